@@ -1,0 +1,109 @@
+#pragma once
+// Test controls of the stand-ins, read from the environment variable ORVANE_STANDIN_CONTROL: a list
+// of directives separated by ';'. Off unless a test sets the variable.
+//
+//   log=<path>                  append one line per hosting call to <path>
+//   fail_load                   coreclr_wrap_load reports failure
+//   fail_init=<status>          coreclr_initialize returns <status>
+//   refuse=<class>@<status>     every delegate of <class> is refused with <status>
+//   refuse=<class>:<method>@<status>   only that method is refused
+//
+// Statuses are decimal (negative allowed) or 0x-prefixed hexadecimal.
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace standin {
+
+struct Refusal {
+    std::string class_name;
+    std::string method;  // empty: every method of the class
+    int status = 0;
+};
+
+struct Control {
+    std::string log_path;
+    bool fail_load = false;
+    bool fail_init = false;
+    int init_status = 0;
+    std::vector<Refusal> refusals;
+};
+
+inline int parse_status(const std::string& text) {
+    return static_cast<int>(static_cast<unsigned int>(std::strtoll(text.c_str(), nullptr, 0)));
+}
+
+inline Control parse_control(const char* text) {
+    Control control;
+    if (text == nullptr)
+        return control;
+    std::string all = text;
+    size_t pos = 0;
+    while (pos <= all.size()) {
+        size_t end = all.find(';', pos);
+        if (end == std::string::npos)
+            end = all.size();
+        std::string item = all.substr(pos, end - pos);
+        pos = end + 1;
+        if (item.empty())
+            continue;
+        size_t eq = item.find('=');
+        std::string key = item.substr(0, eq);
+        std::string value = eq == std::string::npos ? std::string() : item.substr(eq + 1);
+        if (key == "log") {
+            control.log_path = value;
+        } else if (key == "fail_load") {
+            control.fail_load = true;
+        } else if (key == "fail_init") {
+            control.fail_init = true;
+            control.init_status = value.empty() ? static_cast<int>(0x80004005u) : parse_status(value);
+        } else if (key == "refuse") {
+            Refusal refusal;
+            size_t at = value.rfind('@');
+            std::string target = value.substr(0, at);
+            refusal.status = at == std::string::npos ? static_cast<int>(0x80131513u) : parse_status(value.substr(at + 1));
+            size_t colon = target.find(':');
+            refusal.class_name = target.substr(0, colon);
+            if (colon != std::string::npos)
+                refusal.method = target.substr(colon + 1);
+            control.refusals.push_back(refusal);
+        }
+    }
+    return control;
+}
+
+// Never destroyed: the hosting calls made at process exit still read it.
+inline const Control& control() {
+    static const Control* instance = new Control(parse_control(std::getenv("ORVANE_STANDIN_CONTROL")));
+    return *instance;
+}
+
+// Status of a refused delegate, or 0 when the delegate is not refused.
+inline int refusal_status(const char* class_name, const char* method) {
+    for (const Refusal& refusal : control().refusals)
+        if (refusal.class_name == class_name && (refusal.method.empty() || refusal.method == method))
+            return refusal.status;
+    return 0;
+}
+
+inline void log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+inline void log(const char* format, ...) {
+    const std::string& path = control().log_path;
+    if (path.empty())
+        return;
+    FILE* file = std::fopen(path.c_str(), "a");
+    if (file == nullptr)
+        return;
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(file, format, args);
+    va_end(args);
+    std::fputc('\n', file);
+    std::fclose(file);
+}
+
+}  // namespace standin
