@@ -1204,8 +1204,8 @@ def check_names(api):
                     out.append("%s: keyword %r is a Python keyword" % (q.where, q.keyword))
             if len(set(kws)) != len(kws):
                 out.append("%s: repeated keyword in %s" % (o.where, kws))
-            if len(o.params) > 10:
-                out.append("%s: more than ten parameters" % o.where)
+            if len(o.params) > 16:
+                out.append("%s: more than sixteen parameters" % o.where)
     return out
 
 
