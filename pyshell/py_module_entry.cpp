@@ -1,34 +1,108 @@
-// Entry function of the extension module.
+// Entry function of the extension module: the start-up sequence, each failing step with its own code.
 
 #include <Python.h>
 
+#include <string>
+
 #include "py_common_host.h"
 #include "py_exception_chaining.h"
+#include "py_intern_id.h"
+#include "py_siblings.h"
+#include "py_version_attr.h"
+
+extern "C" {
+__attribute__((visibility("default"))) const char* HostNotReady = "CLR Host is not ready";
+// Builds the result of the cast built-ins; slot 0 of the kernix capsule, null until start-up takes it.
+__attribute__((visibility("default"))) PyShCastOpResultNewFn PyShCastOpResult_New = nullptr;
+}
 
 namespace {
 
 const char kModuleName[] = "orvane.tabrix";
+// Kept by the exchange service for the life of the process.
 const char kInteropAssembly[] = "WrpInterop.Orvane.Tabrix";
+
+enum StepCode {
+    kStepVersionAttr = -1001,
+    kStepVersionType = -1004,
+    kStepLynkfab = -1005,
+    kStepRootModule = -1006,
+    kStepClrHost = -1007,
+    kStepKernix = -1008,
+    kStepDrawingAndReflection = -1009,
+    kStepThresholdAttr = -1019,
+};
 
 PyModuleDef g_root_module_def = {PyModuleDef_HEAD_INIT, kModuleName, nullptr, -1, nullptr,
                                  nullptr,               nullptr,     nullptr, nullptr};
 
-PyObject* fail(int code) {
+PyObject* fail(int code, PyObject* root = nullptr) {
     PyShlErr_ModulePyInitError(kModuleName, code);
+    Py_XDECREF(root);
     return nullptr;
 }
 
+// The root module; its sub-modules, enumerations and classes join it with the bindings.
+PyObject* create_root_module() { return PyModule_Create(&g_root_module_def); }
+
 }  // namespace
 
-extern "C" {
-__attribute__((visibility("default"))) const char* HostNotReady = "CLR Host is not ready";
-}
-
 extern "C" __attribute__((visibility("default"))) PyObject* PyInit_tabrix() {
-    if (initialize_clr_host("3.1", kInteropAssembly, false, "orvane", "tabrix") < 0)
-        return fail(-1007);
-    PyObject* root = PyModule_Create(&g_root_module_def);
+    // 1. Identifiers (only an exhausted memory can fail them; the MemoryError is reported as it is).
+    if (!fn_intern_identifiers())
+        return nullptr;
+
+    // 2. orvane.pictora and orvane.mirrex: versions and capsules.
+    if (wrpPyl_ciap_9D393A14_tabrix() < 0)
+        return fail(kStepDrawingAndReflection);
+
+    // 3. orvane.kernix: version and the cast-result constructor of its capsule.
+    if (fn_import_kernix_cast_result() < 0)
+        return fail(kStepKernix);
+
+    // 4. The .NET runtime, the exchange and object services and the hand-over of the callbacks.
+    {
+        const std::string runtime_version = "3.1";
+        const std::string maker_word = "orvane";
+        const std::string product_word = "tabrix";
+        if (initialize_clr_host(runtime_version.c_str(), kInteropAssembly, false, maker_word.c_str(),
+                                product_word.c_str()) < 0)
+            return fail(kStepClrHost);
+    }
+
+    // 5. The root module and its tree.
+    PyObject* root = create_root_module();
     if (root == nullptr)
-        return fail(-1006);
+        return fail(kStepRootModule);
+
+    // 6. The _lynkfab package with _interop and _generic joins here with the interop wrappers
+    //    (step code kStepLynkfab).
+
+    // 7. The version type.
+    if (PyShModule_AddType(root, &wrpPye_tyds_FFFFFFFF_ModuleVersion, "_ModuleVersionType") < 0)
+        return fail(kStepVersionType, root);
+
+    // 8, 9. The version pair offered to the packages that depend on this one.
+    struct VersionAttr {
+        const char* name;
+        PyShVersionNumbers numbers;
+        const char* text;
+        int code;
+    };
+    const VersionAttr attributes[] = {
+        {"VERSION", {23, 2, 0, 0}, "23.2.0.0", kStepVersionAttr},
+        {"_BACKWARD_COMPATIBILITY_THRESHOLD", {22, 6, 0, 0}, "22.6.0.0", kStepThresholdAttr},
+    };
+    for (const VersionAttr& attribute : attributes) {
+        const PyShVersionNumbers& n = attribute.numbers;
+        PyObject* version = PyShVersionAttr_Create(n.major, n.minor, n.patch, n.sub, attribute.text);
+        // PyModule_AddObject takes the reference only when it succeeds.
+        if (version == nullptr || PyModule_AddObject(root, attribute.name, version) < 0) {
+            Py_XDECREF(version);
+            return fail(attribute.code, root);
+        }
+    }
+
+    // 10.
     return root;
 }

@@ -7,6 +7,13 @@
 //   fail_init=<status>          coreclr_initialize returns <status>
 //   refuse=<class>@<status>     every delegate of <class> is refused with <status>
 //   refuse=<class>:<method>@<status>   only that method is refused
+//   sibling_version=<package>:<version>[:<threshold>]   the sibling package's VERSION (and threshold)
+//   sibling_no_attr=<package>:<attribute>   the sibling package lacks the version attribute
+//   sibling_bad_attr=<package>:<attribute>[@<kind>]   the attribute is not a version object: kind
+//                               'str' (default, the version text) or 'layout' (an object of a type
+//                               named _ModuleVersionType with a smaller layout)
+//   sibling_no_capsule=<capsule name>   the sibling package does not offer the capsule
+//   sibling_fail_import=<package>   importing the sibling package raises ImportError
 //
 // Statuses are decimal (negative allowed) or 0x-prefixed hexadecimal.
 
@@ -25,12 +32,24 @@ struct Refusal {
     int status = 0;
 };
 
+// A version attribute of a sibling package changed by a test: a version text, missing or not a version.
+struct SiblingAttr {
+    std::string package;
+    std::string attribute;
+    std::string value;  // sibling_version: the version text; sibling_bad_attr: the kind
+};
+
 struct Control {
     std::string log_path;
     bool fail_load = false;
     bool fail_init = false;
     int init_status = 0;
     std::vector<Refusal> refusals;
+    std::vector<SiblingAttr> sibling_versions;  // attribute "VERSION" or "_BACKWARD_COMPATIBILITY_THRESHOLD"
+    std::vector<SiblingAttr> sibling_missing_attrs;
+    std::vector<SiblingAttr> sibling_bad_attrs;
+    std::vector<std::string> sibling_missing_capsules;
+    std::vector<std::string> sibling_failed_imports;
 };
 
 inline int parse_status(const std::string& text) {
@@ -71,6 +90,26 @@ inline Control parse_control(const char* text) {
             if (colon != std::string::npos)
                 refusal.method = target.substr(colon + 1);
             control.refusals.push_back(refusal);
+        } else if (key == "sibling_version") {
+            size_t colon1 = value.find(':');
+            size_t colon2 = colon1 == std::string::npos ? colon1 : value.find(':', colon1 + 1);
+            std::string package = value.substr(0, colon1);
+            if (colon1 != std::string::npos)
+                control.sibling_versions.push_back(
+                    {package, "VERSION", value.substr(colon1 + 1, colon2 == std::string::npos ? colon2 : colon2 - colon1 - 1)});
+            if (colon2 != std::string::npos)
+                control.sibling_versions.push_back({package, "_BACKWARD_COMPATIBILITY_THRESHOLD", value.substr(colon2 + 1)});
+        } else if (key == "sibling_no_attr" || key == "sibling_bad_attr") {
+            size_t at = value.rfind('@');
+            std::string target = value.substr(0, at);
+            size_t colon = target.find(':');
+            SiblingAttr attr{target.substr(0, colon), colon == std::string::npos ? std::string() : target.substr(colon + 1),
+                             at == std::string::npos ? std::string("str") : value.substr(at + 1)};
+            (key == "sibling_no_attr" ? control.sibling_missing_attrs : control.sibling_bad_attrs).push_back(attr);
+        } else if (key == "sibling_no_capsule") {
+            control.sibling_missing_capsules.push_back(value);
+        } else if (key == "sibling_fail_import") {
+            control.sibling_failed_imports.push_back(value);
         }
     }
     return control;

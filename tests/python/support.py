@@ -49,9 +49,15 @@ def run_python(code, env=None, unset=(), timeout=120):
 
 
 # Imports the extension file directly, without the package's __init__ (which fills the folder variables).
+# The package stands in sys.modules as a bare module over its folder, so that the sibling packages the
+# module imports first are found without running that __init__ either.
 LOAD_DIRECTLY = """
-import importlib.machinery, importlib.util
+import importlib.machinery, importlib.util, os, sys, types
 def load_directly(path):
+    if "orvane" not in sys.modules:
+        package = types.ModuleType("orvane")
+        package.__path__ = [os.path.dirname(path)]
+        sys.modules["orvane"] = package
     loader = importlib.machinery.ExtensionFileLoader("orvane.tabrix", path)
     spec = importlib.util.spec_from_file_location("orvane.tabrix", path, loader=loader)
     module = importlib.util.module_from_spec(spec)

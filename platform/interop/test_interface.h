@@ -1,0 +1,49 @@
+#pragma once
+// Test interface of the interop assembly, reached from Python tests through ctypes (PyDLL, so that
+// the interpreter lock stays held and a Python error left pending is raised). Off the module's path:
+// the module never calls these.
+
+#include <cstdint>
+
+#include "py_bridge.h"
+
+#define TABRIX_TEST_API extern "C" __attribute__((visibility("default")))
+
+// The hand-over so far: each exchange setter, then InitServices, in call order, joined by ','.
+TABRIX_TEST_API const char* tabrix_test_handover_log();
+// The pointer handed to the named exchange setter, or null.
+TABRIX_TEST_API void* tabrix_test_handed_over(const char* method);
+TABRIX_TEST_API int64_t tabrix_test_live_handles();
+
+// A CLR-side call that raises a CLR exception (a null type name or message stands for a missing one),
+// reported through the exception callback.
+TABRIX_TEST_API void tabrix_test_raise_clr_exception(const char* type_name, const char* message);
+
+// Calls `function(first, second)` as the CLR side calls a callback into Python; a null result, or a
+// null function, collects the pending Python error through the catch-and-clear callback.
+// 0: the function gave an object (released); 1: a text was collected (tabrix_test_collected_text);
+// -1: the callback gave -1 and left its out parameters untouched; -2: it gave -1 but touched them.
+TABRIX_TEST_API int32_t tabrix_test_call_and_collect(void* function, void* first, void* second);
+// The text collected last, as a new str.
+TABRIX_TEST_API interop::PyRef tabrix_test_collected_text();
+
+// Runs a string builder over UTF-16 units: 0 the Python string builder, 1 the one for unraisable
+// contexts, 2 the UTF-16 builder (its string read back and deleted here, then built as a str).
+// A null result comes back as None.
+TABRIX_TEST_API interop::PyRef tabrix_test_build_string(int32_t builder, const char16_t* data, int32_t length);
+// Reads a str through the read callback the CLR side uses for str variants: its length and kind, and
+// a copy of its characters built back as a str (None for length -1); null with the error pending
+// when the callback refuses the object.
+TABRIX_TEST_API interop::PyRef tabrix_test_read_string(interop::PyRef text, int32_t* length, int32_t* kind);
+
+// A new handle of a test object: "System.Object", "System.String" (value: the UTF-8 text),
+// "System.Int32", "System.Int64", "System.Double", "System.Boolean" (value: its text), or
+// "Orvane.Lynkfab.Interop.TestDisposable" (an IDisposable).
+TABRIX_TEST_API void* tabrix_test_new_object(const char* type_name, const char* value);
+// 1 when the object behind the handle was disposed, 0 when not; -1 for an unknown handle.
+TABRIX_TEST_API int32_t tabrix_test_is_disposed(void* handle);
+// The full name of the type of the System.Type object behind the handle, as a new str.
+TABRIX_TEST_API interop::PyRef tabrix_test_type_object_name(void* handle);
+// The full name of the run-time type of the object behind the handle through the exchange service's
+// GetTypeName (its UTF-16 string read back and deleted here), as a new str.
+TABRIX_TEST_API interop::PyRef tabrix_test_type_name(void* handle);

@@ -1,0 +1,140 @@
+"""Untyped (variant) values: the code chosen for each kind of Python value, in the order of the tests,
+and the payload handed over, through the probe."""
+
+import array
+import collections
+import datetime as dt
+import decimal
+import enum
+import os
+import unittest
+import uuid
+
+from tests.modules.values_support import CaseTableMixin, Raises, probe
+from tests.python import support
+
+P = probe()
+UNKNOWN = Raises(TypeError, "unknown variant type")
+
+
+class Color(enum.IntEnum):
+    RED = 1
+
+
+class StrSub(str):
+    pass
+
+
+class BytesSub(bytes):
+    pass
+
+
+class ByteArraySub(bytearray):
+    pass
+
+
+class FloatSub(float):
+    pass
+
+
+class DateTimeSub(dt.datetime):
+    pass
+
+
+class ListSub(list):
+    pass
+
+
+class TupleSub(tuple):
+    pass
+
+
+class DerivedRefWrapper(P.RefWrapper):
+    """A Python subclass: the host mark sits on its base only, so it is not a CLR wrapper."""
+
+
+class RaisingClass(object):
+    @property
+    def __class__(self):
+        raise RuntimeError("no class today")
+
+
+Point = collections.namedtuple("Point", "x y")
+
+
+class VariantCodes(CaseTableMixin, unittest.TestCase):
+    def test_codes_in_test_order(self):
+        def code_and_payload(value):
+            code, payload = P.variant(value)
+            if code in (1, 2):
+                return code, payload  # the handle
+            self.assertIs(payload, value)  # the object itself, not a copy
+            return code
+
+        self.run_cases(code_and_payload, [
+            (None, 0),
+            (P.RefWrapper(0x1234), (1, 0x1234)),
+            (P.StructWrapper(0x5678), (2, 0x5678)),
+            ("text", 3), (StrSub("s"), 3), ("", 3),
+            (b"x", 4), (BytesSub(b"x"), 4), (bytearray(b"x"), 4), (ByteArraySub(b"x"), 4), (memoryview(b"x"), 4),
+            (True, 5), (False, 5),
+            (1, 6), (2 ** 100, 6), (Color.RED, 6),
+            (1.5, 7), (FloatSub(0.5), 7),
+            (decimal.Decimal("1.5"), 8),
+            (decimal.Decimal("1.5").as_tuple(), 9),  # a tuple subclass, tested before tuples
+            (dt.datetime(2024, 1, 1), 10), (DateTimeSub(2024, 1, 1), 10),  # before date, which it also is
+            (dt.date(2024, 1, 1), 11),
+            (dt.time(12), 12),
+            (dt.timedelta(1), 13),
+            (uuid.UUID(int=1), 14),
+            ([], 15), ([1, "a"], 15),
+            ((), 16), ((1,), 16),
+        ])
+
+    def test_unknown_values(self):
+        self.run_cases(P.variant, [
+            (Point(1, 2), UNKNOWN),
+            (ListSub(), UNKNOWN),
+            (TupleSub(), UNKNOWN),
+            (set(), UNKNOWN),
+            ({}, UNKNOWN),
+            (array.array("b", b"x"), UNKNOWN),
+            (object(), UNKNOWN),
+            (1j, UNKNOWN),
+            (P.RefWrapper(0), UNKNOWN),  # a wrapper whose handle is still null
+            (P.StructWrapper(0), UNKNOWN),
+            (DerivedRefWrapper(0x10), UNKNOWN),
+            (P.UnmarkedWrapper(0x10), UNKNOWN),
+            (RaisingClass(), Raises(RuntimeError, "no class today")),
+        ])
+
+    def test_unknown_to_clr_takes_the_handle_untested(self):
+        self.assertEqual(P.unknown_to_clr(P.RefWrapper(0x42)), (1, 0x42))
+        self.assertEqual(P.unknown_to_clr(P.UnmarkedWrapper(0x43)), (1, 0x43))
+
+    def test_standard_types_are_imported_only_when_needed(self):
+        # decimal cannot be imported in this process: the earlier kinds still convert, the later ones
+        # fail with the import error (and so do integer arguments that need decimal).
+        code = """
+            import sys
+            sys.path.insert(0, %r)
+            sys.modules["decimal"] = None
+            import _tabrix_probe as P
+            print(P.variant(None), P.variant(True), P.variant(7), P.variant(2.5), P.arg("Int32", 3.5))
+            for call in (lambda: P.variant("x"), lambda: P.arg("Int32", "x"), lambda: P.arg("Decimal", 1)):
+                try:
+                    call()
+                except ImportError as error:
+                    print(type(error).__name__, error, "<-", isinstance(error.__cause__, ImportError))
+        """ % os.path.dirname(P.__file__)
+        result = support.run_python(code)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        lines = result.stdout.splitlines()
+        self.assertEqual(lines[0], "(0, None) (5, True) (6, 7) (7, 2.5) 3")
+        expected = ("ImportError Unable to import the specified module decimal. The module not found or errors "
+                    "occurred while initializing it. <- True")
+        self.assertEqual(lines[1:], [expected] * 3)
+
+
+if __name__ == "__main__":
+    unittest.main()
