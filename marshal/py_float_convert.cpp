@@ -25,10 +25,12 @@ int fn_conv_py_float_to_clr_float(PyObject* object, void* target) {
         if (!PyErr_ExceptionMatches(PyExc_OverflowError))
             return 0;
         PyErr_Clear();
-        const unsigned long long unsigned_value = PyLong_AsUnsignedLongLong(object);
-        if (unsigned_value == static_cast<unsigned long long>(-1) && PyErr_Occurred())
+        // Beyond the 64-bit ranges the int converts as a float does: only a value past the
+        // floating range fails.
+        const double wide = PyLong_AsDouble(object);
+        if (wide == -1.0 && PyErr_Occurred())
             return 0;
-        *static_cast<T*>(target) = static_cast<T>(unsigned_value);
+        *static_cast<T*>(target) = static_cast<T>(wide);
         return 1;
     }
     PyErr_Format(PyExc_TypeError, "can't build '%s' from '%s'", float_type_name<T>(), Py_TYPE(object)->tp_name);

@@ -188,9 +188,9 @@ class FloatingArguments(CaseTableMixin, unittest.TestCase):
             ("Double", Color.RED, float(0xFF0000)),
             ("Double", -2 ** 63, -2.0 ** 63), ("Double", 2 ** 63, 2.0 ** 63), ("Double", 2 ** 64 - 1, 2.0 ** 64),
             ("Double", 2 ** 53 + 1, 2.0 ** 53),  # rounded to nearest even
-            ("Double", 2 ** 64, LL_TOO_BIG),
-            ("Double", 10 ** 30, LL_TOO_BIG),
-            ("Double", -10 ** 30, ULL_NEGATIVE),
+            ("Double", 2 ** 64, 2.0 ** 64), ("Double", 10 ** 30, 1e30), ("Double", -10 ** 30, -1e30),
+            ("Double", 10 ** 400, Raises(OverflowError, "int too large to convert to float")),
+            ("Single", 10 ** 30, single(1e30)),
             ("Double", math.inf, math.inf),
             ("Single", 0.1, single(0.1)), ("Single", 1e39, math.inf), ("Single", -1e39, -math.inf),
             ("Single", 2 ** 24 + 1, 16777216.0), ("Single", 2 ** 64 - 1, 2.0 ** 64),
