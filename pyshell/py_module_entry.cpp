@@ -47,6 +47,10 @@ PyObject* create_root_module() { return PyModule_Create(&g_root_module_def); }
 
 }  // namespace
 
+#ifdef TABRIX_BINDINGS_DEV
+PyObject* wrpPy_mlit_9D393A14_tabrix();
+#endif
+
 extern "C" __attribute__((visibility("default"))) PyObject* PyInit_tabrix() {
     // 1. Identifiers (only an exhausted memory can fail them; the MemoryError is reported as it is).
     if (!fn_intern_identifiers())
@@ -71,7 +75,11 @@ extern "C" __attribute__((visibility("default"))) PyObject* PyInit_tabrix() {
     }
 
     // 5. The root module and its tree.
+#ifdef TABRIX_BINDINGS_DEV
+    PyObject* root = wrpPy_mlit_9D393A14_tabrix();
+#else
     PyObject* root = create_root_module();
+#endif
     if (root == nullptr)
         return fail(kStepRootModule);
 

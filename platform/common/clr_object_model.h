@@ -91,6 +91,13 @@ CLR_API const Type* boolean();        // System.Boolean
 CLR_API const Type* int32();          // System.Int32
 CLR_API const Type* int64();          // System.Int64
 CLR_API const Type* double_type();    // System.Double
+// Collection interfaces (IList and ICollection carry the ones they extend), System.Array (a class
+// implementing IList) and System.Enum (the base of every enumeration).
+CLR_API const Type* ienumerable();    // System.Collections.IEnumerable
+CLR_API const Type* icollection();    // System.Collections.ICollection
+CLR_API const Type* ilist();          // System.Collections.IList
+CLR_API const Type* array();          // System.Array
+CLR_API const Type* enum_type();      // System.Enum
 }  // namespace types
 
 // Base of every CLR object. Defaults follow System.Object: the string form is the full type name,
@@ -104,6 +111,8 @@ public:
 
     const Type* type() const { return m_type; }
     virtual std::u16string to_string() const;
+    // ToString() as the interop classes read it: false when it returns null.
+    virtual bool string_form(std::u16string& out) const;
     virtual int32_t hash_code() const;
     virtual bool equals(const Object& other) const;
 

@@ -16,6 +16,7 @@ int32_t keep(const char* method, T& slot, T value) {
 }
 
 void* GetTypeName(void* handle) {
+    ++type_name_calls();
     return guarded<void*>(nullptr, [&]() -> void* {
         clr::ObjectRef object = clr::target_of(handle);
         if (callbacks().u16_builder == nullptr)

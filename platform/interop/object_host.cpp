@@ -6,9 +6,13 @@
 namespace interop {
 namespace {
 
+// 0 without an error for a ToString() that returns null.
 int32_t to_string(void* handle, PyRef* out) {
     return guarded<int32_t>(0, [&] {
-        PyRef text = new_str(clr::target_of(handle)->to_string());
+        std::u16string form;
+        if (!clr::target_of(handle)->string_form(form))
+            return 0;
+        PyRef text = new_str(form);
         if (text == nullptr)
             return 0;  // the builder's error is pending
         *out = text;

@@ -16,6 +16,11 @@ std::vector<std::string>& handover_log() {
     return log;
 }
 
+int64_t& type_name_calls() {
+    static int64_t calls = 0;
+    return calls;
+}
+
 namespace {
 
 template <typename Fn>

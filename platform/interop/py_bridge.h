@@ -63,6 +63,8 @@ Callbacks& callbacks();
 
 // Hand-over record, for tests: each setter and InitServices in call order.
 std::vector<std::string>& handover_log();
+// Calls of the exchange service's GetTypeName so far, for tests.
+int64_t& type_name_calls();
 
 // The object-reference table.
 PyRef py_none();

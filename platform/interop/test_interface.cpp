@@ -185,3 +185,66 @@ TABRIX_TEST_API PyRef tabrix_test_type_name(void* handle) {
         return interop::new_str(take_u16(built));
     });
 }
+
+namespace {
+
+// A test object with chosen answers for the object service.
+class TestRecord : public clr::Object {
+public:
+    TestRecord(const clr::Type* type, std::u16string text, int32_t hash, int64_t key, uint32_t flags)
+        : clr::Object(type), m_text(std::move(text)), m_hash(hash), m_key(key), m_flags(flags) {}
+
+    std::u16string to_string() const override {
+        if ((m_flags & kTestRecordThrowToString) != 0)
+            throw clr::Exception("System.FormatException", "ToString failed.");
+        return m_text;
+    }
+    bool string_form(std::u16string& out) const override {
+        if ((m_flags & kTestRecordNullToString) != 0)
+            return false;
+        out = to_string();
+        return true;
+    }
+    int32_t hash_code() const override {
+        if ((m_flags & kTestRecordThrowHash) != 0)
+            clr::throw_invalid_operation("GetHashCode failed.");
+        return m_hash;
+    }
+    bool equals(const clr::Object& other) const override {
+        if ((m_flags & kTestRecordThrowEquals) != 0)
+            clr::throw_invalid_operation("Equals failed.");
+        auto record = dynamic_cast<const TestRecord*>(&other);
+        return record != nullptr && record->m_key == m_key;
+    }
+    clr::ObjectRef box() override {
+        if (!type()->is_value_type())
+            return shared_from_this();
+        return std::make_shared<TestRecord>(type(), m_text, m_hash, m_key, m_flags);
+    }
+
+private:
+    std::u16string m_text;
+    int32_t m_hash;
+    int64_t m_key;
+    uint32_t m_flags;
+};
+
+}  // namespace
+
+TABRIX_TEST_API void* tabrix_test_new_record(const char* type_name, int32_t is_value_type, const char* text,
+                                             int32_t hash, int64_t key, uint32_t flags) {
+    return interop::guarded<void*>(nullptr, [&]() -> void* {
+        if (type_name == nullptr)
+            clr::throw_argument("A test record needs a type name.");
+        const clr::Type* type =
+            clr::Type::define(type_name, is_value_type != 0 ? clr::TypeKind::ValueType : clr::TypeKind::Class);
+        return clr::new_handle(
+            std::make_shared<TestRecord>(type, clr::utf16(text != nullptr ? text : ""), hash, key, flags));
+    });
+}
+
+TABRIX_TEST_API int64_t tabrix_test_type_key(void* handle) {
+    return interop::guarded<int64_t>(0, [&] { return clr::target_of(handle)->type()->key(); });
+}
+
+TABRIX_TEST_API int64_t tabrix_test_type_name_calls() { return interop::type_name_calls(); }

@@ -47,3 +47,24 @@ TABRIX_TEST_API interop::PyRef tabrix_test_type_object_name(void* handle);
 // The full name of the run-time type of the object behind the handle through the exchange service's
 // GetTypeName (its UTF-16 string read back and deleted here), as a new str.
 TABRIX_TEST_API interop::PyRef tabrix_test_type_name(void* handle);
+
+// Behaviour flags of a test record.
+enum TabrixTestRecordFlags : uint32_t {
+    kTestRecordThrowToString = 1,  // ToString() raises System.FormatException
+    kTestRecordNullToString = 2,   // ToString() returns null
+    kTestRecordThrowHash = 4,      // GetHashCode() raises System.InvalidOperationException
+    kTestRecordThrowEquals = 8,    // Equals() raises System.InvalidOperationException
+};
+// A new handle of a test record of the run-time type `type_name` (a class, or a value type when
+// `is_value_type` is not 0, defined on first use): ToString() gives `text`, GetHashCode() `hash`,
+// and Equals() is true for another record with the same `key`. Boxing a value-type record copies it.
+TABRIX_TEST_API void* tabrix_test_new_record(const char* type_name, int32_t is_value_type, const char* text,
+                                             int32_t hash, int64_t key, uint32_t flags);
+// The type key of the run-time type of the object behind the handle (0 with the error reported).
+TABRIX_TEST_API int64_t tabrix_test_type_key(void* handle);
+// Number of calls of the exchange service's GetTypeName so far.
+TABRIX_TEST_API int64_t tabrix_test_type_name_calls();
+// A new handle of an object of the default object model of any bound class (abstract ones and those
+// without a public constructor too) or of the value type, by full CLR name; every property at its
+// default. Null with System.ArgumentException reported for another name.
+TABRIX_TEST_API void* tabrix_test_new_bound_object(const char* full_name);

@@ -184,6 +184,27 @@ const Type* double_type() {
     static const Type* type = Type::define("System.Double", TypeKind::ValueType);
     return type;
 }
+const Type* ienumerable() {
+    static const Type* type = Type::define("System.Collections.IEnumerable", TypeKind::Interface);
+    return type;
+}
+const Type* icollection() {
+    static const Type* type = Type::define("System.Collections.ICollection", TypeKind::Interface, nullptr, {ienumerable()});
+    return type;
+}
+const Type* ilist() {
+    static const Type* type =
+        Type::define("System.Collections.IList", TypeKind::Interface, nullptr, {icollection(), ienumerable()});
+    return type;
+}
+const Type* array() {
+    static const Type* type = Type::define("System.Array", TypeKind::Class, object(), {ilist(), icollection(), ienumerable()});
+    return type;
+}
+const Type* enum_type() {
+    static const Type* type = Type::define("System.Enum", TypeKind::Class, value_type());
+    return type;
+}
 }  // namespace types
 
 // ---- objects ---------------------------------------------------------------------------------
@@ -193,6 +214,11 @@ Object::Object(const Type* type) : m_type(type != nullptr ? type : types::object
 Object::~Object() = default;
 
 std::u16string Object::to_string() const { return utf16(m_type->full_name()); }
+
+bool Object::string_form(std::u16string& out) const {
+    out = to_string();
+    return true;
+}
 
 int32_t Object::hash_code() const {
     auto address = reinterpret_cast<uintptr_t>(this);

@@ -7,6 +7,8 @@
 set(_TABRIX_TESTMODS_DIR "${CMAKE_CURRENT_LIST_DIR}")
 # The start-up helpers' probe (tabrix_add_startup_probe) lives beside this file.
 include("${CMAKE_CURRENT_LIST_DIR}/startup_probe.cmake" OPTIONAL)
+# The object model's probe (tabrix_add_objmodel_probe) too.
+include("${CMAKE_CURRENT_LIST_DIR}/objmodel.cmake" OPTIONAL)
 set(_TABRIX_VALUE_CORE_SOURCES
   datetime_arg_builder.cpp decimal_arg_in_builder.cpp decimal_arg_out_builder.cpp ten_pow.cpp
   timespan_arg_builder.cpp)
@@ -38,5 +40,8 @@ function(tabrix_add_test_modules tag include libpython ext_suffix outdir)
 
   if(COMMAND tabrix_add_startup_probe)
     tabrix_add_startup_probe("${tag}" "${include}" "${libpython}" "${ext_suffix}" "${outdir}")
+  endif()
+  if(COMMAND tabrix_add_objmodel_probe)
+    tabrix_add_objmodel_probe("${tag}" "${include}" "${libpython}" "${ext_suffix}" "${outdir}")
   endif()
 endfunction()

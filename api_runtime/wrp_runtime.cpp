@@ -1,0 +1,932 @@
+// Shared runtime of the generated bindings: validity records, the per-kind conversions and cast
+// hooks, overload groups and constructors, type objects, enumerations, static fields, module inits
+// and the fallbacks for interop pieces that are not part of the build.
+
+#include <Python.h>
+
+#include <climits>
+#include <vector>
+
+#include "exchange_host.h"
+#include "object_host.h"
+#include "py_exception_chaining.h"
+#include "py_instance_method_descr.h"
+#include "py_intern_id.h"
+#include "py_markattrs.h"
+#include "py_static_field_descr.h"
+#include "py_static_method_descr.h"
+#include "py_type_protocol.h"
+#include "py_types_map.h"
+#include "py_wrapper_convert.h"
+#include "wrp_bindings.h"
+
+namespace wrp {
+
+namespace {
+
+template <typename Fn>
+Fn slot_as(const TypeInfo& t, int index) {
+    return reinterpret_cast<Fn>(t.host().slots[index]);
+}
+
+template <typename Fn>
+Fn enum_slot(const EnumInfo& e, int builtin) {
+    return reinterpret_cast<Fn>(e.host().slots[e.count + builtin]);
+}
+
+// Built-ins of an enumeration host, after its member getters.
+enum EnumBuiltin { kEnumTypeOf, kEnumCastTo, kEnumReInterpretObj, kEnumAsUniEnum, kEnumCastAs, kEnumIsAssignable,
+                   kEnumGetType };
+
+void release_handle(void* handle, bool is_struct) {
+    if (handle == nullptr)
+        return;
+    if (is_struct)
+        ExchangeHost::get_instance()->free_struct(handle);
+    else
+        ExchangeHost::get_instance()->free_instance(handle);
+}
+
+PyObject* failed_cast() { return PyShCastOpResult_New(0, nullptr); }
+
+// The cast result of a done cast: the wrapped value (None for a null handle).
+PyObject* cast_result(int status, PyObject* value) {
+    if (value == nullptr)
+        return PyErr_Occurred() ? nullptr : PyShCastOpResult_New(status, nullptr);
+    PyObject* result = PyShCastOpResult_New(status, value);
+    Py_DECREF(value);
+    return result;
+}
+
+PyObject* wrap_cast(const TypeInfo& t, int status, void* handle) {
+    return cast_result(status, fn_conv_clr_clsobj_to_py_clsobj(handle, t.type));
+}
+
+PyObject* enum_member(const EnumInfo& e, int32_t value) {
+    PyObject* number = PyLong_FromLong(value);
+    if (number == nullptr)
+        return nullptr;
+    PyObject* member = PyObject_CallFunctionObjArgs(reinterpret_cast<PyObject*>(*e.type), number, nullptr);
+    Py_DECREF(number);
+    return member;
+}
+
+bool is_argument_error() {
+    return PyErr_ExceptionMatches(PyExc_TypeError) || PyErr_ExceptionMatches(PyExc_OverflowError) ||
+           PyErr_ExceptionMatches(PyExc_ValueError);
+}
+
+// The message of the pending error as str (the error is cleared); NULL when that fails.
+PyObject* take_error_message() {
+    PyObject *type, *value, *traceback;
+    PyErr_Fetch(&type, &value, &traceback);
+    PyErr_NormalizeException(&type, &value, &traceback);
+    PyObject* text = value != nullptr ? PyObject_Str(value) : PyUnicode_FromString("");
+    Py_XDECREF(type);
+    Py_XDECREF(value);
+    Py_XDECREF(traceback);
+    return text;
+}
+
+// Runs the tries of an overload group: `attempt(i, strict)` is 1 when try i parsed, 0 with its parse
+// error pending. 1 when one parsed; -1 with an error set (a non-argument error, or the TypeError
+// listing the lenient pass's messages).
+template <typename Attempt>
+int run_tries(size_t count, bool has_int, Attempt attempt) {
+    for (int pass = has_int ? 0 : 1; pass < 2; ++pass) {
+        const bool strict = pass == 0;
+        PyObject* messages = nullptr;
+        if (!strict && (messages = PyList_New(0)) == nullptr)
+            return -1;
+        for (size_t i = 0; i < count; ++i) {
+            if (attempt(i, strict)) {
+                Py_XDECREF(messages);
+                return 1;
+            }
+            if (!is_argument_error()) {
+                Py_XDECREF(messages);
+                return -1;
+            }
+            if (strict) {
+                PyErr_Clear();
+                continue;
+            }
+            PyObject* text = take_error_message();
+            if (text == nullptr || PyList_Append(messages, text) < 0) {
+                Py_XDECREF(text);
+                Py_DECREF(messages);
+                return -1;
+            }
+            Py_DECREF(text);
+        }
+        if (!strict) {
+            PyErr_SetObject(PyExc_TypeError, messages);
+            Py_DECREF(messages);
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+// ---- validity -------------------------------------------------------------------------------------
+
+PyHostState compute_state(const HostBinding& own, const ValidityQuery* deps, size_t count) {
+    PyHostState state;
+    if (own.is_not_valid()) {
+        state.m_not_valid = true;
+        state.m_message = own.error_msg();
+        return state;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        if (deps[i] != nullptr && deps[i](state.m_message)) {
+            state.m_not_valid = true;
+            state.m_dependency_not_valid = true;
+            break;
+        }
+    }
+    return state;
+}
+
+bool query_state(const PyHostState& state, std::string& message) {
+    if (!state.m_not_valid)
+        return false;
+    message = state.m_message;
+    return true;
+}
+
+PyObject* type_new(PyTypeObject* type, const PyHostState& state) { return fn_py_clr_type_checked_new(type, state); }
+
+// ---- conversions -------------------------------------------------------------------------------------
+
+namespace {
+int cannot_build(const char* name, PyObject* value) {
+    PyErr_Clear();
+    PyErr_Format(PyExc_TypeError, "can't build %s value from '%s'", name, Py_TYPE(value)->tp_name);
+    return 0;
+}
+}  // namespace
+
+int conv_class_in(const TypeInfo& t, PyObject* value, void** handle) {
+    if (value == Py_None) {
+        *handle = nullptr;
+        return 1;
+    }
+    if (PyObject_TypeCheck(value, t.type)) {
+        *handle = handle_of(value);
+        return 1;
+    }
+    if (fn_conv_py_obj_to_clr_refobj_not_null_handle(value, handle)) {
+        if (!check_state(t.state()))
+            return 0;
+        if (slot_as<int32_t (*)(void*)>(t, t.is_assignable)(*handle) != 0 && !PyErr_Occurred())
+            return 1;
+    }
+    return cannot_build(t.name, value);
+}
+
+int conv_interface_in(const TypeInfo& t, PyObject* value, VariantArg* out) {
+    if (value == Py_None) {
+        *out = VariantArg{VARG_CLR_OBJECT, 0, nullptr};
+        return 1;
+    }
+    if (Py_TYPE(value) == t.type) {
+        *out = VariantArg{VARG_CLR_OBJECT, 0, handle_of(value)};
+        return 1;
+    }
+    int is_struct = 0;
+    if (fn_is_this_module_clr_instance(value, &is_struct) && fn_contains_additional_ifc_markattr(value, t.type)) {
+        *out = VariantArg{is_struct, 0, handle_of(value)};
+        return 1;
+    }
+    VariantArg record{};
+    if (fn_conv_py_obj_to_clr_gen_not_null_handle(value, &record)) {
+        if (!check_state(t.state()))
+            return 0;
+        if (slot_as<int32_t (*)(const VariantArg*)>(t, t.is_assignable)(&record) != 0 && !PyErr_Occurred()) {
+            *out = record;
+            return 1;
+        }
+    }
+    return cannot_build(t.name, value);
+}
+
+int conv_struct_in(const TypeInfo& t, PyObject* value, VariantArg* out) {
+    if (Py_TYPE(value) == t.type) {
+        *out = VariantArg{VARG_CLR_STRUCT, 0, handle_of(value)};
+        return 1;
+    }
+    VariantArg record{};
+    if (fn_conv_py_obj_to_clr_gen_not_null_handle(value, &record)) {
+        if (!check_state(t.state()))
+            return 0;
+        if (slot_as<int32_t (*)(const VariantArg*)>(t, t.is_assignable)(&record) != 0 && !PyErr_Occurred()) {
+            *out = record;
+            return 1;
+        }
+    }
+    return cannot_build(t.name, value);
+}
+
+PyObject* conv_interface_out(const TypeInfo& t, const PyObjectOutArg& record) {
+    return fn_conv_clr_ifcimpl_to_py_ifcimpl(record, t.type);
+}
+
+// ---- cast hooks -----------------------------------------------------------------------------------
+
+PyObject* hook_type_of(const TypeInfo& t) {
+    if (!check_state(t.state()))
+        return nullptr;
+    void* type = nullptr;
+    slot_as<int32_t (*)(void**)>(t, t.type_of)(&type);
+    if (PyErr_Occurred()) {
+        release_handle(type, false);
+        return nullptr;
+    }
+    return wrpPyl_convcaps_clr_to_py_C08ECFAB_Type(type);
+}
+
+PyObject* hook_cast_to(const TypeInfo& t, PyObject* value) {
+    if (!check_state(t.state()))
+        return nullptr;
+    VariantArg record{};
+    if (!fn_conv_py_obj_to_clr_gen_handle(value, &record))
+        return failed_cast();
+    void* result = nullptr;
+    int32_t status = slot_as<int32_t (*)(const VariantArg*, void**)>(t, t.cast_to)(&record, &result);
+    if (PyErr_Occurred()) {
+        release_handle(result, t.kind == TypeKind::Struct);
+        return nullptr;
+    }
+    if (status == 0)
+        return failed_cast();
+    return wrap_cast(t, status, result);
+}
+
+PyObject* hook_cast_as(const TypeInfo& t, PyObject* value) {
+    if (!check_state(t.state()))
+        return nullptr;
+    void* result = nullptr;
+    int32_t status;
+    if (t.kind == TypeKind::Class) {
+        void* handle = nullptr;
+        if (!fn_conv_py_obj_to_clr_refobj_not_null_handle(value, &handle))
+            return failed_cast();
+        status = slot_as<int32_t (*)(void*, void**)>(t, t.cast_as)(handle, &result);
+    } else {
+        VariantArg record{};
+        if (!fn_conv_py_obj_to_clr_gen_not_null_handle(value, &record))
+            return failed_cast();
+        status = slot_as<int32_t (*)(const VariantArg*, void**)>(t, t.cast_as)(&record, &result);
+    }
+    if (PyErr_Occurred()) {
+        release_handle(result, t.kind == TypeKind::Struct);
+        return nullptr;
+    }
+    if (status == 0)
+        return failed_cast();
+    return wrap_cast(t, status, result);
+}
+
+PyObject* hook_is_assignable(const TypeInfo& t, PyObject* value) {
+    if (!check_state(t.state()))
+        return nullptr;
+    int32_t answer;
+    if (t.kind == TypeKind::Class) {
+        void* handle = nullptr;
+        if (!fn_conv_py_obj_to_clr_refobj_not_null_handle(value, &handle))
+            Py_RETURN_FALSE;
+        answer = slot_as<int32_t (*)(void*)>(t, t.is_assignable)(handle);
+    } else {
+        VariantArg record{};
+        if (!fn_conv_py_obj_to_clr_gen_not_null_handle(value, &record))
+            Py_RETURN_FALSE;
+        answer = slot_as<int32_t (*)(const VariantArg*)>(t, t.is_assignable)(&record);
+    }
+    return fn_conv_clr_predicate_to_py_bool(answer);
+}
+
+PyObject* hook_reinterpret_obj(const TypeInfo& t, PyObject* value) {
+    if (t.kind == TypeKind::Interface) {
+        PyErr_Format(PyExc_TypeError, "cannot convert from  '%.100s' to '%.100s'", Py_TYPE(value)->tp_name,
+                     t.type->tp_name);
+        return nullptr;
+    }
+    if (!check_state(t.state()))
+        return nullptr;
+    void* handle = nullptr;
+    if (wrpPyl_trancaps_py_to_clr_359C4ED8_Object == nullptr ||
+        !wrpPyl_trancaps_py_to_clr_359C4ED8_Object(value, &handle)) {
+        PyErr_Format(PyExc_TypeError, "_reinterpret_obj() expects a .Net Object argument, got a %.100s object",
+                     Py_TYPE(value)->tp_name);
+        return nullptr;
+    }
+    void* result = nullptr;
+    slot_as<int32_t (*)(void*, void**)>(t, t.reinterpret)(handle, &result);
+    if (PyErr_Occurred()) {
+        release_handle(result, t.kind == TypeKind::Struct);
+        return nullptr;
+    }
+    return fn_conv_clr_clsobj_to_py_clsobj(result, t.type);
+}
+
+PyObject* hook_cast_from() { return failed_cast(); }
+
+// ---- enumerations ----------------------------------------------------------------------------------
+
+PyObject* build_enum(const EnumInfo& e) {
+    HostView host = e.host();
+    if (host.binding->is_not_valid()) {
+        PyShlErr_EnumTypeInitialization(host.binding->error_msg().c_str(), e.qualified_name);
+        return nullptr;
+    }
+    PyObject* int_enum = PyShImport_ImportType("enum", PyWrpIdTypeName_IntEnum);
+    if (int_enum == nullptr)
+        return nullptr;
+    PyObject* pairs = PyTuple_New(e.count);
+    if (pairs == nullptr) {
+        Py_DECREF(int_enum);
+        return nullptr;
+    }
+    for (uint16_t i = 0; i < e.count; ++i) {
+        int32_t value = reinterpret_cast<int32_t (*)()>(host.slots[i])();
+        // A member value the CLR side could not give fails the enumeration with that error.
+        PyObject* pair = PyErr_Occurred() ? nullptr : Py_BuildValue("(sl)", e.members[i], static_cast<long>(value));
+        if (pair == nullptr) {
+            Py_DECREF(pairs);
+            Py_DECREF(int_enum);
+            return nullptr;
+        }
+        PyTuple_SET_ITEM(pairs, i, pair);
+    }
+    PyObject* name = PyUnicode_FromString(e.name);
+    PyObject* type = name != nullptr ? PyObject_CallFunctionObjArgs(int_enum, name, pairs, nullptr) : nullptr;
+    *e.type = reinterpret_cast<PyTypeObject*>(type);
+    Py_XDECREF(name);
+    Py_DECREF(pairs);
+    Py_DECREF(int_enum);
+    if (type == nullptr)
+        return nullptr;
+    PyTypeObject* enum_type = reinterpret_cast<PyTypeObject*>(type);
+    if (!fn_set_castable_type_markattr(enum_type, Py_Ellipsis)) {
+        PyShlErr_TypeInitializationInternalError(-1021, enum_type->tp_name);
+        Py_DECREF(type);
+        return nullptr;
+    }
+    for (PyMethodDef* def = e.hooks; def->ml_name != nullptr; ++def) {
+        PyObject* descr = (def->ml_flags & METH_STATIC) ? PyShDescr_NewStaticMethod(enum_type, def)
+                                                        : PyShDescr_NewInstanceMethod(enum_type, def);
+        if (descr == nullptr) {
+            Py_DECREF(type);
+            return nullptr;
+        }
+        if (PyDict_SetItemString(enum_type->tp_dict, def->ml_name, descr) < 0) {
+            PyShlErr_TypeInitializationInternalError(-1020, enum_type->tp_name, def->ml_name);
+            Py_DECREF(descr);
+            Py_DECREF(type);
+            return nullptr;
+        }
+        Py_DECREF(descr);
+    }
+    PyType_Modified(enum_type);
+    return type;
+}
+
+PyObject* enum_type_of(const EnumInfo& e) {
+    void* type = nullptr;
+    enum_slot<int32_t (*)(void**)>(e, kEnumTypeOf)(&type);
+    if (PyErr_Occurred()) {
+        release_handle(type, false);
+        return nullptr;
+    }
+    return wrpPyl_convcaps_clr_to_py_C08ECFAB_Type(type);
+}
+
+namespace {
+PyObject* enum_cast_result(const EnumInfo& e, int32_t status, int32_t value) {
+    if (PyErr_Occurred())
+        return nullptr;
+    if (status == 0)
+        return failed_cast();
+    return cast_result(status, enum_member(e, value));
+}
+}  // namespace
+
+PyObject* enum_cast_to(const EnumInfo& e, PyObject* value) {
+    VariantArg record{};
+    if (!fn_conv_py_obj_to_clr_gen_handle(value, &record))
+        return failed_cast();
+    int32_t result = 0;
+    int32_t status = enum_slot<int32_t (*)(const VariantArg*, int32_t*)>(e, kEnumCastTo)(&record, &result);
+    return enum_cast_result(e, status, result);
+}
+
+PyObject* enum_cast_as(const EnumInfo& e, PyObject* value) {
+    void* handle = nullptr;
+    if (!fn_conv_py_obj_to_clr_refobj_not_null_handle(value, &handle))
+        return failed_cast();
+    int32_t result = 0;
+    int32_t status = enum_slot<int32_t (*)(void*, int32_t*)>(e, kEnumCastAs)(handle, &result);
+    return enum_cast_result(e, status, result);
+}
+
+PyObject* enum_is_assignable(const EnumInfo& e, PyObject* value) {
+    void* handle = nullptr;
+    if (!fn_conv_py_obj_to_clr_refobj_not_null_handle(value, &handle))
+        Py_RETURN_FALSE;
+    return fn_conv_clr_predicate_to_py_bool(enum_slot<int32_t (*)(void*)>(e, kEnumIsAssignable)(handle));
+}
+
+PyObject* enum_reinterpret_obj(const EnumInfo& e, PyObject* value) {
+    void* handle = nullptr;
+    if (wrpPyl_trancaps_py_to_clr_359C4ED8_Object == nullptr ||
+        !wrpPyl_trancaps_py_to_clr_359C4ED8_Object(value, &handle)) {
+        PyErr_Format(PyExc_TypeError, "_reinterpret_obj() expects a .Net Object argument, got a %.100s object",
+                     Py_TYPE(value)->tp_name);
+        return nullptr;
+    }
+    int32_t result = 0;
+    enum_slot<int32_t (*)(void*, int32_t*)>(e, kEnumReInterpretObj)(handle, &result);
+    if (PyErr_Occurred())
+        return nullptr;
+    return enum_member(e, result);
+}
+
+namespace {
+PyObject* enum_to_clr(const EnumInfo& e, PyObject* self, int builtin, PyShConvClrToObjFn convert) {
+    long value = PyLong_AsLong(self);
+    if (value == -1 && PyErr_Occurred())
+        return nullptr;
+    void* handle = nullptr;
+    int32_t status = enum_slot<int32_t (*)(int32_t, void**)>(e, builtin)(static_cast<int32_t>(value), &handle);
+    if (status == 0 && PyErr_Occurred())
+        return nullptr;
+    return convert(handle);
+}
+}  // namespace
+
+PyObject* enum_as_uni_enum(const EnumInfo& e, PyObject* self) {
+    return enum_to_clr(e, self, kEnumAsUniEnum, wrpPyl_convcaps_clr_to_py_738AFABA_Enum);
+}
+
+PyObject* enum_get_type(const EnumInfo& e, PyObject* self) {
+    return enum_to_clr(e, self, kEnumGetType, wrpPyl_convcaps_clr_to_py_C08ECFAB_Type);
+}
+
+// ---- type objects -------------------------------------------------------------------------------------
+
+namespace {
+
+// Drops the entries whose function is a piece this build lacks.
+void compact_methods(PyMethodDef* methods) {
+    if (methods == nullptr)
+        return;
+    PyMethodDef* out = methods;
+    for (PyMethodDef* in = methods; in->ml_name != nullptr; ++in) {
+        if (in->ml_meth != nullptr)
+            *out++ = *in;
+    }
+    *out = PyMethodDef{nullptr, nullptr, 0, nullptr};
+}
+
+void compact_getset(PyGetSetDef* getset) {
+    if (getset == nullptr)
+        return;
+    PyGetSetDef* out = getset;
+    for (PyGetSetDef* in = getset; in->name != nullptr; ++in) {
+        if (in->get != nullptr)
+            *out++ = *in;
+    }
+    *out = PyGetSetDef{nullptr, nullptr, nullptr, nullptr, nullptr};
+}
+
+}  // namespace
+
+void fill_types(const TypeSpec* const* specs, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        const TypeSpec& s = *specs[i];
+        PyTypeObject* t = s.type;
+        if (t->tp_name != nullptr)
+            continue;
+        reinterpret_cast<PyObject*>(t)->ob_refcnt = 1;
+        t->tp_name = s.tp_name;
+        t->tp_basicsize = sizeof(PyClrObject);
+        t->tp_itemsize = 0;
+        t->tp_flags = Py_TPFLAGS_DEFAULT;
+        const bool is_struct = (s.flags & kTypeStruct) != 0;
+        t->tp_dealloc = reinterpret_cast<destructor>(is_struct ? &wrapClrStruct_tp_dealloc : &wrapClrObject_tp_dealloc);
+        t->tp_repr = reinterpret_cast<reprfunc>(is_struct ? &wrapClrStruct_str : &wrapClrObject_str);
+        t->tp_hash = reinterpret_cast<hashfunc>(is_struct ? &wrapClrStruct_hash : &wrapClrObject_hash);
+        t->tp_richcompare = is_struct ? &wrapClrStruct_tp_richcompare : &wrapClrObject_tp_richcompare;
+        t->tp_new = s.tp_new;
+        t->tp_init = s.tp_init != nullptr ? s.tp_init : &wrapClrObject_tp_init_fault;
+        t->tp_base = s.base;
+        compact_methods(s.methods);
+        compact_getset(s.getset);
+        t->tp_methods = s.methods;
+        t->tp_getset = s.getset;
+        t->tp_as_sequence = s.sequence;
+        t->tp_as_mapping = s.mapping;
+        t->tp_iter = s.iter;
+    }
+}
+
+// ---- static fields and modules ---------------------------------------------------------------------------
+
+int install_static_fields(PyTypeObject* type, PyGetSetDef* records, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        PyObject* descr = PyShDescr_NewStaticField(type, &records[i]);
+        if (descr == nullptr || PyDict_SetItemString(type->tp_dict, records[i].name, descr) < 0) {
+            PyShlErr_TypeInitializationInternalError(-1020, type->tp_name, records[i].name);
+            Py_XDECREF(descr);
+            PyType_Modified(type);
+            return -1;
+        }
+        Py_DECREF(descr);
+    }
+    PyType_Modified(type);
+    return 0;
+}
+
+PyObject* init_module(const PyShModuleSpec& spec) {
+    std::vector<PyTypeObject*> interop;
+    for (size_t i = 0; i < spec.interop_type_count; ++i) {
+        if (spec.interop_types[i] != nullptr)
+            interop.push_back(spec.interop_types[i]);
+    }
+    std::vector<PyShClassEntry> classes(spec.classes, spec.classes + spec.class_count);
+    for (PyShClassEntry& entry : classes) {
+        int kept = 0;
+        for (int k = 0; k < entry.interface_count; ++k) {
+            if (entry.interfaces[k] != nullptr)
+                entry.interfaces[kept++] = entry.interfaces[k];
+        }
+        entry.interface_count = kept;
+    }
+    PyShModuleSpec filtered = spec;
+    filtered.interop_types = interop.data();
+    filtered.interop_type_count = interop.size();
+    filtered.classes = classes.data();
+    return PyShModule_InitFromSpec(filtered);
+}
+
+// ---- members -------------------------------------------------------------------------------------------
+
+const char* const kFormats[] = {
+    "",
+    "O&",
+    "O&O&",
+    "O&O&O&",
+    "O&O&O&O&",
+    "O&O&O&O&O&",
+    "O&O&O&O&O&O&",
+    "O&O&O&O&O&O&O&",
+    "O&O&O&O&O&O&O&O&",
+    "O&O&O&O&O&O&O&O&O&",
+    "O&O&O&O&O&O&O&O&O&O&",
+    "O&O&O&O&O&O&O&O&O&O&O&",
+    "O&O&O&O&O&O&O&O&O&O&O&O&",
+    "O&O&O&O&O&O&O&O&O&O&O&O&O&",
+    "O&O&O&O&O&O&O&O&O&O&O&O&O&O&",
+};
+
+bool strict_int_check(PyObject* value) {
+    if (PyLong_Check(value) && !PyBool_Check(value))
+        return true;
+    PyErr_Format(PyExc_TypeError, "an integer is required (got type %.200s)", Py_TYPE(value)->tp_name);
+    return false;
+}
+
+int conv_string(PyObject* value, void* out) { return fn_conv_py_string_to_clr_string(value, static_cast<PyStringArg*>(out)); }
+
+namespace {
+int sibling_missing(const char* what) {
+    PyErr_Format(PyExc_TypeError, "the %s conversion of orvane.pictora is not available", what);
+    return 0;
+}
+int handle_by(PyShConvObjToClrFn convert, const char* what, PyObject* value, void* out) {
+    if (convert == nullptr)
+        return sibling_missing(what);
+    if (convert(value, static_cast<void**>(out)) != 0)
+        return 1;
+    if (!PyErr_Occurred())
+        PyErr_Format(PyExc_TypeError, "can't build %s value from '%s'", what, Py_TYPE(value)->tp_name);
+    return 0;
+}
+}  // namespace
+
+int conv_color(PyObject* value, void* out) {
+    if (wrpPyl_convcaps_py_to_clr_52DA2AC5_Color == nullptr)
+        return sibling_missing("Color");
+    if (wrpPyl_convcaps_py_to_clr_52DA2AC5_Color(value, static_cast<ShlColorObject*>(out)) == 1)
+        return 1;
+    if (!PyErr_Occurred())
+        PyErr_Format(PyExc_TypeError, "can't build Color value from '%s'", Py_TYPE(value)->tp_name);
+    return 0;
+}
+int conv_printer_settings(PyObject* value, void* out) {
+    return handle_by(wrpPyl_convcaps_py_to_clr_AB15B619_PrinterSettings, "PrinterSettings", value, out);
+}
+int conv_print_page_event_args(PyObject* value, void* out) {
+    return handle_by(wrpPyl_convcaps_py_to_clr_290B7100_PrintPageEventArgs, "PrintPageEventArgs", value, out);
+}
+int conv_image_format(PyObject* value, void* out) {
+    return handle_by(wrpPyl_convcaps_py_to_clr_A73C31DF_ImageFormat, "ImageFormat", value, out);
+}
+
+PyObject* RefOut<Color>::to_py(const ShlColorObject& v) { return py_color(v); }
+
+PyObject* py_image_format(void* handle) { return wrpPyl_convcaps_clr_to_py_A73C31DF_ImageFormat(handle); }
+PyObject* py_color(const ShlColorObject& r) { return wrpPyl_convcaps_clr_to_py_52DA2AC5_Color(&r); }
+PyObject* py_size(const ShlSizeObject& r) { return wrpPyl_convcaps_clr_to_py_9AEB81BC_Size(&r); }
+PyObject* py_iter_result(const PyCollectionArg& r) { return fn_conv_clr_ifcimpl_to_py_ifcimpl_wps(r, iter_type()); }
+PyObject* py_arrlist_result(const PyCollectionArg& r) { return fn_conv_clr_btpobj_to_py_btpobj(r, arrlist_type()); }
+PyObject* py_stream_result(const PyCollectionArg& r) { return fn_conv_clr_absobj_to_py_absobj(r, stream_type()); }
+
+PyObject* finish_refs(PyObject* result, PyObject** outs, PyObject** lists, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        if (outs[i] == nullptr) {
+            for (size_t k = 0; k < count; ++k)
+                Py_XDECREF(outs[k]);
+            Py_DECREF(result);
+            return nullptr;
+        }
+    }
+    for (size_t i = 0; i < count; ++i) {
+        if (fn_push_parbyref_outvalue(lists[i], outs[i]) < 0) {
+            for (size_t k = i; k < count; ++k)
+                Py_DECREF(outs[k]);
+            Py_DECREF(result);
+            return nullptr;
+        }
+    }
+    return result;
+}
+
+int deny_delete(PyObject* self, const char* name) {
+    PyErr_Format(PyExc_TypeError, "can't delete attribute '%s' of '%.100s' objects", name, Py_TYPE(self)->tp_name);
+    return -1;
+}
+
+PyObject* call_group(PyObject* self, PyObject* args, PyObject* kwargs, const Try* tries, size_t count, bool has_int) {
+    PyObject* result = nullptr;
+    int outcome = run_tries(count, has_int, [&](size_t i, bool strict) {
+        const Try& t = tries[i];
+        return t.call(self, args, kwargs, t.host().slots[t.slot], t.kwlist, t.ext, strict, &result);
+    });
+    return outcome == 1 ? result : nullptr;
+}
+
+int init_object(PyObject* self, PyObject* args, PyObject* kwargs, HostFn host, const CtorTry* tries, size_t count,
+                bool has_int, bool is_struct) {
+    void* const* slots = host().slots;
+    void* handle = nullptr;
+    if (count == 1) {
+        if (!tries[0].call(args, kwargs, slots[tries[0].slot], tries[0].kwlist, tries[0].ext, false, &handle))
+            return -1;
+    } else {
+        int outcome = run_tries(count, has_int, [&](size_t i, bool strict) {
+            return tries[i].call(args, kwargs, slots[tries[i].slot], tries[i].kwlist, tries[i].ext, strict, &handle);
+        });
+        if (outcome != 1)
+            return -1;
+    }
+    if (PyErr_Occurred()) {
+        release_handle(handle, is_struct);
+        return -1;
+    }
+    PyClrObject* object = reinterpret_cast<PyClrObject*>(self);
+    void* previous = object->m_handle;
+    object->m_handle = handle;
+    release_handle(previous, is_struct);
+    return 0;
+}
+
+namespace {
+bool sq_index(Py_ssize_t index, int32_t* out) {
+    if (index < INT32_MIN || index > INT32_MAX) {
+        PyErr_SetString(PyExc_IndexError, "list index out of range");
+        return false;
+    }
+    *out = static_cast<int32_t>(index);
+    return true;
+}
+}  // namespace
+
+PyObject* sq_item(PyObject* self, Py_ssize_t index, void* fn, PyObject* (*convert)(void*)) {
+    int32_t i;
+    if (!sq_index(index, &i))
+        return nullptr;
+    void* out = nullptr;
+    int32_t status = reinterpret_cast<int32_t (*)(void*, int32_t, void**)>(fn)(handle_of(self), i, &out);
+    if (status == 0 && !PyErr_Occurred())
+        return convert(out);
+    if (status == 0)
+        release_handle(out, false);
+    else if (status == 2 && !PyErr_Occurred())
+        PyErr_SetString(PyExc_IndexError, "list index out of range");
+    else if (!PyErr_Occurred())
+        PyErr_Format(PyExc_RuntimeError, "indexer failed (status %d)", static_cast<int>(status));
+    return nullptr;
+}
+
+PyObject* sq_item_object(PyObject* self, Py_ssize_t index, void* fn) {
+    int32_t i;
+    if (!sq_index(index, &i))
+        return nullptr;
+    PyObject* out = nullptr;
+    int32_t status = reinterpret_cast<int32_t (*)(void*, int32_t, PyObject**)>(fn)(handle_of(self), i, &out);
+    if (status == 0 && !PyErr_Occurred())
+        return py_object(out);
+    if (status == 0)
+        Py_XDECREF(out);
+    else if (status == 2 && !PyErr_Occurred())
+        PyErr_SetString(PyExc_IndexError, "list index out of range");
+    else if (!PyErr_Occurred())
+        PyErr_Format(PyExc_RuntimeError, "indexer failed (status %d)", static_cast<int>(status));
+    return nullptr;
+}
+
+// ---- fallbacks ------------------------------------------------------------------------------------------
+
+namespace {
+
+PyObject* fallback_new(PyTypeObject* type, PyObject*, PyObject*) {
+    PyObject* self = type->tp_alloc(type, 0);
+    if (self != nullptr)
+        reinterpret_cast<PyClrObject*>(self)->m_handle = nullptr;
+    return self;
+}
+
+PyMethodDef g_fallback_methods[] = {
+    {"get_type", reinterpret_cast<PyCFunction>(&wrapClrObject_get_type), METH_NOARGS, nullptr},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PyTypeObject g_fallback_type;
+
+// The untyped converters' steps that need no interop host; `accept` tests the Python objects that
+// pass as themselves (code 2, or 3 for a sequence that is not a list).
+template <typename Accept>
+int fallback_in(PyObject* value, VariantArg* out, const char* format, Accept accept) {
+    if (value == Py_None) {
+        *out = VariantArg{VARG_CLR_OBJECT, 0, nullptr};
+        return 1;
+    }
+    void* handle = nullptr;
+    if (fn_conv_py_obj_to_clr_refobj_not_null_handle(value, &handle)) {
+        *out = VariantArg{VARG_CLR_OBJECT, 0, handle};
+        return 1;
+    }
+    int code = accept(value);
+    if (code < 0)
+        return 0;
+    if (code > 0) {
+        *out = VariantArg{code, 0, value};
+        return 1;
+    }
+    PyErr_Format(PyExc_TypeError, format, Py_TYPE(value)->tp_name);
+    return 0;
+}
+
+// 1 when `value` is an instance of module.name, 0 when not, -1 with the import error.
+int is_instance_of(const char* module, PyObject* name, PyObject* value) {
+    PyObject* type = PyShImport_ImportType(module, name);
+    if (type == nullptr)
+        return -1;
+    int result = PyObject_IsInstance(value, type);
+    Py_DECREF(type);
+    return result;
+}
+
+}  // namespace
+
+PyTypeObject* fallback_object_type() {
+    static PyTypeObject* const type = [] {
+        PyTypeObject* t = &g_fallback_type;
+        reinterpret_cast<PyObject*>(t)->ob_refcnt = 1;
+        t->tp_name = "orvane.tabrix._ClrObject";
+        t->tp_basicsize = sizeof(PyClrObject);
+        t->tp_flags = Py_TPFLAGS_DEFAULT;
+        t->tp_dealloc = reinterpret_cast<destructor>(&wrapClrObject_tp_dealloc);
+        t->tp_repr = reinterpret_cast<reprfunc>(&wrapClrObject_str);
+        t->tp_hash = reinterpret_cast<hashfunc>(&wrapClrObject_hash);
+        t->tp_richcompare = &wrapClrObject_tp_richcompare;
+        t->tp_new = &fallback_new;
+        t->tp_init = &wrapClrObject_tp_init_fault;
+        t->tp_methods = g_fallback_methods;
+        if (PyType_Ready(t) < 0 || !fn_set_obj_type_host_markattr(t)) {
+            PyErr_Clear();
+            return static_cast<PyTypeObject*>(nullptr);
+        }
+        return t;
+    }();
+    return type;
+}
+
+int fallback_stream_in(PyObject* value, VariantArg* out) {
+    return fallback_in(value, out, "can't build Stream from '%s'", [](PyObject* v) {
+        for (PyObject* name : {PyWrpIdTypeName_RawIOBase, PyWrpIdTypeName_BufferedIOBase}) {
+            int r = is_instance_of("io", name, v);
+            if (r != 0)
+                return r < 0 ? -1 : static_cast<int>(VARG_PY_OBJECT);
+        }
+        int r = is_instance_of("orvane.streamora", PyWrpIdTypeName_BufferStream, v);
+        return r < 0 ? -1 : (r > 0 ? static_cast<int>(VARG_PY_OBJECT) : 0);
+    });
+}
+
+int fallback_arrlist_in(PyObject* value, VariantArg* out) {
+    return fallback_in(value, out, "can't build ArrayList value from '%s'",
+                       [](PyObject* v) { return PyList_Check(v) ? static_cast<int>(VARG_PY_OBJECT) : 0; });
+}
+
+int fallback_icollection_in(PyObject* value, VariantArg* out) {
+    return fallback_in(value, out, "can't build List value from '%s'", [](PyObject* v) {
+        return PyShlObject_HasLength(v) && PyShlObject_HasIter(v) ? static_cast<int>(VARG_PY_OBJECT) : 0;
+    });
+}
+
+int fallback_iter_in(PyObject* value, VariantArg* out) {
+    return fallback_in(value, out, "can't build Enumerator value from '%s'",
+                       [](PyObject* v) { return PyIter_Check(v) ? static_cast<int>(VARG_PY_OBJECT) : 0; });
+}
+
+int fallback_array_in(PyObject* value, VariantArg* out) {
+    return fallback_in(value, out, "can't build Array value from '%s'", [](PyObject* v) {
+        if (PyList_Check(v))
+            return static_cast<int>(VARG_PY_OBJECT);
+        if (PySequence_Check(v) && Py_TYPE(v)->tp_as_sequence != nullptr && Py_TYPE(v)->tp_as_sequence->sq_length)
+            return static_cast<int>(VARG_PY_SEQUENCE);
+        return 0;
+    });
+}
+
+PyObject* ctx_enter(PyObject* self, PyObject* unused) {
+    if (&wrpPye_bltp_idisposable_enter != nullptr)
+        return wrpPye_bltp_idisposable_enter(self, unused);
+    Py_INCREF(self);
+    return self;
+}
+
+PyObject* ctx_exit(PyObject* self, PyObject* args) {
+    if (&wrpPye_bltp_idisposable_exit != nullptr)
+        return wrpPye_bltp_idisposable_exit(self, args);
+    ObjectHost::get_instance()->dispose(handle_of(self));
+    if (PyErr_Occurred())
+        return nullptr;
+    Py_RETURN_NONE;
+}
+
+}  // namespace wrp
+
+namespace wrp {
+PyObject* cast_from_method(PyObject*, PyObject*) { return hook_cast_from(); }
+}  // namespace wrp
+
+namespace wrp {
+
+int parse_args(PyObject* args, PyObject* kwargs, const char* const* kwlist, size_t count, const Conv* c,
+               void* const* t) {
+    char** kw = const_cast<char**>(kwlist);
+    const char* f = kFormats[count];
+    switch (count) {
+    case 0: return PyArg_ParseTupleAndKeywords(args, kwargs, f, kw);
+    case 1: return PyArg_ParseTupleAndKeywords(args, kwargs, f, kw, c[0], t[0]);
+    case 2: return PyArg_ParseTupleAndKeywords(args, kwargs, f, kw, c[0], t[0], c[1], t[1]);
+    case 3: return PyArg_ParseTupleAndKeywords(args, kwargs, f, kw, c[0], t[0], c[1], t[1], c[2], t[2]);
+    case 4:
+        return PyArg_ParseTupleAndKeywords(args, kwargs, f, kw, c[0], t[0], c[1], t[1], c[2], t[2], c[3], t[3]);
+    case 5:
+        return PyArg_ParseTupleAndKeywords(args, kwargs, f, kw, c[0], t[0], c[1], t[1], c[2], t[2], c[3], t[3], c[4],
+                                           t[4]);
+    case 6:
+        return PyArg_ParseTupleAndKeywords(args, kwargs, f, kw, c[0], t[0], c[1], t[1], c[2], t[2], c[3], t[3], c[4],
+                                           t[4], c[5], t[5]);
+    case 7:
+        return PyArg_ParseTupleAndKeywords(args, kwargs, f, kw, c[0], t[0], c[1], t[1], c[2], t[2], c[3], t[3], c[4],
+                                           t[4], c[5], t[5], c[6], t[6]);
+    case 8:
+        return PyArg_ParseTupleAndKeywords(args, kwargs, f, kw, c[0], t[0], c[1], t[1], c[2], t[2], c[3], t[3], c[4],
+                                           t[4], c[5], t[5], c[6], t[6], c[7], t[7]);
+    case 9:
+        return PyArg_ParseTupleAndKeywords(args, kwargs, f, kw, c[0], t[0], c[1], t[1], c[2], t[2], c[3], t[3], c[4],
+                                           t[4], c[5], t[5], c[6], t[6], c[7], t[7], c[8], t[8]);
+    case 10:
+        return PyArg_ParseTupleAndKeywords(args, kwargs, f, kw, c[0], t[0], c[1], t[1], c[2], t[2], c[3], t[3], c[4],
+                                           t[4], c[5], t[5], c[6], t[6], c[7], t[7], c[8], t[8], c[9], t[9]);
+    case 11:
+        return PyArg_ParseTupleAndKeywords(args, kwargs, f, kw, c[0], t[0], c[1], t[1], c[2], t[2], c[3], t[3], c[4],
+                                           t[4], c[5], t[5], c[6], t[6], c[7], t[7], c[8], t[8], c[9], t[9], c[10],
+                                           t[10]);
+    case 12:
+        return PyArg_ParseTupleAndKeywords(args, kwargs, f, kw, c[0], t[0], c[1], t[1], c[2], t[2], c[3], t[3], c[4],
+                                           t[4], c[5], t[5], c[6], t[6], c[7], t[7], c[8], t[8], c[9], t[9], c[10],
+                                           t[10], c[11], t[11]);
+    default:
+        PyErr_Format(PyExc_SystemError, "signature of %zu parameters", count);
+        return 0;
+    }
+}
+
+}  // namespace wrp

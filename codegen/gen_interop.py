@@ -1,0 +1,408 @@
+"""Stand-in interop classes of every bound type, generated from the API description.
+
+    python3 codegen/gen_interop.py OUT_DIR [--api API_DIR] [--chunks N]
+
+Writes into OUT_DIR (files whose content did not change are left alone, so the build recompiles
+only what changed; a stamp file is written every time):
+
+    interop_types.cpp        the type table: every bound type (full CLR name, kind, base, interfaces)
+                             defined with the runtime when the interop assembly loads, and the members
+                             of the enumerations
+    interop_classes_K.cpp    K = 0 .. N-1: the default delegates of the interop classes, each an
+                             instantiation of a template of platform/interop/model_delegates.h, in
+                             tables sorted by class and method name (registry.h)
+    interop_bindings.inc     the same data for the C++ tests, as BOUND_TYPE and ENUM_MEMBER rows
+    interop.stamp
+
+Standard library only; runs on Python 3.6 and later.
+"""
+
+import argparse
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import apidesc  # noqa: E402
+
+
+class Unsupported(Exception):
+    """A kind with no native form in the delegate interface."""
+
+
+# C++ types of the scalar kinds as they cross by value.
+SCALAR_C = {
+    "Boolean": "bool", "Byte": "uint8_t", "SByte": "int8_t", "Int16": "int16_t",
+    "UInt16": "uint16_t", "Int32": "int32_t", "UInt32": "uint32_t", "Int64": "int64_t",
+    "UInt64": "uint64_t", "Single": "float", "Double": "double", "Char": "uint16_t",
+    "TimeSpan": "int64_t",
+}
+VARIANT = "const VariantArg*"
+HANDLE_PICTORA = ("ImageFormat", "PrinterSettings", "PrintPageEventArgs")
+
+KIND_LETTER = {"class": "c", "abstract": "a", "static": "s", "interface": "i", "valuetype": "v", "enum": "e"}
+BOUND_KIND = {"class": "Class", "abstract": "Abstract", "static": "Static", "interface": "Interface",
+              "valuetype": "ValueType", "enum": "Enum"}
+
+
+class Generator(object):
+    def __init__(self, api):
+        self.api = api
+        self.order = self._type_order()
+        self.index = dict((t.full_name, i) for i, t in enumerate(self.order))
+        self.ref_functions = []
+        self.ref_count = 0
+        self.prop_id = 0
+
+    # ---- type order: sorted by name, every base before the types derived from it ---------------
+    def _type_order(self):
+        types = self.api.types
+        order, seen = [], set()
+
+        def visit(t):
+            if t.full_name in seen:
+                return
+            seen.add(t.full_name)
+            if t.base:
+                visit(types[t.base])
+            order.append(t)
+
+        for name in sorted(types):
+            visit(types[name])
+        return order
+
+    def elem(self, kind):
+        return self.index[kind.ref]
+
+    # ---- native forms ----------------------------------------------------------------------------
+    def arg_type(self, kind):
+        """C++ type a parameter of this kind crosses as."""
+        cat = kind.cat
+        if cat == "scalar":
+            if kind.name in SCALAR_C:
+                return SCALAR_C[kind.name]
+            if kind.name == "DateTime":
+                return "int64_t"
+            if kind.name == "String":
+                return "const StringArg*"
+            if kind.name == "Guid":
+                return "const uint8_t*"
+        elif cat == "bytes":
+            return "const BytesArg*"
+        elif cat in ("object", "untyped", "array"):
+            return VARIANT
+        elif cat == "bound":
+            if kind.name == "class":
+                return "void*"
+            if kind.name == "enum":
+                return "int32_t"
+            return VARIANT  # interface, value type
+        elif cat == "pictora":
+            if kind.name == "Color":
+                return "const ShlColorObject*"
+            if kind.name in HANDLE_PICTORA:
+                return "void*"
+        raise Unsupported("no native parameter form for kind %s" % kind)
+
+    def out_type(self, kind):
+        """C++ type of the output slot of a ref parameter of element kind `kind`."""
+        if kind.cat == "scalar" and kind.name in SCALAR_C:
+            return SCALAR_C[kind.name] + "*"
+        if kind.cat == "bound" and kind.name == "enum":
+            return "int32_t*"
+        if kind.cat == "pictora" and kind.name == "Color":
+            return "ShlColorObject*"
+        raise Unsupported("no native form for a ref parameter of kind %s" % kind)
+
+    def params(self, overload):
+        """[(C++ type, ref input index or None)] of an overload's native parameters, in order."""
+        out = []
+        for p in overload.params:
+            if p.kind.cat == "ref":
+                out.append((self.arg_type(p.kind.elem), None))
+                out.append((self.out_type(p.kind.elem), len(out) - 1))
+            else:
+                out.append((self.arg_type(p.kind), None))
+        return out
+
+    def trait(self, kind):
+        """(kind trait, by record, element type index) of a property or result of this kind."""
+        cat = kind.cat
+        none = "kNoType"
+        if cat == "void":
+            return "KVoid", False, none
+        if cat == "scalar":
+            if kind.name in SCALAR_C:
+                return "KScalar<%s>" % SCALAR_C[kind.name], False, none
+            if kind.name == "String":
+                return "KString", False, none
+            if kind.name == "DateTime":
+                return "KDateTime", True, none
+            if kind.name == "Guid":
+                return "KGuid", True, none
+        elif cat == "bytes":
+            return "KBytes", False, none
+        elif cat == "object":
+            return "KObject", False, none
+        elif cat == "untyped":
+            return "KUntyped", True, none
+        elif cat == "array":
+            return "KArray", False, none
+        elif cat == "bound":
+            if kind.name == "enum":
+                return "KScalar<int32_t>", False, none
+            elem = str(self.elem(kind))
+            if kind.name == "class":
+                return "KClass", False, elem
+            if kind.name == "interface":
+                return "KInterface", True, elem
+            return "KStruct", False, elem
+        elif cat == "pictora":
+            if kind.name == "Color":
+                return "KColor", True, none
+            if kind.name == "Size":
+                return "KSize", True, none
+            if kind.name in HANDLE_PICTORA:
+                return "KHandle", False, none
+        raise Unsupported("no native result form for kind %s" % kind)
+
+    # ---- delegates of one type ---------------------------------------------------------------
+    def delegates(self, t):
+        """{delegate name: C++ function expression} of one type's interop class."""
+        T = self.index[t.full_name]
+        out = {}
+        if t.is_enum:
+            for m in t.members:
+                out["getsa_" + m.clr] = "enum_member<%d>" % m.value
+            for name, fn in (("btp_TypeOf", "type_of"), ("btp_CastTo", "cast_to"),
+                             ("btp_ReInterpretObj", "reinterpret"), ("btp_AsUniEnum", "as_uni_enum"),
+                             ("btp_CastAs", "cast_as"), ("btp_IsAssignable", "is_assignable"),
+                             ("btp_GetType", "get_type")):
+                out[name] = "EnumBuiltins<%d>::%s" % (T, fn)
+            return out
+        for i, o in enumerate(t.ctors):
+            types = "".join(", " + c for c, _ in self.params(o))
+            out["ctor_%03d_%s" % (i, t.name)] = "Ctor<%d%s>::make" % (T, types)
+        for m in t.methods:
+            for i, o in enumerate(m.overloads):
+                out["call_%03d_%s" % (i, m.clr)] = self.call(t, T, m, o)
+        for p in t.properties + t.static_properties:
+            self.prop_id += 1
+            trait, record, elem = self.trait(p.kind)
+            base = "Property<%s, %d, %du, %s>::" % (trait, T, self.prop_id, elem)
+            getter = ("get_static" if p.static else "get") + ("_rec" if record else "")
+            out[("getsa_" if p.static else "get_") + p.clr] = base + getter
+            if p.writable:
+                self.arg_type(p.kind)  # the setter's parameter must have a native form
+                out[("setsa_" if p.static else "set_") + p.clr] = base + ("set_static" if p.static else "set")
+        if t.has_indexer:
+            out["btp_SqGetItem"] = "Indexer<%d>::get_item" % T
+        if t.kind == "interface":
+            fns = (("btp_TypeOf", "type_of"), ("btp_CastTo", "cast_to"), ("btp_CastAs", "cast_as"),
+                   ("btp_IsAssignable", "is_assignable"))
+            family = "InterfaceBuiltins"
+        else:
+            fns = (("btp_TypeOf", "type_of"), ("btp_CastTo", "cast_to"), ("btp_ReInterpretObj", "reinterpret"),
+                   ("btp_CastAs", "cast_as"), ("btp_IsAssignable", "is_assignable"))
+            family = "StructBuiltins" if t.kind == "valuetype" else "ClassBuiltins"
+        for name, fn in fns:
+            out[name] = "%s<%d>::%s" % (family, T, fn)
+        return out
+
+    def call(self, t, T, m, o):
+        trait, record, elem = self.trait(o.result)
+        if trait != "KStruct":
+            elem = "kNoType"  # only a value-type result is made of its type; the others default to null
+        params = self.params(o)
+        types = "".join(", " + c for c, _ in params)
+        fn = ("type_member" if m.static else "member") + ("_rec" if record else "")
+        target = "Call<%s, %d, %s%s>::%s" % (trait, T, elem, types, fn)
+        if not any(ref is not None for _, ref in params):
+            return target
+        # Ref parameters: the default model hands each input value back as the output value.
+        self.ref_count += 1
+        name = "ref_call_%d" % self.ref_count
+        args = [] if m.static else [("void*", "self")]
+        args += [(c, "a%d" % i) for i, (c, _) in enumerate(params)]
+        if record:
+            args.append(("%s::rec*" % trait, "out"))
+        body = []
+        for i, (c, ref) in enumerate(params):
+            if ref is None:
+                continue
+            src, dst = "a%d" % ref, "a%d" % i
+            if params[ref][0].endswith("*"):
+                body.append("    if (%s != nullptr && %s != nullptr) *%s = *%s;" % (dst, src, dst, src))
+            else:
+                body.append("    if (%s != nullptr) *%s = %s;" % (dst, dst, src))
+        ret = "void" if record else "%s::ret" % trait
+        body.append("    return %s(%s);" % (target, ", ".join(n for _, n in args)))
+        self.ref_functions.append("%s %s(%s) {\n%s\n}" % (
+            ret, name, ", ".join("%s %s" % a for a in args), "\n".join(body)))
+        return name
+
+    # ---- outputs -----------------------------------------------------------------------------
+    def generate(self, chunks):
+        self.prop_id = 0
+        per_type = []
+        self.ref_count = 0
+        for t in self.order:
+            self.ref_functions = []
+            try:
+                ds = self.delegates(t)
+            except Unsupported as e:
+                raise SystemExit("%s: %s: %s" % (t.where, t.full_name, e))
+            expected = set(t.delegates())
+            if set(ds) != expected:
+                raise SystemExit("%s: %s: delegates %s do not match the binding list"
+                                 % (t.where, t.full_name, sorted(set(ds) ^ expected)))
+            per_type.append((t, ds, self.ref_functions))
+        files = {"interop_types.cpp": self.types_source(),
+                 "interop_bindings.inc": self.bindings_source()}
+        for k, group in enumerate(self.split(per_type, chunks)):
+            files["interop_classes_%d.cpp" % k] = self.classes_source(k, group)
+        return files
+
+    @staticmethod
+    def split(per_type, chunks):
+        """Contiguous groups of about the same number of delegates."""
+        total = sum(len(ds) for _, ds, _ in per_type)
+        groups = [[] for _ in range(chunks)]
+        done = 0
+        for item in per_type:
+            k = min(chunks - 1, done * chunks // max(total, 1))
+            groups[k].append(item)
+            done += len(item[1])
+        return groups
+
+    def types_source(self):
+        rows, members = [], []
+        for t in self.order:
+            bits = []
+            if t.context:
+                bits.append("kImplementsIDisposable")
+            if t.shape in ("typedlist", "untypedlist"):
+                bits.append("kImplementsIList")
+            elif t.shape in ("iterable", "indexer_iterable"):
+                bits.append("kImplementsIEnumerable")
+            base = str(self.index[t.base]) if t.base else "kNoType"
+            first = len(members)
+            members.extend(t.members)
+            rows.append('    {"%s", BoundKind::%s, %s, %s, %s, %du, %du},' % (
+                t.full_name, BOUND_KIND[t.kind], base, " | ".join(bits) or "0",
+                "true" if t.flags else "false", first, len(t.members)))
+        member_rows = ['    {%d, "%s"},' % (m.value, m.clr) for m in members] or ['    {0, ""},']
+        return HEADER + """// The bound types, bases first, and the members of the enumerations.
+#include "model.h"
+
+namespace {
+
+using namespace interop::model;
+
+const BoundTypeInfo kTypes[] = {
+%s
+};
+
+const EnumMemberInfo kMembers[] = {
+%s
+};
+
+struct Definition {
+    Definition() { define_bound_types(kTypes, sizeof kTypes / sizeof kTypes[0], kMembers); }
+} const kDefinition;
+
+}  // namespace
+""" % ("\n".join(rows), "\n".join(member_rows))
+
+    def classes_source(self, k, group):
+        tables, classes, refs = [], [], []
+        for t, ds, ref_fns in sorted(group, key=lambda item: item[0].interop_class):
+            T = self.index[t.full_name]
+            refs.extend(ref_fns)
+            lines = ['    MODEL_DELEGATE("%s", %s),' % (name, ds[name]) for name in sorted(ds)]
+            tables.append("// %s\nconst Method kClass%d[] = {\n%s\n};" % (t.full_name, T, "\n".join(lines)))
+            classes.append('    {"%s", kClass%d, %d},' % (t.interop_class, T, len(ds)))
+        return HEADER + """// Default delegates of the interop classes, part %d.
+#include "model_delegates.h"
+#include "registry.h"
+
+namespace {
+
+using namespace interop;
+using namespace interop::model;
+
+%s
+
+%s
+
+const DefaultClass kClasses[] = {
+%s
+};
+
+const DefaultsRegistration kRegistration(kClasses, sizeof kClasses / sizeof kClasses[0]);
+
+}  // namespace
+""" % (k, "\n\n".join(refs), "\n\n".join(tables), "\n".join(classes) or '    {"", nullptr, 0},')
+
+    def bindings_source(self):
+        out = [HEADER +
+               "// Rows for the tests: BOUND_TYPE(full name, kind letter, base or nullptr, interop class,\n"
+               "// delegates joined by blanks) and ENUM_MEMBER(interop class, delegate, value).\n"
+               "#ifdef BOUND_TYPE"]
+        for t in self.order:
+            base = '"%s"' % t.base if t.base else "nullptr"
+            out.append('BOUND_TYPE("%s", \'%s\', %s, "%s", "%s")' % (
+                t.full_name, KIND_LETTER[t.kind], base, t.interop_class, " ".join(t.delegates())))
+        out.append("#endif\n#ifdef ENUM_MEMBER")
+        for t in self.order:
+            for m in t.members:
+                out.append('ENUM_MEMBER("%s", "getsa_%s", %d)' % (t.interop_class, m.clr, m.value))
+        out.append("#endif\n")
+        return "\n".join(out)
+
+
+HEADER = "// Generated by codegen/gen_interop.py from the API description; do not edit.\n"
+
+
+def write_if_changed(path, text):
+    try:
+        with open(path, encoding="utf-8") as f:
+            if f.read() == text:
+                return False
+    except (IOError, OSError):
+        pass
+    tmp = path + ".tmp"
+    with open(tmp, "w", encoding="utf-8") as f:
+        f.write(text)
+    os.replace(tmp, path)
+    return True
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("out_dir")
+    parser.add_argument("--api", default=None, help="API description folder (default: api/ of the repository)")
+    parser.add_argument("--chunks", type=int, default=8, help="number of interop_classes_K.cpp files")
+    args = parser.parse_args(argv[1:])
+    if args.chunks < 1:
+        parser.error("--chunks must be at least 1")
+    try:
+        api = apidesc.load(args.api)
+    except apidesc.ApiError as e:
+        sys.stderr.write(str(e) + "\n")
+        return 1
+    problems = apidesc.check_all(api)
+    if problems:
+        sys.stderr.write("\n".join(problems) + "\n")
+        return 1
+    files = Generator(api).generate(args.chunks)
+    if not os.path.isdir(args.out_dir):
+        os.makedirs(args.out_dir)
+    for name in sorted(files):
+        write_if_changed(os.path.join(args.out_dir, name), files[name])
+    with open(os.path.join(args.out_dir, "interop.stamp"), "w") as f:
+        f.write("%d files\n" % len(files))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -1,0 +1,131 @@
+#include "engine/datetime.h"
+
+#include <cmath>
+#include <string>
+
+#include "engine/errors.h"
+
+namespace engine {
+
+int64_t days_from_civil(int64_t y, int m, int d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+void civil_from_days(int64_t z, int& year, int& month, int& day) {
+  z += 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t y = yoe + era * 400;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  day = int(doy - (153 * mp + 2) / 5 + 1);
+  month = int(mp < 10 ? mp + 3 : mp - 9);
+  year = int(y + (month <= 2));
+}
+
+int days_in_month(int year, int month) {
+  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month == 2) return (year % 4 == 0 && (year % 100 != 0 || year % 400 == 0)) ? 29 : 28;
+  return days[month - 1];
+}
+
+bool is_valid_date(int year, int month, int day) {
+  return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 && day <= days_in_month(year, month);
+}
+
+namespace {
+
+const int64_t kDays1899_12_30 = days_from_civil(1899, 12, 30);
+const int64_t kDays1904_01_01 = days_from_civil(1904, 1, 1);
+const int64_t kDays0001_01_01 = days_from_civil(1, 1, 1);
+constexpr int64_t kTicksPerDay = 864000000000LL;
+constexpr int64_t kMicrosPerDay = 86400000000LL;
+
+// Serial day of a real date.
+int64_t serial_day(int64_t days, DateSystem system) {
+  if (system == DateSystem::D1904) return days - kDays1904_01_01;
+  int64_t s = days - kDays1899_12_30;
+  return s < 61 ? s - 1 : s;
+}
+
+// Real date (days since 1970) of a serial day.
+int64_t real_day(int64_t serial, DateSystem system) {
+  if (system == DateSystem::D1904) return serial + kDays1904_01_01;
+  return serial < 61 ? serial + 1 + kDays1899_12_30 : serial + kDays1899_12_30;
+}
+
+}  // namespace
+
+double max_serial(DateSystem system) { return double(serial_day(days_from_civil(9999, 12, 31), system)); }
+
+double serial_from_parts(const DateTimeParts& p, DateSystem system) {
+  if (!is_valid_date(p.year, p.month, p.day))
+    throw_out_of_range("Invalid date " + std::to_string(p.year) + "-" + std::to_string(p.month) + "-" +
+                       std::to_string(p.day));
+  int64_t day = serial_day(days_from_civil(p.year, p.month, p.day), system);
+  if (day < 0)
+    throw_out_of_range(std::string("The date is before the first day of the ") +
+                       (system == DateSystem::D1904 ? "1904" : "1900") + " date system");
+  int64_t micros = ((int64_t(p.hour) * 60 + p.minute) * 60 + p.second) * 1000000LL + p.microsecond;
+  return double(day) + double(micros) / double(kMicrosPerDay);
+}
+
+bool parts_from_serial(double serial, DateSystem system, DateTimeParts& out) {
+  if (!std::isfinite(serial) || serial < 0 || serial >= max_serial(system) + 1) return false;
+  int64_t total = int64_t(std::llround(serial * double(kMicrosPerDay)));
+  int64_t day = total / kMicrosPerDay, micros = total % kMicrosPerDay;
+  if (day > int64_t(max_serial(system))) return false;
+  civil_from_days(real_day(day, system), out.year, out.month, out.day);
+  out.microsecond = int(micros % 1000000);
+  int64_t secs = micros / 1000000;
+  out.second = int(secs % 60);
+  out.minute = int(secs / 60 % 60);
+  out.hour = int(secs / 3600);
+  return true;
+}
+
+bool spreadsheet_date(double serial, DateSystem system, int& year, int& month, int& day) {
+  if (!std::isfinite(serial) || serial < 0) return false;
+  int64_t s = int64_t(std::floor(serial));
+  if (s > int64_t(max_serial(system))) return false;
+  if (system == DateSystem::D1900) {
+    if (s == 0) { year = 1900; month = 1; day = 0; return true; }
+    if (s == 60) { year = 1900; month = 2; day = 29; return true; }
+  }
+  civil_from_days(real_day(s, system), year, month, day);
+  return true;
+}
+
+int64_t spreadsheet_month_start(int year, int month, DateSystem system) {
+  return serial_day(days_from_civil(year, month, 1), system);
+}
+
+double serial_from_ticks(int64_t ticks, DateSystem system) {
+  if (ticks < 0) throw_out_of_range("Negative date ticks");
+  int64_t days = ticks / kTicksPerDay, rest = ticks % kTicksPerDay;
+  DateTimeParts p;
+  civil_from_days(days + kDays0001_01_01, p.year, p.month, p.day);
+  int64_t micros = rest / 10;
+  p.microsecond = int(micros % 1000000);
+  int64_t secs = micros / 1000000;
+  p.second = int(secs % 60);
+  p.minute = int(secs / 60 % 60);
+  p.hour = int(secs / 3600);
+  return serial_from_parts(p, system);
+}
+
+int64_t ticks_from_serial(double serial, DateSystem system) {
+  DateTimeParts p;
+  if (!parts_from_serial(serial, system, p)) throw_out_of_range("The value is not a date of the workbook's date system");
+  int64_t days = days_from_civil(p.year, p.month, p.day) - kDays0001_01_01;
+  int64_t micros = ((int64_t(p.hour) * 60 + p.minute) * 60 + p.second) * 1000000LL + p.microsecond;
+  return days * kTicksPerDay + micros * 10;
+}
+
+}  // namespace engine

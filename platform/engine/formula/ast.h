@@ -1,0 +1,65 @@
+// The parsed form of a formula. References hold absolute positions with their '$' flags, so a
+// formula keeps meaning the same cells wherever its own cell moves; R1C1 text is computed against
+// the formula's cell when it is printed.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/address.h"
+#include "engine/formula/scalar.h"
+
+namespace engine::formula {
+
+struct FunctionDef;
+
+enum class NodeKind : uint8_t {
+  Number, String, Bool, Error,
+  Ref,       // a cell, an area, whole rows or whole columns
+  Name,      // a defined name
+  Function,  // a call; `text` holds the upper-case name, `fn` the entry or null when unknown
+  Unary,     // '-' or '+' on children[0]
+  Percent,   // children[0] followed by '%'
+  Binary,    // children[0] op children[1]
+  Paren,     // parentheses kept for printing
+  Array,     // an array constant
+  Missing,   // an omitted argument: "IF(A1,,2)"
+};
+
+enum class Op : uint8_t { Add, Sub, Mul, Div, Pow, Concat, Eq, Ne, Lt, Le, Gt, Ge, Intersect };
+
+struct Ref {
+  int sheet_id = -1;           // the sheet referred to (resolved when parsed)
+  bool explicit_sheet = false; // written with "Sheet!"
+  bool sheet_deleted = false;  // the sheet was removed: "#REF!A1"
+  bool deleted = false;        // the cells were deleted: "#REF!"
+  Area area;
+  bool abs_first_row = false, abs_first_column = false, abs_last_row = false, abs_last_column = false;
+  bool is_range = false;     // written with ':' (even "A1:A1")
+  bool whole_rows = false;   // "2:5"
+  bool whole_columns = false; // "B:D"
+};
+
+struct Node {
+  NodeKind kind = NodeKind::Number;
+  Op op = Op::Add;
+  double number = 0;
+  bool boolean = false;
+  ErrorValue error = ErrorValue::NA;
+  std::string text;            // string literal, name, function name
+  int name_sheet_id = -1;      // "Sheet1!Name": the sheet that qualifies the name
+  const FunctionDef* fn = nullptr;
+  Ref ref;
+  std::vector<Node> children;
+  std::vector<std::vector<Scalar>> array;  // rows of an array constant
+};
+
+struct Formula {
+  Node root;
+  bool is_volatile = false;  // calls TODAY, NOW, ...
+};
+
+using FormulaPtr = std::shared_ptr<const Formula>;
+
+}  // namespace engine::formula

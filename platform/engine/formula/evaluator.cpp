@@ -1,0 +1,398 @@
+#include "engine/formula/evaluator.h"
+
+#include <cmath>
+
+#include "engine/formula/functions.h"
+#include "engine/number_format.h"
+
+namespace engine::formula {
+
+Scalar to_scalar(const CellValue& v) {
+  switch (v.type()) {
+    case CellType::Empty: return Scalar::empty();
+    case CellType::Bool: return Scalar::logical(v.as_bool());
+    case CellType::Int:
+    case CellType::Double:
+    case CellType::DateTime: return Scalar::num(v.as_double());
+    case CellType::String: return Scalar::str(v.as_string());
+    case CellType::Error: return Scalar::err(v.as_error());
+  }
+  return Scalar::empty();
+}
+
+CellValue to_cell_value(const Scalar& s) {
+  switch (s.type) {
+    case Scalar::Type::Empty: return CellValue();
+    case Scalar::Type::Number:
+      if (!std::isfinite(s.number)) return CellValue::error(ErrorValue::Num);
+      return CellValue::number(s.number);
+    case Scalar::Type::String: return CellValue::string(s.text);
+    case Scalar::Type::Bool: return CellValue::boolean(s.boolean);
+    case Scalar::Type::Error: return CellValue::error(s.error);
+  }
+  return CellValue();
+}
+
+std::string ascii_lower(std::string_view s) {
+  std::string r(s);
+  for (char& c : r)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return r;
+}
+
+bool to_number(const Scalar& s, DateSystem system, double& out, ErrorValue& err) {
+  switch (s.type) {
+    case Scalar::Type::Number: out = s.number; return true;
+    case Scalar::Type::Bool: out = s.boolean ? 1 : 0; return true;
+    case Scalar::Type::Empty: out = 0; return true;
+    case Scalar::Type::String:
+      if (parse_number_text(s.text, system, out)) return true;
+      err = ErrorValue::Value;
+      return false;
+    case Scalar::Type::Error: err = s.error; return false;
+  }
+  return false;
+}
+
+bool to_bool(const Scalar& s, bool& out, ErrorValue& err) {
+  switch (s.type) {
+    case Scalar::Type::Number: out = s.number != 0; return true;
+    case Scalar::Type::Bool: out = s.boolean; return true;
+    case Scalar::Type::Empty: out = false; return true;
+    case Scalar::Type::String: {
+      std::string l = ascii_lower(s.text);
+      if (l == "true" || l == "false") {
+        out = l == "true";
+        return true;
+      }
+      err = ErrorValue::Value;
+      return false;
+    }
+    case Scalar::Type::Error: err = s.error; return false;
+  }
+  return false;
+}
+
+bool to_text(const Scalar& s, std::string& out, ErrorValue& err) {
+  switch (s.type) {
+    case Scalar::Type::Number: out = number_to_text(s.number); return true;
+    case Scalar::Type::Bool: out = s.boolean ? "TRUE" : "FALSE"; return true;
+    case Scalar::Type::Empty: out.clear(); return true;
+    case Scalar::Type::String: out = s.text; return true;
+    case Scalar::Type::Error: err = s.error; return false;
+  }
+  return false;
+}
+
+namespace {
+
+int rank(Scalar::Type t) {
+  switch (t) {
+    case Scalar::Type::Number: return 0;
+    case Scalar::Type::String: return 1;
+    case Scalar::Type::Bool: return 2;
+    default: return 3;
+  }
+}
+
+}  // namespace
+
+int compare_values(const Scalar& a0, const Scalar& b0) {
+  Scalar a = a0, b = b0;
+  if (a.is_empty() && b.is_empty()) return 0;
+  auto blank_like = [](const Scalar& other) {
+    if (other.is_number()) return Scalar::num(0);
+    if (other.is_bool()) return Scalar::logical(false);
+    return Scalar::str("");
+  };
+  if (a.is_empty()) a = blank_like(b);
+  if (b.is_empty()) b = blank_like(a);
+  int ra = rank(a.type), rb = rank(b.type);
+  if (ra != rb) return ra < rb ? -1 : 1;
+  if (a.is_number()) return a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
+  if (a.is_bool()) return a.boolean == b.boolean ? 0 : (a.boolean ? 1 : -1);
+  if (a.is_string()) {
+    std::string la = ascii_lower(a.text), lb = ascii_lower(b.text);
+    return la < lb ? -1 : la > lb ? 1 : 0;
+  }
+  return 0;
+}
+
+bool wildcard_match(std::string_view pattern, std::string_view text) {
+  std::string p = ascii_lower(pattern), t = ascii_lower(text);
+  // Iterative match with back-tracking to the last '*'.
+  size_t pi = 0, ti = 0, star = std::string::npos, mark = 0;
+  while (ti < t.size()) {
+    if (pi < p.size() && p[pi] == '~' && pi + 1 < p.size() && (p[pi + 1] == '*' || p[pi + 1] == '?' || p[pi + 1] == '~')) {
+      if (p[pi + 1] == t[ti]) {
+        pi += 2;
+        ++ti;
+        continue;
+      }
+    } else if (pi < p.size() && p[pi] == '*') {
+      star = pi++;
+      mark = ti;
+      continue;
+    } else if (pi < p.size() && (p[pi] == '?' || p[pi] == t[ti])) {
+      if (p[pi] == '?') {  // one character, UTF-8 aware
+        ++ti;
+        while (ti < t.size() && (static_cast<unsigned char>(t[ti]) & 0xC0) == 0x80) ++ti;
+        ++pi;
+      } else {
+        ++pi;
+        ++ti;
+      }
+      continue;
+    }
+    if (star == std::string::npos) return false;
+    pi = star + 1;
+    ti = ++mark;
+  }
+  while (pi < p.size() && p[pi] == '*') ++pi;
+  return pi == p.size();
+}
+
+// --- Call --------------------------------------------------------------------------------------
+
+Call::Call(Evaluator& ev, const Node& node) : ev_(ev), node_(node), done_(node.children.size()) {}
+
+const Operand& Call::arg(size_t i) {
+  if (!done_[i]) {
+    const Node& n = node_.children[i];
+    if (n.kind == NodeKind::Missing) {
+      done_[i] = std::make_unique<Operand>(Operand::of(Scalar::empty()));
+    } else {
+      bool saved = ev_.array_mode();
+      if (node_.fn && node_.fn->array_args) ev_.set_array_mode(true);
+      done_[i] = std::make_unique<Operand>(ev_.eval(n));
+      ev_.set_array_mode(saved);
+    }
+  }
+  return *done_[i];
+}
+
+Scalar Call::scalar(size_t i) { return ev_.to_scalar(arg(i)); }
+Context& Call::context() { return ev_.context(); }
+const Host& Call::host() const { return ev_.host(); }
+
+// --- Evaluator ---------------------------------------------------------------------------------
+
+Scalar Evaluator::to_scalar(const Operand& o) {
+  switch (o.kind) {
+    case Operand::Kind::Scalar: return o.scalar;
+    case Operand::Kind::Array:
+      if (o.array->cells.empty()) return Scalar::err(ErrorValue::Value);
+      return o.array->cells[0];
+    case Operand::Kind::Ref: {
+      const Area& a = o.ref.area;
+      int32_t row, col;
+      if (a.row_count() == 1) row = a.first_row;
+      else if (host_.cell.row >= a.first_row && host_.cell.row <= a.last_row) row = host_.cell.row;
+      else return Scalar::err(ErrorValue::Value);
+      if (a.column_count() == 1) col = a.first_column;
+      else if (host_.cell.column >= a.first_column && host_.cell.column <= a.last_column) col = host_.cell.column;
+      else return Scalar::err(ErrorValue::Value);
+      return ctx_.cell_value(o.ref.sheet_id, row, col);
+    }
+  }
+  return Scalar::empty();
+}
+
+Matrix Evaluator::to_matrix(const Operand& o) {
+  switch (o.kind) {
+    case Operand::Kind::Scalar: {
+      Matrix m(1, 1);
+      m.cells[0] = o.scalar;
+      return m;
+    }
+    case Operand::Kind::Array: return *o.array;
+    case Operand::Kind::Ref: {
+      Area a = o.ref.area;
+      // Whole rows and columns stop at the last used cell: beyond it everything is empty.
+      if (a.cell_count() > 1000000) {
+        Area used;
+        if (!ctx_.used_area(o.ref.sheet_id, used)) used = Area::cell(a.first_row, a.first_column);
+        a.last_row = std::max(a.first_row, std::min(a.last_row, used.last_row));
+        a.last_column = std::max(a.first_column, std::min(a.last_column, used.last_column));
+      }
+      Matrix m(a.row_count(), a.column_count());
+      ctx_.for_each_cell(o.ref.sheet_id, a, [&](int32_t r, int32_t c, const Scalar& v) {
+        m.at(r - a.first_row, c - a.first_column) = v;
+      });
+      return m;
+    }
+  }
+  return Matrix();
+}
+
+Operand Evaluator::lift(const Operand& o, const std::function<Scalar(const Scalar&)>& fn) {
+  if (o.kind == Operand::Kind::Array || (o.kind == Operand::Kind::Ref && array_mode_)) {
+    Matrix m = to_matrix(o);
+    for (Scalar& s : m.cells) s = fn(s);
+    return Operand::of(std::move(m));
+  }
+  return Operand::of(fn(to_scalar(o)));
+}
+
+namespace {
+
+Scalar arithmetic(const Scalar& a, const Scalar& b, Op op, DateSystem system) {
+  if (op == Op::Concat) {
+    std::string x, y;
+    ErrorValue e;
+    if (!to_text(a, x, e) || !to_text(b, y, e)) return Scalar::err(e);
+    return Scalar::str(x + y);
+  }
+  if (op == Op::Eq || op == Op::Ne || op == Op::Lt || op == Op::Le || op == Op::Gt || op == Op::Ge) {
+    if (a.is_error()) return a;
+    if (b.is_error()) return b;
+    int c = compare_values(a, b);
+    switch (op) {
+      case Op::Eq: return Scalar::logical(c == 0);
+      case Op::Ne: return Scalar::logical(c != 0);
+      case Op::Lt: return Scalar::logical(c < 0);
+      case Op::Le: return Scalar::logical(c <= 0);
+      case Op::Gt: return Scalar::logical(c > 0);
+      default: return Scalar::logical(c >= 0);
+    }
+  }
+  double x, y;
+  ErrorValue e;
+  if (!to_number(a, system, x, e)) return Scalar::err(e);
+  if (!to_number(b, system, y, e)) return Scalar::err(e);
+  double r = 0;
+  switch (op) {
+    case Op::Add: r = x + y; break;
+    case Op::Sub: r = x - y; break;
+    case Op::Mul: r = x * y; break;
+    case Op::Div:
+      if (y == 0) return Scalar::err(ErrorValue::Div0);
+      r = x / y;
+      break;
+    case Op::Pow:
+      if (x == 0 && y == 0) return Scalar::err(ErrorValue::Num);
+      if (x == 0 && y < 0) return Scalar::err(ErrorValue::Div0);
+      r = std::pow(x, y);
+      break;
+    default: return Scalar::err(ErrorValue::Value);
+  }
+  if (!std::isfinite(r)) return Scalar::err(ErrorValue::Num);
+  return Scalar::num(r);
+}
+
+}  // namespace
+
+Operand Evaluator::elementwise(const Operand& a, const Operand& b, Op op) {
+  Matrix x = to_matrix(a), y = to_matrix(b);
+  int32_t rows = std::max(x.rows, y.rows), cols = std::max(x.columns, y.columns);
+  Matrix m(rows, cols);
+  DateSystem system = ctx_.date_system();
+  auto pick = [](const Matrix& s, int32_t r, int32_t c, Scalar& out) {
+    int32_t rr = s.rows == 1 ? 0 : r, cc = s.columns == 1 ? 0 : c;
+    if (rr >= s.rows || cc >= s.columns) return false;
+    out = s.at(rr, cc);
+    return true;
+  };
+  for (int32_t r = 0; r < rows; ++r)
+    for (int32_t c = 0; c < cols; ++c) {
+      Scalar p, q;
+      if (!pick(x, r, c, p) || !pick(y, r, c, q)) m.at(r, c) = Scalar::err(ErrorValue::NA);
+      else m.at(r, c) = arithmetic(p, q, op, system);
+    }
+  return Operand::of(std::move(m));
+}
+
+Operand Evaluator::eval_binary(const Node& n) {
+  if (n.op == Op::Intersect) {
+    Operand a = eval(n.children[0]);
+    if (a.is_error()) return a;
+    Operand b = eval(n.children[1]);
+    if (b.is_error()) return b;
+    if (a.kind != Operand::Kind::Ref || b.kind != Operand::Kind::Ref) return Operand::error(ErrorValue::Value);
+    if (a.ref.sheet_id != b.ref.sheet_id) return Operand::error(ErrorValue::Value);
+    const Area& x = a.ref.area;
+    const Area& y = b.ref.area;
+    if (!x.intersects(y)) return Operand::error(ErrorValue::Null);
+    Area r{std::max(x.first_row, y.first_row), std::max(x.first_column, y.first_column),
+           std::min(x.last_row, y.last_row), std::min(x.last_column, y.last_column)};
+    return Operand::of_ref(a.ref.sheet_id, r);
+  }
+  Operand a = eval(n.children[0]);
+  Operand b = eval(n.children[1]);
+  auto is_array = [&](const Operand& o) {
+    return o.kind == Operand::Kind::Array || (o.kind == Operand::Kind::Ref && array_mode_);
+  };
+  if (is_array(a) || is_array(b)) return elementwise(a, b, n.op);
+  return Operand::of(arithmetic(to_scalar(a), to_scalar(b), n.op, ctx_.date_system()));
+}
+
+Operand Evaluator::eval_name(const Node& n) {
+  Context::NameTarget target;
+  if (name_depth_ > 32 || !ctx_.find_name(n.text, host_.sheet_id, n.name_sheet_id, target) || !target.formula)
+    return Operand::error(ErrorValue::Name);
+  Host saved = host_;
+  host_ = target.host;
+  // The name is evaluated where it is used: relative parts follow the formula's cell.
+  host_.cell = saved.cell;
+  ++name_depth_;
+  Operand r = eval(target.formula->root);
+  --name_depth_;
+  host_ = saved;
+  return r;
+}
+
+Operand Evaluator::eval(const Node& n) {
+  switch (n.kind) {
+    case NodeKind::Number: return Operand::of(Scalar::num(n.number));
+    case NodeKind::String: return Operand::of(Scalar::str(n.text));
+    case NodeKind::Bool: return Operand::of(Scalar::logical(n.boolean));
+    case NodeKind::Error: return Operand::error(n.error);
+    case NodeKind::Missing: return Operand::of(Scalar::empty());
+    case NodeKind::Ref:
+      if (n.ref.deleted || n.ref.sheet_deleted) return Operand::error(ErrorValue::Ref);
+      return Operand::of_ref(n.ref.sheet_id, n.ref.area);
+    case NodeKind::Name: return eval_name(n);
+    case NodeKind::Paren: return eval(n.children[0]);
+    case NodeKind::Array: {
+      Matrix m(int32_t(n.array.size()), int32_t(n.array[0].size()));
+      for (size_t r = 0; r < n.array.size(); ++r)
+        for (size_t c = 0; c < n.array[r].size(); ++c) m.at(int32_t(r), int32_t(c)) = n.array[r][c];
+      return Operand::of(std::move(m));
+    }
+    case NodeKind::Function: {
+      if (!n.fn) return Operand::error(ErrorValue::Name);
+      Call call(*this, n);
+      return n.fn->impl(call);
+    }
+    case NodeKind::Unary: {
+      Operand o = eval(n.children[0]);
+      if (n.op == Op::Add) return o;
+      DateSystem system = ctx_.date_system();
+      return lift(o, [system](const Scalar& s) {
+        double v;
+        ErrorValue e;
+        if (!to_number(s, system, v, e)) return Scalar::err(e);
+        return Scalar::num(v == 0 ? 0 : -v);
+      });
+    }
+    case NodeKind::Percent: {
+      Operand o = eval(n.children[0]);
+      DateSystem system = ctx_.date_system();
+      return lift(o, [system](const Scalar& s) {
+        double v;
+        ErrorValue e;
+        if (!to_number(s, system, v, e)) return Scalar::err(e);
+        return Scalar::num(v / 100);
+      });
+    }
+    case NodeKind::Binary: return eval_binary(n);
+  }
+  return Operand::error(ErrorValue::Value);
+}
+
+Operand evaluate(const Formula& f, Context& ctx, const Host& host, bool array_mode) {
+  Evaluator ev(ctx, host, array_mode);
+  return ev.eval(f.root);
+}
+
+}  // namespace engine::formula

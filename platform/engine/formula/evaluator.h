@@ -1,0 +1,143 @@
+// Evaluation of parsed formulas against a workbook seen through Context.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "engine/datetime.h"
+#include "engine/formula/ast.h"
+#include "engine/formula/parser.h"
+
+namespace engine::formula {
+
+struct Matrix {
+  int32_t rows = 0, columns = 0;
+  std::vector<Scalar> cells;  // row by row
+  Matrix() = default;
+  Matrix(int32_t r, int32_t c) : rows(r), columns(c), cells(size_t(r) * size_t(c)) {}
+  const Scalar& at(int32_t r, int32_t c) const { return cells[size_t(r) * size_t(columns) + size_t(c)]; }
+  Scalar& at(int32_t r, int32_t c) { return cells[size_t(r) * size_t(columns) + size_t(c)]; }
+};
+
+struct RefValue {
+  int sheet_id = -1;
+  Area area;
+};
+
+// What an expression evaluates to: one value, an array of values, or a reference to cells.
+struct Operand {
+  enum class Kind : uint8_t { Scalar, Array, Ref };
+  Kind kind = Kind::Scalar;
+  Scalar scalar;
+  std::shared_ptr<const Matrix> array;
+  RefValue ref;
+
+  static Operand of(Scalar s) {
+    Operand o;
+    o.scalar = std::move(s);
+    return o;
+  }
+  static Operand of(Matrix m) {
+    Operand o;
+    o.kind = Kind::Array;
+    o.array = std::make_shared<const Matrix>(std::move(m));
+    return o;
+  }
+  static Operand of_ref(int sheet_id, const Area& area) {
+    Operand o;
+    o.kind = Kind::Ref;
+    o.ref = {sheet_id, area};
+    return o;
+  }
+  static Operand error(ErrorValue e) { return of(Scalar::err(e)); }
+  bool is_error() const { return kind == Kind::Scalar && scalar.is_error(); }
+};
+
+// The workbook as formulas see it.
+class Context : public SheetNames {
+ public:
+  // The value of a cell (the result of its formula, which is calculated before).
+  virtual Scalar cell_value(int sheet_id, int32_t row, int32_t column) = 0;
+  // Calls fn for each non-empty cell of the area, row by row.
+  virtual void for_each_cell(int sheet_id, const Area& area,
+                             const std::function<void(int32_t row, int32_t column, const Scalar&)>& fn) = 0;
+  // The smallest area holding every non-empty cell of a sheet; false for an empty sheet.
+  virtual bool used_area(int sheet_id, Area& out) = 0;
+  struct NameTarget {
+    const Formula* formula = nullptr;
+    Host host;
+  };
+  // A defined name seen from a sheet: its own names first, then the workbook's. A qualified
+  // name ("Sheet1!Total") is looked up in that sheet's names only.
+  virtual bool find_name(std::string_view name, int host_sheet_id, int qualifier_sheet_id, NameTarget& out) = 0;
+  virtual DateSystem date_system() const = 0;
+  // The current local date and time as a serial.
+  virtual double now_serial() = 0;
+};
+
+class Evaluator;
+
+// The arguments of a function call, evaluated when the function asks for them.
+class Call {
+ public:
+  Call(Evaluator& ev, const Node& node);
+  size_t count() const { return node_.children.size(); }
+  bool missing(size_t i) const { return i >= count() || node_.children[i].kind == NodeKind::Missing; }
+  const Operand& arg(size_t i);
+  // The argument as one value: a reference gives the value of its cell in the formula's row or
+  // column, an array its first value.
+  Scalar scalar(size_t i);
+  // Each argument in turn (as arg()).
+  Evaluator& evaluator() { return ev_; }
+  Context& context();
+  const Host& host() const;
+
+ private:
+  Evaluator& ev_;
+  const Node& node_;
+  std::vector<std::unique_ptr<Operand>> done_;
+};
+
+using FunctionImpl = Operand (*)(Call& call);
+
+class Evaluator {
+ public:
+  Evaluator(Context& ctx, const Host& host, bool array_mode) : ctx_(ctx), host_(host), array_mode_(array_mode) {}
+
+  Operand eval(const Node& n);
+  Scalar to_scalar(const Operand& o);
+  Matrix to_matrix(const Operand& o);
+  Context& context() { return ctx_; }
+  const Host& host() const { return host_; }
+  bool array_mode() const { return array_mode_; }
+  void set_array_mode(bool on) { array_mode_ = on; }
+
+ private:
+  Operand eval_name(const Node& n);
+  Operand eval_binary(const Node& n);
+  Operand elementwise(const Operand& a, const Operand& b, Op op);
+  Operand lift(const Operand& o, const std::function<Scalar(const Scalar&)>& fn);
+
+  Context& ctx_;
+  Host host_;
+  bool array_mode_;
+  int name_depth_ = 0;
+};
+
+// Evaluates a formula in its cell. In array mode references take part in operators as arrays.
+Operand evaluate(const Formula& f, Context& ctx, const Host& host, bool array_mode);
+
+// --- coercions, as a spreadsheet converts between kinds -------------------------------------
+bool to_number(const Scalar& s, DateSystem system, double& out, ErrorValue& err);
+bool to_bool(const Scalar& s, bool& out, ErrorValue& err);
+bool to_text(const Scalar& s, std::string& out, ErrorValue& err);
+// Orders two values as comparisons do: numbers < texts < logical values, texts ignoring case,
+// an empty value as 0, "" or FALSE. Errors are not compared.
+int compare_values(const Scalar& a, const Scalar& b);
+// Case-insensitive match with '*', '?' and '~' escapes.
+bool wildcard_match(std::string_view pattern, std::string_view text);
+std::string ascii_lower(std::string_view s);
+
+}  // namespace engine::formula

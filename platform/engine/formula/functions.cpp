@@ -1,0 +1,1101 @@
+#include "engine/formula/functions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <unordered_map>
+
+#include "engine/errors.h"
+#include "engine/number_format.h"
+
+namespace engine::formula {
+
+namespace {
+
+using Kind = Operand::Kind;
+
+DateSystem sys(Call& c) { return c.context().date_system(); }
+
+Operand num_result(double v) {
+  if (!std::isfinite(v)) return Operand::error(ErrorValue::Num);
+  return Operand::of(Scalar::num(v == 0 ? 0 : v));
+}
+
+// Argument conversions that return the error from the function when they fail.
+#define NUM(var, i)                                                  \
+  double var = 0;                                                    \
+  {                                                                  \
+    Scalar s_ = c.scalar(i);                                         \
+    ErrorValue e_ = ErrorValue::Value;                               \
+    if (!to_number(s_, sys(c), var, e_)) return Operand::error(e_);  \
+  }
+#define NUM_OR(var, i, dflt)                                                          \
+  double var = dflt;                                                                  \
+  if (!c.missing(i)) {                                                                \
+    Scalar s_ = c.scalar(i);                                                          \
+    ErrorValue e_ = ErrorValue::Value;                                                \
+    if (!to_number(s_, sys(c), var, e_)) return Operand::error(e_);                   \
+  }
+#define TEXT(var, i)                                              \
+  std::string var;                                                \
+  {                                                               \
+    Scalar s_ = c.scalar(i);                                      \
+    ErrorValue e_ = ErrorValue::Value;                            \
+    if (!to_text(s_, var, e_)) return Operand::error(e_);         \
+  }
+#define BOOL_OR(var, i, dflt)                                     \
+  bool var = dflt;                                                \
+  if (!c.missing(i)) {                                            \
+    Scalar s_ = c.scalar(i);                                      \
+    ErrorValue e_ = ErrorValue::Value;                            \
+    if (!to_bool(s_, var, e_)) return Operand::error(e_);         \
+  }
+
+// Calls fn(value, direct) for the values of the arguments from `first`: the non-empty cells of
+// references and the elements of arrays (direct false), and values given directly (direct true).
+// Stops when fn returns false.
+template <class F>
+void visit(Call& c, size_t first, F fn) {
+  for (size_t i = first; i < c.count(); ++i) {
+    if (c.missing(i)) continue;
+    const Operand& o = c.arg(i);
+    bool go = true;
+    switch (o.kind) {
+      case Kind::Ref:
+        c.context().for_each_cell(o.ref.sheet_id, o.ref.area, [&](int32_t, int32_t, const Scalar& v) {
+          if (go) go = fn(v, false);
+        });
+        break;
+      case Kind::Array:
+        for (const Scalar& v : o.array->cells)
+          if (!(go = fn(v, false))) break;
+        break;
+      case Kind::Scalar: go = fn(o.scalar, true); break;
+    }
+    if (!go) return;
+  }
+}
+
+// The numbers SUM sees: numbers of references and arrays, and direct values converted to numbers.
+bool numbers(Call& c, size_t first, std::vector<double>& out, ErrorValue& err) {
+  bool ok = true;
+  DateSystem s = sys(c);
+  visit(c, first, [&](const Scalar& v, bool direct) {
+    if (v.is_error()) {
+      err = v.error;
+      return ok = false;
+    }
+    if (v.is_number()) {
+      out.push_back(v.number);
+      return true;
+    }
+    if (!direct || v.is_empty()) return true;
+    double d;
+    if (!to_number(v, s, d, err)) return ok = false;
+    out.push_back(d);
+    return true;
+  });
+  return ok;
+}
+
+#define NUMBERS(var, first)                                   \
+  std::vector<double> var;                                    \
+  {                                                           \
+    ErrorValue e_ = ErrorValue::Value;                        \
+    if (!numbers(c, first, var, e_)) return Operand::error(e_); \
+  }
+
+// --- arithmetic -------------------------------------------------------------------------------
+
+Operand fn_sum(Call& c) {
+  NUMBERS(v, 0);
+  double s = 0;
+  for (double d : v) s += d;
+  return num_result(s);
+}
+
+Operand fn_product(Call& c) {
+  NUMBERS(v, 0);
+  if (v.empty()) return num_result(0);
+  double p = 1;
+  for (double d : v) p *= d;
+  return num_result(p);
+}
+
+Operand fn_average(Call& c) {
+  NUMBERS(v, 0);
+  if (v.empty()) return Operand::error(ErrorValue::Div0);
+  double s = 0;
+  for (double d : v) s += d;
+  return num_result(s / double(v.size()));
+}
+
+Operand fn_min(Call& c) {
+  NUMBERS(v, 0);
+  if (v.empty()) return num_result(0);
+  return num_result(*std::min_element(v.begin(), v.end()));
+}
+
+Operand fn_max(Call& c) {
+  NUMBERS(v, 0);
+  if (v.empty()) return num_result(0);
+  return num_result(*std::max_element(v.begin(), v.end()));
+}
+
+Operand fn_median(Call& c) {
+  NUMBERS(v, 0);
+  if (v.empty()) return Operand::error(ErrorValue::Num);
+  std::sort(v.begin(), v.end());
+  size_t n = v.size();
+  return num_result(n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2);
+}
+
+Operand fn_stdev(Call& c) {
+  NUMBERS(v, 0);
+  if (v.size() < 2) return Operand::error(ErrorValue::Div0);
+  double mean = 0;
+  for (double d : v) mean += d;
+  mean /= double(v.size());
+  double ss = 0;
+  for (double d : v) ss += (d - mean) * (d - mean);
+  return num_result(std::sqrt(ss / double(v.size() - 1)));
+}
+
+Operand fn_count(Call& c) {
+  double n = 0;
+  DateSystem s = sys(c);
+  visit(c, 0, [&](const Scalar& v, bool direct) {
+    double d;
+    ErrorValue e;
+    if (v.is_number() || (direct && (v.is_bool() || (v.is_string() && to_number(v, s, d, e))))) ++n;
+    return true;
+  });
+  return num_result(n);
+}
+
+Operand fn_counta(Call& c) {
+  double n = 0;
+  visit(c, 0, [&](const Scalar& v, bool) {
+    if (!v.is_empty()) ++n;
+    return true;
+  });
+  return num_result(n);
+}
+
+Operand fn_countblank(Call& c) {
+  const Operand& o = c.arg(0);
+  if (o.kind != Kind::Ref) return Operand::error(ErrorValue::Value);
+  double filled = 0;
+  c.context().for_each_cell(o.ref.sheet_id, o.ref.area, [&](int32_t, int32_t, const Scalar& v) {
+    if (!(v.is_string() && v.text.empty())) ++filled;
+  });
+  return num_result(double(o.ref.area.cell_count()) - filled);
+}
+
+Operand fn_sumproduct(Call& c) {
+  std::vector<Matrix> ms;
+  for (size_t i = 0; i < c.count(); ++i) {
+    const Operand& o = c.arg(i);
+    if (o.is_error()) return o;
+    ms.push_back(c.evaluator().to_matrix(o));
+    if (ms.back().rows != ms[0].rows || ms.back().columns != ms[0].columns) return Operand::error(ErrorValue::Value);
+  }
+  double total = 0;
+  for (size_t k = 0; k < ms[0].cells.size(); ++k) {
+    double p = 1;
+    for (const Matrix& m : ms) {
+      const Scalar& v = m.cells[k];
+      if (v.is_error()) return Operand::error(v.error);
+      p *= v.is_number() ? v.number : 0;
+    }
+    total += p;
+  }
+  return num_result(total);
+}
+
+Operand fn_abs(Call& c) {
+  NUM(x, 0);
+  return num_result(std::fabs(x));
+}
+
+Operand fn_int(Call& c) {
+  NUM(x, 0);
+  return num_result(std::floor(x));
+}
+
+Operand fn_sign(Call& c) {
+  NUM(x, 0);
+  return num_result(x > 0 ? 1 : x < 0 ? -1 : 0);
+}
+
+Operand fn_sqrt(Call& c) {
+  NUM(x, 0);
+  if (x < 0) return Operand::error(ErrorValue::Num);
+  return num_result(std::sqrt(x));
+}
+
+Operand fn_exp(Call& c) {
+  NUM(x, 0);
+  return num_result(std::exp(x));
+}
+
+Operand fn_ln(Call& c) {
+  NUM(x, 0);
+  if (x <= 0) return Operand::error(ErrorValue::Num);
+  return num_result(std::log(x));
+}
+
+Operand fn_log10(Call& c) {
+  NUM(x, 0);
+  if (x <= 0) return Operand::error(ErrorValue::Num);
+  return num_result(std::log10(x));
+}
+
+Operand fn_log(Call& c) {
+  NUM(x, 0);
+  NUM_OR(b, 1, 10);
+  if (x <= 0 || b <= 0) return Operand::error(ErrorValue::Num);
+  if (b == 1) return Operand::error(ErrorValue::Div0);
+  return num_result(std::log(x) / std::log(b));
+}
+
+Operand fn_pi(Call&) { return num_result(3.14159265358979323846); }
+
+Operand fn_power(Call& c) {
+  NUM(x, 0);
+  NUM(y, 1);
+  if (x == 0 && y == 0) return Operand::error(ErrorValue::Num);
+  if (x == 0 && y < 0) return Operand::error(ErrorValue::Div0);
+  return num_result(std::pow(x, y));
+}
+
+Operand fn_mod(Call& c) {
+  NUM(a, 0);
+  NUM(b, 1);
+  if (b == 0) return Operand::error(ErrorValue::Div0);
+  double r = a - b * std::floor(a / b);
+  // Keep the remainder from drifting past the divisor through rounding.
+  if (std::fabs(r - b) < std::fabs(b) * 1e-15) r = 0;
+  return num_result(r);
+}
+
+Operand round_with(Call& c, RoundMode mode, bool digits_optional) {
+  NUM(x, 0);
+  double d = 0;
+  if (digits_optional) {
+    NUM_OR(dd, 1, 0);
+    d = dd;
+  } else {
+    NUM(dd, 1);
+    d = dd;
+  }
+  return num_result(round_decimal(x, int(std::trunc(std::max(-400.0, std::min(400.0, d)))), mode));
+}
+
+Operand fn_round(Call& c) { return round_with(c, RoundMode::HalfAway, false); }
+Operand fn_roundup(Call& c) { return round_with(c, RoundMode::Up, false); }
+Operand fn_rounddown(Call& c) { return round_with(c, RoundMode::Down, false); }
+Operand fn_trunc(Call& c) { return round_with(c, RoundMode::Down, true); }
+
+// --- criteria: SUMIF, COUNTIF and their -IFS forms -------------------------------------------
+
+struct Criterion {
+  enum class Cmp { Eq, Ne, Lt, Le, Gt, Ge } cmp = Cmp::Eq;
+  Scalar operand;
+  bool wildcard = false;
+
+  bool matches(const Scalar& v) const {
+    bool eq = equal(v);
+    switch (cmp) {
+      case Cmp::Eq: return eq;
+      case Cmp::Ne: return !eq;
+      default: break;
+    }
+    if (operand.is_number() ? !v.is_number() : operand.is_string() ? !v.is_string() : operand.type != v.type)
+      return false;
+    if (v.is_error()) return false;
+    int r = compare_values(v, operand);
+    switch (cmp) {
+      case Cmp::Lt: return r < 0;
+      case Cmp::Le: return r <= 0;
+      case Cmp::Gt: return r > 0;
+      default: return r >= 0;
+    }
+  }
+
+ private:
+  bool equal(const Scalar& v) const {
+    switch (operand.type) {
+      case Scalar::Type::Number: return v.is_number() && v.number == operand.number;
+      case Scalar::Type::Bool: return v.is_bool() && v.boolean == operand.boolean;
+      case Scalar::Type::Error: return v.is_error() && v.error == operand.error;
+      case Scalar::Type::Empty: return v.is_empty() || (v.is_string() && v.text.empty());
+      case Scalar::Type::String:
+        if (!v.is_string()) return false;
+        return wildcard ? wildcard_match(operand.text, v.text) : ascii_lower(v.text) == ascii_lower(operand.text);
+    }
+    return false;
+  }
+};
+
+Criterion make_criterion(const Scalar& s, DateSystem system) {
+  Criterion c;
+  if (!s.is_string()) {
+    c.operand = s;
+    return c;
+  }
+  std::string_view t = s.text;
+  static const std::pair<const char*, Criterion::Cmp> ops[] = {
+      {"<=", Criterion::Cmp::Le}, {">=", Criterion::Cmp::Ge}, {"<>", Criterion::Cmp::Ne},
+      {"<", Criterion::Cmp::Lt},  {">", Criterion::Cmp::Gt},  {"=", Criterion::Cmp::Eq}};
+  for (const auto& [text, cmp] : ops) {
+    size_t n = std::char_traits<char>::length(text);
+    if (t.substr(0, n) == text) {
+      c.cmp = cmp;
+      t.remove_prefix(n);
+      break;
+    }
+  }
+  double d;
+  ErrorValue e;
+  std::string lower = ascii_lower(t);
+  if (t.empty()) {
+    c.operand = Scalar::empty();
+  } else if (parse_number_text(t, system, d)) {
+    c.operand = Scalar::num(d);
+  } else if (lower == "true" || lower == "false") {
+    c.operand = Scalar::logical(lower == "true");
+  } else if (parse_error_text(t, e)) {
+    c.operand = Scalar::err(e);
+  } else {
+    c.operand = Scalar::str(std::string(t));
+    c.wildcard = t.find_first_of("*?~") != std::string_view::npos;
+  }
+  return c;
+}
+
+struct Condition {
+  RefValue range;
+  Criterion criterion;
+};
+
+enum class Aggregate { Sum, Count, Average };
+
+// The -IF and -IFS functions: offsets where every condition holds, summed, counted or averaged.
+Operand conditional(Call& c, const std::vector<Condition>& conds, const RefValue* values, Aggregate mode) {
+  Context& ctx = c.context();
+  const int32_t rows = conds[0].range.area.row_count(), cols = conds[0].range.area.column_count();
+  // Beyond the used cells of every sheet involved, all cells are empty: walk only the box that
+  // covers the used parts and count the rest at once.
+  bool any = false;
+  Area box{0, 0, -1, -1};
+  auto include = [&](const RefValue& r) {
+    Area used;
+    if (!ctx.used_area(r.sheet_id, used) || !used.intersects(r.area)) return;
+    Area off{std::max(used.first_row, r.area.first_row) - r.area.first_row,
+             std::max(used.first_column, r.area.first_column) - r.area.first_column,
+             std::min(used.last_row, r.area.last_row) - r.area.first_row,
+             std::min(used.last_column, r.area.last_column) - r.area.first_column};
+    off.last_row = std::min(off.last_row, rows - 1);
+    off.last_column = std::min(off.last_column, cols - 1);
+    if (off.first_row > off.last_row || off.first_column > off.last_column) return;
+    if (!any) box = off;
+    else box = {std::min(box.first_row, off.first_row), std::min(box.first_column, off.first_column),
+                std::max(box.last_row, off.last_row), std::max(box.last_column, off.last_column)};
+    any = true;
+  };
+  for (const Condition& k : conds) include(k.range);
+  if (values) include(*values);
+
+  double sum = 0, count = 0;
+  if (any) {
+    for (int32_t r = box.first_row; r <= box.last_row; ++r)
+      for (int32_t col = box.first_column; col <= box.last_column; ++col) {
+        bool all = true;
+        for (const Condition& k : conds) {
+          Scalar v = ctx.cell_value(k.range.sheet_id, k.range.area.first_row + r, k.range.area.first_column + col);
+          if (!k.criterion.matches(v)) {
+            all = false;
+            break;
+          }
+        }
+        if (!all) continue;
+        if (mode == Aggregate::Count) {
+          ++count;
+          continue;
+        }
+        int64_t vr = int64_t(values->area.first_row) + r, vc = int64_t(values->area.first_column) + col;
+        if (vr > kMaxRow || vc > kMaxColumn) continue;
+        Scalar v = ctx.cell_value(values->sheet_id, int32_t(vr), int32_t(vc));
+        if (v.is_error()) return Operand::error(v.error);
+        if (v.is_number()) sum += v.number, ++count;
+      }
+  }
+  if (mode == Aggregate::Count) {
+    bool blank_matches = true;
+    for (const Condition& k : conds) blank_matches = blank_matches && k.criterion.matches(Scalar::empty());
+    if (blank_matches) {
+      double walked = any ? double(box.row_count()) * box.column_count() : 0;
+      count += double(rows) * cols - walked;
+    }
+    return num_result(count);
+  }
+  if (mode == Aggregate::Sum) return num_result(sum);
+  if (count == 0) return Operand::error(ErrorValue::Div0);
+  return num_result(sum / count);
+}
+
+bool range_arg(Call& c, size_t i, RefValue& out, Operand& err) {
+  const Operand& o = c.arg(i);
+  if (o.is_error()) {
+    err = o;
+    return false;
+  }
+  if (o.kind != Kind::Ref) {
+    err = Operand::error(ErrorValue::Value);
+    return false;
+  }
+  out = o.ref;
+  return true;
+}
+
+#define RANGE(var, i)                          \
+  RefValue var;                                \
+  {                                            \
+    Operand e_;                                \
+    if (!range_arg(c, i, var, e_)) return e_;  \
+  }
+
+Operand single_if(Call& c, Aggregate mode) {
+  RANGE(range, 0);
+  Scalar crit = c.scalar(1);
+  std::vector<Condition> conds{{range, make_criterion(crit, sys(c))}};
+  if (mode == Aggregate::Count) return conditional(c, conds, nullptr, mode);
+  RefValue values = range;
+  if (!c.missing(2)) {
+    RANGE(v, 2);
+    values.sheet_id = v.sheet_id;
+    values.area.first_row = v.area.first_row;
+    values.area.first_column = v.area.first_column;
+  }
+  return conditional(c, conds, &values, mode);
+}
+
+Operand multi_if(Call& c, Aggregate mode) {
+  size_t first = mode == Aggregate::Count ? 0 : 1;
+  if ((c.count() - first) % 2 != 0 || c.count() - first < 2) return Operand::error(ErrorValue::Value);
+  std::vector<Condition> conds;
+  for (size_t i = first; i < c.count(); i += 2) {
+    RANGE(r, i);
+    conds.push_back({r, make_criterion(c.scalar(i + 1), sys(c))});
+    if (r.area.row_count() != conds[0].range.area.row_count() ||
+        r.area.column_count() != conds[0].range.area.column_count())
+      return Operand::error(ErrorValue::Value);
+  }
+  if (mode == Aggregate::Count) return conditional(c, conds, nullptr, mode);
+  RANGE(values, 0);
+  if (values.area.row_count() != conds[0].range.area.row_count() ||
+      values.area.column_count() != conds[0].range.area.column_count())
+    return Operand::error(ErrorValue::Value);
+  return conditional(c, conds, &values, mode);
+}
+
+Operand fn_sumif(Call& c) { return single_if(c, Aggregate::Sum); }
+Operand fn_countif(Call& c) { return single_if(c, Aggregate::Count); }
+Operand fn_averageif(Call& c) { return single_if(c, Aggregate::Average); }
+Operand fn_sumifs(Call& c) { return multi_if(c, Aggregate::Sum); }
+Operand fn_countifs(Call& c) { return multi_if(c, Aggregate::Count); }
+Operand fn_averageifs(Call& c) { return multi_if(c, Aggregate::Average); }
+
+// --- logical ----------------------------------------------------------------------------------
+
+Operand fn_if(Call& c) {
+  Scalar cond = c.scalar(0);
+  bool b;
+  ErrorValue e;
+  if (!to_bool(cond, b, e)) return Operand::error(e);
+  if (b) return c.arg(1);
+  if (c.count() < 3) return Operand::of(Scalar::logical(false));
+  return c.arg(2);
+}
+
+Operand fn_ifs(Call& c) {
+  if (c.count() % 2) return Operand::error(ErrorValue::NA);
+  for (size_t i = 0; i < c.count(); i += 2) {
+    Scalar cond = c.scalar(i);
+    bool b;
+    ErrorValue e;
+    if (!to_bool(cond, b, e)) return Operand::error(e);
+    if (b) return c.arg(i + 1);
+  }
+  return Operand::error(ErrorValue::NA);
+}
+
+Operand replace_errors(Call& c, bool only_na) {
+  const Operand& o = c.arg(0);
+  auto hit = [only_na](const Scalar& s) { return s.is_error() && (!only_na || s.error == ErrorValue::NA); };
+  if (o.kind == Kind::Array || (o.kind == Kind::Ref && c.evaluator().array_mode())) {
+    Matrix m = c.evaluator().to_matrix(o);
+    Scalar alt = c.scalar(1);
+    for (Scalar& s : m.cells)
+      if (hit(s)) s = alt;
+    return Operand::of(std::move(m));
+  }
+  Scalar s = c.evaluator().to_scalar(o);
+  if (hit(s)) return c.arg(1);
+  return Operand::of(s);
+}
+
+Operand fn_iferror(Call& c) { return replace_errors(c, false); }
+Operand fn_ifna(Call& c) { return replace_errors(c, true); }
+
+Operand logical_fold(Call& c, bool is_and) {
+  bool any = false, result = is_and;
+  ErrorValue err = ErrorValue::Value;
+  bool failed = false;
+  visit(c, 0, [&](const Scalar& v, bool direct) {
+    if (v.is_error()) {
+      err = v.error;
+      failed = true;
+      return false;
+    }
+    bool b;
+    if (v.is_bool()) b = v.boolean;
+    else if (v.is_number()) b = v.number != 0;
+    else if (direct && !v.is_empty()) {
+      ErrorValue e;
+      if (!to_bool(v, b, e)) {
+        err = e;
+        failed = true;
+        return false;
+      }
+    } else {
+      return true;
+    }
+    any = true;
+    result = is_and ? (result && b) : (result || b);
+    return true;
+  });
+  if (failed) return Operand::error(err);
+  if (!any) return Operand::error(ErrorValue::Value);
+  return Operand::of(Scalar::logical(result));
+}
+
+Operand fn_and(Call& c) { return logical_fold(c, true); }
+Operand fn_or(Call& c) { return logical_fold(c, false); }
+
+Operand fn_not(Call& c) {
+  Scalar s = c.scalar(0);
+  bool b;
+  ErrorValue e;
+  if (!to_bool(s, b, e)) return Operand::error(e);
+  return Operand::of(Scalar::logical(!b));
+}
+
+Operand fn_true(Call&) { return Operand::of(Scalar::logical(true)); }
+Operand fn_false(Call&) { return Operand::of(Scalar::logical(false)); }
+
+// --- text -------------------------------------------------------------------------------------
+
+// Byte offsets of the characters of a UTF-8 text, with the length at the end.
+std::vector<size_t> char_offsets(const std::string& s) {
+  std::vector<size_t> r;
+  for (size_t i = 0; i < s.size(); ++i)
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) r.push_back(i);
+  r.push_back(s.size());
+  return r;
+}
+
+Operand text_result(std::string s) { return Operand::of(Scalar::str(std::move(s))); }
+
+Operand fn_len(Call& c) {
+  TEXT(t, 0);
+  return num_result(double(char_offsets(t).size() - 1));
+}
+
+Operand fn_left(Call& c) {
+  TEXT(t, 0);
+  NUM_OR(n, 1, 1);
+  if (n < 0) return Operand::error(ErrorValue::Value);
+  std::vector<size_t> o = char_offsets(t);
+  size_t k = std::min(size_t(n), o.size() - 1);
+  return text_result(t.substr(0, o[k]));
+}
+
+Operand fn_right(Call& c) {
+  TEXT(t, 0);
+  NUM_OR(n, 1, 1);
+  if (n < 0) return Operand::error(ErrorValue::Value);
+  std::vector<size_t> o = char_offsets(t);
+  size_t len = o.size() - 1;
+  size_t k = std::min(size_t(n), len);
+  return text_result(t.substr(o[len - k]));
+}
+
+Operand fn_mid(Call& c) {
+  TEXT(t, 0);
+  NUM(start, 1);
+  NUM(n, 2);
+  if (start < 1 || n < 0) return Operand::error(ErrorValue::Value);
+  std::vector<size_t> o = char_offsets(t);
+  size_t len = o.size() - 1;
+  size_t s0 = std::min(size_t(start) - 1, len);
+  size_t s1 = std::min(len, s0 + size_t(std::min(n, 1e9)));
+  return text_result(t.substr(o[s0], o[s1] - o[s0]));
+}
+
+Operand find_text(Call& c, bool search) {
+  TEXT(what, 0);
+  TEXT(within, 1);
+  NUM_OR(start, 2, 1);
+  std::vector<size_t> o = char_offsets(within);
+  size_t len = o.size() - 1;
+  if (start < 1 || start > double(len) + 1) return Operand::error(ErrorValue::Value);
+  size_t from = size_t(start) - 1;
+  if (what.empty()) return num_result(double(from + 1));
+  for (size_t k = from; k < len; ++k) {
+    std::string_view rest(within.data() + o[k], within.size() - o[k]);
+    bool hit = search ? wildcard_match(what + "*", rest) : rest.substr(0, what.size()) == what;
+    if (hit) return num_result(double(k + 1));
+  }
+  return Operand::error(ErrorValue::Value);
+}
+
+Operand fn_find(Call& c) { return find_text(c, false); }
+Operand fn_search(Call& c) { return find_text(c, true); }
+
+Operand fn_substitute(Call& c) {
+  TEXT(t, 0);
+  TEXT(from, 1);
+  TEXT(to, 2);
+  NUM_OR(which, 3, 0);
+  if (!c.missing(3) && which < 1) return Operand::error(ErrorValue::Value);
+  if (from.empty()) return text_result(t);
+  std::string out;
+  size_t pos = 0, n = 0;
+  for (;;) {
+    size_t hit = t.find(from, pos);
+    if (hit == std::string::npos) break;
+    ++n;
+    out += t.substr(pos, hit - pos);
+    out += (which == 0 || double(n) == std::trunc(which)) ? to : from;
+    pos = hit + from.size();
+  }
+  out += t.substr(pos);
+  return text_result(out);
+}
+
+Operand fn_upper(Call& c) {
+  TEXT(t, 0);
+  for (char& ch : t)
+    if (ch >= 'a' && ch <= 'z') ch = char(ch - 'a' + 'A');
+  return text_result(t);
+}
+
+Operand fn_lower(Call& c) {
+  TEXT(t, 0);
+  return text_result(ascii_lower(t));
+}
+
+Operand fn_trim(Call& c) {
+  TEXT(t, 0);
+  std::string out;
+  for (char ch : t) {
+    if (ch == ' ' && (out.empty() || out.back() == ' ')) continue;
+    out += ch;
+  }
+  if (!out.empty() && out.back() == ' ') out.pop_back();
+  return text_result(out);
+}
+
+Operand fn_concatenate(Call& c) {
+  std::string out;
+  for (size_t i = 0; i < c.count(); ++i) {
+    TEXT(t, i);
+    out += t;
+  }
+  return text_result(out);
+}
+
+Operand fn_text(Call& c) {
+  Scalar v = c.scalar(0);
+  TEXT(format, 1);
+  if (v.is_error()) return Operand::error(v.error);
+  double d = 0;
+  if (v.is_bool()) return text_result(v.boolean ? "TRUE" : "FALSE");
+  if (v.is_string() && !parse_number_text(v.text, sys(c), d)) return text_result(format_text(v.text, format));
+  if (v.is_number()) d = v.number;
+  std::string out;
+  if (!format_number(d, format, sys(c), out)) return Operand::error(ErrorValue::Value);
+  return text_result(out);
+}
+
+Operand fn_value(Call& c) {
+  Scalar v = c.scalar(0);
+  switch (v.type) {
+    case Scalar::Type::Number: return num_result(v.number);
+    case Scalar::Type::Empty: return num_result(0);
+    case Scalar::Type::Error: return Operand::error(v.error);
+    case Scalar::Type::Bool: return Operand::error(ErrorValue::Value);
+    case Scalar::Type::String: {
+      double d;
+      if (!parse_number_text(v.text, sys(c), d)) return Operand::error(ErrorValue::Value);
+      return num_result(d);
+    }
+  }
+  return Operand::error(ErrorValue::Value);
+}
+
+// --- lookup -----------------------------------------------------------------------------------
+
+// A reference or an array read cell by cell; whole columns stop at the last used row.
+struct Grid {
+  Call* call = nullptr;
+  const Operand* src = nullptr;
+  Matrix single;
+  int32_t rows = 0, columns = 0;
+  int32_t used_rows = 0, used_columns = 0;
+
+  Scalar at(int32_t r, int32_t col) const {
+    if (r >= used_rows || col >= used_columns) return Scalar::empty();
+    if (src->kind == Kind::Ref)
+      return call->context().cell_value(src->ref.sheet_id, src->ref.area.first_row + r, src->ref.area.first_column + col);
+    if (src->kind == Kind::Array) return src->array->at(r, col);
+    return single.at(r, col);
+  }
+};
+
+Grid make_grid(Call& c, const Operand& o) {
+  Grid g;
+  g.call = &c;
+  g.src = &o;
+  if (o.kind == Kind::Ref) {
+    const Area& a = o.ref.area;
+    g.rows = a.row_count();
+    g.columns = a.column_count();
+    Area used;
+    if (c.context().used_area(o.ref.sheet_id, used)) {
+      g.used_rows = std::max(0, std::min(g.rows, used.last_row - a.first_row + 1));
+      g.used_columns = std::max(0, std::min(g.columns, used.last_column - a.first_column + 1));
+    }
+  } else if (o.kind == Kind::Array) {
+    g.rows = g.used_rows = o.array->rows;
+    g.columns = g.used_columns = o.array->columns;
+  } else {
+    g.single = Matrix(1, 1);
+    g.single.cells[0] = o.scalar;
+    g.rows = g.columns = g.used_rows = g.used_columns = 1;
+  }
+  return g;
+}
+
+bool same_kind(const Scalar& a, const Scalar& b) {
+  return (a.is_number() && b.is_number()) || (a.is_string() && b.is_string()) || (a.is_bool() && b.is_bool());
+}
+
+// Position (0-based) of the value in a row or column of the grid, or -1.
+// mode 0: exact (wildcards for text); 1: largest value <= v in ascending data; -1: smallest >= v
+// in descending data.
+int64_t lookup(const Grid& g, bool along_rows, int32_t fixed, const Scalar& v, int mode) {
+  int32_t n = along_rows ? g.used_rows : g.used_columns;
+  bool wild = mode == 0 && v.is_string() && v.text.find_first_of("*?~") != std::string::npos;
+  int64_t found = -1;
+  for (int32_t i = 0; i < n; ++i) {
+    Scalar x = along_rows ? g.at(i, fixed) : g.at(fixed, i);
+    if (!same_kind(x, v)) continue;
+    if (mode == 0) {
+      if (wild ? wildcard_match(v.text, x.text) : compare_values(x, v) == 0) return i;
+      continue;
+    }
+    int r = compare_values(x, v);
+    if (mode == 1) {
+      if (r <= 0) found = i;
+      else break;
+    } else {
+      if (r >= 0) found = i;
+      else break;
+    }
+  }
+  return found;
+}
+
+Operand table_lookup(Call& c, bool vertical) {
+  Scalar v = c.scalar(0);
+  if (v.is_error()) return Operand::error(v.error);
+  const Operand& table = c.arg(1);
+  if (table.is_error()) return table;
+  NUM(index, 2);
+  BOOL_OR(approx, 3, true);
+  Grid g = make_grid(c, table);
+  int64_t k = int64_t(std::trunc(index));
+  if (k < 1) return Operand::error(ErrorValue::Value);
+  if (k > (vertical ? g.columns : g.rows)) return Operand::error(ErrorValue::Ref);
+  if (v.is_empty()) return Operand::error(ErrorValue::NA);
+  int64_t pos = lookup(g, vertical, 0, v, approx ? 1 : 0);
+  if (pos < 0) return Operand::error(ErrorValue::NA);
+  return Operand::of(vertical ? g.at(int32_t(pos), int32_t(k - 1)) : g.at(int32_t(k - 1), int32_t(pos)));
+}
+
+Operand fn_vlookup(Call& c) { return table_lookup(c, true); }
+Operand fn_hlookup(Call& c) { return table_lookup(c, false); }
+
+Operand fn_match(Call& c) {
+  Scalar v = c.scalar(0);
+  if (v.is_error()) return Operand::error(v.error);
+  const Operand& arr = c.arg(1);
+  if (arr.is_error()) return arr;
+  NUM_OR(type, 2, 1);
+  Grid g = make_grid(c, arr);
+  if (g.rows != 1 && g.columns != 1) return Operand::error(ErrorValue::NA);
+  int mode = type > 0 ? 1 : type < 0 ? -1 : 0;
+  int64_t pos = lookup(g, g.columns == 1, 0, v, mode);
+  if (pos < 0) return Operand::error(ErrorValue::NA);
+  return num_result(double(pos + 1));
+}
+
+Operand fn_index(Call& c) {
+  const Operand& src = c.arg(0);
+  if (src.is_error()) return src;
+  NUM_OR(row_arg, 1, 0);
+  NUM_OR(col_arg, 2, 0);
+  int32_t rows, cols;
+  if (src.kind == Kind::Ref) rows = src.ref.area.row_count(), cols = src.ref.area.column_count();
+  else if (src.kind == Kind::Array) rows = src.array->rows, cols = src.array->columns;
+  else rows = cols = 1;
+  int64_t r = int64_t(std::trunc(row_arg)), k = int64_t(std::trunc(col_arg));
+  if (c.count() < 3 && rows == 1 && cols > 1) {  // one row: the index counts columns
+    k = r;
+    r = 1;
+  }
+  if (r < 0 || k < 0) return Operand::error(ErrorValue::Value);
+  if (r > rows || k > cols) return Operand::error(ErrorValue::Ref);
+  if (cols == 1 && k == 0 && r > 0) k = 1;
+  if (rows == 1 && r == 0 && k > 0) r = 1;
+  int32_t r0 = r ? int32_t(r - 1) : 0, r1 = r ? int32_t(r - 1) : rows - 1;
+  int32_t c0 = k ? int32_t(k - 1) : 0, c1 = k ? int32_t(k - 1) : cols - 1;
+  if (src.kind == Kind::Ref) {
+    const Area& a = src.ref.area;
+    return Operand::of_ref(src.ref.sheet_id, {a.first_row + r0, a.first_column + c0, a.first_row + r1, a.first_column + c1});
+  }
+  if (src.kind == Kind::Scalar) return src;
+  if (r0 == r1 && c0 == c1) return Operand::of(src.array->at(r0, c0));
+  Matrix m(r1 - r0 + 1, c1 - c0 + 1);
+  for (int32_t i = r0; i <= r1; ++i)
+    for (int32_t j = c0; j <= c1; ++j) m.at(i - r0, j - c0) = src.array->at(i, j);
+  return Operand::of(std::move(m));
+}
+
+Operand fn_choose(Call& c) {
+  NUM(i, 0);
+  int64_t k = int64_t(std::trunc(i));
+  if (k < 1 || k >= int64_t(c.count())) return Operand::error(ErrorValue::Value);
+  return c.arg(size_t(k));
+}
+
+// --- dates and times ------------------------------------------------------------------------
+
+Operand fn_date(Call& c) {
+  NUM(y0, 0);
+  NUM(m0, 1);
+  NUM(d0, 2);
+  double y = std::trunc(y0), m = std::trunc(m0), d = std::trunc(d0);
+  if (y < 0 || y >= 10000) return Operand::error(ErrorValue::Num);
+  if (y < 1900) y += 1900;
+  double months = y * 12 + (m - 1);
+  y = std::floor(months / 12);
+  m = months - y * 12 + 1;
+  DateSystem s = sys(c);
+  if (y < (s == DateSystem::D1904 ? 1904 : 1900) || y > 9999) return Operand::error(ErrorValue::Num);
+  double serial = double(spreadsheet_month_start(int(y), int(m), s)) + d - 1;
+  if (serial < 0 || serial > max_serial(s)) return Operand::error(ErrorValue::Num);
+  return num_result(serial);
+}
+
+Operand fn_today(Call& c) { return num_result(std::floor(c.context().now_serial())); }
+Operand fn_now(Call& c) { return num_result(c.context().now_serial()); }
+
+Operand date_part(Call& c, int which) {
+  NUM(v, 0);
+  int y, m, d;
+  if (!spreadsheet_date(v, sys(c), y, m, d)) return Operand::error(ErrorValue::Num);
+  return num_result(which == 0 ? y : which == 1 ? m : d);
+}
+
+Operand fn_year(Call& c) { return date_part(c, 0); }
+Operand fn_month(Call& c) { return date_part(c, 1); }
+Operand fn_day(Call& c) { return date_part(c, 2); }
+
+Operand fn_weekday(Call& c) {
+  NUM(v, 0);
+  NUM_OR(type, 1, 1);
+  if (v < 0) return Operand::error(ErrorValue::Num);
+  int64_t s = int64_t(std::floor(v)) + (sys(c) == DateSystem::D1904 ? 1462 : 0);
+  int sunday0 = int((s + 6) % 7);  // 0 Sunday .. 6 Saturday
+  int t = int(std::trunc(type));
+  switch (t) {
+    case 1: case 17: return num_result(sunday0 + 1);
+    case 2: case 11: return num_result((sunday0 + 6) % 7 + 1);
+    case 3: return num_result((sunday0 + 6) % 7);
+    case 12: case 13: case 14: case 15: case 16: {
+      int first = t - 10;  // 2 Tuesday .. 6 Saturday
+      return num_result((sunday0 - first + 7) % 7 + 1);
+    }
+    default: return Operand::error(ErrorValue::Num);
+  }
+}
+
+Operand fn_edate(Call& c) {
+  NUM(start, 0);
+  NUM(months, 1);
+  DateSystem s = sys(c);
+  DateTimeParts p;
+  if (start < 0 || !parts_from_serial(std::floor(start), s, p)) return Operand::error(ErrorValue::Num);
+  double total = double(p.year) * 12 + (p.month - 1) + std::trunc(months);
+  int y = int(std::floor(total / 12));
+  int m = int(total - double(y) * 12) + 1;
+  if (y < 1 || y > 9999) return Operand::error(ErrorValue::Num);
+  p.year = y;
+  p.month = m;
+  p.day = std::min(p.day, days_in_month(y, m));
+  p.hour = p.minute = p.second = p.microsecond = 0;
+  try {
+    return num_result(serial_from_parts(p, s));
+  } catch (const EngineError&) {
+    return Operand::error(ErrorValue::Num);
+  }
+}
+
+Operand fn_time(Call& c) {
+  NUM(h, 0);
+  NUM(m, 1);
+  NUM(sec, 2);
+  double total = std::trunc(h) * 3600 + std::trunc(m) * 60 + std::trunc(sec);
+  if (total < 0) return Operand::error(ErrorValue::Num);
+  return num_result(std::fmod(total, 86400) / 86400);
+}
+
+Operand time_part(Call& c, int which) {
+  NUM(v, 0);
+  if (v < 0) return Operand::error(ErrorValue::Num);
+  double secs = std::round((v - std::floor(v)) * 86400);
+  if (secs >= 86400) secs = 0;
+  int64_t s = int64_t(secs);
+  return num_result(which == 0 ? double(s / 3600) : which == 1 ? double(s / 60 % 60) : double(s % 60));
+}
+
+Operand fn_hour(Call& c) { return time_part(c, 0); }
+Operand fn_minute(Call& c) { return time_part(c, 1); }
+Operand fn_second(Call& c) { return time_part(c, 2); }
+
+// --- information ------------------------------------------------------------------------------
+
+template <bool (*Test)(const Scalar&)>
+Operand is_fn(Call& c) {
+  return Operand::of(Scalar::logical(Test(c.scalar(0))));
+}
+
+bool t_blank(const Scalar& s) { return s.is_empty(); }
+bool t_number(const Scalar& s) { return s.is_number(); }
+bool t_text(const Scalar& s) { return s.is_string(); }
+bool t_logical(const Scalar& s) { return s.is_bool(); }
+bool t_error(const Scalar& s) { return s.is_error(); }
+bool t_err(const Scalar& s) { return s.is_error() && s.error != ErrorValue::NA; }
+bool t_na(const Scalar& s) { return s.is_error() && s.error == ErrorValue::NA; }
+
+Operand fn_na(Call&) { return Operand::error(ErrorValue::NA); }
+
+const FunctionDef kFunctions[] = {
+    {"ABS", 1, 1, false, false, fn_abs},
+    {"AND", 1, -1, false, false, fn_and},
+    {"AVERAGE", 1, -1, false, false, fn_average},
+    {"AVERAGEIF", 2, 3, false, false, fn_averageif},
+    {"AVERAGEIFS", 3, -1, false, false, fn_averageifs},
+    {"CHOOSE", 2, -1, false, false, fn_choose},
+    {"CONCATENATE", 1, -1, false, false, fn_concatenate},
+    {"COUNT", 1, -1, false, false, fn_count},
+    {"COUNTA", 1, -1, false, false, fn_counta},
+    {"COUNTBLANK", 1, 1, false, false, fn_countblank},
+    {"COUNTIF", 2, 2, false, false, fn_countif},
+    {"COUNTIFS", 2, -1, false, false, fn_countifs},
+    {"DATE", 3, 3, false, false, fn_date},
+    {"DAY", 1, 1, false, false, fn_day},
+    {"EDATE", 2, 2, false, false, fn_edate},
+    {"EXP", 1, 1, false, false, fn_exp},
+    {"FALSE", 0, 0, false, false, fn_false},
+    {"FIND", 2, 3, false, false, fn_find},
+    {"HLOOKUP", 3, 4, false, false, fn_hlookup},
+    {"HOUR", 1, 1, false, false, fn_hour},
+    {"IF", 2, 3, false, false, fn_if},
+    {"IFERROR", 2, 2, false, false, fn_iferror},
+    {"IFNA", 2, 2, false, false, fn_ifna},
+    {"IFS", 2, -1, false, false, fn_ifs},
+    {"INDEX", 2, 3, false, false, fn_index},
+    {"INT", 1, 1, false, false, fn_int},
+    {"ISBLANK", 1, 1, false, false, is_fn<t_blank>},
+    {"ISERR", 1, 1, false, false, is_fn<t_err>},
+    {"ISERROR", 1, 1, false, false, is_fn<t_error>},
+    {"ISLOGICAL", 1, 1, false, false, is_fn<t_logical>},
+    {"ISNA", 1, 1, false, false, is_fn<t_na>},
+    {"ISNUMBER", 1, 1, false, false, is_fn<t_number>},
+    {"ISTEXT", 1, 1, false, false, is_fn<t_text>},
+    {"LEFT", 1, 2, false, false, fn_left},
+    {"LEN", 1, 1, false, false, fn_len},
+    {"LN", 1, 1, false, false, fn_ln},
+    {"LOG", 1, 2, false, false, fn_log},
+    {"LOG10", 1, 1, false, false, fn_log10},
+    {"LOWER", 1, 1, false, false, fn_lower},
+    {"MATCH", 2, 3, false, false, fn_match},
+    {"MAX", 1, -1, false, false, fn_max},
+    {"MEDIAN", 1, -1, false, false, fn_median},
+    {"MID", 3, 3, false, false, fn_mid},
+    {"MIN", 1, -1, false, false, fn_min},
+    {"MINUTE", 1, 1, false, false, fn_minute},
+    {"MOD", 2, 2, false, false, fn_mod},
+    {"MONTH", 1, 1, false, false, fn_month},
+    {"NA", 0, 0, false, false, fn_na},
+    {"NOT", 1, 1, false, false, fn_not},
+    {"NOW", 0, 0, true, false, fn_now},
+    {"OR", 1, -1, false, false, fn_or},
+    {"PI", 0, 0, false, false, fn_pi},
+    {"POWER", 2, 2, false, false, fn_power},
+    {"PRODUCT", 1, -1, false, false, fn_product},
+    {"RIGHT", 1, 2, false, false, fn_right},
+    {"ROUND", 2, 2, false, false, fn_round},
+    {"ROUNDDOWN", 2, 2, false, false, fn_rounddown},
+    {"ROUNDUP", 2, 2, false, false, fn_roundup},
+    {"SEARCH", 2, 3, false, false, fn_search},
+    {"SECOND", 1, 1, false, false, fn_second},
+    {"SIGN", 1, 1, false, false, fn_sign},
+    {"SQRT", 1, 1, false, false, fn_sqrt},
+    {"STDEV", 1, -1, false, false, fn_stdev},
+    {"SUBSTITUTE", 3, 4, false, false, fn_substitute},
+    {"SUM", 1, -1, false, false, fn_sum},
+    {"SUMIF", 2, 3, false, false, fn_sumif},
+    {"SUMIFS", 3, -1, false, false, fn_sumifs},
+    {"SUMPRODUCT", 1, -1, false, true, fn_sumproduct},
+    {"TEXT", 2, 2, false, false, fn_text},
+    {"TIME", 3, 3, false, false, fn_time},
+    {"TODAY", 0, 0, true, false, fn_today},
+    {"TRIM", 1, 1, false, false, fn_trim},
+    {"TRUE", 0, 0, false, false, fn_true},
+    {"TRUNC", 1, 2, false, false, fn_trunc},
+    {"UPPER", 1, 1, false, false, fn_upper},
+    {"VALUE", 1, 1, false, false, fn_value},
+    {"VLOOKUP", 3, 4, false, false, fn_vlookup},
+    {"WEEKDAY", 1, 2, false, false, fn_weekday},
+    {"YEAR", 1, 1, false, false, fn_year},
+};
+
+}  // namespace
+
+const FunctionDef* find_function(std::string_view upper_name) {
+  static const std::unordered_map<std::string_view, const FunctionDef*> table = [] {
+    std::unordered_map<std::string_view, const FunctionDef*> t;
+    for (const FunctionDef& f : kFunctions) t.emplace(f.name, &f);
+    return t;
+  }();
+  auto it = table.find(upper_name);
+  return it == table.end() ? nullptr : it->second;
+}
+
+}  // namespace engine::formula

@@ -1,0 +1,963 @@
+#include "engine/formula/parser.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/errors.h"
+#include "engine/formula/functions.h"
+
+namespace engine::formula {
+
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (unsigned char)c >= 0x80; }
+bool is_ident_start(char c) { return is_letter(c) || c == '_' || c == '\\' || c == '$'; }
+bool is_ident_char(char c) { return is_ident_start(c) || is_digit(c) || c == '.'; }
+char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+std::string upper(std::string_view s) {
+  std::string r(s);
+  for (char& c : r) c = upper(c);
+  return r;
+}
+
+enum class T : uint8_t {
+  Number, String, Error, Ident, QuotedSheet, Bang, Op, Colon, Comma, Semicolon,
+  LParen, RParen, LBrace, RBrace, Space, End,
+};
+
+struct Token {
+  T type;
+  std::string text;
+  double number = 0;
+  ErrorValue error = ErrorValue::NA;
+  size_t pos = 0;
+};
+
+class Parser {
+ public:
+  Parser(std::string_view text, Syntax syntax, const SheetNames& sheets, const Host& host)
+      : src_(text), syntax_(syntax), sheets_(sheets), host_(host) {}
+
+  Formula run() {
+    std::string_view body = src_;
+    size_t offset = 0;
+    while (offset < body.size() && body[offset] == ' ') ++offset;
+    if (offset < body.size() && body[offset] == '=') ++offset;
+    tokenize(body, offset);
+    Formula f;
+    skip_space();
+    if (peek().type == T::End) fail("the formula is empty");
+    f.root = expression();
+    skip_space();
+    if (peek().type != T::End) {
+      if (peek().type == T::RParen) fail("unmatched ')'");
+      fail("unexpected '" + peek().text + "'");
+    }
+    f.is_volatile = volatile_;
+    return f;
+  }
+
+ private:
+  [[noreturn]] void fail(const std::string& what) {
+    throw_argument("Invalid formula \"" + std::string(src_) + "\": " + what);
+  }
+
+  void tokenize(std::string_view s, size_t i) {
+    while (i < s.size()) {
+      char c = s[i];
+      size_t start = i;
+      if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
+        while (i < s.size() && (s[i] == ' ' || s[i] == '\n' || s[i] == '\r' || s[i] == '\t')) ++i;
+        push(T::Space, " ", start);
+      } else if (is_digit(c) || (c == '.' && i + 1 < s.size() && is_digit(s[i + 1]))) {
+        while (i < s.size() && is_digit(s[i])) ++i;
+        if (i < s.size() && s[i] == '.') {
+          ++i;
+          while (i < s.size() && is_digit(s[i])) ++i;
+        }
+        if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+          size_t j = i + 1;
+          if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
+          if (j < s.size() && is_digit(s[j])) {
+            i = j;
+            while (i < s.size() && is_digit(s[i])) ++i;
+          }
+        }
+        if (i < s.size() && is_ident_char(s[i]) && s[i] != '.')
+          fail("unexpected '" + std::string(1, s[i]) + "' after a number");
+        Token t{T::Number, std::string(s.substr(start, i - start))};
+        t.number = std::strtod(t.text.c_str(), nullptr);
+        if (!std::isfinite(t.number)) fail("the number " + t.text + " is too large");
+        t.pos = start;
+        tokens_.push_back(t);
+      } else if (c == '"') {
+        std::string text;
+        ++i;
+        for (;;) {
+          if (i >= s.size()) fail("a text is not closed with '\"'");
+          if (s[i] == '"') {
+            if (i + 1 < s.size() && s[i + 1] == '"') {
+              text += '"';
+              i += 2;
+              continue;
+            }
+            ++i;
+            break;
+          }
+          text += s[i++];
+        }
+        push(T::String, text, start);
+      } else if (c == '\'') {
+        std::string text;
+        ++i;
+        for (;;) {
+          if (i >= s.size()) fail("a sheet name is not closed with \"'\"");
+          if (s[i] == '\'') {
+            if (i + 1 < s.size() && s[i + 1] == '\'') {
+              text += '\'';
+              i += 2;
+              continue;
+            }
+            ++i;
+            break;
+          }
+          text += s[i++];
+        }
+        push(T::QuotedSheet, text, start);
+      } else if (c == '#') {
+        static const char* const errors[] = {"#NULL!", "#DIV/0!", "#VALUE!", "#REF!", "#NAME?", "#NUM!", "#N/A"};
+        bool found = false;
+        for (const char* e : errors) {
+          std::string_view ev(e);
+          if (s.size() - i >= ev.size() && upper(s.substr(i, ev.size())) == ev) {
+            Token t{T::Error, std::string(ev)};
+            parse_error_text(ev, t.error);
+            t.pos = start;
+            tokens_.push_back(t);
+            i += ev.size();
+            found = true;
+            break;
+          }
+        }
+        if (!found) fail("unknown error value at \"" + std::string(s.substr(i)) + "\"");
+      } else if (is_ident_start(c)) {
+        while (i < s.size()) {
+          if (is_ident_char(s[i])) {
+            ++i;
+          } else if (s[i] == '[' && syntax_ == Syntax::R1C1) {
+            size_t j = s.find(']', i);
+            if (j == std::string_view::npos) fail("'[' without ']'");
+            i = j + 1;
+          } else {
+            break;
+          }
+        }
+        push(T::Ident, std::string(s.substr(start, i - start)), start);
+      } else {
+        ++i;
+        switch (c) {
+          case '!': push(T::Bang, "!", start); break;
+          case ':': push(T::Colon, ":", start); break;
+          case ',': push(T::Comma, ",", start); break;
+          case ';': push(T::Semicolon, ";", start); break;
+          case '(': push(T::LParen, "(", start); break;
+          case ')': push(T::RParen, ")", start); break;
+          case '{': push(T::LBrace, "{", start); break;
+          case '}': push(T::RBrace, "}", start); break;
+          case '+': case '-': case '*': case '/': case '^': case '&': case '=': case '%':
+            push(T::Op, std::string(1, c), start);
+            break;
+          case '<':
+            if (i < s.size() && (s[i] == '=' || s[i] == '>')) push(T::Op, std::string(s.substr(start, 2)), start), ++i;
+            else push(T::Op, "<", start);
+            break;
+          case '>':
+            if (i < s.size() && s[i] == '=') push(T::Op, ">=", start), ++i;
+            else push(T::Op, ">", start);
+            break;
+          default: fail("unexpected '" + std::string(1, c) + "'");
+        }
+      }
+    }
+    push(T::End, "", s.size());
+  }
+
+  void push(T type, std::string text, size_t pos) {
+    Token t{type, std::move(text)};
+    t.pos = pos;
+    tokens_.push_back(std::move(t));
+  }
+
+  const Token& peek(size_t ahead = 0) const {
+    size_t i = pos_ + ahead;
+    return i < tokens_.size() ? tokens_[i] : tokens_.back();
+  }
+  const Token& next() { return tokens_[pos_ < tokens_.size() - 1 ? pos_++ : pos_]; }
+  void skip_space() {
+    while (peek().type == T::Space) ++pos_;
+  }
+  bool is_op(const Token& t, const char* op) const { return t.type == T::Op && t.text == op; }
+
+  // expression := comparison
+  Node expression() { return comparison(); }
+
+  Node binary(Op op, Node a, Node b) {
+    Node n;
+    n.kind = NodeKind::Binary;
+    n.op = op;
+    n.children.push_back(std::move(a));
+    n.children.push_back(std::move(b));
+    return n;
+  }
+
+  Node comparison() {
+    Node left = concat();
+    for (;;) {
+      skip_space();
+      const Token& t = peek();
+      if (t.type != T::Op) return left;
+      Op op;
+      if (t.text == "=") op = Op::Eq;
+      else if (t.text == "<>") op = Op::Ne;
+      else if (t.text == "<") op = Op::Lt;
+      else if (t.text == "<=") op = Op::Le;
+      else if (t.text == ">") op = Op::Gt;
+      else if (t.text == ">=") op = Op::Ge;
+      else return left;
+      next();
+      left = binary(op, std::move(left), concat());
+    }
+  }
+
+  Node concat() {
+    Node left = additive();
+    for (;;) {
+      skip_space();
+      if (!is_op(peek(), "&")) return left;
+      next();
+      left = binary(Op::Concat, std::move(left), additive());
+    }
+  }
+
+  Node additive() {
+    Node left = term();
+    for (;;) {
+      skip_space();
+      const Token& t = peek();
+      if (!is_op(t, "+") && !is_op(t, "-")) return left;
+      Op op = t.text == "+" ? Op::Add : Op::Sub;
+      next();
+      left = binary(op, std::move(left), term());
+    }
+  }
+
+  Node term() {
+    Node left = power();
+    for (;;) {
+      skip_space();
+      const Token& t = peek();
+      if (!is_op(t, "*") && !is_op(t, "/")) return left;
+      Op op = t.text == "*" ? Op::Mul : Op::Div;
+      next();
+      left = binary(op, std::move(left), power());
+    }
+  }
+
+  // Exponentiation is left-associative and binds looser than negation: -2^2 is 4.
+  Node power() {
+    Node left = prefix();
+    for (;;) {
+      skip_space();
+      if (!is_op(peek(), "^")) return left;
+      next();
+      left = binary(Op::Pow, std::move(left), prefix());
+    }
+  }
+
+  Node prefix() {
+    skip_space();
+    const Token& t = peek();
+    if (is_op(t, "-") || is_op(t, "+")) {
+      Node n;
+      n.kind = NodeKind::Unary;
+      n.op = t.text == "-" ? Op::Sub : Op::Add;
+      next();
+      n.children.push_back(prefix());
+      return n;
+    }
+    return postfix();
+  }
+
+  Node postfix() {
+    Node n = intersection();
+    for (;;) {
+      skip_space();
+      if (!is_op(peek(), "%")) return n;
+      next();
+      Node p;
+      p.kind = NodeKind::Percent;
+      p.children.push_back(std::move(n));
+      n = std::move(p);
+    }
+  }
+
+  static bool is_reference(const Node& n) {
+    if (n.kind == NodeKind::Ref || n.kind == NodeKind::Name) return true;
+    if (n.kind == NodeKind::Paren) return is_reference(n.children[0]);
+    if (n.kind == NodeKind::Binary && n.op == Op::Intersect) return true;
+    return false;
+  }
+
+  // The space between two references is their intersection.
+  Node intersection() {
+    Node left = primary();
+    while (peek().type == T::Space && is_reference(left)) {
+      const Token& after = peek(1);
+      if (after.type != T::Ident && after.type != T::QuotedSheet && after.type != T::LParen) break;
+      if (after.type == T::Ident && peek(2).type == T::LParen) break;
+      skip_space();
+      Node right = primary();
+      if (!is_reference(right)) fail("the intersection needs two references");
+      left = binary(Op::Intersect, std::move(left), std::move(right));
+    }
+    return left;
+  }
+
+  Node primary() {
+    skip_space();
+    const Token t = peek();
+    switch (t.type) {
+      case T::Number: {
+        if (syntax_ == Syntax::A1 && peek(1).type == T::Colon) {
+          Node r;
+          if (try_rows(host_.sheet_id, false, r)) return r;
+        }
+        next();
+        Node n;
+        n.kind = NodeKind::Number;
+        n.number = t.number;
+        return n;
+      }
+      case T::String: {
+        next();
+        Node n;
+        n.kind = NodeKind::String;
+        n.text = t.text;
+        return n;
+      }
+      case T::Error: {
+        next();
+        if (t.error == ErrorValue::Ref && peek().type == T::Ident) {  // "#REF!A1": a removed sheet
+          Node r;
+          if (try_reference(host_.sheet_id, true, r)) {
+            r.ref.sheet_deleted = true;
+            return r;
+          }
+        }
+        Node n;
+        n.kind = NodeKind::Error;
+        n.error = t.error;
+        return n;
+      }
+      case T::LParen: {
+        next();
+        Node n;
+        n.kind = NodeKind::Paren;
+        n.children.push_back(expression());
+        skip_space();
+        if (peek().type != T::RParen) fail("')' expected");
+        next();
+        return n;
+      }
+      case T::LBrace: return array_constant();
+      case T::QuotedSheet: {
+        next();
+        if (peek().type != T::Bang) fail("'!' expected after the sheet name '" + t.text + "'");
+        next();
+        return after_sheet(t.text);
+      }
+      case T::Ident: {
+        if (peek(1).type == T::Bang) {
+          next();
+          next();
+          return after_sheet(t.text);
+        }
+        if (peek(1).type == T::LParen) return function_call();
+        Node r;
+        if (try_reference(host_.sheet_id, false, r)) return r;
+        next();
+        std::string u = upper(t.text);
+        if (u == "TRUE" || u == "FALSE") {
+          Node n;
+          n.kind = NodeKind::Bool;
+          n.boolean = u == "TRUE";
+          return n;
+        }
+        check_name(t.text);
+        Node n;
+        n.kind = NodeKind::Name;
+        n.text = t.text;
+        return n;
+      }
+      case T::End: fail("the formula ends where a value is expected");
+      default: fail("unexpected '" + t.text + "'");
+    }
+  }
+
+  void check_name(const std::string& name) {
+    for (char c : name)
+      if (c == '$') fail("\"" + name + "\" is neither a reference nor a name");
+  }
+
+  Node after_sheet(const std::string& sheet) {
+    int id = sheets_.sheet_id(sheet);
+    if (id < 0) fail("there is no sheet named '" + sheet + "'");
+    const Token& t = peek();
+    if (t.type == T::Error && t.error == ErrorValue::Ref) {
+      next();
+      Node n;
+      n.kind = NodeKind::Ref;
+      n.ref.sheet_id = id;
+      n.ref.explicit_sheet = true;
+      n.ref.deleted = true;
+      return n;
+    }
+    Node r;
+    if (t.type == T::Number && syntax_ == Syntax::A1 && try_rows(id, true, r)) return r;
+    if (t.type == T::Ident) {
+      if (try_reference(id, true, r)) return r;
+      next();
+      check_name(t.text);
+      Node n;
+      n.kind = NodeKind::Name;
+      n.text = t.text;
+      n.name_sheet_id = id;
+      return n;
+    }
+    fail("a reference is expected after '" + sheet + "!'");
+  }
+
+  Node function_call() {
+    Token name = next();
+    next();  // '('
+    Node n;
+    n.kind = NodeKind::Function;
+    n.text = upper(name.text);
+    n.fn = find_function(n.text);
+    if (n.fn && n.fn->is_volatile) volatile_ = true;
+    skip_space();
+    if (peek().type == T::RParen) {
+      next();
+    } else {
+      for (;;) {
+        skip_space();
+        if (peek().type == T::Comma || peek().type == T::RParen) {
+          Node m;
+          m.kind = NodeKind::Missing;
+          n.children.push_back(m);
+        } else {
+          n.children.push_back(expression());
+        }
+        skip_space();
+        if (peek().type == T::Comma) {
+          next();
+          continue;
+        }
+        if (peek().type == T::RParen) {
+          next();
+          break;
+        }
+        if (peek().type == T::End) fail("')' expected at the end");
+        fail("',' or ')' expected after an argument of " + n.text);
+      }
+    }
+    if (n.fn) {
+      int count = int(n.children.size());
+      if (count < n.fn->min_args || (n.fn->max_args >= 0 && count > n.fn->max_args)) {
+        std::string expected;
+        if (n.fn->min_args == n.fn->max_args) expected = std::to_string(n.fn->min_args);
+        else if (n.fn->max_args < 0) expected = "at least " + std::to_string(n.fn->min_args);
+        else expected = std::to_string(n.fn->min_args) + " to " + std::to_string(n.fn->max_args);
+        fail(n.text + " takes " + expected + " argument" + (expected == "1" ? "" : "s") + ", not " +
+             std::to_string(count));
+      }
+    }
+    return n;
+  }
+
+  Node array_constant() {
+    next();  // '{'
+    Node n;
+    n.kind = NodeKind::Array;
+    n.array.emplace_back();
+    for (;;) {
+      skip_space();
+      const Token t = next();
+      Scalar v;
+      if (t.type == T::Op && (t.text == "-" || t.text == "+")) {
+        skip_space();
+        const Token num = next();
+        if (num.type != T::Number) fail("a number is expected after '" + t.text + "' in an array");
+        v = Scalar::num(t.text == "-" ? -num.number : num.number);
+      } else if (t.type == T::Number) {
+        v = Scalar::num(t.number);
+      } else if (t.type == T::String) {
+        v = Scalar::str(t.text);
+      } else if (t.type == T::Error) {
+        v = Scalar::err(t.error);
+      } else if (t.type == T::Ident && (upper(t.text) == "TRUE" || upper(t.text) == "FALSE")) {
+        v = Scalar::logical(upper(t.text) == "TRUE");
+      } else {
+        fail("an array holds only numbers, texts, logical and error values");
+      }
+      n.array.back().push_back(v);
+      skip_space();
+      const Token sep = next();
+      if (sep.type == T::Comma) continue;
+      if (sep.type == T::Semicolon) {
+        n.array.emplace_back();
+        continue;
+      }
+      if (sep.type == T::RBrace) break;
+      fail("'}' expected at the end of the array");
+    }
+    for (const auto& row : n.array)
+      if (row.size() != n.array[0].size()) fail("the rows of an array must have the same length");
+    return n;
+  }
+
+  // --- references ---------------------------------------------------------------------------
+
+  struct Part {  // one side of a reference in A1 notation
+    bool has_col = false, has_row = false;
+    bool abs_col = false, abs_row = false;
+    int64_t col = 0, row = 0;
+  };
+
+  static bool a1_part(std::string_view s, Part& p) {
+    size_t i = 0;
+    if (i < s.size() && s[i] == '$') p.abs_col = true, ++i;
+    size_t l0 = i;
+    while (i < s.size() && ((s[i] >= 'A' && s[i] <= 'Z') || (s[i] >= 'a' && s[i] <= 'z'))) ++i;
+    size_t letters = i - l0;
+    if (letters > 3) return false;
+    if (letters) {
+      p.has_col = true;
+      int64_t v = 0;
+      for (size_t k = l0; k < i; ++k) v = v * 26 + (upper(s[k]) - 'A' + 1);
+      p.col = v - 1;
+    } else if (p.abs_col) {
+      p.abs_col = false;
+      p.abs_row = true;  // "$5"
+    }
+    if (i < s.size() && s[i] == '$') {
+      if (p.abs_row || !letters) return false;
+      p.abs_row = true, ++i;
+    }
+    size_t d0 = i;
+    while (i < s.size() && is_digit(s[i])) ++i;
+    if (i != s.size()) return false;
+    if (i > d0) {
+      if (s[d0] == '0' || i - d0 > 8) return false;
+      p.has_row = true;
+      int64_t v = 0;
+      for (size_t k = d0; k < i; ++k) v = v * 10 + (s[k] - '0');
+      p.row = v - 1;
+    } else if (p.abs_row && letters) {
+      return false;  // "A$"
+    }
+    if (!p.has_col && !p.has_row) return false;
+    if (!letters && p.abs_col) return false;
+    return true;
+  }
+
+  // Beyond the sheet, "XFE1" is a name as any other word.
+  static bool in_bounds(const Part& p) {
+    return !(p.has_col && p.col > kMaxColumn) && !(p.has_row && p.row > kMaxRow);
+  }
+
+  Node make_ref(int sheet, bool explicit_sheet) {
+    Node n;
+    n.kind = NodeKind::Ref;
+    n.ref.sheet_id = sheet;
+    n.ref.explicit_sheet = explicit_sheet;
+    return n;
+  }
+
+  static void normalise(Ref& r) {
+    if (r.area.first_row > r.area.last_row) {
+      std::swap(r.area.first_row, r.area.last_row);
+      std::swap(r.abs_first_row, r.abs_last_row);
+    }
+    if (r.area.first_column > r.area.last_column) {
+      std::swap(r.area.first_column, r.area.last_column);
+      std::swap(r.abs_first_column, r.abs_last_column);
+    }
+  }
+
+  // "2:5" (numbers) in A1 notation.
+  bool try_rows(int sheet, bool explicit_sheet, Node& out) {
+    const Token& a = peek();
+    if (a.type != T::Number || peek(1).type != T::Colon) return false;
+    const Token& b = peek(2);
+    Part pa, pb;
+    if (!a1_part(a.text, pa) || pa.has_col) return false;
+    if ((b.type != T::Number && b.type != T::Ident) || !a1_part(b.text, pb) || pb.has_col || !pb.has_row) return false;
+    if (!in_bounds(pa) || !in_bounds(pb)) return false;
+    pos_ += 3;
+    out = make_ref(sheet, explicit_sheet);
+    Ref& r = out.ref;
+    r.whole_rows = r.is_range = true;
+    r.area = {int32_t(pa.row), 0, int32_t(pb.row), kMaxColumn};
+    r.abs_first_row = pa.abs_row;
+    r.abs_last_row = pb.abs_row;
+    r.abs_first_column = r.abs_last_column = true;
+    normalise(r);
+    return true;
+  }
+
+  bool try_reference(int sheet, bool explicit_sheet, Node& out) {
+    return syntax_ == Syntax::A1 ? try_a1(sheet, explicit_sheet, out) : try_r1c1(sheet, explicit_sheet, out);
+  }
+
+  bool try_a1(int sheet, bool explicit_sheet, Node& out) {
+    const Token& a = peek();
+    if (a.type != T::Ident) return false;
+    Part pa;
+    if (!a1_part(a.text, pa)) return false;
+    bool range = peek(1).type == T::Colon && (peek(2).type == T::Ident || peek(2).type == T::Number);
+    Part pb;
+    if (range && !a1_part(peek(2).text, pb)) range = false;
+    if (range && (pa.has_col != pb.has_col || pa.has_row != pb.has_row)) range = false;
+    if (!range && !(pa.has_col && pa.has_row)) return false;  // "A" or "$5" alone is no reference
+    if (!in_bounds(pa) || (range && !in_bounds(pb))) return false;
+    out = make_ref(sheet, explicit_sheet);
+    Ref& r = out.ref;
+    if (!range) pb = pa;
+    r.is_range = range;
+    r.whole_columns = !pa.has_row;
+    r.whole_rows = !pa.has_col;
+    r.area.first_row = pa.has_row ? int32_t(pa.row) : 0;
+    r.area.last_row = pb.has_row ? int32_t(pb.row) : kMaxRow;
+    r.area.first_column = pa.has_col ? int32_t(pa.col) : 0;
+    r.area.last_column = pb.has_col ? int32_t(pb.col) : kMaxColumn;
+    r.abs_first_row = pa.has_row ? pa.abs_row : true;
+    r.abs_last_row = pb.has_row ? pb.abs_row : true;
+    r.abs_first_column = pa.has_col ? pa.abs_col : true;
+    r.abs_last_column = pb.has_col ? pb.abs_col : true;
+    normalise(r);
+    pos_ += range ? 3 : 1;
+    return true;
+  }
+
+  struct RPart {
+    bool has_row = false, has_col = false;
+    bool abs_row = false, abs_col = false;
+    int64_t row = 0, col = 0;  // absolute index, or offset when relative
+  };
+
+  static bool r1c1_number(std::string_view s, size_t& i, bool& absolute, int64_t& v) {
+    v = 0;
+    absolute = false;
+    if (i < s.size() && s[i] == '[') {
+      size_t j = i + 1;
+      bool neg = false;
+      if (j < s.size() && (s[j] == '-' || s[j] == '+')) neg = s[j] == '-', ++j;
+      size_t d0 = j;
+      while (j < s.size() && is_digit(s[j]) && j - d0 < 8) v = v * 10 + (s[j] - '0'), ++j;
+      if (j == d0 || j >= s.size() || s[j] != ']') return false;
+      if (neg) v = -v;
+      i = j + 1;
+      return true;
+    }
+    size_t d0 = i;
+    while (i < s.size() && is_digit(s[i]) && i - d0 < 8) v = v * 10 + (s[i] - '0'), ++i;
+    if (i > d0) {
+      if (v == 0) return false;
+      absolute = true;
+      v -= 1;
+    }
+    return true;
+  }
+
+  static bool r1c1_part(std::string_view s, RPart& p) {
+    size_t i = 0;
+    if (i < s.size() && upper(s[i]) == 'R') {
+      ++i;
+      p.has_row = true;
+      if (!r1c1_number(s, i, p.abs_row, p.row)) return false;
+    }
+    if (i < s.size() && upper(s[i]) == 'C') {
+      ++i;
+      p.has_col = true;
+      if (!r1c1_number(s, i, p.abs_col, p.col)) return false;
+    }
+    return i == s.size() && (p.has_row || p.has_col);
+  }
+
+  int32_t resolve(bool absolute, int64_t v, int32_t host, int32_t max, const std::string& text) {
+    int64_t r = absolute ? v : host + v;
+    if (r < 0 || r > max) fail(text + " refers outside the sheet");
+    return int32_t(r);
+  }
+
+  bool try_r1c1(int sheet, bool explicit_sheet, Node& out) {
+    const Token& a = peek();
+    if (a.type != T::Ident) return false;
+    RPart pa;
+    if (!r1c1_part(a.text, pa)) return false;
+    bool range = peek(1).type == T::Colon && peek(2).type == T::Ident;
+    RPart pb;
+    if (range && (!r1c1_part(peek(2).text, pb) || pb.has_row != pa.has_row || pb.has_col != pa.has_col)) range = false;
+    out = make_ref(sheet, explicit_sheet);
+    Ref& r = out.ref;
+    std::string text_b = range ? peek(2).text : a.text;
+    if (!range) pb = pa;
+    r.is_range = range;
+    r.whole_rows = !pa.has_col;
+    r.whole_columns = !pa.has_row;
+    const CellPos h = host_.cell;
+    if (pa.has_row) {
+      r.area.first_row = resolve(pa.abs_row, pa.row, h.row, kMaxRow, a.text);
+      r.area.last_row = resolve(pb.abs_row, pb.row, h.row, kMaxRow, text_b);
+      r.abs_first_row = pa.abs_row;
+      r.abs_last_row = pb.abs_row;
+    } else {
+      r.area.first_row = 0, r.area.last_row = kMaxRow;
+      r.abs_first_row = r.abs_last_row = true;
+    }
+    if (pa.has_col) {
+      r.area.first_column = resolve(pa.abs_col, pa.col, h.column, kMaxColumn, a.text);
+      r.area.last_column = resolve(pb.abs_col, pb.col, h.column, kMaxColumn, text_b);
+      r.abs_first_column = pa.abs_col;
+      r.abs_last_column = pb.abs_col;
+    } else {
+      r.area.first_column = 0, r.area.last_column = kMaxColumn;
+      r.abs_first_column = r.abs_last_column = true;
+    }
+    normalise(r);
+    pos_ += range ? 3 : 1;
+    return true;
+  }
+
+  std::string_view src_;
+  Syntax syntax_;
+  const SheetNames& sheets_;
+  Host host_;
+  std::vector<Token> tokens_;
+  size_t pos_ = 0;
+  bool volatile_ = false;
+};
+
+// --- printing --------------------------------------------------------------------------------
+
+std::string number_literal(double v) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.15G", v);
+  if (std::strtod(buf, nullptr) != v) std::snprintf(buf, sizeof buf, "%.17G", v);
+  return buf;
+}
+
+std::string string_literal(const std::string& s) {
+  std::string r = "\"";
+  for (char c : s) {
+    if (c == '"') r += '"';
+    r += c;
+  }
+  return r + "\"";
+}
+
+std::string scalar_literal(const Scalar& v) {
+  switch (v.type) {
+    case Scalar::Type::Number: return number_literal(v.number);
+    case Scalar::Type::String: return string_literal(v.text);
+    case Scalar::Type::Bool: return v.boolean ? "TRUE" : "FALSE";
+    case Scalar::Type::Error: return error_text(v.error);
+    case Scalar::Type::Empty: return "";
+  }
+  return "";
+}
+
+const char* op_text(Op op) {
+  switch (op) {
+    case Op::Add: return "+";
+    case Op::Sub: return "-";
+    case Op::Mul: return "*";
+    case Op::Div: return "/";
+    case Op::Pow: return "^";
+    case Op::Concat: return "&";
+    case Op::Eq: return "=";
+    case Op::Ne: return "<>";
+    case Op::Lt: return "<";
+    case Op::Le: return "<=";
+    case Op::Gt: return ">";
+    case Op::Ge: return ">=";
+    case Op::Intersect: return " ";
+  }
+  return "?";
+}
+
+class Printer {
+ public:
+  Printer(Syntax syntax, const SheetNames& sheets, const Host& host) : syntax_(syntax), sheets_(sheets), host_(host) {}
+
+  void node(const Node& n, std::string& out) const {
+    switch (n.kind) {
+      case NodeKind::Number: out += number_literal(n.number); break;
+      case NodeKind::String: out += string_literal(n.text); break;
+      case NodeKind::Bool: out += n.boolean ? "TRUE" : "FALSE"; break;
+      case NodeKind::Error: out += error_text(n.error); break;
+      case NodeKind::Missing: break;
+      case NodeKind::Ref: ref(n.ref, out); break;
+      case NodeKind::Name:
+        if (n.name_sheet_id >= 0) out += quote_sheet_name(sheets_.sheet_name(n.name_sheet_id)) + "!";
+        out += n.text;
+        break;
+      case NodeKind::Function:
+        out += n.text;
+        out += '(';
+        for (size_t i = 0; i < n.children.size(); ++i) {
+          if (i) out += ',';
+          node(n.children[i], out);
+        }
+        out += ')';
+        break;
+      case NodeKind::Unary:
+        out += n.op == Op::Sub ? "-" : "+";
+        node(n.children[0], out);
+        break;
+      case NodeKind::Percent:
+        node(n.children[0], out);
+        out += '%';
+        break;
+      case NodeKind::Binary:
+        node(n.children[0], out);
+        out += op_text(n.op);
+        node(n.children[1], out);
+        break;
+      case NodeKind::Paren:
+        out += '(';
+        node(n.children[0], out);
+        out += ')';
+        break;
+      case NodeKind::Array:
+        out += '{';
+        for (size_t r = 0; r < n.array.size(); ++r) {
+          if (r) out += ';';
+          for (size_t c = 0; c < n.array[r].size(); ++c) {
+            if (c) out += ',';
+            out += scalar_literal(n.array[r][c]);
+          }
+        }
+        out += '}';
+        break;
+    }
+  }
+
+ private:
+  void ref(const Ref& r, std::string& out) const {
+    if (r.sheet_deleted) {
+      out += "#REF!";
+    } else if (r.explicit_sheet || r.sheet_id != host_.sheet_id) {
+      out += quote_sheet_name(sheets_.sheet_name(r.sheet_id)) + "!";
+    }
+    if (r.deleted) {
+      out += "#REF!";
+      return;
+    }
+    const Area& a = r.area;
+    if (syntax_ == Syntax::A1) {
+      auto col = [](bool abs, int32_t c) { return (abs ? "$" : "") + column_name(c); };
+      auto row = [](bool abs, int32_t rr) { return (abs ? "$" : "") + std::to_string(int64_t(rr) + 1); };
+      if (r.whole_columns) {
+        out += col(r.abs_first_column, a.first_column) + ":" + col(r.abs_last_column, a.last_column);
+      } else if (r.whole_rows) {
+        out += row(r.abs_first_row, a.first_row) + ":" + row(r.abs_last_row, a.last_row);
+      } else {
+        out += col(r.abs_first_column, a.first_column) + row(r.abs_first_row, a.first_row);
+        if (r.is_range || !a.is_single_cell())
+          out += ":" + col(r.abs_last_column, a.last_column) + row(r.abs_last_row, a.last_row);
+      }
+      return;
+    }
+    auto part = [](char letter, bool abs, int32_t v, int32_t host) {
+      std::string s(1, letter);
+      if (abs) s += std::to_string(int64_t(v) + 1);
+      else if (v != host) s += "[" + std::to_string(int64_t(v) - host) + "]";
+      return s;
+    };
+    const CellPos h = host_.cell;
+    if (r.whole_columns) {
+      std::string first = part('C', r.abs_first_column, a.first_column, h.column);
+      std::string last = part('C', r.abs_last_column, a.last_column, h.column);
+      out += first;
+      if (first != last) out += ":" + last;
+    } else if (r.whole_rows) {
+      std::string first = part('R', r.abs_first_row, a.first_row, h.row);
+      std::string last = part('R', r.abs_last_row, a.last_row, h.row);
+      out += first;
+      if (first != last) out += ":" + last;
+    } else {
+      std::string first = part('R', r.abs_first_row, a.first_row, h.row) +
+                          part('C', r.abs_first_column, a.first_column, h.column);
+      out += first;
+      if (r.is_range || !a.is_single_cell())
+        out += ":" + part('R', r.abs_last_row, a.last_row, h.row) + part('C', r.abs_last_column, a.last_column, h.column);
+    }
+  }
+
+  Syntax syntax_;
+  const SheetNames& sheets_;
+  Host host_;
+};
+
+bool looks_like_reference(const std::string& name) {
+  CellPos p;
+  if (try_parse_cell_name(name, p)) return true;
+  std::string u = upper(name);
+  if (u == "TRUE" || u == "FALSE") return true;
+  // R1C1 shapes: R, C, RC, R12, C3, R1C1
+  size_t i = 0;
+  if (i < u.size() && u[i] == 'R') {
+    ++i;
+    while (i < u.size() && is_digit(u[i])) ++i;
+  }
+  if (i < u.size() && u[i] == 'C') {
+    ++i;
+    while (i < u.size() && is_digit(u[i])) ++i;
+  }
+  return i == u.size() && i > 0;
+}
+
+}  // namespace
+
+std::string quote_sheet_name(const std::string& name) {
+  bool plain = !name.empty() && !is_digit(name[0]) && name[0] != '.' && !looks_like_reference(name);
+  for (char c : name)
+    if (!(is_letter(c) || is_digit(c) || c == '_' || c == '.')) plain = false;
+  if (plain) return name;
+  std::string r = "'";
+  for (char c : name) {
+    if (c == '\'') r += '\'';
+    r += c;
+  }
+  return r + "'";
+}
+
+Formula parse_formula(std::string_view text, Syntax syntax, const SheetNames& sheets, const Host& host) {
+  return Parser(text, syntax, sheets, host).run();
+}
+
+std::string print_node(const Node& n, Syntax syntax, const SheetNames& sheets, const Host& host) {
+  std::string out;
+  Printer(syntax, sheets, host).node(n, out);
+  return out;
+}
+
+std::string print_formula(const Formula& f, Syntax syntax, const SheetNames& sheets, const Host& host) {
+  return "=" + print_node(f.root, syntax, sheets, host);
+}
+
+}  // namespace engine::formula

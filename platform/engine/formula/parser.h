@@ -1,0 +1,41 @@
+// Formula text to its parsed form and back, in the A1 and R1C1 notations.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "engine/formula/ast.h"
+
+namespace engine::formula {
+
+enum class Syntax : uint8_t { A1, R1C1 };
+
+// How the formula module names sheets; the workbook implements it.
+class SheetNames {
+ public:
+  virtual ~SheetNames() = default;
+  // The id of a sheet by its name (ignoring case); -1 if there is none.
+  virtual int sheet_id(std::string_view name) const = 0;
+  // The current name of a sheet.
+  virtual std::string sheet_name(int sheet_id) const = 0;
+};
+
+// Where a formula lives: relative references and R1C1 offsets are taken from this cell.
+struct Host {
+  int sheet_id = -1;
+  CellPos cell;
+};
+
+// Parses a formula ("=SUM(A1:B2)*2"; the '=' is optional). Throws EngineError (Argument) with the
+// formula and what is wrong, as "Invalid formula \"=SUM(A1\": ')' expected at the end".
+Formula parse_formula(std::string_view text, Syntax syntax, const SheetNames& sheets, const Host& host);
+
+// The formula's text with its leading '='.
+std::string print_formula(const Formula& f, Syntax syntax, const SheetNames& sheets, const Host& host);
+// One expression, without '='.
+std::string print_node(const Node& n, Syntax syntax, const SheetNames& sheets, const Host& host);
+
+// A sheet name as written in a reference: quoted when it has to be ("'My Sheet'", "'It''s'").
+std::string quote_sheet_name(const std::string& name);
+
+}  // namespace engine::formula

@@ -1,0 +1,121 @@
+#include "engine/formula/references.h"
+
+namespace engine::formula {
+
+bool shift_interval(int32_t& lo, int32_t& hi, int32_t at, int32_t count, int32_t max) {
+  if (count > 0) {
+    int64_t l = lo, h = hi;
+    if (l >= at) l += count, h += count;
+    else if (h >= at) h += count;
+    if (l > max) return false;
+    lo = int32_t(l);
+    hi = int32_t(h > max ? max : h);
+    return true;
+  }
+  int32_t n = -count, end = at + n - 1;
+  if (lo >= at && hi <= end) return false;
+  int32_t nl = lo < at ? lo : (lo > end ? lo - n : at);
+  int32_t nh = hi < at ? hi : (hi > end ? hi - n : at - 1);
+  lo = nl;
+  hi = nh;
+  return true;
+}
+
+namespace {
+
+template <class F>
+void for_each_ref(Node& n, F&& fn) {
+  if (n.kind == NodeKind::Ref) fn(n.ref);
+  for (Node& c : n.children) for_each_ref(c, fn);
+}
+
+}  // namespace
+
+bool shift_references(Node& root, int sheet_id, Axis axis, int32_t at, int32_t count) {
+  bool changed = false;
+  for_each_ref(root, [&](Ref& r) {
+    if (r.sheet_id != sheet_id || r.deleted || r.sheet_deleted) return;
+    bool rows = axis == Axis::Rows;
+    if (rows ? r.whole_columns : r.whole_rows) return;  // spans the whole axis
+    int32_t& lo = rows ? r.area.first_row : r.area.first_column;
+    int32_t& hi = rows ? r.area.last_row : r.area.last_column;
+    int32_t l = lo, h = hi;
+    if (!shift_interval(l, h, at, count, rows ? kMaxRow : kMaxColumn)) {
+      r.deleted = true;
+      changed = true;
+      return;
+    }
+    if (l != lo || h != hi) {
+      lo = l;
+      hi = h;
+      changed = true;
+    }
+  });
+  return changed;
+}
+
+bool remap_sheets(Node& root, const std::function<int(int)>& map) {
+  bool changed = false;
+  for_each_ref(root, [&](Ref& r) {
+    if (r.sheet_deleted) return;
+    int id = map(r.sheet_id);
+    if (id < 0) {
+      r.sheet_deleted = true;
+      changed = true;
+    } else if (id != r.sheet_id) {
+      r.sheet_id = id;
+      changed = true;
+    }
+  });
+  std::vector<Node*> stack{&root};
+  while (!stack.empty()) {  // qualified names follow their sheet too
+    Node* n = stack.back();
+    stack.pop_back();
+    if (n->kind == NodeKind::Name && n->name_sheet_id >= 0) {
+      int id = map(n->name_sheet_id);
+      if (id != n->name_sheet_id) {
+        changed = true;
+        if (id < 0) {
+          n->kind = NodeKind::Error;
+          n->error = ErrorValue::Ref;
+        } else {
+          n->name_sheet_id = id;
+        }
+      }
+    }
+    for (Node& c : n->children) stack.push_back(&c);
+  }
+  return changed;
+}
+
+void translate_relative(Node& root, int32_t dr, int32_t dc) {
+  for_each_ref(root, [&](Ref& r) {
+    if (r.deleted || r.sheet_deleted) return;
+    auto move = [&](int32_t& v, bool abs, int32_t d, int32_t max) {
+      if (abs) return true;
+      int64_t nv = int64_t(v) + d;
+      if (nv < 0 || nv > max) return false;
+      v = int32_t(nv);
+      return true;
+    };
+    bool ok = move(r.area.first_row, r.abs_first_row, dr, kMaxRow) &&
+              move(r.area.last_row, r.abs_last_row, dr, kMaxRow) &&
+              move(r.area.first_column, r.abs_first_column, dc, kMaxColumn) &&
+              move(r.area.last_column, r.abs_last_column, dc, kMaxColumn);
+    if (!ok) r.deleted = true;
+    if (r.area.first_row > r.area.last_row) std::swap(r.area.first_row, r.area.last_row);
+    if (r.area.first_column > r.area.last_column) std::swap(r.area.first_column, r.area.last_column);
+  });
+}
+
+void collect_references(const Node& n, std::vector<const Ref*>& refs, std::vector<const Node*>& names) {
+  if (n.kind == NodeKind::Ref && !n.ref.deleted && !n.ref.sheet_deleted) refs.push_back(&n.ref);
+  if (n.kind == NodeKind::Name) names.push_back(&n);
+  for (const Node& c : n.children) collect_references(c, refs, names);
+}
+
+void make_sheets_explicit(Node& root) {
+  for_each_ref(root, [](Ref& r) { r.explicit_sheet = true; });
+}
+
+}  // namespace engine::formula

@@ -1,0 +1,705 @@
+#include "engine/number_format.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace engine {
+
+namespace {
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool iequal(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
+}
+
+bool istarts(std::string_view s, size_t at, std::string_view prefix) {
+  return s.size() - at >= prefix.size() && iequal(s.substr(at, prefix.size()), prefix);
+}
+
+const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
+                               "July",    "August",   "September", "October", "November", "December"};
+const char* const kDays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+
+}  // namespace
+
+std::string number_to_text(double v) {
+  if (v == 0 || !std::isfinite(v)) return "0";
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.15G", v);
+  return buf;
+}
+
+double round_decimal(double v, int digits, RoundMode mode) {
+  if (!std::isfinite(v) || v == 0) return v;
+  if (digits > 300 || digits < -300) return digits > 0 ? v : 0;
+  bool negative = v < 0;
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.14e", std::fabs(v));  // d.dddddddddddddde+XX
+  char d[16];
+  d[0] = buf[0];
+  std::memcpy(d + 1, buf + 2, 14);
+  d[15] = 0;
+  int exp10 = std::atoi(buf + 17);
+  // value = 0.d * 10^(exp10 + 1); keep the first k digits.
+  int k = exp10 + 1 + digits;
+  if (k >= 15) return v;
+  bool rest_nonzero = false;
+  bool up = false;
+  if (k < 0) {
+    rest_nonzero = true;
+    up = mode == RoundMode::Up;
+    if (!up) return 0;
+    return (negative ? -1 : 1) * std::pow(10.0, -digits);
+  }
+  for (int i = k; i < 15; ++i) rest_nonzero |= d[i] != '0';
+  if (mode == RoundMode::HalfAway) up = d[k] >= '5';
+  else if (mode == RoundMode::Up) up = rest_nonzero;
+  std::string kept(d, size_t(k));
+  if (up) {
+    int i = k - 1;
+    for (; i >= 0; --i) {
+      if (kept[size_t(i)] == '9') {
+        kept[size_t(i)] = '0';
+      } else {
+        ++kept[size_t(i)];
+        break;
+      }
+    }
+    if (i < 0) {
+      kept.insert(kept.begin(), '1');
+      ++exp10;
+    }
+  }
+  if (kept.empty() || kept.find_first_not_of('0') == std::string::npos) return 0;
+  std::string text = "0." + kept + "e" + std::to_string(exp10 + 1);
+  double r = std::strtod(text.c_str(), nullptr);
+  return negative ? -r : r;
+}
+
+namespace {
+
+enum class Tok {
+  Literal, Zero, Hash, Question, Point, Comma, Percent, Exp, At, General,
+  Year, Month, Minute, Day, Hour, Second, AmPm, ElapsedH, ElapsedM, ElapsedS, FracSec,
+};
+
+struct Token {
+  Tok kind;
+  std::string text;  // literal text; for AmPm the code as written
+  int count = 1;     // run length of date letters, digits of fractional seconds
+  bool exp_plus = false;
+};
+
+struct Section {
+  std::vector<Token> tokens;
+  bool is_date = false;
+  bool has_ampm = false;
+};
+
+std::vector<std::string_view> split_sections(std::string_view f) {
+  std::vector<std::string_view> out;
+  size_t start = 0;
+  bool quoted = false;
+  int bracket = 0;
+  for (size_t i = 0; i < f.size(); ++i) {
+    char c = f[i];
+    if (quoted) {
+      if (c == '"') quoted = false;
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == '\\' || c == '_' || c == '*') {
+      ++i;
+    } else if (c == '[') {
+      ++bracket;
+    } else if (c == ']') {
+      if (bracket) --bracket;
+    } else if (c == ';' && !bracket) {
+      out.push_back(f.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  out.push_back(f.substr(start));
+  return out;
+}
+
+void add_literal(std::vector<Token>& t, std::string text) {
+  if (!t.empty() && t.back().kind == Tok::Literal) t.back().text += text;
+  else t.push_back({Tok::Literal, std::move(text)});
+}
+
+Section parse_section(std::string_view f) {
+  Section s;
+  std::vector<Token>& t = s.tokens;
+  for (size_t i = 0; i < f.size();) {
+    char c = f[i];
+    char lc = lower(c);
+    if (c == '"') {
+      size_t j = f.find('"', i + 1);
+      if (j == std::string_view::npos) j = f.size();
+      add_literal(t, std::string(f.substr(i + 1, j - i - 1)));
+      i = j + 1;
+    } else if (c == '\\') {
+      if (i + 1 < f.size()) add_literal(t, std::string(1, f[i + 1]));
+      i += 2;
+    } else if (c == '_') {
+      add_literal(t, " ");
+      i += 2;
+    } else if (c == '*') {
+      i += 2;
+    } else if (c == '[') {
+      size_t j = f.find(']', i);
+      if (j == std::string_view::npos) j = f.size();
+      std::string_view in = f.substr(i + 1, j - i - 1);
+      i = j + 1;
+      if (!in.empty() && (lower(in[0]) == 'h' || lower(in[0]) == 'm' || lower(in[0]) == 's') &&
+          in.find_first_not_of(in[0]) == std::string_view::npos) {
+        Tok k = lower(in[0]) == 'h' ? Tok::ElapsedH : lower(in[0]) == 'm' ? Tok::ElapsedM : Tok::ElapsedS;
+        t.push_back({k, "", int(in.size())});
+        s.is_date = true;
+      } else if (!in.empty() && in[0] == '$') {
+        size_t dash = in.find('-');
+        add_literal(t, std::string(in.substr(1, dash == std::string_view::npos ? in.npos : dash - 1)));
+      }  // colours and conditions show nothing
+    } else if (istarts(f, i, "general")) {
+      t.push_back({Tok::General, ""});
+      i += 7;
+    } else if (istarts(f, i, "am/pm")) {
+      t.push_back({Tok::AmPm, std::string(f.substr(i, 5))});
+      s.is_date = s.has_ampm = true;
+      i += 5;
+    } else if (istarts(f, i, "a/p")) {
+      t.push_back({Tok::AmPm, std::string(f.substr(i, 3))});
+      s.is_date = s.has_ampm = true;
+      i += 3;
+    } else if (c == '0' || c == '#' || c == '?') {
+      t.push_back({c == '0' ? Tok::Zero : c == '#' ? Tok::Hash : Tok::Question, ""});
+      ++i;
+    } else if (c == '.') {
+      t.push_back({Tok::Point, ""});
+      ++i;
+    } else if (c == ',') {
+      t.push_back({Tok::Comma, ""});
+      ++i;
+    } else if (c == '%') {
+      t.push_back({Tok::Percent, ""});
+      ++i;
+    } else if (c == '@') {
+      t.push_back({Tok::At, ""});
+      ++i;
+    } else if (lc == 'e' && i + 1 < f.size() && (f[i + 1] == '+' || f[i + 1] == '-')) {
+      Token e{Tok::Exp, std::string(1, c)};
+      e.exp_plus = f[i + 1] == '+';
+      t.push_back(e);
+      i += 2;
+    } else if (lc == 'y' || lc == 'm' || lc == 'd' || lc == 'h' || lc == 's') {
+      size_t j = i;
+      while (j < f.size() && lower(f[j]) == lc) ++j;
+      Tok k = lc == 'y' ? Tok::Year : lc == 'm' ? Tok::Month : lc == 'd' ? Tok::Day : lc == 'h' ? Tok::Hour : Tok::Second;
+      t.push_back({k, "", int(j - i)});
+      s.is_date = true;
+      i = j;
+    } else {
+      add_literal(t, std::string(1, c));
+      ++i;
+    }
+  }
+  if (s.is_date) {
+    // "m" after an hour or before a second is minutes; ".0" after seconds is a fraction of a second.
+    for (size_t i = 0; i < t.size(); ++i) {
+      if (t[i].kind != Tok::Month || t[i].count > 2) continue;
+      bool minute = false;
+      for (size_t j = i; j-- > 0;) {
+        if (t[j].kind == Tok::Literal) continue;
+        minute = t[j].kind == Tok::Hour || t[j].kind == Tok::ElapsedH;
+        break;
+      }
+      for (size_t j = i + 1; j < t.size() && !minute; ++j) {
+        if (t[j].kind == Tok::Literal) continue;
+        minute = t[j].kind == Tok::Second || t[j].kind == Tok::ElapsedS;
+        break;
+      }
+      if (minute) t[i].kind = Tok::Minute;
+    }
+    std::vector<Token> merged;
+    for (size_t i = 0; i < t.size(); ++i) {
+      if (t[i].kind == Tok::Point && i + 1 < t.size() && t[i + 1].kind == Tok::Zero) {
+        int n = 0;
+        size_t j = i + 1;
+        while (j < t.size() && t[j].kind == Tok::Zero) ++n, ++j;
+        merged.push_back({Tok::FracSec, "", n > 3 ? 3 : n});
+        i = j - 1;
+      } else if (t[i].kind == Tok::Point || t[i].kind == Tok::Comma) {
+        add_literal(merged, t[i].kind == Tok::Point ? "." : ",");
+      } else {
+        merged.push_back(t[i]);
+      }
+    }
+    t.swap(merged);
+  }
+  return s;
+}
+
+std::string two(int v) {
+  char b[16];
+  std::snprintf(b, sizeof b, "%02d", v);
+  return b;
+}
+
+bool render_date(double v, const Section& s, DateSystem system, std::string& out) {
+  if (v < 0 || !std::isfinite(v)) return false;
+  int frac_digits = 0;
+  for (const Token& t : s.tokens)
+    if (t.kind == Tok::FracSec) frac_digits = t.count;
+  double unit = std::pow(10.0, frac_digits);  // parts of a second
+  double total = std::round(v * 86400.0 * unit);
+  double day_units = 86400.0 * unit;
+  double day = std::floor(total / day_units);
+  double in_day = total - day * day_units;
+  int64_t secs = int64_t(in_day / unit);
+  int64_t frac = int64_t(in_day - double(secs) * unit);
+  int hour = int(secs / 3600), minute = int(secs / 60 % 60), second = int(secs % 60);
+  int year = 0, month = 0, dom = 0;
+  if (!spreadsheet_date(day, system, year, month, dom)) return false;
+  int64_t weekday_serial = int64_t(day) + (system == DateSystem::D1904 ? 1462 : 0);
+  int weekday = int((weekday_serial + 6) % 7);
+  double elapsed_secs = total / unit;
+  for (const Token& t : s.tokens) {
+    switch (t.kind) {
+      case Tok::Literal: out += t.text; break;
+      case Tok::Year: {
+        if (t.count <= 2) out += two(year % 100);
+        else out += std::to_string(year);
+        break;
+      }
+      case Tok::Month:
+        if (t.count == 1) out += std::to_string(month);
+        else if (t.count == 2) out += two(month);
+        else if (t.count == 3) out += std::string(kMonths[month - 1], 3);
+        else if (t.count == 4) out += kMonths[month - 1];
+        else out += kMonths[month - 1][0];
+        break;
+      case Tok::Day:
+        if (t.count == 1) out += std::to_string(dom);
+        else if (t.count == 2) out += two(dom);
+        else if (t.count == 3) out += std::string(kDays[weekday], 3);
+        else out += kDays[weekday];
+        break;
+      case Tok::Hour: {
+        int h = hour;
+        if (s.has_ampm) h = h % 12 == 0 ? 12 : h % 12;
+        out += t.count >= 2 ? two(h) : std::to_string(h);
+        break;
+      }
+      case Tok::Minute: out += t.count >= 2 ? two(minute) : std::to_string(minute); break;
+      case Tok::Second: out += t.count >= 2 ? two(second) : std::to_string(second); break;
+      case Tok::FracSec: {
+        char b[16];
+        std::snprintf(b, sizeof b, ".%0*lld", t.count, (long long)frac);
+        out += b;
+        break;
+      }
+      case Tok::AmPm: {
+        bool pm = hour >= 12;
+        if (t.text.size() == 5) out += pm ? "PM" : "AM";
+        else out += pm ? t.text[2] : t.text[0];
+        break;
+      }
+      case Tok::ElapsedH: {
+        std::string n = std::to_string(int64_t(std::floor(elapsed_secs / 3600)));
+        while (int(n.size()) < t.count) n = "0" + n;
+        out += n;
+        break;
+      }
+      case Tok::ElapsedM: {
+        std::string n = std::to_string(int64_t(std::floor(elapsed_secs / 60)));
+        while (int(n.size()) < t.count) n = "0" + n;
+        out += n;
+        break;
+      }
+      case Tok::ElapsedS: {
+        std::string n = std::to_string(int64_t(std::floor(elapsed_secs)));
+        while (int(n.size()) < t.count) n = "0" + n;
+        out += n;
+        break;
+      }
+      default: break;
+    }
+  }
+  return true;
+}
+
+bool is_placeholder(Tok k) { return k == Tok::Zero || k == Tok::Hash || k == Tok::Question; }
+
+// A non-negative number through a number section.
+std::string render_number(double v, const Section& s) {
+  const std::vector<Token>& t = s.tokens;
+  size_t point = t.size(), exp = t.size();
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (t[i].kind == Tok::Point && point == t.size() && exp == t.size()) point = i;
+    if (t[i].kind == Tok::Exp && exp == t.size()) exp = i;
+  }
+  size_t int_end = std::min(point, exp);
+  std::vector<size_t> int_ph, frac_ph, exp_ph;
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (!is_placeholder(t[i].kind)) continue;
+    if (i < int_end) int_ph.push_back(i);
+    else if (i < exp) frac_ph.push_back(i);
+    else exp_ph.push_back(i);
+  }
+  bool grouping = false;
+  int scale = 0;
+  int percent = 0;
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (t[i].kind == Tok::Percent) ++percent;
+    if (t[i].kind != Tok::Comma || i >= int_end) continue;
+    bool before = !int_ph.empty() && int_ph.front() < i;
+    bool after = !int_ph.empty() && int_ph.back() > i;
+    if (before && after) grouping = true;
+    else if (before && !after) ++scale;
+  }
+  for (int i = 0; i < percent; ++i) v *= 100;
+  for (int i = 0; i < scale; ++i) v /= 1000;
+
+  int decimals = int(frac_ph.size());
+  int exponent = 0;
+  if (exp < t.size()) {
+    if (v != 0) {
+      exponent = int(std::floor(std::log10(v)));
+      int int_digits = int_ph.empty() ? 1 : int(int_ph.size());
+      if (int_digits > 1) exponent -= ((exponent % int_digits) + int_digits) % int_digits;  // engineering
+      v /= std::pow(10.0, exponent);
+      double r = round_decimal(v, decimals);
+      if (int_digits == 1 && r >= 10) {
+        ++exponent;
+        v /= 10;
+      }
+    }
+  }
+  v = round_decimal(v, decimals);
+  char buf[400];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+  std::string digits = buf;
+  std::string int_digits = digits.substr(0, digits.find('.'));
+  std::string frac_digits = decimals ? digits.substr(digits.find('.') + 1) : "";
+  if (int_digits == "0") int_digits.clear();
+
+  std::vector<std::string> assigned(t.size());
+  if (!int_ph.empty()) {
+    if (grouping) {
+      size_t zeros = 0;
+      for (size_t i = 0; i < int_ph.size(); ++i)
+        if (t[int_ph[i]].kind == Tok::Zero) {
+          zeros = int_ph.size() - i;
+          break;
+        }
+      std::string d = int_digits;
+      while (d.size() < zeros) d = "0" + d;
+      std::string g;
+      for (size_t i = 0; i < d.size(); ++i) {
+        if (i && (d.size() - i) % 3 == 0) g += ',';
+        g += d[i];
+      }
+      assigned[int_ph.front()] = g;
+    } else {
+      size_t n = int_ph.size();
+      for (size_t k = 0; k < n; ++k) {  // k-th placeholder from the right
+        size_t idx = int_ph[n - 1 - k];
+        std::string& a = assigned[idx];
+        if (k < int_digits.size()) a = std::string(1, int_digits[int_digits.size() - 1 - k]);
+        else if (t[idx].kind == Tok::Zero) a = "0";
+        else if (t[idx].kind == Tok::Question) a = " ";
+        if (k == n - 1 && int_digits.size() > n) a = int_digits.substr(0, int_digits.size() - n) + a;
+      }
+    }
+  }
+  // Decimals: trailing zeros vanish under '#' and turn to spaces under '?'.
+  size_t keep = frac_ph.size();
+  while (keep > 0 && frac_digits[keep - 1] == '0' && t[frac_ph[keep - 1]].kind != Tok::Zero) --keep;
+  for (size_t i = 0; i < frac_ph.size(); ++i) {
+    if (i < keep) assigned[frac_ph[i]] = std::string(1, frac_digits[i]);
+    else if (t[frac_ph[i]].kind == Tok::Question) assigned[frac_ph[i]] = " ";
+  }
+  if (!exp_ph.empty()) {
+    std::string e = std::to_string(exponent < 0 ? -exponent : exponent);
+    while (e.size() < exp_ph.size()) e = "0" + e;
+    size_t n = exp_ph.size();
+    for (size_t k = 0; k < n; ++k) {
+      size_t idx = exp_ph[n - 1 - k];
+      assigned[idx] = k < e.size() ? std::string(1, e[e.size() - 1 - k]) : "";
+      if (k == n - 1 && e.size() > n) assigned[idx] = e.substr(0, e.size() - n) + assigned[idx];
+    }
+  }
+  std::string out;
+  for (size_t i = 0; i < t.size(); ++i) {
+    switch (t[i].kind) {
+      case Tok::Literal: out += t[i].text; break;
+      case Tok::Point: out += '.'; break;
+      case Tok::Percent: out += '%'; break;
+      case Tok::Exp:
+        out += t[i].text;
+        if (exponent < 0) out += '-';
+        else if (t[i].exp_plus) out += '+';
+        break;
+      case Tok::General: out += number_to_text(v); break;
+      default:
+        if (is_placeholder(t[i].kind)) out += assigned[i];
+        break;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+bool format_number(double v, std::string_view format, DateSystem system, std::string& out) {
+  out.clear();
+  if (!std::isfinite(v)) return false;
+  if (format.empty() || iequal(format, "general")) {
+    out = number_to_text(v);
+    return true;
+  }
+  std::vector<std::string_view> parts = split_sections(format);
+  size_t n = parts.size() > 3 ? 3 : parts.size();
+  // A fourth section is for text only; "@" alone in the first section means the number shows as is.
+  std::string_view chosen = parts[0];
+  bool add_sign = false;
+  if (n >= 2 && v < 0) {
+    chosen = parts[1];
+    v = -v;
+  } else if (n >= 3 && v == 0) {
+    chosen = parts[2];
+  } else if (v < 0) {
+    add_sign = true;
+    v = -v;
+  }
+  Section s = parse_section(chosen);
+  if (s.is_date) {
+    if (add_sign) return false;
+    return render_date(v, s, system, out);
+  }
+  bool has_digits = false, has_general = false;
+  for (const Token& t : s.tokens) {
+    has_digits |= is_placeholder(t.kind);
+    has_general |= t.kind == Tok::General;
+  }
+  if (!has_digits && !has_general) {
+    for (const Token& t : s.tokens) {
+      if (t.kind == Tok::Literal) out += t.text;
+      else if (t.kind == Tok::At) out += number_to_text(add_sign ? -v : v);
+      else if (t.kind == Tok::Percent) out += '%';
+    }
+    if (add_sign && !out.empty() && out.find_first_of("0123456789") == std::string::npos) out = "-" + out;
+    return true;
+  }
+  std::string body = render_number(v, s);
+  if (add_sign && body.find_first_of("123456789") != std::string::npos) body = "-" + body;
+  out = body;
+  return true;
+}
+
+std::string format_text(std::string_view text, std::string_view format) {
+  std::vector<std::string_view> parts = split_sections(format);
+  std::string_view chosen;
+  if (parts.size() >= 4) {
+    chosen = parts[3];
+  } else if (parts[0].find('@') != std::string_view::npos) {
+    chosen = parts[0];
+  } else {
+    return std::string(text);
+  }
+  Section s = parse_section(chosen);
+  std::string out;
+  for (const Token& t : s.tokens) {
+    if (t.kind == Tok::Literal) out += t.text;
+    else if (t.kind == Tok::At) out += text;
+  }
+  return out;
+}
+
+bool is_date_format(std::string_view format) {
+  if (format.empty()) return false;
+  return parse_section(split_sections(format)[0]).is_date;
+}
+
+namespace {
+
+struct Reader {
+  std::string_view s;
+  size_t i = 0;
+  bool done() const { return i >= s.size(); }
+  char peek() const { return i < s.size() ? s[i] : '\0'; }
+  void skip_spaces() {
+    while (i < s.size() && s[i] == ' ') ++i;
+  }
+  bool take(char c) {
+    if (peek() != c) return false;
+    ++i;
+    return true;
+  }
+  // Up to max digits; -1 if none.
+  int64_t number(int max_digits, int* count = nullptr) {
+    int64_t v = 0;
+    int n = 0;
+    while (i < s.size() && is_digit(s[i]) && n < max_digits) v = v * 10 + (s[i++] - '0'), ++n;
+    if (count) *count = n;
+    return n ? v : -1;
+  }
+};
+
+// "13:30", "13:30:15.5", optional " AM"/" PM"; fraction of a day.
+bool read_time(Reader& r, double& out) {
+  size_t start = r.i;
+  int64_t h = r.number(4);
+  if (h < 0 || !r.take(':')) {
+    r.i = start;
+    return false;
+  }
+  int64_t m = r.number(2);
+  if (m < 0 || m > 59) return false;
+  double sec = 0;
+  if (r.take(':')) {
+    int64_t sv = r.number(2);
+    if (sv < 0 || sv > 59) return false;
+    sec = double(sv);
+    if (r.take('.')) {
+      double scale = 0.1;
+      while (is_digit(r.peek())) sec += (r.s[r.i++] - '0') * scale, scale /= 10;
+    }
+  }
+  size_t before = r.i;
+  r.skip_spaces();
+  if (istarts(r.s, r.i, "am") || istarts(r.s, r.i, "pm")) {
+    bool pm = lower(r.s[r.i]) == 'p';
+    if (h < 1 || h > 12) return false;
+    h = h % 12 + (pm ? 12 : 0);
+    r.i += 2;
+  } else {
+    r.i = before;
+  }
+  out = (double(h) * 3600 + double(m) * 60 + sec) / 86400.0;
+  return true;
+}
+
+// "2024-03-01", "2024/3/1", "3/1/2024", "3/1/24"; the serial.
+bool read_date(Reader& r, DateSystem system, double& out) {
+  size_t start = r.i;
+  int n1 = 0;
+  int64_t a = r.number(4, &n1);
+  char sep = r.peek();
+  if (a < 0 || (sep != '-' && sep != '/')) {
+    r.i = start;
+    return false;
+  }
+  ++r.i;
+  int64_t b = r.number(2);
+  if (b < 0 || !r.take(sep)) {
+    r.i = start;
+    return false;
+  }
+  int n3 = 0;
+  int64_t c = r.number(4, &n3);
+  if (c < 0) {
+    r.i = start;
+    return false;
+  }
+  int64_t y, m, d;
+  if (n1 == 4) {
+    y = a, m = b, d = c;
+  } else {
+    m = a, d = b, y = c;
+    if (n3 <= 2) y += y < 30 ? 2000 : 1900;
+  }
+  if (!is_valid_date(int(y), int(m), int(d))) return false;
+  DateTimeParts p;
+  p.year = int(y), p.month = int(m), p.day = int(d);
+  if (y < 1900 && system == DateSystem::D1900) return false;
+  if (y < 1904 && system == DateSystem::D1904) return false;
+  out = serial_from_parts(p, system);
+  return true;
+}
+
+}  // namespace
+
+bool parse_number_text(std::string_view text, DateSystem system, double& out) {
+  Reader r{text};
+  r.skip_spaces();
+  if (r.done()) return false;
+  {
+    Reader d = r;
+    double serial = 0, time = 0;
+    if (read_date(d, system, serial)) {
+      d.skip_spaces();
+      if (!d.done() && !read_time(d, time)) return false;
+      d.skip_spaces();
+      if (!d.done()) return false;
+      out = serial + time;
+      return true;
+    }
+    d = r;
+    if (read_time(d, time)) {
+      d.skip_spaces();
+      if (!d.done()) return false;
+      out = time;
+      return true;
+    }
+  }
+  bool negative = false, paren = false;
+  if (r.take('-')) negative = true;
+  else if (r.take('+')) {}
+  else if (r.take('(')) paren = negative = true;
+  r.skip_spaces();
+  r.take('$');
+  std::string digits;
+  int groups = 0;
+  size_t group_len = 0;
+  bool any = false;
+  while (is_digit(r.peek()) || (r.peek() == ',' && any)) {
+    if (r.peek() == ',') {
+      if (groups > 0 && group_len != 3) return false;
+      ++groups;
+      group_len = 0;
+      ++r.i;
+      continue;
+    }
+    digits += r.s[r.i++];
+    ++group_len;
+    any = true;
+  }
+  if (groups > 0 && group_len != 3) return false;
+  if (r.take('.')) {
+    digits += '.';
+    while (is_digit(r.peek())) digits += r.s[r.i++], any = true;
+  }
+  if (!any) return false;
+  if (lower(r.peek()) == 'e') {
+    size_t save = r.i;
+    std::string e = "e";
+    ++r.i;
+    if (r.peek() == '+' || r.peek() == '-') e += r.s[r.i++];
+    if (!is_digit(r.peek())) {
+      r.i = save;
+    } else {
+      while (is_digit(r.peek())) e += r.s[r.i++];
+      digits += e;
+    }
+  }
+  double v = std::strtod(digits.c_str(), nullptr);
+  r.skip_spaces();
+  if (r.take('%')) v /= 100;
+  r.skip_spaces();
+  if (paren && !r.take(')')) return false;
+  r.skip_spaces();
+  if (!r.done() || !std::isfinite(v)) return false;
+  out = negative ? -v : v;
+  return true;
+}
+
+}  // namespace engine

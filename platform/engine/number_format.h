@@ -1,0 +1,35 @@
+// Number formats: a number as text, the format codes of cells and of TEXT, and numbers read back
+// from text.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "engine/datetime.h"
+
+namespace engine {
+
+// A number as a spreadsheet turns it into text: at most 15 significant digits, scientific notation
+// ("1E+15", "1E-05") outside 1E-4 .. 1E+15.
+std::string number_to_text(double v);
+
+enum class RoundMode { HalfAway, Up, Down };  // Up is away from zero, Down toward zero
+// Rounds to `digits` decimals (negative: to tens, hundreds, ...) on the number's 15-digit decimal
+// form, so that 2.675 rounds to 2.68 as it is written.
+double round_decimal(double v, int digits, RoundMode mode = RoundMode::HalfAway);
+
+// Formats a number with a format code ("0.00", "#,##0", "0%", "0.00E+00", "yyyy-mm-dd hh:mm",
+// "[h]:mm", sections "pos;neg;zero;text", literals, "General"). false when the number cannot be shown
+// with it (a negative date).
+bool format_number(double v, std::string_view format, DateSystem system, std::string& out);
+// Formats a text value: the text section of the code, or the text itself.
+std::string format_text(std::string_view text, std::string_view format);
+// Whether the format (its first section) shows dates or times.
+bool is_date_format(std::string_view format);
+
+// Reads a number from text as a spreadsheet does when it needs one: "12", " -1.5e3 ", "1,234.5",
+// "50%", "$12.50", "(7)", dates "2024-03-01", "3/1/2024", times "13:30", "1:30:15 PM", and a date
+// followed by a time. false if the text is no number.
+bool parse_number_text(std::string_view text, DateSystem system, double& out);
+
+}  // namespace engine

@@ -1,0 +1,244 @@
+#pragma once
+// The default object model behind the generated interop classes. Every bound type of the API is a
+// run-time type of the runtime (full CLR name, base, interfaces, type key); its objects are
+// ModelObjects that keep what their properties are set to. A delegate that hand-written engine code
+// registers (registry.h) replaces the generated default of the same class and name; engine objects
+// derive from ModelObject so that the members the engine leaves alone keep working on them.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "py_bridge.h"
+
+namespace interop {
+namespace model {
+
+// Position of a bound type in the generated type table; kNoType where none is meant.
+using TypeIndex = uint16_t;
+constexpr TypeIndex kNoType = 0xFFFF;
+// Identity of a property (instance or static) among all bound types; 0 is none.
+using PropertyId = uint32_t;
+
+enum class BoundKind : uint8_t { Class, Abstract, Static, Interface, ValueType, Enum };
+
+// Interfaces of a bound type beyond its base's, as bits of BoundTypeInfo::interfaces.
+enum : uint8_t { kImplementsIDisposable = 1, kImplementsIList = 2, kImplementsIEnumerable = 4 };
+
+struct EnumMemberInfo {
+    int32_t value;
+    const char* name;
+};
+
+// One row of the generated type table. Bases stand before the types derived from them.
+struct BoundTypeInfo {
+    const char* full_name;
+    BoundKind kind;
+    TypeIndex base;        // kNoType: the base is not bound (System.Object, System.ValueType, System.Enum)
+    uint8_t interfaces;    // kImplements... bits
+    bool flags;            // a flag enumeration
+    uint32_t first_member; // enumerations: their members in the member table
+    uint32_t member_count;
+};
+
+// Defines every bound type with the runtime; called once by the generated type table at load.
+void define_bound_types(const BoundTypeInfo* table, size_t count, const EnumMemberInfo* members);
+
+const clr::Type* bound_type(TypeIndex index);
+const BoundTypeInfo& bound_info(TypeIndex index);
+// The index of a bound run-time type, kNoType for any other.
+TypeIndex bound_index(const clr::Type* type);
+
+// A Python reference the CLR side keeps (a stream or list handed over for an untyped member),
+// released through the object table when the holder goes.
+class PyHold {
+public:
+    PyHold() = default;
+    explicit PyHold(PyRef borrowed);  // takes a reference of its own
+    PyHold(const PyHold& other);
+    PyHold(PyHold&& other) noexcept : m_object(other.m_object) { other.m_object = nullptr; }
+    PyHold& operator=(PyHold other) noexcept {
+        std::swap(m_object, other.m_object);
+        return *this;
+    }
+    ~PyHold();
+    PyRef get() const { return m_object; }
+
+private:
+    PyRef m_object = nullptr;
+};
+
+// The value of one property in its kind's form.
+struct Value {
+    enum class Tag : uint8_t { Unset, Null, Integer, Real, Text, Bytes, Object, Python };
+    Tag tag = Tag::Unset;
+    int64_t integer = 0;        // Boolean, integers, Char, enumerations, Color, DateTime word, Size width
+    int64_t extra = 0;          // Size height
+    double real = 0;            // Single, Double
+    std::u16string text;        // String
+    std::vector<uint8_t> bytes; // Byte[], Guid
+    clr::ObjectRef object;      // class, interface, value type, array, untyped and Object kinds
+    PyHold python;              // untyped kinds given a Python object
+
+    bool is_set() const { return tag != Tag::Unset; }
+    bool same_as(const Value& other) const;
+};
+
+// Property values by id. Safe to use from several threads; a value replaced is released after the
+// lock is left, since releasing a Python object may run Python code.
+class Store {
+public:
+    Store() = default;
+    Store(const Store& other);
+    Store& operator=(const Store&) = delete;
+
+    Value read(PropertyId id) const;
+    void write(PropertyId id, Value value);
+    // The object kept under `id`; the first read makes it with `make` (a null result is kept too).
+    clr::ObjectRef child(PropertyId id, const std::function<clr::ObjectRef()>& make);
+    bool same_as(const Store& other) const;
+    int32_t hash_code() const;
+
+private:
+    mutable std::mutex m_mutex;
+    std::unordered_map<PropertyId, Value> m_values;
+};
+
+// An object of a bound type. Reference types compare by identity; an object of the value type is a
+// boxed value: boxing copies it, and two compare equal when their values do.
+class ModelObject : public clr::Object {
+public:
+    explicit ModelObject(const clr::Type* type);
+    ~ModelObject() override;
+
+    Store& store() { return m_store; }
+    const Store& store() const { return m_store; }
+
+    clr::ObjectRef box() override;
+    bool equals(const clr::Object& other) const override;
+    int32_t hash_code() const override;
+
+private:
+    ModelObject(const ModelObject& other);
+    Store m_store;
+};
+
+// A new object of a bound class or of the value type, every property at its default.
+clr::ObjectRef make_object(TypeIndex type);
+
+// The values of static properties.
+Store& static_store();
+
+// The object behind an instance delegate's receiver: a live handle of an object assignable to the
+// declaring type (System.NullReferenceException, System.InvalidOperationException or
+// System.InvalidCastException otherwise).
+clr::ObjectRef receiver(void* self, TypeIndex declaring);
+// The same, as a ModelObject (System.NotSupportedException for an object that keeps no values).
+std::shared_ptr<ModelObject> model_receiver(void* self, TypeIndex declaring);
+
+[[noreturn]] void throw_invalid_cast(const clr::Type* from, const clr::Type* to);
+
+// Reports the exception being handled as py_bridge's guarded() does; call it from a catch block.
+void report_current_exception();
+
+// guarded() of py_bridge.h with a single handler, so that the thousands of delegates stay small.
+template <typename R, typename Body>
+R guard(R on_exception, Body body) {
+    try {
+        return body();
+    } catch (...) {
+        report_current_exception();
+    }
+    return on_exception;
+}
+
+template <typename Body>
+void guard_void(Body body) {
+    try {
+        body();
+    } catch (...) {
+        report_current_exception();
+    }
+}
+
+// ---- values of Object-typed members -----------------------------------------------------------
+
+// The CLR value of an Object-typed argument (untyped variant codes): null for None, the object of a
+// CLR handle, a copy of a boxed value, or a value read from the Python object through the callback
+// tables (str, bytes-like, bool, int, float, Decimal, DecimalTuple, datetime, date, time,
+// timedelta, UUID, and list or tuple as System.Object[]).
+clr::ObjectRef from_variant(const VariantArg* value);
+// A new Python object for a CLR value built through the builders and the write table (None for
+// null); null with the builder's Python error pending.
+PyRef to_python(const clr::ObjectRef& value);
+
+// Collects the Python error a callback left pending (catch-and-clear) and throws it as a CLR
+// exception of type Orvane.Lynkfab.Interop.PythonException.
+[[noreturn]] void raise_python_error();
+
+// Boxed values and arrays of the System types the Object kind carries.
+namespace system {
+const clr::Type* byte_type();
+const clr::Type* sbyte_type();
+const clr::Type* int16_type();
+const clr::Type* uint16_type();
+const clr::Type* uint32_type();
+const clr::Type* uint64_type();
+const clr::Type* single_type();
+const clr::Type* char_type();
+const clr::Type* decimal_type();
+const clr::Type* datetime_type();
+const clr::Type* datetime_offset_type();
+const clr::Type* timespan_type();
+const clr::Type* guid_type();
+const clr::Type* byte_array_type();    // System.Byte[]
+const clr::Type* object_array_type();  // System.Object[]
+}  // namespace system
+
+clr::ObjectRef box_value(const clr::Type* value_type, const void* data, size_t size);
+
+// System.Byte[].
+class ByteArray : public clr::Object {
+public:
+    explicit ByteArray(std::vector<uint8_t> bytes);
+    ~ByteArray() override;
+    const std::vector<uint8_t>& bytes() const { return m_bytes; }
+
+private:
+    std::vector<uint8_t> m_bytes;
+};
+
+// System.Object[].
+class ObjectArray : public clr::Object {
+public:
+    explicit ObjectArray(std::vector<clr::ObjectRef> items);
+    ~ObjectArray() override;
+    const std::vector<clr::ObjectRef>& items() const { return m_items; }
+
+private:
+    std::vector<clr::ObjectRef> m_items;
+};
+
+// A boxed value of a bound enumeration; its string form is the member's name (flag enumerations:
+// the names of the members it combines, joined by ", "), or the number.
+class EnumValue : public clr::BoxedValue {
+public:
+    EnumValue(TypeIndex type, int32_t value);
+    ~EnumValue() override;
+    int32_t value() const;
+    std::u16string to_string() const override;
+    clr::ObjectRef box() override;
+
+private:
+    TypeIndex m_index;
+};
+
+// The local-time offset in ticks for a DateTime word of a local kind (2 or 3), else 0.
+int64_t local_offset_ticks(int64_t word);
+
+}  // namespace model
+}  // namespace interop

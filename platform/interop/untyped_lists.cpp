@@ -1,0 +1,692 @@
+// The untyped interop classes Orvane.Lynkfab.Interop.SiApiDisposable, SiApiEnumerator,
+// SiApiEnumerable, SiApiCntCollection and SiApiCntList over the test lists of untyped_lists.h.
+// Indices, positions and counts follow the rules of Python lists where the module leaves them to
+// this side (a negative index of Insert, Pop and IndexBy counts from the end; SqInplaceRepeat with a
+// count of 0 or less empties the list).
+
+#include "untyped_lists.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "registry.h"
+
+namespace interop {
+namespace untyped {
+
+// ---- types and objects --------------------------------------------------------------------------
+
+namespace {
+
+const clr::Type* find_or_define(const std::string& name, clr::TypeKind kind, const clr::Type* base,
+                                const std::vector<const clr::Type*>& interfaces) {
+    if (const clr::Type* type = clr::Type::find(name))
+        return type;
+    return clr::Type::define(name, kind, base, interfaces);
+}
+
+}  // namespace
+
+const clr::Type* ienumerator_type() {
+    static const clr::Type* type =
+        find_or_define("System.Collections.IEnumerator", clr::TypeKind::Interface, nullptr, {});
+    return type;
+}
+
+const clr::Type* list_type() {
+    static const clr::Type* type =
+        clr::Type::define("Orvane.Lynkfab.Interop.TestList", clr::TypeKind::Class, nullptr, {clr::types::ilist()});
+    return type;
+}
+
+const clr::Type* enumerator_type() {
+    static const clr::Type* type = clr::Type::define("Orvane.Lynkfab.Interop.TestListEnumerator",
+                                                     clr::TypeKind::Class, nullptr,
+                                                     {ienumerator_type(), clr::types::idisposable()});
+    return type;
+}
+
+TestList::TestList(std::vector<clr::ObjectRef> values) : clr::Object(list_type()), items(std::move(values)) {}
+TestList::~TestList() = default;
+
+TestListEnumerator::TestListEnumerator(std::shared_ptr<TestList> of)
+    : clr::Object(enumerator_type()), list(std::move(of)), version(list->version) {}
+TestListEnumerator::~TestListEnumerator() = default;
+
+Behaviour parse_behaviour(const std::string& text) {
+    Behaviour behaviour;
+    size_t begin = 0;
+    while (begin <= text.size()) {
+        size_t end = text.find(';', begin);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string directive = text.substr(begin, end - begin);
+        begin = end + 1;
+        if (directive.empty())
+            continue;
+        const size_t equals = directive.find('=');
+        const std::string name = directive.substr(0, equals);
+        const std::string value = equals == std::string::npos ? "" : directive.substr(equals + 1);
+        if (name == "count_delta")
+            behaviour.count_delta = std::stoi(value);
+        else if (name == "move_next_fail")
+            behaviour.move_next_fail_at = std::stoi(value);
+        else if (name == "decline_bulk")
+            behaviour.decline_bulk = true;
+        else if (name == "pop" && (value == "empty" || value == "range"))
+            behaviour.pop_answer = value == "empty" ? 1 : 2;
+        else if (name == "null_enumerator")
+            behaviour.null_enumerator = true;
+        else
+            clr::throw_argument("Unknown list behaviour '" + directive + "'.");
+    }
+    return behaviour;
+}
+
+std::shared_ptr<TestList> list_of(void* handle) {
+    clr::ObjectRef object = clr::target_of(handle);
+    auto list = std::dynamic_pointer_cast<TestList>(object);
+    if (!list)
+        model::throw_invalid_cast(object->type(), list_type());
+    return list;
+}
+
+std::vector<std::string>& call_log() {
+    static std::vector<std::string> log;
+    return log;
+}
+
+void* static_slot(size_t table, size_t slot) {
+    void* const* const* tables = callbacks().static_tables;
+    if (tables == nullptr || tables[table] == nullptr || tables[table][slot] == nullptr)
+        clr::throw_invalid_operation("The Python callback tables were not handed over.");
+    return tables[table][slot];
+}
+
+PyRef wrap_list(const std::shared_ptr<TestList>& list) {
+    auto write = static_callback<PyRef (*)(void*)>(kOlist, 8);
+    return write(clr::new_handle(list));
+}
+
+PyRef to_python(const clr::ObjectRef& value) {
+    if (auto list = std::dynamic_pointer_cast<TestList>(value))
+        return wrap_list(list);
+    return model::to_python(value);
+}
+
+// ---- reading Python objects ---------------------------------------------------------------------
+
+namespace {
+
+// A Python reference the CLR side holds for the length of a read.
+struct Held {
+    PyRef object;
+    explicit Held(PyRef held) : object(held) {}
+    ~Held() {
+        if (object != nullptr)
+            py_decref(object);
+    }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+};
+
+void check_length(int32_t length) {
+    if (length < 0)
+        model::raise_python_error();
+}
+
+std::vector<clr::ObjectRef> read_list(PyRef list) {
+    auto length_of = static_callback<int32_t (*)(PyRef)>(kUcol, 0);
+    auto get_item = static_callback<int32_t (*)(PyRef, int32_t, VariantArg*)>(kOlist, 0);
+    const int32_t length = length_of(list);
+    check_length(length);
+    std::vector<clr::ObjectRef> items;
+    items.reserve(static_cast<size_t>(length));
+    for (int32_t i = 0; i < length; ++i) {
+        VariantArg item{0, 0, nullptr};
+        if (get_item(list, i, &item) != 0)
+            model::raise_python_error();
+        items.push_back(model::from_variant(&item));  // the payload is borrowed from the list
+    }
+    return items;
+}
+
+std::vector<clr::ObjectRef> read_sequence(PyRef sequence) {
+    auto length_of = static_callback<int32_t (*)(PyRef)>(kUcol, 4);
+    auto get_item = static_callback<int32_t (*)(PyRef, int32_t, VariantArg*)>(kOseq, 0);
+    const int32_t length = length_of(sequence);
+    check_length(length);
+    std::vector<clr::ObjectRef> items;
+    items.reserve(static_cast<size_t>(length));
+    for (int32_t i = 0; i < length; ++i) {
+        VariantArg item{0, 0, nullptr};
+        if (get_item(sequence, i, &item) != 0)
+            model::raise_python_error();
+        // Every code but the two handle codes carries the item's own reference, released once read.
+        Held held(item.code == 1 || item.code == 2 ? nullptr : static_cast<PyRef>(item.payload));
+        items.push_back(model::from_variant(&item));
+    }
+    return items;
+}
+
+std::vector<clr::ObjectRef> read_iterable(PyRef iterable) {
+    auto get_enumerator = static_callback<PyRef (*)(PyRef)>(kUcol, 6);
+    auto next = static_callback<int32_t (*)(PyRef, PyRef*, VariantArg*)>(kIter, 0);
+    PyRef iterator = get_enumerator(iterable);
+    if (iterator == nullptr)
+        model::raise_python_error();
+    Held held_iterator(iterator);
+    std::vector<clr::ObjectRef> items;
+    for (;;) {
+        PyRef keep = nullptr;
+        VariantArg item{0, 0, nullptr};
+        const int32_t status = next(iterator, &keep, &item);
+        if (status == 1)
+            break;
+        if (status != 0)
+            model::raise_python_error();
+        Held held_item(keep);
+        items.push_back(model::from_variant(&item));
+    }
+    return items;
+}
+
+}  // namespace
+
+std::shared_ptr<TestList> list_from_python(PyRef source, int32_t how) {
+    switch (how) {
+    case 0: return std::make_shared<TestList>(read_list(source));
+    case 1: return std::make_shared<TestList>(read_sequence(source));
+    case 2: return std::make_shared<TestList>(read_iterable(source));
+    default: clr::throw_argument("Unknown source kind " + std::to_string(how) + ".");
+    }
+}
+
+// ---- the delegates ------------------------------------------------------------------------------
+
+namespace {
+
+void log(const char* name, std::initializer_list<int64_t> arguments = {}) {
+    std::string entry = name;
+    if (arguments.size() != 0) {
+        entry += '(';
+        bool first = true;
+        for (int64_t argument : arguments) {
+            if (!first)
+                entry += ',';
+            entry += std::to_string(argument);
+            first = false;
+        }
+        entry += ')';
+    }
+    call_log().push_back(entry);
+}
+
+[[noreturn]] void throw_out_of_range(const char* parameter) {
+    throw clr::Exception("System.ArgumentOutOfRangeException",
+                         std::string("Index was out of range. Must be non-negative and less than the size of the "
+                                     "collection. (Parameter '") +
+                             parameter + "')");
+}
+
+int64_t size_of(const TestList& list) { return static_cast<int64_t>(list.items.size()); }
+
+bool in_range(const TestList& list, int64_t index) { return index >= 0 && index < size_of(list); }
+
+void changed(TestList& list) { ++list.version; }
+
+bool same_value(const clr::ObjectRef& a, const clr::ObjectRef& b) {
+    if (!a || !b)
+        return !a && !b;
+    return a.get() == b.get() || a->equals(*b);
+}
+
+// A number for ordering: Boolean, the integer kinds and Double; false for anything else.
+bool number_of(const clr::ObjectRef& value, long double* out) {
+    auto boxed = std::dynamic_pointer_cast<clr::BoxedValue>(value);
+    if (!boxed)
+        return false;
+    const clr::Type* type = boxed->type();
+    const std::vector<uint8_t>& bytes = boxed->bytes();
+    auto read = [&](auto sample) {
+        decltype(sample) number{};
+        std::copy(bytes.begin(), bytes.begin() + std::min(bytes.size(), sizeof number),
+                  reinterpret_cast<uint8_t*>(&number));
+        *out = static_cast<long double>(number);
+        return true;
+    };
+    if (type == clr::types::boolean())
+        return read(uint8_t{});
+    if (type == clr::types::int32())
+        return read(int32_t{});
+    if (type == clr::types::int64())
+        return read(int64_t{});
+    if (type == model::system::uint64_type())
+        return read(uint64_t{});
+    if (type == clr::types::double_type())
+        return read(double{});
+    return false;
+}
+
+// The default comparer: null first, numbers by value, strings by code unit.
+int compare_values(const clr::ObjectRef& a, const clr::ObjectRef& b) {
+    if (!a || !b)
+        return !a ? (!b ? 0 : -1) : 1;
+    long double x = 0, y = 0;
+    if (number_of(a, &x) && number_of(b, &y) && !std::isnan(x) && !std::isnan(y))
+        return x < y ? -1 : (y < x ? 1 : 0);
+    auto s = std::dynamic_pointer_cast<clr::String>(a);
+    auto t = std::dynamic_pointer_cast<clr::String>(b);
+    if (s && t)
+        return s->value().compare(t->value()) < 0 ? -1 : (t->value().compare(s->value()) < 0 ? 1 : 0);
+    clr::throw_invalid_operation("Failed to compare two elements in the array.");
+}
+
+// Python's bounds of a start or stop position: negative counts from the end, then clamped.
+int64_t clamp_position(int64_t position, int64_t length) {
+    if (position < 0) {
+        position += length;
+        if (position < 0)
+            position = 0;
+    }
+    return std::min(position, length);
+}
+
+// A handed-out element, or -1 with the builder's error pending.
+int32_t hand_out(const clr::ObjectRef& value, PyRef* element) {
+    PyRef built = to_python(value);
+    if (built == nullptr)
+        return -1;
+    *element = built;
+    return 0;
+}
+
+// The list behind the other operand of a bulk delegate; null when it is none this side knows.
+std::shared_ptr<TestList> other_list(const VariantArg* other) {
+    return std::dynamic_pointer_cast<TestList>(target_of(other));
+}
+
+// ---- btp_ delegates of one interface --------------------------------------------------------
+
+// The btp_ delegates log themselves as "btp_<Name>:<target interface>".
+template <const clr::Type* (*Target)()>
+struct Casts {
+    static void log_cast(const char* name) { call_log().push_back(std::string(name) + ":" + Target()->full_name()); }
+    static int32_t IsAssignable(const VariantArg* value) {
+        return guarded<int32_t>(0, [&] {
+            log_cast("btp_IsAssignable");
+            clr::ObjectRef object = target_of(value);
+            return object && object->type()->is_assignable_to(Target()) ? 1 : 0;
+        });
+    }
+    static int32_t TypeOf(void** out) {
+        return guarded<int32_t>(0, [&] {
+            log_cast("btp_TypeOf");
+            *out = clr::new_handle(clr::type_object(Target()));
+            return 1;
+        });
+    }
+    static int32_t cast(const VariantArg* value, void** out, bool as) {
+        return guarded<int32_t>(-1, [&]() -> int32_t {
+            log_cast(as ? "btp_CastAs" : "btp_CastTo");
+            clr::ObjectRef object = target_of(value);
+            if (object && !object->type()->is_assignable_to(Target())) {
+                if (as)
+                    return 0;
+                model::throw_invalid_cast(object->type(), Target());
+            }
+            *out = object ? clr::new_handle(object) : nullptr;
+            return 1;
+        });
+    }
+    static int32_t CastTo(const VariantArg* value, void** out) { return cast(value, out, false); }
+    static int32_t CastAs(const VariantArg* value, void** out) { return cast(value, out, true); }
+};
+
+#define UNTYPED_CAST_METHODS(Target)                                           \
+    INTEROP_METHOD("btp_IsAssignable", &Casts<Target>::IsAssignable),          \
+        INTEROP_METHOD("btp_TypeOf", &Casts<Target>::TypeOf),                  \
+        INTEROP_METHOD("btp_CastTo", &Casts<Target>::CastTo),                  \
+        INTEROP_METHOD("btp_CastAs", &Casts<Target>::CastAs)
+
+// ---- creation from Python objects -----------------------------------------------------------
+
+void* from_python(PyRef source, int32_t how) {
+    return guarded<void*>(nullptr, [&] { return clr::new_handle(list_from_python(source, how)); });
+}
+void* CreateInstanceFromPyList(PyRef list) { return from_python(list, 0); }
+void* CreateInstanceFromPySequence(PyRef sequence) { return from_python(sequence, 1); }
+void* CreateInstanceFromPyIterable(PyRef iterable) { return from_python(iterable, 2); }
+
+// ---- enumerable and enumerator ------------------------------------------------------------
+
+int32_t GetEnumerator(void* self, ObjectOutArg* out) {
+    return guarded<int32_t>(-1, [&] {
+        log("GetEnumerator");
+        std::shared_ptr<TestList> list = list_of(self);
+        out->handle = list->behaviour.null_enumerator ? nullptr
+                                                      : clr::new_handle(std::make_shared<TestListEnumerator>(list));
+        out->type_key = enumerator_type()->key();
+        return 0;
+    });
+}
+
+int32_t MoveNext(void* self, PyRef* element) {
+    return guarded<int32_t>(-1, [&]() -> int32_t {
+        log("MoveNext");
+        auto enumerator = std::dynamic_pointer_cast<TestListEnumerator>(clr::target_of(self));
+        if (!enumerator)
+            model::throw_invalid_cast(clr::target_of(self)->type(), enumerator_type());
+        TestList& list = *enumerator->list;
+        ++enumerator->calls;
+        if (list.behaviour.move_next_fail_at == enumerator->calls)
+            clr::throw_invalid_operation("MoveNext failed on call " + std::to_string(enumerator->calls) + ".");
+        if (enumerator->version != list.version)
+            clr::throw_invalid_operation("Collection was modified; enumeration operation may not execute.");
+        if (enumerator->position >= list.items.size())
+            return 1;
+        return hand_out(list.items[enumerator->position++], element);
+    });
+}
+
+// ---- collection ---------------------------------------------------------------------------
+
+int32_t SqLength(void* self) {
+    return guarded<int32_t>(-1, [&] {
+        log("SqLength");
+        std::shared_ptr<TestList> list = list_of(self);
+        return static_cast<int32_t>(size_of(*list) + list->behaviour.count_delta);
+    });
+}
+
+int32_t SqContains(void* self, const VariantArg* value) {
+    return guarded<int32_t>(0, [&] {
+        log("SqContains");
+        std::shared_ptr<TestList> list = list_of(self);
+        clr::ObjectRef wanted = model::from_variant(value);
+        for (const clr::ObjectRef& item : list->items)
+            if (same_value(item, wanted))
+                return 1;
+        return 0;
+    });
+}
+
+int32_t CountOf(void* self, const VariantArg* value) {
+    return guarded<int32_t>(0, [&] {
+        log("CountOf");
+        std::shared_ptr<TestList> list = list_of(self);
+        clr::ObjectRef wanted = model::from_variant(value);
+        return static_cast<int32_t>(std::count_if(list->items.begin(), list->items.end(),
+                                                  [&](const clr::ObjectRef& item) { return same_value(item, wanted); }));
+    });
+}
+
+// ---- list ------------------------------------------------------------------------------------
+
+int32_t SqGetItem(void* self, int32_t index, PyRef* element) {
+    return guarded<int32_t>(-1, [&]() -> int32_t {
+        log("SqGetItem", {index});
+        std::shared_ptr<TestList> list = list_of(self);
+        if (!in_range(*list, index))
+            return 2;
+        return hand_out(list->items[static_cast<size_t>(index)], element);
+    });
+}
+
+PyRef SqGetItemNoCheck(void* self, int32_t index) {
+    return guarded<PyRef>(nullptr, [&] {
+        log("SqGetItemNoCheck", {index});
+        std::shared_ptr<TestList> list = list_of(self);
+        if (!in_range(*list, index))
+            throw_out_of_range("index");
+        return to_python(list->items[static_cast<size_t>(index)]);
+    });
+}
+
+int32_t SqSetItem(void* self, int32_t index, const VariantArg* value) {
+    return guarded<int32_t>(-1, [&] {
+        log("SqSetItem", {index});
+        std::shared_ptr<TestList> list = list_of(self);
+        clr::ObjectRef item = model::from_variant(value);
+        if (!in_range(*list, index))
+            return 2;
+        list->items[static_cast<size_t>(index)] = item;
+        changed(*list);
+        return 0;
+    });
+}
+
+void SqSetItemNoCheck(void* self, int32_t index, const VariantArg* value) {
+    guarded_void([&] {
+        log("SqSetItemNoCheck", {index});
+        std::shared_ptr<TestList> list = list_of(self);
+        clr::ObjectRef item = model::from_variant(value);
+        if (!in_range(*list, index))
+            throw_out_of_range("index");
+        list->items[static_cast<size_t>(index)] = item;
+        changed(*list);
+    });
+}
+
+void Add(void* self, const VariantArg* value) {
+    guarded_void([&] {
+        log("Add");
+        std::shared_ptr<TestList> list = list_of(self);
+        list->items.push_back(model::from_variant(value));
+        changed(*list);
+    });
+}
+
+void Insert(void* self, int32_t index, const VariantArg* value) {
+    guarded_void([&] {
+        log("Insert", {index});
+        std::shared_ptr<TestList> list = list_of(self);
+        clr::ObjectRef item = model::from_variant(value);
+        const int64_t position = clamp_position(index, size_of(*list));
+        list->items.insert(list->items.begin() + position, item);
+        changed(*list);
+    });
+}
+
+int32_t Remove(void* self, const VariantArg* value) {
+    return guarded<int32_t>(0, [&] {
+        log("Remove");
+        std::shared_ptr<TestList> list = list_of(self);
+        clr::ObjectRef wanted = model::from_variant(value);
+        for (auto it = list->items.begin(); it != list->items.end(); ++it) {
+            if (same_value(*it, wanted)) {
+                list->items.erase(it);
+                changed(*list);
+                return 1;
+            }
+        }
+        return 0;
+    });
+}
+
+int32_t RemoveAt(void* self, int32_t index) {
+    return guarded<int32_t>(-1, [&] {
+        log("RemoveAt", {index});
+        std::shared_ptr<TestList> list = list_of(self);
+        if (!in_range(*list, index))
+            return 2;
+        list->items.erase(list->items.begin() + index);
+        changed(*list);
+        return 0;
+    });
+}
+
+int32_t Pop(void* self, int32_t has_index, int32_t index, PyRef* element) {
+    return guarded<int32_t>(-1, [&]() -> int32_t {
+        log("Pop", {has_index, index});
+        std::shared_ptr<TestList> list = list_of(self);
+        if (list->behaviour.pop_answer != 0)
+            return list->behaviour.pop_answer;
+        const int64_t length = size_of(*list);
+        if (length == 0)
+            return 1;
+        int64_t position = has_index != 0 ? index : length - 1;
+        if (position < 0)
+            position += length;
+        if (!in_range(*list, position))
+            return 2;
+        if (hand_out(list->items[static_cast<size_t>(position)], element) != 0)
+            return -1;
+        list->items.erase(list->items.begin() + position);
+        changed(*list);
+        return 0;
+    });
+}
+
+void Clear(void* self) {
+    guarded_void([&] {
+        log("Clear");
+        std::shared_ptr<TestList> list = list_of(self);
+        list->items.clear();
+        changed(*list);
+    });
+}
+
+int32_t SqInplaceConcat(void* self, const VariantArg* other) {
+    return guarded<int32_t>(-1, [&] {
+        log("SqInplaceConcat");
+        std::shared_ptr<TestList> list = list_of(self);
+        std::shared_ptr<TestList> source = other_list(other);
+        if (list->behaviour.decline_bulk || !source)
+            return 0;
+        const std::vector<clr::ObjectRef> items = source->items;  // the list may be its own source
+        list->items.insert(list->items.end(), items.begin(), items.end());
+        changed(*list);
+        return 1;
+    });
+}
+
+void SqInplaceRepeat(void* self, int32_t count) {
+    guarded_void([&] {
+        log("SqInplaceRepeat", {count});
+        std::shared_ptr<TestList> list = list_of(self);
+        if (count <= 0) {
+            list->items.clear();
+        } else {
+            const int64_t length = size_of(*list);
+            if (length > std::numeric_limits<int32_t>::max() / count)
+                throw clr::Exception("System.OutOfMemoryException", "The list would be too long.");
+            const std::vector<clr::ObjectRef> items = list->items;
+            for (int32_t k = 1; k < count; ++k)
+                list->items.insert(list->items.end(), items.begin(), items.end());
+        }
+        changed(*list);
+    });
+}
+
+int32_t MpSetItems(void* self, const VariantArg* other, int32_t start, int32_t count, int32_t step) {
+    return guarded<int32_t>(-1, [&] {
+        log("MpSetItems", {start, count, step});
+        std::shared_ptr<TestList> list = list_of(self);
+        std::shared_ptr<TestList> source = other_list(other);
+        if (list->behaviour.decline_bulk || !source)
+            return 0;
+        const std::vector<clr::ObjectRef> items = source->items;
+        if (static_cast<int64_t>(items.size()) != count)
+            clr::throw_argument("The source holds " + std::to_string(items.size()) + " items, not " +
+                                std::to_string(count) + ".");
+        for (int64_t k = 0; k < count; ++k)
+            if (!in_range(*list, start + k * step))
+                throw_out_of_range("start");
+        for (int64_t k = 0; k < count; ++k)
+            list->items[static_cast<size_t>(start + k * step)] = items[static_cast<size_t>(k)];
+        changed(*list);
+        return 1;
+    });
+}
+
+void MpRemoveItems(void* self, int32_t start, int32_t count, int32_t step) {
+    guarded_void([&] {
+        log("MpRemoveItems", {start, count, step});
+        std::shared_ptr<TestList> list = list_of(self);
+        if (count > 0 && step >= 0)
+            clr::throw_argument("The step must be negative.");
+        for (int64_t k = 0; k < count; ++k)
+            if (!in_range(*list, start + k * step))
+                throw_out_of_range("start");
+        for (int64_t k = 0; k < count; ++k)
+            list->items.erase(list->items.begin() + (start + k * step));
+        changed(*list);
+    });
+}
+
+void Reverse(void* self) {
+    guarded_void([&] {
+        log("Reverse");
+        std::shared_ptr<TestList> list = list_of(self);
+        std::reverse(list->items.begin(), list->items.end());
+        changed(*list);
+    });
+}
+
+void Sort(void* self, int32_t reverse) {
+    guarded_void([&] {
+        log("Sort", {reverse});
+        std::shared_ptr<TestList> list = list_of(self);
+        std::vector<clr::ObjectRef> items = list->items;
+        // Stable in both directions: equal elements keep their order, as in Python.
+        std::stable_sort(items.begin(), items.end(), [&](const clr::ObjectRef& a, const clr::ObjectRef& b) {
+            return reverse != 0 ? compare_values(b, a) < 0 : compare_values(a, b) < 0;
+        });
+        list->items = std::move(items);
+        changed(*list);
+    });
+}
+
+int32_t IndexBy(void* self, int32_t has_start, int32_t start, int32_t has_stop, int32_t stop,
+                const VariantArg* value) {
+    return guarded<int32_t>(-1, [&] {
+        log("IndexBy", {has_start, start, has_stop, stop});
+        std::shared_ptr<TestList> list = list_of(self);
+        clr::ObjectRef wanted = model::from_variant(value);
+        const int64_t length = size_of(*list);
+        const int64_t first = has_start != 0 ? clamp_position(start, length) : 0;
+        const int64_t last = has_stop != 0 ? clamp_position(stop, length) : length;
+        for (int64_t i = first; i < last; ++i)
+            if (same_value(list->items[static_cast<size_t>(i)], wanted))
+                return static_cast<int32_t>(i);
+        return -1;
+    });
+}
+
+const ClassRegistration disposable("Orvane.Lynkfab.Interop.SiApiDisposable",
+                                   {UNTYPED_CAST_METHODS(clr::types::idisposable)});
+
+const ClassRegistration enumerator("Orvane.Lynkfab.Interop.SiApiEnumerator",
+                                   {INTEROP_METHOD("MoveNext", MoveNext), UNTYPED_CAST_METHODS(ienumerator_type)});
+
+const ClassRegistration enumerable("Orvane.Lynkfab.Interop.SiApiEnumerable",
+                                   {INTEROP_METHOD("GetEnumerator", GetEnumerator),
+                                    INTEROP_METHOD("CreateInstanceFromPyIterable", CreateInstanceFromPyIterable),
+                                    UNTYPED_CAST_METHODS(clr::types::ienumerable)});
+
+const ClassRegistration collection("Orvane.Lynkfab.Interop.SiApiCntCollection",
+                                   {INTEROP_METHOD("SqLength", SqLength), INTEROP_METHOD("SqContains", SqContains),
+                                    INTEROP_METHOD("CountOf", CountOf),
+                                    INTEROP_METHOD("CreateInstanceFromPyList", CreateInstanceFromPyList),
+                                    INTEROP_METHOD("CreateInstanceFromPyIterable", CreateInstanceFromPyIterable),
+                                    UNTYPED_CAST_METHODS(clr::types::icollection)});
+
+const ClassRegistration list_class(
+    "Orvane.Lynkfab.Interop.SiApiCntList",
+    {INTEROP_METHOD("SqGetItem", SqGetItem), INTEROP_METHOD("SqGetItemNoCheck", SqGetItemNoCheck),
+     INTEROP_METHOD("SqSetItem", SqSetItem), INTEROP_METHOD("SqSetItemNoCheck", SqSetItemNoCheck),
+     INTEROP_METHOD("Add", Add), INTEROP_METHOD("Insert", Insert), INTEROP_METHOD("Remove", Remove),
+     INTEROP_METHOD("RemoveAt", RemoveAt), INTEROP_METHOD("Pop", Pop), INTEROP_METHOD("Clear", Clear),
+     INTEROP_METHOD("SqInplaceConcat", SqInplaceConcat), INTEROP_METHOD("SqInplaceRepeat", SqInplaceRepeat),
+     INTEROP_METHOD("MpSetItems", MpSetItems), INTEROP_METHOD("MpRemoveItems", MpRemoveItems),
+     INTEROP_METHOD("Reverse", Reverse), INTEROP_METHOD("Sort", Sort), INTEROP_METHOD("IndexBy", IndexBy),
+     INTEROP_METHOD("SqContains", SqContains), INTEROP_METHOD("CountOf", CountOf),
+     INTEROP_METHOD("CreateInstanceFromPyList", CreateInstanceFromPyList),
+     INTEROP_METHOD("CreateInstanceFromPySequence", CreateInstanceFromPySequence),
+     UNTYPED_CAST_METHODS(clr::types::ilist)});
+
+}  // namespace
+}  // namespace untyped
+}  // namespace interop

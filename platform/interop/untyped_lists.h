@@ -1,0 +1,86 @@
+#pragma once
+// The CLR lists behind the untyped interop classes SiApiDisposable, SiApiEnumerator, SiApiEnumerable,
+// SiApiCntCollection and SiApiCntList: one list object answers all the classes it is reached through.
+// A list holds CLR values; a Python list, sequence or iterable handed over is read through the
+// callback tables during the call and copied. Tests choose the misbehaviour of a list.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model_delegates.h"
+
+namespace interop {
+namespace untyped {
+
+// Chosen misbehaviour, from directives separated by ';':
+//   count_delta=<n>    SqLength answers the count plus n (the enumeration yields the real items)
+//   move_next_fail=<k> an enumerator's k-th MoveNext raises System.InvalidOperationException
+//   decline_bulk       SqInplaceConcat and MpSetItems answer 0, so the caller works element-wise
+//   pop=empty|range    Pop answers 1 (empty) or 2 (out of range) whatever the list holds
+//   null_enumerator    GetEnumerator gives a null enumerator
+struct Behaviour {
+    int32_t count_delta = 0;
+    int32_t move_next_fail_at = 0;
+    bool decline_bulk = false;
+    int32_t pop_answer = 0;
+    bool null_enumerator = false;
+};
+
+// System.ArgumentException for an unknown directive.
+Behaviour parse_behaviour(const std::string& text);
+
+const clr::Type* ienumerator_type();  // System.Collections.IEnumerator
+const clr::Type* list_type();         // Orvane.Lynkfab.Interop.TestList: IList
+const clr::Type* enumerator_type();   // Orvane.Lynkfab.Interop.TestListEnumerator: IEnumerator, IDisposable
+
+class TestList : public clr::Object {
+public:
+    explicit TestList(std::vector<clr::ObjectRef> items);
+    ~TestList() override;
+
+    std::vector<clr::ObjectRef> items;
+    // Changed by every change of the items; an enumerator of an older version fails.
+    uint64_t version = 0;
+    Behaviour behaviour;
+};
+
+class TestListEnumerator : public clr::Object {
+public:
+    explicit TestListEnumerator(std::shared_ptr<TestList> list);
+    ~TestListEnumerator() override;
+
+    std::shared_ptr<TestList> list;
+    uint64_t version;
+    size_t position = 0;
+    int32_t calls = 0;
+};
+
+// The list behind a handle: System.InvalidCastException for another object.
+std::shared_ptr<TestList> list_of(void* handle);
+
+// A new list copied from a Python list (how 0, read through the olist table), a sequence (1, oseq
+// table) or an iterable (2, iterator callbacks). A failing callback throws the Python error as
+// Orvane.Lynkfab.Interop.PythonException.
+std::shared_ptr<TestList> list_from_python(PyRef source, int32_t how);
+
+// A new Python object of a CLR value: a list as the module's _IListWrapper (olist write callback),
+// anything else as the object model builds it. Null with the Python error pending.
+PyRef to_python(const clr::ObjectRef& value);
+// The list as a new _IListWrapper through the module's write callback; null with the error pending.
+PyRef wrap_list(const std::shared_ptr<TestList>& list);
+
+// A slot of the static callback tables (System.InvalidOperationException before the hand-over).
+void* static_slot(size_t table, size_t slot);
+template <class Fn>
+Fn static_callback(size_t table, size_t slot) {
+    return reinterpret_cast<Fn>(static_slot(table, slot));
+}
+enum StaticTable : size_t { kRead, kWrite, kBuffer, kTpoApi, kIter, kUcol, kOlist, kOseq, kRawio };
+
+// Each call of an untyped delegate, "Name" or "Name(a,b,...)" with its integer arguments.
+std::vector<std::string>& call_log();
+
+}  // namespace untyped
+}  // namespace interop
