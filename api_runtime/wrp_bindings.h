@@ -2,7 +2,7 @@
 // What every generated source includes: the runtime, the object model it stands on, and the two
 // spellings the generated tables use.
 
-#include <Python.h>
+#include "wrp_python.h"
 
 #include <string>
 

@@ -8,7 +8,7 @@
 // and interface results) take their converter from the call site's table `ext` (one entry per
 // parameter, then the result), so all classes share one instantiation per native signature.
 
-#include <Python.h>
+#include "wrp_python.h"
 
 #include <cstdint>
 #include <tuple>
@@ -454,29 +454,51 @@ struct CtorSig {
 };
 
 // ---- properties ----------------------------------------------------------------------------------
+// A property is data: its getset record's closure points at its Prop, and the getter and setter are
+// shared per value kind.
+
+struct Prop {
+    HostFn host;
+    uint16_t get_slot;
+    uint16_t set_slot;
+    AnyFn get_ext;  // result conversion of class, interface and array kinds
+    AnyFn set_ext;  // argument converter of the same
+    const char* name;
+};
 
 template <class R>
-WRP_ENTRY PyObject* get(PyObject* self, void* fn, AnyFn ext = nullptr) {
-    return call_direct<R>(fn, ext, handle_of(self));
+WRP_ENTRY PyObject* pget(PyObject* self, void* closure) {
+    const Prop& p = *static_cast<const Prop*>(closure);
+    return call_direct<R>(p.host().slots[p.get_slot], p.get_ext, handle_of(self));
 }
 
 template <class P>
-WRP_ENTRY int set(PyObject* self, PyObject* value, void* fn, const char* name, AnyFn ext = nullptr) {
+WRP_ENTRY int pset(PyObject* self, PyObject* value, void* closure) {
+    const Prop& p = *static_cast<const Prop*>(closure);
     if (value == nullptr)
-        return deny_delete(self, name);
+        return deny_delete(self, p.name);
     typename P::Rec rec{};
-    if (!P::conv(false, ext)(value, P::target(rec, false)))
+    if (!P::conv(false, p.set_ext)(value, P::target(rec, false)))
         return -1;
-    reinterpret_cast<void (*)(void*, typename P::Arg)>(fn)(handle_of(self), P::arg(rec));
+    reinterpret_cast<void (*)(void*, typename P::Arg)>(p.host().slots[p.set_slot])(handle_of(self), P::arg(rec));
     return PyErr_Occurred() ? -1 : 0;
 }
 
-// Static properties: the type's validity check first.
+// Static properties: the record's closure points at its StaticProp; the getter runs the type's
+// validity check first. The setter is the static method set_<name>.
+struct StaticProp {
+    StateFn state;
+    HostFn host;
+    uint16_t get_slot;
+    AnyFn get_ext;
+};
+
 template <class R>
-WRP_ENTRY PyObject* sget(const PyHostState& state, void* fn, AnyFn ext = nullptr) {
-    if (!check_state(state))
+WRP_ENTRY PyObject* spget(PyObject*, void* closure) {
+    const StaticProp& p = *static_cast<const StaticProp*>(closure);
+    if (!check_state(p.state()))
         return nullptr;
-    return call_direct<R>(fn, ext);
+    return call_direct<R>(p.host().slots[p.get_slot], p.get_ext);
 }
 
 template <class P>
@@ -538,3 +560,5 @@ PyObject* sq_item_object(PyObject* self, Py_ssize_t index, void* fn);
 
 // An entry of a call site's converter table.
 #define WRP_ANY(f) reinterpret_cast<wrp::AnyFn>(&f)
+// The closure of a getset record.
+#define WRP_CLOSURE(p) const_cast<void*>(static_cast<const void*>(&p))

@@ -3,7 +3,7 @@
 // functions (validity, conversions, cast hooks, enumerations, static members), and the calls the
 // generated one-line functions make. The generated code is data plus one-line functions over this.
 
-#include <Python.h>
+#include "wrp_python.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -95,6 +95,22 @@ enum TypeFlags : uint8_t {
     kTypeConstructible = 2, // tp_init is the constructor group
 };
 
+// The sequence and mapping slots of a shape (null: none), laid into the slot records by the
+// runtime.
+struct ShapeSlots {
+    lenfunc sq_length;
+    binaryfunc sq_concat;
+    ssizeargfunc sq_repeat;
+    ssizeargfunc sq_item;
+    ssizeobjargproc sq_ass_item;
+    objobjproc sq_contains;
+    binaryfunc sq_inplace_concat;
+    ssizeargfunc sq_inplace_repeat;
+    lenfunc mp_length;
+    binaryfunc mp_subscript;
+    objobjargproc mp_ass_subscript;
+};
+
 // The fields of one static type object; filled into the zeroed object before any type is readied.
 struct TypeSpec {
     PyTypeObject* type;
@@ -104,8 +120,7 @@ struct TypeSpec {
     initproc tp_init;  // null: the constructor fault
     PyMethodDef* methods;
     PyGetSetDef* getset;
-    PySequenceMethods* sequence;
-    PyMappingMethods* mapping;
+    const ShapeSlots* slots;
     getiterfunc iter;
     uint8_t flags;
 };

@@ -1,15 +1,15 @@
 #pragma once
 // The untyped interop pieces the generated bindings install or call: wrapper types of the interop
-// module, their argument converters, validity queries, slots and methods. They are linked by these C
-// names, weakly: a piece that is not part of this build reads as null, and the bindings then use the
-// fallback below (converters, context manager, declared result types) or leave the slot, method or
-// dependency out. Code defining one of these names includes this header, so that a declaration that
-// does not match is a compile error rather than a silently absent piece.
+// module, their argument converters, validity queries, slots and methods, declared as marshal/
+// declares them. They are linked weakly: a piece that is not part of this build reads as null, and
+// the bindings then use the fallback below (converters, context manager, declared result types) or
+// leave the slot, method or dependency out. A piece declared otherwise than here is not found, so
+// its declaration and this one change together.
 //
-// The per-element-tag pieces of the typed collections, enumerables and arrays follow the same rule
-// in the generated header wrp_generic_pieces.h.
+// The per-element-tag pieces of the typed collections, enumerables and arrays are declared, by C
+// name, in the generated header wrp_generic_pieces.h.
 
-#include <Python.h>
+#include "wrp_python.h"
 
 #include <string>
 
@@ -18,7 +18,6 @@
 
 #define WRP_WEAK __attribute__((weak))
 
-extern "C" {
 // Wrapper types of orvane.tabrix._lynkfab._interop.
 extern PyTypeObject wrpPye_tyds_IterWrapper WRP_WEAK;
 extern PyTypeObject wrpPye_tyds_IterableWrapper WRP_WEAK;
@@ -28,11 +27,11 @@ extern PyTypeObject wrpPye_tyds_IDisposableWrapper WRP_WEAK;
 extern PyTypeObject wrpPye_tyds_ArrListWrapper WRP_WEAK;
 extern PyTypeObject wrpPye_tyds_StreamWrapper WRP_WEAK;
 
-// Argument converters of untyped parameters: 1, or 0 with an exception set.
-int wrpPye_conv_py_to_clr_stream(PyObject* value, VariantArg* out) WRP_WEAK;
-int wrpPye_conv_py_to_clr_arrlist(PyObject* value, VariantArg* out) WRP_WEAK;
-int wrpPye_conv_py_to_clr_icollection(PyObject* value, VariantArg* out) WRP_WEAK;
-int wrpPye_conv_py_to_clr_iter(PyObject* value, VariantArg* out) WRP_WEAK;
+// "O&" converters of untyped parameters (a VariantArg out): 1, or 0 with an exception set.
+int wrpPye_conv_py_to_clr_stream(PyObject* value, void* out) WRP_WEAK;
+int wrpPye_conv_py_to_clr_arrlist(PyObject* value, void* out) WRP_WEAK;
+int wrpPye_conv_py_to_clr_icollection(PyObject* value, void* out) WRP_WEAK;
+int wrpPye_conv_py_to_clr_iter(PyObject* value, void* out) WRP_WEAK;
 
 // Validity queries of the untyped hosts.
 bool wrpPye_is_not_valid_idisposable(std::string& message) WRP_WEAK;
@@ -47,8 +46,8 @@ PyObject* wrpPye_bltp_idisposable_exit(PyObject* self, PyObject* args) WRP_WEAK;
 PyObject* wrpPye_bltp_iterable_iter(PyObject* self) WRP_WEAK;
 
 // The untyped list-base shape.
-Py_ssize_t wrpPye_bltp_icol_sq_length(PyObject* self) WRP_WEAK;
-PyObject* wrpPye_bltp_icol_length(PyObject* self, void* closure) WRP_WEAK;
+Py_ssize_t wrpPye_bltp_icol_sq_length(PyClrObject* self) WRP_WEAK;
+PyObject* wrpPye_bltp_icol_length(PyClrObject* self, void* closure) WRP_WEAK;
 PyObject* wrpPye_bltp_ilist_sq_concat(PyObject* self, PyObject* other) WRP_WEAK;
 PyObject* wrpPye_bltp_ilist_sq_repeat(PyObject* self, Py_ssize_t count) WRP_WEAK;
 PyObject* wrpPye_bltp_ilist_sq_item(PyObject* self, Py_ssize_t index) WRP_WEAK;
@@ -70,7 +69,6 @@ PyObject* wrpPye_bltp_ilist_contains(PyObject* self, PyObject* value) WRP_WEAK;
 PyObject* wrpPye_bltp_ilist_sort(PyObject* self, PyObject* args, PyObject* kwargs) WRP_WEAK;
 PyObject* wrpPye_bltp_ilist_reverse(PyObject* self, PyObject* unused) WRP_WEAK;
 PyObject* wrpPye_bltp_ilist_copy(PyObject* self, PyObject* unused) WRP_WEAK;
-}
 
 namespace wrp {
 

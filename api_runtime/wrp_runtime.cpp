@@ -2,7 +2,7 @@
 // hooks, overload groups and constructors, type objects, enumerations, static fields, module inits
 // and the fallbacks for interop pieces that are not part of the build.
 
-#include <Python.h>
+#include "wrp_python.h"
 
 #include <climits>
 #include <vector>
@@ -525,8 +525,27 @@ void fill_types(const TypeSpec* const* specs, size_t count) {
         compact_getset(s.getset);
         t->tp_methods = s.methods;
         t->tp_getset = s.getset;
-        t->tp_as_sequence = s.sequence;
-        t->tp_as_mapping = s.mapping;
+        if (s.slots != nullptr) {
+            const ShapeSlots& k = *s.slots;
+            // Immortal, as the static type objects that hold them.
+            PySequenceMethods* sq = new PySequenceMethods();
+            sq->sq_length = k.sq_length;
+            sq->sq_concat = k.sq_concat;
+            sq->sq_repeat = k.sq_repeat;
+            sq->sq_item = k.sq_item;
+            sq->sq_ass_item = k.sq_ass_item;
+            sq->sq_contains = k.sq_contains;
+            sq->sq_inplace_concat = k.sq_inplace_concat;
+            sq->sq_inplace_repeat = k.sq_inplace_repeat;
+            t->tp_as_sequence = sq;
+            if (k.mp_length != nullptr || k.mp_subscript != nullptr || k.mp_ass_subscript != nullptr) {
+                PyMappingMethods* mp = new PyMappingMethods();
+                mp->mp_length = k.mp_length;
+                mp->mp_subscript = k.mp_subscript;
+                mp->mp_ass_subscript = k.mp_ass_subscript;
+                t->tp_as_mapping = mp;
+            }
+        }
         t->tp_iter = s.iter;
     }
 }

@@ -25,11 +25,12 @@ set(_bindings_sources "")
 foreach(_name IN LISTS _bindings_names)
   list(APPEND _bindings_sources "${TABRIX_BINDINGS_GENERATED}/${_name}")
 endforeach()
+set(_bindings_types "${TABRIX_BINDINGS_GENERATED}/wrp_types.cpp")
 set(_bindings_headers "${TABRIX_BINDINGS_GENERATED}/wrp_api.h" "${TABRIX_BINDINGS_GENERATED}/wrp_generic_pieces.h")
 
 add_custom_command(
   OUTPUT "${TABRIX_BINDINGS_GENERATED}/bindings.stamp"
-  BYPRODUCTS ${_bindings_sources} ${_bindings_headers}
+  BYPRODUCTS ${_bindings_sources} ${_bindings_types} ${_bindings_headers}
   COMMAND "${Python3_EXECUTABLE}" "${CMAKE_SOURCE_DIR}/codegen/gen_module.py" --out "${TABRIX_BINDINGS_GENERATED}"
           --api "${CMAKE_SOURCE_DIR}/api"
   COMMAND ${CMAKE_COMMAND} -E touch "${TABRIX_BINDINGS_GENERATED}/bindings.stamp"
@@ -38,19 +39,49 @@ add_custom_command(
   VERBATIM)
 add_custom_target(tabrix_bindings_sources DEPENDS "${TABRIX_BINDINGS_GENERATED}/bindings.stamp")
 
+# The oldest interpreter of the build: its headers compile the shared part.
+set(_oldest "")
+foreach(_ver IN LISTS TABRIX_PYTHON_VERSIONS)
+  if(_oldest STREQUAL "" OR _ver VERSION_LESS _oldest)
+    set(_oldest "${_ver}")
+  endif()
+endforeach()
+string(REPLACE "." "" _oldest_tag "${_oldest}")
+string(REPLACE "." ";" _oldest_parts "${_oldest}")
+list(GET _oldest_parts 0 _oldest_major)
+list(GET _oldest_parts 1 _oldest_minor)
+math(EXPR _limited_api "${_oldest_major} * 16777216 + ${_oldest_minor} * 65536" OUTPUT_FORMAT HEXADECIMAL)
+
+# The generated sources, compiled once against the limited API of the oldest interpreter (stable ABI)
+# and linked into every module.
+add_library(tabrix_bindings OBJECT ${_bindings_sources})
+add_dependencies(tabrix_bindings tabrix_bindings_sources)
+target_compile_definitions(tabrix_bindings PRIVATE Py_LIMITED_API=${_limited_api})
+target_include_directories(tabrix_bindings PRIVATE
+  "${CMAKE_SOURCE_DIR}/api_runtime" "${TABRIX_BINDINGS_GENERATED}"
+  $<TARGET_PROPERTY:tabrix_py${_oldest_tag},INCLUDE_DIRECTORIES>
+  $<TARGET_PROPERTY:tabrix_host,INTERFACE_INCLUDE_DIRECTORIES>)
+target_precompile_headers(tabrix_bindings PRIVATE "${CMAKE_SOURCE_DIR}/api_runtime/wrp_bindings.h")
+# Line tables only: full debug information of thousands of small functions doubles the time.
+target_compile_options(tabrix_bindings PRIVATE -g1)
+
 foreach(_ver IN LISTS TABRIX_PYTHON_VERSIONS)
   string(REPLACE "." "" _tag "${_ver}")
+  # The runtime and the type objects, whose layout is the interpreter's.
   set(_lib tabrix_bindings_py${_tag})
-  add_library(${_lib} OBJECT "${CMAKE_SOURCE_DIR}/api_runtime/wrp_runtime.cpp" ${_bindings_sources})
+  add_library(${_lib} OBJECT "${CMAKE_SOURCE_DIR}/api_runtime/wrp_runtime.cpp" ${_bindings_types})
   add_dependencies(${_lib} tabrix_bindings_sources)
-  # The interpreter's headers and the runtime's folders, as the module itself sees them.
   target_include_directories(${_lib} PRIVATE
     "${CMAKE_SOURCE_DIR}/api_runtime" "${TABRIX_BINDINGS_GENERATED}"
     $<TARGET_PROPERTY:tabrix_py${_tag},INCLUDE_DIRECTORIES>
     $<TARGET_PROPERTY:tabrix_host,INTERFACE_INCLUDE_DIRECTORIES>)
-  target_precompile_headers(${_lib} PRIVATE "${CMAKE_SOURCE_DIR}/api_runtime/wrp_bindings.h")
-  # Line tables only: full debug information of thousands of template instances doubles the time.
-  target_compile_options(${_lib} PRIVATE -g1)
-  target_sources(tabrix_py${_tag} PRIVATE $<TARGET_OBJECTS:${_lib}>)
+  target_sources(tabrix_py${_tag} PRIVATE $<TARGET_OBJECTS:${_lib}> $<TARGET_OBJECTS:tabrix_bindings>)
   target_compile_definitions(tabrix_py${_tag} PRIVATE TABRIX_BINDINGS_DEV=1)
 endforeach()
+
+# Test stand-in of the interop assembly that records delegate calls (tests/python/test_bindings*.py),
+# in the assembly layout the runtime searches: testmods/recorder/tabrix/WrpInterop.Orvane.Tabrix.so.
+add_library(tabrix_recording_interop SHARED "${CMAKE_SOURCE_DIR}/tests/bindings/recording_interop.cpp")
+target_link_libraries(tabrix_recording_interop PRIVATE standin_common ${CMAKE_DL_LIBS})
+set_target_properties(tabrix_recording_interop PROPERTIES OUTPUT_NAME WrpInterop.Orvane.Tabrix PREFIX ""
+                      LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/testmods/recorder/tabrix")

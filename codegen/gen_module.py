@@ -455,28 +455,34 @@ class Generator(object):
         return entries
 
     def emit_properties(self, u, t):
-        """Getters and setters; returns the getset entries (name, getter, setter or None)."""
+        """The Prop records; returns the getset entries (name, getter, setter or None, closure)."""
         w = u.lines.append
         s = self.slots(t)
         tag = t.native
         entries = []
-        for p in t.properties:
+        records = []
+        for i, p in enumerate(t.properties):
             py = p.python_name
-            g = "wrpPy_pafn_000_get_%s_%s" % (py, tag)
             r, rext = self.kinds.result(p.kind)
-            w("static PyObject* %s(PyObject* s, void*) { return wrp::get<%s>(s, S_%s(%d)%s); }"
-              % (g, r, tag, s["get_" + p.clr], any_arg(rext)))
-            st = None
+            setter, set_slot, ext = None, 0, None
             if p.writable:
-                st = "wrpPy_pafn_000_set_%s_%s" % (py, tag)
                 k, ext = self.kinds.param(p.kind)
-                w("static int %s(PyObject* s, PyObject* v, void*) { return wrp::set<%s>(s, v, S_%s(%d), %s%s); }"
-                  % (st, k, tag, s["set_" + p.clr], c_string(py), any_arg(ext)))
-            entries.append((py, g, st))
+                setter, set_slot = "wrp::pset<%s>" % k, s["set_" + p.clr]
+            records.append("{%s, %d, %d, %s, %s, %s}" % (host_view(t), s["get_" + p.clr], set_slot,
+                                                         "WRP_ANY(%s)" % rext if rext else "nullptr",
+                                                         "WRP_ANY(%s)" % ext if ext else "nullptr", c_string(py)))
+            entries.append((py, "wrp::pget<%s>" % r, setter, "WRP_CLOSURE(kP_%s[%d])" % (tag, i)))
+        if records:
+            w("namespace {")
+            w("const wrp::Prop kP_%s[] = {" % tag)
+            for rec in records:
+                w("    %s," % rec)
+            w("};")
+            w("}  // namespace")
         return entries
 
     def emit_static_properties(self, u, t):
-        """Static getters, setters and their records; returns the `set_` method entries."""
+        """Static-property records and setters; returns the `set_` method entries."""
         w = u.lines.append
         s = self.slots(t)
         tag = t.native
@@ -484,11 +490,9 @@ class Generator(object):
         records = []
         for p in t.static_properties:
             py = p.python_name
-            g = "wrpPy_spvg_000_get_%s_%s" % (py, tag)
             r, rext = self.kinds.result(p.kind)
-            w("static PyObject* %s(PyObject*, void*) { return wrp::sget<%s>(%s(), S_%s(%d)%s); }"
-              % (g, r, state_fn(t), tag, s["getsa_" + p.clr], any_arg(rext)))
-            records.append((py, g))
+            records.append((py, r, "{%s, %s, %d, %s}" % (state_fn(t), host_view(t), s["getsa_" + p.clr],
+                                                          "WRP_ANY(%s)" % rext if rext else "nullptr")))
             if p.writable:
                 st = "wrpPy_spvg_000_set_%s_%s" % (py, tag)
                 k, ext = self.kinds.param(p.kind)
@@ -497,9 +501,13 @@ class Generator(object):
                 setters.append(("set_" + py, st, "METH_O | METH_STATIC"))
         if records:
             w("namespace {")
+            w("const wrp::StaticProp kSP_%s[] = {" % tag)
+            for _, _, rec in records:
+                w("    %s," % rec)
+            w("};")
             w("PyGetSetDef wrpPy_sgsf_%s[] = {" % tag)
-            for py, g in records:
-                w("    {WRP_NAME(%s), %s, nullptr, nullptr, nullptr}," % (c_string(py), g))
+            for i, (py, r, _) in enumerate(records):
+                w("    {WRP_NAME(%s), wrp::spget<%s>, nullptr, nullptr, WRP_CLOSURE(kSP_%s[%d])}," % (c_string(py), r, tag, i))
             w("};")
             w("}  // namespace")
             w("int %s() { return wrp::install_static_fields(&%s, wrpPy_sgsf_%s, %d); }"
@@ -530,7 +538,6 @@ class Generator(object):
         s = self.slots(t)
         self.emit_host(u, t)
         self.emit_state(u, t)
-        w("PyTypeObject %s;" % tyds(t))
         self.emit_typeinfo(u, t)
         self.emit_conversions(u, t)
         w("static PyObject* wrpPy_tybm_tp_new_%s(PyTypeObject* t, PyObject*, PyObject*) { return wrp::type_new(t, %s()); }"
@@ -558,38 +565,31 @@ class Generator(object):
         hooks = self.emit_hooks(u, t)
 
         # sequence shape
-        seq = mapping = it = "nullptr"
+        slots = it = "nullptr"
         seq_methods = []
         length = None
-        elem_tag = None
+        shape = None
         if t.shape == "typedlist":
             elem_tag = self.api.element_tag(t.shape_elem)
             self.list_tags.add(elem_tag)
             c = "wrpPygn_bltp_icol_%s_" % elem_tag
             l = "wrpPygn_bltp_ilist_%s_" % elem_tag
-            w("static PySequenceMethods wrpPy_tysd_%s_%s = {%ssq_length, %ssq_concat, %ssq_repeat, %ssq_item, nullptr, "
-              "%ssq_ssitem, nullptr, %ssq_contains, %ssq_inplace_concat, %ssq_inplace_repeat};"
-              % (t.name, tag, c, l, l, l, l, c, l, l))
-            w("static PyMappingMethods wrpPy_tygd_%s_%s = {%ssq_length, %smp_subscript, %smp_ssubscript};"
-              % (t.name, tag, c, l, l))
-            seq = "&wrpPy_tysd_%s_%s" % (t.name, tag)
-            mapping = "&wrpPy_tygd_%s_%s" % (t.name, tag)
+            shape = [c + "sq_length", l + "sq_concat", l + "sq_repeat", l + "sq_item", l + "sq_ssitem",
+                     c + "sq_contains", l + "sq_inplace_concat", l + "sq_inplace_repeat", c + "sq_length",
+                     l + "mp_subscript", l + "mp_ssubscript"]
             it = "wrpPygn_bltp_iterable_%s_iter" % elem_tag
             seq_methods = [(py, "wrpPygn_bltp_%s_%s_%s" % (fam, elem_tag, suffix), flags)
                            for py, fam, suffix, flags in TYPED_LIST_METHODS]
             length = c + "length"
         elif t.shape == "untypedlist":
-            w("static PySequenceMethods wrpPy_tysd_%s_%s = {wrpPye_bltp_icol_sq_length, wrpPye_bltp_ilist_sq_concat, "
-              "wrpPye_bltp_ilist_sq_repeat, wrpPye_bltp_ilist_sq_item, nullptr, wrpPye_bltp_ilist_sq_ssitem, nullptr, "
-              "wrpPye_bltp_ilist_sq_contains, wrpPye_bltp_ilist_sq_inplace_concat, wrpPye_bltp_ilist_sq_inplace_repeat};"
-              % (t.name, tag))
-            w("static PyMappingMethods wrpPy_tygd_%s_%s = {wrpPye_bltp_icol_sq_length, wrpPye_bltp_ilist_mp_subscript, "
-              "wrpPye_bltp_ilist_mp_ssubscript};" % (t.name, tag))
-            seq = "&wrpPy_tysd_%s_%s" % (t.name, tag)
-            mapping = "&wrpPy_tygd_%s_%s" % (t.name, tag)
+            length_slot = "reinterpret_cast<lenfunc>(&wrpPye_bltp_icol_sq_length)"
+            shape = [length_slot, "wrpPye_bltp_ilist_sq_concat", "wrpPye_bltp_ilist_sq_repeat",
+                     "wrpPye_bltp_ilist_sq_item", "wrpPye_bltp_ilist_sq_ssitem", "wrpPye_bltp_ilist_sq_contains",
+                     "wrpPye_bltp_ilist_sq_inplace_concat", "wrpPye_bltp_ilist_sq_inplace_repeat",
+                     length_slot, "wrpPye_bltp_ilist_mp_subscript", "wrpPye_bltp_ilist_mp_ssubscript"]
             it = "wrpPye_bltp_iterable_iter"
             seq_methods = [(py, "wrpPye_bltp_ilist_" + suffix, flags) for py, suffix, flags in UNTYPED_LIST_METHODS]
-            length = "wrpPye_bltp_icol_length"
+            length = "reinterpret_cast<getter>(&wrpPye_bltp_icol_length)"
         elif t.shape in ("indexer", "indexer_iterable"):
             slot = s["btp_SqGetItem"]
             if t.shape_elem.cat == "object":
@@ -599,13 +599,14 @@ class Generator(object):
                 et = self.kinds.bound(t.shape_elem)
                 w("static PyObject* wrpPy_bltp_sq_item_%s(PyObject* s, Py_ssize_t i) { return wrp::sq_item(s, i, "
                   "S_%s(%d), %s); }" % (tag, tag, slot, conv_out(et)))
-            w("static PySequenceMethods wrpPy_tysd_%s_%s = {nullptr, nullptr, nullptr, wrpPy_bltp_sq_item_%s};"
-              % (t.name, tag, tag))
-            seq = "&wrpPy_tysd_%s_%s" % (t.name, tag)
+            shape = ["nullptr", "nullptr", "nullptr", "wrpPy_bltp_sq_item_%s" % tag] + ["nullptr"] * 7
             if t.shape == "indexer_iterable":
                 it = "wrpPye_bltp_iterable_iter"
         elif t.shape == "iterable":
             it = "wrpPye_bltp_iterable_iter"
+        if shape:
+            w("static const wrp::ShapeSlots wrpPy_tysd_%s_%s = {%s};" % (t.name, tag, ", ".join(shape)))
+            slots = "&wrpPy_tysd_%s_%s" % (t.name, tag)
 
         ctx = [("__enter__", "wrp::ctx_enter", "METH_NOARGS"), ("__exit__", "wrp::ctx_exit", "METH_VARARGS")] \
             if t.context else []
@@ -617,11 +618,11 @@ class Generator(object):
             w("    {%s, %s, %s, nullptr}," % (c_string(py), fn(f), flags))
         w("    {nullptr, nullptr, 0, nullptr}};")
         getset = "nullptr"
-        gs = ([("length", length, None)] if length else []) + props
+        gs = ([("length", length, None, "nullptr")] if length else []) + props
         if gs:
             w("static PyGetSetDef wrpPy_typd_%s_%s[] = {" % (t.name, tag))
-            for py, g, st in gs:
-                w("    {WRP_NAME(%s), %s, %s, nullptr, nullptr}," % (c_string(py), g, st or "nullptr"))
+            for py, g, st, closure in gs:
+                w("    {WRP_NAME(%s), %s, %s, nullptr, %s}," % (c_string(py), g, st or "nullptr", closure))
             w("    {nullptr, nullptr, nullptr, nullptr, nullptr}};")
             getset = "wrpPy_typd_%s_%s" % (t.name, tag)
         base = self.base_type(t)
@@ -629,8 +630,8 @@ class Generator(object):
         if t.kind == "valuetype":
             flags.append("wrp::kTypeStruct")
         w("extern const wrp::TypeSpec kTS_%s = {&%s, %s, %s, wrpPy_tybm_tp_new_%s, %s, wrpPy_tymd_%s_%s, %s, %s, %s, "
-          "%s, %s};" % (tag, tyds(t), c_string(t.tp_name), "&" + tyds(base) if base else "nullptr", tag, init,
-                        t.name, tag, getset, seq, mapping, it, " | ".join(flags) or "0"))
+          "%s};" % (tag, tyds(t), c_string(t.tp_name), "&" + tyds(base) if base else "nullptr", tag, init,
+                    t.name, tag, getset, slots, it, " | ".join(flags) or "0"))
         w("")
 
     def emit_enum(self, u, t):
@@ -832,6 +833,15 @@ class Generator(object):
             w("}")
         return "\n".join(out) + "\n"
 
+    def types_source(self):
+        out = ["// Generated by codegen/gen_module.py from the API description; do not edit.",
+               "// The static type objects, whose layout is the interpreter's: compiled for each one.",
+               "#include <Python.h>", ""]
+        for t in sorted(self.api.types.values(), key=lambda x: x.full_name):
+            if not t.is_enum:
+                out.append("PyTypeObject %s;" % tyds(t))
+        return "\n".join(out) + "\n"
+
     # -- everything -------------------------------------------------------------------------
     def run(self):
         header = ["// Generated by codegen/gen_module.py from the API description; do not edit.",
@@ -847,6 +857,7 @@ class Generator(object):
                         self.emit_class(u, t)
                 self.files["%s/PyHT_%s_%d.cpp" % (d, d, i + 1)] = u.text(header)
             self.files["%s/PyM_%s_%s.cpp" % (d, d, m.tag)] = self.emit_module_init(m).text(header)
+        self.files["wrp_types.cpp"] = self.types_source()
         self.files["wrp_api.h"] = self.api_header()
         self.files["wrp_generic_pieces.h"] = self.pieces_header()
         return self.files
@@ -890,7 +901,7 @@ def main(argv):
     except GenError as e:
         print("gen_module: %s" % e, file=sys.stderr)
         return 1
-    expected = set(gen.file_names()) | {"wrp_api.h", "wrp_generic_pieces.h"}
+    expected = set(gen.file_names()) | {"wrp_api.h", "wrp_generic_pieces.h", "wrp_types.cpp"}
     if set(files) != expected:
         print("gen_module: sources differ from --list", file=sys.stderr)
         return 1

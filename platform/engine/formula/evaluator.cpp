@@ -239,7 +239,7 @@ namespace {
 Scalar arithmetic(const Scalar& a, const Scalar& b, Op op, DateSystem system) {
   if (op == Op::Concat) {
     std::string x, y;
-    ErrorValue e;
+    ErrorValue e = ErrorValue::Value;
     if (!to_text(a, x, e) || !to_text(b, y, e)) return Scalar::err(e);
     return Scalar::str(x + y);
   }
@@ -257,7 +257,7 @@ Scalar arithmetic(const Scalar& a, const Scalar& b, Op op, DateSystem system) {
     }
   }
   double x, y;
-  ErrorValue e;
+  ErrorValue e = ErrorValue::Value;
   if (!to_number(a, system, x, e)) return Scalar::err(e);
   if (!to_number(b, system, y, e)) return Scalar::err(e);
   double r = 0;
@@ -370,7 +370,7 @@ Operand Evaluator::eval(const Node& n) {
       DateSystem system = ctx_.date_system();
       return lift(o, [system](const Scalar& s) {
         double v;
-        ErrorValue e;
+        ErrorValue e = ErrorValue::Value;
         if (!to_number(s, system, v, e)) return Scalar::err(e);
         return Scalar::num(v == 0 ? 0 : -v);
       });
@@ -380,7 +380,7 @@ Operand Evaluator::eval(const Node& n) {
       DateSystem system = ctx_.date_system();
       return lift(o, [system](const Scalar& s) {
         double v;
-        ErrorValue e;
+        ErrorValue e = ErrorValue::Value;
         if (!to_number(s, system, v, e)) return Scalar::err(e);
         return Scalar::num(v / 100);
       });

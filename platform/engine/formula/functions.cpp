@@ -166,7 +166,7 @@ Operand fn_count(Call& c) {
   DateSystem s = sys(c);
   visit(c, 0, [&](const Scalar& v, bool direct) {
     double d;
-    ErrorValue e;
+    ErrorValue e = ErrorValue::Value;
     if (v.is_number() || (direct && (v.is_bool() || (v.is_string() && to_number(v, s, d, e))))) ++n;
     return true;
   });
@@ -357,7 +357,7 @@ Criterion make_criterion(const Scalar& s, DateSystem system) {
     }
   }
   double d;
-  ErrorValue e;
+  ErrorValue e = ErrorValue::Value;
   std::string lower = ascii_lower(t);
   if (t.empty()) {
     c.operand = Scalar::empty();
@@ -512,7 +512,7 @@ Operand fn_averageifs(Call& c) { return multi_if(c, Aggregate::Average); }
 Operand fn_if(Call& c) {
   Scalar cond = c.scalar(0);
   bool b;
-  ErrorValue e;
+  ErrorValue e = ErrorValue::Value;
   if (!to_bool(cond, b, e)) return Operand::error(e);
   if (b) return c.arg(1);
   if (c.count() < 3) return Operand::of(Scalar::logical(false));
@@ -524,7 +524,7 @@ Operand fn_ifs(Call& c) {
   for (size_t i = 0; i < c.count(); i += 2) {
     Scalar cond = c.scalar(i);
     bool b;
-    ErrorValue e;
+    ErrorValue e = ErrorValue::Value;
     if (!to_bool(cond, b, e)) return Operand::error(e);
     if (b) return c.arg(i + 1);
   }
@@ -563,7 +563,7 @@ Operand logical_fold(Call& c, bool is_and) {
     if (v.is_bool()) b = v.boolean;
     else if (v.is_number()) b = v.number != 0;
     else if (direct && !v.is_empty()) {
-      ErrorValue e;
+      ErrorValue e = ErrorValue::Value;
       if (!to_bool(v, b, e)) {
         err = e;
         failed = true;
@@ -587,7 +587,7 @@ Operand fn_or(Call& c) { return logical_fold(c, false); }
 Operand fn_not(Call& c) {
   Scalar s = c.scalar(0);
   bool b;
-  ErrorValue e;
+  ErrorValue e = ErrorValue::Value;
   if (!to_bool(s, b, e)) return Operand::error(e);
   return Operand::of(Scalar::logical(!b));
 }

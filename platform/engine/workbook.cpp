@@ -1,0 +1,652 @@
+#include "engine/workbook.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <set>
+
+#include "engine/formula/evaluator.h"
+#include "engine/formula/references.h"
+
+namespace engine {
+
+using formula::ascii_lower;
+
+class Workbook::SheetNameView : public formula::SheetNames {
+ public:
+  explicit SheetNameView(const Workbook& wb) : wb_(wb) {}
+  int sheet_id(std::string_view name) const override {
+    Worksheet* s = wb_.find_sheet(name);
+    return s ? s->id() : -1;
+  }
+  std::string sheet_name(int id) const override {
+    Worksheet* s = wb_.sheet_by_id(id);
+    return s ? s->name() : "#REF";
+  }
+
+ private:
+  const Workbook& wb_;
+};
+
+namespace {
+
+// Length in UTF-16 units, as sheet name limits count.
+size_t utf16_length(std::string_view s) {
+  size_t n = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if ((c & 0xC0) == 0x80) continue;
+    n += c >= 0xF0 ? 2 : 1;
+  }
+  return n;
+}
+
+std::string truncate_utf16(std::string_view s, size_t max) {
+  std::string out;
+  size_t n = 0;
+  for (size_t i = 0; i < s.size();) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    size_t units = c >= 0xF0 ? 2 : 1;
+    if (n + units > max) break;
+    out.append(s.substr(i, len));
+    n += units;
+    i += len;
+  }
+  return out;
+}
+
+CellValue result_value(const formula::Scalar& s) {
+  if (s.is_empty()) return CellValue::number(0);
+  return formula::to_cell_value(s);
+}
+
+}  // namespace
+
+// The workbook as the formula module sees it.
+class Workbook::Calc : public formula::Context {
+ public:
+  explicit Calc(Workbook& wb) : wb_(wb) {}
+
+  int sheet_id(std::string_view name) const override { return wb_.sheet_names().sheet_id(name); }
+  std::string sheet_name(int id) const override { return wb_.sheet_names().sheet_name(id); }
+
+  formula::Scalar cell_value(int sheet_id, int32_t row, int32_t column) override {
+    Worksheet* s = wb_.sheet_by_id(sheet_id);
+    if (!s) return formula::Scalar::err(ErrorValue::Ref);
+    const Cell* c = s->find_cell(row, column);
+    return c ? formula::to_scalar(c->value) : formula::Scalar::empty();
+  }
+
+  void for_each_cell(int sheet_id, const Area& area,
+                     const std::function<void(int32_t, int32_t, const formula::Scalar&)>& fn) override {
+    Worksheet* s = wb_.sheet_by_id(sheet_id);
+    if (!s) return;
+    s->for_each_cell(area, [&](int32_t r, int32_t c, const Cell& cell) {
+      if (!cell.value.is_empty()) fn(r, c, formula::to_scalar(cell.value));
+    });
+  }
+
+  bool used_area(int sheet_id, Area& out) override {
+    Worksheet* s = wb_.sheet_by_id(sheet_id);
+    return s && s->used_area(out);
+  }
+
+  bool find_name(std::string_view name, int host_sheet, int qualifier, NameTarget& out) override {
+    const DefinedName* n = lookup(name, host_sheet, qualifier);
+    if (!n) return false;
+    out.formula = n->refers_to.get();
+    out.host.sheet_id = n->scope_sheet_id >= 0 ? n->scope_sheet_id : host_sheet;
+    return true;
+  }
+
+  DateSystem date_system() const override { return wb_.date_system_; }
+  double now_serial() override { return wb_.now_serial(); }
+
+  const DefinedName* lookup(std::string_view name, int host_sheet, int qualifier) const {
+    std::string l = ascii_lower(name);
+    const DefinedName* global = nullptr;
+    for (const DefinedName& n : wb_.names_) {
+      if (ascii_lower(n.name) != l) continue;
+      if (qualifier >= 0) {
+        if (n.scope_sheet_id == qualifier) return &n;
+        continue;
+      }
+      if (n.scope_sheet_id == host_sheet) return &n;
+      if (n.scope_sheet_id < 0) global = &n;
+    }
+    return global;
+  }
+
+ private:
+  Workbook& wb_;
+};
+
+Workbook::Workbook() : sheet_names_(std::make_unique<SheetNameView>(*this)) {
+  sheets_.push_back(make_sheet("Sheet1"));
+}
+
+Workbook::~Workbook() {
+  for (auto& s : sheets_) s->workbook_ = nullptr;
+}
+
+const formula::SheetNames& Workbook::sheet_names() const { return *sheet_names_; }
+
+std::shared_ptr<Worksheet> Workbook::make_sheet(std::string name) {
+  return std::shared_ptr<Worksheet>(new Worksheet(this, next_id_++, std::move(name)));
+}
+
+// --- sheets -----------------------------------------------------------------------------------
+
+namespace {
+
+void check_index(size_t index, size_t count, const char* what) {
+  if (index >= count)
+    throw_out_of_range(std::string(what) + " index " + std::to_string(index) + " is out of range: there " +
+                       (count == 1 ? "is 1 sheet" : "are " + std::to_string(count) + " sheets"));
+}
+
+}  // namespace
+
+Worksheet& Workbook::sheet(size_t index) const {
+  check_index(index, sheets_.size(), "Sheet");
+  return *sheets_[index];
+}
+
+std::shared_ptr<Worksheet> Workbook::sheet_ptr(size_t index) const {
+  check_index(index, sheets_.size(), "Sheet");
+  return sheets_[index];
+}
+
+Worksheet* Workbook::find_sheet(std::string_view name) const {
+  std::string l = ascii_lower(name);
+  for (const auto& s : sheets_)
+    if (ascii_lower(s->name()) == l) return s.get();
+  return nullptr;
+}
+
+Worksheet* Workbook::sheet_by_id(int id) const {
+  for (const auto& s : sheets_)
+    if (s->id() == id) return s.get();
+  return nullptr;
+}
+
+void Workbook::check_sheet_name(std::string_view name) {
+  if (name.empty()) throw_argument("A sheet name cannot be empty");
+  if (utf16_length(name) > 31)
+    throw_argument("The sheet name \"" + std::string(name) + "\" is longer than 31 characters");
+  for (char c : name)
+    if (std::string_view("\\/?*[]:").find(c) != std::string_view::npos)
+      throw_argument("The sheet name \"" + std::string(name) + "\" holds '" + std::string(1, c) +
+                     "': sheet names cannot hold \\ / ? * [ ] :");
+  if (name.front() == '\'' || name.back() == '\'')
+    throw_argument("The sheet name \"" + std::string(name) + "\" cannot start or end with an apostrophe");
+}
+
+void Workbook::check_sheet_name_free(std::string_view name, const Worksheet* except) const {
+  Worksheet* s = find_sheet(name);
+  if (s && s != except) throw_invalid("A sheet named \"" + s->name() + "\" already exists (names ignore case)");
+}
+
+std::string Workbook::unique_sheet_name(std::string_view base) const {
+  for (size_t n = sheets_.size() + 1;; ++n) {
+    std::string name = std::string(base) + std::to_string(n);
+    if (!find_sheet(name)) return name;
+  }
+}
+
+Worksheet& Workbook::add_sheet() { return insert_sheet(sheets_.size(), unique_sheet_name("Sheet")); }
+
+Worksheet& Workbook::add_sheet(std::string_view name) { return insert_sheet(sheets_.size(), name); }
+
+Worksheet& Workbook::insert_sheet(size_t index, std::string_view name) {
+  if (index > sheets_.size())
+    throw_out_of_range("Sheet index " + std::to_string(index) + " is out of range: a sheet can be inserted at 0 to " +
+                       std::to_string(sheets_.size()));
+  check_sheet_name(name);
+  check_sheet_name_free(name, nullptr);
+  auto s = make_sheet(std::string(name));
+  sheets_.insert(sheets_.begin() + long(index), s);
+  if (index <= active_ && sheets_.size() > 1) ++active_;
+  mark_dirty();
+  return *s;
+}
+
+void Workbook::remove_sheet(size_t index) {
+  check_index(index, sheets_.size(), "Sheet");
+  if (sheets_.size() == 1) throw_invalid("Cannot remove the only worksheet of a workbook");
+  std::shared_ptr<Worksheet> s = sheets_[index];
+  if (s->visibility() == SheetVisibility::Visible) {
+    size_t visible = 0;
+    for (const auto& t : sheets_) visible += t->visibility() == SheetVisibility::Visible;
+    if (visible == 1) throw_invalid("Cannot remove \"" + s->name() + "\": a workbook keeps at least one visible worksheet");
+  }
+  ensure_calculated();
+  const int id = s->id();
+  names_.erase(std::remove_if(names_.begin(), names_.end(), [&](const DefinedName& n) { return n.scope_sheet_id == id; }),
+               names_.end());
+  rewrite_formulas([&](formula::Formula& f) {
+    return formula::remap_sheets(f.root, [&](int sid) { return sid == id ? -1 : sid; });
+  });
+  Worksheet* active = sheets_[active_].get();
+  sheets_.erase(sheets_.begin() + long(index));
+  s->workbook_ = nullptr;
+  if (active == s.get()) {
+    active_ = std::min(index, sheets_.size() - 1);
+    for (size_t k = 0; k < sheets_.size() && sheets_[active_]->visibility() != SheetVisibility::Visible; ++k)
+      active_ = (active_ + 1) % sheets_.size();
+  } else {
+    for (size_t i = 0; i < sheets_.size(); ++i)
+      if (sheets_[i].get() == active) active_ = i;
+  }
+  mark_dirty();
+}
+
+void Workbook::move_sheet(size_t from, size_t to) {
+  check_index(from, sheets_.size(), "Sheet");
+  check_index(to, sheets_.size(), "Target");
+  Worksheet* active = sheets_[active_].get();
+  auto s = sheets_[from];
+  sheets_.erase(sheets_.begin() + long(from));
+  sheets_.insert(sheets_.begin() + long(to), s);
+  for (size_t i = 0; i < sheets_.size(); ++i)
+    if (sheets_[i].get() == active) active_ = i;
+}
+
+void Workbook::swap_sheets(size_t a, size_t b) {
+  check_index(a, sheets_.size(), "Sheet");
+  check_index(b, sheets_.size(), "Sheet");
+  Worksheet* active = sheets_[active_].get();
+  std::swap(sheets_[a], sheets_[b]);
+  for (size_t i = 0; i < sheets_.size(); ++i)
+    if (sheets_[i].get() == active) active_ = i;
+}
+
+Worksheet& Workbook::copy_sheet(size_t source, std::string_view name) {
+  check_index(source, sheets_.size(), "Sheet");
+  std::string new_name;
+  if (!name.empty()) {
+    new_name = std::string(name);
+  } else {
+    const std::string& base = sheets_[source]->name();
+    for (int n = 2;; ++n) {
+      std::string suffix = " (" + std::to_string(n) + ")";
+      std::string candidate = truncate_utf16(base, 31 - suffix.size()) + suffix;
+      if (!find_sheet(candidate)) {
+        new_name = candidate;
+        break;
+      }
+    }
+  }
+  Worksheet& copy = insert_sheet(sheets_.size(), new_name);
+  copy.copy_from(*sheets_[source]);
+  return copy;
+}
+
+void Workbook::set_active_sheet_index(size_t index) {
+  check_index(index, sheets_.size(), "Sheet");
+  if (sheets_[index]->visibility() != SheetVisibility::Visible)
+    throw_invalid("The hidden sheet \"" + sheets_[index]->name() + "\" cannot be the active sheet");
+  active_ = index;
+}
+
+void Workbook::set_date_system(DateSystem s) {
+  if (s != date_system_) mark_dirty();
+  date_system_ = s;
+}
+
+// --- names ------------------------------------------------------------------------------------
+
+void Workbook::check_defined_name(std::string_view name) {
+  std::string shown = "\"" + std::string(name) + "\"";
+  if (name.empty()) throw_argument("A defined name cannot be empty");
+  if (utf16_length(name) > 255) throw_argument("The name " + shown + " is longer than 255 characters");
+  auto letter = [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (static_cast<unsigned char>(c) >= 0x80);
+  };
+  if (!letter(name[0]) && name[0] != '_' && name[0] != '\\')
+    throw_argument("The name " + shown + " must start with a letter, '_' or '\\'");
+  for (char c : name)
+    if (!letter(c) && !(c >= '0' && c <= '9') && c != '_' && c != '.' && c != '\\')
+      throw_argument("The name " + shown + " holds '" + std::string(1, c) +
+                     "': names hold letters, digits, '_', '.' and '\\'");
+  std::string l = ascii_lower(name);
+  CellPos p;
+  bool r1c1 = false;
+  {
+    size_t i = 0;
+    if (i < l.size() && l[i] == 'r') {
+      ++i;
+      while (i < l.size() && l[i] >= '0' && l[i] <= '9') ++i;
+    }
+    if (i < l.size() && l[i] == 'c') {
+      ++i;
+      while (i < l.size() && l[i] >= '0' && l[i] <= '9') ++i;
+    }
+    r1c1 = i == l.size();
+  }
+  if (try_parse_cell_name(name, p) || r1c1) throw_argument("The name " + shown + " would read as a cell reference");
+  if (l == "true" || l == "false") throw_argument("The name " + shown + " would read as a logical value");
+}
+
+int Workbook::scope_id(int scope_sheet) const {
+  if (scope_sheet < 0) return -1;
+  check_index(size_t(scope_sheet), sheets_.size(), "Sheet");
+  return sheets_[size_t(scope_sheet)]->id();
+}
+
+const DefinedName& Workbook::name(size_t index) const {
+  if (index >= names_.size())
+    throw_out_of_range("Name index " + std::to_string(index) + " is out of range: the workbook has " +
+                       std::to_string(names_.size()) + " names");
+  return names_[index];
+}
+
+formula::FormulaPtr Workbook::parse_name_formula(std::string_view text, int scope, Syntax syntax) const {
+  formula::Host host{scope >= 0 ? scope : sheets_[active_]->id(), {0, 0}};
+  auto f = std::make_shared<formula::Formula>(formula::parse_formula(text, syntax, sheet_names(), host));
+  formula::make_sheets_explicit(f->root);
+  return f;
+}
+
+size_t Workbook::add_name(std::string_view name, std::string_view refers_to, int scope_sheet, Syntax syntax) {
+  check_defined_name(name);
+  int scope = scope_id(scope_sheet);
+  if (find_name(name, scope_sheet) >= 0) {
+    throw_invalid("The name \"" + std::string(name) + "\" already exists in " +
+                  (scope < 0 ? std::string("the workbook") : "the sheet \"" + sheets_[size_t(scope_sheet)]->name() + "\""));
+  }
+  DefinedName d;
+  d.name = std::string(name);
+  d.scope_sheet_id = scope;
+  d.refers_to = parse_name_formula(refers_to, scope, syntax);
+  names_.push_back(std::move(d));
+  mark_dirty();
+  return names_.size() - 1;
+}
+
+long Workbook::find_name(std::string_view name, int scope_sheet) const {
+  int scope = scope_id(scope_sheet);
+  std::string l = ascii_lower(name);
+  for (size_t i = 0; i < names_.size(); ++i)
+    if (names_[i].scope_sheet_id == scope && ascii_lower(names_[i].name) == l) return long(i);
+  return -1;
+}
+
+void Workbook::remove_name(size_t index) {
+  name(index);
+  names_.erase(names_.begin() + long(index));
+  mark_dirty();
+}
+
+void Workbook::rename_name(size_t index, std::string_view new_name) {
+  const DefinedName& d = name(index);
+  check_defined_name(new_name);
+  std::string old = ascii_lower(d.name);
+  int scope = d.scope_sheet_id;
+  for (size_t i = 0; i < names_.size(); ++i)
+    if (i != index && names_[i].scope_sheet_id == scope && ascii_lower(names_[i].name) == ascii_lower(new_name))
+      throw_invalid("The name \"" + std::string(new_name) + "\" already exists");
+  // Formulas that use the name keep using it under its new name.
+  std::string replacement(new_name);
+  rewrite_formulas([&](formula::Formula& f) {
+    bool changed = false;
+    std::vector<formula::Node*> stack{&f.root};
+    while (!stack.empty()) {
+      formula::Node* n = stack.back();
+      stack.pop_back();
+      if (n->kind == formula::NodeKind::Name && ascii_lower(n->text) == old &&
+          (n->name_sheet_id < 0 || n->name_sheet_id == scope)) {
+        n->text = replacement;
+        changed = true;
+      }
+      for (formula::Node& c : n->children) stack.push_back(&c);
+    }
+    return changed;
+  });
+  names_[index].name = replacement;
+  mark_dirty();
+}
+
+void Workbook::set_refers_to(size_t index, std::string_view text, Syntax syntax) {
+  const DefinedName& d = name(index);
+  formula::FormulaPtr f = parse_name_formula(text, d.scope_sheet_id, syntax);
+  names_[index].refers_to = f;
+  mark_dirty();
+}
+
+std::string Workbook::refers_to(size_t index, Syntax syntax) const {
+  const DefinedName& d = name(index);
+  formula::Host host{d.scope_sheet_id >= 0 ? d.scope_sheet_id : sheets_[active_]->id(), {0, 0}};
+  return formula::print_formula(*d.refers_to, syntax, sheet_names(), host);
+}
+
+void Workbook::set_name_comment(size_t index, std::string comment) {
+  name(index);
+  names_[index].comment = std::move(comment);
+}
+
+void Workbook::set_name_visible(size_t index, bool visible) {
+  name(index);
+  names_[index].visible = visible;
+}
+
+bool Workbook::name_areas(size_t index, std::vector<std::pair<int, Area>>& out) const {
+  const DefinedName& d = name(index);
+  out.clear();
+  const formula::Node* n = &d.refers_to->root;
+  while (n->kind == formula::NodeKind::Paren) n = &n->children[0];
+  if (n->kind != formula::NodeKind::Ref || n->ref.deleted || n->ref.sheet_deleted) return false;
+  Worksheet* s = sheet_by_id(n->ref.sheet_id);
+  if (!s) return false;
+  out.emplace_back(s->index(), n->ref.area);
+  return true;
+}
+
+// --- formulas everywhere ----------------------------------------------------------------------
+
+void Workbook::rewrite_formulas(const std::function<bool(formula::Formula&)>& edit) {
+  std::map<const formula::Formula*, formula::FormulaPtr> done;
+  auto visit = [&](formula::FormulaPtr& f) {
+    if (!f) return;
+    auto it = done.find(f.get());
+    if (it != done.end()) {
+      f = it->second;
+      return;
+    }
+    auto copy = std::make_shared<formula::Formula>(*f);
+    const formula::Formula* key = f.get();
+    if (edit(*copy)) f = copy;
+    done.emplace(key, f);
+  };
+  for (auto& s : sheets_)
+    for (auto& [p, c] : s->cells_) visit(c.formula);
+  for (DefinedName& n : names_) visit(n.refers_to);
+}
+
+// --- calculation ------------------------------------------------------------------------------
+
+void Workbook::set_clock(std::function<double()> clock) {
+  clock_ = std::move(clock);
+  mark_dirty();
+}
+
+double Workbook::now_serial() const {
+  if (clock_) return clock_();
+  std::time_t t = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&t, &local);
+  DateTimeParts p;
+  p.year = local.tm_year + 1900;
+  p.month = local.tm_mon + 1;
+  p.day = local.tm_mday;
+  p.hour = local.tm_hour;
+  p.minute = local.tm_min;
+  p.second = local.tm_sec > 59 ? 59 : local.tm_sec;
+  return serial_from_parts(p, date_system_);
+}
+
+void Workbook::ensure_calculated() {
+  if (dirty_ && auto_calculate_ && !calculating_) calculate();
+}
+
+void Workbook::calculate() {
+  if (calculating_) return;
+  struct Guard {
+    bool& flag;
+    ~Guard() { flag = false; }
+  } guard{calculating_};
+  calculating_ = true;
+  Calc ctx(*this);
+
+  struct Item {
+    Worksheet* sheet;
+    CellPos pos;
+    Cell* cell;
+  };
+  std::vector<Item> items;
+  // Per sheet, formula cells by (column, row) to find those inside an area quickly; the cells of
+  // an array formula all stand for its first cell.
+  std::map<int, std::map<std::pair<int32_t, int32_t>, size_t>> by_sheet;
+  for (auto& s : sheets_) {
+    auto& index = by_sheet[s->id()];
+    for (auto& [p, c] : s->cells_)
+      if (c.formula && c.kind != FormulaKind::ArrayMember) {
+        index[{p.column, p.row}] = items.size();
+        items.push_back({s.get(), p, &c});
+      }
+    for (auto& [p, c] : s->cells_)
+      if (c.formula && c.kind == FormulaKind::ArrayMember) {
+        auto it = index.find({c.array_area.first_column, c.array_area.first_row});
+        if (it != index.end()) index[{p.column, p.row}] = it->second;
+      }
+  }
+
+  const size_t n = items.size();
+  std::vector<std::vector<size_t>> deps(n);
+  for (size_t i = 0; i < n; ++i) {
+    std::vector<const formula::Ref*> refs;
+    std::vector<const formula::Node*> names;
+    formula::collect_references(items[i].cell->formula->root, refs, names);
+    std::set<const DefinedName*> seen;
+    for (size_t k = 0; k < names.size(); ++k) {
+      int host = items[i].sheet->id();
+      const DefinedName* d = ctx.lookup(names[k]->text, host, names[k]->name_sheet_id);
+      if (!d || !seen.insert(d).second) continue;
+      formula::collect_references(d->refers_to->root, refs, names);
+    }
+    std::set<size_t> targets;
+    for (const formula::Ref* r : refs) {
+      auto sit = by_sheet.find(r->sheet_id);
+      if (sit == by_sheet.end()) continue;
+      const auto& index = sit->second;
+      const Area& a = r->area;
+      auto it = index.lower_bound({a.first_column, a.first_row});
+      while (it != index.end() && it->first.first <= a.last_column) {
+        int32_t col = it->first.first, row = it->first.second;
+        if (row < a.first_row) {
+          it = index.lower_bound({col, a.first_row});
+        } else if (row > a.last_row) {
+          it = index.lower_bound({col + 1, a.first_row});
+        } else {
+          targets.insert(it->second);
+          ++it;
+        }
+      }
+    }
+    deps[i].assign(targets.begin(), targets.end());
+  }
+
+  // Tarjan's algorithm: each strongly connected group comes out after the groups it depends on.
+  std::vector<long> order_index(n, -1), low(n, 0);
+  std::vector<char> on_stack(n, 0);
+  std::vector<size_t> stack;
+  long counter = 0;
+  std::vector<std::vector<size_t>> groups;
+  for (size_t start = 0; start < n; ++start) {
+    if (order_index[start] >= 0) continue;
+    std::vector<std::pair<size_t, size_t>> frames{{start, 0}};
+    order_index[start] = low[start] = counter++;
+    stack.push_back(start);
+    on_stack[start] = 1;
+    while (!frames.empty()) {
+      size_t v = frames.back().first;
+      size_t& next = frames.back().second;
+      if (next < deps[v].size()) {
+        size_t w = deps[v][next++];
+        if (order_index[w] < 0) {
+          order_index[w] = low[w] = counter++;
+          stack.push_back(w);
+          on_stack[w] = 1;
+          frames.push_back({w, 0});
+        } else if (on_stack[w]) {
+          low[v] = std::min(low[v], order_index[w]);
+        }
+        continue;
+      }
+      if (low[v] == order_index[v]) {
+        std::vector<size_t> group;
+        size_t w;
+        do {
+          w = stack.back();
+          stack.pop_back();
+          on_stack[w] = 0;
+          group.push_back(w);
+        } while (w != v);
+        groups.push_back(std::move(group));
+      }
+      frames.pop_back();
+      if (!frames.empty()) low[frames.back().first] = std::min(low[frames.back().first], low[v]);
+    }
+  }
+
+  circular_.clear();
+  for (const auto& group : groups) {
+    bool circular = group.size() > 1 || std::find(deps[group[0]].begin(), deps[group[0]].end(), group[0]) != deps[group[0]].end();
+    for (size_t i : group) {
+      Item& it = items[i];
+      Cell& cell = *it.cell;
+      if (circular) {
+        circular_.emplace_back(size_t(it.sheet->index()), it.pos);
+        if (cell.kind == FormulaKind::ArrayAnchor) {
+          for (int32_t r = cell.array_area.first_row; r <= cell.array_area.last_row; ++r)
+            for (int32_t c = cell.array_area.first_column; c <= cell.array_area.last_column; ++c)
+              it.sheet->cell_for_write(r, c).value = CellValue::number(0);
+        } else {
+          cell.value = CellValue::number(0);
+        }
+        continue;
+      }
+      formula::Host host{it.sheet->id(), it.pos};
+      if (cell.kind == FormulaKind::ArrayAnchor) {
+        formula::Evaluator ev(ctx, host, true);
+        formula::Matrix m = ev.to_matrix(ev.eval(cell.formula->root));
+        const Area a = cell.array_area;
+        for (int32_t r = 0; r < a.row_count(); ++r)
+          for (int32_t c = 0; c < a.column_count(); ++c) {
+            int32_t rr = m.rows == 1 ? 0 : r, cc = m.columns == 1 ? 0 : c;
+            CellValue v = (rr < m.rows && cc < m.columns) ? result_value(m.at(rr, cc)) : CellValue::error(ErrorValue::NA);
+            it.sheet->cell_for_write(a.first_row + r, a.first_column + c).value = v;
+          }
+      } else {
+        formula::Evaluator ev(ctx, host, false);
+        cell.value = result_value(ev.to_scalar(ev.eval(cell.formula->root)));
+      }
+    }
+  }
+  for (auto& s : sheets_) s->used_valid_ = false;
+  dirty_ = false;
+}
+
+CellValue Workbook::calculate_formula(std::string_view text, size_t sheet_index, CellPos cell, Syntax syntax) {
+  check_index(sheet_index, sheets_.size(), "Sheet");
+  check_cell(cell.row, cell.column);
+  formula::Host host{sheets_[sheet_index]->id(), cell};
+  formula::Formula f = formula::parse_formula(text, syntax, sheet_names(), host);
+  ensure_calculated();
+  Calc ctx(*this);
+  formula::Evaluator ev(ctx, host, false);
+  return result_value(ev.to_scalar(ev.eval(f.root)));
+}
+
+}  // namespace engine

@@ -1,0 +1,342 @@
+// The spreadsheet model: a workbook of worksheets holding sparse cells with values and formulas,
+// row and column settings, merged areas, defined names, hyperlinks and comments.
+//
+// Rows and columns are zero-based. Every call checks its arguments first and throws EngineError
+// before it changes anything. Formulas are calculated when a value is read after a change (or by
+// Workbook::calculate()).
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/address.h"
+#include "engine/datetime.h"
+#include "engine/errors.h"
+#include "engine/formula/ast.h"
+#include "engine/formula/parser.h"
+#include "engine/formula/references.h"
+#include "engine/value.h"
+
+namespace engine {
+
+class Workbook;
+using formula::Syntax;
+
+enum class SheetVisibility : uint8_t { Visible, Hidden, VeryHidden };
+
+enum class LinkType : uint8_t { External, FilePath, Email, CellReference };
+
+struct Hyperlink {
+  Area area;
+  std::string address;
+  std::string text_to_display;
+  std::string screen_tip;
+  // Told from the address: "mailto:" is an e-mail, "scheme://" external, a drive or path a file,
+  // "[Sheet!]A1" a place in the workbook.
+  LinkType link_type() const;
+};
+
+struct Comment {
+  CellPos cell;
+  std::string author;
+  std::string note;
+  bool visible = false;
+};
+
+struct DefinedName {
+  std::string name;
+  int scope_sheet_id = -1;  // -1: the workbook
+  std::string comment;
+  bool visible = true;
+  formula::FormulaPtr refers_to;
+};
+
+enum class FormulaKind : uint8_t { None, Normal, Shared, ArrayAnchor, ArrayMember };
+
+struct Cell {
+  CellValue value;              // the value put, or the result of the formula
+  formula::FormulaPtr formula;  // null without a formula; shared by the cells of an array formula
+  FormulaKind kind = FormulaKind::None;
+  Area array_area;              // for the cells of an array formula
+  std::string number_format;    // "" is General
+};
+
+struct RowInfo {
+  double height = -1;  // points; < 0: the standard height
+  bool hidden = false;
+  uint8_t outline_level = 0;
+  bool collapsed = false;
+};
+
+struct ColumnInfo {
+  double width = -1;  // characters; < 0: the standard width
+  bool hidden = false;
+  uint8_t outline_level = 0;
+  bool collapsed = false;
+};
+
+constexpr int kMaxOutlineLevel = 7;
+constexpr double kMaxRowHeight = 409;     // points
+constexpr double kMaxColumnWidth = 255;   // characters
+
+// Unit conversions at 96 dots per inch, with a default font whose digits are 7 pixels wide.
+int row_points_to_pixels(double points);
+double row_pixels_to_points(int pixels);
+int column_width_to_pixels(double width);
+double column_pixels_to_width(int pixels);
+
+class Worksheet {
+ public:
+  Worksheet(const Worksheet&) = delete;
+  Worksheet& operator=(const Worksheet&) = delete;
+
+  int id() const { return id_; }
+  // false once the sheet was removed from its workbook; every other call then throws.
+  bool is_attached() const { return workbook_ != nullptr; }
+  Workbook& workbook() const;
+  int index() const;
+  const std::string& name() const { return name_; }
+  void set_name(std::string_view name);
+  SheetVisibility visibility() const { return visibility_; }
+  void set_visibility(SheetVisibility v);
+
+  // --- cells ---
+  // The value of a cell; formulas are calculated first if something changed.
+  CellValue value(int32_t row, int32_t column);
+  void set_value(int32_t row, int32_t column, const CellValue& v);
+  // Sets a formula; the value follows at the next read. Throws for a malformed formula.
+  void set_formula(int32_t row, int32_t column, std::string_view text, Syntax syntax = Syntax::A1);
+  // The formula with its '=', "" when the cell holds none.
+  std::string formula(int32_t row, int32_t column, Syntax syntax = Syntax::A1) const;
+  FormulaKind formula_kind(int32_t row, int32_t column) const;
+  // One formula for an area, calculated as an array; its values fill the area.
+  void set_array_formula(const Area& area, std::string_view text, Syntax syntax = Syntax::A1);
+  // The area of the array formula holding a cell; false if none.
+  bool array_area(int32_t row, int32_t column, Area& out) const;
+  // Removes the array formula holding a cell, keeping its values (or only the formula text in the
+  // first cell when keep_formula).
+  void remove_array_formula(int32_t row, int32_t column, bool keep_formula);
+  // The formula written for the first cell of the area, copied to every cell with its relative
+  // references moved.
+  void set_shared_formula(const Area& area, std::string_view text, Syntax syntax = Syntax::A1);
+  // Removes values and formulas (number formats stay); refuses to cut an array formula.
+  void clear_contents(const Area& area);
+  // Removes everything of the cells: values, formulas and number formats.
+  void clear(const Area& area);
+  void clear_formats(const Area& area);
+  const std::string& number_format(int32_t row, int32_t column) const;
+  void set_number_format(int32_t row, int32_t column, std::string format);
+  // The value as text through the cell's number format (a date without one shows as m/d/yyyy).
+  std::string string_value(int32_t row, int32_t column);
+  // The stored cell, null if the cell was never set.
+  const Cell* find_cell(int32_t row, int32_t column) const;
+  size_t cell_count() const { return cells_.size(); }
+  // The smallest area holding every cell that has a value or a formula; false if none.
+  bool used_area(Area& out) const;
+  // Each stored cell of the area, row by row.
+  void for_each_cell(const Area& area, const std::function<void(int32_t, int32_t, const Cell&)>& fn) const;
+  // Formula cells' results are up to date after this.
+  void calculate();
+
+  // --- rows and columns ---
+  double standard_row_height() const { return standard_height_; }
+  void set_standard_row_height(double points);
+  double standard_column_width() const { return standard_width_; }
+  void set_standard_column_width(double width);
+  double row_height(int32_t row) const;        // the height set, hidden or not
+  double view_row_height(int32_t row) const;   // 0 when hidden
+  void set_row_height(int32_t row, double points);
+  double column_width(int32_t column) const;
+  double view_column_width(int32_t column) const;
+  void set_column_width(int32_t column, double width);
+  bool is_row_hidden(int32_t row) const;
+  bool is_column_hidden(int32_t column) const;
+  void set_rows_hidden(int32_t row, int32_t count, bool hidden);
+  void set_columns_hidden(int32_t column, int32_t count, bool hidden);
+  const RowInfo* row_info(int32_t row) const;
+  const ColumnInfo* column_info(int32_t column) const;
+  // Outline grouping: each call adds (or removes) one level on the rows first..last.
+  void group_rows(int32_t first, int32_t last, bool hidden = false);
+  void ungroup_rows(int32_t first, int32_t last, bool all_levels = false);
+  void group_columns(int32_t first, int32_t last, bool hidden = false);
+  void ungroup_columns(int32_t first, int32_t last, bool all_levels = false);
+  int row_outline_level(int32_t row) const;
+  int column_outline_level(int32_t column) const;
+  int max_row_outline_level() const;
+  int max_column_outline_level() const;
+  // Hides or shows the rows (or columns) of the group that holds `index` at its level.
+  void set_group_detail(bool rows, int32_t index, bool show);
+
+  // --- structure ---
+  void insert_rows(int32_t at, int32_t count);
+  void delete_rows(int32_t at, int32_t count);
+  void insert_columns(int32_t at, int32_t count);
+  void delete_columns(int32_t at, int32_t count);
+
+  // --- merged areas ---
+  const std::vector<Area>& merged_areas() const { return merges_; }
+  // Merges an area; an overlap with another merged area is refused unless replace is set, which
+  // unmerges the areas it overlaps first. A single cell is left as it is.
+  void merge(const Area& area, bool replace = false);
+  // Unmerges the merged areas that overlap the area.
+  void unmerge(const Area& area);
+  void clear_merges();
+  bool merged_area_at(int32_t row, int32_t column, Area& out) const;
+
+  // --- hyperlinks ---
+  const std::vector<Hyperlink>& hyperlinks() const { return links_; }
+  size_t add_hyperlink(const Area& area, std::string address, std::string text_to_display = "",
+                       std::string screen_tip = "");
+  Hyperlink& hyperlink(size_t index);
+  void remove_hyperlink(size_t index);
+  void clear_hyperlinks();
+
+  // --- comments ---
+  const std::vector<Comment>& comments() const { return comments_; }
+  // A comment on a cell; a cell holds one comment at most.
+  size_t add_comment(int32_t row, int32_t column, std::string note = "", std::string author = "");
+  Comment& comment(size_t index);
+  // The index of the comment on a cell, -1 if none.
+  long comment_index(int32_t row, int32_t column) const;
+  void remove_comment(size_t index);
+
+  // Replaces this sheet's content (cells, rows, columns, merges, links, comments, sheet-scoped
+  // names) with a copy of another sheet's, of this workbook or another one.
+  void copy_from(const Worksheet& source);
+
+ private:
+  friend class Workbook;
+  Worksheet(Workbook* wb, int id, std::string name);
+
+  Workbook& wb() const;
+  Cell& cell_for_write(int32_t row, int32_t column);
+  void check_not_in_array(const Area& area, const char* what) const;
+  void set_cell_formula(int32_t row, int32_t column, formula::FormulaPtr f, FormulaKind kind);
+  void insert_or_delete(formula::Axis axis, int32_t at, int32_t count);
+  void group(bool rows, int32_t first, int32_t last, int delta, bool hidden, bool all);
+  void changed();
+
+  Workbook* workbook_;
+  int id_;
+  std::string name_;
+  SheetVisibility visibility_ = SheetVisibility::Visible;
+  std::map<CellPos, Cell> cells_;
+  std::map<int32_t, RowInfo> rows_;
+  std::map<int32_t, ColumnInfo> columns_;
+  double standard_height_ = 15;
+  double standard_width_ = 8.43;
+  std::vector<Area> merges_;
+  std::vector<Hyperlink> links_;
+  std::vector<Comment> comments_;
+  mutable bool used_valid_ = false;
+  mutable bool used_any_ = false;
+  mutable Area used_;
+};
+
+class Workbook {
+ public:
+  // A new workbook with one sheet, "Sheet1".
+  Workbook();
+  ~Workbook();
+  Workbook(const Workbook&) = delete;
+  Workbook& operator=(const Workbook&) = delete;
+
+  // --- sheets ---
+  size_t sheet_count() const { return sheets_.size(); }
+  Worksheet& sheet(size_t index) const;
+  // Shared ownership, for callers that keep a sheet beyond the workbook's calls.
+  std::shared_ptr<Worksheet> sheet_ptr(size_t index) const;
+  Worksheet* find_sheet(std::string_view name) const;  // ignoring case; null if none
+  Worksheet* sheet_by_id(int id) const;
+  // Appends a sheet named "SheetN", N the first free number from the count of sheets + 1.
+  Worksheet& add_sheet();
+  Worksheet& add_sheet(std::string_view name);
+  Worksheet& insert_sheet(size_t index, std::string_view name);
+  // Removes a sheet; references to it become #REF!, its names go. The last visible sheet stays.
+  void remove_sheet(size_t index);
+  void move_sheet(size_t from, size_t to);
+  // Appends a copy of a sheet named "Name (2)" (or the name given).
+  Worksheet& copy_sheet(size_t source, std::string_view name = {});
+  void swap_sheets(size_t a, size_t b);
+  // Throws EngineError for a name a sheet cannot have: empty, longer than 31 characters, holding
+  // one of \ / ? * [ ] : or starting or ending with an apostrophe.
+  static void check_sheet_name(std::string_view name);
+  size_t active_sheet_index() const { return active_; }
+  void set_active_sheet_index(size_t index);
+
+  DateSystem date_system() const { return date_system_; }
+  void set_date_system(DateSystem s);
+
+  // --- defined names ---
+  size_t name_count() const { return names_.size(); }
+  const DefinedName& name(size_t index) const;
+  // Adds a name referring to a formula text ("=Sheet1!$A$1:$B$3", "=0.07"); scope_sheet is a
+  // sheet index or -1 for the workbook. Throws for a malformed or duplicate name.
+  size_t add_name(std::string_view name, std::string_view refers_to, int scope_sheet = -1,
+                  Syntax syntax = Syntax::A1);
+  // -1 if there is none; scope_sheet -1 looks at the workbook's names only.
+  long find_name(std::string_view name, int scope_sheet = -1) const;
+  void remove_name(size_t index);
+  void rename_name(size_t index, std::string_view new_name);
+  void set_refers_to(size_t index, std::string_view refers_to, Syntax syntax = Syntax::A1);
+  std::string refers_to(size_t index, Syntax syntax = Syntax::A1) const;
+  void set_name_comment(size_t index, std::string comment);
+  void set_name_visible(size_t index, bool visible);
+  // The areas a name refers to, when it is made of references only.
+  bool name_areas(size_t index, std::vector<std::pair<int, Area>>& out) const;
+  // Throws EngineError for a malformed defined name.
+  static void check_defined_name(std::string_view name);
+
+  // --- calculation ---
+  // Calculates every formula of the workbook in the order of their dependencies. Cells on a
+  // circular reference get 0 and are reported by circular_cells().
+  void calculate();
+  // Whether reading a value calculates what changed (on by default).
+  bool auto_calculate() const { return auto_calculate_; }
+  void set_auto_calculate(bool on) { auto_calculate_ = on; }
+  // Cells found on circular references by the last calculation: (sheet index, cell).
+  const std::vector<std::pair<size_t, CellPos>>& circular_cells() const { return circular_; }
+  // Calculates a formula text as if it were in a cell of a sheet, without storing it.
+  CellValue calculate_formula(std::string_view text, size_t sheet_index = 0, CellPos cell = {},
+                              Syntax syntax = Syntax::A1);
+  // The clock for TODAY and NOW, as a serial; the local time when not set.
+  void set_clock(std::function<double()> clock);
+
+  // The formula module's view of the names of sheets.
+  const formula::SheetNames& sheet_names() const;
+
+ private:
+  friend class Worksheet;
+  class Calc;
+  class SheetNameView;
+
+  void mark_dirty() { dirty_ = true; }
+  void ensure_calculated();
+  std::string unique_sheet_name(std::string_view base) const;
+  void check_sheet_name_free(std::string_view name, const Worksheet* except) const;
+  std::shared_ptr<Worksheet> make_sheet(std::string name);
+  formula::FormulaPtr parse_name_formula(std::string_view text, int scope_sheet_id, Syntax syntax) const;
+  // Offers a copy of every distinct formula of the workbook (cells and names) to edit; where edit
+  // returns true the copy replaces the formula.
+  void rewrite_formulas(const std::function<bool(formula::Formula&)>& edit);
+  int scope_id(int scope_sheet) const;
+  double now_serial() const;
+
+  std::vector<std::shared_ptr<Worksheet>> sheets_;
+  std::vector<DefinedName> names_;
+  size_t active_ = 0;
+  int next_id_ = 1;
+  DateSystem date_system_ = DateSystem::D1900;
+  bool dirty_ = false;
+  bool auto_calculate_ = true;
+  bool calculating_ = false;
+  std::vector<std::pair<size_t, CellPos>> circular_;
+  std::function<double()> clock_;
+  std::unique_ptr<SheetNameView> sheet_names_;
+};
+
+}  // namespace engine

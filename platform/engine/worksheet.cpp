@@ -1,0 +1,852 @@
+#include <algorithm>
+#include <cmath>
+#include <type_traits>
+
+#include "engine/formula/evaluator.h"
+#include "engine/formula/references.h"
+#include "engine/number_format.h"
+#include "engine/workbook.h"
+
+namespace engine {
+
+using formula::Axis;
+
+int row_points_to_pixels(double points) { return int(std::lround(points * 96.0 / 72.0)); }
+double row_pixels_to_points(int pixels) { return double(pixels) * 72.0 / 96.0; }
+int column_width_to_pixels(double width) {
+  if (width <= 0) return 0;
+  return width < 1 ? int(std::lround(width * 12)) : int(std::lround(width * 7)) + 5;
+}
+double column_pixels_to_width(int pixels) {
+  if (pixels <= 0) return 0;
+  return pixels < 12 ? pixels / 12.0 : (pixels - 5) / 7.0;
+}
+
+LinkType Hyperlink::link_type() const {
+  std::string a = address;
+  for (char& c : a)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  if (a.rfind("mailto:", 0) == 0) return LinkType::Email;
+  if (a.find("://") != std::string::npos) return a.rfind("file://", 0) == 0 ? LinkType::FilePath : LinkType::External;
+  if (a.size() >= 2 && a[1] == ':' && ((a[0] >= 'a' && a[0] <= 'z'))) return LinkType::FilePath;
+  if (!a.empty() && (a[0] == '/' || a[0] == '\\' || a[0] == '.')) return LinkType::FilePath;
+  std::string_view place = address;
+  if (!place.empty() && place[0] == '#') place.remove_prefix(1);
+  size_t bang = place.rfind('!');
+  if (bang != std::string_view::npos) place.remove_prefix(bang + 1);
+  CellPos p;
+  std::string_view first = place.substr(0, place.find(':'));
+  if (try_parse_cell_name(first, p)) return LinkType::CellReference;
+  return LinkType::External;
+}
+
+Worksheet::Worksheet(Workbook* wb, int id, std::string name) : workbook_(wb), id_(id), name_(std::move(name)) {}
+
+Workbook& Worksheet::wb() const {
+  if (!workbook_) throw_invalid("The worksheet \"" + name_ + "\" has been removed from its workbook");
+  return *workbook_;
+}
+
+Workbook& Worksheet::workbook() const { return wb(); }
+
+int Worksheet::index() const {
+  Workbook& w = wb();
+  for (size_t i = 0; i < w.sheets_.size(); ++i)
+    if (w.sheets_[i].get() == this) return int(i);
+  return -1;
+}
+
+void Worksheet::set_name(std::string_view name) {
+  Workbook& w = wb();
+  Workbook::check_sheet_name(name);
+  w.check_sheet_name_free(name, this);
+  name_ = std::string(name);
+}
+
+void Worksheet::set_visibility(SheetVisibility v) {
+  Workbook& w = wb();
+  if (v == visibility_) return;
+  if (v != SheetVisibility::Visible) {
+    size_t visible = 0;
+    for (const auto& s : w.sheets_) visible += s->visibility_ == SheetVisibility::Visible;
+    if (visibility_ == SheetVisibility::Visible && visible <= 1)
+      throw_invalid("Cannot hide \"" + name_ + "\": a workbook keeps at least one visible worksheet");
+  }
+  visibility_ = v;
+  if (v != SheetVisibility::Visible && w.sheets_[w.active_].get() == this) {
+    for (size_t i = 0; i < w.sheets_.size(); ++i)
+      if (w.sheets_[i]->visibility_ == SheetVisibility::Visible) {
+        w.active_ = i;
+        break;
+      }
+  }
+}
+
+void Worksheet::changed() {
+  used_valid_ = false;
+  wb().mark_dirty();
+}
+
+// --- cells ---------------------------------------------------------------------------------
+
+const Cell* Worksheet::find_cell(int32_t row, int32_t column) const {
+  auto it = cells_.find({row, column});
+  return it == cells_.end() ? nullptr : &it->second;
+}
+
+Cell& Worksheet::cell_for_write(int32_t row, int32_t column) { return cells_[{row, column}]; }
+
+void Worksheet::check_not_in_array(const Area& area, const char* what) const {
+  for_each_cell(area, [&](int32_t, int32_t, const Cell& c) {
+    if ((c.kind == FormulaKind::ArrayAnchor || c.kind == FormulaKind::ArrayMember) && !area.contains(c.array_area))
+      throw_invalid(std::string("Cannot ") + what + " part of the array formula in " + area_name(c.array_area));
+  });
+}
+
+CellValue Worksheet::value(int32_t row, int32_t column) {
+  check_cell(row, column);
+  wb().ensure_calculated();
+  const Cell* c = find_cell(row, column);
+  return c ? c->value : CellValue();
+}
+
+void Worksheet::set_value(int32_t row, int32_t column, const CellValue& v) {
+  check_cell(row, column);
+  wb();
+  check_not_in_array(Area::cell(row, column), "change");
+  auto it = cells_.find({row, column});
+  if (v.is_empty() && (it == cells_.end() || it->second.number_format.empty())) {
+    if (it != cells_.end()) cells_.erase(it);
+  } else {
+    Cell& c = it != cells_.end() ? it->second : cell_for_write(row, column);
+    c.value = v;
+    c.formula.reset();
+    c.kind = FormulaKind::None;
+  }
+  changed();
+}
+
+void Worksheet::set_cell_formula(int32_t row, int32_t column, formula::FormulaPtr f, FormulaKind kind) {
+  Cell& c = cell_for_write(row, column);
+  c.formula = std::move(f);
+  c.kind = kind;
+  c.value = CellValue();
+}
+
+void Worksheet::set_formula(int32_t row, int32_t column, std::string_view text, Syntax syntax) {
+  check_cell(row, column);
+  Workbook& w = wb();
+  check_not_in_array(Area::cell(row, column), "change");
+  auto f = std::make_shared<formula::Formula>(
+      formula::parse_formula(text, syntax, w.sheet_names(), {id_, {row, column}}));
+  set_cell_formula(row, column, std::move(f), FormulaKind::Normal);
+  changed();
+}
+
+std::string Worksheet::formula(int32_t row, int32_t column, Syntax syntax) const {
+  check_cell(row, column);
+  Workbook& w = wb();
+  const Cell* c = find_cell(row, column);
+  if (!c || !c->formula) return "";
+  CellPos host{row, column};
+  if (c->kind == FormulaKind::ArrayAnchor || c->kind == FormulaKind::ArrayMember)
+    host = {c->array_area.first_row, c->array_area.first_column};
+  return formula::print_formula(*c->formula, syntax, w.sheet_names(), {id_, host});
+}
+
+FormulaKind Worksheet::formula_kind(int32_t row, int32_t column) const {
+  check_cell(row, column);
+  const Cell* c = find_cell(row, column);
+  return c ? c->kind : FormulaKind::None;
+}
+
+namespace {
+
+void check_area(const Area& a) { make_area(a.first_row, a.first_column, a.last_row, a.last_column); }
+
+constexpr int64_t kMaxFormulaArea = 1 << 20;
+
+}  // namespace
+
+void Worksheet::set_array_formula(const Area& area, std::string_view text, Syntax syntax) {
+  check_area(area);
+  Workbook& w = wb();
+  if (area.cell_count() > kMaxFormulaArea) throw_out_of_range("The area of an array formula is limited to 1048576 cells");
+  check_not_in_array(area, "change");
+  auto f = std::make_shared<formula::Formula>(
+      formula::parse_formula(text, syntax, w.sheet_names(), {id_, {area.first_row, area.first_column}}));
+  for (int32_t r = area.first_row; r <= area.last_row; ++r)
+    for (int32_t c = area.first_column; c <= area.last_column; ++c) {
+      bool anchor = r == area.first_row && c == area.first_column;
+      set_cell_formula(r, c, f, anchor ? FormulaKind::ArrayAnchor : FormulaKind::ArrayMember);
+      cell_for_write(r, c).array_area = area;
+    }
+  changed();
+}
+
+bool Worksheet::array_area(int32_t row, int32_t column, Area& out) const {
+  check_cell(row, column);
+  const Cell* c = find_cell(row, column);
+  if (!c || (c->kind != FormulaKind::ArrayAnchor && c->kind != FormulaKind::ArrayMember)) return false;
+  out = c->array_area;
+  return true;
+}
+
+void Worksheet::remove_array_formula(int32_t row, int32_t column, bool keep_formula) {
+  Area a;
+  if (!array_area(row, column, a)) throw_invalid(cell_name(row, column) + " is not part of an array formula");
+  wb().ensure_calculated();
+  for (int32_t r = a.first_row; r <= a.last_row; ++r)
+    for (int32_t c = a.first_column; c <= a.last_column; ++c) {
+      Cell& cell = cell_for_write(r, c);
+      bool anchor = r == a.first_row && c == a.first_column;
+      if (anchor && keep_formula) {
+        cell.kind = FormulaKind::Normal;
+      } else {
+        cell.kind = FormulaKind::None;
+        cell.formula.reset();
+      }
+    }
+  changed();
+}
+
+void Worksheet::set_shared_formula(const Area& area, std::string_view text, Syntax syntax) {
+  check_area(area);
+  Workbook& w = wb();
+  if (area.cell_count() > kMaxFormulaArea) throw_out_of_range("The area of a shared formula is limited to 1048576 cells");
+  check_not_in_array(area, "change");
+  formula::Formula first =
+      formula::parse_formula(text, syntax, w.sheet_names(), {id_, {area.first_row, area.first_column}});
+  for (int32_t r = area.first_row; r <= area.last_row; ++r)
+    for (int32_t c = area.first_column; c <= area.last_column; ++c) {
+      auto f = std::make_shared<formula::Formula>(first);
+      formula::translate_relative(f->root, r - area.first_row, c - area.first_column);
+      set_cell_formula(r, c, std::move(f), FormulaKind::Shared);
+    }
+  changed();
+}
+
+void Worksheet::clear_contents(const Area& area) {
+  check_area(area);
+  wb();
+  check_not_in_array(area, "clear");
+  for (auto it = cells_.lower_bound({area.first_row, area.first_column}); it != cells_.end();) {
+    const CellPos p = it->first;
+    if (p.row > area.last_row) break;
+    if (p.column < area.first_column) {
+      it = cells_.lower_bound({p.row, area.first_column});
+      continue;
+    }
+    if (p.column > area.last_column) {
+      it = cells_.lower_bound({p.row + 1, area.first_column});
+      continue;
+    }
+    if (it->second.number_format.empty()) {
+      it = cells_.erase(it);
+    } else {
+      it->second.value = CellValue();
+      it->second.formula.reset();
+      it->second.kind = FormulaKind::None;
+      ++it;
+    }
+  }
+  changed();
+}
+
+void Worksheet::clear(const Area& area) {
+  clear_contents(area);
+  clear_formats(area);
+}
+
+void Worksheet::clear_formats(const Area& area) {
+  check_area(area);
+  wb();
+  std::vector<CellPos> empty;
+  for_each_cell(area, [&](int32_t r, int32_t c, const Cell& cell) {
+    if (cell.value.is_empty() && !cell.formula) empty.push_back({r, c});
+  });
+  for (auto it = cells_.lower_bound({area.first_row, area.first_column}); it != cells_.end() && it->first.row <= area.last_row; ++it)
+    if (area.contains(it->first.row, it->first.column)) it->second.number_format.clear();
+  for (const CellPos& p : empty) cells_.erase(p);
+}
+
+const std::string& Worksheet::number_format(int32_t row, int32_t column) const {
+  static const std::string general;
+  check_cell(row, column);
+  const Cell* c = find_cell(row, column);
+  return c ? c->number_format : general;
+}
+
+void Worksheet::set_number_format(int32_t row, int32_t column, std::string format) {
+  check_cell(row, column);
+  wb();
+  if (format == "General" || format == "general") format.clear();
+  auto it = cells_.find({row, column});
+  if (it == cells_.end()) {
+    if (format.empty()) return;
+    cell_for_write(row, column).number_format = std::move(format);
+  } else {
+    it->second.number_format = std::move(format);
+    if (it->second.number_format.empty() && it->second.value.is_empty() && !it->second.formula) cells_.erase(it);
+  }
+}
+
+std::string Worksheet::string_value(int32_t row, int32_t column) {
+  CellValue v = value(row, column);
+  const std::string& fmt = number_format(row, column);
+  DateSystem system = wb().date_system();
+  switch (v.type()) {
+    case CellType::Empty: return "";
+    case CellType::Bool: return v.as_bool() ? "TRUE" : "FALSE";
+    case CellType::Error: return error_text(v.as_error());
+    case CellType::String: return fmt.empty() ? v.as_string() : format_text(v.as_string(), fmt);
+    case CellType::DateTime:
+    case CellType::Int:
+    case CellType::Double: {
+      std::string f = fmt;
+      if (f.empty() && v.type() == CellType::DateTime) {
+        double d = v.as_double();
+        f = d == std::floor(d) ? "m/d/yyyy" : "m/d/yyyy h:mm";
+      }
+      if (v.type() == CellType::Int && f.empty()) return std::to_string(v.as_int());
+      std::string out;
+      if (!format_number(v.as_double(), f, system, out)) return "#######";
+      return out;
+    }
+  }
+  return "";
+}
+
+bool Worksheet::used_area(Area& out) const {
+  if (!used_valid_) {
+    used_any_ = false;
+    for (const auto& [p, c] : cells_) {
+      if (c.value.is_empty() && !c.formula) continue;
+      if (!used_any_) {
+        used_ = Area::cell(p.row, p.column);
+        used_any_ = true;
+      } else {
+        used_.first_row = std::min(used_.first_row, p.row);
+        used_.last_row = std::max(used_.last_row, p.row);
+        used_.first_column = std::min(used_.first_column, p.column);
+        used_.last_column = std::max(used_.last_column, p.column);
+      }
+    }
+    used_valid_ = true;
+  }
+  if (used_any_) out = used_;
+  return used_any_;
+}
+
+void Worksheet::for_each_cell(const Area& area, const std::function<void(int32_t, int32_t, const Cell&)>& fn) const {
+  auto it = cells_.lower_bound({area.first_row, area.first_column});
+  while (it != cells_.end()) {
+    const CellPos p = it->first;
+    if (p.row > area.last_row) break;
+    if (p.column < area.first_column) {
+      it = cells_.lower_bound({p.row, area.first_column});
+    } else if (p.column > area.last_column) {
+      if (p.row == kMaxRow) break;
+      it = cells_.lower_bound({p.row + 1, area.first_column});
+    } else {
+      fn(p.row, p.column, it->second);
+      ++it;
+    }
+  }
+}
+
+void Worksheet::calculate() { wb().calculate(); }
+
+// --- rows and columns ------------------------------------------------------------------------
+
+namespace {
+
+void check_size(double v, double max, const char* what) {
+  if (!std::isfinite(v) || v < 0 || v > max)
+    throw_out_of_range(std::string(what) + " must be between 0 and " + std::to_string(int(max)) + ", not " +
+                       (std::isfinite(v) ? std::to_string(v) : std::string("a non-finite number")));
+}
+
+void check_span(int64_t first, int64_t count, bool rows) {
+  if (rows) check_row(first);
+  else check_column(first);
+  int64_t max = rows ? kMaxRow : kMaxColumn;
+  if (count < 1) throw_out_of_range(std::string("The number of ") + (rows ? "rows" : "columns") + " must be at least 1, not " + std::to_string(count));
+  if (first + count - 1 > max)
+    throw_out_of_range(std::to_string(count) + (rows ? " rows" : " columns") + " from " + std::to_string(first) +
+                       " go beyond the last " + (rows ? "row " : "column ") + std::to_string(max));
+}
+
+template <class Info>
+bool is_default(const Info& i) {
+  return i.hidden == false && i.outline_level == 0 && !i.collapsed && [&] {
+    if constexpr (std::is_same_v<Info, RowInfo>) return i.height < 0;
+    else return i.width < 0;
+  }();
+}
+
+template <class Map>
+void tidy(Map& m, int32_t key) {
+  auto it = m.find(key);
+  if (it != m.end() && is_default(it->second)) m.erase(it);
+}
+
+}  // namespace
+
+void Worksheet::set_standard_row_height(double points) {
+  check_size(points, kMaxRowHeight, "A row height");
+  wb();
+  standard_height_ = points;
+}
+
+void Worksheet::set_standard_column_width(double width) {
+  check_size(width, kMaxColumnWidth, "A column width");
+  wb();
+  standard_width_ = width;
+}
+
+const RowInfo* Worksheet::row_info(int32_t row) const {
+  auto it = rows_.find(row);
+  return it == rows_.end() ? nullptr : &it->second;
+}
+
+const ColumnInfo* Worksheet::column_info(int32_t column) const {
+  auto it = columns_.find(column);
+  return it == columns_.end() ? nullptr : &it->second;
+}
+
+double Worksheet::row_height(int32_t row) const {
+  check_row(row);
+  const RowInfo* i = row_info(row);
+  return i && i->height >= 0 ? i->height : standard_height_;
+}
+
+double Worksheet::view_row_height(int32_t row) const { return is_row_hidden(row) ? 0 : row_height(row); }
+
+void Worksheet::set_row_height(int32_t row, double points) {
+  check_row(row);
+  check_size(points, kMaxRowHeight, "A row height");
+  wb();
+  rows_[row].height = points;
+}
+
+double Worksheet::column_width(int32_t column) const {
+  check_column(column);
+  const ColumnInfo* i = column_info(column);
+  return i && i->width >= 0 ? i->width : standard_width_;
+}
+
+double Worksheet::view_column_width(int32_t column) const { return is_column_hidden(column) ? 0 : column_width(column); }
+
+void Worksheet::set_column_width(int32_t column, double width) {
+  check_column(column);
+  check_size(width, kMaxColumnWidth, "A column width");
+  wb();
+  columns_[column].width = width;
+}
+
+bool Worksheet::is_row_hidden(int32_t row) const {
+  check_row(row);
+  const RowInfo* i = row_info(row);
+  return i && i->hidden;
+}
+
+bool Worksheet::is_column_hidden(int32_t column) const {
+  check_column(column);
+  const ColumnInfo* i = column_info(column);
+  return i && i->hidden;
+}
+
+void Worksheet::set_rows_hidden(int32_t row, int32_t count, bool hidden) {
+  check_span(row, count, true);
+  wb();
+  for (int32_t r = row; r < row + count; ++r) {
+    rows_[r].hidden = hidden;
+    tidy(rows_, r);
+  }
+}
+
+void Worksheet::set_columns_hidden(int32_t column, int32_t count, bool hidden) {
+  check_span(column, count, false);
+  wb();
+  for (int32_t c = column; c < column + count; ++c) {
+    columns_[c].hidden = hidden;
+    tidy(columns_, c);
+  }
+}
+
+void Worksheet::group(bool rows, int32_t first, int32_t last, int delta, bool hidden, bool all) {
+  if (rows) check_row(first), check_row(last);
+  else check_column(first), check_column(last);
+  if (first > last)
+    throw_argument(std::string("Invalid ") + (rows ? "rows" : "columns") + ": the first (" + std::to_string(first) +
+                   ") is after the last (" + std::to_string(last) + ")");
+  wb();
+  auto level = [&](int32_t i) { return rows ? row_outline_level(i) : column_outline_level(i); };
+  if (delta > 0)
+    for (int32_t i = first; i <= last; ++i)
+      if (level(i) >= kMaxOutlineLevel)
+        throw_invalid(std::string("Cannot group ") + (rows ? "rows" : "columns") + " beyond " +
+                      std::to_string(kMaxOutlineLevel) + " outline levels");
+  for (int32_t i = first; i <= last; ++i) {
+    auto apply = [&](auto& info) {
+      int l = all ? 0 : std::max(0, int(info.outline_level) + delta);
+      info.outline_level = uint8_t(l);
+      if (delta > 0 && hidden) info.hidden = true;
+    };
+    if (rows) {
+      apply(rows_[i]);
+      tidy(rows_, i);
+    } else {
+      apply(columns_[i]);
+      tidy(columns_, i);
+    }
+  }
+  int32_t max = rows ? kMaxRow : kMaxColumn;
+  if (delta > 0 && hidden && last < max) {
+    if (rows) rows_[last + 1].collapsed = true;
+    else columns_[last + 1].collapsed = true;
+  }
+}
+
+void Worksheet::group_rows(int32_t first, int32_t last, bool hidden) { group(true, first, last, 1, hidden, false); }
+void Worksheet::ungroup_rows(int32_t first, int32_t last, bool all) { group(true, first, last, -1, false, all); }
+void Worksheet::group_columns(int32_t first, int32_t last, bool hidden) { group(false, first, last, 1, hidden, false); }
+void Worksheet::ungroup_columns(int32_t first, int32_t last, bool all) { group(false, first, last, -1, false, all); }
+
+int Worksheet::row_outline_level(int32_t row) const {
+  check_row(row);
+  const RowInfo* i = row_info(row);
+  return i ? i->outline_level : 0;
+}
+
+int Worksheet::column_outline_level(int32_t column) const {
+  check_column(column);
+  const ColumnInfo* i = column_info(column);
+  return i ? i->outline_level : 0;
+}
+
+int Worksheet::max_row_outline_level() const {
+  int m = 0;
+  for (const auto& [k, i] : rows_) m = std::max(m, int(i.outline_level));
+  return m;
+}
+
+int Worksheet::max_column_outline_level() const {
+  int m = 0;
+  for (const auto& [k, i] : columns_) m = std::max(m, int(i.outline_level));
+  return m;
+}
+
+void Worksheet::set_group_detail(bool rows, int32_t index, bool show) {
+  int level = rows ? row_outline_level(index) : column_outline_level(index);
+  wb();
+  if (level == 0) return;
+  auto lv = [&](int32_t i) { return rows ? row_outline_level(i) : column_outline_level(i); };
+  int32_t max = rows ? kMaxRow : kMaxColumn;
+  int32_t first = index, last = index;
+  while (first > 0 && lv(first - 1) >= level) --first;
+  while (last < max && lv(last + 1) >= level) ++last;
+  for (int32_t i = first; i <= last; ++i) {
+    if (rows) rows_[i].hidden = !show, tidy(rows_, i);
+    else columns_[i].hidden = !show, tidy(columns_, i);
+  }
+  if (last < max) {
+    if (rows) rows_[last + 1].collapsed = !show, tidy(rows_, last + 1);
+    else columns_[last + 1].collapsed = !show, tidy(columns_, last + 1);
+  }
+}
+
+// --- structure -------------------------------------------------------------------------------
+
+void Worksheet::insert_rows(int32_t at, int32_t count) {
+  check_row(at);
+  if (count < 1) throw_out_of_range("The number of rows to insert must be at least 1, not " + std::to_string(count));
+  if (count > kMaxRow + 1) throw_out_of_range("Cannot insert more rows than a sheet has");
+  insert_or_delete(Axis::Rows, at, count);
+}
+
+void Worksheet::delete_rows(int32_t at, int32_t count) {
+  check_span(at, count, true);
+  insert_or_delete(Axis::Rows, at, -count);
+}
+
+void Worksheet::insert_columns(int32_t at, int32_t count) {
+  check_column(at);
+  if (count < 1) throw_out_of_range("The number of columns to insert must be at least 1, not " + std::to_string(count));
+  if (count > kMaxColumn + 1) throw_out_of_range("Cannot insert more columns than a sheet has");
+  insert_or_delete(Axis::Columns, at, count);
+}
+
+void Worksheet::delete_columns(int32_t at, int32_t count) {
+  check_span(at, count, false);
+  insert_or_delete(Axis::Columns, at, -count);
+}
+
+void Worksheet::insert_or_delete(Axis axis, int32_t at, int32_t count) {
+  Workbook& w = wb();
+  const bool rows = axis == Axis::Rows;
+  const int32_t max = rows ? kMaxRow : kMaxColumn;
+  const char* things = rows ? "rows" : "columns";
+  auto lo = [rows](const Area& a) { return rows ? a.first_row : a.first_column; };
+  auto hi = [rows](const Area& a) { return rows ? a.last_row : a.last_column; };
+  auto coord = [rows](const CellPos& p) { return rows ? p.row : p.column; };
+
+  // Checks first: nothing changes unless the whole operation can be done.
+  if (count > 0) {
+    int32_t last_used = -1;
+    for (const auto& [p, c] : cells_)
+      if (coord(p) >= at) last_used = std::max(last_used, coord(p));
+    for (const Area& a : merges_) if (hi(a) >= at) last_used = std::max(last_used, hi(a));
+    for (const Hyperlink& l : links_) if (hi(l.area) >= at) last_used = std::max(last_used, hi(l.area));
+    for (const Comment& c : comments_) if (coord(c.cell) >= at) last_used = std::max(last_used, coord(c.cell));
+    if (last_used >= 0 && int64_t(last_used) + count > max)
+      throw_invalid("Cannot insert " + std::to_string(count) + " " + things +
+                    ": cells with content would be pushed off the end of the sheet");
+    for (const auto& [p, c] : cells_)
+      if (c.kind == FormulaKind::ArrayAnchor && lo(c.array_area) < at && hi(c.array_area) >= at)
+        throw_invalid(std::string("Cannot insert ") + things + " inside the array formula in " + area_name(c.array_area));
+  } else {
+    int32_t end = at - count - 1;
+    for (const auto& [p, c] : cells_)
+      if (c.kind == FormulaKind::ArrayAnchor) {
+        int32_t l = lo(c.array_area), h = hi(c.array_area);
+        bool overlaps = l <= end && h >= at;
+        bool inside = l >= at && h <= end;
+        if (overlaps && !inside)
+          throw_invalid(std::string("Cannot delete ") + things + " that hold part of the array formula in " +
+                        area_name(c.array_area));
+      }
+  }
+
+  // Cells.
+  std::map<CellPos, Cell> moved;
+  for (auto& [p, c] : cells_) {
+    int32_t v = coord(p);
+    int32_t nv = v;
+    if (count > 0) {
+      if (v >= at) nv = v + count;
+    } else {
+      int32_t end = at - count - 1;
+      if (v >= at && v <= end) continue;
+      if (v > end) nv = v + count;
+    }
+    if (c.kind == FormulaKind::ArrayAnchor || c.kind == FormulaKind::ArrayMember) {
+      int32_t& l = rows ? c.array_area.first_row : c.array_area.first_column;
+      int32_t& h = rows ? c.array_area.last_row : c.array_area.last_column;
+      formula::shift_interval(l, h, at, count, max);
+    }
+    CellPos np = rows ? CellPos{nv, p.column} : CellPos{p.row, nv};
+    moved.emplace(np, std::move(c));
+  }
+  cells_.swap(moved);
+
+  // Row or column settings.
+  auto shift_keys = [&](auto& m) {
+    std::remove_reference_t<decltype(m)> out;
+    for (auto& [k, info] : m) {
+      int32_t nk = k;
+      if (count > 0) {
+        if (k >= at) nk = k + count;
+        if (int64_t(nk) > max) continue;
+      } else {
+        int32_t end = at - count - 1;
+        if (k >= at && k <= end) continue;
+        if (k > end) nk = k + count;
+      }
+      out.emplace(nk, info);
+    }
+    m.swap(out);
+  };
+  if (rows) shift_keys(rows_);
+  else shift_keys(columns_);
+
+  auto shift_area = [&](Area& a) {
+    int32_t& l = rows ? a.first_row : a.first_column;
+    int32_t& h = rows ? a.last_row : a.last_column;
+    return formula::shift_interval(l, h, at, count, max);
+  };
+  std::vector<Area> merges;
+  for (Area a : merges_)
+    if (shift_area(a) && !a.is_single_cell()) merges.push_back(a);
+  merges_.swap(merges);
+  std::vector<Hyperlink> links;
+  for (Hyperlink l : links_)
+    if (shift_area(l.area)) links.push_back(std::move(l));
+  links_.swap(links);
+  std::vector<Comment> comments;
+  for (Comment c : comments_) {
+    Area a = Area::cell(c.cell.row, c.cell.column);
+    if (!shift_area(a)) continue;
+    c.cell = {a.first_row, a.first_column};
+    comments.push_back(std::move(c));
+  }
+  comments_.swap(comments);
+
+  // Formulas everywhere follow the cells they point at.
+  int id = id_;
+  w.rewrite_formulas([&](formula::Formula& f) { return formula::shift_references(f.root, id, axis, at, count); });
+  changed();
+}
+
+// --- merged areas ----------------------------------------------------------------------------
+
+void Worksheet::merge(const Area& area, bool replace) {
+  check_area(area);
+  wb();
+  if (area.is_single_cell()) return;
+  std::vector<Area> kept;
+  for (const Area& m : merges_) {
+    if (!m.intersects(area)) {
+      kept.push_back(m);
+      continue;
+    }
+    if (m == area) return;
+    if (!replace) throw_invalid("Cannot merge " + area_name(area) + ": it overlaps the merged area " + area_name(m));
+  }
+  kept.push_back(area);
+  merges_.swap(kept);
+}
+
+void Worksheet::unmerge(const Area& area) {
+  check_area(area);
+  wb();
+  merges_.erase(std::remove_if(merges_.begin(), merges_.end(), [&](const Area& m) { return m.intersects(area); }),
+                merges_.end());
+}
+
+void Worksheet::clear_merges() {
+  wb();
+  merges_.clear();
+}
+
+bool Worksheet::merged_area_at(int32_t row, int32_t column, Area& out) const {
+  check_cell(row, column);
+  for (const Area& m : merges_)
+    if (m.contains(row, column)) {
+      out = m;
+      return true;
+    }
+  return false;
+}
+
+// --- hyperlinks ------------------------------------------------------------------------------
+
+size_t Worksheet::add_hyperlink(const Area& area, std::string address, std::string text, std::string tip) {
+  check_area(area);
+  wb();
+  if (address.empty()) throw_argument("A hyperlink needs an address");
+  for (size_t i = 0; i < links_.size(); ++i)
+    if (links_[i].area == area) {
+      links_[i] = {area, std::move(address), std::move(text), std::move(tip)};
+      return i;
+    }
+  links_.push_back({area, std::move(address), std::move(text), std::move(tip)});
+  return links_.size() - 1;
+}
+
+Hyperlink& Worksheet::hyperlink(size_t index) {
+  wb();
+  if (index >= links_.size())
+    throw_out_of_range("Hyperlink index " + std::to_string(index) + " is out of range: the sheet has " +
+                       std::to_string(links_.size()));
+  return links_[index];
+}
+
+void Worksheet::remove_hyperlink(size_t index) {
+  hyperlink(index);
+  links_.erase(links_.begin() + long(index));
+}
+
+void Worksheet::clear_hyperlinks() {
+  wb();
+  links_.clear();
+}
+
+// --- comments --------------------------------------------------------------------------------
+
+size_t Worksheet::add_comment(int32_t row, int32_t column, std::string note, std::string author) {
+  check_cell(row, column);
+  wb();
+  if (comment_index(row, column) >= 0) throw_invalid("The cell " + cell_name(row, column) + " already has a comment");
+  comments_.push_back({{row, column}, std::move(author), std::move(note), false});
+  return comments_.size() - 1;
+}
+
+Comment& Worksheet::comment(size_t index) {
+  wb();
+  if (index >= comments_.size())
+    throw_out_of_range("Comment index " + std::to_string(index) + " is out of range: the sheet has " +
+                       std::to_string(comments_.size()));
+  return comments_[index];
+}
+
+long Worksheet::comment_index(int32_t row, int32_t column) const {
+  check_cell(row, column);
+  for (size_t i = 0; i < comments_.size(); ++i)
+    if (comments_[i].cell == CellPos{row, column}) return long(i);
+  return -1;
+}
+
+void Worksheet::remove_comment(size_t index) {
+  comment(index);
+  comments_.erase(comments_.begin() + long(index));
+}
+
+// --- copying ---------------------------------------------------------------------------------
+
+void Worksheet::copy_from(const Worksheet& source) {
+  Workbook& w = wb();
+  Workbook& src_wb = source.wb();
+  if (&source == this) return;
+  src_wb.ensure_calculated();
+  const int from = source.id_, to = id_;
+  auto map = [&](int id) -> int {
+    if (id == from) return to;
+    if (&src_wb == &w) return id;
+    Worksheet* s = src_wb.sheet_by_id(id);
+    Worksheet* here = s ? w.find_sheet(s->name()) : nullptr;
+    return here ? here->id() : -1;
+  };
+  std::map<const formula::Formula*, formula::FormulaPtr> copies;
+  auto copy_formula = [&](const formula::FormulaPtr& f) -> formula::FormulaPtr {
+    if (!f) return f;
+    auto it = copies.find(f.get());
+    if (it != copies.end()) return it->second;
+    auto c = std::make_shared<formula::Formula>(*f);
+    formula::remap_sheets(c->root, map);
+    copies.emplace(f.get(), c);
+    return c;
+  };
+  std::map<CellPos, Cell> cells;
+  for (const auto& [p, c] : source.cells_) {
+    Cell n = c;
+    n.formula = copy_formula(c.formula);
+    cells.emplace(p, std::move(n));
+  }
+  // Sheet-scoped names come along; names this sheet already has stay as they are.
+  std::vector<DefinedName> names;
+  for (const DefinedName& n : src_wb.names_) {
+    if (n.scope_sheet_id != from) continue;
+    bool exists = false;
+    for (const DefinedName& m : w.names_)
+      if (m.scope_sheet_id == to && formula::ascii_lower(m.name) == formula::ascii_lower(n.name)) exists = true;
+    if (exists) continue;
+    DefinedName d = n;
+    d.scope_sheet_id = to;
+    d.refers_to = copy_formula(n.refers_to);
+    names.push_back(std::move(d));
+  }
+  cells_.swap(cells);
+  rows_ = source.rows_;
+  columns_ = source.columns_;
+  standard_height_ = source.standard_height_;
+  standard_width_ = source.standard_width_;
+  merges_ = source.merges_;
+  links_ = source.links_;
+  comments_ = source.comments_;
+  for (DefinedName& d : names) w.names_.push_back(std::move(d));
+  changed();
+}
+
+}  // namespace engine

@@ -1,0 +1,341 @@
+// Formula module of the engine: values against a spreadsheet program's, parsing and printing in
+// both notations, calculation order and circular references.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "engine/workbook.h"
+
+using namespace engine;
+
+namespace {
+
+std::vector<std::string> split_tabs(const std::string& line) {
+  std::vector<std::string> out;
+  std::string cur;
+  for (char c : line) {
+    if (c == '\t') {
+      out.push_back(cur);
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  out.push_back(cur);
+  return out;
+}
+
+struct Case {
+  std::string cell, formula, kind, value;
+};
+
+// The workbook of engine_formulas.tsv: its data, its names, and its cases.
+struct Fixture {
+  std::unique_ptr<Workbook> wb = std::make_unique<Workbook>();
+  std::vector<Case> cases;
+
+  Fixture() {
+    std::ifstream in(std::string(ENGINE_FIXTURES) + "/engine_formulas.tsv");
+    EXPECT_TRUE(in.good()) << "engine_formulas.tsv not found";
+    std::string line;
+    std::vector<std::vector<std::string>> data, names;
+    while (std::getline(in, line)) {
+      if (line.empty() || line[0] == '#') continue;
+      auto f = split_tabs(line);
+      if (f[0] == "data") data.push_back(f);
+      else if (f[0] == "name") names.push_back(f);
+      else if (f[0] == "case") cases.push_back({f[1], f[2], f[3], f.size() > 4 ? f[4] : ""});
+    }
+    for (const auto& d : data)  // a new workbook has "Sheet1" already
+      if (!wb->find_sheet(d[1])) wb->add_sheet(d[1]);
+    for (const auto& d : data) {
+      Worksheet& ws = *wb->find_sheet(d[1]);
+      CellPos p = parse_cell_name(d[2]);
+      if (d[3] == "n") ws.set_value(p.row, p.column, CellValue::number(std::stod(d[4])));
+      else if (d[3] == "s") ws.set_value(p.row, p.column, CellValue::string(d[4]));
+      else if (d[3] == "b") ws.set_value(p.row, p.column, CellValue::boolean(d[4] == "TRUE"));
+      else ws.set_formula(p.row, p.column, d[4]);
+    }
+    for (const auto& n : names) wb->add_name(n[1], n[2]);
+  }
+
+  Worksheet& main() { return *wb->find_sheet("Sheet1"); }
+};
+
+std::string describe(const CellValue& v) {
+  switch (v.type()) {
+    case CellType::Empty: return "empty";
+    case CellType::Bool: return v.as_bool() ? "b TRUE" : "b FALSE";
+    case CellType::Int: return "n " + std::to_string(v.as_int());
+    case CellType::Double:
+    case CellType::DateTime: {
+      std::ostringstream s;
+      s.precision(17);
+      s << "n " << v.as_double();
+      return s.str();
+    }
+    case CellType::String: return "s \"" + v.as_string() + "\"";
+    case CellType::Error: return std::string("e ") + error_text(v.as_error());
+  }
+  return "?";
+}
+
+bool matches(const CellValue& v, const std::string& kind, const std::string& expected) {
+  if (kind == "n") {
+    if (!v.is_numeric()) return false;
+    double e = std::stod(expected), a = v.as_double();
+    return std::fabs(a - e) <= 1e-12 * std::max(1.0, std::fabs(e));
+  }
+  if (kind == "s") return v.type() == CellType::String && v.as_string() == expected;
+  if (kind == "b") return v.type() == CellType::Bool && v.as_bool() == (expected == "TRUE");
+  if (kind == "e") return v.type() == CellType::Error && error_text(v.as_error()) == expected;
+  return false;
+}
+
+}  // namespace
+
+// Every case of the fixture, all in one workbook and calculated together, gives the value the
+// spreadsheet program computed.
+TEST(EngineFormulas, ValuesMatchTheSpreadsheetProgram) {
+  Fixture fx;
+  ASSERT_GT(fx.cases.size(), 200u);
+  Worksheet& ws = fx.main();
+  for (const Case& c : fx.cases) {
+    CellPos p = parse_cell_name(c.cell);
+    ws.set_formula(p.row, p.column, c.formula);
+  }
+  for (const Case& c : fx.cases) {
+    CellPos p = parse_cell_name(c.cell);
+    CellValue v = ws.value(p.row, p.column);
+    EXPECT_TRUE(matches(v, c.kind, c.value))
+        << c.cell << " " << c.formula << ": expected " << c.kind << " " << c.value << ", got " << describe(v);
+  }
+  EXPECT_TRUE(fx.wb->circular_cells().empty());
+}
+
+// Where Gnumeric departs from the convention the engine keeps (and most spreadsheets share), the
+// expected values are written here.
+TEST(EngineFormulas, ConventionsWhereGnumericDiffers) {
+  Fixture fx;
+  struct Row {
+    const char* formula;
+    const char* kind;
+    const char* value;
+  } rows[] = {
+      {"=SUM(A1:A3,5,TRUE)", "n", "66"},         // direct logical values count
+      {"=SUM(\"3\",4)", "n", "7"},               // direct text is converted
+      {"=SUM(\"x\",1)", "e", "#VALUE!"},
+      {"=COUNT(1,\"2\",\"x\",TRUE)", "n", "3"},
+      {"=0^-1", "e", "#DIV/0!"},
+      {"=2^1024", "e", "#NUM!"},                 // beyond a double
+      {"=2^3^2", "n", "64"},                     // '^' is left-associative
+      {"=SUM({1,2}*2)", "n", "6"},               // array constants stay arrays
+      {"=IF(\"x\",1,2)", "e", "#VALUE!"},
+      {"=IFS(A1>50,\"a\")", "e", "#N/A"},
+      {"=INDEX({1,2,3},2)", "n", "2"},
+      {"=SUM(INDEX(D1:E5,0,1))", "n", "25"},
+      {"=YEAR(-1)", "e", "#NUM!"},
+      {"=DATE(1900,2,29)", "n", "60"},           // the 29 February 1900 of the 1900 date system
+      {"=DATE(1900,3,1)", "n", "61"},
+      {"=DAY(60)", "n", "29"},
+      {"=YEAR(0)", "n", "1900"},
+      {"=WEEKDAY(1)", "n", "1"},
+      {"=DATE(1899,12,31)", "n", "693962"},      // years before 1900 count from 1900
+  };
+  for (const Row& r : rows) {
+    CellValue v = fx.wb->calculate_formula(r.formula, 0, {299, 9});
+    EXPECT_TRUE(matches(v, r.kind, r.value)) << r.formula << ": expected " << r.value << ", got " << describe(v);
+  }
+}
+
+// The text of every fixture formula is kept as written, and survives a trip through R1C1.
+TEST(EngineFormulas, TextRoundTripsThroughBothNotations) {
+  Fixture fx;
+  Worksheet& ws = fx.main();
+  for (const Case& c : fx.cases) {
+    CellPos p = parse_cell_name(c.cell);
+    ws.set_formula(p.row, p.column, c.formula);
+    EXPECT_EQ(ws.formula(p.row, p.column), c.formula);
+    std::string r1c1 = ws.formula(p.row, p.column, Syntax::R1C1);
+    ws.set_formula(p.row, p.column, r1c1, Syntax::R1C1);
+    EXPECT_EQ(ws.formula(p.row, p.column), c.formula) << "through " << r1c1;
+  }
+}
+
+TEST(EngineFormulas, R1C1References) {
+  Workbook wb;
+  Worksheet& ws = wb.sheet(0);
+  wb.add_sheet("My Sheet");
+  struct Row {
+    const char* host;
+    const char* r1c1;
+    const char* a1;
+  } rows[] = {
+      {"B2", "=R[-1]C+RC[1]", "=B1+C2"},
+      {"B2", "=RC", "=B2"},
+      {"C3", "=SUM(R1C1:R3C1)", "=SUM($A$1:$A$3)"},
+      {"C3", "=R1C[-2]", "=A$1"},
+      {"A1", "=R1", "=$1:$1"},
+      {"A1", "=SUM(R[1]:R[2])", "=SUM(2:3)"},
+      {"A1", "=C[1]", "=B:B"},
+      {"A1", "=SUM(C1:C3)", "=SUM($A:$C)"},
+      {"D4", "='My Sheet'!R[-3]C[-3]*2", "='My Sheet'!A1*2"},
+      {"A1", "=Rate+C", "=Rate+A:A"},
+  };
+  for (const Row& r : rows) {
+    CellPos p = parse_cell_name(r.host);
+    ws.set_formula(p.row, p.column, r.r1c1, Syntax::R1C1);
+    EXPECT_EQ(ws.formula(p.row, p.column), r.a1) << r.r1c1;
+    EXPECT_EQ(ws.formula(p.row, p.column, Syntax::R1C1), r.r1c1);
+  }
+  // A relative reference that leaves the sheet is refused.
+  EXPECT_THROW(ws.set_formula(0, 0, "=R[-1]C", Syntax::R1C1), EngineError);
+}
+
+TEST(EngineFormulas, MalformedFormulasAreRefusedAndChangeNothing) {
+  Workbook wb;
+  Worksheet& ws = wb.sheet(0);
+  ws.set_value(0, 0, CellValue::integer(7));
+  const char* bad[] = {
+      "=",          "=SUM(",    "=1+",         "=(1",       "=1)",         "=\"abc",     "={1,2;3}",
+      "={A1}",      "=ROUND(1)", "=NOT(1,2)",  "=Nope!A1",  "='Sheet1!A1", "=#FOO!",     "=1 2",
+      "=A1:",       "=$5",       "=SUM(1;2)",   "=1..2",     "=[x]",
+  };
+  for (const char* text : bad) {
+    try {
+      ws.set_formula(0, 0, text);
+      ADD_FAILURE() << text << " was accepted";
+    } catch (const EngineError& e) {
+      EXPECT_EQ(e.kind(), ErrorKind::Argument) << text;
+      EXPECT_NE(std::string(e.what()).find(text), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(ws.formula(0, 0), "");
+    EXPECT_EQ(ws.value(0, 0), CellValue::integer(7)) << text;
+  }
+}
+
+TEST(EngineFormulas, CircularReferencesGetZeroAndAreReported) {
+  Workbook wb;
+  Worksheet& ws = wb.sheet(0);
+  ws.set_formula(0, 0, "=B1+1");  // A1
+  ws.set_formula(0, 1, "=A1+1");  // B1
+  ws.set_formula(0, 2, "=A1+5");  // C1 depends on the cycle
+  ws.set_formula(0, 3, "=D1*2");  // D1 on itself
+  ws.set_formula(0, 4, "=SUM(E2:E3)");
+  ws.set_value(1, 4, CellValue::integer(3));
+  EXPECT_EQ(ws.value(0, 2), CellValue::number(5));
+  EXPECT_EQ(ws.value(0, 0), CellValue::number(0));
+  EXPECT_EQ(ws.value(0, 4), CellValue::number(3));
+  std::vector<std::string> found;
+  for (const auto& [sheet, p] : wb.circular_cells()) found.push_back(cell_name(p.row, p.column));
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, (std::vector<std::string>{"A1", "B1", "D1"}));
+  ws.set_value(0, 1, CellValue::integer(10));  // breaking the cycle
+  EXPECT_EQ(ws.value(0, 2), CellValue::number(16));
+  EXPECT_TRUE(wb.circular_cells().size() == 1);  // D1 is left
+}
+
+// Calculation follows dependencies, not the order cells were written in, and a long chain does
+// not exhaust the stack.
+TEST(EngineFormulas, CalculationFollowsDependencies) {
+  Workbook wb;
+  Worksheet& ws = wb.sheet(0);
+  const int n = 20000;
+  for (int r = n - 1; r >= 1; --r) ws.set_formula(r, 0, "=A" + std::to_string(r) + "+1");
+  ws.set_value(0, 0, CellValue::integer(1));
+  ws.set_formula(0, 1, "=SUM(A:A)");
+  EXPECT_EQ(ws.value(n - 1, 0), CellValue::number(n));
+  EXPECT_EQ(ws.value(0, 1), CellValue::number(double(n) * (n + 1) / 2));
+  // Across sheets and through names.
+  Worksheet& other = wb.add_sheet("Other");
+  wb.add_name("Last", "=Sheet1!$A$" + std::to_string(n));
+  other.set_formula(0, 0, "=Last*2");
+  EXPECT_EQ(other.value(0, 0), CellValue::number(2.0 * n));
+  ws.set_value(0, 0, CellValue::integer(101));
+  EXPECT_EQ(other.value(0, 0), CellValue::number(2.0 * (n + 100)));
+}
+
+TEST(EngineFormulas, ArrayAndSharedFormulas) {
+  Workbook wb;
+  Worksheet& ws = wb.sheet(0);
+  for (int r = 0; r < 3; ++r) ws.set_value(r, 0, CellValue::integer(r + 1));
+  ws.set_array_formula(make_area(0, 1, 2, 1), "=A1:A3*10");
+  EXPECT_EQ(ws.value(2, 1), CellValue::number(30));
+  EXPECT_EQ(ws.formula(1, 1), "=A1:A3*10");
+  EXPECT_EQ(ws.formula_kind(0, 1), FormulaKind::ArrayAnchor);
+  // A larger area than the result: a single row or column repeats, the rest is #N/A.
+  ws.set_array_formula(make_area(0, 2, 3, 3), "=A1:A3*2");
+  EXPECT_EQ(ws.value(0, 3), CellValue::number(2));
+  EXPECT_EQ(ws.value(3, 2), CellValue::error(ErrorValue::NA));
+  ws.set_formula(5, 0, "=SUM(B1:B3)");
+  EXPECT_EQ(ws.value(5, 0), CellValue::number(60));
+  // Part of an array cannot change on its own.
+  EXPECT_THROW(ws.set_value(1, 1, CellValue::integer(1)), EngineError);
+  EXPECT_THROW(ws.clear_contents(make_area(0, 1, 1, 1)), EngineError);
+  EXPECT_THROW(ws.insert_rows(1, 1), EngineError);
+  EXPECT_EQ(ws.value(1, 1), CellValue::number(20));
+  ws.remove_array_formula(1, 1, false);
+  EXPECT_EQ(ws.formula(1, 1), "");
+  EXPECT_EQ(ws.value(1, 1), CellValue::number(20));
+
+  ws.set_shared_formula(make_area(0, 4, 2, 4), "=A1*$A$3");
+  EXPECT_EQ(ws.formula(2, 4), "=A3*$A$3");
+  EXPECT_EQ(ws.value(1, 4), CellValue::number(6));
+}
+
+TEST(EngineFormulas, VolatileFunctionsReadTheClock) {
+  Workbook wb;
+  Worksheet& ws = wb.sheet(0);
+  double now = 45292.75;
+  wb.set_clock([&] { return now; });
+  ws.set_formula(0, 0, "=TODAY()");
+  ws.set_formula(0, 1, "=NOW()");
+  EXPECT_EQ(ws.value(0, 0), CellValue::number(45292));
+  EXPECT_EQ(ws.value(0, 1), CellValue::number(45292.75));
+  now = 45300.25;
+  wb.calculate();
+  EXPECT_EQ(ws.value(0, 0), CellValue::number(45300));
+}
+
+TEST(EngineFormulas, CalculateFormulaTextAndErrorsNeverThrowOnEvaluation) {
+  Workbook wb;
+  Worksheet& ws = wb.sheet(0);
+  ws.set_value(0, 0, CellValue::integer(4));
+  EXPECT_EQ(wb.calculate_formula("=A1*2"), CellValue::number(8));
+  EXPECT_EQ(wb.calculate_formula("SQRT(A1)"), CellValue::number(2));
+  EXPECT_EQ(wb.calculate_formula("=UNKNOWNFN(A1)"), CellValue::error(ErrorValue::Name));
+  EXPECT_EQ(wb.calculate_formula("=A2"), CellValue::number(0));  // an empty cell reads as 0
+  EXPECT_EQ(wb.calculate_formula("=R1C1+1", 0, {5, 5}, Syntax::R1C1), CellValue::number(5));
+  EXPECT_EQ(ws.cell_count(), 1u);  // nothing was stored
+}
+
+TEST(EngineFormulas, StringValueUsesTheNumberFormat) {
+  Workbook wb;
+  Worksheet& ws = wb.sheet(0);
+  struct Row {
+    CellValue value;
+    const char* format;
+    const char* text;
+  } rows[] = {
+      {CellValue::number(1234.5), "#,##0.00", "1,234.50"},
+      {CellValue::number(0.125), "0.0%", "12.5%"},
+      {CellValue::number(1.0 / 3), "", "0.333333333333333"},
+      {CellValue::number(1e20), "", "1E+20"},
+      {CellValue::integer(1099511627776), "", "1099511627776"},
+      {CellValue::date_time(45292), "", "1/1/2024"},
+      {CellValue::date_time(45292.75), "", "1/1/2024 18:00"},
+      {CellValue::date_time(45292.75), "yyyy-mm-dd hh:mm:ss", "2024-01-01 18:00:00"},
+      {CellValue::number(-1234), "#,##0;[Red](#,##0)", "(1,234)"},
+      {CellValue::number(0), "0.00;-0.00;\"zero\"", "zero"},
+      {CellValue::string("abc"), "\"<\"@\">\"", "<abc>"},
+      {CellValue::boolean(true), "", "TRUE"},
+      {CellValue::error(ErrorValue::Div0), "0.00", "#DIV/0!"},
+  };
+  for (const Row& r : rows) {
+    ws.set_value(0, 0, r.value);
+    ws.set_number_format(0, 0, r.format);
+    EXPECT_EQ(ws.string_value(0, 0), r.text) << r.format;
+  }
+}
