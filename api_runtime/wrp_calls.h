@@ -45,6 +45,21 @@ using Ext = const AnyFn*;
 // which the strict pass of an overload group gives only ints), conv(strict, ext) and
 // target(rec, strict) (the "O&" pair), Arg and arg(rec) (what the delegate receives).
 
+// What an overload group can tell of an argument before it tries a signature (wrp_runtime.cpp,
+// plausible()): the kinds whose converters refuse some values at once, with a TypeError and without
+// running Python code. A try whose arguments are refused so is skipped without building that error.
+enum Pre : uint8_t {
+    kPreAny,       // no test
+    kPreBool,      // exactly bool
+    kPreInt,       // strict pass: an int that is not a bool; lenient: not None, bool, str, bytes, list, tuple, dict
+    kPreFloat,     // a float, or an int that is not a bool
+    kPreStr,       // None or a str
+    kPreChar,      // a str
+    kPreObject,    // None, or not one of bool, int, float, str, bytes, list, tuple, dict
+    kPreValue,     // not one of None, bool, int, float, str, bytes, list, tuple, dict
+    kPreList,      // exactly a list
+};
+
 // The strict pass: an int that is not a bool, else TypeError.
 bool strict_int_check(PyObject* value);
 template <Conv F>
@@ -52,22 +67,24 @@ int strict_int(PyObject* value, void* target) {
     return strict_int_check(value) ? F(value, target) : 0;
 }
 
-template <class T, Conv F, bool Int = false>
+template <class T, Conv F, bool Int = false, Pre Check = kPreAny>
 struct Scalar {
     using Rec = T;
     using Arg = T;
     static constexpr bool is_int = Int;
+    static constexpr Pre pre = Check;
     static Conv conv(bool strict, AnyFn) { return (Int && strict) ? &strict_int<F> : F; }
     static void* target(Rec& r, bool) { return &r; }
     static T arg(Rec& r) { return r; }
 };
 
 // A record passed by address.
-template <class R, class A, Conv F>
+template <class R, class A, Conv F, Pre Check = kPreAny>
 struct ByAddress {
     using Rec = R;
     using Arg = A*;
     static constexpr bool is_int = false;
+    static constexpr Pre pre = Check;
     static Conv conv(bool, AnyFn) { return F; }
     static void* target(Rec& r, bool) { return &r; }
     static A* arg(Rec& r) { return &r; }
@@ -89,16 +106,16 @@ struct ColorRec : ShlColorObject {
     ColorRec() : ShlColorObject() {}
 };
 
-using Bool = Scalar<bool, fn_conv_py_bool_to_clr_bool>;
-using I16 = Scalar<int16_t, fn_conv_py_long_to_clr_int16, true>;
-using I32 = Scalar<int32_t, fn_conv_py_long_to_clr_int32, true>;
-using I64 = Scalar<int64_t, fn_conv_py_long_to_clr_int64, true>;
-using F32 = Scalar<float, fn_conv_py_float_to_clr_float<float>>;
-using F64 = Scalar<double, fn_conv_py_float_to_clr_float<double>>;
-using Char = Scalar<uint16_t, fn_conv_py_string_to_clr_char>;
-using DateTime = Scalar<int64_t, fn_conv_py_datetime_to_clr_datetime>;
-using Str = ByAddress<StringRec, PyStringArg, conv_string>;
-using Guid = ByAddress<GuidRec, GuidRec, fn_conv_py_uuid_to_clr_guid>;
+using Bool = Scalar<bool, fn_conv_py_bool_to_clr_bool, false, kPreBool>;
+using I16 = Scalar<int16_t, fn_conv_py_long_to_clr_int16, true, kPreInt>;
+using I32 = Scalar<int32_t, fn_conv_py_long_to_clr_int32, true, kPreInt>;
+using I64 = Scalar<int64_t, fn_conv_py_long_to_clr_int64, true, kPreInt>;
+using F32 = Scalar<float, fn_conv_py_float_to_clr_float<float>, false, kPreFloat>;
+using F64 = Scalar<double, fn_conv_py_float_to_clr_float<double>, false, kPreFloat>;
+using Char = Scalar<uint16_t, fn_conv_py_string_to_clr_char, false, kPreChar>;
+using DateTime = Scalar<int64_t, fn_conv_py_datetime_to_clr_datetime, false, kPreValue>;
+using Str = ByAddress<StringRec, PyStringArg, conv_string, kPreStr>;
+using Guid = ByAddress<GuidRec, GuidRec, fn_conv_py_uuid_to_clr_guid, kPreValue>;
 using Obj = ByAddress<VariantArg, VariantArg, fn_conv_py_variant_to_clr_variant>;
 using Color = ByAddress<ColorRec, ShlColorObject, conv_color>;
 using PrinterSettings = Scalar<void*, conv_printer_settings>;
@@ -109,6 +126,7 @@ struct Bytes {
     using Rec = PyBytesArgBuilder;
     using Arg = PyBytesArg*;
     static constexpr bool is_int = false;
+    static constexpr Pre pre = kPreAny;
     static Conv conv(bool, AnyFn) { return fn_conv_py_bytes_to_clr_bytes; }
     static void* target(Rec& r, bool) { return &r; }
     static PyBytesArg* arg(Rec& r) { return r.get_info(); }
@@ -120,6 +138,7 @@ struct Handle {
     using Rec = void*;
     using Arg = void*;
     static constexpr bool is_int = false;
+    static constexpr Pre pre = kPreObject;
     static Conv conv(bool, AnyFn ext) { return reinterpret_cast<Conv>(ext); }
     static void* target(Rec& r, bool) { return &r; }
     static void* arg(Rec& r) { return r; }
@@ -131,6 +150,7 @@ struct Variant {
     using Rec = VariantArg;
     using Arg = VariantArg*;
     static constexpr bool is_int = false;
+    static constexpr Pre pre = kPreAny;
     static Conv conv(bool, AnyFn ext) { return reinterpret_cast<Conv>(ext); }
     static void* target(Rec& r, bool) { return &r; }
     static VariantArg* arg(Rec& r) { return &r; }
@@ -163,6 +183,7 @@ struct Ref {
         Rec& operator=(const Rec&) = delete;
     };
     static constexpr bool is_int = E::is_int;
+    static constexpr Pre pre = kPreList;
     static Conv conv(bool, AnyFn) { return fn_conv_py_parbyref_to_clr_parbyref; }
     static void* target(Rec& r, bool strict) {
         r.byref.m_converter = E::conv(strict, nullptr);
@@ -323,6 +344,8 @@ inline PyObject* call_tuple(void* fn, AnyFn ext, Tuple&& args) {
 // parser's or converter's error.
 int parse_args(PyObject* args, PyObject* kwargs, const char* const* kwlist, size_t count, const Conv* convs,
                void* const* targets);
+// No positional and no keyword argument (a signature without parameters then needs no parse).
+bool no_arguments(PyObject* args, PyObject* kwargs);
 
 // Stores the out-values of ref parameters in their lists once every value converted: `outs` are new
 // references (a null one fails the call, nothing stored). Returns `result`, or NULL.
@@ -338,10 +361,15 @@ struct Sig {
     static constexpr size_t NRefs = (0 + ... + (IsRef<P>::value ? 1 : 0));
     using Recs = std::tuple<typename P::Rec...>;
     using Seq = std::index_sequence_for<P...>;
+    static constexpr Pre kPre[N + 1] = {P::pre..., kPreAny};
 
     template <size_t... I>
     static int parse(PyObject* args, PyObject* kwargs, const char* const* kwlist, Ext ext, Recs& recs, bool strict,
                      std::index_sequence<I...>) {
+        if constexpr (N == 0) {
+            if (no_arguments(args, kwargs))
+                return 1;
+        }
         const Conv convs[N + 1] = {P::conv(strict, ext_at(ext, I))..., nullptr};
         void* const targets[N + 1] = {P::target(std::get<I>(recs), strict)..., nullptr};
         return parse_args(args, kwargs, kwlist, N, convs, targets);
@@ -436,6 +464,7 @@ struct CtorSig {
     static constexpr size_t N = sizeof...(P);
     using Recs = std::tuple<typename P::Rec...>;
     using Seq = std::index_sequence_for<P...>;
+    static constexpr Pre kPre[N + 1] = {P::pre..., kPreAny};
 
     template <size_t... I>
     static void* run(void* fn, Recs& recs, std::index_sequence<I...>) {
@@ -524,6 +553,8 @@ struct Try {
     uint16_t slot;
     const char* const* kwlist;
     Ext ext;
+    const Pre* pre;  // the signature's kPre
+    uint8_t count;   // its parameters
 };
 
 // The signatures in order, first in the strict pass when `has_int` (an integer parameter takes only
@@ -545,6 +576,8 @@ struct CtorTry {
     uint16_t slot;
     const char* const* kwlist;
     Ext ext;
+    const Pre* pre;
+    uint8_t count;
 };
 
 // tp_init over the constructors (one: its own parse errors; several: the group rule). The new handle

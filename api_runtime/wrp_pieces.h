@@ -27,6 +27,9 @@ extern PyTypeObject wrpPye_tyds_IDisposableWrapper WRP_WEAK;
 extern PyTypeObject wrpPye_tyds_ArrListWrapper WRP_WEAK;
 extern PyTypeObject wrpPye_tyds_StreamWrapper WRP_WEAK;
 
+// Readies the interop wrapper types with their own marks (until the _interop module does).
+int wrpPye_ready_untyped_wrapper_types() WRP_WEAK;
+
 // "O&" converters of untyped parameters (a VariantArg out): 1, or 0 with an exception set.
 int wrpPye_conv_py_to_clr_stream(PyObject* value, void* out) WRP_WEAK;
 int wrpPye_conv_py_to_clr_arrlist(PyObject* value, void* out) WRP_WEAK;

@@ -88,17 +88,69 @@ PyObject* take_error_message() {
     return text;
 }
 
+// Whether the value may pass a converter of the kind: false only where the converter refuses it at
+// once with a TypeError, without running Python code (so skipping the try changes nothing but the
+// time spent building that error).
+bool plausible(Pre pre, PyObject* v, bool strict) {
+    auto plain = [v] {
+        return PyBool_Check(v) || PyLong_CheckExact(v) || PyFloat_CheckExact(v) || PyUnicode_CheckExact(v) ||
+               PyBytes_CheckExact(v) || PyList_CheckExact(v) || PyTuple_CheckExact(v) || PyDict_CheckExact(v);
+    };
+    switch (pre) {
+    case kPreBool:
+        return PyBool_Check(v);
+    case kPreInt:
+        if (strict)
+            return PyLong_Check(v) && !PyBool_Check(v);
+        return v != Py_None && !PyBool_Check(v) && !PyUnicode_CheckExact(v) && !PyBytes_CheckExact(v) &&
+               !PyList_CheckExact(v) && !PyTuple_CheckExact(v) && !PyDict_CheckExact(v);
+    case kPreFloat:
+        return PyFloat_Check(v) || (PyLong_Check(v) && !PyBool_Check(v));
+    case kPreStr:
+        return v == Py_None || PyUnicode_Check(v);
+    case kPreChar:
+        return PyUnicode_Check(v);
+    case kPreObject:
+        return v == Py_None || !plain();
+    case kPreValue:
+        return v != Py_None && !plain();
+    case kPreList:
+        return PyList_CheckExact(v);
+    default:
+        return true;
+    }
+}
+
+// Whether a signature of `count` parameters may take the arguments: the positional count, and each
+// positional argument by its kind.
+bool plausible_args(PyObject* args, PyObject* kwargs, const Pre* pre, size_t count, bool strict) {
+    const Py_ssize_t given = PyTuple_GET_SIZE(args);
+    const bool keywords = kwargs != nullptr && PyDict_Size(kwargs) > 0;
+    if (given > static_cast<Py_ssize_t>(count) || (!keywords && given != static_cast<Py_ssize_t>(count)))
+        return false;
+    for (Py_ssize_t i = 0; i < given; ++i) {
+        if (!plausible(pre[i], PyTuple_GET_ITEM(args, i), strict))
+            return false;
+    }
+    return true;
+}
+
 // Runs the tries of an overload group: `attempt(i, strict)` is 1 when try i parsed, 0 with its parse
-// error pending. 1 when one parsed; -1 with an error set (a non-argument error, or the TypeError
-// listing the lenient pass's messages).
-template <typename Attempt>
-int run_tries(size_t count, bool has_int, Attempt attempt) {
-    for (int pass = has_int ? 0 : 1; pass < 2; ++pass) {
+// error pending; `fits(i, strict)` says whether try i is worth its parse. The strict pass (with
+// integer parameters) and the lenient pass try the plausible signatures; when none parses, a last
+// pass tries every signature leniently for the messages. 1 when one parsed; -1 with an error set (a
+// non-argument error, or the TypeError listing the lenient messages).
+template <typename Attempt, typename Fits>
+int run_tries(size_t count, bool has_int, Attempt attempt, Fits fits) {
+    for (int pass = has_int ? 0 : 1; pass < 3; ++pass) {
         const bool strict = pass == 0;
+        const bool messages_wanted = pass == 2;
         PyObject* messages = nullptr;
-        if (!strict && (messages = PyList_New(0)) == nullptr)
+        if (messages_wanted && (messages = PyList_New(0)) == nullptr)
             return -1;
         for (size_t i = 0; i < count; ++i) {
+            if (!messages_wanted && !fits(i, strict))
+                continue;
             if (attempt(i, strict)) {
                 Py_XDECREF(messages);
                 return 1;
@@ -107,7 +159,7 @@ int run_tries(size_t count, bool has_int, Attempt attempt) {
                 Py_XDECREF(messages);
                 return -1;
             }
-            if (strict) {
+            if (!messages_wanted) {
                 PyErr_Clear();
                 continue;
             }
@@ -119,9 +171,10 @@ int run_tries(size_t count, bool has_int, Attempt attempt) {
             }
             Py_DECREF(text);
         }
-        if (!strict) {
+        if (messages_wanted) {
             PyErr_SetObject(PyExc_TypeError, messages);
             Py_DECREF(messages);
+            return -1;
         }
     }
     return -1;
@@ -568,6 +621,10 @@ int install_static_fields(PyTypeObject* type, PyGetSetDef* records, size_t count
 }
 
 PyObject* init_module(const PyShModuleSpec& spec) {
+    // The interop wrapper types get their own marks where they are readied first.
+    if (spec.interop_type_count > 0 && &wrpPye_ready_untyped_wrapper_types != nullptr &&
+        wrpPye_ready_untyped_wrapper_types() < 0)
+        return nullptr;
     std::vector<PyTypeObject*> interop;
     for (size_t i = 0; i < spec.interop_type_count; ++i) {
         if (spec.interop_types[i] != nullptr)
@@ -689,10 +746,13 @@ int deny_delete(PyObject* self, const char* name) {
 
 PyObject* call_group(PyObject* self, PyObject* args, PyObject* kwargs, const Try* tries, size_t count, bool has_int) {
     PyObject* result = nullptr;
-    int outcome = run_tries(count, has_int, [&](size_t i, bool strict) {
-        const Try& t = tries[i];
-        return t.call(self, args, kwargs, t.host().slots[t.slot], t.kwlist, t.ext, strict, &result);
-    });
+    int outcome = run_tries(
+        count, has_int,
+        [&](size_t i, bool strict) {
+            const Try& t = tries[i];
+            return t.call(self, args, kwargs, t.host().slots[t.slot], t.kwlist, t.ext, strict, &result);
+        },
+        [&](size_t i, bool strict) { return plausible_args(args, kwargs, tries[i].pre, tries[i].count, strict); });
     return outcome == 1 ? result : nullptr;
 }
 
@@ -704,9 +764,15 @@ int init_object(PyObject* self, PyObject* args, PyObject* kwargs, HostFn host, c
         if (!tries[0].call(args, kwargs, slots[tries[0].slot], tries[0].kwlist, tries[0].ext, false, &handle))
             return -1;
     } else {
-        int outcome = run_tries(count, has_int, [&](size_t i, bool strict) {
-            return tries[i].call(args, kwargs, slots[tries[i].slot], tries[i].kwlist, tries[i].ext, strict, &handle);
-        });
+        int outcome = run_tries(
+            count, has_int,
+            [&](size_t i, bool strict) {
+                return tries[i].call(args, kwargs, slots[tries[i].slot], tries[i].kwlist, tries[i].ext, strict,
+                                     &handle);
+            },
+            [&](size_t i, bool strict) {
+                return plausible_args(args, kwargs, tries[i].pre, tries[i].count, strict);
+            });
         if (outcome != 1)
             return -1;
     }
@@ -904,6 +970,10 @@ PyObject* cast_from_method(PyObject*, PyObject*) { return hook_cast_from(); }
 }  // namespace wrp
 
 namespace wrp {
+
+bool no_arguments(PyObject* args, PyObject* kwargs) {
+    return PyTuple_GET_SIZE(args) == 0 && (kwargs == nullptr || PyDict_Size(kwargs) == 0);
+}
 
 int parse_args(PyObject* args, PyObject* kwargs, const char* const* kwlist, size_t count, const Conv* c,
                void* const* t) {

@@ -2,11 +2,6 @@
 # (codegen/gen_module.py) and compiled, with the shared runtime of api_runtime/, into the module of
 # every interpreter. Each interpreter gets one object library with its own precompiled header.
 
-option(TABRIX_BINDINGS "Build the generated bindings into the module" OFF)
-if(NOT TABRIX_BINDINGS)
-  return()
-endif()
-
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(TABRIX_BINDINGS_GENERATED "${CMAKE_BINARY_DIR}/generated/bindings")
 file(GLOB_RECURSE _bindings_api CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/api/*.api" "${CMAKE_SOURCE_DIR}/api/*.lst")
@@ -76,7 +71,6 @@ foreach(_ver IN LISTS TABRIX_PYTHON_VERSIONS)
     $<TARGET_PROPERTY:tabrix_py${_tag},INCLUDE_DIRECTORIES>
     $<TARGET_PROPERTY:tabrix_host,INTERFACE_INCLUDE_DIRECTORIES>)
   target_sources(tabrix_py${_tag} PRIVATE $<TARGET_OBJECTS:${_lib}> $<TARGET_OBJECTS:tabrix_bindings>)
-  target_compile_definitions(tabrix_py${_tag} PRIVATE TABRIX_BINDINGS_DEV=1)
 endforeach()
 
 # Test stand-in of the interop assembly that records delegate calls (tests/python/test_bindings*.py),
@@ -85,3 +79,15 @@ add_library(tabrix_recording_interop SHARED "${CMAKE_SOURCE_DIR}/tests/bindings/
 target_link_libraries(tabrix_recording_interop PRIVATE standin_common ${CMAKE_DL_LIBS})
 set_target_properties(tabrix_recording_interop PROPERTIES OUTPUT_NAME WrpInterop.Orvane.Tabrix PREFIX ""
                       LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/testmods/recorder/tabrix")
+
+# The hand-written yardstick of bench/bench_bindings.py, per interpreter, beside the build's stage:
+# bench/python3.X/_tabrix_bench.
+foreach(_ver IN LISTS TABRIX_PYTHON_VERSIONS)
+  string(REPLACE "." "" _tag "${_ver}")
+  add_library(tabrix_bench_py${_tag} MODULE "${CMAKE_SOURCE_DIR}/bench/hand_bindings.cpp")
+  target_include_directories(tabrix_bench_py${_tag} PRIVATE $<TARGET_PROPERTY:tabrix_py${_tag},INCLUDE_DIRECTORIES>)
+  target_link_libraries(tabrix_bench_py${_tag} PRIVATE ${CMAKE_DL_LIBS})
+  get_target_property(_suffix tabrix_py${_tag} SUFFIX)
+  set_target_properties(tabrix_bench_py${_tag} PROPERTIES OUTPUT_NAME _tabrix_bench PREFIX "" SUFFIX "${_suffix}"
+                        LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench/python${_ver}")
+endforeach()

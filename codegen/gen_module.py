@@ -414,7 +414,8 @@ class Generator(object):
                 w("namespace {")
                 w("const wrp::Try %s[] = {" % arr)
                 for (sig, ext), hv, slot, o in tries:
-                    w("    {&%s::try_call, %s, %d, %s, %s}," % (sig, hv, slot, u.kw(o.params), ext))
+                    w("    {&%s::try_call, %s, %d, %s, %s, %s::kPre, %d}," % (sig, hv, slot, u.kw(o.params), ext, sig,
+                                                                        len(o.params)))
                 w("};")
                 w("}  // namespace")
                 name = "wrpPy_mgfn_000_%s_%s" % (py, tag)
@@ -551,8 +552,8 @@ class Generator(object):
                 params = [self.kinds.param(p.kind) for p in o.params]
                 kinds = ", ".join(x for x, _ in params)
                 ext = u.ext([e for _, e in params])
-                w("    {&wrp::CtorSig<%s>::try_call, %d, %s, %s}," % (kinds, s["ctor_%03d_%s" % (k, t.name)],
-                                                                 u.kw(o.params), ext))
+                w("    {&wrp::CtorSig<%s>::try_call, %d, %s, %s, wrp::CtorSig<%s>::kPre, %d}," % (
+                    kinds, s["ctor_%03d_%s" % (k, t.name)], u.kw(o.params), ext, kinds, len(o.params)))
             w("};")
             w("}  // namespace")
             init = "wrpPy_tybm_tp_init_%s" % tag

@@ -33,23 +33,16 @@ enum StepCode {
     kStepThresholdAttr = -1019,
 };
 
-PyModuleDef g_root_module_def = {PyModuleDef_HEAD_INIT, kModuleName, nullptr, -1, nullptr,
-                                 nullptr,               nullptr,     nullptr, nullptr};
-
 PyObject* fail(int code, PyObject* root = nullptr) {
     PyShlErr_ModulePyInitError(kModuleName, code);
     Py_XDECREF(root);
     return nullptr;
 }
 
-// The root module; its sub-modules, enumerations and classes join it with the bindings.
-PyObject* create_root_module() { return PyModule_Create(&g_root_module_def); }
-
 }  // namespace
 
-#ifdef TABRIX_BINDINGS_DEV
+// The root module init of the generated bindings: the module with its whole tree.
 PyObject* wrpPy_mlit_9D393A14_tabrix();
-#endif
 
 extern "C" __attribute__((visibility("default"))) PyObject* PyInit_tabrix() {
     // 1. Identifiers (only an exhausted memory can fail them; the MemoryError is reported as it is).
@@ -75,11 +68,7 @@ extern "C" __attribute__((visibility("default"))) PyObject* PyInit_tabrix() {
     }
 
     // 5. The root module and its tree.
-#ifdef TABRIX_BINDINGS_DEV
     PyObject* root = wrpPy_mlit_9D393A14_tabrix();
-#else
-    PyObject* root = create_root_module();
-#endif
     if (root == nullptr)
         return fail(kStepRootModule);
 

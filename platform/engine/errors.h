@@ -11,6 +11,10 @@ enum class ErrorKind {
   Argument,            // malformed input: a cell name, a sheet name, a formula text
   ArgumentOutOfRange,  // a row, column, index or size outside its range
   InvalidOperation,    // well-formed input the model's state refuses (a duplicate name, an overlap)
+  FileNotFound,        // a file to open does not exist
+  DirectoryNotFound,   // the folder of a path does not exist
+  IO,                  // reading or writing failed (permissions, a full disk, a failing stream)
+  FileFormat,          // content that is no spreadsheet, damaged, or of a format not supported
 };
 
 class EngineError : public std::runtime_error {
@@ -23,6 +27,10 @@ class EngineError : public std::runtime_error {
       case ErrorKind::Argument: return "System.ArgumentException";
       case ErrorKind::ArgumentOutOfRange: return "System.ArgumentOutOfRangeException";
       case ErrorKind::InvalidOperation: return "System.InvalidOperationException";
+      case ErrorKind::FileNotFound: return "System.IO.FileNotFoundException";
+      case ErrorKind::DirectoryNotFound: return "System.IO.DirectoryNotFoundException";
+      case ErrorKind::IO: return "System.IO.IOException";
+      case ErrorKind::FileFormat: return "Orvane.Tabrix.TabrixException";
     }
     return "System.Exception";
   }

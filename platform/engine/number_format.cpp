@@ -87,7 +87,7 @@ double round_decimal(double v, int digits, RoundMode mode) {
 namespace {
 
 enum class Tok {
-  Literal, Zero, Hash, Question, Point, Comma, Percent, Exp, At, General,
+  Literal, Zero, Hash, Question, Point, Comma, Percent, Exp, At, General, Slash,
   Year, Month, Minute, Day, Hour, Second, AmPm, ElapsedH, ElapsedM, ElapsedS, FracSec,
 };
 
@@ -102,6 +102,18 @@ struct Section {
   std::vector<Token> tokens;
   bool is_date = false;
   bool has_ampm = false;
+  // A condition such as [>=1000]: the operator ("<", "<=", "=", ">", ">=", "<>") and the number.
+  std::string condition;
+  double condition_value = 0;
+  bool matches(double v) const {
+    const std::string& c = condition;
+    if (c == "<") return v < condition_value;
+    if (c == "<=") return v <= condition_value;
+    if (c == ">") return v > condition_value;
+    if (c == ">=") return v >= condition_value;
+    if (c == "<>") return v != condition_value;
+    return v == condition_value;
+  }
 };
 
 std::vector<std::string_view> split_sections(std::string_view f) {
@@ -167,7 +179,17 @@ Section parse_section(std::string_view f) {
       } else if (!in.empty() && in[0] == '$') {
         size_t dash = in.find('-');
         add_literal(t, std::string(in.substr(1, dash == std::string_view::npos ? in.npos : dash - 1)));
-      }  // colours and conditions show nothing
+      } else if (!in.empty() && (in[0] == '<' || in[0] == '>' || in[0] == '=')) {
+        size_t k = 1;
+        if (k < in.size() && (in[k] == '=' || (in[0] == '<' && in[k] == '>'))) ++k;
+        std::string number(in.substr(k));
+        char* end = nullptr;
+        double cv = std::strtod(number.c_str(), &end);
+        if (end && end != number.c_str()) {
+          s.condition = std::string(in.substr(0, k));
+          s.condition_value = cv;
+        }
+      }  // colours show nothing
     } else if (istarts(f, i, "general")) {
       t.push_back({Tok::General, ""});
       i += 7;
@@ -193,6 +215,9 @@ Section parse_section(std::string_view f) {
       ++i;
     } else if (c == '@') {
       t.push_back({Tok::At, ""});
+      ++i;
+    } else if (c == '/') {
+      t.push_back({Tok::Slash, ""});
       ++i;
     } else if (lc == 'e' && i + 1 < f.size() && (f[i + 1] == '+' || f[i + 1] == '-')) {
       Token e{Tok::Exp, std::string(1, c)};
@@ -236,8 +261,8 @@ Section parse_section(std::string_view f) {
         while (j < t.size() && t[j].kind == Tok::Zero) ++n, ++j;
         merged.push_back({Tok::FracSec, "", n > 3 ? 3 : n});
         i = j - 1;
-      } else if (t[i].kind == Tok::Point || t[i].kind == Tok::Comma) {
-        add_literal(merged, t[i].kind == Tok::Point ? "." : ",");
+      } else if (t[i].kind == Tok::Point || t[i].kind == Tok::Comma || t[i].kind == Tok::Slash) {
+        add_literal(merged, t[i].kind == Tok::Point ? "." : t[i].kind == Tok::Comma ? "," : "/");
       } else {
         merged.push_back(t[i]);
       }
@@ -449,10 +474,124 @@ std::string render_number(double v, const Section& s) {
         else if (t[i].exp_plus) out += '+';
         break;
       case Tok::General: out += number_to_text(v); break;
+      case Tok::Slash: out += '/'; break;
       default:
         if (is_placeholder(t[i].kind)) out += assigned[i];
         break;
     }
+  }
+  return out;
+}
+
+// Where a section shows a fraction ("# ?/?", "?/??", "# ?/8"): the index of its slash.
+bool find_fraction(const Section& s, size_t& slash) {
+  const std::vector<Token>& t = s.tokens;
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (t[i].kind != Tok::Slash) continue;
+    bool before = i > 0 && is_placeholder(t[i - 1].kind);
+    bool after = i + 1 < t.size() && (is_placeholder(t[i + 1].kind) ||
+                                      (t[i + 1].kind == Tok::Literal && t[i + 1].text[0] >= '1' && t[i + 1].text[0] <= '9'));
+    if (before && after) {
+      slash = i;
+      return true;
+    }
+  }
+  return false;
+}
+
+// A non-negative number through a fraction section.
+std::string render_fraction(double v, const Section& s, size_t slash) {
+  const std::vector<Token>& t = s.tokens;
+  size_t num_begin = slash;
+  while (num_begin > 0 && is_placeholder(t[num_begin - 1].kind)) --num_begin;
+  std::vector<size_t> int_ph;
+  for (size_t i = 0; i < num_begin; ++i)
+    if (is_placeholder(t[i].kind)) int_ph.push_back(i);
+  // The denominator: placeholders, or a fixed number ("/8", "/100").
+  size_t den_begin = slash + 1, den_end = den_begin;
+  int64_t fixed = 0;
+  std::string den_rest;  // text after the digits of a fixed denominator
+  int den_width = 0;
+  if (t[den_begin].kind == Tok::Literal) {
+    const std::string& lit = t[den_begin].text;
+    size_t k = 0;
+    while (k < lit.size() && is_digit(lit[k])) fixed = fixed * 10 + (lit[k++] - '0');
+    den_rest = lit.substr(k);
+    den_end = den_begin + 1;
+    while (den_rest.empty() && den_end < t.size() && t[den_end].kind == Tok::Zero) fixed *= 10, ++den_end;
+  } else {
+    while (den_end < t.size() && is_placeholder(t[den_end].kind)) ++den_end;
+    den_width = int(den_end - den_begin);
+  }
+  double ip = 0, f = v;
+  if (!int_ph.empty()) {
+    ip = std::floor(v);
+    f = v - ip;
+  }
+  int64_t num = 0, den = 1;
+  if (fixed > 0) {
+    den = fixed;
+    num = std::llround(f * double(den));
+  } else {
+    int64_t max_den = 1;
+    for (int i = 0; i < den_width && max_den < 100000; ++i) max_den *= 10;
+    max_den -= 1;
+    double best = 2;
+    for (int64_t d = 1; d <= max_den; ++d) {
+      int64_t n = std::llround(f * double(d));
+      double err = std::fabs(f - double(n) / double(d));
+      if (err < best - 1e-12) {
+        best = err;
+        num = n;
+        den = d;
+      }
+    }
+  }
+  if (!int_ph.empty() && num == den && num > 0) {
+    ip += 1;
+    num = 0;
+  }
+  std::string int_text;
+  if (!int_ph.empty()) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.0f", ip);
+    if (ip > 0 || num == 0) int_text = buf;
+    else if (t[int_ph.back()].kind == Tok::Zero) int_text = "0";
+    else if (t[int_ph.back()].kind == Tok::Question) int_text = " ";
+  }
+  const bool blank_fraction = !int_ph.empty() && num == 0;
+  std::string num_text = std::to_string(num), den_text = std::to_string(den);
+  int num_width = int(slash - num_begin);
+  while (int(num_text.size()) < num_width)
+    num_text = (t[num_begin].kind == Tok::Zero ? "0" : " ") + num_text;
+  if (fixed == 0)
+    while (int(den_text.size()) < den_width) den_text += t[den_end - 1].kind == Tok::Zero ? "0" : " ";
+  if (blank_fraction) {
+    num_text.assign(num_text.size(), ' ');
+    den_text.assign(den_text.size(), ' ');
+  }
+  std::string out;
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (i == num_begin) {
+      out += num_text;
+      i = slash - 1;
+      continue;
+    }
+    if (i == slash) {
+      out += blank_fraction ? " " : "/";
+      continue;
+    }
+    if (i == den_begin) {
+      out += den_text + den_rest;
+      i = den_end - 1;
+      continue;
+    }
+    if (is_placeholder(t[i].kind)) {
+      if (!int_ph.empty() && i == int_ph.front()) out += int_text;
+      continue;
+    }
+    if (t[i].kind == Tok::Literal) out += t[i].text;
+    else if (t[i].kind == Tok::Percent) out += '%';
   }
   return out;
 }
@@ -471,7 +610,27 @@ bool format_number(double v, std::string_view format, DateSystem system, std::st
   // A fourth section is for text only; "@" alone in the first section means the number shows as is.
   std::string_view chosen = parts[0];
   bool add_sign = false;
-  if (n >= 2 && v < 0) {
+  // Conditional sections: the first whose condition holds, else the first without a condition.
+  bool conditional = false;
+  for (size_t i = 0; i < n; ++i) conditional |= !parse_section(parts[i]).condition.empty();
+  if (conditional) {
+    size_t pick = n;
+    for (size_t i = 0; i < n && pick == n; ++i) {
+      Section c = parse_section(parts[i]);
+      if (!c.condition.empty() && c.matches(v)) pick = i;
+    }
+    for (size_t i = 0; i < n && pick == n; ++i)
+      if (parse_section(parts[i]).condition.empty()) pick = i;
+    if (pick == n) return false;
+    chosen = parts[pick];
+    // A section for "everything else" after a "< 0" condition shows negatives without sign.
+    if (v < 0) {
+      Section c = parse_section(chosen);
+      bool negative_section = !c.condition.empty() && (c.condition[0] == '<' || c.condition == "=") && c.condition_value <= 0;
+      add_sign = !negative_section;
+      v = -v;
+    }
+  } else if (n >= 2 && v < 0) {
     chosen = parts[1];
     v = -v;
   } else if (n >= 3 && v == 0) {
@@ -499,7 +658,8 @@ bool format_number(double v, std::string_view format, DateSystem system, std::st
     if (add_sign && !out.empty() && out.find_first_of("0123456789") == std::string::npos) out = "-" + out;
     return true;
   }
-  std::string body = render_number(v, s);
+  size_t slash = 0;
+  std::string body = find_fraction(s, slash) ? render_fraction(v, s, slash) : render_number(v, s);
   if (add_sign && body.find_first_of("123456789") != std::string::npos) body = "-" + body;
   out = body;
   return true;

@@ -124,6 +124,10 @@ class Workbook::Calc : public formula::Context {
 
 Workbook::Workbook() : sheet_names_(std::make_unique<SheetNameView>(*this)) {
   sheets_.push_back(make_sheet("Sheet1"));
+  Style normal = styles_.get(0);
+  normal.name = "Normal";
+  normal.parent_name.clear();
+  named_styles_.push_back(normal);
 }
 
 Workbook::~Workbook() {
@@ -647,6 +651,86 @@ CellValue Workbook::calculate_formula(std::string_view text, size_t sheet_index,
   Calc ctx(*this);
   formula::Evaluator ev(ctx, host, false);
   return result_value(ev.to_scalar(ev.eval(f.root)));
+}
+
+// --- styles ---------------------------------------------------------------------------------
+
+void Workbook::set_default_style(const Style& s) {
+  Style d = s;
+  d.name.clear();
+  d.parent_name = "Normal";
+  styles_.set_default(d);
+  Style normal = d;
+  normal.name = "Normal";
+  normal.parent_name.clear();
+  named_styles_[0] = normal;
+}
+
+Style Workbook::create_style() const {
+  Style s = styles_.get(0);
+  s.name.clear();
+  s.parent_name = "Normal";
+  return s;
+}
+
+const Style& Workbook::named_style(size_t index) const {
+  if (index >= named_styles_.size())
+    throw_out_of_range("Named style index " + std::to_string(index) + " is out of range: the workbook has " +
+                       std::to_string(named_styles_.size()) + " named styles");
+  return named_styles_[index];
+}
+
+const Style& Workbook::add_named_style(const Style& s) {
+  if (s.name.empty()) throw_argument("A named style needs a name");
+  std::string l = ascii_lower(s.name);
+  if (l == "normal") {
+    set_default_style(s);
+    return named_styles_[0];
+  }
+  for (Style& n : named_styles_)
+    if (ascii_lower(n.name) == l) {
+      std::string name = n.name;
+      n = s;
+      n.name = name;
+      return n;
+    }
+  named_styles_.push_back(s);
+  named_styles_.back().parent_name.clear();
+  return named_styles_.back();
+}
+
+const Style* Workbook::find_named_style(std::string_view name) {
+  std::string l = ascii_lower(name);
+  for (const Style& n : named_styles_)
+    if (ascii_lower(n.name) == l) return &n;
+  BuiltinStyle b;
+  if (find_builtin_style(name, b)) return &builtin_style(b);
+  return nullptr;
+}
+
+const Style& Workbook::builtin_style(BuiltinStyle type) {
+  std::string l = ascii_lower(builtin_style_name(type));
+  for (const Style& n : named_styles_)
+    if (ascii_lower(n.name) == l) return n;
+  named_styles_.push_back(make_builtin_style(type, styles_.get(0)));
+  return named_styles_.back();
+}
+
+void Workbook::take_content(Workbook& other) {
+  if (&other == this) return;
+  for (auto& s : sheets_) s->workbook_ = nullptr;
+  sheets_ = std::move(other.sheets_);
+  for (auto& s : sheets_) s->workbook_ = this;
+  other.sheets_.clear();
+  names_ = std::move(other.names_);
+  active_ = other.active_;
+  next_id_ = other.next_id_;
+  date_system_ = other.date_system_;
+  dirty_ = other.dirty_;
+  auto_calculate_ = other.auto_calculate_;
+  circular_ = std::move(other.circular_);
+  styles_ = std::move(other.styles_);
+  named_styles_ = std::move(other.named_styles_);
 }
 
 }  // namespace engine

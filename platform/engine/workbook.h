@@ -1,5 +1,5 @@
 // The spreadsheet model: a workbook of worksheets holding sparse cells with values and formulas,
-// row and column settings, merged areas, defined names, hyperlinks and comments.
+// row and column settings, styles, merged areas, defined names, hyperlinks and comments.
 //
 // Rows and columns are zero-based. Every call checks its arguments first and throws EngineError
 // before it changes anything. Formulas are calculated when a value is read after a change (or by
@@ -16,6 +16,7 @@
 #include "engine/address.h"
 #include "engine/datetime.h"
 #include "engine/errors.h"
+#include "engine/style.h"
 #include "engine/formula/ast.h"
 #include "engine/formula/parser.h"
 #include "engine/formula/references.h"
@@ -62,7 +63,7 @@ struct Cell {
   formula::FormulaPtr formula;  // null without a formula; shared by the cells of an array formula
   FormulaKind kind = FormulaKind::None;
   Area array_area;              // for the cells of an array formula
-  std::string number_format;    // "" is General
+  uint32_t style = 0;           // in the workbook's style pool; 0 is the default style
 };
 
 struct RowInfo {
@@ -70,6 +71,7 @@ struct RowInfo {
   bool hidden = false;
   uint8_t outline_level = 0;
   bool collapsed = false;
+  uint32_t style = 0;  // the row's style (0: none); cells made in the row start with it
 };
 
 struct ColumnInfo {
@@ -77,6 +79,7 @@ struct ColumnInfo {
   bool hidden = false;
   uint8_t outline_level = 0;
   bool collapsed = false;
+  uint32_t style = 0;  // the column's style (0: none)
 };
 
 constexpr int kMaxOutlineLevel = 7;
@@ -123,12 +126,15 @@ class Worksheet {
   // The formula written for the first cell of the area, copied to every cell with its relative
   // references moved.
   void set_shared_formula(const Area& area, std::string_view text, Syntax syntax = Syntax::A1);
-  // Removes values and formulas (number formats stay); refuses to cut an array formula.
+  // Removes values and formulas (styles stay); refuses to cut an array formula.
   void clear_contents(const Area& area);
-  // Removes everything of the cells: values, formulas and number formats.
+  // Removes everything of the cells: values, formulas and styles.
   void clear(const Area& area);
+  // Gives the cells the default style.
   void clear_formats(const Area& area);
+  // The format code of the cell's style ("" for General).
   const std::string& number_format(int32_t row, int32_t column) const;
+  // Sets the custom format code of the cell's style ("General" or "" clears it).
   void set_number_format(int32_t row, int32_t column, std::string format);
   // The value as text through the cell's number format (a date without one shows as m/d/yyyy).
   std::string string_value(int32_t row, int32_t column);
@@ -141,6 +147,33 @@ class Worksheet {
   void for_each_cell(const Area& area, const std::function<void(int32_t, int32_t, const Cell&)>& fn) const;
   // Formula cells' results are up to date after this.
   void calculate();
+  // For loaders: the result a formula cell had when it was saved, kept until the next calculation.
+  void set_cached_value(int32_t row, int32_t column, const CellValue& v);
+
+  // --- styles ---
+  // The id (in the workbook's pool) of the style a cell shows: its own if the cell is stored, else
+  // its row's, else its column's, else the default (0).
+  uint32_t style_id(int32_t row, int32_t column) const;
+  // The style a cell shows (a reference into the pool that stays valid).
+  const Style& style(int32_t row, int32_t column) const;
+  void set_style(int32_t row, int32_t column, const Style& s);
+  void set_style_id(int32_t row, int32_t column, uint32_t id);
+  // Applies the parts of a style that the flags name to every cell of the area; each cell keeps
+  // the rest of its own style.
+  void apply_style(const Area& area, const Style& s, const StyleFlags& flags);
+  // Row and column styles: cells made later in the row (or column) start with it; applying one
+  // also changes the cells the row (or column) already has.
+  uint32_t row_style_id(int32_t row) const;
+  uint32_t column_style_id(int32_t column) const;
+  void set_row_style(int32_t row, const Style& s);
+  void set_column_style(int32_t column, const Style& s);
+  void apply_row_style(int32_t row, const Style& s, const StyleFlags& flags);
+  void apply_column_style(int32_t column, const Style& s, const StyleFlags& flags);
+  void set_row_style_id(int32_t row, uint32_t id);
+  void set_column_style_id(int32_t column, uint32_t id);
+  // A line on an edge of an area (Top, Bottom, Left, Right: the outline), between its cells
+  // (Horizontal, Vertical) or across each cell (the diagonals).
+  void set_area_border(const Area& area, BorderSide edge, const BorderLine& line);
 
   // --- rows and columns ---
   double standard_row_height() const { return standard_height_; }
@@ -159,6 +192,9 @@ class Worksheet {
   void set_columns_hidden(int32_t column, int32_t count, bool hidden);
   const RowInfo* row_info(int32_t row) const;
   const ColumnInfo* column_info(int32_t column) const;
+  // The rows and columns that have settings, by index.
+  const std::map<int32_t, RowInfo>& row_infos() const { return rows_; }
+  const std::map<int32_t, ColumnInfo>& column_infos() const { return columns_; }
   // Outline grouping: each call adds (or removes) one level on the rows first..last.
   void group_rows(int32_t first, int32_t last, bool hidden = false);
   void ungroup_rows(int32_t first, int32_t last, bool all_levels = false);
@@ -214,6 +250,9 @@ class Worksheet {
 
   Workbook& wb() const;
   Cell& cell_for_write(int32_t row, int32_t column);
+  // The style a new cell starts with: its row's, else its column's, else the default.
+  uint32_t inherited_style(int32_t row, int32_t column) const;
+  void restyle(int32_t row, int32_t column, const std::function<void(Style&)>& edit);
   void check_not_in_array(const Area& area, const char* what) const;
   void set_cell_formula(int32_t row, int32_t column, formula::FormulaPtr f, FormulaKind kind);
   void insert_or_delete(formula::Axis axis, int32_t at, int32_t count);
@@ -306,8 +345,35 @@ class Workbook {
   // The clock for TODAY and NOW, as a serial; the local time when not set.
   void set_clock(std::function<double()> clock);
 
+  // For loaders: the values the cells hold are the formulas' results (the cached results of a
+  // file); nothing is calculated until something changes.
+  void mark_calculated() { dirty_ = false; }
+
   // The formula module's view of the names of sheets.
   const formula::SheetNames& sheet_names() const;
+
+  // --- styles ---
+  StylePool& styles() { return styles_; }
+  const StylePool& styles() const { return styles_; }
+  // The style of cells that have none of their own ("Normal").
+  const Style& default_style() const { return styles_.get(0); }
+  void set_default_style(const Style& s);
+  // A new style: a copy of the default, based on "Normal".
+  Style create_style() const;
+  // Named styles, "Normal" first. add_named_style adds a style under s.name, or replaces the
+  // format of the one with that name (ignoring case).
+  size_t named_style_count() const { return named_styles_.size(); }
+  const Style& named_style(size_t index) const;
+  const Style& add_named_style(const Style& s);
+  // A named style of the workbook, or a built-in style by its name (added to the workbook's named
+  // styles when first asked for); null if neither.
+  const Style* find_named_style(std::string_view name);
+  // The built-in style, added to the named styles when first asked for.
+  const Style& builtin_style(BuiltinStyle type);
+
+  // Moves the whole content of another workbook into this one (sheets, names, styles, settings);
+  // this workbook's own sheets are detached. The other is left empty and must not be used.
+  void take_content(Workbook& other);
 
  private:
   friend class Worksheet;
@@ -337,6 +403,8 @@ class Workbook {
   std::vector<std::pair<size_t, CellPos>> circular_;
   std::function<double()> clock_;
   std::unique_ptr<SheetNameView> sheet_names_;
+  StylePool styles_;
+  std::vector<Style> named_styles_;
 };
 
 }  // namespace engine

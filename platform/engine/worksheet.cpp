@@ -94,7 +94,20 @@ const Cell* Worksheet::find_cell(int32_t row, int32_t column) const {
   return it == cells_.end() ? nullptr : &it->second;
 }
 
-Cell& Worksheet::cell_for_write(int32_t row, int32_t column) { return cells_[{row, column}]; }
+Cell& Worksheet::cell_for_write(int32_t row, int32_t column) {
+  auto it = cells_.find({row, column});
+  if (it != cells_.end()) return it->second;
+  Cell& c = cells_[{row, column}];
+  c.style = inherited_style(row, column);
+  return c;
+}
+
+uint32_t Worksheet::inherited_style(int32_t row, int32_t column) const {
+  const RowInfo* r = row_info(row);
+  if (r && r->style) return r->style;
+  const ColumnInfo* c = column_info(column);
+  return c ? c->style : 0;
+}
 
 void Worksheet::check_not_in_array(const Area& area, const char* what) const {
   for_each_cell(area, [&](int32_t, int32_t, const Cell& c) {
@@ -115,7 +128,7 @@ void Worksheet::set_value(int32_t row, int32_t column, const CellValue& v) {
   wb();
   check_not_in_array(Area::cell(row, column), "change");
   auto it = cells_.find({row, column});
-  if (v.is_empty() && (it == cells_.end() || it->second.number_format.empty())) {
+  if (v.is_empty() && (it == cells_.end() || it->second.style == inherited_style(row, column))) {
     if (it != cells_.end()) cells_.erase(it);
   } else {
     Cell& c = it != cells_.end() ? it->second : cell_for_write(row, column);
@@ -241,7 +254,7 @@ void Worksheet::clear_contents(const Area& area) {
       it = cells_.lower_bound({p.row + 1, area.first_column});
       continue;
     }
-    if (it->second.number_format.empty()) {
+    if (it->second.style == inherited_style(p.row, p.column)) {
       it = cells_.erase(it);
     } else {
       it->second.value = CellValue();
@@ -263,37 +276,47 @@ void Worksheet::clear_formats(const Area& area) {
   wb();
   std::vector<CellPos> empty;
   for_each_cell(area, [&](int32_t r, int32_t c, const Cell& cell) {
-    if (cell.value.is_empty() && !cell.formula) empty.push_back({r, c});
+    if (cell.value.is_empty() && !cell.formula && inherited_style(r, c) == 0) empty.push_back({r, c});
   });
   for (auto it = cells_.lower_bound({area.first_row, area.first_column}); it != cells_.end() && it->first.row <= area.last_row; ++it)
-    if (area.contains(it->first.row, it->first.column)) it->second.number_format.clear();
+    if (area.contains(it->first.row, it->first.column)) it->second.style = 0;
   for (const CellPos& p : empty) cells_.erase(p);
+  // Cells that show a row or column style without being stored get the default style too.
+  const bool whole_rows = area.first_column == 0 && area.last_column == kMaxColumn;
+  const bool whole_columns = area.first_row == 0 && area.last_row == kMaxRow;
+  if (whole_rows)
+    for (int32_t r = area.first_row; r <= area.last_row; ++r)
+      if (row_style_id(r)) set_row_style_id(r, 0);
+  if (whole_columns)
+    for (int32_t c = area.first_column; c <= area.last_column; ++c)
+      if (column_style_id(c)) set_column_style_id(c, 0);
+  if (whole_rows || whole_columns || area.cell_count() > kMaxFormulaArea) return;
+  bool styled = false;
+  for (auto it = rows_.lower_bound(area.first_row); it != rows_.end() && it->first <= area.last_row && !styled; ++it)
+    styled = it->second.style != 0;
+  for (auto it = columns_.lower_bound(area.first_column); it != columns_.end() && it->first <= area.last_column && !styled; ++it)
+    styled = it->second.style != 0;
+  if (!styled) return;
+  for (int32_t r = area.first_row; r <= area.last_row; ++r)
+    for (int32_t c = area.first_column; c <= area.last_column; ++c)
+      if (!find_cell(r, c) && inherited_style(r, c) != 0) cells_[{r, c}].style = 0;
 }
 
 const std::string& Worksheet::number_format(int32_t row, int32_t column) const {
-  static const std::string general;
   check_cell(row, column);
-  const Cell* c = find_cell(row, column);
-  return c ? c->number_format : general;
+  return wb().styles().format_code(style_id(row, column));
 }
 
 void Worksheet::set_number_format(int32_t row, int32_t column, std::string format) {
   check_cell(row, column);
   wb();
-  if (format == "General" || format == "general") format.clear();
-  auto it = cells_.find({row, column});
-  if (it == cells_.end()) {
-    if (format.empty()) return;
-    cell_for_write(row, column).number_format = std::move(format);
-  } else {
-    it->second.number_format = std::move(format);
-    if (it->second.number_format.empty() && it->second.value.is_empty() && !it->second.formula) cells_.erase(it);
-  }
+  restyle(row, column, [&](Style& s) { s.set_custom(std::move(format)); });
 }
 
 std::string Worksheet::string_value(int32_t row, int32_t column) {
   CellValue v = value(row, column);
   const std::string& fmt = number_format(row, column);
+  if (v.type() == CellType::String && style(row, column).quote_prefix) return v.as_string();
   DateSystem system = wb().date_system();
   switch (v.type()) {
     case CellType::Empty: return "";
@@ -357,6 +380,15 @@ void Worksheet::for_each_cell(const Area& area, const std::function<void(int32_t
 
 void Worksheet::calculate() { wb().calculate(); }
 
+void Worksheet::set_cached_value(int32_t row, int32_t column, const CellValue& v) {
+  check_cell(row, column);
+  wb();
+  auto it = cells_.find({row, column});
+  if (it == cells_.end() || !it->second.formula) throw_invalid(cell_name(row, column) + " holds no formula");
+  it->second.value = v;
+  used_valid_ = false;
+}
+
 // --- rows and columns ------------------------------------------------------------------------
 
 namespace {
@@ -379,7 +411,7 @@ void check_span(int64_t first, int64_t count, bool rows) {
 
 template <class Info>
 bool is_default(const Info& i) {
-  return i.hidden == false && i.outline_level == 0 && !i.collapsed && [&] {
+  return i.hidden == false && i.outline_level == 0 && !i.collapsed && i.style == 0 && [&] {
     if constexpr (std::is_same_v<Info, RowInfo>) return i.height < 0;
     else return i.width < 0;
   }();
@@ -793,6 +825,175 @@ void Worksheet::remove_comment(size_t index) {
   comments_.erase(comments_.begin() + long(index));
 }
 
+// --- styles ----------------------------------------------------------------------------------
+
+uint32_t Worksheet::style_id(int32_t row, int32_t column) const {
+  check_cell(row, column);
+  const Cell* c = find_cell(row, column);
+  return c ? c->style : inherited_style(row, column);
+}
+
+const Style& Worksheet::style(int32_t row, int32_t column) const { return wb().styles().get(style_id(row, column)); }
+
+void Worksheet::set_style_id(int32_t row, int32_t column, uint32_t id) {
+  check_cell(row, column);
+  Workbook& w = wb();
+  w.styles().get(id);
+  auto it = cells_.find({row, column});
+  if (it == cells_.end()) {
+    if (id == inherited_style(row, column)) return;
+    cell_for_write(row, column).style = id;
+    return;
+  }
+  it->second.style = id;
+  if (it->second.value.is_empty() && !it->second.formula && id == inherited_style(row, column)) cells_.erase(it);
+}
+
+void Worksheet::set_style(int32_t row, int32_t column, const Style& s) {
+  check_cell(row, column);
+  set_style_id(row, column, wb().styles().intern(s));
+}
+
+void Worksheet::restyle(int32_t row, int32_t column, const std::function<void(Style&)>& edit) {
+  StylePool& pool = wb().styles();
+  Style s = pool.get(style_id(row, column));
+  edit(s);
+  set_style_id(row, column, pool.intern(s));
+}
+
+void Worksheet::apply_style(const Area& area, const Style& s, const StyleFlags& flags) {
+  check_area(area);
+  StylePool& pool = wb().styles();
+  if (!flags.any()) return;
+  // Whole columns or rows take a column (row) style, which also changes the cells they hold.
+  if (area.first_row == 0 && area.last_row == kMaxRow) {
+    for (int32_t c = area.first_column; c <= area.last_column; ++c) apply_column_style(c, s, flags);
+    return;
+  }
+  if (area.first_column == 0 && area.last_column == kMaxColumn) {
+    for (int32_t r = area.first_row; r <= area.last_row; ++r) apply_row_style(r, s, flags);
+    return;
+  }
+  if (area.cell_count() > kMaxFormulaArea)
+    throw_out_of_range("A style is applied to at most 1048576 cells at once (" + area_name(area) +
+                       " has more); style whole rows or columns instead");
+  // Each distinct style of the area is changed once.
+  std::map<uint32_t, uint32_t> done;
+  auto changed_id = [&](uint32_t id) {
+    auto it = done.find(id);
+    if (it != done.end()) return it->second;
+    Style t = pool.get(id);
+    apply_style_flags(t, s, flags);
+    uint32_t n = pool.intern(t);
+    done.emplace(id, n);
+    return n;
+  };
+  for (int32_t r = area.first_row; r <= area.last_row; ++r)
+    for (int32_t c = area.first_column; c <= area.last_column; ++c) set_style_id(r, c, changed_id(style_id(r, c)));
+}
+
+uint32_t Worksheet::row_style_id(int32_t row) const {
+  check_row(row);
+  const RowInfo* i = row_info(row);
+  return i ? i->style : 0;
+}
+
+uint32_t Worksheet::column_style_id(int32_t column) const {
+  check_column(column);
+  const ColumnInfo* i = column_info(column);
+  return i ? i->style : 0;
+}
+
+void Worksheet::set_row_style_id(int32_t row, uint32_t id) {
+  check_row(row);
+  wb().styles().get(id);
+  rows_[row].style = id;
+  tidy(rows_, row);
+}
+
+void Worksheet::set_column_style_id(int32_t column, uint32_t id) {
+  check_column(column);
+  wb().styles().get(id);
+  columns_[column].style = id;
+  tidy(columns_, column);
+}
+
+void Worksheet::set_row_style(int32_t row, const Style& s) { apply_row_style(row, s, StyleFlags::everything()); }
+
+void Worksheet::set_column_style(int32_t column, const Style& s) { apply_column_style(column, s, StyleFlags::everything()); }
+
+void Worksheet::apply_row_style(int32_t row, const Style& s, const StyleFlags& flags) {
+  check_row(row);
+  StylePool& pool = wb().styles();
+  Style t = pool.get(row_style_id(row));
+  apply_style_flags(t, s, flags);
+  std::vector<std::pair<int32_t, uint32_t>> cells;
+  for_each_cell(Area{row, 0, row, kMaxColumn}, [&](int32_t, int32_t c, const Cell& cell) {
+    Style cs = pool.get(cell.style);
+    apply_style_flags(cs, s, flags);
+    cells.emplace_back(c, pool.intern(cs));
+  });
+  set_row_style_id(row, pool.intern(t));
+  for (auto& [c, id] : cells) cells_[{row, c}].style = id;
+}
+
+void Worksheet::apply_column_style(int32_t column, const Style& s, const StyleFlags& flags) {
+  check_column(column);
+  StylePool& pool = wb().styles();
+  Style t = pool.get(column_style_id(column));
+  apply_style_flags(t, s, flags);
+  std::vector<std::pair<int32_t, uint32_t>> cells;
+  for_each_cell(Area{0, column, kMaxRow, column}, [&](int32_t r, int32_t, const Cell& cell) {
+    Style cs = pool.get(cell.style);
+    apply_style_flags(cs, s, flags);
+    cells.emplace_back(r, pool.intern(cs));
+  });
+  set_column_style_id(column, pool.intern(t));
+  for (auto& [r, id] : cells) cells_[{r, column}].style = id;
+}
+
+void Worksheet::set_area_border(const Area& area, BorderSide edge, const BorderLine& line) {
+  check_area(area);
+  wb();
+  if (size_t(edge) > size_t(BorderSide::Vertical)) throw_out_of_range("A border side must be between 0 and 7");
+  if (area.cell_count() > kMaxFormulaArea)
+    throw_out_of_range("Borders are set on at most 1048576 cells at once (" + area_name(area) + " has more)");
+  auto put = [&](int32_t r, int32_t c, BorderSide side) {
+    restyle(r, c, [&](Style& s) { s.borders[side] = line; });
+  };
+  switch (edge) {
+    case BorderSide::Top:
+      for (int32_t c = area.first_column; c <= area.last_column; ++c) put(area.first_row, c, BorderSide::Top);
+      break;
+    case BorderSide::Bottom:
+      for (int32_t c = area.first_column; c <= area.last_column; ++c) put(area.last_row, c, BorderSide::Bottom);
+      break;
+    case BorderSide::Left:
+      for (int32_t r = area.first_row; r <= area.last_row; ++r) put(r, area.first_column, BorderSide::Left);
+      break;
+    case BorderSide::Right:
+      for (int32_t r = area.first_row; r <= area.last_row; ++r) put(r, area.last_column, BorderSide::Right);
+      break;
+    case BorderSide::Horizontal:
+      for (int32_t r = area.first_row; r <= area.last_row; ++r)
+        for (int32_t c = area.first_column; c <= area.last_column; ++c) {
+          if (r > area.first_row) put(r, c, BorderSide::Top);
+          if (r < area.last_row) put(r, c, BorderSide::Bottom);
+        }
+      break;
+    case BorderSide::Vertical:
+      for (int32_t r = area.first_row; r <= area.last_row; ++r)
+        for (int32_t c = area.first_column; c <= area.last_column; ++c) {
+          if (c > area.first_column) put(r, c, BorderSide::Left);
+          if (c < area.last_column) put(r, c, BorderSide::Right);
+        }
+      break;
+    default:
+      for (int32_t r = area.first_row; r <= area.last_row; ++r)
+        for (int32_t c = area.first_column; c <= area.last_column; ++c) put(r, c, edge);
+  }
+}
+
 // --- copying ---------------------------------------------------------------------------------
 
 void Worksheet::copy_from(const Worksheet& source) {
@@ -818,10 +1019,21 @@ void Worksheet::copy_from(const Worksheet& source) {
     copies.emplace(f.get(), c);
     return c;
   };
+  // Styles of another workbook are added to this one's pool.
+  std::map<uint32_t, uint32_t> style_ids;
+  auto style_of = [&](uint32_t id) -> uint32_t {
+    if (&src_wb == &w || id == 0) return id;
+    auto it = style_ids.find(id);
+    if (it != style_ids.end()) return it->second;
+    uint32_t n = w.styles().intern(src_wb.styles().get(id));
+    style_ids.emplace(id, n);
+    return n;
+  };
   std::map<CellPos, Cell> cells;
   for (const auto& [p, c] : source.cells_) {
     Cell n = c;
     n.formula = copy_formula(c.formula);
+    n.style = style_of(c.style);
     cells.emplace(p, std::move(n));
   }
   // Sheet-scoped names come along; names this sheet already has stay as they are.
@@ -840,6 +1052,8 @@ void Worksheet::copy_from(const Worksheet& source) {
   cells_.swap(cells);
   rows_ = source.rows_;
   columns_ = source.columns_;
+  for (auto& [k, info] : rows_) info.style = style_of(info.style);
+  for (auto& [k, info] : columns_) info.style = style_of(info.style);
   standard_height_ = source.standard_height_;
   standard_width_ = source.standard_width_;
   merges_ = source.merges_;

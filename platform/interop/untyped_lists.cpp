@@ -97,6 +97,16 @@ std::vector<std::string>& call_log() {
     return log;
 }
 
+bool& call_log_recording() {
+    static bool recording = false;
+    return recording;
+}
+
+void log_call(std::string entry) {
+    if (call_log_recording())
+        call_log().push_back(std::move(entry));
+}
+
 void* static_slot(size_t table, size_t slot) {
     void* const* const* tables = callbacks().static_tables;
     if (tables == nullptr || tables[table] == nullptr || tables[table][slot] == nullptr)
@@ -208,6 +218,8 @@ std::shared_ptr<TestList> list_from_python(PyRef source, int32_t how) {
 namespace {
 
 void log(const char* name, std::initializer_list<int64_t> arguments = {}) {
+    if (!call_log_recording())
+        return;
     std::string entry = name;
     if (arguments.size() != 0) {
         entry += '(';
@@ -220,7 +232,7 @@ void log(const char* name, std::initializer_list<int64_t> arguments = {}) {
         }
         entry += ')';
     }
-    call_log().push_back(entry);
+    log_call(std::move(entry));
 }
 
 [[noreturn]] void throw_out_of_range(const char* parameter) {
@@ -312,7 +324,7 @@ std::shared_ptr<TestList> other_list(const VariantArg* other) {
 // The btp_ delegates log themselves as "btp_<Name>:<target interface>".
 template <const clr::Type* (*Target)()>
 struct Casts {
-    static void log_cast(const char* name) { call_log().push_back(std::string(name) + ":" + Target()->full_name()); }
+    static void log_cast(const char* name) { log_call(std::string(name) + ":" + Target()->full_name()); }
     static int32_t IsAssignable(const VariantArg* value) {
         return guarded<int32_t>(0, [&] {
             log_cast("btp_IsAssignable");

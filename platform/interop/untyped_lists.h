@@ -79,8 +79,11 @@ Fn static_callback(size_t table, size_t slot) {
 }
 enum StaticTable : size_t { kRead, kWrite, kBuffer, kTpoApi, kIter, kUcol, kOlist, kOseq, kRawio };
 
-// Each call of an untyped delegate, "Name" or "Name(a,b,...)" with its integer arguments.
+// Each call of an untyped delegate while recording is on (off until a test turns it on), "Name" or
+// "Name(a,b,...)" with its integer arguments.
 std::vector<std::string>& call_log();
+bool& call_log_recording();
+void log_call(std::string entry);
 
 }  // namespace untyped
 }  // namespace interop

@@ -112,7 +112,7 @@ TABRIX_TEST_API PyRef tabrix_test_list_items(void* handle) {
     });
 }
 
-// The untyped delegates called since the last clear, as a new list of str.
+// The untyped delegates called while recording, as a new list of str.
 TABRIX_TEST_API PyRef tabrix_test_untyped_log() {
     return interop::guarded<PyRef>(nullptr, [&]() -> PyRef {
         const std::vector<std::string>& log = call_log();
@@ -134,7 +134,11 @@ TABRIX_TEST_API PyRef tabrix_test_untyped_log() {
     });
 }
 
-TABRIX_TEST_API void tabrix_test_untyped_log_clear() { call_log().clear(); }
+// Empties the log and turns recording on (on != 0) or off.
+TABRIX_TEST_API void tabrix_test_untyped_log_record(int32_t on) {
+    call_log().clear();
+    call_log_recording() = on != 0;
+}
 
 // tabrix_test_callback(table, slot, object, number, item): calls slot `slot` of static table `table`
 // (iter 4, ucol 5, olist 6, oseq 7) with the borrowed container `object`, the index or count `number`

@@ -138,6 +138,8 @@ void* interrupt_monitor(void*) {
 const char kWorkbook[] = "WrpNs_Orvane.WrpNs_Tabrix.WrpCs_Workbook_8390C5AB";
 const char kHelper[] = "WrpNs_Orvane.WrpNs_Tabrix.WrpCs_TabrixHe_68546835";
 const char kAccessCache[] = "WrpNs_Orvane.WrpNs_Tabrix.WrpCs_AccessCa_5B60C0B7";
+const char kTitle[] = "WrpNs_Orvane.WrpNs_Tabrix.WrpNs_Charts.WrpCs_Title_7AC57DE1";
+const char kTextFrame[] = "WrpNs_Orvane.WrpNs_Tabrix.WrpNs_Charts.WrpCs_ChartTex_CEA46C6F";
 
 using S = const StringArg*;
 using V = const VariantArg*;
@@ -173,6 +175,8 @@ Entry g_entries[] = {
     RECORD(24, kWorkbook, "set_FileName", void, H, S),
     RECORD(25, kWorkbook, "set_DefaultStyle", void, H, H),
     {kAccessCache, "getsa_All", reinterpret_cast<void*>(&access_cache_all), nullptr},  // 26
+    RECORD(27, kTitle, "call_000_Characters", H, H),
+    RECORD(28, kTextFrame, "call_000_Characters", H, H, int32_t, int32_t),
     {kHelper, "call_000_CellNameToIndex", reinterpret_cast<void*>(&cell_name_to_index), nullptr},
     {kWorkbook, "get_InterruptMonitor", reinterpret_cast<void*>(&interrupt_monitor), nullptr},
 };

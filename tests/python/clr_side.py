@@ -41,6 +41,23 @@ def utf16(text):
     return ctypes.create_string_buffer(data, len(data) or 1), len(data) // 2
 
 
+_decref = ctypes.pythonapi.Py_DecRef
+_decref.restype = None
+_decref.argtypes = [ctypes.py_object]
+
+
+def take(slot):
+    """The object a call stored into a ctypes.py_object out-parameter as a new reference (None when it
+    stored none). ctypes does not own what C code writes there: the reference is released here and the
+    slot emptied, so the returned object is held by the caller alone."""
+    if not ctypes.cast(ctypes.byref(slot), ctypes.POINTER(ctypes.c_void_p))[0]:
+        return None
+    obj = slot.value
+    _decref(obj)
+    ctypes.memset(ctypes.byref(slot), 0, ctypes.sizeof(slot))
+    return obj
+
+
 def _declare(lib, name, restype, *argtypes):
     function = getattr(lib, name)
     function.restype = restype

@@ -1,6 +1,7 @@
 """Helpers shared by the Python tests: the staged package tree and subprocess runs."""
 
 import os
+import re
 import subprocess
 import sys
 import textwrap
@@ -28,8 +29,14 @@ def extension_path():
     raise RuntimeError("no staged module under " + PACKAGE)
 
 
+# What AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer write when they report.
+SANITIZER_REPORT = re.compile(r"^(==\d+==ERROR: \w+Sanitizer|SUMMARY: \w+Sanitizer)|: runtime error: ", re.M)
+
+
 def run_python(code, env=None, unset=(), timeout=120):
-    """Runs `code` in a fresh interpreter of this version; returns the completed process."""
+    """Runs `code` in a fresh interpreter of this version; returns the completed process. A sanitizer
+    report in it (the sanitizer build) fails the calling test whatever that test expects of the exit
+    status or the output."""
     full_env = dict(os.environ)
     for name in ("COREHOST_TRACE", "ORVANE_STANDIN_CONTROL") + FOLDER_VARIABLES + tuple(unset):
         full_env.pop(name, None)
@@ -45,6 +52,9 @@ def run_python(code, env=None, unset=(), timeout=120):
     # Decoded as is: the host's trace lines end in CR LF.
     result.stdout = result.stdout.decode("utf-8", "replace")
     result.stderr = result.stderr.decode("utf-8", "replace")
+    if SANITIZER_REPORT.search(result.stderr):
+        raise AssertionError("sanitizer report in a subprocess (exit status %d):\n%s" % (result.returncode,
+                                                                                        result.stderr))
     return result
 
 

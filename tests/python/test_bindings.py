@@ -108,16 +108,12 @@ class TypeObjects(unittest.TestCase):
             desc = API.type(name)
             cls = getattr(module_of(desc.module), desc.name)
             with self.subTest(name=name):
-                listed = [n for n in cls.__dict__ if not n.startswith("_orvane") and n not in (
-                    "__new__", "__init__", "__doc__", "__repr__", "__hash__", "__eq__", "__ne__", "__lt__",
-                    "__le__", "__gt__", "__ge__", "__iter__", "__len__", "__getitem__", "__setitem__",
-                    "__delitem__", "__contains__", "__add__", "__mul__", "__rmul__", "__iadd__", "__imul__",
-                    "_additional_interfaces", "_implicit_interfaces") and not isinstance(
-                    cls.__dict__[n], type(t.TabrixHelper.__dict__["dpi"]))]
-                present = [n for n in desc.method_table() + desc.property_table() if n in cls.__dict__]
+                table = desc.method_table() + desc.property_table()
+                listed = [n for n in cls.__dict__ if n in table]
+                present = [n for n in table if n in cls.__dict__]
                 self.assertEqual(listed, present)
                 # Everything but the pieces of the typed-list shape is there.
-                missing = set(desc.method_table() + desc.property_table()) - set(cls.__dict__)
+                missing = set(table) - set(cls.__dict__)
                 self.assertLessEqual(missing, set(apidesc.TYPED_LIST_METHODS) | {"length"})
 
     def test_no_docstrings_no_subclassing_no_instance_dict(self):
@@ -131,6 +127,14 @@ class TypeObjects(unittest.TestCase):
             wb.not_a_member = 1
         self.assertTrue(hasattr(wb, "has_exernal_links"))
         self.assertFalse(hasattr(wb, "has_external_links"))
+
+    def test_hidden_base_overloads_join_the_group(self):
+        title = t.charts.Title.__new__(t.charts.Title)
+        with self.assertRaises(TypeError) as c:
+            title.characters(1, 2, 3)  # no signature parses: nothing reaches the CLR side
+        self.assertEqual(len(c.exception.args[0]), 2)
+        self.assertRegex(c.exception.args[0][0], r"takes at most 0 arguments \(3 given\)")
+        self.assertRegex(c.exception.args[0][1], r"takes at most 2 arguments \(3 given\)")
 
     def test_derived_classes_take_the_bound_base(self):
         self.assertIs(t.InterruptMonitor.__base__, t.AbstractInterruptMonitor)

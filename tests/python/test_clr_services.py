@@ -60,7 +60,7 @@ class HandleTestCase(unittest.TestCase):
     def to_string(self, handle):
         out = P()
         status = objects["ToStringOfObj"](handle, ctypes.byref(out))
-        return status, out.value if status == 1 else None
+        return status, clr_side.take(out) if status == 1 else None
 
 
 class Handles(HandleTestCase):
@@ -119,7 +119,7 @@ class ObjectServices(HandleTestCase):
                 self.assertEqual(self.to_string(handle), (1, text))
                 out = P()
                 self.assertEqual(objects["ToStringOfStc"](handle, ctypes.byref(out)), 1)
-                self.assertEqual(out.value, text)
+                self.assertEqual(clr_side.take(out), text)
 
     def test_equality_and_hash(self):
         a, b, c = self.new("System.Int32", "7"), self.new("System.Int32", "7"), self.new("System.Int64", "7")
@@ -156,7 +156,7 @@ class ObjectServices(HandleTestCase):
         self.assertEqual(side.type_name(type_handle.value), "System.RuntimeType")
         name = P()
         self.assertEqual(objects["GetTypeName"](ctypes.byref(self.record(value, 1)), ctypes.byref(name)), 1)
-        self.assertEqual(name.value, "System.Int32")
+        self.assertEqual(clr_side.take(name), "System.Int32")
         self.assertEqual(objects["GetTypeName"](ctypes.byref(self.record(None)), ctypes.byref(name)), 0)
 
     def test_dispose(self):

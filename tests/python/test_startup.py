@@ -1,6 +1,7 @@
 """The runtime start-up step of the module entry: binding of the exchange and object services, the
 hand-over of the callbacks, and the module the entry returns. Each start-up in a fresh interpreter."""
 
+import ast
 import os
 import shutil
 import tempfile
@@ -162,8 +163,9 @@ for name in %r:
         self.assertEqual(result.returncode, 0, result.stderr)
         out = result.stdout.splitlines()
         self.assertEqual(out[0], "orvane.tabrix module")
-        # A frame for now: the version pair and its type.
-        self.assertEqual(out[1], str(["VERSION", "_BACKWARD_COMPATIBILITY_THRESHOLD", "_ModuleVersionType"]))
+        # The version pair and its type, beside the module tree (test_bindings.py checks the tree).
+        self.assertLessEqual({"VERSION", "_BACKWARD_COMPATIBILITY_THRESHOLD", "_ModuleVersionType"},
+                             set(ast.literal_eval(out[1])))
         self.assertEqual(out[2:5], ["CLR Host is not ready", "OrvaneCLRHostDomain", "True"])
         self.assertEqual(out[5:], ["%s %r True" % pair for pair in IDENTIFIERS])
 

@@ -26,7 +26,7 @@ class UntypedSide:
         self._behave = d(lib, "tabrix_test_list_behave", ctypes.c_int32, V, ctypes.c_char_p)
         self._items = d(lib, "tabrix_test_list_items", P, V)
         self._log = d(lib, "tabrix_test_untyped_log", P)
-        self._clear = d(lib, "tabrix_test_untyped_log_clear", None)
+        self._record = d(lib, "tabrix_test_untyped_log_record", None, ctypes.c_int32)
         self._callback = d(lib, "tabrix_test_callback", P, ctypes.c_int32, ctypes.c_int32, P, ctypes.c_int64, P)
         self.live_handles = side.live_handles
         self.is_disposed = side.is_disposed
@@ -44,11 +44,15 @@ class UntypedSide:
         """What the CLR list holds, read on the CLR side without the wrapper's own functions."""
         return self._items(handle_of(wrapper))
 
-    def log(self):
-        return self._log()
-
     def clear_log(self):
-        self._clear()
+        """Starts recording the delegate calls afresh."""
+        self._record(1)
+
+    def log(self):
+        """The delegate calls since clear_log(); recording stops."""
+        entries = self._log()
+        self._record(0)
+        return entries
 
     def callback(self, table, slot, obj=None, number=0, item=None):
         return self._callback(table, slot, obj, number, item)

@@ -1,0 +1,219 @@
+// _tabrix_bench: hand-written bindings of a few members, the yardstick of bench_bindings.py. Each
+// calls the same delegate of the stand-in interop assembly as the generated member, through a
+// function pointer resolved once, with the plainest CPython code a person would write for it.
+
+#include <Python.h>
+
+#include <dlfcn.h>
+
+#include <cstdint>
+
+namespace {
+
+struct ClrObject {
+    PyObject_HEAD
+    void* handle;
+};
+
+using ResolveFn = int (*)(const char*, const char*, void**);
+
+int32_t (*g_get_count)(void*) = nullptr;
+int32_t (*g_get_format)(void*) = nullptr;
+void (*g_set_format)(void*, int32_t) = nullptr;
+void (*g_unhide_rows)(void*, int32_t, int32_t, double) = nullptr;
+struct StringArg {
+    int32_t length;
+    int32_t kind;
+    const void* data;
+};
+int32_t (*g_replace_double)(void*, const StringArg*, double) = nullptr;
+void* (*g_new_workbook)() = nullptr;
+void (*g_free_instance)(void*) = nullptr;
+
+const char kWorkbook[] = "WrpNs_Orvane.WrpNs_Tabrix.WrpCs_Workbook_8390C5AB";
+
+// A view of the CLR object of a generated wrapper (kept alive by the view).
+struct View {
+    PyObject_HEAD
+    void* handle;
+    PyObject* owner;
+};
+
+PyObject* view_new(PyTypeObject* type, PyObject* args, PyObject*) {
+    PyObject* owner;
+    if (!PyArg_ParseTuple(args, "O", &owner))
+        return nullptr;
+    View* self = reinterpret_cast<View*>(type->tp_alloc(type, 0));
+    if (self == nullptr)
+        return nullptr;
+    self->handle = reinterpret_cast<ClrObject*>(owner)->handle;
+    Py_INCREF(owner);
+    self->owner = owner;
+    return reinterpret_cast<PyObject*>(self);
+}
+
+void view_dealloc(PyObject* self) {
+    Py_XDECREF(reinterpret_cast<View*>(self)->owner);
+    Py_TYPE(self)->tp_free(self);
+}
+
+PyObject* get_count(PyObject* self, void*) {
+    int32_t value = g_get_count(reinterpret_cast<View*>(self)->handle);
+    if (PyErr_Occurred())
+        return nullptr;
+    return PyLong_FromLong(value);
+}
+
+PyObject* get_format(PyObject* self, void*) {
+    int32_t value = g_get_format(reinterpret_cast<View*>(self)->handle);
+    if (PyErr_Occurred())
+        return nullptr;
+    return PyLong_FromLong(value);
+}
+
+int set_format(PyObject* self, PyObject* value, void*) {
+    if (value == nullptr) {
+        PyErr_SetString(PyExc_TypeError, "cannot delete file_format");
+        return -1;
+    }
+    long v = PyLong_AsLong(value);
+    if (v == -1 && PyErr_Occurred())
+        return -1;
+    g_set_format(reinterpret_cast<View*>(self)->handle, static_cast<int32_t>(v));
+    return PyErr_Occurred() ? -1 : 0;
+}
+
+PyObject* unhide_rows(PyObject* self, PyObject* args, PyObject* kwargs) {
+    static const char* keywords[] = {"row", "total_rows", "height", nullptr};
+    int row, total;
+    double height;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "iid", const_cast<char**>(keywords), &row, &total, &height))
+        return nullptr;
+    g_unhide_rows(reinterpret_cast<View*>(self)->handle, row, total, height);
+    if (PyErr_Occurred())
+        return nullptr;
+    Py_RETURN_NONE;
+}
+
+PyObject* replace_double(PyObject* self, PyObject* args, PyObject* kwargs) {
+    static const char* keywords[] = {"place_holder", "new_value", nullptr};
+    PyObject* text;
+    double value;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "Ud", const_cast<char**>(keywords), &text, &value))
+        return nullptr;
+    if (PyUnicode_READY(text) < 0)
+        return nullptr;
+    StringArg arg{static_cast<int32_t>(PyUnicode_GET_LENGTH(text)), static_cast<int32_t>(PyUnicode_KIND(text)),
+                  PyUnicode_DATA(text)};
+    int32_t result = g_replace_double(reinterpret_cast<View*>(self)->handle, &arg, value);
+    if (PyErr_Occurred())
+        return nullptr;
+    return PyLong_FromLong(result);
+}
+
+PyGetSetDef g_view_getset[] = {
+    {const_cast<char*>("count_of_styles_in_pool"), get_count, nullptr, nullptr, nullptr},
+    {const_cast<char*>("file_format"), get_format, set_format, nullptr, nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+PyMethodDef g_view_methods[] = {
+    {"unhide_rows", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&unhide_rows)),
+     METH_VARARGS | METH_KEYWORDS, nullptr},
+    {"replace", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&replace_double)),
+     METH_VARARGS | METH_KEYWORDS, nullptr},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PyTypeObject g_view_type = {PyVarObject_HEAD_INIT(nullptr, 0) "_tabrix_bench.View"};
+
+// An owner of a new CLR workbook, released on deallocation.
+void owned_dealloc(PyObject* self) {
+    void* handle = reinterpret_cast<ClrObject*>(self)->handle;
+    if (handle != nullptr)
+        g_free_instance(handle);
+    Py_TYPE(self)->tp_free(self);
+}
+
+PyTypeObject g_owned_type = {PyVarObject_HEAD_INIT(nullptr, 0) "_tabrix_bench.Workbook"};
+
+PyObject* new_workbook(PyObject*, PyObject*) {
+    ClrObject* self = PyObject_New(ClrObject, &g_owned_type);
+    if (self == nullptr)
+        return nullptr;
+    self->handle = g_new_workbook();
+    if (PyErr_Occurred()) {
+        Py_DECREF(self);
+        return nullptr;
+    }
+    return reinterpret_cast<PyObject*>(self);
+}
+
+PyObject* load(PyObject*, PyObject* args) {
+    const char* path;
+    const char* duvov;
+    if (!PyArg_ParseTuple(args, "ss", &path, &duvov))
+        return nullptr;
+    void* library = ::dlopen(path, RTLD_NOW | RTLD_NOLOAD);
+    ResolveFn resolve = library ? reinterpret_cast<ResolveFn>(::dlsym(library, "standin_assembly_resolve")) : nullptr;
+    if (resolve == nullptr) {
+        PyErr_Format(PyExc_ImportError, "the interop assembly %s is not loaded", path);
+        return nullptr;
+    }
+    struct Entry {
+        const char* cls;
+        const char* method;
+        void** slot;
+    };
+    const Entry entries[] = {
+        {kWorkbook, "get_CountOfStylesInPool", reinterpret_cast<void**>(&g_get_count)},
+        {kWorkbook, "get_FileFormat", reinterpret_cast<void**>(&g_get_format)},
+        {kWorkbook, "set_FileFormat", reinterpret_cast<void**>(&g_set_format)},
+        {kWorkbook, "call_002_Replace", reinterpret_cast<void**>(&g_replace_double)},
+        {kWorkbook, "ctor_000_Workbook", reinterpret_cast<void**>(&g_new_workbook)},
+        {duvov, "call_000_UnhideRows", reinterpret_cast<void**>(&g_unhide_rows)},
+        {"Orvane.Lynkfab.Interop.ExchangeHost", "FreeInstance", reinterpret_cast<void**>(&g_free_instance)},
+    };
+    for (const Entry& e : entries) {
+        if (resolve(e.cls, e.method, e.slot) != 0) {
+            PyErr_Format(PyExc_LookupError, "%s.%s not found", e.cls, e.method);
+            return nullptr;
+        }
+    }
+    Py_RETURN_NONE;
+}
+
+PyMethodDef g_methods[] = {
+    {"load", load, METH_VARARGS, nullptr},
+    {"new_workbook", new_workbook, METH_NOARGS, nullptr},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PyModuleDef g_module = {PyModuleDef_HEAD_INIT, "_tabrix_bench", nullptr, -1, g_methods,
+                        nullptr,               nullptr,         nullptr, nullptr};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) PyObject* PyInit__tabrix_bench() {
+    g_view_type.tp_basicsize = sizeof(View);
+    g_view_type.tp_flags = Py_TPFLAGS_DEFAULT;
+    g_view_type.tp_new = view_new;
+    g_view_type.tp_dealloc = view_dealloc;
+    g_view_type.tp_getset = g_view_getset;
+    g_view_type.tp_methods = g_view_methods;
+    g_owned_type.tp_basicsize = sizeof(ClrObject);
+    g_owned_type.tp_flags = Py_TPFLAGS_DEFAULT;
+    g_owned_type.tp_dealloc = owned_dealloc;
+    if (PyType_Ready(&g_view_type) < 0 || PyType_Ready(&g_owned_type) < 0)
+        return nullptr;
+    PyObject* module = PyModule_Create(&g_module);
+    if (module == nullptr)
+        return nullptr;
+    Py_INCREF(&g_view_type);
+    if (PyModule_AddObject(module, "View", reinterpret_cast<PyObject*>(&g_view_type)) < 0) {
+        Py_DECREF(&g_view_type);
+        Py_DECREF(module);
+        return nullptr;
+    }
+    return module;
+}

@@ -1,0 +1,424 @@
+#include "engine/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <orcus/zip_archive.hpp>
+#include <orcus/zip_archive_stream.hpp>
+#include <vector>
+
+#include "engine/files_internal.h"
+
+namespace engine {
+
+namespace files {
+
+void fail(ErrorKind kind, const char* verb, const std::string& name, const std::string& what) {
+  std::string shown = name == "the stream" ? name : "\"" + name + "\"";
+  throw EngineError(kind, std::string("Cannot ") + verb + " " + shown + ": " + what);
+}
+
+}  // namespace files
+
+using files::fail;
+
+namespace {
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return out;
+}
+
+std::string parent_folder(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+bool is_folder(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+[[noreturn]] void fail_errno(int err, const char* verb, const std::string& path) {
+  if (err == ENOENT) {
+    std::string folder = parent_folder(path);
+    if (!is_folder(folder)) fail(ErrorKind::DirectoryNotFound, verb, path, "the folder \"" + folder + "\" does not exist");
+    fail(ErrorKind::FileNotFound, verb, path, "the file does not exist");
+  }
+  if (err == ENOTDIR) fail(ErrorKind::DirectoryNotFound, verb, path, "a part of the path is not a folder");
+  if (err == EISDIR) fail(ErrorKind::IO, verb, path, "it is a folder, not a file");
+  fail(ErrorKind::IO, verb, path, std::strerror(err));
+}
+
+std::string read_file(const std::string& path) {
+  if (path.empty()) throw_argument("A file path cannot be empty");
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) fail_errno(errno, "open", path);
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    fail_errno(EISDIR, "open", path);
+  }
+  std::string content;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      fail_errno(err, "open", path);
+    }
+    if (n == 0) break;
+    content.append(buf, size_t(n));
+  }
+  ::close(fd);
+  return content;
+}
+
+std::string read_source(ByteSource& source) {
+  std::string content;
+  std::vector<char> buf(65536);
+  for (;;) {
+    size_t n;
+    try {
+      n = source.read(buf.data(), buf.size());
+    } catch (const EngineError&) {
+      throw;
+    } catch (const std::exception& e) {
+      fail(ErrorKind::IO, "open", "the stream", std::string("reading it failed: ") + e.what());
+    }
+    if (n == 0) break;
+    if (n > buf.size()) fail(ErrorKind::IO, "open", "the stream", "it returned more bytes than were asked for");
+    content.append(buf.data(), n);
+  }
+  return content;
+}
+
+bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+
+// The entry names of a zip package; false when it cannot be read as one.
+bool zip_entries(std::string_view content, std::vector<std::string>& names, std::string* content_types) {
+  try {
+    orcus::zip_archive_stream_blob stream(reinterpret_cast<const uint8_t*>(content.data()), content.size());
+    orcus::zip_archive zip(&stream);
+    zip.load();
+    for (size_t i = 0; i < zip.get_file_entry_count(); ++i) names.emplace_back(zip.get_file_entry_name(i));
+    if (content_types) {
+      std::vector<unsigned char> buf;
+      if (zip.read_file_entry("[Content_Types].xml", buf)) content_types->assign(buf.begin(), buf.end());
+    }
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool looks_like_text(std::string_view s) {
+  if (starts_with(s, "\xFF\xFE") || starts_with(s, "\xFE\xFF")) return true;
+  size_t n = std::min<size_t>(s.size(), 1 << 16);
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != 0x1A) return false;
+  }
+  return true;
+}
+
+FileFormat text_kind(std::string_view s) {
+  size_t end = s.find('\n');
+  std::string_view line = s.substr(0, end);
+  size_t tabs = 0, commas = 0;
+  for (char c : line) {
+    tabs += c == '\t';
+    commas += c == ',';
+  }
+  if (tabs > 0 && tabs >= commas) return FileFormat::TabDelimited;
+  return FileFormat::Csv;
+}
+
+}  // namespace
+
+const char* file_format_name(FileFormat f) {
+  switch (f) {
+    case FileFormat::Csv: return "CSV";
+    case FileFormat::Xlsx: return "XLSX";
+    case FileFormat::Xlsm: return "XLSM";
+    case FileFormat::Xltx: return "XLTX";
+    case FileFormat::Xltm: return "XLTM";
+    case FileFormat::Xlam: return "XLAM";
+    case FileFormat::Tsv: return "TSV";
+    case FileFormat::TabDelimited: return "tab-delimited text";
+    case FileFormat::Html: return "HTML";
+    case FileFormat::Ods: return "OpenDocument spreadsheet (ODS)";
+    case FileFormat::Xls: return "Excel 97-2003 (XLS) or encrypted";
+    case FileFormat::SpreadsheetML: return "SpreadsheetML 2003";
+    case FileFormat::Xlsb: return "binary workbook (XLSB)";
+    case FileFormat::Pdf: return "PDF";
+    case FileFormat::Unknown: return "unknown";
+  }
+  return "unknown";
+}
+
+bool can_open(FileFormat f) {
+  switch (f) {
+    case FileFormat::Xlsx:
+    case FileFormat::Xlsm:
+    case FileFormat::Xltx:
+    case FileFormat::Xltm:
+    case FileFormat::Csv:
+    case FileFormat::Tsv:
+    case FileFormat::TabDelimited: return true;
+    default: return false;
+  }
+}
+
+bool can_save(FileFormat f) {
+  return f == FileFormat::Xlsx || f == FileFormat::Csv || f == FileFormat::Tsv || f == FileFormat::TabDelimited;
+}
+
+FileFormat detect_format(std::string_view s) {
+  if (starts_with(s, "PK\x03\x04") || starts_with(s, "PK\x05\x06")) {
+    std::vector<std::string> names;
+    std::string types;
+    // A zip that cannot be read is taken for a damaged workbook, which the reader then reports.
+    if (!zip_entries(s, names, &types)) return FileFormat::Xlsx;
+    bool workbook_xml = false;
+    for (const std::string& n : names) {
+      if (n == "xl/workbook.bin") return FileFormat::Xlsb;
+      if (n == "xl/workbook.xml") workbook_xml = true;
+      if (n == "mimetype" || n == "content.xml") {
+        for (const std::string& m : names)
+          if (m == "content.xml") return FileFormat::Ods;
+      }
+    }
+    if (!workbook_xml) {
+      // A package whose workbook part has another name still says so in its content types.
+      if (types.find("spreadsheetml.sheet.main+xml") == std::string::npos &&
+          types.find("ms-excel.sheet.macroEnabled.main+xml") == std::string::npos &&
+          types.find("spreadsheetml.template.main+xml") == std::string::npos)
+        return FileFormat::Unknown;
+    }
+    if (types.find("template.macroEnabled.main+xml") != std::string::npos) return FileFormat::Xltm;
+    if (types.find("macroEnabled.main+xml") != std::string::npos) return FileFormat::Xlsm;
+    if (types.find("spreadsheetml.template.main+xml") != std::string::npos) return FileFormat::Xltx;
+    return FileFormat::Xlsx;
+  }
+  if (starts_with(s, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) return FileFormat::Xls;
+  if (starts_with(s, "%PDF")) return FileFormat::Pdf;
+  std::string head = lower(s.substr(0, 512));
+  if (head.find("urn:schemas-microsoft-com:office:spreadsheet") != std::string::npos) return FileFormat::SpreadsheetML;
+  size_t first = head.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
+  if (first != std::string::npos && (starts_with(head.substr(first), "<html") || starts_with(head.substr(first), "<!doctype html")))
+    return FileFormat::Html;
+  if (looks_like_text(s)) return text_kind(s);
+  return FileFormat::Unknown;
+}
+
+FileFormat detect_file_format(const std::string& path) { return detect_format(read_file(path)); }
+
+FileFormat format_from_extension(std::string_view path) {
+  size_t slash = path.rfind('/');
+  size_t dot = path.rfind('.');
+  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return FileFormat::Unknown;
+  std::string ext = lower(path.substr(dot));
+  if (ext == ".xlsx") return FileFormat::Xlsx;
+  if (ext == ".xlsm") return FileFormat::Xlsm;
+  if (ext == ".xltx") return FileFormat::Xltx;
+  if (ext == ".xltm") return FileFormat::Xltm;
+  if (ext == ".csv") return FileFormat::Csv;
+  if (ext == ".tsv") return FileFormat::Tsv;
+  if (ext == ".txt" || ext == ".tab") return FileFormat::TabDelimited;
+  if (ext == ".xls") return FileFormat::Xls;
+  if (ext == ".xlsb") return FileFormat::Xlsb;
+  if (ext == ".ods") return FileFormat::Ods;
+  if (ext == ".pdf") return FileFormat::Pdf;
+  if (ext == ".html" || ext == ".htm") return FileFormat::Html;
+  return FileFormat::Unknown;
+}
+
+const char* format_extension(FileFormat f) {
+  switch (f) {
+    case FileFormat::Csv: return ".csv";
+    case FileFormat::Xlsx: return ".xlsx";
+    case FileFormat::Xlsm: return ".xlsm";
+    case FileFormat::Xltx: return ".xltx";
+    case FileFormat::Xltm: return ".xltm";
+    case FileFormat::Xlam: return ".xlam";
+    case FileFormat::Tsv: return ".tsv";
+    case FileFormat::TabDelimited: return ".txt";
+    case FileFormat::Html: return ".html";
+    case FileFormat::Ods: return ".ods";
+    case FileFormat::Xls: return ".xls";
+    case FileFormat::SpreadsheetML: return ".xml";
+    case FileFormat::Xlsb: return ".xlsb";
+    case FileFormat::Pdf: return ".pdf";
+    case FileFormat::Unknown: return "";
+  }
+  return "";
+}
+
+// --- opening --------------------------------------------------------------------------------------
+
+std::unique_ptr<Workbook> open_workbook_from_memory(std::string_view content, const LoadOptions& options,
+                                                    const std::string& name) {
+  FileFormat f = options.format != FileFormat::Unknown ? options.format : detect_format(content);
+  auto wb = std::make_unique<Workbook>();
+  switch (f) {
+    case FileFormat::Xlsx:
+    case FileFormat::Xlsm:
+    case FileFormat::Xltx:
+    case FileFormat::Xltm: files::read_xlsx(*wb, content, name, options); break;
+    case FileFormat::Csv:
+    case FileFormat::Tsv:
+    case FileFormat::TabDelimited: files::read_text(*wb, content, f, options.text, name); break;
+    case FileFormat::Unknown:
+      fail(ErrorKind::FileFormat, "open", name,
+           content.empty() ? "it is empty, not a spreadsheet" : "it is not a spreadsheet (its content is of no known format)");
+    default:
+      fail(ErrorKind::FileFormat, "open", name,
+           std::string("it is a ") + file_format_name(f) + " file, a format this engine does not open");
+  }
+  return wb;
+}
+
+std::unique_ptr<Workbook> open_workbook(const std::string& path, const LoadOptions& options) {
+  return open_workbook_from_memory(read_file(path), options, path);
+}
+
+std::unique_ptr<Workbook> open_workbook(ByteSource& source, const LoadOptions& options) {
+  return open_workbook_from_memory(read_source(source), options, "the stream");
+}
+
+void load_workbook(Workbook& target, const std::string& path, const LoadOptions& options) {
+  auto wb = open_workbook(path, options);
+  target.take_content(*wb);
+}
+
+void load_workbook(Workbook& target, ByteSource& source, const LoadOptions& options) {
+  auto wb = open_workbook(source, options);
+  target.take_content(*wb);
+}
+
+// --- saving ---------------------------------------------------------------------------------------
+
+namespace {
+
+FileFormat save_format(const SaveOptions& options, const std::string& path) {
+  FileFormat f = options.format;
+  if (f == FileFormat::Unknown && !path.empty()) f = format_from_extension(path);
+  if (f == FileFormat::Unknown) f = FileFormat::Xlsx;
+  if (!can_save(f))
+    fail(ErrorKind::FileFormat, "save", path.empty() ? "the stream" : path,
+         std::string("saving as ") + file_format_name(f) + " is not supported (XLSX, CSV, TSV and tab-delimited text are)");
+  return f;
+}
+
+// A temporary file beside the target (or in the temporary folder) that goes away unless kept.
+class TempFile {
+ public:
+  TempFile(const std::string& folder, const std::string& base, const std::string& shown) {
+    std::string pattern = folder + "/." + base + ".tmp-XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    int fd = ::mkstemp(buf.data());
+    if (fd < 0) {
+      int err = errno;
+      if (err == ENOENT || err == ENOTDIR)
+        fail(ErrorKind::DirectoryNotFound, "save", shown, "the folder \"" + folder + "\" does not exist");
+      fail(ErrorKind::IO, "save", shown, std::string("cannot write in \"") + folder + "\": " + std::strerror(err));
+    }
+    ::close(fd);
+    path_ = buf.data();
+  }
+  ~TempFile() {
+    if (!path_.empty()) ::unlink(path_.c_str());
+  }
+  const std::string& path() const { return path_; }
+  void release() { path_.clear(); }
+
+ private:
+  std::string path_;
+};
+
+void write_all(const std::string& path, const std::string& bytes, const std::string& shown) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (fd < 0) fail_errno(errno, "save", shown);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      fail(ErrorKind::IO, "save", shown, std::strerror(err));
+    }
+    done += size_t(n);
+  }
+  if (::close(fd) != 0) fail(ErrorKind::IO, "save", shown, std::strerror(errno));
+}
+
+void write_format(Workbook& wb, FileFormat f, const std::string& file, const TextOptions& text, const std::string& shown) {
+  if (f == FileFormat::Xlsx) files::write_xlsx(wb, file, shown);
+  else write_all(file, files::write_text(wb, f, text, shown), shown);
+}
+
+mode_t new_file_mode(const std::string& target) {
+  struct stat st;
+  if (::stat(target.c_str(), &st) == 0) return st.st_mode & 07777;
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+void save_workbook(Workbook& wb, const std::string& path, const SaveOptions& options) {
+  if (path.empty()) throw_argument("A file path cannot be empty");
+  FileFormat f = save_format(options, path);
+  if (is_folder(path)) fail(ErrorKind::IO, "save", path, "it is a folder, not a file");
+  std::string folder = parent_folder(path);
+  if (!is_folder(folder)) fail(ErrorKind::DirectoryNotFound, "save", path, "the folder \"" + folder + "\" does not exist");
+  std::string base = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+  TempFile temp(folder, base, path);
+  write_format(wb, f, temp.path(), options.text, path);
+  ::chmod(temp.path().c_str(), new_file_mode(path));
+  if (::rename(temp.path().c_str(), path.c_str()) != 0) fail_errno(errno, "save", path);
+  temp.release();
+}
+
+void save_workbook(Workbook& wb, ByteSink& sink, const SaveOptions& options) {
+  FileFormat f = save_format(options, "");
+  std::string bytes;
+  if (f == FileFormat::Xlsx) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = tmp && *tmp && is_folder(tmp) ? tmp : "/tmp";
+    TempFile temp(folder, "tabrix-stream.xlsx", "the stream");
+    files::write_xlsx(wb, temp.path(), "the stream");
+    bytes = read_file(temp.path());
+  } else {
+    bytes = files::write_text(wb, f, options.text, "the stream");
+  }
+  try {
+    size_t done = 0;
+    while (done < bytes.size()) {
+      size_t n = std::min<size_t>(bytes.size() - done, 1 << 20);
+      sink.write(bytes.data() + done, n);
+      done += n;
+    }
+  } catch (const EngineError&) {
+    throw;
+  } catch (const std::exception& e) {
+    fail(ErrorKind::IO, "save", "the stream", std::string("writing to it failed: ") + e.what());
+  }
+}
+
+}  // namespace engine

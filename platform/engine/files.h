@@ -1,0 +1,107 @@
+// Opening and saving workbooks: XLSX (written with libxlsxwriter, read with liborcus), CSV and
+// tab-separated text, to and from paths or byte streams.
+//
+// Every failure is an EngineError naming the file (or "the stream") and the problem: kinds
+// FileNotFound, DirectoryNotFound, IO and FileFormat. A save writes to a temporary file beside
+// the target and renames it over the target only when everything was written, so a failed save
+// leaves the target as it was.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/workbook.h"
+
+namespace engine {
+
+// The values are those of the bound FileFormatType enumeration.
+enum class FileFormat : uint8_t {
+  Csv = 0, Xlsx = 1, Xlsm = 2, Xltx = 3, Xltm = 4, Xlam = 5, Tsv = 6, TabDelimited = 7, Html = 8,
+  Ods = 10, Xls = 11, SpreadsheetML = 12, Xlsb = 14, Unknown = 15, Pdf = 16,
+};
+// "XLSX", "CSV", ... for messages.
+const char* file_format_name(FileFormat f);
+// Whether the engine opens and saves the format (XLSX and its macro/template kinds for reading,
+// CSV, TSV and tab-delimited text).
+bool can_open(FileFormat f);
+bool can_save(FileFormat f);
+
+enum class TextEncoding : uint8_t {
+  Auto,     // reading: a byte order mark tells, else UTF-8 when the bytes are valid UTF-8, else Latin-1
+  Utf8,     // without a byte order mark
+  Utf8Bom,  // with one
+  Utf16LE,  // with a byte order mark
+  Utf16BE,
+  Latin1,
+};
+enum class QuoteMode : uint8_t { Normal, Always, Minimum, Never };
+
+struct TextOptions {
+  std::string separator;  // "" means "," for CSV and a tab for the text formats
+  TextEncoding encoding = TextEncoding::Auto;  // Auto saves UTF-8 without a byte order mark
+  char quote = '"';
+  // Saving: Normal and Minimum quote a field holding the separator, the quote, a line break or
+  // leading/trailing spaces; Always quotes every non-empty field; Never quotes nothing.
+  QuoteMode quote_mode = QuoteMode::Normal;
+  // Reading: fields that read as numbers, dates, times or TRUE/FALSE become those values; a field
+  // starting with '=' becomes a formula when `formulas` is set.
+  bool convert_values = true;
+  bool formulas = false;
+  // Saving: the cells as they show (their number formats applied) or their plain values.
+  bool displayed_text = true;
+  // Saving: the sheet written (-1: the active sheet).
+  int sheet = -1;
+};
+
+struct LoadOptions {
+  FileFormat format = FileFormat::Unknown;  // Unknown: told from the content
+  TextOptions text;
+  // Filled with what could not be kept (a formula the engine cannot read is kept as its value).
+  std::vector<std::string>* warnings = nullptr;
+};
+
+struct SaveOptions {
+  FileFormat format = FileFormat::Unknown;  // Unknown: by the path's extension, else XLSX
+  TextOptions text;
+};
+
+// Receives the bytes of a saved workbook; throws (any exception) when it cannot take them.
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  virtual void write(const char* data, size_t size) = 0;
+};
+
+// Gives the bytes of a workbook to open: up to `size` bytes per call, 0 at the end; throws when
+// reading fails.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  virtual size_t read(char* buffer, size_t size) = 0;
+};
+
+// The format of content: XLSX (and other zip packages by their parts), the binary formats
+// spreadsheets use, and text; Unknown for bytes that are none of these.
+FileFormat detect_format(std::string_view content);
+// The same for a file; throws for a file that cannot be read.
+FileFormat detect_file_format(const std::string& path);
+// By extension (".xlsx", ".csv", ".tsv", ".txt", ...); Unknown otherwise.
+FileFormat format_from_extension(std::string_view path);
+// The extension of a format, with its dot (".xlsx").
+const char* format_extension(FileFormat f);
+
+std::unique_ptr<Workbook> open_workbook(const std::string& path, const LoadOptions& options = {});
+std::unique_ptr<Workbook> open_workbook(ByteSource& source, const LoadOptions& options = {});
+std::unique_ptr<Workbook> open_workbook_from_memory(std::string_view content, const LoadOptions& options = {},
+                                                    const std::string& name = "the stream");
+// Loads into an existing workbook object, replacing its content (its old sheets are detached).
+void load_workbook(Workbook& target, const std::string& path, const LoadOptions& options = {});
+void load_workbook(Workbook& target, ByteSource& source, const LoadOptions& options = {});
+
+void save_workbook(Workbook& wb, const std::string& path, const SaveOptions& options = {});
+// options.format Unknown saves XLSX.
+void save_workbook(Workbook& wb, ByteSink& sink, const SaveOptions& options = {});
+
+}  // namespace engine

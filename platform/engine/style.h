@@ -1,0 +1,318 @@
+// Cell styles: colours, fonts, fills, borders, alignment, number formats and protection; named
+// and built-in styles; applying a style with flags; and the workbook's pool of distinct styles.
+//
+// The numeric values of the enumerations below are those of the bound enumerations of the same
+// meaning (ColorType, ThemeColorType, FontUnderlineType, TextStrikeType, TextCapsType,
+// FontSchemeType, CellBorderType, BorderType, BackgroundType, TextAlignmentType,
+// TextDirectionType, StyleModifyFlag, BuiltinStyleType), so a value crosses as a plain integer.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace engine {
+
+// --- colours -------------------------------------------------------------------------------------
+
+enum class ColorKind : uint8_t { Automatic, AutomaticIndex, Rgb, Indexed, Theme };
+
+enum class ThemeColorType : uint8_t {
+  Background1, Text1, Background2, Text2, Accent1, Accent2, Accent3, Accent4, Accent5, Accent6,
+  Hyperlink, FollowedHyperlink, StyleColor,
+};
+
+// A colour as a style keeps it: an exact ARGB value, an entry of the indexed palette, a theme
+// colour with its tint (-1 .. 1), or automatic (the program's default, black text).
+struct Color {
+  ColorKind kind = ColorKind::Automatic;
+  uint32_t argb = 0xFF000000;  // for Rgb
+  int index = 64;              // for Indexed (64: the system foreground)
+  ThemeColorType theme = ThemeColorType::Text1;
+  double tint = 0;
+
+  static Color automatic() { return {}; }
+  static Color rgb(uint32_t argb);
+  static Color indexed(int index);
+  // Throws EngineError for a tint outside -1 .. 1.
+  static Color theme_color(ThemeColorType type, double tint = 0);
+
+  bool is_automatic() const { return kind == ColorKind::Automatic || kind == ColorKind::AutomaticIndex; }
+  // The colour shown: theme colours through the default theme with their tint applied, indexed
+  // colours through the standard palette; automatic is black.
+  uint32_t to_argb() const;
+  bool operator==(const Color& o) const;
+  bool operator!=(const Color& o) const { return !(*this == o); }
+};
+
+// The colours of the default theme (dk1, lt1, dk2, lt2, accents, links), as ARGB.
+uint32_t theme_argb(ThemeColorType type);
+// An entry of the standard 64-colour palette (0..63; 64 and 65 are the system colours).
+uint32_t palette_argb(int index);
+// A colour lightened (tint > 0) or darkened (tint < 0) on its luminance, as themes tint.
+uint32_t apply_tint(uint32_t argb, double tint);
+
+// --- font ---------------------------------------------------------------------------------------
+
+enum class Underline : uint8_t {
+  None, Single, Double, Accounting, DoubleAccounting, Dash, DashDotDotHeavy, DashDotHeavy,
+  DashedHeavy, DashLong, DashLongHeavy, DotDash, DotDotDash, Dotted, DottedHeavy, Heavy, Wave,
+  WavyDouble, WavyHeavy, Words,
+};
+enum class StrikeType : uint8_t { Single, Double, None };
+enum class CapsType : uint8_t { None, All, Small };
+enum class FontScheme : uint8_t { None, Major, Minor };
+enum class ScriptType : uint8_t { None, Superscript, Subscript };
+
+struct Font {
+  std::string name = "Calibri";
+  double size = 11;  // points
+  bool bold = false;
+  bool italic = false;
+  Underline underline = Underline::None;
+  StrikeType strike = StrikeType::None;
+  ScriptType script = ScriptType::None;
+  CapsType caps = CapsType::None;
+  Color color;
+  int charset = 1;  // 1: the default character set
+  int family = 2;   // 2: swiss
+  FontScheme scheme = FontScheme::None;
+  bool normalize_heights = false;
+
+  bool is_strikeout() const { return strike != StrikeType::None; }
+  bool operator==(const Font& o) const;
+  bool operator!=(const Font& o) const { return !(*this == o); }
+};
+
+// --- fill ---------------------------------------------------------------------------------------
+
+enum class FillPattern : uint8_t {
+  DiagonalCrosshatch, DiagonalStripe, Gray6, Gray12, Gray25, Gray50, Gray75, HorizontalStripe,
+  None, ReverseDiagonalStripe, Solid, ThickDiagonalCrosshatch, ThinDiagonalCrosshatch,
+  ThinDiagonalStripe, ThinHorizontalCrosshatch, ThinHorizontalStripe, ThinReverseDiagonalStripe,
+  ThinVerticalStripe, VerticalStripe,
+};
+
+// The direction of a two-colour gradient.
+enum class GradientStyle : uint8_t { Horizontal, Vertical, DiagonalUp, DiagonalDown, FromCorner, FromCenter };
+
+struct Gradient {
+  bool on = false;
+  Color color1, color2;
+  GradientStyle style = GradientStyle::Horizontal;
+  int variant = 1;  // 1 .. 4: which way the colours run
+  bool operator==(const Gradient& o) const;
+  bool operator!=(const Gradient& o) const { return !(*this == o); }
+};
+
+// A solid fill shows the foreground colour; a pattern draws the foreground over the background.
+struct Fill {
+  FillPattern pattern = FillPattern::None;
+  Color foreground = Color::automatic();
+  Color background = Color::automatic();
+  Gradient gradient;
+  bool operator==(const Fill& o) const;
+  bool operator!=(const Fill& o) const { return !(*this == o); }
+};
+
+// --- borders ------------------------------------------------------------------------------------
+
+enum class LineStyle : uint8_t {
+  DashDot, DashDotDot, Dashed, Dotted, Double, Hair, MediumDashDot, MediumDashDotDot, MediumDashed,
+  None, Medium, SlantedDashDot, Thick, Thin,
+};
+
+// The sides of a cell; Horizontal and Vertical name the inside lines of an area.
+enum class BorderSide : uint8_t { Bottom, DiagonalDown, DiagonalUp, Left, Right, Top, Horizontal, Vertical };
+constexpr size_t kCellBorderSides = 6;  // Bottom .. Top
+
+struct BorderLine {
+  LineStyle style = LineStyle::None;
+  Color color = Color::automatic();
+  bool is_set() const { return style != LineStyle::None; }
+  bool operator==(const BorderLine& o) const { return style == o.style && color == o.color; }
+  bool operator!=(const BorderLine& o) const { return !(*this == o); }
+};
+
+struct Borders {
+  std::array<BorderLine, kCellBorderSides> sides;
+  // Throws EngineError for Horizontal and Vertical, which a single cell has not.
+  BorderLine& operator[](BorderSide side);
+  const BorderLine& operator[](BorderSide side) const;
+  bool any() const;
+  bool operator==(const Borders& o) const { return sides == o.sides; }
+  bool operator!=(const Borders& o) const { return !(*this == o); }
+};
+
+// --- alignment ----------------------------------------------------------------------------------
+
+enum class TextAlignment : uint8_t {
+  General, Bottom, Center, CenterAcross, Distributed, Fill, Justify, Left, Right, Top, JustifiedLow,
+  ThaiDistributed,
+};
+enum class TextDirection : uint8_t { Context, LeftToRight, RightToLeft };
+
+constexpr int kVerticalText = 255;  // rotation of letters stacked top to bottom
+constexpr int kMaxIndent = 250;
+
+struct Alignment {
+  TextAlignment horizontal = TextAlignment::General;
+  TextAlignment vertical = TextAlignment::Bottom;
+  bool wrap_text = false;
+  int indent = 0;    // 0 .. 250
+  int rotation = 0;  // -90 .. 90 degrees, or kVerticalText
+  bool shrink_to_fit = false;
+  TextDirection direction = TextDirection::Context;
+  bool justify_distributed = false;
+  bool operator==(const Alignment& o) const;
+  bool operator!=(const Alignment& o) const { return !(*this == o); }
+};
+
+// --- number formats -----------------------------------------------------------------------------
+
+// The format code of a built-in number format (0 is "General"); "" when the id has none.
+std::string_view builtin_number_format(int id);
+// The id of a built-in format with this code, -1 if none.
+int builtin_number_format_id(std::string_view code);
+// Formats 14 .. 22 and 45 .. 47 show dates and times.
+bool is_builtin_date_format(int id);
+
+// --- style --------------------------------------------------------------------------------------
+
+struct Style {
+  Font font;
+  Fill fill;
+  Borders borders;
+  Alignment alignment;
+  int number = 0;      // built-in number format id, used when `custom` is empty
+  std::string custom;  // a custom format code; it wins over `number`
+  bool locked = true;
+  bool formula_hidden = false;
+  bool quote_prefix = false;
+  std::string name;         // of a named style; "" for a cell's own
+  std::string parent_name;  // the named style it is based on ("Normal" by default)
+
+  // The format code in effect: the custom code, or that of the built-in id.
+  std::string format_code() const;
+  // Throws EngineError for an id that names no built-in format.
+  void set_number(int id);
+  // Sets a custom code; with builtin_preference a code that a built-in format has becomes that id.
+  // "General" (any case) and "" clear it.
+  void set_custom(std::string code, bool builtin_preference = false);
+  bool is_percent() const;
+  bool is_date_time() const;
+  bool has_borders() const { return borders.any(); }
+
+  // Range-checked setters (EngineError for an indent beyond 0..250, a rotation beyond -90..90
+  // other than 255, a size <= 0 or above 409 points, an empty font name).
+  void set_indent(int indent);
+  void set_rotation(int degrees);
+  void set_font_size(double points);
+  void set_font_name(std::string name);
+  void set_pattern(FillPattern pattern, Color foreground, Color background);
+  void set_gradient(Color color1, Color color2, GradientStyle style, int variant);
+
+  // Equal in everything a cell shows: the name and parent are not compared.
+  bool same_format(const Style& o) const;
+  bool operator==(const Style& o) const { return same_format(o) && name == o.name && parent_name == o.parent_name; }
+  bool operator!=(const Style& o) const { return !(*this == o); }
+};
+
+size_t style_hash(const Style& s);
+
+// The switches of applying a style: each names a part of a style; `all` takes every part.
+struct StyleFlags {
+  bool all = false;
+  bool borders = false;  // every side
+  bool left_border = false, right_border = false, top_border = false, bottom_border = false;
+  bool diagonal_down_border = false, diagonal_up_border = false;
+  bool font = false;  // every font attribute
+  bool font_size = false, font_name = false, font_color = false, font_bold = false;
+  bool font_italic = false, font_underline = false, font_strike = false, font_script = false;
+  bool number_format = false;
+  bool alignments = false;  // every alignment setting
+  bool horizontal_alignment = false, vertical_alignment = false, indent = false, rotation = false;
+  bool wrap_text = false, shrink_to_fit = false, text_direction = false;
+  bool cell_shading = false;  // the fill
+  bool locked = false, hide_formula = false, quote_prefix = false;
+
+  static StyleFlags everything() {
+    StyleFlags f;
+    f.all = true;
+    return f;
+  }
+  bool any() const;
+};
+
+// Copies into `target` the parts of `source` that the flags name; the rest of target stays.
+void apply_style_flags(Style& target, const Style& source, const StyleFlags& flags);
+
+// Parts and groups of a style, for is_modified.
+enum class StyleModifyFlag : uint8_t {
+  LeftBorder, RightBorder, TopBorder, BottomBorder, DiagonalDownBorder, DiagonalUpBorder, Diagonal,
+  HorizontalBorder, VerticalBorder, Borders, NumberFormat, HorizontalAlignment, VerticalAlignment,
+  Indent, Rotation, WrapText, ShrinkToFit, TextDirection, RelativeIndent, AlignmentSettings,
+  Pattern, ForegroundColor, BackgroundColor, CellShading, Locked, HideFormula, ProtectionSettings,
+  FontSize, FontName, FontColor, FontWeight, FontItalic, FontUnderline, FontStrike, FontScript,
+  FontFamily, FontCharset, FontScheme, FontDirty, FontSpellingError, FontUFillTx, FontSpacing,
+  FontKerning, FontEqualize, FontCap, Font, All,
+};
+constexpr int kStyleModifyFlagCount = 47;
+
+// Whether the part (or group) of `style` differs from `base` (the workbook's default style).
+bool is_modified(const Style& style, const Style& base, StyleModifyFlag part);
+
+// --- named and built-in styles -------------------------------------------------------------------
+
+enum class BuiltinStyle : uint8_t {
+  TwentyPercentAccent1, TwentyPercentAccent2, TwentyPercentAccent3, TwentyPercentAccent4,
+  TwentyPercentAccent5, TwentyPercentAccent6, FortyPercentAccent1, FortyPercentAccent2,
+  FortyPercentAccent3, FortyPercentAccent4, FortyPercentAccent5, FortyPercentAccent6,
+  SixtyPercentAccent1, SixtyPercentAccent2, SixtyPercentAccent3, SixtyPercentAccent4,
+  SixtyPercentAccent5, SixtyPercentAccent6, Accent1, Accent2, Accent3, Accent4, Accent5, Accent6,
+  Bad, Calculation, CheckCell, Comma, Comma1, Currency, Currency1, ExplanatoryText, Good, Header1,
+  Header2, Header3, Header4, Hyperlink, FollowedHyperlink, Input, LinkedCell, Neutral, Normal, Note,
+  Output, Percent, Title, Total, WarningText, RowLevel, ColumnLevel,
+};
+constexpr int kBuiltinStyleCount = 51;
+
+// The name a built-in style has in files and in the list of styles ("Normal", "Heading 1",
+// "20% - Accent1", "Comma [0]", "RowLevel_1", ...).
+const char* builtin_style_name(BuiltinStyle type);
+// The built-in style with that name (ignoring case); false if none.
+bool find_builtin_style(std::string_view name, BuiltinStyle& out);
+// The built-in style as the default theme draws it, on the given Normal style.
+Style make_builtin_style(BuiltinStyle type, const Style& normal);
+// The builtinId that files give a built-in style, and back.
+int builtin_style_file_id(BuiltinStyle type);
+bool builtin_style_from_file_id(int id, BuiltinStyle& out);
+
+// --- the pool ------------------------------------------------------------------------------------
+
+// The distinct styles of a workbook. Id 0 is the default style. Equal styles share one id; ids
+// and the references get() returns stay valid for the pool's life.
+class StylePool {
+ public:
+  StylePool();
+  uint32_t intern(const Style& s);
+  const Style& get(uint32_t id) const;
+  // The format code of a style, kept with it ("" for General; a reference that stays valid).
+  const std::string& format_code(uint32_t id) const;
+  size_t size() const { return entries_.size(); }
+  // Replaces the default style (id 0): cells without a style of their own show it.
+  void set_default(const Style& s);
+
+ private:
+  struct Entry {
+    Style style;
+    std::string code;
+  };
+  std::deque<Entry> entries_;
+  std::unordered_multimap<size_t, uint32_t> index_;
+};
+
+}  // namespace engine

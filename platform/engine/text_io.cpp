@@ -1,0 +1,353 @@
+// CSV and tab-separated text: decoding and encoding, quoting, and values read back from fields.
+#include <cmath>
+
+#include "engine/files_internal.h"
+#include "engine/number_format.h"
+
+namespace engine::files {
+
+namespace {
+
+void put_utf8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out += char(cp);
+  } else if (cp < 0x800) {
+    out += char(0xC0 | (cp >> 6));
+    out += char(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += char(0xE0 | (cp >> 12));
+    out += char(0x80 | ((cp >> 6) & 0x3F));
+    out += char(0x80 | (cp & 0x3F));
+  } else {
+    out += char(0xF0 | (cp >> 18));
+    out += char(0x80 | ((cp >> 12) & 0x3F));
+    out += char(0x80 | ((cp >> 6) & 0x3F));
+    out += char(0x80 | (cp & 0x3F));
+  }
+}
+
+// The next code point of UTF-8 text; false at malformed bytes.
+bool next_utf8(std::string_view s, size_t& i, uint32_t& cp) {
+  unsigned char c = static_cast<unsigned char>(s[i]);
+  int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+  if (len == 0 || i + size_t(len) > s.size()) return false;
+  cp = len == 1 ? c : len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
+  for (int k = 1; k < len; ++k) {
+    unsigned char d = static_cast<unsigned char>(s[i + size_t(k)]);
+    if ((d & 0xC0) != 0x80) return false;
+    cp = cp << 6 | (d & 0x3F);
+  }
+  static const uint32_t min[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < min[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+  i += size_t(len);
+  return true;
+}
+
+bool valid_utf8(std::string_view s) {
+  uint32_t cp;
+  for (size_t i = 0; i < s.size();)
+    if (!next_utf8(s, i, cp)) return false;
+  return true;
+}
+
+bool starts(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+
+std::string decode_utf16(std::string_view s, bool little, const std::string& name) {
+  if (s.size() % 2) fail(ErrorKind::FileFormat, "open", name, "its UTF-16 text has an odd number of bytes");
+  std::string out;
+  out.reserve(s.size());
+  auto unit = [&](size_t i) {
+    unsigned a = static_cast<unsigned char>(s[i]), b = static_cast<unsigned char>(s[i + 1]);
+    return little ? (b << 8 | a) : (a << 8 | b);
+  };
+  for (size_t i = 0; i < s.size(); i += 2) {
+    uint32_t u = unit(i);
+    if (u >= 0xD800 && u <= 0xDBFF && i + 3 < s.size()) {
+      uint32_t v = unit(i + 2);
+      if (v >= 0xDC00 && v <= 0xDFFF) {
+        put_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00));
+        i += 2;
+        continue;
+      }
+    }
+    put_utf8(out, (u >= 0xD800 && u <= 0xDFFF) ? 0xFFFD : u);
+  }
+  return out;
+}
+
+std::string decode(std::string_view s, TextEncoding enc, const std::string& name) {
+  if (enc == TextEncoding::Auto) {
+    if (starts(s, "\xEF\xBB\xBF")) enc = TextEncoding::Utf8Bom;
+    else if (starts(s, "\xFF\xFE")) enc = TextEncoding::Utf16LE;
+    else if (starts(s, "\xFE\xFF")) enc = TextEncoding::Utf16BE;
+    else enc = valid_utf8(s) ? TextEncoding::Utf8 : TextEncoding::Latin1;
+  }
+  switch (enc) {
+    case TextEncoding::Utf16LE:
+    case TextEncoding::Utf16BE: {
+      bool little = enc == TextEncoding::Utf16LE;
+      if (starts(s, little ? "\xFF\xFE" : "\xFE\xFF")) s.remove_prefix(2);
+      return decode_utf16(s, little, name);
+    }
+    case TextEncoding::Latin1: {
+      std::string out;
+      for (char c : s) put_utf8(out, static_cast<unsigned char>(c));
+      return out;
+    }
+    default: {
+      if (starts(s, "\xEF\xBB\xBF")) s.remove_prefix(3);
+      if (!valid_utf8(s)) fail(ErrorKind::FileFormat, "open", name, "its text is not valid UTF-8");
+      return std::string(s);
+    }
+  }
+}
+
+std::string encode(const std::string& utf8, TextEncoding enc) {
+  switch (enc) {
+    case TextEncoding::Utf8Bom: return "\xEF\xBB\xBF" + utf8;
+    case TextEncoding::Utf16LE:
+    case TextEncoding::Utf16BE: {
+      bool little = enc == TextEncoding::Utf16LE;
+      std::string out = little ? "\xFF\xFE" : "\xFE\xFF";
+      auto unit = [&](uint32_t u) {
+        char a = char(u & 0xFF), b = char(u >> 8);
+        out += little ? a : b;
+        out += little ? b : a;
+      };
+      uint32_t cp;
+      for (size_t i = 0; i < utf8.size();) {
+        if (!next_utf8(utf8, i, cp)) {
+          cp = 0xFFFD;
+          ++i;
+        }
+        if (cp >= 0x10000) {
+          cp -= 0x10000;
+          unit(0xD800 + (cp >> 10));
+          unit(0xDC00 + (cp & 0x3FF));
+        } else {
+          unit(cp);
+        }
+      }
+      return out;
+    }
+    case TextEncoding::Latin1: {
+      std::string out;
+      uint32_t cp;
+      for (size_t i = 0; i < utf8.size();) {
+        if (!next_utf8(utf8, i, cp)) {
+          cp = '?';
+          ++i;
+        }
+        out += cp <= 0xFF ? char(cp) : '?';
+      }
+      return out;
+    }
+    default: return utf8;
+  }
+}
+
+std::string separator_of(FileFormat f, const TextOptions& o) {
+  if (!o.separator.empty()) return o.separator;
+  return f == FileFormat::Csv ? "," : "\t";
+}
+
+// The name a sheet of a text file gets: the file's name without its folder and extension.
+std::string sheet_name_for(const std::string& shown) {
+  std::string base = shown.substr(shown.rfind('/') == std::string::npos ? 0 : shown.rfind('/') + 1);
+  size_t dot = base.rfind('.');
+  if (dot != std::string::npos && dot > 0) base.resize(dot);
+  if (base.size() > 31) base.resize(31);
+  try {
+    Workbook::check_sheet_name(base);
+  } catch (const EngineError&) {
+    return "Sheet1";
+  }
+  return shown == "the stream" ? "Sheet1" : base;
+}
+
+bool iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = char(x - 32);
+    if (y >= 'a' && y <= 'z') y = char(y - 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// A field's value as a spreadsheet reads it.
+void put_field(Worksheet& ws, int32_t row, int32_t column, const std::string& text, const TextOptions& o,
+               DateSystem system) {
+  if (text.empty()) return;
+  if (o.formulas && text.size() > 1 && text[0] == '=') {
+    try {
+      ws.set_formula(row, column, text);
+      return;
+    } catch (const EngineError&) {
+      // Not a formula the engine reads: it stays text.
+    }
+  }
+  if (!o.convert_values) {
+    ws.set_value(row, column, CellValue::string(text));
+    return;
+  }
+  if (iequals(text, "TRUE") || iequals(text, "FALSE")) {
+    ws.set_value(row, column, CellValue::boolean(iequals(text, "TRUE")));
+    return;
+  }
+  ErrorValue e;
+  if (parse_error_text(text, e)) {
+    ws.set_value(row, column, CellValue::error(e));
+    return;
+  }
+  double v;
+  size_t digits = 0;
+  for (char c : text) digits += c >= '0' && c <= '9';
+  // More digits than a number keeps (long codes, card numbers) stay text, as do texts that are no number.
+  if (digits > 15 || !parse_number_text(text, system, v)) {
+    ws.set_value(row, column, CellValue::string(text));
+    return;
+  }
+  bool has_time = text.find(':') != std::string::npos;
+  bool has_date = false;
+  for (size_t i = 1; i + 1 < text.size(); ++i)
+    if ((text[i] == '/' || text[i] == '-') && text[i - 1] >= '0' && text[i - 1] <= '9' && text[i + 1] >= '0' && text[i + 1] <= '9')
+      has_date = true;
+  if (has_date || has_time) {
+    ws.set_value(row, column, CellValue::date_time(v));
+    if (!has_date) ws.set_number_format(row, column, "h:mm:ss");
+    return;
+  }
+  if (text.find('%') != std::string::npos) {
+    ws.set_value(row, column, CellValue::number(v));
+    Style s = ws.style(row, column);
+    s.set_number(text.find('.') != std::string::npos ? 10 : 9);
+    ws.set_style(row, column, s);
+    return;
+  }
+  bool integral = text.find_first_of(".eE%") == std::string::npos && std::fabs(v) < 9007199254740992.0 && v == std::floor(v);
+  ws.set_value(row, column, integral ? CellValue::integer(int64_t(v)) : CellValue::number(v));
+}
+
+}  // namespace
+
+void read_text(Workbook& out, std::string_view content, FileFormat format, const TextOptions& o,
+               const std::string& shown) {
+  std::string text = decode(content, o.encoding, shown);
+  std::string sep = separator_of(format, o);
+  Worksheet& ws = out.sheet(0);
+  ws.set_name(sheet_name_for(shown));
+  DateSystem system = out.date_system();
+  out.set_auto_calculate(false);
+  int64_t row = 0, column = 0;
+  std::string field;
+  bool quoted_field = false;
+  auto end_field = [&] {
+    if (column > kMaxColumn)
+      fail(ErrorKind::FileFormat, "open", shown, "line " + std::to_string(row + 1) + " has more than 16384 fields");
+    if (row > kMaxRow) fail(ErrorKind::FileFormat, "open", shown, "it has more than 1048576 lines");
+    if (quoted_field && !o.convert_values) ws.set_value(int32_t(row), int32_t(column), CellValue::string(field));
+    else put_field(ws, int32_t(row), int32_t(column), field, o, system);
+    field.clear();
+    quoted_field = false;
+    ++column;
+  };
+  const char q = o.quote;
+  size_t i = 0;
+  const size_t n = text.size();
+  bool line_has_content = false;
+  while (i < n) {
+    char c = text[i];
+    if (q && c == q && field.empty() && !quoted_field) {
+      // A quoted field: up to the closing quote; "" is one quote.
+      quoted_field = true;
+      ++i;
+      for (;;) {
+        if (i >= n) fail(ErrorKind::FileFormat, "open", shown, "a quoted field on line " + std::to_string(row + 1) + " is never closed");
+        if (text[i] == q) {
+          if (i + 1 < n && text[i + 1] == q) {
+            field += q;
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        field += text[i++];
+      }
+      line_has_content = true;
+      continue;
+    }
+    if (text.compare(i, sep.size(), sep) == 0) {
+      end_field();
+      i += sep.size();
+      line_has_content = true;
+      continue;
+    }
+    if (c == '\r' || c == '\n') {
+      if (line_has_content || !field.empty()) end_field();
+      ++row;
+      column = 0;
+      line_has_content = false;
+      i += (c == '\r' && i + 1 < n && text[i + 1] == '\n') ? 2 : 1;
+      continue;
+    }
+    field += c;
+    line_has_content = true;
+    ++i;
+  }
+  if (line_has_content || !field.empty()) end_field();
+  out.set_auto_calculate(true);
+}
+
+std::string write_text(Workbook& wb, FileFormat format, const TextOptions& o, const std::string& shown) {
+  size_t index = o.sheet < 0 ? wb.active_sheet_index() : size_t(o.sheet);
+  if (index >= wb.sheet_count())
+    fail(ErrorKind::IO, "save", shown, "there is no sheet " + std::to_string(index) + " to write");
+  Worksheet& ws = wb.sheet(index);
+  std::string sep = separator_of(format, o);
+  std::string out;
+  Area used;
+  if (ws.used_area(used)) {
+    std::vector<std::string> fields;
+    for (int32_t r = 0; r <= used.last_row; ++r) {
+      fields.assign(size_t(used.last_column + 1), std::string());
+      ws.for_each_cell(Area{r, 0, r, used.last_column}, [&](int32_t, int32_t c, const Cell&) {
+        CellValue v = ws.value(r, c);
+        std::string& f = fields[size_t(c)];
+        if (o.displayed_text || v.type() == CellType::DateTime) f = ws.string_value(r, c);
+        else if (v.type() == CellType::Double) f = number_to_text(v.as_double());
+        else if (v.type() == CellType::Int) f = std::to_string(v.as_int());
+        else if (v.type() == CellType::Bool) f = v.as_bool() ? "TRUE" : "FALSE";
+        else if (v.type() == CellType::Error) f = error_text(v.as_error());
+        else f = v.as_string();
+      });
+      for (size_t c = 0; c < fields.size(); ++c) {
+        if (c) out += sep;
+        const std::string& f = fields[c];
+        bool quote = false;
+        if (o.quote && o.quote_mode != QuoteMode::Never) {
+          quote = o.quote_mode == QuoteMode::Always && !f.empty();
+          quote = quote || f.find(sep) != std::string::npos || f.find(o.quote) != std::string::npos ||
+                  f.find_first_of("\r\n") != std::string::npos ||
+                  (!f.empty() && (f.front() == ' ' || f.back() == ' '));
+        }
+        if (!quote) {
+          out += f;
+          continue;
+        }
+        out += o.quote;
+        for (char ch : f) {
+          if (ch == o.quote) out += o.quote;
+          out += ch;
+        }
+        out += o.quote;
+      }
+      out += "\r\n";
+    }
+  }
+  return encode(out, o.encoding);
+}
+
+}  // namespace engine::files

@@ -1,0 +1,378 @@
+// XLSX files written with libxlsxwriter.
+#include <xlsxwriter.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "engine/files_internal.h"
+#include "engine/number_format.h"
+
+namespace engine::files {
+
+namespace {
+
+lxw_color_t rgb_of(const Color& c) {
+  uint32_t v = c.to_argb() & 0xFFFFFF;
+  return v == 0 ? LXW_COLOR_BLACK : v;
+}
+
+uint8_t border_of(LineStyle s) {
+  switch (s) {
+    case LineStyle::Thin: return LXW_BORDER_THIN;
+    case LineStyle::Medium: return LXW_BORDER_MEDIUM;
+    case LineStyle::Dashed: return LXW_BORDER_DASHED;
+    case LineStyle::Dotted: return LXW_BORDER_DOTTED;
+    case LineStyle::Thick: return LXW_BORDER_THICK;
+    case LineStyle::Double: return LXW_BORDER_DOUBLE;
+    case LineStyle::Hair: return LXW_BORDER_HAIR;
+    case LineStyle::MediumDashed: return LXW_BORDER_MEDIUM_DASHED;
+    case LineStyle::DashDot: return LXW_BORDER_DASH_DOT;
+    case LineStyle::MediumDashDot: return LXW_BORDER_MEDIUM_DASH_DOT;
+    case LineStyle::DashDotDot: return LXW_BORDER_DASH_DOT_DOT;
+    case LineStyle::MediumDashDotDot: return LXW_BORDER_MEDIUM_DASH_DOT_DOT;
+    case LineStyle::SlantedDashDot: return LXW_BORDER_SLANT_DASH_DOT;
+    case LineStyle::None: break;
+  }
+  return LXW_BORDER_NONE;
+}
+
+uint8_t pattern_of(FillPattern p) {
+  switch (p) {
+    case FillPattern::None: return LXW_PATTERN_NONE;
+    case FillPattern::Solid: return LXW_PATTERN_SOLID;
+    case FillPattern::Gray50: return LXW_PATTERN_MEDIUM_GRAY;
+    case FillPattern::Gray75: return LXW_PATTERN_DARK_GRAY;
+    case FillPattern::Gray25: return LXW_PATTERN_LIGHT_GRAY;
+    case FillPattern::HorizontalStripe: return LXW_PATTERN_DARK_HORIZONTAL;
+    case FillPattern::VerticalStripe: return LXW_PATTERN_DARK_VERTICAL;
+    case FillPattern::ReverseDiagonalStripe: return LXW_PATTERN_DARK_DOWN;
+    case FillPattern::DiagonalStripe: return LXW_PATTERN_DARK_UP;
+    case FillPattern::DiagonalCrosshatch: return LXW_PATTERN_DARK_GRID;
+    case FillPattern::ThickDiagonalCrosshatch: return LXW_PATTERN_DARK_TRELLIS;
+    case FillPattern::ThinHorizontalStripe: return LXW_PATTERN_LIGHT_HORIZONTAL;
+    case FillPattern::ThinVerticalStripe: return LXW_PATTERN_LIGHT_VERTICAL;
+    case FillPattern::ThinReverseDiagonalStripe: return LXW_PATTERN_LIGHT_DOWN;
+    case FillPattern::ThinDiagonalStripe: return LXW_PATTERN_LIGHT_UP;
+    case FillPattern::ThinHorizontalCrosshatch: return LXW_PATTERN_LIGHT_GRID;
+    case FillPattern::ThinDiagonalCrosshatch: return LXW_PATTERN_LIGHT_TRELLIS;
+    case FillPattern::Gray12: return LXW_PATTERN_GRAY_125;
+    case FillPattern::Gray6: return LXW_PATTERN_GRAY_0625;
+  }
+  return LXW_PATTERN_NONE;
+}
+
+uint8_t align_of(TextAlignment a, bool vertical) {
+  if (vertical) {
+    switch (a) {
+      case TextAlignment::Top: return LXW_ALIGN_VERTICAL_TOP;
+      case TextAlignment::Center: return LXW_ALIGN_VERTICAL_CENTER;
+      case TextAlignment::Justify: return LXW_ALIGN_VERTICAL_JUSTIFY;
+      case TextAlignment::Distributed: return LXW_ALIGN_VERTICAL_DISTRIBUTED;
+      default: return LXW_ALIGN_NONE;  // bottom, the default
+    }
+  }
+  switch (a) {
+    case TextAlignment::Left: return LXW_ALIGN_LEFT;
+    case TextAlignment::Center: return LXW_ALIGN_CENTER;
+    case TextAlignment::Right: return LXW_ALIGN_RIGHT;
+    case TextAlignment::Fill: return LXW_ALIGN_FILL;
+    case TextAlignment::Justify: return LXW_ALIGN_JUSTIFY;
+    case TextAlignment::CenterAcross: return LXW_ALIGN_CENTER_ACROSS;
+    case TextAlignment::Distributed:
+    case TextAlignment::ThaiDistributed:
+    case TextAlignment::JustifiedLow: return LXW_ALIGN_DISTRIBUTED;
+    default: return LXW_ALIGN_NONE;
+  }
+}
+
+uint8_t underline_of(Underline u) {
+  switch (u) {
+    case Underline::None: return LXW_UNDERLINE_NONE;
+    case Underline::Double:
+    case Underline::WavyDouble: return LXW_UNDERLINE_DOUBLE;
+    case Underline::Accounting: return LXW_UNDERLINE_SINGLE_ACCOUNTING;
+    case Underline::DoubleAccounting: return LXW_UNDERLINE_DOUBLE_ACCOUNTING;
+    default: return LXW_UNDERLINE_SINGLE;  // a cell font has no other kinds
+  }
+}
+
+class Writer {
+ public:
+  Writer(Workbook& wb, const std::string& path, const std::string& shown) : wb_(wb), shown_(shown) {
+    lxw_workbook_options opts{};
+    book_ = workbook_new_opt(path.c_str(), &opts);
+    if (!book_) fail(ErrorKind::IO, "save", shown_, "the XLSX writer could not start");
+  }
+  ~Writer() {
+    if (book_) {
+      // Closing writes the file; after a failure it is removed by the caller.
+      workbook_close(book_);
+    }
+  }
+
+  void write() {
+    wb_.calculate();
+    default_font_ = wb_.default_style().font;
+    for (size_t i = 0; i < wb_.sheet_count(); ++i) write_sheet(wb_.sheet(i), i);
+    write_names();
+    lxw_workbook* b = book_;
+    book_ = nullptr;
+    lxw_error e = workbook_close(b);
+    if (e != LXW_NO_ERROR) fail(ErrorKind::IO, "save", shown_, std::string("writing the XLSX file failed: ") + lxw_strerror(e));
+  }
+
+ private:
+  void check(lxw_error e, const std::string& where) {
+    if (e == LXW_NO_ERROR) return;
+    fail(ErrorKind::IO, "save", shown_, where + ": " + lxw_strerror(e));
+  }
+
+  lxw_format* format_for(uint32_t id) {
+    if (id == 0 && wb_.default_style().same_format(Style())) return nullptr;
+    auto it = formats_.find(id);
+    if (it != formats_.end()) return it->second;
+    const Style& s = wb_.styles().get(id);
+    lxw_format* f = workbook_add_format(book_);
+    const Font& font = s.font;
+    if (font.name != "Calibri") format_set_font_name(f, font.name.c_str());
+    if (font.size != 11) format_set_font_size(f, font.size);
+    if (!font.color.is_automatic()) format_set_font_color(f, rgb_of(font.color));
+    if (font.bold) format_set_bold(f);
+    if (font.italic) format_set_italic(f);
+    if (font.underline != Underline::None) format_set_underline(f, underline_of(font.underline));
+    if (font.is_strikeout()) format_set_font_strikeout(f);
+    if (font.script == ScriptType::Superscript) format_set_font_script(f, LXW_FONT_SUPERSCRIPT);
+    if (font.script == ScriptType::Subscript) format_set_font_script(f, LXW_FONT_SUBSCRIPT);
+    if (font.scheme == FontScheme::Major) format_set_font_scheme(f, "major");
+    if (font.scheme == FontScheme::Minor) format_set_font_scheme(f, "minor");
+    if (font.family != 2) format_set_font_family(f, uint8_t(font.family));
+    if (font.charset != 1 && font.charset >= 0 && font.charset < 256) format_set_font_charset(f, uint8_t(font.charset));
+
+    std::string code = s.format_code();
+    if (!s.custom.empty()) format_set_num_format(f, code.c_str());
+    else if (s.number != 0) format_set_num_format_index(f, uint8_t(s.number));
+
+    const Fill& fill = s.fill;
+    if (fill.gradient.on) {
+      // The writer has no gradient fills: the first colour stands for the gradient.
+      format_set_pattern(f, LXW_PATTERN_SOLID);
+      format_set_fg_color(f, rgb_of(fill.gradient.color1));
+    } else if (fill.pattern != FillPattern::None) {
+      format_set_pattern(f, pattern_of(fill.pattern));
+      if (!fill.foreground.is_automatic()) format_set_fg_color(f, rgb_of(fill.foreground));
+      if (!fill.background.is_automatic() && fill.pattern != FillPattern::Solid)
+        format_set_bg_color(f, rgb_of(fill.background));
+    }
+
+    const Borders& b = s.borders;
+    auto side = [&](BorderSide which, void (*set)(lxw_format*, uint8_t), void (*color)(lxw_format*, lxw_color_t)) {
+      const BorderLine& l = b[which];
+      if (!l.is_set()) return;
+      set(f, border_of(l.style));
+      if (!l.color.is_automatic()) color(f, rgb_of(l.color));
+    };
+    side(BorderSide::Left, format_set_left, format_set_left_color);
+    side(BorderSide::Right, format_set_right, format_set_right_color);
+    side(BorderSide::Top, format_set_top, format_set_top_color);
+    side(BorderSide::Bottom, format_set_bottom, format_set_bottom_color);
+    const BorderLine& down = b[BorderSide::DiagonalDown];
+    const BorderLine& up = b[BorderSide::DiagonalUp];
+    if (down.is_set() || up.is_set()) {
+      // A file has one diagonal line style, drawn up, down or both ways.
+      const BorderLine& l = up.is_set() ? up : down;
+      format_set_diag_type(f, down.is_set() && up.is_set() ? LXW_DIAGONAL_BORDER_UP_DOWN
+                              : up.is_set()               ? LXW_DIAGONAL_BORDER_UP
+                                                          : LXW_DIAGONAL_BORDER_DOWN);
+      format_set_diag_border(f, border_of(l.style));
+      if (!l.color.is_automatic()) format_set_diag_color(f, rgb_of(l.color));
+    }
+
+    const Alignment& a = s.alignment;
+    if (uint8_t h = align_of(a.horizontal, false)) format_set_align(f, h);
+    if (uint8_t v = align_of(a.vertical, true)) format_set_align(f, v);
+    if (a.wrap_text) format_set_text_wrap(f);
+    if (a.rotation) format_set_rotation(f, int16_t(a.rotation == kVerticalText ? 270 : a.rotation));
+    if (a.indent) format_set_indent(f, uint8_t(std::min(a.indent, 250)));
+    if (a.shrink_to_fit) format_set_shrink(f);
+    if (a.direction == TextDirection::LeftToRight) format_set_reading_order(f, 1);
+    if (a.direction == TextDirection::RightToLeft) format_set_reading_order(f, 2);
+    if (!s.locked) format_set_unlocked(f);
+    if (s.formula_hidden) format_set_hidden(f);
+    formats_.emplace(id, f);
+    return f;
+  }
+
+  // A date put in a 1904 workbook keeps its calendar day in the file's 1900 dates.
+  double serial_for_file(const CellValue& v) const {
+    double d = v.as_double();
+    if (v.type() == CellType::DateTime && wb_.date_system() == DateSystem::D1904) d += 1462;
+    return d;
+  }
+
+  static std::string at(const Worksheet& ws, int32_t r, int32_t c) { return "sheet \"" + ws.name() + "\", cell " + cell_name(r, c); }
+
+  void write_sheet(Worksheet& ws, size_t index) {
+    lxw_worksheet* sh = workbook_add_worksheet(book_, ws.name().c_str());
+    if (!sh) fail(ErrorKind::IO, "save", shown_, "the sheet name \"" + ws.name() + "\" was refused by the XLSX writer");
+    if (index == wb_.active_sheet_index()) worksheet_activate(sh);
+    if (ws.visibility() != SheetVisibility::Visible) worksheet_hide(sh);
+    if (ws.standard_row_height() != 15) worksheet_set_default_row(sh, ws.standard_row_height(), LXW_FALSE);
+
+    // Columns: runs of equal settings; rows one by one.
+    const auto& columns = ws.column_infos();
+    for (auto it = columns.begin(); it != columns.end();) {
+      int32_t c = it->first, last = c;
+      const ColumnInfo& info = it->second;
+      auto next = std::next(it);
+      while (next != columns.end() && next->first == last + 1 && next->second.width == info.width &&
+             next->second.hidden == info.hidden && next->second.outline_level == info.outline_level &&
+             next->second.collapsed == info.collapsed && next->second.style == info.style) {
+        ++last;
+        ++next;
+      }
+      lxw_row_col_options o{uint8_t(info.hidden), info.outline_level, uint8_t(info.collapsed)};
+      double width = info.width >= 0 ? info.width : ws.standard_column_width();
+      check(worksheet_set_column_opt(sh, lxw_col_t(c), lxw_col_t(last), width, info.style ? format_for(info.style) : nullptr, &o),
+            "column " + column_name(c));
+      it = next;
+    }
+    for (const auto& [r, info] : ws.row_infos()) {
+      lxw_row_col_options o{uint8_t(info.hidden), info.outline_level, uint8_t(info.collapsed)};
+      double height = info.height >= 0 ? info.height : ws.standard_row_height();
+      check(worksheet_set_row_opt(sh, lxw_row_t(r), height, info.style ? format_for(info.style) : nullptr, &o),
+            "row " + std::to_string(r + 1));
+    }
+
+    for (const Area& m : ws.merged_areas())
+      check(worksheet_merge_range(sh, lxw_row_t(m.first_row), lxw_col_t(m.first_column), lxw_row_t(m.last_row),
+                                  lxw_col_t(m.last_column), "", nullptr),
+            "merging " + area_name(m));
+
+    // Hyperlinks first: the cells' own values and styles are written over their text afterwards.
+    for (const Hyperlink& l : ws.hyperlinks()) {
+      std::string url = l.address;
+      LinkType t = l.link_type();
+      if (t == LinkType::CellReference) url = "internal:" + (url[0] == '#' ? url.substr(1) : url);
+      else if (t == LinkType::FilePath && url.rfind("file://", 0) != 0) url = "external:" + url;
+      const Cell* cell = ws.find_cell(l.area.first_row, l.area.first_column);
+      std::string text = l.text_to_display;
+      lxw_format* fmt = format_for(cell ? cell->style : ws.style_id(l.area.first_row, l.area.first_column));
+      check(worksheet_write_url_opt(sh, lxw_row_t(l.area.first_row), lxw_col_t(l.area.first_column), url.c_str(), fmt,
+                                    text.empty() ? nullptr : text.c_str(), l.screen_tip.empty() ? nullptr : l.screen_tip.c_str()),
+            "the hyperlink in " + at(ws, l.area.first_row, l.area.first_column));
+      linked_.insert({ws.id(), {l.area.first_row, l.area.first_column}});
+    }
+
+    Area all{0, 0, kMaxRow, kMaxColumn};
+    ws.for_each_cell(all, [&](int32_t r, int32_t c, const Cell& cell) { write_cell(ws, sh, r, c, cell); });
+
+    for (const Comment& cm : ws.comments()) {
+      lxw_comment_options o{};
+      o.visible = cm.visible ? LXW_COMMENT_DISPLAY_VISIBLE : LXW_COMMENT_DISPLAY_HIDDEN;
+      std::string author = cm.author;
+      if (!author.empty()) o.author = const_cast<char*>(author.c_str());
+      check(worksheet_write_comment_opt(sh, lxw_row_t(cm.cell.row), lxw_col_t(cm.cell.column), cm.note.c_str(), &o),
+            "the comment in " + at(ws, cm.cell.row, cm.cell.column));
+    }
+  }
+
+  void write_cell(Worksheet& ws, lxw_worksheet* sh, int32_t r, int32_t c, const Cell& cell) {
+    lxw_row_t row = lxw_row_t(r);
+    lxw_col_t col = lxw_col_t(c);
+    lxw_format* fmt = format_for(cell.style);
+    const CellValue& v = cell.value;
+    const std::string where = at(ws, r, c);
+    if (cell.kind == FormulaKind::ArrayMember) {
+      // The array's formula is written with its first cell; the others hold its values.
+      write_value(sh, row, col, v, fmt, where);
+      return;
+    }
+    if (cell.formula) {
+      std::string text = ws.formula(r, c);
+      if (cell.kind == FormulaKind::ArrayAnchor) {
+        const Area& a = cell.array_area;
+        check(worksheet_write_array_formula_num(sh, row, col, lxw_row_t(a.last_row), lxw_col_t(a.last_column),
+                                                ("{" + text + "}").c_str(), fmt, v.is_numeric() ? serial_for_file(v) : 0),
+              "the array formula in " + where);
+        return;
+      }
+      switch (v.type()) {
+        case CellType::String:
+          check(worksheet_write_formula_str(sh, row, col, text.c_str(), fmt, v.as_string().c_str()), "the formula in " + where);
+          break;
+        case CellType::Bool:
+          check(worksheet_write_formula_str(sh, row, col, text.c_str(), fmt, v.as_bool() ? "TRUE" : "FALSE"),
+                "the formula in " + where);
+          break;
+        case CellType::Error:
+          check(worksheet_write_formula_str(sh, row, col, text.c_str(), fmt, error_text(v.as_error())), "the formula in " + where);
+          break;
+        default:
+          check(worksheet_write_formula_num(sh, row, col, text.c_str(), fmt, v.is_numeric() ? serial_for_file(v) : 0),
+                "the formula in " + where);
+      }
+      return;
+    }
+    if (v.is_empty() && linked_.count({ws.id(), {r, c}})) return;  // the link's text stays
+    write_value(sh, row, col, v, fmt, where);
+  }
+
+  void write_value(lxw_worksheet* sh, lxw_row_t row, lxw_col_t col, const CellValue& v, lxw_format* fmt, const std::string& where) {
+    switch (v.type()) {
+      case CellType::Empty:
+        if (fmt) check(worksheet_write_blank(sh, row, col, fmt), where);
+        break;
+      case CellType::Bool: check(worksheet_write_boolean(sh, row, col, v.as_bool(), fmt), where); break;
+      case CellType::Int:
+      case CellType::Double:
+      case CellType::DateTime: check(worksheet_write_number(sh, row, col, serial_for_file(v), fmt), where); break;
+      case CellType::String:
+        if (v.as_string().empty()) {
+          // The writer takes "" for a blank cell.
+          if (fmt) check(worksheet_write_blank(sh, row, col, fmt), where);
+          break;
+        }
+        check(worksheet_write_string(sh, row, col, v.as_string().c_str(), fmt), where);
+        break;
+      case CellType::Error: {
+        // The writer has no error cells: an error value is written as the formula of that error.
+        const char* e = error_text(v.as_error());
+        check(worksheet_write_formula_str(sh, row, col, e, fmt, e), where);
+        break;
+      }
+    }
+  }
+
+  void write_names() {
+    for (size_t i = 0; i < wb_.name_count(); ++i) {
+      const DefinedName& n = wb_.name(i);
+      std::string name = n.name;
+      if (n.scope_sheet_id >= 0) {
+        Worksheet* s = wb_.sheet_by_id(n.scope_sheet_id);
+        if (!s) continue;
+        name = formula::quote_sheet_name(s->name()) + "!" + name;
+      }
+      std::string refers = wb_.refers_to(i);
+      lxw_error e = workbook_define_name(book_, name.c_str(), refers.c_str());
+      if (e != LXW_NO_ERROR) fail(ErrorKind::IO, "save", shown_, "the name \"" + n.name + "\" was refused by the XLSX writer");
+    }
+  }
+
+  Workbook& wb_;
+  std::string shown_;
+  lxw_workbook* book_ = nullptr;
+  std::map<uint32_t, lxw_format*> formats_;
+  std::set<std::pair<int, std::pair<int32_t, int32_t>>> linked_;
+  Font default_font_;
+};
+
+}  // namespace
+
+void write_xlsx(Workbook& wb, const std::string& path, const std::string& shown) {
+  Writer w(wb, path, shown);
+  w.write();
+}
+
+}  // namespace engine::files

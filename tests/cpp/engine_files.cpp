@@ -1,0 +1,534 @@
+// Files: XLSX round trips of everything the model keeps, CSV and text with their quoting and
+// encodings, streams, format detection, and bad input.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <zip.h>
+
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+
+#include "engine/files.h"
+#include "engine_sample.h"
+#include "temp_tree.h"
+
+using namespace engine;
+
+namespace {
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void spit(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+std::vector<std::string> folder_entries(const std::string& folder) {
+  std::vector<std::string> out;
+  DIR* d = opendir(folder.c_str());
+  while (dirent* e = d ? readdir(d) : nullptr)
+    if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) out.push_back(e->d_name);
+  if (d) closedir(d);
+  return out;
+}
+
+// The error a call throws; fails the test when it throws none.
+template <class F>
+EngineError error_of(F&& f) {
+  try {
+    f();
+  } catch (const EngineError& e) {
+    return e;
+  }
+  ADD_FAILURE() << "no EngineError";
+  return EngineError(ErrorKind::InvalidOperation, "none");
+}
+
+CellValue value(Worksheet& ws, const char* name) {
+  CellPos p = parse_cell_name(name);
+  return ws.value(p.row, p.column);
+}
+
+const Style& style(Worksheet& ws, const char* name) {
+  CellPos p = parse_cell_name(name);
+  return ws.style(p.row, p.column);
+}
+
+// What a cell shows of its style (files spell colours as ARGB and name the default font's scheme).
+void expect_same_look(const Style& a, const Style& b, const char* what) {
+  EXPECT_EQ(a.font.name, b.font.name) << what;
+  EXPECT_EQ(a.font.size, b.font.size) << what;
+  EXPECT_EQ(a.font.bold, b.font.bold) << what;
+  EXPECT_EQ(a.font.italic, b.font.italic) << what;
+  EXPECT_EQ(a.font.underline, b.font.underline) << what;
+  EXPECT_EQ(a.font.is_strikeout(), b.font.is_strikeout()) << what;
+  EXPECT_EQ(a.font.color.to_argb(), b.font.color.to_argb()) << what;
+  EXPECT_EQ(a.fill.pattern, b.fill.pattern) << what;
+  if (a.fill.pattern != FillPattern::None) {
+    EXPECT_EQ(a.fill.foreground.to_argb(), b.fill.foreground.to_argb()) << what;
+  }
+  for (size_t i = 0; i < kCellBorderSides; ++i) {
+    EXPECT_EQ(a.borders.sides[i].style, b.borders.sides[i].style) << what << " side " << i;
+    if (a.borders.sides[i].is_set()) {
+      EXPECT_EQ(a.borders.sides[i].color.to_argb(), b.borders.sides[i].color.to_argb()) << what << " side " << i;
+    }
+  }
+  EXPECT_EQ(a.alignment, b.alignment) << what;
+  EXPECT_EQ(a.format_code(), b.format_code()) << what;
+  EXPECT_EQ(a.locked, b.locked) << what;
+  EXPECT_EQ(a.formula_hidden, b.formula_hidden) << what;
+}
+
+class MemorySink : public ByteSink {
+ public:
+  void write(const char* data, size_t size) override { bytes.append(data, size); }
+  std::string bytes;
+};
+
+// Hands out its bytes a few at a time, as a slow stream does.
+class ChunkSource : public ByteSource {
+ public:
+  explicit ChunkSource(std::string b, size_t chunk = 7) : bytes_(std::move(b)), chunk_(chunk) {}
+  size_t read(char* buffer, size_t size) override {
+    size_t n = std::min({size, chunk_, bytes_.size() - at_});
+    std::memcpy(buffer, bytes_.data() + at_, n);
+    at_ += n;
+    return n;
+  }
+
+ private:
+  std::string bytes_;
+  size_t chunk_;
+  size_t at_ = 0;
+};
+
+std::string csv_of(Workbook& wb, TextOptions o = {}) {
+  MemorySink sink;
+  SaveOptions so;
+  so.format = FileFormat::Csv;
+  so.text = o;
+  save_workbook(wb, sink, so);
+  return sink.bytes;
+}
+
+std::unique_ptr<Workbook> open_text(const std::string& bytes, TextOptions o = {}, FileFormat f = FileFormat::Unknown) {
+  LoadOptions lo;
+  lo.format = f;
+  lo.text = o;
+  return open_workbook_from_memory(bytes, lo);
+}
+
+}  // namespace
+
+TEST(EngineFiles, XlsxRoundTripKeepsWhatTheModelHolds) {
+  TempTree tmp;
+  Workbook original;
+  build_sample(original);
+  const std::string path = tmp.root() + "/sample.xlsx";
+  save_workbook(original, path);
+  ASSERT_EQ(detect_file_format(path), FileFormat::Xlsx);
+
+  std::vector<std::string> warnings;
+  LoadOptions lo;
+  lo.warnings = &warnings;
+  auto wb = open_workbook(path, lo);
+  EXPECT_TRUE(warnings.empty()) << warnings.front();
+  ASSERT_EQ(wb->sheet_count(), 3u);
+  EXPECT_EQ(wb->sheet(0).name(), "Data");
+  EXPECT_EQ(wb->sheet(1).name(), "Second");
+  EXPECT_EQ(wb->sheet(2).name(), "Hidden");
+  EXPECT_EQ(wb->sheet(2).visibility(), SheetVisibility::Hidden);
+  EXPECT_EQ(wb->active_sheet_index(), 0u);
+
+  // Every stored value and formula comes back with its type.
+  for (size_t i = 0; i < original.sheet_count(); ++i) {
+    Worksheet& a = original.sheet(i);
+    Worksheet& b = wb->sheet(i);
+    a.for_each_cell(Area{0, 0, kMaxRow, kMaxColumn}, [&](int32_t r, int32_t c, const Cell&) {
+      std::string where = a.name() + "!" + cell_name(r, c);
+      CellValue va = a.value(r, c);
+      if (va.is_empty()) return;
+      EXPECT_EQ(b.value(r, c), va) << where;
+      EXPECT_EQ(b.formula(r, c), a.formula(r, c)) << where;
+      EXPECT_EQ(b.string_value(r, c), a.string_value(r, c)) << where;
+    });
+  }
+  Worksheet& ws = wb->sheet(0);
+  EXPECT_EQ(value(ws, "A3").as_string(), "Caf\xC3\xA9 \xE2\x82\xAC");
+  EXPECT_EQ(value(ws, "D2").type(), CellType::DateTime);
+  EXPECT_EQ(value(ws, "E2"), CellValue::error(ErrorValue::NA));
+  EXPECT_EQ(value(ws, "E4"), CellValue::boolean(true));
+  EXPECT_EQ(value(ws, "F4"), CellValue::error(ErrorValue::Div0));
+
+  Worksheet& os = original.sheet(0);
+  for (const char* cell : {"A1", "B1", "C1", "C2", "D2", "B3"}) expect_same_look(style(ws, cell), style(os, cell), cell);
+
+  ASSERT_EQ(ws.merged_areas().size(), 1u);
+  EXPECT_EQ(area_name(ws.merged_areas()[0]), "A10:C11");
+  EXPECT_DOUBLE_EQ(ws.column_width(1), 20);
+  EXPECT_DOUBLE_EQ(ws.row_height(2), 30);
+  EXPECT_TRUE(ws.is_row_hidden(5));
+  EXPECT_TRUE(ws.is_column_hidden(6));
+  EXPECT_FALSE(ws.is_row_hidden(4));
+
+  ASSERT_EQ(wb->name_count(), 2u);
+  long rate = wb->find_name("Rate");
+  ASSERT_GE(rate, 0);
+  EXPECT_EQ(wb->refers_to(size_t(rate)), "=Data!$C$2");
+  long local = wb->find_name("Local", 1);
+  ASSERT_GE(local, 0);
+  EXPECT_EQ(wb->refers_to(size_t(local)), "=Second!$B$2");
+
+  ASSERT_EQ(ws.hyperlinks().size(), 2u);
+  EXPECT_EQ(ws.hyperlinks()[0].address, "https://example.com/");
+  EXPECT_EQ(ws.hyperlinks()[0].screen_tip, "a tip");
+  EXPECT_EQ(ws.hyperlinks()[1].address, "Second!B2");
+  EXPECT_EQ(ws.hyperlinks()[1].link_type(), LinkType::CellReference);
+  EXPECT_EQ(ws.hyperlinks()[1].text_to_display, "To Second");
+  ASSERT_EQ(ws.comments().size(), 1u);
+  EXPECT_EQ(ws.comments()[0].author, "Ann");
+  EXPECT_EQ(ws.comments()[0].note, "Checked by Ann");
+
+  // Formulas still calculate after a change.
+  ws.set_value(1, 1, CellValue::integer(100));
+  EXPECT_EQ(value(ws, "B4"), CellValue::number(92.5));
+  EXPECT_EQ(wb->sheet(1).value(2, 1), CellValue::number(103.25));
+}
+
+TEST(EngineFiles, XlsxKeepsThemeColoursRowAndColumnStylesAndMoreStyleParts) {
+  TempTree tmp;
+  Workbook wb;
+  Worksheet& ws = wb.sheet(0);
+  Style s = wb.create_style();
+  s.font.underline = Underline::Single;
+  s.font.strike = StrikeType::Single;
+  s.font.script = ScriptType::Subscript;
+  s.set_pattern(FillPattern::ThinDiagonalCrosshatch, Color::rgb(0xFF00B050), Color::rgb(0xFF7030A0));
+  s.borders[BorderSide::DiagonalUp] = {LineStyle::MediumDashed, Color::rgb(0xFF112233)};
+  s.borders[BorderSide::Top] = {LineStyle::Hair, Color::theme_color(ThemeColorType::Accent1, -0.25)};
+  s.alignment.horizontal = TextAlignment::Right;
+  s.alignment.vertical = TextAlignment::Center;
+  s.set_indent(2);
+  s.set_rotation(-30);
+  s.alignment.shrink_to_fit = true;
+  s.locked = false;
+  s.formula_hidden = true;
+  s.set_number(4);
+  ws.set_value(0, 0, CellValue::number(1234.5));
+  ws.set_style(0, 0, s);
+  Style vertical = wb.create_style();
+  vertical.set_rotation(kVerticalText);
+  ws.set_style(1, 0, vertical);
+  Style row_style = wb.create_style();
+  row_style.font.italic = true;
+  ws.set_row_style(4, row_style);
+  Style col_style = wb.create_style();
+  col_style.set_number(14);
+  ws.set_column_style(3, col_style);
+  const std::string path = tmp.root() + "/styles.xlsx";
+  save_workbook(wb, path);
+
+  auto back = open_workbook(path);
+  Worksheet& bs = back->sheet(0);
+  expect_same_look(bs.style(0, 0), s, "A1");
+  expect_same_look(bs.style(1, 0), vertical, "A2");
+  EXPECT_EQ(bs.string_value(0, 0), "1,234.50");
+  EXPECT_TRUE(bs.style(4, 7).font.italic);        // the row's style
+  EXPECT_TRUE(bs.style(300, 3).is_date_time());  // the column's style
+  EXPECT_FALSE(bs.style(3, 2).font.italic);
+}
+
+TEST(EngineFiles, Date1904WorkbooksKeepTheirDates) {
+  TempTree tmp;
+  Workbook wb;
+  wb.set_date_system(DateSystem::D1904);
+  DateTimeParts p;
+  p.year = 2024, p.month = 3, p.day = 1;
+  wb.sheet(0).set_value(0, 0, CellValue::date_time(serial_from_parts(p, DateSystem::D1904)));
+  save_workbook(wb, tmp.root() + "/d.xlsx");
+  auto back = open_workbook(tmp.root() + "/d.xlsx");
+  DateTimeParts q;
+  ASSERT_TRUE(parts_from_serial(back->sheet(0).value(0, 0).as_double(), back->date_system(), q));
+  EXPECT_EQ(q.year, 2024);
+  EXPECT_EQ(q.month, 3);
+  EXPECT_EQ(q.day, 1);
+}
+
+TEST(EngineFiles, StreamsSaveAndOpenAndTheirFailuresAreReported) {
+  Workbook wb;
+  build_sample(wb);
+  MemorySink sink;
+  save_workbook(wb, sink);  // XLSX by default
+  ASSERT_GT(sink.bytes.size(), 100u);
+  EXPECT_EQ(sink.bytes.substr(0, 2), "PK");
+  EXPECT_EQ(detect_format(sink.bytes), FileFormat::Xlsx);
+  ChunkSource source(sink.bytes);
+  auto back = open_workbook(source);
+  EXPECT_EQ(back->sheet(0).value(1, 1), CellValue::integer(42));
+
+  // Loading into an existing workbook replaces its content.
+  Workbook target;
+  auto old_sheet = target.sheet_ptr(0);
+  ChunkSource again(sink.bytes, 4096);
+  load_workbook(target, again);
+  EXPECT_EQ(target.sheet_count(), 3u);
+  EXPECT_EQ(target.sheet(1).value(1, 1), CellValue::number(3.25));
+  EXPECT_FALSE(old_sheet->is_attached());
+
+  struct FailingSink : ByteSink {
+    void write(const char*, size_t) override { throw std::runtime_error("disk full"); }
+  } failing_sink;
+  EngineError e = error_of([&] { save_workbook(wb, failing_sink); });
+  EXPECT_EQ(e.kind(), ErrorKind::IO);
+  EXPECT_NE(std::string(e.what()).find("disk full"), std::string::npos) << e.what();
+
+  struct FailingSource : ByteSource {
+    size_t read(char*, size_t) override { throw std::runtime_error("connection reset"); }
+  } failing_source;
+  e = error_of([&] { open_workbook(failing_source); });
+  EXPECT_EQ(e.kind(), ErrorKind::IO);
+  EXPECT_NE(std::string(e.what()).find("the stream"), std::string::npos) << e.what();
+}
+
+TEST(EngineFiles, CsvWritesWhatCellsShowWithQuotingWhereNeeded) {
+  Workbook wb;
+  Worksheet& ws = wb.sheet(0);
+  ws.set_value(0, 0, CellValue::string("plain"));
+  ws.set_value(0, 1, CellValue::string("a,b"));
+  ws.set_value(0, 2, CellValue::string("say \"hi\""));
+  ws.set_value(0, 3, CellValue::string("two\nlines"));
+  ws.set_value(0, 4, CellValue::string(" padded"));
+  ws.set_value(1, 0, CellValue::number(0.25));
+  ws.set_number_format(1, 0, "0%");
+  ws.set_value(1, 2, CellValue::integer(7));
+  ws.set_formula(1, 3, "=C2*2");
+  ws.set_value(2, 1, CellValue::boolean(false));
+  EXPECT_EQ(csv_of(wb), "plain,\"a,b\",\"say \"\"hi\"\"\",\"two\nlines\",\" padded\"\r\n25%,,7,14,\r\n,FALSE,,,\r\n");
+
+  TextOptions raw;
+  raw.displayed_text = false;
+  raw.quote_mode = QuoteMode::Always;
+  raw.separator = ";";
+  const std::string quoted = "\"plain\";\"a,b\";\"say \"\"hi\"\"\";\"two\nlines\";\" padded\"\r\n\"0.25\";;\"7\";\"14\";\r\n";
+  EXPECT_EQ(csv_of(wb, raw).substr(0, quoted.size()), quoted);
+  TextOptions never;
+  never.quote_mode = QuoteMode::Never;
+  EXPECT_EQ(csv_of(wb, never).substr(0, 20), "plain,a,b,say \"hi\",t");
+
+  Workbook empty;
+  EXPECT_EQ(csv_of(empty), "");
+}
+
+TEST(EngineFiles, CsvReadsFieldsAsASpreadsheetDoes) {
+  std::string text =
+      "name,count,price,when,ok,share,code,note\r\n"
+      "\"Smith, J\",12,3.5,2024-03-01,TRUE,50%,00012345678901234567,\"said \"\"yes\"\"\nthen left\"\r\n"
+      "\n"
+      "last,-4,1e3,13:30,false,,#N/A,\n";
+  auto wb = open_text(text);
+  Worksheet& ws = wb->sheet(0);
+  EXPECT_EQ(ws.name(), "Sheet1");
+  EXPECT_EQ(value(ws, "A2"), CellValue::string("Smith, J"));
+  EXPECT_EQ(value(ws, "B2"), CellValue::integer(12));
+  EXPECT_EQ(value(ws, "C2"), CellValue::number(3.5));
+  EXPECT_EQ(value(ws, "D2").type(), CellType::DateTime);
+  EXPECT_EQ(ws.string_value(1, 3), "3/1/2024");
+  EXPECT_EQ(value(ws, "E2"), CellValue::boolean(true));
+  EXPECT_EQ(value(ws, "F2"), CellValue::number(0.5));
+  EXPECT_EQ(ws.string_value(1, 5), "50%");
+  EXPECT_EQ(value(ws, "G2"), CellValue::string("00012345678901234567"));  // more digits than a number keeps
+  EXPECT_EQ(value(ws, "H2"), CellValue::string("said \"yes\"\nthen left"));
+  EXPECT_TRUE(value(ws, "A3").is_empty());  // the empty line
+  EXPECT_EQ(value(ws, "B4"), CellValue::integer(-4));
+  EXPECT_EQ(value(ws, "C4"), CellValue::number(1000));
+  EXPECT_EQ(ws.string_value(3, 3), "13:30:00");
+  EXPECT_EQ(value(ws, "E4"), CellValue::boolean(false));
+  EXPECT_EQ(value(ws, "G4"), CellValue::error(ErrorValue::NA));
+  Area used;
+  ASSERT_TRUE(ws.used_area(used));
+  EXPECT_EQ(area_name(used), "A1:H4");
+
+  TextOptions plain;
+  plain.convert_values = false;
+  EXPECT_EQ(open_text(text, plain)->sheet(0).value(1, 1), CellValue::string("12"));
+  TextOptions formulas;
+  formulas.formulas = true;
+  auto f = open_text("1,2,=A1+B1\n", formulas);
+  EXPECT_EQ(f->sheet(0).value(0, 2), CellValue::number(3));
+  EXPECT_EQ(f->sheet(0).formula(0, 2), "=A1+B1");
+
+  // Separators: tabs are told from the content, others are given.
+  auto tabs = open_text("a\tb,c\t1\n");
+  EXPECT_EQ(tabs->sheet(0).value(0, 1), CellValue::string("b,c"));
+  TextOptions semi;
+  semi.separator = ";";
+  EXPECT_EQ(open_text("1;2,5\n", semi)->sheet(0).value(0, 1), CellValue::string("2,5"));
+
+  EngineError e = error_of([&] { open_text("a,\"never closed\n"); });
+  EXPECT_EQ(e.kind(), ErrorKind::FileFormat);
+  EXPECT_NE(std::string(e.what()).find("line 1"), std::string::npos) << e.what();
+}
+
+TEST(EngineFiles, TextEncodingsRoundTrip) {
+  const std::string word = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xF0\x9F\x98\x80";  // "Grüße € 😀"
+  struct Row {
+    TextEncoding encoding;
+    const char* prefix;
+  } rows[] = {
+      {TextEncoding::Utf8, "Gr"},
+      {TextEncoding::Utf8Bom, "\xEF\xBB\xBF"},
+      {TextEncoding::Utf16LE, "\xFF\xFE"},
+      {TextEncoding::Utf16BE, "\xFE\xFF"},
+  };
+  for (const Row& r : rows) {
+    Workbook wb;
+    wb.sheet(0).set_value(0, 0, CellValue::string(word));
+    wb.sheet(0).set_value(0, 1, CellValue::integer(5));
+    TextOptions o;
+    o.encoding = r.encoding;
+    std::string bytes = csv_of(wb, o);
+    EXPECT_EQ(bytes.substr(0, std::strlen(r.prefix)), r.prefix) << int(r.encoding);
+    // Read back with the encoding told from the byte order mark (or the UTF-8 text).
+    auto back = open_text(bytes, {}, FileFormat::Csv);
+    EXPECT_EQ(back->sheet(0).value(0, 0), CellValue::string(word)) << int(r.encoding);
+    EXPECT_EQ(back->sheet(0).value(0, 1), CellValue::integer(5)) << int(r.encoding);
+  }
+  // Latin-1: told from bytes that are no UTF-8, or given.
+  auto latin = open_text("caf\xE9,na\xEFve\n");
+  EXPECT_EQ(latin->sheet(0).value(0, 0), CellValue::string("caf\xC3\xA9"));
+  Workbook wb;
+  wb.sheet(0).set_value(0, 0, CellValue::string("caf\xC3\xA9 \xE2\x82\xAC"));
+  TextOptions latin1;
+  latin1.encoding = TextEncoding::Latin1;
+  EXPECT_EQ(csv_of(wb, latin1), "caf\xE9 ?\r\n");  // no euro sign in Latin-1
+  TextOptions utf8;
+  utf8.encoding = TextEncoding::Utf8;
+  EXPECT_EQ(error_of([&] { open_text("caf\xE9\n", utf8); }).kind(), ErrorKind::FileFormat);
+}
+
+TEST(EngineFiles, SavingByPathPicksTheFormatAndNamesTheTextSheetAfterTheFile) {
+  TempTree tmp;
+  Workbook wb;
+  wb.sheet(0).set_value(0, 0, CellValue::string("a b"));
+  wb.sheet(0).set_value(0, 1, CellValue::number(1.5));
+  save_workbook(wb, tmp.root() + "/out.csv");
+  EXPECT_EQ(slurp(tmp.root() + "/out.csv"), "a b,1.5\r\n");
+  save_workbook(wb, tmp.root() + "/out.tsv");
+  EXPECT_EQ(slurp(tmp.root() + "/out.tsv"), "a b\t1.5\r\n");
+  save_workbook(wb, tmp.root() + "/out.data");  // no known extension: XLSX
+  EXPECT_EQ(detect_file_format(tmp.root() + "/out.data"), FileFormat::Xlsx);
+  auto csv = open_workbook(tmp.root() + "/out.csv");
+  EXPECT_EQ(csv->sheet(0).name(), "out");
+  EXPECT_EQ(csv->sheet(0).value(0, 1), CellValue::number(1.5));
+  struct stat st;
+  ASSERT_EQ(::stat((tmp.root() + "/out.csv").c_str(), &st), 0);
+  EXPECT_NE(st.st_mode & 0044, 0u) << "a saved file is readable like any new file";
+  for (const std::string& e : folder_entries(tmp.root())) EXPECT_EQ(e.find(".tmp-"), std::string::npos) << e;
+}
+
+TEST(EngineFiles, FormatsAreToldFromTheContent) {
+  Workbook wb;
+  MemorySink xlsx;
+  save_workbook(wb, xlsx);
+  struct Row {
+    std::string bytes;
+    FileFormat format;
+  } rows[] = {
+      {xlsx.bytes, FileFormat::Xlsx},
+      {xlsx.bytes.substr(0, xlsx.bytes.size() / 2), FileFormat::Xlsx},  // damaged, still a workbook to report
+      {"a,b\n1,2\n", FileFormat::Csv},
+      {"a\tb\n1\t2\n", FileFormat::TabDelimited},
+      {"\xFF\xFE" "a\0,\0b\0", FileFormat::Csv},
+      {std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(100, '\0'), FileFormat::Xls},
+      {"%PDF-1.7\n", FileFormat::Pdf},
+      {"<!DOCTYPE html><html></html>", FileFormat::Html},
+      {std::string("\x01\x02\x00\x03binary", 10), FileFormat::Unknown},
+  };
+  for (const Row& r : rows) EXPECT_EQ(detect_format(r.bytes), r.format) << r.bytes.substr(0, 8);
+  EXPECT_EQ(format_from_extension("/a/b/Report.XLSX"), FileFormat::Xlsx);
+  EXPECT_EQ(format_from_extension("/a.b/c"), FileFormat::Unknown);
+}
+
+TEST(EngineFiles, BadInputIsReportedNamingTheFileAndTheProblem) {
+  TempTree tmp;
+  Workbook sample;
+  build_sample(sample);
+  MemorySink good;
+  save_workbook(sample, good);
+
+  // A zip package that is no workbook.
+  std::string other_zip;
+  {
+    zip_error_t err;
+    zip_error_init(&err);
+    zip_source_t* src = zip_source_buffer_create(nullptr, 0, 0, &err);
+    zip_t* za = zip_open_from_source(src, ZIP_TRUNCATE, &err);
+    zip_source_keep(src);
+    static const char text[] = "hello";
+    zip_file_add(za, "readme.txt", zip_source_buffer(za, text, 5, 0), 0);
+    zip_close(za);
+    zip_source_open(src);
+    char buf[4096];
+    zip_int64_t n;
+    while ((n = zip_source_read(src, buf, sizeof buf)) > 0) other_zip.append(buf, size_t(n));
+    zip_source_close(src);
+    zip_source_free(src);
+  }
+  std::string corrupted = good.bytes;
+  for (size_t i = corrupted.size() / 3; i < corrupted.size() / 3 + 200; ++i) corrupted[i] = char(corrupted[i] ^ 0x5A);
+
+  struct Row {
+    const char* file;
+    std::string bytes;
+    ErrorKind kind;
+    const char* says;
+  } rows[] = {
+      {"truncated.xlsx", good.bytes.substr(0, good.bytes.size() / 2), ErrorKind::FileFormat, "damaged"},
+      {"corrupted.xlsx", corrupted, ErrorKind::FileFormat, "damaged"},
+      {"random.bin", std::string("\x00\x01\x02\x03\xFF\xFE\x00junk", 11), ErrorKind::FileFormat, "not a spreadsheet"},
+      {"other.zip", other_zip, ErrorKind::FileFormat, "not a spreadsheet"},
+      {"old.xls", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(512, '\0'), ErrorKind::FileFormat,
+       "does not open"},
+      {"report.pdf", "%PDF-1.4\n", ErrorKind::FileFormat, "PDF"},
+  };
+  for (const Row& r : rows) {
+    std::string path = tmp.root() + "/" + r.file;
+    spit(path, r.bytes);
+    EngineError e = error_of([&] { open_workbook(path); });
+    EXPECT_EQ(e.kind(), r.kind) << r.file << ": " << e.what();
+    EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find(r.says), std::string::npos) << e.what();
+    EXPECT_EQ(std::string(e.clr_type()), "Orvane.Tabrix.TabrixException");
+  }
+
+  EngineError missing = error_of([&] { open_workbook(tmp.root() + "/nothing.xlsx"); });
+  EXPECT_EQ(missing.kind(), ErrorKind::FileNotFound);
+  EXPECT_NE(std::string(missing.what()).find("nothing.xlsx\": the file does not exist"), std::string::npos) << missing.what();
+  EXPECT_EQ(std::string(missing.clr_type()), "System.IO.FileNotFoundException");
+  EXPECT_EQ(error_of([&] { open_workbook(tmp.root() + "/no/such/folder/x.xlsx"); }).kind(), ErrorKind::DirectoryNotFound);
+  EXPECT_EQ(error_of([&] { open_workbook(tmp.root()); }).kind(), ErrorKind::IO);
+
+  EngineError nofolder = error_of([&] { save_workbook(sample, tmp.root() + "/no/such/out.xlsx"); });
+  EXPECT_EQ(nofolder.kind(), ErrorKind::DirectoryNotFound);
+  EXPECT_NE(std::string(nofolder.what()).find("does not exist"), std::string::npos) << nofolder.what();
+  EXPECT_EQ(error_of([&] { save_workbook(sample, tmp.root()); }).kind(), ErrorKind::IO);
+  SaveOptions pdf;
+  pdf.format = FileFormat::Pdf;
+  EXPECT_EQ(error_of([&] { save_workbook(sample, tmp.root() + "/x.pdf", pdf); }).kind(), ErrorKind::FileFormat);
+}
+
+TEST(EngineFiles, AFailedSaveLeavesTheTargetAsItWas) {
+  TempTree tmp;
+  const std::string target = tmp.root() + "/keep.xlsx";
+  spit(target, "the old file");
+  Workbook wb;
+  wb.sheet(0).set_value(0, 0, CellValue::string(std::string(40000, 'x')));  // more than a file's cell holds
+  EngineError e = error_of([&] { save_workbook(wb, target); });
+  EXPECT_EQ(e.kind(), ErrorKind::IO);
+  EXPECT_NE(std::string(e.what()).find("A1"), std::string::npos) << e.what();
+  EXPECT_EQ(slurp(target), "the old file");
+  EXPECT_EQ(folder_entries(tmp.root()), std::vector<std::string>{"keep.xlsx"});
+}

@@ -1,0 +1,132 @@
+// A helper of the file tests: writes the sample workbook to a path, or opens a workbook and prints
+// what it holds as tab-separated records, for other programs to check.
+//
+//   engine_xlsx_tool write PATH     the sample workbook (format by extension)
+//   engine_xlsx_tool read PATH      records: sheet, cell, style, merge, width, height, hidden, name,
+//                                   link, comment (one per line, fields separated by tabs)
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "engine/files.h"
+#include "engine_sample.h"
+
+using namespace engine;
+
+namespace {
+
+std::string escape(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '\t') out += "\\t";
+    else if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else if (c == '\\') out += "\\\\";
+    else out += c;
+  }
+  return out;
+}
+
+const char* type_name(CellType t) {
+  switch (t) {
+    case CellType::Empty: return "empty";
+    case CellType::Bool: return "bool";
+    case CellType::Int: return "int";
+    case CellType::Double: return "double";
+    case CellType::String: return "string";
+    case CellType::DateTime: return "datetime";
+    case CellType::Error: return "error";
+  }
+  return "?";
+}
+
+std::string value_text(const CellValue& v) {
+  char buf[64];
+  switch (v.type()) {
+    case CellType::Empty: return "";
+    case CellType::Bool: return v.as_bool() ? "TRUE" : "FALSE";
+    case CellType::Int: return std::to_string(v.as_int());
+    case CellType::Double:
+    case CellType::DateTime: std::snprintf(buf, sizeof buf, "%.17g", v.as_double()); return buf;
+    case CellType::String: return escape(v.as_string());
+    case CellType::Error: return error_text(v.as_error());
+  }
+  return "";
+}
+
+std::string hex(uint32_t v) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%08X", v);
+  return buf;
+}
+
+void print(Workbook& wb) {
+  for (size_t i = 0; i < wb.sheet_count(); ++i) {
+    Worksheet& ws = wb.sheet(i);
+    const char* vis = ws.visibility() == SheetVisibility::Visible ? "visible"
+                      : ws.visibility() == SheetVisibility::Hidden ? "hidden" : "veryhidden";
+    std::cout << "sheet\t" << i << "\t" << escape(ws.name()) << "\t" << vis << (wb.active_sheet_index() == i ? "\tactive" : "")
+              << "\n";
+  }
+  for (size_t i = 0; i < wb.sheet_count(); ++i) {
+    Worksheet& ws = wb.sheet(i);
+    const std::string sheet = escape(ws.name());
+    ws.for_each_cell(Area{0, 0, kMaxRow, kMaxColumn}, [&](int32_t r, int32_t c, const Cell& cell) {
+      CellValue v = ws.value(r, c);
+      if (!v.is_empty() || cell.formula)
+        std::cout << "cell\t" << sheet << "\t" << cell_name(r, c) << "\t" << type_name(v.type()) << "\t" << value_text(v) << "\t"
+                  << escape(ws.formula(r, c)) << "\n";
+      const Style& s = ws.style(r, c);
+      if (!s.same_format(wb.default_style()))
+        std::cout << "style\t" << sheet << "\t" << cell_name(r, c) << "\tfont=" << escape(s.font.name) << " size=" << s.font.size
+                  << " bold=" << s.font.bold << " italic=" << s.font.italic << " color=" << hex(s.font.color.to_argb())
+                  << " fill=" << int(s.fill.pattern) << ":" << hex(s.fill.foreground.to_argb())
+                  << " left=" << int(s.borders[BorderSide::Left].style) << " bottom=" << int(s.borders[BorderSide::Bottom].style)
+                  << " halign=" << int(s.alignment.horizontal) << " wrap=" << s.alignment.wrap_text
+                  << " format=" << escape(s.format_code()) << "\n";
+    });
+    for (const Area& m : ws.merged_areas()) std::cout << "merge\t" << sheet << "\t" << area_name(m) << "\n";
+    for (const auto& [c, info] : ws.column_infos()) {
+      if (info.width >= 0) std::cout << "width\t" << sheet << "\t" << column_name(c) << "\t" << info.width << "\n";
+      if (info.hidden) std::cout << "hidden\t" << sheet << "\tcolumn\t" << column_name(c) << "\n";
+    }
+    for (const auto& [r, info] : ws.row_infos()) {
+      if (info.height >= 0) std::cout << "height\t" << sheet << "\t" << r + 1 << "\t" << info.height << "\n";
+      if (info.hidden) std::cout << "hidden\t" << sheet << "\trow\t" << r + 1 << "\n";
+    }
+    for (const Hyperlink& l : ws.hyperlinks())
+      std::cout << "link\t" << sheet << "\t" << area_name(l.area) << "\t" << escape(l.address) << "\n";
+    for (const Comment& c : ws.comments())
+      std::cout << "comment\t" << sheet << "\t" << cell_name(c.cell.row, c.cell.column) << "\t" << escape(c.author) << "\t"
+                << escape(c.note) << "\n";
+  }
+  for (size_t i = 0; i < wb.name_count(); ++i)
+    std::cout << "name\t" << escape(wb.name(i).name) << "\t" << escape(wb.refers_to(i)) << "\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3 || (std::string(argv[1]) != "write" && std::string(argv[1]) != "read")) {
+    std::cerr << "usage: engine_xlsx_tool write|read PATH\n";
+    return 2;
+  }
+  try {
+    if (std::string(argv[1]) == "write") {
+      Workbook wb;
+      build_sample(wb);
+      save_workbook(wb, argv[2]);
+    } else {
+      std::vector<std::string> warnings;
+      LoadOptions options;
+      options.warnings = &warnings;
+      auto wb = open_workbook(argv[2], options);
+      print(*wb);
+      for (const std::string& w : warnings) std::cout << "warning\t" << escape(w) << "\n";
+    }
+  } catch (const EngineError& e) {
+    std::cerr << e.clr_type() << ": " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}

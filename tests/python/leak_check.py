@@ -1,0 +1,170 @@
+"""Growth of what a repeated operation leaves behind, for leak tests that read as tables of operations.
+
+An operation runs a short warm-up, then two windows of `rounds` calls each. Measures taken around each
+window:
+
+- `handles`: live handles of the stand-in runtime;
+- `objects`: objects the cyclic collector tracks (`gc.get_objects()` after a collection);
+- `refcount of ...`: `sys.getrefcount` of each object the operation reuses, and of None, True and False;
+- `python_blocks`: blocks held by the Python allocator (`sys.getallocatedblocks()`), which also counts
+  the objects the collector does not track (str, int, float, bytes);
+- `native_bytes`: bytes held on the C heap where the process can tell (the sanitizer runtime's count,
+  else glibc's): what the C++ side keeps, and Python objects too where the interpreter allocates them
+  with malloc (PYTHONMALLOC=malloc, as in the sanitizer build, where there are no Python blocks).
+
+A leak grows a measure in both windows, by at least one handle, object, reference or block (16 bytes)
+a round;
+a cache or free list that fills once grows it in one window only. So a measure counts as grown when
+it grew in both windows, by the smaller of the two, beyond its allowance: none for handles and
+reference counts (a drop is an extra release), a little for the rest.
+"""
+
+import ctypes
+import gc
+import sys
+
+from tests.python import clr_side
+
+ROUNDS = 300
+WARMUP = 200
+# Allowances per round of a window: a leak adds at least 1 (object, block, reference) or 16 bytes a round.
+OBJECTS_PER_ROUND = 0.05
+BLOCKS_PER_ROUND = 0.5
+BYTES_PER_ROUND = 8
+# Every operation may touch these; their counts also move with what caches and free lists keep, so
+# they get the collector's allowance.
+ALWAYS_WATCHED = (("None", None), ("True", True), ("False", False))
+
+
+def _native_counter():
+    """A function giving the bytes in use on the C heap, or None when the process cannot tell."""
+    process = ctypes.CDLL(None)
+    counter = getattr(process, "__sanitizer_get_current_allocated_bytes", None)
+    if counter is not None:
+        counter.restype = ctypes.c_size_t
+        counter.argtypes = []
+        return counter
+    mallinfo2 = getattr(process, "mallinfo2", None)
+    if mallinfo2 is None:
+        return None
+
+    class MallInfo2(ctypes.Structure):
+        _fields_ = [(name, ctypes.c_size_t) for name in
+                    ("arena", "ordblks", "smblks", "hblks", "hblkhd", "usmblks", "fsmblks", "uordblks",
+                     "fordblks", "keepcost")]
+
+    mallinfo2.restype = MallInfo2
+    mallinfo2.argtypes = []
+
+    def in_use():
+        info = mallinfo2()
+        return info.uordblks + info.hblkhd
+    return in_use
+
+
+_native = _native_counter()
+_python_blocks = sys.getallocatedblocks() > 0
+
+
+# With gc.freeze the objects that exist already are out of the collector's way, and a full collection
+# (which also empties the free lists) stays cheap. Without it (3.6), the young generations are
+# collected: automatic collections are off while an operation runs, so its garbage stays young.
+_FREEZE = hasattr(gc, "freeze")
+
+
+class Frozen(object):
+    """Freezes the objects that exist already while leak checks run, where the interpreter can."""
+
+    def __enter__(self):
+        gc.collect()
+        if _FREEZE:
+            gc.freeze()
+        return self
+
+    def __exit__(self, *exc_info):
+        if _FREEZE:
+            gc.unfreeze()
+        return False
+
+
+def _snapshot(watched):
+    gc.collect() if _FREEZE else gc.collect(1)
+    measures = [("handles", clr_side.clr_side().live_handles()), ("objects", len(gc.get_objects()))]
+    measures.extend(("refcount of " + name, sys.getrefcount(obj)) for name, obj in watched)
+    if _python_blocks:
+        measures.append(("python_blocks", sys.getallocatedblocks()))
+    if _native is not None:
+        measures.append(("native_bytes", _native()))
+    return measures
+
+
+def _window(operation, rounds, watched, previous):
+    for _ in range(rounds):
+        operation()
+    # `previous` stays alive while this snapshot is taken, as the one before it did for `previous`.
+    return _snapshot(watched)
+
+
+def growth(operation, watched=(), rounds=ROUNDS, warmup=WARMUP):
+    """{measure: growth} of `operation` over two windows of `rounds` calls after `warmup` calls: the
+    smaller growth of the two when both grew the same way, else 0. `watched` holds (name, object) pairs
+    whose reference counts are followed."""
+    watched = tuple(watched) + ALWAYS_WATCHED
+    enabled = gc.isenabled()
+    gc.disable()
+    try:
+        for _ in range(warmup):
+            operation()
+        balance = _snapshot(watched)
+        start = _snapshot(watched)
+        del balance
+        middle = _window(operation, rounds, watched, start)
+        end = _window(operation, rounds, watched, middle)
+    finally:
+        if enabled:
+            gc.enable()
+    result = {}
+    for (name, first), (_, second), (_, last) in zip(start, middle, end):
+        a, b = second - first, last - second
+        result[name] = min(a, b) if a > 0 and b > 0 else max(a, b) if a < 0 and b < 0 else 0
+    return result
+
+
+def excess(measured, rounds=ROUNDS):
+    """The measures of a growth() result beyond their allowance, as {measure: growth}."""
+    limits = {"objects": OBJECTS_PER_ROUND * rounds, "python_blocks": BLOCKS_PER_ROUND * rounds,
+              "native_bytes": BYTES_PER_ROUND * rounds}
+    for name, _ in ALWAYS_WATCHED:
+        limits["refcount of " + name] = OBJECTS_PER_ROUND * rounds
+    grown = {}
+    for name, value in measured.items():
+        limit = limits.get(name, 0)
+        if value > limit or (name.startswith("refcount") and value < -limit):
+            grown[name] = value
+    return grown
+
+
+class LeakCheckMixin(object):
+    """check_table(rows) for a TestCase: each row (name, operation[, watched[, rounds]]) runs as a subTest
+    that fails with every measure grown beyond its allowance."""
+
+    @classmethod
+    def setUpClass(cls):
+        super(LeakCheckMixin, cls).setUpClass()
+        cls._frozen = Frozen().__enter__()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls._frozen.__exit__(None, None, None)
+        super(LeakCheckMixin, cls).tearDownClass()
+
+    def check_table(self, rows):
+        for row in rows:
+            name, operation = row[0], row[1]
+            watched = row[2] if len(row) > 2 else ()
+            rounds = row[3] if len(row) > 3 else ROUNDS
+            with self.subTest(operation=name):
+                grown = excess(growth(operation, watched, rounds), rounds)
+                if grown:
+                    self.fail("%s: grew in each of two windows of %d rounds: %s" % (
+                        name, rounds, ", ".join("%s %+d" % item for item in sorted(grown.items()))))
