@@ -152,7 +152,7 @@ PyObject* enum_get_type(const EnumInfo& e, PyObject* self);
 // The class builder: one static-field descriptor per record, stored in the class dictionary.
 int install_static_fields(PyTypeObject* type, PyGetSetDef* records, size_t count);
 
-// The module pattern over the spec, with the pieces not linked into this build left out.
+// The module pattern over a module description, without the pieces this build does not link.
 PyObject* init_module(const PyShModuleSpec& spec);
 
 }  // namespace wrp

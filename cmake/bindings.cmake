@@ -1,6 +1,6 @@
 # The module side of every bound type, generated from the API description into the build tree
-# (codegen/gen_module.py) and compiled, with the shared runtime of api_runtime/, into the module of
-# every interpreter. Each interpreter gets one object library with its own precompiled header.
+# (codegen/gen_module.py): the generated sources are compiled once, for the stable ABI, and linked
+# with the runtime of api_runtime/ and the type objects, compiled per interpreter, into every module.
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(TABRIX_BINDINGS_GENERATED "${CMAKE_BINARY_DIR}/generated/bindings")

@@ -345,6 +345,9 @@ class Workbook {
   // The clock for TODAY and NOW, as a serial; the local time when not set.
   void set_clock(std::function<double()> clock);
 
+  // Calculates what changed since the last calculation (as reading a value does); nothing when
+  // the values are current or automatic calculation is off.
+  void ensure_calculated();
   // For loaders: the values the cells hold are the formulas' results (the cached results of a
   // file); nothing is calculated until something changes.
   void mark_calculated() { dirty_ = false; }
@@ -381,7 +384,6 @@ class Workbook {
   class SheetNameView;
 
   void mark_dirty() { dirty_ = true; }
-  void ensure_calculated();
   std::string unique_sheet_name(std::string_view base) const;
   void check_sheet_name_free(std::string_view name, const Worksheet* except) const;
   std::shared_ptr<Worksheet> make_sheet(std::string name);

@@ -1386,7 +1386,7 @@ class Builder {
       auto err = extras.errors.find(pos);
       if (err != extras.errors.end() && !err->second.second) v = CellValue::error(err->second.first);
       if (!v.is_empty()) ws.set_value(r, c, v);
-      if (style) ws.set_style_id(r, c, style);
+      ws.set_style_id(r, c, style);
     }
     for (const auto& [pos, text] : extras.inline_strings)
       if (!s.cells.count(pos)) ws.set_value(pos.first, pos.second, CellValue::string(text));

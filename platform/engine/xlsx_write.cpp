@@ -15,7 +15,7 @@ namespace {
 
 lxw_color_t rgb_of(const Color& c) {
   uint32_t v = c.to_argb() & 0xFFFFFF;
-  return v == 0 ? LXW_COLOR_BLACK : v;
+  return v == 0 ? lxw_color_t(LXW_COLOR_BLACK) : v;
 }
 
 uint8_t border_of(LineStyle s) {
@@ -106,14 +106,13 @@ class Writer {
     if (!book_) fail(ErrorKind::IO, "save", shown_, "the XLSX writer could not start");
   }
   ~Writer() {
-    if (book_) {
-      // Closing writes the file; after a failure it is removed by the caller.
-      workbook_close(book_);
-    }
+    // After a failure nothing more is written; the caller removes the partial file.
+    if (book_) lxw_workbook_free(book_);
   }
 
   void write() {
-    wb_.calculate();
+    // Results kept from a file stay as they are unless something changed.
+    wb_.ensure_calculated();
     default_font_ = wb_.default_style().font;
     for (size_t i = 0; i < wb_.sheet_count(); ++i) write_sheet(wb_.sheet(i), i);
     write_names();

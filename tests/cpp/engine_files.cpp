@@ -198,7 +198,7 @@ TEST(EngineFiles, XlsxRoundTripKeepsWhatTheModelHolds) {
   EXPECT_EQ(wb->sheet(1).value(2, 1), CellValue::number(103.25));
 }
 
-TEST(EngineFiles, XlsxKeepsThemeColoursRowAndColumnStylesAndMoreStyleParts) {
+TEST(EngineFiles, XlsxKeepsRowAndColumnStylesAndTheOtherStyleParts) {
   TempTree tmp;
   Workbook wb;
   Worksheet& ws = wb.sheet(0);

@@ -1,7 +1,7 @@
 """Growth of what a repeated operation leaves behind, for leak tests that read as tables of operations.
 
-An operation runs a short warm-up, then two windows of `rounds` calls each. Measures taken around each
-window:
+An operation runs a warm-up, then two windows of `rounds` calls each, with these measures taken around
+each window:
 
 - `handles`: live handles of the stand-in runtime;
 - `objects`: objects the cyclic collector tracks (`gc.get_objects()` after a collection);
@@ -12,11 +12,10 @@ window:
   else glibc's): what the C++ side keeps, and Python objects too where the interpreter allocates them
   with malloc (PYTHONMALLOC=malloc, as in the sanitizer build, where there are no Python blocks).
 
-A leak grows a measure in both windows, by at least one handle, object, reference or block (16 bytes)
-a round;
-a cache or free list that fills once grows it in one window only. So a measure counts as grown when
-it grew in both windows, by the smaller of the two, beyond its allowance: none for handles and
-reference counts (a drop is an extra release), a little for the rest.
+A leak grows a measure in every window, by at least one handle, object, reference or block (16 bytes)
+a round; a cache or a free list stops growing it once filled. So a measure counts as grown when it
+grew in both windows beyond its allowance (none for handles and reference counts, where a drop is an
+extra release too; a little for the rest), and still does in the windows measured again after them.
 """
 
 import ctypes
@@ -27,6 +26,7 @@ from tests.python import clr_side
 
 ROUNDS = 300
 WARMUP = 200
+ATTEMPTS = 3
 # Allowances per round of a window: a leak adds at least 1 (object, block, reference) or 16 bytes a round.
 OBJECTS_PER_ROUND = 0.05
 BLOCKS_PER_ROUND = 0.5
@@ -105,9 +105,30 @@ def _window(operation, rounds, watched, previous):
     return _snapshot(watched)
 
 
-def growth(operation, watched=(), rounds=ROUNDS, warmup=WARMUP):
+def _combined(first, second):
+    """Per measure, the smaller growth of two measurements that grew the same way, else 0."""
+    result = {}
+    for name in first:
+        a, b = first[name], second[name]
+        result[name] = min(a, b) if a > 0 and b > 0 else max(a, b) if a < 0 and b < 0 else 0
+    return result
+
+
+def _measure(operation, rounds, watched):
+    start_balance = _snapshot(watched)
+    start = _snapshot(watched)
+    del start_balance
+    middle = _window(operation, rounds, watched, start)
+    end = _window(operation, rounds, watched, middle)
+    return _combined({name: b - a for (name, a), (_, b) in zip(start, middle)},
+                     {name: b - a for (name, a), (_, b) in zip(middle, end)})
+
+
+def growth(operation, watched=(), rounds=ROUNDS, warmup=WARMUP, attempts=ATTEMPTS):
     """{measure: growth} of `operation` over two windows of `rounds` calls after `warmup` calls: the
-    smaller growth of the two when both grew the same way, else 0. `watched` holds (name, object) pairs
+    smaller growth of the two when both grew the same way, else 0. While a measure is beyond its
+    allowance the two windows are measured again, up to `attempts` times, and the smallest growth
+    stands: a leak grows in every window, what fills once stops. `watched` holds (name, object) pairs
     whose reference counts are followed."""
     watched = tuple(watched) + ALWAYS_WATCHED
     enabled = gc.isenabled()
@@ -115,18 +136,14 @@ def growth(operation, watched=(), rounds=ROUNDS, warmup=WARMUP):
     try:
         for _ in range(warmup):
             operation()
-        balance = _snapshot(watched)
-        start = _snapshot(watched)
-        del balance
-        middle = _window(operation, rounds, watched, start)
-        end = _window(operation, rounds, watched, middle)
+        result = _measure(operation, rounds, watched)
+        for _ in range(attempts - 1):
+            if not excess(result, rounds):
+                break
+            result = _combined(result, _measure(operation, rounds, watched))
     finally:
         if enabled:
             gc.enable()
-    result = {}
-    for (name, first), (_, second), (_, last) in zip(start, middle, end):
-        a, b = second - first, last - second
-        result[name] = min(a, b) if a > 0 and b > 0 else max(a, b) if a < 0 and b < 0 else 0
     return result
 
 
@@ -145,8 +162,8 @@ def excess(measured, rounds=ROUNDS):
 
 
 class LeakCheckMixin(object):
-    """check_table(rows) for a TestCase: each row (name, operation[, watched[, rounds]]) runs as a subTest
-    that fails with every measure grown beyond its allowance."""
+    """check_table(rows) for a TestCase: each row (name, operation[, watched]) runs as a subTest that
+    fails with every measure grown beyond its allowance."""
 
     @classmethod
     def setUpClass(cls):
@@ -162,9 +179,8 @@ class LeakCheckMixin(object):
         for row in rows:
             name, operation = row[0], row[1]
             watched = row[2] if len(row) > 2 else ()
-            rounds = row[3] if len(row) > 3 else ROUNDS
             with self.subTest(operation=name):
-                grown = excess(growth(operation, watched, rounds), rounds)
+                grown = excess(growth(operation, watched))
                 if grown:
-                    self.fail("%s: grew in each of two windows of %d rounds: %s" % (
-                        name, rounds, ", ".join("%s %+d" % item for item in sorted(grown.items()))))
+                    self.fail("%s: grew in every window of %d rounds: %s" % (
+                        name, ROUNDS, ", ".join("%s %+d" % item for item in sorted(grown.items()))))

@@ -8,6 +8,7 @@ subprocess. The tests skip when either is missing.
 import datetime
 import json
 import os
+import re
 import subprocess
 import tempfile
 import unittest
@@ -249,7 +250,8 @@ class EngineFilesReadByOpenpyxl(unittest.TestCase):
         base = datetime.datetime(1899, 12, 30)
         self.assertEqual(base + datetime.timedelta(seconds=round(float(serial) * 86400)), datetime.datetime(2024, 3, 1, 12, 30))
 
-        styles = {(r[1], r[2]): dict(f.split("=", 1) for f in r[3].split(" ")) for r in records if r[0] == "style"}
+        # "font=Arial size=14 ... format=yyyy-mm-dd h:mm": values run up to the next " key=".
+        styles = {(r[1], r[2]): dict(re.findall(r"(\w+)=(.*?)(?= \w+=|$)", r[3])) for r in records if r[0] == "style"}
         a1 = styles[("Numbers", "A1")]
         self.assertEqual((a1["font"], a1["size"], a1["bold"], a1["color"]), ("Arial", "14", "1", "FF112233"))
         self.assertEqual(styles[("Numbers", "B1")]["fill"], "10:FFAABBCC")  # solid
