@@ -374,8 +374,15 @@ void write_format(Workbook& wb, FileFormat f, const std::string& file, const Tex
 mode_t new_file_mode(const std::string& target) {
   struct stat st;
   if (::stat(target.c_str(), &st) == 0) return st.st_mode & 07777;
-  mode_t mask = ::umask(0);
-  ::umask(mask);
+  // The process's umask, read without changing it (setting it, even briefly, would affect files
+  // other threads create meanwhile).
+  mode_t mask = 022;
+  if (FILE* f = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, f))
+      if (std::strncmp(line, "Umask:", 6) == 0) mask = mode_t(std::strtoul(line + 6, nullptr, 8));
+    std::fclose(f);
+  }
   return 0666 & ~mask;
 }
 

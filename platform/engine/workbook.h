@@ -6,6 +6,7 @@
 // Workbook::calculate()).
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -406,7 +407,7 @@ class Workbook {
   std::function<double()> clock_;
   std::unique_ptr<SheetNameView> sheet_names_;
   StylePool styles_;
-  std::vector<Style> named_styles_;
+  std::deque<Style> named_styles_;  // references stay valid as styles are added
 };
 
 }  // namespace engine

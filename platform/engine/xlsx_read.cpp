@@ -241,8 +241,15 @@ std::string relative_targets(std::string_view content, const Package& pkg, bool&
   if (edits.empty()) return {};
   zip_error_t err;
   zip_error_init(&err);
-  zip_source_t* src = zip_source_buffer_create(content.data(), content.size(), 0, &err);
-  if (!src) throw std::runtime_error("the package cannot be opened for rewriting");
+  // libzip owns the bytes it rewrites (it frees the buffer it replaces).
+  void* bytes = std::malloc(content.size() ? content.size() : 1);
+  if (!bytes) throw std::bad_alloc();
+  std::memcpy(bytes, content.data(), content.size());
+  zip_source_t* src = zip_source_buffer_create(bytes, content.size(), 1, &err);
+  if (!src) {
+    std::free(bytes);
+    throw std::runtime_error("the package cannot be opened for rewriting");
+  }
   zip_t* za = zip_open_from_source(src, 0, &err);
   if (!za) {
     zip_source_free(src);
@@ -887,6 +894,7 @@ LineStyle line_of(ss::border_style_t s) {
 struct SheetExtras {
   std::map<std::pair<int32_t, int32_t>, std::string> inline_strings;
   std::map<std::pair<int32_t, int32_t>, std::pair<ErrorValue, bool>> errors;  // error, has a formula
+  std::map<std::pair<int32_t, int32_t>, bool> logical_results;               // of formula cells
   std::map<int32_t, std::pair<int, bool>> row_outline, column_outline;       // level, collapsed
   std::map<int32_t, size_t> row_xf, column_xf;                               // row and column styles
   struct Link {
@@ -971,6 +979,7 @@ class SheetScanner {
     if (n == "c" && in_cell_) {
       in_cell_ = false;
       if (cell_type_ == "inlineStr" && !cell_has_formula_) out_.inline_strings[{row_, col_}] = text_;
+      if (cell_type_ == "b" && cell_has_formula_ && !text_.empty()) out_.logical_results[{row_, col_}] = text_ != "0";
       if (cell_type_ == "e") {
         ErrorValue ev;
         if (parse_error_text(text_, ev)) out_.errors[{row_, col_}] = {ev, cell_has_formula_};
@@ -1214,9 +1223,11 @@ class Builder {
         if (auto st = pkg_.xml(rel.target)) styles_ = read_style_extras(*st);
   }
 
-  Color rgb_color(std::optional<uint32_t> v, const std::optional<Color>& extra) {
-    if (extra) return *extra;
-    return v ? Color::rgb(*v) : Color::automatic();
+  // liborcus gives colours as ARGB; the package tells theme and indexed colours apart.
+  static Color rgb_color(std::optional<uint32_t> v, const std::optional<Color>& extra) {
+    if (extra && (extra->kind == ColorKind::Theme || extra->kind == ColorKind::Indexed)) return *extra;
+    if (v) return Color::rgb(*v);
+    return extra ? *extra : Color::automatic();
   }
 
   Style style_of_xf(const RawXf& xf, const XfExtras* extra) {
@@ -1243,26 +1254,36 @@ class Builder {
     if (xf.fill < doc_.fills.size()) {
       const RawFill& f = doc_.fills[xf.fill];
       const FillExtras* fe = xf.fill < styles_.fills.size() ? &styles_.fills[xf.fill] : nullptr;
-      s.fill.pattern = fe ? fe->pattern : pattern_of(f.pattern);
+      s.fill.pattern = pattern_of(f.pattern);
       s.fill.foreground = rgb_color(f.fg, fe ? fe->fg : std::nullopt);
       s.fill.background = rgb_color(f.bg, fe ? fe->bg : std::nullopt);
-      if (fe && fe->gradient.on) s.fill.gradient = fe->gradient;
+      if (fe && fe->gradient.on) {
+        s.fill.gradient = fe->gradient;
+        s.fill.pattern = FillPattern::Solid;
+        s.fill.foreground = fe->gradient.color1;
+      }
       if (s.fill.pattern == FillPattern::None) s.fill.foreground = s.fill.background = Color::automatic();
     }
-    if (xf.border < styles_.borders.size()) {
-      s.borders.sides = styles_.borders[xf.border].sides;
-    } else if (xf.border < doc_.borders.size()) {
+    if (xf.border < doc_.borders.size()) {
       const RawBorder& b = doc_.borders[xf.border];
+      const BorderExtras* be = xf.border < styles_.borders.size() ? &styles_.borders[xf.border] : nullptr;
       auto side = [&](ss::border_direction_t d, BorderSide to) {
         auto it = b.style.find(d);
-        if (it == b.style.end()) return;
+        if (it == b.style.end() || line_of(it->second) == LineStyle::None) return;
         auto c = b.argb.find(d);
-        s.borders[to] = {line_of(it->second), c == b.argb.end() ? Color::automatic() : Color::rgb(c->second)};
+        std::optional<Color> extra;
+        if (be && be->sides[size_t(to)].is_set()) extra = be->sides[size_t(to)].color;
+        s.borders[to] = {line_of(it->second), rgb_color(c == b.argb.end() ? std::nullopt : std::optional<uint32_t>(c->second), extra)};
       };
       side(ss::border_direction_t::left, BorderSide::Left);
       side(ss::border_direction_t::right, BorderSide::Right);
       side(ss::border_direction_t::top, BorderSide::Top);
       side(ss::border_direction_t::bottom, BorderSide::Bottom);
+      // Diagonals: one line in the file, drawn up, down or both ways as the package says.
+      if (be) {
+        s.borders[BorderSide::DiagonalUp] = be->sides[size_t(BorderSide::DiagonalUp)];
+        s.borders[BorderSide::DiagonalDown] = be->sides[size_t(BorderSide::DiagonalDown)];
+      }
     }
     if (xf.has_protection && xf.protection < doc_.protections.size()) {
       s.locked = doc_.protections[xf.protection].locked;
@@ -1427,10 +1448,8 @@ class Builder {
     return CellValue::number(v);
   }
 
-  CellValue result_value(const CellValue& v, uint32_t style) {
-    if (v.type() == CellType::Double) return number_value(v.as_double(), style);
-    return v;
-  }
+  // A formula's result is kept as the engine's calculation gives it: numbers stay doubles.
+  static CellValue result_value(const CellValue& v, uint32_t) { return v; }
 
   bool build_formulas(SheetImport& s, Worksheet& ws, const SheetExtras& extras) {
     bool all_cached = true;
@@ -1449,7 +1468,7 @@ class Builder {
           formula::Formula parsed =
               formula::parse_formula(strip_future_prefixes(m->second.second), Syntax::A1, wb_.sheet_names(), master);
           formula::translate_relative(parsed.root, f.row - master.cell.row, f.column - master.cell.column);
-          text = formula::print_formula(parsed, Syntax::A1, wb_.sheet_names(), {ws.id(), {f.row, f.column}});
+          text = formula::print_formula(parsed, Syntax::A1, wb_.sheet_names(), {ws.id(), {f.row, f.column}}).substr(1);
         } catch (const EngineError& e) {
           warn("sheet \"" + ws.name() + "\", cell " + cell_name(f.row, f.column) + ": " + e.what());
           continue;
@@ -1466,6 +1485,8 @@ class Builder {
       }
       auto err = extras.errors.find({f.row, f.column});
       if (err != extras.errors.end()) result = CellValue::error(err->second.first);
+      auto logical = extras.logical_results.find({f.row, f.column});
+      if (logical != extras.logical_results.end()) result = CellValue::boolean(logical->second);
       ErrorValue literal;
       if (parse_error_text(text, literal)) {
         // An error value written as the formula of that error.

@@ -5,6 +5,7 @@
 #include <zip.h>
 
 #include <cstring>
+#include <functional>
 #include <dirent.h>
 #include <fstream>
 #include <sstream>
@@ -119,6 +120,44 @@ std::unique_ptr<Workbook> open_text(const std::string& bytes, TextOptions o = {}
   lo.format = f;
   lo.text = o;
   return open_workbook_from_memory(bytes, lo);
+}
+
+// An XLSX package with one part edited, as another program could have written it.
+std::string edit_part(const std::string& xlsx, const char* part, const std::function<std::string(std::string)>& edit) {
+  zip_error_t err;
+  zip_error_init(&err);
+  void* copy = std::malloc(xlsx.size());
+  std::memcpy(copy, xlsx.data(), xlsx.size());
+  zip_source_t* src = zip_source_buffer_create(copy, xlsx.size(), 1, &err);
+  zip_t* za = zip_open_from_source(src, 0, &err);
+  zip_source_keep(src);
+  zip_int64_t idx = zip_name_locate(za, part, 0);
+  EXPECT_GE(idx, 0) << part;
+  zip_file_t* f = zip_fopen_index(za, zip_uint64_t(idx), 0);
+  std::string text;
+  char buf[4096];
+  zip_int64_t n;
+  while ((n = zip_fread(f, buf, sizeof buf)) > 0) text.append(buf, size_t(n));
+  zip_fclose(f);
+  std::string edited = edit(text);
+  EXPECT_NE(edited, text) << "the edit changed nothing in " << part;
+  void* bytes = std::malloc(edited.size());
+  std::memcpy(bytes, edited.data(), edited.size());
+  zip_file_replace(za, zip_uint64_t(idx), zip_source_buffer(za, bytes, edited.size(), 1), 0);
+  zip_close(za);
+  std::string out;
+  zip_source_open(src);
+  while ((n = zip_source_read(src, buf, sizeof buf)) > 0) out.append(buf, size_t(n));
+  zip_source_close(src);
+  zip_source_free(src);
+  return out;
+}
+
+std::string replace(std::string s, const std::string& from, const std::string& to) {
+  size_t at = s.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) s.replace(at, from.size(), to);
+  return s;
 }
 
 }  // namespace
@@ -239,6 +278,62 @@ TEST(EngineFiles, XlsxKeepsRowAndColumnStylesAndTheOtherStyleParts) {
   EXPECT_TRUE(bs.style(4, 7).font.italic);        // the row's style
   EXPECT_TRUE(bs.style(300, 3).is_date_time());  // the column's style
   EXPECT_FALSE(bs.style(3, 2).font.italic);
+}
+
+TEST(EngineFiles, XlsxCachedResultsAreKeptAndSharedFormulasRead) {
+  Workbook wb;
+  Worksheet& ws = wb.sheet(0);
+  for (int r = 0; r < 3; ++r) {
+    ws.set_value(r, 0, CellValue::integer(r + 1));
+    ws.set_formula(r, 1, "=A" + std::to_string(r + 1) + "*2");
+  }
+  ws.set_formula(0, 2, "=A1>0");
+  ws.set_formula(0, 3, "=A1/0");
+  MemorySink sink;
+  save_workbook(wb, sink);
+  // As another program writes them: a shared formula, results of every kind, one result that a
+  // calculation would not give (so reading it shows the file's result was kept).
+  std::string xlsx = edit_part(sink.bytes, "xl/worksheets/sheet1.xml", [](std::string x) {
+    x = replace(x, "<c r=\"B1\"><f>A1*2</f><v>2</v></c>", "<c r=\"B1\"><f t=\"shared\" ref=\"B1:B3\" si=\"0\">A1*2</f><v>2</v></c>");
+    x = replace(x, "<c r=\"B2\"><f>A2*2</f><v>4</v></c>", "<c r=\"B2\"><f t=\"shared\" si=\"0\"/><v>4</v></c>");
+    x = replace(x, "<c r=\"B3\"><f>A3*2</f><v>6</v></c>", "<c r=\"B3\"><f t=\"shared\" si=\"0\"/><v>99</v></c>");
+    x = replace(x, "<c r=\"C1\" t=\"str\"><f>A1&gt;0</f><v>TRUE</v></c>", "<c r=\"C1\" t=\"b\"><f>A1&gt;0</f><v>1</v></c>");
+    x = replace(x, "<c r=\"D1\" t=\"str\"><f>A1/0</f><v>#DIV/0!</v></c>", "<c r=\"D1\" t=\"e\"><f>A1/0</f><v>#DIV/0!</v></c>");
+    return x;
+  });
+  std::vector<std::string> warnings;
+  LoadOptions lo;
+  lo.warnings = &warnings;
+  auto back = open_workbook_from_memory(xlsx, lo);
+  EXPECT_TRUE(warnings.empty()) << warnings.front();
+  Worksheet& bs = back->sheet(0);
+  EXPECT_EQ(bs.formula(1, 1), "=A2*2");
+  EXPECT_EQ(bs.formula(2, 1), "=A3*2");
+  EXPECT_EQ(bs.value(2, 1), CellValue::number(99));  // the file's result
+  EXPECT_EQ(bs.value(0, 2), CellValue::boolean(true));
+  EXPECT_EQ(bs.value(0, 3), CellValue::error(ErrorValue::Div0));
+  bs.set_value(0, 0, CellValue::integer(10));  // a change calculates everything again
+  EXPECT_EQ(bs.value(2, 1), CellValue::number(6));
+  EXPECT_EQ(bs.value(0, 1), CellValue::number(20));
+}
+
+TEST(EngineFiles, XlsxWithAbsolutePartTargetsOpens) {
+  Workbook wb;
+  build_sample(wb);
+  MemorySink sink;
+  save_workbook(wb, sink);
+  // Some writers name parts from the package root ("/xl/worksheets/sheet1.xml").
+  std::string xlsx = edit_part(sink.bytes, "xl/_rels/workbook.xml.rels", [](std::string x) {
+    for (const char* part : {"worksheets/sheet1.xml", "worksheets/sheet2.xml", "styles.xml", "sharedStrings.xml"})
+      x = replace(x, std::string("Target=\"") + part, std::string("Target=\"/xl/") + part);
+    return x;
+  });
+  xlsx = edit_part(xlsx, "_rels/.rels", [](std::string x) { return replace(x, "Target=\"xl/", "Target=\"/xl/"); });
+  auto back = open_workbook_from_memory(xlsx);
+  EXPECT_EQ(back->sheet(0).value(1, 0), CellValue::string("Tea, green"));
+  EXPECT_EQ(back->sheet(0).style(0, 0).font.name, "Arial");
+  EXPECT_EQ(back->sheet(1).value(1, 1), CellValue::number(3.25));
+  EXPECT_EQ(back->sheet(0).comments().size(), 1u);
 }
 
 TEST(EngineFiles, Date1904WorkbooksKeepTheirDates) {

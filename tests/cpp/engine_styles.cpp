@@ -87,7 +87,14 @@ TEST(EngineStyles, EveryPropertyRoundTripsThroughACellAndThePoolSharesEqualStyle
   EXPECT_TRUE(ws.find_cell(5, 5));
   ws.set_style(5, 5, wb.create_style());
   EXPECT_FALSE(ws.find_cell(5, 5));
-  EXPECT_FALSE(ws.used_area(*std::make_unique<Area>()));
+  Area used;
+  EXPECT_FALSE(ws.used_area(used));  // styles alone are no content
+
+  // A sheet copied into another workbook brings its styles into that workbook's pool.
+  Workbook other;
+  other.sheet(0).copy_from(ws);
+  EXPECT_EQ(other.sheet(0).style(0, 0), s);
+  EXPECT_EQ(other.sheet(0).style(7, 7), copy);
 }
 
 TEST(EngineStyles, ThemeColoursTintAsTheDefaultThemeShowsThem) {

@@ -60,6 +60,14 @@ std::string hex(uint32_t v) {
   return buf;
 }
 
+// "4:0.4" for a theme colour (its type and tint), "-" for any other.
+std::string theme_of(const Color& c) {
+  if (c.kind != ColorKind::Theme) return "-";
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%d:%.17g", int(c.theme), c.tint);
+  return buf;
+}
+
 void print(Workbook& wb) {
   for (size_t i = 0; i < wb.sheet_count(); ++i) {
     Worksheet& ws = wb.sheet(i);
@@ -83,7 +91,7 @@ void print(Workbook& wb) {
                   << " fill=" << int(s.fill.pattern) << ":" << hex(s.fill.foreground.to_argb())
                   << " left=" << int(s.borders[BorderSide::Left].style) << " bottom=" << int(s.borders[BorderSide::Bottom].style)
                   << " halign=" << int(s.alignment.horizontal) << " wrap=" << s.alignment.wrap_text
-                  << " format=" << escape(s.format_code()) << "\n";
+                  << " theme=" << theme_of(s.font.color) << " format=" << escape(s.format_code()) << "\n";
     });
     for (const Area& m : ws.merged_areas()) std::cout << "merge\t" << sheet << "\t" << area_name(m) << "\n";
     for (const auto& [c, info] : ws.column_infos()) {

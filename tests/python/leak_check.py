@@ -4,7 +4,7 @@ An operation runs a warm-up, then two windows of `rounds` calls each, with these
 each window:
 
 - `handles`: live handles of the stand-in runtime;
-- `objects`: objects the cyclic collector tracks (`gc.get_objects()` after a collection);
+- `objects`: objects the cyclic collector tracks (`gc.get_objects()` after a collection; from 3.7);
 - `refcount of ...`: `sys.getrefcount` of each object the operation reuses, and of None, True and False;
 - `python_blocks`: blocks held by the Python allocator (`sys.getallocatedblocks()`), which also counts
   the objects the collector does not track (str, int, float, bytes);
@@ -18,6 +18,7 @@ grew in both windows beyond its allowance (none for handles and reference counts
 extra release too; a little for the rest), and still does in the windows measured again after them.
 """
 
+import array
 import ctypes
 import gc
 import sys
@@ -27,10 +28,12 @@ from tests.python import clr_side
 ROUNDS = 300
 WARMUP = 200
 ATTEMPTS = 3
-# Allowances per round of a window: a leak adds at least 1 (object, block, reference) or 16 bytes a round.
+# Allowances per round of a window: a leak adds at least one object, block or reference a round, or
+# 16 bytes of the C heap. Where Python objects are on the C heap too (no blocks), that count has a
+# wider allowance: the interpreter's own caches fill it more slowly there, and the block count of the
+# other builds sees the small objects.
 OBJECTS_PER_ROUND = 0.05
 BLOCKS_PER_ROUND = 0.5
-BYTES_PER_ROUND = 8
 # Every operation may touch these; their counts also move with what caches and free lists keep, so
 # they get the collector's allowance.
 ALWAYS_WATCHED = (("None", None), ("True", True), ("False", False))
@@ -64,11 +67,14 @@ def _native_counter():
 
 _native = _native_counter()
 _python_blocks = sys.getallocatedblocks() > 0
+BYTES_PER_ROUND = 8 if _python_blocks else 32
 
 
-# With gc.freeze the objects that exist already are out of the collector's way, and a full collection
-# (which also empties the free lists) stays cheap. Without it (3.6), the young generations are
-# collected: automatic collections are off while an operation runs, so its garbage stays young.
+# With gc.freeze the objects that exist already are out of the collector's way: a full collection
+# (which also empties the free lists) and the count of tracked objects stay cheap. Without it (3.6)
+# the young generations are collected (automatic collections are off while an operation runs, so its
+# garbage stays young) and tracked objects are not counted, which would walk the whole heap each
+# time: the block count sees them there.
 _FREEZE = hasattr(gc, "freeze")
 
 
@@ -87,22 +93,29 @@ class Frozen(object):
         return False
 
 
-def _snapshot(watched):
+def _names(watched):
+    names = ["handles"] + (["objects"] if _FREEZE else []) + ["refcount of " + name for name, _ in watched]
+    return names + (["python_blocks"] if _python_blocks else []) + (["native_bytes"] if _native is not None else [])
+
+
+def _snapshot(watched, into):
+    """Takes the measures into the preallocated array `into`, so that taking them allocates nothing that
+    outlives them."""
     gc.collect() if _FREEZE else gc.collect(1)
-    measures = [("handles", clr_side.clr_side().live_handles()), ("objects", len(gc.get_objects()))]
-    measures.extend(("refcount of " + name, sys.getrefcount(obj)) for name, obj in watched)
+    i = 0
+    into[i] = clr_side.clr_side().live_handles()
+    if _FREEZE:
+        i += 1
+        into[i] = len(gc.get_objects())
+    for _, obj in watched:
+        i += 1
+        into[i] = sys.getrefcount(obj)
     if _python_blocks:
-        measures.append(("python_blocks", sys.getallocatedblocks()))
+        i += 1
+        into[i] = sys.getallocatedblocks()
     if _native is not None:
-        measures.append(("native_bytes", _native()))
-    return measures
-
-
-def _window(operation, rounds, watched, previous):
-    for _ in range(rounds):
-        operation()
-    # `previous` stays alive while this snapshot is taken, as the one before it did for `previous`.
-    return _snapshot(watched)
+        i += 1
+        into[i] = _native()
 
 
 def _combined(first, second):
@@ -115,13 +128,17 @@ def _combined(first, second):
 
 
 def _measure(operation, rounds, watched):
-    start_balance = _snapshot(watched)
-    start = _snapshot(watched)
-    del start_balance
-    middle = _window(operation, rounds, watched, start)
-    end = _window(operation, rounds, watched, middle)
-    return _combined({name: b - a for (name, a), (_, b) in zip(start, middle)},
-                     {name: b - a for (name, a), (_, b) in zip(middle, end)})
+    names = _names(watched)
+    start, middle, end = (array.array("q", [0] * len(names)) for _ in range(3))
+    _snapshot(watched, start)
+    for _ in range(rounds):
+        operation()
+    _snapshot(watched, middle)
+    for _ in range(rounds):
+        operation()
+    _snapshot(watched, end)
+    return _combined(dict(zip(names, (b - a for a, b in zip(start, middle)))),
+                     dict(zip(names, (b - a for a, b in zip(middle, end)))))
 
 
 def growth(operation, watched=(), rounds=ROUNDS, warmup=WARMUP, attempts=ATTEMPTS):

@@ -258,6 +258,8 @@ class EngineFilesReadByOpenpyxl(unittest.TestCase):
         c1 = styles[("Numbers", "C1")]
         self.assertEqual((c1["left"], c1["bottom"], c1["halign"], c1["wrap"]), ("13", "4", "2", "1"))  # thin, double, center
         self.assertEqual(styles[("Numbers", "D1")]["color"], "FF95B3D7")  # accent 1 lightened by 40 %
+        theme, tint = styles[("Numbers", "D1")]["theme"].split(":")  # kept as a theme colour
+        self.assertEqual((theme, float(tint)), ("4", 0.3999755851924192))
         self.assertEqual(styles[("Numbers", "C2")]["format"], "0%")
 
         def of(kind):

@@ -97,8 +97,24 @@ def label(value):
     return "%s %s" % (type(value).__name__, text if len(text) < 60 else text[:57] + "...")
 
 
+def parts(value):
+    """What a conversion reaches through `value` without making it anew: the zone of an aware value and
+    its offset (a fixed zone hands out the same offset object each time)."""
+    if isinstance(value, (dt.datetime, dt.time)) and value.tzinfo is not None:
+        return (value.tzinfo, value.utcoffset())
+    return ()
+
+
 def watched(*values):
-    return [(label(value), value) for value in values]
+    """(name, object) of the objects a row reuses, of their parts and of their types: a conversion that
+    keeps a reference to the type it checks against shows there."""
+    pairs, seen = [], set()
+    reached = values + tuple(part for value in values for part in parts(value))
+    for obj in reached + tuple(type(obj) for obj in reached):
+        if id(obj) not in seen:
+            seen.add(id(obj))
+            pairs.append((label(obj), obj))
+    return pairs
 
 
 def row(name, operation, *reused):
@@ -561,9 +577,9 @@ class Collections(leak_check.LeakCheckMixin, unittest.TestCase):
         items = [text, 2.5, 2 ** 40, D("-1.25"), b"raw", bytearray(b"array"), dt.datetime(2020, 1, 2, tzinfo=AWARE),
                  dt.date(2021, 5, 6), dt.timedelta(seconds=-7), uuid.UUID(int=9), [text, [text]], clr_list, None]
         self.check_table([
-            row("a list", lambda: lists.new_list(items), text, clr_list, items[1], items[3]),
-            row("a sequence", lambda: lists.new_list(tuple(items), how=FROM_SEQUENCE), text, clr_list),
-            row("an iterable", lambda: lists.new_list(iter(items), how=FROM_ITERABLE), text, clr_list),
+            row("a list", lambda: lists.new_list(items), *items),
+            row("a sequence", lambda: lists.new_list(tuple(items), how=FROM_SEQUENCE), *items),
+            row("an iterable", lambda: lists.new_list(iter(items), how=FROM_ITERABLE), *items),
             row("a tuple item appended", lambda: lists.new_list([]).append([text, 1]), text),
         ])
 
