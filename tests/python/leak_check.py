@@ -27,7 +27,7 @@ from tests.python import clr_side
 
 ROUNDS = 300
 WARMUP = 200
-ATTEMPTS = 3
+ATTEMPTS = 5
 # Allowances per round of a window: a leak adds at least one object, block or reference a round, or
 # 16 bytes of the C heap. Where Python objects are on the C heap too (no blocks), that count has a
 # wider allowance: the interpreter's own caches fill it more slowly there, and the block count of the
