@@ -1,8 +1,8 @@
-"""Repeated calls leave nothing behind: wrappers made and dropped, every value kind converted both
-ways, errors raised across callbacks, CLR lists iterated and Python lists, sequences and iterables
-handed to the CLR side. Each row runs many rounds after a warm-up (leak_check.growth) and must leave
-the live handles, the collector's objects, the reference counts of the objects it reuses and the
-memory held where they were."""
+"""Repeated calls leave nothing behind: wrappers made and dropped (of the object model and of the
+generated bindings), every value kind converted both ways, errors raised across callbacks, CLR lists
+iterated and Python lists, sequences and iterables handed to the CLR side. Each row runs hundreds of
+rounds after a warm-up (leak_check.growth) and must leave the live handles, the collector's objects,
+the reference counts of the objects it reuses and the memory held where they were."""
 
 import contextlib
 import ctypes
@@ -322,6 +322,64 @@ class Wrappers(leak_check.LeakCheckMixin, unittest.TestCase):
         ])
 
 
+# ---- generated bindings ------------------------------------------------------------------------
+
+class Bindings(leak_check.LeakCheckMixin, unittest.TestCase):
+    def test_bound_types(self):
+        t = sys.modules["orvane.tabrix"]
+        helper, options = t.TabrixHelper, t.AccessCacheOptions
+        book, other, html = t.Workbook(), t.Workbook(), t.HtmlSaveOptions()
+        style, area, member = book.default_style, t.CellArea.create_cell_area(0, 0, 4, 4), options.ALL
+        text, day = "a file name of mine", dt.date(2020, 1, 2)
+
+        def properties():
+            book.file_name = text
+            book.file_name
+            book.file_name = None
+            book.file_format = t.FileFormatType.CSV
+            book.file_format
+
+        def class_property():
+            book.settings
+            book.default_style = None
+            book.default_style = style
+
+        def value_property():
+            html.export_area = area
+            html.export_area
+
+        def static_members():
+            helper.set_startup_path(text)
+            helper.startup_path
+            helper.set_dpi(120.0)
+            helper.dpi
+
+        self.check_table([
+            row("class made and dropped", t.Workbook, t.Workbook),
+            row("value type made and dropped", lambda: (t.CellArea(), t.CellArea.create_cell_area(1, 2, 3, 4)),
+                t.CellArea),
+            row("properties of scalar kinds", properties, book, text),
+            row("class-typed properties", class_property, book, style),
+            row("value-type property", value_property, html, area),
+            row("property refusing a value", failing(setattr, book, "default_style", 5), book),
+            row("method with a class argument", lambda: (book.combine(other), book.combine(None)), book, other),
+            row("method with an interface argument", lambda: book.calculate_formula(False, None), book),
+            row("argument refused", failing(book.combine, text), book, text),
+            row("no overload fits", failing(t.Workbook, 1, 2, 3)),
+            row("static members", static_members, text),
+            row("lists and tuples as arrays", lambda: (helper.merge_files([text, text], "c", "d"),
+                                                       helper.merge_files((text,), "c", "d")), text),
+            row("date argument", lambda: helper.get_double_from_date_time(day, False), day),
+            row("static method refusing", failing(helper.create_safe_sheet_name, "n", "ab")),
+            row("enumeration argument and hooks", lambda: (book.start_access_cache(member),
+                                                           drop_type(member.get_type()),
+                                                           drop_type(member._as_uni_enum()),
+                                                           options._is_assignable(member)), member),
+            row("cast hooks", lambda: (t.Workbook._cast_to(book).value, t.Workbook._cast_as(other).value,
+                                       t.Workbook._is_assignable(book), drop_type(book._type_of())), book, other),
+        ])
+
+
 # ---- values ------------------------------------------------------------------------------------
 
 ARGUMENTS = [
@@ -580,13 +638,14 @@ class Collections(leak_check.LeakCheckMixin, unittest.TestCase):
             row("a list", lambda: lists.new_list(items), *items),
             row("a sequence", lambda: lists.new_list(tuple(items), how=FROM_SEQUENCE), *items),
             row("an iterable", lambda: lists.new_list(iter(items), how=FROM_ITERABLE), *items),
-            row("a tuple item appended", lambda: lists.new_list([]).append([text, 1]), text),
+            row("a list item appended", lambda: lists.new_list([]).append([text, 1]), text),
         ])
 
     @unittest.expectedFailure
     def test_tuples_handed_to_the_clr_side(self):
-        # The stand-in's reading of a tuple value (System.Object[]) keeps each item's reference that
-        # the sequence callback hands over.
+        # The stand-in reads a tuple value as System.Object[] through the sequence callback, which hands
+        # over a reference to each item; read_sequence (platform/interop/model_values.cpp) never
+        # releases it. Drop the decorator once it does.
         text = "an item of mine"
         self.check_table([
             row("a tuple item", lambda: lists.new_list([(text,)]), text),
