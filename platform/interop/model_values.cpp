@@ -111,6 +111,15 @@ clr::ObjectRef read_sequence(PyRef sequence, bool is_list, int depth) {
         VariantArg item{0, 0, nullptr};
         if (get_item(sequence, i, &item) != 0)
             raise_python_error();
+        // A list lends its items; the sequence callback hands over a reference to an item carried
+        // as a Python object (codes 3 and up), released once the item is read.
+        struct Release {
+            PyRef held;
+            ~Release() {
+                if (held != nullptr)
+                    py_decref(held);
+            }
+        } release{!is_list && item.code >= 3 ? static_cast<PyRef>(item.payload) : nullptr};
         items.push_back(read_variant(item, depth + 1));
     }
     return std::make_shared<ObjectArray>(std::move(items));

@@ -641,11 +641,8 @@ class Collections(leak_check.LeakCheckMixin, unittest.TestCase):
             row("a list item appended", lambda: lists.new_list([]).append([text, 1]), text),
         ])
 
-    @unittest.expectedFailure
     def test_tuples_handed_to_the_clr_side(self):
-        # The stand-in reads a tuple value as System.Object[] through the sequence callback, which hands
-        # over a reference to each item; read_sequence (platform/interop/model_values.cpp) never
-        # releases it. Drop the decorator once it does.
+        # The sequence callback hands over a reference to each tuple item the CLR side reads.
         text = "an item of mine"
         self.check_table([
             row("a tuple item", lambda: lists.new_list([(text,)]), text),
