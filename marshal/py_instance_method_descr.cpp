@@ -1,32 +1,20 @@
 #include "py_instance_method_descr.h"
 
-#include "py_cmethod_type.h"
+#include "py_descr_common.h"
 
 namespace {
 
-PyShInstanceMethodDescrObject* as_descr(PyObject* object) {
-    return reinterpret_cast<PyShInstanceMethodDescrObject*>(object);
-}
-
-void descr_dealloc(PyObject* object) {
-    PyObject_GC_UnTrack(object);
-    Py_XDECREF(as_descr(object)->m_owner);
-    PyObject_GC_Del(object);
-}
-
-int descr_traverse(PyObject* object, visitproc visit, void* arg) {
-    Py_VISIT(as_descr(object)->m_owner);
-    return 0;
-}
-
-PyObject* descr_repr(PyObject* object) {
-    PyShInstanceMethodDescrObject* self = as_descr(object);
-    return PyUnicode_FromFormat("<method '%s' of '%s' objects>", self->m_def->ml_name, self->m_owner->tp_name);
-}
+struct Traits {
+    static constexpr const char* kWhat = "method";
+    static const char* name(const PyShInstanceMethodDescrObject* d) { return d->m_def->ml_name; }
+    static const char* doc(const PyShInstanceMethodDescrObject* d) { return d->m_def->ml_doc; }
+    static PyObject* held(const PyShInstanceMethodDescrObject*) { return nullptr; }
+};
+using Common = descr::Common<PyShInstanceMethodDescrObject, Traits>;
 
 // Through the class: a new unbound method object; through an instance: a new bound one.
 PyObject* descr_get(PyObject* object, PyObject* instance, PyObject* type) {
-    PyShInstanceMethodDescrObject* self = as_descr(object);
+    PyShInstanceMethodDescrObject* self = Common::of(object);
     if (instance == nullptr) {
         if (!fn_py_descr_require_type(self->m_def->ml_name, type))
             return nullptr;
@@ -37,39 +25,12 @@ PyObject* descr_get(PyObject* object, PyObject* instance, PyObject* type) {
     return PyShCMethod_New(self->m_owner, self->m_def, instance);
 }
 
-PyObject* descr_doc(PyObject* object, void*) { return fn_py_descr_doc(as_descr(object)->m_def->ml_doc); }
-
-PyGetSetDef g_getset[] = {
-    {const_cast<char*>("__doc__"), descr_doc, nullptr, nullptr, nullptr},
-    {nullptr, nullptr, nullptr, nullptr, nullptr},
-};
-
-PyTypeObject make_type() {
-    PyTypeObject type = {PyVarObject_HEAD_INIT(nullptr, 0)};
-    type.tp_name = "orvane.tabrix._InstanceMethodDescrType";
-    type.tp_basicsize = sizeof(PyShInstanceMethodDescrObject);
-    type.tp_dealloc = descr_dealloc;
-    type.tp_repr = descr_repr;
-    type.tp_flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_HAVE_GC;
-    type.tp_traverse = descr_traverse;
-    type.tp_getset = g_getset;
-    type.tp_descr_get = descr_get;
-    return type;
-}
-
 }  // namespace
 
-PyTypeObject wrpPye_tyds_FFFFFFFF_InstanceMethodDescr = make_type();
+PyTypeObject wrpPye_tyds_FFFFFFFF_InstanceMethodDescr =
+    Common::make_type("orvane.tabrix._InstanceMethodDescrType", descr_get);
 
 PyObject* PyShDescr_NewInstanceMethod(PyTypeObject* owner, PyMethodDef* def) {
-    if (!fn_py_descr_ready(&wrpPye_tyds_FFFFFFFF_InstanceMethodDescr))
-        return nullptr;
-    auto* self = PyObject_GC_New(PyShInstanceMethodDescrObject, &wrpPye_tyds_FFFFFFFF_InstanceMethodDescr);
-    if (self == nullptr)
-        return nullptr;
-    Py_INCREF(owner);
-    self->m_owner = owner;
-    self->m_def = def;
-    PyObject_GC_Track(reinterpret_cast<PyObject*>(self));
-    return reinterpret_cast<PyObject*>(self);
+    return Common::create(&wrpPye_tyds_FFFFFFFF_InstanceMethodDescr, owner, nullptr,
+                          [def](PyShInstanceMethodDescrObject* self, PyObject*) { self->m_def = def; });
 }
