@@ -13,66 +13,27 @@ namespace {
 enum class IntSource { k_signed, k_unsigned };
 enum class FloatVia { k_int32, k_int64, k_uint64 };
 
+template <IntSource Source, bool LongLong, FloatVia Via, int64_t MinInt, uint64_t MaxInt>
+struct WidthOf {
+    static constexpr IntSource source = Source;
+    static constexpr bool long_long = LongLong;
+    static constexpr FloatVia via = Via;
+    static constexpr int64_t min_int = MinInt;
+    static constexpr uint64_t max_int = MaxInt;
+};
+
 template <typename T>
 struct IntWidth;
 // An int is taken as a 64-bit value (CPython's OverflowError beyond it) and checked against
 // [min_int, max_int]; Int32 and UInt32 accept up to 2**32 - 1 and keep the low 32 bits.
-template <> struct IntWidth<int8_t> {
-    static constexpr IntSource source = IntSource::k_signed;
-    static constexpr bool long_long = false;
-    static constexpr FloatVia via = FloatVia::k_int32;
-    static constexpr int64_t min_int = INT8_MIN;
-    static constexpr uint64_t max_int = INT8_MAX;
-};
-template <> struct IntWidth<uint8_t> {
-    static constexpr IntSource source = IntSource::k_unsigned;
-    static constexpr bool long_long = false;
-    static constexpr FloatVia via = FloatVia::k_int32;
-    static constexpr int64_t min_int = 0;
-    static constexpr uint64_t max_int = UINT8_MAX;
-};
-template <> struct IntWidth<int16_t> {
-    static constexpr IntSource source = IntSource::k_signed;
-    static constexpr bool long_long = false;
-    static constexpr FloatVia via = FloatVia::k_int32;
-    static constexpr int64_t min_int = INT16_MIN;
-    static constexpr uint64_t max_int = INT16_MAX;
-};
-template <> struct IntWidth<uint16_t> {
-    static constexpr IntSource source = IntSource::k_unsigned;
-    static constexpr bool long_long = false;
-    static constexpr FloatVia via = FloatVia::k_int32;
-    static constexpr int64_t min_int = 0;
-    static constexpr uint64_t max_int = UINT16_MAX;
-};
-template <> struct IntWidth<int32_t> {
-    static constexpr IntSource source = IntSource::k_signed;
-    static constexpr bool long_long = false;
-    static constexpr FloatVia via = FloatVia::k_int32;
-    static constexpr int64_t min_int = INT32_MIN;
-    static constexpr uint64_t max_int = UINT32_MAX;
-};
-template <> struct IntWidth<uint32_t> {
-    static constexpr IntSource source = IntSource::k_unsigned;
-    static constexpr bool long_long = false;
-    static constexpr FloatVia via = FloatVia::k_int64;
-    static constexpr int64_t min_int = 0;
-    static constexpr uint64_t max_int = UINT32_MAX;
-};
-template <> struct IntWidth<int64_t> {
-    static constexpr IntSource source = IntSource::k_signed;
-    static constexpr bool long_long = true;
-    static constexpr FloatVia via = FloatVia::k_int64;
-    static constexpr int64_t min_int = INT64_MIN;
-    static constexpr uint64_t max_int = INT64_MAX;
-};
-template <> struct IntWidth<uint64_t> {
-    static constexpr IntSource source = IntSource::k_unsigned;
-    static constexpr bool long_long = true;
-    static constexpr FloatVia via = FloatVia::k_uint64;
-    static constexpr int64_t min_int = 0;
-    static constexpr uint64_t max_int = UINT64_MAX;
-};
+template <> struct IntWidth<int8_t> : WidthOf<IntSource::k_signed, false, FloatVia::k_int32, INT8_MIN, INT8_MAX> {};
+template <> struct IntWidth<uint8_t> : WidthOf<IntSource::k_unsigned, false, FloatVia::k_int32, 0, UINT8_MAX> {};
+template <> struct IntWidth<int16_t> : WidthOf<IntSource::k_signed, false, FloatVia::k_int32, INT16_MIN, INT16_MAX> {};
+template <> struct IntWidth<uint16_t> : WidthOf<IntSource::k_unsigned, false, FloatVia::k_int32, 0, UINT16_MAX> {};
+template <> struct IntWidth<int32_t> : WidthOf<IntSource::k_signed, false, FloatVia::k_int32, INT32_MIN, UINT32_MAX> {};
+template <> struct IntWidth<uint32_t> : WidthOf<IntSource::k_unsigned, false, FloatVia::k_int64, 0, UINT32_MAX> {};
+template <> struct IntWidth<int64_t> : WidthOf<IntSource::k_signed, true, FloatVia::k_int64, INT64_MIN, INT64_MAX> {};
+template <> struct IntWidth<uint64_t> : WidthOf<IntSource::k_unsigned, true, FloatVia::k_uint64, 0, UINT64_MAX> {};
 
 template <typename T>
 const char* name_of() {
