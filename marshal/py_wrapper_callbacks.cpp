@@ -1,5 +1,7 @@
 #include "py_wrapper_callbacks.h"
 
+#include "py_array_conv.h"
+#include "py_arrlist_conv.h"
 #include "py_bool_convert.h"
 #include "py_buffer_convert.h"
 #include "py_char_convert.h"
@@ -11,6 +13,7 @@
 #include "py_oiter_clbk.h"
 #include "py_olist_clbk.h"
 #include "py_oseq_clbk.h"
+#include "py_rawio_clbk.h"
 #include "py_str_convert.h"
 #include "py_types_map.h"
 #include "py_ucol_clbk.h"
@@ -64,12 +67,11 @@ void* const m_py_ucol_callbacks[kPyUcolCallbackSlots] = {
     slot(&fn_clbk_ucol_get_unicode_bytes),
 };
 
-// Slots 9 (array list) and 10 (array) join with the wrappers of those kinds; the CLR side does not
-// call them before.
 void* const m_py_olist_callbacks[kPyOlistCallbackSlots] = {
     slot(&fn_clbk_olist_get_item),     slot(&fn_clbk_olist_set_item),      slot(&fn_clbk_olist_add),
     slot(&fn_clbk_olist_insert),       slot(&fn_clbk_olist_remove),        slot(&fn_clbk_olist_contains),
     slot(&fn_clbk_olist_index_of),     slot(&fn_clbk_olist_set_fast_item), slot(&fn_clbk_olist_write_clr_ilist),
+    slot(&fn_clbk_olist_write_clr_arrlist), slot(&fn_clbk_olist_write_clr_array),
 };
 
 void* const m_py_oseq_callbacks[kPyOseqCallbackSlots] = {
@@ -78,8 +80,12 @@ void* const m_py_oseq_callbacks[kPyOseqCallbackSlots] = {
     slot(&fn_clbk_oseq_index_of),
 };
 
-// The raw I/O callbacks over Python file objects join with the stream wrapper.
-void* const m_py_rawio_callbacks[kPyRawioCallbackSlots] = {};
+void* const m_py_rawio_callbacks[kPyRawioCallbackSlots] = {
+    slot(&fn_clbk_rawio_write),    slot(&fn_clbk_rawio_write_byte), slot(&fn_clbk_rawio_read),
+    slot(&fn_clbk_rawio_readbyte), slot(&fn_clbk_rawio_seek),       slot(&fn_clbk_rawio_flush),
+    slot(&fn_clbk_rawio_close),    slot(&fn_clbk_rawio_readable),   slot(&fn_clbk_rawio_writable),
+    slot(&fn_clbk_rawio_seekable), slot(&fn_clbk_rawio_tell),       slot(&fn_clbk_rawio_length),
+};
 
 void* const* const m_all_py_wrapper_callbacks[kPyStaticCallbackTables] = {
     m_py_read_callbacks,    m_py_write_callbacks, m_py_buffer_callbacks,

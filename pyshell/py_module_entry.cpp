@@ -5,6 +5,7 @@
 #include <string>
 
 #include "py_common_host.h"
+#include "py_common_wrappers.h"
 #include "py_exception_chaining.h"
 #include "py_intern_id.h"
 #include "py_siblings.h"
@@ -72,8 +73,10 @@ extern "C" __attribute__((visibility("default"))) PyObject* PyInit_tabrix() {
     if (root == nullptr)
         return fail(kStepRootModule);
 
-    // 6. The _lynkfab package with _interop and _generic joins here with the interop wrappers
-    //    (step code kStepLynkfab).
+    // 6. The _lynkfab package with _interop (and _generic when the generic wrappers are built);
+    //    the root module's dictionary holds it.
+    if (wrpPye_mlit_FFFFFFFF_common_wrappers(root) == nullptr)
+        return fail(kStepLynkfab, root);
 
     // 7. The version type.
     if (PyShModule_AddType(root, &wrpPye_tyds_FFFFFFFF_ModuleVersion, "_ModuleVersionType") < 0)

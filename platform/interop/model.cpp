@@ -4,6 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "generic_lists.h"
 #include "model_delegates.h"
 
 namespace interop {
@@ -225,6 +226,8 @@ clr::ObjectRef make_object(TypeIndex index) {
     if (info.kind != BoundKind::Class && info.kind != BoundKind::ValueType)
         throw clr::Exception("System.MissingMethodException",
                              std::string("Cannot create an instance of ") + info.full_name + ".");
+    if (clr::ObjectRef list = generic::make_list_object(index))  // a typed list class: a vector of elements
+        return list;
     return std::make_shared<ModelObject>(bound_type(index));
 }
 

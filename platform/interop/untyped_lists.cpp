@@ -1,5 +1,6 @@
 // The untyped interop classes Orvane.Lynkfab.Interop.SiApiDisposable, SiApiEnumerator,
-// SiApiEnumerable, SiApiCntCollection and SiApiCntList over the test lists of untyped_lists.h.
+// SiApiEnumerable, SiApiCntCollection, SiApiCntList, SiApiCollectionBase, SiApiReadOnlyCollectionBase,
+// SiApiArray and SiApiArrayList over the test lists of untyped_lists.h.
 // Indices, positions and counts follow the rules of Python lists where the module leaves them to
 // this side (a negative index of Insert, Pop and IndexBy counts from the end; SqInplaceRepeat with a
 // count of 0 or less empties the list).
@@ -47,7 +48,28 @@ const clr::Type* enumerator_type() {
     return type;
 }
 
-TestList::TestList(std::vector<clr::ObjectRef> values) : clr::Object(list_type()), items(std::move(values)) {}
+const clr::Type* shape_type(ListShape shape) {
+    static const clr::Type* collection_base = find_or_define("System.Collections.CollectionBase",
+                                                             clr::TypeKind::Class, nullptr, {clr::types::ilist()});
+    static const clr::Type* readonly_collection_base =
+        find_or_define("System.Collections.ReadOnlyCollectionBase", clr::TypeKind::Class, nullptr,
+                       {clr::types::icollection()});
+    static const clr::Type* array =
+        find_or_define("Orvane.Lynkfab.Interop.TestArray", clr::TypeKind::Class, clr::types::array(), {});
+    static const clr::Type* array_list =
+        find_or_define("System.Collections.ArrayList", clr::TypeKind::Class, nullptr, {clr::types::ilist()});
+    switch (shape) {
+    case ListShape::kList: return list_type();
+    case ListShape::kCollectionBase: return collection_base;
+    case ListShape::kReadOnlyCollectionBase: return readonly_collection_base;
+    case ListShape::kArray: return array;
+    case ListShape::kArrayList: return array_list;
+    }
+    clr::throw_argument("Unknown list shape " + std::to_string(static_cast<int32_t>(shape)) + ".");
+}
+
+TestList::TestList(std::vector<clr::ObjectRef> values, ListShape kind)
+    : clr::Object(shape_type(kind)), shape(kind), items(std::move(values)) {}
 TestList::~TestList() = default;
 
 TestListEnumerator::TestListEnumerator(std::shared_ptr<TestList> of)
@@ -115,7 +137,8 @@ void* static_slot(size_t table, size_t slot) {
 }
 
 PyRef wrap_list(const std::shared_ptr<TestList>& list) {
-    auto write = static_callback<PyRef (*)(void*)>(kOlist, 8);
+    const size_t slot = list->shape == ListShape::kArrayList ? 9 : list->shape == ListShape::kArray ? 10 : 8;
+    auto write = static_callback<PyRef (*)(void*)>(kOlist, slot);
     return write(clr::new_handle(list));
 }
 
@@ -204,11 +227,11 @@ std::vector<clr::ObjectRef> read_iterable(PyRef iterable) {
 
 }  // namespace
 
-std::shared_ptr<TestList> list_from_python(PyRef source, int32_t how) {
+std::shared_ptr<TestList> list_from_python(PyRef source, int32_t how, ListShape shape) {
     switch (how) {
-    case 0: return std::make_shared<TestList>(read_list(source));
-    case 1: return std::make_shared<TestList>(read_sequence(source));
-    case 2: return std::make_shared<TestList>(read_iterable(source));
+    case 0: return std::make_shared<TestList>(read_list(source), shape);
+    case 1: return std::make_shared<TestList>(read_sequence(source), shape);
+    case 2: return std::make_shared<TestList>(read_iterable(source), shape);
     default: clr::throw_argument("Unknown source kind " + std::to_string(how) + ".");
     }
 }
@@ -362,11 +385,50 @@ struct Casts {
         INTEROP_METHOD("btp_CastTo", &Casts<Target>::CastTo),                  \
         INTEROP_METHOD("btp_CastAs", &Casts<Target>::CastAs)
 
+// The btp_ delegates of a class-like kind: btp_IsAssignable takes the bare handle, and
+// btp_ReInterpretObj views an object as the kind's class (InvalidCastException when it is not one).
+template <const clr::Type* (*Target)()>
+struct ClassCasts : Casts<Target> {
+    using Casts<Target>::log_cast;
+    static int32_t IsAssignable(void* handle) {
+        return guarded<int32_t>(0, [&] {
+            log_cast("btp_IsAssignable");
+            clr::ObjectRef object = handle != nullptr ? clr::target_of(handle) : nullptr;
+            return object && object->type()->is_assignable_to(Target()) ? 1 : 0;
+        });
+    }
+    static int32_t ReInterpretObj(void* handle, void** out) {
+        return guarded<int32_t>(0, [&] {
+            log_cast("btp_ReInterpretObj");
+            clr::ObjectRef object = handle != nullptr ? clr::target_of(handle) : nullptr;
+            if (object && !object->type()->is_assignable_to(Target()))
+                model::throw_invalid_cast(object->type(), Target());
+            *out = object ? clr::new_handle(object) : nullptr;
+            return 1;
+        });
+    }
+};
+
+#define CLASSLIKE_CAST_METHODS(Target)                                         \
+    INTEROP_METHOD("btp_IsAssignable", &ClassCasts<Target>::IsAssignable),     \
+        INTEROP_METHOD("btp_TypeOf", &ClassCasts<Target>::TypeOf),             \
+        INTEROP_METHOD("btp_CastTo", &ClassCasts<Target>::CastTo),             \
+        INTEROP_METHOD("btp_ReInterpretObj", &ClassCasts<Target>::ReInterpretObj), \
+        INTEROP_METHOD("btp_CastAs", &ClassCasts<Target>::CastAs)
+
+const clr::Type* collection_base_type() { return shape_type(ListShape::kCollectionBase); }
+const clr::Type* readonly_collection_base_type() { return shape_type(ListShape::kReadOnlyCollectionBase); }
+const clr::Type* array_list_type() { return shape_type(ListShape::kArrayList); }
+
 // ---- creation from Python objects -----------------------------------------------------------
 
-void* from_python(PyRef source, int32_t how) {
-    return guarded<void*>(nullptr, [&] { return clr::new_handle(list_from_python(source, how)); });
+void* from_python(PyRef source, int32_t how, ListShape shape = ListShape::kList) {
+    return guarded<void*>(nullptr, [&] { return clr::new_handle(list_from_python(source, how, shape)); });
 }
+template <ListShape Shape>
+void* CreateShapeFromPyList(PyRef list) { return from_python(list, 0, Shape); }
+template <ListShape Shape>
+void* CreateShapeFromPySequence(PyRef sequence) { return from_python(sequence, 1, Shape); }
 void* CreateInstanceFromPyList(PyRef list) { return from_python(list, 0); }
 void* CreateInstanceFromPySequence(PyRef sequence) { return from_python(sequence, 1); }
 void* CreateInstanceFromPyIterable(PyRef iterable) { return from_python(iterable, 2); }
@@ -469,15 +531,36 @@ int32_t SqSetItem(void* self, int32_t index, const VariantArg* value) {
     });
 }
 
-void SqSetItemNoCheck(void* self, int32_t index, const VariantArg* value) {
+void set_item_no_check(const char* name, void* self, int32_t index, const VariantArg* value) {
     guarded_void([&] {
-        log("SqSetItemNoCheck", {index});
+        log(name, {index});
         std::shared_ptr<TestList> list = list_of(self);
         clr::ObjectRef item = model::from_variant(value);
         if (!in_range(*list, index))
             throw_out_of_range("index");
         list->items[static_cast<size_t>(index)] = item;
         changed(*list);
+    });
+}
+
+void SqSetItemNoCheck(void* self, int32_t index, const VariantArg* value) {
+    set_item_no_check("SqSetItemNoCheck", self, index, value);
+}
+
+// The array and array-list classes spell it so.
+void SqSetItemNoChek(void* self, int32_t index, const VariantArg* value) {
+    set_item_no_check("SqSetItemNoChek", self, index, value);
+}
+
+// Room for `count` more items (the array list's capacity; the items do not change).
+void EnsureCapacity(void* self, int32_t count) {
+    guarded_void([&] {
+        log("EnsureCapacity", {count});
+        std::shared_ptr<TestList> list = list_of(self);
+        if (count < 0)
+            throw clr::Exception("System.ArgumentOutOfRangeException",
+                                 "Non-negative number required. (Parameter 'count')");
+        list->items.reserve(list->items.size() + static_cast<size_t>(count));
     });
 }
 
@@ -628,6 +711,31 @@ void MpRemoveItems(void* self, int32_t start, int32_t count, int32_t step) {
     });
 }
 
+// The array list's removal of a slice: a contiguous run (step -1) comes as its lowest index and is
+// removed as one range; another step comes from the highest index down.
+void ArrayListMpRemoveItems(void* self, int32_t start, int32_t count, int32_t step) {
+    guarded_void([&] {
+        log("MpRemoveItems", {start, count, step});
+        std::shared_ptr<TestList> list = list_of(self);
+        if (count <= 0)
+            return;
+        if (step >= 0)
+            clr::throw_argument("The step must be negative.");
+        if (step == -1) {
+            if (!in_range(*list, start) || !in_range(*list, int64_t{start} + count - 1))
+                throw_out_of_range("start");
+            list->items.erase(list->items.begin() + start, list->items.begin() + start + count);
+        } else {
+            for (int64_t k = 0; k < count; ++k)
+                if (!in_range(*list, start + k * step))
+                    throw_out_of_range("start");
+            for (int64_t k = 0; k < count; ++k)
+                list->items.erase(list->items.begin() + (start + k * step));
+        }
+        changed(*list);
+    });
+}
+
 void Reverse(void* self) {
     guarded_void([&] {
         log("Reverse");
@@ -698,6 +806,45 @@ const ClassRegistration list_class(
      INTEROP_METHOD("CreateInstanceFromPyList", CreateInstanceFromPyList),
      INTEROP_METHOD("CreateInstanceFromPySequence", CreateInstanceFromPySequence),
      UNTYPED_CAST_METHODS(clr::types::ilist)});
+
+const ClassRegistration collection_base("Orvane.Lynkfab.Interop.SiApiCollectionBase",
+                                        {INTEROP_METHOD("CreateInstanceFromPyList",
+                                                        CreateShapeFromPyList<ListShape::kCollectionBase>),
+                                         INTEROP_METHOD("CreateInstanceFromPySequence",
+                                                        CreateShapeFromPySequence<ListShape::kCollectionBase>),
+                                         CLASSLIKE_CAST_METHODS(collection_base_type)});
+
+const ClassRegistration readonly_collection_base(
+    "Orvane.Lynkfab.Interop.SiApiReadOnlyCollectionBase",
+    {INTEROP_METHOD("CreateInstanceFromPyList", CreateShapeFromPyList<ListShape::kReadOnlyCollectionBase>),
+     INTEROP_METHOD("CreateInstanceFromPySequence", CreateShapeFromPySequence<ListShape::kReadOnlyCollectionBase>),
+     CLASSLIKE_CAST_METHODS(readonly_collection_base_type)});
+
+const ClassRegistration array_class(
+    "Orvane.Lynkfab.Interop.SiApiArray",
+    {INTEROP_METHOD("SqLength", SqLength), INTEROP_METHOD("SqContains", SqContains),
+     INTEROP_METHOD("SqGetItem", SqGetItem), INTEROP_METHOD("SqGetItemNoCheck", SqGetItemNoCheck),
+     INTEROP_METHOD("SqSetItem", SqSetItem), INTEROP_METHOD("SqSetItemNoChek", SqSetItemNoChek),
+     INTEROP_METHOD("MpSetItems", MpSetItems), INTEROP_METHOD("Reverse", Reverse), INTEROP_METHOD("Sort", Sort),
+     INTEROP_METHOD("IndexBy", IndexBy), INTEROP_METHOD("CountOf", CountOf),
+     INTEROP_METHOD("CreateInstanceFromPyList", CreateShapeFromPyList<ListShape::kArray>),
+     INTEROP_METHOD("CreateInstanceFromPySequence", CreateShapeFromPySequence<ListShape::kArray>),
+     CLASSLIKE_CAST_METHODS(clr::types::array)});
+
+const ClassRegistration array_list_class(
+    "Orvane.Lynkfab.Interop.SiApiArrayList",
+    {INTEROP_METHOD("SqLength", SqLength), INTEROP_METHOD("Add", Add), INTEROP_METHOD("Remove", Remove),
+     INTEROP_METHOD("Clear", Clear), INTEROP_METHOD("SqContains", SqContains), INTEROP_METHOD("SqGetItem", SqGetItem),
+     INTEROP_METHOD("SqGetItemNoCheck", SqGetItemNoCheck), INTEROP_METHOD("SqSetItem", SqSetItem),
+     INTEROP_METHOD("SqSetItemNoChek", SqSetItemNoChek), INTEROP_METHOD("Insert", Insert),
+     INTEROP_METHOD("RemoveAt", RemoveAt), INTEROP_METHOD("Pop", Pop),
+     INTEROP_METHOD("SqInplaceConcat", SqInplaceConcat), INTEROP_METHOD("SqInplaceRepeat", SqInplaceRepeat),
+     INTEROP_METHOD("MpSetItems", MpSetItems), INTEROP_METHOD("MpRemoveItems", ArrayListMpRemoveItems),
+     INTEROP_METHOD("Reverse", Reverse), INTEROP_METHOD("Sort", Sort), INTEROP_METHOD("IndexBy", IndexBy),
+     INTEROP_METHOD("CountOf", CountOf), INTEROP_METHOD("EnsureCapacity", EnsureCapacity),
+     INTEROP_METHOD("CreateInstanceFromPyList", CreateShapeFromPyList<ListShape::kArrayList>),
+     INTEROP_METHOD("CreateInstanceFromPySequence", CreateShapeFromPySequence<ListShape::kArrayList>),
+     CLASSLIKE_CAST_METHODS(array_list_type)});
 
 }  // namespace
 }  // namespace untyped

@@ -1,6 +1,8 @@
 #pragma once
 // The CLR lists behind the untyped interop classes SiApiDisposable, SiApiEnumerator, SiApiEnumerable,
-// SiApiCntCollection and SiApiCntList: one list object answers all the classes it is reached through.
+// SiApiCntCollection, SiApiCntList, SiApiCollectionBase, SiApiReadOnlyCollectionBase, SiApiArray and
+// SiApiArrayList: one list object answers all the classes it is reached through; its run-time type
+// (a plain list, a collection base, an array, an array list) says how it is wrapped.
 // A list holds CLR values; a Python list, sequence or iterable handed over is read through the
 // callback tables during the call and copied. Tests choose the misbehaviour of a list.
 
@@ -35,11 +37,22 @@ const clr::Type* ienumerator_type();  // System.Collections.IEnumerator
 const clr::Type* list_type();         // Orvane.Lynkfab.Interop.TestList: IList
 const clr::Type* enumerator_type();   // Orvane.Lynkfab.Interop.TestListEnumerator: IEnumerator, IDisposable
 
+// What a test list stands for, and so its run-time type and the write callback that wraps it.
+enum class ListShape : int32_t {
+    kList = 0,                    // Orvane.Lynkfab.Interop.TestList: IList (olist slot 8)
+    kCollectionBase = 1,          // System.Collections.CollectionBase: IList (wrapped as a list)
+    kReadOnlyCollectionBase = 2,  // System.Collections.ReadOnlyCollectionBase: ICollection (as a list)
+    kArray = 3,                   // Orvane.Lynkfab.Interop.TestArray: System.Array (olist slot 10)
+    kArrayList = 4,               // System.Collections.ArrayList: IList (olist slot 9)
+};
+const clr::Type* shape_type(ListShape shape);
+
 class TestList : public clr::Object {
 public:
-    explicit TestList(std::vector<clr::ObjectRef> items);
+    explicit TestList(std::vector<clr::ObjectRef> items, ListShape shape = ListShape::kList);
     ~TestList() override;
 
+    const ListShape shape;
     std::vector<clr::ObjectRef> items;
     // Changed by every change of the items; an enumerator of an older version fails.
     uint64_t version = 0;
@@ -63,12 +76,13 @@ std::shared_ptr<TestList> list_of(void* handle);
 // A new list copied from a Python list (how 0, read through the olist table), a sequence (1, oseq
 // table) or an iterable (2, iterator callbacks). A failing callback throws the Python error as
 // Orvane.Lynkfab.Interop.PythonException.
-std::shared_ptr<TestList> list_from_python(PyRef source, int32_t how);
+std::shared_ptr<TestList> list_from_python(PyRef source, int32_t how, ListShape shape = ListShape::kList);
 
-// A new Python object of a CLR value: a list as the module's _IListWrapper (olist write callback),
-// anything else as the object model builds it. Null with the Python error pending.
+// A new Python object of a CLR value: a list through the olist write callback of its shape, anything
+// else as the object model builds it. Null with the Python error pending.
 PyRef to_python(const clr::ObjectRef& value);
-// The list as a new _IListWrapper through the module's write callback; null with the error pending.
+// The list as a new wrapper through the module's write callback of its shape (an array list as
+// _ArrListWrapper, an array as _ArrayWrapper, any other as _IListWrapper); null with the error pending.
 PyRef wrap_list(const std::shared_ptr<TestList>& list);
 
 // A slot of the static callback tables (System.InvalidOperationException before the hand-over).

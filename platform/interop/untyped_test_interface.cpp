@@ -2,8 +2,10 @@
 // wrapped through the module's own write callback; their call log; and the callbacks of the static
 // tables made as the CLR side makes them, with what they hand back and the error they leave.
 
+#include "model.h"
 #include "test_interface.h"
 #include "untyped_lists.h"
+#include "untyped_streams.h"
 
 namespace {
 
@@ -256,5 +258,172 @@ TABRIX_TEST_API PyRef tabrix_test_callback(int32_t table, int32_t slot, PyRef ob
             clr::throw_argument("No test call for slot " + std::to_string(slot) + " of table " +
                                 std::to_string(table) + ".");
         }
+    });
+}
+
+// ---- collection bases, arrays, array lists and streams ----------------------------------------
+
+// tabrix_test_new_collection(source, how, shape, behaviour): as tabrix_test_new_list, for a list of
+// the shape of untyped_lists.h (0 list, 1 CollectionBase, 2 ReadOnlyCollectionBase, 3 array, 4 array
+// list), wrapped through the write callback of its shape.
+TABRIX_TEST_API PyRef tabrix_test_new_collection(PyRef source, int32_t how, int32_t shape, const char* behaviour) {
+    return interop::guarded<PyRef>(nullptr, [&] {
+        const auto kind = static_cast<ListShape>(shape);
+        shape_type(kind);  // an unknown shape raises here
+        std::shared_ptr<TestList> list = list_from_python(source, how, kind);
+        list->behaviour = parse_behaviour(behaviour != nullptr ? behaviour : "");
+        return wrap_list(list);
+    });
+}
+
+namespace {
+
+// A handle of a new stream, or null with the exception reported.
+template <class Make>
+void* new_stream(Make make) {
+    return interop::guarded<void*>(nullptr, [&] { return clr::new_handle(make()); });
+}
+
+std::string text_or_empty(const char* text) { return text != nullptr ? text : ""; }
+
+PyRef new_bytes(const uint8_t* data, size_t length) {
+    return interop::callbacks().bytes_builder(reinterpret_cast<const char*>(data), static_cast<int32_t>(length));
+}
+
+std::vector<uint8_t> from_hex(const std::string& hex) {
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
+
+}  // namespace
+
+// A new CLR stream over a copy of `length` bytes at `data`, with the behaviour directives of
+// untyped_streams.h; its handle, or null with the exception reported.
+TABRIX_TEST_API void* tabrix_test_new_memory_stream(const uint8_t* data, int64_t length, const char* behaviour) {
+    return new_stream([&] {
+        return memory_stream(std::vector<uint8_t>(data, data + length), parse_stream_behaviour(text_or_empty(behaviour)));
+    });
+}
+
+// A new CLR stream over the file at `path` opened with the fopen `mode`.
+TABRIX_TEST_API void* tabrix_test_new_file_stream(const char* path, const char* mode, const char* behaviour) {
+    return new_stream([&] {
+        return file_stream(text_or_empty(path), text_or_empty(mode), parse_stream_behaviour(text_or_empty(behaviour)));
+    });
+}
+
+// A new CLR stream over the Python file object `file`, kept (through the object table) as long as
+// the stream lives and reached only through the raw I/O callbacks.
+TABRIX_TEST_API void* tabrix_test_new_python_stream(PyRef file, const char* behaviour) {
+    return new_stream([&] { return python_stream(file, parse_stream_behaviour(text_or_empty(behaviour))); });
+}
+
+// [the bytes a memory stream holds, its position, whether it is closed], read on the CLR side.
+TABRIX_TEST_API PyRef tabrix_test_stream_state(void* handle) {
+    return interop::guarded<PyRef>(nullptr, [&]() -> PyRef {
+        std::shared_ptr<TestStream> stream = stream_of(handle);
+        return new_list({new_bytes(stream->data.data(), stream->data.size()), new_int(stream->pos),
+                         new_bool(stream->closed)});
+    });
+}
+
+// tabrix_test_drive_stream(code, payload, script): the CLR side given a stream argument (code 0 a CLR
+// stream handle, code 2 a Python file object) works on it during the call, as a member taking a
+// stream does, by the script's steps separated by ';': "read:N", "readall", "readbyte", "write:HEX",
+// "writebyte:V", "seek:OFFSET:ORIGIN", "tell", "length", "flush", "close", "canread", "canwrite",
+// "canseek". The result is the list of what each step gave (bytes, an int, a bool or None); null
+// with the exception reported when a step fails (a Python error as RuntimeError with its text).
+TABRIX_TEST_API PyRef tabrix_test_drive_stream(int32_t code, void* payload, const char* script) {
+    return interop::guarded<PyRef>(nullptr, [&]() -> PyRef {
+        VariantArg argument{code, 0, payload};
+        std::shared_ptr<TestStream> stream = stream_from_argument(&argument);
+        if (!stream)
+            clr::throw_argument("No stream was given.");
+        std::vector<PyRef> results;
+        auto release = [&] {
+            for (PyRef result : results)
+                if (result != nullptr)
+                    interop::py_decref(result);
+        };
+        try {
+            const std::string text = text_or_empty(script);
+            size_t begin = 0;
+            while (begin < text.size()) {
+                size_t end = text.find(';', begin);
+                if (end == std::string::npos)
+                    end = text.size();
+                const std::string step = text.substr(begin, end - begin);
+                begin = end + 1;
+                const size_t colon = step.find(':');
+                const std::string name = step.substr(0, colon);
+                const std::string rest = colon == std::string::npos ? "" : step.substr(colon + 1);
+                PyRef result = nullptr;
+                if (name == "read") {
+                    std::vector<uint8_t> buffer(static_cast<size_t>(std::stoll(rest)));
+                    const int32_t n = stream->read(buffer.data(), static_cast<int32_t>(buffer.size()));
+                    result = new_bytes(buffer.data(), static_cast<size_t>(n));
+                } else if (name == "readall") {
+                    std::vector<uint8_t> all;
+                    uint8_t chunk[256];
+                    while (int32_t n = stream->read(chunk, sizeof chunk))
+                        all.insert(all.end(), chunk, chunk + n);
+                    result = new_bytes(all.data(), all.size());
+                } else if ((name == "readbyte" || name == "writebyte") && stream->python() == nullptr) {
+                    clr::throw_argument("Single bytes are read and written on Python files only.");
+                } else if (name == "readbyte") {
+                    const int32_t byte = interop::untyped::static_callback<int32_t (*)(PyRef)>(kRawio, 3)(stream->python());
+                    if (byte == -2)
+                        interop::model::raise_python_error();
+                    result = new_int(byte);
+                } else if (name == "write") {
+                    const std::vector<uint8_t> bytes = from_hex(rest);
+                    stream->write(bytes.data(), static_cast<int32_t>(bytes.size()));
+                    result = interop::py_none();
+                } else if (name == "writebyte") {
+                    const int32_t n = interop::untyped::static_callback<int32_t (*)(PyRef, int32_t)>(kRawio, 1)(
+                        stream->python(), std::stoi(rest));
+                    if (n < 0)
+                        interop::model::raise_python_error();
+                    result = new_int(n);
+                } else if (name == "seek") {
+                    const size_t second = rest.find(':');
+                    result = new_int(stream->seek(std::stoll(rest.substr(0, second)), std::stoi(rest.substr(second + 1))));
+                } else if (name == "tell") {
+                    result = new_int(stream->position());
+                } else if (name == "length") {
+                    result = new_int(stream->length());
+                } else if (name == "flush") {
+                    stream->flush();
+                    result = interop::py_none();
+                } else if (name == "close") {
+                    stream->close();
+                    result = interop::py_none();
+                } else if (name == "canread" || name == "canwrite" || name == "canseek") {
+                    result = new_bool(name == "canread" ? stream->can_read()
+                                                        : name == "canwrite" ? stream->can_write() : stream->can_seek());
+                } else {
+                    clr::throw_argument("Unknown stream step '" + step + "'.");
+                }
+                if (result == nullptr)
+                    interop::model::raise_python_error();
+                results.push_back(result);
+            }
+        } catch (...) {
+            release();
+            throw;
+        }
+        auto create = static_callback<PyRef* (*)(int32_t, PyRef*)>(kUcol, 8);
+        auto set = static_callback<void (*)(PyRef*, int32_t, PyRef)>(kOlist, 7);
+        PyRef list = nullptr;
+        PyRef* slots = create(static_cast<int32_t>(results.size()), &list);
+        if (slots == nullptr) {
+            release();
+            return nullptr;
+        }
+        for (size_t i = 0; i < results.size(); ++i)
+            set(slots, static_cast<int32_t>(i), results[i]);
+        return list;
     });
 }

@@ -88,6 +88,13 @@ class ClrSide:
         self._resolve = _declare(lib, "standin_assembly_resolve", ctypes.c_int, ctypes.c_char_p, ctypes.c_char_p,
                                  ctypes.POINTER(V))
         self.call_object = ctypes.cast(ctypes.pythonapi.PyObject_CallObject, V).value
+        # Typed lists of the default model (generic_test_interface.cpp).
+        self.new_typed_list = _declare(lib, "tabrix_test_new_typed_list", V, ctypes.c_char_p, ctypes.c_char_p)
+        self.typed_list_behave = _declare(lib, "tabrix_test_typed_list_behave", ctypes.c_int32, V, ctypes.c_char_p)
+        self.typed_list_hook = _declare(lib, "tabrix_test_typed_list_hook", ctypes.c_int32, V, ctypes.c_char_p, V, P)
+        self.typed_list_items = _declare(lib, "tabrix_test_typed_list_items", P, V)
+        self.generic_log = _declare(lib, "tabrix_test_generic_log", P)
+        self.generic_log_record = _declare(lib, "tabrix_test_generic_log_record", None, ctypes.c_int32)
 
     def build_string(self, builder, text, data=True):
         buffer, count = utf16(text)
@@ -134,3 +141,86 @@ def startup_probe():
     if folder not in sys.path:
         sys.path.insert(0, folder)
     return importlib.import_module("_tabrix_startup_probe")
+
+
+class CollectionsAndStreams:
+    """The test interface of the collection bases, arrays, array lists and streams."""
+
+    # Shapes of a new CLR collection.
+    LIST, COLLECTION_BASE, READONLY_COLLECTION_BASE, ARRAY, ARRAY_LIST = range(5)
+
+    def __init__(self):
+        clr_side()
+        lib = ctypes.PyDLL(ASSEMBLY)
+        P, V, C = ctypes.py_object, ctypes.c_void_p, ctypes.c_char_p
+        self.new_collection = _declare(lib, "tabrix_test_new_collection", P, P, ctypes.c_int32, ctypes.c_int32, C)
+        self._memory_stream = _declare(lib, "tabrix_test_new_memory_stream", V, C, ctypes.c_int64, C)
+        self._file_stream = _declare(lib, "tabrix_test_new_file_stream", V, C, C, C)
+        self._python_stream = _declare(lib, "tabrix_test_new_python_stream", V, P, C)
+        self._stream_state = _declare(lib, "tabrix_test_stream_state", P, V)
+        self._drive_stream = _declare(lib, "tabrix_test_drive_stream", P, ctypes.c_int32, V, C)
+
+    def memory_stream(self, data=b"", behaviour=""):
+        """The handle of a new CLR stream over a copy of `data`."""
+        return self._memory_stream(data, len(data), behaviour.encode())
+
+    def file_stream(self, path, mode, behaviour=""):
+        return self._file_stream(path.encode(), mode.encode(), behaviour.encode())
+
+    def python_stream(self, file, behaviour=""):
+        """The handle of a new CLR stream that reads and writes the Python file `file`."""
+        return self._python_stream(file, behaviour.encode())
+
+    def stream_state(self, handle):
+        """(bytes held, position, closed) of a CLR memory stream, read on the CLR side."""
+        return tuple(self._stream_state(handle))
+
+    def drive_clr_stream(self, handle, script):
+        return self._drive_stream(0, handle, script.encode())
+
+    def drive_python_file(self, file, script):
+        """The CLR side handed `file` for a stream parameter (code 2) runs `script` during the call."""
+        return self._drive_stream(2, id(file), script.encode())
+
+
+class GenericArraySide:
+    """The test interface of the generic interop classes: CLR arrays of any element tag, put into a
+    bound object's property, and the readers of the generic callback table called as the CLR side
+    calls them."""
+
+    def __init__(self):
+        import orvane.tabrix  # noqa: F401
+        lib = ctypes.PyDLL(ASSEMBLY)
+        P, V, C, I = ctypes.py_object, ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int32
+        self._array = _declare(lib, "tabrix_test_generic_array", V, C, P, I)
+        self._store = _declare(lib, "tabrix_test_generic_store", I, V, C, C, V)
+        self._read = _declare(lib, "tabrix_test_generic_read", P, I, P, I)
+        self.force_cast_status = _declare(lib, "tabrix_test_generic_force_cast_status", None, I)
+
+    def array(self, tag, items, new_objects=False):
+        """The handle of a new CLR array of `tag` read from `items` (a list: code 2, else code 3), or
+        for class elements one new default object per item that is not None."""
+        return self._array(tag.encode(), items, 4 if new_objects else 2 if isinstance(items, list) else 3)
+
+    @staticmethod
+    def handle_of(wrapper):
+        """The CLR handle a wrapper object holds (the word after the object header)."""
+        return ctypes.c_void_p.from_address(id(wrapper) + object.__basicsize__).value
+
+    def store(self, owner, type_name, prop, handle):
+        """Puts the object behind `handle` (which is released) where `owner`'s property `prop` of the
+        bound type `type_name` keeps its value."""
+        return self._store(self.handle_of(owner), type_name.encode(), prop.encode(), handle)
+
+    def read(self, slot, source, index=0):
+        return self._read(slot, source, index)
+
+
+_generic_side = None
+
+
+def generic_array_side():
+    global _generic_side
+    if _generic_side is None:
+        _generic_side = GenericArraySide()
+    return _generic_side

@@ -46,7 +46,8 @@ class ModuleTree(unittest.TestCase):
     def test_children_in_creation_order_and_not_in_sys_modules(self):
         def children(m):
             return [n for n, v in vars(m).items() if isinstance(v, types.ModuleType)]
-        self.assertEqual(children(t), ROOT_CHILDREN)
+        # The _lynkfab package joins after the root module's tree is built.
+        self.assertEqual(children(t), ROOT_CHILDREN + ["_lynkfab"])
         self.assertEqual(children(t.drawing), ["activexcontrols", "texts"])
         self.assertEqual(children(t.rendering), ["pdfsecurity"])
         self.assertEqual(t.drawing.texts.__name__, "orvane.tabrix.drawing.texts")
@@ -178,15 +179,15 @@ class Properties(unittest.TestCase):
         self.assertIsNot(wb.settings, wb.settings)
 
     def test_class_typed_property_and_none(self):
-        wb = self.wb
-        style = wb.default_style
+        options = t.FindOptions()  # a class the default model keeps
+        style = options.style
         self.assertIsInstance(style, t.Style)
-        wb.default_style = None
-        self.assertIsNone(wb.default_style)
-        wb.default_style = style
-        self.assertEqual(wb.default_style, style)
+        options.style = None
+        self.assertIsNone(options.style)
+        options.style = style
+        self.assertEqual(options.style, style)
         with self.assertRaisesRegex(TypeError, r"^can't build Style value from 'int'$"):
-            wb.default_style = 5
+            options.style = 5
 
     def test_read_only_and_delete(self):
         with self.assertRaises(AttributeError):

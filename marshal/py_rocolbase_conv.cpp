@@ -1,0 +1,56 @@
+#include "py_rocolbase_conv.h"
+
+#include "py_icol_conv.h"
+#include "py_iterable_conv.h"
+
+const PyHostState& PyUntypedRoColBaseKind::state() {
+    static const PyHostState state = fn_compute_kind_state<PyHost_ph_RoColBase>(
+        {&wrpPye_is_not_valid_icollection, &wrpPye_is_not_valid_iterable});
+    return state;
+}
+
+bool wrpPye_is_not_valid_rocolbase(std::string& message) {
+    return fn_query_host_state(PyUntypedRoColBaseKind::state(), message);
+}
+
+PYE_CLASSLIKE_CAST_HOOKS(rocolbase, PyUntypedRoColBaseKind)
+
+int wrpPye_conv_py_to_clr_rocolbase(PyObject* object, void* out) {
+    VariantArg* record = static_cast<VariantArg*>(out);
+    const int known = fn_classlike_conv_clr_steps<PyUntypedRoColBaseKind>(object, record);
+    if (known >= 0)
+        return known;
+    return fn_classlike_conv_list_steps<PyUntypedRoColBaseKind>(object, record);
+}
+
+namespace {
+
+PySequenceMethods g_sequence = {};
+PyGetSetDef g_getset[] = {
+    {const_cast<char*>("length"), reinterpret_cast<getter>(&wrpPye_bltp_icol_length), nullptr, nullptr, nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+PyMethodDef g_methods[] = {
+    {"count", &wrpPye_bltp_icol_count, METH_O, nullptr},
+    {"copy", &wrpPye_bltp_icol_copy, METH_NOARGS, nullptr},
+    {"contains", &wrpPye_bltp_icol_contains, METH_O, nullptr},
+    PYE_UNTYPED_CAST_METHODS(rocolbase),
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PyTypeObject make_type() {
+    g_sequence.sq_length = reinterpret_cast<lenfunc>(&wrpPye_bltp_icol_sq_length);
+    g_sequence.sq_concat = &wrpPye_bltp_icol_sq_concat;
+    g_sequence.sq_repeat = &wrpPye_bltp_icol_sq_repeat;
+    g_sequence.sq_contains = &wrpPye_bltp_icol_sq_contains;
+    PyTypeObject type = fn_classlike_type_object<PyUntypedRoColBaseKind>(
+        "orvane.tabrix._lynkfab._interop._RoColBaseWrapper", g_methods);
+    type.tp_as_sequence = &g_sequence;
+    type.tp_iter = &wrpPye_bltp_iterable_iter;
+    type.tp_getset = g_getset;
+    return type;
+}
+
+}  // namespace
+
+PyTypeObject wrpPye_tyds_RoColBaseWrapper = make_type();
