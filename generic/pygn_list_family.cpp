@@ -448,76 +448,11 @@ int list_mp_ssubscript(const Family& f, PyObject* self, PyObject* key, PyObject*
 // ---- typed list: new lists ------------------------------------------------------------------------
 
 PyObject* list_sq_concat(const Family& f, PyObject* self, PyObject* other) {
-    Py_ssize_t length = 0, size = 0;
+    Py_ssize_t length = 0;
     if (!take_length(f, self, &length))
         return nullptr;
-    switch (fn_operand_shape(other)) {
-    case PyOperandShape::kFast: {
-        PyObject* items = own_items(other);
-        if (items == nullptr)
-            return nullptr;
-        const Py_ssize_t count = PyTuple_GET_SIZE(items);
-        PyObject* list = fn_concat_size(length, count, &size) ? PyList_New(size) : nullptr;
-        if (list == nullptr) {
-            Py_DECREF(items);
-            return nullptr;
-        }
-        if (fill_from_list(f, self, list, length, 1)) {
-            for (Py_ssize_t k = 0; k < count; ++k) {
-                PyObject* item = PyTuple_GET_ITEM(items, k);
-                Py_INCREF(item);
-                PyList_SET_ITEM(list, length + k, item);
-            }
-        }
-        Py_DECREF(items);
-        return list_or_fail(list);
-    }
-    case PyOperandShape::kSized: {
-        Py_ssize_t count = PySequence_Size(other);
-        if (count < 0) {
-            if (PyErr_Occurred())
-                return nullptr;
-            count = 0;
-        }
-        PyObject* list = fn_concat_size(length, count, &size) ? PyList_New(size) : nullptr;
-        if (list == nullptr)
-            return nullptr;
-        if (fill_from_list(f, self, list, length, 1)) {
-            for (Py_ssize_t k = 0; k < count; ++k) {
-                PyObject* item = PySequence_GetItem(other, k);
-                if (item == nullptr)
-                    break;
-                PyList_SET_ITEM(list, length + k, item);
-            }
-        }
-        return list_or_fail(list);
-    }
-    case PyOperandShape::kIterable: {
-        PyObject* list = PyList_New(length);
-        if (list == nullptr)
-            return nullptr;
-        if (!fill_from_list(f, self, list, length, 1))
-            return list_or_fail(list);
-        PyObject* iterator = PyObject_GetIter(other);
-        if (iterator == nullptr) {
-            if (!PyErr_Occurred())
-                PyErr_SetString(PyExc_ValueError, kNotIterable);
-            return list_or_fail(list);
-        }
-        while (PyObject* item = PyIter_Next(iterator)) {
-            const int appended = PyList_Append(list, item);
-            Py_DECREF(item);
-            if (appended < 0)
-                break;
-        }
-        Py_DECREF(iterator);
-        return list_or_fail(list);
-    }
-    case PyOperandShape::kNone:
-        break;
-    }
-    PyErr_SetString(PyExc_ValueError, kNotIterableOrSequence);
-    return nullptr;
+    return fn_concat_to_new_list(other, length,
+                                 [&](PyObject* list, Py_ssize_t n) { return fill_from_list(f, self, list, n, 1); });
 }
 
 PyObject* list_sq_repeat(const Family& f, PyObject* self, Py_ssize_t count) {

@@ -34,6 +34,14 @@ bool fn_icol_take_length(PyObject* self, Py_ssize_t* out) {
     return true;
 }
 
+PyObject* fn_list_or_fail(PyObject* list) {
+    if (PyErr_Occurred()) {
+        Py_DECREF(list);
+        return nullptr;
+    }
+    return list;
+}
+
 PyOperandShape fn_operand_shape(PyObject* other) {
     if (PyTuple_CheckExact(other) || PyList_CheckExact(other))
         return PyOperandShape::kFast;
@@ -120,73 +128,11 @@ PyObject* wrpPye_bltp_icol_sq_repeat(PyObject* self, Py_ssize_t count) {
 PyObject* wrpPye_bltp_icol_copy(PyObject* self, PyObject*) { return wrpPye_bltp_icol_sq_repeat(self, 1); }
 
 PyObject* wrpPye_bltp_icol_sq_concat(PyObject* self, PyObject* other) {
-    Py_ssize_t length = 0, size = 0;
+    Py_ssize_t length = 0;
     if (!fn_icol_take_length(self, &length))
         return nullptr;
-    switch (fn_operand_shape(other)) {
-    case PyOperandShape::kFast: {
-        PyObject* items = PySequence_Fast(other, kNotIterable);
-        if (items == nullptr)
-            return nullptr;
-        const Py_ssize_t count = PySequence_Fast_GET_SIZE(items);
-        PyObject* list = fn_concat_size(length, count, &size) ? new_list(size) : nullptr;
-        if (list == nullptr) {
-            Py_DECREF(items);
-            return nullptr;
-        }
-        if (fill_from_enumeration(self, list, length, 1)) {
-            PyObject** source = PySequence_Fast_ITEMS(items);
-            for (Py_ssize_t k = 0; k < count; ++k) {
-                Py_INCREF(source[k]);
-                PyList_SET_ITEM(list, length + k, source[k]);
-            }
-        }
-        Py_DECREF(items);
-        return list_or_fail(list);
-    }
-    case PyOperandShape::kSized: {
-        const Py_ssize_t count = PySequence_Size(other);
-        if (count < 0)
-            return nullptr;
-        PyObject* list = fn_concat_size(length, count, &size) ? new_list(size) : nullptr;
-        if (list == nullptr)
-            return nullptr;
-        if (fill_from_enumeration(self, list, length, 1)) {
-            for (Py_ssize_t k = 0; k < count; ++k) {
-                PyObject* item = PySequence_GetItem(other, k);
-                if (item == nullptr)
-                    break;
-                PyList_SET_ITEM(list, length + k, item);
-            }
-        }
-        return list_or_fail(list);
-    }
-    case PyOperandShape::kIterable: {
-        PyObject* list = new_list(length);
-        if (list == nullptr)
-            return nullptr;
-        if (!fill_from_enumeration(self, list, length, 1))
-            return list_or_fail(list);
-        PyObject* iterator = PyObject_GetIter(other);
-        if (iterator == nullptr) {
-            if (!PyErr_Occurred())
-                PyErr_SetString(PyExc_ValueError, kNotIterable);
-            return list_or_fail(list);
-        }
-        while (PyObject* item = PyIter_Next(iterator)) {
-            const int appended = PyList_Append(list, item);
-            Py_DECREF(item);
-            if (appended < 0)
-                break;
-        }
-        Py_DECREF(iterator);
-        return list_or_fail(list);
-    }
-    case PyOperandShape::kNone:
-        break;
-    }
-    PyErr_SetString(PyExc_ValueError, kNotIterableOrSequence);
-    return nullptr;
+    return fn_concat_to_new_list(other, length,
+                                 [&](PyObject* list, Py_ssize_t n) { return fill_from_enumeration(self, list, n, 1); });
 }
 
 int wrpPye_bltp_icol_sq_contains(PyObject* self, PyObject* value) { return contains(self, value); }
