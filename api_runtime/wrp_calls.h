@@ -62,18 +62,22 @@ enum Pre : uint8_t {
 
 // The strict pass: an int that is not a bool, else TypeError.
 bool strict_int_check(PyObject* value);
-template <Conv F>
+// The strict pass of Int32 parameters: besides, within the signed 32-bit range, so that a larger int
+// moves on to a wider signature of the group (Int64, Double, Object) instead of keeping only its low
+// 32 bits; the lenient pass keeps the converter's own range.
+bool strict_int32_check(PyObject* value);
+template <Conv F, bool (*Check)(PyObject*) = strict_int_check>
 int strict_int(PyObject* value, void* target) {
-    return strict_int_check(value) ? F(value, target) : 0;
+    return Check(value) ? F(value, target) : 0;
 }
 
-template <class T, Conv F, bool Int = false, Pre Check = kPreAny>
+template <class T, Conv F, bool Int = false, Pre Check = kPreAny, bool (*StrictCheck)(PyObject*) = strict_int_check>
 struct Scalar {
     using Rec = T;
     using Arg = T;
     static constexpr bool is_int = Int;
     static constexpr Pre pre = Check;
-    static Conv conv(bool strict, AnyFn) { return (Int && strict) ? &strict_int<F> : F; }
+    static Conv conv(bool strict, AnyFn) { return (Int && strict) ? &strict_int<F, StrictCheck> : F; }
     static void* target(Rec& r, bool) { return &r; }
     static T arg(Rec& r) { return r; }
 };
@@ -108,7 +112,7 @@ struct ColorRec : ShlColorObject {
 
 using Bool = Scalar<bool, fn_conv_py_bool_to_clr_bool, false, kPreBool>;
 using I16 = Scalar<int16_t, fn_conv_py_long_to_clr_int16, true, kPreInt>;
-using I32 = Scalar<int32_t, fn_conv_py_long_to_clr_int32, true, kPreInt>;
+using I32 = Scalar<int32_t, fn_conv_py_long_to_clr_int32, true, kPreInt, strict_int32_check>;
 using I64 = Scalar<int64_t, fn_conv_py_long_to_clr_int64, true, kPreInt>;
 using F32 = Scalar<float, fn_conv_py_float_to_clr_float<float>, false, kPreFloat>;
 using F64 = Scalar<double, fn_conv_py_float_to_clr_float<double>, false, kPreFloat>;

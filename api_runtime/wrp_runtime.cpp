@@ -673,6 +673,19 @@ bool strict_int_check(PyObject* value) {
     return false;
 }
 
+bool strict_int32_check(PyObject* value) {
+    if (!strict_int_check(value))
+        return false;
+    int overflow = 0;
+    const long long number = PyLong_AsLongLongAndOverflow(value, &overflow);
+    if (number == -1 && PyErr_Occurred())
+        return false;
+    if (overflow == 0 && number >= INT32_MIN && number <= INT32_MAX)
+        return true;
+    PyErr_SetString(PyExc_TypeError, "an integer of the Int32 range is required");
+    return false;
+}
+
 int conv_string(PyObject* value, void* out) { return fn_conv_py_string_to_clr_string(value, static_cast<PyStringArg*>(out)); }
 
 namespace {

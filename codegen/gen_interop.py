@@ -39,6 +39,10 @@ SCALAR_C = {
 VARIANT = "const VariantArg*"
 HANDLE_PICTORA = ("ImageFormat", "PrinterSettings", "PrintPageEventArgs")
 
+# Types whose instance members raise System.ObjectDisposedException once the object is disposed
+# (engine_disposal.h): the members the engine leaves to the default model behave as its own do.
+DISPOSAL_CHECKED = ("Orvane.Tabrix.Workbook",)
+
 KIND_LETTER = {"class": "c", "abstract": "a", "static": "s", "interface": "i", "valuetype": "v", "enum": "e"}
 BOUND_KIND = {"class": "Class", "abstract": "Abstract", "static": "Static", "interface": "Interface",
               "valuetype": "ValueType", "enum": "Enum"}
@@ -182,18 +186,24 @@ class Generator(object):
         for i, o in enumerate(t.ctors):
             types = "".join(", " + c for c, _ in self.params(o))
             out["ctor_%03d_%s" % (i, t.name)] = "Ctor<%d%s>::make" % (T, types)
+        checked = t.full_name in DISPOSAL_CHECKED
+
+        def instance(expr, static):
+            return expr if static or not checked else "DisposalChecked<&%s>::call" % expr
+
         for m in t.methods:
             for i, o in enumerate(m.overloads):
-                out["call_%03d_%s" % (i, m.clr)] = self.call(t, T, m, o)
+                out["call_%03d_%s" % (i, m.clr)] = instance(self.call(t, T, m, o), m.static)
         for p in t.properties + t.static_properties:
             self.prop_id += 1
             trait, record, elem = self.trait(p.kind)
             base = "Property<%s, %d, %du, %s>::" % (trait, T, self.prop_id, elem)
             getter = ("get_static" if p.static else "get") + ("_rec" if record else "")
-            out[("getsa_" if p.static else "get_") + p.clr] = base + getter
+            out[("getsa_" if p.static else "get_") + p.clr] = instance(base + getter, p.static)
             if p.writable:
                 self.arg_type(p.kind)  # the setter's parameter must have a native form
-                out[("setsa_" if p.static else "set_") + p.clr] = base + ("set_static" if p.static else "set")
+                out[("setsa_" if p.static else "set_") + p.clr] = instance(
+                    base + ("set_static" if p.static else "set"), p.static)
         if t.has_indexer:
             out["btp_SqGetItem"] = "Indexer<%d>::get_item" % T
         if t.kind == "interface":
@@ -291,6 +301,10 @@ class Generator(object):
                 t.full_name, BOUND_KIND[t.kind], base, " | ".join(bits) or "0",
                 "true" if t.flags else "false", first, len(t.members)))
         member_rows = ['    {%d, "%s"},' % (m.value, m.clr) for m in members] or ['    {0, ""},']
+        # Interop class names by full CLR name (sorted), for hand-written classes that register by
+        # the bound type's name; constant-initialised, so usable by registrations at load time.
+        name_rows = ['    {"%s", "%s"},' % (t.full_name, t.interop_class)
+                     for t in sorted(self.order, key=lambda t: t.full_name)]
         return HEADER + """// The bound types, bases first, and the members of the enumerations.
 #include "model.h"
 
@@ -311,7 +325,23 @@ struct Definition {
 } const kDefinition;
 
 }  // namespace
-""" % ("\n".join(rows), "\n".join(member_rows))
+
+namespace interop {
+namespace bridge {
+
+struct InteropClassName {
+    const char* full_name;
+    const char* interop_class;
+};
+
+extern const InteropClassName kInteropClassNames[] = {
+%s
+};
+extern const size_t kInteropClassNameCount = sizeof kInteropClassNames / sizeof kInteropClassNames[0];
+
+}  // namespace bridge
+}  // namespace interop
+""" % ("\n".join(rows), "\n".join(member_rows), "\n".join(name_rows))
 
     def classes_source(self, k, group):
         tables, classes, refs = [], [], []
@@ -322,6 +352,7 @@ struct Definition {
             tables.append("// %s\nconst Method kClass%d[] = {\n%s\n};" % (t.full_name, T, "\n".join(lines)))
             classes.append('    {"%s", kClass%d, %d},' % (t.interop_class, T, len(ds)))
         return HEADER + """// Default delegates of the interop classes, part %d.
+#include "engine_disposal.h"
 #include "model_delegates.h"
 #include "registry.h"
 

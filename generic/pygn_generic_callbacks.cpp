@@ -1,21 +1,7 @@
 #include "pygn_generic_callbacks.h"
 
-#include <array>
+// The table and its 178 one-slot tables are generated with the element readers
+// (codegen/gen_generic_arrays.py, pygn_array_pieces.cpp).
+extern void* const* const m_all_py_generic_callbacks[kPygnGenericCallbackTables];
 
-namespace {
-
-// The readers join the tables with the typed wrappers; until then every slot is null.
-void* const m_pygn_empty_callbacks[kPygnGenericCallbackTables][1] = {};
-
-constexpr std::array<void* const*, kPygnGenericCallbackTables> make_table() {
-    std::array<void* const*, kPygnGenericCallbackTables> table{};
-    for (size_t i = 0; i < kPygnGenericCallbackTables; ++i)
-        table[i] = m_pygn_empty_callbacks[i];
-    return table;
-}
-
-const std::array<void* const*, kPygnGenericCallbackTables> m_all_py_generic_callbacks = make_table();
-
-}  // namespace
-
-void* const* const* get_all_pygn_generic_callbacks() { return m_all_py_generic_callbacks.data(); }
+void* const* const* get_all_pygn_generic_callbacks() { return m_all_py_generic_callbacks; }

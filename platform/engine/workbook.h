@@ -42,11 +42,21 @@ struct Hyperlink {
   LinkType link_type() const;
 };
 
+// One entry of a comment's thread: its text, its author and when it was written.
+struct ThreadedNote {
+  std::string text;
+  std::string author_name;
+  std::string author_user_id;
+  std::string author_provider_id;
+  double created = 0;  // a serial of the workbook's date system
+};
+
 struct Comment {
   CellPos cell;
   std::string author;
   std::string note;
   bool visible = false;
+  std::vector<ThreadedNote> thread;  // the threaded comments of the cell, oldest first
 };
 
 struct DefinedName {

@@ -203,16 +203,20 @@ struct Impl<KStruct> {
     static void* result(const Site& site) { return clr::new_handle(make_object(site.elem)); }
 };
 
+// A typed array property given a Python list or sequence: the CLR array read through the element
+// readers of the generic callback table (generic_array_classes.cpp).
+clr::ObjectRef typed_array_argument(PropertyId prop, const VariantArg& value);
+
 template <>
 struct Impl<KArray> {
     static void* failed() { return nullptr; }
     static void* get(Store& store, const Site& site) { return new_handle_or_null(store.read(site.prop).object); }
     static void set(Store& store, const Site& site, const VariantArg* data) {
         const VariantArg& arg = checked(data);
-        if (arg.code != kClrObject && arg.code != kClrStruct)
-            throw clr::Exception("System.NotSupportedException",
-                                 "The default object model keeps typed arrays given as CLR arrays only, "
-                                 "not as Python sequences.");
+        if (arg.code != kClrObject && arg.code != kClrStruct) {
+            store.write(site.prop, object_value(typed_array_argument(site.prop, arg)));
+            return;
+        }
         store.write(site.prop, object_value(arg.payload != nullptr ? clr::target_of(arg.payload) : nullptr));
     }
     static void* result(const Site&) { return nullptr; }

@@ -24,7 +24,7 @@ def recorder_folder():
 
 
 PRELUDE = """
-import ctypes, gc, io, json, os, sys
+import ctypes, gc, io, json, os, sys, tempfile
 import orvane.tabrix as t
 rec = ctypes.PyDLL(%r)
 rec.recorder_take_log.restype = ctypes.c_char_p
@@ -80,13 +80,16 @@ class OverloadSelection(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.out = run_recorded("""
+folder = tempfile.TemporaryDirectory()  # the files the engine opens and saves
+os.chdir(folder.name)
+t.Workbook().save("a.xlsx")
 take()
 t.Workbook(); t.Workbook(3); t.Workbook(t.FileFormatType.CSV); t.Workbook("a.xlsx"); t.Workbook(io.BytesIO())
 t.Workbook(file="a.xlsx", load_options=None); t.Workbook(stream=io.BytesIO(), load_options=None); t.Workbook(1.7)
 out["ctors"] = take()
 out["ctor_error"] = error(t.Workbook, object())
 wb = t.Workbook(); take()
-wb.save("a"); wb.save(file_name="a"); wb.save("a", 5); wb.save("a", None); wb.save(io.BytesIO(), 3)
+wb.save("a"); wb.save(file_name="a"); error(wb.save, "a", 5); wb.save("a", None); error(wb.save, io.BytesIO(), 3)
 wb.save(stream=io.BytesIO(), save_options=None); wb.save(file_name="a", save_options=None)
 out["save"] = take()
 out["too_many"] = error(wb.save, "a", 1, 2)
@@ -234,6 +237,9 @@ out["title_error"] = error(title.characters, "a")
 class Handles(unittest.TestCase):
     def test_second_init_and_failing_constructor(self):
         out = run_recorded("""
+folder = tempfile.TemporaryDirectory()
+os.chdir(folder.name)
+t.Workbook().save("a.xlsx")
 wb = t.Workbook()
 before = live()
 wb.__init__("a.xlsx")

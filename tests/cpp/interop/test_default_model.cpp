@@ -212,11 +212,13 @@ void expect_scalar_kept(void* object, const std::string& type, const std::string
     EXPECT_EQ(get(object), value);
 }
 
+void* bound_object(const char* full_name);
+
 TEST_F(Interop, ScalarPropertiesStartAtZeroAndKeepWhatIsSet) {
     Owned top10(reach("Orvane.Tabrix.Top10"));
-    Owned font(reach("Orvane.Tabrix.Style", {"Font"}));
+    Owned font(reach("Orvane.Tabrix.FindOptions", {"Style", "Font"}));  // default-model parents
     Owned load(reach("Orvane.Tabrix.LoadOptions"));
-    Owned txt(reach("Orvane.Tabrix.TxtLoadOptions"));
+    Owned txt(bound_object("Orvane.Tabrix.TxtLoadOptions"));  // of the default model
     Owned find(reach("Orvane.Tabrix.FindOptions"));
     expect_scalar_kept<bool>(top10.get(), "Orvane.Tabrix.Top10", "IsPercent", true);
     expect_scalar_kept<int32_t>(top10.get(), "Orvane.Tabrix.Top10", "Rank", -7);
@@ -315,20 +317,21 @@ TEST_F(Interop, ClassTypedPropertyIsAStableChildOwnedByItsObject) {
 
 TEST_F(Interop, WritableClassPropertyKeepsTheObjectSetAndChecksItsType) {
     Owned workbook(reach("Orvane.Tabrix.Workbook"));
-    auto get = member<void* (*)(void*)>("Orvane.Tabrix.Workbook", "get_DefaultStyle");
-    auto set = member<void (*)(void*, void*)>("Orvane.Tabrix.Workbook", "set_DefaultStyle");
+    Owned find(reach("Orvane.Tabrix.FindOptions"));
+    auto get = member<void* (*)(void*)>("Orvane.Tabrix.FindOptions", "get_Style");
+    auto set = member<void (*)(void*, void*)>("Orvane.Tabrix.FindOptions", "set_Style");
     Owned style(reach("Orvane.Tabrix.Style"));
-    set(workbook.get(), style.get());
+    set(find.get(), style.get());
     {
-        Owned read(get(workbook.get()));
+        Owned read(get(find.get()));
         EXPECT_EQ(read.target(), style.target());
     }
-    set(workbook.get(), workbook.get());
+    set(find.get(), workbook.get());
     EXPECT_EQ(reported(),
               "System.InvalidCastException: Unable to cast object of type 'Orvane.Tabrix.Workbook' to type "
               "'Orvane.Tabrix.Style'.");
-    set(workbook.get(), nullptr);
-    EXPECT_EQ(get(workbook.get()), nullptr);
+    set(find.get(), nullptr);
+    EXPECT_EQ(get(find.get()), nullptr);
     // An abstract class-typed property has no object of its own.
     EXPECT_EQ(member<void* (*)(void*)>("Orvane.Tabrix.Workbook", "get_InterruptMonitor")(workbook.get()), nullptr);
 }
@@ -489,9 +492,12 @@ TEST_F(Interop, MethodsReturnTheirKindsDefault) {
     StringArg s = text(x);
     EXPECT_FALSE(member<bool (*)(void*)>(wb, "call_000_HasExernalLinks")(workbook.get()));
     EXPECT_EQ(member<int32_t (*)(void*, const StringArg*, const StringArg*)>(wb, "call_000_Replace")(workbook.get(), &s, &s), 0);
-    EXPECT_EQ(member<void* (*)(void*)>(wb, "call_000_CreateStyle")(workbook.get()), nullptr);
-    EXPECT_EQ(member<void* (*)(void*)>(wb, "call_000_GetFonts")(workbook.get()), nullptr);
-    member<void (*)(void*, const StringArg*)>(wb, "call_001_Save")(workbook.get(), &s);
+    EXPECT_EQ(member<void* (*)(void*)>(wb, "call_000_GetDigitalSignature")(workbook.get()), nullptr);
+    {
+        Owned plain(bound_object(wb.c_str()));  // the engine's workbook has fonts
+        EXPECT_EQ(member<void* (*)(void*)>(wb, "call_000_GetFonts")(plain.get()), nullptr);
+    }
+    member<void (*)(void*, const StringArg*, const StringArg*)>(wb, "call_000_ExportXml")(workbook.get(), &s, &s);
     ShlColorObject color{1, 1};
     const ShlColorObject raw{0xFF00FF00u, 0};
     member<void (*)(void*, const ShlColorObject*, ShlColorObject*)>(wb, "call_000_GetMatchingColor")(workbook.get(), &raw, &color);
@@ -554,13 +560,13 @@ TEST_F(Interop, MembersCheckTheirReceiver) {
 }
 
 TEST_F(Interop, ConstructorsMakeNewObjectsOfTheirType) {
-    auto make = member<void* (*)(const StringArg*)>("Orvane.Tabrix.Workbook", "ctor_002_Workbook");
-    std::u16string file = u"book.xlsx";
+    auto make = member<void* (*)(const StringArg*)>("Orvane.Tabrix.FileFontSource", "ctor_000_FileFontSource");
+    std::u16string file = u"font.ttf";
     StringArg arg = text(file);
     Owned first(make(&arg));
     Owned second(make(&arg));
     EXPECT_NE(first.target(), second.target());
-    EXPECT_EQ(type_name(first.get()), "Orvane.Tabrix.Workbook");
+    EXPECT_EQ(type_name(first.get()), "Orvane.Tabrix.FileFontSource");
 }
 
 TEST_F(Interop, DefaultIndexerIsEmpty) {

@@ -1,0 +1,140 @@
+// The module "orvane.tabrix._lynkfab._generic": its 23 typed array and 90 typed enumerator types,
+// readied, marked and added in the order of the generated list; and the type objects themselves.
+
+#include <Python.h>
+
+#include "py_clr_object.h"
+#include "py_exception_chaining.h"
+#include "py_lynkfab_shared.h"
+#include "py_markattrs.h"
+#include "py_type_protocol.h"
+#include "pygn_array_core.h"
+#include "pygn_array_types.h"
+
+// The untyped wrapper types the marks name (the _interop module readies them first).
+extern PyTypeObject wrpPye_tyds_ArrayWrapper __attribute__((weak));
+extern PyTypeObject wrpPye_tyds_IListWrapper __attribute__((weak));
+extern PyTypeObject wrpPye_tyds_IColWrapper __attribute__((weak));
+extern PyTypeObject wrpPye_tyds_IterableWrapper __attribute__((weak));
+extern PyTypeObject wrpPye_tyds_IDisposableWrapper __attribute__((weak));
+extern PyTypeObject wrpPye_tyds_IterWrapper __attribute__((weak));
+
+// The generated list of the module's types, in their order.
+extern const pygn::GenericTypeEntry kPygnGenericTypes[];
+extern const size_t kPygnGenericTypeCount;
+
+namespace pygn {
+
+namespace {
+
+PyModuleDef g_module = {PyModuleDef_HEAD_INIT, "orvane.tabrix._lynkfab._generic", nullptr, -1, nullptr,
+                        nullptr, nullptr, nullptr, nullptr};
+
+PyTypeObject base_object(const char* name) {
+    PyTypeObject type = {PyVarObject_HEAD_INIT(nullptr, 0)};
+    type.tp_name = name;
+    type.tp_basicsize = sizeof(PyClrObject);
+    type.tp_itemsize = 0;
+    type.tp_flags = Py_TPFLAGS_DEFAULT;
+    type.tp_dealloc = reinterpret_cast<destructor>(&wrapClrObject_tp_dealloc);
+    type.tp_hash = reinterpret_cast<hashfunc>(&wrapClrObject_hash);
+    type.tp_richcompare = &wrapClrObject_tp_richcompare;
+    type.tp_init = &wrapClrObject_tp_init_fault;
+    type.tp_alloc = &PyType_GenericAlloc;
+    return type;
+}
+
+// The marks of one type: both interface sets, the host mark None, the castable mark None.
+bool set_marks(PyTypeObject* type, GenericKind kind) {
+    const int codes[] = {-1017, -1018};
+    for (int which = 0; which < 2; ++which) {
+        bool ok;
+        auto set = which == 0 ? &fn_set_additional_ifcs_markattr : &fn_set_implicit_ifcs_markattr;
+        if (kind == GenericKind::Array)
+            ok = set(type, 3, &wrpPye_tyds_IListWrapper, &wrpPye_tyds_IColWrapper, &wrpPye_tyds_IterableWrapper);
+        else
+            ok = set(type, 2, &wrpPye_tyds_IDisposableWrapper, &wrpPye_tyds_IterWrapper);
+        if (!ok) {
+            PyShlErr_TypeInitializationInternalError(codes[which], type->tp_name);
+            return false;
+        }
+    }
+    if (!fn_set_obj_type_host_markattr(type)) {
+        PyShlErr_TypeInitializationInternalError(-1016, type->tp_name);
+        return false;
+    }
+    if (!fn_set_castable_type_markattr(type, Py_None)) {
+        PyShlErr_TypeInitializationInternalError(-1021, type->tp_name);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+PyTypeObject array_type_object(const char* name, const ArraySlots& s) {
+    PyTypeObject type = base_object(name);
+    type.tp_base = &wrpPye_tyds_ArrayWrapper != nullptr ? &wrpPye_tyds_ArrayWrapper : nullptr;
+    // Immortal, as the static type objects that hold them.
+    PySequenceMethods* sq = new PySequenceMethods();
+    sq->sq_length = s.sq_length;
+    sq->sq_concat = s.sq_concat;
+    sq->sq_repeat = s.sq_repeat;
+    sq->sq_item = s.sq_item;
+    sq->sq_ass_item = s.sq_ass_item;
+    sq->sq_contains = s.sq_contains;
+    PyMappingMethods* mp = new PyMappingMethods();
+    mp->mp_length = s.sq_length;
+    mp->mp_subscript = s.mp_subscript;
+    mp->mp_ass_subscript = s.mp_ass_subscript;
+    type.tp_as_sequence = sq;
+    type.tp_as_mapping = mp;
+    type.tp_iter = s.tp_iter;
+    type.tp_new = s.tp_new;
+    type.tp_methods = s.methods;
+    type.tp_getset = s.getset;
+    return type;
+}
+
+PyTypeObject iter_type_object(const char* name, const IterSlots& s) {
+    PyTypeObject type = base_object(name);
+    type.tp_iter = s.tp_iter;
+    type.tp_iternext = s.tp_iternext;
+    type.tp_new = s.tp_new;
+    type.tp_methods = s.methods;
+    return type;
+}
+
+PyObject* generic_module(const GenericTypeEntry* entries, size_t count) {
+    PyObject* module = PyModule_Create2(&g_module, 1013);
+    if (module == nullptr) {
+        PyShlErr_ModuleInitializationInternalError(-1003, g_module.m_name);
+        return nullptr;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        if (PyType_Ready(entries[i].type) < 0) {
+            PyShlErr_TypeInitializationInternalError(-1015, entries[i].type->tp_name);
+            Py_DECREF(module);
+            return nullptr;
+        }
+    }
+    for (size_t i = 0; i < count; ++i) {
+        PyTypeObject* type = entries[i].type;
+        if (!set_marks(type, entries[i].kind)) {
+            Py_DECREF(module);
+            return nullptr;
+        }
+        Py_INCREF(type);
+        if (PyModule_AddObject(module, entries[i].short_name, reinterpret_cast<PyObject*>(type)) < 0) {
+            PyShlErr_TypeInitializationInternalError(-1014, g_module.m_name, type->tp_name);
+            Py_DECREF(type);
+            Py_DECREF(module);
+            return nullptr;
+        }
+    }
+    return module;
+}
+
+}  // namespace pygn
+
+PyObject* wrpPygn_mlit_FFFFFFFF_generic_wrappers() { return pygn::generic_module(kPygnGenericTypes, kPygnGenericTypeCount); }

@@ -1,0 +1,602 @@
+// Engine-backed interop classes: registration, engine objects, receivers and conversions.
+#include "engine_bridge.h"
+
+#include "engine_disposal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+
+#include "hosting_api.h"
+#include "test_interface.h"
+
+namespace interop {
+
+namespace model {
+// The members of a bound enumeration (model.cpp).
+const EnumMemberInfo* enum_members(TypeIndex index, size_t* count);
+}  // namespace model
+
+namespace bridge {
+
+struct InteropClassName {
+    const char* full_name;
+    const char* interop_class;
+};
+// Generated with the type table (interop_types.cpp), sorted by full name.
+extern const InteropClassName kInteropClassNames[];
+extern const size_t kInteropClassNameCount;
+
+namespace {
+
+struct Registered {
+    std::string full_name;
+    std::string interop_class;  // empty for an unknown type
+    std::vector<std::string> methods;
+};
+
+std::vector<Registered>& registered() {
+    static std::vector<Registered>* list = new std::vector<Registered>();  // filled at load time
+    return *list;
+}
+
+}  // namespace
+
+const char* interop_class_name(const char* full_name) {
+    const InteropClassName* end = kInteropClassNames + kInteropClassNameCount;
+    const InteropClassName* found = std::lower_bound(
+        kInteropClassNames, end, full_name,
+        [](const InteropClassName& row, const char* name) { return std::strcmp(row.full_name, name) < 0; });
+    return found != end && std::strcmp(found->full_name, full_name) == 0 ? found->interop_class : nullptr;
+}
+
+EngineClass::EngineClass(const char* full_name, std::initializer_list<EngineMethod> methods) {
+    Registered entry;
+    entry.full_name = full_name;
+    const char* cls = interop_class_name(full_name);
+    for (const EngineMethod& method : methods) {
+        entry.methods.emplace_back(method.name);
+        if (cls == nullptr)
+            continue;
+        if (method.owner != nullptr) {
+            *method.owner = cls;
+            *method.member = method.name;
+        }
+        register_class(cls, {Method{method.name, method.function}});
+    }
+    if (cls != nullptr)
+        entry.interop_class = cls;
+    registered().push_back(std::move(entry));
+}
+
+EngineClass::EngineClass(const char* full_name, std::initializer_list<Method> methods) {
+    for (const Method& method : methods)
+        EngineClass(full_name, {EngineMethod{method.name, method.function, nullptr, nullptr}});
+}
+
+bool runs_default(void* self) {
+    if (self == nullptr)
+        return false;
+    try {
+        clr::ObjectRef object = clr::target_of(self);
+        return dynamic_cast<EngineObject*>(object.get()) == nullptr &&
+               dynamic_cast<Standalone*>(object.get()) == nullptr;
+    } catch (...) {
+        return false;  // a released handle: the engine delegate reports it
+    }
+}
+
+void* default_delegate(const char* interop_class, const char* member) {
+    void* function = nullptr;
+    return resolve_default(interop_class, member, &function) == standin::kOk ? function : nullptr;
+}
+
+std::vector<std::string> registration_problems() {
+    std::vector<std::string> problems;
+    for (const Registered& entry : registered()) {
+        if (entry.interop_class.empty()) {
+            problems.push_back(entry.full_name + ": the API binds no such type");
+            continue;
+        }
+        for (const std::string& method : entry.methods) {
+            void* function = nullptr;
+            if (resolve_default(entry.interop_class.c_str(), method.c_str(), &function) != standin::kOk)
+                problems.push_back(entry.full_name + ": no delegate " + method);
+        }
+    }
+    return problems;
+}
+
+// ---- errors -------------------------------------------------------------------------------------
+
+clr::Exception clr_error(const ::engine::EngineError& error) { return clr::Exception(error.clr_type(), error.what()); }
+
+void throw_disposed(const std::string& object_name) {
+    throw clr::Exception("System.ObjectDisposedException",
+                         "Cannot access a disposed object.\nObject name: '" + object_name + "'.");
+}
+
+void throw_argument_null(const char* parameter) {
+    throw clr::Exception("System.ArgumentNullException",
+                         std::string("Value cannot be null. (Parameter '") + parameter + "')");
+}
+
+void throw_argument(const std::string& message) { throw clr::Exception("System.ArgumentException", message); }
+
+void throw_out_of_range(const char* parameter, const std::string& message) {
+    throw clr::Exception("System.ArgumentOutOfRangeException", message + " (Parameter '" + parameter + "')");
+}
+
+void throw_index_out_of_range(const char* parameter) {
+    throw_out_of_range(parameter,
+                       "Index was out of range. Must be non-negative and less than the size of the collection.");
+}
+
+void throw_invalid_operation(const std::string& message) {
+    throw clr::Exception("System.InvalidOperationException", message);
+}
+
+void throw_not_supported(const std::string& message) { throw clr::Exception("System.NotSupportedException", message); }
+
+// ---- bound types --------------------------------------------------------------------------------
+
+const clr::Type* bound_type(const char* full_name) {
+    const clr::Type* type = clr::Type::find(full_name);
+    if (type == nullptr || model::bound_index(type) == model::kNoType)
+        throw std::logic_error(std::string("not a bound type: ") + full_name);
+    return type;
+}
+
+model::TypeIndex type_index(const char* full_name) { return model::bound_index(bound_type(full_name)); }
+
+// ---- engine objects -----------------------------------------------------------------------------
+
+// The workbook object sets m_root to itself once it is constructed: during this constructor `this` is
+// not a WorkbookObject yet.
+EngineObject::EngineObject(const clr::Type* type) : ModelObject(type), m_root(nullptr) {}
+
+EngineObject::EngineObject(const clr::Type* type, WorkbookObject& root, bool owned_part)
+    : ModelObject(type), m_root(&root) {
+    if (!owned_part)
+        m_keep = root.shared_root();
+}
+
+EngineObject::~EngineObject() = default;
+
+::engine::Workbook& EngineObject::book() const { return m_root->engine(); }
+
+void EngineObject::check_usable() const { m_root->check_usable(); }
+
+clr::ObjectRef EngineObject::self_ref() const {
+    auto self = const_cast<EngineObject*>(this);
+    if (m_root == this || m_keep)
+        return self->shared_from_this();
+    return clr::ObjectRef(m_root->shared_root(), self);
+}
+
+clr::ObjectRef EngineObject::box() { return self_ref(); }
+
+// ---- the workbook -------------------------------------------------------------------------------
+
+std::shared_ptr<WorkbookObject> WorkbookObject::create(std::unique_ptr<::engine::Workbook> book) {
+    if (!book)
+        book.reset(new ::engine::Workbook());
+    return std::make_shared<WorkbookObject>(std::move(book));
+}
+
+WorkbookObject::WorkbookObject(std::unique_ptr<::engine::Workbook> book)
+    : EngineObject(bridge::bound_type(kClrName)), m_book(std::move(book)) {
+    m_root = this;
+}
+
+WorkbookObject::~WorkbookObject() {
+    // Parts go before the engine workbook they refer to.
+    m_parts.clear();
+}
+
+std::shared_ptr<WorkbookObject> WorkbookObject::shared_root() {
+    return std::static_pointer_cast<WorkbookObject>(shared_from_this());
+}
+
+::engine::Workbook& WorkbookObject::engine() const {
+    if (!m_book)
+        throw_disposed(kClrName);
+    return *m_book;
+}
+
+void WorkbookObject::check_usable() const { engine(); }
+
+void WorkbookObject::on_dispose() {
+    // The parts stay (handles may still reach them) and raise from now on.
+    std::unique_ptr<::engine::Workbook> book = std::move(m_book);
+}
+
+std::shared_ptr<WorksheetObject> WorkbookObject::worksheet(const std::shared_ptr<::engine::Worksheet>& sheet) {
+    static const clr::Type* const type = bridge::bound_type(WorksheetObject::kClrName);
+    return part<WorksheetObject>(PartKey(sheet.get(), type, 0), [&] { return new WorksheetObject(*this, sheet); });
+}
+
+std::shared_ptr<WorksheetObject> WorkbookObject::worksheet_at(size_t index) {
+    return worksheet(engine().sheet_ptr(index));
+}
+
+std::shared_ptr<WorksheetCollectionObject> WorkbookObject::worksheets() {
+    static const clr::Type* const type = bridge::bound_type(WorksheetCollectionObject::kClrName);
+    return part<WorksheetCollectionObject>(PartKey(nullptr, type, 0),
+                                           [&] { return new WorksheetCollectionObject(*this); });
+}
+
+// ---- sheet-bound objects ------------------------------------------------------------------------
+
+SheetBoundObject::SheetBoundObject(const clr::Type* type, WorkbookObject& root, bool owned_part,
+                                   std::shared_ptr<::engine::Worksheet> sheet)
+    : EngineObject(type, root, owned_part), m_sheet(std::move(sheet)) {}
+
+void SheetBoundObject::check_usable() const {
+    root().check_usable();
+    if (!m_sheet || !m_sheet->is_attached())
+        throw_invalid_operation("The worksheet \"" + (m_sheet ? m_sheet->name() : std::string()) +
+                                "\" has been removed from its workbook.");
+}
+
+::engine::Worksheet& SheetBoundObject::sheet() const {
+    check_usable();
+    return *m_sheet;
+}
+
+WorksheetObject::WorksheetObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet)
+    : SheetBoundObject(bridge::bound_type(kClrName), root, true, std::move(sheet)) {}
+WorksheetObject::~WorksheetObject() = default;
+
+std::shared_ptr<CellsObject> WorksheetObject::cells() {
+    static const clr::Type* const type = bridge::bound_type(CellsObject::kClrName);
+    const std::shared_ptr<::engine::Worksheet>& engine_sheet = sheet_ref();
+    return root().part<CellsObject>(PartKey(engine_sheet.get(), type, 0),
+                                    [&] { return new CellsObject(root(), engine_sheet); });
+}
+
+CellsObject::CellsObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet)
+    : SheetBoundObject(bridge::bound_type(kClrName), root, true, std::move(sheet)) {}
+CellsObject::~CellsObject() = default;
+
+std::shared_ptr<CellObject> CellsObject::cell(int32_t row, int32_t column) {
+    sheet();
+    return std::make_shared<CellObject>(root(), sheet_ref(), row, column);
+}
+
+CellObject::CellObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet, int32_t row, int32_t column)
+    : SheetBoundObject(bridge::bound_type(kClrName), root, false, std::move(sheet)), m_row(row), m_column(column) {
+    ::engine::check_cell(row, column);
+}
+CellObject::~CellObject() = default;
+
+bool CellObject::equals(const clr::Object& other) const {
+    auto cell = dynamic_cast<const CellObject*>(&other);
+    return cell != nullptr && cell->sheet_ref() == sheet_ref() && cell->m_row == m_row && cell->m_column == m_column;
+}
+
+int32_t CellObject::hash_code() const {
+    size_t h = std::hash<const void*>()(sheet_ref().get()) ^ (static_cast<size_t>(m_row) * 16411u + m_column);
+    return static_cast<int32_t>(h ^ (h >> 32));
+}
+
+RangeObject::RangeObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet, const ::engine::Area& area)
+    : SheetBoundObject(bridge::bound_type(kClrName), root, false, std::move(sheet)), m_area(area) {}
+RangeObject::~RangeObject() = default;
+
+bool RangeObject::equals(const clr::Object& other) const {
+    auto range = dynamic_cast<const RangeObject*>(&other);
+    return range != nullptr && range->sheet_ref() == sheet_ref() && range->m_area.first_row == m_area.first_row &&
+           range->m_area.first_column == m_area.first_column && range->m_area.last_row == m_area.last_row &&
+           range->m_area.last_column == m_area.last_column;
+}
+
+int32_t RangeObject::hash_code() const {
+    size_t h = std::hash<const void*>()(sheet_ref().get());
+    for (int32_t v : {m_area.first_row, m_area.first_column, m_area.last_row, m_area.last_column})
+        h = h * 31u + static_cast<uint32_t>(v);
+    return static_cast<int32_t>(h ^ (h >> 32));
+}
+
+StyleObject::StyleObject(WorkbookObject& root, const ::engine::Style& style, StyleOrigin origin)
+    : EngineObject(bridge::bound_type(kClrName), root, false), m_style(style), m_origin(std::move(origin)) {}
+StyleObject::~StyleObject() = default;
+
+void StyleObject::check_usable() const {
+    root().check_usable();
+    if (m_origin.sheet && !m_origin.sheet->is_attached())
+        throw_invalid_operation("The worksheet \"" + m_origin.sheet->name() + "\" has been removed from its workbook.");
+}
+
+// ---- the worksheet collection as a typed list ---------------------------------------------------
+
+WorksheetCollectionObject::WorksheetCollectionObject(WorkbookObject& root)
+    : EngineObject(bridge::bound_type(kClrName), root, true) {}
+WorksheetCollectionObject::~WorksheetCollectionObject() = default;
+
+const clr::Type* WorksheetCollectionObject::element_type() const {
+    return bridge::bound_type(WorksheetObject::kClrName);
+}
+
+size_t WorksheetCollectionObject::size() const { return book().sheet_count(); }
+
+clr::ObjectRef WorksheetCollectionObject::at(size_t index) const { return root().worksheet_at(index); }
+
+void WorksheetCollectionObject::set(size_t, clr::ObjectRef) {
+    throw_not_supported("Worksheets cannot be set in the collection; use add or add_copy.");
+}
+
+void WorksheetCollectionObject::insert(size_t, clr::ObjectRef) {
+    throw_not_supported("Worksheets cannot be inserted as objects; use add or add_copy.");
+}
+
+void WorksheetCollectionObject::remove_at(size_t index) {
+    try {
+        book().remove_sheet(index);
+    } catch (const ::engine::EngineError& error) {
+        throw clr_error(error);
+    }
+}
+
+void WorksheetCollectionObject::clear() {
+    throw_invalid_operation("A workbook keeps at least one worksheet.");
+}
+
+void WorksheetCollectionObject::reorder(const std::vector<size_t>& order) {
+    ::engine::Workbook& wb = book();
+    if (order.size() != wb.sheet_count())
+        throw_argument("The order does not name every worksheet.");
+    std::vector<std::shared_ptr<::engine::Worksheet>> wanted;
+    wanted.reserve(order.size());
+    std::vector<bool> seen(order.size(), false);
+    for (size_t from : order) {
+        if (from >= order.size() || seen[from])
+            throw_argument("The order is not a permutation of the worksheets.");
+        seen[from] = true;
+        wanted.push_back(wb.sheet_ptr(from));
+    }
+    // Moves each sheet into its place; the active sheet stays the same sheet.
+    try {
+        for (size_t to = 0; to < wanted.size(); ++to) {
+            size_t from = static_cast<size_t>(wanted[to]->index());
+            if (from != to)
+                wb.move_sheet(from, to);
+        }
+    } catch (const ::engine::EngineError& error) {
+        throw clr_error(error);
+    }
+}
+
+// ---- receivers ----------------------------------------------------------------------------------
+
+std::shared_ptr<EngineObject> engine_receiver(void* self, const clr::Type* declaring) {
+    clr::ObjectRef object = clr::target_of(self);
+    if (!object->type()->is_assignable_to(declaring))
+        model::throw_invalid_cast(object->type(), declaring);
+    auto engine_object = std::dynamic_pointer_cast<EngineObject>(object);
+    if (!engine_object)
+        throw_not_supported("The object of type '" + object->type()->full_name() + "' is not backed by the engine.");
+    engine_object->check_usable();
+    return engine_object;
+}
+
+// ---- text ---------------------------------------------------------------------------------------
+
+std::string text(const StringArg* value, const char* parameter) {
+    std::string out;
+    if (!optional_text(value, out))
+        throw_argument_null(parameter);
+    return out;
+}
+
+bool optional_text(const StringArg* value, std::string& out) {
+    if (value == nullptr || value->length < 0)
+        return false;
+    out = clr::utf8(text_of(*value));
+    return true;
+}
+
+PyRef new_text(const std::string& utf8) { return new_str(clr::utf16(utf8)); }
+
+PyRef new_text_or_none(const std::string* utf8) { return utf8 != nullptr ? new_text(*utf8) : py_none(); }
+
+// ---- values -------------------------------------------------------------------------------------
+
+namespace {
+
+template <class T>
+T read_boxed(const clr::BoxedValue& boxed) {
+    T value{};
+    if (boxed.bytes().size() == sizeof(T))
+        std::memcpy(&value, boxed.bytes().data(), sizeof(T));
+    return value;
+}
+
+template <class T>
+clr::ObjectRef box_as(const clr::Type* type, const T& value) {
+    return model::box_value(type, &value, sizeof value);
+}
+
+// A System.Decimal (lo, mid, hi, flags words) as a double.
+double decimal_value(const clr::BoxedValue& boxed) {
+    uint32_t words[4] = {0, 0, 0, 0};
+    if (boxed.bytes().size() == sizeof words)
+        std::memcpy(words, boxed.bytes().data(), sizeof words);
+    long double mantissa = static_cast<long double>(words[2]) * 18446744073709551616.0L +
+                           static_cast<long double>(words[1]) * 4294967296.0L + words[0];
+    int scale = static_cast<int>((words[3] >> 16) & 0xFF);
+    long double value = mantissa / std::pow(10.0L, scale);
+    return static_cast<double>((words[3] & 0x80000000u) ? -value : value);
+}
+
+}  // namespace
+
+clr::ObjectRef to_object(const ::engine::CellValue& value, ::engine::DateSystem system) {
+    using ::engine::CellType;
+    switch (value.type()) {
+    case CellType::Empty:
+        return nullptr;
+    case CellType::Bool:
+        return clr::box_boolean(value.as_bool());
+    case CellType::Int: {
+        int64_t number = value.as_int();
+        if (number >= std::numeric_limits<int32_t>::min() && number <= std::numeric_limits<int32_t>::max())
+            return clr::box_int32(static_cast<int32_t>(number));
+        return clr::box_int64(number);
+    }
+    case CellType::Double:
+        return clr::box_double(value.as_double());
+    case CellType::String:
+        return std::make_shared<clr::String>(clr::utf16(value.as_string()));
+    case CellType::DateTime:
+        return box_as(model::system::datetime_type(), word_of(::engine::ticks_from_serial(value.as_double(), system)));
+    case CellType::Error:
+        return std::make_shared<clr::String>(clr::utf16(::engine::error_text(value.as_error())));
+    }
+    return nullptr;
+}
+
+::engine::CellValue from_object(const clr::ObjectRef& value, ::engine::DateSystem system) {
+    using ::engine::CellValue;
+    namespace sys = model::system;
+    if (!value)
+        return CellValue();
+    if (auto text = std::dynamic_pointer_cast<clr::String>(value))
+        return CellValue::string(clr::utf8(text->value()));
+    if (auto member = std::dynamic_pointer_cast<model::EnumValue>(value))
+        return CellValue::integer(member->value());
+    auto boxed = std::dynamic_pointer_cast<clr::BoxedValue>(value);
+    const clr::Type* type = value->type();
+    if (boxed) {
+        if (type == clr::types::boolean())
+            return CellValue::boolean(read_boxed<uint8_t>(*boxed) != 0);
+        if (type == clr::types::int32())
+            return CellValue::integer(read_boxed<int32_t>(*boxed));
+        if (type == clr::types::int64())
+            return CellValue::integer(read_boxed<int64_t>(*boxed));
+        if (type == sys::int16_type())
+            return CellValue::integer(read_boxed<int16_t>(*boxed));
+        if (type == sys::sbyte_type())
+            return CellValue::integer(read_boxed<int8_t>(*boxed));
+        if (type == sys::byte_type())
+            return CellValue::integer(read_boxed<uint8_t>(*boxed));
+        if (type == sys::uint16_type())
+            return CellValue::integer(read_boxed<uint16_t>(*boxed));
+        if (type == sys::uint32_type())
+            return CellValue::integer(read_boxed<uint32_t>(*boxed));
+        if (type == sys::uint64_type()) {
+            uint64_t number = read_boxed<uint64_t>(*boxed);
+            if (number <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
+                return CellValue::integer(static_cast<int64_t>(number));
+            return CellValue::number(static_cast<double>(number));
+        }
+        if (type == clr::types::double_type())
+            return CellValue::number(read_boxed<double>(*boxed));
+        if (type == sys::single_type())
+            return CellValue::number(read_boxed<float>(*boxed));
+        if (type == sys::decimal_type())
+            return CellValue::number(decimal_value(*boxed));
+        if (type == sys::datetime_type())
+            return CellValue::date_time(serial_of(read_boxed<int64_t>(*boxed), system));
+        if (type == sys::datetime_offset_type()) {
+            // {clock ticks, offset}: the clock time the value shows
+            int64_t record[2] = {0, 0};
+            if (boxed->bytes().size() == sizeof record)
+                std::memcpy(record, boxed->bytes().data(), sizeof record);
+            return CellValue::date_time(serial_of(record[0], system));
+        }
+        if (type == sys::char_type())
+            return CellValue::string(clr::utf8(std::u16string(1, static_cast<char16_t>(read_boxed<uint16_t>(*boxed)))));
+    }
+    throw_argument("A value of type " + type->full_name() + " cannot be put in a cell.");
+}
+
+PyRef to_python(const ::engine::CellValue& value, ::engine::DateSystem system) {
+    return model::to_python(to_object(value, system));
+}
+
+::engine::CellValue from_variant(const VariantArg* value, ::engine::DateSystem system) {
+    return from_object(model::from_variant(value), system);
+}
+
+// ---- enumerations -------------------------------------------------------------------------------
+
+bool is_enum_value(int32_t value, const char* enum_full_name) {
+    model::TypeIndex index = type_index(enum_full_name);
+    const model::BoundTypeInfo& info = model::bound_info(index);
+    size_t count = 0;
+    const model::EnumMemberInfo* members = model::enum_members(index, &count);
+    if (info.flags) {
+        uint32_t all = 0;
+        for (size_t i = 0; i < count; ++i)
+            all |= static_cast<uint32_t>(members[i].value);
+        return (static_cast<uint32_t>(value) & ~all) == 0;
+    }
+    for (size_t i = 0; i < count; ++i)
+        if (members[i].value == value)
+            return true;
+    return false;
+}
+
+int32_t enum_arg(int32_t value, const char* enum_full_name, const char* parameter) {
+    if (!is_enum_value(value, enum_full_name))
+        throw_argument(std::to_string(value) + " is not a value of " + enum_full_name + ". (Parameter '" + parameter +
+                       "')");
+    return value;
+}
+
+// ---- dates --------------------------------------------------------------------------------------
+
+double serial_of(int64_t word, ::engine::DateSystem system) {
+    try {
+        return ::engine::serial_from_ticks(ticks_of(word), system);
+    } catch (const ::engine::EngineError& error) {
+        throw clr::Exception("System.ArgumentOutOfRangeException", error.what());
+    }
+}
+
+void fill_datetime(DateTimeRecord* out, double serial, ::engine::DateSystem system) {
+    if (out == nullptr)
+        clr::throw_null_reference();
+    int64_t ticks = 0;
+    try {
+        ticks = ::engine::ticks_from_serial(serial, system);
+    } catch (const ::engine::EngineError& error) {
+        throw clr::Exception("System.ArgumentOutOfRangeException", error.what());
+    }
+    *out = DateTimeRecord{word_of(ticks), 0};
+}
+
+}  // namespace bridge
+}  // namespace interop
+
+namespace interop {
+namespace model {
+
+void check_not_disposed(void* self) {
+    if (self == nullptr)
+        return;
+    clr::ObjectRef object;
+    try {
+        object = clr::target_of(self);
+    } catch (const clr::Exception&) {
+        return;  // a released handle: the delegate reports it
+    }
+    if (object->is_disposed())
+        bridge::throw_disposed(object->type()->full_name());
+}
+
+}  // namespace model
+}  // namespace interop
+
+// For the tests: registration_problems() joined by new lines ("" when there are none).
+
+TABRIX_TEST_API const char* tabrix_test_engine_problems() {
+    static std::string joined;
+    joined.clear();
+    for (const std::string& problem : interop::bridge::registration_problems())
+        joined += problem + "\n";
+    return joined.c_str();
+}

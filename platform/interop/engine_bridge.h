@@ -1,0 +1,473 @@
+#pragma once
+// Interop classes backed by the spreadsheet engine (platform/engine): registration of hand-written
+// delegates by the bound type's full CLR name, the engine object classes behind the handles, and
+// the conversions every engine delegate needs (receivers, engine errors, cell values, strings,
+// enumerations, dates).
+//
+// Ownership. A WorkbookObject owns its engine::Workbook and its owned parts (the worksheet
+// collection, each worksheet, a sheet's cells, the settings, ...): one object per engine entity,
+// made on first use and kept as long as the workbook object, so two reads of a part are the same
+// object (they compare equal and hash alike) and the values the default model keeps on it stay.
+// A handle of a part shares the ownership of the workbook object, so a part kept alone keeps its
+// workbook alive and no reference cycle forms. Views (a cell, a range, a style) are made for each
+// read and keep their workbook object alive themselves; they compare by what they stand for.
+//
+// After Dispose the workbook's engine model is gone: every engine member of the workbook and of
+// its parts and views raises System.ObjectDisposedException. The objects of a removed worksheet
+// raise System.InvalidOperationException.
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "engine/workbook.h"
+#include "model.h"
+#include "model_delegates.h"
+#include "registry.h"
+#include "typed_list.h"
+
+namespace interop {
+namespace bridge {
+
+// ---- registration -------------------------------------------------------------------------------
+
+// The interop class of a bound type by its full CLR name ("Orvane.Tabrix.Workbook"); null if the
+// API binds no such type.
+const char* interop_class_name(const char* full_name);
+
+// Registers hand-written delegates of a bound type, under the delegate names of the generated tables
+// ("ctor_000_Workbook", "call_001_Get", "get_Name", "set_Name", ...). They win over the generated
+// defaults of the same names; the other defaults of the class stay. A type the API does not bind or
+// a name the class has no default for is recorded (registration_problems) instead of registered.
+//   const bridge::EngineClass kWorksheet("Orvane.Tabrix.Worksheet", {
+//       ENGINE_METHOD("get_Name", worksheet_get_name), ...});
+// ENGINE_METHOD is for instance delegates (the receiver's handle first): on an object of the
+// default model (one the engine does not stand behind, e.g. made by a default-model parent) the
+// generated default of the same name runs instead (register a function under one delegate name
+// only: the trampoline keeps one). ENGINE_STATIC is for constructors and static delegates, which
+// always run as written.
+struct EngineMethod {
+    constexpr EngineMethod(const char* name_, void* function_, const char** owner_, const char** member_)
+        : name(name_), function(function_), owner(owner_), member(member_) {}
+    // A plain method (INTEROP_METHOD) in the same list: registered as written.
+    constexpr EngineMethod(const Method& method)
+        : name(method.name), function(method.function), owner(nullptr), member(nullptr) {}
+
+    const char* name;
+    void* function;
+    const char** owner;   // where the trampoline keeps the interop class and delegate name (null: none)
+    const char** member;
+};
+
+struct EngineClass {
+    EngineClass(const char* full_name, std::initializer_list<EngineMethod> methods);
+    // Plain methods (INTEROP_METHOD), registered as written.
+    EngineClass(const char* full_name, std::initializer_list<Method> methods);
+};
+
+// True when the receiver is a live object that the engine does not stand behind.
+bool runs_default(void* self);
+// The generated default of a delegate (resolved once per trampoline).
+void* default_delegate(const char* interop_class, const char* member);
+
+// Delegates whose first parameter is no receiver handle run as written.
+template <auto Fn, class Signature = decltype(Fn)>
+struct Trampoline {
+    static inline const char* owner = nullptr;
+    static inline const char* member = nullptr;
+    static void* function() { return reinterpret_cast<void*>(Fn); }
+};
+
+template <auto Fn, class R, class... A>
+struct Trampoline<Fn, R (*)(void*, A...)> {
+    static inline const char* owner = nullptr;
+    static inline const char* member = nullptr;
+    static R call(void* self, A... args) {
+        if (owner != nullptr && runs_default(self)) {
+            static void* const fallback = default_delegate(owner, member);
+            if (fallback != nullptr)
+                return reinterpret_cast<R (*)(void*, A...)>(fallback)(self, args...);
+        }
+        return Fn(self, args...);
+    }
+    static void* function() { return reinterpret_cast<void*>(&call); }
+};
+
+#define ENGINE_METHOD(name, fn)                                                                          \
+    ::interop::bridge::EngineMethod {                                                                    \
+        name, ::interop::bridge::Trampoline<&(fn)>::function(), &::interop::bridge::Trampoline<&(fn)>::owner, \
+            &::interop::bridge::Trampoline<&(fn)>::member                                                \
+    }
+#define ENGINE_STATIC(name, fn) ::interop::bridge::EngineMethod{name, reinterpret_cast<void*>(&(fn)), nullptr, nullptr}
+// An instance delegate that runs as written for every receiver (one that works on default-model
+// objects too, e.g. over the TypedList of any list object).
+#define ENGINE_ANY(name, fn) ENGINE_STATIC(name, fn)
+
+// Marks an object this side stands behind that belongs to no workbook (a CellWatch made from
+// Python): ENGINE_METHOD delegates run on it instead of the default.
+class Standalone {
+public:
+    virtual ~Standalone() = default;
+};
+
+// "type: problem" lines for every registration that names an unknown type or delegate; empty when
+// all is well. Checked by the tests once the assembly is loaded.
+std::vector<std::string> registration_problems();
+
+// ---- errors -------------------------------------------------------------------------------------
+
+// The CLR exception an engine error stands for (clr_type() names its type).
+clr::Exception clr_error(const ::engine::EngineError& error);
+
+[[noreturn]] void throw_disposed(const std::string& object_name);
+[[noreturn]] void throw_argument_null(const char* parameter);
+[[noreturn]] void throw_argument(const std::string& message);
+[[noreturn]] void throw_out_of_range(const char* parameter, const std::string& message);
+// "Index was out of range. ..." for an index outside 0 .. count-1 of a collection.
+[[noreturn]] void throw_index_out_of_range(const char* parameter);
+[[noreturn]] void throw_invalid_operation(const std::string& message);
+[[noreturn]] void throw_not_supported(const std::string& message);
+
+// Runs the body of a delegate: an engine error is reported as its CLR exception, any other failure
+// as model::guard reports it, and `on_exception` returned.
+template <typename R, typename Body>
+R call(R on_exception, Body body) {
+    try {
+        return body();
+    } catch (const ::engine::EngineError& error) {
+        report(clr_error(error));
+    } catch (...) {
+        model::report_current_exception();
+    }
+    return on_exception;
+}
+
+template <typename Body>
+void call_void(Body body) {
+    call(0, [&] {
+        body();
+        return 0;
+    });
+}
+
+// ---- bound types --------------------------------------------------------------------------------
+
+// The run-time type and type index of a bound type (std::logic_error for a type the API does not bind).
+const clr::Type* bound_type(const char* full_name);
+model::TypeIndex type_index(const char* full_name);
+
+// ---- passwords ----------------------------------------------------------------------------------
+
+// A password kept as a salted, iterated SHA-256 digest (never in the clear), with the 16-bit
+// verifier spreadsheet files use for sheet and workbook protection.
+class PasswordHash {
+public:
+    // Keeps a new digest of `password` (an empty password clears).
+    void set(const std::string& password);
+    void clear();
+    bool is_set() const { return m_set; }
+    // Compares in constant time; false when no password is set.
+    bool verify(const std::string& password) const;
+    // The 16-bit verifier of the file formats (0 when no password is set).
+    uint16_t legacy_hash() const { return m_legacy; }
+
+private:
+    bool m_set = false;
+    uint16_t m_legacy = 0;
+    uint8_t m_salt[16] = {};
+    uint8_t m_digest[32] = {};
+};
+
+// The password kept for an object the engine does not stand behind (an object of the default
+// model), so that no object keeps a password in the clear.
+PasswordHash& side_password(const clr::ObjectRef& object);
+
+// ---- engine objects -----------------------------------------------------------------------------
+
+class WorkbookObject;
+
+// Base of the objects the engine stands behind. Members the engine leaves alone keep the default
+// model's behaviour on them.
+class EngineObject : public model::ModelObject {
+public:
+    ~EngineObject() override;
+
+    WorkbookObject& root() const { return *m_root; }
+    // The engine workbook (System.ObjectDisposedException after Dispose).
+    ::engine::Workbook& book() const;
+    // Raises what a member of this object raises when the entity behind it is gone; nothing when
+    // it is usable. Receivers check it first.
+    virtual void check_usable() const;
+    // The reference handles keep: a part shares the ownership of its workbook object.
+    clr::ObjectRef self_ref() const;
+    clr::ObjectRef box() override;
+
+protected:
+    // owned_part: kept by the workbook object (WorkbookObject::part); otherwise a view that keeps
+    // the workbook object alive itself.
+    EngineObject(const clr::Type* type, WorkbookObject& root, bool owned_part);
+
+private:
+    friend class WorkbookObject;
+    EngineObject(const clr::Type* type);  // the workbook object itself
+    WorkbookObject* m_root;
+    std::shared_ptr<WorkbookObject> m_keep;
+};
+
+// Key of an owned part: the engine entity (null for the workbook itself), the part's CLR type and
+// a number telling several parts of one type apart.
+using PartKey = std::tuple<const void*, const clr::Type*, int64_t>;
+
+class WorksheetObject;
+class WorksheetCollectionObject;
+class CellsObject;
+class CellObject;
+struct ExternalLinkState;
+
+// Orvane.Tabrix.Workbook.
+class WorkbookObject : public EngineObject {
+public:
+    static constexpr const char* kClrName = "Orvane.Tabrix.Workbook";
+
+    // A workbook object over an engine workbook (a new one, "Sheet1", when null).
+    static std::shared_ptr<WorkbookObject> create(std::unique_ptr<::engine::Workbook> book = nullptr);
+    explicit WorkbookObject(std::unique_ptr<::engine::Workbook> book);
+    ~WorkbookObject() override;
+
+    bool is_released() const { return !m_book; }
+    ::engine::Workbook& engine() const;  // System.ObjectDisposedException after Dispose
+    void check_usable() const override;
+
+    // The owned part under `key`, made by `make` on first use.
+    template <class T, class Make>
+    std::shared_ptr<T> part(const PartKey& key, Make make) {
+        std::lock_guard<std::recursive_mutex> lock(m_parts_mutex);
+        auto found = m_parts.find(key);
+        if (found == m_parts.end())
+            found = m_parts.emplace(key, std::unique_ptr<EngineObject>(make())).first;
+        return std::shared_ptr<T>(shared_root(), static_cast<T*>(found->second.get()));
+    }
+
+    // The object of an engine worksheet of this workbook (the same one on every call).
+    std::shared_ptr<WorksheetObject> worksheet(const std::shared_ptr<::engine::Worksheet>& sheet);
+    std::shared_ptr<WorksheetObject> worksheet_at(size_t index);
+    std::shared_ptr<WorksheetCollectionObject> worksheets();
+
+    std::shared_ptr<WorkbookObject> shared_root();
+
+    // Workbook protection (Workbook.Protect / Unprotect): the ProtectionType, None (6) when off.
+    int32_t protection_type = 6;
+    PasswordHash protection_password;
+    // The file-open password of the settings.
+    PasswordHash open_password;
+    // The workbook's links to other workbooks, in order (engine_links.cpp).
+    std::vector<std::shared_ptr<ExternalLinkState>> external_links;
+
+protected:
+    void on_dispose() override;
+
+private:
+    std::unique_ptr<::engine::Workbook> m_book;
+    std::recursive_mutex m_parts_mutex;
+    std::map<PartKey, std::unique_ptr<EngineObject>> m_parts;
+};
+
+// An object bound to one engine worksheet; a removed sheet raises System.InvalidOperationException.
+class SheetBoundObject : public EngineObject {
+public:
+    ::engine::Worksheet& sheet() const;  // checked: workbook not disposed, sheet not removed
+    const std::shared_ptr<::engine::Worksheet>& sheet_ref() const { return m_sheet; }
+    void check_usable() const override;
+
+protected:
+    SheetBoundObject(const clr::Type* type, WorkbookObject& root, bool owned_part,
+                     std::shared_ptr<::engine::Worksheet> sheet);
+
+private:
+    std::shared_ptr<::engine::Worksheet> m_sheet;
+};
+
+// Orvane.Tabrix.Worksheet (an owned part, one per engine sheet).
+class WorksheetObject : public SheetBoundObject {
+public:
+    static constexpr const char* kClrName = "Orvane.Tabrix.Worksheet";
+    WorksheetObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet);
+    ~WorksheetObject() override;
+    // The sheet's cells (the same object on every call).
+    std::shared_ptr<CellsObject> cells();
+
+    // Window state the engine does not keep: frozen panes (top-left cell of the scrolling pane and
+    // the number of frozen rows and columns).
+    bool panes_frozen = false;
+    int32_t pane_row = 0, pane_column = 0, frozen_rows = 0, frozen_columns = 0;
+    // Sheet protection: on or off, the ProtectionType it was given, and its password.
+    bool is_protected = false;
+    int32_t protection_type = 6;
+    PasswordHash protection_password;
+};
+
+// Orvane.Tabrix.Duvov, a sheet's cells (an owned part, one per engine sheet).
+class CellsObject : public SheetBoundObject {
+public:
+    static constexpr const char* kClrName = "Orvane.Tabrix.Duvov";
+    CellsObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet);
+    ~CellsObject() override;
+    // A new cell object of a position (System.ArgumentOutOfRangeException outside the sheet).
+    std::shared_ptr<CellObject> cell(int32_t row, int32_t column);
+};
+
+// Orvane.Tabrix.Cell: a position of a sheet (a view; equal for the same sheet and position).
+class CellObject : public SheetBoundObject {
+public:
+    static constexpr const char* kClrName = "Orvane.Tabrix.Cell";
+    CellObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet, int32_t row, int32_t column);
+    ~CellObject() override;
+    int32_t row() const { return m_row; }
+    int32_t column() const { return m_column; }
+    bool equals(const clr::Object& other) const override;
+    int32_t hash_code() const override;
+
+private:
+    int32_t m_row;
+    int32_t m_column;
+};
+
+// Orvane.Tabrix.Range: an area of a sheet (a view; equal for the same sheet and area).
+class RangeObject : public SheetBoundObject {
+public:
+    static constexpr const char* kClrName = "Orvane.Tabrix.Range";
+    RangeObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet, const ::engine::Area& area);
+    ~RangeObject() override;
+    const ::engine::Area& area() const { return m_area; }
+    bool equals(const clr::Object& other) const override;
+    int32_t hash_code() const override;
+
+private:
+    ::engine::Area m_area;
+};
+
+// Where a style object came from, when changing it is meant to reach back there.
+struct StyleOrigin {
+    enum class Kind : uint8_t { None, Cell, Row, Column, Area, Default, Named };
+    Kind kind = Kind::None;
+    std::shared_ptr<::engine::Worksheet> sheet;  // Cell, Row, Column, Area
+    ::engine::Area area;                         // Cell: its area; Row, Column: the index in first_row / first_column
+    std::string name;                            // Named
+};
+
+// Orvane.Tabrix.Style: an engine::Style value, optionally bound to its origin (a view).
+class StyleObject : public EngineObject {
+public:
+    static constexpr const char* kClrName = "Orvane.Tabrix.Style";
+    StyleObject(WorkbookObject& root, const ::engine::Style& style, StyleOrigin origin = {});
+    ~StyleObject() override;
+    ::engine::Style& style() { return m_style; }
+    const ::engine::Style& style() const { return m_style; }
+    const StyleOrigin& origin() const { return m_origin; }
+    void check_usable() const override;
+
+private:
+    ::engine::Style m_style;
+    StyleOrigin m_origin;
+};
+
+// Orvane.Tabrix.WorksheetCollection (an owned part of the workbook), a typed list of its sheets.
+// Setting or inserting a Worksheet element is refused (System.NotSupportedException: sheets are
+// made with add, insert and add_copy); removing one removes the sheet; reorder moves sheets.
+class WorksheetCollectionObject : public EngineObject, public TypedList {
+public:
+    static constexpr const char* kClrName = "Orvane.Tabrix.WorksheetCollection";
+    explicit WorksheetCollectionObject(WorkbookObject& root);
+    ~WorksheetCollectionObject() override;
+
+    const clr::Type* element_type() const override;
+    size_t size() const override;
+    clr::ObjectRef at(size_t index) const override;
+    void set(size_t index, clr::ObjectRef item) override;
+    void insert(size_t position, clr::ObjectRef item) override;
+    void remove_at(size_t index) override;
+    void clear() override;
+    void reorder(const std::vector<size_t>& order) override;
+};
+
+// ---- receivers ----------------------------------------------------------------------------------
+
+// The engine object behind an instance delegate's receiver, as T (declaring type T::kClrName):
+// System.NullReferenceException for a null handle, System.InvalidOperationException for a released
+// one, System.InvalidCastException for an object of another type, System.NotSupportedException for
+// an object of the default model, then what check_usable() raises.
+std::shared_ptr<EngineObject> engine_receiver(void* self, const clr::Type* declaring);
+
+template <class T>
+std::shared_ptr<T> receiver_as(void* self) {
+    static const clr::Type* const declaring = bound_type(T::kClrName);
+    std::shared_ptr<EngineObject> object = engine_receiver(self, declaring);
+    auto typed = std::dynamic_pointer_cast<T>(object);
+    if (!typed)
+        throw_not_supported("The object of type '" + object->type()->full_name() + "' is not backed by the engine.");
+    return typed;
+}
+
+// The engine object a class-typed argument holds, as T; null for a null handle when allowed
+// (System.ArgumentNullException naming the parameter otherwise).
+template <class T>
+std::shared_ptr<T> argument_as(void* handle, const char* parameter, bool allow_null = false) {
+    if (handle == nullptr) {
+        if (allow_null)
+            return nullptr;
+        throw_argument_null(parameter);
+    }
+    return receiver_as<T>(handle);
+}
+
+// A new handle of an object (null for null).
+inline void* handle_of(const clr::ObjectRef& object) { return object ? clr::new_handle(object) : nullptr; }
+
+// ---- values -------------------------------------------------------------------------------------
+
+// Text in and out. text(): the UTF-8 of a str (System.ArgumentNullException naming the parameter
+// for None); optional_text(): false for None. new_text(): a new Python str (null with the Python
+// error pending).
+std::string text(const StringArg* value, const char* parameter);
+bool optional_text(const StringArg* value, std::string& out);
+PyRef new_text(const std::string& utf8);
+PyRef new_text_or_none(const std::string* utf8);  // None for null
+
+// Cell values and the Object kind. An empty cell is null; Bool, Int (Int32, else Int64), Double and
+// String box as themselves, DateTime as System.DateTime (unspecified kind) of the workbook's date
+// system, an error value as its text ("#DIV/0!"). Into a cell: null, strings, booleans, every
+// integer and floating kind, Decimal, DateTime and DateTimeOffset (its clock time), enumeration
+// values (their number); anything else raises System.ArgumentException.
+clr::ObjectRef to_object(const ::engine::CellValue& value, ::engine::DateSystem system);
+::engine::CellValue from_object(const clr::ObjectRef& value, ::engine::DateSystem system);
+PyRef to_python(const ::engine::CellValue& value, ::engine::DateSystem system);
+::engine::CellValue from_variant(const VariantArg* value, ::engine::DateSystem system);
+
+// Enumerations cross as int32: the value when it is a member of the bound enumeration (flag
+// enumerations: a combination of members), System.ArgumentException naming the parameter otherwise.
+int32_t enum_arg(int32_t value, const char* enum_full_name, const char* parameter);
+bool is_enum_value(int32_t value, const char* enum_full_name);
+
+// DateTime words: ticks in bits 0-61, the kind (0 unspecified, 1 UTC, 2 and 3 local) in bits 62-63.
+inline int64_t ticks_of(int64_t word) { return word & 0x3FFFFFFFFFFFFFFF; }
+inline int kind_of(int64_t word) { return static_cast<int>(static_cast<uint64_t>(word) >> 62); }
+inline int64_t word_of(int64_t ticks, int kind = 0) {
+    return static_cast<int64_t>((static_cast<uint64_t>(kind) << 62) | static_cast<uint64_t>(ticks));
+}
+// A serial of the date system from a word (its clock time; System.ArgumentOutOfRangeException
+// outside the system), and the DateTime record of a serial (unspecified kind).
+double serial_of(int64_t word, ::engine::DateSystem system);
+void fill_datetime(DateTimeRecord* out, double serial, ::engine::DateSystem system);
+inline void fill_datetime_word(DateTimeRecord* out, int64_t word) {
+    out->word = word;
+    out->offset = model::local_offset_ticks(word);
+}
+
+}  // namespace bridge
+}  // namespace interop

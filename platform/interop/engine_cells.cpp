@@ -1,0 +1,658 @@
+// Orvane.Tabrix.Cell and the value, formula and calculation members around it (Duvov access,
+// Workbook and Worksheet calculation) over the engine.
+#include "engine_cells.h"
+
+#include <cmath>
+#include <limits>
+
+#include "engine/number_format.h"
+
+namespace interop {
+namespace bridge {
+namespace {
+
+using ::engine::CellType;
+using ::engine::CellValue;
+using ::engine::Syntax;
+
+struct At {
+    std::shared_ptr<CellObject> cell;
+    ::engine::Worksheet& sheet;
+    int32_t row, column;
+};
+
+At at(void* self) {
+    auto cell = receiver_as<CellObject>(self);
+    ::engine::Worksheet& sheet = cell->sheet();
+    return At{cell, sheet, cell->row(), cell->column()};
+}
+
+::engine::DateSystem system_of(const At& a) { return a.sheet.workbook().date_system(); }
+
+// ---- values -------------------------------------------------------------------------------------
+
+void put_bool(void* self, bool value) {
+    call_void([&] {
+        At a = at(self);
+        put_cell_value(a.sheet, a.row, a.column, CellValue::boolean(value));
+    });
+}
+
+void put_int(void* self, int32_t value) {
+    call_void([&] {
+        At a = at(self);
+        put_cell_value(a.sheet, a.row, a.column, CellValue::integer(value));
+    });
+}
+
+void put_double(void* self, double value) {
+    call_void([&] {
+        At a = at(self);
+        if (!std::isfinite(value))
+            throw_argument("A cell cannot hold an infinite or NaN number.");
+        put_cell_value(a.sheet, a.row, a.column, CellValue::number(value));
+    });
+}
+
+// A text as it would be typed: numbers, dates, times and TRUE/FALSE become values when converting;
+// a date typed that way shows as a date.
+void put_text(At& a, const StringArg* value, bool convert, bool set_style) {
+    std::string text;
+    if (!optional_text(value, text)) {
+        put_cell_value(a.sheet, a.row, a.column, CellValue());
+        return;
+    }
+    if (convert) {
+        std::string upper;
+        for (char c : text)
+            upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (upper == "TRUE" || upper == "FALSE") {
+            put_cell_value(a.sheet, a.row, a.column, CellValue::boolean(upper == "TRUE"));
+            return;
+        }
+        double number = 0;
+        ::engine::DateSystem system = system_of(a);
+        if (::engine::parse_number_text(text, system, number)) {
+            bool looks_like_date = text.find('/') != std::string::npos || text.find(':') != std::string::npos ||
+                                   (text.find('-') != std::string::npos && text.find('-') > 0 &&
+                                    text.find_first_not_of("0123456789-") == std::string::npos);
+            if (looks_like_date) {
+                put_cell_value(a.sheet, a.row, a.column, CellValue::date_time(number));
+                if (set_style && a.sheet.number_format(a.row, a.column).empty())
+                    a.sheet.set_number_format(a.row, a.column, text.find(':') != std::string::npos &&
+                                                                       text.find('/') == std::string::npos &&
+                                                                       text.find('-') == std::string::npos
+                                                                   ? "h:mm"
+                                                                   : "m/d/yyyy");
+            } else if (number == std::trunc(number) && std::fabs(number) < 9.2e18) {
+                put_cell_value(a.sheet, a.row, a.column, CellValue::integer(static_cast<int64_t>(number)));
+            } else {
+                put_cell_value(a.sheet, a.row, a.column, CellValue::number(number));
+            }
+            if (set_style && text.find('%') != std::string::npos && a.sheet.number_format(a.row, a.column).empty())
+                a.sheet.set_number_format(a.row, a.column, "0%");
+            return;
+        }
+    }
+    put_cell_value(a.sheet, a.row, a.column, CellValue::string(text));
+}
+
+void put_string_3(void* self, const StringArg* value, bool convert, bool set_style) {
+    call_void([&] {
+        At a = at(self);
+        put_text(a, value, convert, set_style);
+    });
+}
+
+void put_string_2(void* self, const StringArg* value, bool convert) {
+    call_void([&] {
+        At a = at(self);
+        put_text(a, value, convert, false);
+    });
+}
+
+void put_string(void* self, const StringArg* value) {
+    call_void([&] {
+        At a = at(self);
+        put_text(a, value, false, false);
+    });
+}
+
+void put_datetime(void* self, int64_t word) {
+    call_void([&] {
+        At a = at(self);
+        CellValue value = CellValue::date_time(serial_of(word, system_of(a)));
+        put_cell_value(a.sheet, a.row, a.column, value);
+    });
+}
+
+void put_object(void* self, const VariantArg* value) {
+    call_void([&] {
+        At a = at(self);
+        put_cell_value(a.sheet, a.row, a.column, from_variant(value, system_of(a)));
+    });
+}
+
+PyRef get_value(void* self) {
+    return call<PyRef>(nullptr, [&] {
+        At a = at(self);
+        return to_python(a.sheet.value(a.row, a.column), system_of(a));
+    });
+}
+
+void set_value(void* self, const VariantArg* value) { put_object(self, value); }
+
+// CellValueType: IsBool 0, IsDateTime 1, IsError 2, IsNull 3, IsNumeric 4, IsString 5.
+int32_t value_type(const CellValue& v) {
+    switch (v.type()) {
+    case CellType::Bool: return 0;
+    case CellType::DateTime: return 1;
+    case CellType::Error: return 2;
+    case CellType::Empty: return 3;
+    case CellType::Int:
+    case CellType::Double: return 4;
+    case CellType::String: return 5;
+    }
+    return 6;
+}
+
+int32_t get_type(void* self) {
+    return call<int32_t>(6, [&] {
+        At a = at(self);
+        return value_type(a.sheet.value(a.row, a.column));
+    });
+}
+
+bool get_is_error_value(void* self) {
+    return call<bool>(false, [&] {
+        At a = at(self);
+        return a.sheet.value(a.row, a.column).type() == CellType::Error;
+    });
+}
+
+bool get_is_numeric_value(void* self) {
+    return call<bool>(false, [&] {
+        At a = at(self);
+        CellType type = a.sheet.value(a.row, a.column).type();
+        return type == CellType::Int || type == CellType::Double || type == CellType::DateTime;
+    });
+}
+
+// The number a cell holds (numbers, dates and logical values); System.InvalidOperationException for
+// text, errors and empty cells... except that an empty cell reads as 0 and a numeric text as its number.
+double number_of(At& a, const char* what) {
+    CellValue v = a.sheet.value(a.row, a.column);
+    switch (v.type()) {
+    case CellType::Empty: return 0;
+    case CellType::Bool: return v.as_bool() ? 1 : 0;
+    case CellType::Int: return static_cast<double>(v.as_int());
+    case CellType::Double:
+    case CellType::DateTime: return v.as_double();
+    case CellType::String: {
+        double number = 0;
+        if (::engine::parse_number_text(v.as_string(), system_of(a), number))
+            return number;
+        break;
+    }
+    case CellType::Error: break;
+    }
+    throw_invalid_operation("The value of cell " + ::engine::cell_name(a.row, a.column) + " cannot be read as " + what +
+                            ".");
+}
+
+int32_t get_int_value(void* self) {
+    return call<int32_t>(0, [&] {
+        At a = at(self);
+        CellValue v = a.sheet.value(a.row, a.column);
+        double number = v.type() == CellType::Int ? static_cast<double>(v.as_int()) : number_of(a, "an integer");
+        if (!(number >= -2147483648.0 && number < 2147483648.0))
+            throw clr::Exception("System.OverflowException", "The value of cell " + ::engine::cell_name(a.row, a.column) +
+                                                                  " is out of the range of a 32-bit integer.");
+        return static_cast<int32_t>(number);
+    });
+}
+
+double get_double_value(void* self) {
+    return call<double>(0, [&] {
+        At a = at(self);
+        return number_of(a, "a number");
+    });
+}
+
+float get_float_value(void* self) {
+    return call<float>(0, [&] {
+        At a = at(self);
+        return static_cast<float>(number_of(a, "a number"));
+    });
+}
+
+bool get_bool_value(void* self) {
+    return call<bool>(false, [&] {
+        At a = at(self);
+        CellValue v = a.sheet.value(a.row, a.column);
+        if (v.type() == CellType::Bool)
+            return v.as_bool();
+        if (v.type() == CellType::String) {
+            std::string upper;
+            for (char c : v.as_string())
+                upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            if (upper == "TRUE" || upper == "FALSE")
+                return upper == "TRUE";
+        }
+        return number_of(a, "a logical value") != 0;
+    });
+}
+
+void get_datetime_value(void* self, DateTimeRecord* out) {
+    call_void([&] {
+        At a = at(self);
+        CellValue v = a.sheet.value(a.row, a.column);
+        if (v.type() != CellType::DateTime && v.type() != CellType::Int && v.type() != CellType::Double)
+            throw_invalid_operation("The value of cell " + ::engine::cell_name(a.row, a.column) + " is not a date.");
+        fill_datetime(out, v.as_double(), system_of(a));
+    });
+}
+
+PyRef get_string_value(void* self) {
+    return call<PyRef>(nullptr, [&] {
+        At a = at(self);
+        return new_text(a.sheet.string_value(a.row, a.column));
+    });
+}
+
+// The value as text without the number format (numbers in the General form).
+std::string raw_text(At& a) {
+    CellValue v = a.sheet.value(a.row, a.column);
+    switch (v.type()) {
+    case CellType::Empty: return "";
+    case CellType::Bool: return v.as_bool() ? "TRUE" : "FALSE";
+    case CellType::Int: return std::to_string(v.as_int());
+    case CellType::Double:
+    case CellType::DateTime: return ::engine::number_to_text(v.as_double());
+    case CellType::String: return v.as_string();
+    case CellType::Error: return ::engine::error_text(v.as_error());
+    }
+    return "";
+}
+
+PyRef get_string_value_without_format(void* self) {
+    return call<PyRef>(nullptr, [&] {
+        At a = at(self);
+        return new_text(raw_text(a));
+    });
+}
+
+// CellValueFormatStrategy: 0 none (raw), 1 the cell style, 2 the display style; other values as 1.
+PyRef get_string_value_by(void* self, int32_t strategy) {
+    return call<PyRef>(nullptr, [&] {
+        At a = at(self);
+        return new_text(strategy == 0 ? raw_text(a) : a.sheet.string_value(a.row, a.column));
+    });
+}
+
+// ---- formulas -----------------------------------------------------------------------------------
+
+void set_formula_text(At& a, const StringArg* value, Syntax syntax) {
+    std::string formula;
+    if (!optional_text(value, formula) || formula.empty()) {
+        a.sheet.clear_contents(::engine::Area::cell(a.row, a.column));
+        return;
+    }
+    a.sheet.set_formula(a.row, a.column, formula, syntax);
+}
+
+PyRef get_formula(void* self) {
+    return call<PyRef>(nullptr, [&] {
+        At a = at(self);
+        std::string formula = a.sheet.formula(a.row, a.column, Syntax::A1);
+        return formula.empty() ? py_none() : new_text(formula);
+    });
+}
+
+void set_formula(void* self, const StringArg* value) {
+    call_void([&] {
+        At a = at(self);
+        set_formula_text(a, value, Syntax::A1);
+    });
+}
+
+PyRef get_r1c1_formula(void* self) {
+    return call<PyRef>(nullptr, [&] {
+        At a = at(self);
+        std::string formula = a.sheet.formula(a.row, a.column, Syntax::R1C1);
+        return formula.empty() ? py_none() : new_text(formula);
+    });
+}
+
+void set_r1c1_formula(void* self, const StringArg* value) {
+    call_void([&] {
+        At a = at(self);
+        set_formula_text(a, value, Syntax::R1C1);
+    });
+}
+
+PyRef get_formula_of(void* self, bool r1c1, bool) {
+    return call<PyRef>(nullptr, [&] {
+        At a = at(self);
+        std::string formula = a.sheet.formula(a.row, a.column, r1c1 ? Syntax::R1C1 : Syntax::A1);
+        return formula.empty() ? py_none() : new_text(formula);
+    });
+}
+
+// SetFormula(formula, value): the value given is the result shown until the next calculation.
+void set_formula_value(At& a, const StringArg* formula, Syntax syntax, const VariantArg* value) {
+    CellValue cached;
+    bool has_value = value != nullptr && !(value->code == kPyObject && value->payload == nullptr);
+    if (has_value)
+        cached = from_variant(value, system_of(a));
+    set_formula_text(a, formula, syntax);
+    if (has_value && cached.type() != CellType::Empty && a.sheet.formula_kind(a.row, a.column) != ::engine::FormulaKind::None &&
+        !a.sheet.workbook().auto_calculate())
+        a.sheet.set_cached_value(a.row, a.column, cached);
+}
+
+void set_formula_2(void* self, const StringArg* formula, const VariantArg* value) {
+    call_void([&] {
+        At a = at(self);
+        set_formula_value(a, formula, Syntax::A1, value);
+    });
+}
+
+void set_formula_4(void* self, const StringArg* formula, bool r1c1, bool, const VariantArg* value) {
+    call_void([&] {
+        At a = at(self);
+        set_formula_value(a, formula, r1c1 ? Syntax::R1C1 : Syntax::A1, value);
+    });
+}
+
+void set_formula_options(void* self, const StringArg* formula, void* options, const VariantArg* value) {
+    call_void([&] {
+        At a = at(self);
+        if (options != nullptr)
+            model::receiver(options, type_index("Orvane.Tabrix.FormulaParseOptions"));
+        set_formula_value(a, formula, Syntax::A1, value);
+    });
+}
+
+::engine::Area formula_area(At& a, int32_t rows, int32_t columns) {
+    return sized_area(a.row, a.column, rows, columns);
+}
+
+void array_formula(void* self, const StringArg* formula, int32_t rows, int32_t columns, Syntax syntax) {
+    call_void([&] {
+        At a = at(self);
+        a.sheet.set_array_formula(formula_area(a, rows, columns), text(formula, "arrayFormula"), syntax);
+    });
+}
+
+void set_array_formula_5(void* self, const StringArg* f, int32_t rows, int32_t columns, bool r1c1, bool) {
+    array_formula(self, f, rows, columns, r1c1 ? Syntax::R1C1 : Syntax::A1);
+}
+void set_array_formula_3(void* self, const StringArg* f, int32_t rows, int32_t columns) {
+    array_formula(self, f, rows, columns, Syntax::A1);
+}
+void set_array_formula_opts(void* self, const StringArg* f, int32_t rows, int32_t columns, void*) {
+    array_formula(self, f, rows, columns, Syntax::A1);
+}
+void set_array_formula_values(void* self, const StringArg* f, int32_t rows, int32_t columns, void*, const VariantArg*) {
+    array_formula(self, f, rows, columns, Syntax::A1);
+}
+
+void shared_formula(void* self, const StringArg* formula, int32_t rows, int32_t columns, Syntax syntax) {
+    call_void([&] {
+        At a = at(self);
+        a.sheet.set_shared_formula(formula_area(a, rows, columns), text(formula, "sharedFormula"), syntax);
+    });
+}
+
+void set_shared_formula_5(void* self, const StringArg* f, int32_t rows, int32_t columns, bool r1c1, bool) {
+    shared_formula(self, f, rows, columns, r1c1 ? Syntax::R1C1 : Syntax::A1);
+}
+void set_shared_formula_3(void* self, const StringArg* f, int32_t rows, int32_t columns) {
+    shared_formula(self, f, rows, columns, Syntax::A1);
+}
+void set_shared_formula_opts(void* self, const StringArg* f, int32_t rows, int32_t columns, void*) {
+    shared_formula(self, f, rows, columns, Syntax::A1);
+}
+void set_shared_formula_values(void* self, const StringArg* f, int32_t rows, int32_t columns, void*, const VariantArg*) {
+    shared_formula(self, f, rows, columns, Syntax::A1);
+}
+
+bool get_is_formula(void* self) {
+    return call<bool>(false, [&] {
+        At a = at(self);
+        return a.sheet.formula_kind(a.row, a.column) != ::engine::FormulaKind::None;
+    });
+}
+
+bool get_is_array_formula(void* self) {
+    return call<bool>(false, [&] {
+        At a = at(self);
+        ::engine::FormulaKind kind = a.sheet.formula_kind(a.row, a.column);
+        return kind == ::engine::FormulaKind::ArrayAnchor || kind == ::engine::FormulaKind::ArrayMember;
+    });
+}
+
+bool get_is_array_header(void* self) {
+    return call<bool>(false, [&] {
+        At a = at(self);
+        return a.sheet.formula_kind(a.row, a.column) == ::engine::FormulaKind::ArrayAnchor;
+    });
+}
+
+bool get_is_shared_formula(void* self) {
+    return call<bool>(false, [&] {
+        At a = at(self);
+        return a.sheet.formula_kind(a.row, a.column) == ::engine::FormulaKind::Shared;
+    });
+}
+
+// The array formula's area; a cell outside any array gives its own one-cell area.
+void* get_array_range(void* self) {
+    return call<void*>(nullptr, [&] {
+        At a = at(self);
+        ::engine::Area area;
+        if (!a.sheet.array_area(a.row, a.column, area))
+            area = ::engine::Area::cell(a.row, a.column);
+        return new_cell_area(area);
+    });
+}
+
+void remove_array_formula(void* self, bool leave_normal_formula) {
+    call_void([&] {
+        At a = at(self);
+        ::engine::Area area;
+        if (!a.sheet.array_area(a.row, a.column, area))
+            throw_invalid_operation("Cell " + ::engine::cell_name(a.row, a.column) + " is not part of an array formula.");
+        a.sheet.remove_array_formula(a.row, a.column, leave_normal_formula);
+    });
+}
+
+// Calculate(options) / Calculate(ignore_error, custom_function): the workbook's formulas are
+// calculated (the cell's result depends on them).
+void cell_calculate(void* self, void*) {
+    call_void([&] { at(self).sheet.workbook().calculate(); });
+}
+void cell_calculate_2(void* self, bool, const VariantArg*) {
+    call_void([&] { at(self).sheet.workbook().calculate(); });
+}
+
+// ---- position and relations ---------------------------------------------------------------------
+
+int32_t get_row(void* self) {
+    return call<int32_t>(0, [&] { return at(self).row; });
+}
+int32_t get_column(void* self) {
+    return call<int32_t>(0, [&] { return at(self).column; });
+}
+PyRef get_name(void* self) {
+    return call<PyRef>(nullptr, [&] {
+        At a = at(self);
+        return new_text(::engine::cell_name(a.row, a.column));
+    });
+}
+void* get_worksheet(void* self) {
+    return call<void*>(nullptr, [&] { return handle_of(worksheet_of(*at(self).cell)); });
+}
+
+bool get_is_merged(void* self) {
+    return call<bool>(false, [&] {
+        At a = at(self);
+        ::engine::Area area;
+        return a.sheet.merged_area_at(a.row, a.column, area);
+    });
+}
+
+void* get_merged_range(void* self) {
+    return call<void*>(nullptr, [&] {
+        At a = at(self);
+        ::engine::Area area;
+        if (!a.sheet.merged_area_at(a.row, a.column, area))
+            return static_cast<void*>(nullptr);
+        return range_handle(*a.cell, area);
+    });
+}
+
+void* get_comment(void* self) {
+    return call<void*>(nullptr, [&] {
+        At a = at(self);
+        long index = a.sheet.comment_index(a.row, a.column);
+        if (index < 0)
+            return static_cast<void*>(nullptr);
+        return handle_of(std::make_shared<CommentObject>(a.cell->root(), a.cell->sheet_ref(), static_cast<size_t>(index)));
+    });
+}
+
+// Copy(cell): this cell takes the other's value or formula (references moved) and style.
+void cell_copy(void* self, void* source) {
+    call_void([&] {
+        At a = at(self);
+        auto from = argument_as<CellObject>(source, "cell");
+        if (from->equals(*a.cell))
+            return;
+        copy_cell(from->sheet(), from->row(), from->column(), a.sheet, a.row, a.column);
+    });
+}
+
+bool cell_equals(void* self, void* other) {
+    return call<bool>(false, [&] {
+        At a = at(self);
+        auto cell = argument_as<CellObject>(other, "cell", true);
+        return cell != nullptr && cell->equals(*a.cell);
+    });
+}
+
+const EngineClass kCell("Orvane.Tabrix.Cell", {
+    ENGINE_METHOD("call_000_PutValue", put_bool),
+    ENGINE_METHOD("call_001_PutValue", put_int),
+    ENGINE_METHOD("call_002_PutValue", put_double),
+    ENGINE_METHOD("call_003_PutValue", put_string_3),
+    ENGINE_METHOD("call_004_PutValue", put_string_2),
+    ENGINE_METHOD("call_005_PutValue", put_string),
+    ENGINE_METHOD("call_006_PutValue", put_datetime),
+    ENGINE_METHOD("call_007_PutValue", put_object),
+    ENGINE_METHOD("get_Value", get_value),
+    ENGINE_METHOD("set_Value", set_value),
+    ENGINE_METHOD("get_Type", get_type),
+    ENGINE_METHOD("get_IsErrorValue", get_is_error_value),
+    ENGINE_METHOD("get_IsNumericValue", get_is_numeric_value),
+    ENGINE_METHOD("get_IntValue", get_int_value),
+    ENGINE_METHOD("get_DoubleValue", get_double_value),
+    ENGINE_METHOD("get_FloatValue", get_float_value),
+    ENGINE_METHOD("get_BoolValue", get_bool_value),
+    ENGINE_METHOD("get_DateTimeValue", get_datetime_value),
+    ENGINE_METHOD("get_StringValue", get_string_value),
+    ENGINE_METHOD("get_DisplayStringValue", get_string_value),
+    ENGINE_METHOD("get_StringValueWithoutFormat", get_string_value_without_format),
+    ENGINE_METHOD("call_000_GetStringValue", get_string_value_by),
+    ENGINE_METHOD("get_Formula", get_formula),
+    ENGINE_METHOD("set_Formula", set_formula),
+    ENGINE_METHOD("get_FormulaLocal", get_formula),
+    ENGINE_METHOD("set_FormulaLocal", set_formula),
+    ENGINE_METHOD("get_R1C1Formula", get_r1c1_formula),
+    ENGINE_METHOD("set_R1C1Formula", set_r1c1_formula),
+    ENGINE_METHOD("call_000_GetFormula", get_formula_of),
+    ENGINE_METHOD("call_000_SetFormula", set_formula_2),
+    ENGINE_METHOD("call_001_SetFormula", set_formula_4),
+    ENGINE_METHOD("call_002_SetFormula", set_formula_options),
+    ENGINE_METHOD("call_000_SetArrayFormula", set_array_formula_5),
+    ENGINE_METHOD("call_001_SetArrayFormula", set_array_formula_3),
+    ENGINE_METHOD("call_002_SetArrayFormula", set_array_formula_opts),
+    ENGINE_METHOD("call_003_SetArrayFormula", set_array_formula_values),
+    ENGINE_METHOD("call_000_SetSharedFormula", set_shared_formula_5),
+    ENGINE_METHOD("call_001_SetSharedFormula", set_shared_formula_3),
+    ENGINE_METHOD("call_002_SetSharedFormula", set_shared_formula_opts),
+    ENGINE_METHOD("call_003_SetSharedFormula", set_shared_formula_values),
+    ENGINE_METHOD("get_IsFormula", get_is_formula),
+    ENGINE_METHOD("get_IsArrayFormula", get_is_array_formula),
+    ENGINE_METHOD("get_IsInArray", get_is_array_formula),
+    ENGINE_METHOD("get_IsArrayHeader", get_is_array_header),
+    ENGINE_METHOD("get_IsSharedFormula", get_is_shared_formula),
+    ENGINE_METHOD("call_000_GetArrayRange", get_array_range),
+    ENGINE_METHOD("call_000_RemoveArrayFormula", remove_array_formula),
+    ENGINE_METHOD("call_000_Calculate", cell_calculate),
+    ENGINE_METHOD("call_001_Calculate", cell_calculate_2),
+    ENGINE_METHOD("get_Row", get_row),
+    ENGINE_METHOD("get_Column", get_column),
+    ENGINE_METHOD("get_Name", get_name),
+    ENGINE_METHOD("get_Worksheet", get_worksheet),
+    ENGINE_METHOD("get_IsMerged", get_is_merged),
+    ENGINE_METHOD("call_000_GetMergedRange", get_merged_range),
+    ENGINE_METHOD("get_Comment", get_comment),
+    ENGINE_METHOD("call_000_Copy", cell_copy),
+    ENGINE_METHOD("call_000_Equals", cell_equals),
+});
+
+// ---- calculation of the workbook and of formula texts -------------------------------------------
+
+void workbook_calculate(void* self) {
+    call_void([&] { receiver_as<WorkbookObject>(self)->book().calculate(); });
+}
+void workbook_calculate_1(void* self, bool) { workbook_calculate(self); }
+void workbook_calculate_2(void* self, bool, const VariantArg*) { workbook_calculate(self); }
+void workbook_calculate_options(void* self, void* options) {
+    call_void([&] {
+        auto wb = receiver_as<WorkbookObject>(self);
+        if (options != nullptr)
+            model::receiver(options, type_index("Orvane.Tabrix.CalculationOptions"));
+        wb->book().calculate();
+    });
+}
+
+const EngineClass kWorkbookCalculation("Orvane.Tabrix.Workbook", {
+    ENGINE_METHOD("call_000_CalculateFormula", workbook_calculate),
+    ENGINE_METHOD("call_001_CalculateFormula", workbook_calculate_1),
+    ENGINE_METHOD("call_002_CalculateFormula", workbook_calculate_2),
+    ENGINE_METHOD("call_003_CalculateFormula", workbook_calculate_options),
+});
+
+// Worksheet.CalculateFormula(text): the formula's value as if it stood in A1 of the sheet.
+PyRef sheet_calculate_text(void* self, const StringArg* formula) {
+    return call<PyRef>(nullptr, [&] {
+        auto ws = receiver_as<WorksheetObject>(self);
+        ::engine::Worksheet& sheet = ws->sheet();
+        ::engine::Workbook& wb = sheet.workbook();
+        CellValue v = wb.calculate_formula(text(formula, "formula"), static_cast<size_t>(sheet.index()));
+        return to_python(v, wb.date_system());
+    });
+}
+PyRef sheet_calculate_text_options(void* self, const StringArg* formula, void*) {
+    return sheet_calculate_text(self, formula);
+}
+void sheet_calculate(void* self, bool, bool, const VariantArg*) {
+    call_void([&] { receiver_as<WorksheetObject>(self)->sheet().workbook().calculate(); });
+}
+void sheet_calculate_options(void* self, void*, bool) {
+    call_void([&] { receiver_as<WorksheetObject>(self)->sheet().workbook().calculate(); });
+}
+
+const EngineClass kWorksheetCalculation("Orvane.Tabrix.Worksheet", {
+    ENGINE_METHOD("call_000_CalculateFormula", sheet_calculate_text),
+    ENGINE_METHOD("call_001_CalculateFormula", sheet_calculate_text_options),
+    ENGINE_METHOD("call_002_CalculateFormula", sheet_calculate),
+    ENGINE_METHOD("call_003_CalculateFormula", sheet_calculate_options),
+});
+
+}  // namespace
+}  // namespace bridge
+}  // namespace interop

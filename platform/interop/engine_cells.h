@@ -1,0 +1,260 @@
+#pragma once
+// The cell model over the engine: rows, columns, names, hyperlinks and comments as objects, the
+// CellArea value, and the helpers the cell delegates share (engine_cells*.cpp).
+//
+// Rows, columns, hyperlinks and comments are views: a row or column of a sheet by index; a hyperlink
+// or comment by its position in the sheet's list (a view whose entity is gone raises
+// System.InvalidOperationException). A name is a view of the workbook's name by its text and
+// scope, which follows a rename made through it. The collections are owned parts (one per sheet,
+// or per workbook for the names) and implement interop::TypedList over the engine's lists.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine_bridge.h"
+
+namespace interop {
+namespace bridge {
+
+// ---- CellArea -----------------------------------------------------------------------------------
+
+// The four fields of a CellArea as they were set (no check).
+struct CellAreaFields {
+    int32_t start_row = 0, start_column = 0, end_row = 0, end_column = 0;
+};
+CellAreaFields cell_area_fields(const VariantArg* value, const char* parameter);
+// A checked engine area from a CellArea argument (reversed or outside the sheet: the engine's error).
+::engine::Area area_arg(const VariantArg* value, const char* parameter);
+// A new handle of a CellArea value holding the fields.
+void* new_cell_area(const CellAreaFields& fields);
+void* new_cell_area(const ::engine::Area& area);
+
+// An area from a first cell and its size; a count below 1 raises System.ArgumentOutOfRangeException.
+::engine::Area sized_area(int32_t first_row, int32_t first_column, int32_t total_rows, int32_t total_columns);
+
+// ---- typed array arguments ----------------------------------------------------------------------
+
+// The elements of a typed array argument (a CLR array or a Python list or sequence read through
+// the generic callbacks) whose element type has the full CLR name given; null elements stay null.
+// `present` is false for a null array.
+std::vector<clr::ObjectRef> array_items(const VariantArg* value, const char* element_clr_name, bool& present);
+
+// ---- cells --------------------------------------------------------------------------------------
+
+// A new handle of the cell object of a position.
+void* cell_handle(SheetBoundObject& owner, int32_t row, int32_t column);
+// A new handle of a Range over an area of the owner's sheet.
+void* range_handle(SheetBoundObject& owner, const ::engine::Area& area);
+// The worksheet object of a sheet-bound object.
+std::shared_ptr<WorksheetObject> worksheet_of(SheetBoundObject& owner);
+
+// Puts a value in a cell (formulas there go; an array formula's cell refuses).
+void put_cell_value(::engine::Worksheet& sheet, int32_t row, int32_t column, const ::engine::CellValue& value);
+// The formula of a stored cell as copied to another place: relative references move by the offset
+// (one pushed off the sheet becomes #REF!), in A1 notation.
+std::string moved_formula(const ::engine::Worksheet& from, int32_t row, int32_t column, int32_t to_row, int32_t to_column);
+// Parses a formula text as it would stand in a cell of a sheet (the engine's error when it cannot):
+// copies check every formula this way before they change anything.
+void check_formula_at(const ::engine::Worksheet& sheet, int32_t row, int32_t column, const std::string& text);
+
+// Copies what a cell holds (value or formula moved by the offset, style) into another cell of the
+// same or another sheet; an empty source cell empties the target.
+void copy_cell(::engine::Worksheet& from, int32_t from_row, int32_t from_column, ::engine::Worksheet& to,
+               int32_t to_row, int32_t to_column);
+
+// Moves the cells of an area so that its first cell lands on (to_row, to_column): values, formulas
+// (their text unchanged), styles, comments, and the hyperlinks and merged areas inside it; what the
+// destination held goes. Refused before anything changes when either area cuts an array formula or
+// a merged area. Formulas elsewhere that refer to the moved cells keep their references.
+void move_area(::engine::Worksheet& sheet, const ::engine::Area& from, int32_t to_row, int32_t to_column);
+
+// ---- rows and columns ---------------------------------------------------------------------------
+
+// Orvane.Tabrix.Row: a row of a sheet (a view; equal for the same sheet and row).
+class RowObject : public SheetBoundObject {
+public:
+    static constexpr const char* kClrName = "Orvane.Tabrix.Row";
+    RowObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet, int32_t row);
+    ~RowObject() override;
+    int32_t index() const { return m_row; }
+    bool equals(const clr::Object& other) const override;
+    int32_t hash_code() const override;
+
+private:
+    int32_t m_row;
+};
+
+// Orvane.Tabrix.Column: a column of a sheet (a view).
+class ColumnObject : public SheetBoundObject {
+public:
+    static constexpr const char* kClrName = "Orvane.Tabrix.Column";
+    ColumnObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet, int32_t column);
+    ~ColumnObject() override;
+    int32_t index() const { return m_column; }
+    bool equals(const clr::Object& other) const override;
+    int32_t hash_code() const override;
+
+private:
+    int32_t m_column;
+};
+
+// Orvane.Tabrix.RowCollection: the rows of a sheet that hold cells or settings (an owned part).
+class RowCollectionObject : public SheetBoundObject {
+public:
+    static constexpr const char* kClrName = "Orvane.Tabrix.RowCollection";
+    RowCollectionObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet);
+    ~RowCollectionObject() override;
+    // The indexes of the rows that hold cells or settings, in order.
+    std::vector<int32_t> present_rows() const;
+};
+
+// Orvane.Tabrix.ColumnCollection: the columns of a sheet that have settings (an owned part), a
+// typed list of Column. Columns cannot be set or inserted as objects; removing one clears its settings.
+class ColumnCollectionObject : public SheetBoundObject, public TypedList {
+public:
+    static constexpr const char* kClrName = "Orvane.Tabrix.ColumnCollection";
+    ColumnCollectionObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet);
+    ~ColumnCollectionObject() override;
+    std::vector<int32_t> present_columns() const;
+
+    const clr::Type* element_type() const override;
+    size_t size() const override;
+    clr::ObjectRef at(size_t index) const override;
+    void set(size_t index, clr::ObjectRef item) override;
+    void insert(size_t position, clr::ObjectRef item) override;
+    void remove_at(size_t index) override;
+    void reorder(const std::vector<size_t>& order) override;
+};
+
+std::shared_ptr<RowCollectionObject> rows_of(SheetBoundObject& owner);
+std::shared_ptr<ColumnCollectionObject> columns_of(SheetBoundObject& owner);
+
+// ---- names --------------------------------------------------------------------------------------
+
+// Orvane.Tabrix.Name: a defined name of the workbook (a view by text and scope; scope_sheet is a
+// sheet index or -1).
+class NameObject : public EngineObject {
+public:
+    static constexpr const char* kClrName = "Orvane.Tabrix.Name";
+    NameObject(WorkbookObject& root, std::string text, int scope_sheet);
+    ~NameObject() override;
+    // The engine's index of the name (System.InvalidOperationException once it was removed).
+    size_t index() const;
+    const ::engine::DefinedName& name() const { return book().name(index()); }
+    // The index of the sheet the name belongs to, -1 for a workbook name.
+    int scope_sheet() const;
+    void renamed(std::string text) { m_text = std::move(text); }
+    void check_usable() const override;
+    bool equals(const clr::Object& other) const override;
+    int32_t hash_code() const override;
+
+private:
+    std::string m_text;
+    int m_scope_id;  // the sheet's id (it stays when sheets move), -1 for the workbook
+};
+
+// Orvane.Tabrix.NameCollection (an owned part of the workbook): a typed list of the defined names.
+class NameCollectionObject : public EngineObject, public TypedList {
+public:
+    static constexpr const char* kClrName = "Orvane.Tabrix.NameCollection";
+    explicit NameCollectionObject(WorkbookObject& root);
+    ~NameCollectionObject() override;
+    std::shared_ptr<NameObject> name_at(size_t index) const;
+
+    const clr::Type* element_type() const override;
+    size_t size() const override;
+    clr::ObjectRef at(size_t index) const override;
+    void set(size_t index, clr::ObjectRef item) override;
+    void insert(size_t position, clr::ObjectRef item) override;
+    void remove_at(size_t index) override;
+    void reorder(const std::vector<size_t>& order) override;
+};
+
+std::shared_ptr<NameCollectionObject> names_of(WorkbookObject& root);
+
+// ---- hyperlinks and comments --------------------------------------------------------------------
+
+// A position in one of a sheet's lists (hyperlinks, comments).
+class SheetItemObject : public SheetBoundObject {
+public:
+    size_t position() const { return m_position; }
+    void check_usable() const override;
+    bool equals(const clr::Object& other) const override;
+    int32_t hash_code() const override;
+
+protected:
+    SheetItemObject(const char* clr_name, WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet,
+                    size_t position);
+    virtual size_t list_size(const ::engine::Worksheet& sheet) const = 0;
+    virtual const char* what() const = 0;
+
+private:
+    size_t m_position;
+};
+
+// Orvane.Tabrix.Hyperlink.
+class HyperlinkObject : public SheetItemObject {
+public:
+    static constexpr const char* kClrName = "Orvane.Tabrix.Hyperlink";
+    HyperlinkObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet, size_t position);
+    ~HyperlinkObject() override;
+    ::engine::Hyperlink& link() const { return sheet().hyperlink(position()); }
+
+protected:
+    size_t list_size(const ::engine::Worksheet& sheet) const override { return sheet.hyperlinks().size(); }
+    const char* what() const override { return "hyperlink"; }
+};
+
+// Orvane.Tabrix.Comment.
+class CommentObject : public SheetItemObject {
+public:
+    static constexpr const char* kClrName = "Orvane.Tabrix.Comment";
+    CommentObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet, size_t position);
+    ~CommentObject() override;
+    ::engine::Comment& comment() const { return sheet().comment(position()); }
+
+protected:
+    size_t list_size(const ::engine::Worksheet& sheet) const override { return sheet.comments().size(); }
+    const char* what() const override { return "comment"; }
+};
+
+// Orvane.Tabrix.HyperlinkCollection (an owned part of a sheet).
+class HyperlinkCollectionObject : public SheetBoundObject, public TypedList {
+public:
+    static constexpr const char* kClrName = "Orvane.Tabrix.HyperlinkCollection";
+    HyperlinkCollectionObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet);
+    ~HyperlinkCollectionObject() override;
+
+    const clr::Type* element_type() const override;
+    size_t size() const override;
+    clr::ObjectRef at(size_t index) const override;
+    void set(size_t index, clr::ObjectRef item) override;
+    void insert(size_t position, clr::ObjectRef item) override;
+    void remove_at(size_t index) override;
+    void clear() override;
+    void reorder(const std::vector<size_t>& order) override;
+};
+
+// Orvane.Tabrix.CommentCollection (an owned part of a sheet).
+class CommentCollectionObject : public SheetBoundObject, public TypedList {
+public:
+    static constexpr const char* kClrName = "Orvane.Tabrix.CommentCollection";
+    CommentCollectionObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet);
+    ~CommentCollectionObject() override;
+
+    const clr::Type* element_type() const override;
+    size_t size() const override;
+    clr::ObjectRef at(size_t index) const override;
+    void set(size_t index, clr::ObjectRef item) override;
+    void insert(size_t position, clr::ObjectRef item) override;
+    void remove_at(size_t index) override;
+    void reorder(const std::vector<size_t>& order) override;
+};
+
+std::shared_ptr<HyperlinkCollectionObject> hyperlinks_of(SheetBoundObject& owner);
+std::shared_ptr<CommentCollectionObject> comments_of(SheetBoundObject& owner);
+
+}  // namespace bridge
+}  // namespace interop

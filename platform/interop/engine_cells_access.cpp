@@ -1,0 +1,969 @@
+// Orvane.Tabrix.Duvov over the engine: access to cells, ranges, rows and columns, the used area,
+// structure (insert, delete, copy, merge), import and clearing, sizes, visibility and grouping.
+#include "engine_cells.h"
+
+#include <cmath>
+
+namespace interop {
+namespace bridge {
+namespace {
+
+using ::engine::Area;
+using ::engine::CellValue;
+
+std::shared_ptr<CellsObject> cells(void* self) { return receiver_as<CellsObject>(self); }
+
+// ---- access -------------------------------------------------------------------------------------
+
+void* get_at(void* self, int32_t row, int32_t column) {
+    return call<void*>(nullptr, [&] {
+        auto c = cells(self);
+        return cell_handle(*c, row, column);
+    });
+}
+
+void* get_named(void* self, const StringArg* name) {
+    return call<void*>(nullptr, [&] {
+        auto c = cells(self);
+        ::engine::CellPos pos = ::engine::parse_cell_name(text(name, "cellName"));
+        return cell_handle(*c, pos.row, pos.column);
+    });
+}
+
+// CheckCell: the cell when it holds something, else None.
+void* check_cell(void* self, int32_t row, int32_t column) {
+    return call<void*>(nullptr, [&] {
+        auto c = cells(self);
+        ::engine::check_cell(row, column);
+        if (c->sheet().find_cell(row, column) == nullptr)
+            return static_cast<void*>(nullptr);
+        return cell_handle(*c, row, column);
+    });
+}
+
+// The stored cells in row order.
+std::vector<::engine::CellPos> stored_cells(::engine::Worksheet& sheet) {
+    std::vector<::engine::CellPos> out;
+    sheet.for_each_cell(Area{0, 0, ::engine::kMaxRow, ::engine::kMaxColumn},
+                        [&](int32_t row, int32_t column, const ::engine::Cell&) { out.push_back({row, column}); });
+    return out;
+}
+
+// duvov[i]: the i-th stored cell in row order.
+int32_t sq_get_item(void* self, int32_t index, void** out) {
+    return call<int32_t>(-1, [&] {
+        auto c = cells(self);
+        if (out == nullptr)
+            clr::throw_null_reference();
+        *out = nullptr;
+        if (index < 0 || static_cast<size_t>(index) >= c->sheet().cell_count())
+            return 2;
+        std::vector<::engine::CellPos> all = stored_cells(c->sheet());
+        *out = cell_handle(*c, all[static_cast<size_t>(index)].row, all[static_cast<size_t>(index)].column);
+        return 0;
+    });
+}
+
+int32_t get_count(void* self) {
+    return call<int32_t>(0, [&] { return static_cast<int32_t>(cells(self)->sheet().cell_count()); });
+}
+int64_t get_count_large(void* self) {
+    return call<int64_t>(0, [&] { return static_cast<int64_t>(cells(self)->sheet().cell_count()); });
+}
+
+void* create_range_names(void* self, const StringArg* first, const StringArg* last) {
+    return call<void*>(nullptr, [&] {
+        auto c = cells(self);
+        ::engine::CellPos a = ::engine::parse_cell_name(text(first, "upperLeftCell"));
+        ::engine::CellPos b = ::engine::parse_cell_name(text(last, "lowerRightCell"));
+        return range_handle(*c, ::engine::make_area(a.row, a.column, b.row, b.column));
+    });
+}
+
+void* create_range_sized(void* self, int32_t row, int32_t column, int32_t rows, int32_t columns) {
+    return call<void*>(nullptr, [&] {
+        auto c = cells(self);
+        return range_handle(*c, sized_area(row, column, rows, columns));
+    });
+}
+
+void* create_range_address(void* self, const StringArg* address) {
+    return call<void*>(nullptr, [&] {
+        auto c = cells(self);
+        return range_handle(*c, ::engine::parse_area(text(address, "address")));
+    });
+}
+
+// CreateRange(first_index, number, is_vertical): whole columns (vertical) or whole rows.
+void* create_range_lines(void* self, int32_t first, int32_t number, bool vertical) {
+    return call<void*>(nullptr, [&] {
+        auto c = cells(self);
+        if (number < 1)
+            throw_out_of_range("number", "The number of rows or columns must be at least 1.");
+        Area area = vertical ? ::engine::make_area(0, first, ::engine::kMaxRow, int64_t(first) + number - 1)
+                             : ::engine::make_area(first, 0, int64_t(first) + number - 1, ::engine::kMaxColumn);
+        return range_handle(*c, area);
+    });
+}
+
+// ---- the used area ------------------------------------------------------------------------------
+
+Area used(CellsObject& c, bool& any) {
+    Area area;
+    any = c.sheet().used_area(area);
+    return area;
+}
+
+int32_t bound(void* self, int which) {
+    return call<int32_t>(-1, [&] {
+        auto c = cells(self);
+        bool any = false;
+        Area area = used(*c, any);
+        if (!any)
+            return which >= 2 ? -1 : 0;
+        switch (which) {
+        case 0: return area.first_row;
+        case 1: return area.first_column;
+        case 2: return area.last_row;
+        default: return area.last_column;
+        }
+    });
+}
+int32_t get_min_row(void* self) { return bound(self, 0); }
+int32_t get_min_column(void* self) { return bound(self, 1); }
+int32_t get_max_row(void* self) { return bound(self, 2); }
+int32_t get_max_column(void* self) { return bound(self, 3); }
+
+// The data bounds: the cells with a value (-1 when there is none).
+int32_t data_bound(void* self, int which) {
+    return call<int32_t>(-1, [&] {
+        auto c = cells(self);
+        int32_t out = -1;
+        c->sheet().for_each_cell(Area{0, 0, ::engine::kMaxRow, ::engine::kMaxColumn},
+                                 [&](int32_t row, int32_t column, const ::engine::Cell& cell) {
+                                     if (cell.value.type() == ::engine::CellType::Empty && !cell.formula)
+                                         return;
+                                     int32_t v = which % 2 == 0 ? row : column;
+                                     if (out < 0 || (which < 2 ? v < out : v > out))
+                                         out = v;
+                                 });
+        return out;
+    });
+}
+int32_t get_min_data_row(void* self) { return data_bound(self, 0); }
+int32_t get_min_data_column(void* self) { return data_bound(self, 1); }
+int32_t get_max_data_row(void* self) { return data_bound(self, 2); }
+int32_t get_max_data_column(void* self) { return data_bound(self, 3); }
+
+void* get_first_cell(void* self) {
+    return call<void*>(nullptr, [&] {
+        auto c = cells(self);
+        std::vector<::engine::CellPos> all = stored_cells(c->sheet());
+        return all.empty() ? static_cast<void*>(nullptr) : cell_handle(*c, all.front().row, all.front().column);
+    });
+}
+
+void* get_last_cell(void* self) {
+    return call<void*>(nullptr, [&] {
+        auto c = cells(self);
+        std::vector<::engine::CellPos> all = stored_cells(c->sheet());
+        return all.empty() ? static_cast<void*>(nullptr) : cell_handle(*c, all.back().row, all.back().column);
+    });
+}
+
+void* get_max_display_range(void* self) {
+    return call<void*>(nullptr, [&] {
+        auto c = cells(self);
+        bool any = false;
+        Area area = used(*c, any);
+        return any ? range_handle(*c, Area{0, 0, area.last_row, area.last_column}) : static_cast<void*>(nullptr);
+    });
+}
+
+// The last row of a column holding a value, -1 when none.
+int32_t get_last_data_row(void* self, int32_t column) {
+    return call<int32_t>(-1, [&] {
+        auto c = cells(self);
+        ::engine::check_column(column);
+        int32_t last = -1;
+        c->sheet().for_each_cell(Area{0, column, ::engine::kMaxRow, column},
+                                 [&](int32_t row, int32_t, const ::engine::Cell& cell) {
+                                     if (cell.value.type() != ::engine::CellType::Empty || cell.formula)
+                                         last = row;
+                                 });
+        return last;
+    });
+}
+
+// ---- rows and columns as objects ----------------------------------------------------------------
+
+void* get_rows(void* self) {
+    return call<void*>(nullptr, [&] { return handle_of(rows_of(*cells(self))); });
+}
+void* get_columns(void* self) {
+    return call<void*>(nullptr, [&] { return handle_of(columns_of(*cells(self))); });
+}
+void* get_row(void* self, int32_t row) {
+    return call<void*>(nullptr, [&] {
+        auto c = cells(self);
+        return handle_of(std::make_shared<RowObject>(c->root(), c->sheet_ref(), row));
+    });
+}
+// CheckRow / CheckColumn: None for a row or column with nothing in it.
+void* check_row(void* self, int32_t row) {
+    return call<void*>(nullptr, [&] {
+        auto c = cells(self);
+        ::engine::check_row(row);
+        bool present = c->sheet().row_info(row) != nullptr;
+        if (!present)
+            c->sheet().for_each_cell(Area{row, 0, row, ::engine::kMaxColumn},
+                                     [&](int32_t, int32_t, const ::engine::Cell&) { present = true; });
+        return present ? handle_of(std::make_shared<RowObject>(c->root(), c->sheet_ref(), row)) : nullptr;
+    });
+}
+void* check_column(void* self, int32_t column) {
+    return call<void*>(nullptr, [&] {
+        auto c = cells(self);
+        ::engine::check_column(column);
+        if (c->sheet().column_info(column) == nullptr)
+            return static_cast<void*>(nullptr);
+        return handle_of(std::make_shared<ColumnObject>(c->root(), c->sheet_ref(), column));
+    });
+}
+
+// ---- insert and delete --------------------------------------------------------------------------
+
+void insert_rows(void* self, int32_t row, int32_t count) {
+    call_void([&] { cells(self)->sheet().insert_rows(row, count); });
+}
+void insert_rows_update(void* self, int32_t row, int32_t count, bool) { insert_rows(self, row, count); }
+void insert_rows_options(void* self, int32_t row, int32_t count, void* options) {
+    call_void([&] {
+        auto c = cells(self);
+        if (options != nullptr)
+            model::receiver(options, type_index("Orvane.Tabrix.InsertOptions"));
+        c->sheet().insert_rows(row, count);
+    });
+}
+void insert_row(void* self, int32_t row) { insert_rows(self, row, 1); }
+
+void insert_columns(void* self, int32_t column, int32_t count) {
+    call_void([&] { cells(self)->sheet().insert_columns(column, count); });
+}
+void insert_columns_update(void* self, int32_t column, int32_t count, bool) { insert_columns(self, column, count); }
+void insert_column_update(void* self, int32_t column, bool) { insert_columns(self, column, 1); }
+void insert_column(void* self, int32_t column) { insert_columns(self, column, 1); }
+
+bool delete_rows(void* self, int32_t row, int32_t count) {
+    return call<bool>(false, [&] {
+        cells(self)->sheet().delete_rows(row, count);
+        return true;
+    });
+}
+bool delete_rows_update(void* self, int32_t row, int32_t count, bool) { return delete_rows(self, row, count); }
+void delete_row(void* self, int32_t row) { delete_rows(self, row, 1); }
+
+void delete_columns(void* self, int32_t column, int32_t count, bool) {
+    call_void([&] { cells(self)->sheet().delete_columns(column, count); });
+}
+void delete_column_update(void* self, int32_t column, bool) { delete_columns(self, column, 1, true); }
+void delete_column(void* self, int32_t column) { delete_columns(self, column, 1, true); }
+
+// ---- copies -------------------------------------------------------------------------------------
+
+// Copies rows [from, from + count) of a source sheet to rows starting at `to`: cells (formulas with
+// their relative references moved), heights, hidden state and the rows' styles. The source is read
+// first, so overlapping copies within a sheet see the original rows.
+void copy_rows_of(CellsObject& target, void* source_cells, int32_t from, int32_t to, int32_t count) {
+    auto source = argument_as<CellsObject>(source_cells, "sourceDuvov");
+    if (count < 1)
+        throw_out_of_range("rowNumber", "The number of rows must be at least 1.");
+    ::engine::Worksheet& src = source->sheet();
+    ::engine::Worksheet& dst = target.sheet();
+    ::engine::make_area(from, 0, int64_t(from) + count - 1, 0);
+    ::engine::make_area(to, 0, int64_t(to) + count - 1, 0);
+    struct Line {
+        double height;
+        bool hidden;
+        ::engine::Style style;
+        bool styled;
+    };
+    std::vector<Line> lines;
+    for (int32_t i = 0; i < count; ++i) {
+        const ::engine::RowInfo* info = src.row_info(from + i);
+        Line line{info ? info->height : -1, info ? info->hidden : false, ::engine::Style(), info && info->style != 0};
+        if (line.styled)
+            line.style = src.workbook().styles().get(info->style);
+        lines.push_back(line);
+    }
+    std::vector<std::vector<std::pair<int32_t, std::string>>> formulas(count);
+    std::vector<std::vector<std::pair<int32_t, CellValue>>> values(count);
+    std::vector<std::vector<std::pair<int32_t, ::engine::Style>>> styles(count);
+    for (int32_t i = 0; i < count; ++i)
+        src.for_each_cell(Area{from + i, 0, from + i, ::engine::kMaxColumn},
+                          [&](int32_t row, int32_t column, const ::engine::Cell& cell) {
+                              if (cell.formula)
+                                  formulas[i].emplace_back(column, moved_formula(src, row, column, to + i, column));
+                              else
+                                  values[i].emplace_back(column, cell.value);
+                              styles[i].emplace_back(column, src.style(row, column));
+                          });
+    for (int32_t i = 0; i < count; ++i)
+        for (auto& f : formulas[i])
+            check_formula_at(dst, to + i, f.first, f.second);
+    dst.clear(Area{to, 0, to + count - 1, ::engine::kMaxColumn});
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t row = to + i;
+        for (auto& v : values[i])
+            dst.set_value(row, v.first, v.second);
+        for (auto& f : formulas[i])
+            dst.set_formula(row, f.first, f.second);
+        for (auto& s : styles[i])
+            dst.set_style(row, s.first, s.second);
+        if (lines[i].height >= 0)
+            dst.set_row_height(row, lines[i].height);
+        dst.set_rows_hidden(row, 1, lines[i].hidden);
+        if (lines[i].styled)
+            dst.set_row_style(row, lines[i].style);
+    }
+}
+
+void copy_row(void* self, void* source, int32_t from, int32_t to) {
+    call_void([&] { copy_rows_of(*cells(self), source, from, to, 1); });
+}
+void copy_rows(void* self, void* source, int32_t from, int32_t to, int32_t count) {
+    call_void([&] { copy_rows_of(*cells(self), source, from, to, count); });
+}
+void copy_rows_options(void* self, void* source, int32_t from, int32_t to, int32_t count, void*) {
+    copy_rows(self, source, from, to, count);
+}
+void copy_rows_options_2(void* self, void* source, int32_t from, int32_t to, int32_t count, void*, void*) {
+    copy_rows(self, source, from, to, count);
+}
+
+void copy_columns_of(CellsObject& target, void* source_cells, int32_t from, int32_t to, int32_t count) {
+    auto source = argument_as<CellsObject>(source_cells, "sourceDuvov");
+    if (count < 1)
+        throw_out_of_range("columnNumber", "The number of columns must be at least 1.");
+    ::engine::Worksheet& src = source->sheet();
+    ::engine::Worksheet& dst = target.sheet();
+    ::engine::make_area(0, from, 0, int64_t(from) + count - 1);
+    ::engine::make_area(0, to, 0, int64_t(to) + count - 1);
+    struct Item {
+        int32_t row, offset;
+        bool formula;
+        std::string text;
+        CellValue value;
+        ::engine::Style style;
+    };
+    std::vector<Item> items;
+    src.for_each_cell(Area{0, from, ::engine::kMaxRow, from + count - 1},
+                      [&](int32_t row, int32_t column, const ::engine::Cell& cell) {
+                          Item item{row, column - from, static_cast<bool>(cell.formula), "", cell.value, src.style(row, column)};
+                          if (cell.formula) {
+                              item.text = moved_formula(src, row, column, row, to + column - from);
+                              check_formula_at(dst, row, to + column - from, item.text);
+                          }
+                          items.push_back(std::move(item));
+                      });
+    std::vector<std::pair<double, bool>> settings;
+    for (int32_t i = 0; i < count; ++i) {
+        const ::engine::ColumnInfo* info = src.column_info(from + i);
+        settings.emplace_back(info ? info->width : -1, info ? info->hidden : false);
+    }
+    dst.clear(Area{0, to, ::engine::kMaxRow, to + count - 1});
+    for (const Item& item : items) {
+        if (item.formula)
+            dst.set_formula(item.row, to + item.offset, item.text);
+        else
+            dst.set_value(item.row, to + item.offset, item.value);
+        dst.set_style(item.row, to + item.offset, item.style);
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        if (settings[static_cast<size_t>(i)].first >= 0)
+            dst.set_column_width(to + i, settings[static_cast<size_t>(i)].first);
+        dst.set_columns_hidden(to + i, 1, settings[static_cast<size_t>(i)].second);
+    }
+}
+
+void copy_column(void* self, void* source, int32_t from, int32_t to) {
+    call_void([&] { copy_columns_of(*cells(self), source, from, to, 1); });
+}
+void copy_columns(void* self, void* source, int32_t from, int32_t to, int32_t count) {
+    call_void([&] { copy_columns_of(*cells(self), source, from, to, count); });
+}
+void copy_columns_paste(void* self, void* source, int32_t from, int32_t to, int32_t count, void*) {
+    copy_columns(self, source, from, to, count);
+}
+// CopyColumns(source, source_index, source_total, destination_index, destination_total): the source
+// columns repeated over the destination columns.
+void copy_columns_repeat(void* self, void* source, int32_t from, int32_t from_total, int32_t to, int32_t to_total) {
+    call_void([&] {
+        auto c = cells(self);
+        if (from_total < 1 || to_total < 1)
+            throw_out_of_range("sourceTotalColumns", "The numbers of columns must be at least 1.");
+        for (int32_t done = 0; done < to_total; done += from_total)
+            copy_columns_of(*c, source, from, to + done, std::min(from_total, to_total - done));
+    });
+}
+
+// MoveRange(area, row, column): the area's cells move there (move_area).
+void move_range(void* self, const VariantArg* area, int32_t row, int32_t column) {
+    call_void([&] { move_area(cells(self)->sheet(), area_arg(area, "sourceArea"), row, column); });
+}
+
+// ---- merges -------------------------------------------------------------------------------------
+
+void merge(void* self, int32_t row, int32_t column, int32_t rows, int32_t columns) {
+    call_void([&] { cells(self)->sheet().merge(sized_area(row, column, rows, columns), false); });
+}
+void merge_conflict(void* self, int32_t row, int32_t column, int32_t rows, int32_t columns, bool replace) {
+    call_void([&] { cells(self)->sheet().merge(sized_area(row, column, rows, columns), replace); });
+}
+// Merge(..., check_conflict, merge_conflict): without the check an overlap replaces.
+void merge_checked(void* self, int32_t row, int32_t column, int32_t rows, int32_t columns, bool check, bool replace) {
+    call_void([&] { cells(self)->sheet().merge(sized_area(row, column, rows, columns), replace || !check); });
+}
+void un_merge(void* self, int32_t row, int32_t column, int32_t rows, int32_t columns) {
+    call_void([&] { cells(self)->sheet().unmerge(sized_area(row, column, rows, columns)); });
+}
+void clear_merged(void* self) {
+    call_void([&] { cells(self)->sheet().clear_merges(); });
+}
+
+// ---- clearing -----------------------------------------------------------------------------------
+
+void clear_range(void* self, const VariantArg* area) {
+    call_void([&] { cells(self)->sheet().clear(area_arg(area, "range")); });
+}
+void clear_range_4(void* self, int32_t r1, int32_t c1, int32_t r2, int32_t c2) {
+    call_void([&] { cells(self)->sheet().clear(::engine::make_area(r1, c1, r2, c2)); });
+}
+void clear_contents(void* self, const VariantArg* area) {
+    call_void([&] { cells(self)->sheet().clear_contents(area_arg(area, "range")); });
+}
+void clear_contents_4(void* self, int32_t r1, int32_t c1, int32_t r2, int32_t c2) {
+    call_void([&] { cells(self)->sheet().clear_contents(::engine::make_area(r1, c1, r2, c2)); });
+}
+void clear_formats(void* self, const VariantArg* area) {
+    call_void([&] { cells(self)->sheet().clear_formats(area_arg(area, "range")); });
+}
+void clear_formats_4(void* self, int32_t r1, int32_t c1, int32_t r2, int32_t c2) {
+    call_void([&] { cells(self)->sheet().clear_formats(::engine::make_area(r1, c1, r2, c2)); });
+}
+void clear_all(void* self) {
+    call_void([&] {
+        ::engine::Worksheet& sheet = cells(self)->sheet();
+        sheet.clear(Area{0, 0, ::engine::kMaxRow, ::engine::kMaxColumn});
+        sheet.clear_merges();
+    });
+}
+
+// RemoveFormulas: every formula cell keeps its value only.
+void remove_formulas(void* self) {
+    call_void([&] {
+        ::engine::Worksheet& sheet = cells(self)->sheet();
+        std::vector<std::pair<::engine::CellPos, CellValue>> results;
+        std::vector<Area> arrays;
+        sheet.for_each_cell(Area{0, 0, ::engine::kMaxRow, ::engine::kMaxColumn},
+                            [&](int32_t row, int32_t column, const ::engine::Cell& cell) {
+                                if (cell.formula)
+                                    results.push_back({{row, column}, CellValue()});
+                            });
+        for (auto& entry : results)
+            entry.second = sheet.value(entry.first.row, entry.first.column);
+        for (auto& entry : results) {
+            Area area;
+            if (sheet.array_area(entry.first.row, entry.first.column, area))
+                sheet.remove_array_formula(entry.first.row, entry.first.column, false);
+        }
+        for (auto& entry : results)
+            sheet.set_value(entry.first.row, entry.first.column, entry.second);
+    });
+}
+
+// ---- import -------------------------------------------------------------------------------------
+
+// Values laid out from a first cell: down a column (vertical) or along a row. Every value is
+// converted before any cell changes.
+void lay_out(::engine::Worksheet& sheet, int32_t row, int32_t column, bool vertical, const std::vector<CellValue>& values) {
+    if (values.empty())
+        return;
+    int64_t last = (vertical ? int64_t(row) : int64_t(column)) + static_cast<int64_t>(values.size()) - 1;
+    vertical ? ::engine::check_cell(last, column) : ::engine::check_cell(row, last);
+    ::engine::check_cell(row, column);
+    for (size_t i = 0; i < values.size(); ++i) {
+        int32_t r = vertical ? row + static_cast<int32_t>(i) : row;
+        int32_t c = vertical ? column : column + static_cast<int32_t>(i);
+        sheet.set_value(r, c, values[i]);
+    }
+}
+
+std::vector<CellValue> values_of(const std::vector<clr::ObjectRef>& items, ::engine::DateSystem system) {
+    std::vector<CellValue> out;
+    out.reserve(items.size());
+    for (const clr::ObjectRef& item : items)
+        out.push_back(from_object(item, system));
+    return out;
+}
+
+void import_typed(void* self, const VariantArg* array, const char* element, const char* parameter, int32_t row,
+                  int32_t column, bool vertical) {
+    call_void([&] {
+        auto c = cells(self);
+        ::engine::Worksheet& sheet = c->sheet();
+        bool present = false;
+        // A Python list is read value by value as it is (a list of numbers given for the String[]
+        // overload, which the module tries first, keeps its numbers); a CLR array as its type says.
+        bool python = array != nullptr && (array->code == kPyObject || array->code == kPySequence) &&
+                      array->payload != nullptr;
+        std::vector<clr::ObjectRef> items = array_items(array, python ? "System.Object" : element, present);
+        if (!present)
+            throw_argument_null(parameter);
+        lay_out(sheet, row, column, vertical, values_of(items, sheet.workbook().date_system()));
+    });
+}
+
+void import_strings(void* self, const VariantArg* array, int32_t row, int32_t column, bool vertical) {
+    import_typed(self, array, "System.String", "stringArray", row, column, vertical);
+}
+void import_ints(void* self, const VariantArg* array, int32_t row, int32_t column, bool vertical) {
+    import_typed(self, array, "System.Int32", "intArray", row, column, vertical);
+}
+void import_doubles(void* self, const VariantArg* array, int32_t row, int32_t column, bool vertical) {
+    import_typed(self, array, "System.Double", "doubleArray", row, column, vertical);
+}
+
+// ImportObjectArray: a flat list goes along a row (down a column when vertical); a list of lists
+// fills a block, each inner list one row (one column when vertical). `skip` leaves that many cells
+// between the values.
+void import_objects_skip(void* self, const VariantArg* array, int32_t row, int32_t column, bool vertical, int32_t skip) {
+    call_void([&] {
+        auto c = cells(self);
+        ::engine::Worksheet& sheet = c->sheet();
+        if (skip < 0)
+            throw_out_of_range("skip", "The number of cells to skip must not be negative.");
+        bool present = false;
+        std::vector<clr::ObjectRef> items = array_items(array, "System.Object", present);
+        if (!present)
+            throw_argument_null("objArray");
+        ::engine::DateSystem system = sheet.workbook().date_system();
+        // Everything is converted and checked first.
+        struct Put {
+            int64_t row, column;
+            CellValue value;
+        };
+        std::vector<Put> puts;
+        int64_t step = int64_t(skip) + 1;
+        for (size_t i = 0; i < items.size(); ++i) {
+            auto inner = std::dynamic_pointer_cast<model::ObjectArray>(items[i]);
+            if (!inner) {
+                int64_t r = vertical ? row + int64_t(i) * step : row;
+                int64_t col = vertical ? column : column + int64_t(i) * step;
+                puts.push_back({r, col, from_object(items[i], system)});
+                continue;
+            }
+            const std::vector<clr::ObjectRef>& line = inner->items();
+            for (size_t j = 0; j < line.size(); ++j) {
+                if (std::dynamic_pointer_cast<model::ObjectArray>(line[j]))
+                    throw_argument("A list nested deeper than rows of values cannot be imported.");
+                int64_t r = vertical ? row + int64_t(j) : row + int64_t(i) * step;
+                int64_t col = vertical ? column + int64_t(i) * step : column + int64_t(j);
+                puts.push_back({r, col, from_object(line[j], system)});
+            }
+        }
+        ::engine::check_cell(row, column);
+        for (const Put& put : puts)
+            ::engine::check_cell(put.row, put.column);
+        for (const Put& put : puts)
+            sheet.set_value(static_cast<int32_t>(put.row), static_cast<int32_t>(put.column), put.value);
+    });
+}
+
+void import_objects(void* self, const VariantArg* array, int32_t row, int32_t column, bool vertical) {
+    import_objects_skip(self, array, row, column, vertical, 0);
+}
+
+// ImportFormulaArray: texts starting with '=' become formulas, the others values as typed.
+void import_formulas(void* self, const VariantArg* array, int32_t row, int32_t column, bool vertical) {
+    call_void([&] {
+        auto c = cells(self);
+        ::engine::Worksheet& sheet = c->sheet();
+        bool present = false;
+        std::vector<clr::ObjectRef> items = array_items(array, "System.String", present);
+        if (!present)
+            throw_argument_null("stringArray");
+        ::engine::check_cell(row, column);
+        int64_t last = (vertical ? int64_t(row) : int64_t(column)) + static_cast<int64_t>(items.size()) - 1;
+        if (!items.empty())
+            vertical ? ::engine::check_cell(last, column) : ::engine::check_cell(row, last);
+        // Formulas are parsed on a scratch copy of nothing: a malformed one stops before any change.
+        std::vector<CellValue> values = values_of(items, sheet.workbook().date_system());
+        for (size_t i = 0; i < values.size(); ++i) {
+            const CellValue& v = values[i];
+            if (v.type() == ::engine::CellType::String && !v.as_string().empty() && v.as_string()[0] == '=')
+                sheet.workbook().calculate_formula(v.as_string(), static_cast<size_t>(sheet.index()));
+        }
+        for (size_t i = 0; i < values.size(); ++i) {
+            int32_t r = vertical ? row + static_cast<int32_t>(i) : row;
+            int32_t col = vertical ? column : column + static_cast<int32_t>(i);
+            const CellValue& v = values[i];
+            if (v.type() == ::engine::CellType::String && !v.as_string().empty() && v.as_string()[0] == '=')
+                sheet.set_formula(r, col, v.as_string());
+            else
+                sheet.set_value(r, col, v);
+        }
+    });
+}
+
+// ---- sizes --------------------------------------------------------------------------------------
+
+::engine::Worksheet& sheet_of(void* self) { return cells(self)->sheet(); }
+
+void set_row_height(void* self, int32_t row, double height) {
+    call_void([&] { sheet_of(self).set_row_height(row, height); });
+}
+void set_row_height_pixel(void* self, int32_t row, int32_t pixels) {
+    call_void([&] {
+        if (pixels < 0)
+            throw_out_of_range("pixels", "A height in pixels must not be negative.");
+        sheet_of(self).set_row_height(row, ::engine::row_pixels_to_points(pixels));
+    });
+}
+void set_row_height_inch(void* self, int32_t row, double inches) {
+    call_void([&] { sheet_of(self).set_row_height(row, inches * 72.0); });
+}
+double get_row_height(void* self, int32_t row) {
+    return call<double>(0, [&] {
+        ::engine::check_row(row);
+        return sheet_of(self).row_height(row);
+    });
+}
+double get_view_row_height(void* self, int32_t row) {
+    return call<double>(0, [&] {
+        ::engine::check_row(row);
+        return sheet_of(self).view_row_height(row);
+    });
+}
+int32_t get_row_height_pixel(void* self, int32_t row) {
+    return call<int32_t>(0, [&] {
+        ::engine::check_row(row);
+        return ::engine::row_points_to_pixels(sheet_of(self).view_row_height(row));
+    });
+}
+double get_row_height_inch(void* self, int32_t row) {
+    return call<double>(0, [&] {
+        ::engine::check_row(row);
+        return sheet_of(self).row_height(row) / 72.0;
+    });
+}
+double get_view_row_height_inch(void* self, int32_t row) {
+    return call<double>(0, [&] {
+        ::engine::check_row(row);
+        return sheet_of(self).view_row_height(row) / 72.0;
+    });
+}
+
+void set_column_width(void* self, int32_t column, double width) {
+    call_void([&] { sheet_of(self).set_column_width(column, width); });
+}
+void set_column_width_pixel(void* self, int32_t column, int32_t pixels) {
+    call_void([&] {
+        if (pixels < 0)
+            throw_out_of_range("pixels", "A width in pixels must not be negative.");
+        sheet_of(self).set_column_width(column, ::engine::column_pixels_to_width(pixels));
+    });
+}
+// Inches at 96 pixels each.
+void set_column_width_inch(void* self, int32_t column, double inches) {
+    call_void([&] {
+        if (!(inches >= 0))
+            throw_out_of_range("inches", "A width must not be negative.");
+        sheet_of(self).set_column_width(column, ::engine::column_pixels_to_width(static_cast<int>(std::lround(inches * 96))));
+    });
+}
+double get_column_width(void* self, int32_t column) {
+    return call<double>(0, [&] {
+        ::engine::check_column(column);
+        return sheet_of(self).column_width(column);
+    });
+}
+int32_t get_column_width_pixel(void* self, int32_t column) {
+    return call<int32_t>(0, [&] {
+        ::engine::check_column(column);
+        return ::engine::column_width_to_pixels(sheet_of(self).column_width(column));
+    });
+}
+double get_column_width_inch(void* self, int32_t column) {
+    return call<double>(0, [&] {
+        ::engine::check_column(column);
+        return ::engine::column_width_to_pixels(sheet_of(self).column_width(column)) / 96.0;
+    });
+}
+int32_t get_view_column_width_pixel(void* self, int32_t column) {
+    return call<int32_t>(0, [&] {
+        ::engine::check_column(column);
+        return ::engine::column_width_to_pixels(sheet_of(self).view_column_width(column));
+    });
+}
+
+double get_standard_height(void* self) {
+    return call<double>(0, [&] { return sheet_of(self).standard_row_height(); });
+}
+void set_standard_height(void* self, double points) {
+    call_void([&] { sheet_of(self).set_standard_row_height(points); });
+}
+int32_t get_standard_height_pixels(void* self) {
+    return call<int32_t>(0, [&] { return ::engine::row_points_to_pixels(sheet_of(self).standard_row_height()); });
+}
+void set_standard_height_pixels(void* self, int32_t pixels) {
+    call_void([&] { sheet_of(self).set_standard_row_height(::engine::row_pixels_to_points(pixels)); });
+}
+double get_standard_height_inch(void* self) {
+    return call<double>(0, [&] { return sheet_of(self).standard_row_height() / 72.0; });
+}
+void set_standard_height_inch(void* self, double inches) {
+    call_void([&] { sheet_of(self).set_standard_row_height(inches * 72.0); });
+}
+double get_standard_width(void* self) {
+    return call<double>(0, [&] { return sheet_of(self).standard_column_width(); });
+}
+void set_standard_width(void* self, double width) {
+    call_void([&] { sheet_of(self).set_standard_column_width(width); });
+}
+int32_t get_standard_width_pixels(void* self) {
+    return call<int32_t>(0, [&] { return ::engine::column_width_to_pixels(sheet_of(self).standard_column_width()); });
+}
+void set_standard_width_pixels(void* self, int32_t pixels) {
+    call_void([&] { sheet_of(self).set_standard_column_width(::engine::column_pixels_to_width(pixels)); });
+}
+double get_standard_width_inch(void* self) {
+    return call<double>(0, [&] {
+        return ::engine::column_width_to_pixels(sheet_of(self).standard_column_width()) / 96.0;
+    });
+}
+void set_standard_width_inch(void* self, double inches) {
+    call_void([&] {
+        sheet_of(self).set_standard_column_width(::engine::column_pixels_to_width(static_cast<int>(std::lround(inches * 96))));
+    });
+}
+
+// ---- visibility ---------------------------------------------------------------------------------
+
+void hide_rows(void* self, int32_t row, int32_t count) {
+    call_void([&] { sheet_of(self).set_rows_hidden(row, count, true); });
+}
+void hide_row(void* self, int32_t row) { hide_rows(self, row, 1); }
+// Unhide with a height: the rows show again at that height (a height of 0 or less keeps theirs).
+void unhide_rows(void* self, int32_t row, int32_t count, double height) {
+    call_void([&] {
+        ::engine::Worksheet& sheet = sheet_of(self);
+        if (height > ::engine::kMaxRowHeight)
+            throw_out_of_range("height", "A row height must be 0 to 409 points.");
+        sheet.set_rows_hidden(row, count, false);
+        if (height > 0)
+            for (int32_t i = 0; i < count; ++i)
+                sheet.set_row_height(row + i, height);
+    });
+}
+void unhide_row(void* self, int32_t row, double height) { unhide_rows(self, row, 1, height); }
+void hide_columns(void* self, int32_t column, int32_t count) {
+    call_void([&] { sheet_of(self).set_columns_hidden(column, count, true); });
+}
+void hide_column(void* self, int32_t column) { hide_columns(self, column, 1); }
+void unhide_columns(void* self, int32_t column, int32_t count, double width) {
+    call_void([&] {
+        ::engine::Worksheet& sheet = sheet_of(self);
+        if (width > ::engine::kMaxColumnWidth)
+            throw_out_of_range("width", "A column width must be 0 to 255 characters.");
+        sheet.set_columns_hidden(column, count, false);
+        if (width > 0)
+            for (int32_t i = 0; i < count; ++i)
+                sheet.set_column_width(column + i, width);
+    });
+}
+void unhide_column(void* self, int32_t column, double width) { unhide_columns(self, column, 1, width); }
+bool is_row_hidden(void* self, int32_t row) {
+    return call<bool>(false, [&] {
+        ::engine::check_row(row);
+        return sheet_of(self).is_row_hidden(row);
+    });
+}
+bool is_column_hidden(void* self, int32_t column) {
+    return call<bool>(false, [&] {
+        ::engine::check_column(column);
+        return sheet_of(self).is_column_hidden(column);
+    });
+}
+
+// ---- grouping -----------------------------------------------------------------------------------
+
+void group_rows_hidden(void* self, int32_t first, int32_t last, bool hidden) {
+    call_void([&] { sheet_of(self).group_rows(first, last, hidden); });
+}
+void group_rows(void* self, int32_t first, int32_t last) { group_rows_hidden(self, first, last, false); }
+void group_columns_hidden(void* self, int32_t first, int32_t last, bool hidden) {
+    call_void([&] { sheet_of(self).group_columns(first, last, hidden); });
+}
+void group_columns(void* self, int32_t first, int32_t last) { group_columns_hidden(self, first, last, false); }
+void ungroup_rows_all(void* self, int32_t first, int32_t last, bool all) {
+    call_void([&] { sheet_of(self).ungroup_rows(first, last, all); });
+}
+void ungroup_rows(void* self, int32_t first, int32_t last) { ungroup_rows_all(self, first, last, false); }
+void ungroup_columns(void* self, int32_t first, int32_t last) {
+    call_void([&] { sheet_of(self).ungroup_columns(first, last, false); });
+}
+int32_t row_outline_level(void* self, int32_t row) {
+    return call<int32_t>(0, [&] {
+        ::engine::check_row(row);
+        return sheet_of(self).row_outline_level(row);
+    });
+}
+int32_t column_outline_level(void* self, int32_t column) {
+    return call<int32_t>(0, [&] {
+        ::engine::check_column(column);
+        return sheet_of(self).column_outline_level(column);
+    });
+}
+int32_t max_row_outline_level(void* self) {
+    return call<int32_t>(0, [&] { return sheet_of(self).max_row_outline_level(); });
+}
+int32_t max_column_outline_level(void* self) {
+    return call<int32_t>(0, [&] { return sheet_of(self).max_column_outline_level(); });
+}
+// Show/HideGroupDetail(is_vertical, index): is_vertical names the rows' outline, else the columns'.
+void show_group_detail(void* self, bool vertical, int32_t index) {
+    call_void([&] { sheet_of(self).set_group_detail(vertical, index, true); });
+}
+void hide_group_detail(void* self, bool vertical, int32_t index) {
+    call_void([&] { sheet_of(self).set_group_detail(vertical, index, false); });
+}
+
+const EngineClass kDuvov("Orvane.Tabrix.Duvov", {
+    ENGINE_METHOD("call_000_Get", get_at),
+    ENGINE_METHOD("call_001_Get", get_named),
+    ENGINE_METHOD("call_000_GetCell", get_at),
+    ENGINE_METHOD("call_000_CheckCell", check_cell),
+    ENGINE_METHOD("btp_SqGetItem", sq_get_item),
+    ENGINE_METHOD("get_Count", get_count),
+    ENGINE_METHOD("get_CountLarge", get_count_large),
+    ENGINE_METHOD("call_000_CreateRange", create_range_names),
+    ENGINE_METHOD("call_001_CreateRange", create_range_sized),
+    ENGINE_METHOD("call_002_CreateRange", create_range_address),
+    ENGINE_METHOD("call_003_CreateRange", create_range_lines),
+    ENGINE_METHOD("get_MinRow", get_min_row),
+    ENGINE_METHOD("get_MinColumn", get_min_column),
+    ENGINE_METHOD("get_MaxRow", get_max_row),
+    ENGINE_METHOD("get_MaxColumn", get_max_column),
+    ENGINE_METHOD("get_MinDataRow", get_min_data_row),
+    ENGINE_METHOD("get_MinDataColumn", get_min_data_column),
+    ENGINE_METHOD("get_MaxDataRow", get_max_data_row),
+    ENGINE_METHOD("get_MaxDataColumn", get_max_data_column),
+    ENGINE_METHOD("get_FirstCell", get_first_cell),
+    ENGINE_METHOD("get_LastCell", get_last_cell),
+    ENGINE_METHOD("get_MaxDisplayRange", get_max_display_range),
+    ENGINE_METHOD("call_000_GetLastDataRow", get_last_data_row),
+    ENGINE_METHOD("get_Rows", get_rows),
+    ENGINE_METHOD("get_Columns", get_columns),
+    ENGINE_METHOD("call_000_GetRow", get_row),
+    ENGINE_METHOD("call_000_CheckRow", check_row),
+    ENGINE_METHOD("call_000_CheckColumn", check_column),
+    ENGINE_METHOD("call_000_InsertRows", insert_rows_update),
+    ENGINE_METHOD("call_001_InsertRows", insert_rows_options),
+    ENGINE_METHOD("call_002_InsertRows", insert_rows),
+    ENGINE_METHOD("call_000_InsertRow", insert_row),
+    ENGINE_METHOD("call_000_InsertColumns", insert_columns),
+    ENGINE_METHOD("call_001_InsertColumns", insert_columns_update),
+    ENGINE_METHOD("call_000_InsertColumn", insert_column_update),
+    ENGINE_METHOD("call_001_InsertColumn", insert_column),
+    ENGINE_METHOD("call_000_DeleteRows", delete_rows),
+    ENGINE_METHOD("call_001_DeleteRows", delete_rows_update),
+    ENGINE_METHOD("call_000_DeleteRow", delete_row),
+    ENGINE_METHOD("call_000_DeleteColumns", delete_columns),
+    ENGINE_METHOD("call_000_DeleteColumn", delete_column_update),
+    ENGINE_METHOD("call_001_DeleteColumn", delete_column),
+    ENGINE_METHOD("call_000_CopyRow", copy_row),
+    ENGINE_METHOD("call_000_CopyRows", copy_rows),
+    ENGINE_METHOD("call_001_CopyRows", copy_rows_options),
+    ENGINE_METHOD("call_002_CopyRows", copy_rows_options_2),
+    ENGINE_METHOD("call_000_CopyColumn", copy_column),
+    ENGINE_METHOD("call_000_CopyColumns", copy_columns_paste),
+    ENGINE_METHOD("call_001_CopyColumns", copy_columns),
+    ENGINE_METHOD("call_002_CopyColumns", copy_columns_repeat),
+    ENGINE_METHOD("call_000_MoveRange", move_range),
+    ENGINE_METHOD("call_000_Merge", merge),
+    ENGINE_METHOD("call_001_Merge", merge_conflict),
+    ENGINE_METHOD("call_002_Merge", merge_checked),
+    ENGINE_METHOD("call_000_UnMerge", un_merge),
+    ENGINE_METHOD("call_000_ClearMergedDuvov", clear_merged),
+    ENGINE_METHOD("call_000_ClearRange", clear_range),
+    ENGINE_METHOD("call_001_ClearRange", clear_range_4),
+    ENGINE_METHOD("call_000_ClearContents", clear_contents),
+    ENGINE_METHOD("call_001_ClearContents", clear_contents_4),
+    ENGINE_METHOD("call_000_ClearFormats", clear_formats),
+    ENGINE_METHOD("call_001_ClearFormats", clear_formats_4),
+    ENGINE_METHOD("call_000_Clear", clear_all),
+    ENGINE_METHOD("call_000_RemoveFormulas", remove_formulas),
+    ENGINE_METHOD("call_000_ImportArray", import_strings),
+    ENGINE_METHOD("call_001_ImportArray", import_ints),
+    ENGINE_METHOD("call_002_ImportArray", import_doubles),
+    ENGINE_METHOD("call_000_ImportObjectArray", import_objects),
+    ENGINE_METHOD("call_001_ImportObjectArray", import_objects_skip),
+    ENGINE_METHOD("call_000_ImportFormulaArray", import_formulas),
+    ENGINE_METHOD("call_000_SetRowHeight", set_row_height),
+    ENGINE_METHOD("call_000_SetRowHeightPixel", set_row_height_pixel),
+    ENGINE_METHOD("call_000_SetRowHeightInch", set_row_height_inch),
+    ENGINE_METHOD("call_000_GetRowHeight", get_row_height),
+    ENGINE_METHOD("call_000_GetRowOriginalHeightPoint", get_row_height),
+    ENGINE_METHOD("call_000_GetViewRowHeight", get_view_row_height),
+    ENGINE_METHOD("call_000_GetRowHeightPixel", get_row_height_pixel),
+    ENGINE_METHOD("call_000_GetRowHeightInch", get_row_height_inch),
+    ENGINE_METHOD("call_000_GetViewRowHeightInch", get_view_row_height_inch),
+    ENGINE_METHOD("call_000_SetColumnWidth", set_column_width),
+    ENGINE_METHOD("call_000_SetColumnWidthPixel", set_column_width_pixel),
+    ENGINE_METHOD("call_000_SetViewColumnWidthPixel", set_column_width_pixel),
+    ENGINE_METHOD("call_000_SetColumnWidthInch", set_column_width_inch),
+    ENGINE_METHOD("call_000_GetColumnWidth", get_column_width),
+    ENGINE_METHOD("call_000_GetColumnWidthPixel", get_column_width_pixel),
+    ENGINE_METHOD("call_000_GetColumnWidthInch", get_column_width_inch),
+    ENGINE_METHOD("call_000_GetViewColumnWidthPixel", get_view_column_width_pixel),
+    ENGINE_METHOD("get_StandardHeight", get_standard_height),
+    ENGINE_METHOD("set_StandardHeight", set_standard_height),
+    ENGINE_METHOD("get_StandardHeightPixels", get_standard_height_pixels),
+    ENGINE_METHOD("set_StandardHeightPixels", set_standard_height_pixels),
+    ENGINE_METHOD("get_StandardHeightInch", get_standard_height_inch),
+    ENGINE_METHOD("set_StandardHeightInch", set_standard_height_inch),
+    ENGINE_METHOD("get_StandardWidth", get_standard_width),
+    ENGINE_METHOD("set_StandardWidth", set_standard_width),
+    ENGINE_METHOD("get_StandardWidthPixels", get_standard_width_pixels),
+    ENGINE_METHOD("set_StandardWidthPixels", set_standard_width_pixels),
+    ENGINE_METHOD("get_StandardWidthInch", get_standard_width_inch),
+    ENGINE_METHOD("set_StandardWidthInch", set_standard_width_inch),
+    ENGINE_METHOD("call_000_HideRow", hide_row),
+    ENGINE_METHOD("call_000_HideRows", hide_rows),
+    ENGINE_METHOD("call_000_UnhideRow", unhide_row),
+    ENGINE_METHOD("call_000_UnhideRows", unhide_rows),
+    ENGINE_METHOD("call_000_HideColumn", hide_column),
+    ENGINE_METHOD("call_000_HideColumns", hide_columns),
+    ENGINE_METHOD("call_000_UnhideColumn", unhide_column),
+    ENGINE_METHOD("call_000_UnhideColumns", unhide_columns),
+    ENGINE_METHOD("call_000_IsRowHidden", is_row_hidden),
+    ENGINE_METHOD("call_000_IsColumnHidden", is_column_hidden),
+    ENGINE_METHOD("call_000_GroupRows", group_rows_hidden),
+    ENGINE_METHOD("call_001_GroupRows", group_rows),
+    ENGINE_METHOD("call_000_GroupColumns", group_columns),
+    ENGINE_METHOD("call_001_GroupColumns", group_columns_hidden),
+    ENGINE_METHOD("call_000_UngroupRows", ungroup_rows_all),
+    ENGINE_METHOD("call_001_UngroupRows", ungroup_rows),
+    ENGINE_METHOD("call_000_UngroupColumns", ungroup_columns),
+    ENGINE_METHOD("call_000_GetGroupedRowOutlineLevel", row_outline_level),
+    ENGINE_METHOD("call_000_GetGroupedColumnOutlineLevel", column_outline_level),
+    ENGINE_METHOD("call_000_GetMaxGroupedRowOutlineLevel", max_row_outline_level),
+    ENGINE_METHOD("call_000_GetMaxGroupedColumnOutlineLevel", max_column_outline_level),
+    ENGINE_METHOD("call_000_ShowGroupDetail", show_group_detail),
+    ENGINE_METHOD("call_000_HideGroupDetail", hide_group_detail),
+});
+
+}  // namespace
+}  // namespace bridge
+}  // namespace interop

@@ -1,0 +1,435 @@
+// Defined names, hyperlinks and comments over the engine: Name and NameCollection (the workbook's
+// names, reached through WorksheetCollection.names), Hyperlink and HyperlinkCollection, Comment and
+// CommentCollection (a sheet's, reached through Worksheet.hyperlinks and Worksheet.comments).
+#include "engine_cells.h"
+
+namespace interop {
+namespace bridge {
+namespace {
+
+using ::engine::Area;
+using ::engine::Syntax;
+
+// ---- where the collections are reached ----------------------------------------------------------
+
+void* worksheets_get_names(void* self) {
+    return call<void*>(nullptr, [&] {
+        auto list = receiver_as<WorksheetCollectionObject>(self);
+        return handle_of(names_of(list->root()));
+    });
+}
+
+const EngineClass kWorksheetCollectionNames("Orvane.Tabrix.WorksheetCollection", {
+    ENGINE_METHOD("get_Names", worksheets_get_names),
+});
+
+void* worksheet_get_hyperlinks(void* self) {
+    return call<void*>(nullptr, [&] { return handle_of(hyperlinks_of(*receiver_as<WorksheetObject>(self))); });
+}
+void* worksheet_get_comments(void* self) {
+    return call<void*>(nullptr, [&] { return handle_of(comments_of(*receiver_as<WorksheetObject>(self))); });
+}
+
+const EngineClass kWorksheetNotes("Orvane.Tabrix.Worksheet", {
+    ENGINE_METHOD("get_Hyperlinks", worksheet_get_hyperlinks),
+    ENGINE_METHOD("get_Comments", worksheet_get_comments),
+});
+
+// ---- the names ----------------------------------------------------------------------------------
+
+// "Sheet1!Local" names a name of that sheet; anything else a workbook name.
+std::pair<std::string, int> scoped_name(::engine::Workbook& wb, std::string text) {
+    size_t bang = text.rfind('!');
+    if (bang == std::string::npos)
+        return {text, -1};
+    std::string sheet_name = text.substr(0, bang);
+    if (sheet_name.size() >= 2 && sheet_name.front() == '\'' && sheet_name.back() == '\'')
+        sheet_name = sheet_name.substr(1, sheet_name.size() - 2);
+    ::engine::Worksheet* sheet = wb.find_sheet(sheet_name);
+    if (sheet == nullptr)
+        throw_argument("There is no worksheet named \"" + sheet_name + "\".");
+    return {text.substr(bang + 1), sheet->index()};
+}
+
+// Add(text): a new name that refers to nothing yet ("=#REF!") until refers_to is set.
+int32_t names_add(void* self, const StringArg* value) {
+    return call<int32_t>(-1, [&] {
+        auto names = receiver_as<NameCollectionObject>(self);
+        ::engine::Workbook& wb = names->book();
+        auto scoped = scoped_name(wb, text(value, "text"));
+        return static_cast<int32_t>(wb.add_name(scoped.first, "=#REF!", scoped.second));
+    });
+}
+
+void* names_get_at(void* self, int32_t index) {
+    return call<void*>(nullptr, [&] {
+        auto names = receiver_as<NameCollectionObject>(self);
+        if (index < 0)
+            throw_out_of_range("index", "Index was out of range. Must be non-negative and less than the size of the collection.");
+        return handle_of(names->name_at(static_cast<size_t>(index)));
+    });
+}
+
+// Get(text): the name, None when there is none.
+void* names_get_named(void* self, const StringArg* value) {
+    return call<void*>(nullptr, [&] {
+        auto names = receiver_as<NameCollectionObject>(self);
+        ::engine::Workbook& wb = names->book();
+        auto scoped = scoped_name(wb, text(value, "text"));
+        long index = wb.find_name(scoped.first, scoped.second);
+        if (index < 0 || (scoped.second >= 0 && wb.name(static_cast<size_t>(index)).scope_sheet_id < 0))
+            return static_cast<void*>(nullptr);
+        return handle_of(names->name_at(static_cast<size_t>(index)));
+    });
+}
+
+int32_t find_name_object(NameCollectionObject& names, void* item, int64_t first, int64_t count, bool last) {
+    auto name = argument_as<NameObject>(item, "item", true);
+    int64_t size = static_cast<int64_t>(names.size());
+    if (first < 0 || first > size)
+        throw_out_of_range("index", "Index was out of range. Must be non-negative and less than the size of the collection.");
+    if (count < 0 || (!last && first + count > size))
+        throw_out_of_range("count", "Count must be positive and count must refer to a location within the collection.");
+    if (!name || &name->root() != &names.root())
+        return -1;
+    int64_t index = static_cast<int64_t>(name->index());
+    bool inside = last ? (index <= first && index > first - count) : (index >= first && index < first + count);
+    return inside ? static_cast<int32_t>(index) : -1;
+}
+
+int32_t names_index_of(void* self, void* item, int32_t index) {
+    return call<int32_t>(-1, [&] {
+        auto names = receiver_as<NameCollectionObject>(self);
+        return find_name_object(*names, item, index, static_cast<int64_t>(names->size()) - index, false);
+    });
+}
+int32_t names_index_of_count(void* self, void* item, int32_t index, int32_t count) {
+    return call<int32_t>(-1, [&] { return find_name_object(*receiver_as<NameCollectionObject>(self), item, index, count, false); });
+}
+int32_t names_last_index_of(void* self, void* item) {
+    return call<int32_t>(-1, [&] {
+        auto names = receiver_as<NameCollectionObject>(self);
+        int64_t size = static_cast<int64_t>(names->size());
+        return find_name_object(*names, item, size - 1, size, true);
+    });
+}
+
+const EngineClass kNameCollection("Orvane.Tabrix.NameCollection", {
+    ENGINE_METHOD("call_000_Add", names_add),
+    ENGINE_METHOD("call_000_Get", names_get_at),
+    ENGINE_METHOD("call_001_Get", names_get_named),
+    ENGINE_METHOD("call_000_IndexOf", names_index_of),
+    ENGINE_METHOD("call_001_IndexOf", names_index_of_count),
+    ENGINE_METHOD("call_000_LastIndexOf", names_last_index_of),
+});
+
+std::shared_ptr<NameObject> name_of(void* self) { return receiver_as<NameObject>(self); }
+
+PyRef name_get_text(void* self) {
+    return call<PyRef>(nullptr, [&] { return new_text(name_of(self)->name().name); });
+}
+void name_set_text(void* self, const StringArg* value) {
+    call_void([&] {
+        auto name = name_of(self);
+        std::string renamed = text(value, "value");
+        name->book().rename_name(name->index(), renamed);
+        name->renamed(renamed);
+    });
+}
+// "Sheet1!Local" for a sheet's name, the text for a workbook's.
+PyRef name_get_full_text(void* self) {
+    return call<PyRef>(nullptr, [&] {
+        auto name = name_of(self);
+        if (name->scope_sheet() < 0)
+            return new_text(name->name().name);
+        std::string sheet = name->book().sheet(static_cast<size_t>(name->scope_sheet())).name();
+        return new_text(::engine::formula::quote_sheet_name(sheet) + "!" + name->name().name);
+    });
+}
+PyRef name_get_refers_to(void* self) {
+    return call<PyRef>(nullptr, [&] {
+        auto name = name_of(self);
+        return new_text(name->book().refers_to(name->index(), Syntax::A1));
+    });
+}
+void name_set_refers_to(void* self, const StringArg* value) {
+    call_void([&] {
+        auto name = name_of(self);
+        name->book().set_refers_to(name->index(), text(value, "value"), Syntax::A1);
+    });
+}
+PyRef name_get_r1c1_refers_to(void* self) {
+    return call<PyRef>(nullptr, [&] {
+        auto name = name_of(self);
+        return new_text(name->book().refers_to(name->index(), Syntax::R1C1));
+    });
+}
+void name_set_r1c1_refers_to(void* self, const StringArg* value) {
+    call_void([&] {
+        auto name = name_of(self);
+        name->book().set_refers_to(name->index(), text(value, "value"), Syntax::R1C1);
+    });
+}
+PyRef name_get_refers_to_of(void* self, bool r1c1, bool) {
+    return call<PyRef>(nullptr, [&] {
+        auto name = name_of(self);
+        return new_text(name->book().refers_to(name->index(), r1c1 ? Syntax::R1C1 : Syntax::A1));
+    });
+}
+PyRef name_get_refers_to_at(void* self, bool r1c1, bool local, int32_t, int32_t) {
+    return name_get_refers_to_of(self, r1c1, local);
+}
+void name_set_refers_to_of(void* self, const StringArg* value, bool r1c1, bool) {
+    call_void([&] {
+        auto name = name_of(self);
+        name->book().set_refers_to(name->index(), text(value, "refersTo"), r1c1 ? Syntax::R1C1 : Syntax::A1);
+    });
+}
+PyRef name_get_comment(void* self) {
+    return call<PyRef>(nullptr, [&] { return new_text(name_of(self)->name().comment); });
+}
+void name_set_comment(void* self, const StringArg* value) {
+    call_void([&] {
+        auto name = name_of(self);
+        std::string comment;
+        optional_text(value, comment);
+        name->book().set_name_comment(name->index(), comment);
+    });
+}
+bool name_get_visible(void* self) {
+    return call<bool>(true, [&] { return name_of(self)->name().visible; });
+}
+void name_set_visible(void* self, bool visible) {
+    call_void([&] {
+        auto name = name_of(self);
+        name->book().set_name_visible(name->index(), visible);
+    });
+}
+// SheetIndex: 0 for a workbook name, the sheet's index + 1 for a sheet's.
+int32_t name_get_sheet_index(void* self) {
+    return call<int32_t>(0, [&] { return name_of(self)->scope_sheet() + 1; });
+}
+void name_set_sheet_index(void* self, int32_t) {
+    call_void([&] {
+        name_of(self);
+        throw_not_supported("The scope of a name is fixed when it is added; add the name again with a sheet prefix.");
+    });
+}
+
+// GetRange: the range of a name made of one reference; None otherwise.
+void* name_get_range(void* self) {
+    return call<void*>(nullptr, [&] {
+        auto name = name_of(self);
+        ::engine::Workbook& wb = name->book();
+        std::vector<std::pair<int, Area>> areas;
+        if (!wb.name_areas(name->index(), areas) || areas.size() != 1)
+            return static_cast<void*>(nullptr);
+        return handle_of(std::make_shared<RangeObject>(name->root(), wb.sheet_ptr(static_cast<size_t>(areas[0].first)),
+                                                       areas[0].second));
+    });
+}
+void* name_get_range_recalculate(void* self, bool) { return name_get_range(self); }
+
+const EngineClass kName("Orvane.Tabrix.Name", {
+    ENGINE_METHOD("get_Text", name_get_text),
+    ENGINE_METHOD("set_Text", name_set_text),
+    ENGINE_METHOD("get_FullText", name_get_full_text),
+    ENGINE_METHOD("get_RefersTo", name_get_refers_to),
+    ENGINE_METHOD("set_RefersTo", name_set_refers_to),
+    ENGINE_METHOD("get_R1C1RefersTo", name_get_r1c1_refers_to),
+    ENGINE_METHOD("set_R1C1RefersTo", name_set_r1c1_refers_to),
+    ENGINE_METHOD("call_000_GetRefersTo", name_get_refers_to_of),
+    ENGINE_METHOD("call_001_GetRefersTo", name_get_refers_to_at),
+    ENGINE_METHOD("call_000_SetRefersTo", name_set_refers_to_of),
+    ENGINE_METHOD("get_Comment", name_get_comment),
+    ENGINE_METHOD("set_Comment", name_set_comment),
+    ENGINE_METHOD("get_IsVisible", name_get_visible),
+    ENGINE_METHOD("set_IsVisible", name_set_visible),
+    ENGINE_METHOD("get_SheetIndex", name_get_sheet_index),
+    ENGINE_METHOD("set_SheetIndex", name_set_sheet_index),
+    ENGINE_METHOD("call_000_GetRange", name_get_range),
+    ENGINE_METHOD("call_001_GetRange", name_get_range_recalculate),
+});
+
+// ---- hyperlinks ---------------------------------------------------------------------------------
+
+int32_t add_link(void* self, const Area& area, const StringArg* address, const StringArg* shown, const StringArg* tip) {
+    auto links = receiver_as<HyperlinkCollectionObject>(self);
+    std::string text_to_display, screen_tip;
+    optional_text(shown, text_to_display);
+    optional_text(tip, screen_tip);
+    return static_cast<int32_t>(links->sheet().add_hyperlink(area, text(address, "address"), text_to_display, screen_tip));
+}
+
+int32_t links_add(void* self, int32_t row, int32_t column, int32_t rows, int32_t columns, const StringArg* address) {
+    return call<int32_t>(-1, [&] { return add_link(self, sized_area(row, column, rows, columns), address, nullptr, nullptr); });
+}
+int32_t links_add_named(void* self, const StringArg* cell_name, int32_t rows, int32_t columns, const StringArg* address) {
+    return call<int32_t>(-1, [&] {
+        ::engine::CellPos pos = ::engine::parse_cell_name(text(cell_name, "cellName"));
+        return add_link(self, sized_area(pos.row, pos.column, rows, columns), address, nullptr, nullptr);
+    });
+}
+int32_t links_add_corners(void* self, const StringArg* first, const StringArg* last, const StringArg* address,
+                          const StringArg* shown, const StringArg* tip) {
+    return call<int32_t>(-1, [&] {
+        ::engine::CellPos a = ::engine::parse_cell_name(text(first, "startCellName"));
+        ::engine::CellPos b = ::engine::parse_cell_name(text(last, "endCellName"));
+        return add_link(self, ::engine::make_area(a.row, a.column, b.row, b.column), address, shown, tip);
+    });
+}
+
+const EngineClass kHyperlinkCollection("Orvane.Tabrix.HyperlinkCollection", {
+    ENGINE_METHOD("call_000_Add", links_add),
+    ENGINE_METHOD("call_001_Add", links_add_named),
+    ENGINE_METHOD("call_002_Add", links_add_corners),
+});
+
+PyRef link_get_address(void* self) {
+    return call<PyRef>(nullptr, [&] { return new_text(receiver_as<HyperlinkObject>(self)->link().address); });
+}
+void link_set_address(void* self, const StringArg* value) {
+    call_void([&] {
+        auto link = receiver_as<HyperlinkObject>(self);
+        std::string address = text(value, "value");
+        link->link().address = address;
+    });
+}
+PyRef link_get_text(void* self) {
+    return call<PyRef>(nullptr, [&] { return new_text(receiver_as<HyperlinkObject>(self)->link().text_to_display); });
+}
+void link_set_text(void* self, const StringArg* value) {
+    call_void([&] {
+        auto link = receiver_as<HyperlinkObject>(self);
+        std::string shown;
+        optional_text(value, shown);
+        link->link().text_to_display = shown;
+    });
+}
+PyRef link_get_tip(void* self) {
+    return call<PyRef>(nullptr, [&] { return new_text(receiver_as<HyperlinkObject>(self)->link().screen_tip); });
+}
+void link_set_tip(void* self, const StringArg* value) {
+    call_void([&] {
+        auto link = receiver_as<HyperlinkObject>(self);
+        std::string tip;
+        optional_text(value, tip);
+        link->link().screen_tip = tip;
+    });
+}
+void* link_get_area(void* self) {
+    return call<void*>(nullptr, [&] { return new_cell_area(receiver_as<HyperlinkObject>(self)->link().area); });
+}
+// TargetModeType: External 0, FilePath 1, Email 2, CellReference 3 (the engine's order).
+int32_t link_get_type(void* self) {
+    return call<int32_t>(0, [&] { return static_cast<int32_t>(receiver_as<HyperlinkObject>(self)->link().link_type()); });
+}
+void link_delete(void* self) {
+    call_void([&] {
+        auto link = receiver_as<HyperlinkObject>(self);
+        link->sheet().remove_hyperlink(link->position());
+    });
+}
+
+const EngineClass kHyperlink("Orvane.Tabrix.Hyperlink", {
+    ENGINE_METHOD("get_Address", link_get_address),
+    ENGINE_METHOD("set_Address", link_set_address),
+    ENGINE_METHOD("get_TextToDisplay", link_get_text),
+    ENGINE_METHOD("set_TextToDisplay", link_set_text),
+    ENGINE_METHOD("get_ScreenTip", link_get_tip),
+    ENGINE_METHOD("set_ScreenTip", link_set_tip),
+    ENGINE_METHOD("get_Area", link_get_area),
+    ENGINE_METHOD("get_LinkType", link_get_type),
+    ENGINE_METHOD("call_000_Delete", link_delete),
+});
+
+// ---- comments -----------------------------------------------------------------------------------
+
+int32_t comments_add(void* self, int32_t row, int32_t column) {
+    return call<int32_t>(-1, [&] {
+        auto comments = receiver_as<CommentCollectionObject>(self);
+        return static_cast<int32_t>(comments->sheet().add_comment(row, column));
+    });
+}
+int32_t comments_add_named(void* self, const StringArg* cell_name) {
+    return call<int32_t>(-1, [&] {
+        auto comments = receiver_as<CommentCollectionObject>(self);
+        ::engine::CellPos pos = ::engine::parse_cell_name(text(cell_name, "cellName"));
+        return static_cast<int32_t>(comments->sheet().add_comment(pos.row, pos.column));
+    });
+}
+// RemoveAt(cell): the comment of the cell goes; System.ArgumentException when it has none.
+void remove_comment_at(CommentCollectionObject& comments, int32_t row, int32_t column) {
+    ::engine::check_cell(row, column);
+    long index = comments.sheet().comment_index(row, column);
+    if (index < 0)
+        throw_argument("Cell " + ::engine::cell_name(row, column) + " has no comment.");
+    comments.sheet().remove_comment(static_cast<size_t>(index));
+}
+void comments_remove_named(void* self, const StringArg* cell_name) {
+    call_void([&] {
+        auto comments = receiver_as<CommentCollectionObject>(self);
+        ::engine::CellPos pos = ::engine::parse_cell_name(text(cell_name, "cellName"));
+        remove_comment_at(*comments, pos.row, pos.column);
+    });
+}
+void comments_remove_at(void* self, int32_t row, int32_t column) {
+    call_void([&] { remove_comment_at(*receiver_as<CommentCollectionObject>(self), row, column); });
+}
+
+const EngineClass kCommentCollection("Orvane.Tabrix.CommentCollection", {
+    ENGINE_METHOD("call_000_Add", comments_add),
+    ENGINE_METHOD("call_001_Add", comments_add_named),
+    ENGINE_METHOD("call_000_RemoveAt", comments_remove_named),
+    ENGINE_METHOD("call_001_RemoveAt", comments_remove_at),
+});
+
+PyRef comment_get_note(void* self) {
+    return call<PyRef>(nullptr, [&] { return new_text(receiver_as<CommentObject>(self)->comment().note); });
+}
+void comment_set_note(void* self, const StringArg* value) {
+    call_void([&] {
+        auto comment = receiver_as<CommentObject>(self);
+        std::string note;
+        optional_text(value, note);
+        comment->comment().note = note;
+    });
+}
+PyRef comment_get_author(void* self) {
+    return call<PyRef>(nullptr, [&] { return new_text(receiver_as<CommentObject>(self)->comment().author); });
+}
+void comment_set_author(void* self, const StringArg* value) {
+    call_void([&] {
+        auto comment = receiver_as<CommentObject>(self);
+        std::string author;
+        optional_text(value, author);
+        comment->comment().author = author;
+    });
+}
+int32_t comment_get_row(void* self) {
+    return call<int32_t>(0, [&] { return receiver_as<CommentObject>(self)->comment().cell.row; });
+}
+int32_t comment_get_column(void* self) {
+    return call<int32_t>(0, [&] { return receiver_as<CommentObject>(self)->comment().cell.column; });
+}
+bool comment_get_visible(void* self) {
+    return call<bool>(false, [&] { return receiver_as<CommentObject>(self)->comment().visible; });
+}
+void comment_set_visible(void* self, bool visible) {
+    call_void([&] { receiver_as<CommentObject>(self)->comment().visible = visible; });
+}
+
+const EngineClass kComment("Orvane.Tabrix.Comment", {
+    ENGINE_METHOD("get_Note", comment_get_note),
+    ENGINE_METHOD("set_Note", comment_set_note),
+    ENGINE_METHOD("get_Author", comment_get_author),
+    ENGINE_METHOD("set_Author", comment_set_author),
+    ENGINE_METHOD("get_Row", comment_get_row),
+    ENGINE_METHOD("get_Column", comment_get_column),
+    ENGINE_METHOD("get_IsVisible", comment_get_visible),
+    ENGINE_METHOD("set_IsVisible", comment_set_visible),
+});
+
+}  // namespace
+}  // namespace bridge
+}  // namespace interop

@@ -1,0 +1,404 @@
+// Orvane.Tabrix.Range over the engine: its area, values, merges, copies and named ranges.
+#include "engine_cells.h"
+
+namespace interop {
+namespace bridge {
+namespace {
+
+using ::engine::Area;
+using ::engine::CellValue;
+
+struct RangeAt {
+    std::shared_ptr<RangeObject> range;
+    ::engine::Worksheet& sheet;
+    Area area;
+};
+
+RangeAt range_at(void* self) {
+    auto range = receiver_as<RangeObject>(self);
+    ::engine::Worksheet& sheet = range->sheet();
+    return RangeAt{range, sheet, range->area()};
+}
+
+int32_t get_first_row(void* self) {
+    return call<int32_t>(0, [&] { return range_at(self).area.first_row; });
+}
+int32_t get_first_column(void* self) {
+    return call<int32_t>(0, [&] { return range_at(self).area.first_column; });
+}
+int32_t get_row_count(void* self) {
+    return call<int32_t>(0, [&] { return range_at(self).area.row_count(); });
+}
+int32_t get_column_count(void* self) {
+    return call<int32_t>(0, [&] { return range_at(self).area.column_count(); });
+}
+// The count of cells, capped at the Int32 range for the whole sheet.
+int32_t get_cell_count(void* self) {
+    return call<int32_t>(0, [&] {
+        int64_t count = range_at(self).area.cell_count();
+        return static_cast<int32_t>(std::min<int64_t>(count, 2147483647));
+    });
+}
+
+// "B2:C4", "C3", whole columns "C:D", whole rows "2:5".
+std::string address_of(const Area& a) {
+    bool whole_columns = a.first_row == 0 && a.last_row == ::engine::kMaxRow;
+    bool whole_rows = a.first_column == 0 && a.last_column == ::engine::kMaxColumn;
+    if (whole_columns && !whole_rows)
+        return ::engine::column_name(a.first_column) + ":" + ::engine::column_name(a.last_column);
+    if (whole_rows && !whole_columns)
+        return std::to_string(a.first_row + 1) + ":" + std::to_string(a.last_row + 1);
+    return ::engine::area_name(a);
+}
+
+PyRef get_address(void* self) {
+    return call<PyRef>(nullptr, [&] { return new_text(address_of(range_at(self).area)); });
+}
+
+// "=Sheet1!$A$1:$B$2" (the sheet name quoted where it needs it).
+std::string refers_to_text(const RangeAt& r) {
+    auto absolute = [](int32_t row, int32_t column) {
+        return "$" + ::engine::column_name(column) + "$" + std::to_string(row + 1);
+    };
+    std::string text = "=" + ::engine::formula::quote_sheet_name(r.sheet.name()) + "!" +
+                       absolute(r.area.first_row, r.area.first_column);
+    if (!r.area.is_single_cell())
+        text += ":" + absolute(r.area.last_row, r.area.last_column);
+    return text;
+}
+
+PyRef get_refers_to(void* self) {
+    return call<PyRef>(nullptr, [&] { return new_text(refers_to_text(range_at(self))); });
+}
+
+// The name of the range: the first workbook name referring to exactly this area, None if none.
+PyRef get_name(void* self) {
+    return call<PyRef>(nullptr, [&] {
+        RangeAt r = range_at(self);
+        ::engine::Workbook& wb = r.sheet.workbook();
+        for (size_t i = 0; i < wb.name_count(); ++i) {
+            std::vector<std::pair<int, Area>> areas;
+            if (wb.name_areas(i, areas) && areas.size() == 1 && areas[0].first == r.sheet.index() &&
+                areas[0].second == r.area)
+                return new_text(wb.name(i).name);
+        }
+        return py_none();
+    });
+}
+
+// Naming a range defines a name referring to it ("Sheet1!Local" gives a name of that sheet).
+void set_name(void* self, const StringArg* value) {
+    call_void([&] {
+        RangeAt r = range_at(self);
+        std::string name = text(value, "value");
+        ::engine::Workbook& wb = r.sheet.workbook();
+        int scope = -1;
+        size_t bang = name.rfind('!');
+        if (bang != std::string::npos) {
+            std::string sheet_name = name.substr(0, bang);
+            if (sheet_name.size() >= 2 && sheet_name.front() == '\'' && sheet_name.back() == '\'')
+                sheet_name = sheet_name.substr(1, sheet_name.size() - 2);
+            ::engine::Worksheet* sheet = wb.find_sheet(sheet_name);
+            if (sheet == nullptr)
+                throw_argument("There is no worksheet named \"" + sheet_name + "\".");
+            scope = sheet->index();
+            name = name.substr(bang + 1);
+        }
+        long existing = wb.find_name(name, scope);
+        if (existing >= 0 && (scope < 0 || wb.name(static_cast<size_t>(existing)).scope_sheet_id >= 0))
+            wb.set_refers_to(static_cast<size_t>(existing), refers_to_text(r));
+        else
+            wb.add_name(name, refers_to_text(r), scope);
+    });
+}
+
+// Value: one cell's value, or rows of values (a list of lists) for a larger range.
+PyRef get_value(void* self) {
+    return call<PyRef>(nullptr, [&] {
+        RangeAt r = range_at(self);
+        ::engine::DateSystem system = r.sheet.workbook().date_system();
+        if (r.area.is_single_cell())
+            return to_python(r.sheet.value(r.area.first_row, r.area.first_column), system);
+        if (r.area.cell_count() > 1000000)
+            throw_invalid_operation("The range is too large to read as one value.");
+        std::vector<clr::ObjectRef> rows;
+        for (int32_t row = r.area.first_row; row <= r.area.last_row; ++row) {
+            std::vector<clr::ObjectRef> line;
+            for (int32_t column = r.area.first_column; column <= r.area.last_column; ++column)
+                line.push_back(to_object(r.sheet.value(row, column), system));
+            rows.push_back(std::make_shared<model::ObjectArray>(std::move(line)));
+        }
+        return model::to_python(std::make_shared<model::ObjectArray>(std::move(rows)));
+    });
+}
+
+// Setting a value: a single value fills every cell; rows of values (a list of lists, or one list
+// for a one-row or one-column range) must match the range's shape.
+void set_value(void* self, const VariantArg* value) {
+    call_void([&] {
+        RangeAt r = range_at(self);
+        ::engine::DateSystem system = r.sheet.workbook().date_system();
+        clr::ObjectRef object = model::from_variant(value);
+        auto rows = std::dynamic_pointer_cast<model::ObjectArray>(object);
+        if (!rows) {
+            CellValue v = from_object(object, system);
+            if (r.area.cell_count() > 1000000)
+                throw_invalid_operation("The range is too large to fill with one value.");
+            for (int32_t row = r.area.first_row; row <= r.area.last_row; ++row)
+                for (int32_t column = r.area.first_column; column <= r.area.last_column; ++column)
+                    r.sheet.set_value(row, column, v);
+            return;
+        }
+        std::vector<std::vector<CellValue>> grid;
+        bool nested = !rows->items().empty() && std::dynamic_pointer_cast<model::ObjectArray>(rows->items()[0]);
+        if (nested) {
+            for (const clr::ObjectRef& item : rows->items()) {
+                auto line = std::dynamic_pointer_cast<model::ObjectArray>(item);
+                if (!line)
+                    throw_argument("Every row of the value must be a list.");
+                std::vector<CellValue> values;
+                for (const clr::ObjectRef& cell : line->items())
+                    values.push_back(from_object(cell, system));
+                grid.push_back(std::move(values));
+            }
+        } else {
+            std::vector<CellValue> values;
+            for (const clr::ObjectRef& cell : rows->items())
+                values.push_back(from_object(cell, system));
+            if (r.area.column_count() == 1 && r.area.row_count() > 1)
+                for (CellValue& v : values)
+                    grid.push_back({v});
+            else
+                grid.push_back(std::move(values));
+        }
+        bool fits = static_cast<int64_t>(grid.size()) == r.area.row_count();
+        for (const auto& line : grid)
+            fits = fits && static_cast<int64_t>(line.size()) == r.area.column_count();
+        if (!fits)
+            throw_argument("The value has not the shape of the range (" + std::to_string(r.area.row_count()) + " rows of " +
+                           std::to_string(r.area.column_count()) + " values).");
+        for (size_t i = 0; i < grid.size(); ++i)
+            for (size_t j = 0; j < grid[i].size(); ++j)
+                r.sheet.set_value(r.area.first_row + static_cast<int32_t>(i), r.area.first_column + static_cast<int32_t>(j),
+                                  grid[i][j]);
+    });
+}
+
+// PutValue(text, is_converted, set_style) on every cell of the range.
+void put_value(void* self, const StringArg* value, bool convert, bool set_style) {
+    call_void([&] {
+        RangeAt r = range_at(self);
+        if (r.area.cell_count() > 1000000)
+            throw_invalid_operation("The range is too large to fill with one value.");
+        static void* const cell_put = [] {
+            void* fn = nullptr;
+            resolve(interop_class_name("Orvane.Tabrix.Cell"), "call_003_PutValue", &fn);
+            return fn;
+        }();
+        // One cell first, so that a refused value changes nothing; then the others take its value.
+        auto first = std::make_shared<CellObject>(r.range->root(), r.range->sheet_ref(), r.area.first_row, r.area.first_column);
+        void* handle = clr::new_handle(first);
+        reinterpret_cast<void (*)(void*, const StringArg*, bool, bool)>(cell_put)(handle, value, convert, set_style);
+        clr::free_handle(handle);
+        CellValue v = r.sheet.value(r.area.first_row, r.area.first_column);
+        std::string format = r.sheet.number_format(r.area.first_row, r.area.first_column);
+        for (int32_t row = r.area.first_row; row <= r.area.last_row; ++row)
+            for (int32_t column = r.area.first_column; column <= r.area.last_column; ++column) {
+                r.sheet.set_value(row, column, v);
+                if (set_style && !format.empty())
+                    r.sheet.set_number_format(row, column, format);
+            }
+    });
+}
+
+void merge(void* self) {
+    call_void([&] {
+        RangeAt r = range_at(self);
+        r.sheet.merge(r.area, false);
+    });
+}
+void un_merge(void* self) {
+    call_void([&] {
+        RangeAt r = range_at(self);
+        r.sheet.unmerge(r.area);
+    });
+}
+
+// MoveTo(row, column): the cells move (move_area); this range keeps its own area.
+void move_to(void* self, int32_t row, int32_t column) {
+    call_void([&] {
+        RangeAt r = range_at(self);
+        move_area(r.sheet, r.area, row, column);
+    });
+}
+
+void* get_worksheet(void* self) {
+    return call<void*>(nullptr, [&] { return handle_of(worksheet_of(*range_at(self).range)); });
+}
+
+void* get_entire_row(void* self) {
+    return call<void*>(nullptr, [&] {
+        RangeAt r = range_at(self);
+        return range_handle(*r.range, Area{r.area.first_row, 0, r.area.last_row, ::engine::kMaxColumn});
+    });
+}
+void* get_entire_column(void* self) {
+    return call<void*>(nullptr, [&] {
+        RangeAt r = range_at(self);
+        return range_handle(*r.range, Area{0, r.area.first_column, ::engine::kMaxRow, r.area.last_column});
+    });
+}
+
+void* get_offset(void* self, int32_t rows, int32_t columns) {
+    return call<void*>(nullptr, [&] {
+        RangeAt r = range_at(self);
+        Area moved = ::engine::make_area(int64_t(r.area.first_row) + rows, int64_t(r.area.first_column) + columns,
+                                         int64_t(r.area.last_row) + rows, int64_t(r.area.last_column) + columns);
+        return range_handle(*r.range, moved);
+    });
+}
+
+void* get_cell_or_null(void* self, int32_t row_offset, int32_t column_offset) {
+    return call<void*>(nullptr, [&] {
+        RangeAt r = range_at(self);
+        int64_t row = int64_t(r.area.first_row) + row_offset, column = int64_t(r.area.first_column) + column_offset;
+        ::engine::check_cell(row, column);
+        if (r.sheet.find_cell(static_cast<int32_t>(row), static_cast<int32_t>(column)) == nullptr)
+            return static_cast<void*>(nullptr);
+        return cell_handle(*r.range, static_cast<int32_t>(row), static_cast<int32_t>(column));
+    });
+}
+
+bool is_intersect(void* self, void* other) {
+    return call<bool>(false, [&] {
+        RangeAt r = range_at(self);
+        auto that = argument_as<RangeObject>(other, "range");
+        return that->sheet_ref() == r.range->sheet_ref() && that->area().intersects(r.area);
+    });
+}
+
+// The common area, None when the ranges do not meet (or lie on different sheets).
+void* intersect(void* self, void* other) {
+    return call<void*>(nullptr, [&] {
+        RangeAt r = range_at(self);
+        auto that = argument_as<RangeObject>(other, "range");
+        const Area& b = that->area();
+        if (that->sheet_ref() != r.range->sheet_ref() || !b.intersects(r.area))
+            return static_cast<void*>(nullptr);
+        return range_handle(*r.range, Area{std::max(r.area.first_row, b.first_row), std::max(r.area.first_column, b.first_column),
+                                           std::min(r.area.last_row, b.last_row), std::min(r.area.last_column, b.last_column)});
+    });
+}
+
+// Copies of one range into this one (its first cell the target's first cell): data (values and
+// formulas), values only, or everything. The source is read before anything is written.
+enum class CopyWhat { All, Data, Values };
+
+void copy_from(RangeAt& r, void* source, CopyWhat what) {
+    auto from = argument_as<RangeObject>(source, "range");
+    ::engine::Worksheet& src = from->sheet();
+    const Area& a = from->area();
+    if (a.cell_count() > 1000000)
+        throw_invalid_operation("The range is too large to copy.");
+    ::engine::make_area(r.area.first_row, r.area.first_column, int64_t(r.area.first_row) + a.row_count() - 1,
+                        int64_t(r.area.first_column) + a.column_count() - 1);
+    struct Item {
+        int32_t dr, dc;
+        bool formula;
+        std::string text;
+        CellValue value;
+        ::engine::Style style;
+    };
+    std::vector<Item> items;
+    for (int32_t row = a.first_row; row <= a.last_row; ++row)
+        for (int32_t column = a.first_column; column <= a.last_column; ++column) {
+            const ::engine::Cell* cell = src.find_cell(row, column);
+            Item item{row - a.first_row, column - a.first_column, false, "", CellValue(), src.style(row, column)};
+            if (cell != nullptr && cell->formula && what != CopyWhat::Values) {
+                item.formula = true;
+                int32_t to_row = r.area.first_row + item.dr, to_column = r.area.first_column + item.dc;
+                item.text = moved_formula(src, row, column, to_row, to_column);
+                check_formula_at(r.sheet, to_row, to_column, item.text);
+            } else if (cell != nullptr) {
+                item.value = src.value(row, column);
+            }
+            items.push_back(std::move(item));
+        }
+    for (const Item& item : items) {
+        int32_t row = r.area.first_row + item.dr, column = r.area.first_column + item.dc;
+        if (item.formula)
+            r.sheet.set_formula(row, column, item.text);
+        else
+            r.sheet.set_value(row, column, item.value);
+        if (what == CopyWhat::All)
+            r.sheet.set_style(row, column, item.style);
+    }
+    if (what == CopyWhat::All)
+        for (const Area& merged : std::vector<Area>(src.merged_areas()))
+            if (a.contains(merged))
+                r.sheet.merge(Area{merged.first_row - a.first_row + r.area.first_row,
+                                   merged.first_column - a.first_column + r.area.first_column,
+                                   merged.last_row - a.first_row + r.area.first_row,
+                                   merged.last_column - a.first_column + r.area.first_column},
+                              true);
+}
+
+void copy(void* self, void* source) {
+    call_void([&] {
+        RangeAt r = range_at(self);
+        copy_from(r, source, CopyWhat::All);
+    });
+}
+void copy_with_options(void* self, void* source, void* options) {
+    call_void([&] {
+        RangeAt r = range_at(self);
+        if (options != nullptr)
+            model::receiver(options, type_index("Orvane.Tabrix.PasteOptions"));
+        copy_from(r, source, CopyWhat::All);
+    });
+}
+void copy_data(void* self, void* source) {
+    call_void([&] {
+        RangeAt r = range_at(self);
+        copy_from(r, source, CopyWhat::Data);
+    });
+}
+void copy_value(void* self, void* source) {
+    call_void([&] {
+        RangeAt r = range_at(self);
+        copy_from(r, source, CopyWhat::Values);
+    });
+}
+
+const EngineClass kRange("Orvane.Tabrix.Range", {
+    ENGINE_METHOD("get_FirstRow", get_first_row),
+    ENGINE_METHOD("get_FirstColumn", get_first_column),
+    ENGINE_METHOD("get_RowCount", get_row_count),
+    ENGINE_METHOD("get_ColumnCount", get_column_count),
+    ENGINE_METHOD("get_CellCount", get_cell_count),
+    ENGINE_METHOD("get_Address", get_address),
+    ENGINE_METHOD("get_RefersTo", get_refers_to),
+    ENGINE_METHOD("get_Name", get_name),
+    ENGINE_METHOD("set_Name", set_name),
+    ENGINE_METHOD("get_Value", get_value),
+    ENGINE_METHOD("set_Value", set_value),
+    ENGINE_METHOD("call_000_PutValue", put_value),
+    ENGINE_METHOD("call_000_MoveTo", move_to),
+    ENGINE_METHOD("call_000_Merge", merge),
+    ENGINE_METHOD("call_000_UnMerge", un_merge),
+    ENGINE_METHOD("get_Worksheet", get_worksheet),
+    ENGINE_METHOD("get_EntireRow", get_entire_row),
+    ENGINE_METHOD("get_EntireColumn", get_entire_column),
+    ENGINE_METHOD("call_000_GetOffset", get_offset),
+    ENGINE_METHOD("call_000_GetCellOrNull", get_cell_or_null),
+    ENGINE_METHOD("call_000_IsIntersect", is_intersect),
+    ENGINE_METHOD("call_000_Intersect", intersect),
+    ENGINE_METHOD("call_000_Copy", copy_with_options),
+    ENGINE_METHOD("call_001_Copy", copy),
+    ENGINE_METHOD("call_000_CopyData", copy_data),
+    ENGINE_METHOD("call_000_CopyValue", copy_value),
+});
+
+}  // namespace
+}  // namespace bridge
+}  // namespace interop

@@ -1,0 +1,218 @@
+// Orvane.Tabrix.Workbook's file constructors and save overloads over the engine's files: paths and
+// stream arguments (CLR streams, and Python file objects read and written through the raw I/O
+// callbacks), with load and save options.
+#include "engine_files.h"
+
+#include <algorithm>
+
+#include "untyped_streams.h"
+
+namespace interop {
+namespace bridge {
+namespace files {
+
+// ---- streams ------------------------------------------------------------------------------------
+
+namespace {
+
+std::shared_ptr<untyped::TestStream> stream_argument(const VariantArg* stream, const char* parameter) {
+    std::shared_ptr<untyped::TestStream> s = untyped::stream_from_argument(stream);
+    if (!s)
+        throw_argument_null(parameter);
+    return s;
+}
+
+std::string read_all(untyped::TestStream& stream) {
+    std::string content;
+    std::vector<uint8_t> buffer(1 << 16);
+    for (;;) {
+        const int32_t n = stream.read(buffer.data(), static_cast<int32_t>(buffer.size()));
+        if (n <= 0)
+            break;
+        content.append(reinterpret_cast<const char*>(buffer.data()), static_cast<size_t>(n));
+    }
+    return content;
+}
+
+}  // namespace
+
+std::string read_stream(const VariantArg* stream, const char* parameter) {
+    return read_all(*stream_argument(stream, parameter));
+}
+
+std::string peek_stream(const VariantArg* stream, const char* parameter) {
+    std::shared_ptr<untyped::TestStream> s = stream_argument(stream, parameter);
+    const bool seekable = s->can_seek();
+    const int64_t start = seekable ? s->position() : 0;
+    std::string content = read_all(*s);
+    if (seekable)
+        s->seek(start, 0);
+    return content;
+}
+
+void write_stream(const VariantArg* stream, const std::string& bytes, const char* parameter) {
+    std::shared_ptr<untyped::TestStream> s = stream_argument(stream, parameter);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const size_t n = std::min<size_t>(bytes.size() - done, 1 << 20);
+        s->write(reinterpret_cast<const uint8_t*>(bytes.data() + done), static_cast<int32_t>(n));
+        done += n;
+    }
+    s->flush();
+}
+
+namespace {
+
+// ---- opening ------------------------------------------------------------------------------------
+
+// The engine's load options of a LoadOptions argument; a format the engine does not read is refused
+// before anything is read.
+::engine::LoadOptions engine_load_options(void* options, const std::string& shown) {
+    const LoadSettings settings = load_settings(options);
+    ::engine::LoadOptions out;
+    out.text = settings.text;
+    if (settings.load_format != kLoadFormatAuto) {
+        const FormatRow* row = by_load_format(settings.load_format);
+        const ::engine::FileFormat format =
+            row ? engine_format(row->file_format_type) : ::engine::FileFormat::Unknown;
+        if (!::engine::can_open(format)) {
+            const std::string name = shown == "the stream" ? shown : "\"" + shown + "\"";
+            throw ::engine::EngineError(::engine::ErrorKind::FileFormat,
+                                        "Cannot open " + name + ": loading " + (row ? row->name : "this format") +
+                                            " is not supported (XLSX, CSV, TSV and tab-delimited text are)");
+        }
+        out.format = format;
+    }
+    return out;
+}
+
+// Keeps the file name (as given) and the format a workbook was opened from on the default model's
+// properties.
+void record_origin(void* handle, const StringArg* file, int32_t file_format_type) {
+    static const char* const cls = interop_class_name(WorkbookObject::kClrName);
+    static void* const set_file_name = default_delegate(cls, "set_FileName");
+    static void* const set_file_format = default_delegate(cls, "set_FileFormat");
+    if (file != nullptr && set_file_name != nullptr)
+        reinterpret_cast<void (*)(void*, const StringArg*)>(set_file_name)(handle, file);
+    if (set_file_format != nullptr)
+        reinterpret_cast<void (*)(void*, int32_t)>(set_file_format)(handle, file_format_type);
+}
+
+int32_t format_of(const ::engine::LoadOptions& options, std::string_view content) {
+    return static_cast<int32_t>(options.format != ::engine::FileFormat::Unknown ? options.format
+                                                                                 : ::engine::detect_format(content));
+}
+
+void* open_path(const StringArg* file, void* options) {
+    return call<void*>(nullptr, [&] {
+        const std::string path = text(file, "file");
+        const ::engine::LoadOptions load = engine_load_options(options, path);
+        const std::string content = read_file(path);
+        std::unique_ptr<::engine::Workbook> book = ::engine::open_workbook_from_memory(content, load, path);
+        void* handle = handle_of(WorkbookObject::create(std::move(book)));
+        record_origin(handle, file, format_of(load, content));
+        return handle;
+    });
+}
+
+void* open_stream(const VariantArg* stream, void* options) {
+    return call<void*>(nullptr, [&] {
+        const ::engine::LoadOptions load = engine_load_options(options, "the stream");
+        const std::string content = read_stream(stream, "stream");
+        std::unique_ptr<::engine::Workbook> book = ::engine::open_workbook_from_memory(content, load);
+        void* handle = handle_of(WorkbookObject::create(std::move(book)));
+        record_origin(handle, nullptr, format_of(load, content));
+        return handle;
+    });
+}
+
+void* workbook_open(const StringArg* file) { return open_path(file, nullptr); }
+void* workbook_open_stream(const VariantArg* stream) { return open_stream(stream, nullptr); }
+void* workbook_open_with(const StringArg* file, void* options) { return open_path(file, options); }
+void* workbook_open_stream_with(const VariantArg* stream, void* options) { return open_stream(stream, options); }
+
+// ---- saving -------------------------------------------------------------------------------------
+
+// The engine's save options of a SaveFormat and text settings; a format the engine does not write
+// is refused naming the target.
+::engine::SaveOptions engine_save_options(int32_t save_format, const ::engine::TextOptions& text,
+                                          const std::string& shown) {
+    ::engine::SaveOptions out;
+    out.text = text;
+    if (save_format == kSaveFormatAuto)
+        return out;
+    enum_arg(save_format, "Orvane.Tabrix.SaveFormat", "saveFormat");
+    const FormatRow* row = by_save_format(save_format);
+    const ::engine::FileFormat format = row ? engine_format(row->file_format_type) : ::engine::FileFormat::Unknown;
+    if (!::engine::can_save(format)) {
+        const std::string name = shown == "the stream" ? shown : "\"" + shown + "\"";
+        throw ::engine::EngineError(::engine::ErrorKind::FileFormat,
+                                    "Cannot save " + name + ": saving as " + (row ? row->name : "this format") +
+                                        " is not supported (XLSX, CSV, TSV and tab-delimited text are)");
+    }
+    out.format = format;
+    return out;
+}
+
+// A ByteSink that keeps the bytes, so that the stream argument gets them only once all were made.
+class Collect : public ::engine::ByteSink {
+public:
+    void write(const char* data, size_t size) override { bytes.append(data, size); }
+    std::string bytes;
+};
+
+void save_path(void* self, const StringArg* file, int32_t save_format, const ::engine::TextOptions& options) {
+    call_void([&] {
+        auto wb = receiver_as<WorkbookObject>(self);
+        const std::string path = text(file, "fileName");
+        ::engine::save_workbook(wb->engine(), path, engine_save_options(save_format, options, path));
+    });
+}
+
+void save_stream(void* self, const VariantArg* stream, int32_t save_format, const ::engine::TextOptions& options) {
+    call_void([&] {
+        auto wb = receiver_as<WorkbookObject>(self);
+        if (stream == nullptr || stream->payload == nullptr)
+            throw_argument_null("stream");
+        Collect sink;
+        ::engine::save_workbook(wb->engine(), sink, engine_save_options(save_format, options, "the stream"));
+        write_stream(stream, sink.bytes, "stream");
+    });
+}
+
+void workbook_save_as(void* self, const StringArg* file, int32_t save_format) {
+    save_path(self, file, save_format, {});
+}
+void workbook_save(void* self, const StringArg* file) { save_path(self, file, kSaveFormatAuto, {}); }
+void workbook_save_with(void* self, const StringArg* file, void* options) {
+    call_void([&] {
+        const SaveSettings settings = save_settings(options);
+        save_path(self, file, settings.save_format, settings.text);
+    });
+}
+void workbook_save_stream_as(void* self, const VariantArg* stream, int32_t save_format) {
+    save_stream(self, stream, save_format, {});
+}
+void workbook_save_stream_with(void* self, const VariantArg* stream, void* options) {
+    call_void([&] {
+        const SaveSettings settings = save_settings(options);
+        save_stream(self, stream, settings.save_format, settings.text);
+    });
+}
+
+const EngineClass kWorkbookFiles(WorkbookObject::kClrName, {
+    ENGINE_STATIC("ctor_002_Workbook", workbook_open),
+    ENGINE_STATIC("ctor_003_Workbook", workbook_open_stream),
+    ENGINE_STATIC("ctor_004_Workbook", workbook_open_with),
+    ENGINE_STATIC("ctor_005_Workbook", workbook_open_stream_with),
+    ENGINE_METHOD("call_000_Save", workbook_save_as),
+    ENGINE_METHOD("call_001_Save", workbook_save),
+    ENGINE_METHOD("call_002_Save", workbook_save_with),
+    ENGINE_METHOD("call_003_Save", workbook_save_stream_as),
+    ENGINE_METHOD("call_004_Save", workbook_save_stream_with),
+});
+
+}  // namespace
+}  // namespace files
+}  // namespace bridge
+}  // namespace interop

@@ -1,0 +1,76 @@
+#pragma once
+// Files behind the Workbook constructors and save overloads: the numbering schemes of formats
+// (FileFormatType, SaveFormat, LoadFormat), the load and save options objects the engine reads, and
+// the bytes of stream arguments.
+
+#include <cstdint>
+#include <string>
+
+#include "engine/files.h"
+#include "engine_bridge.h"
+
+namespace interop {
+namespace bridge {
+namespace files {
+
+// ---- formats ------------------------------------------------------------------------------------
+
+// One format in the three numbering schemes (-1 where a scheme has no member for it).
+struct FormatRow {
+    int32_t file_format_type;
+    int32_t save_format;
+    int32_t load_format;
+    const char* extension;  // with its dot; "" for none
+    const char* name;       // for messages ("XLSX", "PDF", ...)
+};
+
+constexpr int32_t kFileFormatUnknown = 15;  // FileFormatType.Unknown
+constexpr int32_t kSaveFormatAuto = 14;     // SaveFormat.Auto
+constexpr int32_t kSaveFormatUnknown = 15;  // SaveFormat.Unknown
+constexpr int32_t kLoadFormatAuto = 0;      // LoadFormat.Auto
+constexpr int32_t kLoadFormatCsv = 1;
+constexpr int32_t kLoadFormatUnknown = 16;  // LoadFormat.Unknown
+
+const FormatRow* by_file_format(int32_t file_format_type);
+const FormatRow* by_save_format(int32_t save_format);
+const FormatRow* by_load_format(int32_t load_format);
+// By extension, with or without its dot, in any case.
+const FormatRow* by_extension(const std::string& extension);
+
+// The engine's format of a FileFormatType value.
+inline ::engine::FileFormat engine_format(int32_t file_format_type) {
+    return static_cast<::engine::FileFormat>(file_format_type);
+}
+
+// ---- options ------------------------------------------------------------------------------------
+
+// What a load reads from its options object (null handle: the defaults).
+struct LoadSettings {
+    int32_t load_format = kLoadFormatAuto;
+    ::engine::TextOptions text;
+};
+// What a save reads from its options object; save_format Auto: by the path's extension, else XLSX.
+struct SaveSettings {
+    int32_t save_format = kSaveFormatAuto;
+    ::engine::TextOptions text;
+};
+
+// The settings of a LoadOptions or SaveOptions argument (a handle, null allowed).
+LoadSettings load_settings(void* options);
+SaveSettings save_settings(void* options);
+
+// ---- content ------------------------------------------------------------------------------------
+
+// Every byte of a file; the engine's errors (naming the file and the problem) when it cannot be read.
+std::string read_file(const std::string& path);
+// Every byte of a stream argument from its position on (System.ArgumentNullException for a null
+// stream; what the stream raises otherwise).
+std::string read_stream(const VariantArg* stream, const char* parameter);
+// The same, then the position set back where it was when the stream can seek.
+std::string peek_stream(const VariantArg* stream, const char* parameter);
+// Writes all of `bytes` to a stream argument and flushes it.
+void write_stream(const VariantArg* stream, const std::string& bytes, const char* parameter);
+
+}  // namespace files
+}  // namespace bridge
+}  // namespace interop

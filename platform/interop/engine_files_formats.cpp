@@ -1,0 +1,263 @@
+// Orvane.Tabrix.FileFormatUtil and FileFormatInfo over the engine: detection of files and streams,
+// and the conversions between the numbering schemes of formats.
+#include "engine_files.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+namespace interop {
+namespace bridge {
+namespace files {
+
+namespace {
+
+// FileFormatType, SaveFormat, LoadFormat, extension, name. The first row of a save or load format
+// is the one that scheme maps to.
+const FormatRow kFormats[] = {
+    {0, 0, 1, ".csv", "CSV"},
+    {1, 1, 2, ".xlsx", "XLSX"},
+    {2, 2, 2, ".xlsm", "XLSM"},
+    {3, 3, 2, ".xltx", "XLTX"},
+    {4, 4, 2, ".xltm", "XLTM"},
+    {5, 5, 2, ".xlam", "XLAM"},
+    {6, 6, 3, ".tsv", "TSV"},
+    {7, 7, 4, ".txt", "tab-delimited text"},
+    {8, 8, 5, ".html", "HTML"},
+    {9, 9, 6, ".mht", "MHTML"},
+    {10, 10, 7, ".ods", "ODS"},
+    {11, 11, 8, ".xls", "Excel 97-2003 (XLS)"},
+    {12, 12, 9, ".xml", "SpreadsheetML 2003"},
+    {13, -1, 9, ".xml", "Excel 2003 XML"},
+    {14, 13, 10, ".xlsb", "XLSB"},
+    {15, 15, 16, "", "unknown"},
+    {16, 16, -1, ".pdf", "PDF"},
+    {17, 17, -1, ".xps", "XPS"},
+    {18, 18, -1, ".tiff", "TIFF"},
+    {19, 19, -1, ".svg", "SVG"},
+    {26, 20, -1, ".dif", "DIF"},
+    {51, 21, 11, ".ots", "ODS template (OTS)"},
+    {48, 22, 8, ".xlt", "Excel 97-2003 template (XLT)"},
+    {47, 23, 15, ".xml", "XML"},
+    {52, 24, 12, ".numbers", "Numbers"},
+    {54, 25, -1, ".md", "Markdown"},
+    {56, 26, 13, ".fods", "flat ODS (FODS)"},
+    {57, 27, 14, ".sxc", "SXC"},
+    {24, 28, -1, ".pptx", "PPTX"},
+    {25, 29, -1, ".docx", "DOCX"},
+    {60, 30, -1, ".emf", "EMF"},
+    {62, 31, -1, ".jpg", "JPEG"},
+    {63, 32, -1, ".png", "PNG"},
+    {50, 33, -1, ".bmp", "BMP"},
+    {64, 34, -1, ".gif", "GIF"},
+    {65, 35, 18, ".json", "JSON"},
+    {66, 36, -1, ".sql", "SQL script"},
+};
+
+template <class Match>
+const FormatRow* find_row(Match match) {
+    for (const FormatRow& row : kFormats)
+        if (match(row))
+            return &row;
+    return nullptr;
+}
+
+std::string lower(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+}  // namespace
+
+const FormatRow* by_file_format(int32_t value) {
+    return find_row([&](const FormatRow& row) { return row.file_format_type == value; });
+}
+const FormatRow* by_save_format(int32_t value) {
+    return find_row([&](const FormatRow& row) { return row.save_format == value; });
+}
+const FormatRow* by_load_format(int32_t value) {
+    return find_row([&](const FormatRow& row) { return row.load_format == value; });
+}
+const FormatRow* by_extension(const std::string& extension) {
+    std::string wanted = lower(extension);
+    if (!wanted.empty() && wanted[0] != '.')
+        wanted.insert(wanted.begin(), '.');
+    if (wanted == ".htm")
+        wanted = ".html";
+    if (wanted.size() < 2)
+        return nullptr;
+    return find_row([&](const FormatRow& row) { return wanted == row.extension && row.save_format >= 0; });
+}
+
+std::string read_file(const std::string& file) {
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    struct stat st;
+    std::string content;
+    bool read = f != nullptr && ::fstat(fileno(f), &st) == 0 && !S_ISDIR(st.st_mode);
+    if (read) {
+        char buffer[65536];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+            content.append(buffer, n);
+        read = !std::ferror(f);
+    }
+    if (f != nullptr)
+        std::fclose(f);
+    if (!read) {
+        ::engine::detect_file_format(file);  // raises the engine's error naming the file and the problem
+        throw_invalid_operation("The file \"" + file + "\" could not be read.");
+    }
+    return content;
+}
+
+namespace {
+
+// ---- FileFormatInfo -----------------------------------------------------------------------------
+
+class FileFormatInfoObject : public model::ModelObject, public Standalone {
+public:
+    static constexpr const char* kClrName = "Orvane.Tabrix.FileFormatInfo";
+    FileFormatInfoObject() : ModelObject(bound_type(kClrName)) {}
+    int32_t file_format_type = kFileFormatUnknown;
+    int32_t load_format = kLoadFormatUnknown;
+    bool encrypted = false;
+};
+
+std::shared_ptr<FileFormatInfoObject> info_of(void* self) {
+    static const model::TypeIndex index = type_index(FileFormatInfoObject::kClrName);
+    auto info = std::dynamic_pointer_cast<FileFormatInfoObject>(model::receiver(self, index));
+    if (!info)
+        throw_not_supported("The FileFormatInfo object was not made by a detection.");
+    return info;
+}
+
+// An OLE compound file holding an encrypted OOXML package names its "EncryptedPackage" stream.
+bool is_encrypted_package(const std::string& content) {
+    static const std::string magic("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    if (content.compare(0, magic.size(), magic) != 0)
+        return false;
+    std::string name;
+    for (char c : std::string("EncryptedPackage")) {
+        name += c;
+        name += '\0';
+    }
+    return content.find(name) != std::string::npos;
+}
+
+void* detect(const std::string& content) {
+    auto info = std::make_shared<FileFormatInfoObject>();
+    int32_t type = static_cast<int32_t>(::engine::detect_format(content));
+    if (is_encrypted_package(content)) {
+        type = 1;
+        info->encrypted = true;
+    }
+    const FormatRow* row = by_file_format(type);
+    info->file_format_type = row ? type : kFileFormatUnknown;
+    info->load_format = row && row->load_format >= 0 ? row->load_format : kLoadFormatUnknown;
+    return handle_of(info);
+}
+
+void* detect_stream(const VariantArg* stream) {
+    return call<void*>(nullptr, [&] { return detect(peek_stream(stream, "stream")); });
+}
+void* detect_stream_with_password(const VariantArg* stream, const StringArg*) { return detect_stream(stream); }
+void* detect_path(const StringArg* path) {
+    return call<void*>(nullptr, [&] { return detect(read_file(text(path, "filePath"))); });
+}
+void* detect_path_with_password(const StringArg* path, const StringArg*) { return detect_path(path); }
+
+void* info_new() {
+    return call<void*>(nullptr, [] { return handle_of(std::make_shared<FileFormatInfoObject>()); });
+}
+bool info_get_is_protected_by_rms(void* self) {
+    return call<bool>(false, [&] {
+        info_of(self);
+        return false;  // rights management is not read
+    });
+}
+bool info_get_is_encrypted(void* self) {
+    return call<bool>(false, [&] { return info_of(self)->encrypted; });
+}
+int32_t info_get_file_format_type(void* self) {
+    return call<int32_t>(kFileFormatUnknown, [&] { return info_of(self)->file_format_type; });
+}
+int32_t info_get_load_format(void* self) {
+    return call<int32_t>(kLoadFormatUnknown, [&] { return info_of(self)->load_format; });
+}
+
+// ---- conversions --------------------------------------------------------------------------------
+
+int32_t file_format_to_save_format(int32_t format) {
+    return call<int32_t>(kSaveFormatUnknown, [&] {
+        const FormatRow* row = by_file_format(format);
+        return row && row->save_format >= 0 ? row->save_format : kSaveFormatUnknown;
+    });
+}
+int32_t extension_to_save_format(const StringArg* extension) {
+    return call<int32_t>(kSaveFormatUnknown, [&] {
+        const FormatRow* row = by_extension(text(extension, "extension"));
+        return row ? row->save_format : kSaveFormatUnknown;
+    });
+}
+bool is_template_format(const StringArg* extension) {
+    return call<bool>(false, [&] {
+        std::string ext = lower(text(extension, "extension"));
+        if (!ext.empty() && ext[0] == '.')
+            ext.erase(0, 1);
+        return ext == "xltx" || ext == "xltm" || ext == "xlt" || ext == "ots";
+    });
+}
+PyRef load_format_to_extension(int32_t format) {
+    return call<PyRef>(nullptr, [&] {
+        const FormatRow* row = by_load_format(format);
+        return new_text(row ? row->extension : "");
+    });
+}
+int32_t load_format_to_save_format(int32_t format) {
+    return call<int32_t>(kSaveFormatUnknown, [&] {
+        const FormatRow* row = by_load_format(format);
+        return row && row->save_format >= 0 ? row->save_format : kSaveFormatUnknown;
+    });
+}
+PyRef save_format_to_extension(int32_t format) {
+    return call<PyRef>(nullptr, [&] {
+        const FormatRow* row = by_save_format(format);
+        return new_text(row ? row->extension : "");
+    });
+}
+int32_t save_format_to_load_format(int32_t format) {
+    return call<int32_t>(kLoadFormatUnknown, [&] {
+        const FormatRow* row = by_save_format(format);
+        return row && row->load_format >= 0 ? row->load_format : kLoadFormatUnknown;
+    });
+}
+
+const EngineClass kFileFormatUtil("Orvane.Tabrix.FileFormatUtil", {
+    ENGINE_STATIC("call_000_DetectFileFormat", detect_stream),
+    ENGINE_STATIC("call_001_DetectFileFormat", detect_stream_with_password),
+    ENGINE_STATIC("call_002_DetectFileFormat", detect_path),
+    ENGINE_STATIC("call_003_DetectFileFormat", detect_path_with_password),
+    ENGINE_STATIC("call_000_FileFormatToSaveFormat", file_format_to_save_format),
+    ENGINE_STATIC("call_000_ExtensionToSaveFormat", extension_to_save_format),
+    ENGINE_STATIC("call_000_IsTemplateFormat", is_template_format),
+    ENGINE_STATIC("call_000_LoadFormatToExtension", load_format_to_extension),
+    ENGINE_STATIC("call_000_LoadFormatToSaveFormat", load_format_to_save_format),
+    ENGINE_STATIC("call_000_SaveFormatToExtension", save_format_to_extension),
+    ENGINE_STATIC("call_000_SaveFormatToLoadFormat", save_format_to_load_format),
+});
+
+const EngineClass kFileFormatInfo("Orvane.Tabrix.FileFormatInfo", {
+    ENGINE_STATIC("ctor_000_FileFormatInfo", info_new),
+    ENGINE_METHOD("get_IsProtectedByRMS", info_get_is_protected_by_rms),
+    ENGINE_METHOD("get_IsEncrypted", info_get_is_encrypted),
+    ENGINE_METHOD("get_FileFormatType", info_get_file_format_type),
+    ENGINE_METHOD("get_LoadFormat", info_get_load_format),
+});
+
+}  // namespace
+}  // namespace files
+}  // namespace bridge
+}  // namespace interop

@@ -1,0 +1,353 @@
+// The load and save options the engine reads: LoadOptions and TxtLoadOptions (the format to expect,
+// separator, text qualifier, encoding, formulas and value conversion of text), SaveOptions'
+// save_format, TxtSaveOptions (separator, encoding, quoting, shown or plain values) and
+// OoxmlSaveOptions (the package kind). Objects of these types made by the constructors here keep
+// those settings; their other properties, and every property of the options types the engine does
+// not read, keep the default model's behaviour.
+#include "engine_files.h"
+
+#include <cctype>
+
+namespace interop {
+namespace bridge {
+namespace files {
+
+namespace {
+
+constexpr int32_t kLoadFormatTsv = 3, kLoadFormatTabDelimited = 4;
+constexpr int32_t kSaveFormatCsv = 0, kSaveFormatXlsx = 1, kSaveFormatTsv = 6, kSaveFormatTabDelimited = 7;
+
+// Options made by the engine's constructors. `format` is a LoadFormat value for load options and a
+// SaveFormat value for save options.
+class OptionsObject : public model::ModelObject, public Standalone {
+public:
+    OptionsObject(const char* full_name, int32_t chosen_format)
+        : ModelObject(bound_type(full_name)), format(chosen_format) {}
+    int32_t format;
+    ::engine::TextOptions text;
+    std::string encoding_name;  // as set; empty: not set
+    int32_t format_strategy = 1;  // CellValueFormatStrategy.CellStyle
+};
+
+// The options object behind a receiver (default-model objects never get here: ENGINE_METHOD runs
+// the generated default for them).
+std::shared_ptr<OptionsObject> options_of(void* handle, const char* declaring) {
+    auto options = std::dynamic_pointer_cast<OptionsObject>(model::receiver(handle, type_index(declaring)));
+    if (!options)
+        throw_not_supported("The options object is not read by the engine.");
+    return options;
+}
+
+// A property the engine reads on its own options objects.
+#define OPTION_GETTER(fn, declaring, type, on_error, body)             \
+    type fn(void* self) {                                              \
+        return call<type>(on_error, [&]() -> type {                     \
+            auto o = options_of(self, declaring);                       \
+            body                                                        \
+        });                                                             \
+    }
+#define OPTION_SETTER(fn, declaring, arg, body)                        \
+    void fn(void* self, arg value) {                                   \
+        call_void([&] {                                                 \
+            auto o = options_of(self, declaring);                       \
+            body                                                        \
+        });                                                             \
+    }
+
+const char* const kLoadOptions = "Orvane.Tabrix.LoadOptions";
+const char* const kTextLoadOptions = "Orvane.Tabrix.AbstractTextLoadOptions";
+const char* const kTxtLoadOptions = "Orvane.Tabrix.TxtLoadOptions";
+const char* const kSaveOptions = "Orvane.Tabrix.SaveOptions";
+const char* const kTxtSaveOptions = "Orvane.Tabrix.TxtSaveOptions";
+const char* const kOoxmlSaveOptions = "Orvane.Tabrix.OoxmlSaveOptions";
+
+// ---- values -------------------------------------------------------------------------------------
+
+std::string utf8_of(uint16_t unit) {
+    if (unit >= 0xD800 && unit <= 0xDFFF)
+        throw_argument("A separator or qualifier must be one character of the basic plane.");
+    return clr::utf8(std::u16string(1, static_cast<char16_t>(unit)));
+}
+
+uint16_t unit_of(const std::string& utf8) {
+    const std::u16string units = clr::utf16(utf8);
+    return units.size() == 1 ? static_cast<uint16_t>(units[0]) : 0;
+}
+
+// Encoding names as text files give them: UTF-8 (with a byte order mark: UTF-8-BOM), UTF-16LE
+// (Unicode), UTF-16BE (BigEndianUnicode), ISO-8859-1 (Latin1).
+::engine::TextEncoding encoding_of(const std::string& name) {
+    std::string key;
+    for (char c : name)
+        if (c != '-' && c != '_' && c != ' ')
+            key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (key == "utf8")
+        return ::engine::TextEncoding::Utf8;
+    if (key == "utf8bom" || key == "utf8sig")
+        return ::engine::TextEncoding::Utf8Bom;
+    if (key == "utf16" || key == "utf16le" || key == "unicode")
+        return ::engine::TextEncoding::Utf16LE;
+    if (key == "utf16be" || key == "bigendianunicode")
+        return ::engine::TextEncoding::Utf16BE;
+    if (key == "iso88591" || key == "latin1" || key == "l1")
+        return ::engine::TextEncoding::Latin1;
+    throw_argument("'" + name + "' is not a supported encoding (UTF-8, UTF-8-BOM, UTF-16LE, UTF-16BE or ISO-8859-1).");
+}
+
+bool is_tab_format_load(int32_t format) { return format == kLoadFormatTsv || format == kLoadFormatTabDelimited; }
+bool is_tab_format_save(int32_t format) { return format == kSaveFormatTsv || format == kSaveFormatTabDelimited; }
+
+std::string separator_shown(const OptionsObject& o, bool tabs) {
+    return !o.text.separator.empty() ? o.text.separator : tabs ? "\t" : ",";
+}
+
+// ---- load options -------------------------------------------------------------------------------
+
+void* make_load_options(const char* full_name, int32_t format) {
+    return handle_of(std::make_shared<OptionsObject>(full_name, format));
+}
+
+void* load_options_new() {
+    return call<void*>(nullptr, [] { return make_load_options(kLoadOptions, kLoadFormatAuto); });
+}
+void* load_options_new_of(int32_t format) {
+    return call<void*>(nullptr, [&] {
+        enum_arg(format, "Orvane.Tabrix.LoadFormat", "loadFormat");
+        return make_load_options(kLoadOptions, format);
+    });
+}
+void* txt_load_options_new() {
+    return call<void*>(nullptr, [] { return make_load_options(kTxtLoadOptions, kLoadFormatCsv); });
+}
+void* txt_load_options_new_of(int32_t format) {
+    return call<void*>(nullptr, [&] {
+        enum_arg(format, "Orvane.Tabrix.LoadFormat", "loadFormat");
+        if (format != kLoadFormatCsv && !is_tab_format_load(format))
+            throw_argument("TxtLoadOptions reads CSV, TSV or tab-delimited text. (Parameter 'loadFormat')");
+        return make_load_options(kTxtLoadOptions, format);
+    });
+}
+
+OPTION_GETTER(load_get_load_format, kLoadOptions, int32_t, 0, return o->format;)
+
+OPTION_GETTER(text_get_encoding, kTextLoadOptions, PyRef, nullptr,
+              return o->encoding_name.empty() ? py_none() : new_text(o->encoding_name);)
+OPTION_SETTER(text_set_encoding, kTextLoadOptions, const StringArg*,
+              std::string name; if (!optional_text(value, name) || name.empty()) {
+                  o->encoding_name.clear();
+                  o->text.encoding = ::engine::TextEncoding::Auto;
+              } else {
+                  o->text.encoding = encoding_of(name);
+                  o->encoding_name = name;
+              })
+OPTION_GETTER(text_get_convert_numeric_data, kTextLoadOptions, bool, false,
+              return o->text.convert_values;)
+OPTION_SETTER(text_set_convert_numeric_data, kTextLoadOptions, bool,
+              o->text.convert_values = value;)
+
+OPTION_GETTER(txt_load_get_separator, kTxtLoadOptions, uint16_t, 0,
+              return unit_of(separator_shown(*o, is_tab_format_load(o->format)));)
+OPTION_SETTER(txt_load_set_separator, kTxtLoadOptions, uint16_t,
+              o->text.separator = utf8_of(value);)
+OPTION_GETTER(txt_load_get_separator_string, kTxtLoadOptions, PyRef, nullptr,
+              return new_text(separator_shown(*o, is_tab_format_load(o->format)));)
+OPTION_SETTER(txt_load_set_separator_string, kTxtLoadOptions, const StringArg*,
+              std::string separator; optional_text(value, separator);
+              o->text.separator = separator;)
+OPTION_GETTER(txt_load_get_has_formula, kTxtLoadOptions, bool, false, return o->text.formulas;)
+OPTION_SETTER(txt_load_set_has_formula, kTxtLoadOptions, bool, o->text.formulas = value;)
+OPTION_GETTER(txt_load_get_text_qualifier, kTxtLoadOptions, uint16_t, 0,
+              return static_cast<uint8_t>(o->text.quote);)
+OPTION_SETTER(txt_load_set_text_qualifier, kTxtLoadOptions, uint16_t,
+              if (value >= 0x80) throw_argument("A text qualifier must be an ASCII character.");
+              o->text.quote = static_cast<char>(value);)
+
+// ---- save options -------------------------------------------------------------------------------
+
+// The format of options objects of the default model, by their type.
+struct TypeFormat {
+    const char* full_name;
+    int32_t format;
+};
+const TypeFormat kSaveTypes[] = {
+    {"Orvane.Tabrix.DifSaveOptions", 20},  {"Orvane.Tabrix.DocxSaveOptions", 29},
+    {"Orvane.Tabrix.HtmlSaveOptions", 8},  {"Orvane.Tabrix.ImageSaveOptions", 18},
+    {"Orvane.Tabrix.JsonSaveOptions", 35}, {"Orvane.Tabrix.MarkdownSaveOptions", 25},
+    {"Orvane.Tabrix.OdsSaveOptions", 10},  {"Orvane.Tabrix.PdfSaveOptions", 16},
+    {"Orvane.Tabrix.PptxSaveOptions", 28}, {"Orvane.Tabrix.XpsSaveOptions", 17},
+    {"Orvane.Tabrix.SvgSaveOptions", 19},  {"Orvane.Tabrix.SpreadsheetML2003SaveOptions", 12},
+    {"Orvane.Tabrix.XlsSaveOptions", 11},  {"Orvane.Tabrix.XlsbSaveOptions", 13},
+    {"Orvane.Tabrix.XmlSaveOptions", 23},  {"Orvane.Tabrix.Saving.SqlScriptSaveOptions", 36},
+};
+const TypeFormat kLoadTypes[] = {
+    {"Orvane.Tabrix.HtmlLoadOptions", 5}, {"Orvane.Tabrix.JsonLoadOptions", 18},
+    {"Orvane.Tabrix.OdsLoadOptions", 7},  {"Orvane.Tabrix.XmlLoadOptions", 15},
+    {"Orvane.Tabrix.Numbers.NumbersLoadOptions", 12},
+};
+
+template <size_t N>
+int32_t format_of_type(const TypeFormat (&table)[N], const clr::Type* type, int32_t otherwise) {
+    for (const TypeFormat& row : table)
+        if (type->full_name() == row.full_name)
+            return row.format;
+    return otherwise;
+}
+
+void* make_save_options(const char* full_name, int32_t format) {
+    return handle_of(std::make_shared<OptionsObject>(full_name, format));
+}
+
+void* txt_save_options_new() {
+    return call<void*>(nullptr, [] { return make_save_options(kTxtSaveOptions, kSaveFormatCsv); });
+}
+void* txt_save_options_new_of(int32_t format) {
+    return call<void*>(nullptr, [&] {
+        enum_arg(format, "Orvane.Tabrix.SaveFormat", "format");
+        if (format != kSaveFormatCsv && !is_tab_format_save(format))
+            throw_argument("TxtSaveOptions writes CSV, TSV or tab-delimited text. (Parameter 'format')");
+        return make_save_options(kTxtSaveOptions, format);
+    });
+}
+void* ooxml_save_options_new() {
+    return call<void*>(nullptr, [] { return make_save_options(kOoxmlSaveOptions, kSaveFormatXlsx); });
+}
+void* ooxml_save_options_new_of(int32_t format) {
+    return call<void*>(nullptr, [&] {
+        enum_arg(format, "Orvane.Tabrix.SaveFormat", "saveFormat");
+        if (format < 1 || format > 5)
+            throw_argument("OoxmlSaveOptions writes XLSX, XLSM, XLTX, XLTM or XLAM. (Parameter 'saveFormat')");
+        return make_save_options(kOoxmlSaveOptions, format);
+    });
+}
+
+int32_t save_get_save_format(void* self) {
+    return call<int32_t>(0, [&] {
+        clr::ObjectRef object = model::receiver(self, type_index(kSaveOptions));
+        if (auto o = std::dynamic_pointer_cast<OptionsObject>(object))
+            return o->format;
+        const int32_t known = format_of_type(kSaveTypes, object->type(), -1);
+        if (known >= 0)
+            return known;
+        static void* const fallback = default_delegate(interop_class_name(kSaveOptions), "get_SaveFormat");
+        return reinterpret_cast<int32_t (*)(void*)>(fallback)(self);
+    });
+}
+
+OPTION_GETTER(txt_save_get_separator, kTxtSaveOptions, uint16_t, 0,
+              return unit_of(separator_shown(*o, is_tab_format_save(o->format)));)
+OPTION_SETTER(txt_save_set_separator, kTxtSaveOptions, uint16_t,
+              o->text.separator = utf8_of(value);)
+OPTION_GETTER(txt_save_get_separator_string, kTxtSaveOptions, PyRef, nullptr,
+              return new_text(separator_shown(*o, is_tab_format_save(o->format)));)
+OPTION_SETTER(txt_save_set_separator_string, kTxtSaveOptions, const StringArg*,
+              std::string separator; optional_text(value, separator);
+              o->text.separator = separator;)
+OPTION_GETTER(txt_save_get_encoding, kTxtSaveOptions, PyRef, nullptr,
+              return o->encoding_name.empty() ? py_none() : new_text(o->encoding_name);)
+OPTION_SETTER(txt_save_set_encoding, kTxtSaveOptions, const StringArg*,
+              std::string name; if (!optional_text(value, name) || name.empty()) {
+                  o->encoding_name.clear();
+                  o->text.encoding = ::engine::TextEncoding::Auto;
+              } else {
+                  o->text.encoding = encoding_of(name);
+                  o->encoding_name = name;
+              })
+OPTION_GETTER(txt_save_get_always_quoted, kTxtSaveOptions, bool, false,
+              return o->text.quote_mode == ::engine::QuoteMode::Always;)
+OPTION_SETTER(txt_save_set_always_quoted, kTxtSaveOptions, bool,
+              if (value) o->text.quote_mode = ::engine::QuoteMode::Always;
+              else if (o->text.quote_mode == ::engine::QuoteMode::Always) o->text.quote_mode = ::engine::QuoteMode::Normal;)
+// TxtValueQuoteType and the engine's QuoteMode number their members alike.
+OPTION_GETTER(txt_save_get_quote_type, kTxtSaveOptions, int32_t, 0,
+              return static_cast<int32_t>(o->text.quote_mode);)
+OPTION_SETTER(txt_save_set_quote_type, kTxtSaveOptions, int32_t,
+              o->text.quote_mode = static_cast<::engine::QuoteMode>(
+                  enum_arg(value, "Orvane.Tabrix.TxtValueQuoteType", "value"));)
+// CellValueFormatStrategy.None writes the plain values, the others the cells as they show.
+OPTION_GETTER(txt_save_get_format_strategy, kTxtSaveOptions, int32_t, 0,
+              return o->format_strategy;)
+OPTION_SETTER(txt_save_set_format_strategy, kTxtSaveOptions, int32_t,
+              o->format_strategy = enum_arg(value, "Orvane.Tabrix.CellValueFormatStrategy", "value");
+              o->text.displayed_text = o->format_strategy != 0;)
+
+const EngineClass kLoadOptionsClass(kLoadOptions, {
+    ENGINE_STATIC("ctor_000_LoadOptions", load_options_new),
+    ENGINE_STATIC("ctor_001_LoadOptions", load_options_new_of),
+    ENGINE_METHOD("get_LoadFormat", load_get_load_format),
+});
+const EngineClass kTextLoadOptionsClass(kTextLoadOptions, {
+    ENGINE_METHOD("get_Encoding", text_get_encoding),
+    ENGINE_METHOD("set_Encoding", text_set_encoding),
+    ENGINE_METHOD("get_ConvertNumericData", text_get_convert_numeric_data),
+    ENGINE_METHOD("set_ConvertNumericData", text_set_convert_numeric_data),
+});
+const EngineClass kTxtLoadOptionsClass(kTxtLoadOptions, {
+    ENGINE_STATIC("ctor_000_TxtLoadOptions", txt_load_options_new),
+    ENGINE_STATIC("ctor_001_TxtLoadOptions", txt_load_options_new_of),
+    ENGINE_METHOD("get_Separator", txt_load_get_separator),
+    ENGINE_METHOD("set_Separator", txt_load_set_separator),
+    ENGINE_METHOD("get_SeparatorString", txt_load_get_separator_string),
+    ENGINE_METHOD("set_SeparatorString", txt_load_set_separator_string),
+    ENGINE_METHOD("get_HasFormula", txt_load_get_has_formula),
+    ENGINE_METHOD("set_HasFormula", txt_load_set_has_formula),
+    ENGINE_METHOD("get_TextQualifier", txt_load_get_text_qualifier),
+    ENGINE_METHOD("set_TextQualifier", txt_load_set_text_qualifier),
+});
+const EngineClass kSaveOptionsClass(kSaveOptions, {
+    // Default-model options of the formats the engine does not write answer their format too.
+    ENGINE_ANY("get_SaveFormat", save_get_save_format),
+});
+const EngineClass kTxtSaveOptionsClass(kTxtSaveOptions, {
+    ENGINE_STATIC("ctor_000_TxtSaveOptions", txt_save_options_new),
+    ENGINE_STATIC("ctor_001_TxtSaveOptions", txt_save_options_new_of),
+    ENGINE_METHOD("get_Separator", txt_save_get_separator),
+    ENGINE_METHOD("set_Separator", txt_save_set_separator),
+    ENGINE_METHOD("get_SeparatorString", txt_save_get_separator_string),
+    ENGINE_METHOD("set_SeparatorString", txt_save_set_separator_string),
+    ENGINE_METHOD("get_Encoding", txt_save_get_encoding),
+    ENGINE_METHOD("set_Encoding", txt_save_set_encoding),
+    ENGINE_METHOD("get_AlwaysQuoted", txt_save_get_always_quoted),
+    ENGINE_METHOD("set_AlwaysQuoted", txt_save_set_always_quoted),
+    ENGINE_METHOD("get_QuoteType", txt_save_get_quote_type),
+    ENGINE_METHOD("set_QuoteType", txt_save_set_quote_type),
+    ENGINE_METHOD("get_FormatStrategy", txt_save_get_format_strategy),
+    ENGINE_METHOD("set_FormatStrategy", txt_save_set_format_strategy),
+});
+const EngineClass kOoxmlSaveOptionsClass(kOoxmlSaveOptions, {
+    ENGINE_STATIC("ctor_000_OoxmlSaveOptions", ooxml_save_options_new),
+    ENGINE_STATIC("ctor_001_OoxmlSaveOptions", ooxml_save_options_new_of),
+});
+
+}  // namespace
+
+LoadSettings load_settings(void* options) {
+    LoadSettings settings;
+    if (options == nullptr)
+        return settings;
+    clr::ObjectRef object = model::receiver(options, type_index(kLoadOptions));
+    if (auto o = std::dynamic_pointer_cast<OptionsObject>(object)) {
+        settings.load_format = o->format;
+        settings.text = o->text;
+    } else {
+        settings.load_format = format_of_type(kLoadTypes, object->type(), kLoadFormatAuto);
+    }
+    return settings;
+}
+
+SaveSettings save_settings(void* options) {
+    SaveSettings settings;
+    if (options == nullptr)
+        return settings;
+    clr::ObjectRef object = model::receiver(options, type_index(kSaveOptions));
+    if (auto o = std::dynamic_pointer_cast<OptionsObject>(object)) {
+        settings.save_format = o->format;
+        settings.text = o->text;
+    } else {
+        settings.save_format = format_of_type(kSaveTypes, object->type(), kSaveFormatAuto);
+    }
+    return settings;
+}
+
+}  // namespace files
+}  // namespace bridge
+}  // namespace interop

@@ -1,0 +1,253 @@
+// External links of a workbook: Orvane.Tabrix.ExternalLinkCollection (worksheets.external_links)
+// and Orvane.Tabrix.ExternalLink, kept beside the engine workbook (the engine calculates no
+// references to other workbooks, so no link is referred to).
+#include "engine_bridge.h"
+#include "generic_array_impl.h"
+
+namespace interop {
+namespace bridge {
+
+struct ExternalLinkState {
+    int32_t type = 1;  // ExternalLinkType.External
+    std::string data_source;
+    std::string original_data_source;
+    std::vector<std::string> sheet_names;
+    std::vector<std::pair<std::string, std::string>> names;  // external names and what they refer to
+    bool removed = false;
+};
+
+namespace {
+
+class LinksObject : public EngineObject {
+public:
+    static constexpr const char* kClrName = "Orvane.Tabrix.ExternalLinkCollection";
+    explicit LinksObject(WorkbookObject& root) : EngineObject(bridge::bound_type(kClrName), root, true) {}
+};
+
+class LinkObject : public EngineObject {
+public:
+    static constexpr const char* kClrName = "Orvane.Tabrix.ExternalLink";
+    LinkObject(WorkbookObject& root, std::shared_ptr<ExternalLinkState> state)
+        : EngineObject(bridge::bound_type(kClrName), root, true), m_state(std::move(state)) {}
+    void check_usable() const override {
+        root().check_usable();
+        if (m_state->removed)
+            throw_invalid_operation("The external link has been removed from its workbook.");
+    }
+    ExternalLinkState& state() const { return *m_state; }
+
+private:
+    std::shared_ptr<ExternalLinkState> m_state;
+};
+
+std::shared_ptr<LinksObject> links_of(WorkbookObject& wb) {
+    static const clr::Type* const type = bridge::bound_type(LinksObject::kClrName);
+    return wb.part<LinksObject>(PartKey(nullptr, type, 0), [&] { return new LinksObject(wb); });
+}
+
+std::shared_ptr<LinkObject> link_object(WorkbookObject& wb, const std::shared_ptr<ExternalLinkState>& state) {
+    static const clr::Type* const type = bridge::bound_type(LinkObject::kClrName);
+    return wb.part<LinkObject>(PartKey(state.get(), type, 0), [&] { return new LinkObject(wb, state); });
+}
+
+void* worksheets_get_external_links(void* self) {
+    return call<void*>(nullptr, [&] {
+        return handle_of(links_of(receiver_as<WorksheetCollectionObject>(self)->root()));
+    });
+}
+
+const EngineClass kWorksheetCollectionLinks("Orvane.Tabrix.WorksheetCollection", {
+    ENGINE_METHOD("get_ExternalLinks", worksheets_get_external_links),
+});
+
+// The sheet names of an Add: an array of String read from a CLR array, a Python list or a sequence.
+std::vector<std::string> sheet_names_of(const VariantArg* value) {
+    static const generic::ElementTag* const strings = generic::element_by_tag("CBE911FC");
+    if (strings == nullptr)
+        throw_not_supported("Arrays of strings are not available.");
+    std::vector<std::string> out;
+    clr::ObjectRef array = generic::array_from_argument(*strings, value);
+    if (!array)
+        return out;
+    auto typed = std::dynamic_pointer_cast<generic::TypedArray>(array);
+    if (!typed)
+        throw_argument("The sheet names are not an array of strings. (Parameter 'sheetNames')");
+    for (const clr::ObjectRef& item : typed->items()) {
+        auto name = std::dynamic_pointer_cast<clr::String>(item);
+        if (!name)
+            throw_argument_null("sheetNames");
+        out.push_back(clr::utf8(name->value()));
+    }
+    return out;
+}
+
+int32_t add_link(LinksObject& links, const std::string& file_name, std::vector<std::string> sheets) {
+    if (file_name.empty())
+        throw_argument("The file name of an external link cannot be empty. (Parameter 'fileName')");
+    auto state = std::make_shared<ExternalLinkState>();
+    state->data_source = state->original_data_source = file_name;
+    state->sheet_names = std::move(sheets);
+    WorkbookObject& wb = links.root();
+    wb.external_links.push_back(state);
+    return static_cast<int32_t>(wb.external_links.size() - 1);
+}
+
+int32_t links_add(void* self, const StringArg* file_name, const VariantArg* sheet_names) {
+    return call<int32_t>(-1, [&] {
+        auto links = receiver_as<LinksObject>(self);
+        std::string name = text(file_name, "fileName");
+        return add_link(*links, name, sheet_names_of(sheet_names));
+    });
+}
+
+int32_t links_add_in(void* self, int32_t directory_type, const StringArg* file_name, const VariantArg* sheet_names) {
+    return call<int32_t>(-1, [&] {
+        auto links = receiver_as<LinksObject>(self);
+        enum_arg(directory_type, "Orvane.Tabrix.DirectoryType", "directoryType");
+        std::string name = text(file_name, "fileName");
+        return add_link(*links, name, sheet_names_of(sheet_names));
+    });
+}
+
+void clear_links(WorkbookObject& wb) {
+    for (auto& state : wb.external_links)
+        state->removed = true;
+    wb.external_links.clear();
+}
+
+void links_clear(void* self) {
+    call_void([&] { clear_links(receiver_as<LinksObject>(self)->root()); });
+}
+
+void links_clear_local(void* self, bool) {
+    call_void([&] { clear_links(receiver_as<LinksObject>(self)->root()); });
+}
+
+void remove_link(WorkbookObject& wb, int32_t index) {
+    if (index < 0 || static_cast<size_t>(index) >= wb.external_links.size())
+        throw_index_out_of_range("index");
+    wb.external_links[static_cast<size_t>(index)]->removed = true;
+    wb.external_links.erase(wb.external_links.begin() + index);
+}
+
+void links_remove_at(void* self, int32_t index) {
+    call_void([&] { remove_link(receiver_as<LinksObject>(self)->root(), index); });
+}
+
+void links_remove_at_local(void* self, int32_t index, bool) {
+    call_void([&] { remove_link(receiver_as<LinksObject>(self)->root(), index); });
+}
+
+int32_t links_get_count(void* self) {
+    return call<int32_t>(0, [&] {
+        return static_cast<int32_t>(receiver_as<LinksObject>(self)->root().external_links.size());
+    });
+}
+
+// Status 0 with the link, 2 for an index out of range, -1 with a CLR exception reported.
+int32_t links_get_item(void* self, int32_t index, void** out) {
+    return call<int32_t>(-1, [&] {
+        auto links = receiver_as<LinksObject>(self);
+        WorkbookObject& wb = links->root();
+        if (index < 0 || static_cast<size_t>(index) >= wb.external_links.size())
+            return 2;
+        if (out == nullptr)
+            clr::throw_null_reference();
+        *out = handle_of(link_object(wb, wb.external_links[static_cast<size_t>(index)]));
+        return 0;
+    });
+}
+
+const EngineClass kExternalLinkCollection("Orvane.Tabrix.ExternalLinkCollection", {
+    ENGINE_METHOD("call_000_Add", links_add),
+    ENGINE_METHOD("call_001_Add", links_add_in),
+    ENGINE_METHOD("call_000_Clear", links_clear),
+    ENGINE_METHOD("call_001_Clear", links_clear_local),
+    ENGINE_METHOD("call_000_RemoveAt", links_remove_at),
+    ENGINE_METHOD("call_001_RemoveAt", links_remove_at_local),
+    ENGINE_METHOD("get_Count", links_get_count),
+    ENGINE_METHOD("btp_SqGetItem", links_get_item),
+});
+
+// ---- one link -----------------------------------------------------------------------------------
+
+int32_t link_get_type(void* self) {
+    return call<int32_t>(0, [&] { return receiver_as<LinkObject>(self)->state().type; });
+}
+
+PyRef link_get_data_source(void* self) {
+    return call<PyRef>(nullptr, [&] { return new_text(receiver_as<LinkObject>(self)->state().data_source); });
+}
+
+void link_set_data_source(void* self, const StringArg* value) {
+    call_void([&] {
+        auto link = receiver_as<LinkObject>(self);
+        link->state().data_source = text(value, "value");
+    });
+}
+
+PyRef link_get_original_data_source(void* self) {
+    return call<PyRef>(nullptr, [&] { return new_text(receiver_as<LinkObject>(self)->state().original_data_source); });
+}
+
+void link_set_original_data_source(void* self, const StringArg* value) {
+    call_void([&] {
+        auto link = receiver_as<LinkObject>(self);
+        link->state().original_data_source = text(value, "value");
+    });
+}
+
+bool link_get_is_referred(void* self) {
+    return call<bool>(false, [&] {
+        receiver_as<LinkObject>(self);
+        return false;
+    });
+}
+
+bool link_get_is_visible(void* self) {
+    return call<bool>(false, [&] {
+        receiver_as<LinkObject>(self);
+        return true;
+    });
+}
+
+void link_add_external_name(void* self, const StringArg* name, const StringArg* refer_to) {
+    call_void([&] {
+        auto link = receiver_as<LinkObject>(self);
+        std::string text_value = text(name, "text");
+        if (text_value.empty())
+            throw_argument("An external name cannot be empty. (Parameter 'text')");
+        std::string target = text(refer_to, "referTo");
+        link->state().names.emplace_back(std::move(text_value), std::move(target));
+    });
+}
+
+const EngineClass kExternalLink("Orvane.Tabrix.ExternalLink", {
+    ENGINE_METHOD("get_Type", link_get_type),
+    ENGINE_METHOD("get_DataSource", link_get_data_source),
+    ENGINE_METHOD("set_DataSource", link_set_data_source),
+    ENGINE_METHOD("get_OriginalDataSource", link_get_original_data_source),
+    ENGINE_METHOD("set_OriginalDataSource", link_set_original_data_source),
+    ENGINE_METHOD("get_IsReferred", link_get_is_referred),
+    ENGINE_METHOD("get_IsVisible", link_get_is_visible),
+    ENGINE_METHOD("call_000_AddExternalName", link_add_external_name),
+});
+
+// ---- the workbook's view ------------------------------------------------------------------------
+
+bool workbook_has_external_links(void* self) {
+    return call<bool>(false, [&] { return !receiver_as<WorkbookObject>(self)->external_links.empty(); });
+}
+
+void workbook_remove_external_links(void* self) {
+    call_void([&] { clear_links(*receiver_as<WorkbookObject>(self)); });
+}
+
+const EngineClass kWorkbookLinks("Orvane.Tabrix.Workbook", {
+    ENGINE_METHOD("call_000_HasExernalLinks", workbook_has_external_links),
+    ENGINE_METHOD("call_000_RemoveExternalLinks", workbook_remove_external_links),
+});
+
+}  // namespace
+}  // namespace bridge
+}  // namespace interop

@@ -1,0 +1,127 @@
+#pragma once
+// Style objects over the engine: the parts of a style (its font and borders) as views of a style
+// object, the free-standing colour and flag objects, and the conversions the style members share.
+//
+// A Style read from a cell, row, column, range or the workbook is a copy: changing it changes
+// nothing until it is set or applied again, and it stays usable when its sheet is removed. A named
+// style (or the default style) read from the workbook goes back with Style.update, which also
+// brings the cells that showed the named style unchanged up to date; a style of a workbook with a
+// name of its own becomes a named style by update. Its Font and BorderCollection are views of that copy,
+// so `style.font.is_bold = True` changes the style they were read from. Styles made outside any
+// workbook (`Style()`, `TabrixFactory.create_style()`) belong to a detached workbook kept for the
+// process, whose default style is the built-in Normal.
+
+#include <memory>
+
+#include "engine_bridge.h"
+
+namespace interop {
+namespace bridge {
+
+// The workbook object that styles made outside any workbook belong to.
+WorkbookObject& detached_root();
+
+// Orvane.Tabrix.Font: the font of a style object (a view).
+class FontObject : public EngineObject {
+public:
+    static constexpr const char* kClrName = "Orvane.Tabrix.Font";
+    explicit FontObject(std::shared_ptr<StyleObject> style);
+    ~FontObject() override;
+    ::engine::Font& font() const { return m_style->style().font; }
+    ::engine::Style& style() const { return m_style->style(); }
+    void check_usable() const override { m_style->check_usable(); }
+
+private:
+    std::shared_ptr<StyleObject> m_style;
+};
+
+// Orvane.Tabrix.BorderCollection: the borders of a style object (a view).
+class BorderCollectionObject : public EngineObject {
+public:
+    static constexpr const char* kClrName = "Orvane.Tabrix.BorderCollection";
+    explicit BorderCollectionObject(std::shared_ptr<StyleObject> style);
+    ~BorderCollectionObject() override;
+    ::engine::Borders& borders() const { return m_style->style().borders; }
+    void check_usable() const override { m_style->check_usable(); }
+
+private:
+    std::shared_ptr<StyleObject> m_style;
+};
+
+// Orvane.Tabrix.StyleFlag: the switches of applying a style.
+class StyleFlagObject : public model::ModelObject, public Standalone {
+public:
+    static constexpr const char* kClrName = "Orvane.Tabrix.StyleFlag";
+    StyleFlagObject();
+    ~StyleFlagObject() override;
+    ::engine::StyleFlags flags;
+};
+
+// Orvane.Tabrix.ThemeColor: a theme colour type and its tint.
+class ThemeColorObject : public model::ModelObject, public Standalone {
+public:
+    static constexpr const char* kClrName = "Orvane.Tabrix.ThemeColor";
+    ThemeColorObject(::engine::ThemeColorType type, double tint);
+    ~ThemeColorObject() override;
+    ::engine::ThemeColorType type;
+    double tint;
+};
+
+// Orvane.Tabrix.TabrixColor: a colour as a style keeps it, with a transparency.
+class TabrixColorObject : public model::ModelObject, public Standalone {
+public:
+    static constexpr const char* kClrName = "Orvane.Tabrix.TabrixColor";
+    TabrixColorObject();
+    ~TabrixColorObject() override;
+    ::engine::Color color;
+    double transparency = 0;
+    bool shape_color = false;
+};
+
+// Orvane.Tabrix.TwoColorGradient: two colours, a gradient style and a variant.
+class TwoColorGradientObject : public model::ModelObject, public Standalone {
+public:
+    static constexpr const char* kClrName = "Orvane.Tabrix.TwoColorGradient";
+    TwoColorGradientObject(const ::engine::Gradient& gradient);
+    ~TwoColorGradientObject() override;
+    ::engine::Gradient gradient;
+};
+
+// The object behind the receiver of a delegate of a class that is not workbook-bound, as T
+// (System.NullReferenceException, InvalidOperationException, InvalidCastException as for every
+// receiver; System.NotSupportedException for an object of the default model).
+template <class T>
+std::shared_ptr<T> plain_receiver(void* self) {
+    static const model::TypeIndex declaring = type_index(T::kClrName);
+    clr::ObjectRef object = model::receiver(self, declaring);
+    auto typed = std::dynamic_pointer_cast<T>(object);
+    if (!typed)
+        throw_not_supported("The object of type '" + object->type()->full_name() + "' is not backed by the engine.");
+    return typed;
+}
+
+template <class T>
+std::shared_ptr<T> plain_argument(void* handle, const char* parameter, bool allow_null = false) {
+    if (handle == nullptr) {
+        if (allow_null)
+            return nullptr;
+        throw_argument_null(parameter);
+    }
+    return plain_receiver<T>(handle);
+}
+
+// Colours through the pictora record: automatic is the empty colour (ARGB 0), any other colour its
+// ARGB as shown; the empty colour sets automatic, any other value that exact ARGB.
+ShlColorObject color_record(const ::engine::Color& color);
+::engine::Color color_of(const ShlColorObject* record, const char* parameter);
+::engine::Color color_of_argb(uint32_t argb);
+
+// A new style object of the workbook (no origin: a copy).
+void* new_style_handle(WorkbookObject& root, const ::engine::Style& style, StyleOrigin origin = {});
+// The style a Style argument holds (System.ArgumentNullException naming the parameter for None).
+const ::engine::Style& style_argument(void* handle, const char* parameter);
+// The flags a StyleFlag argument holds (None: System.ArgumentNullException).
+const ::engine::StyleFlags& flag_argument(void* handle, const char* parameter);
+
+}  // namespace bridge
+}  // namespace interop

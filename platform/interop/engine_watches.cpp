@@ -1,0 +1,178 @@
+// Cell watches: Orvane.Tabrix.CellWatch (one watched cell, by row and column or by name) and
+// Orvane.Tabrix.CellWatchCollection (a sheet's cell_watches, or one made from Python), a typed list
+// of watches. A cell is watched once: adding it again gives the index of its watch.
+#include "engine_bridge.h"
+
+namespace interop {
+namespace bridge {
+namespace {
+
+class CellWatchObject : public model::ModelObject, public Standalone {
+public:
+    static constexpr const char* kClrName = "Orvane.Tabrix.CellWatch";
+    CellWatchObject(int32_t row, int32_t column)
+        : ModelObject(bridge::bound_type(kClrName)), m_row(row), m_column(column) {}
+    int32_t row() const { return m_row; }
+    int32_t column() const { return m_column; }
+    void set_row(int32_t row) {
+        ::engine::check_row(row);
+        m_row = row;
+    }
+    void set_column(int32_t column) {
+        ::engine::check_column(column);
+        m_column = column;
+    }
+
+private:
+    int32_t m_row;
+    int32_t m_column;
+};
+
+std::shared_ptr<CellWatchObject> watch_of(void* self) {
+    static const model::TypeIndex type = type_index(CellWatchObject::kClrName);
+    clr::ObjectRef object = model::receiver(self, type);
+    auto watch = std::dynamic_pointer_cast<CellWatchObject>(object);
+    if (!watch)
+        throw_not_supported("The object of type '" + object->type()->full_name() + "' is not backed by the engine.");
+    return watch;
+}
+
+void* watch_new() {
+    return call<void*>(nullptr, [] { return handle_of(std::make_shared<CellWatchObject>(0, 0)); });
+}
+
+int32_t watch_get_row(void* self) {
+    return call<int32_t>(0, [&] { return watch_of(self)->row(); });
+}
+
+void watch_set_row(void* self, int32_t value) {
+    call_void([&] { watch_of(self)->set_row(value); });
+}
+
+int32_t watch_get_column(void* self) {
+    return call<int32_t>(0, [&] { return watch_of(self)->column(); });
+}
+
+void watch_set_column(void* self, int32_t value) {
+    call_void([&] { watch_of(self)->set_column(value); });
+}
+
+PyRef watch_get_cell_name(void* self) {
+    return call<PyRef>(nullptr, [&] {
+        auto watch = watch_of(self);
+        return new_text(::engine::cell_name(watch->row(), watch->column()));
+    });
+}
+
+void watch_set_cell_name(void* self, const StringArg* value) {
+    call_void([&] {
+        auto watch = watch_of(self);
+        ::engine::CellPos cell = ::engine::parse_cell_name(text(value, "value"));
+        watch->set_row(cell.row);
+        watch->set_column(cell.column);
+    });
+}
+
+const EngineClass kCellWatch("Orvane.Tabrix.CellWatch", {
+    ENGINE_STATIC("ctor_000_CellWatch", watch_new),
+    ENGINE_METHOD("get_Row", watch_get_row),
+    ENGINE_METHOD("set_Row", watch_set_row),
+    ENGINE_METHOD("get_Column", watch_get_column),
+    ENGINE_METHOD("set_Column", watch_set_column),
+    ENGINE_METHOD("get_CellName", watch_get_cell_name),
+    ENGINE_METHOD("set_CellName", watch_set_cell_name),
+});
+
+// ---- the collections ----------------------------------------------------------------------------
+
+// A list of watches (CellWatch elements or nulls).
+class WatchList : public TypedList {
+public:
+    const clr::Type* element_type() const override { return bridge::bound_type(CellWatchObject::kClrName); }
+    size_t size() const override { return m_items.size(); }
+    clr::ObjectRef at(size_t index) const override { return m_items.at(index); }
+    void set(size_t index, clr::ObjectRef item) override { m_items.at(index) = std::move(item); }
+    void insert(size_t position, clr::ObjectRef item) override {
+        m_items.insert(m_items.begin() + static_cast<std::ptrdiff_t>(position), std::move(item));
+    }
+    void remove_at(size_t index) override { m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(index)); }
+    void clear() override { m_items.clear(); }
+
+private:
+    std::vector<clr::ObjectRef> m_items;
+};
+
+constexpr const char* kCollectionName = "Orvane.Tabrix.CellWatchCollection";
+
+// A collection made from Python.
+class WatchListObject : public model::ModelObject, public WatchList, public Standalone {
+public:
+    WatchListObject() : ModelObject(bridge::bound_type(kCollectionName)) {}
+};
+
+// A sheet's cell_watches (an owned part, one per sheet).
+class SheetWatchesObject : public SheetBoundObject, public WatchList {
+public:
+    SheetWatchesObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet)
+        : SheetBoundObject(bridge::bound_type(kCollectionName), root, true, std::move(sheet)) {}
+};
+
+void* collection_new() {
+    return call<void*>(nullptr, [] { return handle_of(std::make_shared<WatchListObject>()); });
+}
+
+void* worksheet_get_cell_watches(void* self) {
+    static const clr::Type* const type = bridge::bound_type(kCollectionName);
+    return call<void*>(nullptr, [&] {
+        auto ws = receiver_as<WorksheetObject>(self);
+        const std::shared_ptr<::engine::Worksheet>& sheet = ws->sheet_ref();
+        WorkbookObject& root = ws->root();
+        return handle_of(root.part<SheetWatchesObject>(PartKey(sheet.get(), type, 0),
+                                                       [&] { return new SheetWatchesObject(root, sheet); }));
+    });
+}
+
+const EngineClass kWorksheetWatches("Orvane.Tabrix.Worksheet", {
+    ENGINE_METHOD("get_CellWatches", worksheet_get_cell_watches),
+});
+
+// ---- the collection's Add -----------------------------------------------------------------------
+
+int32_t add_watch(void* self, int32_t row, int32_t column) {
+    static const model::TypeIndex type = type_index(kCollectionName);
+    clr::ObjectRef object = model::receiver(self, type);
+    if (auto engine_object = std::dynamic_pointer_cast<EngineObject>(object))
+        engine_object->check_usable();
+    auto list = dynamic_cast<TypedList*>(object.get());
+    if (list == nullptr)
+        throw_not_supported("The object of type '" + object->type()->full_name() + "' keeps no list.");
+    ::engine::check_cell(row, column);
+    for (size_t i = 0; i < list->size(); ++i) {
+        auto watch = std::dynamic_pointer_cast<CellWatchObject>(list->at(i));
+        if (watch && watch->row() == row && watch->column() == column)
+            return static_cast<int32_t>(i);
+    }
+    list->insert(list->size(), std::make_shared<CellWatchObject>(row, column));
+    return static_cast<int32_t>(list->size() - 1);
+}
+
+int32_t collection_add(void* self, int32_t row, int32_t column) {
+    return call<int32_t>(-1, [&] { return add_watch(self, row, column); });
+}
+
+int32_t collection_add_named(void* self, const StringArg* cell_name) {
+    return call<int32_t>(-1, [&] {
+        ::engine::CellPos cell = ::engine::parse_cell_name(text(cell_name, "cellName"));
+        return add_watch(self, cell.row, cell.column);
+    });
+}
+
+const EngineClass kCellWatchCollection(kCollectionName, {
+    ENGINE_STATIC("ctor_000_CellWatchCollection", collection_new),
+    ENGINE_METHOD("call_000_Add", collection_add),
+    ENGINE_METHOD("call_001_Add", collection_add_named),
+});
+
+}  // namespace
+}  // namespace bridge
+}  // namespace interop

@@ -1,0 +1,491 @@
+// Orvane.Tabrix.WorksheetCollection and Orvane.Tabrix.Worksheet over the engine.
+#include "engine_bridge.h"
+
+namespace interop {
+namespace bridge {
+namespace {
+
+// The window and protection state the engine does not keep, from one sheet's object to another's.
+void copy_window_state(const WorksheetObject& from, WorksheetObject& to) {
+    to.panes_frozen = from.panes_frozen;
+    to.pane_row = from.pane_row;
+    to.pane_column = from.pane_column;
+    to.frozen_rows = from.frozen_rows;
+    to.frozen_columns = from.frozen_columns;
+    to.is_protected = from.is_protected;
+    to.protection_type = from.protection_type;
+    to.protection_password = from.protection_password;
+}
+
+// ---- the collection -----------------------------------------------------------------------------
+
+size_t sheet_index(WorksheetCollectionObject& list, int32_t index, const char* parameter) {
+    if (index < 0 || static_cast<size_t>(index) >= list.size())
+        throw_index_out_of_range(parameter);
+    return static_cast<size_t>(index);
+}
+
+// The index of a sheet by name (ignoring case); System.ArgumentException when there is none.
+size_t named_index(WorksheetCollectionObject& list, const std::string& name) {
+    ::engine::Worksheet* found = list.book().find_sheet(name);
+    if (found == nullptr)
+        throw_argument("There is no worksheet named \"" + name + "\".");
+    return static_cast<size_t>(found->index());
+}
+
+void* collection_get_at(void* self, int32_t index) {
+    return call<void*>(nullptr, [&] {
+        auto list = receiver_as<WorksheetCollectionObject>(self);
+        return handle_of(list->root().worksheet_at(sheet_index(*list, index, "index")));
+    });
+}
+
+// A missing name gives None, as a lookup does.
+void* collection_get_named(void* self, const StringArg* sheet_name) {
+    return call<void*>(nullptr, [&] {
+        auto list = receiver_as<WorksheetCollectionObject>(self);
+        ::engine::Worksheet* found = list->book().find_sheet(text(sheet_name, "sheetName"));
+        if (found == nullptr)
+            return static_cast<void*>(nullptr);
+        return handle_of(list->root().worksheet_at(static_cast<size_t>(found->index())));
+    });
+}
+
+int32_t collection_add_of_type(void* self, int32_t type) {
+    return call<int32_t>(-1, [&] {
+        auto list = receiver_as<WorksheetCollectionObject>(self);
+        enum_arg(type, "Orvane.Tabrix.SheetType", "type");
+        if (type != 1)  // SheetType.Worksheet
+            throw_not_supported("Only worksheets can be added to a workbook.");
+        return list->book().add_sheet().index();
+    });
+}
+
+int32_t collection_add(void* self) {
+    return call<int32_t>(-1, [&] { return receiver_as<WorksheetCollectionObject>(self)->book().add_sheet().index(); });
+}
+
+void* collection_add_named(void* self, const StringArg* sheet_name) {
+    return call<void*>(nullptr, [&] {
+        auto list = receiver_as<WorksheetCollectionObject>(self);
+        std::string name = text(sheet_name, "sheetName");
+        ::engine::Worksheet& added = list->book().add_sheet(name);
+        return handle_of(list->root().worksheet_at(static_cast<size_t>(added.index())));
+    });
+}
+
+// A copy of a sheet at the end, named "Name (2)"; the window and protection state come along.
+int32_t add_copy_of(WorksheetCollectionObject& list, size_t source) {
+    ::engine::Workbook& wb = list.book();
+    ::engine::Worksheet& copy = wb.copy_sheet(source);
+    WorkbookObject& root = list.root();
+    auto from = root.worksheet(wb.sheet_ptr(source));
+    auto to = root.worksheet(wb.sheet_ptr(static_cast<size_t>(copy.index())));
+    copy_window_state(*from, *to);
+    return copy.index();
+}
+
+int32_t collection_add_copy_named(void* self, const StringArg* sheet_name) {
+    return call<int32_t>(-1, [&] {
+        auto list = receiver_as<WorksheetCollectionObject>(self);
+        return add_copy_of(*list, named_index(*list, text(sheet_name, "sheetName")));
+    });
+}
+
+int32_t collection_add_copy_at(void* self, int32_t sheet_index_value) {
+    return call<int32_t>(-1, [&] {
+        auto list = receiver_as<WorksheetCollectionObject>(self);
+        return add_copy_of(*list, sheet_index(*list, sheet_index_value, "sheetIndex"));
+    });
+}
+
+void collection_remove_named(void* self, const StringArg* name) {
+    call_void([&] {
+        auto list = receiver_as<WorksheetCollectionObject>(self);
+        list->remove_at(named_index(*list, text(name, "name")));
+    });
+}
+
+void collection_swap(void* self, int32_t first, int32_t second) {
+    call_void([&] {
+        auto list = receiver_as<WorksheetCollectionObject>(self);
+        list->book().swap_sheets(sheet_index(*list, first, "sheetIndex1"), sheet_index(*list, second, "sheetIndex2"));
+    });
+}
+
+int32_t collection_get_active_index(void* self) {
+    return call<int32_t>(0, [&] {
+        return static_cast<int32_t>(receiver_as<WorksheetCollectionObject>(self)->book().active_sheet_index());
+    });
+}
+
+void collection_set_active_index(void* self, int32_t index) {
+    call_void([&] {
+        auto list = receiver_as<WorksheetCollectionObject>(self);
+        list->book().set_active_sheet_index(sheet_index(*list, index, "value"));
+    });
+}
+
+PyRef collection_get_active_name(void* self) {
+    return call<PyRef>(nullptr, [&] {
+        ::engine::Workbook& wb = receiver_as<WorksheetCollectionObject>(self)->book();
+        return new_text(wb.sheet(wb.active_sheet_index()).name());
+    });
+}
+
+void collection_set_active_name(void* self, const StringArg* value) {
+    call_void([&] {
+        auto list = receiver_as<WorksheetCollectionObject>(self);
+        list->book().set_active_sheet_index(named_index(*list, text(value, "value")));
+    });
+}
+
+// Positions of a sheet among the sheets (the engine's, compared by identity), -1 when absent.
+int32_t find_sheet(WorksheetCollectionObject& list, void* item, int64_t first, int64_t count, bool last) {
+    auto ws = argument_as<WorksheetObject>(item, "item", true);
+    int64_t size = static_cast<int64_t>(list.size());
+    if (first < 0 || first > size)
+        throw_index_out_of_range("index");
+    if (count < 0 || (!last && first + count > size) || (last && count > first + 1 && size > 0))
+        throw_out_of_range("count", "Count must be positive and count must refer to a location within the collection.");
+    if (!ws || &ws->root() != &list.root() || !ws->sheet_ref()->is_attached())
+        return -1;
+    int64_t index = ws->sheet_ref()->index();
+    bool inside = last ? (index <= first && index > first - count) : (index >= first && index < first + count);
+    return inside ? static_cast<int32_t>(index) : -1;
+}
+
+int32_t collection_index_of(void* self, void* item, int32_t index) {
+    return call<int32_t>(-1, [&] {
+        auto list = receiver_as<WorksheetCollectionObject>(self);
+        return find_sheet(*list, item, index, static_cast<int64_t>(list->size()) - index, false);
+    });
+}
+
+int32_t collection_index_of_count(void* self, void* item, int32_t index, int32_t count) {
+    return call<int32_t>(-1, [&] {
+        return find_sheet(*receiver_as<WorksheetCollectionObject>(self), item, index, count, false);
+    });
+}
+
+int32_t collection_last_index_of(void* self, void* item) {
+    return call<int32_t>(-1, [&] {
+        auto list = receiver_as<WorksheetCollectionObject>(self);
+        int64_t size = static_cast<int64_t>(list->size());
+        return find_sheet(*list, item, size - 1, size, true);
+    });
+}
+
+int32_t collection_last_index_of_from(void* self, void* item, int32_t index) {
+    return call<int32_t>(-1, [&] {
+        auto list = receiver_as<WorksheetCollectionObject>(self);
+        if (index < 0 || static_cast<size_t>(index) >= list->size())
+            throw_index_out_of_range("index");
+        return find_sheet(*list, item, index, static_cast<int64_t>(index) + 1, true);
+    });
+}
+
+int32_t collection_last_index_of_count(void* self, void* item, int32_t index, int32_t count) {
+    return call<int32_t>(-1, [&] {
+        auto list = receiver_as<WorksheetCollectionObject>(self);
+        if (index < 0 || static_cast<size_t>(index) >= list->size())
+            throw_index_out_of_range("index");
+        return find_sheet(*list, item, index, count, true);
+    });
+}
+
+const EngineClass kWorksheetCollection("Orvane.Tabrix.WorksheetCollection", {
+    ENGINE_METHOD("call_000_Get", collection_get_at),
+    ENGINE_METHOD("call_001_Get", collection_get_named),
+    ENGINE_METHOD("call_000_Add", collection_add_of_type),
+    ENGINE_METHOD("call_001_Add", collection_add),
+    ENGINE_METHOD("call_002_Add", collection_add_named),
+    ENGINE_METHOD("call_000_AddCopy", collection_add_copy_named),
+    ENGINE_METHOD("call_001_AddCopy", collection_add_copy_at),
+    ENGINE_METHOD("call_000_RemoveAt", collection_remove_named),
+    ENGINE_METHOD("call_000_SwapSheet", collection_swap),
+    ENGINE_METHOD("get_ActiveSheetIndex", collection_get_active_index),
+    ENGINE_METHOD("set_ActiveSheetIndex", collection_set_active_index),
+    ENGINE_METHOD("get_ActiveSheetName", collection_get_active_name),
+    ENGINE_METHOD("set_ActiveSheetName", collection_set_active_name),
+    ENGINE_METHOD("call_000_IndexOf", collection_index_of),
+    ENGINE_METHOD("call_001_IndexOf", collection_index_of_count),
+    ENGINE_METHOD("call_000_LastIndexOf", collection_last_index_of),
+    ENGINE_METHOD("call_001_LastIndexOf", collection_last_index_of_from),
+    ENGINE_METHOD("call_002_LastIndexOf", collection_last_index_of_count),
+});
+
+// ---- a worksheet --------------------------------------------------------------------------------
+
+PyRef worksheet_get_name(void* self) {
+    return call<PyRef>(nullptr, [&] { return new_text(receiver_as<WorksheetObject>(self)->sheet().name()); });
+}
+
+void worksheet_set_name(void* self, const StringArg* value) {
+    call_void([&] { receiver_as<WorksheetObject>(self)->sheet().set_name(text(value, "value")); });
+}
+
+int32_t worksheet_get_index(void* self) {
+    return call<int32_t>(0, [&] { return receiver_as<WorksheetObject>(self)->sheet().index(); });
+}
+
+void* worksheet_get_cells(void* self) {
+    return call<void*>(nullptr, [&] { return handle_of(receiver_as<WorksheetObject>(self)->cells()); });
+}
+
+void* worksheet_get_workbook(void* self) {
+    return call<void*>(nullptr, [&] {
+        auto sheet = receiver_as<WorksheetObject>(self);
+        return handle_of(sheet->root().shared_root());
+    });
+}
+
+// ---- panes --------------------------------------------------------------------------------------
+
+void freeze(WorksheetObject& ws, int32_t row, int32_t column, int32_t rows, int32_t columns) {
+    ws.sheet();
+    ::engine::check_cell(row, column);
+    if (rows < 0 || rows > ::engine::kMaxRow)
+        throw_out_of_range("freezedRows",
+                           "The number of frozen rows must be 0 to " + std::to_string(::engine::kMaxRow) + ".");
+    if (columns < 0 || columns > ::engine::kMaxColumn)
+        throw_out_of_range("freezedColumns",
+                           "The number of frozen columns must be 0 to " + std::to_string(::engine::kMaxColumn) + ".");
+    ws.panes_frozen = rows > 0 || columns > 0;
+    ws.pane_row = ws.panes_frozen ? row : 0;
+    ws.pane_column = ws.panes_frozen ? column : 0;
+    ws.frozen_rows = rows;
+    ws.frozen_columns = columns;
+}
+
+void worksheet_freeze_panes(void* self, int32_t row, int32_t column, int32_t rows, int32_t columns) {
+    call_void([&] { freeze(*receiver_as<WorksheetObject>(self), row, column, rows, columns); });
+}
+
+void worksheet_freeze_panes_at(void* self, const StringArg* cell_name, int32_t rows, int32_t columns) {
+    call_void([&] {
+        auto ws = receiver_as<WorksheetObject>(self);
+        ::engine::CellPos cell = ::engine::parse_cell_name(text(cell_name, "cellName"));
+        freeze(*ws, cell.row, cell.column, rows, columns);
+    });
+}
+
+void worksheet_unfreeze_panes(void* self) {
+    call_void([&] {
+        auto ws = receiver_as<WorksheetObject>(self);
+        ws->panes_frozen = false;
+        ws->pane_row = ws->pane_column = ws->frozen_rows = ws->frozen_columns = 0;
+    });
+}
+
+// Whether the panes are frozen, and where (all 0 when they are not).
+bool worksheet_get_freezed_panes(void* self, int32_t, int32_t* row, int32_t, int32_t* column, int32_t,
+                                 int32_t* rows, int32_t, int32_t* columns) {
+    return call<bool>(false, [&] {
+        auto ws = receiver_as<WorksheetObject>(self);
+        if (row == nullptr || column == nullptr || rows == nullptr || columns == nullptr)
+            clr::throw_null_reference();
+        *row = ws->pane_row;
+        *column = ws->pane_column;
+        *rows = ws->frozen_rows;
+        *columns = ws->frozen_columns;
+        return ws->panes_frozen;
+    });
+}
+
+// PaneStateType: Frozen (0) or Normal (3).
+int32_t worksheet_get_pane_state(void* self) {
+    return call<int32_t>(0, [&] { return receiver_as<WorksheetObject>(self)->panes_frozen ? 0 : 3; });
+}
+
+// The panes of a frozen sheet (Orvane.Tabrix.PaneCollection, an owned part); None when the panes
+// are not frozen. Its rows and columns are the frozen panes' position.
+class PanesObject : public SheetBoundObject {
+public:
+    static constexpr const char* kClrName = "Orvane.Tabrix.PaneCollection";
+    PanesObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet)
+        : SheetBoundObject(bridge::bound_type(kClrName), root, true, std::move(sheet)) {}
+    WorksheetObject& worksheet() {
+        sheet();
+        return *root().worksheet(sheet_ref());
+    }
+};
+
+void* worksheet_get_panes(void* self) {
+    static const clr::Type* const type = bridge::bound_type(PanesObject::kClrName);
+    return call<void*>(nullptr, [&] {
+        auto ws = receiver_as<WorksheetObject>(self);
+        if (!ws->panes_frozen)
+            return static_cast<void*>(nullptr);
+        const std::shared_ptr<::engine::Worksheet>& sheet = ws->sheet_ref();
+        return handle_of(ws->root().part<PanesObject>(PartKey(sheet.get(), type, 0),
+                                                      [&] { return new PanesObject(ws->root(), sheet); }));
+    });
+}
+
+int32_t panes_get_row(void* self) {
+    return call<int32_t>(0, [&] { return receiver_as<PanesObject>(self)->worksheet().pane_row; });
+}
+
+void panes_set_row(void* self, int32_t row) {
+    call_void([&] {
+        WorksheetObject& ws = receiver_as<PanesObject>(self)->worksheet();
+        ::engine::check_row(row);
+        ws.pane_row = row;
+    });
+}
+
+int32_t panes_get_column(void* self) {
+    return call<int32_t>(0, [&] { return receiver_as<PanesObject>(self)->worksheet().pane_column; });
+}
+
+void panes_set_column(void* self, int32_t column) {
+    call_void([&] {
+        WorksheetObject& ws = receiver_as<PanesObject>(self)->worksheet();
+        ::engine::check_column(column);
+        ws.pane_column = column;
+    });
+}
+
+const EngineClass kPanes("Orvane.Tabrix.PaneCollection", {
+    ENGINE_METHOD("get_FirstVisibleRowOfBottomPane", panes_get_row),
+    ENGINE_METHOD("set_FirstVisibleRowOfBottomPane", panes_set_row),
+    ENGINE_METHOD("get_FirstVisibleColumnOfRightPane", panes_get_column),
+    ENGINE_METHOD("set_FirstVisibleColumnOfRightPane", panes_set_column),
+});
+
+// SheetType: every sheet of the engine is a worksheet (1).
+int32_t worksheet_get_type(void* self) {
+    return call<int32_t>(1, [&] {
+        receiver_as<WorksheetObject>(self)->sheet();
+        return 1;
+    });
+}
+
+void worksheet_set_type(void* self, int32_t value) {
+    call_void([&] {
+        receiver_as<WorksheetObject>(self)->sheet();
+        enum_arg(value, "Orvane.Tabrix.SheetType", "value");
+        if (value != 1)
+            throw_not_supported("A worksheet cannot become a sheet of another type.");
+    });
+}
+
+// ---- visibility, order, copies ------------------------------------------------------------------
+
+int32_t worksheet_get_visibility_type(void* self) {
+    return call<int32_t>(0, [&] {
+        return static_cast<int32_t>(receiver_as<WorksheetObject>(self)->sheet().visibility());
+    });
+}
+
+void set_visibility(::engine::Worksheet& sheet, ::engine::SheetVisibility visibility) {
+    ::engine::Workbook& wb = sheet.workbook();
+    bool was_active = wb.active_sheet_index() == static_cast<size_t>(sheet.index());
+    sheet.set_visibility(visibility);
+    if (was_active && visibility != ::engine::SheetVisibility::Visible) {
+        // The active sheet moves to the next visible one.
+        for (size_t k = 1; k <= wb.sheet_count(); ++k) {
+            size_t next = (static_cast<size_t>(sheet.index()) + k) % wb.sheet_count();
+            if (wb.sheet(next).visibility() == ::engine::SheetVisibility::Visible) {
+                wb.set_active_sheet_index(next);
+                break;
+            }
+        }
+    }
+}
+
+void worksheet_set_visibility_type(void* self, int32_t value) {
+    call_void([&] {
+        auto ws = receiver_as<WorksheetObject>(self);
+        enum_arg(value, "Orvane.Tabrix.VisibilityType", "value");
+        set_visibility(ws->sheet(), static_cast<::engine::SheetVisibility>(value));
+    });
+}
+
+bool worksheet_get_is_visible(void* self) {
+    return call<bool>(false, [&] {
+        return receiver_as<WorksheetObject>(self)->sheet().visibility() == ::engine::SheetVisibility::Visible;
+    });
+}
+
+void worksheet_set_is_visible(void* self, bool visible) {
+    call_void([&] {
+        set_visibility(receiver_as<WorksheetObject>(self)->sheet(),
+                       visible ? ::engine::SheetVisibility::Visible : ::engine::SheetVisibility::Hidden);
+    });
+}
+
+// SetVisible(is_visible, ignore_error): hiding the last visible sheet raises unless errors are ignored.
+void worksheet_set_visible(void* self, bool visible, bool ignore_error) {
+    call_void([&] {
+        auto ws = receiver_as<WorksheetObject>(self);
+        try {
+            set_visibility(ws->sheet(),
+                           visible ? ::engine::SheetVisibility::Visible : ::engine::SheetVisibility::Hidden);
+        } catch (const ::engine::EngineError&) {
+            if (!ignore_error)
+                throw;
+        }
+    });
+}
+
+void worksheet_move_to(void* self, int32_t index) {
+    call_void([&] {
+        auto ws = receiver_as<WorksheetObject>(self);
+        ::engine::Workbook& wb = ws->sheet().workbook();
+        if (index < 0 || static_cast<size_t>(index) >= wb.sheet_count())
+            throw_index_out_of_range("index");
+        wb.move_sheet(static_cast<size_t>(ws->sheet().index()), static_cast<size_t>(index));
+    });
+}
+
+// Copy(source): this sheet takes the content and the window state of the source (of any workbook).
+void copy_sheet_from(WorksheetObject& ws, void* source) {
+    auto from = argument_as<WorksheetObject>(source, "sourceSheet");
+    if (from.get() == &ws)
+        return;
+    ws.sheet().copy_from(from->sheet());
+    copy_window_state(*from, ws);
+}
+
+void worksheet_copy(void* self, void* source) {
+    call_void([&] { copy_sheet_from(*receiver_as<WorksheetObject>(self), source); });
+}
+
+void worksheet_copy_with_options(void* self, void* source, void* options) {
+    call_void([&] {
+        auto ws = receiver_as<WorksheetObject>(self);
+        if (options != nullptr)
+            model::receiver(options, type_index("Orvane.Tabrix.CopyOptions"));
+        copy_sheet_from(*ws, source);
+    });
+}
+
+const EngineClass kWorksheet("Orvane.Tabrix.Worksheet", {
+    ENGINE_METHOD("get_Name", worksheet_get_name),
+    ENGINE_METHOD("set_Name", worksheet_set_name),
+    ENGINE_METHOD("get_Index", worksheet_get_index),
+    ENGINE_METHOD("get_Duvov", worksheet_get_cells),
+    ENGINE_METHOD("get_Workbook", worksheet_get_workbook),
+    ENGINE_METHOD("call_000_FreezePanes", worksheet_freeze_panes),
+    ENGINE_METHOD("call_001_FreezePanes", worksheet_freeze_panes_at),
+    ENGINE_METHOD("call_000_UnFreezePanes", worksheet_unfreeze_panes),
+    ENGINE_METHOD("call_000_GetFreezedPanes", worksheet_get_freezed_panes),
+    ENGINE_METHOD("get_PaneState", worksheet_get_pane_state),
+    ENGINE_METHOD("call_000_GetPanes", worksheet_get_panes),
+    ENGINE_METHOD("get_Type", worksheet_get_type),
+    ENGINE_METHOD("set_Type", worksheet_set_type),
+    ENGINE_METHOD("get_VisibilityType", worksheet_get_visibility_type),
+    ENGINE_METHOD("set_VisibilityType", worksheet_set_visibility_type),
+    ENGINE_METHOD("get_IsVisible", worksheet_get_is_visible),
+    ENGINE_METHOD("set_IsVisible", worksheet_set_is_visible),
+    ENGINE_METHOD("call_000_SetVisible", worksheet_set_visible),
+    ENGINE_METHOD("call_000_MoveTo", worksheet_move_to),
+    ENGINE_METHOD("call_000_Copy", worksheet_copy),
+    ENGINE_METHOD("call_001_Copy", worksheet_copy_with_options),
+});
+
+}  // namespace
+}  // namespace bridge
+}  // namespace interop

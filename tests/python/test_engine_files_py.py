@@ -1,0 +1,548 @@
+"""Files from Python: Workbook's file and stream constructors, its save overloads with formats and
+options, format detection, and the errors of bad input. The XLSX files are checked by real readers:
+openpyxl (the system interpreter's python3-openpyxl, in a subprocess) and, where installed,
+LibreOffice in headless mode and Gnumeric's ssconvert."""
+
+import csv
+import datetime
+import gc
+import io
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import orvane.streamora as streamora
+import orvane.tabrix as t
+
+from tests.python import clr_side
+from tests.python.test_engine_files import READ_SCRIPT, WRITE_SCRIPT, _env, _has_openpyxl, _openpyxl
+
+HAS_OPENPYXL = _has_openpyxl()
+needs_openpyxl = unittest.skipUnless(HAS_OPENPYXL, "/usr/bin/python3 has no openpyxl (python3-openpyxl)")
+
+
+def clr_error(test, call, *args):
+    """The text of the RuntimeError a CLR exception of `call` raises."""
+    with test.assertRaises(RuntimeError) as caught:
+        call(*args)
+    return caught.exception.args[0]
+
+
+def cells_wired():
+    """Whether the workbook's cells answer from Python (the cell members are engine-backed)."""
+    return t.Workbook().worksheets.get(0).duvov.get("A1") is not None
+
+
+def assert_same_moment(test, got, expected):
+    """A date read from a file: its serial number holds about 16 digits, so it is kept to the millisecond."""
+    test.assertIsInstance(got, datetime.datetime)
+    test.assertLess(abs(got - expected), datetime.timedelta(milliseconds=1))
+
+
+def sheet_names(wb):
+    sheets = wb.worksheets
+    return [sheets.get(i).name for i in range(len(sheets))]
+
+
+class TempDir(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.addCleanup(self.tmp.cleanup)
+
+    def path(self, name):
+        return os.path.join(self.tmp.name, name)
+
+    def write(self, name, data):
+        path = self.path(name)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    def read(self, path):
+        with open(path, "rb") as f:
+            return f.read()
+
+    def openpyxl_sample(self):
+        """An XLSX file openpyxl wrote: values of every kind, formulas, styles, merges, names."""
+        path = self.path("openpyxl.xlsx")
+        _openpyxl(WRITE_SCRIPT, path)
+        return path
+
+    def read_with_openpyxl(self, path_or_bytes):
+        if isinstance(path_or_bytes, bytes):
+            path_or_bytes = self.write("from-stream.xlsx", path_or_bytes)
+        return json.loads(_openpyxl(READ_SCRIPT, path_or_bytes))
+
+
+@needs_openpyxl
+class OpenpyxlRoundTrip(TempDir):
+    """An openpyxl-written XLSX opens through Python, and what Python saves reads the same in openpyxl."""
+
+    def check_sample(self, got):
+        self.assertEqual([s["title"] for s in got["sheets"]], ["Numbers", "Second", "Hidden"])
+        self.assertEqual([s["state"] for s in got["sheets"]], ["visible", "visible", "hidden"])
+        numbers, second = got["sheets"][0], got["sheets"][1]
+        cells, cached = numbers["cells"], numbers["cached"]
+        for cell, value in {"A1": "label", "B1": 42, "C1": 2.5, "D1": True, "H1": "caf\u00e9 \u20ac",
+                            "C2": 0.5, "F1": "=B1*2", "A2": "=SUM(B1:C1)", "B2": '=H1&"!"'}.items():
+            self.assertEqual(cells[cell], value, cell)
+        self.assertEqual(cells["E1"], {"datetime": "2024-03-01T12:30:00"})
+        # openpyxl keeps no results; the engine calculated them on opening and wrote them.
+        self.assertEqual((cached["F1"], cached["A2"], cached["B2"]), (84, 44.5, "caf\u00e9 \u20ac!"))
+        self.assertEqual(second["cells"]["B1"], "=Numbers!B1+1")
+        self.assertEqual(second["cached"]["B1"], 43)
+        a1 = numbers["styles"]["A1"]
+        self.assertEqual(a1["font"][:4], ["Arial", 14, True, False])
+        self.assertEqual(numbers["styles"]["B1"]["fill"], ["solid", "FFAABBCC"])
+        self.assertEqual(numbers["styles"]["C2"]["format"], "0%")
+        self.assertEqual(numbers["merges"], ["A6:C7"])
+        self.assertEqual(numbers["comments"]["A3"], ["Ann", "a note"])
+        self.assertEqual(numbers["links"]["A4"][0], "https://example.com/")
+        self.assertIn(5, numbers["hidden_rows"])
+        self.assertIn(["Rate", "Numbers!$C$2", None], got["names"])
+
+    def test_opened_by_path_and_saved_by_path(self):
+        source = self.openpyxl_sample()
+        wb = t.Workbook(source)
+        self.assertEqual(sheet_names(wb), ["Numbers", "Second", "Hidden"])
+        self.assertEqual(wb.file_name, source)
+        self.assertEqual(wb.file_format, t.FileFormatType.XLSX)
+        cells = wb.worksheets.get(0).duvov
+        if cells.get("A1") is not None:  # the cell members are engine-backed
+            values = {"A1": "label", "B1": 42, "C1": 2.5, "D1": True, "G1": "#N/A", "H1": "caf\u00e9 \u20ac",
+                      "F1": 84, "A2": 44.5}
+            for name, value in values.items():
+                self.assertEqual(cells.get(name).value, value, name)
+            assert_same_moment(self, cells.get("E1").value, datetime.datetime(2024, 3, 1, 12, 30))
+            self.assertEqual(cells.get("F1").formula, "=B1*2")
+            self.assertEqual(wb.worksheets.get(1).duvov.get("B1").value, 43)
+        target = self.path("saved.xlsx")
+        wb.save(target)
+        self.check_sample(self.read_with_openpyxl(target))
+
+    def test_opened_and_saved_through_python_file_objects(self):
+        source = self.openpyxl_sample()
+        data = self.read(source)
+        openers = [
+            ("BytesIO", lambda: io.BytesIO(data)),
+            ("open rb", lambda: open(source, "rb")),
+            ("BufferStream", lambda: streamora.BufferStream(data)),
+        ]
+        for name, make in openers:
+            with self.subTest(stream=name):
+                stream = make()
+                try:
+                    wb = t.Workbook(stream)
+                finally:
+                    stream.close()
+                self.assertEqual(sheet_names(wb), ["Numbers", "Second", "Hidden"])
+                self.assertIsNone(wb.file_name)
+                out = io.BytesIO()
+                wb.save(out, t.SaveFormat.XLSX)
+                self.check_sample(self.read_with_openpyxl(out.getvalue()))
+
+    def test_saved_to_a_real_file_object_and_a_buffer_stream(self):
+        wb = t.Workbook(self.openpyxl_sample())
+        target = self.path("to-file.xlsx")
+        with open(target, "wb") as f:
+            wb.save(f, t.OoxmlSaveOptions())
+        self.check_sample(self.read_with_openpyxl(target))
+        buffer = streamora.BufferStream()
+        wb.save(buffer, t.SaveFormat.XLSX)
+        self.check_sample(self.read_with_openpyxl(buffer.getvalue()))
+
+    def test_load_options_reach_the_open(self):
+        source = self.openpyxl_sample()
+        for options in (None, t.LoadOptions(), t.LoadOptions(t.LoadFormat.XLSX)):
+            with self.subTest(options=options):
+                self.assertEqual(sheet_names(t.Workbook(source, options)), ["Numbers", "Second", "Hidden"])
+                with open(source, "rb") as f:
+                    self.assertEqual(sheet_names(t.Workbook(f, options)), ["Numbers", "Second", "Hidden"])
+
+
+class SaveFormats(TempDir):
+    """Each save overload writes the format named, by options, or by the extension."""
+
+    CSV = b"name,qty,price\r\ntea,3,2.5\r\n"
+
+    def csv_workbook(self):
+        return t.Workbook(self.write("in.csv", self.CSV))
+
+    def detected(self, path_or_bytes):
+        if isinstance(path_or_bytes, bytes):
+            return t.FileFormatUtil.detect_file_format(io.BytesIO(path_or_bytes)).file_format_type
+        return t.FileFormatUtil.detect_file_format(path_or_bytes).file_format_type
+
+    def test_path_overloads(self):
+        F = t.FileFormatType
+        cases = [
+            ("by extension .xlsx", "a.xlsx", (), F.XLSX),
+            ("by extension .csv", "a.csv", (), F.CSV),
+            ("by extension .tsv", "a.tsv", (), F.TAB_DELIMITED),
+            ("unknown extension: XLSX", "a.data", (), F.XLSX),
+            ("format named over the extension", "a.xlsx", (t.SaveFormat.CSV,), F.CSV),
+            ("SaveFormat.AUTO: by extension", "b.csv", (t.SaveFormat.AUTO,), F.CSV),
+            ("None options: by extension", "c.csv", (None,), F.CSV),
+            ("OoxmlSaveOptions", "a.bin", (t.OoxmlSaveOptions(),), F.XLSX),
+            ("TxtSaveOptions", "t.bin", (t.TxtSaveOptions(),), F.CSV),
+            ("TxtSaveOptions(TAB_DELIMITED)", "t.txt", (t.TxtSaveOptions(t.SaveFormat.TAB_DELIMITED),),
+             F.TAB_DELIMITED),
+        ]
+        wb = self.csv_workbook()
+        for name, file_name, extra, expected in cases:
+            with self.subTest(name):
+                target = self.path(file_name)
+                wb.save(target, *extra)
+                self.assertEqual(self.detected(target), expected)
+        self.assertEqual(self.read(self.path("a.csv")), b"name,qty,price\r\ntea,3,2.5\r\n")
+        self.assertEqual(self.read(self.path("t.txt")), b"name\tqty\tprice\r\ntea\t3\t2.5\r\n")
+
+    def test_stream_overloads(self):
+        wb = self.csv_workbook()
+        cases = [
+            (t.SaveFormat.XLSX, t.FileFormatType.XLSX),
+            (t.SaveFormat.AUTO, t.FileFormatType.XLSX),
+            (t.SaveFormat.CSV, t.FileFormatType.CSV),
+            (t.TxtSaveOptions(t.SaveFormat.TSV), t.FileFormatType.TAB_DELIMITED),
+            (t.OoxmlSaveOptions(t.SaveFormat.XLSX), t.FileFormatType.XLSX),
+        ]
+        for second, expected in cases:
+            with self.subTest(second=second):
+                out = io.BytesIO()
+                wb.save(out, second)
+                self.assertEqual(self.detected(out.getvalue()), expected)
+        out = io.BytesIO(b"keep:")
+        out.seek(0, io.SEEK_END)
+        wb.save(out, t.SaveFormat.CSV)  # written from the stream's position, the stream left open
+        self.assertEqual(out.getvalue(), b"keep:" + self.CSV)
+
+    def test_text_save_options(self):
+        wb = self.csv_workbook()
+        cases = [
+            ("separator", {"separator": ";"}, b"name;qty;price\r\ntea;3;2.5\r\n"),
+            ("separator string", {"separator_string": " | "}, b"name | qty | price\r\ntea | 3 | 2.5\r\n"),
+            ("always quoted", {"always_quoted": True}, b'"name","qty","price"\r\n"tea","3","2.5"\r\n'),
+            ("quote type", {"quote_type": t.TxtValueQuoteType.ALWAYS}, b'"name","qty","price"\r\n"tea","3","2.5"\r\n'),
+            ("UTF-16LE", {"encoding": "UTF-16LE"}, b"\xff\xfe" + self.CSV.decode().encode("utf-16-le")),
+            ("UTF-8 with BOM", {"encoding": "UTF-8-BOM"}, b"\xef\xbb\xbf" + self.CSV),
+        ]
+        for name, settings, expected in cases:
+            with self.subTest(name):
+                options = t.TxtSaveOptions()
+                for key, value in settings.items():
+                    setattr(options, key, value)
+                    self.assertEqual(getattr(options, key), value)
+                out = io.BytesIO()
+                wb.save(out, options)
+                self.assertEqual(out.getvalue(), expected)
+
+    def test_text_load_options(self):
+        cases = [
+            ("semicolons", b"a;1\r\nb;2\r\n", {"separator": ";"}, [("a", "1"), ("b", "2")]),
+            ("Latin-1", "caf\u00e9,1\r\n".encode("latin-1"), {"encoding": "ISO-8859-1"}, [("caf\u00e9", "1")]),
+            ("formulas", b"1,=A1*2\r\n", {"has_formula": True}, [("1", "2")]),
+            ("qualifier", b"'x,y',1\r\n", {"text_qualifier": "'"}, [("x,y", "1")]),
+        ]
+        for name, data, settings, rows in cases:
+            with self.subTest(name):
+                options = t.TxtLoadOptions()
+                for key, value in settings.items():
+                    setattr(options, key, value)
+                wb = t.Workbook(io.BytesIO(data), options)
+                out = io.BytesIO()
+                wb.save(out, t.SaveFormat.CSV)
+                got = csv.reader(io.StringIO(out.getvalue().decode("utf-8"), newline=""))
+                self.assertEqual([tuple(r) for r in got], rows)
+
+    def test_options_defaults_and_formats(self):
+        cases = [
+            (lambda: t.LoadOptions().load_format, t.LoadFormat.AUTO),
+            (lambda: t.LoadOptions(t.LoadFormat.TSV).load_format, t.LoadFormat.TSV),
+            (lambda: t.TxtLoadOptions().load_format, t.LoadFormat.CSV),
+            (lambda: t.TxtLoadOptions().separator, ","),
+            (lambda: t.TxtLoadOptions(t.LoadFormat.TAB_DELIMITED).separator_string, "\t"),
+            (lambda: t.TxtSaveOptions().save_format, t.SaveFormat.CSV),
+            (lambda: t.TxtSaveOptions(t.SaveFormat.TSV).separator, "\t"),
+            (lambda: t.TxtSaveOptions().quote_type, t.TxtValueQuoteType.NORMAL),
+            (lambda: t.OoxmlSaveOptions().save_format, t.SaveFormat.XLSX),
+            (lambda: t.HtmlSaveOptions().save_format, t.SaveFormat.HTML),
+            (lambda: t.PdfSaveOptions().save_format, t.SaveFormat.PDF),
+        ]
+        for read, expected in cases:
+            self.assertEqual(read(), expected)
+
+    def test_refused_options(self):
+        options = t.TxtSaveOptions()
+        cases = [
+            (lambda: setattr(options, "encoding", "EBCDIC"), "System.ArgumentException", "'EBCDIC' is not a supported encoding"),
+            (lambda: t.TxtSaveOptions(t.SaveFormat.PDF), "System.ArgumentException", "TxtSaveOptions writes CSV"),
+            (lambda: t.TxtLoadOptions(t.LoadFormat.XLSX), "System.ArgumentException", "TxtLoadOptions reads CSV"),
+            (lambda: t.OoxmlSaveOptions(t.SaveFormat.CSV), "System.ArgumentException", "OoxmlSaveOptions writes XLSX"),
+            (lambda: setattr(options, "quote_type", 99), "System.ArgumentException", ""),
+        ]
+        for call, clr_type, text in cases:
+            message = clr_error(self, call)
+            self.assertIn(clr_type, message)
+            self.assertIn(text, message)
+        self.assertIsNone(options.encoding)  # kept as it was
+
+
+class BadInput(TempDir):
+    """A clear CLR exception naming the file and the problem; nothing half-written."""
+
+    def xlsx_bytes(self):
+        out = io.BytesIO()
+        t.Workbook().save(out, t.SaveFormat.XLSX)
+        return out.getvalue()
+
+    def test_opening_bad_files(self):
+        data = self.xlsx_bytes()
+        missing = self.path("missing.xlsx")
+        no_folder = self.path("nowhere/book.xlsx")
+        binary = self.write("noise.xlsx", bytes(range(256)) * 4)
+        truncated = self.write("half.xlsx", data[: len(data) // 2])
+        pdf = self.write("doc.pdf", b"%PDF-1.4\n...")
+        cases = [
+            (missing, "System.IO.FileNotFoundException", "the file does not exist"),
+            (no_folder, "System.IO.DirectoryNotFoundException", "does not exist"),
+            (binary, "Orvane.Tabrix.TabrixException", "not a spreadsheet"),
+            (truncated, "Orvane.Tabrix.TabrixException", ""),
+            (pdf, "Orvane.Tabrix.TabrixException", "PDF"),
+            (self.tmp.name, "System.IO.IOException", "folder"),
+        ]
+        for path, clr_type, problem in cases:
+            with self.subTest(path=os.path.basename(path)):
+                message = clr_error(self, t.Workbook, path)
+                self.assertIn(clr_type, message)
+                self.assertIn('"%s"' % path, message)
+                self.assertIn(problem, message)
+        message = clr_error(self, t.Workbook, io.BytesIO(data[:100]))
+        self.assertIn("Orvane.Tabrix.TabrixException", message)
+        self.assertIn("the stream", message)
+        message = clr_error(self, t.Workbook, self.write("x.xlsx", data), t.LoadOptions(t.LoadFormat.JSON))
+        self.assertIn("loading JSON is not supported", message)
+
+    def test_failed_saves_leave_the_target_alone(self):
+        wb = t.Workbook()
+        target = self.write("kept.xlsx", b"old content")
+        cases = [
+            ((target, t.SaveFormat.PDF), "Orvane.Tabrix.TabrixException", "saving as PDF is not supported"),
+            ((target, t.PdfSaveOptions()), "Orvane.Tabrix.TabrixException", "saving as PDF is not supported"),
+            ((target, 12345), "System.ArgumentException", ""),
+            ((self.path("nowhere/x.xlsx"),), "System.IO.DirectoryNotFoundException", "nowhere"),
+            ((self.tmp.name,), "System.IO.IOException", "folder"),
+        ]
+        for args, clr_type, problem in cases:
+            with self.subTest(args=args):
+                message = clr_error(self, wb.save, *args)
+                self.assertIn(clr_type, message)
+                self.assertIn(problem, message)
+                self.assertEqual(self.read(target), b"old content")
+                self.assertEqual(os.listdir(self.tmp.name), ["kept.xlsx"])
+        wb.save(target)  # a save that works replaces it, and leaves no temporary file
+        self.assertEqual(self.read(target)[:2], b"PK")
+        self.assertEqual(os.listdir(self.tmp.name), ["kept.xlsx"])
+
+    def test_streams_that_fail_or_are_no_streams(self):
+        class Failing(io.RawIOBase):
+            def readable(self):
+                return True
+
+            def writable(self):
+                return True
+
+            def readinto(self, buffer):
+                raise OSError("disk on fire")
+
+            def write(self, data):
+                raise OSError("disk on fire")
+
+        wb = t.Workbook()
+        for call in (lambda: t.Workbook(Failing()), lambda: wb.save(Failing(), t.SaveFormat.XLSX)):
+            self.assertIn("disk on fire", clr_error(self, call))
+        out = io.BytesIO()
+        out.close()
+        self.assertIn("closed", clr_error(self, wb.save, out, t.SaveFormat.CSV).lower())
+        with self.assertRaises(TypeError):
+            wb.save(io.StringIO(), t.SaveFormat.CSV)  # a text stream is no Stream
+        self.assertIn("System.ArgumentNullException", clr_error(self, t.FileFormatUtil.detect_file_format, None))
+
+
+class Ownership(TempDir):
+    def test_files_and_streams_leave_no_handle_or_reference_behind(self):
+        side = clr_side.clr_side()
+        data = io.BytesIO()
+        t.Workbook().save(data, t.SaveFormat.XLSX)
+        path = self.write("book.xlsx", data.getvalue())
+
+        def work():
+            stream = io.BytesIO(data.getvalue())
+            t.Workbook(stream, t.LoadOptions()).save(io.BytesIO(), t.TxtSaveOptions())
+            t.Workbook(path).save(self.path("copy.csv"))
+            t.FileFormatUtil.detect_file_format(stream).load_format
+            for call in (lambda: t.Workbook(io.BytesIO(b"\x00\x01")), lambda: t.Workbook(self.path("none.xlsx"))):
+                try:
+                    call()
+                except RuntimeError:
+                    pass
+            return stream
+
+        work()
+        gc.collect()
+        before = side.live_handles()
+        stream = work()
+        gc.collect()
+        self.assertEqual(side.live_handles(), before)
+        self.assertEqual(sys.getrefcount(stream), 2)  # the CLR side keeps no reference to the file object
+
+
+class Detection(TempDir):
+    def test_formats_of_files_and_streams(self):
+        xlsx = io.BytesIO()
+        t.Workbook().save(xlsx, t.SaveFormat.XLSX)
+        encrypted = b"\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1" + bytes(504) + "EncryptedPackage".encode("utf-16-le")
+        F, L = t.FileFormatType, t.LoadFormat
+        cases = [
+            ("book.xlsx", xlsx.getvalue(), F.XLSX, L.XLSX, False),
+            ("book.bin", xlsx.getvalue(), F.XLSX, L.XLSX, False),  # by content, not by name
+            ("a.csv", b"a,b\r\n1,2\r\n", F.CSV, L.CSV, False),
+            ("a.txt", b"a\tb\r\n1\t2\r\n", F.TAB_DELIMITED, L.TAB_DELIMITED, False),
+            ("locked.xlsx", encrypted, F.XLSX, L.XLSX, True),
+            ("old.xls", b"\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1" + bytes(504), F.EXCEL_97_TO_2003, L.EXCEL_97_TO_2003, False),
+            ("noise.bin", bytes(range(256)), F.UNKNOWN, L.UNKNOWN, False),
+        ]
+        for name, data, file_format, load_format, encrypted_flag in cases:
+            with self.subTest(name):
+                path = self.write(name, data)
+                stream = io.BytesIO(b"xx" + data)
+                stream.seek(2)
+                for info in (t.FileFormatUtil.detect_file_format(path),
+                             t.FileFormatUtil.detect_file_format(path, None),
+                             t.FileFormatUtil.detect_file_format(stream),
+                             t.FileFormatUtil.detect_file_format(stream, "pw")):
+                    self.assertIsInstance(info, t.FileFormatInfo)
+                    self.assertEqual((info.file_format_type, info.load_format, info.is_encrypted,
+                                      info.is_protected_by_rms), (file_format, load_format, encrypted_flag, False))
+                    self.assertEqual(stream.tell(), 2)  # detection leaves the stream where it was
+        message = clr_error(self, t.FileFormatUtil.detect_file_format, self.path("missing.csv"))
+        self.assertIn("System.IO.FileNotFoundException", message)
+        self.assertIn("missing.csv", message)
+        self.assertEqual(t.FileFormatInfo().file_format_type, F.UNKNOWN)
+
+    def test_conversions_between_format_numbers(self):
+        U = t.FileFormatUtil
+        S, F, L = t.SaveFormat, t.FileFormatType, t.LoadFormat
+        cases = [
+            (U.file_format_to_save_format, F.XLSX, S.XLSX),
+            (U.file_format_to_save_format, F.XLSB, S.XLSB),
+            (U.file_format_to_save_format, F.VSDX, S.UNKNOWN),
+            (U.extension_to_save_format, ".xlsx", S.XLSX),
+            (U.extension_to_save_format, "CSV", S.CSV),
+            (U.extension_to_save_format, ".htm", S.HTML),
+            (U.extension_to_save_format, ".nope", S.UNKNOWN),
+            (U.is_template_format, ".xltx", True),
+            (U.is_template_format, "xlsx", False),
+            (U.load_format_to_extension, L.TSV, ".tsv"),
+            (U.load_format_to_save_format, L.TAB_DELIMITED, S.TAB_DELIMITED),
+            (U.save_format_to_extension, S.MARKDOWN, ".md"),
+            (U.save_format_to_load_format, S.XLSX, L.XLSX),
+            (U.save_format_to_load_format, S.PDF, L.UNKNOWN),
+        ]
+        for convert, given, expected in cases:
+            with self.subTest(convert=convert.__name__, given=given):
+                self.assertEqual(convert(given), expected)
+
+
+@needs_openpyxl
+class BuiltFromPython(TempDir):
+    """A workbook built cell by cell from Python, saved and read by real readers."""
+
+    def setUp(self):
+        super().setUp()
+        if not cells_wired():
+            self.skipTest("the cell members are not engine-backed in this build")
+
+    def build(self):
+        wb = t.Workbook()
+        ws = wb.worksheets.get(0)
+        ws.name = "Stock"
+        cells = ws.duvov
+        cells.get("A1").put_value("Stock list")
+        cells.merge(0, 0, 1, 3)
+        for column, header in enumerate(["Item", "Qty", "Price"]):
+            cells.get(1, column).put_value(header)
+        rows = [("Tea", 3, 2.5), ("Coffee", 2, 4.25)]
+        for r, row in enumerate(rows, start=2):
+            for c, value in enumerate(row):
+                cells.get(r, c).put_value(value)
+        cells.get("C5").formula = "=SUM(C3:C4)"
+        style = wb.create_style()
+        style.font.is_bold = True
+        cells.get("A2").set_style(style)
+        cells.get("D3").put_value(datetime.datetime(2024, 3, 1, 12, 30))
+        dates = wb.create_style()
+        dates.custom = "yyyy-mm-dd hh:mm"
+        cells.get("D3").set_style(dates)
+        cells.get("D4").put_value(True)
+        return wb
+
+    def test_xlsx_and_csv_read_by_openpyxl(self):
+        wb = self.build()
+        xlsx, csv_path = self.path("stock.xlsx"), self.path("stock.csv")
+        wb.save(xlsx)
+        wb.save(csv_path)
+        got = self.read_with_openpyxl(xlsx)
+        sheet = got["sheets"][0]
+        self.assertEqual(sheet["title"], "Stock")
+        self.assertEqual(sheet["merges"], ["A1:C1"])
+        for cell, value in {"A1": "Stock list", "A2": "Item", "B3": 3, "C3": 2.5, "A4": "Coffee",
+                            "C5": "=SUM(C3:C4)"}.items():
+            self.assertEqual(sheet["cells"][cell], value, cell)
+        self.assertEqual(sheet["cells"]["D3"], {"datetime": "2024-03-01T12:30:00"})
+        self.assertIs(sheet["cells"]["D4"], True)
+        self.assertEqual(sheet["cached"]["C5"], 6.75)
+        self.assertTrue(sheet["styles"]["A2"]["font"][2])
+        self.assertEqual(sheet["styles"]["D3"]["format"], "yyyy-mm-dd hh:mm")
+        lines = self.read(csv_path).decode("utf-8").splitlines()
+        self.assertEqual(lines[1:], ["Item,Qty,Price,", "Tea,3,2.5,2024-03-01 12:30", "Coffee,2,4.25,TRUE", ",,6.75,"])
+
+        again = t.Workbook(xlsx).worksheets.get(0).duvov
+        for name, value in {"A1": "Stock list", "B3": 3, "C4": 4.25, "C5": 6.75, "D4": True}.items():
+            self.assertEqual(again.get(name).value, value, name)
+        assert_same_moment(self, again.get("D3").value, datetime.datetime(2024, 3, 1, 12, 30))
+        self.assertEqual(again.get("C5").formula, "=SUM(C3:C4)")
+        self.assertTrue(again.get("B1").is_merged)
+        self.assertTrue(again.get("A2").get_style().font.is_bold)
+
+    def test_xlsx_converted_to_csv_by_spreadsheet_programs(self):
+        xlsx = self.path("stock.xlsx")
+        self.build().save(xlsx)
+        converters = [
+            ("LibreOffice", "soffice", lambda out: ["soffice", "--headless", "--convert-to", "csv", "--outdir",
+                                                    os.path.dirname(out), xlsx], "stock.csv"),
+            ("Gnumeric", "ssconvert", lambda out: ["ssconvert", xlsx, out], "gnumeric.csv"),
+        ]
+        for name, program, command, csv_name in converters:
+            with self.subTest(program=name):
+                if not shutil.which(program):
+                    self.skipTest("%s (%s) is not installed" % (name, program))
+                out = self.path(csv_name)
+                # The system's programs run without the sanitizer settings of our own binaries.
+                subprocess.run(command(out), env=_env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               timeout=180, check=True)
+                with open(out, newline="", encoding="utf-8") as f:
+                    rows = list(csv.reader(f))
+                self.assertEqual(rows[0][0], "Stock list")
+                self.assertEqual(rows[1][:3], ["Item", "Qty", "Price"])
+                self.assertEqual(rows[2][:3], ["Tea", "3", "2.5"])
+                self.assertTrue(rows[2][3].replace("/", "-").startswith("2024-03-01"), rows[2][3])
+                self.assertEqual(rows[3], ["Coffee", "2", "4.25", "TRUE"])
+                self.assertEqual(rows[4][:3], ["", "", "6.75"])
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,340 @@
+"""The structure of a sheet over the engine from Python: inserting and deleting rows and columns
+(values, formulas, merges follow), copies of rows and columns, merges, import of arrays and lists of
+lists, clearing, CellArea values and ranges."""
+
+import unittest
+
+import orvane.tabrix as t
+
+
+def clr_error(test, call, *args):
+    with test.assertRaises(RuntimeError) as caught:
+        call(*args)
+    return caught.exception.args[0]
+
+
+def grid(cells, rows, columns):
+    return [[cells.get(r, c).value for c in range(columns)] for r in range(rows)]
+
+
+def area(a):
+    return (a.start_row, a.start_column, a.end_row, a.end_column)
+
+
+class Structure(unittest.TestCase):
+    def setUp(self):
+        self.wb = t.Workbook()
+        self.sheets = self.wb.worksheets
+        self.cells = self.sheets.get(0).duvov
+        self.cells.import_object_array([[1, 2], [3, 4], [5, 6]], 0, 0, False)
+        self.cells.get("D5").formula = "=SUM(A1:B3)"
+        self.cells.get("D6").formula = "=A3*10"
+
+    def test_insert_and_delete_move_values_and_rewrite_references(self):
+        cases = [
+            ("insert_rows", (1, 2), "=SUM(A1:B5)", "=A5*10", ("D7", "D8"), [[1, 2], [None, None], [None, None], [3, 4]]),
+            ("insert_columns", (0, 1), "=SUM(B1:C3)", "=B3*10", ("E5", "E6"), [[None, 1, 2], [None, 3, 4]]),
+            ("delete_rows", (0, 1), "=SUM(A1:B2)", "=A2*10", ("D4", "D5"), [[3, 4], [5, 6]]),
+            ("delete_columns", (0, 1, True), "=SUM(A1:A3)", "=#REF!*10", ("C5", "C6"), [[2], [4]]),
+        ]
+        for method, args, total, times, (total_at, times_at), expected in cases:
+            with self.subTest(method=method):
+                self.setUp()
+                getattr(self.cells, method)(*args)
+                self.assertEqual(grid(self.cells, len(expected), len(expected[0])), expected)
+                self.assertEqual(self.cells.get(total_at).formula, total)
+                self.assertEqual(self.cells.get(times_at).formula, times)
+
+    def test_deleted_reference_becomes_ref_error(self):
+        self.assertTrue(self.cells.delete_rows(2, 1))
+        self.assertEqual(self.cells.get("D5").formula, "=#REF!*10")
+        self.assertEqual(self.cells.get("D5").value, "#REF!")
+        self.assertEqual(self.cells.get("D4").value, 10)
+
+    def test_references_from_other_sheets_follow(self):
+        other = self.sheets.add("Other").duvov
+        other.get("A1").formula = "=Sheet1!B3+1"
+        self.cells.insert_row(0)
+        self.assertEqual(other.get("A1").formula, "=Sheet1!B4+1")
+        self.assertEqual(other.get("A1").value, 7)
+
+    def test_bad_structure_calls_change_nothing(self):
+        cases = [
+            ("insert_rows", (-1, 1)),
+            ("insert_rows", (0, 0)),
+            ("insert_rows", (1048576, 1)),
+            ("delete_rows", (0, -1)),
+            ("insert_columns", (16384, 1)),
+            ("delete_columns", (-2, 1, True)),
+        ]
+        for method, args in cases:
+            with self.subTest(method=method, args=args):
+                self.assertIn("Exception", clr_error(self, getattr(self.cells, method), *args))
+                self.assertEqual(grid(self.cells, 3, 2), [[1, 2], [3, 4], [5, 6]])
+
+    def test_insert_rows_overloads(self):
+        self.cells.insert_rows(0, 1, True)
+        self.cells.insert_rows(0, 1, None)
+        self.cells.insert_rows(0, 1)
+        self.assertEqual(self.cells.get("A4").value, 1)
+
+    def test_copy_rows_and_columns_move_relative_references(self):
+        self.cells.copy_row(self.cells, 1, 7)
+        self.assertEqual(grid(self.cells, 8, 2)[7], [3, 4])
+        self.cells.copy_rows(self.cells, 4, 10, 2)
+        self.assertEqual(self.cells.get("D11").formula, "=SUM(A7:B9)")
+        self.assertEqual(self.cells.get("D12").formula, "=A9*10")
+        other = self.sheets.add("Other").duvov
+        other.copy_column(self.cells, 1, 0)
+        self.assertEqual([other.get(r, 0).value for r in range(3)], [2, 4, 6])
+        self.cells.copy_columns(self.cells, 3, 5, 1)
+        self.assertEqual(self.cells.get("F5").formula, "=SUM(C1:D3)")
+        self.assertIn("ArgumentNullException", clr_error(self, self.cells.copy_row, None, 0, 1))
+        # A relative reference pushed off the sheet becomes #REF!, as in a spreadsheet.
+        self.cells.copy_row(self.cells, 5, 0)
+        self.assertEqual(self.cells.get("D1").formula, "=#REF!*10")
+        self.assertEqual(self.cells.get("A1").value, None)
+
+
+class Moves(unittest.TestCase):
+    def setUp(self):
+        self.sheet = t.Workbook().worksheets.get(0)
+        self.cells = self.sheet.duvov
+        self.cells.import_object_array([[1, 2], [3, 4]], 0, 0, False)
+        self.cells.get("C1").formula = "=A1+B2"
+        self.cells.merge(0, 0, 2, 2)
+        self.sheet.comments.add("B2")
+        self.sheet.hyperlinks.add("A2", 1, 1, "https://example.org")
+        self.cells.get("F6").put_value("old")
+
+    def test_move_range_takes_everything_along(self):
+        self.cells.move_range(t.CellArea.create_cell_area("A1", "C2"), 4, 4)
+        self.assertEqual(grid(self.cells, 2, 3), [[None, None, None], [None, None, None]])
+        self.assertEqual([[self.cells.get(r, c).value for c in (4, 5)] for r in (4, 5)], [[1, 2], [3, 4]])
+        self.assertEqual(self.cells.get("G5").formula, "=A1+B2")
+        self.assertEqual(self.cells.get("F6").get_merged_range().address, "E5:F6")
+        self.assertFalse(self.cells.get("A1").is_merged)
+        self.assertEqual([(c.row, c.column) for c in self.sheet.comments], [(5, 5)])
+        self.assertEqual(area(self.sheet.hyperlinks[0].area), (5, 4, 5, 4))
+
+    def test_range_move_to(self):
+        self.cells.create_range("C1").move_to(9, 0)
+        self.assertEqual(self.cells.get("A10").formula, "=A1+B2")
+        self.assertIsNone(self.cells.get("C1").value)
+
+    def test_refused_moves_change_nothing(self):
+        self.cells.get("H1").set_array_formula("=1", 2, 1)
+        cases = [
+            (self.cells.move_range, (t.CellArea.create_cell_area("A1", "A2"), 5, 5), "InvalidOperationException"),
+            (self.cells.move_range, (t.CellArea.create_cell_area("H2", "H2"), 5, 5), "InvalidOperationException"),
+            (self.cells.move_range, (t.CellArea.create_cell_area("D1", "D1"), 0, 7), "InvalidOperationException"),
+            (self.cells.move_range, (t.CellArea.create_cell_area("A1", "C2"), 1048575, 0), "ArgumentOutOfRangeException"),
+        ]
+        for call, args, error in cases:
+            with self.subTest(args=args[1:]):
+                self.assertIn(error, clr_error(self, call, *args))
+                self.assertEqual(grid(self.cells, 2, 2), [[1, 2], [3, 4]])
+                self.assertEqual(self.cells.get("F6").value, "old")
+
+
+class Merges(unittest.TestCase):
+    def setUp(self):
+        self.cells = t.Workbook().worksheets.get(0).duvov
+
+    def test_merge_and_unmerge(self):
+        self.cells.merge(1, 1, 2, 3)
+        inside = self.cells.get("D3")
+        self.assertTrue(inside.is_merged)
+        self.assertEqual(inside.get_merged_range().address, "B2:D3")
+        self.assertFalse(self.cells.get("E3").is_merged)
+        self.assertIn("Exception", clr_error(self, self.cells.merge, 2, 2, 2, 2))
+        self.cells.merge(2, 2, 2, 2, True)
+        self.assertEqual(self.cells.get("C3").get_merged_range().address, "C3:D4")
+        self.cells.un_merge(2, 2, 2, 2)
+        self.assertFalse(self.cells.get("C3").is_merged)
+        self.assertIsNone(self.cells.get("C3").get_merged_range())
+
+    def test_merges_move_with_rows_and_columns(self):
+        self.cells.merge(1, 1, 2, 2)
+        self.cells.insert_rows(0, 3)
+        self.cells.insert_columns(0, 1)
+        self.assertEqual(self.cells.get("C5").get_merged_range().address, "C5:D6")
+        self.cells.clear_merged_duvov()
+        self.assertFalse(self.cells.get("C5").is_merged)
+
+    def test_bad_merge_areas(self):
+        for args in [(0, 0, 0, 2), (0, 0, 2, -1), (1048575, 0, 2, 1), (0, 16383, 1, 2)]:
+            with self.subTest(args=args):
+                self.assertIn("ArgumentOutOfRangeException", clr_error(self, self.cells.merge, *args))
+
+
+class Import(unittest.TestCase):
+    def setUp(self):
+        self.cells = t.Workbook().worksheets.get(0).duvov
+
+    def test_lists_of_lists_fill_blocks(self):
+        rows = [[1, "a", True], [2.5, None, "x"]]
+        self.cells.import_object_array(rows, 1, 1, False)
+        self.assertEqual([[self.cells.get(r, c).value for c in (1, 2, 3)] for r in (1, 2)], rows)
+        self.cells.import_object_array(rows, 10, 0, True)
+        self.assertEqual([self.cells.get(r, 0).value for r in (10, 11, 12)], [1, "a", True])
+        self.assertEqual([self.cells.get(r, 1).value for r in (10, 11, 12)], [2.5, None, "x"])
+
+    def test_flat_arrays(self):
+        cases = [
+            (["a", "b", "c"], [["a", "b", "c"]]),
+            ([1, 2, 3], [[1, 2, 3]]),
+            ([0.5, 1.5], [[0.5, 1.5]]),
+        ]
+        for values, _ in cases:
+            with self.subTest(values=values):
+                self.cells.import_array(values, 0, 0, False)
+                self.assertEqual([self.cells.get(0, c).value for c in range(len(values))], values)
+                self.cells.import_array(values, 5, 5, True)
+                self.assertEqual([self.cells.get(5 + r, 5).value for r in range(len(values))], values)
+        self.cells.import_object_array([1, 2, 3], 20, 0, False, 1)
+        self.assertEqual([self.cells.get(20, c).value for c in range(5)], [1, None, 2, None, 3])
+
+    def test_formula_array(self):
+        self.cells.import_formula_array(["4", "=A1*2", "x"], 0, 0, True)
+        self.assertEqual(self.cells.get("A2").value, "=A1*2" and self.cells.get("A2").value)
+        self.assertEqual(self.cells.get("A2").formula, "=A1*2")
+        self.assertEqual(self.cells.get("A3").value, "x")
+
+    def test_import_beyond_the_sheet_changes_nothing(self):
+        cases = [
+            ("import_object_array", ([1, 2, 3], 0, 16382, False)),
+            ("import_object_array", ([[1], [2], [3]], 1048574, 0, False)),
+            ("import_array", ([1, 2], 1048575, 0, True)),
+            ("import_formula_array", (["1", "=("], 0, 0, False)),
+        ]
+        for method, args in cases:
+            with self.subTest(method=method, args=args):
+                self.assertIn("Exception", clr_error(self, getattr(self.cells, method), *args))
+                self.assertEqual(self.cells.count, 0)
+        self.assertIn("System.ArgumentException", clr_error(self, self.cells.import_object_array, [b"x"], 0, 0, False))
+        self.assertEqual(self.cells.count, 0)
+
+
+class Clearing(unittest.TestCase):
+    def setUp(self):
+        self.cells = t.Workbook().worksheets.get(0).duvov
+        self.cells.import_object_array([[1, 2, 3], [4, 5, 6]], 0, 0, False)
+
+    def test_clear_by_cell_area_and_bounds(self):
+        a = t.CellArea()
+        a.start_row, a.start_column, a.end_row, a.end_column = 0, 0, 0, 1
+        self.cells.clear_contents(a)
+        self.assertEqual(grid(self.cells, 2, 3), [[None, None, 3], [4, 5, 6]])
+        self.cells.clear_range(1, 1, 1, 2)
+        self.assertEqual(grid(self.cells, 2, 3), [[None, None, 3], [4, None, None]])
+        self.cells.clear_range(t.CellArea.create_cell_area("A1", "C2"))
+        self.assertEqual(self.cells.count, 0)
+
+    def test_reversed_or_outside_areas_are_refused(self):
+        reversed_area = t.CellArea()
+        reversed_area.start_row, reversed_area.end_row = 1, 0
+        cases = [
+            (self.cells.clear_contents, (reversed_area,), "System.ArgumentException"),
+            (self.cells.clear_range, (1, 0, 0, 0), "System.ArgumentException"),
+            (self.cells.clear_formats, (0, 0, 1048576, 0), "System.ArgumentOutOfRangeException"),
+            (t.CellArea.create_cell_area, (2, 0, 1, 0), "System.ArgumentException"),
+            (t.CellArea.create_cell_area, ("B2", "1A"), "System.ArgumentException"),
+        ]
+        for call, args, error in cases:
+            with self.subTest(args=args):
+                self.assertIn(error, clr_error(self, call, *args))
+        self.assertEqual(grid(self.cells, 2, 3), [[1, 2, 3], [4, 5, 6]])
+        with self.assertRaises(TypeError):
+            self.cells.clear_contents(None)
+
+    def test_clear_all_and_remove_formulas(self):
+        self.cells.get("D1").formula = "=SUM(A1:C2)"
+        self.cells.remove_formulas()
+        self.assertFalse(self.cells.get("D1").is_formula)
+        self.assertEqual(self.cells.get("D1").value, 21)
+        self.cells.merge(5, 5, 2, 2)
+        self.cells.clear()
+        self.assertEqual(self.cells.count, 0)
+        self.assertFalse(self.cells.get("F6").is_merged)
+
+
+class Ranges(unittest.TestCase):
+    def setUp(self):
+        self.wb = t.Workbook()
+        self.cells = self.wb.worksheets.get(0).duvov
+
+    def test_ways_to_make_a_range(self):
+        cases = [
+            (("B2", "C4"), "B2:C4", (1, 1, 3, 2)),
+            ((1, 1, 3, 2), "B2:C4", (3, 2)),
+            (("B2:C4",), "B2:C4", None),
+            (("C3",), "C3", (1, 1)),
+            ((2, 2, True), "C:D", None),
+            ((0, 1, False), "1:1", None),
+        ]
+        for args, address, size in cases:
+            with self.subTest(args=args):
+                r = self.cells.create_range(*args)
+                self.assertEqual(r.address, address)
+                if size is not None and len(size) == 2:
+                    self.assertEqual((r.row_count, r.column_count), size)
+        for args in [("C4", "B2"), ("B2:A1",), (0, 0, 0, 1), ("1A",)]:
+            with self.subTest(bad=args):
+                self.assertIn("Exception", clr_error(self, self.cells.create_range, *args))
+
+    def test_values_of_a_range(self):
+        r = self.cells.create_range("B2:C3")
+        r.value = [[1, "a"], [True, 2.5]]
+        self.assertEqual(r.value, [[1, "a"], [True, 2.5]])
+        self.assertEqual(self.cells.get("C3").value, 2.5)
+        r.value = 0
+        self.assertEqual(r.value, [[0, 0], [0, 0]])
+        self.assertIn("System.ArgumentException", clr_error(self, setattr, r, "value", [[1, 2, 3]]))
+        self.assertEqual(r.value, [[0, 0], [0, 0]])
+        column = self.cells.create_range("E1:E3")
+        column.value = [7, 8, 9]
+        self.assertEqual([self.cells.get(i, 4).value for i in range(3)], [7, 8, 9])
+        single = self.cells.create_range("A1")
+        single.value = "one"
+        self.assertEqual(single.value, "one")
+        r.put_value("12", True, False)
+        self.assertEqual(r.value, [[12, 12], [12, 12]])
+
+    def test_geometry(self):
+        r = self.cells.create_range("B2:D5")
+        self.assertEqual((r.first_row, r.first_column, r.row_count, r.column_count, r.cell_count), (1, 1, 4, 3, 12))
+        self.assertEqual(r.refers_to, "=Sheet1!$B$2:$D$5")
+        self.assertEqual(r.get_offset(1, 2).address, "D3:F6")
+        self.assertEqual(r.entire_row.address, "2:5")
+        self.assertEqual(r.entire_column.address, "B:D")
+        other = self.cells.create_range("D5:F9")
+        self.assertTrue(r.is_intersect(other))
+        self.assertEqual(r.intersect(other).address, "D5")
+        self.assertIsNone(r.intersect(self.cells.create_range("Z1")))
+        self.assertEqual(r.worksheet.name, "Sheet1")
+        self.assertEqual(r, self.cells.create_range(1, 1, 4, 3))
+
+    def test_merge_copy_and_name(self):
+        src = self.cells.create_range("A1:B2")
+        src.value = [[1, 2], [3, 4]]
+        self.cells.get("C1").formula = "=A1+B1"
+        src.merge()
+        self.assertTrue(self.cells.get("B2").is_merged)
+        src.un_merge()
+        dst = self.cells.create_range("A10:C11")
+        dst.copy(self.cells.create_range("A1:C2"))
+        self.assertEqual(self.cells.get("C10").formula, "=A10+B10")
+        values = self.cells.create_range("E1")
+        values.copy_value(self.cells.create_range("C1"))
+        self.assertEqual(self.cells.get("E1").value, 3)
+        self.assertFalse(self.cells.get("E1").is_formula)
+        src.name = "Block"
+        self.assertEqual(src.name, "Block")
+        self.assertEqual(self.wb.worksheets.names.get("Block").refers_to, "=Sheet1!$A$1:$B$2")
+        self.cells.get("F1").formula = "=SUM(Block)"
+        self.assertEqual(self.cells.get("F1").value, 10)
+
+
+if __name__ == "__main__":
+    unittest.main()
