@@ -46,6 +46,7 @@ const int64_t kDays1904_01_01 = days_from_civil(1904, 1, 1);
 const int64_t kDays0001_01_01 = days_from_civil(1, 1, 1);
 constexpr int64_t kTicksPerDay = 864000000000LL;
 constexpr int64_t kMicrosPerDay = 86400000000LL;
+constexpr int64_t kMillisPerDay = 86400000LL;
 
 // Serial day of a real date.
 int64_t serial_day(int64_t days, DateSystem system) {
@@ -121,11 +122,15 @@ double serial_from_ticks(int64_t ticks, DateSystem system) {
 }
 
 int64_t ticks_from_serial(double serial, DateSystem system) {
-  DateTimeParts p;
-  if (!parts_from_serial(serial, system, p)) throw_out_of_range("The value is not a date of the workbook's date system");
-  int64_t days = days_from_civil(p.year, p.month, p.day) - kDays0001_01_01;
-  int64_t micros = ((int64_t(p.hour) * 60 + p.minute) * 60 + p.second) * 1000000LL + p.microsecond;
-  return days * kTicksPerDay + micros * 10;
+  // A double holds a serial to about a microsecond: times are kept to the millisecond, as
+  // spreadsheets keep them, so 12:30 read back is 12:30:00.000 and not a microsecond off.
+  if (!std::isfinite(serial) || serial < 0 || serial >= max_serial(system) + 1)
+    throw_out_of_range("The value is not a date of the workbook's date system");
+  int64_t total = int64_t(std::llround(serial * double(kMillisPerDay)));
+  int64_t day = total / kMillisPerDay, millis = total % kMillisPerDay;
+  if (day > int64_t(max_serial(system))) throw_out_of_range("The value is not a date of the workbook's date system");
+  int64_t days = real_day(day, system) - kDays0001_01_01;
+  return days * kTicksPerDay + millis * 10000;
 }
 
 }  // namespace engine

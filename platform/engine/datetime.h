@@ -39,6 +39,7 @@ int64_t spreadsheet_month_start(int year, int month, DateSystem system);
 double max_serial(DateSystem system);
 
 // CLR ticks (100 ns since 0001-01-01) to and from serials; throws EngineError outside the range.
+// Serials give ticks rounded to the millisecond, the precision spreadsheets keep times at.
 double serial_from_ticks(int64_t ticks, DateSystem system);
 int64_t ticks_from_serial(double serial, DateSystem system);
 

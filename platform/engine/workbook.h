@@ -260,7 +260,13 @@ class Worksheet {
   Worksheet(Workbook* wb, int id, std::string name);
 
   Workbook& wb() const;
+  using CellMap = std::map<CellPos, Cell>;
   Cell& cell_for_write(int32_t row, int32_t column);
+  // Where a cell is or would go (its place or the next cell's); find_it: the cell or end().
+  CellMap::iterator place_of(CellPos p);
+  CellMap::const_iterator find_it(CellPos p) const;
+  Cell& new_cell(CellMap::iterator hint, CellPos p);
+  void check_cell_not_in_array(const Cell& c, int32_t row, int32_t column, const char* what) const;
   // The style a new cell starts with: its row's, else its column's, else the default.
   uint32_t inherited_style(int32_t row, int32_t column) const;
   void restyle(int32_t row, int32_t column, const std::function<void(Style&)>& edit);
@@ -274,7 +280,7 @@ class Worksheet {
   int id_;
   std::string name_;
   SheetVisibility visibility_ = SheetVisibility::Visible;
-  std::map<CellPos, Cell> cells_;
+  CellMap cells_;
   std::map<int32_t, RowInfo> rows_;
   std::map<int32_t, ColumnInfo> columns_;
   double standard_height_ = 15;

@@ -89,17 +89,46 @@ void Worksheet::changed() {
 
 // --- cells ---------------------------------------------------------------------------------
 
+Worksheet::CellMap::iterator Worksheet::place_of(CellPos p) {
+  // Cells are mostly put and loaded in order: the place after the last one needs no search.
+  if (cells_.empty()) return cells_.end();
+  auto last = std::prev(cells_.end());
+  if (last->first < p) return cells_.end();
+  if (last->first == p) return last;
+  return cells_.lower_bound(p);
+}
+
+Worksheet::CellMap::const_iterator Worksheet::find_it(CellPos p) const {
+  if (cells_.empty()) return cells_.end();
+  auto last = std::prev(cells_.end());
+  if (last->first == p) return last;
+  if (last->first < p) return cells_.end();
+  return cells_.find(p);
+}
+
 const Cell* Worksheet::find_cell(int32_t row, int32_t column) const {
-  auto it = cells_.find({row, column});
+  auto it = find_it({row, column});
   return it == cells_.end() ? nullptr : &it->second;
 }
 
 Cell& Worksheet::cell_for_write(int32_t row, int32_t column) {
-  auto it = cells_.find({row, column});
-  if (it != cells_.end()) return it->second;
-  Cell& c = cells_[{row, column}];
-  c.style = inherited_style(row, column);
+  const CellPos p{row, column};
+  auto it = place_of(p);
+  if (it != cells_.end() && it->first == p) return it->second;
+  return new_cell(it, p);
+}
+
+Cell& Worksheet::new_cell(CellMap::iterator hint, CellPos p) {
+  // The hint is where the cell goes: cells put in order are added without a search.
+  Cell& c = cells_.emplace_hint(hint, p, Cell())->second;
+  c.style = inherited_style(p.row, p.column);
   return c;
+}
+
+void Worksheet::check_cell_not_in_array(const Cell& c, int32_t row, int32_t column, const char* what) const {
+  if ((c.kind == FormulaKind::ArrayAnchor || c.kind == FormulaKind::ArrayMember) &&
+      !Area::cell(row, column).contains(c.array_area))
+    throw_invalid(std::string("Cannot ") + what + " part of the array formula in " + area_name(c.array_area));
 }
 
 uint32_t Worksheet::inherited_style(int32_t row, int32_t column) const {
@@ -126,12 +155,14 @@ CellValue Worksheet::value(int32_t row, int32_t column) {
 void Worksheet::set_value(int32_t row, int32_t column, const CellValue& v) {
   check_cell(row, column);
   wb();
-  check_not_in_array(Area::cell(row, column), "change");
-  auto it = cells_.find({row, column});
-  if (v.is_empty() && (it == cells_.end() || it->second.style == inherited_style(row, column))) {
-    if (it != cells_.end()) cells_.erase(it);
+  const CellPos p{row, column};
+  auto it = place_of(p);
+  const bool found = it != cells_.end() && it->first == p;
+  if (found) check_cell_not_in_array(it->second, row, column, "change");
+  if (v.is_empty() && (!found || it->second.style == inherited_style(row, column))) {
+    if (found) cells_.erase(it);
   } else {
-    Cell& c = it != cells_.end() ? it->second : cell_for_write(row, column);
+    Cell& c = found ? it->second : new_cell(it, p);
     c.value = v;
     c.formula.reset();
     c.kind = FormulaKind::None;
@@ -149,7 +180,7 @@ void Worksheet::set_cell_formula(int32_t row, int32_t column, formula::FormulaPt
 void Worksheet::set_formula(int32_t row, int32_t column, std::string_view text, Syntax syntax) {
   check_cell(row, column);
   Workbook& w = wb();
-  check_not_in_array(Area::cell(row, column), "change");
+  if (const Cell* c = find_cell(row, column)) check_cell_not_in_array(*c, row, column, "change");
   auto f = std::make_shared<formula::Formula>(
       formula::parse_formula(text, syntax, w.sheet_names(), {id_, {row, column}}));
   set_cell_formula(row, column, std::move(f), FormulaKind::Normal);
@@ -383,8 +414,9 @@ void Worksheet::calculate() { wb().calculate(); }
 void Worksheet::set_cached_value(int32_t row, int32_t column, const CellValue& v) {
   check_cell(row, column);
   wb();
-  auto it = cells_.find({row, column});
-  if (it == cells_.end() || !it->second.formula) throw_invalid(cell_name(row, column) + " holds no formula");
+  auto it = place_of({row, column});
+  if (it == cells_.end() || it->first != CellPos{row, column} || !it->second.formula)
+    throw_invalid(cell_name(row, column) + " holds no formula");
   it->second.value = v;
   used_valid_ = false;
 }
@@ -839,10 +871,11 @@ void Worksheet::set_style_id(int32_t row, int32_t column, uint32_t id) {
   check_cell(row, column);
   Workbook& w = wb();
   w.styles().get(id);
-  auto it = cells_.find({row, column});
-  if (it == cells_.end()) {
+  const CellPos p{row, column};
+  auto it = place_of(p);
+  if (it == cells_.end() || it->first != p) {
     if (id == inherited_style(row, column)) return;
-    cell_for_write(row, column).style = id;
+    new_cell(it, p).style = id;
     return;
   }
   it->second.style = id;

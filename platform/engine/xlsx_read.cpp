@@ -364,24 +364,34 @@ class SheetImport : public si::import_sheet_properties, public si::import_sheet_
   SheetImport(Import& doc, int index, std::string name) : doc_(doc), index_(index), name_(std::move(name)) {}
 
   void set_auto(ss::row_t row, ss::col_t col, sv s);
+  // Cells come in order: the last one, or a new one after it, is found without a search.
+  RawCell& cell(ss::row_t row, ss::col_t col) {
+    const std::pair<int32_t, int32_t> key{row, col};
+    if (!cells.empty()) {
+      auto last = std::prev(cells.end());
+      if (last->first == key) return last->second;
+      if (last->first < key) return cells.emplace_hint(cells.end(), key, RawCell())->second;
+    }
+    return cells[key];
+  }
   void set_string(ss::row_t row, ss::col_t col, ss::string_id_t id) {
-    RawCell& c = cells[{row, col}];
+    RawCell& c = cell(row, col);
     c.kind = RawCell::String;
     c.string = id;
   }
   void set_value(ss::row_t row, ss::col_t col, double v) {
-    RawCell& c = cells[{row, col}];
+    RawCell& c = cell(row, col);
     c.kind = RawCell::Number;
     c.number = v;
   }
   void set_bool(ss::row_t row, ss::col_t col, bool v) {
-    RawCell& c = cells[{row, col}];
+    RawCell& c = cell(row, col);
     c.kind = RawCell::Bool;
     c.boolean = v;
   }
   void set_date_time(ss::row_t row, ss::col_t col, int y, int m, int d, int h, int mi, double s);
   void set_format(ss::row_t row, ss::col_t col, size_t xf) {
-    RawCell& c = cells[{row, col}];
+    RawCell& c = cell(row, col);
     c.xf = xf;
     c.has_xf = true;
   }
@@ -912,11 +922,15 @@ class SheetScanner {
   void start_declaration(sv) {}
   void end_declaration(sv) {}
   void attribute(const orcus::sax::parser_attribute& a) {
-    attrs_.emplace_back(std::string(a.ns), std::string(a.name), std::string(a.value));
+    // The slots are kept from element to element, so their texts keep their storage.
+    if (attr_count_ == attrs_.size()) attrs_.emplace_back();
+    Attr& slot = attrs_[attr_count_++];
+    slot.name.assign(a.name.data(), a.name.size());
+    slot.value.assign(a.value.data(), a.value.size());
   }
   const std::string* attr(sv name) const {
-    for (const auto& [ns, n, v] : attrs_)
-      if (n == name) return &v;
+    for (size_t i = 0; i < attr_count_; ++i)
+      if (attrs_[i].name == name) return &attrs_[i].value;
     return nullptr;
   }
   void start_element(const orcus::sax::parser_element& e) {
@@ -954,10 +968,13 @@ class SheetScanner {
     } else if (n == "f" && in_cell_) {
       cell_has_formula_ = true;
     } else if ((n == "t" || n == "v") && in_cell_) {
-      collect_ = true;
+      // Only these cells' texts are needed here.
+      collect_ = cell_type_ == "inlineStr" || cell_type_ == "b" || cell_type_ == "e";
     } else if (n == "hyperlink") {
       SheetExtras::Link l;
-      for (const auto& [ns, an, v] : attrs_) {
+      for (size_t i = 0; i < attr_count_; ++i) {
+        const std::string& an = attrs_[i].name;
+        const std::string& v = attrs_[i].value;
         if (an == "ref") l.ref = v;
         else if (an == "id") l.rid = v;
         else if (an == "location") l.location = v;
@@ -970,7 +987,7 @@ class SheetScanner {
     } else if (n == "sheetView") {
       out_.selected = attr("tabSelected") && truthy(*attr("tabSelected"));
     }
-    attrs_.clear();
+    attr_count_ = 0;
   }
   void end_element(const orcus::sax::parser_element& e) {
     sv n = e.name;
@@ -991,8 +1008,12 @@ class SheetScanner {
   }
 
  private:
+  struct Attr {
+    std::string name, value;
+  };
   SheetExtras& out_;
-  std::vector<std::tuple<std::string, std::string, std::string>> attrs_;
+  std::vector<Attr> attrs_;
+  size_t attr_count_ = 0;
   bool in_cell_ = false, collect_ = false, cell_has_formula_ = false, phonetic_ = false;
   std::string cell_type_, text_;
   int32_t row_ = -1, col_ = -1;
@@ -1449,8 +1470,6 @@ class Builder {
   }
 
   // A formula's result is kept as the engine's calculation gives it: numbers stay doubles.
-  static CellValue result_value(const CellValue& v, uint32_t) { return v; }
-
   bool build_formulas(SheetImport& s, Worksheet& ws, const SheetExtras& extras) {
     bool all_cached = true;
     // Shared formulas: the first cell of each group holds the text; the others move it.
@@ -1498,10 +1517,10 @@ class Builder {
       } catch (const EngineError& e) {
         warn("sheet \"" + ws.name() + "\", cell " + cell_name(f.row, f.column) + ": the formula =" + text +
              " is kept as its value: " + e.what());
-        if (result) ws.set_value(f.row, f.column, result_value(*result, ws.style_id(f.row, f.column)));
+        if (result) ws.set_value(f.row, f.column, *result);
         continue;
       }
-      if (result) cached.emplace_back(CellPos{f.row, f.column}, result_value(*result, ws.style_id(f.row, f.column)));
+      if (result) cached.emplace_back(CellPos{f.row, f.column}, std::move(*result));
       else all_cached = false;
     }
     for (const RawArray& a : s.arrays) {
@@ -1515,7 +1534,7 @@ class Builder {
       for (int32_t r = a.area.first_row; r <= a.area.last_row; ++r)
         for (int32_t c = a.area.first_column; c <= a.area.last_column; ++c) {
           auto it = a.results.find({r, c});
-          if (it != a.results.end()) cached.emplace_back(CellPos{r, c}, result_value(it->second, ws.style_id(r, c)));
+          if (it != a.results.end()) cached.emplace_back(CellPos{r, c}, it->second);
           else all_cached = false;
         }
     }

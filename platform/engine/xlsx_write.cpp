@@ -129,6 +129,16 @@ class Writer {
   }
 
   lxw_format* format_for(uint32_t id) {
+    // Most cells share a few styles: the last one asked for is kept at hand.
+    if (id == last_id_ && last_known_) return last_format_;
+    lxw_format* f = make_format(id);
+    last_id_ = id;
+    last_format_ = f;
+    last_known_ = true;
+    return f;
+  }
+
+  lxw_format* make_format(uint32_t id) {
     if (id == 0 && wb_.default_style().same_format(Style())) return nullptr;
     auto it = formats_.find(id);
     if (it != formats_.end()) return it->second;
@@ -212,6 +222,17 @@ class Writer {
 
   static std::string at(const Worksheet& ws, int32_t r, int32_t c) { return "sheet \"" + ws.name() + "\", cell " + cell_name(r, c); }
 
+  // Where a cell's failure is reported; the text is made only for a failure.
+  struct CellAt {
+    const Worksheet& ws;
+    int32_t r, c;
+    const char* what;  // "the formula in ", ... or ""
+    std::string text() const { return what + at(ws, r, c); }
+  };
+  void check(lxw_error e, const CellAt& where) {
+    if (e != LXW_NO_ERROR) check(e, where.text());
+  }
+
   void write_sheet(Worksheet& ws, size_t index) {
     lxw_worksheet* sh = workbook_add_worksheet(book_, ws.name().c_str());
     if (!sh) fail(ErrorKind::IO, "save", shown_, "the sheet name \"" + ws.name() + "\" was refused by the XLSX writer");
@@ -282,35 +303,38 @@ class Writer {
     lxw_col_t col = lxw_col_t(c);
     lxw_format* fmt = format_for(cell.style);
     const CellValue& v = cell.value;
-    const std::string where = at(ws, r, c);
+    const CellAt where{ws, r, c, ""};
+    const CellAt formula_at{ws, r, c, "the formula in "};
     if (cell.kind == FormulaKind::ArrayMember) {
       // The array's formula is written with its first cell; the others hold its values.
       write_value(sh, row, col, v, fmt, where);
       return;
     }
     if (cell.formula) {
-      std::string text = ws.formula(r, c);
+      // As Worksheet::formula prints it, without looking the cell up again.
+      CellPos host{r, c};
+      if (cell.kind == FormulaKind::ArrayAnchor) host = {cell.array_area.first_row, cell.array_area.first_column};
+      std::string text = formula::print_formula(*cell.formula, Syntax::A1, wb_.sheet_names(), {ws.id(), host});
       if (cell.kind == FormulaKind::ArrayAnchor) {
         const Area& a = cell.array_area;
         check(worksheet_write_array_formula_num(sh, row, col, lxw_row_t(a.last_row), lxw_col_t(a.last_column),
                                                 ("{" + text + "}").c_str(), fmt, v.is_numeric() ? serial_for_file(v) : 0),
-              "the array formula in " + where);
+              CellAt{ws, r, c, "the array formula in "});
         return;
       }
       switch (v.type()) {
         case CellType::String:
-          check(worksheet_write_formula_str(sh, row, col, text.c_str(), fmt, v.as_string().c_str()), "the formula in " + where);
+          check(worksheet_write_formula_str(sh, row, col, text.c_str(), fmt, v.as_string().c_str()), formula_at);
           break;
         case CellType::Bool:
-          check(worksheet_write_formula_str(sh, row, col, text.c_str(), fmt, v.as_bool() ? "TRUE" : "FALSE"),
-                "the formula in " + where);
+          check(worksheet_write_formula_str(sh, row, col, text.c_str(), fmt, v.as_bool() ? "TRUE" : "FALSE"), formula_at);
           break;
         case CellType::Error:
-          check(worksheet_write_formula_str(sh, row, col, text.c_str(), fmt, error_text(v.as_error())), "the formula in " + where);
+          check(worksheet_write_formula_str(sh, row, col, text.c_str(), fmt, error_text(v.as_error())), formula_at);
           break;
         default:
           check(worksheet_write_formula_num(sh, row, col, text.c_str(), fmt, v.is_numeric() ? serial_for_file(v) : 0),
-                "the formula in " + where);
+                formula_at);
       }
       return;
     }
@@ -318,7 +342,7 @@ class Writer {
     write_value(sh, row, col, v, fmt, where);
   }
 
-  void write_value(lxw_worksheet* sh, lxw_row_t row, lxw_col_t col, const CellValue& v, lxw_format* fmt, const std::string& where) {
+  void write_value(lxw_worksheet* sh, lxw_row_t row, lxw_col_t col, const CellValue& v, lxw_format* fmt, const CellAt& where) {
     switch (v.type()) {
       case CellType::Empty:
         if (fmt) check(worksheet_write_blank(sh, row, col, fmt), where);
@@ -363,6 +387,9 @@ class Writer {
   std::string shown_;
   lxw_workbook* book_ = nullptr;
   std::map<uint32_t, lxw_format*> formats_;
+  uint32_t last_id_ = 0;
+  lxw_format* last_format_ = nullptr;
+  bool last_known_ = false;
   std::set<std::pair<int, std::pair<int32_t, int32_t>>> linked_;
   Font default_font_;
 };

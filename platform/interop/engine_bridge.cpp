@@ -310,6 +310,16 @@ void StyleObject::check_usable() const {
         throw_invalid_operation("The worksheet \"" + m_origin.sheet->name() + "\" has been removed from its workbook.");
 }
 
+bool StyleObject::equals(const clr::Object& other) const {
+    auto style = dynamic_cast<const StyleObject*>(&other);
+    return style != nullptr && style->m_style == m_style;
+}
+
+int32_t StyleObject::hash_code() const {
+    size_t h = ::engine::style_hash(m_style);
+    return static_cast<int32_t>(h ^ (h >> 32));
+}
+
 // ---- the worksheet collection as a typed list ---------------------------------------------------
 
 WorksheetCollectionObject::WorksheetCollectionObject(WorkbookObject& root)

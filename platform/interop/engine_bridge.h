@@ -371,6 +371,10 @@ public:
     const ::engine::Style& style() const { return m_style; }
     const StyleOrigin& origin() const { return m_origin; }
     void check_usable() const override;
+    // Styles compare by value: two reads of the same style are equal, and so are styles whose
+    // formats, names and parents are (wherever they were read from).
+    bool equals(const clr::Object& other) const override;
+    int32_t hash_code() const override;
 
 private:
     ::engine::Style m_style;

@@ -94,7 +94,7 @@ void put_text(At& a, const StringArg* value, bool convert, bool set_style) {
             return;
         }
     }
-    put_cell_value(a.sheet, a.row, a.column, CellValue::string(text));
+    put_cell_value(a.sheet, a.row, a.column, CellValue::string(std::move(text)));
 }
 
 void put_string_3(void* self, const StringArg* value, bool convert, bool set_style) {

@@ -256,5 +256,90 @@ public:
 std::shared_ptr<HyperlinkCollectionObject> hyperlinks_of(SheetBoundObject& owner);
 std::shared_ptr<CommentCollectionObject> comments_of(SheetBoundObject& owner);
 
+// ---- referred areas (engine_find.cpp) -----------------------------------------------------------
+
+// One area a formula reads: the sheet's id, the area, and whether it was written as an area.
+struct FormulaArea {
+    int sheet_id;
+    ::engine::Area area;
+    bool is_area;
+};
+// The areas the formula of a cell reads, a defined name standing for the areas it refers to; each
+// once, in the order of the formula. Empty for a cell without a formula.
+std::vector<FormulaArea> formula_areas(::engine::Workbook& wb, const ::engine::Worksheet& sheet, int32_t row,
+                                       int32_t column);
+
+// Orvane.Tabrix.ReferredArea: an area of a sheet that a formula refers to (a view).
+class ReferredAreaObject : public SheetBoundObject {
+public:
+    static constexpr const char* kClrName = "Orvane.Tabrix.ReferredArea";
+    ReferredAreaObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet, const ::engine::Area& area,
+                       bool is_area);
+    ~ReferredAreaObject() override;
+    const ::engine::Area& area() const { return m_area; }
+    bool is_area() const { return m_is_area; }
+    bool equals(const clr::Object& other) const override;
+    int32_t hash_code() const override;
+
+private:
+    ::engine::Area m_area;
+    bool m_is_area;
+};
+
+// Orvane.Tabrix.ReferredAreaCollection: a list of referred areas made for one call (a plain typed list).
+class ReferredAreaCollectionObject : public EngineObject, public TypedList {
+public:
+    static constexpr const char* kClrName = "Orvane.Tabrix.ReferredAreaCollection";
+    ReferredAreaCollectionObject(WorkbookObject& root, std::vector<clr::ObjectRef> items);
+    ~ReferredAreaCollectionObject() override;
+
+    const clr::Type* element_type() const override;
+    size_t size() const override;
+    clr::ObjectRef at(size_t index) const override;
+    void set(size_t index, clr::ObjectRef item) override;
+    void insert(size_t position, clr::ObjectRef item) override;
+    void remove_at(size_t index) override;
+
+private:
+    std::vector<clr::ObjectRef> m_items;
+};
+
+// Orvane.Tabrix.UnionRange: several areas of one sheet handled as one (a view), made by
+// WorksheetCollection.create_union_range, union and intersect (engine_ranges_union.cpp).
+class UnionRangeObject : public SheetBoundObject {
+public:
+    static constexpr const char* kClrName = "Orvane.Tabrix.UnionRange";
+    UnionRangeObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet, std::vector<::engine::Area> areas);
+    ~UnionRangeObject() override;
+    const std::vector<::engine::Area>& areas() const { return m_areas; }
+
+private:
+    std::vector<::engine::Area> m_areas;
+};
+
+// Orvane.Tabrix.RangeCollection: the ranges added to a sheet's cells (an owned part, one per
+// sheet; engine_ranges_collection.cpp), a typed list of Range of that sheet.
+class RangeCollectionObject : public SheetBoundObject, public TypedList {
+public:
+    static constexpr const char* kClrName = "Orvane.Tabrix.RangeCollection";
+    RangeCollectionObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet);
+    ~RangeCollectionObject() override;
+
+    const clr::Type* element_type() const override;
+    size_t size() const override;
+    clr::ObjectRef at(size_t index) const override;
+    void set(size_t index, clr::ObjectRef item) override;
+    void insert(size_t position, clr::ObjectRef item) override;
+    void remove_at(size_t index) override;
+    void clear() override;
+
+private:
+    // The area of a Range element of this sheet (System.ArgumentException for another sheet's).
+    ::engine::Area area_of(const clr::ObjectRef& item) const;
+    std::vector<::engine::Area> m_areas;
+};
+
+std::shared_ptr<RangeCollectionObject> ranges_of(SheetBoundObject& owner);
+
 }  // namespace bridge
 }  // namespace interop

@@ -198,8 +198,11 @@ void put_value(void* self, const StringArg* value, bool convert, bool set_style)
         // One cell first, so that a refused value changes nothing; then the others take its value.
         auto first = std::make_shared<CellObject>(r.range->root(), r.range->sheet_ref(), r.area.first_row, r.area.first_column);
         void* handle = clr::new_handle(first);
+        const uint64_t reported = reported_count();
         reinterpret_cast<void (*)(void*, const StringArg*, bool, bool)>(cell_put)(handle, value, convert, set_style);
         clr::free_handle(handle);
+        if (reported_count() != reported)
+            return;  // refused (already reported): the other cells stay as they were
         CellValue v = r.sheet.value(r.area.first_row, r.area.first_column);
         std::string format = r.sheet.number_format(r.area.first_row, r.area.first_column);
         for (int32_t row = r.area.first_row; row <= r.area.last_row; ++row)

@@ -109,6 +109,7 @@ void* open_path(const StringArg* file, void* options) {
         const ::engine::LoadOptions load = engine_load_options(options, path);
         const std::string content = read_file(path);
         std::unique_ptr<::engine::Workbook> book = ::engine::open_workbook_from_memory(content, load, path);
+        apply_style_settings(options, *book, format_of(load, content));
         void* handle = handle_of(WorkbookObject::create(std::move(book)));
         record_origin(handle, file, format_of(load, content));
         return handle;
@@ -120,6 +121,7 @@ void* open_stream(const VariantArg* stream, void* options) {
         const ::engine::LoadOptions load = engine_load_options(options, "the stream");
         const std::string content = read_stream(stream, "stream");
         std::unique_ptr<::engine::Workbook> book = ::engine::open_workbook_from_memory(content, load);
+        apply_style_settings(options, *book, format_of(load, content));
         void* handle = handle_of(WorkbookObject::create(std::move(book)));
         record_origin(handle, nullptr, format_of(load, content));
         return handle;

@@ -59,6 +59,13 @@ struct SaveSettings {
 LoadSettings load_settings(void* options);
 SaveSettings save_settings(void* options);
 
+// The DefaultStyleSettings object a load options object made here keeps: made by `make` on the
+// first read (null `make`: not made), the same one afterwards; null for options of the default model.
+clr::ObjectRef kept_style_settings(void* options, clr::ObjectRef (*make)());
+// Gives a workbook opened with `options` the default font and alignments of its style settings
+// (engine_styles_settings.cpp).
+void apply_style_settings(void* options, ::engine::Workbook& book, int32_t file_format_type);
+
 // ---- content ------------------------------------------------------------------------------------
 
 // Every byte of a file; the engine's errors (naming the file and the problem) when it cannot be read.

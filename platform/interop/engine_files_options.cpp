@@ -27,6 +27,7 @@ public:
     ::engine::TextOptions text;
     std::string encoding_name;  // as set; empty: not set
     int32_t format_strategy = 1;  // CellValueFormatStrategy.CellStyle
+    clr::ObjectRef style_settings;  // DefaultStyleSettings, made on first read
 };
 
 // The options object behind a receiver (default-model objects never get here: ENGINE_METHOD runs
@@ -332,6 +333,17 @@ LoadSettings load_settings(void* options) {
         settings.load_format = format_of_type(kLoadTypes, object->type(), kLoadFormatAuto);
     }
     return settings;
+}
+
+clr::ObjectRef kept_style_settings(void* options, clr::ObjectRef (*make)()) {
+    if (options == nullptr)
+        return nullptr;
+    auto o = std::dynamic_pointer_cast<OptionsObject>(model::receiver(options, type_index(kLoadOptions)));
+    if (!o)
+        return nullptr;
+    if (!o->style_settings && make != nullptr)
+        o->style_settings = make();
+    return o->style_settings;
 }
 
 SaveSettings save_settings(void* options) {

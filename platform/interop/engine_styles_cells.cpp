@@ -3,6 +3,9 @@
 #include "engine_styles.h"
 
 #include <algorithm>
+#include <cstring>
+#include <stdexcept>
+#include <type_traits>
 #include <vector>
 
 #include "generic_array_impl.h"
@@ -257,9 +260,50 @@ void range_styles_call_001_SetOutlineBorders(void* self, int32_t style, const Sh
     });
 }
 
-void range_styles_call_002_SetOutlineBorders(void* self, const VariantArg*, const VariantArg*) {
-    on_range(self, [](const ::engine::Area&, ::engine::Worksheet&) {
-        throw_not_supported("Outline borders side by side are not supported; use set_outline_border for each edge.");
+// The elements of a typed array argument of a tag (CellBorderType[], Color[]), each element's bytes
+// read as T; System.ArgumentNullException for a null array.
+template <class T>
+std::vector<T> array_values(const VariantArg* value, const char* tag, const char* parameter) {
+    static_assert(std::is_trivially_copyable<T>::value, "array elements are read as their bytes");
+    const generic::ElementTag* element = generic::element_by_tag(tag);
+    if (element == nullptr)
+        throw std::logic_error(std::string("no element tag ") + tag);
+    clr::ObjectRef array = value == nullptr ? nullptr : generic::array_from_argument(*element, value);
+    if (!array)
+        throw_argument_null(parameter);
+    auto typed = std::dynamic_pointer_cast<generic::TypedArray>(array);
+    if (!typed)
+        throw_argument(std::string("The array is not an array of ") + element->clr_name + ". (Parameter '" +
+                       parameter + "')");
+    std::vector<T> out;
+    for (const clr::ObjectRef& item : typed->items()) {
+        T v{};
+        auto* boxed = dynamic_cast<const clr::BoxedValue*>(item.get());
+        if (boxed != nullptr && boxed->bytes().size() >= sizeof(T))
+            std::memcpy(&v, boxed->bytes().data(), sizeof(T));
+        out.push_back(v);
+    }
+    return out;
+}
+
+// The four edges by arrays: element 0 is the top edge, then the bottom, left and right edges, in
+// both arrays. Every element is checked before any edge changes.
+void range_styles_call_002_SetOutlineBorders(void* self, const VariantArg* styles, const VariantArg* colors) {
+    on_range(self, [&](const ::engine::Area& area, ::engine::Worksheet& sheet) {
+        const std::vector<int32_t> line_styles = array_values<int32_t>(styles, "99671B1E", "borderStyles");
+        const std::vector<ShlColorObject> line_colors = array_values<ShlColorObject>(colors, "ADFCB9C9", "borderColors");
+        for (auto size : {std::make_pair(line_styles.size(), "borderStyles"),
+                          std::make_pair(line_colors.size(), "borderColors")})
+            if (size.first != 4)
+                throw_argument("The outline takes four borders (top, bottom, left, right), not " +
+                               std::to_string(size.first) + ". (Parameter '" + size.second + "')");
+        const ::engine::BorderSide sides[] = {::engine::BorderSide::Top, ::engine::BorderSide::Bottom,
+                                              ::engine::BorderSide::Left, ::engine::BorderSide::Right};
+        std::vector<::engine::BorderLine> lines;
+        for (size_t i = 0; i < 4; ++i)
+            lines.push_back(border_line(line_styles[i], color_of(&line_colors[i], "borderColors")));
+        for (size_t i = 0; i < 4; ++i)
+            sheet.set_area_border(area, sides[i], lines[i]);
     });
 }
 

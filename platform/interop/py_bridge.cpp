@@ -69,7 +69,14 @@ std::u16string text_of(const StringArg& text) {
     return out;
 }
 
+namespace {
+thread_local uint64_t t_reported = 0;
+}  // namespace
+
+uint64_t reported_count() { return t_reported; }
+
 void report(const clr::Exception& exception) {
+    ++t_reported;
     const Callbacks& handed = callbacks();
     if (handed.exception == nullptr || handed.unraisable_str_builder == nullptr) {
         // Nothing on the Python side can take it yet.

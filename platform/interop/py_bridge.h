@@ -80,6 +80,9 @@ std::u16string text_of(const StringArg& text);
 // Reports the exception through the exception callback (its names built with the unraisable
 // builder, so a failure there cannot stand in for the exception).
 void report(const clr::Exception& exception);
+// How many exceptions this thread has reported so far: a delegate that calls another delegate
+// compares it before and after to learn whether the inner one failed.
+uint64_t reported_count();
 
 // Runs `body`; a CLR exception (or a C++ failure, reported as one) is reported and `on_exception`
 // returned, so no exception crosses the call.

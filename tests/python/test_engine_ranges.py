@@ -301,6 +301,15 @@ class Ranges(unittest.TestCase):
         r.put_value("12", True, False)
         self.assertEqual(r.value, [[12, 12], [12, 12]])
 
+    def test_refused_put_value_changes_no_cell(self):
+        # The first cell is part of an array formula: the value is refused there, and the other cells
+        # of the range keep what they hold.
+        self.cells.get("B1").set_array_formula("=1+1", 1, 2)
+        self.cells.get("B2").put_value("keep")
+        r = self.cells.create_range("B1:C2")
+        self.assertIn("System.InvalidOperationException", clr_error(self, r.put_value, "x", False, False))
+        self.assertEqual(r.value, [[2.0, 2.0], ["keep", None]])
+
     def test_geometry(self):
         r = self.cells.create_range("B2:D5")
         self.assertEqual((r.first_row, r.first_column, r.row_count, r.column_count, r.cell_count), (1, 1, 4, 3, 12))

@@ -1,0 +1,590 @@
+// Orvane.Tabrix.UnionRange over the engine (several areas of one sheet handled as one), made by
+// WorksheetCollection.create_union_range; the typed-array members of ranges and names
+// (Range.hyperlinks, Name.get_ranges, Name.get_referred_areas).
+#include <algorithm>
+
+#include "engine_cells.h"
+#include "generic_array_impl.h"
+
+namespace interop {
+namespace bridge {
+
+UnionRangeObject::UnionRangeObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet,
+                                   std::vector<::engine::Area> areas)
+    : SheetBoundObject(bound_type(kClrName), root, false, std::move(sheet)), m_areas(std::move(areas)) {}
+UnionRangeObject::~UnionRangeObject() = default;
+
+namespace {
+
+using ::engine::Area;
+using ::engine::CellValue;
+
+const generic::ElementTag& tag_of(const char* tag) {
+    const generic::ElementTag* e = generic::element_by_tag(tag);
+    if (e == nullptr)
+        throw std::logic_error(std::string("no element tag ") + tag);
+    return *e;
+}
+const generic::ElementTag& range_tag() { return tag_of("64F7D7B5"); }
+const generic::ElementTag& hyperlink_tag() { return tag_of("35864FCA"); }
+const generic::ElementTag& referred_area_tag() { return tag_of("014B3EDB"); }
+
+// The pieces of a reference text separated by commas outside quoted sheet names.
+std::vector<std::string> split_references(const std::string& text) {
+    std::vector<std::string> pieces;
+    std::string piece;
+    bool quoted = false;
+    for (char c : text) {
+        if (c == '\'')
+            quoted = !quoted;
+        if (c == ',' && !quoted) {
+            pieces.push_back(piece);
+            piece.clear();
+        } else {
+            piece += c;
+        }
+    }
+    pieces.push_back(piece);
+    return pieces;
+}
+
+std::string trimmed(const std::string& text) {
+    size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return "";
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// The areas of a text such as "A1:B2,D4" or "Sheet1!A1:B2,Sheet1!$D$4" on a sheet (a sheet prefix
+// must name that sheet); a malformed piece raises the engine's error.
+std::vector<Area> parse_areas(const std::string& text, const ::engine::Worksheet& sheet, const std::string& parameter) {
+    std::vector<Area> areas;
+    std::string body = trimmed(text);
+    if (!body.empty() && body[0] == '=')
+        body = body.substr(1);
+    if (trimmed(body).empty())
+        throw_argument("The reference text is empty. (Parameter '" + parameter + "')");
+    for (std::string piece : split_references(body)) {
+        piece = trimmed(piece);
+        size_t bang = piece.rfind('!');
+        if (bang != std::string::npos) {
+            std::string name = piece.substr(0, bang);
+            if (name.size() >= 2 && name.front() == '\'' && name.back() == '\'') {
+                name = name.substr(1, name.size() - 2);
+                std::string unescaped;
+                for (size_t i = 0; i < name.size(); ++i) {
+                    unescaped += name[i];
+                    if (name[i] == '\'' && i + 1 < name.size() && name[i + 1] == '\'')
+                        ++i;
+                }
+                name = unescaped;
+            }
+            const ::engine::Worksheet* named = sheet.workbook().find_sheet(name);
+            if (named == nullptr)
+                throw_argument("There is no worksheet named \"" + name + "\". (Parameter '" + parameter + "')");
+            if (named != &sheet)
+                throw_argument("Every area of a union range lies on worksheet \"" + sheet.name() + "\", not on \"" +
+                               named->name() + "\". (Parameter '" + parameter + "')");
+            piece = piece.substr(bang + 1);
+        }
+        if (piece.empty())
+            throw_argument("The reference text \"" + text + "\" has an empty area. (Parameter '" + parameter + "')");
+        areas.push_back(::engine::parse_area(piece));
+    }
+    return areas;
+}
+
+void add_unique(std::vector<Area>& areas, const Area& area) {
+    if (std::find(areas.begin(), areas.end(), area) == areas.end())
+        areas.push_back(area);
+}
+
+// Distinct cells of a set of areas (overlaps counted once).
+int64_t distinct_cells(const std::vector<Area>& areas) {
+    std::vector<int32_t> rows, columns;
+    for (const Area& a : areas) {
+        rows.push_back(a.first_row);
+        rows.push_back(a.last_row + 1);
+        columns.push_back(a.first_column);
+        columns.push_back(a.last_column + 1);
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::sort(columns.begin(), columns.end());
+    columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+    int64_t total = 0;
+    for (size_t i = 0; i + 1 < rows.size(); ++i)
+        for (size_t j = 0; j + 1 < columns.size(); ++j)
+            for (const Area& a : areas)
+                if (a.contains(rows[i], columns[j])) {
+                    total += int64_t(rows[i + 1] - rows[i]) * (columns[j + 1] - columns[j]);
+                    break;
+                }
+    return total;
+}
+
+std::shared_ptr<UnionRangeObject> union_of(void* self) { return receiver_as<UnionRangeObject>(self); }
+
+void* new_union(UnionRangeObject& base, std::vector<Area> areas) {
+    return handle_of(std::make_shared<UnionRangeObject>(base.root(), base.sheet_ref(), std::move(areas)));
+}
+
+// Bounds of the areas (none: all zero).
+Area bounds(const std::vector<Area>& areas) {
+    if (areas.empty())
+        return Area{};
+    Area b = areas[0];
+    for (const Area& a : areas) {
+        b.first_row = std::min(b.first_row, a.first_row);
+        b.first_column = std::min(b.first_column, a.first_column);
+        b.last_row = std::max(b.last_row, a.last_row);
+        b.last_column = std::max(b.last_column, a.last_column);
+    }
+    return b;
+}
+
+int32_t get_first_row(void* self) {
+    return call<int32_t>(0, [&] { return bounds(union_of(self)->areas()).first_row; });
+}
+int32_t get_first_column(void* self) {
+    return call<int32_t>(0, [&] { return bounds(union_of(self)->areas()).first_column; });
+}
+int32_t get_row_count(void* self) {
+    return call<int32_t>(0, [&] {
+        auto u = union_of(self);
+        return u->areas().empty() ? 0 : bounds(u->areas()).row_count();
+    });
+}
+int32_t get_column_count(void* self) {
+    return call<int32_t>(0, [&] {
+        auto u = union_of(self);
+        return u->areas().empty() ? 0 : bounds(u->areas()).column_count();
+    });
+}
+int32_t get_cell_count(void* self) {
+    return call<int32_t>(0, [&] {
+        return static_cast<int32_t>(std::min<int64_t>(distinct_cells(union_of(self)->areas()), 2147483647));
+    });
+}
+int32_t get_range_count(void* self) {
+    return call<int32_t>(0, [&] { return static_cast<int32_t>(union_of(self)->areas().size()); });
+}
+bool get_has_range(void* self) {
+    return call<bool>(false, [&] { return !union_of(self)->areas().empty(); });
+}
+
+void* get_ranges(void* self) {
+    return call<void*>(nullptr, [&] {
+        auto u = union_of(self);
+        u->sheet();
+        std::vector<clr::ObjectRef> items;
+        for (const Area& a : u->areas())
+            items.push_back(std::make_shared<RangeObject>(u->root(), u->sheet_ref(), a));
+        return handle_of(std::make_shared<generic::TypedArray>(range_tag(), std::move(items)));
+    });
+}
+
+// The hyperlinks of a sheet whose areas meet any of the areas, in the sheet's order.
+void* hyperlinks_in(SheetBoundObject& owner, const std::vector<Area>& areas) {
+    ::engine::Worksheet& sheet = owner.sheet();
+    std::vector<clr::ObjectRef> items;
+    const auto& links = sheet.hyperlinks();
+    for (size_t i = 0; i < links.size(); ++i)
+        for (const Area& a : areas)
+            if (links[i].area.intersects(a)) {
+                items.push_back(std::make_shared<HyperlinkObject>(owner.root(), owner.sheet_ref(), i));
+                break;
+            }
+    return handle_of(std::make_shared<generic::TypedArray>(hyperlink_tag(), std::move(items)));
+}
+
+void* get_hyperlinks(void* self) {
+    return call<void*>(nullptr, [&] {
+        auto u = union_of(self);
+        return hyperlinks_in(*u, u->areas());
+    });
+}
+
+std::string absolute(int32_t row, int32_t column) {
+    return "$" + ::engine::column_name(column) + "$" + std::to_string(row + 1);
+}
+
+// "=Sheet1!$A$1:$B$2,Sheet1!$D$4".
+std::string refers_to_text(UnionRangeObject& u) {
+    std::string prefix = ::engine::formula::quote_sheet_name(u.sheet().name()) + "!";
+    std::string text = "=";
+    for (const Area& a : u.areas()) {
+        if (text.size() > 1)
+            text += ",";
+        text += prefix + absolute(a.first_row, a.first_column);
+        if (!a.is_single_cell())
+            text += ":" + absolute(a.last_row, a.last_column);
+    }
+    return text;
+}
+
+PyRef get_refers_to(void* self) {
+    return call<PyRef>(nullptr, [&] {
+        auto u = union_of(self);
+        if (u->areas().empty())
+            return new_text_or_none(nullptr);
+        return new_text(refers_to_text(*u));
+    });
+}
+
+// The first name of the workbook referring to exactly these areas, None if none.
+PyRef get_name(void* self) {
+    return call<PyRef>(nullptr, [&] {
+        auto u = union_of(self);
+        ::engine::Worksheet& sheet = u->sheet();
+        ::engine::Workbook& wb = sheet.workbook();
+        for (size_t i = 0; i < wb.name_count(); ++i) {
+            std::vector<std::pair<int, Area>> areas;
+            if (!wb.name_areas(i, areas) || areas.size() != u->areas().size() || areas.empty())
+                continue;
+            bool same = true;
+            for (size_t k = 0; k < areas.size() && same; ++k)
+                same = areas[k].first == sheet.index() && areas[k].second == u->areas()[k];
+            if (same)
+                return new_text(wb.name(i).name);
+        }
+        return new_text_or_none(nullptr);
+    });
+}
+
+// Naming the union defines a workbook name referring to its area (or points the name there).
+void set_name(void* self, const StringArg* value) {
+    call_void([&] {
+        auto u = union_of(self);
+        std::string name = text(value, "value");
+        if (u->areas().empty())
+            throw_invalid_operation("An empty union range cannot be named.");
+        // Names refer to formulas, whose grammar has no union operator: one area only.
+        if (u->areas().size() > 1)
+            throw_not_supported("A name can refer to one area only; this union range has " +
+                                std::to_string(u->areas().size()) + ".");
+        ::engine::Workbook& wb = u->sheet().workbook();
+        long existing = wb.find_name(name, -1);
+        if (existing >= 0)
+            wb.set_refers_to(static_cast<size_t>(existing), refers_to_text(*u));
+        else
+            wb.add_name(name, refers_to_text(*u), -1);
+    });
+}
+
+// The value of one area: a cell's value, or rows of values.
+clr::ObjectRef area_value(::engine::Worksheet& sheet, const Area& a) {
+    ::engine::DateSystem system = sheet.workbook().date_system();
+    if (a.is_single_cell())
+        return to_object(sheet.value(a.first_row, a.first_column), system);
+    std::vector<clr::ObjectRef> rows;
+    for (int32_t row = a.first_row; row <= a.last_row; ++row) {
+        std::vector<clr::ObjectRef> line;
+        for (int32_t column = a.first_column; column <= a.last_column; ++column)
+            line.push_back(to_object(sheet.value(row, column), system));
+        rows.push_back(std::make_shared<model::ObjectArray>(std::move(line)));
+    }
+    return std::make_shared<model::ObjectArray>(std::move(rows));
+}
+
+// Value: one area's value as Range.value gives it; for several areas a list of their values.
+PyRef get_value(void* self) {
+    return call<PyRef>(nullptr, [&] {
+        auto u = union_of(self);
+        ::engine::Worksheet& sheet = u->sheet();
+        if (distinct_cells(u->areas()) > 1000000)
+            throw_invalid_operation("The union range is too large to read as one value.");
+        if (u->areas().empty())
+            return model::to_python(nullptr);
+        if (u->areas().size() == 1)
+            return model::to_python(area_value(sheet, u->areas()[0]));
+        std::vector<clr::ObjectRef> values;
+        for (const Area& a : u->areas())
+            values.push_back(area_value(sheet, a));
+        return model::to_python(std::make_shared<model::ObjectArray>(std::move(values)));
+    });
+}
+
+// Refuses, before anything changes, a write into cells of an array formula.
+void check_no_array(const ::engine::Worksheet& sheet, const std::vector<Area>& areas) {
+    for (const Area& a : areas)
+        sheet.for_each_cell(a, [&](int32_t row, int32_t column, const ::engine::Cell& cell) {
+            if (cell.kind == ::engine::FormulaKind::ArrayAnchor || cell.kind == ::engine::FormulaKind::ArrayMember)
+                throw_invalid_operation("Cannot change part of an array formula (" + ::engine::area_name(cell.array_area) +
+                                        ") at " + ::engine::cell_name(row, column) + ".");
+        });
+}
+
+// Setting a value puts one value in every cell of every area.
+void set_value(void* self, const VariantArg* value) {
+    call_void([&] {
+        auto u = union_of(self);
+        ::engine::Worksheet& sheet = u->sheet();
+        clr::ObjectRef object = model::from_variant(value);
+        if (std::dynamic_pointer_cast<model::ObjectArray>(object))
+            throw_argument("A union range takes one value for all its cells, not a list. (Parameter 'value')");
+        CellValue v = from_object(object, sheet.workbook().date_system());
+        if (distinct_cells(u->areas()) > 1000000)
+            throw_invalid_operation("The union range is too large to fill with one value.");
+        check_no_array(sheet, u->areas());
+        for (const Area& a : u->areas())
+            for (int32_t row = a.first_row; row <= a.last_row; ++row)
+                for (int32_t column = a.first_column; column <= a.last_column; ++column)
+                    sheet.set_value(row, column, v);
+    });
+}
+
+// Merges each area; refused before anything changes when two areas overlap or an area overlaps a
+// merged area that is not the same area.
+void merge(void* self) {
+    call_void([&] {
+        auto u = union_of(self);
+        ::engine::Worksheet& sheet = u->sheet();
+        const auto& areas = u->areas();
+        for (size_t i = 0; i < areas.size(); ++i) {
+            for (size_t j = i + 1; j < areas.size(); ++j)
+                if (areas[i].intersects(areas[j]))
+                    throw_invalid_operation("Cannot merge overlapping areas " + ::engine::area_name(areas[i]) + " and " +
+                                            ::engine::area_name(areas[j]) + ".");
+            for (const Area& merged : sheet.merged_areas())
+                if (merged.intersects(areas[i]) && merged != areas[i])
+                    throw_invalid_operation("Cannot merge " + ::engine::area_name(areas[i]) +
+                                            ": it overlaps the merged area " + ::engine::area_name(merged) + ".");
+        }
+        for (const Area& a : areas) {
+            Area existing;
+            if (!a.is_single_cell() && !(sheet.merged_area_at(a.first_row, a.first_column, existing) && existing == a))
+                sheet.merge(a, false);
+        }
+    });
+}
+
+void un_merge(void* self) {
+    call_void([&] {
+        auto u = union_of(self);
+        ::engine::Worksheet& sheet = u->sheet();
+        for (const Area& a : u->areas())
+            sheet.unmerge(a);
+    });
+}
+
+// PutValue on each area through Range.put_value; a cut array formula is refused first.
+void put_value(void* self, const StringArg* value, bool convert, bool set_style) {
+    call_void([&] {
+        auto u = union_of(self);
+        check_no_array(u->sheet(), u->areas());
+        static void* const range_put = [] {
+            void* fn = nullptr;
+            resolve(interop_class_name("Orvane.Tabrix.Range"), "call_000_PutValue", &fn);
+            return fn;
+        }();
+        for (const Area& a : u->areas()) {
+            void* handle = handle_of(std::make_shared<RangeObject>(u->root(), u->sheet_ref(), a));
+            reinterpret_cast<void (*)(void*, const StringArg*, bool, bool)>(range_put)(handle, value, convert, set_style);
+            clr::free_handle(handle);
+        }
+    });
+}
+
+// ---- union and intersection ---------------------------------------------------------------------
+
+std::vector<Area> areas_of_text(UnionRangeObject& u, const StringArg* range) {
+    return parse_areas(text(range, "range"), u.sheet(), "range");
+}
+
+std::vector<Area> areas_of_union(UnionRangeObject& u, void* other) {
+    auto that = argument_as<UnionRangeObject>(other, "unionRange");
+    if (that->sheet_ref() != u.sheet_ref())
+        throw_argument("The union range lies on another worksheet. (Parameter 'unionRange')");
+    return that->areas();
+}
+
+std::vector<Area> areas_of_ranges(UnionRangeObject& u, const VariantArg* ranges) {
+    bool present = false;
+    std::vector<clr::ObjectRef> items = array_items(ranges, RangeObject::kClrName, present);
+    if (!present)
+        throw_argument_null("ranges");
+    std::vector<Area> areas;
+    for (const clr::ObjectRef& item : items) {
+        auto range = std::dynamic_pointer_cast<RangeObject>(item);
+        if (!item)
+            throw_argument("The list of ranges holds a null element. (Parameter 'ranges')");
+        if (!range)
+            throw_not_supported("The range is not backed by the engine.");
+        range->check_usable();
+        if (range->sheet_ref() != u.sheet_ref())
+            throw_argument("A range of the list lies on another worksheet. (Parameter 'ranges')");
+        areas.push_back(range->area());
+    }
+    return areas;
+}
+
+void* united(UnionRangeObject& u, const std::vector<Area>& others) {
+    std::vector<Area> areas = u.areas();
+    for (const Area& a : others)
+        add_unique(areas, a);
+    return new_union(u, std::move(areas));
+}
+
+// The common parts of every area with every other one; None when nothing is common.
+void* intersected(UnionRangeObject& u, const std::vector<Area>& others) {
+    std::vector<Area> areas;
+    for (const Area& a : u.areas())
+        for (const Area& b : others)
+            if (a.intersects(b))
+                add_unique(areas, Area{std::max(a.first_row, b.first_row), std::max(a.first_column, b.first_column),
+                                       std::min(a.last_row, b.last_row), std::min(a.last_column, b.last_column)});
+    if (areas.empty())
+        return nullptr;
+    return new_union(u, std::move(areas));
+}
+
+void* union_text(void* self, const StringArg* range) {
+    return call<void*>(nullptr, [&] {
+        auto u = union_of(self);
+        return united(*u, areas_of_text(*u, range));
+    });
+}
+void* union_union(void* self, void* other) {
+    return call<void*>(nullptr, [&] {
+        auto u = union_of(self);
+        return united(*u, areas_of_union(*u, other));
+    });
+}
+void* union_ranges(void* self, const VariantArg* ranges) {
+    return call<void*>(nullptr, [&] {
+        auto u = union_of(self);
+        return united(*u, areas_of_ranges(*u, ranges));
+    });
+}
+void* intersect_text(void* self, const StringArg* range) {
+    return call<void*>(nullptr, [&] {
+        auto u = union_of(self);
+        return intersected(*u, areas_of_text(*u, range));
+    });
+}
+void* intersect_union(void* self, void* other) {
+    return call<void*>(nullptr, [&] {
+        auto u = union_of(self);
+        return intersected(*u, areas_of_union(*u, other));
+    });
+}
+void* intersect_ranges(void* self, const VariantArg* ranges) {
+    return call<void*>(nullptr, [&] {
+        auto u = union_of(self);
+        return intersected(*u, areas_of_ranges(*u, ranges));
+    });
+}
+
+const EngineClass kUnionRange("Orvane.Tabrix.UnionRange", {
+    ENGINE_METHOD("call_000_Intersect", intersect_text),
+    ENGINE_METHOD("call_001_Intersect", intersect_union),
+    ENGINE_METHOD("call_002_Intersect", intersect_ranges),
+    ENGINE_METHOD("call_000_Union", union_text),
+    ENGINE_METHOD("call_001_Union", union_union),
+    ENGINE_METHOD("call_002_Union", union_ranges),
+    ENGINE_METHOD("call_000_Merge", merge),
+    ENGINE_METHOD("call_000_UnMerge", un_merge),
+    ENGINE_METHOD("call_000_PutValue", put_value),
+    ENGINE_METHOD("get_FirstRow", get_first_row),
+    ENGINE_METHOD("get_FirstColumn", get_first_column),
+    ENGINE_METHOD("get_RowCount", get_row_count),
+    ENGINE_METHOD("get_ColumnCount", get_column_count),
+    ENGINE_METHOD("get_Value", get_value),
+    ENGINE_METHOD("set_Value", set_value),
+    ENGINE_METHOD("get_Name", get_name),
+    ENGINE_METHOD("set_Name", set_name),
+    ENGINE_METHOD("get_RefersTo", get_refers_to),
+    ENGINE_METHOD("get_HasRange", get_has_range),
+    ENGINE_METHOD("get_Hyperlinks", get_hyperlinks),
+    ENGINE_METHOD("get_CellCount", get_cell_count),
+    ENGINE_METHOD("get_RangeCount", get_range_count),
+    ENGINE_METHOD("get_Ranges", get_ranges),
+});
+
+// CreateUnionRange(address, sheet_index): the areas of the text on the sheet of that index.
+void* create_union_range(void* self, const StringArg* address, int32_t sheet_index) {
+    return call<void*>(nullptr, [&] {
+        auto sheets = receiver_as<WorksheetCollectionObject>(self);
+        ::engine::Workbook& wb = sheets->book();
+        if (sheet_index < 0 || static_cast<size_t>(sheet_index) >= wb.sheet_count())
+            throw_out_of_range("sheetIndex", "The sheet index must lie in 0.." + std::to_string(wb.sheet_count() - 1) +
+                                                 ", not " + std::to_string(sheet_index) + ".");
+        std::shared_ptr<WorksheetObject> sheet = sheets->root().worksheet_at(static_cast<size_t>(sheet_index));
+        std::vector<Area> areas = parse_areas(text(address, "address"), sheet->sheet(), "address");
+        std::vector<Area> unique;
+        for (const Area& a : areas)
+            add_unique(unique, a);
+        return handle_of(std::make_shared<UnionRangeObject>(sheets->root(), sheet->sheet_ref(), std::move(unique)));
+    });
+}
+
+const EngineClass kWorksheetsUnion("Orvane.Tabrix.WorksheetCollection", {
+    ENGINE_METHOD("call_000_CreateUnionRange", create_union_range),
+});
+
+// ---- typed arrays of ranges and names -----------------------------------------------------------
+
+void* range_get_hyperlinks(void* self) {
+    return call<void*>(nullptr, [&] {
+        auto range = receiver_as<RangeObject>(self);
+        return hyperlinks_in(*range, {range->area()});
+    });
+}
+
+const EngineClass kRangeArrays("Orvane.Tabrix.Range", {
+    ENGINE_METHOD("get_Hyperlinks", range_get_hyperlinks),
+});
+
+// The index of the name behind a Name receiver.
+struct NameAt {
+    std::shared_ptr<NameObject> name;
+    size_t index;
+};
+NameAt name_at(void* self) {
+    auto name = receiver_as<NameObject>(self);
+    return NameAt{name, name->index()};
+}
+
+// GetRanges: a Range per area of a name made of references only; None for any other name.
+void* name_get_ranges(void* self) {
+    return call<void*>(nullptr, [&]() -> void* {
+        NameAt n = name_at(self);
+        ::engine::Workbook& wb = n.name->book();
+        std::vector<std::pair<int, Area>> areas;
+        if (!wb.name_areas(n.index, areas))
+            return nullptr;
+        std::vector<clr::ObjectRef> items;
+        for (const auto& entry : areas)
+            items.push_back(std::make_shared<RangeObject>(n.name->root(), wb.sheet_ptr(static_cast<size_t>(entry.first)),
+                                                          entry.second));
+        return handle_of(std::make_shared<generic::TypedArray>(range_tag(), std::move(items)));
+    });
+}
+void* name_get_ranges_recalculate(void* self, bool) { return name_get_ranges(self); }
+
+// GetReferredAreas: a ReferredArea per area of a name made of references only; None otherwise.
+void* name_get_referred_areas(void* self, bool) {
+    return call<void*>(nullptr, [&]() -> void* {
+        NameAt n = name_at(self);
+        ::engine::Workbook& wb = n.name->book();
+        std::vector<std::pair<int, Area>> areas;
+        if (!wb.name_areas(n.index, areas))
+            return nullptr;
+        std::vector<clr::ObjectRef> items;
+        for (const auto& entry : areas)
+            items.push_back(std::make_shared<ReferredAreaObject>(
+                n.name->root(), wb.sheet_ptr(static_cast<size_t>(entry.first)), entry.second, !entry.second.is_single_cell()));
+        return handle_of(std::make_shared<generic::TypedArray>(referred_area_tag(), std::move(items)));
+    });
+}
+
+const EngineClass kNameArrays("Orvane.Tabrix.Name", {
+    ENGINE_METHOD("call_000_GetRanges", name_get_ranges),
+    ENGINE_METHOD("call_001_GetRanges", name_get_ranges_recalculate),
+    ENGINE_METHOD("call_000_GetReferredAreas", name_get_referred_areas),
+});
+
+}  // namespace
+}  // namespace bridge
+}  // namespace interop
