@@ -2,7 +2,9 @@
 // workbook's worksheet collection, one list per collection) over its typed list. Styles compare by
 // value, so a search finds a style equal to the one asked for; the list methods are the generic
 // ones. Differential styles are kept in memory: the engine's files neither read nor write them.
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "engine_styles.h"
 
@@ -177,6 +179,55 @@ void dxfs_set_capacity(void* self, int32_t value) {
 }
 
 #undef ON_LIST
+
+// The list of a worksheet collection (an owned part of the workbook). It keeps the styles by value:
+// a style object keeps its workbook alive, so a list of them owned by that same workbook would form
+// a cycle that nothing frees. Each read makes a new style object of the value kept.
+class DxfListObject : public EngineObject, public TypedList {
+public:
+    explicit DxfListObject(WorkbookObject& root) : EngineObject(bound_type(kDxfs), root, true) {}
+
+    const clr::Type* element_type() const override {
+        static const clr::Type* const style = bound_type(StyleObject::kClrName);
+        return style;
+    }
+    size_t size() const override { return m_styles.size(); }
+    clr::ObjectRef at(size_t index) const override {
+        const std::optional<::engine::Style>& kept = m_styles.at(index);
+        return kept ? std::make_shared<StyleObject>(root(), *kept) : nullptr;
+    }
+    void set(size_t index, clr::ObjectRef item) override { m_styles.at(index) = value_of(item); }
+    void insert(size_t position, clr::ObjectRef item) override {
+        m_styles.insert(m_styles.begin() + static_cast<std::ptrdiff_t>(position), value_of(item));
+    }
+    void remove_at(size_t index) override { m_styles.erase(m_styles.begin() + static_cast<std::ptrdiff_t>(index)); }
+    void clear() override { m_styles.clear(); }
+
+private:
+    static std::optional<::engine::Style> value_of(const clr::ObjectRef& item) {
+        if (!item)
+            return std::nullopt;
+        auto* style = dynamic_cast<const StyleObject*>(item.get());
+        if (style == nullptr)
+            throw_argument("The style is not one of a workbook. (Parameter 'item')");
+        return style->style();
+    }
+
+    std::vector<std::optional<::engine::Style>> m_styles;
+};
+
+void* worksheets_get_dxfs(void* self) {
+    return call<void*>(nullptr, [&] {
+        auto worksheets = receiver_as<WorksheetCollectionObject>(self);
+        WorkbookObject& root = worksheets->root();
+        return handle_of(root.part<DxfListObject>(PartKey(nullptr, bound_type(kDxfs), 0),
+                                                  [&] { return new DxfListObject(root); }));
+    });
+}
+
+const EngineClass kDxfsOfWorksheets(WorksheetCollectionObject::kClrName, {
+    ENGINE_METHOD("get_Dxfs", worksheets_get_dxfs),
+});
 
 const EngineClass kDxfCollection(kDxfs, {
     ENGINE_ANY("call_000_IndexOf", dxfs_index_of),

@@ -347,6 +347,12 @@ class OutlineBordersByArrays(unittest.TestCase):
             area.set_outline_borders(5, four)
 
 
+def own_list_of_styles():
+    wb = t.Workbook()
+    wb.worksheets.dxfs.append(wb.create_style())
+    return len(wb.worksheets.dxfs)
+
+
 class Leaks(leak_check.LeakCheckMixin, unittest.TestCase):
     def test_new_members_release_what_they_make(self):
         wb, cells = sheet_cells()
@@ -373,6 +379,8 @@ class Leaks(leak_check.LeakCheckMixin, unittest.TestCase):
             row("searches", lambda: (dxfs.index_of(probe, 0), dxfs.last_index_of(probe), dxfs.capacity), dxfs, probe),
             row("style settings", settings, options),
             row("outline arrays", lambda: area.set_outline_borders(styles, colors), area, styles, colors),
+            # A workbook whose own list holds its styles is still freed with its last reference.
+            row("a workbook's styles in its own list", own_list_of_styles),
         ])
 
 
