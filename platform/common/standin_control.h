@@ -56,23 +56,30 @@ inline int parse_status(const std::string& text) {
     return static_cast<int>(static_cast<unsigned int>(std::strtoll(text.c_str(), nullptr, 0)));
 }
 
+// Calls f(name, value, directive) for each non-empty directive of `text` ("name" or "name=value",
+// separated by ';'); the value is empty for a bare name.
+template <typename F>
+void for_each_directive(const std::string& text, F f) {
+    size_t begin = 0;
+    while (begin <= text.size()) {
+        size_t end = text.find(';', begin);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string directive = text.substr(begin, end - begin);
+        begin = end + 1;
+        if (directive.empty())
+            continue;
+        const size_t equals = directive.find('=');
+        f(directive.substr(0, equals), equals == std::string::npos ? std::string() : directive.substr(equals + 1),
+          directive);
+    }
+}
+
 inline Control parse_control(const char* text) {
     Control control;
     if (text == nullptr)
         return control;
-    std::string all = text;
-    size_t pos = 0;
-    while (pos <= all.size()) {
-        size_t end = all.find(';', pos);
-        if (end == std::string::npos)
-            end = all.size();
-        std::string item = all.substr(pos, end - pos);
-        pos = end + 1;
-        if (item.empty())
-            continue;
-        size_t eq = item.find('=');
-        std::string key = item.substr(0, eq);
-        std::string value = eq == std::string::npos ? std::string() : item.substr(eq + 1);
+    for_each_directive(text, [&](const std::string& key, const std::string& value, const std::string&) {
         if (key == "log") {
             control.log_path = value;
         } else if (key == "fail_load") {
@@ -111,7 +118,7 @@ inline Control parse_control(const char* text) {
         } else if (key == "sibling_fail_import") {
             control.sibling_failed_imports.push_back(value);
         }
-    }
+    });
     return control;
 }
 

@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "registry.h"
+#include "standin_control.h"
 
 namespace interop {
 namespace untyped {
@@ -78,18 +79,8 @@ TestListEnumerator::~TestListEnumerator() = default;
 
 Behaviour parse_behaviour(const std::string& text) {
     Behaviour behaviour;
-    size_t begin = 0;
-    while (begin <= text.size()) {
-        size_t end = text.find(';', begin);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string directive = text.substr(begin, end - begin);
-        begin = end + 1;
-        if (directive.empty())
-            continue;
-        const size_t equals = directive.find('=');
-        const std::string name = directive.substr(0, equals);
-        const std::string value = equals == std::string::npos ? "" : directive.substr(equals + 1);
+    ::standin::for_each_directive(text, [&](const std::string& name, const std::string& value,
+                                            const std::string& directive) {
         if (name == "count_delta")
             behaviour.count_delta = std::stoi(value);
         else if (name == "move_next_fail")
@@ -102,7 +93,7 @@ Behaviour parse_behaviour(const std::string& text) {
             behaviour.null_enumerator = true;
         else
             clr::throw_argument("Unknown list behaviour '" + directive + "'.");
-    }
+    });
     return behaviour;
 }
 

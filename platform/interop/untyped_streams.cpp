@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "registry.h"
+#include "standin_control.h"
 #include "untyped_lists.h"
 
 namespace interop {
@@ -53,18 +54,8 @@ Fn rawio(size_t slot) {
 
 StreamBehaviour parse_stream_behaviour(const std::string& text) {
     StreamBehaviour behaviour;
-    size_t begin = 0;
-    while (begin <= text.size()) {
-        size_t end = text.find(';', begin);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string directive = text.substr(begin, end - begin);
-        begin = end + 1;
-        if (directive.empty())
-            continue;
-        const size_t equals = directive.find('=');
-        const std::string name = directive.substr(0, equals);
-        const std::string value = equals == std::string::npos ? "" : directive.substr(equals + 1);
+    ::standin::for_each_directive(text, [&](const std::string& name, const std::string& value,
+                                            const std::string& directive) {
         if (name == "unseekable")
             behaviour.seekable = false;
         else if (name == "short")
@@ -77,7 +68,7 @@ StreamBehaviour parse_stream_behaviour(const std::string& text) {
             behaviour.fail_read_at = std::stoi(value);
         else
             clr::throw_argument("Unknown stream behaviour '" + directive + "'.");
-    }
+    });
     return behaviour;
 }
 
