@@ -990,6 +990,18 @@ bool no_arguments(PyObject* args, PyObject* kwargs) {
 
 int parse_args(PyObject* args, PyObject* kwargs, const char* const* kwlist, size_t count, const Conv* c,
                void* const* t) {
+    // Positional arguments only, one for each parameter: the converters in order, as the parser
+    // would call them, without its keyword handling.
+    if (static_cast<size_t>(PyTuple_GET_SIZE(args)) == count && (kwargs == nullptr || PyDict_Size(kwargs) == 0)) {
+        for (size_t i = 0; i < count; ++i) {
+            if (c[i](PyTuple_GET_ITEM(args, i), t[i]) == 0) {
+                if (!PyErr_Occurred())
+                    PyErr_Format(PyExc_SystemError, "argument %zu (unspecified)", i + 1);
+                return 0;
+            }
+        }
+        return 1;
+    }
     char** kw = const_cast<char**>(kwlist);
     const char* f = kFormats[count];
     switch (count) {

@@ -77,15 +77,40 @@ EngineClass::EngineClass(const char* full_name, std::initializer_list<Method> me
 }
 
 bool runs_default(void* self) {
+    clr::ObjectRef object = resolve_receiver(self);
+    return object && !engine_backed(*object);
+}
+
+clr::ObjectRef resolve_receiver(void* self) noexcept {
     if (self == nullptr)
-        return false;
+        return nullptr;
     try {
-        clr::ObjectRef object = clr::target_of(self);
-        return dynamic_cast<EngineObject*>(object.get()) == nullptr &&
-               dynamic_cast<Standalone*>(object.get()) == nullptr;
+        return clr::target_of(self);
     } catch (...) {
-        return false;  // a released handle: the engine delegate reports it
+        return nullptr;
     }
+}
+
+bool engine_backed(const clr::Object& object) {
+    // The answer depends on the dynamic type only: kept per type in a small direct-mapped table.
+    struct Entry {
+        const std::type_info* type = nullptr;
+        bool answer = false;
+    };
+    thread_local Entry seen[16];
+    const std::type_info& type = typeid(object);
+    Entry& entry = seen[(reinterpret_cast<uintptr_t>(&type) >> 4) & 15];
+    if (entry.type != &type) {
+        entry.answer = dynamic_cast<const EngineObject*>(&object) != nullptr ||
+                       dynamic_cast<const Standalone*>(&object) != nullptr;
+        entry.type = &type;
+    }
+    return entry.answer;
+}
+
+ResolvedReceiver& resolved_receiver() {
+    thread_local ResolvedReceiver current;
+    return current;
 }
 
 void* default_delegate(const char* interop_class, const char* member) {
@@ -187,7 +212,7 @@ std::shared_ptr<WorkbookObject> WorkbookObject::create(std::unique_ptr<::engine:
 }
 
 WorkbookObject::WorkbookObject(std::unique_ptr<::engine::Workbook> book)
-    : EngineObject(bridge::bound_type(kClrName)), m_book(std::move(book)) {
+    : EngineObject(bridge::bound_type_of<WorkbookObject>()), m_book(std::move(book)) {
     m_root = this;
 }
 
@@ -247,7 +272,7 @@ void SheetBoundObject::check_usable() const {
 }
 
 WorksheetObject::WorksheetObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet)
-    : SheetBoundObject(bridge::bound_type(kClrName), root, true, std::move(sheet)) {}
+    : SheetBoundObject(bridge::bound_type_of<WorksheetObject>(), root, true, std::move(sheet)) {}
 WorksheetObject::~WorksheetObject() = default;
 
 std::shared_ptr<CellsObject> WorksheetObject::cells() {
@@ -258,7 +283,7 @@ std::shared_ptr<CellsObject> WorksheetObject::cells() {
 }
 
 CellsObject::CellsObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet)
-    : SheetBoundObject(bridge::bound_type(kClrName), root, true, std::move(sheet)) {}
+    : SheetBoundObject(bridge::bound_type_of<CellsObject>(), root, true, std::move(sheet)) {}
 CellsObject::~CellsObject() = default;
 
 std::shared_ptr<CellObject> CellsObject::cell(int32_t row, int32_t column) {
@@ -267,7 +292,7 @@ std::shared_ptr<CellObject> CellsObject::cell(int32_t row, int32_t column) {
 }
 
 CellObject::CellObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet, int32_t row, int32_t column)
-    : SheetBoundObject(bridge::bound_type(kClrName), root, false, std::move(sheet)), m_row(row), m_column(column) {
+    : SheetBoundObject(bridge::bound_type_of<CellObject>(), root, false, std::move(sheet)), m_row(row), m_column(column) {
     ::engine::check_cell(row, column);
 }
 CellObject::~CellObject() = default;
@@ -283,7 +308,7 @@ int32_t CellObject::hash_code() const {
 }
 
 RangeObject::RangeObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet, const ::engine::Area& area)
-    : SheetBoundObject(bridge::bound_type(kClrName), root, false, std::move(sheet)), m_area(area) {}
+    : SheetBoundObject(bridge::bound_type_of<RangeObject>(), root, false, std::move(sheet)), m_area(area) {}
 RangeObject::~RangeObject() = default;
 
 bool RangeObject::equals(const clr::Object& other) const {
@@ -301,7 +326,7 @@ int32_t RangeObject::hash_code() const {
 }
 
 StyleObject::StyleObject(WorkbookObject& root, const ::engine::Style& style, StyleOrigin origin)
-    : EngineObject(bridge::bound_type(kClrName), root, false), m_style(style), m_origin(std::move(origin)) {}
+    : EngineObject(bridge::bound_type_of<StyleObject>(), root, false), m_style(style), m_origin(std::move(origin)) {}
 StyleObject::~StyleObject() = default;
 
 void StyleObject::check_usable() const {
@@ -323,7 +348,7 @@ int32_t StyleObject::hash_code() const {
 // ---- the worksheet collection as a typed list ---------------------------------------------------
 
 WorksheetCollectionObject::WorksheetCollectionObject(WorkbookObject& root)
-    : EngineObject(bridge::bound_type(kClrName), root, true) {}
+    : EngineObject(bridge::bound_type_of<WorksheetCollectionObject>(), root, true) {}
 WorksheetCollectionObject::~WorksheetCollectionObject() = default;
 
 const clr::Type* WorksheetCollectionObject::element_type() const {
@@ -524,6 +549,28 @@ clr::ObjectRef to_object(const ::engine::CellValue& value, ::engine::DateSystem 
 }
 
 PyRef to_python(const ::engine::CellValue& value, ::engine::DateSystem system) {
+    // What model::to_python makes of to_object(value), without boxing on the way.
+    using ::engine::CellType;
+    switch (value.type()) {
+    case CellType::Empty:
+        return py_none();
+    case CellType::Bool:
+        return model::python_boolean(value.as_bool());
+    case CellType::Int: {
+        int64_t number = value.as_int();
+        if (number >= std::numeric_limits<int32_t>::min() && number <= std::numeric_limits<int32_t>::max())
+            return model::python_int32(static_cast<int32_t>(number));
+        return model::python_int64(number);
+    }
+    case CellType::Double:
+        return model::python_double(value.as_double());
+    case CellType::String:
+        return new_str(clr::utf16(value.as_string()));
+    case CellType::DateTime:
+        return model::python_datetime(word_of(::engine::ticks_from_serial(value.as_double(), system)));
+    case CellType::Error:
+        return new_str(clr::utf16(::engine::error_text(value.as_error())));
+    }
     return model::to_python(to_object(value, system));
 }
 

@@ -24,6 +24,7 @@
 #include <mutex>
 #include <string>
 #include <tuple>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/workbook.h"
@@ -73,6 +74,34 @@ struct EngineClass {
 
 // True when the receiver is a live object that the engine does not stand behind.
 bool runs_default(void* self);
+// The object behind a receiver handle, null for a null or released handle (the engine delegate
+// reports those), and whether the engine stands behind it.
+clr::ObjectRef resolve_receiver(void* self) noexcept;
+bool engine_backed(const clr::Object& object);
+
+// The receiver a trampoline resolved for the delegate it runs: receiver_as() of the same handle
+// during that call takes it instead of looking the handle up again. Scopes nest (a delegate may
+// reach Python, which calls other delegates).
+struct ResolvedReceiver {
+    void* handle = nullptr;
+    const clr::ObjectRef* object = nullptr;
+};
+ResolvedReceiver& resolved_receiver();
+
+class ReceiverScope {
+public:
+    ReceiverScope(void* handle, const clr::ObjectRef& object) : m_saved(resolved_receiver()) {
+        ResolvedReceiver& current = resolved_receiver();
+        current.handle = object ? handle : nullptr;
+        current.object = &object;
+    }
+    ~ReceiverScope() { resolved_receiver() = m_saved; }
+    ReceiverScope(const ReceiverScope&) = delete;
+    ReceiverScope& operator=(const ReceiverScope&) = delete;
+
+private:
+    ResolvedReceiver m_saved;
+};
 // The generated default of a delegate (resolved once per trampoline).
 void* default_delegate(const char* interop_class, const char* member);
 
@@ -89,11 +118,15 @@ struct Trampoline<Fn, R (*)(void*, A...)> {
     static inline const char* owner = nullptr;
     static inline const char* member = nullptr;
     static R call(void* self, A... args) {
-        if (owner != nullptr && runs_default(self)) {
+        if (owner == nullptr)
+            return Fn(self, args...);
+        clr::ObjectRef object = resolve_receiver(self);
+        if (object && !engine_backed(*object)) {
             static void* const fallback = default_delegate(owner, member);
             if (fallback != nullptr)
                 return reinterpret_cast<R (*)(void*, A...)>(fallback)(self, args...);
         }
+        ReceiverScope scope(self, object);
         return Fn(self, args...);
     }
     static void* function() { return reinterpret_cast<void*>(&call); }
@@ -161,6 +194,12 @@ void call_void(Body body) {
 // The run-time type and type index of a bound type (std::logic_error for a type the API does not bind).
 const clr::Type* bound_type(const char* full_name);
 model::TypeIndex type_index(const char* full_name);
+// bound_type(T::kClrName), looked up once.
+template <class T>
+const clr::Type* bound_type_of() {
+    static const clr::Type* const type = bound_type(T::kClrName);
+    return type;
+}
 
 // ---- passwords ----------------------------------------------------------------------------------
 
@@ -411,6 +450,16 @@ std::shared_ptr<EngineObject> engine_receiver(void* self, const clr::Type* decla
 template <class T>
 std::shared_ptr<T> receiver_as(void* self) {
     static const clr::Type* const declaring = bound_type(T::kClrName);
+    const ResolvedReceiver& resolved = resolved_receiver();
+    if (self != nullptr && self == resolved.handle) {
+        const clr::ObjectRef& resolved_object = *resolved.object;
+        clr::Object* raw = resolved_object.get();
+        T* typed = typeid(*raw) == typeid(T) ? static_cast<T*>(raw) : dynamic_cast<T*>(raw);
+        if (typed != nullptr && raw->type()->is_assignable_to(declaring)) {
+            typed->check_usable();
+            return std::shared_ptr<T>(resolved_object, typed);
+        }
+    }
     std::shared_ptr<EngineObject> object = engine_receiver(self, declaring);
     auto typed = std::dynamic_pointer_cast<T>(object);
     if (!typed)

@@ -278,7 +278,7 @@ void move_area(::engine::Worksheet& sheet, const ::engine::Area& from, int32_t t
 // ---- rows and columns ---------------------------------------------------------------------------
 
 RowObject::RowObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet, int32_t row)
-    : SheetBoundObject(bound_type(kClrName), root, false, std::move(sheet)), m_row(row) {
+    : SheetBoundObject(bound_type_of<RowObject>(), root, false, std::move(sheet)), m_row(row) {
     ::engine::check_row(row);
 }
 RowObject::~RowObject() = default;
@@ -294,7 +294,7 @@ int32_t RowObject::hash_code() const {
 }
 
 ColumnObject::ColumnObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet, int32_t column)
-    : SheetBoundObject(bound_type(kClrName), root, false, std::move(sheet)), m_column(column) {
+    : SheetBoundObject(bound_type_of<ColumnObject>(), root, false, std::move(sheet)), m_column(column) {
     ::engine::check_column(column);
 }
 ColumnObject::~ColumnObject() = default;
@@ -310,7 +310,7 @@ int32_t ColumnObject::hash_code() const {
 }
 
 RowCollectionObject::RowCollectionObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet)
-    : SheetBoundObject(bound_type(kClrName), root, true, std::move(sheet)) {}
+    : SheetBoundObject(bound_type_of<RowCollectionObject>(), root, true, std::move(sheet)) {}
 RowCollectionObject::~RowCollectionObject() = default;
 
 std::vector<int32_t> RowCollectionObject::present_rows() const {
@@ -325,7 +325,7 @@ std::vector<int32_t> RowCollectionObject::present_rows() const {
 }
 
 ColumnCollectionObject::ColumnCollectionObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet)
-    : SheetBoundObject(bound_type(kClrName), root, true, std::move(sheet)) {}
+    : SheetBoundObject(bound_type_of<ColumnCollectionObject>(), root, true, std::move(sheet)) {}
 ColumnCollectionObject::~ColumnCollectionObject() = default;
 
 std::vector<int32_t> ColumnCollectionObject::present_columns() const {
@@ -380,7 +380,7 @@ std::shared_ptr<ColumnCollectionObject> columns_of(SheetBoundObject& owner) {
 // ---- names --------------------------------------------------------------------------------------
 
 NameObject::NameObject(WorkbookObject& root, std::string text, int scope_sheet)
-    : EngineObject(bound_type(kClrName), root, false),
+    : EngineObject(bound_type_of<NameObject>(), root, false),
       m_text(std::move(text)),
       m_scope_id(scope_sheet < 0 ? -1 : root.engine().sheet(static_cast<size_t>(scope_sheet)).id()) {}
 
@@ -425,7 +425,7 @@ int32_t NameObject::hash_code() const {
     return static_cast<int32_t>(h ^ (h >> 32));
 }
 
-NameCollectionObject::NameCollectionObject(WorkbookObject& root) : EngineObject(bound_type(kClrName), root, true) {}
+NameCollectionObject::NameCollectionObject(WorkbookObject& root) : EngineObject(bound_type_of<NameCollectionObject>(), root, true) {}
 NameCollectionObject::~NameCollectionObject() = default;
 
 std::shared_ptr<NameObject> NameCollectionObject::name_at(size_t index) const {
@@ -503,7 +503,7 @@ void check_index(size_t index, size_t size) {
 }  // namespace
 
 HyperlinkCollectionObject::HyperlinkCollectionObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet)
-    : SheetBoundObject(bound_type(kClrName), root, true, std::move(sheet)) {}
+    : SheetBoundObject(bound_type_of<HyperlinkCollectionObject>(), root, true, std::move(sheet)) {}
 HyperlinkCollectionObject::~HyperlinkCollectionObject() = default;
 
 const clr::Type* HyperlinkCollectionObject::element_type() const { return bound_type(HyperlinkObject::kClrName); }
@@ -528,7 +528,7 @@ void HyperlinkCollectionObject::reorder(const std::vector<size_t>&) {
 }
 
 CommentCollectionObject::CommentCollectionObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet)
-    : SheetBoundObject(bound_type(kClrName), root, true, std::move(sheet)) {}
+    : SheetBoundObject(bound_type_of<CommentCollectionObject>(), root, true, std::move(sheet)) {}
 CommentCollectionObject::~CommentCollectionObject() = default;
 
 const clr::Type* CommentCollectionObject::element_type() const { return bound_type(CommentObject::kClrName); }

@@ -22,7 +22,7 @@ class AuthorObject : public EngineObject {
 public:
     static constexpr const char* kClrName = "Orvane.Tabrix.ThreadedCommentAuthor";
     AuthorObject(WorkbookObject& root, std::shared_ptr<AuthorData> data)
-        : EngineObject(bound_type(kClrName), root, false), m_data(std::move(data)) {}
+        : EngineObject(bound_type_of<AuthorObject>(), root, false), m_data(std::move(data)) {}
     AuthorData& data() const { return *m_data; }
     const std::shared_ptr<AuthorData>& data_ref() const { return m_data; }
     bool equals(const clr::Object& other) const override {
@@ -42,7 +42,7 @@ private:
 class AuthorCollectionObject : public EngineObject, public TypedList {
 public:
     static constexpr const char* kClrName = "Orvane.Tabrix.ThreadedCommentAuthorCollection";
-    explicit AuthorCollectionObject(WorkbookObject& root) : EngineObject(bound_type(kClrName), root, true) {}
+    explicit AuthorCollectionObject(WorkbookObject& root) : EngineObject(bound_type_of<AuthorCollectionObject>(), root, true) {}
 
     std::vector<std::shared_ptr<AuthorData>> authors;
     std::shared_ptr<AuthorData> current;

@@ -120,7 +120,7 @@ namespace {
 class FileFormatInfoObject : public model::ModelObject, public Standalone {
 public:
     static constexpr const char* kClrName = "Orvane.Tabrix.FileFormatInfo";
-    FileFormatInfoObject() : ModelObject(bound_type(kClrName)) {}
+    FileFormatInfoObject() : ModelObject(bound_type_of<FileFormatInfoObject>()) {}
     int32_t file_format_type = kFileFormatUnknown;
     int32_t load_format = kLoadFormatUnknown;
     bool encrypted = false;

@@ -205,7 +205,7 @@ class ProtectionObject : public SheetBoundObject {
 public:
     static constexpr const char* kClrName = "Orvane.Tabrix.Protection";
     ProtectionObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet)
-        : SheetBoundObject(bridge::bound_type(kClrName), root, true, std::move(sheet)) {}
+        : SheetBoundObject(bridge::bound_type_of<ProtectionObject>(), root, true, std::move(sheet)) {}
     WorksheetObject& worksheet() {
         sheet();
         return *root().worksheet(sheet_ref());
@@ -328,7 +328,7 @@ class ProtectedRangeObject : public model::ModelObject, public Standalone {
 public:
     static constexpr const char* kClrName = "Orvane.Tabrix.ProtectedRange";
     ProtectedRangeObject(std::string name, const ::engine::Area& area)
-        : ModelObject(bridge::bound_type(kClrName)), name(std::move(name)), areas{area} {}
+        : ModelObject(bridge::bound_type_of<ProtectedRangeObject>()), name(std::move(name)), areas{area} {}
     std::string name;
     std::vector<::engine::Area> areas;
     PasswordHash password;

@@ -20,25 +20,25 @@ WorkbookObject& detached_root() {
 }
 
 FontObject::FontObject(std::shared_ptr<StyleObject> style)
-    : EngineObject(bridge::bound_type(kClrName), style->root(), false), m_style(std::move(style)) {}
+    : EngineObject(bridge::bound_type_of<FontObject>(), style->root(), false), m_style(std::move(style)) {}
 FontObject::~FontObject() = default;
 
 BorderCollectionObject::BorderCollectionObject(std::shared_ptr<StyleObject> style)
-    : EngineObject(bridge::bound_type(kClrName), style->root(), false), m_style(std::move(style)) {}
+    : EngineObject(bridge::bound_type_of<BorderCollectionObject>(), style->root(), false), m_style(std::move(style)) {}
 BorderCollectionObject::~BorderCollectionObject() = default;
 
-StyleFlagObject::StyleFlagObject() : ModelObject(bridge::bound_type(kClrName)) {}
+StyleFlagObject::StyleFlagObject() : ModelObject(bridge::bound_type_of<StyleFlagObject>()) {}
 StyleFlagObject::~StyleFlagObject() = default;
 
 ThemeColorObject::ThemeColorObject(::engine::ThemeColorType type_value, double tint_value)
-    : ModelObject(bridge::bound_type(kClrName)), type(type_value), tint(tint_value) {}
+    : ModelObject(bridge::bound_type_of<ThemeColorObject>()), type(type_value), tint(tint_value) {}
 ThemeColorObject::~ThemeColorObject() = default;
 
-TabrixColorObject::TabrixColorObject() : ModelObject(bridge::bound_type(kClrName)) {}
+TabrixColorObject::TabrixColorObject() : ModelObject(bridge::bound_type_of<TabrixColorObject>()) {}
 TabrixColorObject::~TabrixColorObject() = default;
 
 TwoColorGradientObject::TwoColorGradientObject(const ::engine::Gradient& value)
-    : ModelObject(bridge::bound_type(kClrName)), gradient(value) {}
+    : ModelObject(bridge::bound_type_of<TwoColorGradientObject>()), gradient(value) {}
 TwoColorGradientObject::~TwoColorGradientObject() = default;
 
 // ---- conversions --------------------------------------------------------------------------------

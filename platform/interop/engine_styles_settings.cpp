@@ -18,7 +18,7 @@ const char* const kAlignment = "Orvane.Tabrix.TextAlignmentType";
 class DefaultStyleSettingsObject : public model::ModelObject, public Standalone {
 public:
     static constexpr const char* kClrName = "Orvane.Tabrix.DefaultStyleSettings";
-    DefaultStyleSettingsObject() : ModelObject(bridge::bound_type(kClrName)) {}
+    DefaultStyleSettingsObject() : ModelObject(bridge::bound_type_of<DefaultStyleSettingsObject>()) {}
     ~DefaultStyleSettingsObject() override = default;
 
     // No name (None): the workbook keeps the font name of its own default style.

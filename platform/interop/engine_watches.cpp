@@ -11,7 +11,7 @@ class CellWatchObject : public model::ModelObject, public Standalone {
 public:
     static constexpr const char* kClrName = "Orvane.Tabrix.CellWatch";
     CellWatchObject(int32_t row, int32_t column)
-        : ModelObject(bridge::bound_type(kClrName)), m_row(row), m_column(column) {}
+        : ModelObject(bridge::bound_type_of<CellWatchObject>()), m_row(row), m_column(column) {}
     int32_t row() const { return m_row; }
     int32_t column() const { return m_column; }
     void set_row(int32_t row) {

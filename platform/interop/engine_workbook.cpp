@@ -27,7 +27,7 @@ void* workbook_get_worksheets(void* self) {
 class SettingsObject : public EngineObject {
 public:
     static constexpr const char* kClrName = "Orvane.Tabrix.WorkbookSettings";
-    explicit SettingsObject(WorkbookObject& root) : EngineObject(bridge::bound_type(kClrName), root, true) {}
+    explicit SettingsObject(WorkbookObject& root) : EngineObject(bridge::bound_type_of<SettingsObject>(), root, true) {}
 };
 
 std::shared_ptr<SettingsObject> settings_of(WorkbookObject& wb) {

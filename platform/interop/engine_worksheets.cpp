@@ -304,7 +304,7 @@ class PanesObject : public SheetBoundObject {
 public:
     static constexpr const char* kClrName = "Orvane.Tabrix.PaneCollection";
     PanesObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet)
-        : SheetBoundObject(bridge::bound_type(kClrName), root, true, std::move(sheet)) {}
+        : SheetBoundObject(bridge::bound_type_of<PanesObject>(), root, true, std::move(sheet)) {}
     WorksheetObject& worksheet() {
         sheet();
         return *root().worksheet(sheet_ref());

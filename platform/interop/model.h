@@ -240,5 +240,13 @@ private:
 // The local-time offset in ticks for a DateTime word of a local kind (2 or 3), else 0.
 int64_t local_offset_ticks(int64_t word);
 
+// Python values made directly through the write callbacks, as to_python() makes them from the
+// boxed value of the same type (null with the Python error pending).
+PyRef python_boolean(bool value);
+PyRef python_int32(int32_t value);
+PyRef python_int64(int64_t value);
+PyRef python_double(double value);
+PyRef python_datetime(int64_t word);  // a System.DateTime word: ticks and kind
+
 }  // namespace model
 }  // namespace interop

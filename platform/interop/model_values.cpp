@@ -285,13 +285,19 @@ PyRef build_list(const std::vector<clr::ObjectRef>& items) {
     return list;
 }
 
-PyRef write_datetime(const clr::BoxedValue& boxed) {
-    int64_t record[2] = {read_bytes<int64_t>(boxed), 0};
-    record[1] = local_offset_ticks(record[0]);
-    return slot<PyRef (*)(const int64_t*)>(kWrite, 8)(record);
-}
+PyRef write_datetime(const clr::BoxedValue& boxed) { return python_datetime(read_bytes<int64_t>(boxed)); }
 
 }  // namespace
+
+PyRef python_boolean(bool value) { return slot<PyRef (*)(bool)>(kWrite, 1)(value); }
+PyRef python_int32(int32_t value) { return slot<PyRef (*)(int32_t)>(kWrite, 2)(value); }
+PyRef python_int64(int64_t value) { return slot<PyRef (*)(int64_t)>(kWrite, 4)(value); }
+PyRef python_double(double value) { return slot<PyRef (*)(double)>(kWrite, 6)(value); }
+
+PyRef python_datetime(int64_t word) {
+    int64_t record[2] = {word, local_offset_ticks(word)};
+    return slot<PyRef (*)(const int64_t*)>(kWrite, 8)(record);
+}
 
 PyRef to_python(const clr::ObjectRef& value) {
     if (!value)

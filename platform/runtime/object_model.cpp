@@ -6,8 +6,10 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 #include <unordered_map>
+#include <vector>
 
 namespace clr {
 
@@ -356,11 +358,35 @@ ObjectRef type_object(const Type* type) {
 
 namespace {
 
-// Handles are serial numbers, never reused, so a released handle stays unknown for good.
+// A handle names a slot of the table and the generation of that slot: a slot is used again once
+// freed, under a new generation, so a released handle stays unknown (until its slot has been
+// reused 2**32 times). The low four bits are always clear.
 struct HandleTable {
+    struct Slot {
+        ObjectRef object;
+        uint32_t generation = 0;
+        uint32_t next_free = 0;  // 1 + index of the next free slot, 0: none
+    };
+    static constexpr uint64_t kMaxSlots = uint64_t(1) << 28;
+
     std::mutex mutex;
-    uint64_t last = 0;
-    std::unordered_map<uintptr_t, ObjectRef> live;
+    std::vector<Slot> slots;
+    uint32_t first_free = 0;  // 1 + index, 0: none
+    int64_t live = 0;
+
+    static uintptr_t handle_of(uint32_t index, uint32_t generation) {
+        return static_cast<uintptr_t>((uint64_t(generation) << 32) | (uint64_t(index) << 4));
+    }
+    // The slot a handle names while it is live, else null.
+    Slot* find(Handle handle) {
+        auto value = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(handle));
+        uint64_t index = (value & 0xFFFFFFFFu) >> 4;
+        auto generation = static_cast<uint32_t>(value >> 32);
+        if ((value & 15) != 0 || index >= slots.size())
+            return nullptr;
+        Slot& slot = slots[static_cast<size_t>(index)];
+        return slot.object && slot.generation == generation ? &slot : nullptr;
+    }
 };
 
 // Never destroyed: the objects still held at process exit stay alive until the end.
@@ -376,9 +402,23 @@ Handle new_handle(ObjectRef object) {
         return nullptr;
     HandleTable& table = handle_table();
     std::lock_guard<std::mutex> lock(table.mutex);
-    uintptr_t handle = static_cast<uintptr_t>(++table.last) << 4;
-    table.live.emplace(handle, std::move(object));
-    return reinterpret_cast<Handle>(handle);
+    uint32_t index;
+    if (table.first_free != 0) {
+        index = table.first_free - 1;
+        table.first_free = table.slots[index].next_free;
+    } else {
+        if (table.slots.size() >= HandleTable::kMaxSlots)
+            throw std::bad_alloc();
+        index = static_cast<uint32_t>(table.slots.size());
+        table.slots.emplace_back();
+    }
+    HandleTable::Slot& slot = table.slots[index];
+    if (++slot.generation == 0)  // generation 0 with slot 0 would be the null handle
+        slot.generation = 1;
+    slot.object = std::move(object);
+    slot.next_free = 0;
+    ++table.live;
+    return reinterpret_cast<Handle>(HandleTable::handle_of(index, slot.generation));
 }
 
 ObjectRef target_of(Handle handle) {
@@ -386,10 +426,10 @@ ObjectRef target_of(Handle handle) {
         throw_null_reference();
     HandleTable& table = handle_table();
     std::lock_guard<std::mutex> lock(table.mutex);
-    auto found = table.live.find(reinterpret_cast<uintptr_t>(handle));
-    if (found == table.live.end())
+    HandleTable::Slot* slot = table.find(handle);
+    if (slot == nullptr)
         throw_invalid_operation("Handle is not initialized.");
-    return found->second;
+    return slot->object;
 }
 
 void free_handle(Handle handle) {
@@ -397,18 +437,21 @@ void free_handle(Handle handle) {
     {
         HandleTable& table = handle_table();
         std::lock_guard<std::mutex> lock(table.mutex);
-        auto found = table.live.find(reinterpret_cast<uintptr_t>(handle));
-        if (found == table.live.end())
+        HandleTable::Slot* slot = table.find(handle);
+        if (slot == nullptr)
             throw_invalid_operation("Handle is not initialized.");
-        released = std::move(found->second);
-        table.live.erase(found);
+        released = std::move(slot->object);
+        slot->object.reset();
+        slot->next_free = table.first_free;
+        table.first_free = static_cast<uint32_t>(slot - table.slots.data()) + 1;
+        --table.live;
     }
 }
 
 int64_t live_handle_count() {
     HandleTable& table = handle_table();
     std::lock_guard<std::mutex> lock(table.mutex);
-    return static_cast<int64_t>(table.live.size());
+    return table.live;
 }
 
 // ---- text ------------------------------------------------------------------------------------
