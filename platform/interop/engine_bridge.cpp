@@ -429,6 +429,16 @@ std::string text(const StringArg* value, const char* parameter) {
 bool optional_text(const StringArg* value, std::string& out) {
     if (value == nullptr || value->length < 0)
         return false;
+    if (value->kind == 1) {  // one byte per character: ASCII text is its own UTF-8
+        const auto* bytes = static_cast<const unsigned char*>(value->data);
+        int32_t i = 0;
+        while (i < value->length && bytes[i] < 0x80)
+            ++i;
+        if (i == value->length) {
+            out.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(value->length));
+            return true;
+        }
+    }
     out = clr::utf8(text_of(*value));
     return true;
 }

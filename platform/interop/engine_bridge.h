@@ -90,16 +90,17 @@ ResolvedReceiver& resolved_receiver();
 
 class ReceiverScope {
 public:
-    ReceiverScope(void* handle, const clr::ObjectRef& object) : m_saved(resolved_receiver()) {
-        ResolvedReceiver& current = resolved_receiver();
-        current.handle = object ? handle : nullptr;
-        current.object = &object;
+    ReceiverScope(void* handle, const clr::ObjectRef& object)
+        : m_current(resolved_receiver()), m_saved(m_current) {
+        m_current.handle = object ? handle : nullptr;
+        m_current.object = &object;
     }
-    ~ReceiverScope() { resolved_receiver() = m_saved; }
+    ~ReceiverScope() { m_current = m_saved; }
     ReceiverScope(const ReceiverScope&) = delete;
     ReceiverScope& operator=(const ReceiverScope&) = delete;
 
 private:
+    ResolvedReceiver& m_current;
     ResolvedReceiver m_saved;
 };
 // The generated default of a delegate (resolved once per trampoline).

@@ -69,6 +69,10 @@ class Handles(HandleTestCase):
         self.assertEqual(side.live_handles(), self.live_at_start + 1)
         exchange["FreeInstance"](handle)
         self.assertEqual(side.live_handles(), self.live_at_start)
+        # A handle made after the release (which may take its place in the table) is another one.
+        later = side.new_object("System.Object")
+        self.addCleanup(exchange["FreeInstance"], later)
+        self.assertNotEqual(later, handle)
         for use in (lambda: exchange["FreeInstance"](handle), lambda: objects["GetHashOfObj"](handle)):
             with self.assertRaises(RuntimeError) as caught:
                 use()
