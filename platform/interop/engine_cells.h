@@ -333,10 +333,16 @@ public:
     void remove_at(size_t index) override;
     void clear() override;
 
+    // The capacity as a CLR List keeps it: 0 at first; an element added to a full list makes it 4,
+    // then twice what it was; removing keeps it; it can be set to any value not below the count.
+    size_t capacity() const { return m_capacity; }
+    void set_capacity(size_t capacity) { m_capacity = capacity; }
+
 private:
     // The area of a Range element of this sheet (System.ArgumentException for another sheet's).
     ::engine::Area area_of(const clr::ObjectRef& item) const;
     std::vector<::engine::Area> m_areas;
+    size_t m_capacity = 0;
 };
 
 std::shared_ptr<RangeCollectionObject> ranges_of(SheetBoundObject& owner);

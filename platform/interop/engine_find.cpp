@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "engine_cells.h"
+#include "engine_enumerators.h"
 #include "generic_array_impl.h"
 #include "untyped_lists.h"
 
@@ -17,7 +18,7 @@ namespace bridge {
 
 ReferredAreaObject::ReferredAreaObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet,
                                        const ::engine::Area& area, bool is_area)
-    : SheetBoundObject(bound_type(kClrName), root, false, std::move(sheet)), m_area(area), m_is_area(is_area) {}
+    : SheetBoundObject(bound_type_of<ReferredAreaObject>(), root, false, std::move(sheet)), m_area(area), m_is_area(is_area) {}
 ReferredAreaObject::~ReferredAreaObject() = default;
 
 bool ReferredAreaObject::equals(const clr::Object& other) const {
@@ -31,7 +32,7 @@ int32_t ReferredAreaObject::hash_code() const {
 }
 
 ReferredAreaCollectionObject::ReferredAreaCollectionObject(WorkbookObject& root, std::vector<clr::ObjectRef> items)
-    : EngineObject(bound_type(kClrName), root, false), m_items(std::move(items)) {}
+    : EngineObject(bound_type_of<ReferredAreaCollectionObject>(), root, false), m_items(std::move(items)) {}
 ReferredAreaCollectionObject::~ReferredAreaCollectionObject() = default;
 
 const clr::Type* ReferredAreaCollectionObject::element_type() const { return bound_type(ReferredAreaObject::kClrName); }
@@ -261,9 +262,80 @@ void* cells_get_dependents(void* self, bool all_sheets, int32_t row, int32_t col
     return call<void*>(nullptr, [&] { return dependents_array(*receiver_as<CellsObject>(self), all_sheets, row, column); });
 }
 
+// The cells a calculation changes after a cell changed: those whose formulas read it (directly or
+// through a name) on any sheet, sheet by sheet and row by row; when `recursive`, then the cells
+// that read those, level by level. Each cell once; the cell itself is not among them.
+std::vector<clr::ObjectRef> calculation_dependents(SheetBoundObject& owner, int32_t row, int32_t column, bool recursive) {
+    ::engine::check_cell(row, column);
+    ::engine::Worksheet& sheet = owner.sheet();
+    ::engine::Workbook& wb = sheet.workbook();
+    struct FormulaCell {
+        size_t sheet_index;
+        int sheet_id;
+        int32_t row, column;
+        std::vector<FormulaArea> reads;
+        bool taken;
+    };
+    std::vector<FormulaCell> formulas;
+    for (size_t i = 0; i < wb.sheet_count(); ++i) {
+        ::engine::Worksheet& other = wb.sheet(i);
+        other.for_each_cell(kWholeSheet, [&](int32_t r, int32_t c, const ::engine::Cell& stored) {
+            if (stored.formula)
+                formulas.push_back(FormulaCell{i, other.id(), r, c, {}, false});
+        });
+    }
+    for (FormulaCell& f : formulas) {
+        f.reads = formula_areas(wb, wb.sheet(f.sheet_index), f.row, f.column);
+        f.taken = f.sheet_id == sheet.id() && f.row == row && f.column == column;
+    }
+    struct Target {
+        int sheet_id;
+        int32_t row, column;
+    };
+    std::vector<Target> level{Target{sheet.id(), row, column}};
+    std::vector<clr::ObjectRef> cells;
+    while (!level.empty()) {
+        std::vector<Target> next;
+        for (FormulaCell& f : formulas) {
+            if (f.taken)
+                continue;
+            for (const Target& t : level) {
+                bool reads = std::any_of(f.reads.begin(), f.reads.end(), [&](const FormulaArea& a) {
+                    return a.sheet_id == t.sheet_id && a.area.contains(t.row, t.column);
+                });
+                if (reads) {
+                    f.taken = true;
+                    cells.push_back(std::make_shared<CellObject>(owner.root(), wb.sheet_ptr(f.sheet_index), f.row, f.column));
+                    next.push_back(Target{f.sheet_id, f.row, f.column});
+                    break;
+                }
+            }
+        }
+        if (!recursive)
+            break;
+        level = std::move(next);
+    }
+    return cells;
+}
+
+void cell_get_dependents_in_calculation(void* self, bool recursive, CollectionArg* out) {
+    call_void([&] {
+        auto cell = receiver_as<CellObject>(self);
+        fill_enumerator(out, list_enumerator(calculation_dependents(*cell, cell->row(), cell->column(), recursive)));
+    });
+}
+
+void cells_get_dependents_in_calculation(void* self, int32_t row, int32_t column, bool recursive, CollectionArg* out) {
+    call_void([&] {
+        auto cells = receiver_as<CellsObject>(self);
+        fill_enumerator(out, list_enumerator(calculation_dependents(*cells, row, column, recursive)));
+    });
+}
+
 const EngineClass kCellRelations("Orvane.Tabrix.Cell", {
     ENGINE_METHOD("call_000_GetPrecedents", cell_get_precedents),
     ENGINE_METHOD("call_000_GetDependents", cell_get_dependents),
+    ENGINE_METHOD("call_000_GetDependentsInCalculation", cell_get_dependents_in_calculation),
 });
 
 // ---- FindOptions --------------------------------------------------------------------------------
@@ -273,7 +345,7 @@ const EngineClass kCellRelations("Orvane.Tabrix.Cell", {
 class FindOptionsObject : public model::ModelObject, public Standalone {
 public:
     static constexpr const char* kClrName = "Orvane.Tabrix.FindOptions";
-    FindOptionsObject() : ModelObject(bound_type(kClrName)) {}
+    FindOptionsObject() : ModelObject(bound_type_of<FindOptionsObject>()) {}
     bool range_set = false;
     CellAreaFields range;
 };
@@ -644,6 +716,7 @@ const EngineClass kCellsFind("Orvane.Tabrix.Duvov", {
     ENGINE_METHOD("call_000_FindFormula", cells_find_formula),
     ENGINE_METHOD("call_000_FindFormulaContains", cells_find_formula_contains),
     ENGINE_METHOD("call_000_GetDependents", cells_get_dependents),
+    ENGINE_METHOD("call_000_GetDependentsInCalculation", cells_get_dependents_in_calculation),
     ENGINE_METHOD("get_MergedDuvov", cells_get_merged),
 });
 

@@ -2,7 +2,9 @@
 // and Orvane.Tabrix.ExternalLink, kept beside the engine workbook (the engine calculates no
 // references to other workbooks, so no link is referred to).
 #include "engine_bridge.h"
+#include "engine_enumerators.h"
 #include "generic_array_impl.h"
+#include "untyped_lists.h"
 
 namespace interop {
 namespace bridge {
@@ -21,14 +23,14 @@ namespace {
 class LinksObject : public EngineObject {
 public:
     static constexpr const char* kClrName = "Orvane.Tabrix.ExternalLinkCollection";
-    explicit LinksObject(WorkbookObject& root) : EngineObject(bridge::bound_type(kClrName), root, true) {}
+    explicit LinksObject(WorkbookObject& root) : EngineObject(bridge::bound_type_of<LinksObject>(), root, true) {}
 };
 
 class LinkObject : public EngineObject {
 public:
     static constexpr const char* kClrName = "Orvane.Tabrix.ExternalLink";
     LinkObject(WorkbookObject& root, std::shared_ptr<ExternalLinkState> state)
-        : EngineObject(bridge::bound_type(kClrName), root, true), m_state(std::move(state)) {}
+        : EngineObject(bridge::bound_type_of<LinkObject>(), root, true), m_state(std::move(state)) {}
     void check_usable() const override {
         root().check_usable();
         if (m_state->removed)
@@ -157,6 +159,36 @@ int32_t links_get_item(void* self, int32_t index, void** out) {
         return 0;
     });
 }
+
+// Iterating the links: each ExternalLink in order; adding, removing or clearing links while the
+// enumeration runs makes its next step fail as a CLR collection's enumerator does.
+clr::ObjectRef links_enumerator(const clr::ObjectRef& receiver) {
+    auto links = std::dynamic_pointer_cast<LinksObject>(receiver);
+    if (!links)
+        return nullptr;
+    links->check_usable();
+    struct State {
+        std::vector<std::shared_ptr<ExternalLinkState>> links;
+        size_t next = 0;
+    };
+    auto state = std::make_shared<State>();
+    state->links = links->root().external_links;
+    return new_enumerator([links, state](clr::ObjectRef& item) {
+        links->check_usable();
+        WorkbookObject& wb = links->root();
+        if (wb.external_links != state->links)
+            throw_invalid_operation(kCollectionModified);
+        if (state->next >= state->links.size())
+            return false;
+        item = link_object(wb, state->links[state->next++]);
+        return true;
+    });
+}
+
+const bool kLinksEnumerator = [] {
+    untyped::add_enumerator_source(&links_enumerator);
+    return true;
+}();
 
 const EngineClass kExternalLinkCollection("Orvane.Tabrix.ExternalLinkCollection", {
     ENGINE_METHOD("call_000_Add", links_add),

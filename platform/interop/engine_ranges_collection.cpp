@@ -12,7 +12,7 @@ namespace interop {
 namespace bridge {
 
 RangeCollectionObject::RangeCollectionObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet)
-    : SheetBoundObject(bound_type(kClrName), root, true, std::move(sheet)) {}
+    : SheetBoundObject(bound_type_of<RangeCollectionObject>(), root, true, std::move(sheet)) {}
 RangeCollectionObject::~RangeCollectionObject() = default;
 
 const clr::Type* RangeCollectionObject::element_type() const { return bound_type(RangeObject::kClrName); }
@@ -34,6 +34,8 @@ clr::ObjectRef RangeCollectionObject::at(size_t index) const {
 void RangeCollectionObject::set(size_t index, clr::ObjectRef item) { m_areas.at(index) = area_of(item); }
 void RangeCollectionObject::insert(size_t position, clr::ObjectRef item) {
     ::engine::Area area = area_of(item);
+    if (m_areas.size() >= m_capacity)
+        m_capacity = std::max(m_areas.size() + 1, m_capacity == 0 ? size_t(4) : m_capacity * 2);
     m_areas.insert(m_areas.begin() + static_cast<std::ptrdiff_t>(position), area);
 }
 void RangeCollectionObject::remove_at(size_t index) { m_areas.erase(m_areas.begin() + static_cast<std::ptrdiff_t>(index)); }
@@ -241,7 +243,25 @@ int32_t range_list_add(void* self, void* range) {
     });
 }
 
+int32_t range_list_get_capacity(void* self) {
+    return call<int32_t>(0, [&] {
+        auto list = list_receiver<RangeCollectionObject>(self);
+        return static_cast<int32_t>(std::max(list->capacity(), list->size()));
+    });
+}
+
+void range_list_set_capacity(void* self, int32_t value) {
+    call_void([&] {
+        auto list = list_receiver<RangeCollectionObject>(self);
+        if (value < 0 || static_cast<size_t>(value) < list->size())
+            throw_out_of_range("value", "capacity was less than the current size.");
+        list->set_capacity(static_cast<size_t>(value));
+    });
+}
+
 const EngineClass kRangeCollection("Orvane.Tabrix.RangeCollection", {
+    ENGINE_METHOD("get_Capacity", range_list_get_capacity),
+    ENGINE_METHOD("set_Capacity", range_list_set_capacity),
     ENGINE_METHOD("call_000_CopyTo", RangeList::copy_to),
     ENGINE_METHOD("call_001_CopyTo", RangeList::copy_to_part),
     ENGINE_METHOD("call_000_IndexOf", RangeList::index_of),

@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "engine_cells.h"
+#include "engine_enumerators.h"
+#include "engine_styles.h"
 #include "generic_array_impl.h"
 
 namespace interop {
@@ -11,7 +13,7 @@ namespace bridge {
 
 UnionRangeObject::UnionRangeObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet,
                                    std::vector<::engine::Area> areas)
-    : SheetBoundObject(bound_type(kClrName), root, false, std::move(sheet)), m_areas(std::move(areas)) {}
+    : SheetBoundObject(bound_type_of<UnionRangeObject>(), root, false, std::move(sheet)), m_areas(std::move(areas)) {}
 UnionRangeObject::~UnionRangeObject() = default;
 
 namespace {
@@ -368,21 +370,121 @@ void un_merge(void* self) {
     });
 }
 
+// ---- styles, borders, copies and cells -----------------------------------------------------------
+
+// A delegate of Range (resolved once per member).
+template <class Fn>
+Fn range_delegate(const char* member) {
+    void* fn = nullptr;
+    resolve(interop_class_name("Orvane.Tabrix.Range"), member, &fn);
+    if (fn == nullptr)
+        throw std::logic_error(std::string("Range has no delegate ") + member);
+    return reinterpret_cast<Fn>(fn);
+}
+
+// Runs a Range delegate on a Range of each area in turn; a refusal (already reported by the
+// delegate) stops the run. The arguments are the same for every area, so what the first area
+// refuses changes nothing.
+template <class Run>
+void on_each_area(UnionRangeObject& u, Run run) {
+    u.sheet();
+    for (const Area& a : u.areas()) {
+        void* handle = handle_of(std::make_shared<RangeObject>(u.root(), u.sheet_ref(), a));
+        const uint64_t reported = reported_count();
+        run(handle, a);
+        clr::free_handle(handle);
+        if (reported_count() != reported)
+            return;
+    }
+}
+
 // PutValue on each area through Range.put_value; a cut array formula is refused first.
 void put_value(void* self, const StringArg* value, bool convert, bool set_style) {
     call_void([&] {
         auto u = union_of(self);
         check_no_array(u->sheet(), u->areas());
-        static void* const range_put = [] {
-            void* fn = nullptr;
-            resolve(interop_class_name("Orvane.Tabrix.Range"), "call_000_PutValue", &fn);
-            return fn;
-        }();
-        for (const Area& a : u->areas()) {
-            void* handle = handle_of(std::make_shared<RangeObject>(u->root(), u->sheet_ref(), a));
-            reinterpret_cast<void (*)(void*, const StringArg*, bool, bool)>(range_put)(handle, value, convert, set_style);
-            clr::free_handle(handle);
-        }
+        static const auto range_put = range_delegate<void (*)(void*, const StringArg*, bool, bool)>("call_000_PutValue");
+        on_each_area(*u, [&](void* range, const Area&) { range_put(range, value, convert, set_style); });
+    });
+}
+
+// SetStyle: every area takes the whole style.
+void set_style(void* self, void* style) {
+    call_void([&] {
+        auto u = union_of(self);
+        ::engine::Worksheet& sheet = u->sheet();
+        const ::engine::Style& s = style_argument(style, "style");
+        for (const Area& a : u->areas())
+            sheet.apply_style(a, s, ::engine::StyleFlags::everything());
+    });
+}
+
+// ApplyStyle: every area takes the parts of the style that the flag names.
+void apply_style(void* self, void* style, void* flag) {
+    call_void([&] {
+        auto u = union_of(self);
+        ::engine::Worksheet& sheet = u->sheet();
+        const ::engine::Style& s = style_argument(style, "style");
+        const ::engine::StyleFlags& flags = flag_argument(flag, "flag");
+        for (const Area& a : u->areas())
+            sheet.apply_style(a, s, flags);
+    });
+}
+
+// SetOutlineBorders: the outline of each area, as Range.set_outline_borders draws it.
+void set_outline_borders(void* self, const VariantArg* styles, const VariantArg* colors) {
+    call_void([&] {
+        static const auto range_outline =
+            range_delegate<void (*)(void*, const VariantArg*, const VariantArg*)>("call_002_SetOutlineBorders");
+        on_each_area(*union_of(self), [&](void* range, const Area&) { range_outline(range, styles, colors); });
+    });
+}
+
+void set_outline_border_color(void* self, int32_t style, const ShlColorObject* color) {
+    call_void([&] {
+        static const auto range_outline =
+            range_delegate<void (*)(void*, int32_t, const ShlColorObject*)>("call_001_SetOutlineBorders");
+        on_each_area(*union_of(self), [&](void* range, const Area&) { range_outline(range, style, color); });
+    });
+}
+
+// Copy(source, options): the source's areas into this union's, the i-th into the i-th, as
+// Range.copy copies them; a source of one area goes into each area. Other shapes are refused
+// before anything changes, and so is an area whose copy would leave the sheet.
+void copy(void* self, void* source, void* options) {
+    call_void([&] {
+        auto u = union_of(self);
+        auto from = argument_as<UnionRangeObject>(source, "range");
+        from->sheet();
+        const std::vector<Area>& targets = u->areas();
+        const std::vector<Area>& sources = from->areas();
+        if (targets.empty())
+            return;
+        if (sources.size() != targets.size() && sources.size() != 1)
+            throw_argument("The source has " + std::to_string(sources.size()) + " areas and this union range " +
+                           std::to_string(targets.size()) +
+                           "; a union range copies from one area or from as many areas as it has. (Parameter 'range')");
+        auto source_of = [&](size_t i) -> const Area& { return sources.size() == 1 ? sources[0] : sources[i]; };
+        for (size_t i = 0; i < targets.size(); ++i)
+            ::engine::make_area(targets[i].first_row, targets[i].first_column,
+                                int64_t(targets[i].first_row) + source_of(i).row_count() - 1,
+                                int64_t(targets[i].first_column) + source_of(i).column_count() - 1);
+        static const auto range_copy = range_delegate<void (*)(void*, void*, void*)>("call_000_Copy");
+        size_t i = 0;
+        on_each_area(*u, [&](void* range, const Area&) {
+            void* area = handle_of(std::make_shared<RangeObject>(from->root(), from->sheet_ref(), source_of(i++)));
+            range_copy(range, area, options);
+            clr::free_handle(area);
+        });
+    });
+}
+
+// GetEnumerator: the cells of every area, area after area, each row by row (a cell an earlier
+// area holds once).
+void get_enumerator(void* self, CollectionArg* out) {
+    call_void([&] {
+        auto u = union_of(self);
+        fill_enumerator(out, area_cells_enumerator(u, u->areas()));
     });
 }
 
@@ -486,6 +588,12 @@ const EngineClass kUnionRange("Orvane.Tabrix.UnionRange", {
     ENGINE_METHOD("call_000_Merge", merge),
     ENGINE_METHOD("call_000_UnMerge", un_merge),
     ENGINE_METHOD("call_000_PutValue", put_value),
+    ENGINE_METHOD("call_000_SetStyle", set_style),
+    ENGINE_METHOD("call_000_ApplyStyle", apply_style),
+    ENGINE_METHOD("call_000_SetOutlineBorders", set_outline_borders),
+    ENGINE_METHOD("call_001_SetOutlineBorders", set_outline_border_color),
+    ENGINE_METHOD("call_000_Copy", copy),
+    ENGINE_METHOD("call_000_GetEnumerator", get_enumerator),
     ENGINE_METHOD("get_FirstRow", get_first_row),
     ENGINE_METHOD("get_FirstColumn", get_first_column),
     ENGINE_METHOD("get_RowCount", get_row_count),

@@ -426,9 +426,28 @@ void* CreateInstanceFromPyIterable(PyRef iterable) { return from_python(iterable
 
 // ---- enumerable and enumerator ------------------------------------------------------------
 
+std::vector<EnumeratorSource>& enumerator_sources() {
+    static std::vector<EnumeratorSource> sources;
+    return sources;
+}
+
+}  // namespace
+
+void add_enumerator_source(EnumeratorSource source) { enumerator_sources().push_back(source); }
+
+namespace {
+
 int32_t GetEnumerator(void* self, ObjectOutArg* out) {
     return guarded<int32_t>(-1, [&] {
         log("GetEnumerator");
+        clr::ObjectRef receiver = clr::target_of(self);
+        if (!std::dynamic_pointer_cast<TestList>(receiver))
+            for (EnumeratorSource source : enumerator_sources())
+                if (clr::ObjectRef enumerator = source(receiver)) {
+                    out->handle = clr::new_handle(enumerator);
+                    out->type_key = enumerator->type()->key();
+                    return 0;
+                }
         std::shared_ptr<TestList> list = list_of(self);
         out->handle = list->behaviour.null_enumerator ? nullptr
                                                       : clr::new_handle(std::make_shared<TestListEnumerator>(list));
@@ -440,7 +459,14 @@ int32_t GetEnumerator(void* self, ObjectOutArg* out) {
 int32_t MoveNext(void* self, PyRef* element) {
     return guarded<int32_t>(-1, [&]() -> int32_t {
         log("MoveNext");
-        auto enumerator = std::dynamic_pointer_cast<TestListEnumerator>(clr::target_of(self));
+        clr::ObjectRef object = clr::target_of(self);
+        if (auto* enumeration = dynamic_cast<Enumeration*>(object.get())) {
+            clr::ObjectRef item;
+            if (!enumeration->next(item))
+                return 1;
+            return hand_out(item, element);
+        }
+        auto enumerator = std::dynamic_pointer_cast<TestListEnumerator>(object);
         if (!enumerator)
             model::throw_invalid_cast(clr::target_of(self)->type(), enumerator_type());
         TestList& list = *enumerator->list;

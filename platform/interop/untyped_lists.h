@@ -70,6 +70,18 @@ public:
     int32_t calls = 0;
 };
 
+// Objects other than test lists that GetEnumerator enumerates (the engine's collections): a source
+// gives a new enumerator of a receiver it knows (null for any other); MoveNext asks an enumerator
+// that implements Enumeration for its next element.
+class Enumeration {
+public:
+    virtual ~Enumeration() = default;
+    // The next element into `item`, false at the end; may throw a CLR exception.
+    virtual bool next(clr::ObjectRef& item) = 0;
+};
+using EnumeratorSource = clr::ObjectRef (*)(const clr::ObjectRef& receiver);
+void add_enumerator_source(EnumeratorSource source);
+
 // The list behind a handle: System.InvalidCastException for another object.
 std::shared_ptr<TestList> list_of(void* handle);
 

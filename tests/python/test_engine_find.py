@@ -240,6 +240,35 @@ class Relations(unittest.TestCase):
         self.assertEqual(dependent.worksheet.name, "Data")
         self.assertIn("System.ArgumentOutOfRangeException", clr_error(self, self.cells.get_dependents, True, -1, 0))
 
+    def test_dependents_in_calculation(self):
+        # A chain on top of the fixture: E1 reads D1, Data!E5 reads E1, F1 reads Data!E5.
+        self.cells.get("E1").formula = "=D1*2"
+        self.other.get("E5").formula = "=Sheet1!E1"
+        self.cells.get("F1").formula = "=Data!E5+1"
+        cases = [
+            # (cell, recursive, (sheet, cell) of the dependents in order)
+            ("A1", False, [("Sheet1", "D1"), ("Sheet1", "D3")]),
+            ("A1", True, [("Sheet1", "D1"), ("Sheet1", "D3"), ("Sheet1", "E1"), ("Data", "E5"), ("Sheet1", "F1")]),
+            ("B2", False, [("Sheet1", "D1"), ("Sheet1", "D2"), ("Data", "C3")]),   # every sheet, a name too
+            ("E1", True, [("Data", "E5"), ("Sheet1", "F1")]),
+            ("F1", True, []),
+            ("C1", False, []),
+        ]
+        for cell, recursive, expected in cases:
+            with self.subTest(cell=cell, recursive=recursive):
+                found = list(self.cells.get(cell).get_dependents_in_calculation(recursive))
+                self.assertTrue(all(isinstance(d, t.Cell) for d in found))
+                self.assertEqual([(d.worksheet.name, d.name) for d in found], expected)
+                at = self.cells.get(cell)
+                same = self.cells.get_dependents_in_calculation(at.row, at.column, recursive)
+                self.assertEqual([(d.worksheet.name, d.name) for d in same], expected)
+        # A circle ends: each cell once, the cell asked about not among its own dependents.
+        self.cells.get("H1").formula = "=H2"
+        self.cells.get("H2").formula = "=H1"
+        self.assertEqual([d.name for d in self.cells.get("H1").get_dependents_in_calculation(True)], ["H2"])
+        self.assertIn("System.ArgumentOutOfRangeException",
+                      clr_error(self, self.cells.get_dependents_in_calculation, 0, -1, False))
+
 
 class MergedAreas(unittest.TestCase):
     def test_merged_duvov_lists_the_merged_areas(self):

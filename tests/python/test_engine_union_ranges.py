@@ -4,8 +4,10 @@ values, merges, names, union and intersection), the typed arrays of ranges and n
 lists (Duvov.ranges, Range.union), and the shifts of Duvov.insert_range, delete_range and
 insert_cut_duvov with the references that follow them."""
 
+import json
 import unittest
 
+import orvane.pictora as pictora
 import orvane.tabrix as t
 
 S = t.ShiftType
@@ -19,6 +21,10 @@ def clr_error(test, call, *args):
 
 def addresses(union):
     return [r.address for r in union.ranges]
+
+
+def borders_of(cell):
+    return json.loads(cell.get_style().to_json())["Borders"]
 
 
 def grid(cells, rows, columns):
@@ -201,6 +207,108 @@ class UnionRanges(unittest.TestCase):
         self.assertEqual(names.get("Block").get_referred_areas(False)[0].get_values(), [[4, None], [None, None]])
 
 
+class UnionStylesAndCopies(unittest.TestCase):
+    def setUp(self):
+        self.wb = t.Workbook()
+        self.sheets = self.wb.worksheets
+        self.cells = self.sheets.get(0).duvov
+        self.union = self.sheets.create_union_range("A1:B2,D4", 0)
+
+    def bold_red(self):
+        style = self.wb.create_style()
+        style.font.is_bold = True
+        style.font.color = pictora.Color.from_argb(0xFFFF0000)
+        return style
+
+    def test_set_and_apply_style(self):
+        inside, outside = ["A1", "B2", "D4"], ["C3", "E4", "D5"]
+        self.union.set_style(self.bold_red())
+        for name in inside:
+            font = self.cells.get(name).get_style().font
+            self.assertEqual((font.is_bold, font.color.to_argb()), (True, 0xFFFF0000))
+        for name in outside:
+            self.assertFalse(self.cells.get(name).get_style().font.is_bold)
+        # apply_style takes only the parts the flag names.
+        other = self.sheets.create_union_range("F1,G2:G3", 0)
+        flag = t.StyleFlag()
+        flag.font_bold = True
+        other.apply_style(self.bold_red(), flag)
+        font = self.cells.get("G3").get_style().font
+        self.assertEqual((font.is_bold, font.color.to_argb() == 0xFFFF0000), (True, False))
+        for call, error in [
+            (lambda: self.union.set_style(None), "System.ArgumentNullException"),
+            (lambda: other.apply_style(None, flag), "System.ArgumentNullException"),
+            (lambda: other.apply_style(self.bold_red(), None), "System.ArgumentNullException"),
+        ]:
+            with self.subTest(error=error):
+                self.assertIn(error, clr_error(self, call))
+        with self.assertRaises(TypeError):
+            self.union.set_style(self.bold_red(), True)
+
+    def test_outline_borders_of_each_area(self):
+        B = t.CellBorderType
+        red = pictora.Color.from_argb(0xFFFF0000)
+        self.union.set_outline_borders(B.THICK, red)
+        thick = {"LineStyle": int(B.THICK), "Color": "#FFFF0000"}
+        expected = {
+            "A1": {"Top": thick, "Left": thick},
+            "B2": {"Bottom": thick, "Right": thick},
+            "D4": {"Top": thick, "Bottom": thick, "Left": thick, "Right": thick},
+            "C3": {},
+        }
+        for name, sides in expected.items():
+            with self.subTest(cell=name):
+                self.assertEqual(borders_of(self.cells.get(name)), sides)
+        other = self.sheets.create_union_range("F1,H1", 0)
+        other.set_outline_borders([B.THIN, B.DOUBLE, B.HAIR, B.DASHED], [red] * 4)
+        self.assertEqual({side: line["LineStyle"] for side, line in borders_of(self.cells.get("H1")).items()},
+                         {"Top": int(B.THIN), "Bottom": int(B.DOUBLE), "Left": int(B.HAIR), "Right": int(B.DASHED)})
+        # A refused array changes no area.
+        fresh = self.sheets.create_union_range("J1,L1", 0)
+        for styles, colors, error in [([B.THIN] * 3, [red] * 4, "System.ArgumentException"),
+                                      (None, None, "System.ArgumentNullException")]:
+            with self.subTest(error=error):
+                self.assertIn(error, clr_error(self, fresh.set_outline_borders, styles, colors))
+                self.assertEqual((borders_of(self.cells.get("J1")), borders_of(self.cells.get("L1"))), ({}, {}))
+
+    def test_copy_area_by_area(self):
+        c = self.cells
+        c.import_object_array([[1, 2], [3, 4]], 0, 0, False)
+        c.get("D4").put_value("d")
+        c.get("B1").set_style(self.bold_red())
+        target = self.sheets.create_union_range("F1:G2,H5", 0)
+        target.copy(self.union, t.PasteOptions())
+        self.assertEqual(grid(c, 5, 8)[0][5:7] + grid(c, 5, 8)[1][5:7], [1, 2, 3, 4])
+        self.assertEqual(c.get("H5").value, "d")
+        self.assertTrue(c.get("G1").get_style().font.is_bold)
+        # One area goes into each area of the target; options may be None.
+        single = self.sheets.create_union_range("A1", 0)
+        many = self.sheets.create_union_range("J1,K3", 0)
+        many.copy(single, None)
+        self.assertEqual((c.get("J1").value, c.get("K3").value), (1, 1))
+        # From another sheet.
+        other = self.sheets.add("Other")
+        other.duvov.get("A1").put_value("far")
+        self.sheets.create_union_range("M1", 0).copy(self.sheets.create_union_range("A1", 1), None)
+        self.assertEqual(c.get("M1").value, "far")
+
+    def test_refused_copies_change_nothing(self):
+        c = self.cells
+        c.import_object_array([[1, 2], [3, 4]], 0, 0, False)
+        three = self.sheets.create_union_range("F1,G1,H1", 0)
+        edge = self.sheets.create_union_range("XFD1,F5", 0)
+        for target, source, error in [
+            (three, self.union, "System.ArgumentException"),            # two areas into three
+            (edge, self.union, "System.ArgumentOutOfRangeException"),   # A1:B2 would leave the sheet
+            (three, None, "System.ArgumentNullException"),
+        ]:
+            with self.subTest(error=error):
+                self.assertIn(error, clr_error(self, target.copy, source, None))
+                self.assertEqual([c.get(n).value for n in ("F1", "G1", "H1", "XFD1", "F5")], [None] * 5)
+        with self.assertRaises(TypeError):
+            three.copy(self.union)
+
+
 class Shifts(unittest.TestCase):
     def setUp(self):
         self.wb = t.Workbook()
@@ -357,6 +465,30 @@ class RangeLists(unittest.TestCase):
             with self.subTest(error=error):
                 self.assertIn(error, clr_error(self, call))
         self.assertEqual(len(ranges), 2)
+
+    def test_capacity_as_a_list_keeps_it(self):
+        ranges = self.cells.ranges
+        self.assertEqual(ranges.capacity, 0)
+        seen = []
+        for i in range(9):
+            ranges.add(self.r(i, 0, 1, 1))
+            seen.append(ranges.capacity)
+        self.assertEqual(seen, [4, 4, 4, 4, 8, 8, 8, 8, 16])   # grows by doubling, never below the count
+        ranges.capacity = 40
+        self.assertEqual(self.cells.ranges.capacity, 40)        # the one list of the sheet
+        del ranges[0:5]
+        ranges.clear()
+        self.assertEqual(ranges.capacity, 40)                    # removing keeps it
+        for i in range(3):
+            ranges.append(self.r(i, 0, 1, 1))
+        ranges.capacity = 3
+        self.assertEqual(ranges.capacity, 3)
+        ranges.append(self.r("Z9"))
+        self.assertEqual(ranges.capacity, 6)
+        for value in (3, -1):
+            with self.subTest(value=value):
+                self.assertIn("System.ArgumentOutOfRangeException", clr_error(self, setattr, ranges, "capacity", value))
+                self.assertEqual(ranges.capacity, 6)
 
     def test_binary_search_in_sorted_lists(self):
         ranges = self.cells.ranges
