@@ -292,11 +292,7 @@ PyObject* hook_type_of(const TypeInfo& t) {
         return nullptr;
     void* type = nullptr;
     slot_as<int32_t (*)(void**)>(t, t.type_of)(&type);
-    if (PyErr_Occurred()) {
-        release_handle(type, false);
-        return nullptr;
-    }
-    return wrpPyl_convcaps_clr_to_py_C08ECFAB_Type(type);
+    return fn_py_type_of_handle(type);
 }
 
 PyObject* hook_cast_to(const TypeInfo& t, PyObject* value) {
@@ -448,11 +444,7 @@ PyObject* build_enum(const EnumInfo& e) {
 PyObject* enum_type_of(const EnumInfo& e) {
     void* type = nullptr;
     enum_slot<int32_t (*)(void**)>(e, kEnumTypeOf)(&type);
-    if (PyErr_Occurred()) {
-        release_handle(type, false);
-        return nullptr;
-    }
-    return wrpPyl_convcaps_clr_to_py_C08ECFAB_Type(type);
+    return fn_py_type_of_handle(type);
 }
 
 namespace {

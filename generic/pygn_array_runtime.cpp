@@ -602,17 +602,8 @@ PyObject* array_type_of(const ArrayInfo& a) {
     if (invalidate(a.state()))
         return nullptr;
     void* out = nullptr;
-    const int32_t status = slot<int32_t (*)(void**)>(a, kTypeOf)(&out);
-    if (status == 0 && PyErr_Occurred()) {
-        fn_release_unowned_handle(out);
-        return nullptr;
-    }
-    if (wrpPyl_convcaps_clr_to_py_C08ECFAB_Type == nullptr) {
-        fn_release_unowned_handle(out);
-        PyErr_SetString(PyExc_SystemError, "the orvane.mirrex Type converter is not loaded");
-        return nullptr;
-    }
-    return wrpPyl_convcaps_clr_to_py_C08ECFAB_Type(out);
+    slot<int32_t (*)(void**)>(a, kTypeOf)(&out);
+    return fn_py_type_of_handle(out);
 }
 
 PyObject* array_is_assignable(const ArrayInfo& a, PyObject* value) {

@@ -169,17 +169,8 @@ PyObject* iter_type_of(const IterInfo& it) {
     if (invalidate(it.state()))
         return nullptr;
     void* out = nullptr;
-    const int32_t status = iter_slot<int32_t (*)(void**)>(it, kTypeOf)(&out);
-    if (status == 0 && PyErr_Occurred()) {
-        fn_release_unowned_handle(out);
-        return nullptr;
-    }
-    if (wrpPyl_convcaps_clr_to_py_C08ECFAB_Type == nullptr) {
-        fn_release_unowned_handle(out);
-        PyErr_SetString(PyExc_SystemError, "the orvane.mirrex Type converter is not loaded");
-        return nullptr;
-    }
-    return wrpPyl_convcaps_clr_to_py_C08ECFAB_Type(out);
+    iter_slot<int32_t (*)(void**)>(it, kTypeOf)(&out);
+    return fn_py_type_of_handle(out);
 }
 
 PyObject* iter_is_assignable(const IterInfo& it, PyObject* value) {

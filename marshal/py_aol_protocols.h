@@ -130,18 +130,6 @@ inline bool fn_concat_size(Py_ssize_t length, Py_ssize_t extra, Py_ssize_t* out)
 
 // ---- small helpers ---------------------------------------------------------------------------
 
-// Releases a CLR handle that no wrapper owns, keeping the error that is pending (if any).
-inline void fn_release_unowned_handle(void* handle) {
-    if (handle == nullptr)
-        return;
-    PyObject *type, *value, *traceback;
-    PyErr_Fetch(&type, &value, &traceback);
-    ExchangeHost::get_instance()->free_instance(handle);
-    if (PyErr_Occurred())
-        PyErr_WriteUnraisable(nullptr);
-    PyErr_Restore(type, value, traceback);
-}
-
 // The cast result for a status and an optional value (the constructor of the kernix capsule).
 inline PyObject* fn_new_cast_result(int status, PyObject* value) {
     if (PyShCastOpResult_New == nullptr) {
@@ -174,18 +162,9 @@ PyObject* fn_untyped_type_of(PyObject*, PyObject*) {
     if (!fn_check_host_state(Kind::state()))
         return nullptr;
     void* type_handle = nullptr;
-    const int32_t status = Kind::Host::get_instance().btp_TypeOf(&type_handle);
-    (void)status;  // a failure is a zero status with the CLR side's error pending
-    if (PyErr_Occurred()) {
-        fn_release_unowned_handle(type_handle);
-        return nullptr;
-    }
-    if (wrpPyl_convcaps_clr_to_py_C08ECFAB_Type == nullptr) {
-        fn_release_unowned_handle(type_handle);
-        PyErr_SetString(PyExc_SystemError, "the orvane.mirrex Type converter is not loaded");
-        return nullptr;
-    }
-    return wrpPyl_convcaps_clr_to_py_C08ECFAB_Type(type_handle);
+    // A failure is a zero status with the CLR side's error pending.
+    Kind::Host::get_instance().btp_TypeOf(&type_handle);
+    return fn_py_type_of_handle(type_handle);
 }
 
 // _is_assignable(obj): False for anything that is not a CLR wrapper, without a CLR call.

@@ -84,20 +84,9 @@ PyObject* str(PyClrObject* self, const ServiceOps& ops) {
 
 PyObject* get_type(PyClrObject* self, const ServiceOps& ops) {
     void* type_handle = nullptr;
-    (ObjectHost::get_instance()->*ops.type_of)(self->m_handle, &type_handle);
     // Whatever the status, an error the CLR side left pending is the result.
-    if (PyErr_Occurred()) {
-        if (type_handle != nullptr)
-            ExchangeHost::get_instance()->free_instance(type_handle);
-        return nullptr;
-    }
-    if (wrpPyl_convcaps_clr_to_py_C08ECFAB_Type == nullptr) {
-        if (type_handle != nullptr)
-            ExchangeHost::get_instance()->free_instance(type_handle);
-        PyErr_SetString(PyExc_SystemError, "the orvane.mirrex Type converter is not loaded");
-        return nullptr;
-    }
-    return wrpPyl_convcaps_clr_to_py_C08ECFAB_Type(type_handle);
+    (ObjectHost::get_instance()->*ops.type_of)(self->m_handle, &type_handle);
+    return fn_py_type_of_handle(type_handle);
 }
 
 }  // namespace
@@ -149,6 +138,30 @@ PyObject* fn_conv_clr_clsobj_to_py_clsobj(void* handle, PyTypeObject* declared_t
 }
 
 PyObject* fn_py_return_none() { Py_RETURN_NONE; }
+
+void fn_release_unowned_handle(void* handle) {
+    if (handle == nullptr)
+        return;
+    PyObject *type, *value, *traceback;
+    PyErr_Fetch(&type, &value, &traceback);
+    ExchangeHost::get_instance()->free_instance(handle);
+    if (PyErr_Occurred())
+        PyErr_WriteUnraisable(nullptr);
+    PyErr_Restore(type, value, traceback);
+}
+
+PyObject* fn_py_type_of_handle(void* type_handle) {
+    if (PyErr_Occurred()) {
+        fn_release_unowned_handle(type_handle);
+        return nullptr;
+    }
+    if (wrpPyl_convcaps_clr_to_py_C08ECFAB_Type == nullptr) {
+        fn_release_unowned_handle(type_handle);
+        PyErr_SetString(PyExc_SystemError, "the orvane.mirrex Type converter is not loaded");
+        return nullptr;
+    }
+    return wrpPyl_convcaps_clr_to_py_C08ECFAB_Type(type_handle);
+}
 
 PyObject* fn_py_clr_type_checked_new(PyTypeObject* type, const PyHostState& state) {
     if (!fn_check_host_state(state))

@@ -46,6 +46,12 @@ PyObject* fn_conv_clr_clsobj_to_py_clsobj(void* handle, PyTypeObject* declared_t
 // A new reference to None.
 PyObject* fn_py_return_none();
 
+// Releases a CLR handle that no wrapper owns, keeping the error that is pending (if any).
+void fn_release_unowned_handle(void* handle);
+// The System.Type wrapper of a type handle a CLR call gave out: with an error pending (the call's)
+// or no Type converter loaded, the handle is released and null returned.
+PyObject* fn_py_type_of_handle(void* type_handle);
+
 // tp_new of a wrapper type: the validity check of `state` (TypeError, chained for a dependency),
 // then a new object of `type` with a null handle. The arguments are not looked at.
 PyObject* fn_py_clr_type_checked_new(PyTypeObject* type, const PyHostState& state);
