@@ -482,6 +482,7 @@ std::shared_ptr<T> argument_as(void* handle, const char* parameter, bool allow_n
 
 // A new handle of an object (null for null).
 inline void* handle_of(const clr::ObjectRef& object) { return object ? clr::new_handle(object) : nullptr; }
+inline void* handle_of(clr::ObjectRef&& object) { return object ? clr::new_handle(std::move(object)) : nullptr; }
 
 // ---- values -------------------------------------------------------------------------------------
 
