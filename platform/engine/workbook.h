@@ -160,6 +160,11 @@ class Worksheet {
   void calculate();
   // For loaders: the result a formula cell had when it was saved, kept until the next calculation.
   void set_cached_value(int32_t row, int32_t column, const CellValue& v);
+  // For loaders, which put cells mostly in order: set_value(v) (v not empty) then
+  // set_style_id(style), in one step.
+  void load_value(int32_t row, int32_t column, CellValue v, uint32_t style);
+  // For loaders: set_formula(text) then, when `cached` is given, set_cached_value(*cached).
+  void load_formula(int32_t row, int32_t column, std::string_view text, const CellValue* cached);
 
   // --- styles ---
   // The id (in the workbook's pool) of the style a cell shows: its own if the cell is stored, else

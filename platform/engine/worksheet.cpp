@@ -421,6 +421,42 @@ void Worksheet::set_cached_value(int32_t row, int32_t column, const CellValue& v
   used_valid_ = false;
 }
 
+void Worksheet::load_value(int32_t row, int32_t column, CellValue v, uint32_t style) {
+  if (v.is_empty()) throw_argument("A loaded cell needs a value");
+  check_cell(row, column);
+  Workbook& w = wb();
+  w.styles().get(style);
+  const CellPos p{row, column};
+  auto it = place_of(p);
+  Cell* c;
+  if (it != cells_.end() && it->first == p) {
+    c = &it->second;
+    check_cell_not_in_array(*c, row, column, "change");
+  } else {
+    c = &cells_.emplace_hint(it, p, Cell())->second;
+  }
+  c->value = std::move(v);
+  c->formula.reset();
+  c->kind = FormulaKind::None;
+  c->style = style;
+  changed();
+}
+
+void Worksheet::load_formula(int32_t row, int32_t column, std::string_view text, const CellValue* cached) {
+  check_cell(row, column);
+  Workbook& w = wb();
+  const CellPos p{row, column};
+  auto it = place_of(p);
+  const bool found = it != cells_.end() && it->first == p;
+  if (found) check_cell_not_in_array(it->second, row, column, "change");
+  auto f = std::make_shared<formula::Formula>(formula::parse_formula(text, Syntax::A1, w.sheet_names(), {id_, p}));
+  Cell& c = found ? it->second : new_cell(it, p);
+  c.formula = std::move(f);
+  c.kind = FormulaKind::Normal;
+  c.value = cached ? *cached : CellValue();
+  changed();
+}
+
 // --- rows and columns ------------------------------------------------------------------------
 
 namespace {

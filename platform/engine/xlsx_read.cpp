@@ -12,9 +12,12 @@
 #include <orcus/zip_archive_stream.hpp>
 #include <zip.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -296,6 +299,47 @@ struct RawCell {
   bool has_xf = false;
 };
 
+// The cells a sheet reports, by position. They come in order, so they are kept in a list while
+// they do, and in a map from the first one that does not.
+class RawCells {
+ public:
+  using Key = std::pair<int32_t, int32_t>;
+  RawCell& at(Key key) {
+    if (map_.empty()) {
+      if (list_.empty() || list_.back().first < key) return list_.emplace_back(key, RawCell()).second;
+      if (list_.back().first == key) return list_.back().second;
+      for (auto& e : list_) map_.emplace_hint(map_.end(), e.first, e.second);
+      list_ = {};
+    }
+    auto last = std::prev(map_.end());
+    if (last->first == key) return last->second;
+    if (last->first < key) return map_.emplace_hint(map_.end(), key, RawCell())->second;
+    return map_[key];
+  }
+  const RawCell* find(Key key) const {
+    if (!map_.empty()) {
+      auto it = map_.find(key);
+      return it == map_.end() ? nullptr : &it->second;
+    }
+    auto it = std::lower_bound(list_.begin(), list_.end(), key, [](const Entry& e, const Key& k) { return e.first < k; });
+    return it != list_.end() && it->first == key ? &it->second : nullptr;
+  }
+  bool contains(Key key) const { return find(key) != nullptr; }
+  // Each cell in position order.
+  template <class Fn>
+  void for_each(Fn&& fn) const {
+    if (map_.empty())
+      for (const Entry& e : list_) fn(e.first, e.second);
+    else
+      for (const auto& [key, cell] : map_) fn(key, cell);
+  }
+
+ private:
+  using Entry = std::pair<Key, RawCell>;
+  std::vector<Entry> list_;
+  std::map<Key, RawCell> map_;
+};
+
 struct RawFormula {
   int32_t row = 0, column = 0;
   std::string text;
@@ -364,16 +408,7 @@ class SheetImport : public si::import_sheet_properties, public si::import_sheet_
   SheetImport(Import& doc, int index, std::string name) : doc_(doc), index_(index), name_(std::move(name)) {}
 
   void set_auto(ss::row_t row, ss::col_t col, sv s);
-  // Cells come in order: the last one, or a new one after it, is found without a search.
-  RawCell& cell(ss::row_t row, ss::col_t col) {
-    const std::pair<int32_t, int32_t> key{row, col};
-    if (!cells.empty()) {
-      auto last = std::prev(cells.end());
-      if (last->first == key) return last->second;
-      if (last->first < key) return cells.emplace_hint(cells.end(), key, RawCell())->second;
-    }
-    return cells[key];
-  }
+  RawCell& cell(ss::row_t row, ss::col_t col) { return cells.at({row, col}); }
   void set_string(ss::row_t row, ss::col_t col, ss::string_id_t id) {
     RawCell& c = cell(row, col);
     c.kind = RawCell::String;
@@ -401,10 +436,10 @@ class SheetImport : public si::import_sheet_properties, public si::import_sheet_
       for (ss::col_t c = c1; c <= c2; ++c) set_format(r, c, xf);
   }
   void fill_down_cells(ss::row_t row, ss::col_t col, ss::row_t n) {
-    auto it = cells.find({row, col});
-    if (it == cells.end()) return;
-    RawCell c = it->second;
-    for (ss::row_t k = 1; k <= n; ++k) cells[{row + k, col}] = c;
+    const RawCell* found = cells.find({row, col});
+    if (!found) return;
+    RawCell c = *found;
+    for (ss::row_t k = 1; k <= n; ++k) cells.at({row + k, col}) = c;
   }
 
   // import_sheet_properties
@@ -434,7 +469,7 @@ class SheetImport : public si::import_sheet_properties, public si::import_sheet_
   int index_;
   std::string name_;
   bool active = false;
-  std::map<std::pair<int32_t, int32_t>, RawCell> cells;
+  RawCells cells;
   std::vector<RawFormula> formulas;
   std::vector<RawArray> arrays;
   std::map<int32_t, double> column_width;
@@ -1019,6 +1054,108 @@ class SheetScanner {
   int32_t row_ = -1, col_ = -1;
 };
 
+void scan_part(sv text, SheetExtras& out) {
+  SheetScanner scan(out);
+  orcus::sax_parser<SheetScanner> p(text.data(), text.size(), scan);
+  p.parse();
+}
+
+bool name_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
+}
+
+// The start of the tag "<sheetData" or "</sheetData" (with or without a prefix) around the name at
+// `at`, npos if the name is not a tag's.
+size_t tag_start(sv text, size_t at, bool closing) {
+  size_t i = at;
+  if (i > 0 && text[i - 1] == ':') {
+    --i;
+    while (i > 0 && name_char(text[i - 1])) --i;
+  }
+  if (closing) {
+    if (i < 2 || text[i - 1] != '/' || text[i - 2] != '<') return sv::npos;
+    return i - 2;
+  }
+  if (i < 1 || text[i - 1] != '<') return sv::npos;
+  return i - 1;
+}
+
+// The cell data of a sheet part, between its start tag's end and its end tag; false if the part
+// has no such element with content.
+bool find_cell_data(sv text, size_t& open, size_t& body, size_t& close, size_t& after) {
+  static constexpr sv kName = "sheetData";
+  size_t first = text.find(kName);
+  size_t last = text.rfind(kName);
+  if (first == sv::npos || last == first) return false;
+  open = tag_start(text, first, false);
+  close = tag_start(text, last, true);
+  if (open == sv::npos || close == sv::npos) return false;
+  size_t end = first + kName.size();
+  if (end >= text.size() || (text[end] != '>' && text[end] != ' ')) return false;
+  end = text.find('>', end);
+  if (end == sv::npos || text[end - 1] == '/' || end >= close) return false;
+  body = end + 1;
+  size_t tail = last + kName.size();
+  while (tail < text.size() && (text[tail] == ' ' || text[tail] == '\t' || text[tail] == '\r' || text[tail] == '\n')) ++tail;
+  if (tail >= text.size() || text[tail] != '>') return false;
+  after = tail + 1;
+  return true;
+}
+
+bool xml_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Whether the cell data may hold what the scan takes from it. The scan takes nothing from an
+// element without one of these attributes, or a cell type among them; each attribute is found by
+// its '=' (one in text is looked at as well, which costs no more than a scan).
+bool cell_data_needs_scan(sv data) {
+  static constexpr sv kNames[] = {"outlineLevel", "collapsed", "customFormat", "id", "location", "display",
+                                  "tooltip", "defaultRowHeight", "tabSelected", "min", "max", "style"};
+  const char* const begin = data.data();
+  const char* const end = begin + data.size();
+  for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '=', size_t(end - p)))); ++p) {
+    const char* n = p;
+    while (n > begin && xml_space(n[-1])) --n;
+    const char* name_end = n;
+    while (n > begin && name_char(n[-1])) --n;
+    const sv name(n, size_t(name_end - n));
+    if (name.empty() || name.size() > 16) continue;
+    if (name != "t") {
+      for (sv k : kNames)
+        if (name == k) return true;
+      continue;
+    }
+    const char* v = p + 1;
+    while (v < end && xml_space(*v)) ++v;
+    if (v == end) return true;
+    if (*v != '"' && *v != '\'') continue;
+    const char* close = static_cast<const char*>(std::memchr(v + 1, *v, size_t(end - v - 1)));
+    if (!close) return true;
+    const sv value(v + 1, size_t(close - v - 1));
+    if (value == "inlineStr" || value == "b" || value == "e" || value.find('&') != sv::npos) return true;
+  }
+  return false;
+}
+
+// The scan of a sheet part for what liborcus passes over. The cell data is most of a part; when
+// it holds nothing the scan takes, the rest of the part is scanned without it.
+void scan_sheet(sv text, SheetExtras& out) {
+  size_t open, body, close, after;
+  if (find_cell_data(text, open, body, close, after) && !cell_data_needs_scan(text.substr(body, close - body))) {
+    std::string rest;
+    rest.reserve(open + (text.size() - after) + 16);
+    rest.append(text.substr(0, open)).append("<sheetData/>").append(text.substr(after));
+    SheetExtras quick;
+    try {
+      scan_part(rest, quick);
+      out = std::move(quick);
+      return;
+    } catch (const std::exception&) {
+      // Not as it looked: the whole part is scanned.
+    }
+  }
+  scan_part(text, out);
+}
+
 struct XfExtras {
   std::optional<Alignment> alignment;
   bool quote_prefix = false;
@@ -1180,15 +1317,103 @@ std::string strip_future_prefixes(std::string text) {
 
 // --- the model -----------------------------------------------------------------------------------
 
+struct SheetInfo {
+  std::string part, state;
+};
+
+struct NameInfo {
+  std::string name, text;
+  int local;
+  bool hidden;
+};
+
+// What the package holds beyond liborcus's import. It is read on a thread of its own while
+// liborcus reads the package; what went wrong is kept to be raised where the reading needs it.
+struct PackageExtras {
+  std::exception_ptr error;  // of the workbook's parts
+  bool date1904 = false;
+  int active_tab = 0;
+  std::vector<SheetInfo> sheet_infos;
+  std::vector<NameInfo> defined_names;
+  StyleExtras styles;
+  struct SheetPart {
+    std::exception_ptr error;
+    SheetExtras extras;
+    std::map<std::string, Package::Rel> rels;
+  };
+  std::vector<SheetPart> sheets;  // as sheet_infos
+};
+
+PackageExtras read_package_extras(const Package& pkg) {
+  PackageExtras x;
+  try {
+    std::string workbook_part = "xl/workbook.xml";
+    for (auto& [id, rel] : pkg.rels(""))
+      if (rel.type.size() >= 14 && rel.type.compare(rel.type.size() - 14, 14, "officeDocument") == 0) workbook_part = rel.target;
+    auto wbx = pkg.xml(workbook_part);
+    auto rels = pkg.rels(workbook_part);
+    if (wbx) {
+      if (const XmlNode* pr = wbx->child("workbookPr"))
+        if (truthy(pr->get("date1904"))) x.date1904 = true;
+      if (const XmlNode* views = wbx->child("bookViews"))
+        if (const XmlNode* v = views->child("workbookView")) x.active_tab = std::atoi(v->get("activeTab", "0").c_str());
+      if (const XmlNode* sheets = wbx->child("sheets"))
+        for (const XmlNode& s : sheets->children) {
+          if (s.name != "sheet") continue;
+          SheetInfo info;
+          info.state = s.get("state");
+          auto it = rels.find(s.get("id"));
+          if (it != rels.end()) info.part = it->second.target;
+          x.sheet_infos.push_back(info);
+        }
+      if (const XmlNode* names = wbx->child("definedNames"))
+        for (const XmlNode& n : names->children)
+          if (n.name == "definedName")
+            x.defined_names.push_back({n.get("name"), n.text, n.attr("localSheetId") ? std::atoi(n.get("localSheetId").c_str()) : -1,
+                                       truthy(n.get("hidden"))});
+    }
+    for (auto& [id, rel] : rels)
+      if (rel.type.size() >= 6 && rel.type.compare(rel.type.size() - 6, 6, "styles") == 0)
+        if (auto st = pkg.xml(rel.target)) x.styles = read_style_extras(*st);
+  } catch (...) {
+    x.error = std::current_exception();
+    return x;
+  }
+  x.sheets.resize(x.sheet_infos.size());
+  for (size_t i = 0; i < x.sheet_infos.size(); ++i) {
+    const std::string& part = x.sheet_infos[i].part;
+    PackageExtras::SheetPart& sp = x.sheets[i];
+    if (part.empty()) continue;
+    try {
+      std::vector<unsigned char> bytes;
+      if (pkg.read(part, bytes)) scan_sheet(sv(reinterpret_cast<const char*>(bytes.data()), bytes.size()), sp.extras);
+      sp.rels = pkg.rels(part);
+    } catch (...) {
+      sp.error = std::current_exception();
+    }
+  }
+  return x;
+}
+
+std::future<PackageExtras> start_package_extras(const Package& pkg) {
+  try {
+    return std::async(std::launch::async, read_package_extras, std::cref(pkg));
+  } catch (const std::system_error&) {
+    return std::async(std::launch::deferred, read_package_extras, std::cref(pkg));
+  }
+}
+
+
 class Builder {
  public:
-  Builder(Workbook& wb, Import& doc, const Package& pkg, const std::string& shown, const LoadOptions& options)
-      : wb_(wb), doc_(doc), pkg_(pkg), shown_(shown), options_(options) {}
+  Builder(Workbook& wb, Import& doc, const Package& pkg, PackageExtras& extras, const std::string& shown,
+          const LoadOptions& options)
+      : wb_(wb), doc_(doc), pkg_(pkg), extras_(extras), shown_(shown), options_(options) {}
 
   void build() {
     if (doc_.sheets.empty()) fail(ErrorKind::FileFormat, "open", shown_, "the XLSX file has no worksheets");
     if (doc_.date1904) wb_.set_date_system(DateSystem::D1904);
-    read_package_extras();
+    take_package_extras();
     build_styles();
     wb_.set_auto_calculate(false);
     for (size_t i = 0; i < doc_.sheets.size(); ++i) {
@@ -1213,35 +1438,13 @@ class Builder {
     if (options_.warnings) options_.warnings->push_back(w);
   }
 
-  void read_package_extras() {
-    std::string workbook_part = "xl/workbook.xml";
-    for (auto& [id, rel] : pkg_.rels(""))
-      if (rel.type.size() >= 14 && rel.type.compare(rel.type.size() - 14, 14, "officeDocument") == 0) workbook_part = rel.target;
-    auto wbx = pkg_.xml(workbook_part);
-    auto rels = pkg_.rels(workbook_part);
-    if (wbx) {
-      if (const XmlNode* pr = wbx->child("workbookPr"))
-        if (truthy(pr->get("date1904"))) wb_.set_date_system(DateSystem::D1904);
-      if (const XmlNode* views = wbx->child("bookViews"))
-        if (const XmlNode* v = views->child("workbookView")) active_tab_ = std::atoi(v->get("activeTab", "0").c_str());
-      if (const XmlNode* sheets = wbx->child("sheets"))
-        for (const XmlNode& s : sheets->children) {
-          if (s.name != "sheet") continue;
-          SheetInfo info;
-          info.state = s.get("state");
-          auto it = rels.find(s.get("id"));
-          if (it != rels.end()) info.part = it->second.target;
-          sheet_infos_.push_back(info);
-        }
-      if (const XmlNode* names = wbx->child("definedNames"))
-        for (const XmlNode& n : names->children)
-          if (n.name == "definedName")
-            defined_names_.push_back({n.get("name"), n.text, n.attr("localSheetId") ? std::atoi(n.get("localSheetId").c_str()) : -1,
-                                      truthy(n.get("hidden"))});
-    }
-    for (auto& [id, rel] : rels)
-      if (rel.type.size() >= 6 && rel.type.compare(rel.type.size() - 6, 6, "styles") == 0)
-        if (auto st = pkg_.xml(rel.target)) styles_ = read_style_extras(*st);
+  void take_package_extras() {
+    if (extras_.error) std::rethrow_exception(extras_.error);
+    if (extras_.date1904) wb_.set_date_system(DateSystem::D1904);
+    active_tab_ = extras_.active_tab;
+    sheet_infos_ = std::move(extras_.sheet_infos);
+    defined_names_ = std::move(extras_.defined_names);
+    styles_ = std::move(extras_.styles);
   }
 
   // liborcus gives colours as ARGB; the package tells theme and indexed colours apart.
@@ -1378,15 +1581,11 @@ class Builder {
   bool build_sheet(SheetImport& s, Worksheet& ws, size_t index) {
     SheetExtras extras;
     std::map<std::string, Package::Rel> rels;
-    std::string part = index < sheet_infos_.size() ? sheet_infos_[index].part : "";
-    if (!part.empty()) {
-      std::vector<unsigned char> bytes;
-      if (pkg_.read(part, bytes)) {
-        SheetScanner scan(extras);
-        orcus::sax_parser<SheetScanner> p(reinterpret_cast<const char*>(bytes.data()), bytes.size(), scan);
-        p.parse();
-      }
-      rels = pkg_.rels(part);
+    if (index < extras_.sheets.size()) {
+      PackageExtras::SheetPart& part = extras_.sheets[index];
+      if (part.error) std::rethrow_exception(part.error);
+      extras = std::move(part.extras);
+      rels = std::move(part.rels);
     }
     const bool d1904 = wb_.date_system() == DateSystem::D1904;
     (void)d1904;
@@ -1412,30 +1611,26 @@ class Builder {
     for (auto& [c, oc] : extras.column_outline)
       for (int k = 0; k < std::min(oc.first, kMaxOutlineLevel); ++k) ws.group_columns(c, c);
 
-    for (const auto& [pos, raw] : s.cells) {
-      auto [r, c] = pos;
-      if (r < 0 || r > kMaxRow || c < 0 || c > kMaxColumn) continue;
-      uint32_t style = raw.has_xf ? style_for_xf(raw.xf) : 0;
-      CellValue v;
-      switch (raw.kind) {
-        case RawCell::Number: v = number_value(raw.number, style); break;
-        case RawCell::String: v = CellValue::string(raw.string < doc_.strings.size() ? doc_.strings[raw.string] : ""); break;
-        case RawCell::Bool: v = CellValue::boolean(raw.boolean); break;
-        default: break;
-      }
-      auto inl = extras.inline_strings.find(pos);
-      if (inl != extras.inline_strings.end()) v = CellValue::string(inl->second);
-      auto err = extras.errors.find(pos);
-      if (err != extras.errors.end() && !err->second.second) v = CellValue::error(err->second.first);
-      if (!v.is_empty()) ws.set_value(r, c, v);
-      ws.set_style_id(r, c, style);
+    bool all_cached = true;
+    FormulaMasters masters(s);
+    // Cells and formulas are put in one pass in position order when nothing else goes between
+    // them; otherwise (out of order, or with cells or arrays put after the others) as two.
+    if (extras.inline_strings.empty() && extras.errors.empty() && s.arrays.empty() && formulas_in_order(s.formulas)) {
+      auto f = s.formulas.begin();
+      s.cells.for_each([&](const RawCells::Key& pos, const RawCell& raw) {
+        for (; f != s.formulas.end() && std::make_pair(f->row, f->column) < pos; ++f)
+          all_cached &= put_formula(*f, ws, extras, masters, nullptr);
+        put_cell(pos, raw, ws, extras);
+      });
+      for (; f != s.formulas.end(); ++f) all_cached &= put_formula(*f, ws, extras, masters, nullptr);
+    } else {
+      s.cells.for_each([&](const RawCells::Key& pos, const RawCell& raw) { put_cell(pos, raw, ws, extras); });
+      for (const auto& [pos, text] : extras.inline_strings)
+        if (!s.cells.contains(pos)) ws.set_value(pos.first, pos.second, CellValue::string(text));
+      for (const auto& [pos, e] : extras.errors)
+        if (!s.cells.contains(pos) && !e.second) ws.set_value(pos.first, pos.second, CellValue::error(e.first));
+      all_cached &= build_formulas(s, ws, extras, masters);
     }
-    for (const auto& [pos, text] : extras.inline_strings)
-      if (!s.cells.count(pos)) ws.set_value(pos.first, pos.second, CellValue::string(text));
-    for (const auto& [pos, e] : extras.errors)
-      if (!s.cells.count(pos) && !e.second) ws.set_value(pos.first, pos.second, CellValue::error(e.first));
-
-    bool all_cached = build_formulas(s, ws, extras);
 
     for (const Area& m : s.merges) {
       try {
@@ -1464,65 +1659,136 @@ class Builder {
   }
 
   CellValue number_value(double v, uint32_t style) {
-    if (wb_.styles().get(style).is_date_time() && v >= 0 && v <= max_serial(wb_.date_system())) return CellValue::date_time(v);
+    if (is_date_style(style) && v >= 0 && v <= max_serial(wb_.date_system())) return CellValue::date_time(v);
     if (v == std::floor(v) && std::fabs(v) < 9007199254740992.0) return CellValue::integer(int64_t(v));
     return CellValue::number(v);
   }
 
-  // A formula's result is kept as the engine's calculation gives it: numbers stay doubles.
-  bool build_formulas(SheetImport& s, Worksheet& ws, const SheetExtras& extras) {
-    bool all_cached = true;
-    // Shared formulas: the first cell of each group holds the text; the others move it.
-    std::map<long, std::pair<CellPos, std::string>> masters;
-    for (const RawFormula& f : s.formulas)
-      if (f.shared >= 0 && !f.text.empty() && !masters.count(f.shared)) masters[f.shared] = {CellPos{f.row, f.column}, f.text};
-    std::vector<std::pair<CellPos, CellValue>> cached;
-    for (const RawFormula& f : s.formulas) {
-      std::string text = f.text;
-      if (text.empty() && f.shared >= 0) {
-        auto m = masters.find(f.shared);
-        if (m == masters.end()) continue;
-        try {
-          formula::Host master{ws.id(), m->second.first};
-          formula::Formula parsed =
-              formula::parse_formula(strip_future_prefixes(m->second.second), Syntax::A1, wb_.sheet_names(), master);
-          formula::translate_relative(parsed.root, f.row - master.cell.row, f.column - master.cell.column);
-          text = formula::print_formula(parsed, Syntax::A1, wb_.sheet_names(), {ws.id(), {f.row, f.column}}).substr(1);
-        } catch (const EngineError& e) {
-          warn("sheet \"" + ws.name() + "\", cell " + cell_name(f.row, f.column) + ": " + e.what());
-          continue;
+  bool is_date_style(uint32_t style) {
+    if (style >= date_styles_.size()) date_styles_.resize(style + 1, -1);
+    int8_t& known = date_styles_[style];
+    if (known < 0) known = wb_.styles().get(style).is_date_time();
+    return known;
+  }
+
+  void put_cell(const RawCells::Key& pos, const RawCell& raw, Worksheet& ws, const SheetExtras& extras) {
+    auto [r, c] = pos;
+    if (r < 0 || r > kMaxRow || c < 0 || c > kMaxColumn) return;
+    uint32_t style = raw.has_xf ? style_for_xf(raw.xf) : 0;
+    CellValue v;
+    switch (raw.kind) {
+      case RawCell::Number: v = number_value(raw.number, style); break;
+      case RawCell::String: v = CellValue::string(raw.string < doc_.strings.size() ? doc_.strings[raw.string] : ""); break;
+      case RawCell::Bool: v = CellValue::boolean(raw.boolean); break;
+      default: break;
+    }
+    if (!extras.inline_strings.empty()) {
+      auto inl = extras.inline_strings.find(pos);
+      if (inl != extras.inline_strings.end()) v = CellValue::string(inl->second);
+    }
+    if (!extras.errors.empty()) {
+      auto err = extras.errors.find(pos);
+      if (err != extras.errors.end() && !err->second.second) v = CellValue::error(err->second.first);
+    }
+    if (v.is_empty()) ws.set_style_id(r, c, style);
+    else ws.load_value(r, c, std::move(v), style);
+  }
+
+  static bool formulas_in_order(const std::vector<RawFormula>& formulas) {
+    for (size_t i = 1; i < formulas.size(); ++i)
+      if (std::make_pair(formulas[i].row, formulas[i].column) < std::make_pair(formulas[i - 1].row, formulas[i - 1].column))
+        return false;
+    return true;
+  }
+
+  // Shared formulas: the first cell of each group holds the text; the others move it. Each
+  // master is parsed once, when a cell of its group first needs it.
+  struct FormulaMasters {
+    explicit FormulaMasters(const SheetImport& s) {
+      for (const RawFormula& f : s.formulas)
+        if (f.shared >= 0 && !f.text.empty() && !by_index.count(f.shared)) by_index[f.shared].cell = CellPos{f.row, f.column}, by_index[f.shared].text = &f.text;
+    }
+    struct Master {
+      CellPos cell;
+      const std::string* text = nullptr;
+      std::optional<formula::Formula> parsed;
+      std::string error;  // why the text does not parse
+    };
+    std::map<long, Master> by_index;
+  };
+
+  // Puts one formula; its result goes to `cached` when given (else into the cell at once).
+  // False when the formula has no result to keep.
+  bool put_formula(const RawFormula& f, Worksheet& ws, const SheetExtras& extras, FormulaMasters& masters,
+                   std::vector<std::pair<CellPos, CellValue>>* cached) {
+    std::string shared_text;
+    const std::string* text = &f.text;
+    if (f.text.empty() && f.shared >= 0) {
+      auto m = masters.by_index.find(f.shared);
+      if (m == masters.by_index.end()) return true;
+      FormulaMasters::Master& master = m->second;
+      try {
+        if (!master.parsed && master.error.empty()) {
+          try {
+            master.parsed = formula::parse_formula(strip_future_prefixes(*master.text), Syntax::A1, wb_.sheet_names(),
+                                                   formula::Host{ws.id(), master.cell});
+          } catch (const EngineError& e) {
+            master.error = e.what();
+          }
         }
+        if (!master.parsed) throw_argument(master.error);
+        formula::Formula moved = *master.parsed;
+        formula::translate_relative(moved.root, f.row - master.cell.row, f.column - master.cell.column);
+        shared_text = formula::print_formula(moved, Syntax::A1, wb_.sheet_names(), {ws.id(), {f.row, f.column}}).substr(1);
+        text = &shared_text;
+      } catch (const EngineError& e) {
+        warn("sheet \"" + ws.name() + "\", cell " + cell_name(f.row, f.column) + ": " + e.what());
+        return true;
       }
-      if (text.empty()) continue;
-      std::optional<CellValue> result = f.result;
-      // A text result that reads as a logical or an error value may be either (writers that keep
-      // every result as text): the formula is calculated again instead.
-      if (result && result->type() == CellType::String) {
-        ErrorValue ev;
-        const std::string& t = result->as_string();
-        if (t == "TRUE" || t == "FALSE" || parse_error_text(t, ev)) result.reset();
-      }
+    }
+    if (text->empty()) return true;
+    std::optional<CellValue> result = f.result;
+    // A text result that reads as a logical or an error value may be either (writers that keep
+    // every result as text): the formula is calculated again instead.
+    if (result && result->type() == CellType::String) {
+      ErrorValue ev;
+      const std::string& t = result->as_string();
+      if (t == "TRUE" || t == "FALSE" || parse_error_text(t, ev)) result.reset();
+    }
+    if (!extras.errors.empty()) {
       auto err = extras.errors.find({f.row, f.column});
       if (err != extras.errors.end()) result = CellValue::error(err->second.first);
+    }
+    if (!extras.logical_results.empty()) {
       auto logical = extras.logical_results.find({f.row, f.column});
       if (logical != extras.logical_results.end()) result = CellValue::boolean(logical->second);
-      ErrorValue literal;
-      if (parse_error_text(text, literal)) {
-        // An error value written as the formula of that error.
-        ws.set_value(f.row, f.column, CellValue::error(literal));
-        continue;
-      }
-      try {
-        ws.set_formula(f.row, f.column, "=" + strip_future_prefixes(text));
-      } catch (const EngineError& e) {
-        warn("sheet \"" + ws.name() + "\", cell " + cell_name(f.row, f.column) + ": the formula =" + text +
-             " is kept as its value: " + e.what());
-        if (result) ws.set_value(f.row, f.column, *result);
-        continue;
-      }
-      if (result) cached.emplace_back(CellPos{f.row, f.column}, std::move(*result));
-      else all_cached = false;
     }
+    ErrorValue literal;
+    if (parse_error_text(*text, literal)) {
+      // An error value written as the formula of that error.
+      ws.set_value(f.row, f.column, CellValue::error(literal));
+      return true;
+    }
+    try {
+      const std::string body = "=" + strip_future_prefixes(*text);
+      if (cached) ws.set_formula(f.row, f.column, body);
+      else ws.load_formula(f.row, f.column, body, result ? &*result : nullptr);
+    } catch (const EngineError& e) {
+      warn("sheet \"" + ws.name() + "\", cell " + cell_name(f.row, f.column) + ": the formula =" + *text +
+           " is kept as its value: " + e.what());
+      if (result) ws.set_value(f.row, f.column, *result);
+      return true;
+    }
+    if (!result) return false;
+    if (cached) cached->emplace_back(CellPos{f.row, f.column}, std::move(*result));
+    return true;
+  }
+
+  // A formula's result is kept as the engine's calculation gives it: numbers stay doubles.
+  bool build_formulas(SheetImport& s, Worksheet& ws, const SheetExtras& extras, FormulaMasters& masters) {
+    bool all_cached = true;
+    std::vector<std::pair<CellPos, CellValue>> cached;
+    for (const RawFormula& f : s.formulas) all_cached &= put_formula(f, ws, extras, masters, &cached);
     for (const RawArray& a : s.arrays) {
       try {
         ws.set_array_formula(a.area, "=" + strip_future_prefixes(a.text));
@@ -1604,21 +1870,15 @@ class Builder {
       wb_.set_active_sheet_index(size_t(active_tab_));
   }
 
-  struct SheetInfo {
-    std::string part, state;
-  };
-  struct NameInfo {
-    std::string name, text;
-    int local;
-    bool hidden;
-  };
   Workbook& wb_;
   Import& doc_;
   const Package& pkg_;
+  PackageExtras& extras_;
   std::string shown_;
   const LoadOptions& options_;
   StyleExtras styles_;
   std::vector<uint32_t> xf_style_;
+  std::vector<int8_t> date_styles_;  // per style id: -1 not known yet, else whether it shows dates
   std::vector<SheetInfo> sheet_infos_;
   std::vector<NameInfo> defined_names_;
   int active_tab_ = 0;
@@ -1644,8 +1904,10 @@ void read_xlsx(Workbook& out, std::string_view content, const std::string& shown
     cfg.debug = false;
     cfg.structure_check = false;
     filter.set_config(cfg);
+    std::future<PackageExtras> extras = start_package_extras(*pkg);
     filter.read_stream(content);
-    Builder(out, doc, *pkg, shown, options).build();
+    PackageExtras x = extras.get();
+    Builder(out, doc, *pkg, x, shown, options).build();
   } catch (const EngineError& e) {
     if (e.kind() == ErrorKind::FileFormat || e.kind() == ErrorKind::IO) throw;
     fail(ErrorKind::FileFormat, "open", shown, std::string("the XLSX file holds what the engine refuses: ") + e.what());

@@ -1,5 +1,6 @@
 #include "engine/formula/parser.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -65,6 +66,7 @@ class Parser {
   }
 
   void tokenize(std::string_view s, size_t i) {
+    tokens_.reserve(std::min<size_t>(s.size() / 2 + 2, 64));
     while (i < s.size()) {
       char c = s[i];
       size_t start = i;
@@ -207,6 +209,7 @@ class Parser {
     Node n;
     n.kind = NodeKind::Binary;
     n.op = op;
+    n.children.reserve(2);
     n.children.push_back(std::move(a));
     n.children.push_back(std::move(b));
     return n;
@@ -327,7 +330,7 @@ class Parser {
 
   Node primary() {
     skip_space();
-    const Token t = peek();
+    const Token& t = peek();  // the tokens stay as they are while parsing
     switch (t.type) {
       case T::Number: {
         if (syntax_ == Syntax::A1 && peek(1).type == T::Colon) {

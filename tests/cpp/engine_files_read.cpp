@@ -1,0 +1,234 @@
+// Reading XLSX sheets as other programs write them: plain cells mixed with the kinds that are read
+// from the sheet part itself (inline strings, error cells, logical and error results, outline
+// rows), cells and formulas out of order, shared formulas.
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/files.h"
+
+using namespace engine;
+
+namespace {
+
+class MemorySink : public ByteSink {
+ public:
+  void write(const char* data, size_t size) override { bytes.append(data, size); }
+  std::string bytes;
+};
+
+// The package with the cell data of its first sheet replaced.
+std::string with_cell_data(const std::string& xlsx, const std::string& data) {
+  zip_error_t err;
+  zip_error_init(&err);
+  void* copy = std::malloc(xlsx.size());
+  std::memcpy(copy, xlsx.data(), xlsx.size());
+  zip_source_t* src = zip_source_buffer_create(copy, xlsx.size(), 1, &err);
+  zip_t* za = zip_open_from_source(src, 0, &err);
+  zip_source_keep(src);
+  const char* part = "xl/worksheets/sheet1.xml";
+  zip_int64_t idx = zip_name_locate(za, part, 0);
+  EXPECT_GE(idx, 0);
+  zip_file_t* f = zip_fopen_index(za, zip_uint64_t(idx), 0);
+  std::string text;
+  char buf[4096];
+  zip_int64_t n;
+  while ((n = zip_fread(f, buf, sizeof buf)) > 0) text.append(buf, size_t(n));
+  zip_fclose(f);
+  size_t open = text.find("<sheetData");
+  size_t close = text.find("</sheetData>");
+  EXPECT_NE(open, std::string::npos);
+  EXPECT_NE(close, std::string::npos);
+  text.replace(open, close + 12 - open, data);
+  void* bytes = std::malloc(text.size());
+  std::memcpy(bytes, text.data(), text.size());
+  zip_file_replace(za, zip_uint64_t(idx), zip_source_buffer(za, bytes, text.size(), 1), 0);
+  zip_close(za);
+  std::string out;
+  zip_source_open(src);
+  while ((n = zip_source_read(src, buf, sizeof buf)) > 0) out.append(buf, size_t(n));
+  zip_source_close(src);
+  zip_source_free(src);
+  return out;
+}
+
+std::string replaced(std::string s, const std::string& from, const std::string& to) {
+  size_t at = s.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) s.replace(at, from.size(), to);
+  return s;
+}
+
+// A package whose shared strings are "alpha" and "beta" and whose first sheet has a link.
+std::string base_package() {
+  Workbook wb;
+  Worksheet& ws = wb.sheet(0);
+  ws.set_value(0, 0, CellValue::string("alpha"));
+  ws.set_value(1, 0, CellValue::string("beta"));
+  ws.add_hyperlink(Area::cell(5, 5), "#Sheet1!A1", "alpha");  // its text is shared string 0
+  MemorySink sink;
+  save_workbook(wb, sink);
+  return sink.bytes;
+}
+
+// Plain cells: numbers, shared strings, formulas with results (E3's differs from what a
+// calculation gives, so reading it shows the file's result was kept), a shared formula.
+const std::string kPlain =
+    "<sheetData>"
+    "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>2.5</v></c><c r=\"C1\" t=\"s\"><v>0</v></c>"
+    "<c r=\"D1\"><f>A1*B1</f><v>2.5</v></c><c r=\"E1\"><f t=\"shared\" ref=\"E1:E3\" si=\"0\">A1+10</f><v>11</v></c></row>"
+    "<row r=\"2\"><c r=\"A2\"><v>2</v></c><c r=\"C2\" t=\"s\"><v>1</v></c>"
+    "<c r=\"D2\" t=\"str\"><f>C2&amp;\"!\"</f><v>beta!</v></c><c r=\"E2\"><f t=\"shared\" si=\"0\"/><v>12</v></c></row>"
+    "<row r=\"3\"><c r=\"A3\"><v>3</v></c><c r=\"E3\"><f t=\"shared\" si=\"0\"/><v>99</v></c></row>"
+    "</sheetData>";
+
+struct Snapshot {
+  std::map<std::pair<int32_t, int32_t>, std::pair<CellValue, std::string>> cells;  // value, formula
+  std::vector<int> outline;  // rows 1 .. 3
+  size_t links = 0;
+};
+
+Snapshot snapshot(Workbook& wb) {
+  Snapshot s;
+  Worksheet& ws = wb.sheet(0);
+  Area used;
+  if (ws.used_area(used)) {
+    std::vector<CellPos> cells;
+    ws.for_each_cell(used, [&](int32_t r, int32_t c, const Cell&) { cells.push_back({r, c}); });
+    for (CellPos p : cells) s.cells[{p.row, p.column}] = {ws.value(p.row, p.column), ws.formula(p.row, p.column)};
+  }
+  for (int r = 0; r < 3; ++r) s.outline.push_back(ws.row_outline_level(r));
+  s.links = ws.hyperlinks().size();
+  return s;
+}
+
+std::unique_ptr<Workbook> open(const std::string& xlsx, std::vector<std::string>* warnings = nullptr) {
+  LoadOptions lo;
+  lo.warnings = warnings;
+  return open_workbook_from_memory(xlsx, lo);
+}
+
+}  // namespace
+
+TEST(EngineFilesRead, PlainCellsReadWithTheirFormulasAndResults) {
+  std::vector<std::string> warnings;
+  auto wb = open(with_cell_data(base_package(), kPlain), &warnings);
+  EXPECT_TRUE(warnings.empty()) << warnings.front();
+  Worksheet& ws = wb->sheet(0);
+  EXPECT_EQ(ws.value(0, 0), CellValue::integer(1));
+  EXPECT_EQ(ws.value(0, 1), CellValue::number(2.5));
+  EXPECT_EQ(ws.value(0, 2), CellValue::string("alpha"));
+  EXPECT_EQ(ws.formula(0, 3), "=A1*B1");
+  EXPECT_EQ(ws.value(1, 3), CellValue::string("beta!"));
+  EXPECT_EQ(ws.formula(1, 4), "=A2+10");
+  EXPECT_EQ(ws.formula(2, 4), "=A3+10");
+  EXPECT_EQ(ws.value(2, 4), CellValue::number(99));  // the file's result
+  EXPECT_EQ(ws.cell_count(), 11u);
+  ASSERT_EQ(ws.hyperlinks().size(), 1u);
+  EXPECT_EQ(ws.hyperlinks()[0].text_to_display, "alpha");
+  ws.set_value(2, 0, CellValue::integer(5));
+  EXPECT_EQ(ws.value(2, 4), CellValue::number(15));
+}
+
+// Each case changes one cell or row of the plain data to a kind the sheet part itself tells; the
+// rest reads as in the plain file.
+TEST(EngineFilesRead, KindsReadFromTheSheetPartMixWithPlainCells) {
+  const std::string package = base_package();
+  auto plain_wb = open(with_cell_data(package, kPlain));
+  const Snapshot plain = snapshot(*plain_wb);
+  struct Case {
+    const char* what;
+    std::string from, to;
+    int32_t row, column;  // the cell changed, -1: none
+    CellValue value;
+    std::string formula;
+    std::vector<int> outline;
+  };
+  const Case cases[] = {
+      {"an inline string", "<c r=\"A3\"><v>3</v></c>",
+       "<c r=\"A3\" t=\"inlineStr\"><is><t>in</t><r><t>line</t></r></is></c>", 2, 0, CellValue::string("inline"), "",
+       {0, 0, 0}},
+      {"an error cell", "<c r=\"C2\" t=\"s\"><v>1</v></c>", "<c r=\"C2\" t=\"e\"><v>#N/A</v></c>", 1, 2,
+       CellValue::error(ErrorValue::NA), "", {0, 0, 0}},
+      {"an error cell in single quotes", "<c r=\"C2\" t=\"s\"><v>1</v></c>", "<c r=\"C2\" t='e'><v>#NUM!</v></c>", 1, 2,
+       CellValue::error(ErrorValue::Num), "", {0, 0, 0}},
+      {"a type given by a character reference", "<c r=\"C2\" t=\"s\"><v>1</v></c>",
+       "<c r=\"C2\" t=\"&#101;\"><v>#NULL!</v></c>", 1, 2, CellValue::error(ErrorValue::Null), "", {0, 0, 0}},
+      {"an error result", "<c r=\"D1\"><f>A1*B1</f><v>2.5</v></c>", "<c r=\"D1\" t=\"e\"><f>A1*B1</f><v>#VALUE!</v></c>",
+       0, 3, CellValue::error(ErrorValue::Value), "=A1*B1", {0, 0, 0}},
+      {"a logical result", "<c r=\"D1\"><f>A1*B1</f><v>2.5</v></c>", "<c r=\"D1\" t=\"b\"><f>A1*B1</f><v>0</v></c>", 0,
+       3, CellValue::boolean(false), "=A1*B1", {0, 0, 0}},
+      {"an outline row", "<row r=\"2\">", "<row r=\"2\" outlineLevel=\"2\">", -1, -1, CellValue(), "", {0, 2, 0}},
+      {"a text that looks like a type", "<v>beta!</v>", "<v>t=\"e\"</v>", 1, 3, CellValue::string("t=\"e\""),
+       "=C2&\"!\"", {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> warnings;
+    auto wb = open(with_cell_data(package, replaced(kPlain, c.from, c.to)), &warnings);
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    Snapshot got = snapshot(*wb);
+    Snapshot want = plain;
+    want.outline = c.outline;
+    if (c.row >= 0) want.cells[{c.row, c.column}] = {c.value, c.formula};
+    EXPECT_EQ(got.cells.size(), want.cells.size());
+    for (const auto& [pos, cell] : want.cells) {
+      auto it = got.cells.find(pos);
+      if (it == got.cells.end()) {
+        ADD_FAILURE() << "no cell " << cell_name(pos.first, pos.second);
+        continue;
+      }
+      EXPECT_EQ(it->second.first, cell.first) << cell_name(pos.first, pos.second);
+      EXPECT_EQ(it->second.second, cell.second) << cell_name(pos.first, pos.second);
+    }
+    EXPECT_EQ(got.outline, want.outline);
+    EXPECT_EQ(got.links, plain.links);
+  }
+}
+
+// Rows given backwards, cells and formulas out of order within them, a cell given twice (the
+// second wins): the same cells as in order.
+TEST(EngineFilesRead, CellsAndFormulasOutOfOrderReadAsInOrder) {
+  const std::string package = base_package();
+  auto in_order = open(with_cell_data(package, kPlain));
+  const std::string shuffled =
+      "<sheetData>"
+      "<row r=\"3\"><c r=\"E3\"><f t=\"shared\" si=\"0\"/><v>99</v></c><c r=\"A3\"><v>3</v></c></row>"
+      "<row r=\"2\"><c r=\"E2\"><f t=\"shared\" si=\"0\"/><v>12</v></c><c r=\"A2\"><v>7</v></c><c r=\"C2\" t=\"s\"><v>1</v></c>"
+      "<c r=\"D2\" t=\"str\"><f>C2&amp;\"!\"</f><v>beta!</v></c><c r=\"A2\"><v>2</v></c></row>"
+      "<row r=\"1\"><c r=\"E1\"><f t=\"shared\" ref=\"E1:E3\" si=\"0\">A1+10</f><v>11</v></c><c r=\"D1\"><f>A1*B1</f><v>2.5</v></c>"
+      "<c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>2.5</v></c><c r=\"C1\" t=\"s\"><v>0</v></c></row>"
+      "</sheetData>";
+  std::vector<std::string> warnings;
+  auto out_of_order = open(with_cell_data(package, shuffled), &warnings);
+  EXPECT_TRUE(warnings.empty()) << warnings.front();
+  Snapshot want = snapshot(*in_order), got = snapshot(*out_of_order);
+  EXPECT_EQ(got.cells, want.cells);
+  EXPECT_EQ(got.links, want.links);
+}
+
+// A shared formula whose first cell does not parse: each cell of the group is reported and keeps
+// its value; cells of a group without a first cell are left out.
+TEST(EngineFilesRead, BrokenSharedFormulasAreReportedForEachCell) {
+  const std::string data =
+      "<sheetData>"
+      "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><f t=\"shared\" ref=\"B1:B3\" si=\"0\">A1+(</f><v>4</v></c></row>"
+      "<row r=\"2\"><c r=\"B2\"><f t=\"shared\" si=\"0\"/><v>5</v></c><c r=\"C2\"><f t=\"shared\" si=\"3\"/><v>6</v></c></row>"
+      "<row r=\"3\"><c r=\"B3\"><f t=\"shared\" si=\"0\"/><v>6</v></c></row>"
+      "</sheetData>";
+  std::vector<std::string> warnings;
+  auto wb = open(with_cell_data(base_package(), data), &warnings);
+  ASSERT_EQ(warnings.size(), 3u);
+  EXPECT_NE(warnings[0].find("cell B1: the formula =A1+( is kept as its value"), std::string::npos) << warnings[0];
+  EXPECT_NE(warnings[1].find("cell B2: Invalid formula \"A1+(\""), std::string::npos) << warnings[1];
+  EXPECT_NE(warnings[2].find("cell B3: Invalid formula \"A1+(\""), std::string::npos) << warnings[2];
+  Worksheet& ws = wb->sheet(0);
+  EXPECT_EQ(ws.formula(0, 1), "");
+  EXPECT_EQ(ws.value(0, 1), CellValue::number(4));
+  EXPECT_EQ(ws.formula(1, 1), "");
+  EXPECT_EQ(ws.find_cell(1, 2), nullptr);
+}
