@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <orcus/zip_archive.hpp>
 #include <orcus/zip_archive_stream.hpp>
 #include <vector>
@@ -402,30 +403,58 @@ void save_workbook(Workbook& wb, const std::string& path, const SaveOptions& opt
   temp.release();
 }
 
-void save_workbook(Workbook& wb, ByteSink& sink, const SaveOptions& options) {
-  FileFormat f = save_format(options, "");
-  std::string bytes;
-  if (f == FileFormat::Xlsx) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string folder = tmp && *tmp && is_folder(tmp) ? tmp : "/tmp";
-    TempFile temp(folder, "tabrix-stream.xlsx", "the stream");
-    files::write_xlsx(wb, temp.path(), "the stream");
-    bytes = read_file(temp.path());
-  } else {
-    bytes = files::write_text(wb, f, options.text, "the stream");
-  }
+namespace {
+
+constexpr size_t kSinkChunk = 1 << 20;
+
+void to_sink(ByteSink& sink, const char* data, size_t size) {
   try {
-    size_t done = 0;
-    while (done < bytes.size()) {
-      size_t n = std::min<size_t>(bytes.size() - done, 1 << 20);
-      sink.write(bytes.data() + done, n);
-      done += n;
-    }
+    sink.write(data, size);
   } catch (const EngineError&) {
     throw;
   } catch (const std::exception& e) {
     fail(ErrorKind::IO, "save", "the stream", std::string("writing to it failed: ") + e.what());
   }
+}
+
+// Hands a finished file to the sink a chunk at a time, through one buffer.
+void file_to_sink(const std::string& path, ByteSink& sink) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) fail_errno(errno, "save", "the stream");
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st;
+  const size_t capacity = ::fstat(fd, &st) == 0 && st.st_size > 0 ? std::min(size_t(st.st_size), kSinkChunk) : kSinkChunk;
+  std::unique_ptr<char[]> buf(new char[capacity]);
+  for (;;) {
+    ssize_t n = ::read(fd, buf.get(), capacity);
+    if (n < 0) {
+      int err = errno;
+      if (err == EINTR) continue;
+      fail(ErrorKind::IO, "save", "the stream", std::string("reading the written package failed: ") + std::strerror(err));
+    }
+    if (n == 0) break;
+    to_sink(sink, buf.get(), size_t(n));
+  }
+}
+
+}  // namespace
+
+void save_workbook(Workbook& wb, ByteSink& sink, const SaveOptions& options) {
+  FileFormat f = save_format(options, "");
+  if (f == FileFormat::Xlsx) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = tmp && *tmp && is_folder(tmp) ? tmp : "/tmp";
+    TempFile temp(folder, "tabrix-stream.xlsx", "the stream");
+    files::write_xlsx(wb, temp.path(), "the stream");
+    file_to_sink(temp.path(), sink);
+    return;
+  }
+  std::string bytes = files::write_text(wb, f, options.text, "the stream");
+  for (size_t done = 0; done < bytes.size(); done += kSinkChunk)
+    to_sink(sink, bytes.data() + done, std::min(bytes.size() - done, kSinkChunk));
 }
 
 }  // namespace engine

@@ -2,7 +2,6 @@
 // from the sheet part itself (inline strings, error cells, logical and error results, outline
 // rows), cells and formulas out of order, shared formulas.
 #include <gtest/gtest.h>
-#include <zip.h>
 
 #include <cstring>
 #include <map>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "engine/files.h"
+#include "engine_packages.h"
 
 using namespace engine;
 
@@ -23,44 +23,14 @@ class MemorySink : public ByteSink {
 
 // The package with the cell data of its first sheet replaced.
 std::string with_cell_data(const std::string& xlsx, const std::string& data) {
-  zip_error_t err;
-  zip_error_init(&err);
-  void* copy = std::malloc(xlsx.size());
-  std::memcpy(copy, xlsx.data(), xlsx.size());
-  zip_source_t* src = zip_source_buffer_create(copy, xlsx.size(), 1, &err);
-  zip_t* za = zip_open_from_source(src, 0, &err);
-  zip_source_keep(src);
-  const char* part = "xl/worksheets/sheet1.xml";
-  zip_int64_t idx = zip_name_locate(za, part, 0);
-  EXPECT_GE(idx, 0);
-  zip_file_t* f = zip_fopen_index(za, zip_uint64_t(idx), 0);
-  std::string text;
-  char buf[4096];
-  zip_int64_t n;
-  while ((n = zip_fread(f, buf, sizeof buf)) > 0) text.append(buf, size_t(n));
-  zip_fclose(f);
-  size_t open = text.find("<sheetData");
-  size_t close = text.find("</sheetData>");
-  EXPECT_NE(open, std::string::npos);
-  EXPECT_NE(close, std::string::npos);
-  text.replace(open, close + 12 - open, data);
-  void* bytes = std::malloc(text.size());
-  std::memcpy(bytes, text.data(), text.size());
-  zip_file_replace(za, zip_uint64_t(idx), zip_source_buffer(za, bytes, text.size(), 1), 0);
-  zip_close(za);
-  std::string out;
-  zip_source_open(src);
-  while ((n = zip_source_read(src, buf, sizeof buf)) > 0) out.append(buf, size_t(n));
-  zip_source_close(src);
-  zip_source_free(src);
-  return out;
-}
-
-std::string replaced(std::string s, const std::string& from, const std::string& to) {
-  size_t at = s.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) s.replace(at, from.size(), to);
-  return s;
+  return engine_test::edit_part(xlsx, "xl/worksheets/sheet1.xml", [&](std::string text) {
+    size_t open = text.find("<sheetData");
+    size_t close = text.find("</sheetData>");
+    EXPECT_NE(open, std::string::npos);
+    EXPECT_NE(close, std::string::npos);
+    if (open != std::string::npos && close != std::string::npos) text.replace(open, close + 12 - open, data);
+    return text;
+  });
 }
 
 // A package whose shared strings are "alpha" and "beta" and whose first sheet has a link.
@@ -169,7 +139,7 @@ TEST(EngineFilesRead, KindsReadFromTheSheetPartMixWithPlainCells) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<std::string> warnings;
-    auto wb = open(with_cell_data(package, replaced(kPlain, c.from, c.to)), &warnings);
+    auto wb = open(with_cell_data(package, engine_test::replace(kPlain, c.from, c.to)), &warnings);
     EXPECT_TRUE(warnings.empty()) << warnings.front();
     Snapshot got = snapshot(*wb);
     Snapshot want = plain;

@@ -1,0 +1,52 @@
+#pragma once
+// Editing the parts of an XLSX package in memory, as another program could have written them.
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+
+namespace engine_test {
+
+// An XLSX package with one part edited, as another program could have written it.
+inline std::string edit_part(const std::string& xlsx, const char* part, const std::function<std::string(std::string)>& edit) {
+  zip_error_t err;
+  zip_error_init(&err);
+  void* copy = std::malloc(xlsx.size());
+  std::memcpy(copy, xlsx.data(), xlsx.size());
+  zip_source_t* src = zip_source_buffer_create(copy, xlsx.size(), 1, &err);
+  zip_t* za = zip_open_from_source(src, 0, &err);
+  zip_source_keep(src);
+  zip_int64_t idx = zip_name_locate(za, part, 0);
+  EXPECT_GE(idx, 0) << part;
+  zip_file_t* f = zip_fopen_index(za, zip_uint64_t(idx), 0);
+  std::string text;
+  char buf[4096];
+  zip_int64_t n;
+  while ((n = zip_fread(f, buf, sizeof buf)) > 0) text.append(buf, size_t(n));
+  zip_fclose(f);
+  std::string edited = edit(text);
+  EXPECT_NE(edited, text) << "the edit changed nothing in " << part;
+  void* bytes = std::malloc(edited.size());
+  std::memcpy(bytes, edited.data(), edited.size());
+  zip_file_replace(za, zip_uint64_t(idx), zip_source_buffer(za, bytes, edited.size(), 1), 0);
+  zip_close(za);
+  std::string out;
+  zip_source_open(src);
+  while ((n = zip_source_read(src, buf, sizeof buf)) > 0) out.append(buf, size_t(n));
+  zip_source_close(src);
+  zip_source_free(src);
+  return out;
+}
+
+// `s` with the first `from` replaced (a test failure when there is none).
+inline std::string replace(std::string s, const std::string& from, const std::string& to) {
+  size_t at = s.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) s.replace(at, from.size(), to);
+  return s;
+}
+
+}  // namespace engine_test
