@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -1327,8 +1326,8 @@ struct NameInfo {
   bool hidden;
 };
 
-// What the package holds beyond liborcus's import. It is read on a thread of its own while
-// liborcus reads the package; what went wrong is kept to be raised where the reading needs it.
+// What the package holds beyond liborcus's import, read once liborcus is done; what went wrong is
+// kept to be raised where the reading needs it.
 struct PackageExtras {
   std::exception_ptr error;  // of the workbook's parts
   bool date1904 = false;
@@ -1395,13 +1394,6 @@ PackageExtras read_package_extras(const Package& pkg) {
   return x;
 }
 
-std::future<PackageExtras> start_package_extras(const Package& pkg) {
-  try {
-    return std::async(std::launch::async, read_package_extras, std::cref(pkg));
-  } catch (const std::system_error&) {
-    return std::async(std::launch::deferred, read_package_extras, std::cref(pkg));
-  }
-}
 
 
 class Builder {
@@ -1904,9 +1896,8 @@ void read_xlsx(Workbook& out, std::string_view content, const std::string& shown
     cfg.debug = false;
     cfg.structure_check = false;
     filter.set_config(cfg);
-    std::future<PackageExtras> extras = start_package_extras(*pkg);
     filter.read_stream(content);
-    PackageExtras x = extras.get();
+    PackageExtras x = read_package_extras(*pkg);
     Builder(out, doc, *pkg, x, shown, options).build();
   } catch (const EngineError& e) {
     if (e.kind() == ErrorKind::FileFormat || e.kind() == ErrorKind::IO) throw;
