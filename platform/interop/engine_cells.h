@@ -18,6 +18,9 @@
 namespace interop {
 namespace bridge {
 
+// Every cell a sheet can hold.
+constexpr ::engine::Area kWholeSheet{0, 0, ::engine::kMaxRow, ::engine::kMaxColumn};
+
 // ---- CellArea -----------------------------------------------------------------------------------
 
 // The four fields of a CellArea as they were set (no check).

@@ -96,34 +96,6 @@ clr::ObjectRef stored_cells_enumerator(const std::shared_ptr<SheetBoundObject>& 
     });
 }
 
-// The rows of a RowCollection, failing once the rows it holds change.
-clr::ObjectRef rows_enumerator(const std::shared_ptr<RowCollectionObject>& rows) {
-    struct State {
-        std::vector<int32_t> rows;
-        size_t next = 0;
-        size_t cells = 0, settings = 0;  // the sheet's cell and row-setting counts last seen unchanged
-    };
-    auto state = std::make_shared<State>();
-    const ::engine::Worksheet& sheet = rows->sheet();
-    state->rows = rows->present_rows();
-    state->cells = sheet.cell_count();
-    state->settings = sheet.row_infos().size();
-    return new_enumerator([rows, state](clr::ObjectRef& item) {
-        const ::engine::Worksheet& now = rows->sheet();
-        if (now.cell_count() != state->cells || now.row_infos().size() != state->settings) {
-            if (rows->present_rows() != state->rows)
-                throw_invalid_operation(kCollectionModified);
-            state->cells = now.cell_count();
-            state->settings = now.row_infos().size();
-        }
-        if (state->next >= state->rows.size())
-            return false;
-        item = std::make_shared<RowObject>(rows->root(), rows->sheet_ref(), state->rows[state->next++]);
-        return true;
-    });
-}
-
-constexpr Area kWholeSheet{0, 0, ::engine::kMaxRow, ::engine::kMaxColumn};
 
 // GetEnumerator of the untyped IEnumerable for the sheet's collections.
 clr::ObjectRef sheet_enumerator(const clr::ObjectRef& receiver) {
@@ -160,6 +132,33 @@ const EngineClass kRangeEnumerator("Orvane.Tabrix.Range", {
 });
 
 }  // namespace
+
+// The rows of a RowCollection, failing once the rows it holds change.
+clr::ObjectRef rows_enumerator(const std::shared_ptr<RowCollectionObject>& rows) {
+    struct State {
+        std::vector<int32_t> rows;
+        size_t next = 0;
+        size_t cells = 0, settings = 0;  // the sheet's cell and row-setting counts last seen unchanged
+    };
+    auto state = std::make_shared<State>();
+    const ::engine::Worksheet& sheet = rows->sheet();
+    state->rows = rows->present_rows();
+    state->cells = sheet.cell_count();
+    state->settings = sheet.row_infos().size();
+    return new_enumerator([rows, state](clr::ObjectRef& item) {
+        const ::engine::Worksheet& now = rows->sheet();
+        if (now.cell_count() != state->cells || now.row_infos().size() != state->settings) {
+            if (rows->present_rows() != state->rows)
+                throw_invalid_operation(kCollectionModified);
+            state->cells = now.cell_count();
+            state->settings = now.row_infos().size();
+        }
+        if (state->next >= state->rows.size())
+            return false;
+        item = std::make_shared<RowObject>(rows->root(), rows->sheet_ref(), state->rows[state->next++]);
+        return true;
+    });
+}
 
 clr::ObjectRef new_enumerator(EnumerationStep step) { return std::make_shared<EngineEnumerator>(std::move(step)); }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine_bridge.h"
+#include "engine_cells.h"
 
 namespace interop {
 namespace bridge {
@@ -25,6 +26,9 @@ using EnumerationStep = std::function<bool(clr::ObjectRef& item)>;
 clr::ObjectRef new_enumerator(EnumerationStep step);
 // A new enumerator over a list of elements made for it.
 clr::ObjectRef list_enumerator(std::vector<clr::ObjectRef> items);
+// A new enumerator of the rows of a RowCollection that hold cells or settings, failing once the rows
+// it holds change.
+clr::ObjectRef rows_enumerator(const std::shared_ptr<RowCollectionObject>& rows);
 // A new enumerator of the cells of areas of the owner's sheet: every cell of each area row by row,
 // area after area, a cell that an earlier area holds only once (as many cells as the areas cover).
 clr::ObjectRef area_cells_enumerator(const std::shared_ptr<SheetBoundObject>& owner, std::vector<::engine::Area> areas);

@@ -95,8 +95,6 @@ using ::engine::Area;
 using ::engine::CellType;
 using ::engine::CellValue;
 
-constexpr Area kWholeSheet{0, 0, ::engine::kMaxRow, ::engine::kMaxColumn};
-
 std::shared_ptr<ReferredAreaObject> referred_of(void* self) { return receiver_as<ReferredAreaObject>(self); }
 
 PyRef referred_values(void* self, bool calculate) {

@@ -1,0 +1,488 @@
+// Orvane.Tabrix.Duvov and Range over the engine: blank rows and columns, the end cells of rows and
+// columns, duplicate rows, the row enumerator, whether a range can be deleted; the current region,
+// position, size, row heights and column widths of a range; clearing a sheet's comments and
+// replacing text in its cells.
+//
+// A cell "holds data" when it has a value or a formula; cells that only carry a style are blank.
+#include <algorithm>
+#include <cctype>
+#include <map>
+
+#include "engine_cells.h"
+#include "engine_enumerators.h"
+
+namespace interop {
+namespace bridge {
+namespace {
+
+using ::engine::Area;
+using ::engine::CellType;
+using ::engine::CellValue;
+
+
+std::shared_ptr<CellsObject> cells(void* self) { return receiver_as<CellsObject>(self); }
+
+bool holds_data(const ::engine::Cell& cell) { return cell.formula || cell.value.type() != CellType::Empty; }
+
+bool has_data(const ::engine::Worksheet& sheet, int32_t row, int32_t column) {
+    const ::engine::Cell* cell = sheet.find_cell(row, column);
+    return cell != nullptr && holds_data(*cell);
+}
+
+// ---- blank rows and columns ---------------------------------------------------------------------
+
+// The rows (or columns) up to the last one of the used area that hold no data, as runs
+// (first, count) from the last run to the first.
+std::vector<std::pair<int32_t, int32_t>> blank_runs(const ::engine::Worksheet& sheet, bool rows) {
+    std::vector<std::pair<int32_t, int32_t>> runs;
+    Area used;
+    if (!sheet.used_area(used))
+        return runs;
+    const int32_t last = rows ? used.last_row : used.last_column;
+    std::vector<bool> data(static_cast<size_t>(last) + 1, false);
+    sheet.for_each_cell(kWholeSheet, [&](int32_t row, int32_t column, const ::engine::Cell& cell) {
+        if (holds_data(cell))
+            data[static_cast<size_t>(rows ? row : column)] = true;
+    });
+    for (int32_t i = last; i >= 0;) {
+        if (data[static_cast<size_t>(i)]) {
+            --i;
+            continue;
+        }
+        int32_t end = i;
+        while (i >= 0 && !data[static_cast<size_t>(i)])
+            --i;
+        runs.emplace_back(i + 1, end - i);
+    }
+    return runs;
+}
+
+void delete_blank(void* self, void* options, bool rows) {
+    call_void([&] {
+        auto c = cells(self);
+        if (options != nullptr)
+            model::receiver(options, type_index("Orvane.Tabrix.DeleteOptions"));
+        ::engine::Worksheet& sheet = c->sheet();
+        for (const auto& run : blank_runs(sheet, rows))
+            rows ? sheet.delete_rows(run.first, run.second) : sheet.delete_columns(run.first, run.second);
+    });
+}
+
+void delete_blank_rows(void* self) { delete_blank(self, nullptr, true); }
+void delete_blank_rows_options(void* self, void* options) { delete_blank(self, options, true); }
+void delete_blank_columns(void* self) { delete_blank(self, nullptr, false); }
+void delete_blank_columns_options(void* self, void* options) { delete_blank(self, options, false); }
+
+bool is_blank_column(void* self, int32_t column) {
+    return call<bool>(false, [&] {
+        auto c = cells(self);
+        ::engine::check_column(column);
+        bool blank = true;
+        c->sheet().for_each_cell(Area{0, column, ::engine::kMaxRow, column},
+                                 [&](int32_t, int32_t, const ::engine::Cell& cell) { blank = blank && !holds_data(cell); });
+        return blank;
+    });
+}
+
+// ---- end cells ----------------------------------------------------------------------------------
+
+// The data cell of an area furthest along its rows (the largest column; of those, the last row) or
+// down its columns (the largest row; of those, the last column); None when the area holds no data.
+void* end_cell(CellsObject& c, const Area& area, bool along_row) {
+    bool found = false;
+    ::engine::CellPos best{0, 0};
+    c.sheet().for_each_cell(area, [&](int32_t row, int32_t column, const ::engine::Cell& cell) {
+        if (!holds_data(cell))
+            return;
+        bool better = !found || (along_row ? (column > best.column || (column == best.column && row > best.row))
+                                           : (row > best.row || (row == best.row && column > best.column)));
+        if (better)
+            best = {row, column};
+        found = true;
+    });
+    return found ? cell_handle(c, best.row, best.column) : nullptr;
+}
+
+void* end_cell_in_row(void* self, int32_t row) {
+    return call<void*>(nullptr, [&] {
+        auto c = cells(self);
+        ::engine::check_row(row);
+        return end_cell(*c, Area{row, 0, row, ::engine::kMaxColumn}, true);
+    });
+}
+void* end_cell_in_row_area(void* self, int32_t start_row, int32_t end_row, int32_t start_column, int32_t end_column) {
+    return call<void*>(nullptr, [&] {
+        auto c = cells(self);
+        return end_cell(*c, ::engine::make_area(start_row, start_column, end_row, end_column), true);
+    });
+}
+void* end_cell_in_column(void* self, int16_t column) {
+    return call<void*>(nullptr, [&] {
+        auto c = cells(self);
+        ::engine::check_column(column);
+        return end_cell(*c, Area{0, column, ::engine::kMaxRow, column}, false);
+    });
+}
+void* end_cell_in_column_area(void* self, int32_t start_row, int32_t end_row, int16_t start_column, int16_t end_column) {
+    return call<void*>(nullptr, [&] {
+        auto c = cells(self);
+        return end_cell(*c, ::engine::make_area(start_row, start_column, end_row, end_column), false);
+    });
+}
+
+// ---- duplicates ---------------------------------------------------------------------------------
+
+// A value as duplicates compare it: numbers and dates by number, texts ignoring case.
+std::string duplicate_key(const CellValue& v) {
+    switch (v.type()) {
+    case CellType::Empty: return "e";
+    case CellType::Bool: return v.as_bool() ? "b1" : "b0";
+    case CellType::Int:
+    case CellType::Double:
+    case CellType::DateTime: {
+        char buffer[40];
+        std::snprintf(buffer, sizeof buffer, "n%.17g", v.as_double());
+        return buffer;
+    }
+    case CellType::String: {
+        std::string s = "s" + v.as_string();
+        for (char& ch : s)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        return s;
+    }
+    case CellType::Error: return "x" + std::to_string(static_cast<int>(v.as_error()));
+    }
+    return "";
+}
+
+// Rows of an area whose compared columns repeat an earlier row go; the rows below move up within
+// the area's columns (values, formulas moved as copies move them, styles) and the area's last rows
+// are left empty. A header row stays as it is.
+void remove_duplicates_in(CellsObject& c, const Area& area, bool has_headers, const std::vector<int32_t>& offsets) {
+    ::engine::Worksheet& sheet = c.sheet();
+    std::vector<int32_t> columns;
+    if (offsets.empty())
+        for (int32_t column = area.first_column; column <= area.last_column; ++column)
+            columns.push_back(column);
+    for (int32_t offset : offsets) {
+        if (offset < 0 || offset >= area.column_count())
+            throw_out_of_range("columnOffsets", "A column offset must lie within the area (0 to " +
+                                                    std::to_string(area.column_count() - 1) + ").");
+        columns.push_back(area.first_column + offset);
+    }
+    if (int64_t(area.row_count()) * area.column_count() > 1000000)
+        throw_invalid_operation("The area is too large to remove duplicates from.");
+    const int32_t first = area.first_row + (has_headers ? 1 : 0);
+    std::vector<int32_t> kept;
+    std::map<std::vector<std::string>, bool> seen;
+    for (int32_t row = first; row <= area.last_row; ++row) {
+        std::vector<std::string> key;
+        for (int32_t column : columns)
+            key.push_back(duplicate_key(sheet.value(row, column)));
+        if (seen.emplace(std::move(key), true).second)
+            kept.push_back(row);
+    }
+    if (static_cast<int64_t>(kept.size()) == int64_t(area.last_row) - first + 1)
+        return;
+    for (int32_t row = first; row <= area.last_row; ++row)
+        for (int32_t column = area.first_column; column <= area.last_column; ++column) {
+            Area array;
+            if (sheet.array_area(row, column, array))
+                throw_invalid_operation("The area holds part of an array formula at " + ::engine::cell_name(row, column) +
+                                        "; duplicates cannot be removed from it.");
+        }
+    for (size_t i = 0; i < kept.size(); ++i) {
+        int32_t to = first + static_cast<int32_t>(i);
+        if (kept[i] != to)
+            for (int32_t column = area.first_column; column <= area.last_column; ++column)
+                if (const ::engine::Cell* cell = sheet.find_cell(kept[i], column); cell && cell->formula)
+                    check_formula_at(sheet, to, column, moved_formula(sheet, kept[i], column, to, column));
+    }
+    for (size_t i = 0; i < kept.size(); ++i) {
+        int32_t to = first + static_cast<int32_t>(i);
+        if (kept[i] != to)
+            for (int32_t column = area.first_column; column <= area.last_column; ++column)
+                copy_cell(sheet, kept[i], column, sheet, to, column);
+    }
+    sheet.clear(Area{first + static_cast<int32_t>(kept.size()), area.first_column, area.last_row, area.last_column});
+}
+
+// RemoveDuplicates(): over the area holding data, comparing every column.
+void remove_duplicates(void* self) {
+    call_void([&] {
+        auto c = cells(self);
+        bool found = false;
+        Area area;
+        c->sheet().for_each_cell(kWholeSheet, [&](int32_t row, int32_t column, const ::engine::Cell& cell) {
+            if (!holds_data(cell))
+                return;
+            if (!found)
+                area = Area{row, column, row, column};
+            area.first_row = std::min(area.first_row, row);
+            area.first_column = std::min(area.first_column, column);
+            area.last_row = std::max(area.last_row, row);
+            area.last_column = std::max(area.last_column, column);
+            found = true;
+        });
+        if (found)
+            remove_duplicates_in(*c, area, false, {});
+    });
+}
+
+void remove_duplicates_area(void* self, int32_t start_row, int32_t start_column, int32_t end_row, int32_t end_column) {
+    call_void([&] {
+        auto c = cells(self);
+        remove_duplicates_in(*c, ::engine::make_area(start_row, start_column, end_row, end_column), false, {});
+    });
+}
+
+// RemoveDuplicates(..., has_headers, column_offsets): the columns compared are given by their
+// offsets from the area's first column (null or empty: every column).
+void remove_duplicates_columns(void* self, int32_t start_row, int32_t start_column, int32_t end_row, int32_t end_column,
+                               bool has_headers, const VariantArg* column_offsets) {
+    call_void([&] {
+        auto c = cells(self);
+        Area area = ::engine::make_area(start_row, start_column, end_row, end_column);
+        bool present = false;
+        std::vector<int32_t> offsets;
+        for (const clr::ObjectRef& item : array_items(column_offsets, "System.Int32", present)) {
+            CellValue v = from_object(item, c->sheet().workbook().date_system());
+            offsets.push_back(static_cast<int32_t>(v.as_int()));
+        }
+        remove_duplicates_in(*c, area, has_headers, offsets);
+    });
+}
+
+// ---- rows and deletion ---------------------------------------------------------------------------
+
+// GetRowEnumerator: the rows that hold cells or settings, in order; once they change, the next
+// step raises System.InvalidOperationException.
+void get_row_enumerator(void* self, CollectionArg* out) {
+    call_void([&] {
+        fill_enumerator(out, rows_enumerator(rows_of(*cells(self))));
+    });
+}
+
+// IsDeletingRangeEnabled: false when the area cuts an array formula or a merged area (deleting it
+// would split one); an area that holds them whole can go.
+bool is_deleting_range_enabled(void* self, int32_t start_row, int32_t start_column, int32_t total_rows,
+                               int32_t total_columns) {
+    return call<bool>(false, [&] {
+        auto c = cells(self);
+        const ::engine::Worksheet& sheet = c->sheet();
+        Area area = sized_area(start_row, start_column, total_rows, total_columns);
+        auto cut = [&](const Area& other) { return other.intersects(area) && !area.contains(other); };
+        for (const Area& merged : sheet.merged_areas())
+            if (cut(merged))
+                return false;
+        bool whole = true;
+        sheet.for_each_cell(area, [&](int32_t row, int32_t column, const ::engine::Cell&) {
+            Area array;
+            if (whole && sheet.array_area(row, column, array) && cut(array))
+                whole = false;
+        });
+        return whole;
+    });
+}
+
+// ---- current region -----------------------------------------------------------------------------
+
+// The range grown, one row or column at a time, while a data cell touches it (diagonally too):
+// the block of data bounded by blank rows and columns and the sheet's edges.
+void* get_current_region(void* self) {
+    return call<void*>(nullptr, [&] {
+        auto range = receiver_as<RangeObject>(self);
+        const ::engine::Worksheet& sheet = range->sheet();
+        Area a = range->area();
+        auto any_data = [&](const Area& strip) {
+            bool found = false;
+            sheet.for_each_cell(strip, [&](int32_t, int32_t, const ::engine::Cell& cell) { found = found || holds_data(cell); });
+            return found;
+        };
+        auto row_strip = [&](int32_t row) {
+            return Area{row, std::max(0, a.first_column - 1), row, std::min(::engine::kMaxColumn, a.last_column + 1)};
+        };
+        auto column_strip = [&](int32_t column) { return Area{a.first_row, column, a.last_row, column}; };
+        // Each side grows as far as it can before the others are looked at again.
+        for (bool grown = true; grown;) {
+            grown = false;
+            for (; a.first_row > 0 && any_data(row_strip(a.first_row - 1)); grown = true)
+                --a.first_row;
+            for (; a.last_row < ::engine::kMaxRow && any_data(row_strip(a.last_row + 1)); grown = true)
+                ++a.last_row;
+            for (; a.first_column > 0 && any_data(column_strip(a.first_column - 1)); grown = true)
+                --a.first_column;
+            for (; a.last_column < ::engine::kMaxColumn && any_data(column_strip(a.last_column + 1)); grown = true)
+                ++a.last_column;
+        }
+        return range_handle(*range, a);
+    });
+}
+
+// ---- position and size of a range ---------------------------------------------------------------
+
+// Points of a column width (characters), as the sheet shows it.
+double width_points(double width) { return ::engine::column_width_to_pixels(width) * 72.0 / 96.0; }
+
+// The shown extent, in points, of rows [first, last] (columns when !rows): the standard size for
+// every line without settings, its own (0 when hidden) for the others.
+double extent(const ::engine::Worksheet& sheet, bool rows, int32_t first, int32_t last) {
+    if (last < first)
+        return 0;
+    const double standard = rows ? sheet.standard_row_height() : width_points(sheet.standard_column_width());
+    double total = standard * (double(last) - first + 1);
+    auto adjust = [&](const auto& infos, auto shown) {
+        for (auto it = infos.lower_bound(first); it != infos.end() && it->first <= last; ++it)
+            total += shown(it->first) - standard;
+    };
+    if (rows)
+        adjust(sheet.row_infos(), [&](int32_t row) { return sheet.view_row_height(row); });
+    else
+        adjust(sheet.column_infos(), [&](int32_t column) { return width_points(sheet.view_column_width(column)); });
+    return total;
+}
+
+double range_extent(void* self, int which) {
+    return call<double>(0, [&] {
+        auto range = receiver_as<RangeObject>(self);
+        const ::engine::Worksheet& sheet = range->sheet();
+        const Area& a = range->area();
+        switch (which) {
+        case 0: return extent(sheet, false, 0, a.first_column - 1);
+        case 1: return extent(sheet, true, 0, a.first_row - 1);
+        case 2: return extent(sheet, false, a.first_column, a.last_column);
+        default: return extent(sheet, true, a.first_row, a.last_row);
+        }
+    });
+}
+double get_left(void* self) { return range_extent(self, 0); }
+double get_top(void* self) { return range_extent(self, 1); }
+double get_width(void* self) { return range_extent(self, 2); }
+double get_height(void* self) { return range_extent(self, 3); }
+
+// ColumnWidth and RowHeight read the first column's width (characters) and the first row's height
+// (points) and set those of every column or row of the range.
+double get_column_width(void* self) {
+    return call<double>(0, [&] {
+        auto range = receiver_as<RangeObject>(self);
+        return range->sheet().column_width(range->area().first_column);
+    });
+}
+void set_column_width(void* self, double width) {
+    call_void([&] {
+        auto range = receiver_as<RangeObject>(self);
+        ::engine::Worksheet& sheet = range->sheet();
+        if (!(width >= 0 && width <= ::engine::kMaxColumnWidth))
+            throw_out_of_range("value", "A column width must be 0 to 255 characters.");
+        for (int32_t column = range->area().first_column; column <= range->area().last_column; ++column)
+            sheet.set_column_width(column, width);
+    });
+}
+double get_row_height(void* self) {
+    return call<double>(0, [&] {
+        auto range = receiver_as<RangeObject>(self);
+        return range->sheet().row_height(range->area().first_row);
+    });
+}
+// Every row of the sheet: the standard height, and the height of every row that has its own.
+void set_row_height(void* self, double points) {
+    call_void([&] {
+        auto range = receiver_as<RangeObject>(self);
+        ::engine::Worksheet& sheet = range->sheet();
+        const Area& a = range->area();
+        if (!(points >= 0 && points <= ::engine::kMaxRowHeight))
+            throw_out_of_range("value", "A row height must be 0 to 409 points.");
+        if (a.first_row == 0 && a.last_row == ::engine::kMaxRow) {
+            sheet.set_standard_row_height(points);
+            std::vector<int32_t> own;
+            for (const auto& info : sheet.row_infos())
+                if (info.second.height >= 0)
+                    own.push_back(info.first);
+            for (int32_t row : own)
+                sheet.set_row_height(row, points);
+            return;
+        }
+        for (int32_t row = a.first_row; row <= a.last_row; ++row)
+            sheet.set_row_height(row, points);
+    });
+}
+
+// ---- comments and text of a sheet ----------------------------------------------------------------
+
+void clear_comments(void* self) {
+    call_void([&] {
+        ::engine::Worksheet& sheet = receiver_as<WorksheetObject>(self)->sheet();
+        for (size_t i = sheet.comments().size(); i > 0; --i)
+            sheet.remove_comment(i - 1);
+    });
+}
+
+// Replace(old, new): every occurrence of a text in the sheet's text cells (formulas stay as they
+// are); the number of cells changed.
+int32_t replace_text(void* self, const StringArg* old_string, const StringArg* new_string) {
+    return call<int32_t>(0, [&] {
+        ::engine::Worksheet& sheet = receiver_as<WorksheetObject>(self)->sheet();
+        std::string from = text(old_string, "oldString");
+        std::string to = text(new_string, "newString");
+        if (from.empty())
+            throw_argument("The text to replace must not be empty. (Parameter 'oldString')");
+        std::vector<std::pair<::engine::CellPos, std::string>> changed;
+        sheet.for_each_cell(kWholeSheet, [&](int32_t row, int32_t column, const ::engine::Cell& cell) {
+            if (cell.formula || cell.value.type() != CellType::String)
+                return;
+            const std::string& was = cell.value.as_string();
+            size_t at = was.find(from);
+            if (at == std::string::npos)
+                return;
+            std::string now;
+            size_t done = 0;
+            for (; at != std::string::npos; at = was.find(from, done)) {
+                now.append(was, done, at - done).append(to);
+                done = at + from.size();
+            }
+            now.append(was, done, std::string::npos);
+            changed.push_back({{row, column}, std::move(now)});
+        });
+        for (auto& entry : changed)
+            sheet.set_value(entry.first.row, entry.first.column, CellValue::string(std::move(entry.second)));
+        return static_cast<int32_t>(std::min<size_t>(changed.size(), 2147483647));
+    });
+}
+
+const EngineClass kDuvovMore("Orvane.Tabrix.Duvov", {
+    ENGINE_METHOD("call_000_DeleteBlankColumns", delete_blank_columns),
+    ENGINE_METHOD("call_001_DeleteBlankColumns", delete_blank_columns_options),
+    ENGINE_METHOD("call_000_DeleteBlankRows", delete_blank_rows),
+    ENGINE_METHOD("call_001_DeleteBlankRows", delete_blank_rows_options),
+    ENGINE_METHOD("call_000_IsBlankColumn", is_blank_column),
+    ENGINE_METHOD("call_000_EndCellInRow", end_cell_in_row),
+    ENGINE_METHOD("call_001_EndCellInRow", end_cell_in_row_area),
+    ENGINE_METHOD("call_000_EndCellInColumn", end_cell_in_column),
+    ENGINE_METHOD("call_001_EndCellInColumn", end_cell_in_column_area),
+    ENGINE_METHOD("call_000_RemoveDuplicates", remove_duplicates),
+    ENGINE_METHOD("call_001_RemoveDuplicates", remove_duplicates_area),
+    ENGINE_METHOD("call_002_RemoveDuplicates", remove_duplicates_columns),
+    ENGINE_METHOD("call_000_GetRowEnumerator", get_row_enumerator),
+    ENGINE_METHOD("call_000_IsDeletingRangeEnabled", is_deleting_range_enabled),
+});
+
+const EngineClass kRangeMore("Orvane.Tabrix.Range", {
+    ENGINE_METHOD("get_CurrentRegion", get_current_region),
+    ENGINE_METHOD("get_Left", get_left),
+    ENGINE_METHOD("get_Top", get_top),
+    ENGINE_METHOD("get_Width", get_width),
+    ENGINE_METHOD("get_Height", get_height),
+    ENGINE_METHOD("get_ColumnWidth", get_column_width),
+    ENGINE_METHOD("set_ColumnWidth", set_column_width),
+    ENGINE_METHOD("get_RowHeight", get_row_height),
+    ENGINE_METHOD("set_RowHeight", set_row_height),
+});
+
+const EngineClass kWorksheetMore("Orvane.Tabrix.Worksheet", {
+    ENGINE_METHOD("call_000_ClearComments", clear_comments),
+    ENGINE_METHOD("call_000_Replace", replace_text),
+});
+
+}  // namespace
+}  // namespace bridge
+}  // namespace interop
