@@ -509,28 +509,50 @@ void Workbook::calculate() {
     Cell* cell;
   };
   std::vector<Item> items;
-  // Per sheet, formula cells by (column, row) to find those inside an area quickly; the cells of
-  // an array formula all stand for its first cell.
-  std::map<int, std::map<std::pair<int32_t, int32_t>, size_t>> by_sheet;
+  // Per sheet, formula cells sorted by (column, row) to find those inside an area quickly; the cells
+  // of an array formula all stand for its first cell.
+  struct Entry {
+    int32_t column, row;
+    size_t item;
+    bool operator<(const Entry& o) const { return column != o.column ? column < o.column : row < o.row; }
+  };
+  auto lower_bound = [](const std::vector<Entry>& index, int32_t column, int32_t row) {
+    return std::lower_bound(index.begin(), index.end(), Entry{column, row, 0});
+  };
+  std::map<int, std::vector<Entry>> by_sheet;
   for (auto& s : sheets_) {
     auto& index = by_sheet[s->id()];
-    for (auto& [p, c] : s->cells_)
-      if (c.formula && c.kind != FormulaKind::ArrayMember) {
-        index[{p.column, p.row}] = items.size();
-        items.push_back({s.get(), p, &c});
+    bool members = false;
+    for (auto& [p, c] : s->cells_) {
+      if (!c.formula) continue;
+      if (c.kind == FormulaKind::ArrayMember) {
+        members = true;
+        continue;
       }
+      index.push_back({p.column, p.row, items.size()});
+      items.push_back({s.get(), p, &c});
+    }
+    std::sort(index.begin(), index.end());
+    if (!members) continue;
+    std::vector<Entry> member_entries;
     for (auto& [p, c] : s->cells_)
       if (c.formula && c.kind == FormulaKind::ArrayMember) {
-        auto it = index.find({c.array_area.first_column, c.array_area.first_row});
-        if (it != index.end()) index[{p.column, p.row}] = it->second;
+        auto it = lower_bound(index, c.array_area.first_column, c.array_area.first_row);
+        if (it != index.end() && it->column == c.array_area.first_column && it->row == c.array_area.first_row)
+          member_entries.push_back({p.column, p.row, it->item});
       }
+    index.insert(index.end(), member_entries.begin(), member_entries.end());
+    std::sort(index.begin(), index.end());
   }
 
   const size_t n = items.size();
   std::vector<std::vector<size_t>> deps(n);
+  std::vector<const formula::Ref*> refs;
+  std::vector<const formula::Node*> names;
+  std::vector<size_t> targets;
   for (size_t i = 0; i < n; ++i) {
-    std::vector<const formula::Ref*> refs;
-    std::vector<const formula::Node*> names;
+    refs.clear();
+    names.clear();
     formula::collect_references(items[i].cell->formula->root, refs, names);
     std::set<const DefinedName*> seen;
     for (size_t k = 0; k < names.size(); ++k) {
@@ -539,26 +561,27 @@ void Workbook::calculate() {
       if (!d || !seen.insert(d).second) continue;
       formula::collect_references(d->refers_to->root, refs, names);
     }
-    std::set<size_t> targets;
+    targets.clear();
     for (const formula::Ref* r : refs) {
       auto sit = by_sheet.find(r->sheet_id);
       if (sit == by_sheet.end()) continue;
       const auto& index = sit->second;
       const Area& a = r->area;
-      auto it = index.lower_bound({a.first_column, a.first_row});
-      while (it != index.end() && it->first.first <= a.last_column) {
-        int32_t col = it->first.first, row = it->first.second;
-        if (row < a.first_row) {
-          it = index.lower_bound({col, a.first_row});
-        } else if (row > a.last_row) {
-          it = index.lower_bound({col + 1, a.first_row});
+      auto it = lower_bound(index, a.first_column, a.first_row);
+      while (it != index.end() && it->column <= a.last_column) {
+        if (it->row < a.first_row) {
+          it = lower_bound(index, it->column, a.first_row);
+        } else if (it->row > a.last_row) {
+          it = lower_bound(index, it->column + 1, a.first_row);
         } else {
-          targets.insert(it->second);
+          targets.push_back(it->item);
           ++it;
         }
       }
     }
-    deps[i].assign(targets.begin(), targets.end());
+    std::sort(targets.begin(), targets.end());
+    targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
+    deps[i] = targets;
   }
 
   // Tarjan's algorithm: each strongly connected group comes out after the groups it depends on.
