@@ -93,6 +93,34 @@ struct ColumnInfo {
   uint32_t style = 0;  // the column's style (0: none)
 };
 
+// How a sheet is shown in its window. Kept with the sheet, copied with it and saved in its file.
+enum class ViewType : uint8_t { Normal, PageBreakPreview, PageLayout };
+
+struct SheetView {
+  Color tab_color;  // automatic: the tab has no colour of its own
+  int zoom = 100;   // percent, kMinZoom .. kMaxZoom
+  bool gridlines = true;
+  bool headers = true;  // row and column headers
+  bool zeros = true;
+  bool right_to_left = false;
+  bool formulas = false;  // formulas shown instead of their values
+  bool selected = false;  // the tab is selected (the active sheet's always is)
+  ViewType view = ViewType::Normal;
+  CellPos top_left{0, 0};     // the first visible row and column
+  CellPos active_cell{0, 0};
+  // Frozen panes: the rows above and the columns left of the split stay in view; `pane_cell` is the
+  // first cell shown in the bottom-right pane. All 0 when the panes are not frozen.
+  bool frozen = false;
+  CellPos pane_cell{0, 0};
+  int32_t frozen_rows = 0, frozen_columns = 0;
+
+  bool operator==(const SheetView& o) const;
+  bool operator!=(const SheetView& o) const { return !(*this == o); }
+};
+
+constexpr int kMinZoom = 10;
+constexpr int kMaxZoom = 400;
+
 constexpr int kMaxOutlineLevel = 7;
 constexpr double kMaxRowHeight = 409;     // points
 constexpr double kMaxColumnWidth = 255;   // characters
@@ -117,6 +145,15 @@ class Worksheet {
   void set_name(std::string_view name);
   SheetVisibility visibility() const { return visibility_; }
   void set_visibility(SheetVisibility v);
+
+  // --- view ---
+  const SheetView& view() const { return view_; }
+  // Throws EngineError (nothing changes) for a zoom outside kMinZoom..kMaxZoom, a cell outside the
+  // sheet, frozen counts outside 0..kMaxRow / 0..kMaxColumn or a view type that is none.
+  void set_view(const SheetView& v);
+  // Freezes the panes at a split (both counts 0: unfreezes them).
+  void freeze_panes(int32_t row, int32_t column, int32_t rows, int32_t columns);
+  void unfreeze_panes();
 
   // --- cells ---
   // The value of a cell; formulas are calculated first if something changed.
@@ -257,7 +294,8 @@ class Worksheet {
   void remove_comment(size_t index);
 
   // Replaces this sheet's content (cells, rows, columns, merges, links, comments, sheet-scoped
-  // names) with a copy of another sheet's, of this workbook or another one.
+  // names) and its view (but for the selection of its tab) with a copy of another sheet's, of this
+  // workbook or another one.
   void copy_from(const Worksheet& source);
 
  private:
@@ -285,6 +323,7 @@ class Worksheet {
   int id_;
   std::string name_;
   SheetVisibility visibility_ = SheetVisibility::Visible;
+  SheetView view_;
   CellMap cells_;
   std::map<int32_t, RowInfo> rows_;
   std::map<int32_t, ColumnInfo> columns_;

@@ -49,6 +49,51 @@ Workbook& Worksheet::wb() const {
 
 Workbook& Worksheet::workbook() const { return wb(); }
 
+// --- view ---------------------------------------------------------------------------------------
+
+bool SheetView::operator==(const SheetView& o) const {
+  return tab_color == o.tab_color && zoom == o.zoom && gridlines == o.gridlines && headers == o.headers &&
+         zeros == o.zeros && right_to_left == o.right_to_left && formulas == o.formulas && selected == o.selected &&
+         view == o.view && top_left == o.top_left && active_cell == o.active_cell && frozen == o.frozen &&
+         pane_cell == o.pane_cell && frozen_rows == o.frozen_rows && frozen_columns == o.frozen_columns;
+}
+
+void Worksheet::set_view(const SheetView& v) {
+  wb();
+  if (v.zoom < kMinZoom || v.zoom > kMaxZoom)
+    throw_out_of_range("The zoom must be " + std::to_string(kMinZoom) + " to " + std::to_string(kMaxZoom) +
+                       " percent, not " + std::to_string(v.zoom));
+  if (v.view > ViewType::PageLayout) throw_out_of_range("The view type " + std::to_string(int(v.view)) + " is none");
+  check_cell(v.top_left.row, v.top_left.column);
+  check_cell(v.active_cell.row, v.active_cell.column);
+  check_cell(v.pane_cell.row, v.pane_cell.column);
+  if (v.frozen_rows < 0 || v.frozen_rows > kMaxRow)
+    throw_out_of_range("The number of frozen rows must be 0 to " + std::to_string(kMaxRow) + ".");
+  if (v.frozen_columns < 0 || v.frozen_columns > kMaxColumn)
+    throw_out_of_range("The number of frozen columns must be 0 to " + std::to_string(kMaxColumn) + ".");
+  view_ = v;
+  if (!view_.frozen || (view_.frozen_rows == 0 && view_.frozen_columns == 0)) {
+    view_.frozen = false;
+    view_.pane_cell = {0, 0};
+    view_.frozen_rows = view_.frozen_columns = 0;
+  }
+}
+
+void Worksheet::freeze_panes(int32_t row, int32_t column, int32_t rows, int32_t columns) {
+  SheetView v = view_;
+  v.frozen = true;
+  v.pane_cell = {row, column};
+  v.frozen_rows = rows;
+  v.frozen_columns = columns;
+  set_view(v);
+}
+
+void Worksheet::unfreeze_panes() {
+  SheetView v = view_;
+  v.frozen = false;
+  set_view(v);
+}
+
 int Worksheet::index() const {
   Workbook& w = wb();
   for (size_t i = 0; i < w.sheets_.size(); ++i)
@@ -1128,6 +1173,9 @@ void Worksheet::copy_from(const Worksheet& source) {
   merges_ = source.merges_;
   links_ = source.links_;
   comments_ = source.comments_;
+  bool selected = view_.selected;
+  view_ = source.view_;
+  view_.selected = selected;
   for (DefinedName& d : names) w.names_.push_back(std::move(d));
   changed();
 }

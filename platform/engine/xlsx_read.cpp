@@ -1,7 +1,7 @@
 // XLSX files read with liborcus: its import interfaces feed the engine's model. The parts this
 // version of its filter passes over (inline strings, error cells, hyperlinks, comments, theme
-// colours, the alignment beyond left/right/top/bottom, outline levels, sheet states) are read from
-// the same package with liborcus's zip reader and XML parser.
+// colours, the alignment beyond left/right/top/bottom, outline levels, sheet states, the sheet view
+// beyond its frozen panes) are read from the same package with liborcus's zip reader and XML parser.
 #include <orcus/config.hpp>
 #include <orcus/exception.hpp>
 #include <orcus/orcus_xlsx.hpp>
@@ -461,13 +461,22 @@ class SheetImport : public si::import_sheet_properties, public si::import_sheet_
   // import_sheet_view
   void set_sheet_active() override { active = true; }
   void set_split_pane(double, double, const ss::address_t&, ss::sheet_pane_t) override {}
-  void set_frozen_pane(ss::col_t, ss::row_t, const ss::address_t&, ss::sheet_pane_t) override {}
+  void set_frozen_pane(ss::col_t columns, ss::row_t rows, const ss::address_t& top_left, ss::sheet_pane_t) override {
+    if (frozen || columns < 0 || rows < 0 || (columns == 0 && rows == 0)) return;  // the first window's
+    frozen = true;
+    frozen_columns = columns;
+    frozen_rows = rows;
+    pane_cell = CellPos{top_left.row, top_left.column};
+  }
   void set_selected_range(ss::sheet_pane_t, ss::range_t) override {}
 
   Import& doc_;
   int index_;
   std::string name_;
   bool active = false;
+  bool frozen = false;
+  int32_t frozen_rows = 0, frozen_columns = 0;
+  CellPos pane_cell{0, 0};
   RawCells cells;
   std::vector<RawFormula> formulas;
   std::vector<RawArray> arrays;
@@ -947,6 +956,10 @@ struct SheetExtras {
   std::vector<Link> links;
   double default_row_height = -1;
   bool selected = false;
+  // The first window of the sheet; its frozen panes come from liborcus.
+  SheetView view;
+  std::string active_pane;  // of the panes, for the selection whose active cell counts
+  std::map<std::string, CellPos> active_cells;  // by pane ("topLeft" without panes)
 };
 
 class SheetScanner {
@@ -1019,12 +1032,49 @@ class SheetScanner {
     } else if (n == "sheetFormatPr") {
       if (const std::string* h = attr("defaultRowHeight")) out_.default_row_height = std::atof(h->c_str());
     } else if (n == "sheetView") {
-      out_.selected = attr("tabSelected") && truthy(*attr("tabSelected"));
+      if (views_++ == 0) {
+        in_view_ = true;
+        out_.selected = attr("tabSelected") && truthy(*attr("tabSelected"));
+        read_view();
+      }
+    } else if (n == "pane" && in_view_) {
+      if (const std::string* p = attr("activePane")) out_.active_pane = *p;
+      else out_.active_pane = "topLeft";
+    } else if (n == "selection" && in_view_) {
+      CellPos p;
+      if (const std::string* a = attr("activeCell"))
+        if (try_parse_cell_name(*a, p)) out_.active_cells[attr("pane") ? *attr("pane") : "topLeft"] = p;
+    } else if (n == "tabColor") {
+      XmlNode node;
+      for (size_t i = 0; i < attr_count_; ++i) node.attrs.emplace_back(attrs_[i].name, attrs_[i].value);
+      if (std::optional<Color> c = color_of(&node)) out_.view.tab_color = *c;
     }
     attr_count_ = 0;
   }
+  // The attributes of a sheetView element.
+  void read_view() {
+    SheetView& v = out_.view;
+    auto flag = [&](sv name, bool& to) {
+      if (const std::string* a = attr(name)) to = truthy(*a);
+    };
+    flag("showGridLines", v.gridlines);
+    flag("showRowColHeaders", v.headers);
+    flag("showZeros", v.zeros);
+    flag("rightToLeft", v.right_to_left);
+    flag("showFormulas", v.formulas);
+    if (const std::string* z = attr("zoomScale")) {
+      int zoom = std::atoi(z->c_str());
+      if (zoom >= kMinZoom && zoom <= kMaxZoom) v.zoom = zoom;
+    }
+    if (const std::string* k = attr("view"))
+      v.view = *k == "pageBreakPreview" ? ViewType::PageBreakPreview : *k == "pageLayout" ? ViewType::PageLayout : ViewType::Normal;
+    CellPos p;
+    if (const std::string* a = attr("topLeftCell"))
+      if (try_parse_cell_name(*a, p)) v.top_left = p;
+  }
   void end_element(const orcus::sax::parser_element& e) {
     sv n = e.name;
+    if (n == "sheetView") in_view_ = false;
     if (n == "t" || n == "v") collect_ = false;
     if (n == "rPh") phonetic_ = false;
     if (n == "c" && in_cell_) {
@@ -1048,7 +1098,8 @@ class SheetScanner {
   SheetExtras& out_;
   std::vector<Attr> attrs_;
   size_t attr_count_ = 0;
-  bool in_cell_ = false, collect_ = false, cell_has_formula_ = false, phonetic_ = false;
+  bool in_cell_ = false, collect_ = false, cell_has_formula_ = false, phonetic_ = false, in_view_ = false;
+  int views_ = 0;
   std::string cell_type_, text_;
   int32_t row_ = -1, col_ = -1;
 };
@@ -1583,6 +1634,7 @@ class Builder {
     (void)d1904;
     if (extras.default_row_height > 0 && extras.default_row_height <= kMaxRowHeight)
       ws.set_standard_row_height(extras.default_row_height);
+    build_view(s, extras, ws);
     // Row and column settings first: cells made afterwards do not take their styles.
     // A file's widths hold the padding of the cell; the engine's are the characters shown.
     for (auto& [c, w] : s.column_width)
@@ -1834,6 +1886,25 @@ class Builder {
       } catch (const EngineError& e) {
         warn("the defined name \"" + name + "\" was left out: " + e.what());
       }
+    }
+  }
+
+  void build_view(const SheetImport& s, const SheetExtras& extras, Worksheet& ws) {
+    SheetView v = extras.view;
+    v.selected = extras.selected && size_t(active_tab_) != size_t(ws.index());  // the active tab always is
+    if (s.frozen) {
+      v.frozen = true;
+      v.frozen_rows = s.frozen_rows;
+      v.frozen_columns = s.frozen_columns;
+      v.pane_cell = s.pane_cell;
+    }
+    auto cell = extras.active_cells.find(extras.active_pane.empty() ? "topLeft" : extras.active_pane);
+    if (cell == extras.active_cells.end()) cell = extras.active_cells.begin();
+    if (cell != extras.active_cells.end()) v.active_cell = cell->second;
+    try {
+      ws.set_view(v);
+    } catch (const EngineError& e) {
+      warn("the view of the sheet \"" + ws.name() + "\" was left out: " + e.what());
     }
   }
 

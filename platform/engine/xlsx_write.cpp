@@ -238,6 +238,7 @@ class Writer {
     if (!sh) fail(ErrorKind::IO, "save", shown_, "the sheet name \"" + ws.name() + "\" was refused by the XLSX writer");
     if (index == wb_.active_sheet_index()) worksheet_activate(sh);
     if (ws.visibility() != SheetVisibility::Visible) worksheet_hide(sh);
+    write_view(ws, sh, index == wb_.active_sheet_index());
     if (ws.standard_row_height() != 15) worksheet_set_default_row(sh, ws.standard_row_height(), LXW_FALSE);
 
     // Columns: runs of equal settings; rows one by one.
@@ -296,6 +297,25 @@ class Writer {
       check(worksheet_write_comment_opt(sh, lxw_row_t(cm.cell.row), lxw_col_t(cm.cell.column), cm.note.c_str(), &o),
             "the comment in " + at(ws, cm.cell.row, cm.cell.column));
     }
+  }
+
+  // The writer has no calls for the first visible cell, formulas shown, hidden headers or the page
+  // break preview, and writes no zoom for the page layout view: those stay in the engine only.
+  void write_view(const Worksheet& ws, lxw_worksheet* sh, bool active) {
+    const SheetView& v = ws.view();
+    if (!v.tab_color.is_automatic()) worksheet_set_tab_color(sh, rgb_of(v.tab_color));
+    if (v.zoom != 100) worksheet_set_zoom(sh, uint16_t(v.zoom));
+    if (!v.gridlines) worksheet_gridlines(sh, LXW_HIDE_ALL_GRIDLINES);
+    if (!v.zeros) worksheet_hide_zero(sh);
+    if (v.right_to_left) worksheet_right_to_left(sh);
+    if (v.selected && !active && ws.visibility() == SheetVisibility::Visible) worksheet_select(sh);
+    if (v.view == ViewType::PageLayout) worksheet_set_page_view(sh);
+    if (v.frozen)
+      worksheet_freeze_panes_opt(sh, lxw_row_t(v.frozen_rows), lxw_col_t(v.frozen_columns), lxw_row_t(v.pane_cell.row),
+                                 lxw_col_t(v.pane_cell.column), 0);
+    if (v.active_cell != CellPos{0, 0})
+      worksheet_set_selection(sh, lxw_row_t(v.active_cell.row), lxw_col_t(v.active_cell.column),
+                              lxw_row_t(v.active_cell.row), lxw_col_t(v.active_cell.column));
   }
 
   void write_cell(Worksheet& ws, lxw_worksheet* sh, int32_t r, int32_t c, const Cell& cell) {

@@ -342,10 +342,6 @@ public:
     // The sheet's cells (the same object on every call).
     std::shared_ptr<CellsObject> cells();
 
-    // Window state the engine does not keep: frozen panes (top-left cell of the scrolling pane and
-    // the number of frozen rows and columns).
-    bool panes_frozen = false;
-    int32_t pane_row = 0, pane_column = 0, frozen_rows = 0, frozen_columns = 0;
     // Sheet protection: on or off, the ProtectionType it was given, and its password.
     bool is_protected = false;
     int32_t protection_type = 6;

@@ -5,13 +5,9 @@ namespace interop {
 namespace bridge {
 namespace {
 
-// The window and protection state the engine does not keep, from one sheet's object to another's.
+// The protection state the engine does not keep, from one sheet's object to another's (the view,
+// frozen panes included, comes along with the engine's copy).
 void copy_window_state(const WorksheetObject& from, WorksheetObject& to) {
-    to.panes_frozen = from.panes_frozen;
-    to.pane_row = from.pane_row;
-    to.pane_column = from.pane_column;
-    to.frozen_rows = from.frozen_rows;
-    to.frozen_columns = from.frozen_columns;
     to.is_protected = from.is_protected;
     to.protection_type = from.protection_type;
     to.protection_password = from.protection_password;
@@ -251,11 +247,7 @@ void freeze(WorksheetObject& ws, int32_t row, int32_t column, int32_t rows, int3
     if (columns < 0 || columns > ::engine::kMaxColumn)
         throw_out_of_range("freezedColumns",
                            "The number of frozen columns must be 0 to " + std::to_string(::engine::kMaxColumn) + ".");
-    ws.panes_frozen = rows > 0 || columns > 0;
-    ws.pane_row = ws.panes_frozen ? row : 0;
-    ws.pane_column = ws.panes_frozen ? column : 0;
-    ws.frozen_rows = rows;
-    ws.frozen_columns = columns;
+    ws.sheet().freeze_panes(row, column, rows, columns);
 }
 
 void worksheet_freeze_panes(void* self, int32_t row, int32_t column, int32_t rows, int32_t columns) {
@@ -272,9 +264,7 @@ void worksheet_freeze_panes_at(void* self, const StringArg* cell_name, int32_t r
 
 void worksheet_unfreeze_panes(void* self) {
     call_void([&] {
-        auto ws = receiver_as<WorksheetObject>(self);
-        ws->panes_frozen = false;
-        ws->pane_row = ws->pane_column = ws->frozen_rows = ws->frozen_columns = 0;
+        receiver_as<WorksheetObject>(self)->sheet().unfreeze_panes();
     });
 }
 
@@ -285,17 +275,18 @@ bool worksheet_get_freezed_panes(void* self, int32_t, int32_t* row, int32_t, int
         auto ws = receiver_as<WorksheetObject>(self);
         if (row == nullptr || column == nullptr || rows == nullptr || columns == nullptr)
             clr::throw_null_reference();
-        *row = ws->pane_row;
-        *column = ws->pane_column;
-        *rows = ws->frozen_rows;
-        *columns = ws->frozen_columns;
-        return ws->panes_frozen;
+        const ::engine::SheetView& view = ws->sheet().view();
+        *row = view.pane_cell.row;
+        *column = view.pane_cell.column;
+        *rows = view.frozen_rows;
+        *columns = view.frozen_columns;
+        return view.frozen;
     });
 }
 
 // PaneStateType: Frozen (0) or Normal (3).
 int32_t worksheet_get_pane_state(void* self) {
-    return call<int32_t>(0, [&] { return receiver_as<WorksheetObject>(self)->panes_frozen ? 0 : 3; });
+    return call<int32_t>(0, [&] { return receiver_as<WorksheetObject>(self)->sheet().view().frozen ? 0 : 3; });
 }
 
 // The panes of a frozen sheet (Orvane.Tabrix.PaneCollection, an owned part); None when the panes
@@ -305,17 +296,14 @@ public:
     static constexpr const char* kClrName = "Orvane.Tabrix.PaneCollection";
     PanesObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet)
         : SheetBoundObject(bridge::bound_type_of<PanesObject>(), root, true, std::move(sheet)) {}
-    WorksheetObject& worksheet() {
-        sheet();
-        return *root().worksheet(sheet_ref());
-    }
+    ::engine::Worksheet& worksheet() { return sheet(); }
 };
 
 void* worksheet_get_panes(void* self) {
     static const clr::Type* const type = bridge::bound_type(PanesObject::kClrName);
     return call<void*>(nullptr, [&] {
         auto ws = receiver_as<WorksheetObject>(self);
-        if (!ws->panes_frozen)
+        if (!ws->sheet().view().frozen)
             return static_cast<void*>(nullptr);
         const std::shared_ptr<::engine::Worksheet>& sheet = ws->sheet_ref();
         return handle_of(ws->root().part<PanesObject>(PartKey(sheet.get(), type, 0),
@@ -324,26 +312,30 @@ void* worksheet_get_panes(void* self) {
 }
 
 int32_t panes_get_row(void* self) {
-    return call<int32_t>(0, [&] { return receiver_as<PanesObject>(self)->worksheet().pane_row; });
+    return call<int32_t>(0, [&] { return receiver_as<PanesObject>(self)->worksheet().view().pane_cell.row; });
 }
 
 void panes_set_row(void* self, int32_t row) {
     call_void([&] {
-        WorksheetObject& ws = receiver_as<PanesObject>(self)->worksheet();
+        ::engine::Worksheet& ws = receiver_as<PanesObject>(self)->worksheet();
         ::engine::check_row(row);
-        ws.pane_row = row;
+        ::engine::SheetView view = ws.view();
+        view.pane_cell.row = row;
+        ws.set_view(view);
     });
 }
 
 int32_t panes_get_column(void* self) {
-    return call<int32_t>(0, [&] { return receiver_as<PanesObject>(self)->worksheet().pane_column; });
+    return call<int32_t>(0, [&] { return receiver_as<PanesObject>(self)->worksheet().view().pane_cell.column; });
 }
 
 void panes_set_column(void* self, int32_t column) {
     call_void([&] {
-        WorksheetObject& ws = receiver_as<PanesObject>(self)->worksheet();
+        ::engine::Worksheet& ws = receiver_as<PanesObject>(self)->worksheet();
         ::engine::check_column(column);
-        ws.pane_column = column;
+        ::engine::SheetView view = ws.view();
+        view.pane_cell.column = column;
+        ws.set_view(view);
     });
 }
 

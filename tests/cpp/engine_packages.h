@@ -5,10 +5,20 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 
 namespace engine_test {
+
+// The bytes of a file.
+inline std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
 
 // An XLSX package with one part edited, as another program could have written it.
 inline std::string edit_part(const std::string& xlsx, const char* part, const std::function<std::string(std::string)>& edit) {
