@@ -76,11 +76,6 @@ EngineClass::EngineClass(const char* full_name, std::initializer_list<Method> me
         EngineClass(full_name, {EngineMethod{method.name, method.function, nullptr, nullptr}});
 }
 
-bool runs_default(void* self) {
-    clr::ObjectRef object = resolve_receiver(self);
-    return object && !engine_backed(*object);
-}
-
 clr::ObjectRef resolve_receiver(void* self) noexcept {
     if (self == nullptr)
         return nullptr;
@@ -239,7 +234,7 @@ void WorkbookObject::on_dispose() {
 }
 
 std::shared_ptr<WorksheetObject> WorkbookObject::worksheet(const std::shared_ptr<::engine::Worksheet>& sheet) {
-    static const clr::Type* const type = bridge::bound_type(WorksheetObject::kClrName);
+    const clr::Type* type = bound_type_of<WorksheetObject>();
     return part<WorksheetObject>(PartKey(sheet.get(), type, 0), [&] { return new WorksheetObject(*this, sheet); });
 }
 
@@ -248,7 +243,7 @@ std::shared_ptr<WorksheetObject> WorkbookObject::worksheet_at(size_t index) {
 }
 
 std::shared_ptr<WorksheetCollectionObject> WorkbookObject::worksheets() {
-    static const clr::Type* const type = bridge::bound_type(WorksheetCollectionObject::kClrName);
+    const clr::Type* type = bound_type_of<WorksheetCollectionObject>();
     return part<WorksheetCollectionObject>(PartKey(nullptr, type, 0),
                                            [&] { return new WorksheetCollectionObject(*this); });
 }
@@ -276,7 +271,7 @@ WorksheetObject::WorksheetObject(WorkbookObject& root, std::shared_ptr<::engine:
 WorksheetObject::~WorksheetObject() = default;
 
 std::shared_ptr<CellsObject> WorksheetObject::cells() {
-    static const clr::Type* const type = bridge::bound_type(CellsObject::kClrName);
+    const clr::Type* type = bound_type_of<CellsObject>();
     const std::shared_ptr<::engine::Worksheet>& engine_sheet = sheet_ref();
     return root().part<CellsObject>(PartKey(engine_sheet.get(), type, 0),
                                     [&] { return new CellsObject(root(), engine_sheet); });

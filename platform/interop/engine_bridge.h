@@ -72,8 +72,6 @@ struct EngineClass {
     EngineClass(const char* full_name, std::initializer_list<Method> methods);
 };
 
-// True when the receiver is a live object that the engine does not stand behind.
-bool runs_default(void* self);
 // The object behind a receiver handle, null for a null or released handle (the engine delegate
 // reports those), and whether the engine stands behind it.
 clr::ObjectRef resolve_receiver(void* self) noexcept;
@@ -446,7 +444,7 @@ std::shared_ptr<EngineObject> engine_receiver(void* self, const clr::Type* decla
 
 template <class T>
 std::shared_ptr<T> receiver_as(void* self) {
-    static const clr::Type* const declaring = bound_type(T::kClrName);
+    const clr::Type* declaring = bound_type_of<T>();
     const ResolvedReceiver& resolved = resolved_receiver();
     if (self != nullptr && self == resolved.handle) {
         const clr::ObjectRef& resolved_object = *resolved.object;

@@ -362,7 +362,7 @@ void ColumnCollectionObject::reorder(const std::vector<size_t>&) {
 }
 
 std::shared_ptr<RowCollectionObject> rows_of(SheetBoundObject& owner) {
-    static const clr::Type* const type = bound_type(RowCollectionObject::kClrName);
+    const clr::Type* type = bound_type_of<RowCollectionObject>();
     owner.sheet();
     const auto& sheet = owner.sheet_ref();
     return owner.root().part<RowCollectionObject>(PartKey(sheet.get(), type, 0),
@@ -370,7 +370,7 @@ std::shared_ptr<RowCollectionObject> rows_of(SheetBoundObject& owner) {
 }
 
 std::shared_ptr<ColumnCollectionObject> columns_of(SheetBoundObject& owner) {
-    static const clr::Type* const type = bound_type(ColumnCollectionObject::kClrName);
+    const clr::Type* type = bound_type_of<ColumnCollectionObject>();
     owner.sheet();
     const auto& sheet = owner.sheet_ref();
     return owner.root().part<ColumnCollectionObject>(PartKey(sheet.get(), type, 0),
@@ -460,7 +460,7 @@ void NameCollectionObject::reorder(const std::vector<size_t>&) {
 }
 
 std::shared_ptr<NameCollectionObject> names_of(WorkbookObject& root) {
-    static const clr::Type* const type = bound_type(NameCollectionObject::kClrName);
+    const clr::Type* type = bound_type_of<NameCollectionObject>();
     return root.part<NameCollectionObject>(PartKey(nullptr, type, 0), [&] { return new NameCollectionObject(root); });
 }
 
@@ -552,7 +552,7 @@ void CommentCollectionObject::reorder(const std::vector<size_t>&) {
 }
 
 std::shared_ptr<HyperlinkCollectionObject> hyperlinks_of(SheetBoundObject& owner) {
-    static const clr::Type* const type = bound_type(HyperlinkCollectionObject::kClrName);
+    const clr::Type* type = bound_type_of<HyperlinkCollectionObject>();
     owner.sheet();
     const auto& sheet = owner.sheet_ref();
     return owner.root().part<HyperlinkCollectionObject>(
@@ -560,7 +560,7 @@ std::shared_ptr<HyperlinkCollectionObject> hyperlinks_of(SheetBoundObject& owner
 }
 
 std::shared_ptr<CommentCollectionObject> comments_of(SheetBoundObject& owner) {
-    static const clr::Type* const type = bound_type(CommentCollectionObject::kClrName);
+    const clr::Type* type = bound_type_of<CommentCollectionObject>();
     owner.sheet();
     const auto& sheet = owner.sheet_ref();
     return owner.root().part<CommentCollectionObject>(

@@ -94,7 +94,7 @@ private:
 };
 
 std::shared_ptr<AuthorCollectionObject> authors_of(WorkbookObject& root) {
-    static const clr::Type* const type = bound_type(AuthorCollectionObject::kClrName);
+    const clr::Type* type = bound_type_of<AuthorCollectionObject>();
     return root.part<AuthorCollectionObject>(PartKey(nullptr, type, 0), [&] { return new AuthorCollectionObject(root); });
 }
 

@@ -43,12 +43,12 @@ private:
 };
 
 std::shared_ptr<LinksObject> links_of(WorkbookObject& wb) {
-    static const clr::Type* const type = bridge::bound_type(LinksObject::kClrName);
+    const clr::Type* type = bound_type_of<LinksObject>();
     return wb.part<LinksObject>(PartKey(nullptr, type, 0), [&] { return new LinksObject(wb); });
 }
 
 std::shared_ptr<LinkObject> link_object(WorkbookObject& wb, const std::shared_ptr<ExternalLinkState>& state) {
-    static const clr::Type* const type = bridge::bound_type(LinkObject::kClrName);
+    const clr::Type* type = bound_type_of<LinkObject>();
     return wb.part<LinkObject>(PartKey(state.get(), type, 0), [&] { return new LinkObject(wb, state); });
 }
 

@@ -213,7 +213,7 @@ public:
 };
 
 std::shared_ptr<ProtectionObject> protection_of(WorksheetObject& ws) {
-    static const clr::Type* const type = bridge::bound_type(ProtectionObject::kClrName);
+    const clr::Type* type = bound_type_of<ProtectionObject>();
     const std::shared_ptr<::engine::Worksheet>& sheet = ws.sheet_ref();
     return ws.root().part<ProtectionObject>(PartKey(sheet.get(), type, 0),
                                             [&] { return new ProtectionObject(ws.root(), sheet); });

@@ -42,7 +42,7 @@ void RangeCollectionObject::remove_at(size_t index) { m_areas.erase(m_areas.begi
 void RangeCollectionObject::clear() { m_areas.clear(); }
 
 std::shared_ptr<RangeCollectionObject> ranges_of(SheetBoundObject& owner) {
-    static const clr::Type* const type = bound_type(RangeCollectionObject::kClrName);
+    const clr::Type* type = bound_type_of<RangeCollectionObject>();
     owner.sheet();
     const auto& sheet = owner.sheet_ref();
     return owner.root().part<RangeCollectionObject>(PartKey(sheet.get(), type, 0),

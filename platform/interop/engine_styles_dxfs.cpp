@@ -188,7 +188,7 @@ public:
     explicit DxfListObject(WorkbookObject& root) : EngineObject(bound_type(kDxfs), root, true) {}
 
     const clr::Type* element_type() const override {
-        static const clr::Type* const style = bound_type(StyleObject::kClrName);
+        const clr::Type* style = bound_type_of<StyleObject>();
         return style;
     }
     size_t size() const override { return m_styles.size(); }

@@ -31,7 +31,7 @@ public:
 };
 
 std::shared_ptr<SettingsObject> settings_of(WorkbookObject& wb) {
-    static const clr::Type* const type = bridge::bound_type(SettingsObject::kClrName);
+    const clr::Type* type = bound_type_of<SettingsObject>();
     return wb.part<SettingsObject>(PartKey(nullptr, type, 0), [&] { return new SettingsObject(wb); });
 }
 

@@ -300,7 +300,7 @@ public:
 };
 
 void* worksheet_get_panes(void* self) {
-    static const clr::Type* const type = bridge::bound_type(PanesObject::kClrName);
+    const clr::Type* type = bound_type_of<PanesObject>();
     return call<void*>(nullptr, [&] {
         auto ws = receiver_as<WorksheetObject>(self);
         if (!ws->sheet().view().frozen)
