@@ -59,5 +59,5 @@ endforeach()
 # The stand-in's generic interop classes.
 target_sources(standin_interop PRIVATE ${_ga_interop})
 set_source_files_properties(${_ga_interop} TARGET_DIRECTORY standin_interop PROPERTIES COMPILE_OPTIONS -g1 GENERATED TRUE)
-target_include_directories(standin_interop PRIVATE "${CMAKE_SOURCE_DIR}/platform/interop")
+target_include_directories(standin_interop PRIVATE "${CMAKE_SOURCE_DIR}/platform/interop/generic")
 add_dependencies(standin_interop tabrix_generic_arrays_sources)

@@ -11,7 +11,7 @@ time):
                           generic/pygn_list_family.h; compiled once, against the limited API
     gnlist_interop.cpp    the stand-in side: the table of typed list classes from which the interop
                           classes SiApiCntCollection_<tag> and SiApiCntList_<tag> of every tag are
-                          registered (platform/interop/generic_lists.h)
+                          registered (platform/interop/generic/generic_lists.h)
     gnlist.stamp
 
 Standard library only; runs on Python 3.6 and later.

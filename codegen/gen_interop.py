@@ -9,7 +9,7 @@ only what changed; a stamp file is written every time):
                              defined with the runtime when the interop assembly loads, and the members
                              of the enumerations
     interop_classes_K.cpp    K = 0 .. N-1: the default delegates of the interop classes, each an
-                             instantiation of a template of platform/interop/model_delegates.h, in
+                             instantiation of a template of platform/interop/model/model_delegates.h, in
                              tables sorted by class and method name (registry.h)
     interop_bindings.inc     the same data for the C++ tests, as BOUND_TYPE and ENUM_MEMBER rows
     interop.stamp
