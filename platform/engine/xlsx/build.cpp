@@ -1,0 +1,574 @@
+// XLSX files read with liborcus: its import interfaces feed the engine's model. The parts this
+// version of its filter passes over (inline strings, error cells, hyperlinks, comments, theme
+// colours, the alignment beyond left/right/top/bottom, outline levels, sheet states, the sheet view
+// beyond its frozen panes) are read from the same package with liborcus's zip reader and XML parser.
+#include <orcus/config.hpp>
+#include <orcus/exception.hpp>
+#include <orcus/orcus_xlsx.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "engine/formula/parser.h"
+#include "engine/formula/references.h"
+#include "engine/xlsx/import.h"
+
+namespace engine::files::xlsx {
+
+namespace {
+
+std::string strip_future_prefixes(std::string text) {
+  for (const char* p : {"_xlfn._xlws.", "_xlfn.", "_xlws."}) {
+    size_t at;
+    while ((at = text.find(p)) != std::string::npos) text.erase(at, std::strlen(p));
+  }
+  return text;
+}
+
+class Builder {
+ public:
+  Builder(Workbook& wb, Import& doc, const Package& pkg, PackageExtras& extras, const std::string& shown,
+          const LoadOptions& options)
+      : wb_(wb), doc_(doc), pkg_(pkg), extras_(extras), shown_(shown), options_(options) {}
+
+  void build() {
+    if (doc_.sheets.empty()) fail(ErrorKind::FileFormat, "open", shown_, "the XLSX file has no worksheets");
+    if (doc_.date1904) wb_.set_date_system(DateSystem::D1904);
+    take_package_extras();
+    build_styles();
+    wb_.set_auto_calculate(false);
+    for (size_t i = 0; i < doc_.sheets.size(); ++i) {
+      SheetImport& s = doc_.sheets[i]->data();
+      try {
+        if (i == 0) wb_.sheet(0).set_name(s.name_);
+        else wb_.add_sheet(s.name_);
+      } catch (const EngineError& e) {
+        fail(ErrorKind::FileFormat, "open", shown_, std::string("a sheet name is not valid: ") + e.what());
+      }
+    }
+    bool all_cached = true;
+    for (size_t i = 0; i < doc_.sheets.size(); ++i) all_cached &= build_sheet(doc_.sheets[i]->data(), wb_.sheet(i), i);
+    build_names();
+    build_states();
+    wb_.set_auto_calculate(true);
+    if (all_cached) wb_.mark_calculated();
+  }
+
+ private:
+  void warn(const std::string& w) {
+    if (options_.warnings) options_.warnings->push_back(w);
+  }
+
+  void take_package_extras() {
+    if (extras_.error) std::rethrow_exception(extras_.error);
+    if (extras_.date1904) wb_.set_date_system(DateSystem::D1904);
+    active_tab_ = extras_.active_tab;
+    sheet_infos_ = std::move(extras_.sheet_infos);
+    defined_names_ = std::move(extras_.defined_names);
+    styles_ = std::move(extras_.styles);
+  }
+
+  // liborcus gives colours as ARGB; the package tells theme and indexed colours apart.
+  static Color rgb_color(std::optional<uint32_t> v, const std::optional<Color>& extra) {
+    if (extra && (extra->kind == ColorKind::Theme || extra->kind == ColorKind::Indexed)) return *extra;
+    if (v) return Color::rgb(*v);
+    return extra ? *extra : Color::automatic();
+  }
+
+  Style style_of_xf(const RawXf& xf, const XfExtras* extra) {
+    Style s;
+    s.parent_name = "Normal";
+    if (xf.font < doc_.fonts.size()) {
+      const RawFont& f = doc_.fonts[xf.font];
+      if (!f.name.empty()) s.font.name = f.name;
+      if (f.size > 0) s.font.size = f.size;
+      s.font.bold = f.bold;
+      s.font.italic = f.italic;
+      s.font.underline = f.underline;
+      const FontExtras* fe = xf.font < styles_.fonts.size() ? &styles_.fonts[xf.font] : nullptr;
+      s.font.color = rgb_color(f.argb, fe ? fe->color : std::nullopt);
+      if (fe) {
+        if (fe->underline) s.font.underline = *fe->underline;
+        s.font.strike = fe->strike;
+        s.font.script = fe->script;
+        s.font.scheme = fe->scheme;
+        if (fe->has_family) s.font.family = fe->family;
+        if (fe->has_charset) s.font.charset = fe->charset;
+      }
+    }
+    if (xf.fill < doc_.fills.size()) {
+      const RawFill& f = doc_.fills[xf.fill];
+      const FillExtras* fe = xf.fill < styles_.fills.size() ? &styles_.fills[xf.fill] : nullptr;
+      s.fill.pattern = pattern_of(f.pattern);
+      s.fill.foreground = rgb_color(f.fg, fe ? fe->fg : std::nullopt);
+      s.fill.background = rgb_color(f.bg, fe ? fe->bg : std::nullopt);
+      if (fe && fe->gradient.on) {
+        s.fill.gradient = fe->gradient;
+        s.fill.pattern = FillPattern::Solid;
+        s.fill.foreground = fe->gradient.color1;
+      }
+      if (s.fill.pattern == FillPattern::None) s.fill.foreground = s.fill.background = Color::automatic();
+    }
+    if (xf.border < doc_.borders.size()) {
+      const RawBorder& b = doc_.borders[xf.border];
+      const BorderExtras* be = xf.border < styles_.borders.size() ? &styles_.borders[xf.border] : nullptr;
+      auto side = [&](ss::border_direction_t d, BorderSide to) {
+        auto it = b.style.find(d);
+        if (it == b.style.end() || line_of(it->second) == LineStyle::None) return;
+        auto c = b.argb.find(d);
+        std::optional<Color> extra;
+        if (be && be->sides[size_t(to)].is_set()) extra = be->sides[size_t(to)].color;
+        s.borders[to] = {line_of(it->second), rgb_color(c == b.argb.end() ? std::nullopt : std::optional<uint32_t>(c->second), extra)};
+      };
+      side(ss::border_direction_t::left, BorderSide::Left);
+      side(ss::border_direction_t::right, BorderSide::Right);
+      side(ss::border_direction_t::top, BorderSide::Top);
+      side(ss::border_direction_t::bottom, BorderSide::Bottom);
+      // Diagonals: one line in the file, drawn up, down or both ways as the package says.
+      if (be) {
+        s.borders[BorderSide::DiagonalUp] = be->sides[size_t(BorderSide::DiagonalUp)];
+        s.borders[BorderSide::DiagonalDown] = be->sides[size_t(BorderSide::DiagonalDown)];
+      }
+    }
+    if (xf.has_protection && xf.protection < doc_.protections.size()) {
+      s.locked = doc_.protections[xf.protection].locked;
+      s.formula_hidden = doc_.protections[xf.protection].hidden;
+    }
+    if (extra) {
+      if (extra->locked) s.locked = *extra->locked;
+      if (extra->hidden) s.formula_hidden = *extra->hidden;
+    }
+    auto code = doc_.number_formats.find(xf.number);
+    if (code != doc_.number_formats.end() && !code->second.empty()) {
+      int id = builtin_number_format_id(code->second);
+      if (id >= 0 && size_t(id) == xf.number) s.number = id;
+      else s.set_custom(code->second);
+    } else if (!builtin_number_format(int(xf.number)).empty()) {
+      s.number = int(xf.number);
+    } else if (xf.number != 0) {
+      // Locale formats (ids 27 .. 36, 50 .. 81) the file does not spell out show as dates.
+      s.number = (xf.number >= 27 && xf.number <= 36) || (xf.number >= 50 && xf.number <= 58) ? 14 : 0;
+    }
+    if (extra && extra->alignment) {
+      s.alignment = *extra->alignment;
+    } else {
+      using H = ss::hor_alignment_t;
+      using V = ss::ver_alignment_t;
+      switch (xf.h) {
+        case H::left: s.alignment.horizontal = TextAlignment::Left; break;
+        case H::center: s.alignment.horizontal = TextAlignment::Center; break;
+        case H::right: s.alignment.horizontal = TextAlignment::Right; break;
+        case H::justified: s.alignment.horizontal = TextAlignment::Justify; break;
+        case H::distributed: s.alignment.horizontal = TextAlignment::Distributed; break;
+        case H::filled: s.alignment.horizontal = TextAlignment::Fill; break;
+        default: break;
+      }
+      switch (xf.v) {
+        case V::top: s.alignment.vertical = TextAlignment::Top; break;
+        case V::middle: s.alignment.vertical = TextAlignment::Center; break;
+        case V::justified: s.alignment.vertical = TextAlignment::Justify; break;
+        case V::distributed: s.alignment.vertical = TextAlignment::Distributed; break;
+        default: break;
+      }
+    }
+    if (extra) s.quote_prefix = extra->quote_prefix;
+    return s;
+  }
+
+  void build_styles() {
+    xf_style_.assign(doc_.cell_xfs.size(), 0);
+    for (size_t i = 0; i < doc_.cell_xfs.size(); ++i) {
+      Style s = style_of_xf(doc_.cell_xfs[i], i < styles_.cell_xfs.size() ? &styles_.cell_xfs[i] : nullptr);
+      if (i == 0) {
+        wb_.set_default_style(s);
+        xf_style_[0] = 0;
+        continue;
+      }
+      xf_style_[i] = wb_.styles().intern(s);
+    }
+    for (const RawCellStyle& cs : doc_.cell_styles) {
+      if (cs.name.empty() || cs.xf >= doc_.style_xfs.size()) continue;
+      std::string lname = cs.name;
+      for (char& c : lname) c = char(std::tolower(static_cast<unsigned char>(c)));
+      if (lname == "normal") continue;
+      Style s = style_of_xf(doc_.style_xfs[cs.xf], cs.xf < styles_.style_xfs.size() ? &styles_.style_xfs[cs.xf] : nullptr);
+      s.name = cs.name;
+      wb_.add_named_style(s);
+    }
+  }
+
+  uint32_t style_for_xf(size_t xf) const { return xf < xf_style_.size() ? xf_style_[xf] : 0; }
+
+  bool build_sheet(SheetImport& s, Worksheet& ws, size_t index) {
+    SheetExtras extras;
+    std::map<std::string, Package::Rel> rels;
+    if (index < extras_.sheets.size()) {
+      PackageExtras::SheetPart& part = extras_.sheets[index];
+      if (part.error) std::rethrow_exception(part.error);
+      extras = std::move(part.extras);
+      rels = std::move(part.rels);
+    }
+    const bool d1904 = wb_.date_system() == DateSystem::D1904;
+    (void)d1904;
+    if (extras.default_row_height > 0 && extras.default_row_height <= kMaxRowHeight)
+      ws.set_standard_row_height(extras.default_row_height);
+    build_view(s, extras, ws);
+    // Row and column settings first: cells made afterwards do not take their styles.
+    // A file's widths hold the padding of the cell; the engine's are the characters shown.
+    for (auto& [c, w] : s.column_width)
+      if (c >= 0 && c <= kMaxColumn && w >= 0 && !(w == 0 && s.column_hidden.count(c)))
+        ws.set_column_width(c, std::min(column_pixels_to_width(int(std::lround(w * 7))), kMaxColumnWidth));
+    for (auto& [c, h] : s.column_hidden)
+      if (c >= 0 && c <= kMaxColumn) ws.set_columns_hidden(c, 1, h);
+    for (auto& [r, h] : s.row_height)
+      if (r >= 0 && r <= kMaxRow && h >= 0) ws.set_row_height(r, std::min(h, kMaxRowHeight));
+    for (auto& [r, h] : s.row_hidden)
+      if (r >= 0 && r <= kMaxRow) ws.set_rows_hidden(r, 1, h);
+    for (auto& [r, xf] : extras.row_xf)
+      if (r >= 0 && r <= kMaxRow && style_for_xf(xf)) ws.set_row_style_id(r, style_for_xf(xf));
+    for (auto& [c, xf] : extras.column_xf)
+      if (style_for_xf(xf)) ws.set_column_style_id(c, style_for_xf(xf));
+    for (auto& [r, oc] : extras.row_outline)
+      for (int k = 0; k < std::min(oc.first, kMaxOutlineLevel); ++k) ws.group_rows(r, r);
+    for (auto& [c, oc] : extras.column_outline)
+      for (int k = 0; k < std::min(oc.first, kMaxOutlineLevel); ++k) ws.group_columns(c, c);
+
+    bool all_cached = true;
+    FormulaMasters masters(s);
+    // Cells and formulas are put in one pass in position order when nothing else goes between
+    // them; otherwise (out of order, or with cells or arrays put after the others) as two.
+    if (extras.inline_strings.empty() && extras.errors.empty() && s.arrays.empty() && formulas_in_order(s.formulas)) {
+      auto f = s.formulas.begin();
+      s.cells.for_each([&](const RawCells::Key& pos, const RawCell& raw) {
+        for (; f != s.formulas.end() && std::make_pair(f->row, f->column) < pos; ++f)
+          all_cached &= put_formula(*f, ws, extras, masters, nullptr);
+        put_cell(pos, raw, ws, extras);
+      });
+      for (; f != s.formulas.end(); ++f) all_cached &= put_formula(*f, ws, extras, masters, nullptr);
+    } else {
+      s.cells.for_each([&](const RawCells::Key& pos, const RawCell& raw) { put_cell(pos, raw, ws, extras); });
+      for (const auto& [pos, text] : extras.inline_strings)
+        if (!s.cells.contains(pos)) ws.set_value(pos.first, pos.second, CellValue::string(text));
+      for (const auto& [pos, e] : extras.errors)
+        if (!s.cells.contains(pos) && !e.second) ws.set_value(pos.first, pos.second, CellValue::error(e.first));
+      all_cached &= build_formulas(s, ws, extras, masters);
+    }
+
+    for (const Area& m : s.merges) {
+      try {
+        ws.merge(m, true);
+      } catch (const EngineError& e) {
+        warn(std::string("a merged area was left out: ") + e.what());
+      }
+    }
+    for (const SheetExtras::Link& l : extras.links) {
+      Area a;
+      try {
+        a = parse_area(l.ref);
+      } catch (const EngineError&) {
+        continue;
+      }
+      std::string address;
+      auto rel = rels.find(l.rid);
+      if (rel != rels.end()) address = rel->second.target;
+      if (!l.location.empty()) address = address.empty() ? l.location : address + "#" + l.location;
+      if (address.empty()) continue;
+      ws.add_hyperlink(a, address, l.display, l.tooltip);
+    }
+    for (auto& [id, rel] : rels)
+      if (rel.type.size() >= 8 && rel.type.compare(rel.type.size() - 8, 8, "comments") == 0) read_comments(ws, rel.target);
+    return all_cached;
+  }
+
+  CellValue number_value(double v, uint32_t style) {
+    if (is_date_style(style) && v >= 0 && v <= max_serial(wb_.date_system())) return CellValue::date_time(v);
+    if (v == std::floor(v) && std::fabs(v) < 9007199254740992.0) return CellValue::integer(int64_t(v));
+    return CellValue::number(v);
+  }
+
+  bool is_date_style(uint32_t style) {
+    if (style >= date_styles_.size()) date_styles_.resize(style + 1, -1);
+    int8_t& known = date_styles_[style];
+    if (known < 0) known = wb_.styles().get(style).is_date_time();
+    return known;
+  }
+
+  void put_cell(const RawCells::Key& pos, const RawCell& raw, Worksheet& ws, const SheetExtras& extras) {
+    auto [r, c] = pos;
+    if (r < 0 || r > kMaxRow || c < 0 || c > kMaxColumn) return;
+    uint32_t style = raw.has_xf ? style_for_xf(raw.xf) : 0;
+    CellValue v;
+    switch (raw.kind) {
+      case RawCell::Number: v = number_value(raw.number, style); break;
+      case RawCell::String: v = CellValue::string(raw.string < doc_.strings.size() ? doc_.strings[raw.string] : ""); break;
+      case RawCell::Bool: v = CellValue::boolean(raw.boolean); break;
+      default: break;
+    }
+    if (!extras.inline_strings.empty()) {
+      auto inl = extras.inline_strings.find(pos);
+      if (inl != extras.inline_strings.end()) v = CellValue::string(inl->second);
+    }
+    if (!extras.errors.empty()) {
+      auto err = extras.errors.find(pos);
+      if (err != extras.errors.end() && !err->second.second) v = CellValue::error(err->second.first);
+    }
+    if (v.is_empty()) ws.set_style_id(r, c, style);
+    else ws.load_value(r, c, std::move(v), style);
+  }
+
+  static bool formulas_in_order(const std::vector<RawFormula>& formulas) {
+    for (size_t i = 1; i < formulas.size(); ++i)
+      if (std::make_pair(formulas[i].row, formulas[i].column) < std::make_pair(formulas[i - 1].row, formulas[i - 1].column))
+        return false;
+    return true;
+  }
+
+  // Shared formulas: the first cell of each group holds the text; the others move it. Each
+  // master is parsed once, when a cell of its group first needs it.
+  struct FormulaMasters {
+    explicit FormulaMasters(const SheetImport& s) {
+      for (const RawFormula& f : s.formulas)
+        if (f.shared >= 0 && !f.text.empty() && !by_index.count(f.shared)) by_index[f.shared].cell = CellPos{f.row, f.column}, by_index[f.shared].text = &f.text;
+    }
+    struct Master {
+      CellPos cell;
+      const std::string* text = nullptr;
+      std::optional<formula::Formula> parsed;
+      std::string error;  // why the text does not parse
+    };
+    std::map<long, Master> by_index;
+  };
+
+  // Puts one formula; its result goes to `cached` when given (else into the cell at once).
+  // False when the formula has no result to keep.
+  bool put_formula(const RawFormula& f, Worksheet& ws, const SheetExtras& extras, FormulaMasters& masters,
+                   std::vector<std::pair<CellPos, CellValue>>* cached) {
+    std::string shared_text;
+    const std::string* text = &f.text;
+    if (f.text.empty() && f.shared >= 0) {
+      auto m = masters.by_index.find(f.shared);
+      if (m == masters.by_index.end()) return true;
+      FormulaMasters::Master& master = m->second;
+      try {
+        if (!master.parsed && master.error.empty()) {
+          try {
+            master.parsed = formula::parse_formula(strip_future_prefixes(*master.text), Syntax::A1, wb_.sheet_names(),
+                                                   formula::Host{ws.id(), master.cell});
+          } catch (const EngineError& e) {
+            master.error = e.what();
+          }
+        }
+        if (!master.parsed) throw_argument(master.error);
+        formula::Formula moved = *master.parsed;
+        formula::translate_relative(moved.root, f.row - master.cell.row, f.column - master.cell.column);
+        shared_text = formula::print_formula(moved, Syntax::A1, wb_.sheet_names(), {ws.id(), {f.row, f.column}}).substr(1);
+        text = &shared_text;
+      } catch (const EngineError& e) {
+        warn("sheet \"" + ws.name() + "\", cell " + cell_name(f.row, f.column) + ": " + e.what());
+        return true;
+      }
+    }
+    if (text->empty()) return true;
+    std::optional<CellValue> result = f.result;
+    // A text result that reads as a logical or an error value may be either (writers that keep
+    // every result as text): the formula is calculated again instead.
+    if (result && result->type() == CellType::String) {
+      ErrorValue ev;
+      const std::string& t = result->as_string();
+      if (t == "TRUE" || t == "FALSE" || parse_error_text(t, ev)) result.reset();
+    }
+    if (!extras.errors.empty()) {
+      auto err = extras.errors.find({f.row, f.column});
+      if (err != extras.errors.end()) result = CellValue::error(err->second.first);
+    }
+    if (!extras.logical_results.empty()) {
+      auto logical = extras.logical_results.find({f.row, f.column});
+      if (logical != extras.logical_results.end()) result = CellValue::boolean(logical->second);
+    }
+    ErrorValue literal;
+    if (parse_error_text(*text, literal)) {
+      // An error value written as the formula of that error.
+      ws.set_value(f.row, f.column, CellValue::error(literal));
+      return true;
+    }
+    try {
+      const std::string body = "=" + strip_future_prefixes(*text);
+      if (cached) ws.set_formula(f.row, f.column, body);
+      else ws.load_formula(f.row, f.column, body, result ? &*result : nullptr);
+    } catch (const EngineError& e) {
+      warn("sheet \"" + ws.name() + "\", cell " + cell_name(f.row, f.column) + ": the formula =" + *text +
+           " is kept as its value: " + e.what());
+      if (result) ws.set_value(f.row, f.column, *result);
+      return true;
+    }
+    if (!result) return false;
+    if (cached) cached->emplace_back(CellPos{f.row, f.column}, std::move(*result));
+    return true;
+  }
+
+  // A formula's result is kept as the engine's calculation gives it: numbers stay doubles.
+  bool build_formulas(SheetImport& s, Worksheet& ws, const SheetExtras& extras, FormulaMasters& masters) {
+    bool all_cached = true;
+    std::vector<std::pair<CellPos, CellValue>> cached;
+    for (const RawFormula& f : s.formulas) all_cached &= put_formula(f, ws, extras, masters, &cached);
+    for (const RawArray& a : s.arrays) {
+      try {
+        ws.set_array_formula(a.area, "=" + strip_future_prefixes(a.text));
+      } catch (const EngineError& e) {
+        warn("sheet \"" + ws.name() + "\", array formula in " + area_name(a.area) + ": kept as values: " + e.what());
+        for (auto& [pos, v] : a.results) ws.set_value(pos.first, pos.second, v);
+        continue;
+      }
+      for (int32_t r = a.area.first_row; r <= a.area.last_row; ++r)
+        for (int32_t c = a.area.first_column; c <= a.area.last_column; ++c) {
+          auto it = a.results.find({r, c});
+          if (it != a.results.end()) cached.emplace_back(CellPos{r, c}, it->second);
+          else all_cached = false;
+        }
+    }
+    for (auto& [p, v] : cached) ws.set_cached_value(p.row, p.column, v);
+    return all_cached;
+  }
+
+  void read_comments(Worksheet& ws, const std::string& part) {
+    auto x = pkg_.xml(part);
+    if (!x) return;
+    std::vector<std::string> authors;
+    if (const XmlNode* a = x->child("authors"))
+      for (const XmlNode& n : a->children) authors.push_back(n.text);
+    const XmlNode* list = x->child("commentList");
+    if (!list) return;
+    for (const XmlNode& c : list->children) {
+      if (c.name != "comment") continue;
+      CellPos p;
+      if (!try_parse_cell_name(c.get("ref"), p)) continue;
+      std::string text;
+      if (const XmlNode* t = c.child("text")) t->collect_text(text);
+      size_t author = size_t(std::atoi(c.get("authorId", "0").c_str()));
+      if (ws.comment_index(p.row, p.column) >= 0) continue;
+      ws.add_comment(p.row, p.column, text, author < authors.size() ? authors[author] : "");
+    }
+  }
+
+  void build_names() {
+    // The file's own list gives scopes and hidden flags; liborcus's import gives the global ones.
+    std::vector<std::tuple<std::string, std::string, int, bool>> all;
+    for (const auto& n : defined_names_) all.emplace_back(n.name, n.text, n.local, n.hidden);
+    if (all.empty())
+      for (const auto& [name, expr] : doc_.names) all.emplace_back(name, expr, -1, false);
+    for (const auto& [name, expr, local, hidden] : all) {
+      if (local >= int(wb_.sheet_count())) continue;
+      try {
+        size_t i = wb_.add_name(name, "=" + strip_future_prefixes(expr), local);
+        if (hidden) wb_.set_name_visible(i, false);
+      } catch (const EngineError& e) {
+        warn("the defined name \"" + name + "\" was left out: " + e.what());
+      }
+    }
+  }
+
+  void build_view(const SheetImport& s, const SheetExtras& extras, Worksheet& ws) {
+    SheetView v = extras.view;
+    v.selected = extras.selected && size_t(active_tab_) != size_t(ws.index());  // the active tab always is
+    if (s.frozen) {
+      v.frozen = true;
+      v.frozen_rows = s.frozen_rows;
+      v.frozen_columns = s.frozen_columns;
+      v.pane_cell = s.pane_cell;
+    }
+    auto cell = extras.active_cells.find(extras.active_pane.empty() ? "topLeft" : extras.active_pane);
+    if (cell == extras.active_cells.end()) cell = extras.active_cells.begin();
+    if (cell != extras.active_cells.end()) v.active_cell = cell->second;
+    try {
+      ws.set_view(v);
+    } catch (const EngineError& e) {
+      warn("the view of the sheet \"" + ws.name() + "\" was left out: " + e.what());
+    }
+  }
+
+  void build_states() {
+    for (size_t i = 0; i < sheet_infos_.size() && i < wb_.sheet_count(); ++i) {
+      const std::string& st = sheet_infos_[i].state;
+      SheetVisibility v = st == "hidden" ? SheetVisibility::Hidden : st == "veryHidden" ? SheetVisibility::VeryHidden
+                                                                                        : SheetVisibility::Visible;
+      if (v == SheetVisibility::Visible) continue;
+      if (size_t(active_tab_) == i) active_tab_ = -1;
+      try {
+        if (wb_.active_sheet_index() == i)
+          for (size_t k = 0; k < wb_.sheet_count(); ++k)
+            if (k != i && wb_.sheet(k).visibility() == SheetVisibility::Visible &&
+                (k >= sheet_infos_.size() || sheet_infos_[k].state.empty() || sheet_infos_[k].state == "visible")) {
+              wb_.set_active_sheet_index(k);
+              break;
+            }
+        wb_.sheet(i).set_visibility(v);
+      } catch (const EngineError& e) {
+        warn(std::string("a hidden sheet is shown: ") + e.what());
+      }
+    }
+    if (active_tab_ >= 0 && size_t(active_tab_) < wb_.sheet_count() &&
+        wb_.sheet(size_t(active_tab_)).visibility() == SheetVisibility::Visible)
+      wb_.set_active_sheet_index(size_t(active_tab_));
+  }
+
+  Workbook& wb_;
+  Import& doc_;
+  const Package& pkg_;
+  PackageExtras& extras_;
+  std::string shown_;
+  const LoadOptions& options_;
+  StyleExtras styles_;
+  std::vector<uint32_t> xf_style_;
+  std::vector<int8_t> date_styles_;  // per style id: -1 not known yet, else whether it shows dates
+  std::vector<SheetInfo> sheet_infos_;
+  std::vector<NameInfo> defined_names_;
+  int active_tab_ = 0;
+};
+
+}  // namespace
+
+}  // namespace engine::files::xlsx
+
+namespace engine::files {
+
+using xlsx::Builder;
+using xlsx::Import;
+using xlsx::Package;
+using xlsx::PackageExtras;
+
+void read_xlsx(Workbook& out, std::string_view content, const std::string& shown, const LoadOptions& options) {
+  try {
+    std::string rewritten;
+    std::unique_ptr<Package> pkg = std::make_unique<Package>(content);
+    if (!pkg->has("[Content_Types].xml"))
+      fail(ErrorKind::FileFormat, "open", shown, "it is a zip archive, not an XLSX workbook");
+    bool changed = false;
+    rewritten = relative_targets(content, *pkg, changed);
+    if (changed) {
+      content = rewritten;
+      pkg = std::make_unique<Package>(content);
+    }
+    Import doc;
+    orcus::orcus_xlsx filter(&doc);
+    orcus::config cfg(orcus::format_t::xlsx);
+    cfg.debug = false;
+    cfg.structure_check = false;
+    filter.set_config(cfg);
+    filter.read_stream(content);
+    PackageExtras x = read_package_extras(*pkg);
+    Builder(out, doc, *pkg, x, shown, options).build();
+  } catch (const EngineError& e) {
+    if (e.kind() == ErrorKind::FileFormat || e.kind() == ErrorKind::IO) throw;
+    fail(ErrorKind::FileFormat, "open", shown, std::string("the XLSX file holds what the engine refuses: ") + e.what());
+  } catch (const std::exception& e) {
+    fail(ErrorKind::FileFormat, "open", shown,
+         std::string("the XLSX file is damaged (truncated or corrupted): ") + e.what());
+  }
+}
+
+}  // namespace engine::files

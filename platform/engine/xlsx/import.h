@@ -1,0 +1,334 @@
+// What liborcus's import reports of the workbook and its sheets, gathered before it becomes the
+// model; the factory liborcus's filter talks to.
+#pragma once
+
+#include <orcus/exception.hpp>
+#include <orcus/spreadsheet/import_interface.hpp>
+#include <orcus/spreadsheet/import_interface_view.hpp>
+
+#include <cmath>
+#include <memory>
+
+#include "engine/xlsx/shared_strings_import.h"
+#include "engine/xlsx/styles_import.h"
+
+namespace engine::files::xlsx {
+
+namespace si = orcus::spreadsheet::iface;
+
+struct RawCell {
+  enum Kind : uint8_t { None, Number, String, Bool } kind = None;
+  double number = 0;
+  uint32_t string = 0;
+  bool boolean = false;
+  size_t xf = 0;
+  bool has_xf = false;
+};
+
+// The cells a sheet reports, by position. They come in order, so they are kept in a list while
+// they do, and in a map from the first one that does not.
+class RawCells {
+ public:
+  using Key = std::pair<int32_t, int32_t>;
+  RawCell& at(Key key) {
+    if (map_.empty()) {
+      if (list_.empty() || list_.back().first < key) return list_.emplace_back(key, RawCell()).second;
+      if (list_.back().first == key) return list_.back().second;
+      for (auto& e : list_) map_.emplace_hint(map_.end(), e.first, e.second);
+      list_ = {};
+    }
+    auto last = std::prev(map_.end());
+    if (last->first == key) return last->second;
+    if (last->first < key) return map_.emplace_hint(map_.end(), key, RawCell())->second;
+    return map_[key];
+  }
+  const RawCell* find(Key key) const {
+    if (!map_.empty()) {
+      auto it = map_.find(key);
+      return it == map_.end() ? nullptr : &it->second;
+    }
+    auto it = std::lower_bound(list_.begin(), list_.end(), key, [](const Entry& e, const Key& k) { return e.first < k; });
+    return it != list_.end() && it->first == key ? &it->second : nullptr;
+  }
+  bool contains(Key key) const { return find(key) != nullptr; }
+  // Each cell in position order.
+  template <class Fn>
+  void for_each(Fn&& fn) const {
+    if (map_.empty())
+      for (const Entry& e : list_) fn(e.first, e.second);
+    else
+      for (const auto& [key, cell] : map_) fn(key, cell);
+  }
+
+ private:
+  using Entry = std::pair<Key, RawCell>;
+  std::vector<Entry> list_;
+  std::map<Key, RawCell> map_;
+};
+
+struct RawFormula {
+  int32_t row = 0, column = 0;
+  std::string text;
+  long shared = -1;
+  std::optional<CellValue> result;
+};
+
+struct RawArray {
+  Area area;
+  std::string text;
+  std::map<std::pair<int32_t, int32_t>, CellValue> results;
+};
+
+
+class Import;
+
+// What one sheet reports; SheetProxy below is the import_sheet liborcus talks to.
+class SheetImport : public si::import_sheet_properties, public si::import_sheet_view {
+ public:
+  SheetImport(Import& doc, int index, std::string name) : doc_(doc), index_(index), name_(std::move(name)) {}
+
+  void set_auto(ss::row_t row, ss::col_t col, sv s);
+  RawCell& cell(ss::row_t row, ss::col_t col) { return cells.at({row, col}); }
+  void set_string(ss::row_t row, ss::col_t col, ss::string_id_t id) {
+    RawCell& c = cell(row, col);
+    c.kind = RawCell::String;
+    c.string = id;
+  }
+  void set_value(ss::row_t row, ss::col_t col, double v) {
+    RawCell& c = cell(row, col);
+    c.kind = RawCell::Number;
+    c.number = v;
+  }
+  void set_bool(ss::row_t row, ss::col_t col, bool v) {
+    RawCell& c = cell(row, col);
+    c.kind = RawCell::Bool;
+    c.boolean = v;
+  }
+  void set_date_time(ss::row_t row, ss::col_t col, int y, int m, int d, int h, int mi, double s);
+  void set_format(ss::row_t row, ss::col_t col, size_t xf) {
+    RawCell& c = cell(row, col);
+    c.xf = xf;
+    c.has_xf = true;
+  }
+  void set_format(ss::row_t r1, ss::col_t c1, ss::row_t r2, ss::col_t c2, size_t xf) {
+    if (int64_t(r2 - r1 + 1) * (c2 - c1 + 1) > (1 << 20)) return;
+    for (ss::row_t r = r1; r <= r2; ++r)
+      for (ss::col_t c = c1; c <= c2; ++c) set_format(r, c, xf);
+  }
+  void fill_down_cells(ss::row_t row, ss::col_t col, ss::row_t n) {
+    const RawCell* found = cells.find({row, col});
+    if (!found) return;
+    RawCell c = *found;
+    for (ss::row_t k = 1; k <= n; ++k) cells.at({row + k, col}) = c;
+  }
+
+  // import_sheet_properties
+  void set_column_width(ss::col_t col, double width, orcus::length_unit_t unit) override {
+    if (unit == orcus::length_unit_t::xlsx_column_digit || unit == orcus::length_unit_t::unknown) column_width[col] = width;
+  }
+  void set_column_hidden(ss::col_t col, bool hidden) override {
+    if (hidden) column_hidden[col] = true;
+  }
+  void set_row_height(ss::row_t row, double height, orcus::length_unit_t unit) override {
+    if (unit == orcus::length_unit_t::point) row_height[row] = height;
+  }
+  void set_row_hidden(ss::row_t row, bool hidden) override {
+    if (hidden) row_hidden[row] = true;
+  }
+  void set_merge_cell_range(const ss::range_t& r) override {
+    merges.push_back(Area{r.first.row, r.first.column, r.last.row, r.last.column});
+  }
+
+  // import_sheet_view
+  void set_sheet_active() override { active = true; }
+  void set_split_pane(double, double, const ss::address_t&, ss::sheet_pane_t) override {}
+  void set_frozen_pane(ss::col_t columns, ss::row_t rows, const ss::address_t& top_left, ss::sheet_pane_t) override {
+    if (frozen || columns < 0 || rows < 0 || (columns == 0 && rows == 0)) return;  // the first window's
+    frozen = true;
+    frozen_columns = columns;
+    frozen_rows = rows;
+    pane_cell = CellPos{top_left.row, top_left.column};
+  }
+  void set_selected_range(ss::sheet_pane_t, ss::range_t) override {}
+
+  Import& doc_;
+  int index_;
+  std::string name_;
+  bool active = false;
+  bool frozen = false;
+  int32_t frozen_rows = 0, frozen_columns = 0;
+  CellPos pane_cell{0, 0};
+  RawCells cells;
+  std::vector<RawFormula> formulas;
+  std::vector<RawArray> arrays;
+  std::map<int32_t, double> column_width;
+  std::map<int32_t, bool> column_hidden;
+  std::map<int32_t, double> row_height;
+  std::map<int32_t, bool> row_hidden;
+  std::vector<Area> merges;
+  std::vector<std::pair<std::string, std::string>> names;  // names of this sheet
+};
+
+// The import_array_formula and import_formula interfaces share method names; these adapters give
+// each its own object so commit() knows which record it closes.
+class ArrayAdapter : public si::import_array_formula {
+ public:
+  explicit ArrayAdapter(SheetImport& s) : s_(s) {}
+  void set_range(const ss::range_t& r) override { a_.area = Area{r.first.row, r.first.column, r.last.row, r.last.column}; }
+  void set_formula(ss::formula_grammar_t, sv f) override { a_.text = std::string(f); }
+  void set_result_string(ss::row_t r, ss::col_t c, sv v) override { a_.results[{r, c}] = CellValue::string(std::string(v)); }
+  void set_result_value(ss::row_t r, ss::col_t c, double v) override {
+    if (std::isfinite(v)) a_.results[{r, c}] = CellValue::number(v);
+  }
+  void set_result_bool(ss::row_t r, ss::col_t c, bool v) override { a_.results[{r, c}] = CellValue::boolean(v); }
+  void set_result_empty(ss::row_t, ss::col_t) override {}
+  void commit() override {
+    s_.arrays.push_back(std::move(a_));
+    a_ = RawArray();
+  }
+
+ private:
+  SheetImport& s_;
+  RawArray a_;
+};
+
+class FormulaAdapter : public si::import_formula {
+ public:
+  explicit FormulaAdapter(SheetImport& s) : s_(s) {}
+  void set_position(ss::row_t r, ss::col_t c) override {
+    f_.row = r;
+    f_.column = c;
+  }
+  void set_formula(ss::formula_grammar_t, sv f) override { f_.text = std::string(f); }
+  void set_shared_formula_index(size_t i) override { f_.shared = long(i); }
+  void set_result_string(sv v) override { f_.result = CellValue::string(std::string(v)); }
+  void set_result_value(double v) override {
+    if (std::isfinite(v)) f_.result = CellValue::number(v);
+  }
+  void set_result_bool(bool v) override { f_.result = CellValue::boolean(v); }
+  void set_result_empty() override {}
+  void commit() override {
+    s_.formulas.push_back(std::move(f_));
+    f_ = RawFormula();
+  }
+
+ private:
+  SheetImport& s_;
+  RawFormula f_;
+};
+
+class NameAdapter : public si::import_named_expression {
+ public:
+  explicit NameAdapter(std::vector<std::pair<std::string, std::string>>& out) : out_(out) {}
+  void set_base_position(const ss::src_address_t&) override {}
+  void set_named_expression(sv name, sv expr) override {
+    name_ = std::string(name);
+    expr_ = std::string(expr);
+  }
+  void set_named_range(sv name, sv range) override { set_named_expression(name, range); }
+  void commit() override {
+    if (!name_.empty()) out_.emplace_back(name_, expr_);
+    name_.clear();
+    expr_.clear();
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::string>>& out_;
+  std::string name_, expr_;
+};
+
+class SheetProxy : public si::import_sheet {
+ public:
+  explicit SheetProxy(std::unique_ptr<SheetImport> s)
+      : s_(std::move(s)), array_(*s_), formula_(*s_), names_(s_->names) {}
+  SheetImport& data() { return *s_; }
+  ss::range_size_t get_sheet_size() const override { return {kMaxRow + 1, kMaxColumn + 1}; }
+  si::import_sheet_view* get_sheet_view() override { return s_.get(); }
+  si::import_sheet_properties* get_sheet_properties() override { return s_.get(); }
+  si::import_named_expression* get_named_expression() override { return &names_; }
+  si::import_array_formula* get_array_formula() override { return &array_; }
+  si::import_formula* get_formula() override { return &formula_; }
+  void set_auto(ss::row_t r, ss::col_t c, sv s) override { s_->set_auto(r, c, s); }
+  void set_string(ss::row_t r, ss::col_t c, ss::string_id_t id) override { s_->set_string(r, c, id); }
+  void set_value(ss::row_t r, ss::col_t c, double v) override { s_->set_value(r, c, v); }
+  void set_bool(ss::row_t r, ss::col_t c, bool v) override { s_->set_bool(r, c, v); }
+  void set_date_time(ss::row_t r, ss::col_t c, int y, int m, int d, int h, int mi, double s) override {
+    s_->set_date_time(r, c, y, m, d, h, mi, s);
+  }
+  void set_format(ss::row_t r, ss::col_t c, size_t xf) override { s_->set_format(r, c, xf); }
+  void set_format(ss::row_t r1, ss::col_t c1, ss::row_t r2, ss::col_t c2, size_t xf) override {
+    s_->set_format(r1, c1, r2, c2, xf);
+  }
+  void fill_down_cells(ss::row_t r, ss::col_t c, ss::row_t n) override { s_->fill_down_cells(r, c, n); }
+
+ private:
+  std::unique_ptr<SheetImport> s_;
+  ArrayAdapter array_;
+  FormulaAdapter formula_;
+  NameAdapter names_;
+};
+
+class Import : public si::import_factory,
+               public SharedStringsImport,
+               public StylesImport,
+               public si::import_global_settings,
+               public si::import_reference_resolver {
+ public:
+  // import_factory
+  si::import_global_settings* get_global_settings() override { return this; }
+  si::import_shared_strings* get_shared_strings() override { return this; }
+  si::import_named_expression* get_named_expression() override { return &names_adapter_; }
+  si::import_styles* get_styles() override { return this; }
+  si::import_reference_resolver* get_reference_resolver(ss::formula_ref_context_t) override { return this; }
+  si::import_sheet* append_sheet(ss::sheet_t index, sv name) override {
+    sheets.push_back(std::make_unique<SheetProxy>(std::make_unique<SheetImport>(*this, int(index), std::string(name))));
+    return sheets.back().get();
+  }
+  si::import_sheet* get_sheet(sv name) override {
+    for (auto& s : sheets)
+      if (s->data().name_ == name) return s.get();
+    return nullptr;
+  }
+  si::import_sheet* get_sheet(ss::sheet_t index) override {
+    return index >= 0 && size_t(index) < sheets.size() ? sheets[size_t(index)].get() : nullptr;
+  }
+  void finalize() override {}
+
+  // import_global_settings
+  void set_origin_date(int y, int, int) override { date1904 = y == 1904; }
+  void set_default_formula_grammar(ss::formula_grammar_t g) override { grammar_ = g; }
+  ss::formula_grammar_t get_default_formula_grammar() const override { return grammar_; }
+  void set_character_set(orcus::character_set_t) override {}
+
+  // import_reference_resolver
+  ss::src_address_t resolve_address(sv a) override {
+    ss::src_address_t r;
+    r.sheet = 0;
+    size_t bang = a.rfind('!');
+    if (bang != sv::npos) a.remove_prefix(bang + 1);
+    if (!parse_ref_cell(a, r.row, r.column)) throw orcus::invalid_arg_error("not a cell address: " + std::string(a));
+    return r;
+  }
+  ss::src_range_t resolve_range(sv a) override {
+    ss::src_range_t r;
+    size_t bang = a.rfind('!');
+    if (bang != sv::npos) a.remove_prefix(bang + 1);
+    size_t colon = a.find(':');
+    ss::src_address_t first = resolve_address(a.substr(0, colon));
+    ss::src_address_t last = colon == sv::npos ? first : resolve_address(a.substr(colon + 1));
+    r.first = first;
+    r.last = last;
+    return r;
+  }
+
+  std::vector<std::unique_ptr<SheetProxy>> sheets;
+  std::vector<std::pair<std::string, std::string>> names;
+  bool date1904 = false;
+
+ private:
+  NameAdapter names_adapter_{names};
+  ss::formula_grammar_t grammar_ = ss::formula_grammar_t::xlsx;
+};
+
+}  // namespace engine::files::xlsx
+

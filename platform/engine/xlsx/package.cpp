@@ -1,0 +1,29 @@
+// The zip package of an XLSX file, read with liborcus's zip reader.
+#include "engine/xlsx/reader.h"
+
+namespace engine::files::xlsx {
+
+Package::Package(std::string_view content)
+    : stream_(reinterpret_cast<const uint8_t*>(content.data()), content.size()), zip_(&stream_) {
+  zip_.load();
+  for (size_t i = 0; i < zip_.get_file_entry_count(); ++i) names_.emplace_back(zip_.get_file_entry_name(i));
+}
+
+bool Package::has(const std::string& name) const {
+  for (const std::string& n : names_)
+    if (n == name) return true;
+  return false;
+}
+
+bool Package::read(const std::string& name, std::vector<unsigned char>& out) const {
+  if (!has(name)) return false;
+  return zip_.read_file_entry(name, out);
+}
+
+std::optional<XmlNode> Package::xml(const std::string& name) const {
+  std::vector<unsigned char> buf;
+  if (!read(name, buf)) return std::nullopt;
+  return parse_xml(buf);
+}
+
+}  // namespace engine::files::xlsx

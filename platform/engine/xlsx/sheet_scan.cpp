@@ -1,0 +1,286 @@
+// The cells and settings of a sheet part that liborcus does not pass on, read with a streaming
+// handler.
+#include <orcus/sax_parser.hpp>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/xlsx/reader.h"
+
+namespace engine::files::xlsx {
+
+namespace {
+
+// The attributes that give the scan something outside a cell's type: the scanner reads them by
+// these names, and cell data that holds none of them (nor a cell type the scan takes) is left out
+// of its scan. A row's "s" counts only with customFormat, a link's "ref" only with one of the others.
+#define TABRIX_XLSX_SCANNED_ATTRIBUTES(X)  \
+  X(kOutlineLevel, "outlineLevel")         \
+  X(kCollapsed, "collapsed")               \
+  X(kCustomFormat, "customFormat")         \
+  X(kId, "id")                             \
+  X(kLocation, "location")                 \
+  X(kDisplay, "display")                   \
+  X(kTooltip, "tooltip")                   \
+  X(kDefaultRowHeight, "defaultRowHeight") \
+  X(kTabSelected, "tabSelected")           \
+  X(kMin, "min")                           \
+  X(kMax, "max")                           \
+  X(kStyle, "style")
+
+#define TABRIX_XLSX_ATTRIBUTE_NAME(id, text) constexpr sv id = text;
+TABRIX_XLSX_SCANNED_ATTRIBUTES(TABRIX_XLSX_ATTRIBUTE_NAME)
+#undef TABRIX_XLSX_ATTRIBUTE_NAME
+#define TABRIX_XLSX_ATTRIBUTE_ENTRY(id, text) id,
+constexpr sv kScannedAttributes[] = {TABRIX_XLSX_SCANNED_ATTRIBUTES(TABRIX_XLSX_ATTRIBUTE_ENTRY)};
+#undef TABRIX_XLSX_ATTRIBUTE_ENTRY
+#undef TABRIX_XLSX_SCANNED_ATTRIBUTES
+
+class SheetScanner {
+ public:
+  explicit SheetScanner(SheetExtras& out) : out_(out) {}
+  void doctype(const orcus::sax::doctype_declaration&) {}
+  void start_declaration(sv) {}
+  void end_declaration(sv) {}
+  void attribute(const orcus::sax::parser_attribute& a) {
+    // The slots are kept from element to element, so their texts keep their storage.
+    if (attr_count_ == attrs_.size()) attrs_.emplace_back();
+    Attr& slot = attrs_[attr_count_++];
+    slot.name.assign(a.name.data(), a.name.size());
+    slot.value.assign(a.value.data(), a.value.size());
+  }
+  const std::string* attr(sv name) const {
+    for (size_t i = 0; i < attr_count_; ++i)
+      if (attrs_[i].name == name) return &attrs_[i].value;
+    return nullptr;
+  }
+  void start_element(const orcus::sax::parser_element& e) {
+    sv n = e.name;
+    if (n == "c") {
+      in_cell_ = true;
+      cell_type_ = attr("t") ? *attr("t") : "";
+      cell_has_formula_ = false;
+      text_.clear();
+      if (const std::string* r = attr("r")) {
+        parse_ref_cell(*r, row_, col_);
+      } else {
+        ++col_;
+      }
+    } else if (n == "row") {
+      if (const std::string* r = attr("r")) row_ = std::atoi(r->c_str()) - 1;
+      else ++row_;
+      col_ = -1;
+      int level = attr(kOutlineLevel) ? std::atoi(attr(kOutlineLevel)->c_str()) : 0;
+      bool collapsed = attr(kCollapsed) && truthy(*attr(kCollapsed));
+      if (level > 0 || collapsed) out_.row_outline[row_] = {level, collapsed};
+      if (attr("s") && attr(kCustomFormat) && truthy(*attr(kCustomFormat)))
+        out_.row_xf[row_] = size_t(std::atol(attr("s")->c_str()));
+    } else if (n == "col") {
+      int level = attr(kOutlineLevel) ? std::atoi(attr(kOutlineLevel)->c_str()) : 0;
+      bool collapsed = attr(kCollapsed) && truthy(*attr(kCollapsed));
+      size_t xf = attr(kStyle) ? size_t(std::atol(attr(kStyle)->c_str())) : 0;
+      if ((level > 0 || collapsed || xf) && attr(kMin) && attr(kMax)) {
+        int lo = std::atoi(attr(kMin)->c_str()) - 1, hi = std::atoi(attr(kMax)->c_str()) - 1;
+        for (int c = std::max(0, lo); c <= std::min(hi, int(kMaxColumn)); ++c) {
+          if (level > 0 || collapsed) out_.column_outline[c] = {level, collapsed};
+          if (xf) out_.column_xf[c] = xf;
+        }
+      }
+    } else if (n == "f" && in_cell_) {
+      cell_has_formula_ = true;
+    } else if ((n == "t" || n == "v") && in_cell_) {
+      // Only these cells' texts are needed here.
+      collect_ = cell_type_ == "inlineStr" || cell_type_ == "b" || cell_type_ == "e";
+    } else if (n == "hyperlink") {
+      SheetExtras::Link l;
+      for (size_t i = 0; i < attr_count_; ++i) {
+        const std::string& an = attrs_[i].name;
+        const std::string& v = attrs_[i].value;
+        if (an == "ref") l.ref = v;
+        else if (an == kId) l.rid = v;
+        else if (an == kLocation) l.location = v;
+        else if (an == kDisplay) l.display = v;
+        else if (an == kTooltip) l.tooltip = v;
+      }
+      out_.links.push_back(l);
+    } else if (n == "sheetFormatPr") {
+      if (const std::string* h = attr(kDefaultRowHeight)) out_.default_row_height = std::atof(h->c_str());
+    } else if (n == "sheetView") {
+      if (views_++ == 0) {
+        in_view_ = true;
+        out_.selected = attr(kTabSelected) && truthy(*attr(kTabSelected));
+        read_view();
+      }
+    } else if (n == "pane" && in_view_) {
+      if (const std::string* p = attr("activePane")) out_.active_pane = *p;
+      else out_.active_pane = "topLeft";
+    } else if (n == "selection" && in_view_) {
+      CellPos p;
+      if (const std::string* a = attr("activeCell"))
+        if (try_parse_cell_name(*a, p)) out_.active_cells[attr("pane") ? *attr("pane") : "topLeft"] = p;
+    } else if (n == "tabColor") {
+      XmlNode node;
+      for (size_t i = 0; i < attr_count_; ++i) node.attrs.emplace_back(attrs_[i].name, attrs_[i].value);
+      if (std::optional<Color> c = color_of(&node)) out_.view.tab_color = *c;
+    }
+    attr_count_ = 0;
+  }
+  // The attributes of a sheetView element.
+  void read_view() {
+    SheetView& v = out_.view;
+    auto flag = [&](sv name, bool& to) {
+      if (const std::string* a = attr(name)) to = truthy(*a);
+    };
+    flag("showGridLines", v.gridlines);
+    flag("showRowColHeaders", v.headers);
+    flag("showZeros", v.zeros);
+    flag("rightToLeft", v.right_to_left);
+    flag("showFormulas", v.formulas);
+    if (const std::string* z = attr("zoomScale")) {
+      int zoom = std::atoi(z->c_str());
+      if (zoom >= kMinZoom && zoom <= kMaxZoom) v.zoom = zoom;
+    }
+    if (const std::string* k = attr("view"))
+      v.view = *k == "pageBreakPreview" ? ViewType::PageBreakPreview : *k == "pageLayout" ? ViewType::PageLayout : ViewType::Normal;
+    CellPos p;
+    if (const std::string* a = attr("topLeftCell"))
+      if (try_parse_cell_name(*a, p)) v.top_left = p;
+  }
+  void end_element(const orcus::sax::parser_element& e) {
+    sv n = e.name;
+    if (n == "sheetView") in_view_ = false;
+    if (n == "t" || n == "v") collect_ = false;
+    if (n == "rPh") phonetic_ = false;
+    if (n == "c" && in_cell_) {
+      in_cell_ = false;
+      if (cell_type_ == "inlineStr" && !cell_has_formula_) out_.inline_strings[{row_, col_}] = text_;
+      if (cell_type_ == "b" && cell_has_formula_ && !text_.empty()) out_.logical_results[{row_, col_}] = text_ != "0";
+      if (cell_type_ == "e") {
+        ErrorValue ev;
+        if (parse_error_text(text_, ev)) out_.errors[{row_, col_}] = {ev, cell_has_formula_};
+      }
+    }
+  }
+  void characters(sv v, bool) {
+    if (collect_ && !phonetic_) text_.append(v);
+  }
+
+ private:
+  struct Attr {
+    std::string name, value;
+  };
+  SheetExtras& out_;
+  std::vector<Attr> attrs_;
+  size_t attr_count_ = 0;
+  bool in_cell_ = false, collect_ = false, cell_has_formula_ = false, phonetic_ = false, in_view_ = false;
+  int views_ = 0;
+  std::string cell_type_, text_;
+  int32_t row_ = -1, col_ = -1;
+};
+
+void scan_part(sv text, SheetExtras& out) {
+  SheetScanner scan(out);
+  orcus::sax_parser<SheetScanner> p(text.data(), text.size(), scan);
+  p.parse();
+}
+
+bool name_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
+}
+
+// The start of the tag "<sheetData" or "</sheetData" (with or without a prefix) around the name at
+// `at`, npos if the name is not a tag's.
+size_t tag_start(sv text, size_t at, bool closing) {
+  size_t i = at;
+  if (i > 0 && text[i - 1] == ':') {
+    --i;
+    while (i > 0 && name_char(text[i - 1])) --i;
+  }
+  if (closing) {
+    if (i < 2 || text[i - 1] != '/' || text[i - 2] != '<') return sv::npos;
+    return i - 2;
+  }
+  if (i < 1 || text[i - 1] != '<') return sv::npos;
+  return i - 1;
+}
+
+// The cell data of a sheet part, between its start tag's end and its end tag; false if the part
+// has no such element with content.
+bool find_cell_data(sv text, size_t& open, size_t& body, size_t& close, size_t& after) {
+  static constexpr sv kName = "sheetData";
+  size_t first = text.find(kName);
+  size_t last = text.rfind(kName);
+  if (first == sv::npos || last == first) return false;
+  open = tag_start(text, first, false);
+  close = tag_start(text, last, true);
+  if (open == sv::npos || close == sv::npos) return false;
+  size_t end = first + kName.size();
+  if (end >= text.size() || (text[end] != '>' && text[end] != ' ')) return false;
+  end = text.find('>', end);
+  if (end == sv::npos || text[end - 1] == '/' || end >= close) return false;
+  body = end + 1;
+  size_t tail = last + kName.size();
+  while (tail < text.size() && (text[tail] == ' ' || text[tail] == '\t' || text[tail] == '\r' || text[tail] == '\n')) ++tail;
+  if (tail >= text.size() || text[tail] != '>') return false;
+  after = tail + 1;
+  return true;
+}
+
+bool xml_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Whether the cell data may hold what the scan takes from it. The scan takes nothing from an
+// element without one of these attributes, or a cell type among them; each attribute is found by
+// its '=' (one in text is looked at as well, which costs no more than a scan).
+bool cell_data_needs_scan(sv data) {
+  const char* const begin = data.data();
+  const char* const end = begin + data.size();
+  for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '=', size_t(end - p)))); ++p) {
+    const char* n = p;
+    while (n > begin && xml_space(n[-1])) --n;
+    const char* name_end = n;
+    while (n > begin && name_char(n[-1])) --n;
+    const sv name(n, size_t(name_end - n));
+    if (name.empty() || name.size() > 16) continue;
+    if (name != "t") {
+      for (sv k : kScannedAttributes)
+        if (name == k) return true;
+      continue;
+    }
+    const char* v = p + 1;
+    while (v < end && xml_space(*v)) ++v;
+    if (v == end) return true;
+    if (*v != '"' && *v != '\'') continue;
+    const char* close = static_cast<const char*>(std::memchr(v + 1, *v, size_t(end - v - 1)));
+    if (!close) return true;
+    const sv value(v + 1, size_t(close - v - 1));
+    if (value == "inlineStr" || value == "b" || value == "e" || value.find('&') != sv::npos) return true;
+  }
+  return false;
+}
+
+// The scan of a sheet part for what liborcus passes over. The cell data is most of a part; when
+
+}  // namespace
+
+// The cell data is most of a part; when it holds nothing the scan takes, the rest of the part is
+// scanned without it.
+void scan_sheet(sv text, SheetExtras& out) {
+  size_t open, body, close, after;
+  if (find_cell_data(text, open, body, close, after) && !cell_data_needs_scan(text.substr(body, close - body))) {
+    std::string rest;
+    rest.reserve(open + (text.size() - after) + 16);
+    rest.append(text.substr(0, open)).append("<sheetData/>").append(text.substr(after));
+    SheetExtras quick;
+    try {
+      scan_part(rest, quick);
+      out = std::move(quick);
+      return;
+    } catch (const std::exception&) {
+      // Not as it looked: the whole part is scanned.
+    }
+  }
+  scan_part(text, out);
+}
+
+}  // namespace engine::files::xlsx

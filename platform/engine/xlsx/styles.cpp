@@ -1,0 +1,255 @@
+// What the styles part holds beyond liborcus's import: theme and indexed colours, alignment,
+// protection, font details, gradients and diagonal borders.
+#include <algorithm>
+#include <cstdlib>
+
+#include "engine/xlsx/reader.h"
+
+namespace engine::files::xlsx {
+
+std::optional<Color> color_of(const XmlNode* n) {
+  if (!n) return std::nullopt;
+  double tint = std::atof(n->get("tint", "0").c_str());
+  if (tint < -1) tint = -1;
+  if (tint > 1) tint = 1;
+  if (const std::string* t = n->attr("theme")) {
+    int k = std::atoi(t->c_str());
+    if (k >= 0 && k <= int(ThemeColorType::FollowedHyperlink)) return Color::theme_color(ThemeColorType(k), tint);
+  }
+  if (const std::string* rgb = n->attr("rgb")) {
+    uint32_t v = uint32_t(std::strtoul(rgb->c_str(), nullptr, 16));
+    if (rgb->size() <= 6) v |= 0xFF000000u;
+    Color c = Color::rgb(v);
+    if (tint != 0) c = Color::rgb(apply_tint(v, tint));
+    return c;
+  }
+  if (const std::string* ix = n->attr("indexed")) {
+    int k = std::atoi(ix->c_str());
+    if (k >= 0 && k <= 65) return k == 64 ? Color::automatic() : Color::indexed(k);
+  }
+  if (n->attr("auto")) return Color::automatic();
+  return std::nullopt;
+}
+
+namespace {
+
+TextAlignment horizontal_of(const std::string& v) {
+  if (v == "left") return TextAlignment::Left;
+  if (v == "center") return TextAlignment::Center;
+  if (v == "right") return TextAlignment::Right;
+  if (v == "fill") return TextAlignment::Fill;
+  if (v == "justify") return TextAlignment::Justify;
+  if (v == "centerContinuous") return TextAlignment::CenterAcross;
+  if (v == "distributed") return TextAlignment::Distributed;
+  return TextAlignment::General;
+}
+
+TextAlignment vertical_of(const std::string& v) {
+  if (v == "top") return TextAlignment::Top;
+  if (v == "center") return TextAlignment::Center;
+  if (v == "justify") return TextAlignment::Justify;
+  if (v == "distributed") return TextAlignment::Distributed;
+  return TextAlignment::Bottom;
+}
+
+LineStyle line_of(const std::string& v) {
+  static const std::pair<const char*, LineStyle> kinds[] = {
+      {"thin", LineStyle::Thin}, {"medium", LineStyle::Medium}, {"dashed", LineStyle::Dashed},
+      {"dotted", LineStyle::Dotted}, {"thick", LineStyle::Thick}, {"double", LineStyle::Double},
+      {"hair", LineStyle::Hair}, {"mediumDashed", LineStyle::MediumDashed}, {"dashDot", LineStyle::DashDot},
+      {"mediumDashDot", LineStyle::MediumDashDot}, {"dashDotDot", LineStyle::DashDotDot},
+      {"mediumDashDotDot", LineStyle::MediumDashDotDot}, {"slantDashDot", LineStyle::SlantedDashDot},
+  };
+  for (auto& k : kinds)
+    if (v == k.first) return k.second;
+  return LineStyle::None;
+}
+
+FillPattern pattern_of(const std::string& v) {
+  static const std::pair<const char*, FillPattern> kinds[] = {
+      {"solid", FillPattern::Solid}, {"mediumGray", FillPattern::Gray50}, {"darkGray", FillPattern::Gray75},
+      {"lightGray", FillPattern::Gray25}, {"darkHorizontal", FillPattern::HorizontalStripe},
+      {"darkVertical", FillPattern::VerticalStripe}, {"darkDown", FillPattern::ReverseDiagonalStripe},
+      {"darkUp", FillPattern::DiagonalStripe}, {"darkGrid", FillPattern::DiagonalCrosshatch},
+      {"darkTrellis", FillPattern::ThickDiagonalCrosshatch}, {"lightHorizontal", FillPattern::ThinHorizontalStripe},
+      {"lightVertical", FillPattern::ThinVerticalStripe}, {"lightDown", FillPattern::ThinReverseDiagonalStripe},
+      {"lightUp", FillPattern::ThinDiagonalStripe}, {"lightGrid", FillPattern::ThinHorizontalCrosshatch},
+      {"lightTrellis", FillPattern::ThinDiagonalCrosshatch}, {"gray125", FillPattern::Gray12},
+      {"gray0625", FillPattern::Gray6},
+  };
+  for (auto& k : kinds)
+    if (v == k.first) return k.second;
+  return FillPattern::None;
+}
+
+}  // namespace
+
+FillPattern pattern_of(ss::fill_pattern_t p) {
+  using P = ss::fill_pattern_t;
+  switch (p) {
+    case P::solid: return FillPattern::Solid;
+    case P::dark_down: return FillPattern::ReverseDiagonalStripe;
+    case P::dark_gray: return FillPattern::Gray75;
+    case P::dark_grid: return FillPattern::DiagonalCrosshatch;
+    case P::dark_horizontal: return FillPattern::HorizontalStripe;
+    case P::dark_trellis: return FillPattern::ThickDiagonalCrosshatch;
+    case P::dark_up: return FillPattern::DiagonalStripe;
+    case P::dark_vertical: return FillPattern::VerticalStripe;
+    case P::gray_0625: return FillPattern::Gray6;
+    case P::gray_125: return FillPattern::Gray12;
+    case P::light_down: return FillPattern::ThinReverseDiagonalStripe;
+    case P::light_gray: return FillPattern::Gray25;
+    case P::light_grid: return FillPattern::ThinHorizontalCrosshatch;
+    case P::light_horizontal: return FillPattern::ThinHorizontalStripe;
+    case P::light_trellis: return FillPattern::ThinDiagonalCrosshatch;
+    case P::light_up: return FillPattern::ThinDiagonalStripe;
+    case P::light_vertical: return FillPattern::ThinVerticalStripe;
+    case P::medium_gray: return FillPattern::Gray50;
+    default: return FillPattern::None;
+  }
+}
+
+LineStyle line_of(ss::border_style_t s) {
+  using B = ss::border_style_t;
+  switch (s) {
+    case B::solid:
+    case B::thin: return LineStyle::Thin;
+    case B::dash_dot: return LineStyle::DashDot;
+    case B::dash_dot_dot: return LineStyle::DashDotDot;
+    case B::dashed: return LineStyle::Dashed;
+    case B::dotted: return LineStyle::Dotted;
+    case B::double_border:
+    case B::double_thin: return LineStyle::Double;
+    case B::hair: return LineStyle::Hair;
+    case B::medium: return LineStyle::Medium;
+    case B::medium_dash_dot: return LineStyle::MediumDashDot;
+    case B::medium_dash_dot_dot: return LineStyle::MediumDashDotDot;
+    case B::medium_dashed: return LineStyle::MediumDashed;
+    case B::slant_dash_dot: return LineStyle::SlantedDashDot;
+    case B::thick: return LineStyle::Thick;
+    default: return LineStyle::None;
+  }
+}
+
+namespace {
+
+void read_xf_list(const XmlNode* list, std::vector<XfExtras>& out) {
+  if (!list) return;
+  for (const XmlNode& xf : list->children) {
+    if (xf.name != "xf") continue;
+    XfExtras e;
+    e.quote_prefix = truthy(xf.get("quotePrefix"));
+    if (const XmlNode* a = xf.child("alignment")) {
+      Alignment al;
+      al.horizontal = horizontal_of(a->get("horizontal"));
+      al.vertical = vertical_of(a->get("vertical"));
+      al.wrap_text = truthy(a->get("wrapText"));
+      al.indent = std::clamp(std::atoi(a->get("indent", "0").c_str()), 0, kMaxIndent);
+      int rot = std::atoi(a->get("textRotation", "0").c_str());
+      // Files give 91 .. 180 for -1 .. -90 degrees.
+      al.rotation = rot == 255 ? kVerticalText : rot > 90 && rot <= 180 ? 90 - rot : std::clamp(rot, -90, 90);
+      al.shrink_to_fit = truthy(a->get("shrinkToFit"));
+      int order = std::atoi(a->get("readingOrder", "0").c_str());
+      al.direction = order == 1 ? TextDirection::LeftToRight : order == 2 ? TextDirection::RightToLeft : TextDirection::Context;
+      al.justify_distributed = truthy(a->get("justifyLastLine"));
+      e.alignment = al;
+    }
+    if (const XmlNode* p = xf.child("protection")) {
+      if (p->attr("locked")) e.locked = truthy(p->get("locked"));
+      if (p->attr("hidden")) e.hidden = truthy(p->get("hidden"));
+    }
+    out.push_back(e);
+  }
+}
+
+}  // namespace
+
+StyleExtras read_style_extras(const XmlNode& root) {
+  StyleExtras x;
+  if (const XmlNode* fonts = root.child("fonts"))
+    for (const XmlNode& f : fonts->children) {
+      if (f.name != "font") continue;
+      FontExtras e;
+      e.color = color_of(f.child("color"));
+      if (const XmlNode* u = f.child("u")) {
+        std::string val = u->get("val", "single");
+        e.underline = val == "double" ? Underline::Double
+                      : val == "singleAccounting" ? Underline::Accounting
+                      : val == "doubleAccounting" ? Underline::DoubleAccounting
+                      : val == "none" ? Underline::None : Underline::Single;
+      }
+      if (const XmlNode* s = f.child("strike")) e.strike = s->get("val", "1") == "0" || s->get("val") == "false" ? StrikeType::None : StrikeType::Single;
+      if (const XmlNode* v = f.child("vertAlign")) {
+        std::string val = v->get("val");
+        e.script = val == "superscript" ? ScriptType::Superscript : val == "subscript" ? ScriptType::Subscript : ScriptType::None;
+      }
+      if (const XmlNode* s = f.child("scheme")) {
+        std::string val = s->get("val");
+        e.scheme = val == "major" ? FontScheme::Major : val == "minor" ? FontScheme::Minor : FontScheme::None;
+      }
+      if (const XmlNode* fam = f.child("family")) e.family = std::atoi(fam->get("val", "2").c_str()), e.has_family = true;
+      if (const XmlNode* cs = f.child("charset")) e.charset = std::atoi(cs->get("val", "1").c_str()), e.has_charset = true;
+      x.fonts.push_back(e);
+    }
+  if (const XmlNode* fills = root.child("fills"))
+    for (const XmlNode& f : fills->children) {
+      if (f.name != "fill") continue;
+      FillExtras e;
+      if (const XmlNode* p = f.child("patternFill")) {
+        e.pattern = pattern_of(p->get("patternType", p->child("fgColor") ? "solid" : "none"));
+        e.fg = color_of(p->child("fgColor"));
+        e.bg = color_of(p->child("bgColor"));
+      } else if (const XmlNode* g = f.child("gradientFill")) {
+        std::vector<Color> stops;
+        for (const XmlNode& s : g->children)
+          if (s.name == "stop")
+            if (auto c = color_of(s.child("color"))) stops.push_back(*c);
+        if (stops.size() >= 2) {
+          int degree = std::atoi(g->get("degree", "0").c_str());
+          e.gradient.on = true;
+          e.gradient.color1 = stops.front();
+          e.gradient.color2 = stops[1];
+          e.gradient.style = g->get("type") == "path" ? GradientStyle::FromCenter
+                             : degree == 90           ? GradientStyle::Horizontal
+                             : degree == 45           ? GradientStyle::DiagonalDown
+                             : degree == 135          ? GradientStyle::DiagonalUp
+                                                      : GradientStyle::Vertical;
+          e.pattern = FillPattern::Solid;
+          e.fg = stops.front();
+        }
+      }
+      x.fills.push_back(e);
+    }
+  if (const XmlNode* borders = root.child("borders"))
+    for (const XmlNode& b : borders->children) {
+      if (b.name != "border") continue;
+      BorderExtras e;
+      auto side = [&](const char* name, BorderSide s) {
+        if (const XmlNode* n = b.child(name)) {
+          LineStyle ls = line_of(n->get("style"));
+          if (ls == LineStyle::None) return;
+          e.sides[size_t(s)] = {ls, color_of(n->child("color")).value_or(Color::automatic())};
+        }
+      };
+      side("left", BorderSide::Left);
+      side("start", BorderSide::Left);
+      side("right", BorderSide::Right);
+      side("end", BorderSide::Right);
+      side("top", BorderSide::Top);
+      side("bottom", BorderSide::Bottom);
+      if (const XmlNode* d = b.child("diagonal")) {
+        LineStyle ls = line_of(d->get("style"));
+        Color c = color_of(d->child("color")).value_or(Color::automatic());
+        if (ls != LineStyle::None) {
+          if (truthy(b.get("diagonalUp"))) e.sides[size_t(BorderSide::DiagonalUp)] = {ls, c};
+          if (truthy(b.get("diagonalDown"))) e.sides[size_t(BorderSide::DiagonalDown)] = {ls, c};
+        }
+      }
+      x.borders.push_back(e);
+    }
+  read_xf_list(root.child("cellXfs"), x.cell_xfs);
+  read_xf_list(root.child("cellStyleXfs"), x.style_xfs);
+  return x;
+}
+
+}  // namespace engine::files::xlsx
