@@ -5,7 +5,7 @@
 Runs with the interpreter it is started with, over the package tree the build staged for it
 (BUILD_DIR/stage/python3.X, default BUILD_DIR: build) and the hand-written module built beside it
 (BUILD_DIR/bench/python3.X). Prints, for each case, the time of one call of each and their ratio
-(generated / hand-written); the best of several rounds counts.
+(generated / hand-written); the best of several rounds counts, the rounds of the two alternating.
 """
 
 import ctypes
@@ -18,13 +18,16 @@ ROUNDS = 7
 CALLS = 200000
 
 
-def best(fn, calls):
-    times = []
+def best_of_interleaved(generated, handwritten, calls):
+    """The best time of one call of each, over rounds that alternate between the two, so that a change
+    in the machine's load or clock during the run touches both sides alike."""
+    times = ([], [])
     for _ in range(ROUNDS):
-        start = time.perf_counter()
-        fn(calls)
-        times.append(time.perf_counter() - start)
-    return min(times) / calls
+        for fn, kept in zip((generated, handwritten), times):
+            start = time.perf_counter()
+            fn(calls)
+            kept.append(time.perf_counter() - start)
+    return min(times[0]) / calls, min(times[1]) / calls
 
 
 def main(argv):
@@ -111,7 +114,7 @@ def main(argv):
     print("%s, %d rounds of %d calls" % (version, ROUNDS, CALLS))
     print("%-34s %12s %12s %8s" % ("case", "generated", "hand", "ratio"))
     for name, generated, handwritten, calls in cases:
-        g, h = best(generated, calls), best(handwritten, calls)
+        g, h = best_of_interleaved(generated, handwritten, calls)
         print("%-34s %10.1f ns %10.1f ns %7.2fx" % (name, g * 1e9, h * 1e9, g / h))
     return 0
 

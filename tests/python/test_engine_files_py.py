@@ -9,6 +9,7 @@ import gc
 import io
 import json
 import os
+import pathlib
 import shutil
 import subprocess
 import sys
@@ -41,6 +42,12 @@ def assert_same_moment(test, got, expected):
     """A date read from a file: its serial number holds about 16 digits, so it is kept to the millisecond."""
     test.assertIsInstance(got, datetime.datetime)
     test.assertLess(abs(got - expected), datetime.timedelta(milliseconds=1))
+
+
+def soffice_command(profile, *args):
+    """A headless LibreOffice run with its own user profile in the folder `profile`: runs that share a
+    profile (the interpreters' test runs in parallel) make each other fail at random."""
+    return ["soffice", "-env:UserInstallation=" + pathlib.Path(profile).as_uri(), "--headless"] + list(args)
 
 
 def sheet_names(wb):
@@ -522,8 +529,9 @@ class BuiltFromPython(TempDir):
         xlsx = self.path("stock.xlsx")
         self.build().save(xlsx)
         converters = [
-            ("LibreOffice", "soffice", lambda out: ["soffice", "--headless", "--convert-to", "csv", "--outdir",
-                                                    os.path.dirname(out), xlsx], "stock.csv"),
+            ("LibreOffice", "soffice", lambda out: soffice_command(self.path("profile"), "--convert-to", "csv",
+                                                                   "--outdir", os.path.dirname(out), xlsx),
+             "stock.csv"),
             ("Gnumeric", "ssconvert", lambda out: ["ssconvert", xlsx, out], "gnumeric.csv"),
         ]
         for name, program, command, csv_name in converters:
