@@ -3,8 +3,10 @@
 #   orvane/pictora/__init__, printing, imaging         a package whose __init__ is an extension module
 set(TABRIX_SIBLINGS_DIR "${CMAKE_CURRENT_LIST_DIR}")
 
-function(tabrix_add_siblings tag include libpython ext_suffix stage)
+# Sets `targets_var` in the caller to the targets of the staged modules.
+function(tabrix_add_siblings tag include libpython ext_suffix stage targets_var)
   set(_dir "${TABRIX_SIBLINGS_DIR}")
+  set(_targets "")
   add_library(sibling_common_py${tag} OBJECT "${_dir}/sibling_common.cpp")
   target_include_directories(sibling_common_py${tag} PUBLIC "${include}" "${_dir}" "${_dir}/../common")
 
@@ -29,5 +31,7 @@ function(tabrix_add_siblings tag include libpython ext_suffix stage)
     set_target_properties(${_target} PROPERTIES
       OUTPUT_NAME "${_output}" PREFIX "" SUFFIX "${ext_suffix}"
       LIBRARY_OUTPUT_DIRECTORY "${stage}/orvane/${_folder}")
+    list(APPEND _targets ${_target})
   endforeach()
+  set(${targets_var} ${_targets} PARENT_SCOPE)
 endfunction()
