@@ -20,4 +20,7 @@ void read_text(Workbook& out, std::string_view content, FileFormat format, const
 // "Cannot open \"name\": what"
 [[noreturn]] void fail(ErrorKind kind, const char* verb, const std::string& name, const std::string& what);
 
+// The next code point of UTF-8 text from byte i (advanced past it); false at malformed bytes.
+bool next_utf8(std::string_view s, size_t& i, uint32_t& cp);
+
 }  // namespace engine::files

@@ -1,0 +1,29 @@
+#pragma once
+// Column widths fitted to what cells show, from the metrics of real fonts (fontconfig chooses the
+// font file for a font's name, weight and slant, as a renderer on this machine would; FreeType
+// measures it at 96 dots per inch).
+
+#include <string_view>
+
+#include "engine/address.h"
+#include "engine/style.h"
+
+namespace engine {
+
+class Worksheet;
+
+// The advance width in pixels of one line of UTF-8 text in the font (its name, size, bold and
+// italic). Characters the font lacks count as its missing-glyph box; bad UTF-8 counts as U+FFFD.
+// Throws EngineError (InvalidOperation) when fontconfig finds no font file at all.
+double text_width_pixels(const Font& font, std::string_view text);
+
+// The widest of the ten digits of the font, in whole pixels: the character unit of column widths.
+int max_digit_width_pixels(const Font& font);
+
+// Sets each column of the area as wide as the widest text its cells in the area show (their
+// formatted values, each line of a multi-line text apart), in character units of the workbook's
+// default font, at most kMaxColumnWidth. Cells of merged areas are left out; a column where no
+// cell shows text keeps its width.
+void auto_fit_columns(Worksheet& sheet, const Area& area);
+
+}  // namespace engine
