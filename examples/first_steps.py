@@ -53,6 +53,8 @@ dates = wb.create_style()
 dates.custom = "yyyy-mm-dd"
 for row in range(2, 5):
     cells.get(row, 3).set_style(dates)
+# Each column as wide as the text its cells show (the merged title is left out).
+sheet.auto_fit_columns()
 
 wb.save(xlsx_path)                       # the format follows the extension
 wb.save(csv_path, tabrix.SaveFormat.CSV)  # or is named
