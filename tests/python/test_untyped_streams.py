@@ -398,6 +398,22 @@ class FileStreams(unittest.TestCase):
             with open(path, "rb") as f:
                 self.assertEqual(f.read(), reference.getvalue()[:5])
 
+    def test_the_mode_decides_reading_and_writing_as_for_a_python_file(self):
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "data.bin")
+            for mode in ("rb", "wb", "ab", "r+b", "w+b", "a+b"):
+                with self.subTest(mode=mode):
+                    with open(path, "wb") as f:
+                        f.write(DATA)
+                    with open(path, mode) as reference:
+                        expected = reference.readable(), reference.writable()
+                    stream = wrap(clr.file_stream(path, mode))
+                    self.assertEqual((stream.readable(), stream.writable()), expected)
+                    if not expected[0]:
+                        with self.assertRaisesRegex(RuntimeError, r"^Proxy error\(System.NotSupportedException\)"):
+                            stream.read()
+                    stream.close()
+
 
 class PythonFilesGivenToTheClrSide(unittest.TestCase):
     SCRIPT = "canread;canwrite;canseek;length;read:3;tell;seek:0:2;write:5859;seek:-4:2;readall;length"

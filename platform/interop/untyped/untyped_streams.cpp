@@ -321,7 +321,12 @@ std::shared_ptr<TestStream> memory_stream(std::vector<uint8_t> bytes, const Stre
 
 std::shared_ptr<TestStream> file_stream(const std::string& path, const std::string& mode,
                                         const StreamBehaviour& behaviour) {
-    auto stream = std::make_shared<TestStream>(TestStream::Backing::kFile, behaviour);
+    // The fopen mode decides, as a FileStream's access does: 'r' reads, 'w' and 'a' write, '+' both.
+    StreamBehaviour allowed = behaviour;
+    const bool update = mode.find('+') != std::string::npos;
+    allowed.readable = behaviour.readable && (update || mode.find('r') != std::string::npos);
+    allowed.writable = behaviour.writable && (update || mode.find_first_of("wa") != std::string::npos);
+    auto stream = std::make_shared<TestStream>(TestStream::Backing::kFile, allowed);
     stream->file = std::fopen(path.c_str(), mode.c_str());
     if (stream->file == nullptr)
         throw clr::Exception("System.IO.FileNotFoundException", "Could not open the file '" + path + "'.");
