@@ -13,43 +13,44 @@ bool wrpPye_is_not_valid_arrlist(std::string& message) {
 }
 
 namespace {
-using Seq = pye_array::ArrListSeq<PyUntypedArrListKind>;
+using Seq = pye_array::ArrListSeq;
+constexpr Seq::Adapter A{};
 }
 
-Py_ssize_t wrpPye_bltp_arrlist_sq_length(PyObject* self) { return Seq::sq_length(self); }
-PyObject* wrpPye_bltp_arrlist_sq_concat(PyObject* self, PyObject* other) { return Seq::sq_concat(self, other); }
-PyObject* wrpPye_bltp_arrlist_sq_repeat(PyObject* self, Py_ssize_t count) { return Seq::sq_repeat(self, count); }
-PyObject* wrpPye_bltp_arrlist_sq_item(PyObject* self, Py_ssize_t index) { return Seq::sq_item(self, index); }
+Py_ssize_t wrpPye_bltp_arrlist_sq_length(PyObject* self) { return Seq::sq_length(A, self); }
+PyObject* wrpPye_bltp_arrlist_sq_concat(PyObject* self, PyObject* other) { return Seq::sq_concat(A, self, other); }
+PyObject* wrpPye_bltp_arrlist_sq_repeat(PyObject* self, Py_ssize_t count) { return Seq::sq_repeat(A, self, count); }
+PyObject* wrpPye_bltp_arrlist_sq_item(PyObject* self, Py_ssize_t index) { return Seq::sq_item(A, self, index); }
 int wrpPye_bltp_arrlist_sq_ssitem(PyObject* self, Py_ssize_t index, PyObject* value) {
-    return Seq::sq_ssitem(self, index, value);
+    return Seq::sq_ass_item(A, self, index, value);
 }
-int wrpPye_bltp_arrlist_sq_contains(PyObject* self, PyObject* value) { return Seq::sq_contains(self, value); }
+int wrpPye_bltp_arrlist_sq_contains(PyObject* self, PyObject* value) { return Seq::sq_contains(A, self, value); }
 PyObject* wrpPye_bltp_arrlist_sq_inplace_concat(PyObject* self, PyObject* other) {
-    return Seq::sq_inplace_concat(self, other);
+    return Seq::sq_inplace_concat(A, self, other);
 }
 PyObject* wrpPye_bltp_arrlist_sq_inplace_repeat(PyObject* self, Py_ssize_t count) {
-    return Seq::sq_inplace_repeat(self, count);
+    return Seq::sq_inplace_repeat(A, self, count);
 }
-PyObject* wrpPye_bltp_arrlist_mp_subscript(PyObject* self, PyObject* key) { return Seq::mp_subscript(self, key); }
+PyObject* wrpPye_bltp_arrlist_mp_subscript(PyObject* self, PyObject* key) { return Seq::mp_subscript(A, self, key); }
 int wrpPye_bltp_arrlist_mp_ssubscript(PyObject* self, PyObject* key, PyObject* value) {
-    return Seq::mp_ssubscript(self, key, value);
+    return Seq::mp_ass_subscript(A, self, key, value);
 }
 
-PyObject* wrpPye_bltp_arrlist_extend(PyObject* self, PyObject* other) { return Seq::extend(self, other); }
-PyObject* wrpPye_bltp_arrlist_append(PyObject* self, PyObject* value) { return Seq::append(self, value); }
-PyObject* wrpPye_bltp_arrlist_insert(PyObject* self, PyObject* args) { return Seq::insert(self, args); }
-PyObject* wrpPye_bltp_arrlist_remove(PyObject* self, PyObject* value) { return Seq::remove(self, value); }
-PyObject* wrpPye_bltp_arrlist_pop(PyObject* self, PyObject* args) { return Seq::pop(self, args); }
-PyObject* wrpPye_bltp_arrlist_clear(PyObject* self, PyObject* unused) { return Seq::clear(self, unused); }
-PyObject* wrpPye_bltp_arrlist_index(PyObject* self, PyObject* args) { return Seq::index_by(self, args); }
-PyObject* wrpPye_bltp_arrlist_count(PyObject* self, PyObject* value) { return Seq::count(self, value); }
+PyObject* wrpPye_bltp_arrlist_extend(PyObject* self, PyObject* other) { return Seq::extend(A, self, other); }
+PyObject* wrpPye_bltp_arrlist_append(PyObject* self, PyObject* value) { return Seq::append(A, self, value); }
+PyObject* wrpPye_bltp_arrlist_insert(PyObject* self, PyObject* args) { return Seq::insert(A, self, args); }
+PyObject* wrpPye_bltp_arrlist_remove(PyObject* self, PyObject* value) { return Seq::remove(A, self, value); }
+PyObject* wrpPye_bltp_arrlist_pop(PyObject* self, PyObject* args) { return Seq::pop(A, self, args); }
+PyObject* wrpPye_bltp_arrlist_clear(PyObject* self, PyObject*) { return Seq::clear(A, self); }
+PyObject* wrpPye_bltp_arrlist_index(PyObject* self, PyObject* args) { return Seq::index(A, self, args); }
+PyObject* wrpPye_bltp_arrlist_count(PyObject* self, PyObject* value) { return Seq::count(A, self, value); }
 PyObject* wrpPye_bltp_arrlist_sort(PyObject* self, PyObject* args, PyObject* kwargs) {
-    return Seq::sort(self, args, kwargs);
+    return Seq::sort(A, self, args, kwargs);
 }
-PyObject* wrpPye_bltp_arrlist_reverse(PyObject* self, PyObject* unused) { return Seq::reverse(self, unused); }
-PyObject* wrpPye_bltp_arrlist_copy(PyObject* self, PyObject* unused) { return Seq::copy(self, unused); }
-PyObject* wrpPye_bltp_arrlist_contains(PyObject* self, PyObject* value) { return Seq::contains(self, value); }
-PyObject* wrpPye_bltp_arrlist_length(PyObject* self, void* closure) { return Seq::length(self, closure); }
+PyObject* wrpPye_bltp_arrlist_reverse(PyObject* self, PyObject*) { return Seq::reverse(A, self); }
+PyObject* wrpPye_bltp_arrlist_copy(PyObject* self, PyObject*) { return Seq::copy(A, self); }
+PyObject* wrpPye_bltp_arrlist_contains(PyObject* self, PyObject* value) { return Seq::contains(A, self, value); }
+PyObject* wrpPye_bltp_arrlist_length(PyObject* self, void*) { return Seq::length(A, self); }
 
 PYE_CLASSLIKE_CAST_HOOKS(arrlist, PyUntypedArrListKind)
 
