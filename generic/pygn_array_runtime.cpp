@@ -22,6 +22,7 @@
 #include "py_wrapper_convert.h"
 #include "pygn_array_core.h"
 #include "pygn_array_cat_traits.h"
+#include "py_seq_core.h"
 
 // The untyped array kind: part of the build once the _interop module has it.
 bool wrpPye_is_not_valid_array(std::string& message) __attribute__((weak));
@@ -101,479 +102,120 @@ F slot(const ArrayInfo& a, int index) {
     return reinterpret_cast<F>(a.host().slots[index]);
 }
 
-inline void* handle(PyObject* self) { return fn_clr_handle_of(self); }
-
-bool fits_int32(Py_ssize_t value) {
-    return value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max();
-}
-
-void index_error() { PyErr_SetString(PyExc_IndexError, "list index out of range"); }
-
-// The length, or -1 with the CLR side's error.
-Py_ssize_t length_of(const ArrayInfo& a, PyObject* self) {
-    const int32_t n = slot<int32_t (*)(void*)>(a, kSqLength)(handle(self));
-    if (PyErr_Occurred())
-        return -1;
-    return n < 0 ? 0 : n;
-}
-
-// ---- per category ----------------------------------------------------------------------------
-
-template <class C>
-struct Ops {
-    using In = typename C::In;
-    using Out = typename C::Out;
-
-    // Element read through SqGetItem at a checked position: a new reference, or null.
-    static PyObject* item(const ArrayInfo& a, PyObject* self, Py_ssize_t index) {
-        if (!fits_int32(index)) {
-            index_error();
-            return nullptr;
-        }
-        Out out = C::out_init();
-        const int32_t status = slot<int32_t (*)(void*, int32_t, Out*)>(a, kSqGetItem)(
-            handle(self), static_cast<int32_t>(index), &out);
-        if (status == 2) {
-            if (!PyErr_Occurred())
-                index_error();
-            return nullptr;
-        }
-        if (status != 0) {
-            if (!PyErr_Occurred())
-                PyErr_Format(PyExc_RuntimeError, "the array failed to read an element (status %d)", status);
-            return nullptr;
-        }
-        if (PyErr_Occurred()) {
-            C::release_out(out);
-            return nullptr;
-        }
-        return C::to_py(a.elem, out);
-    }
-
-    // Element read through SqGetItemNoCheck at a position inside the array.
-    static PyObject* item_nocheck(const ArrayInfo& a, PyObject* self, Py_ssize_t index) {
-        Out out = C::out_init();
-        C::read_nocheck(a.host().slots[kSqGetItemNoCheck], handle(self), static_cast<int32_t>(index), &out);
-        if (PyErr_Occurred()) {
-            C::release_out(out);
-            return nullptr;
-        }
-        return C::to_py(a.elem, out);
-    }
-
-    // Element write of `value` at `index` through SqSetItem (checked) or SqSetItemNoChek.
-    static int write(const ArrayInfo& a, PyObject* self, Py_ssize_t index, PyObject* value, bool checked) {
-        In in = C::in_init();
-        if (!C::convert(a.elem, value, in))
-            return -1;
-        if (!fits_int32(index)) {
-            index_error();
-            return -1;
-        }
-        if (checked) {
-            const int32_t status = slot<int32_t (*)(void*, int32_t, typename C::InArg)>(a, kSqSetItem)(
-                handle(self), static_cast<int32_t>(index), C::arg(in));
-            if (status == 2) {
-                if (!PyErr_Occurred())
-                    index_error();
-                return -1;
-            }
-            if (status != 0 || PyErr_Occurred()) {
-                if (!PyErr_Occurred())
-                    PyErr_Format(PyExc_RuntimeError, "the array failed to store an element (status %d)", status);
-                return -1;
-            }
-            return 0;
-        }
-        slot<int32_t (*)(void*, int32_t, typename C::InArg)>(a, kSqSetItemNoChek)(
-            handle(self), static_cast<int32_t>(index), C::arg(in));
-        return PyErr_Occurred() ? -1 : 0;
-    }
-
-    static int contains(const ArrayInfo& a, PyObject* self, PyObject* value) {
-        In in = C::in_init();
-        if (!C::convert(a.elem, value, in))
-            return -1;
-        const int32_t answer = slot<int32_t (*)(void*, typename C::InArg)>(a, kSqContains)(handle(self), C::arg(in));
-        return PyErr_Occurred() ? -1 : answer;
-    }
-
-    static PyObject* count(const ArrayInfo& a, PyObject* self, PyObject* value) {
-        In in = C::in_init();
-        if (!C::convert(a.elem, value, in))
-            return nullptr;
-        const int32_t n = slot<int32_t (*)(void*, typename C::InArg)>(a, kCountOf)(handle(self), C::arg(in));
-        return PyErr_Occurred() ? nullptr : PyLong_FromLong(n);
-    }
-
-    static PyObject* index_of(const ArrayInfo& a, PyObject* self, PyObject* value, int32_t has_start, int32_t start,
-                              int32_t has_stop, int32_t stop) {
-        In in = C::in_init();
-        if (!C::convert(a.elem, value, in))
-            return nullptr;
-        const int32_t at = slot<int32_t (*)(void*, int32_t, int32_t, int32_t, int32_t, typename C::InArg)>(
-            a, kIndexBy)(handle(self), has_start, start, has_stop, stop, C::arg(in));
-        if (PyErr_Occurred())
-            return nullptr;
-        if (at < 0) {
-            PyErr_SetString(PyExc_ValueError, "value is not in list");
-            return nullptr;
-        }
-        return PyLong_FromLong(at);
-    }
-};
-
-// The operations of the element category of a tag.
-struct Dispatch {
-    PyObject* (*item)(const ArrayInfo&, PyObject*, Py_ssize_t);
-    PyObject* (*item_nocheck)(const ArrayInfo&, PyObject*, Py_ssize_t);
-    int (*write)(const ArrayInfo&, PyObject*, Py_ssize_t, PyObject*, bool);
-    int (*contains)(const ArrayInfo&, PyObject*, PyObject*);
-    PyObject* (*count)(const ArrayInfo&, PyObject*, PyObject*);
-    PyObject* (*index_of)(const ArrayInfo&, PyObject*, PyObject*, int32_t, int32_t, int32_t, int32_t);
-};
-
-template <class C>
-constexpr Dispatch dispatch_of() {
-    return Dispatch{&Ops<C>::item, &Ops<C>::item_nocheck, &Ops<C>::write, &Ops<C>::contains, &Ops<C>::count,
-                    &Ops<C>::index_of};
-}
-
-const Dispatch kDispatch[] = {
-    dispatch_of<CatClass>(),  dispatch_of<CatStruct>(), dispatch_of<CatInterface>(), dispatch_of<CatString>(),
-    dispatch_of<CatObject>(), dispatch_of<CatBoolean>(), dispatch_of<CatInt32>(),    dispatch_of<CatSingle>(),
-    dispatch_of<CatDouble>(), dispatch_of<CatColor>(),  dispatch_of<CatPoint>(),     dispatch_of<CatStruct>(),
-};
-
-inline const Dispatch& ops(const ArrayInfo& a) { return kDispatch[static_cast<size_t>(a.elem.cat)]; }
-
-// A list of `count` elements read at start, start + step, ...; null with the error.
-PyObject* read_list(const ArrayInfo& a, PyObject* self, Py_ssize_t start, Py_ssize_t step, Py_ssize_t count) {
-    PyObject* list = PyList_New(count);
-    if (list == nullptr)
-        return nullptr;
-    for (Py_ssize_t k = 0; k < count; ++k) {
-        PyObject* item = ops(a).item_nocheck(a, self, start + k * step);
-        if (item == nullptr) {
-            Py_DECREF(list);
-            return nullptr;
-        }
-        PyList_SET_ITEM(list, k, item);
-    }
-    return list;
-}
-
 bool is_sized_sequence(PyObject* value) {
     return PySequence_Check(value) && Py_TYPE(value)->tp_as_sequence != nullptr &&
            Py_TYPE(value)->tp_as_sequence->sq_length != nullptr;
 }
 
+// The elements of a tag's array as its category makes them cross; the host is fetched for every call.
+template <class C>
+struct ArrayElements {
+    using In = typename C::In;
+    using Out = typename C::Out;
+    using InArg = typename C::InArg;
+    static constexpr const char* kWhat = "array";
+    static constexpr bool kDeletes = false;
+    static constexpr bool kLengthForEveryKey = true;
+    static constexpr bool kReadsForZeroCopies = false;
+    // IndexBy clamps to the array in any case.
+    static constexpr bool kClampsSearchBounds = true;
+    static constexpr bool kRemovesRunFromLowest = false;
+
+    const ArrayInfo& info;
+
+    static In in_init() { return C::in_init(); }
+    static Out out_init() { return C::out_init(); }
+    bool convert(PyObject* value, In& in) const { return C::convert(info.elem, value, in); }
+    PyObject* to_py(Out& out) const { return C::to_py(info.elem, out); }
+    static void release(Out& out) { C::release_out(out); }
+    static void unexpected_status(int32_t status, bool storing) {
+        if (!PyErr_Occurred())
+            PyErr_Format(PyExc_RuntimeError, "the array failed to %s an element (status %d)",
+                         storing ? "store" : "read", static_cast<int>(status));
+    }
+
+    int32_t clr_length(void* h) const { return slot<int32_t (*)(void*)>(info, kSqLength)(h); }
+    int32_t get(void* h, int32_t index, Out* out) const {
+        return slot<int32_t (*)(void*, int32_t, Out*)>(info, kSqGetItem)(h, index, out);
+    }
+    void get_nocheck(void* h, int32_t index, Out* out) const {
+        C::read_nocheck(info.host().slots[kSqGetItemNoCheck], h, index, out);
+    }
+    int32_t set(void* h, int32_t index, In& in) const {
+        return slot<int32_t (*)(void*, int32_t, InArg)>(info, kSqSetItem)(h, index, C::arg(in));
+    }
+    void set_nocheck(void* h, int32_t index, In& in) const {
+        slot<int32_t (*)(void*, int32_t, InArg)>(info, kSqSetItemNoChek)(h, index, C::arg(in));
+    }
+    int32_t set_items(void* h, const VariantArg* source, int32_t start, int32_t n, int32_t step) const {
+        return slot<int32_t (*)(void*, const VariantArg*, int32_t, int32_t, int32_t)>(info, kMpSetItems)(
+            h, source, start, n, step);
+    }
+    int32_t contains(void* h, In& in) const {
+        return slot<int32_t (*)(void*, InArg)>(info, kSqContains)(h, C::arg(in));
+    }
+    int32_t count_of(void* h, In& in) const { return slot<int32_t (*)(void*, InArg)>(info, kCountOf)(h, C::arg(in)); }
+    int32_t index_by(void* h, int32_t has_start, int32_t start, int32_t has_stop, int32_t stop, In& in) const {
+        return slot<int32_t (*)(void*, int32_t, int32_t, int32_t, int32_t, InArg)>(info, kIndexBy)(
+            h, has_start, start, has_stop, stop, C::arg(in));
+    }
+    void reverse(void* h) const { slot<int32_t (*)(void*)>(info, kReverse)(h); }
+    void sort(void* h, int32_t descending) const { slot<int32_t (*)(void*, int32_t)>(info, kSort)(h, descending); }
+};
+
+// Runs `run(seq, elements)` with the sequence core and the element adapter of the tag's category.
+template <class Run>
+auto with_elements(const ArrayInfo& a, Run run) {
+    switch (a.elem.cat) {
+    case Cat::Class: return run(pyseq::Seq<ArrayElements<CatClass>>{}, ArrayElements<CatClass>{a});
+    case Cat::Struct:
+    case Cat::Nested: return run(pyseq::Seq<ArrayElements<CatStruct>>{}, ArrayElements<CatStruct>{a});
+    case Cat::Interface: return run(pyseq::Seq<ArrayElements<CatInterface>>{}, ArrayElements<CatInterface>{a});
+    case Cat::String: return run(pyseq::Seq<ArrayElements<CatString>>{}, ArrayElements<CatString>{a});
+    case Cat::Object: return run(pyseq::Seq<ArrayElements<CatObject>>{}, ArrayElements<CatObject>{a});
+    case Cat::Boolean: return run(pyseq::Seq<ArrayElements<CatBoolean>>{}, ArrayElements<CatBoolean>{a});
+    case Cat::Int32: return run(pyseq::Seq<ArrayElements<CatInt32>>{}, ArrayElements<CatInt32>{a});
+    case Cat::Single: return run(pyseq::Seq<ArrayElements<CatSingle>>{}, ArrayElements<CatSingle>{a});
+    case Cat::Double: return run(pyseq::Seq<ArrayElements<CatDouble>>{}, ArrayElements<CatDouble>{a});
+    case Cat::Color: return run(pyseq::Seq<ArrayElements<CatColor>>{}, ArrayElements<CatColor>{a});
+    case Cat::Point: break;
+    }
+    return run(pyseq::Seq<ArrayElements<CatPoint>>{}, ArrayElements<CatPoint>{a});
+}
+
+// One exported operation: the core's `op` over the tag's elements.
+#define PYGN_ARRAY_OP(op, ...) \
+    with_elements(a, [&](auto seq, const auto& e) { return decltype(seq)::op(e, self, ##__VA_ARGS__); })
+
 }  // namespace
 
-// ---- reading and searching -------------------------------------------------------------------------
-
-Py_ssize_t array_sq_length(const ArrayInfo& a, PyObject* self) { return length_of(a, self); }
-
-PyObject* array_length(const ArrayInfo& a, PyObject* self) {
-    const Py_ssize_t n = length_of(a, self);
-    return n < 0 ? nullptr : PyLong_FromSsize_t(n);
-}
-
-int array_sq_contains(const ArrayInfo& a, PyObject* self, PyObject* value) { return ops(a).contains(a, self, value); }
-
-PyObject* array_contains(const ArrayInfo& a, PyObject* self, PyObject* value) {
-    const int answer = ops(a).contains(a, self, value);
-    if (answer < 0)
-        return nullptr;
-    return PyBool_FromLong(answer != 0);
-}
-
-PyObject* array_count(const ArrayInfo& a, PyObject* self, PyObject* value) { return ops(a).count(a, self, value); }
-
-PyObject* array_index(const ArrayInfo& a, PyObject* self, PyObject* args) {
-    const Py_ssize_t given = PyTuple_Size(args);
-    PyObject* value = nullptr;
-    Py_ssize_t start = 0, stop = 0;
-    if (!PyArg_ParseTuple(args, "O|nn", &value, &start, &stop))
-        return nullptr;
-    // Start and stop beyond the int32 range are brought to its bounds (the CLR side clamps them to
-    // the array in any case).
-    auto clamp = [](Py_ssize_t v) {
-        if (v < std::numeric_limits<int32_t>::min())
-            return std::numeric_limits<int32_t>::min();
-        if (v > std::numeric_limits<int32_t>::max())
-            return std::numeric_limits<int32_t>::max();
-        return static_cast<int32_t>(v);
-    };
-    return ops(a).index_of(a, self, value, given > 1 ? 1 : 0, clamp(start), given > 2 ? 1 : 0, clamp(stop));
-}
-
-PyObject* array_sq_item(const ArrayInfo& a, PyObject* self, Py_ssize_t index) { return ops(a).item(a, self, index); }
-
+Py_ssize_t array_sq_length(const ArrayInfo& a, PyObject* self) { return PYGN_ARRAY_OP(sq_length); }
+PyObject* array_length(const ArrayInfo& a, PyObject* self) { return PYGN_ARRAY_OP(length); }
+int array_sq_contains(const ArrayInfo& a, PyObject* self, PyObject* value) { return PYGN_ARRAY_OP(sq_contains, value); }
+PyObject* array_contains(const ArrayInfo& a, PyObject* self, PyObject* value) { return PYGN_ARRAY_OP(contains, value); }
+PyObject* array_count(const ArrayInfo& a, PyObject* self, PyObject* value) { return PYGN_ARRAY_OP(count, value); }
+PyObject* array_index(const ArrayInfo& a, PyObject* self, PyObject* args) { return PYGN_ARRAY_OP(index, args); }
+PyObject* array_sq_item(const ArrayInfo& a, PyObject* self, Py_ssize_t index) { return PYGN_ARRAY_OP(sq_item, index); }
 PyObject* array_mp_subscript(const ArrayInfo& a, PyObject* self, PyObject* key) {
-    const Py_ssize_t length = length_of(a, self);
-    if (length < 0)
-        return nullptr;
-    if (PyIndex_Check(key)) {
-        Py_ssize_t index = PyNumber_AsSsize_t(key, PyExc_IndexError);
-        if (index == -1 && PyErr_Occurred())
-            return nullptr;
-        if (index < 0)
-            index += length;
-        return ops(a).item(a, self, index);
-    }
-    if (Py_TYPE(key) == &PySlice_Type) {
-        Py_ssize_t start, stop, step;
-        if (PySlice_Unpack(key, &start, &stop, &step) < 0)
-            return nullptr;
-        const Py_ssize_t count = PySlice_AdjustIndices(length, &start, &stop, step);
-        if (count <= 0)
-            return PyList_New(0);
-        return read_list(a, self, start, step, count);
-    }
-    PyErr_Format(PyExc_TypeError, "list indices must be integers or slices, not %.200s", Py_TYPE(key)->tp_name);
-    return nullptr;
+    return PYGN_ARRAY_OP(mp_subscript, key);
 }
-
-PyObject* array_reverse(const ArrayInfo& a, PyObject* self) {
-    slot<int32_t (*)(void*)>(a, kReverse)(handle(self));
-    if (PyErr_Occurred())
-        return nullptr;
-    Py_RETURN_NONE;
-}
-
+PyObject* array_reverse(const ArrayInfo& a, PyObject* self) { return PYGN_ARRAY_OP(reverse); }
 PyObject* array_sort(const ArrayInfo& a, PyObject* self, PyObject* args, PyObject* kwargs) {
-    static const char* keywords[] = {"key", "reverse", nullptr};
-    PyObject* key = nullptr;
-    int reverse = 0;
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "|Op", const_cast<char**>(keywords), &key, &reverse))
-        return nullptr;
-    if (key != nullptr && key != Py_None) {
-        PyErr_SetString(PyExc_ValueError, "custom sorting key is not supported");
-        return nullptr;
-    }
-    slot<int32_t (*)(void*, int32_t)>(a, kSort)(handle(self), reverse ? 1 : 0);
-    if (PyErr_Occurred())
-        return nullptr;
-    Py_RETURN_NONE;
+    return PYGN_ARRAY_OP(sort, args, kwargs);
 }
-
-// ---- writing, concatenation and repetition ---------------------------------------------------------
-
 int array_sq_ssitem(const ArrayInfo& a, PyObject* self, Py_ssize_t index, PyObject* value) {
-    if (value == nullptr) {
-        PyErr_SetString(PyExc_ValueError, "elements removing not supported");
-        return -1;
-    }
-    return ops(a).write(a, self, index, value, true);
+    return PYGN_ARRAY_OP(sq_ass_item, index, value);
 }
-
 int array_mp_ssubscript(const ArrayInfo& a, PyObject* self, PyObject* key, PyObject* value) {
-    const Py_ssize_t length = length_of(a, self);
-    if (length < 0)
-        return -1;
-    if (PyIndex_Check(key)) {
-        Py_ssize_t index = PyNumber_AsSsize_t(key, PyExc_IndexError);
-        if (index == -1 && PyErr_Occurred())
-            return -1;
-        if (index < 0)
-            index += length;
-        if (value == nullptr) {
-            PyErr_SetString(PyExc_ValueError, "elements removing not supported");
-            return -1;
-        }
-        return ops(a).write(a, self, index, value, true);
-    }
-    if (Py_TYPE(key) != &PySlice_Type) {
-        PyErr_Format(PyExc_TypeError, "list indices must be integers or slices, not %.200s", Py_TYPE(key)->tp_name);
-        return -1;
-    }
-    Py_ssize_t start, stop, step;
-    if (PySlice_Unpack(key, &start, &stop, &step) < 0)
-        return -1;
-    const Py_ssize_t count = PySlice_AdjustIndices(length, &start, &stop, step);
-    if (value == nullptr) {
-        PyErr_SetString(PyExc_ValueError, "elements removing not supported");
-        return -1;
-    }
-    auto size_error = [count](Py_ssize_t size) {
-        PyErr_Format(PyExc_ValueError, "attempt to assign sequence of size %zd to extended slice of size %zd", size,
-                     count);
-        return -1;
-    };
-    if (PyList_CheckExact(value) || PyTuple_CheckExact(value)) {
-        Py_INCREF(value);
-        const bool is_list = PyList_CheckExact(value);
-        const Py_ssize_t size = is_list ? PyList_GET_SIZE(value) : PyTuple_GET_SIZE(value);
-        if (size != count) {
-            Py_DECREF(value);
-            return size_error(size);
-        }
-        for (Py_ssize_t i = 0; i < count; ++i) {
-            // Read afresh each time: a converter may run Python code that changes the list.
-            if (is_list && i >= PyList_GET_SIZE(value)) {
-                Py_DECREF(value);
-                PyErr_SetString(PyExc_RuntimeError, "list changed size during assignment");
-                return -1;
-            }
-            PyObject* item = is_list ? PyList_GET_ITEM(value, i) : PyTuple_GET_ITEM(value, i);
-            Py_INCREF(item);
-            const int rc = ops(a).write(a, self, start + i * step, item, false);
-            Py_DECREF(item);
-            if (rc < 0) {
-                Py_DECREF(value);
-                return -1;
-            }
-        }
-        Py_DECREF(value);
-        return 0;
-    }
-    if (!is_sized_sequence(value)) {
-        PyErr_SetString(PyExc_TypeError, "must assign iterable to extended slice");
-        return -1;
-    }
-    const Py_ssize_t size = PySequence_Size(value);
-    if (size < 0)
-        return -1;
-    if (size != count)
-        return size_error(size);
-    VariantArg source = {};
-    int is_struct = 0;
-    if (fn_is_this_module_clr_instance(value, &is_struct) || fn_is_instance_has_host_markattr(value, &is_struct)) {
-        source.m_code = is_struct;
-        source.m_payload = fn_clr_handle_of(value);
-        const int32_t step32 = fits_int32(step) ? static_cast<int32_t>(step) : (step > 0 ? 1 : -1);
-        const int32_t done = slot<int32_t (*)(void*, const VariantArg*, int32_t, int32_t, int32_t)>(a, kMpSetItems)(
-            handle(self), &source, static_cast<int32_t>(start), static_cast<int32_t>(count), step32);
-        if (PyErr_Occurred())
-            return -1;
-        if (done == 1)
-            return 0;
-    }
-    for (Py_ssize_t i = 0; i < count; ++i) {
-        PyObject* item = PySequence_GetItem(value, i);
-        if (item == nullptr)
-            return -1;
-        const int rc = ops(a).write(a, self, start + i * step, item, false);
-        Py_DECREF(item);
-        if (rc < 0)
-            return -1;
-    }
-    return 0;
+    return PYGN_ARRAY_OP(mp_ass_subscript, key, value);
 }
-
 PyObject* array_sq_concat(const ArrayInfo& a, PyObject* self, PyObject* other) {
-    const Py_ssize_t length = length_of(a, self);
-    if (length < 0)
-        return nullptr;
-    if (PyList_CheckExact(other) || PyTuple_CheckExact(other)) {
-        Py_INCREF(other);
-        PyObject* head = read_list(a, self, 0, 1, length);
-        if (head == nullptr) {
-            Py_DECREF(other);
-            return nullptr;
-        }
-        // The operand's items as they stand once the elements are read.
-        PyObject* items = PySequence_Fast(other, "argument must be iterable or sequence");
-        Py_DECREF(other);
-        if (items == nullptr) {
-            Py_DECREF(head);
-            return nullptr;
-        }
-        const Py_ssize_t m = PySequence_Fast_GET_SIZE(items);
-        Py_ssize_t total = 0;
-        PyObject* list = fn_concat_size(length, m, &total) ? PyList_New(total) : nullptr;
-        if (list != nullptr) {
-            for (Py_ssize_t i = 0; i < length; ++i) {
-                PyObject* item = PyList_GET_ITEM(head, i);
-                Py_INCREF(item);
-                PyList_SET_ITEM(list, i, item);
-            }
-            PyObject** src = PySequence_Fast_ITEMS(items);
-            for (Py_ssize_t i = 0; i < m; ++i) {
-                Py_INCREF(src[i]);
-                PyList_SET_ITEM(list, length + i, src[i]);
-            }
-        }
-        Py_DECREF(items);
-        Py_DECREF(head);
-        return list;
-    }
-    if (is_sized_sequence(other)) {
-        const Py_ssize_t m = PySequence_Size(other);
-        if (m < 0)
-            return nullptr;
-        PyObject* head = read_list(a, self, 0, 1, length);
-        if (head == nullptr)
-            return nullptr;
-        for (Py_ssize_t i = 0; i < m; ++i) {
-            PyObject* item = PySequence_GetItem(other, i);
-            if (item == nullptr || PyList_Append(head, item) < 0) {
-                Py_XDECREF(item);
-                Py_DECREF(head);
-                return nullptr;
-            }
-            Py_DECREF(item);
-        }
-        return head;
-    }
-    if (!PyShlObject_HasIter(other)) {
-        PyErr_SetString(PyExc_ValueError, "argument must be iterable or sequence");
-        return nullptr;
-    }
-    PyObject* list = read_list(a, self, 0, 1, length);
-    if (list == nullptr)
-        return nullptr;
-    PyObject* iterator = PyObject_GetIter(other);
-    if (iterator == nullptr) {
-        Py_DECREF(list);
-        if (!PyErr_Occurred())
-            PyErr_SetString(PyExc_ValueError, "argument must be iterable");
-        return nullptr;
-    }
-    while (PyObject* item = PyIter_Next(iterator)) {
-        const int rc = PyList_Append(list, item);
-        Py_DECREF(item);
-        if (rc < 0)
-            break;
-    }
-    Py_DECREF(iterator);
-    if (PyErr_Occurred()) {
-        Py_DECREF(list);
-        return nullptr;
-    }
-    return list;
+    return PYGN_ARRAY_OP(sq_concat, other);
 }
-
 PyObject* array_sq_repeat(const ArrayInfo& a, PyObject* self, Py_ssize_t count) {
-    const Py_ssize_t length = length_of(a, self);
-    if (length < 0)
-        return nullptr;
-    if (count <= 0 || length == 0)
-        return PyList_New(0);
-    Py_ssize_t total = 0;
-    if (!fn_repeat_size(length, count, &total))
-        return nullptr;
-    PyObject* list = PyList_New(total);
-    if (list == nullptr)
-        return nullptr;
-    for (Py_ssize_t i = 0; i < length; ++i) {
-        PyObject* item = ops(a).item_nocheck(a, self, i);
-        if (item == nullptr) {
-            // The slots not yet filled are null, which the list's release skips.
-            Py_DECREF(list);
-            return nullptr;
-        }
-        for (Py_ssize_t k = 0; k < count; ++k) {
-            if (k != 0)
-                Py_INCREF(item);
-            PyList_SET_ITEM(list, i + k * length, item);
-        }
-    }
-    return list;
+    return PYGN_ARRAY_OP(sq_repeat, count);
 }
-
-PyObject* array_copy(const ArrayInfo& a, PyObject* self) { return array_sq_repeat(a, self, 1); }
+PyObject* array_copy(const ArrayInfo& a, PyObject* self) { return PYGN_ARRAY_OP(copy); }
 
 // ---- cast hooks ------------------------------------------------------------------------------------
 
