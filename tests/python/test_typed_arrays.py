@@ -280,6 +280,15 @@ class ElementKindsTest(unittest.TestCase):
         for value, message in [("x", r"can't build 'Int32' from 'str'"), (True, r"can't build 'Int32' from 'bool'")]:
             with self.assertRaisesRegex(TypeError, message):
                 value in a
+        # The value is converted before start and stop are read: its own error stands.
+        for args, error, message in [
+                (("x", 2 ** 70), TypeError, r"^can't build 'Int32' from 'str'$"),
+                (("x", 1.5), TypeError, r"^can't build 'Int32' from 'str'$"),
+                (("x", 0, "y"), TypeError, r"^can't build 'Int32' from 'str'$"),
+                ((5, 2 ** 70), OverflowError, "too large to convert"),
+                ((5, 1.5), TypeError, "integer")]:
+            with self.assertRaisesRegex(error, message, msg=args):
+                a.index(*args)
         with self.assertRaisesRegex(TypeError, "can't build bool from 'int'"):
             array("3AC634AC", [True]).count(1)
         with self.assertRaisesRegex(TypeError, "can't build CellArea value from 'NoneType'"):

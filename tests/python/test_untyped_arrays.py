@@ -3,6 +3,7 @@ operations on a Python list and on the wrapped CLR object, where the array keeps
 calls the CLR side receives, the class-like cast hooks and the validity of the kinds."""
 
 import ctypes
+import datetime
 import textwrap
 import unittest
 
@@ -286,6 +287,43 @@ class ArrayListAgainstPythonList(unittest.TestCase):
         with self.assertRaises(TypeError) as caught:
             interop._ArrListWrapper()
         self.assertEqual(str(caught.exception), "type has no available constructor")
+
+
+class Clearing(datetime.tzinfo):
+    """A time zone whose offset query (made while a datetime is converted) empties a list."""
+
+    def __init__(self, victim):
+        self.victim = victim
+
+    def utcoffset(self, moment):
+        del self.victim[:]
+
+    def dst(self, moment):
+        return None
+
+
+def cleared_by_conversion():
+    """[when, 2, 3]: converting `when` empties the list."""
+    items = [None, 2, 3]
+    items[0] = datetime.datetime(2020, 1, 2, tzinfo=Clearing(items))
+    return items
+
+
+class SourcesChangedByConversion(unittest.TestCase):
+    """A caller's list that Python code changes while its items are converted is read as it was."""
+
+    def test_slice_assignment_and_extend(self):
+        from tests.python.test_typed_arrays import array as typed_array
+        when = datetime.datetime(2020, 1, 2)
+        for name, make in [("list", side.new_list), ("array", array), ("array list", array_list),
+                           ("typed object array", lambda items: typed_array("F372CE9B", items))]:
+            with self.subTest(name):
+                target = make([0, 0, 0, 0])
+                target[1:4] = cleared_by_conversion()
+                self.assertEqual(list(target), [0, when, 2, 3])
+                if hasattr(target, "extend"):
+                    target.extend(cleared_by_conversion())
+                    self.assertEqual(list(target), [0, when, 2, 3, when, 2, 3])
 
 
 class CollectionBases(unittest.TestCase):
