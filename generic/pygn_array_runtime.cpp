@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <type_traits>
 
 #include "exchange_host.h"
 #include "py_aol_protocols.h"
@@ -14,7 +15,9 @@
 #include "py_exception_chaining.h"
 #include "py_float_convert.h"
 #include "py_long_convert.h"
+#include "py_lynkfab_shared.h"
 #include "py_markattrs.h"
+#include "py_seq_core.h"
 #include "py_siblings.h"
 #include "py_str_convert.h"
 #include "py_type_protocol.h"
@@ -24,8 +27,7 @@
 #include "pygn_array_cat_traits.h"
 #include "py_seq_core.h"
 
-// The untyped array kind: part of the build once the _interop module has it.
-bool wrpPye_is_not_valid_array(std::string& message) __attribute__((weak));
+#include "py_array_conv.h"
 
 namespace pygn {
 
@@ -47,28 +49,22 @@ bool query_host(HostFn host, std::string& message) {
     return true;
 }
 
-PyHostState full_array_state(HostFn own, QueryFn iterable) {
-    const HostView v = own();
-    PyHostState state;
-    if (v.binding->is_not_valid()) {
-        state.m_not_valid = true;
-        state.m_message = v.binding->error_msg();
-        return state;
-    }
-    if ((&wrpPye_is_not_valid_array != nullptr && wrpPye_is_not_valid_array(state.m_message)) ||
-        (iterable != nullptr && iterable(state.m_message))) {
-        state.m_not_valid = true;
-        state.m_dependency_not_valid = true;
-    }
-    return state;
-}
-
 PyHostState own_state(HostFn own) {
     const HostView v = own();
     PyHostState state;
     if (v.binding->is_not_valid()) {
         state.m_not_valid = true;
         state.m_message = v.binding->error_msg();
+    }
+    return state;
+}
+
+PyHostState full_array_state(HostFn own, QueryFn iterable) {
+    PyHostState state = own_state(own);
+    if (!state.m_not_valid &&
+        (wrpPye_is_not_valid_array(state.m_message) || (iterable != nullptr && iterable(state.m_message)))) {
+        state.m_not_valid = true;
+        state.m_dependency_not_valid = true;
     }
     return state;
 }
@@ -108,18 +104,13 @@ bool is_sized_sequence(PyObject* value) {
 }
 
 // The elements of a tag's array as its category makes them cross; the host is fetched for every call.
+// Start and stop of index() are clamped: IndexBy clamps them to the array in any case.
 template <class C>
-struct ArrayElements {
+struct ArrayElements : pyseq::Rules<pyseq::kLengthForEveryKey | pyseq::kClampsSearchBounds> {
     using In = typename C::In;
     using Out = typename C::Out;
     using InArg = typename C::InArg;
     static constexpr const char* kWhat = "array";
-    static constexpr bool kDeletes = false;
-    static constexpr bool kLengthForEveryKey = true;
-    static constexpr bool kReadsForZeroCopies = false;
-    // IndexBy clamps to the array in any case.
-    static constexpr bool kClampsSearchBounds = true;
-    static constexpr bool kRemovesRunFromLowest = false;
 
     const ArrayInfo& info;
 
@@ -163,29 +154,36 @@ struct ArrayElements {
     void sort(void* h, int32_t descending) const { slot<int32_t (*)(void*, int32_t)>(info, kSort)(h, descending); }
 };
 
-// Runs `run(seq, elements)` with the sequence core and the element adapter of the tag's category.
+template <class C, class Run>
+auto run_over(const ArrayInfo& a, Run& run) {
+    return run(ArrayElements<C>{{}, a});
+}
+
+// Runs `run(elements)` with the element adapter of the tag's category.
 template <class Run>
 auto with_elements(const ArrayInfo& a, Run run) {
     switch (a.elem.cat) {
-    case Cat::Class: return run(pyseq::Seq<ArrayElements<CatClass>>{}, ArrayElements<CatClass>{a});
+    case Cat::Class: return run_over<CatClass>(a, run);
     case Cat::Struct:
-    case Cat::Nested: return run(pyseq::Seq<ArrayElements<CatStruct>>{}, ArrayElements<CatStruct>{a});
-    case Cat::Interface: return run(pyseq::Seq<ArrayElements<CatInterface>>{}, ArrayElements<CatInterface>{a});
-    case Cat::String: return run(pyseq::Seq<ArrayElements<CatString>>{}, ArrayElements<CatString>{a});
-    case Cat::Object: return run(pyseq::Seq<ArrayElements<CatObject>>{}, ArrayElements<CatObject>{a});
-    case Cat::Boolean: return run(pyseq::Seq<ArrayElements<CatBoolean>>{}, ArrayElements<CatBoolean>{a});
-    case Cat::Int32: return run(pyseq::Seq<ArrayElements<CatInt32>>{}, ArrayElements<CatInt32>{a});
-    case Cat::Single: return run(pyseq::Seq<ArrayElements<CatSingle>>{}, ArrayElements<CatSingle>{a});
-    case Cat::Double: return run(pyseq::Seq<ArrayElements<CatDouble>>{}, ArrayElements<CatDouble>{a});
-    case Cat::Color: return run(pyseq::Seq<ArrayElements<CatColor>>{}, ArrayElements<CatColor>{a});
+    case Cat::Nested: return run_over<CatStruct>(a, run);
+    case Cat::Interface: return run_over<CatInterface>(a, run);
+    case Cat::String: return run_over<CatString>(a, run);
+    case Cat::Object: return run_over<CatObject>(a, run);
+    case Cat::Boolean: return run_over<CatBoolean>(a, run);
+    case Cat::Int32: return run_over<CatInt32>(a, run);
+    case Cat::Single: return run_over<CatSingle>(a, run);
+    case Cat::Double: return run_over<CatDouble>(a, run);
+    case Cat::Color: return run_over<CatColor>(a, run);
     case Cat::Point: break;
     }
-    return run(pyseq::Seq<ArrayElements<CatPoint>>{}, ArrayElements<CatPoint>{a});
+    return run_over<CatPoint>(a, run);
 }
 
-// One exported operation: the core's `op` over the tag's elements.
-#define PYGN_ARRAY_OP(op, ...) \
-    with_elements(a, [&](auto seq, const auto& e) { return decltype(seq)::op(e, self, ##__VA_ARGS__); })
+// One exported operation: the sequence core's `op` over the tag's elements.
+#define PYGN_ARRAY_OP(op, ...)                                                            \
+    with_elements(a, [&](const auto& e) {                                                 \
+        return pyseq::Seq<std::decay_t<decltype(e)>>::op(e, self, ##__VA_ARGS__); \
+    })
 
 }  // namespace
 

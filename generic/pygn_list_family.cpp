@@ -22,15 +22,10 @@ namespace {
 
 // A tag's elements: bare CLR handles made and taken by the element class's converters, the length
 // and the collection methods from the typed collection host, the rest from the typed list host.
-struct ListElements {
+struct ListElements : pyseq::Rules<pyseq::kDeletes | pyseq::kLengthForEveryKey> {
     using In = void*;
     using Out = void*;
     static constexpr const char* kWhat = "list";
-    static constexpr bool kDeletes = true;
-    static constexpr bool kLengthForEveryKey = true;
-    static constexpr bool kReadsForZeroCopies = false;
-    static constexpr bool kClampsSearchBounds = false;
-    static constexpr bool kRemovesRunFromLowest = false;
 
     const Family& f;
 
@@ -78,46 +73,46 @@ using Seq = pyseq::Seq<ListElements>;
 
 // ---- typed collection ---------------------------------------------------------------------------
 
-Py_ssize_t col_sq_length(const Family& f, PyObject* self) { return Seq::sq_length({f}, self); }
-PyObject* col_length(const Family& f, PyObject* self) { return Seq::length({f}, self); }
-PyObject* col_append(const Family& f, PyObject* self, PyObject* value) { return Seq::append({f}, self, value); }
-PyObject* col_remove(const Family& f, PyObject* self, PyObject* value) { return Seq::remove({f}, self, value); }
-PyObject* col_clear(const Family& f, PyObject* self) { return Seq::clear({f}, self); }
-int col_sq_contains(const Family& f, PyObject* self, PyObject* value) { return Seq::sq_contains({f}, self, value); }
-PyObject* col_contains(const Family& f, PyObject* self, PyObject* value) { return Seq::contains({f}, self, value); }
+Py_ssize_t col_sq_length(const Family& f, PyObject* self) { return Seq::sq_length({{}, f}, self); }
+PyObject* col_length(const Family& f, PyObject* self) { return Seq::length({{}, f}, self); }
+PyObject* col_append(const Family& f, PyObject* self, PyObject* value) { return Seq::append({{}, f}, self, value); }
+PyObject* col_remove(const Family& f, PyObject* self, PyObject* value) { return Seq::remove({{}, f}, self, value); }
+PyObject* col_clear(const Family& f, PyObject* self) { return Seq::clear({{}, f}, self); }
+int col_sq_contains(const Family& f, PyObject* self, PyObject* value) { return Seq::sq_contains({{}, f}, self, value); }
+PyObject* col_contains(const Family& f, PyObject* self, PyObject* value) { return Seq::contains({{}, f}, self, value); }
 
 // ---- typed list ---------------------------------------------------------------------------------
 
-PyObject* list_sq_item(const Family& f, PyObject* self, Py_ssize_t index) { return Seq::sq_item({f}, self, index); }
+PyObject* list_sq_item(const Family& f, PyObject* self, Py_ssize_t index) { return Seq::sq_item({{}, f}, self, index); }
 int list_sq_ssitem(const Family& f, PyObject* self, Py_ssize_t index, PyObject* value) {
-    return Seq::sq_ass_item({f}, self, index, value);
+    return Seq::sq_ass_item({{}, f}, self, index, value);
 }
 PyObject* list_mp_subscript(const Family& f, PyObject* self, PyObject* key) {
-    return Seq::mp_subscript({f}, self, key);
+    return Seq::mp_subscript({{}, f}, self, key);
 }
 int list_mp_ssubscript(const Family& f, PyObject* self, PyObject* key, PyObject* value) {
-    return Seq::mp_ass_subscript({f}, self, key, value);
+    return Seq::mp_ass_subscript({{}, f}, self, key, value);
 }
 PyObject* list_sq_concat(const Family& f, PyObject* self, PyObject* other) {
-    return Seq::sq_concat({f}, self, other);
+    return Seq::sq_concat({{}, f}, self, other);
 }
 PyObject* list_sq_repeat(const Family& f, PyObject* self, Py_ssize_t count) {
-    return Seq::sq_repeat({f}, self, count);
+    return Seq::sq_repeat({{}, f}, self, count);
 }
 PyObject* list_sq_inplace_repeat(const Family& f, PyObject* self, Py_ssize_t count) {
-    return Seq::sq_inplace_repeat({f}, self, count);
+    return Seq::sq_inplace_repeat({{}, f}, self, count);
 }
-PyObject* list_extend(const Family& f, PyObject* self, PyObject* source) { return Seq::extend({f}, self, source); }
+PyObject* list_extend(const Family& f, PyObject* self, PyObject* source) { return Seq::extend({{}, f}, self, source); }
 PyObject* list_sq_inplace_concat(const Family& f, PyObject* self, PyObject* other) {
-    return Seq::sq_inplace_concat({f}, self, other);
+    return Seq::sq_inplace_concat({{}, f}, self, other);
 }
-PyObject* list_insert(const Family& f, PyObject* self, PyObject* args) { return Seq::insert({f}, self, args); }
-PyObject* list_pop(const Family& f, PyObject* self, PyObject* args) { return Seq::pop({f}, self, args); }
-PyObject* list_index(const Family& f, PyObject* self, PyObject* args) { return Seq::index({f}, self, args); }
-PyObject* list_count(const Family& f, PyObject* self, PyObject* value) { return Seq::count({f}, self, value); }
+PyObject* list_insert(const Family& f, PyObject* self, PyObject* args) { return Seq::insert({{}, f}, self, args); }
+PyObject* list_pop(const Family& f, PyObject* self, PyObject* args) { return Seq::pop({{}, f}, self, args); }
+PyObject* list_index(const Family& f, PyObject* self, PyObject* args) { return Seq::index({{}, f}, self, args); }
+PyObject* list_count(const Family& f, PyObject* self, PyObject* value) { return Seq::count({{}, f}, self, value); }
 PyObject* list_sort(const Family& f, PyObject* self, PyObject* args, PyObject* kwargs) {
-    return Seq::sort({f}, self, args, kwargs);
+    return Seq::sort({{}, f}, self, args, kwargs);
 }
-PyObject* list_reverse(const Family& f, PyObject* self) { return Seq::reverse({f}, self); }
+PyObject* list_reverse(const Family& f, PyObject* self) { return Seq::reverse({{}, f}, self); }
 
 }  // namespace gnlist

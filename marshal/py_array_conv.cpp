@@ -17,28 +17,8 @@ using Seq = pye_array::ArraySeq;
 constexpr Seq::Adapter A{};
 }
 
-Py_ssize_t wrpPye_bltp_array_sq_length(PyObject* self) { return Seq::sq_length(A, self); }
-PyObject* wrpPye_bltp_array_sq_concat(PyObject* self, PyObject* other) { return Seq::sq_concat(A, self, other); }
-PyObject* wrpPye_bltp_array_sq_repeat(PyObject* self, Py_ssize_t count) { return Seq::sq_repeat(A, self, count); }
-PyObject* wrpPye_bltp_array_sq_item(PyObject* self, Py_ssize_t index) { return Seq::sq_item(A, self, index); }
-int wrpPye_bltp_array_sq_ssitem(PyObject* self, Py_ssize_t index, PyObject* value) {
-    return Seq::sq_ass_item(A, self, index, value);
-}
-int wrpPye_bltp_array_sq_contains(PyObject* self, PyObject* value) { return Seq::sq_contains(A, self, value); }
-PyObject* wrpPye_bltp_array_mp_subscript(PyObject* self, PyObject* key) { return Seq::mp_subscript(A, self, key); }
-int wrpPye_bltp_array_mp_ssubscript(PyObject* self, PyObject* key, PyObject* value) {
-    return Seq::mp_ass_subscript(A, self, key, value);
-}
-
-PyObject* wrpPye_bltp_array_index(PyObject* self, PyObject* args) { return Seq::index(A, self, args); }
-PyObject* wrpPye_bltp_array_count(PyObject* self, PyObject* value) { return Seq::count(A, self, value); }
-PyObject* wrpPye_bltp_array_sort(PyObject* self, PyObject* args, PyObject* kwargs) {
-    return Seq::sort(A, self, args, kwargs);
-}
-PyObject* wrpPye_bltp_array_reverse(PyObject* self, PyObject*) { return Seq::reverse(A, self); }
-PyObject* wrpPye_bltp_array_copy(PyObject* self, PyObject*) { return Seq::copy(A, self); }
-PyObject* wrpPye_bltp_array_contains(PyObject* self, PyObject* value) { return Seq::contains(A, self, value); }
-PyObject* wrpPye_bltp_array_length(PyObject* self, void*) { return Seq::length(A, self); }
+PYSEQ_COMMON(PYSEQ_DEFINE, array)
+PYSEQ_SIZED(PYSEQ_DEFINE, array)
 
 PYE_CLASSLIKE_CAST_HOOKS(array, PyUntypedArrayKind)
 

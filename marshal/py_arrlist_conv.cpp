@@ -17,40 +17,9 @@ using Seq = pye_array::ArrListSeq;
 constexpr Seq::Adapter A{};
 }
 
-Py_ssize_t wrpPye_bltp_arrlist_sq_length(PyObject* self) { return Seq::sq_length(A, self); }
-PyObject* wrpPye_bltp_arrlist_sq_concat(PyObject* self, PyObject* other) { return Seq::sq_concat(A, self, other); }
-PyObject* wrpPye_bltp_arrlist_sq_repeat(PyObject* self, Py_ssize_t count) { return Seq::sq_repeat(A, self, count); }
-PyObject* wrpPye_bltp_arrlist_sq_item(PyObject* self, Py_ssize_t index) { return Seq::sq_item(A, self, index); }
-int wrpPye_bltp_arrlist_sq_ssitem(PyObject* self, Py_ssize_t index, PyObject* value) {
-    return Seq::sq_ass_item(A, self, index, value);
-}
-int wrpPye_bltp_arrlist_sq_contains(PyObject* self, PyObject* value) { return Seq::sq_contains(A, self, value); }
-PyObject* wrpPye_bltp_arrlist_sq_inplace_concat(PyObject* self, PyObject* other) {
-    return Seq::sq_inplace_concat(A, self, other);
-}
-PyObject* wrpPye_bltp_arrlist_sq_inplace_repeat(PyObject* self, Py_ssize_t count) {
-    return Seq::sq_inplace_repeat(A, self, count);
-}
-PyObject* wrpPye_bltp_arrlist_mp_subscript(PyObject* self, PyObject* key) { return Seq::mp_subscript(A, self, key); }
-int wrpPye_bltp_arrlist_mp_ssubscript(PyObject* self, PyObject* key, PyObject* value) {
-    return Seq::mp_ass_subscript(A, self, key, value);
-}
-
-PyObject* wrpPye_bltp_arrlist_extend(PyObject* self, PyObject* other) { return Seq::extend(A, self, other); }
-PyObject* wrpPye_bltp_arrlist_append(PyObject* self, PyObject* value) { return Seq::append(A, self, value); }
-PyObject* wrpPye_bltp_arrlist_insert(PyObject* self, PyObject* args) { return Seq::insert(A, self, args); }
-PyObject* wrpPye_bltp_arrlist_remove(PyObject* self, PyObject* value) { return Seq::remove(A, self, value); }
-PyObject* wrpPye_bltp_arrlist_pop(PyObject* self, PyObject* args) { return Seq::pop(A, self, args); }
-PyObject* wrpPye_bltp_arrlist_clear(PyObject* self, PyObject*) { return Seq::clear(A, self); }
-PyObject* wrpPye_bltp_arrlist_index(PyObject* self, PyObject* args) { return Seq::index(A, self, args); }
-PyObject* wrpPye_bltp_arrlist_count(PyObject* self, PyObject* value) { return Seq::count(A, self, value); }
-PyObject* wrpPye_bltp_arrlist_sort(PyObject* self, PyObject* args, PyObject* kwargs) {
-    return Seq::sort(A, self, args, kwargs);
-}
-PyObject* wrpPye_bltp_arrlist_reverse(PyObject* self, PyObject*) { return Seq::reverse(A, self); }
-PyObject* wrpPye_bltp_arrlist_copy(PyObject* self, PyObject*) { return Seq::copy(A, self); }
-PyObject* wrpPye_bltp_arrlist_contains(PyObject* self, PyObject* value) { return Seq::contains(A, self, value); }
-PyObject* wrpPye_bltp_arrlist_length(PyObject* self, void*) { return Seq::length(A, self); }
+PYSEQ_COMMON(PYSEQ_DEFINE, arrlist)
+PYSEQ_GROWING(PYSEQ_DEFINE, arrlist)
+PYSEQ_SIZED(PYSEQ_DEFINE, arrlist)
 
 PYE_CLASSLIKE_CAST_HOOKS(arrlist, PyUntypedArrListKind)
 

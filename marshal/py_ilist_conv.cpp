@@ -14,92 +14,27 @@ const PyHostState& PyUntypedIListKind::state() {
 namespace {
 
 // The list's elements: read and written through the list host, its length from the collection host.
-struct ListElements : pyseq::VariantElements {
+struct ListKind : pyseq::Rules<pyseq::kDeletes | pyseq::kReadsForZeroCopies> {
+    using Host = PyHost_ph_IList;
     static constexpr const char* kWhat = "list";
-    static constexpr bool kDeletes = true;
-    static constexpr bool kRemovesRunFromLowest = false;
-
-    static const PyHost_ph_IList& host() { return PyHost_ph_IList::get_instance(); }
-
-    static PyObject* to_py(Out& out) {
-        if (out == nullptr && !PyErr_Occurred())
-            PyErr_SetString(PyExc_SystemError, "the CLR list gave no element and no error");
-        return out;
-    }
-    static void unexpected_status(int32_t status, bool) { pyseq::raise_unexpected_status(kWhat, status); }
 
     static int32_t clr_length(void* h) { return PyHost_ph_ICol::get_instance().SqLength(h); }
-    static int32_t get(void* h, int32_t index, Out* out) { return host().SqGetItem(h, index, out); }
-    static void get_nocheck(void* h, int32_t index, Out* out) { *out = host().SqGetItemNoCheck(h, index); }
-    static int32_t set(void* h, int32_t index, In& in) { return host().SqSetItem(h, index, &in); }
-    static void set_nocheck(void* h, int32_t index, In& in) { host().SqSetItemNoCheck(h, index, &in); }
-    static int32_t set_items(void* h, const VariantArg* source, int32_t start, int32_t n, int32_t step) {
-        return host().MpSetItems(h, source, start, n, step);
-    }
-    static int32_t contains(void* h, In& in) { return host().SqContains(h, &in); }
-    static int32_t count_of(void* h, In& in) { return host().CountOf(h, &in); }
-    static int32_t index_by(void* h, int32_t has_start, int32_t start, int32_t has_stop, int32_t stop, In& in) {
-        return host().IndexBy(h, has_start, start, has_stop, stop, &in);
-    }
-    static void reverse(void* h) { host().Reverse(h); }
-    static void sort(void* h, int32_t descending) { host().Sort(h, descending); }
-    static void add(void* h, In& in) { host().Add(h, &in); }
-    static int32_t remove(void* h, In& in) { return host().Remove(h, &in); }
-    static void clear(void* h) { host().Clear(h); }
-    static void insert(void* h, int32_t index, In& in) { host().Insert(h, index, &in); }
-    static int32_t remove_at(void* h, int32_t index) { return host().RemoveAt(h, index); }
-    static int32_t pop(void* h, int32_t has_index, int32_t index, Out* out) {
-        return host().Pop(h, has_index, index, out);
-    }
-    static int32_t concat_clr(void* h, const VariantArg* source) { return host().SqInplaceConcat(h, source); }
-    static void repeat_in_place(void* h, int32_t count) { host().SqInplaceRepeat(h, count); }
-    static void remove_items(void* h, int32_t start, int32_t n, int32_t step) {
-        host().MpRemoveItems(h, start, n, step);
+    static void set_nocheck(void* h, int32_t index, VariantArg& in) {
+        Host::get_instance().SqSetItemNoCheck(h, index, &in);
     }
     static bool reserve(void*, Py_ssize_t) { return true; }
 };
 
+using ListElements = pyseq::VariantElements<ListKind>;
 using Seq = pyseq::Seq<ListElements>;
 constexpr ListElements A{};
 
 }  // namespace
 
-// ---- slots -----------------------------------------------------------------------------------
-
-PyObject* wrpPye_bltp_ilist_mp_subscript(PyObject* self, PyObject* key) { return Seq::mp_subscript(A, self, key); }
-int wrpPye_bltp_ilist_mp_ssubscript(PyObject* self, PyObject* key, PyObject* value) {
-    return Seq::mp_ass_subscript(A, self, key, value);
-}
-PyObject* wrpPye_bltp_ilist_sq_item(PyObject* self, Py_ssize_t index) { return Seq::sq_item(A, self, index); }
-int wrpPye_bltp_ilist_sq_ssitem(PyObject* self, Py_ssize_t index, PyObject* value) {
-    return Seq::sq_ass_item(A, self, index, value);
-}
-int wrpPye_bltp_ilist_sq_contains(PyObject* self, PyObject* value) { return Seq::sq_contains(A, self, value); }
-PyObject* wrpPye_bltp_ilist_sq_concat(PyObject* self, PyObject* other) { return Seq::sq_concat(A, self, other); }
-PyObject* wrpPye_bltp_ilist_sq_repeat(PyObject* self, Py_ssize_t count) { return Seq::sq_repeat(A, self, count); }
-PyObject* wrpPye_bltp_ilist_sq_inplace_concat(PyObject* self, PyObject* other) {
-    return Seq::sq_inplace_concat(A, self, other);
-}
-PyObject* wrpPye_bltp_ilist_sq_inplace_repeat(PyObject* self, Py_ssize_t count) {
-    return Seq::sq_inplace_repeat(A, self, count);
-}
-
-// ---- methods ---------------------------------------------------------------------------------
-
-PyObject* wrpPye_bltp_ilist_append(PyObject* self, PyObject* value) { return Seq::append(A, self, value); }
-PyObject* wrpPye_bltp_ilist_insert(PyObject* self, PyObject* args) { return Seq::insert(A, self, args); }
-PyObject* wrpPye_bltp_ilist_extend(PyObject* self, PyObject* other) { return Seq::extend(A, self, other); }
-PyObject* wrpPye_bltp_ilist_remove(PyObject* self, PyObject* value) { return Seq::remove(A, self, value); }
-PyObject* wrpPye_bltp_ilist_pop(PyObject* self, PyObject* args) { return Seq::pop(A, self, args); }
-PyObject* wrpPye_bltp_ilist_clear(PyObject* self, PyObject*) { return Seq::clear(A, self); }
-PyObject* wrpPye_bltp_ilist_index_by(PyObject* self, PyObject* args) { return Seq::index(A, self, args); }
-PyObject* wrpPye_bltp_ilist_count(PyObject* self, PyObject* value) { return Seq::count(A, self, value); }
-PyObject* wrpPye_bltp_ilist_contains(PyObject* self, PyObject* value) { return Seq::contains(A, self, value); }
-PyObject* wrpPye_bltp_ilist_sort(PyObject* self, PyObject* args, PyObject* kwargs) {
-    return Seq::sort(A, self, args, kwargs);
-}
-PyObject* wrpPye_bltp_ilist_reverse(PyObject* self, PyObject*) { return Seq::reverse(A, self); }
-PyObject* wrpPye_bltp_ilist_copy(PyObject* self, PyObject*) { return Seq::copy(A, self); }
+// The slots and methods; `index` is exported as index_by.
+PYSEQ_COMMON(PYSEQ_DEFINE, ilist)
+PYSEQ_GROWING(PYSEQ_DEFINE, ilist)
+PYSEQ_SHAPE_O(ilist, index_by, index)
 
 PYE_UNTYPED_CAST_HOOKS(ilist, PyUntypedIListKind)
 

@@ -17,11 +17,7 @@
 // access costs no indirect call beyond the kind's own delegates. It provides:
 //   In, Out                     the value record handed to the CLR side, the element record read back
 //   kWhat                       "list" or "array", for the messages of contract violations
-//   kDeletes                    item and slice deletion (else "elements removing not supported")
-//   kLengthForEveryKey          a subscript reads the length also for a key of the wrong type
-//   kReadsForZeroCopies         x * 0 still reads (and drops) every element
-//   kClampsSearchBounds         index() brings start and stop into the Int32 range (else OverflowError)
-//   kRemovesRunFromLowest       a contiguous run is removed as its lowest index with step -1
+//   kRules                      the kind's Rule flags (below), by deriving from Rules<...>
 //   in_init(), out_init()       records preset for one call
 //   convert(value, In&)         false with the converter's error
 //   to_py(Out&)                 takes the record over: a new reference, or NULL with the error
@@ -142,11 +138,26 @@ inline int32_t clr_step(Py_ssize_t step, Py_ssize_t count) {
     return static_cast<int32_t>(step);
 }
 
+// Where the kinds differ, as their specifications give it.
+enum Rule : unsigned {
+    kDeletes = 1u << 0,               // item and slice deletion (else "elements removing not supported")
+    kLengthForEveryKey = 1u << 1,     // a subscript reads the length also for a key of the wrong type
+    kReadsForZeroCopies = 1u << 2,    // x * 0 still reads (and drops) every element
+    kClampsSearchBounds = 1u << 3,    // index() brings start and stop into Int32 (else OverflowError)
+    kRemovesRunFromLowest = 1u << 4,  // a contiguous run is removed as its lowest index with step -1
+};
+
+template <unsigned R>
+struct Rules {
+    static constexpr unsigned kRules = R;
+};
+
 template <class A>
 struct Seq {
     using Adapter = A;
     using In = typename A::In;
     using Out = typename A::Out;
+    static constexpr bool has(Rule rule) { return (A::kRules & rule) != 0; }
 
     // An "O&" converter into the adapter's value record.
     struct Converted {
@@ -238,7 +249,7 @@ struct Seq {
     // The length a subscript needs; false with the error.
     static bool key_length(const A& a, PyObject* self, PyObject* key, Py_ssize_t* length) {
         *length = 0;
-        if (!A::kLengthForEveryKey && !PyIndex_Check(key) && !PySlice_Check(key))
+        if (!has(kLengthForEveryKey) && !PyIndex_Check(key) && !PySlice_Check(key))
             return true;
         return take_length(a, self, length);
     }
@@ -294,7 +305,7 @@ struct Seq {
     }
 
     static bool search_bound(Py_ssize_t value, int32_t* out) {
-        if (!A::kClampsSearchBounds)
+        if (!has(kClampsSearchBounds))
             return fn_index_arg_to_int32(value, out);
         *out = clamp_int32(value);
         return true;
@@ -356,7 +367,7 @@ struct Seq {
         Py_ssize_t length = 0, size = 0;
         if (!take_length(a, self, &length))
             return nullptr;
-        if (copies == 0 && !A::kReadsForZeroCopies)
+        if (copies == 0 && !has(kReadsForZeroCopies))
             return PyList_New(0);
         if (!fn_repeat_size(length, copies, &size))
             return nullptr;
@@ -396,7 +407,7 @@ struct Seq {
     }
 
     static int item_delete(const A& a, PyObject* self, Py_ssize_t index) {
-        if constexpr (!A::kDeletes) {
+        if constexpr (!has(kDeletes)) {
             PyErr_SetString(PyExc_ValueError, kNoRemoving);
             return -1;
         } else {
@@ -499,7 +510,7 @@ struct Seq {
 
     // del x[i:j:k], from the highest position down.
     static int slice_delete(const A& a, PyObject* self, const SliceBounds& bounds) {
-        if constexpr (!A::kDeletes) {
+        if constexpr (!has(kDeletes)) {
             PyErr_SetString(PyExc_ValueError, kNoRemoving);
             return -1;
         } else {
@@ -514,7 +525,7 @@ struct Seq {
             start = start + (n - 1) * step;
             step = -step;
         }
-        if (A::kRemovesRunFromLowest && step == -1)
+        if (has(kRemovesRunFromLowest) && step == -1)
             start = start - n + 1;
         if (start < 0)
             start = 0;
@@ -701,18 +712,104 @@ struct Seq {
     }
 };
 
-// The untyped kinds: values cross as variant records, elements as Python objects the CLR side built.
-struct VariantElements {
+// The untyped kinds: values cross as variant records, elements as Python objects the CLR side built,
+// through a host whose delegates carry the same names. `Kind` gives the host, the rules, the length,
+// the unchecked store (whose name differs between the hosts) and the room asked before an extend.
+template <class Kind>
+struct VariantElements : Kind {
     using In = VariantArg;
     using Out = PyObject*;
-    static constexpr bool kLengthForEveryKey = false;
-    static constexpr bool kReadsForZeroCopies = true;
-    static constexpr bool kClampsSearchBounds = false;
+    using Host = typename Kind::Host;
+
+    static const Host& host() { return Host::get_instance(); }
 
     static In in_init() { return VariantArg{}; }
     static Out out_init() { return nullptr; }
     static bool convert(PyObject* value, In& in) { return fn_conv_py_variant_to_clr_variant(value, &in) == 1; }
     static void release(Out& out) { Py_CLEAR(out); }
+    static PyObject* to_py(Out& out) {
+        if (out == nullptr && !PyErr_Occurred())
+            PyErr_Format(PyExc_SystemError, "the CLR %s gave no element and no error", Kind::kWhat);
+        return out;
+    }
+    static void unexpected_status(int32_t status, bool) { raise_unexpected_status(Kind::kWhat, status); }
+
+    static int32_t get(void* h, int32_t index, Out* out) { return host().SqGetItem(h, index, out); }
+    static void get_nocheck(void* h, int32_t index, Out* out) { *out = host().SqGetItemNoCheck(h, index); }
+    static int32_t set(void* h, int32_t index, In& in) { return host().SqSetItem(h, index, &in); }
+    static int32_t set_items(void* h, const VariantArg* source, int32_t start, int32_t n, int32_t step) {
+        return host().MpSetItems(h, source, start, n, step);
+    }
+    static int32_t contains(void* h, In& in) { return host().SqContains(h, &in); }
+    static int32_t count_of(void* h, In& in) { return host().CountOf(h, &in); }
+    static int32_t index_by(void* h, int32_t has_start, int32_t start, int32_t has_stop, int32_t stop, In& in) {
+        return host().IndexBy(h, has_start, start, has_stop, stop, &in);
+    }
+    static void reverse(void* h) { host().Reverse(h); }
+    static void sort(void* h, int32_t descending) { host().Sort(h, descending); }
+
+    // The list kinds' own.
+    static void add(void* h, In& in) { host().Add(h, &in); }
+    static int32_t remove(void* h, In& in) { return host().Remove(h, &in); }
+    static void clear(void* h) { host().Clear(h); }
+    static void insert(void* h, int32_t index, In& in) { host().Insert(h, index, &in); }
+    static int32_t remove_at(void* h, int32_t index) { return host().RemoveAt(h, index); }
+    static int32_t pop(void* h, int32_t has_index, int32_t index, Out* out) {
+        return host().Pop(h, has_index, index, out);
+    }
+    static int32_t concat_clr(void* h, const VariantArg* source) { return host().SqInplaceConcat(h, source); }
+    static void repeat_in_place(void* h, int32_t count) { host().SqInplaceRepeat(h, count); }
+    static void remove_items(void* h, int32_t start, int32_t n, int32_t step) {
+        host().MpRemoveItems(h, start, n, step);
+    }
 };
 
 }  // namespace pyseq
+
+// ---- the exported functions of the untyped kinds -------------------------------------------------
+
+// wrpPye_bltp_<stem>_<name> over the core's `op`, with `Seq` and the adapter `A` in scope; one
+// shape per C signature of the slots and methods.
+#define PYSEQ_SHAPE_O(stem, name, op) \
+    PyObject* wrpPye_bltp_##stem##_##name(PyObject* self, PyObject* o) { return Seq::op(A, self, o); }
+#define PYSEQ_SHAPE_N(stem, name, op) \
+    PyObject* wrpPye_bltp_##stem##_##name(PyObject* self, Py_ssize_t n) { return Seq::op(A, self, n); }
+#define PYSEQ_SHAPE_NOARG(stem, name, op) \
+    PyObject* wrpPye_bltp_##stem##_##name(PyObject* self, PyObject*) { return Seq::op(A, self); }
+#define PYSEQ_SHAPE_KW(stem, name, op)                                                    \
+    PyObject* wrpPye_bltp_##stem##_##name(PyObject* self, PyObject* args, PyObject* kw) { \
+        return Seq::op(A, self, args, kw);                                                \
+    }
+#define PYSEQ_SHAPE_TEST(stem, name, op) \
+    int wrpPye_bltp_##stem##_##name(PyObject* self, PyObject* o) { return Seq::op(A, self, o); }
+#define PYSEQ_SHAPE_STORE_N(stem, name, op)                                           \
+    int wrpPye_bltp_##stem##_##name(PyObject* self, Py_ssize_t n, PyObject* value) { \
+        return Seq::op(A, self, n, value);                                            \
+    }
+#define PYSEQ_SHAPE_STORE_O(stem, name, op)                                         \
+    int wrpPye_bltp_##stem##_##name(PyObject* self, PyObject* key, PyObject* value) { \
+        return Seq::op(A, self, key, value);                                          \
+    }
+#define PYSEQ_SHAPE_LEN(stem, name, op) \
+    Py_ssize_t wrpPye_bltp_##stem##_##name(PyObject* self) { return Seq::op(A, self); }
+#define PYSEQ_SHAPE_GET(stem, name, op) \
+    PyObject* wrpPye_bltp_##stem##_##name(PyObject* self, void*) { return Seq::op(A, self); }
+
+#define PYSEQ_DEFINE(stem, name, op, shape) PYSEQ_SHAPE_##shape(stem, name, op)
+
+// Every kind's reading, writing and searching.
+#define PYSEQ_COMMON(X, stem)                                                                        \
+    X(stem, sq_concat, sq_concat, O) X(stem, sq_repeat, sq_repeat, N) X(stem, sq_item, sq_item, N)   \
+    X(stem, sq_ssitem, sq_ass_item, STORE_N) X(stem, sq_contains, sq_contains, TEST)                 \
+    X(stem, mp_subscript, mp_subscript, O) X(stem, mp_ssubscript, mp_ass_subscript, STORE_O)         \
+    X(stem, count, count, O) X(stem, sort, sort, KW) X(stem, reverse, reverse, NOARG)                \
+    X(stem, copy, copy, NOARG) X(stem, contains, contains, O)
+// The list kinds' growing and shrinking.
+#define PYSEQ_GROWING(X, stem)                                                                       \
+    X(stem, sq_inplace_concat, sq_inplace_concat, O) X(stem, sq_inplace_repeat, sq_inplace_repeat, N) \
+    X(stem, append, append, O) X(stem, insert, insert, O) X(stem, extend, extend, O)                 \
+    X(stem, remove, remove, O) X(stem, pop, pop, O) X(stem, clear, clear, NOARG)
+// The kinds with a length of their own.
+#define PYSEQ_SIZED(X, stem) \
+    X(stem, sq_length, sq_length, LEN) X(stem, length, length, GET) X(stem, index, index, O)
+
