@@ -1,6 +1,5 @@
 // Shared runtime of the generated bindings: validity records, the per-kind conversions and cast
-// hooks, overload groups and constructors, type objects, enumerations, static fields, module inits
-// and the fallbacks for interop pieces that are not part of the build.
+// hooks, overload groups and constructors, type objects, enumerations, static fields and module inits.
 
 #include "wrp_python.h"
 
@@ -18,6 +17,20 @@
 #include "py_type_protocol.h"
 #include "py_types_map.h"
 #include "py_wrapper_convert.h"
+
+// marshal/'s own declarations of the pieces wrp_pieces.h declares: a drifted signature conflicts here.
+#include "py_arrlist_conv.h"
+#include "py_colbase_conv.h"
+#include "py_icol_conv.h"
+#include "py_icol_host.h"
+#include "py_idisposable_conv.h"
+#include "py_idisposable_host.h"
+#include "py_ilist_conv.h"
+#include "py_ilist_host.h"
+#include "py_iter_conv.h"
+#include "py_iterable_conv.h"
+#include "py_iterable_host.h"
+#include "py_stream_conv.h"
 #include "wrp_bindings.h"
 
 namespace wrp {
@@ -520,33 +533,6 @@ PyObject* enum_get_type(const EnumInfo& e, PyObject* self) {
 
 // ---- type objects -------------------------------------------------------------------------------------
 
-namespace {
-
-// Drops the entries whose function is a piece this build lacks.
-void compact_methods(PyMethodDef* methods) {
-    if (methods == nullptr)
-        return;
-    PyMethodDef* out = methods;
-    for (PyMethodDef* in = methods; in->ml_name != nullptr; ++in) {
-        if (in->ml_meth != nullptr)
-            *out++ = *in;
-    }
-    *out = PyMethodDef{nullptr, nullptr, 0, nullptr};
-}
-
-void compact_getset(PyGetSetDef* getset) {
-    if (getset == nullptr)
-        return;
-    PyGetSetDef* out = getset;
-    for (PyGetSetDef* in = getset; in->name != nullptr; ++in) {
-        if (in->get != nullptr)
-            *out++ = *in;
-    }
-    *out = PyGetSetDef{nullptr, nullptr, nullptr, nullptr, nullptr};
-}
-
-}  // namespace
-
 void fill_types(const TypeSpec* const* specs, size_t count) {
     for (size_t i = 0; i < count; ++i) {
         const TypeSpec& s = *specs[i];
@@ -566,8 +552,6 @@ void fill_types(const TypeSpec* const* specs, size_t count) {
         t->tp_new = s.tp_new;
         t->tp_init = s.tp_init != nullptr ? s.tp_init : &wrapClrObject_tp_init_fault;
         t->tp_base = s.base;
-        compact_methods(s.methods);
-        compact_getset(s.getset);
         t->tp_methods = s.methods;
         t->tp_getset = s.getset;
         if (s.slots != nullptr) {
@@ -612,31 +596,7 @@ int install_static_fields(PyTypeObject* type, PyGetSetDef* records, size_t count
     return 0;
 }
 
-PyObject* init_module(const PyShModuleSpec& spec) {
-    // The interop wrapper types get their own marks where they are readied first.
-    if (spec.interop_type_count > 0 && &wrpPye_ready_untyped_wrapper_types != nullptr &&
-        wrpPye_ready_untyped_wrapper_types() < 0)
-        return nullptr;
-    std::vector<PyTypeObject*> interop;
-    for (size_t i = 0; i < spec.interop_type_count; ++i) {
-        if (spec.interop_types[i] != nullptr)
-            interop.push_back(spec.interop_types[i]);
-    }
-    std::vector<PyShClassEntry> classes(spec.classes, spec.classes + spec.class_count);
-    for (PyShClassEntry& entry : classes) {
-        int kept = 0;
-        for (int k = 0; k < entry.interface_count; ++k) {
-            if (entry.interfaces[k] != nullptr)
-                entry.interfaces[kept++] = entry.interfaces[k];
-        }
-        entry.interface_count = kept;
-    }
-    PyShModuleSpec filtered = spec;
-    filtered.interop_types = interop.data();
-    filtered.interop_type_count = interop.size();
-    filtered.classes = classes.data();
-    return PyShModule_InitFromSpec(filtered);
-}
+PyObject* init_module(const PyShModuleSpec& spec) { return PyShModule_InitFromSpec(spec); }
 
 // ---- members -------------------------------------------------------------------------------------------
 
@@ -720,9 +680,15 @@ PyObject* RefOut<Color>::to_py(const ShlColorObject& v) { return py_color(v); }
 PyObject* py_image_format(void* handle) { return wrpPyl_convcaps_clr_to_py_A73C31DF_ImageFormat(handle); }
 PyObject* py_color(const ShlColorObject& r) { return wrpPyl_convcaps_clr_to_py_52DA2AC5_Color(&r); }
 PyObject* py_size(const ShlSizeObject& r) { return wrpPyl_convcaps_clr_to_py_9AEB81BC_Size(&r); }
-PyObject* py_iter_result(const PyCollectionArg& r) { return fn_conv_clr_ifcimpl_to_py_ifcimpl_wps(r, iter_type()); }
-PyObject* py_arrlist_result(const PyCollectionArg& r) { return fn_conv_clr_btpobj_to_py_btpobj(r, arrlist_type()); }
-PyObject* py_stream_result(const PyCollectionArg& r) { return fn_conv_clr_absobj_to_py_absobj(r, stream_type()); }
+PyObject* py_iter_result(const PyCollectionArg& r) {
+    return fn_conv_clr_ifcimpl_to_py_ifcimpl_wps(r, &wrpPye_tyds_IterWrapper);
+}
+PyObject* py_arrlist_result(const PyCollectionArg& r) {
+    return fn_conv_clr_btpobj_to_py_btpobj(r, &wrpPye_tyds_ArrListWrapper);
+}
+PyObject* py_stream_result(const PyCollectionArg& r) {
+    return fn_conv_clr_absobj_to_py_absobj(r, &wrpPye_tyds_StreamWrapper);
+}
 
 PyObject* finish_refs(PyObject* result, PyObject** outs, PyObject** lists, size_t count) {
     for (size_t i = 0; i < count; ++i) {
@@ -835,137 +801,6 @@ PyObject* sq_item_object(PyObject* self, Py_ssize_t index, void* fn) {
     else if (!PyErr_Occurred())
         PyErr_Format(PyExc_RuntimeError, "indexer failed (status %d)", static_cast<int>(status));
     return nullptr;
-}
-
-// ---- fallbacks ------------------------------------------------------------------------------------------
-
-namespace {
-
-PyObject* fallback_new(PyTypeObject* type, PyObject*, PyObject*) {
-    PyObject* self = type->tp_alloc(type, 0);
-    if (self != nullptr)
-        reinterpret_cast<PyClrObject*>(self)->m_handle = nullptr;
-    return self;
-}
-
-PyMethodDef g_fallback_methods[] = {
-    {"get_type", reinterpret_cast<PyCFunction>(&wrapClrObject_get_type), METH_NOARGS, nullptr},
-    {nullptr, nullptr, 0, nullptr},
-};
-
-PyTypeObject g_fallback_type;
-
-// The untyped converters' steps that need no interop host; `accept` tests the Python objects that
-// pass as themselves (code 2, or 3 for a sequence that is not a list).
-template <typename Accept>
-int fallback_in(PyObject* value, VariantArg* out, const char* format, Accept accept) {
-    if (value == Py_None) {
-        *out = VariantArg{VARG_CLR_OBJECT, 0, nullptr};
-        return 1;
-    }
-    void* handle = nullptr;
-    if (fn_conv_py_obj_to_clr_refobj_not_null_handle(value, &handle)) {
-        *out = VariantArg{VARG_CLR_OBJECT, 0, handle};
-        return 1;
-    }
-    int code = accept(value);
-    if (code < 0)
-        return 0;
-    if (code > 0) {
-        *out = VariantArg{code, 0, value};
-        return 1;
-    }
-    PyErr_Format(PyExc_TypeError, format, Py_TYPE(value)->tp_name);
-    return 0;
-}
-
-// 1 when `value` is an instance of module.name, 0 when not, -1 with the import error.
-int is_instance_of(const char* module, PyObject* name, PyObject* value) {
-    PyObject* type = PyShImport_ImportType(module, name);
-    if (type == nullptr)
-        return -1;
-    int result = PyObject_IsInstance(value, type);
-    Py_DECREF(type);
-    return result;
-}
-
-}  // namespace
-
-PyTypeObject* fallback_object_type() {
-    static PyTypeObject* const type = [] {
-        PyTypeObject* t = &g_fallback_type;
-        reinterpret_cast<PyObject*>(t)->ob_refcnt = 1;
-        t->tp_name = "orvane.tabrix._ClrObject";
-        t->tp_basicsize = sizeof(PyClrObject);
-        t->tp_flags = Py_TPFLAGS_DEFAULT;
-        t->tp_dealloc = reinterpret_cast<destructor>(&wrapClrObject_tp_dealloc);
-        t->tp_repr = reinterpret_cast<reprfunc>(&wrapClrObject_str);
-        t->tp_hash = reinterpret_cast<hashfunc>(&wrapClrObject_hash);
-        t->tp_richcompare = &wrapClrObject_tp_richcompare;
-        t->tp_new = &fallback_new;
-        t->tp_init = &wrapClrObject_tp_init_fault;
-        t->tp_methods = g_fallback_methods;
-        if (PyType_Ready(t) < 0 || !fn_set_obj_type_host_markattr(t)) {
-            PyErr_Clear();
-            return static_cast<PyTypeObject*>(nullptr);
-        }
-        return t;
-    }();
-    return type;
-}
-
-int fallback_stream_in(PyObject* value, VariantArg* out) {
-    return fallback_in(value, out, "can't build Stream from '%s'", [](PyObject* v) {
-        for (PyObject* name : {PyWrpIdTypeName_RawIOBase, PyWrpIdTypeName_BufferedIOBase}) {
-            int r = is_instance_of("io", name, v);
-            if (r != 0)
-                return r < 0 ? -1 : static_cast<int>(VARG_PY_OBJECT);
-        }
-        int r = is_instance_of("orvane.streamora", PyWrpIdTypeName_BufferStream, v);
-        return r < 0 ? -1 : (r > 0 ? static_cast<int>(VARG_PY_OBJECT) : 0);
-    });
-}
-
-int fallback_arrlist_in(PyObject* value, VariantArg* out) {
-    return fallback_in(value, out, "can't build ArrayList value from '%s'",
-                       [](PyObject* v) { return PyList_Check(v) ? static_cast<int>(VARG_PY_OBJECT) : 0; });
-}
-
-int fallback_icollection_in(PyObject* value, VariantArg* out) {
-    return fallback_in(value, out, "can't build List value from '%s'", [](PyObject* v) {
-        return PyShlObject_HasLength(v) && PyShlObject_HasIter(v) ? static_cast<int>(VARG_PY_OBJECT) : 0;
-    });
-}
-
-int fallback_iter_in(PyObject* value, VariantArg* out) {
-    return fallback_in(value, out, "can't build Enumerator value from '%s'",
-                       [](PyObject* v) { return PyIter_Check(v) ? static_cast<int>(VARG_PY_OBJECT) : 0; });
-}
-
-int fallback_array_in(PyObject* value, VariantArg* out) {
-    return fallback_in(value, out, "can't build Array value from '%s'", [](PyObject* v) {
-        if (PyList_Check(v))
-            return static_cast<int>(VARG_PY_OBJECT);
-        if (PySequence_Check(v) && Py_TYPE(v)->tp_as_sequence != nullptr && Py_TYPE(v)->tp_as_sequence->sq_length)
-            return static_cast<int>(VARG_PY_SEQUENCE);
-        return 0;
-    });
-}
-
-PyObject* ctx_enter(PyObject* self, PyObject* unused) {
-    if (&wrpPye_bltp_idisposable_enter != nullptr)
-        return wrpPye_bltp_idisposable_enter(self, unused);
-    Py_INCREF(self);
-    return self;
-}
-
-PyObject* ctx_exit(PyObject* self, PyObject* args) {
-    if (&wrpPye_bltp_idisposable_exit != nullptr)
-        return wrpPye_bltp_idisposable_exit(self, args);
-    ObjectHost::get_instance()->dispose(handle_of(self));
-    if (PyErr_Occurred())
-        return nullptr;
-    Py_RETURN_NONE;
 }
 
 }  // namespace wrp

@@ -26,7 +26,7 @@ add_custom_command(
 add_custom_target(tabrix_gnlist_sources DEPENDS "${TABRIX_GNLIST_GENERATED}/gnlist.stamp")
 
 # Module side: the limited API of the oldest interpreter (the bindings' _limited_api and _oldest_tag),
-# with the bindings' generated header of the pieces they link weakly.
+# with the bindings' generated header of the pieces they link.
 add_library(tabrix_gnlist OBJECT ${_gnlist_module})
 add_dependencies(tabrix_gnlist tabrix_gnlist_sources tabrix_bindings_sources)
 target_compile_definitions(tabrix_gnlist PRIVATE Py_LIMITED_API=${_limited_api})

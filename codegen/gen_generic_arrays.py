@@ -156,7 +156,7 @@ HEADER = [
     '#include "pygn_array_core.h"',
     "",
     "PyObject* fn_conv_clr_clsobj_to_py_clsobj(void* handle, PyTypeObject* declared_type);",
-    "// The pieces the bindings link weakly by name: the definitions below must match them.",
+    "// The pieces the bindings link by name: the definitions below must match these declarations.",
     '#include "wrp_generic_pieces.h"',
     "",
 ]

@@ -8,6 +8,8 @@
 
 #include "exchange_host.h"
 #include "py_aol_protocols.h"
+#include "py_idisposable_conv.h"
+#include "py_idisposable_host.h"
 #include "py_siblings.h"
 #include "py_type_protocol.h"
 #include "py_types_map.h"
@@ -15,10 +17,6 @@
 #include "pygn_array_cat_traits.h"
 #include "pygn_array_core.h"
 
-// The untyped IDisposable kind and its context-manager methods (marshal/).
-bool wrpPye_is_not_valid_idisposable(std::string& message) __attribute__((weak));
-PyObject* wrpPye_bltp_idisposable_enter(PyObject* self, PyObject* unused) __attribute__((weak));
-PyObject* wrpPye_bltp_idisposable_exit(PyObject* self, PyObject* args) __attribute__((weak));
 
 namespace pygn {
 
@@ -30,7 +28,7 @@ PyHostState iter_state(HostFn own) {
     if (v.binding->is_not_valid()) {
         state.m_not_valid = true;
         state.m_message = v.binding->error_msg();
-    } else if (&wrpPye_is_not_valid_idisposable != nullptr && wrpPye_is_not_valid_idisposable(state.m_message)) {
+    } else if (wrpPye_is_not_valid_idisposable(state.m_message)) {
         state.m_not_valid = true;
         state.m_dependency_not_valid = true;
     }
@@ -221,18 +219,8 @@ PyObject* iter_reinterpret_obj(const IterInfo& it, PyObject* value) {
     return nullptr;
 }
 
-PyObject* iter_enter(PyObject* self, PyObject* unused) {
-    if (&wrpPye_bltp_idisposable_enter != nullptr)
-        return wrpPye_bltp_idisposable_enter(self, unused);
-    Py_INCREF(self);
-    return self;
-}
+PyObject* iter_enter(PyObject* self, PyObject* unused) { return wrpPye_bltp_idisposable_enter(self, unused); }
 
-PyObject* iter_exit(PyObject* self, PyObject* args) {
-    if (&wrpPye_bltp_idisposable_exit != nullptr)
-        return wrpPye_bltp_idisposable_exit(self, args);
-    PyErr_SetString(PyExc_SystemError, "the IDisposable wrapper is not part of this build");
-    return nullptr;
-}
+PyObject* iter_exit(PyObject* self, PyObject* args) { return wrpPye_bltp_idisposable_exit(self, args); }
 
 }  // namespace pygn

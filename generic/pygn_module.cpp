@@ -5,19 +5,16 @@
 
 #include "py_clr_object.h"
 #include "py_exception_chaining.h"
+#include "py_icol_conv.h"
+#include "py_idisposable_conv.h"
+#include "py_ilist_conv.h"
+#include "py_iter_conv.h"
+#include "py_iterable_conv.h"
 #include "py_lynkfab_shared.h"
 #include "py_markattrs.h"
 #include "py_type_protocol.h"
 #include "pygn_array_core.h"
 #include "pygn_array_types.h"
-
-// The untyped wrapper types the marks name (the _interop module readies them first).
-extern PyTypeObject wrpPye_tyds_ArrayWrapper __attribute__((weak));
-extern PyTypeObject wrpPye_tyds_IListWrapper __attribute__((weak));
-extern PyTypeObject wrpPye_tyds_IColWrapper __attribute__((weak));
-extern PyTypeObject wrpPye_tyds_IterableWrapper __attribute__((weak));
-extern PyTypeObject wrpPye_tyds_IDisposableWrapper __attribute__((weak));
-extern PyTypeObject wrpPye_tyds_IterWrapper __attribute__((weak));
 
 // The generated list of the module's types, in their order.
 extern const pygn::GenericTypeEntry kPygnGenericTypes[];
@@ -74,7 +71,7 @@ bool set_marks(PyTypeObject* type, GenericKind kind) {
 
 PyTypeObject array_type_object(const char* name, const ArraySlots& s) {
     PyTypeObject type = base_object(name);
-    type.tp_base = &wrpPye_tyds_ArrayWrapper != nullptr ? &wrpPye_tyds_ArrayWrapper : nullptr;
+    type.tp_base = &wrpPye_tyds_ArrayWrapper;
     // Immortal, as the static type objects that hold them.
     PySequenceMethods* sq = new PySequenceMethods();
     sq->sq_length = s.sq_length;

@@ -8,6 +8,7 @@
 
 #include "py_array_host.h"
 #include "py_lynkfab_shared.h"
+#include "py_seq_exports.h"
 
 struct PyUntypedArrayKind {
     using Host = PyHost_ph_Array;
@@ -17,24 +18,9 @@ struct PyUntypedArrayKind {
     static constexpr const char* kConvError = "can't build Array value from '%s'";
 };
 
-// Slots.
-Py_ssize_t wrpPye_bltp_array_sq_length(PyObject* self);
-PyObject* wrpPye_bltp_array_sq_concat(PyObject* self, PyObject* other);
-PyObject* wrpPye_bltp_array_sq_repeat(PyObject* self, Py_ssize_t count);
-PyObject* wrpPye_bltp_array_sq_item(PyObject* self, Py_ssize_t index);
-int wrpPye_bltp_array_sq_ssitem(PyObject* self, Py_ssize_t index, PyObject* value);
-int wrpPye_bltp_array_sq_contains(PyObject* self, PyObject* value);
-PyObject* wrpPye_bltp_array_mp_subscript(PyObject* self, PyObject* key);
-int wrpPye_bltp_array_mp_ssubscript(PyObject* self, PyObject* key, PyObject* value);
-
-// Methods and the `length` getter.
-PyObject* wrpPye_bltp_array_index(PyObject* self, PyObject* args);
-PyObject* wrpPye_bltp_array_count(PyObject* self, PyObject* value);
-PyObject* wrpPye_bltp_array_sort(PyObject* self, PyObject* args, PyObject* kwargs);
-PyObject* wrpPye_bltp_array_reverse(PyObject* self, PyObject* unused);
-PyObject* wrpPye_bltp_array_copy(PyObject* self, PyObject* unused);
-PyObject* wrpPye_bltp_array_contains(PyObject* self, PyObject* value);
-PyObject* wrpPye_bltp_array_length(PyObject* self, void* closure);
+// Slots, methods and the `length` getter.
+PYSEQ_COMMON(PYSEQ_DECLARE, array)
+PYSEQ_SIZED(PYSEQ_DECLARE, array)
 
 PYE_UNTYPED_CAST_HOOK_DECLS(array)
 

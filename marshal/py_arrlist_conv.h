@@ -7,6 +7,7 @@
 #include <string>
 
 #include "py_arrlist_host.h"
+#include "py_seq_exports.h"
 
 extern PyTypeObject wrpPye_tyds_ArrListWrapper;
 
@@ -20,32 +21,10 @@ struct PyUntypedArrListKind {
 
 bool wrpPye_is_not_valid_arrlist(std::string& message);
 
-// Slots.
-Py_ssize_t wrpPye_bltp_arrlist_sq_length(PyObject* self);
-PyObject* wrpPye_bltp_arrlist_sq_concat(PyObject* self, PyObject* other);
-PyObject* wrpPye_bltp_arrlist_sq_repeat(PyObject* self, Py_ssize_t count);
-PyObject* wrpPye_bltp_arrlist_sq_item(PyObject* self, Py_ssize_t index);
-int wrpPye_bltp_arrlist_sq_ssitem(PyObject* self, Py_ssize_t index, PyObject* value);
-int wrpPye_bltp_arrlist_sq_contains(PyObject* self, PyObject* value);
-PyObject* wrpPye_bltp_arrlist_sq_inplace_concat(PyObject* self, PyObject* other);
-PyObject* wrpPye_bltp_arrlist_sq_inplace_repeat(PyObject* self, Py_ssize_t count);
-PyObject* wrpPye_bltp_arrlist_mp_subscript(PyObject* self, PyObject* key);
-int wrpPye_bltp_arrlist_mp_ssubscript(PyObject* self, PyObject* key, PyObject* value);
-
-// Methods and the `length` getter.
-PyObject* wrpPye_bltp_arrlist_extend(PyObject* self, PyObject* other);
-PyObject* wrpPye_bltp_arrlist_append(PyObject* self, PyObject* value);
-PyObject* wrpPye_bltp_arrlist_insert(PyObject* self, PyObject* args);
-PyObject* wrpPye_bltp_arrlist_remove(PyObject* self, PyObject* value);
-PyObject* wrpPye_bltp_arrlist_pop(PyObject* self, PyObject* args);
-PyObject* wrpPye_bltp_arrlist_clear(PyObject* self, PyObject* unused);
-PyObject* wrpPye_bltp_arrlist_index(PyObject* self, PyObject* args);
-PyObject* wrpPye_bltp_arrlist_count(PyObject* self, PyObject* value);
-PyObject* wrpPye_bltp_arrlist_sort(PyObject* self, PyObject* args, PyObject* kwargs);
-PyObject* wrpPye_bltp_arrlist_reverse(PyObject* self, PyObject* unused);
-PyObject* wrpPye_bltp_arrlist_copy(PyObject* self, PyObject* unused);
-PyObject* wrpPye_bltp_arrlist_contains(PyObject* self, PyObject* value);
-PyObject* wrpPye_bltp_arrlist_length(PyObject* self, void* closure);
+// Slots, methods and the `length` getter.
+PYSEQ_COMMON(PYSEQ_DECLARE, arrlist)
+PYSEQ_GROWING(PYSEQ_DECLARE, arrlist)
+PYSEQ_SIZED(PYSEQ_DECLARE, arrlist)
 
 PYE_UNTYPED_CAST_HOOK_DECLS(arrlist)
 

@@ -41,13 +41,10 @@ PyObject* wrpPye_mlit_FFFFFFFF_common_wrappers(PyObject* root) {
         Py_DECREF(package);
         return nullptr;
     }
-    // The generic wrappers are linked weakly: a build without them has no _generic module.
-    if (&wrpPygn_mlit_FFFFFFFF_generic_wrappers != nullptr) {
-        PyObject* generic = wrpPygn_mlit_FFFFFFFF_generic_wrappers();
-        if (generic == nullptr || !add_child(package, "_generic", generic)) {
-            Py_DECREF(package);
-            return nullptr;
-        }
+    PyObject* generic = wrpPygn_mlit_FFFFFFFF_generic_wrappers();
+    if (generic == nullptr || !add_child(package, "_generic", generic)) {
+        Py_DECREF(package);
+        return nullptr;
     }
     Py_INCREF(package);
     if (!add_child(root, "_lynkfab", package)) {

@@ -34,7 +34,7 @@ constexpr ListElements A{};
 // The slots and methods; `index` is exported as index_by.
 PYSEQ_COMMON(PYSEQ_DEFINE, ilist)
 PYSEQ_GROWING(PYSEQ_DEFINE, ilist)
-PYSEQ_SHAPE_O(ilist, index_by, index)
+PYSEQ_INDEX_BY(PYSEQ_DEFINE, ilist)
 
 PYE_UNTYPED_CAST_HOOKS(ilist, PyUntypedIListKind)
 

@@ -6,6 +6,7 @@
 #include <Python.h>
 
 #include "py_ilist_host.h"
+#include "py_seq_exports.h"
 
 extern PyTypeObject wrpPye_tyds_IListWrapper;
 
@@ -17,30 +18,10 @@ struct PyUntypedIListKind {
     static constexpr const char* kConvError = "can't build List value from '%s'";
 };
 
-// Slots.
-PyObject* wrpPye_bltp_ilist_sq_concat(PyObject* self, PyObject* other);
-PyObject* wrpPye_bltp_ilist_sq_repeat(PyObject* self, Py_ssize_t count);
-PyObject* wrpPye_bltp_ilist_sq_item(PyObject* self, Py_ssize_t index);
-int wrpPye_bltp_ilist_sq_ssitem(PyObject* self, Py_ssize_t index, PyObject* value);
-int wrpPye_bltp_ilist_sq_contains(PyObject* self, PyObject* value);
-PyObject* wrpPye_bltp_ilist_sq_inplace_concat(PyObject* self, PyObject* other);
-PyObject* wrpPye_bltp_ilist_sq_inplace_repeat(PyObject* self, Py_ssize_t count);
-PyObject* wrpPye_bltp_ilist_mp_subscript(PyObject* self, PyObject* key);
-int wrpPye_bltp_ilist_mp_ssubscript(PyObject* self, PyObject* key, PyObject* value);
-
-// Methods.
-PyObject* wrpPye_bltp_ilist_append(PyObject* self, PyObject* value);
-PyObject* wrpPye_bltp_ilist_insert(PyObject* self, PyObject* args);
-PyObject* wrpPye_bltp_ilist_extend(PyObject* self, PyObject* other);
-PyObject* wrpPye_bltp_ilist_remove(PyObject* self, PyObject* value);
-PyObject* wrpPye_bltp_ilist_pop(PyObject* self, PyObject* args);
-PyObject* wrpPye_bltp_ilist_clear(PyObject* self, PyObject* unused);
-PyObject* wrpPye_bltp_ilist_index_by(PyObject* self, PyObject* args);
-PyObject* wrpPye_bltp_ilist_count(PyObject* self, PyObject* value);
-PyObject* wrpPye_bltp_ilist_contains(PyObject* self, PyObject* value);
-PyObject* wrpPye_bltp_ilist_sort(PyObject* self, PyObject* args, PyObject* kwargs);
-PyObject* wrpPye_bltp_ilist_reverse(PyObject* self, PyObject* unused);
-PyObject* wrpPye_bltp_ilist_copy(PyObject* self, PyObject* unused);
+// Slots and methods.
+PYSEQ_COMMON(PYSEQ_DECLARE, ilist)
+PYSEQ_GROWING(PYSEQ_DECLARE, ilist)
+PYSEQ_INDEX_BY(PYSEQ_DECLARE, ilist)
 
 PYE_UNTYPED_CAST_HOOK_DECLS(ilist)
 

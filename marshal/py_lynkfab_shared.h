@@ -1,7 +1,6 @@
 #pragma once
 // Pieces the modules of the orvane.tabrix._lynkfab package share: the _interop module's types and
-// validity queries (marshal/), and the _generic module (generic/), linked weakly so that the package
-// builds without it.
+// validity queries (marshal/), and the _generic module (generic/).
 
 #include <Python.h>
 
@@ -12,4 +11,4 @@ extern PyTypeObject wrpPye_tyds_ArrayWrapper;
 bool wrpPye_is_not_valid_array(std::string& message);
 
 // The module "orvane.tabrix._lynkfab._generic": a new reference, or NULL with ImportError pending.
-PyObject* wrpPygn_mlit_FFFFFFFF_generic_wrappers() __attribute__((weak));
+PyObject* wrpPygn_mlit_FFFFFFFF_generic_wrappers();

@@ -39,6 +39,7 @@
 #include "py_index_limits.h"
 #include "py_markattrs.h"
 #include "py_records.h"
+#include "py_seq_exports.h"
 #include "py_type_protocol.h"
 #include "py_var_convert.h"
 
@@ -765,51 +766,3 @@ struct VariantElements : Kind {
 };
 
 }  // namespace pyseq
-
-// ---- the exported functions of the untyped kinds -------------------------------------------------
-
-// wrpPye_bltp_<stem>_<name> over the core's `op`, with `Seq` and the adapter `A` in scope; one
-// shape per C signature of the slots and methods.
-#define PYSEQ_SHAPE_O(stem, name, op) \
-    PyObject* wrpPye_bltp_##stem##_##name(PyObject* self, PyObject* o) { return Seq::op(A, self, o); }
-#define PYSEQ_SHAPE_N(stem, name, op) \
-    PyObject* wrpPye_bltp_##stem##_##name(PyObject* self, Py_ssize_t n) { return Seq::op(A, self, n); }
-#define PYSEQ_SHAPE_NOARG(stem, name, op) \
-    PyObject* wrpPye_bltp_##stem##_##name(PyObject* self, PyObject*) { return Seq::op(A, self); }
-#define PYSEQ_SHAPE_KW(stem, name, op)                                                    \
-    PyObject* wrpPye_bltp_##stem##_##name(PyObject* self, PyObject* args, PyObject* kw) { \
-        return Seq::op(A, self, args, kw);                                                \
-    }
-#define PYSEQ_SHAPE_TEST(stem, name, op) \
-    int wrpPye_bltp_##stem##_##name(PyObject* self, PyObject* o) { return Seq::op(A, self, o); }
-#define PYSEQ_SHAPE_STORE_N(stem, name, op)                                           \
-    int wrpPye_bltp_##stem##_##name(PyObject* self, Py_ssize_t n, PyObject* value) { \
-        return Seq::op(A, self, n, value);                                            \
-    }
-#define PYSEQ_SHAPE_STORE_O(stem, name, op)                                         \
-    int wrpPye_bltp_##stem##_##name(PyObject* self, PyObject* key, PyObject* value) { \
-        return Seq::op(A, self, key, value);                                          \
-    }
-#define PYSEQ_SHAPE_LEN(stem, name, op) \
-    Py_ssize_t wrpPye_bltp_##stem##_##name(PyObject* self) { return Seq::op(A, self); }
-#define PYSEQ_SHAPE_GET(stem, name, op) \
-    PyObject* wrpPye_bltp_##stem##_##name(PyObject* self, void*) { return Seq::op(A, self); }
-
-#define PYSEQ_DEFINE(stem, name, op, shape) PYSEQ_SHAPE_##shape(stem, name, op)
-
-// Every kind's reading, writing and searching.
-#define PYSEQ_COMMON(X, stem)                                                                        \
-    X(stem, sq_concat, sq_concat, O) X(stem, sq_repeat, sq_repeat, N) X(stem, sq_item, sq_item, N)   \
-    X(stem, sq_ssitem, sq_ass_item, STORE_N) X(stem, sq_contains, sq_contains, TEST)                 \
-    X(stem, mp_subscript, mp_subscript, O) X(stem, mp_ssubscript, mp_ass_subscript, STORE_O)         \
-    X(stem, count, count, O) X(stem, sort, sort, KW) X(stem, reverse, reverse, NOARG)                \
-    X(stem, copy, copy, NOARG) X(stem, contains, contains, O)
-// The list kinds' growing and shrinking.
-#define PYSEQ_GROWING(X, stem)                                                                       \
-    X(stem, sq_inplace_concat, sq_inplace_concat, O) X(stem, sq_inplace_repeat, sq_inplace_repeat, N) \
-    X(stem, append, append, O) X(stem, insert, insert, O) X(stem, extend, extend, O)                 \
-    X(stem, remove, remove, O) X(stem, pop, pop, O) X(stem, clear, clear, NOARG)
-// The kinds with a length of their own.
-#define PYSEQ_SIZED(X, stem) \
-    X(stem, sq_length, sq_length, LEN) X(stem, length, length, GET) X(stem, index, index, O)
-

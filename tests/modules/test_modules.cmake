@@ -6,9 +6,9 @@
 
 set(_TABRIX_TESTMODS_DIR "${CMAKE_CURRENT_LIST_DIR}")
 # The start-up helpers' probe (tabrix_add_startup_probe) lives beside this file.
-include("${CMAKE_CURRENT_LIST_DIR}/startup_probe.cmake" OPTIONAL)
+include("${CMAKE_CURRENT_LIST_DIR}/startup_probe.cmake")
 # The object model's probe (tabrix_add_objmodel_probe) too.
-include("${CMAKE_CURRENT_LIST_DIR}/objmodel.cmake" OPTIONAL)
+include("${CMAKE_CURRENT_LIST_DIR}/objmodel.cmake")
 set(_TABRIX_VALUE_CORE_SOURCES
   datetime_arg_builder.cpp decimal_arg_in_builder.cpp decimal_arg_out_builder.cpp ten_pow.cpp
   timespan_arg_builder.cpp)
@@ -38,10 +38,6 @@ function(tabrix_add_test_modules tag include libpython ext_suffix outdir)
     OUTPUT_NAME _tabrix_probe PREFIX "" SUFFIX "${ext_suffix}"
     LIBRARY_OUTPUT_DIRECTORY "${outdir}")
 
-  if(COMMAND tabrix_add_startup_probe)
-    tabrix_add_startup_probe("${tag}" "${include}" "${libpython}" "${ext_suffix}" "${outdir}")
-  endif()
-  if(COMMAND tabrix_add_objmodel_probe)
-    tabrix_add_objmodel_probe("${tag}" "${include}" "${libpython}" "${ext_suffix}" "${outdir}")
-  endif()
+  tabrix_add_startup_probe("${tag}" "${include}" "${libpython}" "${ext_suffix}" "${outdir}")
+  tabrix_add_objmodel_probe("${tag}" "${include}" "${libpython}" "${ext_suffix}" "${outdir}")
 endfunction()
