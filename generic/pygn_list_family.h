@@ -58,6 +58,7 @@ public:
     void sq_inplace_repeat(void* list, int32_t count) const {
         call<void (*)(void*, int32_t)>(kSqInplaceRepeat)(list, count);
     }
+    // Assigns a slice from a CLR source ("MpSetItems"); the forwarder's name is the interop contract's.
     int32_t mp_subscript(void* list, const VariantArg* source, int32_t start, int32_t length, int32_t step) const {
         return call<int32_t (*)(void*, const VariantArg*, int32_t, int32_t, int32_t)>(kMpSetItems)(list, source, start,
                                                                                                  length, step);

@@ -17,8 +17,8 @@ void* handle_of(PyObject* wrapper) {
     return reinterpret_cast<ClrObjectHead*>(wrapper)->m_handle;
 }
 
-// 1 instance, 0 not, -1 error.
-int is_instance_of(PyObject* value, PyObject* type) {
+// 1 instance, 0 not, -1 error; releases `type`, a new reference (NULL with the import's error).
+int is_instance_releasing_type(PyObject* value, PyObject* type) {
     if (type == nullptr)
         return -1;
     const int result = PyObject_IsInstance(value, type);
@@ -26,9 +26,9 @@ int is_instance_of(PyObject* value, PyObject* type) {
     return result;
 }
 
-// The code of an instance test that matched, 0 for no match, -1 for an error.
-int test(PyObject* value, PyObject* type, int32_t code) {
-    const int result = is_instance_of(value, type);
+// The code of an instance test that matched, 0 for no match, -1 for an error; releases `type`.
+int match_releasing_type(PyObject* value, PyObject* type, int32_t code) {
+    const int result = is_instance_releasing_type(value, type);
     return result < 0 ? -1 : (result > 0 ? code : 0);
 }
 
@@ -53,11 +53,11 @@ int fn_conv_py_variant_to_clr_variant(PyObject* value, void* target) {
     }
 
     // The standard types are fetched anew on every call that gets this far.
-    int matched = test(value, fn_import_py_decimal_tuple_type(), VAR_DECIMAL_TUPLE);
+    int matched = match_releasing_type(value, fn_import_py_decimal_tuple_type(), VAR_DECIMAL_TUPLE);
     if (matched == 0)
-        matched = test(value, fn_import_py_decimal_type(), VAR_DECIMAL);
+        matched = match_releasing_type(value, fn_import_py_decimal_type(), VAR_DECIMAL);
     if (matched == 0)
-        matched = test(value, values_local::import_type("uuid", values_local::id_uuid()), VAR_UUID);
+        matched = match_releasing_type(value, values_local::import_type("uuid", values_local::id_uuid()), VAR_UUID);
     if (matched < 0)
         return 0;
     if (matched == 0) {
