@@ -7,14 +7,14 @@
 //    IndexError, an index argument or count beyond it OverflowError, a repetition whose result an
 //    Int32 could not count MemoryError.
 // 2. A negative length from the CLR side without an error counts as an empty sequence.
-// 3. Python code may run during any CLR call (the CLR side calls back into Python), so a source that
-//    is read while elements are written is first copied into a tuple of our own: a caller's list
-//    cannot change under the loop, and a CLR source that may be this very sequence (x[::-1] = x) is
-//    read in full before the first write.
+// 3. Python code may run during any conversion or CLR call (a time zone's utcoffset, a callback of
+//    the CLR side), so a list or tuple source is copied into a tuple of our own before its items are
+//    used: a caller's list cannot change under the loop. A CLR source that the CLR side did not take
+//    whole may be this very sequence (x[::-1] = x): it is read in full before the first write.
 // 4. Reading operations build new Python lists at their final size, one unchecked read per element.
 //
-// An adapter `A` says how the kind's elements cross; it is passed by value and inlined, so element
-// access costs no indirect call beyond the kind's own delegates. It provides:
+// An adapter `A` says how the kind's elements cross; it is a template argument held by reference, so
+// element access is inlined and costs no indirect call beyond the kind's own delegates. It provides:
 //   In, Out                     the value record handed to the CLR side, the element record read back
 //   kWhat                       "list" or "array", for the messages of contract violations
 //   kRules                      the kind's Rule flags (below), by deriving from Rules<...>
