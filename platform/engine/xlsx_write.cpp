@@ -1,10 +1,17 @@
 // XLSX files written with libxlsxwriter.
 #include <xlsxwriter.h>
+#include <zip.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
+#include <stdexcept>
+#include <vector>
 
 #include "engine/files_internal.h"
 #include "engine/number_format.h"
@@ -98,9 +105,107 @@ uint8_t underline_of(Underline u) {
   }
 }
 
+// Text as XML character data; control characters the format cannot hold are escaped as _xHHHH_,
+// as the writer escapes them in strings.
+std::string xml_text(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char ch : text) {
+    unsigned char u = static_cast<unsigned char>(ch);
+    if (ch == '&') out += "&amp;";
+    else if (ch == '<') out += "&lt;";
+    else if (ch == '>') out += "&gt;";
+    else if (u < 0x20 && ch != '\t' && ch != '\n' && ch != '\r') {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "_x%04X_", u);
+      out += buf;
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+// A cell whose type and value element are set after the writer is done.
+struct CellPatch {
+  std::string ref;        // "B2"
+  const char* type;       // the t attribute
+  std::string value_xml;  // replaces the <v> element
+};
+
+// Sets the patched cells of a sheet part the writer made. Cells come in the writer's order (by row,
+// then column), so one forward pass finds them all.
+std::string patch_sheet_xml(const std::string& xml, const std::vector<CellPatch>& patches) {
+  std::string out;
+  out.reserve(xml.size() + patches.size() * 16);
+  size_t at = 0;
+  for (const CellPatch& p : patches) {
+    const std::string open = "<c r=\"" + p.ref + "\"";
+    size_t start = xml.find(open, at);
+    size_t tag_end = start == std::string::npos ? start : xml.find('>', start);
+    size_t close = tag_end == std::string::npos ? tag_end : xml.find("</c>", tag_end);
+    if (close == std::string::npos) throw std::runtime_error("cell " + p.ref + " is missing from the written sheet");
+    std::string tag = xml.substr(start, tag_end - start);
+    size_t t = tag.find(" t=\"");
+    if (t != std::string::npos) tag.erase(t, tag.find('"', t + 4) + 1 - t);
+    out.append(xml, at, start - at);
+    out += tag + " t=\"" + p.type + "\">";
+    std::string body = xml.substr(tag_end + 1, close - tag_end - 1);
+    size_t v = body.find("<v>");
+    if (v != std::string::npos) body.replace(v, body.find("</v>", v) + 4 - v, p.value_xml);
+    else body += p.value_xml;
+    out += body;
+    at = close;
+  }
+  out.append(xml, at, std::string::npos);
+  return out;
+}
+
+// Applies the patches of each sheet (by its position) to the package at `path`.
+void apply_patches(const std::string& path, const std::vector<std::vector<CellPatch>>& sheets) {
+  int err = 0;
+  zip_t* za = zip_open(path.c_str(), 0, &err);
+  if (!za) throw std::runtime_error("the written package cannot be reopened");
+  try {
+    for (size_t i = 0; i < sheets.size(); ++i) {
+      if (sheets[i].empty()) continue;
+      const std::string part = "xl/worksheets/sheet" + std::to_string(i + 1) + ".xml";
+      zip_int64_t idx = zip_name_locate(za, part.c_str(), 0);
+      zip_stat_t st;
+      if (idx < 0 || zip_stat_index(za, zip_uint64_t(idx), 0, &st) != 0) throw std::runtime_error(part + " was not written");
+      std::string xml(size_t(st.size), '\0');
+      zip_file_t* zf = zip_fopen_index(za, zip_uint64_t(idx), 0);
+      zip_int64_t n = zf ? zip_fread(zf, xml.data(), st.size) : -1;
+      if (zf) zip_fclose(zf);
+      if (n != zip_int64_t(st.size)) throw std::runtime_error(part + " cannot be read back");
+      std::string patched = patch_sheet_xml(xml, sheets[i]);
+      void* copy = std::malloc(patched.size());
+      if (!copy) throw std::bad_alloc();
+      std::memcpy(copy, patched.data(), patched.size());
+      zip_source_t* src = zip_source_buffer(za, copy, patched.size(), 1);
+      if (!src) {
+        std::free(copy);
+        throw std::bad_alloc();
+      }
+      if (zip_file_replace(za, zip_uint64_t(idx), src, 0) < 0) {
+        zip_source_free(src);
+        throw std::runtime_error(part + " cannot be replaced: " + zip_strerror(za));
+      }
+    }
+  } catch (...) {
+    zip_discard(za);
+    throw;
+  }
+  if (zip_close(za) < 0) {
+    std::string what = zip_strerror(za);
+    zip_discard(za);
+    throw std::runtime_error("the package cannot be completed: " + what);
+  }
+}
+
 class Writer {
  public:
-  Writer(Workbook& wb, const std::string& path, const std::string& shown) : wb_(wb), shown_(shown) {
+  Writer(Workbook& wb, const std::string& path, const std::string& shown) : wb_(wb), path_(path), shown_(shown) {
     lxw_workbook_options opts{};
     book_ = workbook_new_opt(path.c_str(), &opts);
     if (!book_) fail(ErrorKind::IO, "save", shown_, "the XLSX writer could not start");
@@ -114,12 +219,20 @@ class Writer {
     // Results kept from a file stay as they are unless something changed.
     wb_.ensure_calculated();
     default_font_ = wb_.default_style().font;
+    patches_.resize(wb_.sheet_count());
     for (size_t i = 0; i < wb_.sheet_count(); ++i) write_sheet(wb_.sheet(i), i);
     write_names();
     lxw_workbook* b = book_;
     book_ = nullptr;
     lxw_error e = workbook_close(b);
     if (e != LXW_NO_ERROR) fail(ErrorKind::IO, "save", shown_, std::string("writing the XLSX file failed: ") + lxw_strerror(e));
+    if (std::any_of(patches_.begin(), patches_.end(), [](const auto& p) { return !p.empty(); })) {
+      try {
+        apply_patches(path_, patches_);
+      } catch (const std::exception& x) {
+        fail(ErrorKind::IO, "save", shown_, x.what());
+      }
+    }
   }
 
  private:
@@ -142,7 +255,30 @@ class Writer {
     if (id == 0 && wb_.default_style().same_format(Style())) return nullptr;
     auto it = formats_.find(id);
     if (it != formats_.end()) return it->second;
-    const Style& s = wb_.styles().get(id);
+    lxw_format* f = format_of_style(wb_.styles().get(id));
+    formats_.emplace(id, f);
+    return f;
+  }
+
+  // A date or time in a cell whose style shows numbers as they are gets a date, time or date-time
+  // format in the file, so that it reads back as a date.
+  lxw_format* value_format(uint32_t id, const CellValue& v) {
+    if (v.type() != CellType::DateTime) return format_for(id);
+    const Style& style = wb_.styles().get(id);
+    if (!style.custom.empty() || style.number != 0) return format_for(id);
+    double serial = v.as_double();
+    const char* code = serial < 1 ? "h:mm:ss" : serial == std::floor(serial) ? "yyyy-mm-dd" : "yyyy-mm-dd h:mm:ss";
+    auto key = std::make_pair(id, std::string(code));
+    auto it = date_formats_.find(key);
+    if (it != date_formats_.end()) return it->second;
+    Style dated = style;
+    dated.set_custom(code);
+    lxw_format* f = format_of_style(dated);
+    date_formats_.emplace(key, f);
+    return f;
+  }
+
+  lxw_format* format_of_style(const Style& s) {
     lxw_format* f = workbook_add_format(book_);
     const Font& font = s.font;
     if (font.name != "Calibri") format_set_font_name(f, font.name.c_str());
@@ -209,7 +345,6 @@ class Writer {
     if (a.direction == TextDirection::RightToLeft) format_set_reading_order(f, 2);
     if (!s.locked) format_set_unlocked(f);
     if (s.formula_hidden) format_set_hidden(f);
-    formats_.emplace(id, f);
     return f;
   }
 
@@ -234,6 +369,7 @@ class Writer {
   }
 
   void write_sheet(Worksheet& ws, size_t index) {
+    sheet_index_ = index;
     lxw_worksheet* sh = workbook_add_worksheet(book_, ws.name().c_str());
     if (!sh) fail(ErrorKind::IO, "save", shown_, "the sheet name \"" + ws.name() + "\" was refused by the XLSX writer");
     if (index == wb_.active_sheet_index()) worksheet_activate(sh);
@@ -318,28 +454,44 @@ class Writer {
                               lxw_row_t(v.active_cell.row), lxw_col_t(v.active_cell.column));
   }
 
+  // The writer has no logical or error results of formulas, no text, logical or error result of an
+  // array formula, no empty text and no error cells: such cells are written with a stand-in value
+  // and get their type and value element once the package is complete (`apply_patches`).
+  void patch(const Worksheet& ws, int32_t r, int32_t c, const char* type, std::string value_xml) {
+    patches_[sheet_index_].push_back({cell_name(r, c), type, std::move(value_xml)});
+  }
+  void patch_result(const Worksheet& ws, int32_t r, int32_t c, const CellValue& v) {
+    switch (v.type()) {
+      case CellType::Bool: patch(ws, r, c, "b", v.as_bool() ? "<v>1</v>" : "<v>0</v>"); break;
+      case CellType::Error: patch(ws, r, c, "e", std::string("<v>") + error_text(v.as_error()) + "</v>"); break;
+      case CellType::String: patch(ws, r, c, "str", "<v>" + xml_text(v.as_string()) + "</v>"); break;
+      default: break;
+    }
+  }
+
   void write_cell(Worksheet& ws, lxw_worksheet* sh, int32_t r, int32_t c, const Cell& cell) {
     lxw_row_t row = lxw_row_t(r);
     lxw_col_t col = lxw_col_t(c);
-    lxw_format* fmt = format_for(cell.style);
     const CellValue& v = cell.value;
+    lxw_format* fmt = value_format(cell.style, v);
     const CellAt where{ws, r, c, ""};
     const CellAt formula_at{ws, r, c, "the formula in "};
     if (cell.kind == FormulaKind::ArrayMember) {
       // The array's formula is written with its first cell; the others hold its values.
-      write_value(sh, row, col, v, fmt, where);
+      write_value(ws, sh, r, c, v, fmt, where);
       return;
     }
     if (cell.formula) {
       // As Worksheet::formula prints it, without looking the cell up again.
       CellPos host{r, c};
       if (cell.kind == FormulaKind::ArrayAnchor) host = {cell.array_area.first_row, cell.array_area.first_column};
-      std::string text = formula::print_formula(*cell.formula, Syntax::A1, wb_.sheet_names(), {ws.id(), host});
+      std::string text = formula::print_formula(*cell.formula, Syntax::A1, wb_.sheet_names(), {ws.id(), host}, true);
       if (cell.kind == FormulaKind::ArrayAnchor) {
         const Area& a = cell.array_area;
         check(worksheet_write_array_formula_num(sh, row, col, lxw_row_t(a.last_row), lxw_col_t(a.last_column),
                                                 ("{" + text + "}").c_str(), fmt, v.is_numeric() ? serial_for_file(v) : 0),
               CellAt{ws, r, c, "the array formula in "});
+        patch_result(ws, r, c, v);
         return;
       }
       switch (v.type()) {
@@ -347,10 +499,9 @@ class Writer {
           check(worksheet_write_formula_str(sh, row, col, text.c_str(), fmt, v.as_string().c_str()), formula_at);
           break;
         case CellType::Bool:
-          check(worksheet_write_formula_str(sh, row, col, text.c_str(), fmt, v.as_bool() ? "TRUE" : "FALSE"), formula_at);
-          break;
         case CellType::Error:
-          check(worksheet_write_formula_str(sh, row, col, text.c_str(), fmt, error_text(v.as_error())), formula_at);
+          check(worksheet_write_formula_str(sh, row, col, text.c_str(), fmt, "0"), formula_at);
+          patch_result(ws, r, c, v);
           break;
         default:
           check(worksheet_write_formula_num(sh, row, col, text.c_str(), fmt, v.is_numeric() ? serial_for_file(v) : 0),
@@ -359,10 +510,13 @@ class Writer {
       return;
     }
     if (v.is_empty() && linked_.count({ws.id(), {r, c}})) return;  // the link's text stays
-    write_value(sh, row, col, v, fmt, where);
+    write_value(ws, sh, r, c, v, fmt, where);
   }
 
-  void write_value(lxw_worksheet* sh, lxw_row_t row, lxw_col_t col, const CellValue& v, lxw_format* fmt, const CellAt& where) {
+  void write_value(const Worksheet& ws, lxw_worksheet* sh, int32_t r, int32_t c, const CellValue& v, lxw_format* fmt,
+                   const CellAt& where) {
+    lxw_row_t row = lxw_row_t(r);
+    lxw_col_t col = lxw_col_t(c);
     switch (v.type()) {
       case CellType::Empty:
         if (fmt) check(worksheet_write_blank(sh, row, col, fmt), where);
@@ -374,17 +528,16 @@ class Writer {
       case CellType::String:
         if (v.as_string().empty()) {
           // The writer takes "" for a blank cell.
-          if (fmt) check(worksheet_write_blank(sh, row, col, fmt), where);
+          check(worksheet_write_number(sh, row, col, 0, fmt), where);
+          patch(ws, r, c, "inlineStr", "<is><t></t></is>");
           break;
         }
         check(worksheet_write_string(sh, row, col, v.as_string().c_str(), fmt), where);
         break;
-      case CellType::Error: {
-        // The writer has no error cells: an error value is written as the formula of that error.
-        const char* e = error_text(v.as_error());
-        check(worksheet_write_formula_str(sh, row, col, e, fmt, e), where);
+      case CellType::Error:
+        check(worksheet_write_number(sh, row, col, 0, fmt), where);
+        patch_result(ws, r, c, v);
         break;
-      }
     }
   }
 
@@ -404,6 +557,7 @@ class Writer {
   }
 
   Workbook& wb_;
+  std::string path_;
   std::string shown_;
   lxw_workbook* book_ = nullptr;
   std::map<uint32_t, lxw_format*> formats_;
@@ -411,6 +565,9 @@ class Writer {
   lxw_format* last_format_ = nullptr;
   bool last_known_ = false;
   std::set<std::pair<int, std::pair<int32_t, int32_t>>> linked_;
+  std::map<std::pair<uint32_t, std::string>, lxw_format*> date_formats_;
+  std::vector<std::vector<CellPatch>> patches_;  // by sheet position
+  size_t sheet_index_ = 0;
   Font default_font_;
 };
 

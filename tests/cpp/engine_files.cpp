@@ -250,14 +250,13 @@ TEST(EngineFiles, XlsxCachedResultsAreKeptAndSharedFormulasRead) {
   ws.set_formula(0, 3, "=A1/0");
   MemorySink sink;
   save_workbook(wb, sink);
-  // As another program writes them: a shared formula, results of every kind, one result that a
-  // calculation would not give (so reading it shows the file's result was kept).
+  // As another program writes them: a shared formula and one result that a calculation would not
+  // give (so reading it shows the file's result was kept); the logical and error results are the
+  // engine's own.
   std::string xlsx = edit_part(sink.bytes, "xl/worksheets/sheet1.xml", [](std::string x) {
     x = replace(x, "<c r=\"B1\"><f>A1*2</f><v>2</v></c>", "<c r=\"B1\"><f t=\"shared\" ref=\"B1:B3\" si=\"0\">A1*2</f><v>2</v></c>");
     x = replace(x, "<c r=\"B2\"><f>A2*2</f><v>4</v></c>", "<c r=\"B2\"><f t=\"shared\" si=\"0\"/><v>4</v></c>");
     x = replace(x, "<c r=\"B3\"><f>A3*2</f><v>6</v></c>", "<c r=\"B3\"><f t=\"shared\" si=\"0\"/><v>99</v></c>");
-    x = replace(x, "<c r=\"C1\" t=\"str\"><f>A1&gt;0</f><v>TRUE</v></c>", "<c r=\"C1\" t=\"b\"><f>A1&gt;0</f><v>1</v></c>");
-    x = replace(x, "<c r=\"D1\" t=\"str\"><f>A1/0</f><v>#DIV/0!</v></c>", "<c r=\"D1\" t=\"e\"><f>A1/0</f><v>#DIV/0!</v></c>");
     return x;
   });
   std::vector<std::string> warnings;

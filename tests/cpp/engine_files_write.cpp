@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/files.h"
+#include "engine/address.h"
 #include "temp_tree.h"
 
 using namespace engine;
@@ -118,5 +119,60 @@ TEST(EngineFilesWrite, StreamSavesFailingPartWayLeaveNoTemporaryFile) {
     }
     EXPECT_EQ(sink.calls, fail_at);
     EXPECT_TRUE(entries(tmp.folder()).empty()) << "after failing at hand-over " << fail_at;
+  }
+}
+
+// What the writer has no call for (logical and error results, text results of array formulas,
+// empty text, error cells, later functions, dates in unformatted cells) reads back as it was saved.
+TEST(EngineFilesWrite, CellsTheWriterCannotTypeReadBackAsSaved) {
+  Workbook wb;
+  Worksheet& ws = wb.sheet(0);
+  ws.set_formula(0, 0, "=1=1");
+  ws.set_formula(1, 0, "=1/0");
+  ws.set_formula(2, 0, "=IFS(FALSE,1,TRUE,\"ok\")");
+  ws.set_formula(3, 0, "=IFNA(NA(),5)");
+  ws.set_value(4, 0, CellValue::string(""));
+  ws.set_value(5, 0, CellValue::error(ErrorValue::NA));
+  ws.set_value(6, 0, CellValue::date_time(45293));
+  ws.set_value(7, 0, CellValue::date_time(0.5625));
+  ws.set_value(8, 0, CellValue::date_time(45293.25));
+  ws.set_formula(9, 0, "=\"<a&b>\"");
+  for (int r = 0; r < 3; ++r) ws.set_value(r, 2, CellValue::string(std::string("xyz").substr(size_t(r), 1)));
+  ws.set_array_formula(Area{0, 1, 2, 1}, "=C1:C3&\"!\"");
+  ws.set_array_formula(Area{0, 3, 2, 3}, "=C1:C3=\"y\"");
+
+  Sink sink;
+  save_workbook(wb, sink);
+  auto back = open_workbook_from_memory(sink.bytes);
+  Worksheet& bs = back->sheet(0);
+  const struct {
+    int row, column;
+    CellValue value;
+    const char* formula;
+  } cases[] = {
+      {0, 0, CellValue::boolean(true), "=1=1"},
+      {1, 0, CellValue::error(ErrorValue::Div0), "=1/0"},
+      {2, 0, CellValue::string("ok"), "=IFS(FALSE,1,TRUE,\"ok\")"},
+      {3, 0, CellValue::number(5), "=IFNA(NA(),5)"},
+      {4, 0, CellValue::string(""), ""},
+      {5, 0, CellValue::error(ErrorValue::NA), ""},
+      {9, 0, CellValue::string("<a&b>"), "=\"<a&b>\""},
+      {0, 1, CellValue::string("x!"), "=C1:C3&\"!\""},
+      {1, 1, CellValue::string("y!"), "=C1:C3&\"!\""},
+      {0, 3, CellValue::boolean(false), "=C1:C3=\"y\""},
+      {1, 3, CellValue::boolean(true), "=C1:C3=\"y\""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(bs.value(c.row, c.column), c.value) << cell_name(c.row, c.column);
+    EXPECT_EQ(bs.formula(c.row, c.column), c.formula) << cell_name(c.row, c.column);
+  }
+  const struct {
+    int row;
+    const char* format;
+  } dates[] = {{6, "yyyy-mm-dd"}, {7, "h:mm:ss"}, {8, "yyyy-mm-dd h:mm:ss"}};
+  for (const auto& d : dates) {
+    EXPECT_EQ(bs.value(d.row, 0).type(), CellType::DateTime) << d.row;
+    EXPECT_EQ(bs.number_format(d.row, 0), d.format) << d.row;
+    EXPECT_EQ(ws.number_format(d.row, 0), "") << "the saved workbook keeps its own style";
   }
 }

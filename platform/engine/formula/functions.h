@@ -14,6 +14,8 @@ struct FunctionDef {
   bool is_volatile;   // calculated anew at every calculation (TODAY, NOW)
   bool array_args;    // its arguments are evaluated as arrays (SUMPRODUCT)
   FunctionImpl impl;
+  // Added to the file format after its first edition: files name it with the "_xlfn." prefix.
+  bool prefixed = false;
 };
 
 // The entry of an upper-case function name; null for a function the engine does not know, which

@@ -804,7 +804,8 @@ const char* op_text(Op op) {
 
 class Printer {
  public:
-  Printer(Syntax syntax, const SheetNames& sheets, const Host& host) : syntax_(syntax), sheets_(sheets), host_(host) {}
+  Printer(Syntax syntax, const SheetNames& sheets, const Host& host, bool file_form)
+      : syntax_(syntax), sheets_(sheets), host_(host), file_form_(file_form) {}
 
   void node(const Node& n, std::string& out) const {
     switch (n.kind) {
@@ -819,6 +820,7 @@ class Printer {
         out += n.text;
         break;
       case NodeKind::Function:
+        if (file_form_ && n.fn && n.fn->prefixed) out += "_xlfn.";
         out += n.text;
         out += '(';
         for (size_t i = 0; i < n.children.size(); ++i) {
@@ -914,6 +916,7 @@ class Printer {
   Syntax syntax_;
   const SheetNames& sheets_;
   Host host_;
+  bool file_form_;
 };
 
 bool looks_like_reference(const std::string& name) {
@@ -953,14 +956,14 @@ Formula parse_formula(std::string_view text, Syntax syntax, const SheetNames& sh
   return Parser(text, syntax, sheets, host).run();
 }
 
-std::string print_node(const Node& n, Syntax syntax, const SheetNames& sheets, const Host& host) {
+std::string print_node(const Node& n, Syntax syntax, const SheetNames& sheets, const Host& host, bool file_form) {
   std::string out;
-  Printer(syntax, sheets, host).node(n, out);
+  Printer(syntax, sheets, host, file_form).node(n, out);
   return out;
 }
 
-std::string print_formula(const Formula& f, Syntax syntax, const SheetNames& sheets, const Host& host) {
-  return "=" + print_node(f.root, syntax, sheets, host);
+std::string print_formula(const Formula& f, Syntax syntax, const SheetNames& sheets, const Host& host, bool file_form) {
+  return "=" + print_node(f.root, syntax, sheets, host, file_form);
 }
 
 }  // namespace engine::formula

@@ -30,10 +30,12 @@ struct Host {
 // formula and what is wrong, as "Invalid formula \"=SUM(A1\": ')' expected at the end".
 Formula parse_formula(std::string_view text, Syntax syntax, const SheetNames& sheets, const Host& host);
 
-// The formula's text with its leading '='.
-std::string print_formula(const Formula& f, Syntax syntax, const SheetNames& sheets, const Host& host);
+// The formula's text with its leading '='. `file_form` names the functions added to the file format
+// after its first edition as files do ("_xlfn.IFS").
+std::string print_formula(const Formula& f, Syntax syntax, const SheetNames& sheets, const Host& host,
+                          bool file_form = false);
 // One expression, without '='.
-std::string print_node(const Node& n, Syntax syntax, const SheetNames& sheets, const Host& host);
+std::string print_node(const Node& n, Syntax syntax, const SheetNames& sheets, const Host& host, bool file_form = false);
 
 // A sheet name as written in a reference: quoted when it has to be ("'My Sheet'", "'It''s'").
 std::string quote_sheet_name(const std::string& name);
