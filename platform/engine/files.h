@@ -29,18 +29,21 @@ bool can_open(FileFormat f);
 bool can_save(FileFormat f);
 
 enum class TextEncoding : uint8_t {
-  Auto,     // reading: a byte order mark tells, else UTF-8 when the bytes are valid UTF-8, else Latin-1
+  Auto,     // reading: a byte order mark tells, else UTF-8 when the bytes are valid UTF-8, else
+            // Windows-1252 (Latin-1 for the five bytes it leaves out)
   Utf8,     // without a byte order mark
   Utf8Bom,  // with one
   Utf16LE,  // with a byte order mark
   Utf16BE,
   Latin1,
+  Named,    // TextOptions::encoding_name, any encoding iconv converts ("WINDOWS-1252", "SHIFT_JIS")
 };
 enum class QuoteMode : uint8_t { Normal, Always, Minimum, Never };
 
 struct TextOptions {
   std::string separator;  // "" means "," for CSV and a tab for the text formats
   TextEncoding encoding = TextEncoding::Auto;  // Auto saves UTF-8 without a byte order mark
+  std::string encoding_name;                   // of TextEncoding::Named
   char quote = '"';
   // Saving: Normal and Minimum quote a field holding the separator, the quote, a line break or
   // leading/trailing spaces; Always quotes every non-empty field; Never quotes nothing.

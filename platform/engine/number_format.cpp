@@ -1,5 +1,6 @@
 #include "engine/number_format.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +36,16 @@ std::string number_to_text(double v) {
   char buf[40];
   std::snprintf(buf, sizeof buf, "%.15G", v);
   return buf;
+}
+
+std::string number_to_exact_text(double v) {
+  if (v == 0 || !std::isfinite(v)) return "0";
+  char buf[40];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  std::string out(buf, r.ptr);
+  size_t e = out.find('e');
+  if (e != std::string::npos) out[e] = 'E';
+  return out;
 }
 
 double round_decimal(double v, int digits, RoundMode mode) {

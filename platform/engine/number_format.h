@@ -12,6 +12,9 @@ namespace engine {
 // A number as a spreadsheet turns it into text: at most 15 significant digits, scientific notation
 // ("1E+15", "1E-05") outside 1E-4 .. 1E+15.
 std::string number_to_text(double v);
+// The shortest text that reads back as the same double ("0.30000000000000004", "1E+20"); "0" for
+// infinities and NaN, as number_to_text.
+std::string number_to_exact_text(double v);
 
 enum class RoundMode { HalfAway, Up, Down };  // Up is away from zero, Down toward zero
 // Rounds to `digits` decimals (negative: to tens, hundreds, ...) on the number's 15-digit decimal

@@ -1,4 +1,8 @@
 // CSV and tab-separated text: decoding and encoding, quoting, and values read back from fields.
+#include <iconv.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 
 #include "engine/files_internal.h"
@@ -74,12 +78,90 @@ std::string decode_utf16(std::string_view s, bool little, const std::string& nam
   return out;
 }
 
-std::string decode(std::string_view s, TextEncoding enc, const std::string& name) {
+// An iconv conversion descriptor, closed with its owner.
+class Converter {
+ public:
+  Converter(const std::string& to, const std::string& from) : cd_(iconv_open(to.c_str(), from.c_str())) {}
+  ~Converter() {
+    if (ok()) iconv_close(cd_);
+  }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+  // Converts `in` onto `out`; at a sequence the target cannot hold or the source does not allow,
+  // `on_bad(offset)` gives the number of input bytes to skip and the text put in their place, or
+  // false to stop there (the offset is returned through `bad`).
+  template <typename OnBad>
+  bool run(std::string_view in, std::string& out, size_t& bad, OnBad on_bad) {
+    char* src = const_cast<char*>(in.data());
+    size_t left = in.size();
+    char buf[4096];
+    for (;;) {
+      char* dst = buf;
+      size_t room = sizeof buf;
+      // With the input done, a last call writes what a stateful encoding still owes.
+      const bool flush = left == 0;
+      size_t r = flush ? iconv(cd_, nullptr, nullptr, &dst, &room) : iconv(cd_, &src, &left, &dst, &room);
+      const int err = errno;
+      out.append(buf, size_t(dst - buf));
+      if (r != size_t(-1)) {
+        if (flush) return true;
+        continue;
+      }
+      if (err == E2BIG) continue;
+      if (flush) return true;
+      bad = in.size() - left;
+      size_t skip = 0;
+      std::string put;
+      if (!on_bad(bad, skip, put)) return false;
+      out += put;
+      skip = std::max<size_t>(1, std::min(skip, left));
+      src += skip;
+      left -= skip;
+    }
+  }
+
+ private:
+  iconv_t cd_;
+};
+
+[[noreturn]] void fail_encoding(const char* verb, const std::string& name, const std::string& encoding) {
+  fail(ErrorKind::FileFormat, verb, name, "the encoding \"" + encoding + "\" is not known");
+}
+
+// Text in a single- or multi-byte encoding iconv knows, as UTF-8; false when a byte sequence is not
+// valid in it (at `bad`).
+bool decode_with(std::string_view s, const std::string& encoding, const std::string& name, std::string& out, size_t& bad) {
+  Converter cv("UTF-8", encoding);
+  if (!cv.ok()) fail_encoding("open", name, encoding);
+  out.reserve(s.size());
+  return cv.run(s, out, bad, [](size_t, size_t&, std::string&) { return false; });
+}
+
+// The encoding of text that is no UTF-8 and has no byte order mark: Windows-1252, which holds
+// every printable character of Latin-1; Latin-1 when it uses the five bytes Windows-1252 leaves out.
+std::string decode_legacy(std::string_view s, const std::string& name) {
+  std::string out;
+  size_t bad = 0;
+  if (decode_with(s, "WINDOWS-1252", name, out, bad)) return out;
+  out.clear();
+  decode_with(s, "ISO-8859-1", name, out, bad);
+  return out;
+}
+
+const char* iconv_name(TextEncoding enc, const TextOptions& o) {
+  return enc == TextEncoding::Latin1 ? "ISO-8859-1" : o.encoding_name.c_str();
+}
+
+std::string decode(std::string_view s, const TextOptions& o, const std::string& name) {
+  TextEncoding enc = o.encoding;
   if (enc == TextEncoding::Auto) {
     if (starts(s, "\xEF\xBB\xBF")) enc = TextEncoding::Utf8Bom;
     else if (starts(s, "\xFF\xFE")) enc = TextEncoding::Utf16LE;
     else if (starts(s, "\xFE\xFF")) enc = TextEncoding::Utf16BE;
-    else enc = valid_utf8(s) ? TextEncoding::Utf8 : TextEncoding::Latin1;
+    else if (valid_utf8(s)) enc = TextEncoding::Utf8;
+    else return decode_legacy(s, name);
   }
   switch (enc) {
     case TextEncoding::Utf16LE:
@@ -88,9 +170,14 @@ std::string decode(std::string_view s, TextEncoding enc, const std::string& name
       if (starts(s, little ? "\xFF\xFE" : "\xFE\xFF")) s.remove_prefix(2);
       return decode_utf16(s, little, name);
     }
-    case TextEncoding::Latin1: {
+    case TextEncoding::Latin1:
+    case TextEncoding::Named: {
       std::string out;
-      for (char c : s) put_utf8(out, static_cast<unsigned char>(c));
+      size_t bad = 0;
+      const std::string encoding = iconv_name(enc, o);
+      if (!decode_with(s, encoding, name, out, bad))
+        fail(ErrorKind::FileFormat, "open", name,
+             "its text is not valid " + encoding + " (at byte " + std::to_string(bad) + ")");
       return out;
     }
     default: {
@@ -101,7 +188,8 @@ std::string decode(std::string_view s, TextEncoding enc, const std::string& name
   }
 }
 
-std::string encode(const std::string& utf8, TextEncoding enc) {
+std::string encode(const std::string& utf8, const TextOptions& o, const std::string& name) {
+  const TextEncoding enc = o.encoding;
   switch (enc) {
     case TextEncoding::Utf8Bom: return "\xEF\xBB\xBF" + utf8;
     case TextEncoding::Utf16LE:
@@ -129,16 +217,20 @@ std::string encode(const std::string& utf8, TextEncoding enc) {
       }
       return out;
     }
-    case TextEncoding::Latin1: {
+    case TextEncoding::Latin1:
+    case TextEncoding::Named: {
+      // A character the encoding cannot hold is written as '?'.
+      Converter cv(iconv_name(enc, o), "UTF-8");
+      if (!cv.ok()) fail_encoding("save", name, iconv_name(enc, o));
       std::string out;
-      uint32_t cp;
-      for (size_t i = 0; i < utf8.size();) {
-        if (!next_utf8(utf8, i, cp)) {
-          cp = '?';
-          ++i;
-        }
-        out += cp <= 0xFF ? char(cp) : '?';
-      }
+      size_t bad = 0;
+      cv.run(utf8, out, bad, [&](size_t at, size_t& skip, std::string& put) {
+        uint32_t cp;
+        size_t next = at;
+        skip = next_utf8(utf8, next, cp) ? next - at : 1;
+        put = "?";
+        return true;
+      });
       return out;
     }
     default: return utf8;
@@ -201,10 +293,7 @@ void put_field(Worksheet& ws, int32_t row, int32_t column, const std::string& te
     return;
   }
   double v;
-  size_t digits = 0;
-  for (char c : text) digits += c >= '0' && c <= '9';
-  // More digits than a number keeps (long codes, card numbers) stay text, as do texts that are no number.
-  if (digits > 15 || !parse_number_text(text, system, v)) {
+  if (!parse_number_text(text, system, v)) {
     ws.set_value(row, column, CellValue::string(text));
     return;
   }
@@ -233,7 +322,7 @@ void put_field(Worksheet& ws, int32_t row, int32_t column, const std::string& te
 
 void read_text(Workbook& out, std::string_view content, FileFormat format, const TextOptions& o,
                const std::string& shown) {
-  std::string text = decode(content, o.encoding, shown);
+  std::string text = decode(content, o, shown);
   std::string sep = separator_of(format, o);
   Worksheet& ws = out.sheet(0);
   ws.set_name(sheet_name_for(shown));
@@ -316,7 +405,7 @@ std::string write_text(Workbook& wb, FileFormat format, const TextOptions& o, co
         CellValue v = ws.value(r, c);
         std::string& f = fields[size_t(c)];
         if (o.displayed_text || v.type() == CellType::DateTime) f = ws.string_value(r, c);
-        else if (v.type() == CellType::Double) f = number_to_text(v.as_double());
+        else if (v.type() == CellType::Double) f = number_to_exact_text(v.as_double());
         else if (v.type() == CellType::Int) f = std::to_string(v.as_int());
         else if (v.type() == CellType::Bool) f = v.as_bool() ? "TRUE" : "FALSE";
         else if (v.type() == CellType::Error) f = error_text(v.as_error());
@@ -346,7 +435,7 @@ std::string write_text(Workbook& wb, FileFormat format, const TextOptions& o, co
       out += "\r\n";
     }
   }
-  return encode(out, o.encoding);
+  return encode(out, o, shown);
 }
 
 }  // namespace engine::files

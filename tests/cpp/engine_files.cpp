@@ -392,7 +392,7 @@ TEST(EngineFiles, CsvReadsFieldsAsASpreadsheetDoes) {
   EXPECT_EQ(value(ws, "E2"), CellValue::boolean(true));
   EXPECT_EQ(value(ws, "F2"), CellValue::number(0.5));
   EXPECT_EQ(ws.string_value(1, 5), "50%");
-  EXPECT_EQ(value(ws, "G2"), CellValue::string("00012345678901234567"));  // more digits than a number keeps
+  EXPECT_EQ(value(ws, "G2"), CellValue::number(12345678901234567.0));  // the nearest double
   EXPECT_EQ(value(ws, "H2"), CellValue::string("said \"yes\"\nthen left"));
   EXPECT_TRUE(value(ws, "A3").is_empty());  // the empty line
   EXPECT_EQ(value(ws, "B4"), CellValue::integer(-4));
@@ -449,9 +449,11 @@ TEST(EngineFiles, TextEncodingsRoundTrip) {
     EXPECT_EQ(back->sheet(0).value(0, 0), CellValue::string(word)) << int(r.encoding);
     EXPECT_EQ(back->sheet(0).value(0, 1), CellValue::integer(5)) << int(r.encoding);
   }
-  // Latin-1: told from bytes that are no UTF-8, or given.
-  auto latin = open_text("caf\xE9,na\xEFve\n");
-  EXPECT_EQ(latin->sheet(0).value(0, 0), CellValue::string("caf\xC3\xA9"));
+  // Bytes that are no UTF-8 read as Windows-1252, or as Latin-1 where they use a byte it leaves out.
+  auto legacy = open_text("caf\xE9 \x80,na\xEFve\n");
+  EXPECT_EQ(legacy->sheet(0).value(0, 0), CellValue::string("caf\xC3\xA9 \xE2\x82\xAC"));
+  auto latin = open_text("caf\xE9 \x81\n");
+  EXPECT_EQ(latin->sheet(0).value(0, 0), CellValue::string("caf\xC3\xA9 \xC2\x81"));
   Workbook wb;
   wb.sheet(0).set_value(0, 0, CellValue::string("caf\xC3\xA9 \xE2\x82\xAC"));
   TextOptions latin1;
@@ -460,6 +462,62 @@ TEST(EngineFiles, TextEncodingsRoundTrip) {
   TextOptions utf8;
   utf8.encoding = TextEncoding::Utf8;
   EXPECT_EQ(error_of([&] { open_text("caf\xE9\n", utf8); }).kind(), ErrorKind::FileFormat);
+
+  // Any encoding iconv converts, by name, both ways.
+  const struct {
+    const char* name;
+    std::string bytes;
+  } named[] = {
+      {"WINDOWS-1252", "caf\xE9 \x80"},
+      {"cp1252", "caf\xE9 \x80"},
+      {"KOI8-R", "caf? ?"},  // no é or € in KOI8-R: each is written as '?'
+  };
+  for (const auto& n : named) {
+    TextOptions o;
+    o.encoding = TextEncoding::Named;
+    o.encoding_name = n.name;
+    EXPECT_EQ(csv_of(wb, o), n.bytes + "\r\n") << n.name;
+  }
+  TextOptions cp1252;
+  cp1252.encoding = TextEncoding::Named;
+  cp1252.encoding_name = "windows-1252";
+  EXPECT_EQ(open_text("caf\xE9 \x80\n", cp1252, FileFormat::Csv)->sheet(0).value(0, 0), wb.sheet(0).value(0, 0));
+  TextOptions sjis;
+  sjis.encoding = TextEncoding::Named;
+  sjis.encoding_name = "SHIFT_JIS";
+  EXPECT_EQ(open_text("\x93\xfa\x96\x7b\n", sjis, FileFormat::Csv)->sheet(0).value(0, 0),
+            CellValue::string("\xE6\x97\xA5\xE6\x9C\xAC"));  // 日本
+  EngineError bad = error_of([&] { open_text("ok,\x82\n", sjis, FileFormat::Csv); });
+  EXPECT_EQ(bad.kind(), ErrorKind::FileFormat);
+  EXPECT_NE(std::string(bad.what()).find("not valid SHIFT_JIS (at byte 3)"), std::string::npos) << bad.what();
+  TextOptions unknown;
+  unknown.encoding = TextEncoding::Named;
+  unknown.encoding_name = "no-such-encoding";
+  bad = error_of([&] { open_text("a\n", unknown, FileFormat::Csv); });
+  EXPECT_NE(std::string(bad.what()).find("the encoding \"no-such-encoding\" is not known"), std::string::npos) << bad.what();
+}
+
+// Plain values are saved as the shortest text that reads back as the same double, and every
+// decimal number text opens as the nearest double.
+TEST(EngineFiles, CsvNumbersKeepEveryDigit) {
+  const struct {
+    double value;
+    const char* text;
+  } cases[] = {
+      {1.0 / 3, "0.3333333333333333"},  {0.1 + 0.2, "0.30000000000000004"}, {12345678901234567.0, "12345678901234568"},
+      {1e20, "1E+20"},                  {-2.5e-7, "-2.5E-07"},              {5e-324, "5E-324"},
+      {123.456, "123.456"},             {1.7976931348623157e308, "1.7976931348623157E+308"},
+  };
+  TextOptions plain;
+  plain.displayed_text = false;
+  for (const auto& c : cases) {
+    Workbook wb;
+    wb.sheet(0).set_value(0, 0, CellValue::number(c.value));
+    EXPECT_EQ(csv_of(wb, plain), std::string(c.text) + "\r\n") << c.text;
+    EXPECT_EQ(open_text(std::string(c.text) + "\n")->sheet(0).value(0, 0).as_double(), c.value) << c.text;
+  }
+  // Numbers beyond a double stay text.
+  EXPECT_EQ(open_text("1e999\n")->sheet(0).value(0, 0), CellValue::string("1e999"));
 }
 
 TEST(EngineFiles, SavingByPathPicksTheFormatAndNamesTheTextSheetAfterTheFile) {
