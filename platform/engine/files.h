@@ -58,6 +58,9 @@ struct TextOptions {
   int sheet = -1;
 };
 
+// Whether iconv converts between UTF-8 and the encoding of this name.
+bool is_known_encoding(const std::string& name);
+
 struct LoadOptions {
   FileFormat format = FileFormat::Unknown;  // Unknown: told from the content
   TextOptions text;

@@ -439,3 +439,11 @@ std::string write_text(Workbook& wb, FileFormat format, const TextOptions& o, co
 }
 
 }  // namespace engine::files
+
+namespace engine {
+
+bool is_known_encoding(const std::string& name) {
+  return files::Converter("UTF-8", name).ok() && files::Converter(name, "UTF-8").ok();
+}
+
+}  // namespace engine

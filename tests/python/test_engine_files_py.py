@@ -251,6 +251,10 @@ class SaveFormats(TempDir):
         cases = [
             ("semicolons", b"a;1\r\nb;2\r\n", {"separator": ";"}, [("a", "1"), ("b", "2")]),
             ("Latin-1", "caf\u00e9,1\r\n".encode("latin-1"), {"encoding": "ISO-8859-1"}, [("caf\u00e9", "1")]),
+            ("Windows-1252", "caf\u00e9 \u20ac,1\r\n".encode("cp1252"), {"encoding": "Windows-1252"},
+             [("caf\u00e9 \u20ac", "1")]),
+            ("no UTF-8: Windows-1252", "\u201cq\u201d \u20ac,1\r\n".encode("cp1252"), {}, [("\u201cq\u201d \u20ac", "1")]),
+            ("Shift_JIS", "\u65e5\u672c,1\r\n".encode("shift_jis"), {"encoding": "Shift_JIS"}, [("\u65e5\u672c", "1")]),
             ("formulas", b"1,=A1*2\r\n", {"has_formula": True}, [("1", "2")]),
             ("qualifier", b"'x,y',1\r\n", {"text_qualifier": "'"}, [("x,y", "1")]),
         ]
@@ -285,7 +289,8 @@ class SaveFormats(TempDir):
     def test_refused_options(self):
         options = t.TxtSaveOptions()
         cases = [
-            (lambda: setattr(options, "encoding", "EBCDIC"), "System.ArgumentException", "'EBCDIC' is not a supported encoding"),
+            (lambda: setattr(options, "encoding", "no-such-code"), "System.ArgumentException",
+             "'no-such-code' is not an encoding this system converts"),
             (lambda: t.TxtSaveOptions(t.SaveFormat.PDF), "System.ArgumentException", "TxtSaveOptions writes CSV"),
             (lambda: t.TxtLoadOptions(t.LoadFormat.XLSX), "System.ArgumentException", "TxtLoadOptions reads CSV"),
             (lambda: t.OoxmlSaveOptions(t.SaveFormat.CSV), "System.ArgumentException", "OoxmlSaveOptions writes XLSX"),

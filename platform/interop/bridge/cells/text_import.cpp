@@ -218,8 +218,8 @@ void text_to_columns(void* self, int32_t row, int32_t column, int32_t total_rows
 }
 
 // ConvertStringToNumericValue: every text cell whose text reads as a number holds that number, a
-// date or time text its date value (texts with more digits than a number keeps stay text, as the
-// text reader leaves them).
+// date or time text its date value (texts with more digits than a number keeps stay text: codes
+// and card numbers typed into cells).
 void convert_string_to_numeric_value(void* self) {
     call_void([&] {
         auto c = cells(self);

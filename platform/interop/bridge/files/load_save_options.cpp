@@ -76,23 +76,36 @@ uint16_t unit_of(const std::string& utf8) {
 }
 
 // Encoding names as text files give them: UTF-8 (with a byte order mark: UTF-8-BOM), UTF-16LE
-// (Unicode), UTF-16BE (BigEndianUnicode), ISO-8859-1 (Latin1).
-::engine::TextEncoding encoding_of(const std::string& name) {
+// (Unicode), UTF-16BE (BigEndianUnicode), ISO-8859-1 (Latin1), and every other name iconv converts
+// ("Windows-1252", "Shift_JIS", ...). A null or empty name: told from the content (UTF-8 on saving).
+void set_encoding(OptionsObject& o, const StringArg* value) {
+    std::string name;
+    if (!optional_text(value, name) || name.empty()) {
+        o.encoding_name.clear();
+        o.text.encoding = ::engine::TextEncoding::Auto;
+        o.text.encoding_name.clear();
+        return;
+    }
     std::string key;
     for (char c : name)
         if (c != '-' && c != '_' && c != ' ')
             key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    ::engine::TextEncoding encoding = ::engine::TextEncoding::Named;
     if (key == "utf8")
-        return ::engine::TextEncoding::Utf8;
-    if (key == "utf8bom" || key == "utf8sig")
-        return ::engine::TextEncoding::Utf8Bom;
-    if (key == "utf16" || key == "utf16le" || key == "unicode")
-        return ::engine::TextEncoding::Utf16LE;
-    if (key == "utf16be" || key == "bigendianunicode")
-        return ::engine::TextEncoding::Utf16BE;
-    if (key == "iso88591" || key == "latin1" || key == "l1")
-        return ::engine::TextEncoding::Latin1;
-    throw_argument("'" + name + "' is not a supported encoding (UTF-8, UTF-8-BOM, UTF-16LE, UTF-16BE or ISO-8859-1).");
+        encoding = ::engine::TextEncoding::Utf8;
+    else if (key == "utf8bom" || key == "utf8sig")
+        encoding = ::engine::TextEncoding::Utf8Bom;
+    else if (key == "utf16" || key == "utf16le" || key == "unicode")
+        encoding = ::engine::TextEncoding::Utf16LE;
+    else if (key == "utf16be" || key == "bigendianunicode")
+        encoding = ::engine::TextEncoding::Utf16BE;
+    else if (key == "iso88591" || key == "latin1" || key == "l1")
+        encoding = ::engine::TextEncoding::Latin1;
+    else if (!::engine::is_known_encoding(name))
+        throw_argument("'" + name + "' is not an encoding this system converts (UTF-8, UTF-16LE, Windows-1252, ...).");
+    o.text.encoding = encoding;
+    o.text.encoding_name = encoding == ::engine::TextEncoding::Named ? name : std::string();
+    o.encoding_name = name;
 }
 
 bool is_tab_format_load(int32_t format) { return format == kLoadFormatTsv || format == kLoadFormatTabDelimited; }
@@ -133,14 +146,7 @@ OPTION_GETTER(load_get_load_format, kLoadOptions, int32_t, 0, return o->format;)
 
 OPTION_GETTER(text_get_encoding, kTextLoadOptions, PyRef, nullptr,
               return o->encoding_name.empty() ? py_none() : new_text(o->encoding_name);)
-OPTION_SETTER(text_set_encoding, kTextLoadOptions, const StringArg*,
-              std::string name; if (!optional_text(value, name) || name.empty()) {
-                  o->encoding_name.clear();
-                  o->text.encoding = ::engine::TextEncoding::Auto;
-              } else {
-                  o->text.encoding = encoding_of(name);
-                  o->encoding_name = name;
-              })
+OPTION_SETTER(text_set_encoding, kTextLoadOptions, const StringArg*, set_encoding(*o, value);)
 OPTION_GETTER(text_get_convert_numeric_data, kTextLoadOptions, bool, false,
               return o->text.convert_values;)
 OPTION_SETTER(text_set_convert_numeric_data, kTextLoadOptions, bool,
@@ -245,14 +251,7 @@ OPTION_SETTER(txt_save_set_separator_string, kTxtSaveOptions, const StringArg*,
               o->text.separator = separator;)
 OPTION_GETTER(txt_save_get_encoding, kTxtSaveOptions, PyRef, nullptr,
               return o->encoding_name.empty() ? py_none() : new_text(o->encoding_name);)
-OPTION_SETTER(txt_save_set_encoding, kTxtSaveOptions, const StringArg*,
-              std::string name; if (!optional_text(value, name) || name.empty()) {
-                  o->encoding_name.clear();
-                  o->text.encoding = ::engine::TextEncoding::Auto;
-              } else {
-                  o->text.encoding = encoding_of(name);
-                  o->encoding_name = name;
-              })
+OPTION_SETTER(txt_save_set_encoding, kTxtSaveOptions, const StringArg*, set_encoding(*o, value);)
 OPTION_GETTER(txt_save_get_always_quoted, kTxtSaveOptions, bool, false,
               return o->text.quote_mode == ::engine::QuoteMode::Always;)
 OPTION_SETTER(txt_save_set_always_quoted, kTxtSaveOptions, bool,

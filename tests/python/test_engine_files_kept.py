@@ -1,0 +1,208 @@
+"""Files keep what they hold: the typed values other programs read from what the engine saves (bool,
+error, date, the exact double), and the values the engine reads from text other programs wrote.
+
+The readers are openpyxl (the system interpreter's, in a subprocess) and, where installed, Gnumeric's
+ssconvert and LibreOffice in headless mode: each of those converts the engine's file to XLSX of its
+own, which openpyxl then reads, so an assertion sees the type and value the program read."""
+
+import csv
+import datetime
+import io
+import json
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+import orvane.tabrix as t
+
+from tests.python.test_engine_files import _env, _has_openpyxl, _openpyxl
+
+needs_openpyxl = unittest.skipUnless(_has_openpyxl(), "/usr/bin/python3 has no openpyxl (python3-openpyxl)")
+
+# Prints {cell: [data type, value]} of the first sheet as openpyxl reads its values; dates as ISO text.
+TYPED_SCRIPT = r'''
+import datetime, json, sys, warnings
+import openpyxl
+warnings.simplefilter("ignore")
+ws = openpyxl.load_workbook(sys.argv[1], data_only=True).worksheets[0]
+out = {}
+for row in ws.iter_rows():
+    for c in row:
+        v = c.value
+        if v is None:
+            continue
+        if isinstance(v, (datetime.datetime, datetime.date, datetime.time)):
+            v = v.isoformat()
+        out[c.coordinate] = [c.data_type, v]
+print(json.dumps(out))
+'''
+
+# Each program converts `source` into the XLSX file `out`; soffice gets a profile of its own.
+CONVERTERS = [
+    ("Gnumeric", "ssconvert", lambda source, out, profile: ["ssconvert", source, out]),
+    ("LibreOffice", "soffice", lambda source, out, profile: [
+        "soffice", "-env:UserInstallation=file://" + profile, "--headless", "--convert-to", "xlsx",
+        "--outdir", os.path.dirname(out), source]),
+]
+
+
+class Oracles(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.addCleanup(self.tmp.cleanup)
+
+    def path(self, name):
+        return os.path.join(self.tmp.name, name)
+
+    def typed(self, path):
+        return json.loads(_openpyxl(TYPED_SCRIPT, path))
+
+    def through(self, name, program, command, source):
+        """`source` as the program reads it, saved by the program as XLSX; skips without the program."""
+        if not shutil.which(program):
+            self.skipTest("%s (%s) is not installed" % (name, program))
+        folder = self.path(program)
+        os.makedirs(folder, exist_ok=True)
+        out = os.path.join(folder, os.path.splitext(os.path.basename(source))[0] + ".xlsx")
+        # The system's programs run without the sanitizer settings of our own binaries.
+        subprocess.run(command(source, out, self.path(program + "-profile")), env=_env(), stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=180, check=True)
+        return out
+
+
+@needs_openpyxl
+class XlsxSave(Oracles):
+    # cell: (what goes in, [data type, value] that every program reads)
+    CASES = {
+        "A1": ("=1=1", ["b", True]),
+        "A2": ("=1/0", ["e", "#DIV/0!"]),
+        "A3": ('=IFS(FALSE,1,TRUE,"ok")', ["s", "ok"]),
+        "A4": ("=IFNA(NA(),5)", ["n", 5]),
+        "A5": ("", ["s", ""]),
+        "A6": (datetime.date(2024, 1, 2), ["d", "2024-01-02T00:00:00"]),
+        "A7": (datetime.datetime(2024, 1, 2, 3, 4, 5), ["d", "2024-01-02T03:04:05"]),
+        "A8": ('="a<b&c"', ["s", "a<b&c"]),
+        "B1": (None, ["s", "apple!"]),
+        "B2": (None, ["s", "pear!"]),
+        "D1": (None, ["b", False]),
+        "D2": (None, ["b", True]),
+    }
+    # LibreOffice has no empty text cell, and its logical results of array formulas are numbers.
+    NOT_KEPT = {"LibreOffice": {"A5", "D1", "D2"}}
+
+    def saved(self):
+        wb = t.Workbook()
+        cells = wb.worksheets.get(0).duvov
+        for name, (value, _) in self.CASES.items():
+            if isinstance(value, str) and value.startswith("="):
+                cells.get(name).formula = value
+            elif value is not None:
+                cells.get(name).put_value(value)
+        for row, fruit in enumerate(["apple", "pear", "fig"]):
+            cells.get(row, 2).put_value(fruit)
+        cells.get("B1").set_array_formula('=C1:C3&"!"', 3, 1)
+        cells.get("D1").set_array_formula('=C1:C3="pear"', 3, 1)
+        path = self.path("kept.xlsx")
+        wb.save(path)
+        return path
+
+    def check(self, got, skip=()):
+        for name, (_, expected) in self.CASES.items():
+            if name not in skip:
+                self.assertEqual(got.get(name), expected, name)
+
+    def test_openpyxl_reads_the_typed_values(self):
+        self.check(self.typed(self.saved()))
+
+    def test_spreadsheet_programs_read_the_typed_values(self):
+        source = self.saved()
+        for name, program, command in CONVERTERS:
+            with self.subTest(program=name):
+                self.check(self.typed(self.through(name, program, command, source)), self.NOT_KEPT.get(name, ()))
+
+    def test_the_engine_reads_its_file_back(self):
+        cells = t.Workbook(self.saved()).worksheets.get(0).duvov
+        expected = {"A1": True, "A2": "#DIV/0!", "A3": "ok", "A4": 5, "A5": "", "B1": "apple!",
+                    "D2": True, "A6": datetime.datetime(2024, 1, 2), "A7": datetime.datetime(2024, 1, 2, 3, 4, 5)}
+        for name, value in expected.items():
+            self.assertEqual(cells.get(name).value, value, name)
+        self.assertEqual(cells.get("A3").formula, '=IFS(FALSE,1,TRUE,"ok")')
+
+
+# Doubles that need 16 or 17 significant digits, and edges of the range.
+NUMBERS = [1 / 3, 0.1 + 0.2, 12345678901234567.0, 2 / 3 * 1e-5, 1e20, -2.5e-7, 5e-324, 1.7976931348623157e308, 123.456]
+
+
+class CsvNumbers(Oracles):
+    def saved_values(self):
+        wb = t.Workbook()
+        cells = wb.worksheets.get(0).duvov
+        for row, value in enumerate(NUMBERS):
+            cells.get(row, 0).put_value(value)
+        options = t.TxtSaveOptions()
+        options.format_strategy = t.CellValueFormatStrategy.NONE
+        path = self.path("numbers.csv")
+        wb.save(path, options)
+        return path
+
+    def test_plain_values_are_saved_as_the_shortest_exact_text(self):
+        with open(self.saved_values(), newline="") as f:
+            fields = [row[0] for row in csv.reader(f)]
+        self.assertEqual([float(x) for x in fields], NUMBERS)
+        for field, value in zip(fields, NUMBERS):
+            self.assertLessEqual(len(field), len(repr(value)), field)
+
+    @needs_openpyxl
+    def test_gnumeric_reads_the_exact_doubles(self):
+        # LibreOffice writes numbers with 15 significant digits, so what it read cannot be told exactly.
+        source = self.saved_values()
+        for name, program, command in CONVERTERS[:1]:
+            with self.subTest(program=name):
+                got = self.typed(self.through(name, program, command, source))
+                self.assertEqual([got["A%d" % (i + 1)] for i in range(len(NUMBERS))], [["n", x] for x in NUMBERS])
+
+    def test_number_texts_open_as_the_nearest_double(self):
+        texts = [repr(x) for x in NUMBERS] + ["00012345678901234567", "0.1e1", "-0.0000000000000000001"]
+        data = "\r\n".join(texts).encode()
+        cells = t.Workbook(io.BytesIO(data), t.TxtLoadOptions()).worksheets.get(0).duvov
+        for row, text in enumerate(texts):
+            self.assertEqual(float(cells.get(row, 0).value), float(text), text)
+        # Beyond a double: the text stays.
+        cells = t.Workbook(io.BytesIO(b"1e999,-1e400\r\n"), t.TxtLoadOptions()).worksheets.get(0).duvov
+        self.assertEqual([cells.get(0, 0).value, cells.get(0, 1).value], ["1e999", "-1e400"])
+
+
+class CsvEncodings(Oracles):
+    TEXT = "caf\u00e9 \u20ac \u201cq\u201d"
+
+    def test_saved_as_pythons_codecs_read_them(self):
+        for encoding, codec, text in [("Windows-1252", "cp1252", self.TEXT), ("cp1252", "cp1252", self.TEXT),
+                                      ("ISO-8859-15", "iso8859_15", "caf\u00e9 \u20ac"),
+                                      ("Shift_JIS", "shift_jis", "\u65e5\u672c\u8a9e"),
+                                      ("KOI8-R", "koi8_r", "\u043f\u0440\u0438\u0432\u0435\u0442")]:
+            with self.subTest(encoding=encoding):
+                wb = t.Workbook()
+                wb.worksheets.get(0).duvov.get("A1").put_value(text)
+                options = t.TxtSaveOptions()
+                options.encoding = encoding
+                out = io.BytesIO()
+                wb.save(out, options)
+                self.assertEqual(out.getvalue().decode(codec), text + "\r\n")
+                load = t.TxtLoadOptions()
+                load.encoding = encoding
+                back = t.Workbook(io.BytesIO(out.getvalue()), load).worksheets.get(0).duvov
+                self.assertEqual(back.get("A1").value, text)
+
+    def test_bytes_that_do_not_fit_the_encoding_are_refused(self):
+        load = t.TxtLoadOptions()
+        load.encoding = "Shift_JIS"
+        with self.assertRaises(RuntimeError) as caught:
+            t.Workbook(io.BytesIO(b"ok,\x82"), load)
+        self.assertIn("Orvane.Tabrix.TabrixException", caught.exception.args[0])
+        self.assertIn("not valid Shift_JIS (at byte 3)", caught.exception.args[0])
+
+
+if __name__ == "__main__":
+    unittest.main()
