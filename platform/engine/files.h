@@ -61,11 +61,19 @@ struct TextOptions {
 // Whether iconv converts between UTF-8 and the encoding of this name.
 bool is_known_encoding(const std::string& name);
 
+// What a load could not keep as the file holds it; the values are those of the bound WarningType.
+enum class WarningKind : uint8_t { InvalidTextOfDefinedName = 3, InvalidData = 8, Formula = 9 };
+struct FileWarning {
+  FileWarning(std::string d, WarningKind k = WarningKind::Formula) : kind(k), description(std::move(d)) {}  // TEMP
+  WarningKind kind;
+  std::string description;
+};
+
 struct LoadOptions {
   FileFormat format = FileFormat::Unknown;  // Unknown: told from the content
   TextOptions text;
   // Filled with what could not be kept (a formula the engine cannot read is kept as its value).
-  std::vector<std::string>* warnings = nullptr;
+  std::vector<FileWarning>* warnings = nullptr;
 };
 
 struct SaveOptions {

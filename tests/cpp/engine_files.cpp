@@ -129,11 +129,11 @@ TEST(EngineFiles, XlsxRoundTripKeepsWhatTheModelHolds) {
   save_workbook(original, path);
   ASSERT_EQ(detect_file_format(path), FileFormat::Xlsx);
 
-  std::vector<std::string> warnings;
+  std::vector<FileWarning> warnings;
   LoadOptions lo;
   lo.warnings = &warnings;
   auto wb = open_workbook(path, lo);
-  EXPECT_TRUE(warnings.empty()) << warnings.front();
+  EXPECT_TRUE(warnings.empty()) << warnings.front().description;
   ASSERT_EQ(wb->sheet_count(), 3u);
   EXPECT_EQ(wb->sheet(0).name(), "Data");
   EXPECT_EQ(wb->sheet(1).name(), "Second");
@@ -259,11 +259,11 @@ TEST(EngineFiles, XlsxCachedResultsAreKeptAndSharedFormulasRead) {
     x = replace(x, "<c r=\"B3\"><f>A3*2</f><v>6</v></c>", "<c r=\"B3\"><f t=\"shared\" si=\"0\"/><v>99</v></c>");
     return x;
   });
-  std::vector<std::string> warnings;
+  std::vector<FileWarning> warnings;
   LoadOptions lo;
   lo.warnings = &warnings;
   auto back = open_workbook_from_memory(xlsx, lo);
-  EXPECT_TRUE(warnings.empty()) << warnings.front();
+  EXPECT_TRUE(warnings.empty()) << warnings.front().description;
   Worksheet& bs = back->sheet(0);
   EXPECT_EQ(bs.formula(1, 1), "=A2*2");
   EXPECT_EQ(bs.formula(2, 1), "=A3*2");

@@ -76,7 +76,7 @@ Snapshot snapshot(Workbook& wb) {
   return s;
 }
 
-std::unique_ptr<Workbook> open(const std::string& xlsx, std::vector<std::string>* warnings = nullptr) {
+std::unique_ptr<Workbook> open(const std::string& xlsx, std::vector<FileWarning>* warnings = nullptr) {
   LoadOptions lo;
   lo.warnings = warnings;
   return open_workbook_from_memory(xlsx, lo);
@@ -85,9 +85,9 @@ std::unique_ptr<Workbook> open(const std::string& xlsx, std::vector<std::string>
 }  // namespace
 
 TEST(EngineFilesRead, PlainCellsReadWithTheirFormulasAndResults) {
-  std::vector<std::string> warnings;
+  std::vector<FileWarning> warnings;
   auto wb = open(with_cell_data(base_package(), kPlain), &warnings);
-  EXPECT_TRUE(warnings.empty()) << warnings.front();
+  EXPECT_TRUE(warnings.empty()) << warnings.front().description;
   Worksheet& ws = wb->sheet(0);
   EXPECT_EQ(ws.value(0, 0), CellValue::integer(1));
   EXPECT_EQ(ws.value(0, 1), CellValue::number(2.5));
@@ -138,9 +138,9 @@ TEST(EngineFilesRead, KindsReadFromTheSheetPartMixWithPlainCells) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<std::string> warnings;
+    std::vector<FileWarning> warnings;
     auto wb = open(with_cell_data(package, engine_test::replace(kPlain, c.from, c.to)), &warnings);
-    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    EXPECT_TRUE(warnings.empty()) << warnings.front().description;
     Snapshot got = snapshot(*wb);
     Snapshot want = plain;
     want.outline = c.outline;
@@ -173,9 +173,9 @@ TEST(EngineFilesRead, CellsAndFormulasOutOfOrderReadAsInOrder) {
       "<row r=\"1\"><c r=\"E1\"><f t=\"shared\" ref=\"E1:E3\" si=\"0\">A1+10</f><v>11</v></c><c r=\"D1\"><f>A1*B1</f><v>2.5</v></c>"
       "<c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>2.5</v></c><c r=\"C1\" t=\"s\"><v>0</v></c></row>"
       "</sheetData>";
-  std::vector<std::string> warnings;
+  std::vector<FileWarning> warnings;
   auto out_of_order = open(with_cell_data(package, shuffled), &warnings);
-  EXPECT_TRUE(warnings.empty()) << warnings.front();
+  EXPECT_TRUE(warnings.empty()) << warnings.front().description;
   Snapshot want = snapshot(*in_order), got = snapshot(*out_of_order);
   EXPECT_EQ(got.cells, want.cells);
   EXPECT_EQ(got.links, want.links);
@@ -190,12 +190,12 @@ TEST(EngineFilesRead, BrokenSharedFormulasAreReportedForEachCell) {
       "<row r=\"2\"><c r=\"B2\"><f t=\"shared\" si=\"0\"/><v>5</v></c><c r=\"C2\"><f t=\"shared\" si=\"3\"/><v>6</v></c></row>"
       "<row r=\"3\"><c r=\"B3\"><f t=\"shared\" si=\"0\"/><v>6</v></c></row>"
       "</sheetData>";
-  std::vector<std::string> warnings;
+  std::vector<FileWarning> warnings;
   auto wb = open(with_cell_data(base_package(), data), &warnings);
   ASSERT_EQ(warnings.size(), 3u);
-  EXPECT_NE(warnings[0].find("cell B1: the formula =A1+( is kept as its value"), std::string::npos) << warnings[0];
-  EXPECT_NE(warnings[1].find("cell B2: Invalid formula \"A1+(\""), std::string::npos) << warnings[1];
-  EXPECT_NE(warnings[2].find("cell B3: Invalid formula \"A1+(\""), std::string::npos) << warnings[2];
+  EXPECT_NE(warnings[0].description.find("cell B1: the formula =A1+( is kept as its value"), std::string::npos) << warnings[0].description;
+  EXPECT_NE(warnings[1].description.find("cell B2: Invalid formula \"A1+(\""), std::string::npos) << warnings[1].description;
+  EXPECT_NE(warnings[2].description.find("cell B3: Invalid formula \"A1+(\""), std::string::npos) << warnings[2].description;
   Worksheet& ws = wb->sheet(0);
   EXPECT_EQ(ws.formula(0, 1), "");
   EXPECT_EQ(ws.value(0, 1), CellValue::number(4));

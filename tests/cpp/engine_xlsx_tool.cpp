@@ -125,12 +125,12 @@ int main(int argc, char** argv) {
       build_sample(wb);
       save_workbook(wb, argv[2]);
     } else {
-      std::vector<std::string> warnings;
+      std::vector<FileWarning> warnings;
       LoadOptions options;
       options.warnings = &warnings;
       auto wb = open_workbook(argv[2], options);
       print(*wb);
-      for (const std::string& w : warnings) std::cout << "warning\t" << escape(w) << "\n";
+      for (const FileWarning& w : warnings) std::cout << "warning\t" << escape(w.description) << "\n";
     }
   } catch (const EngineError& e) {
     std::cerr << e.clr_type() << ": " << e.what() << "\n";

@@ -6,6 +6,7 @@ ssconvert and LibreOffice in headless mode: each of those converts the engine's 
 own, which openpyxl then reads, so an assertion sees the type and value the program read."""
 
 import csv
+import ctypes
 import datetime
 import io
 import json
@@ -17,6 +18,7 @@ import unittest
 
 import orvane.tabrix as t
 
+from tests.python import clr_side
 from tests.python.test_engine_files import _env, _has_openpyxl, _openpyxl
 
 needs_openpyxl = unittest.skipUnless(_has_openpyxl(), "/usr/bin/python3 has no openpyxl (python3-openpyxl)")
@@ -202,6 +204,60 @@ class CsvEncodings(Oracles):
             t.Workbook(io.BytesIO(b"ok,\x82"), load)
         self.assertIn("Orvane.Tabrix.TabrixException", caught.exception.args[0])
         self.assertIn("not valid Shift_JIS (at byte 3)", caught.exception.args[0])
+
+
+_lib = ctypes.PyDLL(clr_side.ASSEMBLY)
+_lib.tabrix_test_set_warning_callback.argtypes = [ctypes.c_void_p, ctypes.c_char_p]
+_lib.tabrix_test_recorded_warnings.restype = ctypes.c_char_p
+_lib.tabrix_test_recorded_warnings.argtypes = [ctypes.c_void_p]
+
+
+def recorded(options, options_class="Orvane.Tabrix.LoadOptions"):
+    """Gives `options` a warning callback of the CLR side that records what it gets; returns a function
+    that lists the (WarningType, description) pairs recorded so far."""
+    handle_of = clr_side.GenericArraySide.handle_of
+    assert _lib.tabrix_test_set_warning_callback(handle_of(options), options_class.encode()) == 0
+    callback = options.warning_callback
+
+    def warnings():
+        lines = _lib.tabrix_test_recorded_warnings(handle_of(callback)).decode().splitlines()
+        return [(int(line.split(" ", 1)[0]), line.split(" ", 1)[1]) for line in lines]
+    return warnings
+
+
+# openpyxl writes formula text as it is given.
+BAD_FORMULA_SCRIPT = r'''
+import sys, openpyxl
+wb = openpyxl.Workbook()
+wb.active["A1"] = 1
+wb.active["B1"] = "=A1+("
+wb.save(sys.argv[1])
+'''
+
+
+@needs_openpyxl
+class LoadWarnings(Oracles):
+    def test_a_refused_formula_reaches_the_callback_and_keeps_its_place(self):
+        path = self.path("bad.xlsx")
+        _openpyxl(BAD_FORMULA_SCRIPT, path)
+        options = t.LoadOptions()
+        warnings = recorded(options)
+        cells = t.Workbook(path, options).worksheets.get(0).duvov
+        self.assertEqual(len(warnings()), 1)
+        kind, text = warnings()[0]
+        self.assertEqual(kind, t.WarningType.FORMULA)
+        self.assertIn("cell B1: the formula =A1+( is kept as its value", text)
+        self.assertEqual(cells.get("A1").value, 1)
+        # The same callback on other options, and none at all.
+        again = t.LoadOptions()
+        again.warning_callback = options.warning_callback
+        with open(path, "rb") as f:
+            t.Workbook(f, again)
+        self.assertEqual(len(warnings()), 2)
+        for quiet in (t.LoadOptions(), None):
+            with self.subTest(options=quiet):
+                wb = t.Workbook(path, quiet) if quiet is not None else t.Workbook(path)
+                self.assertEqual(wb.worksheets.get(0).duvov.get("A1").value, 1)
 
 
 if __name__ == "__main__":

@@ -68,3 +68,10 @@ TABRIX_TEST_API int64_t tabrix_test_type_name_calls();
 // without a public constructor too) or of the value type, by full CLR name; every property at its
 // default. Null with System.ArgumentException reported for another name.
 TABRIX_TEST_API void* tabrix_test_new_bound_object(const char* full_name);
+
+// Sets a new Orvane.Lynkfab.Interop.TestWarningCallback, an IWarningCallback that records every
+// warning it gets, as the warning_callback of `options` (an object of `options_class`, e.g.
+// "Orvane.Tabrix.LoadOptions"); 0 when set. What a callback recorded: one "<WarningType value>
+// <description>" line per warning ("" for any other object).
+TABRIX_TEST_API int32_t tabrix_test_set_warning_callback(void* options, const char* options_class);
+TABRIX_TEST_API const char* tabrix_test_recorded_warnings(void* callback);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/files.h"
 #include "engine_bridge.h"
@@ -65,6 +66,20 @@ clr::ObjectRef kept_style_settings(void* options, clr::ObjectRef (*make)());
 // Gives a workbook opened with `options` the default font and alignments of its style settings
 // (engine_styles_settings.cpp).
 void apply_style_settings(void* options, ::engine::Workbook& book, int32_t file_format_type);
+
+// ---- warnings -----------------------------------------------------------------------------------
+
+// An object of this side that implements IWarningCallback: the interface's Warning reaches it with
+// the WarningType value and the description.
+class WarningReceiver {
+public:
+    virtual ~WarningReceiver() = default;
+    virtual void warning(int32_t type, const std::string& description) = 0;
+};
+
+// Hands each warning, in order, to the warning_callback of a LoadOptions argument (a handle; null,
+// or no callback set: nothing happens).
+void deliver_warnings(void* options, const std::vector<::engine::FileWarning>& warnings);
 
 // ---- content ------------------------------------------------------------------------------------
 

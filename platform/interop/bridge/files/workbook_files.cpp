@@ -106,9 +106,12 @@ int32_t format_of(const ::engine::LoadOptions& options, std::string_view content
 void* open_path(const StringArg* file, void* options) {
     return call<void*>(nullptr, [&] {
         const std::string path = text(file, "file");
-        const ::engine::LoadOptions load = engine_load_options(options, path);
+        ::engine::LoadOptions load = engine_load_options(options, path);
+        std::vector<::engine::FileWarning> warnings;
+        load.warnings = &warnings;
         const std::string content = read_file(path);
         std::unique_ptr<::engine::Workbook> book = ::engine::open_workbook_from_memory(content, load, path);
+        deliver_warnings(options, warnings);
         apply_style_settings(options, *book, format_of(load, content));
         void* handle = handle_of(WorkbookObject::create(std::move(book)));
         record_origin(handle, file, format_of(load, content));
@@ -118,9 +121,12 @@ void* open_path(const StringArg* file, void* options) {
 
 void* open_stream(const VariantArg* stream, void* options) {
     return call<void*>(nullptr, [&] {
-        const ::engine::LoadOptions load = engine_load_options(options, "the stream");
+        ::engine::LoadOptions load = engine_load_options(options, "the stream");
+        std::vector<::engine::FileWarning> warnings;
+        load.warnings = &warnings;
         const std::string content = read_stream(stream, "stream");
         std::unique_ptr<::engine::Workbook> book = ::engine::open_workbook_from_memory(content, load);
+        deliver_warnings(options, warnings);
         apply_style_settings(options, *book, format_of(load, content));
         void* handle = handle_of(WorkbookObject::create(std::move(book)));
         record_origin(handle, nullptr, format_of(load, content));
