@@ -271,6 +271,16 @@ const char* format_extension(FileFormat f) {
 
 std::unique_ptr<Workbook> open_workbook_from_memory(std::string_view content, const LoadOptions& options,
                                                     const std::string& name) {
+  // A few bytes tell no format: a file named as a workbook package that holds less than a zip's
+  // signature is a damaged package, not text.
+  if (options.format == FileFormat::Unknown && content.size() < 4) {
+    FileFormat named = format_from_extension(name);
+    if (named == FileFormat::Xlsx || named == FileFormat::Xlsm || named == FileFormat::Xltx || named == FileFormat::Xltm)
+      fail(ErrorKind::FileFormat, "open", name,
+           content.empty() ? "it is empty, not an XLSX package"
+                           : "it holds " + std::to_string(content.size()) + (content.size() == 1 ? " byte" : " bytes") +
+                                 ", too few for an XLSX package");
+  }
   FileFormat f = options.format != FileFormat::Unknown ? options.format : detect_format(content);
   auto wb = std::make_unique<Workbook>();
   switch (f) {

@@ -15,6 +15,7 @@ import shutil
 import subprocess
 import tempfile
 import unittest
+import zipfile
 
 import orvane.tabrix as t
 
@@ -258,6 +259,64 @@ class LoadWarnings(Oracles):
             with self.subTest(options=quiet):
                 wb = t.Workbook(path, quiet) if quiet is not None else t.Workbook(path)
                 self.assertEqual(wb.worksheets.get(0).duvov.get("A1").value, 1)
+
+
+SHEET = "xl/worksheets/sheet1.xml"
+STRINGS = "xl/sharedStrings.xml"
+RELS = "xl/_rels/workbook.xml.rels"
+SHEET_REL = ('<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/'
+             'worksheet" Target="worksheets/sheet1.xml"/>')
+
+
+class XlsxOpen(Oracles):
+    """Packages as other programs write them, and damaged ones, opened by the engine."""
+
+    @classmethod
+    def setUpClass(cls):
+        # A1 1, B1 the shared string "x", C1 TRUE, D1 2.5 in bold, A2 2.
+        wb = t.Workbook()
+        cells = wb.worksheets.get(0).duvov
+        for name, value in [("A1", 1), ("B1", "x"), ("C1", True), ("D1", 2.5), ("A2", 2)]:
+            cells.get(name).put_value(value)
+        style = cells.get("D1").get_style()
+        style.font.is_bold = True
+        cells.get("D1").set_style(style)
+        out = io.BytesIO()
+        wb.save(out, t.SaveFormat.XLSX)
+        cls.base = out.getvalue()
+
+    def package(self, *edits):
+        """The base package with each (part, old, new) edit made; new None drops the part."""
+        source = zipfile.ZipFile(io.BytesIO(self.base))
+        out = io.BytesIO()
+        with zipfile.ZipFile(out, "w") as target:
+            for info in source.infolist():
+                data = source.read(info.filename)
+                for part, old, new in edits:
+                    if part == info.filename and new is not None:
+                        self.assertIn(old, data.decode(), part)
+                        data = data.decode().replace(old, new, 1).encode()
+                if not any(part == info.filename and new is None for part, _, new in edits):
+                    target.writestr(info, data)
+        path = self.path("edited.xlsx")
+        with open(path, "wb") as f:
+            f.write(out.getvalue())
+        return path
+
+    def open(self, path):
+        options = t.LoadOptions()
+        warnings = recorded(options)
+        return t.Workbook(path, options).worksheets.get(0).duvov, warnings()
+
+    def test_files_too_short_for_a_package_are_refused(self):
+        for data, error in [(b"", "it is empty, not an XLSX package"), (b"P", "it holds 1 byte, too few for an XLSX package")]:
+            with self.subTest(data=data):
+                path = self.path("short.xlsx")
+                with open(path, "wb") as f:
+                    f.write(data)
+                with self.assertRaises(RuntimeError) as caught:
+                    t.Workbook(path)
+                self.assertIn('Cannot open "%s": %s' % (path, error), caught.exception.args[0])
 
 
 if __name__ == "__main__":
