@@ -64,7 +64,6 @@ bool is_known_encoding(const std::string& name);
 // What a load could not keep as the file holds it; the values are those of the bound WarningType.
 enum class WarningKind : uint8_t { InvalidTextOfDefinedName = 3, InvalidData = 8, Formula = 9 };
 struct FileWarning {
-  FileWarning(std::string d, WarningKind k = WarningKind::Formula) : kind(k), description(std::move(d)) {}  // TEMP
   WarningKind kind;
   std::string description;
 };

@@ -308,6 +308,67 @@ class XlsxOpen(Oracles):
         warnings = recorded(options)
         return t.Workbook(path, options).worksheets.get(0).duvov, warnings()
 
+    def test_every_boolean_form_is_read(self):
+        path = self.package(
+            (SHEET, '<row r="2" spans="1:4">', '<row r="2" spans="1:4" hidden="true">'),
+            (SHEET, "<sheetData>", '<cols><col min="3" max="3" width="5" hidden="true" customWidth="true"/></cols>'
+                                   "<sheetData>"),
+            (SHEET, '<c r="C1" t="b"><v>1</v></c><c r="D1"', '<c r="C1" t="b"><v>true</v></c><c r="E1" t="b"><v>false</v>'
+                                                            '</c><c r="D1"'),
+            ("xl/styles.xml", "<font><b/>", '<font><b val="false"/><i val="true"/>'),
+        )
+        cells, warnings = self.open(path)
+        self.assertEqual(warnings, [])
+        self.assertEqual((cells.is_row_hidden(1), cells.is_column_hidden(2)), (True, True))
+        self.assertIs(cells.get("C1").value, True)
+        self.assertIs(cells.get("E1").value, False)
+        font = cells.get("D1").get_style().font
+        self.assertEqual((font.is_bold, font.is_italic), (False, True))
+
+    def test_nested_runs_are_read_once(self):
+        cells, _ = self.open(self.package((STRINGS, "<si><t>x</t></si>", "<si><r><r><t>ab</t></r><t>c</t></r></si>")))
+        self.assertEqual(cells.get("B1").value, "abc")
+
+    def test_damaged_packages(self):
+        not_a_number = (SHEET, '<c r="A1"><v>1</v></c>', '<c r="A1"><v>1e999</v></c>')
+        # name, edits, the error's text or None, the warnings, cells and the values they read
+        cases = [
+            ("no sheet part", [(SHEET, "", None)],
+             'the XLSX package is damaged: the part "xl/worksheets/sheet1.xml" of the sheet "Sheet1" is missing', [], {}),
+            ("no sheet relationship", [(RELS, SHEET_REL, "")],
+             'the XLSX package is damaged: the sheet "Sheet1" names the relationship "rId1", which '
+             '"xl/_rels/workbook.xml.rels" does not hold', [], {}),
+            ("a row beyond the sheet", [(SHEET, '<row r="2" spans="1:4"><c r="A2">', '<row r="1048577" spans="1:4"><c>')],
+             '"xl/worksheets/sheet1.xml": row 1048577 is beyond the last row of a sheet (1048576)', [], {}),
+            ("a hidden row beyond the sheet", [(SHEET, "</sheetData>", '<row r="1048577" hidden="1"/></sheetData>')],
+             '"xl/worksheets/sheet1.xml": row 1048577 is beyond the last row of a sheet (1048576)', [], {}),
+            ("a cell beyond the sheet", [(SHEET, '<row r="2" spans="1:4"><c r="A2">',
+                                          '<row r="1048577" spans="1:4"><c r="A1048577">')],
+             "the XLSX file is damaged (truncated or corrupted): not a cell address: A1048577", [], {}),
+            ("a number out of range", [not_a_number], None,
+             [(t.WarningType.INVALID_DATA, 'sheet "Sheet1", cell A1: the number 1e999 is out of range; it reads as #NUM!')],
+             {"A1": "#NUM!", "A2": 2}),
+            ("a shared string that does not exist", [(SHEET, '<c r="B1" t="s"><v>0</v></c>', '<c r="B1" t="s"><v>7</v></c>')],
+             None, [(t.WarningType.INVALID_DATA, 'sheet "Sheet1", cell B1: there is no shared string 7 (the table holds 1); '
+                                                 'the cell is left empty')], {"B1": None, "A1": 1}),
+            ("a style that does not exist", [(SHEET, '<c r="D1" s="1">', '<c r="D1" s="9">')], None,
+             [(t.WarningType.INVALID_DATA, 'sheet "Sheet1", cell D1: there is no cell style 9 (the file holds 2); the '
+                                           'cell gets the default style')], {"D1": 2.5}),
+        ]
+        for name, edits, error, warnings, values in cases:
+            with self.subTest(name):
+                path = self.package(*edits)
+                if error is not None:
+                    with self.assertRaises(RuntimeError) as caught:
+                        self.open(path)
+                    self.assertIn("Orvane.Tabrix.TabrixException", caught.exception.args[0])
+                    self.assertIn('Cannot open "%s": %s' % (path, error), caught.exception.args[0])
+                    continue
+                cells, got = self.open(path)
+                self.assertEqual(got, warnings)
+                for cell, value in values.items():
+                    self.assertEqual(cells.get(cell).value, value, cell)
+
     def test_files_too_short_for_a_package_are_refused(self):
         for data, error in [(b"", "it is empty, not an XLSX package"), (b"P", "it holds 1 byte, too few for an XLSX package")]:
             with self.subTest(data=data):

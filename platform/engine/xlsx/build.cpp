@@ -40,6 +40,7 @@ class Builder {
     if (doc_.sheets.empty()) fail(ErrorKind::FileFormat, "open", shown_, "the XLSX file has no worksheets");
     if (doc_.date1904) wb_.set_date_system(DateSystem::D1904);
     take_package_extras();
+    if (extras_.shared_strings) doc_.strings = std::move(*extras_.shared_strings);
     build_styles();
     wb_.set_auto_calculate(false);
     for (size_t i = 0; i < doc_.sheets.size(); ++i) {
@@ -60,8 +61,8 @@ class Builder {
   }
 
  private:
-  void warn(const std::string& w) {
-    if (options_.warnings) options_.warnings->push_back(w);
+  void warn(WarningKind kind, const std::string& w) {
+    if (options_.warnings) options_.warnings->push_back({kind, w});
   }
 
   void take_package_extras() {
@@ -93,6 +94,8 @@ class Builder {
       const FontExtras* fe = xf.font < styles_.fonts.size() ? &styles_.fonts[xf.font] : nullptr;
       s.font.color = rgb_color(f.argb, fe ? fe->color : std::nullopt);
       if (fe) {
+        if (fe->bold) s.font.bold = *fe->bold;
+        if (fe->italic) s.font.italic = *fe->italic;
         if (fe->underline) s.font.underline = *fe->underline;
         s.font.strike = fe->strike;
         s.font.script = fe->script;
@@ -207,6 +210,16 @@ class Builder {
   bool build_sheet(SheetImport& s, Worksheet& ws, size_t index) {
     SheetExtras extras;
     std::map<std::string, Package::Rel> rels;
+    part_ = "the sheet part";
+    if (index < sheet_infos_.size()) {
+      const SheetInfo& info = sheet_infos_[index];
+      if (info.part.empty())
+        damaged("the sheet \"" + info.name + "\" names the relationship \"" + info.rid + "\", which \"" +
+                extras_.workbook_rels + "\" does not hold");
+      part_ = "\"" + info.part + "\"";
+      if (index < extras_.sheets.size() && extras_.sheets[index].missing)
+        damaged("the part " + part_ + " of the sheet \"" + info.name + "\" is missing");
+    }
     if (index < extras_.sheets.size()) {
       PackageExtras::SheetPart& part = extras_.sheets[index];
       if (part.error) std::rethrow_exception(part.error);
@@ -225,10 +238,19 @@ class Builder {
         ws.set_column_width(c, std::min(column_pixels_to_width(int(std::lround(w * 7))), kMaxColumnWidth));
     for (auto& [c, h] : s.column_hidden)
       if (c >= 0 && c <= kMaxColumn) ws.set_columns_hidden(c, 1, h);
-    for (auto& [r, h] : s.row_height)
-      if (r >= 0 && r <= kMaxRow && h >= 0) ws.set_row_height(r, std::min(h, kMaxRowHeight));
-    for (auto& [r, h] : s.row_hidden)
-      if (r >= 0 && r <= kMaxRow) ws.set_rows_hidden(r, 1, h);
+    for (auto& [c, h] : extras.column_hidden) ws.set_columns_hidden(c, 1, h);
+    for (auto& [r, h] : s.row_height) {
+      check_row(r);
+      if (h >= 0) ws.set_row_height(r, std::min(h, kMaxRowHeight));
+    }
+    for (auto& [r, h] : s.row_hidden) {
+      check_row(r);
+      ws.set_rows_hidden(r, 1, h);
+    }
+    for (auto& [r, h] : extras.row_hidden) {
+      check_row(r);
+      ws.set_rows_hidden(r, 1, h);
+    }
     for (auto& [r, xf] : extras.row_xf)
       if (r >= 0 && r <= kMaxRow && style_for_xf(xf)) ws.set_row_style_id(r, style_for_xf(xf));
     for (auto& [c, xf] : extras.column_xf)
@@ -263,7 +285,7 @@ class Builder {
       try {
         ws.merge(m, true);
       } catch (const EngineError& e) {
-        warn(std::string("a merged area was left out: ") + e.what());
+        warn(WarningKind::InvalidData, std::string("a merged area was left out: ") + e.what());
       }
     }
     for (const SheetExtras::Link& l : extras.links) {
@@ -298,16 +320,51 @@ class Builder {
     return known;
   }
 
+  // A package that cannot be read as it is.
+  [[noreturn]] void damaged(const std::string& what) const {
+    fail(ErrorKind::FileFormat, "open", shown_, "the XLSX package is damaged: " + what);
+  }
+  // Rows beyond the sheet would be lost: the file is refused.
+  void check_row(int32_t r) const {
+    if (r < 0 || r > kMaxRow)
+      fail(ErrorKind::FileFormat, "open", shown_,
+           part_ + ": row " + std::to_string(int64_t(r) + 1) + " is beyond the last row of a sheet (" +
+               std::to_string(kMaxRow + 1) + ")");
+  }
+  void warn_cell(const Worksheet& ws, int32_t r, int32_t c, const std::string& what) {
+    warn(WarningKind::InvalidData, "sheet \"" + ws.name() + "\", cell " + cell_name(r, c) + ": " + what);
+  }
+
   void put_cell(const RawCells::Key& pos, const RawCell& raw, Worksheet& ws, const SheetExtras& extras) {
     auto [r, c] = pos;
-    if (r < 0 || r > kMaxRow || c < 0 || c > kMaxColumn) return;
+    check_row(r);
+    if (c < 0 || c > kMaxColumn) return;
     uint32_t style = raw.has_xf ? style_for_xf(raw.xf) : 0;
+    if (raw.has_xf && raw.xf >= xf_style_.size())
+      warn_cell(ws, r, c, "there is no cell style " + std::to_string(raw.xf) + " (the file holds " +
+                              std::to_string(xf_style_.size()) + "); the cell gets the default style");
     CellValue v;
     switch (raw.kind) {
       case RawCell::Number: v = number_value(raw.number, style); break;
-      case RawCell::String: v = CellValue::string(raw.string < doc_.strings.size() ? doc_.strings[raw.string] : ""); break;
+      case RawCell::String:
+        if (raw.string < doc_.strings.size()) v = CellValue::string(doc_.strings[raw.string]);
+        else
+          warn_cell(ws, r, c, "there is no shared string " + std::to_string(raw.string) + " (the table holds " +
+                                  std::to_string(doc_.strings.size()) + "); the cell is left empty");
+        break;
       case RawCell::Bool: v = CellValue::boolean(raw.boolean); break;
       default: break;
+    }
+    if (!extras.logical_texts.empty()) {
+      auto b = extras.logical_texts.find(pos);
+      if (b != extras.logical_texts.end()) v = CellValue::boolean(b->second);
+    }
+    if (!extras.out_of_range.empty()) {
+      auto n = extras.out_of_range.find(pos);
+      if (n != extras.out_of_range.end()) {
+        warn_cell(ws, r, c, "the number " + n->second + " is out of range; it reads as #NUM!");
+        v = CellValue::error(ErrorValue::Num);
+      }
     }
     if (!extras.inline_strings.empty()) {
       auto inl = extras.inline_strings.find(pos);
@@ -369,7 +426,7 @@ class Builder {
         shared_text = formula::print_formula(moved, Syntax::A1, wb_.sheet_names(), {ws.id(), {f.row, f.column}}).substr(1);
         text = &shared_text;
       } catch (const EngineError& e) {
-        warn("sheet \"" + ws.name() + "\", cell " + cell_name(f.row, f.column) + ": " + e.what());
+        warn(WarningKind::Formula, "sheet \"" + ws.name() + "\", cell " + cell_name(f.row, f.column) + ": " + e.what());
         return true;
       }
     }
@@ -401,7 +458,7 @@ class Builder {
       if (cached) ws.set_formula(f.row, f.column, body);
       else ws.load_formula(f.row, f.column, body, result ? &*result : nullptr);
     } catch (const EngineError& e) {
-      warn("sheet \"" + ws.name() + "\", cell " + cell_name(f.row, f.column) + ": the formula =" + *text +
+      warn(WarningKind::Formula, "sheet \"" + ws.name() + "\", cell " + cell_name(f.row, f.column) + ": the formula =" + *text +
            " is kept as its value: " + e.what());
       if (result) ws.set_value(f.row, f.column, *result);
       return true;
@@ -420,7 +477,7 @@ class Builder {
       try {
         ws.set_array_formula(a.area, "=" + strip_future_prefixes(a.text));
       } catch (const EngineError& e) {
-        warn("sheet \"" + ws.name() + "\", array formula in " + area_name(a.area) + ": kept as values: " + e.what());
+        warn(WarningKind::Formula, "sheet \"" + ws.name() + "\", array formula in " + area_name(a.area) + ": kept as values: " + e.what());
         for (auto& [pos, v] : a.results) ws.set_value(pos.first, pos.second, v);
         continue;
       }
@@ -467,7 +524,7 @@ class Builder {
         size_t i = wb_.add_name(name, "=" + strip_future_prefixes(expr), local);
         if (hidden) wb_.set_name_visible(i, false);
       } catch (const EngineError& e) {
-        warn("the defined name \"" + name + "\" was left out: " + e.what());
+        warn(WarningKind::InvalidTextOfDefinedName, "the defined name \"" + name + "\" was left out: " + e.what());
       }
     }
   }
@@ -487,7 +544,7 @@ class Builder {
     try {
       ws.set_view(v);
     } catch (const EngineError& e) {
-      warn("the view of the sheet \"" + ws.name() + "\" was left out: " + e.what());
+      warn(WarningKind::InvalidData, "the view of the sheet \"" + ws.name() + "\" was left out: " + e.what());
     }
   }
 
@@ -508,7 +565,7 @@ class Builder {
             }
         wb_.sheet(i).set_visibility(v);
       } catch (const EngineError& e) {
-        warn(std::string("a hidden sheet is shown: ") + e.what());
+        warn(WarningKind::InvalidData, std::string("a hidden sheet is shown: ") + e.what());
       }
     }
     if (active_tab_ >= 0 && size_t(active_tab_) < wb_.sheet_count() &&
@@ -521,6 +578,7 @@ class Builder {
   const Package& pkg_;
   PackageExtras& extras_;
   std::string shown_;
+  std::string part_;  // of the sheet being built, quoted, for messages
   const LoadOptions& options_;
   StyleExtras styles_;
   std::vector<uint32_t> xf_style_;

@@ -6,6 +6,35 @@
 
 namespace engine::files::xlsx {
 
+namespace {
+
+// Whether a shared strings part has a rich text run inside another (the schema has none, but such
+// files exist): a look at the tags, without parsing.
+bool has_nested_runs(sv xml) {
+  int depth = 0;
+  for (size_t at = xml.find('<'); at != sv::npos; at = xml.find('<', at + 1)) {
+    size_t i = at + 1;
+    const bool closing = i < xml.size() && xml[i] == '/';
+    if (closing) ++i;
+    size_t end = i;
+    while (end < xml.size() && xml[end] != '>' && xml[end] != '/' && xml[end] != ' ' && xml[end] != '\t' &&
+           xml[end] != '\r' && xml[end] != '\n')
+      ++end;
+    sv name = xml.substr(i, end - i);
+    size_t colon = name.find(':');
+    if (colon != sv::npos) name.remove_prefix(colon + 1);
+    if (name == "si") depth = 0;
+    if (name != "r") continue;
+    size_t close = xml.find('>', end);
+    if (close == sv::npos) return false;
+    if (closing) --depth;
+    else if (xml[close - 1] != '/' && ++depth > 1) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 PackageExtras read_package_extras(const Package& pkg) {
   PackageExtras x;
   try {
@@ -14,6 +43,9 @@ PackageExtras read_package_extras(const Package& pkg) {
       if (rel.type.size() >= 14 && rel.type.compare(rel.type.size() - 14, 14, "officeDocument") == 0) workbook_part = rel.target;
     auto wbx = pkg.xml(workbook_part);
     auto rels = pkg.rels(workbook_part);
+    size_t slash = workbook_part.rfind('/');
+    x.workbook_rels = slash == std::string::npos ? "_rels/" + workbook_part + ".rels"
+                                                 : workbook_part.substr(0, slash + 1) + "_rels/" + workbook_part.substr(slash + 1) + ".rels";
     if (wbx) {
       if (const XmlNode* pr = wbx->child("workbookPr"))
         if (truthy(pr->get("date1904"))) x.date1904 = true;
@@ -23,8 +55,10 @@ PackageExtras read_package_extras(const Package& pkg) {
         for (const XmlNode& s : sheets->children) {
           if (s.name != "sheet") continue;
           SheetInfo info;
+          info.name = s.get("name");
+          info.rid = s.get("id");
           info.state = s.get("state");
-          auto it = rels.find(s.get("id"));
+          auto it = rels.find(info.rid);
           if (it != rels.end()) info.part = it->second.target;
           x.sheet_infos.push_back(info);
         }
@@ -34,9 +68,23 @@ PackageExtras read_package_extras(const Package& pkg) {
             x.defined_names.push_back({n.get("name"), n.text, n.attr("localSheetId") ? std::atoi(n.get("localSheetId").c_str()) : -1,
                                        truthy(n.get("hidden"))});
     }
-    for (auto& [id, rel] : rels)
-      if (rel.type.size() >= 6 && rel.type.compare(rel.type.size() - 6, 6, "styles") == 0)
+    auto of_type = [](const Package::Rel& rel, sv type) {
+      return rel.type.size() >= type.size() && rel.type.compare(rel.type.size() - type.size(), type.size(), type) == 0;
+    };
+    for (auto& [id, rel] : rels) {
+      if (of_type(rel, "styles"))
         if (auto st = pkg.xml(rel.target)) x.styles = read_style_extras(*st);
+      if (of_type(rel, "sharedStrings")) {
+        std::vector<unsigned char> bytes;
+        if (pkg.read(rel.target, bytes) && has_nested_runs(sv(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
+          XmlNode sst = parse_xml(bytes);
+          std::vector<std::string> strings;
+          for (const XmlNode& si : sst.children)
+            if (si.name == "si") si.collect_text(strings.emplace_back());
+          x.shared_strings = std::move(strings);
+        }
+      }
+    }
   } catch (...) {
     x.error = std::current_exception();
     return x;
@@ -49,6 +97,7 @@ PackageExtras read_package_extras(const Package& pkg) {
     try {
       std::vector<unsigned char> bytes;
       if (pkg.read(part, bytes)) scan_sheet(sv(reinterpret_cast<const char*>(bytes.data()), bytes.size()), sp.extras);
+      else sp.missing = true;
       sp.rels = pkg.rels(part);
     } catch (...) {
       sp.error = std::current_exception();

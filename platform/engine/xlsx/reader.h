@@ -53,7 +53,10 @@ struct XmlNode {
 
 XmlNode parse_xml(const std::vector<unsigned char>& bytes);
 
+// An xsd:boolean: "1" and "true" are true ("0", "false" and anything else false).
 bool truthy(const std::string& v);
+// A boolean property element (<b/>, <b val="0"/>): its val, true when it has none.
+bool flag_value(const XmlNode& n);
 bool parse_ref_cell(sv a, int32_t& row, int32_t& col);
 
 // --- the package (package.cpp) and its relationships (relationships.cpp) -------------------------
@@ -96,6 +99,7 @@ struct XfExtras {
 };
 
 struct FontExtras {
+  std::optional<bool> bold, italic;
   std::optional<Color> color;
   std::optional<Underline> underline;
   StrikeType strike = StrikeType::None;
@@ -132,6 +136,9 @@ struct SheetExtras {
   std::map<std::pair<int32_t, int32_t>, std::string> inline_strings;
   std::map<std::pair<int32_t, int32_t>, std::pair<ErrorValue, bool>> errors;  // error, has a formula
   std::map<std::pair<int32_t, int32_t>, bool> logical_results;               // of formula cells
+  std::map<std::pair<int32_t, int32_t>, bool> logical_texts;                 // "true"/"false" of other cells
+  std::map<std::pair<int32_t, int32_t>, std::string> out_of_range;           // numbers no double holds
+  std::map<int32_t, bool> row_hidden, column_hidden;                         // "true"/"false" forms
   std::map<int32_t, std::pair<int, bool>> row_outline, column_outline;       // level, collapsed
   std::map<int32_t, size_t> row_xf, column_xf;                               // row and column styles
   struct Link {
@@ -152,7 +159,7 @@ void scan_sheet(sv text, SheetExtras& out);
 // --- the workbook part and the parts it names (package_extras.cpp) -------------------------------
 
 struct SheetInfo {
-  std::string part, state;
+  std::string name, rid, part, state;  // part: "" when the workbook's relationships lack rid
 };
 
 struct NameInfo {
@@ -168,9 +175,14 @@ struct PackageExtras {
   bool date1904 = false;
   int active_tab = 0;
   std::vector<SheetInfo> sheet_infos;
+  std::string workbook_rels;  // the part holding the workbook's relationships
   std::vector<NameInfo> defined_names;
   StyleExtras styles;
+  // The shared strings read here when the part nests rich text runs, which liborcus's import
+  // repeats once per level; empty otherwise.
+  std::optional<std::vector<std::string>> shared_strings;
   struct SheetPart {
+    bool missing = false;  // the part the sheet names is not in the package
     std::exception_ptr error;
     SheetExtras extras;
     std::map<std::string, Package::Rel> rels;

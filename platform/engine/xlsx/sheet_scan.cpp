@@ -3,7 +3,10 @@
 #include <orcus/sax_parser.hpp>
 
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
 
 #include "engine/xlsx/reader.h"
@@ -27,7 +30,8 @@ namespace {
   X(kTabSelected, "tabSelected")           \
   X(kMin, "min")                           \
   X(kMax, "max")                           \
-  X(kStyle, "style")
+  X(kStyle, "style")                       \
+  X(kHidden, "hidden")
 
 #define TABRIX_XLSX_ATTRIBUTE_NAME(id, text) constexpr sv id = text;
 TABRIX_XLSX_SCANNED_ATTRIBUTES(TABRIX_XLSX_ATTRIBUTE_NAME)
@@ -76,22 +80,29 @@ class SheetScanner {
       if (level > 0 || collapsed) out_.row_outline[row_] = {level, collapsed};
       if (attr("s") && attr(kCustomFormat) && truthy(*attr(kCustomFormat)))
         out_.row_xf[row_] = size_t(std::atol(attr("s")->c_str()));
+      // liborcus reads only "1" and "0".
+      if (const std::string* h = attr(kHidden))
+        if (*h == "true" || *h == "false") out_.row_hidden[row_] = *h == "true";
     } else if (n == "col") {
       int level = attr(kOutlineLevel) ? std::atoi(attr(kOutlineLevel)->c_str()) : 0;
       bool collapsed = attr(kCollapsed) && truthy(*attr(kCollapsed));
       size_t xf = attr(kStyle) ? size_t(std::atol(attr(kStyle)->c_str())) : 0;
-      if ((level > 0 || collapsed || xf) && attr(kMin) && attr(kMax)) {
+      const std::string* hidden = attr(kHidden);
+      if (hidden && *hidden != "true" && *hidden != "false") hidden = nullptr;
+      if ((level > 0 || collapsed || xf || hidden) && attr(kMin) && attr(kMax)) {
         int lo = std::atoi(attr(kMin)->c_str()) - 1, hi = std::atoi(attr(kMax)->c_str()) - 1;
         for (int c = std::max(0, lo); c <= std::min(hi, int(kMaxColumn)); ++c) {
           if (level > 0 || collapsed) out_.column_outline[c] = {level, collapsed};
           if (xf) out_.column_xf[c] = xf;
+          if (hidden) out_.column_hidden[c] = *hidden == "true";
         }
       }
     } else if (n == "f" && in_cell_) {
       cell_has_formula_ = true;
     } else if ((n == "t" || n == "v") && in_cell_) {
-      // Only these cells' texts are needed here.
-      collect_ = cell_type_ == "inlineStr" || cell_type_ == "b" || cell_type_ == "e";
+      // Only these cells' texts are needed here (numbers for those out of range).
+      collect_ = cell_type_ == "inlineStr" || cell_type_ == "b" || cell_type_ == "e" ||
+                 ((cell_type_.empty() || cell_type_ == "n") && n == "v");
     } else if (n == "hyperlink") {
       SheetExtras::Link l;
       for (size_t i = 0; i < attr_count_; ++i) {
@@ -155,7 +166,15 @@ class SheetScanner {
     if (n == "c" && in_cell_) {
       in_cell_ = false;
       if (cell_type_ == "inlineStr" && !cell_has_formula_) out_.inline_strings[{row_, col_}] = text_;
-      if (cell_type_ == "b" && cell_has_formula_ && !text_.empty()) out_.logical_results[{row_, col_}] = text_ != "0";
+      if (cell_type_ == "b" && cell_has_formula_ && !text_.empty()) out_.logical_results[{row_, col_}] = truthy(text_);
+      // liborcus reads only "1" and "0".
+      if (cell_type_ == "b" && !cell_has_formula_ && (text_ == "true" || text_ == "false"))
+        out_.logical_texts[{row_, col_}] = text_ == "true";
+      if ((cell_type_.empty() || cell_type_ == "n") && text_.find_first_of("eE") != std::string::npos) {
+        errno = 0;
+        double v = std::strtod(text_.c_str(), nullptr);
+        if (errno == ERANGE && std::isinf(v)) out_.out_of_range[{row_, col_}] = text_;
+      }
       if (cell_type_ == "e") {
         ErrorValue ev;
         if (parse_error_text(text_, ev)) out_.errors[{row_, col_}] = {ev, cell_has_formula_};
@@ -235,6 +254,16 @@ bool xml_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 bool cell_data_needs_scan(sv data) {
   const char* const begin = data.data();
   const char* const end = begin + data.size();
+  // A number with an exponent of three digits or more may be beyond a double.
+  for (const char* p = begin; p + 4 < end; ++p) {
+    if ((*p == 'e' || *p == 'E') && p > begin && (std::isdigit(static_cast<unsigned char>(p[-1])) || p[-1] == '.')) {
+      const char* q = p + 1;
+      if (*q == '+' || *q == '-') ++q;
+      int digits = 0;
+      while (q < end && std::isdigit(static_cast<unsigned char>(*q))) ++q, ++digits;
+      if (digits >= 3) return true;
+    }
+  }
   for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '=', size_t(end - p)))); ++p) {
     const char* n = p;
     while (n > begin && xml_space(n[-1])) --n;

@@ -178,7 +178,9 @@ StyleExtras read_style_extras(const XmlNode& root) {
                       : val == "doubleAccounting" ? Underline::DoubleAccounting
                       : val == "none" ? Underline::None : Underline::Single;
       }
-      if (const XmlNode* s = f.child("strike")) e.strike = s->get("val", "1") == "0" || s->get("val") == "false" ? StrikeType::None : StrikeType::Single;
+      if (const XmlNode* b = f.child("b")) e.bold = flag_value(*b);
+      if (const XmlNode* i = f.child("i")) e.italic = flag_value(*i);
+      if (const XmlNode* s = f.child("strike")) e.strike = flag_value(*s) ? StrikeType::Single : StrikeType::None;
       if (const XmlNode* v = f.child("vertAlign")) {
         std::string val = v->get("val");
         e.script = val == "superscript" ? ScriptType::Superscript : val == "subscript" ? ScriptType::Subscript : ScriptType::None;

@@ -50,6 +50,11 @@ XmlNode parse_xml(const std::vector<unsigned char>& bytes) {
 
 bool truthy(const std::string& v) { return v == "1" || v == "true"; }
 
+bool flag_value(const XmlNode& n) {
+  const std::string* v = n.attr("val");
+  return !v || truthy(*v);
+}
+
 bool parse_ref_cell(sv a, int32_t& row, int32_t& col) {
   CellPos p;
   if (!try_parse_cell_name(a, p)) return false;
