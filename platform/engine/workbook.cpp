@@ -419,10 +419,10 @@ void Workbook::set_refers_to(size_t index, std::string_view text, Syntax syntax)
   mark_dirty();
 }
 
-std::string Workbook::refers_to(size_t index, Syntax syntax) const {
+std::string Workbook::refers_to(size_t index, Syntax syntax, bool file_form) const {
   const DefinedName& d = name(index);
   formula::Host host{d.scope_sheet_id >= 0 ? d.scope_sheet_id : sheets_[active_]->id(), {0, 0}};
-  return formula::print_formula(*d.refers_to, syntax, sheet_names(), host);
+  return formula::print_formula(*d.refers_to, syntax, sheet_names(), host, file_form);
 }
 
 void Workbook::set_name_comment(size_t index, std::string comment) {

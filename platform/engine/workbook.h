@@ -383,7 +383,8 @@ class Workbook {
   void remove_name(size_t index);
   void rename_name(size_t index, std::string_view new_name);
   void set_refers_to(size_t index, std::string_view refers_to, Syntax syntax = Syntax::A1);
-  std::string refers_to(size_t index, Syntax syntax = Syntax::A1) const;
+  // `file_form`: later functions with their "_xlfn." prefix, as files name them.
+  std::string refers_to(size_t index, Syntax syntax = Syntax::A1, bool file_form = false) const;
   void set_name_comment(size_t index, std::string comment);
   void set_name_visible(size_t index, bool visible);
   // The areas a name refers to, when it is made of references only.

@@ -550,7 +550,7 @@ class Writer {
         if (!s) continue;
         name = formula::quote_sheet_name(s->name()) + "!" + name;
       }
-      std::string refers = wb_.refers_to(i);
+      std::string refers = wb_.refers_to(i, Syntax::A1, true);
       lxw_error e = workbook_define_name(book_, name.c_str(), refers.c_str());
       if (e != LXW_NO_ERROR) fail(ErrorKind::IO, "save", shown_, "the name \"" + n.name + "\" was refused by the XLSX writer");
     }

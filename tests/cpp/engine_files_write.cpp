@@ -137,6 +137,8 @@ TEST(EngineFilesWrite, CellsTheWriterCannotTypeReadBackAsSaved) {
   ws.set_value(7, 0, CellValue::date_time(0.5625));
   ws.set_value(8, 0, CellValue::date_time(45293.25));
   ws.set_formula(9, 0, "=\"<a&b>\"");
+  ws.set_formula(10, 0, "=\"_xlfn.\"&IFNA(1,2)");  // a literal that looks like a prefix stays
+  wb.add_name("Pick", "=IFNA(Sheet1!$A$2,0)");
   for (int r = 0; r < 3; ++r) ws.set_value(r, 2, CellValue::string(std::string("xyz").substr(size_t(r), 1)));
   ws.set_array_formula(Area{0, 1, 2, 1}, "=C1:C3&\"!\"");
   ws.set_array_formula(Area{0, 3, 2, 3}, "=C1:C3=\"y\"");
@@ -157,6 +159,7 @@ TEST(EngineFilesWrite, CellsTheWriterCannotTypeReadBackAsSaved) {
       {4, 0, CellValue::string(""), ""},
       {5, 0, CellValue::error(ErrorValue::NA), ""},
       {9, 0, CellValue::string("<a&b>"), "=\"<a&b>\""},
+      {10, 0, CellValue::string("_xlfn.1"), "=\"_xlfn.\"&IFNA(1,2)"},
       {0, 1, CellValue::string("x!"), "=C1:C3&\"!\""},
       {1, 1, CellValue::string("y!"), "=C1:C3&\"!\""},
       {0, 3, CellValue::boolean(false), "=C1:C3=\"y\""},
@@ -166,6 +169,8 @@ TEST(EngineFilesWrite, CellsTheWriterCannotTypeReadBackAsSaved) {
     EXPECT_EQ(bs.value(c.row, c.column), c.value) << cell_name(c.row, c.column);
     EXPECT_EQ(bs.formula(c.row, c.column), c.formula) << cell_name(c.row, c.column);
   }
+  ASSERT_EQ(back->name_count(), 1u);
+  EXPECT_EQ(back->refers_to(0), "=IFNA(Sheet1!$A$2,0)");
   const struct {
     int row;
     const char* format;

@@ -22,12 +22,38 @@ namespace engine::files::xlsx {
 
 namespace {
 
-std::string strip_future_prefixes(std::string text) {
-  for (const char* p : {"_xlfn._xlws.", "_xlfn.", "_xlws."}) {
-    size_t at;
-    while ((at = text.find(p)) != std::string::npos) text.erase(at, std::strlen(p));
+// The formula without the prefixes files give later functions ("_xlfn.IFS" is IFS); text in
+// string literals and quoted sheet names stays as it is.
+std::string strip_future_prefixes(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  char quote = 0;
+  for (size_t i = 0; i < text.size();) {
+    const char ch = text[i];
+    if (quote) {
+      out += ch;
+      ++i;
+      if (ch == quote) quote = 0;  // a doubled quote closes and opens again
+      continue;
+    }
+    if (ch == '"' || ch == '\'') {
+      quote = ch;
+      out += ch;
+      ++i;
+      continue;
+    }
+    bool stripped = false;
+    for (const char* p : {"_xlfn._xlws.", "_xlfn.", "_xlws."}) {
+      const size_t n = std::strlen(p);
+      if (text.compare(i, n, p) == 0) {
+        i += n;
+        stripped = true;
+        break;
+      }
+    }
+    if (!stripped) out += text[i++];
   }
-  return text;
+  return out;
 }
 
 class Builder {
