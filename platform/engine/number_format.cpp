@@ -1,5 +1,6 @@
 #include "engine/number_format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -850,21 +851,24 @@ bool parse_number_text(std::string_view text, DateSystem system, double& out) {
     while (is_digit(r.peek())) digits += r.s[r.i++], any = true;
   }
   if (!any) return false;
+  long exponent = 0;
   if (lower(r.peek()) == 'e') {
     size_t save = r.i;
-    std::string e = "e";
     ++r.i;
-    if (r.peek() == '+' || r.peek() == '-') e += r.s[r.i++];
+    bool minus = r.peek() == '-';
+    if (r.peek() == '+' || r.peek() == '-') ++r.i;
     if (!is_digit(r.peek())) {
       r.i = save;
     } else {
-      while (is_digit(r.peek())) e += r.s[r.i++];
-      digits += e;
+      // Exponents beyond any double's are kept at a size that still over- or underflows.
+      while (is_digit(r.peek())) exponent = std::min(exponent * 10 + (r.s[r.i++] - '0'), 100000L);
+      if (minus) exponent = -exponent;
     }
   }
-  double v = std::strtod(digits.c_str(), nullptr);
   r.skip_spaces();
-  if (r.take('%')) v /= 100;
+  // A percentage is read as the nearest double of its hundredth, not as a division.
+  if (r.take('%')) exponent -= 2;
+  double v = std::strtod((digits + "e" + std::to_string(exponent)).c_str(), nullptr);
   r.skip_spaces();
   if (paren && !r.take(')')) return false;
   r.skip_spaces();

@@ -172,6 +172,9 @@ class CsvNumbers(Oracles):
         cells = t.Workbook(io.BytesIO(data), t.TxtLoadOptions()).worksheets.get(0).duvov
         for row, text in enumerate(texts):
             self.assertEqual(float(cells.get(row, 0).value), float(text), text)
+        # A percentage is the nearest double of its hundredth (1.1 / 100 is 0.011000000000000001).
+        cells = t.Workbook(io.BytesIO(b"1.1%,7e-3%\r\n"), t.TxtLoadOptions()).worksheets.get(0).duvov
+        self.assertEqual([cells.get(0, 0).value, cells.get(0, 1).value], [0.011, 7e-5])
         # Beyond a double: the text stays.
         cells = t.Workbook(io.BytesIO(b"1e999,-1e400\r\n"), t.TxtLoadOptions()).worksheets.get(0).duvov
         self.assertEqual([cells.get(0, 0).value, cells.get(0, 1).value], ["1e999", "-1e400"])

@@ -473,6 +473,8 @@ class Builder {
       auto logical = extras.logical_results.find({f.row, f.column});
       if (logical != extras.logical_results.end()) result = CellValue::boolean(logical->second);
     }
+    // A result no double holds is calculated again.
+    if (!extras.out_of_range.empty() && extras.out_of_range.count({f.row, f.column})) result.reset();
     ErrorValue literal;
     if (parse_error_text(*text, literal)) {
       // An error value written as the formula of that error.
