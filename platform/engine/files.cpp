@@ -290,7 +290,7 @@ std::unique_ptr<Workbook> open_workbook_from_memory(std::string_view content, co
     case FileFormat::Xltm: files::read_xlsx(*wb, content, name, options); break;
     case FileFormat::Csv:
     case FileFormat::Tsv:
-    case FileFormat::TabDelimited: files::read_text(*wb, content, f, options.text, name); break;
+    case FileFormat::TabDelimited: files::read_text(*wb, content, f, options.text, name, options.warnings); break;
     case FileFormat::Unknown:
       fail(ErrorKind::FileFormat, "open", name,
            content.empty() ? "it is empty, not a spreadsheet" : "it is not a spreadsheet (its content is of no known format)");

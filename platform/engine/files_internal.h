@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/files.h"
 
@@ -14,8 +15,9 @@ void write_xlsx(Workbook& wb, const std::string& path, const std::string& shown_
 void read_xlsx(Workbook& out, std::string_view content, const std::string& shown_name, const LoadOptions& options);
 
 std::string write_text(Workbook& wb, FileFormat format, const TextOptions& options, const std::string& shown_name);
+// A formula field the engine cannot read stays text, with a warning when `warnings` is given.
 void read_text(Workbook& out, std::string_view content, FileFormat format, const TextOptions& options,
-               const std::string& shown_name);
+               const std::string& shown_name, std::vector<FileWarning>* warnings = nullptr);
 
 // "Cannot open \"name\": what"
 [[noreturn]] void fail(ErrorKind kind, const char* verb, const std::string& name, const std::string& what);

@@ -269,14 +269,17 @@ bool iequals(std::string_view a, std::string_view b) {
 
 // A field's value as a spreadsheet reads it.
 void put_field(Worksheet& ws, int32_t row, int32_t column, const std::string& text, const TextOptions& o,
-               DateSystem system) {
+               DateSystem system, std::vector<FileWarning>* warnings) {
   if (text.empty()) return;
   if (o.formulas && text.size() > 1 && text[0] == '=') {
     try {
       ws.set_formula(row, column, text);
       return;
-    } catch (const EngineError&) {
+    } catch (const EngineError& e) {
       // Not a formula the engine reads: it stays text.
+      if (warnings)
+        warnings->push_back({WarningKind::Formula, "cell " + cell_name(row, column) + ": the formula " + text +
+                                                       " is kept as text: " + e.what()});
     }
   }
   if (!o.convert_values) {
@@ -321,7 +324,7 @@ void put_field(Worksheet& ws, int32_t row, int32_t column, const std::string& te
 }  // namespace
 
 void read_text(Workbook& out, std::string_view content, FileFormat format, const TextOptions& o,
-               const std::string& shown) {
+               const std::string& shown, std::vector<FileWarning>* warnings) {
   std::string text = decode(content, o, shown);
   std::string sep = separator_of(format, o);
   Worksheet& ws = out.sheet(0);
@@ -336,7 +339,7 @@ void read_text(Workbook& out, std::string_view content, FileFormat format, const
       fail(ErrorKind::FileFormat, "open", shown, "line " + std::to_string(row + 1) + " has more than 16384 fields");
     if (row > kMaxRow) fail(ErrorKind::FileFormat, "open", shown, "it has more than 1048576 lines");
     if (quoted_field && !o.convert_values) ws.set_value(int32_t(row), int32_t(column), CellValue::string(field));
-    else put_field(ws, int32_t(row), int32_t(column), field, o, system);
+    else put_field(ws, int32_t(row), int32_t(column), field, o, system, warnings);
     field.clear();
     quoted_field = false;
     ++column;

@@ -258,6 +258,14 @@ class LoadWarnings(Oracles):
         with open(path, "rb") as f:
             t.Workbook(f, again)
         self.assertEqual(len(warnings()), 2)
+        # A text file's formula field that does not parse stays text.
+        text = t.TxtLoadOptions()
+        text.has_formula = True
+        text_warnings = recorded(text)
+        cells = t.Workbook(io.BytesIO(b"1,=A1+(\r\n"), text).worksheets.get(0).duvov
+        self.assertEqual(cells.get("B1").value, "=A1+(")
+        self.assertEqual([(k, w.split(":")[0]) for k, w in text_warnings()], [(t.WarningType.FORMULA, "cell B1")])
+        self.assertIn("the formula =A1+( is kept as text", text_warnings()[0][1])
         for quiet in (t.LoadOptions(), None):
             with self.subTest(options=quiet):
                 wb = t.Workbook(path, quiet) if quiet is not None else t.Workbook(path)
