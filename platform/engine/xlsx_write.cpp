@@ -143,7 +143,8 @@ std::string patch_sheet_xml(const std::string& xml, const std::vector<CellPatch>
     const std::string open = "<c r=\"" + p.ref + "\"";
     size_t start = xml.find(open, at);
     size_t tag_end = start == std::string::npos ? start : xml.find('>', start);
-    size_t close = tag_end == std::string::npos ? tag_end : xml.find("</c>", tag_end);
+    // Stand-in values are never empty, so the cell is not a self-closed tag.
+    size_t close = tag_end == std::string::npos || xml[tag_end - 1] == '/' ? std::string::npos : xml.find("</c>", tag_end);
     if (close == std::string::npos) throw std::runtime_error("cell " + p.ref + " is missing from the written sheet");
     std::string tag = xml.substr(start, tag_end - start);
     size_t t = tag.find(" t=\"");
