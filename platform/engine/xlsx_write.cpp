@@ -3,6 +3,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -456,8 +457,9 @@ class Writer {
   }
 
   // The writer has no logical or error results of formulas, no text, logical or error result of an
-  // array formula, no empty text and no error cells: such cells are written with a stand-in value
-  // and get their type and value element once the package is complete (`apply_patches`).
+  // array formula, no empty text, no error cells and no numbers of 17 significant digits: such
+  // cells are written with a stand-in value and get their type and value element once the package
+  // is complete (`apply_patches`).
   void patch(const Worksheet& ws, int32_t r, int32_t c, const char* type, std::string value_xml) {
     patches_[sheet_index_].push_back({cell_name(r, c), type, std::move(value_xml)});
   }
@@ -468,6 +470,21 @@ class Writer {
       case CellType::String: patch(ws, r, c, "str", "<v>" + xml_text(v.as_string()) + "</v>"); break;
       default: break;
     }
+  }
+
+  // The writer prints numbers with 16 significant digits: one that needs 17 gets its shortest exact
+  // text in the file.
+  void keep_exact(const Worksheet& ws, int32_t r, int32_t c, double v) {
+    if (!std::isfinite(v)) return;
+    char buf[40];
+    char* end = std::to_chars(buf, buf + sizeof buf, v).ptr;
+    int digits = 0;
+    bool significant = false;
+    for (char* p = buf; p < end && *p != 'e'; ++p) {
+      if (*p >= '1' && *p <= '9') significant = true;
+      if (significant && *p >= '0' && *p <= '9') ++digits;
+    }
+    if (digits > 16) patch(ws, r, c, "n", "<v>" + number_to_exact_text(v) + "</v>");
   }
 
   void write_cell(Worksheet& ws, lxw_worksheet* sh, int32_t r, int32_t c, const Cell& cell) {
@@ -492,6 +509,7 @@ class Writer {
         check(worksheet_write_array_formula_num(sh, row, col, lxw_row_t(a.last_row), lxw_col_t(a.last_column),
                                                 ("{" + text + "}").c_str(), fmt, v.is_numeric() ? serial_for_file(v) : 0),
               CellAt{ws, r, c, "the array formula in "});
+        if (v.is_numeric()) keep_exact(ws, r, c, serial_for_file(v));
         patch_result(ws, r, c, v);
         return;
       }
@@ -507,6 +525,7 @@ class Writer {
         default:
           check(worksheet_write_formula_num(sh, row, col, text.c_str(), fmt, v.is_numeric() ? serial_for_file(v) : 0),
                 formula_at);
+          if (v.is_numeric()) keep_exact(ws, r, c, serial_for_file(v));
       }
       return;
     }
@@ -525,7 +544,10 @@ class Writer {
       case CellType::Bool: check(worksheet_write_boolean(sh, row, col, v.as_bool(), fmt), where); break;
       case CellType::Int:
       case CellType::Double:
-      case CellType::DateTime: check(worksheet_write_number(sh, row, col, serial_for_file(v), fmt), where); break;
+      case CellType::DateTime:
+        check(worksheet_write_number(sh, row, col, serial_for_file(v), fmt), where);
+        keep_exact(ws, r, c, serial_for_file(v));
+        break;
       case CellType::String:
         if (v.as_string().empty()) {
           // The writer takes "" for a blank cell.

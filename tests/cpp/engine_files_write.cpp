@@ -139,6 +139,9 @@ TEST(EngineFilesWrite, CellsTheWriterCannotTypeReadBackAsSaved) {
   ws.set_formula(9, 0, "=\"<a&b>\"");
   ws.set_formula(10, 0, "=\"_xlfn.\"&IFNA(1,2)");  // a literal that looks like a prefix stays
   wb.add_name("Pick", "=IFNA(Sheet1!$A$2,0)");
+  ws.set_value(11, 0, CellValue::number(0.1 + 0.2));  // 17 significant digits
+  ws.set_value(12, 0, CellValue::integer(12345678901234567));
+  ws.set_formula(13, 0, "=A12*1");
   for (int r = 0; r < 3; ++r) ws.set_value(r, 2, CellValue::string(std::string("xyz").substr(size_t(r), 1)));
   ws.set_array_formula(Area{0, 1, 2, 1}, "=C1:C3&\"!\"");
   ws.set_array_formula(Area{0, 3, 2, 3}, "=C1:C3=\"y\"");
@@ -160,6 +163,9 @@ TEST(EngineFilesWrite, CellsTheWriterCannotTypeReadBackAsSaved) {
       {5, 0, CellValue::error(ErrorValue::NA), ""},
       {9, 0, CellValue::string("<a&b>"), "=\"<a&b>\""},
       {10, 0, CellValue::string("_xlfn.1"), "=\"_xlfn.\"&IFNA(1,2)"},
+      {11, 0, CellValue::number(0.1 + 0.2), ""},
+      {12, 0, CellValue::number(12345678901234568.0), ""},
+      {13, 0, CellValue::number(0.1 + 0.2), "=A12*1"},
       {0, 1, CellValue::string("x!"), "=C1:C3&\"!\""},
       {1, 1, CellValue::string("y!"), "=C1:C3&\"!\""},
       {0, 3, CellValue::boolean(false), "=C1:C3=\"y\""},

@@ -87,13 +87,15 @@ class XlsxSave(Oracles):
         "A6": (datetime.date(2024, 1, 2), ["d", "2024-01-02T00:00:00"]),
         "A7": (datetime.datetime(2024, 1, 2, 3, 4, 5), ["d", "2024-01-02T03:04:05"]),
         "A8": ('="a<b&c"', ["s", "a<b&c"]),
+        "A9": (0.1 + 0.2, ["n", 0.30000000000000004]),
         "B1": (None, ["s", "apple!"]),
         "B2": (None, ["s", "pear!"]),
         "D1": (None, ["b", False]),
         "D2": (None, ["b", True]),
     }
-    # LibreOffice has no empty text cell, and its logical results of array formulas are numbers.
-    NOT_KEPT = {"LibreOffice": {"A5", "D1", "D2"}}
+    # LibreOffice has no empty text cell, its logical results of array formulas are numbers, and it
+    # writes numbers with 15 significant digits.
+    NOT_KEPT = {"LibreOffice": {"A5", "D1", "D2", "A9"}}
 
     def saved(self):
         wb = t.Workbook()
@@ -127,7 +129,7 @@ class XlsxSave(Oracles):
 
     def test_the_engine_reads_its_file_back(self):
         cells = t.Workbook(self.saved()).worksheets.get(0).duvov
-        expected = {"A1": True, "A2": "#DIV/0!", "A3": "ok", "A4": 5, "A5": "", "B1": "apple!",
+        expected = {"A1": True, "A2": "#DIV/0!", "A3": "ok", "A4": 5, "A5": "", "A9": 0.1 + 0.2, "B1": "apple!",
                     "D2": True, "A6": datetime.datetime(2024, 1, 2), "A7": datetime.datetime(2024, 1, 2, 3, 4, 5)}
         for name, value in expected.items():
             self.assertEqual(cells.get(name).value, value, name)
@@ -318,6 +320,27 @@ class XlsxOpen(Oracles):
         options = t.LoadOptions()
         warnings = recorded(options)
         return t.Workbook(path, options).worksheets.get(0).duvov, warnings()
+
+    def test_files_spreadsheet_programs_wrote_open_as_they_read_them(self):
+        wb = t.Workbook()
+        cells = wb.worksheets.get(0).duvov
+        cells.get("A1").put_value(True)
+        cells.get("A2").formula = "=1/0"
+        cells.get("A3").put_value(datetime.datetime(2024, 1, 2, 3, 4, 5))
+        cells.get("A4").put_value(0.1 + 0.2)
+        cells.rows[5].is_hidden = True
+        cells.hide_column(2)
+        source = self.path("mine.xlsx")
+        wb.save(source)
+        for name, program, command in CONVERTERS:
+            with self.subTest(program=name):
+                back = t.Workbook(self.through(name, program, command, source)).worksheets.get(0).duvov
+                self.assertIs(back.get("A1").value, True)
+                self.assertEqual(back.get("A2").value, "#DIV/0!")
+                self.assertEqual(back.get("A3").value, datetime.datetime(2024, 1, 2, 3, 4, 5))
+                if name != "LibreOffice":  # it writes 15 significant digits
+                    self.assertEqual(back.get("A4").value, 0.1 + 0.2)
+                self.assertEqual((back.is_row_hidden(5), back.is_column_hidden(2)), (True, True))
 
     def test_every_boolean_form_is_read(self):
         path = self.package(
