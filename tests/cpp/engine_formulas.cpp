@@ -339,3 +339,58 @@ TEST(EngineFormulas, StringValueUsesTheNumberFormat) {
     EXPECT_EQ(ws.string_value(0, 0), r.text) << r.format;
   }
 }
+
+namespace {
+
+std::string repeat(const std::string& s, size_t n) {
+  std::string r;
+  r.reserve(s.size() * n);
+  for (size_t i = 0; i < n; ++i) r += s;
+  return r;
+}
+
+}  // namespace
+
+// Formulas nested beyond the bound are refused with a clear error and leave the cell as it was;
+// a formula just inside the bound calculates and prints, and so does a long operator chain.
+TEST(EngineFormulas, DeepNestingIsBoundedWithoutExhaustingTheStack) {
+  struct Row {
+    std::string formula;
+    const char* error;  // part of the message, or null when the formula is accepted
+    double value;
+  } rows[] = {
+      {"=" + repeat("(", 2000) + "1" + repeat(")", 2000), "nested more than 256 levels deep", 0},
+      {"=" + repeat("ABS(", 3000) + "1" + repeat(")", 3000), "nested more than 256 levels deep", 0},
+      {"=" + repeat("-", 100000) + "1", "nested more than 256 levels deep", 0},
+      {"=" + repeat("1+", 5000) + "1", "chained more than 1024 levels deep", 0},
+      {"=" + repeat("(", 250) + "1" + repeat(")", 250), nullptr, 1},
+      {"=" + repeat("ABS(-", 120) + "2" + repeat(")", 120), nullptr, 2},
+      {"=" + repeat("1+", 1000) + "1", nullptr, 1001},
+      {"=" + repeat("SUM(", 200) + "1" + repeat(",1)", 200), nullptr, 201},
+  };
+  for (const Row& r : rows) {
+    Workbook wb;
+    Worksheet& ws = wb.sheet(0);
+    ws.set_value(0, 0, CellValue::number(7));
+    if (r.error) {
+      try {
+        ws.set_formula(0, 0, r.formula);
+        ADD_FAILURE() << r.formula.substr(0, 40) << " was accepted";
+      } catch (const EngineError& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::Argument);
+        std::string what = e.what();
+        EXPECT_NE(what.find(r.error), std::string::npos) << what.substr(0, 400);
+        EXPECT_LT(what.size(), 400u) << "the message names the formula by its start";
+      }
+      EXPECT_EQ(ws.value(0, 0), CellValue::number(7));
+      EXPECT_THROW(wb.calculate_formula(r.formula), EngineError);
+      continue;
+    }
+    ws.set_formula(0, 0, r.formula);
+    EXPECT_EQ(ws.value(0, 0), CellValue::number(r.value)) << r.formula.substr(0, 40);
+    EXPECT_EQ(ws.formula(0, 0), r.formula);
+    ws.set_formula(1, 0, "=A1*2");
+    ws.insert_rows(0, 1);  // rewrites every formula's references
+    EXPECT_EQ(ws.value(2, 0), CellValue::number(2 * r.value));
+  }
+}

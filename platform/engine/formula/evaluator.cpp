@@ -302,9 +302,30 @@ Operand Evaluator::elementwise(const Operand& a, const Operand& b, Op op) {
   return Operand::of(std::move(m));
 }
 
-Operand Evaluator::eval_binary(const Node& n) {
+Operand Evaluator::eval_binary(const Node& top) {
+  // Operator chains are left-deep ("1+2+3" is (1+2)+3): walk down the left operands in a loop and
+  // apply the operators on the way back up, so that a long chain costs no stack.
+  const Node* spine_buffer[16];
+  std::vector<const Node*> long_spine;
+  const Node** spine = spine_buffer;
+  size_t depth = 0;
+  for (const Node* n = &top; n->kind == NodeKind::Binary; n = &n->children[0]) {
+    if (depth == 16) {
+      long_spine.assign(spine_buffer, spine_buffer + 16);
+      spine = nullptr;
+    }
+    if (spine) spine[depth] = n;
+    else long_spine.push_back(n);
+    ++depth;
+  }
+  if (!spine) spine = long_spine.data();
+  Operand acc = eval(spine[depth - 1]->children[0]);
+  for (size_t k = depth; k-- > 0;) acc = apply_binary(*spine[k], std::move(acc));
+  return acc;
+}
+
+Operand Evaluator::apply_binary(const Node& n, Operand a) {
   if (n.op == Op::Intersect) {
-    Operand a = eval(n.children[0]);
     if (a.is_error()) return a;
     Operand b = eval(n.children[1]);
     if (b.is_error()) return b;
@@ -317,7 +338,6 @@ Operand Evaluator::eval_binary(const Node& n) {
            std::min(x.last_row, y.last_row), std::min(x.last_column, y.last_column)};
     return Operand::of_ref(a.ref.sheet_id, r);
   }
-  Operand a = eval(n.children[0]);
   Operand b = eval(n.children[1]);
   auto is_array = [&](const Operand& o) {
     return o.kind == Operand::Kind::Array || (o.kind == Operand::Kind::Ref && array_mode_);
@@ -342,6 +362,13 @@ Operand Evaluator::eval_name(const Node& n) {
 }
 
 Operand Evaluator::eval(const Node& n) {
+  // One formula is at most kMaxDepth tall; names used inside names may stack several.
+  if (depth_ >= 2 * kMaxDepth) return Operand::error(ErrorValue::Num);
+  struct Level {
+    int& depth;
+    explicit Level(int& d) : depth(++d) {}
+    ~Level() { --depth; }
+  } level(depth_);
   switch (n.kind) {
     case NodeKind::Number: return Operand::of(Scalar::num(n.number));
     case NodeKind::String: return Operand::of(Scalar::str(n.text));

@@ -117,6 +117,7 @@ class Evaluator {
  private:
   Operand eval_name(const Node& n);
   Operand eval_binary(const Node& n);
+  Operand apply_binary(const Node& n, Operand left);
   Operand elementwise(const Operand& a, const Operand& b, Op op);
   Operand lift(const Operand& o, const std::function<Scalar(const Scalar&)>& fn);
 
@@ -124,6 +125,7 @@ class Evaluator {
   Host host_;
   bool array_mode_;
   int name_depth_ = 0;
+  int depth_ = 0;  // of eval() calls, which names can stack beyond one formula's height
 };
 
 // Evaluates a formula in its cell. In array mode references take part in operators as arrays.
