@@ -257,6 +257,37 @@ TEST(EngineFormulas, CalculationFollowsDependencies) {
   EXPECT_EQ(other.value(0, 0), CellValue::number(2.0 * (n + 100)));
 }
 
+// The order of calculation is kept while only values change, and found again when a formula, a
+// name or the sheet's structure changes.
+TEST(EngineFormulas, OrderIsKeptForValuesAndFoundAgainForFormulas) {
+  Workbook wb;
+  Worksheet& ws = wb.sheet(0);
+  ws.set_formula(0, 1, "=A1*2");   // B1
+  ws.set_formula(0, 2, "=B1+A2");  // C1
+  wb.add_name("Base", "=Sheet1!$A$1");
+  ws.set_formula(0, 3, "=Base+1");  // D1
+  for (int v = 1; v <= 3; ++v) {
+    ws.set_value(0, 0, CellValue::integer(v));
+    ws.set_value(1, 0, CellValue::integer(10 * v));
+    EXPECT_EQ(ws.value(0, 2), CellValue::number(2 * v + 10 * v));
+    EXPECT_EQ(ws.value(0, 3), CellValue::number(v + 1));
+  }
+  ws.set_formula(1, 0, "=C2+1");  // A2 becomes a formula that C1 now waits for
+  ws.set_value(1, 2, CellValue::integer(5));
+  EXPECT_EQ(ws.value(0, 2), CellValue::number(6 + 6));
+  ws.set_value(1, 0, CellValue::integer(1));  // and a value again
+  EXPECT_EQ(ws.value(0, 2), CellValue::number(6 + 1));
+  wb.set_refers_to(0, "=Sheet1!$C$1");
+  EXPECT_EQ(ws.value(0, 3), CellValue::number(8));
+  ws.insert_rows(0, 1);  // everything moves down a row
+  ws.set_value(1, 0, CellValue::integer(4));
+  EXPECT_EQ(ws.value(1, 2), CellValue::number(8 + 1));
+  EXPECT_EQ(ws.value(1, 3), CellValue::number(10));
+  ws.set_formula(2, 0, "=D2");  // A3 closes a cycle: A3 -> D2 -> C2 -> A3
+  EXPECT_EQ(ws.value(1, 2), CellValue::number(0));
+  EXPECT_EQ(wb.circular_cells().size(), 3u);
+}
+
 TEST(EngineFormulas, ArrayAndSharedFormulas) {
   Workbook wb;
   Worksheet& ws = wb.sheet(0);
