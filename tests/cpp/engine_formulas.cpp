@@ -104,7 +104,8 @@ TEST(EngineFormulas, ValuesMatchTheSpreadsheetProgram) {
   Worksheet& ws = fx.main();
   for (const Case& c : fx.cases) {
     CellPos p = parse_cell_name(c.cell);
-    ws.set_formula(p.row, p.column, c.formula);
+    if (c.formula[0] == '{') ws.set_array_formula(Area::cell(p.row, p.column), c.formula.substr(1, c.formula.size() - 2));
+    else ws.set_formula(p.row, p.column, c.formula);
   }
   for (const Case& c : fx.cases) {
     CellPos p = parse_cell_name(c.cell);
@@ -115,8 +116,8 @@ TEST(EngineFormulas, ValuesMatchTheSpreadsheetProgram) {
   EXPECT_TRUE(fx.wb->circular_cells().empty());
 }
 
-// Where Gnumeric departs from the convention the engine keeps (and most spreadsheets share), the
-// expected values are written here.
+// Where Gnumeric departs from the convention the engine keeps (and most spreadsheets share), or
+// Gnumeric and LibreOffice depart from each other, the expected values are written here.
 TEST(EngineFormulas, ConventionsWhereGnumericDiffers) {
   Fixture fx;
   struct Row {
@@ -143,6 +144,29 @@ TEST(EngineFormulas, ConventionsWhereGnumericDiffers) {
       {"=YEAR(0)", "n", "1900"},
       {"=WEEKDAY(1)", "n", "1"},
       {"=DATE(1899,12,31)", "n", "693962"},      // years before 1900 count from 1900
+      {"=EDATE(60,12)", "n", "425"},             // EDATE reads serial 60 as DAY does
+      {"=EDATE(60,0)", "n", "60"},
+      {"=EDATE(60,1)", "n", "89"},
+      {"=EDATE(59,1)", "n", "88"},
+      {"=EDATE(61,-1)", "n", "32"},
+      // Gnumeric calculates in a longer precision; sums and differences within 2^-48 of zero are 0.
+      {"=((1+2^-49)-1)*1E20", "n", "0"},
+      {"=(0.3-0.1-0.2)*1E20", "n", "0"},
+      {"=(0.1+0.2-0.3)*1E20", "n", "0"},
+      {"=((1+2^-47)-1)*1E20", "n", "710542.73576010019"},
+      {"=1+2^-49=1", "b", "TRUE"},
+      {"=1+2^-47>1", "b", "TRUE"},
+      {"=ROUND(1/3,16)=1/3", "b", "TRUE"},
+      {"=ROUNDUP(1.0000000000000002,0)", "n", "1"},  // within two units of the last place of 1
+      {"=ROUNDUP(1.000000000000002,0)", "n", "2"},
+      // Simple case folding keeps one character for one; upper case is the full mapping.
+      {"=\"ß\"=\"SS\"", "b", "FALSE"},
+      {"=UPPER(\"ß\")", "s", "SS"},
+      {"=\"Äpfel\"<\"b\"", "b", "TRUE"},     // texts order by collation, not by bytes
+      {"=COUNTIF(L1:L6,\"<b\")", "n", "3"},
+      {"=COUNTIF(L4:L5,5)", "n", "1"},           // a number criterion counts numbers only
+      {"=VALUE(\"TRUE\")", "e", "#VALUE!"},
+      {"=SUMPRODUCT(LEN(M1:M3))", "n", "17"},    // SUMPRODUCT's arguments are arrays
   };
   for (const Row& r : rows) {
     CellValue v = fx.wb->calculate_formula(r.formula, 0, {299, 9});
@@ -155,6 +179,7 @@ TEST(EngineFormulas, TextRoundTripsThroughBothNotations) {
   Fixture fx;
   Worksheet& ws = fx.main();
   for (const Case& c : fx.cases) {
+    if (c.formula[0] == '{') continue;  // array formulas print the same way
     CellPos p = parse_cell_name(c.cell);
     ws.set_formula(p.row, p.column, c.formula);
     EXPECT_EQ(ws.formula(p.row, p.column), c.formula);

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <unordered_map>
 
 #include "engine/errors.h"
+#include "engine/formula/text.h"
 #include "engine/number_format.h"
 
 namespace engine::formula {
@@ -279,6 +282,64 @@ Operand fn_mod(Call& c) {
   return num_result(r);
 }
 
+// The shortest decimal digits that read back as |v|: |v| is 0.digits x 10^exponent.
+struct Decimal {
+  std::string digits;
+  int exponent = 0;
+};
+
+Decimal shortest_decimal(double v) {
+  char buf[40];
+  for (int precision = 15; precision <= 17; ++precision) {
+    std::snprintf(buf, sizeof buf, "%.*e", precision - 1, std::fabs(v));
+    if (std::strtod(buf, nullptr) == std::fabs(v)) break;
+  }
+  Decimal d;
+  const char* p = buf;
+  for (; *p && *p != 'e'; ++p)
+    if (*p != '.') d.digits += *p;
+  d.exponent = std::atoi(p + 1) + 1;
+  while (d.digits.size() > 1 && d.digits.back() == '0') d.digits.pop_back();
+  return d;
+}
+
+double decimal_value(bool negative, const std::string& digits, int exponent) {
+  if (digits.empty()) return 0;
+  std::string text = (negative ? "-0." : "0.") + digits + "e" + std::to_string(exponent);
+  return std::strtod(text.c_str(), nullptr);
+}
+
+// ROUND, ROUNDUP and ROUNDDOWN work on the shortest decimal form of the number, as it is shown:
+// ROUND(0.285,2) is 0.29 and ROUND(0.49999999999999994,0) is 0. Up and down, a value within two
+// units of the last place of a rounded one counts as that one: ROUNDUP(0.1+0.2,1) is 0.3.
+double round_to_digits(double x, int places, RoundMode mode) {
+  if (x == 0 || !std::isfinite(x)) return x;
+  const Decimal d = shortest_decimal(x);
+  const long kept = long(d.exponent) + places;  // digits before the rounding position
+  if (kept >= long(d.digits.size())) return x;
+  if (mode == RoundMode::HalfAway) {
+    if (kept < 0) return 0;
+    std::string digits = d.digits.substr(0, size_t(kept));
+    int exponent = d.exponent;
+    if (d.digits[size_t(kept)] >= '5') {  // carry from the last kept digit
+      long i = kept - 1;
+      for (; i >= 0 && digits[size_t(i)] == '9'; --i) digits[size_t(i)] = '0';
+      if (i >= 0) ++digits[size_t(i)];
+      else digits.insert(digits.begin(), '1'), ++exponent;
+    }
+    return decimal_value(x < 0, digits, exponent);
+  }
+  const double scaled = std::fabs(decimal_value(false, d.digits, d.exponent + places));
+  if (scaled >= 0x1p52) return x;
+  const double nearest = std::round(scaled);
+  double units;
+  if (std::fabs(scaled - nearest) <= nearest * 0x1p-51) units = nearest;
+  else units = mode == RoundMode::Up ? std::ceil(scaled) : std::floor(scaled);
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%s%.0fe%d", x < 0 ? "-" : "", units, -places);
+  return std::strtod(buf, nullptr);
+}
+
 Operand round_with(Call& c, RoundMode mode, bool digits_optional) {
   NUM(x, 0);
   double d = 0;
@@ -289,7 +350,7 @@ Operand round_with(Call& c, RoundMode mode, bool digits_optional) {
     NUM(dd, 1);
     d = dd;
   }
-  return num_result(round_decimal(x, int(std::trunc(std::max(-400.0, std::min(400.0, d)))), mode));
+  return num_result(round_to_digits(x, int(std::trunc(std::max(-400.0, std::min(400.0, d)))), mode));
 }
 
 Operand fn_round(Call& c) { return round_with(c, RoundMode::HalfAway, false); }
@@ -302,6 +363,7 @@ Operand fn_trunc(Call& c) { return round_with(c, RoundMode::Down, true); }
 struct Criterion {
   enum class Cmp { Eq, Ne, Lt, Le, Gt, Ge } cmp = Cmp::Eq;
   Scalar operand;
+  std::string folded;  // the criterion's text, folded, when it was given as text
   bool wildcard = false;
 
   bool matches(const Scalar& v) const {
@@ -326,13 +388,15 @@ struct Criterion {
  private:
   bool equal(const Scalar& v) const {
     switch (operand.type) {
-      case Scalar::Type::Number: return v.is_number() && v.number == operand.number;
+      case Scalar::Type::Number:
+        // "5" given as text counts the text "5" as well as the number.
+        return v.is_number() ? v.number == operand.number : v.is_string() && !folded.empty() && fold_case(v.text) == folded;
       case Scalar::Type::Bool: return v.is_bool() && v.boolean == operand.boolean;
       case Scalar::Type::Error: return v.is_error() && v.error == operand.error;
       case Scalar::Type::Empty: return v.is_empty() || (v.is_string() && v.text.empty());
       case Scalar::Type::String:
         if (!v.is_string()) return false;
-        return wildcard ? wildcard_match(operand.text, v.text) : ascii_lower(v.text) == ascii_lower(operand.text);
+        return wildcard ? wildcard_match(operand.text, v.text) : fold_case(v.text) == folded;
     }
     return false;
   }
@@ -363,12 +427,14 @@ Criterion make_criterion(const Scalar& s, DateSystem system) {
     c.operand = Scalar::empty();
   } else if (parse_number_text(t, system, d)) {
     c.operand = Scalar::num(d);
+    c.folded = fold_case(t);
   } else if (lower == "true" || lower == "false") {
     c.operand = Scalar::logical(lower == "true");
   } else if (parse_error_text(t, e)) {
     c.operand = Scalar::err(e);
   } else {
     c.operand = Scalar::str(std::string(t));
+    c.folded = fold_case(t);
     c.wildcard = t.find_first_of("*?~") != std::string_view::npos;
   }
   return c;
@@ -648,6 +714,10 @@ Operand find_text(Call& c, bool search) {
   TEXT(what, 0);
   TEXT(within, 1);
   NUM_OR(start, 2, 1);
+  if (search) {  // folded one character for one, so positions stay
+    what = fold_case(what);
+    within = fold_case(within);
+  }
   std::vector<size_t> o = char_offsets(within);
   size_t len = o.size() - 1;
   if (start < 1 || start > double(len) + 1) return Operand::error(ErrorValue::Value);
@@ -687,14 +757,12 @@ Operand fn_substitute(Call& c) {
 
 Operand fn_upper(Call& c) {
   TEXT(t, 0);
-  for (char& ch : t)
-    if (ch >= 'a' && ch <= 'z') ch = char(ch - 'a' + 'A');
-  return text_result(t);
+  return text_result(upper_text(t));
 }
 
 Operand fn_lower(Call& c) {
   TEXT(t, 0);
-  return text_result(ascii_lower(t));
+  return text_result(lower_text(t));
 }
 
 Operand fn_trim(Call& c) {
@@ -736,10 +804,10 @@ Operand fn_value(Call& c) {
     case Scalar::Type::Number: return num_result(v.number);
     case Scalar::Type::Empty: return num_result(0);
     case Scalar::Type::Error: return Operand::error(v.error);
-    case Scalar::Type::Bool: return Operand::error(ErrorValue::Value);
-    case Scalar::Type::String: {
+    case Scalar::Type::Bool: return Operand::of(v);  // VALUE(TRUE) is TRUE
+    case Scalar::Type::String: {  // "TRUE" is no number here
       double d;
-      if (!parse_number_text(v.text, sys(c), d)) return Operand::error(ErrorValue::Value);
+      if (!text_to_number(v.text, sys(c), d)) return Operand::error(ErrorValue::Value);
       return num_result(d);
     }
   }
@@ -944,25 +1012,21 @@ Operand fn_weekday(Call& c) {
   }
 }
 
+// Months added in the spreadsheet calendar that DAY reads, where the 1900 system's February 1900
+// has 29 days; the day is cut to the end of a shorter month.
 Operand fn_edate(Call& c) {
   NUM(start, 0);
   NUM(months, 1);
   DateSystem s = sys(c);
-  DateTimeParts p;
-  if (start < 0 || !parts_from_serial(std::floor(start), s, p)) return Operand::error(ErrorValue::Num);
-  double total = double(p.year) * 12 + (p.month - 1) + std::trunc(months);
-  int y = int(std::floor(total / 12));
-  int m = int(total - double(y) * 12) + 1;
-  if (y < 1 || y > 9999) return Operand::error(ErrorValue::Num);
-  p.year = y;
-  p.month = m;
-  p.day = std::min(p.day, days_in_month(y, m));
-  p.hour = p.minute = p.second = p.microsecond = 0;
-  try {
-    return num_result(serial_from_parts(p, s));
-  } catch (const EngineError&) {
+  int y, m, d;
+  if (!spreadsheet_date(start, s, y, m, d) || !std::isfinite(months) || std::fabs(months) > 120000)
     return Operand::error(ErrorValue::Num);
-  }
+  double total = double(y) * 12 + (m - 1) + std::trunc(months);
+  y = int(std::floor(total / 12));
+  m = int(total - double(y) * 12) + 1;
+  if (y < (s == DateSystem::D1904 ? 1904 : 1900) || y > 9999) return Operand::error(ErrorValue::Num);
+  int last = s == DateSystem::D1900 && y == 1900 && m == 2 ? 29 : days_in_month(y, m);
+  return num_result(double(spreadsheet_month_start(y, m, s)) + std::min(d, last) - 1);
 }
 
 Operand fn_time(Call& c) {
@@ -1004,86 +1068,89 @@ bool t_na(const Scalar& s) { return s.is_error() && s.error == ErrorValue::NA; }
 
 Operand fn_na(Call&) { return Operand::error(ErrorValue::NA); }
 
+// Which arguments take one value (FunctionDef::scalar_args).
+constexpr uint32_t kEveryArg = ~0u, kArg0 = 1u << 0, kArg1 = 1u << 1, kArg2 = 1u << 2, kArg3 = 1u << 3;
+
 const FunctionDef kFunctions[] = {
-    {"ABS", 1, 1, false, false, fn_abs},
+    {"ABS", 1, 1, false, false, fn_abs, kEveryArg},
     {"AND", 1, -1, false, false, fn_and},
     {"AVERAGE", 1, -1, false, false, fn_average},
-    {"AVERAGEIF", 2, 3, false, false, fn_averageif},
+    {"AVERAGEIF", 2, 3, false, false, fn_averageif, kArg1},
     {"AVERAGEIFS", 3, -1, false, false, fn_averageifs},
-    {"CHOOSE", 2, -1, false, false, fn_choose},
-    {"CONCATENATE", 1, -1, false, false, fn_concatenate},
+    {"CHOOSE", 2, -1, false, false, fn_choose, kArg0},
+    {"CONCATENATE", 1, -1, false, false, fn_concatenate, kEveryArg},
     {"COUNT", 1, -1, false, false, fn_count},
     {"COUNTA", 1, -1, false, false, fn_counta},
     {"COUNTBLANK", 1, 1, false, false, fn_countblank},
-    {"COUNTIF", 2, 2, false, false, fn_countif},
+    {"COUNTIF", 2, 2, false, false, fn_countif, kArg1},
     {"COUNTIFS", 2, -1, false, false, fn_countifs},
-    {"DATE", 3, 3, false, false, fn_date},
-    {"DAY", 1, 1, false, false, fn_day},
-    {"EDATE", 2, 2, false, false, fn_edate},
-    {"EXP", 1, 1, false, false, fn_exp},
+    {"DATE", 3, 3, false, false, fn_date, kEveryArg},
+    {"DAY", 1, 1, false, false, fn_day, kEveryArg},
+    {"EDATE", 2, 2, false, false, fn_edate, kEveryArg},
+    {"EXP", 1, 1, false, false, fn_exp, kEveryArg},
     {"FALSE", 0, 0, false, false, fn_false},
-    {"FIND", 2, 3, false, false, fn_find},
-    {"HLOOKUP", 3, 4, false, false, fn_hlookup},
-    {"HOUR", 1, 1, false, false, fn_hour},
-    {"IF", 2, 3, false, false, fn_if},
+    {"FIND", 2, 3, false, false, fn_find, kEveryArg},
+    {"HLOOKUP", 3, 4, false, false, fn_hlookup, kArg0 | kArg2 | kArg3},
+    {"HOUR", 1, 1, false, false, fn_hour, kEveryArg},
+    {"IF", 2, 3, false, false, fn_if, kEveryArg},
     {"IFERROR", 2, 2, false, false, fn_iferror},
     {"IFNA", 2, 2, false, false, fn_ifna},
-    {"IFS", 2, -1, false, false, fn_ifs},
+    {"IFS", 2, -1, false, false, fn_ifs, kEveryArg},
     {"INDEX", 2, 3, false, false, fn_index},
-    {"INT", 1, 1, false, false, fn_int},
-    {"ISBLANK", 1, 1, false, false, is_fn<t_blank>},
-    {"ISERR", 1, 1, false, false, is_fn<t_err>},
-    {"ISERROR", 1, 1, false, false, is_fn<t_error>},
-    {"ISLOGICAL", 1, 1, false, false, is_fn<t_logical>},
-    {"ISNA", 1, 1, false, false, is_fn<t_na>},
-    {"ISNUMBER", 1, 1, false, false, is_fn<t_number>},
-    {"ISTEXT", 1, 1, false, false, is_fn<t_text>},
-    {"LEFT", 1, 2, false, false, fn_left},
-    {"LEN", 1, 1, false, false, fn_len},
-    {"LN", 1, 1, false, false, fn_ln},
-    {"LOG", 1, 2, false, false, fn_log},
-    {"LOG10", 1, 1, false, false, fn_log10},
-    {"LOWER", 1, 1, false, false, fn_lower},
-    {"MATCH", 2, 3, false, false, fn_match},
+    {"INT", 1, 1, false, false, fn_int, kEveryArg},
+    {"ISBLANK", 1, 1, false, false, is_fn<t_blank>, kEveryArg},
+    {"ISERR", 1, 1, false, false, is_fn<t_err>, kEveryArg},
+    {"ISERROR", 1, 1, false, false, is_fn<t_error>, kEveryArg},
+    {"ISLOGICAL", 1, 1, false, false, is_fn<t_logical>, kEveryArg},
+    {"ISNA", 1, 1, false, false, is_fn<t_na>, kEveryArg},
+    {"ISNUMBER", 1, 1, false, false, is_fn<t_number>, kEveryArg},
+    {"ISTEXT", 1, 1, false, false, is_fn<t_text>, kEveryArg},
+    {"LEFT", 1, 2, false, false, fn_left, kEveryArg},
+    {"LEN", 1, 1, false, false, fn_len, kEveryArg},
+    {"LN", 1, 1, false, false, fn_ln, kEveryArg},
+    {"LOG", 1, 2, false, false, fn_log, kEveryArg},
+    {"LOG10", 1, 1, false, false, fn_log10, kEveryArg},
+    {"LOWER", 1, 1, false, false, fn_lower, kEveryArg},
+    {"MATCH", 2, 3, false, false, fn_match, kArg0 | kArg2},
     {"MAX", 1, -1, false, false, fn_max},
     {"MEDIAN", 1, -1, false, false, fn_median},
-    {"MID", 3, 3, false, false, fn_mid},
+    {"MID", 3, 3, false, false, fn_mid, kEveryArg},
     {"MIN", 1, -1, false, false, fn_min},
-    {"MINUTE", 1, 1, false, false, fn_minute},
-    {"MOD", 2, 2, false, false, fn_mod},
-    {"MONTH", 1, 1, false, false, fn_month},
+    {"MINUTE", 1, 1, false, false, fn_minute, kEveryArg},
+    {"MOD", 2, 2, false, false, fn_mod, kEveryArg},
+    {"MONTH", 1, 1, false, false, fn_month, kEveryArg},
     {"NA", 0, 0, false, false, fn_na},
-    {"NOT", 1, 1, false, false, fn_not},
+    {"NOT", 1, 1, false, false, fn_not, kEveryArg},
     {"NOW", 0, 0, true, false, fn_now},
     {"OR", 1, -1, false, false, fn_or},
     {"PI", 0, 0, false, false, fn_pi},
-    {"POWER", 2, 2, false, false, fn_power},
+    {"POWER", 2, 2, false, false, fn_power, kEveryArg},
     {"PRODUCT", 1, -1, false, false, fn_product},
-    {"RIGHT", 1, 2, false, false, fn_right},
-    {"ROUND", 2, 2, false, false, fn_round},
-    {"ROUNDDOWN", 2, 2, false, false, fn_rounddown},
-    {"ROUNDUP", 2, 2, false, false, fn_roundup},
-    {"SEARCH", 2, 3, false, false, fn_search},
-    {"SECOND", 1, 1, false, false, fn_second},
-    {"SIGN", 1, 1, false, false, fn_sign},
-    {"SQRT", 1, 1, false, false, fn_sqrt},
+    {"RIGHT", 1, 2, false, false, fn_right, kEveryArg},
+    {"ROUND", 2, 2, false, false, fn_round, kEveryArg},
+    {"ROUNDDOWN", 2, 2, false, false, fn_rounddown, kEveryArg},
+    {"ROUNDUP", 2, 2, false, false, fn_roundup, kEveryArg},
+    {"SEARCH", 2, 3, false, false, fn_search, kEveryArg},
+    {"SECOND", 1, 1, false, false, fn_second, kEveryArg},
+    {"SIGN", 1, 1, false, false, fn_sign, kEveryArg},
+    {"SQRT", 1, 1, false, false, fn_sqrt, kEveryArg},
     {"STDEV", 1, -1, false, false, fn_stdev},
-    {"SUBSTITUTE", 3, 4, false, false, fn_substitute},
+    {"SUBSTITUTE", 3, 4, false, false, fn_substitute, kEveryArg},
     {"SUM", 1, -1, false, false, fn_sum},
-    {"SUMIF", 2, 3, false, false, fn_sumif},
+    {"SUMIF", 2, 3, false, false, fn_sumif, kArg1},
     {"SUMIFS", 3, -1, false, false, fn_sumifs},
     {"SUMPRODUCT", 1, -1, false, true, fn_sumproduct},
-    {"TEXT", 2, 2, false, false, fn_text},
-    {"TIME", 3, 3, false, false, fn_time},
+    {"TEXT", 2, 2, false, false, fn_text, kEveryArg},
+    {"TIME", 3, 3, false, false, fn_time, kEveryArg},
     {"TODAY", 0, 0, true, false, fn_today},
-    {"TRIM", 1, 1, false, false, fn_trim},
+    {"TRIM", 1, 1, false, false, fn_trim, kEveryArg},
     {"TRUE", 0, 0, false, false, fn_true},
-    {"TRUNC", 1, 2, false, false, fn_trunc},
-    {"UPPER", 1, 1, false, false, fn_upper},
-    {"VALUE", 1, 1, false, false, fn_value},
-    {"VLOOKUP", 3, 4, false, false, fn_vlookup},
-    {"WEEKDAY", 1, 2, false, false, fn_weekday},
-    {"YEAR", 1, 1, false, false, fn_year},
+    {"TRUNC", 1, 2, false, false, fn_trunc, kEveryArg},
+    {"UPPER", 1, 1, false, false, fn_upper, kEveryArg},
+    {"VALUE", 1, 1, false, false, fn_value, kEveryArg},
+    {"VLOOKUP", 3, 4, false, false, fn_vlookup, kArg0 | kArg2 | kArg3},
+    {"WEEKDAY", 1, 2, false, false, fn_weekday, kEveryArg},
+    {"YEAR", 1, 1, false, false, fn_year, kEveryArg},
 };
 
 }  // namespace
