@@ -62,6 +62,14 @@ class Workbook::Calc : public formula::Context {
 
   DateSystem date_system() const override { return wb_.date_system_; }
   double now_serial() override { return wb_.now_serial(); }
+  formula::LookupCache* lookups() override {
+    if (!wb_.lookups_) wb_.lookups_ = std::make_shared<formula::LookupCache>();
+    return wb_.lookups_.get();
+  }
+  // A formula's result was written into a cell.
+  void written(int sheet_id, int32_t row, int32_t column) {
+    if (wb_.lookups_) wb_.lookups_->cell_changed(sheet_id, row, column);
+  }
 
   const DefinedName* lookup(std::string_view name, int host_sheet, int qualifier) const {
     std::string l = ascii_lower(name);
@@ -241,7 +249,8 @@ struct Workbook::CalcPlan {
     return plan;
   }
 
-  // Phase 4: every formula evaluated in order; the cells of circular groups get 0.
+  // Phase 4: every formula evaluated in order; the cells of circular groups get 0. Each result
+  // written drops the lookup indexes of lines holding its cell.
   void evaluate(Calc& ctx, std::vector<std::pair<size_t, CellPos>>& circular_cells) const {
     circular_cells.clear();
     for (size_t g = 0; g + 1 < group_start.size(); ++g)
@@ -249,22 +258,26 @@ struct Workbook::CalcPlan {
         const Item& it = items[order[k]];
         if (circular[g]) {
           circular_cells.emplace_back(size_t(it.sheet->index()), it.pos);
-          set_zero(it);
+          set_zero(ctx, it);
         } else {
           evaluate_item(ctx, it);
         }
       }
   }
 
-  static void set_zero(const Item& it) {
+  static void set_zero(Calc& ctx, const Item& it) {
     Cell& cell = *it.cell;
     if (cell.kind != FormulaKind::ArrayAnchor) {
       cell.value = CellValue::number(0);
+      ctx.written(it.sheet->id(), it.pos.row, it.pos.column);
       return;
     }
     const Area& a = cell.array_area;
     for (int32_t r = a.first_row; r <= a.last_row; ++r)
-      for (int32_t c = a.first_column; c <= a.last_column; ++c) it.sheet->cell_for_write(r, c).value = CellValue::number(0);
+      for (int32_t c = a.first_column; c <= a.last_column; ++c) {
+        it.sheet->cell_for_write(r, c).value = CellValue::number(0);
+        ctx.written(it.sheet->id(), r, c);
+      }
   }
 
   static void evaluate_item(Calc& ctx, const Item& it) {
@@ -273,6 +286,7 @@ struct Workbook::CalcPlan {
     if (cell.kind != FormulaKind::ArrayAnchor) {
       formula::Evaluator ev(ctx, host, false);
       cell.value = result_value(ev.to_scalar(ev.eval(cell.formula->root)));
+      ctx.written(host.sheet_id, it.pos.row, it.pos.column);
       return;
     }
     // An array formula fills its area; a one-row or one-column result repeats across it.
@@ -284,9 +298,15 @@ struct Workbook::CalcPlan {
         int32_t rr = m.rows == 1 ? 0 : r, cc = m.columns == 1 ? 0 : c;
         CellValue v = (rr < m.rows && cc < m.columns) ? result_value(m.at(rr, cc)) : CellValue::error(ErrorValue::NA);
         it.sheet->cell_for_write(a.first_row + r, a.first_column + c).value = v;
+        ctx.written(host.sheet_id, a.first_row + r, a.first_column + c);
       }
   }
 };
+
+void Workbook::mark_dirty() {
+  dirty_ = true;
+  if (lookups_) lookups_->clear();
+}
 
 void Workbook::formulas_changed() {
   plan_.reset();

@@ -500,6 +500,7 @@ void Workbook::take_content(Workbook& other) {
   date_system_ = other.date_system_;
   dirty_ = other.dirty_;
   plan_.reset();
+  lookups_.reset();
   auto_calculate_ = other.auto_calculate_;
   circular_ = std::move(other.circular_);
   styles_ = std::move(other.styles_);

@@ -25,6 +25,10 @@
 
 namespace engine {
 
+namespace formula {
+class LookupCache;
+}
+
 class Workbook;
 using formula::Syntax;
 
@@ -448,8 +452,8 @@ class Workbook {
   class SheetNameView;
   struct CalcPlan;
 
-  // Values changed: the next read calculates again.
-  void mark_dirty() { dirty_ = true; }
+  // Values changed: the next read calculates again, and lookups index their lines anew.
+  void mark_dirty();
   // Formulas, names or sheets changed: the order of calculation is found again too.
   void formulas_changed();
   std::string unique_sheet_name(std::string_view base) const;
@@ -472,6 +476,7 @@ class Workbook {
   bool calculating_ = false;
   std::vector<std::pair<size_t, CellPos>> circular_;
   std::shared_ptr<CalcPlan> plan_;  // the order of calculation while no formula changes
+  std::shared_ptr<formula::LookupCache> lookups_;
   std::function<double()> clock_;
   std::unique_ptr<SheetNameView> sheet_names_;
   StylePool styles_;

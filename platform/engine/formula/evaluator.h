@@ -8,6 +8,7 @@
 
 #include "engine/datetime.h"
 #include "engine/formula/ast.h"
+#include "engine/formula/lookup.h"
 #include "engine/formula/parser.h"
 
 namespace engine::formula {
@@ -75,6 +76,8 @@ class Context : public SheetNames {
   virtual DateSystem date_system() const = 0;
   // The current local date and time as a serial.
   virtual double now_serial() = 0;
+  // Where lookups keep the indexes of the lines they search; null: every search scans.
+  virtual LookupCache* lookups() { return nullptr; }
 };
 
 class Evaluator;

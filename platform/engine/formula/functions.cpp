@@ -447,8 +447,49 @@ struct Condition {
 
 enum class Aggregate { Sum, Count, Average };
 
+// One condition of equality on one line of cells, through the line's index: false when the
+// condition or the line does not allow it (or the line is scanned this time).
+bool indexed_conditional(Call& c, const Condition& k, const RefValue* values, Aggregate mode, Operand& out) {
+  const Criterion& crit = k.criterion;
+  const Area& a = k.range.area;
+  LookupCache* cache = c.context().lookups();
+  if (!cache || crit.cmp != Criterion::Cmp::Eq || crit.wildcard || (a.row_count() != 1 && a.column_count() != 1) ||
+      !(crit.operand.is_number() || crit.operand.is_string() || crit.operand.is_bool()))
+    return false;
+  const LineIndex* index = cache->line(c.context(), k.range.sheet_id, a);
+  if (!index) return false;
+  std::vector<uint32_t> offsets;
+  index->equal_offsets(crit.operand, offsets);
+  if (crit.operand.is_number() && !crit.folded.empty()) {  // "5" counts the text "5" too
+    index->equal_offsets(Scalar::str(crit.folded), offsets);
+    std::sort(offsets.begin(), offsets.end());
+  }
+  if (mode == Aggregate::Count) {
+    out = num_result(double(offsets.size()));
+    return true;
+  }
+  const bool down = a.column_count() == 1;
+  double sum = 0, count = 0;
+  for (uint32_t off : offsets) {
+    int64_t vr = int64_t(values->area.first_row) + (down ? off : 0);
+    int64_t vc = int64_t(values->area.first_column) + (down ? 0 : off);
+    if (vr > kMaxRow || vc > kMaxColumn) continue;
+    Scalar v = c.context().cell_value(values->sheet_id, int32_t(vr), int32_t(vc));
+    if (v.is_error()) {
+      out = Operand::error(v.error);
+      return true;
+    }
+    if (v.is_number()) sum += v.number, ++count;
+  }
+  if (mode == Aggregate::Sum) out = num_result(sum);
+  else out = count == 0 ? Operand::error(ErrorValue::Div0) : num_result(sum / count);
+  return true;
+}
+
 // The -IF and -IFS functions: offsets where every condition holds, summed, counted or averaged.
 Operand conditional(Call& c, const std::vector<Condition>& conds, const RefValue* values, Aggregate mode) {
+  Operand indexed;
+  if (conds.size() == 1 && indexed_conditional(c, conds[0], values, mode, indexed)) return indexed;
   Context& ctx = c.context();
   const int32_t rows = conds[0].range.area.row_count(), cols = conds[0].range.area.column_count();
   // Beyond the used cells of every sheet involved, all cells are empty: walk only the box that
@@ -861,21 +902,36 @@ bool same_kind(const Scalar& a, const Scalar& b) {
   return (a.is_number() && b.is_number()) || (a.is_string() && b.is_string()) || (a.is_bool() && b.is_bool());
 }
 
+// Lookups compare numbers exactly, as their index does; texts and logical values as comparisons do.
+int lookup_compare(const Scalar& x, const Scalar& v) {
+  if (x.is_number()) return x.number < v.number ? -1 : x.number > v.number ? 1 : 0;
+  return compare_values(x, v);
+}
+
 // Position (0-based) of the value in a row or column of the grid, or -1.
 // mode 0: exact (wildcards for text); 1: largest value <= v in ascending data; -1: smallest >= v
-// in descending data.
+// in descending data. A line of a reference searched again goes through its index.
 int64_t lookup(const Grid& g, bool along_rows, int32_t fixed, const Scalar& v, int mode) {
   int32_t n = along_rows ? g.used_rows : g.used_columns;
   bool wild = mode == 0 && v.is_string() && v.text.find_first_of("*?~") != std::string::npos;
+  if (g.src->kind == Kind::Ref && !wild && n > 0) {
+    if (LookupCache* cache = g.call->context().lookups()) {
+      const Area& a = g.src->ref.area;
+      Area line = along_rows ? Area{a.first_row, a.first_column + fixed, a.last_row, a.first_column + fixed}
+                             : Area{a.first_row + fixed, a.first_column, a.first_row + fixed, a.last_column};
+      if (const LineIndex* index = cache->line(g.call->context(), g.src->ref.sheet_id, line))
+        return mode == 0 ? index->first_equal(v) : index->approximate(v, mode > 0);
+    }
+  }
   int64_t found = -1;
   for (int32_t i = 0; i < n; ++i) {
     Scalar x = along_rows ? g.at(i, fixed) : g.at(fixed, i);
     if (!same_kind(x, v)) continue;
     if (mode == 0) {
-      if (wild ? wildcard_match(v.text, x.text) : compare_values(x, v) == 0) return i;
+      if (wild ? wildcard_match(v.text, x.text) : lookup_compare(x, v) == 0) return i;
       continue;
     }
-    int r = compare_values(x, v);
+    int r = lookup_compare(x, v);
     if (mode == 1) {
       if (r <= 0) found = i;
       else break;
