@@ -450,3 +450,61 @@ TEST(EngineFormulas, DeepNestingIsBoundedWithoutExhaustingTheStack) {
     EXPECT_EQ(ws.value(2, 0), CellValue::number(2 * r.value));
   }
 }
+
+// A line searched a second time goes through its index: every lookup and criterion gives what
+// the scan of its first use gave, over unsorted data of every kind, and follows changes of the
+// line's cells, values put and formula results alike.
+TEST(EngineFormulas, IndexedLookupsAgreeWithScansAndFollowChanges) {
+  Workbook wb;
+  Worksheet& ws = wb.sheet(0);
+  const int n = 200;
+  const char* texts[] = {"pear", "Äpfel", "äpfel", "b", "5", "Zebra", "apple pie"};
+  for (int r = 0; r < n; ++r) {
+    switch (r % 5) {  // column A: numbers out of order, texts, logical values and gaps
+      case 0: ws.set_value(r, 0, CellValue::number((r * 37) % 101 - 20)); break;
+      case 1: ws.set_value(r, 0, CellValue::string(texts[r % 7])); break;
+      case 2: ws.set_value(r, 0, CellValue::number(r / 3.0)); break;
+      case 3: if (r % 2) ws.set_value(r, 0, CellValue::boolean(r % 4 == 1)); break;
+      default: ws.set_value(r, 0, CellValue::number(5)); break;
+    }
+    ws.set_value(r, 1, CellValue::number(r));
+    ws.set_value(0, 2 + r, CellValue::number(r % 50));  // row 1 from C on, for HLOOKUP
+  }
+  const std::string t = "$A$1:$B$200", col = "$A$1:$A$200";
+  std::vector<std::string> formulas = {
+      "=VLOOKUP(5," + t + ",2,FALSE)", "=VLOOKUP(\"ÄPFEL\"," + t + ",2,FALSE)", "=VLOOKUP(TRUE," + t + ",2,FALSE)",
+      "=VLOOKUP(9999," + t + ",2,FALSE)", "=VLOOKUP(30," + t + ",2)", "=VLOOKUP(-100," + t + ",2)",
+      "=VLOOKUP(\"c\"," + t + ",2)", "=VLOOKUP(FALSE," + t + ",2)", "=VLOOKUP(\"p*\"," + t + ",2,FALSE)",
+      "=MATCH(17/3," + col + ",0)", "=MATCH(60," + col + ",1)", "=MATCH(60," + col + ",-1)",
+      "=MATCH(\"zebra\"," + col + ",-1)", "=HLOOKUP(7,$C$1:$GT$2,1,FALSE)", "=HLOOKUP(49.5,$C$1:$GT$1,1)",
+      "=COUNTIF(" + col + ",5)", "=COUNTIF(" + col + ",\"5\")", "=COUNTIF(" + col + ",\"äPFEL\")",
+      "=COUNTIF(" + col + ",TRUE)", "=SUMIF(" + col + ",\"b\",$B$1:$B$200)", "=AVERAGEIF(" + col + ",5,$B$1:$B$200)",
+      "=SUMIF(" + col + ",\">50\",$B$1:$B$200)", "=SUMIF(" + col + ",\"nothing\",$B$1:$B$200)",
+  };
+  // Each formula twice: the first scans the line, the second goes through the index.
+  auto check = [&](const char* when) {
+    for (size_t i = 0; i < formulas.size(); ++i) {
+      ws.set_formula(int32_t(i), 300, formulas[i]);
+      ws.set_formula(int32_t(i), 301, formulas[i]);
+    }
+    for (size_t i = 0; i < formulas.size(); ++i)
+      EXPECT_EQ(ws.value(int32_t(i), 300), ws.value(int32_t(i), 301)) << when << ": " << formulas[i];
+  };
+  check("first");
+  EXPECT_EQ(ws.value(0, 300), CellValue::number(4));   // the first 5, in row 5
+  EXPECT_EQ(ws.value(1, 300), CellValue::number(1));   // "Äpfel" ignoring case
+  EXPECT_EQ(ws.value(16, 300), CellValue::number(46)); // 40 fives and 6 texts "5"
+  // A value put into the line, and a line of formula results that change with their input.
+  ws.set_value(0, 0, CellValue::string("äPFEL"));
+  EXPECT_EQ(ws.value(1, 300), CellValue::number(0));
+  check("after a change");
+  Worksheet& other = wb.add_sheet("Other");
+  for (int r = 0; r < n; ++r) other.set_formula(r, 0, "=Sheet1!$B$1*" + std::to_string(r));
+  other.set_formula(0, 1, "=MATCH(300,$A$1:$A$200,0)");
+  other.set_formula(1, 1, "=MATCH(300,$A$1:$A$200,0)");
+  ws.set_value(0, 1, CellValue::number(3));
+  EXPECT_EQ(other.value(0, 1), CellValue::number(101));
+  EXPECT_EQ(other.value(1, 1), CellValue::number(101));
+  ws.set_value(0, 1, CellValue::number(2));
+  EXPECT_EQ(other.value(1, 1), CellValue::number(151));
+}
