@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "engine/formula/evaluator.h"
 #include "engine/formula/references.h"
@@ -147,53 +148,98 @@ struct Workbook::CalcPlan {
   }
 
   // Phase 2: for each item the items whose cells its formula (and the names it uses) reads, as
-  // item i's targets[start[i] .. start[i + 1]).
+  // node i's targets[start[i] .. start[i + 1]). An area holding many formula cells becomes a node
+  // of its own after the items, shared by every formula that reads the same area, so that a
+  // thousand lookups over one table cost a thousand edges and not ten million.
   void find_dependencies(Calc& ctx, const SheetIndex& by_sheet, std::vector<uint32_t>& start,
-                         std::vector<uint32_t>& targets) const {
+                         std::vector<uint32_t>& targets) {
+    constexpr size_t kShared = 16;  // formula cells from which an area is a node of its own
+    struct AreaKey {
+      int sheet_id;
+      Area area;
+      bool operator<(const AreaKey& o) const {
+        return std::tie(sheet_id, area.first_row, area.first_column, area.last_row, area.last_column) <
+               std::tie(o.sheet_id, o.area.first_row, o.area.first_column, o.area.last_row, o.area.last_column);
+      }
+    };
+    std::map<AreaKey, uint32_t> area_nodes;      // shared areas and their node
+    std::vector<std::vector<uint32_t>> area_targets;  // the targets of each area node
     std::vector<const formula::Ref*> refs;
     std::vector<const formula::Node*> names;
     std::set<const DefinedName*> seen;
+    std::vector<uint32_t> found;
+    const uint32_t n = uint32_t(items.size());
     start.assign(1, 0);
     targets.clear();
     for (const Item& item : items) {
       refs.clear();
       names.clear();
-      seen.clear();
       formula::collect_references(item.cell->formula->root, refs, names);
-      for (size_t k = 0; k < names.size(); ++k) {
-        const DefinedName* d = ctx.lookup(names[k]->text, item.sheet->id(), names[k]->name_sheet_id);
-        if (!d || !seen.insert(d).second) continue;
-        formula::collect_references(d->refers_to->root, refs, names);
+      if (!names.empty()) {
+        seen.clear();
+        for (size_t k = 0; k < names.size(); ++k) {
+          const DefinedName* d = ctx.lookup(names[k]->text, item.sheet->id(), names[k]->name_sheet_id);
+          if (!d || !seen.insert(d).second) continue;
+          formula::collect_references(d->refers_to->root, refs, names);
+        }
       }
       const size_t first = targets.size();
       for (const formula::Ref* r : refs) {
         auto sit = by_sheet.find(r->sheet_id);
         if (sit == by_sheet.end()) continue;
-        const auto& index = sit->second;
-        const Area& a = r->area;
-        auto it = lower_bound(index, a.first_column, a.first_row);
-        while (it != index.end() && it->column <= a.last_column) {
-          if (it->row < a.first_row) {
-            it = lower_bound(index, it->column, a.first_row);
-          } else if (it->row > a.last_row) {
-            it = lower_bound(index, it->column + 1, a.first_row);
-          } else {
-            targets.push_back(it->item);
-            ++it;
+        const AreaKey key{r->sheet_id, r->area};
+        if (!r->area.is_single_cell()) {
+          auto node = area_nodes.find(key);
+          if (node != area_nodes.end()) {
+            targets.push_back(node->second);
+            continue;
           }
         }
+        found.clear();
+        formula_cells_in(sit->second, r->area, found);
+        if (found.size() < kShared) {
+          targets.insert(targets.end(), found.begin(), found.end());
+          continue;
+        }
+        const uint32_t node = n + uint32_t(area_targets.size());
+        area_nodes.emplace(key, node);
+        area_targets.push_back(found);
+        targets.push_back(node);
       }
-      std::sort(targets.begin() + long(first), targets.end());
-      targets.erase(std::unique(targets.begin() + long(first), targets.end()), targets.end());
+      if (targets.size() - first > 1) {
+        std::sort(targets.begin() + long(first), targets.end());
+        targets.erase(std::unique(targets.begin() + long(first), targets.end()), targets.end());
+      }
+      start.push_back(uint32_t(targets.size()));
+    }
+    for (auto& t : area_targets) {
+      std::sort(t.begin(), t.end());
+      t.erase(std::unique(t.begin(), t.end()), t.end());
+      targets.insert(targets.end(), t.begin(), t.end());
       start.push_back(uint32_t(targets.size()));
     }
   }
 
+  // The items whose cells lie in an area (array formulas by their first cell), in index order.
+  static void formula_cells_in(const std::vector<Entry>& index, const Area& a, std::vector<uint32_t>& out) {
+    auto it = lower_bound(index, a.first_column, a.first_row);
+    while (it != index.end() && it->column <= a.last_column) {
+      if (it->row < a.first_row) {
+        it = lower_bound(index, it->column, a.first_row);
+      } else if (it->row > a.last_row) {
+        it = lower_bound(index, it->column + 1, a.first_row);
+      } else {
+        out.push_back(it->item);
+        ++it;
+      }
+    }
+  }
+
   // Phase 3: Tarjan's algorithm, without recursion; each strongly connected group comes out after
-  // the groups it depends on. A group is circular when it has several items or one that reads
-  // itself.
+  // the groups it depends on. A group is circular when it has several nodes or one that reads
+  // itself; the order keeps only the items.
   void order_groups(const std::vector<uint32_t>& start, const std::vector<uint32_t>& targets) {
-    const size_t n = items.size();
+    const size_t n = start.size() - 1;  // the items, then the shared areas
     std::vector<long> order_index(n, -1), low(n, 0);
     std::vector<char> on_stack(n, 0);
     std::vector<uint32_t> stack;
@@ -222,16 +268,20 @@ struct Workbook::CalcPlan {
         }
         if (low[v] == order_index[v]) {
           const size_t group_first = order.size();
+          size_t nodes = 0;
           uint32_t w;
           do {
             w = stack.back();
             stack.pop_back();
             on_stack[w] = 0;
-            order.push_back(w);
+            if (w < items.size()) order.push_back(w);
+            ++nodes;
           } while (w != v);
-          bool reads_itself = std::binary_search(targets.begin() + start[v], targets.begin() + start[v + 1], v);
-          circular.push_back(order.size() - group_first > 1 || reads_itself);
-          group_start.push_back(uint32_t(order.size()));
+          if (order.size() > group_first) {  // not a shared area alone
+            bool reads_itself = std::binary_search(targets.begin() + start[v], targets.begin() + start[v + 1], v);
+            circular.push_back(nodes > 1 || reads_itself);
+            group_start.push_back(uint32_t(order.size()));
+          }
         }
         frames.pop_back();
         if (!frames.empty()) low[frames.back().first] = std::min(low[frames.back().first], low[v]);

@@ -311,6 +311,22 @@ TEST(EngineFormulas, OrderIsKeptForValuesAndFoundAgainForFormulas) {
   ws.set_formula(2, 0, "=D2");  // A3 closes a cycle: A3 -> D2 -> C2 -> A3
   EXPECT_EQ(ws.value(1, 2), CellValue::number(0));
   EXPECT_EQ(wb.circular_cells().size(), 3u);
+  // Areas holding many formula cells, read by several formulas, and a cycle through one.
+  ws.set_value(2, 0, CellValue::integer(1));
+  for (int r = 0; r < 40; ++r) ws.set_formula(r, 6, "=" + std::to_string(r) + "+$A$3");  // G1:G40
+  ws.set_formula(0, 7, "=SUM(G1:G40)");
+  ws.set_formula(1, 7, "=SUM(G1:G40)*2");
+  ws.set_formula(2, 7, "=MATCH(11,G1:G40,0)");
+  EXPECT_EQ(ws.value(1, 7), CellValue::number(2 * (780 + 40)));
+  EXPECT_EQ(ws.value(2, 7), CellValue::number(11));
+  EXPECT_TRUE(wb.circular_cells().empty());
+  ws.set_formula(4, 6, "=H1");  // G5 -> H1 -> G1:G40 -> G5
+  EXPECT_EQ(ws.value(0, 7), CellValue::number(0));
+  std::vector<std::string> found;
+  for (const auto& [sheet, p] : wb.circular_cells()) found.push_back(cell_name(p.row, p.column));
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, (std::vector<std::string>{"G5", "H1"}));
+  EXPECT_EQ(ws.value(1, 7), CellValue::number(2 * (780 - 4 + 39)));  // after the cycle, with G5 at 0
 }
 
 TEST(EngineFormulas, ArrayAndSharedFormulas) {
