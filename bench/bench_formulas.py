@@ -7,8 +7,9 @@ Runs with the interpreter it is started with, over the package tree the build st
 and saved as XLSX; the file is opened again and `calculate_formula()` timed twice (the first
 finds the order of calculation, the second reuses it). Gnumeric's time is that of
 `ssconvert --recalc` less that of the same conversion without it, so its load and save are left
-out. Prints the best of several rounds and the ratio (Gnumeric's time over the module's; above
-1: the module is faster). Without ssconvert (Debian's gnumeric) only the module's times print.
+out. Prints the best of several rounds and the ratio (Gnumeric's time over the module's first;
+above 1: the module is faster); a time of Gnumeric's below the noise of two process runs is shown
+as such. Without ssconvert (Debian's gnumeric) only the module's times print.
 """
 
 import argparse
@@ -21,6 +22,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROUNDS = 3
+NOISE = 0.02  # seconds: differences of process times below this are not told apart
 
 
 def best(fn):
@@ -116,7 +118,7 @@ def gnumeric_seconds(path, tmp):
         return lambda: subprocess.run(["ssconvert"] + list(extra) + ["-T", "Gnumeric_stf:stf_csv", path, out],
                                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
-    return max(0.0, best(convert("--recalc")) - best(convert()))
+    return best(convert("--recalc")) - best(convert())
 
 
 def main(argv):
@@ -146,7 +148,10 @@ def main(argv):
             line = "  %-32s %10.4f %10.4f" % (name, first, again)
             if gnumeric:
                 theirs = gnumeric_seconds(path, tmp)
-                line += " %10.4f %8.2f" % (theirs, theirs / first if first else float("inf"))
+                if theirs < NOISE:  # below what two runs of a process tell apart
+                    line += " %10s %8s" % ("< %.2f" % NOISE, "-")
+                else:
+                    line += " %10.4f %8.2f" % (theirs, theirs / first)
             print(line)
 
 

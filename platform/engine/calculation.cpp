@@ -33,15 +33,15 @@ class Workbook::Calc : public formula::Context {
   std::string sheet_name(int id) const override { return wb_.sheet_names().sheet_name(id); }
 
   formula::Scalar cell_value(int sheet_id, int32_t row, int32_t column) override {
-    Worksheet* s = wb_.sheet_by_id(sheet_id);
+    Worksheet* s = sheet(sheet_id);
     if (!s) return formula::Scalar::err(ErrorValue::Ref);
-    const Cell* c = s->find_cell(row, column);
+    const Cell* c = find(*s, {row, column});
     return c ? formula::to_scalar(c->value) : formula::Scalar::empty();
   }
 
   void for_each_cell(int sheet_id, const Area& area,
                      const std::function<void(int32_t, int32_t, const formula::Scalar&)>& fn) override {
-    Worksheet* s = wb_.sheet_by_id(sheet_id);
+    Worksheet* s = sheet(sheet_id);
     if (!s) return;
     s->for_each_cell(area, [&](int32_t r, int32_t c, const Cell& cell) {
       if (!cell.value.is_empty()) fn(r, c, formula::to_scalar(cell.value));
@@ -49,7 +49,7 @@ class Workbook::Calc : public formula::Context {
   }
 
   bool used_area(int sheet_id, Area& out) override {
-    Worksheet* s = wb_.sheet_by_id(sheet_id);
+    Worksheet* s = sheet(sheet_id);
     return s && s->used_area(out);
   }
 
@@ -88,7 +88,40 @@ class Workbook::Calc : public formula::Context {
   }
 
  private:
+  Worksheet* sheet(int id) {
+    if (id != last_sheet_id_) {
+      last_sheet_ = wb_.sheet_by_id(id);
+      last_sheet_id_ = id;
+      finger_valid_ = false;
+    }
+    return last_sheet_;
+  }
+
+  // Formulas mostly read cells near the one read before (the row above, the cell beside): a few
+  // steps from there find them before a search would. Calculation adds cells but removes none, so
+  // the place kept stays valid.
+  const Cell* find(Worksheet& s, CellPos p) {
+    auto& cells = s.cells_;
+    if (finger_valid_) {
+      auto it = finger_;
+      for (int step = 0; step < 4 && it != cells.end() && !(p < it->first); ++step, ++it)
+        if (it->first == p) return &(finger_ = it)->second;
+      it = finger_;
+      for (int step = 0; step < 4 && it != cells.begin() && p < it->first; ++step)
+        if ((--it)->first == p) return &(finger_ = it)->second;
+    }
+    auto it = cells.lower_bound(p);
+    if (it == cells.end()) return nullptr;
+    finger_ = it;
+    finger_valid_ = true;
+    return it->first == p ? &it->second : nullptr;
+  }
+
   Workbook& wb_;
+  int last_sheet_id_ = -1;
+  Worksheet* last_sheet_ = nullptr;
+  bool finger_valid_ = false;
+  std::map<CellPos, Cell>::iterator finger_;
 };
 
 // The plan holds pointers to the formula cells: a sheet's cell map keeps its nodes in place while
@@ -105,6 +138,7 @@ struct Workbook::CalcPlan {
   std::vector<uint32_t> order;
   std::vector<uint32_t> group_start{0};
   std::vector<char> circular;  // per group: its cells read each other
+  bool has_arrays = false;
 
   // Per sheet, formula cells sorted by (column, row) to find those inside an area quickly; the
   // cells of an array formula all stand for its first cell.
@@ -132,6 +166,7 @@ struct Workbook::CalcPlan {
         }
         index.push_back({p.column, p.row, uint32_t(items.size())});
         items.push_back({s.get(), p, &c});
+        has_arrays = has_arrays || c.kind == FormulaKind::ArrayAnchor;
       }
       std::sort(index.begin(), index.end());
       if (!members) continue;
@@ -377,7 +412,8 @@ void Workbook::calculate() {
   Calc ctx(*this);
   if (!plan_) plan_ = CalcPlan::build(*this, ctx);
   plan_->evaluate(ctx, circular_);
-  for (auto& s : sheets_) s->used_valid_ = false;
+  if (plan_->has_arrays)  // their results may have made cells
+    for (auto& s : sheets_) s->used_valid_ = false;
   dirty_ = false;
 }
 
