@@ -390,6 +390,10 @@ struct Workbook::CalcPlan {
 
 void Workbook::mark_dirty() {
   dirty_ = true;
+  drop_lookups();
+}
+
+void Workbook::drop_lookups() {
   if (lookups_) lookups_->clear();
 }
 

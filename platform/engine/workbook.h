@@ -454,6 +454,8 @@ class Workbook {
 
   // Values changed: the next read calculates again, and lookups index their lines anew.
   void mark_dirty();
+  // Values changed that need no calculation (a formula's result from a file): only the latter.
+  void drop_lookups();
   // Formulas, names or sheets changed: the order of calculation is found again too.
   void formulas_changed();
   std::string unique_sheet_name(std::string_view base) const;

@@ -471,6 +471,7 @@ void Worksheet::set_cached_value(int32_t row, int32_t column, const CellValue& v
     throw_invalid(cell_name(row, column) + " holds no formula");
   it->second.value = v;
   used_valid_ = false;
+  wb().drop_lookups();
 }
 
 void Worksheet::load_value(int32_t row, int32_t column, CellValue v, uint32_t style) {

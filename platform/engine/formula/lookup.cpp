@@ -100,21 +100,23 @@ bool LookupCache::Key::operator<(const Key& o) const {
 
 const LineIndex* LookupCache::line(Context& ctx, int sheet_id, const Area& line) {
   if (int64_t(line.row_count()) * line.column_count() < kMinLength) return nullptr;
-  auto [it, added] = lines_.try_emplace(Key{sheet_id, line});
-  if (added) return nullptr;  // searched once: scanned
-  if (it->second) return it->second.get();
+  const Key key{sheet_id, line};
+  auto found = lines_.find(key);
+  if (found != lines_.end()) return found->second.get();
+  if (searched_once_.insert(key).second) return nullptr;  // the first search scans
   auto index = std::make_unique<LineIndex>(ctx, sheet_id, line);
-  if (held_ + index->size() > kBudget) clear();
+  if (held_ + index->size() > kBudget || lines_.size() >= kMaxLines) clear();
   held_ += index->size();
   auto bound = bounds_.try_emplace(sheet_id, line).first;
   Area& b = bound->second;
   b = {std::min(b.first_row, line.first_row), std::min(b.first_column, line.first_column),
        std::max(b.last_row, line.last_row), std::max(b.last_column, line.last_column)};
-  return (lines_[Key{sheet_id, line}] = std::move(index)).get();
+  return (lines_[key] = std::move(index)).get();
 }
 
 void LookupCache::clear() {
   lines_.clear();
+  searched_once_.clear();
   bounds_.clear();
   held_ = 0;
 }
@@ -123,7 +125,7 @@ void LookupCache::cell_changed(int sheet_id, int32_t row, int32_t column) {
   auto bound = bounds_.find(sheet_id);
   if (bound == bounds_.end() || !bound->second.contains(Area::cell(row, column))) return;
   for (auto it = lines_.begin(); it != lines_.end();) {
-    if (it->first.sheet_id == sheet_id && it->first.area.contains(Area::cell(row, column)) && it->second) {
+    if (it->first.sheet_id == sheet_id && it->first.area.contains(Area::cell(row, column))) {
       held_ -= it->second->size();
       it = lines_.erase(it);
     } else {

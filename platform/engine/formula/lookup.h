@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,7 @@ class LineIndex {
 };
 
 // The line indexes of a workbook. A line is indexed when it is searched a second time (a lookup
-// over a line once is faster as a scan); the values indexed stay within a budget.
+// over a line once is faster as a scan); the lines and the values indexed stay within a budget.
 class LookupCache {
  public:
   // Lines shorter than this are scanned.
@@ -64,8 +65,10 @@ class LookupCache {
     bool operator<(const Key& o) const;
   };
   static constexpr size_t kBudget = size_t(1) << 22;  // values held by all indexes together
-  std::map<Key, std::unique_ptr<LineIndex>> lines_;  // null: searched once
-  std::map<int, Area> bounds_;                        // per sheet, an area holding its lines
+  static constexpr size_t kMaxLines = 1024;           // lines indexed at once
+  std::map<Key, std::unique_ptr<LineIndex>> lines_;
+  std::set<Key> searched_once_;
+  std::map<int, Area> bounds_;  // per sheet, an area holding its indexed lines
   size_t held_ = 0;
 };
 
