@@ -64,7 +64,7 @@ class LookupCache {
     Area area;
     bool operator<(const Key& o) const;
   };
-  static constexpr size_t kBudget = size_t(1) << 22;  // values held by all indexes together
+  static constexpr size_t kBudget = size_t(1) << 21;  // values held by all indexes together
   static constexpr size_t kMaxLines = 1024;           // lines indexed at once
   std::map<Key, std::unique_ptr<LineIndex>> lines_;
   std::set<Key> searched_once_;
