@@ -857,20 +857,30 @@ Operand fn_value(Call& c) {
 
 // --- lookup -----------------------------------------------------------------------------------
 
-// A reference or an array read cell by cell; whole columns stop at the last used row.
+// A reference or an array read cell by cell; a scan of a whole column stops at the last used row.
 struct Grid {
   Call* call = nullptr;
   const Operand* src = nullptr;
   Matrix single;
   int32_t rows = 0, columns = 0;
-  int32_t used_rows = 0, used_columns = 0;
 
   Scalar at(int32_t r, int32_t col) const {
-    if (r >= used_rows || col >= used_columns) return Scalar::empty();
+    if (r >= rows || col >= columns) return Scalar::empty();
     if (src->kind == Kind::Ref)
       return call->context().cell_value(src->ref.sheet_id, src->ref.area.first_row + r, src->ref.area.first_column + col);
     if (src->kind == Kind::Array) return src->array->at(r, col);
     return single.at(r, col);
+  }
+
+  // The rows (or columns) a scan reads: up to the sheet's last used one. Asked only by scans,
+  // since finding the used area walks the sheet once after every change.
+  int32_t scan_length(bool along_rows) const {
+    if (src->kind != Kind::Ref) return along_rows ? rows : columns;
+    Area used;
+    if (!call->context().used_area(src->ref.sheet_id, used)) return 0;
+    const Area& a = src->ref.area;
+    return along_rows ? std::max(0, std::min(rows, used.last_row - a.first_row + 1))
+                      : std::max(0, std::min(columns, used.last_column - a.first_column + 1));
   }
 };
 
@@ -879,21 +889,15 @@ Grid make_grid(Call& c, const Operand& o) {
   g.call = &c;
   g.src = &o;
   if (o.kind == Kind::Ref) {
-    const Area& a = o.ref.area;
-    g.rows = a.row_count();
-    g.columns = a.column_count();
-    Area used;
-    if (c.context().used_area(o.ref.sheet_id, used)) {
-      g.used_rows = std::max(0, std::min(g.rows, used.last_row - a.first_row + 1));
-      g.used_columns = std::max(0, std::min(g.columns, used.last_column - a.first_column + 1));
-    }
+    g.rows = o.ref.area.row_count();
+    g.columns = o.ref.area.column_count();
   } else if (o.kind == Kind::Array) {
-    g.rows = g.used_rows = o.array->rows;
-    g.columns = g.used_columns = o.array->columns;
+    g.rows = o.array->rows;
+    g.columns = o.array->columns;
   } else {
     g.single = Matrix(1, 1);
     g.single.cells[0] = o.scalar;
-    g.rows = g.columns = g.used_rows = g.used_columns = 1;
+    g.rows = g.columns = 1;
   }
   return g;
 }
@@ -912,9 +916,8 @@ int lookup_compare(const Scalar& x, const Scalar& v) {
 // mode 0: exact (wildcards for text); 1: largest value <= v in ascending data; -1: smallest >= v
 // in descending data. A line of a reference searched again goes through its index.
 int64_t lookup(const Grid& g, bool along_rows, int32_t fixed, const Scalar& v, int mode) {
-  int32_t n = along_rows ? g.used_rows : g.used_columns;
   bool wild = mode == 0 && v.is_string() && v.text.find_first_of("*?~") != std::string::npos;
-  if (g.src->kind == Kind::Ref && !wild && n > 0) {
+  if (g.src->kind == Kind::Ref && !wild) {
     if (LookupCache* cache = g.call->context().lookups()) {
       const Area& a = g.src->ref.area;
       Area line = along_rows ? Area{a.first_row, a.first_column + fixed, a.last_row, a.first_column + fixed}
@@ -923,6 +926,7 @@ int64_t lookup(const Grid& g, bool along_rows, int32_t fixed, const Scalar& v, i
         return mode == 0 ? index->first_equal(v) : index->approximate(v, mode > 0);
     }
   }
+  const int32_t n = g.scan_length(along_rows);
   int64_t found = -1;
   for (int32_t i = 0; i < n; ++i) {
     Scalar x = along_rows ? g.at(i, fixed) : g.at(fixed, i);
