@@ -121,7 +121,7 @@ class Workbook::Calc : public formula::Context {
   int last_sheet_id_ = -1;
   Worksheet* last_sheet_ = nullptr;
   bool finger_valid_ = false;
-  std::map<CellPos, Cell>::iterator finger_;
+  Worksheet::CellMap::iterator finger_;
 };
 
 // The plan holds pointers to the formula cells: a sheet's cell map keeps its nodes in place while
