@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
-#include <set>
 
 #include "engine/formula/evaluator.h"
 #include "engine/formula/references.h"
@@ -56,71 +55,7 @@ std::string truncate_utf16(std::string_view s, size_t max) {
   return out;
 }
 
-CellValue result_value(const formula::Scalar& s) {
-  if (s.is_empty()) return CellValue::number(0);
-  return formula::to_cell_value(s);
-}
-
 }  // namespace
-
-// The workbook as the formula module sees it.
-class Workbook::Calc : public formula::Context {
- public:
-  explicit Calc(Workbook& wb) : wb_(wb) {}
-
-  int sheet_id(std::string_view name) const override { return wb_.sheet_names().sheet_id(name); }
-  std::string sheet_name(int id) const override { return wb_.sheet_names().sheet_name(id); }
-
-  formula::Scalar cell_value(int sheet_id, int32_t row, int32_t column) override {
-    Worksheet* s = wb_.sheet_by_id(sheet_id);
-    if (!s) return formula::Scalar::err(ErrorValue::Ref);
-    const Cell* c = s->find_cell(row, column);
-    return c ? formula::to_scalar(c->value) : formula::Scalar::empty();
-  }
-
-  void for_each_cell(int sheet_id, const Area& area,
-                     const std::function<void(int32_t, int32_t, const formula::Scalar&)>& fn) override {
-    Worksheet* s = wb_.sheet_by_id(sheet_id);
-    if (!s) return;
-    s->for_each_cell(area, [&](int32_t r, int32_t c, const Cell& cell) {
-      if (!cell.value.is_empty()) fn(r, c, formula::to_scalar(cell.value));
-    });
-  }
-
-  bool used_area(int sheet_id, Area& out) override {
-    Worksheet* s = wb_.sheet_by_id(sheet_id);
-    return s && s->used_area(out);
-  }
-
-  bool find_name(std::string_view name, int host_sheet, int qualifier, NameTarget& out) override {
-    const DefinedName* n = lookup(name, host_sheet, qualifier);
-    if (!n) return false;
-    out.formula = n->refers_to.get();
-    out.host.sheet_id = n->scope_sheet_id >= 0 ? n->scope_sheet_id : host_sheet;
-    return true;
-  }
-
-  DateSystem date_system() const override { return wb_.date_system_; }
-  double now_serial() override { return wb_.now_serial(); }
-
-  const DefinedName* lookup(std::string_view name, int host_sheet, int qualifier) const {
-    std::string l = ascii_lower(name);
-    const DefinedName* global = nullptr;
-    for (const DefinedName& n : wb_.names_) {
-      if (ascii_lower(n.name) != l) continue;
-      if (qualifier >= 0) {
-        if (n.scope_sheet_id == qualifier) return &n;
-        continue;
-      }
-      if (n.scope_sheet_id == host_sheet) return &n;
-      if (n.scope_sheet_id < 0) global = &n;
-    }
-    return global;
-  }
-
- private:
-  Workbook& wb_;
-};
 
 Workbook::Workbook() : sheet_names_(std::make_unique<SheetNameView>(*this)) {
   sheets_.push_back(make_sheet("Sheet1"));
@@ -212,7 +147,7 @@ Worksheet& Workbook::insert_sheet(size_t index, std::string_view name) {
   auto s = make_sheet(std::string(name));
   sheets_.insert(sheets_.begin() + long(index), s);
   if (index <= active_ && sheets_.size() > 1) ++active_;
-  mark_dirty();
+  formulas_changed();
   return *s;
 }
 
@@ -243,7 +178,7 @@ void Workbook::remove_sheet(size_t index) {
     for (size_t i = 0; i < sheets_.size(); ++i)
       if (sheets_[i].get() == active) active_ = i;
   }
-  mark_dirty();
+  formulas_changed();
 }
 
 void Workbook::move_sheet(size_t from, size_t to) {
@@ -365,7 +300,7 @@ size_t Workbook::add_name(std::string_view name, std::string_view refers_to, int
   d.scope_sheet_id = scope;
   d.refers_to = parse_name_formula(refers_to, scope, syntax);
   names_.push_back(std::move(d));
-  mark_dirty();
+  formulas_changed();
   return names_.size() - 1;
 }
 
@@ -380,7 +315,7 @@ long Workbook::find_name(std::string_view name, int scope_sheet) const {
 void Workbook::remove_name(size_t index) {
   name(index);
   names_.erase(names_.begin() + long(index));
-  mark_dirty();
+  formulas_changed();
 }
 
 void Workbook::rename_name(size_t index, std::string_view new_name) {
@@ -409,14 +344,14 @@ void Workbook::rename_name(size_t index, std::string_view new_name) {
     return changed;
   });
   names_[index].name = replacement;
-  mark_dirty();
+  formulas_changed();
 }
 
 void Workbook::set_refers_to(size_t index, std::string_view text, Syntax syntax) {
   const DefinedName& d = name(index);
   formula::FormulaPtr f = parse_name_formula(text, d.scope_sheet_id, syntax);
   names_[index].refers_to = f;
-  mark_dirty();
+  formulas_changed();
 }
 
 std::string Workbook::refers_to(size_t index, Syntax syntax, bool file_form) const {
@@ -488,192 +423,6 @@ double Workbook::now_serial() const {
   p.minute = local.tm_min;
   p.second = local.tm_sec > 59 ? 59 : local.tm_sec;
   return serial_from_parts(p, date_system_);
-}
-
-void Workbook::ensure_calculated() {
-  if (dirty_ && auto_calculate_ && !calculating_) calculate();
-}
-
-void Workbook::calculate() {
-  if (calculating_) return;
-  struct Guard {
-    bool& flag;
-    ~Guard() { flag = false; }
-  } guard{calculating_};
-  calculating_ = true;
-  Calc ctx(*this);
-
-  struct Item {
-    Worksheet* sheet;
-    CellPos pos;
-    Cell* cell;
-  };
-  std::vector<Item> items;
-  // Per sheet, formula cells sorted by (column, row) to find those inside an area quickly; the cells
-  // of an array formula all stand for its first cell.
-  struct Entry {
-    int32_t column, row;
-    size_t item;
-    bool operator<(const Entry& o) const { return column != o.column ? column < o.column : row < o.row; }
-  };
-  auto lower_bound = [](const std::vector<Entry>& index, int32_t column, int32_t row) {
-    return std::lower_bound(index.begin(), index.end(), Entry{column, row, 0});
-  };
-  std::map<int, std::vector<Entry>> by_sheet;
-  for (auto& s : sheets_) {
-    auto& index = by_sheet[s->id()];
-    bool members = false;
-    for (auto& [p, c] : s->cells_) {
-      if (!c.formula) continue;
-      if (c.kind == FormulaKind::ArrayMember) {
-        members = true;
-        continue;
-      }
-      index.push_back({p.column, p.row, items.size()});
-      items.push_back({s.get(), p, &c});
-    }
-    std::sort(index.begin(), index.end());
-    if (!members) continue;
-    std::vector<Entry> member_entries;
-    for (auto& [p, c] : s->cells_)
-      if (c.formula && c.kind == FormulaKind::ArrayMember) {
-        auto it = lower_bound(index, c.array_area.first_column, c.array_area.first_row);
-        if (it != index.end() && it->column == c.array_area.first_column && it->row == c.array_area.first_row)
-          member_entries.push_back({p.column, p.row, it->item});
-      }
-    index.insert(index.end(), member_entries.begin(), member_entries.end());
-    std::sort(index.begin(), index.end());
-  }
-
-  const size_t n = items.size();
-  std::vector<std::vector<size_t>> deps(n);
-  std::vector<const formula::Ref*> refs;
-  std::vector<const formula::Node*> names;
-  std::vector<size_t> targets;
-  for (size_t i = 0; i < n; ++i) {
-    refs.clear();
-    names.clear();
-    formula::collect_references(items[i].cell->formula->root, refs, names);
-    std::set<const DefinedName*> seen;
-    for (size_t k = 0; k < names.size(); ++k) {
-      int host = items[i].sheet->id();
-      const DefinedName* d = ctx.lookup(names[k]->text, host, names[k]->name_sheet_id);
-      if (!d || !seen.insert(d).second) continue;
-      formula::collect_references(d->refers_to->root, refs, names);
-    }
-    targets.clear();
-    for (const formula::Ref* r : refs) {
-      auto sit = by_sheet.find(r->sheet_id);
-      if (sit == by_sheet.end()) continue;
-      const auto& index = sit->second;
-      const Area& a = r->area;
-      auto it = lower_bound(index, a.first_column, a.first_row);
-      while (it != index.end() && it->column <= a.last_column) {
-        if (it->row < a.first_row) {
-          it = lower_bound(index, it->column, a.first_row);
-        } else if (it->row > a.last_row) {
-          it = lower_bound(index, it->column + 1, a.first_row);
-        } else {
-          targets.push_back(it->item);
-          ++it;
-        }
-      }
-    }
-    std::sort(targets.begin(), targets.end());
-    targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
-    deps[i] = targets;
-  }
-
-  // Tarjan's algorithm: each strongly connected group comes out after the groups it depends on.
-  std::vector<long> order_index(n, -1), low(n, 0);
-  std::vector<char> on_stack(n, 0);
-  std::vector<size_t> stack;
-  long counter = 0;
-  std::vector<std::vector<size_t>> groups;
-  for (size_t start = 0; start < n; ++start) {
-    if (order_index[start] >= 0) continue;
-    std::vector<std::pair<size_t, size_t>> frames{{start, 0}};
-    order_index[start] = low[start] = counter++;
-    stack.push_back(start);
-    on_stack[start] = 1;
-    while (!frames.empty()) {
-      size_t v = frames.back().first;
-      size_t& next = frames.back().second;
-      if (next < deps[v].size()) {
-        size_t w = deps[v][next++];
-        if (order_index[w] < 0) {
-          order_index[w] = low[w] = counter++;
-          stack.push_back(w);
-          on_stack[w] = 1;
-          frames.push_back({w, 0});
-        } else if (on_stack[w]) {
-          low[v] = std::min(low[v], order_index[w]);
-        }
-        continue;
-      }
-      if (low[v] == order_index[v]) {
-        std::vector<size_t> group;
-        size_t w;
-        do {
-          w = stack.back();
-          stack.pop_back();
-          on_stack[w] = 0;
-          group.push_back(w);
-        } while (w != v);
-        groups.push_back(std::move(group));
-      }
-      frames.pop_back();
-      if (!frames.empty()) low[frames.back().first] = std::min(low[frames.back().first], low[v]);
-    }
-  }
-
-  circular_.clear();
-  for (const auto& group : groups) {
-    bool circular = group.size() > 1 || std::find(deps[group[0]].begin(), deps[group[0]].end(), group[0]) != deps[group[0]].end();
-    for (size_t i : group) {
-      Item& it = items[i];
-      Cell& cell = *it.cell;
-      if (circular) {
-        circular_.emplace_back(size_t(it.sheet->index()), it.pos);
-        if (cell.kind == FormulaKind::ArrayAnchor) {
-          for (int32_t r = cell.array_area.first_row; r <= cell.array_area.last_row; ++r)
-            for (int32_t c = cell.array_area.first_column; c <= cell.array_area.last_column; ++c)
-              it.sheet->cell_for_write(r, c).value = CellValue::number(0);
-        } else {
-          cell.value = CellValue::number(0);
-        }
-        continue;
-      }
-      formula::Host host{it.sheet->id(), it.pos};
-      if (cell.kind == FormulaKind::ArrayAnchor) {
-        formula::Evaluator ev(ctx, host, true);
-        formula::Matrix m = ev.to_matrix(ev.eval(cell.formula->root));
-        const Area a = cell.array_area;
-        for (int32_t r = 0; r < a.row_count(); ++r)
-          for (int32_t c = 0; c < a.column_count(); ++c) {
-            int32_t rr = m.rows == 1 ? 0 : r, cc = m.columns == 1 ? 0 : c;
-            CellValue v = (rr < m.rows && cc < m.columns) ? result_value(m.at(rr, cc)) : CellValue::error(ErrorValue::NA);
-            it.sheet->cell_for_write(a.first_row + r, a.first_column + c).value = v;
-          }
-      } else {
-        formula::Evaluator ev(ctx, host, false);
-        cell.value = result_value(ev.to_scalar(ev.eval(cell.formula->root)));
-      }
-    }
-  }
-  for (auto& s : sheets_) s->used_valid_ = false;
-  dirty_ = false;
-}
-
-CellValue Workbook::calculate_formula(std::string_view text, size_t sheet_index, CellPos cell, Syntax syntax) {
-  check_index(sheet_index, sheets_.size(), "Sheet");
-  check_cell(cell.row, cell.column);
-  formula::Host host{sheets_[sheet_index]->id(), cell};
-  formula::Formula f = formula::parse_formula(text, syntax, sheet_names(), host);
-  ensure_calculated();
-  Calc ctx(*this);
-  formula::Evaluator ev(ctx, host, false);
-  return result_value(ev.to_scalar(ev.eval(f.root)));
 }
 
 // --- styles ---------------------------------------------------------------------------------
@@ -750,6 +499,8 @@ void Workbook::take_content(Workbook& other) {
   next_id_ = other.next_id_;
   date_system_ = other.date_system_;
   dirty_ = other.dirty_;
+  plan_.reset();
+  lookups_.reset();
   auto_calculate_ = other.auto_calculate_;
   circular_ = std::move(other.circular_);
   styles_ = std::move(other.styles_);

@@ -25,6 +25,10 @@
 
 namespace engine {
 
+namespace formula {
+class LookupCache;
+}
+
 class Workbook;
 using formula::Syntax;
 
@@ -317,7 +321,10 @@ class Worksheet {
   void set_cell_formula(int32_t row, int32_t column, formula::FormulaPtr f, FormulaKind kind);
   void insert_or_delete(formula::Axis axis, int32_t at, int32_t count);
   void group(bool rows, int32_t first, int32_t last, int delta, bool hidden, bool all);
+  // Something changed: formulas are calculated again at the next read, in an order found again.
   void changed();
+  // Only values of cells without formulas changed: the order of calculation stays.
+  void value_changed();
 
   Workbook* workbook_;
   int id_;
@@ -444,8 +451,14 @@ class Workbook {
   friend class Worksheet;
   class Calc;
   class SheetNameView;
+  struct CalcPlan;
 
-  void mark_dirty() { dirty_ = true; }
+  // Values changed: the next read calculates again, and lookups index their lines anew.
+  void mark_dirty();
+  // Values changed that need no calculation (a formula's result from a file): only the latter.
+  void drop_lookups();
+  // Formulas, names or sheets changed: the order of calculation is found again too.
+  void formulas_changed();
   std::string unique_sheet_name(std::string_view base) const;
   void check_sheet_name_free(std::string_view name, const Worksheet* except) const;
   std::shared_ptr<Worksheet> make_sheet(std::string name);
@@ -465,6 +478,8 @@ class Workbook {
   bool auto_calculate_ = true;
   bool calculating_ = false;
   std::vector<std::pair<size_t, CellPos>> circular_;
+  std::shared_ptr<CalcPlan> plan_;  // the order of calculation while no formula changes
+  std::shared_ptr<formula::LookupCache> lookups_;
   std::function<double()> clock_;
   std::unique_ptr<SheetNameView> sheet_names_;
   StylePool styles_;

@@ -129,6 +129,11 @@ void Worksheet::set_visibility(SheetVisibility v) {
 
 void Worksheet::changed() {
   used_valid_ = false;
+  wb().formulas_changed();
+}
+
+void Worksheet::value_changed() {
+  used_valid_ = false;
   wb().mark_dirty();
 }
 
@@ -204,6 +209,7 @@ void Worksheet::set_value(int32_t row, int32_t column, const CellValue& v) {
   auto it = place_of(p);
   const bool found = it != cells_.end() && it->first == p;
   if (found) check_cell_not_in_array(it->second, row, column, "change");
+  const bool had_formula = found && it->second.formula;
   if (v.is_empty() && (!found || it->second.style == inherited_style(row, column))) {
     if (found) cells_.erase(it);
   } else {
@@ -212,7 +218,8 @@ void Worksheet::set_value(int32_t row, int32_t column, const CellValue& v) {
     c.formula.reset();
     c.kind = FormulaKind::None;
   }
-  changed();
+  if (had_formula) changed();
+  else value_changed();
 }
 
 void Worksheet::set_cell_formula(int32_t row, int32_t column, formula::FormulaPtr f, FormulaKind kind) {
@@ -464,6 +471,7 @@ void Worksheet::set_cached_value(int32_t row, int32_t column, const CellValue& v
     throw_invalid(cell_name(row, column) + " holds no formula");
   it->second.value = v;
   used_valid_ = false;
+  wb().drop_lookups();
 }
 
 void Worksheet::load_value(int32_t row, int32_t column, CellValue v, uint32_t style) {
@@ -480,11 +488,13 @@ void Worksheet::load_value(int32_t row, int32_t column, CellValue v, uint32_t st
   } else {
     c = &cells_.emplace_hint(it, p, Cell())->second;
   }
+  const bool had_formula = c->formula != nullptr;
   c->value = std::move(v);
   c->formula.reset();
   c->kind = FormulaKind::None;
   c->style = style;
-  changed();
+  if (had_formula) changed();
+  else value_changed();
 }
 
 void Worksheet::load_formula(int32_t row, int32_t column, std::string_view text, const CellValue* cached) {

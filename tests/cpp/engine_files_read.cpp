@@ -202,3 +202,21 @@ TEST(EngineFilesRead, BrokenSharedFormulasAreReportedForEachCell) {
   EXPECT_EQ(ws.formula(1, 1), "");
   EXPECT_EQ(ws.find_cell(1, 2), nullptr);
 }
+
+// A formula nested beyond the parser's bound is refused like any unparsable one: the cell keeps
+// the file's result and the warning says why.
+TEST(EngineFilesRead, DeeplyNestedFormulasKeepTheirResult) {
+  const std::string deep = std::string(2000, '(') + "1" + std::string(2000, ')');
+  const std::string data =
+      "<sheetData><row r=\"1\"><c r=\"A1\"><f>" + deep + "</f><v>1</v></c>"
+      "<c r=\"B1\"><f>" + std::string(100000, '-') + "1</f><v>-1</v></c></row></sheetData>";
+  std::vector<FileWarning> warnings;
+  auto wb = open(with_cell_data(base_package(), data), &warnings);
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_NE(warnings[0].description.find("nested more than 256 levels deep"), std::string::npos)
+      << warnings[0].description.substr(0, 300);
+  Worksheet& ws = wb->sheet(0);
+  EXPECT_EQ(ws.formula(0, 0), "");
+  EXPECT_EQ(ws.value(0, 0), CellValue::number(1));
+  EXPECT_EQ(ws.value(0, 1), CellValue::number(-1));
+}

@@ -104,7 +104,8 @@ TEST(EngineFormulas, ValuesMatchTheSpreadsheetProgram) {
   Worksheet& ws = fx.main();
   for (const Case& c : fx.cases) {
     CellPos p = parse_cell_name(c.cell);
-    ws.set_formula(p.row, p.column, c.formula);
+    if (c.formula[0] == '{') ws.set_array_formula(Area::cell(p.row, p.column), c.formula.substr(1, c.formula.size() - 2));
+    else ws.set_formula(p.row, p.column, c.formula);
   }
   for (const Case& c : fx.cases) {
     CellPos p = parse_cell_name(c.cell);
@@ -115,8 +116,8 @@ TEST(EngineFormulas, ValuesMatchTheSpreadsheetProgram) {
   EXPECT_TRUE(fx.wb->circular_cells().empty());
 }
 
-// Where Gnumeric departs from the convention the engine keeps (and most spreadsheets share), the
-// expected values are written here.
+// Where Gnumeric departs from the convention the engine keeps (and most spreadsheets share), or
+// Gnumeric and LibreOffice depart from each other, the expected values are written here.
 TEST(EngineFormulas, ConventionsWhereGnumericDiffers) {
   Fixture fx;
   struct Row {
@@ -143,6 +144,29 @@ TEST(EngineFormulas, ConventionsWhereGnumericDiffers) {
       {"=YEAR(0)", "n", "1900"},
       {"=WEEKDAY(1)", "n", "1"},
       {"=DATE(1899,12,31)", "n", "693962"},      // years before 1900 count from 1900
+      {"=EDATE(60,12)", "n", "425"},             // EDATE reads serial 60 as DAY does
+      {"=EDATE(60,0)", "n", "60"},
+      {"=EDATE(60,1)", "n", "89"},
+      {"=EDATE(59,1)", "n", "88"},
+      {"=EDATE(61,-1)", "n", "32"},
+      // Gnumeric calculates in a longer precision; sums and differences within 2^-48 of zero are 0.
+      {"=((1+2^-49)-1)*1E20", "n", "0"},
+      {"=(0.3-0.1-0.2)*1E20", "n", "0"},
+      {"=(0.1+0.2-0.3)*1E20", "n", "0"},
+      {"=((1+2^-47)-1)*1E20", "n", "710542.73576010019"},
+      {"=1+2^-49=1", "b", "TRUE"},
+      {"=1+2^-47>1", "b", "TRUE"},
+      {"=ROUND(1/3,16)=1/3", "b", "TRUE"},
+      {"=ROUNDUP(1.0000000000000002,0)", "n", "1"},  // within two units of the last place of 1
+      {"=ROUNDUP(1.000000000000002,0)", "n", "2"},
+      // Simple case folding keeps one character for one; upper case is the full mapping.
+      {"=\"ß\"=\"SS\"", "b", "FALSE"},
+      {"=UPPER(\"ß\")", "s", "SS"},
+      {"=\"Äpfel\"<\"b\"", "b", "TRUE"},     // texts order by collation, not by bytes
+      {"=COUNTIF(L1:L6,\"<b\")", "n", "3"},
+      {"=COUNTIF(L4:L5,5)", "n", "1"},           // a number criterion counts numbers only
+      {"=VALUE(\"TRUE\")", "e", "#VALUE!"},
+      {"=SUMPRODUCT(LEN(M1:M3))", "n", "17"},    // SUMPRODUCT's arguments are arrays
   };
   for (const Row& r : rows) {
     CellValue v = fx.wb->calculate_formula(r.formula, 0, {299, 9});
@@ -155,6 +179,7 @@ TEST(EngineFormulas, TextRoundTripsThroughBothNotations) {
   Fixture fx;
   Worksheet& ws = fx.main();
   for (const Case& c : fx.cases) {
+    if (c.formula[0] == '{') continue;  // array formulas print the same way
     CellPos p = parse_cell_name(c.cell);
     ws.set_formula(p.row, p.column, c.formula);
     EXPECT_EQ(ws.formula(p.row, p.column), c.formula);
@@ -257,6 +282,53 @@ TEST(EngineFormulas, CalculationFollowsDependencies) {
   EXPECT_EQ(other.value(0, 0), CellValue::number(2.0 * (n + 100)));
 }
 
+// The order of calculation is kept while only values change, and found again when a formula, a
+// name or the sheet's structure changes.
+TEST(EngineFormulas, OrderIsKeptForValuesAndFoundAgainForFormulas) {
+  Workbook wb;
+  Worksheet& ws = wb.sheet(0);
+  ws.set_formula(0, 1, "=A1*2");   // B1
+  ws.set_formula(0, 2, "=B1+A2");  // C1
+  wb.add_name("Base", "=Sheet1!$A$1");
+  ws.set_formula(0, 3, "=Base+1");  // D1
+  for (int v = 1; v <= 3; ++v) {
+    ws.set_value(0, 0, CellValue::integer(v));
+    ws.set_value(1, 0, CellValue::integer(10 * v));
+    EXPECT_EQ(ws.value(0, 2), CellValue::number(2 * v + 10 * v));
+    EXPECT_EQ(ws.value(0, 3), CellValue::number(v + 1));
+  }
+  ws.set_formula(1, 0, "=C2+1");  // A2 becomes a formula that C1 now waits for
+  ws.set_value(1, 2, CellValue::integer(5));
+  EXPECT_EQ(ws.value(0, 2), CellValue::number(6 + 6));
+  ws.set_value(1, 0, CellValue::integer(1));  // and a value again
+  EXPECT_EQ(ws.value(0, 2), CellValue::number(6 + 1));
+  wb.set_refers_to(0, "=Sheet1!$C$1");
+  EXPECT_EQ(ws.value(0, 3), CellValue::number(8));
+  ws.insert_rows(0, 1);  // everything moves down a row
+  ws.set_value(1, 0, CellValue::integer(4));
+  EXPECT_EQ(ws.value(1, 2), CellValue::number(8 + 1));
+  EXPECT_EQ(ws.value(1, 3), CellValue::number(10));
+  ws.set_formula(2, 0, "=D2");  // A3 closes a cycle: A3 -> D2 -> C2 -> A3
+  EXPECT_EQ(ws.value(1, 2), CellValue::number(0));
+  EXPECT_EQ(wb.circular_cells().size(), 3u);
+  // Areas holding many formula cells, read by several formulas, and a cycle through one.
+  ws.set_value(2, 0, CellValue::integer(1));
+  for (int r = 0; r < 40; ++r) ws.set_formula(r, 6, "=" + std::to_string(r) + "+$A$3");  // G1:G40
+  ws.set_formula(0, 7, "=SUM(G1:G40)");
+  ws.set_formula(1, 7, "=SUM(G1:G40)*2");
+  ws.set_formula(2, 7, "=MATCH(11,G1:G40,0)");
+  EXPECT_EQ(ws.value(1, 7), CellValue::number(2 * (780 + 40)));
+  EXPECT_EQ(ws.value(2, 7), CellValue::number(11));
+  EXPECT_TRUE(wb.circular_cells().empty());
+  ws.set_formula(4, 6, "=H1");  // G5 -> H1 -> G1:G40 -> G5
+  EXPECT_EQ(ws.value(0, 7), CellValue::number(0));
+  std::vector<std::string> found;
+  for (const auto& [sheet, p] : wb.circular_cells()) found.push_back(cell_name(p.row, p.column));
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, (std::vector<std::string>{"G5", "H1"}));
+  EXPECT_EQ(ws.value(1, 7), CellValue::number(2 * (780 - 4 + 39)));  // after the cycle, with G5 at 0
+}
+
 TEST(EngineFormulas, ArrayAndSharedFormulas) {
   Workbook wb;
   Worksheet& ws = wb.sheet(0);
@@ -338,4 +410,117 @@ TEST(EngineFormulas, StringValueUsesTheNumberFormat) {
     ws.set_number_format(0, 0, r.format);
     EXPECT_EQ(ws.string_value(0, 0), r.text) << r.format;
   }
+}
+
+namespace {
+
+std::string repeat(const std::string& s, size_t n) {
+  std::string r;
+  r.reserve(s.size() * n);
+  for (size_t i = 0; i < n; ++i) r += s;
+  return r;
+}
+
+}  // namespace
+
+// Formulas nested beyond the bound are refused with a clear error and leave the cell as it was;
+// a formula just inside the bound calculates and prints, and so does a long operator chain.
+TEST(EngineFormulas, DeepNestingIsBoundedWithoutExhaustingTheStack) {
+  struct Row {
+    std::string formula;
+    const char* error;  // part of the message, or null when the formula is accepted
+    double value;
+  } rows[] = {
+      {"=" + repeat("(", 2000) + "1" + repeat(")", 2000), "nested more than 256 levels deep", 0},
+      {"=" + repeat("ABS(", 3000) + "1" + repeat(")", 3000), "nested more than 256 levels deep", 0},
+      {"=" + repeat("-", 100000) + "1", "nested more than 256 levels deep", 0},
+      {"=" + repeat("1+", 5000) + "1", "chained more than 1024 levels deep", 0},
+      {"=" + repeat("(", 250) + "1" + repeat(")", 250), nullptr, 1},
+      {"=" + repeat("ABS(-", 120) + "2" + repeat(")", 120), nullptr, 2},
+      {"=" + repeat("1+", 1000) + "1", nullptr, 1001},
+      {"=" + repeat("SUM(", 200) + "1" + repeat(",1)", 200), nullptr, 201},
+  };
+  for (const Row& r : rows) {
+    Workbook wb;
+    Worksheet& ws = wb.sheet(0);
+    ws.set_value(0, 0, CellValue::number(7));
+    if (r.error) {
+      try {
+        ws.set_formula(0, 0, r.formula);
+        ADD_FAILURE() << r.formula.substr(0, 40) << " was accepted";
+      } catch (const EngineError& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::Argument);
+        std::string what = e.what();
+        EXPECT_NE(what.find(r.error), std::string::npos) << what.substr(0, 400);
+        EXPECT_LT(what.size(), 400u) << "the message names the formula by its start";
+      }
+      EXPECT_EQ(ws.value(0, 0), CellValue::number(7));
+      EXPECT_THROW(wb.calculate_formula(r.formula), EngineError);
+      continue;
+    }
+    ws.set_formula(0, 0, r.formula);
+    EXPECT_EQ(ws.value(0, 0), CellValue::number(r.value)) << r.formula.substr(0, 40);
+    EXPECT_EQ(ws.formula(0, 0), r.formula);
+    ws.set_formula(1, 0, "=A1*2");
+    ws.insert_rows(0, 1);  // rewrites every formula's references
+    EXPECT_EQ(ws.value(2, 0), CellValue::number(2 * r.value));
+  }
+}
+
+// A line searched a second time goes through its index: every lookup and criterion gives what
+// the scan of its first use gave, over unsorted data of every kind, and follows changes of the
+// line's cells, values put and formula results alike.
+TEST(EngineFormulas, IndexedLookupsAgreeWithScansAndFollowChanges) {
+  Workbook wb;
+  Worksheet& ws = wb.sheet(0);
+  const int n = 200;
+  const char* texts[] = {"pear", "Äpfel", "äpfel", "b", "5", "Zebra", "apple pie"};
+  for (int r = 0; r < n; ++r) {
+    switch (r % 5) {  // column A: numbers out of order, texts, logical values and gaps
+      case 0: ws.set_value(r, 0, CellValue::number((r * 37) % 101 - 20)); break;
+      case 1: ws.set_value(r, 0, CellValue::string(texts[r % 7])); break;
+      case 2: ws.set_value(r, 0, CellValue::number(r / 3.0)); break;
+      case 3: if (r % 2) ws.set_value(r, 0, CellValue::boolean(r % 4 == 1)); break;
+      default: ws.set_value(r, 0, CellValue::number(5)); break;
+    }
+    ws.set_value(r, 1, CellValue::number(r));
+    ws.set_value(0, 2 + r, CellValue::number(r % 50));  // row 1 from C on, for HLOOKUP
+  }
+  const std::string t = "$A$1:$B$200", col = "$A$1:$A$200";
+  std::vector<std::string> formulas = {
+      "=VLOOKUP(5," + t + ",2,FALSE)", "=VLOOKUP(\"ÄPFEL\"," + t + ",2,FALSE)", "=VLOOKUP(TRUE," + t + ",2,FALSE)",
+      "=VLOOKUP(9999," + t + ",2,FALSE)", "=VLOOKUP(30," + t + ",2)", "=VLOOKUP(-100," + t + ",2)",
+      "=VLOOKUP(\"c\"," + t + ",2)", "=VLOOKUP(FALSE," + t + ",2)", "=VLOOKUP(\"p*\"," + t + ",2,FALSE)",
+      "=MATCH(17/3," + col + ",0)", "=MATCH(60," + col + ",1)", "=MATCH(60," + col + ",-1)",
+      "=MATCH(\"zebra\"," + col + ",-1)", "=HLOOKUP(7,$C$1:$GT$2,1,FALSE)", "=HLOOKUP(49.5,$C$1:$GT$1,1)",
+      "=COUNTIF(" + col + ",5)", "=COUNTIF(" + col + ",\"5\")", "=COUNTIF(" + col + ",\"äPFEL\")",
+      "=COUNTIF(" + col + ",TRUE)", "=SUMIF(" + col + ",\"b\",$B$1:$B$200)", "=AVERAGEIF(" + col + ",5,$B$1:$B$200)",
+      "=SUMIF(" + col + ",\">50\",$B$1:$B$200)", "=SUMIF(" + col + ",\"nothing\",$B$1:$B$200)",
+  };
+  // Each formula twice: the first scans the line, the second goes through the index.
+  auto check = [&](const char* when) {
+    for (size_t i = 0; i < formulas.size(); ++i) {
+      ws.set_formula(int32_t(i), 300, formulas[i]);
+      ws.set_formula(int32_t(i), 301, formulas[i]);
+    }
+    for (size_t i = 0; i < formulas.size(); ++i)
+      EXPECT_EQ(ws.value(int32_t(i), 300), ws.value(int32_t(i), 301)) << when << ": " << formulas[i];
+  };
+  check("first");
+  EXPECT_EQ(ws.value(0, 300), CellValue::number(4));   // the first 5, in row 5
+  EXPECT_EQ(ws.value(1, 300), CellValue::number(1));   // "Äpfel" ignoring case
+  EXPECT_EQ(ws.value(16, 300), CellValue::number(46)); // 40 fives and 6 texts "5"
+  // A value put into the line, and a line of formula results that change with their input.
+  ws.set_value(0, 0, CellValue::string("äPFEL"));
+  EXPECT_EQ(ws.value(1, 300), CellValue::number(0));
+  check("after a change");
+  Worksheet& other = wb.add_sheet("Other");
+  for (int r = 0; r < n; ++r) other.set_formula(r, 0, "=Sheet1!$B$1*" + std::to_string(r));
+  other.set_formula(0, 1, "=MATCH(300,$A$1:$A$200,0)");
+  other.set_formula(1, 1, "=MATCH(300,$A$1:$A$200,0)");
+  ws.set_value(0, 1, CellValue::number(3));
+  EXPECT_EQ(other.value(0, 1), CellValue::number(101));
+  EXPECT_EQ(other.value(1, 1), CellValue::number(101));
+  ws.set_value(0, 1, CellValue::number(2));
+  EXPECT_EQ(other.value(1, 1), CellValue::number(151));
 }

@@ -53,7 +53,14 @@ struct Node {
   Ref ref;
   std::vector<Node> children;
   std::vector<std::vector<Scalar>> array;  // rows of an array constant
+  uint16_t height = 1;         // levels of the tree from this node down, as parsed (bounded there)
 };
+
+// The parser refuses formulas nested deeper than kMaxNesting (parentheses, calls, signs) or whose
+// tree is taller than kMaxDepth (long operator chains), so that every walk over a parsed tree and
+// every copy or destruction of it stays well within the stack.
+constexpr int kMaxNesting = 256;
+constexpr int kMaxDepth = 1024;
 
 struct Formula {
   Node root;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/formula/functions.h"
+#include "engine/formula/text.h"
 #include "engine/number_format.h"
 
 namespace engine::formula {
@@ -40,15 +41,54 @@ std::string ascii_lower(std::string_view s) {
   return r;
 }
 
+namespace {
+
+// "1 1/2", "-3 3/4": a whole number, spaces and a fraction, with spaces around.
+bool mixed_fraction(std::string_view t, double& out) {
+  size_t i = 0;
+  auto spaces = [&] {
+    size_t from = i;
+    while (i < t.size() && t[i] == ' ') ++i;
+    return i > from;
+  };
+  auto digits = [&](double& v) {
+    size_t from = i;
+    for (v = 0; i < t.size() && t[i] >= '0' && t[i] <= '9' && i - from < 15; ++i) v = v * 10 + (t[i] - '0');
+    return i > from;
+  };
+  spaces();
+  bool negative = i < t.size() && (t[i] == '-' || t[i] == '+') && t[i++] == '-';
+  double whole, numerator, denominator;
+  if (!digits(whole) || !spaces() || !digits(numerator) || i >= t.size() || t[i++] != '/' || !digits(denominator))
+    return false;
+  spaces();
+  if (i != t.size() || denominator == 0) return false;
+  out = whole + numerator / denominator;
+  if (negative) out = -out;
+  return true;
+}
+
+}  // namespace
+
+bool text_to_number(std::string_view text, DateSystem system, double& out) {
+  return parse_number_text(text, system, out) || mixed_fraction(text, out);
+}
+
 bool to_number(const Scalar& s, DateSystem system, double& out, ErrorValue& err) {
   switch (s.type) {
     case Scalar::Type::Number: out = s.number; return true;
     case Scalar::Type::Bool: out = s.boolean ? 1 : 0; return true;
     case Scalar::Type::Empty: out = 0; return true;
-    case Scalar::Type::String:
-      if (parse_number_text(s.text, system, out)) return true;
+    case Scalar::Type::String: {
+      if (text_to_number(s.text, system, out)) return true;
+      std::string l = ascii_lower(s.text);
+      if (l == "true" || l == "false") {  // ="TRUE"+0 is 1
+        out = l == "true";
+        return true;
+      }
       err = ErrorValue::Value;
       return false;
+    }
     case Scalar::Type::Error: err = s.error; return false;
   }
   return false;
@@ -109,17 +149,20 @@ int compare_values(const Scalar& a0, const Scalar& b0) {
   if (b.is_empty()) b = blank_like(a);
   int ra = rank(a.type), rb = rank(b.type);
   if (ra != rb) return ra < rb ? -1 : 1;
-  if (a.is_number()) return a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
+  if (a.is_number()) return nearly_equal(a.number, b.number) ? 0 : a.number < b.number ? -1 : 1;
   if (a.is_bool()) return a.boolean == b.boolean ? 0 : (a.boolean ? 1 : -1);
-  if (a.is_string()) {
-    std::string la = ascii_lower(a.text), lb = ascii_lower(b.text);
-    return la < lb ? -1 : la > lb ? 1 : 0;
-  }
+  if (a.is_string()) return compare_text(a.text, b.text);
   return 0;
 }
 
+bool nearly_equal(double a, double b) {
+  if (a == b) return true;
+  if ((a < 0) != (b < 0)) return false;
+  return std::fabs(a - b) < std::min(std::fabs(a), std::fabs(b)) * kNearlyEqual;
+}
+
 bool wildcard_match(std::string_view pattern, std::string_view text) {
-  std::string p = ascii_lower(pattern), t = ascii_lower(text);
+  std::string p = fold_case(pattern), t = fold_case(text);
   // Iterative match with back-tracking to the last '*'.
   size_t pi = 0, ti = 0, star = std::string::npos, mark = 0;
   while (ti < t.size()) {
@@ -170,6 +213,8 @@ const Operand& Call::arg(size_t i) {
   }
   return *done_[i];
 }
+
+void Call::set_arg(size_t i, Operand value) { done_[i] = std::make_unique<Operand>(std::move(value)); }
 
 Scalar Call::scalar(size_t i) { return ev_.to_scalar(arg(i)); }
 Context& Call::context() { return ev_.context(); }
@@ -262,8 +307,8 @@ Scalar arithmetic(const Scalar& a, const Scalar& b, Op op, DateSystem system) {
   if (!to_number(b, system, y, e)) return Scalar::err(e);
   double r = 0;
   switch (op) {
-    case Op::Add: r = x + y; break;
-    case Op::Sub: r = x - y; break;
+    case Op::Add: r = nearly_equal(x, -y) ? 0 : x + y; break;
+    case Op::Sub: r = nearly_equal(x, y) ? 0 : x - y; break;
     case Op::Mul: r = x * y; break;
     case Op::Div:
       if (y == 0) return Scalar::err(ErrorValue::Div0);
@@ -302,9 +347,30 @@ Operand Evaluator::elementwise(const Operand& a, const Operand& b, Op op) {
   return Operand::of(std::move(m));
 }
 
-Operand Evaluator::eval_binary(const Node& n) {
+Operand Evaluator::eval_binary(const Node& top) {
+  // Operator chains are left-deep ("1+2+3" is (1+2)+3): walk down the left operands in a loop and
+  // apply the operators on the way back up, so that a long chain costs no stack.
+  const Node* spine_buffer[16];
+  std::vector<const Node*> long_spine;
+  const Node** spine = spine_buffer;
+  size_t depth = 0;
+  for (const Node* n = &top; n->kind == NodeKind::Binary; n = &n->children[0]) {
+    if (depth == 16) {
+      long_spine.assign(spine_buffer, spine_buffer + 16);
+      spine = nullptr;
+    }
+    if (spine) spine[depth] = n;
+    else long_spine.push_back(n);
+    ++depth;
+  }
+  if (!spine) spine = long_spine.data();
+  Operand acc = eval(spine[depth - 1]->children[0]);
+  for (size_t k = depth; k-- > 0;) acc = apply_binary(*spine[k], std::move(acc));
+  return acc;
+}
+
+Operand Evaluator::apply_binary(const Node& n, Operand a) {
   if (n.op == Op::Intersect) {
-    Operand a = eval(n.children[0]);
     if (a.is_error()) return a;
     Operand b = eval(n.children[1]);
     if (b.is_error()) return b;
@@ -317,13 +383,53 @@ Operand Evaluator::eval_binary(const Node& n) {
            std::min(x.last_row, y.last_row), std::min(x.last_column, y.last_column)};
     return Operand::of_ref(a.ref.sheet_id, r);
   }
-  Operand a = eval(n.children[0]);
   Operand b = eval(n.children[1]);
   auto is_array = [&](const Operand& o) {
     return o.kind == Operand::Kind::Array || (o.kind == Operand::Kind::Ref && array_mode_);
   };
   if (is_array(a) || is_array(b)) return elementwise(a, b, n.op);
   return Operand::of(arithmetic(to_scalar(a), to_scalar(b), n.op, ctx_.date_system()));
+}
+
+Operand Evaluator::eval_call(const Node& n) {
+  if (!n.fn) return Operand::error(ErrorValue::Name);
+  Call call(*this, n);
+  if (!array_mode_ || !n.fn->scalar_args) return n.fn->impl(call);
+  // In array context, arrays and areas given where one value is taken make the function apply to
+  // each of their values; the result has the largest of their shapes (one row or column repeats).
+  std::vector<std::shared_ptr<const Matrix>> mapped(call.count());
+  int32_t rows = 0, columns = 0;
+  for (size_t i = 0; i < call.count(); ++i) {
+    if (!n.fn->takes_scalar(i) || call.missing(i)) continue;
+    const Operand& o = call.arg(i);
+    if (o.kind == Operand::Kind::Scalar || (o.kind == Operand::Kind::Ref && o.ref.area.is_single_cell())) continue;
+    mapped[i] = o.kind == Operand::Kind::Array ? o.array : std::make_shared<const Matrix>(to_matrix(o));
+    rows = std::max(rows, mapped[i]->rows);
+    columns = std::max(columns, mapped[i]->columns);
+  }
+  if (rows == 0) return n.fn->impl(call);
+  std::vector<Operand> given(call.count());
+  for (size_t i = 0; i < call.count(); ++i)
+    if (!call.missing(i)) given[i] = call.arg(i);
+  Matrix out(rows, columns);
+  for (int32_t r = 0; r < rows; ++r)
+    for (int32_t c = 0; c < columns; ++c) {
+      Call one(*this, n);
+      bool fits = true;
+      for (size_t i = 0; i < given.size(); ++i) {
+        if (call.missing(i)) continue;
+        const Matrix* m = mapped[i].get();
+        if (!m) {
+          one.set_arg(i, given[i]);
+          continue;
+        }
+        int32_t rr = m->rows == 1 ? 0 : r, cc = m->columns == 1 ? 0 : c;
+        if (rr >= m->rows || cc >= m->columns) fits = false;
+        else one.set_arg(i, Operand::of(m->at(rr, cc)));
+      }
+      out.at(r, c) = fits ? to_scalar(n.fn->impl(one)) : Scalar::err(ErrorValue::NA);
+    }
+  return Operand::of(std::move(out));
 }
 
 Operand Evaluator::eval_name(const Node& n) {
@@ -342,6 +448,13 @@ Operand Evaluator::eval_name(const Node& n) {
 }
 
 Operand Evaluator::eval(const Node& n) {
+  // One formula is at most kMaxDepth tall; names used inside names may stack several.
+  if (depth_ >= 2 * kMaxDepth) return Operand::error(ErrorValue::Num);
+  struct Level {
+    int& depth;
+    explicit Level(int& d) : depth(++d) {}
+    ~Level() { --depth; }
+  } level(depth_);
   switch (n.kind) {
     case NodeKind::Number: return Operand::of(Scalar::num(n.number));
     case NodeKind::String: return Operand::of(Scalar::str(n.text));
@@ -359,11 +472,7 @@ Operand Evaluator::eval(const Node& n) {
         for (size_t c = 0; c < n.array[r].size(); ++c) m.at(int32_t(r), int32_t(c)) = n.array[r][c];
       return Operand::of(std::move(m));
     }
-    case NodeKind::Function: {
-      if (!n.fn) return Operand::error(ErrorValue::Name);
-      Call call(*this, n);
-      return n.fn->impl(call);
-    }
+    case NodeKind::Function: return eval_call(n);
     case NodeKind::Unary: {
       Operand o = eval(n.children[0]);
       if (n.op == Op::Add) return o;

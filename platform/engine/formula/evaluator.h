@@ -8,6 +8,7 @@
 
 #include "engine/datetime.h"
 #include "engine/formula/ast.h"
+#include "engine/formula/lookup.h"
 #include "engine/formula/parser.h"
 
 namespace engine::formula {
@@ -75,6 +76,8 @@ class Context : public SheetNames {
   virtual DateSystem date_system() const = 0;
   // The current local date and time as a serial.
   virtual double now_serial() = 0;
+  // Where lookups keep the indexes of the lines they search; null: every search scans.
+  virtual LookupCache* lookups() { return nullptr; }
 };
 
 class Evaluator;
@@ -83,6 +86,8 @@ class Evaluator;
 class Call {
  public:
   Call(Evaluator& ev, const Node& node);
+  // The argument's value from now on, in place of evaluating it.
+  void set_arg(size_t i, Operand value);
   size_t count() const { return node_.children.size(); }
   bool missing(size_t i) const { return i >= count() || node_.children[i].kind == NodeKind::Missing; }
   const Operand& arg(size_t i);
@@ -116,7 +121,9 @@ class Evaluator {
 
  private:
   Operand eval_name(const Node& n);
+  Operand eval_call(const Node& n);
   Operand eval_binary(const Node& n);
+  Operand apply_binary(const Node& n, Operand left);
   Operand elementwise(const Operand& a, const Operand& b, Op op);
   Operand lift(const Operand& o, const std::function<Scalar(const Scalar&)>& fn);
 
@@ -124,19 +131,28 @@ class Evaluator {
   Host host_;
   bool array_mode_;
   int name_depth_ = 0;
+  int depth_ = 0;  // of eval() calls, which names can stack beyond one formula's height
 };
 
 // Evaluates a formula in its cell. In array mode references take part in operators as arrays.
 Operand evaluate(const Formula& f, Context& ctx, const Host& host, bool array_mode);
 
 // --- coercions, as a spreadsheet converts between kinds -------------------------------------
+// A number, percentage, currency, date or time text (parse_number_text) or a mixed fraction ("1 1/2").
+bool text_to_number(std::string_view text, DateSystem system, double& out);
+// Texts convert as text_to_number does, and "TRUE" and "FALSE" (any case) as 1 and 0.
 bool to_number(const Scalar& s, DateSystem system, double& out, ErrorValue& err);
 bool to_bool(const Scalar& s, bool& out, ErrorValue& err);
 bool to_text(const Scalar& s, std::string& out, ErrorValue& err);
-// Orders two values as comparisons do: numbers < texts < logical values, texts ignoring case,
-// an empty value as 0, "" or FALSE. Errors are not compared.
+// Orders two values as comparisons do: numbers < texts < logical values, numbers nearly equal
+// as equal, texts ignoring case (compare_text), an empty value as 0, "" or FALSE. Errors are not
+// compared.
 int compare_values(const Scalar& a, const Scalar& b);
-// Case-insensitive match with '*', '?' and '~' escapes.
+// Numbers closer than kNearlyEqual of the smaller one are equal, and their difference (or the sum
+// of the one and the other's negation) is 0: 0.1+0.2-0.3 is 0 and 0.1+0.2=0.3 is TRUE.
+constexpr double kNearlyEqual = 0x1p-48;
+bool nearly_equal(double a, double b);
+// Match ignoring case (fold_case) with '*', '?' and '~' escapes.
 bool wildcard_match(std::string_view pattern, std::string_view text);
 std::string ascii_lower(std::string_view s);
 

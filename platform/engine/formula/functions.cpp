@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <unordered_map>
 
 #include "engine/errors.h"
+#include "engine/formula/text.h"
 #include "engine/number_format.h"
 
 namespace engine::formula {
@@ -279,6 +282,64 @@ Operand fn_mod(Call& c) {
   return num_result(r);
 }
 
+// The shortest decimal digits that read back as |v|: |v| is 0.digits x 10^exponent.
+struct Decimal {
+  std::string digits;
+  int exponent = 0;
+};
+
+Decimal shortest_decimal(double v) {
+  char buf[40];
+  for (int precision = 15; precision <= 17; ++precision) {
+    std::snprintf(buf, sizeof buf, "%.*e", precision - 1, std::fabs(v));
+    if (std::strtod(buf, nullptr) == std::fabs(v)) break;
+  }
+  Decimal d;
+  const char* p = buf;
+  for (; *p && *p != 'e'; ++p)
+    if (*p != '.') d.digits += *p;
+  d.exponent = std::atoi(p + 1) + 1;
+  while (d.digits.size() > 1 && d.digits.back() == '0') d.digits.pop_back();
+  return d;
+}
+
+double decimal_value(bool negative, const std::string& digits, int exponent) {
+  if (digits.empty()) return 0;
+  std::string text = (negative ? "-0." : "0.") + digits + "e" + std::to_string(exponent);
+  return std::strtod(text.c_str(), nullptr);
+}
+
+// ROUND, ROUNDUP and ROUNDDOWN work on the shortest decimal form of the number, as it is shown:
+// ROUND(0.285,2) is 0.29 and ROUND(0.49999999999999994,0) is 0. Up and down, a value within two
+// units of the last place of a rounded one counts as that one: ROUNDUP(0.1+0.2,1) is 0.3.
+double round_to_digits(double x, int places, RoundMode mode) {
+  if (x == 0 || !std::isfinite(x)) return x;
+  const Decimal d = shortest_decimal(x);
+  const long kept = long(d.exponent) + places;  // digits before the rounding position
+  if (kept >= long(d.digits.size())) return x;
+  if (mode == RoundMode::HalfAway) {
+    if (kept < 0) return 0;
+    std::string digits = d.digits.substr(0, size_t(kept));
+    int exponent = d.exponent;
+    if (d.digits[size_t(kept)] >= '5') {  // carry from the last kept digit
+      long i = kept - 1;
+      for (; i >= 0 && digits[size_t(i)] == '9'; --i) digits[size_t(i)] = '0';
+      if (i >= 0) ++digits[size_t(i)];
+      else digits.insert(digits.begin(), '1'), ++exponent;
+    }
+    return decimal_value(x < 0, digits, exponent);
+  }
+  const double scaled = std::fabs(decimal_value(false, d.digits, d.exponent + places));
+  if (scaled >= 0x1p52) return x;
+  const double nearest = std::round(scaled);
+  double units;
+  if (std::fabs(scaled - nearest) <= nearest * 0x1p-51) units = nearest;
+  else units = mode == RoundMode::Up ? std::ceil(scaled) : std::floor(scaled);
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%s%.0fe%d", x < 0 ? "-" : "", units, -places);
+  return std::strtod(buf, nullptr);
+}
+
 Operand round_with(Call& c, RoundMode mode, bool digits_optional) {
   NUM(x, 0);
   double d = 0;
@@ -289,7 +350,7 @@ Operand round_with(Call& c, RoundMode mode, bool digits_optional) {
     NUM(dd, 1);
     d = dd;
   }
-  return num_result(round_decimal(x, int(std::trunc(std::max(-400.0, std::min(400.0, d)))), mode));
+  return num_result(round_to_digits(x, int(std::trunc(std::max(-400.0, std::min(400.0, d)))), mode));
 }
 
 Operand fn_round(Call& c) { return round_with(c, RoundMode::HalfAway, false); }
@@ -302,6 +363,7 @@ Operand fn_trunc(Call& c) { return round_with(c, RoundMode::Down, true); }
 struct Criterion {
   enum class Cmp { Eq, Ne, Lt, Le, Gt, Ge } cmp = Cmp::Eq;
   Scalar operand;
+  std::string folded;  // the criterion's text, folded, when it was given as text
   bool wildcard = false;
 
   bool matches(const Scalar& v) const {
@@ -326,13 +388,15 @@ struct Criterion {
  private:
   bool equal(const Scalar& v) const {
     switch (operand.type) {
-      case Scalar::Type::Number: return v.is_number() && v.number == operand.number;
+      case Scalar::Type::Number:
+        // "5" given as text counts the text "5" as well as the number.
+        return v.is_number() ? v.number == operand.number : v.is_string() && !folded.empty() && fold_case(v.text) == folded;
       case Scalar::Type::Bool: return v.is_bool() && v.boolean == operand.boolean;
       case Scalar::Type::Error: return v.is_error() && v.error == operand.error;
       case Scalar::Type::Empty: return v.is_empty() || (v.is_string() && v.text.empty());
       case Scalar::Type::String:
         if (!v.is_string()) return false;
-        return wildcard ? wildcard_match(operand.text, v.text) : ascii_lower(v.text) == ascii_lower(operand.text);
+        return wildcard ? wildcard_match(operand.text, v.text) : fold_case(v.text) == folded;
     }
     return false;
   }
@@ -363,12 +427,14 @@ Criterion make_criterion(const Scalar& s, DateSystem system) {
     c.operand = Scalar::empty();
   } else if (parse_number_text(t, system, d)) {
     c.operand = Scalar::num(d);
+    c.folded = fold_case(t);
   } else if (lower == "true" || lower == "false") {
     c.operand = Scalar::logical(lower == "true");
   } else if (parse_error_text(t, e)) {
     c.operand = Scalar::err(e);
   } else {
     c.operand = Scalar::str(std::string(t));
+    c.folded = fold_case(t);
     c.wildcard = t.find_first_of("*?~") != std::string_view::npos;
   }
   return c;
@@ -381,8 +447,49 @@ struct Condition {
 
 enum class Aggregate { Sum, Count, Average };
 
+// One condition of equality on one line of cells, through the line's index: false when the
+// condition or the line does not allow it (or the line is scanned this time).
+bool indexed_conditional(Call& c, const Condition& k, const RefValue* values, Aggregate mode, Operand& out) {
+  const Criterion& crit = k.criterion;
+  const Area& a = k.range.area;
+  LookupCache* cache = c.context().lookups();
+  if (!cache || crit.cmp != Criterion::Cmp::Eq || crit.wildcard || (a.row_count() != 1 && a.column_count() != 1) ||
+      !(crit.operand.is_number() || crit.operand.is_string() || crit.operand.is_bool()))
+    return false;
+  const LineIndex* index = cache->line(c.context(), k.range.sheet_id, a);
+  if (!index) return false;
+  std::vector<uint32_t> offsets;
+  index->equal_offsets(crit.operand, offsets);
+  if (crit.operand.is_number() && !crit.folded.empty()) {  // "5" counts the text "5" too
+    index->equal_offsets(Scalar::str(crit.folded), offsets);
+    std::sort(offsets.begin(), offsets.end());
+  }
+  if (mode == Aggregate::Count) {
+    out = num_result(double(offsets.size()));
+    return true;
+  }
+  const bool down = a.column_count() == 1;
+  double sum = 0, count = 0;
+  for (uint32_t off : offsets) {
+    int64_t vr = int64_t(values->area.first_row) + (down ? off : 0);
+    int64_t vc = int64_t(values->area.first_column) + (down ? 0 : off);
+    if (vr > kMaxRow || vc > kMaxColumn) continue;
+    Scalar v = c.context().cell_value(values->sheet_id, int32_t(vr), int32_t(vc));
+    if (v.is_error()) {
+      out = Operand::error(v.error);
+      return true;
+    }
+    if (v.is_number()) sum += v.number, ++count;
+  }
+  if (mode == Aggregate::Sum) out = num_result(sum);
+  else out = count == 0 ? Operand::error(ErrorValue::Div0) : num_result(sum / count);
+  return true;
+}
+
 // The -IF and -IFS functions: offsets where every condition holds, summed, counted or averaged.
 Operand conditional(Call& c, const std::vector<Condition>& conds, const RefValue* values, Aggregate mode) {
+  Operand indexed;
+  if (conds.size() == 1 && indexed_conditional(c, conds[0], values, mode, indexed)) return indexed;
   Context& ctx = c.context();
   const int32_t rows = conds[0].range.area.row_count(), cols = conds[0].range.area.column_count();
   // Beyond the used cells of every sheet involved, all cells are empty: walk only the box that
@@ -648,6 +755,10 @@ Operand find_text(Call& c, bool search) {
   TEXT(what, 0);
   TEXT(within, 1);
   NUM_OR(start, 2, 1);
+  if (search) {  // folded one character for one, so positions stay
+    what = fold_case(what);
+    within = fold_case(within);
+  }
   std::vector<size_t> o = char_offsets(within);
   size_t len = o.size() - 1;
   if (start < 1 || start > double(len) + 1) return Operand::error(ErrorValue::Value);
@@ -687,14 +798,12 @@ Operand fn_substitute(Call& c) {
 
 Operand fn_upper(Call& c) {
   TEXT(t, 0);
-  for (char& ch : t)
-    if (ch >= 'a' && ch <= 'z') ch = char(ch - 'a' + 'A');
-  return text_result(t);
+  return text_result(upper_text(t));
 }
 
 Operand fn_lower(Call& c) {
   TEXT(t, 0);
-  return text_result(ascii_lower(t));
+  return text_result(lower_text(t));
 }
 
 Operand fn_trim(Call& c) {
@@ -736,10 +845,10 @@ Operand fn_value(Call& c) {
     case Scalar::Type::Number: return num_result(v.number);
     case Scalar::Type::Empty: return num_result(0);
     case Scalar::Type::Error: return Operand::error(v.error);
-    case Scalar::Type::Bool: return Operand::error(ErrorValue::Value);
-    case Scalar::Type::String: {
+    case Scalar::Type::Bool: return Operand::of(v);  // VALUE(TRUE) is TRUE
+    case Scalar::Type::String: {  // "TRUE" is no number here
       double d;
-      if (!parse_number_text(v.text, sys(c), d)) return Operand::error(ErrorValue::Value);
+      if (!text_to_number(v.text, sys(c), d)) return Operand::error(ErrorValue::Value);
       return num_result(d);
     }
   }
@@ -748,20 +857,30 @@ Operand fn_value(Call& c) {
 
 // --- lookup -----------------------------------------------------------------------------------
 
-// A reference or an array read cell by cell; whole columns stop at the last used row.
+// A reference or an array read cell by cell; a scan of a whole column stops at the last used row.
 struct Grid {
   Call* call = nullptr;
   const Operand* src = nullptr;
   Matrix single;
   int32_t rows = 0, columns = 0;
-  int32_t used_rows = 0, used_columns = 0;
 
   Scalar at(int32_t r, int32_t col) const {
-    if (r >= used_rows || col >= used_columns) return Scalar::empty();
+    if (r >= rows || col >= columns) return Scalar::empty();
     if (src->kind == Kind::Ref)
       return call->context().cell_value(src->ref.sheet_id, src->ref.area.first_row + r, src->ref.area.first_column + col);
     if (src->kind == Kind::Array) return src->array->at(r, col);
     return single.at(r, col);
+  }
+
+  // The rows (or columns) a scan reads: up to the sheet's last used one. Asked only by scans,
+  // since finding the used area walks the sheet once after every change.
+  int32_t scan_length(bool along_rows) const {
+    if (src->kind != Kind::Ref) return along_rows ? rows : columns;
+    Area used;
+    if (!call->context().used_area(src->ref.sheet_id, used)) return 0;
+    const Area& a = src->ref.area;
+    return along_rows ? std::max(0, std::min(rows, used.last_row - a.first_row + 1))
+                      : std::max(0, std::min(columns, used.last_column - a.first_column + 1));
   }
 };
 
@@ -770,21 +889,15 @@ Grid make_grid(Call& c, const Operand& o) {
   g.call = &c;
   g.src = &o;
   if (o.kind == Kind::Ref) {
-    const Area& a = o.ref.area;
-    g.rows = a.row_count();
-    g.columns = a.column_count();
-    Area used;
-    if (c.context().used_area(o.ref.sheet_id, used)) {
-      g.used_rows = std::max(0, std::min(g.rows, used.last_row - a.first_row + 1));
-      g.used_columns = std::max(0, std::min(g.columns, used.last_column - a.first_column + 1));
-    }
+    g.rows = o.ref.area.row_count();
+    g.columns = o.ref.area.column_count();
   } else if (o.kind == Kind::Array) {
-    g.rows = g.used_rows = o.array->rows;
-    g.columns = g.used_columns = o.array->columns;
+    g.rows = o.array->rows;
+    g.columns = o.array->columns;
   } else {
     g.single = Matrix(1, 1);
     g.single.cells[0] = o.scalar;
-    g.rows = g.columns = g.used_rows = g.used_columns = 1;
+    g.rows = g.columns = 1;
   }
   return g;
 }
@@ -793,21 +906,36 @@ bool same_kind(const Scalar& a, const Scalar& b) {
   return (a.is_number() && b.is_number()) || (a.is_string() && b.is_string()) || (a.is_bool() && b.is_bool());
 }
 
+// Lookups compare numbers exactly, as their index does; texts and logical values as comparisons do.
+int lookup_compare(const Scalar& x, const Scalar& v) {
+  if (x.is_number()) return x.number < v.number ? -1 : x.number > v.number ? 1 : 0;
+  return compare_values(x, v);
+}
+
 // Position (0-based) of the value in a row or column of the grid, or -1.
 // mode 0: exact (wildcards for text); 1: largest value <= v in ascending data; -1: smallest >= v
-// in descending data.
+// in descending data. A line of a reference searched again goes through its index.
 int64_t lookup(const Grid& g, bool along_rows, int32_t fixed, const Scalar& v, int mode) {
-  int32_t n = along_rows ? g.used_rows : g.used_columns;
   bool wild = mode == 0 && v.is_string() && v.text.find_first_of("*?~") != std::string::npos;
+  if (g.src->kind == Kind::Ref && !wild) {
+    if (LookupCache* cache = g.call->context().lookups()) {
+      const Area& a = g.src->ref.area;
+      Area line = along_rows ? Area{a.first_row, a.first_column + fixed, a.last_row, a.first_column + fixed}
+                             : Area{a.first_row + fixed, a.first_column, a.first_row + fixed, a.last_column};
+      if (const LineIndex* index = cache->line(g.call->context(), g.src->ref.sheet_id, line))
+        return mode == 0 ? index->first_equal(v) : index->approximate(v, mode > 0);
+    }
+  }
+  const int32_t n = g.scan_length(along_rows);
   int64_t found = -1;
   for (int32_t i = 0; i < n; ++i) {
     Scalar x = along_rows ? g.at(i, fixed) : g.at(fixed, i);
     if (!same_kind(x, v)) continue;
     if (mode == 0) {
-      if (wild ? wildcard_match(v.text, x.text) : compare_values(x, v) == 0) return i;
+      if (wild ? wildcard_match(v.text, x.text) : lookup_compare(x, v) == 0) return i;
       continue;
     }
-    int r = compare_values(x, v);
+    int r = lookup_compare(x, v);
     if (mode == 1) {
       if (r <= 0) found = i;
       else break;
@@ -944,25 +1072,21 @@ Operand fn_weekday(Call& c) {
   }
 }
 
+// Months added in the spreadsheet calendar that DAY reads, where the 1900 system's February 1900
+// has 29 days; the day is cut to the end of a shorter month.
 Operand fn_edate(Call& c) {
   NUM(start, 0);
   NUM(months, 1);
   DateSystem s = sys(c);
-  DateTimeParts p;
-  if (start < 0 || !parts_from_serial(std::floor(start), s, p)) return Operand::error(ErrorValue::Num);
-  double total = double(p.year) * 12 + (p.month - 1) + std::trunc(months);
-  int y = int(std::floor(total / 12));
-  int m = int(total - double(y) * 12) + 1;
-  if (y < 1 || y > 9999) return Operand::error(ErrorValue::Num);
-  p.year = y;
-  p.month = m;
-  p.day = std::min(p.day, days_in_month(y, m));
-  p.hour = p.minute = p.second = p.microsecond = 0;
-  try {
-    return num_result(serial_from_parts(p, s));
-  } catch (const EngineError&) {
+  int y, m, d;
+  if (!spreadsheet_date(start, s, y, m, d) || !std::isfinite(months) || std::fabs(months) > 120000)
     return Operand::error(ErrorValue::Num);
-  }
+  double total = double(y) * 12 + (m - 1) + std::trunc(months);
+  y = int(std::floor(total / 12));
+  m = int(total - double(y) * 12) + 1;
+  if (y < (s == DateSystem::D1904 ? 1904 : 1900) || y > 9999) return Operand::error(ErrorValue::Num);
+  int last = s == DateSystem::D1900 && y == 1900 && m == 2 ? 29 : days_in_month(y, m);
+  return num_result(double(spreadsheet_month_start(y, m, s)) + std::min(d, last) - 1);
 }
 
 Operand fn_time(Call& c) {
@@ -1004,86 +1128,89 @@ bool t_na(const Scalar& s) { return s.is_error() && s.error == ErrorValue::NA; }
 
 Operand fn_na(Call&) { return Operand::error(ErrorValue::NA); }
 
+// Which arguments take one value (FunctionDef::scalar_args).
+constexpr uint32_t kEveryArg = ~0u, kArg0 = 1u << 0, kArg1 = 1u << 1, kArg2 = 1u << 2, kArg3 = 1u << 3;
+
 const FunctionDef kFunctions[] = {
-    {"ABS", 1, 1, false, false, fn_abs},
+    {"ABS", 1, 1, false, false, fn_abs, kEveryArg},
     {"AND", 1, -1, false, false, fn_and},
     {"AVERAGE", 1, -1, false, false, fn_average},
-    {"AVERAGEIF", 2, 3, false, false, fn_averageif},
+    {"AVERAGEIF", 2, 3, false, false, fn_averageif, kArg1},
     {"AVERAGEIFS", 3, -1, false, false, fn_averageifs},
-    {"CHOOSE", 2, -1, false, false, fn_choose},
-    {"CONCATENATE", 1, -1, false, false, fn_concatenate},
+    {"CHOOSE", 2, -1, false, false, fn_choose, kArg0},
+    {"CONCATENATE", 1, -1, false, false, fn_concatenate, kEveryArg},
     {"COUNT", 1, -1, false, false, fn_count},
     {"COUNTA", 1, -1, false, false, fn_counta},
     {"COUNTBLANK", 1, 1, false, false, fn_countblank},
-    {"COUNTIF", 2, 2, false, false, fn_countif},
+    {"COUNTIF", 2, 2, false, false, fn_countif, kArg1},
     {"COUNTIFS", 2, -1, false, false, fn_countifs},
-    {"DATE", 3, 3, false, false, fn_date},
-    {"DAY", 1, 1, false, false, fn_day},
-    {"EDATE", 2, 2, false, false, fn_edate},
-    {"EXP", 1, 1, false, false, fn_exp},
+    {"DATE", 3, 3, false, false, fn_date, kEveryArg},
+    {"DAY", 1, 1, false, false, fn_day, kEveryArg},
+    {"EDATE", 2, 2, false, false, fn_edate, kEveryArg},
+    {"EXP", 1, 1, false, false, fn_exp, kEveryArg},
     {"FALSE", 0, 0, false, false, fn_false},
-    {"FIND", 2, 3, false, false, fn_find},
-    {"HLOOKUP", 3, 4, false, false, fn_hlookup},
-    {"HOUR", 1, 1, false, false, fn_hour},
-    {"IF", 2, 3, false, false, fn_if},
+    {"FIND", 2, 3, false, false, fn_find, kEveryArg},
+    {"HLOOKUP", 3, 4, false, false, fn_hlookup, kArg0 | kArg2 | kArg3},
+    {"HOUR", 1, 1, false, false, fn_hour, kEveryArg},
+    {"IF", 2, 3, false, false, fn_if, kEveryArg},
     {"IFERROR", 2, 2, false, false, fn_iferror},
-    {"IFNA", 2, 2, false, false, fn_ifna, true},
-    {"IFS", 2, -1, false, false, fn_ifs, true},
+    {"IFNA", 2, 2, false, false, fn_ifna, 0, true},
+    {"IFS", 2, -1, false, false, fn_ifs, kEveryArg, true},
     {"INDEX", 2, 3, false, false, fn_index},
-    {"INT", 1, 1, false, false, fn_int},
-    {"ISBLANK", 1, 1, false, false, is_fn<t_blank>},
-    {"ISERR", 1, 1, false, false, is_fn<t_err>},
-    {"ISERROR", 1, 1, false, false, is_fn<t_error>},
-    {"ISLOGICAL", 1, 1, false, false, is_fn<t_logical>},
-    {"ISNA", 1, 1, false, false, is_fn<t_na>},
-    {"ISNUMBER", 1, 1, false, false, is_fn<t_number>},
-    {"ISTEXT", 1, 1, false, false, is_fn<t_text>},
-    {"LEFT", 1, 2, false, false, fn_left},
-    {"LEN", 1, 1, false, false, fn_len},
-    {"LN", 1, 1, false, false, fn_ln},
-    {"LOG", 1, 2, false, false, fn_log},
-    {"LOG10", 1, 1, false, false, fn_log10},
-    {"LOWER", 1, 1, false, false, fn_lower},
-    {"MATCH", 2, 3, false, false, fn_match},
+    {"INT", 1, 1, false, false, fn_int, kEveryArg},
+    {"ISBLANK", 1, 1, false, false, is_fn<t_blank>, kEveryArg},
+    {"ISERR", 1, 1, false, false, is_fn<t_err>, kEveryArg},
+    {"ISERROR", 1, 1, false, false, is_fn<t_error>, kEveryArg},
+    {"ISLOGICAL", 1, 1, false, false, is_fn<t_logical>, kEveryArg},
+    {"ISNA", 1, 1, false, false, is_fn<t_na>, kEveryArg},
+    {"ISNUMBER", 1, 1, false, false, is_fn<t_number>, kEveryArg},
+    {"ISTEXT", 1, 1, false, false, is_fn<t_text>, kEveryArg},
+    {"LEFT", 1, 2, false, false, fn_left, kEveryArg},
+    {"LEN", 1, 1, false, false, fn_len, kEveryArg},
+    {"LN", 1, 1, false, false, fn_ln, kEveryArg},
+    {"LOG", 1, 2, false, false, fn_log, kEveryArg},
+    {"LOG10", 1, 1, false, false, fn_log10, kEveryArg},
+    {"LOWER", 1, 1, false, false, fn_lower, kEveryArg},
+    {"MATCH", 2, 3, false, false, fn_match, kArg0 | kArg2},
     {"MAX", 1, -1, false, false, fn_max},
     {"MEDIAN", 1, -1, false, false, fn_median},
-    {"MID", 3, 3, false, false, fn_mid},
+    {"MID", 3, 3, false, false, fn_mid, kEveryArg},
     {"MIN", 1, -1, false, false, fn_min},
-    {"MINUTE", 1, 1, false, false, fn_minute},
-    {"MOD", 2, 2, false, false, fn_mod},
-    {"MONTH", 1, 1, false, false, fn_month},
+    {"MINUTE", 1, 1, false, false, fn_minute, kEveryArg},
+    {"MOD", 2, 2, false, false, fn_mod, kEveryArg},
+    {"MONTH", 1, 1, false, false, fn_month, kEveryArg},
     {"NA", 0, 0, false, false, fn_na},
-    {"NOT", 1, 1, false, false, fn_not},
+    {"NOT", 1, 1, false, false, fn_not, kEveryArg},
     {"NOW", 0, 0, true, false, fn_now},
     {"OR", 1, -1, false, false, fn_or},
     {"PI", 0, 0, false, false, fn_pi},
-    {"POWER", 2, 2, false, false, fn_power},
+    {"POWER", 2, 2, false, false, fn_power, kEveryArg},
     {"PRODUCT", 1, -1, false, false, fn_product},
-    {"RIGHT", 1, 2, false, false, fn_right},
-    {"ROUND", 2, 2, false, false, fn_round},
-    {"ROUNDDOWN", 2, 2, false, false, fn_rounddown},
-    {"ROUNDUP", 2, 2, false, false, fn_roundup},
-    {"SEARCH", 2, 3, false, false, fn_search},
-    {"SECOND", 1, 1, false, false, fn_second},
-    {"SIGN", 1, 1, false, false, fn_sign},
-    {"SQRT", 1, 1, false, false, fn_sqrt},
+    {"RIGHT", 1, 2, false, false, fn_right, kEveryArg},
+    {"ROUND", 2, 2, false, false, fn_round, kEveryArg},
+    {"ROUNDDOWN", 2, 2, false, false, fn_rounddown, kEveryArg},
+    {"ROUNDUP", 2, 2, false, false, fn_roundup, kEveryArg},
+    {"SEARCH", 2, 3, false, false, fn_search, kEveryArg},
+    {"SECOND", 1, 1, false, false, fn_second, kEveryArg},
+    {"SIGN", 1, 1, false, false, fn_sign, kEveryArg},
+    {"SQRT", 1, 1, false, false, fn_sqrt, kEveryArg},
     {"STDEV", 1, -1, false, false, fn_stdev},
-    {"SUBSTITUTE", 3, 4, false, false, fn_substitute},
+    {"SUBSTITUTE", 3, 4, false, false, fn_substitute, kEveryArg},
     {"SUM", 1, -1, false, false, fn_sum},
-    {"SUMIF", 2, 3, false, false, fn_sumif},
+    {"SUMIF", 2, 3, false, false, fn_sumif, kArg1},
     {"SUMIFS", 3, -1, false, false, fn_sumifs},
     {"SUMPRODUCT", 1, -1, false, true, fn_sumproduct},
-    {"TEXT", 2, 2, false, false, fn_text},
-    {"TIME", 3, 3, false, false, fn_time},
+    {"TEXT", 2, 2, false, false, fn_text, kEveryArg},
+    {"TIME", 3, 3, false, false, fn_time, kEveryArg},
     {"TODAY", 0, 0, true, false, fn_today},
-    {"TRIM", 1, 1, false, false, fn_trim},
+    {"TRIM", 1, 1, false, false, fn_trim, kEveryArg},
     {"TRUE", 0, 0, false, false, fn_true},
-    {"TRUNC", 1, 2, false, false, fn_trunc},
-    {"UPPER", 1, 1, false, false, fn_upper},
-    {"VALUE", 1, 1, false, false, fn_value},
-    {"VLOOKUP", 3, 4, false, false, fn_vlookup},
-    {"WEEKDAY", 1, 2, false, false, fn_weekday},
-    {"YEAR", 1, 1, false, false, fn_year},
+    {"TRUNC", 1, 2, false, false, fn_trunc, kEveryArg},
+    {"UPPER", 1, 1, false, false, fn_upper, kEveryArg},
+    {"VALUE", 1, 1, false, false, fn_value, kEveryArg},
+    {"VLOOKUP", 3, 4, false, false, fn_vlookup, kArg0 | kArg2 | kArg3},
+    {"WEEKDAY", 1, 2, false, false, fn_weekday, kEveryArg},
+    {"YEAR", 1, 1, false, false, fn_year, kEveryArg},
 };
 
 }  // namespace

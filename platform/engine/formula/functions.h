@@ -14,6 +14,12 @@ struct FunctionDef {
   bool is_volatile;   // calculated anew at every calculation (TODAY, NOW)
   bool array_args;    // its arguments are evaluated as arrays (SUMPRODUCT)
   FunctionImpl impl;
+  // Bit i: argument i takes one value (bit 31 stands for the arguments from 31 on). In array
+  // context, an array or an area given there makes the function apply to each of its values.
+  uint32_t scalar_args = 0;
+
+  bool takes_scalar(size_t i) const { return (scalar_args >> (i < 31 ? i : 31)) & 1u; }
+
   // Added to the file format after its first edition: files name it with the "_xlfn." prefix.
   bool prefixed = false;
 };

@@ -62,7 +62,29 @@ class Parser {
 
  private:
   [[noreturn]] void fail(const std::string& what) {
-    throw_argument("Invalid formula \"" + std::string(src_) + "\": " + what);
+    constexpr size_t kShown = 256;  // a long formula is named by its start
+    std::string shown(src_.substr(0, kShown));
+    if (src_.size() > kShown) shown += "...";
+    throw_argument("Invalid formula \"" + shown + "\": " + what);
+  }
+
+  // One level of the parser's recursion (an expression in parentheses or as an argument, a sign).
+  struct Descent {
+    explicit Descent(Parser& p) : parser(p) {
+      if (++parser.nesting_ > kMaxNesting)
+        parser.fail("it is nested more than " + std::to_string(kMaxNesting) + " levels deep");
+    }
+    ~Descent() { --parser.nesting_; }
+    Parser& parser;
+  };
+
+  // Sets the height of a node made of its children, refusing a tree taller than kMaxDepth.
+  Node& measured(Node& n) {
+    int h = 0;
+    for (const Node& c : n.children) h = std::max(h, int(c.height));
+    if (h + 1 > kMaxDepth) fail("its operators are chained more than " + std::to_string(kMaxDepth) + " levels deep");
+    n.height = uint16_t(h + 1);
+    return n;
   }
 
   void tokenize(std::string_view s, size_t i) {
@@ -202,8 +224,11 @@ class Parser {
   }
   bool is_op(const Token& t, const char* op) const { return t.type == T::Op && t.text == op; }
 
-  // expression := comparison
-  Node expression() { return comparison(); }
+  // expression := operand (binary-operator operand)*
+  Node expression() {
+    Descent d(*this);
+    return operators(1);
+  }
 
   Node binary(Op op, Node a, Node b) {
     Node n;
@@ -212,70 +237,40 @@ class Parser {
     n.children.reserve(2);
     n.children.push_back(std::move(a));
     n.children.push_back(std::move(b));
+    measured(n);
     return n;
   }
 
-  Node comparison() {
-    Node left = concat();
-    for (;;) {
-      skip_space();
-      const Token& t = peek();
-      if (t.type != T::Op) return left;
+  // The binary operators from loosest (1) to tightest (5); 0 for any other token. All are
+  // left-associative, and exponentiation binds looser than negation: -2^2 is 4.
+  static int precedence(const Token& t, Op& op) {
+    static const struct {
+      const char* text;
       Op op;
-      if (t.text == "=") op = Op::Eq;
-      else if (t.text == "<>") op = Op::Ne;
-      else if (t.text == "<") op = Op::Lt;
-      else if (t.text == "<=") op = Op::Le;
-      else if (t.text == ">") op = Op::Gt;
-      else if (t.text == ">=") op = Op::Ge;
-      else return left;
-      next();
-      left = binary(op, std::move(left), concat());
-    }
+      int level;
+    } ops[] = {{"=", Op::Eq, 1},     {"<>", Op::Ne, 1}, {"<", Op::Lt, 1},  {"<=", Op::Le, 1},
+               {">", Op::Gt, 1},     {">=", Op::Ge, 1}, {"&", Op::Concat, 2}, {"+", Op::Add, 3},
+               {"-", Op::Sub, 3},    {"*", Op::Mul, 4}, {"/", Op::Div, 4}, {"^", Op::Pow, 5}};
+    if (t.type != T::Op) return 0;
+    for (const auto& o : ops)
+      if (t.text == o.text) {
+        op = o.op;
+        return o.level;
+      }
+    return 0;
   }
 
-  Node concat() {
-    Node left = additive();
-    for (;;) {
-      skip_space();
-      if (!is_op(peek(), "&")) return left;
-      next();
-      left = binary(Op::Concat, std::move(left), additive());
-    }
-  }
-
-  Node additive() {
-    Node left = term();
-    for (;;) {
-      skip_space();
-      const Token& t = peek();
-      if (!is_op(t, "+") && !is_op(t, "-")) return left;
-      Op op = t.text == "+" ? Op::Add : Op::Sub;
-      next();
-      left = binary(op, std::move(left), term());
-    }
-  }
-
-  Node term() {
-    Node left = power();
-    for (;;) {
-      skip_space();
-      const Token& t = peek();
-      if (!is_op(t, "*") && !is_op(t, "/")) return left;
-      Op op = t.text == "*" ? Op::Mul : Op::Div;
-      next();
-      left = binary(op, std::move(left), power());
-    }
-  }
-
-  // Exponentiation is left-associative and binds looser than negation: -2^2 is 4.
-  Node power() {
+  // Operators of min_level and tighter, by precedence climbing: a chain of one level is built in
+  // this loop, and only a tighter operator on the right recurses (at most five levels).
+  Node operators(int min_level) {
     Node left = prefix();
     for (;;) {
       skip_space();
-      if (!is_op(peek(), "^")) return left;
+      Op op;
+      int level = precedence(peek(), op);
+      if (level == 0 || level < min_level) return left;
       next();
-      left = binary(Op::Pow, std::move(left), prefix());
+      left = binary(op, std::move(left), operators(level + 1));
     }
   }
 
@@ -287,7 +282,9 @@ class Parser {
       n.kind = NodeKind::Unary;
       n.op = t.text == "-" ? Op::Sub : Op::Add;
       next();
+      Descent d(*this);
       n.children.push_back(prefix());
+      measured(n);
       return n;
     }
     return postfix();
@@ -302,6 +299,7 @@ class Parser {
       Node p;
       p.kind = NodeKind::Percent;
       p.children.push_back(std::move(n));
+      measured(p);
       n = std::move(p);
     }
   }
@@ -372,6 +370,7 @@ class Parser {
         skip_space();
         if (peek().type != T::RParen) fail("')' expected");
         next();
+        measured(n);
         return n;
       }
       case T::LBrace: return array_constant();
@@ -487,6 +486,7 @@ class Parser {
              std::to_string(count));
       }
     }
+    measured(n);
     return n;
   }
 
@@ -751,6 +751,7 @@ class Parser {
   Host host_;
   std::vector<Token> tokens_;
   size_t pos_ = 0;
+  int nesting_ = 0;
   bool volatile_ = false;
 };
 

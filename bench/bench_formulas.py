@@ -1,0 +1,159 @@
+"""Formula calculation against Gnumeric's recalculation of the same files.
+
+    python3.X bench/bench_formulas.py [BUILD_DIR] [--only NAME]
+
+Runs with the interpreter it is started with, over the package tree the build staged for it
+(BUILD_DIR/stage/python3.X, default BUILD_DIR: build). Each workload is built through the module
+and saved as XLSX; the file is opened again and `calculate_formula()` timed twice (the first
+finds the order of calculation, the second reuses it). Gnumeric's time is that of
+`ssconvert --recalc` less that of the same conversion without it, so its load and save are left
+out. Prints the best of several rounds and the ratio (Gnumeric's time over the module's first;
+above 1: the module is faster); a time of Gnumeric's below the noise of two process runs is shown
+as such. Without ssconvert (Debian's gnumeric) only the module's times print.
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROUNDS = 3
+NOISE = 0.02  # seconds: differences of process times below this are not told apart
+
+
+def best(fn):
+    times = []
+    for _ in range(ROUNDS):
+        start = time.perf_counter()
+        fn()
+        times.append(time.perf_counter() - start)
+    return min(times)
+
+
+def lookup_table(put, rows):
+    """Keys 0, 3, 6, ... in A (sorted), texts in B, numbers in C."""
+    for r in range(rows):
+        put(r, 0, r * 3)
+        put(r, 1, "item %d" % r)
+        put(r, 2, r * 0.5)
+
+
+def exact_lookups(put, formula, n=10000, lookups=1000):
+    lookup_table(put, n)
+    for i in range(lookups):
+        formula(i, 4, "=VLOOKUP(%d,$A$1:$C$%d,3,FALSE)" % ((i * 37 % n) * 3, n))
+
+
+def sorted_lookups(put, formula, n=10000, lookups=1000):
+    lookup_table(put, n)
+    for i in range(lookups):
+        key = (i * 37 % n) * 3 + 1
+        formula(i, 4, "=VLOOKUP(%d,$A$1:$C$%d,2)" % (key, n))
+        formula(i, 5, "=MATCH(%d,$A$1:$A$%d,1)" % (key, n))
+
+
+def index_match(put, formula, n=10000, lookups=1000):
+    lookup_table(put, n)
+    for i in range(lookups):
+        formula(i, 4, "=INDEX($C$1:$C$%d,MATCH(\"item %d\",$B$1:$B$%d,0))" % (n, i * 7 % n, n))
+        formula(i, 5, "=HLOOKUP(%d,$H$1:$Q$2,2,FALSE)" % (i % 10))
+    for c in range(10):
+        put(0, 7 + c, c)
+        put(1, 7 + c, c * 10)
+
+
+def criteria(put, formula, n=10000, lookups=1000):
+    for r in range(n):
+        put(r, 0, "group %d" % (r % 50))
+        put(r, 1, r)
+    for i in range(lookups):
+        formula(i, 3, "=COUNTIF($A$1:$A$%d,\"group %d\")" % (n, i % 50))
+        formula(i, 4, "=SUMIF($A$1:$A$%d,\"group %d\",$B$1:$B$%d)" % (n, i % 50, n))
+
+
+def mixed(put, formula, n=100000):
+    """A chain, a column of products, a SUM over the column and the exact lookups."""
+    put(0, 0, 1)
+    for r in range(n):
+        put(r, 1, r)
+        if r:
+            formula(r, 0, "=A%d+1" % r)
+        formula(r, 2, "=B%d*2" % (r + 1))
+    formula(0, 3, "=SUM(C1:C%d)" % n)
+    for i in range(1000):
+        formula(i, 5, "=VLOOKUP(%d,$B$1:$C$10000,2,FALSE)" % (i * 7))
+
+
+WORKLOADS = [
+    ("exact VLOOKUP, 10k rows x 1k", exact_lookups),
+    ("sorted VLOOKUP+MATCH, 10k x 1k", sorted_lookups),
+    ("INDEX/MATCH+HLOOKUP, 10k x 1k", index_match),
+    ("COUNTIF+SUMIF, 10k x 1k", criteria),
+    ("mixed, 201k formulas", mixed),
+]
+
+
+def build(t, path, workload):
+    wb = t.Workbook()
+    get = wb.worksheets.get(0).duvov.get
+
+    def put(r, c, v):
+        get(r, c).put_value(v)
+
+    def formula(r, c, f):
+        get(r, c).formula = f
+
+    workload(put, formula)
+    wb.save(path)
+
+
+def gnumeric_seconds(path, tmp):
+    out = os.path.join(tmp, "out.csv")
+
+    def convert(*extra):
+        return lambda: subprocess.run(["ssconvert"] + list(extra) + ["-T", "Gnumeric_stf:stf_csv", path, out],
+                                      check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    return best(convert("--recalc")) - best(convert())
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description="Formula calculation against Gnumeric's.")
+    parser.add_argument("build", nargs="?", default=os.path.join(HERE, os.pardir, "build"))
+    parser.add_argument("--only", help="run the workloads whose name holds this text")
+    options = parser.parse_args(argv[1:])
+    version = "python%d.%d" % sys.version_info[:2]
+    sys.path.insert(0, os.path.join(os.path.abspath(options.build), "stage", version))
+    import orvane.tabrix as t
+
+    gnumeric = shutil.which("ssconvert")
+    print("best of %d rounds; Python %s; Gnumeric %s" % (
+        ROUNDS, sys.version.split()[0], "found" if gnumeric else "not installed"))
+    print("  %-32s %10s %10s %10s %8s" % ("workload", "first s", "again s", "gnumeric s", "ratio"))
+    with tempfile.TemporaryDirectory() as tmp:
+        for name, workload in WORKLOADS:
+            if options.only and options.only not in name:
+                continue
+            path = os.path.join(tmp, "work.xlsx")
+            build(t, path, workload)
+            wb = t.Workbook(path)
+            start = time.perf_counter()
+            wb.calculate_formula()
+            first = time.perf_counter() - start
+            again = best(wb.calculate_formula)
+            line = "  %-32s %10.4f %10.4f" % (name, first, again)
+            if gnumeric:
+                theirs = gnumeric_seconds(path, tmp)
+                if theirs < NOISE:  # below what two runs of a process tell apart
+                    line += " %10s %8s" % ("< %.2f" % NOISE, "-")
+                else:
+                    line += " %10.4f %8.2f" % (theirs, theirs / first)
+            print(line)
+
+
+if __name__ == "__main__":
+    main(sys.argv)

@@ -1,0 +1,75 @@
+// Indexes that lookups and criteria build over one line of cells (a column or a row of a
+// referenced area), kept by the workbook until a cell of the line changes.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/address.h"
+#include "engine/formula/scalar.h"
+
+namespace engine::formula {
+
+class Context;
+
+// How lookups order values of one kind: numbers by value (equal only when exactly equal), texts
+// as compare_text does, FALSE before TRUE. Values of different kinds are never compared.
+std::string lookup_key(const Scalar& v);
+
+// The values of one line, read once. Numbers, texts and logical values are kept apart, since a
+// lookup compares a value only with its own kind. Exact matches search the values sorted by key;
+// approximate ones search the running maximum (or minimum) of the values in line order, which finds
+// what a scan from the start finds when it stops at the first value past the one sought.
+class LineIndex {
+ public:
+  LineIndex(Context& ctx, int sheet_id, const Area& line);
+  // The first offset in the line that holds v, or -1.
+  int64_t first_equal(const Scalar& v) const;
+  // Every offset that holds v, in order.
+  void equal_offsets(const Scalar& v, std::vector<uint32_t>& out) const;
+  // ascending: the last offset before the first value greater than v, if its value is not
+  // greater; descending: the same with smaller. -1 when there is none.
+  int64_t approximate(const Scalar& v, bool ascending) const;
+  size_t size() const;
+
+ private:
+  struct Values {
+    std::vector<uint32_t> offsets;  // in line order
+    std::vector<std::string> keys;  // lookup_key of each
+    std::vector<uint32_t> by_key;   // positions in offsets, sorted by key, then offset
+    std::vector<uint32_t> run_max, run_min;  // position of the largest (smallest) key so far
+  };
+  const Values* values_of(const Scalar& v) const;
+  Values numbers_, texts_, logicals_;
+};
+
+// The line indexes of a workbook. A line is indexed when it is searched a second time (a lookup
+// over a line once is faster as a scan); the lines and the values indexed stay within a budget.
+class LookupCache {
+ public:
+  // Lines shorter than this are scanned.
+  static constexpr int64_t kMinLength = 64;
+  // The index of a line, or null when the line is scanned this time.
+  const LineIndex* line(Context& ctx, int sheet_id, const Area& line);
+  void clear();
+  // A cell's value changed: the indexes of lines holding it are dropped.
+  void cell_changed(int sheet_id, int32_t row, int32_t column);
+
+ private:
+  struct Key {
+    int sheet_id;
+    Area area;
+    bool operator<(const Key& o) const;
+  };
+  static constexpr size_t kBudget = size_t(1) << 21;  // values held by all indexes together
+  static constexpr size_t kMaxLines = 1024;           // lines indexed at once
+  std::map<Key, std::unique_ptr<LineIndex>> lines_;
+  std::set<Key> searched_once_;
+  std::map<int, Area> bounds_;  // per sheet, an area holding its indexed lines
+  size_t held_ = 0;
+};
+
+}  // namespace engine::formula

@@ -1,0 +1,140 @@
+#include "engine/formula/text.h"
+
+#include <unicode/ucasemap.h>
+#include <unicode/uchar.h>
+#include <unicode/ucol.h>
+#include <unicode/ustring.h>
+#include <unicode/utf8.h>
+
+#include <cstring>
+#include <vector>
+
+namespace engine::formula {
+
+namespace {
+
+bool is_ascii(std::string_view s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+const UCaseMap* case_map() {
+  static const UCaseMap* map = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    UCaseMap* m = ucasemap_open("", U_FOLD_CASE_DEFAULT, &status);
+    return U_SUCCESS(status) ? m : nullptr;
+  }();
+  return map;
+}
+
+// The root collator; ICU allows concurrent use of one collator for comparisons and keys.
+const UCollator* collator() {
+  static const UCollator* coll = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    UCollator* c = ucol_open("", &status);
+    return U_SUCCESS(status) ? c : nullptr;
+  }();
+  return coll;
+}
+
+using MapFn = int32_t (*)(const UCaseMap*, char*, int32_t, const char*, int32_t, UErrorCode*);
+
+std::string map_case(std::string_view s, MapFn fn, char (*ascii)(char)) {
+  std::string out(s);
+  if (is_ascii(s) || !case_map()) {
+    for (char& c : out) c = ascii(c);
+    return out;
+  }
+  // A mapping can grow the text ("ß" to "SS"): ask again with the length ICU needs.
+  out.resize(s.size() * 3 + 4);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t n = fn(case_map(), out.data(), int32_t(out.size()), s.data(), int32_t(s.size()), &status);
+    if (U_SUCCESS(status)) {
+      out.resize(size_t(n));
+      return out;
+    }
+    if (status != U_BUFFER_OVERFLOW_ERROR) break;
+    out.resize(size_t(n));
+  }
+  return std::string(s);
+}
+
+char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+char ascii_lower_char(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+std::vector<UChar> utf16(std::string_view s) {
+  std::vector<UChar> out(s.size() + 1);
+  int32_t n = 0;
+  UErrorCode status = U_ZERO_ERROR;
+  u_strFromUTF8WithSub(out.data(), int32_t(out.size()), &n, s.data(), int32_t(s.size()), 0xFFFD, nullptr, &status);
+  out.resize(U_SUCCESS(status) ? size_t(n) : 0);
+  return out;
+}
+
+}  // namespace
+
+std::string upper_text(std::string_view s) { return map_case(s, ucasemap_utf8ToUpper, ascii_upper); }
+std::string lower_text(std::string_view s) { return map_case(s, ucasemap_utf8ToLower, ascii_lower_char); }
+
+std::string fold_case(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  const char* p = s.data();
+  const int32_t length = int32_t(s.size());
+  int32_t i = 0;
+  while (i < length) {
+    const unsigned char b = static_cast<unsigned char>(p[i]);
+    if (b < 0x80) {
+      out += ascii_lower_char(char(b));
+      ++i;
+      continue;
+    }
+    const int32_t start = i;
+    UChar32 c;
+    U8_NEXT(p, i, length, c);
+    if (c < 0) {
+      out.append(p + start, size_t(i - start));
+      continue;
+    }
+    c = u_foldCase(c, U_FOLD_CASE_DEFAULT);
+    char buf[U8_MAX_LENGTH];
+    int32_t n = 0;
+    U8_APPEND_UNSAFE(buf, n, c);
+    out.append(buf, size_t(n));
+  }
+  return out;
+}
+
+int compare_text(std::string_view a, std::string_view b) {
+  const std::string fa = fold_case(a), fb = fold_case(b);
+  if (fa == fb) return 0;
+  if (const UCollator* coll = collator()) {
+    UErrorCode status = U_ZERO_ERROR;
+    UCollationResult r = ucol_strcollUTF8(coll, fa.data(), int32_t(fa.size()), fb.data(), int32_t(fb.size()), &status);
+    if (U_SUCCESS(status) && r != UCOL_EQUAL) return r == UCOL_LESS ? -1 : 1;
+  }
+  return fa < fb ? -1 : 1;
+}
+
+std::string text_order_key(std::string_view s) {
+  // The collation key, then a 0 (which no key holds), then the folded text for ties.
+  const std::string folded = fold_case(s);
+  std::string key;
+  if (const UCollator* coll = collator()) {
+    std::vector<UChar> u = utf16(folded);
+    std::vector<uint8_t> buf(u.size() * 4 + 16);
+    int32_t n = ucol_getSortKey(coll, u.data(), int32_t(u.size()), buf.data(), int32_t(buf.size()));
+    if (n > int32_t(buf.size())) {
+      buf.resize(size_t(n));
+      n = ucol_getSortKey(coll, u.data(), int32_t(u.size()), buf.data(), int32_t(buf.size()));
+    }
+    if (n > 0) key.assign(reinterpret_cast<const char*>(buf.data()), size_t(n - 1));  // less its final 0
+  }
+  key += '\0';
+  key += folded;
+  return key;
+}
+
+}  // namespace engine::formula

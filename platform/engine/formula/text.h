@@ -1,0 +1,24 @@
+// Text as formulas compare and change it, through ICU's case mappings and root collation.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace engine::formula {
+
+// Full Unicode case mappings of the root locale: UPPER("straße") is "STRASSE".
+std::string upper_text(std::string_view s);
+std::string lower_text(std::string_view s);
+
+// Simple case folding, one character for one, so that counts and positions stay: "ÄPFEL" is
+// "äpfel". Bytes that are not UTF-8 are kept as they are.
+std::string fold_case(std::string_view s);
+
+// Orders texts ignoring case, by the root collation of their folded forms ("a" < "B", "Äpfel" <
+// "b"); 0 only when the folded forms are equal.
+int compare_text(std::string_view a, std::string_view b);
+
+// A key whose byte order (as std::string compares) is compare_text's order.
+std::string text_order_key(std::string_view s);
+
+}  // namespace engine::formula

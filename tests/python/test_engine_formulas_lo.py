@@ -1,0 +1,103 @@
+"""The formula cases of tests/cpp/fixtures/engine_formulas.tsv (whose values Gnumeric computed),
+calculated by this module and by LibreOffice, headless, from the same file: a second program we
+did not write. Their values agree but for the cases listed in LIBREOFFICE_DEPARTS, where
+LibreOffice departs from the convention the engine keeps (with Gnumeric). Skips without soffice or
+without the system interpreter's openpyxl (python3-openpyxl), which reads LibreOffice's results.
+"""
+
+import json
+import math
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import orvane.tabrix as t
+
+from tests.python.test_engine_files import _env, _has_openpyxl, _openpyxl
+
+FIXTURES = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "cpp", "fixtures")
+sys.path.insert(0, FIXTURES)
+import regen_engine_formulas as fixture  # noqa: E402  (the cases and the file they are written to)
+
+SOFFICE = shutil.which("soffice")
+
+# Cases where LibreOffice gives another value, and why.
+LIBREOFFICE_DEPARTS = {
+    '="a"&TRUE': "logical values join text as 1 and 0",
+    '=CONCATENATE("a",1,TRUE)': "logical values join text as 1 and 0",
+    '="a"<TRUE': "logical values order among numbers",
+    '=SUM(A1:A8)': "a logical value in a range counts as a number",
+    '=COUNT(A1:A8)': "a logical value in a range counts as a number",
+    '=SUMIF(A1:A8,"<>10")': "a logical value in a range counts as a number",
+    '=SUM(A1:A2 B1:B2)': "an empty intersection is #REF!, not #NULL!",
+    '=0^0': "0^0 is 1",
+    '=POWER(0,0)': "0^0 is 1",
+    '=(-8)^(1/3)': "the odd root of a negative number",
+    '=SQRT(-1)': "#VALUE!, not #NUM!, outside the function's domain",
+    '=LN(0)': "#VALUE!, not #NUM!, outside the function's domain",
+    '=MEDIAN(B1:B3)': "#VALUE!, not #NUM!, without numbers",
+    '=DATE(-1,1,1)': "#VALUE!, not #NUM!, for a negative year",
+    '=VLOOKUP(5,D1:E5,3,FALSE)': "#VALUE!, not #REF!, for a column beyond the table",
+    '=INDEX(D1:E5,6,1)': "#VALUE!, not #REF!, for a row beyond the area",
+    '=IFS(A1>50,"a",A1>5,"b")': "newer functions need their _xlfn. prefix in a file",
+    '=IFNA(NA(),0)': "newer functions need their _xlfn. prefix in a file",
+    '=MID("abc",5,2)': "an empty text result is saved as an empty cell",
+    '=MINUTE(0.52083333333)': "times are cut, not rounded, to the second",
+}
+
+# Prints the cached values of column J of Sheet1 as [kind, value] pairs, row by row.
+READ_RESULTS = r'''
+import json, sys
+import openpyxl
+ws = openpyxl.load_workbook(sys.argv[1], data_only=True)["Sheet1"]
+out = []
+for row in range(1, int(sys.argv[2]) + 1):
+    v = ws.cell(row=row, column=10).value
+    kind = "b" if isinstance(v, bool) else "n" if isinstance(v, (int, float)) else "s"
+    out.append([kind, v])
+print(json.dumps(out))
+'''
+
+
+def same(kind, expected, actual):
+    if kind == "n":
+        return (isinstance(actual, (int, float)) and not isinstance(actual, bool) and
+                math.isclose(actual, expected, rel_tol=1e-9, abs_tol=1e-12))
+    if kind == "b":
+        return isinstance(actual, bool) and actual == expected
+    return actual == expected
+
+
+@unittest.skipUnless(SOFFICE, "soffice (LibreOffice) is not installed")
+@unittest.skipUnless(_has_openpyxl(), "/usr/bin/python3 has no openpyxl (python3-openpyxl)")
+class FormulasAgainstLibreOffice(unittest.TestCase):
+    def test_values_agree_with_libreoffice(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            sheets = {n: dict(c) for n, c in fixture.DATA.items()}
+            for i, f in enumerate(fixture.CASES):
+                sheets["Sheet1"]["J%d" % (i + 1)] = f
+            src = os.path.join(tmp, "cases.xlsx")
+            fixture.write_xlsx(src, sheets)
+            out = os.path.join(tmp, "out")
+            subprocess.run([SOFFICE, "-env:UserInstallation=file://" + os.path.join(tmp, "profile"), "--headless",
+                            "--convert-to", "xlsx", "--outdir", out, src],
+                           env=_env(), check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                           timeout=300)
+            theirs = json.loads(_openpyxl(READ_RESULTS, os.path.join(out, "cases.xlsx"), str(len(fixture.CASES))))
+            cells = t.Workbook(src).worksheets.get(0).duvov
+            mismatches = []
+            for i, f in enumerate(fixture.CASES):
+                kind, value = theirs[i]
+                ours = cells.get("J%d" % (i + 1)).value
+                if f in LIBREOFFICE_DEPARTS:
+                    self.assertFalse(same(kind, value, ours), "%s now agrees with LibreOffice: %r" % (f, value))
+                elif not same(kind, value, ours):
+                    mismatches.append("%s: LibreOffice %r, tabrix %r" % (f, value, ours))
+            self.assertEqual(mismatches, [], "\n".join(mismatches))
+
+
+if __name__ == "__main__":
+    unittest.main()
