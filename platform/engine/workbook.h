@@ -306,7 +306,9 @@ class Worksheet {
   friend class Workbook;
   Worksheet(Workbook* wb, int id, std::string name);
 
-  Workbook& wb() const;
+  // Throws EngineError once the sheet was removed from its workbook.
+  void check_attached() const;
+  Workbook& wb() const;  // the workbook, after check_attached()
   using CellMap = std::map<CellPos, Cell>;
   Cell& cell_for_write(int32_t row, int32_t column);
   // Where a cell is or would go (its place or the next cell's); find_it: the cell or end().

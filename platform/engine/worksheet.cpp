@@ -42,8 +42,12 @@ LinkType Hyperlink::link_type() const {
 
 Worksheet::Worksheet(Workbook* wb, int id, std::string name) : workbook_(wb), id_(id), name_(std::move(name)) {}
 
-Workbook& Worksheet::wb() const {
+void Worksheet::check_attached() const {
   if (!workbook_) throw_invalid("The worksheet \"" + name_ + "\" has been removed from its workbook");
+}
+
+Workbook& Worksheet::wb() const {
+  check_attached();
   return *workbook_;
 }
 
@@ -59,7 +63,7 @@ bool SheetView::operator==(const SheetView& o) const {
 }
 
 void Worksheet::set_view(const SheetView& v) {
-  wb();
+  check_attached();
   if (v.zoom < kMinZoom || v.zoom > kMaxZoom)
     throw_out_of_range("The zoom must be " + std::to_string(kMinZoom) + " to " + std::to_string(kMaxZoom) +
                        " percent, not " + std::to_string(v.zoom));
@@ -204,7 +208,7 @@ CellValue Worksheet::value(int32_t row, int32_t column) {
 
 void Worksheet::set_value(int32_t row, int32_t column, const CellValue& v) {
   check_cell(row, column);
-  wb();
+  check_attached();
   const CellPos p{row, column};
   auto it = place_of(p);
   const bool found = it != cells_.end() && it->first == p;
@@ -324,7 +328,7 @@ void Worksheet::set_shared_formula(const Area& area, std::string_view text, Synt
 
 void Worksheet::clear_contents(const Area& area) {
   check_area(area);
-  wb();
+  check_attached();
   check_not_in_array(area, "clear");
   for (auto it = cells_.lower_bound({area.first_row, area.first_column}); it != cells_.end();) {
     const CellPos p = it->first;
@@ -356,7 +360,7 @@ void Worksheet::clear(const Area& area) {
 
 void Worksheet::clear_formats(const Area& area) {
   check_area(area);
-  wb();
+  check_attached();
   std::vector<CellPos> empty;
   for_each_cell(area, [&](int32_t r, int32_t c, const Cell& cell) {
     if (cell.value.is_empty() && !cell.formula && inherited_style(r, c) == 0) empty.push_back({r, c});
@@ -392,7 +396,7 @@ const std::string& Worksheet::number_format(int32_t row, int32_t column) const {
 
 void Worksheet::set_number_format(int32_t row, int32_t column, std::string format) {
   check_cell(row, column);
-  wb();
+  check_attached();
   restyle(row, column, [&](Style& s) { s.set_custom(std::move(format)); });
 }
 
@@ -465,7 +469,7 @@ void Worksheet::calculate() { wb().calculate(); }
 
 void Worksheet::set_cached_value(int32_t row, int32_t column, const CellValue& v) {
   check_cell(row, column);
-  wb();
+  check_attached();
   auto it = place_of({row, column});
   if (it == cells_.end() || it->first != CellPos{row, column} || !it->second.formula)
     throw_invalid(cell_name(row, column) + " holds no formula");
@@ -550,13 +554,13 @@ void tidy(Map& m, int32_t key) {
 
 void Worksheet::set_standard_row_height(double points) {
   check_size(points, kMaxRowHeight, "A row height");
-  wb();
+  check_attached();
   standard_height_ = points;
 }
 
 void Worksheet::set_standard_column_width(double width) {
   check_size(width, kMaxColumnWidth, "A column width");
-  wb();
+  check_attached();
   standard_width_ = width;
 }
 
@@ -581,7 +585,7 @@ double Worksheet::view_row_height(int32_t row) const { return is_row_hidden(row)
 void Worksheet::set_row_height(int32_t row, double points) {
   check_row(row);
   check_size(points, kMaxRowHeight, "A row height");
-  wb();
+  check_attached();
   rows_[row].height = points;
 }
 
@@ -596,7 +600,7 @@ double Worksheet::view_column_width(int32_t column) const { return is_column_hid
 void Worksheet::set_column_width(int32_t column, double width) {
   check_column(column);
   check_size(width, kMaxColumnWidth, "A column width");
-  wb();
+  check_attached();
   columns_[column].width = width;
 }
 
@@ -614,7 +618,7 @@ bool Worksheet::is_column_hidden(int32_t column) const {
 
 void Worksheet::set_rows_hidden(int32_t row, int32_t count, bool hidden) {
   check_span(row, count, true);
-  wb();
+  check_attached();
   for (int32_t r = row; r < row + count; ++r) {
     rows_[r].hidden = hidden;
     tidy(rows_, r);
@@ -623,7 +627,7 @@ void Worksheet::set_rows_hidden(int32_t row, int32_t count, bool hidden) {
 
 void Worksheet::set_columns_hidden(int32_t column, int32_t count, bool hidden) {
   check_span(column, count, false);
-  wb();
+  check_attached();
   for (int32_t c = column; c < column + count; ++c) {
     columns_[c].hidden = hidden;
     tidy(columns_, c);
@@ -636,7 +640,7 @@ void Worksheet::group(bool rows, int32_t first, int32_t last, int delta, bool hi
   if (first > last)
     throw_argument(std::string("Invalid ") + (rows ? "rows" : "columns") + ": the first (" + std::to_string(first) +
                    ") is after the last (" + std::to_string(last) + ")");
-  wb();
+  check_attached();
   auto level = [&](int32_t i) { return rows ? row_outline_level(i) : column_outline_level(i); };
   if (delta > 0)
     for (int32_t i = first; i <= last; ++i)
@@ -695,7 +699,7 @@ int Worksheet::max_column_outline_level() const {
 
 void Worksheet::set_group_detail(bool rows, int32_t index, bool show) {
   int level = rows ? row_outline_level(index) : column_outline_level(index);
-  wb();
+  check_attached();
   if (level == 0) return;
   auto lv = [&](int32_t i) { return rows ? row_outline_level(i) : column_outline_level(i); };
   int32_t max = rows ? kMaxRow : kMaxColumn;
@@ -848,7 +852,7 @@ void Worksheet::insert_or_delete(Axis axis, int32_t at, int32_t count) {
 
 void Worksheet::merge(const Area& area, bool replace) {
   check_area(area);
-  wb();
+  check_attached();
   if (area.is_single_cell()) return;
   std::vector<Area> kept;
   for (const Area& m : merges_) {
@@ -865,13 +869,13 @@ void Worksheet::merge(const Area& area, bool replace) {
 
 void Worksheet::unmerge(const Area& area) {
   check_area(area);
-  wb();
+  check_attached();
   merges_.erase(std::remove_if(merges_.begin(), merges_.end(), [&](const Area& m) { return m.intersects(area); }),
                 merges_.end());
 }
 
 void Worksheet::clear_merges() {
-  wb();
+  check_attached();
   merges_.clear();
 }
 
@@ -889,7 +893,7 @@ bool Worksheet::merged_area_at(int32_t row, int32_t column, Area& out) const {
 
 size_t Worksheet::add_hyperlink(const Area& area, std::string address, std::string text, std::string tip) {
   check_area(area);
-  wb();
+  check_attached();
   if (address.empty()) throw_argument("A hyperlink needs an address");
   for (size_t i = 0; i < links_.size(); ++i)
     if (links_[i].area == area) {
@@ -901,7 +905,7 @@ size_t Worksheet::add_hyperlink(const Area& area, std::string address, std::stri
 }
 
 Hyperlink& Worksheet::hyperlink(size_t index) {
-  wb();
+  check_attached();
   if (index >= links_.size())
     throw_out_of_range("Hyperlink index " + std::to_string(index) + " is out of range: the sheet has " +
                        std::to_string(links_.size()));
@@ -914,7 +918,7 @@ void Worksheet::remove_hyperlink(size_t index) {
 }
 
 void Worksheet::clear_hyperlinks() {
-  wb();
+  check_attached();
   links_.clear();
 }
 
@@ -922,14 +926,14 @@ void Worksheet::clear_hyperlinks() {
 
 size_t Worksheet::add_comment(int32_t row, int32_t column, std::string note, std::string author) {
   check_cell(row, column);
-  wb();
+  check_attached();
   if (comment_index(row, column) >= 0) throw_invalid("The cell " + cell_name(row, column) + " already has a comment");
   comments_.push_back({{row, column}, std::move(author), std::move(note), false});
   return comments_.size() - 1;
 }
 
 Comment& Worksheet::comment(size_t index) {
-  wb();
+  check_attached();
   if (index >= comments_.size())
     throw_out_of_range("Comment index " + std::to_string(index) + " is out of range: the sheet has " +
                        std::to_string(comments_.size()));
@@ -1078,7 +1082,7 @@ void Worksheet::apply_column_style(int32_t column, const Style& s, const StyleFl
 
 void Worksheet::set_area_border(const Area& area, BorderSide edge, const BorderLine& line) {
   check_area(area);
-  wb();
+  check_attached();
   if (size_t(edge) > size_t(BorderSide::Vertical)) throw_out_of_range("A border side must be between 0 and 7");
   if (area.cell_count() > kMaxFormulaArea)
     throw_out_of_range("Borders are set on at most 1048576 cells at once (" + area_name(area) + " has more)");
