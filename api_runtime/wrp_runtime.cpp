@@ -4,6 +4,7 @@
 #include "wrp_python.h"
 
 #include <climits>
+#include <cstring>
 #include <vector>
 
 #include "exchange_host.h"
@@ -430,6 +431,16 @@ PyObject* build_enum(const EnumInfo& e) {
     if (type == nullptr)
         return nullptr;
     PyTypeObject* enum_type = reinterpret_cast<PyTypeObject*>(type);
+    // The functional form takes the caller's module, the import machinery here: name the module
+    // that holds the enumeration instead, so its members pickle by reference.
+    const char* dot = std::strrchr(e.qualified_name, '.');
+    PyObject* module = PyUnicode_FromStringAndSize(e.qualified_name, dot - e.qualified_name);
+    if (module == nullptr || PyObject_SetAttrString(type, "__module__", module) < 0) {
+        Py_XDECREF(module);
+        Py_DECREF(type);
+        return nullptr;
+    }
+    Py_DECREF(module);
     if (!fn_set_castable_type_markattr(enum_type, Py_Ellipsis)) {
         PyShlErr_TypeInitializationInternalError(-1021, enum_type->tp_name);
         Py_DECREF(type);

@@ -40,6 +40,43 @@ PyObject* fail(int code, PyObject* root = nullptr) {
     return nullptr;
 }
 
+// Building the module tree makes thousands of long-lived objects, and the cyclic collector would walk
+// those made so far again at every threshold. It is paused while the tree is built and left as it was.
+class CollectorPause {
+ public:
+    CollectorPause() {
+        gc_ = PyImport_ImportModule("gc");
+        PyObject* enabled = gc_ != nullptr ? PyObject_CallMethod(gc_, "isenabled", nullptr) : nullptr;
+        paused_ = enabled == Py_True && call("disable");
+        Py_XDECREF(enabled);
+        PyErr_Clear();
+    }
+    ~CollectorPause() {
+        if (paused_) {
+            // The build's own error, if any, stays the pending one.
+            PyObject *type, *value, *traceback;
+            PyErr_Fetch(&type, &value, &traceback);
+            call("enable");
+            PyErr_Restore(type, value, traceback);
+        }
+        Py_XDECREF(gc_);
+    }
+    CollectorPause(const CollectorPause&) = delete;
+    CollectorPause& operator=(const CollectorPause&) = delete;
+
+ private:
+    bool call(const char* method) {
+        PyObject* result = PyObject_CallMethod(gc_, method, nullptr);
+        Py_XDECREF(result);
+        if (result == nullptr)
+            PyErr_Clear();
+        return result != nullptr;
+    }
+
+    PyObject* gc_ = nullptr;
+    bool paused_ = false;
+};
+
 }  // namespace
 
 // The root module init of the generated bindings: the module with its whole tree.
@@ -69,7 +106,11 @@ extern "C" __attribute__((visibility("default"))) PyObject* PyInit_tabrix() {
     }
 
     // 5. The root module and its tree.
-    PyObject* root = wrpPy_mlit_9D393A14_tabrix();
+    PyObject* root;
+    {
+        CollectorPause pause;
+        root = wrpPy_mlit_9D393A14_tabrix();
+    }
     if (root == nullptr)
         return fail(kStepRootModule);
 

@@ -2,8 +2,10 @@
 registers, the type objects and their marks, enumerations, static members, properties, conversions
 and cast hooks, over the stand-in interop classes of every bound type."""
 
+import copy
 import datetime
 import enum
+import pickle
 import re
 import sys
 import types
@@ -351,6 +353,18 @@ class Enumerations(unittest.TestCase):
         self.assertEqual(member._cast_from(member).status, 0)
         with self.assertRaisesRegex(TypeError, "expects a .Net Object argument, got a int object"):
             E._reinterpret_obj(5)
+
+    def test_members_pickle_and_copy_by_their_module(self):
+        for member in (t.SaveFormat.XLSX, t.AccessCacheOptions.ALL, t.MemorySetting.MEMORY_PREFERENCE):
+            with self.subTest(member=member):
+                self.assertEqual(type(member).__module__, "orvane.tabrix")
+                for protocol in range(pickle.HIGHEST_PROTOCOL + 1):
+                    self.assertIs(pickle.loads(pickle.dumps(member, protocol)), member)
+                self.assertIs(copy.copy(member), member)
+                self.assertIs(copy.deepcopy([member])[0], member)
+        # A sub-module is not in sys.modules: its enumerations name it all the same.
+        self.assertEqual(t.charts.ChartType.__module__, "orvane.tabrix.charts")
+        self.assertEqual(t.drawing.texts.BulletType.__module__, "orvane.tabrix.drawing.texts")
 
     def test_enumeration_values_cross_as_plain_ints(self):
         wb = t.Workbook()
