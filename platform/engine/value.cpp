@@ -50,7 +50,6 @@ CellValue CellValue::integer(int64_t i) {
   CellValue v;
   v.type_ = CellType::Int;
   v.i_ = i;
-  v.d_ = double(i);
   return v;
 }
 
@@ -64,8 +63,8 @@ CellValue CellValue::number(double d) {
 
 CellValue CellValue::string(std::string s) {
   CellValue v;
+  v.s_ = new std::string(std::move(s));
   v.type_ = CellType::String;
-  v.s_ = std::move(s);
   return v;
 }
 
@@ -82,6 +81,11 @@ CellValue CellValue::error(ErrorValue e) {
   v.type_ = CellType::Error;
   v.e_ = e;
   return v;
+}
+
+const std::string& CellValue::as_string() const {
+  static const std::string empty;
+  return type_ == CellType::String ? *s_ : empty;
 }
 
 double CellValue::as_double() const {
@@ -101,7 +105,7 @@ bool CellValue::operator==(const CellValue& o) const {
     case CellType::Int: return i_ == o.i_;
     case CellType::Double:
     case CellType::DateTime: return d_ == o.d_;
-    case CellType::String: return s_ == o.s_;
+    case CellType::String: return *s_ == *o.s_;
     case CellType::Error: return e_ == o.e_;
   }
   return false;

@@ -25,9 +25,29 @@ enum class CellType : uint8_t {
   Error,
 };
 
+// 16 bytes: a string lives in a block of its own, so that the cells of the other kinds stay small.
 class CellValue {
  public:
-  CellValue() = default;
+  CellValue() : i_(0) {}
+  CellValue(const CellValue& o) : type_(o.type_), i_(o.i_) {
+    if (type_ == CellType::String) s_ = new std::string(*o.s_);
+  }
+  CellValue(CellValue&& o) noexcept : type_(o.type_), i_(o.i_) { o.type_ = CellType::Empty; }
+  CellValue& operator=(const CellValue& o) {
+    if (this != &o) *this = CellValue(o);
+    return *this;
+  }
+  CellValue& operator=(CellValue&& o) noexcept {
+    if (this != &o) {
+      release();
+      type_ = o.type_;
+      i_ = o.i_;
+      o.type_ = CellType::Empty;
+    }
+    return *this;
+  }
+  ~CellValue() { release(); }
+
   static CellValue boolean(bool b);
   static CellValue integer(int64_t i);
   static CellValue number(double d);  // throws EngineError for NaN and infinities
@@ -39,23 +59,30 @@ class CellValue {
   bool is_empty() const { return type_ == CellType::Empty; }
   bool is_numeric() const { return type_ == CellType::Int || type_ == CellType::Double || type_ == CellType::DateTime; }
 
-  bool as_bool() const { return b_; }
-  int64_t as_int() const { return i_; }
+  bool as_bool() const { return type_ == CellType::Bool && b_; }
+  int64_t as_int() const { return type_ == CellType::Int ? i_ : 0; }
   // Int, Double and DateTime as a double (a DateTime gives its serial); 0 otherwise.
   double as_double() const;
-  const std::string& as_string() const { return s_; }
-  ErrorValue as_error() const { return e_; }
+  // "" for a value that is no string.
+  const std::string& as_string() const;
+  ErrorValue as_error() const { return type_ == CellType::Error ? e_ : ErrorValue::NA; }
 
   bool operator==(const CellValue& o) const;
   bool operator!=(const CellValue& o) const { return !(*this == o); }
 
  private:
+  void release() {
+    if (type_ == CellType::String) delete s_;
+  }
+
   CellType type_ = CellType::Empty;
-  bool b_ = false;
-  int64_t i_ = 0;
-  double d_ = 0;
-  ErrorValue e_ = ErrorValue::NA;
-  std::string s_;
+  union {
+    bool b_;
+    int64_t i_;
+    double d_;
+    ErrorValue e_;
+    std::string* s_;  // owned; set only for a String
+  };
 };
 
 }  // namespace engine
