@@ -298,6 +298,7 @@ std::unique_ptr<Workbook> open_workbook_from_memory(std::string_view content, co
       fail(ErrorKind::FileFormat, "open", name,
            std::string("it is a ") + file_format_name(f) + " file, a format this engine does not open");
   }
+  for (size_t i = 0; i < wb->sheet_count(); ++i) wb->sheet(i).set_memory_setting(options.memory_setting);
   return wb;
 }
 

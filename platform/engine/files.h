@@ -71,6 +71,7 @@ struct FileWarning {
 struct LoadOptions {
   FileFormat format = FileFormat::Unknown;  // Unknown: told from the content
   TextOptions text;
+  int32_t memory_setting = 0;  // given to every sheet loaded (Worksheet::set_memory_setting)
   // Filled with what could not be kept (a formula the engine cannot read is kept as its value).
   std::vector<FileWarning>* warnings = nullptr;
 };

@@ -159,6 +159,14 @@ class Worksheet {
   void freeze_panes(int32_t row, int32_t column, int32_t rows, int32_t columns);
   void unfreeze_panes();
 
+  // --- memory ---
+  // The MemorySetting of the sheet's cells, kept as it was set. Saved as XLSX, a workbook any of
+  // whose sheets prefers memory streams its rows to the file instead of holding them all.
+  int32_t memory_setting() const { return memory_setting_; }
+  void set_memory_setting(int32_t setting) { memory_setting_ = setting; }
+  bool prefers_memory() const { return memory_setting_ == kMemoryPreference; }
+  static constexpr int32_t kMemoryPreference = 1;
+
   // --- cells ---
   // The value of a cell; formulas are calculated first if something changed.
   CellValue value(int32_t row, int32_t column);
@@ -336,6 +344,7 @@ class Worksheet {
   CellMap cells_;
   std::map<int32_t, RowInfo> rows_;
   std::map<int32_t, ColumnInfo> columns_;
+  int32_t memory_setting_ = 0;
   double standard_height_ = 15;
   double standard_width_ = 8.43;
   std::vector<Area> merges_;

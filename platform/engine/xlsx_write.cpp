@@ -209,6 +209,10 @@ class Writer {
  public:
   Writer(Workbook& wb, const std::string& path, const std::string& shown) : wb_(wb), path_(path), shown_(shown) {
     lxw_workbook_options opts{};
+    // Streaming, the writer keeps one row at a time instead of every cell until the end, and
+    // writes strings in their cells instead of one shared table. It cannot merge cells, so a
+    // workbook with merged areas is written whole.
+    opts.constant_memory = streams(wb);
     book_ = workbook_new_opt(path.c_str(), &opts);
     if (!book_) fail(ErrorKind::IO, "save", shown_, "the XLSX writer could not start");
   }
@@ -397,44 +401,86 @@ class Writer {
             "column " + column_name(c));
       it = next;
     }
-    for (const auto& [r, info] : ws.row_infos()) {
-      lxw_row_col_options o{uint8_t(info.hidden), info.outline_level, uint8_t(info.collapsed)};
-      double height = info.height >= 0 ? info.height : ws.standard_row_height();
-      check(worksheet_set_row_opt(sh, lxw_row_t(r), height, info.style ? format_for(info.style) : nullptr, &o),
-            "row " + std::to_string(r + 1));
-    }
-
     for (const Area& m : ws.merged_areas())
       check(worksheet_merge_range(sh, lxw_row_t(m.first_row), lxw_col_t(m.first_column), lxw_row_t(m.last_row),
                                   lxw_col_t(m.last_column), "", nullptr),
             "merging " + area_name(m));
 
-    // Hyperlinks first: the cells' own values and styles are written over their text afterwards.
-    for (const Hyperlink& l : ws.hyperlinks()) {
-      std::string url = l.address;
-      LinkType t = l.link_type();
-      if (t == LinkType::CellReference) url = "internal:" + (url[0] == '#' ? url.substr(1) : url);
-      else if (t == LinkType::FilePath && url.rfind("file://", 0) != 0) url = "external:" + url;
-      const Cell* cell = ws.find_cell(l.area.first_row, l.area.first_column);
-      std::string text = l.text_to_display;
-      lxw_format* fmt = format_for(cell ? cell->style : ws.style_id(l.area.first_row, l.area.first_column));
-      check(worksheet_write_url_opt(sh, lxw_row_t(l.area.first_row), lxw_col_t(l.area.first_column), url.c_str(), fmt,
-                                    text.empty() ? nullptr : text.c_str(), l.screen_tip.empty() ? nullptr : l.screen_tip.c_str()),
-            "the hyperlink in " + at(ws, l.area.first_row, l.area.first_column));
-      linked_.insert({ws.id(), {l.area.first_row, l.area.first_column}});
-    }
-
+    // Row settings, hyperlinks, comments and cells go to the writer in row order, as a streaming
+    // writer takes them. Within a row the hyperlinks come first: the cells' own values and styles
+    // are written over their text afterwards.
+    auto next_row = ws.row_infos().begin();
+    const std::vector<const Hyperlink*> links = by_row(ws.hyperlinks(), [](const Hyperlink& l) { return l.area.first_row; });
+    const std::vector<const Comment*> comments = by_row(ws.comments(), [](const Comment& c) { return c.cell.row; });
+    auto next_link = links.begin();
+    auto next_comment = comments.begin();
+    auto rows_up_to = [&](int32_t last) {
+      for (;;) {
+        int32_t row = last + 1;  // the first row with something left to write, up to `last`
+        if (next_row != ws.row_infos().end()) row = std::min(row, next_row->first);
+        if (next_link != links.end()) row = std::min(row, (*next_link)->area.first_row);
+        if (next_comment != comments.end()) row = std::min(row, (*next_comment)->cell.row);
+        if (row > last) return;
+        if (next_row != ws.row_infos().end() && next_row->first == row) write_row(ws, sh, row, (next_row++)->second);
+        for (; next_link != links.end() && (*next_link)->area.first_row == row; ++next_link) write_link(ws, sh, **next_link);
+        for (; next_comment != comments.end() && (*next_comment)->cell.row == row; ++next_comment)
+          write_comment(ws, sh, **next_comment);
+      }
+    };
     Area all{0, 0, kMaxRow, kMaxColumn};
-    ws.for_each_cell(all, [&](int32_t r, int32_t c, const Cell& cell) { write_cell(ws, sh, r, c, cell); });
+    ws.for_each_cell(all, [&](int32_t r, int32_t c, const Cell& cell) {
+      rows_up_to(r);
+      write_cell(ws, sh, r, c, cell);
+    });
+    rows_up_to(kMaxRow);
+  }
 
-    for (const Comment& cm : ws.comments()) {
-      lxw_comment_options o{};
-      o.visible = cm.visible ? LXW_COMMENT_DISPLAY_VISIBLE : LXW_COMMENT_DISPLAY_HIDDEN;
-      std::string author = cm.author;
-      if (!author.empty()) o.author = const_cast<char*>(author.c_str());
-      check(worksheet_write_comment_opt(sh, lxw_row_t(cm.cell.row), lxw_col_t(cm.cell.column), cm.note.c_str(), &o),
-            "the comment in " + at(ws, cm.cell.row, cm.cell.column));
+  // The items in the order of their rows (items of one row as they were).
+  template <typename T, typename RowOf>
+  static std::vector<const T*> by_row(const std::vector<T>& items, RowOf row_of) {
+    std::vector<const T*> out;
+    for (const T& item : items) out.push_back(&item);
+    std::stable_sort(out.begin(), out.end(), [&](const T* a, const T* b) { return row_of(*a) < row_of(*b); });
+    return out;
+  }
+
+  void write_comment(const Worksheet& ws, lxw_worksheet* sh, const Comment& cm) {
+    lxw_comment_options o{};
+    o.visible = cm.visible ? LXW_COMMENT_DISPLAY_VISIBLE : LXW_COMMENT_DISPLAY_HIDDEN;
+    std::string author = cm.author;
+    if (!author.empty()) o.author = const_cast<char*>(author.c_str());
+    check(worksheet_write_comment_opt(sh, lxw_row_t(cm.cell.row), lxw_col_t(cm.cell.column), cm.note.c_str(), &o),
+          "the comment in " + at(ws, cm.cell.row, cm.cell.column));
+  }
+
+  void write_row(const Worksheet& ws, lxw_worksheet* sh, int32_t r, const RowInfo& info) {
+    lxw_row_col_options o{uint8_t(info.hidden), info.outline_level, uint8_t(info.collapsed)};
+    double height = info.height >= 0 ? info.height : ws.standard_row_height();
+    check(worksheet_set_row_opt(sh, lxw_row_t(r), height, info.style ? format_for(info.style) : nullptr, &o),
+          "row " + std::to_string(r + 1));
+  }
+
+  void write_link(const Worksheet& ws, lxw_worksheet* sh, const Hyperlink& l) {
+    std::string url = l.address;
+    LinkType t = l.link_type();
+    if (t == LinkType::CellReference) url = "internal:" + (url[0] == '#' ? url.substr(1) : url);
+    else if (t == LinkType::FilePath && url.rfind("file://", 0) != 0) url = "external:" + url;
+    const Cell* cell = ws.find_cell(l.area.first_row, l.area.first_column);
+    std::string text = l.text_to_display;
+    lxw_format* fmt = format_for(cell ? cell->style : ws.style_id(l.area.first_row, l.area.first_column));
+    check(worksheet_write_url_opt(sh, lxw_row_t(l.area.first_row), lxw_col_t(l.area.first_column), url.c_str(), fmt,
+                                  text.empty() ? nullptr : text.c_str(), l.screen_tip.empty() ? nullptr : l.screen_tip.c_str()),
+          "the hyperlink in " + at(ws, l.area.first_row, l.area.first_column));
+    linked_.insert({ws.id(), {l.area.first_row, l.area.first_column}});
+  }
+
+  static bool streams(const Workbook& wb) {
+    bool prefers_memory = false;
+    for (size_t i = 0; i < wb.sheet_count(); ++i) {
+      if (!wb.sheet(i).merged_areas().empty()) return false;
+      prefers_memory = prefers_memory || wb.sheet(i).prefers_memory();
     }
+    return prefers_memory;
   }
 
   // The writer has no calls for the first visible cell, formulas shown, hidden headers or the page

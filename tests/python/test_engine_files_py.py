@@ -171,6 +171,60 @@ class OpenpyxlRoundTrip(TempDir):
                     self.assertEqual(sheet_names(t.Workbook(f, options)), ["Numbers", "Second", "Hidden"])
 
 
+@needs_openpyxl
+class MemoryPreference(TempDir):
+    """Cells that prefer memory are saved row by row; the file reads the same as one saved whole."""
+
+    def setUp(self):
+        super().setUp()
+        if not cells_wired():
+            self.skipTest("the cell members are not engine-backed in this build")
+
+    def test_streamed_file_reads_as_the_whole_one(self):
+        wb = t.Workbook(self.openpyxl_sample())
+        cells = wb.worksheets.get(0).duvov
+        cells.un_merge(5, 0, 2, 3)  # merged areas are written whole only
+        # A hyperlink and a row setting after cells of later rows: the writer takes them in row order.
+        cells.get("B9").put_value("late")
+        cells.set_row_height(7, 30)
+        wb.worksheets.get(0).hyperlinks.add("D8", 1, 1, "https://example.org/")
+        whole, streamed = self.path("whole.xlsx"), self.path("streamed.xlsx")
+        wb.save(whole)
+        self.assertEqual(cells.memory_setting, t.MemorySetting.NORMAL)
+        cells.memory_setting = t.MemorySetting.MEMORY_PREFERENCE
+        self.assertEqual(cells.memory_setting, t.MemorySetting.MEMORY_PREFERENCE)
+        wb.save(streamed)
+        got = self.read_with_openpyxl(streamed)
+        self.assertEqual(got, self.read_with_openpyxl(whole))
+        self.assertEqual(got["sheets"][0]["links"]["D8"][0], "https://example.org/")
+        self.assertEqual(got["sheets"][0]["heights"]["8"], 30)
+        again = t.Workbook(streamed).worksheets.get(0).duvov
+        for name, value in {"A1": "label", "B1": 42, "H1": "caf\u00e9 \u20ac", "F1": 84, "B9": "late"}.items():
+            self.assertEqual(again.get(name).value, value, name)
+
+    def test_merged_areas_keep_the_whole_writer(self):
+        wb = t.Workbook(self.openpyxl_sample())
+        wb.worksheets.get(1).duvov.memory_setting = t.MemorySetting.MEMORY_PREFERENCE
+        target = self.path("merged.xlsx")
+        wb.save(target)
+        got = self.read_with_openpyxl(target)["sheets"][0]
+        self.assertEqual((got["merges"], got["cells"]["A1"]), (["A6:C7"], "label"))
+
+    def test_load_options_give_the_sheets_their_setting(self):
+        source = self.openpyxl_sample()
+        options = t.LoadOptions()
+        self.assertEqual(options.memory_setting, t.MemorySetting.NORMAL)
+        options.memory_setting = t.MemorySetting.MEMORY_PREFERENCE
+        self.assertEqual(options.memory_setting, t.MemorySetting.MEMORY_PREFERENCE)
+
+        def settings(wb):
+            return [wb.worksheets.get(i).duvov.memory_setting for i in range(len(wb.worksheets))]
+        self.assertEqual(settings(t.Workbook(source, options)), [t.MemorySetting.MEMORY_PREFERENCE] * 3)
+        with open(source, "rb") as f:
+            self.assertEqual(settings(t.Workbook(f, options)), [t.MemorySetting.MEMORY_PREFERENCE] * 3)
+        self.assertEqual(settings(t.Workbook(source)), [t.MemorySetting.NORMAL] * 3)
+
+
 class SaveFormats(TempDir):
     """Each save overload writes the format named, by options, or by the extension."""
 

@@ -1,5 +1,6 @@
 // Orvane.Tabrix.Duvov over the engine: access to cells, ranges, rows and columns, the used area,
-// structure (insert, delete, copy, merge), import and clearing, sizes, visibility and grouping.
+// structure (insert, delete, copy, merge), import and clearing, sizes, visibility, grouping and the
+// memory setting.
 #include "engine_cells.h"
 
 #include <cmath>
@@ -725,6 +726,12 @@ double get_standard_height_inch(void* self) {
 void set_standard_height_inch(void* self, double inches) {
     call_void([&] { sheet_of(self).set_standard_row_height(inches * 72.0); });
 }
+int32_t get_memory_setting(void* self) {
+    return call<int32_t>(0, [&] { return sheet_of(self).memory_setting(); });
+}
+void set_memory_setting(void* self, int32_t setting) {
+    call_void([&] { sheet_of(self).set_memory_setting(setting); });
+}
 double get_standard_width(void* self) {
     return call<double>(0, [&] { return sheet_of(self).standard_column_width(); });
 }
@@ -933,6 +940,8 @@ const EngineClass kDuvov("Orvane.Tabrix.Duvov", {
     ENGINE_METHOD("set_StandardHeightPixels", set_standard_height_pixels),
     ENGINE_METHOD("get_StandardHeightInch", get_standard_height_inch),
     ENGINE_METHOD("set_StandardHeightInch", set_standard_height_inch),
+    ENGINE_METHOD("get_MemorySetting", get_memory_setting),
+    ENGINE_METHOD("set_MemorySetting", set_memory_setting),
     ENGINE_METHOD("get_StandardWidth", get_standard_width),
     ENGINE_METHOD("set_StandardWidth", set_standard_width),
     ENGINE_METHOD("get_StandardWidthPixels", get_standard_width_pixels),

@@ -49,6 +49,7 @@ inline ::engine::FileFormat engine_format(int32_t file_format_type) {
 struct LoadSettings {
     int32_t load_format = kLoadFormatAuto;
     ::engine::TextOptions text;
+    int32_t memory_setting = 0;
 };
 // What a save reads from its options object; save_format Auto: by the path's extension, else XLSX.
 struct SaveSettings {

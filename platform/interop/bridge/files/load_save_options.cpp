@@ -1,9 +1,9 @@
 // The load and save options the engine reads: LoadOptions and TxtLoadOptions (the format to expect,
-// separator, text qualifier, encoding, formulas and value conversion of text), SaveOptions'
-// save_format, TxtSaveOptions (separator, encoding, quoting, shown or plain values) and
-// OoxmlSaveOptions (the package kind). Objects of these types made by the constructors here keep
-// those settings; their other properties, and every property of the options types the engine does
-// not read, keep the default model's behaviour.
+// the memory setting given to the sheets loaded, separator, text qualifier, encoding, formulas and
+// value conversion of text), SaveOptions' save_format, TxtSaveOptions (separator, encoding,
+// quoting, shown or plain values) and OoxmlSaveOptions (the package kind). Objects of these types
+// made by the constructors here keep those settings; their other properties, and every property of
+// the options types the engine does not read, keep the default model's behaviour.
 #include "engine_files.h"
 
 #include <cctype>
@@ -27,6 +27,7 @@ public:
     ::engine::TextOptions text;
     std::string encoding_name;  // as set; empty: not set
     int32_t format_strategy = 1;  // CellValueFormatStrategy.CellStyle
+    int32_t memory_setting = 0;   // MemorySetting.Normal
     clr::ObjectRef style_settings;  // DefaultStyleSettings, made on first read
 };
 
@@ -143,6 +144,8 @@ void* txt_load_options_new_of(int32_t format) {
 }
 
 OPTION_GETTER(load_get_load_format, kLoadOptions, int32_t, 0, return o->format;)
+OPTION_GETTER(load_get_memory_setting, kLoadOptions, int32_t, 0, return o->memory_setting;)
+OPTION_SETTER(load_set_memory_setting, kLoadOptions, int32_t, o->memory_setting = value;)
 
 OPTION_GETTER(text_get_encoding, kTextLoadOptions, PyRef, nullptr,
               return o->encoding_name.empty() ? py_none() : new_text(o->encoding_name);)
@@ -274,6 +277,8 @@ const EngineClass kLoadOptionsClass(kLoadOptions, {
     ENGINE_STATIC("ctor_000_LoadOptions", load_options_new),
     ENGINE_STATIC("ctor_001_LoadOptions", load_options_new_of),
     ENGINE_METHOD("get_LoadFormat", load_get_load_format),
+    ENGINE_METHOD("get_MemorySetting", load_get_memory_setting),
+    ENGINE_METHOD("set_MemorySetting", load_set_memory_setting),
 });
 const EngineClass kTextLoadOptionsClass(kTextLoadOptions, {
     ENGINE_METHOD("get_Encoding", text_get_encoding),
@@ -328,6 +333,7 @@ LoadSettings load_settings(void* options) {
     if (auto o = std::dynamic_pointer_cast<OptionsObject>(object)) {
         settings.load_format = o->format;
         settings.text = o->text;
+        settings.memory_setting = o->memory_setting;
     } else {
         settings.load_format = format_of_type(kLoadTypes, object->type(), kLoadFormatAuto);
     }

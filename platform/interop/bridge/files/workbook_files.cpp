@@ -71,6 +71,7 @@ namespace {
     const LoadSettings settings = load_settings(options);
     ::engine::LoadOptions out;
     out.text = settings.text;
+    out.memory_setting = settings.memory_setting;
     if (settings.load_format != kLoadFormatAuto) {
         const FormatRow* row = by_load_format(settings.load_format);
         const ::engine::FileFormat format =
