@@ -41,14 +41,14 @@ struct Ref {
   bool whole_columns = false; // "B:D"
 };
 
-struct Node {
+struct Node {  // the small members first: a formula holds many nodes
   NodeKind kind = NodeKind::Number;
   Op op = Op::Add;
-  double number = 0;
   bool boolean = false;
   ErrorValue error = ErrorValue::NA;
-  std::string text;            // string literal, name, function name
   int name_sheet_id = -1;      // "Sheet1!Name": the sheet that qualifies the name
+  double number = 0;
+  std::string text;            // string literal, name, function name
   const FunctionDef* fn = nullptr;
   Ref ref;
   std::vector<Node> children;
