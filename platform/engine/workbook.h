@@ -21,6 +21,7 @@
 #include "engine/formula/ast.h"
 #include "engine/formula/parser.h"
 #include "engine/formula/references.h"
+#include "engine/node_pool.h"
 #include "engine/value.h"
 
 namespace engine {
@@ -317,7 +318,7 @@ class Worksheet {
   // Throws EngineError once the sheet was removed from its workbook.
   void check_attached() const;
   Workbook& wb() const;  // the workbook, after check_attached()
-  using CellMap = std::map<CellPos, Cell>;
+  using CellMap = std::map<CellPos, Cell, std::less<CellPos>, NodeAllocator<std::pair<const CellPos, Cell>>>;
   Cell& cell_for_write(int32_t row, int32_t column);
   // Where a cell is or would go (its place or the next cell's); find_it: the cell or end().
   CellMap::iterator place_of(CellPos p);

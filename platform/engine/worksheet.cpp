@@ -779,7 +779,7 @@ void Worksheet::insert_or_delete(Axis axis, int32_t at, int32_t count) {
   }
 
   // Cells.
-  std::map<CellPos, Cell> moved;
+  CellMap moved;
   for (auto& [p, c] : cells_) {
     int32_t v = coord(p);
     int32_t nv = v;
@@ -1157,7 +1157,7 @@ void Worksheet::copy_from(const Worksheet& source) {
     style_ids.emplace(id, n);
     return n;
   };
-  std::map<CellPos, Cell> cells;
+  CellMap cells;
   for (const auto& [p, c] : source.cells_) {
     Cell n = c;
     n.formula = copy_formula(c.formula);
