@@ -127,9 +127,13 @@ def main(argv):
     with tempfile.TemporaryDirectory() as tmp:
         files = {"tabrix": os.path.join(tmp, "tabrix.xlsx"), "openpyxl": os.path.join(tmp, "openpyxl.xlsx"),
                  "xlsxwriter": os.path.join(tmp, "xlsxwriter.xlsx")}
-        for index, (name, library, fn, _) in enumerate(JOBS):
-            # Both readers read the file this module wrote (it holds the formulas' results).
-            path = files["tabrix"] if fn in (read_tabrix, read_openpyxl) else files[library]
+        for index, (name, library, fn, preference) in enumerate(JOBS):
+            # The readers read the file this module wrote in its default mode (it holds the
+            # formulas' results); the streamed one goes to a file of its own.
+            if fn in (read_tabrix, read_openpyxl):
+                path = files["tabrix"]
+            else:
+                path = os.path.join(tmp, "streamed.xlsx") if fn is write_tabrix and preference else files[library]
             out = subprocess.run([sys.executable, os.path.abspath(__file__), build, "--cells", str(options.cells),
                                   "--job", str(index), "--path", path],
                                  check=True, stdout=subprocess.PIPE, universal_newlines=True).stdout

@@ -404,7 +404,7 @@ class Builder {
     else ws.load_value(r, c, std::move(v), style);
   }
 
-  static bool formulas_in_order(const std::vector<RawFormula>& formulas) {
+  static bool formulas_in_order(const std::deque<RawFormula>& formulas) {
     for (size_t i = 1; i < formulas.size(); ++i)
       if (std::make_pair(formulas[i].row, formulas[i].column) < std::make_pair(formulas[i - 1].row, formulas[i - 1].column))
         return false;

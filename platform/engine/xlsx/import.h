@@ -7,6 +7,8 @@
 #include <orcus/spreadsheet/import_interface_view.hpp>
 
 #include <cmath>
+#include <cstdint>
+#include <deque>
 #include <memory>
 
 #include "engine/xlsx/shared_strings_import.h"
@@ -16,17 +18,19 @@ namespace engine::files::xlsx {
 
 namespace si = orcus::spreadsheet::iface;
 
+// 24 bytes: every cell of a sheet is held until the sheet is built.
 struct RawCell {
-  enum Kind : uint8_t { None, Number, String, Bool } kind = None;
   double number = 0;
   uint32_t string = 0;
+  uint32_t xf = 0;  // an index past the file's formats stays one (UINT32_MAX for a larger one)
+  enum Kind : uint8_t { None, Number, String, Bool } kind = None;
   bool boolean = false;
-  size_t xf = 0;
   bool has_xf = false;
 };
 
 // The cells a sheet reports, by position. They come in order, so they are kept in a list while
-// they do, and in a map from the first one that does not.
+// they do, and in a map from the first one that does not. The list grows by blocks: it is never
+// copied to grow, so a large sheet does not need its cells twice over.
 class RawCells {
  public:
   using Key = std::pair<int32_t, int32_t>;
@@ -62,7 +66,7 @@ class RawCells {
 
  private:
   using Entry = std::pair<Key, RawCell>;
-  std::vector<Entry> list_;
+  std::deque<Entry> list_;
   std::map<Key, RawCell> map_;
 };
 
@@ -107,7 +111,7 @@ class SheetImport : public si::import_sheet_properties, public si::import_sheet_
   void set_date_time(ss::row_t row, ss::col_t col, int y, int m, int d, int h, int mi, double s);
   void set_format(ss::row_t row, ss::col_t col, size_t xf) {
     RawCell& c = cell(row, col);
-    c.xf = xf;
+    c.xf = xf > UINT32_MAX ? UINT32_MAX : uint32_t(xf);
     c.has_xf = true;
   }
   void set_format(ss::row_t r1, ss::col_t c1, ss::row_t r2, ss::col_t c2, size_t xf) {
@@ -159,7 +163,7 @@ class SheetImport : public si::import_sheet_properties, public si::import_sheet_
   int32_t frozen_rows = 0, frozen_columns = 0;
   CellPos pane_cell{0, 0};
   RawCells cells;
-  std::vector<RawFormula> formulas;
+  std::deque<RawFormula> formulas;  // grows by blocks, as the cells
   std::vector<RawArray> arrays;
   std::map<int32_t, double> column_width;
   std::map<int32_t, bool> column_hidden;
