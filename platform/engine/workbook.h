@@ -171,7 +171,7 @@ class Worksheet {
   // --- cells ---
   // The value of a cell; formulas are calculated first if something changed.
   CellValue value(int32_t row, int32_t column);
-  void set_value(int32_t row, int32_t column, const CellValue& v);
+  void set_value(int32_t row, int32_t column, CellValue v);
   // Sets a formula; the value follows at the next read. Throws for a malformed formula.
   void set_formula(int32_t row, int32_t column, std::string_view text, Syntax syntax = Syntax::A1);
   // The formula with its '=', "" when the cell holds none.

@@ -206,7 +206,7 @@ CellValue Worksheet::value(int32_t row, int32_t column) {
   return c ? c->value : CellValue();
 }
 
-void Worksheet::set_value(int32_t row, int32_t column, const CellValue& v) {
+void Worksheet::set_value(int32_t row, int32_t column, CellValue v) {
   check_cell(row, column);
   check_attached();
   const CellPos p{row, column};
@@ -218,7 +218,7 @@ void Worksheet::set_value(int32_t row, int32_t column, const CellValue& v) {
     if (found) cells_.erase(it);
   } else {
     Cell& c = found ? it->second : new_cell(it, p);
-    c.value = v;
+    c.value = std::move(v);
     c.formula.reset();
     c.kind = FormulaKind::None;
   }

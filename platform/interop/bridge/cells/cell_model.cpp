@@ -153,8 +153,8 @@ std::shared_ptr<WorksheetObject> worksheet_of(SheetBoundObject& owner) {
     return owner.root().worksheet(owner.sheet_ref());
 }
 
-void put_cell_value(::engine::Worksheet& sheet, int32_t row, int32_t column, const ::engine::CellValue& value) {
-    sheet.set_value(row, column, value);
+void put_cell_value(::engine::Worksheet& sheet, int32_t row, int32_t column, ::engine::CellValue value) {
+    sheet.set_value(row, column, std::move(value));
 }
 
 std::string moved_formula(const ::engine::Worksheet& from, int32_t row, int32_t column, int32_t to_row, int32_t to_column) {

@@ -54,7 +54,7 @@ void* range_handle(SheetBoundObject& owner, const ::engine::Area& area);
 std::shared_ptr<WorksheetObject> worksheet_of(SheetBoundObject& owner);
 
 // Puts a value in a cell (formulas there go; an array formula's cell refuses).
-void put_cell_value(::engine::Worksheet& sheet, int32_t row, int32_t column, const ::engine::CellValue& value);
+void put_cell_value(::engine::Worksheet& sheet, int32_t row, int32_t column, ::engine::CellValue value);
 // The formula of a stored cell as copied to another place: relative references move by the offset
 // (one pushed off the sheet becomes #REF!), in A1 notation.
 std::string moved_formula(const ::engine::Worksheet& from, int32_t row, int32_t column, int32_t to_row, int32_t to_column);
