@@ -292,7 +292,7 @@ class Builder {
     // them; otherwise (out of order, or with cells or arrays put after the others) as two.
     if (extras.inline_strings.empty() && extras.errors.empty() && s.arrays.empty() && formulas_in_order(s.formulas)) {
       auto f = s.formulas.begin();
-      s.cells.for_each([&](const RawCells::Key& pos, const RawCell& raw) {
+      s.cells.drain([&](const RawCells::Key& pos, const RawCell& raw) {
         for (; f != s.formulas.end() && std::make_pair(f->row, f->column) < pos; ++f)
           all_cached &= put_formula(*f, ws, extras, masters, nullptr);
         put_cell(pos, raw, ws, extras);

@@ -63,6 +63,13 @@ class RawCells {
     else
       for (const auto& [key, cell] : map_) fn(key, cell);
   }
+  // Each cell in position order, let go of once `fn` has it: the cells are never all held twice,
+  // here and where they are put. Empty afterwards.
+  template <class Fn>
+  void drain(Fn&& fn) {
+    for (; !list_.empty(); list_.pop_front()) fn(list_.front().first, list_.front().second);
+    for (; !map_.empty(); map_.erase(map_.begin())) fn(map_.begin()->first, map_.begin()->second);
+  }
 
  private:
   using Entry = std::pair<Key, RawCell>;
