@@ -63,7 +63,7 @@ CellValue CellValue::number(double d) {
 
 CellValue CellValue::string(std::string s) {
   CellValue v;
-  v.s_ = new std::string(std::move(s));
+  v.s_ = new_text(std::move(s));
   v.type_ = CellType::String;
   return v;
 }

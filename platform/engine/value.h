@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "engine/node_pool.h"
 
 namespace engine {
 
@@ -30,7 +33,7 @@ class CellValue {
  public:
   CellValue() : i_(0) {}
   CellValue(const CellValue& o) : type_(o.type_), i_(o.i_) {
-    if (type_ == CellType::String) s_ = new std::string(*o.s_);
+    if (type_ == CellType::String) s_ = new_text(*o.s_);
   }
   CellValue(CellValue&& o) noexcept : type_(o.type_), i_(o.i_) { o.type_ = CellType::Empty; }
   CellValue& operator=(const CellValue& o) {
@@ -71,8 +74,23 @@ class CellValue {
   bool operator!=(const CellValue& o) const { return !(*this == o); }
 
  private:
+  // Strings come from the node pool: a std::string takes 32 bytes there, 48 from the general
+  // allocator.
+  template <typename S>
+  static std::string* new_text(S&& s) {
+    NodeAllocator<std::string> pool;
+    std::string* p = pool.allocate(1);
+    try {
+      return new (p) std::string(std::forward<S>(s));
+    } catch (...) {
+      pool.deallocate(p, 1);
+      throw;
+    }
+  }
   void release() {
-    if (type_ == CellType::String) delete s_;
+    if (type_ != CellType::String) return;
+    s_->~basic_string();
+    NodeAllocator<std::string>().deallocate(s_, 1);
   }
 
   CellType type_ = CellType::Empty;
