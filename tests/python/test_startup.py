@@ -169,6 +169,13 @@ for name in %r:
         self.assertEqual(out[2:5], ["CLR Host is not ready", "OrvaneCLRHostDomain", "True"])
         self.assertEqual(out[5:], ["%s %r True" % pair for pair in IDENTIFIERS])
 
+    def test_collector_left_as_it_was(self):
+        # The cyclic collector waits while the tree is built; the import leaves it on or off.
+        for enabled in (True, False):
+            code = "import gc\nif not %r: gc.disable()\nimport orvane.tabrix\nprint(gc.isenabled())" % enabled
+            result = support.run_python(code)
+            self.assertEqual((result.returncode, result.stdout.strip()), (0, str(enabled)), result.stderr)
+
 
 IDENTIFIERS = [
     ("PyWrpIdStr_Empty", ""), ("PyWrpIdRawIo_Write", "write"), ("PyWrpIdRawIo_ReadInto", "readinto"),
