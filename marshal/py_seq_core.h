@@ -139,7 +139,7 @@ inline int32_t clr_step(Py_ssize_t step, Py_ssize_t count) {
     return static_cast<int32_t>(step);
 }
 
-// Where the kinds differ, as their specifications give it.
+// Where the kinds differ: each flag is one rule that one kind keeps and another does not.
 enum Rule : unsigned {
     kDeletes = 1u << 0,               // item and slice deletion (else "elements removing not supported")
     kLengthForEveryKey = 1u << 1,     // a subscript reads the length also for a key of the wrong type
