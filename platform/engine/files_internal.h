@@ -1,6 +1,7 @@
 // The format readers and writers behind files.h.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,24 @@ namespace engine::files {
 
 // Writes an XLSX file at exactly this path (the caller renames it into place).
 void write_xlsx(Workbook& wb, const std::string& path, const std::string& shown_name);
+// What inflating a package may cost before it is refused: each part, the whole package, and how
+// many times its compressed size a part may inflate to once it is past ratio_floor_bytes.
+struct PackageLimits {
+  uint64_t part_bytes = uint64_t(1) << 30;
+  uint64_t package_bytes = uint64_t(2) << 30;
+  uint64_t ratio = 200;
+  uint64_t ratio_floor_bytes = uint64_t(16) << 20;
+};
+// Inflates every entry of a package under the limits and reads every XML part with a parser that
+// reports: throws EngineError (FileFormat, naming the file and the part) for a damaged zip, a part
+// over a limit, a DTD, or a part that is not well-formed XML (character references beyond U+10FFFF,
+// to U+0000 or to a lone surrogate among them). Nothing reaches liborcus before this passes.
+void screen_xlsx(std::string_view content, const std::string& shown_name, const PackageLimits& limits = {});
+// The entry names of a zip, and the first `limit` bytes of `entry` into `bytes` when both are given
+// (left empty when there is no such entry); false for bytes libzip does not read as a zip.
+bool zip_directory(std::string_view content, std::vector<std::string>& names, const char* entry = nullptr,
+                   std::string* bytes = nullptr, uint64_t limit = 0);
+
 // Reads XLSX content into a new workbook.
 void read_xlsx(Workbook& out, std::string_view content, const std::string& shown_name, const LoadOptions& options);
 

@@ -670,6 +670,11 @@ bool format_number(double v, std::string_view format, DateSystem system, std::st
     if (add_sign && !out.empty() && out.find_first_of("0123456789") == std::string::npos) out = "-" + out;
     return true;
   }
+  // Each percent sign scales by 100: a number they take past the largest double cannot be shown.
+  double scaled = v;
+  for (const Token& t : s.tokens)
+    if (t.kind == Tok::Percent) scaled *= 100;
+  if (!std::isfinite(scaled)) return false;
   size_t slash = 0;
   std::string body = find_fraction(s, slash) ? render_fraction(v, s, slash) : render_number(v, s);
   if (add_sign && body.find_first_of("123456789") != std::string::npos) body = "-" + body;

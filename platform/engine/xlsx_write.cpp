@@ -21,6 +21,21 @@ namespace engine::files {
 
 namespace {
 
+// A merge recorded as worksheet_merge_range records it, without the blank cell it then writes for
+// each cell of the area (a whole-sheet merge would take 17 billion of them): the cells that hold a
+// value or a style are written on their own, so a save costs what the sheet holds, not the area.
+// The worksheet frees the entry with the rest of its merges.
+void add_merge(lxw_worksheet* sh, const Area& m) {
+  auto* range = static_cast<lxw_merged_range*>(std::calloc(1, sizeof(lxw_merged_range)));
+  if (!range) throw std::bad_alloc();
+  range->first_row = lxw_row_t(m.first_row);
+  range->last_row = lxw_row_t(m.last_row);
+  range->first_col = lxw_col_t(m.first_column);
+  range->last_col = lxw_col_t(m.last_column);
+  STAILQ_INSERT_TAIL(sh->merged_ranges, range, list_pointers);
+  ++sh->merged_range_count;
+}
+
 lxw_color_t rgb_of(const Color& c) {
   uint32_t v = c.to_argb() & 0xFFFFFF;
   return v == 0 ? lxw_color_t(LXW_COLOR_BLACK) : v;
@@ -404,10 +419,7 @@ class Writer {
             "row " + std::to_string(r + 1));
     }
 
-    for (const Area& m : ws.merged_areas())
-      check(worksheet_merge_range(sh, lxw_row_t(m.first_row), lxw_col_t(m.first_column), lxw_row_t(m.last_row),
-                                  lxw_col_t(m.last_column), "", nullptr),
-            "merging " + area_name(m));
+    for (const Area& m : ws.merged_areas()) add_merge(sh, m);
 
     // Hyperlinks first: the cells' own values and styles are written over their text afterwards.
     for (const Hyperlink& l : ws.hyperlinks()) {

@@ -629,6 +629,7 @@ using xlsx::PackageExtras;
 
 void read_xlsx(Workbook& out, std::string_view content, const std::string& shown, const LoadOptions& options) {
   try {
+    screen_xlsx(content, shown);
     std::string rewritten;
     std::unique_ptr<Package> pkg = std::make_unique<Package>(content);
     if (!pkg->has("[Content_Types].xml"))

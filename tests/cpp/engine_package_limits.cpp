@@ -1,0 +1,73 @@
+// The limits a package is inflated under, met with small limits on a small package: each one
+// refuses with its own message, naming the file and the part.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/files.h"
+#include "engine/files_internal.h"
+
+using namespace engine;
+
+namespace {
+
+class MemorySink : public ByteSink {
+ public:
+  void write(const char* data, size_t size) override { bytes.append(data, size); }
+  std::string bytes;
+};
+
+std::string small_package() {
+  Workbook wb;
+  for (int r = 0; r < 200; ++r) wb.sheet(0).set_value(r, 0, CellValue::number(1));
+  MemorySink sink;
+  save_workbook(wb, sink);
+  return sink.bytes;
+}
+
+std::string refusal(const std::string& content, const files::PackageLimits& limits) {
+  try {
+    files::screen_xlsx(content, "book.xlsx", limits);
+  } catch (const EngineError& e) {
+    EXPECT_EQ(e.kind(), ErrorKind::FileFormat);
+    return e.what();
+  }
+  return "";
+}
+
+TEST(PackageLimits, EachLimitRefusesWithItsMessage) {
+  const std::string content = small_package();
+  EXPECT_EQ(refusal(content, {}), "");
+  files::PackageLimits part;
+  part.part_bytes = 4096;
+  files::PackageLimits package;
+  package.package_bytes = 12 << 10;
+  files::PackageLimits ratio;
+  ratio.ratio = 2;
+  ratio.ratio_floor_bytes = 1024;
+  struct Case {
+    const files::PackageLimits& limits;
+    const char* starts;
+    const char* holds;
+  } cases[] = {
+      {part, "Cannot open \"book.xlsx\": the part \"", "MB, over the limit of 0 MB a part may take"},
+      {package, "Cannot open \"book.xlsx\": the package inflates to more than 0 MB", ""},
+      {ratio, "Cannot open \"book.xlsx\": the part \"", "times its compressed size, over the limit of 2 (a zip bomb)"},
+  };
+  for (const Case& c : cases) {
+    std::string message = refusal(content, c.limits);
+    EXPECT_EQ(message.rfind(c.starts, 0), 0u) << message;
+    EXPECT_NE(message.find(c.holds), std::string::npos) << message;
+  }
+}
+
+TEST(PackageLimits, DamagedZipsAreRefusedBeforeAnyPartIsRead) {
+  const std::string content = small_package();
+  for (size_t keep : {size_t(30), content.size() / 2, content.size() - 10}) {
+    std::string message = refusal(content.substr(0, keep), {});
+    EXPECT_EQ(message.rfind("Cannot open \"book.xlsx\": the XLSX file is damaged (truncated or corrupted)", 0), 0u)
+        << keep << ": " << message;
+  }
+}
+
+}  // namespace
