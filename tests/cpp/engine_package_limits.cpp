@@ -6,16 +6,13 @@
 
 #include "engine/files.h"
 #include "engine/files_internal.h"
+#include "engine_packages.h"
 
 using namespace engine;
 
 namespace {
 
-class MemorySink : public ByteSink {
- public:
-  void write(const char* data, size_t size) override { bytes.append(data, size); }
-  std::string bytes;
-};
+using engine_test::MemorySink;
 
 std::string small_package() {
   Workbook wb;
