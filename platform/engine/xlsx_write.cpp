@@ -392,7 +392,11 @@ class Writer {
     if (index == wb_.active_sheet_index()) worksheet_activate(sh);
     if (ws.visibility() != SheetVisibility::Visible) worksheet_hide(sh);
     write_view(ws, sh, index == wb_.active_sheet_index());
-    if (ws.standard_row_height() != 15) worksheet_set_default_row(sh, ws.standard_row_height(), LXW_FALSE);
+    // libxlsxwriter places a comment's box by walking rows until their pixels add up, which never
+    // ends when unset rows are 0 high: such a sheet with comments keeps rows of one pixel.
+    double standard = ws.standard_row_height();
+    if (standard <= 0 && !ws.comments().empty()) standard = 0.75;
+    if (standard != 15) worksheet_set_default_row(sh, standard, LXW_FALSE);
 
     // Columns: runs of equal settings; rows one by one.
     const auto& columns = ws.column_infos();

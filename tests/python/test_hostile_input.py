@@ -150,14 +150,22 @@ class HostileFiles(Bounded):
                     self.assertIn("Orvane.Tabrix.TabrixException", error)
                     self.assertIn(expected, error)
 
-    def test_a_merge_of_the_whole_sheet_saves_in_proportion_to_its_cells(self):
-        def merged(wb):
-            wb.worksheets.get(0).duvov.merge(0, 0, 1048576, 16384)
-        data = self.bounded("saving", lambda: saved(merged))
-        wb = self.bounded("opening", lambda: t.Workbook(io.BytesIO(data)))
-        cells = wb.worksheets.get(0).duvov
-        self.assertEqual(cells.get("A1").value, "x")
-        self.assertEqual(cells.get("XFD1048576").get_merged_range().address, "A1:XFD1048576")
+    # what a sheet is given, what the file it saves holds when opened again
+    SAVE_CASES = [
+        ("a merge of the whole sheet", lambda ws: ws.duvov.merge(0, 0, 1048576, 16384),
+         lambda ws: ws.duvov.get("XFD1048576").get_merged_range().address, "A1:XFD1048576"),
+        ("a comment where rows are 0 high",
+         lambda ws: (setattr(ws.duvov, "standard_height", 0), ws.comments.add("B2")),
+         lambda ws: (len(ws.comments), ws.duvov.standard_height), (1, 0.75)),
+    ]
+
+    def test_saves_cost_what_the_sheet_holds(self):
+        for name, edit, read, expected in self.SAVE_CASES:
+            with self.subTest(name):
+                data = self.bounded(name, lambda: saved(lambda wb: edit(wb.worksheets.get(0))))
+                ws = self.bounded(name, lambda: t.Workbook(io.BytesIO(data))).worksheets.get(0)
+                self.assertEqual(ws.duvov.get("A1").value, "x")
+                self.assertEqual(read(ws), expected)
 
 
 class HostileFormulas(Bounded):
