@@ -71,9 +71,10 @@ std::string package(size_t replaced, std::string_view text) {
   zip_source_keep(src);
   for (size_t i = 0; i < kPartCount; ++i) {
     std::string_view body = i == replaced ? text : std::string_view(kParts[i].text);
-    void* bytes = std::malloc(body.size() ? body.size() : 1);
-    std::memcpy(bytes, body.data(), body.size());
-    zip_int64_t idx = zip_file_add(za, kParts[i].name, zip_source_buffer(za, bytes, body.size(), 1), 0);
+    // libzip frees a buffer it is given, but not an empty one.
+    void* bytes = body.empty() ? nullptr : std::malloc(body.size());
+    if (bytes) std::memcpy(bytes, body.data(), body.size());
+    zip_int64_t idx = zip_file_add(za, kParts[i].name, zip_source_buffer(za, bytes, body.size(), bytes != nullptr), 0);
     zip_set_file_compression(za, zip_uint64_t(idx), ZIP_CM_STORE, 0);
   }
   zip_close(za);
