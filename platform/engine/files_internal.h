@@ -23,8 +23,12 @@ struct PackageLimits {
 // Inflates every entry of a package under the limits and reads every XML part with a parser that
 // reports: throws EngineError (FileFormat, naming the file and the part) for a damaged zip, a part
 // over a limit, a DTD, or a part that is not well-formed XML (character references beyond U+10FFFF,
-// to U+0000 or to a lone surrogate among them). Nothing reaches liborcus before this passes.
-void screen_xlsx(std::string_view content, const std::string& shown_name, const PackageLimits& limits = {});
+// to U+0000 or to a lone surrogate among them). Nothing reaches liborcus before this passes. Column
+// spans beyond the sheet are clamped and array formulas over most of a sheet taken out (their cells
+// keep their values): the package rewritten so is returned (empty when nothing was), and `notes`
+// says what was done.
+std::string screen_xlsx(std::string_view content, const std::string& shown_name, std::vector<std::string>& notes,
+                        const PackageLimits& limits = {});
 // The entry names of a zip, and the first `limit` bytes of `entry` into `bytes` when both are given
 // (left empty when there is no such entry); false for bytes libzip does not read as a zip.
 bool zip_directory(std::string_view content, std::vector<std::string>& names, const char* entry = nullptr,

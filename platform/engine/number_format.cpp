@@ -527,10 +527,13 @@ std::string render_fraction(double v, const Section& s, size_t slash) {
   if (t[den_begin].kind == Tok::Literal) {
     const std::string& lit = t[den_begin].text;
     size_t k = 0;
-    while (k < lit.size() && is_digit(lit[k])) fixed = fixed * 10 + (lit[k++] - '0');
+    // Digits past 15 stop counting: a longer denominator would overflow and shows no differently.
+    constexpr int64_t kMaxDenominator = 1000000000000000;
+    while (k < lit.size() && is_digit(lit[k])) fixed = std::min(fixed * 10 + (lit[k++] - '0'), kMaxDenominator);
     den_rest = lit.substr(k);
     den_end = den_begin + 1;
-    while (den_rest.empty() && den_end < t.size() && t[den_end].kind == Tok::Zero) fixed *= 10, ++den_end;
+    while (den_rest.empty() && den_end < t.size() && t[den_end].kind == Tok::Zero)
+      fixed = std::min(fixed * 10, kMaxDenominator), ++den_end;
   } else {
     while (den_end < t.size() && is_placeholder(t[den_end].kind)) ++den_end;
     den_width = int(den_end - den_begin);

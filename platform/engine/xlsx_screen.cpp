@@ -7,8 +7,12 @@
 #include <libxml/xmlerror.h>
 #include <zip.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 
 #include "engine/files_internal.h"
 
@@ -46,15 +50,182 @@ std::unique_ptr<zip_t, ZipCloser> open_zip(std::string_view content, int flags, 
 
 std::string part_name(const char* name) { return std::string("the part \"") + name + "\""; }
 
+// ---- spans and areas clamped before liborcus reads them ------------------------------------------
+// liborcus stores a column span (<col min max>) column by column and allocates an array formula's
+// results for its whole ref, so a span beyond the sheet's columns or an array over most of the sheet
+// would cost memory and time without bound. Spans are clamped to the last column; an array formula
+// over more than kMaxArrayCells cells is taken out, its cells keeping their cached values.
+constexpr int64_t kMaxArrayCells = int64_t(1) << 20;
+
+int64_t number_of(std::string_view v) {
+  int64_t n = 0;
+  for (char c : v) {
+    if (c < '0' || c > '9') return -1;
+    n = std::min<int64_t>(n * 10 + (c - '0'), int64_t(1) << 40);
+  }
+  return v.empty() ? -1 : n;
+}
+
+bool span_beyond_sheet(std::string_view value) { return number_of(value) > int64_t(kMaxColumn) + 1; }
+
+bool array_too_large(std::string_view ref) {
+  Area a;
+  try {
+    a = parse_area(ref);
+  } catch (const EngineError&) {
+    return false;  // left to the reader, which refuses what it cannot read
+  }
+  return a.cell_count() > kMaxArrayCells;
+}
+
+using Attributes = std::vector<std::pair<std::string_view, std::string_view>>;
+
+bool needs_clamp(std::string_view element, const Attributes& attrs) {
+  auto value = [&](std::string_view name) -> std::optional<std::string_view> {
+    for (const auto& a : attrs)
+      if (a.first == name) return a.second;
+    return std::nullopt;
+  };
+  if (element == "col") {
+    for (const char* name : {"min", "max"})
+      if (auto v = value(name); v && span_beyond_sheet(*v)) return true;
+  } else if (element == "f") {
+    auto t = value("t"), ref = value("ref");
+    if (t && *t == "array" && ref && array_too_large(*ref)) return true;
+  }
+  return false;
+}
+
+// One start tag of a well-formed part: where it is, its local name, its attributes with the place
+// of each value.
+struct Tag {
+  size_t start = 0, end = 0;  // '<' and one past '>'
+  std::string_view local;
+  bool self_closing = false;
+  struct Attr {
+    std::string_view local, value;
+    size_t value_at;
+  };
+  std::vector<Attr> attrs;
+};
+
+std::string_view local_of(std::string_view qname) {
+  size_t colon = qname.find(':');
+  return colon == std::string_view::npos ? qname : qname.substr(colon + 1);
+}
+
+// The next start tag at or after `at` (comments, CDATA, processing instructions and end tags
+// skipped); false at the end. The part is known to be well-formed.
+bool next_start_tag(std::string_view text, size_t at, Tag& tag) {
+  auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while ((at = text.find('<', at)) != std::string_view::npos) {
+    std::string_view rest = text.substr(at);
+    const char* closer = rest.compare(0, 4, "<!--") == 0        ? "-->"
+                         : rest.compare(0, 9, "<![CDATA[") == 0 ? "]]>"
+                         : rest.compare(0, 2, "<?") == 0        ? "?>"
+                         : rest.compare(0, 2, "</") == 0 || rest.compare(0, 2, "<!") == 0 ? ">"
+                                                                                          : nullptr;
+    if (closer) {
+      size_t skip_to = text.find(closer, at + 1);
+      if (skip_to == std::string_view::npos) return false;
+      at = skip_to + std::strlen(closer);
+      continue;
+    }
+    tag = Tag();
+    tag.start = at;
+    size_t i = at + 1;
+    while (i < text.size() && !is_space(text[i]) && text[i] != '>' && text[i] != '/') ++i;
+    tag.local = local_of(text.substr(at + 1, i - at - 1));
+    while (i < text.size()) {
+      while (i < text.size() && is_space(text[i])) ++i;
+      if (i >= text.size()) return false;
+      if (text[i] == '>' || text[i] == '/') {
+        tag.self_closing = text[i] == '/';
+        size_t close = text.find('>', i);
+        if (close == std::string_view::npos) return false;
+        tag.end = close + 1;
+        return true;
+      }
+      size_t name_start = i;
+      while (i < text.size() && text[i] != '=' && !is_space(text[i])) ++i;
+      std::string_view name = text.substr(name_start, i - name_start);
+      i = text.find_first_of("\"'", i);
+      if (i == std::string_view::npos) return false;
+      char quote = text[i];
+      size_t close = text.find(quote, i + 1);
+      if (close == std::string_view::npos) return false;
+      tag.attrs.push_back({local_of(name), text.substr(i + 1, close - i - 1), i + 1});
+      i = close + 1;
+    }
+    return false;
+  }
+  return false;
+}
+
+// The part with its spans clamped and its oversized array formulas taken out; what was done, for
+// the load's warnings.
+std::string clamped(std::string_view text, const std::string& part, std::vector<std::string>& notes) {
+  std::string out;
+  size_t copied = 0, at = 0;
+  Tag tag;
+  while (next_start_tag(text, at, tag)) {
+    at = tag.end;
+    Attributes attrs;
+    for (const Tag::Attr& a : tag.attrs) attrs.emplace_back(a.local, a.value);
+    if (!needs_clamp(tag.local, attrs)) continue;
+    if (tag.local == "col") {
+      for (const Tag::Attr& a : tag.attrs) {
+        if ((a.local != "min" && a.local != "max") || !span_beyond_sheet(a.value)) continue;
+        out.append(text.substr(copied, a.value_at - copied));
+        out += std::to_string(kMaxColumn + 1);
+        copied = a.value_at + a.value.size();
+        notes.push_back(part + ": a column span " + std::string(a.local) + "=\"" + std::string(a.value) +
+                        "\" is clamped to the sheet's last column");
+      }
+      continue;
+    }
+    // <f t="array" ref="..."> ... </f>, or empty: the cell keeps its cached value.
+    size_t end = tag.end;
+    if (!tag.self_closing) {
+      size_t close = text.find("</", tag.end);
+      end = close == std::string_view::npos ? text.size() : text.find('>', close) + 1;
+    }
+    std::string ref;
+    for (const Tag::Attr& a : tag.attrs)
+      if (a.local == "ref") ref = std::string(a.value);
+    out.append(text.substr(copied, tag.start - copied));
+    copied = end;
+    at = end;
+    notes.push_back(part + ": the array formula over " + ref + " covers more than " + std::to_string(kMaxArrayCells) +
+                    " cells; its cells keep their values");
+  }
+  out.append(text.substr(copied));
+  return out;
+}
+
 // What libxml2 reports while it reads one part; a DTD stops it at once.
 struct XmlCheck {
   bool dtd = false;
+  bool clamp = false;  // the part holds a span or an area liborcus must not see as it is
 };
 
 void on_internal_subset(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
   auto* parser = static_cast<xmlParserCtxt*>(ctx);
   static_cast<XmlCheck*>(parser->_private)->dtd = true;
   xmlStopParser(parser);
+}
+
+void on_start_element(void* ctx, const xmlChar* local, const xmlChar*, const xmlChar*, int, const xmlChar**,
+                      int attribute_count, int, const xmlChar** attributes) {
+  auto* check = static_cast<XmlCheck*>(static_cast<xmlParserCtxt*>(ctx)->_private);
+  if (check->clamp) return;
+  std::vector<std::pair<std::string_view, std::string_view>> attrs;
+  for (int i = 0; i < attribute_count; ++i) {
+    const xmlChar** a = attributes + 5 * i;  // local name, prefix, URI, value, end of value
+    attrs.emplace_back(reinterpret_cast<const char*>(a[0]),
+                       std::string_view(reinterpret_cast<const char*>(a[3]), size_t(a[4] - a[3])));
+  }
+  check->clamp = needs_clamp(reinterpret_cast<const char*>(local), attrs);
 }
 
 // libxml2's message without its trailing line break.
@@ -81,9 +252,67 @@ bool is_xml(const char* name, const char* head, size_t n) {
   return i < n && head[i] == '<';
 }
 
+// The package with the entries named replaced by the bytes given, written by libzip.
+std::string replace_parts(std::string_view content, const std::vector<std::pair<std::string, std::string>>& parts) {
+  zip_error_t err;
+  zip_error_init(&err);
+  // libzip owns the bytes it rewrites (it frees the buffer it replaces).
+  void* bytes = std::malloc(content.size() ? content.size() : 1);
+  if (!bytes) throw std::bad_alloc();
+  std::memcpy(bytes, content.data(), content.size());
+  zip_source_t* src = zip_source_buffer_create(bytes, content.size(), 1, &err);
+  if (!src) {
+    std::free(bytes);
+    throw std::runtime_error("the package cannot be opened for rewriting");
+  }
+  zip_t* za = zip_open_from_source(src, 0, &err);
+  if (!za) {
+    zip_source_free(src);
+    throw std::runtime_error(std::string("the package cannot be rewritten: ") + zip_error_strerror(&err));
+  }
+  zip_source_keep(src);
+  for (const auto& [name, text] : parts) {
+    zip_int64_t idx = zip_name_locate(za, name.c_str(), 0);
+    void* copy = text.empty() ? nullptr : std::malloc(text.size());
+    if (copy) std::memcpy(copy, text.data(), text.size());
+    zip_source_t* s = zip_source_buffer(za, copy, text.size(), copy != nullptr);
+    if (idx < 0 || !s || zip_file_replace(za, zip_uint64_t(idx), s, 0) < 0) {
+      if (s) zip_source_free(s);
+      zip_discard(za);
+      zip_source_free(src);
+      throw std::runtime_error("the package cannot be rewritten");
+    }
+  }
+  if (zip_close(za) < 0) {
+    zip_discard(za);
+    zip_source_free(src);
+    throw std::runtime_error("the package cannot be rewritten");
+  }
+  std::string out;
+  if (zip_source_open(src) == 0) {
+    char buf[65536];
+    zip_int64_t n;
+    while ((n = zip_source_read(src, buf, sizeof buf)) > 0) out.append(buf, size_t(n));
+    zip_source_close(src);
+  }
+  zip_source_free(src);
+  return out;
+}
+
+// The whole of an entry the screen has passed.
+std::string entry_text(zip_t* za, zip_uint64_t index) {
+  std::unique_ptr<zip_file_t, EntryCloser> f(zip_fopen_index(za, index, 0));
+  std::string out;
+  char buf[65536];
+  zip_int64_t n;
+  while (f && (n = zip_fread(f.get(), buf, sizeof buf)) > 0) out.append(buf, size_t(n));
+  return out;
+}
+
 }  // namespace
 
-void screen_xlsx(std::string_view content, const std::string& shown, const PackageLimits& limits) {
+std::string screen_xlsx(std::string_view content, const std::string& shown, std::vector<std::string>& notes,
+                        const PackageLimits& limits) {
   auto refuse = [&](const std::string& what) { fail(ErrorKind::FileFormat, "open", shown, what); };
   std::string error;
   // ZIP_CHECKCONS: each entry's local header agrees with the central directory, which is what
@@ -93,6 +322,7 @@ void screen_xlsx(std::string_view content, const std::string& shown, const Packa
   zip_int64_t count = zip_get_num_entries(za.get(), 0);
   uint64_t package_total = 0;
   std::unique_ptr<char[]> buffer(new char[64 * 1024]);
+  std::vector<zip_uint64_t> to_clamp;
   xmlInitParser();
   for (zip_int64_t i = 0; i < count; ++i) {
     zip_stat_t st;
@@ -121,6 +351,7 @@ void screen_xlsx(std::string_view content, const std::string& shown, const Packa
     std::memset(&sax, 0, sizeof sax);
     sax.initialized = XML_SAX2_MAGIC;
     sax.internalSubset = on_internal_subset;
+    sax.startElementNs = on_start_element;
     uint64_t inflated = 0;
     bool xml = false, first = true;
     while (true) {
@@ -154,7 +385,16 @@ void screen_xlsx(std::string_view content, const std::string& shown, const Packa
     }
     if (inflated != st.size)
       refuse("the XLSX file is damaged (truncated or corrupted): " + part + " inflates to less than its declared size");
+    if (check.clamp) to_clamp.push_back(zip_uint64_t(i));
   }
+  // 3. Spans and areas clamped, in a package of their own.
+  if (to_clamp.empty()) return {};
+  std::vector<std::pair<std::string, std::string>> parts;
+  for (zip_uint64_t i : to_clamp) {
+    std::string name = zip_get_name(za.get(), i, 0);
+    parts.emplace_back(name, clamped(entry_text(za.get(), i), name, notes));
+  }
+  return replace_parts(content, parts);
 }
 
 bool zip_directory(std::string_view content, std::vector<std::string>& names, const char* entry, std::string* bytes,

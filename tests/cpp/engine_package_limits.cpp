@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/files.h"
 #include "engine/files_internal.h"
@@ -24,7 +25,8 @@ std::string small_package() {
 
 std::string refusal(const std::string& content, const files::PackageLimits& limits) {
   try {
-    files::screen_xlsx(content, "book.xlsx", limits);
+    std::vector<std::string> notes;
+    files::screen_xlsx(content, "book.xlsx", notes, limits);
   } catch (const EngineError& e) {
     EXPECT_EQ(e.kind(), ErrorKind::FileFormat);
     return e.what();
@@ -65,6 +67,25 @@ TEST(PackageLimits, DamagedZipsAreRefusedBeforeAnyPartIsRead) {
     EXPECT_EQ(message.rfind("Cannot open \"book.xlsx\": the XLSX file is damaged (truncated or corrupted)", 0), 0u)
         << keep << ": " << message;
   }
+}
+
+TEST(PackageLimits, SpansAndAreasAreClampedWithAWarning) {
+  std::string content = engine_test::edit_part(small_package(), "xl/worksheets/sheet1.xml", [](std::string text) {
+    text = engine_test::replace(text, "<sheetData>", "<cols><col min=\"3\" max=\"99999999999\" width=\"30\" customWidth=\"1\"/></cols><sheetData>");
+    return engine_test::replace(text, "<c r=\"A2\"><v>1</v></c>", "<c r=\"A2\"><f t=\"array\" ref=\"A2:XFD2000\">1+1</f><v>2</v></c>");
+  });
+  std::vector<std::string> warnings;
+  LoadOptions options;
+  options.warnings = &warnings;
+  auto wb = open_workbook_from_memory(content, options, "book.xlsx");
+  Worksheet& ws = wb->sheet(0);
+  EXPECT_EQ(ws.column_width(kMaxColumn), ws.column_width(2));
+  EXPECT_NE(ws.column_width(2), ws.column_width(1));
+  EXPECT_EQ(ws.value(1, 0).as_double(), 2);
+  EXPECT_EQ(ws.formula(1, 0), "");
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_EQ(warnings[0], "xl/worksheets/sheet1.xml: a column span max=\"99999999999\" is clamped to the sheet's last column");
+  EXPECT_EQ(warnings[1], "xl/worksheets/sheet1.xml: the array formula over A2:XFD2000 covers more than 1048576 cells; its cells keep their values");
 }
 
 }  // namespace

@@ -79,13 +79,14 @@ NOT_WELL_FORMED = 'Cannot open the stream: the part "%s" is not well-formed XML 
 DTD = ('Cannot open the stream: the part "%s" holds a document type declaration (DTD); '
        'XLSX parts never hold one and none is read')
 
+
 def ratio_of(data, part):
     info = zipfile.ZipFile(io.BytesIO(data)).getinfo(part)
     return info.file_size // info.compress_size
 
 
-# name, the file's bytes, the exact message of the TabrixException (None: the file opens; a function:
-# the message for those bytes)
+# name, the file's bytes, the exact message of the TabrixException (or a function of those bytes that
+# gives it)
 FILE_CASES = [
     ("reference beyond U+10FFFF in the shared strings", in_part("xl/sharedStrings.xml", b"<t>x</t>", b"<t>a&#x110000;b</t>"),
      NOT_WELL_FORMED % ("xl/sharedStrings.xml", 2, "xmlParseCharRef: character reference out of bounds")),
@@ -109,8 +110,22 @@ FILE_CASES = [
     ("a part inflating past the size it declares", declared_smaller("xl/worksheets/sheet1.xml", 100),
      'Cannot open the stream: the XLSX file is damaged (truncated or corrupted): the part '
      '"xl/worksheets/sheet1.xml" inflates to more than its declared size'),
-    ("a merge of the whole sheet", in_part("xl/worksheets/sheet1.xml", b"</sheetData>", b'</sheetData><mergeCells count="1"><mergeCell ref="A1:XFD1048576"/></mergeCells>'),
-     None),
+]
+
+# name, the file's bytes, what is read from the workbook it opens as, what that is
+OPEN_CASES = [
+    ("a merge of the whole sheet",
+     in_part("xl/worksheets/sheet1.xml", b"</sheetData>",
+             b'</sheetData><mergeCells count="1"><mergeCell ref="A1:XFD1048576"/></mergeCells>'),
+     lambda cells: cells.get("XFD1048576").get_merged_range().address, "A1:XFD1048576"),
+    ("a column span to 2147483647",
+     in_part("xl/worksheets/sheet1.xml", b"<sheetData>",
+             b'<cols><col min="1" max="2147483647" width="20" customWidth="1"/></cols><sheetData>'),
+     lambda cells: cells.get_column_width(16383) == cells.get_column_width(0) > 19, True),
+    ("an array formula over the whole sheet",
+     in_part("xl/worksheets/sheet1.xml", b'<c r="A1" t="s"><v>0</v></c>',
+             b'<c r="A1"><f t="array" ref="A1:XFD1048576">1+1</f><v>2</v></c>'),
+     lambda cells: (cells.get("A1").value, cells.get("A1").formula), (2, None)),
 ]
 
 
@@ -132,23 +147,27 @@ class HostileFiles(Bounded):
         for name, build, expected in FILE_CASES:
             with self.subTest(name):
                 data = build()
+                if callable(expected):
+                    expected = expected(data)
 
                 def attempt():
                     try:
-                        return t.Workbook(io.BytesIO(data)), None
+                        t.Workbook(io.BytesIO(data))
                     except RuntimeError as e:
-                        return None, e.args[0]
-                wb, error = self.bounded(name, attempt)
-                if expected is None:
-                    self.assertIsNone(error)
-                    out = io.BytesIO()
-                    self.bounded(name + " (saved again)", lambda: wb.save(out, t.SaveFormat.XLSX))
-                else:
-                    if callable(expected):
-                        expected = expected(data)
-                    self.assertIsNone(wb)
-                    self.assertIn("Orvane.Tabrix.TabrixException", error)
-                    self.assertIn(expected, error)
+                        return e.args[0]
+                error = self.bounded(name, attempt)
+                self.assertIsNotNone(error)
+                self.assertIn("Orvane.Tabrix.TabrixException", error)
+                self.assertIn(expected, error)
+
+    def test_each_file_opens_clamped_within_bounds(self):
+        for name, build, read, expected in OPEN_CASES:
+            with self.subTest(name):
+                data = build()
+                wb = self.bounded(name, lambda: t.Workbook(io.BytesIO(data)))
+                cells = wb.worksheets.get(0).duvov
+                self.assertEqual(read(cells), expected)
+                self.bounded(name + " (saved again)", lambda: wb.save(io.BytesIO(), t.SaveFormat.XLSX))
 
     # what a sheet is given, what the file it saves holds when opened again
     SAVE_CASES = [
@@ -173,6 +192,7 @@ class HostileFormulas(Bounded):
         # formula, what the cell shows
         ('=TEXT(1E+300,"yyyy-mm-dd")', "#VALUE!"),
         ('=TEXT(1E+300,"0' + "%" * 160 + '")', "#VALUE!"),
+        ('=TEXT(0.5,"# ?/77777777777777777777")', " 500000000000000/1000000000000000"),
     ]
 
     def test_each_formula_gives_its_value_within_bounds(self):

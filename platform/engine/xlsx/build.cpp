@@ -629,7 +629,10 @@ using xlsx::PackageExtras;
 
 void read_xlsx(Workbook& out, std::string_view content, const std::string& shown, const LoadOptions& options) {
   try {
-    screen_xlsx(content, shown);
+    std::vector<std::string> notes;
+    std::string screened = screen_xlsx(content, shown, notes);
+    if (!screened.empty()) content = screened;
+    if (options.warnings) options.warnings->insert(options.warnings->end(), notes.begin(), notes.end());
     std::string rewritten;
     std::unique_ptr<Package> pkg = std::make_unique<Package>(content);
     if (!pkg->has("[Content_Types].xml"))
