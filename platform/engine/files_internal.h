@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/files.h"
@@ -29,6 +30,8 @@ struct PackageLimits {
 // says what was done.
 std::string screen_xlsx(std::string_view content, const std::string& shown_name, std::vector<std::string>& notes,
                         const PackageLimits& limits = {});
+// The package with the entries named replaced by the bytes given, written by libzip.
+std::string replace_parts(std::string_view content, const std::vector<std::pair<std::string, std::string>>& parts);
 // The entry names of a zip, and the first `limit` bytes of `entry` into `bytes` when both are given
 // (left empty when there is no such entry); false for bytes libzip does not read as a zip.
 bool zip_directory(std::string_view content, std::vector<std::string>& names, const char* entry = nullptr,

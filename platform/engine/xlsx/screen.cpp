@@ -252,7 +252,18 @@ bool is_xml(const char* name, const char* head, size_t n) {
   return i < n && head[i] == '<';
 }
 
-// The package with the entries named replaced by the bytes given, written by libzip.
+// The whole of an entry the screen has passed.
+std::string entry_text(zip_t* za, zip_uint64_t index) {
+  std::unique_ptr<zip_file_t, EntryCloser> f(zip_fopen_index(za, index, 0));
+  std::string out;
+  char buf[65536];
+  zip_int64_t n;
+  while (f && (n = zip_fread(f.get(), buf, sizeof buf)) > 0) out.append(buf, size_t(n));
+  return out;
+}
+
+}  // namespace
+
 std::string replace_parts(std::string_view content, const std::vector<std::pair<std::string, std::string>>& parts) {
   zip_error_t err;
   zip_error_init(&err);
@@ -298,18 +309,6 @@ std::string replace_parts(std::string_view content, const std::vector<std::pair<
   zip_source_free(src);
   return out;
 }
-
-// The whole of an entry the screen has passed.
-std::string entry_text(zip_t* za, zip_uint64_t index) {
-  std::unique_ptr<zip_file_t, EntryCloser> f(zip_fopen_index(za, index, 0));
-  std::string out;
-  char buf[65536];
-  zip_int64_t n;
-  while (f && (n = zip_fread(f.get(), buf, sizeof buf)) > 0) out.append(buf, size_t(n));
-  return out;
-}
-
-}  // namespace
 
 std::string screen_xlsx(std::string_view content, const std::string& shown, std::vector<std::string>& notes,
                         const PackageLimits& limits) {
