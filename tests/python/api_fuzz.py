@@ -12,8 +12,8 @@ there).
 """
 
 import datetime
+import gc
 import io
-import math
 import os
 import random
 import sys
@@ -189,6 +189,10 @@ class Fuzzer(object):
             if members:
                 self.call(obj, *self.rng.choice(members))
         print("done: %d calls, %d classes reached" % (self.calls, len(self.swept)), flush=True)
+        # Every wrapper released before the interpreter ends.
+        del self.objects[:]
+        del wb
+        gc.collect()
 
 
 if __name__ == "__main__":
