@@ -296,6 +296,8 @@ bool render_date(double v, const Section& s, DateSystem system, std::string& out
   for (const Token& t : s.tokens)
     if (t.kind == Tok::FracSec) frac_digits = t.count;
   double unit = std::pow(10.0, frac_digits);  // parts of a second
+  // Past 9e15 seconds the parts no longer fit the integers they are shown from.
+  if (v * 86400.0 > 9e15) return false;
   double total = std::round(v * 86400.0 * unit);
   double day_units = 86400.0 * unit;
   double day = std::floor(total / day_units);

@@ -191,6 +191,7 @@ class HostileFormulas(Bounded):
     CASES = [
         # formula, what the cell shows
         ('=TEXT(1E+300,"yyyy-mm-dd")', "#VALUE!"),
+        ('=TEXT(2.51E+307,"[h]:mm")', "#VALUE!"),
         ('=TEXT(1E+300,"0' + "%" * 160 + '")', "#VALUE!"),
         ('=TEXT(0.5,"# ?/77777777777777777777")', " 500000000000000/1000000000000000"),
     ]
