@@ -423,9 +423,10 @@ std::string render_number(double v, const Section& s) {
     }
   }
   v = round_decimal(v, decimals);
-  char buf[400];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-  std::string digits = buf;
+  // Sized to fit: a huge number with many decimal places runs past any fixed buffer.
+  std::vector<char> buf(size_t(std::snprintf(nullptr, 0, "%.*f", decimals, v)) + 1);
+  std::snprintf(buf.data(), buf.size(), "%.*f", decimals, v);
+  std::string digits = buf.data();
   std::string int_digits = digits.substr(0, digits.find('.'));
   std::string frac_digits = decimals ? digits.substr(digits.find('.') + 1) : "";
   if (int_digits == "0") int_digits.clear();
