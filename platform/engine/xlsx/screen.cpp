@@ -218,14 +218,15 @@ void on_internal_subset(void* ctx, const xmlChar*, const xmlChar*, const xmlChar
 void on_start_element(void* ctx, const xmlChar* local, const xmlChar*, const xmlChar*, int, const xmlChar**,
                       int attribute_count, int, const xmlChar** attributes) {
   auto* check = static_cast<XmlCheck*>(static_cast<xmlParserCtxt*>(ctx)->_private);
-  if (check->clamp) return;
+  std::string_view element = reinterpret_cast<const char*>(local);
+  if (check->clamp || (element != "col" && element != "f")) return;
   std::vector<std::pair<std::string_view, std::string_view>> attrs;
   for (int i = 0; i < attribute_count; ++i) {
     const xmlChar** a = attributes + 5 * i;  // local name, prefix, URI, value, end of value
     attrs.emplace_back(reinterpret_cast<const char*>(a[0]),
                        std::string_view(reinterpret_cast<const char*>(a[3]), size_t(a[4] - a[3])));
   }
-  check->clamp = needs_clamp(reinterpret_cast<const char*>(local), attrs);
+  check->clamp = needs_clamp(element, attrs);
 }
 
 // libxml2's message without its trailing line break.
