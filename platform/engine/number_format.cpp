@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace engine {
@@ -406,6 +407,9 @@ std::string render_number(double v, const Section& s) {
   }
   for (int i = 0; i < percent; ++i) v *= 100;
   for (int i = 0; i < scale; ++i) v /= 1000;
+  // A subnormal number shows as 0 (spreadsheets hold none): its power of ten would overflow when the
+  // exponent is taken out.
+  if (std::fabs(v) < std::numeric_limits<double>::min()) v = 0;
 
   int decimals = int(frac_ph.size());
   int exponent = 0;

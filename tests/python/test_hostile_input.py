@@ -195,6 +195,7 @@ class HostileFormulas(Bounded):
         ('=TEXT(1E+300,"0' + "%" * 160 + '")', "#VALUE!"),
         ('=TEXT(0.5,"# ?/77777777777777777777")', " 500000000000000/1000000000000000"),
         ('=TEXT(1E+300,"0.' + "0" * 120 + '")', "%.120f" % 1e300),
+        ('=TEXT(1E-300,"0,,,,.00E+00")', "0.00E+00"),
     ]
 
     def test_each_formula_gives_its_value_within_bounds(self):
