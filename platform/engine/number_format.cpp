@@ -379,6 +379,14 @@ bool render_date(double v, const Section& s, DateSystem system, std::string& out
 bool is_placeholder(Tok k) { return k == Tok::Zero || k == Tok::Hash || k == Tok::Question; }
 
 // A non-negative number through a number section.
+// v / 10^e for an e far outside the doubles' range too (an engineering exponent of many integer
+// places), without the power overflowing or vanishing on the way.
+double divided_by_power_of_ten(double v, int e) {
+  for (; e > 300; e -= 300) v /= 1e300;
+  for (; e < -300; e += 300) v *= 1e300;
+  return v / std::pow(10.0, e);
+}
+
 std::string render_number(double v, const Section& s) {
   const std::vector<Token>& t = s.tokens;
   size_t point = t.size(), exp = t.size();
@@ -418,7 +426,7 @@ std::string render_number(double v, const Section& s) {
       exponent = int(std::floor(std::log10(v)));
       int int_digits = int_ph.empty() ? 1 : int(int_ph.size());
       if (int_digits > 1) exponent -= ((exponent % int_digits) + int_digits) % int_digits;  // engineering
-      v /= std::pow(10.0, exponent);
+      v = divided_by_power_of_ten(v, exponent);
       double r = round_decimal(v, decimals);
       if (int_digits == 1 && r >= 10) {
         ++exponent;
