@@ -74,7 +74,7 @@ TEST(PackageLimits, SpansAndAreasAreClampedWithAWarning) {
     text = engine_test::replace(text, "<sheetData>", "<cols><col min=\"3\" max=\"99999999999\" width=\"30\" customWidth=\"1\"/></cols><sheetData>");
     return engine_test::replace(text, "<c r=\"A2\"><v>1</v></c>", "<c r=\"A2\"><f t=\"array\" ref=\"A2:XFD2000\">1+1</f><v>2</v></c>");
   });
-  std::vector<std::string> warnings;
+  std::vector<FileWarning> warnings;
   LoadOptions options;
   options.warnings = &warnings;
   auto wb = open_workbook_from_memory(content, options, "book.xlsx");
@@ -84,8 +84,9 @@ TEST(PackageLimits, SpansAndAreasAreClampedWithAWarning) {
   EXPECT_EQ(ws.value(1, 0).as_double(), 2);
   EXPECT_EQ(ws.formula(1, 0), "");
   ASSERT_EQ(warnings.size(), 2u);
-  EXPECT_EQ(warnings[0], "xl/worksheets/sheet1.xml: a column span max=\"99999999999\" is clamped to the sheet's last column");
-  EXPECT_EQ(warnings[1], "xl/worksheets/sheet1.xml: the array formula over A2:XFD2000 covers more than 1048576 cells; its cells keep their values");
+  EXPECT_EQ(warnings[0].kind, WarningKind::InvalidData);
+  EXPECT_EQ(warnings[0].description, "xl/worksheets/sheet1.xml: a column span max=\"99999999999\" is clamped to the sheet's last column");
+  EXPECT_EQ(warnings[1].description, "xl/worksheets/sheet1.xml: the array formula over A2:XFD2000 covers more than 1048576 cells; its cells keep their values");
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ TABRIX_FUZZ_TARGET([](std::string_view in) {
   static const engine::TextEncoding encodings[] = {engine::TextEncoding::Auto, engine::TextEncoding::Utf8,
                                                    engine::TextEncoding::Utf16LE, engine::TextEncoding::Latin1};
   options.text.encoding = encodings[(pick >> 5) & 3];
-  std::vector<std::string> warnings;
+  std::vector<engine::FileWarning> warnings;
   options.warnings = &warnings;
   auto wb = engine::open_workbook_from_memory(in.substr(1), options, "fuzz.csv");
   wb->calculate();

@@ -5,7 +5,7 @@
 TABRIX_FUZZ_TARGET([](std::string_view in) {
   engine::LoadOptions options;
   options.format = engine::FileFormat::Xlsx;
-  std::vector<std::string> warnings;
+  std::vector<engine::FileWarning> warnings;
   options.warnings = &warnings;
   auto wb = engine::open_workbook_from_memory(in, options, "fuzz.xlsx");
   wb->calculate();

@@ -47,7 +47,7 @@ TABRIX_FUZZ_TARGET([](std::string_view in) {
       base_package(), {{kParts[uint8_t(in[0]) % kPartCount], std::string(in.substr(1))}});
   engine::LoadOptions options;
   options.format = engine::FileFormat::Xlsx;
-  std::vector<std::string> warnings;
+  std::vector<engine::FileWarning> warnings;
   options.warnings = &warnings;
   auto wb = engine::open_workbook_from_memory(content, options, "fuzz.xlsx");
   wb->calculate();
