@@ -3,7 +3,7 @@
 #include "engine/workbook.h"
 
 TABRIX_FUZZ_TARGET([](std::string_view in) {
-  if (in.empty() || fuzz::nests_too_deep(in)) return;
+  if (in.empty()) return;
   engine::Workbook wb;
   engine::Worksheet& ws = wb.sheet(0);
   ws.set_value(0, 0, engine::CellValue::number(2));

@@ -10,20 +10,6 @@
 
 namespace fuzz {
 
-// Formulas nested deeper than this overflow the formula parser's recursion under the sanitizer (a
-// known fault of the parser, reported, not yet bounded there): the targets whose input reaches the
-// parser pass such inputs over, so that a run finds what else there is.
-constexpr int kMaxNesting = 300;
-
-inline bool nests_too_deep(std::string_view in) {
-  int depth = 0;
-  for (char c : in) {
-    if (c == '(' && ++depth > kMaxNesting) return true;
-    if (c == ')' && depth > 0) --depth;
-  }
-  return false;
-}
-
 template <class F>
 int run_input(const uint8_t* data, size_t size, F&& body) {
   try {

@@ -3,7 +3,7 @@
 #include "engine/files.h"
 
 TABRIX_FUZZ_TARGET([](std::string_view in) {
-  if (in.empty() || fuzz::nests_too_deep(in)) return;
+  if (in.empty()) return;
   unsigned pick = uint8_t(in[0]);
   engine::LoadOptions options;
   options.format = (pick & 1) ? engine::FileFormat::Tsv : engine::FileFormat::Csv;

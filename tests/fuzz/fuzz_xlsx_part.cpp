@@ -42,7 +42,7 @@ const std::string& base_package() {
 }  // namespace
 
 TABRIX_FUZZ_TARGET([](std::string_view in) {
-  if (in.empty() || fuzz::nests_too_deep(in)) return;
+  if (in.empty()) return;
   std::string content = engine::files::replace_parts(
       base_package(), {{kParts[uint8_t(in[0]) % kPartCount], std::string(in.substr(1))}});
   engine::LoadOptions options;
