@@ -96,6 +96,10 @@ FILE_CASES = [
      NOT_WELL_FORMED % ("xl/workbook.xml", 2, "xmlParseCharRef: invalid xmlChar value 0")),
     ("reference to a lone surrogate", in_part("xl/sharedStrings.xml", b"<t>x</t>", b"<t>&#xD800;</t>"),
      NOT_WELL_FORMED % ("xl/sharedStrings.xml", 2, "xmlParseCharRef: invalid xmlChar value 55296")),
+    ("reference beyond U+10FFFF in a processing instruction",
+     in_part("xl/sharedStrings.xml", b"<t>x</t>", b'<t>x<?pi a="&#x110000;"?></t>'),
+     'Cannot open the stream: the part "xl/sharedStrings.xml" is not well-formed XML (a processing '
+     'instruction holds &#x110000;, which names no character)'),
     ("entity expansion in a DTD", in_part("xl/sharedStrings.xml", XML_DECL, BILLION_LAUGHS),
      DTD % "xl/sharedStrings.xml"),
     ("an external entity's DTD", in_part("xl/workbook.xml", XML_DECL, EXTERNAL),

@@ -207,7 +207,41 @@ std::string clamped(std::string_view text, const std::string& part, std::vector<
 struct XmlCheck {
   bool dtd = false;
   bool clamp = false;  // the part holds a span or an area liborcus must not see as it is
+  std::string bad_reference;  // a character reference in a processing instruction that is no character
 };
+
+// The first "&#...;" in `text` that names no character (U+0000, a surrogate, beyond U+10FFFF) or
+// does not end, or "" when there is none. libxml2 leaves the data of a processing instruction as it
+// is; liborcus decodes the references in it and asserts on these.
+std::string bad_character_reference(std::string_view text) {
+  for (size_t at = text.find("&#"); at != std::string_view::npos; at = text.find("&#", at + 2)) {
+    size_t i = at + 2;
+    bool hex = i < text.size() && (text[i] == 'x' || text[i] == 'X');
+    if (hex) ++i;
+    uint64_t value = 0;
+    size_t digits = 0;
+    for (; i < text.size(); ++i, ++digits) {
+      char c = text[i];
+      int d = c >= '0' && c <= '9' ? c - '0'
+              : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
+              : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                            : -1;
+      if (d < 0) break;
+      value = std::min<uint64_t>(value * (hex ? 16 : 10) + uint64_t(d), 0x7FFFFFFF);
+    }
+    bool ends = i < text.size() && text[i] == ';' && digits > 0;
+    if (!ends || value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+      return std::string(text.substr(at, std::min<size_t>(i + 1, text.size()) - at).substr(0, 24));
+  }
+  return {};
+}
+
+void on_processing_instruction(void* ctx, const xmlChar*, const xmlChar* data) {
+  auto* parser = static_cast<xmlParserCtxt*>(ctx);
+  auto* check = static_cast<XmlCheck*>(parser->_private);
+  if (data) check->bad_reference = bad_character_reference(reinterpret_cast<const char*>(data));
+  if (!check->bad_reference.empty()) xmlStopParser(parser);
+}
 
 void on_internal_subset(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
   auto* parser = static_cast<xmlParserCtxt*>(ctx);
@@ -352,6 +386,7 @@ std::string screen_xlsx(std::string_view content, const std::string& shown, std:
     sax.initialized = XML_SAX2_MAGIC;
     sax.internalSubset = on_internal_subset;
     sax.startElementNs = on_start_element;
+    sax.processingInstruction = on_processing_instruction;
     uint64_t inflated = 0;
     bool xml = false, first = true;
     while (true) {
@@ -379,6 +414,9 @@ std::string screen_xlsx(std::string_view content, const std::string& shown, std:
       int rc = xmlParseChunk(parser.get(), buffer.get(), int(n), n == 0);
       if (check.dtd)
         refuse(part + " holds a document type declaration (DTD); XLSX parts never hold one and none is read");
+      if (!check.bad_reference.empty())
+        refuse(part + " is not well-formed XML (a processing instruction holds " + check.bad_reference +
+               ", which names no character)");
       if (rc != 0 || !parser->wellFormed)
         refuse(part + " is not well-formed XML (" + xml_error_text(parser.get()) + ")");
       if (n == 0) break;
