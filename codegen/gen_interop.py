@@ -19,6 +19,7 @@ Standard library only; runs on Python 3.6 and later.
 
 import argparse
 import os
+import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -42,6 +43,9 @@ HANDLE_PICTORA = ("ImageFormat", "PrinterSettings", "PrintPageEventArgs")
 # Types whose instance members raise System.ObjectDisposedException once the object is disposed
 # (engine_disposal.h): the members the engine leaves to the default model behave as its own do.
 DISPOSAL_CHECKED = ("Orvane.Tabrix.Workbook",)
+
+# Methods of a typed list class that make its elements.
+FACTORY = re.compile(r"(Add|Insert|Create)")
 
 KIND_LETTER = {"class": "c", "abstract": "a", "static": "s", "interface": "i", "valuetype": "v", "enum": "e"}
 BOUND_KIND = {"class": "Class", "abstract": "Abstract", "static": "Static", "interface": "Interface",
@@ -218,7 +222,37 @@ class Generator(object):
             out[name] = "%s<%d>::%s" % (family, T, fn)
         return out
 
+    def is_a(self, name, base):
+        """Whether the bound type `name` is `base` or derives from it."""
+        while name:
+            if name == base:
+                return True
+            name = self.api.types[name].base
+        return False
+
+    def factory_made(self, t, m, o):
+        """The type a factory method (Add..., Insert..., Create...) of a typed list class makes: the
+        class its result names when that is an element type, the element type itself for an Int32
+        result (the new element's index); None for any other method."""
+        if t.shape != "typedlist" or m.static or not FACTORY.match(m.clr):
+            return None
+        elem, result = t.shape_elem, o.result
+        if elem is None or elem.cat != "bound" or elem.name != "class":
+            return None
+        if result.cat == "scalar" and result.name == "Int32":
+            made = elem.ref
+        elif result.cat == "bound" and result.name == "class" and self.is_a(result.ref, elem.ref):
+            made = result.ref
+        else:
+            return None
+        return made if self.api.types[made].kind == "class" else None
+
     def call(self, t, T, m, o):
+        made = self.factory_made(t, m, o)
+        if made is not None and not any(ref is not None for _, ref in self.params(o)):
+            trait = self.trait(o.result)[0]
+            types = "".join(", " + c for c, _ in self.params(o))
+            return "Factory<%s, %d, %d%s>::member" % (trait, T, self.index[made], types)
         trait, record, elem = self.trait(o.result)
         if trait != "KStruct":
             elem = "kNoType"  # only a value-type result is made of its type; the others default to null

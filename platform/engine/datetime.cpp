@@ -93,8 +93,9 @@ bool parts_from_serial(double serial, DateSystem system, DateTimeParts& out) {
 
 bool spreadsheet_date(double serial, DateSystem system, int& year, int& month, int& day) {
   if (!std::isfinite(serial) || serial < 0) return false;
-  int64_t s = int64_t(std::floor(serial));
-  if (s > int64_t(max_serial(system))) return false;
+  double whole = std::floor(serial);
+  if (whole > max_serial(system)) return false;  // before the conversion, which huge values overflow
+  int64_t s = int64_t(whole);
   if (system == DateSystem::D1900) {
     if (s == 0) { year = 1900; month = 1; day = 0; return true; }
     if (s == 60) { year = 1900; month = 2; day = 29; return true; }

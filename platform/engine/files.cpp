@@ -9,8 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <orcus/zip_archive.hpp>
-#include <orcus/zip_archive_stream.hpp>
 #include <vector>
 
 #include "engine/files_internal.h"
@@ -109,19 +107,8 @@ bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.
 
 // The entry names of a zip package; false when it cannot be read as one.
 bool zip_entries(std::string_view content, std::vector<std::string>& names, std::string* content_types) {
-  try {
-    orcus::zip_archive_stream_blob stream(reinterpret_cast<const uint8_t*>(content.data()), content.size());
-    orcus::zip_archive zip(&stream);
-    zip.load();
-    for (size_t i = 0; i < zip.get_file_entry_count(); ++i) names.emplace_back(zip.get_file_entry_name(i));
-    if (content_types) {
-      std::vector<unsigned char> buf;
-      if (zip.read_file_entry("[Content_Types].xml", buf)) content_types->assign(buf.begin(), buf.end());
-    }
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
+  // The content types say what kind of package it is within their first 64 KB.
+  return files::zip_directory(content, names, "[Content_Types].xml", content_types, 64 * 1024);
 }
 
 bool looks_like_text(std::string_view s) {

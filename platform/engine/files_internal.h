@@ -1,8 +1,10 @@
 // The format readers and writers behind files.h.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/files.h"
@@ -11,6 +13,30 @@ namespace engine::files {
 
 // Writes an XLSX file at exactly this path (the caller renames it into place).
 void write_xlsx(Workbook& wb, const std::string& path, const std::string& shown_name);
+// What inflating a package may cost before it is refused: each part, the whole package, and how
+// many times its compressed size a part may inflate to once it is past ratio_floor_bytes.
+struct PackageLimits {
+  uint64_t part_bytes = uint64_t(1) << 30;
+  uint64_t package_bytes = uint64_t(2) << 30;
+  uint64_t ratio = 200;
+  uint64_t ratio_floor_bytes = uint64_t(16) << 20;
+};
+// Inflates every entry of a package under the limits and reads every XML part with a parser that
+// reports: throws EngineError (FileFormat, naming the file and the part) for a damaged zip, a part
+// over a limit, a DTD, or a part that is not well-formed XML (character references beyond U+10FFFF,
+// to U+0000 or to a lone surrogate among them). Nothing reaches liborcus before this passes. Column
+// spans beyond the sheet are clamped and array formulas over most of a sheet taken out (their cells
+// keep their values): the package rewritten so is returned (empty when nothing was), and `notes`
+// says what was done.
+std::string screen_xlsx(std::string_view content, const std::string& shown_name, std::vector<std::string>& notes,
+                        const PackageLimits& limits = {});
+// The package with the entries named replaced by the bytes given, written by libzip.
+std::string replace_parts(std::string_view content, const std::vector<std::pair<std::string, std::string>>& parts);
+// The entry names of a zip, and the first `limit` bytes of `entry` into `bytes` when both are given
+// (left empty when there is no such entry); false for bytes libzip does not read as a zip.
+bool zip_directory(std::string_view content, std::vector<std::string>& names, const char* entry = nullptr,
+                   std::string* bytes = nullptr, uint64_t limit = 0);
+
 // Reads XLSX content into a new workbook.
 void read_xlsx(Workbook& out, std::string_view content, const std::string& shown_name, const LoadOptions& options);
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace engine {
@@ -296,6 +297,8 @@ bool render_date(double v, const Section& s, DateSystem system, std::string& out
   for (const Token& t : s.tokens)
     if (t.kind == Tok::FracSec) frac_digits = t.count;
   double unit = std::pow(10.0, frac_digits);  // parts of a second
+  // Past 9e15 seconds the parts no longer fit the integers they are shown from.
+  if (v * 86400.0 > 9e15) return false;
   double total = std::round(v * 86400.0 * unit);
   double day_units = 86400.0 * unit;
   double day = std::floor(total / day_units);
@@ -376,6 +379,14 @@ bool render_date(double v, const Section& s, DateSystem system, std::string& out
 bool is_placeholder(Tok k) { return k == Tok::Zero || k == Tok::Hash || k == Tok::Question; }
 
 // A non-negative number through a number section.
+// v / 10^e for an e far outside the doubles' range too (an engineering exponent of many integer
+// places), without the power overflowing or vanishing on the way.
+double divided_by_power_of_ten(double v, int e) {
+  for (; e > 300; e -= 300) v /= 1e300;
+  for (; e < -300; e += 300) v *= 1e300;
+  return v / std::pow(10.0, e);
+}
+
 std::string render_number(double v, const Section& s) {
   const std::vector<Token>& t = s.tokens;
   size_t point = t.size(), exp = t.size();
@@ -404,6 +415,9 @@ std::string render_number(double v, const Section& s) {
   }
   for (int i = 0; i < percent; ++i) v *= 100;
   for (int i = 0; i < scale; ++i) v /= 1000;
+  // A subnormal number shows as 0 (spreadsheets hold none): its power of ten would overflow when the
+  // exponent is taken out.
+  if (std::fabs(v) < std::numeric_limits<double>::min()) v = 0;
 
   int decimals = int(frac_ph.size());
   int exponent = 0;
@@ -412,7 +426,7 @@ std::string render_number(double v, const Section& s) {
       exponent = int(std::floor(std::log10(v)));
       int int_digits = int_ph.empty() ? 1 : int(int_ph.size());
       if (int_digits > 1) exponent -= ((exponent % int_digits) + int_digits) % int_digits;  // engineering
-      v /= std::pow(10.0, exponent);
+      v = divided_by_power_of_ten(v, exponent);
       double r = round_decimal(v, decimals);
       if (int_digits == 1 && r >= 10) {
         ++exponent;
@@ -421,9 +435,10 @@ std::string render_number(double v, const Section& s) {
     }
   }
   v = round_decimal(v, decimals);
-  char buf[400];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-  std::string digits = buf;
+  // Sized to fit: a huge number with many decimal places runs past any fixed buffer.
+  std::vector<char> buf(size_t(std::snprintf(nullptr, 0, "%.*f", decimals, v)) + 1);
+  std::snprintf(buf.data(), buf.size(), "%.*f", decimals, v);
+  std::string digits = buf.data();
   std::string int_digits = digits.substr(0, digits.find('.'));
   std::string frac_digits = decimals ? digits.substr(digits.find('.') + 1) : "";
   if (int_digits == "0") int_digits.clear();
@@ -527,10 +542,13 @@ std::string render_fraction(double v, const Section& s, size_t slash) {
   if (t[den_begin].kind == Tok::Literal) {
     const std::string& lit = t[den_begin].text;
     size_t k = 0;
-    while (k < lit.size() && is_digit(lit[k])) fixed = fixed * 10 + (lit[k++] - '0');
+    // Digits past 15 stop counting: a longer denominator would overflow and shows no differently.
+    constexpr int64_t kMaxDenominator = 1000000000000000;
+    while (k < lit.size() && is_digit(lit[k])) fixed = std::min(fixed * 10 + (lit[k++] - '0'), kMaxDenominator);
     den_rest = lit.substr(k);
     den_end = den_begin + 1;
-    while (den_rest.empty() && den_end < t.size() && t[den_end].kind == Tok::Zero) fixed *= 10, ++den_end;
+    while (den_rest.empty() && den_end < t.size() && t[den_end].kind == Tok::Zero)
+      fixed = std::min(fixed * 10, kMaxDenominator), ++den_end;
   } else {
     while (den_end < t.size() && is_placeholder(t[den_end].kind)) ++den_end;
     den_width = int(den_end - den_begin);
@@ -670,6 +688,11 @@ bool format_number(double v, std::string_view format, DateSystem system, std::st
     if (add_sign && !out.empty() && out.find_first_of("0123456789") == std::string::npos) out = "-" + out;
     return true;
   }
+  // Each percent sign scales by 100: a number they take past the largest double cannot be shown.
+  double scaled = v;
+  for (const Token& t : s.tokens)
+    if (t.kind == Tok::Percent) scaled *= 100;
+  if (!std::isfinite(scaled)) return false;
   size_t slash = 0;
   std::string body = find_fraction(s, slash) ? render_fraction(v, s, slash) : render_number(v, s);
   if (add_sign && body.find_first_of("123456789") != std::string::npos) body = "-" + body;

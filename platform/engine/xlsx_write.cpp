@@ -21,6 +21,21 @@ namespace engine::files {
 
 namespace {
 
+// A merge recorded as worksheet_merge_range records it, without the blank cell it then writes for
+// each cell of the area (a whole-sheet merge would take 17 billion of them): the cells that hold a
+// value or a style are written on their own, so a save costs what the sheet holds, not the area.
+// The worksheet frees the entry with the rest of its merges.
+void add_merge(lxw_worksheet* sh, const Area& m) {
+  auto* range = static_cast<lxw_merged_range*>(std::calloc(1, sizeof(lxw_merged_range)));
+  if (!range) throw std::bad_alloc();
+  range->first_row = lxw_row_t(m.first_row);
+  range->last_row = lxw_row_t(m.last_row);
+  range->first_col = lxw_col_t(m.first_column);
+  range->last_col = lxw_col_t(m.last_column);
+  STAILQ_INSERT_TAIL(sh->merged_ranges, range, list_pointers);
+  ++sh->merged_range_count;
+}
+
 lxw_color_t rgb_of(const Color& c) {
   uint32_t v = c.to_argb() & 0xFFFFFF;
   return v == 0 ? lxw_color_t(LXW_COLOR_BLACK) : v;
@@ -381,7 +396,11 @@ class Writer {
     if (index == wb_.active_sheet_index()) worksheet_activate(sh);
     if (ws.visibility() != SheetVisibility::Visible) worksheet_hide(sh);
     write_view(ws, sh, index == wb_.active_sheet_index());
-    if (ws.standard_row_height() != 15) worksheet_set_default_row(sh, ws.standard_row_height(), LXW_FALSE);
+    // libxlsxwriter places a comment's box by walking rows until their pixels add up, which never
+    // ends when unset rows are 0 high: such a sheet with comments keeps rows of one pixel.
+    double standard = ws.standard_row_height();
+    if (standard <= 0 && !ws.comments().empty()) standard = 0.75;
+    if (standard != 15) worksheet_set_default_row(sh, standard, LXW_FALSE);
 
     // Columns: runs of equal settings; rows one by one.
     const auto& columns = ws.column_infos();
@@ -401,10 +420,7 @@ class Writer {
             "column " + column_name(c));
       it = next;
     }
-    for (const Area& m : ws.merged_areas())
-      check(worksheet_merge_range(sh, lxw_row_t(m.first_row), lxw_col_t(m.first_column), lxw_row_t(m.last_row),
-                                  lxw_col_t(m.last_column), "", nullptr),
-            "merging " + area_name(m));
+    for (const Area& m : ws.merged_areas()) add_merge(sh, m);
 
     // Row settings, hyperlinks, comments and cells go to the writer in row order, as a streaming
     // writer takes them. Within a row the hyperlinks come first: the cells' own values and styles

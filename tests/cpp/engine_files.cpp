@@ -80,11 +80,7 @@ void expect_same_look(const Style& a, const Style& b, const char* what) {
   EXPECT_EQ(a.formula_hidden, b.formula_hidden) << what;
 }
 
-class MemorySink : public ByteSink {
- public:
-  void write(const char* data, size_t size) override { bytes.append(data, size); }
-  std::string bytes;
-};
+using engine_test::MemorySink;
 
 // Hands out its bytes a few at a time, as a slow stream does.
 class ChunkSource : public ByteSource {

@@ -15,11 +15,7 @@ using namespace engine;
 
 namespace {
 
-class MemorySink : public ByteSink {
- public:
-  void write(const char* data, size_t size) override { bytes.append(data, size); }
-  std::string bytes;
-};
+using engine_test::MemorySink;
 
 // The package with the cell data of its first sheet replaced.
 std::string with_cell_data(const std::string& xlsx, const std::string& data) {

@@ -10,7 +10,16 @@
 #include <sstream>
 #include <string>
 
+#include "engine/files.h"
+
 namespace engine_test {
+
+// Keeps what a save writes.
+class MemorySink : public engine::ByteSink {
+ public:
+  void write(const char* data, size_t size) override { bytes.append(data, size); }
+  std::string bytes;
+};
 
 // The bytes of a file.
 inline std::string slurp(const std::string& path) {

@@ -629,6 +629,11 @@ using xlsx::PackageExtras;
 
 void read_xlsx(Workbook& out, std::string_view content, const std::string& shown, const LoadOptions& options) {
   try {
+    std::vector<std::string> notes;
+    std::string screened = screen_xlsx(content, shown, notes);
+    if (!screened.empty()) content = screened;
+    if (options.warnings)
+      for (std::string& note : notes) options.warnings->push_back({WarningKind::InvalidData, std::move(note)});
     std::string rewritten;
     std::unique_ptr<Package> pkg = std::make_unique<Package>(content);
     if (!pkg->has("[Content_Types].xml"))

@@ -1,10 +1,5 @@
 // The relationships of a package's parts: targets resolved to package paths, and packages whose
 // targets are absolute rewritten for liborcus.
-#include <zip.h>
-
-#include <cstdlib>
-#include <cstring>
-
 #include "engine/xlsx/reader.h"
 
 namespace engine::files::xlsx {
@@ -114,50 +109,8 @@ std::string relative_targets(std::string_view content, const Package& pkg, bool&
     if (edited) edits.emplace_back(name, out);
   }
   if (edits.empty()) return {};
-  zip_error_t err;
-  zip_error_init(&err);
-  // libzip owns the bytes it rewrites (it frees the buffer it replaces).
-  void* bytes = std::malloc(content.size() ? content.size() : 1);
-  if (!bytes) throw std::bad_alloc();
-  std::memcpy(bytes, content.data(), content.size());
-  zip_source_t* src = zip_source_buffer_create(bytes, content.size(), 1, &err);
-  if (!src) {
-    std::free(bytes);
-    throw std::runtime_error("the package cannot be opened for rewriting");
-  }
-  zip_t* za = zip_open_from_source(src, 0, &err);
-  if (!za) {
-    zip_source_free(src);
-    throw std::runtime_error(std::string("the package cannot be rewritten: ") + zip_error_strerror(&err));
-  }
-  zip_source_keep(src);
-  for (auto& [name, text] : edits) {
-    zip_int64_t idx = zip_name_locate(za, name.c_str(), 0);
-    void* copy = std::malloc(text.size() ? text.size() : 1);
-    std::memcpy(copy, text.data(), text.size());
-    zip_source_t* s = zip_source_buffer(za, copy, text.size(), 1);
-    if (idx < 0 || !s || zip_file_replace(za, zip_uint64_t(idx), s, 0) < 0) {
-      if (s) zip_source_free(s);
-      zip_discard(za);
-      zip_source_free(src);
-      throw std::runtime_error("the package cannot be rewritten");
-    }
-  }
-  if (zip_close(za) < 0) {
-    zip_discard(za);
-    zip_source_free(src);
-    throw std::runtime_error("the package cannot be rewritten");
-  }
-  std::string out;
-  if (zip_source_open(src) == 0) {
-    char buf[65536];
-    zip_int64_t n;
-    while ((n = zip_source_read(src, buf, sizeof buf)) > 0) out.append(buf, size_t(n));
-    zip_source_close(src);
-  }
-  zip_source_free(src);
   changed = true;
-  return out;
+  return replace_parts(content, edits);
 }
 
 }  // namespace engine::files::xlsx

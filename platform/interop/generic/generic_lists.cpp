@@ -8,6 +8,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "model_delegates.h"
 #include "registry.h"
 #include "standin_control.h"
 
@@ -82,6 +83,47 @@ clr::ObjectRef make_list_object(model::TypeIndex type) {
     }
     return std::make_shared<ModelList>(collection, clr::Type::find(element));
 }
+
+}  // namespace generic
+
+namespace model {
+
+namespace {
+
+// Appends a new object of type site.elem to a list of the default model: its position, or -1 (and
+// nothing added) for any other receiver.
+int64_t append_made(void* self, Site site, clr::ObjectRef& made) {
+    clr::ObjectRef list = receiver(self, site.type);
+    auto* model_list = dynamic_cast<generic::ModelList*>(list.get());
+    if (model_list == nullptr)
+        return -1;
+    made = make_object(site.elem);
+    model_list->insert(model_list->size(), made);
+    return static_cast<int64_t>(model_list->size() - 1);
+}
+
+}  // namespace
+
+int32_t factory_index(void* self, Site site) {
+    return guard<int32_t>(0, [&] {
+        clr::ObjectRef made;
+        int64_t position = append_made(self, site, made);
+        return position >= 0 ? static_cast<int32_t>(position)
+                             : instance_call<KScalar<int32_t>>(self, Site{site.type, kNoType, 0});
+    });
+}
+
+void* factory_object(void* self, Site site) {
+    return guard<void*>(nullptr, [&] {
+        clr::ObjectRef made;
+        return append_made(self, site, made) >= 0 ? clr::new_handle(made)
+                                                  : instance_call<KClass>(self, Site{site.type, kNoType, 0});
+    });
+}
+
+}  // namespace model
+
+namespace generic {
 
 TypedList& list_of(void* handle, clr::ObjectRef& keep) {
     keep = clr::target_of(handle);

@@ -146,6 +146,11 @@ template <class K> typename K::ret static_call(Site site);
 template <class K> void static_call_rec(Site site, typename K::rec* out);
 
 void* construct(TypeIndex type);
+// A factory method (Add..., Insert..., Create...) of a typed list class: on a list of the default
+// model it appends a new object of type `made` (at its defaults) and answers its index or a new
+// handle of it; on any other receiver (an engine object) it answers the method's default result.
+int32_t factory_index(void* self, Site site);
+void* factory_object(void* self, Site site);
 int32_t indexer_get_item(TypeIndex type, void* self, int32_t index, void** out);
 
 int32_t type_of(TypeIndex type, void** out);
@@ -188,6 +193,19 @@ struct Call {
     static void member_rec(void* self, A..., typename K::rec* out) { instance_call_rec<K>(self, Site{T, E, 0}, out); }
     static typename K::ret type_member(A...) { return static_call<K>(Site{T, E, 0}); }
     static void type_member_rec(A..., typename K::rec* out) { static_call_rec<K>(Site{T, E, 0}, out); }
+};
+
+// call_NNN_ of a factory method of the typed list class T making objects of type M, with
+// parameters A... and an Int32 (the new element's index) or class (the new element) result.
+template <class K, TypeIndex T, TypeIndex M, class... A>
+struct Factory;
+template <TypeIndex T, TypeIndex M, class... A>
+struct Factory<KScalar<int32_t>, T, M, A...> {
+    static int32_t member(void* self, A...) { return factory_index(self, Site{T, M, 0}); }
+};
+template <TypeIndex T, TypeIndex M, class... A>
+struct Factory<KClass, T, M, A...> {
+    static void* member(void* self, A...) { return factory_object(self, Site{T, M, 0}); }
 };
 
 // ctor_NNN_ of type T.

@@ -1,0 +1,462 @@
+// The check every XLSX package passes before liborcus reads it. liborcus trusts its input: its zip
+// reader allocates what an entry's header declares, and its XML parser asserts on a character
+// reference beyond U+10FFFF and reads past the end of a truncated part. So each entry is inflated
+// here first, with libzip and under limits, and each XML part is read by libxml2 (which reports
+// what it refuses), streaming, so that the check costs a fixed buffer whatever the package holds.
+#include <libxml/parser.h>
+#include <libxml/xmlerror.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+#include "engine/files_internal.h"
+
+namespace engine::files {
+
+namespace {
+
+constexpr uint64_t kMiB = uint64_t(1) << 20;
+
+struct ZipCloser {
+  void operator()(zip_t* z) const { zip_discard(z); }
+};
+struct EntryCloser {
+  void operator()(zip_file_t* f) const { zip_fclose(f); }
+};
+struct ParserFree {
+  void operator()(xmlParserCtxt* c) const {
+    if (c) xmlFreeParserCtxt(c);
+  }
+};
+
+// A zip over bytes the caller keeps; null (and `error` set) when libzip cannot read it.
+std::unique_ptr<zip_t, ZipCloser> open_zip(std::string_view content, int flags, std::string& error) {
+  zip_error_t err;
+  zip_error_init(&err);
+  zip_source_t* src = zip_source_buffer_create(content.data(), content.size(), 0, &err);
+  zip_t* za = src ? zip_open_from_source(src, ZIP_RDONLY | flags, &err) : nullptr;
+  if (!za) {
+    error = zip_error_strerror(&err);
+    if (src) zip_source_free(src);
+  }
+  zip_error_fini(&err);
+  return std::unique_ptr<zip_t, ZipCloser>(za);
+}
+
+std::string part_name(const char* name) { return std::string("the part \"") + name + "\""; }
+
+// ---- spans and areas clamped before liborcus reads them ------------------------------------------
+// liborcus stores a column span (<col min max>) column by column and allocates an array formula's
+// results for its whole ref, so a span beyond the sheet's columns or an array over most of the sheet
+// would cost memory and time without bound. Spans are clamped to the last column; an array formula
+// over more than kMaxArrayCells cells is taken out, its cells keeping their cached values.
+constexpr int64_t kMaxArrayCells = int64_t(1) << 20;
+
+int64_t number_of(std::string_view v) {
+  int64_t n = 0;
+  for (char c : v) {
+    if (c < '0' || c > '9') return -1;
+    n = std::min<int64_t>(n * 10 + (c - '0'), int64_t(1) << 40);
+  }
+  return v.empty() ? -1 : n;
+}
+
+bool span_beyond_sheet(std::string_view value) { return number_of(value) > int64_t(kMaxColumn) + 1; }
+
+bool array_too_large(std::string_view ref) {
+  Area a;
+  try {
+    a = parse_area(ref);
+  } catch (const EngineError&) {
+    return false;  // left to the reader, which refuses what it cannot read
+  }
+  return a.cell_count() > kMaxArrayCells;
+}
+
+using Attributes = std::vector<std::pair<std::string_view, std::string_view>>;
+
+bool needs_clamp(std::string_view element, const Attributes& attrs) {
+  auto value = [&](std::string_view name) -> std::optional<std::string_view> {
+    for (const auto& a : attrs)
+      if (a.first == name) return a.second;
+    return std::nullopt;
+  };
+  if (element == "col") {
+    for (const char* name : {"min", "max"})
+      if (auto v = value(name); v && span_beyond_sheet(*v)) return true;
+  } else if (element == "f") {
+    auto t = value("t"), ref = value("ref");
+    if (t && *t == "array" && ref && array_too_large(*ref)) return true;
+  }
+  return false;
+}
+
+// One start tag of a well-formed part: where it is, its local name, its attributes with the place
+// of each value.
+struct Tag {
+  size_t start = 0, end = 0;  // '<' and one past '>'
+  std::string_view local;
+  bool self_closing = false;
+  struct Attr {
+    std::string_view local, value;
+    size_t value_at;
+  };
+  std::vector<Attr> attrs;
+};
+
+std::string_view local_of(std::string_view qname) {
+  size_t colon = qname.find(':');
+  return colon == std::string_view::npos ? qname : qname.substr(colon + 1);
+}
+
+// The next start tag at or after `at` (comments, CDATA, processing instructions and end tags
+// skipped); false at the end. The part is known to be well-formed.
+bool next_start_tag(std::string_view text, size_t at, Tag& tag) {
+  auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while ((at = text.find('<', at)) != std::string_view::npos) {
+    std::string_view rest = text.substr(at);
+    const char* closer = rest.compare(0, 4, "<!--") == 0        ? "-->"
+                         : rest.compare(0, 9, "<![CDATA[") == 0 ? "]]>"
+                         : rest.compare(0, 2, "<?") == 0        ? "?>"
+                         : rest.compare(0, 2, "</") == 0 || rest.compare(0, 2, "<!") == 0 ? ">"
+                                                                                          : nullptr;
+    if (closer) {
+      size_t skip_to = text.find(closer, at + 1);
+      if (skip_to == std::string_view::npos) return false;
+      at = skip_to + std::strlen(closer);
+      continue;
+    }
+    tag = Tag();
+    tag.start = at;
+    size_t i = at + 1;
+    while (i < text.size() && !is_space(text[i]) && text[i] != '>' && text[i] != '/') ++i;
+    tag.local = local_of(text.substr(at + 1, i - at - 1));
+    while (i < text.size()) {
+      while (i < text.size() && is_space(text[i])) ++i;
+      if (i >= text.size()) return false;
+      if (text[i] == '>' || text[i] == '/') {
+        tag.self_closing = text[i] == '/';
+        size_t close = text.find('>', i);
+        if (close == std::string_view::npos) return false;
+        tag.end = close + 1;
+        return true;
+      }
+      size_t name_start = i;
+      while (i < text.size() && text[i] != '=' && !is_space(text[i])) ++i;
+      std::string_view name = text.substr(name_start, i - name_start);
+      i = text.find_first_of("\"'", i);
+      if (i == std::string_view::npos) return false;
+      char quote = text[i];
+      size_t close = text.find(quote, i + 1);
+      if (close == std::string_view::npos) return false;
+      tag.attrs.push_back({local_of(name), text.substr(i + 1, close - i - 1), i + 1});
+      i = close + 1;
+    }
+    return false;
+  }
+  return false;
+}
+
+// The part with its spans clamped and its oversized array formulas taken out; what was done, for
+// the load's warnings.
+std::string clamped(std::string_view text, const std::string& part, std::vector<std::string>& notes) {
+  std::string out;
+  size_t copied = 0, at = 0;
+  Tag tag;
+  while (next_start_tag(text, at, tag)) {
+    at = tag.end;
+    Attributes attrs;
+    for (const Tag::Attr& a : tag.attrs) attrs.emplace_back(a.local, a.value);
+    if (!needs_clamp(tag.local, attrs)) continue;
+    if (tag.local == "col") {
+      for (const Tag::Attr& a : tag.attrs) {
+        if ((a.local != "min" && a.local != "max") || !span_beyond_sheet(a.value)) continue;
+        out.append(text.substr(copied, a.value_at - copied));
+        out += std::to_string(kMaxColumn + 1);
+        copied = a.value_at + a.value.size();
+        notes.push_back(part + ": a column span " + std::string(a.local) + "=\"" + std::string(a.value) +
+                        "\" is clamped to the sheet's last column");
+      }
+      continue;
+    }
+    // <f t="array" ref="..."> ... </f>, or empty: the cell keeps its cached value.
+    size_t end = tag.end;
+    if (!tag.self_closing) {
+      size_t close = text.find("</", tag.end);
+      end = close == std::string_view::npos ? text.size() : text.find('>', close) + 1;
+    }
+    std::string ref;
+    for (const Tag::Attr& a : tag.attrs)
+      if (a.local == "ref") ref = std::string(a.value);
+    out.append(text.substr(copied, tag.start - copied));
+    copied = end;
+    at = end;
+    notes.push_back(part + ": the array formula over " + ref + " covers more than " + std::to_string(kMaxArrayCells) +
+                    " cells; its cells keep their values");
+  }
+  out.append(text.substr(copied));
+  return out;
+}
+
+// What libxml2 reports while it reads one part; a DTD stops it at once.
+struct XmlCheck {
+  bool dtd = false;
+  bool clamp = false;  // the part holds a span or an area liborcus must not see as it is
+  std::string bad_reference;  // a character reference in a processing instruction that is no character
+};
+
+// The first "&#...;" in `text` that names no character (U+0000, a surrogate, beyond U+10FFFF) or
+// does not end, or "" when there is none. libxml2 leaves the data of a processing instruction as it
+// is; liborcus decodes the references in it and asserts on these.
+std::string bad_character_reference(std::string_view text) {
+  for (size_t at = text.find("&#"); at != std::string_view::npos; at = text.find("&#", at + 2)) {
+    size_t i = at + 2;
+    bool hex = i < text.size() && (text[i] == 'x' || text[i] == 'X');
+    if (hex) ++i;
+    uint64_t value = 0;
+    size_t digits = 0;
+    for (; i < text.size(); ++i, ++digits) {
+      char c = text[i];
+      int d = c >= '0' && c <= '9' ? c - '0'
+              : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
+              : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                            : -1;
+      if (d < 0) break;
+      value = std::min<uint64_t>(value * (hex ? 16 : 10) + uint64_t(d), 0x7FFFFFFF);
+    }
+    bool ends = i < text.size() && text[i] == ';' && digits > 0;
+    if (!ends || value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+      return std::string(text.substr(at, std::min<size_t>(i + 1, text.size()) - at).substr(0, 24));
+  }
+  return {};
+}
+
+void on_processing_instruction(void* ctx, const xmlChar*, const xmlChar* data) {
+  auto* parser = static_cast<xmlParserCtxt*>(ctx);
+  auto* check = static_cast<XmlCheck*>(parser->_private);
+  if (data) check->bad_reference = bad_character_reference(reinterpret_cast<const char*>(data));
+  if (!check->bad_reference.empty()) xmlStopParser(parser);
+}
+
+void on_internal_subset(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
+  auto* parser = static_cast<xmlParserCtxt*>(ctx);
+  static_cast<XmlCheck*>(parser->_private)->dtd = true;
+  xmlStopParser(parser);
+}
+
+void on_start_element(void* ctx, const xmlChar* local, const xmlChar*, const xmlChar*, int, const xmlChar**,
+                      int attribute_count, int, const xmlChar** attributes) {
+  auto* check = static_cast<XmlCheck*>(static_cast<xmlParserCtxt*>(ctx)->_private);
+  std::string_view element = reinterpret_cast<const char*>(local);
+  if (check->clamp || (element != "col" && element != "f")) return;
+  std::vector<std::pair<std::string_view, std::string_view>> attrs;
+  for (int i = 0; i < attribute_count; ++i) {
+    const xmlChar** a = attributes + 5 * i;  // local name, prefix, URI, value, end of value
+    attrs.emplace_back(reinterpret_cast<const char*>(a[0]),
+                       std::string_view(reinterpret_cast<const char*>(a[3]), size_t(a[4] - a[3])));
+  }
+  check->clamp = needs_clamp(element, attrs);
+}
+
+// libxml2's message without its trailing line break.
+std::string xml_error_text(xmlParserCtxt* parser) {
+  const xmlError* e = xmlCtxtGetLastError(parser);
+  if (!e || !e->message) return "it is not well-formed";
+  std::string m = e->message;
+  while (!m.empty() && (m.back() == '\n' || m.back() == ' ')) m.pop_back();
+  return "line " + std::to_string(e->line) + ": " + m;
+}
+
+// Whether an entry is an XML part: by its name, or (for a part of any name a relationship could
+// point at) by content that starts like XML.
+bool is_xml(const char* name, const char* head, size_t n) {
+  size_t len = std::strlen(name);
+  for (const char* ext : {".xml", ".rels", ".vml"}) {
+    size_t e = std::strlen(ext);
+    if (len >= e && std::memcmp(name + len - e, ext, e) == 0) return true;
+  }
+  size_t i = 0;
+  if (n >= 3 && std::memcmp(head, "\xEF\xBB\xBF", 3) == 0) i = 3;
+  if (n >= 2 && (std::memcmp(head, "\xFF\xFE", 2) == 0 || std::memcmp(head, "\xFE\xFF", 2) == 0)) return true;
+  while (i < n && (head[i] == ' ' || head[i] == '\t' || head[i] == '\r' || head[i] == '\n')) ++i;
+  return i < n && head[i] == '<';
+}
+
+// The whole of an entry the screen has passed.
+std::string entry_text(zip_t* za, zip_uint64_t index) {
+  std::unique_ptr<zip_file_t, EntryCloser> f(zip_fopen_index(za, index, 0));
+  std::string out;
+  char buf[65536];
+  zip_int64_t n;
+  while (f && (n = zip_fread(f.get(), buf, sizeof buf)) > 0) out.append(buf, size_t(n));
+  return out;
+}
+
+}  // namespace
+
+std::string replace_parts(std::string_view content, const std::vector<std::pair<std::string, std::string>>& parts) {
+  zip_error_t err;
+  zip_error_init(&err);
+  // libzip owns the bytes it rewrites (it frees the buffer it replaces).
+  void* bytes = std::malloc(content.size() ? content.size() : 1);
+  if (!bytes) throw std::bad_alloc();
+  std::memcpy(bytes, content.data(), content.size());
+  zip_source_t* src = zip_source_buffer_create(bytes, content.size(), 1, &err);
+  if (!src) {
+    std::free(bytes);
+    throw std::runtime_error("the package cannot be opened for rewriting");
+  }
+  zip_t* za = zip_open_from_source(src, 0, &err);
+  if (!za) {
+    zip_source_free(src);
+    throw std::runtime_error(std::string("the package cannot be rewritten: ") + zip_error_strerror(&err));
+  }
+  zip_source_keep(src);
+  for (const auto& [name, text] : parts) {
+    zip_int64_t idx = zip_name_locate(za, name.c_str(), 0);
+    void* copy = text.empty() ? nullptr : std::malloc(text.size());
+    if (copy) std::memcpy(copy, text.data(), text.size());
+    zip_source_t* s = zip_source_buffer(za, copy, text.size(), copy != nullptr);
+    if (idx < 0 || !s || zip_file_replace(za, zip_uint64_t(idx), s, 0) < 0) {
+      if (s) zip_source_free(s);
+      zip_discard(za);
+      zip_source_free(src);
+      throw std::runtime_error("the package cannot be rewritten");
+    }
+  }
+  if (zip_close(za) < 0) {
+    zip_discard(za);
+    zip_source_free(src);
+    throw std::runtime_error("the package cannot be rewritten");
+  }
+  std::string out;
+  if (zip_source_open(src) == 0) {
+    char buf[65536];
+    zip_int64_t n;
+    while ((n = zip_source_read(src, buf, sizeof buf)) > 0) out.append(buf, size_t(n));
+    zip_source_close(src);
+  }
+  zip_source_free(src);
+  return out;
+}
+
+std::string screen_xlsx(std::string_view content, const std::string& shown, std::vector<std::string>& notes,
+                        const PackageLimits& limits) {
+  auto refuse = [&](const std::string& what) { fail(ErrorKind::FileFormat, "open", shown, what); };
+  std::string error;
+  // ZIP_CHECKCONS: each entry's local header agrees with the central directory, which is what
+  // liborcus reads, so both see the same entries with the same sizes.
+  auto za = open_zip(content, ZIP_CHECKCONS, error);
+  if (!za) refuse("the XLSX file is damaged (truncated or corrupted): the zip archive cannot be read (" + error + ")");
+  zip_int64_t count = zip_get_num_entries(za.get(), 0);
+  uint64_t package_total = 0;
+  std::unique_ptr<char[]> buffer(new char[64 * 1024]);
+  std::vector<zip_uint64_t> to_clamp;
+  xmlInitParser();
+  for (zip_int64_t i = 0; i < count; ++i) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(za.get(), zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) ||
+        !(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_COMP_SIZE))
+      refuse("the XLSX file is damaged (truncated or corrupted): entry " + std::to_string(i) + " of the zip cannot be read");
+    const std::string part = part_name(st.name);
+    // 1. What the headers declare, before anything is inflated.
+    if (st.size > limits.part_bytes)
+      refuse(part + " inflates to " + std::to_string(st.size / kMiB) + " MB, over the limit of " +
+             std::to_string(limits.part_bytes / kMiB) + " MB a part may take");
+    if (st.size > limits.ratio_floor_bytes && st.size / (st.comp_size ? st.comp_size : 1) > limits.ratio)
+      refuse(part + " inflates " + std::to_string(st.size / (st.comp_size ? st.comp_size : 1)) +
+             " times its compressed size, over the limit of " + std::to_string(limits.ratio) + " (a zip bomb)");
+    package_total += st.size;
+    if (package_total > limits.package_bytes)
+      refuse("the package inflates to more than " + std::to_string(limits.package_bytes / kMiB) + " MB, the limit a package may take");
+    // 2. What the entry inflates to, never more than it declared; its XML read as it comes.
+    std::unique_ptr<zip_file_t, EntryCloser> f(zip_fopen_index(za.get(), zip_uint64_t(i), 0));
+    if (!f) refuse("the XLSX file is damaged (truncated or corrupted): " + part + " cannot be inflated (" +
+                   zip_strerror(za.get()) + ")");
+    XmlCheck check;
+    std::unique_ptr<xmlParserCtxt, ParserFree> parser;
+    xmlSAXHandler sax;
+    std::memset(&sax, 0, sizeof sax);
+    sax.initialized = XML_SAX2_MAGIC;
+    sax.internalSubset = on_internal_subset;
+    sax.startElementNs = on_start_element;
+    sax.processingInstruction = on_processing_instruction;
+    uint64_t inflated = 0;
+    bool xml = false, first = true;
+    while (true) {
+      zip_int64_t n = zip_fread(f.get(), buffer.get(), 64 * 1024);
+      if (n < 0)
+        refuse("the XLSX file is damaged (truncated or corrupted): " + part + " cannot be inflated (" +
+               zip_file_strerror(f.get()) + ")");
+      inflated += uint64_t(n);
+      if (inflated > st.size)
+        refuse("the XLSX file is damaged (truncated or corrupted): " + part + " inflates to more than its declared size");
+      if (first) {
+        first = false;
+        xml = n > 0 && is_xml(st.name, buffer.get(), size_t(n));
+        if (!xml) continue;
+        parser.reset(xmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, st.name));
+        if (!parser) throw std::bad_alloc();
+        parser->_private = &check;
+        // No network, no entity substitution, no messages on the standard error.
+        xmlCtxtUseOptions(parser.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+      }
+      if (!xml) {
+        if (n == 0) break;
+        continue;
+      }
+      int rc = xmlParseChunk(parser.get(), buffer.get(), int(n), n == 0);
+      if (check.dtd)
+        refuse(part + " holds a document type declaration (DTD); XLSX parts never hold one and none is read");
+      if (!check.bad_reference.empty())
+        refuse(part + " is not well-formed XML (a processing instruction holds " + check.bad_reference +
+               ", which names no character)");
+      if (rc != 0 || !parser->wellFormed)
+        refuse(part + " is not well-formed XML (" + xml_error_text(parser.get()) + ")");
+      if (n == 0) break;
+    }
+    if (inflated != st.size)
+      refuse("the XLSX file is damaged (truncated or corrupted): " + part + " inflates to less than its declared size");
+    if (check.clamp) to_clamp.push_back(zip_uint64_t(i));
+  }
+  // 3. Spans and areas clamped, in a package of their own.
+  if (to_clamp.empty()) return {};
+  std::vector<std::pair<std::string, std::string>> parts;
+  for (zip_uint64_t i : to_clamp) {
+    std::string name = zip_get_name(za.get(), i, 0);
+    parts.emplace_back(name, clamped(entry_text(za.get(), i), name, notes));
+  }
+  return replace_parts(content, parts);
+}
+
+bool zip_directory(std::string_view content, std::vector<std::string>& names, const char* entry, std::string* bytes,
+                   uint64_t limit) {
+  std::string error;
+  auto za = open_zip(content, 0, error);
+  if (!za) return false;
+  zip_int64_t count = zip_get_num_entries(za.get(), 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const char* name = zip_get_name(za.get(), zip_uint64_t(i), 0);
+    if (!name) return false;
+    names.emplace_back(name);
+  }
+  if (!entry || !bytes) return true;
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat(za.get(), entry, 0, &st) != 0) return true;
+  std::unique_ptr<zip_file_t, EntryCloser> f(zip_fopen(za.get(), entry, 0));
+  if (!f) return true;
+  char buf[16384];
+  zip_int64_t n;
+  while ((n = zip_fread(f.get(), buf, sizeof buf)) > 0 && bytes->size() < limit)
+    bytes->append(buf, size_t(std::min<uint64_t>(uint64_t(n), limit - bytes->size())));
+  return true;
+}
+
+}  // namespace engine::files

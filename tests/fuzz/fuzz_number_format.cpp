@@ -1,0 +1,13 @@
+// A number format code applied to a few values, and text read as a number.
+#include "fuzz_targets.h"
+#include "engine/number_format.h"
+
+TABRIX_FUZZ_TARGET([](std::string_view in) {
+  std::string out;
+  for (double v : {0.0, -1234.5678, 45000.25, 1e300, -1e-300})
+    engine::format_number(v, in, engine::DateSystem::D1900, out);
+  (void)engine::format_text("text", in);
+  (void)engine::is_date_format(in);
+  double d;
+  (void)engine::parse_number_text(in, engine::DateSystem::D1900, d);
+})

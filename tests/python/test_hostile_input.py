@@ -1,0 +1,215 @@
+"""Hostile files and formulas: each one gives its exact error (or opens, with what it asks for
+clamped to the sheet) within a bound of time and of memory, and the process lives on."""
+
+import io
+import resource
+import struct
+import time
+import unittest
+import zipfile
+
+import orvane.tabrix as t
+
+SECONDS = 20      # per case, generous for the sanitizer build
+MEGABYTES = 300   # growth of the process's peak resident memory per case
+
+
+def saved(edit_workbook=None):
+    wb = t.Workbook()
+    wb.worksheets.get(0).duvov.get("A1").value = "x"
+    if edit_workbook:
+        edit_workbook(wb)
+    out = io.BytesIO()
+    wb.save(out, t.SaveFormat.XLSX)
+    return out.getvalue()
+
+
+def repacked(data, part, edit, compression=zipfile.ZIP_DEFLATED):
+    """The package with `part` passed through `edit` (bytes to bytes)."""
+    src = zipfile.ZipFile(io.BytesIO(data))
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w", compression) as dst:
+        for name in src.namelist():
+            body = src.read(name)
+            dst.writestr(name, edit(body) if name == part else body)
+    return out.getvalue()
+
+
+def in_part(part, old, new):
+    def build():
+        base = saved()
+        return repacked(base, part, lambda body: body.replace(old, new, 1))
+    return build
+
+
+def sheet_cells(xml):
+    return in_part("xl/worksheets/sheet1.xml", b'<sheetData>', b'<sheetData>' + xml)
+
+
+def sheet_padded(megabytes):
+    """A sheet part that inflates to `megabytes` of blanks from about a thousandth of that."""
+    pad = b" " * (megabytes << 20)
+    return in_part("xl/worksheets/sheet1.xml", b"<sheetData>", b"<sheetData>" + pad)
+
+
+def declared_smaller(part, size):
+    """The package with the sizes `part` declares (local header and central directory) set to `size`."""
+    def build():
+        data = bytearray(sheet_padded(1)())
+        name = part.encode()
+        for signature, at in ((b"PK\x03\x04", 22), (b"PK\x01\x02", 24)):
+            start = 0
+            while True:
+                start = data.find(signature, start)
+                if start < 0:
+                    break
+                name_at = start + (30 if signature == b"PK\x03\x04" else 46)
+                if data[name_at:name_at + len(name)] == name:
+                    struct.pack_into("<I", data, start + at, size)
+                start += 4
+        return bytes(data)
+    return build
+
+
+BILLION_LAUGHS = (b'<?xml version="1.0"?><!DOCTYPE sst [<!ENTITY a "aaaaaaaaaa">'
+                  b'<!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;"><!ENTITY c "&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;">]>')
+EXTERNAL = b'<?xml version="1.0"?><!DOCTYPE workbook SYSTEM "file:///etc/passwd">'
+XML_DECL = b'<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
+NOT_WELL_FORMED = 'Cannot open the stream: the part "%s" is not well-formed XML (line %d: %s)'
+DTD = ('Cannot open the stream: the part "%s" holds a document type declaration (DTD); '
+       'XLSX parts never hold one and none is read')
+
+
+def ratio_of(data, part):
+    info = zipfile.ZipFile(io.BytesIO(data)).getinfo(part)
+    return info.file_size // info.compress_size
+
+
+# name, the file's bytes, the exact message of the TabrixException (or a function of those bytes that
+# gives it)
+FILE_CASES = [
+    ("reference beyond U+10FFFF in the shared strings", in_part("xl/sharedStrings.xml", b"<t>x</t>", b"<t>a&#x110000;b</t>"),
+     NOT_WELL_FORMED % ("xl/sharedStrings.xml", 2, "xmlParseCharRef: character reference out of bounds")),
+    ("reference to 0x7FFFFFFF in a sheet", sheet_cells(b'<row r="2"><c r="A2" t="inlineStr"><is><t>&#x7FFFFFFF;</t></is></c></row>'),
+     NOT_WELL_FORMED % ("xl/worksheets/sheet1.xml", 2, "xmlParseCharRef: character reference out of bounds")),
+    ("reference to U+0000 in an attribute", in_part("xl/workbook.xml", b'name="Sheet1"', b'name="S&#0;"'),
+     NOT_WELL_FORMED % ("xl/workbook.xml", 2, "xmlParseCharRef: invalid xmlChar value 0")),
+    ("reference to a lone surrogate", in_part("xl/sharedStrings.xml", b"<t>x</t>", b"<t>&#xD800;</t>"),
+     NOT_WELL_FORMED % ("xl/sharedStrings.xml", 2, "xmlParseCharRef: invalid xmlChar value 55296")),
+    ("reference beyond U+10FFFF in a processing instruction",
+     in_part("xl/sharedStrings.xml", b"<t>x</t>", b'<t>x<?pi a="&#x110000;"?></t>'),
+     'Cannot open the stream: the part "xl/sharedStrings.xml" is not well-formed XML (a processing '
+     'instruction holds &#x110000;, which names no character)'),
+    ("entity expansion in a DTD", in_part("xl/sharedStrings.xml", XML_DECL, BILLION_LAUGHS),
+     DTD % "xl/sharedStrings.xml"),
+    ("an external entity's DTD", in_part("xl/workbook.xml", XML_DECL, EXTERNAL),
+     DTD % "xl/workbook.xml"),
+    ("an undeclared entity", in_part("xl/sharedStrings.xml", b"<t>x</t>", b"<t>&xxe;</t>"),
+     NOT_WELL_FORMED % ("xl/sharedStrings.xml", 2, "Entity 'xxe' not defined")),
+    ("a truncated part", in_part("xl/sharedStrings.xml", b"</si></sst>", b"</si></sst"),
+     NOT_WELL_FORMED % ("xl/sharedStrings.xml", 2, "expected '>'")),
+    ("a zip bomb (a sheet inflating 1000 times its size)", sheet_padded(64),
+     lambda data: 'Cannot open the stream: the part "xl/worksheets/sheet1.xml" inflates %d times its compressed '
+                  'size, over the limit of 200 (a zip bomb)' % ratio_of(data, "xl/worksheets/sheet1.xml")),
+    ("a part inflating past the size it declares", declared_smaller("xl/worksheets/sheet1.xml", 100),
+     'Cannot open the stream: the XLSX file is damaged (truncated or corrupted): the part '
+     '"xl/worksheets/sheet1.xml" inflates to more than its declared size'),
+]
+
+# name, the file's bytes, what is read from the workbook it opens as, what that is
+OPEN_CASES = [
+    ("a merge of the whole sheet",
+     in_part("xl/worksheets/sheet1.xml", b"</sheetData>",
+             b'</sheetData><mergeCells count="1"><mergeCell ref="A1:XFD1048576"/></mergeCells>'),
+     lambda cells: cells.get("XFD1048576").get_merged_range().address, "A1:XFD1048576"),
+    ("a column span to 2147483647",
+     in_part("xl/worksheets/sheet1.xml", b"<sheetData>",
+             b'<cols><col min="1" max="2147483647" width="20" customWidth="1"/></cols><sheetData>'),
+     lambda cells: cells.get_column_width(16383) == cells.get_column_width(0) > 19, True),
+    ("an array formula over the whole sheet",
+     in_part("xl/worksheets/sheet1.xml", b'<c r="A1" t="s"><v>0</v></c>',
+             b'<c r="A1"><f t="array" ref="A1:XFD1048576">1+1</f><v>2</v></c>'),
+     lambda cells: (cells.get("A1").value, cells.get("A1").formula), (2, None)),
+]
+
+
+class Bounded(unittest.TestCase):
+    def bounded(self, name, call):
+        """Runs call() within the bounds of time and memory; returns what it returns."""
+        peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+        start = time.monotonic()
+        result = call()
+        took = time.monotonic() - start
+        grew = (resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - peak) // 1024
+        self.assertLess(took, SECONDS, "%s took %.1f s" % (name, took))
+        self.assertLess(grew, MEGABYTES, "%s took %d MB more" % (name, grew))
+        return result
+
+
+class HostileFiles(Bounded):
+    def test_each_file_gives_its_error_within_bounds(self):
+        for name, build, expected in FILE_CASES:
+            with self.subTest(name):
+                data = build()
+                if callable(expected):
+                    expected = expected(data)
+
+                def attempt():
+                    try:
+                        t.Workbook(io.BytesIO(data))
+                    except RuntimeError as e:
+                        return e.args[0]
+                error = self.bounded(name, attempt)
+                self.assertIsNotNone(error)
+                self.assertIn("Orvane.Tabrix.TabrixException", error)
+                self.assertIn(expected, error)
+
+    def test_each_file_opens_clamped_within_bounds(self):
+        for name, build, read, expected in OPEN_CASES:
+            with self.subTest(name):
+                data = build()
+                wb = self.bounded(name, lambda: t.Workbook(io.BytesIO(data)))
+                cells = wb.worksheets.get(0).duvov
+                self.assertEqual(read(cells), expected)
+                self.bounded(name + " (saved again)", lambda: wb.save(io.BytesIO(), t.SaveFormat.XLSX))
+
+    # what a sheet is given, what the file it saves holds when opened again
+    SAVE_CASES = [
+        ("a merge of the whole sheet", lambda ws: ws.duvov.merge(0, 0, 1048576, 16384),
+         lambda ws: ws.duvov.get("XFD1048576").get_merged_range().address, "A1:XFD1048576"),
+        ("a comment where rows are 0 high",
+         lambda ws: (setattr(ws.duvov, "standard_height", 0), ws.comments.add("B2")),
+         lambda ws: (len(ws.comments), ws.duvov.standard_height), (1, 0.75)),
+    ]
+
+    def test_saves_cost_what_the_sheet_holds(self):
+        for name, edit, read, expected in self.SAVE_CASES:
+            with self.subTest(name):
+                data = self.bounded(name, lambda: saved(lambda wb: edit(wb.worksheets.get(0))))
+                ws = self.bounded(name, lambda: t.Workbook(io.BytesIO(data))).worksheets.get(0)
+                self.assertEqual(ws.duvov.get("A1").value, "x")
+                self.assertEqual(read(ws), expected)
+
+
+class HostileFormulas(Bounded):
+    CASES = [
+        # formula, what the cell shows
+        ('=TEXT(1E+300,"yyyy-mm-dd")', "#VALUE!"),
+        ('=TEXT(2.51E+307,"[h]:mm")', "#VALUE!"),
+        ('=TEXT(1E+300,"0' + "%" * 160 + '")', "#VALUE!"),
+        ('=TEXT(0.5,"# ?/77777777777777777777")', " 500000000000000/1000000000000000"),
+        ('=TEXT(1E+300,"0.' + "0" * 120 + '")', "%.120f" % 1e300),
+        ('=TEXT(1E-300,"0,,,,.00E+00")', "0.00E+00"),
+        ('=TEXT(1E-300,"' + "?" * 301 + '.00E+00")', " " * 299 + "10.00E-301"),
+    ]
+
+    def test_each_formula_gives_its_value_within_bounds(self):
+        cell = t.Workbook().worksheets.get(0).duvov.get("A1")
+        for formula, shown in self.CASES:
+            with self.subTest(formula[:40]):
+                cell.formula = formula
+                self.assertEqual(self.bounded(formula[:40], lambda: cell.string_value), shown)
+
+
+if __name__ == "__main__":
+    unittest.main()
