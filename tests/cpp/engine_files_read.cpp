@@ -211,6 +211,7 @@ TEST(EngineFilesRead, DeeplyNestedFormulasKeepTheirResult) {
   ASSERT_EQ(warnings.size(), 2u);
   EXPECT_NE(warnings[0].description.find("nested more than 256 levels deep"), std::string::npos)
       << warnings[0].description.substr(0, 300);
+  EXPECT_LT(warnings[1].description.size(), 1000u);  // a long formula is named by its start
   Worksheet& ws = wb->sheet(0);
   EXPECT_EQ(ws.formula(0, 0), "");
   EXPECT_EQ(ws.value(0, 0), CellValue::number(1));

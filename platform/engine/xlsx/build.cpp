@@ -22,6 +22,12 @@ namespace engine::files::xlsx {
 
 namespace {
 
+// A long formula is named by its start in a warning, as the parser's errors name it.
+std::string formula_start(const std::string& text) {
+  constexpr size_t kShown = 256;
+  return text.size() > kShown ? text.substr(0, kShown) + "..." : text;
+}
+
 // The formula without the prefixes files give later functions ("_xlfn.IFS" is IFS); text in
 // string literals and quoted sheet names stays as it is.
 std::string strip_future_prefixes(const std::string& text) {
@@ -486,7 +492,7 @@ class Builder {
       if (cached) ws.set_formula(f.row, f.column, body);
       else ws.load_formula(f.row, f.column, body, result ? &*result : nullptr);
     } catch (const EngineError& e) {
-      warn(WarningKind::Formula, "sheet \"" + ws.name() + "\", cell " + cell_name(f.row, f.column) + ": the formula =" + *text +
+      warn(WarningKind::Formula, "sheet \"" + ws.name() + "\", cell " + cell_name(f.row, f.column) + ": the formula =" + formula_start(*text) +
            " is kept as its value: " + e.what());
       if (result) ws.set_value(f.row, f.column, *result);
       return true;

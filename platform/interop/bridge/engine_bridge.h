@@ -304,7 +304,7 @@ public:
     PasswordHash protection_password;
     // The file-open password of the settings.
     PasswordHash open_password;
-    // The workbook's links to other workbooks, in order (engine_links.cpp).
+    // The workbook's links to other workbooks, in order (workbook/external_links.cpp).
     std::vector<std::shared_ptr<ExternalLinkState>> external_links;
 
 protected:

@@ -198,7 +198,7 @@ struct ArrayCheck {
 namespace interop {
 namespace generic {
 
-// CopyTo of the collection classes over a typed list of element tag I (generic_array_copy.cpp): the
+// CopyTo of the collection classes over a typed list of element tag I (collection_copy_to.cpp): the
 // elements go into a CLR array, or into a Python list (code 2) through the list callbacks, so that
 // the caller's list is filled: positions inside it are replaced, the position at its end appends. A
 // receiver that keeps no typed list (an object of the default model) has nothing to copy.

@@ -1,7 +1,7 @@
 #pragma once
 // Properties and method results of every kind over the default object model: a property keeps what
 // it is set to and starts from its kind's default (a class-typed one from a child object it owns);
-// a method returns its kind's default. Included by the model_kinds_*.cpp files, which instantiate
+// a method returns its kind's default. Included by the kinds_*.cpp files, which instantiate
 // the shared implementations for their kinds.
 #include <cstring>
 #include <limits>

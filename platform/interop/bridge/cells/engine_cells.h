@@ -1,6 +1,6 @@
 #pragma once
 // The cell model over the engine: rows, columns, names, hyperlinks and comments as objects, the
-// CellArea value, and the helpers the cell delegates share (engine_cells*.cpp).
+// CellArea value, and the helpers the cell delegates share (the files of bridge/cells/).
 //
 // Rows, columns, hyperlinks and comments are views: a row or column of a sheet by index; a hyperlink
 // or comment by its position in the sheet's list (a view whose entity is gone raises
@@ -259,7 +259,7 @@ public:
 std::shared_ptr<HyperlinkCollectionObject> hyperlinks_of(SheetBoundObject& owner);
 std::shared_ptr<CommentCollectionObject> comments_of(SheetBoundObject& owner);
 
-// ---- referred areas (engine_find.cpp) -----------------------------------------------------------
+// ---- referred areas (find_and_precedents.cpp) ---------------------------------------------------
 
 // One area a formula reads: the sheet's id, the area, and whether it was written as an area.
 struct FormulaArea {
@@ -308,7 +308,7 @@ private:
 };
 
 // Orvane.Tabrix.UnionRange: several areas of one sheet handled as one (a view), made by
-// WorksheetCollection.create_union_range, union and intersect (engine_ranges_union.cpp).
+// WorksheetCollection.create_union_range, union and intersect (union_range.cpp).
 class UnionRangeObject : public SheetBoundObject {
 public:
     static constexpr const char* kClrName = "Orvane.Tabrix.UnionRange";
@@ -321,7 +321,7 @@ private:
 };
 
 // Orvane.Tabrix.RangeCollection: the ranges added to a sheet's cells (an owned part, one per
-// sheet; engine_ranges_collection.cpp), a typed list of Range of that sheet.
+// sheet; range_collection.cpp), a typed list of Range of that sheet.
 class RangeCollectionObject : public SheetBoundObject, public TypedList {
 public:
     static constexpr const char* kClrName = "Orvane.Tabrix.RangeCollection";

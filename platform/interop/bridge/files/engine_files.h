@@ -65,7 +65,7 @@ SaveSettings save_settings(void* options);
 // first read (null `make`: not made), the same one afterwards; null for options of the default model.
 clr::ObjectRef kept_style_settings(void* options, clr::ObjectRef (*make)());
 // Gives a workbook opened with `options` the default font and alignments of its style settings
-// (engine_styles_settings.cpp).
+// (bridge/styles/default_style_settings.cpp).
 void apply_style_settings(void* options, ::engine::Workbook& book, int32_t file_format_type);
 
 // ---- warnings -----------------------------------------------------------------------------------
