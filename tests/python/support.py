@@ -1,6 +1,7 @@
 """Helpers shared by the Python tests: the staged package tree and subprocess runs."""
 
 import os
+import pathlib
 import re
 import subprocess
 import sys
@@ -84,3 +85,9 @@ def report(error):
         print("CAUSE:", type(cause).__name__, cause)
         cause = cause.__cause__
 """
+
+
+def soffice_command(profile, *args):
+    """A headless LibreOffice run with its own user profile in the folder `profile`: runs that share a
+    profile (the interpreters' test runs in parallel) make each other fail at random."""
+    return ["soffice", "-env:UserInstallation=" + pathlib.Path(profile).as_uri(), "--headless"] + list(args)

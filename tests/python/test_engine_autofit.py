@@ -11,7 +11,7 @@ import unittest
 import orvane.tabrix as t
 
 from tests.python.test_engine_files import _env
-from tests.python.test_engine_files_py import soffice_command
+from tests.python.support import soffice_command
 
 
 def orders():

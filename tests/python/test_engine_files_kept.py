@@ -20,6 +20,7 @@ import zipfile
 import orvane.tabrix as t
 
 from tests.python import clr_side
+from tests.python.support import soffice_command
 from tests.python.test_engine_files import _env, _has_openpyxl, _openpyxl
 
 needs_openpyxl = unittest.skipUnless(_has_openpyxl(), "/usr/bin/python3 has no openpyxl (python3-openpyxl)")
@@ -45,9 +46,8 @@ print(json.dumps(out))
 # Each program converts `source` into the XLSX file `out`; soffice gets a profile of its own.
 CONVERTERS = [
     ("Gnumeric", "ssconvert", lambda source, out, profile: ["ssconvert", source, out]),
-    ("LibreOffice", "soffice", lambda source, out, profile: [
-        "soffice", "-env:UserInstallation=file://" + profile, "--headless", "--convert-to", "xlsx",
-        "--outdir", os.path.dirname(out), source]),
+    ("LibreOffice", "soffice", lambda source, out, profile: soffice_command(
+        profile, "--convert-to", "xlsx", "--outdir", os.path.dirname(out), source)),
 ]
 
 

@@ -9,7 +9,6 @@ import gc
 import io
 import json
 import os
-import pathlib
 import shutil
 import subprocess
 import sys
@@ -20,6 +19,7 @@ import orvane.streamora as streamora
 import orvane.tabrix as t
 
 from tests.python import clr_side
+from tests.python.support import soffice_command
 from tests.python.test_engine_files import READ_SCRIPT, WRITE_SCRIPT, _env, _has_openpyxl, _openpyxl
 
 HAS_OPENPYXL = _has_openpyxl()
@@ -42,12 +42,6 @@ def assert_same_moment(test, got, expected):
     """A date read from a file: its serial number holds about 16 digits, so it is kept to the millisecond."""
     test.assertIsInstance(got, datetime.datetime)
     test.assertLess(abs(got - expected), datetime.timedelta(milliseconds=1))
-
-
-def soffice_command(profile, *args):
-    """A headless LibreOffice run with its own user profile in the folder `profile`: runs that share a
-    profile (the interpreters' test runs in parallel) make each other fail at random."""
-    return ["soffice", "-env:UserInstallation=" + pathlib.Path(profile).as_uri(), "--headless"] + list(args)
 
 
 def sheet_names(wb):

@@ -16,6 +16,7 @@ import unittest
 
 import orvane.tabrix as t
 
+from tests.python.support import soffice_command
 from tests.python.test_engine_files import _env, _has_openpyxl, _openpyxl
 
 FIXTURES = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "cpp", "fixtures")
@@ -82,8 +83,7 @@ class FormulasAgainstLibreOffice(unittest.TestCase):
             src = os.path.join(tmp, "cases.xlsx")
             fixture.write_xlsx(src, sheets)
             out = os.path.join(tmp, "out")
-            subprocess.run([SOFFICE, "-env:UserInstallation=file://" + os.path.join(tmp, "profile"), "--headless",
-                            "--convert-to", "xlsx", "--outdir", out, src],
+            subprocess.run(soffice_command(os.path.join(tmp, "profile"), "--convert-to", "xlsx", "--outdir", out, src),
                            env=_env(), check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                            timeout=300)
             theirs = json.loads(_openpyxl(READ_RESULTS, os.path.join(out, "cases.xlsx"), str(len(fixture.CASES))))
