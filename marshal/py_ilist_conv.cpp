@@ -58,50 +58,43 @@ extern "C" PyObject* fn_clbk_olist_write_clr_ilist(void* handle) {
 
 // ---- the type ----------------------------------------------------------------------------------
 
+PyGetSetDef wrpPye_ilist_getset[] = {
+    {const_cast<char*>("length"), reinterpret_cast<getter>(&wrpPye_bltp_icol_length), nullptr, nullptr, nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+void wrpPye_install_ilist_protocol(PyTypeObject& type, PySequenceMethods& sequence, PyMappingMethods& mapping) {
+    sequence.sq_length = reinterpret_cast<lenfunc>(&wrpPye_bltp_icol_sq_length);
+    sequence.sq_concat = &wrpPye_bltp_ilist_sq_concat;
+    sequence.sq_repeat = &wrpPye_bltp_ilist_sq_repeat;
+    sequence.sq_item = &wrpPye_bltp_ilist_sq_item;
+    sequence.sq_ass_item = &wrpPye_bltp_ilist_sq_ssitem;
+    sequence.sq_contains = &wrpPye_bltp_ilist_sq_contains;
+    sequence.sq_inplace_concat = &wrpPye_bltp_ilist_sq_inplace_concat;
+    sequence.sq_inplace_repeat = &wrpPye_bltp_ilist_sq_inplace_repeat;
+    mapping.mp_length = reinterpret_cast<lenfunc>(&wrpPye_bltp_icol_sq_length);
+    mapping.mp_subscript = &wrpPye_bltp_ilist_mp_subscript;
+    mapping.mp_ass_subscript = &wrpPye_bltp_ilist_mp_ssubscript;
+    type.tp_as_sequence = &sequence;
+    type.tp_as_mapping = &mapping;
+    type.tp_iter = &wrpPye_bltp_iterable_iter;
+    type.tp_getset = wrpPye_ilist_getset;
+}
+
 namespace {
 
 PySequenceMethods g_sequence = {};
 PyMappingMethods g_mapping = {};
-PyGetSetDef g_getset[] = {
-    {const_cast<char*>("length"), reinterpret_cast<getter>(&wrpPye_bltp_icol_length), nullptr, nullptr, nullptr},
-    {nullptr, nullptr, nullptr, nullptr, nullptr},
-};
 PyMethodDef g_methods[] = {
-    {"append", &wrpPye_bltp_ilist_append, METH_O, nullptr},
-    {"insert", &wrpPye_bltp_ilist_insert, METH_VARARGS, nullptr},
-    {"extend", &wrpPye_bltp_ilist_extend, METH_O, nullptr},
-    {"remove", &wrpPye_bltp_ilist_remove, METH_O, nullptr},
-    {"pop", &wrpPye_bltp_ilist_pop, METH_VARARGS, nullptr},
-    {"clear", &wrpPye_bltp_ilist_clear, METH_NOARGS, nullptr},
-    {"index", &wrpPye_bltp_ilist_index_by, METH_VARARGS, nullptr},
-    {"count", &wrpPye_bltp_ilist_count, METH_O, nullptr},
-    {"contains", &wrpPye_bltp_ilist_contains, METH_O, nullptr},
-    {"sort", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&wrpPye_bltp_ilist_sort)), METH_VARARGS | METH_KEYWORDS,
-     nullptr},
-    {"reverse", &wrpPye_bltp_ilist_reverse, METH_NOARGS, nullptr},
-    {"copy", &wrpPye_bltp_ilist_copy, METH_NOARGS, nullptr},
+    PYE_ILIST_METHODS,
     PYE_UNTYPED_CAST_METHODS(ilist),
     {nullptr, nullptr, 0, nullptr},
 };
 
 PyTypeObject make_type() {
-    g_sequence.sq_length = reinterpret_cast<lenfunc>(&wrpPye_bltp_icol_sq_length);
-    g_sequence.sq_concat = &wrpPye_bltp_ilist_sq_concat;
-    g_sequence.sq_repeat = &wrpPye_bltp_ilist_sq_repeat;
-    g_sequence.sq_item = &wrpPye_bltp_ilist_sq_item;
-    g_sequence.sq_ass_item = &wrpPye_bltp_ilist_sq_ssitem;
-    g_sequence.sq_contains = &wrpPye_bltp_ilist_sq_contains;
-    g_sequence.sq_inplace_concat = &wrpPye_bltp_ilist_sq_inplace_concat;
-    g_sequence.sq_inplace_repeat = &wrpPye_bltp_ilist_sq_inplace_repeat;
-    g_mapping.mp_length = reinterpret_cast<lenfunc>(&wrpPye_bltp_icol_sq_length);
-    g_mapping.mp_subscript = &wrpPye_bltp_ilist_mp_subscript;
-    g_mapping.mp_ass_subscript = &wrpPye_bltp_ilist_mp_ssubscript;
     PyTypeObject type =
         fn_untyped_type_object<PyUntypedIListKind>("orvane.tabrix._lynkfab._interop._IListWrapper", g_methods);
-    type.tp_as_sequence = &g_sequence;
-    type.tp_as_mapping = &g_mapping;
-    type.tp_iter = &wrpPye_bltp_iterable_iter;
-    type.tp_getset = g_getset;
+    wrpPye_install_ilist_protocol(type, g_sequence, g_mapping);
     return type;
 }
 

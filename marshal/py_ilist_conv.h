@@ -25,6 +25,27 @@ PYSEQ_INDEX_BY(PYSEQ_DECLARE, ilist)
 
 PYE_UNTYPED_CAST_HOOK_DECLS(ilist)
 
+// The list methods of _IListWrapper, in the order of its method table; its sequence and mapping
+// slots, iterator and `length` go onto `type` through wrpPye_install_ilist_protocol. Shared by the
+// wrappers that are a CLR IList (the collection-base wrapper).
+#define PYE_ILIST_METHODS \
+    {"append", &wrpPye_bltp_ilist_append, METH_O, nullptr}, \
+    {"insert", &wrpPye_bltp_ilist_insert, METH_VARARGS, nullptr}, \
+    {"extend", &wrpPye_bltp_ilist_extend, METH_O, nullptr}, \
+    {"remove", &wrpPye_bltp_ilist_remove, METH_O, nullptr}, \
+    {"pop", &wrpPye_bltp_ilist_pop, METH_VARARGS, nullptr}, \
+    {"clear", &wrpPye_bltp_ilist_clear, METH_NOARGS, nullptr}, \
+    {"index", &wrpPye_bltp_ilist_index_by, METH_VARARGS, nullptr}, \
+    {"count", &wrpPye_bltp_ilist_count, METH_O, nullptr}, \
+    {"contains", &wrpPye_bltp_ilist_contains, METH_O, nullptr}, \
+    {"sort", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&wrpPye_bltp_ilist_sort)), METH_VARARGS | METH_KEYWORDS, \
+     nullptr}, \
+    {"reverse", &wrpPye_bltp_ilist_reverse, METH_NOARGS, nullptr}, \
+    {"copy", &wrpPye_bltp_ilist_copy, METH_NOARGS, nullptr}
+
+extern PyGetSetDef wrpPye_ilist_getset[];
+void wrpPye_install_ilist_protocol(PyTypeObject& type, PySequenceMethods& sequence, PyMappingMethods& mapping);
+
 // "O&" converter of IList parameters: a Python list (or subclass) is passed with code 2, another
 // sized sequence (a tuple, a str) with code 3, for the CLR side to read through the callbacks.
 int wrpPye_conv_py_to_clr_ilist(PyObject* object, void* out);
