@@ -17,8 +17,10 @@ int raise_too_large_for_decimal() {
     return 0;
 }
 
+}  // namespace
+
 // 1 when `object` is an instance of the type, 0 when not, -1 with the error (import or check).
-int is_instance_of_imported(PyObject* object, PyObject* (*import)()) {
+int fn_is_instance_of_imported(PyObject* object, PyObject* (*import)()) {
     PyObject* type = import();
     if (type == nullptr)
         return -1;
@@ -26,8 +28,6 @@ int is_instance_of_imported(PyObject* object, PyObject* (*import)()) {
     Py_DECREF(type);
     return result;
 }
-
-}  // namespace
 
 PyObject* fn_import_py_decimal_tuple_type() {
     return values_local::import_type("decimal", values_local::id_decimal_tuple());
@@ -197,12 +197,12 @@ int fn_conv_py_float_to_clr_decimal(PyObject* object, void* target) {
 }
 
 int fn_conv_py_decimal_to_clr_decimal(PyObject* object, void* target) {
-    int is_instance = is_instance_of_imported(object, fn_import_py_decimal_tuple_type);
+    int is_instance = fn_is_instance_of_imported(object, fn_import_py_decimal_tuple_type);
     if (is_instance < 0)
         return 0;
     if (is_instance != 0)
         return fn_conv_py_decimal_tuple_to_clr_decimal(object, target);
-    is_instance = is_instance_of_imported(object, fn_import_py_decimal_type);
+    is_instance = fn_is_instance_of_imported(object, fn_import_py_decimal_type);
     if (is_instance < 0)
         return 0;
     if (is_instance != 0)

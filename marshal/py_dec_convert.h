@@ -51,6 +51,8 @@ uint64_t get_mantissa_group(PyObject* digits, const int64_t& from, const int64_t
 // New references to decimal.DecimalTuple and decimal.Decimal, or NULL with ImportError.
 PyObject* fn_import_py_decimal_tuple_type();
 PyObject* fn_import_py_decimal_type();
+// 1 when `object` is an instance of the type `import` returns, 0 when not, -1 with the error.
+int fn_is_instance_of_imported(PyObject* object, PyObject* (*import)());
 
 extern "C" {
 // Read slots for the Decimal and DecimalTuple variant codes.

@@ -112,16 +112,6 @@ int from_float(PyObject* object, T* target) {
     return 1;
 }
 
-// 1 instance, 0 not, -1 error.
-int is_instance_of(PyObject* object, PyObject* (*import)()) {
-    PyObject* type = import();
-    if (type == nullptr)
-        return -1;
-    const int result = PyObject_IsInstance(object, type);
-    Py_DECREF(type);
-    return result;
-}
-
 template <typename T>
 int fn_conv_py_long_to_clr_int(PyObject* object, void* target_) {
     T* target = static_cast<T*>(target_);
@@ -130,12 +120,12 @@ int fn_conv_py_long_to_clr_int(PyObject* object, void* target_) {
     if (PyFloat_Check(object))
         return from_float(object, target);
     if (!PyBool_Check(object)) {
-        int is_instance = is_instance_of(object, fn_import_py_decimal_tuple_type);
+        int is_instance = fn_is_instance_of_imported(object, fn_import_py_decimal_tuple_type);
         if (is_instance < 0)
             return 0;
         if (is_instance != 0)
             return fn_conv_py_decimal_tuple_to_clr_int(object, target);
-        is_instance = is_instance_of(object, fn_import_py_decimal_type);
+        is_instance = fn_is_instance_of_imported(object, fn_import_py_decimal_type);
         if (is_instance < 0)
             return 0;
         if (is_instance != 0) {

@@ -258,8 +258,6 @@ class Builder {
       extras = std::move(part.extras);
       rels = std::move(part.rels);
     }
-    const bool d1904 = wb_.date_system() == DateSystem::D1904;
-    (void)d1904;
     if (extras.default_row_height > 0 && extras.default_row_height <= kMaxRowHeight)
       ws.set_standard_row_height(extras.default_row_height);
     build_view(s, extras, ws);
