@@ -153,6 +153,18 @@ struct Workbook::CalcPlan {
     return std::lower_bound(index.begin(), index.end(), Entry{column, row, 0});
   }
 
+  // Entries come in row order from the cell map: a stable counting sort by column puts them in
+  // index order in linear time.
+  static void sort_by_column(std::vector<Entry>& index) {
+    if (index.empty()) return;
+    std::vector<uint32_t> first(size_t(kMaxColumn) + 2, 0);
+    for (const Entry& e : index) ++first[size_t(e.column) + 1];
+    for (size_t c = 1; c < first.size(); ++c) first[c] += first[c - 1];
+    std::vector<Entry> sorted(index.size());
+    for (const Entry& e : index) sorted[first[size_t(e.column)]++] = e;
+    index.swap(sorted);
+  }
+
   // Phase 1: the formula cells of every sheet, and the index of where they are.
   void index_cells(Workbook& wb, SheetIndex& by_sheet) {
     for (auto& s : wb.sheets_) {
@@ -168,7 +180,7 @@ struct Workbook::CalcPlan {
         items.push_back({s.get(), p, &c});
         has_arrays = has_arrays || c.kind == FormulaKind::ArrayAnchor;
       }
-      std::sort(index.begin(), index.end());
+      sort_by_column(index);
       if (!members) continue;
       std::vector<Entry> member_entries;
       for (auto& [p, c] : s->cells_)

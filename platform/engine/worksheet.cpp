@@ -449,15 +449,25 @@ bool Worksheet::used_area(Area& out) const {
 }
 
 void Worksheet::for_each_cell(const Area& area, const std::function<void(int32_t, int32_t, const Cell&)>& fn) const {
+  // Cells outside the area's columns are stepped over while a few steps do, and searched past
+  // when more lie between: dense rows cost no search per row.
+  constexpr int kSteps = 8;
+  auto skip_to = [&](CellMap::const_iterator it, CellPos target) {
+    for (int step = 0; step < kSteps; ++step) {
+      if (it == cells_.end() || !(it->first < target)) return it;
+      ++it;
+    }
+    return cells_.lower_bound(target);
+  };
   auto it = cells_.lower_bound({area.first_row, area.first_column});
   while (it != cells_.end()) {
     const CellPos p = it->first;
     if (p.row > area.last_row) break;
     if (p.column < area.first_column) {
-      it = cells_.lower_bound({p.row, area.first_column});
+      it = skip_to(it, {p.row, area.first_column});
     } else if (p.column > area.last_column) {
       if (p.row == kMaxRow) break;
-      it = cells_.lower_bound({p.row + 1, area.first_column});
+      it = skip_to(it, {p.row + 1, area.first_column});
     } else {
       fn(p.row, p.column, it->second);
       ++it;

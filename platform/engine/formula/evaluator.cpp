@@ -228,19 +228,32 @@ Scalar Evaluator::to_scalar(const Operand& o) {
     case Operand::Kind::Array:
       if (o.array->cells.empty()) return Scalar::err(ErrorValue::Value);
       return o.array->cells[0];
-    case Operand::Kind::Ref: {
-      const Area& a = o.ref.area;
-      int32_t row, col;
-      if (a.row_count() == 1) row = a.first_row;
-      else if (host_.cell.row >= a.first_row && host_.cell.row <= a.last_row) row = host_.cell.row;
-      else return Scalar::err(ErrorValue::Value);
-      if (a.column_count() == 1) col = a.first_column;
-      else if (host_.cell.column >= a.first_column && host_.cell.column <= a.last_column) col = host_.cell.column;
-      else return Scalar::err(ErrorValue::Value);
-      return ctx_.cell_value(o.ref.sheet_id, row, col);
-    }
+    case Operand::Kind::Ref: return ref_scalar(o.ref.sheet_id, o.ref.area);
   }
   return Scalar::empty();
+}
+
+Scalar Evaluator::ref_scalar(int sheet_id, const Area& a) {
+  int32_t row, col;
+  if (a.row_count() == 1) row = a.first_row;
+  else if (host_.cell.row >= a.first_row && host_.cell.row <= a.last_row) row = host_.cell.row;
+  else return Scalar::err(ErrorValue::Value);
+  if (a.column_count() == 1) col = a.first_column;
+  else if (host_.cell.column >= a.first_column && host_.cell.column <= a.last_column) col = host_.cell.column;
+  else return Scalar::err(ErrorValue::Value);
+  return ctx_.cell_value(sheet_id, row, col);
+}
+
+bool Evaluator::leaf_scalar(const Node& n, Scalar& out) {
+  switch (n.kind) {
+    case NodeKind::Number: out = Scalar::num(n.number); return true;
+    case NodeKind::Bool: out = Scalar::logical(n.boolean); return true;
+    case NodeKind::Ref:
+      if (n.ref.deleted || n.ref.sheet_deleted) return false;
+      out = ref_scalar(n.ref.sheet_id, n.ref.area);
+      return true;
+    default: return false;
+  }
 }
 
 Matrix Evaluator::to_matrix(const Operand& o) {
@@ -364,8 +377,24 @@ Operand Evaluator::eval_binary(const Node& top) {
     ++depth;
   }
   if (!spine) spine = long_spine.data();
-  Operand acc = eval(spine[depth - 1]->children[0]);
-  for (size_t k = depth; k-- > 0;) acc = apply_binary(*spine[k], std::move(acc));
+  // Outside array mode, operators between values and references to single values ("A1+1",
+  // "B2*2") are worked out on the values, without an operand per step.
+  size_t k = depth;
+  Operand acc;
+  Scalar x, y;
+  if (!array_mode_ && depth_ + 1 < 2 * kMaxDepth && spine[k - 1]->op != Op::Intersect &&
+      leaf_scalar(spine[k - 1]->children[0], x)) {
+    const DateSystem system = ctx_.date_system();
+    while (k > 0 && spine[k - 1]->op != Op::Intersect && leaf_scalar(spine[k - 1]->children[1], y)) {
+      --k;
+      x = arithmetic(x, y, spine[k]->op, system);
+    }
+    if (k == 0) return Operand::of(std::move(x));
+    acc = Operand::of(std::move(x));
+  } else {
+    acc = eval(spine[depth - 1]->children[0]);
+  }
+  while (k-- > 0) acc = apply_binary(*spine[k], std::move(acc));
   return acc;
 }
 

@@ -123,6 +123,10 @@ class Evaluator {
   Operand eval_name(const Node& n);
   Operand eval_call(const Node& n);
   Operand eval_binary(const Node& n);
+  // The value a reference gives where one value is taken (the cell in the formula's row or column).
+  Scalar ref_scalar(int sheet_id, const Area& a);
+  // The value of a constant or a reference taken as one value, when n is one; false otherwise.
+  bool leaf_scalar(const Node& n, Scalar& out);
   Operand apply_binary(const Node& n, Operand left);
   Operand elementwise(const Operand& a, const Operand& b, Op op);
   Operand lift(const Operand& o, const std::function<Scalar(const Scalar&)>& fn);
