@@ -147,28 +147,43 @@ struct Workbook::CalcPlan {
     uint32_t item;
     bool operator<(const Entry& o) const { return column != o.column ? column < o.column : row < o.row; }
   };
-  using SheetIndex = std::map<int, std::vector<Entry>>;
+  // One sheet's entries sorted by (column, row), and where each column's entries start.
+  struct SheetCells {
+    std::vector<Entry> entries;
+    std::vector<uint32_t> column_start;  // column c: entries[column_start[c] .. column_start[c + 1])
 
-  static std::vector<Entry>::const_iterator lower_bound(const std::vector<Entry>& index, int32_t column, int32_t row) {
-    return std::lower_bound(index.begin(), index.end(), Entry{column, row, 0});
-  }
-
-  // Entries come in row order from the cell map: a stable counting sort by column puts them in
-  // index order in linear time.
-  static void sort_by_column(std::vector<Entry>& index) {
-    if (index.empty()) return;
-    std::vector<uint32_t> first(size_t(kMaxColumn) + 2, 0);
-    for (const Entry& e : index) ++first[size_t(e.column) + 1];
-    for (size_t c = 1; c < first.size(); ++c) first[c] += first[c - 1];
-    std::vector<Entry> sorted(index.size());
-    for (const Entry& e : index) sorted[first[size_t(e.column)]++] = e;
-    index.swap(sorted);
-  }
+    // Entries come in row order from the cell map: a stable counting sort by column puts them in
+    // index order in linear time.
+    void sort_by_column() {
+      count_columns();
+      std::vector<uint32_t> next(column_start.begin(), column_start.end() - 1);
+      std::vector<Entry> sorted(entries.size());
+      for (const Entry& e : entries) sorted[next[size_t(e.column)]++] = e;
+      entries.swap(sorted);
+    }
+    void count_columns() {
+      column_start.assign(size_t(kMaxColumn) + 3, 0);
+      for (const Entry& e : entries) ++column_start[size_t(e.column) + 1];
+      for (size_t c = 1; c < column_start.size(); ++c) column_start[c] += column_start[c - 1];
+    }
+    // The first entry at or after (column, row). Columns mostly hold runs of rows without gaps,
+    // where the row's place is found at once.
+    std::vector<Entry>::const_iterator lower_bound(int32_t column, int32_t row) const {
+      if (column > kMaxColumn) return entries.end();
+      auto first = entries.begin() + column_start[size_t(column)];
+      auto last = entries.begin() + column_start[size_t(column) + 1];
+      if (first == last || row <= first->row) return first;
+      const int64_t guess = int64_t(row) - first->row;
+      if (guess < last - first && first[guess].row == row) return first + guess;
+      return std::lower_bound(first, last, Entry{column, row, 0});
+    }
+  };
+  using SheetIndex = std::map<int, SheetCells>;
 
   // Phase 1: the formula cells of every sheet, and the index of where they are.
   void index_cells(Workbook& wb, SheetIndex& by_sheet) {
     for (auto& s : wb.sheets_) {
-      auto& index = by_sheet[s->id()];
+      SheetCells& index = by_sheet[s->id()];
       bool members = false;
       for (auto& [p, c] : s->cells_) {
         if (!c.formula) continue;
@@ -176,21 +191,22 @@ struct Workbook::CalcPlan {
           members = true;
           continue;
         }
-        index.push_back({p.column, p.row, uint32_t(items.size())});
+        index.entries.push_back({p.column, p.row, uint32_t(items.size())});
         items.push_back({s.get(), p, &c});
         has_arrays = has_arrays || c.kind == FormulaKind::ArrayAnchor;
       }
-      sort_by_column(index);
+      index.sort_by_column();
       if (!members) continue;
       std::vector<Entry> member_entries;
       for (auto& [p, c] : s->cells_)
         if (c.formula && c.kind == FormulaKind::ArrayMember) {
-          auto it = lower_bound(index, c.array_area.first_column, c.array_area.first_row);
-          if (it != index.end() && it->column == c.array_area.first_column && it->row == c.array_area.first_row)
+          auto it = index.lower_bound(c.array_area.first_column, c.array_area.first_row);
+          if (it != index.entries.end() && it->column == c.array_area.first_column && it->row == c.array_area.first_row)
             member_entries.push_back({p.column, p.row, it->item});
         }
-      index.insert(index.end(), member_entries.begin(), member_entries.end());
-      std::sort(index.begin(), index.end());
+      index.entries.insert(index.entries.end(), member_entries.begin(), member_entries.end());
+      std::sort(index.entries.begin(), index.entries.end());
+      index.count_columns();
     }
   }
 
@@ -260,7 +276,7 @@ struct Workbook::CalcPlan {
       start.push_back(uint32_t(targets.size()));
     }
     for (auto& t : area_targets) {
-      std::sort(t.begin(), t.end());
+      if (!std::is_sorted(t.begin(), t.end())) std::sort(t.begin(), t.end());
       t.erase(std::unique(t.begin(), t.end()), t.end());
       targets.insert(targets.end(), t.begin(), t.end());
       start.push_back(uint32_t(targets.size()));
@@ -268,13 +284,13 @@ struct Workbook::CalcPlan {
   }
 
   // The items whose cells lie in an area (array formulas by their first cell), in index order.
-  static void formula_cells_in(const std::vector<Entry>& index, const Area& a, std::vector<uint32_t>& out) {
-    auto it = lower_bound(index, a.first_column, a.first_row);
-    while (it != index.end() && it->column <= a.last_column) {
+  static void formula_cells_in(const SheetCells& index, const Area& a, std::vector<uint32_t>& out) {
+    auto it = index.lower_bound(a.first_column, a.first_row);
+    while (it != index.entries.end() && it->column <= a.last_column) {
       if (it->row < a.first_row) {
-        it = lower_bound(index, it->column, a.first_row);
+        it = index.lower_bound(it->column, a.first_row);
       } else if (it->row > a.last_row) {
-        it = lower_bound(index, it->column + 1, a.first_row);
+        it = index.lower_bound(it->column + 1, a.first_row);
       } else {
         out.push_back(it->item);
         ++it;
