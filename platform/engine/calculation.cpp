@@ -104,11 +104,15 @@ class Workbook::Calc : public formula::Context {
     auto& cells = s.cells_;
     if (finger_valid_) {
       auto it = finger_;
-      for (int step = 0; step < 4 && it != cells.end() && !(p < it->first); ++step, ++it)
-        if (it->first == p) return &(finger_ = it)->second;
-      it = finger_;
-      for (int step = 0; step < 4 && it != cells.begin() && p < it->first; ++step)
-        if ((--it)->first == p) return &(finger_ = it)->second;
+      if (it->first == p) return &it->second;
+      if (it->first < p) {
+        for (int step = 0; step < 6 && ++it != cells.end() && !(p < it->first); ++step)
+          if (it->first == p) return &(finger_ = it)->second;
+      } else {
+        for (int step = 0; step < 4 && it != cells.begin(); ++step)
+          if ((--it)->first == p) return &(finger_ = it)->second;
+          else if (it->first < p) break;
+      }
     }
     auto it = cells.lower_bound(p);
     if (it == cells.end()) return nullptr;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "engine/workbook.h"
@@ -280,6 +281,48 @@ TEST(EngineFormulas, CalculationFollowsDependencies) {
   EXPECT_EQ(other.value(0, 0), CellValue::number(2.0 * n));
   ws.set_value(0, 0, CellValue::integer(101));
   EXPECT_EQ(other.value(0, 0), CellValue::number(2.0 * (n + 100)));
+}
+
+// Formulas in columns with gaps, read from below and beside, wide rows walked for one column,
+// and operator chains mixing single values with intersections, errors and texts.
+TEST(EngineFormulas, DependenciesThroughGapsAndWideRows) {
+  Workbook wb;
+  Worksheet& ws = wb.sheet(0);
+  // D1 <- D3 <- D4 <- D8 <- D9 <- D10 <- E10: each adds 1 to the next formula down the column.
+  const int rows[] = {0, 2, 3, 7, 8, 9};
+  for (size_t k = 0; k + 1 < std::size(rows); ++k)
+    ws.set_formula(rows[k], 3, "=D" + std::to_string(rows[k + 1] + 1) + "+1");
+  ws.set_formula(9, 3, "=E10+1");
+  ws.set_value(9, 4, CellValue::integer(10));
+  EXPECT_EQ(ws.value(0, 3), CellValue::number(16));
+  // Twelve cells a row; the sums read one column and two columns out of the middle.
+  for (int r = 0; r < 5; ++r)
+    for (int c = 6; c < 18; ++c) ws.set_value(r, c, CellValue::integer(r * 100 + c));
+  ws.set_formula(6, 6, "=SUM(L1:L5)");
+  ws.set_formula(6, 7, "=SUM(H2:I4)");
+  EXPECT_EQ(ws.value(6, 6), CellValue::number(11 * 5 + 1000));
+  EXPECT_EQ(ws.value(6, 7), CellValue::number(3 * (7 + 8) + 2 * 600));
+  ws.set_value(0, 0, CellValue::integer(2));
+  ws.set_value(1, 0, CellValue::integer(3));
+  ws.set_value(2, 0, CellValue::string("4"));
+  struct Case {
+    const char* formula;
+    CellValue value;
+  } cases[] = {
+      {"=A1:A3 A2:A2+1", CellValue::number(4)},
+      {"=A1+A2*A1", CellValue::number(8)},
+      {"=A1-A2-A3", CellValue::number(-5)},
+      {"=1/0+A1", CellValue::error(ErrorValue::Div0)},
+      {"=A1+1/0", CellValue::error(ErrorValue::Div0)},
+      {"=TRUE+A1+\"5\"", CellValue::number(8)},
+      {"=A1&A2+1", CellValue::string("24")},
+      {"=A1+Z99", CellValue::number(2)},
+      {"=(A1+A2)*A2", CellValue::number(15)},
+  };
+  for (const Case& c : cases) {
+    ws.set_formula(12, 0, c.formula);
+    EXPECT_EQ(ws.value(12, 0), c.value) << c.formula;
+  }
 }
 
 // The order of calculation is kept while only values change, and found again when a formula, a
