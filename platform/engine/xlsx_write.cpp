@@ -1,6 +1,5 @@
 // XLSX files written with libxlsxwriter.
 #include <xlsxwriter.h>
-#include <zip.h>
 
 #include <algorithm>
 #include <charconv>
@@ -180,44 +179,14 @@ std::string patch_sheet_xml(const std::string& xml, const std::vector<CellPatch>
 
 // Applies the patches of each sheet (by its position) to the package at `path`.
 void apply_patches(const std::string& path, const std::vector<std::vector<CellPatch>>& sheets) {
-  int err = 0;
-  zip_t* za = zip_open(path.c_str(), 0, &err);
-  if (!za) throw std::runtime_error("the written package cannot be reopened");
-  try {
-    for (size_t i = 0; i < sheets.size(); ++i) {
-      if (sheets[i].empty()) continue;
-      const std::string part = "xl/worksheets/sheet" + std::to_string(i + 1) + ".xml";
-      zip_int64_t idx = zip_name_locate(za, part.c_str(), 0);
-      zip_stat_t st;
-      if (idx < 0 || zip_stat_index(za, zip_uint64_t(idx), 0, &st) != 0) throw std::runtime_error(part + " was not written");
-      std::string xml(size_t(st.size), '\0');
-      zip_file_t* zf = zip_fopen_index(za, zip_uint64_t(idx), 0);
-      zip_int64_t n = zf ? zip_fread(zf, xml.data(), st.size) : -1;
-      if (zf) zip_fclose(zf);
-      if (n != zip_int64_t(st.size)) throw std::runtime_error(part + " cannot be read back");
-      std::string patched = patch_sheet_xml(xml, sheets[i]);
-      void* copy = std::malloc(patched.size());
-      if (!copy) throw std::bad_alloc();
-      std::memcpy(copy, patched.data(), patched.size());
-      zip_source_t* src = zip_source_buffer(za, copy, patched.size(), 1);
-      if (!src) {
-        std::free(copy);
-        throw std::bad_alloc();
-      }
-      if (zip_file_replace(za, zip_uint64_t(idx), src, 0) < 0) {
-        zip_source_free(src);
-        throw std::runtime_error(part + " cannot be replaced: " + zip_strerror(za));
-      }
-    }
-  } catch (...) {
-    zip_discard(za);
-    throw;
+  std::vector<std::string> parts;
+  std::vector<const std::vector<CellPatch>*> patches;
+  for (size_t i = 0; i < sheets.size(); ++i) {
+    if (sheets[i].empty()) continue;
+    parts.push_back("xl/worksheets/sheet" + std::to_string(i + 1) + ".xml");
+    patches.push_back(&sheets[i]);
   }
-  if (zip_close(za) < 0) {
-    std::string what = zip_strerror(za);
-    zip_discard(za);
-    throw std::runtime_error("the package cannot be completed: " + what);
-  }
+  edit_parts_of_file(path, parts, [&](size_t i, std::string xml) { return patch_sheet_xml(xml, *patches[i]); });
 }
 
 class Writer {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -299,6 +300,39 @@ std::string entry_text(zip_t* za, zip_uint64_t index) {
 
 }  // namespace
 
+namespace {
+
+// Replaces the named entries of an archive opened for writing (libzip owns the copies it is given
+// and frees them when the archive closes or is discarded, which the caller does).
+void replace_entries(zip_t* za, const std::vector<std::pair<std::string, std::string>>& parts) {
+  for (const auto& [name, text] : parts) {
+    zip_int64_t idx = zip_name_locate(za, name.c_str(), 0);
+    if (idx < 0) throw std::runtime_error(name + " is not in the package");
+    void* copy = text.empty() ? nullptr : std::malloc(text.size());
+    if (!text.empty() && !copy) throw std::bad_alloc();
+    if (copy) std::memcpy(copy, text.data(), text.size());
+    zip_source_t* s = zip_source_buffer(za, copy, text.size(), copy != nullptr);
+    if (!s) {
+      std::free(copy);
+      throw std::bad_alloc();
+    }
+    if (zip_file_replace(za, zip_uint64_t(idx), s, 0) < 0) {
+      zip_source_free(s);
+      throw std::runtime_error(name + " cannot be replaced: " + zip_strerror(za));
+    }
+  }
+}
+
+// Closes an archive opened for writing, its changes written; discards it on failure.
+void close_written(zip_t* za, const char* what) {
+  if (zip_close(za) == 0) return;
+  std::string error = zip_strerror(za);
+  zip_discard(za);
+  throw std::runtime_error(std::string(what) + ": " + error);
+}
+
+}  // namespace
+
 std::string replace_parts(std::string_view content, const std::vector<std::pair<std::string, std::string>>& parts) {
   zip_error_t err;
   zip_error_init(&err);
@@ -317,22 +351,17 @@ std::string replace_parts(std::string_view content, const std::vector<std::pair<
     throw std::runtime_error(std::string("the package cannot be rewritten: ") + zip_error_strerror(&err));
   }
   zip_source_keep(src);
-  for (const auto& [name, text] : parts) {
-    zip_int64_t idx = zip_name_locate(za, name.c_str(), 0);
-    void* copy = text.empty() ? nullptr : std::malloc(text.size());
-    if (copy) std::memcpy(copy, text.data(), text.size());
-    zip_source_t* s = zip_source_buffer(za, copy, text.size(), copy != nullptr);
-    if (idx < 0 || !s || zip_file_replace(za, zip_uint64_t(idx), s, 0) < 0) {
-      if (s) zip_source_free(s);
+  try {
+    try {
+      replace_entries(za, parts);
+    } catch (...) {
       zip_discard(za);
-      zip_source_free(src);
-      throw std::runtime_error("the package cannot be rewritten");
+      throw;
     }
-  }
-  if (zip_close(za) < 0) {
-    zip_discard(za);
+    close_written(za, "the package cannot be rewritten");
+  } catch (...) {
     zip_source_free(src);
-    throw std::runtime_error("the package cannot be rewritten");
+    throw;
   }
   std::string out;
   if (zip_source_open(src) == 0) {
@@ -343,6 +372,29 @@ std::string replace_parts(std::string_view content, const std::vector<std::pair<
   }
   zip_source_free(src);
   return out;
+}
+
+void edit_parts_of_file(const std::string& path, const std::vector<std::string>& names,
+                        const std::function<std::string(size_t, std::string)>& edit) {
+  int err = 0;
+  zip_t* za = zip_open(path.c_str(), 0, &err);
+  if (!za) throw std::runtime_error("the written package cannot be reopened");
+  std::vector<std::pair<std::string, std::string>> parts;
+  try {
+    for (size_t i = 0; i < names.size(); ++i) {
+      zip_int64_t idx = zip_name_locate(za, names[i].c_str(), 0);
+      zip_stat_t st;
+      if (idx < 0 || zip_stat_index(za, zip_uint64_t(idx), 0, &st) != 0) throw std::runtime_error(names[i] + " was not written");
+      std::string text = entry_text(za, zip_uint64_t(idx));
+      if (text.size() != st.size) throw std::runtime_error(names[i] + " cannot be read back");
+      parts.emplace_back(names[i], edit(i, std::move(text)));
+    }
+    replace_entries(za, parts);
+  } catch (...) {
+    zip_discard(za);
+    throw;
+  }
+  close_written(za, "the package cannot be completed");
 }
 
 std::string screen_xlsx(std::string_view content, const std::string& shown, std::vector<std::string>& notes,
