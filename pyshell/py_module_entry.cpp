@@ -42,6 +42,9 @@ PyObject* fail(int code, PyObject* root = nullptr) {
 
 // Building the module tree makes thousands of long-lived objects, and the cyclic collector would walk
 // those made so far again at every threshold. It is paused while the tree is built and left as it was.
+// Where the interpreter can (3.7 on: freeze, then unfreeze), what was made moves into the oldest
+// generation before the collector runs again, so that no young collection walks the tree; a process
+// that holds frozen objects of its own keeps them frozen and the tree where it was made.
 class CollectorPause {
  public:
     CollectorPause() {
@@ -56,6 +59,8 @@ class CollectorPause {
             // The build's own error, if any, stays the pending one.
             PyObject *type, *value, *traceback;
             PyErr_Fetch(&type, &value, &traceback);
+            if (nothing_frozen() && call("freeze"))
+                call("unfreeze");
             call("enable");
             PyErr_Restore(type, value, traceback);
         }
@@ -71,6 +76,17 @@ class CollectorPause {
         if (result == nullptr)
             PyErr_Clear();
         return result != nullptr;
+    }
+
+    // False where the permanent generation holds objects or does not exist (before 3.7).
+    bool nothing_frozen() {
+        PyObject* count = PyObject_HasAttrString(gc_, "freeze") && PyObject_HasAttrString(gc_, "unfreeze")
+                              ? PyObject_CallMethod(gc_, "get_freeze_count", nullptr)
+                              : nullptr;
+        bool empty = count != nullptr && PyLong_Check(count) && PyLong_AsLong(count) == 0;
+        Py_XDECREF(count);
+        PyErr_Clear();
+        return empty;
     }
 
     PyObject* gc_ = nullptr;
@@ -105,12 +121,9 @@ extern "C" __attribute__((visibility("default"))) PyObject* PyInit_tabrix() {
             return fail(kStepClrHost);
     }
 
-    // 5. The root module and its tree.
-    PyObject* root;
-    {
-        CollectorPause pause;
-        root = wrpPy_mlit_9D393A14_tabrix();
-    }
+    // 5. The root module and its tree; the collector waits until the entry returns.
+    CollectorPause pause;
+    PyObject* root = wrpPy_mlit_9D393A14_tabrix();
     if (root == nullptr)
         return fail(kStepRootModule);
 

@@ -4,6 +4,7 @@ hand-over of the callbacks, and the module the entry returns. Each start-up in a
 import ast
 import os
 import shutil
+import sys
 import tempfile
 import unittest
 
@@ -170,11 +171,35 @@ for name in %r:
         self.assertEqual(out[5:], ["%s %r True" % pair for pair in IDENTIFIERS])
 
     def test_collector_left_as_it_was(self):
-        # The cyclic collector waits while the tree is built; the import leaves it on or off.
+        # The cyclic collector waits while the tree is built; the import leaves it on or off, and the
+        # objects a process froze itself frozen (the tree then stays in the generations).
+        code = """
+import gc
+if not %r: gc.disable()
+can_freeze = hasattr(gc, "freeze")
+if %r and can_freeze:
+    gc.freeze()
+before = gc.get_freeze_count() if can_freeze else 0
+import orvane.tabrix
+print(gc.isenabled(), (gc.get_freeze_count() if can_freeze else 0) == before)
+"""
         for enabled in (True, False):
-            code = "import gc\nif not %r: gc.disable()\nimport orvane.tabrix\nprint(gc.isenabled())" % enabled
-            result = support.run_python(code)
-            self.assertEqual((result.returncode, result.stdout.strip()), (0, str(enabled)), result.stderr)
+            for frozen in (False, True):
+                with self.subTest(enabled=enabled, frozen=frozen):
+                    result = support.run_python(code % (enabled, frozen))
+                    self.assertEqual((result.returncode, result.stdout.split()), (0, [str(enabled), "True"]),
+                                     result.stderr)
+
+    @unittest.skipUnless(sys.version_info >= (3, 8), "gc.get_objects takes a generation from 3.8")
+    def test_tree_lands_in_the_oldest_generation(self):
+        # No young collection walks the tree after the import: it is in the oldest generation at once.
+        code = """
+import gc, orvane.tabrix as m
+print(len(gc.get_objects(0)) < 500, any(o is m.SaveFormat for o in gc.get_objects(2)),
+      any(o is m.charts.ChartType for o in gc.get_objects(2)))
+"""
+        result = support.run_python(code)
+        self.assertEqual((result.returncode, result.stdout.split()), (0, ["True"] * 3), result.stderr)
 
 
 IDENTIFIERS = [
