@@ -413,8 +413,11 @@ PyObject* build_enum(const EnumInfo& e) {
     }
     for (uint16_t i = 0; i < e.count; ++i) {
         int32_t value = reinterpret_cast<int32_t (*)()>(host.slots[i])();
-        // A member value the CLR side could not give fails the enumeration with that error.
-        PyObject* pair = PyErr_Occurred() ? nullptr : Py_BuildValue("(sl)", e.members[i], static_cast<long>(value));
+        // A member value the CLR side could not give fails the enumeration with that error. The names
+        // are interned here: the enumeration machinery stores each as an attribute and a dict key.
+        PyObject* pair = PyErr_Occurred() ? nullptr
+                                          : Py_BuildValue("(NN)", PyUnicode_InternFromString(e.members[i]),
+                                                          PyLong_FromLong(value));
         if (pair == nullptr) {
             Py_DECREF(pairs);
             Py_DECREF(int_enum);
@@ -432,10 +435,11 @@ PyObject* build_enum(const EnumInfo& e) {
         return nullptr;
     PyTypeObject* enum_type = reinterpret_cast<PyTypeObject*>(type);
     // The functional form takes the caller's module, the import machinery here: name the module
-    // that holds the enumeration instead, so its members pickle by reference.
+    // that holds the enumeration instead, so its members pickle by reference. Stored in the type's
+    // dict as type.__module__ stores it (the type is marked modified once, after the hooks).
     const char* dot = std::strrchr(e.qualified_name, '.');
     PyObject* module = PyUnicode_FromStringAndSize(e.qualified_name, dot - e.qualified_name);
-    if (module == nullptr || PyObject_SetAttrString(type, "__module__", module) < 0) {
+    if (module == nullptr || PyDict_SetItemString(enum_type->tp_dict, "__module__", module) < 0) {
         Py_XDECREF(module);
         Py_DECREF(type);
         return nullptr;
