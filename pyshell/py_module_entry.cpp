@@ -42,9 +42,10 @@ PyObject* fail(int code, PyObject* root = nullptr) {
 
 // Building the module tree makes thousands of long-lived objects, and the cyclic collector would walk
 // those made so far again at every threshold. It is paused while the tree is built and left as it was.
-// Where the interpreter can (3.7 on: freeze, then unfreeze), what was made moves into the oldest
-// generation before the collector runs again, so that no young collection walks the tree; a process
-// that holds frozen objects of its own keeps them frozen and the tree where it was made.
+// Where the interpreter can (3.7 on: freeze, then unfreeze), the young generations, the tree with
+// them, then move into the oldest one before the collector runs again, so that no young collection
+// walks the tree; the objects the process had made before wait for the next full collection. A
+// process that holds frozen objects of its own keeps them frozen and the tree where it was made.
 class CollectorPause {
  public:
     CollectorPause() {
