@@ -33,10 +33,14 @@ std::string screen_xlsx(std::string_view content, const std::string& shown_name,
                         const PackageLimits& limits = {});
 // The package with the entries named replaced by the bytes given, written by libzip.
 std::string replace_parts(std::string_view content, const std::vector<std::pair<std::string, std::string>>& parts);
-// Rewrites the entries `names` of the package file at `path` in place: `edit(i, text)` gets the text of
-// entry i and returns its new text. Throws std::runtime_error naming what failed.
-void edit_parts_of_file(const std::string& path, const std::vector<std::string>& names,
-                        const std::function<std::string(size_t, std::string)>& edit);
+// Rewrites the entries `names` of the package file at `path` in place, streaming: `edit(i, read, write)`
+// reads entry i in pieces (`read(buf, n)` returns how many bytes it put in `buf`, 0 at the end) and
+// writes its new text through `write`. The new text waits in a temporary file beside the package, so
+// the edit holds only what it keeps itself. Throws std::runtime_error naming what failed.
+using PartRead = std::function<size_t(char*, size_t)>;
+using PartWrite = std::function<void(const char*, size_t)>;
+using PartEdit = std::function<void(size_t, const PartRead&, const PartWrite&)>;
+void edit_parts_of_file(const std::string& path, const std::vector<std::string>& names, const PartEdit& edit);
 // The entry names of a zip, and the first `limit` bytes of `entry` into `bytes` when both are given
 // (left empty when there is no such entry); false for bytes libzip does not read as a zip.
 bool zip_directory(std::string_view content, std::vector<std::string>& names, const char* entry = nullptr,

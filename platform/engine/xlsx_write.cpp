@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -143,60 +144,72 @@ std::string xml_text(const std::string& text) {
 
 // A cell whose type and value element are set after the writer is done.
 struct CellPatch {
-  std::string ref;        // "B2"
   const char* type;       // the t attribute
   std::string value_xml;  // replaces the <v> element
 };
 
-// Sets the patched cells of a sheet part the writer made. Cells come in the writer's order (by row,
-// then column), so one forward pass finds them all.
-std::string patch_sheet_xml(const std::string& xml, const std::vector<CellPatch>& patches) {
-  std::string out;
-  out.reserve(xml.size() + patches.size() * 16);
-  size_t at = 0;
-  for (const CellPatch& p : patches) {
-    const std::string open = "<c r=\"" + p.ref + "\"";
-    size_t start = xml.find(open, at);
-    size_t tag_end = start == std::string::npos ? start : xml.find('>', start);
+// Sets the patched cells of a sheet part the writer made, streaming through it: `patch(k)` is the
+// k-th of `count` cells, and they come in the writer's order (by row, then column), so one forward
+// pass finds them all. What it holds is a piece of the part and the cell being patched.
+void patch_sheet_part(const PartRead& read, const PartWrite& write, size_t count,
+                      const std::function<std::pair<CellPos, CellPatch>(size_t)>& patch) {
+  std::string buf;
+  std::unique_ptr<char[]> piece(new char[64 * 1024]);
+  auto more = [&] {
+    size_t n = read(piece.get(), 64 * 1024);
+    buf.append(piece.get(), n);
+    return n > 0;
+  };
+  // The position of `what` in the buffer at or after `from`, reading on until it comes; npos at the end.
+  auto find = [&](const std::string& what, size_t from) {
+    for (;;) {
+      size_t at = buf.find(what, from);
+      if (at != std::string::npos) return at;
+      from = std::max(from, buf.size() >= what.size() ? buf.size() - what.size() + 1 : 0);
+      if (!more()) return std::string::npos;
+    }
+  };
+  for (size_t k = 0; k < count; ++k) {
+    auto [pos, p] = patch(k);
+    const std::string ref = cell_name(pos.row, pos.column);
+    const std::string missing = "cell " + ref + " is missing from the written sheet";
+    const std::string open = "<c r=\"" + ref + "\"";
+    // Up to the cell's tag, the part goes out as it came.
+    size_t start;
+    while ((start = buf.find(open)) == std::string::npos) {
+      size_t done = buf.size() >= open.size() ? buf.size() - open.size() + 1 : 0;
+      write(buf.data(), done);
+      buf.erase(0, done);
+      if (!more()) throw std::runtime_error(missing);
+    }
+    write(buf.data(), start);
+    buf.erase(0, start);
+    size_t tag_end = find(">", 0);
     // Stand-in values are never empty, so the cell is not a self-closed tag.
-    size_t close = tag_end == std::string::npos || xml[tag_end - 1] == '/' ? std::string::npos : xml.find("</c>", tag_end);
-    if (close == std::string::npos) throw std::runtime_error("cell " + p.ref + " is missing from the written sheet");
-    std::string tag = xml.substr(start, tag_end - start);
+    if (tag_end == std::string::npos || buf[tag_end - 1] == '/') throw std::runtime_error(missing);
+    size_t close = find("</c>", tag_end);
+    if (close == std::string::npos) throw std::runtime_error(missing);
+    std::string tag = buf.substr(0, tag_end);
     size_t t = tag.find(" t=\"");
     if (t != std::string::npos) tag.erase(t, tag.find('"', t + 4) + 1 - t);
-    out.append(xml, at, start - at);
-    out += tag + " t=\"" + p.type + "\">";
-    std::string body = xml.substr(tag_end + 1, close - tag_end - 1);
+    std::string body = buf.substr(tag_end + 1, close - tag_end - 1);
     size_t v = body.find("<v>");
     if (v != std::string::npos) body.replace(v, body.find("</v>", v) + 4 - v, p.value_xml);
     else body += p.value_xml;
-    out += body;
-    at = close;
+    std::string cell = tag + " t=\"" + p.type + "\">" + body;
+    write(cell.data(), cell.size());
+    buf.erase(0, close);
   }
-  out.append(xml, at, std::string::npos);
-  return out;
-}
-
-// Applies the patches of each sheet (by its position) to the package at `path`.
-void apply_patches(const std::string& path, const std::vector<std::vector<CellPatch>>& sheets) {
-  std::vector<std::string> parts;
-  std::vector<const std::vector<CellPatch>*> patches;
-  for (size_t i = 0; i < sheets.size(); ++i) {
-    if (sheets[i].empty()) continue;
-    parts.push_back("xl/worksheets/sheet" + std::to_string(i + 1) + ".xml");
-    patches.push_back(&sheets[i]);
-  }
-  edit_parts_of_file(path, parts, [&](size_t i, std::string xml) { return patch_sheet_xml(xml, *patches[i]); });
+  do write(buf.data(), buf.size()), buf.clear();
+  while (more());
 }
 
 class Writer {
  public:
   Writer(Workbook& wb, const std::string& path, const std::string& shown) : wb_(wb), path_(path), shown_(shown) {
     lxw_workbook_options opts{};
-    // Streaming, the writer keeps one row at a time instead of every cell until the end, and
-    // writes strings in their cells instead of one shared table. It cannot merge cells, so a
-    // workbook with merged areas is written whole.
-    opts.constant_memory = streams(wb);
+    layout_ = layout_of(wb);
+    opts.constant_memory = layout_ != Layout::Whole;
     book_ = workbook_new_opt(path.c_str(), &opts);
     if (!book_) fail(ErrorKind::IO, "save", shown_, "the XLSX writer could not start");
   }
@@ -209,19 +222,17 @@ class Writer {
     // Results kept from a file stay as they are unless something changed.
     wb_.ensure_calculated();
     default_font_ = wb_.default_style().font;
-    patches_.resize(wb_.sheet_count());
+    patched_.resize(wb_.sheet_count());
     for (size_t i = 0; i < wb_.sheet_count(); ++i) write_sheet(wb_.sheet(i), i);
     write_names();
     lxw_workbook* b = book_;
     book_ = nullptr;
     lxw_error e = workbook_close(b);
     if (e != LXW_NO_ERROR) fail(ErrorKind::IO, "save", shown_, std::string("writing the XLSX file failed: ") + lxw_strerror(e));
-    if (std::any_of(patches_.begin(), patches_.end(), [](const auto& p) { return !p.empty(); })) {
-      try {
-        apply_patches(path_, patches_);
-      } catch (const std::exception& x) {
-        fail(ErrorKind::IO, "save", shown_, x.what());
-      }
+    try {
+      apply_patches();
+    } catch (const std::exception& x) {
+      fail(ErrorKind::IO, "save", shown_, x.what());
     }
   }
 
@@ -456,16 +467,45 @@ class Writer {
     check(worksheet_write_url_opt(sh, lxw_row_t(l.area.first_row), lxw_col_t(l.area.first_column), url.c_str(), fmt,
                                   text.empty() ? nullptr : text.c_str(), l.screen_tip.empty() ? nullptr : l.screen_tip.c_str()),
           "the hyperlink in " + at(ws, l.area.first_row, l.area.first_column));
+    share_string(sh, lxw_col_t(l.area.first_column), nullptr);
     linked_.insert({ws.id(), {l.area.first_row, l.area.first_column}});
   }
 
-  static bool streams(const Workbook& wb) {
-    bool prefers_memory = false;
+  // How the writer holds the cells:
+  // - Streamed: the default. The writer keeps one row at a time (its constant_memory mode) and each
+  //   string cell takes its text into the shared table as it is written (`share_string`), so the file
+  //   is the one the whole writer makes but for the rows' optional spans. The one thing streaming
+  //   cannot write the same is the box of a comment: the writer places it by the heights of the rows
+  //   it still holds, so a sheet with comments whose rows differ from the standard height is written
+  //   Whole. (Merged areas go to the writer's list directly, `add_merge`, and array formulas pad
+  //   their areas as the whole writer does, in `write_cell`.)
+  // - Inline: a sheet prefers memory. Streamed, with each string in its cell instead of the shared
+  //   table, so that not even the distinct strings are held; comment boxes are placed by the
+  //   standard row height.
+  // - Whole: every cell held until the end.
+  enum class Layout { Whole, Streamed, Inline };
+  static Layout layout_of(const Workbook& wb) {
+    bool prefers_memory = false, whole = false;
     for (size_t i = 0; i < wb.sheet_count(); ++i) {
-      if (!wb.sheet(i).merged_areas().empty()) return false;
-      prefers_memory = prefers_memory || wb.sheet(i).prefers_memory();
+      const Worksheet& ws = wb.sheet(i);
+      prefers_memory = prefers_memory || ws.prefers_memory();
+      whole = whole || (!ws.comments().empty() && (!ws.row_infos().empty() || ws.standard_row_height() != 15));
     }
-    return prefers_memory;
+    return prefers_memory ? Layout::Inline : whole ? Layout::Whole : Layout::Streamed;
+  }
+
+  // The string cell the streaming writer just made at `col` of its row keeps its text in the shared
+  // table instead (`text`, or the cell's own when null), as the whole writer would have put it there.
+  void share_string(lxw_worksheet* sh, lxw_col_t col, const char* text) {
+    if (layout_ != Layout::Streamed) return;
+    lxw_cell* cell = sh->array[col];
+    if (!cell || cell->type != INLINE_STRING_CELL) return;
+    sst_element* e = lxw_get_sst_index(sh->sst, text ? text : cell->u.string, LXW_FALSE);
+    if (!e) throw std::bad_alloc();
+    std::free(cell->u.string);
+    cell->type = STRING_CELL;
+    cell->u.string_id = e->index;
+    cell->sst_string = e->string;
   }
 
   // The writer has no calls for the first visible cell, formulas shown, hidden headers or the page
@@ -490,32 +530,72 @@ class Writer {
   // The writer has no logical or error results of formulas, no text, logical or error result of an
   // array formula, no empty text, no error cells and no numbers of 17 significant digits: such
   // cells are written with a stand-in value and get their type and value element once the package
-  // is complete (`apply_patches`).
-  void patch(const Worksheet& ws, int32_t r, int32_t c, const char* type, std::string value_xml) {
-    patches_[sheet_index_].push_back({cell_name(r, c), type, std::move(value_xml)});
-  }
-  void patch_result(const Worksheet& ws, int32_t r, int32_t c, const CellValue& v) {
+  // is complete (`apply_patches`). Only their places are kept until then; the patch is made again
+  // from the cell.
+  bool patch_of(const Cell& cell, CellPatch& p) const {
+    const CellValue& v = cell.value;
+    bool formula = cell.formula && cell.kind != FormulaKind::ArrayMember;
     switch (v.type()) {
-      case CellType::Bool: patch(ws, r, c, "b", v.as_bool() ? "<v>1</v>" : "<v>0</v>"); break;
-      case CellType::Error: patch(ws, r, c, "e", std::string("<v>") + error_text(v.as_error()) + "</v>"); break;
-      case CellType::String: patch(ws, r, c, "str", "<v>" + xml_text(v.as_string()) + "</v>"); break;
-      default: break;
+      case CellType::Empty: return false;
+      case CellType::Bool:
+        if (!formula) return false;
+        p = {"b", v.as_bool() ? "<v>1</v>" : "<v>0</v>"};
+        return true;
+      case CellType::Error: p = {"e", std::string("<v>") + error_text(v.as_error()) + "</v>"}; return true;
+      case CellType::String:
+        if (formula) {
+          if (cell.kind != FormulaKind::ArrayAnchor) return false;
+          p = {"str", "<v>" + xml_text(v.as_string()) + "</v>"};
+          return true;
+        }
+        if (!v.as_string().empty()) return false;
+        p = {"inlineStr", "<is><t></t></is>"};
+        return true;
+      default: return exact_text(serial_for_file(v), p);
     }
   }
 
   // The writer prints numbers with 16 significant digits: one that needs 17 gets its shortest exact
   // text in the file.
-  void keep_exact(const Worksheet& ws, int32_t r, int32_t c, double v) {
-    if (!std::isfinite(v)) return;
+  static bool exact_text(double v, CellPatch& p) {
+    if (!std::isfinite(v)) return false;
     char buf[40];
     char* end = std::to_chars(buf, buf + sizeof buf, v).ptr;
     int digits = 0;
     bool significant = false;
-    for (char* p = buf; p < end && *p != 'e'; ++p) {
-      if (*p >= '1' && *p <= '9') significant = true;
-      if (significant && *p >= '0' && *p <= '9') ++digits;
+    for (char* q = buf; q < end && *q != 'e'; ++q) {
+      if (*q >= '1' && *q <= '9') significant = true;
+      if (significant && *q >= '0' && *q <= '9') ++digits;
     }
-    if (digits > 16) patch(ws, r, c, "n", "<v>" + number_to_exact_text(v) + "</v>");
+    if (digits <= 16) return false;
+    p = {"n", "<v>" + number_to_exact_text(v) + "</v>"};
+    return true;
+  }
+
+  void note_patch(int32_t r, int32_t c, const Cell& cell) {
+    CellPatch p;
+    if (patch_of(cell, p)) patched_[sheet_index_].push_back({r, c});
+  }
+
+  // Patches each sheet part (by its position) of the complete package, streaming through it.
+  void apply_patches() {
+    std::vector<std::string> parts;
+    std::vector<size_t> sheets;
+    for (size_t i = 0; i < patched_.size(); ++i) {
+      if (patched_[i].empty()) continue;
+      parts.push_back("xl/worksheets/sheet" + std::to_string(i + 1) + ".xml");
+      sheets.push_back(i);
+    }
+    if (parts.empty()) return;
+    edit_parts_of_file(path_, parts, [&](size_t i, const PartRead& read, const PartWrite& write) {
+      const Worksheet& ws = wb_.sheet(sheets[i]);
+      const std::vector<CellPos>& cells = patched_[sheets[i]];
+      patch_sheet_part(read, write, cells.size(), [&](size_t k) {
+        std::pair<CellPos, CellPatch> out{cells[k], {}};
+        patch_of(*ws.find_cell(cells[k].row, cells[k].column), out.second);
+        return out;
+      });
+    });
   }
 
   void write_cell(Worksheet& ws, lxw_worksheet* sh, int32_t r, int32_t c, const Cell& cell) {
@@ -525,9 +605,19 @@ class Writer {
     lxw_format* fmt = value_format(cell.style, v);
     const CellAt where{ws, r, c, ""};
     const CellAt formula_at{ws, r, c, "the formula in "};
+    note_patch(r, c, cell);
     if (cell.kind == FormulaKind::ArrayMember) {
-      // The array's formula is written with its first cell; the others hold its values.
-      write_value(ws, sh, r, c, v, fmt, where);
+      // The array's formula is written with its first cell; the others hold its values. The whole
+      // writer fills the area with zeros in the anchor's format when it writes the formula, and a
+      // cell with nothing to write over it keeps that zero (or, below the first row, its
+      // hyperlink's text): streaming, the zero is written here.
+      const Area& a = cell.array_area;
+      if (layout_ != Layout::Whole && v.is_empty() && !fmt && (r == a.first_row || !linked_.count({ws.id(), {r, c}}))) {
+        const Cell* anchor = ws.find_cell(a.first_row, a.first_column);
+        check(worksheet_write_number(sh, row, col, 0, anchor ? value_format(anchor->style, anchor->value) : nullptr), where);
+        return;
+      }
+      write_value(sh, r, c, v, fmt, where);
       return;
     }
     if (cell.formula) {
@@ -535,37 +625,26 @@ class Writer {
       CellPos host{r, c};
       if (cell.kind == FormulaKind::ArrayAnchor) host = {cell.array_area.first_row, cell.array_area.first_column};
       std::string text = formula::print_formula(*cell.formula, Syntax::A1, wb_.sheet_names(), {ws.id(), host}, true);
+      double number = v.is_numeric() ? serial_for_file(v) : 0;
       if (cell.kind == FormulaKind::ArrayAnchor) {
         const Area& a = cell.array_area;
         check(worksheet_write_array_formula_num(sh, row, col, lxw_row_t(a.last_row), lxw_col_t(a.last_column),
-                                                ("{" + text + "}").c_str(), fmt, v.is_numeric() ? serial_for_file(v) : 0),
+                                                ("{" + text + "}").c_str(), fmt, number),
               CellAt{ws, r, c, "the array formula in "});
-        if (v.is_numeric()) keep_exact(ws, r, c, serial_for_file(v));
-        patch_result(ws, r, c, v);
-        return;
-      }
-      switch (v.type()) {
-        case CellType::String:
-          check(worksheet_write_formula_str(sh, row, col, text.c_str(), fmt, v.as_string().c_str()), formula_at);
-          break;
-        case CellType::Bool:
-        case CellType::Error:
-          check(worksheet_write_formula_str(sh, row, col, text.c_str(), fmt, "0"), formula_at);
-          patch_result(ws, r, c, v);
-          break;
-        default:
-          check(worksheet_write_formula_num(sh, row, col, text.c_str(), fmt, v.is_numeric() ? serial_for_file(v) : 0),
-                formula_at);
-          if (v.is_numeric()) keep_exact(ws, r, c, serial_for_file(v));
+      } else if (v.type() == CellType::String) {
+        check(worksheet_write_formula_str(sh, row, col, text.c_str(), fmt, v.as_string().c_str()), formula_at);
+      } else if (v.type() == CellType::Bool || v.type() == CellType::Error) {
+        check(worksheet_write_formula_str(sh, row, col, text.c_str(), fmt, "0"), formula_at);
+      } else {
+        check(worksheet_write_formula_num(sh, row, col, text.c_str(), fmt, number), formula_at);
       }
       return;
     }
     if (v.is_empty() && linked_.count({ws.id(), {r, c}})) return;  // the link's text stays
-    write_value(ws, sh, r, c, v, fmt, where);
+    write_value(sh, r, c, v, fmt, where);
   }
 
-  void write_value(const Worksheet& ws, lxw_worksheet* sh, int32_t r, int32_t c, const CellValue& v, lxw_format* fmt,
-                   const CellAt& where) {
+  void write_value(lxw_worksheet* sh, int32_t r, int32_t c, const CellValue& v, lxw_format* fmt, const CellAt& where) {
     lxw_row_t row = lxw_row_t(r);
     lxw_col_t col = lxw_col_t(c);
     switch (v.type()) {
@@ -575,23 +654,17 @@ class Writer {
       case CellType::Bool: check(worksheet_write_boolean(sh, row, col, v.as_bool(), fmt), where); break;
       case CellType::Int:
       case CellType::Double:
-      case CellType::DateTime:
-        check(worksheet_write_number(sh, row, col, serial_for_file(v), fmt), where);
-        keep_exact(ws, r, c, serial_for_file(v));
-        break;
+      case CellType::DateTime: check(worksheet_write_number(sh, row, col, serial_for_file(v), fmt), where); break;
       case CellType::String:
         if (v.as_string().empty()) {
           // The writer takes "" for a blank cell.
           check(worksheet_write_number(sh, row, col, 0, fmt), where);
-          patch(ws, r, c, "inlineStr", "<is><t></t></is>");
           break;
         }
         check(worksheet_write_string(sh, row, col, v.as_string().c_str(), fmt), where);
+        share_string(sh, col, v.as_string().c_str());
         break;
-      case CellType::Error:
-        check(worksheet_write_number(sh, row, col, 0, fmt), where);
-        patch_result(ws, r, c, v);
-        break;
+      case CellType::Error: check(worksheet_write_number(sh, row, col, 0, fmt), where); break;
     }
   }
 
@@ -620,7 +693,8 @@ class Writer {
   bool last_known_ = false;
   std::set<std::pair<int, std::pair<int32_t, int32_t>>> linked_;
   std::map<std::pair<uint32_t, std::string>, lxw_format*> date_formats_;
-  std::vector<std::vector<CellPatch>> patches_;  // by sheet position
+  std::vector<std::vector<CellPos>> patched_;  // the cells to patch, by sheet position
+  Layout layout_ = Layout::Whole;
   size_t sheet_index_ = 0;
   Font default_font_;
 };

@@ -14,6 +14,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import zipfile
 
 import orvane.streamora as streamora
 import orvane.tabrix as t
@@ -167,7 +168,8 @@ class OpenpyxlRoundTrip(TempDir):
 
 @needs_openpyxl
 class MemoryPreference(TempDir):
-    """Cells that prefer memory are saved row by row; the file reads the same as one saved whole."""
+    """Saves go to the writer row by row: by default with the shared string table, and with each string
+    in its cell when the cells prefer memory; either file reads the same as one saved whole."""
 
     def setUp(self):
         super().setUp()
@@ -177,7 +179,7 @@ class MemoryPreference(TempDir):
     def test_streamed_file_reads_as_the_whole_one(self):
         wb = t.Workbook(self.openpyxl_sample())
         cells = wb.worksheets.get(0).duvov
-        cells.un_merge(5, 0, 2, 3)  # merged areas are written whole only
+        cells.un_merge(5, 0, 2, 3)
         # A hyperlink and a row setting after cells of later rows: the writer takes them in row order.
         cells.get("B9").put_value("late")
         cells.set_row_height(7, 30)
@@ -195,6 +197,47 @@ class MemoryPreference(TempDir):
         again = t.Workbook(streamed).worksheets.get(0).duvov
         for name, value in {"A1": "label", "B1": 42, "H1": "caf\u00e9 \u20ac", "F1": 84, "B9": "late"}.items():
             self.assertEqual(again.get(name).value, value, name)
+
+    def test_default_and_memory_preference_saves_read_as_the_whole_one(self):
+        wb = t.Workbook()
+        cells = wb.worksheets.get(0).duvov
+        texts = ["pear", " lead", "trail ", "caf\u00e9 \u20ac", "<&>", "", "x" * 300]
+        for r in range(60):
+            cells.get(r, 0).put_value(texts[r % len(texts)])
+            cells.get(r, 1).put_value(r / 3)
+            cells.get(r, 2).formula = "=B%d>5" % (r + 1)
+            cells.get(r, 3).formula = '=A%d&"!"' % (r + 1)
+        cells.get("E1").formula = "=1/0"
+        cells.get("E2").put_value(datetime.datetime(2024, 1, 2, 3, 4, 5))
+        cells.get("F1").set_array_formula("=A1:A3", 3, 1)
+        cells.get("G1").set_array_formula("=Z1:AA2", 2, 2)  # members with nothing to show
+        bold = wb.create_style()
+        bold.font.is_bold = True
+        cells.get("G2").set_style(bold)
+        cells.merge(70, 0, 2, 3)
+        cells.get(70, 0).put_value("title")
+        sheet = wb.worksheets.get(0)
+        sheet.hyperlinks.add("A3", 1, 1, "https://example.org/")
+        sheet.hyperlinks.add("H9", 1, 1, "https://example.com/a")  # over no cell: its text stays
+        streamed, inline, whole = self.path("streamed.xlsx"), self.path("inline.xlsx"), self.path("whole.xlsx")
+        wb.save(streamed)
+        cells.memory_setting = t.MemorySetting.MEMORY_PREFERENCE
+        wb.save(inline)
+        cells.memory_setting = t.MemorySetting.NORMAL
+        # A comment on a sheet whose rows are not all of the standard height keeps the whole writer.
+        wb.worksheets.add()
+        wb.worksheets.get(1).comments.add("B2")
+        wb.worksheets.get(1).duvov.set_row_height(3, 30)
+        wb.save(whole)
+        expected = self.read_with_openpyxl(whole)["sheets"][0]
+        for path in (streamed, inline):
+            got = self.read_with_openpyxl(path)["sheets"][0]
+            self.assertEqual(got, expected, path)
+        self.assertEqual((got["cells"]["H9"], got["cached"]["G1"], got["cached"]["C20"]), ("https://example.com/a", 0, True))
+        self.assertEqual(expected["styles"]["G2"]["font"][2], True)
+        with zipfile.ZipFile(streamed) as z, zipfile.ZipFile(inline) as i:
+            self.assertIn("xl/sharedStrings.xml", z.namelist())
+            self.assertNotIn("xl/sharedStrings.xml", i.namelist())
 
     def test_merged_areas_keep_the_whole_writer(self):
         wb = t.Workbook(self.openpyxl_sample())
