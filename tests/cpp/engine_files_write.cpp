@@ -187,3 +187,35 @@ TEST(EngineFilesWrite, CellsTheWriterCannotTypeReadBackAsSaved) {
     EXPECT_EQ(ws.number_format(d.row, 0), "") << "the saved workbook keeps its own style";
   }
 }
+
+// Cells that get their type after the write, over a sheet part many times the size of the piece the
+// patching reads at a time, come back as saved from either writer (a comment on a sheet with a row
+// height set keeps the whole one).
+TEST(EngineFilesWrite, PatchedCellsOfALargeSheetReadBackAsSaved) {
+  constexpr int kPatchedRows = 20000;
+  for (bool whole : {false, true}) {
+    Workbook wb;
+    Worksheet& ws = wb.sheet(0);
+    for (int r = 0; r < kPatchedRows; ++r) {
+      ws.set_formula(r, 0, "=B" + std::to_string(r + 1) + ">0.5");
+      ws.set_value(r, 1, CellValue::number(r / 3.0 - 0.1));  // 17 significant digits for most
+      ws.set_value(r, 2, CellValue::string(r % 2 ? "" : noise(r)));
+      if (r % 3 == 0) ws.set_value(r, 3, CellValue::error(ErrorValue::Ref));
+    }
+    if (whole) {
+      ws.add_comment(5, 5, "note");
+      ws.set_row_height(7, 30);
+    }
+    Sink sink;
+    save_workbook(wb, sink);
+    auto back = open_workbook_from_memory(sink.bytes);
+    Worksheet& bs = back->sheet(0);
+    for (int r = 0; r < kPatchedRows; ++r) {
+      SCOPED_TRACE("row " + std::to_string(r + 1) + (whole ? ", whole" : ", streamed"));
+      ASSERT_EQ(bs.value(r, 0), CellValue::boolean(r / 3.0 - 0.1 > 0.5));
+      ASSERT_EQ(bs.value(r, 1), CellValue::number(r / 3.0 - 0.1));
+      ASSERT_EQ(bs.value(r, 2), CellValue::string(r % 2 ? "" : noise(r)));
+      ASSERT_EQ(bs.value(r, 3), r % 3 ? CellValue() : CellValue::error(ErrorValue::Ref));
+    }
+  }
+}

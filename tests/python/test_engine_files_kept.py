@@ -359,6 +359,20 @@ class XlsxOpen(Oracles):
         font = cells.get("D1").get_style().font
         self.assertEqual((font.is_bold, font.is_italic), (False, True))
 
+    def test_numbers_read_as_their_text_says(self):
+        # Texts of other writers: 17 and 16 digits, exponents, padding; cells, a cached result.
+        texts = ["13436424.411240121", "0.30000000000000004", "8.022650611681835e-05", "6.16036E-08", "1e+22",
+                 "2.2250738585072014e-308", "-9.137686533451937e-06", "123456789012345.6", " 7.559684001228e-08 "]
+        row = "".join('<c r="%s1"><v>%s</v></c>' % (chr(ord("E") + i), text) for i, text in enumerate(texts))
+        path = self.package((SHEET, '<c r="D1" s="1"><v>2.5</v></c>', '<c r="D1" s="1"><v>2.5</v></c>' + row),
+                            (SHEET, '<c r="A2"><v>2</v></c>', '<c r="A2"><f>1/3</f><v>0.33333333333333331</v></c>'))
+        cells, warnings = self.open(path)
+        self.assertEqual(warnings, [])
+        for i, text in enumerate(texts):
+            self.assertEqual(cells.get(0, 4 + i).value, float(text), text)
+        self.assertEqual(cells.get("A2").value, 1 / 3)
+        self.assertEqual(cells.get("B1").value, "x")
+
     def test_nested_runs_are_read_once(self):
         cells, _ = self.open(self.package((STRINGS, "<si><t>x</t></si>", "<si><r><r><t>ab</t></r><t>c</t></r></si>")))
         self.assertEqual(cells.get("B1").value, "abc")

@@ -239,6 +239,35 @@ class MemoryPreference(TempDir):
             self.assertIn("xl/sharedStrings.xml", z.namelist())
             self.assertNotIn("xl/sharedStrings.xml", i.namelist())
 
+    def test_strings_read_back_from_either_file(self):
+        # Strings in cells with and without a style, repeated within and across sheets, between
+        # numbers and formulas; empty text; the file of each setting read back by the engine.
+        wb = t.Workbook()
+        wb.worksheets.add()
+        bold = wb.create_style()
+        bold.font.is_bold = True
+        expected = {}
+        for sheet in range(2):
+            cells = wb.worksheets.get(sheet).duvov
+            for r in range(40):
+                for c, value in enumerate(["same", "row %d" % r, "" if r % 5 == 0 else "s%d" % (r % 3), r]):
+                    cells.get(r, 2 * c).put_value(value)
+                    expected[(sheet, r, 2 * c)] = value
+                    if (r + c) % 4 == 0:
+                        cells.get(r, 2 * c).set_style(bold)
+                cells.get(r, 1).formula = '="f"&A%d' % (r + 1)
+                expected[(sheet, r, 1)] = "fsame"
+        for setting in (t.MemorySetting.NORMAL, t.MemorySetting.MEMORY_PREFERENCE):
+            with self.subTest(setting=setting):
+                for sheet in range(2):
+                    wb.worksheets.get(sheet).duvov.memory_setting = setting
+                path = self.path("strings.xlsx")
+                wb.save(path)
+                back = t.Workbook(path).worksheets
+                got = {key: back.get(key[0]).duvov.get(key[1], key[2]).value for key in expected}
+                self.assertEqual(got, expected)
+                self.assertTrue(back.get(1).duvov.get(4, 0).get_style().font.is_bold)
+
     def test_merged_areas_keep_the_whole_writer(self):
         wb = t.Workbook(self.openpyxl_sample())
         wb.worksheets.get(1).duvov.memory_setting = t.MemorySetting.MEMORY_PREFERENCE

@@ -255,7 +255,7 @@ class Builder {
     if (index < extras_.sheets.size()) {
       PackageExtras::SheetPart& part = extras_.sheets[index];
       if (part.error) std::rethrow_exception(part.error);
-      extras = std::move(part.extras);
+      scan_sheet_part(pkg_, sheet_infos_[index].part, extras);
       rels = std::move(part.rels);
     }
     if (extras.default_row_height > 0 && extras.default_row_height <= kMaxRowHeight)
@@ -292,20 +292,34 @@ class Builder {
 
     bool all_cached = true;
     FormulaMasters masters(s);
-    // Cells and formulas are put in one pass in position order when nothing else goes between
-    // them; otherwise (out of order, or with cells or arrays put after the others) as two.
-    if (extras.inline_strings.empty() && extras.errors.empty() && s.arrays.empty() && formulas_in_order(s.formulas)) {
-      auto f = s.formulas.begin();
+    // Inline strings go with the cells, in position order: those of cells liborcus did not report
+    // as cells of their own, before the next cell; the text of the one at `pos` is returned.
+    auto next_inline = extras.inline_strings.begin();
+    auto inline_up_to = [&](const RawCells::Key& pos) -> std::string* {
+      for (; next_inline != extras.inline_strings.end() && next_inline->first < pos; ++next_inline)
+        ws.set_value(next_inline->first.first, next_inline->first.second, CellValue::string(std::move(next_inline->second)));
+      if (next_inline != extras.inline_strings.end() && next_inline->first == pos) return &(next_inline++)->second;
+      return nullptr;
+    };
+    const RawCells::Key past_all{INT32_MAX, INT32_MAX};
+    // Cells and formulas are put in one pass in position order, each let go of once put, when
+    // nothing else goes between them; otherwise (out of order, or with error cells or arrays put
+    // after the others) as two.
+    if (extras.errors.empty() && s.arrays.empty() && formulas_in_order(s.formulas)) {
+      auto formulas_before = [&](const RawCells::Key& pos) {
+        for (; !s.formulas.empty() && std::make_pair(s.formulas.front().row, s.formulas.front().column) < pos;
+             s.formulas.pop_front())
+          all_cached &= put_formula(s.formulas.front(), ws, extras, masters, nullptr);
+      };
       s.cells.drain([&](const RawCells::Key& pos, const RawCell& raw) {
-        for (; f != s.formulas.end() && std::make_pair(f->row, f->column) < pos; ++f)
-          all_cached &= put_formula(*f, ws, extras, masters, nullptr);
-        put_cell(pos, raw, ws, extras);
+        formulas_before(pos);
+        put_cell(pos, raw, ws, extras, inline_up_to(pos));
       });
-      for (; f != s.formulas.end(); ++f) all_cached &= put_formula(*f, ws, extras, masters, nullptr);
+      inline_up_to(past_all);
+      formulas_before(past_all);
     } else {
-      s.cells.for_each([&](const RawCells::Key& pos, const RawCell& raw) { put_cell(pos, raw, ws, extras); });
-      for (const auto& [pos, text] : extras.inline_strings)
-        if (!s.cells.contains(pos)) ws.set_value(pos.first, pos.second, CellValue::string(text));
+      s.cells.for_each([&](const RawCells::Key& pos, const RawCell& raw) { put_cell(pos, raw, ws, extras, inline_up_to(pos)); });
+      inline_up_to(past_all);
       for (const auto& [pos, e] : extras.errors)
         if (!s.cells.contains(pos) && !e.second) ws.set_value(pos.first, pos.second, CellValue::error(e.first));
       all_cached &= build_formulas(s, ws, extras, masters);
@@ -365,7 +379,9 @@ class Builder {
     warn(WarningKind::InvalidData, "sheet \"" + ws.name() + "\", cell " + cell_name(r, c) + ": " + what);
   }
 
-  void put_cell(const RawCells::Key& pos, const RawCell& raw, Worksheet& ws, const SheetExtras& extras) {
+  // `inline_text`: the cell's inline string, taken.
+  void put_cell(const RawCells::Key& pos, const RawCell& raw, Worksheet& ws, const SheetExtras& extras,
+                std::string* inline_text) {
     auto [r, c] = pos;
     check_row(r);
     if (c < 0 || c > kMaxColumn) return;
@@ -375,9 +391,13 @@ class Builder {
                               std::to_string(xf_style_.size()) + "); the cell gets the default style");
     CellValue v;
     switch (raw.kind) {
-      case RawCell::Number: v = number_value(raw.number, style); break;
+      case RawCell::Number: {
+        const double* exact = extras.exact_numbers.find(pos);
+        v = number_value(exact ? *exact : raw.number, style);
+        break;
+      }
       case RawCell::String:
-        if (raw.string < doc_.strings.size()) v = CellValue::string(doc_.strings[raw.string]);
+        if (raw.string < doc_.strings.size()) v = CellValue::string(doc_.take(raw.string));
         else
           warn_cell(ws, r, c, "there is no shared string " + std::to_string(raw.string) + " (the table holds " +
                                   std::to_string(doc_.strings.size()) + "); the cell is left empty");
@@ -396,10 +416,7 @@ class Builder {
         v = CellValue::error(ErrorValue::Num);
       }
     }
-    if (!extras.inline_strings.empty()) {
-      auto inl = extras.inline_strings.find(pos);
-      if (inl != extras.inline_strings.end()) v = CellValue::string(inl->second);
-    }
+    if (inline_text) v = CellValue::string(std::move(*inline_text));
     if (!extras.errors.empty()) {
       auto err = extras.errors.find(pos);
       if (err != extras.errors.end() && !err->second.second) v = CellValue::error(err->second.first);
@@ -420,11 +437,11 @@ class Builder {
   struct FormulaMasters {
     explicit FormulaMasters(const SheetImport& s) {
       for (const RawFormula& f : s.formulas)
-        if (f.shared >= 0 && !f.text.empty() && !by_index.count(f.shared)) by_index[f.shared].cell = CellPos{f.row, f.column}, by_index[f.shared].text = &f.text;
+        if (f.shared >= 0 && !f.text.empty() && !by_index.count(f.shared)) by_index[f.shared].cell = CellPos{f.row, f.column}, by_index[f.shared].text = f.text;
     }
     struct Master {
       CellPos cell;
-      const std::string* text = nullptr;
+      std::string text;  // a copy: the formulas are let go of as they are put
       std::optional<formula::Formula> parsed;
       std::string error;  // why the text does not parse
     };
@@ -444,7 +461,7 @@ class Builder {
       try {
         if (!master.parsed && master.error.empty()) {
           try {
-            master.parsed = formula::parse_formula(strip_future_prefixes(*master.text), Syntax::A1, wb_.sheet_names(),
+            master.parsed = formula::parse_formula(strip_future_prefixes(master.text), Syntax::A1, wb_.sheet_names(),
                                                    formula::Host{ws.id(), master.cell});
           } catch (const EngineError& e) {
             master.error = e.what();
@@ -462,6 +479,8 @@ class Builder {
     }
     if (text->empty()) return true;
     std::optional<CellValue> result = f.result;
+    if (result && result->is_numeric())
+      if (const double* exact = extras.exact_numbers.find({f.row, f.column})) result = CellValue::number(*exact);
     // A text result that reads as a logical or an error value may be either (writers that keep
     // every result as text): the formula is calculated again instead.
     if (result && result->type() == CellType::String) {
@@ -516,7 +535,8 @@ class Builder {
       for (int32_t r = a.area.first_row; r <= a.area.last_row; ++r)
         for (int32_t c = a.area.first_column; c <= a.area.last_column; ++c) {
           auto it = a.results.find({r, c});
-          if (it != a.results.end()) cached.emplace_back(CellPos{r, c}, it->second);
+          const double* exact = extras.exact_numbers.find({r, c});
+          if (it != a.results.end()) cached.emplace_back(CellPos{r, c}, exact && it->second.is_numeric() ? CellValue::number(*exact) : it->second);
           else all_cached = false;
         }
     }

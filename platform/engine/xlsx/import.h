@@ -100,11 +100,7 @@ class SheetImport : public si::import_sheet_properties, public si::import_sheet_
 
   void set_auto(ss::row_t row, ss::col_t col, sv s);
   RawCell& cell(ss::row_t row, ss::col_t col) { return cells.at({row, col}); }
-  void set_string(ss::row_t row, ss::col_t col, ss::string_id_t id) {
-    RawCell& c = cell(row, col);
-    c.kind = RawCell::String;
-    c.string = id;
-  }
+  void set_string(ss::row_t row, ss::col_t col, ss::string_id_t id);
   void set_value(ss::row_t row, ss::col_t col, double v) {
     RawCell& c = cell(row, col);
     c.kind = RawCell::Number;
@@ -126,12 +122,7 @@ class SheetImport : public si::import_sheet_properties, public si::import_sheet_
     for (ss::row_t r = r1; r <= r2; ++r)
       for (ss::col_t c = c1; c <= c2; ++c) set_format(r, c, xf);
   }
-  void fill_down_cells(ss::row_t row, ss::col_t col, ss::row_t n) {
-    const RawCell* found = cells.find({row, col});
-    if (!found) return;
-    RawCell c = *found;
-    for (ss::row_t k = 1; k <= n; ++k) cells.at({row + k, col}) = c;
-  }
+  void fill_down_cells(ss::row_t row, ss::col_t col, ss::row_t n);
 
   // import_sheet_properties
   void set_column_width(ss::col_t col, double width, orcus::length_unit_t unit) override {
@@ -340,6 +331,23 @@ class Import : public si::import_factory,
   NameAdapter names_adapter_{names};
   ss::formula_grammar_t grammar_ = ss::formula_grammar_t::xlsx;
 };
+
+inline void SheetImport::set_string(ss::row_t row, ss::col_t col, ss::string_id_t id) {
+  RawCell& c = cell(row, col);
+  c.kind = RawCell::String;
+  c.string = uint32_t(std::min<size_t>(id, UINT32_MAX));
+  doc_.count_use(id);
+}
+
+inline void SheetImport::fill_down_cells(ss::row_t row, ss::col_t col, ss::row_t n) {
+  const RawCell* found = cells.find({row, col});
+  if (!found) return;
+  RawCell c = *found;
+  for (ss::row_t k = 1; k <= n; ++k) {
+    cells.at({row + k, col}) = c;
+    if (c.kind == RawCell::String) doc_.count_use(c.string);
+  }
+}
 
 }  // namespace engine::files::xlsx
 

@@ -95,15 +95,18 @@ PackageExtras read_package_extras(const Package& pkg) {
     PackageExtras::SheetPart& sp = x.sheets[i];
     if (part.empty()) continue;
     try {
-      std::vector<unsigned char> bytes;
-      if (pkg.read(part, bytes)) scan_sheet(sv(reinterpret_cast<const char*>(bytes.data()), bytes.size()), sp.extras);
-      else sp.missing = true;
+      sp.missing = !pkg.has(part);
       sp.rels = pkg.rels(part);
     } catch (...) {
       sp.error = std::current_exception();
     }
   }
   return x;
+}
+
+void scan_sheet_part(const Package& pkg, const std::string& part, SheetExtras& out) {
+  std::vector<unsigned char> bytes;
+  if (pkg.read(part, bytes)) scan_sheet(sv(reinterpret_cast<const char*>(bytes.data()), bytes.size()), out);
 }
 
 }  // namespace engine::files::xlsx

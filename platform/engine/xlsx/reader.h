@@ -6,6 +6,7 @@
 #include <orcus/zip_archive.hpp>
 #include <orcus/zip_archive_stream.hpp>
 
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <map>
@@ -131,9 +132,61 @@ StyleExtras read_style_extras(const XmlNode& root);
 
 // --- sheets (sheet_scan.cpp) ---------------------------------------------------------------------
 
+// Values by cell position, for the many cells of a sheet: a sorted list (no node per cell), which
+// takes them as the part gives them, in order, and sorts itself once if they were not. A position
+// given twice keeps its last value.
+template <typename T>
+class CellList {
+ public:
+  using Key = std::pair<int32_t, int32_t>;
+  using Entry = std::pair<Key, T>;
+  void add(Key key, T value) {
+    if (!items_.empty() && !(items_.back().first < key)) {
+      if (items_.back().first == key) {
+        items_.back().second = std::move(value);
+        return;
+      }
+      sorted_ = false;
+    }
+    items_.emplace_back(key, std::move(value));
+  }
+  // Once every value is in.
+  void finish() {
+    if (sorted_) return;
+    std::stable_sort(items_.begin(), items_.end(), [](const Entry& a, const Entry& b) { return a.first < b.first; });
+    // The last of equal positions stays.
+    auto out = items_.begin();
+    for (auto it = items_.begin(); it != items_.end(); ++it) {
+      if (std::next(it) != items_.end() && std::next(it)->first == it->first) continue;
+      if (out != it) *out = std::move(*it);
+      ++out;
+    }
+    items_.erase(out, items_.end());
+    sorted_ = true;
+  }
+  const T* find(Key key) const {
+    if (items_.empty()) return nullptr;
+    auto it = std::lower_bound(items_.begin(), items_.end(), key, [](const Entry& e, const Key& k) { return e.first < k; });
+    return it != items_.end() && it->first == key ? &it->second : nullptr;
+  }
+  bool empty() const { return items_.empty(); }
+  size_t size() const { return items_.size(); }
+  typename std::vector<Entry>::iterator begin() { return items_.begin(); }
+  typename std::vector<Entry>::iterator end() { return items_.end(); }
+  typename std::vector<Entry>::const_iterator begin() const { return items_.begin(); }
+  typename std::vector<Entry>::const_iterator end() const { return items_.end(); }
+
+ private:
+  std::vector<Entry> items_;
+  bool sorted_ = true;
+};
+
 // The cells of a sheet part that liborcus does not pass on, read with a streaming handler.
 struct SheetExtras {
-  std::map<std::pair<int32_t, int32_t>, std::string> inline_strings;
+  CellList<std::string> inline_strings;  // of cells without a formula
+  // Numbers liborcus may read a unit in the last place off (an exponent, or 15 digits or more),
+  // read exactly; of formula results too.
+  CellList<double> exact_numbers;
   std::map<std::pair<int32_t, int32_t>, std::pair<ErrorValue, bool>> errors;  // error, has a formula
   std::map<std::pair<int32_t, int32_t>, bool> logical_results;               // of formula cells
   std::map<std::pair<int32_t, int32_t>, bool> logical_texts;                 // "true"/"false" of other cells
@@ -181,15 +234,18 @@ struct PackageExtras {
   // The shared strings read here when the part nests rich text runs, which liborcus's import
   // repeats once per level; empty otherwise.
   std::optional<std::vector<std::string>> shared_strings;
+  // Of each sheet part, its relationships; what it holds beyond liborcus's import is scanned when
+  // the sheet is built (`scan_sheet_part`), so that one sheet's is held at a time.
   struct SheetPart {
     bool missing = false;  // the part the sheet names is not in the package
     std::exception_ptr error;
-    SheetExtras extras;
     std::map<std::string, Package::Rel> rels;
   };
   std::vector<SheetPart> sheets;  // as sheet_infos
 };
 
 PackageExtras read_package_extras(const Package& pkg);
+// What a sheet part holds beyond liborcus's import (nothing when the package lacks the part).
+void scan_sheet_part(const Package& pkg, const std::string& part, SheetExtras& out);
 
 }  // namespace engine::files::xlsx

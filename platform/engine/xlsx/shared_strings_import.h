@@ -3,6 +3,7 @@
 
 #include <orcus/spreadsheet/import_interface.hpp>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -30,10 +31,24 @@ class SharedStringsImport : public orcus::spreadsheet::iface::import_shared_stri
     return strings.size() - 1;
   }
 
+  // How many cells name each string, so that the last of them to be built takes the string instead
+  // of a copy of it. A string a cell names beyond the table as it stands then is not counted, so is
+  // never taken; nor is one named more times than a count holds.
+  void count_use(size_t id) {
+    if (id >= strings.size()) return;
+    if (uses_.size() < strings.size()) uses_.resize(strings.size());
+    if (uses_[id] != UINT32_MAX) ++uses_[id];
+  }
+  std::string take(size_t id) {
+    if (id < uses_.size() && uses_[id] != 0 && uses_[id] != UINT32_MAX && --uses_[id] == 0) return std::move(strings[id]);
+    return strings[id];
+  }
+
   std::vector<std::string> strings;
 
  private:
   std::string segments_;
+  std::vector<uint32_t> uses_;
 };
 
 }  // namespace engine::files::xlsx

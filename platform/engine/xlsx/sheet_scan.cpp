@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cctype>
+#include <charconv>
 #include <cstring>
 
 #include "engine/xlsx/reader.h"
@@ -40,6 +41,19 @@ TABRIX_XLSX_SCANNED_ATTRIBUTES(TABRIX_XLSX_ATTRIBUTE_NAME)
 constexpr sv kScannedAttributes[] = {TABRIX_XLSX_SCANNED_ATTRIBUTES(TABRIX_XLSX_ATTRIBUTE_ENTRY)};
 #undef TABRIX_XLSX_ATTRIBUTE_ENTRY
 #undef TABRIX_XLSX_SCANNED_ATTRIBUTES
+
+bool xml_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Whether liborcus's reading of a number's text may be off in the last place: it is exact for
+// plain decimals of up to 14 digits only.
+bool inexact_for_liborcus(sv text) {
+  int digits = 0;
+  for (char c : text) {
+    if (c == 'e' || c == 'E') return true;
+    if (c >= '0' && c <= '9' && ++digits >= 15) return true;
+  }
+  return false;
+}
 
 class SheetScanner {
  public:
@@ -165,7 +179,7 @@ class SheetScanner {
     if (n == "rPh") phonetic_ = false;
     if (n == "c" && in_cell_) {
       in_cell_ = false;
-      if (cell_type_ == "inlineStr" && !cell_has_formula_) out_.inline_strings[{row_, col_}] = text_;
+      if (cell_type_ == "inlineStr" && !cell_has_formula_) out_.inline_strings.add({row_, col_}, text_);
       if (cell_type_ == "b" && cell_has_formula_ && !text_.empty()) out_.logical_results[{row_, col_}] = truthy(text_);
       // liborcus reads only "1" and "0".
       if (cell_type_ == "b" && !cell_has_formula_ && (text_ == "true" || text_ == "false"))
@@ -175,11 +189,24 @@ class SheetScanner {
         double v = std::strtod(text_.c_str(), nullptr);
         if (errno == ERANGE && std::isinf(v)) out_.out_of_range[{row_, col_}] = text_;
       }
+      if (cell_type_.empty() || cell_type_ == "n") keep_exact(text_);
       if (cell_type_ == "e") {
         ErrorValue ev;
         if (parse_error_text(text_, ev)) out_.errors[{row_, col_}] = {ev, cell_has_formula_};
       }
     }
+  }
+  // A number as the part writes it, when liborcus may not read it exactly.
+  void keep_exact(const std::string& text) {
+    if (!inexact_for_liborcus(text)) return;
+    const char* b = text.data();
+    const char* e = b + text.size();
+    while (b < e && xml_space(*b)) ++b;
+    while (e > b && xml_space(e[-1])) --e;
+    if (b < e && *b == '+') ++b;
+    double v = 0;
+    auto [end, ec] = std::from_chars(b, e, v);
+    if (ec == std::errc() && end == e && std::isfinite(v)) out_.exact_numbers.add({row_, col_}, v);
   }
   void characters(sv v, bool) {
     if (collect_ && !phonetic_) text_.append(v);
@@ -202,6 +229,8 @@ void scan_part(sv text, SheetExtras& out) {
   SheetScanner scan(out);
   orcus::sax_parser<SheetScanner> p(text.data(), text.size(), scan);
   p.parse();
+  out.inline_strings.finish();
+  out.exact_numbers.finish();
 }
 
 bool name_char(char c) {
@@ -246,23 +275,28 @@ bool find_cell_data(sv text, size_t& open, size_t& body, size_t& close, size_t& 
   return true;
 }
 
-bool xml_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
 // Whether the cell data may hold what the scan takes from it. The scan takes nothing from an
 // element without one of these attributes, or a cell type among them; each attribute is found by
 // its '=' (one in text is looked at as well, which costs no more than a scan).
 bool cell_data_needs_scan(sv data) {
   const char* const begin = data.data();
   const char* const end = begin + data.size();
-  // A number with an exponent of three digits or more may be beyond a double.
-  for (const char* p = begin; p + 4 < end; ++p) {
-    if ((*p == 'e' || *p == 'E') && p > begin && (std::isdigit(static_cast<unsigned char>(p[-1])) || p[-1] == '.')) {
-      const char* q = p + 1;
-      if (*q == '+' || *q == '-') ++q;
-      int digits = 0;
-      while (q < end && std::isdigit(static_cast<unsigned char>(*q))) ++q, ++digits;
-      if (digits >= 3) return true;
+  // A number with an exponent may be beyond a double, and one with an exponent or 15 digits or
+  // more is read here exactly (a run of digits counts across a point).
+  int run = 0;
+  for (const char* p = begin; p < end; ++p) {
+    const char ch = *p;
+    if (ch >= '0' && ch <= '9') {
+      if (++run >= 15) return true;
+      continue;
     }
+    if (ch == '.') continue;
+    if ((ch == 'e' || ch == 'E') && p > begin && (std::isdigit(static_cast<unsigned char>(p[-1])) || p[-1] == '.')) {
+      const char* q = p + 1;
+      if (q < end && (*q == '+' || *q == '-')) ++q;
+      if (q < end && std::isdigit(static_cast<unsigned char>(*q))) return true;
+    }
+    run = 0;
   }
   for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '=', size_t(end - p)))); ++p) {
     const char* n = p;
