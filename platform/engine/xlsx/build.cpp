@@ -669,12 +669,16 @@ void read_xlsx(Workbook& out, std::string_view content, const std::string& shown
       pkg = std::make_unique<Package>(content);
     }
     Import doc;
-    orcus::orcus_xlsx filter(&doc);
-    orcus::config cfg(orcus::format_t::xlsx);
-    cfg.debug = false;
-    cfg.structure_check = false;
-    filter.set_config(cfg);
-    filter.read_stream(content);
+    {
+      // The filter keeps what it read beside what it reported (some 20 bytes a cell): it goes
+      // before the workbook is built.
+      orcus::orcus_xlsx filter(&doc);
+      orcus::config cfg(orcus::format_t::xlsx);
+      cfg.debug = false;
+      cfg.structure_check = false;
+      filter.set_config(cfg);
+      filter.read_stream(content);
+    }
     PackageExtras x = read_package_extras(*pkg);
     Builder(out, doc, *pkg, x, shown, options).build();
   } catch (const EngineError& e) {
