@@ -169,27 +169,32 @@ void patch_sheet_part(const PartRead& read, const PartWrite& write, size_t count
       if (!more()) return std::string::npos;
     }
   };
+  size_t at = 0;  // what the buffer holds before this is written
   for (size_t k = 0; k < count; ++k) {
+    if (at >= 64 * 1024) {
+      buf.erase(0, at);
+      at = 0;
+    }
     auto [pos, p] = patch(k);
     const std::string ref = cell_name(pos.row, pos.column);
     const std::string missing = "cell " + ref + " is missing from the written sheet";
     const std::string open = "<c r=\"" + ref + "\"";
     // Up to the cell's tag, the part goes out as it came.
     size_t start;
-    while ((start = buf.find(open)) == std::string::npos) {
-      size_t done = buf.size() >= open.size() ? buf.size() - open.size() + 1 : 0;
-      write(buf.data(), done);
+    while ((start = buf.find(open, at)) == std::string::npos) {
+      size_t done = std::max(at, buf.size() >= open.size() ? buf.size() - open.size() + 1 : 0);
+      write(buf.data() + at, done - at);
       buf.erase(0, done);
+      at = 0;
       if (!more()) throw std::runtime_error(missing);
     }
-    write(buf.data(), start);
-    buf.erase(0, start);
-    size_t tag_end = find(">", 0);
+    write(buf.data() + at, start - at);
+    size_t tag_end = find(">", start);
     // Stand-in values are never empty, so the cell is not a self-closed tag.
     if (tag_end == std::string::npos || buf[tag_end - 1] == '/') throw std::runtime_error(missing);
     size_t close = find("</c>", tag_end);
     if (close == std::string::npos) throw std::runtime_error(missing);
-    std::string tag = buf.substr(0, tag_end);
+    std::string tag = buf.substr(start, tag_end - start);
     size_t t = tag.find(" t=\"");
     if (t != std::string::npos) tag.erase(t, tag.find('"', t + 4) + 1 - t);
     std::string body = buf.substr(tag_end + 1, close - tag_end - 1);
@@ -198,10 +203,14 @@ void patch_sheet_part(const PartRead& read, const PartWrite& write, size_t count
     else body += p.value_xml;
     std::string cell = tag + " t=\"" + p.type + "\">" + body;
     write(cell.data(), cell.size());
-    buf.erase(0, close);
+    at = close;
   }
-  do write(buf.data(), buf.size()), buf.clear();
-  while (more());
+  write(buf.data() + at, buf.size() - at);
+  buf.clear();
+  while (more()) {
+    write(buf.data(), buf.size());
+    buf.clear();
+  }
 }
 
 class Writer {
