@@ -162,7 +162,8 @@ class Worksheet {
 
   // --- memory ---
   // The MemorySetting of the sheet's cells, kept as it was set. Saved as XLSX, a workbook any of
-  // whose sheets prefers memory streams its rows to the file instead of holding them all.
+  // whose sheets prefers memory writes each string in its cell, holding no table of the distinct
+  // strings (every save streams its rows).
   int32_t memory_setting() const { return memory_setting_; }
   void set_memory_setting(int32_t setting) { memory_setting_ = setting; }
   bool prefers_memory() const { return memory_setting_ == kMemoryPreference; }
