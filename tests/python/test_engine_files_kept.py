@@ -373,6 +373,17 @@ class XlsxOpen(Oracles):
         self.assertEqual(cells.get("A2").value, 1 / 3)
         self.assertEqual(cells.get("B1").value, "x")
 
+    def test_cells_out_of_order_keep_their_inline_strings_and_numbers(self):
+        # Cells of a row out of column order, and a cell given twice (the last one counts).
+        late = ('<c r="F2" t="inlineStr"><is><t>late</t></is></c><c r="C2"><v>0.30000000000000004</v></c>'
+                '<c r="E2" t="inlineStr"><is><t>first</t></is></c><c r="B2" t="inlineStr"><is><t>b</t></is></c>'
+                '<c r="E2" t="inlineStr"><is><t>second</t></is></c>')
+        path = self.package((SHEET, '<c r="A2"><v>2</v></c>', '<c r="G2"><v>1e-7</v></c><c r="A2"><v>2</v></c>' + late),
+                            (SHEET, '<c r="B1" t="s"><v>0</v></c>', '<c r="B1" t="inlineStr"><is><t>y</t></is></c>'))
+        cells, _ = self.open(path)
+        expected = {"F2": "late", "C2": 0.1 + 0.2, "E2": "second", "B2": "b", "B1": "y", "G2": 1e-7, "A2": 2}
+        self.assertEqual({name: cells.get(name).value for name in expected}, expected)
+
     def test_nested_runs_are_read_once(self):
         cells, _ = self.open(self.package((STRINGS, "<si><t>x</t></si>", "<si><r><r><t>ab</t></r><t>c</t></r></si>")))
         self.assertEqual(cells.get("B1").value, "abc")
