@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <forward_list>
 
 #include "engine/errors.h"
 #include "engine/formula/functions.h"
@@ -22,17 +24,27 @@ std::string upper(std::string_view s) {
   for (char& c : r) c = upper(c);
   return r;
 }
+// Whether s is `word` (upper case) in any case.
+bool is_word(std::string_view s, std::string_view word) {
+  if (s.size() != word.size()) return false;
+  for (size_t i = 0; i < s.size(); ++i)
+    if (upper(s[i]) != word[i]) return false;
+  return true;
+}
 
 enum class T : uint8_t {
   Number, String, Error, Ident, QuotedSheet, Bang, Op, Colon, Comma, Semicolon,
   LParen, RParen, LBrace, RBrace, Space, End,
 };
 
+// A token's text views the formula, or the parser's own copy of a text that had doubled quotes.
 struct Token {
   T type;
-  std::string text;
+  std::string_view text;
   double number = 0;
   ErrorValue error = ErrorValue::NA;
+  Op op = Op::Add;    // a binary operator's
+  uint8_t level = 0;  // its precedence, 0 for other tokens
   size_t pos = 0;
 };
 
@@ -54,7 +66,7 @@ class Parser {
     skip_space();
     if (peek().type != T::End) {
       if (peek().type == T::RParen) fail("unmatched ')'");
-      fail("unexpected '" + peek().text + "'");
+      fail("unexpected '" + std::string(peek().text) + "'");
     }
     f.is_volatile = volatile_;
     return f;
@@ -111,52 +123,22 @@ class Parser {
         }
         if (i < s.size() && is_ident_char(s[i]) && s[i] != '.')
           fail("unexpected '" + std::string(1, s[i]) + "' after a number");
-        Token t{T::Number, std::string(s.substr(start, i - start))};
-        t.number = std::strtod(t.text.c_str(), nullptr);
-        if (!std::isfinite(t.number)) fail("the number " + t.text + " is too large");
+        Token t{T::Number, s.substr(start, i - start)};
+        t.number = number_of(t.text);
+        if (!std::isfinite(t.number)) fail("the number " + std::string(t.text) + " is too large");
         t.pos = start;
         tokens_.push_back(t);
       } else if (c == '"') {
-        std::string text;
-        ++i;
-        for (;;) {
-          if (i >= s.size()) fail("a text is not closed with '\"'");
-          if (s[i] == '"') {
-            if (i + 1 < s.size() && s[i + 1] == '"') {
-              text += '"';
-              i += 2;
-              continue;
-            }
-            ++i;
-            break;
-          }
-          text += s[i++];
-        }
-        push(T::String, text, start);
+        push(T::String, quoted(s, i, '"', "a text is not closed with '\"'"), start);
       } else if (c == '\'') {
-        std::string text;
-        ++i;
-        for (;;) {
-          if (i >= s.size()) fail("a sheet name is not closed with \"'\"");
-          if (s[i] == '\'') {
-            if (i + 1 < s.size() && s[i + 1] == '\'') {
-              text += '\'';
-              i += 2;
-              continue;
-            }
-            ++i;
-            break;
-          }
-          text += s[i++];
-        }
-        push(T::QuotedSheet, text, start);
+        push(T::QuotedSheet, quoted(s, i, '\'', "a sheet name is not closed with \"'\""), start);
       } else if (c == '#') {
         static const char* const errors[] = {"#NULL!", "#DIV/0!", "#VALUE!", "#REF!", "#NAME?", "#NUM!", "#N/A"};
         bool found = false;
         for (const char* e : errors) {
           std::string_view ev(e);
           if (s.size() - i >= ev.size() && upper(s.substr(i, ev.size())) == ev) {
-            Token t{T::Error, std::string(ev)};
+            Token t{T::Error, ev};
             parse_error_text(ev, t.error);
             t.pos = start;
             tokens_.push_back(t);
@@ -178,7 +160,7 @@ class Parser {
             break;
           }
         }
-        push(T::Ident, std::string(s.substr(start, i - start)), start);
+        push(T::Ident, s.substr(start, i - start), start);
       } else {
         ++i;
         switch (c) {
@@ -191,15 +173,15 @@ class Parser {
           case '{': push(T::LBrace, "{", start); break;
           case '}': push(T::RBrace, "}", start); break;
           case '+': case '-': case '*': case '/': case '^': case '&': case '=': case '%':
-            push(T::Op, std::string(1, c), start);
+            push_op(s.substr(start, 1), start);
             break;
           case '<':
-            if (i < s.size() && (s[i] == '=' || s[i] == '>')) push(T::Op, std::string(s.substr(start, 2)), start), ++i;
-            else push(T::Op, "<", start);
+            if (i < s.size() && (s[i] == '=' || s[i] == '>')) push_op(s.substr(start, 2), start), ++i;
+            else push_op(s.substr(start, 1), start);
             break;
           case '>':
-            if (i < s.size() && s[i] == '=') push(T::Op, ">=", start), ++i;
-            else push(T::Op, ">", start);
+            if (i < s.size() && s[i] == '=') push_op(s.substr(start, 2), start), ++i;
+            else push_op(s.substr(start, 1), start);
             break;
           default: fail("unexpected '" + std::string(1, c) + "'");
         }
@@ -208,10 +190,54 @@ class Parser {
     push(T::End, "", s.size());
   }
 
-  void push(T type, std::string text, size_t pos) {
-    Token t{type, std::move(text)};
+  void push(T type, std::string_view text, size_t pos) {
+    Token t{type, text};
     t.pos = pos;
-    tokens_.push_back(std::move(t));
+    tokens_.push_back(t);
+  }
+
+  // An operator token with its binary precedence (see precedence()).
+  void push_op(std::string_view text, size_t pos) {
+    push(T::Op, text, pos);
+    Token& t = tokens_.back();
+    t.level = uint8_t(binary_level(text, t.op));
+  }
+
+  // The text of a quoted token starting at s[i] (the opening quote), i moved past its end: a view
+  // of the formula, or a copy of it with each doubled quote made one.
+  std::string_view quoted(std::string_view s, size_t& i, char quote, const char* unclosed) {
+    size_t begin = ++i;
+    bool doubled = false;
+    for (;; ++i) {
+      if (i >= s.size()) fail(unclosed);
+      if (s[i] != quote) continue;
+      if (i + 1 < s.size() && s[i + 1] == quote) {
+        doubled = true;
+        ++i;
+        continue;
+      }
+      break;
+    }
+    std::string_view raw = s.substr(begin, i - begin);
+    ++i;
+    if (!doubled) return raw;
+    std::string& text = unquoted_.emplace_front();
+    for (size_t k = 0; k < raw.size(); ++k) {
+      text += raw[k];
+      if (raw[k] == quote) ++k;
+    }
+    return text;
+  }
+
+  // A number token's value, as strtod reads it.
+  static double number_of(std::string_view text) {
+    char buffer[64];
+    if (text.size() < sizeof buffer) {
+      std::memcpy(buffer, text.data(), text.size());
+      buffer[text.size()] = '\0';
+      return std::strtod(buffer, nullptr);
+    }
+    return std::strtod(std::string(text).c_str(), nullptr);
   }
 
   const Token& peek(size_t ahead = 0) const {
@@ -222,7 +248,7 @@ class Parser {
   void skip_space() {
     while (peek().type == T::Space) ++pos_;
   }
-  bool is_op(const Token& t, const char* op) const { return t.type == T::Op && t.text == op; }
+  static bool is_op(const Token& t, char op) { return t.type == T::Op && t.text.size() == 1 && t.text[0] == op; }
 
   // expression := operand (binary-operator operand)*
   Node expression() {
@@ -230,7 +256,7 @@ class Parser {
     return operators(1);
   }
 
-  Node binary(Op op, Node a, Node b) {
+  Node binary(Op op, Node&& a, Node&& b) {
     Node n;
     n.kind = NodeKind::Binary;
     n.op = op;
@@ -244,6 +270,11 @@ class Parser {
   // The binary operators from loosest (1) to tightest (5); 0 for any other token. All are
   // left-associative, and exponentiation binds looser than negation: -2^2 is 4.
   static int precedence(const Token& t, Op& op) {
+    if (t.type != T::Op) return 0;
+    op = t.op;
+    return t.level;
+  }
+  static int binary_level(std::string_view text, Op& op) {
     static const struct {
       const char* text;
       Op op;
@@ -251,9 +282,8 @@ class Parser {
     } ops[] = {{"=", Op::Eq, 1},     {"<>", Op::Ne, 1}, {"<", Op::Lt, 1},  {"<=", Op::Le, 1},
                {">", Op::Gt, 1},     {">=", Op::Ge, 1}, {"&", Op::Concat, 2}, {"+", Op::Add, 3},
                {"-", Op::Sub, 3},    {"*", Op::Mul, 4}, {"/", Op::Div, 4}, {"^", Op::Pow, 5}};
-    if (t.type != T::Op) return 0;
     for (const auto& o : ops)
-      if (t.text == o.text) {
+      if (text == o.text) {
         op = o.op;
         return o.level;
       }
@@ -277,7 +307,7 @@ class Parser {
   Node prefix() {
     skip_space();
     const Token& t = peek();
-    if (is_op(t, "-") || is_op(t, "+")) {
+    if (is_op(t, '-') || is_op(t, '+')) {
       Node n;
       n.kind = NodeKind::Unary;
       n.op = t.text == "-" ? Op::Sub : Op::Add;
@@ -294,7 +324,7 @@ class Parser {
     Node n = intersection();
     for (;;) {
       skip_space();
-      if (!is_op(peek(), "%")) return n;
+      if (!is_op(peek(), '%')) return n;
       next();
       Node p;
       p.kind = NodeKind::Percent;
@@ -376,7 +406,7 @@ class Parser {
       case T::LBrace: return array_constant();
       case T::QuotedSheet: {
         next();
-        if (peek().type != T::Bang) fail("'!' expected after the sheet name '" + t.text + "'");
+        if (peek().type != T::Bang) fail("'!' expected after the sheet name '" + std::string(t.text) + "'");
         next();
         return after_sheet(t.text);
       }
@@ -390,11 +420,10 @@ class Parser {
         Node r;
         if (try_reference(host_.sheet_id, false, r)) return r;
         next();
-        std::string u = upper(t.text);
-        if (u == "TRUE" || u == "FALSE") {
+        if (is_word(t.text, "TRUE") || is_word(t.text, "FALSE")) {
           Node n;
           n.kind = NodeKind::Bool;
-          n.boolean = u == "TRUE";
+          n.boolean = is_word(t.text, "TRUE");
           return n;
         }
         check_name(t.text);
@@ -404,18 +433,18 @@ class Parser {
         return n;
       }
       case T::End: fail("the formula ends where a value is expected");
-      default: fail("unexpected '" + t.text + "'");
+      default: fail("unexpected '" + std::string(t.text) + "'");
     }
   }
 
-  void check_name(const std::string& name) {
+  void check_name(std::string_view name) {
     for (char c : name)
-      if (c == '$') fail("\"" + name + "\" is neither a reference nor a name");
+      if (c == '$') fail("\"" + std::string(name) + "\" is neither a reference nor a name");
   }
 
-  Node after_sheet(const std::string& sheet) {
+  Node after_sheet(std::string_view sheet) {
     int id = sheets_.sheet_id(sheet);
-    if (id < 0) fail("there is no sheet named '" + sheet + "'");
+    if (id < 0) fail("there is no sheet named '" + std::string(sheet) + "'");
     const Token& t = peek();
     if (t.type == T::Error && t.error == ErrorValue::Ref) {
       next();
@@ -438,11 +467,11 @@ class Parser {
       n.name_sheet_id = id;
       return n;
     }
-    fail("a reference is expected after '" + sheet + "!'");
+    fail("a reference is expected after '" + std::string(sheet) + "!'");
   }
 
   Node function_call() {
-    Token name = next();
+    const Token& name = next();
     next();  // '('
     Node n;
     n.kind = NodeKind::Function;
@@ -502,16 +531,16 @@ class Parser {
       if (t.type == T::Op && (t.text == "-" || t.text == "+")) {
         skip_space();
         const Token num = next();
-        if (num.type != T::Number) fail("a number is expected after '" + t.text + "' in an array");
+        if (num.type != T::Number) fail("a number is expected after '" + std::string(t.text) + "' in an array");
         v = Scalar::num(t.text == "-" ? -num.number : num.number);
       } else if (t.type == T::Number) {
         v = Scalar::num(t.number);
       } else if (t.type == T::String) {
-        v = Scalar::str(t.text);
+        v = Scalar::str(std::string(t.text));
       } else if (t.type == T::Error) {
         v = Scalar::err(t.error);
-      } else if (t.type == T::Ident && (upper(t.text) == "TRUE" || upper(t.text) == "FALSE")) {
-        v = Scalar::logical(upper(t.text) == "TRUE");
+      } else if (t.type == T::Ident && (is_word(t.text, "TRUE") || is_word(t.text, "FALSE"))) {
+        v = Scalar::logical(is_word(t.text, "TRUE"));
       } else {
         fail("an array holds only numbers, texts, logical and error values");
       }
@@ -581,12 +610,12 @@ class Parser {
     return !(p.has_col && p.col > kMaxColumn) && !(p.has_row && p.row > kMaxRow);
   }
 
-  Node make_ref(int sheet, bool explicit_sheet) {
-    Node n;
+  // Makes a fresh node a reference of the sheet.
+  static void make_ref(Node& n, int sheet, bool explicit_sheet) {
     n.kind = NodeKind::Ref;
+    n.ref = Ref{};
     n.ref.sheet_id = sheet;
     n.ref.explicit_sheet = explicit_sheet;
-    return n;
   }
 
   static void normalise(Ref& r) {
@@ -610,7 +639,7 @@ class Parser {
     if ((b.type != T::Number && b.type != T::Ident) || !a1_part(b.text, pb) || pb.has_col || !pb.has_row) return false;
     if (!in_bounds(pa) || !in_bounds(pb)) return false;
     pos_ += 3;
-    out = make_ref(sheet, explicit_sheet);
+    make_ref(out, sheet, explicit_sheet);
     Ref& r = out.ref;
     r.whole_rows = r.is_range = true;
     r.area = {int32_t(pa.row), 0, int32_t(pb.row), kMaxColumn};
@@ -636,7 +665,7 @@ class Parser {
     if (range && (pa.has_col != pb.has_col || pa.has_row != pb.has_row)) range = false;
     if (!range && !(pa.has_col && pa.has_row)) return false;  // "A" or "$5" alone is no reference
     if (!in_bounds(pa) || (range && !in_bounds(pb))) return false;
-    out = make_ref(sheet, explicit_sheet);
+    make_ref(out, sheet, explicit_sheet);
     Ref& r = out.ref;
     if (!range) pb = pa;
     r.is_range = range;
@@ -700,9 +729,9 @@ class Parser {
     return i == s.size() && (p.has_row || p.has_col);
   }
 
-  int32_t resolve(bool absolute, int64_t v, int32_t host, int32_t max, const std::string& text) {
+  int32_t resolve(bool absolute, int64_t v, int32_t host, int32_t max, std::string_view text) {
     int64_t r = absolute ? v : host + v;
-    if (r < 0 || r > max) fail(text + " refers outside the sheet");
+    if (r < 0 || r > max) fail(std::string(text) + " refers outside the sheet");
     return int32_t(r);
   }
 
@@ -714,9 +743,9 @@ class Parser {
     bool range = peek(1).type == T::Colon && peek(2).type == T::Ident;
     RPart pb;
     if (range && (!r1c1_part(peek(2).text, pb) || pb.has_row != pa.has_row || pb.has_col != pa.has_col)) range = false;
-    out = make_ref(sheet, explicit_sheet);
+    make_ref(out, sheet, explicit_sheet);
     Ref& r = out.ref;
-    std::string text_b = range ? peek(2).text : a.text;
+    std::string_view text_b = range ? peek(2).text : a.text;
     if (!range) pb = pa;
     r.is_range = range;
     r.whole_rows = !pa.has_col;
@@ -750,6 +779,7 @@ class Parser {
   const SheetNames& sheets_;
   Host host_;
   std::vector<Token> tokens_;
+  std::forward_list<std::string> unquoted_;  // texts of quoted tokens with doubled quotes (stable places)
   size_t pos_ = 0;
   int nesting_ = 0;
   bool volatile_ = false;
