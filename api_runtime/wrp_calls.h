@@ -70,14 +70,16 @@ template <Conv F, bool (*Check)(PyObject*) = strict_int_check>
 int strict_int(PyObject* value, void* target) {
     return Check(value) ? F(value, target) : 0;
 }
+// The strict Int32 converter: strict_int32_check, then the value, in one reading of an exact int.
+int strict_int32(PyObject* value, void* target);
 
-template <class T, Conv F, bool Int = false, Pre Check = kPreAny, bool (*StrictCheck)(PyObject*) = strict_int_check>
+template <class T, Conv F, bool Int = false, Pre Check = kPreAny, Conv Strict = &strict_int<F>>
 struct Scalar {
     using Rec = T;
     using Arg = T;
     static constexpr bool is_int = Int;
     static constexpr Pre pre = Check;
-    static Conv conv(bool strict, AnyFn) { return (Int && strict) ? &strict_int<F, StrictCheck> : F; }
+    static Conv conv(bool strict, AnyFn) { return (Int && strict) ? Strict : F; }
     static void* target(Rec& r, bool) { return &r; }
     static T arg(Rec& r) { return r; }
 };
@@ -112,7 +114,7 @@ struct ColorRec : ShlColorObject {
 
 using Bool = Scalar<bool, fn_conv_py_bool_to_clr_bool, false, kPreBool>;
 using I16 = Scalar<int16_t, fn_conv_py_long_to_clr_int16, true, kPreInt>;
-using I32 = Scalar<int32_t, fn_conv_py_long_to_clr_int32, true, kPreInt, strict_int32_check>;
+using I32 = Scalar<int32_t, fn_conv_py_long_to_clr_int32, true, kPreInt, &strict_int32>;
 using I64 = Scalar<int64_t, fn_conv_py_long_to_clr_int64, true, kPreInt>;
 using F32 = Scalar<float, fn_conv_py_float_to_clr_float<float>, false, kPreFloat>;
 using F64 = Scalar<double, fn_conv_py_float_to_clr_float<double>, false, kPreFloat>;

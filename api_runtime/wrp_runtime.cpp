@@ -102,52 +102,97 @@ PyObject* take_error_message() {
     return text;
 }
 
-// Whether the value may pass a converter of the kind: false only where the converter refuses it at
-// once with a TypeError, without running Python code (so skipping the try changes nothing but the
-// time spent building that error).
-bool plausible(Pre pre, PyObject* v, bool strict) {
-    auto plain = [v] {
-        return PyBool_Check(v) || PyLong_CheckExact(v) || PyFloat_CheckExact(v) || PyUnicode_CheckExact(v) ||
-               PyBytes_CheckExact(v) || PyList_CheckExact(v) || PyTuple_CheckExact(v) || PyDict_CheckExact(v);
-    };
-    switch (pre) {
-    case kPreBool:
-        return PyBool_Check(v);
-    case kPreInt:
-        if (strict)
-            return PyLong_Check(v) && !PyBool_Check(v);
-        return v != Py_None && !PyBool_Check(v) && !PyUnicode_CheckExact(v) && !PyBytes_CheckExact(v) &&
-               !PyList_CheckExact(v) && !PyTuple_CheckExact(v) && !PyDict_CheckExact(v);
-    case kPreFloat:
-        return PyFloat_Check(v) || (PyLong_Check(v) && !PyBool_Check(v));
-    case kPreStr:
-        return v == Py_None || PyUnicode_Check(v);
-    case kPreChar:
-        return PyUnicode_Check(v);
-    case kPreObject:
-        return v == Py_None || !plain();
-    case kPreValue:
-        return v != Py_None && !plain();
-    case kPreList:
-        return PyList_CheckExact(v);
-    default:
-        return true;
-    }
+// Which values may pass a converter of a kind: false only where the converter refuses them at once
+// with a TypeError, without running Python code (so skipping the try changes nothing but the time
+// spent building that error). A value is sorted once into one of these classes; a kind accepts a
+// set of them.
+enum ArgClass : uint16_t {
+    kNone = 1 << 0,
+    kBool = 1 << 1,
+    kIntExact = 1 << 2,
+    kIntSub = 1 << 3,  // a subclass of int other than bool (IntEnum members)
+    kFloatExact = 1 << 4,
+    kFloatSub = 1 << 5,
+    kStrExact = 1 << 6,
+    kStrSub = 1 << 7,
+    kBytesExact = 1 << 8,
+    kListExact = 1 << 9,
+    kTupleExact = 1 << 10,
+    kDictExact = 1 << 11,
+    kOtherClass = 1 << 12,
+};
+constexpr uint16_t kPlain =
+    kBool | kIntExact | kFloatExact | kStrExact | kBytesExact | kListExact | kTupleExact | kDictExact;
+constexpr uint16_t kAnyClass = 0x1FFF;
+
+uint16_t arg_class(PyObject* v) {
+    PyTypeObject* type = Py_TYPE(v);
+    if (type == &PyLong_Type)
+        return kIntExact;
+    if (type == &PyFloat_Type)
+        return kFloatExact;
+    if (type == &PyUnicode_Type)
+        return kStrExact;
+    if (v == Py_None)
+        return kNone;
+    if (type == &PyBool_Type)
+        return kBool;
+    if (type == &PyBytes_Type)
+        return kBytesExact;
+    if (type == &PyList_Type)
+        return kListExact;
+    if (type == &PyTuple_Type)
+        return kTupleExact;
+    if (type == &PyDict_Type)
+        return kDictExact;
+    if (PyLong_Check(v))
+        return kIntSub;
+    if (PyFloat_Check(v))
+        return kFloatSub;
+    if (PyUnicode_Check(v))
+        return kStrSub;
+    return kOtherClass;
 }
 
-// Whether a signature of `count` parameters may take the arguments: the positional count, and each
-// positional argument by its kind.
-bool plausible_args(PyObject* args, PyObject* kwargs, const Pre* pre, size_t count, bool strict) {
-    const Py_ssize_t given = PyTuple_GET_SIZE(args);
-    const bool keywords = kwargs != nullptr && PyDict_Size(kwargs) > 0;
-    if (given > static_cast<Py_ssize_t>(count) || (!keywords && given != static_cast<Py_ssize_t>(count)))
-        return false;
-    for (Py_ssize_t i = 0; i < given; ++i) {
-        if (!plausible(pre[i], PyTuple_GET_ITEM(args, i), strict))
-            return false;
+// The classes a kind accepts, [kind][strict].
+constexpr uint16_t kAccepted[][2] = {
+    /* kPreAny */ {kAnyClass, kAnyClass},
+    /* kPreBool */ {kBool, kBool},
+    // strict: an int that is not a bool; lenient: not None, bool, str, bytes, list, tuple, dict
+    /* kPreInt */ {kIntExact | kIntSub | kFloatExact | kFloatSub | kStrSub | kOtherClass, kIntExact | kIntSub},
+    /* kPreFloat */ {kFloatExact | kFloatSub | kIntExact | kIntSub, kFloatExact | kFloatSub | kIntExact | kIntSub},
+    /* kPreStr */ {kNone | kStrExact | kStrSub, kNone | kStrExact | kStrSub},
+    /* kPreChar */ {kStrExact | kStrSub, kStrExact | kStrSub},
+    /* kPreObject */ {kNone | (kAnyClass & ~kPlain & ~kNone), kNone | (kAnyClass & ~kPlain & ~kNone)},
+    /* kPreValue */ {kAnyClass & ~kPlain & ~kNone, kAnyClass & ~kPlain & ~kNone},
+    /* kPreList */ {kListExact, kListExact},
+};
+
+// The positional arguments of a call as the tries see them, sorted once per call.
+struct CallShape {
+    static constexpr Py_ssize_t kMax = 16;  // more than any signature takes
+    Py_ssize_t given;
+    bool keywords;
+    uint16_t classes[kMax];
+
+    CallShape(PyObject* args, PyObject* kwargs)
+        : given(PyTuple_GET_SIZE(args)), keywords(kwargs != nullptr && PyDict_Size(kwargs) > 0) {
+        for (Py_ssize_t i = 0; i < given && i < kMax; ++i)
+            classes[i] = arg_class(PyTuple_GET_ITEM(args, i));
     }
-    return true;
-}
+
+    // Whether a signature of `count` parameters may take the arguments: the positional count, and
+    // each positional argument by its kind.
+    bool fits(const Pre* pre, size_t count, bool strict) const {
+        if (given > static_cast<Py_ssize_t>(count) || (!keywords && given != static_cast<Py_ssize_t>(count)))
+            return false;
+        for (Py_ssize_t i = 0; i < given; ++i) {
+            if ((kAccepted[pre[i]][strict ? 1 : 0] & classes[i]) == 0)
+                return false;
+        }
+        return true;
+    }
+};
 
 // Runs the tries of an overload group: `attempt(i, strict)` is 1 when try i parsed, 0 with its parse
 // error pending; `fits(i, strict)` says whether try i is worth its parse. The strict pass (with
@@ -653,6 +698,18 @@ bool strict_int32_check(PyObject* value) {
     return false;
 }
 
+int strict_int32(PyObject* value, void* target) {
+    if (PyLong_CheckExact(value)) {
+        int overflow = 0;
+        const long long number = PyLong_AsLongLongAndOverflow(value, &overflow);
+        if (overflow == 0 && number >= INT32_MIN && number <= INT32_MAX) {
+            *static_cast<int32_t*>(target) = static_cast<int32_t>(number);
+            return 1;
+        }
+    }
+    return strict_int<fn_conv_py_long_to_clr_int32, strict_int32_check>(value, target);
+}
+
 int conv_string(PyObject* value, void* out) { return fn_conv_py_string_to_clr_string(value, static_cast<PyStringArg*>(out)); }
 
 namespace {
@@ -732,13 +789,14 @@ int deny_delete(PyObject* self, const char* name) {
 
 PyObject* call_group(PyObject* self, PyObject* args, PyObject* kwargs, const Try* tries, size_t count, bool has_int) {
     PyObject* result = nullptr;
+    const CallShape shape(args, kwargs);
     int outcome = run_tries(
         count, has_int,
         [&](size_t i, bool strict) {
             const Try& t = tries[i];
             return t.call(self, args, kwargs, t.host().slots[t.slot], t.kwlist, t.ext, strict, &result);
         },
-        [&](size_t i, bool strict) { return plausible_args(args, kwargs, tries[i].pre, tries[i].count, strict); });
+        [&](size_t i, bool strict) { return shape.fits(tries[i].pre, tries[i].count, strict); });
     return outcome == 1 ? result : nullptr;
 }
 
@@ -750,15 +808,14 @@ int init_object(PyObject* self, PyObject* args, PyObject* kwargs, HostFn host, c
         if (!tries[0].call(args, kwargs, slots[tries[0].slot], tries[0].kwlist, tries[0].ext, false, &handle))
             return -1;
     } else {
+        const CallShape shape(args, kwargs);
         int outcome = run_tries(
             count, has_int,
             [&](size_t i, bool strict) {
                 return tries[i].call(args, kwargs, slots[tries[i].slot], tries[i].kwlist, tries[i].ext, strict,
                                      &handle);
             },
-            [&](size_t i, bool strict) {
-                return plausible_args(args, kwargs, tries[i].pre, tries[i].count, strict);
-            });
+            [&](size_t i, bool strict) { return shape.fits(tries[i].pre, tries[i].count, strict); });
         if (outcome != 1)
             return -1;
     }
