@@ -346,12 +346,51 @@ inline PyObject* call_tuple(void* fn, AnyFn ext, Tuple&& args) {
     return std::apply([&](auto... a) { return call_direct<R>(fn, ext, a...); }, std::forward<Tuple>(args));
 }
 
+// The arguments of a call, in either calling convention: the positional items and the keywords
+// (a dict, null when none). The tuple and dict the keyword parser takes are made only when it runs.
+class Args {
+public:
+    // A call with a tuple and a dict (either may be null).
+    Args(PyObject* tuple, PyObject* kwargs);
+    // A vector call: the positional items, then the values of the keywords named in kwnames.
+    Args(PyObject* const* items, Py_ssize_t size, PyObject* kwnames);
+    ~Args();
+    Args(const Args&) = delete;
+    Args& operator=(const Args&) = delete;
+
+    // False when the keywords of a vector call could not be gathered (the error is set).
+    bool ready() const { return m_ready; }
+    Py_ssize_t size() const { return m_size; }
+    PyObject* at(Py_ssize_t i) const { return m_items[i]; }
+    bool has_keywords() const { return m_kwargs != nullptr && PyDict_Size(m_kwargs) > 0; }
+    PyObject* kwargs() const { return m_kwargs; }
+    // The positional arguments as a tuple (borrowed); null with the error set when it cannot be made.
+    PyObject* tuple() const;
+
+private:
+    PyObject* const* m_items;
+    Py_ssize_t m_size;
+    mutable PyObject* m_tuple;
+    PyObject* m_kwargs;
+    mutable bool m_own_tuple = false;
+    bool m_own_kwargs = false;
+    bool m_ready = true;
+};
+
+// The calling convention of the generated instance methods with arguments: a vector call, the
+// positional items and a tuple naming the keywords whose values follow them. The flag's value is
+// the one every interpreter gives it (the limited API leaves it out); on 3.6, where the flag alone
+// means this form, fill_types() clears METH_KEYWORDS beside it. WRP_ARGS is the call's Args.
+#define WRP_METH_FASTCALL 0x0080
+#define WRP_METH_ARGS (WRP_METH_FASTCALL | METH_KEYWORDS)
+#define WRP_ARG_PARAMS PyObject* const* a, Py_ssize_t n, PyObject* k
+#define WRP_ARGS wrp::Args(a, n, k)
+
 // Parses with "O&" per parameter: the converters and their targets in order. 1, or 0 with the
 // parser's or converter's error.
-int parse_args(PyObject* args, PyObject* kwargs, const char* const* kwlist, size_t count, const Conv* convs,
-               void* const* targets);
+int parse_args(const Args& args, const char* const* kwlist, size_t count, const Conv* convs, void* const* targets);
 // No positional and no keyword argument (a signature without parameters then needs no parse).
-bool no_arguments(PyObject* args, PyObject* kwargs);
+bool no_arguments(const Args& args);
 
 // Stores the out-values of ref parameters in their lists once every value converted: `outs` are new
 // references (a null one fails the call, nothing stored). Returns `result`, or NULL.
@@ -370,15 +409,15 @@ struct Sig {
     static constexpr Pre kPre[N + 1] = {P::pre..., kPreAny};
 
     template <size_t... I>
-    static int parse(PyObject* args, PyObject* kwargs, const char* const* kwlist, Ext ext, Recs& recs, bool strict,
+    static int parse(const Args& args, const char* const* kwlist, Ext ext, Recs& recs, bool strict,
                      std::index_sequence<I...>) {
         if constexpr (N == 0) {
-            if (no_arguments(args, kwargs))
+            if (no_arguments(args))
                 return 1;
         }
         const Conv convs[N + 1] = {P::conv(strict, ext_at(ext, I))..., nullptr};
         void* const targets[N + 1] = {P::target(std::get<I>(recs), strict)..., nullptr};
-        return parse_args(args, kwargs, kwlist, N, convs, targets);
+        return parse_args(args, kwlist, N, convs, targets);
     }
 
     template <size_t... I>
@@ -426,20 +465,21 @@ struct Sig {
 
     // A try of an overload group: 1 when the arguments parsed (*out the result, NULL on a CLR error);
     // 0 with the parse error pending.
-    WRP_ENTRY static int try_call(PyObject* self, PyObject* args, PyObject* kwargs, void* fn, const char* const* kwlist,
-                                  Ext ext, bool strict, PyObject** out) {
+    WRP_ENTRY static int try_call(PyObject* self, const Args& args, void* fn, const char* const* kwlist, Ext ext,
+                                  bool strict, PyObject** out) {
         Recs recs;
-        if (!parse(args, kwargs, kwlist, ext, recs, strict, Seq{}))
+        if (!parse(args, kwlist, ext, recs, strict, Seq{}))
             return 0;
         *out = run(self, fn, ext, recs, Seq{});
         return 1;
     }
 
     // A method with one signature.
-    WRP_ENTRY static PyObject* call(PyObject* self, PyObject* args, PyObject* kwargs, void* fn,
-                                    const char* const* kwlist, Ext ext) {
+    WRP_ENTRY static PyObject* call(PyObject* self, const Args& args, void* fn, const char* const* kwlist, Ext ext) {
+        if (!args.ready())
+            return nullptr;
         Recs recs;
-        if (!parse(args, kwargs, kwlist, ext, recs, false, Seq{}))
+        if (!parse(args, kwlist, ext, recs, false, Seq{}))
             return nullptr;
         return run(self, fn, ext, recs, Seq{});
     }
@@ -455,7 +495,7 @@ struct Sig {
                                      const char* const* kwlist, Ext ext) {
         if (!check_state(state))
             return nullptr;
-        return call(nullptr, args, kwargs, fn, kwlist, ext);
+        return call(nullptr, Args(args, kwargs), fn, kwlist, ext);
     }
     WRP_ENTRY static PyObject* scall0(const PyHostState& state, void* fn, Ext ext) {
         if (!check_state(state))
@@ -478,10 +518,10 @@ struct CtorSig {
     }
     // 1 when parsed (*handle what the delegate returned; an error may be pending); 0 with the parse
     // error pending.
-    WRP_ENTRY static int try_call(PyObject* args, PyObject* kwargs, void* fn, const char* const* kwlist, Ext ext,
-                                  bool strict, void** handle) {
+    WRP_ENTRY static int try_call(const Args& args, void* fn, const char* const* kwlist, Ext ext, bool strict,
+                                  void** handle) {
         Recs recs;
-        if (!Sig<false, RVoid, P...>::parse(args, kwargs, kwlist, ext, recs, strict, Seq{}))
+        if (!Sig<false, RVoid, P...>::parse(args, kwlist, ext, recs, strict, Seq{}))
             return 0;
         *handle = run(fn, recs, Seq{});
         return 1;
@@ -551,8 +591,8 @@ WRP_ENTRY PyObject* sset(const PyHostState& state, PyObject* value, void* fn, An
 
 // ---- overload groups and constructors ---------------------------------------------------------
 
-using TryFn = int (*)(PyObject* self, PyObject* args, PyObject* kwargs, void* fn, const char* const* kwlist, Ext ext,
-                      bool strict, PyObject** out);
+using TryFn = int (*)(PyObject* self, const Args& args, void* fn, const char* const* kwlist, Ext ext, bool strict,
+                      PyObject** out);
 struct Try {
     TryFn call;
     HostFn host;  // the host whose slot is called (a base class's for inherited overloads)
@@ -567,16 +607,15 @@ struct Try {
 // an int), then in the lenient pass; the first that parses is called. When none parses: TypeError
 // whose argument is the list of the lenient pass's messages. Errors other than TypeError,
 // OverflowError and ValueError raised while parsing end the call at once.
-PyObject* call_group(PyObject* self, PyObject* args, PyObject* kwargs, const Try* tries, size_t count, bool has_int);
+PyObject* call_group(PyObject* self, const Args& args, const Try* tries, size_t count, bool has_int);
 inline PyObject* scall_group(const PyHostState& state, PyObject* args, PyObject* kwargs, const Try* tries,
                              size_t count, bool has_int) {
     if (!check_state(state))
         return nullptr;
-    return call_group(nullptr, args, kwargs, tries, count, has_int);
+    return call_group(nullptr, Args(args, kwargs), tries, count, has_int);
 }
 
-using CtorTryFn = int (*)(PyObject* args, PyObject* kwargs, void* fn, const char* const* kwlist, Ext ext, bool strict,
-                          void** handle);
+using CtorTryFn = int (*)(const Args& args, void* fn, const char* const* kwlist, Ext ext, bool strict, void** handle);
 struct CtorTry {
     CtorTryFn call;
     uint16_t slot;

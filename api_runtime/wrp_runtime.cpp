@@ -175,10 +175,9 @@ struct CallShape {
     bool keywords;
     uint16_t classes[kMax];
 
-    CallShape(PyObject* args, PyObject* kwargs)
-        : given(PyTuple_GET_SIZE(args)), keywords(kwargs != nullptr && PyDict_Size(kwargs) > 0) {
+    explicit CallShape(const Args& args) : given(args.size()), keywords(args.has_keywords()) {
         for (Py_ssize_t i = 0; i < given && i < kMax; ++i)
-            classes[i] = arg_class(PyTuple_GET_ITEM(args, i));
+            classes[i] = arg_class(args.at(i));
     }
 
     // Whether a signature of `count` parameters may take the arguments: the positional count, and
@@ -613,6 +612,12 @@ void fill_types(const TypeSpec* const* specs, size_t count) {
         t->tp_init = s.tp_init != nullptr ? s.tp_init : &wrapClrObject_tp_init_fault;
         t->tp_base = s.base;
         t->tp_methods = s.methods;
+#if PY_VERSION_HEX < 0x03070000
+        for (PyMethodDef* def = s.methods; def != nullptr && def->ml_name != nullptr; ++def) {
+            if ((def->ml_flags & WRP_METH_FASTCALL) != 0)
+                def->ml_flags &= ~METH_KEYWORDS;
+        }
+#endif
         t->tp_getset = s.getset;
         if (s.slots != nullptr) {
             const ShapeSlots& k = *s.slots;
@@ -787,33 +792,35 @@ int deny_delete(PyObject* self, const char* name) {
     return -1;
 }
 
-PyObject* call_group(PyObject* self, PyObject* args, PyObject* kwargs, const Try* tries, size_t count, bool has_int) {
+PyObject* call_group(PyObject* self, const Args& args, const Try* tries, size_t count, bool has_int) {
+    if (!args.ready())
+        return nullptr;
     PyObject* result = nullptr;
-    const CallShape shape(args, kwargs);
+    const CallShape shape(args);
     int outcome = run_tries(
         count, has_int,
         [&](size_t i, bool strict) {
             const Try& t = tries[i];
-            return t.call(self, args, kwargs, t.host().slots[t.slot], t.kwlist, t.ext, strict, &result);
+            return t.call(self, args, t.host().slots[t.slot], t.kwlist, t.ext, strict, &result);
         },
         [&](size_t i, bool strict) { return shape.fits(tries[i].pre, tries[i].count, strict); });
     return outcome == 1 ? result : nullptr;
 }
 
-int init_object(PyObject* self, PyObject* args, PyObject* kwargs, HostFn host, const CtorTry* tries, size_t count,
+int init_object(PyObject* self, PyObject* tuple, PyObject* kwargs, HostFn host, const CtorTry* tries, size_t count,
                 bool has_int, bool is_struct) {
+    const Args args(tuple, kwargs);
     void* const* slots = host().slots;
     void* handle = nullptr;
     if (count == 1) {
-        if (!tries[0].call(args, kwargs, slots[tries[0].slot], tries[0].kwlist, tries[0].ext, false, &handle))
+        if (!tries[0].call(args, slots[tries[0].slot], tries[0].kwlist, tries[0].ext, false, &handle))
             return -1;
     } else {
-        const CallShape shape(args, kwargs);
+        const CallShape shape(args);
         int outcome = run_tries(
             count, has_int,
             [&](size_t i, bool strict) {
-                return tries[i].call(args, kwargs, slots[tries[i].slot], tries[i].kwlist, tries[i].ext, strict,
-                                     &handle);
+                return tries[i].call(args, slots[tries[i].slot], tries[i].kwlist, tries[i].ext, strict, &handle);
             },
             [&](size_t i, bool strict) { return shape.fits(tries[i].pre, tries[i].count, strict); });
         if (outcome != 1)
@@ -883,17 +890,60 @@ PyObject* cast_from_method(PyObject*, PyObject*) { return hook_cast_from(); }
 
 namespace wrp {
 
-bool no_arguments(PyObject* args, PyObject* kwargs) {
-    return PyTuple_GET_SIZE(args) == 0 && (kwargs == nullptr || PyDict_Size(kwargs) == 0);
+static_assert(WRP_METH_FASTCALL == METH_FASTCALL, "the vector call flag of the generated methods");
+
+Args::Args(PyObject* tuple, PyObject* kwargs)
+    : m_items(tuple != nullptr ? reinterpret_cast<PyTupleObject*>(tuple)->ob_item : nullptr),
+      m_size(tuple != nullptr ? PyTuple_GET_SIZE(tuple) : 0), m_tuple(tuple), m_kwargs(kwargs) {}
+
+Args::Args(PyObject* const* items, Py_ssize_t size, PyObject* kwnames)
+    : m_items(items), m_size(size), m_tuple(nullptr), m_kwargs(nullptr) {
+    const Py_ssize_t count = kwnames != nullptr ? PyTuple_GET_SIZE(kwnames) : 0;
+    if (count == 0)
+        return;
+    m_kwargs = PyDict_New();
+    m_own_kwargs = true;
+    if (m_kwargs == nullptr) {
+        m_ready = false;
+        return;
+    }
+    for (Py_ssize_t i = 0; i < count; ++i) {
+        if (PyDict_SetItem(m_kwargs, PyTuple_GET_ITEM(kwnames, i), items[size + i]) < 0) {
+            m_ready = false;
+            return;
+        }
+    }
 }
 
-int parse_args(PyObject* args, PyObject* kwargs, const char* const* kwlist, size_t count, const Conv* c,
-               void* const* t) {
+Args::~Args() {
+    if (m_own_tuple)
+        Py_XDECREF(m_tuple);
+    if (m_own_kwargs)
+        Py_XDECREF(m_kwargs);
+}
+
+PyObject* Args::tuple() const {
+    if (m_tuple != nullptr)
+        return m_tuple;
+    m_tuple = PyTuple_New(m_size);
+    if (m_tuple == nullptr)
+        return nullptr;
+    m_own_tuple = true;
+    for (Py_ssize_t i = 0; i < m_size; ++i) {
+        Py_INCREF(m_items[i]);
+        PyTuple_SET_ITEM(m_tuple, i, m_items[i]);
+    }
+    return m_tuple;
+}
+
+bool no_arguments(const Args& args) { return args.size() == 0 && !args.has_keywords(); }
+
+int parse_args(const Args& a, const char* const* kwlist, size_t count, const Conv* c, void* const* t) {
     // Positional arguments only, one for each parameter: the converters in order, as the parser
     // would call them, without its keyword handling.
-    if (static_cast<size_t>(PyTuple_GET_SIZE(args)) == count && (kwargs == nullptr || PyDict_Size(kwargs) == 0)) {
+    if (static_cast<size_t>(a.size()) == count && !a.has_keywords()) {
         for (size_t i = 0; i < count; ++i) {
-            if (c[i](PyTuple_GET_ITEM(args, i), t[i]) == 0) {
+            if (c[i](a.at(i), t[i]) == 0) {
                 if (!PyErr_Occurred())
                     PyErr_Format(PyExc_SystemError, "argument %zu (unspecified)", i + 1);
                 return 0;
@@ -901,6 +951,10 @@ int parse_args(PyObject* args, PyObject* kwargs, const char* const* kwlist, size
         }
         return 1;
     }
+    PyObject* args = a.tuple();
+    if (args == nullptr)
+        return 0;
+    PyObject* kwargs = a.kwargs();
     char** kw = const_cast<char**>(kwlist);
     const char* f = kFormats[count];
     switch (count) {

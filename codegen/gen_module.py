@@ -425,8 +425,9 @@ class Generator(object):
                       "%s, %d, %s); }" % (name, state_fn(t), arr, len(tries), "true" if has_int else "false"))
                     flags += " | METH_STATIC"
                 else:
-                    w("static PyObject* %s(PyObject* s, PyObject* a, PyObject* k) { return wrp::call_group(s, a, k, "
+                    w("static PyObject* %s(PyObject* s, WRP_ARG_PARAMS) { return wrp::call_group(s, WRP_ARGS, "
                       "%s, %d, %s); }" % (name, arr, len(tries), "true" if has_int else "false"))
+                    flags = "WRP_METH_ARGS"
                 entries.append((py, name, flags))
                 continue
             o = m.overloads[0]
@@ -449,9 +450,9 @@ class Generator(object):
                       "S_%s(%d), %s, %s); }" % (name, sig, state_fn(t), tag, slot, kw, ext))
                     flags = "METH_VARARGS | METH_KEYWORDS | METH_STATIC"
                 else:
-                    w("static PyObject* %s(PyObject* s, PyObject* a, PyObject* k) { return %s::call(s, a, k, "
+                    w("static PyObject* %s(PyObject* s, WRP_ARG_PARAMS) { return %s::call(s, WRP_ARGS, "
                       "S_%s(%d), %s, %s); }" % (name, sig, tag, slot, kw, ext))
-                    flags = "METH_VARARGS | METH_KEYWORDS"
+                    flags = "WRP_METH_ARGS"
             entries.append((py, name, flags))
         return entries
 

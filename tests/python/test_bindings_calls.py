@@ -92,6 +92,12 @@ wb = t.Workbook(); take()
 wb.save("a"); wb.save(file_name="a"); error(wb.save, "a", 5); wb.save("a", None); error(wb.save, io.BytesIO(), 3)
 wb.save(stream=io.BytesIO(), save_options=None); wb.save(file_name="a", save_options=None)
 out["save"] = take()
+out["mixed"] = [error(wb.save, "a", save_options=None), error(t.Workbook.save, wb, "a"),
+                error(wb.save, *["a"], **{"save_options": None}), error(wb.save, "a", **{})]
+out["mixed_log"] = take()
+out["bad_keywords"] = [error(wb.save, "a", file_name="b"), error(wb.save, nope=1),
+                       error(wb.save, "a", None, save_options=None)]
+out["bad_keywords_log"] = take()
 out["too_many"] = error(wb.save, "a", 1, 2)
 out["save_one_int"] = error(wb.save, 1)
 out["after_errors"] = take()
@@ -134,6 +140,16 @@ out["setters"] = take()
         self.assertEqual(self.out["save"], [
             "call_001_Save(h, 'a')", "call_001_Save(h, 'a')", "call_000_Save(h, 'a', 5)", "call_002_Save(h, 'a', null)",
             "call_003_Save(h, v2, 3)", "call_004_Save(h, v2, null)", "call_002_Save(h, 'a', null)"])
+
+    def test_positional_and_keyword_arguments_together(self):
+        self.assertEqual(self.out["mixed"], [None] * 4)
+        self.assertEqual(self.out["mixed_log"], [
+            "call_002_Save(h, 'a', null)", "call_001_Save(h, 'a')", "call_002_Save(h, 'a', null)",
+            "call_001_Save(h, 'a')"])
+        for kind, messages in self.out["bad_keywords"]:
+            self.assertEqual(kind, "TypeError")
+            self.assertTrue(messages)
+        self.assertEqual(self.out["bad_keywords_log"], [])
 
     def test_no_signature_fits(self):
         kind, messages = self.out["too_many"]
