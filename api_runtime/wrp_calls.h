@@ -353,8 +353,15 @@ public:
     // A call with a tuple and a dict (either may be null).
     Args(PyObject* tuple, PyObject* kwargs);
     // A vector call: the positional items, then the values of the keywords named in kwnames.
-    Args(PyObject* const* items, Py_ssize_t size, PyObject* kwnames);
-    ~Args();
+    Args(PyObject* const* items, Py_ssize_t size, PyObject* kwnames)
+        : m_items(items), m_size(size), m_tuple(nullptr), m_kwargs(nullptr) {
+        if (kwnames != nullptr)
+            gather_keywords(kwnames);
+    }
+    ~Args() {
+        if (m_own_tuple || m_own_kwargs)
+            release();
+    }
     Args(const Args&) = delete;
     Args& operator=(const Args&) = delete;
 
@@ -368,6 +375,9 @@ public:
     PyObject* tuple() const;
 
 private:
+    void gather_keywords(PyObject* kwnames);
+    void release();
+
     PyObject* const* m_items;
     Py_ssize_t m_size;
     mutable PyObject* m_tuple;

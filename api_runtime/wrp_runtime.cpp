@@ -896,9 +896,8 @@ Args::Args(PyObject* tuple, PyObject* kwargs)
     : m_items(tuple != nullptr ? reinterpret_cast<PyTupleObject*>(tuple)->ob_item : nullptr),
       m_size(tuple != nullptr ? PyTuple_GET_SIZE(tuple) : 0), m_tuple(tuple), m_kwargs(kwargs) {}
 
-Args::Args(PyObject* const* items, Py_ssize_t size, PyObject* kwnames)
-    : m_items(items), m_size(size), m_tuple(nullptr), m_kwargs(nullptr) {
-    const Py_ssize_t count = kwnames != nullptr ? PyTuple_GET_SIZE(kwnames) : 0;
+void Args::gather_keywords(PyObject* kwnames) {
+    const Py_ssize_t count = PyTuple_GET_SIZE(kwnames);
     if (count == 0)
         return;
     m_kwargs = PyDict_New();
@@ -908,14 +907,14 @@ Args::Args(PyObject* const* items, Py_ssize_t size, PyObject* kwnames)
         return;
     }
     for (Py_ssize_t i = 0; i < count; ++i) {
-        if (PyDict_SetItem(m_kwargs, PyTuple_GET_ITEM(kwnames, i), items[size + i]) < 0) {
+        if (PyDict_SetItem(m_kwargs, PyTuple_GET_ITEM(kwnames, i), m_items[m_size + i]) < 0) {
             m_ready = false;
             return;
         }
     }
 }
 
-Args::~Args() {
+void Args::release() {
     if (m_own_tuple)
         Py_XDECREF(m_tuple);
     if (m_own_kwargs)
