@@ -8,8 +8,8 @@ Runs with the interpreter it is started with, over the package tree the build st
 interpreter lacks them, so all three run in this one process.
 
 The work: ROWS rows of five cells (an integer, a float, two strings and a formula multiplying the
-first two: 100,000 cells for 20,000 rows), written cell by cell and saved as XLSX; then the file
-opened and every value read. Prints the best time of several rounds of each and the ratios (the
+first two: 100,000 cells for 20,000 rows), written cell by cell and saved as XLSX (timed also without
+the save: the cells alone); then the file opened and every value read. Prints the best time of several rounds of each and the ratios (the
 other library's time over this module's).
 """
 
@@ -39,7 +39,8 @@ def row_values(r):
     return r, r * 0.25, "item %d" % r, "group %d" % (r % 17), "=A%d*B%d" % (r + 1, r + 1)
 
 
-def write_tabrix(t, path, rows):
+def fill_tabrix(t, rows):
+    """A workbook holding the work's cells, written from Python (the part this module controls)."""
     wb = t.Workbook()
     cells = wb.worksheets.get(0).duvov
     get = cells.get
@@ -50,7 +51,11 @@ def write_tabrix(t, path, rows):
         get(r, 2).put_value(c)
         get(r, 3).put_value(d)
         get(r, 4).formula = f
-    wb.save(path)
+    return wb
+
+
+def write_tabrix(t, path, rows):
+    fill_tabrix(t, rows).save(path)
 
 
 def write_openpyxl(openpyxl, path, rows):
@@ -123,6 +128,7 @@ def main(argv):
         ours = os.path.join(tmp, "tabrix.xlsx")
         timings = {
             "write tabrix": best(write_tabrix, t, ours, rows),
+            "  of it, the cells": best(fill_tabrix, t, rows),
             "write openpyxl": best(write_openpyxl, openpyxl, os.path.join(tmp, "openpyxl.xlsx"), rows),
             "write xlsxwriter": best(write_xlsxwriter, xlsxwriter, os.path.join(tmp, "xlsxwriter.xlsx"), rows),
             # Both read the file this module wrote (it holds the formulas' results).

@@ -220,6 +220,31 @@ TEST(EngineFormulas, R1C1References) {
   EXPECT_THROW(ws.set_formula(0, 0, "=R[-1]C", Syntax::R1C1), EngineError);
 }
 
+// Texts and sheet names with doubled quotes, and formulas longer than the parser keeps in place.
+TEST(EngineFormulas, QuotedTextsSheetNamesAndLongFormulas) {
+  Workbook wb;
+  Worksheet& ws = wb.sheet(0);
+  wb.add_sheet("It's").set_value(0, 0, CellValue::integer(5));
+  std::string sum = "=1";
+  for (int i = 2; i <= 40; ++i) sum += "+" + std::to_string(i);
+  struct Row {
+    std::string formula;
+    CellValue value;
+  } rows[] = {
+      {"=\"say \"\"hi\"\"\"", CellValue::string("say \"hi\"")},
+      {"=\"\"\"\"", CellValue::string("\"")},
+      {"=LEN(\"a\"\"b\")&\"x\"", CellValue::string("3x")},
+      {"='It''s'!A1*2", CellValue::number(10)},
+      {sum, CellValue::number(820)},
+      {"=\"a\"\"\"&'It''s'!A1&\"\"\"\"", CellValue::string("a\"5\"")},
+  };
+  for (const Row& r : rows) {
+    ws.set_formula(0, 0, r.formula);
+    EXPECT_EQ(ws.value(0, 0), r.value) << r.formula;
+    EXPECT_EQ(ws.formula(0, 0), r.formula);
+  }
+}
+
 TEST(EngineFormulas, MalformedFormulasAreRefusedAndChangeNothing) {
   Workbook wb;
   Worksheet& ws = wb.sheet(0);

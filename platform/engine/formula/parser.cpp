@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <forward_list>
+#include <type_traits>
 
 #include "engine/errors.h"
 #include "engine/formula/functions.h"
@@ -14,10 +15,24 @@ namespace engine::formula {
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (unsigned char)c >= 0x80; }
-bool is_ident_start(char c) { return is_letter(c) || c == '_' || c == '\\' || c == '$'; }
-bool is_ident_char(char c) { return is_ident_start(c) || is_digit(c) || c == '.'; }
+constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (unsigned char)c >= 0x80; }
+
+// What a character may be in a name, by a table of the 256 byte values.
+enum CharClass : uint8_t { kIdentStart = 1, kIdentChar = 2 };
+struct CharClasses {
+  uint8_t of[256] = {};
+  constexpr CharClasses() {
+    for (int c = 0; c < 256; ++c) {
+      const char ch = char(c);
+      const bool start = is_letter(ch) || ch == '_' || ch == '\\' || ch == '$';
+      of[c] = uint8_t((start ? kIdentStart | kIdentChar : 0) | (is_digit(ch) || ch == '.' ? kIdentChar : 0));
+    }
+  }
+};
+constexpr CharClasses kCharClasses;
+bool is_ident_start(char c) { return (kCharClasses.of[(unsigned char)c] & kIdentStart) != 0; }
+bool is_ident_char(char c) { return (kCharClasses.of[(unsigned char)c] & kIdentChar) != 0; }
 char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 std::string upper(std::string_view s) {
   std::string r(s);
@@ -46,6 +61,34 @@ struct Token {
   Op op = Op::Add;    // a binary operator's
   uint8_t level = 0;  // its precedence, 0 for other tokens
   size_t pos = 0;
+};
+
+// The tokens of a formula: a short formula's fit in place, a longer one's move to the heap.
+class TokenList {
+ public:
+  TokenList() {}  // the places in the union stay unset until used
+  void push_back(const Token& t) {
+    if (size_ < kInPlace) {
+      in_place_[size_++] = t;
+      return;
+    }
+    if (size_ == kInPlace) heap_.assign(in_place_, in_place_ + kInPlace);
+    heap_.push_back(t);
+    ++size_;
+  }
+  size_t size() const { return size_; }
+  const Token& operator[](size_t i) const { return size_ <= kInPlace ? in_place_[i] : heap_[i]; }
+  Token& back() { return size_ <= kInPlace ? in_place_[size_ - 1] : heap_.back(); }
+  const Token& back() const { return size_ <= kInPlace ? in_place_[size_ - 1] : heap_.back(); }
+
+ private:
+  static constexpr size_t kInPlace = 24;
+  static_assert(std::is_trivially_copyable_v<Token> && std::is_trivially_destructible_v<Token>);
+  union {
+    Token in_place_[kInPlace];
+  };
+  std::vector<Token> heap_;
+  size_t size_ = 0;
 };
 
 class Parser {
@@ -100,7 +143,6 @@ class Parser {
   }
 
   void tokenize(std::string_view s, size_t i) {
-    tokens_.reserve(std::min<size_t>(s.size() / 2 + 2, 64));
     while (i < s.size()) {
       char c = s[i];
       size_t start = i;
@@ -778,7 +820,7 @@ class Parser {
   Syntax syntax_;
   const SheetNames& sheets_;
   Host host_;
-  std::vector<Token> tokens_;
+  TokenList tokens_;
   std::forward_list<std::string> unquoted_;  // texts of quoted tokens with doubled quotes (stable places)
   size_t pos_ = 0;
   int nesting_ = 0;
