@@ -102,10 +102,9 @@ class Parser {
     while (offset < body.size() && body[offset] == ' ') ++offset;
     if (offset < body.size() && body[offset] == '=') ++offset;
     tokenize(body, offset);
-    Formula f;
     skip_space();
     if (peek().type == T::End) fail("the formula is empty");
-    f.root = expression();
+    Formula f{expression()};
     skip_space();
     if (peek().type != T::End) {
       if (peek().type == T::RParen) fail("unmatched ')'");
@@ -402,49 +401,6 @@ class Parser {
     skip_space();
     const Token& t = peek();  // the tokens stay as they are while parsing
     switch (t.type) {
-      case T::Number: {
-        if (syntax_ == Syntax::A1 && peek(1).type == T::Colon) {
-          Node r;
-          if (try_rows(host_.sheet_id, false, r)) return r;
-        }
-        next();
-        Node n;
-        n.kind = NodeKind::Number;
-        n.number = t.number;
-        return n;
-      }
-      case T::String: {
-        next();
-        Node n;
-        n.kind = NodeKind::String;
-        n.text = t.text;
-        return n;
-      }
-      case T::Error: {
-        next();
-        if (t.error == ErrorValue::Ref && peek().type == T::Ident) {  // "#REF!A1": a removed sheet
-          Node r;
-          if (try_reference(host_.sheet_id, true, r)) {
-            r.ref.sheet_deleted = true;
-            return r;
-          }
-        }
-        Node n;
-        n.kind = NodeKind::Error;
-        n.error = t.error;
-        return n;
-      }
-      case T::LParen: {
-        next();
-        Node n;
-        n.kind = NodeKind::Paren;
-        n.children.push_back(expression());
-        skip_space();
-        if (peek().type != T::RParen) fail("')' expected");
-        next();
-        measured(n);
-        return n;
-      }
       case T::LBrace: return array_constant();
       case T::QuotedSheet: {
         next();
@@ -452,29 +408,67 @@ class Parser {
         next();
         return after_sheet(t.text);
       }
-      case T::Ident: {
+      case T::Ident:
         if (peek(1).type == T::Bang) {
           next();
           next();
           return after_sheet(t.text);
         }
         if (peek(1).type == T::LParen) return function_call();
-        Node r;
-        if (try_reference(host_.sheet_id, false, r)) return r;
+        break;
+      case T::End: fail("the formula ends where a value is expected");
+      default: break;
+    }
+    return operand(t);
+  }
+
+  // A number, text, error value, expression in parentheses, reference, logical value or name, built
+  // in the one node every path returns.
+  Node operand(const Token& t) {
+    Node n;
+    switch (t.type) {
+      case T::Number:
+        if (syntax_ == Syntax::A1 && peek(1).type == T::Colon && try_rows(host_.sheet_id, false, n)) return n;
+        next();
+        n.kind = NodeKind::Number;
+        n.number = t.number;
+        return n;
+      case T::String:
+        next();
+        n.kind = NodeKind::String;
+        n.text = t.text;
+        return n;
+      case T::Error:
+        next();
+        // "#REF!A1": a removed sheet
+        if (t.error == ErrorValue::Ref && peek().type == T::Ident && try_reference(host_.sheet_id, true, n)) {
+          n.ref.sheet_deleted = true;
+          return n;
+        }
+        n.kind = NodeKind::Error;
+        n.error = t.error;
+        return n;
+      case T::LParen:
+        next();
+        n.kind = NodeKind::Paren;
+        n.children.push_back(expression());
+        skip_space();
+        if (peek().type != T::RParen) fail("')' expected");
+        next();
+        measured(n);
+        return n;
+      case T::Ident:
+        if (try_reference(host_.sheet_id, false, n)) return n;
         next();
         if (is_word(t.text, "TRUE") || is_word(t.text, "FALSE")) {
-          Node n;
           n.kind = NodeKind::Bool;
           n.boolean = is_word(t.text, "TRUE");
           return n;
         }
         check_name(t.text);
-        Node n;
         n.kind = NodeKind::Name;
         n.text = t.text;
         return n;
-      }
-      case T::End: fail("the formula ends where a value is expected");
       default: fail("unexpected '" + std::string(t.text) + "'");
     }
   }
