@@ -142,6 +142,9 @@ TEST(EngineFilesWrite, CellsTheWriterCannotTypeReadBackAsSaved) {
   ws.set_value(11, 0, CellValue::number(0.1 + 0.2));  // 17 significant digits
   ws.set_value(12, 0, CellValue::integer(12345678901234567));
   ws.set_formula(13, 0, "=A12*1");
+  // Later functions the engine does not know keep their prefixes through the file.
+  ws.set_formula(14, 0, "=_xlfn.XLOOKUP(1,C1:C3,C1:C3)");
+  ws.set_formula(15, 0, "=_xlfn._xlws.SORT(C1:C3)");
   for (int r = 0; r < 3; ++r) ws.set_value(r, 2, CellValue::string(std::string("xyz").substr(size_t(r), 1)));
   ws.set_array_formula(Area{0, 1, 2, 1}, "=C1:C3&\"!\"");
   ws.set_array_formula(Area{0, 3, 2, 3}, "=C1:C3=\"y\"");
@@ -166,6 +169,8 @@ TEST(EngineFilesWrite, CellsTheWriterCannotTypeReadBackAsSaved) {
       {11, 0, CellValue::number(0.1 + 0.2), ""},
       {12, 0, CellValue::number(12345678901234568.0), ""},
       {13, 0, CellValue::number(0.1 + 0.2), "=A12*1"},
+      {14, 0, CellValue::error(ErrorValue::Name), "=_xlfn.XLOOKUP(1,C1:C3,C1:C3)"},
+      {15, 0, CellValue::error(ErrorValue::Name), "=_xlfn._xlws.SORT(C1:C3)"},
       {0, 1, CellValue::string("x!"), "=C1:C3&\"!\""},
       {1, 1, CellValue::string("y!"), "=C1:C3&\"!\""},
       {0, 3, CellValue::boolean(false), "=C1:C3=\"y\""},

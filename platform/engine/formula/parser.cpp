@@ -1,6 +1,7 @@
 #include "engine/formula/parser.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -874,6 +875,23 @@ class Printer {
   Printer(Syntax syntax, const SheetNames& sheets, const Host& host, bool file_form)
       : syntax_(syntax), sheets_(sheets), host_(host), file_form_(file_form) {}
 
+  // A function's name; the prefixes of a later function the engine does not know keep the form
+  // files give them ("_xlfn.XLOOKUP"), which the name's upper-casing changed.
+  static void function_name(const Node& n, std::string& out) {
+    std::string_view name = n.text;
+    for (bool more = !n.fn; more;) {
+      more = false;
+      for (std::string_view p : {std::string_view("_XLFN."), std::string_view("_XLWS.")}) {
+        if (name.size() > p.size() && name.compare(0, p.size(), p) == 0) {
+          for (char ch : p) out += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+          name.remove_prefix(p.size());
+          more = true;
+        }
+      }
+    }
+    out += name;
+  }
+
   void node(const Node& n, std::string& out) const {
     switch (n.kind) {
       case NodeKind::Number: out += number_literal(n.number); break;
@@ -888,7 +906,7 @@ class Printer {
         break;
       case NodeKind::Function:
         if (file_form_ && n.fn && n.fn->prefixed) out += "_xlfn.";
-        out += n.text;
+        function_name(n, out);
         out += '(';
         for (size_t i = 0; i < n.children.size(); ++i) {
           if (i) out += ',';

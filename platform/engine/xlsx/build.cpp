@@ -7,6 +7,7 @@
 #include <orcus/orcus_xlsx.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+#include "engine/formula/functions.h"
 #include "engine/formula/parser.h"
 #include "engine/formula/references.h"
 #include "engine/xlsx/import.h"
@@ -28,8 +30,20 @@ std::string formula_start(const std::string& text) {
   return text.size() > kShown ? text.substr(0, kShown) + "..." : text;
 }
 
+// Whether the function named at `at` (a name up to its '(') is one the engine knows.
+bool known_function_at(const std::string& text, size_t at) {
+  std::string name;
+  for (size_t i = at; i < text.size() && text[i] != '('; ++i) {
+    const unsigned char ch = static_cast<unsigned char>(text[i]);
+    if (!std::isalnum(ch) && ch != '.' && ch != '_') return false;
+    name += static_cast<char>(std::toupper(ch));
+  }
+  return !name.empty() && formula::find_function(name) != nullptr;
+}
+
 // The formula without the prefixes files give later functions ("_xlfn.IFS" is IFS); text in
-// string literals and quoted sheet names stays as it is.
+// string literals and quoted sheet names stays as it is, and so does the prefix of a function the
+// engine does not know, which is saved again as it was read.
 std::string strip_future_prefixes(const std::string& text) {
   std::string out;
   out.reserve(text.size());
@@ -52,8 +66,10 @@ std::string strip_future_prefixes(const std::string& text) {
     for (const char* p : {"_xlfn._xlws.", "_xlfn.", "_xlws."}) {
       const size_t n = std::strlen(p);
       if (text.compare(i, n, p) == 0) {
-        i += n;
-        stripped = true;
+        if (known_function_at(text, i + n)) {
+          i += n;
+          stripped = true;
+        }
         break;
       }
     }
