@@ -190,22 +190,23 @@ struct Workbook::CalcPlan {
       SheetCells& index = by_sheet[s->id()];
       bool members = false;
       for (auto& [p, c] : s->cells_) {
-        if (!c.formula) continue;
-        if (c.kind == FormulaKind::ArrayMember) {
+        if (!c.has_formula()) continue;
+        if (c.kind() == FormulaKind::ArrayMember) {
           members = true;
           continue;
         }
         index.entries.push_back({p.column, p.row, uint32_t(items.size())});
         items.push_back({s.get(), p, &c});
-        has_arrays = has_arrays || c.kind == FormulaKind::ArrayAnchor;
+        has_arrays = has_arrays || c.kind() == FormulaKind::ArrayAnchor;
       }
       index.sort_by_column();
       if (!members) continue;
       std::vector<Entry> member_entries;
       for (auto& [p, c] : s->cells_)
-        if (c.formula && c.kind == FormulaKind::ArrayMember) {
-          auto it = index.lower_bound(c.array_area.first_column, c.array_area.first_row);
-          if (it != index.entries.end() && it->column == c.array_area.first_column && it->row == c.array_area.first_row)
+        if (c.kind() == FormulaKind::ArrayMember) {
+          const CellPos first = c.formula_host(p);
+          auto it = index.lower_bound(first.column, first.row);
+          if (it != index.entries.end() && it->column == first.column && it->row == first.row)
             member_entries.push_back({p.column, p.row, it->item});
         }
       index.entries.insert(index.entries.end(), member_entries.begin(), member_entries.end());
@@ -241,7 +242,10 @@ struct Workbook::CalcPlan {
     for (const Item& item : items) {
       refs.clear();
       names.clear();
-      formula::collect_references(item.cell->formula->root, refs, names);
+      formula::collect_references(item.cell->formula_->formula.root, refs, names);
+      // The cell's references are its tree's moved to it; those of names stand as they are.
+      const size_t own_refs = refs.size();
+      const CellPos offset = item.cell->formula_offset(item.pos);
       if (!names.empty()) {
         seen.clear();
         for (size_t k = 0; k < names.size(); ++k) {
@@ -251,11 +255,13 @@ struct Workbook::CalcPlan {
         }
       }
       const size_t first = targets.size();
-      for (const formula::Ref* r : refs) {
+      for (size_t k = 0; k < refs.size(); ++k) {
+        const formula::Ref* r = refs[k];
         auto sit = by_sheet.find(r->sheet_id);
         if (sit == by_sheet.end()) continue;
-        const AreaKey key{r->sheet_id, r->area};
-        if (!r->area.is_single_cell()) {
+        const Area area = k < own_refs ? formula::moved_area(*r, offset.row, offset.column) : r->area;
+        const AreaKey key{r->sheet_id, area};
+        if (!area.is_single_cell()) {
           auto node = area_nodes.find(key);
           if (node != area_nodes.end()) {
             targets.push_back(node->second);
@@ -263,7 +269,7 @@ struct Workbook::CalcPlan {
           }
         }
         found.clear();
-        formula_cells_in(sit->second, r->area, found);
+        formula_cells_in(sit->second, area, found);
         if (found.size() < kShared) {
           targets.insert(targets.end(), found.begin(), found.end());
           continue;
@@ -384,12 +390,12 @@ struct Workbook::CalcPlan {
 
   static void set_zero(Calc& ctx, const Item& it) {
     Cell& cell = *it.cell;
-    if (cell.kind != FormulaKind::ArrayAnchor) {
+    if (cell.kind() != FormulaKind::ArrayAnchor) {
       cell.value = CellValue::number(0);
       ctx.written(it.sheet->id(), it.pos.row, it.pos.column);
       return;
     }
-    const Area& a = cell.array_area;
+    const Area a = cell.array_area();
     for (int32_t r = a.first_row; r <= a.last_row; ++r)
       for (int32_t c = a.first_column; c <= a.last_column; ++c) {
         it.sheet->cell_for_write(r, c).value = CellValue::number(0);
@@ -400,16 +406,19 @@ struct Workbook::CalcPlan {
   static void evaluate_item(Calc& ctx, const Item& it) {
     Cell& cell = *it.cell;
     formula::Host host{it.sheet->id(), it.pos};
-    if (cell.kind != FormulaKind::ArrayAnchor) {
+    const formula::Node& root = cell.formula_->formula.root;
+    if (cell.kind() != FormulaKind::ArrayAnchor) {
       formula::Evaluator ev(ctx, host, false);
-      cell.value = result_value(ev.to_scalar(ev.eval(cell.formula->root)));
+      const CellPos offset = cell.formula_offset(it.pos);
+      ev.set_offset(offset.row, offset.column);
+      cell.value = result_value(ev.to_scalar(ev.eval(root)));
       ctx.written(host.sheet_id, it.pos.row, it.pos.column);
       return;
     }
     // An array formula fills its area; a one-row or one-column result repeats across it.
     formula::Evaluator ev(ctx, host, true);
-    formula::Matrix m = ev.to_matrix(ev.eval(cell.formula->root));
-    const Area a = cell.array_area;
+    formula::Matrix m = ev.to_matrix(ev.eval(root));
+    const Area a = cell.array_area();
     for (int32_t r = 0; r < a.row_count(); ++r)
       for (int32_t c = 0; c < a.column_count(); ++c) {
         int32_t rr = m.rows == 1 ? 0 : r, cc = m.columns == 1 ? 0 : c;

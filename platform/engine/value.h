@@ -10,6 +10,8 @@
 
 namespace engine {
 
+class Cell;
+
 // The spreadsheet error values.
 enum class ErrorValue : uint8_t { Null, Div0, Value, Ref, Name, Num, NA };
 
@@ -29,6 +31,8 @@ enum class CellType : uint8_t {
 };
 
 // 16 bytes: a string lives in a block of its own, so that the cells of the other kinds stay small.
+// The bytes beside the type belong to the value's owner: a Cell keeps its formula kind and style
+// there. They are no part of the value: copies, moves and comparisons leave them where they are.
 class CellValue {
  public:
   CellValue() : i_(0) {}
@@ -93,7 +97,11 @@ class CellValue {
     NodeAllocator<std::string>().deallocate(s_, 1);
   }
 
+  friend class Cell;
+
   CellType type_ = CellType::Empty;
+  uint8_t owner_byte_ = 0;
+  uint32_t owner_word_ = 0;
   union {
     bool b_;
     int64_t i_;

@@ -385,22 +385,12 @@ bool Workbook::name_areas(size_t index, std::vector<std::pair<int, Area>>& out) 
 // --- formulas everywhere ----------------------------------------------------------------------
 
 void Workbook::rewrite_formulas(const std::function<bool(formula::Formula&)>& edit) {
-  std::map<const formula::Formula*, formula::FormulaPtr> done;
-  auto visit = [&](formula::FormulaPtr& f) {
-    if (!f) return;
-    auto it = done.find(f.get());
-    if (it != done.end()) {
-      f = it->second;
-      return;
-    }
-    auto copy = std::make_shared<formula::Formula>(*f);
-    const formula::Formula* key = f.get();
-    if (edit(*copy)) f = copy;
-    done.emplace(key, f);
-  };
-  for (auto& s : sheets_)
-    for (auto& [p, c] : s->cells_) visit(c.formula);
-  for (DefinedName& n : names_) visit(n.refers_to);
+  for (auto& s : sheets_) s->rewrite_cell_formulas(edit);
+  for (DefinedName& n : names_) {
+    if (!n.refers_to) continue;
+    auto copy = std::make_shared<formula::Formula>(*n.refers_to);
+    if (edit(*copy)) n.refers_to = std::move(copy);
+  }
 }
 
 // --- calculation ------------------------------------------------------------------------------

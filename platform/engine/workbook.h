@@ -74,12 +74,83 @@ struct DefinedName {
 
 enum class FormulaKind : uint8_t { None, Normal, Shared, ArrayAnchor, ArrayMember };
 
-struct Cell {
-  CellValue value;              // the value put, or the result of the formula
-  formula::FormulaPtr formula;  // null without a formula; shared by the cells of an array formula
-  FormulaKind kind = FormulaKind::None;
-  Area array_area;              // for the cells of an array formula
-  uint32_t style = 0;           // in the workbook's style pool; 0 is the default style
+// A parsed formula as cells hold it. The cells of an array formula share one, and so do cells whose
+// formulas are the same but for where they stand (a column of "=A1*B1", "=A2*B2", ...): the tree
+// is the formula of the cell at `origin`, and elsewhere it means the tree moved by the cell's
+// distance from there (formula::moved_area). A sheet's cells share only their own.
+struct CellFormula {
+  formula::Formula formula;
+  CellPos origin;        // the cell the tree was parsed for; an array formula's first cell
+  Area array_area;       // the cells of an array formula
+  uint32_t holders = 0;  // the cells holding it
+
+  // A new one, held by nobody yet.
+  static CellFormula* make(formula::Formula f, CellPos origin);
+};
+
+// 24 bytes: the value with the formula kind and the style beside its type, and the formula.
+class Cell {
+ public:
+  CellValue value;  // the value put, or the result of the formula
+
+  Cell() = default;
+  Cell(const Cell& o) : value(o.value), formula_(o.formula_) {
+    copy_owned(o);
+    if (formula_) ++formula_->holders;
+  }
+  Cell(Cell&& o) noexcept : value(std::move(o.value)), formula_(o.formula_) {
+    copy_owned(o);
+    o.formula_ = nullptr;
+  }
+  Cell& operator=(const Cell& o) {
+    if (this != &o) *this = Cell(o);
+    return *this;
+  }
+  Cell& operator=(Cell&& o) noexcept {
+    if (this != &o) {
+      release();
+      value = std::move(o.value);
+      copy_owned(o);
+      formula_ = o.formula_;
+      o.formula_ = nullptr;
+    }
+    return *this;
+  }
+  ~Cell() { release(); }
+
+  uint32_t style() const { return value.owner_word_; }  // in the workbook's style pool; 0 is the default
+  void set_style(uint32_t id) { value.owner_word_ = id; }
+  FormulaKind kind() const { return FormulaKind(value.owner_byte_); }
+  bool has_formula() const { return formula_ != nullptr; }
+  bool in_array() const { return kind() == FormulaKind::ArrayAnchor || kind() == FormulaKind::ArrayMember; }
+  // The cells of the array formula holding the cell (an empty area outside one).
+  Area array_area() const { return in_array() ? formula_->array_area : Area(); }
+  // Where the formula of the cell at `p` reads from: `p`, or an array formula's first cell.
+  CellPos formula_host(CellPos p) const { return in_array() ? formula_->origin : p; }
+  // The formula of the cell at `p` as parsed there: the tree held, or a copy of it moved to `p` in
+  // `scratch`. Only for a cell with a formula.
+  const formula::Formula& formula_at(CellPos p, formula::Formula& scratch) const;
+
+ private:
+  friend class Worksheet;
+  friend class Workbook;
+
+  // How far the cell at `p` stands from the cell the tree was parsed for.
+  CellPos formula_offset(CellPos p) const {
+    CellPos h = formula_host(p);
+    return {h.row - formula_->origin.row, h.column - formula_->origin.column};
+  }
+  // Holds a formula (null: none) of a kind.
+  void hold(CellFormula* f, FormulaKind kind);
+  void clear_formula() { hold(nullptr, FormulaKind::None); }
+  void set_kind(FormulaKind kind) { value.owner_byte_ = uint8_t(kind); }
+  void copy_owned(const Cell& o) {
+    value.owner_byte_ = o.value.owner_byte_;
+    value.owner_word_ = o.value.owner_word_;
+  }
+  void release();
+
+  CellFormula* formula_ = nullptr;  // shared with other cells, which count as its holders
 };
 
 struct RowInfo {
@@ -324,13 +395,22 @@ class Worksheet {
   // Where a cell is or would go (its place or the next cell's); find_it: the cell or end().
   CellMap::iterator place_of(CellPos p);
   CellMap::const_iterator find_it(CellPos p) const;
-  Cell& new_cell(CellMap::iterator hint, CellPos p);
+  // The cell at p, made (with the style it inherits) when missing.
+  CellMap::iterator slot_for_write(CellPos p);
+  CellMap::iterator new_cell(CellMap::iterator hint, CellPos p);
   void check_cell_not_in_array(const Cell& c, int32_t row, int32_t column, const char* what) const;
   // The style a new cell starts with: its row's, else its column's, else the default.
   uint32_t inherited_style(int32_t row, int32_t column) const;
   void restyle(int32_t row, int32_t column, const std::function<void(Style&)>& edit);
   void check_not_in_array(const Area& area, const char* what) const;
-  void set_cell_formula(int32_t row, int32_t column, formula::FormulaPtr f, FormulaKind kind);
+  // Gives the cell at `it` a formula parsed for it, sharing the tree of the formula above it or
+  // left of it when its own is that tree moved.
+  void put_formula(CellMap::iterator it, formula::Formula f, FormulaKind kind);
+  // The formula of a neighbour of `p` whose tree, moved to `p`, is `f`; null if none.
+  CellFormula* shareable(CellMap::const_iterator it, const formula::Formula& f) const;
+  // Offers a copy of each formula of the sheet's cells to edit (an array formula's once); where
+  // edit returns true the copy replaces it. Cells share trees again where they can.
+  void rewrite_cell_formulas(const std::function<bool(formula::Formula&)>& edit);
   void insert_or_delete(formula::Axis axis, int32_t at, int32_t count);
   void group(bool rows, int32_t first, int32_t last, int delta, bool hidden, bool all);
   // Something changed: formulas are calculated again at the next read, in an order found again.

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <type_traits>
+#include <unordered_map>
 
 #include "engine/formula/evaluator.h"
 #include "engine/formula/references.h"
@@ -141,6 +143,70 @@ void Worksheet::value_changed() {
   wb().mark_dirty();
 }
 
+// --- cell formulas -------------------------------------------------------------------------
+
+CellFormula* CellFormula::make(formula::Formula f, CellPos origin) {
+  NodeAllocator<CellFormula> pool;
+  CellFormula* p = pool.allocate(1);
+  try {
+    return new (p) CellFormula{std::move(f), origin, Area(), 0};
+  } catch (...) {
+    pool.deallocate(p, 1);
+    throw;
+  }
+}
+
+void Cell::release() {
+  if (formula_ && --formula_->holders == 0) {
+    formula_->~CellFormula();
+    NodeAllocator<CellFormula>().deallocate(formula_, 1);
+  }
+  formula_ = nullptr;
+}
+
+void Cell::hold(CellFormula* f, FormulaKind kind) {
+  if (f) ++f->holders;  // first: it may be the one the cell holds now
+  release();
+  formula_ = f;
+  set_kind(kind);
+}
+
+const formula::Formula& Cell::formula_at(CellPos p, formula::Formula& scratch) const {
+  const CellPos d = formula_offset(p);
+  if (d.row == 0 && d.column == 0) return formula_->formula;
+  scratch = formula_->formula;
+  formula::move_relative(scratch.root, d.row, d.column);
+  return scratch;
+}
+
+CellFormula* Worksheet::shareable(CellMap::const_iterator it, const formula::Formula& f) const {
+  const CellPos p = it->first;
+  auto fits = [&](const Cell& n) -> CellFormula* {
+    const CellFormula* s = n.formula_;
+    if (!s || n.in_array() || s->formula.is_volatile != f.is_volatile) return nullptr;
+    return formula::same_when_moved(s->formula.root, f.root, p.row - s->origin.row, p.column - s->origin.column)
+               ? n.formula_
+               : nullptr;
+  };
+  if (p.row > 0) {
+    auto above = find_it({p.row - 1, p.column});
+    if (above != cells_.end())
+      if (CellFormula* s = fits(above->second)) return s;
+  }
+  if (p.column > 0 && it != cells_.begin()) {
+    auto left = std::prev(it);
+    if (left->first == CellPos{p.row, p.column - 1}) return fits(left->second);
+  }
+  return nullptr;
+}
+
+void Worksheet::put_formula(CellMap::iterator it, formula::Formula f, FormulaKind kind) {
+  Cell& c = it->second;
+  CellFormula* shared = shareable(it, f);
+  c.hold(shared ? shared : CellFormula::make(std::move(f), it->first), kind);
+  c.value = CellValue();
+}
+
 // --- cells ---------------------------------------------------------------------------------
 
 Worksheet::CellMap::iterator Worksheet::place_of(CellPos p) {
@@ -165,24 +231,24 @@ const Cell* Worksheet::find_cell(int32_t row, int32_t column) const {
   return it == cells_.end() ? nullptr : &it->second;
 }
 
-Cell& Worksheet::cell_for_write(int32_t row, int32_t column) {
-  const CellPos p{row, column};
+Cell& Worksheet::cell_for_write(int32_t row, int32_t column) { return slot_for_write({row, column})->second; }
+
+Worksheet::CellMap::iterator Worksheet::slot_for_write(CellPos p) {
   auto it = place_of(p);
-  if (it != cells_.end() && it->first == p) return it->second;
+  if (it != cells_.end() && it->first == p) return it;
   return new_cell(it, p);
 }
 
-Cell& Worksheet::new_cell(CellMap::iterator hint, CellPos p) {
+Worksheet::CellMap::iterator Worksheet::new_cell(CellMap::iterator hint, CellPos p) {
   // The hint is where the cell goes: cells put in order are added without a search.
-  Cell& c = cells_.emplace_hint(hint, p, Cell())->second;
-  c.style = inherited_style(p.row, p.column);
-  return c;
+  auto it = cells_.emplace_hint(hint, p, Cell());
+  it->second.set_style(inherited_style(p.row, p.column));
+  return it;
 }
 
 void Worksheet::check_cell_not_in_array(const Cell& c, int32_t row, int32_t column, const char* what) const {
-  if ((c.kind == FormulaKind::ArrayAnchor || c.kind == FormulaKind::ArrayMember) &&
-      !Area::cell(row, column).contains(c.array_area))
-    throw_invalid(std::string("Cannot ") + what + " part of the array formula in " + area_name(c.array_area));
+  if (c.in_array() && !Area::cell(row, column).contains(c.array_area()))
+    throw_invalid(std::string("Cannot ") + what + " part of the array formula in " + area_name(c.array_area()));
 }
 
 uint32_t Worksheet::inherited_style(int32_t row, int32_t column) const {
@@ -194,8 +260,8 @@ uint32_t Worksheet::inherited_style(int32_t row, int32_t column) const {
 
 void Worksheet::check_not_in_array(const Area& area, const char* what) const {
   for_each_cell(area, [&](int32_t, int32_t, const Cell& c) {
-    if ((c.kind == FormulaKind::ArrayAnchor || c.kind == FormulaKind::ArrayMember) && !area.contains(c.array_area))
-      throw_invalid(std::string("Cannot ") + what + " part of the array formula in " + area_name(c.array_area));
+    if (c.in_array() && !area.contains(c.array_area()))
+      throw_invalid(std::string("Cannot ") + what + " part of the array formula in " + area_name(c.array_area()));
   });
 }
 
@@ -213,33 +279,24 @@ void Worksheet::set_value(int32_t row, int32_t column, CellValue v) {
   auto it = place_of(p);
   const bool found = it != cells_.end() && it->first == p;
   if (found) check_cell_not_in_array(it->second, row, column, "change");
-  const bool had_formula = found && it->second.formula;
-  if (v.is_empty() && (!found || it->second.style == inherited_style(row, column))) {
+  const bool had_formula = found && it->second.has_formula();
+  if (v.is_empty() && (!found || it->second.style() == inherited_style(row, column))) {
     if (found) cells_.erase(it);
   } else {
-    Cell& c = found ? it->second : new_cell(it, p);
+    Cell& c = found ? it->second : new_cell(it, p)->second;
     c.value = std::move(v);
-    c.formula.reset();
-    c.kind = FormulaKind::None;
+    c.clear_formula();
   }
   if (had_formula) changed();
   else value_changed();
-}
-
-void Worksheet::set_cell_formula(int32_t row, int32_t column, formula::FormulaPtr f, FormulaKind kind) {
-  Cell& c = cell_for_write(row, column);
-  c.formula = std::move(f);
-  c.kind = kind;
-  c.value = CellValue();
 }
 
 void Worksheet::set_formula(int32_t row, int32_t column, std::string_view text, Syntax syntax) {
   check_cell(row, column);
   Workbook& w = wb();
   if (const Cell* c = find_cell(row, column)) check_cell_not_in_array(*c, row, column, "change");
-  auto f = std::make_shared<formula::Formula>(
-      formula::parse_formula(text, syntax, w.sheet_names(), {id_, {row, column}}));
-  set_cell_formula(row, column, std::move(f), FormulaKind::Normal);
+  formula::Formula f = formula::parse_formula(text, syntax, w.sheet_names(), {id_, {row, column}});
+  put_formula(slot_for_write({row, column}), std::move(f), FormulaKind::Normal);
   changed();
 }
 
@@ -247,17 +304,16 @@ std::string Worksheet::formula(int32_t row, int32_t column, Syntax syntax) const
   check_cell(row, column);
   Workbook& w = wb();
   const Cell* c = find_cell(row, column);
-  if (!c || !c->formula) return "";
-  CellPos host{row, column};
-  if (c->kind == FormulaKind::ArrayAnchor || c->kind == FormulaKind::ArrayMember)
-    host = {c->array_area.first_row, c->array_area.first_column};
-  return formula::print_formula(*c->formula, syntax, w.sheet_names(), {id_, host});
+  if (!c || !c->has_formula()) return "";
+  const CellPos p{row, column};
+  formula::Formula scratch;
+  return formula::print_formula(c->formula_at(p, scratch), syntax, w.sheet_names(), {id_, c->formula_host(p)});
 }
 
 FormulaKind Worksheet::formula_kind(int32_t row, int32_t column) const {
   check_cell(row, column);
   const Cell* c = find_cell(row, column);
-  return c ? c->kind : FormulaKind::None;
+  return c ? c->kind() : FormulaKind::None;
 }
 
 namespace {
@@ -273,13 +329,16 @@ void Worksheet::set_array_formula(const Area& area, std::string_view text, Synta
   Workbook& w = wb();
   if (area.cell_count() > kMaxFormulaArea) throw_out_of_range("The area of an array formula is limited to 1048576 cells");
   check_not_in_array(area, "change");
-  auto f = std::make_shared<formula::Formula>(
-      formula::parse_formula(text, syntax, w.sheet_names(), {id_, {area.first_row, area.first_column}}));
+  const CellPos first{area.first_row, area.first_column};
+  Cell keep;  // holds the formula until the cells do
+  keep.hold(CellFormula::make(formula::parse_formula(text, syntax, w.sheet_names(), {id_, first}), first),
+            FormulaKind::ArrayAnchor);
+  keep.formula_->array_area = area;
   for (int32_t r = area.first_row; r <= area.last_row; ++r)
     for (int32_t c = area.first_column; c <= area.last_column; ++c) {
-      bool anchor = r == area.first_row && c == area.first_column;
-      set_cell_formula(r, c, f, anchor ? FormulaKind::ArrayAnchor : FormulaKind::ArrayMember);
-      cell_for_write(r, c).array_area = area;
+      Cell& cell = cell_for_write(r, c);
+      cell.hold(keep.formula_, CellPos{r, c} == first ? FormulaKind::ArrayAnchor : FormulaKind::ArrayMember);
+      cell.value = CellValue();
     }
   changed();
 }
@@ -287,8 +346,8 @@ void Worksheet::set_array_formula(const Area& area, std::string_view text, Synta
 bool Worksheet::array_area(int32_t row, int32_t column, Area& out) const {
   check_cell(row, column);
   const Cell* c = find_cell(row, column);
-  if (!c || (c->kind != FormulaKind::ArrayAnchor && c->kind != FormulaKind::ArrayMember)) return false;
-  out = c->array_area;
+  if (!c || !c->in_array()) return false;
+  out = c->array_area();
   return true;
 }
 
@@ -300,12 +359,8 @@ void Worksheet::remove_array_formula(int32_t row, int32_t column, bool keep_form
     for (int32_t c = a.first_column; c <= a.last_column; ++c) {
       Cell& cell = cell_for_write(r, c);
       bool anchor = r == a.first_row && c == a.first_column;
-      if (anchor && keep_formula) {
-        cell.kind = FormulaKind::Normal;
-      } else {
-        cell.kind = FormulaKind::None;
-        cell.formula.reset();
-      }
+      if (anchor && keep_formula) cell.set_kind(FormulaKind::Normal);
+      else cell.clear_formula();
     }
   changed();
 }
@@ -319,9 +374,9 @@ void Worksheet::set_shared_formula(const Area& area, std::string_view text, Synt
       formula::parse_formula(text, syntax, w.sheet_names(), {id_, {area.first_row, area.first_column}});
   for (int32_t r = area.first_row; r <= area.last_row; ++r)
     for (int32_t c = area.first_column; c <= area.last_column; ++c) {
-      auto f = std::make_shared<formula::Formula>(first);
-      formula::translate_relative(f->root, r - area.first_row, c - area.first_column);
-      set_cell_formula(r, c, std::move(f), FormulaKind::Shared);
+      formula::Formula f = first;
+      formula::translate_relative(f.root, r - area.first_row, c - area.first_column);
+      put_formula(slot_for_write({r, c}), std::move(f), FormulaKind::Shared);
     }
   changed();
 }
@@ -341,12 +396,11 @@ void Worksheet::clear_contents(const Area& area) {
       it = cells_.lower_bound({p.row + 1, area.first_column});
       continue;
     }
-    if (it->second.style == inherited_style(p.row, p.column)) {
+    if (it->second.style() == inherited_style(p.row, p.column)) {
       it = cells_.erase(it);
     } else {
       it->second.value = CellValue();
-      it->second.formula.reset();
-      it->second.kind = FormulaKind::None;
+      it->second.clear_formula();
       ++it;
     }
   }
@@ -363,10 +417,10 @@ void Worksheet::clear_formats(const Area& area) {
   check_attached();
   std::vector<CellPos> empty;
   for_each_cell(area, [&](int32_t r, int32_t c, const Cell& cell) {
-    if (cell.value.is_empty() && !cell.formula && inherited_style(r, c) == 0) empty.push_back({r, c});
+    if (cell.value.is_empty() && !cell.has_formula() && inherited_style(r, c) == 0) empty.push_back({r, c});
   });
   for (auto it = cells_.lower_bound({area.first_row, area.first_column}); it != cells_.end() && it->first.row <= area.last_row; ++it)
-    if (area.contains(it->first.row, it->first.column)) it->second.style = 0;
+    if (area.contains(it->first.row, it->first.column)) it->second.set_style(0);
   for (const CellPos& p : empty) cells_.erase(p);
   // Cells that show a row or column style without being stored get the default style too.
   const bool whole_rows = area.first_column == 0 && area.last_column == kMaxColumn;
@@ -386,7 +440,7 @@ void Worksheet::clear_formats(const Area& area) {
   if (!styled) return;
   for (int32_t r = area.first_row; r <= area.last_row; ++r)
     for (int32_t c = area.first_column; c <= area.last_column; ++c)
-      if (!find_cell(r, c) && inherited_style(r, c) != 0) cells_[{r, c}].style = 0;
+      if (!find_cell(r, c) && inherited_style(r, c) != 0) cells_[{r, c}].set_style(0);
 }
 
 const std::string& Worksheet::number_format(int32_t row, int32_t column) const {
@@ -431,7 +485,7 @@ bool Worksheet::used_area(Area& out) const {
   if (!used_valid_) {
     used_any_ = false;
     for (const auto& [p, c] : cells_) {
-      if (c.value.is_empty() && !c.formula) continue;
+      if (c.value.is_empty() && !c.has_formula()) continue;
       if (!used_any_) {
         used_ = Area::cell(p.row, p.column);
         used_any_ = true;
@@ -481,7 +535,7 @@ void Worksheet::set_cached_value(int32_t row, int32_t column, const CellValue& v
   check_cell(row, column);
   check_attached();
   auto it = place_of({row, column});
-  if (it == cells_.end() || it->first != CellPos{row, column} || !it->second.formula)
+  if (it == cells_.end() || it->first != CellPos{row, column} || !it->second.has_formula())
     throw_invalid(cell_name(row, column) + " holds no formula");
   it->second.value = v;
   used_valid_ = false;
@@ -502,11 +556,10 @@ void Worksheet::load_value(int32_t row, int32_t column, CellValue v, uint32_t st
   } else {
     c = &cells_.emplace_hint(it, p, Cell())->second;
   }
-  const bool had_formula = c->formula != nullptr;
+  const bool had_formula = c->has_formula();
   c->value = std::move(v);
-  c->formula.reset();
-  c->kind = FormulaKind::None;
-  c->style = style;
+  c->clear_formula();
+  c->set_style(style);
   if (had_formula) changed();
   else value_changed();
 }
@@ -518,12 +571,37 @@ void Worksheet::load_formula(int32_t row, int32_t column, std::string_view text,
   auto it = place_of(p);
   const bool found = it != cells_.end() && it->first == p;
   if (found) check_cell_not_in_array(it->second, row, column, "change");
-  auto f = std::make_shared<formula::Formula>(formula::parse_formula(text, Syntax::A1, w.sheet_names(), {id_, p}));
-  Cell& c = found ? it->second : new_cell(it, p);
-  c.formula = std::move(f);
-  c.kind = FormulaKind::Normal;
-  c.value = cached ? *cached : CellValue();
+  formula::Formula f = formula::parse_formula(text, Syntax::A1, w.sheet_names(), {id_, p});
+  if (!found) it = new_cell(it, p);
+  put_formula(it, std::move(f), FormulaKind::Normal);
+  if (cached) it->second.value = *cached;
   changed();
+}
+
+void Worksheet::rewrite_cell_formulas(const std::function<bool(formula::Formula&)>& edit) {
+  // Edits depend on where a formula stands: each cell's own formula is edited, and cells share
+  // trees again afterwards, each with the formula cell above it (the last one seen in its column).
+  std::set<const CellFormula*> arrays;
+  std::unordered_map<int32_t, std::pair<int32_t, CellFormula*>> above;
+  for (auto& [p, c] : cells_) {
+    if (!c.has_formula()) continue;
+    if (c.in_array()) {
+      if (arrays.insert(c.formula_).second) edit(c.formula_->formula);
+      continue;
+    }
+    formula::Formula own;
+    const formula::Formula& f = c.formula_at(p, own);
+    if (&f != &own) own = f;
+    if (edit(own)) c.hold(CellFormula::make(std::move(own), p), c.kind());
+    auto& last = above[p.column];
+    CellFormula* a = last.second;
+    const CellFormula* b = c.formula_;
+    if (a && a != b && last.first == p.row - 1 && a->formula.is_volatile == b->formula.is_volatile &&
+        formula::same_when_moved(a->formula.root, b->formula.root, b->origin.row - a->origin.row,
+                                 b->origin.column - a->origin.column))
+      c.hold(a, c.kind());
+    last = {p.row, c.formula_};
+  }
 }
 
 // --- rows and columns ------------------------------------------------------------------------
@@ -773,23 +851,26 @@ void Worksheet::insert_or_delete(Axis axis, int32_t at, int32_t count) {
       throw_invalid("Cannot insert " + std::to_string(count) + " " + things +
                     ": cells with content would be pushed off the end of the sheet");
     for (const auto& [p, c] : cells_)
-      if (c.kind == FormulaKind::ArrayAnchor && lo(c.array_area) < at && hi(c.array_area) >= at)
-        throw_invalid(std::string("Cannot insert ") + things + " inside the array formula in " + area_name(c.array_area));
+      if (c.kind() == FormulaKind::ArrayAnchor && lo(c.array_area()) < at && hi(c.array_area()) >= at)
+        throw_invalid(std::string("Cannot insert ") + things + " inside the array formula in " + area_name(c.array_area()));
   } else {
     int32_t end = at - count - 1;
     for (const auto& [p, c] : cells_)
-      if (c.kind == FormulaKind::ArrayAnchor) {
-        int32_t l = lo(c.array_area), h = hi(c.array_area);
+      if (c.kind() == FormulaKind::ArrayAnchor) {
+        int32_t l = lo(c.array_area()), h = hi(c.array_area());
         bool overlaps = l <= end && h >= at;
         bool inside = l >= at && h <= end;
         if (overlaps && !inside)
           throw_invalid(std::string("Cannot delete ") + things + " that hold part of the array formula in " +
-                        area_name(c.array_area));
+                        area_name(c.array_area()));
       }
   }
 
-  // Cells.
+  // Cells. A formula tree means something else at another distance from its cell: a moved cell
+  // gets a tree of its own, parsed for its new place, unless it is part of an array formula, whose
+  // cells all move alike and share one tree and area.
   CellMap moved;
+  std::set<const CellFormula*> arrays;
   for (auto& [p, c] : cells_) {
     int32_t v = coord(p);
     int32_t nv = v;
@@ -800,13 +881,20 @@ void Worksheet::insert_or_delete(Axis axis, int32_t at, int32_t count) {
       if (v >= at && v <= end) continue;
       if (v > end) nv = v + count;
     }
-    if (c.kind == FormulaKind::ArrayAnchor || c.kind == FormulaKind::ArrayMember) {
-      int32_t& l = rows ? c.array_area.first_row : c.array_area.first_column;
-      int32_t& h = rows ? c.array_area.last_row : c.array_area.last_column;
-      formula::shift_interval(l, h, at, count, max);
-    }
     CellPos np = rows ? CellPos{nv, p.column} : CellPos{p.row, nv};
-    moved.emplace(np, std::move(c));
+    if (c.in_array()) {
+      CellFormula& f = *c.formula_;
+      if (arrays.insert(&f).second) {
+        int32_t& l = rows ? f.array_area.first_row : f.array_area.first_column;
+        int32_t& h = rows ? f.array_area.last_row : f.array_area.last_column;
+        formula::shift_interval(l, h, at, count, max);
+        f.origin = {f.array_area.first_row, f.array_area.first_column};
+      }
+    } else if (c.has_formula() && nv != coord(p)) {
+      formula::Formula scratch;
+      c.hold(CellFormula::make(c.formula_at(p, scratch), np), c.kind());
+    }
+    moved.emplace_hint(moved.end(), np, std::move(c));
   }
   cells_.swap(moved);
 
@@ -967,7 +1055,7 @@ void Worksheet::remove_comment(size_t index) {
 uint32_t Worksheet::style_id(int32_t row, int32_t column) const {
   check_cell(row, column);
   const Cell* c = find_cell(row, column);
-  return c ? c->style : inherited_style(row, column);
+  return c ? c->style() : inherited_style(row, column);
 }
 
 const Style& Worksheet::style(int32_t row, int32_t column) const { return wb().styles().get(style_id(row, column)); }
@@ -980,11 +1068,11 @@ void Worksheet::set_style_id(int32_t row, int32_t column, uint32_t id) {
   auto it = place_of(p);
   if (it == cells_.end() || it->first != p) {
     if (id == inherited_style(row, column)) return;
-    new_cell(it, p).style = id;
+    new_cell(it, p)->second.set_style(id);
     return;
   }
-  it->second.style = id;
-  if (it->second.value.is_empty() && !it->second.formula && id == inherited_style(row, column)) cells_.erase(it);
+  it->second.set_style(id);
+  if (it->second.value.is_empty() && !it->second.has_formula() && id == inherited_style(row, column)) cells_.erase(it);
 }
 
 void Worksheet::set_style(int32_t row, int32_t column, const Style& s) {
@@ -1067,12 +1155,12 @@ void Worksheet::apply_row_style(int32_t row, const Style& s, const StyleFlags& f
   apply_style_flags(t, s, flags);
   std::vector<std::pair<int32_t, uint32_t>> cells;
   for_each_cell(Area{row, 0, row, kMaxColumn}, [&](int32_t, int32_t c, const Cell& cell) {
-    Style cs = pool.get(cell.style);
+    Style cs = pool.get(cell.style());
     apply_style_flags(cs, s, flags);
     cells.emplace_back(c, pool.intern(cs));
   });
   set_row_style_id(row, pool.intern(t));
-  for (auto& [c, id] : cells) cells_[{row, c}].style = id;
+  for (auto& [c, id] : cells) cells_[{row, c}].set_style(id);
 }
 
 void Worksheet::apply_column_style(int32_t column, const Style& s, const StyleFlags& flags) {
@@ -1082,12 +1170,12 @@ void Worksheet::apply_column_style(int32_t column, const Style& s, const StyleFl
   apply_style_flags(t, s, flags);
   std::vector<std::pair<int32_t, uint32_t>> cells;
   for_each_cell(Area{0, column, kMaxRow, column}, [&](int32_t r, int32_t, const Cell& cell) {
-    Style cs = pool.get(cell.style);
+    Style cs = pool.get(cell.style());
     apply_style_flags(cs, s, flags);
     cells.emplace_back(r, pool.intern(cs));
   });
   set_column_style_id(column, pool.intern(t));
-  for (auto& [r, id] : cells) cells_[{r, column}].style = id;
+  for (auto& [r, id] : cells) cells_[{r, column}].set_style(id);
 }
 
 void Worksheet::set_area_border(const Area& area, BorderSide edge, const BorderLine& line) {
@@ -1147,14 +1235,21 @@ void Worksheet::copy_from(const Worksheet& source) {
     Worksheet* here = s ? w.find_sheet(s->name()) : nullptr;
     return here ? here->id() : -1;
   };
-  std::map<const formula::Formula*, formula::FormulaPtr> copies;
+  // Cells that share a tree there share its copy here.
+  std::map<const CellFormula*, Cell> copies;  // each copy held by a cell of its own until the cells hold it
+  auto copy_cell_formula = [&](const CellFormula* f) -> CellFormula* {
+    auto it = copies.find(f);
+    if (it != copies.end()) return it->second.formula_;
+    Cell keep;
+    keep.hold(CellFormula::make(f->formula, f->origin), FormulaKind::Normal);
+    keep.formula_->array_area = f->array_area;
+    formula::remap_sheets(keep.formula_->formula.root, map);
+    return copies.emplace(f, std::move(keep)).first->second.formula_;
+  };
   auto copy_formula = [&](const formula::FormulaPtr& f) -> formula::FormulaPtr {
     if (!f) return f;
-    auto it = copies.find(f.get());
-    if (it != copies.end()) return it->second;
     auto c = std::make_shared<formula::Formula>(*f);
     formula::remap_sheets(c->root, map);
-    copies.emplace(f.get(), c);
     return c;
   };
   // Styles of another workbook are added to this one's pool.
@@ -1169,10 +1264,11 @@ void Worksheet::copy_from(const Worksheet& source) {
   };
   CellMap cells;
   for (const auto& [p, c] : source.cells_) {
-    Cell n = c;
-    n.formula = copy_formula(c.formula);
-    n.style = style_of(c.style);
-    cells.emplace(p, std::move(n));
+    Cell n;
+    n.value = c.value;
+    n.set_style(style_of(c.style()));
+    if (c.has_formula()) n.hold(copy_cell_formula(c.formula_), c.kind());
+    cells.emplace_hint(cells.end(), p, std::move(n));
   }
   // Sheet-scoped names come along; names this sheet already has stay as they are.
   std::vector<DefinedName> names;

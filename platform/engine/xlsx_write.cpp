@@ -472,7 +472,7 @@ class Writer {
     else if (t == LinkType::FilePath && url.rfind("file://", 0) != 0) url = "external:" + url;
     const Cell* cell = ws.find_cell(l.area.first_row, l.area.first_column);
     std::string text = l.text_to_display;
-    lxw_format* fmt = format_for(cell ? cell->style : ws.style_id(l.area.first_row, l.area.first_column));
+    lxw_format* fmt = format_for(cell ? cell->style() : ws.style_id(l.area.first_row, l.area.first_column));
     check(worksheet_write_url_opt(sh, lxw_row_t(l.area.first_row), lxw_col_t(l.area.first_column), url.c_str(), fmt,
                                   text.empty() ? nullptr : text.c_str(), l.screen_tip.empty() ? nullptr : l.screen_tip.c_str()),
           "the hyperlink in " + at(ws, l.area.first_row, l.area.first_column));
@@ -543,7 +543,7 @@ class Writer {
   // from the cell.
   bool patch_of(const Cell& cell, CellPatch& p) const {
     const CellValue& v = cell.value;
-    bool formula = cell.formula && cell.kind != FormulaKind::ArrayMember;
+    bool formula = cell.has_formula() && cell.kind() != FormulaKind::ArrayMember;
     switch (v.type()) {
       case CellType::Empty: return false;
       case CellType::Bool:
@@ -553,7 +553,7 @@ class Writer {
       case CellType::Error: p = {"e", std::string("<v>") + error_text(v.as_error()) + "</v>"}; return true;
       case CellType::String:
         if (formula) {
-          if (cell.kind != FormulaKind::ArrayAnchor) return false;
+          if (cell.kind() != FormulaKind::ArrayAnchor) return false;
           p = {"str", "<v>" + xml_text(v.as_string()) + "</v>"};
           return true;
         }
@@ -611,32 +611,33 @@ class Writer {
     lxw_row_t row = lxw_row_t(r);
     lxw_col_t col = lxw_col_t(c);
     const CellValue& v = cell.value;
-    lxw_format* fmt = value_format(cell.style, v);
+    lxw_format* fmt = value_format(cell.style(), v);
     const CellAt where{ws, r, c, ""};
     const CellAt formula_at{ws, r, c, "the formula in "};
     note_patch(r, c, cell);
-    if (cell.kind == FormulaKind::ArrayMember) {
+    if (cell.kind() == FormulaKind::ArrayMember) {
       // The array's formula is written with its first cell; the others hold its values. The whole
       // writer fills the area with zeros in the anchor's format when it writes the formula, and a
       // cell with nothing to write over it keeps that zero (or, below the first row, its
       // hyperlink's text): streaming, the zero is written here.
-      const Area& a = cell.array_area;
+      const Area a = cell.array_area();
       if (layout_ != Layout::Whole && v.is_empty() && !fmt && (r == a.first_row || !linked_.count({ws.id(), {r, c}}))) {
         const Cell* anchor = ws.find_cell(a.first_row, a.first_column);
-        check(worksheet_write_number(sh, row, col, 0, anchor ? value_format(anchor->style, anchor->value) : nullptr), where);
+        check(worksheet_write_number(sh, row, col, 0, anchor ? value_format(anchor->style(), anchor->value) : nullptr), where);
         return;
       }
       write_value(sh, r, c, v, fmt, where);
       return;
     }
-    if (cell.formula) {
+    if (cell.has_formula()) {
       // As Worksheet::formula prints it, without looking the cell up again.
-      CellPos host{r, c};
-      if (cell.kind == FormulaKind::ArrayAnchor) host = {cell.array_area.first_row, cell.array_area.first_column};
-      std::string text = formula::print_formula(*cell.formula, Syntax::A1, wb_.sheet_names(), {ws.id(), host}, true);
+      const CellPos p{r, c};
+      formula::Formula scratch;
+      std::string text = formula::print_formula(cell.formula_at(p, scratch), Syntax::A1, wb_.sheet_names(),
+                                                {ws.id(), cell.formula_host(p)}, true);
       double number = v.is_numeric() ? serial_for_file(v) : 0;
-      if (cell.kind == FormulaKind::ArrayAnchor) {
-        const Area& a = cell.array_area;
+      if (cell.kind() == FormulaKind::ArrayAnchor) {
+        const Area a = cell.array_area();
         check(worksheet_write_array_formula_num(sh, row, col, lxw_row_t(a.last_row), lxw_col_t(a.last_column),
                                                 ("{" + text + "}").c_str(), fmt, number),
               CellAt{ws, r, c, "the array formula in "});

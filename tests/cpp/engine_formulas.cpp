@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 
@@ -423,6 +424,100 @@ TEST(EngineFormulas, ArrayAndSharedFormulas) {
   ws.set_shared_formula(make_area(0, 4, 2, 4), "=A1*$A$3");
   EXPECT_EQ(ws.formula(2, 4), "=A3*$A$3");
   EXPECT_EQ(ws.value(1, 4), CellValue::number(6));
+}
+
+// Cells whose formulas are one another moved share one tree. A workbook built so that none can
+// (each row from the right, the rows from the bottom up) is the reference: after each edit both
+// read the same formulas in both notations and the same values.
+TEST(EngineFormulas, CellsOfOneShapeShareATreeAndReadAsTheirOwn) {
+  // The formulas of columns D, E, ...: {r} is the formula's row, {n} the next one.
+  const std::vector<std::string> shapes = {
+      "=A{r}*B{r}", "=$A$1+A{r}", "=A$1*B{r}", "=SUM($A$1:A{r})", "=SUM(A:A)-A{r}", "=A{n}-A{r}",
+      "=Other!A{r}*2", "=Total*A{r}", "=IF(A{r}>3,\"big\",A{r})", "=ROW()+SUM({1,2})*A{r}",
+      "=SUM(A{r}:B{n})", "=A1*B1", "=OFFSET(A{r},1,1)", "=D{r}+E{n}"};
+  constexpr int kRows = 8, kChainRow = 10;
+  auto text = [](std::string shape, int r) {
+    for (auto [key, row] : {std::pair<const char*, int>{"{r}", r + 1}, {"{n}", r + 2}})
+      for (size_t at; (at = shape.find(key)) != std::string::npos;) shape.replace(at, 3, std::to_string(row));
+    return shape;
+  };
+  auto build = [&](Workbook& wb, bool apart) {
+    Worksheet& ws = wb.sheet(0);
+    Worksheet& other = wb.add_sheet("Other");
+    for (int r = 0; r <= kRows; ++r) {
+      ws.set_value(r, 0, CellValue::integer(r + 1));
+      ws.set_value(r, 1, CellValue::number(r * 0.5));
+      other.set_value(r, 0, CellValue::integer(10 * r));
+    }
+    wb.add_name("Total", "=Sheet1!$B$3");
+    const int columns = int(shapes.size());
+    for (int k = 0; k < kRows; ++k)
+      for (int j = 0; j < columns; ++j) {
+        int r = apart ? kRows - 1 - k : k, s = apart ? columns - 1 - j : j;
+        ws.set_formula(r, 3 + s, text(shapes[size_t(s)], r));
+      }
+    for (int j = 0; j < 6; ++j) {  // a row of "=C11+1", "=D11+1", ...
+      int c = apart ? 8 - j : 3 + j;
+      ws.set_formula(kChainRow, c, "=" + column_name(c - 1) + std::to_string(kChainRow + 1) + "+1");
+    }
+    ws.set_array_formula(make_area(kChainRow + 2, 3, kChainRow + 3, 4), "=A1:B2*2");
+  };
+  Workbook shared, apart;
+  build(shared, false);
+  build(apart, true);
+  {
+    const CellPos p{3, 3};
+    formula::Formula scratch;
+    EXPECT_EQ(&shared.sheet(0).find_cell(p.row, p.column)->formula_at(p, scratch), &scratch) << "not shared";
+  }
+  auto same = [&](const std::string& step) {
+    ASSERT_EQ(shared.sheet_count(), apart.sheet_count()) << step;
+    for (size_t i = 0; i < shared.sheet_count(); ++i)
+      for (int32_t r = 0; r < kChainRow + 8; ++r)
+        for (int32_t c = 0; c < 3 + int32_t(shapes.size()) + 2; ++c) {
+          Worksheet &a = shared.sheet(i), &b = apart.sheet(i);
+          const std::string where = step + ": " + a.name() + "!" + cell_name(r, c);
+          EXPECT_EQ(a.formula(r, c), b.formula(r, c)) << where;
+          EXPECT_EQ(a.formula(r, c, Syntax::R1C1), b.formula(r, c, Syntax::R1C1)) << where;
+          EXPECT_EQ(describe(a.value(r, c)), describe(b.value(r, c))) << where;
+        }
+  };
+  struct Step {
+    std::string name;
+    std::function<void(Workbook&)> edit;
+    std::vector<std::pair<const char*, const char*>> formulas;  // cells of Sheet1 that moved or whose references did
+  };
+  const std::vector<Step> steps = {
+      {"built", [](Workbook&) {}, {{"D2", "=A2*B2"}, {"I8", "=A9-A8"}, {"E11", "=D11+1"}}},
+      {"a value changed", [](Workbook& wb) { wb.sheet(0).set_value(2, 0, CellValue::integer(100)); }, {}},
+      {"rows inserted", [](Workbook& wb) { wb.sheet(0).insert_rows(3, 2); },
+       {{"D3", "=A3*B3"}, {"D4", ""}, {"D7", "=A7*B7"}, {"I3", "=A6-A3"}, {"I7", "=A8-A7"}, {"E13", "=D13+1"}}},
+      {"a row deleted", [](Workbook& wb) { wb.sheet(0).delete_rows(1, 1); },
+       {{"D6", "=A6*B6"}, {"I2", "=A5-A2"}, {"E12", "=D12+1"}, {"D14", "=A1:B1*2"}}},
+      {"a column inserted", [](Workbook& wb) { wb.sheet(0).insert_columns(1, 1); },
+       {{"E6", "=A6*C6"}, {"F12", "=E12+1"}, {"F15", "=A1:C1*2"}}},
+      {"the name renamed", [](Workbook& wb) { wb.rename_name(0, "Sum"); }, {{"L6", "=Sum*A6"}}},
+      {"a formula replaced in a run", [](Workbook& wb) { wb.sheet(0).set_formula(4, 4, "=B1"); }, {{"E6", "=A6*C6"}}},
+      {"the first of a run overwritten", [](Workbook& wb) { wb.sheet(0).set_value(0, 4, CellValue::integer(7)); },
+       {{"E2", "=A2*C2"}}},
+      {"the sheet copied", [](Workbook& wb) { wb.copy_sheet(0); }, {}},
+      {"the other sheet removed", [](Workbook& wb) { wb.remove_sheet(1); }, {{"K6", "=#REF!A5*2"}}},
+      {"the first column deleted", [](Workbook& wb) { wb.sheet(0).delete_columns(0, 1); }, {{"D6", "=#REF!*B6"}}},
+  };
+  for (const Step& step : steps) {
+    step.edit(shared);
+    step.edit(apart);
+    same(step.name);
+    for (const auto& [cell, f] : step.formulas) {
+      const CellPos p = parse_cell_name(cell);
+      EXPECT_EQ(shared.sheet(0).formula(p.row, p.column), f) << step.name << ": " << cell;
+    }
+  }
+  // The array formula moved with its cells: its references are read from its new first cell.
+  Area array;
+  ASSERT_TRUE(shared.sheet(0).array_area(kChainRow + 4, 3, array));
+  EXPECT_EQ(array, make_area(kChainRow + 3, 3, kChainRow + 4, 4));
+  EXPECT_EQ(shared.sheet(0).formula(kChainRow + 4, 4, Syntax::R1C1), "=R[-13]C[-3]:R[-13]C[-2]*2");
 }
 
 TEST(EngineFormulas, VolatileFunctionsReadTheClock) {

@@ -81,7 +81,7 @@ void print(Workbook& wb) {
     const std::string sheet = escape(ws.name());
     ws.for_each_cell(Area{0, 0, kMaxRow, kMaxColumn}, [&](int32_t r, int32_t c, const Cell& cell) {
       CellValue v = ws.value(r, c);
-      if (!v.is_empty() || cell.formula)
+      if (!v.is_empty() || cell.has_formula())
         std::cout << "cell\t" << sheet << "\t" << cell_name(r, c) << "\t" << type_name(v.type()) << "\t" << value_text(v) << "\t"
                   << escape(ws.formula(r, c)) << "\n";
       const Style& s = ws.style(r, c);

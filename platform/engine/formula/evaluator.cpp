@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/formula/functions.h"
+#include "engine/formula/references.h"
 #include "engine/formula/text.h"
 #include "engine/number_format.h"
 
@@ -244,13 +245,17 @@ Scalar Evaluator::ref_scalar(int sheet_id, const Area& a) {
   return ctx_.cell_value(sheet_id, row, col);
 }
 
+Area Evaluator::area_of(const Ref& r) const {
+  return row_offset_ == 0 && column_offset_ == 0 ? r.area : moved_area(r, row_offset_, column_offset_);
+}
+
 bool Evaluator::leaf_scalar(const Node& n, Scalar& out) {
   switch (n.kind) {
     case NodeKind::Number: out = Scalar::num(n.number); return true;
     case NodeKind::Bool: out = Scalar::logical(n.boolean); return true;
     case NodeKind::Ref:
       if (n.ref.deleted || n.ref.sheet_deleted) return false;
-      out = ref_scalar(n.ref.sheet_id, n.ref.area);
+      out = ref_scalar(n.ref.sheet_id, area_of(n.ref));
       return true;
     default: return false;
   }
@@ -467,12 +472,16 @@ Operand Evaluator::eval_name(const Node& n) {
     return Operand::error(ErrorValue::Name);
   Host saved = host_;
   host_ = target.host;
-  // The name is evaluated where it is used: relative parts follow the formula's cell.
+  // The name is evaluated where it is used: relative parts follow the formula's cell. Its tree is
+  // its own, read as it stands.
   host_.cell = saved.cell;
+  const int32_t saved_rows = row_offset_, saved_columns = column_offset_;
+  row_offset_ = column_offset_ = 0;
   ++name_depth_;
   Operand r = eval(target.formula->root);
   --name_depth_;
   host_ = saved;
+  row_offset_ = saved_rows, column_offset_ = saved_columns;
   return r;
 }
 
@@ -492,7 +501,7 @@ Operand Evaluator::eval(const Node& n) {
     case NodeKind::Missing: return Operand::of(Scalar::empty());
     case NodeKind::Ref:
       if (n.ref.deleted || n.ref.sheet_deleted) return Operand::error(ErrorValue::Ref);
-      return Operand::of_ref(n.ref.sheet_id, n.ref.area);
+      return Operand::of_ref(n.ref.sheet_id, area_of(n.ref));
     case NodeKind::Name: return eval_name(n);
     case NodeKind::Paren: return eval(n.children[0]);
     case NodeKind::Array: {

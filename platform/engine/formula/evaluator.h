@@ -118,6 +118,9 @@ class Evaluator {
   const Host& host() const { return host_; }
   bool array_mode() const { return array_mode_; }
   void set_array_mode(bool on) { array_mode_ = on; }
+  // The formula is a tree parsed for another cell, that stands for this one moved by the offset
+  // (see moved_area): its references are read moved.
+  void set_offset(int32_t rows, int32_t columns) { row_offset_ = rows, column_offset_ = columns; }
 
  private:
   Operand eval_name(const Node& n);
@@ -130,10 +133,12 @@ class Evaluator {
   Operand apply_binary(const Node& n, Operand left);
   Operand elementwise(const Operand& a, const Operand& b, Op op);
   Operand lift(const Operand& o, const std::function<Scalar(const Scalar&)>& fn);
+  Area area_of(const Ref& r) const;
 
   Context& ctx_;
   Host host_;
   bool array_mode_;
+  int32_t row_offset_ = 0, column_offset_ = 0;
   int name_depth_ = 0;
   int depth_ = 0;  // of eval() calls, which names can stack beyond one formula's height
 };

@@ -95,9 +95,9 @@ void auto_fill_into(void* self, void* target, int32_t type) {
             int32_t row, column;
             place(line, k, row, column);
             const ::engine::Cell* cell = sheet.find_cell(row, column);
-            CellValue v = cell && !cell->formula ? cell->value : CellValue();
+            CellValue v = cell && !cell->has_formula() ? cell->value : CellValue();
             CellType kind = v.type();
-            if (cell && cell->formula)
+            if (cell && cell->has_formula())
                 kind = CellType::String;  // formulas repeat
             numbers = numbers && (kind == CellType::Int || kind == CellType::Double);
             dates = dates && kind == CellType::DateTime;
@@ -138,7 +138,7 @@ void auto_fill_into(void* self, void* target, int32_t type) {
                     if (std::fabs(v - std::round(v)) < 1e-9 * std::max(1.0, std::fabs(v)))
                         v = std::round(v);
                     p.value = series_value(v, dates, integers);
-                } else if (cell && cell->formula) {
+                } else if (cell && cell->has_formula()) {
                     p.formula = true;
                     p.text = moved_formula(sheet, from_row, from_column, row, column);
                     check_formula_at(sheet, row, column, p.text);

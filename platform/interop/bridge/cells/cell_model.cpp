@@ -159,12 +159,11 @@ void put_cell_value(::engine::Worksheet& sheet, int32_t row, int32_t column, ::e
 
 std::string moved_formula(const ::engine::Worksheet& from, int32_t row, int32_t column, int32_t to_row, int32_t to_column) {
     const ::engine::Cell* cell = from.find_cell(row, column);
-    if (cell == nullptr || !cell->formula)
+    if (cell == nullptr || !cell->has_formula())
         return "";
-    ::engine::formula::Formula copy = *cell->formula;
-    ::engine::CellPos host{row, column};
-    if (cell->kind == ::engine::FormulaKind::ArrayAnchor || cell->kind == ::engine::FormulaKind::ArrayMember)
-        host = {cell->array_area.first_row, cell->array_area.first_column};
+    ::engine::formula::Formula scratch;
+    ::engine::formula::Formula copy = cell->formula_at({row, column}, scratch);
+    ::engine::CellPos host = cell->formula_host({row, column});
     ::engine::formula::translate_relative(copy.root, to_row - host.row, to_column - host.column);
     return ::engine::formula::print_formula(copy, ::engine::Syntax::A1, from.workbook().sheet_names(),
                                             {from.id(), {to_row, to_column}});
@@ -186,7 +185,7 @@ void copy_cell(::engine::Worksheet& from, int32_t from_row, int32_t from_column,
     if (!formula.empty())
         check_formula_at(to, to_row, to_column, formula);
     ::engine::CellValue value = source->value;
-    uint32_t style = source->style;
+    uint32_t style = source->style();
     ::engine::Style style_copy = from.style(from_row, from_column);
     if (!formula.empty())
         to.set_formula(to_row, to_column, formula);
@@ -208,7 +207,7 @@ void move_area(::engine::Worksheet& sheet, const ::engine::Area& from, int32_t t
     // Checks first.
     for (const Area& a : {from, to})
         sheet.for_each_cell(a, [&](int32_t row, int32_t column, const ::engine::Cell& cell) {
-            if (cell.kind == ::engine::FormulaKind::ArrayAnchor || cell.kind == ::engine::FormulaKind::ArrayMember)
+            if (cell.kind() == ::engine::FormulaKind::ArrayAnchor || cell.kind() == ::engine::FormulaKind::ArrayMember)
                 throw_invalid_operation("Cell " + ::engine::cell_name(row, column) +
                                         " is part of an array formula, which cannot be moved.");
         });
@@ -228,7 +227,7 @@ void move_area(::engine::Worksheet& sheet, const ::engine::Area& from, int32_t t
     };
     std::vector<Item> items;
     sheet.for_each_cell(from, [&](int32_t row, int32_t column, const ::engine::Cell& cell) {
-        items.push_back({row + dr, column + dc, cell.formula ? sheet.formula(row, column) : "", cell.value, cell.style});
+        items.push_back({row + dr, column + dc, cell.has_formula() ? sheet.formula(row, column) : "", cell.value, cell.style()});
     });
     // The cells.
     for (const Area& merged : merges_inside)

@@ -142,7 +142,7 @@ int32_t data_bound(void* self, int which) {
         int32_t out = -1;
         c->sheet().for_each_cell(Area{0, 0, ::engine::kMaxRow, ::engine::kMaxColumn},
                                  [&](int32_t row, int32_t column, const ::engine::Cell& cell) {
-                                     if (cell.value.type() == ::engine::CellType::Empty && !cell.formula)
+                                     if (cell.value.type() == ::engine::CellType::Empty && !cell.has_formula())
                                          return;
                                      int32_t v = which % 2 == 0 ? row : column;
                                      if (out < 0 || (which < 2 ? v < out : v > out))
@@ -189,7 +189,7 @@ int32_t get_last_data_row(void* self, int32_t column) {
         int32_t last = -1;
         c->sheet().for_each_cell(Area{0, column, ::engine::kMaxRow, column},
                                  [&](int32_t row, int32_t, const ::engine::Cell& cell) {
-                                     if (cell.value.type() != ::engine::CellType::Empty || cell.formula)
+                                     if (cell.value.type() != ::engine::CellType::Empty || cell.has_formula())
                                          last = row;
                                  });
         return last;
@@ -303,7 +303,7 @@ void copy_rows_of(CellsObject& target, void* source_cells, int32_t from, int32_t
     for (int32_t i = 0; i < count; ++i)
         src.for_each_cell(Area{from + i, 0, from + i, ::engine::kMaxColumn},
                           [&](int32_t row, int32_t column, const ::engine::Cell& cell) {
-                              if (cell.formula)
+                              if (cell.has_formula())
                                   formulas[i].emplace_back(column, moved_formula(src, row, column, to + i, column));
                               else
                                   values[i].emplace_back(column, cell.value);
@@ -360,8 +360,8 @@ void copy_columns_of(CellsObject& target, void* source_cells, int32_t from, int3
     std::vector<Item> items;
     src.for_each_cell(Area{0, from, ::engine::kMaxRow, from + count - 1},
                       [&](int32_t row, int32_t column, const ::engine::Cell& cell) {
-                          Item item{row, column - from, static_cast<bool>(cell.formula), "", cell.value, src.style(row, column)};
-                          if (cell.formula) {
+                          Item item{row, column - from, cell.has_formula(), "", cell.value, src.style(row, column)};
+                          if (cell.has_formula()) {
                               item.text = moved_formula(src, row, column, row, to + column - from);
                               check_formula_at(dst, row, to + column - from, item.text);
                           }
@@ -468,7 +468,7 @@ void remove_formulas(void* self) {
         std::vector<Area> arrays;
         sheet.for_each_cell(Area{0, 0, ::engine::kMaxRow, ::engine::kMaxColumn},
                             [&](int32_t row, int32_t column, const ::engine::Cell& cell) {
-                                if (cell.formula)
+                                if (cell.has_formula())
                                     results.push_back({{row, column}, CellValue()});
                             });
         for (auto& entry : results)

@@ -50,11 +50,13 @@ std::vector<FormulaArea> formula_areas(::engine::Workbook& wb, const ::engine::W
                                        int32_t column) {
     std::vector<FormulaArea> out;
     const ::engine::Cell* cell = sheet.find_cell(row, column);
-    if (cell == nullptr || !cell->formula)
+    if (cell == nullptr || !cell->has_formula())
         return out;
     std::vector<const ::engine::formula::Ref*> refs;
     std::vector<const ::engine::formula::Node*> names;
-    ::engine::formula::collect_references(cell->formula->root, refs, names);
+    ::engine::formula::Formula scratch;
+    const ::engine::formula::Formula& formula = cell->formula_at({row, column}, scratch);
+    ::engine::formula::collect_references(formula.root, refs, names);
     auto add = [&](int sheet_id, const ::engine::Area& area, bool is_area) {
         for (const FormulaArea& seen : out)
             if (seen.sheet_id == sheet_id && seen.area == area && seen.is_area == is_area)
@@ -209,7 +211,7 @@ void* cell_get_precedents(void* self) {
         ::engine::Worksheet& sheet = cell->sheet();
         ::engine::Workbook& wb = sheet.workbook();
         const ::engine::Cell* stored = sheet.find_cell(cell->row(), cell->column());
-        if (stored == nullptr || !stored->formula)
+        if (stored == nullptr || !stored->has_formula())
             return nullptr;
         std::vector<clr::ObjectRef> items;
         for (const FormulaArea& f : formula_areas(wb, sheet, cell->row(), cell->column())) {
@@ -234,7 +236,7 @@ void* dependents_array(SheetBoundObject& owner, bool all_sheets, int32_t row, in
             continue;
         std::vector<std::pair<int32_t, int32_t>> found;
         other.for_each_cell(kWholeSheet, [&](int32_t r, int32_t c, const ::engine::Cell& stored) {
-            if (stored.formula)
+            if (stored.has_formula())
                 found.emplace_back(r, c);
         });
         for (const auto& position : found)
@@ -278,7 +280,7 @@ std::vector<clr::ObjectRef> calculation_dependents(SheetBoundObject& owner, int3
     for (size_t i = 0; i < wb.sheet_count(); ++i) {
         ::engine::Worksheet& other = wb.sheet(i);
         other.for_each_cell(kWholeSheet, [&](int32_t r, int32_t c, const ::engine::Cell& stored) {
-            if (stored.formula)
+            if (stored.has_formula())
                 formulas.push_back(FormulaCell{i, other.id(), r, c, {}, false});
         });
     }
@@ -532,7 +534,7 @@ public:
     }
 
     bool matches(int32_t row, int32_t column, const ::engine::Cell* stored) {
-        const bool has_formula = stored != nullptr && stored->formula;
+        const bool has_formula = stored != nullptr && stored->has_formula();
         switch (m_search.look_in) {
         case kComments: {
             long index = m_sheet.comment_index(row, column);
@@ -669,7 +671,7 @@ void* cells_find_formula(void* self, const StringArg* formula, void* previous_ce
         std::string key = formula_key(formula);
         ::engine::Worksheet& sheet = cells->sheet();
         return first_match(*cells, Search(), previous_cell, [&](int32_t row, int32_t column, const ::engine::Cell* stored) {
-            return stored != nullptr && stored->formula && folded(sheet.formula(row, column)) == key;
+            return stored != nullptr && stored->has_formula() && folded(sheet.formula(row, column)) == key;
         });
     });
 }
@@ -682,7 +684,7 @@ void* cells_find_formula_contains(void* self, const StringArg* formula, void* pr
             throw_argument("The text to find is empty. (Parameter 'formula')");
         ::engine::Worksheet& sheet = cells->sheet();
         return first_match(*cells, Search(), previous_cell, [&](int32_t row, int32_t column, const ::engine::Cell* stored) {
-            return stored != nullptr && stored->formula && folded(sheet.formula(row, column)).find(key) != std::string::npos;
+            return stored != nullptr && stored->has_formula() && folded(sheet.formula(row, column)).find(key) != std::string::npos;
         });
     });
 }

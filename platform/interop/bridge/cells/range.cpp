@@ -317,7 +317,7 @@ void copy_from(RangeAt& r, void* source, CopyWhat what) {
         for (int32_t column = a.first_column; column <= a.last_column; ++column) {
             const ::engine::Cell* cell = src.find_cell(row, column);
             Item item{row - a.first_row, column - a.first_column, false, "", CellValue(), src.style(row, column)};
-            if (cell != nullptr && cell->formula && what != CopyWhat::Values) {
+            if (cell != nullptr && cell->has_formula() && what != CopyWhat::Values) {
                 item.formula = true;
                 int32_t to_row = r.area.first_row + item.dr, to_column = r.area.first_column + item.dc;
                 item.text = moved_formula(src, row, column, to_row, to_column);

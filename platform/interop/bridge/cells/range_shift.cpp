@@ -70,13 +70,14 @@ void follow_references(::engine::Workbook& wb, const Shift& s, bool all_sheets) 
         std::vector<Edit> edits;
         sheet.for_each_cell(Area{0, 0, ::engine::kMaxRow, ::engine::kMaxColumn},
                             [&](int32_t row, int32_t column, const ::engine::Cell& cell) {
-                                if (!cell.formula || cell.kind == ::engine::FormulaKind::ArrayMember)
+                                if (!cell.has_formula() || cell.kind() == ::engine::FormulaKind::ArrayMember)
                                     return;
-                                ::engine::formula::Formula copy = *cell.formula;
+                                ::engine::formula::Formula scratch;
+                                ::engine::formula::Formula copy = cell.formula_at({row, column}, scratch);
                                 if (!shift_node(copy.root, s))
                                     return;
                                 ::engine::formula::Host host{sheet.id(), ::engine::CellPos{row, column}};
-                                edits.push_back(Edit{row, column, cell.kind, cell.array_area,
+                                edits.push_back(Edit{row, column, cell.kind(), cell.array_area(),
                                                      ::engine::formula::print_formula(copy, ::engine::Syntax::A1, names, host)});
                             });
         for (const Edit& e : edits) {
@@ -106,7 +107,7 @@ Area band_of(Axis axis, int32_t from, int32_t band_first, int32_t band_last) {
 // Refuses, before anything changes, a shift that would cut an array formula or a merged area.
 void check_band(::engine::Worksheet& sheet, const Area& band) {
     sheet.for_each_cell(band, [&](int32_t row, int32_t column, const ::engine::Cell& cell) {
-        if (cell.kind == ::engine::FormulaKind::ArrayAnchor || cell.kind == ::engine::FormulaKind::ArrayMember)
+        if (cell.kind() == ::engine::FormulaKind::ArrayAnchor || cell.kind() == ::engine::FormulaKind::ArrayMember)
             throw_invalid_operation("Cell " + ::engine::cell_name(row, column) +
                                     " is part of an array formula, which cannot be shifted.");
     });
@@ -259,10 +260,11 @@ void follow_move(::engine::Workbook& wb, int sheet_id, const Area& from, int32_t
         std::vector<std::tuple<int32_t, int32_t, std::string>> edits;
         sheet.for_each_cell(Area{0, 0, ::engine::kMaxRow, ::engine::kMaxColumn},
                             [&](int32_t row, int32_t column, const ::engine::Cell& cell) {
-                                if (!cell.formula || cell.kind == ::engine::FormulaKind::ArrayMember ||
-                                    cell.kind == ::engine::FormulaKind::ArrayAnchor)
+                                if (!cell.has_formula() || cell.kind() == ::engine::FormulaKind::ArrayMember ||
+                                    cell.kind() == ::engine::FormulaKind::ArrayAnchor)
                                     return;
-                                ::engine::formula::Formula copy = *cell.formula;
+                                ::engine::formula::Formula scratch;
+                                ::engine::formula::Formula copy = cell.formula_at({row, column}, scratch);
                                 if (move_node(copy.root, sheet_id, from, dr, dc))
                                     edits.emplace_back(row, column,
                                                        ::engine::formula::print_formula(

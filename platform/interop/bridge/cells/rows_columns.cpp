@@ -26,7 +26,7 @@ std::vector<int32_t> row_cells(const RowAt& r, bool with_data_only) {
     std::vector<int32_t> out;
     r.sheet.for_each_cell(Area{r.index, 0, r.index, ::engine::kMaxColumn},
                           [&](int32_t, int32_t column, const ::engine::Cell& cell) {
-                              if (!with_data_only || cell.formula || cell.value.type() != ::engine::CellType::Empty)
+                              if (!with_data_only || cell.has_formula() || cell.value.type() != ::engine::CellType::Empty)
                                   out.push_back(column);
                           });
     return out;

@@ -22,7 +22,7 @@ using ::engine::CellValue;
 
 std::shared_ptr<CellsObject> cells(void* self) { return receiver_as<CellsObject>(self); }
 
-bool holds_data(const ::engine::Cell& cell) { return cell.formula || cell.value.type() != CellType::Empty; }
+bool holds_data(const ::engine::Cell& cell) { return cell.has_formula() || cell.value.type() != CellType::Empty; }
 
 bool has_data(const ::engine::Worksheet& sheet, int32_t row, int32_t column) {
     const ::engine::Cell* cell = sheet.find_cell(row, column);
@@ -195,7 +195,7 @@ void remove_duplicates_in(CellsObject& c, const Area& area, bool has_headers, co
         int32_t to = first + static_cast<int32_t>(i);
         if (kept[i] != to)
             for (int32_t column = area.first_column; column <= area.last_column; ++column)
-                if (const ::engine::Cell* cell = sheet.find_cell(kept[i], column); cell && cell->formula)
+                if (const ::engine::Cell* cell = sheet.find_cell(kept[i], column); cell && cell->has_formula())
                     check_formula_at(sheet, to, column, moved_formula(sheet, kept[i], column, to, column));
     }
     for (size_t i = 0; i < kept.size(); ++i) {
@@ -428,7 +428,7 @@ int32_t replace_text(void* self, const StringArg* old_string, const StringArg* n
             throw_argument("The text to replace must not be empty. (Parameter 'oldString')");
         std::vector<std::pair<::engine::CellPos, std::string>> changed;
         sheet.for_each_cell(kWholeSheet, [&](int32_t row, int32_t column, const ::engine::Cell& cell) {
-            if (cell.formula || cell.value.type() != CellType::String)
+            if (cell.has_formula() || cell.value.type() != CellType::String)
                 return;
             const std::string& was = cell.value.as_string();
             size_t at = was.find(from);

@@ -68,7 +68,7 @@ std::vector<TextCell> read_cells(const std::string& content, const std::string& 
                             ::engine::check_cell(to_row, to_column);
                             TextCell item{static_cast<int32_t>(to_row), static_cast<int32_t>(to_column), false, "",
                                           CellValue(), false, ::engine::Style()};
-                            if (cell.formula) {
+                            if (cell.has_formula()) {
                                 item.formula = true;
                                 item.text = sheet.formula(row, column);
                             } else {
@@ -201,7 +201,7 @@ void text_to_columns(void* self, int32_t row, int32_t column, int32_t total_rows
         std::vector<int32_t> split_rows;
         std::vector<std::pair<int32_t, std::string>> texts;
         sheet.for_each_cell(area, [&](int32_t r, int32_t, const ::engine::Cell& cell) {
-            if (!cell.formula && cell.value.type() == ::engine::CellType::String)
+            if (!cell.has_formula() && cell.value.type() == ::engine::CellType::String)
                 texts.emplace_back(r, cell.value.as_string());
         });
         for (const auto& entry : texts) {
@@ -228,7 +228,7 @@ void convert_string_to_numeric_value(void* self) {
         std::vector<std::pair<::engine::CellPos, CellValue>> converted;
         sheet.for_each_cell(Area{0, 0, ::engine::kMaxRow, ::engine::kMaxColumn},
                             [&](int32_t row, int32_t column, const ::engine::Cell& cell) {
-                                if (cell.formula || cell.value.type() != ::engine::CellType::String)
+                                if (cell.has_formula() || cell.value.type() != ::engine::CellType::String)
                                     return;
                                 const std::string& s = cell.value.as_string();
                                 size_t digits = 0;

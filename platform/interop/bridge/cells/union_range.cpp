@@ -311,8 +311,8 @@ PyRef get_value(void* self) {
 void check_no_array(const ::engine::Worksheet& sheet, const std::vector<Area>& areas) {
     for (const Area& a : areas)
         sheet.for_each_cell(a, [&](int32_t row, int32_t column, const ::engine::Cell& cell) {
-            if (cell.kind == ::engine::FormulaKind::ArrayAnchor || cell.kind == ::engine::FormulaKind::ArrayMember)
-                throw_invalid_operation("Cannot change part of an array formula (" + ::engine::area_name(cell.array_area) +
+            if (cell.kind() == ::engine::FormulaKind::ArrayAnchor || cell.kind() == ::engine::FormulaKind::ArrayMember)
+                throw_invalid_operation("Cannot change part of an array formula (" + ::engine::area_name(cell.array_area()) +
                                         ") at " + ::engine::cell_name(row, column) + ".");
         });
 }

@@ -161,9 +161,9 @@ void apply_style_settings(void* options, ::engine::Workbook& book, int32_t file_
         std::vector<std::pair<std::pair<int32_t, int32_t>, uint32_t>> changes;
         sheet.for_each_cell(::engine::Area{0, 0, ::engine::kMaxRow, ::engine::kMaxColumn},
                             [&](int32_t r, int32_t c, const ::engine::Cell& cell) {
-                                if (cell.style == 0)
+                                if (cell.style() == 0)
                                     return;
-                                Style next = pool.get(cell.style);
+                                Style next = pool.get(cell.style());
                                 take_settings(next, before, *settings);
                                 changes.push_back({{r, c}, pool.intern(next)});
                             });

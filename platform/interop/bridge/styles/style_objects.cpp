@@ -220,7 +220,7 @@ void update_origin(StyleObject& object) {
         std::vector<std::pair<std::pair<int32_t, int32_t>, uint32_t>> changes;
         sheet.for_each_cell(::engine::Area{0, 0, ::engine::kMaxRow, ::engine::kMaxColumn},
                             [&](int32_t r, int32_t c, const ::engine::Cell& cell) {
-                                const Style& shown = pool.get(cell.style);
+                                const Style& shown = pool.get(cell.style());
                                 if (shown.same_format(before) && shown.parent_name == now.name) {
                                     Style next = now;
                                     next.name.clear();
