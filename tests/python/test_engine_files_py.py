@@ -650,6 +650,30 @@ class BuiltFromPython(TempDir):
         self.assertTrue(again.get("B1").is_merged)
         self.assertTrue(again.get("A2").get_style().font.is_bold)
 
+    def test_columns_of_one_formula_shape_save_each_cell_formula(self):
+        """Formulas down a column, with rows inserted among them: each cell saves its own formula and
+        result, and reads them back."""
+        wb = t.Workbook()
+        cells = wb.worksheets.get(0).duvov
+        for r in range(1, 7):
+            cells.get(r - 1, 0).put_value(r)
+            cells.get(r - 1, 1).formula = "=A%d*2+$A$1" % r
+            cells.get(r - 1, 2).formula = "=SUM($A$1:A%d)" % r
+        cells.insert_rows(2, 1)
+        xlsx = self.path("runs.xlsx")
+        wb.save(xlsx)
+        sheet = self.read_with_openpyxl(xlsx)["sheets"][0]
+        again = t.Workbook(xlsx).worksheets.get(0).duvov
+        for r in range(1, 7):
+            n = r if r <= 2 else r + 1
+            for cell, formula, result in [("B%d" % n, "=A%d*2+$A$1" % n, r * 2 + 1),
+                                          ("C%d" % n, "=SUM($A$1:A%d)" % n, r * (r + 1) // 2)]:
+                self.assertEqual(sheet["cells"][cell], formula, cell)
+                self.assertEqual(sheet["cached"][cell], result, cell)
+                self.assertEqual(again.get(cell).formula, formula, cell)
+                self.assertEqual(again.get(cell).value, result, cell)
+        self.assertNotIn("B3", sheet["cells"])
+
     def test_xlsx_converted_to_csv_by_spreadsheet_programs(self):
         xlsx = self.path("stock.xlsx")
         self.build().save(xlsx)
