@@ -41,6 +41,35 @@ struct Ref {
   bool whole_columns = false; // "B:D"
 };
 
+// The rows of an array constant, out of line: a pointer in every node in place of a vector.
+class ArrayRows {
+ public:
+  using Row = std::vector<Scalar>;
+
+  ArrayRows() = default;
+  ArrayRows(const ArrayRows& o) : rows_(o.rows_ ? std::make_unique<std::vector<Row>>(*o.rows_) : nullptr) {}
+  ArrayRows(ArrayRows&&) noexcept = default;
+  ArrayRows& operator=(const ArrayRows& o) {
+    if (this != &o) *this = ArrayRows(o);
+    return *this;
+  }
+  ArrayRows& operator=(ArrayRows&&) noexcept = default;
+
+  size_t size() const { return rows_ ? rows_->size() : 0; }
+  bool empty() const { return size() == 0; }
+  const Row& operator[](size_t i) const { return (*rows_)[i]; }
+  Row& back() { return rows_->back(); }
+  Row& emplace_back() {
+    if (!rows_) rows_ = std::make_unique<std::vector<Row>>();
+    return rows_->emplace_back();
+  }
+  const Row* begin() const { return rows_ ? rows_->data() : nullptr; }
+  const Row* end() const { return rows_ ? rows_->data() + rows_->size() : nullptr; }
+
+ private:
+  std::unique_ptr<std::vector<Row>> rows_;
+};
+
 struct Node {  // the small members first: a formula holds many nodes
   NodeKind kind = NodeKind::Number;
   Op op = Op::Add;
@@ -52,7 +81,7 @@ struct Node {  // the small members first: a formula holds many nodes
   const FunctionDef* fn = nullptr;
   Ref ref;
   std::vector<Node> children;
-  std::vector<std::vector<Scalar>> array;  // rows of an array constant
+  ArrayRows array;             // rows of an array constant
   uint16_t height = 1;         // levels of the tree from this node down, as parsed (bounded there)
 };
 
