@@ -145,6 +145,9 @@ void Worksheet::value_changed() {
 
 // --- cell formulas -------------------------------------------------------------------------
 
+// Every stored cell pays for each byte of a cell: the map's node is 64 bytes with it.
+static_assert(sizeof(Cell) == 24, "a cell keeps its kind and style beside its value's type");
+
 CellFormula* CellFormula::make(formula::Formula f, CellPos origin) {
   NodeAllocator<CellFormula> pool;
   CellFormula* p = pool.allocate(1);
