@@ -410,6 +410,7 @@ class Worksheet {
   CellFormula* shareable(CellMap::const_iterator it, const formula::Formula& f) const;
   // Offers a copy of each formula of the sheet's cells to edit (an array formula's once); where
   // edit returns true the copy replaces it. Cells share trees again where they can.
+  struct FormulaRuns;
   void rewrite_cell_formulas(const std::function<bool(formula::Formula&)>& edit);
   void insert_or_delete(formula::Axis axis, int32_t at, int32_t count);
   void group(bool rows, int32_t first, int32_t last, int delta, bool hidden, bool all);
@@ -556,9 +557,9 @@ class Workbook {
   void check_sheet_name_free(std::string_view name, const Worksheet* except) const;
   std::shared_ptr<Worksheet> make_sheet(std::string name);
   formula::FormulaPtr parse_name_formula(std::string_view text, int scope_sheet_id, Syntax syntax) const;
-  // Offers a copy of every distinct formula of the workbook (cells and names) to edit; where edit
-  // returns true the copy replaces the formula.
-  void rewrite_formulas(const std::function<bool(formula::Formula&)>& edit);
+  // Offers a copy of every distinct formula of the workbook (cells, but those of `skip`, and names)
+  // to edit; where edit returns true the copy replaces the formula.
+  void rewrite_formulas(const std::function<bool(formula::Formula&)>& edit, const Worksheet* skip = nullptr);
   int scope_id(int scope_sheet) const;
   double now_serial() const;
 

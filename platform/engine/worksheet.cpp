@@ -581,30 +581,42 @@ void Worksheet::load_formula(int32_t row, int32_t column, std::string_view text,
   changed();
 }
 
-void Worksheet::rewrite_cell_formulas(const std::function<bool(formula::Formula&)>& edit) {
-  // Edits depend on where a formula stands: each cell's own formula is edited, and cells share
-  // trees again afterwards, each with the formula cell above it (the last one seen in its column).
-  std::set<const CellFormula*> arrays;
-  std::unordered_map<int32_t, std::pair<int32_t, CellFormula*>> above;
-  for (auto& [p, c] : cells_) {
-    if (!c.has_formula()) continue;
+// The formula cells of a sheet met in order, row by row. Edits depend on where a formula stands:
+// each cell's own formula is edited and given for the place where the cell now stands, and shares
+// the tree of the formula cell above it (the last one met in its column) where it can. The cells of
+// an array formula keep their one tree, edited once.
+struct Worksheet::FormulaRuns {
+  explicit FormulaRuns(std::function<bool(formula::Formula&)> e) : edit(std::move(e)) {}
+
+  // The cell that stood at `was` stands at `now`.
+  void visit(Cell& c, CellPos was, CellPos now) {
+    if (!c.has_formula()) return;
     if (c.in_array()) {
       if (arrays.insert(c.formula_).second) edit(c.formula_->formula);
-      continue;
+      return;
     }
     formula::Formula own;
-    const formula::Formula& f = c.formula_at(p, own);
+    const formula::Formula& f = c.formula_at(was, own);
     if (&f != &own) own = f;
-    if (edit(own)) c.hold(CellFormula::make(std::move(own), p), c.kind());
-    auto& last = above[p.column];
-    CellFormula* a = last.second;
+    if (edit(own) || was != now) c.hold(CellFormula::make(std::move(own), now), c.kind());
+    auto& above = last[now.column];
+    CellFormula* a = above.second;
     const CellFormula* b = c.formula_;
-    if (a && a != b && last.first == p.row - 1 && a->formula.is_volatile == b->formula.is_volatile &&
+    if (a && a != b && above.first == now.row - 1 && a->formula.is_volatile == b->formula.is_volatile &&
         formula::same_when_moved(a->formula.root, b->formula.root, b->origin.row - a->origin.row,
                                  b->origin.column - a->origin.column))
       c.hold(a, c.kind());
-    last = {p.row, c.formula_};
+    above = {now.row, c.formula_};
   }
+
+  const std::function<bool(formula::Formula&)> edit;
+  std::set<const CellFormula*> arrays;
+  std::unordered_map<int32_t, std::pair<int32_t, CellFormula*>> last;  // per column: the row and formula
+};
+
+void Worksheet::rewrite_cell_formulas(const std::function<bool(formula::Formula&)>& edit) {
+  FormulaRuns runs(edit);
+  for (auto& [p, c] : cells_) runs.visit(c, p, p);
 }
 
 // --- rows and columns ------------------------------------------------------------------------
@@ -869,9 +881,13 @@ void Worksheet::insert_or_delete(Axis axis, int32_t at, int32_t count) {
       }
   }
 
-  // Cells. A formula tree means something else at another distance from its cell: a moved cell
-  // gets a tree of its own, parsed for its new place, unless it is part of an array formula, whose
-  // cells all move alike and share one tree and area.
+  // Cells, and this sheet's formulas with them (the others' follow below): an array formula's
+  // cells all move alike, with its one tree and area.
+  const int id = id_;
+  const std::function<bool(formula::Formula&)> edit = [&](formula::Formula& f) {
+    return formula::shift_references(f.root, id, axis, at, count);
+  };
+  FormulaRuns runs(edit);
   CellMap moved;
   std::set<const CellFormula*> arrays;
   for (auto& [p, c] : cells_) {
@@ -885,18 +901,14 @@ void Worksheet::insert_or_delete(Axis axis, int32_t at, int32_t count) {
       if (v > end) nv = v + count;
     }
     CellPos np = rows ? CellPos{nv, p.column} : CellPos{p.row, nv};
-    if (c.in_array()) {
+    if (c.in_array() && arrays.insert(c.formula_).second) {
       CellFormula& f = *c.formula_;
-      if (arrays.insert(&f).second) {
-        int32_t& l = rows ? f.array_area.first_row : f.array_area.first_column;
-        int32_t& h = rows ? f.array_area.last_row : f.array_area.last_column;
-        formula::shift_interval(l, h, at, count, max);
-        f.origin = {f.array_area.first_row, f.array_area.first_column};
-      }
-    } else if (c.has_formula() && nv != coord(p)) {
-      formula::Formula scratch;
-      c.hold(CellFormula::make(c.formula_at(p, scratch), np), c.kind());
+      int32_t& l = rows ? f.array_area.first_row : f.array_area.first_column;
+      int32_t& h = rows ? f.array_area.last_row : f.array_area.last_column;
+      formula::shift_interval(l, h, at, count, max);
+      f.origin = {f.array_area.first_row, f.array_area.first_column};
     }
+    runs.visit(c, p, np);
     moved.emplace_hint(moved.end(), np, std::move(c));
   }
   cells_.swap(moved);
@@ -943,9 +955,8 @@ void Worksheet::insert_or_delete(Axis axis, int32_t at, int32_t count) {
   }
   comments_.swap(comments);
 
-  // Formulas everywhere follow the cells they point at.
-  int id = id_;
-  w.rewrite_formulas([&](formula::Formula& f) { return formula::shift_references(f.root, id, axis, at, count); });
+  // Formulas everywhere else follow the cells they point at.
+  w.rewrite_formulas(edit, this);
   changed();
 }
 
