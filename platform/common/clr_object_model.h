@@ -67,10 +67,12 @@ public:
     const std::vector<const Type*>& interfaces() const { return m_interfaces; }
     int64_t key() const { return m_key; }
     // The type itself, a base type, or an interface of it or of a base (interfaces inherit theirs).
-    bool is_assignable_to(const Type* target) const;
+    // The type itself, the common case of a receiver check, is answered without a call.
+    bool is_assignable_to(const Type* target) const { return target == this || is_assignable_elsewhere(target); }
 
 private:
     Type(std::string full_name, TypeKind kind, const Type* base, std::vector<const Type*> interfaces);
+    bool is_assignable_elsewhere(const Type* target) const;
 
     std::string m_full_name;
     TypeKind m_kind;

@@ -132,7 +132,7 @@ const Type* Type::find(int64_t key) {
     return found == registry.by_key.end() ? nullptr : found->second;
 }
 
-bool Type::is_assignable_to(const Type* target) const {
+bool Type::is_assignable_elsewhere(const Type* target) const {
     if (target == nullptr)
         return false;
     for (const Type* type = this; type != nullptr; type = type->m_base) {

@@ -4,6 +4,7 @@
 #include "engine_disposal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -87,20 +88,21 @@ clr::ObjectRef resolve_receiver(void* self) noexcept {
 }
 
 bool engine_backed(const clr::Object& object) {
-    // The answer depends on the dynamic type only: kept per type in a small direct-mapped table.
-    struct Entry {
-        const std::type_info* type = nullptr;
-        bool answer = false;
-    };
-    thread_local Entry seen[16];
+    // The answer depends on the dynamic type only: kept per type in a small direct-mapped table shared
+    // by all threads. An entry is one word, the type's address with the answer in its low bit (a
+    // type_info is aligned to more than 1), so a thread reads a whole entry or none.
+    static_assert(alignof(std::type_info) > 1, "the answer bit needs an aligned type_info");
+    static std::atomic<uintptr_t> seen[16];
     const std::type_info& type = typeid(object);
-    Entry& entry = seen[(reinterpret_cast<uintptr_t>(&type) >> 4) & 15];
-    if (entry.type != &type) {
-        entry.answer = dynamic_cast<const EngineObject*>(&object) != nullptr ||
-                       dynamic_cast<const Standalone*>(&object) != nullptr;
-        entry.type = &type;
-    }
-    return entry.answer;
+    const auto address = reinterpret_cast<uintptr_t>(&type);
+    std::atomic<uintptr_t>& entry = seen[(address >> 4) & 15];
+    uintptr_t known = entry.load(std::memory_order_relaxed);
+    if ((known & ~uintptr_t(1)) == address)
+        return (known & 1) != 0;
+    bool answer = dynamic_cast<const EngineObject*>(&object) != nullptr ||
+                  dynamic_cast<const Standalone*>(&object) != nullptr;
+    entry.store(address | (answer ? 1 : 0), std::memory_order_relaxed);
+    return answer;
 }
 
 ResolvedReceiver& resolved_receiver() {
@@ -255,7 +257,8 @@ SheetBoundObject::SheetBoundObject(const clr::Type* type, WorkbookObject& root, 
     : EngineObject(type, root, owned_part), m_sheet(std::move(sheet)) {}
 
 void SheetBoundObject::check_usable() const {
-    root().check_usable();
+    if (root().is_released())
+        throw_disposed(WorkbookObject::kClrName);
     if (!m_sheet || !m_sheet->is_attached())
         throw_invalid_operation("The worksheet \"" + (m_sheet ? m_sheet->name() : std::string()) +
                                 "\" has been removed from its workbook.");
@@ -426,10 +429,16 @@ bool optional_text(const StringArg* value, std::string& out) {
         return false;
     if (value->kind == 1) {  // one byte per character: ASCII text is its own UTF-8
         const auto* bytes = static_cast<const unsigned char*>(value->data);
-        int32_t i = 0;
-        while (i < value->length && bytes[i] < 0x80)
+        const size_t length = static_cast<size_t>(value->length);
+        size_t i = 0;
+        for (uint64_t word; i + sizeof word <= length; i += sizeof word) {  // eight at a time
+            std::memcpy(&word, bytes + i, sizeof word);
+            if ((word & 0x8080808080808080u) != 0)
+                break;
+        }
+        while (i < length && bytes[i] < 0x80)
             ++i;
-        if (i == value->length) {
+        if (i == length) {
             out.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(value->length));
             return true;
         }

@@ -21,10 +21,12 @@ struct At {
     int32_t row, column;
 };
 
+// receiver_as has checked that the cell's sheet is usable.
 At at(void* self) {
     auto cell = receiver_as<CellObject>(self);
-    ::engine::Worksheet& sheet = cell->sheet();
-    return At{cell, sheet, cell->row(), cell->column()};
+    ::engine::Worksheet& sheet = *cell->sheet_ref();
+    const int32_t row = cell->row(), column = cell->column();
+    return At{std::move(cell), sheet, row, column};
 }
 
 ::engine::DateSystem system_of(const At& a) { return a.sheet.workbook().date_system(); }
