@@ -185,6 +185,9 @@ EngineObject::EngineObject(const clr::Type* type, WorkbookObject& root, bool own
         m_keep = root.shared_root();
 }
 
+EngineObject::EngineObject(const clr::Type* type, std::shared_ptr<WorkbookObject> keep)
+    : ModelObject(type), m_root(keep.get()), m_keep(std::move(keep)) {}
+
 EngineObject::~EngineObject() = default;
 
 ::engine::Workbook& EngineObject::book() const { return m_root->engine(); }
@@ -256,6 +259,10 @@ SheetBoundObject::SheetBoundObject(const clr::Type* type, WorkbookObject& root, 
                                    std::shared_ptr<::engine::Worksheet> sheet)
     : EngineObject(type, root, owned_part), m_sheet(std::move(sheet)) {}
 
+SheetBoundObject::SheetBoundObject(const clr::Type* type, std::shared_ptr<WorkbookObject> keep,
+                                   std::shared_ptr<::engine::Worksheet> sheet)
+    : EngineObject(type, std::move(keep)), m_sheet(std::move(sheet)) {}
+
 void SheetBoundObject::check_usable() const {
     if (root().is_released())
         throw_disposed(WorkbookObject::kClrName);
@@ -291,6 +298,11 @@ std::shared_ptr<CellObject> CellsObject::cell(int32_t row, int32_t column) {
 
 CellObject::CellObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet, int32_t row, int32_t column)
     : SheetBoundObject(bridge::bound_type_of<CellObject>(), root, false, std::move(sheet)), m_row(row), m_column(column) {
+    ::engine::check_cell(row, column);
+}
+CellObject::CellObject(std::shared_ptr<WorkbookObject> keep, std::shared_ptr<::engine::Worksheet> sheet, int32_t row,
+                       int32_t column)
+    : SheetBoundObject(bridge::bound_type_of<CellObject>(), std::move(keep), std::move(sheet)), m_row(row), m_column(column) {
     ::engine::check_cell(row, column);
 }
 CellObject::~CellObject() = default;

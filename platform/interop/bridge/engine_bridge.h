@@ -250,6 +250,9 @@ protected:
     // owned_part: kept by the workbook object (WorkbookObject::part); otherwise a view that keeps
     // the workbook object alive itself.
     EngineObject(const clr::Type* type, WorkbookObject& root, bool owned_part);
+    // A view that keeps the workbook object alive through `keep` (a reference that owns it, or
+    // owns an object that does).
+    EngineObject(const clr::Type* type, std::shared_ptr<WorkbookObject> keep);
 
 private:
     friend class WorkbookObject;
@@ -326,6 +329,7 @@ public:
 protected:
     SheetBoundObject(const clr::Type* type, WorkbookObject& root, bool owned_part,
                      std::shared_ptr<::engine::Worksheet> sheet);
+    SheetBoundObject(const clr::Type* type, std::shared_ptr<WorkbookObject> keep, std::shared_ptr<::engine::Worksheet> sheet);
 
 private:
     std::shared_ptr<::engine::Worksheet> m_sheet;
@@ -361,6 +365,8 @@ class CellObject : public SheetBoundObject {
 public:
     static constexpr const char* kClrName = "Orvane.Tabrix.Cell";
     CellObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet, int32_t row, int32_t column);
+    CellObject(std::shared_ptr<WorkbookObject> keep, std::shared_ptr<::engine::Worksheet> sheet, int32_t row,
+               int32_t column);
     ~CellObject() override;
     int32_t row() const { return m_row; }
     int32_t column() const { return m_column; }

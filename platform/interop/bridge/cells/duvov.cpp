@@ -18,8 +18,7 @@ std::shared_ptr<CellsObject> cells(void* self) { return receiver_as<CellsObject>
 
 void* get_at(void* self, int32_t row, int32_t column) {
     return call<void*>(nullptr, [&] {
-        auto c = cells(self);
-        return cell_handle(*c, row, column);
+        return cell_handle(cells(self), row, column);
     });
 }
 
