@@ -12,6 +12,8 @@
 #include <new>
 #include <memory>
 
+#include "common/word_lock.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 #define ENGINE_NODE_POOL 0
 #elif defined(__has_feature)
@@ -32,7 +34,7 @@ class FixedPool {
   FixedPool(size_t size, size_t align) : size_((size + align - 1) / align * align), align_(align) {}
 
   void* take() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<standin::WordLock> lock(mutex_);
     if (free_ != nullptr) {
       Free* f = free_;
       free_ = f->next;
@@ -49,7 +51,7 @@ class FixedPool {
   }
 
   void give(void* p) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<standin::WordLock> lock(mutex_);
     Free* f = static_cast<Free*>(p);
     f->next = free_;
     free_ = f;
@@ -62,7 +64,7 @@ class FixedPool {
   static constexpr size_t kBlocksPerChunk = 4096;
 
   const size_t size_, align_;
-  std::mutex mutex_;
+  standin::WordLock mutex_;
   Free* free_ = nullptr;
   char* next_ = nullptr;
   size_t left_ = 0;

@@ -2,7 +2,6 @@
 
 #include "clr_object_model.h"
 
-#include <atomic>
 #include <charconv>
 #include <cstring>
 #include <map>
@@ -12,9 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include <linux/futex.h>
-#include <sys/syscall.h>
-#include <unistd.h>
+#include "word_lock.h"
 
 namespace clr {
 
@@ -363,37 +360,6 @@ ObjectRef type_object(const Type* type) {
 
 namespace {
 
-// The handle table's mutex, which every delegate call takes at least once: one word, whose
-// uncontended lock and unlock are one atomic instruction each (a pthread mutex runs some thirty
-// instructions for each). States: 0 free, 1 held, 2 held and perhaps waited for. A thread that finds
-// it held marks it 2 and sleeps in the kernel (futex) while it stays 2; unlocking from 2 wakes one
-// sleeper, which takes it as 2 again since others may still wait.
-class TableLock {
-public:
-    void lock() {
-        int seen = 0;
-        if (m_state.compare_exchange_strong(seen, 1, std::memory_order_acquire))
-            return;
-        if (seen != 2)
-            seen = m_state.exchange(2, std::memory_order_acquire);
-        while (seen != 0) {
-            futex(FUTEX_WAIT_PRIVATE, 2);
-            seen = m_state.exchange(2, std::memory_order_acquire);
-        }
-    }
-    void unlock() {
-        if (m_state.exchange(0, std::memory_order_release) == 2)
-            futex(FUTEX_WAKE_PRIVATE, 1);
-    }
-
-private:
-    static_assert(sizeof(std::atomic<int>) == sizeof(int), "the futex word is the atomic itself");
-    void futex(int operation, int value) {
-        syscall(SYS_futex, reinterpret_cast<int*>(&m_state), operation, value, nullptr, nullptr, 0);
-    }
-    std::atomic<int> m_state{0};
-};
-
 // A handle names a slot of the table and the generation of that slot: a slot is used again once
 // freed, under a new generation, so a released handle stays unknown (until its slot has been
 // reused 2**32 times). The low four bits are always clear.
@@ -405,7 +371,7 @@ struct HandleTable {
     };
     static constexpr uint64_t kMaxSlots = uint64_t(1) << 28;
 
-    TableLock mutex;
+    standin::WordLock mutex;
     std::vector<Slot> slots;
     uint32_t first_free = 0;  // 1 + index, 0: none
     int64_t live = 0;
@@ -437,7 +403,7 @@ Handle new_handle(ObjectRef object) {
     if (!object)
         return nullptr;
     HandleTable& table = handle_table();
-    std::lock_guard<TableLock> lock(table.mutex);
+    std::lock_guard<standin::WordLock> lock(table.mutex);
     uint32_t index;
     if (table.first_free != 0) {
         index = table.first_free - 1;
@@ -461,7 +427,7 @@ ObjectRef target_of(Handle handle) {
     if (handle == nullptr)
         throw_null_reference();
     HandleTable& table = handle_table();
-    std::lock_guard<TableLock> lock(table.mutex);
+    std::lock_guard<standin::WordLock> lock(table.mutex);
     HandleTable::Slot* slot = table.find(handle);
     if (slot == nullptr)
         throw_invalid_operation("Handle is not initialized.");
@@ -472,7 +438,7 @@ void free_handle(Handle handle) {
     ObjectRef released;  // destroyed after the lock is left
     {
         HandleTable& table = handle_table();
-        std::lock_guard<TableLock> lock(table.mutex);
+        std::lock_guard<standin::WordLock> lock(table.mutex);
         HandleTable::Slot* slot = table.find(handle);
         if (slot == nullptr)
             throw_invalid_operation("Handle is not initialized.");
@@ -486,7 +452,7 @@ void free_handle(Handle handle) {
 
 int64_t live_handle_count() {
     HandleTable& table = handle_table();
-    std::lock_guard<TableLock> lock(table.mutex);
+    std::lock_guard<standin::WordLock> lock(table.mutex);
     return table.live;
 }
 

@@ -2,7 +2,11 @@
 // merged areas, defined names, hyperlinks, comments, and bad input.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "engine/workbook.h"
 
@@ -478,4 +482,31 @@ TEST(EngineCells, UsedAreaClearAndSheetCopyIntoAnother) {
   EXPECT_EQ(ws.number_format(20, 20), "0.00");
   ws.clear(parse_area("U21"));
   EXPECT_EQ(ws.cell_count(), 0u);
+}
+
+// Workbooks on several threads at once take their cells, texts and formulas from the process's
+// shared node pools: each keeps what was put in it.
+TEST(EngineCells, WorkbooksOnSeveralThreadsKeepTheirCells) {
+  constexpr int kThreads = 6, kRounds = 3, kRows = 2000;
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < kRounds; ++round) {
+        Workbook wb;
+        Worksheet& ws = wb.sheet(0);
+        auto text = [&](int r) { return "thread " + std::to_string(t) + ", row " + std::to_string(r) + " of the sheet"; };
+        for (int r = 0; r < kRows; ++r) {
+          ws.set_value(r, 0, CellValue::integer(t * 100000 + r));
+          ws.set_value(r, 1, CellValue::string(text(r)));
+          ws.set_formula(r, 2, "=A" + std::to_string(r + 1) + "*2");
+        }
+        for (int r = 0; r < kRows; ++r)
+          if (ws.value(r, 0).as_int() != t * 100000 + r || ws.value(r, 1).as_string() != text(r) ||
+              ws.value(r, 2).as_double() != 2.0 * (t * 100000 + r))
+            ++wrong;
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
