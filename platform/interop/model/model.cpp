@@ -125,28 +125,41 @@ bool Value::same_as(const Value& other) const {
     return object && other.object && object->equals(*other.object);
 }
 
+const Store::Values& Store::none() {
+    static const Values* empty = new Values();
+    return *empty;
+}
+
+Store::Values& Store::values_for_write() {
+    if (!m_values)
+        m_values.reset(new Values());
+    return *m_values;
+}
+
 Store::Store(const Store& other) {
     std::lock_guard<std::mutex> lock(other.m_mutex);
-    m_values = other.m_values;
+    if (other.m_values)
+        m_values.reset(new Values(*other.m_values));
 }
 
 Value Store::read(PropertyId id) const {
     std::lock_guard<std::mutex> lock(m_mutex);
-    auto found = m_values.find(id);
-    return found == m_values.end() ? Value() : found->second;
+    const Values& all = values();
+    auto found = all.find(id);
+    return found == all.end() ? Value() : found->second;
 }
 
 void Store::write(PropertyId id, Value value) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        std::swap(m_values[id], value);
+        std::swap(values_for_write()[id], value);
     }
     // `value` now holds the old one and is released here, outside the lock.
 }
 
 clr::ObjectRef Store::child(PropertyId id, const std::function<clr::ObjectRef()>& make) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    Value& value = m_values[id];
+    Value& value = values_for_write()[id];
     if (!value.is_set()) {
         value.object = make();
         value.tag = value.object ? Value::Tag::Object : Value::Tag::Null;
@@ -160,16 +173,18 @@ bool Store::same_as(const Store& other) const {
     std::unique_lock<std::mutex> first(m_mutex, std::defer_lock);
     std::unique_lock<std::mutex> second(other.m_mutex, std::defer_lock);
     std::lock(first, second);
+    const Values& mine = values();
+    const Values& theirs = other.values();
     auto is_set = [](const std::pair<const PropertyId, Value>& entry) { return entry.second.is_set(); };
-    for (const auto& entry : m_values) {
+    for (const auto& entry : mine) {
         if (!is_set(entry))
             continue;
-        auto found = other.m_values.find(entry.first);
-        if (found == other.m_values.end() || !entry.second.same_as(found->second))
+        auto found = theirs.find(entry.first);
+        if (found == theirs.end() || !entry.second.same_as(found->second))
             return false;
     }
-    for (const auto& entry : other.m_values)
-        if (is_set(entry) && m_values.find(entry.first) == m_values.end())
+    for (const auto& entry : theirs)
+        if (is_set(entry) && mine.find(entry.first) == mine.end())
             return false;
     return true;
 }
@@ -177,7 +192,7 @@ bool Store::same_as(const Store& other) const {
 int32_t Store::hash_code() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     uint32_t hash = 0;
-    for (const auto& entry : m_values) {
+    for (const auto& entry : values()) {
         const Value& value = entry.second;
         if (!value.is_set())
             continue;

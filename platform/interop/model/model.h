@@ -104,8 +104,14 @@ public:
     int32_t hash_code() const;
 
 private:
+    using Values = std::unordered_map<PropertyId, Value>;
+    static const Values& none();
+    const Values& values() const { return m_values ? *m_values : none(); }
+    Values& values_for_write();
+
     mutable std::mutex m_mutex;
-    std::unordered_map<PropertyId, Value> m_values;
+    // Made on the first write: most objects (cell and range views) never keep a value.
+    std::unique_ptr<Values> m_values;
 };
 
 // An object of a bound type. Reference types compare by identity; an object of the value type is a
