@@ -192,7 +192,17 @@ CellFormula* Worksheet::shareable(CellMap::const_iterator it, const formula::For
                : nullptr;
   };
   if (p.row > 0) {
-    auto above = find_it({p.row - 1, p.column});
+    const CellPos up{p.row - 1, p.column};
+    // Cells put row by row have the one above a few cells back: walked to before a search.
+    auto above = cells_.end();
+    bool known = false;
+    auto back = it;
+    for (int steps = 0; !known && steps < 16 && back != cells_.begin(); ++steps) {
+      --back;
+      if (back->first == up) above = back;
+      known = !(up < back->first);
+    }
+    if (!known) above = find_it(up);
     if (above != cells_.end())
       if (CellFormula* s = fits(above->second)) return s;
   }
