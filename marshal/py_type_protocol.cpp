@@ -29,14 +29,18 @@ void dealloc(PyClrObject* self, const ServiceOps& ops) {
     if (self->m_handle != nullptr) {
         // Deallocation may run while an error is pending (an exception unwinding past the last
         // reference): a CLR error of the release must neither replace that error nor stay pending.
-        PyObject *type, *value, *traceback;
-        PyErr_Fetch(&type, &value, &traceback);
+        // Most wrappers die with no error pending, and then there is nothing to set aside.
+        PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
+        const bool pending = PyErr_Occurred() != nullptr;
+        if (pending)
+            PyErr_Fetch(&type, &value, &traceback);
         (ExchangeHost::get_instance()->*ops.free)(self->m_handle);
         self->m_handle = nullptr;
         // Named by its type: the object itself is past its last reference.
         if (PyErr_Occurred())
             PyErr_WriteUnraisable(reinterpret_cast<PyObject*>(Py_TYPE(self)));
-        PyErr_Restore(type, value, traceback);
+        if (pending)
+            PyErr_Restore(type, value, traceback);
     }
     Py_TYPE(self)->tp_free(reinterpret_cast<PyObject*>(self));
 }
@@ -163,13 +167,34 @@ PyObject* fn_py_type_of_handle(void* type_handle) {
     return wrpPyl_convcaps_clr_to_py_C08ECFAB_Type(type_handle);
 }
 
+namespace {
+// A new wrapper with no handle. The module's own wrapper types (static, without the collector, of
+// the wrapper's size, allocated and freed by the defaults) take a plain block; any other type goes
+// through its generic allocation.
+PyObject* alloc_wrapper(PyTypeObject* type) {
+    const bool plain = (type->tp_flags & (Py_TPFLAGS_HAVE_GC | Py_TPFLAGS_HEAPTYPE)) == 0 &&
+                       type->tp_basicsize == static_cast<Py_ssize_t>(sizeof(PyClrObject)) && type->tp_itemsize == 0 &&
+                       type->tp_alloc == &PyType_GenericAlloc && type->tp_free == &PyObject_Free;
+    PyObject* object;
+    if (plain) {
+        object = static_cast<PyObject*>(PyObject_Malloc(sizeof(PyClrObject)));
+        if (object == nullptr)
+            return PyErr_NoMemory();
+        PyObject_Init(object, type);
+    } else {
+        object = PyType_GenericNew(type, nullptr, nullptr);
+        if (object == nullptr)
+            return nullptr;
+    }
+    reinterpret_cast<PyClrObject*>(object)->m_handle = nullptr;
+    return object;
+}
+}  // namespace
+
 PyObject* fn_py_clr_type_checked_new(PyTypeObject* type, const PyHostState& state) {
     if (!fn_check_host_state(state))
         return nullptr;
-    PyObject* object = PyType_GenericNew(type, nullptr, nullptr);
-    if (object != nullptr)
-        reinterpret_cast<PyClrObject*>(object)->m_handle = nullptr;
-    return object;
+    return alloc_wrapper(type);
 }
 
 PyObject* fn_conv_clr_predicate_to_py_bool(int value) {

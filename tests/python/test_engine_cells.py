@@ -29,6 +29,13 @@ class Values(unittest.TestCase):
             (True, True, V.IS_BOOL),
             (False, False, V.IS_BOOL),
             (7, 7, V.IS_NUMERIC),
+            # Both sides of the one-digit reading of a small int.
+            (0, 0, V.IS_NUMERIC),
+            (-1, -1, V.IS_NUMERIC),
+            (2**30 - 1, 2**30 - 1, V.IS_NUMERIC),
+            (-2**30 + 1, -2**30 + 1, V.IS_NUMERIC),
+            (2**30, 2**30, V.IS_NUMERIC),
+            (-2**30, -2**30, V.IS_NUMERIC),
             (-2**31, -2**31, V.IS_NUMERIC),
             (2**31 - 1, 2**31 - 1, V.IS_NUMERIC),
             # Beyond Int32 an int takes the Double overload instead of wrapping to its low 32 bits.
