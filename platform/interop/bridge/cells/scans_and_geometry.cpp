@@ -24,11 +24,6 @@ std::shared_ptr<CellsObject> cells(void* self) { return receiver_as<CellsObject>
 
 bool holds_data(const ::engine::Cell& cell) { return cell.has_formula() || cell.value.type() != CellType::Empty; }
 
-bool has_data(const ::engine::Worksheet& sheet, int32_t row, int32_t column) {
-    const ::engine::Cell* cell = sheet.find_cell(row, column);
-    return cell != nullptr && holds_data(*cell);
-}
-
 // ---- blank rows and columns ---------------------------------------------------------------------
 
 // The rows (or columns) up to the last one of the used area that hold no data, as runs
