@@ -1,6 +1,6 @@
 // CSV and tab-separated text read into a workbook; the first byte picks the format and options.
 #include "fuzz_targets.h"
-#include "engine/files.h"
+#include "fuzz_open.h"
 
 TABRIX_FUZZ_TARGET([](std::string_view in) {
   if (in.empty()) return;
@@ -14,8 +14,5 @@ TABRIX_FUZZ_TARGET([](std::string_view in) {
   static const engine::TextEncoding encodings[] = {engine::TextEncoding::Auto, engine::TextEncoding::Utf8,
                                                    engine::TextEncoding::Utf16LE, engine::TextEncoding::Latin1};
   options.text.encoding = encodings[(pick >> 5) & 3];
-  std::vector<engine::FileWarning> warnings;
-  options.warnings = &warnings;
-  auto wb = engine::open_workbook_from_memory(in.substr(1), options, "fuzz.csv");
-  wb->calculate();
+  fuzz::open_and_calculate(in.substr(1), options, "fuzz.csv");
 })

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "fuzz_targets.h"
-#include "engine/files.h"
+#include "fuzz_open.h"
 #include "engine/files_internal.h"
 
 namespace {
@@ -45,10 +45,5 @@ TABRIX_FUZZ_TARGET([](std::string_view in) {
   if (in.empty()) return;
   std::string content = engine::files::replace_parts(
       base_package(), {{kParts[uint8_t(in[0]) % kPartCount], std::string(in.substr(1))}});
-  engine::LoadOptions options;
-  options.format = engine::FileFormat::Xlsx;
-  std::vector<engine::FileWarning> warnings;
-  options.warnings = &warnings;
-  auto wb = engine::open_workbook_from_memory(content, options, "fuzz.xlsx");
-  wb->calculate();
+  fuzz::open_xlsx(content);
 })
