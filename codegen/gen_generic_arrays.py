@@ -194,7 +194,7 @@ def array_pieces(tags, slots):
             adapters, elem = elem_adapters(t)
             L += adapters
             L.append("const pygn::ArrayInfo kAI_%s = {%s, &wrpPygn_tyds_ArrayWrapper_%s, &HVA_%s, "
-                     "&wrpPygn_tybm_get_aggregate_host_state_%s};" % (T, elem, T, T, T))
+                     "&wrpPygn_tybm_invalidate_%s};" % (T, elem, T, T, T))
             f = "wrpPygn_bltp_array_%s_%%s_%s" % (T, T)
             a = "kAI_%s" % T
             L.append("Py_ssize_t %s(PyObject* s) { return pygn::array_sq_length(%s, s); }" % (f % "sq_length", a))

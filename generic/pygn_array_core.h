@@ -93,7 +93,7 @@ struct ArrayInfo {
     Elem elem;
     PyTypeObject* type;  // _ArrayWrapper_<T>
     HostFn host;         // the full host
-    StateFn state;
+    bool (*invalidate)();  // the tag's invalidate step: true with the TypeError set
 };
 
 Py_ssize_t array_sq_length(const ArrayInfo& a, PyObject* self);

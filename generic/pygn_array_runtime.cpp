@@ -239,7 +239,7 @@ PyObject* cast_result(const ArrayInfo& a, int32_t status, void* out) {
 }  // namespace
 
 PyObject* array_type_of(const ArrayInfo& a) {
-    if (invalidate(a.state()))
+    if (a.invalidate())
         return nullptr;
     void* out = nullptr;
     slot<int32_t (*)(void**)>(a, kTypeOf)(&out);
@@ -247,7 +247,7 @@ PyObject* array_type_of(const ArrayInfo& a) {
 }
 
 PyObject* array_is_assignable(const ArrayInfo& a, PyObject* value) {
-    if (invalidate(a.state()))
+    if (a.invalidate())
         return nullptr;
     void* h = nullptr;
     if (!fn_conv_py_obj_to_clr_refobj_not_null_handle(value, &h))
@@ -256,7 +256,7 @@ PyObject* array_is_assignable(const ArrayInfo& a, PyObject* value) {
 }
 
 PyObject* array_cast_as(const ArrayInfo& a, PyObject* value) {
-    if (invalidate(a.state()))
+    if (a.invalidate())
         return nullptr;
     void* h = nullptr;
     if (!fn_conv_py_obj_to_clr_refobj_not_null_handle(value, &h))
@@ -268,7 +268,7 @@ PyObject* array_cast_as(const ArrayInfo& a, PyObject* value) {
 }
 
 PyObject* array_cast_to(const ArrayInfo& a, PyObject* value) {
-    if (invalidate(a.state()))
+    if (a.invalidate())
         return nullptr;
     VariantArg record = {};
     if (!fn_conv_py_obj_to_clr_gen_handle(value, &record))
@@ -279,7 +279,7 @@ PyObject* array_cast_to(const ArrayInfo& a, PyObject* value) {
 }
 
 PyObject* array_reinterpret_obj(const ArrayInfo& a, PyObject* value) {
-    if (invalidate(a.state()))
+    if (a.invalidate())
         return nullptr;
     void* h = nullptr;
     if (wrpPyl_trancaps_py_to_clr_359C4ED8_Object == nullptr || !wrpPyl_trancaps_py_to_clr_359C4ED8_Object(value, &h)) {
