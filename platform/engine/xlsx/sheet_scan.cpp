@@ -322,8 +322,6 @@ bool cell_data_needs_scan(sv data) {
   return false;
 }
 
-// The scan of a sheet part for what liborcus passes over. The cell data is most of a part; when
-
 }  // namespace
 
 // The cell data is most of a part; when it holds nothing the scan takes, the rest of the part is
