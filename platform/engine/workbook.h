@@ -94,6 +94,8 @@ class Cell {
   CellValue value;  // the value put, or the result of the formula
 
   Cell() = default;
+  // A cell holding a value, with a style and no formula.
+  Cell(CellValue&& v, uint32_t style) : value(std::move(v)) { set_style(style); }
   Cell(const Cell& o) : value(o.value), formula_(o.formula_) {
     copy_owned(o);
     if (formula_) ++formula_->holders;
@@ -148,7 +150,11 @@ class Cell {
     value.owner_byte_ = o.value.owner_byte_;
     value.owner_word_ = o.value.owner_word_;
   }
-  void release();
+  // Most cells hold no formula: only the cells that do leave the inline check.
+  void release() {
+    if (formula_) drop_formula();
+  }
+  void drop_formula();
 
   CellFormula* formula_ = nullptr;  // shared with other cells, which count as its holders
 };
@@ -397,7 +403,8 @@ class Worksheet {
   CellMap::const_iterator find_it(CellPos p) const;
   // The cell at p, made (with the style it inherits) when missing.
   CellMap::iterator slot_for_write(CellPos p);
-  CellMap::iterator new_cell(CellMap::iterator hint, CellPos p);
+  // A cell made at p holding v, with the style it inherits; `hint` is where it goes (place_of).
+  CellMap::iterator new_cell(CellMap::iterator hint, CellPos p, CellValue&& v = CellValue());
   void check_cell_not_in_array(const Cell& c, int32_t row, int32_t column, const char* what) const;
   // The style a new cell starts with: its row's, else its column's, else the default.
   uint32_t inherited_style(int32_t row, int32_t column) const;

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <tuple>
 #include <type_traits>
 #include <unordered_map>
 
@@ -159,8 +160,8 @@ CellFormula* CellFormula::make(formula::Formula f, CellPos origin) {
   }
 }
 
-void Cell::release() {
-  if (formula_ && --formula_->holders == 0) {
+void Cell::drop_formula() {
+  if (--formula_->holders == 0) {
     formula_->~CellFormula();
     NodeAllocator<CellFormula>().deallocate(formula_, 1);
   }
@@ -252,11 +253,11 @@ Worksheet::CellMap::iterator Worksheet::slot_for_write(CellPos p) {
   return new_cell(it, p);
 }
 
-Worksheet::CellMap::iterator Worksheet::new_cell(CellMap::iterator hint, CellPos p) {
-  // The hint is where the cell goes: cells put in order are added without a search.
-  auto it = cells_.emplace_hint(hint, p, Cell());
-  it->second.set_style(inherited_style(p.row, p.column));
-  return it;
+Worksheet::CellMap::iterator Worksheet::new_cell(CellMap::iterator hint, CellPos p, CellValue&& v) {
+  // The hint is where the cell goes: cells put in order are added without a search. The cell is
+  // made in its node, with no temporary to move and destroy.
+  return cells_.emplace_hint(hint, std::piecewise_construct, std::forward_as_tuple(p),
+                             std::forward_as_tuple(std::move(v), inherited_style(p.row, p.column)));
 }
 
 void Worksheet::check_cell_not_in_array(const Cell& c, int32_t row, int32_t column, const char* what) const {
@@ -290,15 +291,19 @@ void Worksheet::set_value(int32_t row, int32_t column, CellValue v) {
   check_attached();
   const CellPos p{row, column};
   auto it = place_of(p);
-  const bool found = it != cells_.end() && it->first == p;
-  if (found) check_cell_not_in_array(it->second, row, column, "change");
-  const bool had_formula = found && it->second.has_formula();
-  if (v.is_empty() && (!found || it->second.style() == inherited_style(row, column))) {
-    if (found) cells_.erase(it);
+  if (it == cells_.end() || !(it->first == p)) {
+    // A new cell has no formula or array to mind; an empty value makes none.
+    if (!v.is_empty()) new_cell(it, p, std::move(v));
+    value_changed();
+    return;
+  }
+  check_cell_not_in_array(it->second, row, column, "change");
+  const bool had_formula = it->second.has_formula();
+  if (v.is_empty() && it->second.style() == inherited_style(row, column)) {
+    cells_.erase(it);
   } else {
-    Cell& c = found ? it->second : new_cell(it, p)->second;
-    c.value = std::move(v);
-    c.clear_formula();
+    it->second.value = std::move(v);
+    it->second.clear_formula();
   }
   if (had_formula) changed();
   else value_changed();
@@ -562,13 +567,13 @@ void Worksheet::load_value(int32_t row, int32_t column, CellValue v, uint32_t st
   w.styles().get(style);
   const CellPos p{row, column};
   auto it = place_of(p);
-  Cell* c;
-  if (it != cells_.end() && it->first == p) {
-    c = &it->second;
-    check_cell_not_in_array(*c, row, column, "change");
-  } else {
-    c = &cells_.emplace_hint(it, p, Cell())->second;
+  if (it == cells_.end() || !(it->first == p)) {
+    cells_.emplace_hint(it, std::piecewise_construct, std::forward_as_tuple(p), std::forward_as_tuple(std::move(v), style));
+    value_changed();
+    return;
   }
+  Cell* c = &it->second;
+  check_cell_not_in_array(*c, row, column, "change");
   const bool had_formula = c->has_formula();
   c->value = std::move(v);
   c->clear_formula();
