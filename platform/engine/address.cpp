@@ -44,21 +44,14 @@ int64_t row_of(std::string_view digits) {
 
 }  // namespace
 
-void check_row(int64_t row) {
-  if (row < 0 || row > kMaxRow)
-    throw_out_of_range("Row index " + std::to_string(row) + " is out of range: rows are 0 to " +
-                       std::to_string(kMaxRow));
+void throw_row_out_of_range(int64_t row) {
+  throw_out_of_range("Row index " + std::to_string(row) + " is out of range: rows are 0 to " +
+                     std::to_string(kMaxRow));
 }
 
-void check_column(int64_t column) {
-  if (column < 0 || column > kMaxColumn)
-    throw_out_of_range("Column index " + std::to_string(column) + " is out of range: columns are 0 to " +
-                       std::to_string(kMaxColumn));
-}
-
-void check_cell(int64_t row, int64_t column) {
-  check_row(row);
-  check_column(column);
+void throw_column_out_of_range(int64_t column) {
+  throw_out_of_range("Column index " + std::to_string(column) + " is out of range: columns are 0 to " +
+                     std::to_string(kMaxColumn));
 }
 
 Area make_area(int64_t first_row, int64_t first_column, int64_t last_row, int64_t last_column) {

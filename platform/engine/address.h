@@ -48,9 +48,19 @@ struct Area {
 };
 
 // Range checks; they throw EngineError (ArgumentOutOfRange) naming the value and the range.
-void check_row(int64_t row);
-void check_column(int64_t column);
-void check_cell(int64_t row, int64_t column);
+// Inline: every cell call makes them, and only a failing one needs the message.
+[[noreturn]] void throw_row_out_of_range(int64_t row);
+[[noreturn]] void throw_column_out_of_range(int64_t column);
+inline void check_row(int64_t row) {
+  if (row < 0 || row > kMaxRow) throw_row_out_of_range(row);
+}
+inline void check_column(int64_t column) {
+  if (column < 0 || column > kMaxColumn) throw_column_out_of_range(column);
+}
+inline void check_cell(int64_t row, int64_t column) {
+  check_row(row);
+  check_column(column);
+}
 // An area from its corners; a reversed area is an Argument error.
 Area make_area(int64_t first_row, int64_t first_column, int64_t last_row, int64_t last_column);
 // An area from a corner and its size (both counts at least 1).

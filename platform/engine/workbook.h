@@ -249,7 +249,8 @@ class Worksheet {
   // --- cells ---
   // The value of a cell; formulas are calculated first if something changed.
   CellValue value(int32_t row, int32_t column);
-  void set_value(int32_t row, int32_t column, CellValue v);
+  void set_value(int32_t row, int32_t column, CellValue&& v);
+  void set_value(int32_t row, int32_t column, const CellValue& v) { set_value(row, column, CellValue(v)); }
   // Sets a formula; the value follows at the next read. Throws for a malformed formula.
   void set_formula(int32_t row, int32_t column, std::string_view text, Syntax syntax = Syntax::A1);
   // The formula with its '=', "" when the cell holds none.
@@ -394,8 +395,15 @@ class Worksheet {
   Worksheet(Workbook* wb, int id, std::string name);
 
   // Throws EngineError once the sheet was removed from its workbook.
-  void check_attached() const;
-  Workbook& wb() const;  // the workbook, after check_attached()
+  void check_attached() const {
+    if (!workbook_) throw_detached();
+  }
+  [[noreturn]] void throw_detached() const;
+  // The workbook, after check_attached().
+  Workbook& wb() const {
+    check_attached();
+    return *workbook_;
+  }
   using CellMap = std::map<CellPos, Cell, std::less<CellPos>, NodeAllocator<std::pair<const CellPos, Cell>>>;
   Cell& cell_for_write(int32_t row, int32_t column);
   // Where a cell is or would go (its place or the next cell's); find_it: the cell or end().
@@ -406,8 +414,12 @@ class Worksheet {
   // A cell made at p holding v, with the style it inherits; `hint` is where it goes (place_of).
   CellMap::iterator new_cell(CellMap::iterator hint, CellPos p, CellValue&& v = CellValue());
   void check_cell_not_in_array(const Cell& c, int32_t row, int32_t column, const char* what) const;
-  // The style a new cell starts with: its row's, else its column's, else the default.
-  uint32_t inherited_style(int32_t row, int32_t column) const;
+  // The style a new cell starts with: its row's, else its column's, else the default. Most
+  // sheets have no row or column settings: they need no lookup.
+  uint32_t inherited_style(int32_t row, int32_t column) const {
+    return rows_.empty() && columns_.empty() ? 0 : line_style(row, column);
+  }
+  uint32_t line_style(int32_t row, int32_t column) const;
   void restyle(int32_t row, int32_t column, const std::function<void(Style&)>& edit);
   void check_not_in_array(const Area& area, const char* what) const;
   // Gives the cell at `it` a formula parsed for it, sharing the tree of the formula above it or

@@ -45,13 +45,8 @@ LinkType Hyperlink::link_type() const {
 
 Worksheet::Worksheet(Workbook* wb, int id, std::string name) : workbook_(wb), id_(id), name_(std::move(name)) {}
 
-void Worksheet::check_attached() const {
-  if (!workbook_) throw_invalid("The worksheet \"" + name_ + "\" has been removed from its workbook");
-}
-
-Workbook& Worksheet::wb() const {
-  check_attached();
-  return *workbook_;
+void Worksheet::throw_detached() const {
+  throw_invalid("The worksheet \"" + name_ + "\" has been removed from its workbook");
 }
 
 Workbook& Worksheet::workbook() const { return wb(); }
@@ -265,7 +260,7 @@ void Worksheet::check_cell_not_in_array(const Cell& c, int32_t row, int32_t colu
     throw_invalid(std::string("Cannot ") + what + " part of the array formula in " + area_name(c.array_area()));
 }
 
-uint32_t Worksheet::inherited_style(int32_t row, int32_t column) const {
+uint32_t Worksheet::line_style(int32_t row, int32_t column) const {
   const RowInfo* r = row_info(row);
   if (r && r->style) return r->style;
   const ColumnInfo* c = column_info(column);
@@ -286,7 +281,7 @@ CellValue Worksheet::value(int32_t row, int32_t column) {
   return c ? c->value : CellValue();
 }
 
-void Worksheet::set_value(int32_t row, int32_t column, CellValue v) {
+void Worksheet::set_value(int32_t row, int32_t column, CellValue&& v) {
   check_cell(row, column);
   check_attached();
   const CellPos p{row, column};
