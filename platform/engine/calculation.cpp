@@ -429,14 +429,7 @@ struct Workbook::CalcPlan {
   }
 };
 
-void Workbook::mark_dirty() {
-  dirty_ = true;
-  drop_lookups();
-}
-
-void Workbook::drop_lookups() {
-  if (lookups_) lookups_->clear();
-}
+void Workbook::clear_lookups() { lookups_->clear(); }
 
 void Workbook::formulas_changed() {
   plan_.reset();

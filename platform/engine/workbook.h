@@ -567,9 +567,15 @@ class Workbook {
   struct CalcPlan;
 
   // Values changed: the next read calculates again, and lookups index their lines anew.
-  void mark_dirty();
+  void mark_dirty() {
+    dirty_ = true;
+    drop_lookups();
+  }
   // Values changed that need no calculation (a formula's result from a file): only the latter.
-  void drop_lookups();
+  void drop_lookups() {
+    if (lookups_) clear_lookups();
+  }
+  void clear_lookups();
   // Formulas, names or sheets changed: the order of calculation is found again too.
   void formulas_changed();
   std::string unique_sheet_name(std::string_view base) const;
