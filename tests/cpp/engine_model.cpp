@@ -2,8 +2,10 @@
 // merged areas, defined names, hyperlinks, comments, and bad input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -162,6 +164,73 @@ TEST(EngineCells, ValuesOfEveryKindRoundTrip) {
   set_formula(ws, "A1", "=DATE(1904,1,2)");
   EXPECT_EQ(value(ws, "A1"), CellValue::number(1));
   EXPECT_EQ(wb.calculate_formula("=YEAR(0)"), CellValue::number(1904));
+}
+
+// New cells go in at their place whatever the order of the puts, with the style of their row (else
+// their column); an empty value makes no cell and removes one that holds nothing else.
+TEST(EngineCells, NewCellsInAnyOrderTakeTheirPlaceAndStyle) {
+  Workbook wb;
+  Worksheet& ws = wb.sheet(0);
+  Style bold = wb.create_style();
+  bold.font.bold = true;
+  Style italic = wb.create_style();
+  italic.font.italic = true;
+  ws.set_row_style(4, bold);
+  ws.set_column_style(2, italic);
+  const uint32_t row_style = ws.row_style_id(4), column_style = ws.column_style_id(2);
+  ASSERT_NE(row_style, column_style);
+
+  const CellPos puts[] = {{5, 1}, {0, 0}, {5, 0}, {4, 2}, {9, 2}, {2, 7}, {0, 1}, {9, 3}, {1, 16383}};
+  for (size_t i = 0; i < std::size(puts); ++i) ws.set_value(puts[i].row, puts[i].column, CellValue::integer(int64_t(i)));
+  ws.set_value(7, 7, CellValue());  // no cell made
+  EXPECT_EQ(ws.cell_count(), std::size(puts));
+  std::vector<CellPos> met;
+  ws.for_each_cell(Area{0, 0, kMaxRow, kMaxColumn}, [&](int32_t r, int32_t c, const Cell&) { met.push_back({r, c}); });
+  std::vector<CellPos> sorted(std::begin(puts), std::end(puts));
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(met, sorted);
+  for (size_t i = 0; i < std::size(puts); ++i)
+    EXPECT_EQ(ws.value(puts[i].row, puts[i].column), CellValue::integer(int64_t(i))) << i;
+
+  EXPECT_EQ(ws.style_id(4, 2), row_style);  // the row's style before the column's
+  EXPECT_EQ(ws.style_id(9, 2), column_style);
+  EXPECT_EQ(ws.style_id(5, 1), 0u);
+  ws.set_value(9, 2, CellValue());  // holds only the style it inherits: removed
+  EXPECT_EQ(ws.find_cell(9, 2), nullptr);
+  ws.set_style(5, 1, italic);
+  ws.set_value(5, 1, CellValue());  // keeps a style of its own
+  ASSERT_NE(ws.find_cell(5, 1), nullptr);
+  EXPECT_TRUE(ws.value(5, 1).is_empty());
+  EXPECT_EQ(ws.style_id(5, 1), column_style);
+
+  // Loaded cells: a new one takes the style given; a formula cell loaded over loses its formula.
+  set_formula(ws, "D10", "=1+1");
+  ws.load_value(9, 3, CellValue::string("kept"), row_style);
+  ws.load_value(20, 0, CellValue::number(2.5), column_style);
+  EXPECT_EQ(formula_of(ws, "D10"), "");
+  EXPECT_EQ(value(ws, "D10"), CellValue::string("kept"));
+  EXPECT_EQ(ws.style_id(20, 0), column_style);
+  EXPECT_EQ(value(ws, "A21"), CellValue::number(2.5));
+
+  struct Bad {
+    int32_t row, column;
+    const char* message;
+  } bad[] = {
+      {-1, 0, "Row index -1 is out of range: rows are 0 to 1048575"},
+      {1048576, 0, "Row index 1048576 is out of range: rows are 0 to 1048575"},
+      {0, -1, "Column index -1 is out of range: columns are 0 to 16383"},
+      {0, 16384, "Column index 16384 is out of range: columns are 0 to 16383"},
+  };
+  for (const Bad& b : bad) {
+    try {
+      ws.set_value(b.row, b.column, CellValue::integer(1));
+      ADD_FAILURE() << b.message;
+    } catch (const EngineError& e) {
+      EXPECT_EQ(e.kind(), ErrorKind::ArgumentOutOfRange);
+      EXPECT_EQ(std::string(e.what()), b.message);
+    }
+  }
+  EXPECT_EQ(ws.cell_count(), std::size(puts));  // C10 went, A21 came, the bad puts made none
 }
 
 TEST(EngineCells, BadCellNamesAndAreas) {
