@@ -40,6 +40,8 @@ void move_relative(Node& n, int32_t row_offset, int32_t column_offset);
 // Whether `moved` is `base` moved by the offset, field by field: only then does the one stand for
 // the other (and every moved reference lies on the sheet, since `moved` was parsed).
 bool same_when_moved(const Node& base, const Node& moved, int32_t row_offset, int32_t column_offset);
+// The same for one reference of them.
+bool same_ref_when_moved(const Ref& base, const Ref& moved, int32_t row_offset, int32_t column_offset);
 
 // The references and the names a formula reads.
 void collect_references(const Node& n, std::vector<const Ref*>& refs, std::vector<const Node*>& names);
