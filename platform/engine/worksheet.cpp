@@ -312,13 +312,14 @@ void Worksheet::set_formula(int32_t row, int32_t column, std::string_view text, 
   Workbook& w = wb();
   const CellPos p{row, column};
   const auto place = place_of(p);
-  if (place != cells_.end() && place->first == p) check_cell_not_in_array(place->second, row, column, "change");
+  const bool found = place != cells_.end() && place->first == p;
+  if (found) check_cell_not_in_array(place->second, row, column, "change");
   // Put row after row, a formula is mostly the one above moved: told so without parsing a tree.
   const auto above = above_of(place, p);
   if (above != cells_.end()) {
     CellFormula* s = above->second.formula_;
     if (s && !above->second.in_array() && formula::parses_as_moved(text, syntax, {id_, p}, s->formula, s->origin)) {
-      Cell& c = slot_for_write(p)->second;
+      Cell& c = (found ? place : new_cell(place, p))->second;
       c.hold(s, FormulaKind::Normal);
       c.value = CellValue();
       changed();

@@ -633,9 +633,9 @@ class Parser {
     if (c < end && *c == '$') p.abs_col = true, ++c;
     const char* const l0 = c;
     int64_t col = 0;
-    for (; c < end && ((*c >= 'A' && *c <= 'Z') || (*c >= 'a' && *c <= 'z')); ++c) {
+    for (char u; c < end && (u = char(*c & ~0x20)) >= 'A' && u <= 'Z'; ++c) {  // a letter, as upper case
       if (c - l0 == 3) return kNone;  // at most three letters
-      col = col * 26 + (upper(*c) - 'A' + 1);
+      col = col * 26 + (u - 'A' + 1);
     }
     const bool letters = c != l0;
     if (letters) {
