@@ -851,35 +851,35 @@ class Parser {
   bool volatile_ = false;
 };
 
-// Reads a formula of cell references, numbers, operators and parentheses into the nodes that
-// parse_formula builds of it, in post-order and without building them, to tell whether the formula
-// is another one's tree moved. It gives up (false) on spaces, names, functions, sheets, texts and
-// any other kind of operand, and on whatever parse_formula would refuse: those are parse_formula's.
+// Reads a formula of cell references, numbers, operators and parentheses against a tree: whether
+// parse_formula would build of it, node by node in post-order, that tree moved by an offset (by the
+// fields same_when_moved compares), told without building a tree. It gives up (false) on spaces,
+// names, functions, sheets, texts and any other kind of operand, and on whatever parse_formula
+// would refuse: those are parse_formula's.
 class ShapeReader {
  public:
-  struct Item {
-    NodeKind kind;
-    Op op;
-    uint8_t children;
-    uint16_t height;
-    double number;
-    Ref ref;
-  };
+  ShapeReader(std::string_view text, int sheet_id, int32_t row_offset, int32_t column_offset)
+      : s_(text), sheet_id_(sheet_id), dr_(row_offset), dc_(column_offset) {}
 
-  ShapeReader(std::string_view text, int sheet_id) : s_(text), sheet_id_(sheet_id) {}
-  static_assert(std::is_trivially_destructible_v<Item>);
-
-  bool read() {
+  bool matches(const Node& base) {
+    if (base.height > kMaxNodes || !flatten(base)) return false;
     while (i_ < s_.size() && s_[i_] == ' ') ++i_;
     if (i_ < s_.size() && s_[i_] == '=') ++i_;
-    return expression() && i_ == s_.size();
+    return expression() && i_ == s_.size() && at_ == count_;
   }
-  const Item* begin() const { return items_; }
-  const Item* end() const { return items_ + count_; }
 
  private:
-  static constexpr size_t kMaxItems = 32;
+  static constexpr size_t kMaxNodes = 32;
   static constexpr int kMaxLevels = 16;
+
+  // The nodes of the tree in post-order; false when there are more than kMaxNodes.
+  bool flatten(const Node& n) {
+    for (const Node& c : n.children)
+      if (!flatten(c)) return false;
+    if (count_ == kMaxNodes) return false;
+    nodes_[count_++] = &n;
+    return true;
+  }
 
   // The grammar of Parser, for the operands above: expression, operators, prefix, primary.
   bool expression() {
@@ -897,7 +897,7 @@ class ShapeReader {
       const int level = n ? Parser::binary_level(s_.substr(i_, n), op) : 0;
       if (level == 0 || level < min_level) return true;
       i_ += n;
-      if (!operators(level + 1) || !push(NodeKind::Binary, op, 2)) return false;
+      if (!operators(level + 1) || !next(NodeKind::Binary, op, 2)) return false;
     }
   }
 
@@ -907,12 +907,12 @@ class ShapeReader {
       if (++levels_ > kMaxLevels) return false;
       const bool ok = prefix();
       --levels_;
-      return ok && push(NodeKind::Unary, op, 1);
+      return ok && next(NodeKind::Unary, op, 1);
     }
     if (!primary()) return false;
     while (i_ < s_.size() && s_[i_] == '%') {
       ++i_;
-      if (!push(NodeKind::Percent, Op::Add, 1)) return false;
+      if (!next(NodeKind::Percent, Op::Add, 1)) return false;
     }
     return true;
   }
@@ -923,7 +923,7 @@ class ShapeReader {
       ++i_;
       if (!expression() || i_ >= s_.size() || s_[i_] != ')') return false;
       ++i_;
-      return push(NodeKind::Paren, Op::Add, 1);
+      return next(NodeKind::Paren, Op::Add, 1);
     }
     if (Parser::starts_number(s_, i_)) {
       const size_t end = Parser::number_end(s_, i_);
@@ -931,21 +931,19 @@ class ShapeReader {
       const double v = Parser::number_of(s_.substr(i_, end - i_));
       if (!std::isfinite(v)) return false;
       i_ = end;
-      Item* item = push(NodeKind::Number, Op::Add, 0);
-      if (item) item->number = v;
-      return item != nullptr;
+      return next(NodeKind::Number, Op::Add, 0, v);
     }
     Parser::Part pa, pb;
     if (!cell(pa)) return false;
     if (i_ < s_.size() && (s_[i_] == '(' || s_[i_] == '!')) return false;  // a call, a sheet
     const bool range = i_ < s_.size() && s_[i_] == ':';
     if (range && (++i_, !cell(pb))) return false;
-    Item* item = push(NodeKind::Ref, Op::Add, 0);
-    if (!item) return false;
-    item->ref = Ref{};
-    item->ref.sheet_id = sheet_id_;
-    Parser::a1_ref(item->ref, pa, pb, range);
-    return true;
+    const Node* b = next(NodeKind::Ref, Op::Add, 0);
+    if (!b) return false;
+    Ref r;
+    r.sheet_id = sheet_id_;
+    Parser::a1_ref(r, pa, pb, range);
+    return same_ref_when_moved(b->ref, r, dr_, dc_);
   }
 
   // A word that is one cell of the sheet ("B7", "$C$3"): its A1 parts, and nothing of the word after them.
@@ -957,46 +955,30 @@ class ShapeReader {
     return p.has_col && p.has_row && Parser::in_bounds(p);
   }
 
-  // The next node in post-order, made of the last `children` ones; null when there are too many.
-  Item* push(NodeKind kind, Op op, uint8_t children) {
-    if (count_ == kMaxItems) return nullptr;
+  // The node of the tree that the parser would build next, made of the last `children` ones, if
+  // it is the one the parser builds: the node, else null.
+  const Node* next(NodeKind kind, Op op, uint8_t children, double number = 0) {
+    if (at_ == count_) return nullptr;
     uint16_t height = 0;
     for (uint8_t k = 0; k < children; ++k) height = std::max(height, heights_[--depth_]);
-    heights_[depth_++] = uint16_t(height + 1);
-    Item& item = items_[count_++];
-    item.kind = kind;
-    item.op = op;
-    item.children = children;
-    item.height = uint16_t(height + 1);
-    item.number = 0;
-    return &item;
+    heights_[depth_++] = ++height;
+    const Node& b = *nodes_[at_++];
+    const bool same = b.kind == kind && b.op == op && b.children.size() == children && b.height == height &&
+                      !b.boolean && b.error == ErrorValue::NA && b.name_sheet_id == -1 && b.fn == nullptr &&
+                      std::memcmp(&b.number, &number, sizeof number) == 0 && b.text.empty() && b.array.empty();
+    return same ? &b : nullptr;
   }
 
   std::string_view s_;
   int sheet_id_;
+  int32_t dr_, dc_;
   size_t i_ = 0;
   int levels_ = 0;
-  union {  // set as read
-    Item items_[kMaxItems];
-  };
-  size_t count_ = 0;
-  uint16_t heights_[kMaxItems];  // the heights of the subtrees read and not yet taken
+  const Node* nodes_[kMaxNodes];
+  size_t count_ = 0, at_ = 0;     // the tree's nodes, and those read
+  uint16_t heights_[kMaxNodes];  // the heights of the subtrees read and not yet taken
   size_t depth_ = 0;
 };
-
-// Whether the nodes of `b` in post-order, moved by the offset, are the items from `at` on, by the
-// fields same_when_moved compares.
-bool same_moved(const Node& b, const ShapeReader::Item*& at, const ShapeReader::Item* end, int32_t dr, int32_t dc) {
-  for (const Node& c : b.children)
-    if (!same_moved(c, at, end, dr, dc)) return false;
-  if (at == end) return false;
-  const ShapeReader::Item& x = *at++;
-  const double number = x.number;
-  return b.kind == x.kind && b.op == x.op && b.children.size() == x.children && b.height == x.height &&
-         !b.boolean && b.error == ErrorValue::NA && b.name_sheet_id == -1 && b.fn == nullptr &&
-         std::memcmp(&b.number, &number, sizeof number) == 0 && b.text.empty() && b.array.empty() &&
-         (x.kind != NodeKind::Ref || same_ref_when_moved(b.ref, x.ref, dr, dc));
-}
 
 // --- printing --------------------------------------------------------------------------------
 
@@ -1219,11 +1201,8 @@ Formula parse_formula(std::string_view text, Syntax syntax, const SheetNames& sh
 
 bool parses_as_moved(std::string_view text, Syntax syntax, const Host& host, const Formula& base, CellPos origin) {
   if (syntax != Syntax::A1 || base.is_volatile) return false;
-  ShapeReader reader(text, host.sheet_id);
-  if (!reader.read() || (reader.end() - 1)->height != base.root.height) return false;
-  const ShapeReader::Item* at = reader.begin();
-  return same_moved(base.root, at, reader.end(), host.cell.row - origin.row, host.cell.column - origin.column) &&
-         at == reader.end();
+  return ShapeReader(text, host.sheet_id, host.cell.row - origin.row, host.cell.column - origin.column)
+      .matches(base.root);
 }
 
 std::string print_node(const Node& n, Syntax syntax, const SheetNames& sheets, const Host& host, bool file_form) {
