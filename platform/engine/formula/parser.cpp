@@ -633,10 +633,9 @@ class Parser {
     if (c < end && *c == '$') p.abs_col = true, ++c;
     const char* const l0 = c;
     int64_t col = 0;
-    for (char u; c < end && (u = char(*c & ~0x20)) >= 'A' && u <= 'Z'; ++c) {  // a letter, as upper case
-      if (c - l0 == 3) return kNone;  // at most three letters
+    for (char u; c < std::min(end, l0 + 4) && (u = char(*c & ~0x20)) >= 'A' && u <= 'Z'; ++c)  // as upper case
       col = col * 26 + (u - 'A' + 1);
-    }
+    if (c - l0 > 3) return kNone;  // at most three letters
     const bool letters = c != l0;
     if (letters) {
       p.has_col = true;
@@ -651,10 +650,8 @@ class Parser {
     }
     const char* const d0 = c;
     int64_t row = 0;
-    for (; c < end && is_digit(*c); ++c) {
-      if (c - d0 == 8) return kNone;  // at most eight digits
-      row = row * 10 + (*c - '0');
-    }
+    for (; c < std::min(end, d0 + 9) && is_digit(*c); ++c) row = row * 10 + (*c - '0');
+    if (c - d0 > 8) return kNone;  // at most eight digits
     if (c != d0) {
       if (*d0 == '0') return kNone;
       p.has_row = true;
