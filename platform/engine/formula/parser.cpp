@@ -848,11 +848,11 @@ class Parser {
   bool volatile_ = false;
 };
 
-// Reads a formula of cell references, numbers, operators and parentheses against a tree: whether
-// parse_formula would build of it, node by node in post-order, that tree moved by an offset (by the
-// fields same_when_moved compares), told without building a tree. It gives up (false) on spaces,
-// names, functions, sheets, texts and any other kind of operand, and on whatever parse_formula
-// would refuse: those are parse_formula's.
+// Reads a formula of cell references, numbers, operators, parentheses and calls against a tree:
+// whether parse_formula would build of it, node by node in post-order, that tree moved by an offset
+// (by the fields same_when_moved compares), told without building a tree. It gives up (false) on
+// spaces, names, sheets, texts, omitted arguments and any other kind of operand, on volatile
+// functions, and on whatever parse_formula would refuse: those are parse_formula's.
 class ShapeReader {
  public:
   ShapeReader(std::string_view text, int sheet_id, int32_t row_offset, int32_t column_offset)
@@ -930,9 +930,14 @@ class ShapeReader {
       i_ = end;
       return next(NodeKind::Number, Op::Add, 0, v);
     }
+    if (!is_ident_start(s_[i_])) return false;
+    const size_t start = i_;
     Parser::Part pa, pb;
-    if (!cell(pa)) return false;
-    if (i_ < s_.size() && (s_[i_] == '(' || s_[i_] == '!')) return false;  // a call, a sheet
+    const bool is_cell = cell(pa);
+    if (!is_cell)
+      while (i_ < s_.size() && is_ident_char(s_[i_])) ++i_;
+    if (i_ < s_.size() && s_[i_] == '(') return call(s_.substr(start, i_ - start));
+    if (!is_cell || (i_ < s_.size() && s_[i_] == '!')) return false;  // a name, a sheet
     const bool range = i_ < s_.size() && s_[i_] == ':';
     if (range && (++i_, !cell(pb))) return false;
     const Node* b = next(NodeKind::Ref, Op::Add, 0);
@@ -943,7 +948,8 @@ class ShapeReader {
     return same_ref_when_moved(b->ref, r, dr_, dc_);
   }
 
-  // A word that is one cell of the sheet ("B7", "$C$3"): its A1 parts, and nothing of the word after them.
+  // A word that is one cell of the sheet ("B7", "$C$3"): its A1 parts, and nothing of the word after
+  // them. i_ moves past the parts only when they are the whole word.
   bool cell(Parser::Part& p) {
     if (i_ >= s_.size() || !is_ident_start(s_[i_])) return false;
     const size_t end = Parser::a1_prefix(s_, i_, p);
@@ -952,17 +958,44 @@ class ShapeReader {
     return p.has_col && p.has_row && Parser::in_bounds(p);
   }
 
+  // A call of a function (s_[i_] is its '('), with an argument in each place ("IF(A1,,2)" is left).
+  bool call(std::string_view name) {
+    ++i_;
+    uint8_t args = 0;
+    if (i_ < s_.size() && s_[i_] == ')') {
+      ++i_;
+    } else {
+      for (;;) {
+        if (i_ < s_.size() && (s_[i_] == ',' || s_[i_] == ')')) return false;
+        if (!expression() || ++args == kMaxNodes) return false;
+        if (i_ < s_.size() && s_[i_] == ',') {
+          ++i_;
+          continue;
+        }
+        if (i_ < s_.size() && s_[i_] == ')') {
+          ++i_;
+          break;
+        }
+        return false;
+      }
+    }
+    const std::string text = upper(name);
+    const FunctionDef* fn = find_function(text);
+    return !(fn && fn->is_volatile) && next(NodeKind::Function, Op::Add, args, 0, text, fn);
+  }
+
   // The node of the tree that the parser would build next, made of the last `children` ones, if
   // it is the one the parser builds: the node, else null.
-  const Node* next(NodeKind kind, Op op, uint8_t children, double number = 0) {
+  const Node* next(NodeKind kind, Op op, uint8_t children, double number = 0, std::string_view text = {},
+                   const FunctionDef* fn = nullptr) {
     if (at_ == count_) return nullptr;
     uint16_t height = 0;
     for (uint8_t k = 0; k < children; ++k) height = std::max(height, heights_[--depth_]);
     heights_[depth_++] = ++height;
     const Node& b = *nodes_[at_++];
     const bool same = b.kind == kind && b.op == op && b.children.size() == children && b.height == height &&
-                      !b.boolean && b.error == ErrorValue::NA && b.name_sheet_id == -1 && b.fn == nullptr &&
-                      std::memcmp(&b.number, &number, sizeof number) == 0 && b.text.empty() && b.array.empty();
+                      !b.boolean && b.error == ErrorValue::NA && b.name_sheet_id == -1 && b.fn == fn &&
+                      std::memcmp(&b.number, &number, sizeof number) == 0 && b.text == text && b.array.empty();
     return same ? &b : nullptr;
   }
 

@@ -32,7 +32,7 @@ Formula parse_formula(std::string_view text, Syntax syntax, const SheetNames& sh
 
 // Whether parse_formula(text) for `host` would give a formula that `base`, parsed for `origin`, stands
 // for there (same_when_moved), told without building its tree; false as well for formulas of more
-// than cell references, numbers, operators and parentheses, which only parse_formula can tell.
+// than cell references, numbers, operators, parentheses and calls, which only parse_formula can tell.
 bool parses_as_moved(std::string_view text, Syntax syntax, const Host& host, const Formula& base, CellPos origin);
 
 // The formula's text with its leading '='. `file_form` names the functions added to the file format
