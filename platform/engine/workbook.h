@@ -425,6 +425,8 @@ class Worksheet {
   // Gives the cell at `it` a formula parsed for it, sharing the tree of the formula above it or
   // left of it when its own is that tree moved.
   void put_formula(CellMap::iterator it, formula::Formula f, FormulaKind kind);
+  // The cell above p (end() if none), from the place of p (or where it would go).
+  CellMap::const_iterator above_of(CellMap::const_iterator place, CellPos p) const;
   // The formula of a neighbour of the cell at `it` whose tree, moved there, is `f`; null if none.
   CellFormula* shareable(CellMap::const_iterator it, const formula::Formula& f) const;
   // Offers a copy of each formula of the sheet's cells to edit (an array formula's once); where

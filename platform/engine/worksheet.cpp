@@ -178,6 +178,21 @@ const formula::Formula& Cell::formula_at(CellPos p, formula::Formula& scratch) c
   return scratch;
 }
 
+Worksheet::CellMap::const_iterator Worksheet::above_of(CellMap::const_iterator place, CellPos p) const {
+  if (p.row == 0) return cells_.end();
+  const CellPos up{p.row - 1, p.column};
+  // Cells put row by row have the one above a few cells back: walked to before a search.
+  auto above = cells_.end();
+  bool known = false;
+  auto back = place;
+  for (int steps = 0; !known && steps < 16 && back != cells_.begin(); ++steps) {
+    --back;
+    if (back->first == up) above = back;
+    known = !(up < back->first);
+  }
+  return known ? above : find_it(up);
+}
+
 CellFormula* Worksheet::shareable(CellMap::const_iterator it, const formula::Formula& f) const {
   const CellPos p = it->first;
   auto fits = [&](const Cell& n) -> CellFormula* {
@@ -187,21 +202,9 @@ CellFormula* Worksheet::shareable(CellMap::const_iterator it, const formula::For
                ? n.formula_
                : nullptr;
   };
-  if (p.row > 0) {
-    const CellPos up{p.row - 1, p.column};
-    // Cells put row by row have the one above a few cells back: walked to before a search.
-    auto above = cells_.end();
-    bool known = false;
-    auto back = it;
-    for (int steps = 0; !known && steps < 16 && back != cells_.begin(); ++steps) {
-      --back;
-      if (back->first == up) above = back;
-      known = !(up < back->first);
-    }
-    if (!known) above = find_it(up);
-    if (above != cells_.end())
-      if (CellFormula* s = fits(above->second)) return s;
-  }
+  auto above = above_of(it, p);
+  if (above != cells_.end())
+    if (CellFormula* s = fits(above->second)) return s;
   if (p.column > 0 && it != cells_.begin()) {
     auto left = std::prev(it);
     if (left->first == CellPos{p.row, p.column - 1}) return fits(left->second);
@@ -307,9 +310,24 @@ void Worksheet::set_value(int32_t row, int32_t column, CellValue&& v) {
 void Worksheet::set_formula(int32_t row, int32_t column, std::string_view text, Syntax syntax) {
   check_cell(row, column);
   Workbook& w = wb();
-  if (const Cell* c = find_cell(row, column)) check_cell_not_in_array(*c, row, column, "change");
-  formula::Formula f = formula::parse_formula(text, syntax, w.sheet_names(), {id_, {row, column}});
-  put_formula(slot_for_write({row, column}), std::move(f), FormulaKind::Normal);
+  const CellPos p{row, column};
+  const auto place = place_of(p);
+  const bool found = place != cells_.end() && place->first == p;
+  if (found) check_cell_not_in_array(place->second, row, column, "change");
+  // Put row after row, a formula is mostly the one above moved: told so without parsing a tree.
+  const auto above = above_of(place, p);
+  if (above != cells_.end()) {
+    CellFormula* s = above->second.formula_;
+    if (s && !above->second.in_array() && formula::parses_as_moved(text, syntax, {id_, p}, s->formula, s->origin)) {
+      Cell& c = (found ? place : new_cell(place, p))->second;
+      c.hold(s, FormulaKind::Normal);
+      c.value = CellValue();
+      changed();
+      return;
+    }
+  }
+  formula::Formula f = formula::parse_formula(text, syntax, w.sheet_names(), {id_, p});
+  put_formula(slot_for_write(p), std::move(f), FormulaKind::Normal);
   changed();
 }
 

@@ -586,6 +586,93 @@ std::string repeat(const std::string& s, size_t n) {
 
 }  // namespace
 
+// A formula put under another is read against the tree above before a tree of its own is parsed:
+// it shares that tree exactly when its parsed tree would be that one moved, and reads, calculates
+// and fails as the same formula put alone does.
+TEST(EngineFormulas, AFormulaUnderAnotherSharesItsTreeOnlyWhenParsingWouldGiveIt) {
+  struct Row {
+    const char* above;  // in C1
+    const char* below;  // in C2
+    bool shares;
+  } rows[] = {
+      {"=A1*B1", "=A2*B2", true},
+      {"=A1*B1", "=a2*b2", true},
+      {"=A1*B1", "  =A2*B2", true},
+      {"=A1*B1", "=A2 * B2", true},
+      {"=$A$1+A1", "=$A$1+A2", true},
+      {"=A$1*$B1", "=A$1*$B2", true},
+      {"=-A1%+(B1^2-3.5E1)/C$9", "=-A2%+(B2^2-3.5E1)/C$9", true},
+      {"=A1:B1*2", "=A2:B2*2", true},
+      {"=B1:A1*2", "=A2:B2*2", true},
+      {"=A1<=B1", "=A2<=B2", true},
+      {"=A1<>B1&B1>=A1", "=A2<>B2&B2>=A2", true},
+      {"=1-2-3", "=1-2-3", true},
+      {"=SUM(A1:B1)", "=SUM(A2:B2)", true},
+      {"=IF(A1>1,B1,-A1)*PI()", "=if(A2>1,B2,-A2)*pi()", true},
+      {"=NOW()+A1", "=NOW()+A2", true},
+      {"=SUM(A1,B1)", "=SUM(A2,,B2)", false},
+      {"=MAX(A1,B1)", "=MAX(A2,B2,)", false},
+      {"=ROUND(A1,1)", "=ROUND(A2)", false},
+      {"=SUM(A1:B1)", "=SUMX(A2:B2)", false},
+      {"=SUM(A1:B1)", "=SUM(A2:B2", false},
+      {"=SUM(A1:B1)", "=SUM(A2:B2,", false},
+      {"=A1(B1)", "=A2(B2)", false},
+      {"=A1*B1", "=A2*B3", false},
+      {"=A1*B1", "=A1*B1", false},
+      {"=A1*B1", "=A2+B2", false},
+      {"=A1*B1", "=(A2*B2)", false},
+      {"=A1*B1", "=A2*B2%", false},
+      {"=A1*2", "=A2*3", false},
+      {"=A1*2", "=A2*2.0000000000000001", true},
+      {"=A1-B1-C1", "=A2-(B2-C2)", false},
+      {"=A1-B1-C1", "=A2-B2-C2", true},
+      {"=-A1", "=+A2", false},
+      {"=A1*B1", "=A2:A2*B2", false},
+      {"=A1*B1", "=XFE2*B2", false},
+      {"=A1*B1", "=Sheet1!A2*B2", false},
+      {"=A1*B1", "=A2*B2*1", false},
+      {"=A1:B1", "=A2:B", false},
+      {"=A1*B1", "=A2*", false},
+      {"=A1*B1", "=A2**B2", false},
+      {"=A1*B1", "=(A2*B2", false},
+      {"=A1*B1", "=A2*B2)", false},
+      {"=A1*B1", "=A02*B2", false},
+      {"=A1*B1", "=A2*1B", false},
+      {"=A1*B1", "=A2*1E999", false},
+      {"=A1*B1", "=A2*B2:", false},
+      {"=A1*B1", "=A2(B2)", false},
+      {"=A1*B1", "=", false},
+      {"=A1*B1", "=A2*B2.5", false},
+      {"=A1*B1", "=A2*B999999999", false},
+  };
+  auto put = [](Worksheet& ws, int32_t row, const char* text) -> std::string {
+    try {
+      ws.set_formula(row, 2, text);
+      return "";
+    } catch (const EngineError& e) {
+      return e.what();
+    }
+  };
+  for (const Row& r : rows) {
+    const std::string where = std::string(r.above) + " over " + r.below;
+    Workbook both, alone;
+    for (Workbook* wb : {&both, &alone})
+      for (int32_t row = 0; row < 2; ++row) {
+        wb->sheet(0).set_value(row, 0, CellValue::number(row + 2));
+        wb->sheet(0).set_value(row, 1, CellValue::number(row * 10 + 0.5));
+      }
+    Worksheet &ws = both.sheet(0), &reference = alone.sheet(0);
+    ASSERT_EQ(put(ws, 0, r.above), "") << where;
+    ASSERT_EQ(put(ws, 1, r.below), put(reference, 1, r.below)) << where;
+    formula::Formula scratch;
+    const Cell* c = ws.find_cell(1, 2);
+    EXPECT_EQ(c && c->has_formula() && &c->formula_at({1, 2}, scratch) == &scratch, r.shares) << where;
+    for (Syntax syntax : {Syntax::A1, Syntax::R1C1})
+      EXPECT_EQ(ws.formula(1, 2, syntax), reference.formula(1, 2, syntax)) << where;
+    EXPECT_EQ(describe(ws.value(1, 2)), describe(reference.value(1, 2))) << where;
+  }
+}
+
 // Formulas nested beyond the bound are refused with a clear error and leave the cell as it was;
 // a formula just inside the bound calculates and prints, and so does a long operator chain.
 TEST(EngineFormulas, DeepNestingIsBoundedWithoutExhaustingTheStack) {

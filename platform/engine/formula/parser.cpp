@@ -11,6 +11,7 @@
 
 #include "engine/errors.h"
 #include "engine/formula/functions.h"
+#include "engine/formula/references.h"
 
 namespace engine::formula {
 
@@ -92,7 +93,11 @@ class TokenList {
   size_t size_ = 0;
 };
 
+class ShapeReader;
+
 class Parser {
+  friend class ShapeReader;
+
  public:
   Parser(std::string_view text, Syntax syntax, const SheetNames& sheets, const Host& host)
       : src_(text), syntax_(syntax), sheets_(sheets), host_(host) {}
@@ -149,20 +154,8 @@ class Parser {
       if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
         while (i < s.size() && (s[i] == ' ' || s[i] == '\n' || s[i] == '\r' || s[i] == '\t')) ++i;
         push(T::Space, " ", start);
-      } else if (is_digit(c) || (c == '.' && i + 1 < s.size() && is_digit(s[i + 1]))) {
-        while (i < s.size() && is_digit(s[i])) ++i;
-        if (i < s.size() && s[i] == '.') {
-          ++i;
-          while (i < s.size() && is_digit(s[i])) ++i;
-        }
-        if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-          size_t j = i + 1;
-          if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
-          if (j < s.size() && is_digit(s[j])) {
-            i = j;
-            while (i < s.size() && is_digit(s[i])) ++i;
-          }
-        }
+      } else if (starts_number(s, i)) {
+        i = number_end(s, i);
         if (i < s.size() && is_ident_char(s[i]) && s[i] != '.')
           fail("unexpected '" + std::string(1, s[i]) + "' after a number");
         Token t{T::Number, s.substr(start, i - start)};
@@ -214,16 +207,9 @@ class Parser {
           case ')': push(T::RParen, ")", start); break;
           case '{': push(T::LBrace, "{", start); break;
           case '}': push(T::RBrace, "}", start); break;
-          case '+': case '-': case '*': case '/': case '^': case '&': case '=': case '%':
-            push_op(s.substr(start, 1), start);
-            break;
-          case '<':
-            if (i < s.size() && (s[i] == '=' || s[i] == '>')) push_op(s.substr(start, 2), start), ++i;
-            else push_op(s.substr(start, 1), start);
-            break;
-          case '>':
-            if (i < s.size() && s[i] == '=') push_op(s.substr(start, 2), start), ++i;
-            else push_op(s.substr(start, 1), start);
+          case '+': case '-': case '*': case '/': case '^': case '&': case '=': case '%': case '<': case '>':
+            i = start + op_length(s, start);
+            push_op(s.substr(start, i - start), start);
             break;
           default: fail("unexpected '" + std::string(1, c) + "'");
         }
@@ -271,6 +257,27 @@ class Parser {
     return text;
   }
 
+  static bool starts_number(std::string_view s, size_t i) {
+    return is_digit(s[i]) || (s[i] == '.' && i + 1 < s.size() && is_digit(s[i + 1]));
+  }
+  // The end of the number that starts at s[i]: digits, a fraction, an exponent.
+  static size_t number_end(std::string_view s, size_t i) {
+    while (i < s.size() && is_digit(s[i])) ++i;
+    if (i < s.size() && s[i] == '.') {
+      ++i;
+      while (i < s.size() && is_digit(s[i])) ++i;
+    }
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+      size_t j = i + 1;
+      if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
+      if (j < s.size() && is_digit(s[j])) {
+        i = j;
+        while (i < s.size() && is_digit(s[i])) ++i;
+      }
+    }
+    return i;
+  }
+
   // A number token's value, as strtod reads it.
   static double number_of(std::string_view text) {
     char buffer[64];
@@ -316,20 +323,30 @@ class Parser {
     op = t.op;
     return t.level;
   }
+  // The level of an operator's text (as op_length measured it).
   static int binary_level(std::string_view text, Op& op) {
-    static const struct {
-      const char* text;
-      Op op;
-      int level;
-    } ops[] = {{"=", Op::Eq, 1},     {"<>", Op::Ne, 1}, {"<", Op::Lt, 1},  {"<=", Op::Le, 1},
-               {">", Op::Gt, 1},     {">=", Op::Ge, 1}, {"&", Op::Concat, 2}, {"+", Op::Add, 3},
-               {"-", Op::Sub, 3},    {"*", Op::Mul, 4}, {"/", Op::Div, 4}, {"^", Op::Pow, 5}};
-    for (const auto& o : ops)
-      if (text == o.text) {
-        op = o.op;
-        return o.level;
-      }
-    return 0;
+    const char second = text.size() > 1 ? text[1] : '\0';
+    switch (text[0]) {
+      case '=': op = Op::Eq; return 1;
+      case '<': op = second == '>' ? Op::Ne : second == '=' ? Op::Le : Op::Lt; return 1;
+      case '>': op = second == '=' ? Op::Ge : Op::Gt; return 1;
+      case '&': op = Op::Concat; return 2;
+      case '+': op = Op::Add; return 3;
+      case '-': op = Op::Sub; return 3;
+      case '*': op = Op::Mul; return 4;
+      case '/': op = Op::Div; return 4;
+      case '^': op = Op::Pow; return 5;
+      default: return 0;  // '%'
+    }
+  }
+  // The length of the operator at s[i] ("<=" is one), 0 if none starts there.
+  static size_t op_length(std::string_view s, size_t i) {
+    switch (s[i]) {
+      case '+': case '-': case '*': case '/': case '^': case '&': case '=': case '%': return 1;
+      case '<': return i + 1 < s.size() && (s[i + 1] == '=' || s[i + 1] == '>') ? 2 : 1;
+      case '>': return i + 1 < s.size() && s[i + 1] == '=' ? 2 : 1;
+      default: return 0;
+    }
   }
 
   // Operators of min_level and tighter, by precedence climbing: a chain of one level is built in
@@ -605,41 +622,46 @@ class Parser {
     int64_t col = 0, row = 0;
   };
 
-  static bool a1_part(std::string_view s, Part& p) {
-    size_t i = 0;
-    if (i < s.size() && s[i] == '$') p.abs_col = true, ++i;
-    size_t l0 = i;
-    while (i < s.size() && ((s[i] >= 'A' && s[i] <= 'Z') || (s[i] >= 'a' && s[i] <= 'z'))) ++i;
-    size_t letters = i - l0;
-    if (letters > 3) return false;
+  static bool a1_part(std::string_view s, Part& p) { return a1_prefix(s, 0, p) == s.size(); }
+
+  // Reads the parts of "A1", "$A$1", "A", "$5" from s[i] on: where they end, or npos when what
+  // starts there is none of them.
+  static size_t a1_prefix(std::string_view s, size_t i, Part& p) {
+    constexpr size_t kNone = std::string_view::npos;
+    const char* c = s.data() + i;
+    const char* const end = s.data() + s.size();
+    if (c < end && *c == '$') p.abs_col = true, ++c;
+    const char* const l0 = c;
+    int64_t col = 0;
+    for (char u; c < std::min(end, l0 + 4) && (u = char(*c & ~0x20)) >= 'A' && u <= 'Z'; ++c)  // as upper case
+      col = col * 26 + (u - 'A' + 1);
+    if (c - l0 > 3) return kNone;  // at most three letters
+    const bool letters = c != l0;
     if (letters) {
       p.has_col = true;
-      int64_t v = 0;
-      for (size_t k = l0; k < i; ++k) v = v * 26 + (upper(s[k]) - 'A' + 1);
-      p.col = v - 1;
+      p.col = col - 1;
     } else if (p.abs_col) {
       p.abs_col = false;
       p.abs_row = true;  // "$5"
     }
-    if (i < s.size() && s[i] == '$') {
-      if (p.abs_row || !letters) return false;
-      p.abs_row = true, ++i;
+    if (c < end && *c == '$') {
+      if (p.abs_row || !letters) return kNone;
+      p.abs_row = true, ++c;
     }
-    size_t d0 = i;
-    while (i < s.size() && is_digit(s[i])) ++i;
-    if (i != s.size()) return false;
-    if (i > d0) {
-      if (s[d0] == '0' || i - d0 > 8) return false;
+    const char* const d0 = c;
+    int64_t row = 0;
+    for (; c < std::min(end, d0 + 9) && is_digit(*c); ++c) row = row * 10 + (*c - '0');
+    if (c - d0 > 8) return kNone;  // at most eight digits
+    if (c != d0) {
+      if (*d0 == '0') return kNone;
       p.has_row = true;
-      int64_t v = 0;
-      for (size_t k = d0; k < i; ++k) v = v * 10 + (s[k] - '0');
-      p.row = v - 1;
+      p.row = row - 1;
     } else if (p.abs_row && letters) {
-      return false;  // "A$"
+      return kNone;  // "A$"
     }
-    if (!p.has_col && !p.has_row) return false;
-    if (!letters && p.abs_col) return false;
-    return true;
+    if (!p.has_col && !p.has_row) return kNone;
+    if (!letters && p.abs_col) return kNone;
+    return size_t(c - s.data());
   }
 
   // Beyond the sheet, "XFE1" is a name as any other word.
@@ -703,7 +725,13 @@ class Parser {
     if (!range && !(pa.has_col && pa.has_row)) return false;  // "A" or "$5" alone is no reference
     if (!in_bounds(pa) || (range && !in_bounds(pb))) return false;
     make_ref(out, sheet, explicit_sheet);
-    Ref& r = out.ref;
+    a1_ref(out.ref, pa, pb, range);
+    pos_ += range ? 3 : 1;
+    return true;
+  }
+
+  // Fills a fresh reference with the parts of "A1" (pa) or of "A1:B2", "A:B", "1:2" (pa, pb).
+  static void a1_ref(Ref& r, const Part& pa, Part pb, bool range) {
     if (!range) pb = pa;
     r.is_range = range;
     r.whole_columns = !pa.has_row;
@@ -717,8 +745,6 @@ class Parser {
     r.abs_first_column = pa.has_col ? pa.abs_col : true;
     r.abs_last_column = pb.has_col ? pb.abs_col : true;
     normalise(r);
-    pos_ += range ? 3 : 1;
-    return true;
   }
 
   struct RPart {
@@ -820,6 +846,168 @@ class Parser {
   size_t pos_ = 0;
   int nesting_ = 0;
   bool volatile_ = false;
+};
+
+// Reads a formula of cell references, numbers, operators, parentheses and calls against a tree:
+// whether parse_formula would build of it, node by node in post-order, that tree moved by an offset
+// (by the fields same_when_moved compares), told without building a tree. It gives up (false) on
+// spaces, names, sheets, texts, omitted arguments and any other kind of operand, on volatile
+// functions, and on whatever parse_formula would refuse: those are parse_formula's.
+class ShapeReader {
+ public:
+  ShapeReader(std::string_view text, int sheet_id, int32_t row_offset, int32_t column_offset)
+      : s_(text), sheet_id_(sheet_id), dr_(row_offset), dc_(column_offset) {}
+
+  bool matches(const Node& base) {
+    if (base.height > kMaxNodes || !flatten(base)) return false;
+    while (i_ < s_.size() && s_[i_] == ' ') ++i_;
+    if (i_ < s_.size() && s_[i_] == '=') ++i_;
+    return expression() && i_ == s_.size() && at_ == count_;
+  }
+
+ private:
+  static constexpr size_t kMaxNodes = 32;
+  static constexpr int kMaxLevels = 16;
+
+  // The nodes of the tree in post-order; false when there are more than kMaxNodes.
+  bool flatten(const Node& n) {
+    for (const Node& c : n.children)
+      if (!flatten(c)) return false;
+    if (count_ == kMaxNodes) return false;
+    nodes_[count_++] = &n;
+    return true;
+  }
+
+  // The grammar of Parser, for the operands above: expression, operators, prefix, primary.
+  bool expression() {
+    if (++levels_ > kMaxLevels) return false;
+    const bool ok = operators(1);
+    --levels_;
+    return ok;
+  }
+
+  bool operators(int min_level) {
+    if (!prefix()) return false;
+    for (;;) {
+      const size_t n = i_ < s_.size() ? Parser::op_length(s_, i_) : 0;
+      Op op = Op::Add;
+      const int level = n ? Parser::binary_level(s_.substr(i_, n), op) : 0;
+      if (level == 0 || level < min_level) return true;
+      i_ += n;
+      if (!operators(level + 1) || !next(NodeKind::Binary, op, 2)) return false;
+    }
+  }
+
+  bool prefix() {
+    if (i_ < s_.size() && (s_[i_] == '-' || s_[i_] == '+')) {
+      const Op op = s_[i_++] == '-' ? Op::Sub : Op::Add;
+      if (++levels_ > kMaxLevels) return false;
+      const bool ok = prefix();
+      --levels_;
+      return ok && next(NodeKind::Unary, op, 1);
+    }
+    if (!primary()) return false;
+    while (i_ < s_.size() && s_[i_] == '%') {
+      ++i_;
+      if (!next(NodeKind::Percent, Op::Add, 1)) return false;
+    }
+    return true;
+  }
+
+  bool primary() {
+    if (i_ >= s_.size()) return false;
+    if (s_[i_] == '(') {
+      ++i_;
+      if (!expression() || i_ >= s_.size() || s_[i_] != ')') return false;
+      ++i_;
+      return next(NodeKind::Paren, Op::Add, 1);
+    }
+    if (Parser::starts_number(s_, i_)) {
+      const size_t end = Parser::number_end(s_, i_);
+      if (end < s_.size() && (is_ident_char(s_[end]) || s_[end] == ':')) return false;  // "2:5", "1A"
+      const double v = Parser::number_of(s_.substr(i_, end - i_));
+      if (!std::isfinite(v)) return false;
+      i_ = end;
+      return next(NodeKind::Number, Op::Add, 0, v);
+    }
+    if (!is_ident_start(s_[i_])) return false;
+    const size_t start = i_;
+    Parser::Part pa, pb;
+    const bool is_cell = cell(pa);
+    if (!is_cell)
+      while (i_ < s_.size() && is_ident_char(s_[i_])) ++i_;
+    if (i_ < s_.size() && s_[i_] == '(') return call(s_.substr(start, i_ - start));
+    if (!is_cell || (i_ < s_.size() && s_[i_] == '!')) return false;  // a name, a sheet
+    const bool range = i_ < s_.size() && s_[i_] == ':';
+    if (range && (++i_, !cell(pb))) return false;
+    const Node* b = next(NodeKind::Ref, Op::Add, 0);
+    if (!b) return false;
+    Ref r;
+    r.sheet_id = sheet_id_;
+    Parser::a1_ref(r, pa, pb, range);
+    return same_ref_when_moved(b->ref, r, dr_, dc_);
+  }
+
+  // A word that is one cell of the sheet ("B7", "$C$3"): its A1 parts, and nothing of the word after
+  // them. i_ moves past the parts only when they are the whole word.
+  bool cell(Parser::Part& p) {
+    if (i_ >= s_.size() || !is_ident_start(s_[i_])) return false;
+    const size_t end = Parser::a1_prefix(s_, i_, p);
+    if (end == std::string_view::npos || (end < s_.size() && is_ident_char(s_[end]))) return false;
+    i_ = end;
+    return p.has_col && p.has_row && Parser::in_bounds(p);
+  }
+
+  // A call of a function (s_[i_] is its '('), with an argument in each place ("IF(A1,,2)" is left).
+  bool call(std::string_view name) {
+    ++i_;
+    uint8_t args = 0;
+    if (i_ < s_.size() && s_[i_] == ')') {
+      ++i_;
+    } else {
+      for (;;) {
+        if (i_ < s_.size() && (s_[i_] == ',' || s_[i_] == ')')) return false;
+        if (!expression() || ++args == kMaxNodes) return false;
+        if (i_ < s_.size() && s_[i_] == ',') {
+          ++i_;
+          continue;
+        }
+        if (i_ < s_.size() && s_[i_] == ')') {
+          ++i_;
+          break;
+        }
+        return false;
+      }
+    }
+    const std::string text = upper(name);
+    const FunctionDef* fn = find_function(text);
+    return !(fn && fn->is_volatile) && next(NodeKind::Function, Op::Add, args, 0, text, fn);
+  }
+
+  // The node of the tree that the parser would build next, made of the last `children` ones, if
+  // it is the one the parser builds: the node, else null.
+  const Node* next(NodeKind kind, Op op, uint8_t children, double number = 0, std::string_view text = {},
+                   const FunctionDef* fn = nullptr) {
+    if (at_ == count_) return nullptr;
+    uint16_t height = 0;
+    for (uint8_t k = 0; k < children; ++k) height = std::max(height, heights_[--depth_]);
+    heights_[depth_++] = ++height;
+    const Node& b = *nodes_[at_++];
+    const bool same = b.kind == kind && b.op == op && b.children.size() == children && b.height == height &&
+                      !b.boolean && b.error == ErrorValue::NA && b.name_sheet_id == -1 && b.fn == fn &&
+                      std::memcmp(&b.number, &number, sizeof number) == 0 && b.text == text && b.array.empty();
+    return same ? &b : nullptr;
+  }
+
+  std::string_view s_;
+  int sheet_id_;
+  int32_t dr_, dc_;
+  size_t i_ = 0;
+  int levels_ = 0;
+  const Node* nodes_[kMaxNodes];
+  size_t count_ = 0, at_ = 0;     // the tree's nodes, and those read
+  uint16_t heights_[kMaxNodes];  // the heights of the subtrees read and not yet taken
+  size_t depth_ = 0;
 };
 
 // --- printing --------------------------------------------------------------------------------
@@ -1039,6 +1227,12 @@ std::string quote_sheet_name(const std::string& name) {
 
 Formula parse_formula(std::string_view text, Syntax syntax, const SheetNames& sheets, const Host& host) {
   return Parser(text, syntax, sheets, host).run();
+}
+
+bool parses_as_moved(std::string_view text, Syntax syntax, const Host& host, const Formula& base, CellPos origin) {
+  if (syntax != Syntax::A1 || base.is_volatile) return false;
+  return ShapeReader(text, host.sheet_id, host.cell.row - origin.row, host.cell.column - origin.column)
+      .matches(base.root);
 }
 
 std::string print_node(const Node& n, Syntax syntax, const SheetNames& sheets, const Host& host, bool file_form) {

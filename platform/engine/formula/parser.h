@@ -30,6 +30,11 @@ struct Host {
 // formula and what is wrong, as "Invalid formula \"=SUM(A1\": ')' expected at the end".
 Formula parse_formula(std::string_view text, Syntax syntax, const SheetNames& sheets, const Host& host);
 
+// Whether parse_formula(text) for `host` would give a formula that `base`, parsed for `origin`, stands
+// for there (same_when_moved), told without building its tree; false as well for formulas of more
+// than cell references, numbers, operators, parentheses and calls, which only parse_formula can tell.
+bool parses_as_moved(std::string_view text, Syntax syntax, const Host& host, const Formula& base, CellPos origin);
+
 // The formula's text with its leading '='. `file_form` names the functions added to the file format
 // after its first edition as files do ("_xlfn.IFS").
 std::string print_formula(const Formula& f, Syntax syntax, const SheetNames& sheets, const Host& host,

@@ -122,20 +122,6 @@ bool same_scalar(const Scalar& a, const Scalar& b) {
          a.error == b.error && a.text == b.text;
 }
 
-bool same_ref(const Ref& a, const Ref& b, int32_t dr, int32_t dc) {
-  if (a.sheet_id != b.sheet_id || a.explicit_sheet != b.explicit_sheet || a.sheet_deleted != b.sheet_deleted ||
-      a.deleted != b.deleted || a.abs_first_row != b.abs_first_row || a.abs_first_column != b.abs_first_column ||
-      a.abs_last_row != b.abs_last_row || a.abs_last_column != b.abs_last_column || a.is_range != b.is_range ||
-      a.whole_rows != b.whole_rows || a.whole_columns != b.whole_columns)
-    return false;
-  if (a.deleted || a.sheet_deleted) return a.area == b.area;
-  auto same = [](int32_t base, bool abs, int32_t d, int32_t moved) { return int64_t(base) + (abs ? 0 : d) == moved; };
-  return same(a.area.first_row, a.abs_first_row, dr, b.area.first_row) &&
-         same(a.area.last_row, a.abs_last_row, dr, b.area.last_row) &&
-         same(a.area.first_column, a.abs_first_column, dc, b.area.first_column) &&
-         same(a.area.last_column, a.abs_last_column, dc, b.area.last_column);
-}
-
 }  // namespace
 
 bool same_when_moved(const Node& a, const Node& b, int32_t dr, int32_t dc) {
@@ -144,7 +130,7 @@ bool same_when_moved(const Node& a, const Node& b, int32_t dr, int32_t dc) {
       a.fn != b.fn || a.height != b.height || a.text != b.text || a.children.size() != b.children.size() ||
       a.array.size() != b.array.size())
     return false;
-  if (a.kind == NodeKind::Ref && !same_ref(a.ref, b.ref, dr, dc)) return false;
+  if (a.kind == NodeKind::Ref && !same_ref_when_moved(a.ref, b.ref, dr, dc)) return false;
   for (size_t r = 0; r < a.array.size(); ++r) {
     if (a.array[r].size() != b.array[r].size()) return false;
     for (size_t c = 0; c < a.array[r].size(); ++c)

@@ -40,6 +40,20 @@ void move_relative(Node& n, int32_t row_offset, int32_t column_offset);
 // Whether `moved` is `base` moved by the offset, field by field: only then does the one stand for
 // the other (and every moved reference lies on the sheet, since `moved` was parsed).
 bool same_when_moved(const Node& base, const Node& moved, int32_t row_offset, int32_t column_offset);
+// The same for one reference of them.
+inline bool same_ref_when_moved(const Ref& a, const Ref& b, int32_t dr, int32_t dc) {
+  if (a.sheet_id != b.sheet_id || a.explicit_sheet != b.explicit_sheet || a.sheet_deleted != b.sheet_deleted ||
+      a.deleted != b.deleted || a.abs_first_row != b.abs_first_row || a.abs_first_column != b.abs_first_column ||
+      a.abs_last_row != b.abs_last_row || a.abs_last_column != b.abs_last_column || a.is_range != b.is_range ||
+      a.whole_rows != b.whole_rows || a.whole_columns != b.whole_columns)
+    return false;
+  if (a.deleted || a.sheet_deleted) return a.area == b.area;
+  auto same = [](int32_t base, bool abs, int32_t d, int32_t moved) { return int64_t(base) + (abs ? 0 : d) == moved; };
+  return same(a.area.first_row, a.abs_first_row, dr, b.area.first_row) &&
+         same(a.area.last_row, a.abs_last_row, dr, b.area.last_row) &&
+         same(a.area.first_column, a.abs_first_column, dc, b.area.first_column) &&
+         same(a.area.last_column, a.abs_last_column, dc, b.area.last_column);
+}
 
 // The references and the names a formula reads.
 void collect_references(const Node& n, std::vector<const Ref*>& refs, std::vector<const Node*>& names);
