@@ -396,9 +396,13 @@ private:
 #define WRP_ARG_PARAMS PyObject* const* a, Py_ssize_t n, PyObject* k
 #define WRP_ARGS wrp::Args(a, n, k)
 
-// Parses with "O&" per parameter: the converters and their targets in order. 1, or 0 with the
-// parser's or converter's error.
+// Parses with "O&" per parameter, keywords or a count that differs from the parameters' (the
+// signature converts positional-only calls itself): the converters and their targets in order. 1, or
+// 0 with the parser's or converter's error.
 int parse_args(const Args& args, const char* const* kwlist, size_t count, const Conv* convs, void* const* targets);
+// Sets the parser's SystemError for a converter of argument `index` (from 0) that failed without an
+// error.
+void converter_failed(size_t index);
 // No positional and no keyword argument (a signature without parameters then needs no parse).
 bool no_arguments(const Args& args);
 
@@ -424,6 +428,10 @@ struct Sig {
         if constexpr (N == 0) {
             if (no_arguments(args))
                 return 1;
+        } else if (args.size() == static_cast<Py_ssize_t>(N) && !args.has_keywords()) {
+            // Positional arguments only, one for each parameter: the converters in order, as the
+            // parser would call them, without its keyword handling.
+            return (convert_arg<P>(args.at(I), std::get<I>(recs), strict, ext_at(ext, I), I) && ...);
         }
         const Conv convs[N + 1] = {P::conv(strict, ext_at(ext, I))..., nullptr};
         void* const targets[N + 1] = {P::target(std::get<I>(recs), strict)..., nullptr};
@@ -454,6 +462,16 @@ struct Sig {
             (collect_ref<P>(std::get<I>(recs), outs, lists, k), ...);
             return finish_refs(result, outs, lists, NRefs);
         }
+    }
+
+    // One positional argument through its kind's converter; a converter that fails without an error
+    // gets the parser's SystemError.
+    template <class Q>
+    static bool convert_arg(PyObject* value, typename Q::Rec& r, bool strict, AnyFn ext, size_t index) {
+        if (Q::conv(strict, ext)(value, Q::target(r, strict)) != 0)
+            return true;
+        converter_failed(index);
+        return false;
     }
 
     template <class Q>

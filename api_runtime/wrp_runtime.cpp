@@ -951,19 +951,12 @@ PyObject* Args::tuple() const {
 
 bool no_arguments(const Args& args) { return args.size() == 0 && !args.has_keywords(); }
 
+void converter_failed(size_t index) {
+    if (!PyErr_Occurred())
+        PyErr_Format(PyExc_SystemError, "argument %zu (unspecified)", index + 1);
+}
+
 int parse_args(const Args& a, const char* const* kwlist, size_t count, const Conv* c, void* const* t) {
-    // Positional arguments only, one for each parameter: the converters in order, as the parser
-    // would call them, without its keyword handling.
-    if (static_cast<size_t>(a.size()) == count && !a.has_keywords()) {
-        for (size_t i = 0; i < count; ++i) {
-            if (c[i](a.at(i), t[i]) == 0) {
-                if (!PyErr_Occurred())
-                    PyErr_Format(PyExc_SystemError, "argument %zu (unspecified)", i + 1);
-                return 0;
-            }
-        }
-        return 1;
-    }
     PyObject* args = a.tuple();
     if (args == nullptr)
         return 0;
