@@ -631,16 +631,37 @@ struct Try {
     uint8_t count;   // its parameters
 };
 
+// Where an overload group's first plausible try was for the argument classes of its latest few
+// positional calls (wrp_runtime.cpp, find_start()), and that try's delegate, so that a call shaped
+// like one of them goes to it without testing the tries before it. Read and written under the GIL
+// before any converter runs.
+struct GroupMemo {
+    static constexpr int kWays = 4;
+    uint32_t keys[kWays] = {};  // the shape of the arguments; 0 for none
+    uint8_t starts[kWays] = {};
+    uint8_t next = 0;  // the way the next new shape replaces
+    void* fns[kWays] = {};
+};
+
+// An overload group: its tries in order, whether any has an integer parameter, and its memo.
+struct Group {
+    const Try* tries;
+    uint8_t count;
+    bool has_int;
+    GroupMemo memo;
+};
+
 // The signatures in order, first in the strict pass when `has_int` (an integer parameter takes only
 // an int), then in the lenient pass; the first that parses is called. When none parses: TypeError
 // whose argument is the list of the lenient pass's messages. Errors other than TypeError,
 // OverflowError and ValueError raised while parsing end the call at once.
-PyObject* call_group(PyObject* self, const Args& args, const Try* tries, size_t count, bool has_int);
-inline PyObject* scall_group(const PyHostState& state, PyObject* args, PyObject* kwargs, const Try* tries,
-                             size_t count, bool has_int) {
+PyObject* call_group(PyObject* self, const Args& args, Group& group);
+// The same for the vector call of an instance method (WRP_ARG_PARAMS), its Args made here.
+PyObject* call_group(PyObject* self, PyObject* const* items, Py_ssize_t size, PyObject* kwnames, Group& group);
+inline PyObject* scall_group(const PyHostState& state, PyObject* args, PyObject* kwargs, Group& group) {
     if (!check_state(state))
         return nullptr;
-    return call_group(nullptr, Args(args, kwargs), tries, count, has_int);
+    return call_group(nullptr, Args(args, kwargs), group);
 }
 
 using CtorTryFn = int (*)(const Args& args, void* fn, const char* const* kwlist, Ext ext, bool strict, void** handle);

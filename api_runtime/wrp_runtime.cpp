@@ -175,13 +175,22 @@ constexpr uint16_t kAccepted[][2] = {
 // The positional arguments of a call as the tries see them, sorted once per call.
 struct CallShape {
     static constexpr Py_ssize_t kMax = 16;  // more than any signature takes
+    // Shapes a group memo keeps: positional calls of at most this many arguments (4 bits of the key
+    // for the count, then 4 for each argument's class).
+    static constexpr Py_ssize_t kMemoMax = 7;
     Py_ssize_t given;
     bool keywords;
+    uint32_t key;  // 0 when the call has keywords or too many arguments to be memoised
     uint16_t classes[kMax];
 
     explicit CallShape(const Args& args) : given(args.size()), keywords(args.has_keywords()) {
-        for (Py_ssize_t i = 0; i < given && i < kMax; ++i)
+        uint32_t shape = static_cast<uint32_t>(given) + 1;
+        for (Py_ssize_t i = 0; i < given && i < kMax; ++i) {
             classes[i] = arg_class(args.at(i));
+            if (i < kMemoMax)
+                shape |= static_cast<uint32_t>(__builtin_ctz(classes[i])) << (4 + 4 * i);
+        }
+        key = keywords || given > kMemoMax ? 0 : shape;
     }
 
     // Whether a signature of `count` parameters may take the arguments: the positional count, and
@@ -196,23 +205,34 @@ struct CallShape {
         return true;
     }
 };
+static_assert(kOtherClass < (1 << 16), "the index of a class fits the 4 bits of a memo key");
 
-// Runs the tries of an overload group: `attempt(i, strict)` is 1 when try i parsed, 0 with its parse
-// error pending; `fits(i, strict)` says whether try i is worth its parse. The strict pass (with
-// integer parameters) and the lenient pass try the plausible signatures; when none parses, a last
-// pass tries every signature leniently for the messages. 1 when one parsed; -1 with an error set (a
-// non-argument error, or the TypeError listing the lenient messages).
+// Where the tries of a group start: the pass (0 strict, 1 lenient, 2 the messages) and the try.
+struct TryAt {
+    int pass;
+    size_t index;
+};
+constexpr int kMessagesPass = 2;
+
+// Runs the tries of an overload group from `start`: `attempt(i, strict)` is 1 when try i parsed, 0
+// with its parse error pending; `fits(i, strict)` says whether try i is worth its parse (taken as
+// true for the start itself when `start_fits`). The strict pass (with integer parameters) and the
+// lenient pass try the plausible signatures; when none parses, a last pass tries every signature
+// leniently for the messages. 1 when one parsed; -1 with an error set (a non-argument error, or the
+// TypeError listing the lenient messages).
 template <typename Attempt, typename Fits>
-int run_tries(size_t count, bool has_int, Attempt attempt, Fits fits) {
-    for (int pass = has_int ? 0 : 1; pass < 3; ++pass) {
+int run_tries(size_t count, TryAt start, bool start_fits, Attempt attempt, Fits fits) {
+    size_t first = start.index;
+    for (int pass = start.pass; pass <= kMessagesPass; ++pass, first = 0) {
         const bool strict = pass == 0;
-        const bool messages_wanted = pass == 2;
+        const bool messages_wanted = pass == kMessagesPass;
         PyObject* messages = nullptr;
         if (messages_wanted && (messages = PyList_New(0)) == nullptr)
             return -1;
-        for (size_t i = 0; i < count; ++i) {
-            if (!messages_wanted && !fits(i, strict))
+        for (size_t i = first; i < count; ++i) {
+            if (!messages_wanted && !start_fits && !fits(i, strict))
                 continue;
+            start_fits = false;
             if (attempt(i, strict)) {
                 Py_XDECREF(messages);
                 return 1;
@@ -240,6 +260,64 @@ int run_tries(size_t count, bool has_int, Attempt attempt, Fits fits) {
         }
     }
     return -1;
+}
+
+// The first try of a group worth its parse for a call of this shape: the first that fits in the
+// strict pass (with integer parameters), else in the lenient pass; else the messages pass.
+template <typename Fits>
+TryAt first_fit(size_t count, bool has_int, Fits fits) {
+    for (int pass = has_int ? 0 : 1; pass < kMessagesPass; ++pass) {
+        for (size_t i = 0; i < count; ++i) {
+            if (fits(i, pass == 0))
+                return TryAt{pass, i};
+        }
+    }
+    return TryAt{kMessagesPass, 0};
+}
+
+// The memo's entries: the pass in the top two bits, the try below (groups of fewer than 64 tries).
+constexpr size_t kMemoTries = 64;
+uint8_t memo_entry(TryAt at) { return static_cast<uint8_t>(at.pass << 6 | at.index); }
+TryAt memo_start(uint8_t entry) { return TryAt{entry >> 6, static_cast<size_t>(entry & 63)}; }
+
+// The start of a group's call and its delegate (null when the start is the messages pass).
+struct Start {
+    TryAt at;
+    void* fn;
+};
+
+// A shape the memo has not seen (or cannot keep, `memoised` false): its start found, and kept.
+template <typename Fits>
+__attribute__((noinline)) Start keep_start(GroupMemo& memo, uint32_t key, bool memoised, const Try* tries,
+                                           size_t count, bool has_int, Fits fits) {
+    const TryAt at = first_fit(count, has_int, fits);
+    void* fn = nullptr;
+    if (at.pass != kMessagesPass) {
+        const Try& t = tries[at.index];
+        fn = t.host().slots[t.slot];
+    }
+    if (memoised) {
+        const int w = memo.next;
+        memo.keys[w] = key;
+        memo.starts[w] = memo_entry(at);
+        memo.fns[w] = fn;
+        memo.next = static_cast<uint8_t>((w + 1) % GroupMemo::kWays);
+    }
+    return Start{at, fn};
+}
+
+// The start from the memo when the call's shape is there, else found (and kept when it can be).
+template <typename Fits>
+__attribute__((always_inline)) inline Start find_start(GroupMemo& memo, uint32_t key, const Try* tries, size_t count,
+                                                       bool has_int, Fits fits) {
+    const bool memoised = key != 0 && count < kMemoTries;
+    if (memoised) {
+        for (int w = 0; w < GroupMemo::kWays; ++w) {
+            if (memo.keys[w] == key)
+                return Start{memo_start(memo.starts[w]), memo.fns[w]};
+        }
+    }
+    return keep_start(memo, key, memoised, tries, count, has_int, fits);
 }
 
 }  // namespace
@@ -806,19 +884,44 @@ int deny_delete(PyObject* self, const char* name) {
     return -1;
 }
 
-PyObject* call_group(PyObject* self, const Args& args, const Try* tries, size_t count, bool has_int) {
+namespace {
+// Both entries of call_group() share this body, inlined into each so that the vector call, the
+// common one, makes its Args without a further call.
+__attribute__((always_inline)) inline PyObject* run_group(PyObject* self, const Args& args, Group& group) {
     if (!args.ready())
         return nullptr;
     PyObject* result = nullptr;
+    const Try* tries = group.tries;
     const CallShape shape(args);
+    auto fits = [&](size_t i, bool strict) { return shape.fits(tries[i].pre, tries[i].count, strict); };
+    const Start start = find_start(group.memo, shape.key, tries, group.count, group.has_int, fits);
+    TryAt next{kMessagesPass, 0};
+    if (start.at.pass != kMessagesPass) {
+        // The first plausible try, called straight; the passes go on after it when it does not parse.
+        const Try& t = tries[start.at.index];
+        if (t.call(self, args, start.fn, t.kwlist, t.ext, start.at.pass == 0, &result))
+            return result;
+        if (!is_argument_error())
+            return nullptr;
+        PyErr_Clear();
+        next = TryAt{start.at.pass, start.at.index + 1};
+    }
     int outcome = run_tries(
-        count, has_int,
+        group.count, next, false,
         [&](size_t i, bool strict) {
             const Try& t = tries[i];
             return t.call(self, args, t.host().slots[t.slot], t.kwlist, t.ext, strict, &result);
         },
-        [&](size_t i, bool strict) { return shape.fits(tries[i].pre, tries[i].count, strict); });
+        fits);
     return outcome == 1 ? result : nullptr;
+}
+}  // namespace
+
+PyObject* call_group(PyObject* self, const Args& args, Group& group) { return run_group(self, args, group); }
+
+PyObject* call_group(PyObject* self, PyObject* const* items, Py_ssize_t size, PyObject* kwnames, Group& group) {
+    const Args args(items, size, kwnames);
+    return run_group(self, args, group);
 }
 
 int init_object(PyObject* self, PyObject* tuple, PyObject* kwargs, HostFn host, const CtorTry* tries, size_t count,
@@ -832,7 +935,7 @@ int init_object(PyObject* self, PyObject* tuple, PyObject* kwargs, HostFn host, 
     } else {
         const CallShape shape(args);
         int outcome = run_tries(
-            count, has_int,
+            count, TryAt{has_int ? 0 : 1, 0}, false,
             [&](size_t i, bool strict) {
                 return tries[i].call(args, slots[tries[i].slot], tries[i].kwlist, tries[i].ext, strict, &handle);
             },
