@@ -369,12 +369,14 @@ class Generator(object):
         if t.kind == "interface":
             w("int %s(PyObject* v, VariantArg* out) { return wrp::conv_interface_in(%s, v, out); }" % (conv_in(t), ti))
             w("PyObject* %s(const PyObjectOutArg& r) { return wrp::conv_interface_out(%s, r); }" % (conv_out(t), ti))
-        elif t.kind == "valuetype":
-            w("int %s(PyObject* v, VariantArg* out) { return wrp::conv_struct_in(%s, v, out); }" % (conv_in(t), ti))
-            w("PyObject* %s(void* h) { return fn_conv_clr_clsobj_to_py_clsobj(h, &%s); }" % (conv_out(t), tyds(t)))
         else:
-            w("int %s(PyObject* v, void** h) { return wrp::conv_class_in(%s, v, h); }" % (conv_in(t), ti))
-            w("PyObject* %s(void* h) { return fn_conv_clr_clsobj_to_py_clsobj(h, &%s); }" % (conv_out(t), tyds(t)))
+            # The type's tp_new (emit_class) is the checked new over its state: results skip the round through it.
+            if t.kind == "valuetype":
+                w("int %s(PyObject* v, VariantArg* out) { return wrp::conv_struct_in(%s, v, out); }" % (conv_in(t), ti))
+            else:
+                w("int %s(PyObject* v, void** h) { return wrp::conv_class_in(%s, v, h); }" % (conv_in(t), ti))
+            w("PyObject* %s(void* h) { return fn_conv_clr_clsobj_to_py_checked(h, &%s, %s); }"
+              % (conv_out(t), tyds(t), state_fn(t)))
 
     # -- members ---------------------------------------------------------------
     def sig(self, u, instance, overload):
