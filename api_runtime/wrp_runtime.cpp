@@ -785,18 +785,10 @@ bool strict_int32_check(PyObject* value) {
     return false;
 }
 
-int strict_int32(PyObject* value, void* target) {
+namespace {
+// strict_int32 past its one-digit case, apart so that the common case needs no stack frame.
+__attribute__((noinline)) int strict_int32_wide(PyObject* value, void* target) {
     if (PyLong_CheckExact(value)) {
-#if PY_VERSION_HEX < 0x030C0000
-        // An int of at most one digit (under 2**30, or 2**15 with short digits) is read from its
-        // digit, as the interpreter's own fast paths do.
-        const Py_ssize_t size = Py_SIZE(value);
-        if (size >= -1 && size <= 1) {
-            const int32_t digit = size == 0 ? 0 : static_cast<int32_t>(reinterpret_cast<PyLongObject*>(value)->ob_digit[0]);
-            *static_cast<int32_t*>(target) = size < 0 ? -digit : digit;
-            return 1;
-        }
-#endif
         int overflow = 0;
         const long long number = PyLong_AsLongLongAndOverflow(value, &overflow);
         if (overflow == 0 && number >= INT32_MIN && number <= INT32_MAX) {
@@ -805,6 +797,23 @@ int strict_int32(PyObject* value, void* target) {
         }
     }
     return strict_int<fn_conv_py_long_to_clr_int32, strict_int32_check>(value, target);
+}
+}  // namespace
+
+int strict_int32(PyObject* value, void* target) {
+#if PY_VERSION_HEX < 0x030C0000
+    if (PyLong_CheckExact(value)) {
+        // An int of at most one digit (under 2**30, or 2**15 with short digits) is read from its
+        // digit, as the interpreter's own fast paths do.
+        const Py_ssize_t size = Py_SIZE(value);
+        if (size >= -1 && size <= 1) {
+            const int32_t digit = size == 0 ? 0 : static_cast<int32_t>(reinterpret_cast<PyLongObject*>(value)->ob_digit[0]);
+            *static_cast<int32_t*>(target) = size < 0 ? -digit : digit;
+            return 1;
+        }
+    }
+#endif
+    return strict_int32_wide(value, target);
 }
 
 int conv_string(PyObject* value, void* out) { return fn_conv_py_string_to_clr_string(value, static_cast<PyStringArg*>(out)); }
