@@ -632,7 +632,7 @@ struct Try {
 };
 
 // Where an overload group's first plausible try was for the argument classes of its latest few
-// positional calls (wrp_runtime.cpp, find_start()), and that try's delegate, so that a call shaped
+// positional calls (wrp_runtime.cpp, run_group()), and that try's delegate, so that a call shaped
 // like one of them goes to it without testing the tries before it. Read and written under the GIL
 // before any converter runs.
 struct GroupMemo {

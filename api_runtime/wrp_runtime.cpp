@@ -129,7 +129,7 @@ constexpr uint16_t kPlain =
     kBool | kIntExact | kFloatExact | kStrExact | kBytesExact | kListExact | kTupleExact | kDictExact;
 constexpr uint16_t kAnyClass = 0x1FFF;
 
-uint16_t arg_class(PyObject* v) {
+__attribute__((always_inline)) inline uint16_t arg_class(PyObject* v) {
     PyTypeObject* type = Py_TYPE(v);
     if (type == &PyLong_Type)
         return kIntExact;
@@ -175,22 +175,13 @@ constexpr uint16_t kAccepted[][2] = {
 // The positional arguments of a call as the tries see them, sorted once per call.
 struct CallShape {
     static constexpr Py_ssize_t kMax = 16;  // more than any signature takes
-    // Shapes a group memo keeps: positional calls of at most this many arguments (4 bits of the key
-    // for the count, then 4 for each argument's class).
-    static constexpr Py_ssize_t kMemoMax = 7;
     Py_ssize_t given;
     bool keywords;
-    uint32_t key;  // 0 when the call has keywords or too many arguments to be memoised
     uint16_t classes[kMax];
 
     explicit CallShape(const Args& args) : given(args.size()), keywords(args.has_keywords()) {
-        uint32_t shape = static_cast<uint32_t>(given) + 1;
-        for (Py_ssize_t i = 0; i < given && i < kMax; ++i) {
+        for (Py_ssize_t i = 0; i < given && i < kMax; ++i)
             classes[i] = arg_class(args.at(i));
-            if (i < kMemoMax)
-                shape |= static_cast<uint32_t>(__builtin_ctz(classes[i])) << (4 + 4 * i);
-        }
-        key = keywords || given > kMemoMax ? 0 : shape;
     }
 
     // Whether a signature of `count` parameters may take the arguments: the positional count, and
@@ -205,7 +196,20 @@ struct CallShape {
         return true;
     }
 };
+
+// The key of a call's shape in a group memo: 4 bits for the count of positional arguments, then 4
+// for the class of each; 0 (not kept) for a call with keywords or with more than kMemoArgs.
+constexpr Py_ssize_t kMemoArgs = 7;
 static_assert(kOtherClass < (1 << 16), "the index of a class fits the 4 bits of a memo key");
+__attribute__((always_inline)) inline uint32_t memo_key(const Args& args) {
+    const Py_ssize_t given = args.size();
+    if (given > kMemoArgs || args.has_keywords())
+        return 0;
+    uint32_t key = static_cast<uint32_t>(given) + 1;
+    for (Py_ssize_t i = 0; i < given; ++i)
+        key |= static_cast<uint32_t>(__builtin_ctz(arg_class(args.at(i)))) << (4 + 4 * i);
+    return key;
+}
 
 // Where the tries of a group start: the pass (0 strict, 1 lenient, 2 the messages) and the try.
 struct TryAt {
@@ -275,50 +279,11 @@ TryAt first_fit(size_t count, bool has_int, Fits fits) {
     return TryAt{kMessagesPass, 0};
 }
 
-// The memo's entries: the pass in the top two bits, the try below (groups of fewer than 64 tries).
+// The memo's entries: the pass in the top two bits, the try below (groups of fewer than 64 tries;
+// larger ones are not kept).
 constexpr size_t kMemoTries = 64;
 uint8_t memo_entry(TryAt at) { return static_cast<uint8_t>(at.pass << 6 | at.index); }
 TryAt memo_start(uint8_t entry) { return TryAt{entry >> 6, static_cast<size_t>(entry & 63)}; }
-
-// The start of a group's call and its delegate (null when the start is the messages pass).
-struct Start {
-    TryAt at;
-    void* fn;
-};
-
-// A shape the memo has not seen (or cannot keep, `memoised` false): its start found, and kept.
-template <typename Fits>
-__attribute__((noinline)) Start keep_start(GroupMemo& memo, uint32_t key, bool memoised, const Try* tries,
-                                           size_t count, bool has_int, Fits fits) {
-    const TryAt at = first_fit(count, has_int, fits);
-    void* fn = nullptr;
-    if (at.pass != kMessagesPass) {
-        const Try& t = tries[at.index];
-        fn = t.host().slots[t.slot];
-    }
-    if (memoised) {
-        const int w = memo.next;
-        memo.keys[w] = key;
-        memo.starts[w] = memo_entry(at);
-        memo.fns[w] = fn;
-        memo.next = static_cast<uint8_t>((w + 1) % GroupMemo::kWays);
-    }
-    return Start{at, fn};
-}
-
-// The start from the memo when the call's shape is there, else found (and kept when it can be).
-template <typename Fits>
-__attribute__((always_inline)) inline Start find_start(GroupMemo& memo, uint32_t key, const Try* tries, size_t count,
-                                                       bool has_int, Fits fits) {
-    const bool memoised = key != 0 && count < kMemoTries;
-    if (memoised) {
-        for (int w = 0; w < GroupMemo::kWays; ++w) {
-            if (memo.keys[w] == key)
-                return Start{memo_start(memo.starts[w]), memo.fns[w]};
-        }
-    }
-    return keep_start(memo, key, memoised, tries, count, has_int, fits);
-}
 
 }  // namespace
 
@@ -894,35 +859,61 @@ int deny_delete(PyObject* self, const char* name) {
 }
 
 namespace {
-// Both entries of call_group() share this body, inlined into each so that the vector call, the
-// common one, makes its Args without a further call.
-__attribute__((always_inline)) inline PyObject* run_group(PyObject* self, const Args& args, Group& group) {
-    if (!args.ready())
-        return nullptr;
+// A group's call whose shape the memo does not hold (`found` false: its start is found here, and kept
+// when `key` is not 0), or that goes on from `from` after the memo's try did not parse.
+__attribute__((noinline)) PyObject* run_group_from(PyObject* self, const Args& args, Group& group, uint32_t key,
+                                                   TryAt from, bool found) {
     PyObject* result = nullptr;
     const Try* tries = group.tries;
     const CallShape shape(args);
     auto fits = [&](size_t i, bool strict) { return shape.fits(tries[i].pre, tries[i].count, strict); };
-    const Start start = find_start(group.memo, shape.key, tries, group.count, group.has_int, fits);
-    TryAt next{kMessagesPass, 0};
-    if (start.at.pass != kMessagesPass) {
-        // The first plausible try, called straight; the passes go on after it when it does not parse.
-        const Try& t = tries[start.at.index];
-        if (t.call(self, args, start.fn, t.kwlist, t.ext, start.at.pass == 0, &result))
-            return result;
-        if (!is_argument_error())
-            return nullptr;
-        PyErr_Clear();
-        next = TryAt{start.at.pass, start.at.index + 1};
+    if (!found) {
+        from = first_fit(group.count, group.has_int, fits);
+        if (key != 0 && group.count < kMemoTries) {
+            GroupMemo& memo = group.memo;
+            const int w = memo.next;
+            memo.keys[w] = key;
+            memo.starts[w] = memo_entry(from);
+            memo.fns[w] = from.pass == kMessagesPass ? nullptr : tries[from.index].host().slots[tries[from.index].slot];
+            memo.next = static_cast<uint8_t>((w + 1) % GroupMemo::kWays);
+        }
     }
     int outcome = run_tries(
-        group.count, next, false,
+        group.count, from, !found,
         [&](size_t i, bool strict) {
             const Try& t = tries[i];
             return t.call(self, args, t.host().slots[t.slot], t.kwlist, t.ext, strict, &result);
         },
         fits);
     return outcome == 1 ? result : nullptr;
+}
+
+// Both entries of call_group() share this body, inlined into each so that the vector call, the
+// common one, makes its Args without a further call. A call shaped like one the memo holds goes
+// straight to the try kept for it; the passes go on after that try when it does not parse.
+__attribute__((always_inline)) inline PyObject* run_group(PyObject* self, const Args& args, Group& group) {
+    if (!args.ready())
+        return nullptr;
+    const uint32_t key = memo_key(args);
+    if (key != 0) {
+        const GroupMemo& memo = group.memo;
+        for (int w = 0; w < GroupMemo::kWays; ++w) {
+            if (memo.keys[w] != key)
+                continue;
+            const TryAt at = memo_start(memo.starts[w]);
+            if (at.pass == kMessagesPass)
+                return run_group_from(self, args, group, key, at, true);
+            const Try& t = group.tries[at.index];
+            PyObject* result = nullptr;
+            if (t.call(self, args, memo.fns[w], t.kwlist, t.ext, at.pass == 0, &result))
+                return result;
+            if (!is_argument_error())
+                return nullptr;
+            PyErr_Clear();
+            return run_group_from(self, args, group, key, TryAt{at.pass, at.index + 1}, true);
+        }
+    }
+    return run_group_from(self, args, group, key, TryAt{0, 0}, false);
 }
 }  // namespace
 
