@@ -203,7 +203,6 @@ PyObject* fn_py_type_of_handle(void* type_handle) {
     return wrpPyl_convcaps_clr_to_py_C08ECFAB_Type(type_handle);
 }
 
-
 PyObject* fn_py_clr_type_checked_new(PyTypeObject* type, const PyHostState& state) {
     if (!fn_check_host_state(state))
         return nullptr;
