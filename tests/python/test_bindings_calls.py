@@ -100,6 +100,7 @@ out["bad_keywords"] = [error(wb.save, "a", file_name="b"), error(wb.save, nope=1
 out["bad_keywords_log"] = take()
 out["too_many"] = error(wb.save, "a", 1, 2)
 out["save_one_int"] = error(wb.save, 1)
+out["save_one_int_again"] = error(wb.save, 1)
 out["after_errors"] = take()
 import decimal
 replace_args = (("x", 1.5), ("x", 2), ("x", decimal.Decimal("2.5")), (2.5, None), (True, 1), (1, True),
@@ -163,6 +164,7 @@ out["setters"] = take()
             self.assertRegex(m, r"takes at most [12] arguments? \(3 given\)")
         kind, messages = self.out["save_one_int"]
         self.assertEqual(messages, ["can't build String from 'int'"] * 3 + ["can't build Stream from 'int'"] * 2)
+        self.assertEqual(self.out["save_one_int_again"], self.out["save_one_int"])
         self.assertEqual(self.out["after_errors"], [])
 
     def test_strict_then_lenient(self):
