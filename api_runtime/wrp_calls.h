@@ -396,9 +396,13 @@ private:
 #define WRP_ARG_PARAMS PyObject* const* a, Py_ssize_t n, PyObject* k
 #define WRP_ARGS wrp::Args(a, n, k)
 
-// Parses with "O&" per parameter: the converters and their targets in order. 1, or 0 with the
-// parser's or converter's error.
+// Parses with "O&" per parameter, keywords or a count that differs from the parameters' (the
+// signature converts positional-only calls itself): the converters and their targets in order. 1, or
+// 0 with the parser's or converter's error.
 int parse_args(const Args& args, const char* const* kwlist, size_t count, const Conv* convs, void* const* targets);
+// Sets the parser's SystemError for a converter of argument `index` (from 0) that failed without an
+// error.
+void converter_failed(size_t index);
 // No positional and no keyword argument (a signature without parameters then needs no parse).
 bool no_arguments(const Args& args);
 
@@ -424,6 +428,10 @@ struct Sig {
         if constexpr (N == 0) {
             if (no_arguments(args))
                 return 1;
+        } else if (args.size() == static_cast<Py_ssize_t>(N) && !args.has_keywords()) {
+            // Positional arguments only, one for each parameter: the converters in order, as the
+            // parser would call them, without its keyword handling.
+            return (convert_arg<P>(args.at(I), std::get<I>(recs), strict, ext_at(ext, I), I) && ...);
         }
         const Conv convs[N + 1] = {P::conv(strict, ext_at(ext, I))..., nullptr};
         void* const targets[N + 1] = {P::target(std::get<I>(recs), strict)..., nullptr};
@@ -454,6 +462,16 @@ struct Sig {
             (collect_ref<P>(std::get<I>(recs), outs, lists, k), ...);
             return finish_refs(result, outs, lists, NRefs);
         }
+    }
+
+    // One positional argument through its kind's converter; a converter that fails without an error
+    // gets the parser's SystemError.
+    template <class Q>
+    static bool convert_arg(PyObject* value, typename Q::Rec& r, bool strict, AnyFn ext, size_t index) {
+        if (Q::conv(strict, ext)(value, Q::target(r, strict)) != 0)
+            return true;
+        converter_failed(index);
+        return false;
     }
 
     template <class Q>
@@ -613,16 +631,37 @@ struct Try {
     uint8_t count;   // its parameters
 };
 
+// Where an overload group's first plausible try was for the argument classes of its latest few
+// positional calls (wrp_runtime.cpp, run_group()), and that try's delegate, so that a call shaped
+// like one of them goes to it without testing the tries before it. Read and written under the GIL
+// before any converter runs.
+struct GroupMemo {
+    static constexpr int kWays = 4;
+    uint32_t keys[kWays] = {};  // the shape of the arguments; 0 for none
+    uint8_t starts[kWays] = {};
+    uint8_t next = 0;  // the way the next new shape replaces
+    void* fns[kWays] = {};
+};
+
+// An overload group: its tries in order, whether any has an integer parameter, and its memo.
+struct Group {
+    const Try* tries;
+    uint8_t count;
+    bool has_int;
+    GroupMemo memo;
+};
+
 // The signatures in order, first in the strict pass when `has_int` (an integer parameter takes only
 // an int), then in the lenient pass; the first that parses is called. When none parses: TypeError
 // whose argument is the list of the lenient pass's messages. Errors other than TypeError,
 // OverflowError and ValueError raised while parsing end the call at once.
-PyObject* call_group(PyObject* self, const Args& args, const Try* tries, size_t count, bool has_int);
-inline PyObject* scall_group(const PyHostState& state, PyObject* args, PyObject* kwargs, const Try* tries,
-                             size_t count, bool has_int) {
+PyObject* call_group(PyObject* self, const Args& args, Group& group);
+// The same for the vector call of an instance method (WRP_ARG_PARAMS), its Args made here.
+PyObject* call_group(PyObject* self, PyObject* const* items, Py_ssize_t size, PyObject* kwnames, Group& group);
+inline PyObject* scall_group(const PyHostState& state, PyObject* args, PyObject* kwargs, Group& group) {
     if (!check_state(state))
         return nullptr;
-    return call_group(nullptr, Args(args, kwargs), tries, count, has_int);
+    return call_group(nullptr, Args(args, kwargs), group);
 }
 
 using CtorTryFn = int (*)(const Args& args, void* fn, const char* const* kwlist, Ext ext, bool strict, void** handle);

@@ -129,7 +129,7 @@ constexpr uint16_t kPlain =
     kBool | kIntExact | kFloatExact | kStrExact | kBytesExact | kListExact | kTupleExact | kDictExact;
 constexpr uint16_t kAnyClass = 0x1FFF;
 
-uint16_t arg_class(PyObject* v) {
+__attribute__((always_inline)) inline uint16_t arg_class(PyObject* v) {
     PyTypeObject* type = Py_TYPE(v);
     if (type == &PyLong_Type)
         return kIntExact;
@@ -197,22 +197,46 @@ struct CallShape {
     }
 };
 
-// Runs the tries of an overload group: `attempt(i, strict)` is 1 when try i parsed, 0 with its parse
-// error pending; `fits(i, strict)` says whether try i is worth its parse. The strict pass (with
-// integer parameters) and the lenient pass try the plausible signatures; when none parses, a last
-// pass tries every signature leniently for the messages. 1 when one parsed; -1 with an error set (a
-// non-argument error, or the TypeError listing the lenient messages).
+// The key of a call's shape in a group memo: 4 bits for the count of positional arguments, then 4
+// for the class of each; 0 (not kept) for a call with keywords or with more than kMemoArgs.
+constexpr Py_ssize_t kMemoArgs = 7;
+static_assert(kOtherClass < (1 << 16), "the index of a class fits the 4 bits of a memo key");
+__attribute__((always_inline)) inline uint32_t memo_key(const Args& args) {
+    const Py_ssize_t given = args.size();
+    if (given > kMemoArgs || args.has_keywords())
+        return 0;
+    uint32_t key = static_cast<uint32_t>(given) + 1;
+    for (Py_ssize_t i = 0; i < given; ++i)
+        key |= static_cast<uint32_t>(__builtin_ctz(arg_class(args.at(i)))) << (4 + 4 * i);
+    return key;
+}
+
+// Where the tries of a group start: the pass (0 strict, 1 lenient, 2 the messages) and the try.
+struct TryAt {
+    int pass;
+    size_t index;
+};
+constexpr int kMessagesPass = 2;
+
+// Runs the tries of an overload group from `start`: `attempt(i, strict)` is 1 when try i parsed, 0
+// with its parse error pending; `fits(i, strict)` says whether try i is worth its parse (taken as
+// true for the start itself when `start_fits`). The strict pass (with integer parameters) and the
+// lenient pass try the plausible signatures; when none parses, a last pass tries every signature
+// leniently for the messages. 1 when one parsed; -1 with an error set (a non-argument error, or the
+// TypeError listing the lenient messages).
 template <typename Attempt, typename Fits>
-int run_tries(size_t count, bool has_int, Attempt attempt, Fits fits) {
-    for (int pass = has_int ? 0 : 1; pass < 3; ++pass) {
+int run_tries(size_t count, TryAt start, bool start_fits, Attempt attempt, Fits fits) {
+    size_t first = start.index;
+    for (int pass = start.pass; pass <= kMessagesPass; ++pass, first = 0) {
         const bool strict = pass == 0;
-        const bool messages_wanted = pass == 2;
+        const bool messages_wanted = pass == kMessagesPass;
         PyObject* messages = nullptr;
         if (messages_wanted && (messages = PyList_New(0)) == nullptr)
             return -1;
-        for (size_t i = 0; i < count; ++i) {
-            if (!messages_wanted && !fits(i, strict))
+        for (size_t i = first; i < count; ++i) {
+            if (!messages_wanted && !start_fits && !fits(i, strict))
                 continue;
+            start_fits = false;
             if (attempt(i, strict)) {
                 Py_XDECREF(messages);
                 return 1;
@@ -241,6 +265,25 @@ int run_tries(size_t count, bool has_int, Attempt attempt, Fits fits) {
     }
     return -1;
 }
+
+// The first try of a group worth its parse for a call of this shape: the first that fits in the
+// strict pass (with integer parameters), else in the lenient pass; else the messages pass.
+template <typename Fits>
+TryAt first_fit(size_t count, bool has_int, Fits fits) {
+    for (int pass = has_int ? 0 : 1; pass < kMessagesPass; ++pass) {
+        for (size_t i = 0; i < count; ++i) {
+            if (fits(i, pass == 0))
+                return TryAt{pass, i};
+        }
+    }
+    return TryAt{kMessagesPass, 0};
+}
+
+// The memo's entries: the pass in the top two bits, the try below (groups of fewer than 64 tries;
+// larger ones are not kept).
+constexpr size_t kMemoTries = 64;
+uint8_t memo_entry(TryAt at) { return static_cast<uint8_t>(at.pass << 6 | at.index); }
+TryAt memo_start(uint8_t entry) { return TryAt{entry >> 6, static_cast<size_t>(entry & 63)}; }
 
 }  // namespace
 
@@ -707,18 +750,10 @@ bool strict_int32_check(PyObject* value) {
     return false;
 }
 
-int strict_int32(PyObject* value, void* target) {
+namespace {
+// strict_int32 past its one-digit case, apart so that the common case needs no stack frame.
+__attribute__((noinline)) int strict_int32_wide(PyObject* value, void* target) {
     if (PyLong_CheckExact(value)) {
-#if PY_VERSION_HEX < 0x030C0000
-        // An int of at most one digit (under 2**30, or 2**15 with short digits) is read from its
-        // digit, as the interpreter's own fast paths do.
-        const Py_ssize_t size = Py_SIZE(value);
-        if (size >= -1 && size <= 1) {
-            const int32_t digit = size == 0 ? 0 : static_cast<int32_t>(reinterpret_cast<PyLongObject*>(value)->ob_digit[0]);
-            *static_cast<int32_t*>(target) = size < 0 ? -digit : digit;
-            return 1;
-        }
-#endif
         int overflow = 0;
         const long long number = PyLong_AsLongLongAndOverflow(value, &overflow);
         if (overflow == 0 && number >= INT32_MIN && number <= INT32_MAX) {
@@ -727,6 +762,23 @@ int strict_int32(PyObject* value, void* target) {
         }
     }
     return strict_int<fn_conv_py_long_to_clr_int32, strict_int32_check>(value, target);
+}
+}  // namespace
+
+int strict_int32(PyObject* value, void* target) {
+#if PY_VERSION_HEX < 0x030C0000
+    if (PyLong_CheckExact(value)) {
+        // An int of at most one digit (under 2**30, or 2**15 with short digits) is read from its
+        // digit, as the interpreter's own fast paths do.
+        const Py_ssize_t size = Py_SIZE(value);
+        if (size >= -1 && size <= 1) {
+            const int32_t digit = size == 0 ? 0 : static_cast<int32_t>(reinterpret_cast<PyLongObject*>(value)->ob_digit[0]);
+            *static_cast<int32_t*>(target) = size < 0 ? -digit : digit;
+            return 1;
+        }
+    }
+#endif
+    return strict_int32_wide(value, target);
 }
 
 int conv_string(PyObject* value, void* out) { return fn_conv_py_string_to_clr_string(value, static_cast<PyStringArg*>(out)); }
@@ -806,19 +858,70 @@ int deny_delete(PyObject* self, const char* name) {
     return -1;
 }
 
-PyObject* call_group(PyObject* self, const Args& args, const Try* tries, size_t count, bool has_int) {
-    if (!args.ready())
-        return nullptr;
+namespace {
+// A group's call whose shape the memo does not hold (`found` false: its start is found here, and kept
+// when `key` is not 0), or that goes on from `from` after the memo's try did not parse.
+__attribute__((noinline)) PyObject* run_group_from(PyObject* self, const Args& args, Group& group, uint32_t key,
+                                                   TryAt from, bool found) {
     PyObject* result = nullptr;
+    const Try* tries = group.tries;
     const CallShape shape(args);
+    auto fits = [&](size_t i, bool strict) { return shape.fits(tries[i].pre, tries[i].count, strict); };
+    if (!found) {
+        from = first_fit(group.count, group.has_int, fits);
+        if (key != 0 && group.count < kMemoTries) {
+            GroupMemo& memo = group.memo;
+            const int w = memo.next;
+            memo.keys[w] = key;
+            memo.starts[w] = memo_entry(from);
+            memo.fns[w] = from.pass == kMessagesPass ? nullptr : tries[from.index].host().slots[tries[from.index].slot];
+            memo.next = static_cast<uint8_t>((w + 1) % GroupMemo::kWays);
+        }
+    }
     int outcome = run_tries(
-        count, has_int,
+        group.count, from, !found,
         [&](size_t i, bool strict) {
             const Try& t = tries[i];
             return t.call(self, args, t.host().slots[t.slot], t.kwlist, t.ext, strict, &result);
         },
-        [&](size_t i, bool strict) { return shape.fits(tries[i].pre, tries[i].count, strict); });
+        fits);
     return outcome == 1 ? result : nullptr;
+}
+
+// Both entries of call_group() share this body, inlined into each so that the vector call, the
+// common one, makes its Args without a further call. A call shaped like one the memo holds goes
+// straight to the try kept for it; the passes go on after that try when it does not parse.
+__attribute__((always_inline)) inline PyObject* run_group(PyObject* self, const Args& args, Group& group) {
+    if (!args.ready())
+        return nullptr;
+    const uint32_t key = memo_key(args);
+    if (key != 0) {
+        const GroupMemo& memo = group.memo;
+        for (int w = 0; w < GroupMemo::kWays; ++w) {
+            if (memo.keys[w] != key)
+                continue;
+            const TryAt at = memo_start(memo.starts[w]);
+            if (at.pass == kMessagesPass)
+                return run_group_from(self, args, group, key, at, true);
+            const Try& t = group.tries[at.index];
+            PyObject* result = nullptr;
+            if (t.call(self, args, memo.fns[w], t.kwlist, t.ext, at.pass == 0, &result))
+                return result;
+            if (!is_argument_error())
+                return nullptr;
+            PyErr_Clear();
+            return run_group_from(self, args, group, key, TryAt{at.pass, at.index + 1}, true);
+        }
+    }
+    return run_group_from(self, args, group, key, TryAt{0, 0}, false);
+}
+}  // namespace
+
+PyObject* call_group(PyObject* self, const Args& args, Group& group) { return run_group(self, args, group); }
+
+PyObject* call_group(PyObject* self, PyObject* const* items, Py_ssize_t size, PyObject* kwnames, Group& group) {
+    const Args args(items, size, kwnames);
+    return run_group(self, args, group);
 }
 
 int init_object(PyObject* self, PyObject* tuple, PyObject* kwargs, HostFn host, const CtorTry* tries, size_t count,
@@ -832,7 +935,7 @@ int init_object(PyObject* self, PyObject* tuple, PyObject* kwargs, HostFn host, 
     } else {
         const CallShape shape(args);
         int outcome = run_tries(
-            count, has_int,
+            count, TryAt{has_int ? 0 : 1, 0}, false,
             [&](size_t i, bool strict) {
                 return tries[i].call(args, slots[tries[i].slot], tries[i].kwlist, tries[i].ext, strict, &handle);
             },
@@ -951,19 +1054,12 @@ PyObject* Args::tuple() const {
 
 bool no_arguments(const Args& args) { return args.size() == 0 && !args.has_keywords(); }
 
+void converter_failed(size_t index) {
+    if (!PyErr_Occurred())
+        PyErr_Format(PyExc_SystemError, "argument %zu (unspecified)", index + 1);
+}
+
 int parse_args(const Args& a, const char* const* kwlist, size_t count, const Conv* c, void* const* t) {
-    // Positional arguments only, one for each parameter: the converters in order, as the parser
-    // would call them, without its keyword handling.
-    if (static_cast<size_t>(a.size()) == count && !a.has_keywords()) {
-        for (size_t i = 0; i < count; ++i) {
-            if (c[i](a.at(i), t[i]) == 0) {
-                if (!PyErr_Occurred())
-                    PyErr_Format(PyExc_SystemError, "argument %zu (unspecified)", i + 1);
-                return 0;
-            }
-        }
-        return 1;
-    }
     PyObject* args = a.tuple();
     if (args == nullptr)
         return 0;

@@ -369,12 +369,14 @@ class Generator(object):
         if t.kind == "interface":
             w("int %s(PyObject* v, VariantArg* out) { return wrp::conv_interface_in(%s, v, out); }" % (conv_in(t), ti))
             w("PyObject* %s(const PyObjectOutArg& r) { return wrp::conv_interface_out(%s, r); }" % (conv_out(t), ti))
-        elif t.kind == "valuetype":
-            w("int %s(PyObject* v, VariantArg* out) { return wrp::conv_struct_in(%s, v, out); }" % (conv_in(t), ti))
-            w("PyObject* %s(void* h) { return fn_conv_clr_clsobj_to_py_clsobj(h, &%s); }" % (conv_out(t), tyds(t)))
         else:
-            w("int %s(PyObject* v, void** h) { return wrp::conv_class_in(%s, v, h); }" % (conv_in(t), ti))
-            w("PyObject* %s(void* h) { return fn_conv_clr_clsobj_to_py_clsobj(h, &%s); }" % (conv_out(t), tyds(t)))
+            # The type's tp_new (emit_class) is the checked new over its state: results skip the round through it.
+            if t.kind == "valuetype":
+                w("int %s(PyObject* v, VariantArg* out) { return wrp::conv_struct_in(%s, v, out); }" % (conv_in(t), ti))
+            else:
+                w("int %s(PyObject* v, void** h) { return wrp::conv_class_in(%s, v, h); }" % (conv_in(t), ti))
+            w("PyObject* %s(void* h) { return fn_conv_clr_clsobj_to_py_checked(h, &%s, %s); }"
+              % (conv_out(t), tyds(t), state_fn(t)))
 
     # -- members ---------------------------------------------------------------
     def sig(self, u, instance, overload):
@@ -417,16 +419,20 @@ class Generator(object):
                     w("    {&%s::try_call, %s, %d, %s, %s, %s::kPre, %d}," % (sig, hv, slot, u.kw(o.params), ext, sig,
                                                                         len(o.params)))
                 w("};")
+                if len(tries) > 255:
+                    raise GenError("%s.%s: more overloads than a group counts" % (t.full_name, m.clr))
+                group = "kGR_%s_%s" % (tag, py)
+                w("wrp::Group %s = {%s, %d, %s, {}};" % (group, arr, len(tries), "true" if has_int else "false"))
                 w("}  // namespace")
                 name = "wrpPy_mgfn_000_%s_%s" % (py, tag)
                 flags = "METH_VARARGS | METH_KEYWORDS"
                 if m.static:
                     w("static PyObject* %s(PyObject*, PyObject* a, PyObject* k) { return wrp::scall_group(%s(), a, k, "
-                      "%s, %d, %s); }" % (name, state_fn(t), arr, len(tries), "true" if has_int else "false"))
+                      "%s); }" % (name, state_fn(t), group))
                     flags += " | METH_STATIC"
                 else:
-                    w("static PyObject* %s(PyObject* s, WRP_ARG_PARAMS) { return wrp::call_group(s, WRP_ARGS, "
-                      "%s, %d, %s); }" % (name, arr, len(tries), "true" if has_int else "false"))
+                    w("static PyObject* %s(PyObject* s, WRP_ARG_PARAMS) { return wrp::call_group(s, a, n, k, %s); }"
+                      % (name, group))
                     flags = "WRP_METH_ARGS"
                 entries.append((py, name, flags))
                 continue

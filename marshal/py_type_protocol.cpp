@@ -30,7 +30,7 @@ void dealloc(PyClrObject* self, const ServiceOps& ops) {
         // Deallocation may run while an error is pending (an exception unwinding past the last
         // reference): a CLR error of the release must neither replace that error nor stay pending.
         // Most wrappers die with no error pending, and then there is nothing to set aside.
-        PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
+        PyObject *type, *value, *traceback;
         const bool pending = PyErr_Occurred() != nullptr;
         if (pending)
             PyErr_Fetch(&type, &value, &traceback);
@@ -119,10 +119,33 @@ int wrapClrObject_tp_init_fault(PyObject*, PyObject*, PyObject*) {
 PyObject* wrapClrObject_get_type(PyClrObject* self, PyObject*) { return get_type(self, kObjectOps); }
 PyObject* wrapClrStruct_get_type(PyClrObject* self, PyObject*) { return get_type(self, kStructOps); }
 
-PyObject* fn_py_clr_type_generic_new(void* handle, PyTypeObject* type) {
-    PyObject* object = type->tp_new(type, nullptr, nullptr);
+namespace {
+// A new wrapper with no handle. The module's own wrapper types (static, without the collector, of
+// the wrapper's size, allocated and freed by the defaults) take a plain block; any other type goes
+// through its generic allocation.
+PyObject* alloc_wrapper(PyTypeObject* type) {
+    const bool plain = (type->tp_flags & (Py_TPFLAGS_HAVE_GC | Py_TPFLAGS_HEAPTYPE)) == 0 &&
+                       type->tp_basicsize == static_cast<Py_ssize_t>(sizeof(PyClrObject)) && type->tp_itemsize == 0 &&
+                       type->tp_alloc == &PyType_GenericAlloc && type->tp_free == &PyObject_Free;
+    PyObject* object;
+    if (plain) {
+        object = static_cast<PyObject*>(PyObject_Malloc(sizeof(PyClrObject)));
+        if (object == nullptr)
+            return PyErr_NoMemory();
+        PyObject_Init(object, type);
+    } else {
+        object = PyType_GenericNew(type, nullptr, nullptr);
+        if (object == nullptr)
+            return nullptr;
+    }
+    reinterpret_cast<PyClrObject*>(object)->m_handle = nullptr;
+    return object;
+}
+
+// Gives `handle` to `object`, a new wrapper of `type`; when there is none (NULL with an error set)
+// the handle is released at once, with that error kept as the result.
+PyObject* adopt_handle(PyObject* object, void* handle, PyTypeObject* type) {
     if (object == nullptr) {
-        // The handle is released with tp_new's error kept as the result.
         PyObject *error_type, *error_value, *error_traceback;
         PyErr_Fetch(&error_type, &error_value, &error_traceback);
         ExchangeHost::get_instance()->free_instance(handle);
@@ -134,11 +157,24 @@ PyObject* fn_py_clr_type_generic_new(void* handle, PyTypeObject* type) {
     reinterpret_cast<PyClrObject*>(object)->m_handle = handle;
     return object;
 }
+}  // namespace
+
+PyObject* fn_py_clr_type_generic_new(void* handle, PyTypeObject* type) {
+    return adopt_handle(type->tp_new(type, nullptr, nullptr), handle, type);
+}
 
 PyObject* fn_conv_clr_clsobj_to_py_clsobj(void* handle, PyTypeObject* declared_type) {
     if (handle == nullptr)
         return fn_py_return_none();
     return fn_py_clr_type_generic_new(handle, declared_type);
+}
+
+PyObject* fn_conv_clr_clsobj_to_py_checked(void* handle, PyTypeObject* type, const PyHostState& (*state)()) {
+    if (handle == nullptr)
+        return fn_py_return_none();
+    const PyHostState& valid = state();
+    PyObject* object = valid.m_not_valid && !fn_check_host_state(valid) ? nullptr : alloc_wrapper(type);
+    return adopt_handle(object, handle, type);
 }
 
 PyObject* fn_py_return_none() { Py_RETURN_NONE; }
@@ -166,30 +202,6 @@ PyObject* fn_py_type_of_handle(void* type_handle) {
     }
     return wrpPyl_convcaps_clr_to_py_C08ECFAB_Type(type_handle);
 }
-
-namespace {
-// A new wrapper with no handle. The module's own wrapper types (static, without the collector, of
-// the wrapper's size, allocated and freed by the defaults) take a plain block; any other type goes
-// through its generic allocation.
-PyObject* alloc_wrapper(PyTypeObject* type) {
-    const bool plain = (type->tp_flags & (Py_TPFLAGS_HAVE_GC | Py_TPFLAGS_HEAPTYPE)) == 0 &&
-                       type->tp_basicsize == static_cast<Py_ssize_t>(sizeof(PyClrObject)) && type->tp_itemsize == 0 &&
-                       type->tp_alloc == &PyType_GenericAlloc && type->tp_free == &PyObject_Free;
-    PyObject* object;
-    if (plain) {
-        object = static_cast<PyObject*>(PyObject_Malloc(sizeof(PyClrObject)));
-        if (object == nullptr)
-            return PyErr_NoMemory();
-        PyObject_Init(object, type);
-    } else {
-        object = PyType_GenericNew(type, nullptr, nullptr);
-        if (object == nullptr)
-            return nullptr;
-    }
-    reinterpret_cast<PyClrObject*>(object)->m_handle = nullptr;
-    return object;
-}
-}  // namespace
 
 PyObject* fn_py_clr_type_checked_new(PyTypeObject* type, const PyHostState& state) {
     if (!fn_check_host_state(state))

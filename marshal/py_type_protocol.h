@@ -43,6 +43,9 @@ PyObject* wrapClrStruct_get_type(PyClrObject* self, PyObject* unused);
 PyObject* fn_py_clr_type_generic_new(void* handle, PyTypeObject* type);
 // Class-typed results: None for a null handle, otherwise fn_py_clr_type_generic_new.
 PyObject* fn_conv_clr_clsobj_to_py_clsobj(void* handle, PyTypeObject* declared_type);
+// The same for a bound type whose tp_new is fn_py_clr_type_checked_new over `state()`, without the
+// round through tp_new.
+PyObject* fn_conv_clr_clsobj_to_py_checked(void* handle, PyTypeObject* type, const PyHostState& (*state)());
 // A new reference to None.
 PyObject* fn_py_return_none();
 

@@ -100,12 +100,17 @@ out["bad_keywords"] = [error(wb.save, "a", file_name="b"), error(wb.save, nope=1
 out["bad_keywords_log"] = take()
 out["too_many"] = error(wb.save, "a", 1, 2)
 out["save_one_int"] = error(wb.save, 1)
+out["save_one_int_again"] = error(wb.save, 1)
 out["after_errors"] = take()
 import decimal
-for args in (("x", 1.5), ("x", 2), ("x", decimal.Decimal("2.5")), (2.5, None), (True, 1), (1, True),
-             ("x", "y"), ("x", "y", None), ("x", ["a"], False), ("x", (1.5,), True)):
+replace_args = (("x", 1.5), ("x", 2), ("x", decimal.Decimal("2.5")), (2.5, None), (True, 1), (1, True),
+                ("x", "y"), ("x", "y", None), ("x", ["a"], False), ("x", (1.5,), True), ("x", 2 ** 40))
+for args in replace_args:
     wb.replace(*args)
 out["replace"] = take()
+for args in replace_args * 2:  # the same shapes again, more of them than a group keeps
+    wb.replace(*args)
+out["replace_again"] = take()
 wb.calculate_formula(); wb.calculate_formula(True); wb.calculate_formula(False, None); wb.calculate_formula(None)
 out["calculate"] = take()
 class Boom(Exception):
@@ -159,6 +164,7 @@ out["setters"] = take()
             self.assertRegex(m, r"takes at most [12] arguments? \(3 given\)")
         kind, messages = self.out["save_one_int"]
         self.assertEqual(messages, ["can't build String from 'int'"] * 3 + ["can't build Stream from 'int'"] * 2)
+        self.assertEqual(self.out["save_one_int_again"], self.out["save_one_int"])
         self.assertEqual(self.out["after_errors"], [])
 
     def test_strict_then_lenient(self):
@@ -173,7 +179,9 @@ out["setters"] = take()
             "call_008_Replace(h, 'x', 'y', null)",
             "call_003_Replace(h, 'x', v2, False)",
             "call_003_Replace(h, 'x', v3, True)",
+            "call_002_Replace(h, 'x', 1.09951e+12d)",  # past the Int32 range: the next signature that fits
         ])
+        self.assertEqual(self.out["replace_again"], self.out["replace"] * 2)
 
     def test_calculate_formula(self):
         self.assertEqual(self.out["calculate"], [
