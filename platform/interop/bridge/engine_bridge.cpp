@@ -105,11 +105,6 @@ bool engine_backed(const clr::Object& object) {
     return answer;
 }
 
-ResolvedReceiver& resolved_receiver() {
-    thread_local ResolvedReceiver current;
-    return current;
-}
-
 void* default_delegate(const char* interop_class, const char* member) {
     void* function = nullptr;
     return resolve_default(interop_class, member, &function) == standin::kOk ? function : nullptr;

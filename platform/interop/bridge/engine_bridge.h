@@ -84,7 +84,11 @@ struct ResolvedReceiver {
     void* handle = nullptr;
     const clr::ObjectRef* object = nullptr;
 };
-ResolvedReceiver& resolved_receiver();
+// Read and written twice per delegate, so it lives in the static TLS block (initial-exec): an access
+// is one instruction instead of a call to __tls_get_addr. The loader keeps room there for the few
+// words that libraries opened later ask for; this library asks for two.
+inline thread_local ResolvedReceiver t_resolved_receiver __attribute__((tls_model("initial-exec")));
+inline ResolvedReceiver& resolved_receiver() { return t_resolved_receiver; }
 
 class ReceiverScope {
 public:
