@@ -288,7 +288,7 @@ CellsObject::~CellsObject() = default;
 
 std::shared_ptr<CellObject> CellsObject::cell(int32_t row, int32_t column) {
     sheet();
-    return std::make_shared<CellObject>(root(), sheet_ref(), row, column);
+    return CellObject::make(root(), sheet_ref(), row, column);
 }
 
 CellObject::CellObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet, int32_t row, int32_t column)

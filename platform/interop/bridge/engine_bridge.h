@@ -25,11 +25,13 @@
 #include <string>
 #include <tuple>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "engine/workbook.h"
 #include "model.h"
 #include "model_delegates.h"
+#include "recycled_blocks.h"
 #include "registry.h"
 #include "typed_list.h"
 
@@ -372,6 +374,11 @@ public:
     CellObject(std::shared_ptr<WorkbookObject> keep, std::shared_ptr<::engine::Worksheet> sheet, int32_t row,
                int32_t column);
     ~CellObject() override;
+    // A new cell object in a recycled block (recycled_blocks.h): every fetch of a cell makes one.
+    template <class... Args>
+    static std::shared_ptr<CellObject> make(Args&&... args) {
+        return std::allocate_shared<CellObject>(RecycledAllocator<CellObject>(), std::forward<Args>(args)...);
+    }
     int32_t row() const { return m_row; }
     int32_t column() const { return m_column; }
     bool equals(const clr::Object& other) const override;
