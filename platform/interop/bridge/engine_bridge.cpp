@@ -87,21 +87,12 @@ clr::ObjectRef resolve_receiver(void* self) noexcept {
     }
 }
 
-bool engine_backed(const clr::Object& object) {
-    // The answer depends on the dynamic type only: kept per type in a small direct-mapped table shared
-    // by all threads. An entry is one word, the type's address with the answer in its low bit (a
-    // type_info is aligned to more than 1), so a thread reads a whole entry or none.
-    static_assert(alignof(std::type_info) > 1, "the answer bit needs an aligned type_info");
-    static std::atomic<uintptr_t> seen[16];
-    const std::type_info& type = typeid(object);
-    const auto address = reinterpret_cast<uintptr_t>(&type);
-    std::atomic<uintptr_t>& entry = seen[(address >> 4) & 15];
-    uintptr_t known = entry.load(std::memory_order_relaxed);
-    if ((known & ~uintptr_t(1)) == address)
-        return (known & 1) != 0;
+EngineBackedCache g_engine_backed;
+
+bool engine_backed_first(const clr::Object& object, std::atomic<uintptr_t>& entry) {
     bool answer = dynamic_cast<const EngineObject*>(&object) != nullptr ||
                   dynamic_cast<const Standalone*>(&object) != nullptr;
-    entry.store(address | (answer ? 1 : 0), std::memory_order_relaxed);
+    entry.store(reinterpret_cast<uintptr_t>(&typeid(object)) | (answer ? 1 : 0), std::memory_order_relaxed);
     return answer;
 }
 
@@ -258,12 +249,12 @@ SheetBoundObject::SheetBoundObject(const clr::Type* type, std::shared_ptr<Workbo
                                    std::shared_ptr<::engine::Worksheet> sheet)
     : EngineObject(type, std::move(keep)), m_sheet(std::move(sheet)) {}
 
-void SheetBoundObject::check_usable() const {
+// check_usable() found the workbook disposed or the sheet removed.
+void SheetBoundObject::throw_unusable() const {
     if (root().is_released())
         throw_disposed(WorkbookObject::kClrName);
-    if (!m_sheet || !m_sheet->is_attached())
-        throw_invalid_operation("The worksheet \"" + (m_sheet ? m_sheet->name() : std::string()) +
-                                "\" has been removed from its workbook.");
+    throw_invalid_operation("The worksheet \"" + (m_sheet ? m_sheet->name() : std::string()) +
+                            "\" has been removed from its workbook.");
 }
 
 ::engine::Worksheet& SheetBoundObject::sheet() const {

@@ -16,6 +16,7 @@
 // its parts and views raises System.ObjectDisposedException. The objects of a removed worksheet
 // raise System.InvalidOperationException.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -77,7 +78,21 @@ struct EngineClass {
 // The object behind a receiver handle, null for a null or released handle (the engine delegate
 // reports those), and whether the engine stands behind it.
 clr::ObjectRef resolve_receiver(void* self) noexcept;
-bool engine_backed(const clr::Object& object);
+// The answer depends on the dynamic type only: kept per type in a small direct-mapped table shared
+// by all threads, read here without a call. An entry is one word, the type's address with the answer
+// in its low bit (a type_info is aligned to more than 1), so a thread reads a whole entry or none.
+using EngineBackedCache = std::atomic<uintptr_t>[16];
+extern EngineBackedCache g_engine_backed;
+bool engine_backed_first(const clr::Object& object, std::atomic<uintptr_t>& entry);  // fills the entry
+inline bool engine_backed(const clr::Object& object) {
+    static_assert(alignof(std::type_info) > 1, "the answer bit needs an aligned type_info");
+    const auto address = reinterpret_cast<uintptr_t>(&typeid(object));
+    std::atomic<uintptr_t>& entry = g_engine_backed[(address >> 4) & 15];
+    const uintptr_t known = entry.load(std::memory_order_relaxed);
+    if ((known & ~uintptr_t(1)) == address)
+        return (known & 1) != 0;
+    return engine_backed_first(object, entry);
+}
 
 // The receiver a trampoline resolved for the delegate it runs: receiver_as() of the same handle
 // during that call takes it instead of looking the handle up again. Scopes nest (a delegate may
@@ -330,7 +345,11 @@ class SheetBoundObject : public EngineObject {
 public:
     ::engine::Worksheet& sheet() const;  // checked: workbook not disposed, sheet not removed
     const std::shared_ptr<::engine::Worksheet>& sheet_ref() const { return m_sheet; }
-    void check_usable() const override;
+    // Every delegate on a cell runs it: the usable case is answered here, the errors out of line.
+    void check_usable() const override {
+        if (root().is_released() || !m_sheet || !m_sheet->is_attached())
+            throw_unusable();
+    }
 
 protected:
     SheetBoundObject(const clr::Type* type, WorkbookObject& root, bool owned_part,
@@ -338,6 +357,7 @@ protected:
     SheetBoundObject(const clr::Type* type, std::shared_ptr<WorkbookObject> keep, std::shared_ptr<::engine::Worksheet> sheet);
 
 private:
+    [[noreturn]] void throw_unusable() const;
     std::shared_ptr<::engine::Worksheet> m_sheet;
 };
 
@@ -357,7 +377,7 @@ public:
 };
 
 // Orvane.Tabrix.Duvov, a sheet's cells (an owned part, one per engine sheet).
-class CellsObject : public SheetBoundObject {
+class CellsObject final : public SheetBoundObject {
 public:
     static constexpr const char* kClrName = "Orvane.Tabrix.Duvov";
     CellsObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet);
@@ -367,7 +387,7 @@ public:
 };
 
 // Orvane.Tabrix.Cell: a position of a sheet (a view; equal for the same sheet and position).
-class CellObject : public SheetBoundObject {
+class CellObject final : public SheetBoundObject {
 public:
     static constexpr const char* kClrName = "Orvane.Tabrix.Cell";
     CellObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet, int32_t row, int32_t column);
