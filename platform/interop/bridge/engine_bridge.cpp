@@ -171,7 +171,7 @@ EngineObject::EngineObject(const clr::Type* type, WorkbookObject& root, bool own
         m_keep = root.shared_root();
 }
 
-EngineObject::EngineObject(const clr::Type* type, std::shared_ptr<WorkbookObject> keep)
+EngineObject::EngineObject(const clr::Type* type, std::shared_ptr<WorkbookObject>&& keep)
     : ModelObject(type), m_root(keep.get()), m_keep(std::move(keep)) {}
 
 EngineObject::~EngineObject() = default;
@@ -245,9 +245,9 @@ SheetBoundObject::SheetBoundObject(const clr::Type* type, WorkbookObject& root, 
                                    std::shared_ptr<::engine::Worksheet> sheet)
     : EngineObject(type, root, owned_part), m_sheet(std::move(sheet)) {}
 
-SheetBoundObject::SheetBoundObject(const clr::Type* type, std::shared_ptr<WorkbookObject> keep,
-                                   std::shared_ptr<::engine::Worksheet> sheet)
-    : EngineObject(type, std::move(keep)), m_sheet(std::move(sheet)) {}
+SheetBoundObject::SheetBoundObject(const clr::Type* type, std::shared_ptr<WorkbookObject>&& keep,
+                                   const std::shared_ptr<::engine::Worksheet>& sheet)
+    : EngineObject(type, std::move(keep)), m_sheet(sheet) {}
 
 // check_usable() found the workbook disposed or the sheet removed.
 void SheetBoundObject::throw_unusable() const {
@@ -286,9 +286,9 @@ CellObject::CellObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet
     : SheetBoundObject(bridge::bound_type_of<CellObject>(), root, false, std::move(sheet)), m_row(row), m_column(column) {
     ::engine::check_cell(row, column);
 }
-CellObject::CellObject(std::shared_ptr<WorkbookObject> keep, std::shared_ptr<::engine::Worksheet> sheet, int32_t row,
+CellObject::CellObject(std::shared_ptr<WorkbookObject>&& keep, const std::shared_ptr<::engine::Worksheet>& sheet, int32_t row,
                        int32_t column)
-    : SheetBoundObject(bridge::bound_type_of<CellObject>(), std::move(keep), std::move(sheet)), m_row(row), m_column(column) {
+    : SheetBoundObject(bridge::bound_type_of<CellObject>(), std::move(keep), sheet), m_row(row), m_column(column) {
     ::engine::check_cell(row, column);
 }
 CellObject::~CellObject() = default;

@@ -273,7 +273,7 @@ protected:
     EngineObject(const clr::Type* type, WorkbookObject& root, bool owned_part);
     // A view that keeps the workbook object alive through `keep` (a reference that owns it, or
     // owns an object that does).
-    EngineObject(const clr::Type* type, std::shared_ptr<WorkbookObject> keep);
+    EngineObject(const clr::Type* type, std::shared_ptr<WorkbookObject>&& keep);
 
 private:
     friend class WorkbookObject;
@@ -354,7 +354,8 @@ public:
 protected:
     SheetBoundObject(const clr::Type* type, WorkbookObject& root, bool owned_part,
                      std::shared_ptr<::engine::Worksheet> sheet);
-    SheetBoundObject(const clr::Type* type, std::shared_ptr<WorkbookObject> keep, std::shared_ptr<::engine::Worksheet> sheet);
+    SheetBoundObject(const clr::Type* type, std::shared_ptr<WorkbookObject>&& keep,
+                     const std::shared_ptr<::engine::Worksheet>& sheet);
 
 private:
     [[noreturn]] void throw_unusable() const;
@@ -391,7 +392,7 @@ class CellObject final : public SheetBoundObject {
 public:
     static constexpr const char* kClrName = "Orvane.Tabrix.Cell";
     CellObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet, int32_t row, int32_t column);
-    CellObject(std::shared_ptr<WorkbookObject> keep, std::shared_ptr<::engine::Worksheet> sheet, int32_t row,
+    CellObject(std::shared_ptr<WorkbookObject>&& keep, const std::shared_ptr<::engine::Worksheet>& sheet, int32_t row,
                int32_t column);
     ~CellObject() override;
     // A new cell object in a recycled block (recycled_blocks.h): every fetch of a cell makes one.

@@ -52,8 +52,7 @@ void* cell_handle(SheetBoundObject& owner, int32_t row, int32_t column);
 // (a copy of it) instead of looking up a reference of the workbook's own.
 template <class T>
 void* cell_handle(const std::shared_ptr<T>& owner, int32_t row, int32_t column) {
-    return handle_of(CellObject::make(std::shared_ptr<WorkbookObject>(owner, &owner->root()),
-                                                  owner->sheet_ref(), row, column));
+    return handle_of(CellObject::make(std::shared_ptr<WorkbookObject>(owner, &owner->root()), owner->sheet_ref(), row, column));
 }
 // A new handle of a Range over an area of the owner's sheet.
 void* range_handle(SheetBoundObject& owner, const ::engine::Area& area);
