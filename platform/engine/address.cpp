@@ -56,11 +56,6 @@ void check_column(int64_t column) {
                        std::to_string(kMaxColumn));
 }
 
-void check_cell(int64_t row, int64_t column) {
-  check_row(row);
-  check_column(column);
-}
-
 Area make_area(int64_t first_row, int64_t first_column, int64_t last_row, int64_t last_column) {
   check_cell(first_row, first_column);
   check_cell(last_row, last_column);

@@ -50,7 +50,13 @@ struct Area {
 // Range checks; they throw EngineError (ArgumentOutOfRange) naming the value and the range.
 void check_row(int64_t row);
 void check_column(int64_t column);
-void check_cell(int64_t row, int64_t column);
+// Inline, as every fetch of a cell checks: a position inside the sheet costs no call.
+inline void check_cell(int64_t row, int64_t column) {
+  if (row < 0 || row > kMaxRow || column < 0 || column > kMaxColumn) {
+    check_row(row);
+    check_column(column);
+  }
+}
 // An area from its corners; a reversed area is an Argument error.
 Area make_area(int64_t first_row, int64_t first_column, int64_t last_row, int64_t last_column);
 // An area from a corner and its size (both counts at least 1).
