@@ -77,16 +77,6 @@ EngineClass::EngineClass(const char* full_name, std::initializer_list<Method> me
         EngineClass(full_name, {EngineMethod{method.name, method.function, nullptr, nullptr}});
 }
 
-clr::ObjectRef resolve_receiver(void* self) noexcept {
-    if (self == nullptr)
-        return nullptr;
-    try {
-        return clr::target_of(self);
-    } catch (...) {
-        return nullptr;
-    }
-}
-
 EngineBackedCache g_engine_backed;
 
 bool engine_backed_first(const clr::Object& object, std::atomic<uintptr_t>& entry) {

@@ -77,7 +77,16 @@ struct EngineClass {
 
 // The object behind a receiver handle, null for a null or released handle (the engine delegate
 // reports those), and whether the engine stands behind it.
-clr::ObjectRef resolve_receiver(void* self) noexcept;
+// Inline, as every engine delegate starts with it.
+inline clr::ObjectRef resolve_receiver(void* self) noexcept {
+    if (self == nullptr)
+        return nullptr;
+    try {
+        return clr::target_of(self);
+    } catch (...) {
+        return nullptr;
+    }
+}
 // The answer depends on the dynamic type only: kept per type in a small direct-mapped table shared
 // by all threads, read here without a call. An entry is one word, the type's address with the answer
 // in its low bit (a type_info is aligned to more than 1), so a thread reads a whole entry or none.
@@ -480,24 +489,48 @@ public:
 // an object of the default model, then what check_usable() raises.
 std::shared_ptr<EngineObject> engine_receiver(void* self, const clr::Type* declaring);
 
+// The receiver the trampoline resolved, as T, when `self` is its handle and the object is a T
+// (declaring type T::kClrName), after check_usable(); null otherwise.
+template <class T>
+T* resolved_as(void* self) {
+    const ResolvedReceiver& resolved = resolved_receiver();
+    if (self == nullptr || self != resolved.handle)
+        return nullptr;
+    clr::Object* raw = resolved.object->get();
+    T* typed = typeid(*raw) == typeid(T) ? static_cast<T*>(raw) : dynamic_cast<T*>(raw);
+    if (typed == nullptr || !raw->type()->is_assignable_to(bound_type_of<T>()))
+        return nullptr;
+    typed->check_usable();
+    return typed;
+}
+
 template <class T>
 std::shared_ptr<T> receiver_as(void* self) {
-    const clr::Type* declaring = bound_type_of<T>();
-    const ResolvedReceiver& resolved = resolved_receiver();
-    if (self != nullptr && self == resolved.handle) {
-        const clr::ObjectRef& resolved_object = *resolved.object;
-        clr::Object* raw = resolved_object.get();
-        T* typed = typeid(*raw) == typeid(T) ? static_cast<T*>(raw) : dynamic_cast<T*>(raw);
-        if (typed != nullptr && raw->type()->is_assignable_to(declaring)) {
-            typed->check_usable();
-            return std::shared_ptr<T>(resolved_object, typed);
-        }
-    }
-    std::shared_ptr<EngineObject> object = engine_receiver(self, declaring);
+    if (T* typed = resolved_as<T>(self))
+        return std::shared_ptr<T>(*resolved_receiver().object, typed);
+    std::shared_ptr<EngineObject> object = engine_receiver(self, bound_type_of<T>());
     auto typed = std::dynamic_pointer_cast<T>(object);
     if (!typed)
         throw_not_supported("The object of type '" + object->type()->full_name() + "' is not backed by the engine.");
     return typed;
+}
+
+// receiver_as() without a reference of its own where the trampoline's reference keeps the receiver
+// alive for the call (the delegates that run on every cell take no other); any other receiver is
+// held in `keep`. `reference` is the one that keeps `object` alive, to share it.
+template <class T>
+struct BorrowedReceiver {
+    T& object;
+    const clr::ObjectRef& reference;
+};
+template <class T>
+BorrowedReceiver<T> borrow_receiver(void* self, clr::ObjectRef& keep) {
+    if (T* typed = resolved_as<T>(self))
+        return {*typed, *resolved_receiver().object};
+    std::shared_ptr<T> held = receiver_as<T>(self);
+    T& object = *held;
+    keep = std::move(held);
+    return {object, keep};
 }
 
 // The engine object a class-typed argument holds, as T; null for a null handle when allowed
