@@ -76,8 +76,7 @@ struct EngineClass {
 };
 
 // The object behind a receiver handle, null for a null or released handle (the engine delegate
-// reports those), and whether the engine stands behind it.
-// Inline, as every engine delegate starts with it.
+// reports those). Inline, as every engine delegate starts with it.
 inline clr::ObjectRef resolve_receiver(void* self) noexcept {
     if (self == nullptr)
         return nullptr;
@@ -87,9 +86,10 @@ inline clr::ObjectRef resolve_receiver(void* self) noexcept {
         return nullptr;
     }
 }
-// The answer depends on the dynamic type only: kept per type in a small direct-mapped table shared
-// by all threads, read here without a call. An entry is one word, the type's address with the answer
-// in its low bit (a type_info is aligned to more than 1), so a thread reads a whole entry or none.
+// Whether the engine stands behind an object. The answer depends on the dynamic type only: kept per
+// type in a small direct-mapped table shared by all threads, read here without a call. An entry is
+// one word, the type's address with the answer in its low bit (a type_info is aligned to more than
+// 1), so a thread reads a whole entry or none.
 using EngineBackedCache = std::atomic<uintptr_t>[16];
 extern EngineBackedCache g_engine_backed;
 bool engine_backed_first(const clr::Object& object, std::atomic<uintptr_t>& entry);  // fills the entry

@@ -242,8 +242,7 @@ void* dependents_array(SheetBoundObject& owner, bool all_sheets, int32_t row, in
         for (const auto& position : found)
             for (const FormulaArea& f : formula_areas(wb, other, position.first, position.second))
                 if (f.sheet_id == sheet.id() && f.area.contains(row, column)) {
-                    cells.push_back(CellObject::make(owner.root(), wb.sheet_ptr(i), position.first,
-                                                                 position.second));
+                    cells.push_back(CellObject::make(owner.root(), wb.sheet_ptr(i), position.first, position.second));
                     break;
                 }
     }
