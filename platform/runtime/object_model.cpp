@@ -391,11 +391,10 @@ struct HandleTable {
     }
 };
 
-// Never destroyed: the objects still held at process exit stay alive until the end.
-HandleTable& handle_table() {
-    static HandleTable* table = new HandleTable();
-    return *table;
-}
+// Never destroyed: the objects still held at process exit stay alive until the end. Made when the
+// runtime is loaded, before anything can ask for a handle, so that a call finds it without a check.
+HandleTable* const g_handle_table = new HandleTable();
+inline HandleTable& handle_table() { return *g_handle_table; }
 
 }  // namespace
 

@@ -77,37 +77,13 @@ EngineClass::EngineClass(const char* full_name, std::initializer_list<Method> me
         EngineClass(full_name, {EngineMethod{method.name, method.function, nullptr, nullptr}});
 }
 
-clr::ObjectRef resolve_receiver(void* self) noexcept {
-    if (self == nullptr)
-        return nullptr;
-    try {
-        return clr::target_of(self);
-    } catch (...) {
-        return nullptr;
-    }
-}
+EngineBackedCache g_engine_backed;
 
-bool engine_backed(const clr::Object& object) {
-    // The answer depends on the dynamic type only: kept per type in a small direct-mapped table shared
-    // by all threads. An entry is one word, the type's address with the answer in its low bit (a
-    // type_info is aligned to more than 1), so a thread reads a whole entry or none.
-    static_assert(alignof(std::type_info) > 1, "the answer bit needs an aligned type_info");
-    static std::atomic<uintptr_t> seen[16];
-    const std::type_info& type = typeid(object);
-    const auto address = reinterpret_cast<uintptr_t>(&type);
-    std::atomic<uintptr_t>& entry = seen[(address >> 4) & 15];
-    uintptr_t known = entry.load(std::memory_order_relaxed);
-    if ((known & ~uintptr_t(1)) == address)
-        return (known & 1) != 0;
+bool engine_backed_first(const clr::Object& object, std::atomic<uintptr_t>& entry) {
     bool answer = dynamic_cast<const EngineObject*>(&object) != nullptr ||
                   dynamic_cast<const Standalone*>(&object) != nullptr;
-    entry.store(address | (answer ? 1 : 0), std::memory_order_relaxed);
+    entry.store(reinterpret_cast<uintptr_t>(&typeid(object)) | (answer ? 1 : 0), std::memory_order_relaxed);
     return answer;
-}
-
-ResolvedReceiver& resolved_receiver() {
-    thread_local ResolvedReceiver current;
-    return current;
 }
 
 void* default_delegate(const char* interop_class, const char* member) {
@@ -185,7 +161,7 @@ EngineObject::EngineObject(const clr::Type* type, WorkbookObject& root, bool own
         m_keep = root.shared_root();
 }
 
-EngineObject::EngineObject(const clr::Type* type, std::shared_ptr<WorkbookObject> keep)
+EngineObject::EngineObject(const clr::Type* type, std::shared_ptr<WorkbookObject>&& keep)
     : ModelObject(type), m_root(keep.get()), m_keep(std::move(keep)) {}
 
 EngineObject::~EngineObject() = default;
@@ -259,16 +235,16 @@ SheetBoundObject::SheetBoundObject(const clr::Type* type, WorkbookObject& root, 
                                    std::shared_ptr<::engine::Worksheet> sheet)
     : EngineObject(type, root, owned_part), m_sheet(std::move(sheet)) {}
 
-SheetBoundObject::SheetBoundObject(const clr::Type* type, std::shared_ptr<WorkbookObject> keep,
-                                   std::shared_ptr<::engine::Worksheet> sheet)
-    : EngineObject(type, std::move(keep)), m_sheet(std::move(sheet)) {}
+SheetBoundObject::SheetBoundObject(const clr::Type* type, std::shared_ptr<WorkbookObject>&& keep,
+                                   const std::shared_ptr<::engine::Worksheet>& sheet)
+    : EngineObject(type, std::move(keep)), m_sheet(sheet) {}
 
-void SheetBoundObject::check_usable() const {
+// check_usable() found the workbook disposed or the sheet removed.
+void SheetBoundObject::throw_unusable() const {
     if (root().is_released())
         throw_disposed(WorkbookObject::kClrName);
-    if (!m_sheet || !m_sheet->is_attached())
-        throw_invalid_operation("The worksheet \"" + (m_sheet ? m_sheet->name() : std::string()) +
-                                "\" has been removed from its workbook.");
+    throw_invalid_operation("The worksheet \"" + (m_sheet ? m_sheet->name() : std::string()) +
+                            "\" has been removed from its workbook.");
 }
 
 ::engine::Worksheet& SheetBoundObject::sheet() const {
@@ -293,16 +269,16 @@ CellsObject::~CellsObject() = default;
 
 std::shared_ptr<CellObject> CellsObject::cell(int32_t row, int32_t column) {
     sheet();
-    return std::make_shared<CellObject>(root(), sheet_ref(), row, column);
+    return CellObject::make(root(), sheet_ref(), row, column);
 }
 
 CellObject::CellObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet, int32_t row, int32_t column)
     : SheetBoundObject(bridge::bound_type_of<CellObject>(), root, false, std::move(sheet)), m_row(row), m_column(column) {
     ::engine::check_cell(row, column);
 }
-CellObject::CellObject(std::shared_ptr<WorkbookObject> keep, std::shared_ptr<::engine::Worksheet> sheet, int32_t row,
+CellObject::CellObject(std::shared_ptr<WorkbookObject>&& keep, const std::shared_ptr<::engine::Worksheet>& sheet, int32_t row,
                        int32_t column)
-    : SheetBoundObject(bridge::bound_type_of<CellObject>(), std::move(keep), std::move(sheet)), m_row(row), m_column(column) {
+    : SheetBoundObject(bridge::bound_type_of<CellObject>(), std::move(keep), sheet), m_row(row), m_column(column) {
     ::engine::check_cell(row, column);
 }
 CellObject::~CellObject() = default;

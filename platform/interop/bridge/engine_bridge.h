@@ -16,6 +16,7 @@
 // its parts and views raises System.ObjectDisposedException. The objects of a removed worksheet
 // raise System.InvalidOperationException.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -25,11 +26,13 @@
 #include <string>
 #include <tuple>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "engine/workbook.h"
 #include "model.h"
 #include "model_delegates.h"
+#include "recycled_blocks.h"
 #include "registry.h"
 #include "typed_list.h"
 
@@ -73,9 +76,32 @@ struct EngineClass {
 };
 
 // The object behind a receiver handle, null for a null or released handle (the engine delegate
-// reports those), and whether the engine stands behind it.
-clr::ObjectRef resolve_receiver(void* self) noexcept;
-bool engine_backed(const clr::Object& object);
+// reports those). Inline, as every engine delegate starts with it.
+inline clr::ObjectRef resolve_receiver(void* self) noexcept {
+    if (self == nullptr)
+        return nullptr;
+    try {
+        return clr::target_of(self);
+    } catch (...) {
+        return nullptr;
+    }
+}
+// Whether the engine stands behind an object. The answer depends on the dynamic type only: kept per
+// type in a small direct-mapped table shared by all threads, read here without a call. An entry is
+// one word, the type's address with the answer in its low bit (a type_info is aligned to more than
+// 1), so a thread reads a whole entry or none.
+using EngineBackedCache = std::atomic<uintptr_t>[16];
+extern EngineBackedCache g_engine_backed;
+bool engine_backed_first(const clr::Object& object, std::atomic<uintptr_t>& entry);  // fills the entry
+inline bool engine_backed(const clr::Object& object) {
+    static_assert(alignof(std::type_info) > 1, "the answer bit needs an aligned type_info");
+    const auto address = reinterpret_cast<uintptr_t>(&typeid(object));
+    std::atomic<uintptr_t>& entry = g_engine_backed[(address >> 4) & 15];
+    const uintptr_t known = entry.load(std::memory_order_relaxed);
+    if ((known & ~uintptr_t(1)) == address)
+        return (known & 1) != 0;
+    return engine_backed_first(object, entry);
+}
 
 // The receiver a trampoline resolved for the delegate it runs: receiver_as() of the same handle
 // during that call takes it instead of looking the handle up again. Scopes nest (a delegate may
@@ -84,7 +110,11 @@ struct ResolvedReceiver {
     void* handle = nullptr;
     const clr::ObjectRef* object = nullptr;
 };
-ResolvedReceiver& resolved_receiver();
+// Read and written twice per delegate, so it lives in the static TLS block (initial-exec): an access
+// is one instruction instead of a call to __tls_get_addr. The loader keeps room there for the few
+// words that libraries opened later ask for; this library asks for two.
+inline thread_local ResolvedReceiver t_resolved_receiver __attribute__((tls_model("initial-exec")));
+inline ResolvedReceiver& resolved_receiver() { return t_resolved_receiver; }
 
 class ReceiverScope {
 public:
@@ -252,7 +282,7 @@ protected:
     EngineObject(const clr::Type* type, WorkbookObject& root, bool owned_part);
     // A view that keeps the workbook object alive through `keep` (a reference that owns it, or
     // owns an object that does).
-    EngineObject(const clr::Type* type, std::shared_ptr<WorkbookObject> keep);
+    EngineObject(const clr::Type* type, std::shared_ptr<WorkbookObject>&& keep);
 
 private:
     friend class WorkbookObject;
@@ -324,14 +354,20 @@ class SheetBoundObject : public EngineObject {
 public:
     ::engine::Worksheet& sheet() const;  // checked: workbook not disposed, sheet not removed
     const std::shared_ptr<::engine::Worksheet>& sheet_ref() const { return m_sheet; }
-    void check_usable() const override;
+    // Every delegate on a cell runs it: the usable case is answered here, the errors out of line.
+    void check_usable() const override {
+        if (root().is_released() || !m_sheet || !m_sheet->is_attached())
+            throw_unusable();
+    }
 
 protected:
     SheetBoundObject(const clr::Type* type, WorkbookObject& root, bool owned_part,
                      std::shared_ptr<::engine::Worksheet> sheet);
-    SheetBoundObject(const clr::Type* type, std::shared_ptr<WorkbookObject> keep, std::shared_ptr<::engine::Worksheet> sheet);
+    SheetBoundObject(const clr::Type* type, std::shared_ptr<WorkbookObject>&& keep,
+                     const std::shared_ptr<::engine::Worksheet>& sheet);
 
 private:
+    [[noreturn]] void throw_unusable() const;
     std::shared_ptr<::engine::Worksheet> m_sheet;
 };
 
@@ -351,7 +387,7 @@ public:
 };
 
 // Orvane.Tabrix.Duvov, a sheet's cells (an owned part, one per engine sheet).
-class CellsObject : public SheetBoundObject {
+class CellsObject final : public SheetBoundObject {
 public:
     static constexpr const char* kClrName = "Orvane.Tabrix.Duvov";
     CellsObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet);
@@ -361,13 +397,18 @@ public:
 };
 
 // Orvane.Tabrix.Cell: a position of a sheet (a view; equal for the same sheet and position).
-class CellObject : public SheetBoundObject {
+class CellObject final : public SheetBoundObject {
 public:
     static constexpr const char* kClrName = "Orvane.Tabrix.Cell";
     CellObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet, int32_t row, int32_t column);
-    CellObject(std::shared_ptr<WorkbookObject> keep, std::shared_ptr<::engine::Worksheet> sheet, int32_t row,
+    CellObject(std::shared_ptr<WorkbookObject>&& keep, const std::shared_ptr<::engine::Worksheet>& sheet, int32_t row,
                int32_t column);
     ~CellObject() override;
+    // A new cell object in a recycled block (recycled_blocks.h): every fetch of a cell makes one.
+    template <class... Args>
+    static std::shared_ptr<CellObject> make(Args&&... args) {
+        return std::allocate_shared<CellObject>(RecycledAllocator<CellObject>(), std::forward<Args>(args)...);
+    }
     int32_t row() const { return m_row; }
     int32_t column() const { return m_column; }
     bool equals(const clr::Object& other) const override;
@@ -448,24 +489,48 @@ public:
 // an object of the default model, then what check_usable() raises.
 std::shared_ptr<EngineObject> engine_receiver(void* self, const clr::Type* declaring);
 
+// The receiver the trampoline resolved, as T, when `self` is its handle and the object is a T
+// (declaring type T::kClrName), after check_usable(); null otherwise.
+template <class T>
+T* resolved_as(void* self) {
+    const ResolvedReceiver& resolved = resolved_receiver();
+    if (self == nullptr || self != resolved.handle)
+        return nullptr;
+    clr::Object* raw = resolved.object->get();
+    T* typed = typeid(*raw) == typeid(T) ? static_cast<T*>(raw) : dynamic_cast<T*>(raw);
+    if (typed == nullptr || !raw->type()->is_assignable_to(bound_type_of<T>()))
+        return nullptr;
+    typed->check_usable();
+    return typed;
+}
+
 template <class T>
 std::shared_ptr<T> receiver_as(void* self) {
-    const clr::Type* declaring = bound_type_of<T>();
-    const ResolvedReceiver& resolved = resolved_receiver();
-    if (self != nullptr && self == resolved.handle) {
-        const clr::ObjectRef& resolved_object = *resolved.object;
-        clr::Object* raw = resolved_object.get();
-        T* typed = typeid(*raw) == typeid(T) ? static_cast<T*>(raw) : dynamic_cast<T*>(raw);
-        if (typed != nullptr && raw->type()->is_assignable_to(declaring)) {
-            typed->check_usable();
-            return std::shared_ptr<T>(resolved_object, typed);
-        }
-    }
-    std::shared_ptr<EngineObject> object = engine_receiver(self, declaring);
+    if (T* typed = resolved_as<T>(self))
+        return std::shared_ptr<T>(*resolved_receiver().object, typed);
+    std::shared_ptr<EngineObject> object = engine_receiver(self, bound_type_of<T>());
     auto typed = std::dynamic_pointer_cast<T>(object);
     if (!typed)
         throw_not_supported("The object of type '" + object->type()->full_name() + "' is not backed by the engine.");
     return typed;
+}
+
+// receiver_as() without a reference of its own where the trampoline's reference keeps the receiver
+// alive for the call (the delegates that run on every cell take no other); any other receiver is
+// held in `keep`. `reference` is the one that keeps `object` alive, to share it.
+template <class T>
+struct BorrowedReceiver {
+    T& object;
+    const clr::ObjectRef& reference;
+};
+template <class T>
+BorrowedReceiver<T> borrow_receiver(void* self, clr::ObjectRef& keep) {
+    if (T* typed = resolved_as<T>(self))
+        return {*typed, *resolved_receiver().object};
+    std::shared_ptr<T> held = receiver_as<T>(self);
+    T& object = *held;
+    keep = std::move(held);
+    return {object, keep};
 }
 
 // The engine object a class-typed argument holds, as T; null for a null handle when allowed

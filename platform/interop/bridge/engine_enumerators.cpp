@@ -91,7 +91,7 @@ clr::ObjectRef stored_cells_enumerator(const std::shared_ptr<SheetBoundObject>& 
         if (now.find_cell(p.row, p.column) == nullptr)
             throw_invalid_operation(kCollectionModified);
         ++state->next;
-        item = std::make_shared<CellObject>(owner->root(), owner->sheet_ref(), p.row, p.column);
+        item = CellObject::make(owner->root(), owner->sheet_ref(), p.row, p.column);
         return true;
     });
 }
@@ -218,7 +218,7 @@ clr::ObjectRef area_cells_enumerator(const std::shared_ptr<SheetBoundObject>& ow
                 s.column = last;
                 continue;
             }
-            item = std::make_shared<CellObject>(owner->root(), owner->sheet_ref(), s.row, s.column);
+            item = CellObject::make(owner->root(), owner->sheet_ref(), s.row, s.column);
             return true;
         }
         return false;

@@ -16,17 +16,17 @@ using ::engine::CellValue;
 using ::engine::Syntax;
 
 struct At {
-    std::shared_ptr<CellObject> cell;
+    clr::ObjectRef keep;  // holds the cell unless the trampoline's reference does
+    CellObject& cell;
     ::engine::Worksheet& sheet;
     int32_t row, column;
 };
 
-// receiver_as has checked that the cell's sheet is usable.
+// borrow_receiver has checked that the cell's sheet is usable.
 At at(void* self) {
-    auto cell = receiver_as<CellObject>(self);
-    ::engine::Worksheet& sheet = *cell->sheet_ref();
-    const int32_t row = cell->row(), column = cell->column();
-    return At{std::move(cell), sheet, row, column};
+    clr::ObjectRef keep;
+    CellObject& cell = borrow_receiver<CellObject>(self, keep).object;
+    return At{std::move(keep), cell, *cell.sheet_ref(), cell.row(), cell.column()};
 }
 
 ::engine::DateSystem system_of(const At& a) { return a.sheet.workbook().date_system(); }
@@ -494,7 +494,7 @@ PyRef get_name(void* self) {
     });
 }
 void* get_worksheet(void* self) {
-    return call<void*>(nullptr, [&] { return handle_of(worksheet_of(*at(self).cell)); });
+    return call<void*>(nullptr, [&] { return handle_of(worksheet_of(at(self).cell)); });
 }
 
 bool get_is_merged(void* self) {
@@ -511,7 +511,7 @@ void* get_merged_range(void* self) {
         ::engine::Area area;
         if (!a.sheet.merged_area_at(a.row, a.column, area))
             return static_cast<void*>(nullptr);
-        return range_handle(*a.cell, area);
+        return range_handle(a.cell, area);
     });
 }
 
@@ -521,7 +521,7 @@ void* get_comment(void* self) {
         long index = a.sheet.comment_index(a.row, a.column);
         if (index < 0)
             return static_cast<void*>(nullptr);
-        return handle_of(std::make_shared<CommentObject>(a.cell->root(), a.cell->sheet_ref(), static_cast<size_t>(index)));
+        return handle_of(std::make_shared<CommentObject>(a.cell.root(), a.cell.sheet_ref(), static_cast<size_t>(index)));
     });
 }
 
@@ -530,7 +530,7 @@ void cell_copy(void* self, void* source) {
     call_void([&] {
         At a = at(self);
         auto from = argument_as<CellObject>(source, "cell");
-        if (from->equals(*a.cell))
+        if (from->equals(a.cell))
             return;
         copy_cell(from->sheet(), from->row(), from->column(), a.sheet, a.row, a.column);
     });
@@ -540,7 +540,7 @@ bool cell_equals(void* self, void* other) {
     return call<bool>(false, [&] {
         At a = at(self);
         auto cell = argument_as<CellObject>(other, "cell", true);
-        return cell != nullptr && cell->equals(*a.cell);
+        return cell != nullptr && cell->equals(a.cell);
     });
 }
 

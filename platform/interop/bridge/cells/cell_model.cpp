@@ -141,7 +141,7 @@ std::vector<clr::ObjectRef> array_items(const VariantArg* value, const char* ele
 // ---- cells --------------------------------------------------------------------------------------
 
 void* cell_handle(SheetBoundObject& owner, int32_t row, int32_t column) {
-    return handle_of(std::make_shared<CellObject>(owner.root(), owner.sheet_ref(), row, column));
+    return handle_of(CellObject::make(owner.root(), owner.sheet_ref(), row, column));
 }
 
 void* range_handle(SheetBoundObject& owner, const ::engine::Area& area) {

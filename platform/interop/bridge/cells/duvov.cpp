@@ -18,7 +18,9 @@ std::shared_ptr<CellsObject> cells(void* self) { return receiver_as<CellsObject>
 
 void* get_at(void* self, int32_t row, int32_t column) {
     return call<void*>(nullptr, [&] {
-        return cell_handle(cells(self), row, column);
+        clr::ObjectRef keep;
+        BorrowedReceiver<CellsObject> c = borrow_receiver<CellsObject>(self, keep);
+        return cell_handle(c.object, c.reference, row, column);
     });
 }
 

@@ -242,8 +242,7 @@ void* dependents_array(SheetBoundObject& owner, bool all_sheets, int32_t row, in
         for (const auto& position : found)
             for (const FormulaArea& f : formula_areas(wb, other, position.first, position.second))
                 if (f.sheet_id == sheet.id() && f.area.contains(row, column)) {
-                    cells.push_back(std::make_shared<CellObject>(owner.root(), wb.sheet_ptr(i), position.first,
-                                                                 position.second));
+                    cells.push_back(CellObject::make(owner.root(), wb.sheet_ptr(i), position.first, position.second));
                     break;
                 }
     }
@@ -305,7 +304,7 @@ std::vector<clr::ObjectRef> calculation_dependents(SheetBoundObject& owner, int3
                 });
                 if (reads) {
                     f.taken = true;
-                    cells.push_back(std::make_shared<CellObject>(owner.root(), wb.sheet_ptr(f.sheet_index), f.row, f.column));
+                    cells.push_back(CellObject::make(owner.root(), wb.sheet_ptr(f.sheet_index), f.row, f.column));
                     next.push_back(Target{f.sheet_id, f.row, f.column});
                     break;
                 }

@@ -196,7 +196,7 @@ void put_value(void* self, const StringArg* value, bool convert, bool set_style)
             return fn;
         }();
         // One cell first, so that a refused value changes nothing; then the others take its value.
-        auto first = std::make_shared<CellObject>(r.range->root(), r.range->sheet_ref(), r.area.first_row, r.area.first_column);
+        auto first = CellObject::make(r.range->root(), r.range->sheet_ref(), r.area.first_row, r.area.first_column);
         void* handle = clr::new_handle(first);
         const uint64_t reported = reported_count();
         reinterpret_cast<void (*)(void*, const StringArg*, bool, bool)>(cell_put)(handle, value, convert, set_style);

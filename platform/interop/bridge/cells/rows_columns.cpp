@@ -86,7 +86,7 @@ bool row_get_is_blank(void* self) {
 }
 
 void* row_cell(RowAt& r, int32_t column) {
-    return handle_of(std::make_shared<CellObject>(r.row->root(), r.row->sheet_ref(), r.index, column));
+    return handle_of(CellObject::make(r.row->root(), r.row->sheet_ref(), r.index, column));
 }
 
 // row[i] and GetCellByIndex(i): the i-th stored cell of the row.
