@@ -1,6 +1,7 @@
 // Reading XLSX sheets as other programs write them: plain cells mixed with the kinds that are read
 // from the sheet part itself (inline strings, error cells, logical and error results, outline
-// rows), cells and formulas out of order, shared formulas.
+// rows), cells and formulas out of order, shared formulas; each as in the default mode when the
+// load prefers memory.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +11,7 @@
 
 #include "engine/files.h"
 #include "engine_packages.h"
+#include "engine_sample.h"
 
 using namespace engine;
 
@@ -216,4 +218,67 @@ TEST(EngineFilesRead, DeeplyNestedFormulasKeepTheirResult) {
   EXPECT_EQ(ws.formula(0, 0), "");
   EXPECT_EQ(ws.value(0, 0), CellValue::number(1));
   EXPECT_EQ(ws.value(0, 1), CellValue::number(-1));
+}
+
+// Preferring memory changes when the reader scans the sheet parts, not what it reads: the workbook
+// saves to the same bytes as the default load's, with the same warnings, or fails with the same
+// error.
+TEST(EngineFilesRead, MemoryPreferenceReadsAsTheDefault) {
+  Workbook sample;
+  build_sample(sample);
+  Worksheet& many = sample.add_sheet("Many");  // staged cells over many blocks, strings used twice
+  for (int32_t r = 0; r < 3000; ++r) {
+    many.set_value(r, 0, CellValue::integer(r));
+    many.set_value(r, 1, CellValue::string("item " + std::to_string(r % 700)));
+    many.set_formula(r, 2, "=A" + std::to_string(r + 1) + "*2");
+  }
+  many.merge(parse_area("E5:G9"));
+  MemorySink sample_bytes;
+  save_workbook(sample, sample_bytes);
+  const std::string plain = with_cell_data(base_package(), kPlain);
+  const struct {
+    const char* what;
+    std::string xlsx;
+  } cases[] = {
+      {"the sample", sample_bytes.bytes},
+      {"plain cells", plain},
+      {"kinds of the sheet part",
+       with_cell_data(base_package(),
+                      engine_test::replace(
+                          engine_test::replace(engine_test::replace(kPlain, "<c r=\"A3\"><v>3</v></c>",
+                                                                    "<c r=\"A3\" t=\"inlineStr\"><is><t>in</t></is></c>"),
+                                               "<c r=\"C2\" t=\"s\"><v>1</v></c>", "<c r=\"C2\" t=\"e\"><v>#N/A</v></c>"),
+                          "<row r=\"2\">", "<row r=\"2\" outlineLevel=\"2\" hidden=\"true\">"))},
+      {"a warning", with_cell_data(base_package(), "<sheetData><row r=\"1\"><c r=\"A1\" s=\"99\"><v>1</v></c></row></sheetData>")},
+      {"a damaged sheet part",
+       engine_test::edit_part(plain, "xl/worksheets/sheet1.xml", [](std::string t) { return t.substr(0, t.size() / 2); })},
+      {"a missing sheet part", engine_test::replace(plain, "xl/worksheets/sheet1.xml", "xl/worksheets/sheetX.xml")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto load = [&](int32_t setting) {
+      std::vector<FileWarning> warnings;
+      LoadOptions lo;
+      lo.warnings = &warnings;
+      lo.memory_setting = setting;
+      std::string out;
+      try {
+        auto wb = open_workbook_from_memory(c.xlsx, lo);
+        for (size_t i = 0; i < wb->sheet_count(); ++i) {
+          EXPECT_EQ(wb->sheet(i).memory_setting(), setting);
+          wb->sheet(i).set_memory_setting(0);  // saved alike
+        }
+        MemorySink sink;
+        save_workbook(*wb, sink);
+        out = sink.bytes;
+      } catch (const EngineError& e) {
+        out = std::string("error: ") + e.what();
+      }
+      for (const FileWarning& w : warnings) out += "\nwarning: " + w.description;
+      return out;
+    };
+    const std::string normal = load(0), preferred = load(Worksheet::kMemoryPreference);
+    EXPECT_EQ(normal.size(), preferred.size());
+    EXPECT_TRUE(normal == preferred) << "default: " << normal.substr(0, 300) << "\npreferred: " << preferred.substr(0, 300);
+  }
 }

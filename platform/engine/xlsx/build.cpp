@@ -271,7 +271,13 @@ class Builder {
     if (index < extras_.sheets.size()) {
       PackageExtras::SheetPart& part = extras_.sheets[index];
       if (part.error) std::rethrow_exception(part.error);
-      scan_sheet_part(pkg_, sheet_infos_[index].part, extras);
+      if (part.scan_error) std::rethrow_exception(part.scan_error);
+      if (part.scanned) {
+        extras = std::move(*part.scanned);
+        part.scanned.reset();
+      } else {
+        scan_sheet_part(pkg_, sheet_infos_[index].part, extras);
+      }
       rels = std::move(part.rels);
     }
     if (extras.default_row_height > 0 && extras.default_row_height <= kMaxRowHeight)
@@ -684,6 +690,14 @@ void read_xlsx(Workbook& out, std::string_view content, const std::string& shown
       content = rewritten;
       pkg = std::make_unique<Package>(content);
     }
+    // Preferring memory, the sheet parts are scanned first: otherwise each part's text is read
+    // again while every sheet's cells are held, which is the peak of the whole read.
+    const bool prefer_memory = options.memory_setting == Worksheet::kMemoryPreference;
+    PackageExtras x;
+    if (prefer_memory) {
+      x = read_package_extras(*pkg);
+      scan_sheet_parts(*pkg, x);
+    }
     Import doc;
     {
       // The filter keeps what it read beside what it reported (some 20 bytes a cell): it goes
@@ -695,7 +709,7 @@ void read_xlsx(Workbook& out, std::string_view content, const std::string& shown
       filter.set_config(cfg);
       filter.read_stream(content);
     }
-    PackageExtras x = read_package_extras(*pkg);
+    if (!prefer_memory) x = read_package_extras(*pkg);
     Builder(out, doc, *pkg, x, shown, options).build();
   } catch (const EngineError& e) {
     if (e.kind() == ErrorKind::FileFormat || e.kind() == ErrorKind::IO) throw;

@@ -18,15 +18,19 @@ namespace engine::files::xlsx {
 
 namespace si = orcus::spreadsheet::iface;
 
-// 24 bytes: every cell of a sheet is held until the sheet is built.
+// 16 bytes: every cell of a sheet is held until the sheet is built. The value is the one its kind
+// names; a later value of the cell replaces it.
 struct RawCell {
-  double number = 0;
-  uint32_t string = 0;
+  union {
+    double number = 0;
+    uint32_t string;  // shared string index
+    bool boolean;
+  };
   uint32_t xf = 0;  // an index past the file's formats stays one (UINT32_MAX for a larger one)
   enum Kind : uint8_t { None, Number, String, Bool } kind = None;
-  bool boolean = false;
   bool has_xf = false;
 };
+static_assert(sizeof(RawCell) == 16, "a staged cell is kept small: there is one per cell of the file");
 
 // The cells a sheet reports, by position. They come in order, so they are kept in a list while
 // they do, and in a map from the first one that does not. The list grows by blocks: it is never

@@ -235,11 +235,14 @@ struct PackageExtras {
   // repeats once per level; empty otherwise.
   std::optional<std::vector<std::string>> shared_strings;
   // Of each sheet part, its relationships; what it holds beyond liborcus's import is scanned when
-  // the sheet is built (`scan_sheet_part`), so that one sheet's is held at a time.
+  // the sheet is built (`scan_sheet_part`), so that one sheet's is held at a time, or before
+  // liborcus's import when memory is preferred (`scan_sheet_parts`).
   struct SheetPart {
     bool missing = false;  // the part the sheet names is not in the package
     std::exception_ptr error;
     std::map<std::string, Package::Rel> rels;
+    std::optional<SheetExtras> scanned;
+    std::exception_ptr scan_error;  // raised where the sheet is built, as a later scan's would be
   };
   std::vector<SheetPart> sheets;  // as sheet_infos
 };
@@ -247,5 +250,8 @@ struct PackageExtras {
 PackageExtras read_package_extras(const Package& pkg);
 // What a sheet part holds beyond liborcus's import (nothing when the package lacks the part).
 void scan_sheet_part(const Package& pkg, const std::string& part, SheetExtras& out);
+// Every sheet part scanned at once, before liborcus's import: the text of a part is then not held
+// beside the cells liborcus reports, only what the scan keeps of it.
+void scan_sheet_parts(const Package& pkg, PackageExtras& x);
 
 }  // namespace engine::files::xlsx
