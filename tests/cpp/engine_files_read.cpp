@@ -221,8 +221,8 @@ TEST(EngineFilesRead, DeeplyNestedFormulasKeepTheirResult) {
 }
 
 // Preferring memory changes when the reader scans the sheet parts, not what it reads: the workbook
-// saves to the same bytes as the default load's, with the same warnings, or fails with the same
-// error.
+// saves to the same parts as the default load's (but the times of the document properties), with
+// the same warnings, or fails with the same error.
 TEST(EngineFilesRead, MemoryPreferenceReadsAsTheDefault) {
   Workbook sample;
   build_sample(sample);
@@ -270,7 +270,10 @@ TEST(EngineFilesRead, MemoryPreferenceReadsAsTheDefault) {
         }
         MemorySink sink;
         save_workbook(*wb, sink);
-        out = sink.bytes;
+        auto parts = engine_test::package_parts(sink.bytes);
+        EXPECT_TRUE(parts.count("xl/workbook.xml"));
+        parts.erase("docProps/core.xml");
+        for (const auto& [name, text] : parts) out += "part " + name + ":\n" + text + "\n";
       } catch (const EngineError& e) {
         out = std::string("error: ") + e.what();
       }

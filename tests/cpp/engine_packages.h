@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -29,6 +30,18 @@ inline std::string slurp(const std::string& path) {
   return ss.str();
 }
 
+// The bytes of the entry `index` of an open archive ("" when it cannot be opened).
+inline std::string read_entry(zip_t* za, zip_uint64_t index) {
+  std::string text;
+  zip_file_t* f = zip_fopen_index(za, index, 0);
+  if (!f) return text;
+  char buf[4096];
+  zip_int64_t n;
+  while ((n = zip_fread(f, buf, sizeof buf)) > 0) text.append(buf, size_t(n));
+  zip_fclose(f);
+  return text;
+}
+
 // An XLSX package with one part edited, as another program could have written it.
 inline std::string edit_part(const std::string& xlsx, const char* part, const std::function<std::string(std::string)>& edit) {
   zip_error_t err;
@@ -40,12 +53,7 @@ inline std::string edit_part(const std::string& xlsx, const char* part, const st
   zip_source_keep(src);
   zip_int64_t idx = zip_name_locate(za, part, 0);
   EXPECT_GE(idx, 0) << part;
-  zip_file_t* f = zip_fopen_index(za, zip_uint64_t(idx), 0);
-  std::string text;
-  char buf[4096];
-  zip_int64_t n;
-  while ((n = zip_fread(f, buf, sizeof buf)) > 0) text.append(buf, size_t(n));
-  zip_fclose(f);
+  std::string text = read_entry(za, zip_uint64_t(idx));
   std::string edited = edit(text);
   EXPECT_NE(edited, text) << "the edit changed nothing in " << part;
   void* bytes = std::malloc(edited.size());
@@ -53,11 +61,30 @@ inline std::string edit_part(const std::string& xlsx, const char* part, const st
   zip_file_replace(za, zip_uint64_t(idx), zip_source_buffer(za, bytes, edited.size(), 1), 0);
   zip_close(za);
   std::string out;
+  char buf[4096];
+  zip_int64_t n;
   zip_source_open(src);
   while ((n = zip_source_read(src, buf, sizeof buf)) > 0) out.append(buf, size_t(n));
   zip_source_close(src);
   zip_source_free(src);
   return out;
+}
+
+// The parts of an XLSX package by name, read with libzip; empty when it is no zip archive.
+inline std::map<std::string, std::string> package_parts(const std::string& xlsx) {
+  std::map<std::string, std::string> parts;
+  zip_error_t err;
+  zip_error_init(&err);
+  zip_source_t* src = zip_source_buffer_create(xlsx.data(), xlsx.size(), 0, &err);
+  zip_t* za = src ? zip_open_from_source(src, ZIP_RDONLY, &err) : nullptr;
+  if (!za) {
+    if (src) zip_source_free(src);
+    return parts;
+  }
+  for (zip_int64_t i = 0, n = zip_get_num_entries(za, 0); i < n; ++i)
+    parts[zip_get_name(za, zip_uint64_t(i), 0)] = read_entry(za, zip_uint64_t(i));
+  zip_close(za);
+  return parts;
 }
 
 // `s` with the first `from` replaced (a test failure when there is none).
