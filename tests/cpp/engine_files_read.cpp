@@ -250,9 +250,11 @@ TEST(EngineFilesRead, MemoryPreferenceReadsAsTheDefault) {
                                                "<c r=\"C2\" t=\"s\"><v>1</v></c>", "<c r=\"C2\" t=\"e\"><v>#N/A</v></c>"),
                           "<row r=\"2\">", "<row r=\"2\" outlineLevel=\"2\" hidden=\"true\">"))},
       {"a warning", with_cell_data(base_package(), "<sheetData><row r=\"1\"><c r=\"A1\" s=\"99\"><v>1</v></c></row></sheetData>")},
-      {"a damaged sheet part",
+      {"a sheet part that is not well-formed",
        engine_test::edit_part(plain, "xl/worksheets/sheet1.xml", [](std::string t) { return t.substr(0, t.size() / 2); })},
-      {"a missing sheet part", engine_test::replace(plain, "xl/worksheets/sheet1.xml", "xl/worksheets/sheetX.xml")},
+      {"a missing sheet part", engine_test::edit_part(plain, "xl/_rels/workbook.xml.rels", [](std::string t) {
+         return engine_test::replace(t, "worksheets/sheet1.xml", "worksheets/sheet9.xml");
+       })},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
