@@ -98,6 +98,9 @@ std::string read_file(const std::string& file) {
     std::string content;
     bool read = f != nullptr && ::fstat(fileno(f), &st) == 0 && !S_ISDIR(st.st_mode);
     if (read) {
+        // Sized once for a regular file, so that its bytes are not held twice while the string grows.
+        if (S_ISREG(st.st_mode) && st.st_size > 0)
+            content.reserve(static_cast<size_t>(st.st_size));
         char buffer[65536];
         size_t n;
         while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
