@@ -172,9 +172,7 @@ PyObject* fn_conv_clr_clsobj_to_py_clsobj(void* handle, PyTypeObject* declared_t
 PyObject* fn_conv_clr_clsobj_to_py_checked(void* handle, PyTypeObject* type, const PyHostState& (*state)()) {
     if (handle == nullptr)
         return fn_py_return_none();
-    const PyHostState& valid = state();
-    PyObject* object = valid.m_not_valid && !fn_check_host_state(valid) ? nullptr : alloc_wrapper(type);
-    return adopt_handle(object, handle, type);
+    return adopt_handle(fn_py_clr_type_checked_new(type, state()), handle, type);
 }
 
 PyObject* fn_py_return_none() { Py_RETURN_NONE; }

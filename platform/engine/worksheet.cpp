@@ -314,12 +314,14 @@ void Worksheet::set_formula(int32_t row, int32_t column, std::string_view text, 
   const auto place = place_of(p);
   const bool found = place != cells_.end() && place->first == p;
   if (found) check_cell_not_in_array(place->second, row, column, "change");
+  // The cell, made at the place found when missing (parsing changes no cell).
+  auto slot = [&] { return found ? place : new_cell(place, p); };
   // Put row after row, a formula is mostly the one above moved: told so without parsing a tree.
   const auto above = above_of(place, p);
   if (above != cells_.end()) {
     CellFormula* s = above->second.formula_;
     if (s && !above->second.in_array() && formula::parses_as_moved(text, syntax, {id_, p}, s->formula, s->origin)) {
-      Cell& c = (found ? place : new_cell(place, p))->second;
+      Cell& c = slot()->second;
       c.hold(s, FormulaKind::Normal);
       c.value = CellValue();
       changed();
@@ -327,7 +329,7 @@ void Worksheet::set_formula(int32_t row, int32_t column, std::string_view text, 
     }
   }
   formula::Formula f = formula::parse_formula(text, syntax, w.sheet_names(), {id_, p});
-  put_formula(slot_for_write(p), std::move(f), FormulaKind::Normal);
+  put_formula(slot(), std::move(f), FormulaKind::Normal);
   changed();
 }
 
