@@ -577,7 +577,8 @@ std::string render_fraction(double v, const Section& s, size_t slash) {
     for (int i = 0; i < den_width && max_den < 100000; ++i) max_den *= 10;
     max_den -= 1;
     double best = 2;
-    for (int64_t d = 1; d <= max_den; ++d) {
+    // Past 2^53 no numerator is exact: larger denominators are not tried.
+    for (int64_t d = 1; d <= max_den && f * double(d) < 0x1p53; ++d) {
       int64_t n = std::llround(f * double(d));
       double err = std::fabs(f - double(n) / double(d));
       if (err < best - 1e-12) {

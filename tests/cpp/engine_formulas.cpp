@@ -183,6 +183,7 @@ TEST(EngineFormulas, ConventionsWhereGnumericDiffers) {
       // Past 2^53 a fraction's numerator is the whole number the double holds.
       {"=TEXT(2^60,\"?/?\")", "s", "1152921504606846976/1"},
       {"=TEXT(1E20,\"?/8\")", "s", "800000000000000000000/8"},
+      {"=TEXT(1E15,\"?/?????\")", "s", "1000000000000000/1    "},
       {"=LEN(TEXT(1E300,\"# ?/?\"))", "n", "305"},  // every digit of the whole part, and the blank fraction
   };
   for (const Row& r : rows) {
