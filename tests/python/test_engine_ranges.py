@@ -345,6 +345,17 @@ class Ranges(unittest.TestCase):
                 self.assertIn(error, str(caught.exception))
                 self.assertEqual(r.value, [["keep", 1], [2.5, None]])
 
+    def test_refused_value_changes_no_cell(self):
+        # B2 is part of an array formula over B2:C3 that A1:B2 cuts: no cell takes the value, those
+        # before it in the range included.
+        self.cells.get("B2").set_array_formula("=1+1", 2, 2)
+        r = self.cells.create_range("A1:B2")
+        for value in ([[1, 2], [3, 4]], 5):
+            with self.subTest(value=value):
+                self.assertIn("Cannot change part of the array formula in B2:C3",
+                              clr_error(self, setattr, r, "value", value))
+                self.assertEqual(r.value, [[None, None], [None, 2.0]])
+
     def test_refused_put_value_changes_no_cell(self):
         # The first cell is part of an array formula: the value is refused there, and the other cells
         # of the range keep what they hold.

@@ -174,6 +174,23 @@ CellValue value_of(ReadCell& cell, ::engine::DateSystem system) {
     return cell.object ? from_object(cell.object, system) : std::move(cell.value);
 }
 
+// The cells of the range take their values row by row; a cell of an array formula that reaches
+// beyond it refuses one. The first such cell is tried before any cell is written, so that a
+// refused value changes nothing.
+template <class ValueAt>
+void check_first_refusal(const RangeAt& r, ValueAt value_at) {
+    bool found = false;
+    ::engine::CellPos first{0, 0};
+    r.sheet.for_each_cell(r.area, [&](int32_t row, int32_t column, const ::engine::Cell& cell) {
+        if (!found && cell.in_array() && !Area::cell(row, column).contains(cell.array_area())) {
+            found = true;
+            first = {row, column};
+        }
+    });
+    if (found)
+        r.sheet.set_value(first.row, first.column, value_at(first.row - r.area.first_row, first.column - r.area.first_column));
+}
+
 // Setting a value: a single value fills every cell; rows of values (a list of lists, or one list
 // for a one-row or one-column range) must match the range's shape. All of the value is read from
 // Python first, then converted, then checked against the shape, and only then is any cell written.
@@ -205,6 +222,7 @@ void set_value(void* self, const VariantArg* value) {
                 CellValue v = from_object(object, system);
                 if (r.area.cell_count() > 1000000)
                     throw_invalid_operation("The range is too large to fill with one value.");
+                check_first_refusal(r, [&](int32_t, int32_t) { return v; });
                 for (int32_t row = r.area.first_row; row <= r.area.last_row; ++row)
                     for (int32_t column = r.area.first_column; column <= r.area.last_column; ++column)
                         r.sheet.set_value(row, column, v);
@@ -258,6 +276,7 @@ void set_value(void* self, const VariantArg* value) {
         if (!fits)
             throw_argument("The value has not the shape of the range (" + std::to_string(r.area.row_count()) + " rows of " +
                            std::to_string(r.area.column_count()) + " values).");
+        check_first_refusal(r, [&](int32_t i, int32_t j) { return read[size_t(i)].cells[size_t(j)].value; });
         for (size_t i = 0; i < read.size(); ++i)
             for (size_t j = 0; j < read[i].cells.size(); ++j)
                 r.sheet.set_value(r.area.first_row + static_cast<int32_t>(i), r.area.first_column + static_cast<int32_t>(j),
