@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
@@ -152,7 +153,8 @@ struct CellPatch {
 // k-th of `count` cells, and they come in the writer's order (by row, then column), so one forward
 // pass finds them all. What it holds is a piece of the part and the cell being patched.
 void patch_sheet_part(const PartRead& read, const PartWrite& write, size_t count,
-                      const std::function<std::pair<CellPos, CellPatch>(size_t)>& patch) {
+                      const std::function<std::pair<CellPos, CellPatch>(size_t)>& patch,
+                      const std::string& protection = {}) {
   std::string buf;
   std::unique_ptr<char[]> piece(new char[64 * 1024]);
   auto more = [&] {
@@ -205,6 +207,16 @@ void patch_sheet_part(const PartRead& read, const PartWrite& write, size_t count
     write(cell.data(), cell.size());
     at = close;
   }
+  // The writer's <sheetProtection> (after the cells) gives way to the sheet's own.
+  if (!protection.empty()) {
+    const std::string open = "<sheetProtection";
+    size_t start = find(open, at);
+    size_t end = start == std::string::npos ? start : find("/>", start);
+    if (end == std::string::npos) throw std::runtime_error("the sheet protection is missing from the written sheet");
+    write(buf.data() + at, start - at);
+    write(protection.data(), protection.size());
+    at = end + 2;
+  }
   write(buf.data() + at, buf.size() - at);
   buf.clear();
   while (more()) {
@@ -234,6 +246,7 @@ class Writer {
     patched_.resize(wb_.sheet_count());
     for (size_t i = 0; i < wb_.sheet_count(); ++i) write_sheet(wb_.sheet(i), i);
     write_names();
+    write_properties();
     lxw_workbook* b = book_;
     book_ = nullptr;
     lxw_error e = workbook_close(b);
@@ -291,8 +304,15 @@ class Writer {
   lxw_format* format_of_style(const Style& s) {
     lxw_format* f = workbook_add_format(book_);
     const Font& font = s.font;
-    if (font.name != "Calibri") format_set_font_name(f, font.name.c_str());
-    if (font.size != 11) format_set_font_size(f, font.size);
+    // The writer's own font (Calibri 11) is font 0 of the file, which is written as the workbook's
+    // default font: a style showing the default font leaves the font alone, and a font that only
+    // looks like the writer's own is told apart by its character set.
+    const bool is_default = font == default_font_;
+    if (!is_default && font.name != "Calibri") format_set_font_name(f, font.name.c_str());
+    if (!is_default && font.size != 11) format_set_font_size(f, font.size);
+    if (!is_default && font.name == "Calibri" && font.size == 11 && default_font_.name != "Calibri")
+      format_set_font_charset(f, 1);
+    if (is_default) return finish_format(f, s);
     if (!font.color.is_automatic()) format_set_font_color(f, rgb_of(font.color));
     if (font.bold) format_set_bold(f);
     if (font.italic) format_set_italic(f);
@@ -304,7 +324,11 @@ class Writer {
     if (font.scheme == FontScheme::Minor) format_set_font_scheme(f, "minor");
     if (font.family != 2) format_set_font_family(f, uint8_t(font.family));
     if (font.charset != 1 && font.charset >= 0 && font.charset < 256) format_set_font_charset(f, uint8_t(font.charset));
+    return finish_format(f, s);
+  }
 
+  // The parts of a format beyond its font.
+  lxw_format* finish_format(lxw_format* f, const Style& s) {
     std::string code = s.format_code();
     if (!s.custom.empty()) format_set_num_format(f, code.c_str());
     else if (s.number != 0) format_set_num_format_index(f, uint8_t(s.number));
@@ -385,6 +409,8 @@ class Writer {
     if (index == wb_.active_sheet_index()) worksheet_activate(sh);
     if (ws.visibility() != SheetVisibility::Visible) worksheet_hide(sh);
     write_view(ws, sh, index == wb_.active_sheet_index());
+    // The writer's element holds the place of the sheet's own, set by the patch (`apply_patches`).
+    if (!sheet_protection_xml(ws.protection()).empty()) worksheet_protect(sh, nullptr, nullptr);
     // libxlsxwriter places a comment's box by walking rows until their pixels add up, which never
     // ends when unset rows are 0 high: such a sheet with comments keeps rows of one pixel.
     double standard = ws.standard_row_height();
@@ -586,25 +612,144 @@ class Writer {
     if (patch_of(cell, p)) patched_[sheet_index_].push_back({r, c});
   }
 
-  // Patches each sheet part (by its position) of the complete package, streaming through it.
+  // Patches the complete package in one pass: each sheet part (by its position) with cells or a
+  // protection to set, streaming through it, and the small parts whose elements the writer has no
+  // call for (the workbook's protection and calculation settings, the default font and fonts
+  // without a colour, the time of the save).
   void apply_patches() {
     std::vector<std::string> parts;
     std::vector<size_t> sheets;
+    std::vector<std::string> protections;
     for (size_t i = 0; i < patched_.size(); ++i) {
-      if (patched_[i].empty()) continue;
+      std::string protection = sheet_protection_xml(wb_.sheet(i).protection());
+      if (patched_[i].empty() && protection.empty()) continue;
       parts.push_back("xl/worksheets/sheet" + std::to_string(i + 1) + ".xml");
       sheets.push_back(i);
+      protections.push_back(std::move(protection));
     }
-    if (parts.empty()) return;
+    const size_t small_parts = parts.size();
+    parts.insert(parts.end(), {"xl/workbook.xml", "xl/styles.xml", "docProps/core.xml"});
     edit_parts_of_file(path_, parts, [&](size_t i, const PartRead& read, const PartWrite& write) {
+      if (i >= small_parts) {
+        std::string text;
+        char piece[16 * 1024];
+        for (size_t n; (n = read(piece, sizeof piece)) > 0;) text.append(piece, n);
+        text = edit_small_part(parts[i], std::move(text));
+        write(text.data(), text.size());
+        return;
+      }
       const Worksheet& ws = wb_.sheet(sheets[i]);
       const std::vector<CellPos>& cells = patched_[sheets[i]];
-      patch_sheet_part(read, write, cells.size(), [&](size_t k) {
-        std::pair<CellPos, CellPatch> out{cells[k], {}};
-        patch_of(*ws.find_cell(cells[k].row, cells[k].column), out.second);
-        return out;
-      });
+      patch_sheet_part(
+          read, write, cells.size(),
+          [&](size_t k) {
+            std::pair<CellPos, CellPatch> out{cells[k], {}};
+            patch_of(*ws.find_cell(cells[k].row, cells[k].column), out.second);
+            return out;
+          },
+          protections[i]);
     });
+  }
+
+  // Replaces the element `<tag .../>` of `text` (the first one) by `with`; false when there is none.
+  static bool replace_element(std::string& text, const std::string& tag, const std::string& with) {
+    size_t at = text.find("<" + tag);
+    if (at == std::string::npos) return false;
+    size_t end = text.find("/>", at);
+    size_t gt = text.find('>', at);
+    if (end == std::string::npos || gt < end) throw std::runtime_error("the element " + tag + " of the written part is not as expected");
+    text.replace(at, end + 2 - at, with);
+    return true;
+  }
+
+  std::string edit_small_part(const std::string& name, std::string text) {
+    if (name == "xl/workbook.xml") {
+      if (!replace_element(text, "calcPr", calc_settings_xml(wb_.calc_settings())))
+        throw std::runtime_error("the calculation settings are missing from the written workbook part");
+      std::string protection = workbook_protection_xml(wb_.protection());
+      size_t views = text.find("<bookViews");
+      if (!protection.empty() && views != std::string::npos) text.insert(views, protection);
+    } else if (name == "xl/styles.xml") {
+      // The writer gives fonts without a colour the theme's text colour: they keep none. Font 0,
+      // which the Normal style and unstyled cells show, is the workbook's default font.
+      const std::string theme_text = "<color theme=\"1\"/>";
+      for (size_t at; (at = text.find(theme_text)) != std::string::npos;) text.erase(at, theme_text.size());
+      size_t fonts = text.find("<fonts");
+      size_t first = fonts == std::string::npos ? fonts : text.find("<font>", fonts);
+      size_t end = first == std::string::npos ? first : text.find("</font>", first);
+      if (end == std::string::npos) throw std::runtime_error("the fonts are missing from the written styles part");
+      text.replace(first, end + 7 - first, font_xml(default_font_));
+    } else if (name == "docProps/core.xml") {
+      const std::string open = "<dcterms:modified xsi:type=\"dcterms:W3CDTF\">";
+      size_t at = text.find(open);
+      size_t end = at == std::string::npos ? at : text.find("</dcterms:modified>", at);
+      if (end != std::string::npos) text.replace(at + open.size(), end - at - open.size(), w3cdtf(save_time_));
+    }
+    return text;
+  }
+
+  // A font element as the styles part writes it.
+  static std::string font_xml(const Font& f) {
+    std::string out = "<font>";
+    if (f.bold) out += "<b/>";
+    if (f.italic) out += "<i/>";
+    if (f.is_strikeout()) out += "<strike/>";
+    if (f.underline != Underline::None) out += "<u/>";
+    char size[32];
+    std::snprintf(size, sizeof size, "%.15g", f.size);
+    out += std::string("<sz val=\"") + size + "\"/>";
+    if (!f.color.is_automatic()) {
+      char rgb[16];
+      std::snprintf(rgb, sizeof rgb, "FF%06X", unsigned(rgb_of(f.color)) & 0xFFFFFF);
+      out += std::string("<color rgb=\"") + rgb + "\"/>";
+    }
+    out += "<name val=\"" + xml_text(f.name) + "\"/>";
+    out += "<family val=\"" + std::to_string(f.family) + "\"/>";
+    if (f.charset != 1 && f.charset >= 0 && f.charset < 256) out += "<charset val=\"" + std::to_string(f.charset) + "\"/>";
+    if (f.scheme == FontScheme::Major) out += "<scheme val=\"major\"/>";
+    if (f.scheme == FontScheme::Minor) out += "<scheme val=\"minor\"/>";
+    return out + "</font>";
+  }
+
+  // The document properties; the time of the save is set as the modified time afterwards.
+  void write_properties() {
+    const DocumentProperties& p = wb_.properties();
+    save_time_ = int64_t(std::time(nullptr));
+    lxw_doc_properties d{};
+    auto text = [](const std::string& v) { return v.empty() ? nullptr : const_cast<char*>(v.c_str()); };
+    d.title = text(p.title);
+    d.subject = text(p.subject);
+    d.author = text(p.author);
+    d.manager = text(p.manager);
+    d.company = text(p.company);
+    d.category = text(p.category);
+    d.keywords = text(p.keywords);
+    d.comments = text(p.comments);
+    d.status = text(p.status);
+    d.created = std::time_t(p.created ? *p.created : save_time_);
+    check(workbook_set_properties(book_, &d), "the document properties");
+    for (const CustomProperty& c : p.custom) {
+      const std::string where = "the document property \"" + c.name + "\"";
+      switch (c.kind) {
+        case CustomProperty::Kind::Text: check(workbook_set_custom_property_string(book_, c.name.c_str(), c.text.c_str()), where); break;
+        case CustomProperty::Kind::Int:
+          if (c.number >= INT32_MIN && c.number <= INT32_MAX)
+            check(workbook_set_custom_property_integer(book_, c.name.c_str(), int32_t(c.number)), where);
+          else
+            check(workbook_set_custom_property_number(book_, c.name.c_str(), double(c.number)), where);
+          break;
+        case CustomProperty::Kind::Double: check(workbook_set_custom_property_number(book_, c.name.c_str(), c.real), where); break;
+        case CustomProperty::Kind::Bool: check(workbook_set_custom_property_boolean(book_, c.name.c_str(), c.number != 0), where); break;
+        case CustomProperty::Kind::Time: {
+          std::time_t t = std::time_t(c.number);
+          std::tm tm{};
+          gmtime_r(&t, &tm);
+          lxw_datetime dt{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, double(tm.tm_sec)};
+          check(workbook_set_custom_property_datetime(book_, c.name.c_str(), &dt), where);
+          break;
+        }
+      }
+    }
   }
 
   void write_cell(Worksheet& ws, lxw_worksheet* sh, int32_t r, int32_t c, const Cell& cell) {
@@ -707,6 +852,7 @@ class Writer {
   Layout layout_ = Layout::Whole;
   size_t sheet_index_ = 0;
   Font default_font_;
+  int64_t save_time_ = 0;
 };
 
 }  // namespace

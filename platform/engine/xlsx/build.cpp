@@ -120,6 +120,10 @@ class Builder {
     sheet_infos_ = std::move(extras_.sheet_infos);
     defined_names_ = std::move(extras_.defined_names);
     styles_ = std::move(extras_.styles);
+    if (extras_.workbook_protection) read_workbook_protection(*extras_.workbook_protection, wb_.protection());
+    if (extras_.calc) read_calc_settings(*extras_.calc, wb_.calc_settings());
+    else wb_.calc_settings() = CalcSettings();
+    wb_.properties() = std::move(extras_.properties);
   }
 
   // liborcus gives colours as ARGB; the package tells theme and indexed colours apart.
@@ -283,6 +287,7 @@ class Builder {
     if (extras.default_row_height > 0 && extras.default_row_height <= kMaxRowHeight)
       ws.set_standard_row_height(extras.default_row_height);
     build_view(s, extras, ws);
+    if (extras.protection) read_sheet_protection(*extras.protection, ws.protection());
     // Row and column settings first: cells made afterwards do not take their styles.
     // A file's widths hold the padding of the cell; the engine's are the characters shown.
     for (auto& [c, w] : s.column_width)

@@ -53,11 +53,13 @@ void settings_set_date1904(void* self, bool value) {
 }
 
 int32_t settings_get_protection_type(void* self) {
-    return call<int32_t>(6, [&] { return receiver_as<SettingsObject>(self)->root().protection_type; });
+    return call<int32_t>(6, [&] { return receiver_as<SettingsObject>(self)->book().protection().type; });
 }
 
 bool settings_get_is_protected(void* self) {
-    return call<bool>(false, [&] { return receiver_as<SettingsObject>(self)->root().protection_type != 6; });
+    return call<bool>(false, [&] {
+        return receiver_as<SettingsObject>(self)->book().protection().type != ::engine::kProtectNone;
+    });
 }
 
 // The file-open password is kept as a digest (the workbook's, or beside a settings object of the
