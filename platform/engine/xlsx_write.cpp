@@ -486,7 +486,10 @@ class Writer {
 
   void write_row(const Worksheet& ws, lxw_worksheet* sh, int32_t r, const RowInfo& info) {
     lxw_row_col_options o{uint8_t(info.hidden), info.outline_level, uint8_t(info.collapsed)};
+    // A row of the standard height is written as one of the default height, which the writer
+    // leaves unmarked (it marks every height but its own 15 points as custom).
     double height = info.height >= 0 ? info.height : ws.standard_row_height();
+    if (height == ws.standard_row_height()) height = LXW_DEF_ROW_HEIGHT;
     check(worksheet_set_row_opt(sh, lxw_row_t(r), height, info.style ? format_for(info.style) : nullptr, &o),
           "row " + std::to_string(r + 1));
   }

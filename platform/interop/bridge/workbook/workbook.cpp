@@ -209,17 +209,21 @@ uint16_t group_get(void* self) {
     return call<uint16_t>(0, [&] { return static_cast<uint16_t>(receiver_as<SettingsObject>(self)->book().group_separator()); });
 }
 
+// A separator set to what the other one is swaps the two ("," as the decimal separator of
+// "1,234.5" makes the group separator ".").
 void decimal_set(void* self, uint16_t value) {
     call_void([&] {
         ::engine::Workbook& wb = receiver_as<SettingsObject>(self)->book();
-        wb.set_number_separators(value, wb.group_separator());
+        const char32_t group = wb.group_separator() == value ? wb.decimal_separator() : wb.group_separator();
+        wb.set_number_separators(value, group);
     });
 }
 
 void group_set(void* self, uint16_t value) {
     call_void([&] {
         ::engine::Workbook& wb = receiver_as<SettingsObject>(self)->book();
-        wb.set_number_separators(wb.decimal_separator(), value);
+        const char32_t decimal = wb.decimal_separator() == value ? wb.group_separator() : wb.decimal_separator();
+        wb.set_number_separators(decimal, value);
     });
 }
 
