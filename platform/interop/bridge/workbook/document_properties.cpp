@@ -40,7 +40,7 @@ void fill_time(DateTimeRecord* out, const ::engine::PropertyTime& time, bool utc
         return;
     }
     const int64_t seconds = utc ? *time : *time + local_offset(*time);
-    fill_datetime_word(out, word_of(seconds * kTicksPerSecond + kEpochTicks, utc ? 1 : 2));
+    fill_datetime_word(out, word_of(seconds * kTicksPerSecond + kEpochTicks, utc ? 1 : 0));
 }
 
 // ---- built-in properties --------------------------------------------------------------------
