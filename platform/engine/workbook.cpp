@@ -80,6 +80,26 @@ CustomProperty* DocumentProperties::find_custom(const std::string& name) {
   return nullptr;
 }
 
+const std::vector<TextRun>* Worksheet::text_runs(int32_t row, int32_t column) const {
+  auto it = text_runs_.find({row, column});
+  if (it == text_runs_.end()) return nullptr;
+  const Cell* cell = find_cell(row, column);
+  if (!cell || cell->has_formula() || cell->value.type() != CellType::String) return nullptr;
+  const std::string& text = cell->value.as_string();
+  size_t at = 0;
+  for (const TextRun& run : it->second) {
+    if (text.compare(at, run.text.size(), run.text) != 0) return nullptr;
+    at += run.text.size();
+  }
+  return at == text.size() ? &it->second : nullptr;
+}
+
+void Worksheet::set_text_runs(int32_t row, int32_t column, std::vector<TextRun> runs) {
+  check_cell(row, column);
+  if (runs.empty()) text_runs_.erase({row, column});
+  else text_runs_[{row, column}] = std::move(runs);
+}
+
 void Workbook::set_number_separators(char32_t decimal, char32_t group) {
   auto check = [](char32_t c, const char* what) {
     if (c < 0x20 || (c >= U'0' && c <= U'9') || c == U'+' || c == U'-' || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))

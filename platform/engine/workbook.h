@@ -58,6 +58,13 @@ struct ThreadedNote {
   double created = 0;  // a serial of the workbook's date system
 };
 
+// A run of a cell's rich text: its text and the font it shows in.
+struct TextRun {
+  std::string text;
+  Font font;
+  bool operator==(const TextRun& o) const { return text == o.text && font == o.font; }
+};
+
 struct Comment {
   CellPos cell;
   std::string author;
@@ -384,6 +391,12 @@ class Worksheet {
 
   // --- comments ---
   const std::vector<Comment>& comments() const { return comments_; }
+
+  // --- rich text ---
+  // The runs of a cell's text as a file gave them. They stand for the cell's text only while it is
+  // the runs' text joined (a new value of the cell makes them void): null otherwise.
+  const std::vector<TextRun>* text_runs(int32_t row, int32_t column) const;
+  void set_text_runs(int32_t row, int32_t column, std::vector<TextRun> runs);
   // A comment on a cell; a cell holds one comment at most.
   size_t add_comment(int32_t row, int32_t column, std::string note = "", std::string author = "");
   Comment& comment(size_t index);
@@ -461,6 +474,7 @@ class Worksheet {
   std::vector<Area> merges_;
   std::vector<Hyperlink> links_;
   std::vector<Comment> comments_;
+  std::map<std::pair<int32_t, int32_t>, std::vector<TextRun>> text_runs_;
   mutable bool used_valid_ = false;
   mutable bool used_any_ = false;
   mutable Area used_;

@@ -537,8 +537,10 @@ class Writer {
   void share_string(lxw_worksheet* sh, lxw_col_t col, const char* text) {
     if (layout_ != Layout::Streamed) return;
     lxw_cell* cell = sh->array[col];
-    if (!cell || cell->type != INLINE_STRING_CELL) return;
-    sst_element* e = lxw_get_sst_index(sh->sst, text ? text : cell->u.string, LXW_FALSE);
+    if (!cell || (cell->type != INLINE_STRING_CELL && cell->type != INLINE_RICH_STRING_CELL)) return;
+    // A rich string's text is the XML of its runs.
+    const bool rich = cell->type == INLINE_RICH_STRING_CELL;
+    sst_element* e = lxw_get_sst_index(sh->sst, text && !rich ? text : cell->u.string, rich ? LXW_TRUE : LXW_FALSE);
     if (!e) throw std::bad_alloc();
     std::free(cell->u.string);
     cell->type = STRING_CELL;
@@ -819,11 +821,41 @@ class Writer {
           check(worksheet_write_number(sh, row, col, 0, fmt), where);
           break;
         }
+        if (const std::vector<TextRun>* runs = where.ws.text_runs(r, c)) {
+          write_runs(sh, row, col, *runs, fmt, where);
+          break;
+        }
         check(worksheet_write_string(sh, row, col, v.as_string().c_str(), fmt), where);
         share_string(sh, col, v.as_string().c_str());
         break;
       case CellType::Error: check(worksheet_write_number(sh, row, col, 0, fmt), where); break;
     }
+  }
+
+  // A cell's rich text: each run in a format of its font (the writer takes no empty run).
+  void write_runs(lxw_worksheet* sh, lxw_row_t row, lxw_col_t col, const std::vector<TextRun>& runs, lxw_format* fmt,
+                  const CellAt& where) {
+    std::vector<lxw_rich_string_tuple> tuples;
+    for (const TextRun& run : runs) {
+      if (run.text.empty()) continue;
+      // The key holds what a format of the font writes.
+      const Font& ft = run.font;
+      char key[96];
+      std::snprintf(key, sizeof key, "%.17g|%d%d%d%d%d%d|%d|%d|%08X|", ft.size, ft.bold, ft.italic, int(ft.underline),
+                    int(ft.strike), int(ft.script), int(ft.scheme), ft.family, ft.charset, unsigned(ft.color.to_argb()));
+      lxw_format*& f = run_formats_[key + ft.name];
+      if (!f) {
+        Style style;
+        style.font = ft;
+        f = format_of_style(style);
+      }
+      tuples.push_back({f, const_cast<char*>(run.text.c_str())});
+    }
+    std::vector<lxw_rich_string_tuple*> list;
+    for (lxw_rich_string_tuple& tuple : tuples) list.push_back(&tuple);
+    list.push_back(nullptr);
+    check(worksheet_write_rich_string(sh, row, col, list.data(), fmt), where);
+    share_string(sh, col, nullptr);
   }
 
   void write_names() {
@@ -855,6 +887,7 @@ class Writer {
   Layout layout_ = Layout::Whole;
   size_t sheet_index_ = 0;
   Font default_font_;
+  std::map<std::string, lxw_format*> run_formats_;  // the formats of rich text runs, by their fonts
   int64_t save_time_ = 0;
 };
 

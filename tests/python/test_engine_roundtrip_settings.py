@@ -256,6 +256,80 @@ class MadeElsewhere(Files):
         self.assertEqual(got["A1.color"], original["A1.color"])
 
 
+# A package as LibreOffice writes rich text: runs with fonts of their own in the shared strings.
+RICH_PARTS = {
+    "[Content_Types].xml": '<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/'
+    'package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.'
+    'relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Override PartName="/xl/workbook.xml" '
+    'ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/><Override PartName='
+    '"/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>'
+    '<Override PartName="/xl/sharedStrings.xml" ContentType="application/vnd.openxmlformats-officedocument.'
+    'spreadsheetml.sharedStrings+xml"/></Types>',
+    "_rels/.rels": '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/'
+    'package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/'
+    'relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>',
+    "xl/workbook.xml": '<?xml version="1.0" encoding="UTF-8"?><workbook xmlns="http://schemas.openxmlformats.org/'
+    'spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets>'
+    '<sheet name="Rich" sheetId="1" r:id="rId1"/></sheets></workbook>',
+    "xl/_rels/workbook.xml.rels": '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.'
+    'openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/'
+    'officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/><Relationship Id="rId2" Type="http:'
+    '//schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="sharedStrings.xml"/>'
+    '</Relationships>',
+    "xl/worksheets/sheet1.xml": '<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="http://schemas.openxmlformats.'
+    'org/spreadsheetml/2006/main"><sheetData><row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c>'
+    '</row></sheetData></worksheet>',
+    "xl/sharedStrings.xml": '<?xml version="1.0" encoding="UTF-8"?><sst xmlns="http://schemas.openxmlformats.org/'
+    'spreadsheetml/2006/main" count="2" uniqueCount="2"><si><r><rPr><b val="true"/><sz val="10"/><rFont val="Arial"/>'
+    '</rPr><t>Bold</t></r><r><rPr><i val="true"/><sz val="14"/><color rgb="FFFF0000"/><rFont val="Arial"/></rPr>'
+    '<t xml:space="preserve"> red</t></r></si><si><t>plain</t></si></sst>',
+}
+
+
+class RichText(Files):
+    NS = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
+
+    def runs(self, path):
+        """The runs of each shared string: (text, bold, italic, size, colour)."""
+        import xml.etree.ElementTree as ET
+        with zipfile.ZipFile(path) as z:
+            root = ET.fromstring(z.read("xl/sharedStrings.xml"))
+        out = []
+        for si in root.findall(self.NS + "si"):
+            runs = []
+            for r in si.findall(self.NS + "r"):
+                pr = r.find(self.NS + "rPr")
+                size, color = pr.find(self.NS + "sz"), pr.find(self.NS + "color")
+                runs.append((r.find(self.NS + "t").text, pr.find(self.NS + "b") is not None,
+                             pr.find(self.NS + "i") is not None, float(size.get("val")),
+                             None if color is None else color.get("rgb")))
+            out.append(runs)
+        return out
+
+    def test_runs_are_kept_through_two_round_trips(self):
+        source = self.path("rich.xlsx")
+        with zipfile.ZipFile(source, "w") as z:
+            for name, text in RICH_PARTS.items():
+                z.writestr(name, text)
+        expected = [("Bold", True, False, 10.0), (" red", False, True, 14.0)]
+        path = source
+        for step in ("first", "second"):
+            with self.subTest(step=step):
+                wb = t.Workbook(path)
+                self.assertEqual(wb.worksheets.get(0).duvov.get("A1").value, "Bold red")
+                path = self.path(step + ".xlsx")
+                wb.save(path)
+                runs = self.runs(path)
+                self.assertEqual([r[:4] for r in runs[0]], expected)
+                self.assertEqual(runs[0][1][4], "FFFF0000")
+                self.assertEqual(runs[1], [])
+        # A new value of the cell is plain text.
+        wb = t.Workbook(path)
+        wb.worksheets.get(0).duvov.get("A1").put_value("Bold red!")
+        wb.save(self.path("changed.xlsx"))
+        self.assertEqual(self.runs(self.path("changed.xlsx")), [[], []])
+
+
 class TextSeparators(Files):
     def write(self, name, text):
         with open(self.path(name), "w", encoding="utf-8") as f:
