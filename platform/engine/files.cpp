@@ -147,6 +147,7 @@ const char* file_format_name(FileFormat f) {
     case FileFormat::TabDelimited: return "tab-delimited text";
     case FileFormat::Html: return "HTML";
     case FileFormat::Ods: return "OpenDocument spreadsheet (ODS)";
+    case FileFormat::Fods: return "flat OpenDocument spreadsheet (FODS)";
     case FileFormat::Xls: return "Excel 97-2003 (XLS) or encrypted";
     case FileFormat::SpreadsheetML: return "SpreadsheetML 2003";
     case FileFormat::Xlsb: return "binary workbook (XLSB)";
@@ -204,6 +205,17 @@ FileFormat detect_format(std::string_view s) {
   if (starts_with(s, "%PDF")) return FileFormat::Pdf;
   std::string head = lower(s.substr(0, 512));
   if (head.find("urn:schemas-microsoft-com:office:spreadsheet") != std::string::npos) return FileFormat::SpreadsheetML;
+  // A flat OpenDocument file is one XML document whose root is office:document (its namespace
+  // declarations may run past the first bytes).
+  {
+    const std::string start = lower(s.substr(0, 8192));
+    size_t root = start.find("<office:document");
+    if (root != std::string::npos && root + 16 < start.size() &&
+        (start[root + 16] == ' ' || start[root + 16] == '>' || start[root + 16] == '\n' || start[root + 16] == '\r' ||
+         start[root + 16] == '\t') &&
+        start.find("urn:oasis:names:tc:opendocument:xmlns:office:") != std::string::npos)
+      return FileFormat::Fods;
+  }
   size_t first = head.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
   if (first != std::string::npos && (starts_with(head.substr(first), "<html") || starts_with(head.substr(first), "<!doctype html")))
     return FileFormat::Html;
@@ -229,6 +241,7 @@ FileFormat format_from_extension(std::string_view path) {
   if (ext == ".xlsb") return FileFormat::Xlsb;
   if (ext == ".ods") return FileFormat::Ods;
   if (ext == ".pdf") return FileFormat::Pdf;
+  if (ext == ".fods") return FileFormat::Fods;
   if (ext == ".html" || ext == ".htm") return FileFormat::Html;
   return FileFormat::Unknown;
 }
@@ -249,6 +262,7 @@ const char* format_extension(FileFormat f) {
     case FileFormat::SpreadsheetML: return ".xml";
     case FileFormat::Xlsb: return ".xlsb";
     case FileFormat::Pdf: return ".pdf";
+    case FileFormat::Fods: return ".fods";
     case FileFormat::Unknown: return "";
   }
   return "";

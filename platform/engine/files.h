@@ -19,7 +19,7 @@ namespace engine {
 // The values are those of the bound FileFormatType enumeration.
 enum class FileFormat : uint8_t {
   Csv = 0, Xlsx = 1, Xlsm = 2, Xltx = 3, Xltm = 4, Xlam = 5, Tsv = 6, TabDelimited = 7, Html = 8,
-  Ods = 10, Xls = 11, SpreadsheetML = 12, Xlsb = 14, Unknown = 15, Pdf = 16,
+  Ods = 10, Xls = 11, SpreadsheetML = 12, Xlsb = 14, Unknown = 15, Pdf = 16, Fods = 56,
 };
 // "XLSX", "CSV", ... for messages.
 const char* file_format_name(FileFormat f);
@@ -52,6 +52,12 @@ struct TextOptions {
   // starting with '=' becomes a formula when `formulas` is set.
   bool convert_values = true;
   bool formulas = false;
+  // Reading: numbers are written with this decimal and group separator (code points); dates with
+  // the day first ("31.12.2024", "31/12/2024") when `day_first` is set. The workbook read keeps
+  // the separators as its own; saving writes numbers with the workbook's.
+  char32_t decimal_separator = U'.';
+  char32_t group_separator = U',';
+  bool day_first = false;
   // Saving: the cells as they show (their number formats applied) or their plain values.
   bool displayed_text = true;
   // Saving: the sheet written (-1: the active sheet).

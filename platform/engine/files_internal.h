@@ -46,6 +46,21 @@ void edit_parts_of_file(const std::string& path, const std::vector<std::string>&
 bool zip_directory(std::string_view content, std::vector<std::string>& names, const char* entry = nullptr,
                    std::string* bytes = nullptr, uint64_t limit = 0);
 
+// What a workbook and its sheets hold about themselves, as the XLSX parts write it: from the
+// attributes of <sheetProtection>, <workbookProtection> and <calcPr>, and back to those elements
+// ("" when the element has nothing to say). Digests are kept and written as the file had them.
+using XmlAttributes = std::vector<std::pair<std::string, std::string>>;
+void read_sheet_protection(const XmlAttributes& attrs, SheetProtection& out);
+std::string sheet_protection_xml(const SheetProtection& p);
+void read_workbook_protection(const XmlAttributes& attrs, WorkbookProtection& out);
+std::string workbook_protection_xml(const WorkbookProtection& p);
+void read_calc_settings(const XmlAttributes& attrs, CalcSettings& out);
+std::string calc_settings_xml(const CalcSettings& c);
+// A W3CDTF time ("2024-05-01T10:20:30Z", with an offset or fractions) as seconds since 1970 UTC,
+// and back (UTC, whole seconds).
+bool parse_w3cdtf(std::string_view text, int64_t& seconds);
+std::string w3cdtf(int64_t seconds);
+
 // Reads XLSX content into a new workbook.
 void read_xlsx(Workbook& out, std::string_view content, const std::string& shown_name, const LoadOptions& options);
 

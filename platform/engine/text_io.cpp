@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 
 #include "engine/files_internal.h"
 #include "engine/number_format.h"
@@ -267,10 +268,81 @@ bool iequals(std::string_view a, std::string_view b) {
   return true;
 }
 
+std::string utf8_of(char32_t cp) {
+  std::string out;
+  put_utf8(out, uint32_t(cp));
+  return out;
+}
+
+bool digit(char c) { return c >= '0' && c <= '9'; }
+
+// A field in the conventions of the options as the reader of numbers takes it: a day-first date
+// "31.12.2024" (or with '/' or '-', and a time after it) as "2024-12-31", and a number written with
+// other separators with '.' and ','. Other text stays as it is.
+std::string plain_convention(const std::string& text, const TextOptions& o) {
+  if (o.day_first) {
+    size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    int parts[3] = {0, 0, 0};
+    size_t lengths[3] = {0, 0, 0};
+    char separator = 0;
+    size_t k = 0;
+    for (; k < 3; ++k) {
+      size_t start = i;
+      while (i < text.size() && digit(text[i]) && i - start < 4) parts[k] = parts[k] * 10 + (text[i++] - '0');
+      lengths[k] = i - start;
+      if (lengths[k] == 0) break;
+      if (k == 2) break;
+      if (i >= text.size() || (text[i] != '.' && text[i] != '/' && text[i] != '-') || (separator && text[i] != separator)) break;
+      separator = text[i++];
+    }
+    if (k == 2 && lengths[0] <= 2 && lengths[1] <= 2 && (lengths[2] == 4 || lengths[2] == 2) && (i == text.size() || text[i] == ' ') &&
+        parts[0] >= 1 && parts[0] <= 31 && parts[1] >= 1 && parts[1] <= 12) {
+      int year = lengths[2] == 2 ? (parts[2] < 30 ? 2000 + parts[2] : 1900 + parts[2]) : parts[2];
+      char buf[16];
+      std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", year, parts[1], parts[0]);
+      return buf + text.substr(i);
+    }
+  }
+  if (o.decimal_separator == U'.' && o.group_separator == U',') return text;
+  const std::string decimal = utf8_of(o.decimal_separator), group = utf8_of(o.group_separator);
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    if (text.compare(i, decimal.size(), decimal) == 0) {
+      out += '.';
+      i += decimal.size();
+    } else if (text.compare(i, group.size(), group) == 0) {
+      out += ',';
+      i += group.size();
+    } else if (text[i] == '.' || text[i] == ',') {
+      return text;  // the other convention's separators: no number here
+    } else {
+      out += text[i++];
+    }
+  }
+  return out;
+}
+
+// A number's text (as the engine writes it, with '.' and ',') with the workbook's separators.
+std::string with_separators(const std::string& text, char32_t decimal, char32_t group) {
+  if (decimal == U'.' && group == U',') return text;
+  const std::string d = utf8_of(decimal), g = utf8_of(group);
+  std::string out;
+  for (char ch : text) {
+    if (ch == '.') out += d;
+    else if (ch == ',') out += g;
+    else out += ch;
+  }
+  return out;
+}
+
+void put_number(Worksheet& ws, int32_t row, int32_t column, const std::string& text, double v);
+
 // A field's value as a spreadsheet reads it.
-void put_field(Worksheet& ws, int32_t row, int32_t column, const std::string& text, const TextOptions& o,
+void put_field(Worksheet& ws, int32_t row, int32_t column, const std::string& field, const TextOptions& o,
                DateSystem system, std::vector<FileWarning>* warnings) {
-  if (text.empty()) return;
+  if (field.empty()) return;
+  const std::string& text = field;
   if (o.formulas && text.size() > 1 && text[0] == '=') {
     try {
       ws.set_formula(row, column, text);
@@ -296,10 +368,17 @@ void put_field(Worksheet& ws, int32_t row, int32_t column, const std::string& te
     return;
   }
   double v;
-  if (!parse_number_text(text, system, v)) {
-    ws.set_value(row, column, CellValue::string(text));
+  const std::string plain = plain_convention(field, o);
+  if (!parse_number_text(plain, system, v)) {
+    ws.set_value(row, column, CellValue::string(field));
     return;
   }
+  return put_number(ws, row, column, plain, v);
+}
+
+// A field that reads as the number `v`, told as a date, a time, a percentage or a plain number
+// from its text (in the plain convention).
+void put_number(Worksheet& ws, int32_t row, int32_t column, const std::string& text, double v) {
   bool has_time = text.find(':') != std::string::npos;
   bool has_date = false;
   for (size_t i = 1; i + 1 < text.size(); ++i)
@@ -330,6 +409,7 @@ void read_text(Workbook& out, std::string_view content, FileFormat format, const
   Worksheet& ws = out.sheet(0);
   ws.set_name(sheet_name_for(shown));
   DateSystem system = out.date_system();
+  out.set_number_separators(o.decimal_separator, o.group_separator);
   out.set_auto_calculate(false);
   int64_t row = 0, column = 0;
   std::string field;
@@ -413,6 +493,8 @@ std::string write_text(Workbook& wb, FileFormat format, const TextOptions& o, co
         else if (v.type() == CellType::Bool) f = v.as_bool() ? "TRUE" : "FALSE";
         else if (v.type() == CellType::Error) f = error_text(v.as_error());
         else f = v.as_string();
+        if (v.type() == CellType::Double || v.type() == CellType::Int)
+          f = with_separators(f, wb.decimal_separator(), wb.group_separator());
       });
       for (size_t c = 0; c < fields.size(); ++c) {
         if (c) out += sep;

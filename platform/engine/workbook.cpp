@@ -1,7 +1,9 @@
 #include "engine/workbook.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 
 #include "engine/formula/evaluator.h"
@@ -63,6 +65,55 @@ Workbook::Workbook() : sheet_names_(std::make_unique<SheetNameView>(*this)) {
   normal.name = "Normal";
   normal.parent_name.clear();
   named_styles_.push_back(normal);
+  properties_.created = int64_t(std::time(nullptr));
+  calc_settings_.full_calc_on_load = true;  // as a new workbook's saves always asked for
+}
+
+CustomProperty* DocumentProperties::find_custom(const std::string& name) {
+  auto lower = [](std::string s) {
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  };
+  const std::string key = lower(name);
+  for (CustomProperty& p : custom)
+    if (lower(p.name) == key) return &p;
+  return nullptr;
+}
+
+const std::vector<TextRun>* Worksheet::text_runs(int32_t row, int32_t column) const {
+  auto it = text_runs_.find({row, column});
+  if (it == text_runs_.end()) return nullptr;
+  const Cell* cell = find_cell(row, column);
+  if (!cell || cell->has_formula() || cell->value.type() != CellType::String) return nullptr;
+  const std::string& text = cell->value.as_string();
+  size_t at = 0;
+  for (const TextRun& run : it->second) {
+    if (text.compare(at, run.text.size(), run.text) != 0) return nullptr;
+    at += run.text.size();
+  }
+  return at == text.size() ? &it->second : nullptr;
+}
+
+void Worksheet::set_text_runs(int32_t row, int32_t column, std::vector<TextRun> runs) {
+  check_cell(row, column);
+  if (runs.empty()) text_runs_.erase({row, column});
+  else text_runs_[{row, column}] = std::move(runs);
+}
+
+void Workbook::set_number_separators(char32_t decimal, char32_t group) {
+  auto check = [](char32_t c, const char* what) {
+    if (c < 0x20 || (c >= U'0' && c <= U'9') || c == U'+' || c == U'-' || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+      throw_argument(std::string("The ") + what + " separator cannot be U+" + [&] {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%04X", unsigned(c));
+        return std::string(buf);
+      }() + "; expected a character that is no digit, sign or control character.");
+  };
+  check(decimal, "decimal");
+  check(group, "group");
+  if (decimal == group) throw_argument("The decimal and the group separator cannot be the same character.");
+  decimal_separator_ = decimal;
+  group_separator_ = group;
 }
 
 Workbook::~Workbook() {
@@ -489,6 +540,11 @@ void Workbook::take_content(Workbook& other) {
   active_ = other.active_;
   next_id_ = other.next_id_;
   date_system_ = other.date_system_;
+  protection_ = std::move(other.protection_);
+  calc_settings_ = std::move(other.calc_settings_);
+  properties_ = std::move(other.properties_);
+  decimal_separator_ = other.decimal_separator_;
+  group_separator_ = other.group_separator_;
   dirty_ = other.dirty_;
   plan_.reset();
   lookups_.reset();

@@ -16,12 +16,14 @@
 
 #include "engine/address.h"
 #include "engine/datetime.h"
+#include "engine/document.h"
 #include "engine/errors.h"
 #include "engine/style.h"
 #include "engine/formula/ast.h"
 #include "engine/formula/parser.h"
 #include "engine/formula/references.h"
 #include "engine/node_pool.h"
+#include "engine/protection.h"
 #include "engine/value.h"
 
 namespace engine {
@@ -54,6 +56,13 @@ struct ThreadedNote {
   std::string author_user_id;
   std::string author_provider_id;
   double created = 0;  // a serial of the workbook's date system
+};
+
+// A run of a cell's rich text: its text and the font it shows in.
+struct TextRun {
+  std::string text;
+  Font font;
+  bool operator==(const TextRun& o) const { return text == o.text && font == o.font; }
 };
 
 struct Comment {
@@ -237,6 +246,10 @@ class Worksheet {
   void freeze_panes(int32_t row, int32_t column, int32_t rows, int32_t columns);
   void unfreeze_panes();
 
+  // --- protection ---
+  SheetProtection& protection() { return protection_; }
+  const SheetProtection& protection() const { return protection_; }
+
   // --- memory ---
   // The MemorySetting of the sheet's cells, kept as it was set. Saved as XLSX, a workbook any of
   // whose sheets prefers memory writes each string in its cell, holding no table of the distinct
@@ -378,6 +391,12 @@ class Worksheet {
 
   // --- comments ---
   const std::vector<Comment>& comments() const { return comments_; }
+
+  // --- rich text ---
+  // The runs of a cell's text as a file gave them. They stand for the cell's text only while it is
+  // the runs' text joined (a new value of the cell makes them void): null otherwise.
+  const std::vector<TextRun>* text_runs(int32_t row, int32_t column) const;
+  void set_text_runs(int32_t row, int32_t column, std::vector<TextRun> runs);
   // A comment on a cell; a cell holds one comment at most.
   size_t add_comment(int32_t row, int32_t column, std::string note = "", std::string author = "");
   Comment& comment(size_t index);
@@ -445,6 +464,7 @@ class Worksheet {
   std::string name_;
   SheetVisibility visibility_ = SheetVisibility::Visible;
   SheetView view_;
+  SheetProtection protection_;
   CellMap cells_;
   std::map<int32_t, RowInfo> rows_;
   std::map<int32_t, ColumnInfo> columns_;
@@ -454,6 +474,7 @@ class Worksheet {
   std::vector<Area> merges_;
   std::vector<Hyperlink> links_;
   std::vector<Comment> comments_;
+  std::map<std::pair<int32_t, int32_t>, std::vector<TextRun>> text_runs_;
   mutable bool used_valid_ = false;
   mutable bool used_any_ = false;
   mutable Area used_;
@@ -492,6 +513,20 @@ class Workbook {
 
   DateSystem date_system() const { return date_system_; }
   void set_date_system(DateSystem s);
+
+  // --- what the workbook holds about itself ---
+  WorkbookProtection& protection() { return protection_; }
+  const WorkbookProtection& protection() const { return protection_; }
+  CalcSettings& calc_settings() { return calc_settings_; }
+  const CalcSettings& calc_settings() const { return calc_settings_; }
+  DocumentProperties& properties() { return properties_; }
+  const DocumentProperties& properties() const { return properties_; }
+  // The separators of numbers in text (CSV and text files, text turned into numbers): a decimal
+  // separator and a group separator, code points.
+  char32_t decimal_separator() const { return decimal_separator_; }
+  char32_t group_separator() const { return group_separator_; }
+  // Throws EngineError for a separator that is a digit, a sign, a control character, or for both the same.
+  void set_number_separators(char32_t decimal, char32_t group);
 
   // --- defined names ---
   size_t name_count() const { return names_.size(); }
@@ -595,6 +630,10 @@ class Workbook {
   size_t active_ = 0;
   int next_id_ = 1;
   DateSystem date_system_ = DateSystem::D1900;
+  WorkbookProtection protection_;
+  CalcSettings calc_settings_;
+  DocumentProperties properties_;
+  char32_t decimal_separator_ = U'.', group_separator_ = U',';
   bool dirty_ = false;
   bool auto_calculate_ = true;
   bool calculating_ = false;

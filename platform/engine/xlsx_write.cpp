@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
@@ -233,6 +234,44 @@ class CellPatcher {
   std::string open_;  // the first cell's tag up to its reference, "<c r=\"B7\""
 };
 
+// Replaces the first self-closed element that starts with `open` in a part's text as it passes
+// through, on its way to `write`; the part must hold one.
+class ElementSwap {
+ public:
+  ElementSwap(PartWrite write, std::string open, std::string with, std::string missing)
+      : write_(std::move(write)), open_(std::move(open)), with_(std::move(with)), missing_(std::move(missing)) {}
+
+  void feed(const char* data, size_t n) {
+    if (done_) return write_(data, n);
+    buf_.append(data, n);
+    size_t start = buf_.find(open_);
+    if (start == std::string::npos) {
+      // What cannot be the start of the element goes out as it came.
+      size_t keep = buf_.size() >= open_.size() ? buf_.size() - open_.size() + 1 : 0;
+      write_(buf_.data(), keep);
+      buf_.erase(0, keep);
+      return;
+    }
+    size_t end = buf_.find("/>", start);
+    if (end == std::string::npos) return;
+    write_(buf_.data(), start);
+    write_(with_.data(), with_.size());
+    write_(buf_.data() + end + 2, buf_.size() - end - 2);
+    buf_.clear();
+    done_ = true;
+  }
+
+  void finish() {
+    if (!done_) throw std::runtime_error(missing_);
+  }
+
+ private:
+  PartWrite write_;
+  std::string open_, with_, missing_;
+  std::string buf_;
+  bool done_ = false;
+};
+
 // The temporary file where the streaming writer puts a sheet's rows, behind a stream that patches
 // the cells on their way in (`patcher`). The writer rewinds the file and reads it back once the
 // sheet is done, which ends the patching. Failures cannot cross the writer's C code: they are kept
@@ -326,6 +365,7 @@ class Writer {
     patched_files_.resize(wb_.sheet_count());
     for (size_t i = 0; i < wb_.sheet_count(); ++i) write_sheet(wb_.sheet(i), i);
     write_names();
+    write_properties();
     lxw_workbook* b = book_;
     book_ = nullptr;
     lxw_error e = workbook_close(b);
@@ -385,8 +425,15 @@ class Writer {
   lxw_format* format_of_style(const Style& s) {
     lxw_format* f = workbook_add_format(book_);
     const Font& font = s.font;
-    if (font.name != "Calibri") format_set_font_name(f, font.name.c_str());
-    if (font.size != 11) format_set_font_size(f, font.size);
+    // The writer's own font (Calibri 11) is font 0 of the file, which is written as the workbook's
+    // default font: a style showing the default font leaves the font alone, and a font that only
+    // looks like the writer's own is told apart by its character set.
+    const bool is_default = font == default_font_;
+    if (!is_default && font.name != "Calibri") format_set_font_name(f, font.name.c_str());
+    if (!is_default && font.size != 11) format_set_font_size(f, font.size);
+    if (!is_default && font.name == "Calibri" && font.size == 11 && default_font_.name != "Calibri")
+      format_set_font_charset(f, 1);
+    if (is_default) return finish_format(f, s);
     if (!font.color.is_automatic()) format_set_font_color(f, rgb_of(font.color));
     if (font.bold) format_set_bold(f);
     if (font.italic) format_set_italic(f);
@@ -398,7 +445,11 @@ class Writer {
     if (font.scheme == FontScheme::Minor) format_set_font_scheme(f, "minor");
     if (font.family != 2) format_set_font_family(f, uint8_t(font.family));
     if (font.charset != 1 && font.charset >= 0 && font.charset < 256) format_set_font_charset(f, uint8_t(font.charset));
+    return finish_format(f, s);
+  }
 
+  // The parts of a format beyond its font.
+  lxw_format* finish_format(lxw_format* f, const Style& s) {
     std::string code = s.format_code();
     if (!s.custom.empty()) format_set_num_format(f, code.c_str());
     else if (s.number != 0) format_set_num_format_index(f, uint8_t(s.number));
@@ -480,6 +531,8 @@ class Writer {
     if (index == wb_.active_sheet_index()) worksheet_activate(sh);
     if (ws.visibility() != SheetVisibility::Visible) worksheet_hide(sh);
     write_view(ws, sh, index == wb_.active_sheet_index());
+    // The writer's element holds the place of the sheet's own, set by the patch (`apply_patches`).
+    if (!sheet_protection_xml(ws.protection()).empty()) worksheet_protect(sh, nullptr, nullptr);
     // libxlsxwriter places a comment's box by walking rows until their pixels add up, which never
     // ends when unset rows are 0 high: such a sheet with comments keeps rows of one pixel.
     double standard = ws.standard_row_height();
@@ -555,7 +608,10 @@ class Writer {
 
   void write_row(const Worksheet& ws, lxw_worksheet* sh, int32_t r, const RowInfo& info) {
     lxw_row_col_options o{uint8_t(info.hidden), info.outline_level, uint8_t(info.collapsed)};
+    // A row of the standard height is written as one of the default height, which the writer
+    // leaves unmarked (it marks every height but its own 15 points as custom).
     double height = info.height >= 0 ? info.height : ws.standard_row_height();
+    if (height == ws.standard_row_height()) height = LXW_DEF_ROW_HEIGHT;
     check(worksheet_set_row_opt(sh, lxw_row_t(r), height, info.style ? format_for(info.style) : nullptr, &o),
           "row " + std::to_string(r + 1));
   }
@@ -603,8 +659,10 @@ class Writer {
   void share_string(lxw_worksheet* sh, lxw_col_t col, const char* text) {
     if (layout_ != Layout::Streamed) return;
     lxw_cell* cell = sh->array[col];
-    if (!cell || cell->type != INLINE_STRING_CELL) return;
-    sst_element* e = lxw_get_sst_index(sh->sst, text ? text : cell->u.string, LXW_FALSE);
+    if (!cell || (cell->type != INLINE_STRING_CELL && cell->type != INLINE_RICH_STRING_CELL)) return;
+    // A rich string's text is the XML of its runs.
+    const bool rich = cell->type == INLINE_RICH_STRING_CELL;
+    sst_element* e = lxw_get_sst_index(sh->sst, text && !rich ? text : cell->u.string, rich ? LXW_TRUE : LXW_FALSE);
     if (!e) throw std::bad_alloc();
     std::free(cell->u.string);
     cell->type = STRING_CELL;
@@ -692,19 +750,39 @@ class Writer {
     else patched_[sheet_index_].push_back({r, c});
   }
 
-  // Patches each sheet part (by its position) of the complete package, streaming through it.
+  // Patches the complete package in one pass: each sheet part (by its position) with cells or a
+  // protection to set, streaming through it, and the small parts whose elements the writer has no
+  // call for (the workbook's protection and calculation settings, the default font and fonts
+  // without a colour, the time of the save).
   void apply_patches() {
     std::vector<std::string> parts;
     std::vector<size_t> sheets;
+    std::vector<std::string> protections;
     for (size_t i = 0; i < patched_.size(); ++i) {
-      if (patched_[i].empty()) continue;
+      std::string protection = sheet_protection_xml(wb_.sheet(i).protection());
+      if (patched_[i].empty() && protection.empty()) continue;
       parts.push_back("xl/worksheets/sheet" + std::to_string(i + 1) + ".xml");
       sheets.push_back(i);
+      protections.push_back(std::move(protection));
     }
-    if (parts.empty()) return;
+    const size_t small_parts = parts.size();
+    parts.insert(parts.end(), {"xl/workbook.xml", "xl/styles.xml", "docProps/core.xml"});
     edit_parts_of_file(path_, parts, [&](size_t i, const PartRead& read, const PartWrite& write) {
+      if (i >= small_parts) {
+        std::string text;
+        char piece[16 * 1024];
+        for (size_t n; (n = read(piece, sizeof piece)) > 0;) text.append(piece, n);
+        text = edit_small_part(parts[i], std::move(text));
+        write(text.data(), text.size());
+        return;
+      }
       const Worksheet& ws = wb_.sheet(sheets[i]);
-      CellPatcher patcher(write);
+      // Cells first; the writer's <sheetProtection> (after the cells) gives way to the sheet's own.
+      std::unique_ptr<ElementSwap> swap;
+      if (!protections[i].empty())
+        swap = std::make_unique<ElementSwap>(write, "<sheetProtection", protections[i],
+                                             "the sheet protection is missing from the written sheet");
+      CellPatcher patcher(swap ? PartWrite([&](const char* data, size_t n) { swap->feed(data, n); }) : write);
       for (const CellPos& pos : patched_[sheets[i]]) {
         CellPatch p;
         patch_of(*ws.find_cell(pos.row, pos.column), p);
@@ -713,7 +791,109 @@ class Writer {
       std::unique_ptr<char[]> piece(new char[64 * 1024]);
       while (size_t n = read(piece.get(), 64 * 1024)) patcher.feed(piece.get(), n);
       patcher.finish();
+      if (swap) swap->finish();
     });
+  }
+
+  // Replaces the element `<tag .../>` of `text` (the first one) by `with`; false when there is none.
+  static bool replace_element(std::string& text, const std::string& tag, const std::string& with) {
+    size_t at = text.find("<" + tag);
+    if (at == std::string::npos) return false;
+    size_t end = text.find("/>", at);
+    size_t gt = text.find('>', at);
+    if (end == std::string::npos || gt < end) throw std::runtime_error("the element " + tag + " of the written part is not as expected");
+    text.replace(at, end + 2 - at, with);
+    return true;
+  }
+
+  std::string edit_small_part(const std::string& name, std::string text) {
+    if (name == "xl/workbook.xml") {
+      if (!replace_element(text, "calcPr", calc_settings_xml(wb_.calc_settings())))
+        throw std::runtime_error("the calculation settings are missing from the written workbook part");
+      std::string protection = workbook_protection_xml(wb_.protection());
+      size_t views = text.find("<bookViews");
+      if (!protection.empty() && views != std::string::npos) text.insert(views, protection);
+    } else if (name == "xl/styles.xml") {
+      // The writer gives fonts without a colour the theme's text colour: they keep none. Font 0,
+      // which the Normal style and unstyled cells show, is the workbook's default font.
+      const std::string theme_text = "<color theme=\"1\"/>";
+      for (size_t at; (at = text.find(theme_text)) != std::string::npos;) text.erase(at, theme_text.size());
+      size_t fonts = text.find("<fonts");
+      size_t first = fonts == std::string::npos ? fonts : text.find("<font>", fonts);
+      size_t end = first == std::string::npos ? first : text.find("</font>", first);
+      if (end == std::string::npos) throw std::runtime_error("the fonts are missing from the written styles part");
+      text.replace(first, end + 7 - first, font_xml(default_font_));
+    } else if (name == "docProps/core.xml") {
+      const std::string open = "<dcterms:modified xsi:type=\"dcterms:W3CDTF\">";
+      size_t at = text.find(open);
+      size_t end = at == std::string::npos ? at : text.find("</dcterms:modified>", at);
+      if (end != std::string::npos) text.replace(at + open.size(), end - at - open.size(), w3cdtf(save_time_));
+    }
+    return text;
+  }
+
+  // A font element as the styles part writes it.
+  static std::string font_xml(const Font& f) {
+    std::string out = "<font>";
+    if (f.bold) out += "<b/>";
+    if (f.italic) out += "<i/>";
+    if (f.is_strikeout()) out += "<strike/>";
+    if (f.underline != Underline::None) out += "<u/>";
+    char size[32];
+    std::snprintf(size, sizeof size, "%.15g", f.size);
+    out += std::string("<sz val=\"") + size + "\"/>";
+    if (!f.color.is_automatic()) {
+      char rgb[16];
+      std::snprintf(rgb, sizeof rgb, "FF%06X", unsigned(rgb_of(f.color)) & 0xFFFFFF);
+      out += std::string("<color rgb=\"") + rgb + "\"/>";
+    }
+    out += "<name val=\"" + xml_text(f.name) + "\"/>";
+    out += "<family val=\"" + std::to_string(f.family) + "\"/>";
+    if (f.charset != 1 && f.charset >= 0 && f.charset < 256) out += "<charset val=\"" + std::to_string(f.charset) + "\"/>";
+    if (f.scheme == FontScheme::Major) out += "<scheme val=\"major\"/>";
+    if (f.scheme == FontScheme::Minor) out += "<scheme val=\"minor\"/>";
+    return out + "</font>";
+  }
+
+  // The document properties; the time of the save is set as the modified time afterwards.
+  void write_properties() {
+    const DocumentProperties& p = wb_.properties();
+    save_time_ = int64_t(std::time(nullptr));
+    lxw_doc_properties d{};
+    auto text = [](const std::string& v) { return v.empty() ? nullptr : const_cast<char*>(v.c_str()); };
+    d.title = text(p.title);
+    d.subject = text(p.subject);
+    d.author = text(p.author);
+    d.manager = text(p.manager);
+    d.company = text(p.company);
+    d.category = text(p.category);
+    d.keywords = text(p.keywords);
+    d.comments = text(p.comments);
+    d.status = text(p.status);
+    d.created = std::time_t(p.created ? *p.created : save_time_);
+    check(workbook_set_properties(book_, &d), "the document properties");
+    for (const CustomProperty& c : p.custom) {
+      const std::string where = "the document property \"" + c.name + "\"";
+      switch (c.kind) {
+        case CustomProperty::Kind::Text: check(workbook_set_custom_property_string(book_, c.name.c_str(), c.text.c_str()), where); break;
+        case CustomProperty::Kind::Int:
+          if (c.number >= INT32_MIN && c.number <= INT32_MAX)
+            check(workbook_set_custom_property_integer(book_, c.name.c_str(), int32_t(c.number)), where);
+          else
+            check(workbook_set_custom_property_number(book_, c.name.c_str(), double(c.number)), where);
+          break;
+        case CustomProperty::Kind::Double: check(workbook_set_custom_property_number(book_, c.name.c_str(), c.real), where); break;
+        case CustomProperty::Kind::Bool: check(workbook_set_custom_property_boolean(book_, c.name.c_str(), c.number != 0), where); break;
+        case CustomProperty::Kind::Time: {
+          std::time_t t = std::time_t(c.number);
+          std::tm tm{};
+          gmtime_r(&t, &tm);
+          lxw_datetime dt{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, double(tm.tm_sec)};
+          check(workbook_set_custom_property_datetime(book_, c.name.c_str(), &dt), where);
+          break;
+        }
+      }
+    }
   }
 
   void write_cell(Worksheet& ws, lxw_worksheet* sh, int32_t r, int32_t c, const Cell& cell) {
@@ -780,11 +960,41 @@ class Writer {
           check(worksheet_write_number(sh, row, col, 0, fmt), where);
           break;
         }
+        if (const std::vector<TextRun>* runs = where.ws.text_runs(r, c)) {
+          write_runs(sh, row, col, *runs, fmt, where);
+          break;
+        }
         check(worksheet_write_string(sh, row, col, v.as_string().c_str(), fmt), where);
         share_string(sh, col, v.as_string().c_str());
         break;
       case CellType::Error: check(worksheet_write_number(sh, row, col, 0, fmt), where); break;
     }
+  }
+
+  // A cell's rich text: each run in a format of its font (the writer takes no empty run).
+  void write_runs(lxw_worksheet* sh, lxw_row_t row, lxw_col_t col, const std::vector<TextRun>& runs, lxw_format* fmt,
+                  const CellAt& where) {
+    std::vector<lxw_rich_string_tuple> tuples;
+    for (const TextRun& run : runs) {
+      if (run.text.empty()) continue;
+      // The key holds what a format of the font writes.
+      const Font& ft = run.font;
+      char key[96];
+      std::snprintf(key, sizeof key, "%.17g|%d%d%d%d%d%d|%d|%d|%08X|", ft.size, ft.bold, ft.italic, int(ft.underline),
+                    int(ft.strike), int(ft.script), int(ft.scheme), ft.family, ft.charset, unsigned(ft.color.to_argb()));
+      lxw_format*& f = run_formats_[key + ft.name];
+      if (!f) {
+        Style style;
+        style.font = ft;
+        f = format_of_style(style);
+      }
+      tuples.push_back({f, const_cast<char*>(run.text.c_str())});
+    }
+    std::vector<lxw_rich_string_tuple*> list;
+    for (lxw_rich_string_tuple& tuple : tuples) list.push_back(&tuple);
+    list.push_back(nullptr);
+    check(worksheet_write_rich_string(sh, row, col, list.data(), fmt), where);
+    share_string(sh, col, nullptr);
   }
 
   void write_names() {
@@ -817,6 +1027,8 @@ class Writer {
   Layout layout_ = Layout::Whole;
   size_t sheet_index_ = 0;
   Font default_font_;
+  std::map<std::string, lxw_format*> run_formats_;  // the formats of rich text runs, by their fonts
+  int64_t save_time_ = 0;
 };
 
 }  // namespace

@@ -292,7 +292,8 @@ class DefaultStyleSettings(unittest.TestCase):
         with t.Workbook(path, options) as wb:
             style = wb.worksheets.get(0).duvov.get("A1").get_style()
             self.assertEqual((style.font.name, style.font.size), ("Verdana", 11))
-            self.assertEqual((wb.default_style.font.name, wb.default_style.font.size), ("Calibri", 11))
+            # The file's default font is its own, as the Normal style of the file.
+            self.assertEqual((wb.default_style.font.name, wb.default_style.font.size), ("Verdana", 11))
 
 
 class OutlineBordersByArrays(unittest.TestCase):

@@ -120,6 +120,10 @@ class Builder {
     sheet_infos_ = std::move(extras_.sheet_infos);
     defined_names_ = std::move(extras_.defined_names);
     styles_ = std::move(extras_.styles);
+    if (extras_.workbook_protection) read_workbook_protection(*extras_.workbook_protection, wb_.protection());
+    if (extras_.calc) read_calc_settings(*extras_.calc, wb_.calc_settings());
+    else wb_.calc_settings() = CalcSettings();
+    wb_.properties() = std::move(extras_.properties);
   }
 
   // liborcus gives colours as ARGB; the package tells theme and indexed colours apart.
@@ -283,6 +287,7 @@ class Builder {
     if (extras.default_row_height > 0 && extras.default_row_height <= kMaxRowHeight)
       ws.set_standard_row_height(extras.default_row_height);
     build_view(s, extras, ws);
+    if (extras.protection) read_sheet_protection(*extras.protection, ws.protection());
     // Row and column settings first: cells made afterwards do not take their styles.
     // A file's widths hold the padding of the cell; the engine's are the characters shown.
     for (auto& [c, w] : s.column_width)
@@ -412,6 +417,7 @@ class Builder {
       warn_cell(ws, r, c, "there is no cell style " + std::to_string(raw.xf) + " (the file holds " +
                               std::to_string(xf_style_.size()) + "); the cell gets the default style");
     CellValue v;
+    const std::vector<SharedStringsImport::RawRun>* runs = nullptr;
     switch (raw.kind) {
       case RawCell::Number: {
         const double* exact = extras.exact_numbers.find(pos);
@@ -419,8 +425,11 @@ class Builder {
         break;
       }
       case RawCell::String:
-        if (raw.string < doc_.strings.size()) v = CellValue::string(doc_.take(raw.string));
-        else
+        if (raw.string < doc_.strings.size()) {
+          v = CellValue::string(doc_.take(raw.string));
+          auto found = doc_.runs.find(raw.string);
+          if (found != doc_.runs.end()) runs = &found->second;
+        } else
           warn_cell(ws, r, c, "there is no shared string " + std::to_string(raw.string) + " (the table holds " +
                                   std::to_string(doc_.strings.size()) + "); the cell is left empty");
         break;
@@ -445,6 +454,22 @@ class Builder {
     }
     if (v.is_empty()) ws.set_style_id(r, c, style);
     else ws.load_value(r, c, std::move(v), style);
+    if (runs) ws.set_text_runs(r, c, text_runs(*runs, wb_.styles().get(style).font));
+  }
+
+  // The runs of a shared string, each in the cell's font with what the run sets of its own.
+  static std::vector<TextRun> text_runs(const std::vector<SharedStringsImport::RawRun>& raw, const Font& cell_font) {
+    std::vector<TextRun> out;
+    for (const SharedStringsImport::RawRun& r : raw) {
+      TextRun run{r.text, cell_font};
+      if (r.bold) run.font.bold = *r.bold;
+      if (r.italic) run.font.italic = *r.italic;
+      if (r.name && !r.name->empty()) run.font.name = *r.name;
+      if (r.size && *r.size > 0 && *r.size < 410) run.font.size = *r.size;
+      if (r.argb) run.font.color = Color::rgb(*r.argb);
+      out.push_back(std::move(run));
+    }
+    return out;
   }
 
   static bool formulas_in_order(const std::deque<RawFormula>& formulas) {

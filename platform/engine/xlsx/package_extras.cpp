@@ -33,14 +33,86 @@ bool has_nested_runs(sv xml) {
   return false;
 }
 
+bool ends_with(const std::string& s, sv tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The text of an element without the surrounding white space.
+std::string trimmed(const std::string& t) {
+  size_t b = t.find_first_not_of(" \t\r\n"), e = t.find_last_not_of(" \t\r\n");
+  return b == std::string::npos ? std::string() : t.substr(b, e - b + 1);
+}
+
+// The document properties of the core, extended and custom parts. What a part holds that is not
+// a property of its kind is passed over: these parts are not needed to read the workbook.
+void read_properties_part(const Package& pkg, const Package::Rel& rel, DocumentProperties& out) {
+  const bool core = ends_with(rel.type, "/core-properties") || ends_with(rel.type, "/metadata/core-properties");
+  const bool app = ends_with(rel.type, "/extended-properties");
+  const bool custom = ends_with(rel.type, "/custom-properties");
+  if (rel.external || !(core || app || custom)) return;
+  auto root = pkg.xml(rel.target);
+  if (!root) return;
+  if (core) {
+    for (const XmlNode& n : root->children) {
+      std::string* to = n.name == "title"            ? &out.title
+                        : n.name == "subject"        ? &out.subject
+                        : n.name == "creator"        ? &out.author
+                        : n.name == "keywords"       ? &out.keywords
+                        : n.name == "description"    ? &out.comments
+                        : n.name == "category"       ? &out.category
+                        : n.name == "lastModifiedBy" ? &out.last_saved_by
+                        : n.name == "contentStatus"  ? &out.status
+                                                     : nullptr;
+      if (to) *to = n.text;
+      int64_t t = 0;
+      if (n.name == "created" && parse_w3cdtf(trimmed(n.text), t)) out.created = t;
+      if (n.name == "modified" && parse_w3cdtf(trimmed(n.text), t)) out.modified = t;
+    }
+  } else if (app) {
+    if (const XmlNode* c = root->child("Company")) out.company = c->text;
+    if (const XmlNode* m = root->child("Manager")) out.manager = m->text;
+  } else {
+    for (const XmlNode& n : root->children) {
+      if (n.name != "property" || n.children.empty() || n.get("name").empty()) continue;
+      const XmlNode& v = n.children.front();
+      CustomProperty p;
+      p.name = n.get("name");
+      const std::string text = trimmed(v.text);
+      if (v.name == "lpwstr" || v.name == "lpstr" || v.name == "bstr") {
+        p.text = v.text;
+      } else if (v.name == "i1" || v.name == "i2" || v.name == "i4" || v.name == "i8" || v.name == "int" ||
+                 v.name == "ui1" || v.name == "ui2" || v.name == "ui4" || v.name == "uint") {
+        p.kind = CustomProperty::Kind::Int;
+        p.number = std::strtoll(text.c_str(), nullptr, 10);
+      } else if (v.name == "r4" || v.name == "r8" || v.name == "decimal") {
+        p.kind = CustomProperty::Kind::Double;
+        p.real = std::strtod(text.c_str(), nullptr);
+      } else if (v.name == "bool") {
+        p.kind = CustomProperty::Kind::Bool;
+        p.number = truthy(text) ? 1 : 0;
+      } else if (v.name == "filetime" || v.name == "date") {
+        int64_t t = 0;
+        if (!parse_w3cdtf(text, t)) continue;
+        p.kind = CustomProperty::Kind::Time;
+        p.number = t;
+      } else {
+        continue;
+      }
+      if (!out.find_custom(p.name)) out.custom.push_back(std::move(p));
+    }
+  }
+}
+
 }  // namespace
 
 PackageExtras read_package_extras(const Package& pkg) {
   PackageExtras x;
   try {
     std::string workbook_part = "xl/workbook.xml";
-    for (auto& [id, rel] : pkg.rels(""))
+    for (auto& [id, rel] : pkg.rels("")) {
       if (rel.type.size() >= 14 && rel.type.compare(rel.type.size() - 14, 14, "officeDocument") == 0) workbook_part = rel.target;
+      read_properties_part(pkg, rel, x.properties);
+    }
     auto wbx = pkg.xml(workbook_part);
     auto rels = pkg.rels(workbook_part);
     size_t slash = workbook_part.rfind('/');
@@ -62,6 +134,8 @@ PackageExtras read_package_extras(const Package& pkg) {
           if (it != rels.end()) info.part = it->second.target;
           x.sheet_infos.push_back(info);
         }
+      if (const XmlNode* wp = wbx->child("workbookProtection")) x.workbook_protection = wp->attrs;
+      if (const XmlNode* cp = wbx->child("calcPr")) x.calc = cp->attrs;
       if (const XmlNode* names = wbx->child("definedNames"))
         for (const XmlNode& n : names->children)
           if (n.name == "definedName")

@@ -204,6 +204,8 @@ struct SheetExtras {
   SheetView view;
   std::string active_pane;  // of the panes, for the selection whose active cell counts
   std::map<std::string, CellPos> active_cells;  // by pane ("topLeft" without panes)
+  // The attributes of <sheetProtection>, when the part has one.
+  std::optional<std::vector<std::pair<std::string, std::string>>> protection;
 };
 
 // The scan of a sheet part for what liborcus passes over.
@@ -230,6 +232,9 @@ struct PackageExtras {
   std::vector<SheetInfo> sheet_infos;
   std::string workbook_rels;  // the part holding the workbook's relationships
   std::vector<NameInfo> defined_names;
+  // The attributes of <workbookProtection> and <calcPr>, when the workbook part has them.
+  std::optional<std::vector<std::pair<std::string, std::string>>> workbook_protection, calc;
+  DocumentProperties properties;  // of docProps/core.xml, app.xml and custom.xml
   StyleExtras styles;
   // The shared strings read here when the part nests rich text runs, which liborcus's import
   // repeats once per level; empty otherwise.

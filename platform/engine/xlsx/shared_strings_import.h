@@ -4,6 +4,8 @@
 #include <orcus/spreadsheet/import_interface.hpp>
 
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,17 +21,38 @@ class SharedStringsImport : public orcus::spreadsheet::iface::import_shared_stri
   }
   size_t add(sv s) override { return append(s); }
   void set_segment_font(size_t) override {}
-  void set_segment_bold(bool) override {}
-  void set_segment_italic(bool) override {}
-  void set_segment_font_name(sv) override {}
-  void set_segment_font_size(double) override {}
-  void set_segment_font_color(ss::color_elem_t, ss::color_elem_t, ss::color_elem_t, ss::color_elem_t) override {}
-  void append_segment(sv s) override { segments_.append(s); }
+  void set_segment_bold(bool b) override { run_.bold = b; }
+  void set_segment_italic(bool b) override { run_.italic = b; }
+  void set_segment_font_name(sv s) override { run_.name = std::string(s); }
+  void set_segment_font_size(double point) override { run_.size = point; }
+  void set_segment_font_color(ss::color_elem_t a, ss::color_elem_t r, ss::color_elem_t g, ss::color_elem_t b) override {
+    run_.argb = uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
+  }
+  void append_segment(sv s) override {
+    segments_.append(s);
+    run_.text = std::string(s);
+    runs_.push_back(std::move(run_));
+    run_ = RawRun();
+  }
   size_t commit_segments() override {
     strings.push_back(std::move(segments_));
     segments_.clear();
+    // A string of one run without a font of its own is plain text.
+    if (runs_.size() > 1 || (runs_.size() == 1 && runs_[0].has_font())) runs[strings.size() - 1] = std::move(runs_);
+    runs_.clear();
     return strings.size() - 1;
   }
+
+  // A rich text run as the part gives it: what its font sets.
+  struct RawRun {
+    std::string text;
+    std::optional<bool> bold, italic;
+    std::optional<std::string> name;
+    std::optional<double> size;
+    std::optional<uint32_t> argb;
+    bool has_font() const { return bold || italic || name || size || argb; }
+  };
+  std::map<size_t, std::vector<RawRun>> runs;  // of the strings made of runs, by index
 
   // How many cells name each string, so that the last of them to be built takes the string instead
   // of a copy of it. A string a cell names beyond the table as it stands then is not counted, so is
@@ -48,6 +71,8 @@ class SharedStringsImport : public orcus::spreadsheet::iface::import_shared_stri
 
  private:
   std::string segments_;
+  RawRun run_;
+  std::vector<RawRun> runs_;
   std::vector<uint32_t> uses_;
 };
 

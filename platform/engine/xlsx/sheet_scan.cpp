@@ -144,6 +144,9 @@ class SheetScanner {
       CellPos p;
       if (const std::string* a = attr("activeCell"))
         if (try_parse_cell_name(*a, p)) out_.active_cells[attr("pane") ? *attr("pane") : "topLeft"] = p;
+    } else if (n == "sheetProtection") {
+      auto& attrs = out_.protection.emplace();
+      for (size_t i = 0; i < attr_count_; ++i) attrs.emplace_back(attrs_[i].name, attrs_[i].value);
     } else if (n == "tabColor") {
       XmlNode node;
       for (size_t i = 0; i < attr_count_; ++i) node.attrs.emplace_back(attrs_[i].name, attrs_[i].value);

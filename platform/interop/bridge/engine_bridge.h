@@ -232,25 +232,9 @@ const clr::Type* bound_type_of() {
 
 // ---- passwords ----------------------------------------------------------------------------------
 
-// A password kept as a salted, iterated SHA-256 digest (never in the clear), with the 16-bit
+// A password kept as the digest the file formats define (never in the clear), with the 16-bit
 // verifier spreadsheet files use for sheet and workbook protection.
-class PasswordHash {
-public:
-    // Keeps a new digest of `password` (an empty password clears).
-    void set(const std::string& password);
-    void clear();
-    bool is_set() const { return m_set; }
-    // Compares in constant time; false when no password is set.
-    bool verify(const std::string& password) const;
-    // The 16-bit verifier of the file formats (0 when no password is set).
-    uint16_t legacy_hash() const { return m_legacy; }
-
-private:
-    bool m_set = false;
-    uint16_t m_legacy = 0;
-    uint8_t m_salt[16] = {};
-    uint8_t m_digest[32] = {};
-};
+using PasswordHash = ::engine::PasswordDigest;
 
 // The password kept for an object the engine does not stand behind (an object of the default
 // model), so that no object keeps a password in the clear.
@@ -332,9 +316,6 @@ public:
 
     std::shared_ptr<WorkbookObject> shared_root();
 
-    // Workbook protection (Workbook.Protect / Unprotect): the ProtectionType, None (6) when off.
-    int32_t protection_type = 6;
-    PasswordHash protection_password;
     // The file-open password of the settings.
     PasswordHash open_password;
     // The workbook's links to other workbooks, in order (workbook/external_links.cpp).
@@ -379,11 +360,6 @@ public:
     ~WorksheetObject() override;
     // The sheet's cells (the same object on every call).
     std::shared_ptr<CellsObject> cells();
-
-    // Sheet protection: on or off, the ProtectionType it was given, and its password.
-    bool is_protected = false;
-    int32_t protection_type = 6;
-    PasswordHash protection_password;
 };
 
 // Orvane.Tabrix.Duvov, a sheet's cells (an owned part, one per engine sheet).

@@ -115,8 +115,16 @@ void import_text(CellsObject& c, const std::string& content, const std::string& 
                  const ::engine::TextOptions& text, int32_t first_row, int32_t first_column) {
     ::engine::check_cell(first_row, first_column);
     ::engine::Worksheet& sheet = c.sheet();
+    // Numbers are read in the workbook's separators unless the options name others.
+    ::engine::TextOptions with_separators = text;
+    const ::engine::Workbook& book = sheet.workbook();
+    if (text.decimal_separator == U'.' && text.group_separator == U',' && book.decimal_separator() != U'.') {
+        with_separators.decimal_separator = book.decimal_separator();
+        with_separators.group_separator = book.group_separator();
+        with_separators.day_first = true;
+    }
     std::vector<TextCell> items =
-        read_cells(content, shown, format, text, sheet.workbook().date_system(), first_row, first_column);
+        read_cells(content, shown, format, with_separators, book.date_system(), first_row, first_column);
     check_targets(sheet, items);
     write_cells(sheet, items);
 }

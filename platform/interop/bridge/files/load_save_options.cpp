@@ -28,6 +28,7 @@ public:
     std::string encoding_name;  // as set; empty: not set
     int32_t format_strategy = 1;  // CellValueFormatStrategy.CellStyle
     int32_t memory_setting = 0;   // MemorySetting.Normal
+    int32_t region = 0;           // CountryCode.Default
     clr::ObjectRef style_settings;  // DefaultStyleSettings, made on first read
 };
 
@@ -146,6 +147,40 @@ void* txt_load_options_new_of(int32_t format) {
 OPTION_GETTER(load_get_load_format, kLoadOptions, int32_t, 0, return o->format;)
 OPTION_GETTER(load_get_memory_setting, kLoadOptions, int32_t, 0, return o->memory_setting;)
 OPTION_SETTER(load_set_memory_setting, kLoadOptions, int32_t, o->memory_setting = value;)
+
+OPTION_GETTER(load_get_region, kLoadOptions, int32_t, 0, return o->region;)
+OPTION_SETTER(load_set_region, kLoadOptions, int32_t,
+              o->region = enum_arg(value, "Orvane.Tabrix.CountryCode", "value");)
+
+// How numbers and dates are written in text of a region (CountryCode): its decimal and group
+// separators, and whether dates give the day first. Regions not listed write "1,234.5" and
+// month-first dates.
+struct RegionConventions {
+    int32_t region;
+    char32_t decimal, group;
+    bool day_first;
+};
+constexpr char32_t kNoBreakSpace = 0xA0;
+constexpr RegionConventions kRegionConventions[] = {
+    {4, U',', kNoBreakSpace, true},   {6, U',', U'.', true},            {7, U',', U'.', true},
+    {8, U',', U'.', true},            {9, U',', kNoBreakSpace, true},   {10, U',', U'.', true},
+    {11, U',', kNoBreakSpace, true},  {12, U',', U'.', true},           {13, U'.', U'\'', true},
+    {14, U',', U'.', true},           {15, U'.', U',', true},           {16, U',', U'.', true},
+    {17, U',', kNoBreakSpace, true},  {18, U',', kNoBreakSpace, true},  {19, U',', kNoBreakSpace, true},
+    {20, U',', U'.', true},           {21, U'.', U',', true},           {22, U',', U'.', true},
+    {23, U'.', U',', true},           {24, U'.', U',', true},           {30, U',', U'.', true},
+    {31, U'.', U',', true},           {35, U',', kNoBreakSpace, true},  {36, U',', U'.', true},
+    {37, U',', kNoBreakSpace, true},  {38, U',', kNoBreakSpace, true},
+};
+
+void apply_region(int32_t region, ::engine::TextOptions& text) {
+    for (const RegionConventions& r : kRegionConventions)
+        if (r.region == region) {
+            text.decimal_separator = r.decimal;
+            text.group_separator = r.group;
+            text.day_first = r.day_first;
+        }
+}
 
 OPTION_GETTER(text_get_encoding, kTextLoadOptions, PyRef, nullptr,
               return o->encoding_name.empty() ? py_none() : new_text(o->encoding_name);)
@@ -279,6 +314,8 @@ const EngineClass kLoadOptionsClass(kLoadOptions, {
     ENGINE_METHOD("get_LoadFormat", load_get_load_format),
     ENGINE_METHOD("get_MemorySetting", load_get_memory_setting),
     ENGINE_METHOD("set_MemorySetting", load_set_memory_setting),
+    ENGINE_METHOD("get_Region", load_get_region),
+    ENGINE_METHOD("set_Region", load_set_region),
 });
 const EngineClass kTextLoadOptionsClass(kTextLoadOptions, {
     ENGINE_METHOD("get_Encoding", text_get_encoding),
@@ -333,6 +370,7 @@ LoadSettings load_settings(void* options) {
     if (auto o = std::dynamic_pointer_cast<OptionsObject>(object)) {
         settings.load_format = o->format;
         settings.text = o->text;
+        apply_region(o->region, settings.text);
         settings.memory_setting = o->memory_setting;
     } else {
         settings.load_format = format_of_type(kLoadTypes, object->type(), kLoadFormatAuto);

@@ -53,11 +53,13 @@ void settings_set_date1904(void* self, bool value) {
 }
 
 int32_t settings_get_protection_type(void* self) {
-    return call<int32_t>(6, [&] { return receiver_as<SettingsObject>(self)->root().protection_type; });
+    return call<int32_t>(6, [&] { return receiver_as<SettingsObject>(self)->book().protection().type; });
 }
 
 bool settings_get_is_protected(void* self) {
-    return call<bool>(false, [&] { return receiver_as<SettingsObject>(self)->root().protection_type != 6; });
+    return call<bool>(false, [&] {
+        return receiver_as<SettingsObject>(self)->book().protection().type != ::engine::kProtectNone;
+    });
 }
 
 // The file-open password is kept as a digest (the workbook's, or beside a settings object of the
@@ -104,6 +106,163 @@ int32_t settings_get_max_column(void* self) {
         return ::engine::kMaxColumn;
     });
 }
+
+// ---- calculation settings and separators -------------------------------------------------------
+
+// Orvane.Tabrix.FormulaSettings of the workbook's settings: an owned part; it and the settings
+// read and set the same calculation settings of the engine workbook.
+class FormulaSettingsObject : public EngineObject {
+public:
+    static constexpr const char* kClrName = "Orvane.Tabrix.FormulaSettings";
+    explicit FormulaSettingsObject(WorkbookObject& root)
+        : EngineObject(bridge::bound_type_of<FormulaSettingsObject>(), root, true) {}
+};
+
+void* settings_get_formula_settings(void* self) {
+    return call<void*>(nullptr, [&] {
+        WorkbookObject& wb = receiver_as<SettingsObject>(self)->root();
+        return handle_of(wb.part<FormulaSettingsObject>(PartKey(nullptr, bound_type_of<FormulaSettingsObject>(), 0),
+                                                        [&] { return new FormulaSettingsObject(wb); }));
+    });
+}
+
+template <class Owner, class T, class F>
+T calc_get(void* self, F read) {
+    return call<T>(T(), [&] { return read(receiver_as<Owner>(self)->book().calc_settings()); });
+}
+
+template <class Owner, class F>
+void calc_set(void* self, F edit) {
+    call_void([&] { edit(receiver_as<Owner>(self)->book().calc_settings()); });
+}
+
+template <class Owner>
+int32_t mode_get(void* self) {
+    return calc_get<Owner, int32_t>(self, [](const ::engine::CalcSettings& c) { return static_cast<int32_t>(c.mode); });
+}
+
+template <class Owner>
+void mode_set(void* self, int32_t value) {
+    calc_set<Owner>(self, [&](::engine::CalcSettings& c) {
+        c.mode = static_cast<::engine::CalcMode>(enum_arg(value, "Orvane.Tabrix.CalcModeType", "value"));
+    });
+}
+
+template <class Owner, bool ::engine::CalcSettings::*Flag>
+bool calc_flag_get(void* self) {
+    return calc_get<Owner, bool>(self, [](const ::engine::CalcSettings& c) { return c.*Flag; });
+}
+
+template <class Owner, bool ::engine::CalcSettings::*Flag>
+void calc_flag_set(void* self, bool value) {
+    calc_set<Owner>(self, [&](::engine::CalcSettings& c) { c.*Flag = value; });
+}
+
+template <class Owner>
+int32_t iterations_get(void* self) {
+    return calc_get<Owner, int32_t>(self, [](const ::engine::CalcSettings& c) { return c.iterate_count; });
+}
+
+template <class Owner>
+void iterations_set(void* self, int32_t value) {
+    calc_set<Owner>(self, [&](::engine::CalcSettings& c) {
+        if (value < 1 || value > 32767)
+            throw_out_of_range("value", "The number of iterations must be 1 to 32767, not " + std::to_string(value) + ".");
+        c.iterate_count = value;
+    });
+}
+
+template <class Owner>
+double change_get(void* self) {
+    return calc_get<Owner, double>(self, [](const ::engine::CalcSettings& c) { return c.iterate_delta; });
+}
+
+template <class Owner>
+void change_set(void* self, double value) {
+    calc_set<Owner>(self, [&](::engine::CalcSettings& c) {
+        if (!(value >= 0) || value > 1e300)
+            throw_out_of_range("value", "The maximum change must be a number of 0 or more, not " + std::to_string(value) + ".");
+        c.iterate_delta = value;
+    });
+}
+
+template <class Owner>
+PyRef calc_id_get(void* self) {
+    return call<PyRef>(nullptr, [&] { return new_text(receiver_as<Owner>(self)->book().calc_settings().calc_id); });
+}
+
+template <class Owner>
+void calc_id_set(void* self, const StringArg* value) {
+    call_void([&] {
+        std::string id;
+        optional_text(value, id);
+        receiver_as<Owner>(self)->book().calc_settings().calc_id = id;
+    });
+}
+
+// Separators cross as UTF-16 units (Char); a surrogate is refused by the engine.
+uint16_t decimal_get(void* self) {
+    return call<uint16_t>(0, [&] { return static_cast<uint16_t>(receiver_as<SettingsObject>(self)->book().decimal_separator()); });
+}
+
+uint16_t group_get(void* self) {
+    return call<uint16_t>(0, [&] { return static_cast<uint16_t>(receiver_as<SettingsObject>(self)->book().group_separator()); });
+}
+
+// A separator set to what the other one is swaps the two ("," as the decimal separator of
+// "1,234.5" makes the group separator ".").
+void decimal_set(void* self, uint16_t value) {
+    call_void([&] {
+        ::engine::Workbook& wb = receiver_as<SettingsObject>(self)->book();
+        const char32_t group = wb.group_separator() == value ? wb.decimal_separator() : wb.group_separator();
+        wb.set_number_separators(value, group);
+    });
+}
+
+void group_set(void* self, uint16_t value) {
+    call_void([&] {
+        ::engine::Workbook& wb = receiver_as<SettingsObject>(self)->book();
+        const char32_t decimal = wb.decimal_separator() == value ? wb.group_separator() : wb.decimal_separator();
+        wb.set_number_separators(decimal, value);
+    });
+}
+
+using ::engine::CalcSettings;
+
+const EngineClass kFormulaSettings("Orvane.Tabrix.FormulaSettings", {
+    ENGINE_METHOD("get_CalculationMode", mode_get<FormulaSettingsObject>),
+    ENGINE_METHOD("set_CalculationMode", mode_set<FormulaSettingsObject>),
+    ENGINE_METHOD("get_EnableIterativeCalculation", (calc_flag_get<FormulaSettingsObject, &CalcSettings::iterate>)),
+    ENGINE_METHOD("set_EnableIterativeCalculation", (calc_flag_set<FormulaSettingsObject, &CalcSettings::iterate>)),
+    ENGINE_METHOD("get_CalculateOnOpen", (calc_flag_get<FormulaSettingsObject, &CalcSettings::full_calc_on_load>)),
+    ENGINE_METHOD("set_CalculateOnOpen", (calc_flag_set<FormulaSettingsObject, &CalcSettings::full_calc_on_load>)),
+    ENGINE_METHOD("get_MaxIteration", iterations_get<FormulaSettingsObject>),
+    ENGINE_METHOD("set_MaxIteration", iterations_set<FormulaSettingsObject>),
+    ENGINE_METHOD("get_MaxChange", change_get<FormulaSettingsObject>),
+    ENGINE_METHOD("set_MaxChange", change_set<FormulaSettingsObject>),
+    ENGINE_METHOD("get_CalculationId", calc_id_get<FormulaSettingsObject>),
+    ENGINE_METHOD("set_CalculationId", calc_id_set<FormulaSettingsObject>),
+});
+
+const EngineClass kSettingsCalculation("Orvane.Tabrix.WorkbookSettings", {
+    ENGINE_METHOD("get_FormulaSettings", settings_get_formula_settings),
+    ENGINE_METHOD("get_CalcMode", mode_get<SettingsObject>),
+    ENGINE_METHOD("set_CalcMode", mode_set<SettingsObject>),
+    ENGINE_METHOD("get_Iteration", (calc_flag_get<SettingsObject, &CalcSettings::iterate>)),
+    ENGINE_METHOD("set_Iteration", (calc_flag_set<SettingsObject, &CalcSettings::iterate>)),
+    ENGINE_METHOD("get_ReCalculateOnOpen", (calc_flag_get<SettingsObject, &CalcSettings::full_calc_on_load>)),
+    ENGINE_METHOD("set_ReCalculateOnOpen", (calc_flag_set<SettingsObject, &CalcSettings::full_calc_on_load>)),
+    ENGINE_METHOD("get_MaxIteration", iterations_get<SettingsObject>),
+    ENGINE_METHOD("set_MaxIteration", iterations_set<SettingsObject>),
+    ENGINE_METHOD("get_MaxChange", change_get<SettingsObject>),
+    ENGINE_METHOD("set_MaxChange", change_set<SettingsObject>),
+    ENGINE_METHOD("get_CalculationId", calc_id_get<SettingsObject>),
+    ENGINE_METHOD("set_CalculationId", calc_id_set<SettingsObject>),
+    ENGINE_METHOD("get_NumberDecimalSeparator", decimal_get),
+    ENGINE_METHOD("set_NumberDecimalSeparator", decimal_set),
+    ENGINE_METHOD("get_NumberGroupSeparator", group_get),
+    ENGINE_METHOD("set_NumberGroupSeparator", group_set),
+});
 
 const EngineClass kSettings("Orvane.Tabrix.WorkbookSettings", {
     ENGINE_METHOD("get_Date1904", settings_get_date1904),

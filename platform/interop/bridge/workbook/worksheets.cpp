@@ -5,12 +5,10 @@ namespace interop {
 namespace bridge {
 namespace {
 
-// The protection state the engine does not keep, from one sheet's object to another's (the view,
-// frozen panes included, comes along with the engine's copy).
+// The protection of one sheet to its copy (the view, frozen panes included, comes along with the
+// engine's copy).
 void copy_window_state(const WorksheetObject& from, WorksheetObject& to) {
-    to.is_protected = from.is_protected;
-    to.protection_type = from.protection_type;
-    to.protection_password = from.protection_password;
+    to.sheet().protection() = from.sheet().protection();
 }
 
 // ---- the collection -----------------------------------------------------------------------------

@@ -1,0 +1,51 @@
+// What a workbook holds about itself: its calculation settings and its document properties.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+
+namespace engine {
+
+// CalcModeType values.
+enum class CalcMode : int32_t { Automatic = 0, AutomaticExceptTable = 1, Manual = 2 };
+
+// A workbook's calculation settings, as files keep them (`calcPr`).
+struct CalcSettings {
+  CalcMode mode = CalcMode::Automatic;
+  bool iterate = false;
+  int32_t iterate_count = 100;
+  double iterate_delta = 0.001;
+  bool full_calc_on_load = false;
+  std::string calc_id;  // "" when none is known
+  bool operator==(const CalcSettings& o) const {
+    return mode == o.mode && iterate == o.iterate && iterate_count == o.iterate_count &&
+           iterate_delta == o.iterate_delta && full_calc_on_load == o.full_calc_on_load && calc_id == o.calc_id;
+  }
+};
+
+// A time of a document property: seconds since 1970-01-01 UTC.
+using PropertyTime = std::optional<int64_t>;
+
+// A user's property: text, a whole number, a number, a logical value or a time.
+struct CustomProperty {
+  std::string name;
+  enum class Kind : uint8_t { Text, Int, Double, Bool, Time } kind = Kind::Text;
+  std::string text;
+  int64_t number = 0;  // Int and Bool; Time: seconds since 1970 UTC
+  double real = 0;
+};
+
+// The document properties of the package (core, extended and custom).
+struct DocumentProperties {
+  std::string title, subject, author, keywords, comments, category, company, manager, last_saved_by, status;
+  PropertyTime created;   // kept as the file held it; a new workbook's is its creation
+  PropertyTime modified;  // a save writes the time of the save
+  std::vector<CustomProperty> custom;
+  // The custom property of a name (ignoring case), null when none.
+  CustomProperty* find_custom(const std::string& name);
+};
+
+}  // namespace engine

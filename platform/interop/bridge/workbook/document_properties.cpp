@@ -1,0 +1,362 @@
+// The document properties of a workbook over the engine's DocumentProperties: the built-in
+// collection's texts and times, and the custom collection (a typed list of DocumentProperty).
+#include <ctime>
+
+#include "engine_bridge.h"
+
+namespace interop {
+namespace bridge {
+namespace {
+
+using ::engine::CustomProperty;
+using ::engine::DocumentProperties;
+
+constexpr int64_t kEpochTicks = 621355968000000000LL;  // 1970-01-01 in CLR ticks
+constexpr int64_t kTicksPerSecond = 10000000;
+
+// The offset of local time from UTC at a time, in seconds.
+int64_t local_offset(int64_t utc_seconds) {
+    std::time_t t = std::time_t(utc_seconds);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return tm.tm_gmtoff;
+}
+
+// A DateTime word as seconds since 1970 UTC: a UTC word as it is, a local one less its offset, an
+// unspecified one as UTC or local time as `unspecified_is_utc` says.
+int64_t utc_seconds_of(int64_t word, bool unspecified_is_utc) {
+    int64_t seconds = (ticks_of(word) - kEpochTicks) / kTicksPerSecond;
+    const int kind = kind_of(word);
+    if (kind == 1 || (kind == 0 && unspecified_is_utc))
+        return seconds;
+    return seconds - local_offset(seconds);
+}
+
+void fill_time(DateTimeRecord* out, const ::engine::PropertyTime& time, bool utc) {
+    if (out == nullptr)
+        clr::throw_null_reference();
+    if (!time) {
+        *out = DateTimeRecord{0, 0};
+        return;
+    }
+    const int64_t seconds = utc ? *time : *time + local_offset(*time);
+    fill_datetime_word(out, word_of(seconds * kTicksPerSecond + kEpochTicks, utc ? 1 : 0));
+}
+
+// ---- built-in properties --------------------------------------------------------------------
+
+class BuiltInPropertiesObject : public EngineObject {
+public:
+    static constexpr const char* kClrName = "Orvane.Tabrix.Properties.BuiltInDocumentPropertyCollection";
+    explicit BuiltInPropertiesObject(WorkbookObject& root)
+        : EngineObject(bridge::bound_type_of<BuiltInPropertiesObject>(), root, true) {}
+};
+
+void* workbook_get_built_in_properties(void* self) {
+    return call<void*>(nullptr, [&] {
+        WorkbookObject& wb = *receiver_as<WorkbookObject>(self);
+        return handle_of(wb.part<BuiltInPropertiesObject>(PartKey(nullptr, bound_type_of<BuiltInPropertiesObject>(), 0),
+                                                          [&] { return new BuiltInPropertiesObject(wb); }));
+    });
+}
+
+DocumentProperties& properties_of(void* self) { return receiver_as<BuiltInPropertiesObject>(self)->book().properties(); }
+
+template <std::string DocumentProperties::*Field>
+PyRef text_get(void* self) {
+    return call<PyRef>(nullptr, [&] { return new_text(properties_of(self).*Field); });
+}
+
+template <std::string DocumentProperties::*Field>
+void text_set(void* self, const StringArg* value) {
+    call_void([&] {
+        std::string text;
+        optional_text(value, text);
+        properties_of(self).*Field = text;
+    });
+}
+
+template <::engine::PropertyTime DocumentProperties::*Field, bool Utc>
+void time_get(void* self, DateTimeRecord* out) {
+    call_void([&] { fill_time(out, properties_of(self).*Field, Utc); });
+}
+
+template <::engine::PropertyTime DocumentProperties::*Field, bool Utc>
+void time_set(void* self, int64_t word) {
+    call_void([&] { properties_of(self).*Field = utc_seconds_of(word, Utc); });
+}
+
+#define TABRIX_TEXT_PROPERTY(clr, field) \
+    ENGINE_METHOD("get_" clr, text_get<&DocumentProperties::field>), \
+    ENGINE_METHOD("set_" clr, text_set<&DocumentProperties::field>)
+#define TABRIX_TIME_PROPERTY(clr, field, utc) \
+    ENGINE_METHOD("get_" clr, (time_get<&DocumentProperties::field, utc>)), \
+    ENGINE_METHOD("set_" clr, (time_set<&DocumentProperties::field, utc>))
+
+const EngineClass kBuiltInProperties(BuiltInPropertiesObject::kClrName, {
+    TABRIX_TEXT_PROPERTY("Title", title),
+    TABRIX_TEXT_PROPERTY("Subject", subject),
+    TABRIX_TEXT_PROPERTY("Author", author),
+    TABRIX_TEXT_PROPERTY("Keywords", keywords),
+    TABRIX_TEXT_PROPERTY("Comments", comments),
+    TABRIX_TEXT_PROPERTY("Category", category),
+    TABRIX_TEXT_PROPERTY("Company", company),
+    TABRIX_TEXT_PROPERTY("Manager", manager),
+    TABRIX_TEXT_PROPERTY("LastSavedBy", last_saved_by),
+    TABRIX_TEXT_PROPERTY("ContentStatus", status),
+    TABRIX_TIME_PROPERTY("CreatedTime", created, false),
+    TABRIX_TIME_PROPERTY("CreatedUniversalTime", created, true),
+    TABRIX_TIME_PROPERTY("LastSavedTime", modified, false),
+    TABRIX_TIME_PROPERTY("LastSavedUniversalTime", modified, true),
+});
+
+#undef TABRIX_TEXT_PROPERTY
+#undef TABRIX_TIME_PROPERTY
+
+// ---- custom properties ----------------------------------------------------------------------
+
+// One custom property, found by its name in the workbook's properties on every use.
+class PropertyObject : public EngineObject {
+public:
+    static constexpr const char* kClrName = "Orvane.Tabrix.Properties.DocumentProperty";
+    PropertyObject(WorkbookObject& root, std::string name)
+        : EngineObject(bridge::bound_type_of<PropertyObject>(), root_ref(root)), m_name(std::move(name)) {}
+    const std::string& name() const { return m_name; }
+    CustomProperty& property() const {
+        CustomProperty* p = book().properties().find_custom(m_name);
+        if (p == nullptr)
+            throw_invalid_operation("The document property \"" + m_name + "\" was removed.");
+        return *p;
+    }
+
+private:
+    static std::shared_ptr<WorkbookObject> root_ref(WorkbookObject& root) { return root.shared_root(); }
+    std::string m_name;
+};
+
+class CustomPropertiesObject : public EngineObject, public TypedList {
+public:
+    static constexpr const char* kClrName = "Orvane.Tabrix.Properties.CustomDocumentPropertyCollection";
+    explicit CustomPropertiesObject(WorkbookObject& root)
+        : EngineObject(bridge::bound_type_of<CustomPropertiesObject>(), root, true) {}
+
+    std::vector<CustomProperty>& items() const { return book().properties().custom; }
+    const clr::Type* element_type() const override { return bound_type_of<PropertyObject>(); }
+    size_t size() const override { return items().size(); }
+    clr::ObjectRef at(size_t index) const override {
+        return std::make_shared<PropertyObject>(root(), items().at(index).name);
+    }
+    void set(size_t, clr::ObjectRef) override {
+        throw_not_supported("Document properties cannot be set in the collection; use add.");
+    }
+    void insert(size_t, clr::ObjectRef) override {
+        throw_not_supported("Document properties cannot be inserted as objects; use add.");
+    }
+    void remove_at(size_t index) override { items().erase(items().begin() + static_cast<std::ptrdiff_t>(index)); }
+    void reorder(const std::vector<size_t>& order) override {
+        std::vector<CustomProperty> sorted;
+        for (size_t from : order)
+            sorted.push_back(items().at(from));
+        items() = std::move(sorted);
+    }
+
+    // Adds a property, or gives an existing one of the name its new value.
+    void* add(const StringArg* name_arg, CustomProperty value) {
+        std::string name = text(name_arg, "name");
+        if (name.empty())
+            throw_argument("The name of a document property cannot be empty. (Parameter 'name')");
+        value.name = name;
+        if (CustomProperty* found = book().properties().find_custom(name)) {
+            value.name = found->name;
+            *found = value;
+        } else {
+            items().push_back(value);
+        }
+        return handle_of(std::make_shared<PropertyObject>(root(), value.name));
+    }
+};
+
+void* workbook_get_custom_properties(void* self) {
+    return call<void*>(nullptr, [&] {
+        WorkbookObject& wb = *receiver_as<WorkbookObject>(self);
+        return handle_of(wb.part<CustomPropertiesObject>(PartKey(nullptr, bound_type_of<CustomPropertiesObject>(), 0),
+                                                         [&] { return new CustomPropertiesObject(wb); }));
+    });
+}
+
+CustomProperty of_kind(CustomProperty::Kind kind) {
+    CustomProperty p;
+    p.kind = kind;
+    return p;
+}
+
+void* add_text(void* self, const StringArg* name, const StringArg* value) {
+    return call<void*>(nullptr, [&] {
+        CustomProperty p;
+        optional_text(value, p.text);
+        return receiver_as<CustomPropertiesObject>(self)->add(name, p);
+    });
+}
+
+void* add_int(void* self, const StringArg* name, int32_t value) {
+    return call<void*>(nullptr, [&] {
+        CustomProperty p = of_kind(CustomProperty::Kind::Int);
+        p.number = value;
+        return receiver_as<CustomPropertiesObject>(self)->add(name, p);
+    });
+}
+
+void* add_time(void* self, const StringArg* name, int64_t word) {
+    return call<void*>(nullptr, [&] {
+        CustomProperty p = of_kind(CustomProperty::Kind::Time);
+        p.number = utc_seconds_of(word, false);
+        return receiver_as<CustomPropertiesObject>(self)->add(name, p);
+    });
+}
+
+void* add_bool(void* self, const StringArg* name, bool value) {
+    return call<void*>(nullptr, [&] {
+        CustomProperty p = of_kind(CustomProperty::Kind::Bool);
+        p.number = value ? 1 : 0;
+        return receiver_as<CustomPropertiesObject>(self)->add(name, p);
+    });
+}
+
+void* add_double(void* self, const StringArg* name, double value) {
+    return call<void*>(nullptr, [&] {
+        CustomProperty p = of_kind(CustomProperty::Kind::Double);
+        p.real = value;
+        return receiver_as<CustomPropertiesObject>(self)->add(name, p);
+    });
+}
+
+const EngineClass kCustomProperties(CustomPropertiesObject::kClrName, {
+    ENGINE_METHOD("call_000_Add", add_text),
+    ENGINE_METHOD("call_001_Add", add_int),
+    ENGINE_METHOD("call_002_Add", add_time),
+    ENGINE_METHOD("call_003_Add", add_bool),
+    ENGINE_METHOD("call_004_Add", add_double),
+});
+
+const EngineClass kWorkbookProperties("Orvane.Tabrix.Workbook", {
+    ENGINE_METHOD("get_BuiltInDocumentProperties", workbook_get_built_in_properties),
+    ENGINE_METHOD("get_CustomDocumentProperties", workbook_get_custom_properties),
+});
+
+// ---- one property ---------------------------------------------------------------------------
+
+CustomProperty& property_of(void* self) { return receiver_as<PropertyObject>(self)->property(); }
+
+// The value as a cell value: texts, numbers, logical values, times (local clock time).
+::engine::CellValue value_of(const CustomProperty& p) {
+    switch (p.kind) {
+        case CustomProperty::Kind::Text: return ::engine::CellValue::string(p.text);
+        case CustomProperty::Kind::Int: return ::engine::CellValue::integer(p.number);
+        case CustomProperty::Kind::Double: return ::engine::CellValue::number(p.real);
+        case CustomProperty::Kind::Bool: return ::engine::CellValue::boolean(p.number != 0);
+        case CustomProperty::Kind::Time: {
+            const int64_t ticks = (p.number + local_offset(p.number)) * kTicksPerSecond + kEpochTicks;
+            return ::engine::CellValue::date_time(::engine::serial_from_ticks(ticks, ::engine::DateSystem::D1900));
+        }
+    }
+    return {};
+}
+
+PyRef property_get_name(void* self) {
+    return call<PyRef>(nullptr, [&] { return new_text(receiver_as<PropertyObject>(self)->name()); });
+}
+
+PyRef property_get_value(void* self) {
+    return call<PyRef>(nullptr, [&] { return to_python(value_of(property_of(self)), ::engine::DateSystem::D1900); });
+}
+
+void property_set_value(void* self, const VariantArg* value) {
+    call_void([&] {
+        CustomProperty& p = property_of(self);
+        ::engine::CellValue v = from_variant(value, ::engine::DateSystem::D1900);
+        CustomProperty next;
+        next.name = p.name;
+        switch (v.type()) {
+            case ::engine::CellType::String: next.text = v.as_string(); break;
+            case ::engine::CellType::Bool: next = of_kind(CustomProperty::Kind::Bool), next.number = v.as_bool(); break;
+            case ::engine::CellType::Int:
+                next = of_kind(CustomProperty::Kind::Int);
+                next.number = int64_t(v.as_double());
+                break;
+            case ::engine::CellType::Double: next = of_kind(CustomProperty::Kind::Double), next.real = v.as_double(); break;
+            case ::engine::CellType::DateTime: {
+                next = of_kind(CustomProperty::Kind::Time);
+                const int64_t ticks = ::engine::ticks_from_serial(v.as_double(), ::engine::DateSystem::D1900);
+                next.number = utc_seconds_of(word_of(ticks), false);
+                break;
+            }
+            default:
+                throw_argument("A document property holds text, a number, a logical value or a time, not " +
+                               std::string(v.is_empty() ? "None" : "an error value") + ". (Parameter 'value')");
+        }
+        next.name = p.name;
+        p = next;
+    });
+}
+
+int32_t property_get_type(void* self) {
+    return call<int32_t>(4, [&] {
+        switch (property_of(self).kind) {
+            case CustomProperty::Kind::Bool: return 0;
+            case CustomProperty::Kind::Time: return 1;
+            case CustomProperty::Kind::Double: return 2;
+            case CustomProperty::Kind::Int: return 3;
+            case CustomProperty::Kind::Text: break;
+        }
+        return 4;
+    });
+}
+
+// The value as another kind; System.InvalidCastException when it is not one.
+double number_of(const CustomProperty& p, const char* to) {
+    switch (p.kind) {
+        case CustomProperty::Kind::Int:
+        case CustomProperty::Kind::Bool: return double(p.number);
+        case CustomProperty::Kind::Double: return p.real;
+        default: break;
+    }
+    throw clr::Exception("System.InvalidCastException",
+                         "The document property \"" + p.name + "\" holds no number to give as " + to + ".");
+}
+
+int32_t property_to_int(void* self) {
+    return call<int32_t>(0, [&] { return static_cast<int32_t>(number_of(property_of(self), "Int32")); });
+}
+
+double property_to_double(void* self) {
+    return call<double>(0, [&] { return number_of(property_of(self), "Double"); });
+}
+
+bool property_to_bool(void* self) {
+    return call<bool>(false, [&] { return number_of(property_of(self), "Boolean") != 0; });
+}
+
+void property_to_datetime(void* self, DateTimeRecord* out) {
+    call_void([&] {
+        const CustomProperty& p = property_of(self);
+        if (p.kind != CustomProperty::Kind::Time)
+            throw clr::Exception("System.InvalidCastException",
+                                 "The document property \"" + p.name + "\" holds no time.");
+        fill_time(out, p.number, false);
+    });
+}
+
+const EngineClass kDocumentProperty(PropertyObject::kClrName, {
+    ENGINE_METHOD("get_Name", property_get_name),
+    ENGINE_METHOD("get_Value", property_get_value),
+    ENGINE_METHOD("set_Value", property_set_value),
+    ENGINE_METHOD("get_Type", property_get_type),
+    ENGINE_METHOD("call_000_ToInt", property_to_int),
+    ENGINE_METHOD("call_000_ToDouble", property_to_double),
+    ENGINE_METHOD("call_000_ToDateTime", property_to_datetime),
+    ENGINE_METHOD("call_000_ToBool", property_to_bool),
+});
+
+}  // namespace
+}  // namespace bridge
+}  // namespace interop
