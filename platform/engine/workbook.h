@@ -22,6 +22,7 @@
 #include "engine/formula/parser.h"
 #include "engine/formula/references.h"
 #include "engine/node_pool.h"
+#include "engine/page_setup.h"
 #include "engine/value.h"
 
 namespace engine {
@@ -237,6 +238,14 @@ class Worksheet {
   void freeze_panes(int32_t row, int32_t column, int32_t rows, int32_t columns);
   void unfreeze_panes();
 
+  // --- printing ---
+  const PageSetup& page_setup() const { return page_setup_; }
+  // Throws EngineError (nothing changes) for a value check_page_setup refuses.
+  void set_page_setup(const PageSetup& p);
+  // The range of the sheet's auto-filter; none when it has none.
+  const std::optional<Area>& auto_filter() const { return auto_filter_; }
+  void set_auto_filter(const std::optional<Area>& area) { auto_filter_ = area; }
+
   // --- memory ---
   // The MemorySetting of the sheet's cells, kept as it was set. Saved as XLSX, a workbook any of
   // whose sheets prefers memory writes each string in its cell, holding no table of the distinct
@@ -386,8 +395,8 @@ class Worksheet {
   void remove_comment(size_t index);
 
   // Replaces this sheet's content (cells, rows, columns, merges, links, comments, sheet-scoped
-  // names) and its view (but for the selection of its tab) with a copy of another sheet's, of this
-  // workbook or another one.
+  // names), its view (but for the selection of its tab), page setup and auto-filter with a copy of
+  // another sheet's, of this workbook or another one.
   void copy_from(const Worksheet& source);
 
  private:
@@ -445,6 +454,8 @@ class Worksheet {
   std::string name_;
   SheetVisibility visibility_ = SheetVisibility::Visible;
   SheetView view_;
+  PageSetup page_setup_;
+  std::optional<Area> auto_filter_;
   CellMap cells_;
   std::map<int32_t, RowInfo> rows_;
   std::map<int32_t, ColumnInfo> columns_;

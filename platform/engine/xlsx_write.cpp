@@ -16,6 +16,7 @@
 
 #include "engine/files_internal.h"
 #include "engine/number_format.h"
+#include "engine/xlsx_page_setup.h"
 
 namespace engine::files {
 
@@ -385,6 +386,7 @@ class Writer {
     if (index == wb_.active_sheet_index()) worksheet_activate(sh);
     if (ws.visibility() != SheetVisibility::Visible) worksheet_hide(sh);
     write_view(ws, sh, index == wb_.active_sheet_index());
+    write_page_setup(ws, book_, sh, ws.view().gridlines, shown_);
     // libxlsxwriter places a comment's box by walking rows until their pixels add up, which never
     // ends when unset rows are 0 high: such a sheet with comments keeps rows of one pixel.
     double standard = ws.standard_row_height();
@@ -591,7 +593,7 @@ class Writer {
     std::vector<std::string> parts;
     std::vector<size_t> sheets;
     for (size_t i = 0; i < patched_.size(); ++i) {
-      if (patched_[i].empty()) continue;
+      if (patched_[i].empty() && !page_setup_needs_edit(wb_.sheet(i))) continue;
       parts.push_back("xl/worksheets/sheet" + std::to_string(i + 1) + ".xml");
       sheets.push_back(i);
     }
@@ -599,11 +601,16 @@ class Writer {
     edit_parts_of_file(path_, parts, [&](size_t i, const PartRead& read, const PartWrite& write) {
       const Worksheet& ws = wb_.sheet(sheets[i]);
       const std::vector<CellPos>& cells = patched_[sheets[i]];
-      patch_sheet_part(read, write, cells.size(), [&](size_t k) {
+      // The page setup the writer has no calls for is set in the part's tail.
+      PageSetupTail tail(ws, write);
+      PartWrite through = write;
+      if (page_setup_needs_edit(ws)) through = [&](const char* data, size_t size) { tail.write(data, size); };
+      patch_sheet_part(read, through, cells.size(), [&](size_t k) {
         std::pair<CellPos, CellPatch> out{cells[k], {}};
         patch_of(*ws.find_cell(cells[k].row, cells[k].column), out.second);
         return out;
       });
+      if (page_setup_needs_edit(ws)) tail.finish();
     });
   }
 

@@ -204,6 +204,10 @@ struct SheetExtras {
   SheetView view;
   std::string active_pane;  // of the panes, for the selection whose active cell counts
   std::map<std::string, CellPos> active_cells;  // by pane ("topLeft" without panes)
+  // How the sheet prints (its print area and titles come from the workbook's names) and the range
+  // of its auto-filter.
+  PageSetup page_setup;
+  std::optional<Area> auto_filter;
 };
 
 // The scan of a sheet part for what liborcus passes over.

@@ -148,8 +148,78 @@ class SheetScanner {
       XmlNode node;
       for (size_t i = 0; i < attr_count_; ++i) node.attrs.emplace_back(attrs_[i].name, attrs_[i].value);
       if (std::optional<Color> c = color_of(&node)) out_.view.tab_color = *c;
+    } else {
+      read_page_setup(n);
     }
     attr_count_ = 0;
+  }
+  // The page setup's elements and the auto-filter's range.
+  void read_page_setup(sv n) {
+    PageSetup& p = out_.page_setup;
+    auto flag = [&](sv name, bool& to) {
+      if (const std::string* a = attr(name)) to = truthy(*a);
+    };
+    auto number = [&](sv name, int32_t& to, int32_t lo, int32_t hi) {
+      if (const std::string* a = attr(name)) {
+        long v = std::strtol(a->c_str(), nullptr, 10);
+        if (v >= lo && v <= hi) to = int32_t(v);
+      }
+    };
+    if (n == "autoFilter") {
+      if (const std::string* ref = attr("ref")) {
+        try {
+          std::vector<Area> areas = parse_print_areas(*ref);
+          if (areas.size() == 1) out_.auto_filter = areas[0];
+        } catch (const EngineError&) {
+          // Not a range: the sheet has no auto-filter.
+        }
+      }
+    } else if (n == "pageSetUpPr") {
+      flag("fitToPage", p.fit_to_pages);
+    } else if (n == "pageMargins") {
+      PageMargins m;
+      auto margin = [&](sv name, double& to) {
+        if (const std::string* a = attr(name)) {
+          double v = std::strtod(a->c_str(), nullptr);
+          if (v >= 0 && v <= 49) to = v;
+        }
+      };
+      margin("left", m.left);
+      margin("right", m.right);
+      margin("top", m.top);
+      margin("bottom", m.bottom);
+      margin("header", m.header);
+      margin("footer", m.footer);
+      p.margins = m;
+    } else if (n == "pageSetup") {
+      if (const std::string* o = attr("orientation")) p.landscape = *o == "landscape";
+      int32_t code = 1;
+      number("paperSize", code, 1, 118);
+      if (paper_size_of_code(code) >= 0) p.paper_size = paper_size_of_code(code);
+      number("scale", p.zoom, kMinPrintZoom, kMaxPrintZoom);
+      number("fitToWidth", p.fit_wide, 0, 32767);
+      number("fitToHeight", p.fit_tall, 0, 32767);
+      number("firstPageNumber", p.first_page_number, 0, 32767);
+      bool use_first = false;
+      flag("useFirstPageNumber", use_first);
+      p.auto_first_page_number = !use_first;
+      if (const std::string* o = attr("pageOrder")) p.over_then_down = *o == "overThenDown";
+    } else if (n == "printOptions") {
+      flag("horizontalCentered", p.center_horizontally);
+      flag("verticalCentered", p.center_vertically);
+      flag("headings", p.print_headings);
+      flag("gridLines", p.print_gridlines);
+    } else if (n == "headerFooter") {
+      flag("differentOddEven", p.different_odd_even);
+      flag("differentFirst", p.different_first);
+      flag("scaleWithDoc", p.scale_with_document);
+      flag("alignWithMargins", p.align_with_margins);
+    } else if (n == "oddHeader" || n == "oddFooter" || n == "evenHeader" || n == "evenFooter" ||
+               n == "firstHeader" || n == "firstFooter") {
+      header_ = n == "oddHeader" ? &p.header : n == "oddFooter" ? &p.footer : n == "evenHeader" ? &p.even_header
+              : n == "evenFooter" ? &p.even_footer : n == "firstHeader" ? &p.first_header : &p.first_footer;
+      header_->clear();
+    }
   }
   // The attributes of a sheetView element.
   void read_view() {
@@ -175,6 +245,11 @@ class SheetScanner {
   void end_element(const orcus::sax::parser_element& e) {
     sv n = e.name;
     if (n == "sheetView") in_view_ = false;
+    if (header_ && (n == "oddHeader" || n == "oddFooter" || n == "evenHeader" || n == "evenFooter" ||
+                    n == "firstHeader" || n == "firstFooter")) {
+      if (header_->size() > kMaxHeaderFooterLength) header_->resize(kMaxHeaderFooterLength);
+      header_ = nullptr;
+    }
     if (n == "t" || n == "v") collect_ = false;
     if (n == "rPh") phonetic_ = false;
     if (n == "c" && in_cell_) {
@@ -210,6 +285,8 @@ class SheetScanner {
   }
   void characters(sv v, bool) {
     if (collect_ && !phonetic_) text_.append(v);
+    // A header or footer holds 255 characters; more is cut where the element ends.
+    if (header_ && header_->size() <= kMaxHeaderFooterLength) header_->append(v);
   }
 
  private:
@@ -221,6 +298,7 @@ class SheetScanner {
   size_t attr_count_ = 0;
   bool in_cell_ = false, collect_ = false, cell_has_formula_ = false, phonetic_ = false, in_view_ = false;
   int views_ = 0;
+  std::string* header_ = nullptr;  // the header or footer text being read
   std::string cell_type_, text_;
   int32_t row_ = -1, col_ = -1;
 };

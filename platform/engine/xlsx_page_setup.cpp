@@ -1,0 +1,197 @@
+// A sheet's page setup and auto-filter written to XLSX: through libxlsxwriter's calls, and in the
+// sheet part afterwards where it has none.
+#include "engine/xlsx_page_setup.h"
+
+#include <cstring>
+
+namespace engine::files {
+
+namespace {
+
+void check(lxw_error e, const Worksheet& ws, const char* what, const std::string& shown) {
+  if (e != LXW_NO_ERROR)
+    fail(ErrorKind::IO, "save", shown, std::string(what) + " of sheet \"" + ws.name() + "\": " + lxw_strerror(e));
+}
+
+std::string xml_escaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// The writer writes odd headers and footers of its own; the others go after them.
+bool has_other_headers(const PageSetup& p) {
+  return !p.even_header.empty() || !p.even_footer.empty() || !p.first_header.empty() || !p.first_footer.empty() ||
+         p.different_odd_even || p.different_first || !p.scale_with_document || !p.align_with_margins;
+}
+
+// The end of the element whose start tag begins at `at` (after its end tag, or its empty tag).
+size_t element_end(const std::string& text, size_t at, const char* name) {
+  size_t tag_end = text.find('>', at);
+  if (tag_end == std::string::npos) return std::string::npos;
+  if (text[tag_end - 1] == '/') return tag_end + 1;
+  std::string close = std::string("</") + name + ">";
+  size_t end = text.find(close, tag_end);
+  return end == std::string::npos ? std::string::npos : end + close.size();
+}
+
+// The position of an element's start tag ("<name" followed by a space, '>' or '/').
+size_t find_tag(const std::string& text, const char* name) {
+  std::string open = std::string("<") + name;
+  for (size_t at = text.find(open); at != std::string::npos; at = text.find(open, at + 1)) {
+    char next = at + open.size() < text.size() ? text[at + open.size()] : '\0';
+    if (next == ' ' || next == '>' || next == '/') return at;
+  }
+  return std::string::npos;
+}
+
+// The tail of a sheet part (what follows its cell data) with the page setup the writer has no
+// calls for.
+std::string edited_tail(const Worksheet& ws, std::string tail) {
+  const PageSetup& p = ws.page_setup();
+  if (!p.margins) {
+    size_t at = find_tag(tail, "pageMargins");
+    if (at != std::string::npos) {
+      size_t end = element_end(tail, at, "pageMargins");
+      if (end != std::string::npos) tail.erase(at, end - at);
+    }
+  }
+  if (!has_other_headers(p)) return tail;
+  std::string attrs;
+  if (p.different_odd_even) attrs += " differentOddEven=\"1\"";
+  if (p.different_first) attrs += " differentFirst=\"1\"";
+  if (!p.scale_with_document) attrs += " scaleWithDoc=\"0\"";
+  if (!p.align_with_margins) attrs += " alignWithMargins=\"0\"";
+  std::string more;
+  auto add = [&](const char* name, const std::string& text) {
+    if (!text.empty()) more += std::string("<") + name + ">" + xml_escaped(text) + "</" + name + ">";
+  };
+  add("evenHeader", p.even_header);
+  add("evenFooter", p.even_footer);
+  add("firstHeader", p.first_header);
+  add("firstFooter", p.first_footer);
+  size_t at = find_tag(tail, "headerFooter");
+  if (at != std::string::npos) {
+    size_t end = element_end(tail, at, "headerFooter");
+    if (end == std::string::npos) return tail;
+    if (tail[end - 2] == '/') {  // <headerFooter/>
+      tail.replace(at, end - at, "<headerFooter" + attrs + ">" + more + "</headerFooter>");
+    } else {
+      tail.insert(end - std::strlen("</headerFooter>"), more);
+      tail.insert(at + std::strlen("<headerFooter"), attrs);
+    }
+    return tail;
+  }
+  // Where the schema places it: before the first of the elements that follow it.
+  static const char* const kAfter[] = {"rowBreaks", "colBreaks", "customProperties", "cellWatches", "ignoredErrors",
+                                       "smartTags", "drawing", "legacyDrawing", "legacyDrawingHF", "picture",
+                                       "oleObjects", "controls", "webPublishItems", "tableParts", "extLst"};
+  size_t place = tail.rfind("</worksheet>");
+  for (const char* name : kAfter) {
+    size_t found = find_tag(tail, name);
+    if (found != std::string::npos && found < place) place = found;
+  }
+  if (place == std::string::npos) return tail;
+  tail.insert(place, "<headerFooter" + attrs + ">" + more + "</headerFooter>");
+  return tail;
+}
+
+}  // namespace
+
+void write_page_setup(const Worksheet& ws, lxw_workbook* book, lxw_worksheet* sh, bool screen_gridlines,
+                      const std::string& shown) {
+  if (const std::optional<Area>& f = ws.auto_filter())
+    check(worksheet_autofilter(sh, lxw_row_t(f->first_row), lxw_col_t(f->first_column), lxw_row_t(f->last_row),
+                               lxw_col_t(f->last_column)),
+          ws, "the auto-filter", shown);
+  const PageSetup& p = ws.page_setup();
+  if (p.is_default()) return;
+  if (p.landscape) worksheet_set_landscape(sh);
+  else worksheet_set_portrait(sh);
+  if (int32_t code = paper_code_of(p.paper_size); code > 1) worksheet_set_paper(sh, uint8_t(code));
+  if (!p.header.empty()) check(worksheet_set_header(sh, p.header.c_str()), ws, "the header", shown);
+  if (!p.footer.empty()) check(worksheet_set_footer(sh, p.footer.c_str()), ws, "the footer", shown);
+  if (p.margins) {
+    const PageMargins& m = *p.margins;
+    worksheet_set_margins(sh, m.left, m.right, m.top, m.bottom);
+    // The header and footer margins have no call of their own but with a header or footer (which
+    // must then be above 0): they are the writer's fields.
+    sh->margin_header = m.header;
+    sh->margin_footer = m.footer;
+  }
+  if (p.fit_to_pages) worksheet_fit_to_pages(sh, uint16_t(p.fit_wide), uint16_t(p.fit_tall));
+  else if (p.zoom != 100) worksheet_set_print_scale(sh, uint16_t(p.zoom));
+  if (!p.auto_first_page_number) worksheet_set_start_page(sh, uint16_t(p.first_page_number));
+  if (p.print_gridlines) worksheet_gridlines(sh, screen_gridlines ? LXW_SHOW_ALL_GRIDLINES : LXW_SHOW_PRINT_GRIDLINES);
+  if (p.print_headings) worksheet_print_row_col_headers(sh);
+  if (p.center_horizontally) worksheet_center_horizontally(sh);
+  if (p.center_vertically) worksheet_center_vertically(sh);
+  if (p.over_then_down) worksheet_print_across(sh);
+  if (!p.print_area.empty()) {
+    std::vector<Area> areas = parse_print_areas(p.print_area);
+    if (areas.size() == 1) {
+      const Area& a = areas[0];
+      check(worksheet_print_area(sh, lxw_row_t(a.first_row), lxw_col_t(a.first_column), lxw_row_t(a.last_row),
+                                 lxw_col_t(a.last_column)),
+            ws, "the print area", shown);
+    } else {
+      // The writer's call takes one area; several are the name the call would make.
+      std::string refers;
+      const std::string sheet = formula::quote_sheet_name(ws.name());
+      for (const Area& a : areas) {
+        if (!refers.empty()) refers += ",";
+        refers += sheet + "!$" + column_name(a.first_column) + "$" + std::to_string(a.first_row + 1) + ":$" +
+                  column_name(a.last_column) + "$" + std::to_string(a.last_row + 1);
+      }
+      check(workbook_define_name(book, (sheet + "!_xlnm.Print_Area").c_str(), ("=" + refers).c_str()), ws,
+            "the print area", shown);
+    }
+  }
+  int32_t first, last;
+  if (parse_title_rows(p.print_title_rows, first, last))
+    check(worksheet_repeat_rows(sh, lxw_row_t(first), lxw_row_t(last)), ws, "the print title rows", shown);
+  if (parse_title_columns(p.print_title_columns, first, last))
+    check(worksheet_repeat_columns(sh, lxw_col_t(first), lxw_col_t(last)), ws, "the print title columns", shown);
+}
+
+bool page_setup_needs_edit(const Worksheet& ws) {
+  const PageSetup& p = ws.page_setup();
+  return !p.margins || has_other_headers(p);
+}
+
+void PageSetupTail::write(const char* data, size_t size) {
+  held_.append(data, size);
+  if (in_tail_) return;
+  static constexpr const char* kEnds[] = {"</sheetData>", "<sheetData/>"};
+  for (const char* end : kEnds) {
+    size_t at = held_.find(end);
+    if (at == std::string::npos) continue;
+    size_t cut = at + std::strlen(end);
+    out_(held_.data(), cut);
+    held_.erase(0, cut);
+    in_tail_ = true;
+    return;
+  }
+  // Up to a marker's length before the end, the cell data goes on at once.
+  if (held_.size() > 64) {
+    size_t keep = 16;
+    out_(held_.data(), held_.size() - keep);
+    held_.erase(0, held_.size() - keep);
+  }
+}
+
+void PageSetupTail::finish() {
+  if (in_tail_) held_ = edited_tail(ws_, std::move(held_));
+  out_(held_.data(), held_.size());
+  held_.clear();
+}
+
+}  // namespace engine::files
