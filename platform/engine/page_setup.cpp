@@ -128,6 +128,28 @@ bool parse_title_columns(std::string_view text, int32_t& first, int32_t& last) {
   return parse_line_span(text, false, first, last);
 }
 
+std::vector<std::string> split_area_list(std::string_view text) {
+  std::vector<std::string> out;
+  for (std::string_view part : split_list(text)) out.emplace_back(part);
+  return out;
+}
+
+std::string absolute_areas(std::string_view text) {
+  std::string out;
+  for (const Area& a : parse_print_areas(text)) {
+    if (!out.empty()) out += ',';
+    const std::string rows = "$" + std::to_string(a.first_row + 1) + ":$" + std::to_string(a.last_row + 1);
+    const std::string columns = "$" + column_name(a.first_column) + ":$" + column_name(a.last_column);
+    if (a.first_column == 0 && a.last_column == kMaxColumn) out += rows;
+    else if (a.first_row == 0 && a.last_row == kMaxRow) out += columns;
+    else if (a.is_single_cell()) out += "$" + column_name(a.first_column) + "$" + std::to_string(a.first_row + 1);
+    else
+      out += "$" + column_name(a.first_column) + "$" + std::to_string(a.first_row + 1) + ":$" +
+             column_name(a.last_column) + "$" + std::to_string(a.last_row + 1);
+  }
+  return out;
+}
+
 std::string without_sheet_names(std::string_view text) {
   std::string out;
   for (std::string_view part : split_list(text)) {

@@ -66,6 +66,11 @@ void check_page_setup(const PageSetup& p);
 // The areas of a print area text ("A1:B2,$D$1:$E$4", each optionally after a sheet's name and '!').
 // Throws EngineError naming the text when it is not one.
 std::vector<Area> parse_print_areas(std::string_view text);
+// The parts of a list of areas joined by ',' (outside quoted sheet names).
+std::vector<std::string> split_area_list(std::string_view text);
+// A print area or title text with every reference absolute ("A1:B2,C3" is "$A$1:$B$2,$C$3", "1:2"
+// is "$1:$2"), as print ranges set from Python are kept. Throws as parse_print_areas.
+std::string absolute_areas(std::string_view text);
 // A list of areas without the sheet names before them ("'Data'!$A$1:$B$2,Data!C3" is "$A$1:$B$2,C3").
 std::string without_sheet_names(std::string_view text);
 // The rows ("$1:$2") or columns ("$A:$C") of a print title text; false when it is not one of them.

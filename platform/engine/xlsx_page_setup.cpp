@@ -135,31 +135,19 @@ void write_page_setup(const Worksheet& ws, lxw_workbook* book, lxw_worksheet* sh
   if (p.center_horizontally) worksheet_center_horizontally(sh);
   if (p.center_vertically) worksheet_center_vertically(sh);
   if (p.over_then_down) worksheet_print_across(sh);
-  if (!p.print_area.empty()) {
-    std::vector<Area> areas = parse_print_areas(p.print_area);
-    if (areas.size() == 1) {
-      const Area& a = areas[0];
-      check(worksheet_print_area(sh, lxw_row_t(a.first_row), lxw_col_t(a.first_column), lxw_row_t(a.last_row),
-                                 lxw_col_t(a.last_column)),
-            ws, "the print area", shown);
-    } else {
-      // The writer's call takes one area; several are the name the call would make.
-      std::string refers;
-      const std::string sheet = formula::quote_sheet_name(ws.name());
-      for (const Area& a : areas) {
-        if (!refers.empty()) refers += ",";
-        refers += sheet + "!$" + column_name(a.first_column) + "$" + std::to_string(a.first_row + 1) + ":$" +
-                  column_name(a.last_column) + "$" + std::to_string(a.last_row + 1);
-      }
-      check(workbook_define_name(book, (sheet + "!_xlnm.Print_Area").c_str(), ("=" + refers).c_str()), ws,
-            "the print area", shown);
+  // The print area and titles are the names the writer's calls would make, holding the text the
+  // sheet holds (a file's as it was, "1:1" or "$1:$1"), each part after the sheet's name.
+  const std::string sheet = formula::quote_sheet_name(ws.name());
+  auto define = [&](const char* name, const std::vector<std::string>& parts, const char* what) {
+    std::string refers;
+    for (const std::string& part : parts) {
+      if (part.empty()) continue;
+      for (const std::string& piece : split_area_list(part)) refers += (refers.empty() ? "=" : ",") + sheet + "!" + piece;
     }
-  }
-  int32_t first, last;
-  if (parse_title_rows(p.print_title_rows, first, last))
-    check(worksheet_repeat_rows(sh, lxw_row_t(first), lxw_row_t(last)), ws, "the print title rows", shown);
-  if (parse_title_columns(p.print_title_columns, first, last))
-    check(worksheet_repeat_columns(sh, lxw_col_t(first), lxw_col_t(last)), ws, "the print title columns", shown);
+    if (!refers.empty()) check(workbook_define_name(book, (sheet + "!" + name).c_str(), refers.c_str()), ws, what, shown);
+  };
+  define("_xlnm.Print_Area", {p.print_area}, "the print area");
+  define("_xlnm.Print_Titles", {p.print_title_rows, p.print_title_columns}, "the print titles");
 }
 
 bool page_setup_needs_edit(const Worksheet& ws) {

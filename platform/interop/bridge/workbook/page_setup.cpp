@@ -118,13 +118,15 @@ PyRef text_get(void* self) {
     });
 }
 
-// None and "" clear it.
+// A print area or title; None and "" clear it. Its references are kept absolute.
 template <std::string PageSetup::*Field>
-void text_set(void* self, const StringArg* value) {
+void print_range_set(void* self, const StringArg* value) {
     setup_set(self, [&](PageSetup& p) {
         std::string v;
         optional_text(value, v);
         p.*Field = v;
+        ::engine::check_page_setup(p);
+        if (!v.empty()) p.*Field = ::engine::absolute_areas(v);
     });
 }
 
@@ -254,11 +256,11 @@ const EngineClass kPageSetup("Orvane.Tabrix.PageSetup", {
     ENGINE_METHOD("call_000_GetFirstPageFooter", section_get<&PageSetup::first_footer>),
     ENGINE_METHOD("call_000_SetFirstPageFooter", section_set<&PageSetup::first_footer>),
     ENGINE_METHOD("get_PrintArea", text_get<&PageSetup::print_area>),
-    ENGINE_METHOD("set_PrintArea", text_set<&PageSetup::print_area>),
+    ENGINE_METHOD("set_PrintArea", print_range_set<&PageSetup::print_area>),
     ENGINE_METHOD("get_PrintTitleColumns", text_get<&PageSetup::print_title_columns>),
-    ENGINE_METHOD("set_PrintTitleColumns", text_set<&PageSetup::print_title_columns>),
+    ENGINE_METHOD("set_PrintTitleColumns", print_range_set<&PageSetup::print_title_columns>),
     ENGINE_METHOD("get_PrintTitleRows", text_get<&PageSetup::print_title_rows>),
-    ENGINE_METHOD("set_PrintTitleRows", text_set<&PageSetup::print_title_rows>),
+    ENGINE_METHOD("set_PrintTitleRows", print_range_set<&PageSetup::print_title_rows>),
     ENGINE_METHOD("get_CenterHorizontally", flag_get<&PageSetup::center_horizontally>),
     ENGINE_METHOD("set_CenterHorizontally", flag_set<&PageSetup::center_horizontally>),
     ENGINE_METHOD("get_CenterVertically", flag_get<&PageSetup::center_vertically>),
