@@ -14,7 +14,8 @@ bool PageMargins::operator==(const PageMargins& o) const {
 }
 
 bool PageSetup::operator==(const PageSetup& o) const {
-  return landscape == o.landscape && paper_size == o.paper_size && margins == o.margins && zoom == o.zoom &&
+  return landscape == o.landscape && paper_size == o.paper_size && margins == o.margins &&
+         write_default_margins == o.write_default_margins && zoom == o.zoom &&
          fit_to_pages == o.fit_to_pages && fit_wide == o.fit_wide && fit_tall == o.fit_tall &&
          auto_first_page_number == o.auto_first_page_number && first_page_number == o.first_page_number &&
          header == o.header && footer == o.footer && even_header == o.even_header && even_footer == o.even_footer &&
@@ -25,6 +26,12 @@ bool PageSetup::operator==(const PageSetup& o) const {
          center_horizontally == o.center_horizontally && center_vertically == o.center_vertically &&
          over_then_down == o.over_then_down && print_area == o.print_area && print_title_rows == o.print_title_rows &&
          print_title_columns == o.print_title_columns;
+}
+
+bool PageSetup::is_default() const {
+  PageSetup plain;
+  plain.write_default_margins = write_default_margins;
+  return *this == plain;
 }
 
 // PaperSizeType lists the file codes 1..47 and 50..118 in order (48 and 49 are no paper); its last

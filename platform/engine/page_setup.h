@@ -24,8 +24,11 @@ struct PageSetup {
   // A PaperSizeType value (0 is the letter paper, 8 A4); kPaperCustom has no code in a file.
   int32_t paper_size = 0;
   // The margins, with whether the sheet holds them (a file's, or one set): a sheet that holds none
-  // prints with the defaults and writes none.
+  // prints with the defaults.
   std::optional<PageMargins> margins;
+  // A sheet that holds no margins writes the defaults, as every program does for a new sheet, unless
+  // it was read from a file that had none: a round trip adds none.
+  bool write_default_margins = true;
   int32_t zoom = 100;  // percent, kMinPrintZoom..kMaxPrintZoom, used unless fit_to_pages
   bool fit_to_pages = false;
   int32_t fit_wide = 1, fit_tall = 1;  // pages; 0: as many as it takes
@@ -46,7 +49,8 @@ struct PageSetup {
 
   bool operator==(const PageSetup& o) const;
   bool operator!=(const PageSetup& o) const { return !(*this == o); }
-  bool is_default() const { return *this == PageSetup(); }
+  // Nothing but the defaults (whether default margins are written aside).
+  bool is_default() const;
 };
 
 constexpr int32_t kMinPrintZoom = 10;

@@ -57,7 +57,7 @@ size_t find_tag(const std::string& text, const char* name) {
 // calls for.
 std::string edited_tail(const Worksheet& ws, std::string tail) {
   const PageSetup& p = ws.page_setup();
-  if (!p.margins) {
+  if (!p.margins && !p.write_default_margins) {
     size_t at = find_tag(tail, "pageMargins");
     if (at != std::string::npos) {
       size_t end = element_end(tail, at, "pageMargins");
@@ -152,7 +152,7 @@ void write_page_setup(const Worksheet& ws, lxw_workbook* book, lxw_worksheet* sh
 
 bool page_setup_needs_edit(const Worksheet& ws) {
   const PageSetup& p = ws.page_setup();
-  return !p.margins || has_other_headers(p);
+  return (!p.margins && !p.write_default_margins) || has_other_headers(p);
 }
 
 void PageSetupTail::write(const char* data, size_t size) {

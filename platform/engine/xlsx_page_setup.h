@@ -18,7 +18,8 @@ void write_page_setup(const Worksheet& ws, lxw_workbook* book, lxw_worksheet* sh
                       const std::string& shown);
 
 // Whether the written sheet part needs what the writer has no call for: leaving out the margins of
-// a sheet that holds none, the even and first page headers and footers and their flags.
+// a sheet read from a file without them, the even and first page headers and footers and their
+// flags.
 bool page_setup_needs_edit(const Worksheet& ws);
 
 // A part writer that passes the sheet part on as it comes up to the end of its cell data, keeps the

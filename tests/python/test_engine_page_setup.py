@@ -144,13 +144,31 @@ class PageSetupFiles(unittest.TestCase):
         self.assertIsNone(ps.get_header(1))
         self.assertIsNone(ws.auto_filter.range)
         ws.duvov.get("A1").put_value(1)
-        wb.save(self.path("plain.xlsx"))
-        part = self.sheet_part(self.path("plain.xlsx"))
+        wb.save(self.path("new.xlsx"))
+        # A new sheet writes the default margins, as every program does, and no other page setup.
+        part = self.sheet_part(self.path("new.xlsx"))
+        self.assertIn('<pageMargins left="0.7" right="0.7" top="0.75" bottom="0.75" header="0.3" footer="0.3"/>', part)
+        for element in ("<pageSetup", "<printOptions", "<headerFooter", "<autoFilter"):
+            self.assertNotIn(element, part)
+        # A file without them gets none on a round trip.
+        with zipfile.ZipFile(self.path("new.xlsx")) as z, \
+                zipfile.ZipFile(self.path("plain.xlsx"), "w", zipfile.ZIP_DEFLATED) as out:
+            for item in z.infolist():
+                data = z.read(item.filename)
+                if item.filename == "xl/worksheets/sheet1.xml":
+                    data = part.replace(part[part.index("<pageMargins"):part.index("/>", part.index("<pageMargins")) + 2],
+                                        "").encode("utf-8")
+                out.writestr(item, data)
+        back = t.Workbook(self.path("plain.xlsx"))
+        ps = back.worksheets.get(0).page_setup
+        self.assertEqual((ps.orientation, ps.paper_size), (t.PageOrientationType.PORTRAIT,
+                                                           t.PaperSizeType.PAPER_LETTER))
+        self.assertAlmostEqual(ps.left_margin_inch, 0.7)
+        back.save(self.path("again.xlsx"))
+        part = self.sheet_part(self.path("again.xlsx"))
         for element in ("<pageMargins", "<pageSetup", "<printOptions", "<headerFooter", "<autoFilter"):
             self.assertNotIn(element, part)
-        back = t.Workbook(self.path("plain.xlsx")).worksheets.get(0).page_setup
-        self.assertEqual((back.orientation, back.paper_size), (t.PageOrientationType.PORTRAIT,
-                                                               t.PaperSizeType.PAPER_LETTER))
+        self.assertIn('<v>1</v></c>', part)
 
     def test_bad_values_are_refused_and_change_nothing(self):
         ws = t.Workbook().worksheets.get(0)

@@ -607,7 +607,9 @@ class Builder {
 
   void build_page_setup(const SheetExtras& extras, Worksheet& ws) {
     try {
-      ws.set_page_setup(extras.page_setup);
+      PageSetup p = extras.page_setup;
+      p.write_default_margins = p.margins.has_value();
+      ws.set_page_setup(p);
     } catch (const EngineError& e) {
       warn(WarningKind::InvalidData, "the page setup of sheet \"" + ws.name() + "\" was left out: " + e.what());
     }
