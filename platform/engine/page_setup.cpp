@@ -1,6 +1,7 @@
 // The page setup of a worksheet: checks, paper codes, print areas and titles, header sections.
 #include "engine/page_setup.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "engine/errors.h"
@@ -246,6 +247,28 @@ std::string join_header_footer(const HeaderFooterSections& s) {
   if (!s.center.empty()) out += "&C" + s.center;
   if (!s.right.empty()) out += "&R" + s.right;
   return out;
+}
+
+void Worksheet::set_auto_filter(const std::optional<Area>& area) {
+  check_attached();
+  if (area != auto_filter_) filter_columns_.clear();
+  auto_filter_ = area;
+}
+
+void Worksheet::set_filter_columns(std::vector<FilterColumn> columns) {
+  check_attached();
+  if (!auto_filter_ && !columns.empty()) throw_invalid("The sheet has no auto-filter range to filter");
+  for (const FilterColumn& c : columns) {
+    if (c.field < 0 || c.field >= auto_filter_->column_count())
+      throw_out_of_range("The field " + std::to_string(c.field) + " is outside the auto-filter's " +
+                         std::to_string(auto_filter_->column_count()) + " columns");
+    if (c.custom.size() > 2) throw_argument("A column filter holds two comparisons at most");
+    for (const FilterCriterion& k : c.custom)
+      if (k.op < 0 || k.op > 10 || k.op == 6)
+        throw_out_of_range("The filter operator " + std::to_string(k.op) + " is not one of FilterOperatorType");
+  }
+  std::sort(columns.begin(), columns.end(), [](const FilterColumn& a, const FilterColumn& b) { return a.field < b.field; });
+  filter_columns_ = std::move(columns);
 }
 
 void Worksheet::set_page_setup(const PageSetup& p) {

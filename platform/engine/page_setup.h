@@ -53,6 +53,26 @@ struct PageSetup {
   bool is_default() const;
 };
 
+// The filter of one column of an auto-filter's range, as files keep it: a list of the values shown
+// (and blank cells or not), or one or two comparisons joined by and/or.
+struct FilterCriterion {
+  int32_t op = 2;     // a FilterOperatorType value: LessOrEqual (0) .. GreaterOrEqual (5), BeginsWith (7) .. NotContains (10)
+  std::string value;  // as a file writes it: "3", "abc"
+  bool operator==(const FilterCriterion& o) const { return op == o.op && value == o.value; }
+};
+
+struct FilterColumn {
+  int32_t field = 0;  // the column within the range, from 0
+  std::vector<std::string> values;
+  bool blanks = false;
+  std::vector<FilterCriterion> custom;  // one or two; the list above is empty then
+  bool custom_and = false;
+  bool operator==(const FilterColumn& o) const {
+    return field == o.field && values == o.values && blanks == o.blanks && custom == o.custom &&
+           custom_and == o.custom_and;
+  }
+};
+
 constexpr int32_t kMinPrintZoom = 10;
 constexpr int32_t kMaxPrintZoom = 400;
 constexpr int32_t kPaperSizeCount = 120;  // PaperSizeType values 0..119

@@ -242,9 +242,14 @@ class Worksheet {
   const PageSetup& page_setup() const { return page_setup_; }
   // Throws EngineError (nothing changes) for a value check_page_setup refuses.
   void set_page_setup(const PageSetup& p);
-  // The range of the sheet's auto-filter; none when it has none.
+  // The range of the sheet's auto-filter; none when it has none. A new range (or none) drops the
+  // filters of its columns.
   const std::optional<Area>& auto_filter() const { return auto_filter_; }
-  void set_auto_filter(const std::optional<Area>& area) { auto_filter_ = area; }
+  void set_auto_filter(const std::optional<Area>& area);
+  // The filters of the auto-filter's columns, by field; throws EngineError (nothing changes) without
+  // a range, for a field beyond it, or for more than two comparisons of one column.
+  const std::vector<FilterColumn>& filter_columns() const { return filter_columns_; }
+  void set_filter_columns(std::vector<FilterColumn> columns);
 
   // --- memory ---
   // The MemorySetting of the sheet's cells, kept as it was set. Saved as XLSX, a workbook any of
@@ -456,6 +461,7 @@ class Worksheet {
   SheetView view_;
   PageSetup page_setup_;
   std::optional<Area> auto_filter_;
+  std::vector<FilterColumn> filter_columns_;
   CellMap cells_;
   std::map<int32_t, RowInfo> rows_;
   std::map<int32_t, ColumnInfo> columns_;

@@ -1342,6 +1342,7 @@ void Worksheet::copy_from(const Worksheet& source) {
   view_.selected = selected;
   page_setup_ = source.page_setup_;
   auto_filter_ = source.auto_filter_;
+  filter_columns_ = source.filter_columns_;
   for (DefinedName& d : names) w.names_.push_back(std::move(d));
   changed();
 }

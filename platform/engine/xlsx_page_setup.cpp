@@ -2,7 +2,9 @@
 // sheet part afterwards where it has none.
 #include "engine/xlsx_page_setup.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace engine::files {
 
@@ -104,14 +106,62 @@ std::string edited_tail(const Worksheet& ws, std::string tail) {
   return tail;
 }
 
+// A comparison as the writer takes it: a number when its text is one, the text comparisons as
+// equal (or not) with wildcards.
+struct Rule {
+  lxw_filter_rule rule{};
+  std::string text;
+  explicit Rule(const FilterCriterion& k) {
+    static const uint8_t kCriteria[] = {LXW_FILTER_CRITERIA_LESS_THAN_OR_EQUAL_TO, LXW_FILTER_CRITERIA_LESS_THAN,
+                                        LXW_FILTER_CRITERIA_EQUAL_TO, LXW_FILTER_CRITERIA_GREATER_THAN,
+                                        LXW_FILTER_CRITERIA_NOT_EQUAL_TO, LXW_FILTER_CRITERIA_GREATER_THAN_OR_EQUAL_TO};
+    text = k.value;
+    if (k.op <= 5) {
+      rule.criteria = kCriteria[k.op];
+    } else {
+      rule.criteria = k.op == 10 ? LXW_FILTER_CRITERIA_NOT_EQUAL_TO : LXW_FILTER_CRITERIA_EQUAL_TO;
+      text = (k.op == 7 ? "" : "*") + text + (k.op == 8 ? "" : "*");
+    }
+    char* end = nullptr;
+    double v = text.empty() ? 0 : std::strtod(text.c_str(), &end);
+    if (!text.empty() && end && *end == '\0' && k.op <= 5) rule.value = v;
+    else rule.value_string = const_cast<char*>(text.c_str());
+  }
+};
+
+void write_filter_column(const Worksheet& ws, lxw_worksheet* sh, lxw_col_t col, const FilterColumn& c,
+                         const std::string& shown) {
+  if (!c.custom.empty()) {
+    Rule first(c.custom[0]);
+    if (c.custom.size() == 1) {
+      check(worksheet_filter_column(sh, col, &first.rule), ws, "a filter of the auto-filter", shown);
+      return;
+    }
+    Rule second(c.custom[1]);
+    check(worksheet_filter_column2(sh, col, &first.rule, &second.rule, c.custom_and ? LXW_FILTER_AND : LXW_FILTER_OR), ws,
+          "a filter of the auto-filter", shown);
+    return;
+  }
+  if (c.values.empty() && !c.blanks) return;
+  // The writer's list: the values, "Blanks" for blank cells, and a null at the end.
+  std::vector<char*> list;
+  for (const std::string& v : c.values) list.push_back(const_cast<char*>(v.c_str()));
+  static char kBlanks[] = "Blanks";
+  if (c.blanks) list.push_back(kBlanks);
+  list.push_back(nullptr);
+  check(worksheet_filter_list(sh, col, list.data()), ws, "a filter of the auto-filter", shown);
+}
+
 }  // namespace
 
 void write_page_setup(const Worksheet& ws, lxw_workbook* book, lxw_worksheet* sh, bool screen_gridlines,
                       const std::string& shown) {
-  if (const std::optional<Area>& f = ws.auto_filter())
+  if (const std::optional<Area>& f = ws.auto_filter()) {
     check(worksheet_autofilter(sh, lxw_row_t(f->first_row), lxw_col_t(f->first_column), lxw_row_t(f->last_row),
                                lxw_col_t(f->last_column)),
           ws, "the auto-filter", shown);
+    for (const FilterColumn& c : ws.filter_columns()) write_filter_column(ws, sh, lxw_col_t(f->first_column + c.field), c, shown);
+  }
   const PageSetup& p = ws.page_setup();
   if (p.is_default()) return;
   if (p.landscape) worksheet_set_landscape(sh);

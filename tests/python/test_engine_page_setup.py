@@ -35,7 +35,14 @@ def number(v, default):
 def part(hf):
     return [hf.left.text, hf.center.text, hf.right.text]
 pr = ws.sheet_properties.pageSetUpPr
+def filter_column(fc):
+    values = [fc.filters.filter, flag(fc.filters.blank)] if fc.filters is not None else None
+    custom = None
+    if fc.customFilters is not None:
+        custom = [flag(fc.customFilters._and), [[c.operator or "equal", c.val] for c in fc.customFilters.customFilter]]
+    return [fc.colId, values, custom]
 out = {
+    "filter_columns": [filter_column(fc) for fc in ws.auto_filter.filterColumn],
     "auto_filter": ws.auto_filter.ref,
     "orientation": ps.orientation if ps.orientation in ("landscape", "portrait") else "portrait",
     "paper_size": number(ps.paperSize, 1),
@@ -70,6 +77,7 @@ MAKE_SCRIPT = r'''
 import sys
 import openpyxl
 from openpyxl.workbook.defined_name import DefinedName
+from openpyxl.worksheet.filters import CustomFilter, CustomFilters, FilterColumn, Filters
 from openpyxl.worksheet.properties import PageSetupProperties
 wb = openpyxl.Workbook()
 ws = wb.active
@@ -81,6 +89,11 @@ ws["F1"] = "=SUM((A1:A2,C1:C2))"
 ws["F2"] = "=SUM(Both)"
 wb.defined_names.append(DefinedName("Both", attr_text="Data!$A$1:$A$2,Data!$C$1:$C$2"))
 ws.auto_filter.ref = "A1:D20"
+ws.auto_filter.filterColumn.append(FilterColumn(colId=0, filters=Filters(filter=["2", "4"], blank=True)))
+ws.auto_filter.filterColumn.append(FilterColumn(colId=2, customFilters=CustomFilters(_and=True, customFilter=[
+    CustomFilter(operator="greaterThan", val="3"), CustomFilter(operator="lessThanOrEqual", val="40")])))
+ws.auto_filter.filterColumn.append(FilterColumn(colId=3, customFilters=CustomFilters(customFilter=[
+    CustomFilter(operator="notEqual", val="*ab*")])))
 ws.page_setup.orientation = "landscape"
 ws.page_setup.paperSize = ws.PAPERSIZE_A4
 ws.page_setup.fitToWidth = 1
@@ -204,6 +217,14 @@ class PageSetupFiles(unittest.TestCase):
         # (what is set, what openpyxl reads of it)
         cases = [
             (lambda: setattr(ws.auto_filter, "range", "A1:F2001"), "auto_filter", "A1:F2001"),
+            (lambda: (ws.auto_filter.add_filter(0, "x"), ws.auto_filter.add_filter(0, "y"),
+                      ws.auto_filter.match_blanks(0), ws.auto_filter.custom(1, t.FilterOperatorType.GREATER_THAN, 3),
+                      ws.auto_filter.custom(2, t.FilterOperatorType.BEGINS_WITH, "ab", False,
+                                            t.FilterOperatorType.EQUAL, "z"),
+                      ws.auto_filter.match_non_blanks(3)),
+             "filter_columns", [[0, [["x", "y"], True], None], [1, None, [False, [["greaterThan", "3"]]]],
+                                [2, None, [False, [["equal", "ab*"], ["equal", "z"]]]],
+                                [3, None, [False, [["notEqual", " "]]]]]),
             (lambda: setattr(ps, "orientation", t.PageOrientationType.LANDSCAPE), "orientation", "landscape"),
             (lambda: setattr(ps, "paper_size", t.PaperSizeType.PAPER_A4), "paper_size", 9),
             (lambda: ps.set_fit_to_pages(1, 0), "fit_height", 0),

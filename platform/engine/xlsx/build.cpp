@@ -614,6 +614,11 @@ class Builder {
       warn(WarningKind::InvalidData, "the page setup of sheet \"" + ws.name() + "\" was left out: " + e.what());
     }
     ws.set_auto_filter(extras.auto_filter);
+    try {
+      ws.set_filter_columns(extras.auto_filter ? extras.filter_columns : std::vector<FilterColumn>());
+    } catch (const EngineError& e) {
+      warn(WarningKind::InvalidData, "the auto-filter's column filters of sheet \"" + ws.name() + "\" were left out: " + e.what());
+    }
   }
 
   // The names a sheet's printing and auto-filter keep: the print area and titles go to its page

@@ -208,6 +208,7 @@ struct SheetExtras {
   // of its auto-filter.
   PageSetup page_setup;
   std::optional<Area> auto_filter;
+  std::vector<FilterColumn> filter_columns;
 };
 
 // The scan of a sheet part for what liborcus passes over.

@@ -174,6 +174,19 @@ class SheetScanner {
           // Not a range: the sheet has no auto-filter.
         }
       }
+    } else if (n == "filterColumn") {
+      FilterColumn c;
+      if (const std::string* id = attr("colId")) c.field = std::atoi(id->c_str());
+      out_.filter_columns.push_back(c);
+    } else if (n == "filters" && !out_.filter_columns.empty()) {
+      flag("blank", out_.filter_columns.back().blanks);
+    } else if (n == "filter" && !out_.filter_columns.empty()) {
+      if (const std::string* v = attr("val")) out_.filter_columns.back().values.push_back(*v);
+    } else if (n == "customFilters" && !out_.filter_columns.empty()) {
+      flag("and", out_.filter_columns.back().custom_and);
+    } else if (n == "customFilter" && !out_.filter_columns.empty()) {
+      const std::string* v = attr("val");
+      out_.filter_columns.back().custom.push_back(criterion_of(attr("operator"), v ? *v : std::string()));
     } else if (n == "pageSetUpPr") {
       flag("fitToPage", p.fit_to_pages);
     } else if (n == "pageMargins") {
@@ -241,6 +254,26 @@ class SheetScanner {
     CellPos p;
     if (const std::string* a = attr("topLeftCell"))
       if (try_parse_cell_name(*a, p)) v.top_left = p;
+  }
+  // A comparison of a file: its operator and value; "abc*", "*abc" and "*abc*" are the text
+  // comparisons (FilterOperatorType: LessOrEqual 0, LessThan 1, Equal 2, GreaterThan 3, NotEqual 4,
+  // GreaterOrEqual 5, BeginsWith 7, EndsWith 8, Contains 9, NotContains 10).
+  static FilterCriterion criterion_of(const std::string* op, std::string value) {
+    const std::string o = op ? *op : "equal";
+    FilterCriterion k;
+    k.op = o == "lessThanOrEqual" ? 0 : o == "lessThan" ? 1 : o == "greaterThan" ? 3 : o == "notEqual" ? 4
+         : o == "greaterThanOrEqual" ? 5 : 2;
+    if (k.op == 2 || k.op == 4) {
+      const bool starts = value.size() >= 2 && value.front() == '*', ends = value.size() >= 2 && value.back() == '*';
+      std::string inner = value.substr(starts ? 1 : 0, value.size() - (starts ? 1 : 0) - (ends ? 1 : 0));
+      if ((starts || ends) && !inner.empty() && inner.find_first_of("*?~") == std::string::npos &&
+          (k.op == 2 || (starts && ends))) {
+        k.op = k.op == 4 ? 10 : starts && ends ? 9 : starts ? 8 : 7;
+        value = std::move(inner);
+      }
+    }
+    k.value = std::move(value);
+    return k;
   }
   void end_element(const orcus::sax::parser_element& e) {
     sv n = e.name;

@@ -3,7 +3,10 @@
 // footer sections are 0 (left), 1 (centre) and 2 (right). What files keep no model of here (black and
 // white, draft, comments, errors, copies, quality, printer settings, pictures) stays with the default
 // model.
+#include <algorithm>
+
 #include "engine_bridge.h"
+#include "engine/number_format.h"
 
 namespace interop {
 namespace bridge {
@@ -356,10 +359,112 @@ void auto_filter_set_row_range(void* self, int32_t row, int32_t start_column, in
     });
 }
 
+// ---- the filters of the auto-filter's columns ---------------------------------------------------
+
+// Changes the filter of one column (made when the column has none) and sets the columns back: the
+// engine checks them before anything changes. A column left with no filter is dropped.
+template <class F>
+void column_set(void* self, int32_t field, F edit) {
+    call_void([&] {
+        ::engine::Worksheet& sheet = receiver_as<AutoFilterObject>(self)->sheet();
+        std::vector<::engine::FilterColumn> columns = sheet.filter_columns();
+        auto it = std::find_if(columns.begin(), columns.end(), [&](const ::engine::FilterColumn& c) { return c.field == field; });
+        if (it == columns.end()) {
+            columns.emplace_back();
+            columns.back().field = field;
+            it = columns.end() - 1;
+        }
+        edit(*it);
+        if (it->values.empty() && !it->blanks && it->custom.empty()) columns.erase(it);
+        sheet.set_filter_columns(std::move(columns));
+    });
+}
+
+std::string criteria_text(const StringArg* criteria) {
+    std::string v;
+    if (!optional_text(criteria, v)) throw_argument_null("criteria");
+    return v;
+}
+
+// A value shown; the column's comparisons give way to the list.
+void add_filter(void* self, int32_t field, const StringArg* criteria) {
+    column_set(self, field, [&](::engine::FilterColumn& c) {
+        std::string v = criteria_text(criteria);
+        c.custom.clear();
+        if (std::find(c.values.begin(), c.values.end(), v) == c.values.end()) c.values.push_back(v);
+    });
+}
+
+// The one value shown.
+void filter_one(void* self, int32_t field, const StringArg* criteria) {
+    column_set(self, field, [&](::engine::FilterColumn& c) { c = {field, {criteria_text(criteria)}, false, {}, false}; });
+}
+
+void remove_value(void* self, int32_t field, const StringArg* criteria) {
+    std::string v;
+    bool given = optional_text(criteria, v);
+    column_set(self, field, [&](::engine::FilterColumn& c) {
+        if (!given) c = {field, {}, false, {}, false};
+        else c.values.erase(std::remove(c.values.begin(), c.values.end(), v), c.values.end());
+    });
+}
+
+void remove_column_filter(void* self, int32_t field) {
+    column_set(self, field, [&](::engine::FilterColumn& c) { c = {field, {}, false, {}, false}; });
+}
+
+// A comparison's value as files write it: a number's shortest text, a text as it is.
+::engine::FilterCriterion criterion(void* self, int32_t op, const VariantArg* value) {
+    enum_arg(op, "Orvane.Tabrix.FilterOperatorType", "operator_type");
+    ::engine::CellValue v = from_variant(value, receiver_as<AutoFilterObject>(self)->sheet().workbook().date_system());
+    std::string text;
+    if (v.is_numeric()) text = ::engine::number_to_text(v.as_double());
+    else if (v.type() == ::engine::CellType::String) text = v.as_string();
+    else if (v.type() == ::engine::CellType::Bool) text = v.as_bool() ? "TRUE" : "FALSE";
+    else if (!v.is_empty()) throw_argument("A filter's criteria is a number or a text.");
+    return {op, text};
+}
+
+void custom_one(void* self, int32_t field, int32_t op, const VariantArg* value) {
+    column_set(self, field, [&](::engine::FilterColumn& c) { c = {field, {}, false, {criterion(self, op, value)}, false}; });
+}
+
+void custom_two(void* self, int32_t field, int32_t op1, const VariantArg* value1, bool is_and, int32_t op2,
+                const VariantArg* value2) {
+    column_set(self, field, [&](::engine::FilterColumn& c) {
+        c = {field, {}, false, {criterion(self, op1, value1), criterion(self, op2, value2)}, is_and};
+    });
+}
+
+void match_blanks(void* self, int32_t field) {
+    column_set(self, field, [&](::engine::FilterColumn& c) {
+        c.custom.clear();
+        c.blanks = true;
+    });
+}
+
+// Files keep "not blank" as a comparison with one space.
+void match_non_blanks(void* self, int32_t field) {
+    column_set(self, field, [&](::engine::FilterColumn& c) { c = {field, {}, false, {{4, " "}}, false}; });
+}
+
+void show_all(void* self) {
+    call_void([&] { receiver_as<AutoFilterObject>(self)->sheet().set_filter_columns({}); });
+}
+
 const EngineClass kAutoFilter("Orvane.Tabrix.AutoFilter", {
     ENGINE_METHOD("get_Range", auto_filter_range_get),
     ENGINE_METHOD("set_Range", auto_filter_range_set),
     ENGINE_METHOD("call_000_SetRange", auto_filter_set_row_range),
+    ENGINE_METHOD("call_000_AddFilter", add_filter),
+    ENGINE_METHOD("call_000_Filter", filter_one),
+    ENGINE_METHOD("call_000_RemoveFilter", remove_value),
+    ENGINE_METHOD("call_001_RemoveFilter", remove_column_filter),
+    ENGINE_METHOD("call_000_Custom", custom_one),
+    ENGINE_METHOD("call_001_Custom", custom_two),
+    ENGINE_METHOD("call_000_MatchBlanks", match_blanks),
+    ENGINE_METHOD("call_000_MatchNonBlanks", match_non_blanks),
+    ENGINE_METHOD("call_000_ShowAll", show_all),
 });
 
 const EngineClass kWorksheetPrinting("Orvane.Tabrix.Worksheet", {
