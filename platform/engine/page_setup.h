@@ -77,7 +77,10 @@ constexpr int32_t kMinPrintZoom = 10;
 constexpr int32_t kMaxPrintZoom = 400;
 constexpr int32_t kPaperSizeCount = 120;  // PaperSizeType values 0..119
 constexpr int32_t kPaperCustom = 119;
-constexpr size_t kMaxHeaderFooterLength = 255;
+constexpr size_t kMaxHeaderFooterLength = 255;  // characters
+
+// Cuts a header or footer script (UTF-8) to kMaxHeaderFooterLength characters.
+void cut_header_footer(std::string& script);
 
 // The paperSize code of a file for a PaperSizeType value, 0 for one a file has no code of; and back
 // (-1 for a code of no PaperSizeType).

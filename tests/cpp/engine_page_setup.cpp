@@ -75,6 +75,14 @@ TEST(EnginePageSetup, BadValuesAreRefusedAndCopiesKeepTheSetup) {
   refused([](PageSetup& b) { b.fit_wide = -1; });
   refused([](PageSetup& b) { b.margins->top = -0.1; });
   refused([](PageSetup& b) { b.header = std::string(256, 'x'); });
+  PageSetup wide = p;
+  wide.footer.clear();
+  for (int i = 0; i < 255; ++i) wide.footer += "\xC3\xA4";  // 255 characters of two bytes
+  ws.set_page_setup(wide);
+  std::string cut = wide.footer + "\xE2\x82\xAC";
+  cut_header_footer(cut);
+  EXPECT_EQ(cut, wide.footer);
+  ws.set_page_setup(p);
   refused([](PageSetup& b) { b.print_area = "A1:"; });
   refused([](PageSetup& b) { b.print_title_columns = "$1:$2"; });
   Worksheet& copy = wb.copy_sheet(0);

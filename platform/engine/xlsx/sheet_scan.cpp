@@ -280,7 +280,7 @@ class SheetScanner {
     if (n == "sheetView") in_view_ = false;
     if (header_ && (n == "oddHeader" || n == "oddFooter" || n == "evenHeader" || n == "evenFooter" ||
                     n == "firstHeader" || n == "firstFooter")) {
-      if (header_->size() > kMaxHeaderFooterLength) header_->resize(kMaxHeaderFooterLength);
+      cut_header_footer(*header_);
       header_ = nullptr;
     }
     if (n == "t" || n == "v") collect_ = false;
@@ -318,8 +318,8 @@ class SheetScanner {
   }
   void characters(sv v, bool) {
     if (collect_ && !phonetic_) text_.append(v);
-    // A header or footer holds 255 characters; more is cut where the element ends.
-    if (header_ && header_->size() <= kMaxHeaderFooterLength) header_->append(v);
+    // A header or footer holds 255 characters (of up to 4 bytes); more is cut where the element ends.
+    if (header_ && header_->size() <= 4 * kMaxHeaderFooterLength) header_->append(v);
   }
 
  private:
