@@ -397,8 +397,6 @@ class Parser {
     if (n.kind == NodeKind::Ref || n.kind == NodeKind::Name) return true;
     if (n.kind == NodeKind::Paren) return is_reference(n.children[0]);
     if (n.kind == NodeKind::Binary && (n.op == Op::Intersect || n.op == Op::Union)) return true;
-    // Functions that give references: a union may join them.
-    if (n.kind == NodeKind::Function && (n.text == "INDEX" || n.text == "OFFSET" || n.text == "INDIRECT")) return true;
     return false;
   }
 

@@ -622,9 +622,10 @@ class Builder {
   }
 
   // The names a sheet's printing and auto-filter keep: the print area and titles go to its page
-  // setup, the auto-filter's hidden name is made again from its range on save. False for others.
+  // setup, the auto-filter's hidden name is made again from its range on save (a sheet without an
+  // auto-filter keeps it as a name). False for others.
   bool print_name(const std::string& name, const std::string& expr, Worksheet& ws) {
-    if (name == "_xlnm._FilterDatabase") return true;
+    if (name == "_xlnm._FilterDatabase") return ws.auto_filter().has_value();
     if (name != "_xlnm.Print_Area" && name != "_xlnm.Print_Titles") return false;
     PageSetup p = ws.page_setup();
     bool ok = true;
