@@ -334,7 +334,7 @@ const DefinedName& Workbook::name(size_t index) const {
 
 formula::FormulaPtr Workbook::parse_name_formula(std::string_view text, int scope, Syntax syntax) const {
   formula::Host host{scope >= 0 ? scope : sheets_[active_]->id(), {0, 0}};
-  auto f = std::make_shared<formula::Formula>(formula::parse_formula(text, syntax, sheet_names(), host));
+  auto f = std::make_shared<formula::Formula>(formula::parse_formula(text, syntax, sheet_names(), host, true));
   formula::make_sheets_explicit(f->root);
   return f;
 }
@@ -424,13 +424,20 @@ void Workbook::set_name_visible(size_t index, bool visible) {
 bool Workbook::name_areas(size_t index, std::vector<std::pair<int, Area>>& out) const {
   const DefinedName& d = name(index);
   out.clear();
-  const formula::Node* n = &d.refers_to->root;
-  while (n->kind == formula::NodeKind::Paren) n = &n->children[0];
-  if (n->kind != formula::NodeKind::Ref || n->ref.deleted || n->ref.sheet_deleted) return false;
-  Worksheet* s = sheet_by_id(n->ref.sheet_id);
-  if (!s) return false;
-  out.emplace_back(s->index(), n->ref.area);
-  return true;
+  // One reference, or references joined by unions.
+  std::function<bool(const formula::Node*)> add = [&](const formula::Node* n) {
+    while (n->kind == formula::NodeKind::Paren) n = &n->children[0];
+    if (n->kind == formula::NodeKind::Binary && n->op == formula::Op::Union)
+      return add(&n->children[0]) && add(&n->children[1]);
+    if (n->kind != formula::NodeKind::Ref || n->ref.deleted || n->ref.sheet_deleted) return false;
+    Worksheet* s = sheet_by_id(n->ref.sheet_id);
+    if (!s) return false;
+    out.emplace_back(s->index(), n->ref.area);
+    return true;
+  };
+  if (add(&d.refers_to->root)) return true;
+  out.clear();
+  return false;
 }
 
 // --- formulas everywhere ----------------------------------------------------------------------

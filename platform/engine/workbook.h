@@ -24,6 +24,7 @@
 #include "engine/formula/references.h"
 #include "engine/node_pool.h"
 #include "engine/protection.h"
+#include "engine/page_setup.h"
 #include "engine/value.h"
 
 namespace engine {
@@ -249,6 +250,18 @@ class Worksheet {
   // --- protection ---
   SheetProtection& protection() { return protection_; }
   const SheetProtection& protection() const { return protection_; }
+  // --- printing ---
+  const PageSetup& page_setup() const { return page_setup_; }
+  // Throws EngineError (nothing changes) for a value check_page_setup refuses.
+  void set_page_setup(const PageSetup& p);
+  // The range of the sheet's auto-filter; none when it has none. A new range (or none) drops the
+  // filters of its columns.
+  const std::optional<Area>& auto_filter() const { return auto_filter_; }
+  void set_auto_filter(const std::optional<Area>& area);
+  // The filters of the auto-filter's columns, by field; throws EngineError (nothing changes) without
+  // a range, for a field beyond it, or for more than two comparisons of one column.
+  const std::vector<FilterColumn>& filter_columns() const { return filter_columns_; }
+  void set_filter_columns(std::vector<FilterColumn> columns);
 
   // --- memory ---
   // The MemorySetting of the sheet's cells, kept as it was set. Saved as XLSX, a workbook any of
@@ -405,8 +418,8 @@ class Worksheet {
   void remove_comment(size_t index);
 
   // Replaces this sheet's content (cells, rows, columns, merges, links, comments, sheet-scoped
-  // names) and its view (but for the selection of its tab) with a copy of another sheet's, of this
-  // workbook or another one.
+  // names), its view (but for the selection of its tab), page setup and auto-filter with a copy of
+  // another sheet's, of this workbook or another one.
   void copy_from(const Worksheet& source);
 
  private:
@@ -465,6 +478,9 @@ class Worksheet {
   SheetVisibility visibility_ = SheetVisibility::Visible;
   SheetView view_;
   SheetProtection protection_;
+  PageSetup page_setup_;
+  std::optional<Area> auto_filter_;
+  std::vector<FilterColumn> filter_columns_;
   CellMap cells_;
   std::map<int32_t, RowInfo> rows_;
   std::map<int32_t, ColumnInfo> columns_;

@@ -1340,6 +1340,9 @@ void Worksheet::copy_from(const Worksheet& source) {
   bool selected = view_.selected;
   view_ = source.view_;
   view_.selected = selected;
+  page_setup_ = source.page_setup_;
+  auto_filter_ = source.auto_filter_;
+  filter_columns_ = source.filter_columns_;
   for (DefinedName& d : names) w.names_.push_back(std::move(d));
   changed();
 }

@@ -18,6 +18,7 @@
 
 #include "engine/files_internal.h"
 #include "engine/number_format.h"
+#include "engine/xlsx_page_setup.h"
 
 namespace engine::files {
 
@@ -533,6 +534,7 @@ class Writer {
     write_view(ws, sh, index == wb_.active_sheet_index());
     // The writer's element holds the place of the sheet's own, set by the patch (`apply_patches`).
     if (!sheet_protection_xml(ws.protection()).empty()) worksheet_protect(sh, nullptr, nullptr);
+    write_page_setup(ws, book_, sh, ws.view().gridlines, shown_);
     // libxlsxwriter places a comment's box by walking rows until their pixels add up, which never
     // ends when unset rows are 0 high: such a sheet with comments keeps rows of one pixel.
     double standard = ws.standard_row_height();
@@ -760,7 +762,7 @@ class Writer {
     std::vector<std::string> protections;
     for (size_t i = 0; i < patched_.size(); ++i) {
       std::string protection = sheet_protection_xml(wb_.sheet(i).protection());
-      if (patched_[i].empty() && protection.empty()) continue;
+      if (patched_[i].empty() && protection.empty() && !page_setup_needs_edit(wb_.sheet(i))) continue;
       parts.push_back("xl/worksheets/sheet" + std::to_string(i + 1) + ".xml");
       sheets.push_back(i);
       protections.push_back(std::move(protection));
@@ -777,12 +779,19 @@ class Writer {
         return;
       }
       const Worksheet& ws = wb_.sheet(sheets[i]);
-      // Cells first; the writer's <sheetProtection> (after the cells) gives way to the sheet's own.
+      // Cells first; the writer's <sheetProtection> (after the cells) gives way to the sheet's own,
+      // and the page setup the writer has no calls for is set in the part's tail.
+      PageSetupTail tail(ws, write);
+      const bool edit_tail = page_setup_needs_edit(ws);
+      PartWrite after_cells = write;
+      if (edit_tail) after_cells = [&](const char* data, size_t size) { tail.write(data, size); };
       std::unique_ptr<ElementSwap> swap;
-      if (!protections[i].empty())
-        swap = std::make_unique<ElementSwap>(write, "<sheetProtection", protections[i],
+      if (!protections[i].empty()) {
+        swap = std::make_unique<ElementSwap>(after_cells, "<sheetProtection", protections[i],
                                              "the sheet protection is missing from the written sheet");
-      CellPatcher patcher(swap ? PartWrite([&](const char* data, size_t n) { swap->feed(data, n); }) : write);
+        after_cells = [&](const char* data, size_t n) { swap->feed(data, n); };
+      }
+      CellPatcher patcher(after_cells);
       for (const CellPos& pos : patched_[sheets[i]]) {
         CellPatch p;
         patch_of(*ws.find_cell(pos.row, pos.column), p);
@@ -792,6 +801,7 @@ class Writer {
       while (size_t n = read(piece.get(), 64 * 1024)) patcher.feed(piece.get(), n);
       patcher.finish();
       if (swap) swap->finish();
+      if (edit_tail) tail.finish();
     });
   }
 

@@ -185,6 +185,11 @@ TEST(EngineFormulas, ConventionsWhereGnumericDiffers) {
       {"=TEXT(1E20,\"?/8\")", "s", "800000000000000000000/8"},
       {"=TEXT(1E15,\"?/?????\")", "s", "1000000000000000/1    "},
       {"=LEN(TEXT(1E300,\"# ?/?\"))", "n", "305"},  // every digit of the whole part, and the blank fraction
+      {"=INDEX((A1:A3,D1:D5),2,1,2)", "n", "3"}, // the area number picks one area of a union
+      {"=INDEX((A1:A3,D1:D5),1,1,3)", "e", "#REF!"},
+      {"=ROWS((A1:A3,D1:D5))", "e", "#REF!"},    // a union of several areas has no one shape
+      {"=(A1:A2,D1)", "e", "#VALUE!"},           // a union is no value
+      {"=SUM((A1:A2,D1)*2)", "e", "#VALUE!"},
   };
   for (const Row& r : rows) {
     CellValue v = fx.wb->calculate_formula(r.formula, 0, {299, 9});
@@ -205,6 +210,35 @@ TEST(EngineFormulas, TextRoundTripsThroughBothNotations) {
     ws.set_formula(p.row, p.column, r1c1, Syntax::R1C1);
     EXPECT_EQ(ws.formula(p.row, p.column), c.formula) << "through " << r1c1;
   }
+}
+
+// A name's text may join references bare, as files write print titles; formulas keep the union
+// inside parentheses. Both print as they were written.
+TEST(EngineFormulas, UnionsInNamesAndFormulas) {
+  Workbook wb;
+  Worksheet& ws = wb.sheet(0);
+  wb.add_sheet("Data 2").set_value(0, 0, CellValue::number(7));
+  for (int r = 0; r < 3; ++r) ws.set_value(r, 0, CellValue::number(r + 1));
+  ws.set_value(0, 3, CellValue::number(10));
+  size_t both = wb.add_name("Both", "=Sheet1!$A$1:$A$2,'Data 2'!$A$1,Sheet1!$D$1");
+  EXPECT_EQ(wb.refers_to(both), "=Sheet1!$A$1:$A$2,'Data 2'!$A$1,Sheet1!$D$1");
+  EXPECT_EQ(wb.refers_to(both, Syntax::R1C1), "=Sheet1!R1C1:R2C1,'Data 2'!R1C1,Sheet1!R1C4");
+  std::vector<std::pair<int, Area>> areas;
+  ASSERT_TRUE(wb.name_areas(both, areas));
+  ASSERT_EQ(areas.size(), 3u);
+  EXPECT_EQ(areas[1].first, 1);
+  EXPECT_EQ(areas[2].second, Area::cell(0, 3));
+  ws.set_formula(5, 5, "=SUM(Both)+AREAS(Both)");
+  EXPECT_EQ(ws.value(5, 5), CellValue::number(1 + 2 + 7 + 10 + 3));
+  ws.set_formula(5, 6, "=SUM((A1:A2,A3))");
+  EXPECT_EQ(ws.formula(5, 6, Syntax::R1C1), "=SUM((R[-5]C[-6]:R[-4]C[-6],R[-3]C[-6]))");
+  // Inserting rows moves each reference of a union; a change in one area is calculated again.
+  ws.insert_rows(0, 1);
+  EXPECT_EQ(wb.refers_to(both), "=Sheet1!$A$2:$A$3,'Data 2'!$A$1,Sheet1!$D$2");
+  EXPECT_EQ(ws.formula(6, 6), "=SUM((A2:A3,A4))");
+  ws.set_value(3, 0, CellValue::number(100));
+  EXPECT_EQ(ws.value(6, 6), CellValue::number(103));
+  EXPECT_THROW(wb.add_name("Bad", "=Sheet1!$A$1,2"), EngineError);
 }
 
 TEST(EngineFormulas, R1C1References) {
@@ -270,6 +304,7 @@ TEST(EngineFormulas, MalformedFormulasAreRefusedAndChangeNothing) {
       "=",          "=SUM(",    "=1+",         "=(1",       "=1)",         "=\"abc",     "={1,2;3}",
       "={A1}",      "=ROUND(1)", "=NOT(1,2)",  "=Nope!A1",  "='Sheet1!A1", "=#FOO!",     "=1 2",
       "=A1:",       "=$5",       "=SUM(1;2)",   "=1..2",     "=[x]",
+      "=SUM((1,2))", "=(A1,)",   "=A1,B1",      "=SUM((A1,\"x\"))",
   };
   for (const char* text : bad) {
     try {
@@ -705,6 +740,8 @@ TEST(EngineFormulas, DeepNestingIsBoundedWithoutExhaustingTheStack) {
       {"=" + repeat("ABS(-", 120) + "2" + repeat(")", 120), nullptr, 2},
       {"=" + repeat("1+", 1000) + "1", nullptr, 1001},
       {"=" + repeat("SUM(", 200) + "1" + repeat(",1)", 200), nullptr, 201},
+      {"=SUM((" + repeat("B1,", 5000) + "B1))", "chained more than 1024 levels deep", 0},
+      {"=SUM((" + repeat("B1,", 500) + "B1))", nullptr, 0},
   };
   for (const Row& r : rows) {
     Workbook wb;

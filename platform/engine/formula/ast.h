@@ -27,7 +27,8 @@ enum class NodeKind : uint8_t {
   Missing,   // an omitted argument: "IF(A1,,2)"
 };
 
-enum class Op : uint8_t { Add, Sub, Mul, Div, Pow, Concat, Eq, Ne, Lt, Le, Gt, Ge, Intersect };
+// Union joins references with ',' (inside parentheses, or bare in a defined name).
+enum class Op : uint8_t { Add, Sub, Mul, Div, Pow, Concat, Eq, Ne, Lt, Le, Gt, Ge, Intersect, Union };
 
 struct Ref {
   int sheet_id = -1;           // the sheet referred to (resolved when parsed)

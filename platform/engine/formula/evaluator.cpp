@@ -230,6 +230,7 @@ Scalar Evaluator::to_scalar(const Operand& o) {
       if (o.array->cells.empty()) return Scalar::err(ErrorValue::Value);
       return o.array->cells[0];
     case Operand::Kind::Ref: return ref_scalar(o.ref.sheet_id, o.ref.area);
+    case Operand::Kind::Union: return Scalar::err(ErrorValue::Value);
   }
   return Scalar::empty();
 }
@@ -282,6 +283,11 @@ Matrix Evaluator::to_matrix(const Operand& o) {
       ctx_.for_each_cell(o.ref.sheet_id, a, [&](int32_t r, int32_t c, const Scalar& v) {
         m.at(r - a.first_row, c - a.first_column) = v;
       });
+      return m;
+    }
+    case Operand::Kind::Union: {
+      Matrix m(1, 1);
+      m.cells[0] = Scalar::err(ErrorValue::Value);
       return m;
     }
   }
@@ -387,10 +393,11 @@ Operand Evaluator::eval_binary(const Node& top) {
   size_t k = depth;
   Operand acc;
   Scalar x, y;
-  if (!array_mode_ && depth_ + 1 < 2 * kMaxDepth && spine[k - 1]->op != Op::Intersect &&
+  auto on_values = [](const Node* n) { return n->op != Op::Intersect && n->op != Op::Union; };
+  if (!array_mode_ && depth_ + 1 < 2 * kMaxDepth && on_values(spine[k - 1]) &&
       leaf_scalar(spine[k - 1]->children[0], x)) {
     const DateSystem system = ctx_.date_system();
-    while (k > 0 && spine[k - 1]->op != Op::Intersect && leaf_scalar(spine[k - 1]->children[1], y)) {
+    while (k > 0 && on_values(spine[k - 1]) && leaf_scalar(spine[k - 1]->children[1], y)) {
       --k;
       x = arithmetic(x, y, spine[k]->op, system);
     }
@@ -404,6 +411,15 @@ Operand Evaluator::eval_binary(const Node& top) {
 }
 
 Operand Evaluator::apply_binary(const Node& n, Operand a) {
+  if (n.op == Op::Union) {
+    if (a.is_error()) return a;
+    Operand b = eval(n.children[1]);
+    if (b.is_error()) return b;
+    std::vector<RefValue> left, right;
+    if (!a.ref_areas(left) || !b.ref_areas(right)) return Operand::error(ErrorValue::Value);
+    left.insert(left.end(), right.begin(), right.end());
+    return Operand::of_union(std::move(left));
+  }
   if (n.op == Op::Intersect) {
     if (a.is_error()) return a;
     Operand b = eval(n.children[1]);

@@ -27,13 +27,16 @@ struct RefValue {
   Area area;
 };
 
-// What an expression evaluates to: one value, an array of values, or a reference to cells.
+// What an expression evaluates to: one value, an array of values, a reference to cells, or the
+// union of several references ("(A1:A2,C1:C2)": `areas`, in order; only the functions that take
+// references read it, to the others it is #VALUE!).
 struct Operand {
-  enum class Kind : uint8_t { Scalar, Array, Ref };
+  enum class Kind : uint8_t { Scalar, Array, Ref, Union };
   Kind kind = Kind::Scalar;
   Scalar scalar;
   std::shared_ptr<const Matrix> array;
   RefValue ref;
+  std::shared_ptr<const std::vector<RefValue>> areas;
 
   static Operand of(Scalar s) {
     Operand o;
@@ -51,6 +54,19 @@ struct Operand {
     o.kind = Kind::Ref;
     o.ref = {sheet_id, area};
     return o;
+  }
+  static Operand of_union(std::vector<RefValue> areas) {
+    Operand o;
+    o.kind = Kind::Union;
+    o.areas = std::make_shared<const std::vector<RefValue>>(std::move(areas));
+    return o;
+  }
+  // The areas of a reference or a union; false for other operands.
+  bool ref_areas(std::vector<RefValue>& out) const {
+    if (kind == Kind::Ref) out.assign(1, ref);
+    else if (kind == Kind::Union) out = *areas;
+    else return false;
+    return true;
   }
   static Operand error(ErrorValue e) { return of(Scalar::err(e)); }
   bool is_error() const { return kind == Kind::Scalar && scalar.is_error(); }

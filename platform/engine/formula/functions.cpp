@@ -80,6 +80,14 @@ void visit(Call& c, size_t first, F fn) {
           if (go) go = fn(v, false);
         });
         break;
+      case Kind::Union:  // each area in turn; a cell in two of them counts twice
+        for (const RefValue& r : *o.areas) {
+          c.context().for_each_cell(r.sheet_id, r.area, [&](int32_t, int32_t, const Scalar& v) {
+            if (go) go = fn(v, false);
+          });
+          if (!go) break;
+        }
+        break;
       case Kind::Array:
         for (const Scalar& v : o.array->cells)
           if (!(go = fn(v, false))) break;
@@ -994,9 +1002,50 @@ Operand fn_match(Call& c) {
   return num_result(double(pos + 1));
 }
 
+// --- references ---------------------------------------------------------------------------------
+
+// The number of areas of a reference or a union.
+Operand fn_areas(Call& c) {
+  const Operand& o = c.arg(0);
+  if (o.is_error()) return o;
+  std::vector<RefValue> areas;
+  if (!o.ref_areas(areas)) return Operand::error(ErrorValue::Value);
+  return num_result(double(areas.size()));
+}
+
+// ROWS and COLUMNS of an area or an array; a union of several areas is #REF!.
+template <bool Rows>
+Operand fn_rows_or_columns(Call& c) {
+  const Operand& o = c.arg(0);
+  if (o.is_error()) return o;
+  if (o.kind == Kind::Union) return Operand::error(ErrorValue::Ref);
+  if (o.kind == Kind::Ref) return num_result(Rows ? o.ref.area.row_count() : o.ref.area.column_count());
+  if (o.kind == Kind::Array) return num_result(Rows ? o.array->rows : o.array->columns);
+  return num_result(1);
+}
+
+Operand fn_index_area(Call& c, const Operand& src);
+
+// INDEX(reference, row, column, area): the area (from 1) picks one area of a union.
 Operand fn_index(Call& c) {
-  const Operand& src = c.arg(0);
-  if (src.is_error()) return src;
+  const Operand& given = c.arg(0);
+  if (given.is_error()) return given;
+  NUM_OR(area_arg, 3, 1);
+  if (given.kind != Kind::Union && given.kind != Kind::Ref && !c.missing(3) && std::trunc(area_arg) != 1)
+    return Operand::error(ErrorValue::Ref);
+  if (given.kind == Kind::Union || given.kind == Kind::Ref) {
+    std::vector<RefValue> areas;
+    given.ref_areas(areas);
+    int64_t k = int64_t(std::trunc(area_arg));
+    if (k < 1) return Operand::error(ErrorValue::Value);
+    if (k > int64_t(areas.size())) return Operand::error(ErrorValue::Ref);
+    Operand one = Operand::of_ref(areas[size_t(k - 1)].sheet_id, areas[size_t(k - 1)].area);
+    return fn_index_area(c, one);
+  }
+  return fn_index_area(c, given);
+}
+
+Operand fn_index_area(Call& c, const Operand& src) {
   NUM_OR(row_arg, 1, 0);
   NUM_OR(col_arg, 2, 0);
   int32_t rows, cols;
@@ -1147,10 +1196,12 @@ constexpr uint32_t kEveryArg = ~0u, kArg0 = 1u << 0, kArg1 = 1u << 1, kArg2 = 1u
 const FunctionDef kFunctions[] = {
     {"ABS", 1, 1, false, false, fn_abs, kEveryArg},
     {"AND", 1, -1, false, false, fn_and},
+    {"AREAS", 1, 1, false, false, fn_areas},
     {"AVERAGE", 1, -1, false, false, fn_average},
     {"AVERAGEIF", 2, 3, false, false, fn_averageif, kArg1},
     {"AVERAGEIFS", 3, -1, false, false, fn_averageifs},
     {"CHOOSE", 2, -1, false, false, fn_choose, kArg0},
+    {"COLUMNS", 1, 1, false, false, fn_rows_or_columns<false>},
     {"CONCATENATE", 1, -1, false, false, fn_concatenate, kEveryArg},
     {"COUNT", 1, -1, false, false, fn_count},
     {"COUNTA", 1, -1, false, false, fn_counta},
@@ -1169,7 +1220,7 @@ const FunctionDef kFunctions[] = {
     {"IFERROR", 2, 2, false, false, fn_iferror},
     {"IFNA", 2, 2, false, false, fn_ifna, 0, true},
     {"IFS", 2, -1, false, false, fn_ifs, kEveryArg, true},
-    {"INDEX", 2, 3, false, false, fn_index},
+    {"INDEX", 2, 4, false, false, fn_index},
     {"INT", 1, 1, false, false, fn_int, kEveryArg},
     {"ISBLANK", 1, 1, false, false, is_fn<t_blank>, kEveryArg},
     {"ISERR", 1, 1, false, false, is_fn<t_err>, kEveryArg},
@@ -1203,6 +1254,7 @@ const FunctionDef kFunctions[] = {
     {"ROUND", 2, 2, false, false, fn_round, kEveryArg},
     {"ROUNDDOWN", 2, 2, false, false, fn_rounddown, kEveryArg},
     {"ROUNDUP", 2, 2, false, false, fn_roundup, kEveryArg},
+    {"ROWS", 1, 1, false, false, fn_rows_or_columns<true>},
     {"SEARCH", 2, 3, false, false, fn_search, kEveryArg},
     {"SECOND", 1, 1, false, false, fn_second, kEveryArg},
     {"SIGN", 1, 1, false, false, fn_sign, kEveryArg},

@@ -99,8 +99,8 @@ class Parser {
   friend class ShapeReader;
 
  public:
-  Parser(std::string_view text, Syntax syntax, const SheetNames& sheets, const Host& host)
-      : src_(text), syntax_(syntax), sheets_(sheets), host_(host) {}
+  Parser(std::string_view text, Syntax syntax, const SheetNames& sheets, const Host& host, bool bare_union)
+      : src_(text), syntax_(syntax), sheets_(sheets), host_(host), bare_union_(bare_union) {}
 
   Formula run() {
     std::string_view body = src_;
@@ -110,7 +110,7 @@ class Parser {
     tokenize(body, offset);
     skip_space();
     if (peek().type == T::End) fail("the formula is empty");
-    Formula f{expression()};
+    Formula f{bare_union_ ? union_of(expression()) : expression()};
     skip_space();
     if (peek().type != T::End) {
       if (peek().type == T::RParen) fail("unmatched ')'");
@@ -396,8 +396,22 @@ class Parser {
   static bool is_reference(const Node& n) {
     if (n.kind == NodeKind::Ref || n.kind == NodeKind::Name) return true;
     if (n.kind == NodeKind::Paren) return is_reference(n.children[0]);
-    if (n.kind == NodeKind::Binary && n.op == Op::Intersect) return true;
+    if (n.kind == NodeKind::Binary && (n.op == Op::Intersect || n.op == Op::Union)) return true;
     return false;
+  }
+
+  // References joined by ',' after the first (a chain built in this loop, so bounded by the
+  // tree's height as other operators are).
+  Node union_of(Node left) {
+    for (;;) {
+      skip_space();
+      if (peek().type != T::Comma) return left;
+      if (!is_reference(left)) fail("the union ',' needs references on both sides");
+      next();
+      Node right = expression();
+      if (!is_reference(right)) fail("the union ',' needs references on both sides");
+      left = binary(Op::Union, std::move(left), std::move(right));
+    }
   }
 
   // The space between two references is their intersection.
@@ -469,7 +483,7 @@ class Parser {
       case T::LParen:
         next();
         n.kind = NodeKind::Paren;
-        n.children.push_back(expression());
+        n.children.push_back(union_of(expression()));
         skip_space();
         if (peek().type != T::RParen) fail("')' expected");
         next();
@@ -845,6 +859,7 @@ class Parser {
   std::forward_list<std::string> unquoted_;  // texts of quoted tokens with doubled quotes (stable places)
   size_t pos_ = 0;
   int nesting_ = 0;
+  bool bare_union_ = false;
   bool volatile_ = false;
 };
 
@@ -1054,6 +1069,7 @@ const char* op_text(Op op) {
     case Op::Gt: return ">";
     case Op::Ge: return ">=";
     case Op::Intersect: return " ";
+    case Op::Union: return ",";
   }
   return "?";
 }
@@ -1225,8 +1241,9 @@ std::string quote_sheet_name(const std::string& name) {
   return r + "'";
 }
 
-Formula parse_formula(std::string_view text, Syntax syntax, const SheetNames& sheets, const Host& host) {
-  return Parser(text, syntax, sheets, host).run();
+Formula parse_formula(std::string_view text, Syntax syntax, const SheetNames& sheets, const Host& host,
+                      bool bare_union) {
+  return Parser(text, syntax, sheets, host, bare_union).run();
 }
 
 bool parses_as_moved(std::string_view text, Syntax syntax, const Host& host, const Formula& base, CellPos origin) {

@@ -28,7 +28,10 @@ struct Host {
 
 // Parses a formula ("=SUM(A1:B2)*2"; the '=' is optional). Throws EngineError (Argument) with the
 // formula and what is wrong, as "Invalid formula \"=SUM(A1\": ')' expected at the end".
-Formula parse_formula(std::string_view text, Syntax syntax, const SheetNames& sheets, const Host& host);
+// `bare_union`: a ',' at the top joins references (as a defined name's text may), not only inside
+// parentheses ("=SUM((A1:A2,C1:C2))").
+Formula parse_formula(std::string_view text, Syntax syntax, const SheetNames& sheets, const Host& host,
+                      bool bare_union = false);
 
 // Whether parse_formula(text) for `host` would give a formula that `base`, parsed for `origin`, stands
 // for there (same_when_moved), told without building its tree; false as well for formulas of more

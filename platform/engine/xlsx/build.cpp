@@ -288,6 +288,7 @@ class Builder {
       ws.set_standard_row_height(extras.default_row_height);
     build_view(s, extras, ws);
     if (extras.protection) read_sheet_protection(*extras.protection, ws.protection());
+    build_page_setup(extras, ws);
     // Row and column settings first: cells made afterwards do not take their styles.
     // A file's widths hold the padding of the cell; the engine's are the characters shown.
     for (auto& [c, w] : s.column_width)
@@ -619,6 +620,7 @@ class Builder {
       for (const auto& [name, expr] : doc_.names) all.emplace_back(name, expr, -1, false);
     for (const auto& [name, expr, local, hidden] : all) {
       if (local >= int(wb_.sheet_count())) continue;
+      if (local >= 0 && print_name(name, expr, wb_.sheet(size_t(local)))) continue;
       try {
         size_t i = wb_.add_name(name, "=" + strip_future_prefixes(expr), local);
         if (hidden) wb_.set_name_visible(i, false);
@@ -626,6 +628,45 @@ class Builder {
         warn(WarningKind::InvalidTextOfDefinedName, "the defined name \"" + name + "\" was left out: " + e.what());
       }
     }
+  }
+
+  void build_page_setup(const SheetExtras& extras, Worksheet& ws) {
+    try {
+      PageSetup p = extras.page_setup;
+      p.write_default_margins = p.margins.has_value();
+      ws.set_page_setup(p);
+    } catch (const EngineError& e) {
+      warn(WarningKind::InvalidData, "the page setup of sheet \"" + ws.name() + "\" was left out: " + e.what());
+    }
+    ws.set_auto_filter(extras.auto_filter);
+    try {
+      ws.set_filter_columns(extras.auto_filter ? extras.filter_columns : std::vector<FilterColumn>());
+    } catch (const EngineError& e) {
+      warn(WarningKind::InvalidData, "the auto-filter's column filters of sheet \"" + ws.name() + "\" were left out: " + e.what());
+    }
+  }
+
+  // The names a sheet's printing and auto-filter keep: the print area and titles go to its page
+  // setup, the auto-filter's hidden name is made again from its range on save (a sheet without an
+  // auto-filter keeps it as a name). False for others.
+  bool print_name(const std::string& name, const std::string& expr, Worksheet& ws) {
+    if (name == "_xlnm._FilterDatabase") return ws.auto_filter().has_value();
+    if (name != "_xlnm.Print_Area" && name != "_xlnm.Print_Titles") return false;
+    PageSetup p = ws.page_setup();
+    bool ok = true;
+    if (name == "_xlnm.Print_Area") {
+      p.print_area = without_sheet_names(expr);
+    } else {
+      ok = split_print_titles(expr, p.print_title_rows, p.print_title_columns);
+    }
+    try {
+      if (ok) ws.set_page_setup(p);
+    } catch (const EngineError&) {
+      ok = false;
+    }
+    if (!ok) warn(WarningKind::InvalidTextOfDefinedName, "the defined name \"" + name + "\" of sheet \"" + ws.name() +
+                                                             "\" was left out: \"" + expr + "\" is no print range");
+    return true;
   }
 
   void build_view(const SheetImport& s, const SheetExtras& extras, Worksheet& ws) {

@@ -206,6 +206,11 @@ struct SheetExtras {
   std::map<std::string, CellPos> active_cells;  // by pane ("topLeft" without panes)
   // The attributes of <sheetProtection>, when the part has one.
   std::optional<std::vector<std::pair<std::string, std::string>>> protection;
+  // How the sheet prints (its print area and titles come from the workbook's names) and the range
+  // of its auto-filter.
+  PageSetup page_setup;
+  std::optional<Area> auto_filter;
+  std::vector<FilterColumn> filter_columns;
 };
 
 // The scan of a sheet part for what liborcus passes over.

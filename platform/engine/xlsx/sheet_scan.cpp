@@ -151,8 +151,91 @@ class SheetScanner {
       XmlNode node;
       for (size_t i = 0; i < attr_count_; ++i) node.attrs.emplace_back(attrs_[i].name, attrs_[i].value);
       if (std::optional<Color> c = color_of(&node)) out_.view.tab_color = *c;
+    } else {
+      read_page_setup(n);
     }
     attr_count_ = 0;
+  }
+  // The page setup's elements and the auto-filter's range.
+  void read_page_setup(sv n) {
+    PageSetup& p = out_.page_setup;
+    auto flag = [&](sv name, bool& to) {
+      if (const std::string* a = attr(name)) to = truthy(*a);
+    };
+    auto number = [&](sv name, int32_t& to, int32_t lo, int32_t hi) {
+      if (const std::string* a = attr(name)) {
+        long v = std::strtol(a->c_str(), nullptr, 10);
+        if (v >= lo && v <= hi) to = int32_t(v);
+      }
+    };
+    if (n == "autoFilter") {
+      if (const std::string* ref = attr("ref")) {
+        try {
+          std::vector<Area> areas = parse_print_areas(*ref);
+          if (areas.size() == 1) out_.auto_filter = areas[0];
+        } catch (const EngineError&) {
+          // Not a range: the sheet has no auto-filter.
+        }
+      }
+    } else if (n == "filterColumn") {
+      FilterColumn c;
+      if (const std::string* id = attr("colId")) c.field = std::atoi(id->c_str());
+      out_.filter_columns.push_back(c);
+    } else if (n == "filters" && !out_.filter_columns.empty()) {
+      flag("blank", out_.filter_columns.back().blanks);
+    } else if (n == "filter" && !out_.filter_columns.empty()) {
+      if (const std::string* v = attr("val")) out_.filter_columns.back().values.push_back(*v);
+    } else if (n == "customFilters" && !out_.filter_columns.empty()) {
+      flag("and", out_.filter_columns.back().custom_and);
+    } else if (n == "customFilter" && !out_.filter_columns.empty()) {
+      const std::string* v = attr("val");
+      out_.filter_columns.back().custom.push_back(criterion_of(attr("operator"), v ? *v : std::string()));
+    } else if (n == "pageSetUpPr") {
+      flag("fitToPage", p.fit_to_pages);
+    } else if (n == "pageMargins") {
+      PageMargins m;
+      auto margin = [&](sv name, double& to) {
+        if (const std::string* a = attr(name)) {
+          double v = std::strtod(a->c_str(), nullptr);
+          if (v >= 0 && v <= 49) to = v;
+        }
+      };
+      margin("left", m.left);
+      margin("right", m.right);
+      margin("top", m.top);
+      margin("bottom", m.bottom);
+      margin("header", m.header);
+      margin("footer", m.footer);
+      p.margins = m;
+    } else if (n == "pageSetup") {
+      if (const std::string* o = attr("orientation")) p.landscape = *o == "landscape";
+      int32_t code = 1;
+      number("paperSize", code, 1, 118);
+      if (paper_size_of_code(code) >= 0) p.paper_size = paper_size_of_code(code);
+      number("scale", p.zoom, kMinPrintZoom, kMaxPrintZoom);
+      number("fitToWidth", p.fit_wide, 0, 32767);
+      number("fitToHeight", p.fit_tall, 0, 32767);
+      number("firstPageNumber", p.first_page_number, 0, 32767);
+      bool use_first = false;
+      flag("useFirstPageNumber", use_first);
+      p.auto_first_page_number = !use_first;
+      if (const std::string* o = attr("pageOrder")) p.over_then_down = *o == "overThenDown";
+    } else if (n == "printOptions") {
+      flag("horizontalCentered", p.center_horizontally);
+      flag("verticalCentered", p.center_vertically);
+      flag("headings", p.print_headings);
+      flag("gridLines", p.print_gridlines);
+    } else if (n == "headerFooter") {
+      flag("differentOddEven", p.different_odd_even);
+      flag("differentFirst", p.different_first);
+      flag("scaleWithDoc", p.scale_with_document);
+      flag("alignWithMargins", p.align_with_margins);
+    } else if (n == "oddHeader" || n == "oddFooter" || n == "evenHeader" || n == "evenFooter" ||
+               n == "firstHeader" || n == "firstFooter") {
+      header_ = n == "oddHeader" ? &p.header : n == "oddFooter" ? &p.footer : n == "evenHeader" ? &p.even_header
+              : n == "evenFooter" ? &p.even_footer : n == "firstHeader" ? &p.first_header : &p.first_footer;
+      header_->clear();
+    }
   }
   // The attributes of a sheetView element.
   void read_view() {
@@ -175,9 +258,34 @@ class SheetScanner {
     if (const std::string* a = attr("topLeftCell"))
       if (try_parse_cell_name(*a, p)) v.top_left = p;
   }
+  // A comparison of a file: its operator and value; "abc*", "*abc" and "*abc*" are the text
+  // comparisons (FilterOperatorType: LessOrEqual 0, LessThan 1, Equal 2, GreaterThan 3, NotEqual 4,
+  // GreaterOrEqual 5, BeginsWith 7, EndsWith 8, Contains 9, NotContains 10).
+  static FilterCriterion criterion_of(const std::string* op, std::string value) {
+    const std::string o = op ? *op : "equal";
+    FilterCriterion k;
+    k.op = o == "lessThanOrEqual" ? 0 : o == "lessThan" ? 1 : o == "greaterThan" ? 3 : o == "notEqual" ? 4
+         : o == "greaterThanOrEqual" ? 5 : 2;
+    if (k.op == 2 || k.op == 4) {
+      const bool starts = value.size() >= 2 && value.front() == '*', ends = value.size() >= 2 && value.back() == '*';
+      std::string inner = value.substr(starts ? 1 : 0, value.size() - (starts ? 1 : 0) - (ends ? 1 : 0));
+      if ((starts || ends) && !inner.empty() && inner.find_first_of("*?~") == std::string::npos &&
+          (k.op == 2 || (starts && ends))) {
+        k.op = k.op == 4 ? 10 : starts && ends ? 9 : starts ? 8 : 7;
+        value = std::move(inner);
+      }
+    }
+    k.value = std::move(value);
+    return k;
+  }
   void end_element(const orcus::sax::parser_element& e) {
     sv n = e.name;
     if (n == "sheetView") in_view_ = false;
+    if (header_ && (n == "oddHeader" || n == "oddFooter" || n == "evenHeader" || n == "evenFooter" ||
+                    n == "firstHeader" || n == "firstFooter")) {
+      cut_header_footer(*header_);
+      header_ = nullptr;
+    }
     if (n == "t" || n == "v") collect_ = false;
     if (n == "rPh") phonetic_ = false;
     if (n == "c" && in_cell_) {
@@ -213,6 +321,8 @@ class SheetScanner {
   }
   void characters(sv v, bool) {
     if (collect_ && !phonetic_) text_.append(v);
+    // A header or footer holds 255 characters (of up to 4 bytes); more is cut where the element ends.
+    if (header_ && header_->size() <= 4 * kMaxHeaderFooterLength) header_->append(v);
   }
 
  private:
@@ -224,6 +334,7 @@ class SheetScanner {
   size_t attr_count_ = 0;
   bool in_cell_ = false, collect_ = false, cell_has_formula_ = false, phonetic_ = false, in_view_ = false;
   int views_ = 0;
+  std::string* header_ = nullptr;  // the header or footer text being read
   std::string cell_type_, text_;
   int32_t row_ = -1, col_ = -1;
 };

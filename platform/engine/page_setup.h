@@ -1,0 +1,118 @@
+// The page setup of a worksheet (how it prints) and its auto-filter range.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/address.h"
+
+namespace engine {
+
+// Margins in inches, as files keep them; the defaults are the ones a new sheet prints with.
+struct PageMargins {
+  double left = 0.7, right = 0.7, top = 0.75, bottom = 0.75, header = 0.3, footer = 0.3;
+  bool operator==(const PageMargins& o) const;
+};
+
+// What a sheet holds of its printing. A default-constructed one is a sheet without page setup, which
+// a file keeps nothing of.
+struct PageSetup {
+  bool landscape = false;
+  // A PaperSizeType value (0 is the letter paper, 8 A4); kPaperCustom has no code in a file.
+  int32_t paper_size = 0;
+  // The margins, with whether the sheet holds them (a file's, or one set): a sheet that holds none
+  // prints with the defaults.
+  std::optional<PageMargins> margins;
+  // A sheet that holds no margins writes the defaults, as every program does for a new sheet, unless
+  // it was read from a file that had none: a round trip adds none.
+  bool write_default_margins = true;
+  int32_t zoom = 100;  // percent, kMinPrintZoom..kMaxPrintZoom, used unless fit_to_pages
+  bool fit_to_pages = false;
+  int32_t fit_wide = 1, fit_tall = 1;  // pages; 0: as many as it takes
+  // Page numbers start at first_page_number unless they are automatic.
+  bool auto_first_page_number = true;
+  int32_t first_page_number = 1;
+  // Header and footer scripts as files hold them ("&LLeft&CCentre&RRight"); the even and first ones
+  // count with their flags.
+  std::string header, footer, even_header, even_footer, first_header, first_footer;
+  bool different_odd_even = false, different_first = false;
+  bool scale_with_document = true, align_with_margins = true;
+  bool print_gridlines = false, print_headings = false;
+  bool center_horizontally = false, center_vertically = false;
+  bool over_then_down = false;  // the page order; down, then over when false
+  // The print area ("A1:F20", areas joined by ',') and the rows ("$1:$2") and columns ("$A:$B")
+  // printed on every page, without the sheet's name; "" for none.
+  std::string print_area, print_title_rows, print_title_columns;
+
+  bool operator==(const PageSetup& o) const;
+  bool operator!=(const PageSetup& o) const { return !(*this == o); }
+  // Nothing but the defaults (whether default margins are written aside).
+  bool is_default() const;
+};
+
+// The filter of one column of an auto-filter's range, as files keep it: a list of the values shown
+// (and blank cells or not), or one or two comparisons joined by and/or.
+struct FilterCriterion {
+  int32_t op = 2;     // a FilterOperatorType value: LessOrEqual (0) .. GreaterOrEqual (5), BeginsWith (7) .. NotContains (10)
+  std::string value;  // as a file writes it: "3", "abc"
+  bool operator==(const FilterCriterion& o) const { return op == o.op && value == o.value; }
+};
+
+struct FilterColumn {
+  int32_t field = 0;  // the column within the range, from 0
+  std::vector<std::string> values;
+  bool blanks = false;
+  std::vector<FilterCriterion> custom;  // one or two; the list above is empty then
+  bool custom_and = false;
+  bool operator==(const FilterColumn& o) const {
+    return field == o.field && values == o.values && blanks == o.blanks && custom == o.custom &&
+           custom_and == o.custom_and;
+  }
+};
+
+constexpr int32_t kMinPrintZoom = 10;
+constexpr int32_t kMaxPrintZoom = 400;
+constexpr int32_t kPaperSizeCount = 120;  // PaperSizeType values 0..119
+constexpr int32_t kPaperCustom = 119;
+constexpr size_t kMaxHeaderFooterLength = 255;  // characters
+
+// Cuts a header or footer script (UTF-8) to kMaxHeaderFooterLength characters.
+void cut_header_footer(std::string& script);
+
+// The paperSize code of a file for a PaperSizeType value, 0 for one a file has no code of; and back
+// (-1 for a code of no PaperSizeType).
+int32_t paper_code_of(int32_t paper_size);
+int32_t paper_size_of_code(int32_t code);
+
+// Throws EngineError (of the argument named) for a value outside what the fields hold.
+void check_page_setup(const PageSetup& p);
+
+// The areas of a print area text ("A1:B2,$D$1:$E$4", each optionally after a sheet's name and '!').
+// Throws EngineError naming the text when it is not one.
+std::vector<Area> parse_print_areas(std::string_view text);
+// The parts of a list of areas joined by ',' (outside quoted sheet names).
+std::vector<std::string> split_area_list(std::string_view text);
+// A print area or title text with every reference absolute ("A1:B2,C3" is "$A$1:$B$2,$C$3", "1:2"
+// is "$1:$2"), as print ranges set from Python are kept. Throws as parse_print_areas.
+std::string absolute_areas(std::string_view text);
+// A list of areas without the sheet names before them ("'Data'!$A$1:$B$2,Data!C3" is "$A$1:$B$2,C3").
+std::string without_sheet_names(std::string_view text);
+// The rows ("$1:$2") or columns ("$A:$C") of a print title text; false when it is not one of them.
+bool parse_title_rows(std::string_view text, int32_t& first, int32_t& last);
+bool parse_title_columns(std::string_view text, int32_t& first, int32_t& last);
+// The print titles of a defined name's text ("'Data'!$1:$1,'Data'!$A:$A"): the rows and the columns
+// parts, in the forms above; false when a part is neither.
+bool split_print_titles(std::string_view text, std::string& rows, std::string& columns);
+
+// A header or footer script split into its left, centre and right sections ("&L", "&C", "&R";
+// text before any of them is the centre's), and joined back.
+struct HeaderFooterSections {
+  std::string left, center, right;
+};
+HeaderFooterSections split_header_footer(std::string_view script);
+std::string join_header_footer(const HeaderFooterSections& s);
+
+}  // namespace engine

@@ -1,0 +1,477 @@
+// Orvane.Tabrix.PageSetup and Orvane.Tabrix.AutoFilter of a worksheet over the engine sheet's page
+// setup and auto-filter range. Margins are in centimetres (the *Inch members in inches); header and
+// footer sections are 0 (left), 1 (centre) and 2 (right). What files keep no model of here (black and
+// white, draft, comments, errors, copies, quality, printer settings, pictures) stays with the default
+// model.
+#include <algorithm>
+
+#include "engine_bridge.h"
+#include "engine/number_format.h"
+
+namespace interop {
+namespace bridge {
+namespace {
+
+using ::engine::PageMargins;
+using ::engine::PageSetup;
+
+constexpr double kCentimetresPerInch = 2.54;
+
+class PageSetupObject : public SheetBoundObject {
+public:
+    static constexpr const char* kClrName = "Orvane.Tabrix.PageSetup";
+    PageSetupObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet)
+        : SheetBoundObject(bridge::bound_type_of<PageSetupObject>(), root, true, std::move(sheet)) {}
+};
+
+class AutoFilterObject : public SheetBoundObject {
+public:
+    static constexpr const char* kClrName = "Orvane.Tabrix.AutoFilter";
+    AutoFilterObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet)
+        : SheetBoundObject(bridge::bound_type_of<AutoFilterObject>(), root, true, std::move(sheet)) {}
+};
+
+template <class T>
+void* sheet_part(void* self) {
+    return call<void*>(nullptr, [&] {
+        WorksheetObject& ws = *receiver_as<WorksheetObject>(self);
+        const std::shared_ptr<::engine::Worksheet>& sheet = ws.sheet_ref();
+        return handle_of(ws.root().part<T>(PartKey(sheet.get(), bound_type_of<T>(), 0),
+                                           [&] { return new T(ws.root(), sheet); }));
+    });
+}
+
+template <class R, class F>
+R setup_get(void* self, R fallback, F read) {
+    return call<R>(fallback, [&] { return read(receiver_as<PageSetupObject>(self)->sheet().page_setup()); });
+}
+
+// Changes a copy of the page setup and sets it back: the engine checks it before anything changes.
+template <class F>
+void setup_set(void* self, F edit) {
+    call_void([&] {
+        ::engine::Worksheet& sheet = receiver_as<PageSetupObject>(self)->sheet();
+        PageSetup p = sheet.page_setup();
+        edit(p);
+        sheet.set_page_setup(p);
+    });
+}
+
+template <bool PageSetup::*Flag>
+bool flag_get(void* self) {
+    return setup_get<bool>(self, false, [](const PageSetup& p) { return p.*Flag; });
+}
+
+template <bool PageSetup::*Flag>
+void flag_set(void* self, bool value) {
+    setup_set(self, [&](PageSetup& p) { p.*Flag = value; });
+}
+
+template <int32_t PageSetup::*Field>
+int32_t int_get(void* self) {
+    return setup_get<int32_t>(self, 0, [](const PageSetup& p) { return p.*Field; });
+}
+
+template <int32_t PageSetup::*Field>
+void int_set(void* self, int32_t value) {
+    setup_set(self, [&](PageSetup& p) { p.*Field = value; });
+}
+
+// A margin in inches, or in centimetres (`per_inch` 2.54); setting one makes the sheet hold its
+// margins.
+double margin_of(void* self, double PageMargins::*margin, double per_inch) {
+    return setup_get<double>(self, 0, [&](const PageSetup& p) {
+        return (p.margins ? (*p.margins).*margin : PageMargins().*margin) * per_inch;
+    });
+}
+
+void set_margin(void* self, double PageMargins::*margin, double per_inch, double value) {
+    setup_set(self, [&](PageSetup& p) {
+        PageMargins m = p.margins.value_or(PageMargins());
+        m.*margin = value / per_inch;
+        p.margins = m;
+    });
+}
+
+template <double PageMargins::*Margin>
+double margin_cm_get(void* self) {
+    return margin_of(self, Margin, kCentimetresPerInch);
+}
+
+template <double PageMargins::*Margin>
+void margin_cm_set(void* self, double value) {
+    set_margin(self, Margin, kCentimetresPerInch, value);
+}
+
+template <double PageMargins::*Margin>
+double margin_inch_get(void* self) {
+    return margin_of(self, Margin, 1);
+}
+
+template <double PageMargins::*Margin>
+void margin_inch_set(void* self, double value) {
+    set_margin(self, Margin, 1, value);
+}
+
+template <std::string PageSetup::*Field>
+PyRef text_get(void* self) {
+    return call<PyRef>(nullptr, [&] {
+        const std::string& v = receiver_as<PageSetupObject>(self)->sheet().page_setup().*Field;
+        return v.empty() ? py_none() : new_text(v);
+    });
+}
+
+// A print area or title; None and "" clear it. Its references are kept absolute.
+template <std::string PageSetup::*Field>
+void print_range_set(void* self, const StringArg* value) {
+    setup_set(self, [&](PageSetup& p) {
+        std::string v;
+        optional_text(value, v);
+        p.*Field = v;
+        ::engine::check_page_setup(p);
+        if (!v.empty()) p.*Field = ::engine::absolute_areas(v);
+    });
+}
+
+// ---- headers and footers by section -----------------------------------------------------------
+
+using ::engine::HeaderFooterSections;
+using Section = std::string HeaderFooterSections::*;
+
+Section section_of(int32_t section) {
+    switch (section) {
+        case 0: return &::engine::HeaderFooterSections::left;
+        case 1: return &::engine::HeaderFooterSections::center;
+        case 2: return &::engine::HeaderFooterSections::right;
+    }
+    throw_out_of_range("section", "The section must be 0 (left), 1 (centre) or 2 (right), not " +
+                                      std::to_string(section) + ".");
+}
+
+template <std::string PageSetup::*Script>
+PyRef section_get(void* self, int32_t section) {
+    return call<PyRef>(nullptr, [&] {
+        auto field = section_of(section);
+        const PageSetup& p = receiver_as<PageSetupObject>(self)->sheet().page_setup();
+        std::string text = ::engine::split_header_footer(p.*Script).*field;
+        return text.empty() ? py_none() : new_text(text);
+    });
+}
+
+template <std::string PageSetup::*Script>
+void section_set(void* self, int32_t section, const StringArg* value) {
+    setup_set(self, [&](PageSetup& p) {
+        auto field = section_of(section);
+        ::engine::HeaderFooterSections s = ::engine::split_header_footer(p.*Script);
+        std::string text;
+        optional_text(value, text);
+        s.*field = text;
+        p.*Script = ::engine::join_header_footer(s);
+    });
+}
+
+void clear_header_footer(void* self) {
+    setup_set(self, [&](PageSetup& p) {
+        p.header.clear();
+        p.footer.clear();
+        p.even_header.clear();
+        p.even_footer.clear();
+        p.first_header.clear();
+        p.first_footer.clear();
+    });
+}
+
+// ---- scale ------------------------------------------------------------------------------------
+
+bool is_percent_scale_get(void* self) {
+    return setup_get<bool>(self, true, [](const PageSetup& p) { return !p.fit_to_pages; });
+}
+
+void is_percent_scale_set(void* self, bool value) {
+    setup_set(self, [&](PageSetup& p) { p.fit_to_pages = !value; });
+}
+
+// Setting the zoom prints by percent; setting a page count fits to pages.
+void zoom_set(void* self, int32_t value) {
+    setup_set(self, [&](PageSetup& p) {
+        p.zoom = value;
+        p.fit_to_pages = false;
+    });
+}
+
+template <int32_t PageSetup::*Field>
+void fit_set(void* self, int32_t value) {
+    setup_set(self, [&](PageSetup& p) {
+        p.*Field = value;
+        p.fit_to_pages = true;
+    });
+}
+
+void set_fit_to_pages(void* self, int32_t wide, int32_t tall) {
+    setup_set(self, [&](PageSetup& p) {
+        p.fit_wide = wide;
+        p.fit_tall = tall;
+        p.fit_to_pages = true;
+    });
+}
+
+// ---- enumerations -----------------------------------------------------------------------------
+
+// PageOrientationType: Landscape (0), Portrait (1).
+int32_t orientation_get(void* self) {
+    return setup_get<int32_t>(self, 1, [](const PageSetup& p) { return p.landscape ? 0 : 1; });
+}
+
+void orientation_set(void* self, int32_t value) {
+    setup_set(self, [&](PageSetup& p) { p.landscape = enum_arg(value, "Orvane.Tabrix.PageOrientationType", "value") == 0; });
+}
+
+// PrintOrderType: DownThenOver (0), OverThenDown (1).
+int32_t order_get(void* self) {
+    return setup_get<int32_t>(self, 0, [](const PageSetup& p) { return p.over_then_down ? 1 : 0; });
+}
+
+void order_set(void* self, int32_t value) {
+    setup_set(self, [&](PageSetup& p) { p.over_then_down = enum_arg(value, "Orvane.Tabrix.PrintOrderType", "value") == 1; });
+}
+
+// First page numbers are automatic until one is set.
+void first_page_number_set(void* self, int32_t value) {
+    setup_set(self, [&](PageSetup& p) {
+        p.first_page_number = value;
+        p.auto_first_page_number = false;
+    });
+}
+
+const EngineClass kPageSetup("Orvane.Tabrix.PageSetup", {
+    ENGINE_METHOD("call_000_SetFitToPages", set_fit_to_pages),
+    ENGINE_METHOD("call_000_ClearHeaderFooter", clear_header_footer),
+    ENGINE_METHOD("call_000_GetHeader", section_get<&PageSetup::header>),
+    ENGINE_METHOD("call_000_SetHeader", section_set<&PageSetup::header>),
+    ENGINE_METHOD("call_000_GetFooter", section_get<&PageSetup::footer>),
+    ENGINE_METHOD("call_000_SetFooter", section_set<&PageSetup::footer>),
+    ENGINE_METHOD("call_000_GetEvenHeader", section_get<&PageSetup::even_header>),
+    ENGINE_METHOD("call_000_SetEvenHeader", section_set<&PageSetup::even_header>),
+    ENGINE_METHOD("call_000_GetEvenFooter", section_get<&PageSetup::even_footer>),
+    ENGINE_METHOD("call_000_SetEvenFooter", section_set<&PageSetup::even_footer>),
+    ENGINE_METHOD("call_000_GetFirstPageHeader", section_get<&PageSetup::first_header>),
+    ENGINE_METHOD("call_000_SetFirstPageHeader", section_set<&PageSetup::first_header>),
+    ENGINE_METHOD("call_000_GetFirstPageFooter", section_get<&PageSetup::first_footer>),
+    ENGINE_METHOD("call_000_SetFirstPageFooter", section_set<&PageSetup::first_footer>),
+    ENGINE_METHOD("get_PrintArea", text_get<&PageSetup::print_area>),
+    ENGINE_METHOD("set_PrintArea", print_range_set<&PageSetup::print_area>),
+    ENGINE_METHOD("get_PrintTitleColumns", text_get<&PageSetup::print_title_columns>),
+    ENGINE_METHOD("set_PrintTitleColumns", print_range_set<&PageSetup::print_title_columns>),
+    ENGINE_METHOD("get_PrintTitleRows", text_get<&PageSetup::print_title_rows>),
+    ENGINE_METHOD("set_PrintTitleRows", print_range_set<&PageSetup::print_title_rows>),
+    ENGINE_METHOD("get_CenterHorizontally", flag_get<&PageSetup::center_horizontally>),
+    ENGINE_METHOD("set_CenterHorizontally", flag_set<&PageSetup::center_horizontally>),
+    ENGINE_METHOD("get_CenterVertically", flag_get<&PageSetup::center_vertically>),
+    ENGINE_METHOD("set_CenterVertically", flag_set<&PageSetup::center_vertically>),
+    ENGINE_METHOD("get_LeftMargin", margin_cm_get<&PageMargins::left>),
+    ENGINE_METHOD("set_LeftMargin", margin_cm_set<&PageMargins::left>),
+    ENGINE_METHOD("get_LeftMarginInch", margin_inch_get<&PageMargins::left>),
+    ENGINE_METHOD("set_LeftMarginInch", margin_inch_set<&PageMargins::left>),
+    ENGINE_METHOD("get_RightMargin", margin_cm_get<&PageMargins::right>),
+    ENGINE_METHOD("set_RightMargin", margin_cm_set<&PageMargins::right>),
+    ENGINE_METHOD("get_RightMarginInch", margin_inch_get<&PageMargins::right>),
+    ENGINE_METHOD("set_RightMarginInch", margin_inch_set<&PageMargins::right>),
+    ENGINE_METHOD("get_TopMargin", margin_cm_get<&PageMargins::top>),
+    ENGINE_METHOD("set_TopMargin", margin_cm_set<&PageMargins::top>),
+    ENGINE_METHOD("get_TopMarginInch", margin_inch_get<&PageMargins::top>),
+    ENGINE_METHOD("set_TopMarginInch", margin_inch_set<&PageMargins::top>),
+    ENGINE_METHOD("get_BottomMargin", margin_cm_get<&PageMargins::bottom>),
+    ENGINE_METHOD("set_BottomMargin", margin_cm_set<&PageMargins::bottom>),
+    ENGINE_METHOD("get_BottomMarginInch", margin_inch_get<&PageMargins::bottom>),
+    ENGINE_METHOD("set_BottomMarginInch", margin_inch_set<&PageMargins::bottom>),
+    ENGINE_METHOD("get_HeaderMargin", margin_cm_get<&PageMargins::header>),
+    ENGINE_METHOD("set_HeaderMargin", margin_cm_set<&PageMargins::header>),
+    ENGINE_METHOD("get_HeaderMarginInch", margin_inch_get<&PageMargins::header>),
+    ENGINE_METHOD("set_HeaderMarginInch", margin_inch_set<&PageMargins::header>),
+    ENGINE_METHOD("get_FooterMargin", margin_cm_get<&PageMargins::footer>),
+    ENGINE_METHOD("set_FooterMargin", margin_cm_set<&PageMargins::footer>),
+    ENGINE_METHOD("get_FooterMarginInch", margin_inch_get<&PageMargins::footer>),
+    ENGINE_METHOD("set_FooterMarginInch", margin_inch_set<&PageMargins::footer>),
+    ENGINE_METHOD("get_FirstPageNumber", int_get<&PageSetup::first_page_number>),
+    ENGINE_METHOD("set_FirstPageNumber", first_page_number_set),
+    ENGINE_METHOD("get_IsAutoFirstPageNumber", flag_get<&PageSetup::auto_first_page_number>),
+    ENGINE_METHOD("set_IsAutoFirstPageNumber", flag_set<&PageSetup::auto_first_page_number>),
+    ENGINE_METHOD("get_FitToPagesTall", int_get<&PageSetup::fit_tall>),
+    ENGINE_METHOD("set_FitToPagesTall", fit_set<&PageSetup::fit_tall>),
+    ENGINE_METHOD("get_FitToPagesWide", int_get<&PageSetup::fit_wide>),
+    ENGINE_METHOD("set_FitToPagesWide", fit_set<&PageSetup::fit_wide>),
+    ENGINE_METHOD("get_IsPercentScale", is_percent_scale_get),
+    ENGINE_METHOD("set_IsPercentScale", is_percent_scale_set),
+    ENGINE_METHOD("get_Zoom", int_get<&PageSetup::zoom>),
+    ENGINE_METHOD("set_Zoom", zoom_set),
+    ENGINE_METHOD("get_Order", order_get),
+    ENGINE_METHOD("set_Order", order_set),
+    ENGINE_METHOD("get_PaperSize", int_get<&PageSetup::paper_size>),
+    ENGINE_METHOD("set_PaperSize", int_set<&PageSetup::paper_size>),
+    ENGINE_METHOD("get_Orientation", orientation_get),
+    ENGINE_METHOD("set_Orientation", orientation_set),
+    ENGINE_METHOD("get_PrintHeadings", flag_get<&PageSetup::print_headings>),
+    ENGINE_METHOD("set_PrintHeadings", flag_set<&PageSetup::print_headings>),
+    ENGINE_METHOD("get_PrintGridlines", flag_get<&PageSetup::print_gridlines>),
+    ENGINE_METHOD("set_PrintGridlines", flag_set<&PageSetup::print_gridlines>),
+    ENGINE_METHOD("get_IsHFDiffOddEven", flag_get<&PageSetup::different_odd_even>),
+    ENGINE_METHOD("set_IsHFDiffOddEven", flag_set<&PageSetup::different_odd_even>),
+    ENGINE_METHOD("get_IsHFDiffFirst", flag_get<&PageSetup::different_first>),
+    ENGINE_METHOD("set_IsHFDiffFirst", flag_set<&PageSetup::different_first>),
+    ENGINE_METHOD("get_IsHFScaleWithDoc", flag_get<&PageSetup::scale_with_document>),
+    ENGINE_METHOD("set_IsHFScaleWithDoc", flag_set<&PageSetup::scale_with_document>),
+    ENGINE_METHOD("get_IsHFAlignMargins", flag_get<&PageSetup::align_with_margins>),
+    ENGINE_METHOD("set_IsHFAlignMargins", flag_set<&PageSetup::align_with_margins>),
+});
+
+// ---- the auto-filter's range -------------------------------------------------------------------
+
+PyRef auto_filter_range_get(void* self) {
+    return call<PyRef>(nullptr, [&] {
+        const std::optional<::engine::Area>& a = receiver_as<AutoFilterObject>(self)->sheet().auto_filter();
+        if (!a) return py_none();
+        return new_text(::engine::cell_name(a->first_row, a->first_column) + ":" +
+                        ::engine::cell_name(a->last_row, a->last_column));
+    });
+}
+
+// None and "" remove the auto-filter; otherwise one area ("A1:F2001").
+void auto_filter_range_set(void* self, const StringArg* value) {
+    call_void([&] {
+        ::engine::Worksheet& sheet = receiver_as<AutoFilterObject>(self)->sheet();
+        std::string text;
+        if (!optional_text(value, text) || text.empty()) {
+            sheet.set_auto_filter(std::nullopt);
+            return;
+        }
+        std::vector<::engine::Area> areas = ::engine::parse_print_areas(text);
+        if (areas.size() != 1 || text.find('!') != std::string::npos)
+            throw_argument("The auto-filter range must be one area of its sheet, as \"A1:F20\", not \"" + text + "\".");
+        sheet.set_auto_filter(areas[0]);
+    });
+}
+
+// The range of one row from a first to a last column.
+void auto_filter_set_row_range(void* self, int32_t row, int32_t start_column, int32_t end_column) {
+    call_void([&] {
+        ::engine::Worksheet& sheet = receiver_as<AutoFilterObject>(self)->sheet();
+        sheet.set_auto_filter(::engine::make_area(row, start_column, row, end_column));
+    });
+}
+
+// ---- the filters of the auto-filter's columns ---------------------------------------------------
+
+// Changes the filter of one column (made when the column has none) and sets the columns back: the
+// engine checks them before anything changes. A column left with no filter is dropped.
+template <class F>
+void column_set(void* self, int32_t field, F edit) {
+    call_void([&] {
+        ::engine::Worksheet& sheet = receiver_as<AutoFilterObject>(self)->sheet();
+        std::vector<::engine::FilterColumn> columns = sheet.filter_columns();
+        auto it = std::find_if(columns.begin(), columns.end(), [&](const ::engine::FilterColumn& c) { return c.field == field; });
+        if (it == columns.end()) {
+            columns.emplace_back();
+            columns.back().field = field;
+            it = columns.end() - 1;
+        }
+        edit(*it);
+        if (it->values.empty() && !it->blanks && it->custom.empty()) columns.erase(it);
+        sheet.set_filter_columns(std::move(columns));
+    });
+}
+
+std::string criteria_text(const StringArg* criteria) {
+    std::string v;
+    if (!optional_text(criteria, v)) throw_argument_null("criteria");
+    return v;
+}
+
+// A value shown; the column's comparisons give way to the list.
+void add_filter(void* self, int32_t field, const StringArg* criteria) {
+    column_set(self, field, [&](::engine::FilterColumn& c) {
+        std::string v = criteria_text(criteria);
+        c.custom.clear();
+        if (std::find(c.values.begin(), c.values.end(), v) == c.values.end()) c.values.push_back(v);
+    });
+}
+
+// The one value shown.
+void filter_one(void* self, int32_t field, const StringArg* criteria) {
+    column_set(self, field, [&](::engine::FilterColumn& c) { c = {field, {criteria_text(criteria)}, false, {}, false}; });
+}
+
+void remove_value(void* self, int32_t field, const StringArg* criteria) {
+    std::string v;
+    bool given = optional_text(criteria, v);
+    column_set(self, field, [&](::engine::FilterColumn& c) {
+        if (!given) c = {field, {}, false, {}, false};
+        else c.values.erase(std::remove(c.values.begin(), c.values.end(), v), c.values.end());
+    });
+}
+
+void remove_column_filter(void* self, int32_t field) {
+    column_set(self, field, [&](::engine::FilterColumn& c) { c = {field, {}, false, {}, false}; });
+}
+
+// A comparison's value as files write it: a number's shortest text, a text as it is.
+::engine::FilterCriterion criterion(void* self, int32_t op, const VariantArg* value) {
+    enum_arg(op, "Orvane.Tabrix.FilterOperatorType", "operator_type");
+    ::engine::CellValue v = from_variant(value, receiver_as<AutoFilterObject>(self)->sheet().workbook().date_system());
+    std::string text;
+    if (v.is_numeric()) text = ::engine::number_to_text(v.as_double());
+    else if (v.type() == ::engine::CellType::String) text = v.as_string();
+    else if (v.type() == ::engine::CellType::Bool) text = v.as_bool() ? "TRUE" : "FALSE";
+    else if (!v.is_empty()) throw_argument("A filter's criteria is a number or a text.");
+    return {op, text};
+}
+
+void custom_one(void* self, int32_t field, int32_t op, const VariantArg* value) {
+    column_set(self, field, [&](::engine::FilterColumn& c) { c = {field, {}, false, {criterion(self, op, value)}, false}; });
+}
+
+void custom_two(void* self, int32_t field, int32_t op1, const VariantArg* value1, bool is_and, int32_t op2,
+                const VariantArg* value2) {
+    column_set(self, field, [&](::engine::FilterColumn& c) {
+        c = {field, {}, false, {criterion(self, op1, value1), criterion(self, op2, value2)}, is_and};
+    });
+}
+
+void match_blanks(void* self, int32_t field) {
+    column_set(self, field, [&](::engine::FilterColumn& c) {
+        c.custom.clear();
+        c.blanks = true;
+    });
+}
+
+// Files keep "not blank" as a comparison with one space.
+void match_non_blanks(void* self, int32_t field) {
+    column_set(self, field, [&](::engine::FilterColumn& c) { c = {field, {}, false, {{4, " "}}, false}; });
+}
+
+void show_all(void* self) {
+    call_void([&] { receiver_as<AutoFilterObject>(self)->sheet().set_filter_columns({}); });
+}
+
+const EngineClass kAutoFilter("Orvane.Tabrix.AutoFilter", {
+    ENGINE_METHOD("get_Range", auto_filter_range_get),
+    ENGINE_METHOD("set_Range", auto_filter_range_set),
+    ENGINE_METHOD("call_000_SetRange", auto_filter_set_row_range),
+    ENGINE_METHOD("call_000_AddFilter", add_filter),
+    ENGINE_METHOD("call_000_Filter", filter_one),
+    ENGINE_METHOD("call_000_RemoveFilter", remove_value),
+    ENGINE_METHOD("call_001_RemoveFilter", remove_column_filter),
+    ENGINE_METHOD("call_000_Custom", custom_one),
+    ENGINE_METHOD("call_001_Custom", custom_two),
+    ENGINE_METHOD("call_000_MatchBlanks", match_blanks),
+    ENGINE_METHOD("call_000_MatchNonBlanks", match_non_blanks),
+    ENGINE_METHOD("call_000_ShowAll", show_all),
+});
+
+const EngineClass kWorksheetPrinting("Orvane.Tabrix.Worksheet", {
+    ENGINE_METHOD("get_PageSetup", sheet_part<PageSetupObject>),
+    ENGINE_METHOD("get_AutoFilter", sheet_part<AutoFilterObject>),
+});
+
+}  // namespace
+}  // namespace bridge
+}  // namespace interop
