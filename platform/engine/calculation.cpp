@@ -210,6 +210,7 @@ struct Workbook::CalcPlan {
   std::vector<CellReader> cell_readers;
   std::vector<AreaKey> read_areas;
   std::vector<uint32_t> area_start, area_readers;
+  bool readers_indexed = false;
   // The dependency graph reversed: node v's dependents are dependents[dependent_start[v] ..
   // dependent_start[v + 1]).
   std::vector<uint32_t> dependent_start, dependents;
@@ -265,6 +266,38 @@ struct Workbook::CalcPlan {
     }
   }
 
+  // The areas an item's formula reads (its references moved to its cell, those of the names it
+  // uses, the values areas of SUMIF and AVERAGEIF) into `reads`; true when what it reads is known
+  // only as it is evaluated (it is calculated every time), or it is volatile.
+  struct ReadScratch {
+    std::vector<const formula::Ref*> refs;
+    std::vector<const formula::Node*> names;
+    std::set<const DefinedName*> seen;
+  };
+  static bool reads_of(Calc& ctx, const Item& item, ReadScratch& x, std::vector<AreaKey>& reads) {
+    x.refs.clear();
+    x.names.clear();
+    x.seen.clear();
+    const formula::Formula& f = item.cell->formula_->formula;
+    formula::collect_references(f.root, x.refs, x.names);
+    // The cell's references are its tree's moved to it; those of names stand as they are.
+    const size_t own_refs = x.refs.size();
+    const CellPos offset = item.cell->formula_offset(item.pos);
+    for (size_t k = 0; k < x.names.size(); ++k) {
+      const DefinedName* d = ctx.lookup(x.names[k]->text, item.sheet->id(), x.names[k]->name_sheet_id);
+      if (!d || !x.seen.insert(d).second) continue;
+      formula::collect_references(d->refers_to->root, x.refs, x.names);
+    }
+    reads.clear();
+    for (size_t k = 0; k < x.refs.size(); ++k)
+      reads.push_back({x.refs[k]->sheet_id, k < own_refs ? formula::moved_area(*x.refs[k], offset.row, offset.column)
+                                                         : x.refs[k]->area});
+    bool always = !values_areas(f.root, offset, reads) || f.is_volatile;
+    for (const DefinedName* d : x.seen)
+      always = !values_areas(d->refers_to->root, {0, 0}, reads) || d->refers_to->is_volatile || always;
+    return always;
+  }
+
   // Phase 2: for each item the items whose cells its formula (and the names it uses) reads, as
   // node i's targets[start[i] .. start[i + 1]). An area holding many formula cells becomes a node
   // of its own after the items, shared by every formula that reads the same area, so that a
@@ -274,54 +307,19 @@ struct Workbook::CalcPlan {
     constexpr size_t kShared = 16;  // formula cells from which an area is a node of its own
     std::map<AreaKey, uint32_t> area_nodes;      // shared areas and their node
     std::vector<std::vector<uint32_t>> area_targets;  // the targets of each area node
-    std::vector<const formula::Ref*> refs;
-    std::vector<const formula::Node*> names;
-    std::set<const DefinedName*> seen;
-    std::vector<uint32_t> found;
-    std::map<AreaKey, uint32_t> area_ids;                 // read_areas by area
-    std::vector<std::pair<uint32_t, uint32_t>> area_reads;  // (area, item)
+    ReadScratch scratch;
     std::vector<AreaKey> reads;  // of one item
+    std::vector<uint32_t> found;
     const uint32_t n = uint32_t(items.size());
     start.assign(1, 0);
     targets.clear();
     for (const Item& item : items) {
-      refs.clear();
-      names.clear();
-      formula::collect_references(item.cell->formula_->formula.root, refs, names);
-      // The cell's references are its tree's moved to it; those of names stand as they are.
-      const size_t own_refs = refs.size();
-      const CellPos offset = item.cell->formula_offset(item.pos);
-      seen.clear();
-      if (!names.empty()) {
-        for (size_t k = 0; k < names.size(); ++k) {
-          const DefinedName* d = ctx.lookup(names[k]->text, item.sheet->id(), names[k]->name_sheet_id);
-          if (!d || !seen.insert(d).second) continue;
-          formula::collect_references(d->refers_to->root, refs, names);
-        }
-      }
-      const uint32_t self = uint32_t(&item - items.data());
-      bool is_volatile = item.cell->formula_->formula.is_volatile;
-      for (const DefinedName* d : seen) is_volatile = is_volatile || d->refers_to->is_volatile;
-      if (is_volatile) volatile_items.push_back(self);
-      reads.clear();
-      for (size_t k = 0; k < refs.size(); ++k)
-        reads.push_back({refs[k]->sheet_id, k < own_refs ? formula::moved_area(*refs[k], offset.row, offset.column)
-                                                         : refs[k]->area});
-      bool unknown = !values_areas(item.cell->formula_->formula.root, offset, reads);
-      for (const DefinedName* d : seen) unknown = !values_areas(d->refers_to->root, {0, 0}, reads) || unknown;
-      if (unknown && !is_volatile) volatile_items.push_back(self);
+      if (reads_of(ctx, item, scratch, reads)) volatile_items.push_back(uint32_t(&item - items.data()));
       const size_t first = targets.size();
       for (const AreaKey& key : reads) {
         auto sit = by_sheet.find(key.sheet_id);
         if (sit == by_sheet.end()) continue;
         const Area& area = key.area;
-        if (area.is_single_cell()) {
-          cell_readers.push_back({key.sheet_id, {area.first_row, area.first_column}, self});
-        } else {
-          auto watched = area_ids.emplace(key, uint32_t(read_areas.size()));
-          if (watched.second) read_areas.push_back(key);
-          area_reads.emplace_back(watched.first->second, self);
-        }
         if (!area.is_single_cell()) {
           auto node = area_nodes.find(key);
           if (node != area_nodes.end()) {
@@ -352,6 +350,26 @@ struct Workbook::CalcPlan {
       targets.insert(targets.end(), t.begin(), t.end());
       start.push_back(uint32_t(targets.size()));
     }
+  }
+
+  // What each formula reads, from the cells' side; made at the first calculation of changes.
+  void index_readers(Calc& ctx) {
+    ReadScratch scratch;
+    std::vector<AreaKey> reads;
+    std::map<AreaKey, uint32_t> area_ids;                   // read_areas by area
+    std::vector<std::pair<uint32_t, uint32_t>> area_reads;  // (area, item)
+    for (uint32_t self = 0; self < items.size(); ++self) {
+      reads_of(ctx, items[self], scratch, reads);
+      for (const AreaKey& key : reads) {
+        if (key.area.is_single_cell()) {
+          cell_readers.push_back({key.sheet_id, {key.area.first_row, key.area.first_column}, self});
+          continue;
+        }
+        auto watched = area_ids.emplace(key, uint32_t(read_areas.size()));
+        if (watched.second) read_areas.push_back(key);
+        area_reads.emplace_back(watched.first->second, self);
+      }
+    }
     std::sort(cell_readers.begin(), cell_readers.end());
     cell_readers.erase(std::unique(cell_readers.begin(), cell_readers.end(),
                                    [](const CellReader& a, const CellReader& b) { return !(a < b) && !(b < a); }),
@@ -363,6 +381,7 @@ struct Workbook::CalcPlan {
     for (size_t a = 1; a < area_start.size(); ++a) area_start[a] += area_start[a - 1];
     area_readers.reserve(area_reads.size());
     for (const auto& [a, reader] : area_reads) area_readers.push_back(reader);
+    readers_indexed = true;
   }
 
   // The graph reversed, and each item's place in the order of calculation.
@@ -513,6 +532,7 @@ struct Workbook::CalcPlan {
     circular_cells.clear();
     for (uint32_t i : circular_items) circular_cells.emplace_back(size_t(items[i].sheet->index()), items[i].pos);
     std::vector<uint32_t> stack(volatile_items);
+    if (!changed.empty() && !readers_indexed) index_readers(ctx);
     for (const auto& [sheet_id, p] : changed) {
       auto sit = by_sheet.find(sheet_id);
       if (sit != by_sheet.end()) {  // the formula in the cell (a loader's result set on it)
@@ -597,6 +617,10 @@ struct Workbook::CalcPlan {
   }
 };
 
+namespace {
+constexpr size_t kFewChanges = 64;  // changes that drop only the lookup indexes over their cells
+}  // namespace
+
 void Workbook::clear_lookups() { lookups_->clear(); }
 
 void Workbook::mark_dirty() {
@@ -610,8 +634,13 @@ void Workbook::mark_dirty() {
 
 void Workbook::cell_value_changed(int sheet_id, CellPos p, bool calculate) {
   if (calculate) dirty_ = true;
-  if (lookups_) lookups_->cell_changed(sheet_id, p.row, p.column);
   if (plan_) plan_->note_change(sheet_id, p);
+  // A few changes keep the indexes of the lines they miss; many, or a calculation of everything,
+  // index the lines anew.
+  const bool few = plan_ && !plan_->all_changed && plan_->changed.size() <= kFewChanges;
+  if (!lookups_) return;
+  if (few) lookups_->cell_changed(sheet_id, p.row, p.column);
+  else drop_lookups();
 }
 
 void Workbook::formulas_changed() {
