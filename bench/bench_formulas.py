@@ -232,7 +232,7 @@ def main(argv):
                     wb.calculate_formula()
                 first = best(changed)
             again = best(wb.calculate_formula)
-            line = "  %-32s %10.4f %10.4f" % (name, first, again)
+            line = "  %-32s %10.5f %10.5f" % (name, first, again)
             if gnumeric:
                 theirs = gnumeric_seconds(path, tmp)
                 if theirs < NOISE:  # below what two runs of a process tell apart
