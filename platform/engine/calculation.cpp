@@ -528,11 +528,14 @@ struct Workbook::CalcPlan {
   // Phase 4 for what changed: the formulas that read a changed cell (or stand in it), the
   // volatile ones and all that read them in turn, evaluated in the plan's order. Any other formula
   // reads only cells whose values are those it was last calculated with.
-  void evaluate_changed(Calc& ctx, std::vector<std::pair<size_t, CellPos>>& circular_cells) {
+  // false, evaluating nothing, when finding what the changes reach would cost about as much as
+  // evaluating everything.
+  bool evaluate_changed(Calc& ctx, std::vector<std::pair<size_t, CellPos>>& circular_cells) {
+    if (!changed.empty() && !readers_indexed) index_readers(ctx);
+    if (double(changed.size()) * double(read_areas.size() + 1) > 16.0 * double(items.size()) + 1e6) return false;
     circular_cells.clear();
     for (uint32_t i : circular_items) circular_cells.emplace_back(size_t(items[i].sheet->index()), items[i].pos);
     std::vector<uint32_t> stack(volatile_items);
-    if (!changed.empty() && !readers_indexed) index_readers(ctx);
     for (const auto& [sheet_id, p] : changed) {
       auto sit = by_sheet.find(sheet_id);
       if (sit != by_sheet.end()) {  // the formula in the cell (a loader's result set on it)
@@ -549,7 +552,7 @@ struct Workbook::CalcPlan {
           stack.insert(stack.end(), area_readers.begin() + area_start[a], area_readers.begin() + area_start[a + 1]);
     }
     changed.clear();
-    if (stack.empty()) return;
+    if (stack.empty()) return true;
     if (reached.empty()) reached.assign(dependent_start.size() - 1, 0);
     std::vector<uint32_t> nodes, ranks;
     while (!stack.empty()) {
@@ -569,11 +572,7 @@ struct Workbook::CalcPlan {
       if (item_circular[order[k]]) set_zero(ctx, it);
       else evaluate_item(ctx, it);
     }
-  }
-
-  // Whether finding what the changed cells reach would cost about as much as a full calculation.
-  bool changes_cost_all() const {
-    return double(changed.size()) * double(read_areas.size() + 1) > 16.0 * double(items.size()) + 1e6;
+    return true;
   }
 
   static void set_zero(Calc& ctx, const Item& it) {
@@ -661,8 +660,7 @@ void Workbook::calculate() {
   calculating_ = true;
   Calc ctx(*this);
   if (!plan_) plan_ = CalcPlan::build(*this, ctx);
-  if (plan_->all_changed || plan_->changes_cost_all()) plan_->evaluate(ctx, circular_);
-  else plan_->evaluate_changed(ctx, circular_);
+  if (plan_->all_changed || !plan_->evaluate_changed(ctx, circular_)) plan_->evaluate(ctx, circular_);
   plan_->all_changed = false;
   plan_->changed.clear();
   if (plan_->has_arrays)  // their results may have made cells

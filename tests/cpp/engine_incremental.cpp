@@ -267,3 +267,21 @@ TEST(EngineIncremental, VolatileEveryTime) {
   EXPECT_EQ(s.value(0, 1).as_double(), 201);
   EXPECT_EQ(s.value(0, 3).as_double(), 2);
 }
+
+// Many changes against many areas read calculate everything, with the same results.
+TEST(EngineIncremental, ManyChangesCalculateEverything) {
+  Workbook wb;
+  Worksheet& s = wb.sheet(0);
+  constexpr int32_t n = 2000;
+  for (int32_t r = 0; r < n; ++r) {
+    s.set_value(r, 0, CellValue::number(1));
+    s.set_formula(r, 1, "=SUM(A$1:A" + std::to_string(r + 1) + ")");
+  }
+  wb.calculate();
+  EXPECT_EQ(s.value(n - 1, 1).as_double(), n);
+  for (int32_t r = 0; r < n; r += 2) s.set_value(r, 0, CellValue::number(3));  // past what is followed cell by cell
+  EXPECT_EQ(s.value(n - 1, 1).as_double(), 2 * n);
+  EXPECT_EQ(s.value(2, 1).as_double(), 7);
+  s.set_value(1, 0, CellValue::number(0));  // and one change after
+  EXPECT_EQ(s.value(n - 1, 1).as_double(), 2 * n - 1);
+}
