@@ -5,7 +5,9 @@
 Runs with the interpreter it is started with, over the package tree the build staged for it
 (BUILD_DIR/stage/python3.X, default BUILD_DIR: build). Each workload is built through the module
 and saved as XLSX; the file is opened again and `calculate_formula()` timed twice (the first
-finds the order of calculation, the second reuses it). Gnumeric's time is that of
+finds the order of calculation, the second, with nothing changed, reuses it). The chain workloads
+calculate once untimed, then time changing one input and calculating ("first"; the change at the
+chain's end reaches one formula, at its start all of them) against Gnumeric's full recalculation. Gnumeric's time is that of
 `ssconvert --recalc` less that of the same conversion without it, so its load and save are left
 out. Prints the best of several rounds and the ratio (Gnumeric's time over the module's first;
 above 1: the module is faster); a time of Gnumeric's below the noise of two process runs is shown
@@ -88,12 +90,90 @@ def mixed(put, formula, n=100000):
         formula(i, 5, "=VLOOKUP(%d,$B$1:$C$10000,2,FALSE)" % (i * 7))
 
 
+def text_index_match(put, formula, n=50000, lookups=10000):
+    """Unsorted text keys: the key of row r is a permutation of r."""
+    for r in range(n):
+        put(r, 0, "key %d" % (r * 7919 % n))
+        put(r, 1, r)
+    for i in range(lookups):
+        formula(i, 3, "=INDEX($B$1:$B$%d,MATCH(\"key %d\",$A$1:$A$%d,0))" % (n, i * 5 % n, n))
+
+
+def grid(put, formula, rows=1000, columns=100):
+    """Each cell adds its left and upper neighbours; the first row and column hold 1."""
+    for c in range(columns):
+        put(0, c, 1)
+    for r in range(1, rows):
+        put(r, 0, 1)
+        for c in range(1, columns):
+            formula(r, c, "=%s+%s" % (cell(r, c - 1), cell(r - 1, c)))
+
+
+def if_and_texts(put, formula, n=50000):
+    words = ["alpha", "beta", "gamma", "delta", "Alpha"]
+    for r in range(n):
+        put(r, 0, words[r % 5])
+        put(r, 1, words[r * 3 % 5])
+        formula(r, 2, "=IF(AND(A%d=\"alpha\",B%d<>\"beta\"),1,0)" % (r + 1, r + 1))
+
+
+def two_criteria(put, formula, n=10000, lookups=1000):
+    for r in range(n):
+        put(r, 0, "group %d" % (r % 50))
+        put(r, 1, "kind %d" % (r % 7))
+        put(r, 2, r)
+    for i in range(lookups):
+        formula(i, 4, "=COUNTIFS($A$1:$A$%d,\"group %d\",$B$1:$B$%d,\"kind %d\")" % (n, i % 50, n, i % 7))
+        formula(i, 5, "=SUMIFS($C$1:$C$%d,$A$1:$A$%d,\"group %d\",$B$1:$B$%d,\"kind %d\")" % (
+            n, n, i % 50, n, i % 7))
+
+
+CHAIN = 100000
+
+
+def chain(put, formula, n=CHAIN):
+    """A(r) = A(r-1) + B(r): each B is an input of the chain from its row on."""
+    put(0, 0, 1)
+    for r in range(n):
+        put(r, 1, 1)
+        if r:
+            formula(r, 0, "=A%d+B%d" % (r, r + 1))
+
+
+def cell(r, c):
+    name = ""
+    c += 1
+    while c:
+        c, rest = divmod(c - 1, 26)
+        name = chr(65 + rest) + name
+    return "%s%d" % (name, r + 1)
+
+
+def change(row):
+    """Puts a new value in B of the row (counting from the end when negative)."""
+    def edit(sheet):
+        counter = [0]
+
+        def once():
+            counter[0] += 1
+            sheet.duvov.get(row % CHAIN, 1).put_value(counter[0])
+        return once
+    return edit
+
+
+# (name, workload, edit): with an edit, what is timed is the edit and a calculation.
 WORKLOADS = [
-    ("exact VLOOKUP, 10k rows x 1k", exact_lookups),
-    ("sorted VLOOKUP+MATCH, 10k x 1k", sorted_lookups),
-    ("INDEX/MATCH+HLOOKUP, 10k x 1k", index_match),
-    ("COUNTIF+SUMIF, 10k x 1k", criteria),
-    ("mixed, 201k formulas", mixed),
+    ("exact VLOOKUP, 10k rows x 1k", exact_lookups, None),
+    ("sorted VLOOKUP+MATCH, 10k x 1k", sorted_lookups, None),
+    ("INDEX/MATCH+HLOOKUP, 10k x 1k", index_match, None),
+    ("COUNTIF+SUMIF, 10k x 1k", criteria, None),
+    ("mixed, 201k formulas", mixed, None),
+    ("INDEX/MATCH text, 50k x 10k", text_index_match, None),
+    ("grid left+up, 1000 x 100", grid, None),
+    ("IF(AND()) over texts, 50k", if_and_texts, None),
+    ("COUNTIFS+SUMIFS 2 criteria, 1k", two_criteria, None),
+    ("chain 100k, end input changed", chain, change(-1)),
+    ("chain 100k, first input changed", chain, change(1)),
 ]
 
 
@@ -135,7 +215,7 @@ def main(argv):
         ROUNDS, sys.version.split()[0], "found" if gnumeric else "not installed"))
     print("  %-32s %10s %10s %10s %8s" % ("workload", "first s", "again s", "gnumeric s", "ratio"))
     with tempfile.TemporaryDirectory() as tmp:
-        for name, workload in WORKLOADS:
+        for name, workload, edit in WORKLOADS:
             if options.only and options.only not in name:
                 continue
             path = os.path.join(tmp, "work.xlsx")
@@ -144,8 +224,15 @@ def main(argv):
             start = time.perf_counter()
             wb.calculate_formula()
             first = time.perf_counter() - start
+            if edit:
+                once = edit(wb.worksheets.get(0))
+
+                def changed():
+                    once()
+                    wb.calculate_formula()
+                first = best(changed)
             again = best(wb.calculate_formula)
-            line = "  %-32s %10.4f %10.4f" % (name, first, again)
+            line = "  %-32s %10.5f %10.5f" % (name, first, again)
             if gnumeric:
                 theirs = gnumeric_seconds(path, tmp)
                 if theirs < NOISE:  # below what two runs of a process tell apart

@@ -1,7 +1,9 @@
 // Calculation of a workbook's formulas, in four phases: the formula cells are indexed, each
 // cell's dependencies on the others are found, the cells are put in dependency order (circular
 // groups found on the way), and evaluated in that order. The first three make the plan, which is
-// kept until a formula, a name or a sheet changes; a change of values only evaluates it again.
+// kept until a formula, a name or a sheet changes. While it is kept, a calculation evaluates only
+// the formulas that read a cell changed since the last one (through the plan's index of what each
+// formula reads), the volatile ones, and whatever reads those in turn, in the plan's order.
 #include <algorithm>
 #include <map>
 #include <set>
@@ -183,6 +185,55 @@ struct Workbook::CalcPlan {
     }
   };
   using SheetIndex = std::map<int, SheetCells>;
+  SheetIndex by_sheet;
+
+  struct AreaKey {
+    int sheet_id;
+    Area area;
+    bool operator<(const AreaKey& o) const {
+      return std::tie(sheet_id, area.first_row, area.first_column, area.last_row, area.last_column) <
+             std::tie(o.sheet_id, o.area.first_row, o.area.first_column, o.area.last_row, o.area.last_column);
+    }
+  };
+
+  // What each formula reads, from the cell's side: single cells sorted, and the distinct areas of
+  // several cells with the items that read each (area a: area_readers[area_start[a] ..
+  // area_start[a + 1])).
+  struct CellReader {
+    int sheet_id;
+    CellPos pos;
+    uint32_t item;
+    bool operator<(const CellReader& o) const {
+      return std::tie(sheet_id, pos.row, pos.column, item) < std::tie(o.sheet_id, o.pos.row, o.pos.column, o.item);
+    }
+  };
+  std::vector<CellReader> cell_readers;
+  std::vector<AreaKey> read_areas;
+  std::vector<uint32_t> area_start, area_readers;
+  bool readers_indexed = false;
+  // The dependency graph reversed: node v's dependents are dependents[dependent_start[v] ..
+  // dependent_start[v + 1]).
+  std::vector<uint32_t> dependent_start, dependents;
+  std::vector<uint32_t> rank;             // per item, its place in `order`
+  std::vector<char> item_circular;        // per item, whether its group is circular
+  std::vector<uint32_t> circular_items;   // in calculation order
+  std::vector<uint32_t> volatile_items;   // calculated at every calculation
+  std::vector<char> reached;              // per node, while a calculation of changes walks
+
+  // What changed since the last calculation: everything, or the cells listed.
+  bool all_changed = true;
+  std::vector<std::pair<int, CellPos>> changed;
+  static constexpr size_t kMaxChanged = size_t(1) << 20;  // past this, everything is calculated
+
+  void note_change(int sheet_id, CellPos p) {
+    if (all_changed) return;
+    if (changed.size() >= kMaxChanged) {
+      all_changed = true;
+      changed.clear();
+      return;
+    }
+    changed.emplace_back(sheet_id, p);
+  }
 
   // Phase 1: the formula cells of every sheet, and the index of where they are.
   void index_cells(Workbook& wb, SheetIndex& by_sheet) {
@@ -215,6 +266,38 @@ struct Workbook::CalcPlan {
     }
   }
 
+  // The areas an item's formula reads (its references moved to its cell, those of the names it
+  // uses, the values areas of SUMIF and AVERAGEIF) into `reads`; true when what it reads is known
+  // only as it is evaluated (it is calculated every time), or it is volatile.
+  struct ReadScratch {
+    std::vector<const formula::Ref*> refs;
+    std::vector<const formula::Node*> names;
+    std::set<const DefinedName*> seen;
+  };
+  static bool reads_of(Calc& ctx, const Item& item, ReadScratch& x, std::vector<AreaKey>& reads) {
+    x.refs.clear();
+    x.names.clear();
+    x.seen.clear();
+    const formula::Formula& f = item.cell->formula_->formula;
+    formula::collect_references(f.root, x.refs, x.names);
+    // The cell's references are its tree's moved to it; those of names stand as they are.
+    const size_t own_refs = x.refs.size();
+    const CellPos offset = item.cell->formula_offset(item.pos);
+    for (size_t k = 0; k < x.names.size(); ++k) {
+      const DefinedName* d = ctx.lookup(x.names[k]->text, item.sheet->id(), x.names[k]->name_sheet_id);
+      if (!d || !x.seen.insert(d).second) continue;
+      formula::collect_references(d->refers_to->root, x.refs, x.names);
+    }
+    reads.clear();
+    for (size_t k = 0; k < x.refs.size(); ++k)
+      reads.push_back({x.refs[k]->sheet_id, k < own_refs ? formula::moved_area(*x.refs[k], offset.row, offset.column)
+                                                         : x.refs[k]->area});
+    bool always = !values_areas(f.root, offset, reads) || f.is_volatile;
+    for (const DefinedName* d : x.seen)
+      always = !values_areas(d->refers_to->root, {0, 0}, reads) || d->refers_to->is_volatile || always;
+    return always;
+  }
+
   // Phase 2: for each item the items whose cells its formula (and the names it uses) reads, as
   // node i's targets[start[i] .. start[i + 1]). An area holding many formula cells becomes a node
   // of its own after the items, shared by every formula that reads the same area, so that a
@@ -222,45 +305,21 @@ struct Workbook::CalcPlan {
   void find_dependencies(Calc& ctx, const SheetIndex& by_sheet, std::vector<uint32_t>& start,
                          std::vector<uint32_t>& targets) {
     constexpr size_t kShared = 16;  // formula cells from which an area is a node of its own
-    struct AreaKey {
-      int sheet_id;
-      Area area;
-      bool operator<(const AreaKey& o) const {
-        return std::tie(sheet_id, area.first_row, area.first_column, area.last_row, area.last_column) <
-               std::tie(o.sheet_id, o.area.first_row, o.area.first_column, o.area.last_row, o.area.last_column);
-      }
-    };
     std::map<AreaKey, uint32_t> area_nodes;      // shared areas and their node
     std::vector<std::vector<uint32_t>> area_targets;  // the targets of each area node
-    std::vector<const formula::Ref*> refs;
-    std::vector<const formula::Node*> names;
-    std::set<const DefinedName*> seen;
+    ReadScratch scratch;
+    std::vector<AreaKey> reads;  // of one item
     std::vector<uint32_t> found;
     const uint32_t n = uint32_t(items.size());
     start.assign(1, 0);
     targets.clear();
     for (const Item& item : items) {
-      refs.clear();
-      names.clear();
-      formula::collect_references(item.cell->formula_->formula.root, refs, names);
-      // The cell's references are its tree's moved to it; those of names stand as they are.
-      const size_t own_refs = refs.size();
-      const CellPos offset = item.cell->formula_offset(item.pos);
-      if (!names.empty()) {
-        seen.clear();
-        for (size_t k = 0; k < names.size(); ++k) {
-          const DefinedName* d = ctx.lookup(names[k]->text, item.sheet->id(), names[k]->name_sheet_id);
-          if (!d || !seen.insert(d).second) continue;
-          formula::collect_references(d->refers_to->root, refs, names);
-        }
-      }
+      if (reads_of(ctx, item, scratch, reads)) volatile_items.push_back(uint32_t(&item - items.data()));
       const size_t first = targets.size();
-      for (size_t k = 0; k < refs.size(); ++k) {
-        const formula::Ref* r = refs[k];
-        auto sit = by_sheet.find(r->sheet_id);
+      for (const AreaKey& key : reads) {
+        auto sit = by_sheet.find(key.sheet_id);
         if (sit == by_sheet.end()) continue;
-        const Area area = k < own_refs ? formula::moved_area(*r, offset.row, offset.column) : r->area;
-        const AreaKey key{r->sheet_id, area};
+        const Area& area = key.area;
         if (!area.is_single_cell()) {
           auto node = area_nodes.find(key);
           if (node != area_nodes.end()) {
@@ -291,6 +350,84 @@ struct Workbook::CalcPlan {
       targets.insert(targets.end(), t.begin(), t.end());
       start.push_back(uint32_t(targets.size()));
     }
+  }
+
+  // What each formula reads, from the cells' side; made at the first calculation of changes.
+  void index_readers(Calc& ctx) {
+    ReadScratch scratch;
+    std::vector<AreaKey> reads;
+    std::map<AreaKey, uint32_t> area_ids;                   // read_areas by area
+    std::vector<std::pair<uint32_t, uint32_t>> area_reads;  // (area, item)
+    for (uint32_t self = 0; self < items.size(); ++self) {
+      reads_of(ctx, items[self], scratch, reads);
+      for (const AreaKey& key : reads) {
+        if (key.area.is_single_cell()) {
+          cell_readers.push_back({key.sheet_id, {key.area.first_row, key.area.first_column}, self});
+          continue;
+        }
+        auto watched = area_ids.emplace(key, uint32_t(read_areas.size()));
+        if (watched.second) read_areas.push_back(key);
+        area_reads.emplace_back(watched.first->second, self);
+      }
+    }
+    std::sort(cell_readers.begin(), cell_readers.end());
+    cell_readers.erase(std::unique(cell_readers.begin(), cell_readers.end(),
+                                   [](const CellReader& a, const CellReader& b) { return !(a < b) && !(b < a); }),
+                       cell_readers.end());
+    std::sort(area_reads.begin(), area_reads.end());
+    area_reads.erase(std::unique(area_reads.begin(), area_reads.end()), area_reads.end());
+    area_start.assign(read_areas.size() + 1, 0);
+    for (const auto& [a, reader] : area_reads) ++area_start[a + 1];
+    for (size_t a = 1; a < area_start.size(); ++a) area_start[a] += area_start[a - 1];
+    area_readers.reserve(area_reads.size());
+    for (const auto& [a, reader] : area_reads) area_readers.push_back(reader);
+    readers_indexed = true;
+  }
+
+  // The graph reversed, and each item's place in the order of calculation.
+  void index_dependents(const std::vector<uint32_t>& start, const std::vector<uint32_t>& targets) {
+    const size_t n = start.size() - 1;
+    dependent_start.assign(n + 1, 0);
+    for (uint32_t t : targets) ++dependent_start[t + 1];
+    for (size_t v = 1; v <= n; ++v) dependent_start[v] += dependent_start[v - 1];
+    dependents.resize(targets.size());
+    std::vector<uint32_t> next(dependent_start.begin(), dependent_start.end() - 1);
+    for (uint32_t v = 0; v < n; ++v)
+      for (uint32_t k = start[v]; k < start[v + 1]; ++k) dependents[next[targets[k]]++] = v;
+    rank.assign(items.size(), 0);
+    item_circular.assign(items.size(), 0);
+    for (size_t g = 0; g + 1 < group_start.size(); ++g)
+      for (uint32_t k = group_start[g]; k < group_start[g + 1]; ++k) {
+        rank[order[k]] = k;
+        if (circular[g]) {
+          item_circular[order[k]] = 1;
+          circular_items.push_back(order[k]);
+        }
+      }
+  }
+
+  // SUMIF and AVERAGEIF add up the cells of an area as large as their first one from the first cell
+  // of their third: those areas are added to `reads`. false when such an area is not known before
+  // the formula is evaluated (its references are not written in the call).
+  static bool values_areas(const formula::Node& n, CellPos offset, std::vector<AreaKey>& reads) {
+    bool known = true;
+    for (const formula::Node& c : n.children) known = values_areas(c, offset, reads) && known;
+    if (n.kind != formula::NodeKind::Function || n.children.size() != 3 || (n.text != "SUMIF" && n.text != "AVERAGEIF") ||
+        n.children[2].kind == formula::NodeKind::Missing)
+      return known;
+    auto bare = [](const formula::Node* a) {
+      while (a->kind == formula::NodeKind::Paren && !a->children.empty()) a = &a->children[0];
+      return a->kind == formula::NodeKind::Ref && !a->ref.deleted && !a->ref.sheet_deleted ? &a->ref : nullptr;
+    };
+    const formula::Ref* range = bare(&n.children[0]);
+    const formula::Ref* values = bare(&n.children[2]);
+    if (!range || !values) return false;
+    const Area r = formula::moved_area(*range, offset.row, offset.column);
+    const Area v = formula::moved_area(*values, offset.row, offset.column);
+    reads.push_back({values->sheet_id,
+                     {v.first_row, v.first_column, std::min(kMaxRow, v.first_row + (r.last_row - r.first_row)),
+                      std::min(kMaxColumn, v.first_column + (r.last_column - r.first_column))}});
+    return known;
   }
 
   // The items whose cells lie in an area (array formulas by their first cell), in index order.
@@ -364,11 +501,11 @@ struct Workbook::CalcPlan {
 
   static std::shared_ptr<CalcPlan> build(Workbook& wb, Calc& ctx) {
     auto plan = std::make_shared<CalcPlan>();
-    SheetIndex by_sheet;
-    plan->index_cells(wb, by_sheet);
+    plan->index_cells(wb, plan->by_sheet);
     std::vector<uint32_t> start, targets;
-    plan->find_dependencies(ctx, by_sheet, start, targets);
+    plan->find_dependencies(ctx, plan->by_sheet, start, targets);
     plan->order_groups(start, targets);
+    plan->index_dependents(start, targets);
     return plan;
   }
 
@@ -386,6 +523,56 @@ struct Workbook::CalcPlan {
           evaluate_item(ctx, it);
         }
       }
+  }
+
+  // Phase 4 for what changed: the formulas that read a changed cell (or stand in it), the
+  // volatile ones and all that read them in turn, evaluated in the plan's order. Any other formula
+  // reads only cells whose values are those it was last calculated with.
+  // false, evaluating nothing, when finding what the changes reach would cost about as much as
+  // evaluating everything.
+  bool evaluate_changed(Calc& ctx, std::vector<std::pair<size_t, CellPos>>& circular_cells) {
+    if (!changed.empty() && !readers_indexed) index_readers(ctx);
+    if (double(changed.size()) * double(read_areas.size() + 1) > 16.0 * double(items.size()) + 1e6) return false;
+    circular_cells.clear();
+    for (uint32_t i : circular_items) circular_cells.emplace_back(size_t(items[i].sheet->index()), items[i].pos);
+    std::vector<uint32_t> stack(volatile_items);
+    for (const auto& [sheet_id, p] : changed) {
+      auto sit = by_sheet.find(sheet_id);
+      if (sit != by_sheet.end()) {  // the formula in the cell (a loader's result set on it)
+        auto e = sit->second.lower_bound(p.column, p.row);
+        if (e != sit->second.entries.end() && e->column == p.column && e->row == p.row) stack.push_back(e->item);
+      }
+      const CellReader probe{sheet_id, p, 0};
+      for (auto r = std::lower_bound(cell_readers.begin(), cell_readers.end(), probe);
+           r != cell_readers.end() && r->sheet_id == sheet_id && r->pos == p; ++r)
+        stack.push_back(r->item);
+      const Area cell = Area::cell(p.row, p.column);
+      for (size_t a = 0; a < read_areas.size(); ++a)
+        if (read_areas[a].sheet_id == sheet_id && read_areas[a].area.contains(cell))
+          stack.insert(stack.end(), area_readers.begin() + area_start[a], area_readers.begin() + area_start[a + 1]);
+    }
+    changed.clear();
+    if (stack.empty()) return true;
+    if (reached.empty()) reached.assign(dependent_start.size() - 1, 0);
+    std::vector<uint32_t> nodes, ranks;
+    while (!stack.empty()) {
+      const uint32_t v = stack.back();
+      stack.pop_back();
+      if (reached[v]) continue;
+      reached[v] = 1;
+      nodes.push_back(v);
+      if (v < items.size()) ranks.push_back(rank[v]);
+      for (uint32_t k = dependent_start[v]; k < dependent_start[v + 1]; ++k)
+        if (!reached[dependents[k]]) stack.push_back(dependents[k]);
+    }
+    for (uint32_t v : nodes) reached[v] = 0;
+    std::sort(ranks.begin(), ranks.end());
+    for (uint32_t k : ranks) {
+      const Item& it = items[order[k]];
+      if (item_circular[order[k]]) set_zero(ctx, it);
+      else evaluate_item(ctx, it);
+    }
+    return true;
   }
 
   static void set_zero(Calc& ctx, const Item& it) {
@@ -429,7 +616,31 @@ struct Workbook::CalcPlan {
   }
 };
 
+namespace {
+constexpr size_t kFewChanges = 64;  // changes that drop only the lookup indexes over their cells
+}  // namespace
+
 void Workbook::clear_lookups() { lookups_->clear(); }
+
+void Workbook::mark_dirty() {
+  dirty_ = true;
+  drop_lookups();
+  if (plan_) {
+    plan_->all_changed = true;
+    plan_->changed.clear();
+  }
+}
+
+void Workbook::cell_value_changed(int sheet_id, CellPos p, bool calculate) {
+  if (calculate) dirty_ = true;
+  if (plan_) plan_->note_change(sheet_id, p);
+  // A few changes keep the indexes of the lines they miss; many, or a calculation of everything,
+  // index the lines anew.
+  const bool few = plan_ && !plan_->all_changed && plan_->changed.size() <= kFewChanges;
+  if (!lookups_) return;
+  if (few) lookups_->cell_changed(sheet_id, p.row, p.column);
+  else drop_lookups();
+}
 
 void Workbook::formulas_changed() {
   plan_.reset();
@@ -449,7 +660,9 @@ void Workbook::calculate() {
   calculating_ = true;
   Calc ctx(*this);
   if (!plan_) plan_ = CalcPlan::build(*this, ctx);
-  plan_->evaluate(ctx, circular_);
+  if (plan_->all_changed || !plan_->evaluate_changed(ctx, circular_)) plan_->evaluate(ctx, circular_);
+  plan_->all_changed = false;
+  plan_->changed.clear();
   if (plan_->has_arrays)  // their results may have made cells
     for (auto& s : sheets_) s->used_valid_ = false;
   dirty_ = false;

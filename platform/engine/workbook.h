@@ -469,8 +469,9 @@ class Worksheet {
   void group(bool rows, int32_t first, int32_t last, int delta, bool hidden, bool all);
   // Something changed: formulas are calculated again at the next read, in an order found again.
   void changed();
-  // Only values of cells without formulas changed: the order of calculation stays.
-  void value_changed();
+  // The value of a cell without a formula changed: the order of calculation stays, and the next
+  // calculation evaluates the formulas that read it.
+  void value_changed(int32_t row, int32_t column);
 
   Workbook* workbook_;
   int id_;
@@ -619,11 +620,13 @@ class Workbook {
   class SheetNameView;
   struct CalcPlan;
 
-  // Values changed: the next read calculates again, and lookups index their lines anew.
-  void mark_dirty() {
-    dirty_ = true;
-    drop_lookups();
-  }
+  // Values changed: the next read calculates again (every formula), and lookups index their lines
+  // anew.
+  void mark_dirty();
+  // One cell's value changed: the lookups over it are dropped, and the next calculation evaluates
+  // the formulas that read it (and the cell's own, when it has one). `calculate`: the next read
+  // calculates too.
+  void cell_value_changed(int sheet_id, CellPos p, bool calculate);
   // Values changed that need no calculation (a formula's result from a file): only the latter.
   void drop_lookups() {
     if (lookups_) clear_lookups();

@@ -134,9 +134,9 @@ void Worksheet::changed() {
   wb().formulas_changed();
 }
 
-void Worksheet::value_changed() {
+void Worksheet::value_changed(int32_t row, int32_t column) {
   used_valid_ = false;
-  wb().mark_dirty();
+  wb().cell_value_changed(id_, {row, column}, true);
 }
 
 // --- cell formulas -------------------------------------------------------------------------
@@ -292,7 +292,7 @@ void Worksheet::set_value(int32_t row, int32_t column, CellValue&& v) {
   if (it == cells_.end() || !(it->first == p)) {
     // A new cell has no formula or array to mind; an empty value makes none.
     if (!v.is_empty()) new_cell(it, p, std::move(v));
-    value_changed();
+    value_changed(row, column);
     return;
   }
   check_cell_not_in_array(it->second, row, column, "change");
@@ -304,7 +304,7 @@ void Worksheet::set_value(int32_t row, int32_t column, CellValue&& v) {
     it->second.clear_formula();
   }
   if (had_formula) changed();
-  else value_changed();
+  else value_changed(row, column);
 }
 
 void Worksheet::set_formula(int32_t row, int32_t column, std::string_view text, Syntax syntax) {
@@ -572,7 +572,7 @@ void Worksheet::set_cached_value(int32_t row, int32_t column, const CellValue& v
     throw_invalid(cell_name(row, column) + " holds no formula");
   it->second.value = v;
   used_valid_ = false;
-  wb().drop_lookups();
+  wb().cell_value_changed(id_, {row, column}, false);
 }
 
 void Worksheet::load_value(int32_t row, int32_t column, CellValue v, uint32_t style) {
@@ -584,7 +584,7 @@ void Worksheet::load_value(int32_t row, int32_t column, CellValue v, uint32_t st
   auto it = place_of(p);
   if (it == cells_.end() || !(it->first == p)) {
     cells_.emplace_hint(it, std::piecewise_construct, std::forward_as_tuple(p), std::forward_as_tuple(std::move(v), style));
-    value_changed();
+    value_changed(row, column);
     return;
   }
   Cell* c = &it->second;
@@ -594,7 +594,7 @@ void Worksheet::load_value(int32_t row, int32_t column, CellValue v, uint32_t st
   c->clear_formula();
   c->set_style(style);
   if (had_formula) changed();
-  else value_changed();
+  else value_changed(row, column);
 }
 
 void Worksheet::load_formula(int32_t row, int32_t column, std::string_view text, const CellValue* cached) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <unordered_map>
 
@@ -466,34 +467,92 @@ struct Condition {
 
 enum class Aggregate { Sum, Count, Average };
 
-// One condition of equality on one line of cells, through the line's index: false when the
-// condition or the line does not allow it (or the line is scanned this time).
-bool indexed_conditional(Call& c, const Condition& k, const RefValue* values, Aggregate mode, Operand& out) {
+// Whether a condition can be answered by its line's index: equality with a number, a text
+// without wildcards or a logical value, over one row or one column.
+bool indexable(const Condition& k) {
   const Criterion& crit = k.criterion;
   const Area& a = k.range.area;
-  LookupCache* cache = c.context().lookups();
-  if (!cache || crit.cmp != Criterion::Cmp::Eq || crit.wildcard || (a.row_count() != 1 && a.column_count() != 1) ||
-      !(crit.operand.is_number() || crit.operand.is_string() || crit.operand.is_bool()))
-    return false;
-  const LineIndex* index = cache->line(c.context(), k.range.sheet_id, a);
+  return crit.cmp == Criterion::Cmp::Eq && !crit.wildcard && (a.row_count() == 1 || a.column_count() == 1) &&
+         (crit.operand.is_number() || crit.operand.is_string() || crit.operand.is_bool());
+}
+
+// The offsets in its line where an indexable condition holds, in order; false when the line is
+// scanned this time.
+bool indexed_offsets(Call& c, LookupCache& cache, const Condition& k, std::vector<uint32_t>& offsets) {
+  const Criterion& crit = k.criterion;
+  const LineIndex* index = cache.line(c.context(), k.range.sheet_id, k.range.area);
   if (!index) return false;
-  std::vector<uint32_t> offsets;
+  offsets.clear();
   index->equal_offsets(crit.operand, offsets);
   if (crit.operand.is_number() && !crit.folded.empty()) {  // "5" counts the text "5" too
     index->equal_offsets(Scalar::str(crit.folded), offsets);
     std::sort(offsets.begin(), offsets.end());
   }
+  return true;
+}
+
+// Conditions on lines of cells with at least one of equality, through the lines' indexes: the
+// offsets where every indexable condition holds (their indexes intersected), checked against the
+// other conditions cell by cell. Equality with a value is never met by an empty cell, so the
+// cells outside the offsets count for nothing. false when no condition allows it (or its line is
+// scanned this time).
+bool indexed_conditional(Call& c, const std::vector<Condition>& conds, const RefValue* values, Aggregate mode,
+                         Operand& out) {
+  LookupCache* cache = c.context().lookups();
+  if (!cache) return false;
+  const Area& a = conds[0].range.area;
+  if (a.row_count() != 1 && a.column_count() != 1) return false;
+  std::vector<uint32_t> offsets, more, both;
+  std::vector<const Condition*> rest;
+  bool any = false;
+  for (const Condition& k : conds) {
+    if (!indexable(k)) {
+      rest.push_back(&k);
+      continue;
+    }
+    if (!indexed_offsets(c, *cache, k, any ? more : offsets)) {
+      if (!any) return false;
+      rest.push_back(&k);
+      continue;
+    }
+    if (any) {
+      both.clear();
+      std::set_intersection(offsets.begin(), offsets.end(), more.begin(), more.end(), std::back_inserter(both));
+      offsets.swap(both);
+    }
+    any = true;
+  }
+  if (!any) return false;
+  const bool down = a.column_count() == 1;
+  auto cell_at = [&](const RefValue& line, uint32_t off, Scalar& v) {
+    int64_t vr = int64_t(line.area.first_row) + (down ? off : 0);
+    int64_t vc = int64_t(line.area.first_column) + (down ? 0 : off);
+    if (vr > kMaxRow || vc > kMaxColumn) return false;
+    v = c.context().cell_value(line.sheet_id, int32_t(vr), int32_t(vc));
+    return true;
+  };
+  if (!rest.empty()) {
+    size_t kept = 0;
+    Scalar v;
+    for (uint32_t off : offsets) {
+      bool all = true;
+      for (const Condition* k : rest)
+        if (!cell_at(k->range, off, v) || !k->criterion.matches(v)) {
+          all = false;
+          break;
+        }
+      if (all) offsets[kept++] = off;
+    }
+    offsets.resize(kept);
+  }
   if (mode == Aggregate::Count) {
     out = num_result(double(offsets.size()));
     return true;
   }
-  const bool down = a.column_count() == 1;
   double sum = 0, count = 0;
   for (uint32_t off : offsets) {
-    int64_t vr = int64_t(values->area.first_row) + (down ? off : 0);
-    int64_t vc = int64_t(values->area.first_column) + (down ? 0 : off);
-    if (vr > kMaxRow || vc > kMaxColumn) continue;
-    Scalar v = c.context().cell_value(values->sheet_id, int32_t(vr), int32_t(vc));
+    Scalar v;
+    if (!cell_at(*values, off, v)) continue;
     if (v.is_error()) {
       out = Operand::error(v.error);
       return true;
@@ -508,7 +567,7 @@ bool indexed_conditional(Call& c, const Condition& k, const RefValue* values, Ag
 // The -IF and -IFS functions: offsets where every condition holds, summed, counted or averaged.
 Operand conditional(Call& c, const std::vector<Condition>& conds, const RefValue* values, Aggregate mode) {
   Operand indexed;
-  if (conds.size() == 1 && indexed_conditional(c, conds[0], values, mode, indexed)) return indexed;
+  if (indexed_conditional(c, conds, values, mode, indexed)) return indexed;
   Context& ctx = c.context();
   const int32_t rows = conds[0].range.area.row_count(), cols = conds[0].range.area.column_count();
   // Beyond the used cells of every sheet involved, all cells are empty: walk only the box that

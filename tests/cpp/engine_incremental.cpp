@@ -1,0 +1,287 @@
+// Calculation of what changed against a full calculation: two workbooks take the same random
+// edits; one calculates only what the edits reach, the other everything each time.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+
+#include "engine/workbook.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr int32_t kRows = 100, kColumns = 6;
+
+std::string show(const CellValue& v) {
+  std::ostringstream out;
+  out.precision(17);
+  switch (v.type()) {
+    case CellType::Empty: return "empty";
+    case CellType::Bool: return v.as_bool() ? "TRUE" : "FALSE";
+    case CellType::String: return "'" + v.as_string();
+    case CellType::Error: return error_text(v.as_error());
+    default: out << v.as_double(); return out.str();
+  }
+}
+
+// Every cell of every sheet, as text.
+std::string contents(Workbook& wb) {
+  std::ostringstream out;
+  for (size_t i = 0; i < wb.sheet_count(); ++i) {
+    Worksheet& s = wb.sheet(i);
+    out << "[" << s.name() << "]\n";
+    Area used;
+    if (!s.used_area(used)) continue;
+    s.for_each_cell(used, [&](int32_t r, int32_t c, const Cell& cell) {
+      out << cell_name(r, c) << "=" << show(cell.value) << "\n";
+    });
+  }
+  for (const auto& [sheet, p] : wb.circular_cells()) out << "circular " << sheet << " " << cell_name(p.row, p.column) << "\n";
+  return out.str();
+}
+
+class Edits {
+ public:
+  explicit Edits(unsigned seed) : rng_(seed) {}
+
+  int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+
+  std::string cell() {
+    return std::string(pick(4) == 0 ? "Sheet2!" : "") + column_name(pick(kColumns)) + std::to_string(1 + pick(kRows));
+  }
+  std::string column() {
+    const std::string c = column_name(pick(kColumns));
+    return c + "1:" + c + std::to_string(kRows);
+  }
+  std::string area() {
+    const int r = 1 + pick(kRows), c = pick(kColumns);
+    return column_name(c) + std::to_string(r) + ":" + column_name(std::min(kColumns - 1, c + pick(3))) +
+           std::to_string(std::min(kRows, r + pick(20)));
+  }
+  std::string criterion() {
+    static const char* const kCriteria[] = {"\"a\"", "\"B\"", "2", "\">1\"", "\"<>a\"", "\"c*\""};
+    return kCriteria[pick(6)];
+  }
+
+  std::string formula() {
+    switch (pick(15)) {
+      case 0: return "=" + cell() + "+" + cell();
+      case 1: return "=SUM(" + area() + ")";
+      case 2: return "=IF(" + cell() + ">2," + cell() + "," + cell() + ")";
+      case 3: return "=COUNTIF(" + column() + "," + criterion() + ")";
+      case 4: return "=COUNTIFS(" + column() + "," + criterion() + "," + column() + "," + criterion() + ")";
+      case 5: return "=SUMIFS(" + column() + "," + column() + "," + criterion() + "," + column() + "," + criterion() + ")";
+      case 6: return "=AVERAGEIFS(" + column() + "," + column() + "," + criterion() + "," + column() + "," + criterion() + ")";
+      case 7: return "=INDEX(" + column() + ",MATCH(" + cell() + "," + column() + ",0))";
+      case 8: return "=VLOOKUP(" + cell() + ",A1:C" + std::to_string(kRows) + ",2,FALSE)";
+      case 9: return "=" + cell() + "/" + cell();
+      case 10:  // rare: what reads a volatile formula is calculated every time
+        return pick(10) ? "=" + cell() + "*2" : "=TODAY()-45000+" + cell();
+      case 11: return "=Total*2+" + cell();
+      case 12: return "=AND(" + cell() + ">1," + cell() + "<4)";
+      // The values summed: as many cells as the criteria's from the one given.
+      case 13: return "=SUMIF(" + column() + "," + criterion() + "," + column_name(pick(kColumns)) + "1)";
+      default: return "=" + cell() + "&\"x\"";
+    }
+  }
+
+  CellValue value() {
+    switch (pick(6)) {
+      case 0: return CellValue();
+      case 1: return CellValue::string(pick(2) ? "a" : "B");
+      case 2: return CellValue::string(pick(2) ? "A" : "cat");
+      case 3: return CellValue::boolean(pick(2) == 0);
+      default: return CellValue::number(pick(5));
+    }
+  }
+
+  // One random edit, the same on both workbooks; an edit one refuses the other refuses too.
+  void apply(Workbook& incremental, Workbook& full) {
+    std::function<void(Workbook&)> edit;
+    const int32_t r = pick(kRows), c = pick(kColumns);
+    const size_t sheet = size_t(pick(2));
+    const int kind = pick(40);
+    if (kind < 18) {
+      CellValue v = value();
+      edit = [=](Workbook& wb) { wb.sheet(sheet).set_value(r, c, v); };
+    } else if (kind < 28) {
+      std::string f = formula();
+      edit = [=](Workbook& wb) { wb.sheet(sheet).set_formula(r, c, f); };
+    } else if (kind < 30) {
+      std::string f = "=" + column_name(c) + "1:" + column_name(c) + "3*2";
+      edit = [=](Workbook& wb) { wb.sheet(sheet).set_array_formula({r, c, r + 2, c}, f); };
+    } else if (kind < 34) {
+      const int32_t at = pick(kRows), count = 1 + pick(3);
+      const bool rows = pick(2) == 0, insert = pick(2) == 0;
+      edit = [=](Workbook& wb) {
+        Worksheet& s = wb.sheet(sheet);
+        if (rows) insert ? s.insert_rows(at, count) : s.delete_rows(at, count);
+        else insert ? s.insert_columns(at % kColumns, count) : s.delete_columns(at % kColumns, count);
+      };
+    } else if (kind < 36) {
+      std::string target = "=Sheet1!$" + column_name(c) + "$1:$" + column_name(c) + "$" + std::to_string(1 + r);
+      if (pick(2)) target = "=SUM(" + target.substr(1) + ")";
+      edit = [=](Workbook& wb) { wb.set_refers_to(0, target); };
+    } else if (kind < 37) {
+      edit = [=](Workbook& wb) {
+        if (wb.sheet_count() < 3) wb.add_sheet("Extra");
+        else wb.remove_sheet(2);
+      };
+    } else if (kind < 38) {
+      std::string name = pick(2) ? "Data" : "Sheet2";
+      edit = [=](Workbook& wb) { wb.sheet(1).set_name(name); };
+    } else {
+      edit = [=](Workbook& wb) { wb.sheet(sheet).clear_contents({r, c, r + 3, c}); };
+    }
+    std::string refused;
+    try {
+      edit(incremental);
+    } catch (const EngineError& e) {
+      refused = e.what();
+    }
+    try {
+      edit(full);
+      EXPECT_EQ(refused, "");
+    } catch (const EngineError& e) {
+      EXPECT_EQ(refused, e.what());
+    }
+  }
+
+ private:
+  std::mt19937 rng_;
+};
+
+void fill(Workbook& wb, unsigned seed) {
+  wb.set_clock([] { return 45000.25; });
+  wb.add_sheet("Sheet2");
+  wb.add_name("Total", "=Sheet1!$A$1:$A$10");
+  Edits e(seed);
+  for (size_t s = 0; s < 2; ++s)
+    for (int32_t r = 0; r < kRows; ++r)
+      for (int32_t c = 0; c < kColumns; ++c) {
+        if (e.pick(8) == 0) wb.sheet(s).set_formula(r, c, e.formula());
+        else wb.sheet(s).set_value(r, c, e.value());
+      }
+}
+
+}  // namespace
+
+// Seeded rounds of edits: after each round the workbook calculated for what changed holds what a
+// full calculation gives, every cell and the circular ones. Rounds mostly change values, so that
+// the calculation of changes is what runs; reading a value calculates as calculate() does.
+TEST(EngineIncremental, MatchesFullCalculationOverRandomEdits) {
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    Workbook incremental, full;
+    fill(incremental, seed);
+    fill(full, seed);
+    incremental.calculate();
+    Edits edits(seed * 7919);
+    for (int round = 0; round < 60; ++round) {
+      const int count = 1 + edits.pick(3);
+      for (int k = 0; k < count; ++k) edits.apply(incremental, full);
+      if (edits.pick(3) == 0) incremental.sheet(0).value(0, 0);
+      else incremental.calculate();
+      full.set_clock([] { return 45000.25; });  // every formula calculated again
+      full.calculate();
+      ASSERT_EQ(contents(incremental), contents(full)) << "seed " << seed << " round " << round;
+    }
+  }
+}
+
+// A long chain: a change at its end evaluates a few cells, one at its start all of them, and a
+// calculation with nothing changed evaluates only the volatile formulas and what reads them.
+TEST(EngineIncremental, ChainChangedAtEitherEnd) {
+  Workbook wb;
+  Worksheet& s = wb.sheet(0);
+  constexpr int32_t n = 2000;
+  s.set_value(0, 0, CellValue::number(1));
+  for (int32_t r = 1; r < n; ++r) s.set_formula(r, 0, "=A" + std::to_string(r) + "+1");
+  s.set_value(0, 1, CellValue::number(10));
+  s.set_formula(0, 2, "=A" + std::to_string(n) + "+B1");
+  s.set_formula(1, 2, "=TODAY()*0+C1");
+  wb.set_clock([] { return 100.0; });
+  wb.calculate();
+  EXPECT_EQ(s.value(0, 2).as_double(), n + 10);
+  s.set_value(0, 1, CellValue::number(20));
+  EXPECT_EQ(s.value(0, 2).as_double(), n + 20);
+  EXPECT_EQ(s.value(1, 2).as_double(), n + 20);
+  s.set_value(0, 0, CellValue::number(5));
+  EXPECT_EQ(s.value(n - 1, 0).as_double(), n + 4);
+  EXPECT_EQ(s.value(0, 2).as_double(), n + 24);
+  // A cell no formula reads changes nothing.
+  s.set_value(5000, 5, CellValue::number(1));
+  wb.calculate();
+  EXPECT_EQ(s.value(1, 2).as_double(), n + 24);
+}
+
+// A result a loader sets on a formula cell stands until the next calculation, which calculates
+// the formula and what reads it again.
+TEST(EngineIncremental, CachedResultIsCalculatedAgain) {
+  Workbook wb;
+  Worksheet& s = wb.sheet(0);
+  s.set_value(0, 0, CellValue::number(2));
+  s.set_formula(0, 1, "=A1*3");
+  s.set_formula(0, 2, "=B1+1");
+  wb.calculate();
+  s.set_cached_value(0, 1, CellValue::number(100));
+  EXPECT_EQ(s.value(0, 1).as_double(), 100);
+  wb.calculate();
+  EXPECT_EQ(s.value(0, 1).as_double(), 6);
+  EXPECT_EQ(s.value(0, 2).as_double(), 7);
+}
+
+// SUMIF and AVERAGEIF read as many cells as their criteria's from the first one of their values:
+// a change there is calculated, however few cells the values' reference names.
+TEST(EngineIncremental, ValuesBeyondTheReferenceWritten) {
+  Workbook wb;
+  Worksheet& s = wb.sheet(0);
+  for (int32_t r = 0; r < 4; ++r) {
+    s.set_value(r, 0, CellValue::string(r % 2 ? "x" : "y"));
+    s.set_value(r, 1, CellValue::number(r));
+  }
+  s.set_formula(0, 2, "=SUMIF(A1:A4,\"x\",B1)");
+  s.set_formula(1, 2, "=AVERAGEIF((A1:A4),\"x\",B1:B2)");
+  s.set_formula(2, 2, "=C1*10");
+  EXPECT_EQ(s.value(0, 2).as_double(), 4);
+  s.set_value(3, 1, CellValue::number(13));
+  EXPECT_EQ(s.value(0, 2).as_double(), 14);
+  EXPECT_EQ(s.value(1, 2).as_double(), 7);
+  EXPECT_EQ(s.value(2, 2).as_double(), 140);
+}
+
+// A volatile formula is calculated at every calculation, and what reads it with it.
+TEST(EngineIncremental, VolatileEveryTime) {
+  Workbook wb;
+  Worksheet& s = wb.sheet(0);
+  double now = 100;
+  wb.set_clock([&] { return now; });
+  s.set_formula(0, 0, "=NOW()");
+  s.set_formula(0, 1, "=A1+1");
+  s.set_value(0, 2, CellValue::number(1));
+  s.set_formula(0, 3, "=C1*2");
+  wb.calculate();
+  EXPECT_EQ(s.value(0, 1).as_double(), 101);
+  now = 200;
+  wb.calculate();
+  EXPECT_EQ(s.value(0, 1).as_double(), 201);
+  EXPECT_EQ(s.value(0, 3).as_double(), 2);
+}
+
+// Many changes against many areas read calculate everything, with the same results.
+TEST(EngineIncremental, ManyChangesCalculateEverything) {
+  Workbook wb;
+  Worksheet& s = wb.sheet(0);
+  constexpr int32_t n = 2000;
+  for (int32_t r = 0; r < n; ++r) {
+    s.set_value(r, 0, CellValue::number(1));
+    s.set_formula(r, 1, "=SUM(A$1:A" + std::to_string(r + 1) + ")");
+  }
+  wb.calculate();
+  EXPECT_EQ(s.value(n - 1, 1).as_double(), n);
+  for (int32_t r = 0; r < n; r += 2) s.set_value(r, 0, CellValue::number(3));  // past what is followed cell by cell
+  EXPECT_EQ(s.value(n - 1, 1).as_double(), 2 * n);
+  EXPECT_EQ(s.value(2, 1).as_double(), 7);
+  s.set_value(1, 0, CellValue::number(0));  // and one change after
+  EXPECT_EQ(s.value(n - 1, 1).as_double(), 2 * n - 1);
+}
