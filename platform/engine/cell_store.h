@@ -63,7 +63,7 @@ class BasicCellStore {
     Spot s = locate(p);
     made = !s.found;
     if (s.found) return columns_[s.column].blocks[s.block].cells[size_t(p.row - columns_[s.column].blocks[s.block].first)];
-    if (!s.column_exists) columns_.insert(columns_.begin() + std::ptrdiff_t(s.column), Column{p.column, {}});
+    if (!s.column_exists) columns_.insert(columns_.begin() + std::ptrdiff_t(s.column), Column{p.column, {}, 0});
     Column& col = columns_[s.column];
     // s.block: the first block after the row.
     const size_t next = s.block;
@@ -234,6 +234,7 @@ class BasicCellStore {
   struct Column {
     int32_t index;
     std::vector<Block> blocks;  // by row, not overlapping
+    mutable uint32_t hint = 0;  // the block of the last search; any value is safe
   };
   // Where a cell is (found) or would go: its column's slot (or where it would be inserted) and its
   // block (or the first block after its row).
@@ -264,7 +265,20 @@ class BasicCellStore {
     s.column = first_column_at(p.column);
     s.column_exists = s.column < columns_.size() && columns_[s.column].index == p.column;
     if (!s.column_exists) return s;
-    const std::vector<Block>& bs = columns_[s.column].blocks;
+    const Column& col = columns_[s.column];
+    const std::vector<Block>& bs = col.blocks;
+    // Each column keeps the block of its last search: reading along a row finds each column's
+    // cell there, or in the next block.
+    for (size_t bi = col.hint; bi < bs.size() && bi < size_t(col.hint) + 2; ++bi) {
+      if (p.row < bs[bi].first) break;
+      if (p.row < bs[bi].end()) {
+        s.block = bi;
+        s.found = true;
+        col.hint = uint32_t(bi);
+        set_finger(s.column, bi);
+        return s;
+      }
+    }
     size_t bi;
     if (!bs.empty() && p.row >= bs.back().first) {
       bi = bs.size();  // mostly cells are added at the end of their column
@@ -277,6 +291,7 @@ class BasicCellStore {
     if (bi > 0 && p.row < bs[bi - 1].end()) {
       s.block = bi - 1;
       s.found = true;
+      col.hint = uint32_t(s.block);
       set_finger(s.column, s.block);
     }
     return s;
