@@ -133,7 +133,7 @@ struct Workbook::CalcPlan {
     std::vector<Entry> entries;
     std::vector<uint32_t> column_start;  // column c: entries[column_start[c] .. column_start[c + 1])
 
-    // Entries come in row order from the cell map: a stable counting sort by column puts them in
+    // Entries come in row order from the cell store: a stable counting sort by column puts them in
     // index order in linear time.
     void sort_by_column() {
       count_columns();
