@@ -126,6 +126,33 @@ TEST(EngineCellStore, MatchesAnOrderedMapAndTellsWhenFormulaCellsMove) {
   ASSERT_EQ(listed(store, sheet), listed(model, sheet));
 }
 
+// A calculation points at formula cells: one the store moved since (the cells beside it came or
+// went) still gets its result.
+TEST(EngineCellStore, FormulaResultsFollowCellsTheStoreMoved) {
+  struct Case {
+    const char* what;
+    void (*edit)(Worksheet&);
+  };
+  const Case cases[] = {
+      {"a value put below it, growing its block", [](Worksheet& ws) { ws.set_value(2, 1, CellValue::integer(7)); }},
+      {"a style put below it", [](Worksheet& ws) { ws.set_style_id(2, 1, ws.style_id(0, 3)); }},
+      {"the cell above it removed", [](Worksheet& ws) { ws.set_value(0, 1, CellValue()); }},
+      {"the cell above it cleared", [](Worksheet& ws) { ws.clear_contents(Area::cell(0, 1)); }},
+  };
+  for (const Case& c : cases) {
+    Workbook wb;
+    Worksheet& ws = wb.sheet(0);
+    ws.set_number_format(0, 3, "0.00");  // D1: a cell with a style of its own
+    ws.set_value(0, 0, CellValue::integer(1));
+    ws.set_value(0, 1, CellValue::integer(3));
+    ws.set_formula(1, 1, "=A1*2");  // B2, in one block with B1
+    ASSERT_EQ(ws.value(1, 1).as_double(), 2) << c.what;
+    c.edit(ws);
+    ws.set_value(0, 0, CellValue::integer(5));  // a value only: the calculation's order stays
+    EXPECT_EQ(ws.value(1, 1).as_double(), 10) << c.what;
+  }
+}
+
 // What a sheet cell holds, as the reference keeps it.
 struct RefCell {
   bool formula = false;
