@@ -72,7 +72,11 @@ class BasicCellStore {
     size_t at;
     int32_t offset;
     if (before && before->end() == p.row && before->cells.size() < size_t(kBlockCells)) {
-      if (before->cells.size() == before->cells.capacity()) note_moved(*before, 0);
+      if (before->cells.size() == before->cells.capacity()) {
+        // Grown by doubling, never past a block's most cells.
+        note_moved(*before, 0);
+        before->cells.reserve(std::min(2 * before->cells.size(), size_t(kBlockCells)));
+      }
       before->cells.emplace_back(std::forward<Args>(args)...);
       at = next - 1;
       offset = p.row - before->first;
