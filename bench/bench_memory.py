@@ -4,7 +4,7 @@
 
 The work: N cells (default 1,000,000) in rows of four, an integer, a float, a string and a formula
 multiplying the first two, written cell by cell and saved as XLSX; then the file opened and every
-value read. Each job runs in a process of its own with the interpreter it is started with, over the
+value read. The first job only puts the cells: what the workbook holds per cell. Each job runs in a process of its own with the interpreter it is started with, over the
 package tree the build staged for it (BUILD_DIR/stage/python3.X, default BUILD_DIR: build); openpyxl
 and XlsxWriter are Debian's, added to the path when the interpreter lacks them. A job reports its
 peak resident size less the size it had once its modules were imported, over the number of cells.
@@ -27,7 +27,8 @@ def row_values(r):
     return r, r * 0.25, "item %d" % r, "=A%d*B%d" % (r + 1, r + 1)
 
 
-def write_tabrix(t, path, rows, memory_preference):
+def put_tabrix(t, rows, memory_preference):
+    """The cells of the work put into a new workbook, which is returned."""
     wb = t.Workbook()
     cells = wb.worksheets.get(0).duvov
     if memory_preference:
@@ -39,7 +40,16 @@ def write_tabrix(t, path, rows, memory_preference):
         get(r, 1).put_value(b)
         get(r, 2).put_value(c)
         get(r, 3).formula = f
-    wb.save(path)
+    return wb
+
+
+def write_tabrix(t, path, rows, memory_preference):
+    put_tabrix(t, rows, memory_preference).save(path)
+
+
+def hold_tabrix(t, path, rows):
+    """The cells put and held, without a save: what the workbook keeps per cell."""
+    put_tabrix(t, rows, False)
 
 
 def read_tabrix(t, path, rows, memory_preference):
@@ -78,6 +88,7 @@ def write_xlsxwriter(xlsxwriter, path, rows):
 
 
 JOBS = [  # name, library, function, its last argument (None: none)
+    ("tabrix cells held, no save", "tabrix", hold_tabrix, None),
     ("tabrix write", "tabrix", write_tabrix, False),
     ("tabrix write, memory preference", "tabrix", write_tabrix, True),
     ("openpyxl write_only", "openpyxl", write_openpyxl, None),

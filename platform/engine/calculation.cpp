@@ -94,44 +94,21 @@ class Workbook::Calc : public formula::Context {
     if (id != last_sheet_id_) {
       last_sheet_ = wb_.sheet_by_id(id);
       last_sheet_id_ = id;
-      finger_valid_ = false;
     }
     return last_sheet_;
   }
 
-  // Formulas mostly read cells near the one read before (the row above, the cell beside): a few
-  // steps from there find them before a search would. Calculation adds cells but removes none, so
-  // the place kept stays valid.
-  const Cell* find(Worksheet& s, CellPos p) {
-    auto& cells = s.cells_;
-    if (finger_valid_) {
-      auto it = finger_;
-      if (it->first == p) return &it->second;
-      if (it->first < p) {
-        for (int step = 0; step < 6 && ++it != cells.end() && !(p < it->first); ++step)
-          if (it->first == p) return &(finger_ = it)->second;
-      } else {
-        for (int step = 0; step < 4 && it != cells.begin(); ++step)
-          if ((--it)->first == p) return &(finger_ = it)->second;
-          else if (it->first < p) break;
-      }
-    }
-    auto it = cells.lower_bound(p);
-    if (it == cells.end()) return nullptr;
-    finger_ = it;
-    finger_valid_ = true;
-    return it->first == p ? &it->second : nullptr;
-  }
+  // The store keeps the place of its last search: the cells read next to it (the row above, the
+  // cell beside) are found without one.
+  static const Cell* find(Worksheet& s, CellPos p) { return s.cells_.find(p); }
 
   Workbook& wb_;
   int last_sheet_id_ = -1;
   Worksheet* last_sheet_ = nullptr;
-  bool finger_valid_ = false;
-  Worksheet::CellMap::iterator finger_;
 };
 
-// The plan holds pointers to the formula cells: a sheet's cell map keeps its nodes in place while
-// other cells come and go, and any change to a formula cell drops the plan.
+// The plan holds pointers to the formula cells: a sheet's cell store tells when it moved one, and
+// any change to a formula cell drops the plan.
 struct Workbook::CalcPlan {
   struct Item {
     Worksheet* sheet;
@@ -158,7 +135,7 @@ struct Workbook::CalcPlan {
     std::vector<Entry> entries;
     std::vector<uint32_t> column_start;  // column c: entries[column_start[c] .. column_start[c + 1])
 
-    // Entries come in row order from the cell map: a stable counting sort by column puts them in
+    // Entries come in row order from the cell store: a stable counting sort by column puts them in
     // index order in linear time.
     void sort_by_column() {
       count_columns();
@@ -240,26 +217,27 @@ struct Workbook::CalcPlan {
     for (auto& s : wb.sheets_) {
       SheetCells& index = by_sheet[s->id()];
       bool members = false;
-      for (auto& [p, c] : s->cells_) {
-        if (!c.has_formula()) continue;
+      s->cells_.each([&](CellPos p, Cell& c) {
+        if (!c.has_formula()) return;
         if (c.kind() == FormulaKind::ArrayMember) {
           members = true;
-          continue;
+          return;
         }
         index.entries.push_back({p.column, p.row, uint32_t(items.size())});
         items.push_back({s.get(), p, &c});
         has_arrays = has_arrays || c.kind() == FormulaKind::ArrayAnchor;
-      }
+      });
       index.sort_by_column();
       if (!members) continue;
       std::vector<Entry> member_entries;
-      for (auto& [p, c] : s->cells_)
+      s->cells_.each([&](CellPos p, const Cell& c) {
         if (c.kind() == FormulaKind::ArrayMember) {
           const CellPos first = c.formula_host(p);
           auto it = index.lower_bound(first.column, first.row);
           if (it != index.entries.end() && it->column == first.column && it->row == first.row)
             member_entries.push_back({p.column, p.row, it->item});
         }
+      });
       index.entries.insert(index.entries.end(), member_entries.begin(), member_entries.end());
       std::sort(index.entries.begin(), index.entries.end());
       index.count_columns();
@@ -659,6 +637,9 @@ void Workbook::calculate() {
   } guard{calculating_};
   calculating_ = true;
   Calc ctx(*this);
+  // The plan points at formula cells: where a store moved one, the plan is made again.
+  for (auto& s : sheets_)
+    if (s->cells_.take_formula_moved()) plan_.reset();
   if (!plan_) plan_ = CalcPlan::build(*this, ctx);
   if (plan_->all_changed || !plan_->evaluate_changed(ctx, circular_)) plan_->evaluate(ctx, circular_);
   plan_->all_changed = false;

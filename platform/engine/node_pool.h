@@ -1,7 +1,6 @@
-// An allocator of single objects carved from large blocks, for the nodes of a sheet's cell map,
-// the strings of its cells and their formulas: a sheet may hold millions of them, and the general
-// allocator adds a header and rounding to each (a 64-byte node takes 80 bytes there, a string 48
-// instead of 32).
+// An allocator of single objects carved from large blocks, for the strings of a sheet's cells and
+// their formulas: a sheet may hold millions of them, and the general allocator adds a header and
+// rounding to each (a string takes 48 bytes there instead of 32).
 // Freed objects are kept for the next ones of their size in the process.
 // Arrays, and every allocation under the address sanitizer (so that it sees each node), go to the
 // general allocator.

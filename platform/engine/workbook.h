@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/address.h"
+#include "engine/cell_store.h"
 #include "engine/datetime.h"
 #include "engine/document.h"
 #include "engine/errors.h"
@@ -436,15 +437,12 @@ class Worksheet {
     check_attached();
     return *workbook_;
   }
-  using CellMap = std::map<CellPos, Cell, std::less<CellPos>, NodeAllocator<std::pair<const CellPos, Cell>>>;
-  Cell& cell_for_write(int32_t row, int32_t column);
-  // Where a cell is or would go (its place or the next cell's); find_it: the cell or end().
-  CellMap::iterator place_of(CellPos p);
-  CellMap::const_iterator find_it(CellPos p) const;
-  // The cell at p, made (with the style it inherits) when missing.
-  CellMap::iterator slot_for_write(CellPos p);
-  // A cell made at p holding v, with the style it inherits; `hint` is where it goes (place_of).
-  CellMap::iterator new_cell(CellMap::iterator hint, CellPos p, CellValue&& v = CellValue());
+  using CellStore = BasicCellStore<Cell>;
+  // The stored cell at p, made (with the style it inherits) when missing.
+  Cell& cell_for_write(int32_t row, int32_t column) { return slot_for_write({row, column}); }
+  Cell& slot_for_write(CellPos p);
+  // A cell made at p, where none is, holding v with the style it inherits.
+  Cell& new_cell(CellPos p, CellValue&& v = CellValue());
   void check_cell_not_in_array(const Cell& c, int32_t row, int32_t column, const char* what) const;
   // The style a new cell starts with: its row's, else its column's, else the default. Most
   // sheets have no row or column settings: they need no lookup.
@@ -454,13 +452,13 @@ class Worksheet {
   uint32_t line_style(int32_t row, int32_t column) const;
   void restyle(int32_t row, int32_t column, const std::function<void(Style&)>& edit);
   void check_not_in_array(const Area& area, const char* what) const;
-  // Gives the cell at `it` a formula parsed for it, sharing the tree of the formula above it or
+  // Gives the cell `c` at p a formula parsed for it, sharing the tree of the formula above it or
   // left of it when its own is that tree moved.
-  void put_formula(CellMap::iterator it, formula::Formula f, FormulaKind kind);
-  // The cell above p (end() if none), from the place of p (or where it would go).
-  CellMap::const_iterator above_of(CellMap::const_iterator place, CellPos p) const;
-  // The formula of a neighbour of the cell at `it` whose tree, moved there, is `f`; null if none.
-  CellFormula* shareable(CellMap::const_iterator it, const formula::Formula& f) const;
+  void put_formula(CellPos p, Cell& c, formula::Formula f, FormulaKind kind);
+  // The stored cell above p, null if none.
+  const Cell* above_of(CellPos p) const { return p.row == 0 ? nullptr : cells_.find({p.row - 1, p.column}); }
+  // The formula of a neighbour of the cell at p whose tree, moved there, is `f`; null if none.
+  CellFormula* shareable(CellPos p, const formula::Formula& f) const;
   // Offers a copy of each formula of the sheet's cells to edit (an array formula's once); where
   // edit returns true the copy replaces it. Cells share trees again where they can.
   struct FormulaRuns;
@@ -482,7 +480,7 @@ class Worksheet {
   PageSetup page_setup_;
   std::optional<Area> auto_filter_;
   std::vector<FilterColumn> filter_columns_;
-  CellMap cells_;
+  CellStore cells_;
   std::map<int32_t, RowInfo> rows_;
   std::map<int32_t, ColumnInfo> columns_;
   int32_t memory_setting_ = 0;

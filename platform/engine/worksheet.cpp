@@ -141,7 +141,7 @@ void Worksheet::value_changed(int32_t row, int32_t column) {
 
 // --- cell formulas -------------------------------------------------------------------------
 
-// Every stored cell pays for each byte of a cell: the map's node is 64 bytes with it.
+// Every stored cell pays for each byte of a cell: blocks hold cells side by side.
 static_assert(sizeof(Cell) == 24, "a cell keeps its kind and style beside its value's type");
 
 CellFormula* CellFormula::make(formula::Formula f, CellPos origin) {
@@ -178,23 +178,7 @@ const formula::Formula& Cell::formula_at(CellPos p, formula::Formula& scratch) c
   return scratch;
 }
 
-Worksheet::CellMap::const_iterator Worksheet::above_of(CellMap::const_iterator place, CellPos p) const {
-  if (p.row == 0) return cells_.end();
-  const CellPos up{p.row - 1, p.column};
-  // Cells put row by row have the one above a few cells back: walked to before a search.
-  auto above = cells_.end();
-  bool known = false;
-  auto back = place;
-  for (int steps = 0; !known && steps < 16 && back != cells_.begin(); ++steps) {
-    --back;
-    if (back->first == up) above = back;
-    known = !(up < back->first);
-  }
-  return known ? above : find_it(up);
-}
-
-CellFormula* Worksheet::shareable(CellMap::const_iterator it, const formula::Formula& f) const {
-  const CellPos p = it->first;
+CellFormula* Worksheet::shareable(CellPos p, const formula::Formula& f) const {
   auto fits = [&](const Cell& n) -> CellFormula* {
     const CellFormula* s = n.formula_;
     if (!s || n.in_array() || s->formula.is_volatile != f.is_volatile) return nullptr;
@@ -202,60 +186,31 @@ CellFormula* Worksheet::shareable(CellMap::const_iterator it, const formula::For
                ? n.formula_
                : nullptr;
   };
-  auto above = above_of(it, p);
-  if (above != cells_.end())
-    if (CellFormula* s = fits(above->second)) return s;
-  if (p.column > 0 && it != cells_.begin()) {
-    auto left = std::prev(it);
-    if (left->first == CellPos{p.row, p.column - 1}) return fits(left->second);
-  }
+  if (const Cell* above = above_of(p))
+    if (CellFormula* s = fits(*above)) return s;
+  if (p.column > 0)
+    if (const Cell* left = cells_.find({p.row, p.column - 1})) return fits(*left);
   return nullptr;
 }
 
-void Worksheet::put_formula(CellMap::iterator it, formula::Formula f, FormulaKind kind) {
-  Cell& c = it->second;
-  CellFormula* shared = shareable(it, f);
-  c.hold(shared ? shared : CellFormula::make(std::move(f), it->first), kind);
+void Worksheet::put_formula(CellPos p, Cell& c, formula::Formula f, FormulaKind kind) {
+  CellFormula* shared = shareable(p, f);
+  c.hold(shared ? shared : CellFormula::make(std::move(f), p), kind);
   c.value = CellValue();
 }
 
 // --- cells ---------------------------------------------------------------------------------
 
-Worksheet::CellMap::iterator Worksheet::place_of(CellPos p) {
-  // Cells are mostly put and loaded in order: the place after the last one needs no search.
-  if (cells_.empty()) return cells_.end();
-  auto last = std::prev(cells_.end());
-  if (last->first < p) return cells_.end();
-  if (last->first == p) return last;
-  return cells_.lower_bound(p);
+const Cell* Worksheet::find_cell(int32_t row, int32_t column) const { return cells_.find({row, column}); }
+
+Cell& Worksheet::slot_for_write(CellPos p) {
+  if (Cell* c = cells_.find(p)) return *c;
+  return new_cell(p);
 }
 
-Worksheet::CellMap::const_iterator Worksheet::find_it(CellPos p) const {
-  if (cells_.empty()) return cells_.end();
-  auto last = std::prev(cells_.end());
-  if (last->first == p) return last;
-  if (last->first < p) return cells_.end();
-  return cells_.find(p);
-}
-
-const Cell* Worksheet::find_cell(int32_t row, int32_t column) const {
-  auto it = find_it({row, column});
-  return it == cells_.end() ? nullptr : &it->second;
-}
-
-Cell& Worksheet::cell_for_write(int32_t row, int32_t column) { return slot_for_write({row, column})->second; }
-
-Worksheet::CellMap::iterator Worksheet::slot_for_write(CellPos p) {
-  auto it = place_of(p);
-  if (it != cells_.end() && it->first == p) return it;
-  return new_cell(it, p);
-}
-
-Worksheet::CellMap::iterator Worksheet::new_cell(CellMap::iterator hint, CellPos p, CellValue&& v) {
-  // The hint is where the cell goes: cells put in order are added without a search. The cell is
-  // made in its node, with no temporary to move and destroy.
-  return cells_.emplace_hint(hint, std::piecewise_construct, std::forward_as_tuple(p),
-                             std::forward_as_tuple(std::move(v), inherited_style(p.row, p.column)));
+Cell& Worksheet::new_cell(CellPos p, CellValue&& v) {
+  bool made;
+  return cells_.emplace(p, made, std::move(v), inherited_style(p.row, p.column));
 }
 
 void Worksheet::check_cell_not_in_array(const Cell& c, int32_t row, int32_t column, const char* what) const {
@@ -288,20 +243,20 @@ void Worksheet::set_value(int32_t row, int32_t column, CellValue&& v) {
   check_cell(row, column);
   check_attached();
   const CellPos p{row, column};
-  auto it = place_of(p);
-  if (it == cells_.end() || !(it->first == p)) {
+  Cell* c = cells_.find(p);
+  if (!c) {
     // A new cell has no formula or array to mind; an empty value makes none.
-    if (!v.is_empty()) new_cell(it, p, std::move(v));
+    if (!v.is_empty()) new_cell(p, std::move(v));
     value_changed(row, column);
     return;
   }
-  check_cell_not_in_array(it->second, row, column, "change");
-  const bool had_formula = it->second.has_formula();
-  if (v.is_empty() && it->second.style() == inherited_style(row, column)) {
-    cells_.erase(it);
+  check_cell_not_in_array(*c, row, column, "change");
+  const bool had_formula = c->has_formula();
+  if (v.is_empty() && c->style() == inherited_style(row, column)) {
+    cells_.erase(p);
   } else {
-    it->second.value = std::move(v);
-    it->second.clear_formula();
+    c->value = std::move(v);
+    c->clear_formula();
   }
   if (had_formula) changed();
   else value_changed(row, column);
@@ -311,17 +266,15 @@ void Worksheet::set_formula(int32_t row, int32_t column, std::string_view text, 
   check_cell(row, column);
   Workbook& w = wb();
   const CellPos p{row, column};
-  const auto place = place_of(p);
-  const bool found = place != cells_.end() && place->first == p;
-  if (found) check_cell_not_in_array(place->second, row, column, "change");
-  // The cell, made at the place found when missing (parsing changes no cell).
-  auto slot = [&] { return found ? place : new_cell(place, p); };
+  Cell* found = cells_.find(p);
+  if (found) check_cell_not_in_array(*found, row, column, "change");
+  // The cell, made where missing (parsing changes no cell).
+  auto slot = [&]() -> Cell& { return found ? *found : new_cell(p); };
   // Put row after row, a formula is mostly the one above moved: told so without parsing a tree.
-  const auto above = above_of(place, p);
-  if (above != cells_.end()) {
-    CellFormula* s = above->second.formula_;
-    if (s && !above->second.in_array() && formula::parses_as_moved(text, syntax, {id_, p}, s->formula, s->origin)) {
-      Cell& c = slot()->second;
+  if (const Cell* above = above_of(p)) {
+    CellFormula* s = above->formula_;
+    if (s && !above->in_array() && formula::parses_as_moved(text, syntax, {id_, p}, s->formula, s->origin)) {
+      Cell& c = slot();
       c.hold(s, FormulaKind::Normal);
       c.value = CellValue();
       changed();
@@ -329,7 +282,7 @@ void Worksheet::set_formula(int32_t row, int32_t column, std::string_view text, 
     }
   }
   formula::Formula f = formula::parse_formula(text, syntax, w.sheet_names(), {id_, p});
-  put_formula(slot(), std::move(f), FormulaKind::Normal);
+  put_formula(p, slot(), std::move(f), FormulaKind::Normal);
   changed();
 }
 
@@ -409,7 +362,7 @@ void Worksheet::set_shared_formula(const Area& area, std::string_view text, Synt
     for (int32_t c = area.first_column; c <= area.last_column; ++c) {
       formula::Formula f = first;
       formula::translate_relative(f.root, r - area.first_row, c - area.first_column);
-      put_formula(slot_for_write({r, c}), std::move(f), FormulaKind::Shared);
+      put_formula({r, c}, slot_for_write({r, c}), std::move(f), FormulaKind::Shared);
     }
   changed();
 }
@@ -418,25 +371,12 @@ void Worksheet::clear_contents(const Area& area) {
   check_area(area);
   check_attached();
   check_not_in_array(area, "clear");
-  for (auto it = cells_.lower_bound({area.first_row, area.first_column}); it != cells_.end();) {
-    const CellPos p = it->first;
-    if (p.row > area.last_row) break;
-    if (p.column < area.first_column) {
-      it = cells_.lower_bound({p.row, area.first_column});
-      continue;
-    }
-    if (p.column > area.last_column) {
-      it = cells_.lower_bound({p.row + 1, area.first_column});
-      continue;
-    }
-    if (it->second.style() == inherited_style(p.row, p.column)) {
-      it = cells_.erase(it);
-    } else {
-      it->second.value = CellValue();
-      it->second.clear_formula();
-      ++it;
-    }
-  }
+  cells_.remove_if(area, [&](CellPos p, Cell& c) {
+    if (c.style() == inherited_style(p.row, p.column)) return true;
+    c.value = CellValue();
+    c.clear_formula();
+    return false;
+  });
   changed();
 }
 
@@ -448,13 +388,11 @@ void Worksheet::clear(const Area& area) {
 void Worksheet::clear_formats(const Area& area) {
   check_area(area);
   check_attached();
-  std::vector<CellPos> empty;
-  for_each_cell(area, [&](int32_t r, int32_t c, const Cell& cell) {
-    if (cell.value.is_empty() && !cell.has_formula() && inherited_style(r, c) == 0) empty.push_back({r, c});
+  cells_.remove_if(area, [&](CellPos p, Cell& cell) {
+    if (cell.value.is_empty() && !cell.has_formula() && inherited_style(p.row, p.column) == 0) return true;
+    cell.set_style(0);
+    return false;
   });
-  for (auto it = cells_.lower_bound({area.first_row, area.first_column}); it != cells_.end() && it->first.row <= area.last_row; ++it)
-    if (area.contains(it->first.row, it->first.column)) it->second.set_style(0);
-  for (const CellPos& p : empty) cells_.erase(p);
   // Cells that show a row or column style without being stored get the default style too.
   const bool whole_rows = area.first_column == 0 && area.last_column == kMaxColumn;
   const bool whole_columns = area.first_row == 0 && area.last_row == kMaxRow;
@@ -473,7 +411,7 @@ void Worksheet::clear_formats(const Area& area) {
   if (!styled) return;
   for (int32_t r = area.first_row; r <= area.last_row; ++r)
     for (int32_t c = area.first_column; c <= area.last_column; ++c)
-      if (!find_cell(r, c) && inherited_style(r, c) != 0) cells_[{r, c}].set_style(0);
+      if (!find_cell(r, c) && inherited_style(r, c) != 0) new_cell({r, c}).set_style(0);
 }
 
 const std::string& Worksheet::number_format(int32_t row, int32_t column) const {
@@ -517,8 +455,8 @@ std::string Worksheet::string_value(int32_t row, int32_t column) {
 bool Worksheet::used_area(Area& out) const {
   if (!used_valid_) {
     used_any_ = false;
-    for (const auto& [p, c] : cells_) {
-      if (c.value.is_empty() && !c.has_formula()) continue;
+    cells_.each_by_column([&](CellPos p, const Cell& c) {
+      if (c.value.is_empty() && !c.has_formula()) return;
       if (!used_any_) {
         used_ = Area::cell(p.row, p.column);
         used_any_ = true;
@@ -528,7 +466,7 @@ bool Worksheet::used_area(Area& out) const {
         used_.first_column = std::min(used_.first_column, p.column);
         used_.last_column = std::max(used_.last_column, p.column);
       }
-    }
+    });
     used_valid_ = true;
   }
   if (used_any_) out = used_;
@@ -536,30 +474,7 @@ bool Worksheet::used_area(Area& out) const {
 }
 
 void Worksheet::for_each_cell(const Area& area, const std::function<void(int32_t, int32_t, const Cell&)>& fn) const {
-  // Cells outside the area's columns are stepped over while a few steps do, and searched past
-  // when more lie between: dense rows cost no search per row.
-  constexpr int kSteps = 8;
-  auto skip_to = [&](CellMap::const_iterator it, CellPos target) {
-    for (int step = 0; step < kSteps; ++step) {
-      if (it == cells_.end() || !(it->first < target)) return it;
-      ++it;
-    }
-    return cells_.lower_bound(target);
-  };
-  auto it = cells_.lower_bound({area.first_row, area.first_column});
-  while (it != cells_.end()) {
-    const CellPos p = it->first;
-    if (p.row > area.last_row) break;
-    if (p.column < area.first_column) {
-      it = skip_to(it, {p.row, area.first_column});
-    } else if (p.column > area.last_column) {
-      if (p.row == kMaxRow) break;
-      it = skip_to(it, {p.row + 1, area.first_column});
-    } else {
-      fn(p.row, p.column, it->second);
-      ++it;
-    }
-  }
+  cells_.each(area, [&](CellPos p, const Cell& c) { fn(p.row, p.column, c); });
 }
 
 void Worksheet::calculate() { wb().calculate(); }
@@ -567,10 +482,9 @@ void Worksheet::calculate() { wb().calculate(); }
 void Worksheet::set_cached_value(int32_t row, int32_t column, const CellValue& v) {
   check_cell(row, column);
   check_attached();
-  auto it = place_of({row, column});
-  if (it == cells_.end() || it->first != CellPos{row, column} || !it->second.has_formula())
-    throw_invalid(cell_name(row, column) + " holds no formula");
-  it->second.value = v;
+  Cell* c = cells_.find({row, column});
+  if (!c || !c->has_formula()) throw_invalid(cell_name(row, column) + " holds no formula");
+  c->value = v;
   used_valid_ = false;
   wb().cell_value_changed(id_, {row, column}, false);
 }
@@ -581,13 +495,13 @@ void Worksheet::load_value(int32_t row, int32_t column, CellValue v, uint32_t st
   Workbook& w = wb();
   w.styles().get(style);
   const CellPos p{row, column};
-  auto it = place_of(p);
-  if (it == cells_.end() || !(it->first == p)) {
-    cells_.emplace_hint(it, std::piecewise_construct, std::forward_as_tuple(p), std::forward_as_tuple(std::move(v), style));
+  Cell* c = cells_.find(p);
+  if (!c) {
+    bool made;
+    cells_.emplace(p, made, std::move(v), style);
     value_changed(row, column);
     return;
   }
-  Cell* c = &it->second;
   check_cell_not_in_array(*c, row, column, "change");
   const bool had_formula = c->has_formula();
   c->value = std::move(v);
@@ -601,13 +515,12 @@ void Worksheet::load_formula(int32_t row, int32_t column, std::string_view text,
   check_cell(row, column);
   Workbook& w = wb();
   const CellPos p{row, column};
-  auto it = place_of(p);
-  const bool found = it != cells_.end() && it->first == p;
-  if (found) check_cell_not_in_array(it->second, row, column, "change");
+  Cell* found = cells_.find(p);
+  if (found) check_cell_not_in_array(*found, row, column, "change");
   formula::Formula f = formula::parse_formula(text, Syntax::A1, w.sheet_names(), {id_, p});
-  if (!found) it = new_cell(it, p);
-  put_formula(it, std::move(f), FormulaKind::Normal);
-  if (cached) it->second.value = *cached;
+  Cell& c = found ? *found : new_cell(p);
+  put_formula(p, c, std::move(f), FormulaKind::Normal);
+  if (cached) c.value = *cached;
   changed();
 }
 
@@ -646,7 +559,7 @@ struct Worksheet::FormulaRuns {
 
 void Worksheet::rewrite_cell_formulas(const std::function<bool(formula::Formula&)>& edit) {
   FormulaRuns runs(edit);
-  for (auto& [p, c] : cells_) runs.visit(c, p, p);
+  cells_.each([&](CellPos p, Cell& c) { runs.visit(c, p, p); });
 }
 
 // --- rows and columns ------------------------------------------------------------------------
@@ -887,20 +800,22 @@ void Worksheet::insert_or_delete(Axis axis, int32_t at, int32_t count) {
   // Checks first: nothing changes unless the whole operation can be done.
   if (count > 0) {
     int32_t last_used = -1;
-    for (const auto& [p, c] : cells_)
+    cells_.each_by_column([&](CellPos p, const Cell&) {
       if (coord(p) >= at) last_used = std::max(last_used, coord(p));
+    });
     for (const Area& a : merges_) if (hi(a) >= at) last_used = std::max(last_used, hi(a));
     for (const Hyperlink& l : links_) if (hi(l.area) >= at) last_used = std::max(last_used, hi(l.area));
     for (const Comment& c : comments_) if (coord(c.cell) >= at) last_used = std::max(last_used, coord(c.cell));
     if (last_used >= 0 && int64_t(last_used) + count > max)
       throw_invalid("Cannot insert " + std::to_string(count) + " " + things +
                     ": cells with content would be pushed off the end of the sheet");
-    for (const auto& [p, c] : cells_)
+    cells_.each([&](CellPos, const Cell& c) {
       if (c.kind() == FormulaKind::ArrayAnchor && lo(c.array_area()) < at && hi(c.array_area()) >= at)
         throw_invalid(std::string("Cannot insert ") + things + " inside the array formula in " + area_name(c.array_area()));
+    });
   } else {
     int32_t end = at - count - 1;
-    for (const auto& [p, c] : cells_)
+    cells_.each([&](CellPos, const Cell& c) {
       if (c.kind() == FormulaKind::ArrayAnchor) {
         int32_t l = lo(c.array_area()), h = hi(c.array_area());
         bool overlaps = l <= end && h >= at;
@@ -909,6 +824,7 @@ void Worksheet::insert_or_delete(Axis axis, int32_t at, int32_t count) {
           throw_invalid(std::string("Cannot delete ") + things + " that hold part of the array formula in " +
                         area_name(c.array_area()));
       }
+    });
   }
 
   // Cells, and this sheet's formulas with them (the others' follow below): an array formula's
@@ -918,16 +834,16 @@ void Worksheet::insert_or_delete(Axis axis, int32_t at, int32_t count) {
     return formula::shift_references(f.root, id, axis, at, count);
   };
   FormulaRuns runs(edit);
-  CellMap moved;
+  CellStore moved;
   std::set<const CellFormula*> arrays;
-  for (auto& [p, c] : cells_) {
+  cells_.each([&](CellPos p, Cell& c) {
     int32_t v = coord(p);
     int32_t nv = v;
     if (count > 0) {
       if (v >= at) nv = v + count;
     } else {
       int32_t end = at - count - 1;
-      if (v >= at && v <= end) continue;
+      if (v >= at && v <= end) return;
       if (v > end) nv = v + count;
     }
     CellPos np = rows ? CellPos{nv, p.column} : CellPos{p.row, nv};
@@ -939,8 +855,9 @@ void Worksheet::insert_or_delete(Axis axis, int32_t at, int32_t count) {
       f.origin = {f.array_area.first_row, f.array_area.first_column};
     }
     runs.visit(c, p, np);
-    moved.emplace_hint(moved.end(), np, std::move(c));
-  }
+    bool made;
+    moved.emplace(np, made, std::move(c));
+  });
   cells_.swap(moved);
 
   // Row or column settings.
@@ -1109,14 +1026,14 @@ void Worksheet::set_style_id(int32_t row, int32_t column, uint32_t id) {
   Workbook& w = wb();
   w.styles().get(id);
   const CellPos p{row, column};
-  auto it = place_of(p);
-  if (it == cells_.end() || it->first != p) {
+  Cell* c = cells_.find(p);
+  if (!c) {
     if (id == inherited_style(row, column)) return;
-    new_cell(it, p)->second.set_style(id);
+    new_cell(p).set_style(id);
     return;
   }
-  it->second.set_style(id);
-  if (it->second.value.is_empty() && !it->second.has_formula() && id == inherited_style(row, column)) cells_.erase(it);
+  c->set_style(id);
+  if (c->value.is_empty() && !c->has_formula() && id == inherited_style(row, column)) cells_.erase(p);
 }
 
 void Worksheet::set_style(int32_t row, int32_t column, const Style& s) {
@@ -1204,7 +1121,7 @@ void Worksheet::apply_row_style(int32_t row, const Style& s, const StyleFlags& f
     cells.emplace_back(c, pool.intern(cs));
   });
   set_row_style_id(row, pool.intern(t));
-  for (auto& [c, id] : cells) cells_[{row, c}].set_style(id);
+  for (auto& [c, id] : cells) cell_for_write(row, c).set_style(id);
 }
 
 void Worksheet::apply_column_style(int32_t column, const Style& s, const StyleFlags& flags) {
@@ -1219,7 +1136,7 @@ void Worksheet::apply_column_style(int32_t column, const Style& s, const StyleFl
     cells.emplace_back(r, pool.intern(cs));
   });
   set_column_style_id(column, pool.intern(t));
-  for (auto& [r, id] : cells) cells_[{r, column}].set_style(id);
+  for (auto& [r, id] : cells) cell_for_write(r, column).set_style(id);
 }
 
 void Worksheet::set_area_border(const Area& area, BorderSide edge, const BorderLine& line) {
@@ -1306,14 +1223,14 @@ void Worksheet::copy_from(const Worksheet& source) {
     style_ids.emplace(id, n);
     return n;
   };
-  CellMap cells;
-  for (const auto& [p, c] : source.cells_) {
-    Cell n;
+  CellStore cells;
+  source.cells_.each([&](CellPos p, const Cell& c) {
+    bool made;
+    Cell& n = cells.emplace(p, made);
     n.value = c.value;
     n.set_style(style_of(c.style()));
     if (c.has_formula()) n.hold(copy_cell_formula(c.formula_), c.kind());
-    cells.emplace_hint(cells.end(), p, std::move(n));
-  }
+  });
   // Sheet-scoped names come along; names this sheet already has stay as they are.
   std::vector<DefinedName> names;
   for (const DefinedName& n : src_wb.names_) {

@@ -1,0 +1,376 @@
+// The stored cells of a sheet, by column: each column is a sorted run of blocks, each block the
+// cells of consecutive rows in one array. A cell is found by a binary search over columns and over
+// a column's blocks, then by its offset in the block; a place kept from the last search makes the
+// next cell of a row or column constant work. A gap between cells costs nothing; an empty column
+// is not kept. Iteration goes row by row (a merge of the columns) or column by column.
+//
+// Cells stay where they are while other cells come and go in their block's spare room. A cell
+// moves in memory when its block grows past its room, when a cell before it in its block is
+// added or removed, or when blocks split and join: `take_formula_moved()` tells whether a cell
+// holding a formula moved since it was last asked, for holders of pointers to formula cells.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "engine/address.h"
+
+namespace engine {
+
+class Cell;
+
+template <typename CellT>
+class BasicCellStore {
+ public:
+  // The most cells a block holds: inserting into a block moves at most this many.
+  static constexpr int32_t kBlockCells = 1024;
+
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+
+  void clear() {
+    columns_.clear();
+    size_ = 0;
+    finger_valid_ = false;
+  }
+  void swap(BasicCellStore& o) {
+    columns_.swap(o.columns_);
+    std::swap(size_, o.size_);
+    std::swap(formula_moved_, o.formula_moved_);
+    finger_valid_ = o.finger_valid_ = false;
+  }
+
+  // Whether a cell holding a formula moved in memory since the last call.
+  bool take_formula_moved() {
+    bool m = formula_moved_;
+    formula_moved_ = false;
+    return m;
+  }
+
+  const CellT* find(CellPos p) const {
+    const Spot s = locate(p);
+    if (!s.found) return nullptr;
+    return &columns_[s.column].blocks[s.block].cells[size_t(p.row - columns_[s.column].blocks[s.block].first)];
+  }
+  CellT* find(CellPos p) { return const_cast<CellT*>(static_cast<const BasicCellStore&>(*this).find(p)); }
+
+  // The cell at p; made as CellT(args...) when missing (`made` tells which).
+  template <typename... Args>
+  CellT& emplace(CellPos p, bool& made, Args&&... args) {
+    Spot s = locate(p);
+    made = !s.found;
+    if (s.found) return columns_[s.column].blocks[s.block].cells[size_t(p.row - columns_[s.column].blocks[s.block].first)];
+    if (!s.column_exists) columns_.insert(columns_.begin() + std::ptrdiff_t(s.column), Column{p.column, {}, 0});
+    Column& col = columns_[s.column];
+    // s.block: the first block after the row.
+    const size_t next = s.block;
+    Block* before = next > 0 ? &col.blocks[next - 1] : nullptr;
+    Block* after = next < col.blocks.size() ? &col.blocks[next] : nullptr;
+    size_t at;
+    int32_t offset;
+    if (before && before->end() == p.row && before->cells.size() < size_t(kBlockCells)) {
+      if (before->cells.size() == before->cells.capacity()) {
+        // Grown by doubling, never past a block's most cells.
+        note_moved(*before, 0);
+        before->cells.reserve(std::min(2 * before->cells.size(), size_t(kBlockCells)));
+      }
+      before->cells.emplace_back(std::forward<Args>(args)...);
+      at = next - 1;
+      offset = p.row - before->first;
+      if (after && after->first == p.row + 1 && before->cells.size() + after->cells.size() <= size_t(kBlockCells)) {
+        // The cell closes the gap between two blocks: they become one.
+        note_moved(*after, 0);
+        if (before->cells.size() + after->cells.size() > before->cells.capacity()) note_moved(*before, 0);
+        before->cells.reserve(before->cells.size() + after->cells.size());
+        for (CellT& c : after->cells) before->cells.push_back(std::move(c));
+        col.blocks.erase(col.blocks.begin() + std::ptrdiff_t(next));
+      }
+    } else if (after && after->first == p.row + 1 && after->cells.size() < size_t(kBlockCells)) {
+      note_moved(*after, 0);
+      after->cells.emplace(after->cells.begin(), std::forward<Args>(args)...);
+      after->first = p.row;
+      at = next;
+      offset = 0;
+    } else {
+      Block b;
+      b.first = p.row;
+      b.cells.reserve(1);
+      b.cells.emplace_back(std::forward<Args>(args)...);
+      col.blocks.insert(col.blocks.begin() + std::ptrdiff_t(next), std::move(b));
+      at = next;
+      offset = 0;
+    }
+    ++size_;
+    set_finger(s.column, at);
+    return col.blocks[at].cells[size_t(offset)];
+  }
+
+  // Removes the cell at p; false if there is none.
+  bool erase(CellPos p) {
+    const Spot s = locate(p);
+    if (!s.found) return false;
+    Column& col = columns_[s.column];
+    Block& b = col.blocks[s.block];
+    const size_t offset = size_t(p.row - b.first);
+    if (offset + 1 == b.cells.size()) {
+      b.cells.pop_back();
+    } else if (offset == 0) {
+      note_moved(b, 1);
+      b.cells.erase(b.cells.begin());
+      ++b.first;
+    } else {
+      // A cell inside a block: the cells after it become a block of their own.
+      note_moved(b, offset + 1);
+      Block tail;
+      tail.first = p.row + 1;
+      tail.cells.reserve(b.cells.size() - offset - 1);
+      for (size_t i = offset + 1; i < b.cells.size(); ++i) tail.cells.push_back(std::move(b.cells[i]));
+      b.cells.erase(b.cells.begin() + std::ptrdiff_t(offset), b.cells.end());
+      col.blocks.insert(col.blocks.begin() + std::ptrdiff_t(s.block) + 1, std::move(tail));
+    }
+    drop_empty(s.column, s.block);
+    --size_;
+    finger_valid_ = false;
+    return true;
+  }
+
+  // Removes the cells of the area for which remove(pos, cell) is true (it may change the others);
+  // each block is gone through once.
+  template <typename Remove>
+  void remove_if(const Area& a, Remove&& remove) {
+    for (size_t ci = first_column_at(a.first_column); ci < columns_.size() && columns_[ci].index <= a.last_column;) {
+      Column& col = columns_[ci];
+      std::vector<Block> out;
+      bool any = false;
+      bool open = false;  // out.back() is a block made here, which kept cells may join
+      for (size_t bi = 0; bi < col.blocks.size(); ++bi) {
+        Block& b = col.blocks[bi];
+        if (b.end() <= a.first_row || b.first > a.last_row) {
+          out.push_back(std::move(b));
+          open = false;
+          continue;
+        }
+        std::vector<char> gone(b.cells.size(), 0);
+        bool removed = false;
+        for (size_t i = 0; i < b.cells.size(); ++i) {
+          const int32_t row = b.first + int32_t(i);
+          if (row < a.first_row || row > a.last_row) continue;
+          if (remove(CellPos{row, col.index}, b.cells[i])) gone[i] = removed = true;
+        }
+        if (!removed) {
+          out.push_back(std::move(b));
+          open = false;
+          continue;
+        }
+        any = true;
+        note_moved(b, 0);
+        // The cells kept, in runs of consecutive rows.
+        for (size_t i = 0; i < b.cells.size(); ++i) {
+          if (gone[i]) {
+            --size_;
+            continue;
+          }
+          const int32_t row = b.first + int32_t(i);
+          if (!open || out.back().end() != row || out.back().cells.size() >= size_t(kBlockCells)) {
+            Block n;
+            n.first = row;
+            out.push_back(std::move(n));
+            open = true;
+          }
+          out.back().cells.push_back(std::move(b.cells[i]));
+        }
+      }
+      col.blocks.swap(out);
+      if (any) finger_valid_ = false;
+      if (col.blocks.empty()) {
+        columns_.erase(columns_.begin() + std::ptrdiff_t(ci));
+        finger_valid_ = false;
+      } else {
+        ++ci;
+      }
+    }
+  }
+
+  // fn(pos, cell) for each cell of the area, row by row and left to right in each row. The store
+  // must keep its cells while it runs (fn may change their content).
+  template <typename Fn>
+  void each(const Area& a, Fn&& fn) {
+    walk_rows(*this, a, fn);
+  }
+  template <typename Fn>
+  void each(const Area& a, Fn&& fn) const {
+    walk_rows(*this, a, fn);
+  }
+  template <typename Fn>
+  void each(Fn&& fn) {
+    walk_rows(*this, Area{0, 0, kMaxRow, kMaxColumn}, fn);
+  }
+  template <typename Fn>
+  void each(Fn&& fn) const {
+    walk_rows(*this, Area{0, 0, kMaxRow, kMaxColumn}, fn);
+  }
+
+  // fn(pos, cell) for every cell, column by column and down each column: cheaper where the order
+  // does not matter.
+  template <typename Fn>
+  void each_by_column(Fn&& fn) const {
+    for (const Column& col : columns_)
+      for (const Block& b : col.blocks)
+        for (size_t i = 0; i < b.cells.size(); ++i) fn(CellPos{b.first + int32_t(i), col.index}, b.cells[i]);
+  }
+
+  // The number of blocks (for tests and measures).
+  size_t block_count() const {
+    size_t n = 0;
+    for (const Column& col : columns_) n += col.blocks.size();
+    return n;
+  }
+
+ private:
+  struct Block {
+    int32_t first = 0;  // the row of cells[0]
+    std::vector<CellT> cells;
+    int32_t end() const { return first + int32_t(cells.size()); }
+  };
+  struct Column {
+    int32_t index;
+    std::vector<Block> blocks;  // by row, not overlapping
+    mutable uint32_t hint = 0;  // the block of the last search; any value is safe
+  };
+  // Where a cell is (found) or would go: its column's slot (or where it would be inserted) and its
+  // block (or the first block after its row).
+  struct Spot {
+    size_t column = 0, block = 0;
+    bool column_exists = false, found = false;
+  };
+
+  size_t first_column_at(int32_t index) const {
+    auto it = std::lower_bound(columns_.begin(), columns_.end(), index,
+                               [](const Column& c, int32_t i) { return c.index < i; });
+    return size_t(it - columns_.begin());
+  }
+
+  Spot locate(CellPos p) const {
+    Spot s;
+    // The place of the last search, and the block after it, find the cells near it at once.
+    if (finger_valid_ && finger_column_ < columns_.size() && columns_[finger_column_].index == p.column) {
+      const std::vector<Block>& bs = columns_[finger_column_].blocks;
+      for (size_t bi = finger_block_; bi < bs.size() && bi < finger_block_ + 2; ++bi) {
+        if (p.row < bs[bi].first) break;
+        if (p.row < bs[bi].end()) {
+          finger_block_ = bi;
+          return Spot{finger_column_, bi, true, true};
+        }
+      }
+    }
+    s.column = first_column_at(p.column);
+    s.column_exists = s.column < columns_.size() && columns_[s.column].index == p.column;
+    if (!s.column_exists) return s;
+    const Column& col = columns_[s.column];
+    const std::vector<Block>& bs = col.blocks;
+    // Each column keeps the block of its last search: reading along a row finds each column's
+    // cell there, or in the next block.
+    for (size_t bi = col.hint; bi < bs.size() && bi < size_t(col.hint) + 2; ++bi) {
+      if (p.row < bs[bi].first) break;
+      if (p.row < bs[bi].end()) {
+        s.block = bi;
+        s.found = true;
+        col.hint = uint32_t(bi);
+        set_finger(s.column, bi);
+        return s;
+      }
+    }
+    size_t bi;
+    if (!bs.empty() && p.row >= bs.back().first) {
+      bi = bs.size();  // mostly cells are added at the end of their column
+    } else {
+      bi = size_t(std::upper_bound(bs.begin(), bs.end(), p.row,
+                                   [](int32_t r, const Block& b) { return r < b.first; }) -
+                  bs.begin());
+    }
+    s.block = bi;
+    if (bi > 0 && p.row < bs[bi - 1].end()) {
+      s.block = bi - 1;
+      s.found = true;
+      col.hint = uint32_t(s.block);
+      set_finger(s.column, s.block);
+    }
+    return s;
+  }
+
+  void set_finger(size_t column, size_t block) const {
+    finger_column_ = column;
+    finger_block_ = block;
+    finger_valid_ = true;
+  }
+
+  // The cells of a block from `from` on are about to move.
+  void note_moved(const Block& b, size_t from) {
+    for (size_t i = from; i < b.cells.size() && !formula_moved_; ++i)
+      if (b.cells[i].has_formula()) formula_moved_ = true;
+  }
+
+  void drop_empty(size_t column, size_t block) {
+    Column& col = columns_[column];
+    if (!col.blocks[block].cells.empty()) return;
+    col.blocks.erase(col.blocks.begin() + std::ptrdiff_t(block));
+    if (col.blocks.empty()) columns_.erase(columns_.begin() + std::ptrdiff_t(column));
+  }
+
+  // Row by row: a merge of the columns' positions, ordered by (row, column).
+  template <typename Self, typename Fn>
+  static void walk_rows(Self& self, const Area& a, Fn& fn) {
+    struct Cursor {
+      int32_t row;
+      uint32_t column, block, offset;
+    };
+    std::vector<Cursor> heap;
+    for (size_t ci = self.first_column_at(a.first_column);
+         ci < self.columns_.size() && self.columns_[ci].index <= a.last_column; ++ci) {
+      const auto& bs = self.columns_[ci].blocks;
+      size_t bi = size_t(std::upper_bound(bs.begin(), bs.end(), a.first_row,
+                                          [](int32_t r, const Block& b) { return r < b.end(); }) -
+                         bs.begin());
+      if (bi == bs.size()) continue;
+      const int32_t row = std::max(a.first_row, bs[bi].first);
+      if (row > a.last_row) continue;
+      heap.push_back({row, uint32_t(ci), uint32_t(bi), uint32_t(row - bs[bi].first)});
+    }
+    // The smallest (row, column) on top; columns are in order, so the slot orders by column.
+    auto later = [](const Cursor& x, const Cursor& y) { return x.row != y.row ? x.row > y.row : x.column > y.column; };
+    std::make_heap(heap.begin(), heap.end(), later);
+    while (!heap.empty()) {
+      std::pop_heap(heap.begin(), heap.end(), later);
+      Cursor& c = heap.back();
+      auto& col = self.columns_[c.column];
+      // Down the column while its next row comes before every other column's next cell.
+      for (;;) {
+        auto& b = col.blocks[c.block];
+        fn(CellPos{c.row, col.index}, b.cells[c.offset]);
+        if (++c.offset < b.cells.size()) {
+          ++c.row;
+        } else if (++c.block < col.blocks.size()) {
+          c.offset = 0;
+          c.row = col.blocks[c.block].first;
+        } else {
+          break;
+        }
+        if (c.row > a.last_row) break;
+        if (heap.size() > 1 && later(c, heap.front())) break;
+      }
+      if (c.block < col.blocks.size() && c.row <= a.last_row) std::push_heap(heap.begin(), heap.end(), later);
+      else heap.pop_back();
+    }
+  }
+
+  std::vector<Column> columns_;  // by index
+  size_t size_ = 0;
+  bool formula_moved_ = false;
+  mutable bool finger_valid_ = false;
+  mutable size_t finger_column_ = 0, finger_block_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,313 @@
+// The cell store against a plain ordered map: random puts, overwrites, removals, clears, row and
+// column inserts and deletes, with the cells, their order and their formulas' results compared.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "engine/workbook.h"
+
+using namespace engine;
+
+namespace {
+
+// A cell for the store alone: a number, and whether it stands for a formula cell.
+struct TestCell {
+  int64_t n = 0;
+  bool formula = false;
+  TestCell() = default;
+  TestCell(int64_t v, bool f) : n(v), formula(f) {}
+  bool has_formula() const { return formula; }
+};
+
+using Store = BasicCellStore<TestCell>;
+using Model = std::map<CellPos, TestCell>;
+using Listing = std::vector<std::pair<CellPos, int64_t>>;
+
+Listing listed(const Store& s, const Area& a) {
+  Listing out;
+  s.each(a, [&](CellPos p, const TestCell& c) { out.push_back({p, c.n}); });
+  return out;
+}
+
+Listing listed(const Model& m, const Area& a) {
+  Listing out;
+  for (const auto& [p, c] : m)
+    if (a.contains(p.row, p.column)) out.push_back({p, c.n});
+  return out;
+}
+
+// Rows near block boundaries and far apart, in a few columns and some far off.
+CellPos random_pos(std::mt19937& rng) {
+  const int kind = std::uniform_int_distribution<int>(0, 9)(rng);
+  const int32_t column = kind == 9 ? kMaxColumn - std::uniform_int_distribution<int32_t>(0, 2)(rng)
+                                   : std::uniform_int_distribution<int32_t>(0, 4)(rng);
+  const int32_t row = kind < 5   ? std::uniform_int_distribution<int32_t>(0, 2 * Store::kBlockCells + 40)(rng)
+                      : kind < 8 ? std::uniform_int_distribution<int32_t>(0, 60)(rng)
+                                 : std::uniform_int_distribution<int32_t>(kMaxRow - 5, kMaxRow)(rng);
+  return {row, column};
+}
+
+Area random_area(std::mt19937& rng) {
+  const CellPos a = random_pos(rng), b = random_pos(rng);
+  return Area{std::min(a.row, b.row), std::min(a.column, b.column), std::max(a.row, b.row),
+              std::max(a.column, b.column)};
+}
+
+TEST(EngineCellStore, MatchesAnOrderedMapAndTellsWhenFormulaCellsMove) {
+  std::mt19937 rng(20261219);
+  Store store;
+  Model model;
+  // Two full blocks and more in column 1, so that blocks fill, split and join from the start.
+  for (int32_t r = 0; r < 2 * Store::kBlockCells + 7; ++r) {
+    bool made;
+    store.emplace({r, 1}, made, r, r % 97 == 0);
+    model[{r, 1}] = TestCell(r, r % 97 == 0);
+  }
+  // Consecutive rows fill blocks.
+  ASSERT_EQ(store.block_count(), 3u);
+  std::map<CellPos, const TestCell*> where;  // the formula cells' places at the last look
+  auto remember = [&] {
+    where.clear();
+    store.each_by_column([&](CellPos p, const TestCell& c) {
+      if (c.formula) where[p] = &c;
+    });
+  };
+  remember();
+  store.take_formula_moved();
+  for (int step = 0; step < 6000; ++step) {
+    const int op = std::uniform_int_distribution<int>(0, 9)(rng);
+    if (op < 5) {
+      const CellPos p = random_pos(rng);
+      const bool f = std::uniform_int_distribution<int>(0, 4)(rng) == 0;
+      bool made;
+      TestCell& c = store.emplace(p, made, int64_t(step), f);
+      ASSERT_EQ(made, model.count(p) == 0) << step;
+      if (!made) c = TestCell(step, f);
+      model[p] = TestCell(step, f);
+    } else if (op < 8) {
+      const CellPos p = random_pos(rng);
+      ASSERT_EQ(store.erase(p), model.erase(p) == 1) << step;
+    } else if (op == 8) {
+      const Area a = random_area(rng);
+      store.remove_if(a, [&](CellPos, TestCell& c) { return c.n % 3 == 0; });
+      for (auto it = model.begin(); it != model.end();)
+        it = a.contains(it->first.row, it->first.column) && it->second.n % 3 == 0 ? model.erase(it) : std::next(it);
+    } else {
+      const Area a = random_area(rng);
+      ASSERT_EQ(listed(store, a), listed(model, a)) << step;
+    }
+    // Every formula cell still where it was, unless the store said it moved one.
+    const bool moved = store.take_formula_moved();
+    for (const auto& [p, c] : where) {
+      const TestCell* now = store.find(p);
+      if (now && now->formula && now != c) {
+        ASSERT_TRUE(moved) << "step " << step << " at " << cell_name(p.row, p.column);
+      }
+    }
+    remember();
+    ASSERT_EQ(store.size(), model.size()) << step;
+    for (int probe = 0; probe < 4; ++probe) {
+      const CellPos p = random_pos(rng);
+      const TestCell* c = store.find(p);
+      auto it = model.find(p);
+      ASSERT_EQ(c != nullptr, it != model.end()) << step;
+      if (c) {
+        ASSERT_EQ(c->n, it->second.n) << step;
+      }
+    }
+  }
+  const Area sheet{0, 0, kMaxRow, kMaxColumn};
+  ASSERT_EQ(listed(store, sheet), listed(model, sheet));
+}
+
+// A calculation points at formula cells: one the store moved since (the cells beside it came or
+// went) still gets its result.
+TEST(EngineCellStore, FormulaResultsFollowCellsTheStoreMoved) {
+  struct Case {
+    const char* what;
+    void (*edit)(Worksheet&);
+  };
+  const Case cases[] = {
+      {"a value put below it, growing its block", [](Worksheet& ws) { ws.set_value(2, 1, CellValue::integer(7)); }},
+      {"a style put below it", [](Worksheet& ws) { ws.set_style_id(2, 1, ws.style_id(0, 3)); }},
+      {"the cell above it removed", [](Worksheet& ws) { ws.set_value(0, 1, CellValue()); }},
+      {"the cell above it cleared", [](Worksheet& ws) { ws.clear_contents(Area::cell(0, 1)); }},
+  };
+  for (const Case& c : cases) {
+    Workbook wb;
+    Worksheet& ws = wb.sheet(0);
+    ws.set_number_format(0, 3, "0.00");  // D1: a cell with a style of its own
+    ws.set_value(0, 0, CellValue::integer(1));
+    ws.set_value(0, 1, CellValue::integer(3));
+    ws.set_formula(1, 1, "=A1*2");  // B2, in one block with B1
+    ASSERT_EQ(ws.value(1, 1).as_double(), 2) << c.what;
+    c.edit(ws);
+    ws.set_value(0, 0, CellValue::integer(5));  // a value only: the calculation's order stays
+    EXPECT_EQ(ws.value(1, 1).as_double(), 10) << c.what;
+  }
+}
+
+// What a sheet cell holds, as the reference keeps it.
+struct RefCell {
+  bool formula = false;
+  int64_t n = 0;  // the value, or the number the formula adds 1 to
+  bool empty = false;
+  uint32_t style = 0;
+};
+using Reference = std::map<CellPos, RefCell>;
+
+void check_sheet(Worksheet& ws, const Reference& ref, int step, bool values) {
+  std::vector<CellPos> seen, want;
+  ws.for_each_cell(Area{0, 0, kMaxRow, kMaxColumn}, [&](int32_t r, int32_t c, const Cell&) { seen.push_back({r, c}); });
+  for (const auto& [p, c] : ref) want.push_back(p);
+  ASSERT_EQ(seen, want) << "step " << step;
+  ASSERT_EQ(ws.cell_count(), ref.size());
+  bool any = false;
+  Area want_used;
+  for (const auto& [p, c] : ref) {
+    const std::string where = "step " + std::to_string(step) + " " + cell_name(p.row, p.column);
+    const Cell* cell = ws.find_cell(p.row, p.column);
+    ASSERT_NE(cell, nullptr) << where;
+    ASSERT_EQ(cell->style(), c.style) << where;
+    ASSERT_EQ(cell->has_formula(), c.formula) << where;
+    if (c.formula) {
+      ASSERT_EQ(ws.formula(p.row, p.column), "=1+" + std::to_string(c.n)) << where;
+      if (values) {
+        ASSERT_EQ(ws.value(p.row, p.column).as_double(), double(c.n + 1)) << where;
+      }
+    } else if (c.empty) {
+      ASSERT_TRUE(cell->value.is_empty()) << where;
+    } else {
+      ASSERT_EQ(cell->value.as_int(), c.n) << where;
+    }
+    if (c.empty && !c.formula) continue;
+    if (!any) want_used = Area::cell(p.row, p.column);
+    want_used = Area{std::min(want_used.first_row, p.row), std::min(want_used.first_column, p.column),
+                     std::max(want_used.last_row, p.row), std::max(want_used.last_column, p.column)};
+    any = true;
+  }
+  Area used;
+  ASSERT_EQ(ws.used_area(used), any);
+  if (any) {
+    ASSERT_EQ(std::make_tuple(used.first_row, used.first_column, used.last_row, used.last_column),
+              std::make_tuple(want_used.first_row, want_used.first_column, want_used.last_row, want_used.last_column));
+  }
+}
+
+// Moves the reference's cells as inserting (count > 0) or deleting (count < 0) rows or columns does.
+void shift(Reference& ref, bool rows, int32_t at, int32_t count) {
+  Reference out;
+  for (const auto& [p, c] : ref) {
+    int32_t v = rows ? p.row : p.column;
+    if (count < 0 && v >= at && v < at - count) continue;
+    if (v >= at) v += count;
+    out[rows ? CellPos{v, p.column} : CellPos{p.row, v}] = c;
+  }
+  ref.swap(out);
+}
+
+TEST(EngineCellStore, SheetCellsMatchAReferenceOverRandomEdits) {
+  std::mt19937 rng(33);
+  Workbook wb;
+  Worksheet& ws = wb.sheet(0);
+  Style styled = wb.create_style();
+  styled.set_custom("0.00");
+  const uint32_t style_ids[] = {0, wb.styles().intern(styled)};
+  Reference ref;
+  // A narrow sheet, tall enough for blocks to fill and split.
+  auto pos = [&] {
+    return CellPos{std::uniform_int_distribution<int32_t>(0, 1500)(rng), std::uniform_int_distribution<int32_t>(0, 6)(rng)};
+  };
+  for (int32_t r = 0; r < 1300; ++r) {
+    ws.set_value(r, 2, CellValue::integer(r));
+    ref[{r, 2}] = RefCell{false, r, false, 0};
+    if (r % 50 == 0) {
+      ws.set_formula(r, 3, "=1+" + std::to_string(r));
+      ref[{r, 3}] = RefCell{true, r, false, 0};
+    }
+  }
+  for (int step = 0; step < 4000; ++step) {
+    const int op = std::uniform_int_distribution<int>(0, 19)(rng);
+    const CellPos p = pos();
+    auto it = ref.find(p);
+    const uint32_t style = it == ref.end() ? 0 : it->second.style;
+    if (op < 7) {  // a value, new or over what was there
+      ws.set_value(p.row, p.column, CellValue::integer(step));
+      ref[p] = RefCell{false, step, false, style};
+    } else if (op < 9) {  // a formula
+      ws.set_formula(p.row, p.column, "=1+" + std::to_string(step));
+      ref[p] = RefCell{true, step, false, style};
+    } else if (op < 11) {  // an empty value: the cell goes unless it has a style
+      ws.set_value(p.row, p.column, CellValue());
+      if (it != ref.end()) {
+        if (style == 0) ref.erase(it);
+        else it->second = RefCell{false, 0, true, style};
+      }
+    } else if (op < 13) {  // a style: a cell with nothing but the default style goes
+      const uint32_t id = style_ids[std::uniform_int_distribution<int>(0, 1)(rng)];
+      ws.set_style_id(p.row, p.column, id);
+      if (it == ref.end()) {
+        if (id != 0) ref[p] = RefCell{false, 0, true, id};
+      } else {
+        it->second.style = id;
+        if (it->second.empty && !it->second.formula && id == 0) ref.erase(it);
+      }
+    } else if (op < 15) {  // clearing an area: its contents, or everything
+      const CellPos q = pos();
+      const Area a{std::min(p.row, q.row), std::min(p.column, q.column), std::min(p.row, q.row) + 40,
+                   std::max(p.column, q.column)};
+      const bool all = op == 14;
+      if (all) ws.clear(a);
+      else ws.clear_contents(a);
+      for (auto i = ref.begin(); i != ref.end();) {
+        if (!a.contains(i->first.row, i->first.column)) {
+          ++i;
+        } else if (all || i->second.style == 0) {
+          i = ref.erase(i);
+        } else {
+          i->second = RefCell{false, 0, true, i->second.style};
+          ++i;
+        }
+      }
+    } else if (op < 19) {  // rows or columns in or out
+      const bool rows = op < 17;
+      const int32_t at = rows ? p.row : p.column;
+      const int32_t count = std::uniform_int_distribution<int32_t>(1, rows ? 30 : 2)(rng);
+      if (op % 2 == 1) {
+        rows ? ws.insert_rows(at, count) : ws.insert_columns(at, count);
+        shift(ref, rows, at, count);
+      } else {
+        rows ? ws.delete_rows(at, count) : ws.delete_columns(at, count);
+        shift(ref, rows, at, -count);
+      }
+    } else {  // a read, which calculates what changed
+      const CellValue v = ws.value(p.row, p.column);
+      if (it != ref.end() && it->second.formula) {
+        ASSERT_EQ(v.as_double(), double(it->second.n + 1)) << step;
+      }
+    }
+    if (step % 250 == 0) check_sheet(ws, ref, step, step % 500 == 0);
+    // An area row by row, as writers and ranges go through one.
+    const CellPos q = pos();
+    const Area a{std::min(p.row, q.row), std::min(p.column, q.column), std::max(p.row, q.row), std::max(p.column, q.column)};
+    std::vector<CellPos> seen, want;
+    ws.for_each_cell(a, [&](int32_t r, int32_t c, const Cell&) { seen.push_back({r, c}); });
+    for (const auto& [cp, c] : ref)
+      if (a.contains(cp.row, cp.column)) want.push_back(cp);
+    ASSERT_EQ(seen, want) << step;
+  }
+  check_sheet(ws, ref, -1, true);
+
+  // A copy holds the same cells in the same order.
+  Worksheet& copy = wb.add_sheet("Copy");
+  copy.copy_from(ws);
+  check_sheet(copy, ref, -2, true);
+}
+
+}  // namespace
