@@ -22,6 +22,7 @@
 #include "engine/formula/parser.h"
 #include "engine/formula/references.h"
 #include "engine/node_pool.h"
+#include "engine/rules.h"
 #include "engine/value.h"
 
 namespace engine {
@@ -385,6 +386,10 @@ class Worksheet {
   long comment_index(int32_t row, int32_t column) const;
   void remove_comment(size_t index);
 
+  // --- data validations and conditional formats (kept, not applied) ---
+  SheetRules& rules() { return rules_; }
+  const SheetRules& rules() const { return rules_; }
+
   // Replaces this sheet's content (cells, rows, columns, merges, links, comments, sheet-scoped
   // names) and its view (but for the selection of its tab) with a copy of another sheet's, of this
   // workbook or another one.
@@ -454,6 +459,7 @@ class Worksheet {
   std::vector<Area> merges_;
   std::vector<Hyperlink> links_;
   std::vector<Comment> comments_;
+  SheetRules rules_;
   mutable bool used_valid_ = false;
   mutable bool used_any_ = false;
   mutable Area used_;

@@ -16,6 +16,7 @@
 
 #include "engine/files_internal.h"
 #include "engine/number_format.h"
+#include "engine/xlsx_write_rules.h"
 
 namespace engine::files {
 
@@ -36,10 +37,7 @@ void add_merge(lxw_worksheet* sh, const Area& m) {
   ++sh->merged_range_count;
 }
 
-lxw_color_t rgb_of(const Color& c) {
-  uint32_t v = c.to_argb() & 0xFFFFFF;
-  return v == 0 ? lxw_color_t(LXW_COLOR_BLACK) : v;
-}
+lxw_color_t rgb_of(const Color& c) { return file_color(c); }
 
 uint8_t border_of(LineStyle s) {
   switch (s) {
@@ -215,7 +213,8 @@ void patch_sheet_part(const PartRead& read, const PartWrite& write, size_t count
 
 class Writer {
  public:
-  Writer(Workbook& wb, const std::string& path, const std::string& shown) : wb_(wb), path_(path), shown_(shown) {
+  Writer(Workbook& wb, const std::string& path, const std::string& shown, std::vector<FileWarning>* warnings)
+      : wb_(wb), path_(path), shown_(shown), warnings_(warnings) {
     lxw_workbook_options opts{};
     layout_ = layout_of(wb);
     opts.constant_memory = layout_ != Layout::Whole;
@@ -438,6 +437,16 @@ class Writer {
       write_cell(ws, sh, r, c, cell);
     });
     rows_up_to(kMaxRow);
+    write_rules(ws, sh);
+  }
+
+  // What the writer refuses of a sheet's rules is left out with a warning.
+  void write_rules(const Worksheet& ws, lxw_worksheet* sh) {
+    std::vector<std::string> dropped;
+    write_sheet_rules(book_, sh, ws, dropped);
+    if (warnings_)
+      for (const std::string& d : dropped)
+        warnings_->push_back({WarningKind::Limitation, "sheet \"" + ws.name() + "\": " + d + " is not kept"});
   }
 
   // The items in the order of their rows (items of one row as they were).
@@ -707,12 +716,13 @@ class Writer {
   Layout layout_ = Layout::Whole;
   size_t sheet_index_ = 0;
   Font default_font_;
+  std::vector<FileWarning>* warnings_;
 };
 
 }  // namespace
 
-void write_xlsx(Workbook& wb, const std::string& path, const std::string& shown) {
-  Writer w(wb, path, shown);
+void write_xlsx(Workbook& wb, const std::string& path, const std::string& shown, std::vector<FileWarning>* warnings) {
+  Writer w(wb, path, shown, warnings);
   w.write();
 }
 

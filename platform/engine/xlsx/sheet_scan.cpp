@@ -75,6 +75,12 @@ class SheetScanner {
   }
   void start_element(const orcus::sax::parser_element& e) {
     sv n = e.name;
+    if (!rules_.empty() || (ext_depth_ == 0 && (n == "conditionalFormatting" || n == "dataValidations"))) {
+      capture_rule_element(n);
+      return;
+    }
+    if (n == "extLst") ++ext_depth_;
+    if (ext_depth_ && (n == "conditionalFormatting" || n == "dataValidation")) ++out_.extension_rules;
     if (n == "c") {
       in_cell_ = true;
       cell_type_ = attr("t") ? *attr("t") : "";
@@ -172,8 +178,24 @@ class SheetScanner {
     if (const std::string* a = attr("topLeftCell"))
       if (try_parse_cell_name(*a, p)) v.top_left = p;
   }
+  // The rule elements are kept as trees, read when the sheet is built.
+  void capture_rule_element(sv n) {
+    XmlNode node;
+    node.name = std::string(n);
+    for (size_t i = 0; i < attr_count_; ++i) node.attrs.emplace_back(attrs_[i].name, attrs_[i].value);
+    attr_count_ = 0;
+    rules_.push_back(std::move(node));
+  }
   void end_element(const orcus::sax::parser_element& e) {
     sv n = e.name;
+    if (!rules_.empty()) {
+      XmlNode done = std::move(rules_.back());
+      rules_.pop_back();
+      if (rules_.empty()) out_.rules.push_back(std::move(done));
+      else rules_.back().children.push_back(std::move(done));
+      return;
+    }
+    if (n == "extLst" && ext_depth_) --ext_depth_;
     if (n == "sheetView") in_view_ = false;
     if (n == "t" || n == "v") collect_ = false;
     if (n == "rPh") phonetic_ = false;
@@ -209,6 +231,7 @@ class SheetScanner {
     if (ec == std::errc() && end == e && std::isfinite(v)) out_.exact_numbers.add({row_, col_}, v);
   }
   void characters(sv v, bool) {
+    if (!rules_.empty()) rules_.back().text.append(v);
     if (collect_ && !phonetic_) text_.append(v);
   }
 
@@ -221,6 +244,8 @@ class SheetScanner {
   size_t attr_count_ = 0;
   bool in_cell_ = false, collect_ = false, cell_has_formula_ = false, phonetic_ = false, in_view_ = false;
   int views_ = 0;
+  int ext_depth_ = 0;
+  std::vector<XmlNode> rules_;  // the rule element being read, and its open descendants
   std::string cell_type_, text_;
   int32_t row_ = -1, col_ = -1;
 };
