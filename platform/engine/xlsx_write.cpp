@@ -239,6 +239,7 @@ class Writer {
     if (e != LXW_NO_ERROR) fail(ErrorKind::IO, "save", shown_, std::string("writing the XLSX file failed: ") + lxw_strerror(e));
     try {
       apply_patches();
+      apply_rule_patches();
     } catch (const std::exception& x) {
       fail(ErrorKind::IO, "save", shown_, x.what());
     }
@@ -443,7 +444,8 @@ class Writer {
   // What the writer refuses of a sheet's rules is left out with a warning.
   void write_rules(const Worksheet& ws, lxw_worksheet* sh) {
     std::vector<std::string> dropped;
-    write_sheet_rules(book_, sh, ws, dropped);
+    rule_patches_.resize(wb_.sheet_count());
+    rule_patches_[sheet_index_] = write_sheet_rules(book_, sh, ws, dropped);
     if (warnings_)
       for (const std::string& d : dropped)
         warnings_->push_back({WarningKind::Limitation, "sheet \"" + ws.name() + "\": " + d + " is not kept"});
@@ -616,6 +618,20 @@ class Writer {
     });
   }
 
+  void apply_rule_patches() {
+    std::vector<std::string> parts;
+    std::vector<size_t> sheets;
+    for (size_t i = 0; i < rule_patches_.size(); ++i) {
+      if (rule_patches_[i].empty()) continue;
+      parts.push_back("xl/worksheets/sheet" + std::to_string(i + 1) + ".xml");
+      sheets.push_back(i);
+    }
+    if (parts.empty()) return;
+    edit_parts_of_file(path_, parts, [&](size_t i, const PartRead& read, const PartWrite& write) {
+      patch_sheet_rules(read, write, rule_patches_[sheets[i]]);
+    });
+  }
+
   void write_cell(Worksheet& ws, lxw_worksheet* sh, int32_t r, int32_t c, const Cell& cell) {
     lxw_row_t row = lxw_row_t(r);
     lxw_col_t col = lxw_col_t(c);
@@ -717,6 +733,7 @@ class Writer {
   size_t sheet_index_ = 0;
   Font default_font_;
   std::vector<FileWarning>* warnings_;
+  std::vector<SheetRulePatch> rule_patches_;  // by sheet position
 };
 
 }  // namespace

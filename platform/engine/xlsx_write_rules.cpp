@@ -1,6 +1,8 @@
 // A sheet's data validations and conditional formats, given to libxlsxwriter.
 #include "engine/xlsx_write_rules.h"
 
+#include <cstring>
+#include <memory>
 #include <string>
 
 namespace engine::files {
@@ -91,7 +93,54 @@ std::string areas_text(const std::vector<Area>& areas) {
   return out;
 }
 
-void write_validation(lxw_worksheet* sh, const DataValidation& v, std::vector<std::string>& dropped) {
+std::string xml_attr(const std::string& text) {
+  std::string out;
+  for (char ch : text) {
+    if (ch == '&') out += "&amp;";
+    else if (ch == '<') out += "&lt;";
+    else if (ch == '>') out += "&gt;";
+    else if (ch == '"') out += "&quot;";
+    else if (ch == '\n') out += "&#10;";
+    else if (ch == '\r') out += "&#13;";
+    else if (ch == '\t') out += "&#9;";
+    else if (static_cast<unsigned char>(ch) >= 0x20) out += ch;
+  }
+  return out;
+}
+
+// The <dataValidation> element of a validation, as the file format has it.
+std::string validation_xml(const DataValidation& v) {
+  static const char* const kTypes[] = {"none", "whole", "decimal", "list", "date", "time", "textLength", "custom"};
+  static const char* const kOperators[] = {"between",  "equal", "greaterThan", "greaterThanOrEqual", "lessThan",
+                                           "lessThanOrEqual", "",    "notBetween",  "notEqual"};
+  std::string x = "<dataValidation";
+  if (v.type != ValidationKind::AnyValue) x += std::string(" type=\"") + kTypes[int(v.type)] + "\"";
+  if (v.alert_style == AlertStyle::Warning) x += " errorStyle=\"warning\"";
+  if (v.alert_style == AlertStyle::Information) x += " errorStyle=\"information\"";
+  const char* op = kOperators[int(v.op)];
+  if (*op && v.op != RuleOperator::Between && v.type != ValidationKind::List && v.type != ValidationKind::Custom)
+    x += std::string(" operator=\"") + op + "\"";
+  if (v.ignore_blank) x += " allowBlank=\"1\"";
+  if (!v.in_cell_dropdown) x += " showDropDown=\"1\"";
+  if (v.show_input) x += " showInputMessage=\"1\"";
+  if (v.show_error) x += " showErrorMessage=\"1\"";
+  auto text = [&](const char* name, const std::string& value) {
+    if (!value.empty()) x += std::string(" ") + name + "=\"" + xml_attr(value) + "\"";
+  };
+  text("errorTitle", v.error_title);
+  text("error", v.error_message);
+  text("promptTitle", v.input_title);
+  text("prompt", v.input_message);
+  x += " sqref=\"" + areas_text(v.areas) + "\">";
+  const std::string f1 = without_equals(v.formula1), f2 = without_equals(v.formula2);
+  if (!f1.empty()) x += "<formula1>" + xml_attr(f1) + "</formula1>";
+  if (!f2.empty() && two_formulas(v.op) && v.type != ValidationKind::List && v.type != ValidationKind::Custom)
+    x += "<formula2>" + xml_attr(f2) + "</formula2>";
+  return x + "</dataValidation>";
+}
+
+// Whether the writer took the validation.
+bool write_validation(lxw_worksheet* sh, const DataValidation& v, std::vector<std::string>& dropped) {
   std::string f1 = without_equals(v.formula1), f2 = without_equals(v.formula2);
   lxw_data_validation d{};
   switch (v.type) {
@@ -110,7 +159,7 @@ void write_validation(lxw_worksheet* sh, const DataValidation& v, std::vector<st
   if (!any) {
     if (f1.empty()) {
       dropped.push_back("a data validation of " + areas_text(v.areas) + " without a formula");
-      return;
+      return false;
     }
     if (ranged && two_formulas(v.op)) {
       d.minimum_formula = const_cast<char*>(f1.c_str());
@@ -131,16 +180,17 @@ void write_validation(lxw_worksheet* sh, const DataValidation& v, std::vector<st
   d.input_message = text(v.input_message);
   d.error_title = text(v.error_title);
   d.error_message = text(v.error_message);
-  // The writer takes one area a call: each area of a validation gets the same settings.
-  for (const Area& a : v.areas) {
-    lxw_error e = worksheet_data_validation_range(sh, lxw_row_t(a.first_row), lxw_col_t(a.first_column),
-                                                  lxw_row_t(a.last_row), lxw_col_t(a.last_column), &d);
-    if (e != LXW_NO_ERROR)
-      dropped.push_back("the data validation of " + area_name(a) + " (" + lxw_strerror(e) + ")");
-  }
+  // The writer takes one area a call: the first one, the others are patched in.
+  const Area& a = v.areas.front();
+  lxw_error e = worksheet_data_validation_range(sh, lxw_row_t(a.first_row), lxw_col_t(a.first_column),
+                                                lxw_row_t(a.last_row), lxw_col_t(a.last_column), &d);
+  if (e == LXW_NO_ERROR) return true;
+  dropped.push_back("the data validation of " + areas_text(v.areas) + " (" + lxw_strerror(e) + ")");
+  return false;
 }
 
-void write_rule(lxw_workbook* book, lxw_worksheet* sh, const std::vector<Area>& areas, const ConditionalRule& r,
+// Whether the writer took the rule.
+bool write_rule(lxw_workbook* book, lxw_worksheet* sh, const std::vector<Area>& areas, const ConditionalRule& r,
                 std::vector<std::string>& dropped) {
   std::string f1 = without_equals(r.formula1), f2 = without_equals(r.formula2);
   lxw_conditional_format c{};
@@ -200,7 +250,7 @@ void write_rule(lxw_workbook* book, lxw_worksheet* sh, const std::vector<Area>& 
           LXW_CONDITIONAL_CRITERIA_TIME_PERIOD_LAST_WEEK,  LXW_CONDITIONAL_CRITERIA_TIME_PERIOD_NEXT_WEEK};
       if (r.time_period < 0 || r.time_period >= int32_t(std::size(kPeriods))) {
         dropped.push_back("a conditional format of " + areas_text(areas) + " over a time period the XLSX writer lacks");
-        return;
+        return false;
       }
       c.type = LXW_CONDITIONAL_TYPE_TIME_PERIOD;
       c.criteria = kPeriods[r.time_period];
@@ -230,20 +280,101 @@ void write_rule(lxw_workbook* book, lxw_worksheet* sh, const std::vector<Area>& 
   if (areas.size() > 1) c.multi_range = const_cast<char*>(range.c_str());
   lxw_error e = worksheet_conditional_format_range(sh, lxw_row_t(first.first_row), lxw_col_t(first.first_column),
                                                    lxw_row_t(first.last_row), lxw_col_t(first.last_column), &c);
-  if (e != LXW_NO_ERROR) dropped.push_back("a conditional format of " + range + " (" + lxw_strerror(e) + ")");
+  if (e == LXW_NO_ERROR) return true;
+  dropped.push_back("a conditional format of " + range + " (" + lxw_strerror(e) + ")");
+  return false;
 }
 
 }  // namespace
 
-void write_sheet_rules(lxw_workbook* book, lxw_worksheet* sh, const Worksheet& ws, std::vector<std::string>& dropped) {
+SheetRulePatch write_sheet_rules(lxw_workbook* book, lxw_worksheet* sh, const Worksheet& ws,
+                                 std::vector<std::string>& dropped) {
   const SheetRules& rules = ws.rules();
-  for (const auto& v : rules.validations)
-    if (v && !v->areas.empty()) write_validation(sh, *v, dropped);
+  SheetRulePatch patch;
+  std::string elements;
+  size_t written = 0;
+  bool several_areas = false;
+  for (const auto& v : rules.validations) {
+    if (!v || v->areas.empty() || !write_validation(sh, *v, dropped)) continue;
+    elements += validation_xml(*v);
+    ++written;
+    several_areas |= v->areas.size() > 1;
+  }
+  if (several_areas)
+    patch.validations = "<dataValidations count=\"" + std::to_string(written) + "\">" + elements + "</dataValidations>";
+  uint32_t priority = 0;
   for (const auto& cf : rules.conditional_formats) {
     if (!cf || cf->areas.empty()) continue;
-    for (const auto& r : cf->rules)
-      if (r) write_rule(book, sh, cf->areas, *r, dropped);
+    for (const auto& r : cf->rules) {
+      if (!r || !write_rule(book, sh, cf->areas, *r, dropped)) continue;
+      ++priority;
+      if (r->type == RuleKind::Top10 && r->rank != 10) patch.ranks.push_back({priority, r->rank});
+    }
   }
+  return patch;
+}
+
+namespace {
+
+// The start tag around `at` in `text` (from its '<' to its '>').
+std::pair<size_t, size_t> tag_around(const std::string& text, size_t at) {
+  size_t open = text.rfind('<', at);
+  size_t close = text.find('>', at);
+  return {open, close};
+}
+
+void apply_rule_patch(std::string& tail, const SheetRulePatch& patch) {
+  if (!patch.validations.empty()) {
+    size_t from = tail.find("<dataValidations");
+    size_t to = tail.find("</dataValidations>", from);
+    if (from != std::string::npos && to != std::string::npos)
+      tail.replace(from, to + std::strlen("</dataValidations>") - from, patch.validations);
+  }
+  for (const auto& [priority, rank] : patch.ranks) {
+    const std::string key = " priority=\"" + std::to_string(priority) + "\"";
+    for (size_t at = tail.find(key); at != std::string::npos; at = tail.find(key, at + 1)) {
+      auto [open, close] = tag_around(tail, at);
+      if (open == std::string::npos || close == std::string::npos) break;
+      if (tail.compare(open, 7, "<cfRule") != 0) continue;
+      size_t r = tail.find(" rank=\"", open);
+      if (r == std::string::npos || r > close) break;
+      size_t end = tail.find('"', r + 7);
+      tail.replace(r + 7, end - (r + 7), std::to_string(rank));
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+void patch_sheet_rules(const PartRead& read, const PartWrite& write, const SheetRulePatch& patch) {
+  // The rules follow the cell data: the part streams through up to its end (or its empty element),
+  // the rest is patched.
+  static constexpr const char kEnd[] = "</sheetData>", kEmpty[] = "<sheetData/>";
+  constexpr size_t kKeep = sizeof kEnd - 2;
+  std::string buf, tail;
+  std::unique_ptr<char[]> piece(new char[64 * 1024]);
+  bool in_tail = false;
+  for (size_t n; (n = read(piece.get(), 64 * 1024)) > 0;) {
+    if (in_tail) {
+      tail.append(piece.get(), n);
+      continue;
+    }
+    buf.append(piece.get(), n);
+    size_t end = buf.find(kEnd);
+    if (end == std::string::npos) end = buf.find(kEmpty);
+    if (end != std::string::npos) {
+      write(buf.data(), end);
+      tail = buf.substr(end);
+      in_tail = true;
+    } else if (buf.size() > kKeep) {
+      write(buf.data(), buf.size() - kKeep);
+      buf.erase(0, buf.size() - kKeep);
+    }
+  }
+  if (!in_tail) tail = std::move(buf);
+  apply_rule_patch(tail, patch);
+  write(tail.data(), tail.size());
 }
 
 }  // namespace engine::files

@@ -221,8 +221,8 @@ void read_sheet_rules(const SheetExtras& extras, const std::vector<Style>& dxfs,
     else if (n.name == "conditionalFormatting") read_conditional_format(n, dxfs, rules, ws.name(), dropped);
   }
   if (extras.extension_rules)
-    dropped.push_back("sheet \"" + ws.name() + "\": " + std::to_string(extras.extension_rules) +
-                      " rule(s) of the part's extensions (extLst)");
+    dropped.push_back("sheet \"" + ws.name() + "\": each of the " + std::to_string(extras.extension_rules) +
+                      " rules of the part's extensions (extLst)");
 }
 
 }  // namespace engine::files::xlsx
