@@ -598,18 +598,25 @@ class Writer {
   }
 
   // Patches each sheet part (by its position) of the complete package, streaming through it.
-  void apply_patches() {
+  // Edits the parts of the sheets `todo` holds something for (by sheet position), in one pass
+  // over the file; `edit` gets the sheet's position.
+  template <typename T>
+  void edit_sheet_parts(const std::vector<T>& todo, const std::function<void(size_t, const PartRead&, const PartWrite&)>& edit) {
     std::vector<std::string> parts;
     std::vector<size_t> sheets;
-    for (size_t i = 0; i < patched_.size(); ++i) {
-      if (patched_[i].empty()) continue;
+    for (size_t i = 0; i < todo.size(); ++i) {
+      if (todo[i].empty()) continue;
       parts.push_back("xl/worksheets/sheet" + std::to_string(i + 1) + ".xml");
       sheets.push_back(i);
     }
     if (parts.empty()) return;
-    edit_parts_of_file(path_, parts, [&](size_t i, const PartRead& read, const PartWrite& write) {
-      const Worksheet& ws = wb_.sheet(sheets[i]);
-      const std::vector<CellPos>& cells = patched_[sheets[i]];
+    edit_parts_of_file(path_, parts, [&](size_t i, const PartRead& read, const PartWrite& write) { edit(sheets[i], read, write); });
+  }
+
+  void apply_patches() {
+    edit_sheet_parts(patched_, [&](size_t sheet, const PartRead& read, const PartWrite& write) {
+      const Worksheet& ws = wb_.sheet(sheet);
+      const std::vector<CellPos>& cells = patched_[sheet];
       patch_sheet_part(read, write, cells.size(), [&](size_t k) {
         std::pair<CellPos, CellPatch> out{cells[k], {}};
         patch_of(*ws.find_cell(cells[k].row, cells[k].column), out.second);
@@ -619,16 +626,8 @@ class Writer {
   }
 
   void apply_rule_patches() {
-    std::vector<std::string> parts;
-    std::vector<size_t> sheets;
-    for (size_t i = 0; i < rule_patches_.size(); ++i) {
-      if (rule_patches_[i].empty()) continue;
-      parts.push_back("xl/worksheets/sheet" + std::to_string(i + 1) + ".xml");
-      sheets.push_back(i);
-    }
-    if (parts.empty()) return;
-    edit_parts_of_file(path_, parts, [&](size_t i, const PartRead& read, const PartWrite& write) {
-      patch_sheet_rules(read, write, rule_patches_[sheets[i]]);
+    edit_sheet_parts(rule_patches_, [&](size_t sheet, const PartRead& read, const PartWrite& write) {
+      patch_sheet_rules(read, write, rule_patches_[sheet]);
     });
   }
 

@@ -194,9 +194,9 @@ class Rules(Oracles):
             rule.style = style
         # A fill and a colour of the differential style, and one rule over two areas.
         rules = formats[formats.add()]
-        rules.add_area(area("L1:L5"))
-        rules.add_area(area("N1:N5"))
-        rule = rules[rules.add_condition(C.CELL_VALUE, O.EQUAL, '"yes"', None)]
+        self.assertEqual(list(rules.add(area("L1:L5"), C.CELL_VALUE, O.EQUAL, '"yes"', None)), [0, 0])
+        self.assertEqual(rules.add_area(area("N1:N5")), 1)
+        rule = rules[0]
         style = rule.style
         style.pattern = t.BackgroundType.SOLID
         style.foreground_argb_color = 0xFFC7CE - 0x1000000  # opaque

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "engine_styles.h"
+#include "generic_array_impl.h"
 
 namespace interop {
 namespace bridge {
@@ -47,51 +48,6 @@ ConditionalRule& rule_of(void* self) { return receiver_as<ConditionObject>(self)
 
 // ---- a rule -------------------------------------------------------------------------------------
 
-template <class E, E ConditionalRule::*Field>
-int32_t enum_get(void* self) {
-    return call<int32_t>(0, [&] { return static_cast<int32_t>(rule_of(self).*Field); });
-}
-
-template <class E, E ConditionalRule::*Field, const char* const* Enum>
-void enum_set(void* self, int32_t value) {
-    call_void([&] {
-        ConditionalRule& r = rule_of(self);
-        r.*Field = static_cast<E>(enum_arg(value, *Enum, "value"));
-    });
-}
-
-template <std::string ConditionalRule::*Field>
-PyRef text_get(void* self) {
-    return call<PyRef>(nullptr, [&] { return new_text(rule_of(self).*Field); });
-}
-
-std::string formula_text(const StringArg* value) {
-    std::string s;
-    optional_text(value, s);
-    if (!s.empty() && s[0] == '=')
-        s.erase(0, 1);
-    return s;
-}
-
-template <std::string ConditionalRule::*Field, bool Formula>
-void text_set(void* self, const StringArg* value) {
-    call_void([&] {
-        ConditionalRule& r = rule_of(self);
-        std::string s;
-        if (Formula)
-            s = formula_text(value);
-        else
-            optional_text(value, s);
-        r.*Field = std::move(s);
-    });
-}
-
-bool stop_get(void* self) {
-    return call<bool>(false, [&] { return rule_of(self).stop_if_true; });
-}
-void stop_set(void* self, bool value) {
-    call_void([&] { rule_of(self).stop_if_true = value; });
-}
 int32_t priority_get(void* self) {
     return call<int32_t>(0, [&] { return rule_of(self).priority; });
 }
@@ -117,20 +73,20 @@ void style_set(void* self, void* value) {
 }
 
 const EngineClass kCondition(ConditionObject::kClrName, {
-    ENGINE_METHOD("get_Formula1", text_get<&ConditionalRule::formula1>),
-    ENGINE_METHOD("set_Formula1", (text_set<&ConditionalRule::formula1, true>)),
-    ENGINE_METHOD("get_Formula2", text_get<&ConditionalRule::formula2>),
-    ENGINE_METHOD("set_Formula2", (text_set<&ConditionalRule::formula2, true>)),
-    ENGINE_METHOD("get_Text", text_get<&ConditionalRule::text>),
-    ENGINE_METHOD("set_Text", (text_set<&ConditionalRule::text, false>)),
-    ENGINE_METHOD("get_Operator", (enum_get<::engine::RuleOperator, &ConditionalRule::op>)),
-    ENGINE_METHOD("set_Operator", (enum_set<::engine::RuleOperator, &ConditionalRule::op, &kOperatorType>)),
-    ENGINE_METHOD("get_Type", (enum_get<::engine::RuleKind, &ConditionalRule::type>)),
-    ENGINE_METHOD("set_Type", (enum_set<::engine::RuleKind, &ConditionalRule::type, &kConditionType>)),
-    ENGINE_METHOD("get_TimePeriod", (enum_get<int32_t, &ConditionalRule::time_period>)),
-    ENGINE_METHOD("set_TimePeriod", (enum_set<int32_t, &ConditionalRule::time_period, &kTimePeriodType>)),
-    ENGINE_METHOD("get_StopIfTrue", stop_get),
-    ENGINE_METHOD("set_StopIfTrue", stop_set),
+    ENGINE_METHOD("get_Formula1", (rule_text_get<ConditionObject, &ConditionalRule::formula1>)),
+    ENGINE_METHOD("set_Formula1", (rule_text_set<ConditionObject, &ConditionalRule::formula1, true>)),
+    ENGINE_METHOD("get_Formula2", (rule_text_get<ConditionObject, &ConditionalRule::formula2>)),
+    ENGINE_METHOD("set_Formula2", (rule_text_set<ConditionObject, &ConditionalRule::formula2, true>)),
+    ENGINE_METHOD("get_Text", (rule_text_get<ConditionObject, &ConditionalRule::text>)),
+    ENGINE_METHOD("set_Text", (rule_text_set<ConditionObject, &ConditionalRule::text, false>)),
+    ENGINE_METHOD("get_Operator", (rule_enum_get<ConditionObject, &ConditionalRule::op>)),
+    ENGINE_METHOD("set_Operator", (rule_enum_set<ConditionObject, &ConditionalRule::op, &kOperatorType>)),
+    ENGINE_METHOD("get_Type", (rule_enum_get<ConditionObject, &ConditionalRule::type>)),
+    ENGINE_METHOD("set_Type", (rule_enum_set<ConditionObject, &ConditionalRule::type, &kConditionType>)),
+    ENGINE_METHOD("get_TimePeriod", (rule_enum_get<ConditionObject, &ConditionalRule::time_period>)),
+    ENGINE_METHOD("set_TimePeriod", (rule_enum_set<ConditionObject, &ConditionalRule::time_period, &kTimePeriodType>)),
+    ENGINE_METHOD("get_StopIfTrue", (rule_flag_get<ConditionObject, &ConditionalRule::stop_if_true>)),
+    ENGINE_METHOD("set_StopIfTrue", (rule_flag_set<ConditionObject, &ConditionalRule::stop_if_true>)),
     ENGINE_METHOD("get_Priority", priority_get),
     ENGINE_METHOD("set_Priority", priority_set),
     ENGINE_METHOD("get_Style", style_get),
@@ -141,12 +97,19 @@ const EngineClass kCondition(ConditionObject::kClrName, {
 
 std::shared_ptr<ConditionsObject> conditions_of(void* self) { return receiver_as<ConditionsObject>(self); }
 
+size_t checked_index(int32_t index, size_t count, const char* parameter) {
+    if (index < 0 || size_t(index) >= count)
+        throw_out_of_range(parameter, "The index " + std::to_string(index) + " is not below the count " +
+                                          std::to_string(count) + ".");
+    return size_t(index);
+}
+
 int32_t add_rule(ConditionalFormat& cf, int32_t type, int32_t op, const StringArg* formula1, const StringArg* formula2) {
     auto r = std::make_shared<ConditionalRule>();
     r->type = static_cast<::engine::RuleKind>(enum_arg(type, kConditionType, "type"));
     r->op = static_cast<::engine::RuleOperator>(enum_arg(op, kOperatorType, "operatorType"));
-    r->formula1 = formula_text(formula1);
-    r->formula2 = formula_text(formula2);
+    r->formula1 = rule_text(formula1, true);
+    r->formula2 = rule_text(formula2, true);
     r->priority = static_cast<int32_t>(cf.rules.size()) + 1;
     cf.rules.push_back(std::move(r));
     return static_cast<int32_t>(cf.rules.size() - 1);
@@ -172,15 +135,24 @@ int32_t add_area_to(ConditionalFormat& cf, const ::engine::Area& a) {
     return static_cast<int32_t>(cf.areas.size() - 1);
 }
 
-int32_t conditions_add_area(void* self, const VariantArg* cell_area) {
-    return call<int32_t>(-1, [&] { return add_area_to(conditions_of(self)->item(), area_arg(cell_area, "cellArea")); });
+// Add(area, ...): the area and a rule over it; the Int32[] of their indexes.
+void* conditions_add(void* self, const VariantArg* cell_area, int32_t type, int32_t op, const StringArg* formula1,
+                     const StringArg* formula2) {
+    return call<void*>(nullptr, [&] {
+        ConditionalFormat& cf = conditions_of(self)->item();
+        const ::engine::Area area = area_arg(cell_area, "cellArea");
+        const int32_t rule = add_rule(cf, type, op, formula1, formula2);
+        const int32_t at = add_area_to(cf, area);
+        const generic::ElementTag* tag = generic::element_by_tag("A4A29720");
+        if (tag == nullptr)
+            throw_not_supported("The API has no array of Int32.");
+        return handle_of(std::make_shared<generic::TypedArray>(
+            *tag, std::vector<clr::ObjectRef>{clr::box_int32(at), clr::box_int32(rule)}));
+    });
 }
 
-size_t checked_index(int32_t index, size_t count, const char* parameter) {
-    if (index < 0 || size_t(index) >= count)
-        throw_out_of_range(parameter, "The index " + std::to_string(index) + " is not below the count " +
-                                          std::to_string(count) + ".");
-    return size_t(index);
+int32_t conditions_add_area(void* self, const VariantArg* cell_area) {
+    return call<int32_t>(-1, [&] { return add_area_to(conditions_of(self)->item(), area_arg(cell_area, "cellArea")); });
 }
 
 void* conditions_get_cell_area(void* self, int32_t index) {
@@ -241,6 +213,7 @@ const EngineClass kConditions(ConditionsObject::kClrName, {
     ENGINE_METHOD("call_001_AddCondition", conditions_add_condition_of),
     ENGINE_METHOD("call_000_RemoveArea", conditions_remove_area_at),
     ENGINE_METHOD("call_001_RemoveArea", conditions_remove_area),
+    ENGINE_METHOD("call_000_Add", conditions_add),
     ENGINE_METHOD("call_000_AddArea", conditions_add_area),
     ENGINE_METHOD("call_000_GetCellArea", conditions_get_cell_area),
     ENGINE_METHOD("call_000_RemoveCondition", conditions_remove_condition),
@@ -252,17 +225,6 @@ const EngineClass kConditions(ConditionsObject::kClrName, {
 // ---- a sheet's formats --------------------------------------------------------------------------
 
 std::shared_ptr<FormattingsObject> formattings_of(void* self) { return receiver_as<FormattingsObject>(self); }
-
-void* worksheet_get_formattings(void* self) {
-    static const clr::Type* const type = bound_type(kListName);
-    return call<void*>(nullptr, [&] {
-        auto ws = receiver_as<WorksheetObject>(self);
-        const std::shared_ptr<::engine::Worksheet>& sheet = ws->sheet_ref();
-        WorkbookObject& root = ws->root();
-        return handle_of(root.part<FormattingsObject>(PartKey(sheet.get(), type, 0),
-                                                      [&] { return new FormattingsObject(root, sheet); }));
-    });
-}
 
 int32_t formattings_add(void* self) {
     return call<int32_t>(-1, [&] {
@@ -287,7 +249,7 @@ const EngineClass kFormattings(kListName, {
 });
 
 const EngineClass kWorksheetFormattings("Orvane.Tabrix.Worksheet", {
-    ENGINE_METHOD("get_ConditionalFormattings", worksheet_get_formattings),
+    ENGINE_METHOD("get_ConditionalFormattings", worksheet_rule_list<FormattingsObject>),
 });
 
 }  // namespace

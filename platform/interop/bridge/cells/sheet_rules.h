@@ -3,6 +3,8 @@
 // conditional_formats.cpp): the areas of a rule and the lists of a sheet's rules.
 
 #include <memory>
+#include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine_cells.h"
@@ -89,6 +91,62 @@ private:
     }
     Items& (*m_items)(::engine::Worksheet&);
 };
+
+// The getter of a sheet's list L (Worksheet.validations, ...): an owned part, one per sheet.
+template <class L>
+void* worksheet_rule_list(void* self) {
+    static const clr::Type* const type = bound_type(L::kClrName);
+    return call<void*>(nullptr, [&] {
+        auto ws = receiver_as<WorksheetObject>(self);
+        const std::shared_ptr<::engine::Worksheet>& sheet = ws->sheet_ref();
+        WorkbookObject& root = ws->root();
+        return handle_of(root.part<L>(PartKey(sheet.get(), type, 0), [&] { return new L(root, sheet); }));
+    });
+}
+
+// ---- the delegates of an element's fields -------------------------------------------------------
+// O is the element's object class; Field a member pointer of its element.
+
+template <class O, auto Field>
+int32_t rule_enum_get(void* self) {
+    return call<int32_t>(0, [&] { return static_cast<int32_t>(receiver_as<O>(self)->item().*Field); });
+}
+
+// Enum: the bound enumeration the value must be a member of.
+template <class O, auto Field, const char* const* Enum>
+void rule_enum_set(void* self, int32_t value) {
+    call_void([&] {
+        auto& item = receiver_as<O>(self)->item();
+        using E = std::remove_reference_t<decltype(item.*Field)>;
+        item.*Field = static_cast<E>(enum_arg(value, *Enum, "value"));
+    });
+}
+
+template <class O, auto Field>
+bool rule_flag_get(void* self) {
+    return call<bool>(false, [&] { return receiver_as<O>(self)->item().*Field; });
+}
+
+template <class O, auto Field>
+void rule_flag_set(void* self, bool value) {
+    call_void([&] { receiver_as<O>(self)->item().*Field = value; });
+}
+
+template <class O, auto Field>
+PyRef rule_text_get(void* self) {
+    return call<PyRef>(nullptr, [&] { return new_text(receiver_as<O>(self)->item().*Field); });
+}
+
+// A text argument (None: ""); a formula is kept without its "=".
+std::string rule_text(const StringArg* value, bool formula);
+
+template <class O, auto Field, bool Formula>
+void rule_text_set(void* self, const StringArg* value) {
+    call_void([&] {
+        auto& item = receiver_as<O>(self)->item();
+        item.*Field = rule_text(value, Formula);
+    });
+}
 
 }  // namespace bridge
 }  // namespace interop

@@ -41,6 +41,14 @@ void* cell_area_array(const std::vector<::engine::Area>& areas) {
     return handle_of(std::make_shared<generic::TypedArray>(*tag, std::move(items)));
 }
 
+std::string rule_text(const StringArg* value, bool formula) {
+    std::string s;
+    optional_text(value, s);
+    if (formula && !s.empty() && s[0] == '=')
+        s.erase(0, 1);
+    return s;
+}
+
 std::vector<::engine::Area> area_array_arg(const VariantArg* value, const char* parameter) {
     bool present = false;
     std::vector<::engine::Area> out;
@@ -86,47 +94,6 @@ public:
 DataValidation& validation_of(void* self) { return receiver_as<ValidationObject>(self)->item(); }
 
 // ---- properties ---------------------------------------------------------------------------------
-
-template <class E, E DataValidation::*Field>
-int32_t enum_get(void* self) {
-    return call<int32_t>(0, [&] { return static_cast<int32_t>(validation_of(self).*Field); });
-}
-
-template <class E, E DataValidation::*Field, const char* const* Enum>
-void enum_set(void* self, int32_t value) {
-    call_void([&] {
-        DataValidation& v = validation_of(self);
-        v.*Field = static_cast<E>(enum_arg(value, *Enum, "value"));
-    });
-}
-
-template <std::string DataValidation::*Field>
-PyRef text_get(void* self) {
-    return call<PyRef>(nullptr, [&] { return new_text(validation_of(self).*Field); });
-}
-
-// A formula is kept without its "=".
-template <std::string DataValidation::*Field, bool Formula>
-void text_set(void* self, const StringArg* value) {
-    call_void([&] {
-        DataValidation& v = validation_of(self);
-        std::string s;
-        optional_text(value, s);
-        if (Formula && !s.empty() && s[0] == '=')
-            s.erase(0, 1);
-        v.*Field = std::move(s);
-    });
-}
-
-template <bool DataValidation::*Field>
-bool flag_get(void* self) {
-    return call<bool>(false, [&] { return validation_of(self).*Field; });
-}
-
-template <bool DataValidation::*Field>
-void flag_set(void* self, bool value) {
-    call_void([&] { validation_of(self).*Field = value; });
-}
 
 const char* const kOperatorType = "Orvane.Tabrix.OperatorType";
 const char* const kAlertType = "Orvane.Tabrix.ValidationAlertType";
@@ -181,32 +148,32 @@ void* get_areas(void* self) {
 }
 
 const EngineClass kValidation(ValidationObject::kClrName, {
-    ENGINE_METHOD("get_Operator", (enum_get<::engine::RuleOperator, &DataValidation::op>)),
-    ENGINE_METHOD("set_Operator", (enum_set<::engine::RuleOperator, &DataValidation::op, &kOperatorType>)),
-    ENGINE_METHOD("get_AlertStyle", (enum_get<::engine::AlertStyle, &DataValidation::alert_style>)),
-    ENGINE_METHOD("set_AlertStyle", (enum_set<::engine::AlertStyle, &DataValidation::alert_style, &kAlertType>)),
-    ENGINE_METHOD("get_Type", (enum_get<::engine::ValidationKind, &DataValidation::type>)),
-    ENGINE_METHOD("set_Type", (enum_set<::engine::ValidationKind, &DataValidation::type, &kValidationType>)),
-    ENGINE_METHOD("get_InputMessage", text_get<&DataValidation::input_message>),
-    ENGINE_METHOD("set_InputMessage", (text_set<&DataValidation::input_message, false>)),
-    ENGINE_METHOD("get_InputTitle", text_get<&DataValidation::input_title>),
-    ENGINE_METHOD("set_InputTitle", (text_set<&DataValidation::input_title, false>)),
-    ENGINE_METHOD("get_ErrorMessage", text_get<&DataValidation::error_message>),
-    ENGINE_METHOD("set_ErrorMessage", (text_set<&DataValidation::error_message, false>)),
-    ENGINE_METHOD("get_ErrorTitle", text_get<&DataValidation::error_title>),
-    ENGINE_METHOD("set_ErrorTitle", (text_set<&DataValidation::error_title, false>)),
-    ENGINE_METHOD("get_Formula1", text_get<&DataValidation::formula1>),
-    ENGINE_METHOD("set_Formula1", (text_set<&DataValidation::formula1, true>)),
-    ENGINE_METHOD("get_Formula2", text_get<&DataValidation::formula2>),
-    ENGINE_METHOD("set_Formula2", (text_set<&DataValidation::formula2, true>)),
-    ENGINE_METHOD("get_ShowInput", flag_get<&DataValidation::show_input>),
-    ENGINE_METHOD("set_ShowInput", flag_set<&DataValidation::show_input>),
-    ENGINE_METHOD("get_ShowError", flag_get<&DataValidation::show_error>),
-    ENGINE_METHOD("set_ShowError", flag_set<&DataValidation::show_error>),
-    ENGINE_METHOD("get_IgnoreBlank", flag_get<&DataValidation::ignore_blank>),
-    ENGINE_METHOD("set_IgnoreBlank", flag_set<&DataValidation::ignore_blank>),
-    ENGINE_METHOD("get_InCellDropDown", flag_get<&DataValidation::in_cell_dropdown>),
-    ENGINE_METHOD("set_InCellDropDown", flag_set<&DataValidation::in_cell_dropdown>),
+    ENGINE_METHOD("get_Operator", (rule_enum_get<ValidationObject, &DataValidation::op>)),
+    ENGINE_METHOD("set_Operator", (rule_enum_set<ValidationObject, &DataValidation::op, &kOperatorType>)),
+    ENGINE_METHOD("get_AlertStyle", (rule_enum_get<ValidationObject, &DataValidation::alert_style>)),
+    ENGINE_METHOD("set_AlertStyle", (rule_enum_set<ValidationObject, &DataValidation::alert_style, &kAlertType>)),
+    ENGINE_METHOD("get_Type", (rule_enum_get<ValidationObject, &DataValidation::type>)),
+    ENGINE_METHOD("set_Type", (rule_enum_set<ValidationObject, &DataValidation::type, &kValidationType>)),
+    ENGINE_METHOD("get_InputMessage", (rule_text_get<ValidationObject, &DataValidation::input_message>)),
+    ENGINE_METHOD("set_InputMessage", (rule_text_set<ValidationObject, &DataValidation::input_message, false>)),
+    ENGINE_METHOD("get_InputTitle", (rule_text_get<ValidationObject, &DataValidation::input_title>)),
+    ENGINE_METHOD("set_InputTitle", (rule_text_set<ValidationObject, &DataValidation::input_title, false>)),
+    ENGINE_METHOD("get_ErrorMessage", (rule_text_get<ValidationObject, &DataValidation::error_message>)),
+    ENGINE_METHOD("set_ErrorMessage", (rule_text_set<ValidationObject, &DataValidation::error_message, false>)),
+    ENGINE_METHOD("get_ErrorTitle", (rule_text_get<ValidationObject, &DataValidation::error_title>)),
+    ENGINE_METHOD("set_ErrorTitle", (rule_text_set<ValidationObject, &DataValidation::error_title, false>)),
+    ENGINE_METHOD("get_Formula1", (rule_text_get<ValidationObject, &DataValidation::formula1>)),
+    ENGINE_METHOD("set_Formula1", (rule_text_set<ValidationObject, &DataValidation::formula1, true>)),
+    ENGINE_METHOD("get_Formula2", (rule_text_get<ValidationObject, &DataValidation::formula2>)),
+    ENGINE_METHOD("set_Formula2", (rule_text_set<ValidationObject, &DataValidation::formula2, true>)),
+    ENGINE_METHOD("get_ShowInput", (rule_flag_get<ValidationObject, &DataValidation::show_input>)),
+    ENGINE_METHOD("set_ShowInput", (rule_flag_set<ValidationObject, &DataValidation::show_input>)),
+    ENGINE_METHOD("get_ShowError", (rule_flag_get<ValidationObject, &DataValidation::show_error>)),
+    ENGINE_METHOD("set_ShowError", (rule_flag_set<ValidationObject, &DataValidation::show_error>)),
+    ENGINE_METHOD("get_IgnoreBlank", (rule_flag_get<ValidationObject, &DataValidation::ignore_blank>)),
+    ENGINE_METHOD("set_IgnoreBlank", (rule_flag_set<ValidationObject, &DataValidation::ignore_blank>)),
+    ENGINE_METHOD("get_InCellDropDown", (rule_flag_get<ValidationObject, &DataValidation::in_cell_dropdown>)),
+    ENGINE_METHOD("set_InCellDropDown", (rule_flag_set<ValidationObject, &DataValidation::in_cell_dropdown>)),
     ENGINE_METHOD("call_000_AddArea", add_area),
     ENGINE_METHOD("call_001_AddArea", add_area_checked),
     ENGINE_METHOD("call_000_AddAreas", add_area_array),
@@ -219,17 +186,6 @@ const EngineClass kValidation(ValidationObject::kClrName, {
 // ---- the collection -----------------------------------------------------------------------------
 
 std::shared_ptr<ValidationsObject> validations_of(void* self) { return receiver_as<ValidationsObject>(self); }
-
-void* worksheet_get_validations(void* self) {
-    static const clr::Type* const type = bound_type(kCollectionName);
-    return call<void*>(nullptr, [&] {
-        auto ws = receiver_as<WorksheetObject>(self);
-        const std::shared_ptr<::engine::Worksheet>& sheet = ws->sheet_ref();
-        WorkbookObject& root = ws->root();
-        return handle_of(root.part<ValidationsObject>(PartKey(sheet.get(), type, 0),
-                                                      [&] { return new ValidationsObject(root, sheet); }));
-    });
-}
 
 int32_t collection_add_new(std::shared_ptr<ValidationsObject> list, const std::vector<::engine::Area>& areas) {
     auto v = std::make_shared<DataValidation>();
@@ -286,7 +242,7 @@ const EngineClass kValidationCollection(kCollectionName, {
 });
 
 const EngineClass kWorksheetValidations("Orvane.Tabrix.Worksheet", {
-    ENGINE_METHOD("get_Validations", worksheet_get_validations),
+    ENGINE_METHOD("get_Validations", worksheet_rule_list<ValidationsObject>),
 });
 
 }  // namespace
