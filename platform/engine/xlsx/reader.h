@@ -211,6 +211,7 @@ struct SheetExtras {
   // and the count of those in the extensions of the part, which are not kept.
   std::vector<XmlNode> rules;
   int extension_rules = 0;
+  int rules_left_out = 0;  // rule elements beyond what the scan keeps
 };
 
 // The scan of a sheet part for what liborcus passes over.

@@ -220,9 +220,12 @@ void read_sheet_rules(const SheetExtras& extras, const std::vector<Style>& dxfs,
     if (n.name == "dataValidations") read_validations(n, rules, ws.name(), dropped);
     else if (n.name == "conditionalFormatting") read_conditional_format(n, dxfs, rules, ws.name(), dropped);
   }
+  if (extras.rules_left_out)
+    dropped.push_back("sheet \"" + ws.name() + "\": a rule element after the first million elements of rules (" +
+                      std::to_string(extras.rules_left_out) + " in all)");
   if (extras.extension_rules)
-    dropped.push_back("sheet \"" + ws.name() + "\": each of the " + std::to_string(extras.extension_rules) +
-                      " rules of the part's extensions (extLst)");
+    dropped.push_back("sheet \"" + ws.name() + "\": a rule of the part's extensions (extLst; " +
+                      std::to_string(extras.extension_rules) + " in all)");
 }
 
 }  // namespace engine::files::xlsx

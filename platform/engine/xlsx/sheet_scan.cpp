@@ -75,7 +75,8 @@ class SheetScanner {
   }
   void start_element(const orcus::sax::parser_element& e) {
     sv n = e.name;
-    if (!rules_.empty() || (ext_depth_ == 0 && (n == "conditionalFormatting" || n == "dataValidations"))) {
+    if (!rules_.empty() || skipped_depth_ ||
+        (ext_depth_ == 0 && (n == "conditionalFormatting" || n == "dataValidations"))) {
       capture_rule_element(n);
       return;
     }
@@ -178,8 +179,19 @@ class SheetScanner {
     if (const std::string* a = attr("topLeftCell"))
       if (try_parse_cell_name(*a, p)) v.top_left = p;
   }
-  // The rule elements are kept as trees, read when the sheet is built.
+  // The rule elements are kept as trees, read when the sheet is built. Their depth and their count
+  // are bounded: what a rule holds is a few levels deep, and a part with more rule elements than a
+  // sheet could use has the rest left out (counted, for a warning).
+  static constexpr size_t kMaxRuleDepth = 6;
+  static constexpr size_t kMaxRuleNodes = 1000000;
   void capture_rule_element(sv n) {
+    if (skipped_depth_ || rules_.size() >= kMaxRuleDepth || rule_nodes_ >= kMaxRuleNodes) {
+      if (rules_.empty() && !skipped_depth_) ++out_.rules_left_out;
+      ++skipped_depth_;
+      attr_count_ = 0;
+      return;
+    }
+    ++rule_nodes_;
     XmlNode node;
     node.name = std::string(n);
     for (size_t i = 0; i < attr_count_; ++i) node.attrs.emplace_back(attrs_[i].name, attrs_[i].value);
@@ -188,6 +200,10 @@ class SheetScanner {
   }
   void end_element(const orcus::sax::parser_element& e) {
     sv n = e.name;
+    if (skipped_depth_) {
+      --skipped_depth_;
+      return;
+    }
     if (!rules_.empty()) {
       XmlNode done = std::move(rules_.back());
       rules_.pop_back();
@@ -231,7 +247,7 @@ class SheetScanner {
     if (ec == std::errc() && end == e && std::isfinite(v)) out_.exact_numbers.add({row_, col_}, v);
   }
   void characters(sv v, bool) {
-    if (!rules_.empty()) rules_.back().text.append(v);
+    if (!rules_.empty() && !skipped_depth_) rules_.back().text.append(v);
     if (collect_ && !phonetic_) text_.append(v);
   }
 
@@ -246,6 +262,8 @@ class SheetScanner {
   int views_ = 0;
   int ext_depth_ = 0;
   std::vector<XmlNode> rules_;  // the rule element being read, and its open descendants
+  size_t skipped_depth_ = 0;    // of the elements left out, open
+  size_t rule_nodes_ = 0;
   std::string cell_type_, text_;
   int32_t row_ = -1, col_ = -1;
 };
