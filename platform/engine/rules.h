@@ -62,6 +62,19 @@ struct ConditionalFormat {
 struct SheetRules {
   std::vector<std::shared_ptr<DataValidation>> validations;
   std::vector<std::shared_ptr<ConditionalFormat>> conditional_formats;
+
+  // A copy that shares no element with this one.
+  SheetRules copy() const {
+    SheetRules out;
+    for (const auto& v : validations) out.validations.push_back(std::make_shared<DataValidation>(*v));
+    for (const auto& cf : conditional_formats) {
+      auto c = std::make_shared<ConditionalFormat>();
+      c->areas = cf->areas;
+      for (const auto& r : cf->rules) c->rules.push_back(std::make_shared<ConditionalRule>(*r));
+      out.conditional_formats.push_back(std::move(c));
+    }
+    return out;
+  }
 };
 
 }  // namespace engine

@@ -390,7 +390,7 @@ class Worksheet {
   SheetRules& rules() { return rules_; }
   const SheetRules& rules() const { return rules_; }
 
-  // Replaces this sheet's content (cells, rows, columns, merges, links, comments, sheet-scoped
+  // Replaces this sheet's content (cells, rows, columns, merges, links, comments, rules, sheet-scoped
   // names) and its view (but for the selection of its tab) with a copy of another sheet's, of this
   // workbook or another one.
   void copy_from(const Worksheet& source);

@@ -262,8 +262,11 @@ class Rules(Oracles):
         self.assertEqual(sorted((a.start_row, a.start_column, a.end_row, a.end_column) for a in v.areas),
                          [(0, 0, 0, 2), (1, 0, 1, 0), (1, 2, 1, 2), (2, 0, 2, 2)])
         self.assertIsNone(validations.get_validation_in_cell(1, 1))
+        # A copy of the sheet has rules of its own.
+        copy = book.worksheets.get(book.worksheets.add_copy(0))
+        self.assertEqual(len(copy.validations[0].areas), 4)
         validations.remove_area(area("A1:C3"))
-        self.assertEqual(len(validations), 0)
+        self.assertEqual((len(validations), len(copy.validations)), (0, 1))
         formats = sheet.conditional_formattings
         rules = formats[formats.add()]
         rules.add_area(area("A1:A4"))
