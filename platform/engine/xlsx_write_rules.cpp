@@ -139,8 +139,35 @@ std::string validation_xml(const DataValidation& v) {
   return x + "</dataValidation>";
 }
 
+size_t utf8_length(const std::string& s) {
+  size_t n = 0;
+  for (char ch : s) n += (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
+  return n;
+}
+
+// Why the format cannot hold the validation ("" when it can): its texts have limits, which the
+// writer checks only after it has taken copies it then loses.
+std::string validation_limit(const DataValidation& v) {
+  const std::pair<const char*, const std::string*> titles[] = {{"input title", &v.input_title},
+                                                               {"error title", &v.error_title}};
+  for (const auto& [name, text] : titles)
+    if (utf8_length(*text) > 32) return std::string("its ") + name + " is longer than 32 characters";
+  const std::pair<const char*, const std::string*> texts[] = {{"input message", &v.input_message},
+                                                              {"error message", &v.error_message},
+                                                              {"first formula", &v.formula1},
+                                                              {"second formula", &v.formula2}};
+  for (const auto& [name, text] : texts)
+    if (utf8_length(*text) > 255) return std::string("its ") + name + " is longer than 255 characters";
+  return "";
+}
+
 // Whether the writer took the validation.
 bool write_validation(lxw_worksheet* sh, const DataValidation& v, std::vector<std::string>& dropped) {
+  const std::string limit = validation_limit(v);
+  if (!limit.empty()) {
+    dropped.push_back("the data validation of " + areas_text(v.areas) + " (" + limit + ")");
+    return false;
+  }
   std::string f1 = without_equals(v.formula1), f2 = without_equals(v.formula2);
   lxw_data_validation d{};
   switch (v.type) {
@@ -193,6 +220,14 @@ bool write_validation(lxw_worksheet* sh, const DataValidation& v, std::vector<st
 bool write_rule(lxw_workbook* book, lxw_worksheet* sh, const std::vector<Area>& areas, const ConditionalRule& r,
                 std::vector<std::string>& dropped) {
   std::string f1 = without_equals(r.formula1), f2 = without_equals(r.formula2);
+  // What the writer refuses is left out before it takes copies it would then lose.
+  const bool needs_formula = r.type == RuleKind::CellValue || r.type == RuleKind::Expression;
+  const bool needs_text = r.type == RuleKind::ContainsText || r.type == RuleKind::NotContainsText ||
+                          r.type == RuleKind::BeginsWith || r.type == RuleKind::EndsWith;
+  if ((needs_formula && f1.empty()) || (needs_text && r.text.empty())) {
+    dropped.push_back("a conditional format of " + areas_text(areas) + (needs_text ? " without a text" : " without a formula"));
+    return false;
+  }
   lxw_conditional_format c{};
   c.format = dxf_format(book, r.style);
   c.stop_if_true = r.stop_if_true;

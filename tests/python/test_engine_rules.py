@@ -287,15 +287,19 @@ class Rules(Oracles):
         v.operator = t.OperatorType.GREATER_THAN
         v.formula1 = "0"
         v.input_title = "x" * 40  # the format holds 32 characters
+        formats = book.worksheets.get(0).conditional_formattings
+        rules = formats[formats.add()]
+        rules.add(area("B1:B2"), t.FormatConditionType.CELL_VALUE, t.OperatorType.EQUAL, None, None)
         options = t.OoxmlSaveOptions()
         warnings = recorded(options, "Orvane.Tabrix.SaveOptions")
         path = self.saved(book, options=options)
-        self.assertEqual(len(warnings()), 1)
-        kind, text = warnings()[0]
-        self.assertEqual(kind, t.WarningType.LIMITATION)
-        self.assertIn('sheet "Sheet1": the data validation of A1 (', text)
-        self.assertTrue(text.endswith(") is not kept"), text)
-        self.assertEqual(len(t.Workbook(path).worksheets.get(0).validations), 0)
+        self.assertEqual(warnings(), [
+            (t.WarningType.LIMITATION, 'sheet "Sheet1": the data validation of A1 (its input title is longer than 32 '
+                                       'characters) is not kept'),
+            (t.WarningType.LIMITATION, 'sheet "Sheet1": a conditional format of B1:B2 without a formula is not kept'),
+        ])
+        back = t.Workbook(path).worksheets.get(0)
+        self.assertEqual((len(back.validations), len(back.conditional_formattings)), (0, 0))
 
 
 if __name__ == "__main__":
