@@ -174,7 +174,9 @@ bool write_validation(lxw_worksheet* sh, const DataValidation& v, std::vector<st
     case ValidationKind::AnyValue: d.validate = LXW_VALIDATION_TYPE_ANY; break;
     case ValidationKind::WholeNumber: d.validate = LXW_VALIDATION_TYPE_INTEGER_FORMULA; break;
     case ValidationKind::Decimal: d.validate = LXW_VALIDATION_TYPE_DECIMAL_FORMULA; break;
-    case ValidationKind::List: d.validate = LXW_VALIDATION_TYPE_LIST_FORMULA; break;
+    // The writer loses the formula of a list it is given (a leak): a list goes in as a custom
+    // formula, and the element is set in the part afterwards (write_sheet_rules).
+    case ValidationKind::List: d.validate = LXW_VALIDATION_TYPE_CUSTOM_FORMULA; break;
     case ValidationKind::Date: d.validate = LXW_VALIDATION_TYPE_DATE_FORMULA; break;
     case ValidationKind::Time: d.validate = LXW_VALIDATION_TYPE_TIME_FORMULA; break;
     case ValidationKind::TextLength: d.validate = LXW_VALIDATION_TYPE_LENGTH_FORMULA; break;
@@ -328,14 +330,14 @@ SheetRulePatch write_sheet_rules(lxw_workbook* book, lxw_worksheet* sh, const Wo
   SheetRulePatch patch;
   std::string elements;
   size_t written = 0;
-  bool several_areas = false;
+  bool rewrite = false;  // a validation the writer cannot say as it is
   for (const auto& v : rules.validations) {
     if (!v || v->areas.empty() || !write_validation(sh, *v, dropped)) continue;
     elements += validation_xml(*v);
     ++written;
-    several_areas |= v->areas.size() > 1;
+    rewrite |= v->areas.size() > 1 || v->type == ValidationKind::List;
   }
-  if (several_areas)
+  if (rewrite)
     patch.validations = "<dataValidations count=\"" + std::to_string(written) + "\">" + elements + "</dataValidations>";
   uint32_t priority = 0;
   for (const auto& cf : rules.conditional_formats) {

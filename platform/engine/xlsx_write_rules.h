@@ -15,8 +15,8 @@ namespace engine::files {
 lxw_color_t file_color(const Color& c);
 
 // What the writer cannot say of a sheet's rules, set in its part once the writer is done: the
-// data validations over more than one area (the writer takes one area a validation; the element is
-// written again whole), and the ranks of top-10 rules (the writer always writes 10), by the
+// data validations over more than one area (the writer takes one area a validation) and lists (it
+// loses their formulas), for which the element is written again whole, and the ranks of top-10 rules (the writer always writes 10), by the
 // priority the writer gave the rule.
 struct SheetRulePatch {
   std::string validations;  // the <dataValidations> element, or ""
