@@ -379,8 +379,9 @@ void write_all(const std::string& path, const std::string& bytes, const std::str
   if (::close(fd) != 0) fail(ErrorKind::IO, "save", shown, std::strerror(errno));
 }
 
-void write_format(Workbook& wb, FileFormat f, const std::string& file, const TextOptions& text, const std::string& shown) {
-  if (f == FileFormat::Xlsx) files::write_xlsx(wb, file, shown);
+void write_format(Workbook& wb, FileFormat f, const std::string& file, const TextOptions& text, const std::string& shown,
+                  std::vector<FileWarning>* warnings) {
+  if (f == FileFormat::Xlsx) files::write_xlsx(wb, file, shown, warnings);
   else write_all(file, files::write_text(wb, f, text, shown), shown);
 }
 
@@ -409,7 +410,7 @@ void save_workbook(Workbook& wb, const std::string& path, const SaveOptions& opt
   if (!is_folder(folder)) fail(ErrorKind::DirectoryNotFound, "save", path, "the folder \"" + folder + "\" does not exist");
   std::string base = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
   TempFile temp(folder, base, path);
-  write_format(wb, f, temp.path(), options.text, path);
+  write_format(wb, f, temp.path(), options.text, path, options.warnings);
   ::chmod(temp.path().c_str(), new_file_mode(path));
   if (::rename(temp.path().c_str(), path.c_str()) != 0) fail_errno(errno, "save", path);
   temp.release();
@@ -460,7 +461,7 @@ void save_workbook(Workbook& wb, ByteSink& sink, const SaveOptions& options) {
     const char* tmp = std::getenv("TMPDIR");
     std::string folder = tmp && *tmp && is_folder(tmp) ? tmp : "/tmp";
     TempFile temp(folder, "tabrix-stream.xlsx", "the stream");
-    files::write_xlsx(wb, temp.path(), "the stream");
+    files::write_xlsx(wb, temp.path(), "the stream", options.warnings);
     file_to_sink(temp.path(), sink);
     return;
   }

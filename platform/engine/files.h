@@ -68,7 +68,7 @@ struct TextOptions {
 bool is_known_encoding(const std::string& name);
 
 // What a load could not keep as the file holds it; the values are those of the bound WarningType.
-enum class WarningKind : uint8_t { InvalidTextOfDefinedName = 3, InvalidData = 8, Formula = 9 };
+enum class WarningKind : uint8_t { InvalidTextOfDefinedName = 3, Limitation = 7, InvalidData = 8, Formula = 9 };
 struct FileWarning {
   WarningKind kind;
   std::string description;
@@ -85,6 +85,8 @@ struct LoadOptions {
 struct SaveOptions {
   FileFormat format = FileFormat::Unknown;  // Unknown: by the path's extension, else XLSX
   TextOptions text;
+  // Filled with what the file could not keep (a rule the XLSX writer refuses).
+  std::vector<FileWarning>* warnings = nullptr;
 };
 
 // Receives the bytes of a saved workbook; throws (any exception) when it cannot take them.

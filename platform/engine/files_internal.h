@@ -13,7 +13,9 @@
 namespace engine::files {
 
 // Writes an XLSX file at exactly this path (the caller renames it into place).
-void write_xlsx(Workbook& wb, const std::string& path, const std::string& shown_name);
+// What it cannot write as the workbook holds it is left out with a warning in `warnings`.
+void write_xlsx(Workbook& wb, const std::string& path, const std::string& shown_name,
+                std::vector<FileWarning>* warnings = nullptr);
 // What inflating a package may cost before it is refused: each part, the whole package, and how
 // many times its compressed size a part may inflate to once it is past ratio_floor_bytes.
 struct PackageLimits {

@@ -26,6 +26,7 @@
 #include "engine/node_pool.h"
 #include "engine/protection.h"
 #include "engine/page_setup.h"
+#include "engine/rules.h"
 #include "engine/value.h"
 
 namespace engine {
@@ -418,7 +419,11 @@ class Worksheet {
   long comment_index(int32_t row, int32_t column) const;
   void remove_comment(size_t index);
 
-  // Replaces this sheet's content (cells, rows, columns, merges, links, comments, sheet-scoped
+  // --- data validations and conditional formats (kept, not applied) ---
+  SheetRules& rules() { return rules_; }
+  const SheetRules& rules() const { return rules_; }
+
+  // Replaces this sheet's content (cells, rows, columns, merges, links, comments, rules, sheet-scoped
   // names), its view (but for the selection of its tab), page setup and auto-filter with a copy of
   // another sheet's, of this workbook or another one.
   void copy_from(const Worksheet& source);
@@ -490,6 +495,7 @@ class Worksheet {
   std::vector<Hyperlink> links_;
   std::vector<Comment> comments_;
   std::map<std::pair<int32_t, int32_t>, std::vector<TextRun>> text_runs_;
+  SheetRules rules_;
   mutable bool used_valid_ = false;
   mutable bool used_any_ = false;
   mutable Area used_;

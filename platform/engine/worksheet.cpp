@@ -1254,6 +1254,7 @@ void Worksheet::copy_from(const Worksheet& source) {
   merges_ = source.merges_;
   links_ = source.links_;
   comments_ = source.comments_;
+  rules_ = source.rules_.copy();
   bool selected = view_.selected;
   view_ = source.view_;
   view_.selected = selected;

@@ -19,6 +19,7 @@
 #include "engine/files_internal.h"
 #include "engine/number_format.h"
 #include "engine/xlsx_page_setup.h"
+#include "engine/xlsx_write_rules.h"
 
 namespace engine::files {
 
@@ -39,10 +40,7 @@ void add_merge(lxw_worksheet* sh, const Area& m) {
   ++sh->merged_range_count;
 }
 
-lxw_color_t rgb_of(const Color& c) {
-  uint32_t v = c.to_argb() & 0xFFFFFF;
-  return v == 0 ? lxw_color_t(LXW_COLOR_BLACK) : v;
-}
+lxw_color_t rgb_of(const Color& c) { return file_color(c); }
 
 uint8_t border_of(LineStyle s) {
   switch (s) {
@@ -346,7 +344,8 @@ struct PatchedSheetFile {
 
 class Writer {
  public:
-  Writer(Workbook& wb, const std::string& path, const std::string& shown) : wb_(wb), path_(path), shown_(shown) {
+  Writer(Workbook& wb, const std::string& path, const std::string& shown, std::vector<FileWarning>* warnings)
+      : wb_(wb), path_(path), shown_(shown), warnings_(warnings) {
     lxw_workbook_options opts{};
     layout_ = layout_of(wb);
     opts.constant_memory = layout_ != Layout::Whole;
@@ -375,6 +374,7 @@ class Writer {
       if (f && !f->error.empty()) fail(ErrorKind::IO, "save", shown_, f->error);
     try {
       apply_patches();
+      apply_rule_patches();
     } catch (const std::exception& x) {
       fail(ErrorKind::IO, "save", shown_, x.what());
     }
@@ -588,6 +588,17 @@ class Writer {
       write_cell(ws, sh, r, c, cell);
     });
     rows_up_to(kMaxRow);
+    write_rules(ws, sh);
+  }
+
+  // What the writer refuses of a sheet's rules is left out with a warning.
+  void write_rules(const Worksheet& ws, lxw_worksheet* sh) {
+    std::vector<std::string> dropped;
+    rule_patches_.resize(wb_.sheet_count());
+    rule_patches_[sheet_index_] = write_sheet_rules(book_, sh, ws, dropped);
+    if (warnings_)
+      for (const std::string& d : dropped)
+        warnings_->push_back({WarningKind::Limitation, "sheet \"" + ws.name() + "\": " + d + " is not kept"});
   }
 
   // The items in the order of their rows (items of one row as they were).
@@ -906,6 +917,27 @@ class Writer {
     }
   }
 
+  // Edits the parts of the sheets `todo` holds something for (by sheet position), in one pass
+  // over the file; `edit` gets the sheet's position.
+  template <typename T>
+  void edit_sheet_parts(const std::vector<T>& todo, const std::function<void(size_t, const PartRead&, const PartWrite&)>& edit) {
+    std::vector<std::string> parts;
+    std::vector<size_t> sheets;
+    for (size_t i = 0; i < todo.size(); ++i) {
+      if (todo[i].empty()) continue;
+      parts.push_back("xl/worksheets/sheet" + std::to_string(i + 1) + ".xml");
+      sheets.push_back(i);
+    }
+    if (parts.empty()) return;
+    edit_parts_of_file(path_, parts, [&](size_t i, const PartRead& read, const PartWrite& write) { edit(sheets[i], read, write); });
+  }
+
+  void apply_rule_patches() {
+    edit_sheet_parts(rule_patches_, [&](size_t sheet, const PartRead& read, const PartWrite& write) {
+      patch_sheet_rules(read, write, rule_patches_[sheet]);
+    });
+  }
+
   void write_cell(Worksheet& ws, lxw_worksheet* sh, int32_t r, int32_t c, const Cell& cell) {
     lxw_row_t row = lxw_row_t(r);
     lxw_col_t col = lxw_col_t(c);
@@ -1039,12 +1071,14 @@ class Writer {
   Font default_font_;
   std::map<std::string, lxw_format*> run_formats_;  // the formats of rich text runs, by their fonts
   int64_t save_time_ = 0;
+  std::vector<FileWarning>* warnings_;
+  std::vector<SheetRulePatch> rule_patches_;  // by sheet position
 };
 
 }  // namespace
 
-void write_xlsx(Workbook& wb, const std::string& path, const std::string& shown) {
-  Writer w(wb, path, shown);
+void write_xlsx(Workbook& wb, const std::string& path, const std::string& shown, std::vector<FileWarning>* warnings) {
+  Writer w(wb, path, shown, warnings);
   w.write();
 }
 

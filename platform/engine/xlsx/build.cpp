@@ -289,6 +289,7 @@ class Builder {
     build_view(s, extras, ws);
     if (extras.protection) read_sheet_protection(*extras.protection, ws.protection());
     build_page_setup(extras, ws);
+    build_rules(extras, ws);
     // Row and column settings first: cells made afterwards do not take their styles.
     // A file's widths hold the padding of the cell; the engine's are the characters shown.
     for (auto& [c, w] : s.column_width)
@@ -667,6 +668,10 @@ class Builder {
     if (!ok) warn(WarningKind::InvalidTextOfDefinedName, "the defined name \"" + name + "\" of sheet \"" + ws.name() +
                                                              "\" was left out: \"" + expr + "\" is no print range");
     return true;
+  void build_rules(const SheetExtras& extras, Worksheet& ws) {
+    std::vector<std::string> dropped;
+    read_sheet_rules(extras, styles_.dxfs, ws, dropped);
+    for (const std::string& d : dropped) warn(WarningKind::Limitation, d + " is not kept: a save leaves it out");
   }
 
   void build_view(const SheetImport& s, const SheetExtras& extras, Worksheet& ws) {
@@ -756,6 +761,10 @@ void read_xlsx(Workbook& out, std::string_view content, const std::string& shown
       content = rewritten;
       pkg = std::make_unique<Package>(content);
     }
+    if (options.warnings)
+      for (const xlsx::DroppedPart& d : xlsx::dropped_parts(*pkg))
+        options.warnings->push_back(
+            {WarningKind::Limitation, "the part \"" + d.part + "\" (" + d.kind + ") is not kept: a save leaves it out"});
     // Preferring memory, the sheet parts are scanned first: otherwise each part's text is read
     // again while every sheet's cells are held, which is the peak of the whole read.
     const bool prefer_memory = options.memory_setting == Worksheet::kMemoryPreference;

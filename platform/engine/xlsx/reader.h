@@ -126,9 +126,12 @@ struct StyleExtras {
   std::vector<BorderExtras> borders;
   std::vector<XfExtras> cell_xfs;
   std::vector<XfExtras> style_xfs;
+  std::vector<Style> dxfs;  // the differential formats of the rules
 };
 
 StyleExtras read_style_extras(const XmlNode& root);
+// The differential formats (<dxfs>) of the styles part, as the parts of a style (sheet_rules.cpp).
+std::vector<Style> read_dxfs(const XmlNode& root);
 
 // --- sheets (sheet_scan.cpp) ---------------------------------------------------------------------
 
@@ -211,10 +214,21 @@ struct SheetExtras {
   PageSetup page_setup;
   std::optional<Area> auto_filter;
   std::vector<FilterColumn> filter_columns;
+  // The <conditionalFormatting> and <dataValidations> elements as trees (read by sheet_rules.cpp),
+  // and the count of those in the extensions of the part, which are not kept.
+  std::vector<XmlNode> rules;
+  int extension_rules = 0;
+  int rules_left_out = 0;  // rule elements beyond what the scan keeps
 };
 
 // The scan of a sheet part for what liborcus passes over.
 void scan_sheet(sv text, SheetExtras& out);
+
+// The sheet's data validations and conditional formats from the rule elements of its part; the
+// differential formats of the styles part (`dxfs`) give the rules' styles. What is not kept is
+// named in `dropped` (sheet_rules.cpp).
+void read_sheet_rules(const SheetExtras& extras, const std::vector<Style>& dxfs, Worksheet& ws,
+                      std::vector<std::string>& dropped);
 
 // --- the workbook part and the parts it names (package_extras.cpp) -------------------------------
 
@@ -258,6 +272,13 @@ struct PackageExtras {
 };
 
 PackageExtras read_package_extras(const Package& pkg);
+
+// A part the engine keeps no model of, which a save leaves out (dropped_parts.cpp): its path in the
+// package and its kind ("drawing", "pivot table", ...).
+struct DroppedPart {
+  std::string part, kind;
+};
+std::vector<DroppedPart> dropped_parts(const Package& pkg);
 // What a sheet part holds beyond liborcus's import (nothing when the package lacks the part).
 void scan_sheet_part(const Package& pkg, const std::string& part, SheetExtras& out);
 // Every sheet part scanned at once, before liborcus's import: the text of a part is then not held

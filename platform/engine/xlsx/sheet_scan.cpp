@@ -75,6 +75,13 @@ class SheetScanner {
   }
   void start_element(const orcus::sax::parser_element& e) {
     sv n = e.name;
+    if (!rules_.empty() || skipped_depth_ ||
+        (ext_depth_ == 0 && (n == "conditionalFormatting" || n == "dataValidations"))) {
+      capture_rule_element(n);
+      return;
+    }
+    if (n == "extLst") ++ext_depth_;
+    if (ext_depth_ && (n == "conditionalFormatting" || n == "dataValidation")) ++out_.extension_rules;
     if (n == "c") {
       in_cell_ = true;
       cell_type_ = attr("t") ? *attr("t") : "";
@@ -277,9 +284,39 @@ class SheetScanner {
     }
     k.value = std::move(value);
     return k;
+  // The rule elements are kept as trees, read when the sheet is built. Their depth and their count
+  // are bounded: what a rule holds is a few levels deep, and a part with more rule elements than a
+  // sheet could use has the rest left out (counted, for a warning).
+  static constexpr size_t kMaxRuleDepth = 6;
+  static constexpr size_t kMaxRuleNodes = 1000000;
+  void capture_rule_element(sv n) {
+    if (skipped_depth_ || rules_.size() >= kMaxRuleDepth || rule_nodes_ >= kMaxRuleNodes) {
+      if (rules_.empty() && !skipped_depth_) ++out_.rules_left_out;
+      ++skipped_depth_;
+      attr_count_ = 0;
+      return;
+    }
+    ++rule_nodes_;
+    XmlNode node;
+    node.name = std::string(n);
+    for (size_t i = 0; i < attr_count_; ++i) node.attrs.emplace_back(attrs_[i].name, attrs_[i].value);
+    attr_count_ = 0;
+    rules_.push_back(std::move(node));
   }
   void end_element(const orcus::sax::parser_element& e) {
     sv n = e.name;
+    if (skipped_depth_) {
+      --skipped_depth_;
+      return;
+    }
+    if (!rules_.empty()) {
+      XmlNode done = std::move(rules_.back());
+      rules_.pop_back();
+      if (rules_.empty()) out_.rules.push_back(std::move(done));
+      else rules_.back().children.push_back(std::move(done));
+      return;
+    }
+    if (n == "extLst" && ext_depth_) --ext_depth_;
     if (n == "sheetView") in_view_ = false;
     if (header_ && (n == "oddHeader" || n == "oddFooter" || n == "evenHeader" || n == "evenFooter" ||
                     n == "firstHeader" || n == "firstFooter")) {
@@ -320,6 +357,7 @@ class SheetScanner {
     if (ec == std::errc() && end == e && std::isfinite(v)) out_.exact_numbers.add({row_, col_}, v);
   }
   void characters(sv v, bool) {
+    if (!rules_.empty() && !skipped_depth_) rules_.back().text.append(v);
     if (collect_ && !phonetic_) text_.append(v);
     // A header or footer holds 255 characters (of up to 4 bytes); more is cut where the element ends.
     if (header_ && header_->size() <= 4 * kMaxHeaderFooterLength) header_->append(v);
@@ -335,6 +373,10 @@ class SheetScanner {
   bool in_cell_ = false, collect_ = false, cell_has_formula_ = false, phonetic_ = false, in_view_ = false;
   int views_ = 0;
   std::string* header_ = nullptr;  // the header or footer text being read
+  int ext_depth_ = 0;
+  std::vector<XmlNode> rules_;  // the rule element being read, and its open descendants
+  size_t skipped_depth_ = 0;    // of the elements left out, open
+  size_t rule_nodes_ = 0;
   std::string cell_type_, text_;
   int32_t row_ = -1, col_ = -1;
 };

@@ -166,6 +166,7 @@ void read_xf_list(const XmlNode* list, std::vector<XfExtras>& out) {
 
 StyleExtras read_style_extras(const XmlNode& root) {
   StyleExtras x;
+  x.dxfs = read_dxfs(root);
   if (const XmlNode* fonts = root.child("fonts"))
     for (const XmlNode& f : fonts->children) {
       if (f.name != "font") continue;

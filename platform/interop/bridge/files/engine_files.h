@@ -81,6 +81,8 @@ public:
 // Hands each warning, in order, to the warning_callback of a LoadOptions argument (a handle; null,
 // or no callback set: nothing happens).
 void deliver_warnings(void* options, const std::vector<::engine::FileWarning>& warnings);
+// The same for the warnings of a save, to the warning_callback of its SaveOptions.
+void deliver_save_warnings(void* options, const std::vector<::engine::FileWarning>& warnings);
 
 // ---- content ------------------------------------------------------------------------------------
 

@@ -68,12 +68,11 @@ struct HandleOwner {
 
 }  // namespace
 
-void deliver_warnings(void* options, const std::vector<::engine::FileWarning>& warnings) {
-    if (options == nullptr || warnings.empty())
-        return;
-    static void* const get_callback =
-        default_delegate(interop_class_name("Orvane.Tabrix.LoadOptions"), "get_WarningCallback");
-    if (get_callback == nullptr)
+namespace {
+
+// Hands each warning to the warning_callback that `get_callback` reads from the options.
+void deliver_through(void* get_callback, void* options, const std::vector<::engine::FileWarning>& warnings) {
+    if (options == nullptr || warnings.empty() || get_callback == nullptr)
         return;
     ObjectOutArg out{nullptr, 0};
     reinterpret_cast<void (*)(void*, ObjectOutArg*)>(get_callback)(options, &out);
@@ -84,6 +83,20 @@ void deliver_warnings(void* options, const std::vector<::engine::FileWarning>& w
         HandleOwner info{handle_of(std::make_shared<WarningInfoObject>(w))};
         callback_warning(callback.handle, info.handle);
     }
+}
+
+}  // namespace
+
+void deliver_warnings(void* options, const std::vector<::engine::FileWarning>& warnings) {
+    static void* const get_callback =
+        default_delegate(interop_class_name("Orvane.Tabrix.LoadOptions"), "get_WarningCallback");
+    deliver_through(get_callback, options, warnings);
+}
+
+void deliver_save_warnings(void* options, const std::vector<::engine::FileWarning>& warnings) {
+    static void* const get_callback =
+        default_delegate(interop_class_name("Orvane.Tabrix.SaveOptions"), "get_WarningCallback");
+    deliver_through(get_callback, options, warnings);
 }
 
 }  // namespace files

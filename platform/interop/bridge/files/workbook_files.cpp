@@ -170,22 +170,33 @@ public:
     std::string bytes;
 };
 
-void save_path(void* self, const StringArg* file, int32_t save_format, const ::engine::TextOptions& options) {
+// `save_options`: the SaveOptions whose warning_callback gets what the file could not keep (or null).
+void save_path(void* self, const StringArg* file, int32_t save_format, const ::engine::TextOptions& options,
+               void* save_options = nullptr) {
     call_void([&] {
         auto wb = receiver_as<WorkbookObject>(self);
         const std::string path = text(file, "fileName");
-        ::engine::save_workbook(wb->engine(), path, engine_save_options(save_format, options, path));
+        std::vector<::engine::FileWarning> warnings;
+        ::engine::SaveOptions engine_options = engine_save_options(save_format, options, path);
+        engine_options.warnings = &warnings;
+        ::engine::save_workbook(wb->engine(), path, engine_options);
+        deliver_save_warnings(save_options, warnings);
     });
 }
 
-void save_stream(void* self, const VariantArg* stream, int32_t save_format, const ::engine::TextOptions& options) {
+void save_stream(void* self, const VariantArg* stream, int32_t save_format, const ::engine::TextOptions& options,
+                 void* save_options = nullptr) {
     call_void([&] {
         auto wb = receiver_as<WorkbookObject>(self);
         if (stream == nullptr || stream->payload == nullptr)
             throw_argument_null("stream");
         Collect sink;
-        ::engine::save_workbook(wb->engine(), sink, engine_save_options(save_format, options, "the stream"));
+        std::vector<::engine::FileWarning> warnings;
+        ::engine::SaveOptions engine_options = engine_save_options(save_format, options, "the stream");
+        engine_options.warnings = &warnings;
+        ::engine::save_workbook(wb->engine(), sink, engine_options);
         write_stream(stream, sink.bytes, "stream");
+        deliver_save_warnings(save_options, warnings);
     });
 }
 
@@ -196,7 +207,7 @@ void workbook_save(void* self, const StringArg* file) { save_path(self, file, kS
 void workbook_save_with(void* self, const StringArg* file, void* options) {
     call_void([&] {
         const SaveSettings settings = save_settings(options);
-        save_path(self, file, settings.save_format, settings.text);
+        save_path(self, file, settings.save_format, settings.text, options);
     });
 }
 void workbook_save_stream_as(void* self, const VariantArg* stream, int32_t save_format) {
@@ -205,7 +216,7 @@ void workbook_save_stream_as(void* self, const VariantArg* stream, int32_t save_
 void workbook_save_stream_with(void* self, const VariantArg* stream, void* options) {
     call_void([&] {
         const SaveSettings settings = save_settings(options);
-        save_stream(self, stream, settings.save_format, settings.text);
+        save_stream(self, stream, settings.save_format, settings.text, options);
     });
 }
 

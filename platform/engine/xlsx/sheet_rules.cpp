@@ -1,0 +1,231 @@
+// A sheet's data validations and conditional formats, from the rule elements its scan kept, with
+// the differential formats of the styles part.
+#include <cstdlib>
+
+#include "engine/xlsx/reader.h"
+
+namespace engine::files::xlsx {
+
+namespace {
+
+constexpr std::pair<sv, RuleOperator> kOperators[] = {
+    {"between", RuleOperator::Between},         {"notBetween", RuleOperator::NotBetween},
+    {"equal", RuleOperator::Equal},             {"notEqual", RuleOperator::NotEqual},
+    {"greaterThan", RuleOperator::GreaterThan}, {"greaterThanOrEqual", RuleOperator::GreaterOrEqual},
+    {"lessThan", RuleOperator::LessThan},       {"lessThanOrEqual", RuleOperator::LessOrEqual},
+};
+
+constexpr std::pair<sv, ValidationKind> kValidationKinds[] = {
+    {"none", ValidationKind::AnyValue}, {"whole", ValidationKind::WholeNumber}, {"decimal", ValidationKind::Decimal},
+    {"list", ValidationKind::List},     {"date", ValidationKind::Date},         {"time", ValidationKind::Time},
+    {"textLength", ValidationKind::TextLength}, {"custom", ValidationKind::Custom},
+};
+
+constexpr std::pair<sv, RuleKind> kRuleKinds[] = {
+    {"cellIs", RuleKind::CellValue},
+    {"expression", RuleKind::Expression},
+    {"colorScale", RuleKind::ColorScale},
+    {"dataBar", RuleKind::DataBar},
+    {"iconSet", RuleKind::IconSet},
+    {"top10", RuleKind::Top10},
+    {"uniqueValues", RuleKind::UniqueValues},
+    {"duplicateValues", RuleKind::DuplicateValues},
+    {"containsText", RuleKind::ContainsText},
+    {"notContainsText", RuleKind::NotContainsText},
+    {"beginsWith", RuleKind::BeginsWith},
+    {"endsWith", RuleKind::EndsWith},
+    {"containsBlanks", RuleKind::ContainsBlanks},
+    {"notContainsBlanks", RuleKind::NotContainsBlanks},
+    {"containsErrors", RuleKind::ContainsErrors},
+    {"notContainsErrors", RuleKind::NotContainsErrors},
+    {"timePeriod", RuleKind::TimePeriod},
+    {"aboveAverage", RuleKind::AboveAverage},
+};
+
+constexpr sv kTimePeriods[] = {"today",     "yesterday", "tomorrow", "last7Days", "thisMonth", "lastMonth", "nextMonth",
+                               "thisWeek", "lastWeek",  "nextWeek", "thisYear",  "lastYear",  "nextYear"};
+
+template <typename T, size_t N>
+bool lookup(const std::pair<sv, T> (&table)[N], const std::string& key, T& out) {
+  for (const auto& [k, v] : table)
+    if (k == key) {
+      out = v;
+      return true;
+    }
+  return false;
+}
+
+// The areas of a sqref ("A1:B2 D4"); false when one is not an area.
+bool areas_of(const std::string& sqref, std::vector<Area>& out) {
+  size_t i = 0;
+  while (i < sqref.size()) {
+    while (i < sqref.size() && sqref[i] == ' ') ++i;
+    size_t j = sqref.find(' ', i);
+    if (j == std::string::npos) j = sqref.size();
+    if (j > i) {
+      try {
+        out.push_back(parse_area(sv(sqref).substr(i, j - i)));
+      } catch (const EngineError&) {
+        return false;
+      }
+    }
+    i = j;
+  }
+  return !out.empty();
+}
+
+bool attr_flag(const XmlNode& n, sv name, bool fallback) {
+  const std::string* a = n.attr(name);
+  return a ? truthy(*a) : fallback;
+}
+
+std::vector<std::string> formulas_of(const XmlNode& n, sv name) {
+  std::vector<std::string> out;
+  for (const XmlNode& c : n.children)
+    if (c.name == name) out.push_back(c.text);
+  return out;
+}
+
+std::string child_text(const XmlNode& n, sv name) {
+  const XmlNode* c = n.child(name);
+  return c ? c->text : "";
+}
+
+void read_validations(const XmlNode& group, SheetRules& rules, const std::string& sheet,
+                      std::vector<std::string>& dropped) {
+  for (const XmlNode& n : group.children) {
+    if (n.name != "dataValidation") continue;
+    auto v = std::make_shared<DataValidation>();
+    const std::string sqref = n.get("sqref");
+    if (!areas_of(sqref, v->areas)) {
+      dropped.push_back("sheet \"" + sheet + "\": a data validation over \"" + sqref + "\", which is not a list of areas");
+      continue;
+    }
+    if (!lookup(kValidationKinds, n.get("type", "none"), v->type)) {
+      dropped.push_back("sheet \"" + sheet + "\": the data validation of " + sqref + " of the unknown type \"" +
+                        n.get("type") + "\"");
+      continue;
+    }
+    if (!lookup(kOperators, n.get("operator", "between"), v->op)) v->op = RuleOperator::Between;
+    const std::string style = n.get("errorStyle", "stop");
+    v->alert_style = style == "warning" ? AlertStyle::Warning : style == "information" ? AlertStyle::Information
+                                                                                       : AlertStyle::Stop;
+    v->ignore_blank = attr_flag(n, "allowBlank", false);
+    v->show_input = attr_flag(n, "showInputMessage", false);
+    v->show_error = attr_flag(n, "showErrorMessage", false);
+    v->in_cell_dropdown = !attr_flag(n, "showDropDown", false);  // the attribute hides it
+    v->input_title = n.get("promptTitle");
+    v->input_message = n.get("prompt");
+    v->error_title = n.get("errorTitle");
+    v->error_message = n.get("error");
+    v->formula1 = child_text(n, "formula1");
+    v->formula2 = child_text(n, "formula2");
+    rules.validations.push_back(std::move(v));
+  }
+}
+
+void read_conditional_format(const XmlNode& n, const std::vector<Style>& dxfs, SheetRules& rules,
+                             const std::string& sheet, std::vector<std::string>& dropped) {
+  auto cf = std::make_shared<ConditionalFormat>();
+  const std::string sqref = n.get("sqref");
+  if (!areas_of(sqref, cf->areas)) {
+    dropped.push_back("sheet \"" + sheet + "\": a conditional format over \"" + sqref + "\", which is not a list of areas");
+    return;
+  }
+  for (const XmlNode& c : n.children) {
+    if (c.name != "cfRule") continue;
+    auto r = std::make_shared<ConditionalRule>();
+    const std::string type = c.get("type");
+    if (!lookup(kRuleKinds, type, r->type)) {
+      dropped.push_back("sheet \"" + sheet + "\": a conditional format of " + sqref + " of the unknown type \"" + type + "\"");
+      continue;
+    }
+    if (r->type == RuleKind::ColorScale || r->type == RuleKind::DataBar || r->type == RuleKind::IconSet) {
+      dropped.push_back("sheet \"" + sheet + "\": the " + type + " of " + sqref + " (its settings have no model)");
+      continue;
+    }
+    if (!lookup(kOperators, c.get("operator", "between"), r->op)) r->op = RuleOperator::Between;
+    r->priority = std::atoi(c.get("priority", "1").c_str());
+    r->stop_if_true = attr_flag(c, "stopIfTrue", false);
+    std::vector<std::string> f = formulas_of(c, "formula");
+    if (!f.empty()) r->formula1 = f[0];
+    if (f.size() > 1) r->formula2 = f[1];
+    r->text = c.get("text");
+    const std::string period = c.get("timePeriod");
+    for (size_t i = 0; i < std::size(kTimePeriods); ++i)
+      if (kTimePeriods[i] == period) r->time_period = int32_t(i);
+    r->rank = std::atoi(c.get("rank", "10").c_str());
+    r->percent = attr_flag(c, "percent", false);
+    r->bottom = attr_flag(c, "bottom", false);
+    r->above = attr_flag(c, "aboveAverage", true);
+    r->equal_average = attr_flag(c, "equalAverage", false);
+    r->std_dev = std::atoi(c.get("stdDev", "0").c_str());
+    if (const std::string* d = c.attr("dxfId")) {
+      size_t id = size_t(std::atol(d->c_str()));
+      if (id < dxfs.size()) r->style = dxfs[id];
+    }
+    cf->rules.push_back(std::move(r));
+  }
+  if (!cf->rules.empty()) rules.conditional_formats.push_back(std::move(cf));
+}
+
+}  // namespace
+
+std::vector<Style> read_dxfs(const XmlNode& root) {
+  std::vector<Style> out;
+  const XmlNode* dxfs = root.child("dxfs");
+  if (!dxfs) return out;
+  for (const XmlNode& d : dxfs->children) {
+    if (d.name != "dxf") continue;
+    Style s;
+    if (const XmlNode* f = d.child("font")) {
+      if (const XmlNode* b = f->child("b")) s.font.bold = flag_value(*b);
+      if (const XmlNode* i = f->child("i")) s.font.italic = flag_value(*i);
+      if (const XmlNode* st = f->child("strike")) s.font.strike = flag_value(*st) ? StrikeType::Single : StrikeType::None;
+      if (const XmlNode* u = f->child("u")) s.font.underline = u->get("val", "single") == "none" ? Underline::None : Underline::Single;
+      if (std::optional<Color> c = color_of(f->child("color"))) s.font.color = *c;
+    }
+    if (const XmlNode* nf = d.child("numFmt")) s.custom = nf->get("formatCode");
+    if (const XmlNode* fill = d.child("fill")) {
+      if (const XmlNode* p = fill->child("patternFill")) {
+        // A differential fill's colour is its background; no pattern type means solid.
+        std::optional<Color> bg = color_of(p->child("bgColor"));
+        std::optional<Color> fg = color_of(p->child("fgColor"));
+        const std::string type = p->get("patternType", "solid");
+        if (type != "none" && (bg || fg)) {
+          s.fill.pattern = FillPattern::Solid;
+          s.fill.foreground = bg ? *bg : *fg;
+        }
+      }
+    }
+    if (const XmlNode* b = d.child("border")) {
+      constexpr std::pair<sv, BorderSide> kSides[] = {{"left", BorderSide::Left}, {"right", BorderSide::Right},
+                                                      {"top", BorderSide::Top}, {"bottom", BorderSide::Bottom}};
+      for (const auto& [name, side] : kSides)
+        if (const XmlNode* l = b->child(name))
+          if (l->attr("style") && l->get("style") != "none") {
+            s.borders[side].style = LineStyle::Thin;
+            if (std::optional<Color> c = color_of(l->child("color"))) s.borders[side].color = *c;
+          }
+    }
+    out.push_back(std::move(s));
+  }
+  return out;
+}
+
+void read_sheet_rules(const SheetExtras& extras, const std::vector<Style>& dxfs, Worksheet& ws,
+                      std::vector<std::string>& dropped) {
+  SheetRules& rules = ws.rules();
+  for (const XmlNode& n : extras.rules) {
+    if (n.name == "dataValidations") read_validations(n, rules, ws.name(), dropped);
+    else if (n.name == "conditionalFormatting") read_conditional_format(n, dxfs, rules, ws.name(), dropped);
+  }
+  if (extras.rules_left_out)
+    dropped.push_back("sheet \"" + ws.name() + "\": a rule element after the first million elements of rules (" +
+                      std::to_string(extras.rules_left_out) + " in all)");
+  if (extras.extension_rules)
+    dropped.push_back("sheet \"" + ws.name() + "\": a rule of the part's extensions (extLst; " +
+                      std::to_string(extras.extension_rules) + " in all)");
+}
+
+}  // namespace engine::files::xlsx

@@ -1,0 +1,257 @@
+// Conditional formats: Orvane.Tabrix.ConditionalFormattingCollection (a sheet's, a typed list of
+// FormatConditionCollection), Orvane.Tabrix.FormatConditionCollection (areas and the rules over
+// them) and Orvane.Tabrix.FormatCondition (one rule), over the engine sheet's rules, which files
+// keep. A rule's style is read as a copy and set whole, as a cell's is.
+#include "sheet_rules.h"
+
+#include <algorithm>
+
+#include "engine_styles.h"
+#include "generic_array_impl.h"
+
+namespace interop {
+namespace bridge {
+namespace {
+
+using ::engine::ConditionalFormat;
+using ::engine::ConditionalRule;
+
+constexpr const char* kListName = "Orvane.Tabrix.ConditionalFormattingCollection";
+const char* const kOperatorType = "Orvane.Tabrix.OperatorType";
+const char* const kConditionType = "Orvane.Tabrix.FormatConditionType";
+const char* const kTimePeriodType = "Orvane.Tabrix.TimePeriodType";
+
+class ConditionObject : public RuleObject<ConditionalRule> {
+public:
+    static constexpr const char* kClrName = "Orvane.Tabrix.FormatCondition";
+    using RuleObject::RuleObject;
+};
+
+class ConditionsObject : public RuleObject<ConditionalFormat> {
+public:
+    static constexpr const char* kClrName = "Orvane.Tabrix.FormatConditionCollection";
+    using RuleObject::RuleObject;
+};
+
+std::vector<std::shared_ptr<ConditionalFormat>>& sheet_formats(::engine::Worksheet& sheet) {
+    return sheet.rules().conditional_formats;
+}
+
+class FormattingsObject : public RuleList<ConditionsObject, ConditionalFormat> {
+public:
+    static constexpr const char* kClrName = kListName;
+    FormattingsObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet)
+        : RuleList(bound_type(kListName), root, std::move(sheet), sheet_formats) {}
+};
+
+ConditionalRule& rule_of(void* self) { return receiver_as<ConditionObject>(self)->item(); }
+
+// ---- a rule -------------------------------------------------------------------------------------
+
+int32_t priority_get(void* self) {
+    return call<int32_t>(0, [&] { return rule_of(self).priority; });
+}
+void priority_set(void* self, int32_t value) {
+    call_void([&] {
+        if (value < 1)
+            throw_out_of_range("value", "A priority is 1 or more, not " + std::to_string(value) + ".");
+        rule_of(self).priority = value;
+    });
+}
+
+void* style_get(void* self) {
+    return call<void*>(nullptr, [&] {
+        auto rule = receiver_as<ConditionObject>(self);
+        return new_style_handle(rule->root(), rule->item().style);
+    });
+}
+void style_set(void* self, void* value) {
+    call_void([&] {
+        ConditionalRule& r = rule_of(self);
+        r.style = value == nullptr ? ::engine::Style() : style_argument(value, "value");
+    });
+}
+
+const EngineClass kCondition(ConditionObject::kClrName, {
+    ENGINE_METHOD("get_Formula1", (rule_text_get<ConditionObject, &ConditionalRule::formula1>)),
+    ENGINE_METHOD("set_Formula1", (rule_text_set<ConditionObject, &ConditionalRule::formula1, true>)),
+    ENGINE_METHOD("get_Formula2", (rule_text_get<ConditionObject, &ConditionalRule::formula2>)),
+    ENGINE_METHOD("set_Formula2", (rule_text_set<ConditionObject, &ConditionalRule::formula2, true>)),
+    ENGINE_METHOD("get_Text", (rule_text_get<ConditionObject, &ConditionalRule::text>)),
+    ENGINE_METHOD("set_Text", (rule_text_set<ConditionObject, &ConditionalRule::text, false>)),
+    ENGINE_METHOD("get_Operator", (rule_enum_get<ConditionObject, &ConditionalRule::op>)),
+    ENGINE_METHOD("set_Operator", (rule_enum_set<ConditionObject, &ConditionalRule::op, &kOperatorType>)),
+    ENGINE_METHOD("get_Type", (rule_enum_get<ConditionObject, &ConditionalRule::type>)),
+    ENGINE_METHOD("set_Type", (rule_enum_set<ConditionObject, &ConditionalRule::type, &kConditionType>)),
+    ENGINE_METHOD("get_TimePeriod", (rule_enum_get<ConditionObject, &ConditionalRule::time_period>)),
+    ENGINE_METHOD("set_TimePeriod", (rule_enum_set<ConditionObject, &ConditionalRule::time_period, &kTimePeriodType>)),
+    ENGINE_METHOD("get_StopIfTrue", (rule_flag_get<ConditionObject, &ConditionalRule::stop_if_true>)),
+    ENGINE_METHOD("set_StopIfTrue", (rule_flag_set<ConditionObject, &ConditionalRule::stop_if_true>)),
+    ENGINE_METHOD("get_Priority", priority_get),
+    ENGINE_METHOD("set_Priority", priority_set),
+    ENGINE_METHOD("get_Style", style_get),
+    ENGINE_METHOD("set_Style", style_set),
+});
+
+// ---- the areas and rules of one format ----------------------------------------------------------
+
+std::shared_ptr<ConditionsObject> conditions_of(void* self) { return receiver_as<ConditionsObject>(self); }
+
+size_t checked_index(int32_t index, size_t count, const char* parameter) {
+    if (index < 0 || size_t(index) >= count)
+        throw_out_of_range(parameter, "The index " + std::to_string(index) + " is not below the count " +
+                                          std::to_string(count) + ".");
+    return size_t(index);
+}
+
+int32_t add_rule(ConditionalFormat& cf, int32_t type, int32_t op, const StringArg* formula1, const StringArg* formula2) {
+    auto r = std::make_shared<ConditionalRule>();
+    r->type = static_cast<::engine::RuleKind>(enum_arg(type, kConditionType, "type"));
+    r->op = static_cast<::engine::RuleOperator>(enum_arg(op, kOperatorType, "operatorType"));
+    r->formula1 = rule_text(formula1, true);
+    r->formula2 = rule_text(formula2, true);
+    r->priority = static_cast<int32_t>(cf.rules.size()) + 1;
+    cf.rules.push_back(std::move(r));
+    return static_cast<int32_t>(cf.rules.size() - 1);
+}
+
+int32_t conditions_add_condition(void* self, int32_t type, int32_t op, const StringArg* formula1,
+                                 const StringArg* formula2) {
+    return call<int32_t>(-1, [&] { return add_rule(conditions_of(self)->item(), type, op, formula1, formula2); });
+}
+
+int32_t conditions_add_condition_of(void* self, int32_t type) {
+    return call<int32_t>(-1, [&] {
+        return add_rule(conditions_of(self)->item(), type, static_cast<int32_t>(::engine::RuleOperator::Between),
+                        nullptr, nullptr);
+    });
+}
+
+int32_t add_area_to(ConditionalFormat& cf, const ::engine::Area& a) {
+    auto found = std::find(cf.areas.begin(), cf.areas.end(), a);
+    if (found != cf.areas.end())
+        return static_cast<int32_t>(found - cf.areas.begin());
+    cf.areas.push_back(a);
+    return static_cast<int32_t>(cf.areas.size() - 1);
+}
+
+// Add(area, ...): the area and a rule over it; the Int32[] of their indexes.
+void* conditions_add(void* self, const VariantArg* cell_area, int32_t type, int32_t op, const StringArg* formula1,
+                     const StringArg* formula2) {
+    return call<void*>(nullptr, [&] {
+        ConditionalFormat& cf = conditions_of(self)->item();
+        const ::engine::Area area = area_arg(cell_area, "cellArea");
+        const int32_t rule = add_rule(cf, type, op, formula1, formula2);
+        const int32_t at = add_area_to(cf, area);
+        const generic::ElementTag* tag = generic::element_by_tag("A4A29720");
+        if (tag == nullptr)
+            throw_not_supported("The API has no array of Int32.");
+        return handle_of(std::make_shared<generic::TypedArray>(
+            *tag, std::vector<clr::ObjectRef>{clr::box_int32(at), clr::box_int32(rule)}));
+    });
+}
+
+int32_t conditions_add_area(void* self, const VariantArg* cell_area) {
+    return call<int32_t>(-1, [&] { return add_area_to(conditions_of(self)->item(), area_arg(cell_area, "cellArea")); });
+}
+
+void* conditions_get_cell_area(void* self, int32_t index) {
+    return call<void*>(nullptr, [&] {
+        const ConditionalFormat& cf = conditions_of(self)->item();
+        return new_cell_area(cf.areas[checked_index(index, cf.areas.size(), "index")]);
+    });
+}
+
+void conditions_remove_area_at(void* self, int32_t index) {
+    call_void([&] {
+        ConditionalFormat& cf = conditions_of(self)->item();
+        cf.areas.erase(cf.areas.begin() + std::ptrdiff_t(checked_index(index, cf.areas.size(), "index")));
+    });
+}
+
+bool conditions_remove_area(void* self, int32_t start_row, int32_t start_column, int32_t total_rows, int32_t total_columns) {
+    return call<bool>(false, [&] {
+        ConditionalFormat& cf = conditions_of(self)->item();
+        std::vector<::engine::Area> left = areas_without(cf.areas, sized_area(start_row, start_column, total_rows, total_columns));
+        bool changed = left != cf.areas;
+        cf.areas = std::move(left);
+        return changed;
+    });
+}
+
+void conditions_remove_condition(void* self, int32_t index) {
+    call_void([&] {
+        ConditionalFormat& cf = conditions_of(self)->item();
+        cf.rules.erase(cf.rules.begin() + std::ptrdiff_t(checked_index(index, cf.rules.size(), "index")));
+    });
+}
+
+int32_t conditions_count(void* self) {
+    return call<int32_t>(0, [&] { return static_cast<int32_t>(conditions_of(self)->item().rules.size()); });
+}
+
+int32_t conditions_range_count(void* self) {
+    return call<int32_t>(0, [&] { return static_cast<int32_t>(conditions_of(self)->item().areas.size()); });
+}
+
+int32_t conditions_sq_get_item(void* self, int32_t index, void** out) {
+    return call<int32_t>(-1, [&] {
+        auto cf = conditions_of(self);
+        if (out == nullptr)
+            clr::throw_null_reference();
+        *out = nullptr;
+        const auto& rules = cf->item().rules;
+        if (index < 0 || size_t(index) >= rules.size())
+            return 2;
+        *out = handle_of(rule_object<ConditionObject>(*cf, rules[size_t(index)]));
+        return 0;
+    });
+}
+
+const EngineClass kConditions(ConditionsObject::kClrName, {
+    ENGINE_METHOD("call_000_AddCondition", conditions_add_condition),
+    ENGINE_METHOD("call_001_AddCondition", conditions_add_condition_of),
+    ENGINE_METHOD("call_000_RemoveArea", conditions_remove_area_at),
+    ENGINE_METHOD("call_001_RemoveArea", conditions_remove_area),
+    ENGINE_METHOD("call_000_Add", conditions_add),
+    ENGINE_METHOD("call_000_AddArea", conditions_add_area),
+    ENGINE_METHOD("call_000_GetCellArea", conditions_get_cell_area),
+    ENGINE_METHOD("call_000_RemoveCondition", conditions_remove_condition),
+    ENGINE_METHOD("get_Count", conditions_count),
+    ENGINE_METHOD("get_RangeCount", conditions_range_count),
+    ENGINE_METHOD("btp_SqGetItem", conditions_sq_get_item),
+});
+
+// ---- a sheet's formats --------------------------------------------------------------------------
+
+std::shared_ptr<FormattingsObject> formattings_of(void* self) { return receiver_as<FormattingsObject>(self); }
+
+int32_t formattings_add(void* self) {
+    return call<int32_t>(-1, [&] {
+        auto list = formattings_of(self);
+        list->items().push_back(std::make_shared<ConditionalFormat>());
+        return static_cast<int32_t>(list->items().size() - 1);
+    });
+}
+
+// Takes the area out of every format; a format it leaves without areas goes.
+void formattings_remove_area(void* self, int32_t start_row, int32_t start_column, int32_t total_rows, int32_t total_columns) {
+    call_void([&] {
+        auto list = formattings_of(self);
+        const ::engine::Area cut = sized_area(start_row, start_column, total_rows, total_columns);
+        cut_from_all(list->items(), cut);
+    });
+}
+
+const EngineClass kFormattings(kListName, {
+    ENGINE_METHOD("call_000_Add", formattings_add),
+    ENGINE_METHOD("call_000_RemoveArea", formattings_remove_area),
+});
+
+const EngineClass kWorksheetFormattings("Orvane.Tabrix.Worksheet", {
+    ENGINE_METHOD("get_ConditionalFormattings", worksheet_rule_list<FormattingsObject>),
+});
+
+}  // namespace
+}  // namespace bridge
+}  // namespace interop

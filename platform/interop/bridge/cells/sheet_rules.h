@@ -1,0 +1,152 @@
+#pragma once
+// What the delegates of a sheet's data validations and conditional formats share (validations.cpp,
+// conditional_formats.cpp): the areas of a rule and the lists of a sheet's rules.
+
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "engine_cells.h"
+
+namespace interop {
+namespace bridge {
+
+// The areas left of `areas` once `cut` is taken out of them (an area partly covered is split).
+std::vector<::engine::Area> areas_without(const std::vector<::engine::Area>& areas, const ::engine::Area& cut);
+
+// Takes `cut` out of the areas of every element; an element it leaves without areas goes (one that
+// had none stays: it is still being made).
+template <class T>
+void cut_from_all(std::vector<std::shared_ptr<T>>& items, const ::engine::Area& cut) {
+    std::vector<std::shared_ptr<T>> kept;
+    for (const auto& item : items) {
+        const bool had = !item->areas.empty();
+        item->areas = areas_without(item->areas, cut);
+        if (!had || !item->areas.empty())
+            kept.push_back(item);
+    }
+    items = std::move(kept);
+}
+
+// A new handle of a CellArea[] array of the areas.
+void* cell_area_array(const std::vector<::engine::Area>& areas);
+
+// The CellArea elements of a CellArea[] argument, as checked areas.
+std::vector<::engine::Area> area_array_arg(const VariantArg* value, const char* parameter);
+
+// An object standing for one shared element of a sheet's rules (an owned part per element, so that
+// two reads give the same object); T is the engine element.
+template <class T>
+class RuleObject : public SheetBoundObject {
+public:
+    RuleObject(const clr::Type* type, WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet,
+               std::shared_ptr<T> item)
+        : SheetBoundObject(type, root, true, std::move(sheet)), m_item(std::move(item)) {}
+    T& item() const { return *m_item; }
+    const std::shared_ptr<T>& item_ref() const { return m_item; }
+
+private:
+    std::shared_ptr<T> m_item;
+};
+
+// The object of an element, made once per element of a sheet.
+template <class O, class T>
+std::shared_ptr<O> rule_object(SheetBoundObject& owner, const std::shared_ptr<T>& item) {
+    static const clr::Type* const type = bound_type(O::kClrName);
+    WorkbookObject& root = owner.root();
+    const std::shared_ptr<::engine::Worksheet>& sheet = owner.sheet_ref();
+    return root.part<O>(PartKey(item.get(), type, 0), [&] { return new O(type, root, sheet, item); });
+}
+
+// A sheet's list of rule elements as a typed list of their objects; an element set or inserted
+// must be such an object (of this workbook or another: its element is shared).
+template <class O, class T>
+class RuleList : public SheetBoundObject, public TypedList {
+public:
+    using Items = std::vector<std::shared_ptr<T>>;
+    RuleList(const clr::Type* type, WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet,
+             Items& (*items)(::engine::Worksheet&))
+        : SheetBoundObject(type, root, true, std::move(sheet)), m_items(items) {}
+    Items& items() const { return m_items(sheet()); }
+
+    const clr::Type* element_type() const override { return bound_type(O::kClrName); }
+    size_t size() const override { return items().size(); }
+    clr::ObjectRef at(size_t index) const override {
+        return rule_object<O>(const_cast<RuleList&>(*this), items().at(index));
+    }
+    void set(size_t index, clr::ObjectRef item) override { items().at(index) = element_of(item); }
+    void insert(size_t position, clr::ObjectRef item) override {
+        items().insert(items().begin() + static_cast<std::ptrdiff_t>(position), element_of(item));
+    }
+    void remove_at(size_t index) override { items().erase(items().begin() + static_cast<std::ptrdiff_t>(index)); }
+    void clear() override { items().clear(); }
+
+private:
+    static std::shared_ptr<T> element_of(const clr::ObjectRef& item) {
+        auto object = std::dynamic_pointer_cast<O>(item);
+        if (!object)
+            throw_argument(std::string("The list holds only objects of type '") + O::kClrName + "'.");
+        return object->item_ref();
+    }
+    Items& (*m_items)(::engine::Worksheet&);
+};
+
+// The getter of a sheet's list L (Worksheet.validations, ...): an owned part, one per sheet.
+template <class L>
+void* worksheet_rule_list(void* self) {
+    static const clr::Type* const type = bound_type(L::kClrName);
+    return call<void*>(nullptr, [&] {
+        auto ws = receiver_as<WorksheetObject>(self);
+        const std::shared_ptr<::engine::Worksheet>& sheet = ws->sheet_ref();
+        WorkbookObject& root = ws->root();
+        return handle_of(root.part<L>(PartKey(sheet.get(), type, 0), [&] { return new L(root, sheet); }));
+    });
+}
+
+// ---- the delegates of an element's fields -------------------------------------------------------
+// O is the element's object class; Field a member pointer of its element.
+
+template <class O, auto Field>
+int32_t rule_enum_get(void* self) {
+    return call<int32_t>(0, [&] { return static_cast<int32_t>(receiver_as<O>(self)->item().*Field); });
+}
+
+// Enum: the bound enumeration the value must be a member of.
+template <class O, auto Field, const char* const* Enum>
+void rule_enum_set(void* self, int32_t value) {
+    call_void([&] {
+        auto& item = receiver_as<O>(self)->item();
+        using E = std::remove_reference_t<decltype(item.*Field)>;
+        item.*Field = static_cast<E>(enum_arg(value, *Enum, "value"));
+    });
+}
+
+template <class O, auto Field>
+bool rule_flag_get(void* self) {
+    return call<bool>(false, [&] { return receiver_as<O>(self)->item().*Field; });
+}
+
+template <class O, auto Field>
+void rule_flag_set(void* self, bool value) {
+    call_void([&] { receiver_as<O>(self)->item().*Field = value; });
+}
+
+template <class O, auto Field>
+PyRef rule_text_get(void* self) {
+    return call<PyRef>(nullptr, [&] { return new_text(receiver_as<O>(self)->item().*Field); });
+}
+
+// A text argument (None: ""); a formula is kept without its "=".
+std::string rule_text(const StringArg* value, bool formula);
+
+template <class O, auto Field, bool Formula>
+void rule_text_set(void* self, const StringArg* value) {
+    call_void([&] {
+        auto& item = receiver_as<O>(self)->item();
+        item.*Field = rule_text(value, Formula);
+    });
+}
+
+}  // namespace bridge
+}  // namespace interop

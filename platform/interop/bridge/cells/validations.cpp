@@ -1,0 +1,250 @@
+// Data validations: Orvane.Tabrix.Validation (one rule of a sheet over its areas) and
+// Orvane.Tabrix.ValidationCollection (a sheet's validations, a typed list), over the engine sheet's
+// rules, which files keep. The areas of rules and the typed arrays of them are here as well.
+#include "sheet_rules.h"
+
+#include <algorithm>
+
+#include "generic_array_impl.h"
+
+namespace interop {
+namespace bridge {
+
+std::vector<::engine::Area> areas_without(const std::vector<::engine::Area>& areas, const ::engine::Area& cut) {
+    std::vector<::engine::Area> out;
+    for (const ::engine::Area& a : areas) {
+        if (a.last_row < cut.first_row || a.first_row > cut.last_row || a.last_column < cut.first_column ||
+            a.first_column > cut.last_column) {
+            out.push_back(a);
+            continue;
+        }
+        // Above and below the cut over the whole width, then left and right of it beside it.
+        const int32_t top = std::max(a.first_row, cut.first_row), bottom = std::min(a.last_row, cut.last_row);
+        if (a.first_row < cut.first_row) out.push_back({a.first_row, a.first_column, cut.first_row - 1, a.last_column});
+        if (a.last_row > cut.last_row) out.push_back({cut.last_row + 1, a.first_column, a.last_row, a.last_column});
+        if (a.first_column < cut.first_column) out.push_back({top, a.first_column, bottom, cut.first_column - 1});
+        if (a.last_column > cut.last_column) out.push_back({top, cut.last_column + 1, bottom, a.last_column});
+    }
+    return out;
+}
+
+void* cell_area_array(const std::vector<::engine::Area>& areas) {
+    const generic::ElementTag* tag = generic::element_by_tag("FAC80651");
+    if (tag == nullptr)
+        throw_not_supported("The API has no array of cell areas.");
+    std::vector<clr::ObjectRef> items;
+    for (const ::engine::Area& a : areas) {
+        void* handle = new_cell_area(a);
+        items.push_back(clr::target_of(handle));
+        clr::free_handle(handle);
+    }
+    return handle_of(std::make_shared<generic::TypedArray>(*tag, std::move(items)));
+}
+
+std::string rule_text(const StringArg* value, bool formula) {
+    std::string s;
+    optional_text(value, s);
+    if (formula && !s.empty() && s[0] == '=')
+        s.erase(0, 1);
+    return s;
+}
+
+std::vector<::engine::Area> area_array_arg(const VariantArg* value, const char* parameter) {
+    bool present = false;
+    std::vector<::engine::Area> out;
+    for (const clr::ObjectRef& item : array_items(value, "Orvane.Tabrix.CellArea", present)) {
+        if (!item)
+            throw_argument_null(parameter);
+        void* handle = clr::new_handle(item);
+        VariantArg arg{kClrStruct, 0, handle};
+        try {
+            out.push_back(area_arg(&arg, parameter));
+        } catch (...) {
+            clr::free_handle(handle);
+            throw;
+        }
+        clr::free_handle(handle);
+    }
+    return out;
+}
+
+namespace {
+
+using ::engine::DataValidation;
+
+constexpr const char* kCollectionName = "Orvane.Tabrix.ValidationCollection";
+
+class ValidationObject : public RuleObject<DataValidation> {
+public:
+    static constexpr const char* kClrName = "Orvane.Tabrix.Validation";
+    using RuleObject::RuleObject;
+};
+
+std::vector<std::shared_ptr<DataValidation>>& sheet_validations(::engine::Worksheet& sheet) {
+    return sheet.rules().validations;
+}
+
+class ValidationsObject : public RuleList<ValidationObject, DataValidation> {
+public:
+    static constexpr const char* kClrName = kCollectionName;
+    ValidationsObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet)
+        : RuleList(bound_type(kCollectionName), root, std::move(sheet), sheet_validations) {}
+};
+
+DataValidation& validation_of(void* self) { return receiver_as<ValidationObject>(self)->item(); }
+
+// ---- properties ---------------------------------------------------------------------------------
+
+const char* const kOperatorType = "Orvane.Tabrix.OperatorType";
+const char* const kAlertType = "Orvane.Tabrix.ValidationAlertType";
+const char* const kValidationType = "Orvane.Tabrix.ValidationType";
+
+// ---- areas --------------------------------------------------------------------------------------
+
+void add_areas(DataValidation& v, const std::vector<::engine::Area>& areas) {
+    for (const ::engine::Area& a : areas)
+        if (std::find(v.areas.begin(), v.areas.end(), a) == v.areas.end())
+            v.areas.push_back(a);
+}
+
+void add_area(void* self, const VariantArg* cell_area) {
+    call_void([&] { add_areas(validation_of(self), {area_arg(cell_area, "cellArea")}); });
+}
+
+void add_area_checked(void* self, const VariantArg* cell_area, bool, bool) { add_area(self, cell_area); }
+
+void add_area_array(void* self, const VariantArg* areas, bool, bool) {
+    call_void([&] {
+        DataValidation& v = validation_of(self);
+        add_areas(v, area_array_arg(areas, "areas"));
+    });
+}
+
+void remove_area(void* self, const VariantArg* cell_area) {
+    call_void([&] {
+        DataValidation& v = validation_of(self);
+        v.areas = areas_without(v.areas, area_arg(cell_area, "cellArea"));
+    });
+}
+
+void remove_area_array(void* self, const VariantArg* areas) {
+    call_void([&] {
+        DataValidation& v = validation_of(self);
+        for (const ::engine::Area& a : area_array_arg(areas, "areas"))
+            v.areas = areas_without(v.areas, a);
+    });
+}
+
+void remove_a_cell(void* self, int32_t row, int32_t column) {
+    call_void([&] {
+        DataValidation& v = validation_of(self);
+        ::engine::check_cell(row, column);
+        v.areas = areas_without(v.areas, {row, column, row, column});
+    });
+}
+
+void* get_areas(void* self) {
+    return call<void*>(nullptr, [&] { return cell_area_array(validation_of(self).areas); });
+}
+
+const EngineClass kValidation(ValidationObject::kClrName, {
+    ENGINE_METHOD("get_Operator", (rule_enum_get<ValidationObject, &DataValidation::op>)),
+    ENGINE_METHOD("set_Operator", (rule_enum_set<ValidationObject, &DataValidation::op, &kOperatorType>)),
+    ENGINE_METHOD("get_AlertStyle", (rule_enum_get<ValidationObject, &DataValidation::alert_style>)),
+    ENGINE_METHOD("set_AlertStyle", (rule_enum_set<ValidationObject, &DataValidation::alert_style, &kAlertType>)),
+    ENGINE_METHOD("get_Type", (rule_enum_get<ValidationObject, &DataValidation::type>)),
+    ENGINE_METHOD("set_Type", (rule_enum_set<ValidationObject, &DataValidation::type, &kValidationType>)),
+    ENGINE_METHOD("get_InputMessage", (rule_text_get<ValidationObject, &DataValidation::input_message>)),
+    ENGINE_METHOD("set_InputMessage", (rule_text_set<ValidationObject, &DataValidation::input_message, false>)),
+    ENGINE_METHOD("get_InputTitle", (rule_text_get<ValidationObject, &DataValidation::input_title>)),
+    ENGINE_METHOD("set_InputTitle", (rule_text_set<ValidationObject, &DataValidation::input_title, false>)),
+    ENGINE_METHOD("get_ErrorMessage", (rule_text_get<ValidationObject, &DataValidation::error_message>)),
+    ENGINE_METHOD("set_ErrorMessage", (rule_text_set<ValidationObject, &DataValidation::error_message, false>)),
+    ENGINE_METHOD("get_ErrorTitle", (rule_text_get<ValidationObject, &DataValidation::error_title>)),
+    ENGINE_METHOD("set_ErrorTitle", (rule_text_set<ValidationObject, &DataValidation::error_title, false>)),
+    ENGINE_METHOD("get_Formula1", (rule_text_get<ValidationObject, &DataValidation::formula1>)),
+    ENGINE_METHOD("set_Formula1", (rule_text_set<ValidationObject, &DataValidation::formula1, true>)),
+    ENGINE_METHOD("get_Formula2", (rule_text_get<ValidationObject, &DataValidation::formula2>)),
+    ENGINE_METHOD("set_Formula2", (rule_text_set<ValidationObject, &DataValidation::formula2, true>)),
+    ENGINE_METHOD("get_ShowInput", (rule_flag_get<ValidationObject, &DataValidation::show_input>)),
+    ENGINE_METHOD("set_ShowInput", (rule_flag_set<ValidationObject, &DataValidation::show_input>)),
+    ENGINE_METHOD("get_ShowError", (rule_flag_get<ValidationObject, &DataValidation::show_error>)),
+    ENGINE_METHOD("set_ShowError", (rule_flag_set<ValidationObject, &DataValidation::show_error>)),
+    ENGINE_METHOD("get_IgnoreBlank", (rule_flag_get<ValidationObject, &DataValidation::ignore_blank>)),
+    ENGINE_METHOD("set_IgnoreBlank", (rule_flag_set<ValidationObject, &DataValidation::ignore_blank>)),
+    ENGINE_METHOD("get_InCellDropDown", (rule_flag_get<ValidationObject, &DataValidation::in_cell_dropdown>)),
+    ENGINE_METHOD("set_InCellDropDown", (rule_flag_set<ValidationObject, &DataValidation::in_cell_dropdown>)),
+    ENGINE_METHOD("call_000_AddArea", add_area),
+    ENGINE_METHOD("call_001_AddArea", add_area_checked),
+    ENGINE_METHOD("call_000_AddAreas", add_area_array),
+    ENGINE_METHOD("call_000_RemoveArea", remove_area),
+    ENGINE_METHOD("call_000_RemoveAreas", remove_area_array),
+    ENGINE_METHOD("call_000_RemoveACell", remove_a_cell),
+    ENGINE_METHOD("get_Areas", get_areas),
+});
+
+// ---- the collection -----------------------------------------------------------------------------
+
+std::shared_ptr<ValidationsObject> validations_of(void* self) { return receiver_as<ValidationsObject>(self); }
+
+int32_t collection_add_new(std::shared_ptr<ValidationsObject> list, const std::vector<::engine::Area>& areas) {
+    auto v = std::make_shared<DataValidation>();
+    v->areas = areas;
+    list->items().push_back(std::move(v));
+    return static_cast<int32_t>(list->items().size() - 1);
+}
+
+int32_t collection_add(void* self) {
+    return call<int32_t>(-1, [&] { return collection_add_new(validations_of(self), {}); });
+}
+
+int32_t collection_add_area(void* self, const VariantArg* ca) {
+    return call<int32_t>(-1, [&] {
+        ::engine::Area area = area_arg(ca, "ca");
+        return collection_add_new(validations_of(self), {area});
+    });
+}
+
+void* collection_in_cell(void* self, int32_t row, int32_t column) {
+    return call<void*>(nullptr, [&]() -> void* {
+        auto list = validations_of(self);
+        ::engine::check_cell(row, column);
+        for (const auto& v : list->items())
+            for (const ::engine::Area& a : v->areas)
+                if (a.contains(row, column))
+                    return handle_of(rule_object<ValidationObject>(*list, v));
+        return nullptr;
+    });
+}
+
+// Takes the area out of every validation; one it leaves without areas goes.
+void cut_area(ValidationsObject& list, const ::engine::Area& cut) {
+    cut_from_all(list.items(), cut);
+}
+
+void collection_remove_area(void* self, const VariantArg* ca) {
+    call_void([&] { cut_area(*validations_of(self), area_arg(ca, "ca")); });
+}
+
+void collection_remove_a_cell(void* self, int32_t row, int32_t column) {
+    call_void([&] {
+        ::engine::check_cell(row, column);
+        cut_area(*validations_of(self), {row, column, row, column});
+    });
+}
+
+const EngineClass kValidationCollection(kCollectionName, {
+    ENGINE_METHOD("call_000_Add", collection_add),
+    ENGINE_METHOD("call_001_Add", collection_add_area),
+    ENGINE_METHOD("call_000_GetValidationInCell", collection_in_cell),
+    ENGINE_METHOD("call_000_RemoveArea", collection_remove_area),
+    ENGINE_METHOD("call_000_RemoveACell", collection_remove_a_cell),
+});
+
+const EngineClass kWorksheetValidations("Orvane.Tabrix.Worksheet", {
+    ENGINE_METHOD("get_Validations", worksheet_rule_list<ValidationsObject>),
+});
+
+}  // namespace
+}  // namespace bridge
+}  // namespace interop
