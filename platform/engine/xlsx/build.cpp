@@ -668,6 +668,8 @@ class Builder {
     if (!ok) warn(WarningKind::InvalidTextOfDefinedName, "the defined name \"" + name + "\" of sheet \"" + ws.name() +
                                                              "\" was left out: \"" + expr + "\" is no print range");
     return true;
+  }
+
   void build_rules(const SheetExtras& extras, Worksheet& ws) {
     std::vector<std::string> dropped;
     read_sheet_rules(extras, styles_.dxfs, ws, dropped);

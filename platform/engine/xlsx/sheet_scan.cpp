@@ -284,6 +284,7 @@ class SheetScanner {
     }
     k.value = std::move(value);
     return k;
+  }
   // The rule elements are kept as trees, read when the sheet is built. Their depth and their count
   // are bounded: what a rule holds is a few levels deep, and a part with more rule elements than a
   // sheet could use has the rest left out (counted, for a warning).
