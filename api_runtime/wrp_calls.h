@@ -313,7 +313,7 @@ PyObject* py_stream_result(const PyCollectionArg& r);
 
 extern const char* const kFormats[];
 
-inline void* handle_of(PyObject* self) { return reinterpret_cast<PyClrObject*>(self)->m_handle; }
+inline void* handle_of(PyObject* self) { return fn_clr_handle_of(self); }
 inline AnyFn ext_at(Ext ext, size_t i) { return ext != nullptr ? ext[i] : nullptr; }
 
 // Calls the delegate with its arguments as they stand and converts its result (a CLR error: NULL,

@@ -3,7 +3,8 @@
 #include <datetime.h>
 
 #include "datetime_arg_builder.h"
-#include "py_values_local.h"
+#include "py_intern_id.h"
+#include "py_siblings.h"
 #include "timespan_arg_builder.h"
 
 namespace {
@@ -49,14 +50,14 @@ TimeSpanArgBuilder copy_py_datetimedelta(PyObject* object) {
 // a naive value (no tzinfo, or utcoffset() answering None).
 bool get_utc_offset(PyObject* object, bool& has_offset, int64_t& offset) {
     has_offset = false;
-    PyObject* tzinfo = PyObject_GetAttr(object, values_local::id_tzinfo());
+    PyObject* tzinfo = PyObject_GetAttr(object, PyWrpIdDateTime_Tzinfo);
     if (tzinfo == nullptr)
         return false;
     const bool naive = tzinfo == Py_None;
     Py_DECREF(tzinfo);
     if (naive)
         return true;
-    PyObject* delta = PyObject_CallMethodObjArgs(object, values_local::id_utcoffset(), nullptr);
+    PyObject* delta = PyObject_CallMethodObjArgs(object, PyWrpIdDateTime_UtcOffset, nullptr);
     if (delta == nullptr)
         return false;
     bool ok = true;
@@ -81,7 +82,7 @@ int raise_overflow(const char* message) {
 
 // An aware datetime of the builder's fields in `zone`.
 PyObject* create_py_datetime_from_zone(const DateTimeArgBuilder& builder, PyObject* zone) {
-    PyObject* datetime_type = values_local::import_type("datetime", values_local::id_datetime());
+    PyObject* datetime_type = PyShImport_ImportType("datetime", PyWrpIdTypeName_DateTime);
     if (datetime_type == nullptr)
         return nullptr;
     PyObject* result = PyObject_CallFunction(datetime_type, "iiiiiiiO", builder.m_year, builder.m_month,
@@ -97,7 +98,7 @@ PyObject* create_py_datetime_from_tz_ticks(const DateTimeArgBuilder& builder, in
     PyObject* delta = PyDelta_FromDSU(span.days(), span.seconds(), span.microseconds());
     if (delta == nullptr)
         return nullptr;
-    PyObject* timezone_type = values_local::import_type("datetime", values_local::id_timezone());
+    PyObject* timezone_type = PyShImport_ImportType("datetime", PyWrpIdTypeName_TimeZone);
     PyObject* zone = timezone_type != nullptr ? PyObject_CallFunctionObjArgs(timezone_type, delta, nullptr) : nullptr;
     Py_XDECREF(timezone_type);
     Py_DECREF(delta);
@@ -225,10 +226,10 @@ PyObject* fn_conv_clr_datetime_to_py_datetime(const int64_t* record) {
                                           builder.m_minute, builder.m_second,
                                           static_cast<int>(builder.m_microsecond));
     case DateTimeArgBuilder::k_utc: {
-        PyObject* timezone_type = values_local::import_type("datetime", values_local::id_timezone());
+        PyObject* timezone_type = PyShImport_ImportType("datetime", PyWrpIdTypeName_TimeZone);
         if (timezone_type == nullptr)
             return nullptr;
-        PyObject* utc = PyObject_GetAttr(timezone_type, values_local::id_utc());
+        PyObject* utc = PyObject_GetAttr(timezone_type, PyWrpIdDateTime_Utc);
         Py_DECREF(timezone_type);
         if (utc == nullptr)
             return nullptr;

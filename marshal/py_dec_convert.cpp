@@ -4,7 +4,8 @@
 
 #include "decimal_arg_in_builder.h"
 #include "decimal_arg_out_builder.h"
-#include "py_values_local.h"
+#include "py_intern_id.h"
+#include "py_siblings.h"
 
 namespace {
 
@@ -30,11 +31,11 @@ int fn_is_instance_of_imported(PyObject* object, PyObject* (*import)()) {
 }
 
 PyObject* fn_import_py_decimal_tuple_type() {
-    return values_local::import_type("decimal", values_local::id_decimal_tuple());
+    return PyShImport_ImportType("decimal", PyWrpIdTypeName_DecimalTuple);
 }
 
 PyObject* fn_import_py_decimal_type() {
-    return values_local::import_type("decimal", values_local::id_decimal());
+    return PyShImport_ImportType("decimal", PyWrpIdTypeName_Decimal);
 }
 
 bool is_non_convertable_py_decimal(PyObject* exponent, const char* clr_name) {
@@ -55,7 +56,7 @@ bool is_non_convertable_py_decimal(PyObject* exponent, const char* clr_name) {
 }
 
 bool PyDecimalTupleParts::read(PyObject* decimal_tuple, const char* clr_name) {
-    PyObject* exponent = PyObject_GetAttr(decimal_tuple, values_local::id_exponent());
+    PyObject* exponent = PyObject_GetAttr(decimal_tuple, PyWrpIdDecimal_Exponent);
     if (exponent == nullptr)
         return false;
     if (is_non_convertable_py_decimal(exponent, clr_name)) {
@@ -73,7 +74,7 @@ bool PyDecimalTupleParts::read(PyObject* decimal_tuple, const char* clr_name) {
         return false;
     m_exponent = exponent_value;
 
-    PyObject* sign = PyObject_GetAttr(decimal_tuple, values_local::id_sign());
+    PyObject* sign = PyObject_GetAttr(decimal_tuple, PyWrpIdDecimal_Sign);
     if (sign == nullptr)
         return false;
     const long sign_value = PyLong_Check(sign) ? PyLong_AsLongAndOverflow(sign, &overflow) : -1;
@@ -85,7 +86,7 @@ bool PyDecimalTupleParts::read(PyObject* decimal_tuple, const char* clr_name) {
     }
     m_sign = static_cast<int>(sign_value);
 
-    PyObject* digits = PyObject_GetAttr(decimal_tuple, values_local::id_digits());
+    PyObject* digits = PyObject_GetAttr(decimal_tuple, PyWrpIdDecimal_Digits);
     if (digits == nullptr)
         return false;
     if (PyTuple_Check(digits) || PyList_Check(digits)) {
@@ -155,7 +156,7 @@ int fn_conv_py_decimal_tuple_to_clr_decimal(PyObject* object, void* target) {
 }
 
 int fn_conv_py_decimal_obj_to_clr_decimal(PyObject* object, void* target) {
-    PyObject* decimal_tuple = PyObject_CallMethodObjArgs(object, values_local::id_as_tuple(), nullptr);
+    PyObject* decimal_tuple = PyObject_CallMethodObjArgs(object, PyWrpIdDecimal_AsTuple, nullptr);
     if (decimal_tuple == nullptr)
         return 0;
     const int result = fn_conv_py_decimal_tuple_to_clr_decimal(decimal_tuple, target);

@@ -5,7 +5,7 @@
 
 #include "py_dec_convert.h"
 #include "py_index_limits.h"
-#include "py_values_local.h"
+#include "py_intern_id.h"
 
 namespace {
 
@@ -129,7 +129,7 @@ int fn_conv_py_long_to_clr_int(PyObject* object, void* target_) {
         if (is_instance < 0)
             return 0;
         if (is_instance != 0) {
-            PyObject* decimal_tuple = PyObject_CallMethodObjArgs(object, values_local::id_as_tuple(), nullptr);
+            PyObject* decimal_tuple = PyObject_CallMethodObjArgs(object, PyWrpIdDecimal_AsTuple, nullptr);
             if (decimal_tuple == nullptr)
                 return 0;
             const int result = fn_conv_py_decimal_tuple_to_clr_int(decimal_tuple, target);

@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#include "py_values_local.h"
+#include "py_intern_id.h"
+#include "py_siblings.h"
 
 namespace {
 
@@ -10,7 +11,7 @@ const Py_ssize_t k_guid_size = 16;
 
 // Copies bytes_le into `out`; false with TypeError when it is not a 16-byte bytes object.
 bool copy_bytes_le(PyObject* object, uint8_t* out) {
-    PyObject* bytes = PyObject_GetAttr(object, values_local::id_bytes_le());
+    PyObject* bytes = PyObject_GetAttr(object, PyWrpIdUuid_BytesLe);
     if (bytes == nullptr)
         return false;
     const bool ok = PyBytes_Check(bytes) && PyBytes_GET_SIZE(bytes) == k_guid_size;
@@ -26,7 +27,7 @@ bool copy_bytes_le(PyObject* object, uint8_t* out) {
 }  // namespace
 
 int fn_conv_py_uuid_to_clr_guid(PyObject* object, void* target) {
-    PyObject* uuid_type = values_local::import_type("uuid", values_local::id_uuid());
+    PyObject* uuid_type = PyShImport_ImportType("uuid", PyWrpIdTypeName_Uuid);
     if (uuid_type == nullptr)
         return 0;
     const int is_uuid = PyObject_IsInstance(object, uuid_type);
@@ -41,7 +42,7 @@ int fn_conv_py_uuid_to_clr_guid(PyObject* object, void* target) {
 }
 
 PyObject* fn_conv_clr_guid_to_py_uuid(const uint8_t* bytes) {
-    PyObject* uuid_type = values_local::import_type("uuid", values_local::id_uuid());
+    PyObject* uuid_type = PyShImport_ImportType("uuid", PyWrpIdTypeName_Uuid);
     if (uuid_type == nullptr)
         return nullptr;
     PyObject* result = nullptr;
@@ -49,7 +50,7 @@ PyObject* fn_conv_clr_guid_to_py_uuid(const uint8_t* bytes) {
     PyObject* no_args = PyTuple_New(0);
     PyObject* keywords = PyDict_New();
     if (value != nullptr && no_args != nullptr && keywords != nullptr &&
-        PyDict_SetItem(keywords, values_local::id_bytes_le(), value) == 0)
+        PyDict_SetItem(keywords, PyWrpIdUuid_BytesLe, value) == 0)
         result = PyObject_Call(uuid_type, no_args, keywords);
     Py_XDECREF(keywords);
     Py_XDECREF(no_args);

@@ -2,20 +2,13 @@
 
 #include <datetime.h>
 
+#include "py_clr_object.h"
 #include "py_dec_convert.h"
-#include "py_values_local.h"
+#include "py_intern_id.h"
+#include "py_markattrs.h"
+#include "py_siblings.h"
 
 namespace {
-
-// The layout every CLR wrapper object starts with: the object header, then the CLR handle.
-struct ClrObjectHead {
-    PyObject_HEAD
-    void* m_handle;
-};
-
-void* handle_of(PyObject* wrapper) {
-    return reinterpret_cast<ClrObjectHead*>(wrapper)->m_handle;
-}
 
 // 1 instance, 0 not, -1 error; releases `type`, a new reference (NULL with the import's error).
 int is_instance_releasing_type(PyObject* value, PyObject* type) {
@@ -57,7 +50,7 @@ int fn_conv_py_variant_to_clr_variant(PyObject* value, void* target) {
     if (matched == 0)
         matched = match_releasing_type(value, fn_import_py_decimal_type(), VAR_DECIMAL);
     if (matched == 0)
-        matched = match_releasing_type(value, values_local::import_type("uuid", values_local::id_uuid()), VAR_UUID);
+        matched = match_releasing_type(value, PyShImport_ImportType("uuid", PyWrpIdTypeName_Uuid), VAR_UUID);
     if (matched < 0)
         return 0;
     if (matched == 0) {
@@ -92,9 +85,9 @@ int fn_conv_py_variant_to_clr_variant(PyObject* value, void* target) {
     // Wrappers of CLR objects (code 1) and values (code 2), recognised by the host mark of their own
     // type; one whose handle is still null is not a value.
     int is_struct = 0;
-    if (values_local::is_instance_has_host_markattr(value, &is_struct) && handle_of(value) != nullptr) {
+    if (fn_is_instance_has_host_markattr(value, &is_struct) && fn_clr_handle_of(value) != nullptr) {
         out->m_code = is_struct + 1;
-        out->m_payload = handle_of(value);
+        out->m_payload = fn_clr_handle_of(value);
         return 1;
     }
     PyErr_SetString(PyExc_TypeError, "unknown variant type");
@@ -102,6 +95,6 @@ int fn_conv_py_variant_to_clr_variant(PyObject* value, void* target) {
 }
 
 int fn_py_unknown_to_clr_unknown(PyObject* wrapper, void** out) {
-    *out = handle_of(wrapper);
+    *out = fn_clr_handle_of(wrapper);
     return 1;
 }

@@ -7,7 +7,7 @@ set(_TABRIX_OBJMODEL_SOURCES
   marshal/py_mixed_method_descr.cpp marshal/py_static_field_descr.cpp marshal/py_static_method_descr.cpp
   marshal/py_type_protocol.cpp marshal/py_types_map.cpp marshal/py_wrapper_convert.cpp
   pyshell/py_exception_chaining.cpp pyshell/py_intern_id.cpp pyshell/py_markattrs.cpp
-  pyshell/py_module_protocol.cpp pyshell/py_siblings.cpp pyshell/py_version_attr.cpp)
+  pyshell/py_import_type.cpp pyshell/py_module_protocol.cpp pyshell/py_siblings.cpp pyshell/py_version_attr.cpp)
 list(TRANSFORM _TABRIX_OBJMODEL_SOURCES PREPEND "${CMAKE_SOURCE_DIR}/")
 
 function(tabrix_add_objmodel_probe tag include libpython ext_suffix outdir)

@@ -18,7 +18,10 @@ set(_TABRIX_VALUE_SOURCES
   py_output_params.cpp py_uuid_convert.cpp py_var_convert.cpp)
 list(TRANSFORM _TABRIX_VALUE_CORE_SOURCES PREPEND "${CMAKE_SOURCE_DIR}/marshal/")
 list(TRANSFORM _TABRIX_VALUE_SOURCES PREPEND "${CMAKE_SOURCE_DIR}/marshal/")
-list(APPEND _TABRIX_VALUE_SOURCES "${CMAKE_SOURCE_DIR}/pyshell/py_exception_chaining.cpp")
+# The shared start-up helpers they use: the interned identifiers, the type marks, the type import.
+foreach(_shared py_exception_chaining py_import_type py_intern_id py_markattrs)
+  list(APPEND _TABRIX_VALUE_SOURCES "${CMAKE_SOURCE_DIR}/pyshell/${_shared}.cpp")
+endforeach()
 
 function(tabrix_add_test_modules tag include libpython ext_suffix outdir)
   if(NOT TARGET tabrix_values_core)
