@@ -50,11 +50,11 @@ void callback_warning(void* self, void* info) {
 }
 
 const EngineClass kWarningInfo(WarningInfoObject::kClrName, {
-    ENGINE_METHOD("get_WarningType", info_get_warning_type),
-    ENGINE_METHOD("get_Description", info_get_description),
+    ENGINE_METHOD(api::WarningInfo::get_WarningType, info_get_warning_type),
+    ENGINE_METHOD(api::WarningInfo::get_Description, info_get_description),
 });
 const EngineClass kWarningCallback("Orvane.Tabrix.IWarningCallback", {
-    ENGINE_ANY("call_000_Warning", callback_warning),
+    ENGINE_ANY(api::IWarningCallback::call_000_Warning, callback_warning),
 });
 
 // Releases a handle when it goes out of scope.
@@ -71,12 +71,11 @@ struct HandleOwner {
 void deliver_warnings(void* options, const std::vector<::engine::FileWarning>& warnings) {
     if (options == nullptr || warnings.empty())
         return;
-    static void* const get_callback =
-        default_delegate(interop_class_name("Orvane.Tabrix.LoadOptions"), "get_WarningCallback");
+    static const auto get_callback = default_delegate(api::LoadOptions::get_WarningCallback);
     if (get_callback == nullptr)
         return;
     ObjectOutArg out{nullptr, 0};
-    reinterpret_cast<void (*)(void*, ObjectOutArg*)>(get_callback)(options, &out);
+    get_callback(options, &out);
     HandleOwner callback{out.handle};
     if (callback.handle == nullptr)
         return;
