@@ -139,6 +139,27 @@ inline PyObject* fn_new_cast_result(int status, PyObject* value) {
     return PyShCastOpResult_New(status, value);
 }
 
+// The cast result of a CLR cast that left `status` and the handle `out` (owned; released unless it is
+// wrapped as `type`): NULL when a Python error is pending, whatever the status; the result for
+// status 0 without a value when the cast did not take; else the status with the wrapper (None when
+// the handle is null).
+inline PyObject* fn_cast_result_of(int32_t status, void* out, PyTypeObject* type) {
+    if (PyErr_Occurred()) {
+        fn_release_unowned_handle(out);
+        return nullptr;
+    }
+    if (status == 0) {
+        fn_release_unowned_handle(out);
+        return fn_new_cast_result(0, nullptr);
+    }
+    PyObject* wrapper = fn_conv_clr_clsobj_to_py_clsobj(out, type);
+    if (wrapper == nullptr)
+        return PyErr_Occurred() ? nullptr : fn_new_cast_result(status, nullptr);
+    PyObject* result = fn_new_cast_result(status, wrapper);
+    Py_DECREF(wrapper);
+    return result;
+}
+
 // ---- tp_new and the cast hooks -----------------------------------------------------------------
 
 // Readies _IDisposableWrapper, _IterWrapper, _IterableWrapper, _IColWrapper and _IListWrapper in
@@ -189,20 +210,7 @@ PyObject* fn_untyped_cast(PyObject*, PyObject* object) {
     void* out = nullptr;
     const typename Kind::Host& host = Kind::Host::get_instance();
     const int32_t status = kAs ? host.btp_CastAs(&record, &out) : host.btp_CastTo(&record, &out);
-    if (PyErr_Occurred()) {
-        fn_release_unowned_handle(out);
-        return nullptr;
-    }
-    if (status == 0) {
-        fn_release_unowned_handle(out);
-        return fn_new_cast_result(0, nullptr);
-    }
-    PyObject* wrapper = fn_conv_clr_clsobj_to_py_clsobj(out, Kind::type());
-    if (wrapper == nullptr)
-        return PyErr_Occurred() ? nullptr : fn_new_cast_result(status, nullptr);
-    PyObject* result = fn_new_cast_result(status, wrapper);
-    Py_DECREF(wrapper);
-    return result;
+    return fn_cast_result_of(status, out, Kind::type());
 }
 
 // _cast_from(obj): always the cast result for status 0.

@@ -34,25 +34,6 @@ bool fn_icol_take_length(PyObject* self, Py_ssize_t* out) {
     return true;
 }
 
-PyObject* fn_list_or_fail(PyObject* list) {
-    if (PyErr_Occurred()) {
-        Py_DECREF(list);
-        return nullptr;
-    }
-    return list;
-}
-
-PyOperandShape fn_operand_shape(PyObject* other) {
-    if (PyTuple_CheckExact(other) || PyList_CheckExact(other))
-        return PyOperandShape::kFast;
-    PySequenceMethods* sequence = Py_TYPE(other)->tp_as_sequence;
-    if (PySequence_Check(other) && sequence != nullptr && sequence->sq_length != nullptr)
-        return PyOperandShape::kSized;
-    if (PyShlObject_HasIter(other))
-        return PyOperandShape::kIterable;
-    return PyOperandShape::kNone;
-}
-
 namespace {
 
 const char kModified[] = "the collection was modified during the operation";

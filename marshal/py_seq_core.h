@@ -35,11 +35,11 @@
 
 #include "py_aol_protocols.h"
 #include "py_clr_object.h"
-#include "py_icol_conv.h"
 #include "py_index_limits.h"
 #include "py_markattrs.h"
 #include "py_records.h"
 #include "py_seq_exports.h"
+#include "py_seq_operands.h"
 #include "py_type_protocol.h"
 #include "py_var_convert.h"
 
