@@ -4,25 +4,8 @@
 #include "py_ilist_conv.h"
 #include "py_iterable_conv.h"
 
-const PyHostState& PyUntypedColBaseKind::state() {
-    static const PyHostState state = fn_compute_kind_state<PyHost_ph_ColBase>(
-        {&wrpPye_is_not_valid_ilist, &wrpPye_is_not_valid_icollection, &wrpPye_is_not_valid_iterable});
-    return state;
-}
-
-bool wrpPye_is_not_valid_colbase(std::string& message) {
-    return fn_query_host_state(PyUntypedColBaseKind::state(), message);
-}
-
-PYE_CLASSLIKE_CAST_HOOKS(colbase, PyUntypedColBaseKind)
-
-int wrpPye_conv_py_to_clr_colbase(PyObject* object, void* out) {
-    VariantArg* record = static_cast<VariantArg*>(out);
-    const int known = fn_classlike_conv_clr_steps<PyUntypedColBaseKind>(object, record);
-    if (known >= 0)
-        return known;
-    return fn_classlike_conv_list_steps<PyUntypedColBaseKind>(object, record);
-}
+PYE_CLASSLIKE_KIND(colbase, PyUntypedColBaseKind, PyHost_ph_ColBase, &wrpPye_is_not_valid_ilist,
+                   &wrpPye_is_not_valid_icollection, &wrpPye_is_not_valid_iterable)
 
 namespace {
 

@@ -3,25 +3,8 @@
 #include "py_icol_conv.h"
 #include "py_iterable_conv.h"
 
-const PyHostState& PyUntypedRoColBaseKind::state() {
-    static const PyHostState state = fn_compute_kind_state<PyHost_ph_RoColBase>(
-        {&wrpPye_is_not_valid_icollection, &wrpPye_is_not_valid_iterable});
-    return state;
-}
-
-bool wrpPye_is_not_valid_rocolbase(std::string& message) {
-    return fn_query_host_state(PyUntypedRoColBaseKind::state(), message);
-}
-
-PYE_CLASSLIKE_CAST_HOOKS(rocolbase, PyUntypedRoColBaseKind)
-
-int wrpPye_conv_py_to_clr_rocolbase(PyObject* object, void* out) {
-    VariantArg* record = static_cast<VariantArg*>(out);
-    const int known = fn_classlike_conv_clr_steps<PyUntypedRoColBaseKind>(object, record);
-    if (known >= 0)
-        return known;
-    return fn_classlike_conv_list_steps<PyUntypedRoColBaseKind>(object, record);
-}
+PYE_CLASSLIKE_KIND(rocolbase, PyUntypedRoColBaseKind, PyHost_ph_RoColBase, &wrpPye_is_not_valid_icollection,
+                   &wrpPye_is_not_valid_iterable)
 
 namespace {
 
