@@ -142,17 +142,17 @@ int fn_classlike_conv_list_steps(PyObject* object, VariantArg* out) {
 
 // What every list-like class kind defines alike: its host state over its own host and the hosts it
 // depends on (validity queries, in order), its validity query, its cast hooks and its "O&" converter.
-#define PYE_CLASSLIKE_KIND(stem, Kind, HostType, ...)                                                        \
-    const PyHostState& Kind::state() {                                                                       \
-        static const PyHostState state = fn_compute_kind_state<HostType>({__VA_ARGS__});                     \
-        return state;                                                                                        \
-    }                                                                                                        \
+#define PYE_CLASSLIKE_KIND(stem, Kind, HostType, ...)                                                             \
+    const PyHostState& Kind::state() {                                                                            \
+        static const PyHostState state = fn_compute_kind_state<HostType>({__VA_ARGS__});                          \
+        return state;                                                                                             \
+    }                                                                                                             \
     bool wrpPye_is_not_valid_##stem(std::string& message) { return fn_query_host_state(Kind::state(), message); } \
-    PYE_CLASSLIKE_CAST_HOOKS(stem, Kind)                                                                     \
-    int wrpPye_conv_py_to_clr_##stem(PyObject* object, void* out) {                                          \
-        VariantArg* record = static_cast<VariantArg*>(out);                                                  \
-        const int known = fn_classlike_conv_clr_steps<Kind>(object, record);                                 \
-        if (known >= 0)                                                                                      \
-            return known;                                                                                    \
-        return fn_classlike_conv_list_steps<Kind>(object, record);                                           \
+    PYE_CLASSLIKE_CAST_HOOKS(stem, Kind)                                                                          \
+    int wrpPye_conv_py_to_clr_##stem(PyObject* object, void* out) {                                               \
+        VariantArg* record = static_cast<VariantArg*>(out);                                                       \
+        const int known = fn_classlike_conv_clr_steps<Kind>(object, record);                                      \
+        if (known >= 0)                                                                                           \
+            return known;                                                                                         \
+        return fn_classlike_conv_list_steps<Kind>(object, record);                                                \
     }

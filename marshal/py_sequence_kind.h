@@ -7,6 +7,7 @@
 #include "py_array_protocol.h"
 #include "py_iterable_conv.h"
 
+// clang-format off
 // The growing rows' method-table entries (in table order) and in-place slots, or nothing.
 #define PYE_GROWING_METHOD_ENTRIES(stem)                                 \
     {"extend", &wrpPye_bltp_##stem##_extend, METH_O, nullptr},           \
@@ -71,3 +72,4 @@
     }                                                                                                           \
     }                                                                                                           \
     PyTypeObject type_object = make_type();
+// clang-format on
