@@ -10,24 +10,24 @@
 #include <type_traits>
 
 #include "exchange_host.h"
-#include "py_aol_protocols.h"
 #include "py_bool_convert.h"
 #include "py_exception_chaining.h"
 #include "py_float_convert.h"
+#include "py_kind_protocols.h"
 #include "py_long_convert.h"
 #include "py_lynkfab_shared.h"
 #include "py_markattrs.h"
-#include "py_seq_core.h"
+#include "py_sequence_core.h"
+#include "py_sequence_core.h"
 #include "py_siblings.h"
-#include "py_str_convert.h"
+#include "py_string_convert.h"
 #include "py_type_protocol.h"
-#include "py_var_convert.h"
+#include "py_variant_convert.h"
 #include "py_wrapper_convert.h"
-#include "pygn_array_core.h"
 #include "pygn_array_cat_traits.h"
-#include "py_seq_core.h"
+#include "pygn_array_core.h"
 
-#include "py_array_conv.h"
+#include "py_array_kind.h"
 
 namespace pygn {
 

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "exchange_host.h"
-#include "py_aol_protocols.h"
-#include "py_idisposable_conv.h"
-#include "py_idisposable_host.h"
+#include "py_disposable_host.h"
+#include "py_disposable_kind.h"
+#include "py_kind_protocols.h"
 #include "py_siblings.h"
 #include "py_type_protocol.h"
 #include "py_types_map.h"
