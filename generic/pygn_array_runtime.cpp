@@ -18,7 +18,6 @@
 #include "py_lynkfab_shared.h"
 #include "py_markattrs.h"
 #include "py_sequence_core.h"
-#include "py_sequence_core.h"
 #include "py_siblings.h"
 #include "py_string_convert.h"
 #include "py_type_protocol.h"
