@@ -67,25 +67,8 @@ PyObject* fn_classlike_reinterpret_obj(PyObject*, PyObject* object) {
 }
 
 // The six cast hooks of a class-like kind under their names.
-#define PYE_CLASSLIKE_CAST_HOOKS(stem, Kind)                                                                \
-    PyObject* wrpPye_bltp_##stem##_type_of(PyObject* self, PyObject* args) {                              \
-        return fn_untyped_type_of<Kind>(self, args);                                                       \
-    }                                                                                                      \
-    PyObject* wrpPye_bltp_##stem##_cast_to(PyObject* self, PyObject* object) {                            \
-        return fn_untyped_cast<Kind, false>(self, object);                                                 \
-    }                                                                                                      \
-    PyObject* wrpPye_bltp_##stem##_cast_from(PyObject* self, PyObject* object) {                          \
-        return fn_untyped_cast_from(self, object);                                                         \
-    }                                                                                                      \
-    PyObject* wrpPygn_bltp_##stem##_is_assignable(PyObject* self, PyObject* object) {                     \
-        return fn_classlike_is_assignable<Kind>(self, object);                                             \
-    }                                                                                                      \
-    PyObject* wrpPye_bltp_##stem##_reinterpret_obj(PyObject* self, PyObject* object) {                    \
-        return fn_classlike_reinterpret_obj<Kind>(self, object);                                           \
-    }                                                                                                      \
-    PyObject* wrpPye_bltp_##stem##_cast_as(PyObject* self, PyObject* object) {                            \
-        return fn_untyped_cast<Kind, true>(self, object);                                                  \
-    }
+#define PYE_CLASSLIKE_CAST_HOOKS(stem, Kind) \
+    PYE_CAST_HOOKS(stem, Kind, fn_classlike_is_assignable, fn_classlike_reinterpret_obj)
 
 // The type object of a class-like kind before its own slots.
 template <class Kind>

@@ -33,6 +33,39 @@ PyObject* wrpPye_bltp_icol_contains(PyObject* self, PyObject* value);
 
 PYE_UNTYPED_CAST_HOOK_DECLS(icol)
 
+// The type object of a read-only collection kind (the collection, the read-only collection base): the
+// collection's length, concatenation, repetition and membership, its count, copy and contains, and the
+// kind's cast hooks; `make` is the kind's type-object template (fn_untyped_type_object or
+// fn_classlike_type_object).
+#define PYE_COLLECTION_TYPE(stem, Kind, make, type_object, type_name)                                       \
+    namespace {                                                                                             \
+    PySequenceMethods g_sequence = {};                                                                      \
+    PyGetSetDef g_getset[] = {                                                                              \
+        {const_cast<char*>("length"), reinterpret_cast<getter>(&wrpPye_bltp_icol_length), nullptr, nullptr, \
+         nullptr},                                                                                          \
+        {nullptr, nullptr, nullptr, nullptr, nullptr},                                                      \
+    };                                                                                                      \
+    PyMethodDef g_methods[] = {                                                                             \
+        {"count", &wrpPye_bltp_icol_count, METH_O, nullptr},                                                \
+        {"copy", &wrpPye_bltp_icol_copy, METH_NOARGS, nullptr},                                             \
+        {"contains", &wrpPye_bltp_icol_contains, METH_O, nullptr},                                          \
+        PYE_UNTYPED_CAST_METHODS(stem),                                                                     \
+        {nullptr, nullptr, 0, nullptr},                                                                     \
+    };                                                                                                      \
+    PyTypeObject make_type() {                                                                              \
+        g_sequence.sq_length = reinterpret_cast<lenfunc>(&wrpPye_bltp_icol_sq_length);                      \
+        g_sequence.sq_concat = &wrpPye_bltp_icol_sq_concat;                                                 \
+        g_sequence.sq_repeat = &wrpPye_bltp_icol_sq_repeat;                                                 \
+        g_sequence.sq_contains = &wrpPye_bltp_icol_sq_contains;                                             \
+        PyTypeObject type = make<Kind>(type_name, g_methods);                                               \
+        type.tp_as_sequence = &g_sequence;                                                                  \
+        type.tp_iter = &wrpPye_bltp_iterable_iter;                                                          \
+        type.tp_getset = g_getset;                                                                          \
+        return type;                                                                                        \
+    }                                                                                                       \
+    }                                                                                                       \
+    PyTypeObject type_object = make_type();
+
 // "O&" converter of ICollection parameters; a Python object with a length that is iterable is passed
 // with code 2.
 int wrpPye_conv_py_to_clr_icollection(PyObject* object, void* out);

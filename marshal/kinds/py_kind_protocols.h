@@ -224,26 +224,30 @@ PyObject* fn_untyped_reinterpret_obj(PyObject*, PyObject* object) {
     return nullptr;
 }
 
-// The six cast hooks of a kind under their names, and their method-table entries.
-#define PYE_UNTYPED_CAST_HOOKS(stem, Kind)                                                                  \
-    PyObject* wrpPye_bltp_##stem##_type_of(PyObject* self, PyObject* args) {                              \
-        return fn_untyped_type_of<Kind>(self, args);                                                       \
-    }                                                                                                      \
-    PyObject* wrpPye_bltp_##stem##_cast_to(PyObject* self, PyObject* object) {                            \
-        return fn_untyped_cast<Kind, false>(self, object);                                                 \
-    }                                                                                                      \
-    PyObject* wrpPye_bltp_##stem##_cast_from(PyObject* self, PyObject* object) {                          \
-        return fn_untyped_cast_from(self, object);                                                         \
-    }                                                                                                      \
-    PyObject* wrpPygn_bltp_##stem##_is_assignable(PyObject* self, PyObject* object) {                     \
-        return fn_untyped_is_assignable<Kind>(self, object);                                               \
-    }                                                                                                      \
-    PyObject* wrpPye_bltp_##stem##_reinterpret_obj(PyObject* self, PyObject* object) {                    \
-        return fn_untyped_reinterpret_obj<Kind>(self, object);                                             \
-    }                                                                                                      \
-    PyObject* wrpPye_bltp_##stem##_cast_as(PyObject* self, PyObject* object) {                            \
-        return fn_untyped_cast<Kind, true>(self, object);                                                  \
+// The six cast hooks of a kind under their names, with the kind's own test of assignability and
+// reinterpretation (fn_untyped_* here, fn_classlike_* for the class-like kinds), and their
+// method-table entries.
+#define PYE_CAST_HOOKS(stem, Kind, is_assignable, reinterpret_obj)                     \
+    PyObject* wrpPye_bltp_##stem##_type_of(PyObject* self, PyObject* args) {           \
+        return fn_untyped_type_of<Kind>(self, args);                                   \
+    }                                                                                  \
+    PyObject* wrpPye_bltp_##stem##_cast_to(PyObject* self, PyObject* object) {         \
+        return fn_untyped_cast<Kind, false>(self, object);                             \
+    }                                                                                  \
+    PyObject* wrpPye_bltp_##stem##_cast_from(PyObject* self, PyObject* object) {       \
+        return fn_untyped_cast_from(self, object);                                     \
+    }                                                                                  \
+    PyObject* wrpPygn_bltp_##stem##_is_assignable(PyObject* self, PyObject* object) {  \
+        return is_assignable<Kind>(self, object);                                      \
+    }                                                                                  \
+    PyObject* wrpPye_bltp_##stem##_reinterpret_obj(PyObject* self, PyObject* object) { \
+        return reinterpret_obj<Kind>(self, object);                                    \
+    }                                                                                  \
+    PyObject* wrpPye_bltp_##stem##_cast_as(PyObject* self, PyObject* object) {         \
+        return fn_untyped_cast<Kind, true>(self, object);                              \
     }
+#define PYE_UNTYPED_CAST_HOOKS(stem, Kind) \
+    PYE_CAST_HOOKS(stem, Kind, fn_untyped_is_assignable, fn_untyped_reinterpret_obj)
 
 #define PYE_UNTYPED_CAST_HOOK_DECLS(stem)                                   \
     PyObject* wrpPye_bltp_##stem##_type_of(PyObject* self, PyObject* args);   \
