@@ -81,23 +81,5 @@ void wrpPye_install_ilist_protocol(PyTypeObject& type, PySequenceMethods& sequen
     type.tp_getset = wrpPye_ilist_getset;
 }
 
-namespace {
-
-PySequenceMethods g_sequence = {};
-PyMappingMethods g_mapping = {};
-PyMethodDef g_methods[] = {
-    PYE_ILIST_METHODS,
-    PYE_UNTYPED_CAST_METHODS(ilist),
-    {nullptr, nullptr, 0, nullptr},
-};
-
-PyTypeObject make_type() {
-    PyTypeObject type =
-        fn_untyped_type_object<PyUntypedIListKind>("orvane.tabrix._lynkfab._interop._IListWrapper", g_methods);
-    wrpPye_install_ilist_protocol(type, g_sequence, g_mapping);
-    return type;
-}
-
-}  // namespace
-
-PyTypeObject wrpPye_tyds_IListWrapper = make_type();
+PYE_LIST_TYPE(ilist, PyUntypedIListKind, fn_untyped_type_object, wrpPye_tyds_IListWrapper,
+              "orvane.tabrix._lynkfab._interop._IListWrapper")

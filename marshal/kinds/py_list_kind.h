@@ -46,6 +46,25 @@ PYE_UNTYPED_CAST_HOOK_DECLS(ilist)
 extern PyGetSetDef wrpPye_ilist_getset[];
 void wrpPye_install_ilist_protocol(PyTypeObject& type, PySequenceMethods& sequence, PyMappingMethods& mapping);
 
+// The type object of a list kind (the list, the collection base): the list's methods and protocol,
+// and the kind's cast hooks; `make` is the kind's type-object template.
+#define PYE_LIST_TYPE(stem, Kind, make, type_object, type_name)     \
+    namespace {                                                     \
+    PySequenceMethods g_sequence = {};                              \
+    PyMappingMethods g_mapping = {};                                \
+    PyMethodDef g_methods[] = {                                     \
+        PYE_ILIST_METHODS,                                          \
+        PYE_UNTYPED_CAST_METHODS(stem),                             \
+        {nullptr, nullptr, 0, nullptr},                             \
+    };                                                              \
+    PyTypeObject make_type() {                                      \
+        PyTypeObject type = make<Kind>(type_name, g_methods);       \
+        wrpPye_install_ilist_protocol(type, g_sequence, g_mapping); \
+        return type;                                                \
+    }                                                               \
+    }                                                               \
+    PyTypeObject type_object = make_type();
+
 // "O&" converter of IList parameters: a Python list (or subclass) is passed with code 2, another
 // sized sequence (a tuple, a str) with code 3, for the CLR side to read through the callbacks.
 int wrpPye_conv_py_to_clr_ilist(PyObject* object, void* out);
