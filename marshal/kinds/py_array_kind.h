@@ -18,17 +18,6 @@ struct PyUntypedArrayKind {
     static constexpr const char* kConvError = "can't build Array value from '%s'";
 };
 
-// Slots, methods and the `length` getter.
-PYSEQ_COMMON(PYSEQ_DECLARE, array)
-PYSEQ_SIZED(PYSEQ_DECLARE, array)
-
-PYE_UNTYPED_CAST_HOOK_DECLS(array)
-
-// "O&" converter of untyped Array parameters.
-int wrpPye_conv_py_to_clr_array(PyObject* object, void* out);
-
-extern "C" {
-// Olist slot 10: a new _ArrayWrapper owning the CLR array handle (None for a null handle); NULL with
-// the error pending, the handle released, when no wrapper can be made.
-PyObject* fn_clbk_olist_write_clr_array(void* handle);
-}
+// Slots, methods, the `length` getter, cast hooks, the "O&" converter of untyped Array parameters
+// and the writer of olist slot 10.
+PYSEQ_KIND_DECLS(array, PYSEQ_NO_ROWS)

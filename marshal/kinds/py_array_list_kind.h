@@ -21,17 +21,6 @@ struct PyUntypedArrListKind {
 
 bool wrpPye_is_not_valid_arrlist(std::string& message);
 
-// Slots, methods and the `length` getter.
-PYSEQ_COMMON(PYSEQ_DECLARE, arrlist)
-PYSEQ_GROWING(PYSEQ_DECLARE, arrlist)
-PYSEQ_SIZED(PYSEQ_DECLARE, arrlist)
-
-PYE_UNTYPED_CAST_HOOK_DECLS(arrlist)
-
-// "O&" converter of ArrayList parameters.
-int wrpPye_conv_py_to_clr_arrlist(PyObject* object, void* out);
-
-extern "C" {
-// Olist slot 9: a new _ArrListWrapper owning the handle (None for a null handle).
-PyObject* fn_clbk_olist_write_clr_arrlist(void* handle);
-}
+// Slots, methods, the `length` getter, cast hooks, the "O&" converter of ArrayList parameters and
+// the writer of olist slot 9.
+PYSEQ_KIND_DECLS(arrlist, PYSEQ_GROWING)

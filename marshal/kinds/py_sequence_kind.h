@@ -20,7 +20,6 @@
     g_sequence.sq_inplace_concat = &wrpPye_bltp_##stem##_sq_inplace_concat;    \
     g_sequence.sq_inplace_repeat = &wrpPye_bltp_##stem##_sq_inplace_repeat;
 #define PYE_NO_GROWING(stem)
-#define PYSEQ_NO_ROWS(X, stem)
 
 #define PYE_SEQUENCE_KIND(stem, Kind, HostType, SeqType, type_object, type_name, growing_rows, growing_methods,  \
                           growing_slots)                                                                        \

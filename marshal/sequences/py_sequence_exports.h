@@ -50,3 +50,14 @@
     X(stem, sq_length, sq_length, LEN) X(stem, length, length, GET) X(stem, index, index, O)
 // The list's search, exported as index_by.
 #define PYSEQ_INDEX_BY(X, stem) X(stem, index_by, index, O)
+// No rows (a kind without the growing group).
+#define PYSEQ_NO_ROWS(X, stem)
+
+// What an untyped sequence kind exports (kinds/py_sequence_kind.h defines it): its rows, the `length`
+// getter, its cast hooks, its "O&" converter wrpPye_conv_py_to_clr_<stem> and its olist writer
+// fn_clbk_olist_write_clr_<stem> (a new wrapper owning the handle, None for a null handle; NULL with
+// the error pending, the handle released, when no wrapper can be made).
+#define PYSEQ_KIND_DECLS(stem, growing_rows)                                                                                                                            \
+    PYSEQ_COMMON(PYSEQ_DECLARE, stem)                                                                                                                                   \
+    growing_rows(PYSEQ_DECLARE, stem) PYSEQ_SIZED(PYSEQ_DECLARE, stem) PYE_UNTYPED_CAST_HOOK_DECLS(stem) int wrpPye_conv_py_to_clr_##stem(PyObject* object, void* out); \
+    extern "C" PyObject* fn_clbk_olist_write_clr_##stem(void* handle);
