@@ -6,35 +6,34 @@
 
 #include <string>
 
+#include "py_host_delegates.h"
 #include "py_kind_protocols.h"
 
+// clang-format off
 #define PYHOST_PH_ILIST_DELEGATES(X)                                                                        \
-    X(SqGetItem, int32_t, (void* self, int32_t index, PyObject** element), (self, index, element))          \
-    X(SqGetItemNoCheck, PyObject*, (void* self, int32_t index), (self, index))                              \
-    X(SqSetItem, int32_t, (void* self, int32_t index, const VariantArg* value), (self, index, value))       \
+    PYHOST_ROW_SqGetItem(X)                                                                                 \
+    PYHOST_ROW_SqGetItemNoCheck(X)                                                                          \
+    PYHOST_ROW_SqSetItem(X)                                                                                 \
     X(SqSetItemNoCheck, void, (void* self, int32_t index, const VariantArg* value), (self, index, value))   \
-    X(Add, void, (void* self, const VariantArg* value), (self, value))                                      \
-    X(Insert, void, (void* self, int32_t index, const VariantArg* value), (self, index, value))             \
-    X(Remove, int32_t, (void* self, const VariantArg* value), (self, value))                                \
-    X(RemoveAt, int32_t, (void* self, int32_t index), (self, index))                                        \
-    X(Pop, int32_t, (void* self, int32_t has_index, int32_t index, PyObject** element),                     \
-      (self, has_index, index, element))                                                                    \
-    X(Clear, void, (void* self), (self))                                                                    \
-    X(SqInplaceConcat, int32_t, (void* self, const VariantArg* other), (self, other))                       \
-    X(SqInplaceRepeat, void, (void* self, int32_t count), (self, count))                                    \
-    X(MpSetItems, int32_t, (void* self, const VariantArg* other, int32_t start, int32_t count, int32_t step), \
-      (self, other, start, count, step))                                                                    \
-    X(MpRemoveItems, void, (void* self, int32_t start, int32_t count, int32_t step), (self, start, count, step)) \
-    X(Reverse, void, (void* self), (self))                                                                  \
-    X(Sort, void, (void* self, int32_t reverse), (self, reverse))                                           \
-    X(IndexBy, int32_t,                                                                                     \
-      (void* self, int32_t has_start, int32_t start, int32_t has_stop, int32_t stop, const VariantArg* value), \
-      (self, has_start, start, has_stop, stop, value))                                                      \
-    X(SqContains, int32_t, (void* self, const VariantArg* value), (self, value))                            \
-    X(CountOf, int32_t, (void* self, const VariantArg* value), (self, value))                               \
-    X(CreateInstanceFromPyList, void*, (PyObject* list), (list))                                            \
-    X(CreateInstanceFromPySequence, void*, (PyObject* sequence), (sequence))                                \
+    PYHOST_ROW_Add(X)                                                                                       \
+    PYHOST_ROW_Insert(X)                                                                                    \
+    PYHOST_ROW_Remove(X)                                                                                    \
+    PYHOST_ROW_RemoveAt(X)                                                                                  \
+    PYHOST_ROW_Pop(X)                                                                                       \
+    PYHOST_ROW_Clear(X)                                                                                     \
+    PYHOST_ROW_SqInplaceConcat(X)                                                                           \
+    PYHOST_ROW_SqInplaceRepeat(X)                                                                           \
+    PYHOST_ROW_MpSetItems(X)                                                                                \
+    PYHOST_ROW_MpRemoveItems(X)                                                                             \
+    PYHOST_ROW_Reverse(X)                                                                                   \
+    PYHOST_ROW_Sort(X)                                                                                      \
+    PYHOST_ROW_IndexBy(X)                                                                                   \
+    PYHOST_ROW_SqContains(X)                                                                                \
+    PYHOST_ROW_CountOf(X)                                                                                   \
+    PYHOST_ROW_CreateInstanceFromPyList(X)                                                                  \
+    PYHOST_ROW_CreateInstanceFromPySequence(X)                                                              \
     PYHOST_PH_CAST_DELEGATES(X)
+// clang-format on
 
 PYHOST_PH_DECLARE(PyHost_ph_IList, "Orvane.Lynkfab.Interop.SiApiCntList", PYHOST_PH_ILIST_DELEGATES);
 

@@ -5,10 +5,13 @@
 #include <string>
 
 #include "py_classlike_kind.h"
+#include "py_host_delegates.h"
 
-#define PYHOST_PH_ROCOLBASE_DELEGATES(X)                                                    \
-    X(CreateInstanceFromPyList, void*, (PyObject* list), (list))                         \
-    X(CreateInstanceFromPySequence, void*, (PyObject* sequence), (sequence))             \
+// clang-format off
+#define PYHOST_PH_ROCOLBASE_DELEGATES(X)                                                                    \
+    PYHOST_ROW_CreateInstanceFromPyList(X)                                                                  \
+    PYHOST_ROW_CreateInstanceFromPySequence(X)                                                              \
     PYHOST_PH_CLASSLIKE_CAST_DELEGATES(X)
+// clang-format on
 
 PYHOST_PH_DECLARE(PyHost_ph_RoColBase, "Orvane.Lynkfab.Interop.SiApiReadOnlyCollectionBase", PYHOST_PH_ROCOLBASE_DELEGATES);
