@@ -21,11 +21,11 @@
 #include "py_date_convert.h"
 #include "py_float_convert.h"
 #include "py_long_convert.h"
-#include "py_output_params.h"
+#include "py_output_parameters.h"
 #include "py_siblings.h"
-#include "py_str_convert.h"
+#include "py_string_convert.h"
 #include "py_uuid_convert.h"
-#include "py_var_convert.h"
+#include "py_variant_convert.h"
 #include "wrp_core.h"
 #include "wrp_pieces.h"
 
@@ -313,7 +313,7 @@ PyObject* py_stream_result(const PyCollectionArg& r);
 
 extern const char* const kFormats[];
 
-inline void* handle_of(PyObject* self) { return reinterpret_cast<PyClrObject*>(self)->m_handle; }
+inline void* handle_of(PyObject* self) { return fn_clr_handle_of(self); }
 inline AnyFn ext_at(Ext ext, size_t i) { return ext != nullptr ? ext[i] : nullptr; }
 
 // Calls the delegate with its arguments as they stand and converts its result (a CLR error: NULL,

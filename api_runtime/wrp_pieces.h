@@ -14,7 +14,7 @@
 
 #include "py_clr_object.h"
 #include "py_records.h"
-#include "py_seq_exports.h"
+#include "py_sequence_exports.h"
 
 // Wrapper types of orvane.tabrix._lynkfab._interop.
 extern PyTypeObject wrpPye_tyds_IterWrapper;

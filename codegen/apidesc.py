@@ -9,11 +9,13 @@ The description lives under api/ (format: api/README.md):
     api/elements.lst              element tags of the generic pieces
     api/pending.lst, api/pending/*.lst
                                   referenced types not yet described
+    api/engine.lst                delegates the engine bridge stands behind, by type
 
 Standard library only; runs on Python 3.6 and later.
 
     python3 codegen/apidesc.py check [API_DIR]        all checks, one line per problem
     python3 codegen/apidesc.py show NAME [API_DIR]    derived data of one type
+    python3 codegen/apidesc.py engine [API_DIR]       the types the engine stands behind
 """
 
 import keyword
@@ -985,6 +987,31 @@ class _Parser(object):
                 continue
             pending.setdefault(line, Where(path, no))
 
+    def engine_file(self, path, engine):
+        """A type line (a full CLR name at the start of the line), then its delegates indented, each
+        marked 'default' where the bridge only calls the generated default."""
+        with open(path, encoding="utf-8") as f:
+            lines = f.read().split("\n")
+        current = None
+        for no, raw in enumerate(lines, 1):
+            line = _strip_comment(raw)
+            if not line:
+                continue
+            where = Where(path, no)
+            if not raw[:1].isspace():
+                if not _QUALIFIED.match(line) or "." not in line or line in engine:
+                    self.error(where, "expected a full CLR type name, listed once")
+                    current = None
+                    continue
+                current = engine[line] = ([], where)
+            else:
+                words = line.split()
+                if current is None or not _IDENT.match(words[0]) or words[1:] not in ([], ["default"]):
+                    self.error(where, "expected one delegate name, indented under its type, and "
+                                      "'default' for one the bridge calls but does not stand behind")
+                else:
+                    current[0].append((words[0], where, len(words) > 1))
+
 
 # ---------------------------------------------------------------------------
 # The whole description
@@ -997,6 +1024,9 @@ class Api(object):
         self.elements = {}       # element tag -> Element
         self.slots = []          # [(tag, Where)]: generic callback slots 0..n-1
         self.pending_listed = {}  # full CLR name -> Where
+        # full CLR name -> ([(delegate, Where, default only)], Where): the delegates the engine stands
+        # behind, and the defaults the bridge calls
+        self.engine = {}
 
     # lookups ---------------------------------------------------------------
     def type(self, name):
@@ -1113,6 +1143,8 @@ def load(root=None):
         p.elements_file(path, api.elements, api.slots)
     for path in lists("pending.lst", "pending", ".lst"):
         p.pending_file(path, api.pending_listed)
+    if os.path.isfile(os.path.join(root, "engine.lst")):
+        p.engine_file(os.path.join(root, "engine.lst"), api.engine)
     if p.problems:
         raise ApiError(p.problems)
     return api
@@ -1435,7 +1467,26 @@ def check_modules(api):
     return out
 
 
-ALL_CHECKS = (check_delegates, check_names, check_tags, check_references, check_elements, check_modules)
+def check_engine(api):
+    """Every delegate the engine stands behind is one its type binds, listed once."""
+    out = []
+    for full, (names, where) in sorted(api.engine.items()):
+        t = api.types.get(full)
+        if t is None:
+            out.append("%s: %s: no such type" % (where, full))
+            continue
+        known, seen = set(t.delegates()), set()
+        for name, at, _ in names:
+            if name not in known:
+                out.append("%s: %s has no delegate %s" % (at, full, name))
+            elif name in seen:
+                out.append("%s: %s listed twice" % (at, name))
+            seen.add(name)
+    return out
+
+
+ALL_CHECKS = (check_delegates, check_names, check_tags, check_references, check_elements, check_modules,
+              check_engine)
 
 
 def check_all(api):
@@ -1479,14 +1530,33 @@ def _show(api, name):
             for m in t.members:
                 print("  %-40s %-36s %d" % (m.python_name, m.clr, m.value))
         d = t.delegates()
-        print("  delegates (%d, stated %s):" % (len(d), t.delegates_stated))
+        engine = dict((n, default) for n, _, default in api.engine.get(t.full_name, ([], None))[0])
+        print("  delegates (%d, stated %s, %d the engine's):"
+              % (len(d), t.delegates_stated, sum(1 for v in engine.values() if not v)))
         for i, n in enumerate(d):
-            print("    %3d %s" % (i, n))
+            mark = ("  engine calls the default" if engine[n] else "  engine") if n in engine else ""
+            print("    %3d %s%s" % (i, n, mark))
+    return 0
+
+
+def engine_types(api):
+    """{full CLR name: count} of the types whose delegates the engine stands behind."""
+    out = {}
+    for full, (names, _) in api.engine.items():
+        count = sum(1 for _, _, default in names if not default)
+        if count:
+            out[full] = count
+    return out
+
+
+def _engine(api):
+    for full, count in sorted(engine_types(api).items()):
+        print("%s %d" % (full, count))
     return 0
 
 
 def main(argv):
-    if len(argv) < 2 or argv[1] not in ("check", "show"):
+    if len(argv) < 2 or argv[1] not in ("check", "show", "engine"):
         print(__doc__)
         return 2
     try:
@@ -1498,6 +1568,8 @@ def main(argv):
             print("%d types, %d pending, %d problems"
                   % (len(api.types), len(api.pending()), len(problems)))
             return 1 if problems else 0
+        if argv[1] == "engine":
+            return _engine(load(argv[2] if len(argv) > 2 else None))
         if len(argv) < 3:
             print("show needs a type name")
             return 2

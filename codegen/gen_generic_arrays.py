@@ -134,7 +134,7 @@ def elem_adapters(t):
 
 
 def host(lines, name, n, clr_class, names, view):
-    lines.append("struct %s : pygn::GenericHost<%d> {" % (name, n))
+    lines.append("struct %s : pygn::GenericHost<%s> {" % (name, n))
     lines.append("    %s() : GenericHost(\"%s\", %s) {}" % (name, clr_class, names))
     lines.append("    static const %s& get_instance() {" % name)
     lines.append("        static const %s instance;" % name)
@@ -183,7 +183,7 @@ def array_pieces(tags, slots):
         L.append("// ---- %s %s" % (T, t.clr))
         L.append("namespace {")
         if t.full_array:
-            host(L, "PyHost_gn_Array_%s" % T, 16, ARRAY_PREFIX + T, "pygn::kArrayNames", "HVA_%s" % T)
+            host(L, "PyHost_gn_Array_%s" % T, "pygn::kArraySlotCount", ARRAY_PREFIX + T, "pygn::kArrayNames", "HVA_%s" % T)
             L.append("const PyHostState& wrpPygn_tybm_get_aggregate_host_state_%s() {" % T)
             L.append("    static const PyHostState host_state = pygn::full_array_state(&HVA_%s, "
                      "&wrpPygn_is_not_valid_iterable_%s);" % (T, T))
@@ -332,7 +332,7 @@ def iter_pieces(tags):
         T = t.tag
         L = ["// ---- %s %s" % (T, t.clr), "namespace {"]
         host(L, "PyHost_gn_Iterable_%s" % T, 1, ENUMERABLE_PREFIX + T, "pygn::kIterableNames", "HVE_%s" % T)
-        host(L, "PyHost_gn_Iter_%s" % T, 5, ENUMERATOR_PREFIX + T, "pygn::kIterNames", "HVI_%s" % T)
+        host(L, "PyHost_gn_Iter_%s" % T, "pygn::kIterSlotCount", ENUMERATOR_PREFIX + T, "pygn::kIterNames", "HVI_%s" % T)
         L.append("const PyHostState& wrpPygn_tybm_get_aggregate_host_state_%s() {" % T)
         L.append("    static const PyHostState host_state = pygn::iter_state(&HVI_%s);" % T)
         L.append("    return host_state;")

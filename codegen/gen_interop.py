@@ -12,6 +12,10 @@ only what changed; a stamp file is written every time):
                              instantiation of a template of platform/interop/model/model_delegates.h, in
                              tables sorted by class and method name (registry.h)
     interop_bindings.inc     the same data for the C++ tests, as BOUND_TYPE and ENUM_MEMBER rows
+    engine_delegates.h       the typed names of the delegates of api/engine.lst, which the engine
+                             bridge registers under or whose defaults it calls:
+                             interop::bridge::api::<Type>::<delegate>, its name and bound type with
+                             its C function type (engine_delegate.h)
     interop.stamp
 
 Standard library only; runs on Python 3.6 and later.
@@ -60,6 +64,7 @@ class Generator(object):
         self.ref_functions = []
         self.ref_count = 0
         self.prop_id = 0
+        self.ref_types = {}
 
     # ---- type order: sorted by name, every base before the types derived from it ---------------
     def _type_order(self):
@@ -280,6 +285,7 @@ class Generator(object):
                 body.append("    if (%s != nullptr) *%s = %s;" % (dst, dst, src))
         ret = "void" if record else "%s::ret" % trait
         body.append("    return %s(%s);" % (target, ", ".join(n for _, n in args)))
+        self.ref_types[name] = "%s (*)(%s)" % (ret, ", ".join(c for c, _ in args))
         self.ref_functions.append("%s %s(%s) {\n%s\n}" % (
             ret, name, ", ".join("%s %s" % a for a in args), "\n".join(body)))
         return name
@@ -301,7 +307,8 @@ class Generator(object):
                                  % (t.where, t.full_name, sorted(set(ds) ^ expected)))
             per_type.append((t, ds, self.ref_functions))
         files = {"interop_types.cpp": self.types_source(),
-                 "interop_bindings.inc": self.bindings_source()}
+                 "interop_bindings.inc": self.bindings_source(),
+                 "engine_delegates.h": self.engine_source(per_type)}
         for k, group in enumerate(self.split(per_type, chunks)):
             files["interop_classes_%d.cpp" % k] = self.classes_source(k, group)
         return files
@@ -407,6 +414,45 @@ const DefaultsRegistration kRegistration(kClasses, sizeof kClasses / sizeof kCla
 
 }  // namespace
 """ % (k, "\n\n".join(refs), "\n\n".join(tables), "\n".join(classes) or '    {"", nullptr, 0},')
+
+    def function_type(self, expr):
+        """The C function type of a default delegate's expression."""
+        if expr in self.ref_types:
+            return self.ref_types[expr]
+        checked = re.match(r"^DisposalChecked<&(.*)>::call$", expr)
+        # The indices (type, property, member) do not change the type: zero keeps the header stable.
+        plain = re.sub(r"\b\d+(u?)\b", r"0\1", checked.group(1) if checked else expr)
+        return "decltype(&%s)" % plain
+
+    def engine_source(self, per_type):
+        by_name = dict((t.full_name, (t, ds)) for t, ds, _ in per_type)
+        spaces, seen = [], {}
+        for full in sorted(self.api.engine):
+            t, ds = by_name[full]
+            if t.name in seen:
+                raise SystemExit("engine.lst: %s and %s share the name %s" % (seen[t.name], full, t.name))
+            seen[t.name] = full
+            rows = ['inline constexpr Delegate<%s> %s{"%s", "%s"};' % (self.function_type(ds[n]), n, full, n)
+                    for n, _, _ in sorted(self.api.engine[full][0])]
+            spaces.append("// %s\nnamespace %s {\n%s\n}  // namespace %s" % (full, t.name, "\n".join(rows), t.name))
+        return HEADER + """// The delegates the engine bridge stands behind (api/engine.lst), each with its C function type.
+#pragma once
+
+#include "engine_delegate.h"
+#include "model_delegates.h"
+
+namespace interop {
+namespace bridge {
+namespace api {
+
+using namespace ::interop::model;
+
+%s
+
+}  // namespace api
+}  // namespace bridge
+}  // namespace interop
+""" % "\n\n".join(spaces)
 
     def bindings_source(self):
         out = [HEADER +

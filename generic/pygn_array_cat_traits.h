@@ -12,8 +12,8 @@
 #include "py_float_convert.h"
 #include "py_long_convert.h"
 #include "py_siblings.h"
-#include "py_str_convert.h"
-#include "py_var_convert.h"
+#include "py_string_convert.h"
+#include "py_variant_convert.h"
 #include "pygn_array_core.h"
 
 namespace pygn {

@@ -69,11 +69,35 @@ struct GenericHost : HostBinding {
     GenericHost& operator=(const GenericHost&) = delete;
 };
 
+// Delegates of the array and enumerator hosts, in binding order: X(slot index, delegate name).
+#define PYGN_ARRAY_SLOTS(X)                                                                              \
+    X(kSqLength, "SqLength") X(kSqContains, "SqContains") X(kSqGetItem, "SqGetItem")                     \
+    X(kSqGetItemNoCheck, "SqGetItemNoCheck") X(kSqSetItem, "SqSetItem") X(kSqSetItemNoChek, "SqSetItemNoChek") \
+    X(kMpSetItems, "MpSetItems") X(kReverse, "Reverse") X(kSort, "Sort") X(kIndexBy, "IndexBy")          \
+    X(kCountOf, "CountOf") X(kTypeOf, "btp_TypeOf") X(kCastTo, "btp_CastTo")                             \
+    X(kReInterpretObj, "btp_ReInterpretObj") X(kCastAs, "btp_CastAs") X(kIsAssignable, "btp_IsAssignable")
+#define PYGN_ITER_SLOTS(X)                                                                      \
+    X(kMoveNext, "MoveNext") X(kTypeOf, "btp_TypeOf") X(kCastTo, "btp_CastTo") X(kCastAs, "btp_CastAs") \
+    X(kIsAssignable, "btp_IsAssignable")
+
+#define PYGN_SLOT_INDEX(index, name) index,
+#define PYGN_SLOT_ONE(index, name) +1
+struct ArraySlot {
+    enum : int { PYGN_ARRAY_SLOTS(PYGN_SLOT_INDEX) };
+};
+struct IterSlot {
+    enum : int { PYGN_ITER_SLOTS(PYGN_SLOT_INDEX) };
+};
+constexpr int kArraySlotCount = 0 PYGN_ARRAY_SLOTS(PYGN_SLOT_ONE);
+constexpr int kIterSlotCount = 0 PYGN_ITER_SLOTS(PYGN_SLOT_ONE);
+#undef PYGN_SLOT_ONE
+#undef PYGN_SLOT_INDEX
+
 // Delegate names of the hosts, in binding order.
 extern const char* const kIterableNames[1];
-extern const char* const kArrayNames[16];
+extern const char* const kArrayNames[kArraySlotCount];
 extern const char* const kArrayCheckNames[1];
-extern const char* const kIterNames[5];
+extern const char* const kIterNames[kIterSlotCount];
 
 // ---- validity ----------------------------------------------------------------------------------
 

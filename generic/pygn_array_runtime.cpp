@@ -10,34 +10,32 @@
 #include <type_traits>
 
 #include "exchange_host.h"
-#include "py_aol_protocols.h"
 #include "py_bool_convert.h"
 #include "py_exception_chaining.h"
 #include "py_float_convert.h"
+#include "py_kind_protocols.h"
 #include "py_long_convert.h"
 #include "py_lynkfab_shared.h"
 #include "py_markattrs.h"
-#include "py_seq_core.h"
+#include "py_sequence_core.h"
 #include "py_siblings.h"
-#include "py_str_convert.h"
+#include "py_string_convert.h"
 #include "py_type_protocol.h"
-#include "py_var_convert.h"
+#include "py_variant_convert.h"
 #include "py_wrapper_convert.h"
-#include "pygn_array_core.h"
 #include "pygn_array_cat_traits.h"
-#include "py_seq_core.h"
+#include "pygn_array_core.h"
 
-#include "py_array_conv.h"
+#include "py_array_kind.h"
 
 namespace pygn {
 
 const char* const kIterableNames[1] = {"GetEnumerator"};
-const char* const kArrayNames[16] = {
-    "SqLength",  "SqContains", "SqGetItem",  "SqGetItemNoCheck", "SqSetItem",          "SqSetItemNoChek",
-    "MpSetItems", "Reverse",   "Sort",       "IndexBy",          "CountOf",            "btp_TypeOf",
-    "btp_CastTo", "btp_ReInterpretObj", "btp_CastAs", "btp_IsAssignable"};
+#define PYGN_SLOT_NAME(index, name) name,
+const char* const kArrayNames[kArraySlotCount] = {PYGN_ARRAY_SLOTS(PYGN_SLOT_NAME)};
 const char* const kArrayCheckNames[1] = {"btp_IsAssignable"};
-const char* const kIterNames[5] = {"MoveNext", "btp_TypeOf", "btp_CastTo", "btp_CastAs", "btp_IsAssignable"};
+const char* const kIterNames[kIterSlotCount] = {PYGN_ITER_SLOTS(PYGN_SLOT_NAME)};
+#undef PYGN_SLOT_NAME
 
 // ---- validity ----------------------------------------------------------------------------------
 
@@ -89,9 +87,9 @@ PyObject* cast_from(PyObject*, PyObject*) { return fn_new_cast_result(0, nullptr
 
 namespace {
 
-constexpr int kSqLength = 0, kSqContains = 1, kSqGetItem = 2, kSqGetItemNoCheck = 3, kSqSetItem = 4,
-              kSqSetItemNoChek = 5, kMpSetItems = 6, kReverse = 7, kSort = 8, kIndexBy = 9, kCountOf = 10,
-              kTypeOf = 11, kCastTo = 12, kReInterpretObj = 13, kCastAs = 14, kIsAssignable = 15;
+#define PYGN_SLOT_CONSTANT(index, name) constexpr int index = ArraySlot::index;
+PYGN_ARRAY_SLOTS(PYGN_SLOT_CONSTANT)
+#undef PYGN_SLOT_CONSTANT
 
 template <typename F>
 F slot(const ArrayInfo& a, int index) {
@@ -217,27 +215,6 @@ PyObject* array_copy(const ArrayInfo& a, PyObject* self) { return PYGN_ARRAY_OP(
 
 // ---- cast hooks ------------------------------------------------------------------------------------
 
-namespace {
-
-PyObject* cast_result(const ArrayInfo& a, int32_t status, void* out) {
-    if (PyErr_Occurred() && status == -1) {
-        fn_release_unowned_handle(out);
-        return nullptr;
-    }
-    if (status == 0) {
-        fn_release_unowned_handle(out);
-        return fn_new_cast_result(0, nullptr);
-    }
-    PyObject* wrapper = fn_conv_clr_clsobj_to_py_clsobj(out, a.type);
-    if (wrapper == nullptr)
-        return PyErr_Occurred() ? nullptr : fn_new_cast_result(status, nullptr);
-    PyObject* result = fn_new_cast_result(status, wrapper);
-    Py_DECREF(wrapper);
-    return result;
-}
-
-}  // namespace
-
 PyObject* array_type_of(const ArrayInfo& a) {
     if (a.invalidate())
         return nullptr;
@@ -264,7 +241,7 @@ PyObject* array_cast_as(const ArrayInfo& a, PyObject* value) {
     // Initialised, so that a status reporting no cast never wraps what the CLR side left there.
     void* out = nullptr;
     const int32_t status = slot<int32_t (*)(void*, void**)>(a, kCastAs)(h, &out);
-    return cast_result(a, status, out);
+    return fn_cast_result_of(status, out, a.type);
 }
 
 PyObject* array_cast_to(const ArrayInfo& a, PyObject* value) {
@@ -275,7 +252,7 @@ PyObject* array_cast_to(const ArrayInfo& a, PyObject* value) {
         return fn_new_cast_result(0, nullptr);
     void* out = nullptr;
     const int32_t status = slot<int32_t (*)(const VariantArg*, void**)>(a, kCastTo)(&record, &out);
-    return cast_result(a, status, out);
+    return fn_cast_result_of(status, out, a.type);
 }
 
 PyObject* array_reinterpret_obj(const ArrayInfo& a, PyObject* value) {

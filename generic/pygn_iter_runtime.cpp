@@ -7,9 +7,9 @@
 #include <string>
 
 #include "exchange_host.h"
-#include "py_aol_protocols.h"
-#include "py_idisposable_conv.h"
-#include "py_idisposable_host.h"
+#include "py_disposable_host.h"
+#include "py_disposable_kind.h"
+#include "py_kind_protocols.h"
 #include "py_siblings.h"
 #include "py_type_protocol.h"
 #include "py_types_map.h"
@@ -117,7 +117,9 @@ PyObject* iterable_iter(HostFn host, PyTypeObject* iter_type, PyObject* self) {
 
 namespace {
 
-constexpr int kMoveNext = 0, kTypeOf = 1, kCastTo = 2, kCastAs = 3, kIsAssignable = 4;
+#define PYGN_SLOT_CONSTANT(index, name) constexpr int index = IterSlot::index;
+PYGN_ITER_SLOTS(PYGN_SLOT_CONSTANT)
+#undef PYGN_SLOT_CONSTANT
 
 template <class C>
 PyObject* next_of(const IterInfo& it, PyObject* self) {
@@ -192,20 +194,7 @@ PyObject* iter_cast(const IterInfo& it, PyObject* value, bool as) {
         return fn_new_cast_result(0, nullptr);
     void* out = nullptr;
     const int32_t status = iter_slot<int32_t (*)(const VariantArg*, void**)>(it, as ? kCastAs : kCastTo)(&record, &out);
-    if (status == -1 && PyErr_Occurred()) {
-        fn_release_unowned_handle(out);
-        return nullptr;
-    }
-    if (status == 0) {
-        fn_release_unowned_handle(out);
-        return fn_new_cast_result(0, nullptr);
-    }
-    PyObject* wrapper = fn_conv_clr_clsobj_to_py_clsobj(out, it.type);
-    if (wrapper == nullptr)
-        return PyErr_Occurred() ? nullptr : fn_new_cast_result(status, nullptr);
-    PyObject* result = fn_new_cast_result(status, wrapper);
-    Py_DECREF(wrapper);
-    return result;
+    return fn_cast_result_of(status, out, it.type);
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 // The operations of the typed collection and typed list families, shared by every element tag: each
-// takes the tag's Family (hosts and element converters) and runs the sequence core (py_seq_core.h)
+// takes the tag's Family (hosts and element converters) and runs the sequence core (py_sequence_core.h)
 // over it. The host is fetched again for every CLR call; elements cross as bare CLR handles made and
 // taken by the element converters.
 
 #include "pygn_list_family.h"
 
-#include "py_seq_core.h"
+#include "py_sequence_core.h"
 
 namespace gnlist {
 

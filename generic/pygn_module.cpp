@@ -4,12 +4,12 @@
 #include <Python.h>
 
 #include "py_clr_object.h"
+#include "py_collection_kind.h"
+#include "py_disposable_kind.h"
+#include "py_enumerable_kind.h"
+#include "py_enumerator_kind.h"
 #include "py_exception_chaining.h"
-#include "py_icol_conv.h"
-#include "py_idisposable_conv.h"
-#include "py_ilist_conv.h"
-#include "py_iter_conv.h"
-#include "py_iterable_conv.h"
+#include "py_list_kind.h"
 #include "py_lynkfab_shared.h"
 #include "py_markattrs.h"
 #include "py_type_protocol.h"

@@ -7,7 +7,7 @@
 #include "object_host.h"
 #include "py_buffer_convert.h"
 #include "py_exception_clr_host.h"
-#include "py_str_convert.h"
+#include "py_string_convert.h"
 #include "py_wrapper_callbacks.h"
 #include "pygn_generic_callbacks.h"
 

@@ -2,7 +2,7 @@
 
 #include "py_exception_chaining.h"
 #include "py_intern_id.h"
-#include "py_str_convert.h"
+#include "py_string_convert.h"
 
 extern "C" void on_clr_exception(PyObject* type_name, PyObject* message) {
     PyErr_Format(PyExc_RuntimeError, "Proxy error(%U): %U", type_name != nullptr ? type_name : PyWrpIdTraceBack_Unknown,

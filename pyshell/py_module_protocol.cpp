@@ -5,9 +5,9 @@
 
 #include "py_exception_chaining.h"
 #include "py_markattrs.h"
-#include "py_mixed_method_descr.h"
+#include "py_mixed_method_descriptor.h"
 #include "py_siblings.h"
-#include "py_static_field_descr.h"
+#include "py_static_field_descriptor.h"
 #include "py_types_map.h"
 
 namespace {

@@ -161,19 +161,6 @@ PyObject* PyShImport_ImportRefModule(const char* importer, const char* name, con
     return nullptr;
 }
 
-PyObject* PyShImport_ImportType(const char* module, PyObject* attribute) {
-    PyObject* imported = PyImport_ImportModule(module);
-    if (imported == nullptr) {
-        PyShlErr_UnableToImportModule(module);
-        return nullptr;
-    }
-    PyObject* value = PyObject_GetAttr(imported, attribute);
-    Py_DECREF(imported);
-    if (value == nullptr)
-        PyShlErr_UnableToImportType(attribute, module);
-    return value;
-}
-
 int PyShModule_AddType(PyObject* module, PyTypeObject* type, const char* name) {
     if (PyType_Ready(type) < 0) {
         PyShlErr_TypeInitializationInternalError(-1015, type->tp_name);

@@ -3,17 +3,18 @@
 # exchange and object services, attached to the runtime orvane.tabrix started.
 
 set(_TABRIX_OBJMODEL_SOURCES
-  marshal/py_cmethod_type.cpp marshal/py_host_state.cpp marshal/py_instance_method_descr.cpp
-  marshal/py_mixed_method_descr.cpp marshal/py_static_field_descr.cpp marshal/py_static_method_descr.cpp
-  marshal/py_type_protocol.cpp marshal/py_types_map.cpp marshal/py_wrapper_convert.cpp
+  marshal/objects/py_method_object_type.cpp marshal/objects/py_host_state.cpp
+  marshal/objects/py_instance_method_descriptor.cpp marshal/objects/py_mixed_method_descriptor.cpp
+  marshal/objects/py_static_field_descriptor.cpp marshal/objects/py_static_method_descriptor.cpp
+  marshal/objects/py_type_protocol.cpp marshal/objects/py_types_map.cpp marshal/values/py_wrapper_convert.cpp
   pyshell/py_exception_chaining.cpp pyshell/py_intern_id.cpp pyshell/py_markattrs.cpp
-  pyshell/py_module_protocol.cpp pyshell/py_siblings.cpp pyshell/py_version_attr.cpp)
+  pyshell/py_import_type.cpp pyshell/py_module_protocol.cpp pyshell/py_siblings.cpp pyshell/py_version_attr.cpp)
 list(TRANSFORM _TABRIX_OBJMODEL_SOURCES PREPEND "${CMAKE_SOURCE_DIR}/")
 
 function(tabrix_add_objmodel_probe tag include libpython ext_suffix outdir)
   add_library(tabrix_objmodel_py${tag} MODULE "${CMAKE_SOURCE_DIR}/tests/modules/objmodel.cpp"
                                               ${_TABRIX_OBJMODEL_SOURCES})
-  target_include_directories(tabrix_objmodel_py${tag} PRIVATE "${include}" "${CMAKE_SOURCE_DIR}/marshal"
+  target_include_directories(tabrix_objmodel_py${tag} PRIVATE "${include}" ${TABRIX_MARSHAL_DIRS}
                                                               "${CMAKE_SOURCE_DIR}/pyshell")
   target_link_libraries(tabrix_objmodel_py${tag} PRIVATE tabrix_host "${libpython}")
   set_target_properties(tabrix_objmodel_py${tag} PROPERTIES

@@ -13,15 +13,16 @@
 #include "py_bytes_arg_builder.h"
 #include "py_char_convert.h"
 #include "py_date_convert.h"
-#include "py_dec_convert.h"
+#include "py_decimal_convert.h"
 #include "py_float_convert.h"
 #include "py_index_limits.h"
+#include "py_intern_id.h"
 #include "py_long_convert.h"
-#include "py_nullable_conv.h"
-#include "py_output_params.h"
+#include "py_nullable_convert.h"
+#include "py_output_parameters.h"
 #include "py_records.h"
 #include "py_uuid_convert.h"
-#include "py_var_convert.h"
+#include "py_variant_convert.h"
 #include "ten_pow.h"
 #include "timespan_arg_builder.h"
 
@@ -710,6 +711,9 @@ bool add_wrapper_type(PyObject* module, PyTypeObject* type, const char* name, Py
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) PyObject* PyInit__tabrix_probe() {
+    // The conversions read the interned identifiers, as they do in the module proper.
+    if (!fn_intern_identifiers())
+        return nullptr;
     PyObject* module = PyModule_Create(&g_module);
     if (module == nullptr)
         return nullptr;

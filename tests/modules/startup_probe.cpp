@@ -12,7 +12,7 @@
 #include "py_intern_id.h"
 #include "py_markattrs.h"
 #include "py_records.h"
-#include "py_str_convert.h"
+#include "py_string_convert.h"
 #include "py_wrapper_convert.h"
 
 namespace {

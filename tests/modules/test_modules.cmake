@@ -14,21 +14,24 @@ set(_TABRIX_VALUE_CORE_SOURCES
   timespan_arg_builder.cpp)
 set(_TABRIX_VALUE_SOURCES
   py_bool_convert.cpp py_buffer_convert.cpp py_bytes_arg_builder.cpp py_char_convert.cpp py_date_convert.cpp
-  py_dec_convert.cpp py_float_convert.cpp py_index_limits.cpp py_long_convert.cpp py_nullable_conv.cpp
-  py_output_params.cpp py_uuid_convert.cpp py_var_convert.cpp)
-list(TRANSFORM _TABRIX_VALUE_CORE_SOURCES PREPEND "${CMAKE_SOURCE_DIR}/marshal/")
-list(TRANSFORM _TABRIX_VALUE_SOURCES PREPEND "${CMAKE_SOURCE_DIR}/marshal/")
-list(APPEND _TABRIX_VALUE_SOURCES "${CMAKE_SOURCE_DIR}/pyshell/py_exception_chaining.cpp")
+  py_decimal_convert.cpp py_float_convert.cpp py_index_limits.cpp py_long_convert.cpp py_nullable_convert.cpp
+  py_output_parameters.cpp py_uuid_convert.cpp py_variant_convert.cpp)
+list(TRANSFORM _TABRIX_VALUE_CORE_SOURCES PREPEND "${CMAKE_SOURCE_DIR}/marshal/values/")
+list(TRANSFORM _TABRIX_VALUE_SOURCES PREPEND "${CMAKE_SOURCE_DIR}/marshal/values/")
+# The shared start-up helpers they use: the interned identifiers, the type marks, the type import.
+foreach(_shared py_exception_chaining py_import_type py_intern_id py_markattrs)
+  list(APPEND _TABRIX_VALUE_SOURCES "${CMAKE_SOURCE_DIR}/pyshell/${_shared}.cpp")
+endforeach()
 
 function(tabrix_add_test_modules tag include libpython ext_suffix outdir)
   if(NOT TARGET tabrix_values_core)
     add_library(tabrix_values_core STATIC ${_TABRIX_VALUE_CORE_SOURCES})
-    target_include_directories(tabrix_values_core PUBLIC "${CMAKE_SOURCE_DIR}/marshal")
+    target_include_directories(tabrix_values_core PUBLIC ${TABRIX_MARSHAL_DIRS})
   endif()
 
   set(_values tabrix_values_py${tag})
   add_library(${_values} STATIC ${_TABRIX_VALUE_SOURCES})
-  target_include_directories(${_values} PUBLIC "${include}" "${CMAKE_SOURCE_DIR}/marshal"
+  target_include_directories(${_values} PUBLIC "${include}" ${TABRIX_MARSHAL_DIRS}
                                                "${CMAKE_SOURCE_DIR}/pyshell")
   target_link_libraries(${_values} PUBLIC tabrix_values_core)
 

@@ -76,6 +76,14 @@ def load_directly(path):
     return module
 """
 
+
+def clr_error(test, call, *args, **kwargs):
+    """The text of the RuntimeError a CLR exception of `call` raises."""
+    with test.assertRaises(RuntimeError) as caught:
+        call(*args, **kwargs)
+    return caught.exception.args[0]
+
+
 # Prints the chain of an import failure: the ImportError text, then each cause's type and text.
 REPORT_IMPORT_ERROR = """
 def report(error):

@@ -38,6 +38,18 @@ class DescriptionTest(unittest.TestCase):
     def test_every_referenced_type_is_described_or_pending(self):
         self.assertClean(apidesc.check_references(self.api))
 
+    def test_engine_marks_name_bound_delegates(self):
+        self.assertClean(apidesc.check_engine(self.api))
+
+    def test_readme_lists_the_classes_the_engine_stands_behind(self):
+        with open(os.path.join(REPO, "README.md"), encoding="utf-8") as f:
+            text = " ".join(f.read().split())
+        lead = "The classes the engine stands behind, as `api/engine.lst` marks their delegates"
+        self.assertIn(lead, text)
+        listed = text[text.index(lead):].split(": ", 1)[1].split(".", 1)[0]
+        expected = sorted(name.rsplit(".", 1)[1] for name in apidesc.engine_types(self.api))
+        self.assertEqual([n.strip(" `") for n in listed.split(",")], expected)
+
     def test_element_table_and_callback_slots(self):
         self.assertClean(apidesc.check_elements(self.api))
 

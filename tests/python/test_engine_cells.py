@@ -7,15 +7,9 @@ import decimal
 import unittest
 
 import orvane.tabrix as t
+from tests.python.support import clr_error
 
 V = t.CellValueType
-
-
-def clr_error(test, call, *args):
-    """The text of the RuntimeError a CLR exception of `call` raises."""
-    with test.assertRaises(RuntimeError) as caught:
-        call(*args)
-    return caught.exception.args[0]
 
 
 class Values(unittest.TestCase):

@@ -11,15 +11,9 @@ import tempfile
 import unittest
 
 import orvane.tabrix as t
+from tests.python.support import clr_error
 
 F = t.AutoFillType
-
-
-def clr_error(test, call, *args):
-    """The text of the RuntimeError a CLR exception of `call` raises."""
-    with test.assertRaises(RuntimeError) as caught:
-        call(*args)
-    return caught.exception.args[0]
 
 
 def grid(cells, rows, columns, first_row=0, first_column=0):

@@ -5,15 +5,10 @@ UnionRange.get_enumerator, and what a change of a collection during its enumerat
 import unittest
 
 import orvane.tabrix as t
+from tests.python.support import clr_error
 
 MODIFIED = "Proxy error(System.InvalidOperationException): Collection was modified; enumeration operation may not execute."
 DISPOSED = "Proxy error(System.ObjectDisposedException): "
-
-
-def clr_error(test, call, *args):
-    with test.assertRaises(RuntimeError) as caught:
-        call(*args)
-    return caught.exception.args[0]
 
 
 def names(cells):

@@ -20,18 +20,11 @@ import orvane.streamora as streamora
 import orvane.tabrix as t
 
 from tests.python import clr_side
-from tests.python.support import soffice_command
+from tests.python.support import clr_error, soffice_command
 from tests.python.test_engine_files import READ_SCRIPT, WRITE_SCRIPT, _env, _has_openpyxl, _openpyxl
 
 HAS_OPENPYXL = _has_openpyxl()
 needs_openpyxl = unittest.skipUnless(HAS_OPENPYXL, "/usr/bin/python3 has no openpyxl (python3-openpyxl)")
-
-
-def clr_error(test, call, *args):
-    """The text of the RuntimeError a CLR exception of `call` raises."""
-    with test.assertRaises(RuntimeError) as caught:
-        call(*args)
-    return caught.exception.args[0]
 
 
 def cells_wired():

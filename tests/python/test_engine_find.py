@@ -6,15 +6,10 @@ import datetime
 import unittest
 
 import orvane.tabrix as t
+from tests.python.support import clr_error
 
 AT = t.LookAtType
 IN = t.LookInType
-
-
-def clr_error(test, call, *args):
-    with test.assertRaises(RuntimeError) as caught:
-        call(*args)
-    return caught.exception.args[0]
 
 
 def name_of(cell):

@@ -5,12 +5,7 @@ import datetime
 import unittest
 
 import orvane.tabrix as t
-
-
-def clr_error(test, call, *args):
-    with test.assertRaises(RuntimeError) as caught:
-        call(*args)
-    return caught.exception.args[0]
+from tests.python.support import clr_error
 
 
 class Names(unittest.TestCase):

@@ -7,12 +7,7 @@ import decimal
 import unittest
 
 import orvane.tabrix as t
-
-
-def clr_error(test, call, *args):
-    with test.assertRaises(RuntimeError) as caught:
-        call(*args)
-    return caught.exception.args[0]
+from tests.python.support import clr_error
 
 
 def grid(cells, rows, columns):

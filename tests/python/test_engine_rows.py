@@ -5,12 +5,7 @@ their collections."""
 import unittest
 
 import orvane.tabrix as t
-
-
-def clr_error(test, call, *args):
-    with test.assertRaises(RuntimeError) as caught:
-        call(*args)
-    return caught.exception.args[0]
+from tests.python.support import clr_error
 
 
 class Sizes(unittest.TestCase):

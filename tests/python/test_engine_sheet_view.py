@@ -10,16 +10,10 @@ import unittest
 import orvane.pictora as pictora
 import orvane.tabrix as t
 
+from tests.python.support import clr_error
 from tests.python.test_engine_files import _has_openpyxl, _openpyxl
 
 needs_openpyxl = unittest.skipUnless(_has_openpyxl(), "/usr/bin/python3 has no openpyxl (python3-openpyxl)")
-
-
-def clr_error(test, call, *args):
-    """The text of the RuntimeError a CLR exception of `call` raises."""
-    with test.assertRaises(RuntimeError) as caught:
-        call(*args)
-    return caught.exception.args[0]
 
 
 RED = pictora.Color.from_argb(0xFFCC2200)

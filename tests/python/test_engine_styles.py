@@ -10,17 +10,11 @@ import orvane.pictora as pictora
 import orvane.tabrix as t
 
 from tests.python import leak_check
+from tests.python.support import clr_error
 
 ARGUMENT = "Proxy error(System.ArgumentException): "
 OUT_OF_RANGE = "Proxy error(System.ArgumentOutOfRangeException): "
 M = t.StyleModifyFlag
-
-
-def clr_error(test, call, *args):
-    """The text of the RuntimeError a CLR exception of `call` raises."""
-    with test.assertRaises(RuntimeError) as caught:
-        call(*args)
-    return caught.exception.args[0]
 
 
 def sheet_cells():

@@ -12,19 +12,13 @@ import orvane.pictora as pictora
 import orvane.tabrix as t
 
 from tests.python import leak_check
+from tests.python.support import clr_error
 
 ARGUMENT = "Proxy error(System.ArgumentException): "
 ARGUMENT_NULL = "Proxy error(System.ArgumentNullException): "
 OUT_OF_RANGE = "Proxy error(System.ArgumentOutOfRangeException): "
 INVALID = "Proxy error(System.InvalidOperationException): "
 B = t.CellBorderType
-
-
-def clr_error(test, call, *args, **kwargs):
-    """The text of the RuntimeError a CLR exception of `call` raises."""
-    with test.assertRaises(RuntimeError) as caught:
-        call(*args, **kwargs)
-    return caught.exception.args[0]
 
 
 def sheet_cells():

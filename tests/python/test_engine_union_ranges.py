@@ -9,14 +9,9 @@ import unittest
 
 import orvane.pictora as pictora
 import orvane.tabrix as t
+from tests.python.support import clr_error
 
 S = t.ShiftType
-
-
-def clr_error(test, call, *args):
-    with test.assertRaises(RuntimeError) as caught:
-        call(*args)
-    return caught.exception.args[0]
 
 
 def addresses(union):

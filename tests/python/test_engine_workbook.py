@@ -10,15 +10,9 @@ import orvane.pictora as pictora
 import orvane.tabrix as t
 
 from tests.python import clr_side
+from tests.python.support import clr_error
 
 DISPOSED = "Proxy error(System.ObjectDisposedException): "
-
-
-def clr_error(test, call, *args):
-    """The text of the RuntimeError a CLR exception of `call` raises."""
-    with test.assertRaises(RuntimeError) as caught:
-        call(*args)
-    return caught.exception.args[0]
 
 
 class Registration(unittest.TestCase):

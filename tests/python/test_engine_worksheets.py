@@ -4,13 +4,7 @@ active sheet, visibility, panes, sheet protection with passwords, removed sheets
 import unittest
 
 import orvane.tabrix as t
-
-
-def clr_error(test, call, *args):
-    """The text of the RuntimeError a CLR exception of `call` raises."""
-    with test.assertRaises(RuntimeError) as caught:
-        call(*args)
-    return caught.exception.args[0]
+from tests.python.support import clr_error
 
 
 def names(sheets):

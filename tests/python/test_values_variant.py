@@ -53,6 +53,50 @@ class DerivedRefWrapper(P.RefWrapper):
     """A Python subclass: the host mark sits on its base only, so it is not a CLR wrapper."""
 
 
+class Word(object):
+    """A host mark on classes written in Python, each instance holding an object where a wrapper holds
+    its handle: whatever the mark's form, the word is never sent as a handle."""
+    __slots__ = ("word",)
+
+    def __init__(self):
+        self.word = object()
+
+
+class MarkedRef(Word):
+    __slots__ = ()
+    _orvane_clr_host = None
+
+
+class MarkedValue(Word):
+    __slots__ = ()
+    _orvane_clr_host = Ellipsis
+
+
+class MarkedProperty(Word):
+    __slots__ = ()
+    _orvane_clr_host = property(lambda self: None)
+
+
+class NoneDescriptor(object):
+    def __get__(self, instance, owner):
+        return None
+
+    def __set__(self, instance, value):
+        raise AttributeError("read-only")
+
+
+class MarkedDescriptor(Word):
+    __slots__ = ()
+    _orvane_clr_host = NoneDescriptor()
+
+
+class MarkedMeta(type):
+    _orvane_clr_host = None
+
+
+MarkedByMetaclass = MarkedMeta("MarkedByMetaclass", (Word,), {"__slots__": ()})
+
+
 class RaisingClass(object):
     @property
     def __class__(self):
@@ -107,6 +151,31 @@ class VariantCodes(CaseTableMixin, unittest.TestCase):
             (P.UnmarkedWrapper(0x10), UNKNOWN),
             (RaisingClass(), Raises(RuntimeError, "no class today")),
         ])
+
+    def test_a_python_class_is_never_a_wrapper(self):
+        marked = [MarkedRef(), MarkedValue(), MarkedProperty(), MarkedDescriptor(), MarkedByMetaclass()]
+        self.assertIsNone(MarkedByMetaclass._orvane_clr_host)
+        self.run_cases(P.variant, [(value, UNKNOWN) for value in marked] + [
+            (MarkedRef, UNKNOWN),  # the class itself
+            (DerivedRefWrapper(0x10), UNKNOWN),
+        ])
+
+    def test_a_marked_python_object_is_not_put_in_a_cell(self):
+        # Through the module proper: the same TypeError, and the cell keeps its value; a real wrapper
+        # does reach the CLR side, whose refusal names its type.
+        import orvane.tabrix as t
+        cells = t.Workbook().worksheets.get(0).duvov
+        cell = cells.get("A1")
+        cell.value = 5
+        for value in (MarkedRef(), MarkedValue(), MarkedProperty(), MarkedDescriptor(), MarkedByMetaclass()):
+            with self.subTest(value=type(value).__name__):
+                with self.assertRaisesRegex(TypeError, "^unknown variant type$"):
+                    cell.value = value
+                self.assertEqual(cell.value, 5)
+        with self.assertRaisesRegex(RuntimeError, "A value of type Orvane.Tabrix.Cell cannot be put in a cell"):
+            cell.value = cells.get("B1")
+        with self.assertRaisesRegex(TypeError, "not an acceptable base type"):
+            type("CellSubclass", (t.Cell,), {})
 
     def test_unknown_to_clr_takes_the_handle_untested(self):
         self.assertEqual(P.unknown_to_clr(P.RefWrapper(0x42)), (1, 0x42))

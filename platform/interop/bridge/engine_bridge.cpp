@@ -36,6 +36,7 @@ struct Registered {
     std::string full_name;
     std::string interop_class;  // empty for an unknown type
     std::vector<std::string> methods;
+    std::vector<std::string> foreign;  // typed names of other types' delegates
 };
 
 std::vector<Registered>& registered() {
@@ -58,6 +59,10 @@ EngineClass::EngineClass(const char* full_name, std::initializer_list<EngineMeth
     entry.full_name = full_name;
     const char* cls = interop_class_name(full_name);
     for (const EngineMethod& method : methods) {
+        if (method.type != nullptr && std::strcmp(method.type, full_name) != 0) {
+            entry.foreign.push_back(std::string(method.type) + "::" + method.name);
+            continue;
+        }
         entry.methods.emplace_back(method.name);
         if (cls == nullptr)
             continue;
@@ -74,7 +79,7 @@ EngineClass::EngineClass(const char* full_name, std::initializer_list<EngineMeth
 
 EngineClass::EngineClass(const char* full_name, std::initializer_list<Method> methods) {
     for (const Method& method : methods)
-        EngineClass(full_name, {EngineMethod{method.name, method.function, nullptr, nullptr}});
+        EngineClass(full_name, {EngineMethod(method)});
 }
 
 EngineBackedCache g_engine_backed;
@@ -98,6 +103,8 @@ std::vector<std::string> registration_problems() {
             problems.push_back(entry.full_name + ": the API binds no such type");
             continue;
         }
+        for (const std::string& foreign : entry.foreign)
+            problems.push_back(entry.full_name + ": a delegate of another type, " + foreign);
         for (const std::string& method : entry.methods) {
             void* function = nullptr;
             if (resolve_default(entry.interop_class.c_str(), method.c_str(), &function) != standin::kOk)

@@ -25,11 +25,14 @@
 #include <mutex>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <typeinfo>
 #include <utility>
 #include <vector>
 
 #include "engine/workbook.h"
+#include "engine_delegate.h"
+#include "engine_delegates.h"
 #include "model.h"
 #include "model_delegates.h"
 #include "recycled_blocks.h"
@@ -45,24 +48,27 @@ namespace bridge {
 // API binds no such type.
 const char* interop_class_name(const char* full_name);
 
-// Registers hand-written delegates of a bound type, under the delegate names of the generated tables
-// ("ctor_000_Workbook", "call_001_Get", "get_Name", "set_Name", ...). They win over the generated
-// defaults of the same names; the other defaults of the class stay. A type the API does not bind or
-// a name the class has no default for is recorded (registration_problems) instead of registered.
+// Registers hand-written delegates of a bound type, each under the typed name of its delegate
+// (engine_delegates.h, generated from api/engine.lst: api::Worksheet::get_Name, ...). They win over
+// the generated defaults of the same names; the other defaults of the class stay. A function whose
+// type is not the delegate's does not compile; a type the API does not bind, or a delegate of
+// another type, is recorded (registration_problems) instead of registered.
 //   const bridge::EngineClass kWorksheet("Orvane.Tabrix.Worksheet", {
-//       ENGINE_METHOD("get_Name", worksheet_get_name), ...});
+//       ENGINE_METHOD(api::Worksheet::get_Name, worksheet_get_name), ...});
 // ENGINE_METHOD is for instance delegates (the receiver's handle first): on an object of the
 // default model (one the engine does not stand behind, e.g. made by a default-model parent) the
 // generated default of the same name runs instead (register a function under one delegate name
 // only: the trampoline keeps one). ENGINE_STATIC is for constructors and static delegates, which
 // always run as written.
 struct EngineMethod {
-    constexpr EngineMethod(const char* name_, void* function_, const char** owner_, const char** member_)
-        : name(name_), function(function_), owner(owner_), member(member_) {}
+    constexpr EngineMethod(const char* type_, const char* name_, void* function_, const char** owner_,
+                           const char** member_)
+        : type(type_), name(name_), function(function_), owner(owner_), member(member_) {}
     // A plain method (INTEROP_METHOD) in the same list: registered as written.
     constexpr EngineMethod(const Method& method)
-        : name(method.name), function(method.function), owner(nullptr), member(nullptr) {}
+        : type(nullptr), name(method.name), function(method.function), owner(nullptr), member(nullptr) {}
 
+    const char* type;     // the bound type of the delegate's typed name (null: a plain method)
     const char* name;
     void* function;
     const char** owner;   // where the trampoline keeps the interop class and delegate name (null: none)
@@ -133,6 +139,18 @@ private:
 };
 // The generated default of a delegate (resolved once per trampoline).
 void* default_delegate(const char* interop_class, const char* member);
+// The generated default of a typed name, as its function (null when there is none).
+template <class Function>
+Function default_delegate(const Delegate<Function>& delegate) {
+    return reinterpret_cast<Function>(default_delegate(interop_class_name(delegate.type), delegate.name));
+}
+// The function a typed name resolves to, the engine's where it is registered (null when none).
+template <class Function>
+Function resolved_delegate(const Delegate<Function>& delegate) {
+    void* function = nullptr;
+    resolve(interop_class_name(delegate.type), delegate.name, &function);
+    return reinterpret_cast<Function>(function);
+}
 
 // Delegates whose first parameter is no receiver handle run as written.
 template <auto Fn, class Signature = decltype(Fn)>
@@ -161,15 +179,23 @@ struct Trampoline<Fn, R (*)(void*, A...)> {
     static void* function() { return reinterpret_cast<void*>(&call); }
 };
 
-#define ENGINE_METHOD(name, fn)                                                                          \
-    ::interop::bridge::EngineMethod {                                                                    \
-        name, ::interop::bridge::Trampoline<&(fn)>::function(), &::interop::bridge::Trampoline<&(fn)>::owner, \
-            &::interop::bridge::Trampoline<&(fn)>::member                                                \
-    }
-#define ENGINE_STATIC(name, fn) ::interop::bridge::EngineMethod{name, reinterpret_cast<void*>(&(fn)), nullptr, nullptr}
+// The registration of `Fn` under `delegate`; `Trampolined` runs it behind the trampoline.
+template <auto Fn, bool Trampolined, class Function>
+EngineMethod engine_method(const Delegate<Function>& delegate) {
+    static_assert(std::is_same<decltype(Fn), Function>::value,
+                  "the function's type is not the C function type of the delegate it is registered under");
+    if constexpr (Trampolined)
+        return EngineMethod{delegate.type, delegate.name, Trampoline<Fn>::function(), &Trampoline<Fn>::owner,
+                            &Trampoline<Fn>::member};
+    else
+        return EngineMethod{delegate.type, delegate.name, reinterpret_cast<void*>(Fn), nullptr, nullptr};
+}
+
+#define ENGINE_METHOD(delegate, fn) ::interop::bridge::engine_method<&(fn), true>(delegate)
+#define ENGINE_STATIC(delegate, fn) ::interop::bridge::engine_method<&(fn), false>(delegate)
 // An instance delegate that runs as written for every receiver (one that works on default-model
 // objects too, e.g. over the TypedList of any list object).
-#define ENGINE_ANY(name, fn) ENGINE_STATIC(name, fn)
+#define ENGINE_ANY(delegate, fn) ENGINE_STATIC(delegate, fn)
 
 // Marks an object this side stands behind that belongs to no workbook (a CellWatch made from
 // Python): ENGINE_METHOD delegates run on it instead of the default.

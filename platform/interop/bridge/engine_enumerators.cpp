@@ -128,7 +128,7 @@ void range_get_enumerator(void* self, CollectionArg* out) {
 }
 
 const EngineClass kRangeEnumerator("Orvane.Tabrix.Range", {
-    ENGINE_METHOD("call_000_GetEnumerator", range_get_enumerator),
+    ENGINE_METHOD(api::Range::call_000_GetEnumerator, range_get_enumerator),
 });
 
 }  // namespace

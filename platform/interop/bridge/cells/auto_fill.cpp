@@ -173,8 +173,8 @@ void auto_fill_type(void* self, void* target, int32_t type) {
 }
 
 const EngineClass kRangeFill("Orvane.Tabrix.Range", {
-    ENGINE_METHOD("call_000_AutoFill", auto_fill),
-    ENGINE_METHOD("call_001_AutoFill", auto_fill_type),
+    ENGINE_METHOD(api::Range::call_000_AutoFill, auto_fill),
+    ENGINE_METHOD(api::Range::call_001_AutoFill, auto_fill_type),
 });
 
 }  // namespace

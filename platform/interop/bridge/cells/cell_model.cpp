@@ -24,19 +24,14 @@ using FieldSet = void (*)(void*, int32_t);
 struct CellAreaAccess {
     FieldGet get[4] = {};
     FieldSet set[4] = {};
-    CellAreaAccess() {
-        static const char* const names[4] = {"StartRow", "StartColumn", "EndRow", "EndColumn"};
-        const char* cls = interop_class_name("Orvane.Tabrix.CellArea");
-        for (int i = 0; i < 4; ++i) {
-            void* function = nullptr;
-            resolve_default(cls, (std::string("get_") + names[i]).c_str(), &function);
-            get[i] = reinterpret_cast<FieldGet>(function);
-            function = nullptr;
-            resolve_default(cls, (std::string("set_") + names[i]).c_str(), &function);
-            set[i] = reinterpret_cast<FieldSet>(function);
+    CellAreaAccess()
+        : get{default_delegate(api::CellArea::get_StartRow), default_delegate(api::CellArea::get_StartColumn),
+              default_delegate(api::CellArea::get_EndRow), default_delegate(api::CellArea::get_EndColumn)},
+          set{default_delegate(api::CellArea::set_StartRow), default_delegate(api::CellArea::set_StartColumn),
+              default_delegate(api::CellArea::set_EndRow), default_delegate(api::CellArea::set_EndColumn)} {
+        for (int i = 0; i < 4; ++i)
             if (get[i] == nullptr || set[i] == nullptr)
                 throw std::logic_error("CellArea accessors are missing");
-        }
     }
 };
 
@@ -590,8 +585,8 @@ void* create_cell_area_named(const StringArg* start_cell, const StringArg* end_c
 }
 
 const EngineClass kCellArea("Orvane.Tabrix.CellArea", {
-    ENGINE_STATIC("call_000_CreateCellArea", create_cell_area),
-    ENGINE_STATIC("call_001_CreateCellArea", create_cell_area_named),
+    ENGINE_STATIC(api::CellArea::call_000_CreateCellArea, create_cell_area),
+    ENGINE_STATIC(api::CellArea::call_001_CreateCellArea, create_cell_area_named),
 });
 
 }  // namespace

@@ -188,18 +188,18 @@ int32_t referred_end_column(void* self) {
 }
 
 const EngineClass kReferredArea("Orvane.Tabrix.ReferredArea", {
-    ENGINE_METHOD("call_000_GetValues", referred_get_values),
-    ENGINE_METHOD("call_001_GetValues", referred_get_values_calc),
-    ENGINE_METHOD("call_000_GetValue", referred_get_value),
-    ENGINE_METHOD("call_001_GetValue", referred_get_value_calc),
-    ENGINE_METHOD("get_IsExternalLink", referred_is_external),
-    ENGINE_METHOD("get_ExternalFileName", referred_external_file),
-    ENGINE_METHOD("get_SheetName", referred_sheet_name),
-    ENGINE_METHOD("get_IsArea", referred_is_area),
-    ENGINE_METHOD("get_StartRow", referred_start_row),
-    ENGINE_METHOD("get_EndRow", referred_end_row),
-    ENGINE_METHOD("get_StartColumn", referred_start_column),
-    ENGINE_METHOD("get_EndColumn", referred_end_column),
+    ENGINE_METHOD(api::ReferredArea::call_000_GetValues, referred_get_values),
+    ENGINE_METHOD(api::ReferredArea::call_001_GetValues, referred_get_values_calc),
+    ENGINE_METHOD(api::ReferredArea::call_000_GetValue, referred_get_value),
+    ENGINE_METHOD(api::ReferredArea::call_001_GetValue, referred_get_value_calc),
+    ENGINE_METHOD(api::ReferredArea::get_IsExternalLink, referred_is_external),
+    ENGINE_METHOD(api::ReferredArea::get_ExternalFileName, referred_external_file),
+    ENGINE_METHOD(api::ReferredArea::get_SheetName, referred_sheet_name),
+    ENGINE_METHOD(api::ReferredArea::get_IsArea, referred_is_area),
+    ENGINE_METHOD(api::ReferredArea::get_StartRow, referred_start_row),
+    ENGINE_METHOD(api::ReferredArea::get_EndRow, referred_end_row),
+    ENGINE_METHOD(api::ReferredArea::get_StartColumn, referred_start_column),
+    ENGINE_METHOD(api::ReferredArea::get_EndColumn, referred_end_column),
 });
 
 // ---- precedents and dependents ------------------------------------------------------------------
@@ -332,9 +332,9 @@ void cells_get_dependents_in_calculation(void* self, int32_t row, int32_t column
 }
 
 const EngineClass kCellRelations("Orvane.Tabrix.Cell", {
-    ENGINE_METHOD("call_000_GetPrecedents", cell_get_precedents),
-    ENGINE_METHOD("call_000_GetDependents", cell_get_dependents),
-    ENGINE_METHOD("call_000_GetDependentsInCalculation", cell_get_dependents_in_calculation),
+    ENGINE_METHOD(api::Cell::call_000_GetPrecedents, cell_get_precedents),
+    ENGINE_METHOD(api::Cell::call_000_GetDependents, cell_get_dependents),
+    ENGINE_METHOD(api::Cell::call_000_GetDependentsInCalculation, cell_get_dependents_in_calculation),
 });
 
 // ---- FindOptions --------------------------------------------------------------------------------
@@ -358,21 +358,21 @@ std::shared_ptr<FindOptionsObject> find_options_of(void* self) {
     return options;
 }
 
-template <typename R>
-R option(void* handle, const char* getter) {
-    void* function = nullptr;
-    resolve_default(interop_class_name(FindOptionsObject::kClrName), getter, &function);
+// The default accessor of a FindOptions setting (std::logic_error when the class has none).
+template <class Function>
+Function option_accessor(const Delegate<Function>& accessor) {
+    const Function function = default_delegate(accessor);
     if (function == nullptr)
-        throw std::logic_error(std::string("FindOptions has no accessor ") + getter);
-    return reinterpret_cast<R (*)(void*)>(function)(handle);
+        throw std::logic_error(std::string("FindOptions has no accessor ") + accessor.name);
+    return function;
 }
-template <typename T>
-void set_option(void* handle, const char* setter, T value) {
-    void* function = nullptr;
-    resolve_default(interop_class_name(FindOptionsObject::kClrName), setter, &function);
-    if (function == nullptr)
-        throw std::logic_error(std::string("FindOptions has no accessor ") + setter);
-    reinterpret_cast<void (*)(void*, T)>(function)(handle, value);
+template <class Function>
+auto option(void* handle, const Delegate<Function>& getter) {
+    return option_accessor(getter)(handle);
+}
+template <class Function, typename T>
+void set_option(void* handle, const Delegate<Function>& setter, T value) {
+    option_accessor(setter)(handle, value);
 }
 
 // A new FindOptions searches the whole sheet row by row, forward, for a value contained in a
@@ -380,8 +380,8 @@ void set_option(void* handle, const char* setter, T value) {
 void* find_options_new() {
     return call<void*>(nullptr, [] {
         void* handle = handle_of(std::make_shared<FindOptionsObject>());
-        set_option<bool>(handle, "set_SeachOrderByRows", true);
-        set_option<bool>(handle, "set_SearchNext", true);
+        set_option(handle, api::FindOptions::set_SeachOrderByRows, true);
+        set_option(handle, api::FindOptions::set_SearchNext, true);
         return handle;
     });
 }
@@ -403,10 +403,10 @@ bool find_options_is_range_set(void* self) {
 }
 
 const EngineClass kFindOptions("Orvane.Tabrix.FindOptions", {
-    ENGINE_STATIC("ctor_000_FindOptions", find_options_new),
-    ENGINE_METHOD("call_000_GetRange", find_options_get_range),
-    ENGINE_METHOD("call_000_SetRange", find_options_set_range),
-    ENGINE_METHOD("get_IsRangeSet", find_options_is_range_set),
+    ENGINE_STATIC(api::FindOptions::ctor_000_FindOptions, find_options_new),
+    ENGINE_METHOD(api::FindOptions::call_000_GetRange, find_options_get_range),
+    ENGINE_METHOD(api::FindOptions::call_000_SetRange, find_options_set_range),
+    ENGINE_METHOD(api::FindOptions::get_IsRangeSet, find_options_is_range_set),
 });
 
 // ---- searching ----------------------------------------------------------------------------------
@@ -431,17 +431,17 @@ Search search_of(void* options) {
     if (options == nullptr)
         return s;
     clr::ObjectRef object = model::receiver(options, type_index(FindOptionsObject::kClrName));
-    s.look_at = option<int32_t>(options, "get_LookAtType");
-    s.look_in = option<int32_t>(options, "get_LookInType");
+    s.look_at = option(options, api::FindOptions::get_LookAtType);
+    s.look_in = option(options, api::FindOptions::get_LookInType);
     if (s.look_at < kContains || s.look_at > kEntireContent)
         throw_argument("The LookAtType value " + std::to_string(s.look_at) + " is not defined. (Parameter 'findOptions')");
     if (s.look_in < kFormulas || s.look_in > kOriginalValues)
         throw_argument("The LookInType value " + std::to_string(s.look_in) + " is not defined. (Parameter 'findOptions')");
-    s.case_sensitive = option<bool>(options, "get_CaseSensitive") || option<bool>(options, "get_IsCaseSensitive");
-    s.backward = option<bool>(options, "get_SearchBackward");
-    s.by_rows = option<bool>(options, "get_SeachOrderByRows");
-    s.regex = option<bool>(options, "get_RegexKey");
-    s.type_sensitive = option<bool>(options, "get_ValueTypeSensitive");
+    s.case_sensitive = option(options, api::FindOptions::get_CaseSensitive) || option(options, api::FindOptions::get_IsCaseSensitive);
+    s.backward = option(options, api::FindOptions::get_SearchBackward);
+    s.by_rows = option(options, api::FindOptions::get_SeachOrderByRows);
+    s.regex = option(options, api::FindOptions::get_RegexKey);
+    s.type_sensitive = option(options, api::FindOptions::get_ValueTypeSensitive);
     if (auto own = std::dynamic_pointer_cast<FindOptionsObject>(object))
         if (own->range_set)
             s.area = ::engine::make_area(own->range.start_row, own->range.start_column, own->range.end_row,
@@ -710,13 +710,13 @@ void cells_get_merged(void* self, CollectionArg* out) {
 }
 
 const EngineClass kCellsFind("Orvane.Tabrix.Duvov", {
-    ENGINE_METHOD("call_000_Find", cells_find),
-    ENGINE_METHOD("call_001_Find", cells_find_with),
-    ENGINE_METHOD("call_000_FindFormula", cells_find_formula),
-    ENGINE_METHOD("call_000_FindFormulaContains", cells_find_formula_contains),
-    ENGINE_METHOD("call_000_GetDependents", cells_get_dependents),
-    ENGINE_METHOD("call_000_GetDependentsInCalculation", cells_get_dependents_in_calculation),
-    ENGINE_METHOD("get_MergedDuvov", cells_get_merged),
+    ENGINE_METHOD(api::Duvov::call_000_Find, cells_find),
+    ENGINE_METHOD(api::Duvov::call_001_Find, cells_find_with),
+    ENGINE_METHOD(api::Duvov::call_000_FindFormula, cells_find_formula),
+    ENGINE_METHOD(api::Duvov::call_000_FindFormulaContains, cells_find_formula_contains),
+    ENGINE_METHOD(api::Duvov::call_000_GetDependents, cells_get_dependents),
+    ENGINE_METHOD(api::Duvov::call_000_GetDependentsInCalculation, cells_get_dependents_in_calculation),
+    ENGINE_METHOD(api::Duvov::get_MergedDuvov, cells_get_merged),
 });
 
 }  // namespace

@@ -20,7 +20,7 @@ void* worksheets_get_names(void* self) {
 }
 
 const EngineClass kWorksheetCollectionNames("Orvane.Tabrix.WorksheetCollection", {
-    ENGINE_METHOD("get_Names", worksheets_get_names),
+    ENGINE_METHOD(api::WorksheetCollection::get_Names, worksheets_get_names),
 });
 
 void* worksheet_get_hyperlinks(void* self) {
@@ -31,8 +31,8 @@ void* worksheet_get_comments(void* self) {
 }
 
 const EngineClass kWorksheetNotes("Orvane.Tabrix.Worksheet", {
-    ENGINE_METHOD("get_Hyperlinks", worksheet_get_hyperlinks),
-    ENGINE_METHOD("get_Comments", worksheet_get_comments),
+    ENGINE_METHOD(api::Worksheet::get_Hyperlinks, worksheet_get_hyperlinks),
+    ENGINE_METHOD(api::Worksheet::get_Comments, worksheet_get_comments),
 });
 
 // ---- the names ----------------------------------------------------------------------------------
@@ -115,12 +115,12 @@ int32_t names_last_index_of(void* self, void* item) {
 }
 
 const EngineClass kNameCollection("Orvane.Tabrix.NameCollection", {
-    ENGINE_METHOD("call_000_Add", names_add),
-    ENGINE_METHOD("call_000_Get", names_get_at),
-    ENGINE_METHOD("call_001_Get", names_get_named),
-    ENGINE_METHOD("call_000_IndexOf", names_index_of),
-    ENGINE_METHOD("call_001_IndexOf", names_index_of_count),
-    ENGINE_METHOD("call_000_LastIndexOf", names_last_index_of),
+    ENGINE_METHOD(api::NameCollection::call_000_Add, names_add),
+    ENGINE_METHOD(api::NameCollection::call_000_Get, names_get_at),
+    ENGINE_METHOD(api::NameCollection::call_001_Get, names_get_named),
+    ENGINE_METHOD(api::NameCollection::call_000_IndexOf, names_index_of),
+    ENGINE_METHOD(api::NameCollection::call_001_IndexOf, names_index_of_count),
+    ENGINE_METHOD(api::NameCollection::call_000_LastIndexOf, names_last_index_of),
 });
 
 std::shared_ptr<NameObject> name_of(void* self) { return receiver_as<NameObject>(self); }
@@ -231,24 +231,24 @@ void* name_get_range(void* self) {
 void* name_get_range_recalculate(void* self, bool) { return name_get_range(self); }
 
 const EngineClass kName("Orvane.Tabrix.Name", {
-    ENGINE_METHOD("get_Text", name_get_text),
-    ENGINE_METHOD("set_Text", name_set_text),
-    ENGINE_METHOD("get_FullText", name_get_full_text),
-    ENGINE_METHOD("get_RefersTo", name_get_refers_to),
-    ENGINE_METHOD("set_RefersTo", name_set_refers_to),
-    ENGINE_METHOD("get_R1C1RefersTo", name_get_r1c1_refers_to),
-    ENGINE_METHOD("set_R1C1RefersTo", name_set_r1c1_refers_to),
-    ENGINE_METHOD("call_000_GetRefersTo", name_get_refers_to_of),
-    ENGINE_METHOD("call_001_GetRefersTo", name_get_refers_to_at),
-    ENGINE_METHOD("call_000_SetRefersTo", name_set_refers_to_of),
-    ENGINE_METHOD("get_Comment", name_get_comment),
-    ENGINE_METHOD("set_Comment", name_set_comment),
-    ENGINE_METHOD("get_IsVisible", name_get_visible),
-    ENGINE_METHOD("set_IsVisible", name_set_visible),
-    ENGINE_METHOD("get_SheetIndex", name_get_sheet_index),
-    ENGINE_METHOD("set_SheetIndex", name_set_sheet_index),
-    ENGINE_METHOD("call_000_GetRange", name_get_range),
-    ENGINE_METHOD("call_001_GetRange", name_get_range_recalculate),
+    ENGINE_METHOD(api::Name::get_Text, name_get_text),
+    ENGINE_METHOD(api::Name::set_Text, name_set_text),
+    ENGINE_METHOD(api::Name::get_FullText, name_get_full_text),
+    ENGINE_METHOD(api::Name::get_RefersTo, name_get_refers_to),
+    ENGINE_METHOD(api::Name::set_RefersTo, name_set_refers_to),
+    ENGINE_METHOD(api::Name::get_R1C1RefersTo, name_get_r1c1_refers_to),
+    ENGINE_METHOD(api::Name::set_R1C1RefersTo, name_set_r1c1_refers_to),
+    ENGINE_METHOD(api::Name::call_000_GetRefersTo, name_get_refers_to_of),
+    ENGINE_METHOD(api::Name::call_001_GetRefersTo, name_get_refers_to_at),
+    ENGINE_METHOD(api::Name::call_000_SetRefersTo, name_set_refers_to_of),
+    ENGINE_METHOD(api::Name::get_Comment, name_get_comment),
+    ENGINE_METHOD(api::Name::set_Comment, name_set_comment),
+    ENGINE_METHOD(api::Name::get_IsVisible, name_get_visible),
+    ENGINE_METHOD(api::Name::set_IsVisible, name_set_visible),
+    ENGINE_METHOD(api::Name::get_SheetIndex, name_get_sheet_index),
+    ENGINE_METHOD(api::Name::set_SheetIndex, name_set_sheet_index),
+    ENGINE_METHOD(api::Name::call_000_GetRange, name_get_range),
+    ENGINE_METHOD(api::Name::call_001_GetRange, name_get_range_recalculate),
 });
 
 // ---- hyperlinks ---------------------------------------------------------------------------------
@@ -280,9 +280,9 @@ int32_t links_add_corners(void* self, const StringArg* first, const StringArg* l
 }
 
 const EngineClass kHyperlinkCollection("Orvane.Tabrix.HyperlinkCollection", {
-    ENGINE_METHOD("call_000_Add", links_add),
-    ENGINE_METHOD("call_001_Add", links_add_named),
-    ENGINE_METHOD("call_002_Add", links_add_corners),
+    ENGINE_METHOD(api::HyperlinkCollection::call_000_Add, links_add),
+    ENGINE_METHOD(api::HyperlinkCollection::call_001_Add, links_add_named),
+    ENGINE_METHOD(api::HyperlinkCollection::call_002_Add, links_add_corners),
 });
 
 PyRef link_get_address(void* self) {
@@ -332,15 +332,15 @@ void link_delete(void* self) {
 }
 
 const EngineClass kHyperlink("Orvane.Tabrix.Hyperlink", {
-    ENGINE_METHOD("get_Address", link_get_address),
-    ENGINE_METHOD("set_Address", link_set_address),
-    ENGINE_METHOD("get_TextToDisplay", link_get_text),
-    ENGINE_METHOD("set_TextToDisplay", link_set_text),
-    ENGINE_METHOD("get_ScreenTip", link_get_tip),
-    ENGINE_METHOD("set_ScreenTip", link_set_tip),
-    ENGINE_METHOD("get_Area", link_get_area),
-    ENGINE_METHOD("get_LinkType", link_get_type),
-    ENGINE_METHOD("call_000_Delete", link_delete),
+    ENGINE_METHOD(api::Hyperlink::get_Address, link_get_address),
+    ENGINE_METHOD(api::Hyperlink::set_Address, link_set_address),
+    ENGINE_METHOD(api::Hyperlink::get_TextToDisplay, link_get_text),
+    ENGINE_METHOD(api::Hyperlink::set_TextToDisplay, link_set_text),
+    ENGINE_METHOD(api::Hyperlink::get_ScreenTip, link_get_tip),
+    ENGINE_METHOD(api::Hyperlink::set_ScreenTip, link_set_tip),
+    ENGINE_METHOD(api::Hyperlink::get_Area, link_get_area),
+    ENGINE_METHOD(api::Hyperlink::get_LinkType, link_get_type),
+    ENGINE_METHOD(api::Hyperlink::call_000_Delete, link_delete),
 });
 
 // ---- comments -----------------------------------------------------------------------------------
@@ -378,10 +378,10 @@ void comments_remove_at(void* self, int32_t row, int32_t column) {
 }
 
 const EngineClass kCommentCollection("Orvane.Tabrix.CommentCollection", {
-    ENGINE_METHOD("call_000_Add", comments_add),
-    ENGINE_METHOD("call_001_Add", comments_add_named),
-    ENGINE_METHOD("call_000_RemoveAt", comments_remove_named),
-    ENGINE_METHOD("call_001_RemoveAt", comments_remove_at),
+    ENGINE_METHOD(api::CommentCollection::call_000_Add, comments_add),
+    ENGINE_METHOD(api::CommentCollection::call_001_Add, comments_add_named),
+    ENGINE_METHOD(api::CommentCollection::call_000_RemoveAt, comments_remove_named),
+    ENGINE_METHOD(api::CommentCollection::call_001_RemoveAt, comments_remove_at),
 });
 
 PyRef comment_get_note(void* self) {
@@ -420,14 +420,14 @@ void comment_set_visible(void* self, bool visible) {
 }
 
 const EngineClass kComment("Orvane.Tabrix.Comment", {
-    ENGINE_METHOD("get_Note", comment_get_note),
-    ENGINE_METHOD("set_Note", comment_set_note),
-    ENGINE_METHOD("get_Author", comment_get_author),
-    ENGINE_METHOD("set_Author", comment_set_author),
-    ENGINE_METHOD("get_Row", comment_get_row),
-    ENGINE_METHOD("get_Column", comment_get_column),
-    ENGINE_METHOD("get_IsVisible", comment_get_visible),
-    ENGINE_METHOD("set_IsVisible", comment_set_visible),
+    ENGINE_METHOD(api::Comment::get_Note, comment_get_note),
+    ENGINE_METHOD(api::Comment::set_Note, comment_set_note),
+    ENGINE_METHOD(api::Comment::get_Author, comment_get_author),
+    ENGINE_METHOD(api::Comment::set_Author, comment_set_author),
+    ENGINE_METHOD(api::Comment::get_Row, comment_get_row),
+    ENGINE_METHOD(api::Comment::get_Column, comment_get_column),
+    ENGINE_METHOD(api::Comment::get_IsVisible, comment_get_visible),
+    ENGINE_METHOD(api::Comment::set_IsVisible, comment_set_visible),
 });
 
 }  // namespace

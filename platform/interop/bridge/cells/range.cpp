@@ -290,16 +290,12 @@ void put_value(void* self, const StringArg* value, bool convert, bool set_style)
         RangeAt r = range_at(self);
         if (r.area.cell_count() > 1000000)
             throw_invalid_operation("The range is too large to fill with one value.");
-        static void* const cell_put = [] {
-            void* fn = nullptr;
-            resolve(interop_class_name("Orvane.Tabrix.Cell"), "call_003_PutValue", &fn);
-            return fn;
-        }();
+        static const auto cell_put = resolved_delegate(api::Cell::call_003_PutValue);
         // One cell first, so that a refused value changes nothing; then the others take its value.
         auto first = CellObject::make(r.range->root(), r.range->sheet_ref(), r.area.first_row, r.area.first_column);
         void* handle = clr::new_handle(first);
         const uint64_t reported = reported_count();
-        reinterpret_cast<void (*)(void*, const StringArg*, bool, bool)>(cell_put)(handle, value, convert, set_style);
+        cell_put(handle, value, convert, set_style);
         clr::free_handle(handle);
         if (reported_count() != reported)
             return;  // refused (already reported): the other cells stay as they were
@@ -474,32 +470,32 @@ void copy_value(void* self, void* source) {
 }
 
 const EngineClass kRange("Orvane.Tabrix.Range", {
-    ENGINE_METHOD("get_FirstRow", get_first_row),
-    ENGINE_METHOD("get_FirstColumn", get_first_column),
-    ENGINE_METHOD("get_RowCount", get_row_count),
-    ENGINE_METHOD("get_ColumnCount", get_column_count),
-    ENGINE_METHOD("get_CellCount", get_cell_count),
-    ENGINE_METHOD("get_Address", get_address),
-    ENGINE_METHOD("get_RefersTo", get_refers_to),
-    ENGINE_METHOD("get_Name", get_name),
-    ENGINE_METHOD("set_Name", set_name),
-    ENGINE_METHOD("get_Value", get_value),
-    ENGINE_METHOD("set_Value", set_value),
-    ENGINE_METHOD("call_000_PutValue", put_value),
-    ENGINE_METHOD("call_000_MoveTo", move_to),
-    ENGINE_METHOD("call_000_Merge", merge),
-    ENGINE_METHOD("call_000_UnMerge", un_merge),
-    ENGINE_METHOD("get_Worksheet", get_worksheet),
-    ENGINE_METHOD("get_EntireRow", get_entire_row),
-    ENGINE_METHOD("get_EntireColumn", get_entire_column),
-    ENGINE_METHOD("call_000_GetOffset", get_offset),
-    ENGINE_METHOD("call_000_GetCellOrNull", get_cell_or_null),
-    ENGINE_METHOD("call_000_IsIntersect", is_intersect),
-    ENGINE_METHOD("call_000_Intersect", intersect),
-    ENGINE_METHOD("call_000_Copy", copy_with_options),
-    ENGINE_METHOD("call_001_Copy", copy),
-    ENGINE_METHOD("call_000_CopyData", copy_data),
-    ENGINE_METHOD("call_000_CopyValue", copy_value),
+    ENGINE_METHOD(api::Range::get_FirstRow, get_first_row),
+    ENGINE_METHOD(api::Range::get_FirstColumn, get_first_column),
+    ENGINE_METHOD(api::Range::get_RowCount, get_row_count),
+    ENGINE_METHOD(api::Range::get_ColumnCount, get_column_count),
+    ENGINE_METHOD(api::Range::get_CellCount, get_cell_count),
+    ENGINE_METHOD(api::Range::get_Address, get_address),
+    ENGINE_METHOD(api::Range::get_RefersTo, get_refers_to),
+    ENGINE_METHOD(api::Range::get_Name, get_name),
+    ENGINE_METHOD(api::Range::set_Name, set_name),
+    ENGINE_METHOD(api::Range::get_Value, get_value),
+    ENGINE_METHOD(api::Range::set_Value, set_value),
+    ENGINE_METHOD(api::Range::call_000_PutValue, put_value),
+    ENGINE_METHOD(api::Range::call_000_MoveTo, move_to),
+    ENGINE_METHOD(api::Range::call_000_Merge, merge),
+    ENGINE_METHOD(api::Range::call_000_UnMerge, un_merge),
+    ENGINE_METHOD(api::Range::get_Worksheet, get_worksheet),
+    ENGINE_METHOD(api::Range::get_EntireRow, get_entire_row),
+    ENGINE_METHOD(api::Range::get_EntireColumn, get_entire_column),
+    ENGINE_METHOD(api::Range::call_000_GetOffset, get_offset),
+    ENGINE_METHOD(api::Range::call_000_GetCellOrNull, get_cell_or_null),
+    ENGINE_METHOD(api::Range::call_000_IsIntersect, is_intersect),
+    ENGINE_METHOD(api::Range::call_000_Intersect, intersect),
+    ENGINE_METHOD(api::Range::call_000_Copy, copy_with_options),
+    ENGINE_METHOD(api::Range::call_001_Copy, copy),
+    ENGINE_METHOD(api::Range::call_000_CopyData, copy_data),
+    ENGINE_METHOD(api::Range::call_000_CopyValue, copy_value),
 });
 
 }  // namespace

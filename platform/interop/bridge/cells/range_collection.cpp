@@ -66,8 +66,8 @@ void cells_add_range(void* self, void* range) {
 }
 
 const EngineClass kCellsRanges("Orvane.Tabrix.Duvov", {
-    ENGINE_METHOD("get_Ranges", cells_get_ranges),
-    ENGINE_METHOD("call_000_AddRange", cells_add_range),
+    ENGINE_METHOD(api::Duvov::get_Ranges, cells_get_ranges),
+    ENGINE_METHOD(api::Duvov::call_000_AddRange, cells_add_range),
 });
 
 // ---- list members -------------------------------------------------------------------------------
@@ -260,28 +260,28 @@ void range_list_set_capacity(void* self, int32_t value) {
 }
 
 const EngineClass kRangeCollection("Orvane.Tabrix.RangeCollection", {
-    ENGINE_METHOD("get_Capacity", range_list_get_capacity),
-    ENGINE_METHOD("set_Capacity", range_list_set_capacity),
-    ENGINE_METHOD("call_000_CopyTo", RangeList::copy_to),
-    ENGINE_METHOD("call_001_CopyTo", RangeList::copy_to_part),
-    ENGINE_METHOD("call_000_IndexOf", RangeList::index_of),
-    ENGINE_METHOD("call_001_IndexOf", RangeList::index_of_count),
-    ENGINE_METHOD("call_000_LastIndexOf", RangeList::last_index_of),
-    ENGINE_METHOD("call_001_LastIndexOf", RangeList::last_index_of_from),
-    ENGINE_METHOD("call_002_LastIndexOf", RangeList::last_index_of_count),
-    ENGINE_METHOD("call_000_Add", range_list_add),
-    ENGINE_METHOD("call_000_BinarySearch", RangeList::binary_search),
+    ENGINE_METHOD(api::RangeCollection::get_Capacity, range_list_get_capacity),
+    ENGINE_METHOD(api::RangeCollection::set_Capacity, range_list_set_capacity),
+    ENGINE_METHOD(api::RangeCollection::call_000_CopyTo, RangeList::copy_to),
+    ENGINE_METHOD(api::RangeCollection::call_001_CopyTo, RangeList::copy_to_part),
+    ENGINE_METHOD(api::RangeCollection::call_000_IndexOf, RangeList::index_of),
+    ENGINE_METHOD(api::RangeCollection::call_001_IndexOf, RangeList::index_of_count),
+    ENGINE_METHOD(api::RangeCollection::call_000_LastIndexOf, RangeList::last_index_of),
+    ENGINE_METHOD(api::RangeCollection::call_001_LastIndexOf, RangeList::last_index_of_from),
+    ENGINE_METHOD(api::RangeCollection::call_002_LastIndexOf, RangeList::last_index_of_count),
+    ENGINE_METHOD(api::RangeCollection::call_000_Add, range_list_add),
+    ENGINE_METHOD(api::RangeCollection::call_000_BinarySearch, RangeList::binary_search),
 });
 
 const EngineClass kReferredAreaCollection("Orvane.Tabrix.ReferredAreaCollection", {
-    ENGINE_METHOD("call_000_CopyTo", AreaList::copy_to),
-    ENGINE_METHOD("call_001_CopyTo", AreaList::copy_to_part),
-    ENGINE_METHOD("call_000_IndexOf", AreaList::index_of),
-    ENGINE_METHOD("call_001_IndexOf", AreaList::index_of_count),
-    ENGINE_METHOD("call_000_LastIndexOf", AreaList::last_index_of),
-    ENGINE_METHOD("call_001_LastIndexOf", AreaList::last_index_of_from),
-    ENGINE_METHOD("call_002_LastIndexOf", AreaList::last_index_of_count),
-    ENGINE_METHOD("call_000_BinarySearch", AreaList::binary_search),
+    ENGINE_METHOD(api::ReferredAreaCollection::call_000_CopyTo, AreaList::copy_to),
+    ENGINE_METHOD(api::ReferredAreaCollection::call_001_CopyTo, AreaList::copy_to_part),
+    ENGINE_METHOD(api::ReferredAreaCollection::call_000_IndexOf, AreaList::index_of),
+    ENGINE_METHOD(api::ReferredAreaCollection::call_001_IndexOf, AreaList::index_of_count),
+    ENGINE_METHOD(api::ReferredAreaCollection::call_000_LastIndexOf, AreaList::last_index_of),
+    ENGINE_METHOD(api::ReferredAreaCollection::call_001_LastIndexOf, AreaList::last_index_of_from),
+    ENGINE_METHOD(api::ReferredAreaCollection::call_002_LastIndexOf, AreaList::last_index_of_count),
+    ENGINE_METHOD(api::ReferredAreaCollection::call_000_BinarySearch, AreaList::binary_search),
 });
 
 // ---- Range.union --------------------------------------------------------------------------------
@@ -329,7 +329,7 @@ void range_union(void* self, void* other, CollectionArg* out) {
 }
 
 const EngineClass kRangeUnion("Orvane.Tabrix.Range", {
-    ENGINE_METHOD("call_000_Union", range_union),
+    ENGINE_METHOD(api::Range::call_000_Union, range_union),
 });
 
 }  // namespace

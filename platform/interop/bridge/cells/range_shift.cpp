@@ -339,11 +339,11 @@ void insert_cut(void* self, void* cut_range, int32_t row, int32_t column, int32_
 }
 
 const EngineClass kCellsShift("Orvane.Tabrix.Duvov", {
-    ENGINE_METHOD("call_000_InsertRange", insert_range_full),
-    ENGINE_METHOD("call_001_InsertRange", insert_range),
-    ENGINE_METHOD("call_002_InsertRange", insert_range_count),
-    ENGINE_METHOD("call_000_DeleteRange", delete_range),
-    ENGINE_METHOD("call_000_InsertCutDuvov", insert_cut),
+    ENGINE_METHOD(api::Duvov::call_000_InsertRange, insert_range_full),
+    ENGINE_METHOD(api::Duvov::call_001_InsertRange, insert_range),
+    ENGINE_METHOD(api::Duvov::call_002_InsertRange, insert_range_count),
+    ENGINE_METHOD(api::Duvov::call_000_DeleteRange, delete_range),
+    ENGINE_METHOD(api::Duvov::call_000_InsertCutDuvov, insert_cut),
 });
 
 }  // namespace

@@ -159,24 +159,24 @@ void row_copy_settings(void* self, void* source, bool check_style) {
 }
 
 const EngineClass kRow("Orvane.Tabrix.Row", {
-    ENGINE_METHOD("get_Height", row_get_height),
-    ENGINE_METHOD("set_Height", row_set_height),
-    ENGINE_METHOD("get_IsHidden", row_get_hidden),
-    ENGINE_METHOD("set_IsHidden", row_set_hidden),
-    ENGINE_METHOD("get_Index", row_get_index),
-    ENGINE_METHOD("get_GroupLevel", row_get_group_level),
-    ENGINE_METHOD("get_IsCollapsed", row_get_collapsed),
-    ENGINE_METHOD("set_IsCollapsed", row_set_collapsed),
-    ENGINE_METHOD("get_IsBlank", row_get_is_blank),
-    ENGINE_METHOD("btp_SqGetItem", row_sq_get_item),
-    ENGINE_METHOD("call_000_GetCellByIndex", row_get_cell_by_index),
-    ENGINE_METHOD("call_000_GetCellOrNull", row_get_cell_or_null),
-    ENGINE_METHOD("get_FirstCell", row_first_cell),
-    ENGINE_METHOD("get_FirstDataCell", row_first_data_cell),
-    ENGINE_METHOD("get_LastCell", row_last_cell),
-    ENGINE_METHOD("get_LastDataCell", row_last_data_cell),
-    ENGINE_METHOD("call_000_Equals", row_equals),
-    ENGINE_METHOD("call_000_CopySettings", row_copy_settings),
+    ENGINE_METHOD(api::Row::get_Height, row_get_height),
+    ENGINE_METHOD(api::Row::set_Height, row_set_height),
+    ENGINE_METHOD(api::Row::get_IsHidden, row_get_hidden),
+    ENGINE_METHOD(api::Row::set_IsHidden, row_set_hidden),
+    ENGINE_METHOD(api::Row::get_Index, row_get_index),
+    ENGINE_METHOD(api::Row::get_GroupLevel, row_get_group_level),
+    ENGINE_METHOD(api::Row::get_IsCollapsed, row_get_collapsed),
+    ENGINE_METHOD(api::Row::set_IsCollapsed, row_set_collapsed),
+    ENGINE_METHOD(api::Row::get_IsBlank, row_get_is_blank),
+    ENGINE_METHOD(api::Row::btp_SqGetItem, row_sq_get_item),
+    ENGINE_METHOD(api::Row::call_000_GetCellByIndex, row_get_cell_by_index),
+    ENGINE_METHOD(api::Row::call_000_GetCellOrNull, row_get_cell_or_null),
+    ENGINE_METHOD(api::Row::get_FirstCell, row_first_cell),
+    ENGINE_METHOD(api::Row::get_FirstDataCell, row_first_data_cell),
+    ENGINE_METHOD(api::Row::get_LastCell, row_last_cell),
+    ENGINE_METHOD(api::Row::get_LastDataCell, row_last_data_cell),
+    ENGINE_METHOD(api::Row::call_000_Equals, row_equals),
+    ENGINE_METHOD(api::Row::call_000_CopySettings, row_copy_settings),
 });
 
 // ---- the rows -----------------------------------------------------------------------------------
@@ -223,11 +223,11 @@ void rows_remove_at(void* self, int32_t index) {
 }
 
 const EngineClass kRowCollection("Orvane.Tabrix.RowCollection", {
-    ENGINE_METHOD("btp_SqGetItem", rows_sq_get_item),
-    ENGINE_METHOD("call_000_GetRowByIndex", rows_get_by_index),
-    ENGINE_METHOD("get_Count", rows_count),
-    ENGINE_METHOD("call_000_Clear", rows_clear),
-    ENGINE_METHOD("call_000_RemoveAt", rows_remove_at),
+    ENGINE_METHOD(api::RowCollection::btp_SqGetItem, rows_sq_get_item),
+    ENGINE_METHOD(api::RowCollection::call_000_GetRowByIndex, rows_get_by_index),
+    ENGINE_METHOD(api::RowCollection::get_Count, rows_count),
+    ENGINE_METHOD(api::RowCollection::call_000_Clear, rows_clear),
+    ENGINE_METHOD(api::RowCollection::call_000_RemoveAt, rows_remove_at),
 });
 
 // ---- a column -----------------------------------------------------------------------------------
@@ -294,14 +294,14 @@ void column_set_collapsed(void* self, bool collapsed) {
 }
 
 const EngineClass kColumn("Orvane.Tabrix.Column", {
-    ENGINE_METHOD("get_Index", column_get_index),
-    ENGINE_METHOD("get_Width", column_get_width),
-    ENGINE_METHOD("set_Width", column_set_width),
-    ENGINE_METHOD("get_IsHidden", column_get_hidden),
-    ENGINE_METHOD("set_IsHidden", column_set_hidden),
-    ENGINE_METHOD("get_GroupLevel", column_get_group_level),
-    ENGINE_METHOD("get_IsCollapsed", column_get_collapsed),
-    ENGINE_METHOD("set_IsCollapsed", column_set_collapsed),
+    ENGINE_METHOD(api::Column::get_Index, column_get_index),
+    ENGINE_METHOD(api::Column::get_Width, column_get_width),
+    ENGINE_METHOD(api::Column::set_Width, column_set_width),
+    ENGINE_METHOD(api::Column::get_IsHidden, column_get_hidden),
+    ENGINE_METHOD(api::Column::set_IsHidden, column_set_hidden),
+    ENGINE_METHOD(api::Column::get_GroupLevel, column_get_group_level),
+    ENGINE_METHOD(api::Column::get_IsCollapsed, column_get_collapsed),
+    ENGINE_METHOD(api::Column::set_IsCollapsed, column_set_collapsed),
 });
 
 // ---- the columns --------------------------------------------------------------------------------
@@ -324,8 +324,8 @@ void* columns_get_by_index(void* self, int32_t index) {
 }
 
 const EngineClass kColumnCollection("Orvane.Tabrix.ColumnCollection", {
-    ENGINE_METHOD("call_000_GetColumnByIndex", columns_get_column),
-    ENGINE_METHOD("call_000_GetByIndex", columns_get_by_index),
+    ENGINE_METHOD(api::ColumnCollection::call_000_GetColumnByIndex, columns_get_column),
+    ENGINE_METHOD(api::ColumnCollection::call_000_GetByIndex, columns_get_by_index),
 });
 
 }  // namespace

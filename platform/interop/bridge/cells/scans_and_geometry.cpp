@@ -445,37 +445,37 @@ int32_t replace_text(void* self, const StringArg* old_string, const StringArg* n
 }
 
 const EngineClass kDuvovMore("Orvane.Tabrix.Duvov", {
-    ENGINE_METHOD("call_000_DeleteBlankColumns", delete_blank_columns),
-    ENGINE_METHOD("call_001_DeleteBlankColumns", delete_blank_columns_options),
-    ENGINE_METHOD("call_000_DeleteBlankRows", delete_blank_rows),
-    ENGINE_METHOD("call_001_DeleteBlankRows", delete_blank_rows_options),
-    ENGINE_METHOD("call_000_IsBlankColumn", is_blank_column),
-    ENGINE_METHOD("call_000_EndCellInRow", end_cell_in_row),
-    ENGINE_METHOD("call_001_EndCellInRow", end_cell_in_row_area),
-    ENGINE_METHOD("call_000_EndCellInColumn", end_cell_in_column),
-    ENGINE_METHOD("call_001_EndCellInColumn", end_cell_in_column_area),
-    ENGINE_METHOD("call_000_RemoveDuplicates", remove_duplicates),
-    ENGINE_METHOD("call_001_RemoveDuplicates", remove_duplicates_area),
-    ENGINE_METHOD("call_002_RemoveDuplicates", remove_duplicates_columns),
-    ENGINE_METHOD("call_000_GetRowEnumerator", get_row_enumerator),
-    ENGINE_METHOD("call_000_IsDeletingRangeEnabled", is_deleting_range_enabled),
+    ENGINE_METHOD(api::Duvov::call_000_DeleteBlankColumns, delete_blank_columns),
+    ENGINE_METHOD(api::Duvov::call_001_DeleteBlankColumns, delete_blank_columns_options),
+    ENGINE_METHOD(api::Duvov::call_000_DeleteBlankRows, delete_blank_rows),
+    ENGINE_METHOD(api::Duvov::call_001_DeleteBlankRows, delete_blank_rows_options),
+    ENGINE_METHOD(api::Duvov::call_000_IsBlankColumn, is_blank_column),
+    ENGINE_METHOD(api::Duvov::call_000_EndCellInRow, end_cell_in_row),
+    ENGINE_METHOD(api::Duvov::call_001_EndCellInRow, end_cell_in_row_area),
+    ENGINE_METHOD(api::Duvov::call_000_EndCellInColumn, end_cell_in_column),
+    ENGINE_METHOD(api::Duvov::call_001_EndCellInColumn, end_cell_in_column_area),
+    ENGINE_METHOD(api::Duvov::call_000_RemoveDuplicates, remove_duplicates),
+    ENGINE_METHOD(api::Duvov::call_001_RemoveDuplicates, remove_duplicates_area),
+    ENGINE_METHOD(api::Duvov::call_002_RemoveDuplicates, remove_duplicates_columns),
+    ENGINE_METHOD(api::Duvov::call_000_GetRowEnumerator, get_row_enumerator),
+    ENGINE_METHOD(api::Duvov::call_000_IsDeletingRangeEnabled, is_deleting_range_enabled),
 });
 
 const EngineClass kRangeMore("Orvane.Tabrix.Range", {
-    ENGINE_METHOD("get_CurrentRegion", get_current_region),
-    ENGINE_METHOD("get_Left", get_left),
-    ENGINE_METHOD("get_Top", get_top),
-    ENGINE_METHOD("get_Width", get_width),
-    ENGINE_METHOD("get_Height", get_height),
-    ENGINE_METHOD("get_ColumnWidth", get_column_width),
-    ENGINE_METHOD("set_ColumnWidth", set_column_width),
-    ENGINE_METHOD("get_RowHeight", get_row_height),
-    ENGINE_METHOD("set_RowHeight", set_row_height),
+    ENGINE_METHOD(api::Range::get_CurrentRegion, get_current_region),
+    ENGINE_METHOD(api::Range::get_Left, get_left),
+    ENGINE_METHOD(api::Range::get_Top, get_top),
+    ENGINE_METHOD(api::Range::get_Width, get_width),
+    ENGINE_METHOD(api::Range::get_Height, get_height),
+    ENGINE_METHOD(api::Range::get_ColumnWidth, get_column_width),
+    ENGINE_METHOD(api::Range::set_ColumnWidth, set_column_width),
+    ENGINE_METHOD(api::Range::get_RowHeight, get_row_height),
+    ENGINE_METHOD(api::Range::set_RowHeight, set_row_height),
 });
 
 const EngineClass kWorksheetMore("Orvane.Tabrix.Worksheet", {
-    ENGINE_METHOD("call_000_ClearComments", clear_comments),
-    ENGINE_METHOD("call_000_Replace", replace_text),
+    ENGINE_METHOD(api::Worksheet::call_000_ClearComments, clear_comments),
+    ENGINE_METHOD(api::Worksheet::call_000_Replace, replace_text),
 });
 
 }  // namespace

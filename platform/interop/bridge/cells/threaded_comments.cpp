@@ -246,10 +246,10 @@ void* comments_get_threads_named(void* self, const StringArg* cell_name) {
 }
 
 const EngineClass kCommentCollectionThreads("Orvane.Tabrix.CommentCollection", {
-    ENGINE_METHOD("call_000_AddThreadedComment", comments_add_threaded),
-    ENGINE_METHOD("call_001_AddThreadedComment", comments_add_threaded_named),
-    ENGINE_METHOD("call_000_GetThreadedComments", comments_get_threads),
-    ENGINE_METHOD("call_001_GetThreadedComments", comments_get_threads_named),
+    ENGINE_METHOD(api::CommentCollection::call_000_AddThreadedComment, comments_add_threaded),
+    ENGINE_METHOD(api::CommentCollection::call_001_AddThreadedComment, comments_add_threaded_named),
+    ENGINE_METHOD(api::CommentCollection::call_000_GetThreadedComments, comments_get_threads),
+    ENGINE_METHOD(api::CommentCollection::call_001_GetThreadedComments, comments_get_threads_named),
 });
 
 bool comment_is_threaded(void* self) {
@@ -264,8 +264,8 @@ void* comment_get_threads(void* self) {
 }
 
 const EngineClass kCommentThreads("Orvane.Tabrix.Comment", {
-    ENGINE_METHOD("get_IsThreadedComment", comment_is_threaded),
-    ENGINE_METHOD("get_ThreadedComments", comment_get_threads),
+    ENGINE_METHOD(api::Comment::get_IsThreadedComment, comment_is_threaded),
+    ENGINE_METHOD(api::Comment::get_ThreadedComments, comment_get_threads),
 });
 
 // ---- ThreadedCommentCollection and ThreadedComment ----------------------------------------------
@@ -280,7 +280,7 @@ int32_t thread_add(void* self, const StringArg* text_arg, void* author) {
 }
 
 const EngineClass kThreadedCommentCollection("Orvane.Tabrix.ThreadedCommentCollection", {
-    ENGINE_METHOD("call_000_Add", thread_add),
+    ENGINE_METHOD(api::ThreadedCommentCollection::call_000_Add, thread_add),
 });
 
 int32_t threaded_get_row(void* self) {
@@ -333,14 +333,14 @@ void threaded_set_created(void* self, int64_t word) {
 }
 
 const EngineClass kThreadedComment("Orvane.Tabrix.ThreadedComment", {
-    ENGINE_METHOD("get_Row", threaded_get_row),
-    ENGINE_METHOD("get_Column", threaded_get_column),
-    ENGINE_METHOD("get_Notes", threaded_get_notes),
-    ENGINE_METHOD("set_Notes", threaded_set_notes),
-    ENGINE_METHOD("get_Author", threaded_get_author),
-    ENGINE_METHOD("set_Author", threaded_set_author),
-    ENGINE_METHOD("get_CreatedTime", threaded_get_created),
-    ENGINE_METHOD("set_CreatedTime", threaded_set_created),
+    ENGINE_METHOD(api::ThreadedComment::get_Row, threaded_get_row),
+    ENGINE_METHOD(api::ThreadedComment::get_Column, threaded_get_column),
+    ENGINE_METHOD(api::ThreadedComment::get_Notes, threaded_get_notes),
+    ENGINE_METHOD(api::ThreadedComment::set_Notes, threaded_set_notes),
+    ENGINE_METHOD(api::ThreadedComment::get_Author, threaded_get_author),
+    ENGINE_METHOD(api::ThreadedComment::set_Author, threaded_set_author),
+    ENGINE_METHOD(api::ThreadedComment::get_CreatedTime, threaded_get_created),
+    ENGINE_METHOD(api::ThreadedComment::set_CreatedTime, threaded_set_created),
 });
 
 // ---- authors' members ---------------------------------------------------------------------------
@@ -353,7 +353,7 @@ void* worksheets_get_authors(void* self) {
 }
 
 const EngineClass kWorksheetCollectionAuthors("Orvane.Tabrix.WorksheetCollection", {
-    ENGINE_METHOD("get_ThreadedCommentAuthors", worksheets_get_authors),
+    ENGINE_METHOD(api::WorksheetCollection::get_ThreadedCommentAuthors, worksheets_get_authors),
 });
 
 // Add(name, user_id, provider_id): a new author (the name is required); its index.
@@ -390,9 +390,9 @@ void authors_set_current(void* self, void* author) {
 }
 
 const EngineClass kAuthorCollection("Orvane.Tabrix.ThreadedCommentAuthorCollection", {
-    ENGINE_METHOD("call_000_Add", authors_add),
-    ENGINE_METHOD("get_CurrentPerson", authors_get_current),
-    ENGINE_METHOD("set_CurrentPerson", authors_set_current),
+    ENGINE_METHOD(api::ThreadedCommentAuthorCollection::call_000_Add, authors_add),
+    ENGINE_METHOD(api::ThreadedCommentAuthorCollection::get_CurrentPerson, authors_get_current),
+    ENGINE_METHOD(api::ThreadedCommentAuthorCollection::set_CurrentPerson, authors_set_current),
 });
 
 PyRef author_get(void* self, std::string AuthorData::*field) {
@@ -436,12 +436,12 @@ void author_set_user_id(void* self, const StringArg* v) { author_set(self, v, &A
 void author_set_provider_id(void* self, const StringArg* v) { author_set(self, v, &AuthorData::provider_id, false); }
 
 const EngineClass kAuthor("Orvane.Tabrix.ThreadedCommentAuthor", {
-    ENGINE_METHOD("get_Name", author_get_name),
-    ENGINE_METHOD("set_Name", author_set_name),
-    ENGINE_METHOD("get_UserId", author_get_user_id),
-    ENGINE_METHOD("set_UserId", author_set_user_id),
-    ENGINE_METHOD("get_ProviderId", author_get_provider_id),
-    ENGINE_METHOD("set_ProviderId", author_set_provider_id),
+    ENGINE_METHOD(api::ThreadedCommentAuthor::get_Name, author_get_name),
+    ENGINE_METHOD(api::ThreadedCommentAuthor::set_Name, author_set_name),
+    ENGINE_METHOD(api::ThreadedCommentAuthor::get_UserId, author_get_user_id),
+    ENGINE_METHOD(api::ThreadedCommentAuthor::set_UserId, author_set_user_id),
+    ENGINE_METHOD(api::ThreadedCommentAuthor::get_ProviderId, author_get_provider_id),
+    ENGINE_METHOD(api::ThreadedCommentAuthor::set_ProviderId, author_set_provider_id),
 });
 
 }  // namespace

@@ -373,13 +373,12 @@ void un_merge(void* self) {
 // ---- styles, borders, copies and cells -----------------------------------------------------------
 
 // A delegate of Range (resolved once per member).
-template <class Fn>
-Fn range_delegate(const char* member) {
-    void* fn = nullptr;
-    resolve(interop_class_name("Orvane.Tabrix.Range"), member, &fn);
-    if (fn == nullptr)
-        throw std::logic_error(std::string("Range has no delegate ") + member);
-    return reinterpret_cast<Fn>(fn);
+template <class Function>
+Function range_delegate(const Delegate<Function>& member) {
+    const Function function = resolved_delegate(member);
+    if (function == nullptr)
+        throw std::logic_error(std::string("Range has no delegate ") + member.name);
+    return function;
 }
 
 // Runs a Range delegate on a Range of each area in turn; a refusal (already reported by the
@@ -403,7 +402,7 @@ void put_value(void* self, const StringArg* value, bool convert, bool set_style)
     call_void([&] {
         auto u = union_of(self);
         check_no_array(u->sheet(), u->areas());
-        static const auto range_put = range_delegate<void (*)(void*, const StringArg*, bool, bool)>("call_000_PutValue");
+        static const auto range_put = range_delegate(api::Range::call_000_PutValue);
         on_each_area(*u, [&](void* range, const Area&) { range_put(range, value, convert, set_style); });
     });
 }
@@ -435,7 +434,7 @@ void apply_style(void* self, void* style, void* flag) {
 void set_outline_borders(void* self, const VariantArg* styles, const VariantArg* colors) {
     call_void([&] {
         static const auto range_outline =
-            range_delegate<void (*)(void*, const VariantArg*, const VariantArg*)>("call_002_SetOutlineBorders");
+            range_delegate(api::Range::call_002_SetOutlineBorders);
         on_each_area(*union_of(self), [&](void* range, const Area&) { range_outline(range, styles, colors); });
     });
 }
@@ -443,7 +442,7 @@ void set_outline_borders(void* self, const VariantArg* styles, const VariantArg*
 void set_outline_border_color(void* self, int32_t style, const ShlColorObject* color) {
     call_void([&] {
         static const auto range_outline =
-            range_delegate<void (*)(void*, int32_t, const ShlColorObject*)>("call_001_SetOutlineBorders");
+            range_delegate(api::Range::call_001_SetOutlineBorders);
         on_each_area(*union_of(self), [&](void* range, const Area&) { range_outline(range, style, color); });
     });
 }
@@ -469,7 +468,7 @@ void copy(void* self, void* source, void* options) {
             ::engine::make_area(targets[i].first_row, targets[i].first_column,
                                 int64_t(targets[i].first_row) + source_of(i).row_count() - 1,
                                 int64_t(targets[i].first_column) + source_of(i).column_count() - 1);
-        static const auto range_copy = range_delegate<void (*)(void*, void*, void*)>("call_000_Copy");
+        static const auto range_copy = range_delegate(api::Range::call_000_Copy);
         size_t i = 0;
         on_each_area(*u, [&](void* range, const Area&) {
             void* area = handle_of(std::make_shared<RangeObject>(from->root(), from->sheet_ref(), source_of(i++)));
@@ -579,35 +578,35 @@ void* intersect_ranges(void* self, const VariantArg* ranges) {
 }
 
 const EngineClass kUnionRange("Orvane.Tabrix.UnionRange", {
-    ENGINE_METHOD("call_000_Intersect", intersect_text),
-    ENGINE_METHOD("call_001_Intersect", intersect_union),
-    ENGINE_METHOD("call_002_Intersect", intersect_ranges),
-    ENGINE_METHOD("call_000_Union", union_text),
-    ENGINE_METHOD("call_001_Union", union_union),
-    ENGINE_METHOD("call_002_Union", union_ranges),
-    ENGINE_METHOD("call_000_Merge", merge),
-    ENGINE_METHOD("call_000_UnMerge", un_merge),
-    ENGINE_METHOD("call_000_PutValue", put_value),
-    ENGINE_METHOD("call_000_SetStyle", set_style),
-    ENGINE_METHOD("call_000_ApplyStyle", apply_style),
-    ENGINE_METHOD("call_000_SetOutlineBorders", set_outline_borders),
-    ENGINE_METHOD("call_001_SetOutlineBorders", set_outline_border_color),
-    ENGINE_METHOD("call_000_Copy", copy),
-    ENGINE_METHOD("call_000_GetEnumerator", get_enumerator),
-    ENGINE_METHOD("get_FirstRow", get_first_row),
-    ENGINE_METHOD("get_FirstColumn", get_first_column),
-    ENGINE_METHOD("get_RowCount", get_row_count),
-    ENGINE_METHOD("get_ColumnCount", get_column_count),
-    ENGINE_METHOD("get_Value", get_value),
-    ENGINE_METHOD("set_Value", set_value),
-    ENGINE_METHOD("get_Name", get_name),
-    ENGINE_METHOD("set_Name", set_name),
-    ENGINE_METHOD("get_RefersTo", get_refers_to),
-    ENGINE_METHOD("get_HasRange", get_has_range),
-    ENGINE_METHOD("get_Hyperlinks", get_hyperlinks),
-    ENGINE_METHOD("get_CellCount", get_cell_count),
-    ENGINE_METHOD("get_RangeCount", get_range_count),
-    ENGINE_METHOD("get_Ranges", get_ranges),
+    ENGINE_METHOD(api::UnionRange::call_000_Intersect, intersect_text),
+    ENGINE_METHOD(api::UnionRange::call_001_Intersect, intersect_union),
+    ENGINE_METHOD(api::UnionRange::call_002_Intersect, intersect_ranges),
+    ENGINE_METHOD(api::UnionRange::call_000_Union, union_text),
+    ENGINE_METHOD(api::UnionRange::call_001_Union, union_union),
+    ENGINE_METHOD(api::UnionRange::call_002_Union, union_ranges),
+    ENGINE_METHOD(api::UnionRange::call_000_Merge, merge),
+    ENGINE_METHOD(api::UnionRange::call_000_UnMerge, un_merge),
+    ENGINE_METHOD(api::UnionRange::call_000_PutValue, put_value),
+    ENGINE_METHOD(api::UnionRange::call_000_SetStyle, set_style),
+    ENGINE_METHOD(api::UnionRange::call_000_ApplyStyle, apply_style),
+    ENGINE_METHOD(api::UnionRange::call_000_SetOutlineBorders, set_outline_borders),
+    ENGINE_METHOD(api::UnionRange::call_001_SetOutlineBorders, set_outline_border_color),
+    ENGINE_METHOD(api::UnionRange::call_000_Copy, copy),
+    ENGINE_METHOD(api::UnionRange::call_000_GetEnumerator, get_enumerator),
+    ENGINE_METHOD(api::UnionRange::get_FirstRow, get_first_row),
+    ENGINE_METHOD(api::UnionRange::get_FirstColumn, get_first_column),
+    ENGINE_METHOD(api::UnionRange::get_RowCount, get_row_count),
+    ENGINE_METHOD(api::UnionRange::get_ColumnCount, get_column_count),
+    ENGINE_METHOD(api::UnionRange::get_Value, get_value),
+    ENGINE_METHOD(api::UnionRange::set_Value, set_value),
+    ENGINE_METHOD(api::UnionRange::get_Name, get_name),
+    ENGINE_METHOD(api::UnionRange::set_Name, set_name),
+    ENGINE_METHOD(api::UnionRange::get_RefersTo, get_refers_to),
+    ENGINE_METHOD(api::UnionRange::get_HasRange, get_has_range),
+    ENGINE_METHOD(api::UnionRange::get_Hyperlinks, get_hyperlinks),
+    ENGINE_METHOD(api::UnionRange::get_CellCount, get_cell_count),
+    ENGINE_METHOD(api::UnionRange::get_RangeCount, get_range_count),
+    ENGINE_METHOD(api::UnionRange::get_Ranges, get_ranges),
 });
 
 // CreateUnionRange(address, sheet_index): the areas of the text on the sheet of that index.
@@ -628,7 +627,7 @@ void* create_union_range(void* self, const StringArg* address, int32_t sheet_ind
 }
 
 const EngineClass kWorksheetsUnion("Orvane.Tabrix.WorksheetCollection", {
-    ENGINE_METHOD("call_000_CreateUnionRange", create_union_range),
+    ENGINE_METHOD(api::WorksheetCollection::call_000_CreateUnionRange, create_union_range),
 });
 
 // ---- typed arrays of ranges and names -----------------------------------------------------------
@@ -641,7 +640,7 @@ void* range_get_hyperlinks(void* self) {
 }
 
 const EngineClass kRangeArrays("Orvane.Tabrix.Range", {
-    ENGINE_METHOD("get_Hyperlinks", range_get_hyperlinks),
+    ENGINE_METHOD(api::Range::get_Hyperlinks, range_get_hyperlinks),
 });
 
 // The index of the name behind a Name receiver.
@@ -688,9 +687,9 @@ void* name_get_referred_areas(void* self, bool) {
 }
 
 const EngineClass kNameArrays("Orvane.Tabrix.Name", {
-    ENGINE_METHOD("call_000_GetRanges", name_get_ranges),
-    ENGINE_METHOD("call_001_GetRanges", name_get_ranges_recalculate),
-    ENGINE_METHOD("call_000_GetReferredAreas", name_get_referred_areas),
+    ENGINE_METHOD(api::Name::call_000_GetRanges, name_get_ranges),
+    ENGINE_METHOD(api::Name::call_001_GetRanges, name_get_ranges_recalculate),
+    ENGINE_METHOD(api::Name::call_000_GetReferredAreas, name_get_referred_areas),
 });
 
 }  // namespace

@@ -273,8 +273,8 @@ int32_t save_get_save_format(void* self) {
         const int32_t known = format_of_type(kSaveTypes, object->type(), -1);
         if (known >= 0)
             return known;
-        static void* const fallback = default_delegate(interop_class_name(kSaveOptions), "get_SaveFormat");
-        return reinterpret_cast<int32_t (*)(void*)>(fallback)(self);
+        static const auto fallback = default_delegate(api::SaveOptions::get_SaveFormat);
+        return fallback(self);
     });
 }
 
@@ -309,55 +309,55 @@ OPTION_SETTER(txt_save_set_format_strategy, kTxtSaveOptions, int32_t,
               o->text.displayed_text = o->format_strategy != 0;)
 
 const EngineClass kLoadOptionsClass(kLoadOptions, {
-    ENGINE_STATIC("ctor_000_LoadOptions", load_options_new),
-    ENGINE_STATIC("ctor_001_LoadOptions", load_options_new_of),
-    ENGINE_METHOD("get_LoadFormat", load_get_load_format),
-    ENGINE_METHOD("get_MemorySetting", load_get_memory_setting),
-    ENGINE_METHOD("set_MemorySetting", load_set_memory_setting),
+    ENGINE_STATIC(api::LoadOptions::ctor_000_LoadOptions, load_options_new),
+    ENGINE_STATIC(api::LoadOptions::ctor_001_LoadOptions, load_options_new_of),
+    ENGINE_METHOD(api::LoadOptions::get_LoadFormat, load_get_load_format),
+    ENGINE_METHOD(api::LoadOptions::get_MemorySetting, load_get_memory_setting),
+    ENGINE_METHOD(api::LoadOptions::set_MemorySetting, load_set_memory_setting),
     ENGINE_METHOD("get_Region", load_get_region),
     ENGINE_METHOD("set_Region", load_set_region),
 });
 const EngineClass kTextLoadOptionsClass(kTextLoadOptions, {
-    ENGINE_METHOD("get_Encoding", text_get_encoding),
-    ENGINE_METHOD("set_Encoding", text_set_encoding),
-    ENGINE_METHOD("get_ConvertNumericData", text_get_convert_numeric_data),
-    ENGINE_METHOD("set_ConvertNumericData", text_set_convert_numeric_data),
+    ENGINE_METHOD(api::AbstractTextLoadOptions::get_Encoding, text_get_encoding),
+    ENGINE_METHOD(api::AbstractTextLoadOptions::set_Encoding, text_set_encoding),
+    ENGINE_METHOD(api::AbstractTextLoadOptions::get_ConvertNumericData, text_get_convert_numeric_data),
+    ENGINE_METHOD(api::AbstractTextLoadOptions::set_ConvertNumericData, text_set_convert_numeric_data),
 });
 const EngineClass kTxtLoadOptionsClass(kTxtLoadOptions, {
-    ENGINE_STATIC("ctor_000_TxtLoadOptions", txt_load_options_new),
-    ENGINE_STATIC("ctor_001_TxtLoadOptions", txt_load_options_new_of),
-    ENGINE_METHOD("get_Separator", txt_load_get_separator),
-    ENGINE_METHOD("set_Separator", txt_load_set_separator),
-    ENGINE_METHOD("get_SeparatorString", txt_load_get_separator_string),
-    ENGINE_METHOD("set_SeparatorString", txt_load_set_separator_string),
-    ENGINE_METHOD("get_HasFormula", txt_load_get_has_formula),
-    ENGINE_METHOD("set_HasFormula", txt_load_set_has_formula),
-    ENGINE_METHOD("get_TextQualifier", txt_load_get_text_qualifier),
-    ENGINE_METHOD("set_TextQualifier", txt_load_set_text_qualifier),
+    ENGINE_STATIC(api::TxtLoadOptions::ctor_000_TxtLoadOptions, txt_load_options_new),
+    ENGINE_STATIC(api::TxtLoadOptions::ctor_001_TxtLoadOptions, txt_load_options_new_of),
+    ENGINE_METHOD(api::TxtLoadOptions::get_Separator, txt_load_get_separator),
+    ENGINE_METHOD(api::TxtLoadOptions::set_Separator, txt_load_set_separator),
+    ENGINE_METHOD(api::TxtLoadOptions::get_SeparatorString, txt_load_get_separator_string),
+    ENGINE_METHOD(api::TxtLoadOptions::set_SeparatorString, txt_load_set_separator_string),
+    ENGINE_METHOD(api::TxtLoadOptions::get_HasFormula, txt_load_get_has_formula),
+    ENGINE_METHOD(api::TxtLoadOptions::set_HasFormula, txt_load_set_has_formula),
+    ENGINE_METHOD(api::TxtLoadOptions::get_TextQualifier, txt_load_get_text_qualifier),
+    ENGINE_METHOD(api::TxtLoadOptions::set_TextQualifier, txt_load_set_text_qualifier),
 });
 const EngineClass kSaveOptionsClass(kSaveOptions, {
     // Default-model options of the formats the engine does not write answer their format too.
-    ENGINE_ANY("get_SaveFormat", save_get_save_format),
+    ENGINE_ANY(api::SaveOptions::get_SaveFormat, save_get_save_format),
 });
 const EngineClass kTxtSaveOptionsClass(kTxtSaveOptions, {
-    ENGINE_STATIC("ctor_000_TxtSaveOptions", txt_save_options_new),
-    ENGINE_STATIC("ctor_001_TxtSaveOptions", txt_save_options_new_of),
-    ENGINE_METHOD("get_Separator", txt_save_get_separator),
-    ENGINE_METHOD("set_Separator", txt_save_set_separator),
-    ENGINE_METHOD("get_SeparatorString", txt_save_get_separator_string),
-    ENGINE_METHOD("set_SeparatorString", txt_save_set_separator_string),
-    ENGINE_METHOD("get_Encoding", txt_save_get_encoding),
-    ENGINE_METHOD("set_Encoding", txt_save_set_encoding),
-    ENGINE_METHOD("get_AlwaysQuoted", txt_save_get_always_quoted),
-    ENGINE_METHOD("set_AlwaysQuoted", txt_save_set_always_quoted),
-    ENGINE_METHOD("get_QuoteType", txt_save_get_quote_type),
-    ENGINE_METHOD("set_QuoteType", txt_save_set_quote_type),
-    ENGINE_METHOD("get_FormatStrategy", txt_save_get_format_strategy),
-    ENGINE_METHOD("set_FormatStrategy", txt_save_set_format_strategy),
+    ENGINE_STATIC(api::TxtSaveOptions::ctor_000_TxtSaveOptions, txt_save_options_new),
+    ENGINE_STATIC(api::TxtSaveOptions::ctor_001_TxtSaveOptions, txt_save_options_new_of),
+    ENGINE_METHOD(api::TxtSaveOptions::get_Separator, txt_save_get_separator),
+    ENGINE_METHOD(api::TxtSaveOptions::set_Separator, txt_save_set_separator),
+    ENGINE_METHOD(api::TxtSaveOptions::get_SeparatorString, txt_save_get_separator_string),
+    ENGINE_METHOD(api::TxtSaveOptions::set_SeparatorString, txt_save_set_separator_string),
+    ENGINE_METHOD(api::TxtSaveOptions::get_Encoding, txt_save_get_encoding),
+    ENGINE_METHOD(api::TxtSaveOptions::set_Encoding, txt_save_set_encoding),
+    ENGINE_METHOD(api::TxtSaveOptions::get_AlwaysQuoted, txt_save_get_always_quoted),
+    ENGINE_METHOD(api::TxtSaveOptions::set_AlwaysQuoted, txt_save_set_always_quoted),
+    ENGINE_METHOD(api::TxtSaveOptions::get_QuoteType, txt_save_get_quote_type),
+    ENGINE_METHOD(api::TxtSaveOptions::set_QuoteType, txt_save_set_quote_type),
+    ENGINE_METHOD(api::TxtSaveOptions::get_FormatStrategy, txt_save_get_format_strategy),
+    ENGINE_METHOD(api::TxtSaveOptions::set_FormatStrategy, txt_save_set_format_strategy),
 });
 const EngineClass kOoxmlSaveOptionsClass(kOoxmlSaveOptions, {
-    ENGINE_STATIC("ctor_000_OoxmlSaveOptions", ooxml_save_options_new),
-    ENGINE_STATIC("ctor_001_OoxmlSaveOptions", ooxml_save_options_new_of),
+    ENGINE_STATIC(api::OoxmlSaveOptions::ctor_000_OoxmlSaveOptions, ooxml_save_options_new),
+    ENGINE_STATIC(api::OoxmlSaveOptions::ctor_001_OoxmlSaveOptions, ooxml_save_options_new_of),
 });
 
 }  // namespace

@@ -50,11 +50,11 @@ void callback_warning(void* self, void* info) {
 }
 
 const EngineClass kWarningInfo(WarningInfoObject::kClrName, {
-    ENGINE_METHOD("get_WarningType", info_get_warning_type),
-    ENGINE_METHOD("get_Description", info_get_description),
+    ENGINE_METHOD(api::WarningInfo::get_WarningType, info_get_warning_type),
+    ENGINE_METHOD(api::WarningInfo::get_Description, info_get_description),
 });
 const EngineClass kWarningCallback("Orvane.Tabrix.IWarningCallback", {
-    ENGINE_ANY("call_000_Warning", callback_warning),
+    ENGINE_ANY(api::IWarningCallback::call_000_Warning, callback_warning),
 });
 
 // Releases a handle when it goes out of scope.
@@ -71,11 +71,12 @@ struct HandleOwner {
 namespace {
 
 // Hands each warning to the warning_callback that `get_callback` reads from the options.
-void deliver_through(void* get_callback, void* options, const std::vector<::engine::FileWarning>& warnings) {
+template <class Getter>
+void deliver_through(Getter get_callback, void* options, const std::vector<::engine::FileWarning>& warnings) {
     if (options == nullptr || warnings.empty() || get_callback == nullptr)
         return;
     ObjectOutArg out{nullptr, 0};
-    reinterpret_cast<void (*)(void*, ObjectOutArg*)>(get_callback)(options, &out);
+    get_callback(options, &out);
     HandleOwner callback{out.handle};
     if (callback.handle == nullptr)
         return;
@@ -88,14 +89,12 @@ void deliver_through(void* get_callback, void* options, const std::vector<::engi
 }  // namespace
 
 void deliver_warnings(void* options, const std::vector<::engine::FileWarning>& warnings) {
-    static void* const get_callback =
-        default_delegate(interop_class_name("Orvane.Tabrix.LoadOptions"), "get_WarningCallback");
+    static const auto get_callback = default_delegate(api::LoadOptions::get_WarningCallback);
     deliver_through(get_callback, options, warnings);
 }
 
 void deliver_save_warnings(void* options, const std::vector<::engine::FileWarning>& warnings) {
-    static void* const get_callback =
-        default_delegate(interop_class_name("Orvane.Tabrix.SaveOptions"), "get_WarningCallback");
+    static const auto get_callback = default_delegate(api::SaveOptions::get_WarningCallback);
     deliver_through(get_callback, options, warnings);
 }
 

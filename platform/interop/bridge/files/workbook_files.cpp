@@ -90,13 +90,12 @@ namespace {
 // Keeps the file name (as given) and the format a workbook was opened from on the default model's
 // properties.
 void record_origin(void* handle, const StringArg* file, int32_t file_format_type) {
-    static const char* const cls = interop_class_name(WorkbookObject::kClrName);
-    static void* const set_file_name = default_delegate(cls, "set_FileName");
-    static void* const set_file_format = default_delegate(cls, "set_FileFormat");
+    static const auto set_file_name = default_delegate(api::Workbook::set_FileName);
+    static const auto set_file_format = default_delegate(api::Workbook::set_FileFormat);
     if (file != nullptr && set_file_name != nullptr)
-        reinterpret_cast<void (*)(void*, const StringArg*)>(set_file_name)(handle, file);
+        set_file_name(handle, file);
     if (set_file_format != nullptr)
-        reinterpret_cast<void (*)(void*, int32_t)>(set_file_format)(handle, file_format_type);
+        set_file_format(handle, file_format_type);
 }
 
 int32_t format_of(const ::engine::LoadOptions& options, std::string_view content) {
@@ -221,15 +220,15 @@ void workbook_save_stream_with(void* self, const VariantArg* stream, void* optio
 }
 
 const EngineClass kWorkbookFiles(WorkbookObject::kClrName, {
-    ENGINE_STATIC("ctor_002_Workbook", workbook_open),
-    ENGINE_STATIC("ctor_003_Workbook", workbook_open_stream),
-    ENGINE_STATIC("ctor_004_Workbook", workbook_open_with),
-    ENGINE_STATIC("ctor_005_Workbook", workbook_open_stream_with),
-    ENGINE_METHOD("call_000_Save", workbook_save_as),
-    ENGINE_METHOD("call_001_Save", workbook_save),
-    ENGINE_METHOD("call_002_Save", workbook_save_with),
-    ENGINE_METHOD("call_003_Save", workbook_save_stream_as),
-    ENGINE_METHOD("call_004_Save", workbook_save_stream_with),
+    ENGINE_STATIC(api::Workbook::ctor_002_Workbook, workbook_open),
+    ENGINE_STATIC(api::Workbook::ctor_003_Workbook, workbook_open_stream),
+    ENGINE_STATIC(api::Workbook::ctor_004_Workbook, workbook_open_with),
+    ENGINE_STATIC(api::Workbook::ctor_005_Workbook, workbook_open_stream_with),
+    ENGINE_METHOD(api::Workbook::call_000_Save, workbook_save_as),
+    ENGINE_METHOD(api::Workbook::call_001_Save, workbook_save),
+    ENGINE_METHOD(api::Workbook::call_002_Save, workbook_save_with),
+    ENGINE_METHOD(api::Workbook::call_003_Save, workbook_save_stream_as),
+    ENGINE_METHOD(api::Workbook::call_004_Save, workbook_save_stream_with),
 });
 
 }  // namespace

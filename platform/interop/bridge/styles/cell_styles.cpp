@@ -119,15 +119,15 @@ void* workbook_styles_call_000_GetFonts(void* self) {
 }
 
 const EngineClass kWorkbookStyles("Orvane.Tabrix.Workbook", {
-    ENGINE_METHOD("call_000_GetFonts", workbook_styles_call_000_GetFonts),
-    ENGINE_METHOD("call_000_CreateStyle", workbook_styles_call_000_CreateStyle),
-    ENGINE_METHOD("call_000_CreateBuiltinStyle", workbook_styles_call_000_CreateBuiltinStyle),
-    ENGINE_METHOD("call_000_GetStyleInPool", workbook_styles_call_000_GetStyleInPool),
-    ENGINE_METHOD("call_000_GetNamedStyle", workbook_styles_call_000_GetNamedStyle),
-    ENGINE_METHOD("get_CountOfStylesInPool", workbook_styles_get_CountOfStylesInPool),
-    ENGINE_METHOD("get_DefaultStyle", workbook_styles_get_DefaultStyle),
-    ENGINE_METHOD("set_DefaultStyle", workbook_styles_set_DefaultStyle),
-    ENGINE_METHOD("call_000_CreateTabrixColor", workbook_styles_call_000_CreateTabrixColor),
+    ENGINE_METHOD(api::Workbook::call_000_GetFonts, workbook_styles_call_000_GetFonts),
+    ENGINE_METHOD(api::Workbook::call_000_CreateStyle, workbook_styles_call_000_CreateStyle),
+    ENGINE_METHOD(api::Workbook::call_000_CreateBuiltinStyle, workbook_styles_call_000_CreateBuiltinStyle),
+    ENGINE_METHOD(api::Workbook::call_000_GetStyleInPool, workbook_styles_call_000_GetStyleInPool),
+    ENGINE_METHOD(api::Workbook::call_000_GetNamedStyle, workbook_styles_call_000_GetNamedStyle),
+    ENGINE_METHOD(api::Workbook::get_CountOfStylesInPool, workbook_styles_get_CountOfStylesInPool),
+    ENGINE_METHOD(api::Workbook::get_DefaultStyle, workbook_styles_get_DefaultStyle),
+    ENGINE_METHOD(api::Workbook::set_DefaultStyle, workbook_styles_set_DefaultStyle),
+    ENGINE_METHOD(api::Workbook::call_000_CreateTabrixColor, workbook_styles_call_000_CreateTabrixColor),
 });
 
 // ---- Cell ---------------------------------------------------------------------------------------
@@ -184,16 +184,16 @@ bool cell_has_custom_style(void* self) {
 }
 
 const EngineClass kCellStyles("Orvane.Tabrix.Cell", {
-    ENGINE_METHOD("get_SharedStyleIndex", cell_style_index),
-    ENGINE_METHOD("get_HasCustomStyle", cell_has_custom_style),
-    ENGINE_METHOD("get_IsStyleSet", cell_has_custom_style),
-    ENGINE_METHOD("call_000_GetDisplayStyle", cell_style),
-    ENGINE_METHOD("call_001_GetDisplayStyle", cell_style_checked),
-    ENGINE_METHOD("call_000_GetStyle", cell_style),
-    ENGINE_METHOD("call_001_GetStyle", cell_style_checked),
-    ENGINE_METHOD("call_000_SetStyle", cell_set_style),
-    ENGINE_METHOD("call_001_SetStyle", cell_set_style_explicit),
-    ENGINE_METHOD("call_002_SetStyle", cell_apply_style),
+    ENGINE_METHOD(api::Cell::get_SharedStyleIndex, cell_style_index),
+    ENGINE_METHOD(api::Cell::get_HasCustomStyle, cell_has_custom_style),
+    ENGINE_METHOD(api::Cell::get_IsStyleSet, cell_has_custom_style),
+    ENGINE_METHOD(api::Cell::call_000_GetDisplayStyle, cell_style),
+    ENGINE_METHOD(api::Cell::call_001_GetDisplayStyle, cell_style_checked),
+    ENGINE_METHOD(api::Cell::call_000_GetStyle, cell_style),
+    ENGINE_METHOD(api::Cell::call_001_GetStyle, cell_style_checked),
+    ENGINE_METHOD(api::Cell::call_000_SetStyle, cell_set_style),
+    ENGINE_METHOD(api::Cell::call_001_SetStyle, cell_set_style_explicit),
+    ENGINE_METHOD(api::Cell::call_002_SetStyle, cell_apply_style),
 });
 
 // ---- Range --------------------------------------------------------------------------------------
@@ -350,16 +350,16 @@ void range_copy_style(void* self, void* source) {
 }
 
 const EngineClass kRangeStyles("Orvane.Tabrix.Range", {
-    ENGINE_METHOD("call_000_CopyStyle", range_copy_style),
-    ENGINE_METHOD("call_000_SetStyle", range_set_style_explicit),
-    ENGINE_METHOD("call_001_SetStyle", range_set_style),
-    ENGINE_METHOD("call_000_ApplyStyle", range_apply_style),
-    ENGINE_METHOD("call_000_SetOutlineBorders", range_styles_call_000_SetOutlineBorders),
-    ENGINE_METHOD("call_001_SetOutlineBorders", range_styles_call_001_SetOutlineBorders),
-    ENGINE_METHOD("call_002_SetOutlineBorders", range_styles_call_002_SetOutlineBorders),
-    ENGINE_METHOD("call_000_SetOutlineBorder", range_styles_call_000_SetOutlineBorder),
-    ENGINE_METHOD("call_001_SetOutlineBorder", range_styles_call_001_SetOutlineBorder),
-    ENGINE_METHOD("call_000_SetInsideBorders", range_styles_call_000_SetInsideBorders),
+    ENGINE_METHOD(api::Range::call_000_CopyStyle, range_copy_style),
+    ENGINE_METHOD(api::Range::call_000_SetStyle, range_set_style_explicit),
+    ENGINE_METHOD(api::Range::call_001_SetStyle, range_set_style),
+    ENGINE_METHOD(api::Range::call_000_ApplyStyle, range_apply_style),
+    ENGINE_METHOD(api::Range::call_000_SetOutlineBorders, range_styles_call_000_SetOutlineBorders),
+    ENGINE_METHOD(api::Range::call_001_SetOutlineBorders, range_styles_call_001_SetOutlineBorders),
+    ENGINE_METHOD(api::Range::call_002_SetOutlineBorders, range_styles_call_002_SetOutlineBorders),
+    ENGINE_METHOD(api::Range::call_000_SetOutlineBorder, range_styles_call_000_SetOutlineBorder),
+    ENGINE_METHOD(api::Range::call_001_SetOutlineBorder, range_styles_call_001_SetOutlineBorder),
+    ENGINE_METHOD(api::Range::call_000_SetInsideBorders, range_styles_call_000_SetInsideBorders),
 });
 
 // ---- Duvov --------------------------------------------------------------------------------------
@@ -410,10 +410,10 @@ void* cells_styles_call_000_GetCellStyle(void* self, int32_t row, int32_t column
 }
 
 const EngineClass kCellsStyles("Orvane.Tabrix.Duvov", {
-    ENGINE_METHOD("call_000_ApplyColumnStyle", cells_styles_call_000_ApplyColumnStyle),
-    ENGINE_METHOD("call_000_ApplyRowStyle", cells_styles_call_000_ApplyRowStyle),
-    ENGINE_METHOD("call_000_ApplyStyle", cells_styles_call_000_ApplyStyle),
-    ENGINE_METHOD("call_000_GetCellStyle", cells_styles_call_000_GetCellStyle),
+    ENGINE_METHOD(api::Duvov::call_000_ApplyColumnStyle, cells_styles_call_000_ApplyColumnStyle),
+    ENGINE_METHOD(api::Duvov::call_000_ApplyRowStyle, cells_styles_call_000_ApplyRowStyle),
+    ENGINE_METHOD(api::Duvov::call_000_ApplyStyle, cells_styles_call_000_ApplyStyle),
+    ENGINE_METHOD(api::Duvov::call_000_GetCellStyle, cells_styles_call_000_GetCellStyle),
 });
 
 }  // namespace

@@ -39,7 +39,7 @@ void* load_options_get_DefaultStyleSettings(void* self) {
 }
 
 const EngineClass kLoadOptionsSettings("Orvane.Tabrix.LoadOptions", {
-    ENGINE_METHOD("get_DefaultStyleSettings", load_options_get_DefaultStyleSettings),
+    ENGINE_METHOD(api::LoadOptions::get_DefaultStyleSettings, load_options_get_DefaultStyleSettings),
 });
 
 // ---- DefaultStyleSettings -----------------------------------------------------------------------
@@ -110,14 +110,14 @@ void settings_set_VerticalAlignment(void* self, int32_t value) {
 }
 
 const EngineClass kDefaultStyleSettings("Orvane.Tabrix.DefaultStyleSettings", {
-    ENGINE_METHOD("get_FontName", settings_get_FontName),
-    ENGINE_METHOD("set_FontName", settings_set_FontName),
-    ENGINE_METHOD("get_FontSize", settings_get_FontSize),
-    ENGINE_METHOD("set_FontSize", settings_set_FontSize),
-    ENGINE_METHOD("get_HorizontalAlignment", settings_get_HorizontalAlignment),
-    ENGINE_METHOD("set_HorizontalAlignment", settings_set_HorizontalAlignment),
-    ENGINE_METHOD("get_VerticalAlignment", settings_get_VerticalAlignment),
-    ENGINE_METHOD("set_VerticalAlignment", settings_set_VerticalAlignment),
+    ENGINE_METHOD(api::DefaultStyleSettings::get_FontName, settings_get_FontName),
+    ENGINE_METHOD(api::DefaultStyleSettings::set_FontName, settings_set_FontName),
+    ENGINE_METHOD(api::DefaultStyleSettings::get_FontSize, settings_get_FontSize),
+    ENGINE_METHOD(api::DefaultStyleSettings::set_FontSize, settings_set_FontSize),
+    ENGINE_METHOD(api::DefaultStyleSettings::get_HorizontalAlignment, settings_get_HorizontalAlignment),
+    ENGINE_METHOD(api::DefaultStyleSettings::set_HorizontalAlignment, settings_set_HorizontalAlignment),
+    ENGINE_METHOD(api::DefaultStyleSettings::get_VerticalAlignment, settings_get_VerticalAlignment),
+    ENGINE_METHOD(api::DefaultStyleSettings::set_VerticalAlignment, settings_set_VerticalAlignment),
 });
 
 // The settings put on a style in the places where it shows `base` (the workbook's default before).

@@ -22,17 +22,12 @@ TypedList* dxf_list(void* self) {
     return dynamic_cast<TypedList*>(object.get());
 }
 
-template <class F>
-F default_of(const char* member) {
-    return reinterpret_cast<F>(default_delegate(interop_class_name(kDxfs), member));
-}
-
 // Names the receiver's list `list`; on a receiver that keeps none, returns what the member's
 // generated default gives.
 #define ON_LIST(member, fn, on_error, ...)                                                  \
     TypedList* found = dxf_list(self);                                                      \
     if (found == nullptr) {                                                                 \
-        static const auto fallback = default_of<decltype(&fn)>(member);                     \
+        static const decltype(&fn) fallback = default_delegate(member);                     \
         return fallback != nullptr ? fallback(self, ##__VA_ARGS__) : on_error;              \
     }                                                                                       \
     TypedList& list = *found;
@@ -87,21 +82,21 @@ int32_t find_backward(TypedList& list, void* item, int64_t index, int64_t count)
 
 int32_t dxfs_index_of(void* self, void* item, int32_t index) {
     return call<int32_t>(-1, [&] {
-        ON_LIST("call_000_IndexOf", dxfs_index_of, -1, item, index)
+        ON_LIST(api::DxfCollection::call_000_IndexOf, dxfs_index_of, -1, item, index)
         return find_forward(list, item, index, static_cast<int64_t>(list.size()) - index);
     });
 }
 
 int32_t dxfs_index_of_count(void* self, void* item, int32_t index, int32_t count) {
     return call<int32_t>(-1, [&] {
-        ON_LIST("call_001_IndexOf", dxfs_index_of_count, -1, item, index, count)
+        ON_LIST(api::DxfCollection::call_001_IndexOf, dxfs_index_of_count, -1, item, index, count)
         return find_forward(list, item, index, count);
     });
 }
 
 int32_t dxfs_last_index_of(void* self, void* item) {
     return call<int32_t>(-1, [&] {
-        ON_LIST("call_000_LastIndexOf", dxfs_last_index_of, -1, item)
+        ON_LIST(api::DxfCollection::call_000_LastIndexOf, dxfs_last_index_of, -1, item)
         const int64_t size = static_cast<int64_t>(list.size());
         return find_backward(list, item, size - 1, size);
     });
@@ -109,14 +104,14 @@ int32_t dxfs_last_index_of(void* self, void* item) {
 
 int32_t dxfs_last_index_of_from(void* self, void* item, int32_t index) {
     return call<int32_t>(-1, [&] {
-        ON_LIST("call_001_LastIndexOf", dxfs_last_index_of_from, -1, item, index)
+        ON_LIST(api::DxfCollection::call_001_LastIndexOf, dxfs_last_index_of_from, -1, item, index)
         return find_backward(list, item, index, static_cast<int64_t>(index) + 1);
     });
 }
 
 int32_t dxfs_last_index_of_count(void* self, void* item, int32_t index, int32_t count) {
     return call<int32_t>(-1, [&] {
-        ON_LIST("call_002_LastIndexOf", dxfs_last_index_of_count, -1, item, index, count)
+        ON_LIST(api::DxfCollection::call_002_LastIndexOf, dxfs_last_index_of_count, -1, item, index, count)
         return find_backward(list, item, index, count);
     });
 }
@@ -126,7 +121,7 @@ int32_t dxfs_last_index_of_count(void* self, void* item, int32_t index, int32_t 
 // the position where the item would go.
 int32_t dxfs_binary_search(void* self, void* item) {
     return call<int32_t>(-1, [&] {
-        ON_LIST("call_000_BinarySearch", dxfs_binary_search, -1, item)
+        ON_LIST(api::DxfCollection::call_000_BinarySearch, dxfs_binary_search, -1, item)
         clr::ObjectRef wanted = item_of(item);
         int64_t low = 0, high = static_cast<int64_t>(list.size()) - 1;
         while (low <= high) {
@@ -153,13 +148,10 @@ int32_t dxfs_binary_search(void* self, void* item) {
 }
 
 // The capacity is what was set, never less than the number of styles held.
-using CapacityGet = int32_t (*)(void*);
-using CapacitySet = void (*)(void*, int32_t);
-
 int32_t dxfs_get_capacity(void* self) {
     return call<int32_t>(0, [&] {
-        ON_LIST("get_Capacity", dxfs_get_capacity, 0)
-        static const auto kept = default_of<CapacityGet>("get_Capacity");
+        ON_LIST(api::DxfCollection::get_Capacity, dxfs_get_capacity, 0)
+        static const auto kept = default_delegate(api::DxfCollection::get_Capacity);
         const int32_t size = static_cast<int32_t>(list.size());
         const int32_t set = kept != nullptr ? kept(self) : 0;
         return set > size ? set : size;
@@ -168,7 +160,7 @@ int32_t dxfs_get_capacity(void* self) {
 
 void dxfs_set_capacity(void* self, int32_t value) {
     call_void([&] {
-        static const auto keep = default_of<CapacitySet>("set_Capacity");
+        static const auto keep = default_delegate(api::DxfCollection::set_Capacity);
         if (dxf_list(self) == nullptr || (value >= 0 && static_cast<size_t>(value) >= dxf_list(self)->size())) {
             if (keep != nullptr)
                 keep(self, value);
@@ -226,18 +218,18 @@ void* worksheets_get_dxfs(void* self) {
 }
 
 const EngineClass kDxfsOfWorksheets(WorksheetCollectionObject::kClrName, {
-    ENGINE_METHOD("get_Dxfs", worksheets_get_dxfs),
+    ENGINE_METHOD(api::WorksheetCollection::get_Dxfs, worksheets_get_dxfs),
 });
 
 const EngineClass kDxfCollection(kDxfs, {
-    ENGINE_ANY("call_000_IndexOf", dxfs_index_of),
-    ENGINE_ANY("call_001_IndexOf", dxfs_index_of_count),
-    ENGINE_ANY("call_000_LastIndexOf", dxfs_last_index_of),
-    ENGINE_ANY("call_001_LastIndexOf", dxfs_last_index_of_from),
-    ENGINE_ANY("call_002_LastIndexOf", dxfs_last_index_of_count),
-    ENGINE_ANY("call_000_BinarySearch", dxfs_binary_search),
-    ENGINE_ANY("get_Capacity", dxfs_get_capacity),
-    ENGINE_ANY("set_Capacity", dxfs_set_capacity),
+    ENGINE_ANY(api::DxfCollection::call_000_IndexOf, dxfs_index_of),
+    ENGINE_ANY(api::DxfCollection::call_001_IndexOf, dxfs_index_of_count),
+    ENGINE_ANY(api::DxfCollection::call_000_LastIndexOf, dxfs_last_index_of),
+    ENGINE_ANY(api::DxfCollection::call_001_LastIndexOf, dxfs_last_index_of_from),
+    ENGINE_ANY(api::DxfCollection::call_002_LastIndexOf, dxfs_last_index_of_count),
+    ENGINE_ANY(api::DxfCollection::call_000_BinarySearch, dxfs_binary_search),
+    ENGINE_ANY(api::DxfCollection::get_Capacity, dxfs_get_capacity),
+    ENGINE_ANY(api::DxfCollection::set_Capacity, dxfs_set_capacity),
 });
 
 }  // namespace

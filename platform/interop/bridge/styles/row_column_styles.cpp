@@ -54,11 +54,11 @@ bool row_has_custom_style(void* self) {
 }
 
 const EngineClass kRowStyles("Orvane.Tabrix.Row", {
-    ENGINE_METHOD("call_000_GetStyle", row_get_style),
-    ENGINE_METHOD("call_000_SetStyle", row_set_style),
-    ENGINE_METHOD("call_000_ApplyStyle", row_apply_style),
-    ENGINE_METHOD("get_Style", row_get_style),
-    ENGINE_METHOD("get_HasCustomStyle", row_has_custom_style),
+    ENGINE_METHOD(api::Row::call_000_GetStyle, row_get_style),
+    ENGINE_METHOD(api::Row::call_000_SetStyle, row_set_style),
+    ENGINE_METHOD(api::Row::call_000_ApplyStyle, row_apply_style),
+    ENGINE_METHOD(api::Row::get_Style, row_get_style),
+    ENGINE_METHOD(api::Row::get_HasCustomStyle, row_has_custom_style),
 });
 
 // ---- Column -------------------------------------------------------------------------------------
@@ -95,11 +95,11 @@ bool column_has_custom_style(void* self) {
 }
 
 const EngineClass kColumnStyles("Orvane.Tabrix.Column", {
-    ENGINE_METHOD("call_000_ApplyStyle", column_apply_style),
-    ENGINE_METHOD("call_000_GetStyle", column_get_style),
-    ENGINE_METHOD("call_000_SetStyle", column_set_style),
-    ENGINE_METHOD("get_HasCustomStyle", column_has_custom_style),
-    ENGINE_METHOD("get_Style", column_get_style),
+    ENGINE_METHOD(api::Column::call_000_ApplyStyle, column_apply_style),
+    ENGINE_METHOD(api::Column::call_000_GetStyle, column_get_style),
+    ENGINE_METHOD(api::Column::call_000_SetStyle, column_set_style),
+    ENGINE_METHOD(api::Column::get_HasCustomStyle, column_has_custom_style),
+    ENGINE_METHOD(api::Column::get_Style, column_get_style),
 });
 
 }  // namespace

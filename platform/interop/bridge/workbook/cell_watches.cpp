@@ -74,13 +74,13 @@ void watch_set_cell_name(void* self, const StringArg* value) {
 }
 
 const EngineClass kCellWatch("Orvane.Tabrix.CellWatch", {
-    ENGINE_STATIC("ctor_000_CellWatch", watch_new),
-    ENGINE_METHOD("get_Row", watch_get_row),
-    ENGINE_METHOD("set_Row", watch_set_row),
-    ENGINE_METHOD("get_Column", watch_get_column),
-    ENGINE_METHOD("set_Column", watch_set_column),
-    ENGINE_METHOD("get_CellName", watch_get_cell_name),
-    ENGINE_METHOD("set_CellName", watch_set_cell_name),
+    ENGINE_STATIC(api::CellWatch::ctor_000_CellWatch, watch_new),
+    ENGINE_METHOD(api::CellWatch::get_Row, watch_get_row),
+    ENGINE_METHOD(api::CellWatch::set_Row, watch_set_row),
+    ENGINE_METHOD(api::CellWatch::get_Column, watch_get_column),
+    ENGINE_METHOD(api::CellWatch::set_Column, watch_set_column),
+    ENGINE_METHOD(api::CellWatch::get_CellName, watch_get_cell_name),
+    ENGINE_METHOD(api::CellWatch::set_CellName, watch_set_cell_name),
 });
 
 // ---- the collections ----------------------------------------------------------------------------
@@ -133,7 +133,7 @@ void* worksheet_get_cell_watches(void* self) {
 }
 
 const EngineClass kWorksheetWatches("Orvane.Tabrix.Worksheet", {
-    ENGINE_METHOD("get_CellWatches", worksheet_get_cell_watches),
+    ENGINE_METHOD(api::Worksheet::get_CellWatches, worksheet_get_cell_watches),
 });
 
 // ---- the collection's Add -----------------------------------------------------------------------
@@ -168,9 +168,9 @@ int32_t collection_add_named(void* self, const StringArg* cell_name) {
 }
 
 const EngineClass kCellWatchCollection(kCollectionName, {
-    ENGINE_STATIC("ctor_000_CellWatchCollection", collection_new),
-    ENGINE_METHOD("call_000_Add", collection_add),
-    ENGINE_METHOD("call_001_Add", collection_add_named),
+    ENGINE_STATIC(api::CellWatchCollection::ctor_000_CellWatchCollection, collection_new),
+    ENGINE_METHOD(api::CellWatchCollection::call_000_Add, collection_add),
+    ENGINE_METHOD(api::CellWatchCollection::call_001_Add, collection_add_named),
 });
 
 }  // namespace

@@ -59,7 +59,7 @@ void* worksheets_get_external_links(void* self) {
 }
 
 const EngineClass kWorksheetCollectionLinks("Orvane.Tabrix.WorksheetCollection", {
-    ENGINE_METHOD("get_ExternalLinks", worksheets_get_external_links),
+    ENGINE_METHOD(api::WorksheetCollection::get_ExternalLinks, worksheets_get_external_links),
 });
 
 // The sheet names of an Add: an array of String read from a CLR array, a Python list or a sequence.
@@ -191,14 +191,14 @@ const bool kLinksEnumerator = [] {
 }();
 
 const EngineClass kExternalLinkCollection("Orvane.Tabrix.ExternalLinkCollection", {
-    ENGINE_METHOD("call_000_Add", links_add),
-    ENGINE_METHOD("call_001_Add", links_add_in),
-    ENGINE_METHOD("call_000_Clear", links_clear),
-    ENGINE_METHOD("call_001_Clear", links_clear_local),
-    ENGINE_METHOD("call_000_RemoveAt", links_remove_at),
-    ENGINE_METHOD("call_001_RemoveAt", links_remove_at_local),
-    ENGINE_METHOD("get_Count", links_get_count),
-    ENGINE_METHOD("btp_SqGetItem", links_get_item),
+    ENGINE_METHOD(api::ExternalLinkCollection::call_000_Add, links_add),
+    ENGINE_METHOD(api::ExternalLinkCollection::call_001_Add, links_add_in),
+    ENGINE_METHOD(api::ExternalLinkCollection::call_000_Clear, links_clear),
+    ENGINE_METHOD(api::ExternalLinkCollection::call_001_Clear, links_clear_local),
+    ENGINE_METHOD(api::ExternalLinkCollection::call_000_RemoveAt, links_remove_at),
+    ENGINE_METHOD(api::ExternalLinkCollection::call_001_RemoveAt, links_remove_at_local),
+    ENGINE_METHOD(api::ExternalLinkCollection::get_Count, links_get_count),
+    ENGINE_METHOD(api::ExternalLinkCollection::btp_SqGetItem, links_get_item),
 });
 
 // ---- one link -----------------------------------------------------------------------------------
@@ -255,14 +255,14 @@ void link_add_external_name(void* self, const StringArg* name, const StringArg* 
 }
 
 const EngineClass kExternalLink("Orvane.Tabrix.ExternalLink", {
-    ENGINE_METHOD("get_Type", link_get_type),
-    ENGINE_METHOD("get_DataSource", link_get_data_source),
-    ENGINE_METHOD("set_DataSource", link_set_data_source),
-    ENGINE_METHOD("get_OriginalDataSource", link_get_original_data_source),
-    ENGINE_METHOD("set_OriginalDataSource", link_set_original_data_source),
-    ENGINE_METHOD("get_IsReferred", link_get_is_referred),
-    ENGINE_METHOD("get_IsVisible", link_get_is_visible),
-    ENGINE_METHOD("call_000_AddExternalName", link_add_external_name),
+    ENGINE_METHOD(api::ExternalLink::get_Type, link_get_type),
+    ENGINE_METHOD(api::ExternalLink::get_DataSource, link_get_data_source),
+    ENGINE_METHOD(api::ExternalLink::set_DataSource, link_set_data_source),
+    ENGINE_METHOD(api::ExternalLink::get_OriginalDataSource, link_get_original_data_source),
+    ENGINE_METHOD(api::ExternalLink::set_OriginalDataSource, link_set_original_data_source),
+    ENGINE_METHOD(api::ExternalLink::get_IsReferred, link_get_is_referred),
+    ENGINE_METHOD(api::ExternalLink::get_IsVisible, link_get_is_visible),
+    ENGINE_METHOD(api::ExternalLink::call_000_AddExternalName, link_add_external_name),
 });
 
 // ---- the workbook's view ------------------------------------------------------------------------
@@ -276,8 +276,8 @@ void workbook_remove_external_links(void* self) {
 }
 
 const EngineClass kWorkbookLinks("Orvane.Tabrix.Workbook", {
-    ENGINE_METHOD("call_000_HasExernalLinks", workbook_has_external_links),
-    ENGINE_METHOD("call_000_RemoveExternalLinks", workbook_remove_external_links),
+    ENGINE_METHOD(api::Workbook::call_000_HasExernalLinks, workbook_has_external_links),
+    ENGINE_METHOD(api::Workbook::call_000_RemoveExternalLinks, workbook_remove_external_links),
 });
 
 }  // namespace

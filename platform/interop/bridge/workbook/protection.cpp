@@ -118,12 +118,12 @@ void worksheet_unprotect_with_password(void* self, const StringArg* password) {
 }
 
 const EngineClass kWorksheetProtection("Orvane.Tabrix.Worksheet", {
-    ENGINE_METHOD("get_Protection", worksheet_get_protection),
-    ENGINE_METHOD("get_IsProtected", worksheet_get_is_protected),
-    ENGINE_METHOD("call_000_Protect", worksheet_protect),
-    ENGINE_METHOD("call_001_Protect", worksheet_protect_with_password),
-    ENGINE_METHOD("call_000_Unprotect", worksheet_unprotect),
-    ENGINE_METHOD("call_001_Unprotect", worksheet_unprotect_with_password),
+    ENGINE_METHOD(api::Worksheet::get_Protection, worksheet_get_protection),
+    ENGINE_METHOD(api::Worksheet::get_IsProtected, worksheet_get_is_protected),
+    ENGINE_METHOD(api::Worksheet::call_000_Protect, worksheet_protect),
+    ENGINE_METHOD(api::Worksheet::call_001_Protect, worksheet_protect_with_password),
+    ENGINE_METHOD(api::Worksheet::call_000_Unprotect, worksheet_unprotect),
+    ENGINE_METHOD(api::Worksheet::call_001_Unprotect, worksheet_unprotect_with_password),
 });
 
 // What a sheet allows while protected: the allow and the is-allowed property of each action are
@@ -205,11 +205,11 @@ int32_t protection_get_password_hash(void* self) {
 }
 
 const EngineClass kProtection("Orvane.Tabrix.Protection", {
-    ENGINE_ANY("get_Password", protection_get_password),
-    ENGINE_ANY("set_Password", protection_set_password),
-    ENGINE_ANY("get_IsProtectedWithPassword", protection_get_is_protected_with_password),
-    ENGINE_ANY("call_000_VerifyPassword", protection_verify_password),
-    ENGINE_ANY("call_000_GetPasswordHash", protection_get_password_hash),
+    ENGINE_ANY(api::Protection::get_Password, protection_get_password),
+    ENGINE_ANY(api::Protection::set_Password, protection_set_password),
+    ENGINE_ANY(api::Protection::get_IsProtectedWithPassword, protection_get_is_protected_with_password),
+    ENGINE_ANY(api::Protection::call_000_VerifyPassword, protection_verify_password),
+    ENGINE_ANY(api::Protection::call_000_GetPasswordHash, protection_get_password_hash),
 });
 
 // ---- allow-edit ranges --------------------------------------------------------------------------
@@ -256,12 +256,10 @@ int32_t ranges_add(void* self, const StringArg* name, int32_t start_row, int32_t
         clr::ObjectRef object = model::receiver(self, type);
         auto list = dynamic_cast<TypedList*>(object.get());
         if (list == nullptr) {  // an object of the default model that keeps no list: its default
-            static void* const fallback =
-                default_delegate(interop_class_name("Orvane.Tabrix.ProtectedRangeCollection"), "call_000_Add");
+            static const auto fallback = default_delegate(api::ProtectedRangeCollection::call_000_Add);
             if (fallback == nullptr)
                 throw_not_supported("The object of type '" + object->type()->full_name() + "' keeps no list.");
-            using Add = int32_t (*)(void*, const StringArg*, int32_t, int32_t, int32_t, int32_t);
-            return reinterpret_cast<Add>(fallback)(self, name, start_row, start_column, end_row, end_column);
+            return fallback(self, name, start_row, start_column, end_row, end_column);
         }
         std::string range_name = range_name_arg(name);
         ::engine::Area area = ::engine::make_area(start_row, start_column, end_row, end_column);
@@ -271,7 +269,7 @@ int32_t ranges_add(void* self, const StringArg* name, int32_t start_row, int32_t
 }
 
 const EngineClass kProtectedRanges("Orvane.Tabrix.ProtectedRangeCollection", {
-    ENGINE_ANY("call_000_Add", ranges_add),
+    ENGINE_ANY(api::ProtectedRangeCollection::call_000_Add, ranges_add),
 });
 
 PyRef range_get_name(void* self) {
@@ -297,21 +295,19 @@ void* range_get_cell_area(void* self) {
     return call<void*>(nullptr, [&] {
         auto range = range_of(self);
         const ::engine::Area& area = range->areas.front();
-        static const char* const cls = interop_class_name("Orvane.Tabrix.CellArea");
-        auto fn = [](const char* name) {
-            void* function = default_delegate(cls, name);
+        auto fn = [](const auto& delegate) {
+            const auto function = default_delegate(delegate);
             if (function == nullptr)
-                throw_not_supported(std::string("CellArea has no ") + name + ".");
+                throw_not_supported(std::string("CellArea has no ") + delegate.name + ".");
             return function;
         };
-        void* value = reinterpret_cast<void* (*)()>(fn("ctor_000_CellArea"))();
+        void* value = fn(api::CellArea::ctor_000_CellArea)();
         if (value == nullptr)
             return value;  // the constructor reported its exception
-        using Setter = void (*)(void*, int32_t);
-        reinterpret_cast<Setter>(fn("set_StartRow"))(value, area.first_row);
-        reinterpret_cast<Setter>(fn("set_StartColumn"))(value, area.first_column);
-        reinterpret_cast<Setter>(fn("set_EndRow"))(value, area.last_row);
-        reinterpret_cast<Setter>(fn("set_EndColumn"))(value, area.last_column);
+        fn(api::CellArea::set_StartRow)(value, area.first_row);
+        fn(api::CellArea::set_StartColumn)(value, area.first_column);
+        fn(api::CellArea::set_EndRow)(value, area.last_row);
+        fn(api::CellArea::set_EndColumn)(value, area.last_column);
         return value;
     });
 }
@@ -332,13 +328,13 @@ bool range_get_is_protected_with_password(void* self) {
 }
 
 const EngineClass kProtectedRange("Orvane.Tabrix.ProtectedRange", {
-    ENGINE_METHOD("get_Name", range_get_name),
-    ENGINE_METHOD("set_Name", range_set_name),
-    ENGINE_METHOD("call_000_AddArea", range_add_area),
-    ENGINE_METHOD("get_CellArea", range_get_cell_area),
-    ENGINE_ANY("get_Password", range_get_password),
-    ENGINE_ANY("set_Password", range_set_password),
-    ENGINE_ANY("get_IsProtectedWithPassword", range_get_is_protected_with_password),
+    ENGINE_METHOD(api::ProtectedRange::get_Name, range_get_name),
+    ENGINE_METHOD(api::ProtectedRange::set_Name, range_set_name),
+    ENGINE_METHOD(api::ProtectedRange::call_000_AddArea, range_add_area),
+    ENGINE_METHOD(api::ProtectedRange::get_CellArea, range_get_cell_area),
+    ENGINE_ANY(api::ProtectedRange::get_Password, range_get_password),
+    ENGINE_ANY(api::ProtectedRange::set_Password, range_set_password),
+    ENGINE_ANY(api::ProtectedRange::get_IsProtectedWithPassword, range_get_is_protected_with_password),
 });
 
 // ---- workbook protection ------------------------------------------------------------------------
@@ -376,9 +372,9 @@ bool workbook_get_is_protected_with_password(void* self) {
 }
 
 const EngineClass kWorkbookProtection("Orvane.Tabrix.Workbook", {
-    ENGINE_METHOD("call_000_Protect", workbook_protect),
-    ENGINE_METHOD("call_000_Unprotect", workbook_unprotect),
-    ENGINE_METHOD("get_IsWorkbookProtectedWithPassword", workbook_get_is_protected_with_password),
+    ENGINE_METHOD(api::Workbook::call_000_Protect, workbook_protect),
+    ENGINE_METHOD(api::Workbook::call_000_Unprotect, workbook_unprotect),
+    ENGINE_METHOD(api::Workbook::get_IsWorkbookProtectedWithPassword, workbook_get_is_protected_with_password),
 });
 
 }  // namespace

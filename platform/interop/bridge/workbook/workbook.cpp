@@ -265,22 +265,22 @@ const EngineClass kSettingsCalculation("Orvane.Tabrix.WorkbookSettings", {
 });
 
 const EngineClass kSettings("Orvane.Tabrix.WorkbookSettings", {
-    ENGINE_METHOD("get_Date1904", settings_get_date1904),
-    ENGINE_METHOD("set_Date1904", settings_set_date1904),
-    ENGINE_METHOD("get_ProtectionType", settings_get_protection_type),
-    ENGINE_METHOD("get_IsProtected", settings_get_is_protected),
-    ENGINE_ANY("get_Password", settings_get_password),
-    ENGINE_ANY("set_Password", settings_set_password),
-    ENGINE_ANY("get_IsEncrypted", settings_get_is_encrypted),
-    ENGINE_METHOD("get_MaxRow", settings_get_max_row),
-    ENGINE_METHOD("get_MaxColumn", settings_get_max_column),
+    ENGINE_METHOD(api::WorkbookSettings::get_Date1904, settings_get_date1904),
+    ENGINE_METHOD(api::WorkbookSettings::set_Date1904, settings_set_date1904),
+    ENGINE_METHOD(api::WorkbookSettings::get_ProtectionType, settings_get_protection_type),
+    ENGINE_METHOD(api::WorkbookSettings::get_IsProtected, settings_get_is_protected),
+    ENGINE_ANY(api::WorkbookSettings::get_Password, settings_get_password),
+    ENGINE_ANY(api::WorkbookSettings::set_Password, settings_set_password),
+    ENGINE_ANY(api::WorkbookSettings::get_IsEncrypted, settings_get_is_encrypted),
+    ENGINE_METHOD(api::WorkbookSettings::get_MaxRow, settings_get_max_row),
+    ENGINE_METHOD(api::WorkbookSettings::get_MaxColumn, settings_get_max_column),
 });
 
 const EngineClass kWorkbook("Orvane.Tabrix.Workbook", {
-    ENGINE_STATIC("ctor_000_Workbook", workbook_new),
-    ENGINE_STATIC("ctor_001_Workbook", workbook_new_of_format),
-    ENGINE_METHOD("get_Worksheets", workbook_get_worksheets),
-    ENGINE_METHOD("get_Settings", workbook_get_settings),
+    ENGINE_STATIC(api::Workbook::ctor_000_Workbook, workbook_new),
+    ENGINE_STATIC(api::Workbook::ctor_001_Workbook, workbook_new_of_format),
+    ENGINE_METHOD(api::Workbook::get_Worksheets, workbook_get_worksheets),
+    ENGINE_METHOD(api::Workbook::get_Settings, workbook_get_settings),
 });
 
 }  // namespace

@@ -37,14 +37,14 @@ void area_options(void* self, int32_t first_row, int32_t first_column, int32_t l
 }
 
 const EngineClass kWorksheetAutoFit("Orvane.Tabrix.Worksheet", {
-    ENGINE_METHOD("call_000_AutoFitColumn", column_rows),
-    ENGINE_METHOD("call_001_AutoFitColumn", column),
-    ENGINE_METHOD("call_000_AutoFitColumns", all),
-    ENGINE_METHOD("call_001_AutoFitColumns", all_options),
-    ENGINE_METHOD("call_002_AutoFitColumns", columns),
-    ENGINE_METHOD("call_003_AutoFitColumns", columns_options),
-    ENGINE_METHOD("call_004_AutoFitColumns", area),
-    ENGINE_METHOD("call_005_AutoFitColumns", area_options),
+    ENGINE_METHOD(api::Worksheet::call_000_AutoFitColumn, column_rows),
+    ENGINE_METHOD(api::Worksheet::call_001_AutoFitColumn, column),
+    ENGINE_METHOD(api::Worksheet::call_000_AutoFitColumns, all),
+    ENGINE_METHOD(api::Worksheet::call_001_AutoFitColumns, all_options),
+    ENGINE_METHOD(api::Worksheet::call_002_AutoFitColumns, columns),
+    ENGINE_METHOD(api::Worksheet::call_003_AutoFitColumns, columns_options),
+    ENGINE_METHOD(api::Worksheet::call_004_AutoFitColumns, area),
+    ENGINE_METHOD(api::Worksheet::call_005_AutoFitColumns, area_options),
 });
 
 }  // namespace

@@ -189,24 +189,24 @@ int32_t collection_last_index_of_count(void* self, void* item, int32_t index, in
 }
 
 const EngineClass kWorksheetCollection("Orvane.Tabrix.WorksheetCollection", {
-    ENGINE_METHOD("call_000_Get", collection_get_at),
-    ENGINE_METHOD("call_001_Get", collection_get_named),
-    ENGINE_METHOD("call_000_Add", collection_add_of_type),
-    ENGINE_METHOD("call_001_Add", collection_add),
-    ENGINE_METHOD("call_002_Add", collection_add_named),
-    ENGINE_METHOD("call_000_AddCopy", collection_add_copy_named),
-    ENGINE_METHOD("call_001_AddCopy", collection_add_copy_at),
-    ENGINE_METHOD("call_000_RemoveAt", collection_remove_named),
-    ENGINE_METHOD("call_000_SwapSheet", collection_swap),
-    ENGINE_METHOD("get_ActiveSheetIndex", collection_get_active_index),
-    ENGINE_METHOD("set_ActiveSheetIndex", collection_set_active_index),
-    ENGINE_METHOD("get_ActiveSheetName", collection_get_active_name),
-    ENGINE_METHOD("set_ActiveSheetName", collection_set_active_name),
-    ENGINE_METHOD("call_000_IndexOf", collection_index_of),
-    ENGINE_METHOD("call_001_IndexOf", collection_index_of_count),
-    ENGINE_METHOD("call_000_LastIndexOf", collection_last_index_of),
-    ENGINE_METHOD("call_001_LastIndexOf", collection_last_index_of_from),
-    ENGINE_METHOD("call_002_LastIndexOf", collection_last_index_of_count),
+    ENGINE_METHOD(api::WorksheetCollection::call_000_Get, collection_get_at),
+    ENGINE_METHOD(api::WorksheetCollection::call_001_Get, collection_get_named),
+    ENGINE_METHOD(api::WorksheetCollection::call_000_Add, collection_add_of_type),
+    ENGINE_METHOD(api::WorksheetCollection::call_001_Add, collection_add),
+    ENGINE_METHOD(api::WorksheetCollection::call_002_Add, collection_add_named),
+    ENGINE_METHOD(api::WorksheetCollection::call_000_AddCopy, collection_add_copy_named),
+    ENGINE_METHOD(api::WorksheetCollection::call_001_AddCopy, collection_add_copy_at),
+    ENGINE_METHOD(api::WorksheetCollection::call_000_RemoveAt, collection_remove_named),
+    ENGINE_METHOD(api::WorksheetCollection::call_000_SwapSheet, collection_swap),
+    ENGINE_METHOD(api::WorksheetCollection::get_ActiveSheetIndex, collection_get_active_index),
+    ENGINE_METHOD(api::WorksheetCollection::set_ActiveSheetIndex, collection_set_active_index),
+    ENGINE_METHOD(api::WorksheetCollection::get_ActiveSheetName, collection_get_active_name),
+    ENGINE_METHOD(api::WorksheetCollection::set_ActiveSheetName, collection_set_active_name),
+    ENGINE_METHOD(api::WorksheetCollection::call_000_IndexOf, collection_index_of),
+    ENGINE_METHOD(api::WorksheetCollection::call_001_IndexOf, collection_index_of_count),
+    ENGINE_METHOD(api::WorksheetCollection::call_000_LastIndexOf, collection_last_index_of),
+    ENGINE_METHOD(api::WorksheetCollection::call_001_LastIndexOf, collection_last_index_of_from),
+    ENGINE_METHOD(api::WorksheetCollection::call_002_LastIndexOf, collection_last_index_of_count),
 });
 
 // ---- a worksheet --------------------------------------------------------------------------------
@@ -338,10 +338,10 @@ void panes_set_column(void* self, int32_t column) {
 }
 
 const EngineClass kPanes("Orvane.Tabrix.PaneCollection", {
-    ENGINE_METHOD("get_FirstVisibleRowOfBottomPane", panes_get_row),
-    ENGINE_METHOD("set_FirstVisibleRowOfBottomPane", panes_set_row),
-    ENGINE_METHOD("get_FirstVisibleColumnOfRightPane", panes_get_column),
-    ENGINE_METHOD("set_FirstVisibleColumnOfRightPane", panes_set_column),
+    ENGINE_METHOD(api::PaneCollection::get_FirstVisibleRowOfBottomPane, panes_get_row),
+    ENGINE_METHOD(api::PaneCollection::set_FirstVisibleRowOfBottomPane, panes_set_row),
+    ENGINE_METHOD(api::PaneCollection::get_FirstVisibleColumnOfRightPane, panes_get_column),
+    ENGINE_METHOD(api::PaneCollection::set_FirstVisibleColumnOfRightPane, panes_set_column),
 });
 
 // SheetType: every sheet of the engine is a worksheet (1).
@@ -453,27 +453,27 @@ void worksheet_copy_with_options(void* self, void* source, void* options) {
 }
 
 const EngineClass kWorksheet("Orvane.Tabrix.Worksheet", {
-    ENGINE_METHOD("get_Name", worksheet_get_name),
-    ENGINE_METHOD("set_Name", worksheet_set_name),
-    ENGINE_METHOD("get_Index", worksheet_get_index),
-    ENGINE_METHOD("get_Duvov", worksheet_get_cells),
-    ENGINE_METHOD("get_Workbook", worksheet_get_workbook),
-    ENGINE_METHOD("call_000_FreezePanes", worksheet_freeze_panes),
-    ENGINE_METHOD("call_001_FreezePanes", worksheet_freeze_panes_at),
-    ENGINE_METHOD("call_000_UnFreezePanes", worksheet_unfreeze_panes),
-    ENGINE_METHOD("call_000_GetFreezedPanes", worksheet_get_freezed_panes),
-    ENGINE_METHOD("get_PaneState", worksheet_get_pane_state),
-    ENGINE_METHOD("call_000_GetPanes", worksheet_get_panes),
-    ENGINE_METHOD("get_Type", worksheet_get_type),
-    ENGINE_METHOD("set_Type", worksheet_set_type),
-    ENGINE_METHOD("get_VisibilityType", worksheet_get_visibility_type),
-    ENGINE_METHOD("set_VisibilityType", worksheet_set_visibility_type),
-    ENGINE_METHOD("get_IsVisible", worksheet_get_is_visible),
-    ENGINE_METHOD("set_IsVisible", worksheet_set_is_visible),
-    ENGINE_METHOD("call_000_SetVisible", worksheet_set_visible),
-    ENGINE_METHOD("call_000_MoveTo", worksheet_move_to),
-    ENGINE_METHOD("call_000_Copy", worksheet_copy),
-    ENGINE_METHOD("call_001_Copy", worksheet_copy_with_options),
+    ENGINE_METHOD(api::Worksheet::get_Name, worksheet_get_name),
+    ENGINE_METHOD(api::Worksheet::set_Name, worksheet_set_name),
+    ENGINE_METHOD(api::Worksheet::get_Index, worksheet_get_index),
+    ENGINE_METHOD(api::Worksheet::get_Duvov, worksheet_get_cells),
+    ENGINE_METHOD(api::Worksheet::get_Workbook, worksheet_get_workbook),
+    ENGINE_METHOD(api::Worksheet::call_000_FreezePanes, worksheet_freeze_panes),
+    ENGINE_METHOD(api::Worksheet::call_001_FreezePanes, worksheet_freeze_panes_at),
+    ENGINE_METHOD(api::Worksheet::call_000_UnFreezePanes, worksheet_unfreeze_panes),
+    ENGINE_METHOD(api::Worksheet::call_000_GetFreezedPanes, worksheet_get_freezed_panes),
+    ENGINE_METHOD(api::Worksheet::get_PaneState, worksheet_get_pane_state),
+    ENGINE_METHOD(api::Worksheet::call_000_GetPanes, worksheet_get_panes),
+    ENGINE_METHOD(api::Worksheet::get_Type, worksheet_get_type),
+    ENGINE_METHOD(api::Worksheet::set_Type, worksheet_set_type),
+    ENGINE_METHOD(api::Worksheet::get_VisibilityType, worksheet_get_visibility_type),
+    ENGINE_METHOD(api::Worksheet::set_VisibilityType, worksheet_set_visibility_type),
+    ENGINE_METHOD(api::Worksheet::get_IsVisible, worksheet_get_is_visible),
+    ENGINE_METHOD(api::Worksheet::set_IsVisible, worksheet_set_is_visible),
+    ENGINE_METHOD(api::Worksheet::call_000_SetVisible, worksheet_set_visible),
+    ENGINE_METHOD(api::Worksheet::call_000_MoveTo, worksheet_move_to),
+    ENGINE_METHOD(api::Worksheet::call_000_Copy, worksheet_copy),
+    ENGINE_METHOD(api::Worksheet::call_001_Copy, worksheet_copy_with_options),
 });
 
 }  // namespace

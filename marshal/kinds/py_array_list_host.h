@@ -1,0 +1,40 @@
+#pragma once
+// Host of the untyped interop class of CLR array lists (System.Collections.ArrayList): the array's
+// delegates and the mutating list delegates, with EnsureCapacity. Statuses as for the array; "Pop"
+// also answers 1 for an empty list, "RemoveAt" 2 for an index out of range, and SqInplaceConcat 1
+// when it appended the CLR source.
+
+#include <string>
+
+#include "py_classlike_kind.h"
+#include "py_host_delegates.h"
+
+// clang-format off
+#define PYHOST_PH_ARRLIST_DELEGATES(X)                                                                      \
+    PYHOST_ROW_SqLength(X)                                                                                  \
+    PYHOST_ROW_Add(X)                                                                                       \
+    PYHOST_ROW_Remove(X)                                                                                    \
+    PYHOST_ROW_Clear(X)                                                                                     \
+    PYHOST_ROW_SqContains(X)                                                                                \
+    PYHOST_ROW_SqGetItem(X)                                                                                 \
+    PYHOST_ROW_SqGetItemNoCheck(X)                                                                          \
+    PYHOST_ROW_SqSetItem(X)                                                                                 \
+    PYHOST_ROW_SqSetItemNoChek(X)                                                                           \
+    PYHOST_ROW_Insert(X)                                                                                    \
+    PYHOST_ROW_RemoveAt(X)                                                                                  \
+    PYHOST_ROW_Pop(X)                                                                                       \
+    PYHOST_ROW_SqInplaceConcat(X)                                                                           \
+    PYHOST_ROW_SqInplaceRepeat(X)                                                                           \
+    PYHOST_ROW_MpSetItems(X)                                                                                \
+    PYHOST_ROW_MpRemoveItems(X)                                                                             \
+    PYHOST_ROW_Reverse(X)                                                                                   \
+    PYHOST_ROW_Sort(X)                                                                                      \
+    PYHOST_ROW_IndexBy(X)                                                                                   \
+    PYHOST_ROW_CountOf(X)                                                                                   \
+    X(EnsureCapacity, void, (void* self, int32_t count), (self, count))                                     \
+    PYHOST_ROW_CreateInstanceFromPyList(X)                                                                  \
+    PYHOST_ROW_CreateInstanceFromPySequence(X)                                                              \
+    PYHOST_PH_CLASSLIKE_CAST_DELEGATES(X)
+// clang-format on
+
+PYHOST_PH_DECLARE(PyHost_ph_ArrList, "Orvane.Lynkfab.Interop.SiApiArrayList", PYHOST_PH_ARRLIST_DELEGATES);

@@ -1,0 +1,17 @@
+#pragma once
+// Host of the untyped interop class "Orvane.Lynkfab.Interop.SiApiCollectionBase": the type built-ins only; the
+// wrapper's sequence functions reach the CLR object through the list, collection and enumerable hosts.
+
+#include <string>
+
+#include "py_classlike_kind.h"
+#include "py_host_delegates.h"
+
+// clang-format off
+#define PYHOST_PH_COLBASE_DELEGATES(X)                                                                      \
+    PYHOST_ROW_CreateInstanceFromPyList(X)                                                                  \
+    PYHOST_ROW_CreateInstanceFromPySequence(X)                                                              \
+    PYHOST_PH_CLASSLIKE_CAST_DELEGATES(X)
+// clang-format on
+
+PYHOST_PH_DECLARE(PyHost_ph_ColBase, "Orvane.Lynkfab.Interop.SiApiCollectionBase", PYHOST_PH_COLBASE_DELEGATES);

@@ -1,0 +1,52 @@
+#include "py_enumerable_kind.h"
+
+#include "py_enumerator_kind.h"
+#include "py_types_map.h"
+
+const PyHostState& PyUntypedIterableKind::state() {
+    static const PyHostState state = fn_compute_kind_state<PyHost_ph_Iterable>({});
+    return state;
+}
+
+PyObject* wrpPye_bltp_iterable_iter(PyObject* self) {
+    PyObjectOutArg record = {nullptr, 0};
+    const int32_t status = PyHost_ph_Iterable::get_instance().GetEnumerator(fn_clr_handle_of(self), &record);
+    if (PyErr_Occurred() || status < 0) {
+        fn_release_unowned_handle(record.m_handle);
+        if (!PyErr_Occurred())
+            PyErr_Format(PyExc_SystemError, "GetEnumerator failed (status %d) without an error", static_cast<int>(status));
+        return nullptr;
+    }
+    return fn_conv_clr_ifcimpl_to_py_ifcimpl(record, &wrpPye_tyds_IterWrapper);
+}
+
+PYE_UNTYPED_CAST_HOOKS(iterable, PyUntypedIterableKind)
+
+int wrpPye_conv_py_to_clr_iterable(PyObject* object, void* out) {
+    VariantArg* record = static_cast<VariantArg*>(out);
+    const int known = fn_untyped_conv_clr_steps<PyUntypedIterableKind>(object, record);
+    if (known >= 0)
+        return known;
+    if (PyShlObject_HasIter(object))
+        return fn_untyped_conv_adapt(object, record, VARG_PY_OBJECT);
+    PyErr_Format(PyExc_TypeError, PyUntypedIterableKind::kConvError, Py_TYPE(object)->tp_name);
+    return 0;
+}
+
+namespace {
+
+PyMethodDef g_methods[] = {
+    PYE_UNTYPED_CAST_METHODS(iterable),
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PyTypeObject make_type() {
+    PyTypeObject type = fn_untyped_type_object<PyUntypedIterableKind>(
+        "orvane.tabrix._lynkfab._interop._IterableWrapper", g_methods);
+    type.tp_iter = &wrpPye_bltp_iterable_iter;
+    return type;
+}
+
+}  // namespace
+
+PyTypeObject wrpPye_tyds_IterableWrapper = make_type();

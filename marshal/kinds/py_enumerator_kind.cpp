@@ -1,0 +1,64 @@
+#include "py_enumerator_kind.h"
+
+const PyHostState& PyUntypedIterKind::state() {
+    static const PyHostState state = fn_compute_kind_state<PyHost_ph_Iter>({});
+    return state;
+}
+
+PyObject* wrpPye_bltp_iter_iter(PyObject* self) {
+    Py_INCREF(self);
+    return self;
+}
+
+PyObject* wrpPye_bltp_iter_iternext(PyObject* self) {
+    PyObject* element = nullptr;
+    const int32_t status = PyHost_ph_Iter::get_instance().MoveNext(fn_clr_handle_of(self), &element);
+    if (PyErr_Occurred()) {
+        Py_XDECREF(element);
+        return nullptr;
+    }
+    if (status == 0) {
+        if (element == nullptr)
+            PyErr_SetString(PyExc_SystemError, "the enumerator gave no element and no error");
+        return element;
+    }
+    Py_XDECREF(element);
+    if (status == 1)
+        PyErr_SetNone(PyExc_StopIteration);
+    else
+        PyErr_Format(PyExc_SystemError, "the enumerator failed (status %d) without an error", static_cast<int>(status));
+    return nullptr;
+}
+
+PYE_UNTYPED_CAST_HOOKS(iter, PyUntypedIterKind)
+
+int wrpPye_conv_py_to_clr_iter(PyObject* object, void* out) {
+    VariantArg* record = static_cast<VariantArg*>(out);
+    const int known = fn_untyped_conv_clr_steps<PyUntypedIterKind>(object, record);
+    if (known >= 0)
+        return known;
+    iternextfunc next = Py_TYPE(object)->tp_iternext;
+    if (next != nullptr && next != &_PyObject_NextNotImplemented)
+        return fn_untyped_conv_adapt(object, record, VARG_PY_OBJECT);
+    PyErr_Format(PyExc_TypeError, PyUntypedIterKind::kConvError, Py_TYPE(object)->tp_name);
+    return 0;
+}
+
+namespace {
+
+PyMethodDef g_methods[] = {
+    PYE_UNTYPED_CAST_METHODS(iter),
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PyTypeObject make_type() {
+    PyTypeObject type = fn_untyped_type_object<PyUntypedIterKind>("orvane.tabrix._lynkfab._interop._IterWrapper",
+                                                                  g_methods);
+    type.tp_iter = &wrpPye_bltp_iter_iter;
+    type.tp_iternext = &wrpPye_bltp_iter_iternext;
+    return type;
+}
+
+}  // namespace
+
+PyTypeObject wrpPye_tyds_IterWrapper = make_type();

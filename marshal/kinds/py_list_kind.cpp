@@ -1,0 +1,85 @@
+#include "py_list_kind.h"
+
+#include "py_collection_kind.h"
+#include "py_enumerable_kind.h"
+#include "py_sequence_core.h"
+#include "py_variant_convert.h"
+
+const PyHostState& PyUntypedIListKind::state() {
+    static const PyHostState state =
+        fn_compute_kind_state<PyHost_ph_IList>({&wrpPye_is_not_valid_icollection, &wrpPye_is_not_valid_iterable});
+    return state;
+}
+
+namespace {
+
+// The list's elements: read and written through the list host, its length from the collection host.
+struct ListKind : pyseq::Rules<pyseq::kDeletes | pyseq::kReadsForZeroCopies> {
+    using Host = PyHost_ph_IList;
+    static constexpr const char* kWhat = "list";
+
+    static int32_t clr_length(void* h) { return PyHost_ph_ICol::get_instance().SqLength(h); }
+    static void set_nocheck(void* h, int32_t index, VariantArg& in) {
+        Host::get_instance().SqSetItemNoCheck(h, index, &in);
+    }
+    static bool reserve(void*, Py_ssize_t) { return true; }
+};
+
+using ListElements = pyseq::VariantElements<ListKind>;
+using Seq = pyseq::Seq<ListElements>;
+constexpr ListElements A{};
+
+}  // namespace
+
+// The slots and methods; `index` is exported as index_by.
+PYSEQ_COMMON(PYSEQ_DEFINE, ilist)
+PYSEQ_GROWING(PYSEQ_DEFINE, ilist)
+PYSEQ_INDEX_BY(PYSEQ_DEFINE, ilist)
+
+PYE_UNTYPED_CAST_HOOKS(ilist, PyUntypedIListKind)
+
+int wrpPye_conv_py_to_clr_ilist(PyObject* object, void* out) {
+    VariantArg* record = static_cast<VariantArg*>(out);
+    const int known = fn_untyped_conv_clr_steps<PyUntypedIListKind>(object, record);
+    if (known >= 0)
+        return known;
+    if (PyList_Check(object))
+        return fn_untyped_conv_adapt(object, record, VARG_PY_OBJECT);
+    PySequenceMethods* sequence = Py_TYPE(object)->tp_as_sequence;
+    if (PySequence_Check(object) && sequence != nullptr && sequence->sq_length != nullptr)
+        return fn_untyped_conv_adapt(object, record, VARG_PY_SEQUENCE);
+    PyErr_Format(PyExc_TypeError, PyUntypedIListKind::kConvError, Py_TYPE(object)->tp_name);
+    return 0;
+}
+
+extern "C" PyObject* fn_clbk_olist_write_clr_ilist(void* handle) {
+    return fn_conv_clr_clsobj_to_py_clsobj(handle, &wrpPye_tyds_IListWrapper);
+}
+
+// ---- the type ----------------------------------------------------------------------------------
+
+PyGetSetDef wrpPye_ilist_getset[] = {
+    {const_cast<char*>("length"), reinterpret_cast<getter>(&wrpPye_bltp_icol_length), nullptr, nullptr, nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+void wrpPye_install_ilist_protocol(PyTypeObject& type, PySequenceMethods& sequence, PyMappingMethods& mapping) {
+    sequence.sq_length = reinterpret_cast<lenfunc>(&wrpPye_bltp_icol_sq_length);
+    sequence.sq_concat = &wrpPye_bltp_ilist_sq_concat;
+    sequence.sq_repeat = &wrpPye_bltp_ilist_sq_repeat;
+    sequence.sq_item = &wrpPye_bltp_ilist_sq_item;
+    sequence.sq_ass_item = &wrpPye_bltp_ilist_sq_ssitem;
+    sequence.sq_contains = &wrpPye_bltp_ilist_sq_contains;
+    sequence.sq_inplace_concat = &wrpPye_bltp_ilist_sq_inplace_concat;
+    sequence.sq_inplace_repeat = &wrpPye_bltp_ilist_sq_inplace_repeat;
+    mapping.mp_length = reinterpret_cast<lenfunc>(&wrpPye_bltp_icol_sq_length);
+    mapping.mp_subscript = &wrpPye_bltp_ilist_mp_subscript;
+    mapping.mp_ass_subscript = &wrpPye_bltp_ilist_mp_ssubscript;
+    type.tp_as_sequence = &sequence;
+    type.tp_as_mapping = &mapping;
+    type.tp_iter = &wrpPye_bltp_iterable_iter;
+    type.tp_getset = wrpPye_ilist_getset;
+}
+
+PYE_LIST_TYPE(ilist, PyUntypedIListKind, fn_untyped_type_object, wrpPye_tyds_IListWrapper,
+              "orvane.tabrix._lynkfab._interop._IListWrapper")

@@ -1,0 +1,63 @@
+#pragma once
+// The exported slot and method functions of the untyped sequence kinds, wrpPye_bltp_<stem>_<name>,
+// as one table per group: PYSEQ_DECLARE declares them (headers, also under the limited API), and
+// PYSEQ_DEFINE defines each over the sequence core's `op`, with `Seq` and the kind's adapter `A` in
+// scope (py_sequence_core.h). Declarations and definitions come from the same rows, so they cannot drift.
+
+#include <Python.h>
+
+// One C signature per shape of slot or method.
+#define PYSEQ_SIG_O(stem, name) PyObject* wrpPye_bltp_##stem##_##name(PyObject* self, PyObject* o)
+#define PYSEQ_SIG_N(stem, name) PyObject* wrpPye_bltp_##stem##_##name(PyObject* self, Py_ssize_t n)
+#define PYSEQ_SIG_NOARG(stem, name) PyObject* wrpPye_bltp_##stem##_##name(PyObject* self, PyObject* unused)
+#define PYSEQ_SIG_KW(stem, name) \
+    PyObject* wrpPye_bltp_##stem##_##name(PyObject* self, PyObject* args, PyObject* kwargs)
+#define PYSEQ_SIG_TEST(stem, name) int wrpPye_bltp_##stem##_##name(PyObject* self, PyObject* o)
+#define PYSEQ_SIG_STORE_N(stem, name) int wrpPye_bltp_##stem##_##name(PyObject* self, Py_ssize_t n, PyObject* value)
+#define PYSEQ_SIG_STORE_O(stem, name) int wrpPye_bltp_##stem##_##name(PyObject* self, PyObject* key, PyObject* value)
+#define PYSEQ_SIG_LEN(stem, name) Py_ssize_t wrpPye_bltp_##stem##_##name(PyObject* self)
+#define PYSEQ_SIG_GET(stem, name) PyObject* wrpPye_bltp_##stem##_##name(PyObject* self, void* closure)
+
+// The core's call for each shape.
+#define PYSEQ_CALL_O(op) Seq::op(A, self, o)
+#define PYSEQ_CALL_N(op) Seq::op(A, self, n)
+#define PYSEQ_CALL_NOARG(op) Seq::op(A, self)
+#define PYSEQ_CALL_KW(op) Seq::op(A, self, args, kwargs)
+#define PYSEQ_CALL_TEST(op) Seq::op(A, self, o)
+#define PYSEQ_CALL_STORE_N(op) Seq::op(A, self, n, value)
+#define PYSEQ_CALL_STORE_O(op) Seq::op(A, self, key, value)
+#define PYSEQ_CALL_LEN(op) Seq::op(A, self)
+#define PYSEQ_CALL_GET(op) Seq::op(A, self)
+
+#define PYSEQ_DECLARE(stem, name, op, shape) PYSEQ_SIG_##shape(stem, name);
+#define PYSEQ_DEFINE(stem, name, op, shape) \
+    PYSEQ_SIG_##shape(stem, name) { return PYSEQ_CALL_##shape(op); }
+
+// Every kind's reading, writing and searching.
+#define PYSEQ_COMMON(X, stem)                                                                        \
+    X(stem, sq_concat, sq_concat, O) X(stem, sq_repeat, sq_repeat, N) X(stem, sq_item, sq_item, N)   \
+    X(stem, sq_ssitem, sq_ass_item, STORE_N) X(stem, sq_contains, sq_contains, TEST)                 \
+    X(stem, mp_subscript, mp_subscript, O) X(stem, mp_ssubscript, mp_ass_subscript, STORE_O)         \
+    X(stem, count, count, O) X(stem, sort, sort, KW) X(stem, reverse, reverse, NOARG)                \
+    X(stem, copy, copy, NOARG) X(stem, contains, contains, O)
+// The list kinds' growing and shrinking.
+#define PYSEQ_GROWING(X, stem)                                                                       \
+    X(stem, sq_inplace_concat, sq_inplace_concat, O) X(stem, sq_inplace_repeat, sq_inplace_repeat, N) \
+    X(stem, append, append, O) X(stem, insert, insert, O) X(stem, extend, extend, O)                 \
+    X(stem, remove, remove, O) X(stem, pop, pop, O) X(stem, clear, clear, NOARG)
+// The kinds with a length of their own.
+#define PYSEQ_SIZED(X, stem) \
+    X(stem, sq_length, sq_length, LEN) X(stem, length, length, GET) X(stem, index, index, O)
+// The list's search, exported as index_by.
+#define PYSEQ_INDEX_BY(X, stem) X(stem, index_by, index, O)
+// No rows (a kind without the growing group).
+#define PYSEQ_NO_ROWS(X, stem)
+
+// What an untyped sequence kind exports (kinds/py_sequence_kind.h defines it): its rows, the `length`
+// getter, its cast hooks, its "O&" converter wrpPye_conv_py_to_clr_<stem> and its olist writer
+// fn_clbk_olist_write_clr_<stem> (a new wrapper owning the handle, None for a null handle; NULL with
+// the error pending, the handle released, when no wrapper can be made).
+#define PYSEQ_KIND_DECLS(stem, growing_rows)                                                                                                                            \
+    PYSEQ_COMMON(PYSEQ_DECLARE, stem)                                                                                                                                   \
+    growing_rows(PYSEQ_DECLARE, stem) PYSEQ_SIZED(PYSEQ_DECLARE, stem) PYE_UNTYPED_CAST_HOOK_DECLS(stem) int wrpPye_conv_py_to_clr_##stem(PyObject* object, void* out); \
+    extern "C" PyObject* fn_clbk_olist_write_clr_##stem(void* handle);

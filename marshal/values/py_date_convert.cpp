@@ -1,0 +1,298 @@
+#include "py_date_convert.h"
+
+#include <datetime.h>
+
+#include "datetime_arg_builder.h"
+#include "py_intern_id.h"
+#include "py_siblings.h"
+#include "timespan_arg_builder.h"
+
+namespace {
+
+const char k_datetime_overflow[] = "value too large or too small for .Net DateTime";
+const char k_datetimeoffset_overflow[] = "value too large or too small for .Net DateTimeOffset";
+const char k_read_datetimeoffset_overflow[] = "value too large or too small for .Net DateTimeOffSet";
+const char k_timespan_overflow[] = "value too large or too small for .Net TimeSpan";
+
+// Fetches the datetime C API into this unit's pointer; false with the import's error.
+bool import_datetime_api() {
+    PyDateTimeAPI = static_cast<PyDateTime_CAPI*>(PyCapsule_Import(PyDateTime_CAPSULE_NAME, 0));
+    return PyDateTimeAPI != nullptr;
+}
+
+void copy_py_date(PyObject* object, DateTimeArgBuilder& builder) {
+    builder.m_year = PyDateTime_GET_YEAR(object);
+    builder.m_month = PyDateTime_GET_MONTH(object);
+    builder.m_day = PyDateTime_GET_DAY(object);
+}
+
+void copy_py_time(PyObject* object, DateTimeArgBuilder& builder) {
+    builder.m_hour = PyDateTime_TIME_GET_HOUR(object);
+    builder.m_minute = PyDateTime_TIME_GET_MINUTE(object);
+    builder.m_second = PyDateTime_TIME_GET_SECOND(object);
+    builder.m_microsecond = static_cast<uint32_t>(PyDateTime_TIME_GET_MICROSECOND(object));
+}
+
+void copy_py_datetime(PyObject* object, DateTimeArgBuilder& builder) {
+    copy_py_date(object, builder);
+    builder.m_hour = PyDateTime_DATE_GET_HOUR(object);
+    builder.m_minute = PyDateTime_DATE_GET_MINUTE(object);
+    builder.m_second = PyDateTime_DATE_GET_SECOND(object);
+    builder.m_microsecond = static_cast<uint32_t>(PyDateTime_DATE_GET_MICROSECOND(object));
+}
+
+TimeSpanArgBuilder copy_py_datetimedelta(PyObject* object) {
+    return TimeSpanArgBuilder(PyDateTime_DELTA_GET_DAYS(object), PyDateTime_DELTA_GET_SECONDS(object),
+                              PyDateTime_DELTA_GET_MICROSECONDS(object));
+}
+
+// The UTC offset of a datetime or time in ticks; false with the exception. `has_offset` is false for
+// a naive value (no tzinfo, or utcoffset() answering None).
+bool get_utc_offset(PyObject* object, bool& has_offset, int64_t& offset) {
+    has_offset = false;
+    PyObject* tzinfo = PyObject_GetAttr(object, PyWrpIdDateTime_Tzinfo);
+    if (tzinfo == nullptr)
+        return false;
+    const bool naive = tzinfo == Py_None;
+    Py_DECREF(tzinfo);
+    if (naive)
+        return true;
+    PyObject* delta = PyObject_CallMethodObjArgs(object, PyWrpIdDateTime_UtcOffset, nullptr);
+    if (delta == nullptr)
+        return false;
+    bool ok = true;
+    if (delta == Py_None) {
+    } else if (!PyDelta_Check(delta)) {
+        PyErr_SetString(PyExc_TypeError, "instance utcoffset() return wrong value");
+        ok = false;
+    } else if (!copy_py_datetimedelta(delta).to_ticks(offset)) {
+        PyErr_SetString(PyExc_OverflowError, "value too large or too small utc offset");
+        ok = false;
+    } else {
+        has_offset = true;
+    }
+    Py_DECREF(delta);
+    return ok;
+}
+
+int raise_overflow(const char* message) {
+    PyErr_SetString(PyExc_OverflowError, message);
+    return 0;
+}
+
+// An aware datetime of the builder's fields in `zone`.
+PyObject* create_py_datetime_from_zone(const DateTimeArgBuilder& builder, PyObject* zone) {
+    PyObject* datetime_type = PyShImport_ImportType("datetime", PyWrpIdTypeName_DateTime);
+    if (datetime_type == nullptr)
+        return nullptr;
+    PyObject* result = PyObject_CallFunction(datetime_type, "iiiiiiiO", builder.m_year, builder.m_month,
+                                             builder.m_day, builder.m_hour, builder.m_minute, builder.m_second,
+                                             static_cast<int>(builder.m_microsecond), zone);
+    Py_DECREF(datetime_type);
+    return result;
+}
+
+// An aware datetime of the builder's fields in a timezone of the given offset.
+PyObject* create_py_datetime_from_tz_ticks(const DateTimeArgBuilder& builder, int64_t offset_ticks) {
+    const TimeSpanArgBuilder span(offset_ticks);
+    PyObject* delta = PyDelta_FromDSU(span.days(), span.seconds(), span.microseconds());
+    if (delta == nullptr)
+        return nullptr;
+    PyObject* timezone_type = PyShImport_ImportType("datetime", PyWrpIdTypeName_TimeZone);
+    PyObject* zone = timezone_type != nullptr ? PyObject_CallFunctionObjArgs(timezone_type, delta, nullptr) : nullptr;
+    Py_XDECREF(timezone_type);
+    Py_DECREF(delta);
+    if (zone == nullptr)
+        return nullptr;
+    PyObject* result = create_py_datetime_from_zone(builder, zone);
+    Py_DECREF(zone);
+    return result;
+}
+
+// A datetime or time: wall-clock ticks (kind 0) and the offset; 1 naive, 2 aware, 0 error.
+int32_t read_wall_clock(PyObject* object, bool is_datetime, int64_t* record) {
+    bool has_offset = false;
+    int64_t offset = 0;
+    if (!get_utc_offset(object, has_offset, offset))
+        return 0;
+    DateTimeArgBuilder builder;
+    if (is_datetime)
+        copy_py_datetime(object, builder);
+    else
+        copy_py_time(object, builder);
+    int64_t ticks = 0;
+    if (!builder.to_ticks(ticks))
+        return raise_overflow(has_offset ? k_read_datetimeoffset_overflow : k_datetime_overflow);
+    record[0] = ticks;
+    if (!has_offset)
+        return 1;
+    record[1] = offset;
+    return 2;
+}
+
+}  // namespace
+
+int fn_conv_py_datetime_to_clr_datetime(PyObject* object, void* target) {
+    if (!import_datetime_api())
+        return 0;
+    int64_t* ticks = static_cast<int64_t*>(target);
+    DateTimeArgBuilder builder;
+    if (PyDateTime_Check(object)) {
+        bool has_offset = false;
+        int64_t offset = 0;
+        if (!get_utc_offset(object, has_offset, offset))
+            return 0;
+        copy_py_datetime(object, builder);
+        bool ok;
+        if (has_offset) {
+            builder.m_kind = DateTimeArgBuilder::k_utc;
+            ok = builder.to_utc_ticks(offset, *ticks);
+        } else {
+            ok = builder.to_ticks(*ticks);
+        }
+        return ok ? 1 : raise_overflow(k_datetime_overflow);
+    }
+    if (PyDate_Check(object)) {
+        copy_py_date(object, builder);
+        return builder.to_ticks(*ticks) ? 1 : raise_overflow(k_datetime_overflow);
+    }
+    if (PyTime_Check(object)) {
+        bool has_offset = false;
+        int64_t offset = 0;
+        if (!get_utc_offset(object, has_offset, offset))
+            return 0;
+        copy_py_time(object, builder);
+        if (has_offset) {
+            builder.m_kind = DateTimeArgBuilder::k_utc;
+            builder.to_time_ticks(offset, *ticks);
+            return 1;
+        }
+        return builder.to_ticks(*ticks) ? 1 : raise_overflow(k_datetime_overflow);
+    }
+    PyErr_Format(PyExc_TypeError, "can't build DateTime from '%s'", Py_TYPE(object)->tp_name);
+    return 0;
+}
+
+int fn_conv_py_datetime_to_clr_datetimeoffset(PyObject* object, void* target) {
+    if (!import_datetime_api())
+        return 0;
+    int64_t* record = static_cast<int64_t*>(target);
+    DateTimeArgBuilder builder;
+    const bool is_datetime = PyDateTime_Check(object);
+    if (is_datetime || PyTime_Check(object)) {
+        bool has_offset = false;
+        int64_t offset = 0;
+        if (!get_utc_offset(object, has_offset, offset))
+            return 0;
+        if (is_datetime)
+            copy_py_datetime(object, builder);
+        else
+            copy_py_time(object, builder);
+        builder.m_kind = has_offset ? DateTimeArgBuilder::k_unspecified : DateTimeArgBuilder::k_local;
+        if (!builder.to_ticks(record[0]))
+            return raise_overflow(k_datetime_overflow);
+        record[1] = has_offset ? offset : 0;
+        return 1;
+    }
+    if (PyDate_Check(object)) {
+        copy_py_date(object, builder);
+        builder.m_kind = DateTimeArgBuilder::k_local;
+        if (!builder.to_ticks(record[0]))
+            return raise_overflow(k_datetimeoffset_overflow);
+        record[1] = 0;
+        return 1;
+    }
+    PyErr_Format(PyExc_TypeError, "can't build DateTime from '%s'", Py_TYPE(object)->tp_name);
+    return 0;
+}
+
+int fn_conv_py_datetimedelta_to_clr_timespan(PyObject* object, void* target) {
+    if (!import_datetime_api())
+        return 0;
+    if (!PyDelta_Check(object)) {
+        PyErr_Format(PyExc_TypeError, "can't build TimeSpan from '%s'", Py_TYPE(object)->tp_name);
+        return 0;
+    }
+    return fn_read_py_datetimedelta(object, static_cast<int64_t*>(target));
+}
+
+PyObject* fn_conv_clr_datetime_to_py_datetime(const int64_t* record) {
+    if (!import_datetime_api())
+        return nullptr;
+    const DateTimeArgBuilder builder(record[0]);
+    switch (builder.m_kind) {
+    case DateTimeArgBuilder::k_unspecified:
+        return PyDateTime_FromDateAndTime(builder.m_year, builder.m_month, builder.m_day, builder.m_hour,
+                                          builder.m_minute, builder.m_second,
+                                          static_cast<int>(builder.m_microsecond));
+    case DateTimeArgBuilder::k_utc: {
+        PyObject* timezone_type = PyShImport_ImportType("datetime", PyWrpIdTypeName_TimeZone);
+        if (timezone_type == nullptr)
+            return nullptr;
+        PyObject* utc = PyObject_GetAttr(timezone_type, PyWrpIdDateTime_Utc);
+        Py_DECREF(timezone_type);
+        if (utc == nullptr)
+            return nullptr;
+        PyObject* result = create_py_datetime_from_zone(builder, utc);
+        Py_DECREF(utc);
+        return result;
+    }
+    default:
+        return create_py_datetime_from_tz_ticks(builder, record[1]);
+    }
+}
+
+PyObject* fn_conv_clr_datetimeoffset_to_py_datetime(const int64_t* record) {
+    if (!import_datetime_api())
+        return nullptr;
+    return create_py_datetime_from_tz_ticks(DateTimeArgBuilder(record[0]), record[1]);
+}
+
+PyObject* fn_conv_clr_timespan_to_py_datetimedelta(int64_t ticks) {
+    if (!import_datetime_api())
+        return nullptr;
+    const TimeSpanArgBuilder span(ticks);
+    return PyDelta_FromDSU(span.days(), span.seconds(), span.microseconds());
+}
+
+int32_t fn_read_py_vers_datetime(PyObject* object, int64_t* record) {
+    if (!import_datetime_api())
+        return 0;
+    return read_wall_clock(object, true, record);
+}
+
+int32_t fn_read_py_vers_date(PyObject* object, int64_t* ticks) {
+    if (!import_datetime_api())
+        return 0;
+    DateTimeArgBuilder builder;
+    copy_py_date(object, builder);
+    return builder.to_ticks(*ticks) ? 1 : raise_overflow(k_datetime_overflow);
+}
+
+int32_t fn_read_py_vers_time(PyObject* object, int64_t* record) {
+    if (!import_datetime_api())
+        return 0;
+    return read_wall_clock(object, false, record);
+}
+
+int32_t fn_read_py_datetimedelta(PyObject* object, int64_t* ticks) {
+    if (!import_datetime_api())
+        return 0;
+    int64_t value = 0;
+    if (!copy_py_datetimedelta(object).to_ticks(value))
+        return raise_overflow(k_timespan_overflow);
+    *ticks = value;
+    return 1;
+}
+
+PyObject* fn_write_py_date_time(const int64_t* record) {
+    return fn_conv_clr_datetime_to_py_datetime(record);
+}
+
+PyObject* fn_write_py_date_time_offset(const int64_t* record) {
+    return fn_conv_clr_datetimeoffset_to_py_datetime(record);
+}
+
+PyObject* fn_write_py_datetimedelta(int64_t ticks) {
+    return fn_conv_clr_timespan_to_py_datetimedelta(ticks);
+}

@@ -1,0 +1,82 @@
+#include "py_string_convert.h"
+
+#include <limits>
+#include <new>
+
+#include "py_intern_id.h"
+
+int fn_conv_py_string_to_clr_string(PyObject* object, PyStringArg* out) {
+    if (object == Py_None) {
+        out->m_length = -1;
+        return 1;
+    }
+    if (!PyUnicode_Check(object)) {
+        PyErr_Format(PyExc_TypeError, "can't build String from '%s'", Py_TYPE(object)->tp_name);
+        return 0;
+    }
+    return fn_conv_py_string_to_clr_string_value(object, out);
+}
+
+int fn_conv_py_string_to_clr_string_value(PyObject* text, PyStringArg* out) {
+    if (PyUnicode_READY(text) < 0) {
+        PyErr_SetString(PyExc_TypeError, "unicode object is not ready");
+        return 0;
+    }
+    const int kind = PyUnicode_KIND(text);
+    if (kind != PyUnicode_1BYTE_KIND && kind != PyUnicode_2BYTE_KIND && kind != PyUnicode_4BYTE_KIND) {
+        PyErr_Format(PyExc_TypeError, "unknown unicode encoding '%i'", kind);
+        return 0;
+    }
+    const Py_ssize_t length = PyUnicode_GET_LENGTH(text);
+    // The record's length is 32-bit: a longer string is refused rather than passed cut short.
+    if (length > std::numeric_limits<int32_t>::max()) {
+        PyErr_Format(PyExc_OverflowError, "string of %zd characters is too long to convert to 'String'", length);
+        return 0;
+    }
+    out->m_kind = kind;
+    out->m_data = PyUnicode_DATA(text);
+    out->m_length = static_cast<int32_t>(length);
+    return 1;
+}
+
+namespace {
+
+PyObject* decode_utf16(const char16_t* data, int32_t length) {
+    if (length < 0 || (data == nullptr && length > 0)) {
+        PyErr_SetString(PyExc_SystemError, "invalid UTF-16 buffer from the CLR side");
+        return nullptr;
+    }
+    if (length == 0)
+        return PyUnicode_New(0, 0);
+    // Byte order fixed in advance: a leading U+FEFF stays in the text.
+    int byte_order = -1;
+    return PyUnicode_DecodeUTF16(reinterpret_cast<const char*>(data), static_cast<Py_ssize_t>(length) * 2, "strict",
+                                 &byte_order);
+}
+
+}  // namespace
+
+extern "C" {
+
+int fn_read_py_string(PyObject* text, PyStringArg* out) { return fn_conv_py_string_to_clr_string(text, out); }
+
+PyObject* fn_conv_clr_string_to_py_string(const char16_t* data, int32_t length) { return decode_utf16(data, length); }
+
+PyObject* fn_conv_clr_string_to_py_unraisable(const char16_t* data, int32_t length) {
+    PyObject* text = decode_utf16(data, length);
+    if (text == nullptr && PyErr_Occurred())
+        PyErr_WriteUnraisable(PyWrpIdTraceBack_FormatExceptionWarning);
+    return text;
+}
+
+std::u16string* fn_create_u16_buffer(const char16_t* data, int32_t length) {
+    try {
+        if (data == nullptr || length <= 0)
+            return new std::u16string();
+        return new std::u16string(data, static_cast<size_t>(length));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+}  // extern "C"
