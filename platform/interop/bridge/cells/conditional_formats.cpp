@@ -73,24 +73,24 @@ void style_set(void* self, void* value) {
 }
 
 const EngineClass kCondition(ConditionObject::kClrName, {
-    ENGINE_METHOD("get_Formula1", (rule_text_get<ConditionObject, &ConditionalRule::formula1>)),
-    ENGINE_METHOD("set_Formula1", (rule_text_set<ConditionObject, &ConditionalRule::formula1, true>)),
-    ENGINE_METHOD("get_Formula2", (rule_text_get<ConditionObject, &ConditionalRule::formula2>)),
-    ENGINE_METHOD("set_Formula2", (rule_text_set<ConditionObject, &ConditionalRule::formula2, true>)),
-    ENGINE_METHOD("get_Text", (rule_text_get<ConditionObject, &ConditionalRule::text>)),
-    ENGINE_METHOD("set_Text", (rule_text_set<ConditionObject, &ConditionalRule::text, false>)),
-    ENGINE_METHOD("get_Operator", (rule_enum_get<ConditionObject, &ConditionalRule::op>)),
-    ENGINE_METHOD("set_Operator", (rule_enum_set<ConditionObject, &ConditionalRule::op, &kOperatorType>)),
-    ENGINE_METHOD("get_Type", (rule_enum_get<ConditionObject, &ConditionalRule::type>)),
-    ENGINE_METHOD("set_Type", (rule_enum_set<ConditionObject, &ConditionalRule::type, &kConditionType>)),
-    ENGINE_METHOD("get_TimePeriod", (rule_enum_get<ConditionObject, &ConditionalRule::time_period>)),
-    ENGINE_METHOD("set_TimePeriod", (rule_enum_set<ConditionObject, &ConditionalRule::time_period, &kTimePeriodType>)),
-    ENGINE_METHOD("get_StopIfTrue", (rule_flag_get<ConditionObject, &ConditionalRule::stop_if_true>)),
-    ENGINE_METHOD("set_StopIfTrue", (rule_flag_set<ConditionObject, &ConditionalRule::stop_if_true>)),
-    ENGINE_METHOD("get_Priority", priority_get),
-    ENGINE_METHOD("set_Priority", priority_set),
-    ENGINE_METHOD("get_Style", style_get),
-    ENGINE_METHOD("set_Style", style_set),
+    ENGINE_METHOD(api::FormatCondition::get_Formula1, (rule_text_get<ConditionObject, &ConditionalRule::formula1>)),
+    ENGINE_METHOD(api::FormatCondition::set_Formula1, (rule_text_set<ConditionObject, &ConditionalRule::formula1, true>)),
+    ENGINE_METHOD(api::FormatCondition::get_Formula2, (rule_text_get<ConditionObject, &ConditionalRule::formula2>)),
+    ENGINE_METHOD(api::FormatCondition::set_Formula2, (rule_text_set<ConditionObject, &ConditionalRule::formula2, true>)),
+    ENGINE_METHOD(api::FormatCondition::get_Text, (rule_text_get<ConditionObject, &ConditionalRule::text>)),
+    ENGINE_METHOD(api::FormatCondition::set_Text, (rule_text_set<ConditionObject, &ConditionalRule::text, false>)),
+    ENGINE_METHOD(api::FormatCondition::get_Operator, (rule_enum_get<ConditionObject, &ConditionalRule::op>)),
+    ENGINE_METHOD(api::FormatCondition::set_Operator, (rule_enum_set<ConditionObject, &ConditionalRule::op, &kOperatorType>)),
+    ENGINE_METHOD(api::FormatCondition::get_Type, (rule_enum_get<ConditionObject, &ConditionalRule::type>)),
+    ENGINE_METHOD(api::FormatCondition::set_Type, (rule_enum_set<ConditionObject, &ConditionalRule::type, &kConditionType>)),
+    ENGINE_METHOD(api::FormatCondition::get_TimePeriod, (rule_enum_get<ConditionObject, &ConditionalRule::time_period>)),
+    ENGINE_METHOD(api::FormatCondition::set_TimePeriod, (rule_enum_set<ConditionObject, &ConditionalRule::time_period, &kTimePeriodType>)),
+    ENGINE_METHOD(api::FormatCondition::get_StopIfTrue, (rule_flag_get<ConditionObject, &ConditionalRule::stop_if_true>)),
+    ENGINE_METHOD(api::FormatCondition::set_StopIfTrue, (rule_flag_set<ConditionObject, &ConditionalRule::stop_if_true>)),
+    ENGINE_METHOD(api::FormatCondition::get_Priority, priority_get),
+    ENGINE_METHOD(api::FormatCondition::set_Priority, priority_set),
+    ENGINE_METHOD(api::FormatCondition::get_Style, style_get),
+    ENGINE_METHOD(api::FormatCondition::set_Style, style_set),
 });
 
 // ---- the areas and rules of one format ----------------------------------------------------------
@@ -209,17 +209,17 @@ int32_t conditions_sq_get_item(void* self, int32_t index, void** out) {
 }
 
 const EngineClass kConditions(ConditionsObject::kClrName, {
-    ENGINE_METHOD("call_000_AddCondition", conditions_add_condition),
-    ENGINE_METHOD("call_001_AddCondition", conditions_add_condition_of),
-    ENGINE_METHOD("call_000_RemoveArea", conditions_remove_area_at),
-    ENGINE_METHOD("call_001_RemoveArea", conditions_remove_area),
-    ENGINE_METHOD("call_000_Add", conditions_add),
-    ENGINE_METHOD("call_000_AddArea", conditions_add_area),
-    ENGINE_METHOD("call_000_GetCellArea", conditions_get_cell_area),
-    ENGINE_METHOD("call_000_RemoveCondition", conditions_remove_condition),
-    ENGINE_METHOD("get_Count", conditions_count),
-    ENGINE_METHOD("get_RangeCount", conditions_range_count),
-    ENGINE_METHOD("btp_SqGetItem", conditions_sq_get_item),
+    ENGINE_METHOD(api::FormatConditionCollection::call_000_AddCondition, conditions_add_condition),
+    ENGINE_METHOD(api::FormatConditionCollection::call_001_AddCondition, conditions_add_condition_of),
+    ENGINE_METHOD(api::FormatConditionCollection::call_000_RemoveArea, conditions_remove_area_at),
+    ENGINE_METHOD(api::FormatConditionCollection::call_001_RemoveArea, conditions_remove_area),
+    ENGINE_METHOD(api::FormatConditionCollection::call_000_Add, conditions_add),
+    ENGINE_METHOD(api::FormatConditionCollection::call_000_AddArea, conditions_add_area),
+    ENGINE_METHOD(api::FormatConditionCollection::call_000_GetCellArea, conditions_get_cell_area),
+    ENGINE_METHOD(api::FormatConditionCollection::call_000_RemoveCondition, conditions_remove_condition),
+    ENGINE_METHOD(api::FormatConditionCollection::get_Count, conditions_count),
+    ENGINE_METHOD(api::FormatConditionCollection::get_RangeCount, conditions_range_count),
+    ENGINE_METHOD(api::FormatConditionCollection::btp_SqGetItem, conditions_sq_get_item),
 });
 
 // ---- a sheet's formats --------------------------------------------------------------------------
@@ -244,12 +244,12 @@ void formattings_remove_area(void* self, int32_t start_row, int32_t start_column
 }
 
 const EngineClass kFormattings(kListName, {
-    ENGINE_METHOD("call_000_Add", formattings_add),
-    ENGINE_METHOD("call_000_RemoveArea", formattings_remove_area),
+    ENGINE_METHOD(api::ConditionalFormattingCollection::call_000_Add, formattings_add),
+    ENGINE_METHOD(api::ConditionalFormattingCollection::call_000_RemoveArea, formattings_remove_area),
 });
 
 const EngineClass kWorksheetFormattings("Orvane.Tabrix.Worksheet", {
-    ENGINE_METHOD("get_ConditionalFormattings", worksheet_rule_list<FormattingsObject>),
+    ENGINE_METHOD(api::Worksheet::get_ConditionalFormattings, worksheet_rule_list<FormattingsObject>),
 });
 
 }  // namespace

@@ -72,7 +72,7 @@ namespace {
 
 using ::engine::DataValidation;
 
-constexpr const char* kCollectionName = "Orvane.Tabrix.ValidationCollection";
+constexpr const char* kValidationCollectionName = "Orvane.Tabrix.ValidationCollection";
 
 class ValidationObject : public RuleObject<DataValidation> {
 public:
@@ -86,9 +86,9 @@ std::vector<std::shared_ptr<DataValidation>>& sheet_validations(::engine::Worksh
 
 class ValidationsObject : public RuleList<ValidationObject, DataValidation> {
 public:
-    static constexpr const char* kClrName = kCollectionName;
+    static constexpr const char* kClrName = kValidationCollectionName;
     ValidationsObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet)
-        : RuleList(bound_type(kCollectionName), root, std::move(sheet), sheet_validations) {}
+        : RuleList(bound_type(kValidationCollectionName), root, std::move(sheet), sheet_validations) {}
 };
 
 DataValidation& validation_of(void* self) { return receiver_as<ValidationObject>(self)->item(); }
@@ -148,39 +148,39 @@ void* get_areas(void* self) {
 }
 
 const EngineClass kValidation(ValidationObject::kClrName, {
-    ENGINE_METHOD("get_Operator", (rule_enum_get<ValidationObject, &DataValidation::op>)),
-    ENGINE_METHOD("set_Operator", (rule_enum_set<ValidationObject, &DataValidation::op, &kOperatorType>)),
-    ENGINE_METHOD("get_AlertStyle", (rule_enum_get<ValidationObject, &DataValidation::alert_style>)),
-    ENGINE_METHOD("set_AlertStyle", (rule_enum_set<ValidationObject, &DataValidation::alert_style, &kAlertType>)),
-    ENGINE_METHOD("get_Type", (rule_enum_get<ValidationObject, &DataValidation::type>)),
-    ENGINE_METHOD("set_Type", (rule_enum_set<ValidationObject, &DataValidation::type, &kValidationType>)),
-    ENGINE_METHOD("get_InputMessage", (rule_text_get<ValidationObject, &DataValidation::input_message>)),
-    ENGINE_METHOD("set_InputMessage", (rule_text_set<ValidationObject, &DataValidation::input_message, false>)),
-    ENGINE_METHOD("get_InputTitle", (rule_text_get<ValidationObject, &DataValidation::input_title>)),
-    ENGINE_METHOD("set_InputTitle", (rule_text_set<ValidationObject, &DataValidation::input_title, false>)),
-    ENGINE_METHOD("get_ErrorMessage", (rule_text_get<ValidationObject, &DataValidation::error_message>)),
-    ENGINE_METHOD("set_ErrorMessage", (rule_text_set<ValidationObject, &DataValidation::error_message, false>)),
-    ENGINE_METHOD("get_ErrorTitle", (rule_text_get<ValidationObject, &DataValidation::error_title>)),
-    ENGINE_METHOD("set_ErrorTitle", (rule_text_set<ValidationObject, &DataValidation::error_title, false>)),
-    ENGINE_METHOD("get_Formula1", (rule_text_get<ValidationObject, &DataValidation::formula1>)),
-    ENGINE_METHOD("set_Formula1", (rule_text_set<ValidationObject, &DataValidation::formula1, true>)),
-    ENGINE_METHOD("get_Formula2", (rule_text_get<ValidationObject, &DataValidation::formula2>)),
-    ENGINE_METHOD("set_Formula2", (rule_text_set<ValidationObject, &DataValidation::formula2, true>)),
-    ENGINE_METHOD("get_ShowInput", (rule_flag_get<ValidationObject, &DataValidation::show_input>)),
-    ENGINE_METHOD("set_ShowInput", (rule_flag_set<ValidationObject, &DataValidation::show_input>)),
-    ENGINE_METHOD("get_ShowError", (rule_flag_get<ValidationObject, &DataValidation::show_error>)),
-    ENGINE_METHOD("set_ShowError", (rule_flag_set<ValidationObject, &DataValidation::show_error>)),
-    ENGINE_METHOD("get_IgnoreBlank", (rule_flag_get<ValidationObject, &DataValidation::ignore_blank>)),
-    ENGINE_METHOD("set_IgnoreBlank", (rule_flag_set<ValidationObject, &DataValidation::ignore_blank>)),
-    ENGINE_METHOD("get_InCellDropDown", (rule_flag_get<ValidationObject, &DataValidation::in_cell_dropdown>)),
-    ENGINE_METHOD("set_InCellDropDown", (rule_flag_set<ValidationObject, &DataValidation::in_cell_dropdown>)),
-    ENGINE_METHOD("call_000_AddArea", add_area),
-    ENGINE_METHOD("call_001_AddArea", add_area_checked),
-    ENGINE_METHOD("call_000_AddAreas", add_area_array),
-    ENGINE_METHOD("call_000_RemoveArea", remove_area),
-    ENGINE_METHOD("call_000_RemoveAreas", remove_area_array),
-    ENGINE_METHOD("call_000_RemoveACell", remove_a_cell),
-    ENGINE_METHOD("get_Areas", get_areas),
+    ENGINE_METHOD(api::Validation::get_Operator, (rule_enum_get<ValidationObject, &DataValidation::op>)),
+    ENGINE_METHOD(api::Validation::set_Operator, (rule_enum_set<ValidationObject, &DataValidation::op, &kOperatorType>)),
+    ENGINE_METHOD(api::Validation::get_AlertStyle, (rule_enum_get<ValidationObject, &DataValidation::alert_style>)),
+    ENGINE_METHOD(api::Validation::set_AlertStyle, (rule_enum_set<ValidationObject, &DataValidation::alert_style, &kAlertType>)),
+    ENGINE_METHOD(api::Validation::get_Type, (rule_enum_get<ValidationObject, &DataValidation::type>)),
+    ENGINE_METHOD(api::Validation::set_Type, (rule_enum_set<ValidationObject, &DataValidation::type, &kValidationType>)),
+    ENGINE_METHOD(api::Validation::get_InputMessage, (rule_text_get<ValidationObject, &DataValidation::input_message>)),
+    ENGINE_METHOD(api::Validation::set_InputMessage, (rule_text_set<ValidationObject, &DataValidation::input_message, false>)),
+    ENGINE_METHOD(api::Validation::get_InputTitle, (rule_text_get<ValidationObject, &DataValidation::input_title>)),
+    ENGINE_METHOD(api::Validation::set_InputTitle, (rule_text_set<ValidationObject, &DataValidation::input_title, false>)),
+    ENGINE_METHOD(api::Validation::get_ErrorMessage, (rule_text_get<ValidationObject, &DataValidation::error_message>)),
+    ENGINE_METHOD(api::Validation::set_ErrorMessage, (rule_text_set<ValidationObject, &DataValidation::error_message, false>)),
+    ENGINE_METHOD(api::Validation::get_ErrorTitle, (rule_text_get<ValidationObject, &DataValidation::error_title>)),
+    ENGINE_METHOD(api::Validation::set_ErrorTitle, (rule_text_set<ValidationObject, &DataValidation::error_title, false>)),
+    ENGINE_METHOD(api::Validation::get_Formula1, (rule_text_get<ValidationObject, &DataValidation::formula1>)),
+    ENGINE_METHOD(api::Validation::set_Formula1, (rule_text_set<ValidationObject, &DataValidation::formula1, true>)),
+    ENGINE_METHOD(api::Validation::get_Formula2, (rule_text_get<ValidationObject, &DataValidation::formula2>)),
+    ENGINE_METHOD(api::Validation::set_Formula2, (rule_text_set<ValidationObject, &DataValidation::formula2, true>)),
+    ENGINE_METHOD(api::Validation::get_ShowInput, (rule_flag_get<ValidationObject, &DataValidation::show_input>)),
+    ENGINE_METHOD(api::Validation::set_ShowInput, (rule_flag_set<ValidationObject, &DataValidation::show_input>)),
+    ENGINE_METHOD(api::Validation::get_ShowError, (rule_flag_get<ValidationObject, &DataValidation::show_error>)),
+    ENGINE_METHOD(api::Validation::set_ShowError, (rule_flag_set<ValidationObject, &DataValidation::show_error>)),
+    ENGINE_METHOD(api::Validation::get_IgnoreBlank, (rule_flag_get<ValidationObject, &DataValidation::ignore_blank>)),
+    ENGINE_METHOD(api::Validation::set_IgnoreBlank, (rule_flag_set<ValidationObject, &DataValidation::ignore_blank>)),
+    ENGINE_METHOD(api::Validation::get_InCellDropDown, (rule_flag_get<ValidationObject, &DataValidation::in_cell_dropdown>)),
+    ENGINE_METHOD(api::Validation::set_InCellDropDown, (rule_flag_set<ValidationObject, &DataValidation::in_cell_dropdown>)),
+    ENGINE_METHOD(api::Validation::call_000_AddArea, add_area),
+    ENGINE_METHOD(api::Validation::call_001_AddArea, add_area_checked),
+    ENGINE_METHOD(api::Validation::call_000_AddAreas, add_area_array),
+    ENGINE_METHOD(api::Validation::call_000_RemoveArea, remove_area),
+    ENGINE_METHOD(api::Validation::call_000_RemoveAreas, remove_area_array),
+    ENGINE_METHOD(api::Validation::call_000_RemoveACell, remove_a_cell),
+    ENGINE_METHOD(api::Validation::get_Areas, get_areas),
 });
 
 // ---- the collection -----------------------------------------------------------------------------
@@ -233,16 +233,16 @@ void collection_remove_a_cell(void* self, int32_t row, int32_t column) {
     });
 }
 
-const EngineClass kValidationCollection(kCollectionName, {
-    ENGINE_METHOD("call_000_Add", collection_add),
-    ENGINE_METHOD("call_001_Add", collection_add_area),
-    ENGINE_METHOD("call_000_GetValidationInCell", collection_in_cell),
-    ENGINE_METHOD("call_000_RemoveArea", collection_remove_area),
-    ENGINE_METHOD("call_000_RemoveACell", collection_remove_a_cell),
+const EngineClass kValidationCollection(kValidationCollectionName, {
+    ENGINE_METHOD(api::ValidationCollection::call_000_Add, collection_add),
+    ENGINE_METHOD(api::ValidationCollection::call_001_Add, collection_add_area),
+    ENGINE_METHOD(api::ValidationCollection::call_000_GetValidationInCell, collection_in_cell),
+    ENGINE_METHOD(api::ValidationCollection::call_000_RemoveArea, collection_remove_area),
+    ENGINE_METHOD(api::ValidationCollection::call_000_RemoveACell, collection_remove_a_cell),
 });
 
 const EngineClass kWorksheetValidations("Orvane.Tabrix.Worksheet", {
-    ENGINE_METHOD("get_Validations", worksheet_rule_list<ValidationsObject>),
+    ENGINE_METHOD(api::Worksheet::get_Validations, worksheet_rule_list<ValidationsObject>),
 });
 
 }  // namespace

@@ -314,8 +314,8 @@ const EngineClass kLoadOptionsClass(kLoadOptions, {
     ENGINE_METHOD(api::LoadOptions::get_LoadFormat, load_get_load_format),
     ENGINE_METHOD(api::LoadOptions::get_MemorySetting, load_get_memory_setting),
     ENGINE_METHOD(api::LoadOptions::set_MemorySetting, load_set_memory_setting),
-    ENGINE_METHOD("get_Region", load_get_region),
-    ENGINE_METHOD("set_Region", load_set_region),
+    ENGINE_METHOD(api::LoadOptions::get_Region, load_get_region),
+    ENGINE_METHOD(api::LoadOptions::set_Region, load_set_region),
 });
 const EngineClass kTextLoadOptionsClass(kTextLoadOptions, {
     ENGINE_METHOD(api::AbstractTextLoadOptions::get_Encoding, text_get_encoding),

@@ -87,27 +87,27 @@ void time_set(void* self, int64_t word) {
 }
 
 #define TABRIX_TEXT_PROPERTY(clr, field) \
-    ENGINE_METHOD("get_" clr, text_get<&DocumentProperties::field>), \
-    ENGINE_METHOD("set_" clr, text_set<&DocumentProperties::field>)
+    ENGINE_METHOD(api::BuiltInDocumentPropertyCollection::get_##clr, text_get<&DocumentProperties::field>), \
+    ENGINE_METHOD(api::BuiltInDocumentPropertyCollection::set_##clr, text_set<&DocumentProperties::field>)
 #define TABRIX_TIME_PROPERTY(clr, field, utc) \
-    ENGINE_METHOD("get_" clr, (time_get<&DocumentProperties::field, utc>)), \
-    ENGINE_METHOD("set_" clr, (time_set<&DocumentProperties::field, utc>))
+    ENGINE_METHOD(api::BuiltInDocumentPropertyCollection::get_##clr, (time_get<&DocumentProperties::field, utc>)), \
+    ENGINE_METHOD(api::BuiltInDocumentPropertyCollection::set_##clr, (time_set<&DocumentProperties::field, utc>))
 
 const EngineClass kBuiltInProperties(BuiltInPropertiesObject::kClrName, {
-    TABRIX_TEXT_PROPERTY("Title", title),
-    TABRIX_TEXT_PROPERTY("Subject", subject),
-    TABRIX_TEXT_PROPERTY("Author", author),
-    TABRIX_TEXT_PROPERTY("Keywords", keywords),
-    TABRIX_TEXT_PROPERTY("Comments", comments),
-    TABRIX_TEXT_PROPERTY("Category", category),
-    TABRIX_TEXT_PROPERTY("Company", company),
-    TABRIX_TEXT_PROPERTY("Manager", manager),
-    TABRIX_TEXT_PROPERTY("LastSavedBy", last_saved_by),
-    TABRIX_TEXT_PROPERTY("ContentStatus", status),
-    TABRIX_TIME_PROPERTY("CreatedTime", created, false),
-    TABRIX_TIME_PROPERTY("CreatedUniversalTime", created, true),
-    TABRIX_TIME_PROPERTY("LastSavedTime", modified, false),
-    TABRIX_TIME_PROPERTY("LastSavedUniversalTime", modified, true),
+    TABRIX_TEXT_PROPERTY(Title, title),
+    TABRIX_TEXT_PROPERTY(Subject, subject),
+    TABRIX_TEXT_PROPERTY(Author, author),
+    TABRIX_TEXT_PROPERTY(Keywords, keywords),
+    TABRIX_TEXT_PROPERTY(Comments, comments),
+    TABRIX_TEXT_PROPERTY(Category, category),
+    TABRIX_TEXT_PROPERTY(Company, company),
+    TABRIX_TEXT_PROPERTY(Manager, manager),
+    TABRIX_TEXT_PROPERTY(LastSavedBy, last_saved_by),
+    TABRIX_TEXT_PROPERTY(ContentStatus, status),
+    TABRIX_TIME_PROPERTY(CreatedTime, created, false),
+    TABRIX_TIME_PROPERTY(CreatedUniversalTime, created, true),
+    TABRIX_TIME_PROPERTY(LastSavedTime, modified, false),
+    TABRIX_TIME_PROPERTY(LastSavedUniversalTime, modified, true),
 });
 
 #undef TABRIX_TEXT_PROPERTY
@@ -231,16 +231,16 @@ void* add_double(void* self, const StringArg* name, double value) {
 }
 
 const EngineClass kCustomProperties(CustomPropertiesObject::kClrName, {
-    ENGINE_METHOD("call_000_Add", add_text),
-    ENGINE_METHOD("call_001_Add", add_int),
-    ENGINE_METHOD("call_002_Add", add_time),
-    ENGINE_METHOD("call_003_Add", add_bool),
-    ENGINE_METHOD("call_004_Add", add_double),
+    ENGINE_METHOD(api::CustomDocumentPropertyCollection::call_000_Add, add_text),
+    ENGINE_METHOD(api::CustomDocumentPropertyCollection::call_001_Add, add_int),
+    ENGINE_METHOD(api::CustomDocumentPropertyCollection::call_002_Add, add_time),
+    ENGINE_METHOD(api::CustomDocumentPropertyCollection::call_003_Add, add_bool),
+    ENGINE_METHOD(api::CustomDocumentPropertyCollection::call_004_Add, add_double),
 });
 
 const EngineClass kWorkbookProperties("Orvane.Tabrix.Workbook", {
-    ENGINE_METHOD("get_BuiltInDocumentProperties", workbook_get_built_in_properties),
-    ENGINE_METHOD("get_CustomDocumentProperties", workbook_get_custom_properties),
+    ENGINE_METHOD(api::Workbook::get_BuiltInDocumentProperties, workbook_get_built_in_properties),
+    ENGINE_METHOD(api::Workbook::get_CustomDocumentProperties, workbook_get_custom_properties),
 });
 
 // ---- one property ---------------------------------------------------------------------------
@@ -347,14 +347,14 @@ void property_to_datetime(void* self, DateTimeRecord* out) {
 }
 
 const EngineClass kDocumentProperty(PropertyObject::kClrName, {
-    ENGINE_METHOD("get_Name", property_get_name),
-    ENGINE_METHOD("get_Value", property_get_value),
-    ENGINE_METHOD("set_Value", property_set_value),
-    ENGINE_METHOD("get_Type", property_get_type),
-    ENGINE_METHOD("call_000_ToInt", property_to_int),
-    ENGINE_METHOD("call_000_ToDouble", property_to_double),
-    ENGINE_METHOD("call_000_ToDateTime", property_to_datetime),
-    ENGINE_METHOD("call_000_ToBool", property_to_bool),
+    ENGINE_METHOD(api::DocumentProperty::get_Name, property_get_name),
+    ENGINE_METHOD(api::DocumentProperty::get_Value, property_get_value),
+    ENGINE_METHOD(api::DocumentProperty::set_Value, property_set_value),
+    ENGINE_METHOD(api::DocumentProperty::get_Type, property_get_type),
+    ENGINE_METHOD(api::DocumentProperty::call_000_ToInt, property_to_int),
+    ENGINE_METHOD(api::DocumentProperty::call_000_ToDouble, property_to_double),
+    ENGINE_METHOD(api::DocumentProperty::call_000_ToDateTime, property_to_datetime),
+    ENGINE_METHOD(api::DocumentProperty::call_000_ToBool, property_to_bool),
 });
 
 }  // namespace

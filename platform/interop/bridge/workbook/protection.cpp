@@ -140,36 +140,73 @@ void action_set(void* self, bool value) {
     call_void([&] { receiver_as<ProtectionObject>(self)->sheet().protection().allow(A, value); });
 }
 
-#define TABRIX_PROTECTION_ACTIONS(X)                                                   \
-    X(DeletingColumn, "AllowDeletingColumn", "IsDeletingColumnsAllowed")               \
-    X(DeletingRow, "AllowDeletingRow", "IsDeletingRowsAllowed")                        \
-    X(Filtering, "AllowFiltering", "IsFilteringAllowed")                               \
-    X(FormattingCell, "AllowFormattingCell", "IsFormattingDuvovAllowed")               \
-    X(FormattingColumn, "AllowFormattingColumn", "IsFormattingColumnsAllowed")         \
-    X(FormattingRow, "AllowFormattingRow", "IsFormattingRowsAllowed")                  \
-    X(InsertingColumn, "AllowInsertingColumn", "IsInsertingColumnsAllowed")            \
-    X(InsertingHyperlink, "AllowInsertingHyperlink", "IsInsertingHyperlinksAllowed")   \
-    X(InsertingRow, "AllowInsertingRow", "IsInsertingRowsAllowed")                     \
-    X(Sorting, "AllowSorting", "IsSortingAllowed")                                     \
-    X(UsingPivotTable, "AllowUsingPivotTable", "IsUsingPivotTablesAllowed")            \
-    X(EditingContent, "AllowEditingContent", "IsEditingContentsAllowed")               \
-    X(EditingObject, "AllowEditingObject", "IsEditingObjectsAllowed")                  \
-    X(EditingScenario, "AllowEditingScenario", "IsEditingScenariosAllowed")            \
-    X(SelectingLockedCell, "AllowSelectingLockedCell", "IsSelectingLockedDuvovAllowed") \
-    X(SelectingUnlockedCell, "AllowSelectingUnlockedCell", "IsSelectingUnlockedDuvovAllowed")
-
-#define TABRIX_PROTECTION_ACTION_ENTRIES(action, allow, allowed)                                  \
-    ENGINE_METHOD("get_" allow, (action_get<SheetAction::action, 0>)),                         \
-    ENGINE_METHOD("set_" allow, (action_set<SheetAction::action, 0>)),                         \
-    ENGINE_METHOD("get_" allowed, (action_get<SheetAction::action, 1>)),                       \
-    ENGINE_METHOD("set_" allowed, (action_set<SheetAction::action, 1>)),
-
+// Each action has an Allow… and an Is…Allowed property of its own, both read and set.
 const EngineClass kProtectionActions("Orvane.Tabrix.Protection", {
-    TABRIX_PROTECTION_ACTIONS(TABRIX_PROTECTION_ACTION_ENTRIES)
+    ENGINE_METHOD(api::Protection::get_AllowDeletingColumn, (action_get<SheetAction::DeletingColumn, 0>)),
+    ENGINE_METHOD(api::Protection::set_AllowDeletingColumn, (action_set<SheetAction::DeletingColumn, 0>)),
+    ENGINE_METHOD(api::Protection::get_IsDeletingColumnsAllowed, (action_get<SheetAction::DeletingColumn, 1>)),
+    ENGINE_METHOD(api::Protection::set_IsDeletingColumnsAllowed, (action_set<SheetAction::DeletingColumn, 1>)),
+    ENGINE_METHOD(api::Protection::get_AllowDeletingRow, (action_get<SheetAction::DeletingRow, 0>)),
+    ENGINE_METHOD(api::Protection::set_AllowDeletingRow, (action_set<SheetAction::DeletingRow, 0>)),
+    ENGINE_METHOD(api::Protection::get_IsDeletingRowsAllowed, (action_get<SheetAction::DeletingRow, 1>)),
+    ENGINE_METHOD(api::Protection::set_IsDeletingRowsAllowed, (action_set<SheetAction::DeletingRow, 1>)),
+    ENGINE_METHOD(api::Protection::get_AllowFiltering, (action_get<SheetAction::Filtering, 0>)),
+    ENGINE_METHOD(api::Protection::set_AllowFiltering, (action_set<SheetAction::Filtering, 0>)),
+    ENGINE_METHOD(api::Protection::get_IsFilteringAllowed, (action_get<SheetAction::Filtering, 1>)),
+    ENGINE_METHOD(api::Protection::set_IsFilteringAllowed, (action_set<SheetAction::Filtering, 1>)),
+    ENGINE_METHOD(api::Protection::get_AllowFormattingCell, (action_get<SheetAction::FormattingCell, 0>)),
+    ENGINE_METHOD(api::Protection::set_AllowFormattingCell, (action_set<SheetAction::FormattingCell, 0>)),
+    ENGINE_METHOD(api::Protection::get_IsFormattingDuvovAllowed, (action_get<SheetAction::FormattingCell, 1>)),
+    ENGINE_METHOD(api::Protection::set_IsFormattingDuvovAllowed, (action_set<SheetAction::FormattingCell, 1>)),
+    ENGINE_METHOD(api::Protection::get_AllowFormattingColumn, (action_get<SheetAction::FormattingColumn, 0>)),
+    ENGINE_METHOD(api::Protection::set_AllowFormattingColumn, (action_set<SheetAction::FormattingColumn, 0>)),
+    ENGINE_METHOD(api::Protection::get_IsFormattingColumnsAllowed, (action_get<SheetAction::FormattingColumn, 1>)),
+    ENGINE_METHOD(api::Protection::set_IsFormattingColumnsAllowed, (action_set<SheetAction::FormattingColumn, 1>)),
+    ENGINE_METHOD(api::Protection::get_AllowFormattingRow, (action_get<SheetAction::FormattingRow, 0>)),
+    ENGINE_METHOD(api::Protection::set_AllowFormattingRow, (action_set<SheetAction::FormattingRow, 0>)),
+    ENGINE_METHOD(api::Protection::get_IsFormattingRowsAllowed, (action_get<SheetAction::FormattingRow, 1>)),
+    ENGINE_METHOD(api::Protection::set_IsFormattingRowsAllowed, (action_set<SheetAction::FormattingRow, 1>)),
+    ENGINE_METHOD(api::Protection::get_AllowInsertingColumn, (action_get<SheetAction::InsertingColumn, 0>)),
+    ENGINE_METHOD(api::Protection::set_AllowInsertingColumn, (action_set<SheetAction::InsertingColumn, 0>)),
+    ENGINE_METHOD(api::Protection::get_IsInsertingColumnsAllowed, (action_get<SheetAction::InsertingColumn, 1>)),
+    ENGINE_METHOD(api::Protection::set_IsInsertingColumnsAllowed, (action_set<SheetAction::InsertingColumn, 1>)),
+    ENGINE_METHOD(api::Protection::get_AllowInsertingHyperlink, (action_get<SheetAction::InsertingHyperlink, 0>)),
+    ENGINE_METHOD(api::Protection::set_AllowInsertingHyperlink, (action_set<SheetAction::InsertingHyperlink, 0>)),
+    ENGINE_METHOD(api::Protection::get_IsInsertingHyperlinksAllowed, (action_get<SheetAction::InsertingHyperlink, 1>)),
+    ENGINE_METHOD(api::Protection::set_IsInsertingHyperlinksAllowed, (action_set<SheetAction::InsertingHyperlink, 1>)),
+    ENGINE_METHOD(api::Protection::get_AllowInsertingRow, (action_get<SheetAction::InsertingRow, 0>)),
+    ENGINE_METHOD(api::Protection::set_AllowInsertingRow, (action_set<SheetAction::InsertingRow, 0>)),
+    ENGINE_METHOD(api::Protection::get_IsInsertingRowsAllowed, (action_get<SheetAction::InsertingRow, 1>)),
+    ENGINE_METHOD(api::Protection::set_IsInsertingRowsAllowed, (action_set<SheetAction::InsertingRow, 1>)),
+    ENGINE_METHOD(api::Protection::get_AllowSorting, (action_get<SheetAction::Sorting, 0>)),
+    ENGINE_METHOD(api::Protection::set_AllowSorting, (action_set<SheetAction::Sorting, 0>)),
+    ENGINE_METHOD(api::Protection::get_IsSortingAllowed, (action_get<SheetAction::Sorting, 1>)),
+    ENGINE_METHOD(api::Protection::set_IsSortingAllowed, (action_set<SheetAction::Sorting, 1>)),
+    ENGINE_METHOD(api::Protection::get_AllowUsingPivotTable, (action_get<SheetAction::UsingPivotTable, 0>)),
+    ENGINE_METHOD(api::Protection::set_AllowUsingPivotTable, (action_set<SheetAction::UsingPivotTable, 0>)),
+    ENGINE_METHOD(api::Protection::get_IsUsingPivotTablesAllowed, (action_get<SheetAction::UsingPivotTable, 1>)),
+    ENGINE_METHOD(api::Protection::set_IsUsingPivotTablesAllowed, (action_set<SheetAction::UsingPivotTable, 1>)),
+    ENGINE_METHOD(api::Protection::get_AllowEditingContent, (action_get<SheetAction::EditingContent, 0>)),
+    ENGINE_METHOD(api::Protection::set_AllowEditingContent, (action_set<SheetAction::EditingContent, 0>)),
+    ENGINE_METHOD(api::Protection::get_IsEditingContentsAllowed, (action_get<SheetAction::EditingContent, 1>)),
+    ENGINE_METHOD(api::Protection::set_IsEditingContentsAllowed, (action_set<SheetAction::EditingContent, 1>)),
+    ENGINE_METHOD(api::Protection::get_AllowEditingObject, (action_get<SheetAction::EditingObject, 0>)),
+    ENGINE_METHOD(api::Protection::set_AllowEditingObject, (action_set<SheetAction::EditingObject, 0>)),
+    ENGINE_METHOD(api::Protection::get_IsEditingObjectsAllowed, (action_get<SheetAction::EditingObject, 1>)),
+    ENGINE_METHOD(api::Protection::set_IsEditingObjectsAllowed, (action_set<SheetAction::EditingObject, 1>)),
+    ENGINE_METHOD(api::Protection::get_AllowEditingScenario, (action_get<SheetAction::EditingScenario, 0>)),
+    ENGINE_METHOD(api::Protection::set_AllowEditingScenario, (action_set<SheetAction::EditingScenario, 0>)),
+    ENGINE_METHOD(api::Protection::get_IsEditingScenariosAllowed, (action_get<SheetAction::EditingScenario, 1>)),
+    ENGINE_METHOD(api::Protection::set_IsEditingScenariosAllowed, (action_set<SheetAction::EditingScenario, 1>)),
+    ENGINE_METHOD(api::Protection::get_AllowSelectingLockedCell, (action_get<SheetAction::SelectingLockedCell, 0>)),
+    ENGINE_METHOD(api::Protection::set_AllowSelectingLockedCell, (action_set<SheetAction::SelectingLockedCell, 0>)),
+    ENGINE_METHOD(api::Protection::get_IsSelectingLockedDuvovAllowed, (action_get<SheetAction::SelectingLockedCell, 1>)),
+    ENGINE_METHOD(api::Protection::set_IsSelectingLockedDuvovAllowed, (action_set<SheetAction::SelectingLockedCell, 1>)),
+    ENGINE_METHOD(api::Protection::get_AllowSelectingUnlockedCell, (action_get<SheetAction::SelectingUnlockedCell, 0>)),
+    ENGINE_METHOD(api::Protection::set_AllowSelectingUnlockedCell, (action_set<SheetAction::SelectingUnlockedCell, 0>)),
+    ENGINE_METHOD(api::Protection::get_IsSelectingUnlockedDuvovAllowed, (action_get<SheetAction::SelectingUnlockedCell, 1>)),
+    ENGINE_METHOD(api::Protection::set_IsSelectingUnlockedDuvovAllowed, (action_set<SheetAction::SelectingUnlockedCell, 1>)),
 });
-
-#undef TABRIX_PROTECTION_ACTION_ENTRIES
-#undef TABRIX_PROTECTION_ACTIONS
 
 // The password of an engine sheet's Protection object is the sheet's; other Protection objects keep
 // theirs beside them. Reading it never gives it back (None).
