@@ -591,6 +591,11 @@ class Workbook {
   double now_serial() const;
 
   std::vector<std::shared_ptr<Worksheet>> sheets_;
+  // The sheets by their names in lower case, for find_sheet; made again on the first look-up after
+  // the sheets are replaced whole.
+  mutable std::map<std::string, Worksheet*, std::less<>> sheet_index_;
+  mutable bool sheet_index_made_ = false;
+  void index_sheet_name(const std::string& old_name, Worksheet* s);
   std::vector<DefinedName> names_;
   size_t active_ = 0;
   int next_id_ = 1;

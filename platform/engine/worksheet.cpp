@@ -107,7 +107,9 @@ void Worksheet::set_name(std::string_view name) {
   Workbook& w = wb();
   Workbook::check_sheet_name(name);
   w.check_sheet_name_free(name, this);
+  std::string old = std::move(name_);
   name_ = std::string(name);
+  w.index_sheet_name(old, this);
 }
 
 void Worksheet::set_visibility(SheetVisibility v) {
