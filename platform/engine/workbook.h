@@ -204,6 +204,8 @@ constexpr int kMinZoom = 10;
 constexpr int kMaxZoom = 400;
 
 constexpr int kMaxOutlineLevel = 7;
+// The most sheets an XLSX file holds: its writer counts them in 16 bits, and the reader takes no more.
+constexpr size_t kMaxXlsxSheets = 65535;
 constexpr double kMaxRowHeight = 409;     // points
 constexpr double kMaxColumnWidth = 255;   // characters
 

@@ -215,11 +215,10 @@ void patch_sheet_part(const PartRead& read, const PartWrite& write, size_t count
 }
 
 class Writer {
-  // The writer counts sheets, formats, fonts, fills and borders in 16 bits, numbers the custom
+  // The writer counts sheets (kMaxXlsxSheets), formats, fonts, fills and borders in 16 bits, numbers the custom
   // number formats from 164 in 16 bits and a name's sheet in 15: past these it would write a
   // damaged file, so the save is refused instead. Formats leave room for the writer's default
   // format and its two default fills (each format may bring its own font, fill and border).
-  static constexpr size_t kMaxSheets = 65535;
   static constexpr size_t kMaxFormats = 65532;
   static constexpr size_t kMaxNumberFormats = 65535 - 164;
   static constexpr int kMaxNameScope = 32767;
@@ -238,10 +237,10 @@ class Writer {
   }
 
   void write() {
-    if (wb_.sheet_count() > kMaxSheets)
+    if (wb_.sheet_count() > kMaxXlsxSheets)
       fail(ErrorKind::FileFormat, "save", shown_,
            "the workbook has " + std::to_string(wb_.sheet_count()) + " sheets; the XLSX writer takes at most " +
-               std::to_string(kMaxSheets));
+               std::to_string(kMaxXlsxSheets));
     // Results kept from a file stay as they are unless something changed.
     wb_.ensure_calculated();
     default_font_ = wb_.default_style().font;

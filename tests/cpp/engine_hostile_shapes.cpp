@@ -252,7 +252,7 @@ std::string save_error(Workbook& wb) {
   return "";
 }
 
-TEST_F(HostileShapes, SavesPastTheWritersCountsAreRefused) {
+TEST_F(HostileShapes, CountsPastTheFormatsLimitsAreRefused) {
   in_child("more number formats than the writer numbers", []() -> std::string {
     Workbook wb;
     for (int i = 0; i < 65372; ++i) wb.sheet(0).set_number_format(i, 0, "0.0\"" + std::to_string(i) + "\"");
@@ -264,6 +264,13 @@ TEST_F(HostileShapes, SavesPastTheWritersCountsAreRefused) {
     while (wb.sheet_count() < 65536) wb.add_sheet();
     std::string e = save_error(wb);
     return e == "Cannot save the stream: the workbook has 65536 sheets; the XLSX writer takes at most 65535" ? "" : e;
+  });
+  in_child("a workbook part naming more sheets than a file holds", [] {
+    std::string sheets;
+    for (int i = 2; i <= 65537; ++i)
+      sheets += "<sheet name=\"S" + std::to_string(i) + "\" sheetId=\"" + std::to_string(i) + "\" r:id=\"rId1\"/>";
+    return expect_error(open_bytes(edited("xl/workbook.xml", "</sheets>", sheets + "</sheets>")),
+                        "the workbook names more than 65535 sheets, the most an XLSX file holds");
   });
 }
 
