@@ -157,6 +157,7 @@ Worksheet& Workbook::insert_sheet(size_t index, std::string_view name) {
   auto s = make_sheet(std::string(name));
   sheets_.insert(sheets_.begin() + long(index), s);
   index_sheet_name("", s.get());
+  s->index_hint_ = index;
   if (index <= active_ && sheets_.size() > 1) ++active_;
   formulas_changed();
   return *s;

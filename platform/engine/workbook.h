@@ -445,6 +445,7 @@ class Worksheet {
   Workbook* workbook_;
   int id_;
   std::string name_;
+  mutable size_t index_hint_ = 0;  // where index() found the sheet last
   SheetVisibility visibility_ = SheetVisibility::Visible;
   SheetView view_;
   CellMap cells_;

@@ -98,8 +98,9 @@ void Worksheet::unfreeze_panes() {
 
 int Worksheet::index() const {
   Workbook& w = wb();
+  if (index_hint_ < w.sheets_.size() && w.sheets_[index_hint_].get() == this) return int(index_hint_);
   for (size_t i = 0; i < w.sheets_.size(); ++i)
-    if (w.sheets_[i].get() == this) return int(i);
+    if (w.sheets_[i].get() == this) return int(index_hint_ = i);
   return -1;
 }
 
