@@ -31,7 +31,8 @@ const char* const kNames[] = {
 constexpr size_t kNameCount = sizeof kNames / sizeof kNames[0];
 
 std::string assembled(std::string_view in) {
-  std::map<std::string, std::string> parts = fuzz::parts_of(fuzz::base_package());
+  static const std::map<std::string, std::string> base = fuzz::parts_of(fuzz::base_package());
+  std::map<std::string, std::string> parts = base;
   size_t budget = fuzz::kExpandedBytes;
   constexpr std::string_view kSeparator = "\n==";
   while (!in.empty()) {
