@@ -97,7 +97,6 @@ std::string read_file(const std::string& path) {
   return content;
 }
 
-
 bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 
 // The entry names of a zip package; false when it cannot be read as one.

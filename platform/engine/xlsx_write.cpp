@@ -215,9 +215,9 @@ void patch_sheet_part(const PartRead& read, const PartWrite& write, size_t count
 }
 
 class Writer {
-  // The writer counts sheets (kMaxXlsxSheets), formats, fonts, fills and borders in 16 bits, numbers the custom
-  // number formats from 164 in 16 bits and a name's sheet in 15: past these it would write a
-  // damaged file, so the save is refused instead. Formats leave room for the writer's default
+  // The writer counts sheets (kMaxXlsxSheets), formats, fonts, fills and borders in 16 bits,
+  // numbers the custom number formats from 164 in 16 bits and a name's sheet in 15: past these it
+  // would write a damaged file, so the save is refused instead. Formats leave room for the writer's default
   // format and its two default fills (each format may bring its own font, fill and border).
   static constexpr size_t kMaxFormats = 65532;
   static constexpr size_t kMaxNumberFormats = 65535 - 164;
@@ -329,8 +329,7 @@ class Writer {
              "the workbook uses more than " + std::to_string(kMaxNumberFormats) +
                  " distinct number formats, the most the XLSX writer takes");
       format_set_num_format(f, code.c_str());
-    }
-    else if (s.number != 0) format_set_num_format_index(f, uint8_t(s.number));
+    } else if (s.number != 0) format_set_num_format_index(f, uint8_t(s.number));
 
     const Fill& fill = s.fill;
     if (fill.gradient.on) {

@@ -265,6 +265,16 @@ TEST_F(HostileShapes, CountsPastTheFormatsLimitsAreRefused) {
     std::string e = save_error(wb);
     return e == "Cannot save the stream: the workbook has 65536 sheets; the XLSX writer takes at most 65535" ? "" : e;
   });
+  in_child("a name local to a sheet past the writer's 15 bits", []() -> std::string {
+    Workbook wb;
+    while (wb.sheet_count() < 32769) wb.add_sheet();
+    wb.add_name("local", "=Sheet1!$A$1", 32768);
+    std::string e = save_error(wb);
+    return e == "Cannot save the stream: the name \"local\" is local to sheet 32769; the XLSX writer keeps local names "
+                "only on the first 32768 sheets"
+               ? ""
+               : e;
+  });
   in_child("a workbook part naming more sheets than a file holds", [] {
     std::string sheets;
     for (int i = 2; i <= 65537; ++i)
