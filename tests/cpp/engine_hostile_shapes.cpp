@@ -148,10 +148,13 @@ TEST_F(HostileShapes, ColumnSpansAreClampedInEverySpelling) {
 }
 
 TEST_F(HostileShapes, ArrayFormulasOverTheSheetAreTakenOutInEverySpelling) {
-  for (const char* ref : {"A1:XFD1048576", "$A$1:$XFD$1048576", "a1:xfd1048576"}) {
+  for (const char* ref : {"A1:XFD1048576", "$A$1:$XFD$1048576", "a1:xfd1048576", "XFD1048576:A1", "A1:XFD1048576 ",
+                          " A1:XFD1048576", "A1:xfd1048576", "A:XFD", "1:1048576"}) {
     in_child(ref, [&]() -> std::string {
       Opened o = open_bytes(edited(kSheet, "<c r=\"A2\" s=\"1\"><v>2</v></c>",
                                    std::string("<c r=\"A2\"><f t=\"array\" ref=\"") + ref + "\">1+1</f><v>2</v></c>"));
+      // liborcus refuses a ref with blanks in it.
+      if (std::string(ref).find(' ') != std::string::npos) return expect_error(o, "not a cell address");
       if (!o.error.empty()) return o.error;
       if (o.wb->sheet(0).value(1, 0).as_double() != 2 || !o.wb->sheet(0).formula(1, 0).empty())
         return "the array formula was kept";

@@ -78,6 +78,12 @@ int64_t number_of(std::string_view v) {
 bool span_beyond_sheet(std::string_view value) { return number_of(value) > int64_t(kMaxColumn) + 1; }
 
 bool array_too_large(std::string_view ref) {
+  // liborcus takes the corners in either order.
+  size_t colon = ref.find(':');
+  CellPos from, to;
+  if (colon != std::string_view::npos && try_parse_cell_name(ref.substr(0, colon), from) &&
+      try_parse_cell_name(ref.substr(colon + 1), to))
+    return (int64_t(std::abs(to.row - from.row)) + 1) * (int64_t(std::abs(to.column - from.column)) + 1) > kMaxArrayCells;
   Area a;
   try {
     a = parse_area(ref);
