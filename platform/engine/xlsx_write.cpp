@@ -404,8 +404,10 @@ class Writer {
     sheet_index_ = index;
     // Streaming costs the writer a row of slots for every column and a temporary file held open
     // until the end, whatever the sheet holds: a sheet without cells is held whole instead, which
-    // costs what its settings take. (The option is read as each sheet is added.)
-    streaming_ = layout_ != Layout::Whole && ws.cell_count() > 0;
+    // costs what its settings take, and so is a small sheet of a workbook of many sheets (its rows
+    // then get their optional spans). (The option is read as each sheet is added.)
+    const bool small = ws.cell_count() <= kHeldWholeCells && wb_.sheet_count() > kStreamedSheets;
+    streaming_ = layout_ != Layout::Whole && ws.cell_count() > 0 && (layout_ == Layout::Inline || !small);
     book_->options.constant_memory = streaming_;
     errno = 0;
     lxw_worksheet* sh = workbook_add_worksheet(book_, ws.name().c_str());
@@ -741,6 +743,7 @@ class Writer {
   std::vector<std::vector<CellPos>> patched_;  // the cells to patch, by sheet position
   Layout layout_ = Layout::Whole;
   bool streaming_ = false;  // the sheet being written
+  static constexpr size_t kStreamedSheets = 64, kHeldWholeCells = 1024;
   size_t sheet_index_ = 0;
   size_t formats_made_ = 0;
   std::set<std::string> number_codes_;

@@ -287,11 +287,12 @@ TEST_F(HostileShapes, CountsPastTheFormatsLimitsAreRefused) {
   });
 }
 
-TEST_F(HostileShapes, ManyEmptySheetsSave) {
+TEST_F(HostileShapes, ManySmallSheetsSave) {
   // More sheets than the process may hold files open: each used to keep a temporary file.
-  in_child("25,000 empty sheets", []() -> std::string {
+  in_child("25,000 sheets of a cell or none", []() -> std::string {
     Workbook wb;
     while (wb.sheet_count() < 25000) wb.add_sheet();
+    for (size_t i = 0; i < 25000; i += 2) wb.sheet(i).set_value(0, 0, CellValue::number(double(i)));
     wb.sheet(24999).set_value(0, 0, CellValue::number(7));
     MemorySink sink;
     try {
@@ -300,7 +301,9 @@ TEST_F(HostileShapes, ManyEmptySheetsSave) {
       return e.what();
     }
     auto back = open_workbook_from_memory(sink.bytes);
-    if (back->sheet_count() != 25000 || back->sheet(24999).value(0, 0).as_double() != 7) return "not read back";
+    if (back->sheet_count() != 25000 || back->sheet(24999).value(0, 0).as_double() != 7 ||
+        back->sheet(24998).value(0, 0).as_double() != 24998 || !back->sheet(1).value(0, 0).is_empty())
+      return "not read back";
     return "";
   });
 }

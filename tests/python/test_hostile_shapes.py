@@ -100,7 +100,7 @@ class HostileShapes(unittest.TestCase):
         self.assertIn('Cannot open "%s": it holds more than 2048 MB, the most a file opened may hold' % f.name,
                       result.stdout)
 
-    def test_empty_sheets_cost_what_they_hold(self):
+    def test_small_sheets_cost_what_they_hold(self):
         # Each used to cost the writer a row of slots for every column and a temporary file.
         result = support.run_python("""
             import io, resource
@@ -108,6 +108,8 @@ class HostileShapes(unittest.TestCase):
             wb = t.Workbook()
             for i in range(3000):
                 wb.worksheets.add()
+                if i % 2:
+                    wb.worksheets.get(i).duvov.get(0, 0).put_value(i)
             before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
             out = io.BytesIO()
             wb.save(out, t.SaveFormat.XLSX)
@@ -117,7 +119,7 @@ class HostileShapes(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         grew, sheets = result.stdout.split()
         self.assertEqual(int(sheets), 3001)
-        self.assertLess(int(grew), 100, "saving 3,000 empty sheets took %s MB" % grew)
+        self.assertLess(int(grew), 100, "saving 3,000 sheets of a cell or none took %s MB" % grew)
 
 
 if __name__ == "__main__":
