@@ -144,15 +144,18 @@ struct Workbook::CalcPlan {
       for (const Entry& e : entries) sorted[next[size_t(e.column)]++] = e;
       entries.swap(sorted);
     }
+    // Up to the last column holding an entry, so that a sheet costs what its formulas take.
     void count_columns() {
-      column_start.assign(size_t(kMaxColumn) + 3, 0);
+      int32_t last = -1;
+      for (const Entry& e : entries) last = std::max(last, e.column);
+      column_start.assign(size_t(last) + 2, 0);
       for (const Entry& e : entries) ++column_start[size_t(e.column) + 1];
       for (size_t c = 1; c < column_start.size(); ++c) column_start[c] += column_start[c - 1];
     }
     // The first entry at or after (column, row). Columns mostly hold runs of rows without gaps,
     // where the row's place is found at once.
     std::vector<Entry>::const_iterator lower_bound(int32_t column, int32_t row) const {
-      if (column > kMaxColumn) return entries.end();
+      if (size_t(column) + 1 >= column_start.size()) return entries.end();
       auto first = entries.begin() + column_start[size_t(column)];
       auto last = entries.begin() + column_start[size_t(column) + 1];
       if (first == last || row <= first->row) return first;

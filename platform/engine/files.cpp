@@ -67,6 +67,14 @@ std::string read_file(const std::string& path) {
     ::close(fd);
     fail_errno(EISDIR, "open", path);
   }
+  if (S_ISREG(st.st_mode)) {
+    try {
+      check_read_size(uint64_t(st.st_size), path);
+    } catch (...) {
+      ::close(fd);
+      throw;
+    }
+  }
   std::string content;
   char buf[65536];
   for (;;) {
@@ -78,28 +86,14 @@ std::string read_file(const std::string& path) {
       fail_errno(err, "open", path);
     }
     if (n == 0) break;
-    content.append(buf, size_t(n));
+    try {
+      append_read(content, buf, size_t(n), path);
+    } catch (...) {
+      ::close(fd);
+      throw;
+    }
   }
   ::close(fd);
-  return content;
-}
-
-std::string read_source(ByteSource& source) {
-  std::string content;
-  std::vector<char> buf(65536);
-  for (;;) {
-    size_t n;
-    try {
-      n = source.read(buf.data(), buf.size());
-    } catch (const EngineError&) {
-      throw;
-    } catch (const std::exception& e) {
-      fail(ErrorKind::IO, "open", "the stream", std::string("reading it failed: ") + e.what());
-    }
-    if (n == 0) break;
-    if (n > buf.size()) fail(ErrorKind::IO, "open", "the stream", "it returned more bytes than were asked for");
-    content.append(buf.data(), n);
-  }
   return content;
 }
 
@@ -301,6 +295,36 @@ std::unique_ptr<Workbook> open_workbook_from_memory(std::string_view content, co
   }
   for (size_t i = 0; i < wb->sheet_count(); ++i) wb->sheet(i).set_memory_setting(options.memory_setting);
   return wb;
+}
+
+void check_read_size(uint64_t size, const std::string& shown, uint64_t limit) {
+  if (size > limit)
+    fail(ErrorKind::IO, "open", shown,
+         "it holds more than " + std::to_string(limit >> 20) + " MB, the most a file opened may hold");
+}
+
+void append_read(std::string& content, const char* data, size_t size, const std::string& shown, uint64_t limit) {
+  check_read_size(uint64_t(content.size()) + size, shown, limit);
+  content.append(data, size);
+}
+
+std::string read_source(ByteSource& source, uint64_t limit) {
+  std::string content;
+  std::vector<char> buf(65536);
+  for (;;) {
+    size_t n;
+    try {
+      n = source.read(buf.data(), buf.size());
+    } catch (const EngineError&) {
+      throw;
+    } catch (const std::exception& e) {
+      fail(ErrorKind::IO, "open", "the stream", std::string("reading it failed: ") + e.what());
+    }
+    if (n == 0) break;
+    if (n > buf.size()) fail(ErrorKind::IO, "open", "the stream", "it returned more bytes than were asked for");
+    append_read(content, buf.data(), n, "the stream", limit);
+  }
+  return content;
 }
 
 std::unique_ptr<Workbook> open_workbook(const std::string& path, const LoadOptions& options) {

@@ -104,6 +104,17 @@ class ByteSource {
   virtual size_t read(char* buffer, size_t size) = 0;
 };
 
+// The most bytes a file or stream opened is read to (the most a package may inflate to): reading
+// stops there and the file is refused, so that a source without end costs a bounded memory.
+constexpr uint64_t kMaxReadBytes = uint64_t(2) << 30;
+// Refuses (IO, "open", naming `shown`: a path, or "the stream") content of `size` bytes over `limit`.
+void check_read_size(uint64_t size, const std::string& shown, uint64_t limit = kMaxReadBytes);
+// Adds bytes just read to `content`, after check_read_size of the whole.
+void append_read(std::string& content, const char* data, size_t size, const std::string& shown,
+                 uint64_t limit = kMaxReadBytes);
+// Every byte of a source, read in chunks, under `limit`.
+std::string read_source(ByteSource& source, uint64_t limit = kMaxReadBytes);
+
 // The format of content: XLSX (and other zip packages by their parts), the binary formats
 // spreadsheets use, and text; Unknown for bytes that are none of these.
 FileFormat detect_format(std::string_view content);

@@ -149,10 +149,20 @@ std::shared_ptr<Worksheet> Workbook::sheet_ptr(size_t index) const {
 }
 
 Worksheet* Workbook::find_sheet(std::string_view name) const {
-  std::string l = ascii_lower(name);
-  for (const auto& s : sheets_)
-    if (ascii_lower(s->name()) == l) return s.get();
-  return nullptr;
+  if (!sheet_index_made_) {
+    sheet_index_.clear();
+    for (const auto& s : sheets_) sheet_index_.emplace(ascii_lower(s->name()), s.get());
+    sheet_index_made_ = true;
+  }
+  auto it = sheet_index_.find(ascii_lower(name));
+  return it == sheet_index_.end() ? nullptr : it->second;
+}
+
+// `s` now holds its name under `old_name` ("" for a sheet added), or leaves the workbook when null.
+void Workbook::index_sheet_name(const std::string& old_name, Worksheet* s) {
+  if (!sheet_index_made_) return;
+  if (!old_name.empty()) sheet_index_.erase(ascii_lower(old_name));
+  if (s) sheet_index_[ascii_lower(s->name())] = s;
 }
 
 Worksheet* Workbook::sheet_by_id(int id) const {
@@ -197,6 +207,8 @@ Worksheet& Workbook::insert_sheet(size_t index, std::string_view name) {
   check_sheet_name_free(name, nullptr);
   auto s = make_sheet(std::string(name));
   sheets_.insert(sheets_.begin() + long(index), s);
+  index_sheet_name("", s.get());
+  s->index_hint_ = index;
   if (index <= active_ && sheets_.size() > 1) ++active_;
   formulas_changed();
   return *s;
@@ -220,6 +232,7 @@ void Workbook::remove_sheet(size_t index) {
   });
   Worksheet* active = sheets_[active_].get();
   sheets_.erase(sheets_.begin() + long(index));
+  index_sheet_name(s->name(), nullptr);
   s->workbook_ = nullptr;
   if (active == s.get()) {
     active_ = std::min(index, sheets_.size() - 1);
@@ -543,6 +556,7 @@ void Workbook::take_content(Workbook& other) {
   sheets_ = std::move(other.sheets_);
   for (auto& s : sheets_) s->workbook_ = this;
   other.sheets_.clear();
+  sheet_index_made_ = other.sheet_index_made_ = false;
   names_ = std::move(other.names_);
   active_ = other.active_;
   next_id_ = other.next_id_;

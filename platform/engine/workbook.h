@@ -216,6 +216,8 @@ constexpr int kMinZoom = 10;
 constexpr int kMaxZoom = 400;
 
 constexpr int kMaxOutlineLevel = 7;
+// The most sheets an XLSX file holds: its writer counts them in 16 bits, and the reader takes no more.
+constexpr size_t kMaxXlsxSheets = 65535;
 constexpr double kMaxRowHeight = 409;     // points
 constexpr double kMaxColumnWidth = 255;   // characters
 
@@ -479,6 +481,7 @@ class Worksheet {
   Workbook* workbook_;
   int id_;
   std::string name_;
+  mutable size_t index_hint_ = 0;  // where index() found the sheet last
   SheetVisibility visibility_ = SheetVisibility::Visible;
   SheetView view_;
   SheetProtection protection_;
@@ -649,6 +652,11 @@ class Workbook {
   double now_serial() const;
 
   std::vector<std::shared_ptr<Worksheet>> sheets_;
+  // The sheets by their names in lower case, for find_sheet; made again on the first look-up after
+  // the sheets are replaced whole.
+  mutable std::map<std::string, Worksheet*, std::less<>> sheet_index_;
+  mutable bool sheet_index_made_ = false;
+  void index_sheet_name(const std::string& old_name, Worksheet* s);
   std::vector<DefinedName> names_;
   size_t active_ = 0;
   int next_id_ = 1;

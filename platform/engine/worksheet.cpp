@@ -98,8 +98,9 @@ void Worksheet::unfreeze_panes() {
 
 int Worksheet::index() const {
   Workbook& w = wb();
+  if (index_hint_ < w.sheets_.size() && w.sheets_[index_hint_].get() == this) return int(index_hint_);
   for (size_t i = 0; i < w.sheets_.size(); ++i)
-    if (w.sheets_[i].get() == this) return int(i);
+    if (w.sheets_[i].get() == this) return int(index_hint_ = i);
   return -1;
 }
 
@@ -107,7 +108,9 @@ void Worksheet::set_name(std::string_view name) {
   Workbook& w = wb();
   Workbook::check_sheet_name(name);
   w.check_sheet_name_free(name, this);
+  std::string old = std::move(name_);
   name_ = std::string(name);
+  w.index_sheet_name(old, this);
 }
 
 void Worksheet::set_visibility(SheetVisibility v) {

@@ -2,6 +2,7 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -343,6 +344,14 @@ struct PatchedSheetFile {
 };
 
 class Writer {
+  // The writer counts sheets (kMaxXlsxSheets), formats, fonts, fills and borders in 16 bits,
+  // numbers the custom number formats from 164 in 16 bits and a name's sheet in 15: past these it
+  // would write a damaged file, so the save is refused instead. Formats leave room for the writer's default
+  // format and its two default fills (each format may bring its own font, fill and border).
+  static constexpr size_t kMaxFormats = 65532;
+  static constexpr size_t kMaxNumberFormats = 65535 - 164;
+  static constexpr int kMaxNameScope = 32767;
+
  public:
   Writer(Workbook& wb, const std::string& path, const std::string& shown, std::vector<FileWarning>* warnings)
       : wb_(wb), path_(path), shown_(shown), warnings_(warnings) {
@@ -358,6 +367,10 @@ class Writer {
   }
 
   void write() {
+    if (wb_.sheet_count() > kMaxXlsxSheets)
+      fail(ErrorKind::FileFormat, "save", shown_,
+           "the workbook has " + std::to_string(wb_.sheet_count()) + " sheets; the XLSX writer takes at most " +
+               std::to_string(kMaxXlsxSheets));
     // Results kept from a file stay as they are unless something changed.
     wb_.ensure_calculated();
     default_font_ = wb_.default_style().font;
@@ -424,7 +437,11 @@ class Writer {
   }
 
   lxw_format* format_of_style(const Style& s) {
+    if (++formats_made_ > kMaxFormats)
+      fail(ErrorKind::FileFormat, "save", shown_,
+           "the workbook uses more than " + std::to_string(kMaxFormats) + " distinct cell formats, the most the XLSX writer takes");
     lxw_format* f = workbook_add_format(book_);
+    if (!f) throw std::bad_alloc();
     const Font& font = s.font;
     // The writer's own font (Calibri 11) is font 0 of the file, which is written as the workbook's
     // default font: a style showing the default font leaves the font alone, and a font that only
@@ -452,8 +469,13 @@ class Writer {
   // The parts of a format beyond its font.
   lxw_format* finish_format(lxw_format* f, const Style& s) {
     std::string code = s.format_code();
-    if (!s.custom.empty()) format_set_num_format(f, code.c_str());
-    else if (s.number != 0) format_set_num_format_index(f, uint8_t(s.number));
+    if (!s.custom.empty()) {
+      if (number_codes_.insert(code).second && number_codes_.size() > kMaxNumberFormats)
+        fail(ErrorKind::FileFormat, "save", shown_,
+             "the workbook uses more than " + std::to_string(kMaxNumberFormats) +
+                 " distinct number formats, the most the XLSX writer takes");
+      format_set_num_format(f, code.c_str());
+    } else if (s.number != 0) format_set_num_format_index(f, uint8_t(s.number));
 
     const Fill& fill = s.fill;
     if (fill.gradient.on) {
@@ -526,8 +548,19 @@ class Writer {
 
   void write_sheet(Worksheet& ws, size_t index) {
     sheet_index_ = index;
+    // Streaming costs the writer a row of slots for every column and a temporary file held open
+    // until the end, whatever the sheet holds: a sheet without cells is held whole instead, which
+    // costs what its settings take, and so is a small sheet of a workbook of many sheets (its rows
+    // then get their optional spans). (The option is read as each sheet is added.)
+    const bool small = ws.cell_count() <= kHeldWholeCells && wb_.sheet_count() > kStreamedSheets;
+    streaming_ = layout_ != Layout::Whole && ws.cell_count() > 0 && (layout_ == Layout::Inline || !small);
+    book_->options.constant_memory = streaming_;
+    errno = 0;
     lxw_worksheet* sh = workbook_add_worksheet(book_, ws.name().c_str());
-    if (!sh) fail(ErrorKind::IO, "save", shown_, "the sheet name \"" + ws.name() + "\" was refused by the XLSX writer");
+    if (!sh)
+      fail(ErrorKind::IO, "save", shown_,
+           "the XLSX writer could not add the sheet \"" + ws.name() + "\" (sheet " + std::to_string(index + 1) + " of " +
+               std::to_string(wb_.sheet_count()) + "): " + (errno ? std::strerror(errno) : "out of memory"));
     patched_files_[index] = PatchedSheetFile::install(sh);
     if (index == wb_.active_sheet_index()) worksheet_activate(sh);
     if (ws.visibility() != SheetVisibility::Visible) worksheet_hide(sh);
@@ -670,7 +703,7 @@ class Writer {
   // The string cell the streaming writer just made at `col` of its row keeps its text in the shared
   // table instead (`text`, or the cell's own when null), as the whole writer would have put it there.
   void share_string(lxw_worksheet* sh, lxw_col_t col, const char* text) {
-    if (layout_ != Layout::Streamed) return;
+    if (layout_ != Layout::Streamed || !streaming_) return;
     lxw_cell* cell = sh->array[col];
     if (!cell || (cell->type != INLINE_STRING_CELL && cell->type != INLINE_RICH_STRING_CELL)) return;
     // A rich string's text is the XML of its runs.
@@ -952,7 +985,7 @@ class Writer {
       // cell with nothing to write over it keeps that zero (or, below the first row, its
       // hyperlink's text): streaming, the zero is written here.
       const Area a = cell.array_area();
-      if (layout_ != Layout::Whole && v.is_empty() && !fmt && (r == a.first_row || !linked_.count({ws.id(), {r, c}}))) {
+      if (streaming_ && v.is_empty() && !fmt && (r == a.first_row || !linked_.count({ws.id(), {r, c}}))) {
         const Cell* anchor = ws.find_cell(a.first_row, a.first_column);
         check(worksheet_write_number(sh, row, col, 0, anchor ? value_format(anchor->style(), anchor->value) : nullptr), where);
         return;
@@ -1046,6 +1079,10 @@ class Writer {
       if (n.scope_sheet_id >= 0) {
         Worksheet* s = wb_.sheet_by_id(n.scope_sheet_id);
         if (!s) continue;
+        if (s->index() > kMaxNameScope)
+          fail(ErrorKind::FileFormat, "save", shown_,
+               "the name \"" + n.name + "\" is local to sheet " + std::to_string(s->index() + 1) +
+                   "; the XLSX writer keeps local names only on the first " + std::to_string(kMaxNameScope + 1) + " sheets");
         name = formula::quote_sheet_name(s->name()) + "!" + name;
       }
       std::string refers = wb_.refers_to(i, Syntax::A1, true);
@@ -1067,7 +1104,11 @@ class Writer {
   std::vector<std::vector<CellPos>> patched_;  // the cells to patch once the package is complete, by sheet position
   std::vector<std::unique_ptr<PatchedSheetFile>> patched_files_;  // the streaming writer's sheets, by position
   Layout layout_ = Layout::Whole;
+  bool streaming_ = false;  // the sheet being written
+  static constexpr size_t kStreamedSheets = 64, kHeldWholeCells = 1024;
   size_t sheet_index_ = 0;
+  size_t formats_made_ = 0;
+  std::set<std::string> number_codes_;
   Font default_font_;
   std::map<std::string, lxw_format*> run_formats_;  // the formats of rich text runs, by their fonts
   int64_t save_time_ = 0;

@@ -203,7 +203,7 @@ class Builder {
       int id = builtin_number_format_id(code->second);
       if (id >= 0 && size_t(id) == xf.number) s.number = id;
       else s.set_custom(code->second);
-    } else if (!builtin_number_format(int(xf.number)).empty()) {
+    } else if (xf.number <= 255 && !builtin_number_format(int(xf.number)).empty()) {
       s.number = int(xf.number);
     } else if (xf.number != 0) {
       // Locale formats (ids 27 .. 36, 50 .. 81) the file does not spell out show as dates.
@@ -426,15 +426,18 @@ class Builder {
         v = number_value(exact ? *exact : raw.number, style);
         break;
       }
-      case RawCell::String:
-        if (raw.string < doc_.strings.size()) {
+      case RawCell::String: {
+        // liborcus cuts an index to 32 bits: one past them is read from the part.
+        const uint64_t* wide = extras.wide_string_indexes.find(pos);
+        if (!wide && raw.string < doc_.strings.size()) {
           v = CellValue::string(doc_.take(raw.string));
           auto found = doc_.runs.find(raw.string);
           if (found != doc_.runs.end()) runs = &found->second;
         } else
-          warn_cell(ws, r, c, "there is no shared string " + std::to_string(raw.string) + " (the table holds " +
-                                  std::to_string(doc_.strings.size()) + "); the cell is left empty");
+          warn_cell(ws, r, c, "there is no shared string " + std::to_string(wide ? *wide : uint64_t(raw.string)) +
+                                  " (the table holds " + std::to_string(doc_.strings.size()) + "); the cell is left empty");
         break;
+      }
       case RawCell::Bool: v = CellValue::boolean(raw.boolean); break;
       default: break;
     }
@@ -607,7 +610,7 @@ class Builder {
       if (!try_parse_cell_name(c.get("ref"), p)) continue;
       std::string text;
       if (const XmlNode* t = c.child("text")) t->collect_text(text);
-      size_t author = size_t(std::atoi(c.get("authorId", "0").c_str()));
+      size_t author = size_t(std::max<int64_t>(0, integer_of(c.get("authorId", "0"))));
       if (ws.comment_index(p.row, p.column) >= 0) continue;
       ws.add_comment(p.row, p.column, text, author < authors.size() ? authors[author] : "");
     }

@@ -287,6 +287,9 @@ class Import : public si::import_factory,
   si::import_styles* get_styles() override { return this; }
   si::import_reference_resolver* get_reference_resolver(ss::formula_ref_context_t) override { return this; }
   si::import_sheet* append_sheet(ss::sheet_t index, sv name) override {
+    if (sheets.size() >= kMaxXlsxSheets)
+      throw EngineError(ErrorKind::InvalidOperation, "the workbook names more than " + std::to_string(kMaxXlsxSheets) +
+                                                         " sheets, the most an XLSX file holds");
     sheets.push_back(std::make_unique<SheetProxy>(std::make_unique<SheetImport>(*this, int(index), std::string(name))));
     return sheets.back().get();
   }

@@ -122,7 +122,7 @@ PackageExtras read_package_extras(const Package& pkg) {
       if (const XmlNode* pr = wbx->child("workbookPr"))
         if (truthy(pr->get("date1904"))) x.date1904 = true;
       if (const XmlNode* views = wbx->child("bookViews"))
-        if (const XmlNode* v = views->child("workbookView")) x.active_tab = std::atoi(v->get("activeTab", "0").c_str());
+        if (const XmlNode* v = views->child("workbookView")) x.active_tab = integer_in(v->get("activeTab", "0"), -1, INT32_MAX);
       if (const XmlNode* sheets = wbx->child("sheets"))
         for (const XmlNode& s : sheets->children) {
           if (s.name != "sheet") continue;
@@ -139,7 +139,7 @@ PackageExtras read_package_extras(const Package& pkg) {
       if (const XmlNode* names = wbx->child("definedNames"))
         for (const XmlNode& n : names->children)
           if (n.name == "definedName")
-            x.defined_names.push_back({n.get("name"), n.text, n.attr("localSheetId") ? std::atoi(n.get("localSheetId").c_str()) : -1,
+            x.defined_names.push_back({n.get("name"), n.text, n.attr("localSheetId") ? integer_in(n.get("localSheetId"), INT32_MIN, INT32_MAX) : -1,
                                        truthy(n.get("hidden"))});
     }
     auto of_type = [](const Package::Rel& rel, sv type) {

@@ -59,6 +59,12 @@ bool truthy(const std::string& v);
 // A boolean property element (<b/>, <b val="0"/>): its val, true when it has none.
 bool flag_value(const XmlNode& n);
 bool parse_ref_cell(sv a, int32_t& row, int32_t& col);
+// A decimal integer as atoi reads one (blanks, a sign, digits up to the first other character; 0
+// without digits), at full width: saturated at +-2^62, never cut to fewer bits. Callers check the
+// range they take.
+int64_t integer_of(sv v);
+// The same, within [lo, hi] (a value outside is moved to the nearer end).
+inline int32_t integer_in(sv v, int32_t lo, int32_t hi) { return int32_t(std::clamp<int64_t>(integer_of(v), lo, hi)); }
 
 // --- the package (package.cpp) and its relationships (relationships.cpp) -------------------------
 
@@ -190,6 +196,7 @@ struct SheetExtras {
   // Numbers liborcus may read a unit in the last place off (an exponent, or 15 digits or more),
   // read exactly; of formula results too.
   CellList<double> exact_numbers;
+  CellList<uint64_t> wide_string_indexes;  // shared string indexes past 32 bits
   std::map<std::pair<int32_t, int32_t>, std::pair<ErrorValue, bool>> errors;  // error, has a formula
   std::map<std::pair<int32_t, int32_t>, bool> logical_results;               // of formula cells
   std::map<std::pair<int32_t, int32_t>, bool> logical_texts;                 // "true"/"false" of other cells

@@ -60,18 +60,30 @@ std::string part_name(const char* name) { return std::string("the part \"") + na
 // over more than kMaxArrayCells cells is taken out, its cells keeping their cached values.
 constexpr int64_t kMaxArrayCells = int64_t(1) << 20;
 
+// A span's bound as liborcus reads it: an optional sign, then digits up to the first other
+// character ("+5", "05", "5.9" and "5e2" are all 5), saturated far past the sheet rather than cut;
+// -1 for no digits. The limit is applied to that value, whatever the spelling.
 int64_t number_of(std::string_view v) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < v.size() && (v[i] == '+' || v[i] == '-')) negative = v[i++] == '-';
   int64_t n = 0;
-  for (char c : v) {
-    if (c < '0' || c > '9') return -1;
-    n = std::min<int64_t>(n * 10 + (c - '0'), int64_t(1) << 40);
-  }
-  return v.empty() ? -1 : n;
+  size_t digits = 0;
+  for (; i < v.size() && v[i] >= '0' && v[i] <= '9'; ++i, ++digits)
+    n = std::min<int64_t>(n * 10 + (v[i] - '0'), int64_t(1) << 40);
+  if (digits == 0) return -1;
+  return negative ? -n : n;
 }
 
 bool span_beyond_sheet(std::string_view value) { return number_of(value) > int64_t(kMaxColumn) + 1; }
 
 bool array_too_large(std::string_view ref) {
+  // liborcus takes the corners in either order.
+  size_t colon = ref.find(':');
+  CellPos from, to;
+  if (colon != std::string_view::npos && try_parse_cell_name(ref.substr(0, colon), from) &&
+      try_parse_cell_name(ref.substr(colon + 1), to))
+    return (int64_t(std::abs(to.row - from.row)) + 1) * (int64_t(std::abs(to.column - from.column)) + 1) > kMaxArrayCells;
   Area a;
   try {
     a = parse_area(ref);
@@ -206,9 +218,16 @@ std::string clamped(std::string_view text, const std::string& part, std::vector<
   return out;
 }
 
-// What libxml2 reports while it reads one part; a DTD stops it at once.
+// Elements nested deeper than this are refused: no XLSX part comes near it, and what reads a part
+// after the screen (the reader's XML trees, liborcus) may then walk it by recursion.
+constexpr int kMaxXmlDepth = 256;
+
+// What libxml2 reports while it reads one part; a DTD stops it at once, and so does an element
+// nested past kMaxXmlDepth.
 struct XmlCheck {
   bool dtd = false;
+  int depth = 0;
+  bool too_deep = false;
   bool clamp = false;  // the part holds a span or an area liborcus must not see as it is
   std::string bad_reference;  // a character reference in a processing instruction that is no character
 };
@@ -254,7 +273,13 @@ void on_internal_subset(void* ctx, const xmlChar*, const xmlChar*, const xmlChar
 
 void on_start_element(void* ctx, const xmlChar* local, const xmlChar*, const xmlChar*, int, const xmlChar**,
                       int attribute_count, int, const xmlChar** attributes) {
-  auto* check = static_cast<XmlCheck*>(static_cast<xmlParserCtxt*>(ctx)->_private);
+  auto* parser = static_cast<xmlParserCtxt*>(ctx);
+  auto* check = static_cast<XmlCheck*>(parser->_private);
+  if (++check->depth > kMaxXmlDepth) {
+    check->too_deep = true;
+    xmlStopParser(parser);
+    return;
+  }
   std::string_view element = reinterpret_cast<const char*>(local);
   if (check->clamp || (element != "col" && element != "f")) return;
   std::vector<std::pair<std::string_view, std::string_view>> attrs;
@@ -264,6 +289,10 @@ void on_start_element(void* ctx, const xmlChar* local, const xmlChar*, const xml
                        std::string_view(reinterpret_cast<const char*>(a[3]), size_t(a[4] - a[3])));
   }
   check->clamp = needs_clamp(element, attrs);
+}
+
+void on_end_element(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
+  --static_cast<XmlCheck*>(static_cast<xmlParserCtxt*>(ctx)->_private)->depth;
 }
 
 // libxml2's message without its trailing line break.
@@ -475,6 +504,7 @@ std::string screen_xlsx(std::string_view content, const std::string& shown, std:
     sax.initialized = XML_SAX2_MAGIC;
     sax.internalSubset = on_internal_subset;
     sax.startElementNs = on_start_element;
+    sax.endElementNs = on_end_element;
     sax.processingInstruction = on_processing_instruction;
     uint64_t inflated = 0;
     bool xml = false, first = true;
@@ -503,6 +533,8 @@ std::string screen_xlsx(std::string_view content, const std::string& shown, std:
       int rc = xmlParseChunk(parser.get(), buffer.get(), int(n), n == 0);
       if (check.dtd)
         refuse(part + " holds a document type declaration (DTD); XLSX parts never hold one and none is read");
+      if (check.too_deep)
+        refuse(part + " nests elements more than " + std::to_string(kMaxXmlDepth) + " levels deep, which no XLSX part does");
       if (!check.bad_reference.empty())
         refuse(part + " is not well-formed XML (a processing instruction holds " + check.bad_reference +
                ", which names no character)");

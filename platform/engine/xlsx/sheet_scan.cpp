@@ -93,25 +93,26 @@ class SheetScanner {
         ++col_;
       }
     } else if (n == "row") {
-      if (const std::string* r = attr("r")) row_ = std::atoi(r->c_str()) - 1;
+      // Past the last row stays past it (and is refused where the row is used), never wraps.
+      if (const std::string* r = attr("r")) row_ = integer_in(*r, 0, kMaxRow + 2) - 1;
       else ++row_;
       col_ = -1;
-      int level = attr(kOutlineLevel) ? std::atoi(attr(kOutlineLevel)->c_str()) : 0;
+      int level = attr(kOutlineLevel) ? integer_in(*attr(kOutlineLevel), 0, 255) : 0;
       bool collapsed = attr(kCollapsed) && truthy(*attr(kCollapsed));
       if (level > 0 || collapsed) out_.row_outline[row_] = {level, collapsed};
       if (attr("s") && attr(kCustomFormat) && truthy(*attr(kCustomFormat)))
-        out_.row_xf[row_] = size_t(std::atol(attr("s")->c_str()));
+        out_.row_xf[row_] = size_t(std::max<int64_t>(0, integer_of(*attr("s"))));
       // liborcus reads only "1" and "0".
       if (const std::string* h = attr(kHidden))
         if (*h == "true" || *h == "false") out_.row_hidden[row_] = *h == "true";
     } else if (n == "col") {
-      int level = attr(kOutlineLevel) ? std::atoi(attr(kOutlineLevel)->c_str()) : 0;
+      int level = attr(kOutlineLevel) ? integer_in(*attr(kOutlineLevel), 0, 255) : 0;
       bool collapsed = attr(kCollapsed) && truthy(*attr(kCollapsed));
-      size_t xf = attr(kStyle) ? size_t(std::atol(attr(kStyle)->c_str())) : 0;
+      size_t xf = attr(kStyle) ? size_t(std::max<int64_t>(0, integer_of(*attr(kStyle)))) : 0;
       const std::string* hidden = attr(kHidden);
       if (hidden && *hidden != "true" && *hidden != "false") hidden = nullptr;
       if ((level > 0 || collapsed || xf || hidden) && attr(kMin) && attr(kMax)) {
-        int lo = std::atoi(attr(kMin)->c_str()) - 1, hi = std::atoi(attr(kMax)->c_str()) - 1;
+        int lo = integer_in(*attr(kMin), 0, kMaxColumn + 2) - 1, hi = integer_in(*attr(kMax), 0, kMaxColumn + 2) - 1;
         for (int c = std::max(0, lo); c <= std::min(hi, int(kMaxColumn)); ++c) {
           if (level > 0 || collapsed) out_.column_outline[c] = {level, collapsed};
           if (xf) out_.column_xf[c] = xf;
@@ -122,7 +123,7 @@ class SheetScanner {
       cell_has_formula_ = true;
     } else if ((n == "t" || n == "v") && in_cell_) {
       // Only these cells' texts are needed here (numbers for those out of range).
-      collect_ = cell_type_ == "inlineStr" || cell_type_ == "b" || cell_type_ == "e" ||
+      collect_ = cell_type_ == "inlineStr" || cell_type_ == "b" || cell_type_ == "e" || (cell_type_ == "s" && n == "v") ||
                  ((cell_type_.empty() || cell_type_ == "n") && n == "v");
     } else if (n == "hyperlink") {
       SheetExtras::Link l;
@@ -256,7 +257,7 @@ class SheetScanner {
     flag("rightToLeft", v.right_to_left);
     flag("showFormulas", v.formulas);
     if (const std::string* z = attr("zoomScale")) {
-      int zoom = std::atoi(z->c_str());
+      int zoom = integer_in(*z, INT32_MIN, INT32_MAX);
       if (zoom >= kMinZoom && zoom <= kMaxZoom) v.zoom = zoom;
     }
     if (const std::string* k = attr("view"))
@@ -339,11 +340,20 @@ class SheetScanner {
         if (errno == ERANGE && std::isinf(v)) out_.out_of_range[{row_, col_}] = text_;
       }
       if (cell_type_.empty() || cell_type_ == "n") keep_exact(text_);
+      if (cell_type_ == "s" && !cell_has_formula_) wide_string_index(text_);
       if (cell_type_ == "e") {
         ErrorValue ev;
         if (parse_error_text(text_, ev)) out_.errors[{row_, col_}] = {ev, cell_has_formula_};
       }
     }
+  }
+  // A shared string index past 32 bits, which liborcus would cut to its low bits: read as liborcus
+  // reads it (a sign, digits up to the first other character), at full width.
+  void wide_string_index(const std::string& text) {
+    size_t i = text.size() > 0 && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+    uint64_t v = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) v = std::min<uint64_t>(v * 10 + uint64_t(text[i] - '0'), uint64_t(1) << 62);
+    if (v > UINT32_MAX) out_.wide_string_indexes.add({row_, col_}, v);
   }
   // A number as the part writes it, when liborcus may not read it exactly.
   void keep_exact(const std::string& text) {
@@ -388,6 +398,7 @@ void scan_part(sv text, SheetExtras& out) {
   p.parse();
   out.inline_strings.finish();
   out.exact_numbers.finish();
+  out.wide_string_indexes.finish();
 }
 
 bool name_char(char c) {
@@ -439,12 +450,13 @@ bool cell_data_needs_scan(sv data) {
   const char* const begin = data.data();
   const char* const end = begin + data.size();
   // A number with an exponent may be beyond a double, and one with an exponent or 15 digits or
-  // more is read here exactly (a run of digits counts across a point).
+  // more is read here exactly (a run of digits counts across a point); a shared string index of
+  // ten digits or more may be past 32 bits.
   int run = 0;
   for (const char* p = begin; p < end; ++p) {
     const char ch = *p;
     if (ch >= '0' && ch <= '9') {
-      if (++run >= 15) return true;
+      if (++run >= 10) return true;
       continue;
     }
     if (ch == '.') continue;

@@ -13,7 +13,7 @@ std::optional<Color> color_of(const XmlNode* n) {
   if (tint < -1) tint = -1;
   if (tint > 1) tint = 1;
   if (const std::string* t = n->attr("theme")) {
-    int k = std::atoi(t->c_str());
+    int k = integer_in(*t, INT32_MIN, INT32_MAX);
     if (k >= 0 && k <= int(ThemeColorType::FollowedHyperlink)) return Color::theme_color(ThemeColorType(k), tint);
   }
   if (const std::string* rgb = n->attr("rgb")) {
@@ -24,7 +24,7 @@ std::optional<Color> color_of(const XmlNode* n) {
     return c;
   }
   if (const std::string* ix = n->attr("indexed")) {
-    int k = std::atoi(ix->c_str());
+    int k = integer_in(*ix, INT32_MIN, INT32_MAX);
     if (k >= 0 && k <= 65) return k == 64 ? Color::automatic() : Color::indexed(k);
   }
   if (n->attr("auto")) return Color::automatic();
@@ -144,12 +144,12 @@ void read_xf_list(const XmlNode* list, std::vector<XfExtras>& out) {
       al.horizontal = horizontal_of(a->get("horizontal"));
       al.vertical = vertical_of(a->get("vertical"));
       al.wrap_text = truthy(a->get("wrapText"));
-      al.indent = std::clamp(std::atoi(a->get("indent", "0").c_str()), 0, kMaxIndent);
-      int rot = std::atoi(a->get("textRotation", "0").c_str());
+      al.indent = integer_in(a->get("indent", "0"), 0, kMaxIndent);
+      int rot = integer_in(a->get("textRotation", "0"), INT32_MIN, INT32_MAX);
       // Files give 91 .. 180 for -1 .. -90 degrees.
       al.rotation = rot == 255 ? kVerticalText : rot > 90 && rot <= 180 ? 90 - rot : std::clamp(rot, -90, 90);
       al.shrink_to_fit = truthy(a->get("shrinkToFit"));
-      int order = std::atoi(a->get("readingOrder", "0").c_str());
+      int order = integer_in(a->get("readingOrder", "0"), INT32_MIN, INT32_MAX);
       al.direction = order == 1 ? TextDirection::LeftToRight : order == 2 ? TextDirection::RightToLeft : TextDirection::Context;
       al.justify_distributed = truthy(a->get("justifyLastLine"));
       e.alignment = al;
@@ -190,8 +190,8 @@ StyleExtras read_style_extras(const XmlNode& root) {
         std::string val = s->get("val");
         e.scheme = val == "major" ? FontScheme::Major : val == "minor" ? FontScheme::Minor : FontScheme::None;
       }
-      if (const XmlNode* fam = f.child("family")) e.family = std::atoi(fam->get("val", "2").c_str()), e.has_family = true;
-      if (const XmlNode* cs = f.child("charset")) e.charset = std::atoi(cs->get("val", "1").c_str()), e.has_charset = true;
+      if (const XmlNode* fam = f.child("family")) e.family = integer_in(fam->get("val", "2"), INT32_MIN, INT32_MAX), e.has_family = true;
+      if (const XmlNode* cs = f.child("charset")) e.charset = integer_in(cs->get("val", "1"), INT32_MIN, INT32_MAX), e.has_charset = true;
       x.fonts.push_back(e);
     }
   if (const XmlNode* fills = root.child("fills"))
@@ -208,7 +208,7 @@ StyleExtras read_style_extras(const XmlNode& root) {
           if (s.name == "stop")
             if (auto c = color_of(s.child("color"))) stops.push_back(*c);
         if (stops.size() >= 2) {
-          int degree = std::atoi(g->get("degree", "0").c_str());
+          int degree = integer_in(g->get("degree", "0"), INT32_MIN, INT32_MAX);
           e.gradient.on = true;
           e.gradient.color1 = stops.front();
           e.gradient.color2 = stops[1];

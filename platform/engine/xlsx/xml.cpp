@@ -48,6 +48,16 @@ XmlNode parse_xml(const std::vector<unsigned char>& bytes) {
   return std::move(b.root_);
 }
 
+int64_t integer_of(sv v) {
+  size_t i = 0;
+  while (i < v.size() && (v[i] == ' ' || v[i] == '\t' || v[i] == '\r' || v[i] == '\n')) ++i;
+  bool negative = false;
+  if (i < v.size() && (v[i] == '+' || v[i] == '-')) negative = v[i++] == '-';
+  int64_t n = 0;
+  for (; i < v.size() && v[i] >= '0' && v[i] <= '9'; ++i) n = std::min<int64_t>(n * 10 + (v[i] - '0'), int64_t(1) << 62);
+  return negative ? -n : n;
+}
+
 bool truthy(const std::string& v) { return v == "1" || v == "true"; }
 
 bool flag_value(const XmlNode& n) {

@@ -98,13 +98,20 @@ std::string read_file(const std::string& file) {
     std::string content;
     bool read = f != nullptr && ::fstat(fileno(f), &st) == 0 && !S_ISDIR(st.st_mode);
     if (read) {
-        // Sized once for a regular file, so that its bytes are not held twice while the string grows.
-        if (S_ISREG(st.st_mode) && st.st_size > 0)
-            content.reserve(static_cast<size_t>(st.st_size));
-        char buffer[65536];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-            content.append(buffer, n);
+        try {
+            // Sized once for a regular file, so that its bytes are not held twice while the string grows.
+            if (S_ISREG(st.st_mode) && st.st_size > 0) {
+                ::engine::check_read_size(static_cast<uint64_t>(st.st_size), file);
+                content.reserve(static_cast<size_t>(st.st_size));
+            }
+            char buffer[65536];
+            size_t n;
+            while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+                ::engine::append_read(content, buffer, n, file);
+        } catch (...) {
+            std::fclose(f);
+            throw;
+        }
         read = !std::ferror(f);
     }
     if (f != nullptr)

@@ -29,7 +29,7 @@ std::string read_all(untyped::TestStream& stream) {
         const int32_t n = stream.read(buffer.data(), static_cast<int32_t>(buffer.size()));
         if (n <= 0)
             break;
-        content.append(reinterpret_cast<const char*>(buffer.data()), static_cast<size_t>(n));
+        ::engine::append_read(content, reinterpret_cast<const char*>(buffer.data()), static_cast<size_t>(n), "the stream");
     }
     return content;
 }
