@@ -11,6 +11,10 @@ The work: ROWS rows of five cells (an integer, a float, two strings and a formul
 first two: 100,000 cells for 20,000 rows), written cell by cell and saved as XLSX (timed also without
 the save: the cells alone); then the file opened and every value read. Prints the best time of several rounds of each and the ratios (the
 other library's time over this module's).
+
+Then this module alone: the values of those rows put with one `Range.value = rows` beside a
+`put_value` loop over the same cells, and the save of as many doubles that need 17 significant
+digits (n / 7) beside the save of short ones (n / 4).
 """
 
 import argparse
@@ -51,6 +55,33 @@ def fill_tabrix(t, rows):
         get(r, 2).put_value(c)
         get(r, 3).put_value(d)
         get(r, 4).formula = f
+    return wb
+
+
+def value_rows(rows):
+    """Five values a row (the formula column is a float here): the same cells for both ways of putting them."""
+    return [[r, r * 0.25, "item %d" % r, "group %d" % (r % 17), r * 0.5] for r in range(rows)]
+
+
+def put_loop_tabrix(t, values):
+    cells = t.Workbook().worksheets.get(0).duvov
+    get = cells.get
+    for r, line in enumerate(values):
+        for c, v in enumerate(line):
+            get(r, c).put_value(v)
+
+
+def range_value_tabrix(t, values):
+    cells = t.Workbook().worksheets.get(0).duvov
+    cells.create_range(0, 0, len(values), COLUMNS).value = values
+
+
+def doubles_tabrix(t, rows, divisor):
+    """A workbook of rows of five doubles n / divisor (n counting the cells from 1)."""
+    wb = t.Workbook()
+    cells = wb.worksheets.get(0).duvov
+    cells.create_range(0, 0, rows, COLUMNS).value = [
+        [(r * COLUMNS + c + 1) / divisor for c in range(COLUMNS)] for r in range(rows)]
     return wb
 
 
@@ -135,12 +166,25 @@ def main(argv):
             "read tabrix": best(read_tabrix, t, ours, rows),
             "read openpyxl": best(read_openpyxl, openpyxl, ours, rows),
         }
+        values = value_rows(rows)
+        short, exact = doubles_tabrix(t, rows, 4.0), doubles_tabrix(t, rows, 7.0)
+        own = {
+            "put_value loop": best(put_loop_tabrix, t, values),
+            "Range.value": best(range_value_tabrix, t, values),
+            "save short doubles": best(short.save, os.path.join(tmp, "short.xlsx")),
+            "save 17-digit": best(exact.save, os.path.join(tmp, "exact.xlsx")),
+        }
     for name, seconds in timings.items():
         print("  %-18s %8.3f s" % (name, seconds))
     print("ratios (other / tabrix; above 1: tabrix is faster):")
     print("  write, openpyxl:   %6.2f" % (timings["write openpyxl"] / timings["write tabrix"]))
     print("  write, XlsxWriter: %6.2f" % (timings["write xlsxwriter"] / timings["write tabrix"]))
     print("  read, openpyxl:    %6.2f" % (timings["read openpyxl"] / timings["read tabrix"]))
+    print("the same %d cells, this module alone:" % (rows * COLUMNS))
+    for name, seconds in own.items():
+        print("  %-18s %8.3f s" % (name, seconds))
+    print("  put_value loop / Range.value:    %6.2f" % (own["put_value loop"] / own["Range.value"]))
+    print("  save 17-digit / short doubles:   %6.2f" % (own["save 17-digit"] / own["save short doubles"]))
 
 
 if __name__ == "__main__":

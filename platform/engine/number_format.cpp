@@ -559,7 +559,17 @@ std::string render_fraction(double v, const Section& s, size_t slash) {
     f = v - ip;
   }
   int64_t num = 0, den = 1;
-  if (fixed > 0) {
+  // A numerator past 2^53 is a whole number of the denominator's units (no double holds a fraction
+  // there) and may not fit an integer: it is shown as the double it is, over the fixed
+  // denominator or over 1.
+  std::string big_num;
+  if (f * double(fixed > 0 ? fixed : 1) >= 0x1p53) {
+    char buf[400];  // the largest double has 309 digits
+    std::snprintf(buf, sizeof buf, "%.0f", f * double(fixed > 0 ? fixed : 1));
+    big_num = buf;
+    den = fixed > 0 ? fixed : 1;
+    num = 1;  // not zero: the fraction is shown
+  } else if (fixed > 0) {
     den = fixed;
     num = std::llround(f * double(den));
   } else {
@@ -567,7 +577,8 @@ std::string render_fraction(double v, const Section& s, size_t slash) {
     for (int i = 0; i < den_width && max_den < 100000; ++i) max_den *= 10;
     max_den -= 1;
     double best = 2;
-    for (int64_t d = 1; d <= max_den; ++d) {
+    // Past 2^53 no numerator is exact: larger denominators are not tried.
+    for (int64_t d = 1; d <= max_den && f * double(d) < 0x1p53; ++d) {
       int64_t n = std::llround(f * double(d));
       double err = std::fabs(f - double(n) / double(d));
       if (err < best - 1e-12) {
@@ -583,14 +594,14 @@ std::string render_fraction(double v, const Section& s, size_t slash) {
   }
   std::string int_text;
   if (!int_ph.empty()) {
-    char buf[64];
+    char buf[400];  // the largest double has 309 digits
     std::snprintf(buf, sizeof buf, "%.0f", ip);
     if (ip > 0 || num == 0) int_text = buf;
     else if (t[int_ph.back()].kind == Tok::Zero) int_text = "0";
     else if (t[int_ph.back()].kind == Tok::Question) int_text = " ";
   }
   const bool blank_fraction = !int_ph.empty() && num == 0;
-  std::string num_text = std::to_string(num), den_text = std::to_string(den);
+  std::string num_text = big_num.empty() ? std::to_string(num) : big_num, den_text = std::to_string(den);
   int num_width = int(slash - num_begin);
   while (int(num_text.size()) < num_width)
     num_text = (t[num_begin].kind == Tok::Zero ? "0" : " ") + num_text;

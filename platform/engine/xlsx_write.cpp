@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -142,76 +143,166 @@ std::string xml_text(const std::string& text) {
   return out;
 }
 
-// A cell whose type and value element are set after the writer is done.
+// A cell whose type and value element are set in the sheet part the writer makes.
 struct CellPatch {
   const char* type;       // the t attribute
   std::string value_xml;  // replaces the <v> element
 };
 
-// Sets the patched cells of a sheet part the writer made, streaming through it: `patch(k)` is the
-// k-th of `count` cells, and they come in the writer's order (by row, then column), so one forward
-// pass finds them all. What it holds is a piece of the part and the cell being patched.
-void patch_sheet_part(const PartRead& read, const PartWrite& write, size_t count,
-                      const std::function<std::pair<CellPos, CellPatch>(size_t)>& patch) {
-  std::string buf;
-  std::unique_ptr<char[]> piece(new char[64 * 1024]);
-  auto more = [&] {
-    size_t n = read(piece.get(), 64 * 1024);
-    buf.append(piece.get(), n);
-    return n > 0;
-  };
-  // The position of `what` in the buffer at or after `from`, reading on until it comes; npos at the end.
-  auto find = [&](const std::string& what, size_t from) {
-    for (;;) {
-      size_t at = buf.find(what, from);
-      if (at != std::string::npos) return at;
-      from = std::max(from, buf.size() >= what.size() ? buf.size() - what.size() + 1 : 0);
-      if (!more()) return std::string::npos;
+// Sets the type and value element of chosen cells in a sheet part's text as it passes through, on
+// its way to `write`. The cells come in the writer's order (by row, then column), so one forward
+// pass finds them all. It holds the text from the first cell it waits for, and the cells to come.
+class CellPatcher {
+ public:
+  explicit CellPatcher(PartWrite write) : write_(std::move(write)) {}
+
+  void add(CellPos pos, CellPatch p) { queue_.push_back({pos, std::move(p)}); }
+
+  // More of the part's text.
+  void feed(const char* data, size_t n) {
+    buf_.append(data, n);
+    while (!queue_.empty() && patch_first()) queue_.pop_front();
+    if (queue_.empty()) {
+      write_(buf_.data() + at_, buf_.size() - at_);
+      buf_.clear();
+      at_ = 0;
+      return;
     }
-  };
-  size_t at = 0;  // what the buffer holds before this is written
-  for (size_t k = 0; k < count; ++k) {
-    if (at >= 64 * 1024) {
-      buf.erase(0, at);
-      at = 0;
+    // Up to the first cell's tag, or what cannot be the start of it, the text goes out as it came.
+    size_t keep = buf_.find(open(), at_);
+    if (keep == std::string::npos) keep = std::max(at_, buf_.size() >= open().size() ? buf_.size() - open().size() + 1 : 0);
+    write_(buf_.data() + at_, keep - at_);
+    buf_.erase(0, keep);
+    at_ = 0;
+  }
+
+  // The end of the part: a cell that never came is an error.
+  void finish() {
+    if (!queue_.empty()) {
+      const CellPos pos = queue_.front().first;
+      queue_.clear();
+      throw std::runtime_error("cell " + cell_name(pos.row, pos.column) + " is missing from the written sheet");
     }
-    auto [pos, p] = patch(k);
-    const std::string ref = cell_name(pos.row, pos.column);
-    const std::string missing = "cell " + ref + " is missing from the written sheet";
-    const std::string open = "<c r=\"" + ref + "\"";
-    // Up to the cell's tag, the part goes out as it came.
-    size_t start;
-    while ((start = buf.find(open, at)) == std::string::npos) {
-      size_t done = std::max(at, buf.size() >= open.size() ? buf.size() - open.size() + 1 : 0);
-      write(buf.data() + at, done - at);
-      buf.erase(0, done);
-      at = 0;
-      if (!more()) throw std::runtime_error(missing);
+    write_(buf_.data() + at_, buf_.size() - at_);
+    buf_.clear();
+    at_ = 0;
+  }
+
+ private:
+  const std::string& open() {
+    if (open_.empty()) {
+      const CellPos pos = queue_.front().first;
+      open_ = "<c r=\"" + cell_name(pos.row, pos.column) + "\"";
     }
-    write(buf.data() + at, start - at);
-    size_t tag_end = find(">", start);
+    return open_;
+  }
+
+  // Writes the first cell to come, patched, with the text before it, once the buffer holds it all.
+  bool patch_first() {
+    size_t start = buf_.find(open(), at_);
+    if (start == std::string::npos) return false;
+    size_t tag_end = buf_.find('>', start);
+    if (tag_end == std::string::npos) return false;
     // Stand-in values are never empty, so the cell is not a self-closed tag.
-    if (tag_end == std::string::npos || buf[tag_end - 1] == '/') throw std::runtime_error(missing);
-    size_t close = find("</c>", tag_end);
-    if (close == std::string::npos) throw std::runtime_error(missing);
-    std::string tag = buf.substr(start, tag_end - start);
+    if (buf_[tag_end - 1] == '/') {
+      const CellPos pos = queue_.front().first;
+      throw std::runtime_error("cell " + cell_name(pos.row, pos.column) + " is missing from the written sheet");
+    }
+    size_t close = buf_.find("</c>", tag_end);
+    if (close == std::string::npos) return false;
+    write_(buf_.data() + at_, start - at_);
+    const CellPatch& p = queue_.front().second;
+    std::string tag = buf_.substr(start, tag_end - start);
     size_t t = tag.find(" t=\"");
     if (t != std::string::npos) tag.erase(t, tag.find('"', t + 4) + 1 - t);
-    std::string body = buf.substr(tag_end + 1, close - tag_end - 1);
+    std::string body = buf_.substr(tag_end + 1, close - tag_end - 1);
     size_t v = body.find("<v>");
     if (v != std::string::npos) body.replace(v, body.find("</v>", v) + 4 - v, p.value_xml);
     else body += p.value_xml;
     std::string cell = tag + " t=\"" + p.type + "\">" + body;
-    write(cell.data(), cell.size());
-    at = close;
+    write_(cell.data(), cell.size());
+    at_ = close;  // the </c> goes out with what follows
+    open_.clear();
+    return true;
   }
-  write(buf.data() + at, buf.size() - at);
-  buf.clear();
-  while (more()) {
-    write(buf.data(), buf.size());
-    buf.clear();
+
+  PartWrite write_;
+  std::deque<std::pair<CellPos, CellPatch>> queue_;
+  std::string buf_;
+  size_t at_ = 0;     // what the buffer holds before this is written
+  std::string open_;  // the first cell's tag up to its reference, "<c r=\"B7\""
+};
+
+// The temporary file where the streaming writer puts a sheet's rows, behind a stream that patches
+// the cells on their way in (`patcher`). The writer rewinds the file and reads it back once the
+// sheet is done, which ends the patching. Failures cannot cross the writer's C code: they are kept
+// in `error` and reported once the writer is done.
+struct PatchedSheetFile {
+  FILE* file = nullptr;  // the writer's own temporary file
+  CellPatcher patcher;
+  std::string error;
+  bool done = false;
+
+  explicit PatchedSheetFile(FILE* f)
+      : file(f), patcher([this](const char* data, size_t n) {
+          if (n > 0 && std::fwrite(data, 1, n, file) != n) throw std::runtime_error("writing the sheet's cells failed");
+        }) {}
+
+  template <typename F>
+  void guarded(F fn) {
+    try {
+      fn();
+    } catch (const std::exception& x) {
+      if (error.empty()) error = x.what();
+    } catch (...) {
+      if (error.empty()) error = "patching the sheet's cells failed";
+    }
   }
-}
+  void finish() {
+    if (done) return;
+    done = true;
+    guarded([&] { patcher.finish(); });
+  }
+
+  static ssize_t write(void* cookie, const char* data, size_t n) {
+    auto* self = static_cast<PatchedSheetFile*>(cookie);
+    if (self->done) return ssize_t(std::fwrite(data, 1, n, self->file));
+    self->guarded([&] { self->patcher.feed(data, n); });
+    return ssize_t(n);
+  }
+  static ssize_t read(void* cookie, char* data, size_t n) {
+    auto* self = static_cast<PatchedSheetFile*>(cookie);
+    self->finish();
+    return ssize_t(std::fread(data, 1, n, self->file));
+  }
+  static int seek(void* cookie, off64_t* offset, int whence) {
+    auto* self = static_cast<PatchedSheetFile*>(cookie);
+    self->finish();
+    if (std::fflush(self->file) != 0 || fseeko64(self->file, *offset, whence) != 0) return -1;
+    *offset = ftello64(self->file);
+    return 0;
+  }
+  static int close(void* cookie) {
+    auto* self = static_cast<PatchedSheetFile*>(cookie);
+    self->finish();
+    FILE* f = self->file;
+    self->file = nullptr;
+    return f ? std::fclose(f) : 0;
+  }
+
+  // The writer's sheet writes through a new stream over its temporary file from here on; null when
+  // the writer has none (it is not streaming) or the stream cannot be made.
+  static std::unique_ptr<PatchedSheetFile> install(lxw_worksheet* sh) {
+    if (!sh->optimize_tmpfile || sh->file != sh->optimize_tmpfile) return nullptr;
+    auto self = std::make_unique<PatchedSheetFile>(sh->optimize_tmpfile);
+    cookie_io_functions_t io{&PatchedSheetFile::read, &PatchedSheetFile::write, &PatchedSheetFile::seek,
+                             &PatchedSheetFile::close};
+    FILE* stream = fopencookie(self.get(), "w+", io);
+    if (!stream) return nullptr;
+    sh->file = sh->optimize_tmpfile = stream;
+    return self;
+  }
+};
 
 class Writer {
  public:
@@ -232,12 +323,15 @@ class Writer {
     wb_.ensure_calculated();
     default_font_ = wb_.default_style().font;
     patched_.resize(wb_.sheet_count());
+    patched_files_.resize(wb_.sheet_count());
     for (size_t i = 0; i < wb_.sheet_count(); ++i) write_sheet(wb_.sheet(i), i);
     write_names();
     lxw_workbook* b = book_;
     book_ = nullptr;
     lxw_error e = workbook_close(b);
     if (e != LXW_NO_ERROR) fail(ErrorKind::IO, "save", shown_, std::string("writing the XLSX file failed: ") + lxw_strerror(e));
+    for (const auto& f : patched_files_)
+      if (f && !f->error.empty()) fail(ErrorKind::IO, "save", shown_, f->error);
     try {
       apply_patches();
     } catch (const std::exception& x) {
@@ -382,6 +476,7 @@ class Writer {
     sheet_index_ = index;
     lxw_worksheet* sh = workbook_add_worksheet(book_, ws.name().c_str());
     if (!sh) fail(ErrorKind::IO, "save", shown_, "the sheet name \"" + ws.name() + "\" was refused by the XLSX writer");
+    patched_files_[index] = PatchedSheetFile::install(sh);
     if (index == wb_.active_sheet_index()) worksheet_activate(sh);
     if (ws.visibility() != SheetVisibility::Visible) worksheet_hide(sh);
     write_view(ws, sh, index == wb_.active_sheet_index());
@@ -538,9 +633,10 @@ class Writer {
 
   // The writer has no logical or error results of formulas, no text, logical or error result of an
   // array formula, no empty text, no error cells and no numbers of 17 significant digits: such
-  // cells are written with a stand-in value and get their type and value element once the package
-  // is complete (`apply_patches`). Only their places are kept until then; the patch is made again
-  // from the cell.
+  // cells are written with a stand-in value and get their type and value element on the way to the
+  // sheet's temporary file while the writer streams (`PatchedSheetFile`). A sheet the writer holds
+  // whole gets them once the package is complete (`apply_patches`): only their places are kept until
+  // then, and the patch is made again from the cell.
   bool patch_of(const Cell& cell, CellPatch& p) const {
     const CellValue& v = cell.value;
     bool formula = cell.has_formula() && cell.kind() != FormulaKind::ArrayMember;
@@ -565,25 +661,35 @@ class Writer {
   }
 
   // The writer prints numbers with 16 significant digits: one that needs 17 gets its shortest exact
-  // text in the file.
+  // text in the file (number_to_exact_text's: the shortest form that reads back as the same double,
+  // with "E" for the exponent).
   static bool exact_text(double v, CellPatch& p) {
-    if (!std::isfinite(v)) return false;
+    if (!std::isfinite(v) || v == 0) return false;
     char buf[40];
     char* end = std::to_chars(buf, buf + sizeof buf, v).ptr;
     int digits = 0;
     bool significant = false;
-    for (char* q = buf; q < end && *q != 'e'; ++q) {
+    char* e = end;
+    for (char* q = buf; q < end; ++q) {
+      if (*q == 'e') {
+        e = q;
+        break;
+      }
       if (*q >= '1' && *q <= '9') significant = true;
       if (significant && *q >= '0' && *q <= '9') ++digits;
     }
     if (digits <= 16) return false;
-    p = {"n", "<v>" + number_to_exact_text(v) + "</v>"};
+    if (e != end) *e = 'E';
+    p.type = "n";
+    p.value_xml.assign("<v>").append(buf, end).append("</v>");
     return true;
   }
 
   void note_patch(int32_t r, int32_t c, const Cell& cell) {
     CellPatch p;
-    if (patch_of(cell, p)) patched_[sheet_index_].push_back({r, c});
+    if (!patch_of(cell, p)) return;
+    if (PatchedSheetFile* f = patched_files_[sheet_index_].get()) f->patcher.add({r, c}, std::move(p));
+    else patched_[sheet_index_].push_back({r, c});
   }
 
   // Patches each sheet part (by its position) of the complete package, streaming through it.
@@ -598,12 +704,15 @@ class Writer {
     if (parts.empty()) return;
     edit_parts_of_file(path_, parts, [&](size_t i, const PartRead& read, const PartWrite& write) {
       const Worksheet& ws = wb_.sheet(sheets[i]);
-      const std::vector<CellPos>& cells = patched_[sheets[i]];
-      patch_sheet_part(read, write, cells.size(), [&](size_t k) {
-        std::pair<CellPos, CellPatch> out{cells[k], {}};
-        patch_of(*ws.find_cell(cells[k].row, cells[k].column), out.second);
-        return out;
-      });
+      CellPatcher patcher(write);
+      for (const CellPos& pos : patched_[sheets[i]]) {
+        CellPatch p;
+        patch_of(*ws.find_cell(pos.row, pos.column), p);
+        patcher.add(pos, std::move(p));
+      }
+      std::unique_ptr<char[]> piece(new char[64 * 1024]);
+      while (size_t n = read(piece.get(), 64 * 1024)) patcher.feed(piece.get(), n);
+      patcher.finish();
     });
   }
 
@@ -703,7 +812,8 @@ class Writer {
   bool last_known_ = false;
   std::set<std::pair<int, std::pair<int32_t, int32_t>>> linked_;
   std::map<std::pair<uint32_t, std::string>, lxw_format*> date_formats_;
-  std::vector<std::vector<CellPos>> patched_;  // the cells to patch, by sheet position
+  std::vector<std::vector<CellPos>> patched_;  // the cells to patch once the package is complete, by sheet position
+  std::vector<std::unique_ptr<PatchedSheetFile>> patched_files_;  // the streaming writer's sheets, by position
   Layout layout_ = Layout::Whole;
   size_t sheet_index_ = 0;
   Font default_font_;

@@ -169,6 +169,22 @@ TEST(EngineFormulas, ConventionsWhereGnumericDiffers) {
       {"=COUNTIF(L4:L5,5)", "n", "1"},           // a number criterion counts numbers only
       {"=VALUE(\"TRUE\")", "e", "#VALUE!"},
       {"=SUMPRODUCT(LEN(M1:M3))", "n", "17"},    // SUMPRODUCT's arguments are arrays
+      // Arguments far out of range take the error of any argument out of range on that side.
+      {"=VLOOKUP(1,D1:D5,1e95)", "e", "#REF!"},  // as a column index of 3
+      {"=HLOOKUP(1,D1:D5,1e95)", "e", "#REF!"},
+      {"=VLOOKUP(1,D1:D5,-1e95)", "e", "#VALUE!"},
+      {"=INDEX(D1:E5,2,-1e95)", "e", "#VALUE!"},  // as -1
+      {"=MATCH(1,D1:D5,1e300)", "n", "1"},        // as 1: the largest value not above
+      {"=DATE(2020,1,1e300)", "e", "#NUM!"},
+      {"=DATE(2020,1,-1e300)", "e", "#NUM!"},
+      {"=HOUR(2958466)", "e", "#NUM!"},           // past the last date, as YEAR and WEEKDAY
+      {"=SEARCH(\"\",\"abc\",4)", "e", "#VALUE!"},  // a start past the text's end, as FIND
+      {"=SEARCH(\"\",\"\",1)", "e", "#VALUE!"},
+      // Past 2^53 a fraction's numerator is the whole number the double holds.
+      {"=TEXT(2^60,\"?/?\")", "s", "1152921504606846976/1"},
+      {"=TEXT(1E20,\"?/8\")", "s", "800000000000000000000/8"},
+      {"=TEXT(1E15,\"?/?????\")", "s", "1000000000000000/1    "},
+      {"=LEN(TEXT(1E300,\"# ?/?\"))", "n", "305"},  // every digit of the whole part, and the blank fraction
   };
   for (const Row& r : rows) {
     CellValue v = fx.wb->calculate_formula(r.formula, 0, {299, 9});

@@ -2,6 +2,8 @@
 (values, formulas, merges follow), copies of rows and columns, merges, import of arrays and lists of
 lists, clearing, CellArea values and ranges."""
 
+import datetime
+import decimal
 import unittest
 
 import orvane.tabrix as t
@@ -295,6 +297,59 @@ class Ranges(unittest.TestCase):
         self.assertEqual(single.value, "one")
         r.put_value("12", True, False)
         self.assertEqual(r.value, [[12, 12], [12, 12]])
+
+    def test_rows_of_values_of_every_kind_and_shape(self):
+        # Each value set over B2:C3 (or the range given), read back; an error leaves every cell as it was.
+        day, moment = datetime.date(2024, 2, 29), datetime.datetime(2024, 2, 29, 13, 30, 15)
+        noon = datetime.datetime(2024, 2, 29)
+
+        class Text(str):
+            pass
+
+        cases = [
+            ([[None, True], [2 ** 31, -1.5]], None, [[None, True], [2 ** 31, -1.5]]),
+            ([[2 ** 63 - 1, -2 ** 63], [2 ** 64 - 1, 0]], None, [[2 ** 63 - 1, -2 ** 63], [float(2 ** 64 - 1), 0]]),
+            ([["abc", "Äpfel"], ["ß€", "𝄞 x"]], None, [["abc", "Äpfel"], ["ß€", "𝄞 x"]]),
+            ([[Text("sub"), ""], [day, moment]], None, [["sub", ""], [noon, moment]]),
+            ([(1, 2), [3, 4]], None, [[1, 2], [3, 4]]),
+            (((1, 2), (3, 4)), None, [[1, 2], [3, 4]]),
+            ([decimal.Decimal("2.5"), "x"], "B2:C2", [[2.5, "x"]]),
+            ((7, None, "z"), "B2:B4", [[7], [None], ["z"]]),
+        ]
+        errors = [
+            ([[1, 2], [3]], "System.ArgumentException"),          # ragged
+            ([[1, 2], [3, 4], [5, 6]], "System.ArgumentException"),  # a row too many
+            ([[1, 2], 3], "System.ArgumentException"),            # a row that is no list
+            ([[1, [2]], [3, 4]], "System.ArgumentException"),     # a list in a cell
+            ([1, [2, 3]], "System.ArgumentException"),
+            ([[1, 2], [3, object()]], "unknown variant type"),
+            ([[1, 2], [3, b"x"]], "System.ArgumentException"),
+        ]
+        for value, address, expected in cases:
+            with self.subTest(value=value):
+                r = self.cells.create_range(address or "B2:C3")
+                r.value = value
+                self.assertEqual([[c for c in row] for row in (r.value if isinstance(r.value, list) else [[r.value]])],
+                                 expected)
+        r = self.cells.create_range("B2:C3")
+        for value, error in errors:
+            with self.subTest(value=value):
+                r.value = [["keep", 1], [2.5, None]]
+                with self.assertRaises((RuntimeError, TypeError)) as caught:
+                    r.value = value
+                self.assertIn(error, str(caught.exception))
+                self.assertEqual(r.value, [["keep", 1], [2.5, None]])
+
+    def test_refused_value_changes_no_cell(self):
+        # B2 is part of an array formula over B2:C3 that A1:B2 cuts: no cell takes the value, those
+        # before it in the range included.
+        self.cells.get("B2").set_array_formula("=1+1", 2, 2)
+        r = self.cells.create_range("A1:B2")
+        for value in ([[1, 2], [3, 4]], 5):
+            with self.subTest(value=value):
+                self.assertIn("Cannot change part of the array formula in B2:C3",
+                              clr_error(self, setattr, r, "value", value))
+                self.assertEqual(r.value, [[None, None], [None, 2.0]])
 
     def test_refused_put_value_changes_no_cell(self):
         # The first cell is part of an array formula: the value is refused there, and the other cells

@@ -19,6 +19,17 @@ using Kind = Operand::Kind;
 
 DateSystem sys(Call& c) { return c.context().date_system(); }
 
+// The whole part of a number (toward zero) as an integer, held within ±2^62 so that the conversion
+// cannot overflow: a larger argument stays beyond every count, position and index it is compared
+// with, and takes the error that function gives for one too large or too small.
+int64_t whole_number(double v) {
+  constexpr double kLimit = 0x1p62;
+  double t = std::trunc(v);
+  if (t >= kLimit) return int64_t(kLimit);
+  if (!(t > -kLimit)) return -int64_t(kLimit);  // NaN too
+  return int64_t(t);
+}
+
 Operand num_result(double v) {
   if (!std::isfinite(v)) return Operand::error(ErrorValue::Num);
   return Operand::of(Scalar::num(v == 0 ? 0 : v));
@@ -350,7 +361,7 @@ Operand round_with(Call& c, RoundMode mode, bool digits_optional) {
     NUM(dd, 1);
     d = dd;
   }
-  return num_result(round_to_digits(x, int(std::trunc(std::max(-400.0, std::min(400.0, d)))), mode));
+  return num_result(round_to_digits(x, int(std::max<int64_t>(-400, std::min<int64_t>(400, whole_number(d)))), mode));
 }
 
 Operand fn_round(Call& c) { return round_with(c, RoundMode::HalfAway, false); }
@@ -725,7 +736,7 @@ Operand fn_left(Call& c) {
   NUM_OR(n, 1, 1);
   if (n < 0) return Operand::error(ErrorValue::Value);
   std::vector<size_t> o = char_offsets(t);
-  size_t k = std::min(size_t(n), o.size() - 1);
+  size_t k = size_t(std::min<int64_t>(whole_number(n), int64_t(o.size() - 1)));
   return text_result(t.substr(0, o[k]));
 }
 
@@ -735,7 +746,7 @@ Operand fn_right(Call& c) {
   if (n < 0) return Operand::error(ErrorValue::Value);
   std::vector<size_t> o = char_offsets(t);
   size_t len = o.size() - 1;
-  size_t k = std::min(size_t(n), len);
+  size_t k = size_t(std::min<int64_t>(whole_number(n), int64_t(len)));
   return text_result(t.substr(o[len - k]));
 }
 
@@ -746,8 +757,8 @@ Operand fn_mid(Call& c) {
   if (start < 1 || n < 0) return Operand::error(ErrorValue::Value);
   std::vector<size_t> o = char_offsets(t);
   size_t len = o.size() - 1;
-  size_t s0 = std::min(size_t(start) - 1, len);
-  size_t s1 = std::min(len, s0 + size_t(std::min(n, 1e9)));
+  size_t s0 = size_t(std::min<int64_t>(whole_number(start) - 1, int64_t(len)));
+  size_t s1 = s0 + size_t(std::min<int64_t>(whole_number(n), int64_t(len - s0)));
   return text_result(t.substr(o[s0], o[s1] - o[s0]));
 }
 
@@ -761,8 +772,10 @@ Operand find_text(Call& c, bool search) {
   }
   std::vector<size_t> o = char_offsets(within);
   size_t len = o.size() - 1;
-  if (start < 1 || start > double(len) + 1) return Operand::error(ErrorValue::Value);
-  size_t from = size_t(start) - 1;
+  // A start past the last character is refused, for empty text too.
+  const int64_t first = whole_number(start);
+  if (first < 1 || first > int64_t(len)) return Operand::error(ErrorValue::Value);
+  size_t from = size_t(first) - 1;
   if (what.empty()) return num_result(double(from + 1));
   for (size_t k = from; k < len; ++k) {
     std::string_view rest(within.data() + o[k], within.size() - o[k]);
@@ -955,7 +968,7 @@ Operand table_lookup(Call& c, bool vertical) {
   NUM(index, 2);
   BOOL_OR(approx, 3, true);
   Grid g = make_grid(c, table);
-  int64_t k = int64_t(std::trunc(index));
+  int64_t k = whole_number(index);
   if (k < 1) return Operand::error(ErrorValue::Value);
   if (k > (vertical ? g.columns : g.rows)) return Operand::error(ErrorValue::Ref);
   if (v.is_empty()) return Operand::error(ErrorValue::NA);
@@ -990,7 +1003,7 @@ Operand fn_index(Call& c) {
   if (src.kind == Kind::Ref) rows = src.ref.area.row_count(), cols = src.ref.area.column_count();
   else if (src.kind == Kind::Array) rows = src.array->rows, cols = src.array->columns;
   else rows = cols = 1;
-  int64_t r = int64_t(std::trunc(row_arg)), k = int64_t(std::trunc(col_arg));
+  int64_t r = whole_number(row_arg), k = whole_number(col_arg);
   if (c.count() < 3 && rows == 1 && cols > 1) {  // one row: the index counts columns
     k = r;
     r = 1;
@@ -1015,7 +1028,7 @@ Operand fn_index(Call& c) {
 
 Operand fn_choose(Call& c) {
   NUM(i, 0);
-  int64_t k = int64_t(std::trunc(i));
+  int64_t k = whole_number(i);
   if (k < 1 || k >= int64_t(c.count())) return Operand::error(ErrorValue::Value);
   return c.arg(size_t(k));
 }
@@ -1056,16 +1069,16 @@ Operand fn_day(Call& c) { return date_part(c, 2); }
 Operand fn_weekday(Call& c) {
   NUM(v, 0);
   NUM_OR(type, 1, 1);
-  if (v < 0) return Operand::error(ErrorValue::Num);
+  if (v < 0 || v >= max_serial(sys(c)) + 1) return Operand::error(ErrorValue::Num);
   int64_t s = int64_t(std::floor(v)) + (sys(c) == DateSystem::D1904 ? 1462 : 0);
   int sunday0 = int((s + 6) % 7);  // 0 Sunday .. 6 Saturday
-  int t = int(std::trunc(type));
+  int64_t t = whole_number(type);
   switch (t) {
     case 1: case 17: return num_result(sunday0 + 1);
     case 2: case 11: return num_result((sunday0 + 6) % 7 + 1);
     case 3: return num_result((sunday0 + 6) % 7);
     case 12: case 13: case 14: case 15: case 16: {
-      int first = t - 10;  // 2 Tuesday .. 6 Saturday
+      int first = int(t) - 10;  // 2 Tuesday .. 6 Saturday
       return num_result((sunday0 - first + 7) % 7 + 1);
     }
     default: return Operand::error(ErrorValue::Num);
@@ -1100,7 +1113,7 @@ Operand fn_time(Call& c) {
 
 Operand time_part(Call& c, int which) {
   NUM(v, 0);
-  if (v < 0) return Operand::error(ErrorValue::Num);
+  if (v < 0 || v >= max_serial(sys(c)) + 1) return Operand::error(ErrorValue::Num);
   double secs = std::round((v - std::floor(v)) * 86400);
   if (secs >= 86400) secs = 0;
   int64_t s = int64_t(secs);

@@ -178,6 +178,21 @@ void guard_void(Body body) {
 // tables (str, bytes-like, bool, int, float, Decimal, DecimalTuple, datetime, date, time,
 // timedelta, UUID, and list or tuple as System.Object[]).
 clr::ObjectRef from_variant(const VariantArg* value);
+// A variant as from_variant reads it at that nesting depth, without boxing the values that need
+// none: None, a str, a bool and an int or float come as their plain value, anything else as the
+// CLR object from_variant makes of it (a list or tuple as System.Object[]).
+struct PlainValue {
+    enum class Kind { Object, None, Text, Bool, Int32, Int64, UInt64, Double } kind = Kind::None;
+    bool boolean = false;
+    int64_t integer = 0;  // Int32, Int64, and UInt64's bits
+    double number = 0;
+    std::string text;  // UTF-8
+    clr::ObjectRef object;
+};
+PlainValue read_plain(const VariantArg& value, int depth);
+// Hands each item of a list or tuple variant (codes 15 and 16) to `fn` with its nesting depth, in
+// order, as from_variant reads a sequence; false, with nothing read, for any other variant.
+bool for_each_item(const VariantArg& value, int depth, const std::function<void(const VariantArg&, int)>& fn);
 // A new Python object for a CLR value built through the builders and the write table (None for
 // null); null with the builder's Python error pending.
 PyRef to_python(const clr::ObjectRef& value);

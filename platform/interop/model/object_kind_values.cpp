@@ -1,6 +1,7 @@
 // Values of Object-typed members: the CLR value of a variant argument, read through the callback
 // tables the module handed over, and the Python object of a CLR value, built through the builders
 // and the write table.
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <limits>
@@ -96,8 +97,9 @@ constexpr int kMaxNesting = 64;
 
 clr::ObjectRef read_variant(const VariantArg& value, int depth);
 
-// The items of a Python list (code 15) or tuple (code 16) as System.Object[].
-clr::ObjectRef read_sequence(PyRef sequence, bool is_list, int depth) {
+// Hands each item of a Python list (code 15) or tuple (code 16) to `fn`, in order.
+template <class Fn>
+void read_items(PyRef sequence, bool is_list, int depth, Fn fn) {
     if (depth >= kMaxNesting)
         clr::throw_invalid_operation("The value is nested too deeply.");
     auto length_of = slot<int32_t (*)(PyRef)>(kUcol, is_list ? 0 : 4);
@@ -105,8 +107,6 @@ clr::ObjectRef read_sequence(PyRef sequence, bool is_list, int depth) {
     int32_t length = length_of(sequence);
     if (length < 0)
         raise_python_error();
-    std::vector<clr::ObjectRef> items;
-    items.reserve(static_cast<size_t>(length));
     for (int32_t i = 0; i < length; ++i) {
         VariantArg item{0, 0, nullptr};
         if (get_item(sequence, i, &item) != 0)
@@ -120,8 +120,14 @@ clr::ObjectRef read_sequence(PyRef sequence, bool is_list, int depth) {
                     py_decref(held);
             }
         } release{!is_list && item.code >= 3 ? static_cast<PyRef>(item.payload) : nullptr};
-        items.push_back(read_variant(item, depth + 1));
+        fn(item, depth + 1);
     }
+}
+
+// The items of a Python list (code 15) or tuple (code 16) as System.Object[].
+clr::ObjectRef read_sequence(PyRef sequence, bool is_list, int depth) {
+    std::vector<clr::ObjectRef> items;
+    read_items(sequence, is_list, depth, [&](const VariantArg& item, int at) { items.push_back(read_variant(item, at)); });
     return std::make_shared<ObjectArray>(std::move(items));
 }
 
@@ -252,6 +258,60 @@ clr::ObjectRef from_variant(const VariantArg* value) {
     if (value == nullptr)
         clr::throw_null_reference();
     return read_variant(*value, 0);
+}
+
+PlainValue read_plain(const VariantArg& value, int depth) {
+    // The reads of read_variant for these codes, without the box.
+    PlainValue out;
+    auto object = static_cast<PyRef>(value.payload);
+    switch (value.code) {
+    case 0:
+        out.kind = PlainValue::Kind::None;
+        return out;
+    case 3: {
+        StringArg text{-1, 0, nullptr};
+        if (slot<int32_t (*)(PyRef, StringArg*)>(kRead, 0)(object, &text) == 0)
+            raise_python_error();
+        out.kind = PlainValue::Kind::Text;
+        // Text of one byte a character below 0x80 is its own UTF-8.
+        const auto* bytes = static_cast<const char*>(text.data);
+        if (text.kind == 1 && text.length > 0 &&
+            std::all_of(bytes, bytes + text.length, [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+            out.text.assign(bytes, static_cast<size_t>(text.length));
+        else
+            out.text = clr::utf8(text_of(text));
+        return out;
+    }
+    case 5:
+        out.kind = PlainValue::Kind::Bool;
+        out.boolean = slot<bool (*)(PyRef)>(kRead, 1)(object);
+        return out;
+    case 6: {
+        uint64_t bits = 0;
+        switch (slot<int32_t (*)(PyRef, uint64_t*)>(kRead, 2)(object, &bits)) {
+        case 1: out.kind = PlainValue::Kind::Int32; out.integer = static_cast<int32_t>(bits); return out;
+        case 2: out.kind = PlainValue::Kind::Int64; out.integer = static_cast<int64_t>(bits); return out;
+        case 3: out.kind = PlainValue::Kind::UInt64; out.integer = static_cast<int64_t>(bits); return out;
+        default: raise_python_error();
+        }
+    }
+    case 7:
+        if (slot<int32_t (*)(PyRef, double*)>(kRead, 3)(object, &out.number) == 0)
+            raise_python_error();
+        out.kind = PlainValue::Kind::Double;
+        return out;
+    default:
+        out.kind = PlainValue::Kind::Object;
+        out.object = read_variant(value, depth);
+        return out;
+    }
+}
+
+bool for_each_item(const VariantArg& value, int depth, const std::function<void(const VariantArg&, int)>& fn) {
+    if (value.code != 15 && value.code != 16)
+        return false;
+    read_items(static_cast<PyRef>(value.payload), value.code == 15, depth, fn);
+    return true;
 }
 
 // ---- Python objects out -------------------------------------------------------------------------

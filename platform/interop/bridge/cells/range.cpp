@@ -1,4 +1,6 @@
 // Orvane.Tabrix.Range over the engine: its area, values, merges, copies and named ranges.
+#include <limits>
+
 #include "engine_cells.h"
 
 namespace interop {
@@ -132,55 +134,153 @@ PyRef get_value(void* self) {
     });
 }
 
+// A cell's value read from rows of values: plain values convert at once, other objects once all
+// of the value is read, as from_object converts them.
+struct ReadCell {
+    CellValue value;
+    clr::ObjectRef object;  // set when the value is still to convert
+};
+
+ReadCell read_cell(model::PlainValue&& v) {
+    using Kind = model::PlainValue::Kind;
+    ReadCell out;
+    switch (v.kind) {
+    case Kind::None: break;
+    case Kind::Text: out.value = CellValue::string(std::move(v.text)); break;
+    case Kind::Bool: out.value = CellValue::boolean(v.boolean); break;
+    case Kind::Int32:
+    case Kind::Int64: out.value = CellValue::integer(v.integer); break;
+    case Kind::UInt64: {
+        uint64_t number = static_cast<uint64_t>(v.integer);
+        out.value = number <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max())
+                        ? CellValue::integer(v.integer)
+                        : CellValue::number(static_cast<double>(number));
+        break;
+    }
+    case Kind::Double: out.value = CellValue::number(v.number); break;
+    case Kind::Object: out.object = v.object; break;
+    }
+    return out;
+}
+
+// One item of the rows: a row of cells when it is a list or tuple, else one value.
+struct ReadRow {
+    bool is_list = false;
+    std::vector<ReadCell> cells;  // a list's
+    ReadCell value;               // another value's
+};
+
+CellValue value_of(ReadCell& cell, ::engine::DateSystem system) {
+    return cell.object ? from_object(cell.object, system) : std::move(cell.value);
+}
+
+// The cells of the range take their values row by row; a cell of an array formula that reaches
+// beyond it refuses one. The first such cell is tried before any cell is written, so that a
+// refused value changes nothing.
+template <class ValueAt>
+void check_first_refusal(const RangeAt& r, ValueAt value_at) {
+    bool found = false;
+    ::engine::CellPos first{0, 0};
+    r.sheet.for_each_cell(r.area, [&](int32_t row, int32_t column, const ::engine::Cell& cell) {
+        if (!found && cell.in_array() && !Area::cell(row, column).contains(cell.array_area())) {
+            found = true;
+            first = {row, column};
+        }
+    });
+    if (found)
+        r.sheet.set_value(first.row, first.column, value_at(first.row - r.area.first_row, first.column - r.area.first_column));
+}
+
 // Setting a value: a single value fills every cell; rows of values (a list of lists, or one list
-// for a one-row or one-column range) must match the range's shape.
+// for a one-row or one-column range) must match the range's shape. All of the value is read from
+// Python first, then converted, then checked against the shape, and only then is any cell written.
+// Rows are read without making CLR objects of the plain values in them.
 void set_value(void* self, const VariantArg* value) {
     call_void([&] {
         RangeAt r = range_at(self);
         ::engine::DateSystem system = r.sheet.workbook().date_system();
-        clr::ObjectRef object = model::from_variant(value);
-        auto rows = std::dynamic_pointer_cast<model::ObjectArray>(object);
-        if (!rows) {
-            CellValue v = from_object(object, system);
-            if (r.area.cell_count() > 1000000)
-                throw_invalid_operation("The range is too large to fill with one value.");
-            for (int32_t row = r.area.first_row; row <= r.area.last_row; ++row)
-                for (int32_t column = r.area.first_column; column <= r.area.last_column; ++column)
-                    r.sheet.set_value(row, column, v);
-            return;
-        }
-        std::vector<std::vector<CellValue>> grid;
-        bool nested = !rows->items().empty() && std::dynamic_pointer_cast<model::ObjectArray>(rows->items()[0]);
-        if (nested) {
+        if (value == nullptr)
+            clr::throw_null_reference();
+        std::vector<ReadRow> read;
+        const bool is_list = model::for_each_item(*value, 0, [&](const VariantArg& item, int depth) {
+            ReadRow row;
+            if (!read.empty())
+                row.cells.reserve(read.back().cells.size());  // rows are mostly of one length
+            row.is_list = model::for_each_item(item, depth, [&](const VariantArg& cell, int at) {
+                row.cells.push_back(read_cell(model::read_plain(cell, at)));
+            });
+            if (!row.is_list)
+                row.value = read_cell(model::read_plain(item, depth));
+            read.push_back(std::move(row));
+        });
+        // A row that is a CLR object array counts as a list, as it does for a value that is one.
+        auto object_array = [](const ReadCell& c) { return std::dynamic_pointer_cast<model::ObjectArray>(c.object); };
+        if (!is_list) {
+            clr::ObjectRef object = model::from_variant(value);
+            auto rows = std::dynamic_pointer_cast<model::ObjectArray>(object);
+            if (!rows) {
+                CellValue v = from_object(object, system);
+                if (r.area.cell_count() > 1000000)
+                    throw_invalid_operation("The range is too large to fill with one value.");
+                check_first_refusal(r, [&](int32_t, int32_t) { return v; });
+                for (int32_t row = r.area.first_row; row <= r.area.last_row; ++row)
+                    for (int32_t column = r.area.first_column; column <= r.area.last_column; ++column)
+                        r.sheet.set_value(row, column, v);
+                return;
+            }
+            // A CLR object array: its items as rows.
             for (const clr::ObjectRef& item : rows->items()) {
-                auto line = std::dynamic_pointer_cast<model::ObjectArray>(item);
-                if (!line)
-                    throw_argument("Every row of the value must be a list.");
-                std::vector<CellValue> values;
-                for (const clr::ObjectRef& cell : line->items())
-                    values.push_back(from_object(cell, system));
-                grid.push_back(std::move(values));
+                ReadRow row;
+                row.value.object = item;
+                read.push_back(std::move(row));
+            }
+        }
+        // Each row becomes a list of converted cells, in place.
+        bool nested = !read.empty() && (read[0].is_list || object_array(read[0].value));
+        if (nested) {
+            for (ReadRow& row : read) {
+                if (!row.is_list) {
+                    auto line = object_array(row.value);
+                    if (!line)
+                        throw_argument("Every row of the value must be a list.");
+                    for (const clr::ObjectRef& cell : line->items())
+                        row.cells.push_back(ReadCell{CellValue(), cell});
+                    row.is_list = true;
+                }
+                for (ReadCell& cell : row.cells)
+                    if (cell.object)
+                        cell.value = from_object(cell.object, system);
             }
         } else {
-            std::vector<CellValue> values;
-            for (const clr::ObjectRef& cell : rows->items())
-                values.push_back(from_object(cell, system));
-            if (r.area.column_count() == 1 && r.area.row_count() > 1)
-                for (CellValue& v : values)
-                    grid.push_back({v});
-            else
-                grid.push_back(std::move(values));
+            std::vector<ReadCell> values;
+            for (ReadRow& row : read) {
+                // A list among single values is an object array that no cell takes.
+                if (row.is_list)
+                    from_object(std::make_shared<model::ObjectArray>(std::vector<clr::ObjectRef>{}), system);
+                values.push_back(ReadCell{value_of(row.value, system), nullptr});
+            }
+            read.clear();
+            if (r.area.column_count() == 1 && r.area.row_count() > 1) {
+                for (ReadCell& v : values) {
+                    read.emplace_back();
+                    read.back().cells.push_back(std::move(v));
+                }
+            } else {
+                read.emplace_back();
+                read.back().cells = std::move(values);
+            }
         }
-        bool fits = static_cast<int64_t>(grid.size()) == r.area.row_count();
-        for (const auto& line : grid)
-            fits = fits && static_cast<int64_t>(line.size()) == r.area.column_count();
+        bool fits = static_cast<int64_t>(read.size()) == r.area.row_count();
+        for (const ReadRow& row : read)
+            fits = fits && static_cast<int64_t>(row.cells.size()) == r.area.column_count();
         if (!fits)
             throw_argument("The value has not the shape of the range (" + std::to_string(r.area.row_count()) + " rows of " +
                            std::to_string(r.area.column_count()) + " values).");
-        for (size_t i = 0; i < grid.size(); ++i)
-            for (size_t j = 0; j < grid[i].size(); ++j)
+        check_first_refusal(r, [&](int32_t i, int32_t j) { return read[size_t(i)].cells[size_t(j)].value; });
+        for (size_t i = 0; i < read.size(); ++i)
+            for (size_t j = 0; j < read[i].cells.size(); ++j)
                 r.sheet.set_value(r.area.first_row + static_cast<int32_t>(i), r.area.first_column + static_cast<int32_t>(j),
-                                  grid[i][j]);
+                                  std::move(read[i].cells[j].value));
     });
 }
 
