@@ -16,7 +16,7 @@ const char k_timespan_overflow[] = "value too large or too small for .Net TimeSp
 
 // Fetches the datetime C API into this unit's pointer; false with the import's error.
 bool import_datetime_api() {
-    PyDateTimeAPI = static_cast<PyDateTime_CAPI*>(PyCapsule_Import(PyDateTime_CAPSULE_NAME, 0));
+    PyDateTimeAPI = static_cast<PyDateTime_CAPI*>(PyShImport_ImportCapsule(PyDateTime_CAPSULE_NAME));
     return PyDateTimeAPI != nullptr;
 }
 

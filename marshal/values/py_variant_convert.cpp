@@ -54,7 +54,7 @@ int fn_conv_py_variant_to_clr_variant(PyObject* value, void* target) {
     if (matched < 0)
         return 0;
     if (matched == 0) {
-        PyDateTimeAPI = static_cast<PyDateTime_CAPI*>(PyCapsule_Import(PyDateTime_CAPSULE_NAME, 0));
+        PyDateTimeAPI = static_cast<PyDateTime_CAPI*>(PyShImport_ImportCapsule(PyDateTime_CAPSULE_NAME));
         if (PyDateTimeAPI == nullptr)
             return 0;
         if (PyDelta_Check(value))
