@@ -6,48 +6,25 @@
 
 namespace {
 
-// Interned names of the modules and attributes asked for by text. A handful: the value conversions
-// ask for the same few on every call. Held for the life of the process, like the interned ids.
-PyObject* g_names[16];
-size_t g_name_count = 0;
-
-// New reference to the interned str `text`; null with the error set.
-PyObject* name_of(const char* text) {
-    for (size_t i = 0; i < g_name_count; ++i) {
-        const char* known = PyUnicode_AsUTF8(g_names[i]);
-        if (known != nullptr && std::strcmp(known, text) == 0) {
-            Py_INCREF(g_names[i]);
-            return g_names[i];
-        }
-    }
-    PyObject* name = PyUnicode_InternFromString(text);
-    if (name != nullptr && g_name_count < sizeof g_names / sizeof g_names[0]) {
-        Py_INCREF(name);
-        g_names[g_name_count++] = name;
-    }
-    return name;
+// The interned str of `ref`, made on first use; null with the error set.
+PyObject* interned(PyShNameRef& ref) {
+    if (ref.name == nullptr)
+        ref.name = PyUnicode_InternFromString(ref.text);
+    return ref.name;
 }
 
-PyObject* g_spec_name = nullptr;
-PyObject* g_initializing_name = nullptr;
-
-PyObject* interned(PyObject*& slot, const char* text) {
-    if (slot == nullptr)
-        slot = PyUnicode_InternFromString(text);
-    return slot;
-}
+PyShNameRef g_spec_name = {"__spec__", nullptr};
+PyShNameRef g_initializing_name = {"_initializing", nullptr};
 
 // True when `module` is still being imported (its `__spec__._initializing` is true), read as the
 // import machinery reads it: a missing or unreadable flag means it is not.
 bool is_initializing(PyObject* module) {
-    PyObject* spec_name = interned(g_spec_name, "__spec__");
-    PyObject* flag_name = interned(g_initializing_name, "_initializing");
-    if (spec_name == nullptr || flag_name == nullptr)
+    if (interned(g_spec_name) == nullptr || interned(g_initializing_name) == nullptr)
         return true;
-    PyObject* spec = PyObject_GetAttr(module, spec_name);
+    PyObject* spec = PyObject_GetAttr(module, g_spec_name.name);
     int initializing = 0;
     if (spec != nullptr && spec != Py_None) {
-        PyObject* flag = PyObject_GetAttr(spec, flag_name);
+        PyObject* flag = PyObject_GetAttr(spec, g_initializing_name.name);
         if (flag != nullptr) {
             initializing = PyObject_IsTrue(flag);
             Py_DECREF(flag);
@@ -58,67 +35,67 @@ bool is_initializing(PyObject* module) {
     return initializing > 0;
 }
 
-// New reference to sys.modules[module] when that is a module whose import has finished; otherwise
-// null with no error set, and the caller goes through the full import (which raises as it does).
-PyObject* loaded_module(const char* module) {
-    PyObject* name = name_of(module);
-    if (name == nullptr) {
-        PyErr_Clear();
-        return nullptr;
-    }
+// New reference to sys.modules[name], or null (an error may be set).
+PyObject* modules_entry(PyObject* name) {
+    PyObject* modules = PyImport_GetModuleDict();
 #if PY_VERSION_HEX >= 0x03070000
-    PyObject* found = PyImport_GetModule(name);
-#else
-    PyObject* found = PyDict_GetItem(PyImport_GetModuleDict(), name);
-    Py_XINCREF(found);
+    if (!PyDict_CheckExact(modules))
+        return PyImport_GetModule(name);
 #endif
-    Py_DECREF(name);
+    PyObject* found = PyDict_GetItemWithError(modules, name);
+    Py_XINCREF(found);
+    return found;
+}
+
+// New reference to sys.modules[ref's name] when that is a module whose import has finished;
+// otherwise null with no error set, and the caller goes through the full import (which raises as it
+// does). A module seen finished once is known by identity after that: its import does not start
+// again.
+PyObject* loaded_module(PyShModuleRef& ref) {
+    PyObject* name = interned(ref.name);
+    PyObject* found = name != nullptr ? modules_entry(name) : nullptr;
     if (found == nullptr) {
         PyErr_Clear();
         return nullptr;
     }
+    if (found == ref.module)
+        return found;
     if (!PyModule_Check(found) || is_initializing(found)) {
         Py_DECREF(found);
         return nullptr;
     }
+    Py_INCREF(found);
+    Py_XSETREF(ref.module, found);
     return found;
 }
 
-// New reference to the module, from sys.modules when it is there, else by the full import; null with
-// the import's error set.
-PyObject* import_module(const char* module) {
-    PyObject* found = loaded_module(module);
-    return found != nullptr ? found : PyImport_ImportModule(module);
+// The modules asked for by text, with their names copied: a handful (the standard and sibling
+// modules the conversions and start-up read). Held for the life of the process, like the interned ids.
+struct KnownModule {
+    char text[48];
+    PyShModuleRef ref;
+};
+KnownModule g_known[16];
+size_t g_known_count = 0;
+
+// The kept reference of `module`, made on first use; null when the table is full or the name long.
+PyShModuleRef* known(const char* module) {
+    for (size_t i = 0; i < g_known_count; ++i)
+        if (std::strcmp(g_known[i].text, module) == 0)
+            return &g_known[i].ref;
+    const size_t length = std::strlen(module);
+    if (g_known_count == sizeof g_known / sizeof g_known[0] || length >= sizeof g_known[0].text)
+        return nullptr;
+    KnownModule& entry = g_known[g_known_count++];
+    std::memcpy(entry.text, module, length + 1);
+    entry.ref = PyShModuleRef{{entry.text, nullptr}, nullptr};
+    return &entry.ref;
 }
 
-// The pointer of the capsule `name` ("module.attribute") when its module is already loaded; null
-// with no error set otherwise (a longer path, a missing attribute or an invalid capsule included).
-void* loaded_capsule_pointer(const char* name) {
-    const char* dot = std::strchr(name, '.');
-    char module[64];
-    if (dot == nullptr || std::strchr(dot + 1, '.') != nullptr || static_cast<size_t>(dot - name) >= sizeof module)
-        return nullptr;
-    std::memcpy(module, name, static_cast<size_t>(dot - name));
-    module[dot - name] = '\0';
-    PyObject* found = loaded_module(module);
-    if (found == nullptr)
-        return nullptr;
-    PyObject* attribute = name_of(dot + 1);
-    PyObject* object = attribute != nullptr ? PyObject_GetAttr(found, attribute) : nullptr;
-    Py_XDECREF(attribute);
-    Py_DECREF(found);
-    void* pointer = nullptr;
-    if (object != nullptr && PyCapsule_IsValid(object, name))
-        pointer = PyCapsule_GetPointer(object, name);
-    Py_XDECREF(object);
-    PyErr_Clear();
-    return pointer;
-}
-
-}  // namespace
-
-PyObject* PyShImport_ImportType(const char* module, PyObject* attribute) {
-    PyObject* imported = import_module(module);
+PyObject* import_type(PyShModuleRef* ref, const char* module, PyObject* attribute) {
+    PyObject* imported = ref != nullptr ? loaded_module(*ref) : nullptr;
+    if (imported == nullptr)
+        imported = PyImport_ImportModule(module);
     if (imported == nullptr) {
         PyShlErr_UnableToImportModule(module);
         return nullptr;
@@ -130,7 +107,28 @@ PyObject* PyShImport_ImportType(const char* module, PyObject* attribute) {
     return value;
 }
 
-void* PyShImport_ImportCapsule(const char* name) {
-    void* pointer = loaded_capsule_pointer(name);
-    return pointer != nullptr ? pointer : PyCapsule_Import(name, 0);
+}  // namespace
+
+PyObject* PyShImport_ImportType(const char* module, PyObject* attribute) {
+    return import_type(known(module), module, attribute);
+}
+
+PyObject* PyShImport_ImportTypeFrom(PyShModuleRef& module, PyObject* attribute) {
+    return import_type(&module, module.name.text, attribute);
+}
+
+void* PyShImport_ImportCapsuleFrom(PyShCapsuleRef& capsule) {
+    PyObject* found = loaded_module(capsule.module);
+    if (found != nullptr) {
+        PyObject* attribute = interned(capsule.attribute);
+        PyObject* object = attribute != nullptr ? PyObject_GetAttr(found, attribute) : nullptr;
+        Py_DECREF(found);
+        void* pointer = object != nullptr && PyCapsule_CheckExact(object) ? PyCapsule_GetPointer(object, capsule.name)
+                                                                          : nullptr;
+        Py_XDECREF(object);
+        if (pointer != nullptr)
+            return pointer;
+        PyErr_Clear();
+    }
+    return PyCapsule_Import(capsule.name, 0);
 }

@@ -207,7 +207,7 @@ class VariantCodes(CaseTableMixin, unittest.TestCase):
     def test_an_imported_standard_module_is_read_from_sys_modules(self):
         # A finished import is taken from sys.modules without the import machinery (the spy on
         # __import__ sees nothing); a module still initializing, an entry that is not a module and a
-        # missing entry go through the full import. Attributes are read anew each time.
+        # missing or replaced entry go through the full import. Attributes are read anew each time.
         code = """
             import builtins, datetime, decimal, sys, types, uuid
             sys.path.insert(0, %r)
@@ -228,14 +228,14 @@ class VariantCodes(CaseTableMixin, unittest.TestCase):
                 print(result, sorted(set(asked) & {"datetime", "decimal", "uuid"}))
             class Fake(object):
                 pass
+            decimal.__spec__._initializing = True
+            run("x")
+            decimal.__spec__._initializing = False
             run("x")
             run(datetime.date(2020, 1, 1))
             decimal.Decimal, real = Fake, decimal.Decimal
             run(Fake())
             decimal.Decimal = real
-            decimal.__spec__._initializing = True
-            run("x")
-            decimal.__spec__._initializing = False
             sys.modules["uuid"] = types.SimpleNamespace(UUID=Fake)
             run(Fake())
             sys.modules["uuid"] = uuid
@@ -249,7 +249,7 @@ class VariantCodes(CaseTableMixin, unittest.TestCase):
         result = support.run_python(code)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(result.stdout.splitlines(), [
-            "3 []", "11 []", "8 []", "3 ['decimal']", "14 ['uuid']", "3 ['decimal']",
+            "3 ['decimal']", "3 []", "11 []", "8 []", "14 ['uuid']", "3 ['decimal']",
             "ImportError ['datetime']", "11 []",
         ])
 
