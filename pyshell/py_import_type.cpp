@@ -69,6 +69,22 @@ PyObject* loaded_module(PyShModuleRef& ref) {
     return found;
 }
 
+// New reference to the attribute `name` of `module`, or null with the error set. A plain module's
+// attribute with no leading underscore is no name of the module type's own descriptors, so it is the
+// entry of the module's dict when there is one; anything else is read as any attribute is.
+PyObject* module_attribute(PyObject* module, PyObject* name) {
+    if (PyModule_CheckExact(module) && PyUnicode_GET_LENGTH(name) > 0 && PyUnicode_READ_CHAR(name, 0) != '_') {
+        PyObject* dict = PyModule_GetDict(module);
+        PyObject* value = dict != nullptr ? PyDict_GetItemWithError(dict, name) : nullptr;
+        if (value != nullptr) {
+            Py_INCREF(value);
+            return value;
+        }
+        PyErr_Clear();
+    }
+    return PyObject_GetAttr(module, name);
+}
+
 // The modules asked for by text, with their names copied: a handful (the standard and sibling
 // modules the conversions and start-up read). Held for the life of the process, like the interned ids.
 struct KnownModule {
@@ -100,7 +116,7 @@ PyObject* import_type(PyShModuleRef* ref, const char* module, PyObject* attribut
         PyShlErr_UnableToImportModule(module);
         return nullptr;
     }
-    PyObject* value = PyObject_GetAttr(imported, attribute);
+    PyObject* value = module_attribute(imported, attribute);
     Py_DECREF(imported);
     if (value == nullptr)
         PyShlErr_UnableToImportType(attribute, module);
@@ -121,7 +137,7 @@ void* PyShImport_ImportCapsuleFrom(PyShCapsuleRef& capsule) {
     PyObject* found = loaded_module(capsule.module);
     if (found != nullptr) {
         PyObject* attribute = interned(capsule.attribute);
-        PyObject* object = attribute != nullptr ? PyObject_GetAttr(found, attribute) : nullptr;
+        PyObject* object = attribute != nullptr ? module_attribute(found, attribute) : nullptr;
         Py_DECREF(found);
         void* pointer = object != nullptr && PyCapsule_CheckExact(object) ? PyCapsule_GetPointer(object, capsule.name)
                                                                           : nullptr;

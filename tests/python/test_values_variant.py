@@ -238,6 +238,11 @@ class VariantCodes(CaseTableMixin, unittest.TestCase):
             decimal.Decimal = real
             sys.modules["uuid"] = types.SimpleNamespace(UUID=Fake)
             run(Fake())
+            class Lazy(types.ModuleType):
+                UUID = property(lambda self: Fake)
+            sys.modules["uuid"] = lazy = Lazy("uuid")
+            lazy.__dict__["UUID"] = str  # the property wins, as for any attribute read
+            run(Fake())
             sys.modules["uuid"] = uuid
             del sys.modules["decimal"]
             run("x")
@@ -249,7 +254,7 @@ class VariantCodes(CaseTableMixin, unittest.TestCase):
         result = support.run_python(code)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(result.stdout.splitlines(), [
-            "3 ['decimal']", "3 []", "11 []", "8 []", "14 ['uuid']", "3 ['decimal']",
+            "3 ['decimal']", "3 []", "11 []", "8 []", "14 ['uuid']", "14 []", "3 ['decimal']",
             "ImportError ['datetime']", "11 []",
         ])
 
