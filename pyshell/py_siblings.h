@@ -63,8 +63,37 @@ extern const PyShVersionNumbers RefVer_mirrex_C6067AD5;
 PyObject* PyShImport_ImportRefModule(const char* importer, const char* name, const PyShVersionNumbers& reference);
 
 // New reference to the attribute `attribute` (a str) of the imported module `module`, or null with
-// ImportError set (chained to the import or attribute error).
+// ImportError set (chained to the import or attribute error). A module whose import has finished is
+// read from sys.modules; any other entry, or none, goes through the full import. The attribute is read
+// anew on each call.
 PyObject* PyShImport_ImportType(const char* module, PyObject* attribute);
+
+// A name given by text, interned on first use.
+struct PyShNameRef {
+    const char* text;
+    PyObject* name;
+};
+
+// A module read on every call of a conversion: its name and the sys.modules entry last found to be
+// a module whose import has finished (held for the life of the process).
+struct PyShModuleRef {
+    PyShNameRef name;
+    PyObject* module;
+};
+
+// PyShImport_ImportType for the module of `module`, kept by the caller.
+PyObject* PyShImport_ImportTypeFrom(PyShModuleRef& module, PyObject* attribute);
+
+// The capsule `name`, the attribute `attribute` of `module`.
+struct PyShCapsuleRef {
+    PyShModuleRef module;
+    PyShNameRef attribute;
+    const char* name;
+};
+
+// PyCapsule_Import(capsule.name, 0), with its result and errors, reading an already imported module
+// straight from sys.modules.
+void* PyShImport_ImportCapsuleFrom(PyShCapsuleRef& capsule);
 
 // Readies `type` and adds it to `module` as `name`. 0, or -1 with ImportError set (-1015, -1014).
 int PyShModule_AddType(PyObject* module, PyTypeObject* type, const char* name);

@@ -14,9 +14,11 @@ const char k_datetimeoffset_overflow[] = "value too large or too small for .Net 
 const char k_read_datetimeoffset_overflow[] = "value too large or too small for .Net DateTimeOffSet";
 const char k_timespan_overflow[] = "value too large or too small for .Net TimeSpan";
 
+PyShCapsuleRef g_datetime_capi = {{{"datetime", nullptr}, nullptr}, {"datetime_CAPI", nullptr}, PyDateTime_CAPSULE_NAME};
+
 // Fetches the datetime C API into this unit's pointer; false with the import's error.
 bool import_datetime_api() {
-    PyDateTimeAPI = static_cast<PyDateTime_CAPI*>(PyCapsule_Import(PyDateTime_CAPSULE_NAME, 0));
+    PyDateTimeAPI = static_cast<PyDateTime_CAPI*>(fn_import_py_datetime_capi());
     return PyDateTimeAPI != nullptr;
 }
 
@@ -82,7 +84,7 @@ int raise_overflow(const char* message) {
 
 // An aware datetime of the builder's fields in `zone`.
 PyObject* create_py_datetime_from_zone(const DateTimeArgBuilder& builder, PyObject* zone) {
-    PyObject* datetime_type = PyShImport_ImportType("datetime", PyWrpIdTypeName_DateTime);
+    PyObject* datetime_type = PyShImport_ImportTypeFrom(g_datetime_capi.module, PyWrpIdTypeName_DateTime);
     if (datetime_type == nullptr)
         return nullptr;
     PyObject* result = PyObject_CallFunction(datetime_type, "iiiiiiiO", builder.m_year, builder.m_month,
@@ -98,7 +100,7 @@ PyObject* create_py_datetime_from_tz_ticks(const DateTimeArgBuilder& builder, in
     PyObject* delta = PyDelta_FromDSU(span.days(), span.seconds(), span.microseconds());
     if (delta == nullptr)
         return nullptr;
-    PyObject* timezone_type = PyShImport_ImportType("datetime", PyWrpIdTypeName_TimeZone);
+    PyObject* timezone_type = PyShImport_ImportTypeFrom(g_datetime_capi.module, PyWrpIdTypeName_TimeZone);
     PyObject* zone = timezone_type != nullptr ? PyObject_CallFunctionObjArgs(timezone_type, delta, nullptr) : nullptr;
     Py_XDECREF(timezone_type);
     Py_DECREF(delta);
@@ -131,6 +133,8 @@ int32_t read_wall_clock(PyObject* object, bool is_datetime, int64_t* record) {
 }
 
 }  // namespace
+
+void* fn_import_py_datetime_capi() { return PyShImport_ImportCapsuleFrom(g_datetime_capi); }
 
 int fn_conv_py_datetime_to_clr_datetime(PyObject* object, void* target) {
     if (!import_datetime_api())
@@ -226,7 +230,7 @@ PyObject* fn_conv_clr_datetime_to_py_datetime(const int64_t* record) {
                                           builder.m_minute, builder.m_second,
                                           static_cast<int>(builder.m_microsecond));
     case DateTimeArgBuilder::k_utc: {
-        PyObject* timezone_type = PyShImport_ImportType("datetime", PyWrpIdTypeName_TimeZone);
+        PyObject* timezone_type = PyShImport_ImportTypeFrom(g_datetime_capi.module, PyWrpIdTypeName_TimeZone);
         if (timezone_type == nullptr)
             return nullptr;
         PyObject* utc = PyObject_GetAttr(timezone_type, PyWrpIdDateTime_Utc);

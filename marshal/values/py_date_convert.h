@@ -7,6 +7,9 @@
 
 #include <cstdint>
 
+// The datetime C API (a PyDateTime_CAPI*), fetched anew on each call; null with the import's error.
+void* fn_import_py_datetime_capi();
+
 // "O&" converters: 1, or 0 with an exception set.
 int fn_conv_py_datetime_to_clr_datetime(PyObject* object, void* target);        // int64
 int fn_conv_py_datetime_to_clr_datetimeoffset(PyObject* object, void* target);  // int64[2]

@@ -30,12 +30,16 @@ int fn_is_instance_of_imported(PyObject* object, PyObject* (*import)()) {
     return result;
 }
 
+namespace {
+PyShModuleRef g_decimal_module = {{"decimal", nullptr}, nullptr};
+}  // namespace
+
 PyObject* fn_import_py_decimal_tuple_type() {
-    return PyShImport_ImportType("decimal", PyWrpIdTypeName_DecimalTuple);
+    return PyShImport_ImportTypeFrom(g_decimal_module, PyWrpIdTypeName_DecimalTuple);
 }
 
 PyObject* fn_import_py_decimal_type() {
-    return PyShImport_ImportType("decimal", PyWrpIdTypeName_Decimal);
+    return PyShImport_ImportTypeFrom(g_decimal_module, PyWrpIdTypeName_Decimal);
 }
 
 bool is_non_convertable_py_decimal(PyObject* exponent, const char* clr_name) {

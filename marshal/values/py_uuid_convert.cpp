@@ -9,6 +9,8 @@ namespace {
 
 const Py_ssize_t k_guid_size = 16;
 
+PyShModuleRef g_uuid_module = {{"uuid", nullptr}, nullptr};
+
 // Copies bytes_le into `out`; false with TypeError when it is not a 16-byte bytes object.
 bool copy_bytes_le(PyObject* object, uint8_t* out) {
     PyObject* bytes = PyObject_GetAttr(object, PyWrpIdUuid_BytesLe);
@@ -26,8 +28,12 @@ bool copy_bytes_le(PyObject* object, uint8_t* out) {
 
 }  // namespace
 
+PyObject* fn_import_py_uuid_type() {
+    return PyShImport_ImportTypeFrom(g_uuid_module, PyWrpIdTypeName_Uuid);
+}
+
 int fn_conv_py_uuid_to_clr_guid(PyObject* object, void* target) {
-    PyObject* uuid_type = PyShImport_ImportType("uuid", PyWrpIdTypeName_Uuid);
+    PyObject* uuid_type = fn_import_py_uuid_type();
     if (uuid_type == nullptr)
         return 0;
     const int is_uuid = PyObject_IsInstance(object, uuid_type);
@@ -42,7 +48,7 @@ int fn_conv_py_uuid_to_clr_guid(PyObject* object, void* target) {
 }
 
 PyObject* fn_conv_clr_guid_to_py_uuid(const uint8_t* bytes) {
-    PyObject* uuid_type = PyShImport_ImportType("uuid", PyWrpIdTypeName_Uuid);
+    PyObject* uuid_type = fn_import_py_uuid_type();
     if (uuid_type == nullptr)
         return nullptr;
     PyObject* result = nullptr;

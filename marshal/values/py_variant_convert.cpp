@@ -3,10 +3,12 @@
 #include <datetime.h>
 
 #include "py_clr_object.h"
+#include "py_date_convert.h"
 #include "py_decimal_convert.h"
 #include "py_intern_id.h"
 #include "py_markattrs.h"
 #include "py_siblings.h"
+#include "py_uuid_convert.h"
 
 namespace {
 
@@ -50,11 +52,11 @@ int fn_conv_py_variant_to_clr_variant(PyObject* value, void* target) {
     if (matched == 0)
         matched = match_releasing_type(value, fn_import_py_decimal_type(), VAR_DECIMAL);
     if (matched == 0)
-        matched = match_releasing_type(value, PyShImport_ImportType("uuid", PyWrpIdTypeName_Uuid), VAR_UUID);
+        matched = match_releasing_type(value, fn_import_py_uuid_type(), VAR_UUID);
     if (matched < 0)
         return 0;
     if (matched == 0) {
-        PyDateTimeAPI = static_cast<PyDateTime_CAPI*>(PyCapsule_Import(PyDateTime_CAPSULE_NAME, 0));
+        PyDateTimeAPI = static_cast<PyDateTime_CAPI*>(fn_import_py_datetime_capi());
         if (PyDateTimeAPI == nullptr)
             return 0;
         if (PyDelta_Check(value))

@@ -204,6 +204,60 @@ class VariantCodes(CaseTableMixin, unittest.TestCase):
                     "occurred while initializing it. <- True")
         self.assertEqual(lines[1:], [expected] * 3)
 
+    def test_an_imported_standard_module_is_read_from_sys_modules(self):
+        # A finished import is taken from sys.modules without the import machinery (the spy on
+        # __import__ sees nothing); a module still initializing, an entry that is not a module and a
+        # missing or replaced entry go through the full import. Attributes are read anew each time.
+        code = """
+            import builtins, datetime, decimal, sys, types, uuid
+            sys.path.insert(0, %r)
+            import _tabrix_probe as P
+            real_import, asked = builtins.__import__, []
+            def spy(name, *args, **kwargs):
+                asked.append(name)
+                return real_import(name, *args, **kwargs)
+            def run(value):
+                del asked[:]
+                builtins.__import__ = spy
+                try:
+                    result = P.variant(value)[0]
+                except ImportError:
+                    result = "ImportError"
+                finally:
+                    builtins.__import__ = real_import
+                print(result, sorted(set(asked) & {"datetime", "decimal", "uuid"}))
+            class Fake(object):
+                pass
+            decimal.__spec__._initializing = True
+            run("x")
+            decimal.__spec__._initializing = False
+            run("x")
+            run(datetime.date(2020, 1, 1))
+            decimal.Decimal, real = Fake, decimal.Decimal
+            run(Fake())
+            decimal.Decimal = real
+            sys.modules["uuid"] = types.SimpleNamespace(UUID=Fake)
+            run(Fake())
+            class Lazy(types.ModuleType):
+                UUID = property(lambda self: Fake)
+            sys.modules["uuid"] = lazy = Lazy("uuid")
+            lazy.__dict__["UUID"] = str  # the property wins, as for any attribute read
+            run(Fake())
+            sys.modules["uuid"] = uuid
+            del sys.modules["decimal"]
+            run("x")
+            sys.modules["datetime"] = None
+            run("x")
+            sys.modules["datetime"] = datetime
+            run(datetime.date(2020, 1, 1))
+        """ % os.path.dirname(P.__file__)
+        result = support.run_python(code)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout.splitlines(), [
+            "3 ['decimal']", "3 []", "11 []", "8 []", "14 ['uuid']", "14 []", "3 ['decimal']",
+            "ImportError ['datetime']", "11 []",
+        ])
+
 
 if __name__ == "__main__":
     unittest.main()
