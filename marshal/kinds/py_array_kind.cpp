@@ -3,4 +3,5 @@
 #include "py_sequence_kind.h"
 
 PYE_SEQUENCE_KIND(array, PyUntypedArrayKind, PyHost_ph_Array, pye_array::ArraySeq, wrpPye_tyds_ArrayWrapper,
-                  "orvane.tabrix._lynkfab._interop._ArrayWrapper", PYSEQ_NO_ROWS, PYE_NO_GROWING, PYE_NO_GROWING)
+                  "orvane.tabrix._lynkfab._interop._ArrayWrapper", PYSEQ_NO_ROWS, PYE_ARRAY_METHODS,
+                  PYE_ARRAY_SLOTS)

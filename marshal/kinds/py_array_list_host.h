@@ -23,13 +23,7 @@
     PYHOST_ROW_Insert(X)                                                                                    \
     PYHOST_ROW_RemoveAt(X)                                                                                  \
     PYHOST_ROW_Pop(X)                                                                                       \
-    PYHOST_ROW_SqInplaceConcat(X)                                                                           \
-    PYHOST_ROW_SqInplaceRepeat(X)                                                                           \
-    PYHOST_ROW_MpSetItems(X)                                                                                \
-    PYHOST_ROW_MpRemoveItems(X)                                                                             \
-    PYHOST_ROW_Reverse(X)                                                                                   \
-    PYHOST_ROW_Sort(X)                                                                                      \
-    PYHOST_ROW_IndexBy(X)                                                                                   \
+    PYHOST_ROWS_LIST_EDITS(X)                                                                               \
     PYHOST_ROW_CountOf(X)                                                                                   \
     X(EnsureCapacity, void, (void* self, int32_t count), (self, count))                                     \
     PYHOST_ROW_CreateInstanceFromPyList(X)                                                                  \

@@ -123,15 +123,16 @@ int fn_classlike_conv_list_steps(PyObject* object, VariantArg* out) {
     return 0;
 }
 
-// What every list-like class kind defines alike: its host state over its own host and the hosts it
-// depends on (validity queries, in order), its validity query, its cast hooks and its "O&" converter.
-#define PYE_CLASSLIKE_KIND(stem, Kind, HostType, ...)                                                             \
-    const PyHostState& Kind::state() {                                                                            \
-        static const PyHostState state = fn_compute_kind_state<HostType>({__VA_ARGS__});                          \
-        return state;                                                                                             \
-    }                                                                                                             \
+// What every class kind defines alike: its host state over its own host and the hosts it depends on
+// (validity queries, in order), its validity query and its cast hooks.
+#define PYE_CLASSLIKE_KIND_STATE(stem, Kind, HostType, ...)                                                       \
+    PYE_KIND_STATE(Kind, HostType, __VA_ARGS__)                                                                   \
     bool wrpPye_is_not_valid_##stem(std::string& message) { return fn_query_host_state(Kind::state(), message); } \
-    PYE_CLASSLIKE_CAST_HOOKS(stem, Kind)                                                                          \
+    PYE_CLASSLIKE_CAST_HOOKS(stem, Kind)
+
+// A list-like class kind: the above and its "O&" converter.
+#define PYE_CLASSLIKE_KIND(stem, Kind, HostType, ...)                                                             \
+    PYE_CLASSLIKE_KIND_STATE(stem, Kind, HostType, __VA_ARGS__)                                                   \
     int wrpPye_conv_py_to_clr_##stem(PyObject* object, void* out) {                                               \
         VariantArg* record = static_cast<VariantArg*>(out);                                                       \
         const int known = fn_classlike_conv_clr_steps<Kind>(object, record);                                      \

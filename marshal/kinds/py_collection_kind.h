@@ -37,7 +37,20 @@ PYE_UNTYPED_CAST_HOOK_DECLS(icol)
 // collection's length, concatenation, repetition and membership, its count, copy and contains, and the
 // kind's cast hooks; `make` is the kind's type-object template (fn_untyped_type_object or
 // fn_classlike_type_object).
-#define PYE_COLLECTION_TYPE(stem, Kind, make, type_object, type_name)                                       \
+// clang-format off
+#define PYE_COLLECTION_METHODS(X, stem)                 \
+    X("count", wrpPye_bltp_icol_count, METH_O)          \
+    X("copy", wrpPye_bltp_icol_copy, METH_NOARGS)       \
+    X("contains", wrpPye_bltp_icol_contains, METH_O)
+#define PYE_COLLECTION_SLOTS(X, stem)                                                \
+    X(g_sequence.sq_length, reinterpret_cast<lenfunc>(&wrpPye_bltp_icol_sq_length))  \
+    X(g_sequence.sq_concat, &wrpPye_bltp_icol_sq_concat)                             \
+    X(g_sequence.sq_repeat, &wrpPye_bltp_icol_sq_repeat)                             \
+    X(g_sequence.sq_contains, &wrpPye_bltp_icol_sq_contains)                         \
+    X(type.tp_as_sequence, &g_sequence)                                              \
+    X(type.tp_iter, &wrpPye_bltp_iterable_iter)                                      \
+    X(type.tp_getset, g_getset)
+#define PYE_COLLECTION_TYPE(stem, Kind, make, type_object, type_name)                                        \
     namespace {                                                                                             \
     PySequenceMethods g_sequence = {};                                                                      \
     PyGetSetDef g_getset[] = {                                                                              \
@@ -45,26 +58,9 @@ PYE_UNTYPED_CAST_HOOK_DECLS(icol)
          nullptr},                                                                                          \
         {nullptr, nullptr, nullptr, nullptr, nullptr},                                                      \
     };                                                                                                      \
-    PyMethodDef g_methods[] = {                                                                             \
-        {"count", &wrpPye_bltp_icol_count, METH_O, nullptr},                                                \
-        {"copy", &wrpPye_bltp_icol_copy, METH_NOARGS, nullptr},                                             \
-        {"contains", &wrpPye_bltp_icol_contains, METH_O, nullptr},                                          \
-        PYE_UNTYPED_CAST_METHODS(stem),                                                                     \
-        {nullptr, nullptr, 0, nullptr},                                                                     \
-    };                                                                                                      \
-    PyTypeObject make_type() {                                                                              \
-        g_sequence.sq_length = reinterpret_cast<lenfunc>(&wrpPye_bltp_icol_sq_length);                      \
-        g_sequence.sq_concat = &wrpPye_bltp_icol_sq_concat;                                                 \
-        g_sequence.sq_repeat = &wrpPye_bltp_icol_sq_repeat;                                                 \
-        g_sequence.sq_contains = &wrpPye_bltp_icol_sq_contains;                                             \
-        PyTypeObject type = make<Kind>(type_name, g_methods);                                               \
-        type.tp_as_sequence = &g_sequence;                                                                  \
-        type.tp_iter = &wrpPye_bltp_iterable_iter;                                                          \
-        type.tp_getset = g_getset;                                                                          \
-        return type;                                                                                        \
     }                                                                                                       \
-    }                                                                                                       \
-    PyTypeObject type_object = make_type();
+    PYE_KIND_TYPE(stem, Kind, make, type_object, type_name, PYE_COLLECTION_METHODS, PYE_COLLECTION_SLOTS)
+// clang-format on
 
 // "O&" converter of ICollection parameters; a Python object with a length that is iterable is passed
 // with code 2.

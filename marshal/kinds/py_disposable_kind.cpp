@@ -2,11 +2,6 @@
 
 #include "object_host.h"
 
-const PyHostState& PyUntypedIDisposableKind::state() {
-    static const PyHostState state = fn_compute_kind_state<PyHost_ph_Disposable>({});
-    return state;
-}
-
 PyObject* wrpPye_bltp_idisposable_enter(PyObject* self, PyObject*) {
     Py_INCREF(self);
     return self;
@@ -19,7 +14,7 @@ PyObject* wrpPye_bltp_idisposable_exit(PyObject* self, PyObject*) {
     Py_RETURN_NONE;
 }
 
-PYE_UNTYPED_CAST_HOOKS(idisposable, PyUntypedIDisposableKind)
+PYE_UNTYPED_KIND(idisposable, PyUntypedIDisposableKind, PyHost_ph_Disposable)
 
 int wrpPye_conv_py_to_clr_idisposable(PyObject* object, void* out) {
     const int known = fn_untyped_conv_clr_steps<PyUntypedIDisposableKind>(object, static_cast<VariantArg*>(out));
@@ -29,16 +24,9 @@ int wrpPye_conv_py_to_clr_idisposable(PyObject* object, void* out) {
     return 0;
 }
 
-namespace {
+#define PYE_IDISPOSABLE_METHODS(X, stem)                        \
+    X("__enter__", wrpPye_bltp_idisposable_enter, METH_NOARGS) \
+    X("__exit__", wrpPye_bltp_idisposable_exit, METH_VARARGS)
 
-PyMethodDef g_methods[] = {
-    {"__enter__", &wrpPye_bltp_idisposable_enter, METH_NOARGS, nullptr},
-    {"__exit__", &wrpPye_bltp_idisposable_exit, METH_VARARGS, nullptr},
-    PYE_UNTYPED_CAST_METHODS(idisposable),
-    {nullptr, nullptr, 0, nullptr},
-};
-
-}  // namespace
-
-PyTypeObject wrpPye_tyds_IDisposableWrapper = fn_untyped_type_object<PyUntypedIDisposableKind>(
-    "orvane.tabrix._lynkfab._interop._IDisposableWrapper", g_methods);
+PYE_KIND_TYPE(idisposable, PyUntypedIDisposableKind, fn_untyped_type_object, wrpPye_tyds_IDisposableWrapper,
+              "orvane.tabrix._lynkfab._interop._IDisposableWrapper", PYE_IDISPOSABLE_METHODS, PYE_NO_ROWS)

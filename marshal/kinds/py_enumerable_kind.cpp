@@ -3,11 +3,6 @@
 #include "py_enumerator_kind.h"
 #include "py_types_map.h"
 
-const PyHostState& PyUntypedIterableKind::state() {
-    static const PyHostState state = fn_compute_kind_state<PyHost_ph_Iterable>({});
-    return state;
-}
-
 PyObject* wrpPye_bltp_iterable_iter(PyObject* self) {
     PyObjectOutArg record = {nullptr, 0};
     const int32_t status = PyHost_ph_Iterable::get_instance().GetEnumerator(fn_clr_handle_of(self), &record);
@@ -20,7 +15,7 @@ PyObject* wrpPye_bltp_iterable_iter(PyObject* self) {
     return fn_conv_clr_ifcimpl_to_py_ifcimpl(record, &wrpPye_tyds_IterWrapper);
 }
 
-PYE_UNTYPED_CAST_HOOKS(iterable, PyUntypedIterableKind)
+PYE_UNTYPED_KIND(iterable, PyUntypedIterableKind, PyHost_ph_Iterable)
 
 int wrpPye_conv_py_to_clr_iterable(PyObject* object, void* out) {
     VariantArg* record = static_cast<VariantArg*>(out);
@@ -33,20 +28,7 @@ int wrpPye_conv_py_to_clr_iterable(PyObject* object, void* out) {
     return 0;
 }
 
-namespace {
+#define PYE_ITERABLE_SLOTS(X, stem) X(type.tp_iter, &wrpPye_bltp_iterable_iter)
 
-PyMethodDef g_methods[] = {
-    PYE_UNTYPED_CAST_METHODS(iterable),
-    {nullptr, nullptr, 0, nullptr},
-};
-
-PyTypeObject make_type() {
-    PyTypeObject type = fn_untyped_type_object<PyUntypedIterableKind>(
-        "orvane.tabrix._lynkfab._interop._IterableWrapper", g_methods);
-    type.tp_iter = &wrpPye_bltp_iterable_iter;
-    return type;
-}
-
-}  // namespace
-
-PyTypeObject wrpPye_tyds_IterableWrapper = make_type();
+PYE_KIND_TYPE(iterable, PyUntypedIterableKind, fn_untyped_type_object, wrpPye_tyds_IterableWrapper,
+              "orvane.tabrix._lynkfab._interop._IterableWrapper", PYE_NO_ROWS, PYE_ITERABLE_SLOTS)

@@ -1,10 +1,5 @@
 #include "py_enumerator_kind.h"
 
-const PyHostState& PyUntypedIterKind::state() {
-    static const PyHostState state = fn_compute_kind_state<PyHost_ph_Iter>({});
-    return state;
-}
-
 PyObject* wrpPye_bltp_iter_iter(PyObject* self) {
     Py_INCREF(self);
     return self;
@@ -30,7 +25,7 @@ PyObject* wrpPye_bltp_iter_iternext(PyObject* self) {
     return nullptr;
 }
 
-PYE_UNTYPED_CAST_HOOKS(iter, PyUntypedIterKind)
+PYE_UNTYPED_KIND(iter, PyUntypedIterKind, PyHost_ph_Iter)
 
 int wrpPye_conv_py_to_clr_iter(PyObject* object, void* out) {
     VariantArg* record = static_cast<VariantArg*>(out);
@@ -44,21 +39,9 @@ int wrpPye_conv_py_to_clr_iter(PyObject* object, void* out) {
     return 0;
 }
 
-namespace {
+#define PYE_ITER_SLOTS(X, stem)                 \
+    X(type.tp_iter, &wrpPye_bltp_iter_iter) \
+    X(type.tp_iternext, &wrpPye_bltp_iter_iternext)
 
-PyMethodDef g_methods[] = {
-    PYE_UNTYPED_CAST_METHODS(iter),
-    {nullptr, nullptr, 0, nullptr},
-};
-
-PyTypeObject make_type() {
-    PyTypeObject type = fn_untyped_type_object<PyUntypedIterKind>("orvane.tabrix._lynkfab._interop._IterWrapper",
-                                                                  g_methods);
-    type.tp_iter = &wrpPye_bltp_iter_iter;
-    type.tp_iternext = &wrpPye_bltp_iter_iternext;
-    return type;
-}
-
-}  // namespace
-
-PyTypeObject wrpPye_tyds_IterWrapper = make_type();
+PYE_KIND_TYPE(iter, PyUntypedIterKind, fn_untyped_type_object, wrpPye_tyds_IterWrapper,
+              "orvane.tabrix._lynkfab._interop._IterWrapper", PYE_NO_ROWS, PYE_ITER_SLOTS)

@@ -42,4 +42,14 @@
     X(SqSetItem, int32_t, (void* self, int32_t index, const VariantArg* value), (self, index, value))
 #define PYHOST_ROW_SqSetItemNoChek(X) \
     X(SqSetItemNoChek, void, (void* self, int32_t index, const VariantArg* value), (self, index, value))
+// The rows the list hosts (the array list, the list) bind in this order after their removing rows:
+// in-place growth, slice assignment and removal, reordering and the search by range.
+#define PYHOST_ROWS_LIST_EDITS(X) \
+    PYHOST_ROW_SqInplaceConcat(X) \
+    PYHOST_ROW_SqInplaceRepeat(X) \
+    PYHOST_ROW_MpSetItems(X)      \
+    PYHOST_ROW_MpRemoveItems(X)   \
+    PYHOST_ROW_Reverse(X)         \
+    PYHOST_ROW_Sort(X)            \
+    PYHOST_ROW_IndexBy(X)
 // clang-format on

@@ -285,6 +285,46 @@ PyTypeObject fn_untyped_type_object(const char* name, PyMethodDef* methods) {
     return type;
 }
 
+// ---- a kind's table ----------------------------------------------------------------------------
+
+// A kind is declared as a table: its traits struct (host with the CLR class name, type, state,
+// conversion error), the kinds its state relies on, its own methods as rows X(name, function, flags)
+// of a list METHODS(X, stem), and its slots as rows X(field, value) of a list SLOTS(X, stem) that
+// assign `type` (the type object being made) or the slot structs the kind defines.
+#define PYE_METHOD_ROW(name, function, flags) \
+    {name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&function)), flags, nullptr},
+#define PYE_SLOT_ROW(field, value) field = value;
+#define PYE_NO_ROWS(X, stem)
+
+// The state of `Kind`: its own host `HostType`, then the validity queries given after it.
+#define PYE_KIND_STATE(Kind, HostType, ...)                                                  \
+    const PyHostState& Kind::state() {                                                       \
+        static const PyHostState state = fn_compute_kind_state<HostType>({__VA_ARGS__});     \
+        return state;                                                                        \
+    }
+
+// An interface kind's state and cast hooks.
+#define PYE_UNTYPED_KIND(stem, Kind, HostType, ...) \
+    PYE_KIND_STATE(Kind, HostType, __VA_ARGS__)     \
+    PYE_UNTYPED_CAST_HOOKS(stem, Kind)
+
+// The method table (the kind's rows, then the cast hooks) and the type object `type_object` named
+// `type_name`, made by the kind's type-object template `make` (fn_untyped_type_object or
+// fn_classlike_type_object) with the slot rows filled in.
+#define PYE_KIND_TYPE(stem, Kind, make, type_object, type_name, METHODS, SLOTS) \
+    namespace {                                                                 \
+    PyMethodDef g_methods[] = {                                                 \
+        METHODS(PYE_METHOD_ROW, stem) PYE_UNTYPED_CAST_METHODS(stem),           \
+        {nullptr, nullptr, 0, nullptr},                                         \
+    };                                                                          \
+    PyTypeObject make_type() {                                                  \
+        PyTypeObject type = make<Kind>(type_name, g_methods);                   \
+        SLOTS(PYE_SLOT_ROW, stem)                                               \
+        return type;                                                            \
+    }                                                                           \
+    }                                                                           \
+    PyTypeObject type_object = make_type();
+
 // ---- argument converters -------------------------------------------------------------------------
 
 // Steps 1 to 4 of an interface kind's converter. 1: converted; 0: failed with the error set; -1: the

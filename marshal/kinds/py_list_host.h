@@ -21,13 +21,7 @@
     PYHOST_ROW_RemoveAt(X)                                                                                  \
     PYHOST_ROW_Pop(X)                                                                                       \
     PYHOST_ROW_Clear(X)                                                                                     \
-    PYHOST_ROW_SqInplaceConcat(X)                                                                           \
-    PYHOST_ROW_SqInplaceRepeat(X)                                                                           \
-    PYHOST_ROW_MpSetItems(X)                                                                                \
-    PYHOST_ROW_MpRemoveItems(X)                                                                             \
-    PYHOST_ROW_Reverse(X)                                                                                   \
-    PYHOST_ROW_Sort(X)                                                                                      \
-    PYHOST_ROW_IndexBy(X)                                                                                   \
+    PYHOST_ROWS_LIST_EDITS(X)                                                                               \
     PYHOST_ROW_SqContains(X)                                                                                \
     PYHOST_ROW_CountOf(X)                                                                                   \
     PYHOST_ROW_CreateInstanceFromPyList(X)                                                                  \

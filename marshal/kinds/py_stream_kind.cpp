@@ -13,15 +13,6 @@
 
 int32_t wrpPye_tstc_stream_chunk_limit = std::numeric_limits<int32_t>::max();
 
-const PyHostState& PyUntypedStreamKind::state() {
-    static const PyHostState state = fn_compute_kind_state<PyHost_ph_Stream>({});
-    return state;
-}
-
-bool wrpPye_is_not_valid_stream(std::string& message) {
-    return fn_query_host_state(PyUntypedStreamKind::state(), message);
-}
-
 namespace {
 
 constexpr int64_t kUnbounded = std::numeric_limits<int64_t>::max();
@@ -471,7 +462,7 @@ PyObject* stream_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
 
 }  // namespace
 
-PYE_CLASSLIKE_CAST_HOOKS(stream, PyUntypedStreamKind)
+PYE_CLASSLIKE_KIND_STATE(stream, PyUntypedStreamKind, PyHost_ph_Stream)
 
 int wrpPye_conv_py_to_clr_stream(PyObject* object, void* out) {
     VariantArg* record = static_cast<VariantArg*>(out);
@@ -511,47 +502,36 @@ PyGetSetDef g_getset[] = {
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
-PyMethodDef g_methods[] = {
-    {"close", &stream_close, METH_NOARGS, nullptr},
-    {"flush", &stream_flush, METH_NOARGS, nullptr},
-    {"readable", &stream_readable, METH_NOARGS, nullptr},
-    {"seekable", &stream_seekable, METH_NOARGS, nullptr},
-    {"writable", &stream_writable, METH_NOARGS, nullptr},
-    {"tell", &stream_tell, METH_NOARGS, nullptr},
-    {"seek", &stream_seek, METH_VARARGS, nullptr},
-    {"truncate", &stream_truncate, METH_VARARGS, nullptr},
-    {"write", &stream_write, METH_O, nullptr},
-    {"writelines", &stream_writelines, METH_O, nullptr},
-    {"readline", &stream_readline, METH_VARARGS, nullptr},
-    {"readlines", &stream_readlines, METH_VARARGS, nullptr},
-    {"readinto", &stream_readinto, METH_O, nullptr},
-    {"read", &stream_read, METH_VARARGS, nullptr},
-    {"readall", &stream_readall, METH_NOARGS, nullptr},
-    {"fileno", &stream_fileno, METH_NOARGS, nullptr},
-    {"isatty", &stream_isatty, METH_NOARGS, nullptr},
-    {"get_type", reinterpret_cast<PyCFunction>(&wrapClrObject_get_type), METH_NOARGS, nullptr},
-    {"__enter__", &wrpPye_bltp_idisposable_enter, METH_NOARGS, nullptr},
-    {"__exit__", &stream_exit, METH_VARARGS, nullptr},
-    {"_type_of", &wrpPye_bltp_stream_type_of, METH_NOARGS | METH_STATIC, nullptr},
-    {"_cast_to", &wrpPye_bltp_stream_cast_to, METH_O | METH_STATIC, nullptr},
-    {"_cast_from", &wrpPye_bltp_stream_cast_from, METH_O, nullptr},
-    {"_is_assignable", &wrpPygn_bltp_stream_is_assignable, METH_O | METH_STATIC, nullptr},
-    {"_reinterpret_obj", &wrpPye_bltp_stream_reinterpret_obj, METH_O | METH_STATIC, nullptr},
-    {"_cast_as", &wrpPye_bltp_stream_cast_as, METH_O | METH_STATIC, nullptr},
-    {nullptr, nullptr, 0, nullptr},
-};
-
-PyTypeObject make_type() {
-    PyTypeObject type =
-        fn_classlike_type_object<PyUntypedStreamKind>("orvane.tabrix._lynkfab._interop._StreamWrapper", g_methods);
-    type.tp_basicsize = sizeof(PyShStreamObject);
-    type.tp_new = &stream_new;
-    type.tp_iter = &stream_iter;
-    type.tp_iternext = &stream_iternext;
-    type.tp_getset = g_getset;
-    return type;
-}
-
 }  // namespace
 
-PyTypeObject wrpPye_tyds_StreamWrapper = make_type();
+// clang-format off
+#define PYE_STREAM_METHODS(X, stem)                         \
+    X("close", stream_close, METH_NOARGS)                   \
+    X("flush", stream_flush, METH_NOARGS)                   \
+    X("readable", stream_readable, METH_NOARGS)             \
+    X("seekable", stream_seekable, METH_NOARGS)             \
+    X("writable", stream_writable, METH_NOARGS)             \
+    X("tell", stream_tell, METH_NOARGS)                     \
+    X("seek", stream_seek, METH_VARARGS)                    \
+    X("truncate", stream_truncate, METH_VARARGS)            \
+    X("write", stream_write, METH_O)                        \
+    X("writelines", stream_writelines, METH_O)              \
+    X("readline", stream_readline, METH_VARARGS)            \
+    X("readlines", stream_readlines, METH_VARARGS)          \
+    X("readinto", stream_readinto, METH_O)                  \
+    X("read", stream_read, METH_VARARGS)                    \
+    X("readall", stream_readall, METH_NOARGS)               \
+    X("fileno", stream_fileno, METH_NOARGS)                 \
+    X("isatty", stream_isatty, METH_NOARGS)                 \
+    X("__enter__", wrpPye_bltp_idisposable_enter, METH_NOARGS) \
+    X("__exit__", stream_exit, METH_VARARGS)
+#define PYE_STREAM_SLOTS(X, stem)                           \
+    X(type.tp_basicsize, sizeof(PyShStreamObject))          \
+    X(type.tp_new, &stream_new)                             \
+    X(type.tp_iter, &stream_iter)                           \
+    X(type.tp_iternext, &stream_iternext)                   \
+    X(type.tp_getset, g_getset)
+// clang-format on
+
+PYE_KIND_TYPE(stream, PyUntypedStreamKind, fn_classlike_type_object, wrpPye_tyds_StreamWrapper,
+              "orvane.tabrix._lynkfab._interop._StreamWrapper", PYE_STREAM_METHODS, PYE_STREAM_SLOTS)
