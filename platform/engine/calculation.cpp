@@ -116,12 +116,18 @@ struct Workbook::CalcPlan {
     Cell* cell;
   };
   std::vector<Item> items;
-  // Groups of items in calculation order, each after the groups it reads: group g is
-  // order[group_start[g] .. group_start[g + 1]).
+  // The items in calculation order, each group of items after the groups it reads; while the plan
+  // is made, group g is order[group_start[g] .. group_start[g + 1]).
   std::vector<uint32_t> order;
   std::vector<uint32_t> group_start{0};
   std::vector<char> circular;  // per group: its cells read each other
   bool has_arrays = false;
+  // Per sheet, its items: they come in row order from the cell store.
+  struct SheetItems {
+    int sheet_id;
+    uint32_t first, last;
+  };
+  std::vector<SheetItems> sheet_items;
 
   // Per sheet, formula cells sorted by (column, row) to find those inside an area quickly; the
   // cells of an array formula all stand for its first cell.
@@ -164,8 +170,8 @@ struct Workbook::CalcPlan {
       return std::lower_bound(first, last, Entry{column, row, 0});
     }
   };
+  // Made for finding the dependencies, not kept with the plan.
   using SheetIndex = std::map<int, SheetCells>;
-  SheetIndex by_sheet;
 
   struct AreaKey {
     int sheet_id;
@@ -194,7 +200,7 @@ struct Workbook::CalcPlan {
   // The dependency graph reversed: node v's dependents are dependents[dependent_start[v] ..
   // dependent_start[v + 1]).
   std::vector<uint32_t> dependent_start, dependents;
-  std::vector<uint32_t> rank;             // per item, its place in `order`
+  std::vector<uint32_t> rank;             // per item, its place in `order`; made with the readers
   std::vector<char> item_circular;        // per item, whether its group is circular
   std::vector<uint32_t> circular_items;   // in calculation order
   std::vector<uint32_t> volatile_items;   // calculated at every calculation
@@ -220,6 +226,7 @@ struct Workbook::CalcPlan {
     for (auto& s : wb.sheets_) {
       SheetCells& index = by_sheet[s->id()];
       bool members = false;
+      const uint32_t first = uint32_t(items.size());
       s->cells_.each([&](CellPos p, Cell& c) {
         if (!c.has_formula()) return;
         if (c.kind() == FormulaKind::ArrayMember) {
@@ -230,6 +237,7 @@ struct Workbook::CalcPlan {
         items.push_back({s.get(), p, &c});
         has_arrays = has_arrays || c.kind() == FormulaKind::ArrayAnchor;
       });
+      if (items.size() > first) sheet_items.push_back({s->id(), first, uint32_t(items.size())});
       index.sort_by_column();
       if (!members) continue;
       std::vector<Entry> member_entries;
@@ -375,16 +383,30 @@ struct Workbook::CalcPlan {
     std::vector<uint32_t> next(dependent_start.begin(), dependent_start.end() - 1);
     for (uint32_t v = 0; v < n; ++v)
       for (uint32_t k = start[v]; k < start[v + 1]; ++k) dependents[next[targets[k]]++] = v;
-    rank.assign(items.size(), 0);
     item_circular.assign(items.size(), 0);
     for (size_t g = 0; g + 1 < group_start.size(); ++g)
-      for (uint32_t k = group_start[g]; k < group_start[g + 1]; ++k) {
-        rank[order[k]] = k;
+      for (uint32_t k = group_start[g]; k < group_start[g + 1]; ++k)
         if (circular[g]) {
           item_circular[order[k]] = 1;
           circular_items.push_back(order[k]);
         }
-      }
+    // The groups are in `item_circular` now.
+    std::vector<uint32_t>().swap(group_start);
+    std::vector<char>().swap(circular);
+  }
+
+  // The item of the formula in a cell (an array formula's cells stand for its first), or -1.
+  long item_at(int sheet_id, CellPos p) const {
+    auto range = std::find_if(sheet_items.begin(), sheet_items.end(),
+                              [&](const SheetItems& s) { return s.sheet_id == sheet_id; });
+    if (range == sheet_items.end()) return -1;
+    const Cell* c = items[range->first].sheet->cells_.find(p);
+    if (!c || !c->has_formula()) return -1;
+    if (c->kind() == FormulaKind::ArrayMember) p = c->formula_host(p);
+    auto it = std::lower_bound(items.begin() + range->first, items.begin() + range->last, p, [](const Item& i, CellPos q) {
+      return std::make_pair(i.pos.row, i.pos.column) < std::make_pair(q.row, q.column);
+    });
+    return it != items.begin() + range->last && it->pos == p ? long(it - items.begin()) : -1;
   }
 
   // SUMIF and AVERAGEIF add up the cells of an area as large as their first one from the first cell
@@ -482,11 +504,16 @@ struct Workbook::CalcPlan {
 
   static std::shared_ptr<CalcPlan> build(Workbook& wb, Calc& ctx) {
     auto plan = std::make_shared<CalcPlan>();
-    plan->index_cells(wb, plan->by_sheet);
     std::vector<uint32_t> start, targets;
-    plan->find_dependencies(ctx, plan->by_sheet, start, targets);
+    {
+      SheetIndex by_sheet;
+      plan->index_cells(wb, by_sheet);
+      plan->find_dependencies(ctx, by_sheet, start, targets);
+    }
     plan->order_groups(start, targets);
     plan->index_dependents(start, targets);
+    plan->items.shrink_to_fit();
+    plan->order.shrink_to_fit();
     return plan;
   }
 
@@ -494,16 +521,15 @@ struct Workbook::CalcPlan {
   // written drops the lookup indexes of lines holding its cell.
   void evaluate(Calc& ctx, std::vector<std::pair<size_t, CellPos>>& circular_cells) const {
     circular_cells.clear();
-    for (size_t g = 0; g + 1 < group_start.size(); ++g)
-      for (uint32_t k = group_start[g]; k < group_start[g + 1]; ++k) {
-        const Item& it = items[order[k]];
-        if (circular[g]) {
-          circular_cells.emplace_back(size_t(it.sheet->index()), it.pos);
-          set_zero(ctx, it);
-        } else {
-          evaluate_item(ctx, it);
-        }
+    for (uint32_t i : order) {
+      const Item& it = items[i];
+      if (item_circular[i]) {
+        circular_cells.emplace_back(size_t(it.sheet->index()), it.pos);
+        set_zero(ctx, it);
+      } else {
+        evaluate_item(ctx, it);
       }
+    }
   }
 
   // Phase 4 for what changed: the formulas that read a changed cell (or stand in it), the
@@ -518,11 +544,8 @@ struct Workbook::CalcPlan {
     for (uint32_t i : circular_items) circular_cells.emplace_back(size_t(items[i].sheet->index()), items[i].pos);
     std::vector<uint32_t> stack(volatile_items);
     for (const auto& [sheet_id, p] : changed) {
-      auto sit = by_sheet.find(sheet_id);
-      if (sit != by_sheet.end()) {  // the formula in the cell (a loader's result set on it)
-        auto e = sit->second.lower_bound(p.column, p.row);
-        if (e != sit->second.entries.end() && e->column == p.column && e->row == p.row) stack.push_back(e->item);
-      }
+      const long in_cell = item_at(sheet_id, p);  // the formula in the cell (a loader's result set on it)
+      if (in_cell >= 0) stack.push_back(uint32_t(in_cell));
       const CellReader probe{sheet_id, p, 0};
       for (auto r = std::lower_bound(cell_readers.begin(), cell_readers.end(), probe);
            r != cell_readers.end() && r->sheet_id == sheet_id && r->pos == p; ++r)
@@ -535,6 +558,10 @@ struct Workbook::CalcPlan {
     changed.clear();
     if (stack.empty()) return true;
     if (reached.empty()) reached.assign(dependent_start.size() - 1, 0);
+    if (rank.size() != items.size()) {
+      rank.assign(items.size(), 0);
+      for (uint32_t k = 0; k < order.size(); ++k) rank[order[k]] = k;
+    }
     std::vector<uint32_t> nodes, ranks;
     while (!stack.empty()) {
       const uint32_t v = stack.back();

@@ -220,7 +220,7 @@ TEST(EngineFilesRead, DeeplyNestedFormulasKeepTheirResult) {
   EXPECT_EQ(ws.value(0, 1), CellValue::number(-1));
 }
 
-// Preferring memory changes when the reader scans the sheet parts, not what it reads: the workbook
+// Preferring memory does not change what the reader reads: the workbook
 // saves to the same parts as the default load's (but the times of the document properties), with
 // the same warnings, or fails with the same error.
 TEST(EngineFilesRead, MemoryPreferenceReadsAsTheDefault) {

@@ -770,14 +770,10 @@ void read_xlsx(Workbook& out, std::string_view content, const std::string& shown
       for (const xlsx::DroppedPart& d : xlsx::dropped_parts(*pkg))
         options.warnings->push_back(
             {WarningKind::Limitation, "the part \"" + d.part + "\" (" + d.kind + ") is not kept: a save leaves it out"});
-    // Preferring memory, the sheet parts are scanned first: otherwise each part's text is read
-    // again while every sheet's cells are held, which is the peak of the whole read.
-    const bool prefer_memory = options.memory_setting == Worksheet::kMemoryPreference;
-    PackageExtras x;
-    if (prefer_memory) {
-      x = read_package_extras(*pkg);
-      scan_sheet_parts(*pkg, x);
-    }
+    // The sheet parts are scanned first: otherwise each part's text is read again while every
+    // sheet's staged cells are held, which was the peak of the whole read.
+    PackageExtras x = read_package_extras(*pkg);
+    scan_sheet_parts(*pkg, x);
     Import doc;
     {
       // The filter keeps what it read beside what it reported (some 20 bytes a cell): it goes
@@ -789,7 +785,6 @@ void read_xlsx(Workbook& out, std::string_view content, const std::string& shown
       filter.set_config(cfg);
       filter.read_stream(content);
     }
-    if (!prefer_memory) x = read_package_extras(*pkg);
     Builder(out, doc, *pkg, x, shown, options).build();
   } catch (const EngineError& e) {
     if (e.kind() == ErrorKind::FileFormat || e.kind() == ErrorKind::IO) throw;

@@ -265,9 +265,9 @@ struct PackageExtras {
   // The shared strings read here when the part nests rich text runs, which liborcus's import
   // repeats once per level; empty otherwise.
   std::optional<std::vector<std::string>> shared_strings;
-  // Of each sheet part, its relationships; what it holds beyond liborcus's import is scanned when
-  // the sheet is built (`scan_sheet_part`), so that one sheet's is held at a time, or before
-  // liborcus's import when memory is preferred (`scan_sheet_parts`).
+  // Of each sheet part, its relationships and what it holds beyond liborcus's import, scanned
+  // before that import (`scan_sheet_parts`; `scan_sheet_part` when the sheet is built, for a part
+  // not scanned then).
   struct SheetPart {
     bool missing = false;  // the part the sheet names is not in the package
     std::exception_ptr error;
