@@ -95,6 +95,9 @@ struct PyShCapsuleRef {
 // straight from sys.modules.
 void* PyShImport_ImportCapsuleFrom(PyShCapsuleRef& capsule);
 
+// PyObject_IsInstance(value, cls), without reading `__class__` where it cannot differ from the type.
+int PyShObject_IsInstance(PyObject* value, PyObject* cls);
+
 // Readies `type` and adds it to `module` as `name`. 0, or -1 with ImportError set (-1015, -1014).
 int PyShModule_AddType(PyObject* module, PyTypeObject* type, const char* name);
 

@@ -25,7 +25,7 @@ int fn_is_instance_of_imported(PyObject* object, PyObject* (*import)()) {
     PyObject* type = import();
     if (type == nullptr)
         return -1;
-    const int result = PyObject_IsInstance(object, type);
+    const int result = PyShObject_IsInstance(object, type);
     Py_DECREF(type);
     return result;
 }

@@ -36,7 +36,7 @@ int fn_conv_py_uuid_to_clr_guid(PyObject* object, void* target) {
     PyObject* uuid_type = fn_import_py_uuid_type();
     if (uuid_type == nullptr)
         return 0;
-    const int is_uuid = PyObject_IsInstance(object, uuid_type);
+    const int is_uuid = PyShObject_IsInstance(object, uuid_type);
     Py_DECREF(uuid_type);
     if (is_uuid < 0)
         return 0;

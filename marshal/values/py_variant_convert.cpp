@@ -16,7 +16,7 @@ namespace {
 int is_instance_releasing_type(PyObject* value, PyObject* type) {
     if (type == nullptr)
         return -1;
-    const int result = PyObject_IsInstance(value, type);
+    const int result = PyShObject_IsInstance(value, type);
     Py_DECREF(type);
     return result;
 }

@@ -258,6 +258,65 @@ class VariantCodes(CaseTableMixin, unittest.TestCase):
             "ImportError ['datetime']", "11 []",
         ])
 
+    def test_changes_between_calls_are_seen(self):
+        # After repeated calls, each change is seen on the next one: an entry of sys.modules or of a
+        # module's dict, a module made an instance of a subclass, the datetime capsule replaced, and a
+        # metaclass whose __instancecheck__ decides.
+        code = """
+            import abc, datetime, decimal, sys, types, uuid
+            sys.path.insert(0, %r)
+            import _tabrix_probe as P
+            def run(value):
+                for _ in range(3):
+                    try:
+                        result = P.variant(value)[0]
+                    except Exception as error:
+                        result = type(error).__name__
+                print(result, end=" ")
+            class Fake(object):
+                pass
+            class Checked(type):
+                def __instancecheck__(cls, value):
+                    return isinstance(value, str)
+            class Registered(abc.ABC):
+                pass
+            Registered.register(str)
+            run("x"); run(Fake())
+            other = types.ModuleType("uuid")
+            other.UUID = Fake
+            sys.modules["uuid"] = other
+            run(Fake())
+            other.UUID = uuid.UUID
+            run(Fake())
+            class Lazy(types.ModuleType):
+                UUID = property(lambda self: Fake)
+            other.__class__ = Lazy
+            run(Fake())
+            sys.modules["uuid"] = uuid
+            run(Fake())
+            decimal.DecimalTuple, real = Fake, decimal.DecimalTuple
+            run(Fake())
+            decimal.DecimalTuple = Checked("ByCheck", (), {})
+            run("x"); run(b"x")
+            decimal.DecimalTuple = Registered
+            run("x"); run([])
+            decimal.DecimalTuple = str
+            run("x"); run(1j)
+            decimal.DecimalTuple = real
+            run("x")
+            datetime.datetime_CAPI, capi = None, datetime.datetime_CAPI
+            run("x")
+            datetime.datetime_CAPI = capi
+            run("x")
+            print()
+        """ % os.path.dirname(P.__file__)
+        result = support.run_python(code)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout.split(), [
+            "3", "TypeError", "14", "TypeError", "14", "TypeError", "9", "9", "4", "9", "15", "9", "TypeError",
+            "3", "AttributeError", "3",
+        ])
+
 
 if __name__ == "__main__":
     unittest.main()
