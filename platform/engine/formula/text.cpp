@@ -118,9 +118,10 @@ int compare_text(std::string_view a, std::string_view b) {
   return fa < fb ? -1 : 1;
 }
 
-std::string text_order_key(std::string_view s) {
+std::string text_order_key(std::string_view s) { return folded_order_key(fold_case(s)); }
+
+std::string folded_order_key(std::string_view folded) {
   // The collation key, then a 0 (which no key holds), then the folded text for ties.
-  const std::string folded = fold_case(s);
   std::string key;
   if (const UCollator* coll = collator()) {
     std::vector<UChar> u = utf16(folded);
