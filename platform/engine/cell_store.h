@@ -342,9 +342,24 @@ class BasicCellStore {
     // The smallest (row, column) on top; columns are in order, so the slot orders by column.
     auto later = [](const Cursor& x, const Cursor& y) { return x.row != y.row ? x.row > y.row : x.column > y.column; };
     std::make_heap(heap.begin(), heap.end(), later);
+    // The top moved on in place: down the heap to its slot (one pass, where a pop and a push
+    // take two).
+    auto sift_down = [&]() {
+      const size_t n = heap.size();
+      const Cursor moved = heap[0];
+      size_t i = 0;
+      for (;;) {
+        size_t child = 2 * i + 1;
+        if (child >= n) break;
+        if (child + 1 < n && later(heap[child], heap[child + 1])) ++child;
+        if (!later(moved, heap[child])) break;
+        heap[i] = heap[child];
+        i = child;
+      }
+      heap[i] = moved;
+    };
     while (!heap.empty()) {
-      std::pop_heap(heap.begin(), heap.end(), later);
-      Cursor& c = heap.back();
+      Cursor& c = heap.front();
       auto& col = self.columns_[c.column];
       // Down the column while its next row comes before every other column's next cell.
       for (;;) {
@@ -359,10 +374,14 @@ class BasicCellStore {
           break;
         }
         if (c.row > a.last_row) break;
-        if (heap.size() > 1 && later(c, heap.front())) break;
+        if ((heap.size() > 1 && later(c, heap[1])) || (heap.size() > 2 && later(c, heap[2]))) break;
       }
-      if (c.block < col.blocks.size() && c.row <= a.last_row) std::push_heap(heap.begin(), heap.end(), later);
-      else heap.pop_back();
+      if (c.block < col.blocks.size() && c.row <= a.last_row) {
+        sift_down();
+      } else {
+        std::pop_heap(heap.begin(), heap.end(), later);
+        heap.pop_back();
+      }
     }
   }
 
