@@ -253,6 +253,17 @@ class BasicCellStore {
     return size_t(it - columns_.begin());
   }
 
+  // first_column_at, where the column beside the last search's is found without a search (cells
+  // read in turn from neighbouring columns).
+  size_t column_near_finger(int32_t index) const {
+    if (finger_valid_) {
+      if (finger_column_ + 1 < columns_.size() && columns_[finger_column_ + 1].index == index) return finger_column_ + 1;
+      if (finger_column_ > 0 && finger_column_ - 1 < columns_.size() && columns_[finger_column_ - 1].index == index)
+        return finger_column_ - 1;
+    }
+    return first_column_at(index);
+  }
+
   Spot locate(CellPos p) const {
     Spot s;
     // The place of the last search, and the block after it, find the cells near it at once.
@@ -266,7 +277,7 @@ class BasicCellStore {
         }
       }
     }
-    s.column = first_column_at(p.column);
+    s.column = column_near_finger(p.column);
     s.column_exists = s.column < columns_.size() && columns_[s.column].index == p.column;
     if (!s.column_exists) return s;
     const Column& col = columns_[s.column];

@@ -86,9 +86,13 @@ std::string fold_case(std::string_view s) {
   int32_t i = 0;
   while (i < length) {
     const unsigned char b = static_cast<unsigned char>(p[i]);
-    if (b < 0x80) {
-      out += ascii_lower_char(char(b));
-      ++i;
+    if (b < 0x80) {  // a run of ASCII at once
+      int32_t end = i + 1;
+      while (end < length && static_cast<unsigned char>(p[end]) < 0x80) ++end;
+      const size_t at = out.size();
+      out.append(p + i, size_t(end - i));
+      for (size_t k = at; k < out.size(); ++k) out[k] = ascii_lower_char(out[k]);
+      i = end;
       continue;
     }
     const int32_t start = i;
