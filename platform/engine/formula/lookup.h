@@ -30,6 +30,9 @@ std::string lookup_key(const Scalar& v);
 class LineIndex {
  public:
   LineIndex(Context& ctx, int sheet_id, const Area& line);
+  // The hashes view the keys the index holds: it stays where it was made.
+  LineIndex(const LineIndex&) = delete;
+  LineIndex& operator=(const LineIndex&) = delete;
   // The first offset in the line that holds v, or -1.
   int64_t first_equal(const Scalar& v) const;
   // Every offset that holds v, in order.
