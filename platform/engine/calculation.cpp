@@ -309,12 +309,16 @@ struct Workbook::CalcPlan {
         auto sit = by_sheet.find(key.sheet_id);
         if (sit == by_sheet.end()) continue;
         const Area& area = key.area;
-        if (!area.is_single_cell()) {
-          auto node = area_nodes.find(key);
-          if (node != area_nodes.end()) {
-            targets.push_back(node->second);
-            continue;
-          }
+        if (area.is_single_cell()) {  // most reads: one cell, a formula's or not
+          auto e = sit->second.lower_bound(area.first_column, area.first_row);
+          if (e != sit->second.entries.end() && e->column == area.first_column && e->row == area.first_row)
+            targets.push_back(e->item);
+          continue;
+        }
+        auto shared = area_nodes.find(key);
+        if (shared != area_nodes.end()) {
+          targets.push_back(shared->second);
+          continue;
         }
         found.clear();
         formula_cells_in(sit->second, area, found);

@@ -253,6 +253,17 @@ class BasicCellStore {
     return size_t(it - columns_.begin());
   }
 
+  // first_column_at, where the column beside the last search's is found without a search (cells
+  // read in turn from neighbouring columns).
+  size_t column_near_finger(int32_t index) const {
+    if (finger_valid_) {
+      if (finger_column_ + 1 < columns_.size() && columns_[finger_column_ + 1].index == index) return finger_column_ + 1;
+      if (finger_column_ > 0 && finger_column_ - 1 < columns_.size() && columns_[finger_column_ - 1].index == index)
+        return finger_column_ - 1;
+    }
+    return first_column_at(index);
+  }
+
   Spot locate(CellPos p) const {
     Spot s;
     // The place of the last search, and the block after it, find the cells near it at once.
@@ -266,7 +277,7 @@ class BasicCellStore {
         }
       }
     }
-    s.column = first_column_at(p.column);
+    s.column = column_near_finger(p.column);
     s.column_exists = s.column < columns_.size() && columns_[s.column].index == p.column;
     if (!s.column_exists) return s;
     const Column& col = columns_[s.column];
@@ -342,9 +353,24 @@ class BasicCellStore {
     // The smallest (row, column) on top; columns are in order, so the slot orders by column.
     auto later = [](const Cursor& x, const Cursor& y) { return x.row != y.row ? x.row > y.row : x.column > y.column; };
     std::make_heap(heap.begin(), heap.end(), later);
+    // The top moved on in place: down the heap to its slot (one pass, where a pop and a push
+    // take two).
+    auto sift_down = [&]() {
+      const size_t n = heap.size();
+      const Cursor moved = heap[0];
+      size_t i = 0;
+      for (;;) {
+        size_t child = 2 * i + 1;
+        if (child >= n) break;
+        if (child + 1 < n && later(heap[child], heap[child + 1])) ++child;
+        if (!later(moved, heap[child])) break;
+        heap[i] = heap[child];
+        i = child;
+      }
+      heap[i] = moved;
+    };
     while (!heap.empty()) {
-      std::pop_heap(heap.begin(), heap.end(), later);
-      Cursor& c = heap.back();
+      Cursor& c = heap.front();
       auto& col = self.columns_[c.column];
       // Down the column while its next row comes before every other column's next cell.
       for (;;) {
@@ -359,10 +385,14 @@ class BasicCellStore {
           break;
         }
         if (c.row > a.last_row) break;
-        if (heap.size() > 1 && later(c, heap.front())) break;
+        if ((heap.size() > 1 && later(c, heap[1])) || (heap.size() > 2 && later(c, heap[2]))) break;
       }
-      if (c.block < col.blocks.size() && c.row <= a.last_row) std::push_heap(heap.begin(), heap.end(), later);
-      else heap.pop_back();
+      if (c.block < col.blocks.size() && c.row <= a.last_row) {
+        sift_down();
+      } else {
+        std::pop_heap(heap.begin(), heap.end(), later);
+        heap.pop_back();
+      }
     }
   }
 

@@ -139,15 +139,15 @@ int rank(Scalar::Type t) {
 }  // namespace
 
 int compare_values(const Scalar& a0, const Scalar& b0) {
-  Scalar a = a0, b = b0;
-  if (a.is_empty() && b.is_empty()) return 0;
-  auto blank_like = [](const Scalar& other) {
-    if (other.is_number()) return Scalar::num(0);
-    if (other.is_bool()) return Scalar::logical(false);
-    return Scalar::str("");
+  if (a0.is_empty() && b0.is_empty()) return 0;
+  static const Scalar zero = Scalar::num(0), no = Scalar::logical(false), blank = Scalar::str("");
+  auto blank_like = [](const Scalar& other) -> const Scalar& {
+    if (other.is_number()) return zero;
+    if (other.is_bool()) return no;
+    return blank;
   };
-  if (a.is_empty()) a = blank_like(b);
-  if (b.is_empty()) b = blank_like(a);
+  const Scalar& a = a0.is_empty() ? blank_like(b0) : a0;
+  const Scalar& b = b0.is_empty() ? blank_like(a) : b0;
   int ra = rank(a.type), rb = rank(b.type);
   if (ra != rb) return ra < rb ? -1 : 1;
   if (a.is_number()) return nearly_equal(a.number, b.number) ? 0 : a.number < b.number ? -1 : 1;

@@ -1008,11 +1008,14 @@ int64_t lookup(const Grid& g, bool along_rows, int32_t fixed, const Scalar& v, i
   }
   const int32_t n = g.scan_length(along_rows);
   int64_t found = -1;
+  // Texts are equal when their folded forms are (compare_text): the one sought is folded once.
+  const std::string folded = mode == 0 && v.is_string() && !wild ? fold_case(v.text) : std::string();
   for (int32_t i = 0; i < n; ++i) {
     Scalar x = along_rows ? g.at(i, fixed) : g.at(fixed, i);
     if (!same_kind(x, v)) continue;
     if (mode == 0) {
-      if (wild ? wildcard_match(v.text, x.text) : lookup_compare(x, v) == 0) return i;
+      if (wild ? wildcard_match(v.text, x.text) : v.is_string() ? fold_case(x.text) == folded : lookup_compare(x, v) == 0)
+        return i;
       continue;
     }
     int r = lookup_compare(x, v);

@@ -26,32 +26,49 @@ std::string lookup_key(const Scalar& v) {
   }
 }
 
+std::string LineIndex::equality_key(const Scalar& v) {
+  return v.is_string() ? fold_case(v.text) : lookup_key(v);
+}
+
 LineIndex::LineIndex(Context& ctx, int sheet_id, const Area& line) {
   ctx.for_each_cell(sheet_id, line, [&](int32_t r, int32_t c, const Scalar& v) {
     Values* into = v.is_number() ? &numbers_ : v.is_string() ? &texts_ : v.is_bool() ? &logicals_ : nullptr;
     if (!into) return;
     into->offsets.push_back(uint32_t((r - line.first_row) + (c - line.first_column)));
-    into->keys.push_back(lookup_key(v));
+    into->equal.push_back(equality_key(v));
   });
   for (Values* values : {&numbers_, &texts_, &logicals_}) {
-    const auto& keys = values->keys;
-    const uint32_t n = uint32_t(keys.size());
-    values->by_key.resize(n);
-    for (uint32_t i = 0; i < n; ++i) values->by_key[i] = i;
-    std::stable_sort(values->by_key.begin(), values->by_key.end(),
-                     [&](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
-    values->run_max.resize(n);
-    values->run_min.resize(n);
-    for (uint32_t i = 0; i < n; ++i) {
-      values->run_max[i] = i && keys[values->run_max[i - 1]] >= keys[i] ? values->run_max[i - 1] : i;
-      values->run_min[i] = i && keys[values->run_min[i - 1]] <= keys[i] ? values->run_min[i - 1] : i;
+    // Filled from the end, so that each key's first position is its first in line order.
+    const uint32_t n = uint32_t(values->equal.size());
+    values->next.assign(n, kNone);
+    values->first.reserve(n);
+    for (uint32_t i = n; i-- > 0;) {
+      auto [it, added] = values->first.try_emplace(values->equal[i], i);
+      if (!added) {
+        values->next[i] = it->second;
+        it->second = i;
+      }
     }
   }
 }
 
-size_t LineIndex::size() const { return numbers_.keys.size() + texts_.keys.size() + logicals_.keys.size(); }
+void LineIndex::order(Values& values, bool texts) {
+  const uint32_t n = uint32_t(values.equal.size());
+  auto& keys = values.keys;
+  keys.reserve(n);
+  for (const std::string& e : values.equal) keys.push_back(texts ? folded_order_key(e) : e);
+  values.run_max.resize(n);
+  values.run_min.resize(n);
+  for (uint32_t i = 0; i < n; ++i) {
+    values.run_max[i] = i && keys[values.run_max[i - 1]] >= keys[i] ? values.run_max[i - 1] : i;
+    values.run_min[i] = i && keys[values.run_min[i - 1]] <= keys[i] ? values.run_min[i - 1] : i;
+  }
+  values.ordered = true;
+}
 
-const LineIndex::Values* LineIndex::values_of(const Scalar& v) const {
+size_t LineIndex::size() const { return numbers_.equal.size() + texts_.equal.size() + logicals_.equal.size(); }
+
+LineIndex::Values* LineIndex::values_of(const Scalar& v) const {
   if (v.is_number()) return &numbers_;
   if (v.is_string()) return &texts_;
   if (v.is_bool()) return &logicals_;
@@ -61,21 +78,22 @@ const LineIndex::Values* LineIndex::values_of(const Scalar& v) const {
 void LineIndex::equal_offsets(const Scalar& v, std::vector<uint32_t>& out) const {
   const Values* values = values_of(v);
   if (!values) return;
-  const std::string key = lookup_key(v);
-  auto first = std::lower_bound(values->by_key.begin(), values->by_key.end(), key,
-                                [&](uint32_t i, const std::string& k) { return values->keys[i] < k; });
-  for (auto it = first; it != values->by_key.end() && values->keys[*it] == key; ++it) out.push_back(values->offsets[*it]);
+  auto found = values->first.find(equality_key(v));
+  if (found == values->first.end()) return;
+  for (uint32_t i = found->second; i != kNone; i = values->next[i]) out.push_back(values->offsets[i]);
 }
 
 int64_t LineIndex::first_equal(const Scalar& v) const {
-  std::vector<uint32_t> offsets;
-  equal_offsets(v, offsets);
-  return offsets.empty() ? -1 : int64_t(offsets.front());
+  const Values* values = values_of(v);
+  if (!values) return -1;
+  auto found = values->first.find(equality_key(v));
+  return found == values->first.end() ? -1 : int64_t(values->offsets[found->second]);
 }
 
 int64_t LineIndex::approximate(const Scalar& v, bool ascending) const {
-  const Values* values = values_of(v);
-  if (!values || values->keys.empty()) return -1;
+  Values* values = values_of(v);
+  if (!values || values->equal.empty()) return -1;
+  if (!values->ordered) order(*values, values == &texts_);
   const std::string key = lookup_key(v);
   const auto& keys = values->keys;
   const auto& run = ascending ? values->run_max : values->run_min;

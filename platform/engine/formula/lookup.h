@@ -6,6 +6,8 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/address.h"
@@ -20,12 +22,17 @@ class Context;
 std::string lookup_key(const Scalar& v);
 
 // The values of one line, read once. Numbers, texts and logical values are kept apart, since a
-// lookup compares a value only with its own kind. Exact matches search the values sorted by key;
-// approximate ones search the running maximum (or minimum) of the values in line order, which finds
-// what a scan from the start finds when it stops at the first value past the one sought.
+// lookup compares a value only with its own kind. Exact matches go through a hash of the values'
+// equality keys (texts folded: equal exactly when compare_text finds them equal); approximate ones
+// search the running maximum (or minimum) of the values' order keys in line order, which finds what
+// a scan from the start finds when it stops at the first value past the one sought. The order keys
+// are made on the first approximate search.
 class LineIndex {
  public:
   LineIndex(Context& ctx, int sheet_id, const Area& line);
+  // The hashes view the keys the index holds: it stays where it was made.
+  LineIndex(const LineIndex&) = delete;
+  LineIndex& operator=(const LineIndex&) = delete;
   // The first offset in the line that holds v, or -1.
   int64_t first_equal(const Scalar& v) const;
   // Every offset that holds v, in order.
@@ -37,13 +44,21 @@ class LineIndex {
 
  private:
   struct Values {
-    std::vector<uint32_t> offsets;  // in line order
-    std::vector<std::string> keys;  // lookup_key of each
-    std::vector<uint32_t> by_key;   // positions in offsets, sorted by key, then offset
+    std::vector<uint32_t> offsets;    // in line order
+    std::vector<std::string> equal;   // equality key of each (equality_key)
+    std::unordered_map<std::string_view, uint32_t> first;  // equality key: its first position
+    std::vector<uint32_t> next;       // the next position with the same key, or kNone
+    std::vector<std::string> keys;    // lookup_key of each, once an approximate search needs them
     std::vector<uint32_t> run_max, run_min;  // position of the largest (smallest) key so far
+    bool ordered = false;
   };
-  const Values* values_of(const Scalar& v) const;
-  Values numbers_, texts_, logicals_;
+  static constexpr uint32_t kNone = UINT32_MAX;
+  // The key that is equal for values of one kind exactly when lookups find them equal.
+  static std::string equality_key(const Scalar& v);
+  static void order(Values& values, bool texts);
+  Values* values_of(const Scalar& v) const;
+  // Mutable: the order keys are made on demand by a const search.
+  mutable Values numbers_, texts_, logicals_;
 };
 
 // The line indexes of a workbook. A line is indexed when it is searched a second time (a lookup

@@ -86,9 +86,13 @@ std::string fold_case(std::string_view s) {
   int32_t i = 0;
   while (i < length) {
     const unsigned char b = static_cast<unsigned char>(p[i]);
-    if (b < 0x80) {
-      out += ascii_lower_char(char(b));
-      ++i;
+    if (b < 0x80) {  // a run of ASCII at once
+      int32_t end = i + 1;
+      while (end < length && static_cast<unsigned char>(p[end]) < 0x80) ++end;
+      const size_t at = out.size();
+      out.append(p + i, size_t(end - i));
+      for (size_t k = at; k < out.size(); ++k) out[k] = ascii_lower_char(out[k]);
+      i = end;
       continue;
     }
     const int32_t start = i;
@@ -118,9 +122,10 @@ int compare_text(std::string_view a, std::string_view b) {
   return fa < fb ? -1 : 1;
 }
 
-std::string text_order_key(std::string_view s) {
+std::string text_order_key(std::string_view s) { return folded_order_key(fold_case(s)); }
+
+std::string folded_order_key(std::string_view folded) {
   // The collation key, then a 0 (which no key holds), then the folded text for ties.
-  const std::string folded = fold_case(s);
   std::string key;
   if (const UCollator* coll = collator()) {
     std::vector<UChar> u = utf16(folded);

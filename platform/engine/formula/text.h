@@ -20,5 +20,7 @@ int compare_text(std::string_view a, std::string_view b);
 
 // A key whose byte order (as std::string compares) is compare_text's order.
 std::string text_order_key(std::string_view s);
+// text_order_key of a text given already folded (fold_case).
+std::string folded_order_key(std::string_view folded);
 
 }  // namespace engine::formula
