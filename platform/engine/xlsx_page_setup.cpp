@@ -205,31 +205,6 @@ bool page_setup_needs_edit(const Worksheet& ws) {
   return (!p.margins && !p.write_default_margins) || has_other_headers(p);
 }
 
-void PageSetupTail::write(const char* data, size_t size) {
-  held_.append(data, size);
-  if (in_tail_) return;
-  static constexpr const char* kEnds[] = {"</sheetData>", "<sheetData/>"};
-  for (const char* end : kEnds) {
-    size_t at = held_.find(end);
-    if (at == std::string::npos) continue;
-    size_t cut = at + std::strlen(end);
-    out_(held_.data(), cut);
-    held_.erase(0, cut);
-    in_tail_ = true;
-    return;
-  }
-  // Up to a marker's length before the end, the cell data goes on at once.
-  if (held_.size() > 64) {
-    size_t keep = 16;
-    out_(held_.data(), held_.size() - keep);
-    held_.erase(0, held_.size() - keep);
-  }
-}
-
-void PageSetupTail::finish() {
-  if (in_tail_) held_ = edited_tail(ws_, std::move(held_));
-  out_(held_.data(), held_.size());
-  held_.clear();
-}
+void edit_page_setup_tail(const Worksheet& ws, std::string& tail) { tail = edited_tail(ws, std::move(tail)); }
 
 }  // namespace engine::files

@@ -22,19 +22,8 @@ void write_page_setup(const Worksheet& ws, lxw_workbook* book, lxw_worksheet* sh
 // flags.
 bool page_setup_needs_edit(const Worksheet& ws);
 
-// A part writer that passes the sheet part on as it comes up to the end of its cell data, keeps the
-// rest (a small tail) and writes it edited for the sheet's page setup at finish().
-class PageSetupTail {
- public:
-  PageSetupTail(const Worksheet& ws, PartWrite out) : ws_(ws), out_(std::move(out)) {}
-  void write(const char* data, size_t size);
-  void finish();
-
- private:
-  const Worksheet& ws_;
-  PartWrite out_;
-  std::string held_;
-  bool in_tail_ = false;
-};
+// Sets in the tail of a written sheet part (what follows its cell data) what the writer has no
+// call for, as page_setup_needs_edit tells.
+void edit_page_setup_tail(const Worksheet& ws, std::string& tail);
 
 }  // namespace engine::files

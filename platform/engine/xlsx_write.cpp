@@ -234,42 +234,44 @@ class CellPatcher {
   std::string open_;  // the first cell's tag up to its reference, "<c r=\"B7\""
 };
 
-// Replaces the first self-closed element that starts with `open` in a part's text as it passes
-// through, on its way to `write`; the part must hold one.
-class ElementSwap {
+// Passes a sheet part on, on its way to `write`, as it comes up to the end of its cell data, and
+// keeps the rest (a small tail: the sheet's settings) for `edit` at finish().
+class SheetTail {
  public:
-  ElementSwap(PartWrite write, std::string open, std::string with, std::string missing)
-      : write_(std::move(write)), open_(std::move(open)), with_(std::move(with)), missing_(std::move(missing)) {}
+  SheetTail(PartWrite write, std::function<void(std::string&)> edit) : write_(std::move(write)), edit_(std::move(edit)) {}
 
   void feed(const char* data, size_t n) {
-    if (done_) return write_(data, n);
-    buf_.append(data, n);
-    size_t start = buf_.find(open_);
-    if (start == std::string::npos) {
-      // What cannot be the start of the element goes out as it came.
-      size_t keep = buf_.size() >= open_.size() ? buf_.size() - open_.size() + 1 : 0;
-      write_(buf_.data(), keep);
-      buf_.erase(0, keep);
+    held_.append(data, n);
+    if (in_tail_) return;
+    for (const char* end : {"</sheetData>", "<sheetData/>"}) {
+      size_t at = held_.find(end);
+      if (at == std::string::npos) continue;
+      size_t cut = at + std::strlen(end);
+      write_(held_.data(), cut);
+      held_.erase(0, cut);
+      in_tail_ = true;
       return;
     }
-    size_t end = buf_.find("/>", start);
-    if (end == std::string::npos) return;
-    write_(buf_.data(), start);
-    write_(with_.data(), with_.size());
-    write_(buf_.data() + end + 2, buf_.size() - end - 2);
-    buf_.clear();
-    done_ = true;
+    // Up to a marker's length before the end, the cell data goes on at once.
+    if (held_.size() > 64) {
+      const size_t keep = 16;
+      write_(held_.data(), held_.size() - keep);
+      held_.erase(0, held_.size() - keep);
+    }
   }
 
   void finish() {
-    if (!done_) throw std::runtime_error(missing_);
+    if (!in_tail_) throw std::runtime_error("the cell data is missing from the written sheet");
+    edit_(held_);
+    write_(held_.data(), held_.size());
+    held_.clear();
   }
 
  private:
   PartWrite write_;
-  std::string open_, with_, missing_;
-  std::string buf_;
-  bool done_ = false;
+  std::function<void(std::string&)> edit_;
+  std::string held_;
+  bool in_tail_ = false;
 };
 
 // The temporary file where the streaming writer puts a sheet's rows, behind a stream that patches
@@ -376,6 +378,7 @@ class Writer {
     default_font_ = wb_.default_style().font;
     patched_.resize(wb_.sheet_count());
     patched_files_.resize(wb_.sheet_count());
+    rule_patches_.resize(wb_.sheet_count());
     for (size_t i = 0; i < wb_.sheet_count(); ++i) write_sheet(wb_.sheet(i), i);
     write_names();
     write_properties();
@@ -387,7 +390,6 @@ class Writer {
       if (f && !f->error.empty()) fail(ErrorKind::IO, "save", shown_, f->error);
     try {
       apply_patches();
-      apply_rule_patches();
     } catch (const std::exception& x) {
       fail(ErrorKind::IO, "save", shown_, x.what());
     }
@@ -627,7 +629,6 @@ class Writer {
   // What the writer refuses of a sheet's rules is left out with a warning.
   void write_rules(const Worksheet& ws, lxw_worksheet* sh) {
     std::vector<std::string> dropped;
-    rule_patches_.resize(wb_.sheet_count());
     rule_patches_[sheet_index_] = write_sheet_rules(book_, sh, ws, dropped);
     if (warnings_)
       for (const std::string& d : dropped)
@@ -796,17 +797,18 @@ class Writer {
     else patched_[sheet_index_].push_back({r, c});
   }
 
-  // Patches the complete package in one pass: each sheet part (by its position) with cells or a
-  // protection to set, streaming through it, and the small parts whose elements the writer has no
-  // call for (the workbook's protection and calculation settings, the default font and fonts
-  // without a colour, the time of the save).
+  // Patches the complete package in one pass: each sheet part (by its position) with cells, a
+  // protection, rules or page setup to set, streaming through it, and the small parts whose elements
+  // the writer has no call for (the workbook's protection and calculation settings, the default font
+  // and fonts without a colour, the time of the save).
   void apply_patches() {
     std::vector<std::string> parts;
     std::vector<size_t> sheets;
     std::vector<std::string> protections;
     for (size_t i = 0; i < patched_.size(); ++i) {
       std::string protection = sheet_protection_xml(wb_.sheet(i).protection());
-      if (patched_[i].empty() && protection.empty() && !page_setup_needs_edit(wb_.sheet(i))) continue;
+      if (patched_[i].empty() && protection.empty() && rule_patches_[i].empty() && !page_setup_needs_edit(wb_.sheet(i)))
+        continue;
       parts.push_back("xl/worksheets/sheet" + std::to_string(i + 1) + ".xml");
       sheets.push_back(i);
       protections.push_back(std::move(protection));
@@ -822,21 +824,19 @@ class Writer {
         write(text.data(), text.size());
         return;
       }
-      const Worksheet& ws = wb_.sheet(sheets[i]);
-      // Cells first; the writer's <sheetProtection> (after the cells) gives way to the sheet's own,
-      // and the page setup the writer has no calls for is set in the part's tail.
-      PageSetupTail tail(ws, write);
-      const bool edit_tail = page_setup_needs_edit(ws);
-      PartWrite after_cells = write;
-      if (edit_tail) after_cells = [&](const char* data, size_t size) { tail.write(data, size); };
-      std::unique_ptr<ElementSwap> swap;
-      if (!protections[i].empty()) {
-        swap = std::make_unique<ElementSwap>(after_cells, "<sheetProtection", protections[i],
-                                             "the sheet protection is missing from the written sheet");
-        after_cells = [&](const char* data, size_t n) { swap->feed(data, n); };
-      }
-      CellPatcher patcher(after_cells);
-      for (const CellPos& pos : patched_[sheets[i]]) {
+      const size_t sheet = sheets[i];
+      const Worksheet& ws = wb_.sheet(sheet);
+      // Cells first; then, in the part's tail, the writer's <sheetProtection> gives way to the
+      // sheet's own, and the rules and the page setup the writer cannot say are set.
+      const bool edit_tail = !protections[i].empty() || !rule_patches_[sheet].empty() || page_setup_needs_edit(ws);
+      SheetTail tail(write, [&](std::string& text) {
+        if (!protections[i].empty() && !replace_element(text, "sheetProtection", protections[i]))
+          throw std::runtime_error("the sheet protection is missing from the written sheet");
+        if (!rule_patches_[sheet].empty()) apply_rule_patch(text, rule_patches_[sheet]);
+        if (page_setup_needs_edit(ws)) edit_page_setup_tail(ws, text);
+      });
+      CellPatcher patcher(edit_tail ? PartWrite([&](const char* data, size_t n) { tail.feed(data, n); }) : write);
+      for (const CellPos& pos : patched_[sheet]) {
         CellPatch p;
         patch_of(*ws.find_cell(pos.row, pos.column), p);
         patcher.add(pos, std::move(p));
@@ -844,7 +844,6 @@ class Writer {
       std::unique_ptr<char[]> piece(new char[64 * 1024]);
       while (size_t n = read(piece.get(), 64 * 1024)) patcher.feed(piece.get(), n);
       patcher.finish();
-      if (swap) swap->finish();
       if (edit_tail) tail.finish();
     });
   }
@@ -948,27 +947,6 @@ class Writer {
         }
       }
     }
-  }
-
-  // Edits the parts of the sheets `todo` holds something for (by sheet position), in one pass
-  // over the file; `edit` gets the sheet's position.
-  template <typename T>
-  void edit_sheet_parts(const std::vector<T>& todo, const std::function<void(size_t, const PartRead&, const PartWrite&)>& edit) {
-    std::vector<std::string> parts;
-    std::vector<size_t> sheets;
-    for (size_t i = 0; i < todo.size(); ++i) {
-      if (todo[i].empty()) continue;
-      parts.push_back("xl/worksheets/sheet" + std::to_string(i + 1) + ".xml");
-      sheets.push_back(i);
-    }
-    if (parts.empty()) return;
-    edit_parts_of_file(path_, parts, [&](size_t i, const PartRead& read, const PartWrite& write) { edit(sheets[i], read, write); });
-  }
-
-  void apply_rule_patches() {
-    edit_sheet_parts(rule_patches_, [&](size_t sheet, const PartRead& read, const PartWrite& write) {
-      patch_sheet_rules(read, write, rule_patches_[sheet]);
-    });
   }
 
   void write_cell(Worksheet& ws, lxw_worksheet* sh, int32_t r, int32_t c, const Cell& cell) {

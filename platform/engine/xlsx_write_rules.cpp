@@ -360,6 +360,8 @@ std::pair<size_t, size_t> tag_around(const std::string& text, size_t at) {
   return {open, close};
 }
 
+}  // namespace
+
 void apply_rule_patch(std::string& tail, const SheetRulePatch& patch) {
   if (!patch.validations.empty()) {
     size_t from = tail.find("<dataValidations");
@@ -380,38 +382,6 @@ void apply_rule_patch(std::string& tail, const SheetRulePatch& patch) {
       break;
     }
   }
-}
-
-}  // namespace
-
-void patch_sheet_rules(const PartRead& read, const PartWrite& write, const SheetRulePatch& patch) {
-  // The rules follow the cell data: the part streams through up to its end (or its empty element),
-  // the rest is patched.
-  static constexpr const char kEnd[] = "</sheetData>", kEmpty[] = "<sheetData/>";
-  constexpr size_t kKeep = sizeof kEnd - 2;
-  std::string buf, tail;
-  std::unique_ptr<char[]> piece(new char[64 * 1024]);
-  bool in_tail = false;
-  for (size_t n; (n = read(piece.get(), 64 * 1024)) > 0;) {
-    if (in_tail) {
-      tail.append(piece.get(), n);
-      continue;
-    }
-    buf.append(piece.get(), n);
-    size_t end = buf.find(kEnd);
-    if (end == std::string::npos) end = buf.find(kEmpty);
-    if (end != std::string::npos) {
-      write(buf.data(), end);
-      tail = buf.substr(end);
-      in_tail = true;
-    } else if (buf.size() > kKeep) {
-      write(buf.data(), buf.size() - kKeep);
-      buf.erase(0, buf.size() - kKeep);
-    }
-  }
-  if (!in_tail) tail = std::move(buf);
-  apply_rule_patch(tail, patch);
-  write(tail.data(), tail.size());
 }
 
 }  // namespace engine::files

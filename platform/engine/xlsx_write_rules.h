@@ -29,7 +29,7 @@ struct SheetRulePatch {
 SheetRulePatch write_sheet_rules(lxw_workbook* book, lxw_worksheet* sh, const Worksheet& ws,
                                  std::vector<std::string>& dropped);
 
-// Copies the sheet part the writer made, with the patch applied.
-void patch_sheet_rules(const PartRead& read, const PartWrite& write, const SheetRulePatch& patch);
+// Applies the patch to the tail of the sheet part the writer made (what follows its cell data).
+void apply_rule_patch(std::string& tail, const SheetRulePatch& patch);
 
 }  // namespace engine::files
