@@ -134,9 +134,16 @@ std::string validation_xml(const DataValidation& v) {
   x += " sqref=\"" + areas_text(v.areas) + "\">";
   const std::string f1 = without_equals(v.formula1), f2 = without_equals(v.formula2);
   if (!f1.empty()) x += "<formula1>" + xml_attr(f1) + "</formula1>";
-  if (!f2.empty() && two_formulas(v.op) && v.type != ValidationKind::List && v.type != ValidationKind::Custom)
-    x += "<formula2>" + xml_attr(f2) + "</formula2>";
+  // A second formula the operator does not read is kept as the file held it.
+  if (!f2.empty()) x += "<formula2>" + xml_attr(f2) + "</formula2>";
   return x + "</dataValidation>";
+}
+
+// Whether the validation holds a second formula the writer leaves out: it writes one only for the
+// operators that read two.
+bool unused_second_formula(const DataValidation& v) {
+  return !without_equals(v.formula2).empty() &&
+         (!two_formulas(v.op) || v.type == ValidationKind::List || v.type == ValidationKind::Custom);
 }
 
 size_t utf8_length(const std::string& s) {
@@ -335,7 +342,7 @@ SheetRulePatch write_sheet_rules(lxw_workbook* book, lxw_worksheet* sh, const Wo
     if (!v || v->areas.empty() || !write_validation(sh, *v, dropped)) continue;
     elements += validation_xml(*v);
     ++written;
-    rewrite |= v->areas.size() > 1 || v->type == ValidationKind::List;
+    rewrite |= v->areas.size() > 1 || v->type == ValidationKind::List || unused_second_formula(*v);
   }
   if (rewrite)
     patch.validations = "<dataValidations count=\"" + std::to_string(written) + "\">" + elements + "</dataValidations>";

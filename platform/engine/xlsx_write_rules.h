@@ -16,7 +16,8 @@ lxw_color_t file_color(const Color& c);
 
 // What the writer cannot say of a sheet's rules, set in its part once the writer is done: the
 // data validations over more than one area (the writer takes one area a validation) and lists (it
-// loses their formulas), for which the element is written again whole, and the ranks of top-10 rules (the writer always writes 10), by the
+// loses their formulas) and those holding a second formula their operator does not read (the writer
+// leaves it out), for which the element is written again whole, and the ranks of top-10 rules (the writer always writes 10), by the
 // priority the writer gave the rule.
 struct SheetRulePatch {
   std::string validations;  // the <dataValidations> element, or ""

@@ -92,6 +92,22 @@ def area(name):
     return t.CellArea.create_cell_area(first, last or first)
 
 
+# What a rule's type does not read: LibreOffice writes these attributes at their defaults on every
+# rule (and a formula in top-10 and average rules, which read none); the engine keeps only what the
+# type reads.
+UNREAD_BY_TYPE = {
+    "above": lambda kind: kind != "aboveAverage",
+    "rank": lambda kind: kind != "top10",
+    "text": lambda kind: kind not in ("containsText", "notContainsText", "beginsWith", "endsWith"),
+    "formula": lambda kind: kind in ("top10", "aboveAverage"),
+}
+
+
+def read_by_type(rule):
+    return dict((key, None if key in UNREAD_BY_TYPE and UNREAD_BY_TYPE[key](rule["type"]) else value)
+                for key, value in rule.items())
+
+
 class Rules(Oracles):
     maxDiff = None
 
@@ -234,7 +250,7 @@ class Rules(Oracles):
                 after = self.read(self.saved(book, name + ".xlsx"))
                 kept = [f for f in before["formats"] if f["type"] not in ("colorScale", "dataBar", "iconSet")]
                 self.assertEqual(after["validations"], before["validations"])
-                self.assertEqual(after["formats"], kept)
+                self.assertEqual([read_by_type(f) for f in after["formats"]], [read_by_type(f) for f in kept])
                 dropped = [text for kind, text in warnings() if "colorScale" in text]
                 self.assertEqual(len(dropped), len(before["formats"]) - len(kept))
                 for text in dropped:
