@@ -277,7 +277,10 @@ print(json.dumps({ws.title: {c.coordinate: c.value for row in ws.iter_rows() for
     TEXTS = [" lead", "trail ", "\tTab", "ctl\x01\x1f end", "line\nbreak", "\x0bvt", "a&b<c>d\"e'",
              "_x0041_ literal", "astral \U0001F600\U0001D11E", "\u00a0nbsp", "x" * 32767, "same"]
 
-    def test_shared_strings_hold_every_text_once(self):
+    def strings_workbook(self, others):
+        """Sheet1 holds the texts, a rich text, overwritten and cleared cells and a hyperlink; `others`
+        sheets repeat texts (sheet 31, when there is one, holds 1,100 cells). Returns the workbook and
+        {sheet: {cell: text}}."""
         # A rich text comes from a file: the engine keeps the runs it read.
         wb = t.Workbook()
         wb.worksheets.get(0).duvov.get("A1").put_value("x")
@@ -309,20 +312,35 @@ print(json.dumps({ws.title: {c.coordinate: c.value for row in ws.iter_rows() for
         cells.get("E3").put_value("cr\r")
         first.hyperlinks.add("F1", 1, 1, "https://example.org/")
         cells.get("F1").put_value("over a link")
-        expected.update({"E1": "replaced", "E3": "cr\r", "F1": "over a link"})
+        first.hyperlinks.add("F2", 1, 1, "https://example.org/b")  # over no cell: its text stays
+        expected.update({"E1": "replaced", "E3": "cr\r", "F1": "over a link", "F2": "https://example.org/b"})
         sheets = {"Sheet1": expected}
-        # Other sheets repeat texts; past 64 sheets the small ones are held whole, the large ones stream.
-        for k in range(70):
+        for k in range(others):
             other = wb.worksheets.get(wb.worksheets.add())
             got = sheets.setdefault(other.name, {})
             for r in range(1100 if k == 30 else 2):
                 text = ["same", "s%d" % (r % 7), " lead"][r % 3]
                 other.duvov.get(r, 0).put_value(text)
                 got["A%d" % (r + 1)] = text
-        path = self.path("strings.xlsx")
+        return wb, sheets
+
+    def test_shared_strings_hold_every_text_once(self):
+        # Two sheets stream; of 71 the small ones are held whole and sheet 31 streams.
+        for others in (1, 70):
+            with self.subTest(sheets=others + 1):
+                self.check_shared_strings(*self.strings_workbook(others))
+
+    def check_shared_strings(self, wb, sheets):
+        path, whole = self.path("strings.xlsx"), self.path("whole.xlsx")
         wb.save(path)
-        with zipfile.ZipFile(path) as z:
+        # A comment on a sheet whose rows are not all of the standard height keeps the whole writer,
+        # and its own table: the same part.
+        wb.worksheets.get(1).comments.add("H2")
+        wb.worksheets.get(1).duvov.set_row_height(3, 30)
+        wb.save(whole)
+        with zipfile.ZipFile(path) as z, zipfile.ZipFile(whole) as w:
             table = z.read("xl/sharedStrings.xml").decode()
+            self.assertTrue(table == w.read("xl/sharedStrings.xml").decode(), "the tables differ")
         items = re.findall(r"<si>(.*?)</si>", table, re.S)
         self.assertEqual(len(items), len(set(items)))
         self.assertIn('uniqueCount="%d"' % len(items), table)
