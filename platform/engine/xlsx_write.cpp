@@ -365,44 +365,46 @@ class SharedStrings {
   // of the text from malloc that the table frees.
   uint32_t add(const char* text, bool rich, char* owned = nullptr) {
     std::unique_ptr<char, decltype(&std::free)> copy(owned, &std::free);
-    const std::string_view key(text);
-    if (key.size() > UINT32_MAX || entries_.size() >= UINT32_MAX - 1) throw std::runtime_error("too many shared strings");
+    if (texts_.size() >= UINT32_MAX - 1) throw std::runtime_error("too many shared strings");
     ++count_;
-    if ((entries_.size() + 1) * 2 > slots_.size()) grow();
+    if ((texts_.size() + 1) * 2 > slots_.size()) grow();
     const size_t mask = slots_.size() - 1;
-    for (size_t at = hash(key, rich) & mask;; at = (at + 1) & mask) {
+    for (size_t at = hash(text, rich) & mask;; at = (at + 1) & mask) {
       uint32_t& slot = slots_[at];
       if (slot == 0) {
-        entries_.push_back({text, uint32_t(key.size()), rich});
+        texts_.push_back(text);
+        rich_.push_back(rich);
         if (copy) {
           owned_.push_back(copy.get());
           copy.release();
         }
-        slot = uint32_t(entries_.size());
+        slot = uint32_t(texts_.size());
         return slot - 1;
       }
-      const Entry& e = entries_[slot - 1];
-      if (e.rich == rich && e.size == key.size() && std::memcmp(e.text, text, key.size()) == 0) return slot - 1;
+      if (rich_[slot - 1] == rich && std::strcmp(texts_[slot - 1], text) == 0) return slot - 1;
     }
   }
 
   uint32_t count() const { return count_; }
+  // Once every cell is written: the texts stay, their index goes.
+  void drop_index() { std::vector<uint32_t>().swap(slots_); }
 
   // The part, through `out`.
   void write(const PartWrite& out) const {
     std::string buf = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
                       "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"" +
-                      std::to_string(count_) + "\" uniqueCount=\"" + std::to_string(entries_.size()) + "\">";
-    for (const Entry& e : entries_) {
+                      std::to_string(count_) + "\" uniqueCount=\"" + std::to_string(texts_.size()) + "\">";
+    for (size_t i = 0; i < texts_.size(); ++i) {
+      const char* text = texts_[i];
       buf += "<si>";
-      if (e.rich) {
-        buf.append(e.text, e.size);  // the runs' XML
+      if (rich_[i]) {
+        buf += text;  // the runs' XML
       } else {
         // As the writer writes a text: control characters escaped, blanks at either end kept.
         std::unique_ptr<char, decltype(&std::free)> escaped(nullptr, &std::free);
-        std::string_view t(e.text, e.size);
-        if (lxw_has_control_characters(e.text)) {
-          escaped.reset(lxw_escape_control_characters(e.text));
+        std::string_view t(text);
+        if (lxw_has_control_characters(text)) {
+          escaped.reset(lxw_escape_control_characters(text));
           if (!escaped) throw std::bad_alloc();
           t = escaped.get();
         }
@@ -428,28 +430,24 @@ class SharedStrings {
   }
 
  private:
-  struct Entry {
-    const char* text;
-    uint32_t size;
-    bool rich;
-  };
-
   static size_t hash(std::string_view text, bool rich) { return std::hash<std::string_view>()(text) ^ size_t(rich); }
 
   void grow() {
     std::vector<uint32_t> slots(std::max<size_t>(1024, slots_.size() * 2), 0);
     const size_t mask = slots.size() - 1;
-    for (uint32_t i = 0; i < entries_.size(); ++i) {
-      const Entry& e = entries_[i];
-      size_t at = hash({e.text, e.size}, e.rich) & mask;
+    for (uint32_t i = 0; i < texts_.size(); ++i) {
+      size_t at = hash(texts_[i], rich_[i]) & mask;
       while (slots[at] != 0) at = (at + 1) & mask;
       slots[at] = i + 1;
     }
     slots_.swap(slots);
   }
 
-  std::deque<Entry> entries_;    // by index
-  std::vector<uint32_t> slots_;  // open addressing over the entries: index + 1, 0 for none
+  // By index: the text (as the writer takes it, up to its first NUL) and whether it is the XML of
+  // rich text runs.
+  std::deque<const char*> texts_;
+  std::vector<bool> rich_;
+  std::vector<uint32_t> slots_;  // open addressing over the texts: index + 1, 0 for none
   std::vector<char*> owned_;
   uint32_t count_ = 0;
 };
@@ -494,6 +492,7 @@ class Writer {
     // The writer writes a shared strings part (and names it in the package) only when its own
     // table counts strings; the engine's text replaces it (`apply_patches`).
     if (shared_.count() > 0 && book_->sst->string_count == 0) book_->sst->string_count = shared_.count();
+    shared_.drop_index();
     lxw_workbook* b = book_;
     book_ = nullptr;
     lxw_error e = workbook_close(b);
