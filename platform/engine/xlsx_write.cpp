@@ -386,6 +386,7 @@ class SharedStrings {
   }
 
   uint32_t count() const { return count_; }
+  const char* text(uint32_t index) const { return texts_[index]; }
   // Once every cell is written: the texts stay, their index goes.
   void drop_index() { std::vector<uint32_t>().swap(slots_); }
 
@@ -821,6 +822,7 @@ class Writer {
     if (streaming_) {
       lxw_cell* cell = sh->array[col];
       if (!cell || (cell->type != INLINE_STRING_CELL && cell->type != INLINE_RICH_STRING_CELL)) return;
+      rich = cell->type == INLINE_RICH_STRING_CELL;
       char* own = cell->u.string;
       cell->u.string = nullptr;
       if (text && !rich) {
@@ -830,13 +832,15 @@ class Writer {
         text = own;  // a rich string's text is the XML of its runs
       }
       cell->type = STRING_CELL;
-      cell->u.string_id = shared_.add(text, rich, own);
-      cell->sst_string = const_cast<char*>(text);
+      cell->u.string_id = shared_.add(text, rich, own);  // a copy the table has already is freed
+      cell->sst_string = const_cast<char*>(shared_.text(cell->u.string_id));
       return;
     }
     lxw_row* r = lxw_worksheet_find_row(sh, row);
     lxw_cell* cell = r ? lxw_worksheet_find_cell_in_row(r, col) : nullptr;
-    if (!cell || cell->type != STRING_CELL || !cell->sst_string) return;
+    if (!cell || cell->type != STRING_CELL) return;
+    // Its index into the writer's table would be no index into the engine's.
+    if (!cell->sst_string) fail(ErrorKind::IO, "save", shown_, "the XLSX writer kept no text for a string cell of a sheet");
     if (text && !rich) {
       cell->u.string_id = shared_.add(text, false);
       return;
