@@ -591,8 +591,10 @@ struct Workbook::CalcPlan {
     for (uint32_t k : ranks) {
       const Item& it = items[order[k]];
       Worksheet& sheet = *sheet_of(order[k]);
-      if (item_circular[order[k]]) set_zero(ctx, sheet, it);
-      else evaluate_item(ctx, sheet, it);
+      if (item_circular[order[k]])
+        set_zero(ctx, sheet, it);
+      else
+        evaluate_item(ctx, sheet, it);
     }
     return true;
   }

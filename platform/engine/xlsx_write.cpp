@@ -2,15 +2,15 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <ctime>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -392,9 +392,10 @@ class SharedStrings {
 
   // The part, through `out`.
   void write(const PartWrite& out) const {
-    std::string buf = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-                      "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"" +
-                      std::to_string(count_) + "\" uniqueCount=\"" + std::to_string(texts_.size()) + "\">";
+    std::string buf =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+      "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"" +
+      std::to_string(count_) + "\" uniqueCount=\"" + std::to_string(texts_.size()) + "\">";
     for (size_t i = 0; i < texts_.size(); ++i) {
       const char* text = texts_[i];
       buf += "<si>";
@@ -413,10 +414,12 @@ class SharedStrings {
                                          std::isspace(static_cast<unsigned char>(t.back())));
         buf += keep ? "<t xml:space=\"preserve\">" : "<t>";
         for (char ch : t) {
-          if (ch == '&') buf += "&amp;";
-          else if (ch == '<') buf += "&lt;";
-          else if (ch == '>') buf += "&gt;";
-          else buf += ch;
+          switch (ch) {
+          case '&': buf += "&amp;"; break;
+          case '<': buf += "&lt;"; break;
+          case '>': buf += "&gt;"; break;
+          default: buf += ch;
+          }
         }
         buf += "</t>";
       }
@@ -1235,7 +1238,7 @@ class Writer {
   int64_t save_time_ = 0;
   std::vector<FileWarning>* warnings_;
   std::vector<SheetRulePatch> rule_patches_;  // by sheet position
-  SharedStrings shared_;  // the shared strings of a streamed save
+  SharedStrings shared_;                      // the shared strings of a streamed save
 };
 
 }  // namespace
