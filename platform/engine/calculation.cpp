@@ -110,10 +110,10 @@ class Workbook::Calc : public formula::Context {
 // The plan holds pointers to the formula cells: a sheet's cell store tells when it moved one, and
 // any change to a formula cell drops the plan.
 struct Workbook::CalcPlan {
+  // 16 bytes: a plan is kept beside the cells. An item's sheet is that of its range of items.
   struct Item {
-    Worksheet* sheet;
-    CellPos pos;
     Cell* cell;
+    CellPos pos;
   };
   std::vector<Item> items;
   // The items in calculation order, each group of items after the groups it reads; while the plan
@@ -124,10 +124,17 @@ struct Workbook::CalcPlan {
   bool has_arrays = false;
   // Per sheet, its items: they come in row order from the cell store.
   struct SheetItems {
+    Worksheet* sheet;
     int sheet_id;
     uint32_t first, last;
   };
   std::vector<SheetItems> sheet_items;
+
+  Worksheet* sheet_of(uint32_t item) const {
+    auto it = std::upper_bound(sheet_items.begin(), sheet_items.end(), item,
+                               [](uint32_t i, const SheetItems& s) { return i < s.first; });
+    return std::prev(it)->sheet;
+  }
 
   // Per sheet, formula cells sorted by (column, row) to find those inside an area quickly; the
   // cells of an array formula all stand for its first cell.
@@ -234,10 +241,10 @@ struct Workbook::CalcPlan {
           return;
         }
         index.entries.push_back({p.column, p.row, uint32_t(items.size())});
-        items.push_back({s.get(), p, &c});
+        items.push_back({&c, p});
         has_arrays = has_arrays || c.kind() == FormulaKind::ArrayAnchor;
       });
-      if (items.size() > first) sheet_items.push_back({s->id(), first, uint32_t(items.size())});
+      if (items.size() > first) sheet_items.push_back({s.get(), s->id(), first, uint32_t(items.size())});
       index.sort_by_column();
       if (!members) continue;
       std::vector<Entry> member_entries;
@@ -263,7 +270,7 @@ struct Workbook::CalcPlan {
     std::vector<const formula::Node*> names;
     std::set<const DefinedName*> seen;
   };
-  static bool reads_of(Calc& ctx, const Item& item, ReadScratch& x, std::vector<AreaKey>& reads) {
+  static bool reads_of(Calc& ctx, const Worksheet& sheet, const Item& item, ReadScratch& x, std::vector<AreaKey>& reads) {
     x.refs.clear();
     x.names.clear();
     x.seen.clear();
@@ -273,7 +280,7 @@ struct Workbook::CalcPlan {
     const size_t own_refs = x.refs.size();
     const CellPos offset = item.cell->formula_offset(item.pos);
     for (size_t k = 0; k < x.names.size(); ++k) {
-      const DefinedName* d = ctx.lookup(x.names[k]->text, item.sheet->id(), x.names[k]->name_sheet_id);
+      const DefinedName* d = ctx.lookup(x.names[k]->text, sheet.id(), x.names[k]->name_sheet_id);
       if (!d || !x.seen.insert(d).second) continue;
       formula::collect_references(d->refers_to->root, x.refs, x.names);
     }
@@ -302,8 +309,9 @@ struct Workbook::CalcPlan {
     const uint32_t n = uint32_t(items.size());
     start.assign(1, 0);
     targets.clear();
-    for (const Item& item : items) {
-      if (reads_of(ctx, item, scratch, reads)) volatile_items.push_back(uint32_t(&item - items.data()));
+    for (uint32_t i = 0; i < n; ++i) {
+      const Item& item = items[i];
+      if (reads_of(ctx, *sheet_of(i), item, scratch, reads)) volatile_items.push_back(i);
       const size_t first = targets.size();
       for (const AreaKey& key : reads) {
         auto sit = by_sheet.find(key.sheet_id);
@@ -352,7 +360,7 @@ struct Workbook::CalcPlan {
     std::map<AreaKey, uint32_t> area_ids;                   // read_areas by area
     std::vector<std::pair<uint32_t, uint32_t>> area_reads;  // (area, item)
     for (uint32_t self = 0; self < items.size(); ++self) {
-      reads_of(ctx, items[self], scratch, reads);
+      reads_of(ctx, *sheet_of(self), items[self], scratch, reads);
       for (const AreaKey& key : reads) {
         if (key.area.is_single_cell()) {
           cell_readers.push_back({key.sheet_id, {key.area.first_row, key.area.first_column}, self});
@@ -404,7 +412,7 @@ struct Workbook::CalcPlan {
     auto range = std::find_if(sheet_items.begin(), sheet_items.end(),
                               [&](const SheetItems& s) { return s.sheet_id == sheet_id; });
     if (range == sheet_items.end()) return -1;
-    const Cell* c = items[range->first].sheet->cells_.find(p);
+    const Cell* c = range->sheet->cells_.find(p);
     if (!c || !c->has_formula()) return -1;
     if (c->kind() == FormulaKind::ArrayMember) p = c->formula_host(p);
     auto it = std::lower_bound(items.begin() + range->first, items.begin() + range->last, p, [](const Item& i, CellPos q) {
@@ -527,11 +535,12 @@ struct Workbook::CalcPlan {
     circular_cells.clear();
     for (uint32_t i : order) {
       const Item& it = items[i];
+      Worksheet& sheet = *sheet_of(i);
       if (item_circular[i]) {
-        circular_cells.emplace_back(size_t(it.sheet->index()), it.pos);
-        set_zero(ctx, it);
+        circular_cells.emplace_back(size_t(sheet.index()), it.pos);
+        set_zero(ctx, sheet, it);
       } else {
-        evaluate_item(ctx, it);
+        evaluate_item(ctx, sheet, it);
       }
     }
   }
@@ -545,7 +554,7 @@ struct Workbook::CalcPlan {
     if (!changed.empty() && !readers_indexed) index_readers(ctx);
     if (double(changed.size()) * double(read_areas.size() + 1) > 16.0 * double(items.size()) + 1e6) return false;
     circular_cells.clear();
-    for (uint32_t i : circular_items) circular_cells.emplace_back(size_t(items[i].sheet->index()), items[i].pos);
+    for (uint32_t i : circular_items) circular_cells.emplace_back(size_t(sheet_of(i)->index()), items[i].pos);
     std::vector<uint32_t> stack(volatile_items);
     for (const auto& [sheet_id, p] : changed) {
       const long in_cell = item_at(sheet_id, p);  // the formula in the cell (a loader's result set on it)
@@ -581,30 +590,33 @@ struct Workbook::CalcPlan {
     std::sort(ranks.begin(), ranks.end());
     for (uint32_t k : ranks) {
       const Item& it = items[order[k]];
-      if (item_circular[order[k]]) set_zero(ctx, it);
-      else evaluate_item(ctx, it);
+      Worksheet& sheet = *sheet_of(order[k]);
+      if (item_circular[order[k]])
+        set_zero(ctx, sheet, it);
+      else
+        evaluate_item(ctx, sheet, it);
     }
     return true;
   }
 
-  static void set_zero(Calc& ctx, const Item& it) {
+  static void set_zero(Calc& ctx, Worksheet& sheet, const Item& it) {
     Cell& cell = *it.cell;
     if (cell.kind() != FormulaKind::ArrayAnchor) {
       cell.value = CellValue::number(0);
-      ctx.written(it.sheet->id(), it.pos.row, it.pos.column);
+      ctx.written(sheet.id(), it.pos.row, it.pos.column);
       return;
     }
     const Area a = cell.array_area();
     for (int32_t r = a.first_row; r <= a.last_row; ++r)
       for (int32_t c = a.first_column; c <= a.last_column; ++c) {
-        it.sheet->cell_for_write(r, c).value = CellValue::number(0);
-        ctx.written(it.sheet->id(), r, c);
+        sheet.cell_for_write(r, c).value = CellValue::number(0);
+        ctx.written(sheet.id(), r, c);
       }
   }
 
-  static void evaluate_item(Calc& ctx, const Item& it) {
+  static void evaluate_item(Calc& ctx, Worksheet& sheet, const Item& it) {
     Cell& cell = *it.cell;
-    formula::Host host{it.sheet->id(), it.pos};
+    formula::Host host{sheet.id(), it.pos};
     const formula::Node& root = cell.formula_->formula.root;
     if (cell.kind() != FormulaKind::ArrayAnchor) {
       formula::Evaluator ev(ctx, host, false);
@@ -622,7 +634,7 @@ struct Workbook::CalcPlan {
       for (int32_t c = 0; c < a.column_count(); ++c) {
         int32_t rr = m.rows == 1 ? 0 : r, cc = m.columns == 1 ? 0 : c;
         CellValue v = (rr < m.rows && cc < m.columns) ? result_value(m.at(rr, cc)) : CellValue::error(ErrorValue::NA);
-        it.sheet->cell_for_write(a.first_row + r, a.first_column + c).value = v;
+        sheet.cell_for_write(a.first_row + r, a.first_column + c).value = v;
         ctx.written(host.sheet_id, a.first_row + r, a.first_column + c);
       }
   }

@@ -2,19 +2,21 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <ctime>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include "engine/files_internal.h"
@@ -345,6 +347,115 @@ struct PatchedSheetFile {
   }
 };
 
+// The shared string table of a streamed save, in place of the writer's own, which keeps a tree node
+// and a copy of every distinct text. This one refers to each text where it already is (a cell's
+// string; the texts the writer made itself, rich text runs and hyperlinks, are taken over from it)
+// and keeps an index and a hash slot beside it. It gives the indexes the writer's table gives, for
+// the same calls in the same order, and `write` makes the part as the writer makes it.
+class SharedStrings {
+ public:
+  SharedStrings() = default;
+  SharedStrings(const SharedStrings&) = delete;
+  SharedStrings& operator=(const SharedStrings&) = delete;
+  ~SharedStrings() {
+    for (char* p : owned_) std::free(p);
+  }
+
+  // The index of `text` (its first use adds it), counting the use. `owned`, when given, is a copy
+  // of the text from malloc that the table frees.
+  uint32_t add(const char* text, bool rich, char* owned = nullptr) {
+    std::unique_ptr<char, decltype(&std::free)> copy(owned, &std::free);
+    if (texts_.size() >= UINT32_MAX - 1) throw std::runtime_error("too many shared strings");
+    ++count_;
+    if ((texts_.size() + 1) * 2 > slots_.size()) grow();
+    const size_t mask = slots_.size() - 1;
+    for (size_t at = hash(text, rich) & mask;; at = (at + 1) & mask) {
+      uint32_t& slot = slots_[at];
+      if (slot == 0) {
+        texts_.push_back(text);
+        rich_.push_back(rich);
+        if (copy) {
+          owned_.push_back(copy.get());
+          copy.release();
+        }
+        slot = uint32_t(texts_.size());
+        return slot - 1;
+      }
+      if (rich_[slot - 1] == rich && std::strcmp(texts_[slot - 1], text) == 0) return slot - 1;
+    }
+  }
+
+  uint32_t count() const { return count_; }
+  const char* text(uint32_t index) const { return texts_[index]; }
+  // Once every cell is written: the texts stay, their index goes.
+  void drop_index() { std::vector<uint32_t>().swap(slots_); }
+
+  // The part, through `out`.
+  void write(const PartWrite& out) const {
+    std::string buf =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+      "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"" +
+      std::to_string(count_) + "\" uniqueCount=\"" + std::to_string(texts_.size()) + "\">";
+    for (size_t i = 0; i < texts_.size(); ++i) {
+      const char* text = texts_[i];
+      buf += "<si>";
+      if (rich_[i]) {
+        buf += text;  // the runs' XML
+      } else {
+        // As the writer writes a text: control characters escaped, blanks at either end kept.
+        std::unique_ptr<char, decltype(&std::free)> escaped(nullptr, &std::free);
+        std::string_view t(text);
+        if (lxw_has_control_characters(text)) {
+          escaped.reset(lxw_escape_control_characters(text));
+          if (!escaped) throw std::bad_alloc();
+          t = escaped.get();
+        }
+        const bool keep = !t.empty() && (std::isspace(static_cast<unsigned char>(t.front())) ||
+                                         std::isspace(static_cast<unsigned char>(t.back())));
+        buf += keep ? "<t xml:space=\"preserve\">" : "<t>";
+        for (char ch : t) {
+          switch (ch) {
+          case '&': buf += "&amp;"; break;
+          case '<': buf += "&lt;"; break;
+          case '>': buf += "&gt;"; break;
+          default: buf += ch;
+          }
+        }
+        buf += "</t>";
+      }
+      buf += "</si>";
+      if (buf.size() >= 64 * 1024) {
+        out(buf.data(), buf.size());
+        buf.clear();
+      }
+    }
+    buf += "</sst>";
+    out(buf.data(), buf.size());
+  }
+
+ private:
+  static size_t hash(std::string_view text, bool rich) { return std::hash<std::string_view>()(text) ^ size_t(rich); }
+
+  void grow() {
+    std::vector<uint32_t> slots(std::max<size_t>(1024, slots_.size() * 2), 0);
+    const size_t mask = slots.size() - 1;
+    for (uint32_t i = 0; i < texts_.size(); ++i) {
+      size_t at = hash(texts_[i], rich_[i]) & mask;
+      while (slots[at] != 0) at = (at + 1) & mask;
+      slots[at] = i + 1;
+    }
+    slots_.swap(slots);
+  }
+
+  // By index: the text (as the writer takes it, up to its first NUL) and whether it is the XML of
+  // rich text runs.
+  std::deque<const char*> texts_;
+  std::vector<bool> rich_;
+  std::vector<uint32_t> slots_;  // open addressing over the texts: index + 1, 0 for none
+  std::vector<char*> owned_;
+  uint32_t count_ = 0;
+};
+
 class Writer {
   // The writer counts sheets (kMaxXlsxSheets), formats, fonts, fills and borders in 16 bits,
   // numbers the custom number formats from 164 in 16 bits and a name's sheet in 15: past these it
@@ -382,6 +493,10 @@ class Writer {
     for (size_t i = 0; i < wb_.sheet_count(); ++i) write_sheet(wb_.sheet(i), i);
     write_names();
     write_properties();
+    // The writer writes a shared strings part (and names it in the package) only when its own
+    // table counts strings; the engine's text replaces it (`apply_patches`).
+    if (shared_.count() > 0 && book_->sst->string_count == 0) book_->sst->string_count = shared_.count();
+    shared_.drop_index();
     lxw_workbook* b = book_;
     book_ = nullptr;
     lxw_error e = workbook_close(b);
@@ -674,7 +789,7 @@ class Writer {
     check(worksheet_write_url_opt(sh, lxw_row_t(l.area.first_row), lxw_col_t(l.area.first_column), url.c_str(), fmt,
                                   text.empty() ? nullptr : text.c_str(), l.screen_tip.empty() ? nullptr : l.screen_tip.c_str()),
           "the hyperlink in " + at(ws, l.area.first_row, l.area.first_column));
-    share_string(sh, lxw_col_t(l.area.first_column), nullptr);
+    share_string(sh, lxw_row_t(l.area.first_row), lxw_col_t(l.area.first_column), nullptr, false);
     linked_.insert({ws.id(), {l.area.first_row, l.area.first_column}});
   }
 
@@ -701,20 +816,42 @@ class Writer {
     return prefers_memory ? Layout::Inline : whole ? Layout::Whole : Layout::Streamed;
   }
 
-  // The string cell the streaming writer just made at `col` of its row keeps its text in the shared
-  // table instead (`text`, or the cell's own when null), as the whole writer would have put it there.
-  void share_string(lxw_worksheet* sh, lxw_col_t col, const char* text) {
-    if (layout_ != Layout::Streamed || !streaming_) return;
-    lxw_cell* cell = sh->array[col];
-    if (!cell || (cell->type != INLINE_STRING_CELL && cell->type != INLINE_RICH_STRING_CELL)) return;
-    // A rich string's text is the XML of its runs.
-    const bool rich = cell->type == INLINE_RICH_STRING_CELL;
-    sst_element* e = lxw_get_sst_index(sh->sst, text && !rich ? text : cell->u.string, rich ? LXW_TRUE : LXW_FALSE);
-    if (!e) throw std::bad_alloc();
-    std::free(cell->u.string);
-    cell->type = STRING_CELL;
-    cell->u.string_id = e->index;
-    cell->sst_string = e->string;
+  // The string cell the writer just made at `col` of row `row` takes its text from the engine's
+  // shared table (`text`, or the cell's own when null) instead of the writer's. A streamed sheet's
+  // cells come as text in the cell; a sheet held whole (a small one among many) has them in the
+  // writer's table already, where they only wait for the part the engine writes over its own.
+  void share_string(lxw_worksheet* sh, lxw_row_t row, lxw_col_t col, const char* text, bool rich) {
+    if (layout_ != Layout::Streamed) return;
+    if (streaming_) {
+      lxw_cell* cell = sh->array[col];
+      if (!cell || (cell->type != INLINE_STRING_CELL && cell->type != INLINE_RICH_STRING_CELL)) return;
+      rich = cell->type == INLINE_RICH_STRING_CELL;
+      char* own = cell->u.string;
+      cell->u.string = nullptr;
+      if (text && !rich) {
+        std::free(own);
+        own = nullptr;
+      } else {
+        text = own;  // a rich string's text is the XML of its runs
+      }
+      cell->type = STRING_CELL;
+      cell->u.string_id = shared_.add(text, rich, own);  // a copy the table has already is freed
+      cell->sst_string = const_cast<char*>(shared_.text(cell->u.string_id));
+      return;
+    }
+    lxw_row* r = lxw_worksheet_find_row(sh, row);
+    lxw_cell* cell = r ? lxw_worksheet_find_cell_in_row(r, col) : nullptr;
+    if (!cell || cell->type != STRING_CELL) return;
+    // Its index into the writer's table would be no index into the engine's.
+    if (!cell->sst_string) fail(ErrorKind::IO, "save", shown_, "the XLSX writer kept no text for a string cell of a sheet");
+    if (text && !rich) {
+      cell->u.string_id = shared_.add(text, false);
+      return;
+    }
+    // The writer's copy goes with the writer, before the part is written.
+    char* own = strdup(cell->sst_string);
+    if (!own) throw std::bad_alloc();
+    cell->u.string_id = shared_.add(own, rich, own);
   }
 
   // The writer has no calls for the first visible cell, formulas shown, hidden headers or the page
@@ -815,7 +952,16 @@ class Writer {
     }
     const size_t small_parts = parts.size();
     parts.insert(parts.end(), {"xl/workbook.xml", "xl/styles.xml", "docProps/core.xml"});
+    const size_t strings_part = shared_.count() > 0 ? parts.size() : SIZE_MAX;
+    if (shared_.count() > 0) parts.push_back("xl/sharedStrings.xml");
     edit_parts_of_file(path_, parts, [&](size_t i, const PartRead& read, const PartWrite& write) {
+      if (i == strings_part) {
+        char piece[16 * 1024];
+        while (read(piece, sizeof piece) > 0) {
+        }
+        shared_.write(write);
+        return;
+      }
       if (i >= small_parts) {
         std::string text;
         char piece[16 * 1024];
@@ -1018,7 +1164,7 @@ class Writer {
           break;
         }
         check(worksheet_write_string(sh, row, col, v.as_string().c_str(), fmt), where);
-        share_string(sh, col, v.as_string().c_str());
+        share_string(sh, row, col, v.as_string().c_str(), false);
         break;
       case CellType::Error: check(worksheet_write_number(sh, row, col, 0, fmt), where); break;
     }
@@ -1047,7 +1193,7 @@ class Writer {
     for (lxw_rich_string_tuple& tuple : tuples) list.push_back(&tuple);
     list.push_back(nullptr);
     check(worksheet_write_rich_string(sh, row, col, list.data(), fmt), where);
-    share_string(sh, col, nullptr);
+    share_string(sh, row, col, nullptr, true);
   }
 
   void write_names() {
@@ -1092,6 +1238,7 @@ class Writer {
   int64_t save_time_ = 0;
   std::vector<FileWarning>* warnings_;
   std::vector<SheetRulePatch> rule_patches_;  // by sheet position
+  SharedStrings shared_;                      // the shared strings of a streamed save
 };
 
 }  // namespace

@@ -9,6 +9,7 @@ import gc
 import io
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -260,6 +261,110 @@ class MemoryPreference(TempDir):
                 got = {key: back.get(key[0]).duvov.get(key[1], key[2]).value for key in expected}
                 self.assertEqual(got, expected)
                 self.assertTrue(back.get(1).duvov.get(4, 0).get_style().font.is_bold)
+
+    # Prints {sheet title: {cell: value}} of every sheet as openpyxl reads the file.
+    VALUES_SCRIPT = r'''
+import json, sys, warnings
+import openpyxl
+warnings.simplefilter("ignore")
+wb = openpyxl.load_workbook(sys.argv[1])
+print(json.dumps({ws.title: {c.coordinate: c.value for row in ws.iter_rows() for c in row if c.value is not None}
+                  for ws in wb.worksheets}))
+'''
+    # Texts the shared string table writes with care: blanks at either end, control characters,
+    # markup,
+    # what looks like an escape, characters beyond the first plane, the longest text a cell takes.
+    TEXTS = [" lead", "trail ", "\tTab", "ctl\x01\x1f end", "line\nbreak", "\x0bvt", "a&b<c>d\"e'",
+             "_x0041_ literal", "astral \U0001F600\U0001D11E", "\u00a0nbsp", "x" * 32767, "same"]
+
+    def strings_workbook(self, others):
+        """Sheet1 holds the texts, a rich text, overwritten and cleared cells and a hyperlink; `others`
+        sheets repeat texts (sheet 31, when there is one, holds 1,100 cells). Returns the workbook and
+        {sheet: {cell: text}}."""
+        # A rich text comes from a file: the engine keeps the runs it read.
+        wb = t.Workbook()
+        wb.worksheets.get(0).duvov.get("A1").put_value("x")
+        out = io.BytesIO()
+        wb.save(out, t.SaveFormat.XLSX)
+        runs = ('<si><r><rPr><b/><sz val="11"/><rFont val="Calibri"/></rPr><t xml:space="preserve">bold </t></r>'
+                '<r><t>plain&amp;</t></r></si>')
+        source = zipfile.ZipFile(io.BytesIO(out.getvalue()))
+        out = io.BytesIO()
+        with zipfile.ZipFile(out, "w") as target:
+            for info in source.infolist():
+                data = source.read(info.filename)
+                if info.filename == "xl/sharedStrings.xml":
+                    data = data.replace(b"<si><t>x</t></si>", runs.encode())
+                target.writestr(info, data)
+        wb = t.Workbook(io.BytesIO(out.getvalue()))
+        first = wb.worksheets.get(0)
+        cells = first.duvov
+        expected = {"A1": "bold plain&", "B1": "bold plain&"}  # the same text without its runs
+        cells.get("B1").put_value("bold plain&")
+        for r, text in enumerate(self.TEXTS):
+            for c in (2, 3):
+                cells.get(r + 1, c).put_value(text)
+                expected["CD"[c - 2] + str(r + 2)] = text
+        cells.get("E1").put_value("gone")
+        cells.get("E1").put_value("replaced")
+        cells.get("E2").put_value("cleared")
+        cells.get("E2").put_value(None)
+        cells.get("E3").put_value("cr\r")
+        first.hyperlinks.add("F1", 1, 1, "https://example.org/")
+        cells.get("F1").put_value("over a link")
+        first.hyperlinks.add("F2", 1, 1, "https://example.org/b")  # over no cell: its text stays
+        expected.update({"E1": "replaced", "E3": "cr\r", "F1": "over a link", "F2": "https://example.org/b"})
+        sheets = {"Sheet1": expected}
+        for k in range(others):
+            other = wb.worksheets.get(wb.worksheets.add())
+            got = sheets.setdefault(other.name, {})
+            for r in range(1100 if k == 30 else 2):
+                text = ["same", "s%d" % (r % 7), " lead"][r % 3]
+                other.duvov.get(r, 0).put_value(text)
+                got["A%d" % (r + 1)] = text
+        return wb, sheets
+
+    def test_shared_strings_hold_every_text_once(self):
+        # Two sheets stream; of 71 the small ones are held whole and sheet 31 streams.
+        for others in (1, 70):
+            with self.subTest(sheets=others + 1):
+                self.check_shared_strings(*self.strings_workbook(others))
+
+    def check_shared_strings(self, wb, sheets):
+        path, whole = self.path("strings.xlsx"), self.path("whole.xlsx")
+        wb.save(path)
+        # A comment on a sheet whose rows are not all of the standard height keeps the whole writer,
+        # and its own table: the same part.
+        wb.worksheets.get(1).comments.add("H2")
+        wb.worksheets.get(1).duvov.set_row_height(3, 30)
+        wb.save(whole)
+        with zipfile.ZipFile(path) as z, zipfile.ZipFile(whole) as w:
+            table = z.read("xl/sharedStrings.xml").decode()
+            self.assertTrue(table == w.read("xl/sharedStrings.xml").decode(), "the tables differ")
+        items = re.findall(r"<si>(.*?)</si>", table, re.S)
+        self.assertEqual(len(items), len(set(items)))
+        self.assertIn('uniqueCount="%d"' % len(items), table)
+        rich = [item for item in items if item.startswith("<r>")]
+        self.assertEqual(len(rich), 1, rich)
+        self.assertRegex(rich[0], r'^<r><rPr><b/>.*<t xml:space="preserve">bold </t></r><r>.*<t>plain&amp;</t></r>$')
+        for item in ["<t>ctl_x0001__x001F_ end</t>", '<t xml:space="preserve">trail </t>', "<t>cr_x000D_</t>",
+                     "<t>a&amp;b&lt;c&gt;d\"e'</t>", '<t xml:space="preserve">\tTab</t>', "<t>_x000B_vt</t>"]:
+            self.assertIn(item, items)
+        self.assertFalse([item for item in items if "gone" in item or "cleared" in item])
+        # Neither reader decodes the escapes of control characters: those texts are checked in the
+        # table above.
+        plain = {sheet: {name: text for name, text in values.items() if not re.search("[\x01-\x08\x0b-\x1f]", text)}
+                 for sheet, values in sheets.items()}
+        self.assertEqual(len(plain["Sheet1"]), len(sheets["Sheet1"]) - 5)
+        read = json.loads(_openpyxl(self.VALUES_SCRIPT, path))
+        self.assertEqual({sheet: {name: values[name] for name in plain[sheet]} for sheet, values in read.items()}, plain)
+        self.assertEqual(sorted(read), sorted(sheets))
+        back = t.Workbook(path).worksheets
+        got = {}
+        for i in range(len(back)):
+            sheet = back.get(i)
+            got[sheet.name] = {name: sheet.duvov.get(name).value for name in plain[sheet.name]}
+        self.assertEqual(got, plain)
 
     def test_merged_areas_keep_the_whole_writer(self):
         wb = t.Workbook(self.openpyxl_sample())
