@@ -176,6 +176,39 @@ struct ReadRow {
     size_t object = SIZE_MAX;
 };
 
+// The lists a setting of rows reads into keep their room for the next one on the thread, up to a
+// size: taken while in use, so that a setting within a conversion makes lists of its own.
+class Scratch {
+public:
+    Scratch(std::vector<CellValue>& values, std::vector<ReadRow>& rows) : values_(values), rows_(rows) {
+        values_.swap(kept().values);
+        rows_.swap(kept().rows);
+    }
+    ~Scratch() {
+        values_.clear();
+        rows_.clear();
+        if (values_.capacity() <= kKeptCells && values_.capacity() > kept().values.capacity())
+            values_.swap(kept().values);
+        if (rows_.capacity() <= kKeptCells && rows_.capacity() > kept().rows.capacity())
+            rows_.swap(kept().rows);
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+
+private:
+    static constexpr size_t kKeptCells = size_t(1) << 17;
+    struct Lists {
+        std::vector<CellValue> values;
+        std::vector<ReadRow> rows;
+    };
+    static Lists& kept() {
+        static thread_local Lists lists;
+        return lists;
+    }
+    std::vector<CellValue>& values_;
+    std::vector<ReadRow>& rows_;
+};
+
 // The cells of the range take their values row by row; a cell of an array formula that reaches
 // beyond it refuses one. The first such cell is tried before any cell is written, so that a
 // refused value changes nothing.
@@ -205,6 +238,7 @@ void set_value(void* self, const VariantArg* value) {
             clr::throw_null_reference();
         ReadCells read;
         std::vector<ReadRow> rows;
+        Scratch scratch(read.values, rows);
         const bool is_list = model::for_each_item(*value, 0, [&](const VariantArg& item, int depth) {
             ReadRow row;
             row.begin = read.values.size();
