@@ -137,6 +137,83 @@ class BasicCellStore {
     return true;
   }
 
+  // Puts rows [first_row, last_row] of a column, top to bottom, in one pass over its blocks. The
+  // policy answers for each row: `stays(row, cell)` whether the stored cell there is kept (false:
+  // it is removed), `makes(row)` whether a missing cell is made; `put(row, cell)` puts into a cell
+  // kept and `make(row)` gives a cell made. Cells are put in place when none comes or goes, and
+  // made cells are appended in place when none is stored in the rows; otherwise the blocks over the
+  // rows are made again.
+  template <typename Policy>
+  void put_rows(int32_t column, int32_t first_row, int32_t last_row, Policy& policy) {
+    const size_t ci = first_column_at(column);
+    if (ci == columns_.size() || columns_[ci].index != column) {
+      std::vector<Block> made;
+      Packer pack(*this, made, nullptr, last_row);
+      for (int32_t row = first_row; row <= last_row; ++row)
+        if (policy.makes(row)) pack.add(row, policy.make(row));
+      if (made.empty()) return;
+      columns_.insert(columns_.begin() + std::ptrdiff_t(ci), Column{column, std::move(made), 0});
+      finger_valid_ = false;
+      return;
+    }
+    std::vector<Block>& bs = columns_[ci].blocks;
+    // The blocks holding cells of the rows: [lo, hi).
+    const size_t lo = size_t(std::upper_bound(bs.begin(), bs.end(), first_row,
+                                              [](int32_t r, const Block& b) { return r < b.end(); }) -
+                             bs.begin());
+    size_t hi = lo;
+    while (hi < bs.size() && bs[hi].first <= last_row) ++hi;
+    if (lo == hi) {
+      // No cell stored in the rows: those made follow the block before, in it where it ends there.
+      std::vector<Block> made;
+      Block* before = lo > 0 && bs[lo - 1].end() == first_row ? &bs[lo - 1] : nullptr;
+      Packer pack(*this, made, before, last_row);
+      for (int32_t row = first_row; row <= last_row; ++row)
+        if (policy.makes(row)) pack.add(row, policy.make(row));
+      bs.insert(bs.begin() + std::ptrdiff_t(lo), std::make_move_iterator(made.begin()),
+                std::make_move_iterator(made.end()));
+      finger_valid_ = false;
+      return;
+    }
+    // In place when every stored cell stays and no missing one is made.
+    bool in_place = true;
+    for_rows(bs, lo, hi, first_row, last_row, [&](int32_t row, CellT* c) {
+      in_place = in_place && (c ? policy.stays(row, *c) : !policy.makes(row));
+    });
+    if (in_place) {
+      for_rows(bs, lo, hi, first_row, last_row, [&](int32_t row, CellT* c) {
+        if (c) policy.put(row, *c);
+      });
+      return;
+    }
+    for (size_t bi = lo; bi < hi; ++bi) note_moved(bs[bi], 0);
+    std::vector<Block> out;
+    Packer pack(*this, out, nullptr, std::max(last_row, bs[hi - 1].end() - 1));
+    const Block& head = bs[lo];
+    for (int32_t row = head.first; row < first_row; ++row) pack.add(row, std::move(bs[lo].cells[size_t(row - head.first)]));
+    size_ -= size_t(std::max(0, first_row - head.first));  // added again by the packer
+    for_rows(bs, lo, hi, first_row, last_row, [&](int32_t row, CellT* c) {
+      if (c) {
+        --size_;
+        if (!policy.stays(row, *c)) return;
+        policy.put(row, *c);
+        pack.add(row, std::move(*c));
+      } else if (policy.makes(row)) {
+        pack.add(row, policy.make(row));
+      }
+    });
+    Block& tail = bs[hi - 1];
+    for (int32_t row = std::max(last_row + 1, tail.first); row < tail.end(); ++row) {
+      --size_;
+      pack.add(row, std::move(tail.cells[size_t(row - tail.first)]));
+    }
+    bs.erase(bs.begin() + std::ptrdiff_t(lo), bs.begin() + std::ptrdiff_t(hi));
+    bs.insert(bs.begin() + std::ptrdiff_t(lo), std::make_move_iterator(out.begin()), std::make_move_iterator(out.end()));
+    columns_[ci].hint = 0;
+    finger_valid_ = false;
+    if (bs.empty()) columns_.erase(columns_.begin() + std::ptrdiff_t(ci));
+  }
+
   // Removes the cells of the area for which remove(pos, cell) is true (it may change the others);
   // each block is gone through once.
   template <typename Remove>
@@ -316,6 +393,48 @@ class BasicCellStore {
     finger_column_ = column;
     finger_block_ = block;
     finger_valid_ = true;
+  }
+
+  // Cells appended in row order: to the block they follow while it has room, else to new blocks
+  // in `out`, each reserved for the rows up to `last` (at most a block's cells).
+  class Packer {
+   public:
+    Packer(BasicCellStore& store, std::vector<Block>& out, Block* before, int32_t last)
+        : store_(store), out_(out), block_(before), last_(last) {}
+    void add(int32_t row, CellT&& cell) {
+      const size_t room = size_t(std::min<int64_t>(int64_t(last_) - row + 1, kBlockCells));
+      if (block_ == nullptr || block_->end() != row || block_->cells.size() >= size_t(kBlockCells)) {
+        out_.emplace_back();
+        block_ = &out_.back();
+        block_->first = row;
+        block_->cells.reserve(room);
+      } else if (block_->cells.size() == block_->cells.capacity()) {
+        store_.note_moved(*block_, 0);
+        block_->cells.reserve(std::min(block_->cells.size() + room, size_t(kBlockCells)));
+      }
+      block_->cells.push_back(std::move(cell));
+      ++store_.size_;
+    }
+
+   private:
+    BasicCellStore& store_;
+    std::vector<Block>& out_;
+    Block* block_;
+    const int32_t last_;
+  };
+
+  // fn(row, cell) for each row of [first_row, last_row], cell the stored one (null if none) of
+  // blocks [lo, hi), which hold every cell stored in the rows.
+  template <typename Fn>
+  static void for_rows(std::vector<Block>& bs, size_t lo, size_t hi, int32_t first_row, int32_t last_row, Fn&& fn) {
+    size_t bi = lo;
+    for (int32_t row = first_row; row <= last_row; ++row) {
+      while (bi < hi && bs[bi].end() <= row) ++bi;
+      if (bi < hi && row >= bs[bi].first)
+        fn(row, &bs[bi].cells[size_t(row - bs[bi].first)]);
+      else
+        fn(row, nullptr);
+    }
   }
 
   // The cells of a block from `from` on are about to move.

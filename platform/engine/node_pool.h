@@ -37,6 +37,8 @@ class FixedPool {
     if (free_ != nullptr) {
       Free* f = free_;
       free_ = f->next;
+      // Freed nodes lie anywhere: the next one is fetched while this one is used.
+      if (free_ != nullptr) __builtin_prefetch(free_, 1);
       return f;
     }
     if (left_ == 0) {

@@ -281,6 +281,10 @@ class Worksheet {
   CellValue value(int32_t row, int32_t column);
   void set_value(int32_t row, int32_t column, CellValue&& v);
   void set_value(int32_t row, int32_t column, const CellValue& v) { set_value(row, column, CellValue(v)); }
+  // The values of an area, row after row (moved from; one for each cell), put as set_value on each
+  // cell in that order puts them, column by column: a cell of a larger array formula refuses its
+  // value before any cell changes.
+  void set_values(const Area& area, std::vector<CellValue>& values);
   // Sets a formula; the value follows at the next read. Throws for a malformed formula.
   void set_formula(int32_t row, int32_t column, std::string_view text, Syntax syntax = Syntax::A1);
   // The formula with its '=', "" when the cell holds none.

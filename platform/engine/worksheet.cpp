@@ -265,6 +265,59 @@ void Worksheet::set_value(int32_t row, int32_t column, CellValue&& v) {
   else value_changed(row, column);
 }
 
+void Worksheet::set_values(const Area& area, std::vector<CellValue>& values) {
+  check_cell(area.first_row, area.first_column);
+  check_cell(area.last_row, area.last_column);
+  check_attached();
+  const int64_t width = area.column_count();
+  if (area.first_row > area.last_row || area.first_column > area.last_column ||
+      int64_t(values.size()) != area.cell_count())
+    throw_argument("The values do not fill the area " + area_name(area));
+  // The cells that hold a formula (by their place in `values`), and the first that refuses.
+  std::vector<size_t> had_formula;
+  const Cell* refusing = nullptr;
+  CellPos refused{0, 0};
+  cells_.each(area, [&](CellPos p, const Cell& c) {
+    if (!refusing && c.in_array() && !Area::cell(p.row, p.column).contains(c.array_area())) {
+      refusing = &c;
+      refused = p;
+    }
+    if (c.has_formula()) had_formula.push_back(size_t((p.row - area.first_row) * width + (p.column - area.first_column)));
+  });
+  if (refusing) check_cell_not_in_array(*refusing, refused.row, refused.column, "change");
+  struct Policy {
+    Worksheet& sheet;
+    CellValue* column_values;  // the value of the area's first row in this column
+    int32_t first_row, column;
+    int64_t width;
+    CellValue& at(int32_t row) const { return column_values[(row - first_row) * width]; }
+    bool stays(int32_t row, const Cell& c) const {
+      return !at(row).is_empty() || c.style() != sheet.inherited_style(row, column);
+    }
+    bool makes(int32_t row) const { return !at(row).is_empty(); }
+    void put(int32_t row, Cell& c) const {
+      c.value = std::move(at(row));
+      c.clear_formula();
+    }
+    Cell make(int32_t row) const { return Cell(std::move(at(row)), sheet.inherited_style(row, column)); }
+  };
+  for (int32_t column = area.first_column; column <= area.last_column; ++column) {
+    Policy policy{*this, &values[size_t(column - area.first_column)], area.first_row, column, width};
+    cells_.put_rows(column, area.first_row, area.last_row, policy);
+  }
+  // Told in the order set_value tells them.
+  size_t next = 0, at = 0;
+  for (int32_t row = area.first_row; row <= area.last_row; ++row)
+    for (int32_t column = area.first_column; column <= area.last_column; ++column, ++at) {
+      if (next < had_formula.size() && had_formula[next] == at) {
+        ++next;
+        changed();
+      } else {
+        value_changed(row, column);
+      }
+    }
+}
+
 void Worksheet::set_formula(int32_t row, int32_t column, std::string_view text, Syntax syntax) {
   check_cell(row, column);
   Workbook& w = wb();

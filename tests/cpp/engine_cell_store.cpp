@@ -102,6 +102,31 @@ TEST(EngineCellStore, MatchesAnOrderedMapAndTellsWhenFormulaCellsMove) {
       const Area a = random_area(rng);
       ASSERT_EQ(listed(store, a), listed(model, a)) << step;
     }
+    if (step % 5 == 0) {
+      // Rows of a column put in one pass: each row's cell kept and put, removed, or made.
+      const Area a = random_area(rng);
+      const int mix = std::uniform_int_distribution<int>(0, 2)(rng);  // all put, some gone, all gone
+      std::vector<int64_t> put;                                      // -1: none stays or is made
+      for (int32_t r = a.first_row; r <= a.last_row && put.size() < 5000; ++r)
+        put.push_back(mix == 2 || (mix == 1 && std::uniform_int_distribution<int>(0, 3)(rng) == 0) ? -1
+                                                                                                : int64_t(step) * 100000 + r);
+      const int32_t last = a.first_row + int32_t(put.size()) - 1;
+      struct Policy {
+        const std::vector<int64_t>& values;
+        int32_t first;
+        int64_t at(int32_t row) const { return values[size_t(row - first)]; }
+        bool stays(int32_t row, const TestCell&) const { return at(row) >= 0; }
+        bool makes(int32_t row) const { return at(row) >= 0; }
+        void put(int32_t row, TestCell& c) const { c = TestCell(at(row), false); }
+        TestCell make(int32_t row) const { return TestCell(at(row), false); }
+      } policy{put, a.first_row};
+      store.put_rows(a.first_column, a.first_row, last, policy);
+      for (int32_t r = a.first_row; r <= last; ++r) {
+        const int64_t n = put[size_t(r - a.first_row)];
+        if (n < 0) model.erase({r, a.first_column});
+        else model[{r, a.first_column}] = TestCell(n, false);
+      }
+    }
     // Every formula cell still where it was, unless the store said it moved one.
     const bool moved = store.take_formula_moved();
     for (const auto& [p, c] : where) {
@@ -291,6 +316,27 @@ TEST(EngineCellStore, SheetCellsMatchAReferenceOverRandomEdits) {
       if (it != ref.end() && it->second.formula) {
         ASSERT_EQ(v.as_double(), double(it->second.n + 1)) << step;
       }
+    }
+    if (step % 8 == 0) {
+      // The values of an area in one call, tall enough to cross blocks; some empty.
+      const CellPos q = pos();
+      const int32_t height = std::uniform_int_distribution<int32_t>(0, 4)(rng) == 0 ? 1100 : 30;
+      const Area a{std::min(p.row, q.row), std::min(p.column, q.column),
+                   std::min(p.row, q.row) + std::uniform_int_distribution<int32_t>(0, height)(rng),
+                   std::min(p.column, q.column) + std::uniform_int_distribution<int32_t>(0, 1)(rng)};
+      std::vector<CellValue> values;
+      const int empties = std::uniform_int_distribution<int>(0, 2)(rng);  // none, some or all
+      for (int32_t r = a.first_row; r <= a.last_row; ++r)
+        for (int32_t c = a.first_column; c <= a.last_column; ++c) {
+          const bool empty = empties == 2 || (empties == 1 && std::uniform_int_distribution<int>(0, 3)(rng) == 0);
+          const int64_t n = int64_t(step) * 10000 + r;
+          values.push_back(empty ? CellValue() : CellValue::integer(n));
+          auto at = ref.find({r, c});
+          if (!empty) ref[{r, c}] = RefCell{false, n, false, at == ref.end() ? 0 : at->second.style};
+          else if (at != ref.end() && at->second.style == 0) ref.erase(at);
+          else if (at != ref.end()) at->second = RefCell{false, 0, true, at->second.style};
+        }
+      ws.set_values(a, values);
     }
     if (step % 250 == 0) check_sheet(ws, ref, step, step % 500 == 0);
     // An area row by row, as writers and ranges go through one.

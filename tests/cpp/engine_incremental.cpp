@@ -41,6 +41,17 @@ std::string contents(Workbook& wb) {
   return out.str();
 }
 
+// Values of an area put cell by cell, row after row, once the first cell of a larger array formula
+// (which refuses its value) is tried: what one call putting them all must match.
+void put_cell_by_cell(Worksheet& s, const Area& a, const std::vector<CellValue>& values) {
+  s.for_each_cell(a, [&](int32_t row, int32_t column, const Cell& cell) {
+    if (cell.in_array() && !Area::cell(row, column).contains(cell.array_area())) s.set_value(row, column, CellValue());
+  });
+  size_t i = 0;
+  for (int32_t row = a.first_row; row <= a.last_row; ++row)
+    for (int32_t column = a.first_column; column <= a.last_column; ++column) s.set_value(row, column, values[i++]);
+}
+
 class Edits {
  public:
   explicit Edits(unsigned seed) : rng_(seed) {}
@@ -101,7 +112,28 @@ class Edits {
     std::function<void(Workbook&)> edit;
     const int32_t r = pick(kRows), c = pick(kColumns);
     const size_t sheet = size_t(pick(2));
-    const int kind = pick(40);
+    const int kind = pick(48);
+    if (kind >= 40) {
+      // Values of an area in one call on one side, cell by cell on the other, where a cell of a
+      // larger array formula refuses first.
+      const Area a{r, c, r + pick(6), std::min(kColumns - 1, c + pick(3))};
+      std::vector<CellValue> values;
+      for (int64_t i = 0; i < a.cell_count(); ++i) values.push_back(value());
+      std::string refused, want;
+      try {
+        std::vector<CellValue> moved = values;
+        incremental.sheet(sheet).set_values(a, moved);
+      } catch (const EngineError& e) {
+        refused = e.what();
+      }
+      try {
+        put_cell_by_cell(full.sheet(sheet), a, values);
+      } catch (const EngineError& e) {
+        want = e.what();
+      }
+      EXPECT_EQ(refused, want);
+      return;
+    }
     if (kind < 18) {
       CellValue v = value();
       edit = [=](Workbook& wb) { wb.sheet(sheet).set_value(r, c, v); };
@@ -284,4 +316,38 @@ TEST(EngineIncremental, ManyChangesCalculateEverything) {
   EXPECT_EQ(s.value(2, 1).as_double(), 7);
   s.set_value(1, 0, CellValue::number(0));  // and one change after
   EXPECT_EQ(s.value(n - 1, 1).as_double(), 2 * n - 1);
+}
+
+// Values of an area put in one call mark what reads them as the same values put cell by cell do:
+// over values, formulas, an array formula of one cell, in one block of a column and across two.
+TEST(EngineIncremental, AreaPutMarksWhatReadsIt) {
+  const Area areas[] = {{2, 0, 2, 0}, {0, 0, 39, 0}, {5, 0, 12, 4}, {1020, 0, 1030, 2}, {1030, 0, 1040, 1}, {3, 3, 4, 3}};
+  for (const Area& a : areas) {
+    Workbook bulk, single;
+    for (Workbook* wb : {&bulk, &single}) {
+      Worksheet& s = wb->sheet(0);
+      for (int32_t r = 0; r < 1100; ++r) s.set_value(r, 0, CellValue::number(r % 7));
+      for (int32_t r = 0; r < 40; ++r) s.set_formula(r, 1, "=A" + std::to_string(r + 1) + "*2");
+      s.set_formula(0, 2, "=SUM(A1:A1100)");
+      s.set_formula(1, 2, "=COUNTIF(A1:A1100,3)");
+      s.set_formula(2, 2, "=MATCH(3,A1:A40,0)");
+      s.set_formula(3, 2, "=B6+D4+D5+C1030");
+      s.set_formula(3, 3, "=A1+1");
+      s.set_array_formula({4, 3, 4, 3}, "=A2*3");
+      s.set_value(1025, 2, CellValue::string("x"));
+      s.set_formula(1029, 2, "=A1031&C1026");
+      s.set_formula(0, 4, "=SUM(B1:B40)");
+      wb->calculate();
+    }
+    std::vector<CellValue> values;
+    for (int64_t i = 0; i < a.cell_count(); ++i)
+      values.push_back(i % 4 == 1 ? CellValue() : i % 4 == 2 ? CellValue::string("s" + std::to_string(i)) : CellValue::number(double(i + 100)));
+    std::vector<CellValue> moved = values;
+    bulk.sheet(0).set_values(a, moved);
+    put_cell_by_cell(single.sheet(0), a, values);
+    bulk.calculate();
+    single.set_clock([] { return 45000.25; });  // every formula calculated again
+    single.calculate();
+    EXPECT_EQ(contents(bulk), contents(single)) << area_name(a);
+  }
 }

@@ -351,6 +351,47 @@ class Ranges(unittest.TestCase):
                               clr_error(self, setattr, r, "value", value))
                 self.assertEqual(r.value, [[None, None], [None, 2.0]])
 
+    def test_rows_put_over_what_the_cells_hold(self):
+        # Rows put over numbers, strings, formulas, a one-cell array formula, a styled and a merged
+        # cell, across the row where a column's first block of cells ends (1024): every cell as a put
+        # of its own value leaves it, and the formulas that read them calculated again.
+        def build():
+            wb = t.Workbook()
+            cells = wb.worksheets.get(0).duvov
+            for r in range(1000, 1060):
+                cells.get(r, 0).value = r
+                cells.get(r, 1).value = "s%d" % r
+            cells.get(1010, 1).formula = "=A1011*2"
+            cells.get(1030, 0).set_array_formula("=1+1", 1, 1)
+            style = cells.get(1040, 1).get_style()
+            style.number = 3
+            cells.get(1040, 1).set_style(style)
+            cells.merge(1050, 0, 2, 2)
+            cells.get("D1").formula = "=SUM(A1001:A1060)"
+            cells.get("D2").formula = "=A1031&B1011&B1041"
+            cells.get("D3").formula = '=COUNTIF(B1001:B1060,"x")'
+            self.assertEqual(cells.get("D1").value, sum(range(1000, 1060)) - 1030 + 2)
+            return cells
+        rows = [[r if r % 3 else None, "x" if r % 2 else r * 0.5] for r in range(1005, 1055)]
+        bulk, single = build(), build()
+        bulk.create_range(1005, 0, len(rows), 2).value = rows
+        for i, row in enumerate(rows):
+            for j, v in enumerate(row):
+                single.get(1005 + i, j).value = v
+
+        def held(cells):
+            out = []
+            for r in list(range(0, 3)) + list(range(998, 1062)):
+                for c in range(4):
+                    cell = cells.get(r, c)
+                    merged = cell.get_merged_range()
+                    out.append((cell.name, cell.value, cell.formula, cell.get_style().number,
+                                merged.address if merged else None))
+            return out
+        self.assertEqual(held(bulk), held(single))
+        self.assertEqual(bulk.get("D1").value, sum(r for r in range(1000, 1060) if not 1005 <= r < 1055 or r % 3))
+        self.assertEqual(bulk.get("D3").value, sum(1 for r in range(1005, 1055) if r % 2))
+
     def test_refused_put_value_changes_no_cell(self):
         # The first cell is part of an array formula: the value is refused there, and the other cells
         # of the range keep what they hold.

@@ -1,4 +1,5 @@
 // Orvane.Tabrix.Range over the engine: its area, values, merges, copies and named ranges.
+#include <algorithm>
 #include <limits>
 
 #include "engine_cells.h"
@@ -134,45 +135,79 @@ PyRef get_value(void* self) {
     });
 }
 
-// A cell's value read from rows of values: plain values convert at once, other objects once all
-// of the value is read, as from_object converts them.
-struct ReadCell {
-    CellValue value;
-    clr::ObjectRef object;  // set when the value is still to convert
+// The cells read from rows of values, in order: plain values convert at once, other objects are
+// kept by their place until all of the value is read, as from_object converts them.
+struct ReadCells {
+    std::vector<CellValue> values;
+    std::vector<std::pair<size_t, clr::ObjectRef>> objects;  // by place in values, in order
+
+    // Reads one cell; true when it is an object still to convert.
+    bool add(model::PlainValue&& v) {
+        using Kind = model::PlainValue::Kind;
+        switch (v.kind) {
+        case Kind::None: values.emplace_back(); break;
+        case Kind::Text: values.push_back(CellValue::string(std::move(v.text))); break;
+        case Kind::Bool: values.push_back(CellValue::boolean(v.boolean)); break;
+        case Kind::Int32:
+        case Kind::Int64: values.push_back(CellValue::integer(v.integer)); break;
+        case Kind::UInt64: {
+            uint64_t number = static_cast<uint64_t>(v.integer);
+            values.push_back(number <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max())
+                                 ? CellValue::integer(v.integer)
+                                 : CellValue::number(static_cast<double>(number)));
+            break;
+        }
+        case Kind::Double: values.push_back(CellValue::number(v.number)); break;
+        case Kind::Object: add(std::move(v.object)); return true;
+        }
+        return false;
+    }
+    void add(clr::ObjectRef object) {
+        objects.emplace_back(values.size(), std::move(object));
+        values.emplace_back();
+    }
 };
 
-ReadCell read_cell(model::PlainValue&& v) {
-    using Kind = model::PlainValue::Kind;
-    ReadCell out;
-    switch (v.kind) {
-    case Kind::None: break;
-    case Kind::Text: out.value = CellValue::string(std::move(v.text)); break;
-    case Kind::Bool: out.value = CellValue::boolean(v.boolean); break;
-    case Kind::Int32:
-    case Kind::Int64: out.value = CellValue::integer(v.integer); break;
-    case Kind::UInt64: {
-        uint64_t number = static_cast<uint64_t>(v.integer);
-        out.value = number <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max())
-                        ? CellValue::integer(v.integer)
-                        : CellValue::number(static_cast<double>(number));
-        break;
-    }
-    case Kind::Double: out.value = CellValue::number(v.number); break;
-    case Kind::Object: out.object = v.object; break;
-    }
-    return out;
-}
-
-// One item of the rows: a row of cells when it is a list or tuple, else one value.
+// One item of the rows: a row of cells when it is a list or tuple, else one value. Its cells are
+// [begin, end) of the cells read; `object` is the place in their objects of a value that is one.
 struct ReadRow {
     bool is_list = false;
-    std::vector<ReadCell> cells;  // a list's
-    ReadCell value;               // another value's
+    size_t begin = 0, end = 0;
+    size_t object = SIZE_MAX;
 };
 
-CellValue value_of(ReadCell& cell, ::engine::DateSystem system) {
-    return cell.object ? from_object(cell.object, system) : std::move(cell.value);
-}
+// The lists a setting of rows reads into keep their room for the next one on the thread, up to a
+// size: taken while in use, so that a setting within a conversion makes lists of its own.
+class Scratch {
+public:
+    Scratch(std::vector<CellValue>& values, std::vector<ReadRow>& rows) : values_(values), rows_(rows) {
+        values_.swap(kept().values);
+        rows_.swap(kept().rows);
+    }
+    ~Scratch() {
+        values_.clear();
+        rows_.clear();
+        if (values_.capacity() <= kKeptCells && values_.capacity() > kept().values.capacity())
+            values_.swap(kept().values);
+        if (rows_.capacity() <= kKeptCells && rows_.capacity() > kept().rows.capacity())
+            rows_.swap(kept().rows);
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+
+private:
+    static constexpr size_t kKeptCells = size_t(1) << 17;
+    struct Lists {
+        std::vector<CellValue> values;
+        std::vector<ReadRow> rows;
+    };
+    static Lists& kept() {
+        static thread_local Lists lists;
+        return lists;
+    }
+    std::vector<CellValue>& values_;
+    std::vector<ReadRow>& rows_;
+};
 
 // The cells of the range take their values row by row; a cell of an array formula that reaches
 // beyond it refuses one. The first such cell is tried before any cell is written, so that a
@@ -201,24 +236,24 @@ void set_value(void* self, const VariantArg* value) {
         ::engine::DateSystem system = r.sheet.workbook().date_system();
         if (value == nullptr)
             clr::throw_null_reference();
-        std::vector<ReadRow> read;
+        ReadCells read;
+        std::vector<ReadRow> rows;
+        Scratch scratch(read.values, rows);
         const bool is_list = model::for_each_item(*value, 0, [&](const VariantArg& item, int depth) {
             ReadRow row;
-            if (!read.empty())
-                row.cells.reserve(read.back().cells.size());  // rows are mostly of one length
+            row.begin = read.values.size();
             row.is_list = model::for_each_item(item, depth, [&](const VariantArg& cell, int at) {
-                row.cells.push_back(read_cell(model::read_plain(cell, at)));
+                read.add(model::read_plain(cell, at));
             });
-            if (!row.is_list)
-                row.value = read_cell(model::read_plain(item, depth));
-            read.push_back(std::move(row));
+            if (!row.is_list && read.add(model::read_plain(item, depth)))
+                row.object = read.objects.size() - 1;
+            row.end = read.values.size();
+            rows.push_back(row);
         });
-        // A row that is a CLR object array counts as a list, as it does for a value that is one.
-        auto object_array = [](const ReadCell& c) { return std::dynamic_pointer_cast<model::ObjectArray>(c.object); };
         if (!is_list) {
             clr::ObjectRef object = model::from_variant(value);
-            auto rows = std::dynamic_pointer_cast<model::ObjectArray>(object);
-            if (!rows) {
+            auto items = std::dynamic_pointer_cast<model::ObjectArray>(object);
+            if (!items) {
                 CellValue v = from_object(object, system);
                 if (r.area.cell_count() > 1000000)
                     throw_invalid_operation("The range is too large to fill with one value.");
@@ -229,58 +264,84 @@ void set_value(void* self, const VariantArg* value) {
                 return;
             }
             // A CLR object array: its items as rows.
-            for (const clr::ObjectRef& item : rows->items()) {
+            for (const clr::ObjectRef& item : items->items()) {
                 ReadRow row;
-                row.value.object = item;
-                read.push_back(std::move(row));
+                row.begin = read.values.size();
+                row.object = read.objects.size();
+                read.add(item);
+                row.end = read.values.size();
+                rows.push_back(row);
             }
         }
-        // Each row becomes a list of converted cells, in place.
-        bool nested = !read.empty() && (read[0].is_list || object_array(read[0].value));
+        // A row that is a CLR object array counts as a list, as it does for a value that is one.
+        auto object_array = [&](const ReadRow& row) {
+            return row.object == SIZE_MAX ? nullptr
+                                          : std::dynamic_pointer_cast<model::ObjectArray>(read.objects[row.object].second);
+        };
+        // The objects among cells [begin, end), converted in place; `next` walks the objects.
+        size_t next = 0;
+        auto convert = [&](size_t begin, size_t end) {
+            for (; next < read.objects.size() && read.objects[next].first < end; ++next)
+                if (read.objects[next].first >= begin)
+                    read.values[read.objects[next].first] = from_object(read.objects[next].second, system);
+        };
+        const bool nested = !rows.empty() && (rows[0].is_list || object_array(rows[0]));
+        bool fits;
         if (nested) {
-            for (ReadRow& row : read) {
+            // Each row becomes a list of converted cells; rows that are object arrays take their
+            // items' places.
+            const bool spread = std::any_of(rows.begin(), rows.end(), [](const ReadRow& row) { return !row.is_list; });
+            std::vector<CellValue> cells;
+            for (ReadRow& row : rows) {
+                const size_t begin = row.begin, end = row.end;
                 if (!row.is_list) {
-                    auto line = object_array(row.value);
+                    auto line = object_array(row);
                     if (!line)
                         throw_argument("Every row of the value must be a list.");
+                    next = row.object + 1;
+                    row.begin = cells.size();
                     for (const clr::ObjectRef& cell : line->items())
-                        row.cells.push_back(ReadCell{CellValue(), cell});
-                    row.is_list = true;
+                        cells.push_back(from_object(cell, system));
+                    row.end = cells.size();
+                    continue;
                 }
-                for (ReadCell& cell : row.cells)
-                    if (cell.object)
-                        cell.value = from_object(cell.object, system);
+                convert(begin, end);
+                if (spread) {
+                    row.begin = cells.size();
+                    for (size_t i = begin; i < end; ++i)
+                        cells.push_back(std::move(read.values[i]));
+                    row.end = cells.size();
+                }
             }
+            if (spread)
+                read.values.swap(cells);
+            fits = static_cast<int64_t>(rows.size()) == r.area.row_count();
+            for (const ReadRow& row : rows)
+                fits = fits && static_cast<int64_t>(row.end - row.begin) == r.area.column_count();
         } else {
-            std::vector<ReadCell> values;
-            for (ReadRow& row : read) {
+            // One value a row: a column's cells when the range is one column of several rows, else
+            // one row's.
+            std::vector<CellValue> cells;
+            for (ReadRow& row : rows) {
                 // A list among single values is an object array that no cell takes.
-                if (row.is_list)
+                if (row.is_list) {
                     from_object(std::make_shared<model::ObjectArray>(std::vector<clr::ObjectRef>{}), system);
-                values.push_back(ReadCell{value_of(row.value, system), nullptr});
-            }
-            read.clear();
-            if (r.area.column_count() == 1 && r.area.row_count() > 1) {
-                for (ReadCell& v : values) {
-                    read.emplace_back();
-                    read.back().cells.push_back(std::move(v));
+                    cells.emplace_back();
+                    continue;
                 }
-            } else {
-                read.emplace_back();
-                read.back().cells = std::move(values);
+                convert(row.begin, row.end);
+                cells.push_back(std::move(read.values[row.begin]));
             }
+            read.values.swap(cells);
+            const int64_t count = static_cast<int64_t>(read.values.size());
+            fits = r.area.column_count() == 1 && r.area.row_count() > 1
+                       ? count == r.area.row_count()
+                       : r.area.row_count() == 1 && count == r.area.column_count();
         }
-        bool fits = static_cast<int64_t>(read.size()) == r.area.row_count();
-        for (const ReadRow& row : read)
-            fits = fits && static_cast<int64_t>(row.cells.size()) == r.area.column_count();
         if (!fits)
             throw_argument("The value has not the shape of the range (" + std::to_string(r.area.row_count()) + " rows of " +
                            std::to_string(r.area.column_count()) + " values).");
-        check_first_refusal(r, [&](int32_t i, int32_t j) { return read[size_t(i)].cells[size_t(j)].value; });
-        for (size_t i = 0; i < read.size(); ++i)
-            for (size_t j = 0; j < read[i].cells.size(); ++j)
-                r.sheet.set_value(r.area.first_row + static_cast<int32_t>(i), r.area.first_column + static_cast<int32_t>(j),
-                                  std::move(read[i].cells[j].value));
+        r.sheet.set_values(r.area, read.values);
     });
 }
 
