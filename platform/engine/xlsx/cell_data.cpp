@@ -276,7 +276,8 @@ bool number_of_text(const std::string& text, double& v, bool& out_of_range) {
     out_of_range = errno == ERANGE && std::isinf(v);
     return end == e;
   }
-  return ec == std::errc() && end == e;
+  // "inf" and "nan" are no numbers of a cell.
+  return ec == std::errc() && end == e && std::isfinite(v);
 }
 
 // The cells of one sheet part, from its tokens into the sheet's records.
@@ -441,12 +442,29 @@ class CellReader {
     if (!parse_ref_cell(ref, row, col)) t_.fault("not a cell address: " + std::string(ref), true);
   }
 
+  // An ISO 8601 date, its time optional ("2024-03-01", "2024-03-01T12:00:00.5"); other text
+  // leaves the cell empty.
   void date_cell() {
-    int y = 0, m = 0, d = 0, h = 0, mi = 0;
-    double sec = 0;
-    char tail = 0;
-    int n = std::sscanf(value_.c_str(), "%d-%d-%dT%d:%d:%lf%c", &y, &m, &d, &h, &mi, &sec, &tail);
-    if (n >= 3) s_.set_date_time(row_, col_, y, m, d, n >= 5 ? h : 0, n >= 5 ? mi : 0, n >= 6 ? sec : 0);
+    sv text(value_);
+    int parts[5] = {0, 0, 0, 0, 0};
+    const char separators[] = {'-', '-', 'T', ':', ':'};
+    size_t i = 0;
+    int n = 0;
+    for (; n < 5; ++n) {
+      auto [end, ec] = std::from_chars(text.data() + i, text.data() + text.size(), parts[n]);
+      if (ec != std::errc()) return;
+      i = size_t(end - text.data());
+      if (i == text.size() || text[i] != separators[n]) break;
+      ++i;
+    }
+    double second = 0;
+    if (n == 5) {
+      auto [end, ec] = std::from_chars(text.data() + i, text.data() + text.size(), second);
+      if (ec != std::errc() || !(second >= 0 && second < 61)) return;
+      i = size_t(end - text.data());
+    }
+    if (i != text.size() || n < 2 || n == 3 || parts[3] < 0 || parts[3] > 24 || parts[4] < 0 || parts[4] > 59) return;
+    s_.set_date_time(row_, col_, parts[0], parts[1], parts[2], parts[3], parts[4], second);
   }
 
   void formula_cell(const std::pair<int32_t, int32_t>& pos) {
