@@ -117,13 +117,13 @@ void print(Workbook& wb) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string mode = argc == 3 ? argv[1] : "";
-    if (mode != "write" && mode != "read" && mode != "read-liborcus") {
-        std::cerr << "usage: engine_xlsx_tool write|read|read-liborcus PATH\n";
-        return 2;
-    }
+  const std::string mode = argc == 3 ? argv[1] : "";
+  if (mode != "write" && mode != "read" && mode != "read-liborcus") {
+    std::cerr << "usage: engine_xlsx_tool write|read|read-liborcus PATH\n";
+    return 2;
+  }
   try {
-    if (std::string(argv[1]) == "write") {
+    if (mode == "write") {
       Workbook wb;
       build_sample(wb);
       save_workbook(wb, argv[2]);
