@@ -83,22 +83,25 @@ std::string load(const std::string& xlsx, bool by_liborcus) {
   return out;
 }
 
-void expect_same(const std::string& what, const std::string& xlsx) {
+// Whether the file opened (the new reading's load).
+bool expect_same(const std::string& what, const std::string& xlsx) {
   SCOPED_TRACE(what);
   const std::string old_way = load(xlsx, true), new_way = load(xlsx, false);
-  if (old_way == new_way) return;
+  const bool opened = new_way.rfind("error: ", 0) != 0;
+  if (old_way == new_way) return opened;
   // The same refusal, which now names the part.
   const std::string damaged = "(truncated or corrupted): ";
   const size_t cause = old_way.find(damaged);
   if (old_way.rfind("error: ", 0) == 0 && cause != std::string::npos &&
       new_way.find("the part \"xl/worksheets/sheet1.xml\"") != std::string::npos &&
       new_way.find(old_way.substr(cause + damaged.size())) != std::string::npos)
-    return;
+    return opened;
   size_t at = 0;
   while (at < old_way.size() && at < new_way.size() && old_way[at] == new_way[at]) ++at;
   const size_t from = at > 200 ? at - 200 : 0;
   ADD_FAILURE() << "they differ at " << at << "\nliborcus: " << old_way.substr(from, 500)
                 << "\nstreamed: " << new_way.substr(from, 500);
+  return opened;
 }
 
 std::string rows(const std::string& body) { return "<sheetData>" + body + "</sheetData>"; }
@@ -109,6 +112,7 @@ TEST(EngineFilesCells, EachKindOfCellReadsAsLiborcusReadIt) {
   const struct {
     const char* what;
     std::string data;
+    bool refused = false;  // the file does not open
   } cases[] = {
       {"numbers", rows("<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>-2.5</v></c><c r=\"C1\"><v>1e300</v></c></row>")},
       {"long numbers", rows("<row r=\"1\"><c r=\"D1\"><v>0.1000000000000000055511</v></c><c r=\"F1\"><v>123456789012345678</v></c></row>")},
@@ -152,12 +156,16 @@ TEST(EngineFilesCells, EachKindOfCellReadsAsLiborcusReadIt) {
                                           "<c r=\"C1\" t=\"str\"><f>\"&gt;\"</f><v>&gt;</v></c>\n <c\tr=\"D1\"\n/></row>")},
       {"a prefix", "<x:sheetData xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><x:row r=\"1\">"
                    "<x:c r=\"A1\" t=\"s\"><x:v>2</x:v></x:c><x:c r=\"B1\"><x:f>1+1</x:f><x:v>2</x:v></x:c></x:row></x:sheetData>"},
-      {"a row beyond the sheet", rows("<row r=\"1048577\"><c r=\"A1048577\"><v>1</v></c></row>")},
-      {"a cell that is no address", rows("<row r=\"1\"><c r=\"1A\"><v>1</v></c></row>")},
-      {"an array with blanks", rows("<row r=\"1\"><c r=\"A1\"><f t=\"array\" ref=\"A1:A2 \">1</f><v>1</v></c></row>")},
+      {"a row beyond the sheet", rows("<row r=\"1048577\"><c r=\"A1048577\"><v>1</v></c></row>"), true},
+      {"a cell that is no address", rows("<row r=\"1\"><c r=\"1A\"><v>1</v></c></row>"), true},
+      {"an array with blanks", rows("<row r=\"1\"><c r=\"A1\"><f t=\"array\" ref=\"A1:A2 \">1</f><v>1</v></c></row>"), true},
       {"no cell data", "<sheetData/>"},
+      {"texts, comments and tags longer than a piece of the inflated part",
+       rows("<row r=\"1\"><!--" + std::string(130000, 'c') + "--><c r=\"A1\" t=\"inlineStr\"><is><t><![CDATA[" +
+            std::string(20000, 'x') + "]]>" + std::string(10000, 'y') + "&amp;</t></is></c>"
+            "<c r=\"B1\" other=\"" + std::string(200000, 'z') + "\"><f>" + std::string(140000, '+') + "1</f><v>1</v></c></row>")},
   };
-  for (const auto& c : cases) expect_same(c.what, package_with(c.data));
+  for (const auto& c : cases) EXPECT_EQ(expect_same(c.what, package_with(c.data)), !c.refused) << c.what;
 }
 
 // Whole workbooks, and a sheet whose part inflates in many pieces: tokens cut across them.
