@@ -194,7 +194,7 @@ TEST(EngineFilesCells, WorkbooksReadAsLiborcusReadThem) {
 
 // Texts of the formula kind and dates (which liborcus's import left out, losing the cells) and
 // numbers spelt with blanks, a sign or a capital exponent, and the largest double (which made it
-// refuse the file) read as their values.
+// refuse the file) read as their values; an inline string's phonetic runs are not its text.
 TEST(EngineFilesCells, CellsLiborcusLostKeepTheirValues) {
   auto wb = open_workbook_from_memory(
       package_with(rows("<row r=\"1\"><c r=\"A1\" t=\"str\"><v>text</v></c><c r=\"B1\" t=\"d\" s=\"2\"><v>2024-03-01T12:00:00</v></c>"
@@ -202,7 +202,8 @@ TEST(EngineFilesCells, CellsLiborcusLostKeepTheirValues) {
                         "<c r=\"E1\" t=\"n\"><v> 7 </v></c><c r=\"F1\"><v>+3</v></c><c r=\"G1\"><v>4E2</v></c>"
                         "<c r=\"H1\"><v>inf</v></c><c r=\"I1\" t=\"d\"><v>2024-01-01T99:00:00</v></c>"
                         "<c r=\"J1\" t=\"d\"><v>99999999999-01-01T00:00:1e300</v></c><c r=\"K1\" t=\"d\"><v>2024-02-30</v></c>"
-                        "<c r=\"L1\"><v>1.7976931348623157e308</v></c></row>")),
+                        "<c r=\"L1\"><v>1.7976931348623157e308</v></c>"
+                        "<c r=\"M1\" t=\"inlineStr\"><is><t>kan</t><rPh sb=\"0\" eb=\"1\"><t>KA</t></rPh><r><t>ji</t></r></is></c></row>")),
       LoadOptions());
   Worksheet& ws = wb->sheet(0);
   EXPECT_EQ(ws.value(0, 0), CellValue::string("text"));
@@ -214,6 +215,7 @@ TEST(EngineFilesCells, CellsLiborcusLostKeepTheirValues) {
   EXPECT_EQ(ws.value(0, 6), CellValue::integer(400));
   for (int32_t c = 7; c <= 10; ++c) EXPECT_TRUE(ws.value(0, c).is_empty()) << c;
   EXPECT_EQ(ws.value(0, 11), CellValue::number(1.7976931348623157e308));
+  EXPECT_EQ(ws.value(0, 12), CellValue::string("kanji"));  // without its phonetic run, as shared strings
 }
 
 // What the cell data holds that XML forbids or this reader bounds is an error naming the file and
