@@ -33,6 +33,9 @@ struct PackageLimits {
 // says what was done.
 std::string screen_xlsx(std::string_view content, const std::string& shown_name, std::vector<std::string>& notes,
                         const PackageLimits& limits = {});
+// For tests only: liborcus reads the cells of XLSX sheets (as the reader did before it read them
+// itself), to compare what the two give.
+void set_xlsx_cells_by_liborcus(bool on);
 // The package with the entries named replaced by the bytes given, written by libzip.
 std::string replace_parts(std::string_view content, const std::vector<std::pair<std::string, std::string>>& parts);
 // Rewrites the entries `names` of the package file at `path` in place, streaming: `edit(i, read, write)`
@@ -76,5 +79,7 @@ void read_text(Workbook& out, std::string_view content, FileFormat format, const
 
 // The next code point of UTF-8 text from byte i (advanced past it); false at malformed bytes.
 bool next_utf8(std::string_view s, size_t& i, uint32_t& cp);
+// Appends the UTF-8 bytes of a code point (at most U+10FFFF).
+void put_utf8(std::string& out, uint32_t cp);
 
 }  // namespace engine::files

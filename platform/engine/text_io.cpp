@@ -27,8 +27,6 @@ bool next_utf8(std::string_view s, size_t& i, uint32_t& cp) {
   return true;
 }
 
-namespace {
-
 void put_utf8(std::string& out, uint32_t cp) {
   if (cp < 0x80) {
     out += char(cp);
@@ -46,6 +44,8 @@ void put_utf8(std::string& out, uint32_t cp) {
     out += char(0x80 | (cp & 0x3F));
   }
 }
+
+namespace {
 
 bool valid_utf8(std::string_view s) {
   uint32_t cp;

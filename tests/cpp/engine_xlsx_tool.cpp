@@ -4,11 +4,13 @@
 //   engine_xlsx_tool write PATH     the sample workbook (format by extension)
 //   engine_xlsx_tool read PATH      records: sheet, cell, style, merge, width, height, hidden, name,
 //                                   link, comment (one per line, fields separated by tabs)
+//   engine_xlsx_tool read-liborcus PATH   the same, liborcus reading the cells (as the reader once did)
 #include <cstdio>
 #include <iostream>
 #include <string>
 
 #include "engine/files.h"
+#include "engine/files_internal.h"
 #include "engine_sample.h"
 
 using namespace engine;
@@ -115,12 +117,13 @@ void print(Workbook& wb) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3 || (std::string(argv[1]) != "write" && std::string(argv[1]) != "read")) {
-    std::cerr << "usage: engine_xlsx_tool write|read PATH\n";
+  const std::string mode = argc == 3 ? argv[1] : "";
+  if (mode != "write" && mode != "read" && mode != "read-liborcus") {
+    std::cerr << "usage: engine_xlsx_tool write|read|read-liborcus PATH\n";
     return 2;
   }
   try {
-    if (std::string(argv[1]) == "write") {
+    if (mode == "write") {
       Workbook wb;
       build_sample(wb);
       save_workbook(wb, argv[2]);
@@ -128,6 +131,7 @@ int main(int argc, char** argv) {
       std::vector<FileWarning> warnings;
       LoadOptions options;
       options.warnings = &warnings;
+      files::set_xlsx_cells_by_liborcus(mode == "read-liborcus");
       auto wb = open_workbook(argv[2], options);
       print(*wb);
       for (const FileWarning& w : warnings) std::cout << "warning\t" << escape(w.description) << "\n";

@@ -80,9 +80,9 @@ std::string strip_future_prefixes(const std::string& text) {
 
 class Builder {
  public:
-  Builder(Workbook& wb, Import& doc, const Package& pkg, PackageExtras& extras, const std::string& shown,
-          const LoadOptions& options)
-      : wb_(wb), doc_(doc), pkg_(pkg), extras_(extras), shown_(shown), options_(options) {}
+  Builder(Workbook& wb, Import& doc, std::string_view content, const Package& pkg, PackageExtras& extras,
+          const std::string& shown, const LoadOptions& options)
+      : wb_(wb), doc_(doc), content_(content), pkg_(pkg), extras_(extras), shown_(shown), options_(options) {}
 
   void build() {
     if (doc_.sheets.empty()) fail(ErrorKind::FileFormat, "open", shown_, "the XLSX file has no worksheets");
@@ -100,6 +100,7 @@ class Builder {
         fail(ErrorKind::FileFormat, "open", shown_, std::string("a sheet name is not valid: ") + e.what());
       }
     }
+    if (!cells_read_by_liborcus()) read_cells();
     bool all_cached = true;
     for (size_t i = 0; i < doc_.sheets.size(); ++i) all_cached &= build_sheet(doc_.sheets[i]->data(), wb_.sheet(i), i);
     build_names();
@@ -111,6 +112,22 @@ class Builder {
  private:
   void warn(WarningKind kind, const std::string& w) {
     if (options_.warnings) options_.warnings->push_back({kind, w});
+  }
+
+  // The cells of every sheet, staged before any sheet is built: a shared string goes to the last
+  // cell that names it, once every cell is counted. What goes wrong is raised where its sheet is built.
+  void read_cells() {
+    std::unique_ptr<PartReader> package;
+    for (size_t i = 0; i < doc_.sheets.size() && i < extras_.sheets.size() && i < sheet_infos_.size(); ++i) {
+      PackageExtras::SheetPart& part = extras_.sheets[i];
+      if (!part.scanned || part.error || part.scan_error) continue;
+      try {
+        if (!package) package = std::make_unique<PartReader>(content_);
+        read_cell_data(*package, sheet_infos_[i].part, doc_.sheets[i]->data(), *part.scanned);
+      } catch (...) {
+        part.scan_error = std::current_exception();
+      }
+    }
   }
 
   void take_package_extras() {
@@ -725,6 +742,7 @@ class Builder {
 
   Workbook& wb_;
   Import& doc_;
+  std::string_view content_;  // the package, its sheet parts with their cell data
   const Package& pkg_;
   PackageExtras& extras_;
   std::string shown_;
@@ -773,7 +791,15 @@ void read_xlsx(Workbook& out, std::string_view content, const std::string& shown
     // The sheet parts are scanned first: otherwise each part's text is read again while every
     // sheet's staged cells are held, which was the peak of the whole read.
     PackageExtras x = read_package_extras(*pkg);
-    scan_sheet_parts(*pkg, x);
+    // liborcus reads the sheet parts without their cells, which are read as each sheet is built.
+    std::string without_cells;
+    std::string_view for_liborcus = content;
+    if (xlsx::cells_read_by_liborcus()) {
+      scan_sheet_parts(*pkg, x);
+    } else {
+      without_cells = xlsx::without_cell_data(content, x);
+      if (!without_cells.empty()) for_liborcus = without_cells;
+    }
     Import doc;
     {
       // The filter keeps what it read beside what it reported (some 20 bytes a cell): it goes
@@ -783,9 +809,10 @@ void read_xlsx(Workbook& out, std::string_view content, const std::string& shown
       cfg.debug = false;
       cfg.structure_check = false;
       filter.set_config(cfg);
-      filter.read_stream(content);
+      filter.read_stream(for_liborcus);
     }
-    Builder(out, doc, *pkg, x, shown, options).build();
+    without_cells = std::string();
+    Builder(out, doc, content, *pkg, x, shown, options).build();
   } catch (const EngineError& e) {
     if (e.kind() == ErrorKind::FileFormat || e.kind() == ErrorKind::IO) throw;
     fail(ErrorKind::FileFormat, "open", shown, std::string("the XLSX file holds what the engine refuses: ") + e.what());

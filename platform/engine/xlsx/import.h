@@ -12,6 +12,8 @@
 #include <memory>
 
 #include "engine/xlsx/shared_strings_import.h"
+
+struct zip;
 #include "engine/xlsx/styles_import.h"
 
 namespace engine::files::xlsx {
@@ -338,6 +340,33 @@ class Import : public si::import_factory,
   NameAdapter names_adapter_{names};
   ss::formula_grammar_t grammar_ = ss::formula_grammar_t::xlsx;
 };
+
+// The cell data of the sheet parts is read by cell_data.cpp, streaming, unless a test has liborcus
+// read it (set_xlsx_cells_by_liborcus, to compare the two).
+bool cells_read_by_liborcus();
+// The parts of a package inflated in pieces with libzip, over bytes the caller keeps.
+class PartReader {
+ public:
+  explicit PartReader(std::string_view content);
+  ~PartReader();
+  PartReader(const PartReader&) = delete;
+  PartReader& operator=(const PartReader&) = delete;
+  struct zip* handle() const {
+    return zip_;
+  }
+
+ private:
+  struct zip* zip_;
+};
+// A sheet part without the content of its <sheetData> (the element kept, empty); `changed` says
+// whether there was any.
+std::string without_cell_data(const PartReader& package, const std::string& part, bool& changed);
+// The package with each sheet part's cell data left out, for liborcus, and what the scan takes from
+// the rest of each part (x.sheets[i].scanned); "" when no part changed.
+std::string without_cell_data(std::string_view content, PackageExtras& x);
+// The cells, formulas and row settings of a sheet part's cell data, as liborcus's import and the
+// scan report them.
+void read_cell_data(const PartReader& package, const std::string& part, SheetImport& s, SheetExtras& extras);
 
 inline void SheetImport::set_string(ss::row_t row, ss::col_t col, ss::string_id_t id) {
   RawCell& c = cell(row, col);

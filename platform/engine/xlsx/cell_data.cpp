@@ -1,0 +1,606 @@
+// The cell data of the sheet parts (<sheetData>), read here as each part inflates, in pieces: liborcus
+// is given the parts without it (it would inflate each whole part and keep what it parsed beside
+// what it reported), and the cells go to the same records its import fills.
+#include <zip.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+
+#include "engine/number_format.h"
+#include "engine/xlsx/import.h"
+
+namespace engine::files::xlsx {
+
+namespace {
+
+bool cells_by_liborcus = false;
+
+constexpr size_t kChunk = 128 * 1024;
+
+struct EntryCloser {
+  void operator()(zip_file_t* f) const { zip_fclose(f); }
+};
+
+bool xml_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+sv local_name(sv qname) {
+  size_t colon = qname.rfind(':');
+  return colon == sv::npos ? qname : qname.substr(colon + 1);
+}
+
+// One part of a package as it inflates, read as XML tokens. A token is held whole (a text or a tag
+// as long as the part allows); the bytes before it are let go of.
+class PartTokens {
+ public:
+  enum Kind { End,
+              Start,
+              Close,
+              Text,
+              Other };
+  struct Attr {
+    sv name;  // local name
+    std::string value;
+  };
+
+  PartTokens(const PartReader& package, const std::string& part) : part_(part) {
+    file_.reset(zip_fopen(package.handle(), part.c_str(), 0));
+    if (!file_) fault("cannot be inflated");
+  }
+
+  // The next token; its views hold until the next call.
+  Kind next() {
+    attr_count_ = 0;
+    text_.clear();
+    self_closing_ = false;
+    start_ = pos_;
+    if (!have(1)) return kind_ = End;
+    if (buf_[pos_] != '<') {
+      size_t lt = find_from(pos_, '<');
+      raw_end_ = lt == sv::npos ? buf_.size() : lt;
+      decode(sv(buf_).substr(pos_, raw_end_ - pos_), text_);
+      pos_ = raw_end_;
+      return kind_ = Text;
+    }
+    if (starts("<!--")) return skip_to("-->", Other);
+    if (starts("<![CDATA[")) {
+      size_t end = find_text(pos_ + 9, "]]>");
+      text_.assign(buf_, pos_ + 9, end - pos_ - 9);
+      pos_ = raw_end_ = end + 3;
+      return kind_ = Text;
+    }
+    if (starts("<?")) return skip_to("?>", Other);
+    if (starts("<!")) fault("holds a declaration that XLSX parts never hold");
+    // A tag: up to its '>' outside quoted values.
+    size_t end = tag_end(pos_ + 1);
+    sv tag = sv(buf_).substr(pos_ + 1, end - pos_ - 1);
+    raw_end_ = end + 1;
+    if (!tag.empty() && tag[0] == '/') {
+      size_t n = 1;
+      while (n < tag.size() && !xml_space(tag[n])) ++n;
+      name_ = local_name(tag.substr(1, n - 1));
+      pos_ = raw_end_;
+      return kind_ = Close;
+    }
+    if (!tag.empty() && tag.back() == '/') {
+      self_closing_ = true;
+      tag.remove_suffix(1);
+    }
+    size_t i = 0;
+    while (i < tag.size() && !xml_space(tag[i])) ++i;
+    name_ = local_name(tag.substr(0, i));
+    if (name_.empty()) fault("is not well-formed XML (a tag without a name)");
+    while (true) {
+      while (i < tag.size() && xml_space(tag[i])) ++i;
+      if (i >= tag.size()) break;
+      size_t n0 = i;
+      while (i < tag.size() && tag[i] != '=' && !xml_space(tag[i])) ++i;
+      sv an = tag.substr(n0, i - n0);
+      while (i < tag.size() && xml_space(tag[i])) ++i;
+      if (i >= tag.size() || tag[i] != '=') fault("is not well-formed XML (an attribute without a value)");
+      ++i;
+      while (i < tag.size() && xml_space(tag[i])) ++i;
+      if (i >= tag.size() || (tag[i] != '"' && tag[i] != '\'')) fault("is not well-formed XML (an attribute value without quotes)");
+      char q = tag[i++];
+      size_t close = tag.find(q, i);
+      if (close == sv::npos) fault("is not well-formed XML (an attribute value that does not end)");
+      if (attr_count_ == attrs_.size()) attrs_.emplace_back();
+      Attr& a = attrs_[attr_count_++];
+      a.name = local_name(an);
+      a.value.clear();
+      decode(tag.substr(i, close - i), a.value);
+      i = close + 1;
+    }
+    pos_ = raw_end_;
+    return kind_ = Start;
+  }
+
+  sv name() const { return name_; }
+  bool self_closing() const { return self_closing_; }
+  const std::string& text() const { return text_; }
+  // The bytes of the token as the part holds them.
+  sv raw() const { return sv(buf_).substr(start_, raw_end_ - start_); }
+  const std::string* attr(sv n) const {
+    for (size_t i = 0; i < attr_count_; ++i)
+      if (attrs_[i].name == n) return &attrs_[i].value;
+    return nullptr;
+  }
+  // `after`: the part named after what is wrong.
+  [[noreturn]] void fault(const std::string& what, bool after = false) const {
+    if (after) throw std::runtime_error(what + ", in the part \"" + part_ + "\"");
+    throw std::runtime_error("the part \"" + part_ + "\" " + what);
+  }
+
+ private:
+  // Whether `n` bytes stand from pos_ (reading on as needed).
+  bool have(size_t n) {
+    while (buf_.size() - pos_ < n)
+      if (!fill()) return false;
+    return true;
+  }
+  bool starts(sv s) { return have(s.size()) && sv(buf_).substr(pos_, s.size()) == s; }
+  // Reads the next piece; the bytes before the current token go first.
+  bool fill() {
+    if (eof_) return false;
+    if (start_ > 0) {
+      buf_.erase(0, start_);
+      pos_ -= start_;
+      start_ = 0;
+    }
+    size_t old = buf_.size();
+    buf_.resize(old + kChunk);
+    zip_int64_t n = zip_fread(file_.get(), &buf_[old], kChunk);
+    if (n < 0) {
+      buf_.resize(old);
+      fault(std::string("cannot be inflated (") + zip_file_strerror(file_.get()) + ")");
+    }
+    buf_.resize(old + size_t(n));
+    if (n == 0) eof_ = true;
+    return n > 0;
+  }
+  size_t find_from(size_t from, char c) {
+    while (true) {
+      size_t at = buf_.find(c, from);
+      if (at != std::string::npos) return at;
+      from = buf_.size();
+      size_t before = pos_;
+      if (!fill()) return sv::npos;
+      from -= before - pos_;
+    }
+  }
+  size_t find_text(size_t from, sv s) {
+    while (true) {
+      size_t at = buf_.find(s, from);
+      if (at != std::string::npos) return at;
+      from = buf_.size() >= s.size() ? buf_.size() - s.size() + 1 : 0;
+      size_t before = pos_;
+      if (!fill()) fault("is not well-formed XML (it ends inside a markup)");
+      from -= std::min(from, before - pos_);
+    }
+  }
+  Kind skip_to(sv s, Kind k) {
+    size_t end = find_text(pos_ + 2, s);
+    pos_ = raw_end_ = end + s.size();
+    return kind_ = k;
+  }
+  size_t tag_end(size_t from) {
+    char quote = 0;
+    for (size_t i = from;; ++i) {
+      if (i >= buf_.size()) {
+        size_t before = pos_;
+        if (!fill()) fault("is not well-formed XML (it ends inside a tag)");
+        i -= before - pos_;
+        from -= before - pos_;
+      }
+      char c = buf_[i];
+      if (quote) {
+        if (c == quote) quote = 0;
+      } else if (c == '"' || c == '\'') {
+        quote = c;
+      } else if (c == '>') {
+        return i;
+      } else if (c == '<') {
+        fault("is not well-formed XML ('<' inside a tag)");
+      }
+    }
+  }
+  // Text with its references replaced by what they name.
+  void decode(sv in, std::string& out) const {
+    for (size_t i = 0; i < in.size();) {
+      size_t amp = in.find('&', i);
+      if (amp == sv::npos) {
+        out.append(in.substr(i));
+        return;
+      }
+      out.append(in.substr(i, amp - i));
+      size_t semi = in.find(';', amp);
+      if (semi == sv::npos || semi - amp > 12) fault("is not well-formed XML (a reference that does not end)");
+      sv ref = in.substr(amp + 1, semi - amp - 1);
+      if (ref == "lt")
+        out += '<';
+      else if (ref == "gt")
+        out += '>';
+      else if (ref == "amp")
+        out += '&';
+      else if (ref == "quot")
+        out += '"';
+      else if (ref == "apos")
+        out += '\'';
+      else if (ref.size() > 1 && ref[0] == '#') {
+        bool hex = ref[1] == 'x';
+        sv digits = ref.substr(hex ? 2 : 1);
+        uint32_t cp = 0;
+        auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), cp, hex ? 16 : 10);
+        if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() || cp == 0 || cp > 0x10FFFF ||
+            (cp >= 0xD800 && cp <= 0xDFFF))
+          fault("is not well-formed XML (a character reference that names no character)");
+        put_utf8(out, cp);
+      } else {
+        fault("is not well-formed XML (the entity \"" + std::string(ref) + "\" is not defined)");
+      }
+      i = semi + 1;
+    }
+  }
+
+  std::string part_;
+  std::unique_ptr<zip_file_t, EntryCloser> file_;
+  std::string buf_;
+  size_t pos_ = 0, start_ = 0, raw_end_ = 0;
+  bool eof_ = false;
+  Kind kind_ = End;
+  sv name_;
+  bool self_closing_ = false;
+  std::vector<Attr> attrs_;
+  size_t attr_count_ = 0;
+  std::string text_;
+};
+
+// A number as a cell's text writes it: blanks around it and a '+' allowed; false for other text.
+bool number_of_text(const std::string& text, double& v, bool& out_of_range) {
+  const char* b = text.data();
+  const char* e = b + text.size();
+  while (b < e && xml_space(*b)) ++b;
+  while (e > b && xml_space(e[-1])) --e;
+  if (b < e && *b == '+') ++b;
+  out_of_range = false;
+  if (b == e) return false;
+  auto [end, ec] = std::from_chars(b, e, v);
+  if (ec == std::errc::result_out_of_range) {
+    // Too small: zero, as strtod gives it; too large: no double holds it.
+    errno = 0;
+    v = std::strtod(std::string(b, e).c_str(), nullptr);
+    out_of_range = errno == ERANGE && std::isinf(v);
+    return end == e;
+  }
+  // "inf" and "nan" are no numbers of a cell.
+  return ec == std::errc() && end == e && std::isfinite(v);
+}
+
+// The cells of one sheet part, from its tokens into the sheet's records.
+class CellReader {
+ public:
+  CellReader(PartTokens& t, SheetImport& s, SheetExtras& x) : t_(t), s_(s), x_(x) {}
+
+  void read() {
+    bool in_data = false;
+    while (true) {
+      PartTokens::Kind k = t_.next();
+      if (k == PartTokens::End) break;
+      if (!in_data) {
+        if (k == PartTokens::Start && t_.name() == "sheetData" && !t_.self_closing()) in_data = true;
+        continue;
+      }
+      if (k == PartTokens::Start)
+        start(t_.self_closing());
+      else if (k == PartTokens::Close) {
+        if (t_.name() == "sheetData" && depth_ == 0) break;
+        end(t_.name());
+      } else if (k == PartTokens::Text && collect_) {
+        collect_->append(t_.text());
+      }
+    }
+    x_.inline_strings.finish();
+    x_.wide_string_indexes.finish();
+  }
+
+ private:
+  void start(bool empty) {
+    sv n = t_.name();
+    if (n == "row" && depth_ == 0) {
+      row();
+    } else if (n == "c" && depth_ == 1) {
+      cell_start();
+      if (empty)
+        cell_end();
+      else
+        in_cell_ = true;
+    } else if (in_cell_ && depth_ == 2 && n == "v") {
+      value_.clear();
+      collect_ = empty ? nullptr : &value_;
+    } else if (in_cell_ && depth_ == 2 && n == "f") {
+      has_formula_ = true;
+      formula_.clear();
+      const std::string* ft = t_.attr("t");
+      f_type_ = ft ? *ft : "";
+      const std::string* ref = t_.attr("ref");
+      f_ref_ = ref ? *ref : "";
+      const std::string* si = t_.attr("si");
+      f_si_ = si ? long(std::clamp<int64_t>(integer_of(*si), 0, INT32_MAX)) : -1;
+      has_si_ = si != nullptr;
+      collect_ = empty ? nullptr : &formula_;
+    } else if (in_cell_ && depth_ == 2 && n == "is") {
+      in_is_ = true;
+    } else if (in_is_ && n == "rPh") {
+      ++phonetic_;
+    } else if (in_is_ && !phonetic_ && n == "t") {
+      collect_ = empty ? nullptr : &inline_;
+    }
+    if (!empty) ++depth_;
+  }
+
+  void end(sv n) {
+    if (depth_ > 0) --depth_;
+    collect_ = nullptr;
+    if (n == "c" && in_cell_ && depth_ == 1)
+      cell_end();
+    else if (n == "is" && depth_ == 2)
+      in_is_ = false;
+    else if (n == "rPh" && phonetic_)
+      --phonetic_;
+  }
+
+  void row() {
+    // Past the last row stays past it (and is refused where the row is used), never wraps.
+    if (const std::string* r = t_.attr("r"))
+      row_ = integer_in(*r, 0, kMaxRow + 2) - 1;
+    else
+      ++row_;
+    col_ = -1;
+    const std::string* level_text = t_.attr("outlineLevel");
+    const std::string* collapsed_text = t_.attr("collapsed");
+    int level = level_text ? integer_in(*level_text, 0, 255) : 0;
+    bool collapsed = collapsed_text && truthy(*collapsed_text);
+    if (level > 0 || collapsed) x_.row_outline[row_] = {level, collapsed};
+    const std::string* style = t_.attr("s");
+    const std::string* custom = t_.attr("customFormat");
+    if (style && custom && truthy(*custom)) x_.row_xf[row_] = size_t(std::max<int64_t>(0, integer_of(*style)));
+    if (const std::string* h = t_.attr("hidden"))
+      if (truthy(*h)) s_.row_hidden[row_] = true;
+    if (const std::string* ht = t_.attr("ht")) {
+      double v;
+      bool out_of_range;
+      if (number_of_text(*ht, v, out_of_range) && !out_of_range) s_.row_height[row_] = v;
+    }
+  }
+
+  void cell_start() {
+    if (const std::string* r = t_.attr("r"))
+      position(*r, row_, col_);
+    else
+      ++col_;
+    const std::string* type = t_.attr("t");
+    type_ = type ? *type : "";
+    if (const std::string* style = t_.attr("s")) s_.set_format(row_, col_, size_t(std::max<int64_t>(0, integer_of(*style))));
+    has_formula_ = in_is_ = false;
+    has_si_ = false;
+    phonetic_ = 0;
+    value_.clear();
+    inline_.clear();
+    formula_.clear();
+  }
+
+  void cell_end() {
+    in_cell_ = false;
+    collect_ = nullptr;
+    const std::pair<int32_t, int32_t> pos{row_, col_};
+    if (has_formula_) {
+      formula_cell(pos);
+      return;
+    }
+    if (type_ == "inlineStr") {
+      x_.inline_strings.add(pos, std::move(inline_));
+    } else if (type_ == "s") {
+      uint64_t v = 0;
+      size_t i = value_.size() > 0 && (value_[0] == '+' || value_[0] == '-') ? 1 : 0;
+      if (i == value_.size() || value_[i] < '0' || value_[i] > '9') return;
+      for (; i < value_.size() && value_[i] >= '0' && value_[i] <= '9'; ++i)
+        v = std::min<uint64_t>(v * 10 + uint64_t(value_[i] - '0'), uint64_t(1) << 62);
+      if (v > UINT32_MAX) x_.wide_string_indexes.add(pos, v);
+      s_.set_string(row_, col_, ss::string_id_t(v));
+    } else if (type_ == "b") {
+      if (value_ == "1" || value_ == "true")
+        s_.set_bool(row_, col_, true);
+      else if (value_ == "0" || value_ == "false")
+        s_.set_bool(row_, col_, false);
+    } else if (type_ == "e") {
+      ErrorValue ev;
+      if (parse_error_text(value_, ev)) x_.errors[pos] = {ev, false};
+    } else if (type_ == "str") {
+      s_.set_string(row_, col_, ss::string_id_t(s_.doc_.append(value_)));
+    } else if (type_ == "d") {
+      date_cell();
+    } else if (type_.empty() || type_ == "n") {
+      double v;
+      bool out_of_range;
+      if (number_of_text(value_, v, out_of_range)) {
+        if (!out_of_range) {
+          s_.set_value(row_, col_, v);
+        } else {
+          x_.out_of_range[pos] = value_;  // reads as an error
+          s_.cell(row_, col_);
+        }
+      }
+    }
+  }
+
+  // A cell's position, as a reference names it; anything else refuses the part.
+  void position(sv ref, int32_t& row, int32_t& col) const {
+    if (!parse_ref_cell(ref, row, col)) t_.fault("not a cell address: " + std::string(ref), true);
+  }
+
+  // An ISO 8601 date, its time optional ("2024-03-01", "2024-03-01T12:00:00.5"); other text
+  // leaves the cell empty.
+  void date_cell() {
+    sv text(value_);
+    int parts[5] = {0, 0, 0, 0, 0};
+    const char separators[] = {'-', '-', 'T', ':', ':'};
+    size_t i = 0;
+    int n = 0;
+    for (; n < 5; ++n) {
+      auto [end, ec] = std::from_chars(text.data() + i, text.data() + text.size(), parts[n]);
+      if (ec != std::errc()) return;
+      i = size_t(end - text.data());
+      if (i == text.size() || text[i] != separators[n]) break;
+      ++i;
+    }
+    double second = 0;
+    if (n == 5) {
+      auto [end, ec] = std::from_chars(text.data() + i, text.data() + text.size(), second);
+      if (ec != std::errc() || !(second >= 0 && second < 61)) return;
+      i = size_t(end - text.data());
+    }
+    if (i != text.size() || n < 2 || n == 3 || parts[3] < 0 || parts[3] > 24 || parts[4] < 0 || parts[4] > 59) return;
+    s_.set_date_time(row_, col_, parts[0], parts[1], parts[2], parts[3], parts[4], second);
+  }
+
+  void formula_cell(const std::pair<int32_t, int32_t>& pos) {
+    std::optional<CellValue> result;
+    if (type_ == "str") {
+      result = CellValue::string(value_);
+    } else if (type_ == "b") {
+      if (!value_.empty()) result = CellValue::boolean(truthy(value_));
+    } else if (type_ == "e") {
+      ErrorValue ev;
+      if (parse_error_text(value_, ev)) x_.errors[pos] = {ev, true};
+    } else if (type_.empty() || type_ == "n") {
+      double v;
+      bool out_of_range;
+      if (number_of_text(value_, v, out_of_range)) {
+        if (out_of_range)
+          x_.out_of_range[pos] = value_;
+        else if (std::isfinite(v))
+          result = CellValue::number(v);
+      }
+    }
+    int32_t r1 = 0, c1 = 0, r2 = 0, c2 = 0;
+    if ((f_type_ == "array" || f_type_ == "shared") && !f_ref_.empty()) {
+      size_t colon = f_ref_.find(':');
+      sv ref(f_ref_);
+      position(ref.substr(0, colon), r1, c1);
+      r2 = r1, c2 = c1;
+      if (colon != sv::npos) position(ref.substr(colon + 1), r2, c2);
+    }
+    if (f_type_ == "array") {
+      RawArray a;
+      a.area = Area{r1, c1, r2, c2};
+      a.text = std::move(formula_);
+      if (result) a.results[pos] = *result;
+      s_.arrays.push_back(std::move(a));
+      return;
+    }
+    RawFormula f;
+    f.row = row_;
+    f.column = col_;
+    f.text = std::move(formula_);
+    if (f_type_ == "shared" && has_si_) f.shared = f_si_;
+    f.result = std::move(result);
+    s_.formulas.push_back(std::move(f));
+  }
+
+  PartTokens& t_;
+  SheetImport& s_;
+  SheetExtras& x_;
+  int depth_ = 0;  // below <sheetData>
+  int32_t row_ = -1, col_ = -1;
+  bool in_cell_ = false, has_formula_ = false, has_si_ = false, in_is_ = false;
+  int phonetic_ = 0;
+  std::string type_, value_, inline_, formula_, f_type_, f_ref_;
+  long f_si_ = -1;
+  std::string* collect_ = nullptr;
+};
+
+}  // namespace
+
+}  // namespace engine::files::xlsx
+
+namespace engine::files {
+void set_xlsx_cells_by_liborcus(bool on) { xlsx::cells_by_liborcus = on; }
+}  // namespace engine::files
+
+namespace engine::files::xlsx {
+
+bool cells_read_by_liborcus() { return cells_by_liborcus; }
+
+PartReader::PartReader(std::string_view content) {
+  zip_error_t err;
+  zip_error_init(&err);
+  zip_source_t* src = zip_source_buffer_create(content.data(), content.size(), 0, &err);
+  if (!src) throw std::bad_alloc();
+  zip_ = zip_open_from_source(src, ZIP_RDONLY, &err);
+  if (!zip_) {
+    zip_source_free(src);
+    throw std::runtime_error(std::string("the zip archive cannot be read: ") + zip_error_strerror(&err));
+  }
+}
+
+PartReader::~PartReader() { zip_discard(zip_); }
+
+std::string without_cell_data(std::string_view content, PackageExtras& x) {
+  const PartReader package(content);
+  std::vector<std::pair<std::string, std::string>> edits;
+  for (size_t i = 0; i < x.sheets.size(); ++i) {
+    PackageExtras::SheetPart& sp = x.sheets[i];
+    const std::string& part = x.sheet_infos[i].part;
+    if (part.empty() || sp.missing || sp.error) continue;
+    try {
+      bool changed = false;
+      std::string rest = without_cell_data(package, part, changed);
+      scan_sheet(rest, sp.scanned.emplace());
+      bool seen = false;
+      for (const auto& e : edits) seen |= e.first == part;
+      if (changed && !seen) edits.emplace_back(part, std::move(rest));
+    } catch (...) {
+      sp.scanned.reset();
+      sp.scan_error = std::current_exception();
+    }
+  }
+  return edits.empty() ? std::string() : replace_parts(content, edits);
+}
+
+std::string without_cell_data(const PartReader& package, const std::string& part, bool& changed) {
+  PartTokens t(package, part);
+  std::string out;
+  changed = false;
+  int depth = -1;  // inside <sheetData>: the depth below it
+  while (true) {
+    PartTokens::Kind k = t.next();
+    if (k == PartTokens::End) break;
+    if (depth < 0) {
+      out.append(t.raw());
+      if (k == PartTokens::Start && t.name() == "sheetData" && !t.self_closing()) depth = 0;
+      continue;
+    }
+    if (k == PartTokens::Close && depth == 0) {
+      out.append(t.raw());
+      depth = -1;
+      continue;
+    }
+    changed = true;
+    if (k == PartTokens::Start && !t.self_closing())
+      ++depth;
+    else if (k == PartTokens::Close)
+      --depth;
+  }
+  return out;
+}
+
+void read_cell_data(const PartReader& package, const std::string& part, SheetImport& s, SheetExtras& extras) {
+  PartTokens t(package, part);
+  CellReader(t, s, extras).read();
+}
+
+}  // namespace engine::files::xlsx
