@@ -141,15 +141,6 @@ struct Workbook::CalcPlan {
     std::vector<Entry> entries;
     std::vector<uint32_t> column_start;  // column c: entries[column_start[c] .. column_start[c + 1])
 
-    // Entries come in row order from the cell store: a stable counting sort by column puts them in
-    // index order in linear time.
-    void sort_by_column() {
-      count_columns();
-      std::vector<uint32_t> next(column_start.begin(), column_start.end() - 1);
-      std::vector<Entry> sorted(entries.size());
-      for (const Entry& e : entries) sorted[next[size_t(e.column)]++] = e;
-      entries.swap(sorted);
-    }
     // Up to the last column holding an entry, so that a sheet costs what its formulas take.
     void count_columns() {
       int32_t last = -1;
@@ -221,27 +212,68 @@ struct Workbook::CalcPlan {
     changed.emplace_back(sheet_id, p);
   }
 
-  // Phase 1: the formula cells of every sheet, and the index of where they are.
+  // The formulas are walked in an order of their own, each a cell, its formula and its tree apart in
+  // memory: the walk at the k-th of n items asks for what comes a few items later, each level once
+  // the level before it has arrived.
+  template <typename ItemAt>
+  void prefetch_ahead(uint32_t k, uint32_t n, ItemAt&& item_at) const {
+    if (k + 16 < n) __builtin_prefetch(items[item_at(k + 16)].cell);
+    if (k + 8 < n) __builtin_prefetch(items[item_at(k + 8)].cell->formula_);
+    if (k + 4 < n) {
+      const formula::Node& root = items[item_at(k + 4)].cell->formula_->formula.root;
+      if (!root.children.empty()) __builtin_prefetch(root.children.data());
+    }
+  }
+
+  // Phase 1: the formula cells of every sheet, and the index of where they are. The store is
+  // walked by column, which gives the index's order; the items are put in row order by a
+  // counting sort on the row (stable: by column within a row).
   void index_cells(Workbook& wb, SheetIndex& by_sheet) {
+    std::vector<Cell*> cells;  // of the entries
+    std::vector<uint32_t> next;
     for (auto& s : wb.sheets_) {
       SheetCells& index = by_sheet[s->id()];
       bool members = false;
       const uint32_t first = uint32_t(items.size());
-      s->cells_.each([&](CellPos p, Cell& c) {
+      cells.clear();
+      int32_t low = kMaxRow, high = 0;
+      s->cells_.each_by_column([&](CellPos p, Cell& c) {
         if (!c.has_formula()) return;
         if (c.kind() == FormulaKind::ArrayMember) {
           members = true;
           return;
         }
-        index.entries.push_back({p.column, p.row, uint32_t(items.size())});
-        items.push_back({s.get(), p, &c});
+        index.entries.push_back({p.column, p.row, 0});
+        cells.push_back(&c);
+        low = std::min(low, p.row);
+        high = std::max(high, p.row);
         has_arrays = has_arrays || c.kind() == FormulaKind::ArrayAnchor;
       });
-      if (items.size() > first) sheet_items.push_back({s->id(), first, uint32_t(items.size())});
-      index.sort_by_column();
+      const size_t n = cells.size();
+      if (n == 0) continue;
+      items.resize(first + n);
+      const size_t rows = size_t(high - low) + 1;
+      if (rows <= 4 * n + 1024) {
+        next.assign(rows + 1, 0);
+        for (const Entry& e : index.entries) ++next[size_t(e.row - low) + 1];
+        for (size_t r = 1; r <= rows; ++r) next[r] += next[r - 1];
+        for (size_t k = 0; k < n; ++k) index.entries[k].item = first + next[size_t(index.entries[k].row - low)]++;
+      } else {  // rows far apart: a sort of the entries' places by row
+        next.resize(n);
+        for (size_t k = 0; k < n; ++k) next[k] = uint32_t(k);
+        std::stable_sort(next.begin(), next.end(),
+                         [&](uint32_t a, uint32_t b) { return index.entries[a].row < index.entries[b].row; });
+        for (size_t k = 0; k < n; ++k) index.entries[next[k]].item = first + uint32_t(k);
+      }
+      for (size_t k = 0; k < n; ++k) {
+        const Entry& e = index.entries[k];
+        items[e.item] = {s.get(), {e.row, e.column}, cells[k]};
+      }
+      sheet_items.push_back({s->id(), first, uint32_t(items.size())});
+      index.count_columns();
       if (!members) continue;
       std::vector<Entry> member_entries;
-      s->cells_.each([&](CellPos p, const Cell& c) {
+      s->cells_.each_by_column([&](CellPos p, const Cell& c) {
         if (c.kind() == FormulaKind::ArrayMember) {
           const CellPos first = c.formula_host(p);
           auto it = index.lower_bound(first.column, first.row);
@@ -302,8 +334,10 @@ struct Workbook::CalcPlan {
     const uint32_t n = uint32_t(items.size());
     start.assign(1, 0);
     targets.clear();
-    for (const Item& item : items) {
-      if (reads_of(ctx, item, scratch, reads)) volatile_items.push_back(uint32_t(&item - items.data()));
+    for (uint32_t k = 0; k < n; ++k) {
+      prefetch_ahead(k, n, [](uint32_t i) { return i; });
+      const Item& item = items[k];
+      if (reads_of(ctx, item, scratch, reads)) volatile_items.push_back(k);
       const size_t first = targets.size();
       for (const AreaKey& key : reads) {
         auto sit = by_sheet.find(key.sheet_id);
@@ -525,7 +559,10 @@ struct Workbook::CalcPlan {
   // written drops the lookup indexes of lines holding its cell.
   void evaluate(Calc& ctx, std::vector<std::pair<size_t, CellPos>>& circular_cells) const {
     circular_cells.clear();
-    for (uint32_t i : order) {
+    const uint32_t n = uint32_t(order.size());
+    for (uint32_t k = 0; k < n; ++k) {
+      prefetch_ahead(k, n, [&](uint32_t j) { return order[j]; });
+      const uint32_t i = order[k];
       const Item& it = items[i];
       if (item_circular[i]) {
         circular_cells.emplace_back(size_t(it.sheet->index()), it.pos);
