@@ -217,10 +217,10 @@ struct Workbook::CalcPlan {
   // the level before it has arrived.
   template <typename ItemAt>
   void prefetch_ahead(uint32_t k, uint32_t n, ItemAt&& item_at) const {
-    if (k + 16 < n) __builtin_prefetch(items[item_at(k + 16)].cell);
-    if (k + 8 < n) __builtin_prefetch(items[item_at(k + 8)].cell->formula_);
-    if (k + 4 < n) {
-      const formula::Node& root = items[item_at(k + 4)].cell->formula_->formula.root;
+    if (k + 48 < n) __builtin_prefetch(items[item_at(k + 48)].cell);
+    if (k + 24 < n) __builtin_prefetch(items[item_at(k + 24)].cell->formula_);
+    if (k + 12 < n) {
+      const formula::Node& root = items[item_at(k + 12)].cell->formula_->formula.root;
       if (!root.children.empty()) __builtin_prefetch(root.children.data());
     }
   }
@@ -294,13 +294,26 @@ struct Workbook::CalcPlan {
     std::vector<const formula::Ref*> refs;
     std::vector<const formula::Node*> names;
     std::set<const DefinedName*> seen;
+    // What the last item's tree holds, for the next item: cells of one shape share one tree, and
+    // come one after another along their row.
+    const CellFormula* tree = nullptr;
+    std::vector<const formula::Ref*> tree_refs;
+    std::vector<const formula::Node*> tree_names;
+    bool tree_values_calls = false;  // SUMIF or AVERAGEIF with values
   };
   static bool reads_of(Calc& ctx, const Item& item, ReadScratch& x, std::vector<AreaKey>& reads) {
-    x.refs.clear();
-    x.names.clear();
+    const CellFormula* tree = item.cell->formula_;
+    const formula::Formula& f = tree->formula;
+    if (tree != x.tree) {
+      x.tree = tree;
+      x.tree_refs.clear();
+      x.tree_names.clear();
+      formula::collect_references(f.root, x.tree_refs, x.tree_names);
+      x.tree_values_calls = has_values_calls(f.root);
+    }
+    x.refs = x.tree_refs;
+    x.names = x.tree_names;
     x.seen.clear();
-    const formula::Formula& f = item.cell->formula_->formula;
-    formula::collect_references(f.root, x.refs, x.names);
     // The cell's references are its tree's moved to it; those of names stand as they are.
     const size_t own_refs = x.refs.size();
     const CellPos offset = item.cell->formula_offset(item.pos);
@@ -313,7 +326,7 @@ struct Workbook::CalcPlan {
     for (size_t k = 0; k < x.refs.size(); ++k)
       reads.push_back({x.refs[k]->sheet_id, k < own_refs ? formula::moved_area(*x.refs[k], offset.row, offset.column)
                                                          : x.refs[k]->area});
-    bool always = !values_areas(f.root, offset, reads) || f.is_volatile;
+    bool always = (x.tree_values_calls && !values_areas(f.root, offset, reads)) || f.is_volatile;
     for (const DefinedName* d : x.seen)
       always = !values_areas(d->refers_to->root, {0, 0}, reads) || d->refers_to->is_volatile || always;
     return always;
@@ -447,15 +460,24 @@ struct Workbook::CalcPlan {
     return it != items.begin() + range->last && it->pos == p ? long(it - items.begin()) : -1;
   }
 
+  static bool is_values_call(const formula::Node& n) {
+    return n.kind == formula::NodeKind::Function && n.children.size() == 3 && (n.text == "SUMIF" || n.text == "AVERAGEIF") &&
+           n.children[2].kind != formula::NodeKind::Missing;
+  }
+  static bool has_values_calls(const formula::Node& n) {
+    if (is_values_call(n)) return true;
+    for (const formula::Node& c : n.children)
+      if (has_values_calls(c)) return true;
+    return false;
+  }
+
   // SUMIF and AVERAGEIF add up the cells of an area as large as their first one from the first cell
   // of their third: those areas are added to `reads`. false when such an area is not known before
   // the formula is evaluated (its references are not written in the call).
   static bool values_areas(const formula::Node& n, CellPos offset, std::vector<AreaKey>& reads) {
     bool known = true;
     for (const formula::Node& c : n.children) known = values_areas(c, offset, reads) && known;
-    if (n.kind != formula::NodeKind::Function || n.children.size() != 3 || (n.text != "SUMIF" && n.text != "AVERAGEIF") ||
-        n.children[2].kind == formula::NodeKind::Missing)
-      return known;
+    if (!is_values_call(n)) return known;
     auto bare = [](const formula::Node* a) {
       while (a->kind == formula::NodeKind::Paren && !a->children.empty()) a = &a->children[0];
       return a->kind == formula::NodeKind::Ref && !a->ref.deleted && !a->ref.sheet_deleted ? &a->ref : nullptr;
