@@ -42,31 +42,31 @@ LineIndex::LineIndex(Context& ctx, int sheet_id, const Area& line) {
     // Filled from the end, so that each key's first position is its first in line order.
     const uint32_t n = uint32_t(values->equal.size());
     values->next.assign(n, kNone);
-    values->hashes.resize(n);
     if (n == 0) continue;
     size_t capacity = 2;
     while (capacity < 2 * size_t(n)) capacity *= 2;
-    values->slots.assign(capacity, kNone);
+    values->slots.assign(capacity, Values::Slot{kNone, 0});
     for (uint32_t i = n; i-- > 0;) {
-      values->hashes[i] = std::hash<std::string_view>()(values->equal[i]);
-      uint32_t& slot = values->slots[slot_of(*values, values->equal[i], values->hashes[i])];
-      values->next[i] = slot;  // kNone for a key not seen yet
-      slot = i;
+      const size_t hash = std::hash<std::string_view>()(values->equal[i]);
+      Values::Slot& slot = values->slots[slot_of(*values, values->equal[i], hash)];
+      values->next[i] = slot.position;  // kNone for a key not seen yet
+      slot = {i, tag_of(hash)};
     }
   }
 }
 
 size_t LineIndex::slot_of(const Values& values, std::string_view key, size_t hash) {
   const size_t mask = values.slots.size() - 1;
+  const uint32_t tag = tag_of(hash);
   for (size_t s = hash & mask;; s = (s + 1) & mask) {
-    const uint32_t i = values.slots[s];
-    if (i == kNone || (values.hashes[i] == hash && values.equal[i] == key)) return s;
+    const Values::Slot& slot = values.slots[s];
+    if (slot.position == kNone || (slot.tag == tag && values.equal[slot.position] == key)) return s;
   }
 }
 
 int64_t LineIndex::first_position(const Values& values, std::string_view key) {
   if (values.slots.empty()) return -1;
-  const uint32_t i = values.slots[slot_of(values, key, std::hash<std::string_view>()(key))];
+  const uint32_t i = values.slots[slot_of(values, key, std::hash<std::string_view>()(key))].position;
   return i == kNone ? -1 : int64_t(i);
 }
 

@@ -45,10 +45,12 @@ class LineIndex {
   struct Values {
     std::vector<uint32_t> offsets;    // in line order
     std::vector<std::string> equal;   // equality key of each (equality_key)
-    std::vector<size_t> hashes;       // of each equality key
     // Open addressing, a power of two at least twice the positions: each distinct key's first
-    // position, or kNone for a free slot.
-    std::vector<uint32_t> slots;
+    // position (kNone in a free slot) beside the high half of the key's hash.
+    struct Slot {
+      uint32_t position, tag;
+    };
+    std::vector<Slot> slots;
     std::vector<uint32_t> next;       // the next position with the same key, or kNone
     std::vector<std::string> keys;    // lookup_key of each, once an approximate search needs them
     std::vector<uint32_t> run_max, run_min;  // position of the largest (smallest) key so far
@@ -61,6 +63,7 @@ class LineIndex {
   // The slot holding the key's first position, or the free slot where it would go.
   static size_t slot_of(const Values& values, std::string_view key, size_t hash);
   static int64_t first_position(const Values& values, std::string_view key);
+  static uint32_t tag_of(size_t hash) { return uint32_t(uint64_t(hash) >> 32); }
   Values* values_of(const Scalar& v) const;
   // Mutable: the order keys are made on demand by a const search.
   mutable Values numbers_, texts_, logicals_;
