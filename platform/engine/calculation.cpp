@@ -110,10 +110,15 @@ class Workbook::Calc : public formula::Context {
 // The plan holds pointers to the formula cells: a sheet's cell store tells when it moved one, and
 // any change to a formula cell drops the plan.
 struct Workbook::CalcPlan {
+  // The formula beside the cell, so that finding what it reads and evaluating it do not wait for
+  // the cell's memory (which the result is written into).
   struct Item {
     Worksheet* sheet;
     CellPos pos;
     Cell* cell;
+    const CellFormula* formula;
+    // How far the cell stands from the cell its tree was parsed for (an array formula's first).
+    CellPos offset() const { return {pos.row - formula->origin.row, pos.column - formula->origin.column}; }
   };
   std::vector<Item> items;
   // The items in calculation order, each group of items after the groups it reads; while the plan
@@ -212,15 +217,14 @@ struct Workbook::CalcPlan {
     changed.emplace_back(sheet_id, p);
   }
 
-  // The formulas are walked in an order of their own, each a cell, its formula and its tree apart in
-  // memory: the walk at the k-th of n items asks for what comes a few items later, each level once
-  // the level before it has arrived.
+  // The formulas are walked in an order of their own, each formula and its tree apart in memory:
+  // the walk at the k-th of n items asks for what comes a few items later, each level once the
+  // level before it has arrived.
   template <typename ItemAt>
   void prefetch_ahead(uint32_t k, uint32_t n, ItemAt&& item_at) const {
-    if (k + 48 < n) __builtin_prefetch(items[item_at(k + 48)].cell);
-    if (k + 24 < n) __builtin_prefetch(items[item_at(k + 24)].cell->formula_);
+    if (k + 24 < n) __builtin_prefetch(items[item_at(k + 24)].formula);
     if (k + 12 < n) {
-      const formula::Node& root = items[item_at(k + 12)].cell->formula_->formula.root;
+      const formula::Node& root = items[item_at(k + 12)].formula->formula.root;
       if (!root.children.empty()) __builtin_prefetch(root.children.data());
     }
   }
@@ -267,7 +271,7 @@ struct Workbook::CalcPlan {
       }
       for (size_t k = 0; k < n; ++k) {
         const Entry& e = index.entries[k];
-        items[e.item] = {s.get(), {e.row, e.column}, cells[k]};
+        items[e.item] = {s.get(), {e.row, e.column}, cells[k], cells[k]->formula_};
       }
       sheet_items.push_back({s->id(), first, uint32_t(items.size())});
       index.count_columns();
@@ -302,7 +306,7 @@ struct Workbook::CalcPlan {
     bool tree_values_calls = false;  // SUMIF or AVERAGEIF with values
   };
   static bool reads_of(Calc& ctx, const Item& item, ReadScratch& x, std::vector<AreaKey>& reads) {
-    const CellFormula* tree = item.cell->formula_;
+    const CellFormula* tree = item.formula;
     const formula::Formula& f = tree->formula;
     if (tree != x.tree) {
       x.tree = tree;
@@ -316,7 +320,7 @@ struct Workbook::CalcPlan {
     x.seen.clear();
     // The cell's references are its tree's moved to it; those of names stand as they are.
     const size_t own_refs = x.refs.size();
-    const CellPos offset = item.cell->formula_offset(item.pos);
+    const CellPos offset = item.offset();
     for (size_t k = 0; k < x.names.size(); ++k) {
       const DefinedName* d = ctx.lookup(x.names[k]->text, item.sheet->id(), x.names[k]->name_sheet_id);
       if (!d || !x.seen.insert(d).second) continue;
@@ -584,13 +588,14 @@ struct Workbook::CalcPlan {
     const uint32_t n = uint32_t(order.size());
     for (uint32_t k = 0; k < n; ++k) {
       prefetch_ahead(k, n, [&](uint32_t j) { return order[j]; });
+      if (k + 16 < n) __builtin_prefetch(items[order[k + 16]].cell, 1);
       const uint32_t i = order[k];
       const Item& it = items[i];
       if (item_circular[i]) {
         circular_cells.emplace_back(size_t(it.sheet->index()), it.pos);
         set_zero(ctx, it);
       } else {
-        evaluate_item(ctx, it);
+        evaluate_item(ctx, it, has_arrays);
       }
     }
   }
@@ -641,7 +646,8 @@ struct Workbook::CalcPlan {
     for (uint32_t k : ranks) {
       const Item& it = items[order[k]];
       if (item_circular[order[k]]) set_zero(ctx, it);
-      else evaluate_item(ctx, it);
+      else
+        evaluate_item(ctx, it, has_arrays);
     }
     return true;
   }
@@ -661,13 +667,14 @@ struct Workbook::CalcPlan {
       }
   }
 
-  static void evaluate_item(Calc& ctx, const Item& it) {
+  // `arrays`: whether the plan holds array formulas (else the cell is not read to tell).
+  static void evaluate_item(Calc& ctx, const Item& it, bool arrays) {
     Cell& cell = *it.cell;
     formula::Host host{it.sheet->id(), it.pos};
-    const formula::Node& root = cell.formula_->formula.root;
-    if (cell.kind() != FormulaKind::ArrayAnchor) {
+    const formula::Node& root = it.formula->formula.root;
+    if (!arrays || cell.kind() != FormulaKind::ArrayAnchor) {
       formula::Evaluator ev(ctx, host, false);
-      const CellPos offset = cell.formula_offset(it.pos);
+      const CellPos offset = it.offset();
       ev.set_offset(offset.row, offset.column);
       cell.value = result_value(ev.to_scalar(ev.eval(root)));
       ctx.written(host.sheet_id, it.pos.row, it.pos.column);
