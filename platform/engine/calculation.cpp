@@ -645,9 +645,11 @@ struct Workbook::CalcPlan {
     std::sort(ranks.begin(), ranks.end());
     for (uint32_t k : ranks) {
       const Item& it = items[order[k]];
-      if (item_circular[order[k]]) set_zero(ctx, it);
-      else
+      if (item_circular[order[k]]) {
+        set_zero(ctx, it);
+      } else {
         evaluate_item(ctx, it, has_arrays);
+      }
     }
     return true;
   }
