@@ -1,17 +1,21 @@
 """Formula calculation against Gnumeric's recalculation of the same files.
 
-    python3.X bench/bench_formulas.py [BUILD_DIR] [--only NAME]
+    python3.X bench/bench_formulas.py [BUILD_DIR] [--only NAME] [--rounds N] [--gnumeric-rounds N]
+                                      [--grid-rows N]
 
 Runs with the interpreter it is started with, over the package tree the build staged for it
 (BUILD_DIR/stage/python3.X, default BUILD_DIR: build). Each workload is built through the module
 and saved as XLSX; the file is opened again and `calculate_formula()` timed twice (the first
-finds the order of calculation, the second, with nothing changed, reuses it). The chain workloads
+finds the order of calculation, the second, with nothing changed, reuses it); the first is the best
+of as many fresh opens of the file as there are rounds. The chain workloads
 calculate once untimed, then time changing one input and calculating ("first"; the change at the
 chain's end reaches one formula, at its start all of them) against Gnumeric's full recalculation. Gnumeric's time is that of
 `ssconvert --recalc` less that of the same conversion without it, so its load and save are left
-out. Prints the best of several rounds and the ratio (Gnumeric's time over the module's first;
+out, each conversion the best of its own rounds (more than the module's: a process run is noisier).
+Prints the best of several rounds and the ratio (Gnumeric's time over the module's first;
 above 1: the module is faster); a time of Gnumeric's below the noise of two process runs is shown
-as such. Without ssconvert (Debian's gnumeric) only the module's times print.
+as such. A grid of more rows (`--grid-rows`) lifts Gnumeric's time further above that noise.
+Without ssconvert (Debian's gnumeric) only the module's times print.
 """
 
 import argparse
@@ -24,12 +28,13 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROUNDS = 3
+GNUMERIC_ROUNDS = 5
 NOISE = 0.02  # seconds: differences of process times below this are not told apart
 
 
-def best(fn):
+def best(fn, rounds=None):
     times = []
-    for _ in range(ROUNDS):
+    for _ in range(rounds or ROUNDS):
         start = time.perf_counter()
         fn()
         times.append(time.perf_counter() - start)
@@ -99,7 +104,11 @@ def text_index_match(put, formula, n=50000, lookups=10000):
         formula(i, 3, "=INDEX($B$1:$B$%d,MATCH(\"key %d\",$A$1:$A$%d,0))" % (n, i * 5 % n, n))
 
 
-def grid(put, formula, rows=1000, columns=100):
+GRID_ROWS = 1000
+
+
+def grid(put, formula, columns=100):
+    rows = GRID_ROWS
     """Each cell adds its left and upper neighbours; the first row and column hold 1."""
     for c in range(columns):
         put(0, c, 1)
@@ -169,7 +178,7 @@ WORKLOADS = [
     ("COUNTIF+SUMIF, 10k x 1k", criteria, None),
     ("mixed, 201k formulas", mixed, None),
     ("INDEX/MATCH text, 50k x 10k", text_index_match, None),
-    ("grid left+up, 1000 x 100", grid, None),
+    ("grid left+up, %d x 100", grid, None),
     ("IF(AND()) over texts, 50k", if_and_texts, None),
     ("COUNTIFS+SUMIFS 2 criteria, 1k", two_criteria, None),
     ("chain 100k, end input changed", chain, change(-1)),
@@ -191,39 +200,51 @@ def build(t, path, workload):
     wb.save(path)
 
 
-def gnumeric_seconds(path, tmp):
+def gnumeric_seconds(path, tmp, rounds):
     out = os.path.join(tmp, "out.csv")
 
     def convert(*extra):
         return lambda: subprocess.run(["ssconvert"] + list(extra) + ["-T", "Gnumeric_stf:stf_csv", path, out],
                                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
-    return best(convert("--recalc")) - best(convert())
+    return best(convert("--recalc"), rounds) - best(convert(), rounds)
 
 
 def main(argv):
+    global ROUNDS, GRID_ROWS
     parser = argparse.ArgumentParser(description="Formula calculation against Gnumeric's.")
     parser.add_argument("build", nargs="?", default=os.path.join(HERE, os.pardir, "build"))
     parser.add_argument("--only", help="run the workloads whose name holds this text")
+    parser.add_argument("--rounds", type=int, default=ROUNDS, help="rounds of the module's times")
+    parser.add_argument("--gnumeric-rounds", type=int, default=GNUMERIC_ROUNDS, help="rounds of each conversion")
+    parser.add_argument("--grid-rows", type=int, default=GRID_ROWS, help="rows of the grid workload")
     options = parser.parse_args(argv[1:])
+    if min(options.rounds, options.gnumeric_rounds, options.grid_rows) < 1:
+        parser.error("rounds and rows must be at least 1")
+    ROUNDS, GRID_ROWS = options.rounds, options.grid_rows
     version = "python%d.%d" % sys.version_info[:2]
     sys.path.insert(0, os.path.join(os.path.abspath(options.build), "stage", version))
     import orvane.tabrix as t
 
     gnumeric = shutil.which("ssconvert")
-    print("best of %d rounds; Python %s; Gnumeric %s" % (
-        ROUNDS, sys.version.split()[0], "found" if gnumeric else "not installed"))
+    print("best of %d rounds (Gnumeric %d); Python %s; Gnumeric %s" % (
+        ROUNDS, options.gnumeric_rounds, sys.version.split()[0], "found" if gnumeric else "not installed"))
     print("  %-32s %10s %10s %10s %8s" % ("workload", "first s", "again s", "gnumeric s", "ratio"))
     with tempfile.TemporaryDirectory() as tmp:
         for name, workload, edit in WORKLOADS:
+            if "%d" in name:
+                name = name % GRID_ROWS
             if options.only and options.only not in name:
                 continue
             path = os.path.join(tmp, "work.xlsx")
             build(t, path, workload)
-            wb = t.Workbook(path)
-            start = time.perf_counter()
-            wb.calculate_formula()
-            first = time.perf_counter() - start
+            first = None
+            for _ in range(1 if edit else ROUNDS):
+                wb = t.Workbook(path)
+                start = time.perf_counter()
+                wb.calculate_formula()
+                seconds = time.perf_counter() - start
+                first = seconds if first is None else min(first, seconds)
             if edit:
                 once = edit(wb.worksheets.get(0))
 
@@ -234,7 +255,7 @@ def main(argv):
             again = best(wb.calculate_formula)
             line = "  %-32s %10.5f %10.5f" % (name, first, again)
             if gnumeric:
-                theirs = gnumeric_seconds(path, tmp)
+                theirs = gnumeric_seconds(path, tmp, options.gnumeric_rounds)
                 if theirs < NOISE:  # below what two runs of a process tell apart
                     line += " %10s %8s" % ("< %.2f" % NOISE, "-")
                 else:

@@ -110,10 +110,15 @@ class Workbook::Calc : public formula::Context {
 // The plan holds pointers to the formula cells: a sheet's cell store tells when it moved one, and
 // any change to a formula cell drops the plan.
 struct Workbook::CalcPlan {
-  // 16 bytes: a plan is kept beside the cells. An item's sheet is that of its range of items.
+  // 24 bytes: a plan is kept beside the cells. The formula is beside the cell, so that finding
+  // what it reads and evaluating it do not wait for the cell's memory (which the result is written
+  // into). An item's sheet is that of its range of items.
   struct Item {
     Cell* cell;
+    const CellFormula* formula;
     CellPos pos;
+    // How far the cell stands from the cell its tree was parsed for (an array formula's first).
+    CellPos offset() const { return {pos.row - formula->origin.row, pos.column - formula->origin.column}; }
   };
   std::vector<Item> items;
   // The items in calculation order, each group of items after the groups it reads; while the plan
@@ -131,6 +136,7 @@ struct Workbook::CalcPlan {
   std::vector<SheetItems> sheet_items;
 
   Worksheet* sheet_of(uint32_t item) const {
+    if (sheet_items.size() == 1) return sheet_items[0].sheet;
     auto it = std::upper_bound(sheet_items.begin(), sheet_items.end(), item,
                                [](uint32_t i, const SheetItems& s) { return i < s.first; });
     return std::prev(it)->sheet;
@@ -148,15 +154,6 @@ struct Workbook::CalcPlan {
     std::vector<Entry> entries;
     std::vector<uint32_t> column_start;  // column c: entries[column_start[c] .. column_start[c + 1])
 
-    // Entries come in row order from the cell store: a stable counting sort by column puts them in
-    // index order in linear time.
-    void sort_by_column() {
-      count_columns();
-      std::vector<uint32_t> next(column_start.begin(), column_start.end() - 1);
-      std::vector<Entry> sorted(entries.size());
-      for (const Entry& e : entries) sorted[next[size_t(e.column)]++] = e;
-      entries.swap(sorted);
-    }
     // Up to the last column holding an entry, so that a sheet costs what its formulas take.
     void count_columns() {
       int32_t last = -1;
@@ -228,27 +225,67 @@ struct Workbook::CalcPlan {
     changed.emplace_back(sheet_id, p);
   }
 
-  // Phase 1: the formula cells of every sheet, and the index of where they are.
+  // The formulas are walked in an order of their own, each formula and its tree apart in memory:
+  // the walk at the k-th of n items asks for what comes a few items later, each level once the
+  // level before it has arrived.
+  template <typename ItemAt>
+  void prefetch_ahead(uint32_t k, uint32_t n, ItemAt&& item_at) const {
+    if (k + 24 < n) __builtin_prefetch(items[item_at(k + 24)].formula);
+    if (k + 12 < n) {
+      const formula::Node& root = items[item_at(k + 12)].formula->formula.root;
+      if (!root.children.empty()) __builtin_prefetch(root.children.data());
+    }
+  }
+
+  // Phase 1: the formula cells of every sheet, and the index of where they are. The store is
+  // walked by column, which gives the index's order; the items are put in row order by a
+  // counting sort on the row (stable: by column within a row).
   void index_cells(Workbook& wb, SheetIndex& by_sheet) {
+    std::vector<Cell*> cells;  // of the entries
+    std::vector<uint32_t> next;
     for (auto& s : wb.sheets_) {
       SheetCells& index = by_sheet[s->id()];
       bool members = false;
       const uint32_t first = uint32_t(items.size());
-      s->cells_.each([&](CellPos p, Cell& c) {
+      cells.clear();
+      int32_t low = kMaxRow, high = 0;
+      s->cells_.each_by_column([&](CellPos p, Cell& c) {
         if (!c.has_formula()) return;
         if (c.kind() == FormulaKind::ArrayMember) {
           members = true;
           return;
         }
-        index.entries.push_back({p.column, p.row, uint32_t(items.size())});
-        items.push_back({&c, p});
+        index.entries.push_back({p.column, p.row, 0});
+        cells.push_back(&c);
+        low = std::min(low, p.row);
+        high = std::max(high, p.row);
         has_arrays = has_arrays || c.kind() == FormulaKind::ArrayAnchor;
       });
-      if (items.size() > first) sheet_items.push_back({s.get(), s->id(), first, uint32_t(items.size())});
-      index.sort_by_column();
+      const size_t n = cells.size();
+      if (n == 0) continue;
+      items.resize(first + n);
+      const size_t rows = size_t(high - low) + 1;
+      if (rows <= 4 * n + 1024) {
+        next.assign(rows + 1, 0);
+        for (const Entry& e : index.entries) ++next[size_t(e.row - low) + 1];
+        for (size_t r = 1; r <= rows; ++r) next[r] += next[r - 1];
+        for (size_t k = 0; k < n; ++k) index.entries[k].item = first + next[size_t(index.entries[k].row - low)]++;
+      } else {  // rows far apart: a sort of the entries' places by row
+        next.resize(n);
+        for (size_t k = 0; k < n; ++k) next[k] = uint32_t(k);
+        std::stable_sort(next.begin(), next.end(),
+                         [&](uint32_t a, uint32_t b) { return index.entries[a].row < index.entries[b].row; });
+        for (size_t k = 0; k < n; ++k) index.entries[next[k]].item = first + uint32_t(k);
+      }
+      for (size_t k = 0; k < n; ++k) {
+        const Entry& e = index.entries[k];
+        items[e.item] = {cells[k], cells[k]->formula_, {e.row, e.column}};
+      }
+      sheet_items.push_back({s.get(), s->id(), first, uint32_t(items.size())});
+      index.count_columns();
       if (!members) continue;
       std::vector<Entry> member_entries;
-      s->cells_.each([&](CellPos p, const Cell& c) {
+      s->cells_.each_by_column([&](CellPos p, const Cell& c) {
         if (c.kind() == FormulaKind::ArrayMember) {
           const CellPos first = c.formula_host(p);
           auto it = index.lower_bound(first.column, first.row);
@@ -269,16 +306,29 @@ struct Workbook::CalcPlan {
     std::vector<const formula::Ref*> refs;
     std::vector<const formula::Node*> names;
     std::set<const DefinedName*> seen;
+    // What the last item's tree holds, for the next item: cells of one shape share one tree, and
+    // come one after another along their row.
+    const CellFormula* tree = nullptr;
+    std::vector<const formula::Ref*> tree_refs;
+    std::vector<const formula::Node*> tree_names;
+    bool tree_values_calls = false;  // SUMIF or AVERAGEIF with values
   };
   static bool reads_of(Calc& ctx, const Worksheet& sheet, const Item& item, ReadScratch& x, std::vector<AreaKey>& reads) {
-    x.refs.clear();
-    x.names.clear();
+    const CellFormula* tree = item.formula;
+    const formula::Formula& f = tree->formula;
+    if (tree != x.tree) {
+      x.tree = tree;
+      x.tree_refs.clear();
+      x.tree_names.clear();
+      formula::collect_references(f.root, x.tree_refs, x.tree_names);
+      x.tree_values_calls = has_values_calls(f.root);
+    }
+    x.refs = x.tree_refs;
+    x.names = x.tree_names;
     x.seen.clear();
-    const formula::Formula& f = item.cell->formula_->formula;
-    formula::collect_references(f.root, x.refs, x.names);
     // The cell's references are its tree's moved to it; those of names stand as they are.
     const size_t own_refs = x.refs.size();
-    const CellPos offset = item.cell->formula_offset(item.pos);
+    const CellPos offset = item.offset();
     for (size_t k = 0; k < x.names.size(); ++k) {
       const DefinedName* d = ctx.lookup(x.names[k]->text, sheet.id(), x.names[k]->name_sheet_id);
       if (!d || !x.seen.insert(d).second) continue;
@@ -288,7 +338,7 @@ struct Workbook::CalcPlan {
     for (size_t k = 0; k < x.refs.size(); ++k)
       reads.push_back({x.refs[k]->sheet_id, k < own_refs ? formula::moved_area(*x.refs[k], offset.row, offset.column)
                                                          : x.refs[k]->area});
-    bool always = !values_areas(f.root, offset, reads) || f.is_volatile;
+    bool always = (x.tree_values_calls && !values_areas(f.root, offset, reads)) || f.is_volatile;
     for (const DefinedName* d : x.seen)
       always = !values_areas(d->refers_to->root, {0, 0}, reads) || d->refers_to->is_volatile || always;
     return always;
@@ -309,9 +359,10 @@ struct Workbook::CalcPlan {
     const uint32_t n = uint32_t(items.size());
     start.assign(1, 0);
     targets.clear();
-    for (uint32_t i = 0; i < n; ++i) {
-      const Item& item = items[i];
-      if (reads_of(ctx, *sheet_of(i), item, scratch, reads)) volatile_items.push_back(i);
+    for (uint32_t k = 0; k < n; ++k) {
+      prefetch_ahead(k, n, [](uint32_t i) { return i; });
+      const Item& item = items[k];
+      if (reads_of(ctx, *sheet_of(k), item, scratch, reads)) volatile_items.push_back(k);
       const size_t first = targets.size();
       for (const AreaKey& key : reads) {
         auto sit = by_sheet.find(key.sheet_id);
@@ -421,15 +472,24 @@ struct Workbook::CalcPlan {
     return it != items.begin() + range->last && it->pos == p ? long(it - items.begin()) : -1;
   }
 
+  static bool is_values_call(const formula::Node& n) {
+    return n.kind == formula::NodeKind::Function && n.children.size() == 3 && (n.text == "SUMIF" || n.text == "AVERAGEIF") &&
+           n.children[2].kind != formula::NodeKind::Missing;
+  }
+  static bool has_values_calls(const formula::Node& n) {
+    if (is_values_call(n)) return true;
+    for (const formula::Node& c : n.children)
+      if (has_values_calls(c)) return true;
+    return false;
+  }
+
   // SUMIF and AVERAGEIF add up the cells of an area as large as their first one from the first cell
   // of their third: those areas are added to `reads`. false when such an area is not known before
   // the formula is evaluated (its references are not written in the call).
   static bool values_areas(const formula::Node& n, CellPos offset, std::vector<AreaKey>& reads) {
     bool known = true;
     for (const formula::Node& c : n.children) known = values_areas(c, offset, reads) && known;
-    if (n.kind != formula::NodeKind::Function || n.children.size() != 3 || (n.text != "SUMIF" && n.text != "AVERAGEIF") ||
-        n.children[2].kind == formula::NodeKind::Missing)
-      return known;
+    if (!is_values_call(n)) return known;
     auto bare = [](const formula::Node* a) {
       while (a->kind == formula::NodeKind::Paren && !a->children.empty()) a = &a->children[0];
       return a->kind == formula::NodeKind::Ref && !a->ref.deleted && !a->ref.sheet_deleted ? &a->ref : nullptr;
@@ -533,14 +593,18 @@ struct Workbook::CalcPlan {
   // written drops the lookup indexes of lines holding its cell.
   void evaluate(Calc& ctx, std::vector<std::pair<size_t, CellPos>>& circular_cells) const {
     circular_cells.clear();
-    for (uint32_t i : order) {
+    const uint32_t n = uint32_t(order.size());
+    for (uint32_t k = 0; k < n; ++k) {
+      prefetch_ahead(k, n, [&](uint32_t j) { return order[j]; });
+      if (k + 16 < n) __builtin_prefetch(items[order[k + 16]].cell, 1);
+      const uint32_t i = order[k];
       const Item& it = items[i];
       Worksheet& sheet = *sheet_of(i);
       if (item_circular[i]) {
         circular_cells.emplace_back(size_t(sheet.index()), it.pos);
         set_zero(ctx, sheet, it);
       } else {
-        evaluate_item(ctx, sheet, it);
+        evaluate_item(ctx, sheet, it, has_arrays);
       }
     }
   }
@@ -591,10 +655,11 @@ struct Workbook::CalcPlan {
     for (uint32_t k : ranks) {
       const Item& it = items[order[k]];
       Worksheet& sheet = *sheet_of(order[k]);
-      if (item_circular[order[k]])
+      if (item_circular[order[k]]) {
         set_zero(ctx, sheet, it);
-      else
-        evaluate_item(ctx, sheet, it);
+      } else {
+        evaluate_item(ctx, sheet, it, has_arrays);
+      }
     }
     return true;
   }
@@ -614,13 +679,14 @@ struct Workbook::CalcPlan {
       }
   }
 
-  static void evaluate_item(Calc& ctx, Worksheet& sheet, const Item& it) {
+  // `arrays`: whether the plan holds array formulas (else the cell is not read to tell).
+  static void evaluate_item(Calc& ctx, Worksheet& sheet, const Item& it, bool arrays) {
     Cell& cell = *it.cell;
     formula::Host host{sheet.id(), it.pos};
-    const formula::Node& root = cell.formula_->formula.root;
-    if (cell.kind() != FormulaKind::ArrayAnchor) {
+    const formula::Node& root = it.formula->formula.root;
+    if (!arrays || cell.kind() != FormulaKind::ArrayAnchor) {
       formula::Evaluator ev(ctx, host, false);
-      const CellPos offset = cell.formula_offset(it.pos);
+      const CellPos offset = it.offset();
       ev.set_offset(offset.row, offset.column);
       cell.value = result_value(ev.to_scalar(ev.eval(root)));
       ctx.written(host.sheet_id, it.pos.row, it.pos.column);

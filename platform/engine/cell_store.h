@@ -294,9 +294,11 @@ class BasicCellStore {
   // does not matter.
   template <typename Fn>
   void each_by_column(Fn&& fn) const {
-    for (const Column& col : columns_)
-      for (const Block& b : col.blocks)
-        for (size_t i = 0; i < b.cells.size(); ++i) fn(CellPos{b.first + int32_t(i), col.index}, b.cells[i]);
+    walk_columns(*this, fn);
+  }
+  template <typename Fn>
+  void each_by_column(Fn&& fn) {
+    walk_columns(*this, fn);
   }
 
   // The number of blocks (for tests and measures).
@@ -448,6 +450,13 @@ class BasicCellStore {
     if (!col.blocks[block].cells.empty()) return;
     col.blocks.erase(col.blocks.begin() + std::ptrdiff_t(block));
     if (col.blocks.empty()) columns_.erase(columns_.begin() + std::ptrdiff_t(column));
+  }
+
+  template <typename Self, typename Fn>
+  static void walk_columns(Self& self, Fn& fn) {
+    for (auto& col : self.columns_)
+      for (auto& b : col.blocks)
+        for (size_t i = 0; i < b.cells.size(); ++i) fn(CellPos{b.first + int32_t(i), col.index}, b.cells[i]);
   }
 
   // Row by row: a merge of the columns' positions, ordered by (row, column).

@@ -402,6 +402,54 @@ TEST(EngineFormulas, DependenciesThroughGapsAndWideRows) {
   }
 }
 
+// The same formulas in rows next to each other and in rows far apart (near the last row): the
+// same values, and the circular cells reported in the same order.
+TEST(EngineFormulas, FormulasInRowsFarApartCalculateAsNearOnes) {
+    struct Formula {
+        int32_t row, column;
+        const char* text;  // "{r}" stands for the row of the formula that many rows further
+    } formulas[] = {
+        {0, 2, "=A{1}+B{0}"},
+        {1, 0, "=A{1}*2"},
+        {1, 1, "=A{1}"},
+        {2, 0, "=7"},
+        {2, 1, "=B{-1}+A{0}"},
+        {3, 2, "=SUM(A{-3}:B{-1})"},
+        {4, 0, "=B{0}+1"},
+        {4, 1, "=A{0}+1"},
+        {5, 3, "=C{-2}+D{-5}"},
+        {0, 3, "=A{2}"},
+        {5, 0, "=D{0}"},
+    };
+    auto values = [&](int32_t spacing) {
+        Workbook wb;
+        Worksheet& ws = wb.sheet(0);
+        auto row = [&](int32_t r) { return r * spacing + (spacing > 1 ? r % 3 : 0); };
+        for (const Formula& f : formulas) {
+            std::string text = f.text;
+            for (size_t at; (at = text.find('{')) != std::string::npos;) {
+                const size_t end = text.find('}', at);
+                const int32_t target = row(f.row + std::stoi(text.substr(at + 1, end - at - 1)));
+                text.replace(at, end - at + 1, std::to_string(target + 1));
+            }
+            ws.set_formula(row(f.row), f.column, text);
+        }
+        std::vector<std::string> out;
+        for (const Formula& f : formulas)
+            out.push_back(ws.string_value(row(f.row), f.column));
+        for (const auto& [sheet, p] : wb.circular_cells()) {
+            const auto at = std::find_if(std::begin(formulas), std::end(formulas),
+                                         [&](const Formula& f) { return row(f.row) == p.row && f.column == p.column; });
+            out.push_back("circular " + std::to_string(at - std::begin(formulas)));
+        }
+        return out;
+    };
+    const std::vector<std::string> near = values(1);
+    EXPECT_EQ(near, (std::vector<std::string>{"14", "14", "7", "7", "14", "42", "0", "0", "49", "7", "49", "circular 7",
+                                              "circular 6"}));
+    EXPECT_EQ(values(209000), near);  // the last formula in row 1045002
+}
+
 // The order of calculation is kept while only values change, and found again when a formula, a
 // name or the sheet's structure changes.
 TEST(EngineFormulas, OrderIsKeptForValuesAndFoundAgainForFormulas) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "engine/formula/evaluator.h"
 #include "engine/formula/text.h"
@@ -41,15 +42,32 @@ LineIndex::LineIndex(Context& ctx, int sheet_id, const Area& line) {
     // Filled from the end, so that each key's first position is its first in line order.
     const uint32_t n = uint32_t(values->equal.size());
     values->next.assign(n, kNone);
-    values->first.reserve(n);
+    if (n == 0) continue;
+    size_t capacity = 2;
+    while (capacity < 2 * size_t(n)) capacity *= 2;
+    values->slots.assign(capacity, Values::Slot{kNone, 0});
     for (uint32_t i = n; i-- > 0;) {
-      auto [it, added] = values->first.try_emplace(values->equal[i], i);
-      if (!added) {
-        values->next[i] = it->second;
-        it->second = i;
-      }
+      const size_t hash = std::hash<std::string_view>()(values->equal[i]);
+      Values::Slot& slot = values->slots[slot_of(*values, values->equal[i], hash)];
+      values->next[i] = slot.position;  // kNone for a key not seen yet
+      slot = {i, tag_of(hash)};
     }
   }
+}
+
+size_t LineIndex::slot_of(const Values& values, std::string_view key, size_t hash) {
+  const size_t mask = values.slots.size() - 1;
+  const uint32_t tag = tag_of(hash);
+  for (size_t s = hash & mask;; s = (s + 1) & mask) {
+    const Values::Slot& slot = values.slots[s];
+    if (slot.position == kNone || (slot.tag == tag && values.equal[slot.position] == key)) return s;
+  }
+}
+
+int64_t LineIndex::first_position(const Values& values, std::string_view key) {
+  if (values.slots.empty()) return -1;
+  const uint32_t i = values.slots[slot_of(values, key, std::hash<std::string_view>()(key))].position;
+  return i == kNone ? -1 : int64_t(i);
 }
 
 void LineIndex::order(Values& values, bool texts) {
@@ -78,16 +96,16 @@ LineIndex::Values* LineIndex::values_of(const Scalar& v) const {
 void LineIndex::equal_offsets(const Scalar& v, std::vector<uint32_t>& out) const {
   const Values* values = values_of(v);
   if (!values) return;
-  auto found = values->first.find(equality_key(v));
-  if (found == values->first.end()) return;
-  for (uint32_t i = found->second; i != kNone; i = values->next[i]) out.push_back(values->offsets[i]);
+  const int64_t first = first_position(*values, equality_key(v));
+  if (first < 0) return;
+  for (uint32_t i = uint32_t(first); i != kNone; i = values->next[i]) out.push_back(values->offsets[i]);
 }
 
 int64_t LineIndex::first_equal(const Scalar& v) const {
   const Values* values = values_of(v);
   if (!values) return -1;
-  auto found = values->first.find(equality_key(v));
-  return found == values->first.end() ? -1 : int64_t(values->offsets[found->second]);
+  const int64_t first = first_position(*values, equality_key(v));
+  return first < 0 ? -1 : int64_t(values->offsets[size_t(first)]);
 }
 
 int64_t LineIndex::approximate(const Scalar& v, bool ascending) const {

@@ -7,7 +7,6 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/address.h"
@@ -23,14 +22,14 @@ std::string lookup_key(const Scalar& v);
 
 // The values of one line, read once. Numbers, texts and logical values are kept apart, since a
 // lookup compares a value only with its own kind. Exact matches go through a hash of the values'
-// equality keys (texts folded: equal exactly when compare_text finds them equal); approximate ones
+// equality keys (texts folded: equal exactly when compare_text finds them equal), open addressing
+// over a flat array of positions; approximate ones
 // search the running maximum (or minimum) of the values' order keys in line order, which finds what
 // a scan from the start finds when it stops at the first value past the one sought. The order keys
 // are made on the first approximate search.
 class LineIndex {
  public:
   LineIndex(Context& ctx, int sheet_id, const Area& line);
-  // The hashes view the keys the index holds: it stays where it was made.
   LineIndex(const LineIndex&) = delete;
   LineIndex& operator=(const LineIndex&) = delete;
   // The first offset in the line that holds v, or -1.
@@ -46,7 +45,12 @@ class LineIndex {
   struct Values {
     std::vector<uint32_t> offsets;    // in line order
     std::vector<std::string> equal;   // equality key of each (equality_key)
-    std::unordered_map<std::string_view, uint32_t> first;  // equality key: its first position
+    // Open addressing, a power of two at least twice the positions: each distinct key's first
+    // position (kNone in a free slot) beside the high half of the key's hash.
+    struct Slot {
+      uint32_t position, tag;
+    };
+    std::vector<Slot> slots;
     std::vector<uint32_t> next;       // the next position with the same key, or kNone
     std::vector<std::string> keys;    // lookup_key of each, once an approximate search needs them
     std::vector<uint32_t> run_max, run_min;  // position of the largest (smallest) key so far
@@ -56,6 +60,10 @@ class LineIndex {
   // The key that is equal for values of one kind exactly when lookups find them equal.
   static std::string equality_key(const Scalar& v);
   static void order(Values& values, bool texts);
+  // The slot holding the key's first position, or the free slot where it would go.
+  static size_t slot_of(const Values& values, std::string_view key, size_t hash);
+  static int64_t first_position(const Values& values, std::string_view key);
+  static uint32_t tag_of(size_t hash) { return uint32_t(uint64_t(hash) >> 32); }
   Values* values_of(const Scalar& v) const;
   // Mutable: the order keys are made on demand by a const search.
   mutable Values numbers_, texts_, logicals_;
