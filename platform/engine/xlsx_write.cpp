@@ -147,6 +147,17 @@ std::string xml_text(const std::string& text) {
   return out;
 }
 
+// A formula's text result as the writer must be given it, which writes it as it is: control
+// characters escaped as in strings, and the underscore of what would read as an escape.
+std::string result_text(const std::string& text) {
+  std::string literal;
+  const char* t = xlsx::escape_literal_escapes(text, literal) ? literal.c_str() : text.c_str();
+  if (!lxw_has_control_characters(t)) return t;
+  std::unique_ptr<char, decltype(&std::free)> escaped(lxw_escape_control_characters(t), &std::free);
+  if (!escaped) throw std::bad_alloc();
+  return escaped.get();
+}
+
 // A cell whose type and value element are set in the sheet part the writer makes.
 struct CellPatch {
   const char* type;       // the t attribute
@@ -894,7 +905,7 @@ class Writer {
       case CellType::String:
         if (formula) {
           if (cell.kind() != FormulaKind::ArrayAnchor) return false;
-          p = {"str", "<v>" + xml_text(v.as_string()) + "</v>"};
+          p = {"str", "<v>" + xml_text(result_text(v.as_string())) + "</v>"};
           return true;
         }
         if (!v.as_string().empty()) return false;
@@ -1132,7 +1143,7 @@ class Writer {
                                                 ("{" + text + "}").c_str(), fmt, number),
               CellAt{ws, r, c, "the array formula in "});
       } else if (v.type() == CellType::String) {
-        check(worksheet_write_formula_str(sh, row, col, text.c_str(), fmt, v.as_string().c_str()), formula_at);
+        check(worksheet_write_formula_str(sh, row, col, text.c_str(), fmt, result_text(v.as_string()).c_str()), formula_at);
       } else if (v.type() == CellType::Bool || v.type() == CellType::Error) {
         check(worksheet_write_formula_str(sh, row, col, text.c_str(), fmt, "0"), formula_at);
       } else {

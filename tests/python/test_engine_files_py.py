@@ -416,6 +416,24 @@ print(json.dumps({ws.title: {c.coordinate: c.value for row in ws.iter_rows() for
                 cells = t.Workbook(again).worksheets.get(0).duvov
                 self.assertEqual([cells.get(r, 0).value for r in range(len(expected))], expected)
 
+    def test_formula_text_results_keep_their_characters(self):
+        # As the file keeps them, before any calculation: a formula's result and an array formula's.
+        texts = ["ctl\x01 cr\r", "_x0041_ literal", "_x00e9\x02ends"]
+        for setting in (t.MemorySetting.NORMAL, t.MemorySetting.MEMORY_PREFERENCE):
+            with self.subTest(setting=setting):
+                wb = t.Workbook()
+                cells = wb.worksheets.get(0).duvov
+                cells.memory_setting = setting
+                for r, text in enumerate(texts):
+                    cells.get(r, 0).put_value(text)
+                    cells.get(r, 1).formula = "=A%d" % (r + 1)
+                cells.get("C1").set_array_formula("=A2:A3", 2, 1)
+                path = self.path("results.xlsx")
+                wb.save(path)
+                cells = t.Workbook(path).worksheets.get(0).duvov
+                self.assertEqual([cells.get(r, 1).value for r in range(len(texts))] + [cells.get("C1").value],
+                                 texts + [texts[1]])
+
     def test_merged_areas_keep_the_whole_writer(self):
         wb = t.Workbook(self.openpyxl_sample())
         wb.worksheets.get(1).duvov.memory_setting = t.MemorySetting.MEMORY_PREFERENCE
