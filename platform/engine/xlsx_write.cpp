@@ -21,6 +21,7 @@
 
 #include "engine/files_internal.h"
 #include "engine/number_format.h"
+#include "engine/xlsx/text_escape.h"
 #include "engine/xlsx_page_setup.h"
 #include "engine/xlsx_write_rules.h"
 
@@ -144,6 +145,17 @@ std::string xml_text(const std::string& text) {
     }
   }
   return out;
+}
+
+// A formula's text result as the writer must be given it, which writes it as it is: control
+// characters escaped as in strings, and the underscore of what would read as an escape.
+std::string result_text(const std::string& text) {
+  std::string literal;
+  const char* t = xlsx::escape_literal_escapes(text, literal) ? literal.c_str() : text.c_str();
+  if (!lxw_has_control_characters(t)) return t;
+  std::unique_ptr<char, decltype(&std::free)> escaped(lxw_escape_control_characters(t), &std::free);
+  if (!escaped) throw std::bad_alloc();
+  return escaped.get();
 }
 
 // A cell whose type and value element are set in the sheet part the writer makes.
@@ -785,6 +797,7 @@ class Writer {
     else if (t == LinkType::FilePath && url.rfind("file://", 0) != 0) url = "external:" + url;
     const Cell* cell = ws.find_cell(l.area.first_row, l.area.first_column);
     std::string text = l.text_to_display;
+    if (std::string escaped; xlsx::escape_literal_escapes(text, escaped)) text = std::move(escaped);
     lxw_format* fmt = format_for(cell ? cell->style() : ws.style_id(l.area.first_row, l.area.first_column));
     check(worksheet_write_url_opt(sh, lxw_row_t(l.area.first_row), lxw_col_t(l.area.first_column), url.c_str(), fmt,
                                   text.empty() ? nullptr : text.c_str(), l.screen_tip.empty() ? nullptr : l.screen_tip.c_str()),
@@ -892,7 +905,7 @@ class Writer {
       case CellType::String:
         if (formula) {
           if (cell.kind() != FormulaKind::ArrayAnchor) return false;
-          p = {"str", "<v>" + xml_text(v.as_string()) + "</v>"};
+          p = {"str", "<v>" + xml_text(result_text(v.as_string())) + "</v>"};
           return true;
         }
         if (!v.as_string().empty()) return false;
@@ -1130,7 +1143,7 @@ class Writer {
                                                 ("{" + text + "}").c_str(), fmt, number),
               CellAt{ws, r, c, "the array formula in "});
       } else if (v.type() == CellType::String) {
-        check(worksheet_write_formula_str(sh, row, col, text.c_str(), fmt, v.as_string().c_str()), formula_at);
+        check(worksheet_write_formula_str(sh, row, col, text.c_str(), fmt, result_text(v.as_string()).c_str()), formula_at);
       } else if (v.type() == CellType::Bool || v.type() == CellType::Error) {
         check(worksheet_write_formula_str(sh, row, col, text.c_str(), fmt, "0"), formula_at);
       } else {
@@ -1163,8 +1176,14 @@ class Writer {
           write_runs(sh, row, col, *runs, fmt, where);
           break;
         }
-        check(worksheet_write_string(sh, row, col, v.as_string().c_str(), fmt), where);
-        share_string(sh, row, col, v.as_string().c_str(), false);
+        if (std::string text; xlsx::escape_literal_escapes(v.as_string(), text)) {
+          // The table takes the writer's copy of the text.
+          check(worksheet_write_string(sh, row, col, text.c_str(), fmt), where);
+          share_string(sh, row, col, nullptr, false);
+        } else {
+          check(worksheet_write_string(sh, row, col, v.as_string().c_str(), fmt), where);
+          share_string(sh, row, col, v.as_string().c_str(), false);
+        }
         break;
       case CellType::Error: check(worksheet_write_number(sh, row, col, 0, fmt), where); break;
     }
@@ -1174,6 +1193,7 @@ class Writer {
   void write_runs(lxw_worksheet* sh, lxw_row_t row, lxw_col_t col, const std::vector<TextRun>& runs, lxw_format* fmt,
                   const CellAt& where) {
     std::vector<lxw_rich_string_tuple> tuples;
+    std::deque<std::string> escaped;  // of the runs whose text the writer gets changed
     for (const TextRun& run : runs) {
       if (run.text.empty()) continue;
       // The key holds what a format of the font writes.
@@ -1187,7 +1207,10 @@ class Writer {
         style.font = ft;
         f = format_of_style(style);
       }
-      tuples.push_back({f, const_cast<char*>(run.text.c_str())});
+      std::string text;
+      const char* given = run.text.c_str();
+      if (xlsx::escape_literal_escapes(run.text, text)) given = escaped.emplace_back(std::move(text)).c_str();
+      tuples.push_back({f, const_cast<char*>(given)});
     }
     std::vector<lxw_rich_string_tuple*> list;
     for (lxw_rich_string_tuple& tuple : tuples) list.push_back(&tuple);

@@ -273,9 +273,11 @@ print(json.dumps({ws.title: {c.coordinate: c.value for row in ws.iter_rows() for
 '''
     # Texts the shared string table writes with care: blanks at either end, control characters,
     # markup,
-    # what looks like an escape, characters beyond the first plane, the longest text a cell takes.
+    # what looks like an escape (also where the escape of a control character would end one),
+    # characters beyond the first plane, the longest text a cell takes.
     TEXTS = [" lead", "trail ", "\tTab", "ctl\x01\x1f end", "line\nbreak", "\x0bvt", "a&b<c>d\"e'",
-             "_x0041_ literal", "astral \U0001F600\U0001D11E", "\u00a0nbsp", "x" * 32767, "same"]
+             "_x0041_ literal", "_x00e9\x02ends", "\x01x0041_", "astral \U0001F600\U0001D11E", "\u00a0nbsp",
+             "x" * 32767, "same"]
 
     def strings_workbook(self, others):
         """Sheet1 holds the texts, a rich text, overwritten and cleared cells and a hyperlink; `others`
@@ -348,23 +350,89 @@ print(json.dumps({ws.title: {c.coordinate: c.value for row in ws.iter_rows() for
         self.assertEqual(len(rich), 1, rich)
         self.assertRegex(rich[0], r'^<r><rPr><b/>.*<t xml:space="preserve">bold </t></r><r>.*<t>plain&amp;</t></r>$')
         for item in ["<t>ctl_x0001__x001F_ end</t>", '<t xml:space="preserve">trail </t>', "<t>cr_x000D_</t>",
-                     "<t>a&amp;b&lt;c&gt;d\"e'</t>", '<t xml:space="preserve">\tTab</t>', "<t>_x000B_vt</t>"]:
+                     "<t>a&amp;b&lt;c&gt;d\"e'</t>", '<t xml:space="preserve">\tTab</t>', "<t>_x005F_x0041_ literal</t>"]:
             self.assertIn(item, items)
         self.assertFalse([item for item in items if "gone" in item or "cleared" in item])
-        # Neither reader decodes the escapes of control characters: those texts are checked in the
-        # table above.
+        for layout, file in (("streamed", path), ("whole", whole)):
+            with self.subTest(layout=layout):
+                back = t.Workbook(file).worksheets
+                got = {}
+                for i in range(len(back)):
+                    sheet = back.get(i)
+                    got[sheet.name] = {name: sheet.duvov.get(name).value for name in sheets[sheet.name]}
+                self.assertEqual(got, sheets)
+        # openpyxl decodes only the escape of an underscore: the texts with control characters read
+        # escaped there.
         plain = {sheet: {name: text for name, text in values.items() if not re.search("[\x01-\x08\x0b-\x1f]", text)}
                  for sheet, values in sheets.items()}
-        self.assertEqual(len(plain["Sheet1"]), len(sheets["Sheet1"]) - 5)
+        self.assertEqual(len(plain["Sheet1"]), len(sheets["Sheet1"]) - 9)
         read = json.loads(_openpyxl(self.VALUES_SCRIPT, path))
         self.assertEqual({sheet: {name: values[name] for name in plain[sheet]} for sheet, values in read.items()}, plain)
         self.assertEqual(sorted(read), sorted(sheets))
-        back = t.Workbook(path).worksheets
-        got = {}
-        for i in range(len(back)):
-            sheet = back.get(i)
-            got[sheet.name] = {name: sheet.duvov.get(name).value for name in plain[sheet.name]}
-        self.assertEqual(got, plain)
+
+    # The XML of a cell text in a file, and the text it reads as.
+    ESCAPES = [
+        ("<t>ctl_x0001_ cr_x000D_ tab_x0009_ lf_x000a_</t>", "ctl\x01 cr\r tab\t lf\n"),
+        ("<t>_x00E9__x00e9_&amp;_x0026_</t>", "\u00e9\u00e9&&"),
+        ("<t>_x0041__x0042_</t>", "AB"),
+        ("<t>_x005F_x0041_ _x005F_ _x005F_x005F_</t>", "_x0041_ _ _x005F_"),
+        ("<t>_xD83D__xDE00_ _xd834__xdd1e_</t>", "\U0001F600 \U0001D11E"),
+        ("<t>_xD83D_ _xDE00_ _xD83D__xD83D__xDE00_</t>", "_xD83D_ _xDE00_ _xD83D_\U0001F600"),
+        ("<t>_x0000_ _xFFFF_ _xFFFE_</t>", "_x0000_ _xFFFF_ _xFFFE_"),
+        ("<t>_x004G_ _X0041_ _x041_ _x00411_ _x0041 x0041_ _x_</t>", "_x004G_ _X0041_ _x041_ _x00411_ _x0041 x0041_ _x_"),
+        ('<r><rPr><b/></rPr><t>b_x0031_</t></r><r><t>_x005F_x0032_</t></r>', "b1_x0032_"),
+    ]
+
+    def test_escapes_read_as_the_texts_they_name(self):
+        # The cells' texts replaced in the part that holds them: the shared strings, or the cells
+        # themselves when they prefer memory. A save of what was read reads back the same.
+        for setting, part in ((t.MemorySetting.NORMAL, "xl/sharedStrings.xml"),
+                              (t.MemorySetting.MEMORY_PREFERENCE, "xl/worksheets/sheet1.xml")):
+            with self.subTest(part=part):
+                wb = t.Workbook()
+                cells = wb.worksheets.get(0).duvov
+                cells.memory_setting = setting
+                for r in range(len(self.ESCAPES)):
+                    cells.get(r, 0).put_value("k%d" % r)
+                out = io.BytesIO()
+                wb.save(out, t.SaveFormat.XLSX)
+                source = zipfile.ZipFile(io.BytesIO(out.getvalue()))
+                made = self.path("escapes.xlsx")
+                with zipfile.ZipFile(made, "w") as target:
+                    for info in source.infolist():
+                        data = source.read(info.filename)
+                        if info.filename == part:
+                            for r, (xml, _) in enumerate(self.ESCAPES):
+                                self.assertIn(b"<t>k%d</t>" % r, data)
+                                data = data.replace(b"<t>k%d</t>" % r, xml.encode())
+                        target.writestr(info, data)
+                expected = [text for _, text in self.ESCAPES]
+                back = t.Workbook(made)
+                cells = back.worksheets.get(0).duvov
+                self.assertEqual([cells.get(r, 0).value for r in range(len(expected))], expected)
+                again = self.path("again.xlsx")
+                cells.memory_setting = setting
+                back.save(again)
+                cells = t.Workbook(again).worksheets.get(0).duvov
+                self.assertEqual([cells.get(r, 0).value for r in range(len(expected))], expected)
+
+    def test_formula_text_results_keep_their_characters(self):
+        # As the file keeps them, before any calculation: a formula's result and an array formula's.
+        texts = ["ctl\x01 cr\r", "_x0041_ literal", "_x00e9\x02ends"]
+        for setting in (t.MemorySetting.NORMAL, t.MemorySetting.MEMORY_PREFERENCE):
+            with self.subTest(setting=setting):
+                wb = t.Workbook()
+                cells = wb.worksheets.get(0).duvov
+                cells.memory_setting = setting
+                for r, text in enumerate(texts):
+                    cells.get(r, 0).put_value(text)
+                    cells.get(r, 1).formula = "=A%d" % (r + 1)
+                cells.get("C1").set_array_formula("=A2:A3", 2, 1)
+                path = self.path("results.xlsx")
+                wb.save(path)
+                cells = t.Workbook(path).worksheets.get(0).duvov
+                self.assertEqual([cells.get(r, 1).value for r in range(len(texts))] + [cells.get("C1").value],
+                                 texts + [texts[1]])
 
     def test_merged_areas_keep_the_whole_writer(self):
         wb = t.Workbook(self.openpyxl_sample())

@@ -402,6 +402,7 @@ class CellReader {
       return;
     }
     if (type_ == "inlineStr") {
+      decode_escapes(inline_);
       x_.inline_strings.add(pos, std::move(inline_));
     } else if (type_ == "s") {
       uint64_t v = 0;
@@ -470,6 +471,7 @@ class CellReader {
   void formula_cell(const std::pair<int32_t, int32_t>& pos) {
     std::optional<CellValue> result;
     if (type_ == "str") {
+      decode_escapes(value_);
       result = CellValue::string(value_);
     } else if (type_ == "b") {
       if (!value_.empty()) result = CellValue::boolean(truthy(value_));

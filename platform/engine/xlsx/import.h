@@ -15,6 +15,7 @@
 
 struct zip;
 #include "engine/xlsx/styles_import.h"
+#include "engine/xlsx/text_escape.h"
 
 namespace engine::files::xlsx {
 
@@ -184,7 +185,11 @@ class ArrayAdapter : public si::import_array_formula {
   explicit ArrayAdapter(SheetImport& s) : s_(s) {}
   void set_range(const ss::range_t& r) override { a_.area = Area{r.first.row, r.first.column, r.last.row, r.last.column}; }
   void set_formula(ss::formula_grammar_t, sv f) override { a_.text = std::string(f); }
-  void set_result_string(ss::row_t r, ss::col_t c, sv v) override { a_.results[{r, c}] = CellValue::string(std::string(v)); }
+  void set_result_string(ss::row_t r, ss::col_t c, sv v) override {
+    std::string text(v);
+    decode_escapes(text);
+    a_.results[{r, c}] = CellValue::string(std::move(text));
+  }
   void set_result_value(ss::row_t r, ss::col_t c, double v) override {
     if (std::isfinite(v)) a_.results[{r, c}] = CellValue::number(v);
   }
@@ -209,7 +214,11 @@ class FormulaAdapter : public si::import_formula {
   }
   void set_formula(ss::formula_grammar_t, sv f) override { f_.text = std::string(f); }
   void set_shared_formula_index(size_t i) override { f_.shared = long(i); }
-  void set_result_string(sv v) override { f_.result = CellValue::string(std::string(v)); }
+  void set_result_string(sv v) override {
+    std::string text(v);
+    decode_escapes(text);
+    f_.result = CellValue::string(std::move(text));
+  }
   void set_result_value(double v) override {
     if (std::isfinite(v)) f_.result = CellValue::number(v);
   }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "engine/xlsx/reader.h"
+#include "engine/xlsx/text_escape.h"
 
 namespace engine::files::xlsx {
 
@@ -154,7 +155,10 @@ PackageExtras read_package_extras(const Package& pkg) {
           XmlNode sst = parse_xml(bytes);
           std::vector<std::string> strings;
           for (const XmlNode& si : sst.children)
-            if (si.name == "si") si.collect_text(strings.emplace_back());
+            if (si.name == "si") {
+              si.collect_text(strings.emplace_back());
+              decode_escapes(strings.back());
+            }
           x.shared_strings = std::move(strings);
         }
       }

@@ -1,4 +1,5 @@
-// What liborcus's import reports of the shared strings part: each string, rich text runs joined.
+// What liborcus's import reports of the shared strings part: each string, rich text runs joined,
+// its escapes decoded.
 #pragma once
 
 #include <orcus/spreadsheet/import_interface.hpp>
@@ -10,13 +11,14 @@
 #include <vector>
 
 #include "engine/xlsx/reader.h"
+#include "engine/xlsx/text_escape.h"
 
 namespace engine::files::xlsx {
 
 class SharedStringsImport : public orcus::spreadsheet::iface::import_shared_strings {
  public:
   size_t append(sv s) override {
-    strings.emplace_back(s);
+    decode_escapes(strings.emplace_back(s));
     return strings.size() - 1;
   }
   size_t add(sv s) override { return append(s); }
@@ -29,8 +31,9 @@ class SharedStringsImport : public orcus::spreadsheet::iface::import_shared_stri
     run_.argb = uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
   }
   void append_segment(sv s) override {
-    segments_.append(s);
     run_.text = std::string(s);
+    decode_escapes(run_.text);
+    segments_ += run_.text;
     runs_.push_back(std::move(run_));
     run_ = RawRun();
   }

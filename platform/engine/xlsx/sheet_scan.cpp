@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "engine/xlsx/reader.h"
+#include "engine/xlsx/text_escape.h"
 
 namespace engine::files::xlsx {
 
@@ -329,7 +330,10 @@ class SheetScanner {
     if (n == "rPh") phonetic_ = false;
     if (n == "c" && in_cell_) {
       in_cell_ = false;
-      if (cell_type_ == "inlineStr" && !cell_has_formula_) out_.inline_strings.add({row_, col_}, text_);
+      if (cell_type_ == "inlineStr" && !cell_has_formula_) {
+        decode_escapes(text_);
+        out_.inline_strings.add({row_, col_}, text_);
+      }
       if (cell_type_ == "b" && cell_has_formula_ && !text_.empty()) out_.logical_results[{row_, col_}] = truthy(text_);
       // liborcus reads only "1" and "0".
       if (cell_type_ == "b" && !cell_has_formula_ && (text_ == "true" || text_ == "false"))

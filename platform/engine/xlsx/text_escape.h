@@ -1,0 +1,116 @@
+// The escape of a UTF-16 code unit in a cell text, _xHHHH_ (four hex digits, either case), both
+// ways: files write control characters so, and the underscore of a text that would read as one.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace engine::files::xlsx {
+
+namespace text_escape_detail {
+
+inline int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The code unit of the escape at `at`, or -1 when none starts there.
+inline int32_t unit_at(std::string_view text, size_t at) {
+  if (text.size() - at < 7 || text[at] != '_' || text[at + 1] != 'x' || text[at + 6] != '_') return -1;
+  int32_t unit = 0;
+  for (size_t i = at + 2; i < at + 6; ++i) {
+    int d = hex_digit(text[i]);
+    if (d < 0) return -1;
+    unit = unit << 4 | d;
+  }
+  return unit;
+}
+
+inline size_t put_utf8(uint32_t cp, char* out) {
+  if (cp < 0x80) {
+    out[0] = char(cp);
+    return 1;
+  }
+  if (cp < 0x800) {
+    out[0] = char(0xC0 | cp >> 6);
+    out[1] = char(0x80 | (cp & 0x3F));
+    return 2;
+  }
+  if (cp < 0x10000) {
+    out[0] = char(0xE0 | cp >> 12);
+    out[1] = char(0x80 | (cp >> 6 & 0x3F));
+    out[2] = char(0x80 | (cp & 0x3F));
+    return 3;
+  }
+  out[0] = char(0xF0 | cp >> 18);
+  out[1] = char(0x80 | (cp >> 12 & 0x3F));
+  out[2] = char(0x80 | (cp >> 6 & 0x3F));
+  out[3] = char(0x80 | (cp & 0x3F));
+  return 4;
+}
+
+// Characters the writer escapes as _xHHHH_ in a text it writes.
+inline bool written_escaped(char c) {
+  unsigned char u = static_cast<unsigned char>(c);
+  return u >= 0x01 && u < 0x20 && c != '\t' && c != '\n';
+}
+
+}  // namespace text_escape_detail
+
+// Decodes the escapes of `text` in place, left to right: _x005F_x0041_ is the text "_x0041_", and
+// a high surrogate followed at once by the escape of a low one is one character. An escape whose
+// character a text cannot hold (NUL, an unpaired surrogate, U+FFFE, U+FFFF) stays as it is.
+inline void decode_escapes(std::string& text) {
+  using namespace text_escape_detail;
+  size_t at = text.find("_x");
+  if (at == std::string::npos) return;
+  size_t out = at;
+  while (at < text.size()) {
+    const int32_t unit = text[at] == '_' ? unit_at(text, at) : -1;
+    if (unit < 0) {
+      text[out++] = text[at++];
+      continue;
+    }
+    uint32_t cp = uint32_t(unit);
+    size_t used = 7;
+    if (unit >= 0xD800 && unit < 0xDC00) {
+      const int32_t low = unit_at(text, at + 7);
+      cp = low >= 0xDC00 && low < 0xE000 ? 0x10000 + (uint32_t(unit - 0xD800) << 10 | uint32_t(low - 0xDC00)) : 0;
+      used = 14;
+    }
+    if (cp == 0 || (cp >= 0xD800 && cp < 0xE000) || cp == 0xFFFE || cp == 0xFFFF) {
+      for (size_t end = at + 7; at < end;) text[out++] = text[at++];  // kept as written
+      continue;
+    }
+    out += put_utf8(cp, &text[out]);  // never longer than the escape
+    at += used;
+  }
+  text.resize(out);
+}
+
+// `text` as the writer must be given it so that it reads back the same: the underscore of each
+// _xHHHH_ in it written as _x005F_ (also where the writer's escape of a control character would end
+// one). Returns false, leaving `out` alone, when the text holds none.
+inline bool escape_literal_escapes(std::string_view text, std::string& out) {
+  using namespace text_escape_detail;
+  auto starts_escape = [&](size_t at) {
+    if (text.size() - at < 7 || text[at + 1] != 'x') return false;
+    for (size_t i = at + 2; i < at + 6; ++i)
+      if (hex_digit(text[i]) < 0) return false;
+    return text[at + 6] == '_' || written_escaped(text[at + 6]);
+  };
+  size_t at = text.find("_x");
+  while (at != std::string_view::npos && !starts_escape(at)) at = text.find("_x", at + 1);
+  if (at == std::string_view::npos) return false;
+  out.assign(text.substr(0, at));
+  for (; at < text.size(); ++at) {
+    if (text[at] == '_' && starts_escape(at)) out += "_x005F";
+    out += text[at];
+  }
+  return true;
+}
+
+}  // namespace engine::files::xlsx
