@@ -160,6 +160,12 @@ TEST(EngineFilesCells, EachKindOfCellReadsAsLiborcusReadIt) {
       {"a cell that is no address", rows("<row r=\"1\"><c r=\"1A\"><v>1</v></c></row>"), true},
       {"an array with blanks", rows("<row r=\"1\"><c r=\"A1\"><f t=\"array\" ref=\"A1:A2 \">1</f><v>1</v></c></row>"), true},
       {"no cell data", "<sheetData/>"},
+      {"a second cell data", rows("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>") + rows("<row r=\"2\"><c r=\"A2\"><v>2</v></c></row>")},
+      {"a cell past the last column", rows("<row r=\"1\"><c r=\"XFD1\"><v>1</v></c><c><v>2</v></c></row>")},
+      {"a huge shared index", rows("<row r=\"1\"><c r=\"A1\"><f t=\"shared\" ref=\"A1:A2\" si=\"4294967296\">1+1</f><v>2</v></c></row><row r=\"2\"><c r=\"A2\"><f t=\"shared\" si=\"4294967296\"/><v>2</v></c></row>")},
+      {"a data table", rows("<row r=\"1\"><c r=\"A1\"><f t=\"dataTable\" ref=\"A1:A2\" dt2D=\"0\" dtr=\"0\" r1=\"B1\"/><v>2</v></c></row>")},
+      {"text beside the values", rows("<row r=\"1\"><c r=\"A1\">junk<v>1</v>more</c><c r=\"B1\"><v>1</v><v>2</v></c></row>")},
+      {"formulas without text", rows("<row r=\"1\"><c r=\"A1\"><f/><v>5</v></c><c r=\"B1\" t=\"s\"><f>1</f><v>0</v></c><c r=\"D1\"><f></f><v>6</v></c><c r=\"E1\"><f t=\"array\" ref=\"E1\"/><v>7</v></c><c r=\"C1\" t=\"inlineStr\"><f>1</f><is><t>x</t></is></c></row>")},
       {"texts, comments and tags longer than a piece of the inflated part",
        rows("<row r=\"1\"><!--" + std::string(130000, 'c') + "--><c r=\"A1\" t=\"inlineStr\"><is><t><![CDATA[" +
             std::string(20000, 'x') + "]]>" + std::string(10000, 'y') + "&amp;</t></is></c>"

@@ -297,7 +297,11 @@ class CellReader {
       if (k == PartTokens::Start)
         start(t_.self_closing());
       else if (k == PartTokens::Close) {
-        if (t_.name() == "sheetData" && depth_ == 0) break;
+        // A later <sheetData> is read too, as liborcus reads it.
+        if (t_.name() == "sheetData" && depth_ == 0) {
+          in_data = false;
+          continue;
+        }
         end(t_.name());
       } else if (k == PartTokens::Text && collect_) {
         collect_->append(t_.text());
@@ -397,6 +401,9 @@ class CellReader {
     in_cell_ = false;
     collect_ = nullptr;
     const std::pair<int32_t, int32_t> pos{row_, col_};
+    // A formula without text (a data table's, an empty <f/>) that is no shared formula's follower
+    // leaves the cell its value, as liborcus read it.
+    if (has_formula_ && formula_.empty() && f_type_ != "shared") has_formula_ = false;
     if (has_formula_) {
       formula_cell(pos);
       return;
