@@ -209,7 +209,8 @@ TEST(EngineFilesCells, CellsLiborcusLostKeepTheirValues) {
                         "<c r=\"H1\"><v>inf</v></c><c r=\"I1\" t=\"d\"><v>2024-01-01T99:00:00</v></c>"
                         "<c r=\"J1\" t=\"d\"><v>99999999999-01-01T00:00:1e300</v></c><c r=\"K1\" t=\"d\"><v>2024-02-30</v></c>"
                         "<c r=\"L1\"><v>1.7976931348623157e308</v></c>"
-                        "<c r=\"M1\" t=\"inlineStr\"><is><t>kan</t><rPh sb=\"0\" eb=\"1\"><t>KA</t></rPh><r><t>ji</t></r></is></c></row>")),
+                        "<c r=\"M1\" t=\"inlineStr\"><is><t>kan</t><rPh sb=\"0\" eb=\"1\"><t>KA</t></rPh><r><t>ji</t></r></is></c>"
+                        "<c r=\"N1\" t=\"inlineStr\"><is><r><t>_x00</t></r><r><t>41_</t></r><r><t>_x0042_</t></r></is></c></row>")),
       LoadOptions());
   Worksheet& ws = wb->sheet(0);
   EXPECT_EQ(ws.value(0, 0), CellValue::string("text"));
@@ -222,6 +223,7 @@ TEST(EngineFilesCells, CellsLiborcusLostKeepTheirValues) {
   for (int32_t c = 7; c <= 10; ++c) EXPECT_TRUE(ws.value(0, c).is_empty()) << c;
   EXPECT_EQ(ws.value(0, 11), CellValue::number(1.7976931348623157e308));
   EXPECT_EQ(ws.value(0, 12), CellValue::string("kanji"));  // without its phonetic run, as shared strings
+  EXPECT_EQ(ws.value(0, 13), CellValue::string("_x0041_B"));  // each run's escapes decoded, as a shared string's
 }
 
 // What the cell data holds that XML forbids or this reader bounds is an error naming the file and

@@ -342,12 +342,15 @@ class CellReader {
       ++phonetic_;
     } else if (in_is_ && !phonetic_ && n == "t") {
       collect_ = empty ? nullptr : &inline_;
+      run_from_ = inline_.size();
     }
     if (!empty) ++depth_;
   }
 
   void end(sv n) {
     if (depth_ > 0) --depth_;
+    // Each run's escapes are its own, as in a shared string.
+    if (collect_ == &inline_ && n == "t") decode_run();
     collect_ = nullptr;
     if (n == "c" && in_cell_ && depth_ == 1)
       cell_end();
@@ -409,7 +412,6 @@ class CellReader {
       return;
     }
     if (type_ == "inlineStr") {
-      decode_escapes(inline_);
       x_.inline_strings.add(pos, std::move(inline_));
     } else if (type_ == "s") {
       uint64_t v = 0;
@@ -443,6 +445,13 @@ class CellReader {
         }
       }
     }
+  }
+
+  void decode_run() {
+    if (inline_.find("_x", run_from_) == std::string::npos) return;
+    std::string run = inline_.substr(run_from_);
+    decode_escapes(run);
+    inline_.replace(run_from_, std::string::npos, run);
   }
 
   // A cell's position, as a reference names it; anything else refuses the part.
@@ -527,6 +536,7 @@ class CellReader {
   int32_t row_ = -1, col_ = -1;
   bool in_cell_ = false, has_formula_ = false, has_si_ = false, in_is_ = false;
   int phonetic_ = 0;
+  size_t run_from_ = 0;  // where the text of the inline string's current run starts
   std::string type_, value_, inline_, formula_, f_type_, f_ref_;
   long f_si_ = -1;
   std::string* collect_ = nullptr;
