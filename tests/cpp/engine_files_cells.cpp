@@ -160,6 +160,8 @@ TEST(EngineFilesCells, EachKindOfCellReadsAsLiborcusReadIt) {
       {"a cell that is no address", rows("<row r=\"1\"><c r=\"1A\"><v>1</v></c></row>"), true},
       {"an array with blanks", rows("<row r=\"1\"><c r=\"A1\"><f t=\"array\" ref=\"A1:A2 \">1</f><v>1</v></c></row>"), true},
       {"no cell data", "<sheetData/>"},
+      {"shared string indexes with signs, fractions and past the table", rows("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>-1</v></c><c r=\"G1\" t=\"s\"><v>-0</v></c><c r=\"C1\" t=\"s\"><v>1.5</v></c><c r=\"D1\" t=\"s\"><v>1e0</v></c><c r=\"E1\" t=\"s\"><v>+2</v></c><c r=\"F1\" t=\"s\"><v>99999999999999999999999</v></c></row>")},
+      {"formula results not of their type", rows("<row r=\"1\"><c r=\"A1\" t=\"b\"><f>1=1</f><v>yes</v></c><c r=\"B1\" t=\"e\"><f>1/0</f><v>bad</v></c><c r=\"C1\"><f>1</f><v>1e400</v></c><c r=\"D1\" t=\"str\"><f>\"a\"</f></c><c r=\"E1\" t=\"inlineStr\"><f>\"a\"</f><v>a</v></c></row>")},
       {"a second cell data", rows("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>") + rows("<row r=\"2\"><c r=\"A2\"><v>2</v></c></row>")},
       {"a cell past the last column", rows("<row r=\"1\"><c r=\"XFD1\"><v>1</v></c><c><v>2</v></c></row>")},
       {"a huge shared index", rows("<row r=\"1\"><c r=\"A1\"><f t=\"shared\" ref=\"A1:A2\" si=\"4294967296\">1+1</f><v>2</v></c></row><row r=\"2\"><c r=\"A2\"><f t=\"shared\" si=\"4294967296\"/><v>2</v></c></row>")},

@@ -415,10 +415,13 @@ class CellReader {
       x_.inline_strings.add(pos, std::move(inline_));
     } else if (type_ == "s") {
       uint64_t v = 0;
-      size_t i = value_.size() > 0 && (value_[0] == '+' || value_[0] == '-') ? 1 : 0;
+      const bool negative = !value_.empty() && value_[0] == '-';
+      size_t i = value_.size() > 0 && (value_[0] == '+' || negative) ? 1 : 0;
       if (i == value_.size() || value_[i] < '0' || value_[i] > '9') return;
       for (; i < value_.size() && value_[i] >= '0' && value_[i] <= '9'; ++i)
         v = std::min<uint64_t>(v * 10 + uint64_t(value_[i] - '0'), uint64_t(1) << 62);
+      // A negative index names no string: past the table (-1 is where liborcus read it).
+      if (negative && v != 0) v = UINT32_MAX;
       if (v > UINT32_MAX) x_.wide_string_indexes.add(pos, v);
       s_.set_string(row_, col_, ss::string_id_t(v));
     } else if (type_ == "b") {
