@@ -228,6 +228,31 @@ TEST(EngineFilesCells, CellsLiborcusLostKeepTheirValues) {
   EXPECT_EQ(ws.value(0, 13), CellValue::string("_x0041_B"));  // each run's escapes decoded, as a shared string's
 }
 
+// Array formulas whose areas overlap (which liborcus's import passed over): the first made keeps
+// its area, and the file opens.
+TEST(EngineFilesCells, OverlappingArrayFormulasKeepTheFirst) {
+  const struct {
+    const char* data;
+    Area first;
+  } cases[] = {
+      {"<row r=\"1\"><c r=\"A1\"><f t=\"array\" ref=\"A1:A2\">1</f><v>1</v></c></row>"
+       "<row r=\"2\"><c r=\"A2\"><f t=\"array\" ref=\"A2\">3</f><v>3</v></c></row>",
+       Area{0, 0, 1, 0}},
+      {"<row r=\"1\"><c r=\"A1\"><f t=\"array\" ref=\"A1:A2\">1</f><v>1</v></c><c r=\"A1\"><f t=\"array\" ref=\"A1:B1\">2</f><v>2</v></c></row>",
+       Area{0, 0, 1, 0}},
+      {"<row r=\"1\"><c r=\"A1\"><f t=\"array\" ref=\"A1:B2\">1</f><v>1</v></c><c r=\"B1\"><f t=\"array\" ref=\"B1:C1\">2</f><v>2</v></c></row>",
+       Area{0, 0, 1, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.data);
+    auto wb = open_workbook_from_memory(package_with(rows(c.data)), LoadOptions());
+    Area got;
+    ASSERT_TRUE(wb->sheet(0).array_area(c.first.last_row, c.first.last_column, got));
+    EXPECT_EQ(area_name(got), area_name(c.first));
+    EXPECT_EQ(wb->sheet(0).value(c.first.last_row, c.first.last_column), CellValue::number(1));
+  }
+}
+
 // What the cell data holds that XML forbids or this reader bounds is an error naming the file and
 // the part; a sheet after it is not read.
 TEST(EngineFilesCells, DamagedCellDataNamesTheFileAndThePart) {
