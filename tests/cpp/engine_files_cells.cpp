@@ -202,7 +202,8 @@ TEST(EngineFilesCells, WorkbooksReadAsLiborcusReadThem) {
 
 // Texts of the formula kind and dates (which liborcus's import left out, losing the cells) and
 // numbers spelt with blanks, a sign or a capital exponent, and the largest double (which made it
-// refuse the file) read as their values; an inline string's phonetic runs are not its text.
+// refuse the file) read as their values; an inline string's phonetic runs are not its text; an
+// array formula without its area (which it put in A1) stays in its cell.
 TEST(EngineFilesCells, CellsLiborcusLostKeepTheirValues) {
   auto wb = open_workbook_from_memory(
       package_with(rows("<row r=\"1\"><c r=\"A1\" t=\"str\"><v>text</v></c><c r=\"B1\" t=\"d\" s=\"2\"><v>2024-03-01T12:00:00</v></c>"
@@ -212,7 +213,8 @@ TEST(EngineFilesCells, CellsLiborcusLostKeepTheirValues) {
                         "<c r=\"J1\" t=\"d\"><v>99999999999-01-01T00:00:1e300</v></c><c r=\"K1\" t=\"d\"><v>2024-02-30</v></c>"
                         "<c r=\"L1\"><v>1.7976931348623157e308</v></c>"
                         "<c r=\"M1\" t=\"inlineStr\"><is><t>kan</t><rPh sb=\"0\" eb=\"1\"><t>KA</t></rPh><r><t>ji</t></r></is></c>"
-                        "<c r=\"N1\" t=\"inlineStr\"><is><r><t>_x00</t></r><r><t>41_</t></r><r><t>_x0042_</t></r></is></c></row>")),
+                        "<c r=\"N1\" t=\"inlineStr\"><is><r><t>_x00</t></r><r><t>41_</t></r><r><t>_x0042_</t></r></is></c>"
+                        "<c r=\"O1\"><f t=\"array\">1+1</f><v>2</v></c></row>")),
       LoadOptions());
   Worksheet& ws = wb->sheet(0);
   EXPECT_EQ(ws.value(0, 0), CellValue::string("text"));
@@ -226,6 +228,10 @@ TEST(EngineFilesCells, CellsLiborcusLostKeepTheirValues) {
   EXPECT_EQ(ws.value(0, 11), CellValue::number(1.7976931348623157e308));
   EXPECT_EQ(ws.value(0, 12), CellValue::string("kanji"));  // without its phonetic run, as shared strings
   EXPECT_EQ(ws.value(0, 13), CellValue::string("_x0041_B"));  // each run's escapes decoded, as a shared string's
+  Area array;  // an array formula without its area: of its own cell, not of A1
+  ASSERT_TRUE(ws.array_area(0, 14, array));
+  EXPECT_EQ(area_name(array), "O1");
+  EXPECT_EQ(ws.value(0, 14), CellValue::number(2));
 }
 
 // Array formulas whose areas overlap (which liborcus's import passed over): the first made keeps

@@ -507,7 +507,8 @@ class CellReader {
           result = CellValue::number(v);
       }
     }
-    int32_t r1 = 0, c1 = 0, r2 = 0, c2 = 0;
+    // An array formula without its area is of its own cell.
+    int32_t r1 = row_, c1 = col_, r2 = row_, c2 = col_;
     if ((f_type_ == "array" || f_type_ == "shared") && !f_ref_.empty()) {
       size_t colon = f_ref_.find(':');
       sv ref(f_ref_);
