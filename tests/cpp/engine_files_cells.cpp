@@ -160,6 +160,14 @@ TEST(EngineFilesCells, EachKindOfCellReadsAsLiborcusReadIt) {
       {"a cell that is no address", rows("<row r=\"1\"><c r=\"1A\"><v>1</v></c></row>"), true},
       {"an array with blanks", rows("<row r=\"1\"><c r=\"A1\"><f t=\"array\" ref=\"A1:A2 \">1</f><v>1</v></c></row>"), true},
       {"no cell data", "<sheetData/>"},
+      {"shared string indexes with signs, fractions and past the table", rows("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>-1</v></c><c r=\"G1\" t=\"s\"><v>-0</v></c><c r=\"C1\" t=\"s\"><v>1.5</v></c><c r=\"D1\" t=\"s\"><v>1e0</v></c><c r=\"E1\" t=\"s\"><v>+2</v></c><c r=\"F1\" t=\"s\"><v>99999999999999999999999</v></c></row>")},
+      {"formula results not of their type", rows("<row r=\"1\"><c r=\"A1\" t=\"b\"><f>1=1</f><v>yes</v></c><c r=\"B1\" t=\"e\"><f>1/0</f><v>bad</v></c><c r=\"C1\"><f>1</f><v>1e400</v></c><c r=\"D1\" t=\"str\"><f>\"a\"</f></c><c r=\"E1\" t=\"inlineStr\"><f>\"a\"</f><v>a</v></c></row>")},
+      {"a second cell data", rows("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>") + rows("<row r=\"2\"><c r=\"A2\"><v>2</v></c></row>")},
+      {"a cell past the last column", rows("<row r=\"1\"><c r=\"XFD1\"><v>1</v></c><c><v>2</v></c></row>")},
+      {"a huge shared index", rows("<row r=\"1\"><c r=\"A1\"><f t=\"shared\" ref=\"A1:A2\" si=\"4294967296\">1+1</f><v>2</v></c></row><row r=\"2\"><c r=\"A2\"><f t=\"shared\" si=\"4294967296\"/><v>2</v></c></row>")},
+      {"a data table", rows("<row r=\"1\"><c r=\"A1\"><f t=\"dataTable\" ref=\"A1:A2\" dt2D=\"0\" dtr=\"0\" r1=\"B1\"/><v>2</v></c></row>")},
+      {"text beside the values", rows("<row r=\"1\"><c r=\"A1\">junk<v>1</v>more</c><c r=\"B1\"><v>1</v><v>2</v></c></row>")},
+      {"formulas without text", rows("<row r=\"1\"><c r=\"A1\"><f/><v>5</v></c><c r=\"B1\" t=\"s\"><f>1</f><v>0</v></c><c r=\"D1\"><f></f><v>6</v></c><c r=\"E1\"><f t=\"array\" ref=\"E1\"/><v>7</v></c><c r=\"C1\" t=\"inlineStr\"><f>1</f><is><t>x</t></is></c></row>")},
       {"texts, comments and tags longer than a piece of the inflated part",
        rows("<row r=\"1\"><!--" + std::string(130000, 'c') + "--><c r=\"A1\" t=\"inlineStr\"><is><t><![CDATA[" +
             std::string(20000, 'x') + "]]>" + std::string(10000, 'y') + "&amp;</t></is></c>"
@@ -194,7 +202,8 @@ TEST(EngineFilesCells, WorkbooksReadAsLiborcusReadThem) {
 
 // Texts of the formula kind and dates (which liborcus's import left out, losing the cells) and
 // numbers spelt with blanks, a sign or a capital exponent, and the largest double (which made it
-// refuse the file) read as their values; an inline string's phonetic runs are not its text.
+// refuse the file) read as their values; an inline string's phonetic runs are not its text; an
+// array formula without its area (which it put in A1) stays in its cell.
 TEST(EngineFilesCells, CellsLiborcusLostKeepTheirValues) {
   auto wb = open_workbook_from_memory(
       package_with(rows("<row r=\"1\"><c r=\"A1\" t=\"str\"><v>text</v></c><c r=\"B1\" t=\"d\" s=\"2\"><v>2024-03-01T12:00:00</v></c>"
@@ -203,7 +212,9 @@ TEST(EngineFilesCells, CellsLiborcusLostKeepTheirValues) {
                         "<c r=\"H1\"><v>inf</v></c><c r=\"I1\" t=\"d\"><v>2024-01-01T99:00:00</v></c>"
                         "<c r=\"J1\" t=\"d\"><v>99999999999-01-01T00:00:1e300</v></c><c r=\"K1\" t=\"d\"><v>2024-02-30</v></c>"
                         "<c r=\"L1\"><v>1.7976931348623157e308</v></c>"
-                        "<c r=\"M1\" t=\"inlineStr\"><is><t>kan</t><rPh sb=\"0\" eb=\"1\"><t>KA</t></rPh><r><t>ji</t></r></is></c></row>")),
+                        "<c r=\"M1\" t=\"inlineStr\"><is><t>kan</t><rPh sb=\"0\" eb=\"1\"><t>KA</t></rPh><r><t>ji</t></r></is></c>"
+                        "<c r=\"N1\" t=\"inlineStr\"><is><r><t>_x00</t></r><r><t>41_</t></r><r><t>_x0042_</t></r></is></c>"
+                        "<c r=\"O1\"><f t=\"array\">1+1</f><v>2</v></c></row>")),
       LoadOptions());
   Worksheet& ws = wb->sheet(0);
   EXPECT_EQ(ws.value(0, 0), CellValue::string("text"));
@@ -216,6 +227,36 @@ TEST(EngineFilesCells, CellsLiborcusLostKeepTheirValues) {
   for (int32_t c = 7; c <= 10; ++c) EXPECT_TRUE(ws.value(0, c).is_empty()) << c;
   EXPECT_EQ(ws.value(0, 11), CellValue::number(1.7976931348623157e308));
   EXPECT_EQ(ws.value(0, 12), CellValue::string("kanji"));  // without its phonetic run, as shared strings
+  EXPECT_EQ(ws.value(0, 13), CellValue::string("_x0041_B"));  // each run's escapes decoded, as a shared string's
+  Area array;  // an array formula without its area: of its own cell, not of A1
+  ASSERT_TRUE(ws.array_area(0, 14, array));
+  EXPECT_EQ(area_name(array), "O1");
+  EXPECT_EQ(ws.value(0, 14), CellValue::number(2));
+}
+
+// Array formulas whose areas overlap (which liborcus's import passed over): the first made keeps
+// its area, and the file opens.
+TEST(EngineFilesCells, OverlappingArrayFormulasKeepTheFirst) {
+  const struct {
+    const char* data;
+    Area first;
+  } cases[] = {
+      {"<row r=\"1\"><c r=\"A1\"><f t=\"array\" ref=\"A1:A2\">1</f><v>1</v></c></row>"
+       "<row r=\"2\"><c r=\"A2\"><f t=\"array\" ref=\"A2\">3</f><v>3</v></c></row>",
+       Area{0, 0, 1, 0}},
+      {"<row r=\"1\"><c r=\"A1\"><f t=\"array\" ref=\"A1:A2\">1</f><v>1</v></c><c r=\"A1\"><f t=\"array\" ref=\"A1:B1\">2</f><v>2</v></c></row>",
+       Area{0, 0, 1, 0}},
+      {"<row r=\"1\"><c r=\"A1\"><f t=\"array\" ref=\"A1:B2\">1</f><v>1</v></c><c r=\"B1\"><f t=\"array\" ref=\"B1:C1\">2</f><v>2</v></c></row>",
+       Area{0, 0, 1, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.data);
+    auto wb = open_workbook_from_memory(package_with(rows(c.data)), LoadOptions());
+    Area got;
+    ASSERT_TRUE(wb->sheet(0).array_area(c.first.last_row, c.first.last_column, got));
+    EXPECT_EQ(area_name(got), area_name(c.first));
+    EXPECT_EQ(wb->sheet(0).value(c.first.last_row, c.first.last_column), CellValue::number(1));
+  }
 }
 
 // What the cell data holds that XML forbids or this reader bounds is an error naming the file and

@@ -598,7 +598,10 @@ class Builder {
         ws.set_array_formula(a.area, "=" + strip_future_prefixes(a.text));
       } catch (const EngineError& e) {
         warn(WarningKind::Formula, "sheet \"" + ws.name() + "\", array formula in " + area_name(a.area) + ": kept as values: " + e.what());
-        for (auto& [pos, v] : a.results) ws.set_value(pos.first, pos.second, v);
+        // A cell of an array made before (areas that overlap) keeps what that array gives it.
+        Area other;
+        for (auto& [pos, v] : a.results)
+          if (!ws.array_area(pos.first, pos.second, other)) ws.set_value(pos.first, pos.second, v);
         continue;
       }
       for (int32_t r = a.area.first_row; r <= a.area.last_row; ++r)

@@ -297,7 +297,11 @@ class CellReader {
       if (k == PartTokens::Start)
         start(t_.self_closing());
       else if (k == PartTokens::Close) {
-        if (t_.name() == "sheetData" && depth_ == 0) break;
+        // A later <sheetData> is read too, as liborcus reads it.
+        if (t_.name() == "sheetData" && depth_ == 0) {
+          in_data = false;
+          continue;
+        }
         end(t_.name());
       } else if (k == PartTokens::Text && collect_) {
         collect_->append(t_.text());
@@ -338,12 +342,15 @@ class CellReader {
       ++phonetic_;
     } else if (in_is_ && !phonetic_ && n == "t") {
       collect_ = empty ? nullptr : &inline_;
+      run_from_ = inline_.size();
     }
     if (!empty) ++depth_;
   }
 
   void end(sv n) {
     if (depth_ > 0) --depth_;
+    // Each run's escapes are its own, as in a shared string.
+    if (collect_ == &inline_ && n == "t") decode_run();
     collect_ = nullptr;
     if (n == "c" && in_cell_ && depth_ == 1)
       cell_end();
@@ -397,19 +404,24 @@ class CellReader {
     in_cell_ = false;
     collect_ = nullptr;
     const std::pair<int32_t, int32_t> pos{row_, col_};
+    // A formula without text (a data table's, an empty <f/>) that is no shared formula's follower
+    // leaves the cell its value, as liborcus read it.
+    if (has_formula_ && formula_.empty() && f_type_ != "shared") has_formula_ = false;
     if (has_formula_) {
       formula_cell(pos);
       return;
     }
     if (type_ == "inlineStr") {
-      decode_escapes(inline_);
       x_.inline_strings.add(pos, std::move(inline_));
     } else if (type_ == "s") {
       uint64_t v = 0;
-      size_t i = value_.size() > 0 && (value_[0] == '+' || value_[0] == '-') ? 1 : 0;
+      const bool negative = !value_.empty() && value_[0] == '-';
+      size_t i = value_.size() > 0 && (value_[0] == '+' || negative) ? 1 : 0;
       if (i == value_.size() || value_[i] < '0' || value_[i] > '9') return;
       for (; i < value_.size() && value_[i] >= '0' && value_[i] <= '9'; ++i)
         v = std::min<uint64_t>(v * 10 + uint64_t(value_[i] - '0'), uint64_t(1) << 62);
+      // A negative index names no string: past the table (-1 is where liborcus read it).
+      if (negative && v != 0) v = UINT32_MAX;
       if (v > UINT32_MAX) x_.wide_string_indexes.add(pos, v);
       s_.set_string(row_, col_, ss::string_id_t(v));
     } else if (type_ == "b") {
@@ -436,6 +448,13 @@ class CellReader {
         }
       }
     }
+  }
+
+  void decode_run() {
+    if (inline_.find("_x", run_from_) == std::string::npos) return;
+    std::string run = inline_.substr(run_from_);
+    decode_escapes(run);
+    inline_.replace(run_from_, std::string::npos, run);
   }
 
   // A cell's position, as a reference names it; anything else refuses the part.
@@ -488,7 +507,8 @@ class CellReader {
           result = CellValue::number(v);
       }
     }
-    int32_t r1 = 0, c1 = 0, r2 = 0, c2 = 0;
+    // An array formula without its area is of its own cell.
+    int32_t r1 = row_, c1 = col_, r2 = row_, c2 = col_;
     if ((f_type_ == "array" || f_type_ == "shared") && !f_ref_.empty()) {
       size_t colon = f_ref_.find(':');
       sv ref(f_ref_);
@@ -520,6 +540,7 @@ class CellReader {
   int32_t row_ = -1, col_ = -1;
   bool in_cell_ = false, has_formula_ = false, has_si_ = false, in_is_ = false;
   int phonetic_ = 0;
+  size_t run_from_ = 0;  // where the text of the inline string's current run starts
   std::string type_, value_, inline_, formula_, f_type_, f_ref_;
   long f_si_ = -1;
   std::string* collect_ = nullptr;
