@@ -81,12 +81,13 @@ class RawCells {
  private:
   using Entry = std::pair<Key, RawCell>;
 
-  // Entries in order, in chunks of 1,024: a chunk is let go of whole once drained, in a piece of
-  // the size a block of the sheet's cells takes, so that the cells put from the staged ones reuse
-  // the memory the staged ones leave (in the small pieces of a deque it was left unused).
+  // Entries in order, in chunks of as many as a block of the sheet's cells holds: a chunk is let go
+  // of whole once drained, in a piece of the size such a block takes (both 24 bytes a cell), so that
+  // the cells put from the staged ones reuse the memory the staged ones leave (in the small pieces
+  // of a deque it was left unused).
   class List {
    public:
-    static constexpr size_t kChunk = 1024;
+    static constexpr size_t kChunk = size_t(BasicCellStore<Cell>::kBlockCells);
     bool empty() const { return chunks_.empty(); }
     Entry& back() { return chunks_.back().back(); }
     Entry& front() { return chunks_.front()[head_]; }
