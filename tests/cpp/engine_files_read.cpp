@@ -179,6 +179,56 @@ TEST(EngineFilesRead, CellsAndFormulasOutOfOrderReadAsInOrder) {
   EXPECT_EQ(got.links, want.links);
 }
 
+// More cells than the reader stages in one piece, read each of its ways: in order (each cell let
+// go of once put), with an error cell (cells and formulas put in two passes) and with the first row
+// given last (staged by position from there on): every cell as written.
+TEST(EngineFilesRead, LargeSheetsReadTheSameEachWay) {
+  const int rows = 2500;
+  auto row_xml = [](int r) {
+    const std::string n = std::to_string(r + 1);
+    std::string x = "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + std::to_string(r) + "</v></c><c r=\"B" + n +
+                    "\" t=\"s\"><v>" + std::to_string(r % 2) + "</v></c>";
+    if (r % 100 == 7) x += "<c r=\"C" + n + "\"><f>A" + n + "*2</f><v>" + std::to_string(2 * r) + "</v></c>";
+    return x + "</row>";
+  };
+  const std::string first = row_xml(0);
+  std::string body;
+  for (int r = 1; r < rows; ++r) body += row_xml(r);
+  const std::string error = "<row r=\"2501\"><c r=\"C2501\" t=\"e\"><v>#N/A</v></c></row>";
+  const struct {
+    const char* what;
+    std::string data;
+  } cases[] = {
+      {"in order", "<sheetData>" + first + body + "</sheetData>"},
+      {"with an error cell", "<sheetData>" + first + body + error + "</sheetData>"},
+      {"the first row last", "<sheetData>" + body + first + "</sheetData>"},
+  };
+  const std::string package = base_package();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<FileWarning> warnings;
+    auto wb = open(with_cell_data(package, c.data), &warnings);
+    EXPECT_TRUE(warnings.empty()) << warnings.front().description;
+    Snapshot got = snapshot(*wb);
+    std::map<std::pair<int32_t, int32_t>, std::pair<CellValue, std::string>> want;
+    for (int r = 0; r < rows; ++r) {
+      want[{r, 0}] = {CellValue::integer(r), ""};
+      want[{r, 1}] = {CellValue::string(r % 2 ? "beta" : "alpha"), ""};
+      if (r % 100 == 7) want[{r, 2}] = {CellValue::number(2.0 * r), "=A" + std::to_string(r + 1) + "*2"};
+    }
+    if (c.data.find(error) != std::string::npos) want[{rows, 2}] = {CellValue::error(ErrorValue::NA), ""};
+    EXPECT_EQ(got.cells.size(), want.size());
+    for (const auto& [pos, cell] : want) {
+      auto it = got.cells.find(pos);
+      if (it == got.cells.end() || !(it->second == cell)) {
+        ADD_FAILURE() << "cell " << cell_name(pos.first, pos.second)
+                      << (it == got.cells.end() ? " is missing" : " reads as " + it->second.second);
+        break;
+      }
+    }
+  }
+}
+
 // A shared formula whose first cell does not parse: each cell of the group is reported and keeps
 // its value; cells of a group without a first cell are left out.
 TEST(EngineFilesRead, BrokenSharedFormulasAreReportedForEachCell) {

@@ -187,6 +187,8 @@ TEST(EngineFormulas, ConventionsWhereGnumericDiffers) {
       {"=LEN(TEXT(1E300,\"# ?/?\"))", "n", "305"},  // every digit of the whole part, and the blank fraction
       {"=INDEX((A1:A3,D1:D5),2,1,2)", "n", "3"}, // the area number picks one area of a union
       {"=INDEX((A1:A3,D1:D5),1,1,3)", "e", "#REF!"},
+      {"=INDEX(D1:E5,1,1,1e300)", "e", "#REF!"},  // an area number far out of range, on either side
+      {"=INDEX((A1:A3,D1:D5),1,1,-1e300)", "e", "#VALUE!"},
       {"=ROWS((A1:A3,D1:D5))", "e", "#REF!"},    // a union of several areas has no one shape
       {"=(A1:A2,D1)", "e", "#VALUE!"},           // a union is no value
       {"=SUM((A1:A2,D1)*2)", "e", "#VALUE!"},

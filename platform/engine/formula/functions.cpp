@@ -1098,10 +1098,12 @@ Operand fn_index(Call& c) {
   if (given.kind == Kind::Union || given.kind == Kind::Ref) {
     std::vector<RefValue> areas;
     given.ref_areas(areas);
-    int64_t k = int64_t(std::trunc(area_arg));
+    // Compared as a double: an area number far out of range is no integer.
+    const double k = std::trunc(area_arg);
     if (k < 1) return Operand::error(ErrorValue::Value);
-    if (k > int64_t(areas.size())) return Operand::error(ErrorValue::Ref);
-    Operand one = Operand::of_ref(areas[size_t(k - 1)].sheet_id, areas[size_t(k - 1)].area);
+    if (k > double(areas.size())) return Operand::error(ErrorValue::Ref);
+    const RefValue& area = areas[size_t(k) - 1];
+    Operand one = Operand::of_ref(area.sheet_id, area.area);
     return fn_index_area(c, one);
   }
   return fn_index_area(c, given);

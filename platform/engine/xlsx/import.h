@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <vector>
 
 #include "engine/xlsx/shared_strings_import.h"
 
@@ -45,7 +46,7 @@ class RawCells {
     if (map_.empty()) {
       if (list_.empty() || list_.back().first < key) return list_.emplace_back(key, RawCell()).second;
       if (list_.back().first == key) return list_.back().second;
-      for (auto& e : list_) map_.emplace_hint(map_.end(), e.first, e.second);
+      list_.for_each([&](const Entry& e) { map_.emplace_hint(map_.end(), e.first, e.second); });
       list_ = {};
     }
     auto last = std::prev(map_.end());
@@ -58,15 +59,14 @@ class RawCells {
       auto it = map_.find(key);
       return it == map_.end() ? nullptr : &it->second;
     }
-    auto it = std::lower_bound(list_.begin(), list_.end(), key, [](const Entry& e, const Key& k) { return e.first < k; });
-    return it != list_.end() && it->first == key ? &it->second : nullptr;
+    return list_.find(key);
   }
   bool contains(Key key) const { return find(key) != nullptr; }
   // Each cell in position order.
   template <class Fn>
   void for_each(Fn&& fn) const {
     if (map_.empty())
-      for (const Entry& e : list_) fn(e.first, e.second);
+      list_.for_each([&](const Entry& e) { fn(e.first, e.second); });
     else
       for (const auto& [key, cell] : map_) fn(key, cell);
   }
@@ -80,7 +80,50 @@ class RawCells {
 
  private:
   using Entry = std::pair<Key, RawCell>;
-  std::deque<Entry> list_;
+
+  // Entries in order, in chunks of as many as a block of the sheet's cells holds: a chunk is let go
+  // of whole once drained, in a piece of the size such a block takes (both 24 bytes a cell), so that
+  // the cells put from the staged ones reuse the memory the staged ones leave (in the small pieces
+  // of a deque it was left unused).
+  class List {
+   public:
+    static constexpr size_t kChunk = size_t(BasicCellStore<Cell>::kBlockCells);
+    bool empty() const { return chunks_.empty(); }
+    Entry& back() { return chunks_.back().back(); }
+    Entry& front() { return chunks_.front()[head_]; }
+    Entry& emplace_back(const Key& key, const RawCell& cell) {
+      if (chunks_.empty() || chunks_.back().size() == kChunk) {
+        chunks_.emplace_back();
+        chunks_.back().reserve(kChunk);
+      }
+      return chunks_.back().emplace_back(key, cell);
+    }
+    void pop_front() {
+      if (++head_ < chunks_.front().size()) return;
+      chunks_.pop_front();
+      head_ = 0;
+    }
+    const RawCell* find(const Key& key) const {
+      auto less = [](const Entry& e, const Key& k) { return e.first < k; };
+      auto chunk = std::lower_bound(chunks_.begin(), chunks_.end(), key,
+                                    [&](const std::vector<Entry>& c, const Key& k) { return less(c.back(), k); });
+      if (chunk == chunks_.end()) return nullptr;
+      auto first = chunk == chunks_.begin() ? chunk->begin() + std::ptrdiff_t(head_) : chunk->begin();
+      auto it = std::lower_bound(first, chunk->end(), key, less);
+      return it != chunk->end() && it->first == key ? &it->second : nullptr;
+    }
+    template <class Fn>
+    void for_each(Fn&& fn) const {
+      for (size_t i = 0; i < chunks_.size(); ++i)
+        for (size_t j = i == 0 ? head_ : 0; j < chunks_[i].size(); ++j) fn(chunks_[i][j]);
+    }
+
+   private:
+    std::deque<std::vector<Entry>> chunks_;
+    size_t head_ = 0;  // the first entry of the first chunk not yet drained
+  };
+
+  List list_;
   std::map<Key, RawCell> map_;
 };
 
