@@ -877,3 +877,73 @@ TEST(EngineFormulas, IndexedLookupsAgreeWithScansAndFollowChanges) {
   ws.set_value(0, 1, CellValue::number(2));
   EXPECT_EQ(other.value(1, 1), CellValue::number(151));
 }
+
+// = and <> compare texts as their folded forms do, ASCII ones without folding; < and > keep the
+// collation's order. Each pair is compared from cells, and as literals inside a function.
+TEST(EngineFormulas, TextEqualityIgnoresCaseAsFoldingDoes) {
+  struct Row {
+    const char *a, *b;
+    bool equal;
+    int order;  // the sign of a against b
+  } rows[] = {
+      {"alpha", "ALPHA", true, 0},
+      {"Alpha", "alphb", false, -1},
+      {"a", "B", false, -1},
+      {"", "", true, 0},
+      {"", "a", false, -1},
+      {"abcdefgh1", "ABCDEFGH2", false, -1},
+      {"abc", "abc ", false, -1},
+      {"a@", "a`", false, 0},  // bytes 0x20 apart that are not letters
+      {"[", "{", false, 0},
+      {"STRASSE", "stra\u00dfe", false, 0},
+      {"\u0130", "i", false, 0},
+      {"\u0130", "i\u0307", false, 0},
+      {"\u039f\u0394\u039f\u03a3", "\u03bf\u03b4\u03bf\u03c2", true, 0},  // final sigma
+      {"\u212a", "k", true, 0},                                            // KELVIN SIGN
+      {"\u00c4pfel", "b", false, -1},
+      {"\u00c4PFEL", "\u00e4pfel", true, 0},
+  };
+  Workbook wb;
+  Worksheet& ws = *wb.find_sheet("Sheet1");
+  auto quoted = [](const char* s) { return std::string("\"") + s + "\""; };
+  int32_t r = 0;
+  for (const Row& row : rows) {
+    ws.set_value(r, 0, CellValue::string(row.a));
+    ws.set_value(r, 1, CellValue::string(row.b));
+    const std::string cells[] = {"A" + std::to_string(r + 1), "B" + std::to_string(r + 1)};
+    const std::string given[] = {quoted(row.a), quoted(row.b)};
+    int32_t c = 2;
+    for (const std::string* x : {cells, given})
+      for (const char* op : {"=", "<>", "<", ">"}) ws.set_formula(r, c++, "=AND(" + x[0] + op + x[1] + ")");
+    ++r;
+  }
+  r = 0;
+  for (const Row& row : rows) {
+    for (int32_t c = 2; c < 10; c += 4) {
+      const std::string what = std::string(row.a) + " / " + row.b;
+      EXPECT_EQ(ws.value(r, c), CellValue::boolean(row.equal)) << what;
+      EXPECT_EQ(ws.value(r, c + 1), CellValue::boolean(!row.equal)) << what;
+      const bool less = ws.value(r, c + 2).as_bool(), greater = ws.value(r, c + 3).as_bool();
+      EXPECT_EQ(less || greater, !row.equal) << what;
+      EXPECT_FALSE(less && greater) << what;
+      if (row.order) {
+        EXPECT_EQ(less ? -1 : 1, row.order) << what;
+      }
+    }
+    ++r;
+  }
+}
+
+// An empty cell equals "" and nothing else.
+TEST(EngineFormulas, EmptyCellEqualsOnlyTheEmptyText) {
+  Workbook wb;
+  Worksheet& ws = *wb.find_sheet("Sheet1");
+  ws.set_value(0, 1, CellValue::string(""));
+  ws.set_value(0, 2, CellValue::string("a"));
+  ws.set_formula(1, 0, "=A1=\"\"");
+  ws.set_formula(1, 1, "=A1=B1");
+  ws.set_formula(1, 2, "=A1<>C1");
+  ws.set_formula(1, 3, "=IF(A1=\"a\",1,0)");
+  for (int32_t c = 0; c < 3; ++c) EXPECT_EQ(ws.value(1, c), CellValue::boolean(true)) << c;
+  EXPECT_EQ(ws.value(1, 3), CellValue::number(0));
+}

@@ -1,6 +1,7 @@
 #include "engine/formula/evaluator.h"
 
 #include <cmath>
+#include <new>
 
 #include "engine/formula/functions.h"
 #include "engine/formula/references.h"
@@ -198,24 +199,52 @@ bool wildcard_match(std::string_view pattern, std::string_view text) {
 
 // --- Call --------------------------------------------------------------------------------------
 
-Call::Call(Evaluator& ev, const Node& node) : ev_(ev), node_(node), done_(node.children.size()) {}
+Call::Call(Evaluator& ev, const Node& node) : ev_(ev), node_(node) {
+  if (node.children.size() > kInline) {
+    more_ = std::make_unique<Slot[]>(node.children.size());
+    more_done_ = std::make_unique<bool[]>(node.children.size());
+  }
+}
+
+Call::~Call() {
+  for (size_t i = 0; i < count(); ++i) clear(i);
+}
+
+void Call::clear(size_t i) {
+  if (!done(i)) return;
+  done(i) = false;
+  slot(i).value.~Operand();
+}
 
 const Operand& Call::arg(size_t i) {
-  if (!done_[i]) {
+  Slot& s = slot(i);
+  if (!done(i)) {
     const Node& n = node_.children[i];
     if (n.kind == NodeKind::Missing) {
-      done_[i] = std::make_unique<Operand>(Operand::of(Scalar::empty()));
+      new (&s.value) Operand(Operand::of(Scalar::empty()));
     } else {
       bool saved = ev_.array_mode();
       if (node_.fn && node_.fn->array_args) ev_.set_array_mode(true);
-      done_[i] = std::make_unique<Operand>(ev_.eval(n));
+      new (&s.value) Operand(ev_.eval(n));
       ev_.set_array_mode(saved);
     }
+    done(i) = true;
   }
-  return *done_[i];
+  return s.value;
 }
 
-void Call::set_arg(size_t i, Operand value) { done_[i] = std::make_unique<Operand>(std::move(value)); }
+Operand Call::take(size_t i) {
+  arg(i);
+  Operand o = std::move(slot(i).value);
+  clear(i);
+  return o;
+}
+
+void Call::set_arg(size_t i, Operand value) {
+  clear(i);
+  new (&slot(i).value) Operand(std::move(value));
+  done(i) = true;
+}
 
 Scalar Call::scalar(size_t i) { return ev_.to_scalar(arg(i)); }
 Context& Call::context() { return ev_.context(); }
@@ -254,6 +283,7 @@ bool Evaluator::leaf_scalar(const Node& n, Scalar& out) {
   switch (n.kind) {
     case NodeKind::Number: out = Scalar::num(n.number); return true;
     case NodeKind::Bool: out = Scalar::logical(n.boolean); return true;
+    case NodeKind::String: out = Scalar::str(n.text); return true;
     case NodeKind::Ref:
       if (n.ref.deleted || n.ref.sheet_deleted) return false;
       out = ref_scalar(n.ref.sheet_id, area_of(n.ref));
@@ -315,6 +345,9 @@ Scalar arithmetic(const Scalar& a, const Scalar& b, Op op, DateSystem system) {
   if (op == Op::Eq || op == Op::Ne || op == Op::Lt || op == Op::Le || op == Op::Gt || op == Op::Ge) {
     if (a.is_error()) return a;
     if (b.is_error()) return b;
+    // Equality of two texts needs no order: no collation, and no folding of ASCII texts.
+    if ((op == Op::Eq || op == Op::Ne) && a.is_string() && b.is_string())
+      return Scalar::logical(equal_text(a.text, b.text) == (op == Op::Eq));
     int c = compare_values(a, b);
     switch (op) {
       case Op::Eq: return Scalar::logical(c == 0);

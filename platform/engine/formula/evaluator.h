@@ -102,11 +102,17 @@ class Evaluator;
 class Call {
  public:
   Call(Evaluator& ev, const Node& node);
+  ~Call();
+  Call(const Call&) = delete;
+  Call& operator=(const Call&) = delete;
   // The argument's value from now on, in place of evaluating it.
   void set_arg(size_t i, Operand value);
   size_t count() const { return node_.children.size(); }
   bool missing(size_t i) const { return i >= count() || node_.children[i].kind == NodeKind::Missing; }
   const Operand& arg(size_t i);
+  // The argument's value moved out of the call (a later arg() evaluates it again), for a function
+  // that returns it.
+  Operand take(size_t i);
   // The argument as one value: a reference gives the value of its cell in the formula's row or
   // column, an array its first value.
   Scalar scalar(size_t i);
@@ -116,9 +122,24 @@ class Call {
   const Host& host() const;
 
  private:
+  // An argument's value, made only once it is evaluated (`done`). The first ones are kept in the
+  // call, those of a longer call beside it.
+  union Slot {
+    Slot() {}
+    ~Slot() {}
+    Operand value;
+  };
+  static constexpr size_t kInline = 3;
+  Slot& slot(size_t i) { return more_ ? more_[i] : inline_[i]; }
+  bool& done(size_t i) { return more_ ? more_done_[i] : inline_done_[i]; }
+  void clear(size_t i);
+
   Evaluator& ev_;
   const Node& node_;
-  std::vector<std::unique_ptr<Operand>> done_;
+  Slot inline_[kInline];
+  bool inline_done_[kInline] = {};
+  std::unique_ptr<Slot[]> more_;
+  std::unique_ptr<bool[]> more_done_;
 };
 
 using FunctionImpl = Operand (*)(Call& call);

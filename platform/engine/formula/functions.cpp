@@ -699,9 +699,9 @@ Operand fn_if(Call& c) {
   bool b;
   ErrorValue e = ErrorValue::Value;
   if (!to_bool(cond, b, e)) return Operand::error(e);
-  if (b) return c.arg(1);
+  if (b) return c.take(1);
   if (c.count() < 3) return Operand::of(Scalar::logical(false));
-  return c.arg(2);
+  return c.take(2);
 }
 
 Operand fn_ifs(Call& c) {
@@ -711,7 +711,7 @@ Operand fn_ifs(Call& c) {
     bool b;
     ErrorValue e = ErrorValue::Value;
     if (!to_bool(cond, b, e)) return Operand::error(e);
-    if (b) return c.arg(i + 1);
+    if (b) return c.take(i + 1);
   }
   return Operand::error(ErrorValue::NA);
 }
@@ -727,7 +727,7 @@ Operand replace_errors(Call& c, bool only_na) {
     return Operand::of(std::move(m));
   }
   Scalar s = c.evaluator().to_scalar(o);
-  if (hit(s)) return c.arg(1);
+  if (hit(s)) return c.take(1);
   return Operand::of(s);
 }
 
@@ -1143,7 +1143,7 @@ Operand fn_choose(Call& c) {
   NUM(i, 0);
   int64_t k = whole_number(i);
   if (k < 1 || k >= int64_t(c.count())) return Operand::error(ErrorValue::Value);
-  return c.arg(size_t(k));
+  return c.take(size_t(k));
 }
 
 // --- dates and times ------------------------------------------------------------------------

@@ -111,7 +111,33 @@ std::string fold_case(std::string_view s) {
   return out;
 }
 
+namespace {
+
+// Two ASCII texts equal ignoring case, as their folded forms compare; a non-ASCII byte in either is
+// left to folding (which can fold other letters to ASCII: KELVIN SIGN to "k").
+enum class AsciiEqual {
+  No,
+  Yes,
+  NotAscii,
+};
+AsciiEqual ascii_equal(std::string_view a, std::string_view b) {
+  if (!is_ascii(a) || !is_ascii(b)) return AsciiEqual::NotAscii;
+  if (a.size() != b.size()) return AsciiEqual::No;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i] && ascii_lower_char(a[i]) != ascii_lower_char(b[i])) return AsciiEqual::No;
+  return AsciiEqual::Yes;
+}
+
+}  // namespace
+
+bool equal_text(std::string_view a, std::string_view b) {
+  const AsciiEqual e = ascii_equal(a, b);
+  if (e != AsciiEqual::NotAscii) return e == AsciiEqual::Yes;
+  return fold_case(a) == fold_case(b);
+}
+
 int compare_text(std::string_view a, std::string_view b) {
+  if (ascii_equal(a, b) == AsciiEqual::Yes) return 0;
   const std::string fa = fold_case(a), fb = fold_case(b);
   if (fa == fb) return 0;
   if (const UCollator* coll = collator()) {

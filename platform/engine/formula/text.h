@@ -14,6 +14,10 @@ std::string lower_text(std::string_view s);
 // "äpfel". Bytes that are not UTF-8 are kept as they are.
 std::string fold_case(std::string_view s);
 
+// Whether the folded forms of two texts are equal (compare_text gives 0), without folding them
+// when both are ASCII.
+bool equal_text(std::string_view a, std::string_view b);
+
 // Orders texts ignoring case, by the root collation of their folded forms ("a" < "B", "Äpfel" <
 // "b"); 0 only when the folded forms are equal.
 int compare_text(std::string_view a, std::string_view b);
