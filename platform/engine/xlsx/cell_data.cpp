@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <stdexcept>
 
 #include "engine/number_format.h"
@@ -25,8 +26,6 @@ constexpr size_t kChunk = 128 * 1024;
 struct EntryCloser {
   void operator()(zip_file_t* f) const { zip_fclose(f); }
 };
-
-bool xml_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 sv local_name(sv qname) {
   size_t colon = qname.rfind(':');
@@ -575,6 +574,7 @@ PartReader::~PartReader() { zip_discard(zip_); }
 std::string without_cell_data(std::string_view content, PackageExtras& x) {
   const PartReader package(content);
   std::vector<std::pair<std::string, std::string>> edits;
+  std::set<std::string> edited;  // parts two sheets name are edited once
   for (size_t i = 0; i < x.sheets.size(); ++i) {
     PackageExtras::SheetPart& sp = x.sheets[i];
     const std::string& part = x.sheet_infos[i].part;
@@ -583,9 +583,7 @@ std::string without_cell_data(std::string_view content, PackageExtras& x) {
       bool changed = false;
       std::string rest = without_cell_data(package, part, changed);
       scan_sheet(rest, sp.scanned.emplace());
-      bool seen = false;
-      for (const auto& e : edits) seen |= e.first == part;
-      if (changed && !seen) edits.emplace_back(part, std::move(rest));
+      if (changed && edited.insert(part).second) edits.emplace_back(part, std::move(rest));
     } catch (...) {
       sp.scanned.reset();
       sp.scan_error = std::current_exception();

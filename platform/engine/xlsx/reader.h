@@ -59,6 +59,8 @@ bool truthy(const std::string& v);
 // A boolean property element (<b/>, <b val="0"/>): its val, true when it has none.
 bool flag_value(const XmlNode& n);
 bool parse_ref_cell(sv a, int32_t& row, int32_t& col);
+// XML white space (between a tag's parts, around a number's text).
+inline bool xml_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 // A decimal integer as atoi reads one (blanks, a sign, digits up to the first other character; 0
 // without digits), at full width: saturated at +-2^62, never cut to fewer bits. Callers check the
 // range they take.

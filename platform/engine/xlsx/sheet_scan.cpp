@@ -43,8 +43,6 @@ constexpr sv kScannedAttributes[] = {TABRIX_XLSX_SCANNED_ATTRIBUTES(TABRIX_XLSX_
 #undef TABRIX_XLSX_ATTRIBUTE_ENTRY
 #undef TABRIX_XLSX_SCANNED_ATTRIBUTES
 
-bool xml_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
 // Whether liborcus's reading of a number's text may be off in the last place: it is exact for
 // plain decimals of up to 14 digits only.
 bool inexact_for_liborcus(sv text) {
