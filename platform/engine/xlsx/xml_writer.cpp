@@ -1,0 +1,254 @@
+#include "engine/xlsx/xml_writer.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "engine/errors.h"
+#include "engine/number_format.h"
+
+namespace engine::files::xlsx {
+
+namespace {
+
+// The code point of the UTF-8 character at `at` with its length; a byte that starts none gives
+// length 0 and the byte itself. Surrogates (ED A0..BF ..) decode as themselves.
+uint32_t decode_at(std::string_view s, size_t at, size_t& len) {
+  const auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+  const unsigned char c = b(at);
+  len = 0;
+  if (c < 0x80) {
+    len = 1;
+    return c;
+  }
+  size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? (c <= 0xEF ? 3 : 0)
+                                        : c >= 0xC2 ? 2
+                                                    : 0;
+  if (n == 0 || s.size() - at < n) return c;
+  uint32_t cp = c & (0x3F >> (n - 1));
+  for (size_t i = 1; i < n; ++i) {
+    if ((b(at + i) & 0xC0) != 0x80) return c;
+    cp = cp << 6 | (b(at + i) & 0x3F);
+  }
+  if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF))) return c;  // overlong
+  len = n;
+  return cp;
+}
+
+bool xml_char(uint32_t cp) {
+  if (cp < 0x20) return cp == 0x9 || cp == 0xA || cp == 0xD;
+  if (cp >= 0xD800 && cp < 0xE000) return false;
+  return cp != 0xFFFE && cp != 0xFFFF;
+}
+
+void append_unit_escape(std::string& out, uint32_t unit) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "_x%04X_", unsigned(unit & 0xFFFF));
+  out += buf;
+}
+
+}  // namespace
+
+BadChar find_bad_char(std::string_view text) {
+  for (size_t at = 0; at < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[at]);
+    if (c >= 0x20 && c < 0x80) {
+      ++at;
+      continue;
+    }
+    size_t len;
+    const uint32_t cp = decode_at(text, at, len);
+    if (len == 0 || !xml_char(cp)) return {at, cp};
+    at += len;
+  }
+  return {};
+}
+
+void throw_bad_char(std::string_view item, BadChar bad) {
+  char code[16];
+  std::snprintf(code, sizeof code, "U+%04X", unsigned(bad.code));
+  std::string what(item);
+  if (!what.empty()) what[0] = char(std::toupper(static_cast<unsigned char>(what[0])));
+  throw_argument(what + " holds the character " + code + ", which a file cannot hold");
+}
+
+void append_escaped_text(std::string& out, std::string_view value, Text rule, std::string_view item) {
+  // Whether the character at `at` is written as an escape, so that a literal "_xHHHH" before it
+  // would read as one.
+  const auto escaped_at = [&](size_t at) {
+    if (at >= value.size()) return false;
+    if (value[at] == '_') return true;
+    size_t len;
+    const uint32_t cp = decode_at(value, at, len);
+    return len > 0 && !xml_char(cp);
+  };
+  const auto literal_escape_at = [&](size_t at) {
+    if (value.size() - at < 6 || value[at + 1] != 'x') return false;
+    for (size_t i = at + 2; i < at + 6; ++i)
+      if (!std::isxdigit(static_cast<unsigned char>(value[i]))) return false;
+    return escaped_at(at + 6);
+  };
+  for (size_t at = 0; at < value.size();) {
+    const char ch = value[at];
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c >= 0x20 && c < 0x80) {
+      if (ch == '&')
+        out += "&amp;";
+      else if (ch == '<')
+        out += "&lt;";
+      else if (ch == '>')
+        out += "&gt;";
+      else if (ch == '_' && rule == Text::Escaped && literal_escape_at(at))
+        out += "_x005F_";
+      else
+        out += ch;
+      ++at;
+      continue;
+    }
+    size_t len;
+    const uint32_t cp = decode_at(value, at, len);
+    if (len > 0 && xml_char(cp)) {
+      if (cp == 0xD)
+        out += "&#13;";  // a raw CR reads back as LF
+      else
+        out.append(value.data() + at, len);
+      at += len;
+      continue;
+    }
+    // NUL, surrogates and bytes that are no UTF-8 have no escape a reader turns back into the same
+    // text.
+    if (rule == Text::Refused || len == 0 || cp == 0 || (cp >= 0xD800 && cp < 0xE000)) throw_bad_char(item, {at, cp});
+    append_unit_escape(out, cp);
+    at += len;
+  }
+}
+
+void append_escaped_attr(std::string& out, std::string_view value, std::string_view item) {
+  for (size_t at = 0; at < value.size();) {
+    const char ch = value[at];
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c >= 0x20 && c < 0x80) {
+      if (ch == '&')
+        out += "&amp;";
+      else if (ch == '<')
+        out += "&lt;";
+      else if (ch == '>')
+        out += "&gt;";
+      else if (ch == '"')
+        out += "&quot;";
+      else
+        out += ch;
+      ++at;
+      continue;
+    }
+    size_t len;
+    const uint32_t cp = decode_at(value, at, len);
+    if (len == 0 || !xml_char(cp)) throw_bad_char(item, {at, cp});
+    if (cp == 0x9)
+      out += "&#9;";
+    else if (cp == 0xA)
+      out += "&#10;";
+    else if (cp == 0xD)
+      out += "&#13;";
+    else
+      out.append(value.data() + at, len);
+    at += len;
+  }
+}
+
+XmlWriter::XmlWriter(Sink sink, size_t chunk) : sink_(std::move(sink)), chunk_(chunk) { buffer_.reserve(chunk + 4096); }
+
+XmlWriter::~XmlWriter() = default;
+
+XmlWriter& XmlWriter::declaration() {
+  put("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n");
+  return *this;
+}
+
+void XmlWriter::close_start_tag() {
+  if (in_start_tag_) {
+    buffer_ += '>';
+    in_start_tag_ = false;
+  }
+}
+
+XmlWriter& XmlWriter::start(std::string_view name) {
+  close_start_tag();
+  maybe_flush();
+  buffer_ += '<';
+  put(name);
+  open_.append(name.data(), name.size());
+  open_ += '\0';
+  in_start_tag_ = true;
+  return *this;
+}
+
+XmlWriter& XmlWriter::attr(std::string_view name, std::string_view value, std::string_view item) {
+  buffer_ += ' ';
+  put(name);
+  put("=\"");
+  append_escaped_attr(buffer_, value, item);
+  buffer_ += '"';
+  return *this;
+}
+
+XmlWriter& XmlWriter::int_attr(std::string_view name, int64_t value) {
+  char buf[24];
+  const int n = std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(value));
+  buffer_ += ' ';
+  put(name);
+  put("=\"");
+  buffer_.append(buf, size_t(n));
+  buffer_ += '"';
+  return *this;
+}
+
+XmlWriter& XmlWriter::double_attr(std::string_view name, double value) {
+  buffer_ += ' ';
+  put(name);
+  put("=\"");
+  put(number_to_exact_text(value));
+  buffer_ += '"';
+  return *this;
+}
+
+XmlWriter& XmlWriter::text(std::string_view value, Text rule, std::string_view item) {
+  close_start_tag();
+  append_escaped_text(buffer_, value, rule, item);
+  maybe_flush();
+  return *this;
+}
+
+XmlWriter& XmlWriter::raw(std::string_view markup) {
+  close_start_tag();
+  put(markup);
+  maybe_flush();
+  return *this;
+}
+
+XmlWriter& XmlWriter::end() {
+  if (open_.empty()) throw std::logic_error("XmlWriter::end with no open element");
+  const size_t last = open_.rfind('\0', open_.size() - 2);
+  const size_t from = last == std::string::npos ? 0 : last + 1;
+  if (in_start_tag_) {
+    put("/>");
+    in_start_tag_ = false;
+  } else {
+    put("</");
+    buffer_.append(open_, from, open_.size() - 1 - from);
+    buffer_ += '>';
+  }
+  open_.resize(from);
+  return *this;
+}
+
+void XmlWriter::flush() {
+  if (!buffer_.empty()) sink_(buffer_.data(), buffer_.size());
+  buffer_.clear();
+}
+
+void XmlWriter::finish() {
+  while (!open_.empty()) end();
+  flush();
+}
+
+}  // namespace engine::files::xlsx
