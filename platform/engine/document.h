@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
-
 namespace engine {
 
 // CalcModeType values.
-enum class CalcMode : int32_t { Automatic = 0, AutomaticExceptTable = 1, Manual = 2 };
+enum class CalcMode : int32_t { Automatic = 0,
+                                AutomaticExceptTable = 1,
+                                Manual = 2 };
 
 // A workbook's calculation settings, as files keep them (`calcPr`).
 struct CalcSettings {
@@ -32,7 +33,11 @@ using PropertyTime = std::optional<int64_t>;
 // A user's property: text, a whole number, a number, a logical value or a time.
 struct CustomProperty {
   std::string name;
-  enum class Kind : uint8_t { Text, Int, Double, Bool, Time } kind = Kind::Text;
+  enum class Kind : uint8_t { Text,
+                              Int,
+                              Double,
+                              Bool,
+                              Time } kind = Kind::Text;
   std::string text;
   int64_t number = 0;  // Int and Bool; Time: seconds since 1970 UTC
   double real = 0;
@@ -41,8 +46,17 @@ struct CustomProperty {
 // The document properties of the package (core, extended and custom).
 struct DocumentProperties {
   std::string title, subject, author, keywords, comments, category, company, manager, last_saved_by, status;
-  PropertyTime created;   // kept as the file held it; a new workbook's is its creation
-  PropertyTime modified;  // a save writes the time of the save
+  // The rest of the core and extended properties parts, as they hold them ("" or 0 for none held):
+  // language, revision, content type, template, application and its version, hyperlink base, total
+  // editing time in minutes, the document's counts and the part's flags.
+  std::string language, revision, content_type, template_name, application, app_version, hyperlink_base,
+    document_version;
+  double total_editing_time = 0;
+  int32_t pages = 0, words = 0, characters = 0, characters_with_spaces = 0, lines = 0, paragraphs = 0, bytes = 0;
+  bool scale_crop = false, links_up_to_date = false;
+  PropertyTime last_printed;  // none held unless set
+  PropertyTime created;       // kept as the file held it; a new workbook's is its creation
+  PropertyTime modified;      // a save writes the time of the save
   std::vector<CustomProperty> custom;
   // The custom property of a name (ignoring case), null when none.
   CustomProperty* find_custom(const std::string& name);

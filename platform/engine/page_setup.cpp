@@ -26,7 +26,10 @@ bool PageSetup::operator==(const PageSetup& o) const {
          print_gridlines == o.print_gridlines && print_headings == o.print_headings &&
          center_horizontally == o.center_horizontally && center_vertically == o.center_vertically &&
          over_then_down == o.over_then_down && print_area == o.print_area && print_title_rows == o.print_title_rows &&
-         print_title_columns == o.print_title_columns;
+         print_title_columns == o.print_title_columns && black_and_white == o.black_and_white &&
+         print_draft == o.print_draft && print_comments == o.print_comments && print_errors == o.print_errors &&
+         copies == o.copies && print_quality == o.print_quality && paper_width == o.paper_width &&
+         paper_height == o.paper_height;
 }
 
 bool PageSetup::is_default() const {
@@ -80,8 +83,10 @@ std::string_view without_sheet(std::string_view text) {
   bool quoted = false;
   size_t bang = std::string_view::npos;
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\'') quoted = !quoted;
-    else if (text[i] == '!' && !quoted) bang = i;
+    if (text[i] == '\'')
+      quoted = !quoted;
+    else if (text[i] == '!' && !quoted)
+      bang = i;
   }
   return bang == std::string_view::npos ? text : text.substr(bang + 1);
 }
@@ -166,9 +171,12 @@ std::string absolute_areas(std::string_view text) {
     if (!out.empty()) out += ',';
     const std::string rows = "$" + std::to_string(a.first_row + 1) + ":$" + std::to_string(a.last_row + 1);
     const std::string columns = "$" + column_name(a.first_column) + ":$" + column_name(a.last_column);
-    if (a.first_column == 0 && a.last_column == kMaxColumn) out += rows;
-    else if (a.first_row == 0 && a.last_row == kMaxRow) out += columns;
-    else if (a.is_single_cell()) out += "$" + column_name(a.first_column) + "$" + std::to_string(a.first_row + 1);
+    if (a.first_column == 0 && a.last_column == kMaxColumn)
+      out += rows;
+    else if (a.first_row == 0 && a.last_row == kMaxRow)
+      out += columns;
+    else if (a.is_single_cell())
+      out += "$" + column_name(a.first_column) + "$" + std::to_string(a.first_row + 1);
     else
       out += "$" + column_name(a.first_column) + "$" + std::to_string(a.first_row + 1) + ":$" +
              column_name(a.last_column) + "$" + std::to_string(a.last_row + 1);
@@ -202,9 +210,12 @@ bool split_print_titles(std::string_view text, std::string& rows, std::string& c
   int32_t a, b;
   for (std::string_view part : split_list(text)) {
     std::string plain(without_sheet(part));
-    if (parse_title_rows(plain, a, b)) rows = plain;
-    else if (parse_title_columns(plain, a, b)) columns = plain;
-    else return false;
+    if (parse_title_rows(plain, a, b))
+      rows = plain;
+    else if (parse_title_columns(plain, a, b))
+      columns = plain;
+    else
+      return false;
   }
   return true;
 }
@@ -244,7 +255,8 @@ HeaderFooterSections split_header_footer(std::string_view script) {
     if (script[i] == '&' && i + 1 < script.size()) {
       char next = script[i + 1];
       if (next == 'L' || next == 'C' || next == 'R') {
-        to = next == 'L' ? &s.left : next == 'C' ? &s.center : &s.right;
+        to = next == 'L' ? &s.left : next == 'C' ? &s.center
+                                                 : &s.right;
         ++i;
         continue;
       }

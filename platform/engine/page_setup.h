@@ -43,6 +43,14 @@ struct PageSetup {
   bool print_gridlines = false, print_headings = false;
   bool center_horizontally = false, center_vertically = false;
   bool over_then_down = false;  // the page order; down, then over when false
+  // The rest of a sheet part's pageSetup: printed in black and white, in draft quality, comments as
+  // a PrintCommentsType value (0 in place, 1 none, 2 at the sheet's end), errors as a PrintErrorsType
+  // value (0 blank, 1 dash, 2 displayed, 3 #N/A), copies, print quality in dots per inch (0: none
+  // held), the custom paper's size as files write it ("210mm", "8.5in"; "" for none).
+  bool black_and_white = false, print_draft = false;
+  int32_t print_comments = 1, print_errors = 2;
+  int32_t copies = 1, print_quality = 0;
+  std::string paper_width, paper_height;
   // The print area ("A1:F20", areas joined by ',') and the rows ("$1:$2") and columns ("$A:$B")
   // printed on every page, without the sheet's name; "" for none.
   std::string print_area, print_title_rows, print_title_columns;
