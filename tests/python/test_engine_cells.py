@@ -17,6 +17,18 @@ class Values(unittest.TestCase):
         self.wb = t.Workbook()
         self.cells = self.wb.worksheets.get(0).duvov
 
+    def test_unpaired_surrogates_are_refused_where_a_pair_is_kept(self):
+        ws = self.wb.worksheets.get(0)
+        for text in ("a\ud800b", "\udc00", "end\ud83d"):
+            for call in (lambda: self.cells.get(0, 0).put_value(text), lambda: setattr(ws, "name", text),
+                         lambda: self.wb.settings.__setattr__("password", text)):
+                with self.subTest(text=text):
+                    self.assertIn("System.ArgumentException): The text holds the unpaired surrogate U+",
+                                  clr_error(self, call))
+        self.assertIsNone(self.cells.get(0, 0).value)
+        self.cells.get(0, 0).put_value("pair \U0001F600")
+        self.assertEqual(self.cells.get(0, 0).value, "pair \U0001F600")
+
     def test_put_value_round_trips_every_kind(self):
         when = datetime.datetime(2024, 3, 1, 12, 30, 15)
         cases = [

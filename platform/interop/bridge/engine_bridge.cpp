@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -42,6 +43,25 @@ struct Registered {
 std::vector<Registered>& registered() {
     static std::vector<Registered>* list = new std::vector<Registered>();  // filled at load time
     return *list;
+}
+
+// The engine's UTF-8 of a CLR text. An unpaired surrogate has no UTF-8 and no file holds it: it is
+// refused rather than replaced, so that a text (a password, say) never changes on the way in.
+std::string engine_utf8(const std::u16string& text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i];
+        if (unit < 0xD800 || unit > 0xDFFF)
+            continue;
+        if (unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            ++i;
+            continue;
+        }
+        char code[8];
+        std::snprintf(code, sizeof code, "%04X", unsigned(unit));
+        throw_argument(std::string("The text holds the unpaired surrogate U+") + code + " at " + std::to_string(i) +
+                       ", which a workbook cannot keep.");
+    }
+    return clr::utf8(text);
 }
 
 }  // namespace
@@ -438,7 +458,7 @@ bool optional_text(const StringArg* value, std::string& out) {
             return true;
         }
     }
-    out = clr::utf8(text_of(*value));
+    out = engine_utf8(text_of(*value));
     return true;
 }
 
@@ -508,7 +528,7 @@ clr::ObjectRef to_object(const ::engine::CellValue& value, ::engine::DateSystem 
     if (!value)
         return CellValue();
     if (auto text = std::dynamic_pointer_cast<clr::String>(value))
-        return CellValue::string(clr::utf8(text->value()));
+        return CellValue::string(engine_utf8(text->value()));
     if (auto member = std::dynamic_pointer_cast<model::EnumValue>(value))
         return CellValue::integer(member->value());
     auto boxed = std::dynamic_pointer_cast<clr::BoxedValue>(value);
@@ -552,7 +572,7 @@ clr::ObjectRef to_object(const ::engine::CellValue& value, ::engine::DateSystem 
             return CellValue::date_time(serial_of(record[0], system));
         }
         if (type == sys::char_type())
-            return CellValue::string(clr::utf8(std::u16string(1, static_cast<char16_t>(read_boxed<uint16_t>(*boxed)))));
+            return CellValue::string(engine_utf8(std::u16string(1, static_cast<char16_t>(read_boxed<uint16_t>(*boxed)))));
     }
     throw_argument("A value of type " + type->full_name() + " cannot be put in a cell.");
 }
