@@ -600,6 +600,24 @@ struct Workbook::CalcPlan {
     }
   }
 
+  // Phase 3 without the walk, where every item reads only items before it (directly or through
+  // a shared area), as formulas reading cells above and to their left do: the items are in order
+  // as they stand, each a group of its own, none circular, which is the order the walk gives them.
+  // false, ordering nothing, where one does not.
+  bool order_as_they_stand(const std::vector<uint32_t>& start, const std::vector<uint32_t>& targets) {
+    const uint32_t n = uint32_t(items.size());
+    for (uint32_t v = 0; v < n; ++v)
+      for (uint32_t k = start[v]; k < start[v + 1]; ++k) {
+        const uint32_t t = targets[k];
+        if (t < v) continue;
+        // A shared area's targets are items, sorted: the last is the one to be before v.
+        if (t < n || (start[t] < start[t + 1] && targets[start[t + 1] - 1] >= v)) return false;
+      }
+    order.resize(n);
+    for (uint32_t v = 0; v < n; ++v) order[v] = v;
+    return true;  // no group is circular: none is listed
+  }
+
   static std::shared_ptr<CalcPlan> build(Workbook& wb, Calc& ctx) {
     auto plan = std::make_shared<CalcPlan>();
     std::vector<uint32_t> start, targets;
@@ -608,7 +626,7 @@ struct Workbook::CalcPlan {
       plan->index_cells(wb, by_sheet);
       plan->find_dependencies(ctx, by_sheet, start, targets);
     }
-    plan->order_groups(start, targets);
+    if (!plan->order_as_they_stand(start, targets)) plan->order_groups(start, targets);
     plan->index_dependents(start, targets);
     plan->items.shrink_to_fit();
     plan->order.shrink_to_fit();
