@@ -196,16 +196,17 @@ int32_t pyseq_get_item(ConvIn conv, PyObject* sequence, int32_t index, PyObject*
 
 // ---- type objects and the module -----------------------------------------------------------------
 
-// The slot functions of one type object, laid into it by the per-interpreter part.
+// The slot functions of one type object, laid into it by the per-interpreter part; named as the rows
+// of PYSEQ_SLOTS name them (sq_ssitem is sq_ass_item, mp_ssubscript mp_ass_subscript).
 struct ArraySlots {
     lenfunc sq_length;
     binaryfunc sq_concat;
     ssizeargfunc sq_repeat;
     ssizeargfunc sq_item;
-    ssizeobjargproc sq_ass_item;
+    ssizeobjargproc sq_ssitem;
     objobjproc sq_contains;
     binaryfunc mp_subscript;
-    objobjargproc mp_ass_subscript;
+    objobjargproc mp_ssubscript;
     getiterfunc tp_iter;
     newfunc tp_new;
     PyMethodDef* methods;

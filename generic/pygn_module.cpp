@@ -69,29 +69,23 @@ bool set_marks(PyTypeObject* type, GenericKind kind) {
 
 }  // namespace
 
+// The slot function of a row, from the generated slots.
+#define PYGN_ARRAY_SLOT(stem, name) s.name
+
 PyTypeObject array_type_object(const char* name, const ArraySlots& s) {
     PyTypeObject type = base_object(name);
     type.tp_base = &wrpPye_tyds_ArrayWrapper;
     // Immortal, as the static type objects that hold them.
-    PySequenceMethods* sq = new PySequenceMethods();
-    sq->sq_length = s.sq_length;
-    sq->sq_concat = s.sq_concat;
-    sq->sq_repeat = s.sq_repeat;
-    sq->sq_item = s.sq_item;
-    sq->sq_ass_item = s.sq_ass_item;
-    sq->sq_contains = s.sq_contains;
-    PyMappingMethods* mp = new PyMappingMethods();
-    mp->mp_length = s.sq_length;
-    mp->mp_subscript = s.mp_subscript;
-    mp->mp_ass_subscript = s.mp_ass_subscript;
-    type.tp_as_sequence = sq;
-    type.tp_as_mapping = mp;
-    type.tp_iter = s.tp_iter;
+    PySequenceMethods& g_sequence = *new PySequenceMethods();
+    PyMappingMethods& g_mapping = *new PyMappingMethods();
+    PyGetSetDef* g_getset = s.getset;
+    PYSEQ_SLOTS(PYE_SLOT_ROW, PYGN_ARRAY_SLOT, array, s.sq_length, s.tp_iter)
     type.tp_new = s.tp_new;
     type.tp_methods = s.methods;
-    type.tp_getset = s.getset;
     return type;
 }
+
+#undef PYGN_ARRAY_SLOT
 
 PyTypeObject iter_type_object(const char* name, const IterSlots& s) {
     PyTypeObject type = base_object(name);

@@ -53,11 +53,7 @@ PYE_UNTYPED_CAST_HOOK_DECLS(icol)
 #define PYE_COLLECTION_TYPE(stem, Kind, make, type_object, type_name)                                        \
     namespace {                                                                                             \
     PySequenceMethods g_sequence = {};                                                                      \
-    PyGetSetDef g_getset[] = {                                                                              \
-        {const_cast<char*>("length"), reinterpret_cast<getter>(&wrpPye_bltp_icol_length), nullptr, nullptr, \
-         nullptr},                                                                                          \
-        {nullptr, nullptr, nullptr, nullptr, nullptr},                                                      \
-    };                                                                                                      \
+    PYE_LENGTH_GETSET(wrpPye_bltp_icol_length)                                                              \
     }                                                                                                       \
     PYE_KIND_TYPE(stem, Kind, make, type_object, type_name, PYE_COLLECTION_METHODS, PYE_COLLECTION_SLOTS)
 // clang-format on

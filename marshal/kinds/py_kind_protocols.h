@@ -296,6 +296,13 @@ PyTypeObject fn_untyped_type_object(const char* name, PyMethodDef* methods) {
 #define PYE_SLOT_ROW(field, value) field = value;
 #define PYE_NO_ROWS(X, stem)
 
+// A kind's `g_getset`: its `length` getter alone.
+#define PYE_LENGTH_GETSET(function)                                                                    \
+    PyGetSetDef g_getset[] = {                                                                         \
+        {const_cast<char*>("length"), reinterpret_cast<getter>(&function), nullptr, nullptr, nullptr}, \
+        {nullptr, nullptr, nullptr, nullptr, nullptr},                                                 \
+    };
+
 // The state of `Kind`: its own host `HostType`, then the validity queries given after it.
 #define PYE_KIND_STATE(Kind, HostType, ...)                                                  \
     const PyHostState& Kind::state() {                                                       \

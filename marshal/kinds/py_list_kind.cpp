@@ -58,28 +58,5 @@ extern "C" PyObject* fn_clbk_olist_write_clr_ilist(void* handle) {
 
 // ---- the type ----------------------------------------------------------------------------------
 
-PyGetSetDef wrpPye_ilist_getset[] = {
-    {const_cast<char*>("length"), reinterpret_cast<getter>(&wrpPye_bltp_icol_length), nullptr, nullptr, nullptr},
-    {nullptr, nullptr, nullptr, nullptr, nullptr},
-};
-
-void wrpPye_install_ilist_protocol(PyTypeObject& type, PySequenceMethods& sequence, PyMappingMethods& mapping) {
-    sequence.sq_length = reinterpret_cast<lenfunc>(&wrpPye_bltp_icol_sq_length);
-    sequence.sq_concat = &wrpPye_bltp_ilist_sq_concat;
-    sequence.sq_repeat = &wrpPye_bltp_ilist_sq_repeat;
-    sequence.sq_item = &wrpPye_bltp_ilist_sq_item;
-    sequence.sq_ass_item = &wrpPye_bltp_ilist_sq_ssitem;
-    sequence.sq_contains = &wrpPye_bltp_ilist_sq_contains;
-    sequence.sq_inplace_concat = &wrpPye_bltp_ilist_sq_inplace_concat;
-    sequence.sq_inplace_repeat = &wrpPye_bltp_ilist_sq_inplace_repeat;
-    mapping.mp_length = reinterpret_cast<lenfunc>(&wrpPye_bltp_icol_sq_length);
-    mapping.mp_subscript = &wrpPye_bltp_ilist_mp_subscript;
-    mapping.mp_ass_subscript = &wrpPye_bltp_ilist_mp_ssubscript;
-    type.tp_as_sequence = &sequence;
-    type.tp_as_mapping = &mapping;
-    type.tp_iter = &wrpPye_bltp_iterable_iter;
-    type.tp_getset = wrpPye_ilist_getset;
-}
-
 PYE_LIST_TYPE(ilist, PyUntypedIListKind, fn_untyped_type_object, wrpPye_tyds_IListWrapper,
               "orvane.tabrix._lynkfab._interop._IListWrapper")

@@ -25,45 +25,35 @@ PYSEQ_INDEX_BY(PYSEQ_DECLARE, ilist)
 
 PYE_UNTYPED_CAST_HOOK_DECLS(ilist)
 
-// The list methods of _IListWrapper, in the order of its method table; its sequence and mapping
-// slots, iterator and `length` go onto `type` through wrpPye_install_ilist_protocol. Shared by the
-// wrappers that are a CLR IList (the collection-base wrapper).
-#define PYE_ILIST_METHODS \
-    {"append", &wrpPye_bltp_ilist_append, METH_O, nullptr}, \
-    {"insert", &wrpPye_bltp_ilist_insert, METH_VARARGS, nullptr}, \
-    {"extend", &wrpPye_bltp_ilist_extend, METH_O, nullptr}, \
-    {"remove", &wrpPye_bltp_ilist_remove, METH_O, nullptr}, \
-    {"pop", &wrpPye_bltp_ilist_pop, METH_VARARGS, nullptr}, \
-    {"clear", &wrpPye_bltp_ilist_clear, METH_NOARGS, nullptr}, \
-    {"index", &wrpPye_bltp_ilist_index_by, METH_VARARGS, nullptr}, \
-    {"count", &wrpPye_bltp_ilist_count, METH_O, nullptr}, \
-    {"contains", &wrpPye_bltp_ilist_contains, METH_O, nullptr}, \
-    {"sort", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&wrpPye_bltp_ilist_sort)), METH_VARARGS | METH_KEYWORDS, \
-     nullptr}, \
-    {"reverse", &wrpPye_bltp_ilist_reverse, METH_NOARGS, nullptr}, \
-    {"copy", &wrpPye_bltp_ilist_copy, METH_NOARGS, nullptr}
-
-extern PyGetSetDef wrpPye_ilist_getset[];
-void wrpPye_install_ilist_protocol(PyTypeObject& type, PySequenceMethods& sequence, PyMappingMethods& mapping);
-
-// The type object of a list kind (the list, the collection base): the list's methods and protocol,
-// and the kind's cast hooks; `make` is the kind's type-object template.
-#define PYE_LIST_TYPE(stem, Kind, make, type_object, type_name)     \
-    namespace {                                                     \
-    PySequenceMethods g_sequence = {};                              \
-    PyMappingMethods g_mapping = {};                                \
-    PyMethodDef g_methods[] = {                                     \
-        PYE_ILIST_METHODS,                                          \
-        PYE_UNTYPED_CAST_METHODS(stem),                             \
-        {nullptr, nullptr, 0, nullptr},                             \
-    };                                                              \
-    PyTypeObject make_type() {                                      \
-        PyTypeObject type = make<Kind>(type_name, g_methods);       \
-        wrpPye_install_ilist_protocol(type, g_sequence, g_mapping); \
-        return type;                                                \
-    }                                                               \
-    }                                                               \
-    PyTypeObject type_object = make_type();
+// The kind table of the list kinds (the list, the collection base), which are a CLR IList alike: the
+// list's methods (its search exported as index_by) and slots over the collection's length, and the
+// kind's cast hooks; `make` is the kind's type-object template.
+// clang-format off
+#define PYE_LIST_METHODS(X, stem)                                       \
+    X("append", wrpPye_bltp_ilist_append, METH_O)                       \
+    X("insert", wrpPye_bltp_ilist_insert, METH_VARARGS)                 \
+    X("extend", wrpPye_bltp_ilist_extend, METH_O)                       \
+    X("remove", wrpPye_bltp_ilist_remove, METH_O)                       \
+    X("pop", wrpPye_bltp_ilist_pop, METH_VARARGS)                       \
+    X("clear", wrpPye_bltp_ilist_clear, METH_NOARGS)                    \
+    X("index", wrpPye_bltp_ilist_index_by, METH_VARARGS)                \
+    X("count", wrpPye_bltp_ilist_count, METH_O)                         \
+    X("contains", wrpPye_bltp_ilist_contains, METH_O)                   \
+    X("sort", wrpPye_bltp_ilist_sort, METH_VARARGS | METH_KEYWORDS)     \
+    X("reverse", wrpPye_bltp_ilist_reverse, METH_NOARGS)                \
+    X("copy", wrpPye_bltp_ilist_copy, METH_NOARGS)
+#define PYE_LIST_SLOTS(X, stem)                                                                              \
+    PYSEQ_SLOTS(X, PYSEQ_EXPORTED, ilist, reinterpret_cast<lenfunc>(&wrpPye_bltp_icol_sq_length),            \
+                &wrpPye_bltp_iterable_iter)                                                                   \
+    PYSEQ_GROWING_SLOTS(X, PYSEQ_EXPORTED, ilist)
+#define PYE_LIST_TYPE(stem, Kind, make, type_object, type_name)                                     \
+    namespace {                                                                                     \
+    PySequenceMethods g_sequence = {};                                                              \
+    PyMappingMethods g_mapping = {};                                                                \
+    PYE_LENGTH_GETSET(wrpPye_bltp_icol_length)                                                      \
+    }                                                                                               \
+    PYE_KIND_TYPE(stem, Kind, make, type_object, type_name, PYE_LIST_METHODS, PYE_LIST_SLOTS)
+// clang-format on
 
 // "O&" converter of IList parameters: a Python list (or subclass) is passed with code 2, another
 // sized sequence (a tuple, a str) with code 3, for the CLR side to read through the callbacks.

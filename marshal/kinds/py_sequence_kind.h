@@ -24,24 +24,9 @@
     X("pop", wrpPye_bltp_##stem##_pop, METH_VARARGS)        \
     X("clear", wrpPye_bltp_##stem##_clear, METH_NOARGS)     \
     PYE_ARRAY_METHODS(X, stem)
-#define PYE_ARRAY_SLOTS(X, stem)                                          \
-    X(g_sequence.sq_length, &wrpPye_bltp_##stem##_sq_length)              \
-    X(g_sequence.sq_concat, &wrpPye_bltp_##stem##_sq_concat)              \
-    X(g_sequence.sq_repeat, &wrpPye_bltp_##stem##_sq_repeat)              \
-    X(g_sequence.sq_item, &wrpPye_bltp_##stem##_sq_item)                  \
-    X(g_sequence.sq_ass_item, &wrpPye_bltp_##stem##_sq_ssitem)            \
-    X(g_sequence.sq_contains, &wrpPye_bltp_##stem##_sq_contains)          \
-    X(g_mapping.mp_length, &wrpPye_bltp_##stem##_sq_length)               \
-    X(g_mapping.mp_subscript, &wrpPye_bltp_##stem##_mp_subscript)         \
-    X(g_mapping.mp_ass_subscript, &wrpPye_bltp_##stem##_mp_ssubscript)    \
-    X(type.tp_as_sequence, &g_sequence)                                   \
-    X(type.tp_as_mapping, &g_mapping)                                     \
-    X(type.tp_iter, &wrpPye_bltp_iterable_iter)                           \
-    X(type.tp_getset, g_getset)
-#define PYE_ARRAY_LIST_SLOTS(X, stem)                                             \
-    PYE_ARRAY_SLOTS(X, stem)                                                      \
-    X(g_sequence.sq_inplace_concat, &wrpPye_bltp_##stem##_sq_inplace_concat)      \
-    X(g_sequence.sq_inplace_repeat, &wrpPye_bltp_##stem##_sq_inplace_repeat)
+#define PYE_ARRAY_SLOTS(X, stem) \
+    PYSEQ_SLOTS(X, PYSEQ_EXPORTED, stem, PYSEQ_EXPORTED(stem, sq_length), &wrpPye_bltp_iterable_iter)
+#define PYE_ARRAY_LIST_SLOTS(X, stem) PYE_ARRAY_SLOTS(X, stem) PYSEQ_GROWING_SLOTS(X, PYSEQ_EXPORTED, stem)
 
 #define PYE_SEQUENCE_KIND(stem, Kind, HostType, SeqType, type_object, type_name, growing_rows, METHODS, SLOTS) \
     PYE_CLASSLIKE_KIND(stem, Kind, HostType, &wrpPye_is_not_valid_iterable)                                    \
@@ -58,10 +43,7 @@
     namespace {                                                                                                 \
     PySequenceMethods g_sequence = {};                                                                          \
     PyMappingMethods g_mapping = {};                                                                            \
-    PyGetSetDef g_getset[] = {                                                                                  \
-        {const_cast<char*>("length"), &wrpPye_bltp_##stem##_length, nullptr, nullptr, nullptr},                 \
-        {nullptr, nullptr, nullptr, nullptr, nullptr},                                                          \
-    };                                                                                                          \
+    PYE_LENGTH_GETSET(wrpPye_bltp_##stem##_length)                                                              \
     }                                                                                                           \
     PYE_KIND_TYPE(stem, Kind, fn_classlike_type_object, type_object, type_name, METHODS, SLOTS)
 // clang-format on

@@ -323,21 +323,30 @@ struct Workbook::CalcPlan {
       formula::collect_references(f.root, x.tree_refs, x.tree_names);
       x.tree_values_calls = has_values_calls(f.root);
     }
+    // The cell's references are its tree's moved to it; those of names stand as they are. Each
+    // read is written in place (a key made aside and copied in stalls on its own store).
+    const CellPos offset = item.offset();
+    auto add_read = [&reads](const formula::Ref& r, const Area& area) {
+      AreaKey& key = reads.emplace_back();
+      key.sheet_id = r.sheet_id;
+      key.area = area;
+    };
+    reads.clear();
+    if (x.tree_names.empty()) {  // most formulas: their own references alone
+      for (const formula::Ref* r : x.tree_refs) add_read(*r, formula::moved_area(*r, offset.row, offset.column));
+      return (x.tree_values_calls && !values_areas(f.root, offset, reads)) || f.is_volatile;
+    }
     x.refs = x.tree_refs;
     x.names = x.tree_names;
     x.seen.clear();
-    // The cell's references are its tree's moved to it; those of names stand as they are.
     const size_t own_refs = x.refs.size();
-    const CellPos offset = item.offset();
     for (size_t k = 0; k < x.names.size(); ++k) {
       const DefinedName* d = ctx.lookup(x.names[k]->text, sheet.id(), x.names[k]->name_sheet_id);
       if (!d || !x.seen.insert(d).second) continue;
       formula::collect_references(d->refers_to->root, x.refs, x.names);
     }
-    reads.clear();
     for (size_t k = 0; k < x.refs.size(); ++k)
-      reads.push_back({x.refs[k]->sheet_id, k < own_refs ? formula::moved_area(*x.refs[k], offset.row, offset.column)
-                                                         : x.refs[k]->area});
+      add_read(*x.refs[k], k < own_refs ? formula::moved_area(*x.refs[k], offset.row, offset.column) : x.refs[k]->area);
     bool always = (x.tree_values_calls && !values_areas(f.root, offset, reads)) || f.is_volatile;
     for (const DefinedName* d : x.seen)
       always = !values_areas(d->refers_to->root, {0, 0}, reads) || d->refers_to->is_volatile || always;
@@ -356,6 +365,8 @@ struct Workbook::CalcPlan {
     ReadScratch scratch;
     std::vector<AreaKey> reads;  // of one item
     std::vector<uint32_t> found;
+    int last_sheet_id = -1;  // the sheet of the last read, and its index (null without formulas)
+    const SheetCells* last_cells = nullptr;
     const uint32_t n = uint32_t(items.size());
     start.assign(1, 0);
     targets.clear();
@@ -365,12 +376,17 @@ struct Workbook::CalcPlan {
       if (reads_of(ctx, *sheet_of(k), item, scratch, reads)) volatile_items.push_back(k);
       const size_t first = targets.size();
       for (const AreaKey& key : reads) {
-        auto sit = by_sheet.find(key.sheet_id);
-        if (sit == by_sheet.end()) continue;
+        if (key.sheet_id != last_sheet_id) {  // reads keep to one sheet mostly
+          auto sit = by_sheet.find(key.sheet_id);
+          last_sheet_id = key.sheet_id;
+          last_cells = sit == by_sheet.end() ? nullptr : &sit->second;
+        }
+        if (!last_cells) continue;
+        const SheetCells& cells = *last_cells;
         const Area& area = key.area;
         if (area.is_single_cell()) {  // most reads: one cell, a formula's or not
-          auto e = sit->second.lower_bound(area.first_column, area.first_row);
-          if (e != sit->second.entries.end() && e->column == area.first_column && e->row == area.first_row)
+          auto e = cells.lower_bound(area.first_column, area.first_row);
+          if (e != cells.entries.end() && e->column == area.first_column && e->row == area.first_row)
             targets.push_back(e->item);
           continue;
         }
@@ -380,7 +396,7 @@ struct Workbook::CalcPlan {
           continue;
         }
         found.clear();
-        formula_cells_in(sit->second, area, found);
+        formula_cells_in(cells, area, found);
         if (found.size() < kShared) {
           targets.insert(targets.end(), found.begin(), found.end());
           continue;
@@ -525,40 +541,47 @@ struct Workbook::CalcPlan {
   // itself; the order keeps only the items.
   void order_groups(const std::vector<uint32_t>& start, const std::vector<uint32_t>& targets) {
     const size_t n = start.size() - 1;  // the items, then the shared areas
-    std::vector<long> order_index(n, -1), low(n, 0);
-    std::vector<char> on_stack(n, 0);
+    // Per node, side by side: its place in the walk (kUnseen before it) and the lowest place it
+    // reaches; on_stack as the high bit of the low place.
+    constexpr uint32_t kUnseen = UINT32_MAX, kOnStack = uint32_t(1) << 31;
+    struct Visit {
+      uint32_t index = kUnseen, low = 0;
+    };
+    std::vector<Visit> visits(n);
     std::vector<uint32_t> stack;
     std::vector<std::pair<uint32_t, uint32_t>> frames;  // item, next target to visit
-    long counter = 0;
+    uint32_t counter = 0;
     for (uint32_t root = 0; root < n; ++root) {
-      if (order_index[root] >= 0) continue;
+      if (visits[root].index != kUnseen) continue;
       frames.assign(1, {root, start[root]});
-      order_index[root] = low[root] = counter++;
+      visits[root] = {counter, counter | kOnStack};
+      ++counter;
       stack.push_back(root);
-      on_stack[root] = 1;
       while (!frames.empty()) {
         const uint32_t v = frames.back().first;
         uint32_t& next = frames.back().second;
         if (next < start[v + 1]) {
           const uint32_t w = targets[next++];
-          if (order_index[w] < 0) {
-            order_index[w] = low[w] = counter++;
+          Visit& to = visits[w];
+          if (to.index == kUnseen) {
+            to = {counter, counter | kOnStack};
+            ++counter;
             stack.push_back(w);
-            on_stack[w] = 1;
             frames.push_back({w, start[w]});
-          } else if (on_stack[w]) {
-            low[v] = std::min(low[v], order_index[w]);
+          } else if (to.low & kOnStack) {
+            visits[v].low = std::min(visits[v].low, to.index | kOnStack);
           }
           continue;
         }
-        if (low[v] == order_index[v]) {
+        const uint32_t low = visits[v].low;
+        if (low == (visits[v].index | kOnStack)) {
           const size_t group_first = order.size();
           size_t nodes = 0;
           uint32_t w;
           do {
             w = stack.back();
             stack.pop_back();
-            on_stack[w] = 0;
+            visits[w].low &= ~kOnStack;
             if (w < items.size()) order.push_back(w);
             ++nodes;
           } while (w != v);
@@ -569,9 +592,30 @@ struct Workbook::CalcPlan {
           }
         }
         frames.pop_back();
-        if (!frames.empty()) low[frames.back().first] = std::min(low[frames.back().first], low[v]);
+        if (!frames.empty()) {
+          uint32_t& up = visits[frames.back().first].low;
+          up = std::min(up, low);
+        }
       }
     }
+  }
+
+  // Phase 3 without the walk, where every item reads only items before it (directly or through
+  // a shared area), as formulas reading cells above and to their left do: the items are in order
+  // as they stand, each a group of its own, none circular, which is the order the walk gives them.
+  // false, ordering nothing, where one does not.
+  bool order_as_they_stand(const std::vector<uint32_t>& start, const std::vector<uint32_t>& targets) {
+    const uint32_t n = uint32_t(items.size());
+    for (uint32_t v = 0; v < n; ++v)
+      for (uint32_t k = start[v]; k < start[v + 1]; ++k) {
+        const uint32_t t = targets[k];
+        if (t < v) continue;
+        // A shared area's targets are items, sorted: the last is the one to be before v.
+        if (t < n || (start[t] < start[t + 1] && targets[start[t + 1] - 1] >= v)) return false;
+      }
+    order.resize(n);
+    for (uint32_t v = 0; v < n; ++v) order[v] = v;
+    return true;  // no group is circular: none is listed
   }
 
   static std::shared_ptr<CalcPlan> build(Workbook& wb, Calc& ctx) {
@@ -582,7 +626,7 @@ struct Workbook::CalcPlan {
       plan->index_cells(wb, by_sheet);
       plan->find_dependencies(ctx, by_sheet, start, targets);
     }
-    plan->order_groups(start, targets);
+    if (!plan->order_as_they_stand(start, targets)) plan->order_groups(start, targets);
     plan->index_dependents(start, targets);
     plan->items.shrink_to_fit();
     plan->order.shrink_to_fit();
@@ -651,7 +695,7 @@ struct Workbook::CalcPlan {
         if (!reached[dependents[k]]) stack.push_back(dependents[k]);
     }
     for (uint32_t v : nodes) reached[v] = 0;
-    std::sort(ranks.begin(), ranks.end());
+    put_in_order(ranks);
     for (uint32_t k : ranks) {
       const Item& it = items[order[k]];
       Worksheet& sheet = *sheet_of(order[k]);
@@ -662,6 +706,21 @@ struct Workbook::CalcPlan {
       }
     }
     return true;
+  }
+
+  // The distinct ranks of the items reached, sorted: marked and read back in one pass over the
+  // order when they are many of its items (a change every formula reads), else sorted.
+  void put_in_order(std::vector<uint32_t>& ranks) const {
+    const size_t n = ranks.size();
+    if (n < 64 || n < order.size() / 16) {
+      std::sort(ranks.begin(), ranks.end());
+      return;
+    }
+    std::vector<char> marked(order.size(), 0);
+    for (uint32_t k : ranks) marked[k] = 1;
+    ranks.clear();
+    for (uint32_t k = 0; k < marked.size(); ++k)
+      if (marked[k]) ranks.push_back(k);
   }
 
   static void set_zero(Calc& ctx, Worksheet& sheet, const Item& it) {

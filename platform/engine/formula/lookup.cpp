@@ -9,119 +9,148 @@
 
 namespace engine::formula {
 
-std::string lookup_key(const Scalar& v) {
-  switch (v.type) {
-    case Scalar::Type::Number: {
-      // The bits of the double, made to order as unsigned bytes do: negatives reversed.
-      double d = v.number == 0 ? 0.0 : v.number;
-      uint64_t bits;
-      std::memcpy(&bits, &d, sizeof bits);
-      bits = (bits >> 63) ? ~bits : bits | (uint64_t(1) << 63);
-      std::string key(8, '\0');
-      for (int i = 0; i < 8; ++i) key[size_t(i)] = char(bits >> (56 - 8 * i));
-      return key;
-    }
-    case Scalar::Type::String: return text_order_key(v.text);
-    case Scalar::Type::Bool: return std::string(1, v.boolean ? '\1' : '\0');
-    default: return std::string();
-  }
+namespace {
+
+// The bits of a double made to order as unsigned integers do: negatives reversed; -0 is 0.
+uint64_t number_key(double number) {
+  const double d = number == 0 ? 0.0 : number;
+  uint64_t bits;
+  std::memcpy(&bits, &d, sizeof bits);
+  return (bits >> 63) ? ~bits : bits | (uint64_t(1) << 63);
 }
 
-std::string LineIndex::equality_key(const Scalar& v) {
-  return v.is_string() ? fold_case(v.text) : lookup_key(v);
+// The keys' hashes: a 64-bit mix (the bits of whole numbers differ only in their high ones), and
+// the standard one of texts.
+size_t hash_of(uint64_t key) {
+  key ^= key >> 30;
+  key *= 0xbf58476d1ce4e5b9;
+  key ^= key >> 27;
+  key *= 0x94d049bb133111eb;
+  return size_t(key ^ (key >> 31));
 }
+size_t hash_of(std::string_view key) { return std::hash<std::string_view>()(key); }
+
+}  // namespace
 
 LineIndex::LineIndex(Context& ctx, int sheet_id, const Area& line) {
   ctx.for_each_cell(sheet_id, line, [&](int32_t r, int32_t c, const Scalar& v) {
-    Values* into = v.is_number() ? &numbers_ : v.is_string() ? &texts_ : v.is_bool() ? &logicals_ : nullptr;
-    if (!into) return;
-    into->offsets.push_back(uint32_t((r - line.first_row) + (c - line.first_column)));
-    into->equal.push_back(equality_key(v));
-  });
-  for (Values* values : {&numbers_, &texts_, &logicals_}) {
-    // Filled from the end, so that each key's first position is its first in line order.
-    const uint32_t n = uint32_t(values->equal.size());
-    values->next.assign(n, kNone);
-    if (n == 0) continue;
-    size_t capacity = 2;
-    while (capacity < 2 * size_t(n)) capacity *= 2;
-    values->slots.assign(capacity, Values::Slot{kNone, 0});
-    for (uint32_t i = n; i-- > 0;) {
-      const size_t hash = std::hash<std::string_view>()(values->equal[i]);
-      Values::Slot& slot = values->slots[slot_of(*values, values->equal[i], hash)];
-      values->next[i] = slot.position;  // kNone for a key not seen yet
-      slot = {i, tag_of(hash)};
+    const uint32_t offset = uint32_t((r - line.first_row) + (c - line.first_column));
+    if (v.is_number()) {
+      numbers_.offsets.push_back(offset);
+      numbers_.equal.push_back(number_key(v.number));
+    } else if (v.is_string()) {
+      texts_.offsets.push_back(offset);
+      texts_.equal.push_back(fold_case(v.text));
+    } else if (v.is_bool()) {
+      logicals_.offsets.push_back(offset);
+      logicals_.equal.push_back(uint64_t(v.boolean));
     }
+  });
+}
+
+template <typename Key>
+void LineIndex::hash_keys(Values<Key>& values) {
+  // Filled from the end, so that each key's first position is its first in line order.
+  const uint32_t n = uint32_t(values.equal.size());
+  values.next.assign(n, kNone);
+  values.hashed = true;
+  if (n == 0) return;
+  size_t capacity = 2;
+  while (capacity < 2 * size_t(n)) capacity *= 2;
+  values.slots.assign(capacity, Slot{kNone, 0});
+  for (uint32_t i = n; i-- > 0;) {
+    const size_t hash = hash_of(values.equal[i]);
+    Slot& slot = values.slots[slot_of(values, values.equal[i], hash)];
+    values.next[i] = slot.position;  // kNone for a key not seen yet
+    slot = {i, tag_of(hash)};
   }
 }
 
-size_t LineIndex::slot_of(const Values& values, std::string_view key, size_t hash) {
+template <typename Key, typename Probe>
+size_t LineIndex::slot_of(const Values<Key>& values, const Probe& key, size_t hash) {
   const size_t mask = values.slots.size() - 1;
   const uint32_t tag = tag_of(hash);
   for (size_t s = hash & mask;; s = (s + 1) & mask) {
-    const Values::Slot& slot = values.slots[s];
+    const Slot& slot = values.slots[s];
     if (slot.position == kNone || (slot.tag == tag && values.equal[slot.position] == key)) return s;
   }
 }
 
-int64_t LineIndex::first_position(const Values& values, std::string_view key) {
+template <typename Key, typename Probe>
+int64_t LineIndex::first_position(Values<Key>& values, const Probe& key) {
+  if (!values.hashed) hash_keys(values);
   if (values.slots.empty()) return -1;
-  const uint32_t i = values.slots[slot_of(values, key, std::hash<std::string_view>()(key))].position;
+  const uint32_t i = values.slots[slot_of(values, key, hash_of(key))].position;
   return i == kNone ? -1 : int64_t(i);
 }
 
-void LineIndex::order(Values& values, bool texts) {
-  const uint32_t n = uint32_t(values.equal.size());
-  auto& keys = values.keys;
-  keys.reserve(n);
-  for (const std::string& e : values.equal) keys.push_back(texts ? folded_order_key(e) : e);
+template <typename Key>
+void LineIndex::order(Values<Key>& values) {
+  const size_t n = values.equal.size();
+  const auto key_at = [&](size_t i) -> typename Values<Key>::Run {
+    if constexpr (std::is_same_v<Key, std::string>) {
+      return values.order_keys[i];
+    } else {
+      return values.equal[i];
+    }
+  };
+  if constexpr (std::is_same_v<Key, std::string>) {
+    values.order_keys.reserve(n);
+    for (const std::string& e : values.equal) values.order_keys.push_back(folded_order_key(e));
+  }
   values.run_max.resize(n);
   values.run_min.resize(n);
-  for (uint32_t i = 0; i < n; ++i) {
-    values.run_max[i] = i && keys[values.run_max[i - 1]] >= keys[i] ? values.run_max[i - 1] : i;
-    values.run_min[i] = i && keys[values.run_min[i - 1]] <= keys[i] ? values.run_min[i - 1] : i;
+  for (size_t i = 0; i < n; ++i) {
+    const auto k = key_at(i);
+    values.run_max[i] = i && values.run_max[i - 1] >= k ? values.run_max[i - 1] : k;
+    values.run_min[i] = i && values.run_min[i - 1] <= k ? values.run_min[i - 1] : k;
   }
   values.ordered = true;
 }
 
-size_t LineIndex::size() const { return numbers_.equal.size() + texts_.equal.size() + logicals_.equal.size(); }
-
-LineIndex::Values* LineIndex::values_of(const Scalar& v) const {
-  if (v.is_number()) return &numbers_;
-  if (v.is_string()) return &texts_;
-  if (v.is_bool()) return &logicals_;
-  return nullptr;
+template <typename Key>
+int64_t LineIndex::approximate_in(Values<Key>& values, const typename Values<Key>::Run& key, bool ascending) {
+  if (values.equal.empty()) return -1;
+  if (!values.ordered) order(values);
+  // The running maximum rises (the minimum falls): the first value past v is where it passes v.
+  const auto& run = ascending ? values.run_max : values.run_min;
+  const auto past = ascending ? std::upper_bound(run.begin(), run.end(), key)
+                              : std::upper_bound(run.begin(), run.end(), key, std::greater<>());
+  if (past == run.begin()) return -1;
+  return int64_t(values.offsets[size_t(past - run.begin()) - 1]);
 }
 
+template <typename R, typename Fn>
+R LineIndex::with_values(const Scalar& v, R none, Fn&& fn) const {
+  if (v.is_number()) return fn(numbers_, number_key(v.number));
+  if (v.is_string()) return fn(texts_, fold_case(v.text));
+  if (v.is_bool()) return fn(logicals_, uint64_t(v.boolean));
+  return none;
+}
+
+size_t LineIndex::size() const { return numbers_.equal.size() + texts_.equal.size() + logicals_.equal.size(); }
+
 void LineIndex::equal_offsets(const Scalar& v, std::vector<uint32_t>& out) const {
-  const Values* values = values_of(v);
-  if (!values) return;
-  const int64_t first = first_position(*values, equality_key(v));
-  if (first < 0) return;
-  for (uint32_t i = uint32_t(first); i != kNone; i = values->next[i]) out.push_back(values->offsets[i]);
+  with_values(v, 0, [&](auto& values, const auto& key) {
+    const int64_t first = first_position(values, key);
+    if (first >= 0)
+      for (uint32_t i = uint32_t(first); i != kNone; i = values.next[i]) out.push_back(values.offsets[i]);
+    return 0;
+  });
 }
 
 int64_t LineIndex::first_equal(const Scalar& v) const {
-  const Values* values = values_of(v);
-  if (!values) return -1;
-  const int64_t first = first_position(*values, equality_key(v));
-  return first < 0 ? -1 : int64_t(values->offsets[size_t(first)]);
+  return with_values(v, int64_t(-1), [&](auto& values, const auto& key) {
+    const int64_t first = first_position(values, key);
+    return first < 0 ? -1 : int64_t(values.offsets[size_t(first)]);
+  });
 }
 
 int64_t LineIndex::approximate(const Scalar& v, bool ascending) const {
-  Values* values = values_of(v);
-  if (!values || values->equal.empty()) return -1;
-  if (!values->ordered) order(*values, values == &texts_);
-  const std::string key = lookup_key(v);
-  const auto& keys = values->keys;
-  const auto& run = ascending ? values->run_max : values->run_min;
-  // The running maximum rises (the minimum falls): the first value past v is where it passes v.
-  auto past = ascending ? std::upper_bound(run.begin(), run.end(), key,
-                                           [&](const std::string& k, uint32_t i) { return k < keys[i]; })
-                        : std::upper_bound(run.begin(), run.end(), key,
-                                           [&](const std::string& k, uint32_t i) { return keys[i] < k; });
-  if (past == run.begin()) return -1;
-  return int64_t(values->offsets[size_t(past - run.begin()) - 1]);
+  if (v.is_number()) return approximate_in(numbers_, number_key(v.number), ascending);
+  if (v.is_string()) return approximate_in(texts_, std::string_view(text_order_key(v.text)), ascending);
+  if (v.is_bool()) return approximate_in(logicals_, uint64_t(v.boolean), ascending);
+  return -1;
 }
 
 bool LookupCache::Key::operator<(const Key& o) const {

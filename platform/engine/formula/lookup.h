@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "engine/address.h"
@@ -16,17 +17,16 @@ namespace engine::formula {
 
 class Context;
 
-// How lookups order values of one kind: numbers by value (equal only when exactly equal), texts
-// as compare_text does, FALSE before TRUE. Values of different kinds are never compared.
-std::string lookup_key(const Scalar& v);
-
 // The values of one line, read once. Numbers, texts and logical values are kept apart, since a
-// lookup compares a value only with its own kind. Exact matches go through a hash of the values'
-// equality keys (texts folded: equal exactly when compare_text finds them equal), open addressing
-// over a flat array of positions; approximate ones
-// search the running maximum (or minimum) of the values' order keys in line order, which finds what
-// a scan from the start finds when it stops at the first value past the one sought. The order keys
-// are made on the first approximate search.
+// lookup compares a value only with its own kind. Each kind has a key that is equal exactly when
+// lookups find two values equal: numbers and logical values a 64-bit integer that also orders
+// them as lookups do (numbers by value, FALSE before TRUE), texts their folded form (equal exactly
+// when compare_text finds them equal), ordered by their order keys (text_order_key). Exact matches
+// go through a hash of the keys, open addressing over a flat array of positions; approximate ones
+// search the running maximum (or minimum) of the order keys in line order, which finds what a scan
+// from the start finds when it stops at the first value past the one sought. The running keys
+// (and the texts' order keys) are made on the first approximate search, the hash on the first
+// exact one.
 class LineIndex {
  public:
   LineIndex(Context& ctx, int sheet_id, const Area& line);
@@ -42,31 +42,42 @@ class LineIndex {
   size_t size() const;
 
  private:
+  // Open addressing, a power of two at least twice the positions: each distinct key's first
+  // position (kNone in a free slot) beside the high half of the key's hash.
+  struct Slot {
+    uint32_t position, tag;
+  };
+  // Key: the equality key; the running keys are numbers' own keys, texts' views of their order keys.
+  template <typename Key>
   struct Values {
-    std::vector<uint32_t> offsets;    // in line order
-    std::vector<std::string> equal;   // equality key of each (equality_key)
-    // Open addressing, a power of two at least twice the positions: each distinct key's first
-    // position (kNone in a free slot) beside the high half of the key's hash.
-    struct Slot {
-      uint32_t position, tag;
-    };
+    using Run = std::conditional_t<std::is_same_v<Key, std::string>, std::string_view, Key>;
+    std::vector<uint32_t> offsets;  // in line order
+    std::vector<Key> equal;         // the equality key of each
     std::vector<Slot> slots;
-    std::vector<uint32_t> next;       // the next position with the same key, or kNone
-    std::vector<std::string> keys;    // lookup_key of each, once an approximate search needs them
-    std::vector<uint32_t> run_max, run_min;  // position of the largest (smallest) key so far
-    bool ordered = false;
+    std::vector<uint32_t> next;           // the next position with the same key, or kNone
+    std::vector<std::string> order_keys;  // texts: text_order_key of each
+    std::vector<Run> run_max, run_min;    // the largest (smallest) order key up to each position
+    bool hashed = false, ordered = false;
   };
   static constexpr uint32_t kNone = UINT32_MAX;
-  // The key that is equal for values of one kind exactly when lookups find them equal.
-  static std::string equality_key(const Scalar& v);
-  static void order(Values& values, bool texts);
+  template <typename Key>
+  static void hash_keys(Values<Key>& values);
   // The slot holding the key's first position, or the free slot where it would go.
-  static size_t slot_of(const Values& values, std::string_view key, size_t hash);
-  static int64_t first_position(const Values& values, std::string_view key);
+  template <typename Key, typename Probe>
+  static size_t slot_of(const Values<Key>& values, const Probe& key, size_t hash);
+  template <typename Key, typename Probe>
+  static int64_t first_position(Values<Key>& values, const Probe& key);
+  template <typename Key>
+  static void order(Values<Key>& values);
+  template <typename Key>
+  static int64_t approximate_in(Values<Key>& values, const typename Values<Key>::Run& key, bool ascending);
   static uint32_t tag_of(size_t hash) { return uint32_t(uint64_t(hash) >> 32); }
-  Values* values_of(const Scalar& v) const;
-  // Mutable: the order keys are made on demand by a const search.
-  mutable Values numbers_, texts_, logicals_;
+  // fn(values, equality key) over v's kind; `none` for other kinds.
+  template <typename R, typename Fn>
+  R with_values(const Scalar& v, R none, Fn&& fn) const;
+  // Mutable: the hash and the running keys are made on demand by a const search.
+  mutable Values<uint64_t> numbers_, logicals_;
+  mutable Values<std::string> texts_;
 };
 
 // The line indexes of a workbook. A line is indexed when it is searched a second time (a lookup
