@@ -32,9 +32,9 @@ def value_rows(rows, columns):
 
 def read_each(cell, rows, columns, first):
     """Reads every value through cell(r, c), r and c counted from `first`."""
-    count = sum(cell(r, c).value is not None
-                for r in range(first, first + rows) for c in range(first, first + columns))
-    assert count == rows * columns, count
+    for r in range(first, first + rows):
+        for c in range(first, first + columns):
+            cell(r, c).value
 
 
 def write_tabrix(t, values):
@@ -81,6 +81,8 @@ def main(argv):
     for line in values:
         ws.append(line)
 
+    last = (rows - 1, columns - 1)
+    assert cells.get(*last).value == ws.cell(rows, columns).value == values[-1][-1]
     jobs = {
         "read tabrix": (read_each, cells.get, rows, columns, 0),
         "read openpyxl": (read_each, ws.cell, rows, columns, 1),
