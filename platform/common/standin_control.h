@@ -14,10 +14,12 @@
 //                               named _ModuleVersionType with a smaller layout)
 //   sibling_no_capsule=<capsule name>   the sibling package does not offer the capsule
 //   sibling_fail_import=<package>   importing the sibling package raises ImportError
+//   read_cap=<bytes>            streams opened as workbooks are read to <bytes> at most instead of 2 GiB
 //
 // Statuses are decimal (negative allowed) or 0x-prefixed hexadecimal.
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,6 +52,7 @@ struct Control {
     std::vector<SiblingAttr> sibling_bad_attrs;
     std::vector<std::string> sibling_missing_capsules;
     std::vector<std::string> sibling_failed_imports;
+    uint64_t read_cap = 0;  // 0: the engine's own limit
 };
 
 inline int parse_status(const std::string& text) {
@@ -117,6 +120,8 @@ inline Control parse_control(const char* text) {
             control.sibling_missing_capsules.push_back(value);
         } else if (key == "sibling_fail_import") {
             control.sibling_failed_imports.push_back(value);
+        } else if (key == "read_cap") {
+            control.read_cap = std::strtoull(value.c_str(), nullptr, 0);
         }
     });
     return control;

@@ -76,17 +76,9 @@ class Workbook::Calc : public formula::Context {
 
   const DefinedName* lookup(std::string_view name, int host_sheet, int qualifier) const {
     std::string l = ascii_lower(name);
-    const DefinedName* global = nullptr;
-    for (const DefinedName& n : wb_.names_) {
-      if (ascii_lower(n.name) != l) continue;
-      if (qualifier >= 0) {
-        if (n.scope_sheet_id == qualifier) return &n;
-        continue;
-      }
-      if (n.scope_sheet_id == host_sheet) return &n;
-      if (n.scope_sheet_id < 0) global = &n;
-    }
-    return global;
+    long i = wb_.find_name_id(l, qualifier >= 0 ? qualifier : host_sheet);
+    if (i < 0 && qualifier < 0 && host_sheet >= 0) i = wb_.find_name_id(l, -1);
+    return i < 0 ? nullptr : &wb_.names_[size_t(i)];
   }
 
  private:

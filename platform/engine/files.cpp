@@ -1,14 +1,17 @@
 #include "engine/files.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/files_internal.h"
@@ -308,8 +311,43 @@ void append_read(std::string& content, const char* data, size_t size, const std:
   content.append(data, size);
 }
 
-std::string read_source(ByteSource& source, uint64_t limit) {
-  std::string content;
+ReadBuffer::ReadBuffer(ReadBuffer&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)) {}
+
+ReadBuffer& ReadBuffer::operator=(ReadBuffer&& other) noexcept {
+  std::swap(data_, other.data_);
+  std::swap(size_, other.size_);
+  std::swap(capacity_, other.capacity_);
+  return *this;
+}
+
+ReadBuffer::~ReadBuffer() {
+  if (data_) ::munmap(data_, capacity_);
+}
+
+void ReadBuffer::append(const char* data, size_t size, const std::string& shown, uint64_t limit) {
+  check_read_size(uint64_t(size_) + size, shown, limit);
+  if (size > capacity_ - size_) {
+    const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+    size_t wanted = std::max({size_ + size, capacity_ + capacity_ / 4, size_t(1) << 16});
+    wanted = size_t(std::min<uint64_t>(wanted, limit));  // size_ + size is at most the limit
+    wanted = (wanted + page - 1) / page * page;
+    void* grown = data_ ? ::mremap(data_, capacity_, wanted, MREMAP_MAYMOVE)
+                        : ::mmap(nullptr, wanted, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (grown == MAP_FAILED)
+      fail(ErrorKind::IO, "open", shown,
+           "there is no memory to hold more than the " + std::to_string(size_ >> 20) + " MB read so far");
+    data_ = static_cast<char*>(grown);
+    capacity_ = wanted;
+  }
+  std::memcpy(data_ + size_, data, size);
+  size_ += size;
+}
+
+ReadBuffer read_source(ByteSource& source, uint64_t limit) {
+  ReadBuffer content;
   std::vector<char> buf(65536);
   for (;;) {
     size_t n;
@@ -322,7 +360,7 @@ std::string read_source(ByteSource& source, uint64_t limit) {
     }
     if (n == 0) break;
     if (n > buf.size()) fail(ErrorKind::IO, "open", "the stream", "it returned more bytes than were asked for");
-    append_read(content, buf.data(), n, "the stream", limit);
+    content.append(buf.data(), n, "the stream", limit);
   }
   return content;
 }
@@ -332,7 +370,7 @@ std::unique_ptr<Workbook> open_workbook(const std::string& path, const LoadOptio
 }
 
 std::unique_ptr<Workbook> open_workbook(ByteSource& source, const LoadOptions& options) {
-  return open_workbook_from_memory(read_source(source), options, "the stream");
+  return open_workbook_from_memory(read_source(source).view(), options, "the stream");
 }
 
 void load_workbook(Workbook& target, const std::string& path, const LoadOptions& options) {

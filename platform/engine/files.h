@@ -112,8 +112,26 @@ void check_read_size(uint64_t size, const std::string& shown, uint64_t limit = k
 // Adds bytes just read to `content`, after check_read_size of the whole.
 void append_read(std::string& content, const char* data, size_t size, const std::string& shown,
                  uint64_t limit = kMaxReadBytes);
+// Bytes read from a source whose size is not known: one block of pages that grows in place or is
+// moved by remapping its pages, never copied, by a quarter at a time; so reading holds at most 1.25
+// times the bytes read (and a page), also when a source without end is read to its limit.
+class ReadBuffer {
+ public:
+  ReadBuffer() = default;
+  ReadBuffer(ReadBuffer&& other) noexcept;
+  ReadBuffer& operator=(ReadBuffer&& other) noexcept;
+  ~ReadBuffer();
+  // Adds bytes just read, after check_read_size of the whole.
+  void append(const char* data, size_t size, const std::string& shown, uint64_t limit = kMaxReadBytes);
+  std::string_view view() const { return {data_, size_}; }
+  size_t size() const { return size_; }
+
+ private:
+  char* data_ = nullptr;
+  size_t size_ = 0, capacity_ = 0;
+};
 // Every byte of a source, read in chunks, under `limit`.
-std::string read_source(ByteSource& source, uint64_t limit = kMaxReadBytes);
+ReadBuffer read_source(ByteSource& source, uint64_t limit = kMaxReadBytes);
 
 // The format of content: XLSX (and other zip packages by their parts), the binary formats
 // spreadsheets use, and text; Unknown for bytes that are none of these.

@@ -227,6 +227,7 @@ void Workbook::remove_sheet(size_t index) {
   const int id = s->id();
   names_.erase(std::remove_if(names_.begin(), names_.end(), [&](const DefinedName& n) { return n.scope_sheet_id == id; }),
                names_.end());
+  drop_name_index();
   rewrite_formulas([&](formula::Formula& f) {
     return formula::remap_sheets(f.root, [&](int sid) { return sid == id ? -1 : sid; });
   });
@@ -369,15 +370,34 @@ size_t Workbook::add_name(std::string_view name, std::string_view refers_to, int
 }
 
 long Workbook::find_name(std::string_view name, int scope_sheet) const {
-  int scope = scope_id(scope_sheet);
-  std::string l = ascii_lower(name);
-  for (size_t i = 0; i < names_.size(); ++i)
-    if (names_[i].scope_sheet_id == scope && ascii_lower(names_[i].name) == l) return long(i);
-  return -1;
+  return find_name_id(ascii_lower(name), scope_id(scope_sheet));
+}
+
+uint64_t Workbook::name_hash(int scope_id, std::string_view lower_name) {
+  return KeyedHash()(lower_name) ^ (uint64_t(uint32_t(scope_id)) * 0x9e3779b97f4a7c15ull);
+}
+
+long Workbook::find_name_id(const std::string& lower_name, int scope_id) const {
+  if (indexed_names_ > names_.size()) drop_name_index();
+  for (; indexed_names_ < names_.size(); ++indexed_names_) {
+    const DefinedName& n = names_[indexed_names_];
+    name_index_.insert(name_hash(n.scope_sheet_id, ascii_lower(n.name)), indexed_names_);
+  }
+  return name_index_.find(name_hash(scope_id, lower_name), [&](size_t i) {
+    const DefinedName& n = names_[i];
+    return n.scope_sheet_id == scope_id && n.name.size() == lower_name.size() &&
+           std::equal(n.name.begin(), n.name.end(), lower_name.begin(),
+                      [](char a, char b) { return (a >= 'A' && a <= 'Z' ? char(a - 'A' + 'a') : a) == b; });
+  });
 }
 
 void Workbook::remove_name(size_t index) {
-  name(index);
+  const DefinedName& d = name(index);
+  if (index < indexed_names_) {
+    name_index_.erase(name_hash(d.scope_sheet_id, ascii_lower(d.name)), index);
+    name_index_.close_up(index);
+    --indexed_names_;
+  }
   names_.erase(names_.begin() + long(index));
   formulas_changed();
 }
@@ -385,11 +405,11 @@ void Workbook::remove_name(size_t index) {
 void Workbook::rename_name(size_t index, std::string_view new_name) {
   const DefinedName& d = name(index);
   check_defined_name(new_name);
-  std::string old = ascii_lower(d.name);
+  std::string old = ascii_lower(d.name), lower = ascii_lower(new_name);
   int scope = d.scope_sheet_id;
-  for (size_t i = 0; i < names_.size(); ++i)
-    if (i != index && names_[i].scope_sheet_id == scope && ascii_lower(names_[i].name) == ascii_lower(new_name))
-      throw_invalid("The name \"" + std::string(new_name) + "\" already exists");
+  long existing = find_name_id(lower, scope);
+  if (existing >= 0 && size_t(existing) != index)
+    throw_invalid("The name \"" + std::string(new_name) + "\" already exists");
   // Formulas that use the name keep using it under its new name.
   std::string replacement(new_name);
   rewrite_formulas([&](formula::Formula& f) {
@@ -408,6 +428,8 @@ void Workbook::rename_name(size_t index, std::string_view new_name) {
     return changed;
   });
   names_[index].name = replacement;
+  name_index_.erase(name_hash(scope, old), index);
+  name_index_.insert(name_hash(scope, lower), index);
   formulas_changed();
 }
 
@@ -558,6 +580,8 @@ void Workbook::take_content(Workbook& other) {
   other.sheets_.clear();
   sheet_index_made_ = other.sheet_index_made_ = false;
   names_ = std::move(other.names_);
+  drop_name_index();
+  other.drop_name_index();
   active_ = other.active_;
   next_id_ = other.next_id_;
   date_system_ = other.date_system_;

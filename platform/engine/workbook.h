@@ -19,14 +19,15 @@
 #include "engine/datetime.h"
 #include "engine/document.h"
 #include "engine/errors.h"
-#include "engine/style.h"
 #include "engine/formula/ast.h"
 #include "engine/formula/parser.h"
 #include "engine/formula/references.h"
+#include "engine/keyed_hash.h"
 #include "engine/node_pool.h"
-#include "engine/protection.h"
 #include "engine/page_setup.h"
+#include "engine/protection.h"
 #include "engine/rules.h"
+#include "engine/style.h"
 #include "engine/value.h"
 
 namespace engine {
@@ -662,6 +663,19 @@ class Workbook {
   mutable bool sheet_index_made_ = false;
   void index_sheet_name(const std::string& old_name, Worksheet* s);
   std::vector<DefinedName> names_;
+  // The index of the name of a scope (a sheet id, -1 for the workbook) and a text in lower case;
+  // -1 if there is none.
+  long find_name_id(const std::string& lower_name, int scope_id) const;
+  // find_name's index of names_ by scope and text in lower case (texts of files: a keyed hash): the
+  // names appended since the last look-up are added to it then; removing or renaming names edits
+  // it, replacing them drops it.
+  mutable HashedPositions name_index_;
+  static uint64_t name_hash(int scope_id, std::string_view lower_name);
+  mutable size_t indexed_names_ = 0;
+  void drop_name_index() const {
+    name_index_.clear();
+    indexed_names_ = 0;
+  }
   size_t active_ = 0;
   int next_id_ = 1;
   DateSystem date_system_ = DateSystem::D1900;

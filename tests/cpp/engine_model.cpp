@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <iterator>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -443,6 +444,79 @@ TEST(EngineNames, ScopesRulesAndUse) {
   wb.remove_sheet(1);  // its names go with it
   EXPECT_LT(wb.find_name("Rate", -1), 0);
   EXPECT_EQ(value(s1, "B2"), CellValue::error(ErrorValue::Ref));
+}
+
+// The names' index against a scan of the names, over random adds, removals and renames, and
+// sheets copied (with their names) and removed (taking theirs).
+TEST(EngineNames, FoundAsAScanOfThemFindsThem) {
+  std::mt19937 rng(41);
+  Workbook wb;
+  wb.add_sheet("Second");
+  const std::vector<std::string> texts = {"Alpha", "beta", "Gamma", "d_1", "a_name_longer_than_sixteen"};
+  auto cased = [&](std::string text, bool upper) {
+    for (char& c : text)
+      if (upper ? rng() % 2 : true) c = char(upper ? std::toupper(static_cast<unsigned char>(c)) : std::tolower(static_cast<unsigned char>(c)));
+    return text;
+  };
+  auto scope_index = [&](int scope_id) { return scope_id < 0 ? -1 : int(wb.sheet_by_id(scope_id)->index()); };
+  auto scan = [&](const std::string& text, int scope) {
+    for (size_t i = 0; i < wb.name_count(); ++i)
+      if (scope_index(wb.name(i).scope_sheet_id) == scope && cased(wb.name(i).name, false) == cased(text, false))
+        return long(i);
+    return -1L;
+  };
+  for (int step = 0; step < 2000; ++step) {
+    const std::string text = cased(texts[rng() % texts.size()], true);
+    const int scope = int(rng() % (wb.sheet_count() + 1)) - 1;
+    const size_t some = wb.name_count() ? rng() % wb.name_count() : 0;
+    switch (rng() % 8) {
+    case 0:
+    case 1:
+    case 2:
+      if (scan(text, scope) < 0) wb.add_name(text, "=1", scope);
+      break;
+    case 3:
+      if (wb.name_count()) wb.remove_name(some);
+      break;
+    case 4:
+      if (wb.name_count()) {
+        long same = scan(text, scope_index(wb.name(some).scope_sheet_id));
+        if (same < 0 || size_t(same) == some) wb.rename_name(some, text);
+      }
+      break;
+    case 5:
+      if (wb.sheet_count() < 4)
+        wb.copy_sheet(rng() % wb.sheet_count());
+      else
+        wb.remove_sheet(rng() % wb.sheet_count());
+      break;
+    }
+    for (const std::string& t : texts)
+      for (int s = -1; s < int(wb.sheet_count()); ++s)
+        ASSERT_EQ(wb.find_name(cased(t, true), s), scan(t, s)) << "step " << step << ": " << t << " in scope " << s;
+  }
+}
+
+// A chain of names evaluates as deep as formulas nest; past that it is too deep (#NUM!), and so is
+// a name that uses itself or a chain that would expand past counting, not a missing name (#NAME?).
+TEST(EngineNames, ChainsEvaluateAsDeepAsFormulasNest) {
+  auto chain = [](int length, const char* each, const char* last) {
+    Workbook wb;
+    for (int i = 1; i <= length; ++i) {
+      std::string next = "Step_" + std::to_string(i + 1), text = i < length ? each : last;
+      for (size_t at; (at = text.find('@')) != std::string::npos;) text.replace(at, 1, next);
+      wb.add_name("Step_" + std::to_string(i), text);
+    }
+    set_formula(wb.sheet(0), "A1", "=Step_1");
+    return value(wb.sheet(0), "A1");
+  };
+  const int deepest = formula::kMaxNesting;
+  EXPECT_EQ(chain(deepest, "=@+1", "=1"), CellValue::number(deepest));
+  EXPECT_EQ(chain(deepest + 1, "=@+1", "=1"), CellValue::error(ErrorValue::Num));
+  EXPECT_EQ(chain(3, "=@+1", "=Step_1"), CellValue::error(ErrorValue::Num));
+  EXPECT_EQ(chain(100, "=@+@", "=1"), CellValue::error(ErrorValue::Num));
+  EXPECT_EQ(chain(13, "=@+@", "=1"), CellValue::number(4096));
+  EXPECT_EQ(chain(deepest, "=@+1", "=Missing"), CellValue::error(ErrorValue::Name));
 }
 
 TEST(EngineRowsColumns, SizesVisibilityAndOutline) {

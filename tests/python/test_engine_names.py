@@ -57,6 +57,17 @@ class Names(unittest.TestCase):
         self.sheets.remove_at("Data")
         self.assertIn("InvalidOperationException", clr_error(self, getattr, local, "text"))
 
+    def test_chains_of_names_evaluate_as_deep_as_formulas_nest(self):
+        # Each name the next one plus one, the last 1: 256 deep evaluates, one more is too deep.
+        for length, expected in ((256, 256), (257, "#NUM!")):
+            wb = t.Workbook()
+            names = wb.worksheets.names
+            for i in range(1, length + 1):
+                names.get(names.add("Step_%d" % i)).refers_to = "=Step_%d+1" % (i + 1) if i < length else "=1"
+            cell = wb.worksheets.get(0).duvov.get("A1")
+            cell.formula = "=Step_1"
+            self.assertEqual(cell.value, expected)
+
     def test_bad_names_are_refused(self):
         self.add("Taken", "=1")
         cases = [("1abc", "ArgumentException"), ("A1", "ArgumentException"), ("has space", "ArgumentException"),

@@ -517,8 +517,12 @@ Operand Evaluator::eval_call(const Node& n) {
 
 Operand Evaluator::eval_name(const Node& n) {
   Context::NameTarget target;
-  if (name_depth_ > 32 || !ctx_.find_name(n.text, host_.sheet_id, n.name_sheet_id, target) || !target.formula)
+  if (!ctx_.find_name(n.text, host_.sheet_id, n.name_sheet_id, target) || !target.formula)
     return Operand::error(ErrorValue::Name);
+  // Names used inside names nest as deep as a formula may; a chain deeper than that (one that uses
+  // itself never ends), or one whose names use the next ones so often that evaluating it would not
+  // end in a useful time, is too deep to evaluate, as a formula too tall is.
+  if (name_depth_ >= kMaxNesting || ++names_evaluated_ > kMaxNameEvaluations) return Operand::error(ErrorValue::Num);
   Host saved = host_;
   host_ = target.host;
   // The name is evaluated where it is used: relative parts follow the formula's cell. Its tree is

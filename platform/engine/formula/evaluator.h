@@ -146,6 +146,10 @@ using FunctionImpl = Operand (*)(Call& call);
 
 class Evaluator {
  public:
+  // The most names one evaluation expands, however they nest: names that use other names several
+  // times each multiply their count at every level.
+  static constexpr size_t kMaxNameEvaluations = size_t(1) << 16;
+
   Evaluator(Context& ctx, const Host& host, bool array_mode) : ctx_(ctx), host_(host), array_mode_(array_mode) {}
 
   Operand eval(const Node& n);
@@ -176,7 +180,8 @@ class Evaluator {
   Host host_;
   bool array_mode_;
   int32_t row_offset_ = 0, column_offset_ = 0;
-  int name_depth_ = 0;
+  int name_depth_ = 0;          // of names evaluated inside names, at most kMaxNesting
+  size_t names_evaluated_ = 0;  // in all, at most kMaxNameEvaluations
   int depth_ = 0;  // of eval() calls, which names can stack beyond one formula's height
 };
 

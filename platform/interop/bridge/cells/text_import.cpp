@@ -36,7 +36,7 @@ struct TextCell {
 // The cells the engine's reader makes of `content`, shifted by (row_offset, column_offset).
 // Column offsets are added per line of the text, so that later lines of one cell's text follow
 // its first line's fields (TextToColumns) when `flow_lines` is set.
-std::vector<TextCell> read_cells(const std::string& content, const std::string& shown, ::engine::FileFormat format,
+std::vector<TextCell> read_cells(std::string_view content, const std::string& shown, ::engine::FileFormat format,
                                  const ::engine::TextOptions& text, ::engine::DateSystem system, int32_t row_offset,
                                  int32_t column_offset, bool flow_lines = false) {
     ::engine::LoadOptions options;
@@ -111,7 +111,7 @@ void write_cells(::engine::Worksheet& sheet, const std::vector<TextCell>& items)
     }
 }
 
-void import_text(CellsObject& c, const std::string& content, const std::string& shown, ::engine::FileFormat format,
+void import_text(CellsObject& c, std::string_view content, const std::string& shown, ::engine::FileFormat format,
                  const ::engine::TextOptions& text, int32_t first_row, int32_t first_column) {
     ::engine::check_cell(first_row, first_column);
     ::engine::Worksheet& sheet = c.sheet();
@@ -167,7 +167,7 @@ void import_csv_stream(void* self, const VariantArg* stream, const StringArg* sp
         auto c = cells(self);
         ::engine::TextOptions options = splitter_options(splitter, convert);
         ::engine::check_cell(row, column);
-        import_text(*c, files::read_stream(stream, "stream"), "the stream", ::engine::FileFormat::Csv, options, row,
+        import_text(*c, files::read_stream(stream, "stream").view(), "the stream", ::engine::FileFormat::Csv, options, row,
                     column);
     });
 }
@@ -188,7 +188,7 @@ void import_csv_stream_options(void* self, const VariantArg* stream, void* optio
         ::engine::TextOptions text_options;
         ::engine::FileFormat format = options_format(options, text_options);
         ::engine::check_cell(row, column);
-        import_text(*c, files::read_stream(stream, "stream"), "the stream", format, text_options, row, column);
+        import_text(*c, files::read_stream(stream, "stream").view(), "the stream", format, text_options, row, column);
     });
 }
 

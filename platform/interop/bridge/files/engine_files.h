@@ -90,9 +90,9 @@ void deliver_save_warnings(void* options, const std::vector<::engine::FileWarnin
 std::string read_file(const std::string& path);
 // Every byte of a stream argument from its position on (System.ArgumentNullException for a null
 // stream; what the stream raises otherwise).
-std::string read_stream(const VariantArg* stream, const char* parameter);
+::engine::ReadBuffer read_stream(const VariantArg* stream, const char* parameter);
 // The same, then the position set back where it was when the stream can seek.
-std::string peek_stream(const VariantArg* stream, const char* parameter);
+::engine::ReadBuffer peek_stream(const VariantArg* stream, const char* parameter);
 // Writes all of `bytes` to a stream argument and flushes it.
 void write_stream(const VariantArg* stream, const std::string& bytes, const char* parameter);
 

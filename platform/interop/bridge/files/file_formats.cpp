@@ -145,19 +145,19 @@ std::shared_ptr<FileFormatInfoObject> info_of(void* self) {
 }
 
 // An OLE compound file holding an encrypted OOXML package names its "EncryptedPackage" stream.
-bool is_encrypted_package(const std::string& content) {
+bool is_encrypted_package(std::string_view content) {
     static const std::string magic("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
-    if (content.compare(0, magic.size(), magic) != 0)
+    if (content.substr(0, magic.size()) != magic)
         return false;
     std::string name;
     for (char c : std::string("EncryptedPackage")) {
         name += c;
         name += '\0';
     }
-    return content.find(name) != std::string::npos;
+    return content.find(name) != std::string_view::npos;
 }
 
-void* detect(const std::string& content) {
+void* detect(std::string_view content) {
     auto info = std::make_shared<FileFormatInfoObject>();
     int32_t type = static_cast<int32_t>(::engine::detect_format(content));
     if (is_encrypted_package(content)) {
@@ -171,7 +171,7 @@ void* detect(const std::string& content) {
 }
 
 void* detect_stream(const VariantArg* stream) {
-    return call<void*>(nullptr, [&] { return detect(peek_stream(stream, "stream")); });
+    return call<void*>(nullptr, [&] { return detect(peek_stream(stream, "stream").view()); });
 }
 void* detect_stream_with_password(const VariantArg* stream, const StringArg*) { return detect_stream(stream); }
 void* detect_path(const StringArg* path) {

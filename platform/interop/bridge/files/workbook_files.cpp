@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "standin_control.h"
 #include "untyped_streams.h"
 
 namespace interop {
@@ -22,29 +23,31 @@ std::shared_ptr<untyped::TestStream> stream_argument(const VariantArg* stream, c
     return s;
 }
 
-std::string read_all(untyped::TestStream& stream) {
-    std::string content;
+::engine::ReadBuffer read_all(untyped::TestStream& stream) {
+    // The read_cap test control stands for the engine's limit, so that a test reaches it quickly.
+    const uint64_t limit = standin::control().read_cap ? standin::control().read_cap : ::engine::kMaxReadBytes;
+    ::engine::ReadBuffer content;
     std::vector<uint8_t> buffer(1 << 16);
     for (;;) {
         const int32_t n = stream.read(buffer.data(), static_cast<int32_t>(buffer.size()));
         if (n <= 0)
             break;
-        ::engine::append_read(content, reinterpret_cast<const char*>(buffer.data()), static_cast<size_t>(n), "the stream");
+        content.append(reinterpret_cast<const char*>(buffer.data()), static_cast<size_t>(n), "the stream", limit);
     }
     return content;
 }
 
 }  // namespace
 
-std::string read_stream(const VariantArg* stream, const char* parameter) {
+::engine::ReadBuffer read_stream(const VariantArg* stream, const char* parameter) {
     return read_all(*stream_argument(stream, parameter));
 }
 
-std::string peek_stream(const VariantArg* stream, const char* parameter) {
+::engine::ReadBuffer peek_stream(const VariantArg* stream, const char* parameter) {
     std::shared_ptr<untyped::TestStream> s = stream_argument(stream, parameter);
     const bool seekable = s->can_seek();
     const int64_t start = seekable ? s->position() : 0;
-    std::string content = read_all(*s);
+    ::engine::ReadBuffer content = read_all(*s);
     if (seekable)
         s->seek(start, 0);
     return content;
@@ -124,7 +127,8 @@ void* open_stream(const VariantArg* stream, void* options) {
         ::engine::LoadOptions load = engine_load_options(options, "the stream");
         std::vector<::engine::FileWarning> warnings;
         load.warnings = &warnings;
-        const std::string content = read_stream(stream, "stream");
+        const ::engine::ReadBuffer read = read_stream(stream, "stream");
+        const std::string_view content = read.view();
         std::unique_ptr<::engine::Workbook> book = ::engine::open_workbook_from_memory(content, load);
         deliver_warnings(options, warnings);
         apply_style_settings(options, *book, format_of(load, content));

@@ -1,0 +1,108 @@
+"""Cells read and written one by one from Python, against openpyxl on the same work.
+
+    python3.X bench/bench_cells.py [BUILD_DIR] [--rows N] [--columns N] [--rounds N]
+
+Runs with the interpreter it is started with, over the package tree the build staged for it
+(BUILD_DIR/stage/python3.X, default BUILD_DIR: build). openpyxl is Debian's (python3-openpyxl, pure
+Python): its folder is added to the path when the interpreter lacks it.
+
+The work, over ROWS x COLUMNS cells (1,000,000 by default) holding integers, floats and texts by
+column:
+- read: every value read through its own cell, `cells.get(r, c).value` beside openpyxl's
+  `ws.cell(r, c).value`, over a sheet filled beforehand;
+- write: every value put through its own cell, `cells.get(r, c).put_value(v)` in a new workbook
+  beside openpyxl's `ws.cell(r, c).value = v` in a new one.
+The rounds alternate between the two libraries; prints the best time of each and the ratios
+(openpyxl's time over this module's; above 1: this module is faster).
+"""
+
+import argparse
+import os
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+DEBIAN_PACKAGES = "/usr/lib/python3/dist-packages"
+
+
+def value_rows(rows, columns):
+    kinds = (lambda r, c: r * columns + c, lambda r, c: r + c * 0.5, lambda r, c: "text %d" % (r % 1000))
+    return [[kinds[c % 3](r, c) for c in range(columns)] for r in range(rows)]
+
+
+def read_each(cell, rows, columns, first):
+    """Reads every value through cell(r, c), r and c counted from `first`."""
+    for r in range(first, first + rows):
+        for c in range(first, first + columns):
+            cell(r, c).value
+
+
+def write_tabrix(t, values):
+    get = t.Workbook().worksheets.get(0).duvov.get
+    for r, line in enumerate(values):
+        for c, v in enumerate(line):
+            get(r, c).put_value(v)
+
+
+def write_openpyxl(openpyxl, values):
+    cell = openpyxl.Workbook().active.cell
+    for r, line in enumerate(values, 1):
+        for c, v in enumerate(line, 1):
+            cell(r, c).value = v
+
+
+def timed(fn, *args):
+    start = time.perf_counter()
+    fn(*args)
+    return time.perf_counter() - start
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description="Cells one by one against openpyxl.")
+    parser.add_argument("build", nargs="?", default=os.path.join(HERE, os.pardir, "build"))
+    parser.add_argument("--rows", type=int, default=100000)
+    parser.add_argument("--columns", type=int, default=10)
+    parser.add_argument("--rounds", type=int, default=3)
+    options = parser.parse_args(argv[1:])
+    rows, columns = options.rows, options.columns
+    version = "python%d.%d" % sys.version_info[:2]
+    sys.path.insert(0, os.path.join(os.path.abspath(options.build), "stage", version))
+    import orvane.tabrix as t
+    try:
+        import openpyxl
+    except ImportError:
+        sys.path.append(DEBIAN_PACKAGES)
+        import openpyxl
+
+    values = value_rows(rows, columns)
+    cells = t.Workbook().worksheets.get(0).duvov
+    cells.create_range(0, 0, rows, columns).value = values
+    ws = openpyxl.Workbook().active
+    for line in values:
+        ws.append(line)
+
+    last = (rows - 1, columns - 1)
+    assert cells.get(*last).value == ws.cell(rows, columns).value == values[-1][-1]
+    jobs = {
+        "read tabrix": (read_each, cells.get, rows, columns, 0),
+        "read openpyxl": (read_each, ws.cell, rows, columns, 1),
+        "write tabrix": (write_tabrix, t, values),
+        "write openpyxl": (write_openpyxl, openpyxl, values),
+    }
+    times = {name: [] for name in jobs}
+    for _ in range(options.rounds):
+        for name, (fn, *args) in jobs.items():
+            times[name].append(timed(fn, *args))
+
+    print("%d cells (%d rows of %d), best of %d rounds; Python %s" % (
+        rows * columns, rows, columns, options.rounds, sys.version.split()[0]))
+    for name, seconds in times.items():
+        print("  %-15s %8.3f s" % (name, min(seconds)))
+    print("ratios (openpyxl / tabrix; above 1: tabrix is faster):")
+    for work, call in (("read", "get(r, c).value"), ("write", "get(r, c).put_value(v)")):
+        ratio = min(times[work + " openpyxl"]) / min(times[work + " tabrix"])
+        print("  %-5s %-24s %6.2f" % (work, call, ratio))
+
+
+if __name__ == "__main__":
+    main(sys.argv)

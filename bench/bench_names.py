@@ -1,0 +1,94 @@
+"""What defined names cost as their count grows: added and read from Python, and opened from a file.
+
+    python3.X bench/bench_names.py [BUILD_DIR] [--counts 5000,20000] [--rounds N]
+
+Runs with the interpreter it is started with, over the package tree the build staged for it
+(BUILD_DIR/stage/python3.X, default BUILD_DIR: build). For each count N of names "Name1" ... "NameN"
+(each referring to its own cell of Sheet1):
+- add: `names.add(text)` and `refers_to` set on the name it gives, N times, in a new workbook;
+- read: each name found by its text (`names.get(text)`) and its `refers_to` read;
+- open: a file of the N names (written by this module) opened.
+The rounds alternate between the counts; prints the best processor time of each, then the time of
+the largest count over the smallest's beside the ratio of the counts: a cost that grows with the count alone keeps the two close (the
+work's target: 20,000 names within 4 times the time of 5,000).
+"""
+
+import argparse
+import os
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def timed(fn, *args):
+    # The process's processor time: what the work costs, whatever else the machine runs.
+    start = time.process_time()
+    fn(*args)
+    return time.process_time() - start
+
+
+def texts(count):
+    return ["Name%d" % (i + 1) for i in range(count)]
+
+
+def add_names(t, count):
+    wb = t.Workbook()
+    names = wb.worksheets.names
+    add, get = names.add, names.get
+    for i, text in enumerate(texts(count)):
+        get(add(text)).refers_to = "=Sheet1!$A$%d" % (i + 1)
+    return wb
+
+
+def read_names(wb, count):
+    get = wb.worksheets.names.get
+    for text in texts(count):
+        assert get(text).refers_to.startswith("=Sheet1!")
+
+
+def open_names(t, path, count):
+    wb = t.Workbook(path)
+    assert len(wb.worksheets.names) == count
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description="Defined names as their count grows.")
+    parser.add_argument("build", nargs="?", default=os.path.join(HERE, os.pardir, "build"))
+    parser.add_argument("--counts", default="5000,20000")
+    parser.add_argument("--rounds", type=int, default=5)
+    options = parser.parse_args(argv[1:])
+    counts = [int(c) for c in options.counts.split(",")]
+    version = "python%d.%d" % sys.version_info[:2]
+    sys.path.insert(0, os.path.join(os.path.abspath(options.build), "stage", version))
+    import orvane.tabrix as t
+
+    print("defined names, best of %d rounds; Python %s" % (options.rounds, sys.version.split()[0]))
+    works = ("add", "read", "open")
+    times = {count: {work: [] for work in works} for count in counts}
+    with tempfile.TemporaryDirectory() as tmp:
+        books, paths = {}, {}
+        for count in counts:
+            books[count] = add_names(t, count)
+            paths[count] = os.path.join(tmp, "names%d.xlsx" % count)
+            books[count].save(paths[count])
+        # The rounds alternate between the counts, so that a change of the machine's load falls on both.
+        for _ in range(options.rounds):
+            for count in counts:
+                times[count]["add"].append(timed(add_names, t, count))
+                times[count]["read"].append(timed(read_names, books[count], count))
+                times[count]["open"].append(timed(open_names, t, paths[count], count))
+    timings = {count: {work: min(times[count][work]) for work in works} for count in counts}
+    print("  %8s %10s %10s %10s" % ("names", "add", "read", "open"))
+    for count, row in timings.items():
+        print("  %8d %8.3f s %8.3f s %8.3f s" % (count, row["add"], row["read"], row["open"]))
+    small, large = min(counts), max(counts)
+    if small != large:
+        print("%d names over %d (the counts' ratio: %.2f):" % (large, small, large / small))
+        for work in works:
+            print("  %-5s %6.2f" % (work, timings[large][work] / timings[small][work]))
+
+
+if __name__ == "__main__":
+    main(sys.argv)
