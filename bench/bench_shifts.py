@@ -1,14 +1,16 @@
-"""What inserting and deleting a row costs: one row inserted (and deleted again) near the top and
-near the bottom of a sheet of 1,000,000 cells, and one column near the left and near the right.
+"""What inserting and deleting rows and columns costs: one row inserted, then deleted again, near
+the top and near the bottom of a sheet of 1,000,000 cells, and one column near the left and past
+the last; first over a sheet of numbers only, then over the same sheet with a formula in every
+row (`=An*2` beside the numbers).
 
     python3.X bench/bench_shifts.py [BUILD_DIR] [--rows N] [--columns N] [--rounds N]
 
-The sheet holds numbers in N rows of N columns (100,000 rows of 10 columns by default), a formula
-in every 1,000th row, a merged area, a hyperlink, a comment, a conditional format and a validation
-near its top and its bottom. Each figure is the best of the rounds of one insert followed by one
-delete at the place; the ratios compare a place near the end with one near the start (what moves
-is the cells after the place: a row near the bottom moves a few of them). It runs over the package
-tree the build staged for the interpreter it is started with (BUILD_DIR/stage/python3.X).
+The sheets hold numbers in N rows of N columns (100,000 rows of 10 columns by default), a merged
+area, a hyperlink and a comment near the top and near the bottom. Each figure is the best of the
+rounds. A row near the top moves nearly every cell, one near the bottom a few of them; a sheet's
+formulas are each looked at by every insert and delete, since any of them may read what moves. It
+runs over the package tree the build staged for the interpreter it is started with
+(BUILD_DIR/stage/python3.X).
 """
 
 import argparse
@@ -17,7 +19,7 @@ import sys
 import time
 
 
-def build_sheet(t, rows, columns):
+def build_sheet(t, rows, columns, formulas):
     wb = t.Workbook()
     ws = wb.worksheets.get(0)
     cells = ws.duvov
@@ -26,23 +28,49 @@ def build_sheet(t, rows, columns):
         last = min(rows, first + chunk)
         cells.create_range(first, 0, last - first, columns).value = [
             [r * columns + c for c in range(columns)] for r in range(first, last)]
-    for r in range(0, rows, 1000):
-        cells.get(r, columns).formula = "=A%d*2" % (r + 1)
+    if formulas:
+        for r in range(rows):
+            cells.get(r, columns).formula = "=A%d*2" % (r + 1)
     for r in (2, rows - 3):
         cells.merge(r, columns + 1, 2, 2)
         ws.hyperlinks.add("%s%d" % ("Z", r + 1), 1, 1, "https://example.com/")
         ws.comments.add(r, columns + 3)
-    return wb, ws, cells
+    return cells
 
 
-def best_of(rounds, fn):
-    best = None
+def best_of(rounds, insert, delete):
+    best = [None, None]
     for _ in range(rounds):
-        start = time.perf_counter()
-        fn()
-        spent = time.perf_counter() - start
-        best = spent if best is None or spent < best else best
+        for i, fn in enumerate((insert, delete)):
+            start = time.perf_counter()
+            fn()
+            spent = time.perf_counter() - start
+            best[i] = spent if best[i] is None or spent < best[i] else best[i]
     return best
+
+
+def run(t, args, formulas):
+    start = time.perf_counter()
+    cells = build_sheet(t, args.rows, args.columns, formulas)
+    print("%d rows of %d columns (%d cells)%s, made in %.2f s" % (
+        args.rows, args.columns, args.rows * args.columns,
+        " and %d formulas" % args.rows if formulas else "", time.perf_counter() - start))
+    places = [
+        ("a row near the top (row 2)", lambda: cells.insert_rows(1, 1), lambda: cells.delete_rows(1, 1)),
+        ("a row near the bottom (%d rows above)" % (args.rows - 10),
+         lambda: cells.insert_rows(args.rows - 10, 1), lambda: cells.delete_rows(args.rows - 10, 1)),
+        ("a column near the left (column B)",
+         lambda: cells.insert_columns(1, 1), lambda: cells.delete_columns(1, 1, True)),
+        ("a column past the last", lambda: cells.insert_columns(args.columns + 5, 1),
+         lambda: cells.delete_columns(args.columns + 5, 1, True)),
+    ]
+    figures = []
+    print("  %-42s %12s %12s" % ("one inserted and deleted at", "insert", "delete"))
+    for what, insert, delete in places:
+        figures.append(best_of(args.rounds, insert, delete))
+        print("  %-42s %9.1f us %9.1f us" % (what, figures[-1][0] * 1e6, figures[-1][1] * 1e6))
+    print("  bottom over top: insert %.3f, delete %.3f" % (figures[1][0] / figures[0][0], figures[1][1] / figures[0][1]))
+    assert cells.get(args.rows - 1, 0).value == (args.rows - 1) * args.columns
 
 
 def main():
@@ -57,30 +85,8 @@ def main():
     os.environ.setdefault("TABRIX_STAGE", stage)
     import orvane.tabrix as t
 
-    start = time.perf_counter()
-    wb, ws, cells = build_sheet(t, args.rows, args.columns)
-    print("%d rows of %d columns (%d cells) made in %.2f s" % (
-        args.rows, args.columns, args.rows * args.columns, time.perf_counter() - start))
-
-    def rows_at(at):
-        return lambda: (cells.insert_rows(at, 1), cells.delete_rows(at, 1))
-
-    def columns_at(at):
-        return lambda: (cells.insert_columns(at, 1), cells.delete_columns(at, 1, True))
-
-    places = [
-        ("a row near the top (row 2)", rows_at(1)),
-        ("a row near the bottom (%d rows above)" % (args.rows - 10), rows_at(args.rows - 10)),
-        ("a column near the left (column B)", columns_at(1)),
-        ("a column near the right (after the last)", columns_at(args.columns + 5)),
-    ]
-    figures = []
-    for what, fn in places:
-        spent = best_of(args.rounds, fn)
-        figures.append(spent)
-        print("  insert and delete %-42s %10.1f us" % (what, spent * 1e6))
-    print("  bottom over top: %.3f   right over left: %.3f" % (figures[1] / figures[0], figures[3] / figures[2]))
-    assert cells.get(args.rows - 1, 0).value == (args.rows - 1) * args.columns
+    run(t, args, False)
+    run(t, args, True)
 
 
 if __name__ == "__main__":

@@ -20,7 +20,8 @@ struct SheetShift {
   bool rows() const { return axis == formula::Axis::Rows; }
   int32_t max() const { return rows() ? kMaxRow : kMaxColumn; }
 
-  // The lines [lo, hi] of the axis; false when none of them is left (deleted or pushed off).
+  // The lines [lo, hi] of the axis; false, leaving them as they were, when none of them is left
+  // (deleted or pushed off). So with each of the others.
   bool interval(int32_t& lo, int32_t& hi) const {
     if (lo == 0 && hi == max()) return true;
     return formula::shift_interval(lo, hi, at, count, max());
@@ -28,11 +29,15 @@ struct SheetShift {
   bool move(int32_t& line) const { return interval(line, line); }
   bool move(Area& a) const { return rows() ? interval(a.first_row, a.last_row) : interval(a.first_column, a.last_column); }
   bool move(CellPos& p) const { return move(rows() ? p.row : p.column); }
-  // The areas that keep cells; false when a list that had areas has none left.
+  // The areas that keep cells; false, leaving the list as it was, when a list that had areas has
+  // none left.
   bool move(std::vector<Area>& areas) const {
-    const bool had = !areas.empty();
-    follow(areas, [](Area& a) -> Area& { return a; });
-    return areas.empty() != had;
+    if (areas.empty()) return true;
+    std::vector<Area> kept = areas;
+    follow(kept, [](Area& a) -> Area& { return a; });
+    if (kept.empty()) return false;
+    areas.swap(kept);
+    return true;
   }
 
   // Moves each item of a list by what `place(item)` gives (a line, an area, a cell or a list of
