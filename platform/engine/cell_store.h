@@ -8,6 +8,10 @@
 // moves in memory when its block grows past its room, when a cell before it in its block is
 // added or removed, or when blocks split and join: `take_formula_moved()` tells whether a cell
 // holding a formula moved since it was last asked, for holders of pointers to formula cells.
+//
+// Each block knows whether it may hold a formula cell, so that the formula cells are found without
+// going through the others: cells that come into a block through the store are seen; a cell given
+// a formula in place must be told with `note_formula`.
 #pragma once
 
 #include <algorithm>
@@ -78,6 +82,7 @@ class BasicCellStore {
         before->cells.reserve(std::min(2 * before->cells.size(), size_t(kBlockCells)));
       }
       before->cells.emplace_back(std::forward<Args>(args)...);
+      before->formulas = before->formulas || before->cells.back().has_formula();
       at = next - 1;
       offset = p.row - before->first;
       if (after && after->first == p.row + 1 && before->cells.size() + after->cells.size() <= size_t(kBlockCells)) {
@@ -86,11 +91,13 @@ class BasicCellStore {
         if (before->cells.size() + after->cells.size() > before->cells.capacity()) note_moved(*before, 0);
         before->cells.reserve(before->cells.size() + after->cells.size());
         for (CellT& c : after->cells) before->cells.push_back(std::move(c));
+        before->formulas = before->formulas || after->formulas;
         col.blocks.erase(col.blocks.begin() + std::ptrdiff_t(next));
       }
     } else if (after && after->first == p.row + 1 && after->cells.size() < size_t(kBlockCells)) {
       note_moved(*after, 0);
       after->cells.emplace(after->cells.begin(), std::forward<Args>(args)...);
+      after->formulas = after->formulas || after->cells.front().has_formula();
       after->first = p.row;
       at = next;
       offset = 0;
@@ -99,11 +106,13 @@ class BasicCellStore {
       b.first = p.row;
       b.cells.reserve(1);
       b.cells.emplace_back(std::forward<Args>(args)...);
+      b.formulas = b.cells.back().has_formula();
       col.blocks.insert(col.blocks.begin() + std::ptrdiff_t(next), std::move(b));
       at = next;
       offset = 0;
     }
     ++size_;
+    col.formulas = col.formulas || col.blocks[at].formulas;
     set_finger(s.column, at);
     return col.blocks[at].cells[size_t(offset)];
   }
@@ -123,12 +132,8 @@ class BasicCellStore {
       ++b.first;
     } else {
       // A cell inside a block: the cells after it become a block of their own.
-      note_moved(b, offset + 1);
-      Block tail;
-      tail.first = p.row + 1;
-      tail.cells.reserve(b.cells.size() - offset - 1);
-      for (size_t i = offset + 1; i < b.cells.size(); ++i) tail.cells.push_back(std::move(b.cells[i]));
-      b.cells.erase(b.cells.begin() + std::ptrdiff_t(offset), b.cells.end());
+      Block tail = cut_tail(b, p.row + 1);
+      b.cells.pop_back();
       col.blocks.insert(col.blocks.begin() + std::ptrdiff_t(s.block) + 1, std::move(tail));
     }
     drop_empty(s.column, s.block);
@@ -152,7 +157,7 @@ class BasicCellStore {
       for (int32_t row = first_row; row <= last_row; ++row)
         if (policy.makes(row)) pack.add(row, policy.make(row));
       if (made.empty()) return;
-      columns_.insert(columns_.begin() + std::ptrdiff_t(ci), Column{column, std::move(made), 0});
+      columns_.insert(columns_.begin() + std::ptrdiff_t(ci), Column{column, std::move(made), 0, pack.formulas()});
       finger_valid_ = false;
       return;
     }
@@ -172,6 +177,7 @@ class BasicCellStore {
         if (policy.makes(row)) pack.add(row, policy.make(row));
       bs.insert(bs.begin() + std::ptrdiff_t(lo), std::make_move_iterator(made.begin()),
                 std::make_move_iterator(made.end()));
+      columns_[ci].formulas = columns_[ci].formulas || pack.formulas();
       finger_valid_ = false;
       return;
     }
@@ -181,9 +187,13 @@ class BasicCellStore {
       in_place = in_place && (c ? policy.stays(row, *c) : !policy.makes(row));
     });
     if (in_place) {
+      bool formulas = false;
       for_rows(bs, lo, hi, first_row, last_row, [&](int32_t row, CellT* c) {
-        if (c) policy.put(row, *c);
+        if (!c) return;
+        policy.put(row, *c);
+        formulas = formulas || c->has_formula();
       });
+      for (size_t bi = lo; bi < hi && formulas; ++bi) bs[bi].formulas = columns_[ci].formulas = true;
       return;
     }
     for (size_t bi = lo; bi < hi; ++bi) note_moved(bs[bi], 0);
@@ -210,6 +220,7 @@ class BasicCellStore {
     bs.erase(bs.begin() + std::ptrdiff_t(lo), bs.begin() + std::ptrdiff_t(hi));
     bs.insert(bs.begin() + std::ptrdiff_t(lo), std::make_move_iterator(out.begin()), std::make_move_iterator(out.end()));
     columns_[ci].hint = 0;
+    columns_[ci].formulas = columns_[ci].formulas || pack.formulas();
     finger_valid_ = false;
     if (bs.empty()) columns_.erase(columns_.begin() + std::ptrdiff_t(ci));
   }
@@ -236,6 +247,9 @@ class BasicCellStore {
           const int32_t row = b.first + int32_t(i);
           if (row < a.first_row || row > a.last_row) continue;
           if (remove(CellPos{row, col.index}, b.cells[i])) gone[i] = removed = true;
+          else
+            b.formulas = b.formulas || b.cells[i].has_formula();
+          col.formulas = col.formulas || b.formulas;
         }
         if (!removed) {
           out.push_back(std::move(b));
@@ -257,6 +271,7 @@ class BasicCellStore {
             out.push_back(std::move(n));
             open = true;
           }
+          out.back().formulas = out.back().formulas || b.cells[i].has_formula();
           out.back().cells.push_back(std::move(b.cells[i]));
         }
       }
@@ -267,6 +282,115 @@ class BasicCellStore {
         finger_valid_ = false;
       } else {
         ++ci;
+      }
+    }
+  }
+
+  // Moves the rows from `at` on down by `count` (> 0), removing cells pushed past the last row; or
+  // (count < 0) removes the -count rows from `at` on and moves those after up. The work is in the
+  // blocks after `at`: the cells of a block move in memory only where it is cut.
+  void shift_rows(int32_t at, int32_t count) {
+    if (count == 0) return;
+    for (size_t ci = 0; ci < columns_.size();) {
+      std::vector<Block>& bs = columns_[ci].blocks;
+      // The first block with a cell at or after `at`.
+      size_t bi = size_t(std::upper_bound(bs.begin(), bs.end(), at, [](int32_t r, const Block& b) { return r < b.end(); }) -
+                         bs.begin());
+      if (count > 0) {
+        if (bi < bs.size() && bs[bi].first < at) bs.insert(bs.begin() + std::ptrdiff_t(bi) + 1, cut_tail(bs[bi], at));
+        for (size_t k = bi; k < bs.size(); ++k)
+          if (bs[k].first >= at) bs[k].first += count;
+        while (!bs.empty() && bs.back().first > kMaxRow) {
+          size_ -= bs.back().cells.size();
+          bs.pop_back();
+        }
+        if (!bs.empty() && bs.back().end() > kMaxRow + 1) {
+          size_ -= size_t(bs.back().end() - kMaxRow - 1);
+          bs.back().cells.resize(size_t(kMaxRow + 1 - bs.back().first));
+        }
+      } else {
+        const int32_t end = at - count;  // the first row after those removed
+        if (bi < bs.size() && bs[bi].first < at) {
+          Block& b = bs[bi];
+          const size_t from = size_t(at - b.first), to = size_t(std::min(end, b.end()) - b.first);
+          note_moved(b, from);
+          b.cells.erase(b.cells.begin() + std::ptrdiff_t(from), b.cells.begin() + std::ptrdiff_t(to));
+          size_ -= to - from;
+          ++bi;
+        }
+        size_t gone = bi;  // the blocks all of whose rows go: [bi, gone)
+        for (; gone < bs.size() && bs[gone].end() <= end; ++gone) size_ -= bs[gone].cells.size();
+        if (gone < bs.size() && bs[gone].first < end) {
+          Block& b = bs[gone];
+          const size_t cut = size_t(end - b.first);
+          note_moved(b, cut);
+          b.cells.erase(b.cells.begin(), b.cells.begin() + std::ptrdiff_t(cut));
+          b.first = end;
+          size_ -= cut;
+        }
+        bs.erase(bs.begin() + std::ptrdiff_t(bi), bs.begin() + std::ptrdiff_t(gone));
+        for (size_t k = bi; k < bs.size(); ++k) bs[k].first += count;
+      }
+      columns_[ci].hint = 0;
+      if (bs.empty())
+        columns_.erase(columns_.begin() + std::ptrdiff_t(ci));
+      else
+        ++ci;
+    }
+    finger_valid_ = false;
+  }
+
+  // The same for columns: those from `at` on move right by `count`, or the -count from `at` go and
+  // those after move left. No cell moves in memory.
+  void shift_columns(int32_t at, int32_t count) {
+    if (count == 0) return;
+    const size_t ci = first_column_at(at);
+    size_t gone = ci;  // the columns removed: [ci, gone), or from `gone` on when pushed off
+    if (count > 0) {
+      for (size_t k = ci; k < columns_.size(); ++k) columns_[k].index += count;
+      gone = first_column_at(kMaxColumn + 1);
+      for (size_t k = gone; k < columns_.size(); ++k) size_ -= column_size(columns_[k]);
+      columns_.erase(columns_.begin() + std::ptrdiff_t(gone), columns_.end());
+    } else {
+      for (; gone < columns_.size() && columns_[gone].index < at - count; ++gone) size_ -= column_size(columns_[gone]);
+      columns_.erase(columns_.begin() + std::ptrdiff_t(ci), columns_.begin() + std::ptrdiff_t(gone));
+      for (size_t k = ci; k < columns_.size(); ++k) columns_[k].index += count;
+    }
+    finger_valid_ = false;
+  }
+
+  // The last row and the last column holding a cell; -1 when there is none.
+  int32_t last_row() const {
+    int32_t last = -1;
+    for (const Column& col : columns_) last = std::max(last, col.blocks.back().end() - 1);
+    return last;
+  }
+  int32_t last_column() const { return columns_.empty() ? -1 : columns_.back().index; }
+
+  // A cell given a formula in place, by a reference the store handed out.
+  void note_formula(CellPos p) {
+    const Spot s = locate(p);
+    if (s.found) columns_[s.column].blocks[s.block].formulas = columns_[s.column].formulas = true;
+  }
+
+  // fn(pos, cell) for each cell holding a formula, column by column and down each column, looking
+  // into the blocks that may hold one only. fn may change the cells' formulas; the store must keep
+  // its cells while it runs.
+  template <typename Fn>
+  void each_formula_cell(Fn&& fn) {
+    for (Column& col : columns_) {
+      if (!col.formulas) continue;
+      col.formulas = false;
+      for (Block& b : col.blocks) {
+        if (!b.formulas) continue;
+        bool any = false;
+        for (size_t i = 0; i < b.cells.size(); ++i) {
+          if (!b.cells[i].has_formula()) continue;
+          fn(CellPos{b.first + int32_t(i), col.index}, b.cells[i]);
+          any = any || b.cells[i].has_formula();
+        }
+        b.formulas = any;
+        col.formulas = col.formulas || any;
       }
     }
   }
@@ -310,7 +434,8 @@ class BasicCellStore {
 
  private:
   struct Block {
-    int32_t first = 0;  // the row of cells[0]
+    int32_t first = 0;      // the row of cells[0]
+    bool formulas = false;  // a cell may hold a formula; false: none does
     std::vector<CellT> cells;
     int32_t end() const { return first + int32_t(cells.size()); }
   };
@@ -318,6 +443,7 @@ class BasicCellStore {
     int32_t index;
     std::vector<Block> blocks;  // by row, not overlapping
     mutable uint32_t hint = 0;  // the block of the last search; any value is safe
+    bool formulas = false;      // a block may hold a formula cell; false: none does
   };
   // Where a cell is (found) or would go: its column's slot (or where it would be inserted) and its
   // block (or the first block after its row).
@@ -414,15 +540,21 @@ class BasicCellStore {
         store_.note_moved(*block_, 0);
         block_->cells.reserve(std::min(block_->cells.size() + room, size_t(kBlockCells)));
       }
+      block_->formulas = block_->formulas || cell.has_formula();
+      formulas_ = formulas_ || cell.has_formula();
       block_->cells.push_back(std::move(cell));
       ++store_.size_;
     }
+
+    // Whether a cell added holds a formula.
+    bool formulas() const { return formulas_; }
 
    private:
     BasicCellStore& store_;
     std::vector<Block>& out_;
     Block* block_;
     const int32_t last_;
+    bool formulas_ = false;
   };
 
   // fn(row, cell) for each row of [first_row, last_row], cell the stored one (null if none) of
@@ -437,6 +569,25 @@ class BasicCellStore {
       else
         fn(row, nullptr);
     }
+  }
+
+  // The cells of block b from `row` on (b.first < row < b.end()) as a block of their own.
+  Block cut_tail(Block& b, int32_t row) {
+    const size_t from = size_t(row - b.first);
+    note_moved(b, from);
+    Block tail;
+    tail.first = row;
+    tail.formulas = b.formulas;
+    tail.cells.reserve(b.cells.size() - from);
+    for (size_t i = from; i < b.cells.size(); ++i) tail.cells.push_back(std::move(b.cells[i]));
+    b.cells.erase(b.cells.begin() + std::ptrdiff_t(from), b.cells.end());
+    return tail;
+  }
+
+  static size_t column_size(const Column& col) {
+    size_t n = 0;
+    for (const Block& b : col.blocks) n += b.cells.size();
+    return n;
   }
 
   // The cells of a block from `from` on are about to move.

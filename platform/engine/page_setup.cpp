@@ -165,21 +165,44 @@ std::vector<std::string> split_area_list(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// An area in the absolute form of print areas and titles: "$A$1:$B$2", "$C$3", "$1:$2", "$A:$B".
+std::string absolute_area(const Area& a) {
+  const std::string rows = "$" + std::to_string(a.first_row + 1) + ":$" + std::to_string(a.last_row + 1);
+  const std::string columns = "$" + column_name(a.first_column) + ":$" + column_name(a.last_column);
+  if (a.first_column == 0 && a.last_column == kMaxColumn) return rows;
+  if (a.first_row == 0 && a.last_row == kMaxRow) return columns;
+  if (a.is_single_cell()) return "$" + column_name(a.first_column) + "$" + std::to_string(a.first_row + 1);
+  return "$" + column_name(a.first_column) + "$" + std::to_string(a.first_row + 1) + ":$" + column_name(a.last_column) +
+         "$" + std::to_string(a.last_row + 1);
+}
+
+}  // namespace
+
 std::string absolute_areas(std::string_view text) {
   std::string out;
   for (const Area& a : parse_print_areas(text)) {
     if (!out.empty()) out += ',';
-    const std::string rows = "$" + std::to_string(a.first_row + 1) + ":$" + std::to_string(a.last_row + 1);
-    const std::string columns = "$" + column_name(a.first_column) + ":$" + column_name(a.last_column);
-    if (a.first_column == 0 && a.last_column == kMaxColumn)
-      out += rows;
-    else if (a.first_row == 0 && a.last_row == kMaxRow)
-      out += columns;
-    else if (a.is_single_cell())
-      out += "$" + column_name(a.first_column) + "$" + std::to_string(a.first_row + 1);
-    else
-      out += "$" + column_name(a.first_column) + "$" + std::to_string(a.first_row + 1) + ":$" +
-             column_name(a.last_column) + "$" + std::to_string(a.last_row + 1);
+    out += absolute_area(a);
+  }
+  return out;
+}
+
+std::string moved_areas(std::string_view text, const std::function<bool(Area&)>& move) {
+  std::string out;
+  for (std::string_view part : split_list(text)) {
+    Area a;
+    bool is_area = true;
+    try {
+      a = parse_area(without_dollars(without_sheet(part)));
+    } catch (const EngineError&) {
+      is_area = false;
+    }
+    const Area was = a;
+    if (is_area && !move(a)) continue;
+    if (!out.empty()) out += ',';
+    out += a == was ? std::string(part) : absolute_area(a);
   }
   return out;
 }

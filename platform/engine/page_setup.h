@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -106,6 +107,10 @@ std::vector<std::string> split_area_list(std::string_view text);
 // A print area or title text with every reference absolute ("A1:B2,C3" is "$A$1:$B$2,$C$3", "1:2"
 // is "$1:$2"), as print ranges set from Python are kept. Throws as parse_print_areas.
 std::string absolute_areas(std::string_view text);
+// A print area or title text with each of its areas moved as `move` moves it (false: the area
+// goes): the parts that do not move keep their text (as does a part that is no area), the others
+// are written absolute.
+std::string moved_areas(std::string_view text, const std::function<bool(Area&)>& move);
 // A list of areas without the sheet names before them ("'Data'!$A$1:$B$2,Data!C3" is "$A$1:$B$2,C3").
 std::string without_sheet_names(std::string_view text);
 // The rows ("$1:$2") or columns ("$A:$C") of a print title text; false when it is not one of them.

@@ -27,6 +27,7 @@
 #include "engine/page_setup.h"
 #include "engine/protection.h"
 #include "engine/rules.h"
+#include "engine/sheet_shift.h"
 #include "engine/style.h"
 #include "engine/value.h"
 
@@ -388,10 +389,18 @@ class Worksheet {
   void set_group_detail(bool rows, int32_t index, bool show);
 
   // --- structure ---
+  // Cells move with their rows and columns, and so does what names them (sheet_shift.h): formulas
+  // and names anywhere, row and column settings, merged areas, hyperlinks, comments, rich text,
+  // the areas of validations and conditional formats, the print area and titles, the auto-filter's
+  // range and its columns, and what followers keep. The cost is in the cells after the place.
   void insert_rows(int32_t at, int32_t count);
   void delete_rows(int32_t at, int32_t count);
   void insert_columns(int32_t at, int32_t count);
   void delete_columns(int32_t at, int32_t count);
+  // What is kept outside the sheet and names its cells follows them through a follower, called
+  // after each insert or delete while it lives.
+  using ShiftFollower = std::function<void(const SheetShift&)>;
+  void add_shift_follower(std::weak_ptr<const ShiftFollower> follower);
 
   // --- merged areas ---
   const std::vector<Area>& merged_areas() const { return merges_; }
@@ -475,6 +484,11 @@ class Worksheet {
   // edit returns true the copy replaces it. Cells share trees again where they can.
   struct FormulaRuns;
   void rewrite_cell_formulas(const std::function<bool(formula::Formula&)>& edit);
+  // Gives the stored cell `c` at p a formula.
+  void give_formula(CellPos p, Cell& c, CellFormula* f, FormulaKind kind) {
+    c.hold(f, kind);
+    cells_.note_formula(p);
+  }
   void insert_or_delete(formula::Axis axis, int32_t at, int32_t count);
   void group(bool rows, int32_t first, int32_t last, int delta, bool hidden, bool all);
   // Something changed: formulas are calculated again at the next read, in an order found again.
@@ -504,6 +518,7 @@ class Worksheet {
   std::vector<Comment> comments_;
   std::map<std::pair<int32_t, int32_t>, std::vector<TextRun>> text_runs_;
   SheetRules rules_;
+  std::vector<std::weak_ptr<const ShiftFollower>> followers_;
   mutable bool used_valid_ = false;
   mutable bool used_any_ = false;
   mutable Area used_;

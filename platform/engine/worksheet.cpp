@@ -198,7 +198,7 @@ CellFormula* Worksheet::shareable(CellPos p, const formula::Formula& f) const {
 
 void Worksheet::put_formula(CellPos p, Cell& c, formula::Formula f, FormulaKind kind) {
   CellFormula* shared = shareable(p, f);
-  c.hold(shared ? shared : CellFormula::make(std::move(f), p), kind);
+  give_formula(p, c, shared ? shared : CellFormula::make(std::move(f), p), kind);
   c.value = CellValue();
 }
 
@@ -331,7 +331,7 @@ void Worksheet::set_formula(int32_t row, int32_t column, std::string_view text, 
     CellFormula* s = above->formula_;
     if (s && !above->in_array() && formula::parses_as_moved(text, syntax, {id_, p}, s->formula, s->origin)) {
       Cell& c = slot();
-      c.hold(s, FormulaKind::Normal);
+      give_formula(p, c, s, FormulaKind::Normal);
       c.value = CellValue();
       changed();
       return;
@@ -379,7 +379,7 @@ void Worksheet::set_array_formula(const Area& area, std::string_view text, Synta
   for (int32_t r = area.first_row; r <= area.last_row; ++r)
     for (int32_t c = area.first_column; c <= area.last_column; ++c) {
       Cell& cell = cell_for_write(r, c);
-      cell.hold(keep.formula_, CellPos{r, c} == first ? FormulaKind::ArrayAnchor : FormulaKind::ArrayMember);
+      give_formula({r, c}, cell, keep.formula_, CellPos{r, c} == first ? FormulaKind::ArrayAnchor : FormulaKind::ArrayMember);
       cell.value = CellValue();
     }
   changed();
@@ -580,12 +580,16 @@ void Worksheet::load_formula(int32_t row, int32_t column, std::string_view text,
   changed();
 }
 
-// The formula cells of a sheet met in order, row by row. Edits depend on where a formula stands:
-// each cell's own formula is edited and given for the place where the cell now stands, and shares
-// the tree of the formula cell above it (the last one met in its column) where it can. The cells of
-// an array formula keep their one tree, edited once.
+// The formula cells of a sheet met in order, column by column and down each column. Edits depend
+// on where a formula stands: each cell's own formula is edited and given for the place where the
+// cell now stands, and shares the tree of the formula cell above it (the one met before it) where it
+// can. The cells of an array formula keep their one tree, edited once. `keeps(cell, was, now)`,
+// when given, tells without a copy of the formula that the tree the cell holds serves it where it
+// stands, edited.
 struct Worksheet::FormulaRuns {
-  explicit FormulaRuns(std::function<bool(formula::Formula&)> e) : edit(std::move(e)) {}
+  using Keeps = std::function<bool(const Cell&, CellPos, CellPos)>;
+  explicit FormulaRuns(std::function<bool(formula::Formula&)> e, Keeps k = nullptr)
+      : edit(std::move(e)), keeps(std::move(k)) {}
 
   // The cell that stood at `was` stands at `now`.
   void visit(Cell& c, CellPos was, CellPos now) {
@@ -594,28 +598,32 @@ struct Worksheet::FormulaRuns {
       if (arrays.insert(c.formula_).second) edit(c.formula_->formula);
       return;
     }
+    if (keeps && keeps(c, was, now)) {
+      above = {now, c.formula_};
+      return;
+    }
     formula::Formula own;
     const formula::Formula& f = c.formula_at(was, own);
     if (&f != &own) own = f;
     if (edit(own) || was != now) c.hold(CellFormula::make(std::move(own), now), c.kind());
-    auto& above = last[now.column];
     CellFormula* a = above.second;
     const CellFormula* b = c.formula_;
-    if (a && a != b && above.first == now.row - 1 && a->formula.is_volatile == b->formula.is_volatile &&
+    if (a && a != b && above.first == CellPos{now.row - 1, now.column} && a->formula.is_volatile == b->formula.is_volatile &&
         formula::same_when_moved(a->formula.root, b->formula.root, b->origin.row - a->origin.row,
                                  b->origin.column - a->origin.column))
       c.hold(a, c.kind());
-    above = {now.row, c.formula_};
+    above = {now, c.formula_};
   }
 
   const std::function<bool(formula::Formula&)> edit;
+  const Keeps keeps;
   std::set<const CellFormula*> arrays;
-  std::unordered_map<int32_t, std::pair<int32_t, CellFormula*>> last;  // per column: the row and formula
+  std::pair<CellPos, CellFormula*> above{{-1, -1}, nullptr};  // the last cell met and its formula
 };
 
 void Worksheet::rewrite_cell_formulas(const std::function<bool(formula::Formula&)>& edit) {
   FormulaRuns runs(edit);
-  cells_.each([&](CellPos p, Cell& c) { runs.visit(c, p, p); });
+  cells_.each_formula_cell([&](CellPos p, Cell& c) { runs.visit(c, p, p); });
 }
 
 // --- rows and columns ------------------------------------------------------------------------
@@ -846,8 +854,8 @@ void Worksheet::delete_columns(int32_t at, int32_t count) {
 
 void Worksheet::insert_or_delete(Axis axis, int32_t at, int32_t count) {
   Workbook& w = wb();
-  const bool rows = axis == Axis::Rows;
-  const int32_t max = rows ? kMaxRow : kMaxColumn;
+  const SheetShift shift{axis, at, count};
+  const bool rows = shift.rows();
   const char* things = rows ? "rows" : "columns";
   auto lo = [rows](const Area& a) { return rows ? a.first_row : a.first_column; };
   auto hi = [rows](const Area& a) { return rows ? a.last_row : a.last_column; };
@@ -855,112 +863,116 @@ void Worksheet::insert_or_delete(Axis axis, int32_t at, int32_t count) {
 
   // Checks first: nothing changes unless the whole operation can be done.
   if (count > 0) {
-    int32_t last_used = -1;
-    cells_.each_by_column([&](CellPos p, const Cell&) {
-      if (coord(p) >= at) last_used = std::max(last_used, coord(p));
-    });
-    for (const Area& a : merges_) if (hi(a) >= at) last_used = std::max(last_used, hi(a));
-    for (const Hyperlink& l : links_) if (hi(l.area) >= at) last_used = std::max(last_used, hi(l.area));
-    for (const Comment& c : comments_) if (coord(c.cell) >= at) last_used = std::max(last_used, coord(c.cell));
-    if (last_used >= 0 && int64_t(last_used) + count > max)
+    int32_t last_used = rows ? cells_.last_row() : cells_.last_column();
+    for (const Area& a : merges_) last_used = std::max(last_used, hi(a));
+    for (const Hyperlink& l : links_) last_used = std::max(last_used, hi(l.area));
+    for (const Comment& c : comments_) last_used = std::max(last_used, coord(c.cell));
+    if (last_used >= at && int64_t(last_used) + count > shift.max())
       throw_invalid("Cannot insert " + std::to_string(count) + " " + things +
                     ": cells with content would be pushed off the end of the sheet");
-    cells_.each([&](CellPos, const Cell& c) {
-      if (c.kind() == FormulaKind::ArrayAnchor && lo(c.array_area()) < at && hi(c.array_area()) >= at)
-        throw_invalid(std::string("Cannot insert ") + things + " inside the array formula in " + area_name(c.array_area()));
-    });
-  } else {
-    int32_t end = at - count - 1;
-    cells_.each([&](CellPos, const Cell& c) {
-      if (c.kind() == FormulaKind::ArrayAnchor) {
-        int32_t l = lo(c.array_area()), h = hi(c.array_area());
-        bool overlaps = l <= end && h >= at;
-        bool inside = l >= at && h <= end;
-        if (overlaps && !inside)
-          throw_invalid(std::string("Cannot delete ") + things + " that hold part of the array formula in " +
-                        area_name(c.array_area()));
-      }
-    });
   }
+  const int32_t end = at - count - 1;  // the last line a delete removes
+  cells_.each_formula_cell([&](CellPos, const Cell& c) {
+    if (c.kind() != FormulaKind::ArrayAnchor) return;
+    const int32_t l = lo(c.array_area()), h = hi(c.array_area());
+    if (count > 0 && l < at && h >= at)
+      throw_invalid(std::string("Cannot insert ") + things + " inside the array formula in " + area_name(c.array_area()));
+    if (count < 0 && l <= end && h >= at && !(l >= at && h <= end))
+      throw_invalid(std::string("Cannot delete ") + things + " that hold part of the array formula in " +
+                    area_name(c.array_area()));
+  });
 
-  // Cells, and this sheet's formulas with them (the others' follow below): an array formula's
-  // cells all move alike, with its one tree and area.
+  // Cells move in the store's blocks, and this sheet's formulas with them (the others' follow
+  // below): an array formula's cells all move alike, with its one tree and area. A cell keeps its
+  // formula's tree where the shift moves the references as the cell moved (most often: it stays
+  // and reads nothing from the place on, or it moved with all it reads).
+  if (rows)
+    cells_.shift_rows(at, count);
+  else
+    cells_.shift_columns(at, count);
   const int id = id_;
   const std::function<bool(formula::Formula&)> edit = [&](formula::Formula& f) {
     return formula::shift_references(f.root, id, axis, at, count);
   };
-  FormulaRuns runs(edit);
-  CellStore moved;
+  FormulaRuns runs(edit, [&](const Cell& c, CellPos was, CellPos now) {
+    const CellPos d = c.formula_offset(was);
+    return formula::shifts_as_moved(c.formula_->formula.root, id, axis, at, count, d.row, d.column,
+                                    rows ? now.row - was.row : now.column - was.column);
+  });
   std::set<const CellFormula*> arrays;
-  cells_.each([&](CellPos p, Cell& c) {
-    int32_t v = coord(p);
-    int32_t nv = v;
-    if (count > 0) {
-      if (v >= at) nv = v + count;
-    } else {
-      int32_t end = at - count - 1;
-      if (v >= at && v <= end) return;
-      if (v > end) nv = v + count;
-    }
-    CellPos np = rows ? CellPos{nv, p.column} : CellPos{p.row, nv};
+  const int32_t moved = at + std::max(count, 0);  // the first line of those that moved, where it is now
+  cells_.each_formula_cell([&](CellPos now, Cell& c) {
+    CellPos was = now;
+    if (coord(now) >= moved) (rows ? was.row : was.column) -= count;
     if (c.in_array() && arrays.insert(c.formula_).second) {
       CellFormula& f = *c.formula_;
       int32_t& l = rows ? f.array_area.first_row : f.array_area.first_column;
       int32_t& h = rows ? f.array_area.last_row : f.array_area.last_column;
-      formula::shift_interval(l, h, at, count, max);
+      formula::shift_interval(l, h, at, count, shift.max());
       f.origin = {f.array_area.first_row, f.array_area.first_column};
     }
-    runs.visit(c, p, np);
-    bool made;
-    moved.emplace(np, made, std::move(c));
+    runs.visit(c, was, now);
   });
-  cells_.swap(moved);
 
-  // Row or column settings.
-  auto shift_keys = [&](auto& m) {
-    std::remove_reference_t<decltype(m)> out;
-    for (auto& [k, info] : m) {
-      int32_t nk = k;
-      if (count > 0) {
-        if (k >= at) nk = k + count;
-        if (int64_t(nk) > max) continue;
-      } else {
-        int32_t end = at - count - 1;
-        if (k >= at && k <= end) continue;
-        if (k > end) nk = k + count;
-      }
-      out.emplace(nk, info);
+  // Everything else of the sheet that names cells: what keys by line or cell, from the place on
+  // (rich text by column: all of it), then the lists.
+  auto follow_keys = [](auto& m, auto from, auto&& line_of) {
+    std::vector<typename std::remove_reference_t<decltype(m)>::node_type> nodes;
+    while (from != m.end()) nodes.push_back(m.extract(from++));
+    for (auto& n : nodes)
+      if (line_of(n.key())) m.insert(std::move(n));
+  };
+  auto line = [&](int32_t& k) { return shift.move(k); };
+  if (rows)
+    follow_keys(rows_, rows_.lower_bound(at), line);
+  else
+    follow_keys(columns_, columns_.lower_bound(at), line);
+  follow_keys(text_runs_, rows ? text_runs_.lower_bound({at, 0}) : text_runs_.begin(),
+              [&](std::pair<int32_t, int32_t>& k) { return shift.move(rows ? k.first : k.second); });
+  shift.follow(merges_, [](Area& a) -> Area& { return a; });
+  merges_.erase(std::remove_if(merges_.begin(), merges_.end(), [](const Area& a) { return a.is_single_cell(); }),
+                merges_.end());
+  shift.follow(links_, [](Hyperlink& l) -> Area& { return l.area; });
+  shift.follow(comments_, [](Comment& c) -> CellPos& { return c.cell; });
+  shift.follow(rules_.validations, [](auto& v) -> std::vector<Area>& { return v->areas; });
+  shift.follow(rules_.conditional_formats, [](auto& f) -> std::vector<Area>& { return f->areas; });
+  for (std::string* text : {&page_setup_.print_area, &page_setup_.print_title_rows, &page_setup_.print_title_columns})
+    if (!text->empty()) *text = moved_areas(*text, [&](Area& a) { return shift.move(a); });
+  if (auto_filter_) {
+    const Area was = *auto_filter_;
+    if (!shift.move(*auto_filter_)) {
+      auto_filter_.reset();
+      filter_columns_.clear();
+    } else if (!rows) {  // the filter of each column follows its column
+      for (FilterColumn& f : filter_columns_) f.field += was.first_column;
+      shift.follow(filter_columns_, [](FilterColumn& f) -> int32_t& { return f.field; });
+      for (FilterColumn& f : filter_columns_) f.field -= auto_filter_->first_column;
     }
-    m.swap(out);
-  };
-  if (rows) shift_keys(rows_);
-  else shift_keys(columns_);
-
-  auto shift_area = [&](Area& a) {
-    int32_t& l = rows ? a.first_row : a.first_column;
-    int32_t& h = rows ? a.last_row : a.last_column;
-    return formula::shift_interval(l, h, at, count, max);
-  };
-  std::vector<Area> merges;
-  for (Area a : merges_)
-    if (shift_area(a) && !a.is_single_cell()) merges.push_back(a);
-  merges_.swap(merges);
-  std::vector<Hyperlink> links;
-  for (Hyperlink l : links_)
-    if (shift_area(l.area)) links.push_back(std::move(l));
-  links_.swap(links);
-  std::vector<Comment> comments;
-  for (Comment c : comments_) {
-    Area a = Area::cell(c.cell.row, c.cell.column);
-    if (!shift_area(a)) continue;
-    c.cell = {a.first_row, a.first_column};
-    comments.push_back(std::move(c));
   }
-  comments_.swap(comments);
+  for (size_t i = 0; i < followers_.size();) {
+    if (auto follow = followers_[i].lock()) {
+      (*follow)(shift);
+      ++i;
+    } else {
+      followers_.erase(followers_.begin() + std::ptrdiff_t(i));
+    }
+  }
 
   // Formulas everywhere else follow the cells they point at.
   w.rewrite_formulas(edit, this);
+  // An insert moves the used area whole; a delete may leave less of it in the other direction.
+  const bool used_moves = used_valid_ && count > 0;
+  Area used = used_;
   changed();
+  if (used_moves && (!used_any_ || shift.move(used))) {
+    used_ = used;
+    used_valid_ = true;
+  }
+}
+
+void Worksheet::add_shift_follower(std::weak_ptr<const ShiftFollower> follower) {
+  check_attached();
+  followers_.push_back(std::move(follower));
 }
 
 // --- merged areas ----------------------------------------------------------------------------
@@ -1285,7 +1297,9 @@ void Worksheet::copy_from(const Worksheet& source) {
     Cell& n = cells.emplace(p, made);
     n.value = c.value;
     n.set_style(style_of(c.style()));
-    if (c.has_formula()) n.hold(copy_cell_formula(c.formula_), c.kind());
+    if (!c.has_formula()) return;
+    n.hold(copy_cell_formula(c.formula_), c.kind());
+    cells.note_formula(p);
   });
   // Sheet-scoped names come along; names this sheet already has stay as they are.
   std::vector<DefinedName> names;

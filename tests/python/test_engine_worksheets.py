@@ -243,6 +243,22 @@ class CellWatches(unittest.TestCase):
         self.assertEqual(made.add(1, 0), 0)
         self.assertEqual(len(made), 2)
 
+    def test_watches_follow_their_cells(self):
+        ws = t.Workbook().worksheets.get(0)
+        watches = ws.cell_watches
+        for name in ("B5", "C2", "D9"):
+            watches.add(name)
+        watches.append(None)
+        made = t.CellWatch()
+        made.cell_name = "E3"
+        watches.append(made)
+        ws.duvov.insert_rows(2, 3)       # B5 and D9 move down, C2 stays
+        ws.duvov.delete_rows(1, 1)       # C2 goes
+        ws.duvov.insert_columns(0, 2)
+        ws.duvov.delete_columns(5, 1, True)  # column F, where D9 went
+        self.assertEqual([w.cell_name if w is not None else None for w in ws.cell_watches], ["D7", None, "F5"])
+        self.assertEqual(made.cell_name, "F5")
+
 
 class Visibility(unittest.TestCase):
     def test_hide_and_show(self):
@@ -386,6 +402,21 @@ class AllowEditRanges(unittest.TestCase):
             with self.subTest(args=args):
                 self.assertIn(error, clr_error(self, ranges.add, *args))
         self.assertEqual(len(ranges), 2)
+
+    def test_ranges_follow_their_cells(self):
+        ws = t.Workbook().worksheets.get(0)
+        ranges = ws.allow_edit_ranges
+        ranges.add("Inputs", 1, 1, 4, 2)  # B2:C5
+        ranges.add("Row", 7, 0, 7, 3)
+        row = ranges[1]
+        row.add_area(9, 0, 9, 0)
+        ws.duvov.insert_rows(3, 2)        # inside Inputs: it grows
+        ws.duvov.delete_rows(9, 1)        # the first area of Row goes, its second moves up
+        ws.duvov.delete_columns(0, 1, True)  # and goes: so does Row
+        area = ranges[0].cell_area
+        self.assertEqual([r.name for r in ranges], ["Inputs"])
+        self.assertEqual((area.start_row, area.start_column, area.end_row, area.end_column), (1, 0, 6, 1))
+        self.assertEqual(row.cell_area.start_row, 10)  # a range that went keeps its cells
 
     def test_password_is_kept_as_a_digest(self):
         ranges = t.Workbook().worksheets.get(0).allow_edit_ranges

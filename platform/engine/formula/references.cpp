@@ -56,6 +56,25 @@ bool shift_references(Node& root, int sheet_id, Axis axis, int32_t at, int32_t c
   return changed;
 }
 
+bool shifts_as_moved(const Node& n, int sheet_id, Axis axis, int32_t at, int32_t count, int32_t row_offset,
+                     int32_t column_offset, int32_t moved) {
+  if (n.kind == NodeKind::Ref && !n.ref.deleted && !n.ref.sheet_deleted) {
+    const Ref& r = n.ref;
+    const bool rows = axis == Axis::Rows;
+    const Area a = moved_area(r, row_offset, column_offset);
+    int32_t lo = rows ? a.first_row : a.first_column, hi = rows ? a.last_row : a.last_column;
+    const int64_t want_lo = int64_t(lo) + ((rows ? r.abs_first_row : r.abs_first_column) ? 0 : moved);
+    const int64_t want_hi = int64_t(hi) + ((rows ? r.abs_last_row : r.abs_last_column) ? 0 : moved);
+    if (r.sheet_id == sheet_id && !(rows ? r.whole_columns : r.whole_rows) &&
+        !shift_interval(lo, hi, at, count, rows ? kMaxRow : kMaxColumn))
+      return false;
+    if (lo != want_lo || hi != want_hi) return false;
+  }
+  for (const Node& c : n.children)
+    if (!shifts_as_moved(c, sheet_id, axis, at, count, row_offset, column_offset, moved)) return false;
+  return true;
+}
+
 bool remap_sheets(Node& root, const std::function<int(int)>& map) {
   bool changed = false;
   for_each_ref(root, [&](Ref& r) {

@@ -15,6 +15,13 @@ enum class Axis : uint8_t { Rows, Columns };
 // pushed off the sheet) becomes #REF!, an area loses the deleted part. true if anything changed.
 bool shift_references(Node& n, int sheet_id, Axis axis, int32_t at, int32_t count);
 
+// Whether shift_references makes of the formula a tree stands for at an offset (a cell sharing the
+// tree) what the tree stands for `moved` lines further along the axis (the cell moved so far, or 0):
+// references to the sheet that the shift moves are relative there, and the others absolute or not
+// reached. Then the cell's tree serves where the cell stands after the shift.
+bool shifts_as_moved(const Node& n, int sheet_id, Axis axis, int32_t at, int32_t count, int32_t row_offset,
+                     int32_t column_offset, int32_t moved);
+
 // Rewrites the sheet of each reference: map returns the new id, or -1 when the sheet is gone.
 bool remap_sheets(Node& n, const std::function<int(int)>& map);
 

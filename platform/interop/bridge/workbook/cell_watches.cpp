@@ -1,7 +1,9 @@
 // Cell watches: Orvane.Tabrix.CellWatch (one watched cell, by row and column or by name) and
 // Orvane.Tabrix.CellWatchCollection (a sheet's cell_watches, or one made from Python), a typed list
-// of watches. A cell is watched once: adding it again gives the index of its watch.
+// of watches. A cell is watched once: adding it again gives the index of its watch. The watches of a
+// sheet follow its cells as rows and columns are inserted and deleted.
 #include "engine_bridge.h"
+#include "sheet_following_list.h"
 
 namespace interop {
 namespace bridge {
@@ -21,6 +23,14 @@ public:
     void set_column(int32_t column) {
         ::engine::check_column(column);
         m_column = column;
+    }
+    bool follow(const ::engine::SheetShift& shift) {
+        ::engine::CellPos cell{m_row, m_column};
+        if (!shift.move(cell))
+            return false;
+        m_row = cell.row;
+        m_column = cell.column;
+        return true;
     }
 
 private:
@@ -85,37 +95,19 @@ const EngineClass kCellWatch("Orvane.Tabrix.CellWatch", {
 
 // ---- the collections ----------------------------------------------------------------------------
 
-// A list of watches (CellWatch elements or nulls).
-class WatchList : public TypedList {
-public:
-    const clr::Type* element_type() const override { return bridge::bound_type(CellWatchObject::kClrName); }
-    size_t size() const override { return m_items.size(); }
-    clr::ObjectRef at(size_t index) const override { return m_items.at(index); }
-    void set(size_t index, clr::ObjectRef item) override { m_items.at(index) = std::move(item); }
-    void insert(size_t position, clr::ObjectRef item) override {
-        m_items.insert(m_items.begin() + static_cast<std::ptrdiff_t>(position), std::move(item));
-    }
-    void remove_at(size_t index) override { m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(index)); }
-    void clear() override { m_items.clear(); }
-
-private:
-    std::vector<clr::ObjectRef> m_items;
-};
-
 constexpr const char* kCollectionName = "Orvane.Tabrix.CellWatchCollection";
 
-// A collection made from Python.
-class WatchListObject : public model::ModelObject, public WatchList, public Standalone {
+// A collection made from Python: a list of watches (CellWatch elements or nulls).
+class WatchListObject : public model::ModelObject, public ObjectList, public Standalone {
 public:
-    WatchListObject() : ModelObject(bridge::bound_type(kCollectionName)) {}
+    WatchListObject()
+        : ModelObject(bridge::bound_type(kCollectionName)), ObjectList(bridge::bound_type(CellWatchObject::kClrName)) {}
 };
 
-// A sheet's cell_watches (an owned part, one per sheet).
-class SheetWatchesObject : public SheetBoundObject, public WatchList {
-public:
-    SheetWatchesObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet)
-        : SheetBoundObject(bridge::bound_type(kCollectionName), root, true, std::move(sheet)) {}
-};
+bool follow_watch(clr::Object& element, const ::engine::SheetShift& shift) {
+    auto watch = dynamic_cast<CellWatchObject*>(&element);
+    return watch == nullptr || watch->follow(shift);
+}
 
 void* collection_new() {
     return call<void*>(nullptr, [] { return handle_of(std::make_shared<WatchListObject>()); });
@@ -127,8 +119,9 @@ void* worksheet_get_cell_watches(void* self) {
         auto ws = receiver_as<WorksheetObject>(self);
         const std::shared_ptr<::engine::Worksheet>& sheet = ws->sheet_ref();
         WorkbookObject& root = ws->root();
-        return handle_of(root.part<SheetWatchesObject>(PartKey(sheet.get(), type, 0),
-                                                       [&] { return new SheetWatchesObject(root, sheet); }));
+        return handle_of(root.part<SheetFollowingList>(PartKey(sheet.get(), type, 0), [&] {
+            return new SheetFollowingList(kCollectionName, CellWatchObject::kClrName, root, sheet, follow_watch);
+        }));
     });
 }
 

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "engine_bridge.h"
+#include "sheet_following_list.h"
 
 namespace interop {
 namespace bridge {
@@ -308,6 +309,28 @@ int32_t ranges_add(void* self, const StringArg* name, int32_t start_row, int32_t
 const EngineClass kProtectedRanges("Orvane.Tabrix.ProtectedRangeCollection", {
     ENGINE_ANY(api::ProtectedRangeCollection::call_000_Add, ranges_add),
 });
+
+// A sheet's allow_edit_ranges (an owned part, one per sheet): the ranges follow its cells.
+bool follow_range(clr::Object& element, const ::engine::SheetShift& shift) {
+    auto range = dynamic_cast<ProtectedRangeObject*>(&element);
+    return range == nullptr || shift.move(range->areas);
+}
+
+void* sheet_allow_edit_ranges(void* self) {
+    static const clr::Type* const type = bridge::bound_type("Orvane.Tabrix.ProtectedRangeCollection");
+    return call<void*>(nullptr, [&] {
+        auto ws = receiver_as<WorksheetObject>(self);
+        const std::shared_ptr<::engine::Worksheet>& sheet = ws->sheet_ref();
+        WorkbookObject& root = ws->root();
+        return handle_of(root.part<SheetFollowingList>(PartKey(sheet.get(), type, 0), [&] {
+            return new SheetFollowingList("Orvane.Tabrix.ProtectedRangeCollection", ProtectedRangeObject::kClrName, root,
+                                          sheet, follow_range);
+        }));
+    });
+}
+
+const EngineClass kWorksheetAllowEditRanges("Orvane.Tabrix.Worksheet",
+                                            {ENGINE_METHOD(api::Worksheet::get_AllowEditRanges, sheet_allow_edit_ranges)});
 
 PyRef range_get_name(void* self) {
     return call<PyRef>(nullptr, [&] { return new_text(range_of(self)->name); });
