@@ -73,10 +73,15 @@ class CellsReadAsBefore(unittest.TestCase):
         return os.path.join(self.tmp.name, name)
 
     def assert_same_both_ways(self, path):
+        # Styles are left out: liborcus's reading gave a cell without a style of its own its
+        # column's when it held a formula, an error or an inline string. They are compared with
+        # openpyxl's reading in test_engine_read_differential.
+        def without_styles(text):
+            return [line for line in text.splitlines() if not line.startswith("style\t")]
         streamed = _run([TOOL, "read", path], for_tool=True)
         by_liborcus = _run([TOOL, "read-liborcus", path], for_tool=True)
         self.assertIn("cell\t", streamed)
-        self.assertEqual(streamed.splitlines(), by_liborcus.splitlines())
+        self.assertEqual(without_styles(streamed), without_styles(by_liborcus))
 
     def test_files_of_other_programs(self):
         source = self.path("kinds.xlsx")

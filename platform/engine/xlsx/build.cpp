@@ -88,21 +88,33 @@ class Builder {
     if (doc_.sheets.empty()) fail(ErrorKind::FileFormat, "open", shown_, "the XLSX file has no worksheets");
     if (doc_.date1904) wb_.set_date_system(DateSystem::D1904);
     take_package_extras();
-    if (extras_.shared_strings) doc_.strings = std::move(*extras_.shared_strings);
     build_styles();
     wb_.set_auto_calculate(false);
+    // Chart, dialog and macro sheets have no model: they are left out whole (their parts are named
+    // as dropped), and the workbook's sheets are its worksheets.
+    bool made = false;
     for (size_t i = 0; i < doc_.sheets.size(); ++i) {
+      if (i < sheet_infos_.size() && !sheet_infos_[i].worksheet) {
+        model_of_.push_back(-1);
+        continue;
+      }
       SheetImport& s = doc_.sheets[i]->data();
       try {
-        if (i == 0) wb_.sheet(0).set_name(s.name_);
+        if (!made)
+          wb_.sheet(0).set_name(s.name_);
         else wb_.add_sheet(s.name_);
       } catch (const EngineError& e) {
         fail(ErrorKind::FileFormat, "open", shown_, std::string("a sheet name is not valid: ") + e.what());
       }
+      model_of_.push_back(int(wb_.sheet_count()) - 1);
+      made = true;
     }
-    if (!cells_read_by_liborcus()) read_cells();
+    if (!made) fail(ErrorKind::FileFormat, "open", shown_, "the XLSX file has no worksheets");
+    active_tab_ = active_tab_ >= 0 && size_t(active_tab_) < model_of_.size() ? model_of_[size_t(active_tab_)] : -1;
+    read_cells();
     bool all_cached = true;
-    for (size_t i = 0; i < doc_.sheets.size(); ++i) all_cached &= build_sheet(doc_.sheets[i]->data(), wb_.sheet(i), i);
+    for (size_t i = 0; i < doc_.sheets.size(); ++i)
+      if (model_of_[i] >= 0) all_cached &= build_sheet(doc_.sheets[i]->data(), wb_.sheet(size_t(model_of_[i])), i);
     build_names();
     build_states();
     wb_.set_auto_calculate(true);
@@ -118,9 +130,17 @@ class Builder {
   // cell that names it, once every cell is counted. What goes wrong is raised where its sheet is built.
   void read_cells() {
     std::unique_ptr<PartReader> package;
-    for (size_t i = 0; i < doc_.sheets.size() && i < extras_.sheets.size() && i < sheet_infos_.size(); ++i) {
+    const std::string& strings_part = extras_.shared_strings_part;
+    if (!strings_part.empty() && pkg_.has(strings_part)) {
+      package = std::make_unique<PartReader>(content_);
+      std::vector<std::string> strings;
+      std::map<size_t, std::vector<RawRun>> runs;
+      read_shared_strings(*package, strings_part, strings, runs);
+      doc_.replace_strings(std::move(strings), std::move(runs));
+    }
+    for (size_t i = 0; !cells_read_by_liborcus() && i < doc_.sheets.size() && i < extras_.sheets.size() && i < sheet_infos_.size(); ++i) {
       PackageExtras::SheetPart& part = extras_.sheets[i];
-      if (!part.scanned || part.error || part.scan_error) continue;
+      if (!part.scanned || part.error || part.scan_error || model_of_[i] < 0) continue;
       try {
         if (!package) package = std::make_unique<PartReader>(content_);
         read_cell_data(*package, sheet_infos_[i].part, doc_.sheets[i]->data(), *part.scanned);
@@ -163,14 +183,10 @@ class Builder {
       const FontExtras* fe = xf.font < styles_.fonts.size() ? &styles_.fonts[xf.font] : nullptr;
       s.font.color = rgb_color(f.argb, fe ? fe->color : std::nullopt);
       if (fe) {
-        if (fe->bold) s.font.bold = *fe->bold;
-        if (fe->italic) s.font.italic = *fe->italic;
-        if (fe->underline) s.font.underline = *fe->underline;
-        s.font.strike = fe->strike;
-        s.font.script = fe->script;
-        s.font.scheme = fe->scheme;
-        if (fe->has_family) s.font.family = fe->family;
-        if (fe->has_charset) s.font.charset = fe->charset;
+        // The colour as above; the rest as the package says.
+        FontExtras rest = *fe;
+        rest.color.reset();
+        rest.apply(s.font);
       }
     }
     if (xf.fill < doc_.fills.size()) {
@@ -436,7 +452,7 @@ class Builder {
       warn_cell(ws, r, c, "there is no cell style " + std::to_string(raw.xf) + " (the file holds " +
                               std::to_string(xf_style_.size()) + "); the cell gets the default style");
     CellValue v;
-    const std::vector<SharedStringsImport::RawRun>* runs = nullptr;
+    const std::vector<RawRun>* runs = nullptr;
     switch (raw.kind) {
       case RawCell::Number: {
         const double* exact = extras.exact_numbers.find(pos);
@@ -462,14 +478,17 @@ class Builder {
       auto b = extras.logical_texts.find(pos);
       if (b != extras.logical_texts.end()) v = CellValue::boolean(b->second);
     }
-    if (!extras.out_of_range.empty()) {
+    if (raw.kind != RawCell::Formula && !extras.out_of_range.empty()) {
       auto n = extras.out_of_range.find(pos);
       if (n != extras.out_of_range.end()) {
         warn_cell(ws, r, c, "the number " + n->second + " is out of range; it reads as #NUM!");
         v = CellValue::error(ErrorValue::Num);
       }
     }
-    if (inline_text) v = CellValue::string(std::move(*inline_text));
+    if (inline_text) {
+      v = CellValue::string(std::move(*inline_text));
+      runs = extras.inline_runs.find(pos);
+    }
     if (!extras.errors.empty()) {
       auto err = extras.errors.find(pos);
       if (err != extras.errors.end() && !err->second.second) v = CellValue::error(err->second.first);
@@ -479,16 +498,12 @@ class Builder {
     if (runs) ws.set_text_runs(r, c, text_runs(*runs, wb_.styles().get(style).font));
   }
 
-  // The runs of a shared string, each in the cell's font with what the run sets of its own.
-  static std::vector<TextRun> text_runs(const std::vector<SharedStringsImport::RawRun>& raw, const Font& cell_font) {
+  // The runs of a rich text, each in the cell's font with what the run sets of its own.
+  static std::vector<TextRun> text_runs(const std::vector<RawRun>& raw, const Font& cell_font) {
     std::vector<TextRun> out;
-    for (const SharedStringsImport::RawRun& r : raw) {
+    for (const RawRun& r : raw) {
       TextRun run{r.text, cell_font};
-      if (r.bold) run.font.bold = *r.bold;
-      if (r.italic) run.font.italic = *r.italic;
-      if (r.name && !r.name->empty()) run.font.name = *r.name;
-      if (r.size && *r.size > 0 && *r.size < 410) run.font.size = *r.size;
-      if (r.argb) run.font.color = Color::rgb(*r.argb);
+      r.font.apply(run.font);
       out.push_back(std::move(run));
     }
     return out;
@@ -567,12 +582,9 @@ class Builder {
     }
     // A result no double holds is calculated again.
     if (!extras.out_of_range.empty() && extras.out_of_range.count({f.row, f.column})) result.reset();
+    // A formula that is only an error value (what a deleted reference leaves) gives that error.
     ErrorValue literal;
-    if (parse_error_text(*text, literal)) {
-      // An error value written as the formula of that error.
-      ws.set_value(f.row, f.column, CellValue::error(literal));
-      return true;
-    }
+    if (!result && parse_error_text(*text, literal)) result = CellValue::error(literal);
     try {
       const std::string body = "=" + strip_future_prefixes(*text);
       if (cached) ws.set_formula(f.row, f.column, body);
@@ -642,8 +654,14 @@ class Builder {
     for (const auto& n : defined_names_) all.emplace_back(n.name, n.text, n.local, n.hidden);
     if (all.empty())
       for (const auto& [name, expr] : doc_.names) all.emplace_back(name, expr, -1, false);
-    for (const auto& [name, expr, local, hidden] : all) {
-      if (local >= int(wb_.sheet_count())) continue;
+    for (auto [name, expr, local, hidden] : all) {
+      if (local >= int(model_of_.size())) continue;
+      if (local >= 0 && model_of_[size_t(local)] < 0) {
+        warn(WarningKind::Limitation, "the defined name \"" + name + "\" of the sheet \"" + doc_.sheets[size_t(local)]->data().name_ +
+                                        "\", which is not kept, is not kept: a save leaves it out");
+        continue;
+      }
+      if (local >= 0) local = model_of_[size_t(local)];
       if (local >= 0 && print_name(name, expr, wb_.sheet(size_t(local)))) continue;
       try {
         size_t i = wb_.add_name(name, "=" + strip_future_prefixes(expr), local);
@@ -696,6 +714,8 @@ class Builder {
   void build_rules(const SheetExtras& extras, Worksheet& ws) {
     std::vector<std::string> dropped;
     read_sheet_rules(extras, styles_.dxfs, ws, dropped);
+    for (const auto& [item, kind] : extras.passed_over)
+      dropped.push_back("sheet \"" + ws.name() + "\": the " + (item.compare(0, 10, "extension ") == 0 ? "" : "item ") + item + " (" + kind + ")");
     for (const std::string& d : dropped) warn(WarningKind::Limitation, d + " is not kept: a save leaves it out");
   }
 
@@ -719,17 +739,21 @@ class Builder {
   }
 
   void build_states() {
-    for (size_t i = 0; i < sheet_infos_.size() && i < wb_.sheet_count(); ++i) {
+    std::vector<SheetVisibility> states(wb_.sheet_count(), SheetVisibility::Visible);
+    for (size_t i = 0; i < sheet_infos_.size() && i < model_of_.size(); ++i) {
       const std::string& st = sheet_infos_[i].state;
-      SheetVisibility v = st == "hidden" ? SheetVisibility::Hidden : st == "veryHidden" ? SheetVisibility::VeryHidden
-                                                                                        : SheetVisibility::Visible;
+      if (model_of_[i] >= 0)
+        states[size_t(model_of_[i])] = st == "hidden" ? SheetVisibility::Hidden : st == "veryHidden" ? SheetVisibility::VeryHidden
+                                                                                                     : SheetVisibility::Visible;
+    }
+    for (size_t i = 0; i < states.size(); ++i) {
+      const SheetVisibility v = states[i];
       if (v == SheetVisibility::Visible) continue;
       if (size_t(active_tab_) == i) active_tab_ = -1;
       try {
         if (wb_.active_sheet_index() == i)
           for (size_t k = 0; k < wb_.sheet_count(); ++k)
-            if (k != i && wb_.sheet(k).visibility() == SheetVisibility::Visible &&
-                (k >= sheet_infos_.size() || sheet_infos_[k].state.empty() || sheet_infos_[k].state == "visible")) {
+            if (k != i && wb_.sheet(k).visibility() == SheetVisibility::Visible && states[k] == SheetVisibility::Visible) {
               wb_.set_active_sheet_index(k);
               break;
             }
@@ -756,7 +780,8 @@ class Builder {
   std::vector<int8_t> date_styles_;  // per style id: -1 not known yet, else whether it shows dates
   std::vector<SheetInfo> sheet_infos_;
   std::vector<NameInfo> defined_names_;
-  int active_tab_ = 0;
+  int active_tab_ = 0;         // of the file's sheets until they are made, then of the workbook's
+  std::vector<int> model_of_;  // of each of the file's sheets, the workbook's index (-1: left out)
 };
 
 }  // namespace

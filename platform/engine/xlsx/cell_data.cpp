@@ -258,6 +258,79 @@ class PartTokens {
   std::string text_;
 };
 
+// The text and the runs of a rich text element (<si>, <is>), fed the tokens below it: the texts of
+// its <t> elements outside phonetic runs, each with its escapes decoded, and each run's properties.
+class RichText {
+ public:
+  std::string text;
+  std::vector<RawRun> runs;  // empty for plain text
+
+  void clear() {
+    text.clear();
+    runs.clear();
+    depth_ = skip_at_ = props_at_ = run_at_ = 0;
+    nested_ = in_t_ = false;
+  }
+  void start(const PartTokens& t, bool empty) {
+    const sv n = t.name();
+    if (skip_at_ == 0 && props_at_ == 0) {
+      if (n == "rPh" && !empty) skip_at_ = depth_ + 1;
+      if (n == "r") {
+        nested_ |= run_at_ != 0;
+        if (!run_at_ && !empty) {
+          runs.emplace_back();
+          run_at_ = depth_ + 1;
+        }
+      } else if (n == "rPr" && run_at_ && !empty) {
+        props_ = XmlNode();
+        props_at_ = depth_ + 1;
+      } else if (n == "t" && !empty && skip_at_ == 0) {
+        in_t_ = true;
+        piece_.clear();
+      }
+    } else if (props_at_ && skip_at_ == 0) {
+      XmlNode& p = props_.children.emplace_back();
+      p.name = std::string(n);
+      for (const char* a : {"val", "rgb", "theme", "indexed", "tint", "auto"})
+        if (const std::string* v = t.attr(a)) p.attrs.emplace_back(a, *v);
+    }
+    if (!empty) ++depth_;
+  }
+  void end(sv n) {
+    if (depth_ == skip_at_) skip_at_ = 0;
+    if (depth_ == props_at_) {
+      if (!runs.empty()) runs.back().font = read_font(props_);
+      props_at_ = 0;
+    }
+    if (depth_ == run_at_) run_at_ = 0;
+    if (in_t_ && n == "t") {
+      in_t_ = false;
+      decode_escapes(piece_);
+      text += piece_;
+      if (run_at_ && !runs.empty()) runs.back().text += piece_;
+    }
+    if (depth_ > 0) --depth_;
+  }
+  void characters(const std::string& s) {
+    if (in_t_) piece_ += s;
+  }
+  // Once the element ends: a text of runs without fonts of their own, of runs inside runs (the
+  // schema has none), or with text outside its runs is plain.
+  void finish() {
+    size_t in_runs = 0;
+    bool fonts = false;
+    for (const RawRun& r : runs) in_runs += r.text.size(), fonts |= r.font.any();
+    if (nested_ || in_runs != text.size() || !fonts) runs.clear();
+  }
+
+ private:
+  int depth_ = 0;                                // below the rich text element
+  int skip_at_ = 0, props_at_ = 0, run_at_ = 0;  // the depths of the open <rPh>, <rPr> and <r>
+  bool nested_ = false, in_t_ = false;
+  std::string piece_;  // the text of the open <t>
+  XmlNode props_;      // the open <rPr>
+};
+
 // A number as a cell's text writes it: blanks around it and a '+' allowed; false for other text.
 bool number_of_text(const std::string& text, double& v, bool& out_of_range) {
   const char* b = text.data();
@@ -304,9 +377,12 @@ class CellReader {
         end(t_.name());
       } else if (k == PartTokens::Text && collect_) {
         collect_->append(t_.text());
+      } else if (k == PartTokens::Text && in_is_) {
+        inline_.characters(t_.text());
       }
     }
     x_.inline_strings.finish();
+    x_.inline_runs.finish();
     x_.wide_string_indexes.finish();
   }
 
@@ -336,27 +412,24 @@ class CellReader {
       has_si_ = si != nullptr;
       collect_ = empty ? nullptr : &formula_;
     } else if (in_cell_ && depth_ == 2 && n == "is") {
-      in_is_ = true;
-    } else if (in_is_ && n == "rPh") {
-      ++phonetic_;
-    } else if (in_is_ && !phonetic_ && n == "t") {
-      collect_ = empty ? nullptr : &inline_;
-      run_from_ = inline_.size();
+      in_is_ = !empty;
+    } else if (in_is_) {
+      inline_.start(t_, empty);
     }
     if (!empty) ++depth_;
   }
 
   void end(sv n) {
     if (depth_ > 0) --depth_;
-    // Each run's escapes are its own, as in a shared string.
-    if (collect_ == &inline_ && n == "t") decode_run();
     collect_ = nullptr;
-    if (n == "c" && in_cell_ && depth_ == 1)
+    if (n == "c" && in_cell_ && depth_ == 1) {
       cell_end();
-    else if (n == "is" && depth_ == 2)
+    } else if (in_is_ && n == "is" && depth_ == 2) {
       in_is_ = false;
-    else if (n == "rPh" && phonetic_)
-      --phonetic_;
+      inline_.finish();
+    } else if (in_is_) {
+      inline_.end(n);
+    }
   }
 
   void row() {
@@ -390,10 +463,14 @@ class CellReader {
       ++col_;
     const std::string* type = t_.attr("t");
     type_ = type ? *type : "";
-    if (const std::string* style = t_.attr("s")) s_.set_format(row_, col_, size_t(std::max<int64_t>(0, integer_of(*style))));
+    // Every cell the part holds is staged, so that it gets the style its "s" says (0 without one),
+    // whatever it holds: a column's or a row's style is only for cells the part does not hold.
+    if (const std::string* style = t_.attr("s"))
+      s_.set_format(row_, col_, size_t(std::max<int64_t>(0, integer_of(*style))));
+    else
+      s_.cell(row_, col_);
     has_formula_ = in_is_ = false;
     has_si_ = false;
-    phonetic_ = 0;
     value_.clear();
     inline_.clear();
     formula_.clear();
@@ -405,13 +482,15 @@ class CellReader {
     const std::pair<int32_t, int32_t> pos{row_, col_};
     // A formula without text (a data table's, an empty <f/>) that is no shared formula's follower
     // leaves the cell its value, as liborcus read it.
+    if (has_formula_ && f_type_ == "dataTable") x_.passed_over.emplace("f t=\"dataTable\"", "data table formulas: their cells keep their values");
     if (has_formula_ && formula_.empty() && f_type_ != "shared") has_formula_ = false;
     if (has_formula_) {
       formula_cell(pos);
       return;
     }
     if (type_ == "inlineStr") {
-      x_.inline_strings.add(pos, std::move(inline_));
+      x_.inline_strings.add(pos, std::move(inline_.text));
+      if (!inline_.runs.empty()) x_.inline_runs.add(pos, std::move(inline_.runs));
     } else if (type_ == "s") {
       uint64_t v = 0;
       const bool negative = !value_.empty() && value_[0] == '-';
@@ -449,13 +528,6 @@ class CellReader {
     }
   }
 
-  void decode_run() {
-    if (inline_.find("_x", run_from_) == std::string::npos) return;
-    std::string run = inline_.substr(run_from_);
-    decode_escapes(run);
-    inline_.replace(run_from_, std::string::npos, run);
-  }
-
   // A cell's position, as a reference names it; anything else refuses the part.
   void position(sv ref, int32_t& row, int32_t& col) const {
     if (!parse_ref_cell(ref, row, col)) t_.fault("not a cell address: " + std::string(ref), true);
@@ -487,6 +559,7 @@ class CellReader {
   }
 
   void formula_cell(const std::pair<int32_t, int32_t>& pos) {
+    s_.cell(row_, col_).kind = RawCell::Formula;
     std::optional<CellValue> result;
     if (type_ == "str") {
       decode_escapes(value_);
@@ -538,9 +611,8 @@ class CellReader {
   int depth_ = 0;  // below <sheetData>
   int32_t row_ = -1, col_ = -1;
   bool in_cell_ = false, has_formula_ = false, has_si_ = false, in_is_ = false;
-  int phonetic_ = 0;
-  size_t run_from_ = 0;  // where the text of the inline string's current run starts
-  std::string type_, value_, inline_, formula_, f_type_, f_ref_;
+  RichText inline_;  // the cell's inline string
+  std::string type_, value_, formula_, f_type_, f_ref_;
   long f_si_ = -1;
   std::string* collect_ = nullptr;
 };
@@ -589,6 +661,9 @@ std::string without_cell_data(std::string_view content, PackageExtras& x) {
       sp.scan_error = std::current_exception();
     }
   }
+  // The shared strings are read from the part itself (read_shared_strings).
+  if (!x.shared_strings_part.empty() && zip_name_locate(package.handle(), x.shared_strings_part.c_str(), 0) >= 0)
+    edits.emplace_back(x.shared_strings_part, "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"/>");
   return edits.empty() ? std::string() : replace_parts(content, edits);
 }
 
@@ -617,6 +692,40 @@ std::string without_cell_data(const PartReader& package, const std::string& part
       --depth;
   }
   return out;
+}
+
+void read_shared_strings(const PartReader& package, const std::string& part, std::vector<std::string>& strings,
+                         std::map<size_t, std::vector<RawRun>>& runs) {
+  PartTokens t(package, part);
+  RichText rich;
+  int depth = 0;  // of the open elements, the table's 1
+  bool in_si = false;
+  while (true) {
+    const PartTokens::Kind k = t.next();
+    if (k == PartTokens::End) break;
+    if (k == PartTokens::Start) {
+      if (in_si) {
+        rich.start(t, t.self_closing());
+      } else if (depth == 1 && t.name() == "si") {
+        rich.clear();
+        in_si = !t.self_closing();
+        if (!in_si) strings.emplace_back();
+      }
+      if (!t.self_closing()) ++depth;
+    } else if (k == PartTokens::Close) {
+      if (depth > 0) --depth;
+      if (in_si && depth == 1) {
+        in_si = false;
+        rich.finish();
+        if (!rich.runs.empty()) runs[strings.size()] = std::move(rich.runs);
+        strings.push_back(std::move(rich.text));
+      } else if (in_si) {
+        rich.end(t.name());
+      }
+    } else if (k == PartTokens::Text && in_si) {
+      rich.characters(t.text());
+    }
+  }
 }
 
 void read_cell_data(const PartReader& package, const std::string& part, SheetImport& s, SheetExtras& extras) {

@@ -31,7 +31,13 @@ struct RawCell {
     bool boolean;
   };
   uint32_t xf = 0;  // an index past the file's formats stays one (UINT32_MAX for a larger one)
-  enum Kind : uint8_t { None, Number, String, Bool } kind = None;
+  // Formula: the cell of a formula, whose value comes with the formula.
+  enum Kind : uint8_t { None,
+                        Number,
+                        String,
+                        Bool,
+                        Formula };
+  Kind kind = None;
   bool has_xf = false;
 };
 static_assert(sizeof(RawCell) == 16, "a staged cell is kept small: there is one per cell of the file");
@@ -416,6 +422,9 @@ std::string without_cell_data(const PartReader& package, const std::string& part
 // The package with each sheet part's cell data left out, for liborcus, and what the scan takes from
 // the rest of each part (x.sheets[i].scanned); "" when no part changed.
 std::string without_cell_data(std::string_view content, PackageExtras& x);
+// The strings of the shared strings part, and the runs of those made of runs, by index.
+void read_shared_strings(const PartReader& package, const std::string& part, std::vector<std::string>& strings,
+                         std::map<size_t, std::vector<RawRun>>& runs);
 // The cells, formulas and row settings of a sheet part's cell data, as liborcus's import and the
 // scan report them.
 void read_cell_data(const PartReader& package, const std::string& part, SheetImport& s, SheetExtras& extras);

@@ -3,36 +3,10 @@
 #include <cstdlib>
 
 #include "engine/xlsx/reader.h"
-#include "engine/xlsx/text_escape.h"
 
 namespace engine::files::xlsx {
 
 namespace {
-
-// Whether a shared strings part has a rich text run inside another (the schema has none, but such
-// files exist): a look at the tags, without parsing.
-bool has_nested_runs(sv xml) {
-  int depth = 0;
-  for (size_t at = xml.find('<'); at != sv::npos; at = xml.find('<', at + 1)) {
-    size_t i = at + 1;
-    const bool closing = i < xml.size() && xml[i] == '/';
-    if (closing) ++i;
-    size_t end = i;
-    while (end < xml.size() && xml[end] != '>' && xml[end] != '/' && xml[end] != ' ' && xml[end] != '\t' &&
-           xml[end] != '\r' && xml[end] != '\n')
-      ++end;
-    sv name = xml.substr(i, end - i);
-    size_t colon = name.find(':');
-    if (colon != sv::npos) name.remove_prefix(colon + 1);
-    if (name == "si") depth = 0;
-    if (name != "r") continue;
-    size_t close = xml.find('>', end);
-    if (close == sv::npos) return false;
-    if (closing) --depth;
-    else if (xml[close - 1] != '/' && ++depth > 1) return true;
-  }
-  return false;
-}
 
 bool ends_with(const std::string& s, sv tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
@@ -132,7 +106,10 @@ PackageExtras read_package_extras(const Package& pkg) {
           info.rid = s.get("id");
           info.state = s.get("state");
           auto it = rels.find(info.rid);
-          if (it != rels.end()) info.part = it->second.target;
+          if (it != rels.end()) {
+            info.part = it->second.target;
+            info.worksheet = ends_with(it->second.type, "/worksheet");
+          }
           x.sheet_infos.push_back(info);
         }
       if (const XmlNode* wp = wbx->child("workbookProtection")) x.workbook_protection = wp->attrs;
@@ -149,19 +126,7 @@ PackageExtras read_package_extras(const Package& pkg) {
     for (auto& [id, rel] : rels) {
       if (of_type(rel, "styles"))
         if (auto st = pkg.xml(rel.target)) x.styles = read_style_extras(*st);
-      if (of_type(rel, "sharedStrings")) {
-        std::vector<unsigned char> bytes;
-        if (pkg.read(rel.target, bytes) && has_nested_runs(sv(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
-          XmlNode sst = parse_xml(bytes);
-          std::vector<std::string> strings;
-          for (const XmlNode& si : sst.children)
-            if (si.name == "si") {
-              si.collect_text(strings.emplace_back());
-              decode_escapes(strings.back());
-            }
-          x.shared_strings = std::move(strings);
-        }
-      }
+      if (of_type(rel, "sharedStrings") && !rel.external) x.shared_strings_part = rel.target;
     }
   } catch (...) {
     x.error = std::current_exception();

@@ -107,15 +107,32 @@ struct XfExtras {
   std::optional<bool> locked, hidden;
 };
 
+// What a font element sets (a font of the styles part, or the properties of a rich text run):
+// each part it does not set is the base font's.
 struct FontExtras {
+  std::optional<std::string> name;
+  std::optional<double> size;
   std::optional<bool> bold, italic;
   std::optional<Color> color;
   std::optional<Underline> underline;
-  StrikeType strike = StrikeType::None;
-  ScriptType script = ScriptType::None;
-  FontScheme scheme = FontScheme::None;
-  int family = 2, charset = 1;
-  bool has_family = false, has_charset = false;
+  std::optional<StrikeType> strike;
+  std::optional<ScriptType> script;
+  std::optional<FontScheme> scheme;
+  std::optional<int> family, charset;
+  bool any() const {
+    return name || size || bold || italic || color || underline || strike || script || scheme || family || charset;
+  }
+  // `f` with what this sets.
+  void apply(Font& f) const;
+};
+
+// A font element of the styles part, or a run's <rPr>.
+FontExtras read_font(const XmlNode& font);
+
+// A run of rich text as a file gives it: its text and what its font sets (the rest is the cell's).
+struct RawRun {
+  std::string text;
+  FontExtras font;
 };
 
 struct FillExtras {
@@ -195,6 +212,7 @@ class CellList {
 // The cells of a sheet part that liborcus does not pass on, read with a streaming handler.
 struct SheetExtras {
   CellList<std::string> inline_strings;  // of cells without a formula
+  CellList<std::vector<RawRun>> inline_runs;  // of those made of runs
   // Numbers liborcus may read a unit in the last place off (an exponent, or 15 digits or more),
   // read exactly; of formula results too.
   CellList<double> exact_numbers;
@@ -228,6 +246,9 @@ struct SheetExtras {
   std::vector<XmlNode> rules;
   int extension_rules = 0;
   int rules_left_out = 0;  // rule elements beyond what the scan keeps
+  // The items of the part the engine keeps no model of, by item (the element, "extension X" for an
+  // extension's): their kinds, named on load.
+  std::map<std::string, std::string> passed_over;
 };
 
 // The scan of a sheet part for what liborcus passes over.
@@ -243,6 +264,7 @@ void read_sheet_rules(const SheetExtras& extras, const std::vector<Style>& dxfs,
 
 struct SheetInfo {
   std::string name, rid, part, state;  // part: "" when the workbook's relationships lack rid
+  bool worksheet = true;               // false for a chart, dialog or macro sheet
 };
 
 struct NameInfo {
@@ -264,9 +286,7 @@ struct PackageExtras {
   std::optional<std::vector<std::pair<std::string, std::string>>> workbook_protection, calc;
   DocumentProperties properties;  // of docProps/core.xml, app.xml and custom.xml
   StyleExtras styles;
-  // The shared strings read here when the part nests rich text runs, which liborcus's import
-  // repeats once per level; empty otherwise.
-  std::optional<std::vector<std::string>> shared_strings;
+  std::string shared_strings_part;  // "" when the workbook has none
   // Of each sheet part, its relationships and what it holds beyond liborcus's import, scanned
   // before that import (`scan_sheet_parts`; `scan_sheet_part` when the sheet is built, for a part
   // not scanned then).

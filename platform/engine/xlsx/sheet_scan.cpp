@@ -54,6 +54,33 @@ bool inexact_for_liborcus(sv text) {
   return false;
 }
 
+// The items of a sheet part the engine keeps no model of (elements of the worksheet, and the
+// extensions of its extLst by their first element), and their kinds. Those whose content lives in a
+// part of its own (drawings, tables, controls) are named with that part.
+constexpr std::pair<sv, sv> kItemsPassedOver[] = {
+  {"sheetCalcPr", "the sheet's calculation setting"},
+  {"protectedRanges", "protected ranges"},
+  {"scenarios", "scenarios"},
+  {"sortState", "sort state"},
+  {"dataConsolidate", "data consolidation"},
+  {"customSheetViews", "custom views"},
+  {"phoneticPr", "phonetic settings"},
+  {"rowBreaks", "page breaks"},
+  {"colBreaks", "page breaks"},
+  {"customProperties", "custom properties"},
+  {"cellWatches", "cell watches"},
+  {"ignoredErrors", "ignored errors"},
+  {"smartTags", "smart tags"},
+  {"webPublishItems", "web publishing items"},
+  {"sparklineGroups", "sparklines"},
+  {"slicerList", "slicers"},
+  {"timelineRefs", "timelines"},
+  {"webExtensions", "web extensions"},
+  {"tableSlicerCache", "slicers"},
+};
+// Extensions read elsewhere: rules, counted as such.
+constexpr sv kRuleExtensions[] = {"conditionalFormattings", "dataValidations"};
+
 class SheetScanner {
  public:
   explicit SheetScanner(SheetExtras& out) : out_(out) {}
@@ -74,6 +101,9 @@ class SheetScanner {
   }
   void start_element(const orcus::sax::parser_element& e) {
     sv n = e.name;
+    ++depth_;
+    if (depth_ == 2 || (depth_ == 4 && in_sheet_ext_)) passed_over(n, depth_ == 4);
+    if (depth_ == 2 && n == "extLst") in_sheet_ext_ = true;
     if (!rules_.empty() || skipped_depth_ ||
         (ext_depth_ == 0 && (n == "conditionalFormatting" || n == "dataValidations"))) {
       capture_rule_element(n);
@@ -139,6 +169,7 @@ class SheetScanner {
     } else if (n == "sheetFormatPr") {
       if (const std::string* h = attr(kDefaultRowHeight)) out_.default_row_height = std::atof(h->c_str());
     } else if (n == "sheetView") {
+      if (views_ == 1) out_.passed_over.emplace("sheetView", "the windows beyond the first");
       if (views_++ == 0) {
         in_view_ = true;
         out_.selected = attr(kTabSelected) && truthy(*attr(kTabSelected));
@@ -162,6 +193,16 @@ class SheetScanner {
       read_page_setup(n);
     }
     attr_count_ = 0;
+  }
+  // An item of the worksheet, or the first element of one of its extensions, that has no model.
+  void passed_over(sv n, bool extension) {
+    if (extension && std::find(std::begin(kRuleExtensions), std::end(kRuleExtensions), n) != std::end(kRuleExtensions)) return;
+    for (const auto& [item, kind] : kItemsPassedOver)
+      if (n == item) {
+        out_.passed_over.emplace((extension ? "extension " : "") + std::string(n), std::string(kind));
+        return;
+      }
+    if (extension) out_.passed_over.emplace("extension " + std::string(n), "an extension of the part");
   }
   // The page setup's elements and the auto-filter's range.
   void read_page_setup(sv n) {
@@ -306,6 +347,7 @@ class SheetScanner {
   }
   void end_element(const orcus::sax::parser_element& e) {
     sv n = e.name;
+    if (depth_-- == 2) in_sheet_ext_ = false;
     if (skipped_depth_) {
       --skipped_depth_;
       return;
@@ -387,6 +429,8 @@ class SheetScanner {
   int views_ = 0;
   std::string* header_ = nullptr;  // the header or footer text being read
   int ext_depth_ = 0;
+  int depth_ = 0;               // of the element being read (the worksheet's is 1)
+  bool in_sheet_ext_ = false;   // inside the worksheet's own extLst
   std::vector<XmlNode> rules_;  // the rule element being read, and its open descendants
   size_t skipped_depth_ = 0;    // of the elements left out, open
   size_t rule_nodes_ = 0;
