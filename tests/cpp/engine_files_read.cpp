@@ -522,3 +522,61 @@ TEST(EngineFilesRead, ItemsWithoutAModelAreNamed) {
                    "sheet \"Sheet1\": the item rowBreaks (page breaks)" + end,
                  }));
 }
+
+// An auto-filter column of a criterion without a model is left out whole and named; the others
+// stay. A link without a text of its own shows its cell's.
+TEST(EngineFilesRead, FilterColumnsAndLinkTextsAsWritten) {
+  const std::string xlsx = styled_package(
+    "<si><t>s</t></si><si><t>shown</t></si>",
+    "<sheetData><row r=\"1\"><c r=\"F1\" t=\"s\"><v>0</v></c><c r=\"G1\"><v>2.5</v></c><c r=\"H1\" t=\"s\"><v>0</v></c></row></sheetData>",
+    "<autoFilter ref=\"A1:C5\"><filterColumn colId=\"0\"><top10 val=\"3\" percent=\"1\"/></filterColumn>"
+    "<filterColumn colId=\"1\"><filters blank=\"1\"><filter val=\"x\"/></filters></filterColumn>"
+    "<filterColumn colId=\"2\"><filters><dateGroupItem year=\"2024\" dateTimeGrouping=\"year\"/></filters></filterColumn>"
+    "</autoFilter><hyperlinks><hyperlink ref=\"F1\" location=\"Sheet1!A1\"/><hyperlink ref=\"G1\" location=\"Sheet1!A2\"/>"
+    "<hyperlink ref=\"H1\" location=\"Sheet1!A3\" display=\"other\"/></hyperlinks>");
+  std::vector<FileWarning> warnings;
+  LoadOptions lo;
+  lo.warnings = &warnings;
+  auto wb = open_workbook_from_memory(xlsx, lo);
+  Worksheet& ws = wb->sheet(0);
+  ASSERT_EQ(ws.filter_columns().size(), 1u);
+  EXPECT_EQ(ws.filter_columns()[0].field, 1);
+  EXPECT_EQ(ws.filter_columns()[0].values, std::vector<std::string>{"x"});
+  EXPECT_TRUE(ws.filter_columns()[0].blanks);
+  std::vector<std::string> got;
+  for (const FileWarning& w : warnings) got.push_back(w.description);
+  const std::string end = " is not kept: a save leaves it out";
+  EXPECT_EQ(got, (std::vector<std::string>{"sheet \"Sheet1\": the item dateGroupItem (date group filters of the auto-filter)" + end,
+                                           "sheet \"Sheet1\": the item top10 (top-10 filters of the auto-filter)" + end}));
+  ASSERT_EQ(ws.hyperlinks().size(), 3u);
+  EXPECT_EQ(ws.hyperlinks()[0].text_to_display, "s");
+  EXPECT_EQ(ws.hyperlinks()[1].text_to_display, "2.5");
+  EXPECT_EQ(ws.hyperlinks()[2].text_to_display, "other");
+}
+
+// The items of the workbook and styles parts without a model are named; a palette that is the
+// standard one is no item of its own.
+TEST(EngineFilesRead, WorkbookAndStylesItemsWithoutAModelAreNamed) {
+  auto with = [](const std::string& palette) {
+    std::string xlsx = engine_test::edit_part(styled_package("", "<sheetData/>"), "xl/workbook.xml", [](std::string text) {
+      return engine_test::replace(text, "</workbook>",
+                                  "<fileSharing readOnlyRecommended=\"1\"/><customWorkbookViews><customWorkbookView name=\"v\"/>"
+                                  "</customWorkbookViews></workbook>");
+    });
+    return engine_test::edit_part(xlsx, "xl/styles.xml", [&](std::string text) {
+      return engine_test::replace(text, "</styleSheet>", "<colors><indexedColors>" + palette + "</indexedColors></colors></styleSheet>");
+    });
+  };
+  const std::string end = " is not kept: a save leaves it out";
+  const std::vector<std::string> workbook_items = {"the workbook part: the item customWorkbookViews (custom views)" + end,
+                                                   "the workbook part: the item fileSharing (file sharing settings)" + end};
+  for (const auto& [palette, named] : {std::pair<std::string, bool>{"<rgbColor rgb=\"FF000000\"/><rgbColor rgb=\"FFFFFFFF\"/>", false},
+                                       {"<rgbColor rgb=\"FF000000\"/><rgbColor rgb=\"FF123456\"/>", true}}) {
+    std::vector<std::string> got;
+    for (const FileWarning& w : warnings_of(with(palette))) got.push_back(w.description);
+    std::vector<std::string> expected = workbook_items;
+    if (named)
+      expected.insert(expected.begin(), "the styles part: the item colors (custom palette (indexed colours show as the standard palette's))" + end);
+    EXPECT_EQ(got, expected) << palette;
+  }
+}

@@ -152,6 +152,7 @@ class Builder {
 
   void take_package_extras() {
     if (extras_.error) std::rethrow_exception(extras_.error);
+    for (const auto& [item, kind] : extras_.passed_over) warn(WarningKind::Limitation, item + " (" + kind + ") is not kept: a save leaves it out");
     if (extras_.date1904) wb_.set_date_system(DateSystem::D1904);
     active_tab_ = extras_.active_tab;
     sheet_infos_ = std::move(extras_.sheet_infos);
@@ -406,7 +407,8 @@ class Builder {
       if (rel != rels.end()) address = rel->second.target;
       if (!l.location.empty()) address = address.empty() ? l.location : address + "#" + l.location;
       if (address.empty()) continue;
-      ws.add_hyperlink(a, address, l.display, l.tooltip);
+      // Without a text of its own, a link shows its cell's.
+      ws.add_hyperlink(a, address, l.display.empty() ? ws.string_value(a.first_row, a.first_column) : l.display, l.tooltip);
     }
     for (auto& [id, rel] : rels)
       if (rel.type.size() >= 8 && rel.type.compare(rel.type.size() - 8, 8, "comments") == 0) read_comments(ws, rel.target);

@@ -78,6 +78,43 @@ void read_properties_part(const Package& pkg, const Package::Rel& rel, DocumentP
   }
 }
 
+// The items of the workbook part and of the styles part the engine keeps no model of, and their
+// kinds (those that name parts, such as pivot caches, are named with the parts; settings of what
+// the engine does not do, such as web publishing, are not named).
+constexpr std::pair<sv, sv> kWorkbookItems[] = {
+  {"fileSharing", "file sharing settings"},
+  {"customWorkbookViews", "custom views"},
+  {"smartTagTypes", "smart tags"},
+  {"webPublishObjects", "web publishing items"},
+  {"functionGroups", "function groups"},
+};
+constexpr std::pair<sv, sv> kStylesItems[] = {
+  {"colors", "custom palette (indexed colours show as the standard palette's)"},
+  {"tableStyles", "table styles"},
+};
+
+// Whether an item holds what a file without it would not: table styles of its own, a palette other
+// than the standard one.
+bool holds_more(const XmlNode& n) {
+  if (n.name == "tableStyles") return !n.children.empty();
+  if (n.name != "colors") return true;
+  for (const XmlNode& list : n.children) {
+    if (list.name != "indexedColors") return true;
+    for (size_t i = 0; i < list.children.size(); ++i) {
+      const uint32_t rgb = uint32_t(std::strtoul(list.children[i].get("rgb").c_str(), nullptr, 16));
+      if (i > 63 || (rgb | 0xFF000000u) != palette_argb(int(i))) return true;
+    }
+  }
+  return false;
+}
+
+template <size_t N>
+void passed_over(const XmlNode& root, const std::string& part, const std::pair<sv, sv> (&items)[N], PackageExtras& x) {
+  for (const XmlNode& n : root.children)
+    for (const auto& [item, kind] : items)
+      if (n.name == item && holds_more(n)) x.passed_over.emplace(part + ": the item " + n.name, std::string(kind));
+}
+
 }  // namespace
 
 PackageExtras read_package_extras(const Package& pkg) {
@@ -94,6 +131,7 @@ PackageExtras read_package_extras(const Package& pkg) {
     x.workbook_rels = slash == std::string::npos ? "_rels/" + workbook_part + ".rels"
                                                  : workbook_part.substr(0, slash + 1) + "_rels/" + workbook_part.substr(slash + 1) + ".rels";
     if (wbx) {
+      passed_over(*wbx, "the workbook part", kWorkbookItems, x);
       if (const XmlNode* pr = wbx->child("workbookPr"))
         if (truthy(pr->get("date1904"))) x.date1904 = true;
       if (const XmlNode* views = wbx->child("bookViews"))
@@ -125,7 +163,10 @@ PackageExtras read_package_extras(const Package& pkg) {
     };
     for (auto& [id, rel] : rels) {
       if (of_type(rel, "styles"))
-        if (auto st = pkg.xml(rel.target)) x.styles = read_style_extras(*st);
+        if (auto st = pkg.xml(rel.target)) {
+          x.styles = read_style_extras(*st);
+          passed_over(*st, "the styles part", kStylesItems, x);
+        }
       if (of_type(rel, "sharedStrings") && !rel.external) x.shared_strings_part = rel.target;
     }
   } catch (...) {

@@ -287,6 +287,8 @@ struct PackageExtras {
   DocumentProperties properties;  // of docProps/core.xml, app.xml and custom.xml
   StyleExtras styles;
   std::string shared_strings_part;  // "" when the workbook has none
+  // The items of the workbook and styles parts the engine keeps no model of: "part: item", kind.
+  std::map<std::string, std::string> passed_over;
   // Of each sheet part, its relationships and what it holds beyond liborcus's import, scanned
   // before that import (`scan_sheet_parts`; `scan_sheet_part` when the sheet is built, for a part
   // not scanned then).

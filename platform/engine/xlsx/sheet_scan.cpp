@@ -194,6 +194,15 @@ class SheetScanner {
     }
     attr_count_ = 0;
   }
+  // The kind of an auto-filter criterion the engine has no model of, null for others.
+  static const char* filter_kind(sv n) {
+    return n == "top10"           ? "top-10 filters of the auto-filter"
+           : n == "dynamicFilter" ? "dynamic filters of the auto-filter"
+           : n == "colorFilter"   ? "colour filters of the auto-filter"
+           : n == "iconFilter"    ? "icon filters of the auto-filter"
+           : n == "dateGroupItem" ? "date group filters of the auto-filter"
+                                  : nullptr;
+  }
   // An item of the worksheet, or the first element of one of its extensions, that has no model.
   void passed_over(sv n, bool extension) {
     if (extension && std::find(std::begin(kRuleExtensions), std::end(kRuleExtensions), n) != std::end(kRuleExtensions)) return;
@@ -225,6 +234,10 @@ class SheetScanner {
           // Not a range: the sheet has no auto-filter.
         }
       }
+    } else if (!out_.filter_columns.empty() && filter_kind(n)) {
+      // A criterion without a model: its column is left out whole.
+      out_.passed_over.emplace(std::string(n), filter_kind(n));
+      drop_filter_column_ = true;
     } else if (n == "filterColumn") {
       FilterColumn c;
       if (const std::string* id = attr("colId")) c.field = std::atoi(id->c_str());
@@ -360,6 +373,10 @@ class SheetScanner {
       return;
     }
     if (n == "extLst" && ext_depth_) --ext_depth_;
+    if (n == "filterColumn" && drop_filter_column_) {
+      out_.filter_columns.pop_back();
+      drop_filter_column_ = false;
+    }
     if (n == "sheetView") in_view_ = false;
     if (header_ && (n == "oddHeader" || n == "oddFooter" || n == "evenHeader" || n == "evenFooter" ||
                     n == "firstHeader" || n == "firstFooter")) {
@@ -431,6 +448,7 @@ class SheetScanner {
   int ext_depth_ = 0;
   int depth_ = 0;               // of the element being read (the worksheet's is 1)
   bool in_sheet_ext_ = false;   // inside the worksheet's own extLst
+  bool drop_filter_column_ = false;  // the filter column being read holds a criterion without a model
   std::vector<XmlNode> rules_;  // the rule element being read, and its open descendants
   size_t skipped_depth_ = 0;    // of the elements left out, open
   size_t rule_nodes_ = 0;
