@@ -262,6 +262,10 @@ class PartTokens {
 // its <t> elements outside phonetic runs, each with its escapes decoded, and each run's properties.
 class RichText {
  public:
+  // A run's properties are a dozen elements at most; more are not read (a hostile part could hold
+  // millions).
+  static constexpr size_t kMaxRunProperties = 64;
+
   std::string text;
   std::vector<RawRun> runs;  // empty for plain text
 
@@ -288,7 +292,7 @@ class RichText {
         in_t_ = true;
         piece_.clear();
       }
-    } else if (props_at_ && skip_at_ == 0) {
+    } else if (props_at_ && skip_at_ == 0 && props_.children.size() < kMaxRunProperties) {
       XmlNode& p = props_.children.emplace_back();
       p.name = std::string(n);
       for (const char* a : {"val", "rgb", "theme", "indexed", "tint", "auto"})

@@ -78,6 +78,7 @@ constexpr std::pair<sv, sv> kItemsPassedOver[] = {
   {"webExtensions", "web extensions"},
   {"tableSlicerCache", "slicers"},
 };
+constexpr size_t kMaxNamedItems = 100;
 // Extensions read elsewhere: rules, counted as such.
 constexpr sv kRuleExtensions[] = {"conditionalFormattings", "dataValidations"};
 
@@ -211,7 +212,8 @@ class SheetScanner {
         out_.passed_over.emplace((extension ? "extension " : "") + std::string(n), std::string(kind));
         return;
       }
-    if (extension) out_.passed_over.emplace("extension " + std::string(n), "an extension of the part");
+    // Extensions of other kinds are named by their element, as many as a list of warnings can show.
+    if (extension && out_.passed_over.size() < kMaxNamedItems) out_.passed_over.emplace("extension " + std::string(n), "an extension of the part");
   }
   // The page setup's elements and the auto-filter's range.
   void read_page_setup(sv n) {
