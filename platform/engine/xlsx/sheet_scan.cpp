@@ -448,8 +448,8 @@ class SheetScanner {
   int views_ = 0;
   std::string* header_ = nullptr;  // the header or footer text being read
   int ext_depth_ = 0;
-  int depth_ = 0;               // of the element being read (the worksheet's is 1)
-  bool in_sheet_ext_ = false;   // inside the worksheet's own extLst
+  int depth_ = 0;                    // of the element being read (the worksheet's is 1)
+  bool in_sheet_ext_ = false;        // inside the worksheet's own extLst
   bool drop_filter_column_ = false;  // the filter column being read holds a criterion without a model
   std::vector<XmlNode> rules_;  // the rule element being read, and its open descendants
   size_t skipped_depth_ = 0;    // of the elements left out, open
