@@ -1,6 +1,7 @@
-// The cells of XLSX sheets, read from each sheet part as it inflates, read as liborcus's import of
-// them did: every value, formula, result, style and row setting of each case is compared by what a
-// save of the workbook writes (and by the warnings and errors of the load).
+// The cells of XLSX sheets, read from each sheet part as it inflates: each kind of cell the part
+// holds, and damaged cell data, opens or is refused, and what it reads as reads back the same from
+// the engine's save of it (every value, formula, result, style and row setting, compared by what a
+// save of the workbook writes).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -56,17 +57,18 @@ std::string package_with(const std::string& data) {
   });
 }
 
-// What a load gives: the parts a save of the workbook writes (but the time stamps), its warnings,
-// or its error.
-std::string load(const std::string& xlsx, bool by_liborcus) {
-  files::set_xlsx_cells_by_liborcus(by_liborcus);
-  std::vector<FileWarning> warnings;
+// What a load gives: the parts a save of the workbook writes (but the time stamps) and its cells,
+// or its error; its warnings in `warnings`, the save in `again`.
+std::string load(const std::string& xlsx, std::string* warnings = nullptr, std::string* again = nullptr) {
+  std::vector<FileWarning> found;
   LoadOptions lo;
-  lo.warnings = &warnings;
+  lo.warnings = &found;
   std::string out;
   try {
     auto wb = open_workbook_from_memory(xlsx, lo);
-    auto parts = engine_test::package_parts(saved(*wb));
+    const std::string bytes = saved(*wb);
+    if (again) *again = bytes;
+    auto parts = engine_test::package_parts(bytes);
     parts.erase("docProps/core.xml");
     for (const auto& [name, text] : parts) out += "part " + name + ":\n" + text + "\n";
     Worksheet& ws = wb->sheet(0);
@@ -78,39 +80,36 @@ std::string load(const std::string& xlsx, bool by_liborcus) {
   } catch (const EngineError& e) {
     out = std::string("error: ") + e.what();
   }
-  files::set_xlsx_cells_by_liborcus(false);
-  for (const FileWarning& w : warnings) out += "\nwarning: " + w.description;
+  if (warnings)
+    for (const FileWarning& w : found) *warnings += "warning: " + w.description + "\n";
   return out;
 }
 
-// Whether the file opened (the new reading's load). `warning`: one that only the new reading gives,
-// last.
-bool expect_same(const std::string& what, const std::string& xlsx, const char* warning = nullptr) {
+// Whether the file opened. What it reads as is what the save of it reads as again, and the save of
+// that is the same file: the reading keeps what the engine's own file says. `warning`: one the
+// first read gives.
+bool expect_stable(const std::string& what, const std::string& xlsx, const char* warning = nullptr) {
   SCOPED_TRACE(what);
-  const std::string old_way = load(xlsx, true) + (warning ? std::string("\nwarning: ") + warning : ""),
-                    new_way = load(xlsx, false);
-  const bool opened = new_way.rfind("error: ", 0) != 0;
-  if (old_way == new_way) return opened;
-  // The same refusal, which now names the part.
-  const std::string damaged = "(truncated or corrupted): ";
-  const size_t cause = old_way.find(damaged);
-  if (old_way.rfind("error: ", 0) == 0 && cause != std::string::npos &&
-      new_way.find("the part \"xl/worksheets/sheet1.xml\"") != std::string::npos &&
-      new_way.find(old_way.substr(cause + damaged.size())) != std::string::npos)
-    return opened;
+  std::string warnings, again;
+  const std::string first = load(xlsx, &warnings, &again);
+  if (warning) EXPECT_NE(warnings.find(warning), std::string::npos) << warnings;
+  if (first.rfind("error: ", 0) == 0) return false;
+  std::string second_warnings;
+  const std::string second = load(again, &second_warnings);
+  EXPECT_EQ(second_warnings, "");
+  if (first == second) return true;
   size_t at = 0;
-  while (at < old_way.size() && at < new_way.size() && old_way[at] == new_way[at]) ++at;
+  while (at < first.size() && at < second.size() && first[at] == second[at]) ++at;
   const size_t from = at > 200 ? at - 200 : 0;
-  ADD_FAILURE() << "they differ at " << at << "\nliborcus: " << old_way.substr(from, 500)
-                << "\nstreamed: " << new_way.substr(from, 500);
-  return opened;
+  ADD_FAILURE() << "they differ at " << at << "\nread: " << first.substr(from, 500) << "\nread again: " << second.substr(from, 500);
+  return true;
 }
 
 std::string rows(const std::string& body) { return "<sheetData>" + body + "</sheetData>"; }
 
 }  // namespace
 
-TEST(EngineFilesCells, EachKindOfCellReadsAsLiborcusReadIt) {
+TEST(EngineFilesCells, EachKindOfCellReadsBackAsRead) {
   const struct {
     const char* what;
     std::string data;
@@ -179,14 +178,14 @@ TEST(EngineFilesCells, EachKindOfCellReadsAsLiborcusReadIt) {
                                                                       "<c r=\"B1\" other=\"" +
           std::string(200000, 'z') + "\"><f>" + std::string(140000, '+') + "1</f><v>1</v></c></row>")},
   };
-  for (const auto& c : cases) EXPECT_EQ(expect_same(c.what, package_with(c.data), c.warning), !c.refused) << c.what;
+  for (const auto& c : cases) EXPECT_EQ(expect_stable(c.what, package_with(c.data), c.warning), !c.refused) << c.what;
 }
 
 // Whole workbooks, and a sheet whose part inflates in many pieces: tokens cut across them.
-TEST(EngineFilesCells, WorkbooksReadAsLiborcusReadThem) {
+TEST(EngineFilesCells, WorkbooksReadBackAsRead) {
   Workbook sample;
   build_sample(sample);
-  expect_same("the sample", saved(sample));
+  expect_stable("the sample", saved(sample));
   Workbook big;
   Worksheet& ws = big.sheet(0);
   Style bold = big.create_style();
@@ -203,7 +202,7 @@ TEST(EngineFilesCells, WorkbooksReadAsLiborcusReadThem) {
   ws.set_value(71, 5, CellValue::boolean(true));
   big.set_auto_calculate(true);
   big.calculate();
-  expect_same("a large sheet", saved(big));
+  expect_stable("a large sheet", saved(big));
 }
 
 // Texts of the formula kind and dates (which liborcus's import left out, losing the cells) and

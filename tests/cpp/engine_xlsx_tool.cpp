@@ -4,7 +4,7 @@
 //   engine_xlsx_tool write PATH     the sample workbook (format by extension)
 //   engine_xlsx_tool read PATH      records: sheet, cell, style, merge, width, height, hidden, name,
 //                                   link, comment (one per line, fields separated by tabs)
-//   engine_xlsx_tool read-liborcus PATH   the same, liborcus reading the cells (as the reader once did)
+//   engine_xlsx_tool resave PATH OUT   the workbook at PATH saved again to OUT
 //   engine_xlsx_tool dump PATH      every stored cell as a JSON object a line: value, type, formula,
 //                                   the parts of its style and its rich text runs; then the warnings
 #include <cstdio>
@@ -182,6 +182,11 @@ void dump(Workbook& wb) {
     for (const auto& [c, info] : ws.column_infos())
       if (info.style) std::cout << "{\"sheet\":" << json(ws.name()) << ",\"column\":" << json(column_name(c)) << ","
                                 << style_json(wb.styles().get(info.style)) << "}\n";
+    for (const Area& m : ws.merged_areas()) std::cout << "{\"sheet\":" << json(ws.name()) << ",\"merge\":" << json(area_name(m)) << "}\n";
+    for (const auto& [r, info] : ws.row_infos())
+      if (info.height >= 0 || info.hidden)
+        std::cout << "{\"sheet\":" << json(ws.name()) << ",\"row_of\":" << r + 1 << ",\"height\":" << number(info.height)
+                  << ",\"hidden\":" << (info.hidden ? "true" : "false") << "}\n";
     ws.for_each_cell(Area{0, 0, kMaxRow, kMaxColumn}, [&](int32_t r, int32_t c, const Cell& cell) {
       const CellValue v = ws.value(r, c);
       std::string line = "{\"sheet\":" + json(ws.name()) + ",\"cell\":" + json(cell_name(r, c)) + ",\"type\":" +
@@ -198,9 +203,9 @@ void dump(Workbook& wb) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string mode = argc == 3 ? argv[1] : "";
-  if (mode != "write" && mode != "read" && mode != "read-liborcus" && mode != "dump") {
-    std::cerr << "usage: engine_xlsx_tool write|read|read-liborcus|dump PATH\n";
+  const std::string mode = argc >= 3 ? argv[1] : "";
+  if (!((mode == "write" || mode == "read" || mode == "dump") && argc == 3) && !(mode == "resave" && argc == 4)) {
+    std::cerr << "usage: engine_xlsx_tool write|read|dump PATH, engine_xlsx_tool resave PATH OUT\n";
     return 2;
   }
   try {
@@ -212,9 +217,10 @@ int main(int argc, char** argv) {
       std::vector<FileWarning> warnings;
       LoadOptions options;
       options.warnings = &warnings;
-      files::set_xlsx_cells_by_liborcus(mode == "read-liborcus");
       auto wb = open_workbook(argv[2], options);
-      if (mode == "dump") {
+      if (mode == "resave") {
+        save_workbook(*wb, argv[3]);
+      } else if (mode == "dump") {
         dump(*wb);
         for (const FileWarning& w : warnings) std::cout << "{\"warning\":" << json(w.description) << "}\n";
       } else {

@@ -1,8 +1,8 @@
 """The engine reads files as other programs wrote them: workbooks made at test time by openpyxl,
 XlsxWriter (both of the system interpreter), Gnumeric's ssconvert and LibreOffice (each converting
-the openpyxl workbook) and the engine itself are read by the engine and by openpyxl, and every
-cell's value, type, formula and style (font, fill, border, number format, alignment, protection)
-is compared. openpyxl 3.0 keeps no rich text, so the runs are compared with the runs the package's
+the openpyxl and the XlsxWriter workbooks) and the engine itself are read by the engine and by
+openpyxl, and every cell's value, type, formula and style (font, fill, border, number format,
+alignment, protection) is compared, and each sheet's merged areas, row heights and hidden rows. openpyxl 3.0 keeps no rich text, so the runs are compared with the runs the package's
 own XML gives (read here with ElementTree). The differences that remain are listed in KNOWN, each
 with its reason; a difference not listed, or a listed one that no longer shows, fails.
 
@@ -60,6 +60,23 @@ ws["D1"] = 5
 ws["D2"] = "=D1*2"
 ws["D3"] = "in a styled column"
 ws["D4"] = "=#N/A"
+kinds = wb.create_sheet("Kinds")
+rows = [
+    [1, 2.5, -1e-300, 1.5e300, 0.1 + 0.2, 123456789012345678],
+    ["text", "text", "", "a<b&c\"d'", " padded ", "\u20ac\u00e9"],
+    [True, False, datetime.date(2024, 3, 1), datetime.datetime(2024, 3, 1, 12, 30, 15), datetime.time(6, 0), "#N/A"],
+    ["=A1*2", "=SUM(A1:B1)", '="x"&B2', "=1/0", "=A1>0", "=_xlfn.IFS(A1>0,1)"],
+]
+for r, values in enumerate(rows, start=1):
+    for c, v in enumerate(values, start=1):
+        kinds.cell(row=r, column=c, value=v)
+kinds["G1"] = "=A1:A2*3"
+kinds.formula_attributes["G1"] = {"t": "array", "ref": "G1:G2"}
+kinds.row_dimensions[2].height = 30
+kinds.row_dimensions[3].hidden = True
+kinds["Z100"] = "far"
+kinds["XFD1048576"] = 9
+kinds.merge_cells("H5:I6")
 other = wb.create_sheet("Rows")
 other.row_dimensions[2].font = Font(italic=True)
 other["A1"] = "above"
@@ -151,6 +168,9 @@ def value(v, data_type):
 
 out = []
 for ws in wb.worksheets:
+    out.append({"sheet": ws.title, "merges": sorted(str(m) for m in ws.merged_cells.ranges),
+                "rows": {str(r): [float(d.height) if d.height is not None else -1.0, bool(d.hidden)]
+                         for r, d in ws.row_dimensions.items() if d.height is not None or d.hidden}})
     cv = cached[ws.title]
     for (row, column), c in sorted(ws._cells.items()):
         formula = c.value if c.data_type == "f" else ""
@@ -304,16 +324,29 @@ def run_font(cell_font, props):
 
 
 # The differences that remain: (source, part of the cell, cells or None for all, reason).
+RESULTS = "openpyxl writes formulas without results: the engine calculates them, openpyxl reads none"
+PREFIX = "the engine reads a known function's _xlfn. prefix as the function, openpyxl keeps the file's text"
+ARRAY = "the other cells of an array formula: the engine gives them the array's formula, openpyxl its results"
 KNOWN = [
-    ("openpyxl", "type", {"A7", "A8", "A11", "D2", "D4", "B2"},
-     "openpyxl writes formulas without results: the engine calculates them, openpyxl reads none"),
-    ("openpyxl", "value", {"A7", "A8", "A11", "D2", "D4", "B2"},
-     "openpyxl writes formulas without results: the engine calculates them, openpyxl reads none"),
-    ("openpyxl", "type", {"A13"},
+    ("openpyxl", "type", {"A7", "A8", "A11", "D2", "D4", "B2", "A4", "B4", "C4", "D4", "E4", "F4", "G1"}, RESULTS),
+    ("openpyxl", "value", {"A7", "A8", "A11", "D2", "D4", "B2", "A4", "B4", "C4", "D4", "E4", "F4", "G1"}, RESULTS),
+    ("openpyxl", "type", {"A13", "C2"},
      "openpyxl writes an empty text as an inline string without its <is>: the engine reads the empty "
      "text its type says, openpyxl no value"),
     ("openpyxl", "font", {"B2", "B9"},
      "a font without a name (and size) in the file: openpyxl reads none, the engine the default Calibri 11"),
+    ("openpyxl", "formula", {"F4"}, PREFIX),
+    ("openpyxl", "presence", {"G2"},
+     "the cells of an array formula the file does not hold: the engine holds each, openpyxl none"),
+    ("libreoffice/openpyxl", "formula", {"F4"}, PREFIX),
+    ("libreoffice/openpyxl", "formula", {"G2"}, ARRAY),
+    ("gnumeric/openpyxl", "formula", {"G2"}, ARRAY),
+    ("gnumeric/openpyxl", "font", {"H5", "H6", "I5", "I6"},
+     "the cells of a merged area the file does not hold: openpyxl makes them in the default style, "
+     "the engine shows their column's (Gnumeric gives every column a style)"),
+    ("gnumeric/openpyxl", "fill", {"H5", "H6", "I5", "I6"},
+     "the cells of a merged area the file does not hold: openpyxl makes them in the default style, "
+     "the engine shows their column's"),
 ]
 
 
@@ -365,9 +398,20 @@ class ReadAsOpenpyxlReads(unittest.TestCase):
         rows = {(line["sheet"], line["row"]): line for line in lines if "row" in line}
         columns = {(line["sheet"], line["column"]): line for line in lines if "column" in line}
         engine = {(line["sheet"], line["cell"]): line for line in lines if "cell" in line}
-        theirs = {(c["sheet"], c["cell"]): c for c in json.loads(_openpyxl(OPENPYXL_READ, path))}
+        read = json.loads(_openpyxl(OPENPYXL_READ, path))
+        theirs = {(c["sheet"], c["cell"]): c for c in read if "cell" in c}
         runs = file_runs(path)
         out = []
+        # Merged areas, row heights and hidden rows, by sheet.
+        for sheet in (s for s in read if "merges" in s):
+            name = sheet["sheet"]
+            merges = sorted(line["merge"] for line in lines if line.get("sheet") == name and "merge" in line)
+            if merges != sheet["merges"]:
+                out.append(((name, None), "merges", merges, sheet["merges"]))
+            heights = {str(line["row_of"]): [float(line["height"]), line["hidden"]] for line in lines
+                       if line.get("sheet") == name and "row_of" in line}
+            if heights != sheet["rows"]:
+                out.append(((name, None), "rows", heights, sheet["rows"]))
         for key in sorted(set(engine) | set(theirs)):
             if key not in theirs:
                 out.append((key, "presence", "engine", None))
@@ -408,7 +452,7 @@ class ReadAsOpenpyxlReads(unittest.TestCase):
     def test_xlsxwriter(self):
         for layout in ("shared", "inline"):
             with self.subTest(layout=layout):
-                self.check("xlsxwriter", self.xlsxwriter(layout))
+                self.check("xlsxwriter/" + layout, self.xlsxwriter(layout))
 
     @unittest.skipUnless(_has("ssconvert"), "Gnumeric's ssconvert is not installed")
     def test_gnumeric(self):
@@ -417,7 +461,7 @@ class ReadAsOpenpyxlReads(unittest.TestCase):
                 path = self.path("gnumeric-%s.xlsx" % name)
                 subprocess.run(["ssconvert", "-T", "Gnumeric_Excel:xlsx2", source, path], env=_env(), check=True,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
-                self.check("gnumeric", path)
+                self.check("gnumeric/" + name, path)
 
     @unittest.skipUnless(_has("soffice"), "LibreOffice is not installed")
     def test_libreoffice(self):
@@ -428,7 +472,7 @@ class ReadAsOpenpyxlReads(unittest.TestCase):
                        env=_env(), check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=180)
         for name, source in sources:
             with self.subTest(source=name):
-                self.check("libreoffice", os.path.join(out, os.path.basename(source)))
+                self.check("libreoffice/" + name, os.path.join(out, os.path.basename(source)))
 
     def test_engine(self):
         path = self.path("engine.xlsx")

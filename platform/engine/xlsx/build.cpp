@@ -1,7 +1,7 @@
-// XLSX files read with liborcus: its import interfaces feed the engine's model. The parts this
-// version of its filter passes over (inline strings, error cells, hyperlinks, comments, theme
-// colours, the alignment beyond left/right/top/bottom, outline levels, sheet states, the sheet view
-// beyond its frozen panes) are read from the same package with liborcus's zip reader and XML parser.
+// XLSX files read with liborcus's filter (the workbook part and the styles, through its import
+// interfaces) and the reader's own readers (the sheet parts and the shared strings, each read once
+// as it inflates; what the filter passes over of the rest: theme colours, alignment, comments,
+// sheet states, ...): together they feed the engine's model.
 #include <orcus/config.hpp>
 #include <orcus/exception.hpp>
 #include <orcus/orcus_xlsx.hpp>
@@ -126,8 +126,9 @@ class Builder {
     if (options_.warnings) options_.warnings->push_back({kind, w});
   }
 
-  // The cells of every sheet, staged before any sheet is built: a shared string goes to the last
-  // cell that names it, once every cell is counted. What goes wrong is raised where its sheet is built.
+  // The shared strings, then each sheet part, read once: its cells staged before any sheet is
+  // built (a shared string goes to the last cell that names it, once every cell is counted), the
+  // rest of it kept for its sheet. What goes wrong is raised where its sheet is built.
   void read_cells() {
     std::unique_ptr<PartReader> package;
     const std::string& strings_part = extras_.shared_strings_part;
@@ -138,13 +139,14 @@ class Builder {
       read_shared_strings(*package, strings_part, strings, runs);
       doc_.replace_strings(std::move(strings), std::move(runs));
     }
-    for (size_t i = 0; !cells_read_by_liborcus() && i < doc_.sheets.size() && i < extras_.sheets.size() && i < sheet_infos_.size(); ++i) {
+    for (size_t i = 0; i < doc_.sheets.size() && i < extras_.sheets.size() && i < sheet_infos_.size(); ++i) {
       PackageExtras::SheetPart& part = extras_.sheets[i];
-      if (!part.scanned || part.error || part.scan_error || model_of_[i] < 0) continue;
+      if (sheet_infos_[i].part.empty() || part.missing || part.error || model_of_[i] < 0) continue;
       try {
         if (!package) package = std::make_unique<PartReader>(content_);
-        read_cell_data(*package, sheet_infos_[i].part, doc_.sheets[i]->data(), *part.scanned);
+        read_sheet_part(*package, sheet_infos_[i].part, doc_.sheets[i]->data(), part.scanned.emplace());
       } catch (...) {
+        part.scanned.reset();
         part.scan_error = std::current_exception();
       }
     }
@@ -313,8 +315,6 @@ class Builder {
       if (part.scanned) {
         extras = std::move(*part.scanned);
         part.scanned.reset();
-      } else {
-        scan_sheet_part(pkg_, sheet_infos_[index].part, extras);
       }
       rels = std::move(part.rels);
     }
@@ -326,21 +326,17 @@ class Builder {
     build_rules(extras, ws);
     // Row and column settings first: cells made afterwards do not take their styles.
     // A file's widths hold the padding of the cell; the engine's are the characters shown.
-    for (auto& [c, w] : s.column_width)
-      if (c >= 0 && c <= kMaxColumn && w >= 0 && !(w == 0 && s.column_hidden.count(c)))
+    for (auto& [c, w] : extras.column_width) {
+      auto hidden = extras.column_hidden.find(c);
+      if (!(w == 0 && hidden != extras.column_hidden.end() && hidden->second))
         ws.set_column_width(c, std::min(column_pixels_to_width(int(std::lround(w * 7))), kMaxColumnWidth));
-    for (auto& [c, h] : s.column_hidden)
-      if (c >= 0 && c <= kMaxColumn) ws.set_columns_hidden(c, 1, h);
+    }
     for (auto& [c, h] : extras.column_hidden) ws.set_columns_hidden(c, 1, h);
     for (auto& [r, h] : s.row_height) {
       check_row(r);
       if (h >= 0) ws.set_row_height(r, std::min(h, kMaxRowHeight));
     }
     for (auto& [r, h] : s.row_hidden) {
-      check_row(r);
-      ws.set_rows_hidden(r, 1, h);
-    }
-    for (auto& [r, h] : extras.row_hidden) {
       check_row(r);
       ws.set_rows_hidden(r, 1, h);
     }
@@ -355,8 +351,8 @@ class Builder {
 
     bool all_cached = true;
     FormulaMasters masters(s);
-    // Inline strings go with the cells, in position order: those of cells liborcus did not report
-    // as cells of their own, before the next cell; the text of the one at `pos` is returned.
+    // Inline strings go with the cells, in position order: those of cells not staged (none the
+    // part's reader stages) before the next cell; the text of the one at `pos` is returned.
     auto next_inline = extras.inline_strings.begin();
     auto inline_up_to = [&](const RawCells::Key& pos) -> std::string* {
       for (; next_inline != extras.inline_strings.end() && next_inline->first < pos; ++next_inline)
@@ -388,7 +384,7 @@ class Builder {
       all_cached &= build_formulas(s, ws, extras, masters);
     }
 
-    for (const Area& m : s.merges) {
+    for (const Area& m : extras.merges) {
       try {
         ws.merge(m, true);
       } catch (const EngineError& e) {
@@ -457,12 +453,11 @@ class Builder {
     const std::vector<RawRun>* runs = nullptr;
     switch (raw.kind) {
       case RawCell::Number: {
-        const double* exact = extras.exact_numbers.find(pos);
-        v = number_value(exact ? *exact : raw.number, style);
+        v = number_value(raw.number, style);
         break;
       }
       case RawCell::String: {
-        // liborcus cuts an index to 32 bits: one past them is read from the part.
+        // A staged index holds 32 bits: one past them is kept beside it.
         const uint64_t* wide = extras.wide_string_indexes.find(pos);
         if (!wide && raw.string < doc_.strings.size()) {
           v = CellValue::string(doc_.take(raw.string));
@@ -475,11 +470,7 @@ class Builder {
       }
       case RawCell::Bool: v = CellValue::boolean(raw.boolean); break;
       default: break;
-    }
-    if (!extras.logical_texts.empty()) {
-      auto b = extras.logical_texts.find(pos);
-      if (b != extras.logical_texts.end()) v = CellValue::boolean(b->second);
-    }
+      }
     if (raw.kind != RawCell::Formula && !extras.out_of_range.empty()) {
       auto n = extras.out_of_range.find(pos);
       if (n != extras.out_of_range.end()) {
@@ -565,8 +556,6 @@ class Builder {
     }
     if (text->empty()) return true;
     std::optional<CellValue> result = f.result;
-    if (result && result->is_numeric())
-      if (const double* exact = extras.exact_numbers.find({f.row, f.column})) result = CellValue::number(*exact);
     // A text result that reads as a logical or an error value may be either (writers that keep
     // every result as text): the formula is calculated again instead.
     if (result && result->type() == CellType::String) {
@@ -577,10 +566,6 @@ class Builder {
     if (!extras.errors.empty()) {
       auto err = extras.errors.find({f.row, f.column});
       if (err != extras.errors.end()) result = CellValue::error(err->second.first);
-    }
-    if (!extras.logical_results.empty()) {
-      auto logical = extras.logical_results.find({f.row, f.column});
-      if (logical != extras.logical_results.end()) result = CellValue::boolean(logical->second);
     }
     // A result no double holds is calculated again.
     if (!extras.out_of_range.empty() && extras.out_of_range.count({f.row, f.column})) result.reset();
@@ -621,8 +606,8 @@ class Builder {
       for (int32_t r = a.area.first_row; r <= a.area.last_row; ++r)
         for (int32_t c = a.area.first_column; c <= a.area.last_column; ++c) {
           auto it = a.results.find({r, c});
-          const double* exact = extras.exact_numbers.find({r, c});
-          if (it != a.results.end()) cached.emplace_back(CellPos{r, c}, exact && it->second.is_numeric() ? CellValue::number(*exact) : it->second);
+          if (it != a.results.end())
+            cached.emplace_back(CellPos{r, c}, it->second);
           else all_cached = false;
         }
     }
@@ -724,11 +709,11 @@ class Builder {
   void build_view(const SheetImport& s, const SheetExtras& extras, Worksheet& ws) {
     SheetView v = extras.view;
     v.selected = extras.selected && size_t(active_tab_) != size_t(ws.index());  // the active tab always is
-    if (s.frozen) {
+    if (extras.frozen) {
       v.frozen = true;
-      v.frozen_rows = s.frozen_rows;
-      v.frozen_columns = s.frozen_columns;
-      v.pane_cell = s.pane_cell;
+      v.frozen_rows = extras.frozen_rows;
+      v.frozen_columns = extras.frozen_columns;
+      v.pane_cell = extras.pane_cell;
     }
     auto cell = extras.active_cells.find(extras.active_pane.empty() ? "topLeft" : extras.active_pane);
     if (cell == extras.active_cells.end()) cell = extras.active_cells.begin();
@@ -817,18 +802,15 @@ void read_xlsx(Workbook& out, std::string_view content, const std::string& shown
     if (options.warnings)
       for (const xlsx::DroppedPart& d : xlsx::dropped_parts(*pkg))
         options.warnings->push_back(
-            {WarningKind::Limitation, "the part \"" + d.part + "\" (" + d.kind + ") is not kept: a save leaves it out"});
-    // The sheet parts are scanned first: otherwise each part's text is read again while every
-    // sheet's staged cells are held, which was the peak of the whole read.
+          {WarningKind::Limitation, "the part \"" + d.part + "\" (" + d.kind + ") is not kept: a save leaves it out"});
     PackageExtras x = read_package_extras(*pkg);
-    // liborcus reads the sheet parts without their cells, which are read as each sheet is built.
-    std::string without_cells;
+    // liborcus reads the workbook and the styles; the sheet parts and the shared strings, which it
+    // is given empty, are read once liborcus is done.
+    std::string without_sheets;
     std::string_view for_liborcus = content;
-    if (xlsx::cells_read_by_liborcus()) {
-      scan_sheet_parts(*pkg, x);
-    } else {
-      without_cells = xlsx::without_cell_data(content, x);
-      if (!without_cells.empty()) for_liborcus = without_cells;
+    if (!x.error) {
+      without_sheets = xlsx::without_sheet_parts(content, x);
+      if (!without_sheets.empty()) for_liborcus = without_sheets;
     }
     Import doc;
     {
@@ -841,7 +823,7 @@ void read_xlsx(Workbook& out, std::string_view content, const std::string& shown
       filter.set_config(cfg);
       filter.read_stream(for_liborcus);
     }
-    without_cells = std::string();
+    without_sheets = std::string();
     Builder(out, doc, content, *pkg, x, shown, options).build();
   } catch (const EngineError& e) {
     if (e.kind() == ErrorKind::FileFormat || e.kind() == ErrorKind::IO) throw;

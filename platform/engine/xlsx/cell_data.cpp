@@ -1,6 +1,7 @@
-// The cell data of the sheet parts (<sheetData>), read here as each part inflates, in pieces: liborcus
-// is given the parts without it (it would inflate each whole part and keep what it parsed beside
-// what it reported), and the cells go to the same records its import fills.
+// The sheet parts and the shared strings part, each read once here as it inflates, in pieces: the
+// cells go to the records liborcus's import fills (liborcus is given these parts empty: it would
+// inflate each whole part and keep what it parsed beside what it reported), the rest of a sheet
+// part to the sheet's items (sheet_scan.cpp).
 #include <zip.h>
 
 #include <cerrno>
@@ -18,8 +19,6 @@
 namespace engine::files::xlsx {
 
 namespace {
-
-bool cells_by_liborcus = false;
 
 constexpr size_t kChunk = 128 * 1024;
 
@@ -128,6 +127,8 @@ class PartTokens {
       if (attrs_[i].name == n) return &attrs_[i].value;
     return nullptr;
   }
+  size_t attr_count() const { return attr_count_; }
+  const Attr& attr_at(size_t i) const { return attrs_[i]; }
   // `after`: the part named after what is wrong.
   [[noreturn]] void fault(const std::string& what, bool after = false) const {
     if (after) throw std::runtime_error(what + ", in the part \"" + part_ + "\"");
@@ -361,30 +362,22 @@ class CellReader {
  public:
   CellReader(PartTokens& t, SheetImport& s, SheetExtras& x) : t_(t), s_(s), x_(x) {}
 
-  void read() {
-    bool in_data = false;
-    while (true) {
-      PartTokens::Kind k = t_.next();
-      if (k == PartTokens::End) break;
-      if (!in_data) {
-        if (k == PartTokens::Start && t_.name() == "sheetData" && !t_.self_closing()) in_data = true;
-        continue;
-      }
-      if (k == PartTokens::Start)
-        start(t_.self_closing());
-      else if (k == PartTokens::Close) {
-        // A later <sheetData> is read too, as liborcus reads it.
-        if (t_.name() == "sheetData" && depth_ == 0) {
-          in_data = false;
-          continue;
-        }
-        end(t_.name());
-      } else if (k == PartTokens::Text && collect_) {
-        collect_->append(t_.text());
-      } else if (k == PartTokens::Text && in_is_) {
-        inline_.characters(t_.text());
-      }
+  // A token inside <sheetData>; false for the end of it.
+  bool token(PartTokens::Kind k) {
+    if (k == PartTokens::Start) {
+      start(t_.self_closing());
+    } else if (k == PartTokens::Close) {
+      if (t_.name() == "sheetData" && depth_ == 0) return false;
+      end(t_.name());
+    } else if (k == PartTokens::Text && collect_) {
+      collect_->append(t_.text());
+    } else if (k == PartTokens::Text && in_is_) {
+      inline_.characters(t_.text());
     }
+    return true;
+  }
+  // Once the part is read.
+  void finish() {
     x_.inline_strings.finish();
     x_.inline_runs.finish();
     x_.wide_string_indexes.finish();
@@ -625,13 +618,7 @@ class CellReader {
 
 }  // namespace engine::files::xlsx
 
-namespace engine::files {
-void set_xlsx_cells_by_liborcus(bool on) { xlsx::cells_by_liborcus = on; }
-}  // namespace engine::files
-
 namespace engine::files::xlsx {
-
-bool cells_read_by_liborcus() { return cells_by_liborcus; }
 
 PartReader::PartReader(std::string_view content) {
   zip_error_t err;
@@ -647,55 +634,18 @@ PartReader::PartReader(std::string_view content) {
 
 PartReader::~PartReader() { zip_discard(zip_); }
 
-std::string without_cell_data(std::string_view content, PackageExtras& x) {
+std::string without_sheet_parts(std::string_view content, const PackageExtras& x) {
   const PartReader package(content);
+  auto in_package = [&](const std::string& part) { return zip_name_locate(package.handle(), part.c_str(), 0) >= 0; };
   std::vector<std::pair<std::string, std::string>> edits;
   std::set<std::string> edited;  // parts two sheets name are edited once
-  for (size_t i = 0; i < x.sheets.size(); ++i) {
-    PackageExtras::SheetPart& sp = x.sheets[i];
-    const std::string& part = x.sheet_infos[i].part;
-    if (part.empty() || sp.missing || sp.error) continue;
-    try {
-      bool changed = false;
-      std::string rest = without_cell_data(package, part, changed);
-      scan_sheet(rest, sp.scanned.emplace());
-      if (changed && edited.insert(part).second) edits.emplace_back(part, std::move(rest));
-    } catch (...) {
-      sp.scanned.reset();
-      sp.scan_error = std::current_exception();
-    }
-  }
-  // The shared strings are read from the part itself (read_shared_strings).
-  if (!x.shared_strings_part.empty() && zip_name_locate(package.handle(), x.shared_strings_part.c_str(), 0) >= 0)
-    edits.emplace_back(x.shared_strings_part, "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"/>");
+  constexpr sv kMain = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"/>";
+  for (const SheetInfo& info : x.sheet_infos)
+    if (info.worksheet && !info.part.empty() && in_package(info.part) && edited.insert(info.part).second)
+      edits.emplace_back(info.part, "<worksheet " + std::string(kMain));
+  if (!x.shared_strings_part.empty() && in_package(x.shared_strings_part))
+    edits.emplace_back(x.shared_strings_part, "<sst " + std::string(kMain));
   return edits.empty() ? std::string() : replace_parts(content, edits);
-}
-
-std::string without_cell_data(const PartReader& package, const std::string& part, bool& changed) {
-  PartTokens t(package, part);
-  std::string out;
-  changed = false;
-  int depth = -1;  // inside <sheetData>: the depth below it
-  while (true) {
-    PartTokens::Kind k = t.next();
-    if (k == PartTokens::End) break;
-    if (depth < 0) {
-      out.append(t.raw());
-      if (k == PartTokens::Start && t.name() == "sheetData" && !t.self_closing()) depth = 0;
-      continue;
-    }
-    if (k == PartTokens::Close && depth == 0) {
-      out.append(t.raw());
-      depth = -1;
-      continue;
-    }
-    changed = true;
-    if (k == PartTokens::Start && !t.self_closing())
-      ++depth;
-    else if (k == PartTokens::Close)
-      --depth;
-  }
-  return out;
 }
 
 void read_shared_strings(const PartReader& package, const std::string& part, std::vector<std::string>& strings,
@@ -732,9 +682,31 @@ void read_shared_strings(const PartReader& package, const std::string& part, std
   }
 }
 
-void read_cell_data(const PartReader& package, const std::string& part, SheetImport& s, SheetExtras& extras) {
+void read_sheet_part(const PartReader& package, const std::string& part, SheetImport& s, SheetExtras& extras) {
   PartTokens t(package, part);
-  CellReader(t, s, extras).read();
+  CellReader cells(t, s, extras);
+  SheetItems items(extras);
+  bool in_data = false;  // inside a <sheetData> (a later one is read too)
+  while (true) {
+    const PartTokens::Kind k = t.next();
+    if (k == PartTokens::End) break;
+    if (in_data) {
+      in_data = cells.token(k);
+      if (!in_data) items.end(t.name());
+    } else if (k == PartTokens::Start) {
+      for (size_t i = 0; i < t.attr_count(); ++i) items.attribute(t.attr_at(i).name, t.attr_at(i).value);
+      items.start(t.name());
+      if (t.self_closing())
+        items.end(t.name());
+      else
+        in_data = t.name() == "sheetData";
+    } else if (k == PartTokens::Close) {
+      items.end(t.name());
+    } else if (k == PartTokens::Text) {
+      items.characters(t.text());
+    }
+  }
+  cells.finish();
 }
 
 }  // namespace engine::files::xlsx

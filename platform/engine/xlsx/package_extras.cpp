@@ -188,23 +188,4 @@ PackageExtras read_package_extras(const Package& pkg) {
   return x;
 }
 
-void scan_sheet_part(const Package& pkg, const std::string& part, SheetExtras& out) {
-  std::vector<unsigned char> bytes;
-  if (pkg.read(part, bytes)) scan_sheet(sv(reinterpret_cast<const char*>(bytes.data()), bytes.size()), out);
-}
-
-void scan_sheet_parts(const Package& pkg, PackageExtras& x) {
-  if (x.error) return;
-  for (size_t i = 0; i < x.sheets.size(); ++i) {
-    PackageExtras::SheetPart& sp = x.sheets[i];
-    if (x.sheet_infos[i].part.empty() || sp.missing || sp.error) continue;
-    try {
-      scan_sheet_part(pkg, x.sheet_infos[i].part, sp.scanned.emplace());
-    } catch (...) {
-      sp.scanned.reset();
-      sp.scan_error = std::current_exception();
-    }
-  }
-}
-
 }  // namespace engine::files::xlsx
