@@ -451,26 +451,21 @@ class Builder {
                               std::to_string(xf_style_.size()) + "); the cell gets the default style");
     CellValue v;
     const std::vector<RawRun>* runs = nullptr;
-    switch (raw.kind) {
-      case RawCell::Number: {
-        v = number_value(raw.number, style);
-        break;
+    if (raw.kind == RawCell::Number) {
+      v = number_value(raw.number, style);
+    } else if (raw.kind == RawCell::String) {
+      // A staged index holds 32 bits: one past them is kept beside it.
+      const uint64_t* wide = extras.wide_string_indexes.find(pos);
+      if (!wide && raw.string < doc_.strings.size()) {
+        v = CellValue::string(doc_.take(raw.string));
+        auto found = doc_.runs.find(raw.string);
+        if (found != doc_.runs.end()) runs = &found->second;
+      } else {
+        warn_cell(ws, r, c, "there is no shared string " + std::to_string(wide ? *wide : uint64_t(raw.string)) + " (the table holds " + std::to_string(doc_.strings.size()) + "); the cell is left empty");
       }
-      case RawCell::String: {
-        // A staged index holds 32 bits: one past them is kept beside it.
-        const uint64_t* wide = extras.wide_string_indexes.find(pos);
-        if (!wide && raw.string < doc_.strings.size()) {
-          v = CellValue::string(doc_.take(raw.string));
-          auto found = doc_.runs.find(raw.string);
-          if (found != doc_.runs.end()) runs = &found->second;
-        } else
-          warn_cell(ws, r, c, "there is no shared string " + std::to_string(wide ? *wide : uint64_t(raw.string)) +
-                                  " (the table holds " + std::to_string(doc_.strings.size()) + "); the cell is left empty");
-        break;
-      }
-      case RawCell::Bool: v = CellValue::boolean(raw.boolean); break;
-      default: break;
-      }
+    } else if (raw.kind == RawCell::Bool) {
+      v = CellValue::boolean(raw.boolean);
+    }
     if (raw.kind != RawCell::Formula && !extras.out_of_range.empty()) {
       auto n = extras.out_of_range.find(pos);
       if (n != extras.out_of_range.end()) {
