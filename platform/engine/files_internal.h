@@ -33,9 +33,6 @@ struct PackageLimits {
 // says what was done.
 std::string screen_xlsx(std::string_view content, const std::string& shown_name, std::vector<std::string>& notes,
                         const PackageLimits& limits = {});
-// For tests only: liborcus reads the cells of XLSX sheets (as the reader did before it read them
-// itself), to compare what the two give.
-void set_xlsx_cells_by_liborcus(bool on);
 // The package with the entries named replaced by the bytes given, written by libzip.
 std::string replace_parts(std::string_view content, const std::vector<std::pair<std::string, std::string>>& parts);
 // Rewrites the entries `names` of the package file at `path` in place, streaming: `edit(i, read, write)`

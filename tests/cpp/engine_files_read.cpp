@@ -4,6 +4,7 @@
 // load prefers memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -335,5 +336,247 @@ TEST(EngineFilesRead, MemoryPreferenceReadsAsTheDefault) {
     const std::string normal = load(0), preferred = load(Worksheet::kMemoryPreference);
     EXPECT_EQ(normal.size(), preferred.size());
     EXPECT_TRUE(normal == preferred) << "default: " << normal.substr(0, 300) << "\npreferred: " << preferred.substr(0, 300);
+  }
+}
+
+namespace {
+
+// The value of the attribute `name` of the first element that starts with `start` in `text`.
+std::string attribute_after(const std::string& text, const std::string& start, const std::string& name) {
+  size_t at = text.find(start);
+  EXPECT_NE(at, std::string::npos) << start;
+  at = text.find(" " + name + "=\"", at);
+  size_t from = at + name.size() + 3;
+  return text.substr(from, text.find('"', from) - from);
+}
+
+// A package of the engine with a bold column A, an italic row 5 and a cell J10 in Arial Narrow
+// 10, its shared strings replaced by `strings` (the <si> elements; "" keeps them) and its first
+// sheet's cell data by `data`, where "$I" is the italic style's index and "$N" the narrow one's;
+// `tail` goes after the cell data.
+std::string styled_package(const std::string& strings, std::string data, const std::string& tail = "") {
+  Workbook wb;
+  Worksheet& ws = wb.sheet(0);
+  ws.set_value(0, 5, CellValue::string("s"));
+  Style bold = wb.create_style();
+  bold.font.bold = true;
+  bold.font.name = "Arial";
+  ws.set_column_style(0, bold);
+  Style italic = wb.create_style();
+  italic.font.italic = true;
+  ws.set_row_style(4, italic);
+  Style narrow = wb.create_style();
+  narrow.font.name = "Arial Narrow";
+  narrow.font.size = 10;
+  ws.set_style(9, 9, narrow);
+  MemorySink sink;
+  save_workbook(wb, sink);
+  std::string xlsx = sink.bytes;
+  if (!strings.empty())
+    xlsx = engine_test::edit_part(xlsx, "xl/sharedStrings.xml", [&](std::string text) {
+      size_t open = text.find("<si>");
+      size_t close = text.rfind("</sst>");
+      text.replace(open, close - open, strings);
+      return text;
+    });
+  const std::string sheet = engine_test::package_parts(xlsx)["xl/worksheets/sheet1.xml"];
+  for (const auto& [token, index] : {std::pair<std::string, std::string>{"$I", attribute_after(sheet, "<row r=\"5\"", "s")},
+                                     {"$N", attribute_after(sheet, "<c r=\"J10\"", "s")}})
+    for (size_t at; (at = data.find(token)) != std::string::npos;) data.replace(at, token.size(), index);
+  return engine_test::edit_part(xlsx, "xl/worksheets/sheet1.xml", [&](std::string text) {
+    size_t open = text.find("<sheetData");
+    size_t close = text.find("</sheetData>");
+    text.replace(open, close + 12 - open, data + tail);
+    return text;
+  });
+}
+
+std::vector<FileWarning> warnings_of(const std::string& xlsx) {
+  std::vector<FileWarning> warnings;
+  LoadOptions lo;
+  lo.warnings = &warnings;
+  open_workbook_from_memory(xlsx, lo);
+  return warnings;
+}
+
+}  // namespace
+
+// Empty shared strings, each way a file writes one, are empty; the escapes of U+FFFE and U+FFFF
+// are those characters, those of NUL and of a lone surrogate stay as written.
+TEST(EngineFilesRead, SharedStringsReadAsWritten) {
+  const std::string xlsx = styled_package(
+    "<si><t>abc</t></si><si><t/></si><si><t>z</t></si><si><t></t></si><si><r><t></t></r></si><si/>"
+    "<si><t>_xFFFE__xFFFF_ _x0000_ _xD800_</t></si>",
+    "<sheetData><row r=\"1\"><c r=\"B1\" t=\"s\"><v>0</v></c><c r=\"C1\" t=\"s\"><v>1</v></c><c r=\"D1\" t=\"s\"><v>2</v></c>"
+    "<c r=\"E1\" t=\"s\"><v>3</v></c><c r=\"F1\" t=\"s\"><v>4</v></c><c r=\"G1\" t=\"s\"><v>5</v></c>"
+    "<c r=\"H1\" t=\"s\"><v>6</v></c></row></sheetData>");
+  auto wb = open_workbook_from_memory(xlsx);
+  std::vector<std::string> texts;
+  for (int32_t c = 1; c <= 7; ++c) texts.push_back(wb->sheet(0).value(0, c).as_string());
+  EXPECT_EQ(texts, (std::vector<std::string>{"abc", "", "z", "", "", "", "\xEF\xBF\xBE\xEF\xBF\xBF _x0000_ _xD800_"}));
+}
+
+// A cell the file holds has the style its "s" names, 0 without one, whatever it holds; the
+// column's and the row's styles are for the cells the file does not hold.
+TEST(EngineFilesRead, CellsTheFileHoldsHaveTheStyleTheyName) {
+  const std::string xlsx = styled_package(
+    "<si><t>s</t></si><si><t>t</t></si>",
+    "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"2\"><c r=\"A2\" t=\"s\"><v>0</v></c></row>"
+    "<row r=\"3\"><c r=\"A3\"><f>1+1</f><v>2</v></c></row><row r=\"4\"><c r=\"A4\" t=\"e\"><v>#N/A</v></c></row>"
+    "<row r=\"5\" s=\"$I\" customFormat=\"1\"><c r=\"A5\" t=\"inlineStr\"><is><t>x</t></is></c>"
+    "<c r=\"B5\"><f>2+2</f><v>4</v></c><c r=\"C5\" t=\"e\"><f>#REF!</f><v>#REF!</v></c></row>"
+    "<row r=\"6\"><c r=\"A6\" t=\"b\"><v>1</v></c><c r=\"B6\"/></row></sheetData>");
+  auto wb = open_workbook_from_memory(xlsx);
+  Worksheet& ws = wb->sheet(0);
+  for (const char* held : {"A1", "A2", "A3", "A4", "A5", "B5", "C5", "A6", "B6"}) {
+    const CellPos p = parse_cell_name(held);
+    EXPECT_EQ(ws.style_id(p.row, p.column), 0u) << held;
+  }
+  EXPECT_TRUE(ws.style(7, 0).font.bold);    // A8, not in the file: the column's
+  EXPECT_TRUE(ws.style(4, 5).font.italic);  // F5: the row's
+  EXPECT_FALSE(ws.style(4, 5).font.bold);
+}
+
+// A formula that is only an error value stays that formula, its result the cached error (or the
+// error itself where none is cached).
+TEST(EngineFilesRead, FormulasOfAnErrorStayFormulas) {
+  const std::string xlsx = styled_package(
+    "",
+    "<sheetData><row r=\"1\"><c r=\"B1\" t=\"e\"><f>#REF!</f><v>#REF!</v></c><c r=\"C1\"><f>#N/A</f></c>"
+    "<c r=\"D1\" t=\"e\"><v>#DIV/0!</v></c></row></sheetData>");
+  auto wb = open_workbook_from_memory(xlsx);
+  Worksheet& ws = wb->sheet(0);
+  EXPECT_EQ(ws.formula(0, 1), "=#REF!");
+  EXPECT_EQ(ws.value(0, 1), CellValue::error(ErrorValue::Ref));
+  EXPECT_EQ(ws.formula(0, 2), "=#N/A");
+  EXPECT_EQ(ws.value(0, 2), CellValue::error(ErrorValue::NA));
+  EXPECT_EQ(ws.formula(0, 3), "");
+  EXPECT_EQ(ws.value(0, 3), CellValue::error(ErrorValue::Div0));
+}
+
+// The runs of an inline string are kept as those of a shared one: a run without properties in
+// the cell's font, the others with what they set over it (a font without a colour keeps none).
+TEST(EngineFilesRead, InlineRunsAreKeptAsSharedOnes) {
+  const std::string runs =
+    "<r><t>plain </t></r><r><rPr><b/><i val=\"0\"/><sz val=\"12\"/><color theme=\"4\" tint=\"0.5\"/><rFont val=\"Times\"/>"
+    "<u/><vertAlign val=\"superscript\"/><strike/></rPr><t>rich</t></r><rPh><t>ignored</t></rPh>"
+    "<r><rPr><sz val=\"10\"/><rFont val=\"Arial Narrow\"/></rPr><t>_x0041_</t></r>";
+  const std::string xlsx = styled_package(
+    "<si>" + runs + "</si>",
+    "<sheetData><row r=\"10\"><c r=\"A10\" s=\"$N\" t=\"inlineStr\"><is>" + runs +
+      "</is></c>"
+      "<c r=\"B10\" s=\"$N\" t=\"s\"><v>0</v></c></row></sheetData>");
+  auto wb = open_workbook_from_memory(xlsx);
+  Worksheet& ws = wb->sheet(0);
+  const Font cell = ws.style(9, 0).font;
+  ASSERT_EQ(cell.name, "Arial Narrow");
+  ASSERT_TRUE(cell.color.is_automatic());
+  for (int32_t c : {0, 1}) {
+    SCOPED_TRACE(c);
+    EXPECT_EQ(ws.value(9, c).as_string(), "plain richA");
+    const std::vector<TextRun>* got = ws.text_runs(9, c);
+    ASSERT_NE(got, nullptr);
+    Font rich = cell;
+    rich.bold = true;
+    rich.size = 12;
+    rich.name = "Times";
+    rich.color = Color::theme_color(ThemeColorType::Accent1, 0.5);
+    rich.underline = Underline::Single;
+    rich.script = ScriptType::Superscript;
+    rich.strike = StrikeType::Single;
+    EXPECT_EQ(*got, (std::vector<TextRun>{{"plain ", cell}, {"rich", rich}, {"A", cell}}));
+  }
+}
+
+// What a sheet part holds that the engine keeps no model of is named, once a kind.
+TEST(EngineFilesRead, ItemsWithoutAModelAreNamed) {
+  const std::string ext =
+    "<extLst><ext uri=\"{05C60535-1F16-4fd2-B633-F4F36F0B64E0}\" xmlns:x14=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/main\">"
+    "<x14:sparklineGroups><x14:sparklineGroup><x14:sparklines><x14:sparkline/></x14:sparklines></x14:sparklineGroup>"
+    "<x14:sparklineGroup/></x14:sparklineGroups></ext>"
+    "<ext uri=\"{78C0D931-6437-407d-A8EE-F0AAD7539E65}\" xmlns:x14=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/main\">"
+    "<x14:conditionalFormattings><x14:conditionalFormatting/></x14:conditionalFormattings></ext>"
+    "<ext uri=\"{X}\"><other/></ext></extLst>";
+  const std::string xlsx = styled_package(
+    "",
+    "<sheetData><row r=\"1\"><c r=\"A1\"><f t=\"dataTable\" ref=\"A1:A2\" dt2D=\"0\" dtr=\"0\" r1=\"B1\"/><v>2</v></c></row></sheetData>",
+    "<protectedRanges><protectedRange sqref=\"A1\" name=\"p\"/></protectedRanges><rowBreaks count=\"2\"><brk id=\"3\"/>"
+    "</rowBreaks><colBreaks count=\"1\"><brk id=\"2\"/></colBreaks><ignoredErrors><ignoredError sqref=\"A1\" numberStoredAsText=\"1\"/>"
+    "</ignoredErrors>" +
+      ext);
+  std::vector<std::string> got;
+  for (const FileWarning& w : warnings_of(xlsx)) {
+    EXPECT_EQ(w.kind, WarningKind::Limitation) << w.description;
+    got.push_back(w.description);
+  }
+  const std::string end = " is not kept: a save leaves it out";
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (std::vector<std::string>{
+                   "sheet \"Sheet1\": a rule of the part's extensions (extLst; 1 in all)" + end,
+                   "sheet \"Sheet1\": the extension other (an extension of the part)" + end,
+                   "sheet \"Sheet1\": the extension sparklineGroups (sparklines)" + end,
+                   "sheet \"Sheet1\": the item colBreaks (page breaks)" + end,
+                   "sheet \"Sheet1\": the item f t=\"dataTable\" (data table formulas: their cells keep their values)" + end,
+                   "sheet \"Sheet1\": the item ignoredErrors (ignored errors)" + end,
+                   "sheet \"Sheet1\": the item protectedRanges (protected ranges)" + end,
+                   "sheet \"Sheet1\": the item rowBreaks (page breaks)" + end,
+                 }));
+}
+
+// An auto-filter column of a criterion without a model is left out whole and named; the others
+// stay. A link without a text of its own shows its cell's.
+TEST(EngineFilesRead, FilterColumnsAndLinkTextsAsWritten) {
+  const std::string xlsx = styled_package(
+    "<si><t>s</t></si><si><t>shown</t></si>",
+    "<sheetData><row r=\"1\"><c r=\"F1\" t=\"s\"><v>0</v></c><c r=\"G1\"><v>2.5</v></c><c r=\"H1\" t=\"s\"><v>0</v></c></row></sheetData>",
+    "<autoFilter ref=\"A1:C5\"><filterColumn colId=\"0\"><top10 val=\"3\" percent=\"1\"/></filterColumn>"
+    "<filterColumn colId=\"1\"><filters blank=\"1\"><filter val=\"x\"/></filters></filterColumn>"
+    "<filterColumn colId=\"2\"><filters><dateGroupItem year=\"2024\" dateTimeGrouping=\"year\"/></filters></filterColumn>"
+    "</autoFilter><hyperlinks><hyperlink ref=\"F1\" location=\"Sheet1!A1\"/><hyperlink ref=\"G1\" location=\"Sheet1!A2\"/>"
+    "<hyperlink ref=\"H1\" location=\"Sheet1!A3\" display=\"other\"/></hyperlinks>");
+  std::vector<FileWarning> warnings;
+  LoadOptions lo;
+  lo.warnings = &warnings;
+  auto wb = open_workbook_from_memory(xlsx, lo);
+  Worksheet& ws = wb->sheet(0);
+  ASSERT_EQ(ws.filter_columns().size(), 1u);
+  EXPECT_EQ(ws.filter_columns()[0].field, 1);
+  EXPECT_EQ(ws.filter_columns()[0].values, std::vector<std::string>{"x"});
+  EXPECT_TRUE(ws.filter_columns()[0].blanks);
+  std::vector<std::string> got;
+  for (const FileWarning& w : warnings) got.push_back(w.description);
+  const std::string end = " is not kept: a save leaves it out";
+  EXPECT_EQ(got, (std::vector<std::string>{"sheet \"Sheet1\": the item dateGroupItem (date group filters of the auto-filter)" + end,
+                                           "sheet \"Sheet1\": the item top10 (top-10 filters of the auto-filter)" + end}));
+  ASSERT_EQ(ws.hyperlinks().size(), 3u);
+  EXPECT_EQ(ws.hyperlinks()[0].text_to_display, "s");
+  EXPECT_EQ(ws.hyperlinks()[1].text_to_display, "2.5");
+  EXPECT_EQ(ws.hyperlinks()[2].text_to_display, "other");
+}
+
+// The items of the workbook and styles parts without a model are named; a palette that is the
+// standard one is no item of its own.
+TEST(EngineFilesRead, WorkbookAndStylesItemsWithoutAModelAreNamed) {
+  auto with = [](const std::string& palette) {
+    std::string xlsx = engine_test::edit_part(styled_package("", "<sheetData/>"), "xl/workbook.xml", [](std::string text) {
+      return engine_test::replace(text, "</workbook>",
+                                  "<fileSharing readOnlyRecommended=\"1\"/><customWorkbookViews><customWorkbookView name=\"v\"/>"
+                                  "</customWorkbookViews></workbook>");
+    });
+    return engine_test::edit_part(xlsx, "xl/styles.xml", [&](std::string text) {
+      return engine_test::replace(text, "</styleSheet>", "<colors><indexedColors>" + palette + "</indexedColors></colors></styleSheet>");
+    });
+  };
+  const std::string end = " is not kept: a save leaves it out";
+  const std::vector<std::string> workbook_items = {"the workbook part: the item customWorkbookViews (custom views)" + end,
+                                                   "the workbook part: the item fileSharing (file sharing settings)" + end};
+  for (const auto& [palette, named] : {std::pair<std::string, bool>{"<rgbColor rgb=\"FF000000\"/><rgbColor rgb=\"FFFFFFFF\"/>", false},
+                                       {"<rgbColor rgb=\"FF000000\"/><rgbColor rgb=\"FF123456\"/>", true}}) {
+    std::vector<std::string> got;
+    for (const FileWarning& w : warnings_of(with(palette))) got.push_back(w.description);
+    std::vector<std::string> expected = workbook_items;
+    if (named)
+      expected.insert(expected.begin(), "the styles part: the item colors (custom palette (indexed colours show as the standard palette's))" + end);
+    EXPECT_EQ(got, expected) << palette;
   }
 }

@@ -4,7 +4,9 @@
 //   engine_xlsx_tool write PATH     the sample workbook (format by extension)
 //   engine_xlsx_tool read PATH      records: sheet, cell, style, merge, width, height, hidden, name,
 //                                   link, comment (one per line, fields separated by tabs)
-//   engine_xlsx_tool read-liborcus PATH   the same, liborcus reading the cells (as the reader once did)
+//   engine_xlsx_tool resave PATH OUT   the workbook at PATH saved again to OUT
+//   engine_xlsx_tool dump PATH      every stored cell as a JSON object a line: value, type, formula,
+//                                   the parts of its style and its rich text runs; then the warnings
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -114,12 +116,96 @@ void print(Workbook& wb) {
     std::cout << "name\t" << escape(wb.name(i).name) << "\t" << escape(wb.refers_to(i)) << "\n";
 }
 
+std::string json(const std::string& s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += char(c);
+    } else if (c < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      out += buf;
+    } else {
+      out += char(c);
+    }
+  }
+  return out + "\"";
+}
+
+std::string number(double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.17g", v);
+  return buf;
+}
+
+// "auto", "rgb:AARRGGBB", "theme:N:tint" or "indexed:N".
+std::string color_text(const Color& c) {
+  switch (c.kind) {
+  case ColorKind::Rgb: return json("rgb:" + hex(c.argb));
+  case ColorKind::Theme: return json("theme:" + std::to_string(int(c.theme)) + ":" + number(c.tint));
+  case ColorKind::Indexed: return json("indexed:" + std::to_string(c.index));
+  default: return json("auto");
+  }
+}
+
+std::string font_json(const Font& f) {
+  return "{\"name\":" + json(f.name) + ",\"size\":" + number(f.size) + ",\"bold\":" + (f.bold ? "true" : "false") +
+         ",\"italic\":" + (f.italic ? "true" : "false") + ",\"underline\":" + std::to_string(int(f.underline)) +
+         ",\"strike\":" + std::to_string(int(f.strike)) + ",\"script\":" + std::to_string(int(f.script)) +
+         ",\"color\":" + color_text(f.color) + "}";
+}
+
+std::string line_json(const BorderLine& l) { return "[" + std::to_string(int(l.style)) + "," + color_text(l.color) + "]"; }
+
+std::string style_json(const Style& s) {
+  return "\"font\":" + font_json(s.font) + ",\"fill\":[" + std::to_string(int(s.fill.pattern)) + "," +
+         color_text(s.fill.foreground) + "," + color_text(s.fill.background) + "],\"border\":[" +
+         line_json(s.borders[BorderSide::Left]) + "," + line_json(s.borders[BorderSide::Right]) + "," +
+         line_json(s.borders[BorderSide::Top]) + "," + line_json(s.borders[BorderSide::Bottom]) +
+         "],\"format\":" + json(s.format_code()) + ",\"alignment\":[" + std::to_string(int(s.alignment.horizontal)) + "," +
+         std::to_string(int(s.alignment.vertical)) + "," + (s.alignment.wrap_text ? "true" : "false") + "," +
+         std::to_string(s.alignment.indent) + "," + std::to_string(s.alignment.rotation) + "," +
+         (s.alignment.shrink_to_fit ? "true" : "false") + "],\"protection\":[" + (s.locked ? "true" : "false") + "," +
+         (s.formula_hidden ? "true" : "false") + "]";
+}
+
+// Each stored cell; the styles of rows and columns and the default style, which cells the sheet
+// does not store show.
+void dump(Workbook& wb) {
+  std::cout << "{\"default\":true," << style_json(wb.default_style()) << "}\n";
+  for (size_t i = 0; i < wb.sheet_count(); ++i) {
+    Worksheet& ws = wb.sheet(i);
+    std::cout << "{\"sheet\":" << json(ws.name()) << "}\n";
+    for (const auto& [r, info] : ws.row_infos())
+      if (info.style) std::cout << "{\"sheet\":" << json(ws.name()) << ",\"row\":" << r + 1 << "," << style_json(wb.styles().get(info.style)) << "}\n";
+    for (const auto& [c, info] : ws.column_infos())
+      if (info.style) std::cout << "{\"sheet\":" << json(ws.name()) << ",\"column\":" << json(column_name(c)) << ","
+                                << style_json(wb.styles().get(info.style)) << "}\n";
+    for (const Area& m : ws.merged_areas()) std::cout << "{\"sheet\":" << json(ws.name()) << ",\"merge\":" << json(area_name(m)) << "}\n";
+    for (const auto& [r, info] : ws.row_infos())
+      if (info.height >= 0 || info.hidden)
+        std::cout << "{\"sheet\":" << json(ws.name()) << ",\"row_of\":" << r + 1 << ",\"height\":" << number(info.height)
+                  << ",\"hidden\":" << (info.hidden ? "true" : "false") << "}\n";
+    ws.for_each_cell(Area{0, 0, kMaxRow, kMaxColumn}, [&](int32_t r, int32_t c, const Cell& cell) {
+      const CellValue v = ws.value(r, c);
+      std::string line = "{\"sheet\":" + json(ws.name()) + ",\"cell\":" + json(cell_name(r, c)) + ",\"type\":" +
+                         json(type_name(v.type())) + ",\"value\":" + json(value_text(v)) +
+                         ",\"formula\":" + json(cell.has_formula() ? ws.formula(r, c) : "") + "," + style_json(ws.style(r, c)) +
+                         ",\"runs\":[";
+      if (const std::vector<TextRun>* runs = ws.text_runs(r, c))
+        for (size_t k = 0; k < runs->size(); ++k)
+          line += (k ? ",[" : "[") + json((*runs)[k].text) + "," + font_json((*runs)[k].font) + "]";
+      std::cout << line << "]}\n";
+    });
+  }
+}
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string mode = argc == 3 ? argv[1] : "";
-  if (mode != "write" && mode != "read" && mode != "read-liborcus") {
-    std::cerr << "usage: engine_xlsx_tool write|read|read-liborcus PATH\n";
+  const std::string mode = argc >= 3 ? argv[1] : "";
+  if (!((mode == "write" || mode == "read" || mode == "dump") && argc == 3) && !(mode == "resave" && argc == 4)) {
+    std::cerr << "usage: engine_xlsx_tool write|read|dump PATH, engine_xlsx_tool resave PATH OUT\n";
     return 2;
   }
   try {
@@ -131,10 +217,16 @@ int main(int argc, char** argv) {
       std::vector<FileWarning> warnings;
       LoadOptions options;
       options.warnings = &warnings;
-      files::set_xlsx_cells_by_liborcus(mode == "read-liborcus");
       auto wb = open_workbook(argv[2], options);
-      print(*wb);
-      for (const FileWarning& w : warnings) std::cout << "warning\t" << escape(w.description) << "\n";
+      if (mode == "resave") {
+        save_workbook(*wb, argv[3]);
+      } else if (mode == "dump") {
+        dump(*wb);
+        for (const FileWarning& w : warnings) std::cout << "{\"warning\":" << json(w.description) << "}\n";
+      } else {
+        print(*wb);
+        for (const FileWarning& w : warnings) std::cout << "warning\t" << escape(w.description) << "\n";
+      }
     }
   } catch (const EngineError& e) {
     std::cerr << e.clr_type() << ": " << e.what() << "\n";

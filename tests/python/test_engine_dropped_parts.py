@@ -4,6 +4,7 @@ relationships. Parts the engine reads, or that every save writes anew, give none
 
 import io
 import os
+import re
 import tempfile
 import unittest
 import zipfile
@@ -161,6 +162,44 @@ class DroppedParts(unittest.TestCase):
         left = set(zipfile.ZipFile(io.BytesIO(saved)).namelist())
         self.assertEqual(left & {path for path, _, _, _, _ in cases}, set())
         self.assertEqual(self.open(io.BytesIO(saved))[1], [])
+
+    def test_a_chart_sheet_is_left_out_whole(self):
+        # A chart sheet between two worksheets, the second of them active and named by a local name;
+        # another local name of the chart sheet.
+        chart = ('<chartsheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">'
+                 '<sheetViews><sheetView workbookViewId="0"/></sheetViews></chartsheet>')
+        book = t.Workbook()
+        book.worksheets.add("Last").duvov.get("A1").put_value(3)
+        package = with_parts(self.saved(book), [("xl/chartsheets/sheet9.xml", ML + "chartsheet+xml", WORKBOOK,
+                                                 "chartsheet", chart)])
+        files = {name: zipfile.ZipFile(io.BytesIO(package)).read(name)
+                 for name in zipfile.ZipFile(io.BytesIO(package)).namelist()}
+        workbook = files[WORKBOOK].decode()
+        first = workbook.index("<sheet ", workbook.index("<sheets>"))
+        second = workbook.index("<sheet ", first + 1)
+        workbook = workbook[:second] + '<sheet name="Chart1" sheetId="9" r:id="rIdDropped0"/>' + workbook[second:]
+        names = ('<definedNames><definedName name="here" localSheetId="2">Last!$A$1</definedName>'
+                 '<definedName name="there" localSheetId="1">Sheet1!$A$1</definedName></definedNames>')
+        workbook = workbook.replace("</sheets>", "</sheets>" + names, 1)
+        workbook = re.sub(r"<workbookView ([^>]*?)/>", r'<workbookView activeTab="2" \1/>', workbook, count=1)
+        files[WORKBOOK] = workbook.encode()
+        out = io.BytesIO()
+        with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as target:
+            for name, data in files.items():
+                target.writestr(name, data)
+        book, warnings = self.open(io.BytesIO(out.getvalue()))
+        self.assertEqual([text for _, text in warnings], [
+            'the part "xl/chartsheets/sheet9.xml" (chart sheet) is not kept: a save leaves it out',
+            'the defined name "there" of the sheet "Chart1", which is not kept, is not kept: a save leaves it out'])
+        self.assertEqual([book.worksheets.get(i).name for i in range(len(book.worksheets))], ["Sheet1", "Last"])
+        self.assertEqual(book.worksheets.active_sheet_index, 1)
+        self.assertEqual(book.worksheets.get(1).duvov.get("A1").value, 3)
+        # The save holds the two worksheets and nothing of the chart sheet.
+        saved = self.saved(book)
+        self.assertFalse([name for name in zipfile.ZipFile(io.BytesIO(saved)).namelist() if "chart" in name])
+        again, warnings = self.open(io.BytesIO(saved))
+        self.assertEqual(warnings, [])
+        self.assertEqual(len(again.worksheets), 2)
 
     @needs_openpyxl
     def test_drawings_charts_pictures_and_tables_openpyxl_writes(self):

@@ -1,7 +1,7 @@
-// XLSX files read with liborcus: its import interfaces feed the engine's model. The parts this
-// version of its filter passes over (inline strings, error cells, hyperlinks, comments, theme
-// colours, the alignment beyond left/right/top/bottom, outline levels, sheet states, the sheet view
-// beyond its frozen panes) are read from the same package with liborcus's zip reader and XML parser.
+// XLSX files read with liborcus's filter (the workbook part and the styles, through its import
+// interfaces) and the reader's own readers (the sheet parts and the shared strings, each read once
+// as it inflates; what the filter passes over of the rest: theme colours, alignment, comments,
+// sheet states, ...): together they feed the engine's model.
 #include <orcus/config.hpp>
 #include <orcus/exception.hpp>
 #include <orcus/orcus_xlsx.hpp>
@@ -88,21 +88,33 @@ class Builder {
     if (doc_.sheets.empty()) fail(ErrorKind::FileFormat, "open", shown_, "the XLSX file has no worksheets");
     if (doc_.date1904) wb_.set_date_system(DateSystem::D1904);
     take_package_extras();
-    if (extras_.shared_strings) doc_.strings = std::move(*extras_.shared_strings);
     build_styles();
     wb_.set_auto_calculate(false);
+    // Chart, dialog and macro sheets have no model: they are left out whole (their parts are named
+    // as dropped), and the workbook's sheets are its worksheets.
+    bool made = false;
     for (size_t i = 0; i < doc_.sheets.size(); ++i) {
+      if (i < sheet_infos_.size() && !sheet_infos_[i].worksheet) {
+        model_of_.push_back(-1);
+        continue;
+      }
       SheetImport& s = doc_.sheets[i]->data();
       try {
-        if (i == 0) wb_.sheet(0).set_name(s.name_);
+        if (!made)
+          wb_.sheet(0).set_name(s.name_);
         else wb_.add_sheet(s.name_);
       } catch (const EngineError& e) {
         fail(ErrorKind::FileFormat, "open", shown_, std::string("a sheet name is not valid: ") + e.what());
       }
+      model_of_.push_back(int(wb_.sheet_count()) - 1);
+      made = true;
     }
-    if (!cells_read_by_liborcus()) read_cells();
+    if (!made) fail(ErrorKind::FileFormat, "open", shown_, "the XLSX file has no worksheets");
+    active_tab_ = active_tab_ >= 0 && size_t(active_tab_) < model_of_.size() ? model_of_[size_t(active_tab_)] : -1;
+    read_cells();
     bool all_cached = true;
-    for (size_t i = 0; i < doc_.sheets.size(); ++i) all_cached &= build_sheet(doc_.sheets[i]->data(), wb_.sheet(i), i);
+    for (size_t i = 0; i < doc_.sheets.size(); ++i)
+      if (model_of_[i] >= 0) all_cached &= build_sheet(doc_.sheets[i]->data(), wb_.sheet(size_t(model_of_[i])), i);
     build_names();
     build_states();
     wb_.set_auto_calculate(true);
@@ -114,17 +126,27 @@ class Builder {
     if (options_.warnings) options_.warnings->push_back({kind, w});
   }
 
-  // The cells of every sheet, staged before any sheet is built: a shared string goes to the last
-  // cell that names it, once every cell is counted. What goes wrong is raised where its sheet is built.
+  // The shared strings, then each sheet part, read once: its cells staged before any sheet is
+  // built (a shared string goes to the last cell that names it, once every cell is counted), the
+  // rest of it kept for its sheet. What goes wrong is raised where its sheet is built.
   void read_cells() {
     std::unique_ptr<PartReader> package;
+    const std::string& strings_part = extras_.shared_strings_part;
+    if (!strings_part.empty() && pkg_.has(strings_part)) {
+      package = std::make_unique<PartReader>(content_);
+      std::vector<std::string> strings;
+      std::map<size_t, std::vector<RawRun>> runs;
+      read_shared_strings(*package, strings_part, strings, runs);
+      doc_.replace_strings(std::move(strings), std::move(runs));
+    }
     for (size_t i = 0; i < doc_.sheets.size() && i < extras_.sheets.size() && i < sheet_infos_.size(); ++i) {
       PackageExtras::SheetPart& part = extras_.sheets[i];
-      if (!part.scanned || part.error || part.scan_error) continue;
+      if (sheet_infos_[i].part.empty() || part.missing || part.error || model_of_[i] < 0) continue;
       try {
         if (!package) package = std::make_unique<PartReader>(content_);
-        read_cell_data(*package, sheet_infos_[i].part, doc_.sheets[i]->data(), *part.scanned);
+        read_sheet_part(*package, sheet_infos_[i].part, doc_.sheets[i]->data(), part.scanned.emplace());
       } catch (...) {
+        part.scanned.reset();
         part.scan_error = std::current_exception();
       }
     }
@@ -132,6 +154,7 @@ class Builder {
 
   void take_package_extras() {
     if (extras_.error) std::rethrow_exception(extras_.error);
+    for (const auto& [item, kind] : extras_.passed_over) warn(WarningKind::Limitation, item + " (" + kind + ") is not kept: a save leaves it out");
     if (extras_.date1904) wb_.set_date_system(DateSystem::D1904);
     active_tab_ = extras_.active_tab;
     sheet_infos_ = std::move(extras_.sheet_infos);
@@ -163,14 +186,10 @@ class Builder {
       const FontExtras* fe = xf.font < styles_.fonts.size() ? &styles_.fonts[xf.font] : nullptr;
       s.font.color = rgb_color(f.argb, fe ? fe->color : std::nullopt);
       if (fe) {
-        if (fe->bold) s.font.bold = *fe->bold;
-        if (fe->italic) s.font.italic = *fe->italic;
-        if (fe->underline) s.font.underline = *fe->underline;
-        s.font.strike = fe->strike;
-        s.font.script = fe->script;
-        s.font.scheme = fe->scheme;
-        if (fe->has_family) s.font.family = fe->family;
-        if (fe->has_charset) s.font.charset = fe->charset;
+        // The colour as above; the rest as the package says.
+        FontExtras rest = *fe;
+        rest.color.reset();
+        rest.apply(s.font);
       }
     }
     if (xf.fill < doc_.fills.size()) {
@@ -296,8 +315,6 @@ class Builder {
       if (part.scanned) {
         extras = std::move(*part.scanned);
         part.scanned.reset();
-      } else {
-        scan_sheet_part(pkg_, sheet_infos_[index].part, extras);
       }
       rels = std::move(part.rels);
     }
@@ -309,21 +326,17 @@ class Builder {
     build_rules(extras, ws);
     // Row and column settings first: cells made afterwards do not take their styles.
     // A file's widths hold the padding of the cell; the engine's are the characters shown.
-    for (auto& [c, w] : s.column_width)
-      if (c >= 0 && c <= kMaxColumn && w >= 0 && !(w == 0 && s.column_hidden.count(c)))
+    for (auto& [c, w] : extras.column_width) {
+      auto hidden = extras.column_hidden.find(c);
+      if (!(w == 0 && hidden != extras.column_hidden.end() && hidden->second))
         ws.set_column_width(c, std::min(column_pixels_to_width(int(std::lround(w * 7))), kMaxColumnWidth));
-    for (auto& [c, h] : s.column_hidden)
-      if (c >= 0 && c <= kMaxColumn) ws.set_columns_hidden(c, 1, h);
+    }
     for (auto& [c, h] : extras.column_hidden) ws.set_columns_hidden(c, 1, h);
     for (auto& [r, h] : s.row_height) {
       check_row(r);
       if (h >= 0) ws.set_row_height(r, std::min(h, kMaxRowHeight));
     }
     for (auto& [r, h] : s.row_hidden) {
-      check_row(r);
-      ws.set_rows_hidden(r, 1, h);
-    }
-    for (auto& [r, h] : extras.row_hidden) {
       check_row(r);
       ws.set_rows_hidden(r, 1, h);
     }
@@ -338,8 +351,8 @@ class Builder {
 
     bool all_cached = true;
     FormulaMasters masters(s);
-    // Inline strings go with the cells, in position order: those of cells liborcus did not report
-    // as cells of their own, before the next cell; the text of the one at `pos` is returned.
+    // Inline strings go with the cells, in position order: those of cells not staged (none the
+    // part's reader stages) before the next cell; the text of the one at `pos` is returned.
     auto next_inline = extras.inline_strings.begin();
     auto inline_up_to = [&](const RawCells::Key& pos) -> std::string* {
       for (; next_inline != extras.inline_strings.end() && next_inline->first < pos; ++next_inline)
@@ -371,7 +384,7 @@ class Builder {
       all_cached &= build_formulas(s, ws, extras, masters);
     }
 
-    for (const Area& m : s.merges) {
+    for (const Area& m : extras.merges) {
       try {
         ws.merge(m, true);
       } catch (const EngineError& e) {
@@ -390,7 +403,8 @@ class Builder {
       if (rel != rels.end()) address = rel->second.target;
       if (!l.location.empty()) address = address.empty() ? l.location : address + "#" + l.location;
       if (address.empty()) continue;
-      ws.add_hyperlink(a, address, l.display, l.tooltip);
+      // Without a text of its own, a link shows its cell's.
+      ws.add_hyperlink(a, address, l.display.empty() ? ws.string_value(a.first_row, a.first_column) : l.display, l.tooltip);
     }
     for (auto& [id, rel] : rels)
       if (rel.type.size() >= 8 && rel.type.compare(rel.type.size() - 8, 8, "comments") == 0) read_comments(ws, rel.target);
@@ -436,40 +450,33 @@ class Builder {
       warn_cell(ws, r, c, "there is no cell style " + std::to_string(raw.xf) + " (the file holds " +
                               std::to_string(xf_style_.size()) + "); the cell gets the default style");
     CellValue v;
-    const std::vector<SharedStringsImport::RawRun>* runs = nullptr;
-    switch (raw.kind) {
-      case RawCell::Number: {
-        const double* exact = extras.exact_numbers.find(pos);
-        v = number_value(exact ? *exact : raw.number, style);
-        break;
+    const std::vector<RawRun>* runs = nullptr;
+    if (raw.kind == RawCell::Number) {
+      v = number_value(raw.number, style);
+    } else if (raw.kind == RawCell::String) {
+      // A staged index holds 32 bits: one past them is kept beside it.
+      const uint64_t* wide = extras.wide_string_indexes.find(pos);
+      if (!wide && raw.string < doc_.strings.size()) {
+        v = CellValue::string(doc_.take(raw.string));
+        auto found = doc_.runs.find(raw.string);
+        if (found != doc_.runs.end()) runs = &found->second;
+      } else {
+        warn_cell(ws, r, c, "there is no shared string " + std::to_string(wide ? *wide : uint64_t(raw.string)) + " (the table holds " + std::to_string(doc_.strings.size()) + "); the cell is left empty");
       }
-      case RawCell::String: {
-        // liborcus cuts an index to 32 bits: one past them is read from the part.
-        const uint64_t* wide = extras.wide_string_indexes.find(pos);
-        if (!wide && raw.string < doc_.strings.size()) {
-          v = CellValue::string(doc_.take(raw.string));
-          auto found = doc_.runs.find(raw.string);
-          if (found != doc_.runs.end()) runs = &found->second;
-        } else
-          warn_cell(ws, r, c, "there is no shared string " + std::to_string(wide ? *wide : uint64_t(raw.string)) +
-                                  " (the table holds " + std::to_string(doc_.strings.size()) + "); the cell is left empty");
-        break;
-      }
-      case RawCell::Bool: v = CellValue::boolean(raw.boolean); break;
-      default: break;
+    } else if (raw.kind == RawCell::Bool) {
+      v = CellValue::boolean(raw.boolean);
     }
-    if (!extras.logical_texts.empty()) {
-      auto b = extras.logical_texts.find(pos);
-      if (b != extras.logical_texts.end()) v = CellValue::boolean(b->second);
-    }
-    if (!extras.out_of_range.empty()) {
+    if (raw.kind != RawCell::Formula && !extras.out_of_range.empty()) {
       auto n = extras.out_of_range.find(pos);
       if (n != extras.out_of_range.end()) {
         warn_cell(ws, r, c, "the number " + n->second + " is out of range; it reads as #NUM!");
         v = CellValue::error(ErrorValue::Num);
       }
     }
-    if (inline_text) v = CellValue::string(std::move(*inline_text));
+    if (inline_text) {
+      v = CellValue::string(std::move(*inline_text));
+      runs = extras.inline_runs.find(pos);
+    }
     if (!extras.errors.empty()) {
       auto err = extras.errors.find(pos);
       if (err != extras.errors.end() && !err->second.second) v = CellValue::error(err->second.first);
@@ -479,16 +486,12 @@ class Builder {
     if (runs) ws.set_text_runs(r, c, text_runs(*runs, wb_.styles().get(style).font));
   }
 
-  // The runs of a shared string, each in the cell's font with what the run sets of its own.
-  static std::vector<TextRun> text_runs(const std::vector<SharedStringsImport::RawRun>& raw, const Font& cell_font) {
+  // The runs of a rich text, each in the cell's font with what the run sets of its own.
+  static std::vector<TextRun> text_runs(const std::vector<RawRun>& raw, const Font& cell_font) {
     std::vector<TextRun> out;
-    for (const SharedStringsImport::RawRun& r : raw) {
+    for (const RawRun& r : raw) {
       TextRun run{r.text, cell_font};
-      if (r.bold) run.font.bold = *r.bold;
-      if (r.italic) run.font.italic = *r.italic;
-      if (r.name && !r.name->empty()) run.font.name = *r.name;
-      if (r.size && *r.size > 0 && *r.size < 410) run.font.size = *r.size;
-      if (r.argb) run.font.color = Color::rgb(*r.argb);
+      r.font.apply(run.font);
       out.push_back(std::move(run));
     }
     return out;
@@ -548,8 +551,6 @@ class Builder {
     }
     if (text->empty()) return true;
     std::optional<CellValue> result = f.result;
-    if (result && result->is_numeric())
-      if (const double* exact = extras.exact_numbers.find({f.row, f.column})) result = CellValue::number(*exact);
     // A text result that reads as a logical or an error value may be either (writers that keep
     // every result as text): the formula is calculated again instead.
     if (result && result->type() == CellType::String) {
@@ -561,18 +562,11 @@ class Builder {
       auto err = extras.errors.find({f.row, f.column});
       if (err != extras.errors.end()) result = CellValue::error(err->second.first);
     }
-    if (!extras.logical_results.empty()) {
-      auto logical = extras.logical_results.find({f.row, f.column});
-      if (logical != extras.logical_results.end()) result = CellValue::boolean(logical->second);
-    }
     // A result no double holds is calculated again.
     if (!extras.out_of_range.empty() && extras.out_of_range.count({f.row, f.column})) result.reset();
+    // A formula that is only an error value (what a deleted reference leaves) gives that error.
     ErrorValue literal;
-    if (parse_error_text(*text, literal)) {
-      // An error value written as the formula of that error.
-      ws.set_value(f.row, f.column, CellValue::error(literal));
-      return true;
-    }
+    if (!result && parse_error_text(*text, literal)) result = CellValue::error(literal);
     try {
       const std::string body = "=" + strip_future_prefixes(*text);
       if (cached) ws.set_formula(f.row, f.column, body);
@@ -607,8 +601,8 @@ class Builder {
       for (int32_t r = a.area.first_row; r <= a.area.last_row; ++r)
         for (int32_t c = a.area.first_column; c <= a.area.last_column; ++c) {
           auto it = a.results.find({r, c});
-          const double* exact = extras.exact_numbers.find({r, c});
-          if (it != a.results.end()) cached.emplace_back(CellPos{r, c}, exact && it->second.is_numeric() ? CellValue::number(*exact) : it->second);
+          if (it != a.results.end())
+            cached.emplace_back(CellPos{r, c}, it->second);
           else all_cached = false;
         }
     }
@@ -642,8 +636,14 @@ class Builder {
     for (const auto& n : defined_names_) all.emplace_back(n.name, n.text, n.local, n.hidden);
     if (all.empty())
       for (const auto& [name, expr] : doc_.names) all.emplace_back(name, expr, -1, false);
-    for (const auto& [name, expr, local, hidden] : all) {
-      if (local >= int(wb_.sheet_count())) continue;
+    for (auto [name, expr, local, hidden] : all) {
+      if (local >= int(model_of_.size())) continue;
+      if (local >= 0 && model_of_[size_t(local)] < 0) {
+        warn(WarningKind::Limitation, "the defined name \"" + name + "\" of the sheet \"" + doc_.sheets[size_t(local)]->data().name_ +
+                                        "\", which is not kept, is not kept: a save leaves it out");
+        continue;
+      }
+      if (local >= 0) local = model_of_[size_t(local)];
       if (local >= 0 && print_name(name, expr, wb_.sheet(size_t(local)))) continue;
       try {
         size_t i = wb_.add_name(name, "=" + strip_future_prefixes(expr), local);
@@ -696,17 +696,19 @@ class Builder {
   void build_rules(const SheetExtras& extras, Worksheet& ws) {
     std::vector<std::string> dropped;
     read_sheet_rules(extras, styles_.dxfs, ws, dropped);
+    for (const auto& [item, kind] : extras.passed_over)
+      dropped.push_back("sheet \"" + ws.name() + "\": the " + (item.compare(0, 10, "extension ") == 0 ? "" : "item ") + item + " (" + kind + ")");
     for (const std::string& d : dropped) warn(WarningKind::Limitation, d + " is not kept: a save leaves it out");
   }
 
   void build_view(const SheetImport& s, const SheetExtras& extras, Worksheet& ws) {
     SheetView v = extras.view;
     v.selected = extras.selected && size_t(active_tab_) != size_t(ws.index());  // the active tab always is
-    if (s.frozen) {
+    if (extras.frozen) {
       v.frozen = true;
-      v.frozen_rows = s.frozen_rows;
-      v.frozen_columns = s.frozen_columns;
-      v.pane_cell = s.pane_cell;
+      v.frozen_rows = extras.frozen_rows;
+      v.frozen_columns = extras.frozen_columns;
+      v.pane_cell = extras.pane_cell;
     }
     auto cell = extras.active_cells.find(extras.active_pane.empty() ? "topLeft" : extras.active_pane);
     if (cell == extras.active_cells.end()) cell = extras.active_cells.begin();
@@ -719,17 +721,21 @@ class Builder {
   }
 
   void build_states() {
-    for (size_t i = 0; i < sheet_infos_.size() && i < wb_.sheet_count(); ++i) {
+    std::vector<SheetVisibility> states(wb_.sheet_count(), SheetVisibility::Visible);
+    for (size_t i = 0; i < sheet_infos_.size() && i < model_of_.size(); ++i) {
       const std::string& st = sheet_infos_[i].state;
-      SheetVisibility v = st == "hidden" ? SheetVisibility::Hidden : st == "veryHidden" ? SheetVisibility::VeryHidden
-                                                                                        : SheetVisibility::Visible;
+      if (model_of_[i] >= 0)
+        states[size_t(model_of_[i])] = st == "hidden" ? SheetVisibility::Hidden : st == "veryHidden" ? SheetVisibility::VeryHidden
+                                                                                                     : SheetVisibility::Visible;
+    }
+    for (size_t i = 0; i < states.size(); ++i) {
+      const SheetVisibility v = states[i];
       if (v == SheetVisibility::Visible) continue;
       if (size_t(active_tab_) == i) active_tab_ = -1;
       try {
         if (wb_.active_sheet_index() == i)
           for (size_t k = 0; k < wb_.sheet_count(); ++k)
-            if (k != i && wb_.sheet(k).visibility() == SheetVisibility::Visible &&
-                (k >= sheet_infos_.size() || sheet_infos_[k].state.empty() || sheet_infos_[k].state == "visible")) {
+            if (k != i && wb_.sheet(k).visibility() == SheetVisibility::Visible && states[k] == SheetVisibility::Visible) {
               wb_.set_active_sheet_index(k);
               break;
             }
@@ -756,7 +762,8 @@ class Builder {
   std::vector<int8_t> date_styles_;  // per style id: -1 not known yet, else whether it shows dates
   std::vector<SheetInfo> sheet_infos_;
   std::vector<NameInfo> defined_names_;
-  int active_tab_ = 0;
+  int active_tab_ = 0;         // of the file's sheets until they are made, then of the workbook's
+  std::vector<int> model_of_;  // of each of the file's sheets, the workbook's index (-1: left out)
 };
 
 }  // namespace
@@ -790,18 +797,15 @@ void read_xlsx(Workbook& out, std::string_view content, const std::string& shown
     if (options.warnings)
       for (const xlsx::DroppedPart& d : xlsx::dropped_parts(*pkg))
         options.warnings->push_back(
-            {WarningKind::Limitation, "the part \"" + d.part + "\" (" + d.kind + ") is not kept: a save leaves it out"});
-    // The sheet parts are scanned first: otherwise each part's text is read again while every
-    // sheet's staged cells are held, which was the peak of the whole read.
+          {WarningKind::Limitation, "the part \"" + d.part + "\" (" + d.kind + ") is not kept: a save leaves it out"});
     PackageExtras x = read_package_extras(*pkg);
-    // liborcus reads the sheet parts without their cells, which are read as each sheet is built.
-    std::string without_cells;
+    // liborcus reads the workbook and the styles; the sheet parts and the shared strings, which it
+    // is given empty, are read once liborcus is done.
+    std::string without_sheets;
     std::string_view for_liborcus = content;
-    if (xlsx::cells_read_by_liborcus()) {
-      scan_sheet_parts(*pkg, x);
-    } else {
-      without_cells = xlsx::without_cell_data(content, x);
-      if (!without_cells.empty()) for_liborcus = without_cells;
+    if (!x.error) {
+      without_sheets = xlsx::without_sheet_parts(content, x);
+      if (!without_sheets.empty()) for_liborcus = without_sheets;
     }
     Import doc;
     {
@@ -814,7 +818,7 @@ void read_xlsx(Workbook& out, std::string_view content, const std::string& shown
       filter.set_config(cfg);
       filter.read_stream(for_liborcus);
     }
-    without_cells = std::string();
+    without_sheets = std::string();
     Builder(out, doc, content, *pkg, x, shown, options).build();
   } catch (const EngineError& e) {
     if (e.kind() == ErrorKind::FileFormat || e.kind() == ErrorKind::IO) throw;

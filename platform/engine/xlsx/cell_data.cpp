@@ -1,6 +1,7 @@
-// The cell data of the sheet parts (<sheetData>), read here as each part inflates, in pieces: liborcus
-// is given the parts without it (it would inflate each whole part and keep what it parsed beside
-// what it reported), and the cells go to the same records its import fills.
+// The sheet parts and the shared strings part, each read once here as it inflates, in pieces: the
+// cells go to the records liborcus's import fills (liborcus is given these parts empty: it would
+// inflate each whole part and keep what it parsed beside what it reported), the rest of a sheet
+// part to the sheet's items (sheet_scan.cpp).
 #include <zip.h>
 
 #include <cerrno>
@@ -18,8 +19,6 @@
 namespace engine::files::xlsx {
 
 namespace {
-
-bool cells_by_liborcus = false;
 
 constexpr size_t kChunk = 128 * 1024;
 
@@ -128,6 +127,8 @@ class PartTokens {
       if (attrs_[i].name == n) return &attrs_[i].value;
     return nullptr;
   }
+  size_t attr_count() const { return attr_count_; }
+  const Attr& attr_at(size_t i) const { return attrs_[i]; }
   // `after`: the part named after what is wrong.
   [[noreturn]] void fault(const std::string& what, bool after = false) const {
     if (after) throw std::runtime_error(what + ", in the part \"" + part_ + "\"");
@@ -258,6 +259,83 @@ class PartTokens {
   std::string text_;
 };
 
+// The text and the runs of a rich text element (<si>, <is>), fed the tokens below it: the texts of
+// its <t> elements outside phonetic runs, each with its escapes decoded, and each run's properties.
+class RichText {
+ public:
+  // A run's properties are a dozen elements at most; more are not read (a hostile part could hold
+  // millions).
+  static constexpr size_t kMaxRunProperties = 64;
+
+  std::string text;
+  std::vector<RawRun> runs;  // empty for plain text
+
+  void clear() {
+    text.clear();
+    runs.clear();
+    depth_ = skip_at_ = props_at_ = run_at_ = 0;
+    nested_ = in_t_ = false;
+  }
+  void start(const PartTokens& t, bool empty) {
+    const sv n = t.name();
+    if (skip_at_ == 0 && props_at_ == 0) {
+      if (n == "rPh" && !empty) skip_at_ = depth_ + 1;
+      if (n == "r") {
+        nested_ |= run_at_ != 0;
+        if (!run_at_ && !empty) {
+          runs.emplace_back();
+          run_at_ = depth_ + 1;
+        }
+      } else if (n == "rPr" && run_at_ && !empty) {
+        props_ = XmlNode();
+        props_at_ = depth_ + 1;
+      } else if (n == "t" && !empty && skip_at_ == 0) {
+        in_t_ = true;
+        piece_.clear();
+      }
+    } else if (props_at_ && skip_at_ == 0 && props_.children.size() < kMaxRunProperties) {
+      XmlNode& p = props_.children.emplace_back();
+      p.name = std::string(n);
+      for (const char* a : {"val", "rgb", "theme", "indexed", "tint", "auto"})
+        if (const std::string* v = t.attr(a)) p.attrs.emplace_back(a, *v);
+    }
+    if (!empty) ++depth_;
+  }
+  void end(sv n) {
+    if (depth_ == skip_at_) skip_at_ = 0;
+    if (depth_ == props_at_) {
+      if (!runs.empty()) runs.back().font = read_font(props_);
+      props_at_ = 0;
+    }
+    if (depth_ == run_at_) run_at_ = 0;
+    if (in_t_ && n == "t") {
+      in_t_ = false;
+      decode_escapes(piece_);
+      text += piece_;
+      if (run_at_ && !runs.empty()) runs.back().text += piece_;
+    }
+    if (depth_ > 0) --depth_;
+  }
+  void characters(const std::string& s) {
+    if (in_t_) piece_ += s;
+  }
+  // Once the element ends: a text of runs without fonts of their own, of runs inside runs (the
+  // schema has none), or with text outside its runs is plain.
+  void finish() {
+    size_t in_runs = 0;
+    bool fonts = false;
+    for (const RawRun& r : runs) in_runs += r.text.size(), fonts |= r.font.any();
+    if (nested_ || in_runs != text.size() || !fonts) runs.clear();
+  }
+
+ private:
+  int depth_ = 0;                                // below the rich text element
+  int skip_at_ = 0, props_at_ = 0, run_at_ = 0;  // the depths of the open <rPh>, <rPr> and <r>
+  bool nested_ = false, in_t_ = false;
+  std::string piece_;  // the text of the open <t>
+  XmlNode props_;      // the open <rPr>
+};
+
 // A number as a cell's text writes it: blanks around it and a '+' allowed; false for other text.
 bool number_of_text(const std::string& text, double& v, bool& out_of_range) {
   const char* b = text.data();
@@ -284,29 +362,24 @@ class CellReader {
  public:
   CellReader(PartTokens& t, SheetImport& s, SheetExtras& x) : t_(t), s_(s), x_(x) {}
 
-  void read() {
-    bool in_data = false;
-    while (true) {
-      PartTokens::Kind k = t_.next();
-      if (k == PartTokens::End) break;
-      if (!in_data) {
-        if (k == PartTokens::Start && t_.name() == "sheetData" && !t_.self_closing()) in_data = true;
-        continue;
-      }
-      if (k == PartTokens::Start)
-        start(t_.self_closing());
-      else if (k == PartTokens::Close) {
-        // A later <sheetData> is read too, as liborcus reads it.
-        if (t_.name() == "sheetData" && depth_ == 0) {
-          in_data = false;
-          continue;
-        }
-        end(t_.name());
-      } else if (k == PartTokens::Text && collect_) {
-        collect_->append(t_.text());
-      }
+  // A token inside <sheetData>; false for the end of it.
+  bool token(PartTokens::Kind k) {
+    if (k == PartTokens::Start) {
+      start(t_.self_closing());
+    } else if (k == PartTokens::Close) {
+      if (t_.name() == "sheetData" && depth_ == 0) return false;
+      end(t_.name());
+    } else if (k == PartTokens::Text && collect_) {
+      collect_->append(t_.text());
+    } else if (k == PartTokens::Text && in_is_) {
+      inline_.characters(t_.text());
     }
+    return true;
+  }
+  // Once the part is read.
+  void finish() {
     x_.inline_strings.finish();
+    x_.inline_runs.finish();
     x_.wide_string_indexes.finish();
   }
 
@@ -336,27 +409,24 @@ class CellReader {
       has_si_ = si != nullptr;
       collect_ = empty ? nullptr : &formula_;
     } else if (in_cell_ && depth_ == 2 && n == "is") {
-      in_is_ = true;
-    } else if (in_is_ && n == "rPh") {
-      ++phonetic_;
-    } else if (in_is_ && !phonetic_ && n == "t") {
-      collect_ = empty ? nullptr : &inline_;
-      run_from_ = inline_.size();
+      in_is_ = !empty;
+    } else if (in_is_) {
+      inline_.start(t_, empty);
     }
     if (!empty) ++depth_;
   }
 
   void end(sv n) {
     if (depth_ > 0) --depth_;
-    // Each run's escapes are its own, as in a shared string.
-    if (collect_ == &inline_ && n == "t") decode_run();
     collect_ = nullptr;
-    if (n == "c" && in_cell_ && depth_ == 1)
+    if (n == "c" && in_cell_ && depth_ == 1) {
       cell_end();
-    else if (n == "is" && depth_ == 2)
+    } else if (in_is_ && n == "is" && depth_ == 2) {
       in_is_ = false;
-    else if (n == "rPh" && phonetic_)
-      --phonetic_;
+      inline_.finish();
+    } else if (in_is_) {
+      inline_.end(n);
+    }
   }
 
   void row() {
@@ -390,10 +460,14 @@ class CellReader {
       ++col_;
     const std::string* type = t_.attr("t");
     type_ = type ? *type : "";
-    if (const std::string* style = t_.attr("s")) s_.set_format(row_, col_, size_t(std::max<int64_t>(0, integer_of(*style))));
+    // Every cell the part holds is staged, so that it gets the style its "s" says (0 without one),
+    // whatever it holds: a column's or a row's style is only for cells the part does not hold.
+    if (const std::string* style = t_.attr("s"))
+      s_.set_format(row_, col_, size_t(std::max<int64_t>(0, integer_of(*style))));
+    else
+      s_.cell(row_, col_);
     has_formula_ = in_is_ = false;
     has_si_ = false;
-    phonetic_ = 0;
     value_.clear();
     inline_.clear();
     formula_.clear();
@@ -405,13 +479,15 @@ class CellReader {
     const std::pair<int32_t, int32_t> pos{row_, col_};
     // A formula without text (a data table's, an empty <f/>) that is no shared formula's follower
     // leaves the cell its value, as liborcus read it.
+    if (has_formula_ && f_type_ == "dataTable") x_.passed_over.emplace("f t=\"dataTable\"", "data table formulas: their cells keep their values");
     if (has_formula_ && formula_.empty() && f_type_ != "shared") has_formula_ = false;
     if (has_formula_) {
       formula_cell(pos);
       return;
     }
     if (type_ == "inlineStr") {
-      x_.inline_strings.add(pos, std::move(inline_));
+      x_.inline_strings.add(pos, std::move(inline_.text));
+      if (!inline_.runs.empty()) x_.inline_runs.add(pos, std::move(inline_.runs));
     } else if (type_ == "s") {
       uint64_t v = 0;
       const bool negative = !value_.empty() && value_[0] == '-';
@@ -449,13 +525,6 @@ class CellReader {
     }
   }
 
-  void decode_run() {
-    if (inline_.find("_x", run_from_) == std::string::npos) return;
-    std::string run = inline_.substr(run_from_);
-    decode_escapes(run);
-    inline_.replace(run_from_, std::string::npos, run);
-  }
-
   // A cell's position, as a reference names it; anything else refuses the part.
   void position(sv ref, int32_t& row, int32_t& col) const {
     if (!parse_ref_cell(ref, row, col)) t_.fault("not a cell address: " + std::string(ref), true);
@@ -487,6 +556,7 @@ class CellReader {
   }
 
   void formula_cell(const std::pair<int32_t, int32_t>& pos) {
+    s_.cell(row_, col_).kind = RawCell::Formula;
     std::optional<CellValue> result;
     if (type_ == "str") {
       decode_escapes(value_);
@@ -538,9 +608,8 @@ class CellReader {
   int depth_ = 0;  // below <sheetData>
   int32_t row_ = -1, col_ = -1;
   bool in_cell_ = false, has_formula_ = false, has_si_ = false, in_is_ = false;
-  int phonetic_ = 0;
-  size_t run_from_ = 0;  // where the text of the inline string's current run starts
-  std::string type_, value_, inline_, formula_, f_type_, f_ref_;
+  RichText inline_;  // the cell's inline string
+  std::string type_, value_, formula_, f_type_, f_ref_;
   long f_si_ = -1;
   std::string* collect_ = nullptr;
 };
@@ -549,13 +618,7 @@ class CellReader {
 
 }  // namespace engine::files::xlsx
 
-namespace engine::files {
-void set_xlsx_cells_by_liborcus(bool on) { xlsx::cells_by_liborcus = on; }
-}  // namespace engine::files
-
 namespace engine::files::xlsx {
-
-bool cells_read_by_liborcus() { return cells_by_liborcus; }
 
 PartReader::PartReader(std::string_view content) {
   zip_error_t err;
@@ -571,57 +634,79 @@ PartReader::PartReader(std::string_view content) {
 
 PartReader::~PartReader() { zip_discard(zip_); }
 
-std::string without_cell_data(std::string_view content, PackageExtras& x) {
+std::string without_sheet_parts(std::string_view content, const PackageExtras& x) {
   const PartReader package(content);
+  auto in_package = [&](const std::string& part) { return zip_name_locate(package.handle(), part.c_str(), 0) >= 0; };
   std::vector<std::pair<std::string, std::string>> edits;
   std::set<std::string> edited;  // parts two sheets name are edited once
-  for (size_t i = 0; i < x.sheets.size(); ++i) {
-    PackageExtras::SheetPart& sp = x.sheets[i];
-    const std::string& part = x.sheet_infos[i].part;
-    if (part.empty() || sp.missing || sp.error) continue;
-    try {
-      bool changed = false;
-      std::string rest = without_cell_data(package, part, changed);
-      scan_sheet(rest, sp.scanned.emplace());
-      if (changed && edited.insert(part).second) edits.emplace_back(part, std::move(rest));
-    } catch (...) {
-      sp.scanned.reset();
-      sp.scan_error = std::current_exception();
-    }
-  }
+  constexpr sv kMain = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"/>";
+  for (const SheetInfo& info : x.sheet_infos)
+    if (info.worksheet && !info.part.empty() && in_package(info.part) && edited.insert(info.part).second)
+      edits.emplace_back(info.part, "<worksheet " + std::string(kMain));
+  if (!x.shared_strings_part.empty() && in_package(x.shared_strings_part))
+    edits.emplace_back(x.shared_strings_part, "<sst " + std::string(kMain));
   return edits.empty() ? std::string() : replace_parts(content, edits);
 }
 
-std::string without_cell_data(const PartReader& package, const std::string& part, bool& changed) {
+void read_shared_strings(const PartReader& package, const std::string& part, std::vector<std::string>& strings,
+                         std::map<size_t, std::vector<RawRun>>& runs) {
   PartTokens t(package, part);
-  std::string out;
-  changed = false;
-  int depth = -1;  // inside <sheetData>: the depth below it
+  RichText rich;
+  int depth = 0;  // of the open elements, the table's 1
+  bool in_si = false;
   while (true) {
-    PartTokens::Kind k = t.next();
+    const PartTokens::Kind k = t.next();
     if (k == PartTokens::End) break;
-    if (depth < 0) {
-      out.append(t.raw());
-      if (k == PartTokens::Start && t.name() == "sheetData" && !t.self_closing()) depth = 0;
-      continue;
+    if (k == PartTokens::Start) {
+      if (in_si) {
+        rich.start(t, t.self_closing());
+      } else if (depth == 1 && t.name() == "si") {
+        rich.clear();
+        in_si = !t.self_closing();
+        if (!in_si) strings.emplace_back();
+      }
+      if (!t.self_closing()) ++depth;
+    } else if (k == PartTokens::Close) {
+      if (depth > 0) --depth;
+      if (in_si && depth == 1) {
+        in_si = false;
+        rich.finish();
+        if (!rich.runs.empty()) runs[strings.size()] = std::move(rich.runs);
+        strings.push_back(std::move(rich.text));
+      } else if (in_si) {
+        rich.end(t.name());
+      }
+    } else if (k == PartTokens::Text && in_si) {
+      rich.characters(t.text());
     }
-    if (k == PartTokens::Close && depth == 0) {
-      out.append(t.raw());
-      depth = -1;
-      continue;
-    }
-    changed = true;
-    if (k == PartTokens::Start && !t.self_closing())
-      ++depth;
-    else if (k == PartTokens::Close)
-      --depth;
   }
-  return out;
 }
 
-void read_cell_data(const PartReader& package, const std::string& part, SheetImport& s, SheetExtras& extras) {
+void read_sheet_part(const PartReader& package, const std::string& part, SheetImport& s, SheetExtras& extras) {
   PartTokens t(package, part);
-  CellReader(t, s, extras).read();
+  CellReader cells(t, s, extras);
+  SheetItems items(extras);
+  bool in_data = false;  // inside a <sheetData> (a later one is read too)
+  while (true) {
+    const PartTokens::Kind k = t.next();
+    if (k == PartTokens::End) break;
+    if (in_data) {
+      in_data = cells.token(k);
+      if (!in_data) items.end(t.name());
+    } else if (k == PartTokens::Start) {
+      for (size_t i = 0; i < t.attr_count(); ++i) items.attribute(t.attr_at(i).name, t.attr_at(i).value);
+      items.start(t.name());
+      if (t.self_closing())
+        items.end(t.name());
+      else
+        in_data = t.name() == "sheetData";
+    } else if (k == PartTokens::Close) {
+      items.end(t.name());
+    } else if (k == PartTokens::Text) {
+      items.characters(t.text());
+    }
+  }
+  cells.finish();
 }
 
 }  // namespace engine::files::xlsx

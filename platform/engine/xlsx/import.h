@@ -31,7 +31,13 @@ struct RawCell {
     bool boolean;
   };
   uint32_t xf = 0;  // an index past the file's formats stays one (UINT32_MAX for a larger one)
-  enum Kind : uint8_t { None, Number, String, Bool } kind = None;
+  // Formula: the cell of a formula, whose value comes with the formula.
+  enum Kind : uint8_t { None,
+                        Number,
+                        String,
+                        Bool,
+                        Formula };
+  Kind kind = None;
   bool has_xf = false;
 };
 static_assert(sizeof(RawCell) == 16, "a staged cell is kept small: there is one per cell of the file");
@@ -174,50 +180,25 @@ class SheetImport : public si::import_sheet_properties, public si::import_sheet_
   }
   void fill_down_cells(ss::row_t row, ss::col_t col, ss::row_t n);
 
-  // import_sheet_properties
-  void set_column_width(ss::col_t col, double width, orcus::length_unit_t unit) override {
-    if (unit == orcus::length_unit_t::xlsx_column_digit || unit == orcus::length_unit_t::unknown) column_width[col] = width;
-  }
-  void set_column_hidden(ss::col_t col, bool hidden) override {
-    if (hidden) column_hidden[col] = true;
-  }
-  void set_row_height(ss::row_t row, double height, orcus::length_unit_t unit) override {
-    if (unit == orcus::length_unit_t::point) row_height[row] = height;
-  }
-  void set_row_hidden(ss::row_t row, bool hidden) override {
-    if (hidden) row_hidden[row] = true;
-  }
-  void set_merge_cell_range(const ss::range_t& r) override {
-    merges.push_back(Area{r.first.row, r.first.column, r.last.row, r.last.column});
-  }
-
-  // import_sheet_view
-  void set_sheet_active() override { active = true; }
+  // import_sheet_properties, import_sheet_view: liborcus is given the sheet parts empty.
+  void set_column_width(ss::col_t, double, orcus::length_unit_t) override {}
+  void set_column_hidden(ss::col_t, bool) override {}
+  void set_row_height(ss::row_t, double, orcus::length_unit_t) override {}
+  void set_row_hidden(ss::row_t, bool) override {}
+  void set_merge_cell_range(const ss::range_t&) override {}
+  void set_sheet_active() override {}
   void set_split_pane(double, double, const ss::address_t&, ss::sheet_pane_t) override {}
-  void set_frozen_pane(ss::col_t columns, ss::row_t rows, const ss::address_t& top_left, ss::sheet_pane_t) override {
-    if (frozen || columns < 0 || rows < 0 || (columns == 0 && rows == 0)) return;  // the first window's
-    frozen = true;
-    frozen_columns = columns;
-    frozen_rows = rows;
-    pane_cell = CellPos{top_left.row, top_left.column};
-  }
+  void set_frozen_pane(ss::col_t, ss::row_t, const ss::address_t&, ss::sheet_pane_t) override {}
   void set_selected_range(ss::sheet_pane_t, ss::range_t) override {}
 
   Import& doc_;
   int index_;
   std::string name_;
-  bool active = false;
-  bool frozen = false;
-  int32_t frozen_rows = 0, frozen_columns = 0;
-  CellPos pane_cell{0, 0};
   RawCells cells;
   std::deque<RawFormula> formulas;  // grows by blocks, as the cells
   std::vector<RawArray> arrays;
-  std::map<int32_t, double> column_width;
-  std::map<int32_t, bool> column_hidden;
   std::map<int32_t, double> row_height;
   std::map<int32_t, bool> row_hidden;
-  std::vector<Area> merges;
   std::vector<std::pair<std::string, std::string>> names;  // names of this sheet
 };
 
@@ -393,9 +374,6 @@ class Import : public si::import_factory,
   ss::formula_grammar_t grammar_ = ss::formula_grammar_t::xlsx;
 };
 
-// The cell data of the sheet parts is read by cell_data.cpp, streaming, unless a test has liborcus
-// read it (set_xlsx_cells_by_liborcus, to compare the two).
-bool cells_read_by_liborcus();
 // The parts of a package inflated in pieces with libzip, over bytes the caller keeps.
 class PartReader {
  public:
@@ -410,15 +388,15 @@ class PartReader {
  private:
   struct zip* zip_;
 };
-// A sheet part without the content of its <sheetData> (the element kept, empty); `changed` says
-// whether there was any.
-std::string without_cell_data(const PartReader& package, const std::string& part, bool& changed);
-// The package with each sheet part's cell data left out, for liborcus, and what the scan takes from
-// the rest of each part (x.sheets[i].scanned); "" when no part changed.
-std::string without_cell_data(std::string_view content, PackageExtras& x);
-// The cells, formulas and row settings of a sheet part's cell data, as liborcus's import and the
-// scan report them.
-void read_cell_data(const PartReader& package, const std::string& part, SheetImport& s, SheetExtras& extras);
+// The package as liborcus reads it: each sheet part and the shared strings part empty (the reader
+// reads them itself); "" when the package has none of them.
+std::string without_sheet_parts(std::string_view content, const PackageExtras& x);
+// The strings of the shared strings part, and the runs of those made of runs, by index.
+void read_shared_strings(const PartReader& package, const std::string& part, std::vector<std::string>& strings,
+                         std::map<size_t, std::vector<RawRun>>& runs);
+// A sheet part, read once as it inflates: its cells, formulas and row settings into the sheet's
+// records, what it holds beside them into `extras`.
+void read_sheet_part(const PartReader& package, const std::string& part, SheetImport& s, SheetExtras& extras);
 
 inline void SheetImport::set_string(ss::row_t row, ss::col_t col, ss::string_id_t id) {
   RawCell& c = cell(row, col);

@@ -3,36 +3,10 @@
 #include <cstdlib>
 
 #include "engine/xlsx/reader.h"
-#include "engine/xlsx/text_escape.h"
 
 namespace engine::files::xlsx {
 
 namespace {
-
-// Whether a shared strings part has a rich text run inside another (the schema has none, but such
-// files exist): a look at the tags, without parsing.
-bool has_nested_runs(sv xml) {
-  int depth = 0;
-  for (size_t at = xml.find('<'); at != sv::npos; at = xml.find('<', at + 1)) {
-    size_t i = at + 1;
-    const bool closing = i < xml.size() && xml[i] == '/';
-    if (closing) ++i;
-    size_t end = i;
-    while (end < xml.size() && xml[end] != '>' && xml[end] != '/' && xml[end] != ' ' && xml[end] != '\t' &&
-           xml[end] != '\r' && xml[end] != '\n')
-      ++end;
-    sv name = xml.substr(i, end - i);
-    size_t colon = name.find(':');
-    if (colon != sv::npos) name.remove_prefix(colon + 1);
-    if (name == "si") depth = 0;
-    if (name != "r") continue;
-    size_t close = xml.find('>', end);
-    if (close == sv::npos) return false;
-    if (closing) --depth;
-    else if (xml[close - 1] != '/' && ++depth > 1) return true;
-  }
-  return false;
-}
 
 bool ends_with(const std::string& s, sv tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
@@ -104,6 +78,43 @@ void read_properties_part(const Package& pkg, const Package::Rel& rel, DocumentP
   }
 }
 
+// The items of the workbook part and of the styles part the engine keeps no model of, and their
+// kinds (those that name parts, such as pivot caches, are named with the parts; settings of what
+// the engine does not do, such as web publishing, are not named).
+constexpr std::pair<sv, sv> kWorkbookItems[] = {
+  {"fileSharing", "file sharing settings"},
+  {"customWorkbookViews", "custom views"},
+  {"smartTagTypes", "smart tags"},
+  {"webPublishObjects", "web publishing items"},
+  {"functionGroups", "function groups"},
+};
+constexpr std::pair<sv, sv> kStylesItems[] = {
+  {"colors", "custom palette (indexed colours show as the standard palette's)"},
+  {"tableStyles", "table styles"},
+};
+
+// Whether an item holds what a file without it would not: table styles of its own, a palette other
+// than the standard one.
+bool holds_more(const XmlNode& n) {
+  if (n.name == "tableStyles") return !n.children.empty();
+  if (n.name != "colors") return true;
+  for (const XmlNode& list : n.children) {
+    if (list.name != "indexedColors") return true;
+    for (size_t i = 0; i < list.children.size(); ++i) {
+      const uint32_t rgb = uint32_t(std::strtoul(list.children[i].get("rgb").c_str(), nullptr, 16));
+      if (i > 63 || (rgb | 0xFF000000u) != palette_argb(int(i))) return true;
+    }
+  }
+  return false;
+}
+
+template <size_t N>
+void passed_over(const XmlNode& root, const std::string& part, const std::pair<sv, sv> (&items)[N], PackageExtras& x) {
+  for (const XmlNode& n : root.children)
+    for (const auto& [item, kind] : items)
+      if (n.name == item && holds_more(n)) x.passed_over.emplace(part + ": the item " + n.name, std::string(kind));
+}
+
 }  // namespace
 
 PackageExtras read_package_extras(const Package& pkg) {
@@ -120,6 +131,7 @@ PackageExtras read_package_extras(const Package& pkg) {
     x.workbook_rels = slash == std::string::npos ? "_rels/" + workbook_part + ".rels"
                                                  : workbook_part.substr(0, slash + 1) + "_rels/" + workbook_part.substr(slash + 1) + ".rels";
     if (wbx) {
+      passed_over(*wbx, "the workbook part", kWorkbookItems, x);
       if (const XmlNode* pr = wbx->child("workbookPr"))
         if (truthy(pr->get("date1904"))) x.date1904 = true;
       if (const XmlNode* views = wbx->child("bookViews"))
@@ -132,7 +144,10 @@ PackageExtras read_package_extras(const Package& pkg) {
           info.rid = s.get("id");
           info.state = s.get("state");
           auto it = rels.find(info.rid);
-          if (it != rels.end()) info.part = it->second.target;
+          if (it != rels.end()) {
+            info.part = it->second.target;
+            info.worksheet = ends_with(it->second.type, "/worksheet");
+          }
           x.sheet_infos.push_back(info);
         }
       if (const XmlNode* wp = wbx->child("workbookProtection")) x.workbook_protection = wp->attrs;
@@ -148,20 +163,11 @@ PackageExtras read_package_extras(const Package& pkg) {
     };
     for (auto& [id, rel] : rels) {
       if (of_type(rel, "styles"))
-        if (auto st = pkg.xml(rel.target)) x.styles = read_style_extras(*st);
-      if (of_type(rel, "sharedStrings")) {
-        std::vector<unsigned char> bytes;
-        if (pkg.read(rel.target, bytes) && has_nested_runs(sv(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
-          XmlNode sst = parse_xml(bytes);
-          std::vector<std::string> strings;
-          for (const XmlNode& si : sst.children)
-            if (si.name == "si") {
-              si.collect_text(strings.emplace_back());
-              decode_escapes(strings.back());
-            }
-          x.shared_strings = std::move(strings);
+        if (auto st = pkg.xml(rel.target)) {
+          x.styles = read_style_extras(*st);
+          passed_over(*st, "the styles part", kStylesItems, x);
         }
-      }
+      if (of_type(rel, "sharedStrings") && !rel.external) x.shared_strings_part = rel.target;
     }
   } catch (...) {
     x.error = std::current_exception();
@@ -180,25 +186,6 @@ PackageExtras read_package_extras(const Package& pkg) {
     }
   }
   return x;
-}
-
-void scan_sheet_part(const Package& pkg, const std::string& part, SheetExtras& out) {
-  std::vector<unsigned char> bytes;
-  if (pkg.read(part, bytes)) scan_sheet(sv(reinterpret_cast<const char*>(bytes.data()), bytes.size()), out);
-}
-
-void scan_sheet_parts(const Package& pkg, PackageExtras& x) {
-  if (x.error) return;
-  for (size_t i = 0; i < x.sheets.size(); ++i) {
-    PackageExtras::SheetPart& sp = x.sheets[i];
-    if (x.sheet_infos[i].part.empty() || sp.missing || sp.error) continue;
-    try {
-      scan_sheet_part(pkg, x.sheet_infos[i].part, sp.scanned.emplace());
-    } catch (...) {
-      sp.scanned.reset();
-      sp.scan_error = std::current_exception();
-    }
-  }
 }
 
 }  // namespace engine::files::xlsx

@@ -1,5 +1,5 @@
 // What the XLSX reader's files share: the package and its XML, and what the package holds beyond
-// liborcus's import (read beside it, once liborcus is done).
+// what liborcus's import reports (the workbook and styles parts; the sheet parts are read here).
 #pragma once
 
 #include <orcus/spreadsheet/types.hpp>
@@ -10,6 +10,7 @@
 #include <array>
 #include <exception>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -107,15 +108,32 @@ struct XfExtras {
   std::optional<bool> locked, hidden;
 };
 
+// What a font element sets (a font of the styles part, or the properties of a rich text run):
+// each part it does not set is the base font's.
 struct FontExtras {
+  std::optional<std::string> name;
+  std::optional<double> size;
   std::optional<bool> bold, italic;
   std::optional<Color> color;
   std::optional<Underline> underline;
-  StrikeType strike = StrikeType::None;
-  ScriptType script = ScriptType::None;
-  FontScheme scheme = FontScheme::None;
-  int family = 2, charset = 1;
-  bool has_family = false, has_charset = false;
+  std::optional<StrikeType> strike;
+  std::optional<ScriptType> script;
+  std::optional<FontScheme> scheme;
+  std::optional<int> family, charset;
+  bool any() const {
+    return name || size || bold || italic || color || underline || strike || script || scheme || family || charset;
+  }
+  // `f` with what this sets.
+  void apply(Font& f) const;
+};
+
+// A font element of the styles part, or a run's <rPr>.
+FontExtras read_font(const XmlNode& font);
+
+// A run of rich text as a file gives it: its text and what its font sets (the rest is the cell's).
+struct RawRun {
+  std::string text;
+  FontExtras font;
 };
 
 struct FillExtras {
@@ -192,27 +210,30 @@ class CellList {
   bool sorted_ = true;
 };
 
-// The cells of a sheet part that liborcus does not pass on, read with a streaming handler.
+// What a sheet part holds beyond the cells, formulas and row settings its reader stages for the
+// sheet (import.h), and the cells of the kinds kept apart from them.
 struct SheetExtras {
   CellList<std::string> inline_strings;  // of cells without a formula
-  // Numbers liborcus may read a unit in the last place off (an exponent, or 15 digits or more),
-  // read exactly; of formula results too.
-  CellList<double> exact_numbers;
+  CellList<std::vector<RawRun>> inline_runs;  // of those made of runs
   CellList<uint64_t> wide_string_indexes;  // shared string indexes past 32 bits
   std::map<std::pair<int32_t, int32_t>, std::pair<ErrorValue, bool>> errors;  // error, has a formula
-  std::map<std::pair<int32_t, int32_t>, bool> logical_results;               // of formula cells
-  std::map<std::pair<int32_t, int32_t>, bool> logical_texts;                 // "true"/"false" of other cells
   std::map<std::pair<int32_t, int32_t>, std::string> out_of_range;           // numbers no double holds
-  std::map<int32_t, bool> row_hidden, column_hidden;                         // "true"/"false" forms
+  std::map<int32_t, bool> column_hidden;
+  std::map<int32_t, double> column_width;                                    // as the file writes it: characters with their padding
   std::map<int32_t, std::pair<int, bool>> row_outline, column_outline;       // level, collapsed
   std::map<int32_t, size_t> row_xf, column_xf;                               // row and column styles
   struct Link {
     std::string ref, rid, location, display, tooltip;
   };
   std::vector<Link> links;
+  std::vector<Area> merges;
+  // The first frozen pane of the sheet's windows.
+  bool frozen = false;
+  int32_t frozen_rows = 0, frozen_columns = 0;
+  CellPos pane_cell{0, 0};
   double default_row_height = -1;
   bool selected = false;
-  // The first window of the sheet; its frozen panes come from liborcus.
+  // The first window of the sheet (its frozen pane as above).
   SheetView view;
   std::string active_pane;  // of the panes, for the selection whose active cell counts
   std::map<std::string, CellPos> active_cells;  // by pane ("topLeft" without panes)
@@ -228,10 +249,26 @@ struct SheetExtras {
   std::vector<XmlNode> rules;
   int extension_rules = 0;
   int rules_left_out = 0;  // rule elements beyond what the scan keeps
+  // The items of the part the engine keeps no model of, by item (the element, "extension X" for an
+  // extension's): their kinds, named on load.
+  std::map<std::string, std::string> passed_over;
 };
 
-// The scan of a sheet part for what liborcus passes over.
-void scan_sheet(sv text, SheetExtras& out);
+// What a sheet part holds beside its cell data, read from its elements as its reader meets them:
+// each element's attributes, then its start; its texts; its end (also of an empty element).
+class SheetItems {
+ public:
+  explicit SheetItems(SheetExtras& out);
+  ~SheetItems();
+  void attribute(sv name, sv value);
+  void start(sv name);
+  void end(sv name);
+  void characters(sv text);
+
+ private:
+  class Scanner;
+  std::unique_ptr<Scanner> scanner_;
+};
 
 // The sheet's data validations and conditional formats from the rule elements of its part; the
 // differential formats of the styles part (`dxfs`) give the rules' styles. What is not kept is
@@ -243,6 +280,7 @@ void read_sheet_rules(const SheetExtras& extras, const std::vector<Style>& dxfs,
 
 struct SheetInfo {
   std::string name, rid, part, state;  // part: "" when the workbook's relationships lack rid
+  bool worksheet = true;               // false for a chart, dialog or macro sheet
 };
 
 struct NameInfo {
@@ -264,18 +302,17 @@ struct PackageExtras {
   std::optional<std::vector<std::pair<std::string, std::string>>> workbook_protection, calc;
   DocumentProperties properties;  // of docProps/core.xml, app.xml and custom.xml
   StyleExtras styles;
-  // The shared strings read here when the part nests rich text runs, which liborcus's import
-  // repeats once per level; empty otherwise.
-  std::optional<std::vector<std::string>> shared_strings;
-  // Of each sheet part, its relationships and what it holds beyond liborcus's import, scanned
-  // before that import (`scan_sheet_parts`; `scan_sheet_part` when the sheet is built, for a part
-  // not scanned then).
+  std::string shared_strings_part;  // "" when the workbook has none
+  // The items of the workbook and styles parts the engine keeps no model of: "part: item", kind.
+  std::map<std::string, std::string> passed_over;
+  // Of each sheet part, its relationships and, once the part is read, what it holds beyond its
+  // cells.
   struct SheetPart {
     bool missing = false;  // the part the sheet names is not in the package
     std::exception_ptr error;
     std::map<std::string, Package::Rel> rels;
     std::optional<SheetExtras> scanned;
-    std::exception_ptr scan_error;  // raised where the sheet is built, as a later scan's would be
+    std::exception_ptr scan_error;  // raised where the sheet is built
   };
   std::vector<SheetPart> sheets;  // as sheet_infos
 };
@@ -288,10 +325,4 @@ struct DroppedPart {
   std::string part, kind;
 };
 std::vector<DroppedPart> dropped_parts(const Package& pkg);
-// What a sheet part holds beyond liborcus's import (nothing when the package lacks the part).
-void scan_sheet_part(const Package& pkg, const std::string& part, SheetExtras& out);
-// Every sheet part scanned at once, before liborcus's import: the text of a part is then not held
-// beside the cells liborcus reports, only what the scan keeps of it.
-void scan_sheet_parts(const Package& pkg, PackageExtras& x);
-
 }  // namespace engine::files::xlsx

@@ -1,5 +1,6 @@
-// What liborcus's import reports of the shared strings part: each string, rich text runs joined,
-// its escapes decoded.
+// The shared strings: each string, rich text runs joined, its escapes decoded, and the runs of
+// those made of runs. The reader reads the part itself (read_shared_strings); liborcus's import,
+// which this also is, reports it when liborcus reads the cells.
 #pragma once
 
 #include <orcus/spreadsheet/import_interface.hpp>
@@ -23,12 +24,12 @@ class SharedStringsImport : public orcus::spreadsheet::iface::import_shared_stri
   }
   size_t add(sv s) override { return append(s); }
   void set_segment_font(size_t) override {}
-  void set_segment_bold(bool b) override { run_.bold = b; }
-  void set_segment_italic(bool b) override { run_.italic = b; }
-  void set_segment_font_name(sv s) override { run_.name = std::string(s); }
-  void set_segment_font_size(double point) override { run_.size = point; }
+  void set_segment_bold(bool b) override { run_.font.bold = b; }
+  void set_segment_italic(bool b) override { run_.font.italic = b; }
+  void set_segment_font_name(sv s) override { run_.font.name = std::string(s); }
+  void set_segment_font_size(double point) override { run_.font.size = point; }
   void set_segment_font_color(ss::color_elem_t a, ss::color_elem_t r, ss::color_elem_t g, ss::color_elem_t b) override {
-    run_.argb = uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
+    run_.font.color = Color::rgb(uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b));
   }
   void append_segment(sv s) override {
     run_.text = std::string(s);
@@ -41,20 +42,11 @@ class SharedStringsImport : public orcus::spreadsheet::iface::import_shared_stri
     strings.push_back(std::move(segments_));
     segments_.clear();
     // A string of one run without a font of its own is plain text.
-    if (runs_.size() > 1 || (runs_.size() == 1 && runs_[0].has_font())) runs[strings.size() - 1] = std::move(runs_);
+    if (runs_.size() > 1 || (runs_.size() == 1 && runs_[0].font.any())) runs[strings.size() - 1] = std::move(runs_);
     runs_.clear();
     return strings.size() - 1;
   }
 
-  // A rich text run as the part gives it: what its font sets.
-  struct RawRun {
-    std::string text;
-    std::optional<bool> bold, italic;
-    std::optional<std::string> name;
-    std::optional<double> size;
-    std::optional<uint32_t> argb;
-    bool has_font() const { return bold || italic || name || size || argb; }
-  };
   std::map<size_t, std::vector<RawRun>> runs;  // of the strings made of runs, by index
 
   // How many cells name each string, so that the last of them to be built takes the string instead
@@ -64,6 +56,12 @@ class SharedStringsImport : public orcus::spreadsheet::iface::import_shared_stri
     if (id >= strings.size()) return;
     if (uses_.size() < strings.size()) uses_.resize(strings.size());
     if (uses_[id] != UINT32_MAX) ++uses_[id];
+  }
+  // The table as the reader read it from the part, in place of what the import reported.
+  void replace_strings(std::vector<std::string> read, std::map<size_t, std::vector<RawRun>> read_runs) {
+    strings = std::move(read);
+    runs = std::move(read_runs);
+    uses_.clear();
   }
   std::string take(size_t id) {
     if (id < uses_.size() && uses_[id] != 0 && uses_[id] != UINT32_MAX && --uses_[id] == 0) return std::move(strings[id]);

@@ -1,79 +1,76 @@
-// The cells and settings of a sheet part that liborcus does not pass on, read with a streaming
-// handler.
-#include <orcus/sax_parser.hpp>
-
+// What a sheet part holds beside its cell data (settings, views, links, rules, columns, merges),
+// read from the elements the sheet part's reader hands over (cell_data.cpp).
 #include <algorithm>
-#include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <cctype>
-#include <charconv>
-#include <cstring>
 
 #include "engine/xlsx/reader.h"
-#include "engine/xlsx/text_escape.h"
 
 namespace engine::files::xlsx {
 
 namespace {
 
-// The attributes that give the scan something outside a cell's type: the scanner reads them by
-// these names, and cell data that holds none of them (nor a cell type the scan takes) is left out
-// of its scan. A row's "s" counts only with customFormat, a link's "ref" only with one of the others.
-#define TABRIX_XLSX_SCANNED_ATTRIBUTES(X)  \
-  X(kOutlineLevel, "outlineLevel")         \
-  X(kCollapsed, "collapsed")               \
-  X(kCustomFormat, "customFormat")         \
-  X(kId, "id")                             \
-  X(kLocation, "location")                 \
-  X(kDisplay, "display")                   \
-  X(kTooltip, "tooltip")                   \
-  X(kDefaultRowHeight, "defaultRowHeight") \
-  X(kTabSelected, "tabSelected")           \
-  X(kMin, "min")                           \
-  X(kMax, "max")                           \
-  X(kStyle, "style")                       \
-  X(kHidden, "hidden")
+constexpr sv kOutlineLevel = "outlineLevel", kCollapsed = "collapsed", kId = "id", kLocation = "location",
+             kDisplay = "display", kTooltip = "tooltip", kDefaultRowHeight = "defaultRowHeight",
+             kTabSelected = "tabSelected", kMin = "min", kMax = "max", kStyle = "style", kHidden = "hidden";
 
-#define TABRIX_XLSX_ATTRIBUTE_NAME(id, text) constexpr sv id = text;
-TABRIX_XLSX_SCANNED_ATTRIBUTES(TABRIX_XLSX_ATTRIBUTE_NAME)
-#undef TABRIX_XLSX_ATTRIBUTE_NAME
-#define TABRIX_XLSX_ATTRIBUTE_ENTRY(id, text) id,
-constexpr sv kScannedAttributes[] = {TABRIX_XLSX_SCANNED_ATTRIBUTES(TABRIX_XLSX_ATTRIBUTE_ENTRY)};
-#undef TABRIX_XLSX_ATTRIBUTE_ENTRY
-#undef TABRIX_XLSX_SCANNED_ATTRIBUTES
-
-// Whether liborcus's reading of a number's text may be off in the last place: it is exact for
-// plain decimals of up to 14 digits only.
-bool inexact_for_liborcus(sv text) {
-  int digits = 0;
-  for (char c : text) {
-    if (c == 'e' || c == 'E') return true;
-    if (c >= '0' && c <= '9' && ++digits >= 15) return true;
-  }
-  return false;
+// A number as an attribute writes it, all of it; false for other text.
+bool number_of(const std::string& text, double& v) {
+  const char* end = text.data() + text.size();
+  auto [stop, ec] = std::from_chars(text.data(), end, v);
+  return ec == std::errc() && stop == end && std::isfinite(v);
 }
 
-class SheetScanner {
+// The items of a sheet part the engine keeps no model of (elements of the worksheet, and the
+// extensions of its extLst by their first element), and their kinds. Those whose content lives in a
+// part of its own (drawings, tables, controls) are named with that part.
+constexpr std::pair<sv, sv> kItemsPassedOver[] = {
+  {"sheetCalcPr", "the sheet's calculation setting"},
+  {"protectedRanges", "protected ranges"},
+  {"scenarios", "scenarios"},
+  {"sortState", "sort state"},
+  {"dataConsolidate", "data consolidation"},
+  {"customSheetViews", "custom views"},
+  {"phoneticPr", "phonetic settings"},
+  {"rowBreaks", "page breaks"},
+  {"colBreaks", "page breaks"},
+  {"customProperties", "custom properties"},
+  {"cellWatches", "cell watches"},
+  {"ignoredErrors", "ignored errors"},
+  {"smartTags", "smart tags"},
+  {"webPublishItems", "web publishing items"},
+  {"sparklineGroups", "sparklines"},
+  {"slicerList", "slicers"},
+  {"timelineRefs", "timelines"},
+  {"webExtensions", "web extensions"},
+  {"tableSlicerCache", "slicers"},
+};
+constexpr size_t kMaxNamedItems = 100;
+// Extensions read elsewhere: rules, counted as such.
+constexpr sv kRuleExtensions[] = {"conditionalFormattings", "dataValidations"};
+
+}  // namespace
+
+class SheetItems::Scanner {
  public:
-  explicit SheetScanner(SheetExtras& out) : out_(out) {}
-  void doctype(const orcus::sax::doctype_declaration&) {}
-  void start_declaration(sv) {}
-  void end_declaration(sv) {}
-  void attribute(const orcus::sax::parser_attribute& a) {
+  explicit Scanner(SheetExtras& out) : out_(out) {}
+  void attribute(sv name, sv value) {
     // The slots are kept from element to element, so their texts keep their storage.
     if (attr_count_ == attrs_.size()) attrs_.emplace_back();
     Attr& slot = attrs_[attr_count_++];
-    slot.name.assign(a.name.data(), a.name.size());
-    slot.value.assign(a.value.data(), a.value.size());
+    slot.name.assign(name.data(), name.size());
+    slot.value.assign(value.data(), value.size());
   }
   const std::string* attr(sv name) const {
     for (size_t i = 0; i < attr_count_; ++i)
       if (attrs_[i].name == name) return &attrs_[i].value;
     return nullptr;
   }
-  void start_element(const orcus::sax::parser_element& e) {
-    sv n = e.name;
+  void start_element(sv n) {
+    ++depth_;
+    if (depth_ == 2 || (depth_ == 4 && in_sheet_ext_)) passed_over(n, depth_ == 4);
+    if (depth_ == 2 && n == "extLst") in_sheet_ext_ = true;
     if (!rules_.empty() || skipped_depth_ ||
         (ext_depth_ == 0 && (n == "conditionalFormatting" || n == "dataValidations"))) {
       capture_rule_element(n);
@@ -81,49 +78,33 @@ class SheetScanner {
     }
     if (n == "extLst") ++ext_depth_;
     if (ext_depth_ && (n == "conditionalFormatting" || n == "dataValidation")) ++out_.extension_rules;
-    if (n == "c") {
-      in_cell_ = true;
-      cell_type_ = attr("t") ? *attr("t") : "";
-      cell_has_formula_ = false;
-      text_.clear();
-      if (const std::string* r = attr("r")) {
-        parse_ref_cell(*r, row_, col_);
-      } else {
-        ++col_;
-      }
-    } else if (n == "row") {
-      // Past the last row stays past it (and is refused where the row is used), never wraps.
-      if (const std::string* r = attr("r")) row_ = integer_in(*r, 0, kMaxRow + 2) - 1;
-      else ++row_;
-      col_ = -1;
-      int level = attr(kOutlineLevel) ? integer_in(*attr(kOutlineLevel), 0, 255) : 0;
-      bool collapsed = attr(kCollapsed) && truthy(*attr(kCollapsed));
-      if (level > 0 || collapsed) out_.row_outline[row_] = {level, collapsed};
-      if (attr("s") && attr(kCustomFormat) && truthy(*attr(kCustomFormat)))
-        out_.row_xf[row_] = size_t(std::max<int64_t>(0, integer_of(*attr("s"))));
-      // liborcus reads only "1" and "0".
-      if (const std::string* h = attr(kHidden))
-        if (*h == "true" || *h == "false") out_.row_hidden[row_] = *h == "true";
-    } else if (n == "col") {
+    if (n == "col") {
       int level = attr(kOutlineLevel) ? integer_in(*attr(kOutlineLevel), 0, 255) : 0;
       bool collapsed = attr(kCollapsed) && truthy(*attr(kCollapsed));
       size_t xf = attr(kStyle) ? size_t(std::max<int64_t>(0, integer_of(*attr(kStyle)))) : 0;
       const std::string* hidden = attr(kHidden);
-      if (hidden && *hidden != "true" && *hidden != "false") hidden = nullptr;
-      if ((level > 0 || collapsed || xf || hidden) && attr(kMin) && attr(kMax)) {
+      double width = -1;
+      if (const std::string* w = attr("width"))
+        if (!number_of(*w, width)) width = -1;
+      if ((level > 0 || collapsed || xf || hidden || width >= 0) && attr(kMin) && attr(kMax)) {
         int lo = integer_in(*attr(kMin), 0, kMaxColumn + 2) - 1, hi = integer_in(*attr(kMax), 0, kMaxColumn + 2) - 1;
         for (int c = std::max(0, lo); c <= std::min(hi, int(kMaxColumn)); ++c) {
           if (level > 0 || collapsed) out_.column_outline[c] = {level, collapsed};
           if (xf) out_.column_xf[c] = xf;
-          if (hidden) out_.column_hidden[c] = *hidden == "true";
+          if (hidden) out_.column_hidden[c] = truthy(*hidden);
+          if (width >= 0) out_.column_width[c] = width;
         }
       }
-    } else if (n == "f" && in_cell_) {
-      cell_has_formula_ = true;
-    } else if ((n == "t" || n == "v") && in_cell_) {
-      // Only these cells' texts are needed here (numbers for those out of range).
-      collect_ = cell_type_ == "inlineStr" || cell_type_ == "b" || cell_type_ == "e" || (cell_type_ == "s" && n == "v") ||
-                 ((cell_type_.empty() || cell_type_ == "n") && n == "v");
+    } else if (n == "mergeCell") {
+      // An area of one cell merges nothing.
+      if (const std::string* ref = attr("ref")) {
+        try {
+          const Area a = parse_area(*ref);
+          if (a.first_row != a.last_row || a.first_column != a.last_column) out_.merges.push_back(a);
+        } catch (const EngineError&) {
+          // Not an area: no merge.
+        }
+      }
     } else if (n == "hyperlink") {
       SheetExtras::Link l;
       for (size_t i = 0; i < attr_count_; ++i) {
@@ -139,14 +120,15 @@ class SheetScanner {
     } else if (n == "sheetFormatPr") {
       if (const std::string* h = attr(kDefaultRowHeight)) out_.default_row_height = std::atof(h->c_str());
     } else if (n == "sheetView") {
+      if (views_ == 1) out_.passed_over.emplace("sheetView", "the windows beyond the first");
       if (views_++ == 0) {
         in_view_ = true;
         out_.selected = attr(kTabSelected) && truthy(*attr(kTabSelected));
         read_view();
       }
-    } else if (n == "pane" && in_view_) {
-      if (const std::string* p = attr("activePane")) out_.active_pane = *p;
-      else out_.active_pane = "topLeft";
+    } else if (n == "pane") {
+      if (in_view_) out_.active_pane = attr("activePane") ? *attr("activePane") : "topLeft";
+      read_frozen_pane();
     } else if (n == "selection" && in_view_) {
       CellPos p;
       if (const std::string* a = attr("activeCell"))
@@ -162,6 +144,43 @@ class SheetScanner {
       read_page_setup(n);
     }
     attr_count_ = 0;
+  }
+  // The first frozen pane of the sheet's windows: the columns and rows it holds, and the first cell
+  // of the pane beside them.
+  void read_frozen_pane() {
+    const std::string* state = attr("state");
+    if (out_.frozen || !state || *state != "frozen") return;
+    double columns = 0, rows = 0;
+    if (const std::string* x = attr("xSplit"))
+      if (!number_of(*x, columns)) return;
+    if (const std::string* y = attr("ySplit"))
+      if (!number_of(*y, rows)) return;
+    if (columns < 0 || rows < 0 || columns > kMaxColumn + 1 || rows > kMaxRow + 1 || (columns < 1 && rows < 1)) return;
+    out_.frozen = true;
+    out_.frozen_columns = int32_t(columns);
+    out_.frozen_rows = int32_t(rows);
+    out_.pane_cell = CellPos{out_.frozen_rows, out_.frozen_columns};
+    if (const std::string* top_left = attr("topLeftCell")) try_parse_cell_name(*top_left, out_.pane_cell);
+  }
+  // The kind of an auto-filter criterion the engine has no model of, null for others.
+  static const char* filter_kind(sv n) {
+    return n == "top10"           ? "top-10 filters of the auto-filter"
+           : n == "dynamicFilter" ? "dynamic filters of the auto-filter"
+           : n == "colorFilter"   ? "colour filters of the auto-filter"
+           : n == "iconFilter"    ? "icon filters of the auto-filter"
+           : n == "dateGroupItem" ? "date group filters of the auto-filter"
+                                  : nullptr;
+  }
+  // An item of the worksheet, or the first element of one of its extensions, that has no model.
+  void passed_over(sv n, bool extension) {
+    if (extension && std::find(std::begin(kRuleExtensions), std::end(kRuleExtensions), n) != std::end(kRuleExtensions)) return;
+    for (const auto& [item, kind] : kItemsPassedOver)
+      if (n == item) {
+        out_.passed_over.emplace((extension ? "extension " : "") + std::string(n), std::string(kind));
+        return;
+      }
+    // Extensions of other kinds are named by their element, as many as a list of warnings can show.
+    if (extension && out_.passed_over.size() < kMaxNamedItems) out_.passed_over.emplace("extension " + std::string(n), "an extension of the part");
   }
   // The page setup's elements and the auto-filter's range.
   void read_page_setup(sv n) {
@@ -184,6 +203,10 @@ class SheetScanner {
           // Not a range: the sheet has no auto-filter.
         }
       }
+    } else if (!out_.filter_columns.empty() && filter_kind(n)) {
+      // A criterion without a model: its column is left out whole.
+      out_.passed_over.emplace(std::string(n), filter_kind(n));
+      drop_filter_column_ = true;
     } else if (n == "filterColumn") {
       FilterColumn c;
       if (const std::string* id = attr("colId")) c.field = std::atoi(id->c_str());
@@ -304,8 +327,8 @@ class SheetScanner {
     attr_count_ = 0;
     rules_.push_back(std::move(node));
   }
-  void end_element(const orcus::sax::parser_element& e) {
-    sv n = e.name;
+  void end_element(sv n) {
+    if (depth_-- == 2) in_sheet_ext_ = false;
     if (skipped_depth_) {
       --skipped_depth_;
       return;
@@ -318,60 +341,19 @@ class SheetScanner {
       return;
     }
     if (n == "extLst" && ext_depth_) --ext_depth_;
+    if (n == "filterColumn" && drop_filter_column_) {
+      out_.filter_columns.pop_back();
+      drop_filter_column_ = false;
+    }
     if (n == "sheetView") in_view_ = false;
     if (header_ && (n == "oddHeader" || n == "oddFooter" || n == "evenHeader" || n == "evenFooter" ||
                     n == "firstHeader" || n == "firstFooter")) {
       cut_header_footer(*header_);
       header_ = nullptr;
     }
-    if (n == "t" || n == "v") collect_ = false;
-    if (n == "rPh") phonetic_ = false;
-    if (n == "c" && in_cell_) {
-      in_cell_ = false;
-      if (cell_type_ == "inlineStr" && !cell_has_formula_) {
-        decode_escapes(text_);
-        out_.inline_strings.add({row_, col_}, text_);
-      }
-      if (cell_type_ == "b" && cell_has_formula_ && !text_.empty()) out_.logical_results[{row_, col_}] = truthy(text_);
-      // liborcus reads only "1" and "0".
-      if (cell_type_ == "b" && !cell_has_formula_ && (text_ == "true" || text_ == "false"))
-        out_.logical_texts[{row_, col_}] = text_ == "true";
-      if ((cell_type_.empty() || cell_type_ == "n") && text_.find_first_of("eE") != std::string::npos) {
-        errno = 0;
-        double v = std::strtod(text_.c_str(), nullptr);
-        if (errno == ERANGE && std::isinf(v)) out_.out_of_range[{row_, col_}] = text_;
-      }
-      if (cell_type_.empty() || cell_type_ == "n") keep_exact(text_);
-      if (cell_type_ == "s" && !cell_has_formula_) wide_string_index(text_);
-      if (cell_type_ == "e") {
-        ErrorValue ev;
-        if (parse_error_text(text_, ev)) out_.errors[{row_, col_}] = {ev, cell_has_formula_};
-      }
-    }
   }
-  // A shared string index past 32 bits, which liborcus would cut to its low bits: read as liborcus
-  // reads it (a sign, digits up to the first other character), at full width.
-  void wide_string_index(const std::string& text) {
-    size_t i = text.size() > 0 && (text[0] == '+' || text[0] == '-') ? 1 : 0;
-    uint64_t v = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) v = std::min<uint64_t>(v * 10 + uint64_t(text[i] - '0'), uint64_t(1) << 62);
-    if (v > UINT32_MAX) out_.wide_string_indexes.add({row_, col_}, v);
-  }
-  // A number as the part writes it, when liborcus may not read it exactly.
-  void keep_exact(const std::string& text) {
-    if (!inexact_for_liborcus(text)) return;
-    const char* b = text.data();
-    const char* e = b + text.size();
-    while (b < e && xml_space(*b)) ++b;
-    while (e > b && xml_space(e[-1])) --e;
-    if (b < e && *b == '+') ++b;
-    double v = 0;
-    auto [end, ec] = std::from_chars(b, e, v);
-    if (ec == std::errc() && end == e && std::isfinite(v)) out_.exact_numbers.add({row_, col_}, v);
-  }
-  void characters(sv v, bool) {
+  void characters(sv v) {
     if (!rules_.empty() && !skipped_depth_) rules_.back().text.append(v);
-    if (collect_ && !phonetic_) text_.append(v);
     // A header or footer holds 255 characters (of up to 4 bytes); more is cut where the element ends.
     if (header_ && header_->size() <= 4 * kMaxHeaderFooterLength) header_->append(v);
   }
@@ -383,136 +365,23 @@ class SheetScanner {
   SheetExtras& out_;
   std::vector<Attr> attrs_;
   size_t attr_count_ = 0;
-  bool in_cell_ = false, collect_ = false, cell_has_formula_ = false, phonetic_ = false, in_view_ = false;
+  bool in_view_ = false;
   int views_ = 0;
   std::string* header_ = nullptr;  // the header or footer text being read
   int ext_depth_ = 0;
+  int depth_ = 0;                    // of the element being read (the worksheet's is 1)
+  bool in_sheet_ext_ = false;        // inside the worksheet's own extLst
+  bool drop_filter_column_ = false;  // the filter column being read holds a criterion without a model
   std::vector<XmlNode> rules_;  // the rule element being read, and its open descendants
   size_t skipped_depth_ = 0;    // of the elements left out, open
   size_t rule_nodes_ = 0;
-  std::string cell_type_, text_;
-  int32_t row_ = -1, col_ = -1;
 };
 
-void scan_part(sv text, SheetExtras& out) {
-  SheetScanner scan(out);
-  orcus::sax_parser<SheetScanner> p(text.data(), text.size(), scan);
-  p.parse();
-  out.inline_strings.finish();
-  out.exact_numbers.finish();
-  out.wide_string_indexes.finish();
-}
-
-bool name_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
-}
-
-// The start of the tag "<sheetData" or "</sheetData" (with or without a prefix) around the name at
-// `at`, npos if the name is not a tag's.
-size_t tag_start(sv text, size_t at, bool closing) {
-  size_t i = at;
-  if (i > 0 && text[i - 1] == ':') {
-    --i;
-    while (i > 0 && name_char(text[i - 1])) --i;
-  }
-  if (closing) {
-    if (i < 2 || text[i - 1] != '/' || text[i - 2] != '<') return sv::npos;
-    return i - 2;
-  }
-  if (i < 1 || text[i - 1] != '<') return sv::npos;
-  return i - 1;
-}
-
-// The cell data of a sheet part, between its start tag's end and its end tag; false if the part
-// has no such element with content.
-bool find_cell_data(sv text, size_t& open, size_t& body, size_t& close, size_t& after) {
-  static constexpr sv kName = "sheetData";
-  size_t first = text.find(kName);
-  size_t last = text.rfind(kName);
-  if (first == sv::npos || last == first) return false;
-  open = tag_start(text, first, false);
-  close = tag_start(text, last, true);
-  if (open == sv::npos || close == sv::npos) return false;
-  size_t end = first + kName.size();
-  if (end >= text.size() || (text[end] != '>' && text[end] != ' ')) return false;
-  end = text.find('>', end);
-  if (end == sv::npos || text[end - 1] == '/' || end >= close) return false;
-  body = end + 1;
-  size_t tail = last + kName.size();
-  while (tail < text.size() && (text[tail] == ' ' || text[tail] == '\t' || text[tail] == '\r' || text[tail] == '\n')) ++tail;
-  if (tail >= text.size() || text[tail] != '>') return false;
-  after = tail + 1;
-  return true;
-}
-
-// Whether the cell data may hold what the scan takes from it. The scan takes nothing from an
-// element without one of these attributes, or a cell type among them; each attribute is found by
-// its '=' (one in text is looked at as well, which costs no more than a scan).
-bool cell_data_needs_scan(sv data) {
-  const char* const begin = data.data();
-  const char* const end = begin + data.size();
-  // A number with an exponent may be beyond a double, and one with an exponent or 15 digits or
-  // more is read here exactly (a run of digits counts across a point); a shared string index of
-  // ten digits or more may be past 32 bits.
-  int run = 0;
-  for (const char* p = begin; p < end; ++p) {
-    const char ch = *p;
-    if (ch >= '0' && ch <= '9') {
-      if (++run >= 10) return true;
-      continue;
-    }
-    if (ch == '.') continue;
-    if ((ch == 'e' || ch == 'E') && p > begin && (std::isdigit(static_cast<unsigned char>(p[-1])) || p[-1] == '.')) {
-      const char* q = p + 1;
-      if (q < end && (*q == '+' || *q == '-')) ++q;
-      if (q < end && std::isdigit(static_cast<unsigned char>(*q))) return true;
-    }
-    run = 0;
-  }
-  for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '=', size_t(end - p)))); ++p) {
-    const char* n = p;
-    while (n > begin && xml_space(n[-1])) --n;
-    const char* name_end = n;
-    while (n > begin && name_char(n[-1])) --n;
-    const sv name(n, size_t(name_end - n));
-    if (name.empty() || name.size() > 16) continue;
-    if (name != "t") {
-      for (sv k : kScannedAttributes)
-        if (name == k) return true;
-      continue;
-    }
-    const char* v = p + 1;
-    while (v < end && xml_space(*v)) ++v;
-    if (v == end) return true;
-    if (*v != '"' && *v != '\'') continue;
-    const char* close = static_cast<const char*>(std::memchr(v + 1, *v, size_t(end - v - 1)));
-    if (!close) return true;
-    const sv value(v + 1, size_t(close - v - 1));
-    if (value == "inlineStr" || value == "b" || value == "e" || value.find('&') != sv::npos) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
-// The cell data is most of a part; when it holds nothing the scan takes, the rest of the part is
-// scanned without it.
-void scan_sheet(sv text, SheetExtras& out) {
-  size_t open, body, close, after;
-  if (find_cell_data(text, open, body, close, after) && !cell_data_needs_scan(text.substr(body, close - body))) {
-    std::string rest;
-    rest.reserve(open + (text.size() - after) + 16);
-    rest.append(text.substr(0, open)).append("<sheetData/>").append(text.substr(after));
-    SheetExtras quick;
-    try {
-      scan_part(rest, quick);
-      out = std::move(quick);
-      return;
-    } catch (const std::exception&) {
-      // Not as it looked: the whole part is scanned.
-    }
-  }
-  scan_part(text, out);
-}
+SheetItems::SheetItems(SheetExtras& out) : scanner_(std::make_unique<Scanner>(out)) {}
+SheetItems::~SheetItems() = default;
+void SheetItems::attribute(sv name, sv value) { scanner_->attribute(name, value); }
+void SheetItems::start(sv name) { scanner_->start_element(name); }
+void SheetItems::end(sv name) { scanner_->end_element(name); }
+void SheetItems::characters(sv text) { scanner_->characters(text); }
 
 }  // namespace engine::files::xlsx

@@ -164,35 +164,63 @@ void read_xf_list(const XmlNode* list, std::vector<XfExtras>& out) {
 
 }  // namespace
 
+FontExtras read_font(const XmlNode& f) {
+  FontExtras e;
+  e.color = color_of(f.child("color"));
+  const XmlNode* name = f.child("name");
+  if (!name) name = f.child("rFont");
+  if (name && name->attr("val") && !name->attr("val")->empty()) e.name = *name->attr("val");
+  if (const XmlNode* sz = f.child("sz")) {
+    const double size = std::strtod(sz->get("val").c_str(), nullptr);
+    if (size > 0 && size < 410) e.size = size;
+  }
+  if (const XmlNode* u = f.child("u")) {
+    std::string val = u->get("val", "single");
+    e.underline = val == "double"             ? Underline::Double
+                  : val == "singleAccounting" ? Underline::Accounting
+                  : val == "doubleAccounting" ? Underline::DoubleAccounting
+                  : val == "none"             ? Underline::None
+                                              : Underline::Single;
+  }
+  if (const XmlNode* b = f.child("b")) e.bold = flag_value(*b);
+  if (const XmlNode* i = f.child("i")) e.italic = flag_value(*i);
+  if (const XmlNode* s = f.child("strike")) e.strike = flag_value(*s) ? StrikeType::Single : StrikeType::None;
+  if (const XmlNode* v = f.child("vertAlign")) {
+    std::string val = v->get("val");
+    e.script = val == "superscript" ? ScriptType::Superscript : val == "subscript" ? ScriptType::Subscript
+                                                                                   : ScriptType::None;
+  }
+  if (const XmlNode* s = f.child("scheme")) {
+    std::string val = s->get("val");
+    e.scheme = val == "major" ? FontScheme::Major : val == "minor" ? FontScheme::Minor
+                                                                   : FontScheme::None;
+  }
+  if (const XmlNode* fam = f.child("family")) e.family = integer_in(fam->get("val", "2"), INT32_MIN, INT32_MAX);
+  if (const XmlNode* cs = f.child("charset")) e.charset = integer_in(cs->get("val", "1"), INT32_MIN, INT32_MAX);
+  return e;
+}
+
+void FontExtras::apply(Font& f) const {
+  if (name) f.name = *name;
+  if (size) f.size = *size;
+  if (bold) f.bold = *bold;
+  if (italic) f.italic = *italic;
+  if (color) f.color = *color;
+  if (underline) f.underline = *underline;
+  if (strike) f.strike = *strike;
+  if (script) f.script = *script;
+  if (scheme) f.scheme = *scheme;
+  if (family) f.family = *family;
+  if (charset) f.charset = *charset;
+}
+
 StyleExtras read_style_extras(const XmlNode& root) {
   StyleExtras x;
   x.dxfs = read_dxfs(root);
   if (const XmlNode* fonts = root.child("fonts"))
     for (const XmlNode& f : fonts->children) {
       if (f.name != "font") continue;
-      FontExtras e;
-      e.color = color_of(f.child("color"));
-      if (const XmlNode* u = f.child("u")) {
-        std::string val = u->get("val", "single");
-        e.underline = val == "double" ? Underline::Double
-                      : val == "singleAccounting" ? Underline::Accounting
-                      : val == "doubleAccounting" ? Underline::DoubleAccounting
-                      : val == "none" ? Underline::None : Underline::Single;
-      }
-      if (const XmlNode* b = f.child("b")) e.bold = flag_value(*b);
-      if (const XmlNode* i = f.child("i")) e.italic = flag_value(*i);
-      if (const XmlNode* s = f.child("strike")) e.strike = flag_value(*s) ? StrikeType::Single : StrikeType::None;
-      if (const XmlNode* v = f.child("vertAlign")) {
-        std::string val = v->get("val");
-        e.script = val == "superscript" ? ScriptType::Superscript : val == "subscript" ? ScriptType::Subscript : ScriptType::None;
-      }
-      if (const XmlNode* s = f.child("scheme")) {
-        std::string val = s->get("val");
-        e.scheme = val == "major" ? FontScheme::Major : val == "minor" ? FontScheme::Minor : FontScheme::None;
-      }
-      if (const XmlNode* fam = f.child("family")) e.family = integer_in(fam->get("val", "2"), INT32_MIN, INT32_MAX), e.has_family = true;
-      if (const XmlNode* cs = f.child("charset")) e.charset = integer_in(cs->get("val", "1"), INT32_MIN, INT32_MAX), e.has_charset = true;
-      x.fonts.push_back(e);
+      x.fonts.push_back(read_font(f));
     }
   if (const XmlNode* fills = root.child("fills"))
     for (const XmlNode& f : fills->children) {
