@@ -12,7 +12,7 @@ column:
   `ws.cell(r, c).value`, over a sheet filled beforehand;
 - write: every value put through its own cell, `cells.get(r, c).put_value(v)` in a new workbook
   beside openpyxl's `ws.cell(r, c).value = v` in a new one.
-The rounds alternate between the two libraries; prints the best time of each and the ratios
+The rounds alternate between the two libraries; prints the best processor time of each and the ratios
 (openpyxl's time over this module's; above 1: this module is faster).
 """
 
@@ -52,9 +52,10 @@ def write_openpyxl(openpyxl, values):
 
 
 def timed(fn, *args):
-    start = time.perf_counter()
+    # The process's processor time: what the work costs, whatever else the machine runs.
+    start = time.process_time()
     fn(*args)
-    return time.perf_counter() - start
+    return time.process_time() - start
 
 
 def main(argv):
@@ -62,7 +63,7 @@ def main(argv):
     parser.add_argument("build", nargs="?", default=os.path.join(HERE, os.pardir, "build"))
     parser.add_argument("--rows", type=int, default=100000)
     parser.add_argument("--columns", type=int, default=10)
-    parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--rounds", type=int, default=5)
     options = parser.parse_args(argv[1:])
     rows, columns = options.rows, options.columns
     version = "python%d.%d" % sys.version_info[:2]

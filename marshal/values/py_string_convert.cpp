@@ -48,6 +48,19 @@ PyObject* decode_utf16(const char16_t* data, int32_t length) {
     }
     if (length == 0)
         return PyUnicode_New(0, 0);
+    // ASCII (most texts) is copied into a str of one byte a character, without the decoder.
+    int32_t ascii = 0;
+    while (ascii < length && data[ascii] < 0x80)
+        ++ascii;
+    if (ascii == length) {
+        PyObject* text = PyUnicode_New(length, 127);
+        if (text != nullptr) {
+            Py_UCS1* out = PyUnicode_1BYTE_DATA(text);
+            for (int32_t i = 0; i < length; ++i)
+                out[i] = static_cast<Py_UCS1>(data[i]);
+        }
+        return text;
+    }
     // Byte order fixed in advance: a leading U+FEFF stays in the text.
     int byte_order = -1;
     return PyUnicode_DecodeUTF16(reinterpret_cast<const char*>(data), static_cast<Py_ssize_t>(length) * 2, "strict",

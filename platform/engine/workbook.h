@@ -281,6 +281,8 @@ class Worksheet {
   // --- cells ---
   // The value of a cell; formulas are calculated first if something changed.
   CellValue value(int32_t row, int32_t column);
+  // The same without a copy: the value stored, null for a cell never set; valid until the sheet changes.
+  const CellValue* value_at(int32_t row, int32_t column);
   void set_value(int32_t row, int32_t column, CellValue&& v);
   void set_value(int32_t row, int32_t column, const CellValue& v) { set_value(row, column, CellValue(v)); }
   // The values of an area, row after row (moved from; one for each cell), put as set_value on each

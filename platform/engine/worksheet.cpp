@@ -236,10 +236,15 @@ void Worksheet::check_not_in_array(const Area& area, const char* what) const {
 }
 
 CellValue Worksheet::value(int32_t row, int32_t column) {
+  const CellValue* v = value_at(row, column);
+  return v ? *v : CellValue();
+}
+
+const CellValue* Worksheet::value_at(int32_t row, int32_t column) {
   check_cell(row, column);
   wb().ensure_calculated();
   const Cell* c = find_cell(row, column);
-  return c ? c->value : CellValue();
+  return c ? &c->value : nullptr;
 }
 
 void Worksheet::set_value(int32_t row, int32_t column, CellValue&& v) {

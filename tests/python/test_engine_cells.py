@@ -67,6 +67,17 @@ class Values(unittest.TestCase):
                 self.assertEqual(type(cell.value), type(expected))
                 self.assertEqual(cell.type, kind)
 
+    def test_texts_read_back_as_put(self):
+        # ASCII texts are widened and narrowed without the decoders: the lengths about the buffer
+        # they are widened in, and texts that leave ASCII anywhere, read back the same.
+        texts = ["", "a", "\x7f", "\x80", "\ufeffa", "x" * 63 + "\u00e9", "é" + "x" * 64, "\U0001F600"]
+        texts += ["y" * n for n in (63, 64, 65, 1000)]
+        for i, text in enumerate(texts):
+            with self.subTest(text=text[:8], length=len(text)):
+                self.cells.get(i, 0).put_value(text)
+                self.assertEqual(self.cells.get(i, 0).value, text)
+                self.assertEqual(type(self.cells.get(i, 0).value), str)
+
     def test_value_setter_and_keyword_overloads(self):
         cell = self.cells.get("B2")
         cell.value = 3.25

@@ -90,6 +90,16 @@ class Names(unittest.TestCase):
         self.assertIn("InvalidOperationException", clr_error(self, getattr, name, "refers_to"))
 
 
+    def test_name_objects_follow_their_names_as_others_go_and_come(self):
+        names = [self.add("Item%d" % i, "=Sheet1!$A$%d" % (i + 1)) for i in range(4)]
+        del self.names[1]  # the names after it move up one place
+        self.names.get(self.names.add("ITEM1")).refers_to = "=Sheet1!$C$1"  # the same text again, last
+        self.assertEqual([n.refers_to for n in names], ["=Sheet1!$A$1", "=Sheet1!$C$1", "=Sheet1!$A$3", "=Sheet1!$A$4"])
+        self.assertEqual([self.names.index_of(n, 0) for n in names], [0, 3, 1, 2])
+        del self.names[0]
+        self.assertIn("InvalidOperationException", clr_error(self, getattr, names[0], "refers_to"))
+        self.assertEqual(names[2].refers_to, "=Sheet1!$A$3")
+
 class Hyperlinks(unittest.TestCase):
     def setUp(self):
         self.sheet = t.Workbook().worksheets.get(0)

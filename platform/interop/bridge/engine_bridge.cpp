@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <stdexcept>
 
@@ -462,7 +463,18 @@ bool optional_text(const StringArg* value, std::string& out) {
     return true;
 }
 
-PyRef new_text(const std::string& utf8) { return new_str(clr::utf16(utf8)); }
+PyRef new_text(const std::string& utf8) {
+    // A short ASCII text (most texts of cells) is widened on the stack, without a string of its own.
+    char16_t units[64];
+    if (utf8.size() <= std::size(units)) {
+        size_t i = 0;
+        for (; i < utf8.size() && static_cast<unsigned char>(utf8[i]) < 0x80; ++i)
+            units[i] = static_cast<char16_t>(utf8[i]);
+        if (i == utf8.size())
+            return new_str(units, i);
+    }
+    return new_str(clr::utf16(utf8));
+}
 
 PyRef new_text_or_none(const std::string* utf8) { return utf8 != nullptr ? new_text(*utf8) : py_none(); }
 
@@ -594,7 +606,7 @@ PyRef to_python(const ::engine::CellValue& value, ::engine::DateSystem system) {
     case CellType::Double:
         return model::python_double(value.as_double());
     case CellType::String:
-        return new_str(clr::utf16(value.as_string()));
+        return new_text(value.as_string());
     case CellType::DateTime:
         return model::python_datetime(word_of(::engine::ticks_from_serial(value.as_double(), system)));
     case CellType::Error:

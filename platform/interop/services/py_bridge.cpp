@@ -37,12 +37,14 @@ PyRef py_none() { return obj_api_slot<PyRef (*)()>(0)(); }
 void py_incref(PyRef object) { obj_api_slot<void (*)(PyRef)>(1)(object); }
 void py_decref(PyRef object) { obj_api_slot<void (*)(PyRef)>(2)(object); }
 
-PyRef new_str(const std::u16string& text) {
+PyRef new_str(const std::u16string& text) { return new_str(text.data(), text.size()); }
+
+PyRef new_str(const char16_t* units, size_t count) {
     if (callbacks().str_builder == nullptr)
         clr::throw_invalid_operation("The Python string builder was not handed over.");
-    if (text.size() > 0x7FFFFFFF)
+    if (count > 0x7FFFFFFF)
         throw clr::Exception("System.OverflowException", "The string is too long.");
-    return callbacks().str_builder(text.data(), static_cast<int32_t>(text.size()));
+    return callbacks().str_builder(units, static_cast<int32_t>(count));
 }
 
 std::u16string text_of(const StringArg& text) {

@@ -73,6 +73,7 @@ void py_decref(PyRef object);
 
 // A new str through the Python string builder; null with a Python error pending.
 PyRef new_str(const std::u16string& text);
+PyRef new_str(const char16_t* units, size_t count);
 
 // Copies the characters a StringArg describes.
 std::u16string text_of(const StringArg& text);

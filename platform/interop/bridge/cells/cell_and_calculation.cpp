@@ -138,7 +138,8 @@ void put_object(void* self, const VariantArg* value) {
 PyRef get_value(void* self) {
     return call<PyRef>(nullptr, [&] {
         At a = at(self);
-        return to_python(a.sheet.value(a.row, a.column), system_of(a));
+        const CellValue* value = a.sheet.value_at(a.row, a.column);
+        return value ? to_python(*value, system_of(a)) : py_none();
     });
 }
 

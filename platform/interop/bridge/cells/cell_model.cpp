@@ -373,10 +373,11 @@ std::shared_ptr<ColumnCollectionObject> columns_of(SheetBoundObject& owner) {
 
 // ---- names --------------------------------------------------------------------------------------
 
-NameObject::NameObject(WorkbookObject& root, std::string text, int scope_sheet)
+NameObject::NameObject(WorkbookObject& root, std::string text, int scope_sheet, size_t index)
     : EngineObject(bound_type_of<NameObject>(), root, false),
       m_text(std::move(text)),
-      m_scope_id(scope_sheet < 0 ? -1 : root.engine().sheet(static_cast<size_t>(scope_sheet)).id()) {}
+      m_scope_id(scope_sheet < 0 ? -1 : root.engine().sheet(static_cast<size_t>(scope_sheet)).id()),
+      m_index(index) {}
 
 int NameObject::scope_sheet() const {
     if (m_scope_id < 0)
@@ -389,10 +390,20 @@ int NameObject::scope_sheet() const {
 NameObject::~NameObject() = default;
 
 size_t NameObject::index() const {
-    long found = book().find_name(m_text, scope_sheet());
+    ::engine::Workbook& wb = book();
+    if (m_index < wb.name_count()) {
+        const ::engine::DefinedName& known = wb.name(m_index);
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (known.scope_sheet_id == m_scope_id && known.name.size() == m_text.size() &&
+            std::equal(m_text.begin(), m_text.end(), known.name.begin(),
+                       [&](char a, char b) { return lower(a) == lower(b); }))
+            return m_index;
+    }
+    long found = wb.find_name(m_text, scope_sheet());
     if (found < 0)
         throw_invalid_operation("The name \"" + m_text + "\" has been removed.");
-    return static_cast<size_t>(found);
+    m_index = static_cast<size_t>(found);
+    return m_index;
 }
 
 void NameObject::check_usable() const {
@@ -431,7 +442,7 @@ std::shared_ptr<NameObject> NameCollectionObject::name_at(size_t index) const {
     if (name.scope_sheet_id >= 0)
         if (::engine::Worksheet* sheet = wb.sheet_by_id(name.scope_sheet_id))
             scope = sheet->index();
-    return std::make_shared<NameObject>(const_cast<NameCollectionObject*>(this)->root(), name.name, scope);
+    return std::make_shared<NameObject>(const_cast<NameCollectionObject*>(this)->root(), name.name, scope, index);
 }
 
 const clr::Type* NameCollectionObject::element_type() const { return bound_type(NameObject::kClrName); }

@@ -151,7 +151,8 @@ std::shared_ptr<ColumnCollectionObject> columns_of(SheetBoundObject& owner);
 class NameObject : public EngineObject {
 public:
     static constexpr const char* kClrName = "Orvane.Tabrix.Name";
-    NameObject(WorkbookObject& root, std::string text, int scope_sheet);
+    // `index`: where the name stands in the workbook's names now, when known.
+    NameObject(WorkbookObject& root, std::string text, int scope_sheet, size_t index = SIZE_MAX);
     ~NameObject() override;
     // The engine's index of the name (System.InvalidOperationException once it was removed).
     size_t index() const;
@@ -166,6 +167,7 @@ public:
 private:
     std::string m_text;
     int m_scope_id;  // the sheet's id (it stays when sheets move), -1 for the workbook
+    mutable size_t m_index;  // where the name was last found: names move only when others go
 };
 
 // Orvane.Tabrix.NameCollection (an owned part of the workbook): a typed list of the defined names.
