@@ -630,6 +630,7 @@ class Builder {
       if (!try_parse_cell_name(c.get("ref"), p)) continue;
       std::string text;
       if (const XmlNode* t = c.child("text")) t->collect_text(text);
+      decode_escapes(text);
       size_t author = size_t(std::max<int64_t>(0, integer_of(c.get("authorId", "0"))));
       if (ws.comment_index(p.row, p.column) >= 0) continue;
       ws.add_comment(p.row, p.column, text, author < authors.size() ? authors[author] : "");
@@ -638,16 +639,17 @@ class Builder {
 
   void build_names() {
     // The file's own list gives scopes and hidden flags; liborcus's import gives the global ones.
-    std::vector<std::tuple<std::string, std::string, int, bool>> all;
-    for (const auto& n : defined_names_) all.emplace_back(n.name, n.text, n.local, n.hidden);
+    std::vector<std::tuple<std::string, std::string, int, bool, std::string>> all;
+    for (const auto& n : defined_names_) all.emplace_back(n.name, n.text, n.local, n.hidden, n.comment);
     if (all.empty())
-      for (const auto& [name, expr] : doc_.names) all.emplace_back(name, expr, -1, false);
-    for (const auto& [name, expr, local, hidden] : all) {
+      for (const auto& [name, expr] : doc_.names) all.emplace_back(name, expr, -1, false, std::string());
+    for (const auto& [name, expr, local, hidden, comment] : all) {
       if (local >= int(wb_.sheet_count())) continue;
       if (local >= 0 && print_name(name, expr, wb_.sheet(size_t(local)))) continue;
       try {
         size_t i = wb_.add_name(name, "=" + strip_future_prefixes(expr), local);
         if (hidden) wb_.set_name_visible(i, false);
+        if (!comment.empty()) wb_.set_name_comment(i, comment);
       } catch (const EngineError& e) {
         warn(WarningKind::InvalidTextOfDefinedName, "the defined name \"" + name + "\" was left out: " + e.what());
       }

@@ -249,6 +249,7 @@ struct NameInfo {
   std::string name, text;
   int local;
   bool hidden;
+  std::string comment;
 };
 
 // What the package holds beyond liborcus's import, read once liborcus is done; what went wrong is

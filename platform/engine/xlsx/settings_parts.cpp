@@ -1,10 +1,14 @@
 // Protection and calculation settings as the XLSX parts write them, and the times of the document
 // properties.
+#include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
+#include "engine/errors.h"
 #include "engine/files_internal.h"
+#include "engine/xlsx/write_context.h"
 
 namespace engine::files {
 
@@ -165,6 +169,63 @@ std::string calc_settings_xml(const CalcSettings& c) {
   }
   return out + "/>";
 }
+
+namespace xlsx {
+
+namespace {
+
+void write_digest(XmlWriter& out, const std::string& prefix, const PasswordDigest& d, const char* item) {
+  const auto attr = [&](const char* n, const std::string& v) {
+    if (v.empty()) return;
+    const std::string name = prefix.empty() ? std::string(n) : prefix + char(std::toupper(static_cast<unsigned char>(n[0]))) + (n + 1);
+    out.attr(name, v, item);
+  };
+  attr("password", d.legacy);
+  attr("algorithmName", d.algorithm == "?" ? std::string() : d.algorithm);
+  attr("hashValue", d.hash_value);
+  attr("saltValue", d.salt_value);
+  attr("spinCount", d.spin_count);
+}
+
+}  // namespace
+
+void write_sheet_protection(XmlWriter& out, const SheetProtection& p) {
+  if (!p.on && !p.password.is_set()) return;
+  out.start("sheetProtection");
+  write_digest(out, "", p.password, "the password digest of a sheet");
+  if (p.on) out.attr("sheet", "1");
+  for (const ActionAttribute& a : kActionAttributes) {
+    const bool locked = !p.allows(a.action);
+    if (locked != a.locked_by_default) out.attr(a.name, locked ? "1" : "0");
+  }
+  out.end();
+}
+
+void write_workbook_protection(XmlWriter& out, const WorkbookProtection& p) {
+  if (!p.structure && !p.windows && !p.password.is_set()) return;
+  out.start("workbookProtection");
+  write_digest(out, "workbook", p.password, "the password digest of the workbook");
+  if (p.structure) out.attr("lockStructure", "1");
+  if (p.windows) out.attr("lockWindows", "1");
+  out.end();
+}
+
+void write_calc_settings(XmlWriter& out, const CalcSettings& c) {
+  // A workbook that never had one takes the writer's.
+  const std::string id = c.calc_id.empty() ? std::string("124519") : c.calc_id;
+  if (id.size() > 10 || id.find_first_not_of("0123456789") != std::string::npos || std::strtoull(id.c_str(), nullptr, 10) > UINT32_MAX)
+    throw_argument("The calculation id \"" + id + "\" is not a number");
+  out.start("calcPr").attr("calcId", id);
+  if (c.mode == CalcMode::Manual) out.attr("calcMode", "manual");
+  if (c.mode == CalcMode::AutomaticExceptTable) out.attr("calcMode", "autoNoTable");
+  if (c.full_calc_on_load) out.attr("fullCalcOnLoad", "1");
+  if (c.iterate) out.attr("iterate", "1");
+  if (c.iterate_count != 100) out.int_attr("iterateCount", c.iterate_count);
+  if (c.iterate_delta != 0.001) out.double_attr("iterateDelta", c.iterate_delta);
+  out.end();
+}
+
+}  // namespace xlsx
 
 bool parse_w3cdtf(std::string_view text, int64_t& seconds) {
   int y = 0, mo = 1, d = 1, h = 0, mi = 0, s = 0;
