@@ -22,6 +22,7 @@ namespace {
 
 struct Written {
   std::string xml, rels;
+  std::vector<FileWarning> warnings;
 };
 
 // The part of sheet `index`, with xf i for style id i, xf 99 for a date in a plain style, dxf 7 and
@@ -39,6 +40,7 @@ Written write_part(Workbook& wb, size_t index = 0, bool inline_strings = false, 
                         inline_strings ? nullptr : &strings,
                         rels};
   ctx.legacy_drawing_rid = std::move(legacy_drawing);
+  ctx.warnings = &w.warnings;
   XmlWriter out([&](const char* d, size_t n) { w.xml.append(d, n); });
   engine::files::xlsx::write_sheet_part(out, ctx);
   out.finish();
@@ -351,6 +353,40 @@ TEST(EngineXlsxSheetPart, WritesTheItemsFilesLostBefore) {
   const xmlNode* setup = find(root, "pageSetup");
   const char* const expected[][2] = {{"blackAndWhite", "1"}, {"draft", "1"}, {"cellComments", "atEnd"}, {"errors", "NA"}, {"copies", "4"}, {"horizontalDpi", "600"}, {"verticalDpi", "600"}, {"paperWidth", "210mm"}, {"paperHeight", "8.5in"}, {"paperSize", "<none>"}};
   for (const auto& [name, value] : expected) EXPECT_EQ(attr(setup, name), value) << name;
+}
+
+TEST(EngineXlsxSheetPart, WritesTheFormulasOfRulesAndLeavesOutWhatNoFileCanSay) {
+  Workbook wb;
+  Worksheet& ws = wb.sheet(0);
+  const auto add = [&](const char* where, RuleKind kind, const char* text, const char* formula) {
+    auto cf = std::make_shared<ConditionalFormat>();
+    cf->areas = {parse_area(where)};
+    auto r = std::make_shared<ConditionalRule>();
+    r->type = kind;
+    r->text = text;
+    r->formula1 = formula;
+    cf->rules.push_back(r);
+    ws.rules().conditional_formats.push_back(cf);
+  };
+  add("B2:B9", RuleKind::BeginsWith, "a\"b", "");
+  add("C3", RuleKind::EndsWith, "xyz", "");
+  add("D1", RuleKind::NotContainsText, "q", "");
+  add("E1", RuleKind::CellValue, "", "");     // no formula
+  add("F1", RuleKind::ContainsText, "", "");  // no text
+  add("G1", RuleKind::Expression, "", "=G1>0");
+  Written w = write_part(wb);
+  Doc doc = parse(w.xml);
+  ASSERT_TRUE(doc);
+  std::vector<std::string> got;
+  for (const xmlNode* f : children(xmlDocGetRootElement(doc.get()), "conditionalFormatting"))
+    got.push_back(attr(f, "sqref") + " " + attr(find(f, "cfRule"), "operator") + " " + content(find(f, "formula")));
+  const std::vector<std::string> expected = {"B2:B9 beginsWith LEFT(B2,3)=\"a\"\"b\"",
+                                             "C3 endsWith RIGHT(C3,3)=\"xyz\"",
+                                             "D1 notContains ISERROR(SEARCH(\"q\",D1))", "G1 <none> G1>0"};
+  EXPECT_EQ(got, expected);
+  ASSERT_EQ(w.warnings.size(), 2u);
+  EXPECT_EQ(w.warnings[0].description, "sheet \"Sheet1\": a conditional format of E1 without a formula is not kept");
+  EXPECT_EQ(w.warnings[1].description, "sheet \"Sheet1\": a conditional format of F1 without a text is not kept");
 }
 
 TEST(EngineXlsxSheetPart, RefusesWhatTheFormatCannotHoldNamingTheItem) {

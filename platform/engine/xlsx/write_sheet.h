@@ -55,9 +55,9 @@ void naming(Name&& name, Write&& write) {
 // The areas as a sqref ("A1:B2 D4").
 std::string areas_text(const std::vector<Area>& areas);
 
-// The limits of the format this writer enforces (UTF-16 units).
+// The limits of the format this writer enforces (UTF-16 units); formulas take kMaxFormulaText
+// (book_write.h).
 constexpr size_t kMaxCellText = 32767;
-constexpr size_t kMaxFormula = 8192;
 constexpr size_t kMaxHyperlink = 2079;
 
 }  // namespace engine::files::xlsx

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <map>
 
+#include "engine/xlsx/book_write.h"
 #include "engine/xlsx/write_sheet.h"
 
 namespace engine::files::xlsx {
@@ -250,7 +251,7 @@ class CellWriter {
                                               {ws_.id(), cell.formula_host(p)}, true);
     std::string_view body = std::string_view(text).substr(!text.empty() && text[0] == '=' ? 1 : 0);
     const auto item = [&] { return cell_item(ws_, "the formula", r, c); };
-    check_length(item, body, kMaxFormula);
+    check_length(item, body, kMaxFormulaText);
     const CellValue& v = cell.value;
     if (const char* t = value_type(v)) out_.attr("t", t);
     out_.start("f");

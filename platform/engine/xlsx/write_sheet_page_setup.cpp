@@ -8,8 +8,6 @@ namespace engine::files::xlsx {
 
 namespace {
 
-constexpr size_t kMaxFilterCriterion = 255;
-
 // A comparison as a file writes it: its operator ("" for equal) and its value; the text
 // comparisons are equal or not equal with wildcards ("abc*", "*abc", "*abc*").
 struct FileCriterion {
@@ -32,7 +30,6 @@ void write_filter_column(XmlWriter& out, const Worksheet& ws, const FilterColumn
     if (c.custom_and) out.attr("and", "1");
     for (const FilterCriterion& k : c.custom) {
       const FileCriterion f = file_criterion(k);
-      check_length(item, f.value, kMaxFilterCriterion);
       out.start("customFilter");
       if (*f.op) out.attr("operator", f.op);
       naming(item, [&] { out.attr("val", f.value, ""); });
@@ -42,7 +39,6 @@ void write_filter_column(XmlWriter& out, const Worksheet& ws, const FilterColumn
     out.start("filters");
     if (c.blanks) out.attr("blank", "1");
     for (const std::string& v : c.values) {
-      check_length(item, v, kMaxFilterCriterion);
       out.start("filter");
       naming(item, [&] { out.attr("val", v, ""); });
       out.end();

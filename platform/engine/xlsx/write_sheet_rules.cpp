@@ -1,6 +1,7 @@
 // A sheet's conditional formats and data validations, as the sheet part holds them.
 #include <set>
 
+#include "engine/xlsx/book_write.h"
 #include "engine/xlsx/write_sheet.h"
 
 namespace engine::files::xlsx {
@@ -87,7 +88,8 @@ std::string filled(const char* pattern, const std::string& cell, const std::stri
 
 std::string without_equals(const std::string& f) { return !f.empty() && f[0] == '=' ? f.substr(1) : f; }
 
-// The rule texts' limit; formulas take a cell formula's.
+// A rule's text is a string literal of its formula, which holds 255 characters; formulas take a
+// cell formula's limit.
 constexpr size_t kMaxRuleText = 255;
 constexpr size_t kMaxValidationTitle = 32;
 constexpr size_t kMaxValidationText = 255;
@@ -126,20 +128,34 @@ void write_scale(XmlWriter& out, RuleKind kind) {
   out.end();
 }
 
+void warn_left_out(SheetWriteContext& ctx, const std::string& what) {
+  if (ctx.warnings)
+    ctx.warnings->push_back({WarningKind::Limitation, "sheet \"" + ctx.sheet.name() + "\": " + what + " is not kept"});
+}
+
+bool is_text_kind(RuleKind k) {
+  return k == RuleKind::ContainsText || k == RuleKind::NotContainsText || k == RuleKind::BeginsWith ||
+         k == RuleKind::EndsWith;
+}
+
+// Why no file could say the rule ("" when one can): such a rule is left out with a warning.
+const char* left_out(const ConditionalRule& r) {
+  const RuleKind k = r.type;
+  if (k == RuleKind::TimePeriod && (r.time_period < 0 || r.time_period >= int32_t(std::size(kPeriods))))
+    return " over a time period a file has no name of";
+  if ((k == RuleKind::CellValue || k == RuleKind::Expression) && without_equals(r.formula1).empty())
+    return " without a formula";
+  if (is_text_kind(k) && r.text.empty()) return " without a text";
+  return "";
+}
+
 void write_rule(XmlWriter& out, SheetWriteContext& ctx, const ConditionalFormat& cf, const ConditionalRule& r,
                 int32_t priority) {
   const Worksheet& ws = ctx.sheet;
   const std::string where = "a conditional format of " + areas_text(cf.areas);
   const RuleKind k = r.type;
   const bool scale = k == RuleKind::ColorScale || k == RuleKind::DataBar || k == RuleKind::IconSet;
-  const bool text_kind = k == RuleKind::ContainsText || k == RuleKind::NotContainsText || k == RuleKind::BeginsWith ||
-                         k == RuleKind::EndsWith;
-  if (k == RuleKind::TimePeriod && (r.time_period < 0 || r.time_period >= int32_t(std::size(kPeriods)))) {
-    if (ctx.warnings)
-      ctx.warnings->push_back(
-        {WarningKind::Limitation, "sheet \"" + ws.name() + "\": " + where + " over a time period a file has no name of is not kept"});
-    return;
-  }
+  const bool text_kind = is_text_kind(k);
   const std::string f1 = without_equals(r.formula1), f2 = without_equals(r.formula2);
   out.start("cfRule").attr("type", kRuleTypes[int(k)]);
   if (!scale)
@@ -170,11 +186,11 @@ void write_rule(XmlWriter& out, SheetWriteContext& ctx, const ConditionalFormat&
   const Area& first = cf.areas.front();
   const std::string cell = cell_name(first.first_row, first.first_column);
   if (k == RuleKind::CellValue || k == RuleKind::Expression) {
-    write_formula(out, ws, "the first formula of " + where, f1, kMaxFormula);
+    write_formula(out, ws, "the first formula of " + where, f1, kMaxFormulaText);
     if (k == RuleKind::CellValue && (r.op == RuleOperator::Between || r.op == RuleOperator::NotBetween))
-      write_formula(out, ws, "the second formula of " + where, f2.empty() ? f1 : f2, kMaxFormula);
+      write_formula(out, ws, "the second formula of " + where, f2.empty() ? f1 : f2, kMaxFormulaText);
   } else if (const char* pattern = kind_formula(k)) {
-    write_formula(out, ws, "the text of " + where, filled(pattern, cell, r.text), kMaxFormula);
+    write_formula(out, ws, "the text of " + where, filled(pattern, cell, r.text), kMaxFormulaText);
   } else if (k == RuleKind::TimePeriod) {
     out.element("formula", filled(kPeriods[r.time_period].formula, cell, ""), Text::Refused);
   } else if (scale) {
@@ -200,12 +216,20 @@ void write_conditional_formats(XmlWriter& out, SheetWriteContext& ctx) {
   const bool own = distinct_priorities(rules);
   int32_t order = 0;
   for (const auto& cf : rules.conditional_formats) {
-    if (!cf || cf->areas.empty() || cf->rules.empty()) continue;
-    out.start("conditionalFormatting").attr("sqref", areas_text(cf->areas));
+    if (!cf || cf->areas.empty()) continue;
+    std::vector<std::pair<const ConditionalRule*, int32_t>> kept;
     for (const auto& r : cf->rules) {
       ++order;
-      if (r) write_rule(out, ctx, *cf, *r, own ? r->priority : order);
+      if (!r) continue;
+      if (const char* why = left_out(*r); *why) {
+        warn_left_out(ctx, "a conditional format of " + areas_text(cf->areas) + why);
+        continue;
+      }
+      kept.push_back({r.get(), own ? r->priority : order});
     }
+    if (kept.empty()) continue;
+    out.start("conditionalFormatting").attr("sqref", areas_text(cf->areas));
+    for (const auto& [r, priority] : kept) write_rule(out, ctx, *cf, *r, priority);
     out.end();
   }
 }
@@ -216,9 +240,7 @@ void write_data_validations(XmlWriter& out, SheetWriteContext& ctx) {
   for (const auto& v : ws.rules().validations) {
     if (!v || v->areas.empty()) continue;
     if (v->type != ValidationKind::AnyValue && without_equals(v->formula1).empty()) {
-      if (ctx.warnings)
-        ctx.warnings->push_back({WarningKind::Limitation, "sheet \"" + ws.name() + "\": a data validation of " +
-                                                            areas_text(v->areas) + " without a formula is not kept"});
+      warn_left_out(ctx, "a data validation of " + areas_text(v->areas) + " without a formula");
       continue;
     }
     kept.push_back(v.get());
