@@ -183,6 +183,10 @@ TEST(EngineXlsxSheetPart, WritesEachKindOfCell) {
   ws.set_formula(2, 2, "=1/0");
   ws.set_formula(2, 3, "=IFS(TRUE,1)");
   ws.set_array_formula(parse_area("A4:B4"), "={1,2}");
+  ws.set_value(4, 0, CellValue::string("boldplain"));
+  TextRun bold{"bold", Font()}, plain{"plain", Font()};
+  bold.font.bold = true;
+  ws.set_text_runs(4, 0, {bold, plain});
   wb.calculate();
   for (bool inline_strings : {false, true}) {
     SCOPED_TRACE(inline_strings);
@@ -227,6 +231,16 @@ TEST(EngineXlsxSheetPart, WritesEachKindOfCell) {
       EXPECT_EQ(attr(find(padded, "t"), "space"), "preserve");
     } else {
       EXPECT_EQ(attr(padded, "t"), "s");
+    }
+    // Rich text: its runs, each with its font (in the shared strings when the cells share them).
+    const xmlNode* rich = cell(doc.get(), "A5");
+    EXPECT_EQ(attr(rich, "t"), inline_strings ? "inlineStr" : "s");
+    if (inline_strings) {
+      std::vector<const xmlNode*> runs = children(find(rich, "is"), "r");
+      ASSERT_EQ(runs.size(), 2u);
+      EXPECT_NE(find(find(runs[0], "rPr"), "b"), nullptr);
+      EXPECT_EQ(find(find(runs[1], "rPr"), "b"), nullptr);
+      EXPECT_EQ(content(find(runs[0], "t")) + content(find(runs[1], "t")), "boldplain");
     }
   }
 }
