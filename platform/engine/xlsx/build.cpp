@@ -301,8 +301,12 @@ class Builder {
       }
       rels = std::move(part.rels);
     }
-    if (extras.default_row_height > 0 && extras.default_row_height <= kMaxRowHeight)
+    if (extras.default_row_height >= 0 && extras.default_row_height <= kMaxRowHeight)
       ws.set_standard_row_height(extras.default_row_height);
+    // As a column's width, the file's holds the cell's padding.
+    if (extras.default_column_width >= 0 && extras.default_column_width <= kMaxColumnWidth + 1)
+      ws.set_standard_column_width(
+        std::min(column_pixels_to_width(int(std::lround(extras.default_column_width * 7))), kMaxColumnWidth));
     build_view(s, extras, ws);
     if (extras.protection) read_sheet_protection(*extras.protection, ws.protection());
     build_page_setup(extras, ws);
@@ -392,8 +396,15 @@ class Builder {
       if (address.empty()) continue;
       ws.add_hyperlink(a, address, l.display, l.tooltip);
     }
+    const auto of_type = [](const Package::Rel& rel, std::string_view type) {
+      return rel.type.size() >= type.size() && rel.type.compare(rel.type.size() - type.size(), type.size(), type) == 0;
+    };
     for (auto& [id, rel] : rels)
-      if (rel.type.size() >= 8 && rel.type.compare(rel.type.size() - 8, 8, "comments") == 0) read_comments(ws, rel.target);
+      if (of_type(rel, "comments")) read_comments(ws, rel.target);
+    for (auto& [id, rel] : rels)
+      if (of_type(rel, "/threadedComment")) read_threads(ws, rel.target);
+    for (auto& [id, rel] : rels)
+      if (of_type(rel, "/vmlDrawing") && !ws.comments().empty()) read_shown_notes(ws, rel.target);
     return all_cached;
   }
 
@@ -634,6 +645,57 @@ class Builder {
       size_t author = size_t(std::max<int64_t>(0, integer_of(c.get("authorId", "0"))));
       if (ws.comment_index(p.row, p.column) >= 0) continue;
       ws.add_comment(p.row, p.column, text, author < authors.size() ? authors[author] : "");
+    }
+  }
+
+  // Which notes show their boxes, from the legacy drawing: each note's client data names its cell
+  // and says <x:Visible/> when shown. The drawing is read as text (such drawings are often no
+  // well-formed XML), in one pass.
+  void read_shown_notes(Worksheet& ws, const std::string& part) {
+    std::vector<unsigned char> bytes;
+    if (!pkg_.read(part, bytes)) return;
+    const sv vml(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const auto number_in = [&](sv block, sv tag) -> long {
+      const size_t at = block.find(tag);
+      if (at == sv::npos) return -1;
+      return long(integer_in(block.substr(at + tag.size(), 12), -1, INT32_MAX));
+    };
+    for (size_t at = vml.find("<x:ClientData"); at != sv::npos; at = vml.find("<x:ClientData", at + 1)) {
+      const size_t end = vml.find("</x:ClientData>", at);
+      const sv block = vml.substr(at, end == sv::npos ? sv::npos : end - at);
+      if (block.find("ObjectType=\"Note\"") == sv::npos || block.find("<x:Visible") == sv::npos) continue;
+      const long row = number_in(block, "<x:Row>"), column = number_in(block, "<x:Column>");
+      if (row < 0 || column < 0) continue;
+      const long i = ws.comment_index(int32_t(row), int32_t(column));
+      if (i >= 0) ws.comment(size_t(i)).visible = true;
+    }
+  }
+
+  // The threads of a sheet's comments, each entry after the one it answers (as the part lists them).
+  void read_threads(Worksheet& ws, const std::string& part) {
+    auto x = pkg_.xml(part);
+    if (!x) return;
+    for (const XmlNode& c : x->children) {
+      CellPos p;
+      if (c.name != "threadedComment" || !try_parse_cell_name(c.get("ref"), p)) continue;
+      ThreadedNote note;
+      auto person = extras_.persons.find(c.get("personId"));
+      if (person != extras_.persons.end()) note = person->second;
+      if (const XmlNode* t = c.child("text")) note.text = t->text;
+      decode_escapes(note.text);
+      int64_t seconds = 0;
+      if (parse_w3cdtf(c.get("dT"), seconds)) {
+        const double serial = double(seconds) / 86400 + 25569 - (wb_.date_system() == DateSystem::D1904 ? 1462 : 0);
+        // Hundredths of a second the time may give.
+        const std::string dt = c.get("dT");
+        const size_t dot = dt.find('.');
+        double fraction = 0;
+        if (dot != std::string::npos) fraction = std::atof(("0" + dt.substr(dot, dt.find_first_not_of("0123456789", dot + 1) - dot)).c_str());
+        note.created = serial + fraction / 86400;
+      }
+      long i = ws.comment_index(p.row, p.column);
+      if (i < 0) i = long(ws.add_comment(p.row, p.column, "", note.author_name));
+      ws.comment(size_t(i)).thread.push_back(std::move(note));
     }
   }
 

@@ -13,17 +13,14 @@ namespace engine::files::xlsx {
 namespace {
 
 // A braced GUID of random bits (version 4), as the threads name their entries and persons.
-std::string new_guid(std::mt19937_64& rng) {
-  const uint64_t a = rng(), b = rng();
+std::string new_guid() {
+  std::random_device rd;
+  const auto word = [&] { return uint64_t(rd()) << 32 | uint64_t(rd()); };
+  const uint64_t a = word(), b = word();
   char buf[48];
   std::snprintf(buf, sizeof buf, "{%08X-%04X-4%03X-%04X-%012llX}", unsigned(a >> 32), unsigned(a >> 16 & 0xFFFF),
                 unsigned(a & 0xFFF), unsigned((b >> 48 & 0x3FFF) | 0x8000), static_cast<unsigned long long>(b & 0xFFFFFFFFFFFFULL));
   return buf;
-}
-
-std::mt19937_64& guid_source() {
-  static thread_local std::mt19937_64 rng{std::random_device{}()};
-  return rng;
 }
 
 std::string where(const Worksheet& ws, const Comment& c) {
@@ -35,7 +32,7 @@ std::string where(const Worksheet& ws, const Comment& c) {
 const std::string& Persons::id_of(const ThreadedNote& note) {
   const std::string key = note.author_name + '\0' + note.author_user_id + '\0' + note.author_provider_id;
   auto [it, added] = index_.emplace(key, list_.size());
-  if (added) list_.push_back({note.author_name, note.author_user_id, note.author_provider_id, new_guid(guid_source())});
+  if (added) list_.push_back({note.author_name, note.author_user_id, note.author_provider_id, new_guid()});
   return list_[it->second].id;
 }
 
@@ -128,7 +125,7 @@ void write_threaded_comments(XmlWriter& out, const Workbook& wb, const Worksheet
   for (const Comment& c : ws.comments()) {
     std::string first;
     for (const ThreadedNote& n : c.thread) {
-      const std::string id = new_guid(guid_source());
+      const std::string id = new_guid();
       out.start("threadedComment").attr("ref", cell_name(c.cell.row, c.cell.column));
       // The time as the format writes it, from the serial of the workbook's date system.
       DateTimeParts d;

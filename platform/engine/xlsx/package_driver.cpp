@@ -45,14 +45,14 @@ void write_parts(Workbook& wb, const std::string& path, const std::string& shown
     std::string drawing_rid;
     if (!ws.comments().empty()) {
       const std::string n = std::to_string(++comment_parts);
+      package.add("xl/comments" + n + ".xml", main_type("comments"), [&](XmlWriter& out) { write_comments_part(out, ws); });
+      rels.add(rel_type("comments"), "../comments" + n + ".xml");
       if (has_threads(ws)) {
         const std::string t = std::to_string(++thread_parts);
         package.add("xl/threadedComments/threadedComment" + t + ".xml", "application/vnd.ms-excel.threadedcomments+xml",
                     [&](XmlWriter& out) { write_threaded_comments(out, wb, ws, persons); });
         rels.add(std::string(kMsRelType) + "threadedComment", "../threadedComments/threadedComment" + t + ".xml");
       }
-      package.add("xl/comments" + n + ".xml", main_type("comments"), [&](XmlWriter& out) { write_comments_part(out, ws); });
-      rels.add(rel_type("comments"), "../comments" + n + ".xml");
       package.add("xl/drawings/vmlDrawing" + n + ".vml", "",
                   [&](XmlWriter& out) { write_comments_drawing(out, ws, comment_parts); });
       drawing_rid = rels.add(rel_type("vmlDrawing"), "../drawings/vmlDrawing" + n + ".vml");
@@ -112,8 +112,17 @@ void write_package(Workbook& wb, const std::string& path, const std::string& sho
     if (what.rfind("Cannot ", 0) == 0) throw;
     std::string said = what;
     if (!said.empty()) said[0] = char(std::tolower(static_cast<unsigned char>(said[0])));
-    fail(e.kind(), "save", shown, said);
+    // An item a file cannot hold fails the save as the writer's other failures do.
+    fail(e.kind() == ErrorKind::Argument ? ErrorKind::IO : e.kind(), "save", shown, said);
   }
 }
 
 }  // namespace engine::files::xlsx
+
+namespace engine::files {
+
+void write_xlsx(Workbook& wb, const std::string& path, const std::string& shown, std::vector<FileWarning>* warnings) {
+  xlsx::write_package(wb, path, shown, warnings);
+}
+
+}  // namespace engine::files

@@ -20,27 +20,27 @@ struct TextMember {
 };
 
 constexpr TextMember kCoreTexts[] = {
-  {"dc:title", &DocumentProperties::title, "the title"},
-  {"dc:subject", &DocumentProperties::subject, "the subject"},
-  {"dc:creator", &DocumentProperties::author, "the author"},
-  {"cp:keywords", &DocumentProperties::keywords, "the keywords"},
-  {"dc:description", &DocumentProperties::comments, "the comments"},
-  {"cp:lastModifiedBy", &DocumentProperties::last_saved_by, "the last saved by"},
-  {"cp:category", &DocumentProperties::category, "the category"},
-  {"cp:contentStatus", &DocumentProperties::status, "the status"},
-  {"dc:language", &DocumentProperties::language, "the language"},
-  {"cp:revision", &DocumentProperties::revision, "the revision"},
-  {"cp:contentType", &DocumentProperties::content_type, "the content type"},
-  {"cp:version", &DocumentProperties::document_version, "the document version"},
+  {"dc:title", &DocumentProperties::title, "\"Title\""},
+  {"dc:subject", &DocumentProperties::subject, "\"Subject\""},
+  {"dc:creator", &DocumentProperties::author, "\"Author\""},
+  {"cp:keywords", &DocumentProperties::keywords, "\"Keywords\""},
+  {"dc:description", &DocumentProperties::comments, "\"Comments\""},
+  {"cp:lastModifiedBy", &DocumentProperties::last_saved_by, "\"LastSavedBy\""},
+  {"cp:category", &DocumentProperties::category, "\"Category\""},
+  {"cp:contentStatus", &DocumentProperties::status, "\"ContentStatus\""},
+  {"dc:language", &DocumentProperties::language, "\"Language\""},
+  {"cp:revision", &DocumentProperties::revision, "\"RevisionNumber\""},
+  {"cp:contentType", &DocumentProperties::content_type, "\"ContentType\""},
+  {"cp:version", &DocumentProperties::document_version, "\"DocumentVersion\""},
 };
 
 constexpr TextMember kAppTexts[] = {
-  {"Template", &DocumentProperties::template_name, "the template"},
-  {"Manager", &DocumentProperties::manager, "the manager"},
-  {"Company", &DocumentProperties::company, "the company"},
-  {"HyperlinkBase", &DocumentProperties::hyperlink_base, "the hyperlink base"},
-  {"Application", &DocumentProperties::application, "the application"},
-  {"AppVersion", &DocumentProperties::app_version, "the application version"},
+  {"Template", &DocumentProperties::template_name, "\"Template\""},
+  {"Manager", &DocumentProperties::manager, "\"Manager\""},
+  {"Company", &DocumentProperties::company, "\"Company\""},
+  {"HyperlinkBase", &DocumentProperties::hyperlink_base, "\"HyperlinkBase\""},
+  {"Application", &DocumentProperties::application, "\"NameOfApplication\""},
+  {"AppVersion", &DocumentProperties::app_version, "\"Version\""},
 };
 
 struct CountMember {

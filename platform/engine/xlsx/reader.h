@@ -210,7 +210,7 @@ struct SheetExtras {
     std::string ref, rid, location, display, tooltip;
   };
   std::vector<Link> links;
-  double default_row_height = -1;
+  double default_row_height = -1, default_column_width = -1;  // of sheetFormatPr; -1 when not given
   bool selected = false;
   // The first window of the sheet; its frozen panes come from liborcus.
   SheetView view;
@@ -264,6 +264,8 @@ struct PackageExtras {
   // The attributes of <workbookProtection> and <calcPr>, when the workbook part has them.
   std::optional<std::vector<std::pair<std::string, std::string>>> workbook_protection, calc;
   DocumentProperties properties;  // of docProps/core.xml, app.xml and custom.xml
+  // The authors of threaded comments by their ids (the author fields of each note).
+  std::map<std::string, ThreadedNote> persons;
   StyleExtras styles;
   // The shared strings read here when the part nests rich text runs, which liborcus's import
   // repeats once per level; empty otherwise.

@@ -1,5 +1,5 @@
-// Protection and calculation settings as the XLSX parts write them, and the times of the document
-// properties.
+// Protection and calculation settings as the XLSX parts hold them, read and written (through the
+// writer's XML emitter), and the times of the document properties.
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -25,24 +25,6 @@ bool truthy(const std::string* v, bool fallback) { return v ? *v == "1" || *v ==
 std::string text_of(const XmlAttributes& attrs, std::string_view name) {
   const std::string* v = find(attrs, name);
   return v ? *v : std::string();
-}
-
-std::string escaped(const std::string& v) {
-  std::string out;
-  for (char ch : v) {
-    if (ch == '&') out += "&amp;";
-    else if (ch == '<') out += "&lt;";
-    else if (ch == '"') out += "&quot;";
-    else out += ch;
-  }
-  return out;
-}
-
-void attribute(std::string& out, const char* name, const std::string& value) {
-  if (value.empty()) return;
-  out += ' ';
-  out += name;
-  out += "=\"" + escaped(value) + '"';
 }
 
 // A sheet's actions as the attributes of <sheetProtection> name them: the attribute says the action
@@ -79,17 +61,6 @@ void read_digest(const XmlAttributes& attrs, const std::string& prefix, Password
   out.set_file_form(named("password"), named("algorithmName"), named("hashValue"), named("saltValue"), named("spinCount"));
 }
 
-void write_digest(std::string& out, const std::string& prefix, const PasswordDigest& d) {
-  auto name = [&](const char* n) {
-    return prefix.empty() ? std::string(n) : prefix + char(std::toupper(static_cast<unsigned char>(n[0]))) + (n + 1);
-  };
-  attribute(out, name("password").c_str(), d.legacy);
-  attribute(out, name("algorithmName").c_str(), d.algorithm == "?" ? std::string() : d.algorithm);
-  attribute(out, name("hashValue").c_str(), d.hash_value);
-  attribute(out, name("saltValue").c_str(), d.salt_value);
-  attribute(out, name("spinCount").c_str(), d.spin_count);
-}
-
 }  // namespace
 
 void read_sheet_protection(const XmlAttributes& attrs, SheetProtection& out) {
@@ -103,18 +74,6 @@ void read_sheet_protection(const XmlAttributes& attrs, SheetProtection& out) {
   read_digest(attrs, "", out.password);
 }
 
-std::string sheet_protection_xml(const SheetProtection& p) {
-  if (!p.on && !p.password.is_set()) return {};
-  std::string out = "<sheetProtection";
-  write_digest(out, "", p.password);
-  if (p.on) out += " sheet=\"1\"";
-  for (const ActionAttribute& a : kActionAttributes) {
-    const bool locked = !p.allows(a.action);
-    if (locked != a.locked_by_default) attribute(out, a.name, locked ? "1" : "0");
-  }
-  return out + "/>";
-}
-
 void read_workbook_protection(const XmlAttributes& attrs, WorkbookProtection& out) {
   out = WorkbookProtection();
   out.structure = truthy(find(attrs, "lockStructure"), false);
@@ -124,15 +83,6 @@ void read_workbook_protection(const XmlAttributes& attrs, WorkbookProtection& ou
              : out.windows               ? kProtectWindows
                                          : kProtectNone;
   read_digest(attrs, "workbook", out.password);
-}
-
-std::string workbook_protection_xml(const WorkbookProtection& p) {
-  if (!p.structure && !p.windows && !p.password.is_set()) return {};
-  std::string out = "<workbookProtection";
-  write_digest(out, "workbook", p.password);
-  if (p.structure) out += " lockStructure=\"1\"";
-  if (p.windows) out += " lockWindows=\"1\"";
-  return out + "/>";
 }
 
 void read_calc_settings(const XmlAttributes& attrs, CalcSettings& out) {
@@ -151,23 +101,6 @@ void read_calc_settings(const XmlAttributes& attrs, CalcSettings& out) {
     if (end != d->c_str() && v >= 0 && v < 1e300) out.iterate_delta = v;
   }
   out.calc_id = text_of(attrs, "calcId");
-}
-
-std::string calc_settings_xml(const CalcSettings& c) {
-  std::string out = "<calcPr";
-  // A workbook that never had one takes the writer's.
-  attribute(out, "calcId", c.calc_id.empty() ? std::string("124519") : c.calc_id);
-  if (c.mode == CalcMode::Manual) out += " calcMode=\"manual\"";
-  if (c.mode == CalcMode::AutomaticExceptTable) out += " calcMode=\"autoNoTable\"";
-  if (c.full_calc_on_load) out += " fullCalcOnLoad=\"1\"";
-  if (c.iterate) out += " iterate=\"1\"";
-  if (c.iterate_count != 100) out += " iterateCount=\"" + std::to_string(c.iterate_count) + "\"";
-  if (c.iterate_delta != 0.001) {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.17g", c.iterate_delta);
-    out += std::string(" iterateDelta=\"") + buf + "\"";
-  }
-  return out + "/>";
 }
 
 namespace xlsx {

@@ -150,7 +150,9 @@ void SharedStringTable::write(XmlWriter& out) const {
 
 void write_text_element(XmlWriter& out, std::string_view name, std::string_view text, std::string_view item) {
   out.start(name);
-  if (!text.empty() && (is_xml_space(text.front()) || is_xml_space(text.back()))) out.attr("xml:space", "preserve");
+  // A CR is written as an escape, so it is no blank of the element.
+  const auto blank = [](char c) { return c != '\r' && is_xml_space(c); };
+  if (!text.empty() && (blank(text.front()) || blank(text.back()))) out.attr("xml:space", "preserve");
   out.text(text, Text::Escaped, item).end();
 }
 

@@ -151,9 +151,8 @@ void write_font(XmlWriter& out, const Font& f, std::string_view element, std::st
   out.start("sz").double_attr("val", f.size).end();
   write_color(out, "color", f.color);
   if (units_of(f.name) > kMaxFontName)
-    throw_argument("The font name \"" + f.name + "\" is longer than " + std::to_string(kMaxFontName) +
-                   " characters, the most a file holds");
-  out.val(name_element, f.name, "the font name \"" + f.name + "\"");
+    throw_argument("The font name of a style is longer than " + std::to_string(kMaxFontName) + " characters, the most a file holds");
+  out.val(name_element, f.name, "the font name of a style");
   out.int_val("family", f.family);
   if (f.charset != 1 && f.charset >= 0 && f.charset < 256) out.int_val("charset", f.charset);
   if (f.scheme != FontScheme::None) out.val("scheme", f.scheme == FontScheme::Major ? "major" : "minor");
@@ -254,7 +253,7 @@ StylesWriter::StylesWriter(const Workbook& wb, const std::string& shown) : wb_(w
     std::string lower = s.name;
     for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
     if (lower == "normal" || s.name.empty()) continue;
-    check_text("the name of the style \"" + s.name + "\"", s.name);
+    check_text("the name of a named style", s.name);
     named_.emplace_back(s.name, uint32_t(style_xfs_.size()));
     style_xfs_.push_back({font_of(s.font), fill_of(s.fill), border_of(s.borders), number_of(s), 0, &s});
   }
@@ -297,9 +296,9 @@ uint32_t StylesWriter::number_of(const Style& s) {
   if (it != code_index_.end()) return it->second;
   if (units_of(code) > kMaxFormatCode)
     fail(ErrorKind::FileFormat, "save", shown_,
-         "the number format \"" + code.substr(0, 40) + "...\" is longer than " + std::to_string(kMaxFormatCode) +
-           " characters, the most a file holds");
-  check_text("the number format \"" + code + "\"", code);
+         "a number format of " + std::to_string(units_of(code)) + " characters is longer than " + std::to_string(kMaxFormatCode) +
+           ", the most a file holds");
+  check_text("a number format", code);
   if (codes_.size() >= kMaxNumberFormats)
     fail(ErrorKind::FileFormat, "save", shown_,
          "the workbook uses more than " + std::to_string(kMaxNumberFormats) + " distinct number formats, the most the XLSX writer takes");
@@ -364,7 +363,7 @@ uint32_t StylesWriter::dxf_of(const Style& s) {
   auto [it, added] = dxf_index_.emplace(key, uint32_t(dxfs_.size()));
   if (added) {
     if (!s.custom.empty()) {
-      check_text("the number format \"" + s.custom + "\" of a conditional format", s.custom);
+      check_text("the number format of a conditional format", s.custom);
       if (units_of(s.custom) > kMaxFormatCode)
         fail(ErrorKind::FileFormat, "save", shown_,
              "the number format of a conditional format is longer than " + std::to_string(kMaxFormatCode) + " characters, the most a file holds");

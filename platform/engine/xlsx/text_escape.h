@@ -62,7 +62,7 @@ inline bool written_escaped(char c) {
 
 // Decodes the escapes of `text` in place, left to right: _x005F_x0041_ is the text "_x0041_", and
 // a high surrogate followed at once by the escape of a low one is one character. An escape whose
-// character a text cannot hold (NUL, an unpaired surrogate, U+FFFE, U+FFFF) stays as it is.
+// character a text cannot hold (NUL, an unpaired surrogate) stays as it is.
 inline void decode_escapes(std::string& text) {
   using namespace text_escape_detail;
   size_t at = text.find("_x");
@@ -81,7 +81,7 @@ inline void decode_escapes(std::string& text) {
       cp = low >= 0xDC00 && low < 0xE000 ? 0x10000 + (uint32_t(unit - 0xD800) << 10 | uint32_t(low - 0xDC00)) : 0;
       used = 14;
     }
-    if (cp == 0 || (cp >= 0xD800 && cp < 0xE000) || cp == 0xFFFE || cp == 0xFFFF) {
+    if (cp == 0 || (cp >= 0xD800 && cp < 0xE000)) {
       for (size_t end = at + 7; at < end;) text[out++] = text[at++];  // kept as written
       continue;
     }

@@ -43,8 +43,11 @@ void write_sheet_names(XmlWriter& out, const Worksheet& ws, int index) {
   const std::string sheet = formula::quote_sheet_name(ws.name());
   const auto refers = [&](std::initializer_list<const std::string*> parts) {
     std::string text;
-    for (const std::string* part : parts)
-      for (const std::string& piece : split_area_list(*part)) text += (text.empty() ? "" : ",") + sheet + "!" + piece;
+    for (const std::string* part : parts) {
+      if (part->empty()) continue;
+      for (const std::string& piece : split_area_list(*part))
+        if (!piece.empty()) text += (text.empty() ? "" : ",") + sheet + "!" + piece;
+    }
     return text;
   };
   const std::string of = " of the sheet \"" + ws.name() + "\"";
