@@ -97,9 +97,9 @@ void value_set(void* self, T value) {
     call_void([&] { properties_of(self).*Field = value; });
 }
 
-#define TABRIX_VALUE_PROPERTY(clr, type, field) \
+#define TABRIX_VALUE_PROPERTY(clr, type, field)                                                                      \
     ENGINE_METHOD(api::BuiltInDocumentPropertyCollection::get_##clr, (value_get<type, &DocumentProperties::field>)), \
-    ENGINE_METHOD(api::BuiltInDocumentPropertyCollection::set_##clr, (value_set<type, &DocumentProperties::field>))
+        ENGINE_METHOD(api::BuiltInDocumentPropertyCollection::set_##clr, (value_set<type, &DocumentProperties::field>))
 #define TABRIX_TEXT_PROPERTY(clr, field) \
     ENGINE_METHOD(api::BuiltInDocumentPropertyCollection::get_##clr, text_get<&DocumentProperties::field>), \
     ENGINE_METHOD(api::BuiltInDocumentPropertyCollection::set_##clr, text_set<&DocumentProperties::field>)
