@@ -107,4 +107,27 @@ TEST(EngineXlsxPackageParts, ASaveOfWhatAFileCannotHoldIsRefusedNamingTheItem) {
   }
 }
 
+// Parts past what the package holds in memory wait in temporary files: the package is whole.
+TEST(EngineXlsxPackageParts, APackageLargerThanMemoryHoldsIsWhole) {
+  engine::Workbook wb;
+  engine::Worksheet& ws = wb.sheet(0);
+  const int32_t rows = 800000;
+  for (int32_t r = 0; r < rows; ++r) {
+    ws.set_value(r, 0, engine::CellValue::number(r * 1.5));
+    ws.set_value(r, 1, engine::CellValue::number(r + 0.25));
+  }
+  struct Sink : engine::ByteSink {
+    std::string bytes;
+    void write(const char* d, size_t n) override { bytes.append(d, n); }
+  } sink;
+  engine::save_workbook(wb, sink);
+  auto back = engine::open_workbook_from_memory(sink.bytes);
+  engine::Worksheet& got = back->sheet(0);
+  EXPECT_EQ(got.cell_count(), size_t(rows) * 2);
+  for (int32_t r : {0, 1, rows / 2, rows - 1}) {
+    EXPECT_EQ(got.value(r, 0).as_double(), r * 1.5);
+    EXPECT_EQ(got.value(r, 1).as_double(), r + 0.25);
+  }
+}
+
 }  // namespace

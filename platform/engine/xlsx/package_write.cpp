@@ -15,7 +15,7 @@ namespace {
 // zlib's level: the fastest keeps the save's cost in the writing of the parts, at files a fifth
 // larger than the default level makes.
 constexpr zip_uint32_t kDeflateLevel = 1;
-// A part past this many bytes waits for the zip in a temporary file rather than in memory.
+// Parts wait for the zip in memory up to this many bytes in all; past it, each in a temporary file.
 constexpr size_t kHeldInMemory = size_t(32) << 20;
 
 }  // namespace
@@ -83,7 +83,7 @@ void PackageWriter::add(const std::string& name, std::string_view content_type,
   } closer{content};
   std::string failed;
   XmlWriter out([&](const char* data, size_t n) {
-    if (!content.file && content.bytes.size() + n > kHeldInMemory) {
+    if (!content.file && held_bytes_ + content.bytes.size() + n > kHeldInMemory) {
       content.file = std::tmpfile();
       if (!content.file) fail(ErrorKind::IO, "save", shown_, "no temporary file for the part " + name + ": " + std::strerror(errno));
       if (!content.bytes.empty() && std::fwrite(content.bytes.data(), 1, content.bytes.size(), content.file) != content.bytes.size())
@@ -105,10 +105,13 @@ void PackageWriter::add(const std::string& name, std::string_view content_type,
 void PackageWriter::store(const std::string& name, Content& content, bool first) {
   zip_source_t* source;
   if (content.file) {
-    if (std::fflush(content.file) != 0) fail(ErrorKind::IO, "save", shown_, "writing the part " + name + " failed: " + std::strerror(errno));
+    // libzip reads the file from where it stands.
+    if (std::fflush(content.file) != 0 || std::fseek(content.file, 0, SEEK_SET) != 0)
+      fail(ErrorKind::IO, "save", shown_, "writing the part " + name + " failed: " + std::strerror(errno));
     source = zip_source_filep(zip_, content.file, 0, -1);
     if (source) content.file = nullptr;  // the source closes it
   } else {
+    held_bytes_ += content.bytes.size();
     const std::string& bytes = held_.emplace_back(std::move(content.bytes));
     source = zip_source_buffer(zip_, bytes.data(), bytes.size(), 0);
   }

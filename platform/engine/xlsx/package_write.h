@@ -34,7 +34,7 @@ class PackageWriter {
   void close();
 
  private:
-  // A part's bytes: in memory, or in a temporary file once past a size.
+  // A part's bytes: in memory, or in a temporary file once the parts held pass a size.
   struct Content {
     std::string bytes;
     FILE* file = nullptr;
@@ -45,6 +45,7 @@ class PackageWriter {
   std::string shown_;
   ::zip* zip_ = nullptr;
   std::deque<std::string> held_;  // the bytes libzip reads at close
+  size_t held_bytes_ = 0;
   std::vector<std::pair<std::string, std::string>> overrides_;
 };
 
