@@ -8,38 +8,23 @@ password."""
 
 import datetime
 import io
-import json
 import os
 import re
 import subprocess
 import sys
 import tempfile
-import textwrap
 import unittest
 import zipfile
-from xml.dom import minidom
 
 import orvane.tabrix as t
 
-from tests.python.test_engine_files import _has_openpyxl, _openpyxl
+from tests.python.test_engine_files import _has_openpyxl
+from tests.python.text_table import Member, check_text_table, read_script, parse_every_part, reads
 
 needs_openpyxl = unittest.skipUnless(_has_openpyxl(), "/usr/bin/python3 has no openpyxl (python3-openpyxl)")
 
-HARD = ["\x01", "\x1f", "\t", "\r", "\n", "\r\n", '"', "'", "<", "&", "]]>", "\U0001F600", "\ufffe", "\x00",
-        "_x0041_"]
-
-# Prints, for each file, what openpyxl reads of the places the texts go, or the error it gives.
-READ_SCRIPT = r'''
-import json, sys, warnings
-import openpyxl
-warnings.simplefilter("ignore")
-out = {}
-for path in sys.argv[1:]:
-    try:
-        wb = openpyxl.load_workbook(path)
-    except Exception as e:
-        out[path] = {"load error": "%s: %s" % (type(e).__name__, e)}
-        continue
+# What openpyxl reads of the places the texts go.
+READ_SCRIPT = read_script(r'''
     ws = wb.worksheets[0]
     name = wb.defined_names.get("Rate")
     got = {"sheet": wb.sheetnames[0], "title": wb.properties.title, "font": ws["A1"].font.name,
@@ -48,9 +33,7 @@ for path in sys.argv[1:]:
            "name text": name.attr_text if name is not None else None}
     if ws["B2"].comment is not None:
         got.update({"note": ws["B2"].comment.text, "author": ws["B2"].comment.author})
-    out[path] = got
-print(json.dumps(out))
-'''
+''')
 
 
 def set_name(field):
@@ -129,117 +112,44 @@ def renamed_sheet(wb, text):
     wb.worksheets.get(0).name = text
 
 
+def named_style_kept(test, wb, text):
+    test.assertIsNotNone(wb.get_named_style(text))
+
+
 # (member, how Python sets it, how the engine reads it back, what openpyxl reads of it (None: no
-# model of it there), a word the error names the item by)
+# model of it there), words the error names the item by)
 MEMBERS = [
-    ("sheet name", renamed_sheet, lambda wb: wb.worksheets.get(0).name, "sheet", "the name of sheet 1"),
-    ("name comment", set_name("comment"), get_name("comment"), "name comment", 'comment of the name "Rate"'),
-    ("name text", set_name("text"), get_name("text"), "name text", 'formula of the name "Rate"'),
-    ("font name", set_style("font"), get_style("font"), "font", "font name of a style"),
-    ("number format", set_style("format"), get_style("format"), "format", "a number format"),
-    ("named style", set_named_style, None, "styles", "name of a named style"),
-    ("comment note", set_comment("note"), lambda wb: wb.worksheets.get(0).comments[0].note, "note", "comment in B2"),
-    ("comment author", set_comment("author"), lambda wb: wb.worksheets.get(0).comments[0].author, "author",
-     "author of a comment"),
-    ("threaded comment", set_thread("text"), get_thread("text"), None, "comment in B2"),
+    Member("sheet name", renamed_sheet, reads(lambda wb: wb.worksheets.get(0).name), "sheet", "the name of sheet 1"),
+    Member("name comment", set_name("comment"), reads(get_name("comment")), "name comment",
+           'comment of the name "Rate"'),
+    Member("name text", set_name("text"), reads(get_name("text"), lambda text: '="%s"' % text.replace('"', '""')),
+           "name text", 'formula of the name "Rate"', seen=lambda text: '"%s"' % text.replace('"', '""')),
+    Member("font name", set_style("font"), reads(get_style("font")), "font", "font name of a style"),
+    Member("number format", set_style("format"), reads(get_style("format")), "format", "a number format"),
+    Member("named style", set_named_style, named_style_kept, "styles", "name of a named style", listed=True),
+    # The members a file holds as a string type: what XML cannot hold is escaped there.
+    Member("comment note", set_comment("note"), reads(lambda wb: wb.worksheets.get(0).comments[0].note), "note",
+           "comment in B2", escaped=True),
+    Member("comment author", set_comment("author"), reads(lambda wb: wb.worksheets.get(0).comments[0].author),
+           "author", "author of a comment"),
+    Member("threaded comment", set_thread("text"), reads(get_thread("text")), None, "comment in B2", escaped=True),
     # The author of a thread is the author of its cell's note too, which the save meets first.
-    ("threaded author", set_thread("author"), get_thread("author"), None, "author of a comment"),
-    ("custom property", lambda wb, text: wb.custom_document_properties.add("Owner", text),
-     lambda wb: [p.value for p in wb.custom_document_properties], None, 'document property "Owner"'),
+    Member("threaded author", set_thread("author"), reads(get_thread("author")), None, "author of a comment"),
+    Member("custom property", lambda wb, text: wb.custom_document_properties.add("Owner", text),
+           reads(lambda wb: [p.value for p in wb.custom_document_properties], lambda text: [text]), None,
+           'document property "Owner"'),
 ]
 for member in ["title", "subject", "author", "keywords", "comments", "category", "company", "manager",
                "last_saved_by", "content_status", "language", "revision_number", "content_type", "template",
                "name_of_application", "version", "hyperlink_base", "document_version"]:
-    MEMBERS.append((member, set_property(member), get_property(member), "title" if member == "title" else None,
-                    "document property"))
-
-# The members whose texts a file holds as a string type: what XML cannot hold is escaped there.
-ESCAPED = {"comment note", "threaded comment"}
-
-
-def file_escaped(text):
-    """A text as a string type of the file holds it: what XML cannot hold (and CR) as _xHHHH_, and the
-    underscore of a literal _xHHHH_ escaped."""
-    text = re.sub(r"_(x[0-9A-Fa-f]{4}_)", r"_x005F_\1", text)
-    return "".join("_x%04X_" % ord(c) if (ord(c) < 0x20 and c not in "\t\n") or c in "\ufffe\uffff" else c
-                   for c in text)
-
-
-def expected_of(member, text):
-    if member == "name text":
-        return '="%s"' % text.replace('"', '""')
-    return [text] if member == "custom property" else text
-
-
-def parse_every_part(test, data):
-    with zipfile.ZipFile(io.BytesIO(data)) as z:
-        for name in z.namelist():
-            if name.endswith((".xml", ".rels", ".vml")):
-                try:
-                    minidom.parseString(z.read(name))
-                except Exception as e:  # noqa: BLE001 - the part named in the failure
-                    test.fail("%s is not well-formed: %s" % (name, e))
+    MEMBERS.append(Member(member, set_property(member), reads(get_property(member)),
+                          "title" if member == "title" else None, "document property"))
 
 
 @needs_openpyxl
 class HardCharacters(unittest.TestCase):
     def test_each_text_reads_back_as_set_or_is_refused_naming_it(self):
-        tmp = tempfile.TemporaryDirectory()
-        self.addCleanup(tmp.cleanup)
-        saved = []  # (member, hard character, path, text set)
-        refusals = 0
-        for m, (member, set_, get, _, item) in enumerate(MEMBERS):
-            for h, hard in enumerate(HARD):
-                text = "a" + hard + "z"
-                wb = t.Workbook()
-                try:
-                    set_(wb, text)
-                except (RuntimeError, ValueError, UnicodeError) as e:
-                    # Refused by the setter: what the member's rules do not allow, a lone surrogate.
-                    self.assertNotIn(hard, "\t\n'&_x0041_\U0001F600", "%s refuses %r: %s" % (member, hard, e))
-                    refusals += 1
-                    continue
-                path = os.path.join(tmp.name, "m%d_h%d.xlsx" % (m, h))
-                with self.subTest(member=member, hard=hard):
-                    try:
-                        wb.save(path)
-                    except RuntimeError as e:
-                        message = str(e)
-                        self.assertIn("holds the character U+", message)
-                        self.assertIn(item, message)
-                        self.assertIn(os.path.basename(path), message)
-                        # What a file can hold as it is, or escaped in a string type, is never refused.
-                        self.assertTrue(any(c in hard for c in "\x01\x1f\x00\ufffe\ud800"), message)
-                        if member in ESCAPED:
-                            self.assertTrue(any(c in hard for c in "\x00\ud800"), message)
-                        self.assertFalse(os.path.exists(path), "a refused save leaves no file")
-                        refusals += 1
-                        continue
-                    with open(path, "rb") as f:
-                        parse_every_part(self, f.read())
-                    back = t.Workbook(path)
-                    if member == "named style":
-                        self.assertIsNotNone(back.get_named_style(text))
-                    else:
-                        self.assertEqual(get(back), expected_of(member, text))
-                    saved.append((member, hard, path, text))
-        self.assertGreater(refusals, len(MEMBERS))
-        self.assertGreater(len(saved), len(MEMBERS) * len(HARD) // 2)
-        read = json.loads(_openpyxl(READ_SCRIPT, *[path for _, _, path, _ in saved]))
-        for member, hard, path, text in saved:
-            key = next(m[3] for m in MEMBERS if m[0] == member)
-            with self.subTest(member=member, hard=hard, reader="openpyxl"):
-                got = read[path]
-                self.assertNotIn("load error", got)
-                if key is None:
-                    continue
-                expected = expected_of(member, text)[1:] if member == "name text" else text
-                if key == "styles":
-                    self.assertIn(expected, got[key])
-                elif member in ESCAPED:
-                    self.assertIn(got[key], (expected, file_escaped(expected)))
-                else:
-                    self.assertEqual(got[key], expected)
+        check_text_table(self, MEMBERS, READ_SCRIPT)
 
 
 def saved_bytes(wb):
