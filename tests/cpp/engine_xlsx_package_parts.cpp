@@ -2,12 +2,17 @@
 // and a refused save that leaves nothing behind.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "engine/errors.h"
 #include "engine/files.h"
 #include "engine/workbook.h"
 #include "engine/xlsx/write_context.h"
+#include "engine_packages.h"
+#include "temp_tree.h"
 
 using engine::files::xlsx::PartRelationships;
 using engine::files::xlsx::SharedStringTable;
@@ -105,6 +110,36 @@ TEST(EngineXlsxPackageParts, ASaveOfWhatAFileCannotHoldIsRefusedNamingTheItem) {
     }
     EXPECT_EQ(sink.bytes, "");
   }
+}
+
+// A save refused partway, in a child process: the old file stays, nothing else is left beside it,
+// and flushing every stream and saving again afterwards are sound.
+TEST(EngineXlsxPackageParts, ARefusedSaveLeavesTheOldFileAndASoundProcess) {
+  TempTree tmp;
+  const std::string target = tmp.root() + "/keep.xlsx";
+  std::ofstream(target, std::ios::binary) << "the old file";
+  EXPECT_EXIT(
+    {
+      engine::Workbook wb;
+      for (int32_t r = 0; r < 5000; ++r) wb.sheet(0).set_value(r, 0, engine::CellValue::string("row " + std::to_string(r)));
+      engine::Worksheet& second = wb.add_sheet();
+      engine::Comment& note = second.comment(second.add_comment(2, 2, "a note", "Ann"));
+      note.author = std::string("A\x01");  // met once the first sheet's part is written
+      bool refused = false;
+      try {
+        engine::save_workbook(wb, target);
+      } catch (const engine::EngineError&) {
+        refused = true;
+      }
+      std::fflush(nullptr);
+      note.author = "Ann";
+      engine::save_workbook(wb, tmp.root() + "/new.xlsx");
+      const bool sound = refused && engine_test::slurp(target) == "the old file" &&
+                         engine::open_workbook(tmp.root() + "/new.xlsx")->sheet(1).comments().size() == 1;
+      std::_Exit(sound ? 0 : 1);
+    },
+    ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(engine_test::slurp(target), "the old file");
 }
 
 // Parts past what the package holds in memory wait in temporary files: the package is whole.
