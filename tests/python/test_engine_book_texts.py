@@ -28,6 +28,7 @@ READ_SCRIPT = read_script(r'''
     ws = wb.worksheets[0]
     name = wb.defined_names.get("Rate")
     got = {"sheet": wb.sheetnames[0], "title": wb.properties.title, "font": ws["A1"].font.name,
+           "default font": wb._fonts[0].name,
            "format": ws["A1"].number_format, "styles": [s.name for s in wb._named_styles],
            "name comment": name.comment if name is not None else None,
            "name text": name.attr_text if name is not None else None}
@@ -79,6 +80,12 @@ def get_style(field):
     return get
 
 
+def set_default_font(wb, text):
+    style = wb.default_style
+    style.font.name = text
+    wb.default_style = style
+
+
 def set_named_style(wb, text):
     style = wb.create_style()
     style.name = text
@@ -125,6 +132,8 @@ MEMBERS = [
     Member("name text", set_name("text"), reads(get_name("text"), lambda text: '="%s"' % text.replace('"', '""')),
            "name text", 'formula of the name "Rate"', seen=lambda text: '"%s"' % text.replace('"', '""')),
     Member("font name", set_style("font"), reads(get_style("font")), "font", "font name of a style"),
+    Member("default font name", set_default_font, reads(lambda wb: wb.default_style.font.name), "default font",
+           "font name of a style"),
     Member("number format", set_style("format"), reads(get_style("format")), "format", "a number format"),
     Member("named style", set_named_style, named_style_kept, "styles", "name of a named style", listed=True),
     # The members a file holds as a string type: what XML cannot hold is escaped there.
