@@ -394,6 +394,10 @@ FileFormat save_format(const SaveOptions& options, const std::string& path) {
   if (!can_save(f))
     fail(ErrorKind::FileFormat, "save", path.empty() ? "the stream" : path,
          std::string("saving as ") + file_format_name(f) + " is not supported (XLSX, CSV, TSV and tab-delimited text are)");
+  if (f == FileFormat::Xlsx && options.encrypted)
+    fail(ErrorKind::FileFormat, "save", path.empty() ? "the stream" : path,
+         "the workbook has an open password, and the XLSX writer cannot encrypt a file (remove the password to save it "
+         "unprotected)");
   return f;
 }
 

@@ -87,6 +87,9 @@ struct SaveOptions {
   TextOptions text;
   // Filled with what the file could not keep (a rule the XLSX writer refuses).
   std::vector<FileWarning>* warnings = nullptr;
+  // The workbook has an open password: the XLSX writer does not encrypt, so an XLSX save is refused
+  // rather than written in the clear.
+  bool encrypted = false;
 };
 
 // Receives the bytes of a saved workbook; throws (any exception) when it cannot take them.

@@ -12,8 +12,8 @@
 
 namespace engine::files {
 
-// Writes an XLSX file at exactly this path (the caller renames it into place).
-// What it cannot write as the workbook holds it is left out with a warning in `warnings`.
+// Writes an XLSX file at exactly this path (the caller renames it into place): xlsx::write_package.
+// What a file cannot hold is refused with an EngineError naming the file and the item.
 void write_xlsx(Workbook& wb, const std::string& path, const std::string& shown_name,
                 std::vector<FileWarning>* warnings = nullptr);
 // What inflating a package may cost before it is refused: each part, the whole package, and how
@@ -35,29 +35,18 @@ std::string screen_xlsx(std::string_view content, const std::string& shown_name,
                         const PackageLimits& limits = {});
 // The package with the entries named replaced by the bytes given, written by libzip.
 std::string replace_parts(std::string_view content, const std::vector<std::pair<std::string, std::string>>& parts);
-// Rewrites the entries `names` of the package file at `path` in place, streaming: `edit(i, read, write)`
-// reads entry i in pieces (`read(buf, n)` returns how many bytes it put in `buf`, 0 at the end) and
-// writes its new text through `write`. The new text waits in a temporary file beside the package, so
-// the edit holds only what it keeps itself. Throws std::runtime_error naming what failed.
-using PartRead = std::function<size_t(char*, size_t)>;
-using PartWrite = std::function<void(const char*, size_t)>;
-using PartEdit = std::function<void(size_t, const PartRead&, const PartWrite&)>;
-void edit_parts_of_file(const std::string& path, const std::vector<std::string>& names, const PartEdit& edit);
 // The entry names of a zip, and the first `limit` bytes of `entry` into `bytes` when both are given
 // (left empty when there is no such entry); false for bytes libzip does not read as a zip.
 bool zip_directory(std::string_view content, std::vector<std::string>& names, const char* entry = nullptr,
                    std::string* bytes = nullptr, uint64_t limit = 0);
 
-// What a workbook and its sheets hold about themselves, as the XLSX parts write it: from the
-// attributes of <sheetProtection>, <workbookProtection> and <calcPr>, and back to those elements
-// ("" when the element has nothing to say). Digests are kept and written as the file had them.
+// What a workbook and its sheets hold about themselves, from the attributes of <sheetProtection>,
+// <workbookProtection> and <calcPr> (the writer's side: xlsx/write_context.h). Digests are kept
+// and written as the file had them.
 using XmlAttributes = std::vector<std::pair<std::string, std::string>>;
 void read_sheet_protection(const XmlAttributes& attrs, SheetProtection& out);
-std::string sheet_protection_xml(const SheetProtection& p);
 void read_workbook_protection(const XmlAttributes& attrs, WorkbookProtection& out);
-std::string workbook_protection_xml(const WorkbookProtection& p);
 void read_calc_settings(const XmlAttributes& attrs, CalcSettings& out);
-std::string calc_settings_xml(const CalcSettings& c);
 // A W3CDTF time ("2024-05-01T10:20:30Z", with an offset or fractions) as seconds since 1970 UTC,
 // and back (UTC, whole seconds).
 bool parse_w3cdtf(std::string_view text, int64_t& seconds);

@@ -268,15 +268,12 @@ TEST_F(HostileShapes, CountsPastTheFormatsLimitsAreRefused) {
     std::string e = save_error(wb);
     return e == "Cannot save the stream: the workbook has 65536 sheets; the XLSX writer takes at most 65535" ? "" : e;
   });
-  in_child("a name local to a sheet past the writer's 15 bits", []() -> std::string {
+  // A name's sheet is a 32-bit number in the file: a name local to a late sheet is saved.
+  in_child("a name local to a sheet past 15 bits", []() -> std::string {
     Workbook wb;
     while (wb.sheet_count() < 32769) wb.add_sheet();
     wb.add_name("local", "=Sheet1!$A$1", 32768);
-    std::string e = save_error(wb);
-    return e == "Cannot save the stream: the name \"local\" is local to sheet 32769; the XLSX writer keeps local names "
-                "only on the first 32768 sheets"
-               ? ""
-               : e;
+    return save_error(wb);
   });
   in_child("a workbook part naming more sheets than a file holds", [] {
     std::string sheets;

@@ -110,7 +110,7 @@ TEST(EngineView, CopiesKeepTheViewButNotTheTabSelection) {
   EXPECT_TRUE(target.view() == expected);
 }
 
-TEST(EngineView, XlsxKeepsWhatTheWriterCanWrite) {
+TEST(EngineView, XlsxKeepsTheView) {
   Workbook wb;
   wb.add_sheet("Second");
   wb.add_sheet("Third");
@@ -123,13 +123,8 @@ TEST(EngineView, XlsxKeepsWhatTheWriterCanWrite) {
   auto back = open_workbook_from_memory(bytes);
   ASSERT_EQ(back->sheet_count(), 3u);
   EXPECT_TRUE(back->sheet(0).view() == SheetView());
-  // Formulas shown, hidden headers, the first visible cell and the page break preview have no
-  // writer calls; the rest comes back. The active sheet's tab is selected without a setting.
-  SheetView expected = busy_view();
-  expected.formulas = false;
-  expected.headers = true;
-  expected.top_left = {0, 0};
-  expected.view = ViewType::Normal;
+  // Every setting comes back; the active sheet's tab is selected without a setting.
+  const SheetView expected = busy_view();
   const SheetView& got = back->sheet(1).view();
   EXPECT_TRUE(got == expected) << "zoom " << got.zoom << ", active " << cell_name(got.active_cell.row, got.active_cell.column)
                                << ", pane " << cell_name(got.pane_cell.row, got.pane_cell.column) << " " << got.frozen_rows

@@ -33,7 +33,8 @@ TEST(EngineXmlWriter, EscapesAsEachPlaceReadsIt) {
     std::string in, text, escaped, attr;
   } cases[] = {
     {"a&b<c>\"'", "a&amp;b&lt;c&gt;\"'", "a&amp;b&lt;c&gt;\"'", "a&amp;b&lt;c&gt;&quot;'"},
-    {"t\tl\nc\r", "t\tl\nc&#13;", "t\tl\nc&#13;", "t&#9;l&#10;c&#13;"},
+    {"t\tl\nc\r", "t\tl\nc&#13;", "t\tl\nc_x000D_", "t&#9;l&#10;c&#13;"},
+    {"_x0041\r", "_x0041&#13;", "_x005F_x0041_x000D_", "_x0041&#13;"},
     {"]]>", "]]&gt;", "]]&gt;", "]]&gt;"},
     {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
     {"_x0041_", "_x0041_", "_x005F_x0041_", "_x0041_"},

@@ -139,8 +139,6 @@ class DroppedParts(unittest.TestCase):
              "printer settings"),
             ("xl/externalLinks/externalLink1.xml", ML + "externalLink+xml", WORKBOOK, "externalLink",
              "external link"),
-            ("xl/threadedComments/threadedComment1.xml", "application/vnd.ms-excel.threadedcomments+xml", SHEET,
-             "threadedComment", "threaded comments"),
             ("xl/chartsheets/sheet2.xml", ML + "chartsheet+xml", WORKBOOK, "chartsheet", "chart sheet"),
             ("xl/ctrlProps/ctrlProp1.xml", "application/vnd.ms-excel.controlproperties+xml", SHEET, "ctrlProp",
              "form control"),

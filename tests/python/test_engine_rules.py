@@ -295,7 +295,7 @@ class Rules(Oracles):
             rules.add_condition(99)
         self.assertIn("System.ArgumentException", caught.exception.args[0])
 
-    def test_a_rule_the_writer_refuses_gives_a_save_warning(self):
+    def test_a_rule_no_file_can_say_gives_a_save_warning_and_a_text_too_long_is_refused(self):
         book = t.Workbook()
         validations = book.worksheets.get(0).validations
         v = validations[validations.add(area("A1"))]
@@ -306,16 +306,19 @@ class Rules(Oracles):
         formats = book.worksheets.get(0).conditional_formattings
         rules = formats[formats.add()]
         rules.add(area("B1:B2"), t.FormatConditionType.CELL_VALUE, t.OperatorType.EQUAL, None, None)
+        with self.assertRaisesRegex(RuntimeError, r"[Tt]he input title of the data validation "
+                                                  r"of A1 of sheet 'Sheet1' is 40 characters long; a file holds at most 32"):
+            self.saved(book)
+        v.input_title = "x" * 32
         options = t.OoxmlSaveOptions()
         warnings = recorded(options, "Orvane.Tabrix.SaveOptions")
         path = self.saved(book, options=options)
         self.assertEqual(warnings(), [
-            (t.WarningType.LIMITATION, 'sheet "Sheet1": the data validation of A1 (its input title is longer than 32 '
-                                       'characters) is not kept'),
             (t.WarningType.LIMITATION, 'sheet "Sheet1": a conditional format of B1:B2 without a formula is not kept'),
         ])
         back = t.Workbook(path).worksheets.get(0)
-        self.assertEqual((len(back.validations), len(back.conditional_formattings)), (0, 0))
+        self.assertEqual((len(back.validations), back.validations[0].input_title, len(back.conditional_formattings)),
+                         (1, "x" * 32, 0))
 
 
 if __name__ == "__main__":

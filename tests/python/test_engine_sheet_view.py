@@ -34,9 +34,6 @@ SETTINGS = [
     ("view_type", t.ViewType.NORMAL_VIEW, t.ViewType.PAGE_LAYOUT_VIEW),
 ]
 
-# What libxlsxwriter has no calls for: kept by the engine, not saved.
-NOT_SAVED = {"is_row_column_headers_visible", "show_formulas", "first_visible_row", "first_visible_column"}
-
 
 def view_of(ws):
     return {name: getattr(ws, name) for name, _, _ in SETTINGS}
@@ -220,9 +217,6 @@ class ViewInFiles(unittest.TestCase):
 
         back = t.Workbook(self.path).worksheets
         expected = dict(expected_all(), view_type=t.ViewType.NORMAL_VIEW)
-        for name, default, _ in SETTINGS:
-            if name in NOT_SAVED:
-                expected[name] = default
         self.assertEqual(view_of(back.get(1)), expected)
         self.assertEqual(frozen(back.get(1)), [True, 3, 2, 3, 2])
         self.assertEqual([back.get(i).is_selected for i in range(3)], [True, True, False])

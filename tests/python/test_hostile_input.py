@@ -179,7 +179,7 @@ class HostileFiles(Bounded):
          lambda ws: ws.duvov.get("XFD1048576").get_merged_range().address, "A1:XFD1048576"),
         ("a comment where rows are 0 high",
          lambda ws: (setattr(ws.duvov, "standard_height", 0), ws.comments.add("B2")),
-         lambda ws: (len(ws.comments), ws.duvov.standard_height), (1, 0.75)),
+         lambda ws: (len(ws.comments), ws.duvov.standard_height), (1, 0)),
     ]
 
     def test_saves_cost_what_the_sheet_holds(self):

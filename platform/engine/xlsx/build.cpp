@@ -318,8 +318,12 @@ class Builder {
       }
       rels = std::move(part.rels);
     }
-    if (extras.default_row_height > 0 && extras.default_row_height <= kMaxRowHeight)
+    if (extras.default_row_height >= 0 && extras.default_row_height <= kMaxRowHeight)
       ws.set_standard_row_height(extras.default_row_height);
+    // As a column's width, the file's holds the cell's padding.
+    if (extras.default_column_width >= 0 && extras.default_column_width <= kMaxColumnWidth + 1)
+      ws.set_standard_column_width(
+        std::min(column_pixels_to_width(int(std::lround(extras.default_column_width * 7))), kMaxColumnWidth));
     build_view(s, extras, ws);
     if (extras.protection) read_sheet_protection(*extras.protection, ws.protection());
     build_page_setup(extras, ws);
@@ -406,8 +410,15 @@ class Builder {
       // Without a text of its own, a link shows its cell's.
       ws.add_hyperlink(a, address, l.display.empty() ? ws.string_value(a.first_row, a.first_column) : l.display, l.tooltip);
     }
+    const auto of_type = [](const Package::Rel& rel, std::string_view type) {
+      return rel.type.size() >= type.size() && rel.type.compare(rel.type.size() - type.size(), type.size(), type) == 0;
+    };
     for (auto& [id, rel] : rels)
-      if (rel.type.size() >= 8 && rel.type.compare(rel.type.size() - 8, 8, "comments") == 0) read_comments(ws, rel.target);
+      if (of_type(rel, "comments")) read_comments(ws, rel.target);
+    for (auto& [id, rel] : rels)
+      if (of_type(rel, "/threadedComment")) read_threads(ws, rel.target);
+    for (auto& [id, rel] : rels)
+      if (of_type(rel, "/vmlDrawing") && !ws.comments().empty()) read_shown_notes(ws, rel.target);
     return all_cached;
   }
 
@@ -624,19 +635,71 @@ class Builder {
       if (!try_parse_cell_name(c.get("ref"), p)) continue;
       std::string text;
       if (const XmlNode* t = c.child("text")) t->collect_text(text);
+      decode_escapes(text);
       size_t author = size_t(std::max<int64_t>(0, integer_of(c.get("authorId", "0"))));
       if (ws.comment_index(p.row, p.column) >= 0) continue;
       ws.add_comment(p.row, p.column, text, author < authors.size() ? authors[author] : "");
     }
   }
 
+  // Which notes show their boxes, from the legacy drawing: each note's client data names its cell
+  // and says <x:Visible/> when shown. The drawing is read as text (such drawings are often no
+  // well-formed XML), in one pass.
+  void read_shown_notes(Worksheet& ws, const std::string& part) {
+    std::vector<unsigned char> bytes;
+    if (!pkg_.read(part, bytes)) return;
+    const sv vml(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const auto number_in = [&](sv block, sv tag) -> long {
+      const size_t at = block.find(tag);
+      if (at == sv::npos) return -1;
+      return long(integer_in(block.substr(at + tag.size(), 12), -1, INT32_MAX));
+    };
+    for (size_t at = vml.find("<x:ClientData"); at != sv::npos; at = vml.find("<x:ClientData", at + 1)) {
+      const size_t end = vml.find("</x:ClientData>", at);
+      const sv block = vml.substr(at, end == sv::npos ? sv::npos : end - at);
+      if (block.find("ObjectType=\"Note\"") == sv::npos || block.find("<x:Visible") == sv::npos) continue;
+      const long row = number_in(block, "<x:Row>"), column = number_in(block, "<x:Column>");
+      if (row < 0 || column < 0) continue;
+      const long i = ws.comment_index(int32_t(row), int32_t(column));
+      if (i >= 0) ws.comment(size_t(i)).visible = true;
+    }
+  }
+
+  // The threads of a sheet's comments, each entry after the one it answers (as the part lists them).
+  void read_threads(Worksheet& ws, const std::string& part) {
+    auto x = pkg_.xml(part);
+    if (!x) return;
+    for (const XmlNode& c : x->children) {
+      CellPos p;
+      if (c.name != "threadedComment" || !try_parse_cell_name(c.get("ref"), p)) continue;
+      ThreadedNote note;
+      auto person = extras_.persons.find(c.get("personId"));
+      if (person != extras_.persons.end()) note = person->second;
+      if (const XmlNode* t = c.child("text")) note.text = t->text;
+      decode_escapes(note.text);
+      int64_t seconds = 0;
+      if (parse_w3cdtf(c.get("dT"), seconds)) {
+        const double serial = double(seconds) / 86400 + 25569 - (wb_.date_system() == DateSystem::D1904 ? 1462 : 0);
+        // Hundredths of a second the time may give.
+        const std::string dt = c.get("dT");
+        const size_t dot = dt.find('.');
+        double fraction = 0;
+        if (dot != std::string::npos) fraction = std::atof(("0" + dt.substr(dot, dt.find_first_not_of("0123456789", dot + 1) - dot)).c_str());
+        note.created = serial + fraction / 86400;
+      }
+      long i = ws.comment_index(p.row, p.column);
+      if (i < 0) i = long(ws.add_comment(p.row, p.column, "", note.author_name));
+      ws.comment(size_t(i)).thread.push_back(std::move(note));
+    }
+  }
+
   void build_names() {
     // The file's own list gives scopes and hidden flags; liborcus's import gives the global ones.
-    std::vector<std::tuple<std::string, std::string, int, bool>> all;
-    for (const auto& n : defined_names_) all.emplace_back(n.name, n.text, n.local, n.hidden);
+    std::vector<std::tuple<std::string, std::string, int, bool, std::string>> all;
+    for (const auto& n : defined_names_) all.emplace_back(n.name, n.text, n.local, n.hidden, n.comment);
     if (all.empty())
-      for (const auto& [name, expr] : doc_.names) all.emplace_back(name, expr, -1, false);
-    for (auto [name, expr, local, hidden] : all) {
+      for (const auto& [name, expr] : doc_.names) all.emplace_back(name, expr, -1, false, std::string());
+    for (auto [name, expr, local, hidden, comment] : all) {
       if (local >= int(model_of_.size())) continue;
       if (local >= 0 && model_of_[size_t(local)] < 0) {
         warn(WarningKind::Limitation, "the defined name \"" + name + "\" of the sheet \"" + doc_.sheets[size_t(local)]->data().name_ +
@@ -648,6 +711,7 @@ class Builder {
       try {
         size_t i = wb_.add_name(name, "=" + strip_future_prefixes(expr), local);
         if (hidden) wb_.set_name_visible(i, false);
+        if (!comment.empty()) wb_.set_name_comment(i, comment);
       } catch (const EngineError& e) {
         warn(WarningKind::InvalidTextOfDefinedName, "the defined name \"" + name + "\" was left out: " + e.what());
       }

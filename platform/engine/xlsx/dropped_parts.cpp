@@ -97,7 +97,8 @@ constexpr PartKind kPartKinds[] = {
 // The relationships (the last segment of their type) of the parts the engine reads or every save
 // writes anew, whatever content type a package gives them.
 constexpr sv kKeptRelationships[] = {"officeDocument", "worksheet", "styles", "sharedStrings", "theme",
-                                     "core-properties", "extended-properties", "comments", "calcChain"};
+                                     "core-properties", "extended-properties", "comments", "calcChain",
+                                     "threadedComment", "person"};
 
 // Kinds by the relationship that names a part, for parts whose content type says little
 // (application/xml): the last segment of the relationship type.
@@ -112,7 +113,13 @@ constexpr std::pair<sv, const char*> kRelationshipKinds[] = {
     {"taskpanes", "task panes"},
 };
 
+// The threads of threaded comments and their persons, which the engine reads: these win over
+// the table above.
+constexpr PartKind kThreadKinds[] = {{kMsExcel, "threadedcomments+xml", Fate::Kept, ""}, {kMsExcel, "person+xml", Fate::Kept, ""}};
+
 const PartKind* kind_of_type(sv type) {
+  for (const PartKind& k : kThreadKinds)
+    if (type.substr(0, k.prefix.size()) == k.prefix && type.substr(k.prefix.size()) == k.type) return &k;
   for (const PartKind& k : kPartKinds) {
     if (type.substr(0, k.prefix.size()) != k.prefix) continue;
     sv rest = type.substr(k.prefix.size());

@@ -37,15 +37,35 @@ void read_properties_part(const Package& pkg, const Package::Rel& rel, DocumentP
                         : n.name == "category"       ? &out.category
                         : n.name == "lastModifiedBy" ? &out.last_saved_by
                         : n.name == "contentStatus"  ? &out.status
+                        : n.name == "language"       ? &out.language
+                        : n.name == "revision"       ? &out.revision
+                        : n.name == "contentType"    ? &out.content_type
+                        : n.name == "version"        ? &out.document_version
                                                      : nullptr;
       if (to) *to = n.text;
       int64_t t = 0;
       if (n.name == "created" && parse_w3cdtf(trimmed(n.text), t)) out.created = t;
       if (n.name == "modified" && parse_w3cdtf(trimmed(n.text), t)) out.modified = t;
+      if (n.name == "lastPrinted" && parse_w3cdtf(trimmed(n.text), t)) out.last_printed = t;
     }
   } else if (app) {
-    if (const XmlNode* c = root->child("Company")) out.company = c->text;
-    if (const XmlNode* m = root->child("Manager")) out.manager = m->text;
+    static const std::pair<const char*, std::string DocumentProperties::*> kTexts[] = {
+      {"Company", &DocumentProperties::company}, {"Manager", &DocumentProperties::manager},
+      {"Template", &DocumentProperties::template_name}, {"HyperlinkBase", &DocumentProperties::hyperlink_base},
+      {"Application", &DocumentProperties::application}, {"AppVersion", &DocumentProperties::app_version},
+    };
+    static const std::pair<const char*, int32_t DocumentProperties::*> kCounts[] = {
+      {"Pages", &DocumentProperties::pages}, {"Words", &DocumentProperties::words},
+      {"Characters", &DocumentProperties::characters}, {"CharactersWithSpaces", &DocumentProperties::characters_with_spaces},
+      {"Lines", &DocumentProperties::lines}, {"Paragraphs", &DocumentProperties::paragraphs},
+    };
+    for (const auto& [name, member] : kTexts)
+      if (const XmlNode* c = root->child(name)) out.*member = c->text;
+    for (const auto& [name, member] : kCounts)
+      if (const XmlNode* c = root->child(name)) out.*member = int32_t(integer_in(trimmed(c->text), 0, INT32_MAX));
+    if (const XmlNode* c = root->child("TotalTime")) out.total_editing_time = double(integer_in(trimmed(c->text), 0, INT32_MAX));
+    if (const XmlNode* c = root->child("ScaleCrop")) out.scale_crop = truthy(trimmed(c->text));
+    if (const XmlNode* c = root->child("LinksUpToDate")) out.links_up_to_date = truthy(trimmed(c->text));
   } else {
     for (const XmlNode& n : root->children) {
       if (n.name != "property" || n.children.empty() || n.get("name").empty()) continue;
@@ -156,12 +176,21 @@ PackageExtras read_package_extras(const Package& pkg) {
         for (const XmlNode& n : names->children)
           if (n.name == "definedName")
             x.defined_names.push_back({n.get("name"), n.text, n.attr("localSheetId") ? integer_in(n.get("localSheetId"), INT32_MIN, INT32_MAX) : -1,
-                                       truthy(n.get("hidden"))});
+                                       truthy(n.get("hidden")), n.get("comment")});
     }
     auto of_type = [](const Package::Rel& rel, sv type) {
       return rel.type.size() >= type.size() && rel.type.compare(rel.type.size() - type.size(), type.size(), type) == 0;
     };
     for (auto& [id, rel] : rels) {
+      if (of_type(rel, "/person") && !rel.external)
+        if (auto list = pkg.xml(rel.target))
+          for (const XmlNode& p : list->children) {
+            if (p.name != "person" || p.get("id").empty()) continue;
+            ThreadedNote& author = x.persons[p.get("id")];
+            author.author_name = p.get("displayName");
+            author.author_user_id = p.get("userId");
+            author.author_provider_id = p.get("providerId") == "None" ? std::string() : p.get("providerId");
+          }
       if (of_type(rel, "styles"))
         if (auto st = pkg.xml(rel.target)) {
           x.styles = read_style_extras(*st);

@@ -231,7 +231,7 @@ struct SheetExtras {
   bool frozen = false;
   int32_t frozen_rows = 0, frozen_columns = 0;
   CellPos pane_cell{0, 0};
-  double default_row_height = -1;
+  double default_row_height = -1, default_column_width = -1;  // of sheetFormatPr; -1 when not given
   bool selected = false;
   // The first window of the sheet (its frozen pane as above).
   SheetView view;
@@ -287,6 +287,7 @@ struct NameInfo {
   std::string name, text;
   int local;
   bool hidden;
+  std::string comment;
 };
 
 // What the package holds beyond liborcus's import, read once liborcus is done; what went wrong is
@@ -301,6 +302,8 @@ struct PackageExtras {
   // The attributes of <workbookProtection> and <calcPr>, when the workbook part has them.
   std::optional<std::vector<std::pair<std::string, std::string>>> workbook_protection, calc;
   DocumentProperties properties;  // of docProps/core.xml, app.xml and custom.xml
+  // The authors of threaded comments by their ids (the author fields of each note).
+  std::map<std::string, ThreadedNote> persons;
   StyleExtras styles;
   std::string shared_strings_part;  // "" when the workbook has none
   // The items of the workbook and styles parts the engine keeps no model of: "part: item", kind.

@@ -405,64 +405,6 @@ std::string replace_parts(std::string_view content, const std::vector<std::pair<
   return out;
 }
 
-void edit_parts_of_file(const std::string& path, const std::vector<std::string>& names, const PartEdit& edit) {
-  int err = 0;
-  zip_t* za = zip_open(path.c_str(), 0, &err);
-  if (!za) throw std::runtime_error("the written package cannot be reopened");
-  const std::string folder = path.substr(0, path.find_last_of('/') + 1);
-  try {
-    for (size_t i = 0; i < names.size(); ++i) {
-      zip_int64_t idx = zip_name_locate(za, names[i].c_str(), 0);
-      zip_stat_t st;
-      if (idx < 0 || zip_stat_index(za, zip_uint64_t(idx), 0, &st) != 0) throw std::runtime_error(names[i] + " was not written");
-      // The new text goes to a file beside the package, nameless once open; libzip reads it when
-      // the archive closes and closes it then.
-      std::string name = folder + ".part-XXXXXX";
-      int fd = ::mkstemp(name.data());
-      if (fd < 0) throw std::runtime_error(names[i] + " cannot be rewritten: no temporary file");
-      ::unlink(name.c_str());
-      std::FILE* out = ::fdopen(fd, "w+b");
-      if (!out) {
-        ::close(fd);
-        throw std::runtime_error(names[i] + " cannot be rewritten: no temporary file");
-      }
-      zip_source_t* s = nullptr;
-      try {
-        std::unique_ptr<zip_file_t, EntryCloser> f(zip_fopen_index(za, zip_uint64_t(idx), 0));
-        if (!f) throw std::runtime_error(names[i] + " cannot be read back");
-        uint64_t read = 0;
-        auto pull = [&](char* buf, size_t n) {
-          zip_int64_t got = zip_fread(f.get(), buf, n);
-          if (got < 0) throw std::runtime_error(names[i] + " cannot be read back");
-          read += uint64_t(got);
-          return size_t(got);
-        };
-        auto push = [&](const char* data, size_t n) {
-          if (n && std::fwrite(data, 1, n, out) != n) throw std::runtime_error(names[i] + " cannot be rewritten: the disk is full");
-        };
-        edit(i, pull, push);
-        if (read != st.size) throw std::runtime_error(names[i] + " cannot be read back");
-        // libzip reads the file from where it stands.
-        if (std::fflush(out) != 0 || std::fseek(out, 0, SEEK_SET) != 0)
-          throw std::runtime_error(names[i] + " cannot be rewritten: the disk is full");
-        s = zip_source_filep(za, out, 0, -1);
-        if (!s) throw std::bad_alloc();
-      } catch (...) {
-        std::fclose(out);
-        throw;
-      }
-      if (zip_file_replace(za, zip_uint64_t(idx), s, 0) < 0) {
-        zip_source_free(s);
-        throw std::runtime_error(names[i] + " cannot be replaced: " + zip_strerror(za));
-      }
-    }
-  } catch (...) {
-    zip_discard(za);
-    throw;
-  }
-  close_written(za, "the package cannot be completed");
-}
-
 std::string screen_xlsx(std::string_view content, const std::string& shown, std::vector<std::string>& notes,
                         const PackageLimits& limits) {
   auto refuse = [&](const std::string& what) { fail(ErrorKind::FileFormat, "open", shown, what); };

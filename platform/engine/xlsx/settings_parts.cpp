@@ -1,10 +1,14 @@
-// Protection and calculation settings as the XLSX parts write them, and the times of the document
-// properties.
+// Protection and calculation settings as the XLSX parts hold them, read and written (through the
+// writer's XML emitter), and the times of the document properties.
+#include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
+#include "engine/errors.h"
 #include "engine/files_internal.h"
+#include "engine/xlsx/write_context.h"
 
 namespace engine::files {
 
@@ -21,24 +25,6 @@ bool truthy(const std::string* v, bool fallback) { return v ? *v == "1" || *v ==
 std::string text_of(const XmlAttributes& attrs, std::string_view name) {
   const std::string* v = find(attrs, name);
   return v ? *v : std::string();
-}
-
-std::string escaped(const std::string& v) {
-  std::string out;
-  for (char ch : v) {
-    if (ch == '&') out += "&amp;";
-    else if (ch == '<') out += "&lt;";
-    else if (ch == '"') out += "&quot;";
-    else out += ch;
-  }
-  return out;
-}
-
-void attribute(std::string& out, const char* name, const std::string& value) {
-  if (value.empty()) return;
-  out += ' ';
-  out += name;
-  out += "=\"" + escaped(value) + '"';
 }
 
 // A sheet's actions as the attributes of <sheetProtection> name them: the attribute says the action
@@ -75,17 +61,6 @@ void read_digest(const XmlAttributes& attrs, const std::string& prefix, Password
   out.set_file_form(named("password"), named("algorithmName"), named("hashValue"), named("saltValue"), named("spinCount"));
 }
 
-void write_digest(std::string& out, const std::string& prefix, const PasswordDigest& d) {
-  auto name = [&](const char* n) {
-    return prefix.empty() ? std::string(n) : prefix + char(std::toupper(static_cast<unsigned char>(n[0]))) + (n + 1);
-  };
-  attribute(out, name("password").c_str(), d.legacy);
-  attribute(out, name("algorithmName").c_str(), d.algorithm == "?" ? std::string() : d.algorithm);
-  attribute(out, name("hashValue").c_str(), d.hash_value);
-  attribute(out, name("saltValue").c_str(), d.salt_value);
-  attribute(out, name("spinCount").c_str(), d.spin_count);
-}
-
 }  // namespace
 
 void read_sheet_protection(const XmlAttributes& attrs, SheetProtection& out) {
@@ -99,18 +74,6 @@ void read_sheet_protection(const XmlAttributes& attrs, SheetProtection& out) {
   read_digest(attrs, "", out.password);
 }
 
-std::string sheet_protection_xml(const SheetProtection& p) {
-  if (!p.on && !p.password.is_set()) return {};
-  std::string out = "<sheetProtection";
-  write_digest(out, "", p.password);
-  if (p.on) out += " sheet=\"1\"";
-  for (const ActionAttribute& a : kActionAttributes) {
-    const bool locked = !p.allows(a.action);
-    if (locked != a.locked_by_default) attribute(out, a.name, locked ? "1" : "0");
-  }
-  return out + "/>";
-}
-
 void read_workbook_protection(const XmlAttributes& attrs, WorkbookProtection& out) {
   out = WorkbookProtection();
   out.structure = truthy(find(attrs, "lockStructure"), false);
@@ -120,15 +83,6 @@ void read_workbook_protection(const XmlAttributes& attrs, WorkbookProtection& ou
              : out.windows               ? kProtectWindows
                                          : kProtectNone;
   read_digest(attrs, "workbook", out.password);
-}
-
-std::string workbook_protection_xml(const WorkbookProtection& p) {
-  if (!p.structure && !p.windows && !p.password.is_set()) return {};
-  std::string out = "<workbookProtection";
-  write_digest(out, "workbook", p.password);
-  if (p.structure) out += " lockStructure=\"1\"";
-  if (p.windows) out += " lockWindows=\"1\"";
-  return out + "/>";
 }
 
 void read_calc_settings(const XmlAttributes& attrs, CalcSettings& out) {
@@ -149,22 +103,62 @@ void read_calc_settings(const XmlAttributes& attrs, CalcSettings& out) {
   out.calc_id = text_of(attrs, "calcId");
 }
 
-std::string calc_settings_xml(const CalcSettings& c) {
-  std::string out = "<calcPr";
-  // A workbook that never had one takes the writer's.
-  attribute(out, "calcId", c.calc_id.empty() ? std::string("124519") : c.calc_id);
-  if (c.mode == CalcMode::Manual) out += " calcMode=\"manual\"";
-  if (c.mode == CalcMode::AutomaticExceptTable) out += " calcMode=\"autoNoTable\"";
-  if (c.full_calc_on_load) out += " fullCalcOnLoad=\"1\"";
-  if (c.iterate) out += " iterate=\"1\"";
-  if (c.iterate_count != 100) out += " iterateCount=\"" + std::to_string(c.iterate_count) + "\"";
-  if (c.iterate_delta != 0.001) {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.17g", c.iterate_delta);
-    out += std::string(" iterateDelta=\"") + buf + "\"";
-  }
-  return out + "/>";
+namespace xlsx {
+
+namespace {
+
+void write_digest(XmlWriter& out, const std::string& prefix, const PasswordDigest& d, const char* item) {
+  const auto attr = [&](const char* n, const std::string& v) {
+    if (v.empty()) return;
+    const std::string name = prefix.empty() ? std::string(n) : prefix + char(std::toupper(static_cast<unsigned char>(n[0]))) + (n + 1);
+    out.attr(name, v, item);
+  };
+  attr("password", d.legacy);
+  attr("algorithmName", d.algorithm == "?" ? std::string() : d.algorithm);
+  attr("hashValue", d.hash_value);
+  attr("saltValue", d.salt_value);
+  attr("spinCount", d.spin_count);
 }
+
+}  // namespace
+
+void write_sheet_protection(XmlWriter& out, const SheetProtection& p) {
+  if (!p.on && !p.password.is_set()) return;
+  out.start("sheetProtection");
+  write_digest(out, "", p.password, "the password digest of a sheet");
+  if (p.on) out.attr("sheet", "1");
+  for (const ActionAttribute& a : kActionAttributes) {
+    const bool locked = !p.allows(a.action);
+    if (locked != a.locked_by_default) out.attr(a.name, locked ? "1" : "0");
+  }
+  out.end();
+}
+
+void write_workbook_protection(XmlWriter& out, const WorkbookProtection& p) {
+  if (!p.structure && !p.windows && !p.password.is_set()) return;
+  out.start("workbookProtection");
+  write_digest(out, "workbook", p.password, "the password digest of the workbook");
+  if (p.structure) out.attr("lockStructure", "1");
+  if (p.windows) out.attr("lockWindows", "1");
+  out.end();
+}
+
+void write_calc_settings(XmlWriter& out, const CalcSettings& c) {
+  // A workbook that never had one takes the writer's.
+  const std::string id = c.calc_id.empty() ? std::string("124519") : c.calc_id;
+  if (id.size() > 10 || id.find_first_not_of("0123456789") != std::string::npos || std::strtoull(id.c_str(), nullptr, 10) > UINT32_MAX)
+    throw_argument("The calculation id \"" + id + "\" is not a number");
+  out.start("calcPr").attr("calcId", id);
+  if (c.mode == CalcMode::Manual) out.attr("calcMode", "manual");
+  if (c.mode == CalcMode::AutomaticExceptTable) out.attr("calcMode", "autoNoTable");
+  if (c.full_calc_on_load) out.attr("fullCalcOnLoad", "1");
+  if (c.iterate) out.attr("iterate", "1");
+  if (c.iterate_count != 100) out.int_attr("iterateCount", c.iterate_count);
+  if (c.iterate_delta != 0.001) out.double_attr("iterateDelta", c.iterate_delta);
+  out.end();
+}
+
+}  // namespace xlsx
 
 bool parse_w3cdtf(std::string_view text, int64_t& seconds) {
   int y = 0, mo = 1, d = 1, h = 0, mi = 0, s = 0;

@@ -119,6 +119,7 @@ class SheetItems::Scanner {
       out_.links.push_back(l);
     } else if (n == "sheetFormatPr") {
       if (const std::string* h = attr(kDefaultRowHeight)) out_.default_row_height = std::atof(h->c_str());
+      if (const std::string* w = attr("defaultColWidth")) out_.default_column_width = std::atof(w->c_str());
     } else if (n == "sheetView") {
       if (views_ == 1) out_.passed_over.emplace("sheetView", "the windows beyond the first");
       if (views_++ == 0) {

@@ -16,6 +16,17 @@
 
 namespace engine::files::xlsx {
 
+constexpr const char* kSpreadsheetNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+constexpr const char* kRelationshipsNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+// The relationship types of the parts, after this prefix.
+constexpr const char* kRelTypePrefix = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+
+inline bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// <name>text</name> as a string type (cell texts, runs, comments) holds it: escaped, and its blanks
+// at either end kept.
+void write_text_element(XmlWriter& out, std::string_view name, std::string_view text, std::string_view item);
+
 // The shared strings of a package: each distinct text once, by its first use. The hash is keyed
 // per table, so that texts chosen to collide cost no more than others.
 class SharedStringTable {
@@ -28,6 +39,8 @@ class SharedStringTable {
   // The index of `text`, added when new. The table refers to `text` and copies nothing: the text
   // must live until the table is written (a cell's string does).
   uint32_t add(std::string_view text);
+  // The index of rich text, given as the markup of its runs (<r>...</r>, escaped): the table keeps it.
+  uint32_t add_rich(std::string runs);
   size_t uses() const;               // every add, as the part's count says
   size_t unique() const;             // distinct texts, as the part's uniqueCount says
   void write(XmlWriter& out) const;  // the whole sharedStrings part
@@ -54,6 +67,20 @@ class PartRelationships {
   std::vector<Entry> entries_;
 };
 
+constexpr uint32_t kNoDxf = UINT32_MAX;
+
+// <name> of a font's properties as a rich text run holds them (<rPr>: b, i, strike, u, vertAlign,
+// sz, color, rFont, family, charset, scheme). Throws for a font name a file cannot hold.
+void write_run_font(XmlWriter& out, const Font& font, std::string_view name = "rPr");
+// A colour as the style elements write it (<name rgb=.../>, theme with its tint, indexed); nothing
+// for automatic.
+void write_color(XmlWriter& out, std::string_view name, const Color& c);
+// <sheetProtection>, <workbookProtection> and <calcPr> as sheet_protection_xml & co. made them;
+// nothing when the element has nothing to say. calcPr's calcId is refused unless a number.
+void write_sheet_protection(XmlWriter& out, const SheetProtection& p);
+void write_workbook_protection(XmlWriter& out, const WorkbookProtection& p);
+void write_calc_settings(XmlWriter& out, const CalcSettings& c);
+
 // A sheet part as the workbook's writer hands it to the sheet's writer.
 struct SheetWriteContext {
   Workbook& workbook;
@@ -61,7 +88,11 @@ struct SheetWriteContext {
   size_t sheet_index = 0;
   // The cellXfs index of an engine style id (Cell::style(), RowInfo::style, ColumnInfo::style).
   std::function<uint32_t(uint32_t style_id)> xf_of;
-  // The dxfs index of a conditional format's differential style.
+  // The cellXfs index for a date or time serial in a cell of the style: a style showing numbers as
+  // they are gets a date, time or date-time format ("h:mm:ss" below 1, "yyyy-mm-dd" for whole
+  // days, else "yyyy-mm-dd h:mm:ss"), so that the cell reads back as a date.
+  std::function<uint32_t(uint32_t style_id, double serial)> date_xf_of;
+  // The dxfs index of a conditional format's differential style; kNoDxf when it sets nothing.
   std::function<uint32_t(const Style& style)> dxf_of;
   // The shared strings, or null when the sheet writes its strings in its cells.
   SharedStringTable* strings = nullptr;
@@ -75,5 +106,9 @@ struct SheetWriteContext {
 
 // The sheet part (xl/worksheets/sheetN.xml), every element in schema order, in one pass.
 void write_sheet_part(XmlWriter& out, SheetWriteContext& ctx);
+
+// The whole package at exactly `path` (the caller renames it into place); `shown` names the file
+// in errors. Throws EngineError naming the file and the item for what a file cannot hold.
+void write_package(Workbook& wb, const std::string& path, const std::string& shown, std::vector<FileWarning>* warnings);
 
 }  // namespace engine::files::xlsx

@@ -79,7 +79,7 @@ void append_escaped_text(std::string& out, std::string_view value, Text rule, st
     if (value[at] == '_') return true;
     size_t len;
     const uint32_t cp = decode_at(value, at, len);
-    return len > 0 && !xml_char(cp);
+    return len > 0 && (!xml_char(cp) || cp == 0xD);
   };
   const auto literal_escape_at = [&](size_t at) {
     if (value.size() - at < 6 || value[at + 1] != 'x') return false;
@@ -108,7 +108,7 @@ void append_escaped_text(std::string& out, std::string_view value, Text rule, st
     const uint32_t cp = decode_at(value, at, len);
     if (len > 0 && xml_char(cp)) {
       if (cp == 0xD)
-        out += "&#13;";  // a raw CR reads back as LF
+        out += rule == Text::Escaped ? "_x000D_" : "&#13;";  // a raw CR reads back as LF
       else
         out.append(value.data() + at, len);
       at += len;

@@ -2,7 +2,8 @@
 // It holds the writer's only escape. A text is UTF-8; what XML 1.0 cannot hold (control characters
 // but tab, LF and CR; U+FFFE, U+FFFF; bytes that are no UTF-8, lone surrogates among them) is written
 // as _xHHHH_ where the format reads that escape (`Text::Escaped`, the string types of cell texts,
-// runs and comments), and elsewhere refused with an EngineError naming the item and the character.
+// runs and comments, where a CR is _x000D_ too), and elsewhere refused with an EngineError naming
+// the item and the character.
 #pragma once
 
 #include <cstddef>

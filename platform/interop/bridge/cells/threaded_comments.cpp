@@ -42,7 +42,16 @@ private:
 class AuthorCollectionObject : public EngineObject, public TypedList {
 public:
     static constexpr const char* kClrName = "Orvane.Tabrix.ThreadedCommentAuthorCollection";
-    explicit AuthorCollectionObject(WorkbookObject& root) : EngineObject(bound_type_of<AuthorCollectionObject>(), root, true) {}
+    // The authors start as those of the threads the workbook holds (a file's), in their order.
+    explicit AuthorCollectionObject(WorkbookObject& root) : EngineObject(bound_type_of<AuthorCollectionObject>(), root, true) {
+        ::engine::Workbook& wb = book();
+        for (size_t i = 0; i < wb.sheet_count(); ++i)
+            for (const ::engine::Comment& c : wb.sheet(i).comments())
+                for (const ::engine::ThreadedNote& note : c.thread)
+                    if (!find(note))
+                        authors.push_back(std::make_shared<AuthorData>(
+                            AuthorData{note.author_name, note.author_user_id, note.author_provider_id}));
+    }
 
     std::vector<std::shared_ptr<AuthorData>> authors;
     std::shared_ptr<AuthorData> current;

@@ -182,6 +182,7 @@ void save_path(void* self, const StringArg* file, int32_t save_format, const ::e
         std::vector<::engine::FileWarning> warnings;
         ::engine::SaveOptions engine_options = engine_save_options(save_format, options, path);
         engine_options.warnings = &warnings;
+        engine_options.encrypted = wb->open_password.is_set();
         ::engine::save_workbook(wb->engine(), path, engine_options);
         deliver_save_warnings(save_options, warnings);
     });
@@ -197,6 +198,7 @@ void save_stream(void* self, const VariantArg* stream, int32_t save_format, cons
         std::vector<::engine::FileWarning> warnings;
         ::engine::SaveOptions engine_options = engine_save_options(save_format, options, "the stream");
         engine_options.warnings = &warnings;
+        engine_options.encrypted = wb->open_password.is_set();
         ::engine::save_workbook(wb->engine(), sink, engine_options);
         write_stream(stream, sink.bytes, "stream");
         deliver_save_warnings(save_options, warnings);

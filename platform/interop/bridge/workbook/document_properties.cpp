@@ -86,6 +86,20 @@ void time_set(void* self, int64_t word) {
     call_void([&] { properties_of(self).*Field = utc_seconds_of(word, Utc); });
 }
 
+// The counts, the editing time and the flags of the extended properties part.
+template <typename T, T DocumentProperties::*Field>
+T value_get(void* self) {
+    return call<T>(T(), [&] { return properties_of(self).*Field; });
+}
+
+template <typename T, T DocumentProperties::*Field>
+void value_set(void* self, T value) {
+    call_void([&] { properties_of(self).*Field = value; });
+}
+
+#define TABRIX_VALUE_PROPERTY(clr, type, field)                                                                      \
+    ENGINE_METHOD(api::BuiltInDocumentPropertyCollection::get_##clr, (value_get<type, &DocumentProperties::field>)), \
+        ENGINE_METHOD(api::BuiltInDocumentPropertyCollection::set_##clr, (value_set<type, &DocumentProperties::field>))
 #define TABRIX_TEXT_PROPERTY(clr, field) \
     ENGINE_METHOD(api::BuiltInDocumentPropertyCollection::get_##clr, text_get<&DocumentProperties::field>), \
     ENGINE_METHOD(api::BuiltInDocumentPropertyCollection::set_##clr, text_set<&DocumentProperties::field>)
@@ -108,8 +122,29 @@ const EngineClass kBuiltInProperties(BuiltInPropertiesObject::kClrName, {
     TABRIX_TIME_PROPERTY(CreatedUniversalTime, created, true),
     TABRIX_TIME_PROPERTY(LastSavedTime, modified, false),
     TABRIX_TIME_PROPERTY(LastSavedUniversalTime, modified, true),
+    TABRIX_TIME_PROPERTY(LastPrinted, last_printed, false),
+    TABRIX_TIME_PROPERTY(LastPrintedUniversalTime, last_printed, true),
+    TABRIX_TEXT_PROPERTY(Language, language),
+    TABRIX_TEXT_PROPERTY(RevisionNumber, revision),
+    TABRIX_TEXT_PROPERTY(ContentType, content_type),
+    TABRIX_TEXT_PROPERTY(Template, template_name),
+    TABRIX_TEXT_PROPERTY(NameOfApplication, application),
+    TABRIX_TEXT_PROPERTY(Version, app_version),
+    TABRIX_TEXT_PROPERTY(HyperlinkBase, hyperlink_base),
+    TABRIX_TEXT_PROPERTY(DocumentVersion, document_version),
+    TABRIX_VALUE_PROPERTY(TotalEditingTime, double, total_editing_time),
+    TABRIX_VALUE_PROPERTY(Pages, int32_t, pages),
+    TABRIX_VALUE_PROPERTY(Words, int32_t, words),
+    TABRIX_VALUE_PROPERTY(Characters, int32_t, characters),
+    TABRIX_VALUE_PROPERTY(CharactersWithSpaces, int32_t, characters_with_spaces),
+    TABRIX_VALUE_PROPERTY(Lines, int32_t, lines),
+    TABRIX_VALUE_PROPERTY(Paragraphs, int32_t, paragraphs),
+    TABRIX_VALUE_PROPERTY(Bytes, int32_t, bytes),
+    TABRIX_VALUE_PROPERTY(ScaleCrop, bool, scale_crop),
+    TABRIX_VALUE_PROPERTY(LinksUpToDate, bool, links_up_to_date),
 });
 
+#undef TABRIX_VALUE_PROPERTY
 #undef TABRIX_TEXT_PROPERTY
 #undef TABRIX_TIME_PROPERTY
 

@@ -1,0 +1,146 @@
+// A sheet's comments: the notes (xl/commentsN.xml) with the legacy drawing of their boxes, and the
+// threads of threaded comments with the persons who wrote them.
+#include <cmath>
+#include <cstdio>
+#include <random>
+
+#include "engine/datetime.h"
+#include "engine/xlsx/book_write.h"
+#include "engine/xlsx/write_context.h"
+
+namespace engine::files::xlsx {
+
+namespace {
+
+// A braced GUID of random bits (version 4), as the threads name their entries and persons.
+std::string new_guid() {
+  std::random_device rd;
+  const auto word = [&] { return uint64_t(rd()) << 32 | uint64_t(rd()); };
+  const uint64_t a = word(), b = word();
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "{%08X-%04X-4%03X-%04X-%012llX}", unsigned(a >> 32), unsigned(a >> 16 & 0xFFFF),
+                unsigned(a & 0xFFF), unsigned((b >> 48 & 0x3FFF) | 0x8000), static_cast<unsigned long long>(b & 0xFFFFFFFFFFFFULL));
+  return buf;
+}
+
+std::string where(const Worksheet& ws, const Comment& c) {
+  return "the comment in " + cell_name(c.cell.row, c.cell.column) + " of the sheet \"" + ws.name() + "\"";
+}
+
+}  // namespace
+
+const std::string& Persons::id_of(const ThreadedNote& note) {
+  const std::string key = note.author_name + '\0' + note.author_user_id + '\0' + note.author_provider_id;
+  auto [it, added] = index_.emplace(key, list_.size());
+  if (added) list_.push_back({note.author_name, note.author_user_id, note.author_provider_id, new_guid()});
+  return list_[it->second].id;
+}
+
+void Persons::write(XmlWriter& out) const {
+  out.declaration();
+  out.start("personList")
+    .attr("xmlns", "http://schemas.microsoft.com/office/spreadsheetml/2018/threadedcomments")
+    .attr("xmlns:x", kSpreadsheetNs);
+  for (const Person& p : list_) {
+    out.start("person").attr("displayName", p.name, "the author of a threaded comment").attr("id", p.id);
+    if (!p.user_id.empty()) out.attr("userId", p.user_id, "the user id of a threaded comment's author");
+    out.attr("providerId", p.provider_id.empty() ? std::string("None") : p.provider_id, "the provider id of a threaded comment's author");
+    out.end();
+  }
+  out.end();
+}
+
+bool has_threads(const Worksheet& ws) {
+  for (const Comment& c : ws.comments())
+    if (!c.thread.empty()) return true;
+  return false;
+}
+
+void write_comments_part(XmlWriter& out, const Worksheet& ws) {
+  out.declaration();
+  out.start("comments").attr("xmlns", kSpreadsheetNs);
+  std::vector<std::string_view> authors;
+  std::map<std::string_view, size_t> author_index;
+  for (const Comment& c : ws.comments())
+    if (author_index.emplace(c.author, authors.size()).second) authors.push_back(c.author);
+  out.start("authors");
+  for (std::string_view a : authors) out.element("author", a, Text::Refused, "the author of a comment of the sheet \"" + ws.name() + "\"");
+  out.end();
+  out.start("commentList");
+  for (const Comment& c : ws.comments()) {
+    out.start("comment").attr("ref", cell_name(c.cell.row, c.cell.column)).int_attr("authorId", int64_t(author_index[c.author]));
+    out.start("text").start("r").start("rPr").start("sz").attr("val", "8").end();
+    out.start("color").attr("indexed", "81").end().val("rFont", "Tahoma").int_val("family", 2).end();
+    write_text_element(out, "t", c.note, where(ws, c));
+    out.end().end().end();
+  }
+  out.end().end();
+}
+
+void write_comments_drawing(XmlWriter& out, const Worksheet& ws, size_t number) {
+  out.start("xml")
+    .attr("xmlns:v", "urn:schemas-microsoft-com:vml")
+    .attr("xmlns:o", "urn:schemas-microsoft-com:office:office")
+    .attr("xmlns:x", "urn:schemas-microsoft-com:office:excel");
+  out.start("o:shapelayout").attr("v:ext", "edit").start("o:idmap").attr("v:ext", "edit").int_attr("data", int64_t(number)).end().end();
+  out.start("v:shapetype").attr("id", "_x0000_t202").attr("coordsize", "21600,21600").attr("o:spt", "202");
+  out.attr("path", "m,l,21600r21600,l21600,xe");
+  out.start("v:stroke").attr("joinstyle", "miter").end();
+  out.start("v:path").attr("gradientshapeok", "t").attr("o:connecttype", "rect").end();
+  out.end();
+  size_t shape = number * 1024;
+  for (const Comment& c : ws.comments()) {
+    const int32_t r = c.cell.row, col = c.cell.column;
+    // The box beside its cell: from the next column, a row above, three columns wide and four rows high.
+    const int32_t top = r > 0 ? r - 1 : 0;
+    char anchor[96];
+    std::snprintf(anchor, sizeof anchor, "%d, 15, %d, 10, %d, 15, %d, 4", col + 1, top, col + 3, top + 4);
+    char id[32];
+    std::snprintf(id, sizeof id, "_x0000_s%zu", ++shape);
+    out.start("v:shape").attr("id", id).attr("type", "#_x0000_t202");
+    out.attr("style", std::string("position:absolute;margin-left:59.25pt;margin-top:1.5pt;width:108pt;height:59.25pt;z-index:1;visibility:") +
+                        (c.visible ? "visible" : "hidden"));
+    out.attr("fillcolor", "#ffffe1").attr("o:insetmode", "auto");
+    out.start("v:fill").attr("color2", "#ffffe1").end();
+    out.start("v:shadow").attr("on", "t").attr("color", "black").attr("obscured", "t").end();
+    out.start("v:path").attr("o:connecttype", "none").end();
+    out.start("v:textbox").attr("style", "mso-direction-alt:auto").start("div").attr("style", "text-align:left").end().end();
+    out.start("x:ClientData").attr("ObjectType", "Note");
+    out.start("x:MoveWithCells").end().start("x:SizeWithCells").end();
+    out.element("x:Anchor", anchor, Text::Refused);
+    out.element("x:AutoFill", "False", Text::Refused);
+    out.element("x:Row", std::to_string(r), Text::Refused);
+    out.element("x:Column", std::to_string(col), Text::Refused);
+    if (c.visible) out.start("x:Visible").end();
+    out.end().end();
+  }
+  out.end();
+}
+
+void write_threaded_comments(XmlWriter& out, const Workbook& wb, const Worksheet& ws, Persons& persons) {
+  out.declaration();
+  out.start("ThreadedComments")
+    .attr("xmlns", "http://schemas.microsoft.com/office/spreadsheetml/2018/threadedcomments")
+    .attr("xmlns:x", kSpreadsheetNs);
+  for (const Comment& c : ws.comments()) {
+    std::string first;
+    for (const ThreadedNote& n : c.thread) {
+      const std::string id = new_guid();
+      out.start("threadedComment").attr("ref", cell_name(c.cell.row, c.cell.column));
+      // The time as the format writes it, from the serial of the workbook's date system.
+      DateTimeParts d;
+      if (!parts_from_serial(n.created, wb.date_system(), d)) d = DateTimeParts();
+      char when[48];
+      std::snprintf(when, sizeof when, "%04d-%02d-%02dT%02d:%02d:%02d.%02d", d.year, d.month, d.day, d.hour, d.minute, d.second,
+                    d.microsecond / 10000);
+      out.attr("dT", when).attr("personId", persons.id_of(n)).attr("id", id);
+      if (!first.empty()) out.attr("parentId", first);
+      write_text_element(out, "text", n.text, where(ws, c));
+      out.end();
+      if (first.empty()) first = id;
+    }
+  }
+  out.end();
+}
+
+}  // namespace engine::files::xlsx

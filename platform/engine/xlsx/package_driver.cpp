@@ -1,0 +1,128 @@
+// The XLSX writer's driver: every part of the package in one pass each, the sheets first (they
+// number the styles and the shared strings they use), then the parts that list what the sheets
+// used, the workbook, the document properties and the relationships.
+#include <ctime>
+
+#include "engine/files_internal.h"
+#include "engine/xlsx/book_write.h"
+#include "engine/xlsx/package_write.h"
+#include "engine/xlsx/styles_write.h"
+#include "engine/xlsx/write_context.h"
+
+namespace engine::files::xlsx {
+
+namespace {
+
+constexpr const char* kMainType = "application/vnd.openxmlformats-officedocument.spreadsheetml.";
+constexpr const char* kMsRelType = "http://schemas.microsoft.com/office/2017/10/relationships/";
+
+std::string main_type(const char* part) { return std::string(kMainType) + part + "+xml"; }
+std::string rel_type(const char* type) { return std::string(kRelTypePrefix) + type; }
+
+void write_parts(Workbook& wb, const std::string& path, const std::string& shown, std::vector<FileWarning>* warnings) {
+  if (wb.sheet_count() > kMaxXlsxSheets)
+    fail(ErrorKind::FileFormat, "save", shown,
+         "the workbook has " + std::to_string(wb.sheet_count()) + " sheets; the XLSX writer takes at most " + std::to_string(kMaxXlsxSheets));
+  // Results kept from a file stay as they are unless something changed.
+  wb.ensure_calculated();
+  const int64_t saved = int64_t(std::time(nullptr));
+  PackageWriter package(path, shown);
+  StylesWriter styles(wb, shown);
+  SharedStringTable strings;
+  bool inline_strings = false;
+  for (size_t i = 0; i < wb.sheet_count(); ++i) inline_strings = inline_strings || wb.sheet(i).prefers_memory();
+
+  PartRelationships book_rels;
+  std::vector<std::string> sheet_rids;
+  Persons persons;
+  size_t comment_parts = 0, thread_parts = 0;
+  for (size_t i = 0; i < wb.sheet_count(); ++i) {
+    Worksheet& ws = wb.sheet(i);
+    const std::string number = std::to_string(i + 1);
+    const std::string part = "xl/worksheets/sheet" + number + ".xml";
+    sheet_rids.push_back(book_rels.add(rel_type("worksheet"), "worksheets/sheet" + number + ".xml"));
+    PartRelationships rels;
+    std::string drawing_rid;
+    if (!ws.comments().empty()) {
+      const std::string n = std::to_string(++comment_parts);
+      package.add("xl/comments" + n + ".xml", main_type("comments"), [&](XmlWriter& out) { write_comments_part(out, ws); });
+      rels.add(rel_type("comments"), "../comments" + n + ".xml");
+      if (has_threads(ws)) {
+        const std::string t = std::to_string(++thread_parts);
+        package.add("xl/threadedComments/threadedComment" + t + ".xml", "application/vnd.ms-excel.threadedcomments+xml",
+                    [&](XmlWriter& out) { write_threaded_comments(out, wb, ws, persons); });
+        rels.add(std::string(kMsRelType) + "threadedComment", "../threadedComments/threadedComment" + t + ".xml");
+      }
+      package.add("xl/drawings/vmlDrawing" + n + ".vml", "",
+                  [&](XmlWriter& out) { write_comments_drawing(out, ws, comment_parts); });
+      drawing_rid = rels.add(rel_type("vmlDrawing"), "../drawings/vmlDrawing" + n + ".vml");
+    }
+    SheetWriteContext ctx{wb,
+                          ws,
+                          i,
+                          [&](uint32_t id) { return styles.xf_of(id); },
+                          [&](uint32_t id, double serial) { return styles.date_xf_of(id, serial); },
+                          [&](const Style& s) { return styles.dxf_of(s); },
+                          inline_strings ? nullptr : &strings,
+                          rels,
+                          drawing_rid,
+                          warnings};
+    package.add(part, main_type("worksheet"), [&](XmlWriter& out) { write_sheet_part(out, ctx); });
+    if (!rels.empty()) package.add(rels_part_of(part), "", [&](XmlWriter& out) { rels.write(out); });
+  }
+  book_rels.add(rel_type("styles"), "styles.xml");
+  package.add("xl/styles.xml", main_type("styles"), [&](XmlWriter& out) { styles.write(out); });
+  if (strings.uses() > 0) {
+    book_rels.add(rel_type("sharedStrings"), "sharedStrings.xml");
+    package.add("xl/sharedStrings.xml", main_type("sharedStrings"), [&](XmlWriter& out) { strings.write(out); });
+  }
+  if (!persons.empty()) {
+    book_rels.add(std::string(kMsRelType) + "person", "persons/person.xml");
+    package.add("xl/persons/person.xml", "application/vnd.ms-excel.person+xml", [&](XmlWriter& out) { persons.write(out); });
+  }
+  package.add("xl/workbook.xml", main_type("sheet.main"), [&](XmlWriter& out) { write_workbook_part(out, wb, sheet_rids); });
+  package.add(rels_part_of("xl/workbook.xml"), "", [&](XmlWriter& out) { book_rels.write(out); });
+
+  const DocumentProperties& p = wb.properties();
+  PartRelationships root;
+  root.add(rel_type("officeDocument"), "xl/workbook.xml");
+  root.add("http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties", "docProps/core.xml");
+  root.add(rel_type("extended-properties"), "docProps/app.xml");
+  package.add("docProps/core.xml", "application/vnd.openxmlformats-package.core-properties+xml",
+              [&](XmlWriter& out) { write_core_properties(out, p, saved); });
+  package.add("docProps/app.xml", "application/vnd.openxmlformats-officedocument.extended-properties+xml",
+              [&](XmlWriter& out) { write_app_properties(out, p); });
+  if (!p.custom.empty()) {
+    root.add(rel_type("custom-properties"), "docProps/custom.xml");
+    package.add("docProps/custom.xml", "application/vnd.openxmlformats-officedocument.custom-properties+xml",
+                [&](XmlWriter& out) { write_custom_properties(out, p); });
+  }
+  package.add("_rels/.rels", "", [&](XmlWriter& out) { root.write(out); });
+  package.close();
+}
+
+}  // namespace
+
+void write_package(Workbook& wb, const std::string& path, const std::string& shown, std::vector<FileWarning>* warnings) {
+  try {
+    write_parts(wb, path, shown, warnings);
+  } catch (const EngineError& e) {
+    // What a part refused is said of the file.
+    const std::string what = e.what();
+    if (what.rfind("Cannot ", 0) == 0) throw;
+    std::string said = what;
+    if (!said.empty()) said[0] = char(std::tolower(static_cast<unsigned char>(said[0])));
+    // An item a file cannot hold fails the save as the writer's other failures do.
+    fail(e.kind() == ErrorKind::Argument ? ErrorKind::IO : e.kind(), "save", shown, said);
+  }
+}
+
+}  // namespace engine::files::xlsx
+
+namespace engine::files {
+
+void write_xlsx(Workbook& wb, const std::string& path, const std::string& shown, std::vector<FileWarning>* warnings) {
+  xlsx::write_package(wb, path, shown, warnings);
+}
+
+}  // namespace engine::files

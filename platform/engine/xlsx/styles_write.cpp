@@ -1,0 +1,487 @@
+#include "engine/xlsx/styles_write.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/errors.h"
+#include "engine/files_internal.h"
+#include "engine/xlsx/write_context.h"
+
+namespace engine::files::xlsx {
+
+namespace {
+
+// The most cell formats and custom number formats a file holds (the readers' limits).
+constexpr size_t kMaxCellXfs = 65490;
+constexpr size_t kMaxNumberFormats = 65535 - 164;
+constexpr uint32_t kFirstCustomFormat = 164;
+
+constexpr std::pair<LineStyle, const char*> kLineNames[] = {
+  {LineStyle::Thin, "thin"},
+  {LineStyle::Medium, "medium"},
+  {LineStyle::Dashed, "dashed"},
+  {LineStyle::Dotted, "dotted"},
+  {LineStyle::Thick, "thick"},
+  {LineStyle::Double, "double"},
+  {LineStyle::Hair, "hair"},
+  {LineStyle::MediumDashed, "mediumDashed"},
+  {LineStyle::DashDot, "dashDot"},
+  {LineStyle::MediumDashDot, "mediumDashDot"},
+  {LineStyle::DashDotDot, "dashDotDot"},
+  {LineStyle::MediumDashDotDot, "mediumDashDotDot"},
+  {LineStyle::SlantedDashDot, "slantDashDot"},
+};
+
+constexpr std::pair<FillPattern, const char*> kPatternNames[] = {
+  {FillPattern::Solid, "solid"},
+  {FillPattern::Gray50, "mediumGray"},
+  {FillPattern::Gray75, "darkGray"},
+  {FillPattern::Gray25, "lightGray"},
+  {FillPattern::HorizontalStripe, "darkHorizontal"},
+  {FillPattern::VerticalStripe, "darkVertical"},
+  {FillPattern::ReverseDiagonalStripe, "darkDown"},
+  {FillPattern::DiagonalStripe, "darkUp"},
+  {FillPattern::DiagonalCrosshatch, "darkGrid"},
+  {FillPattern::ThickDiagonalCrosshatch, "darkTrellis"},
+  {FillPattern::ThinHorizontalStripe, "lightHorizontal"},
+  {FillPattern::ThinVerticalStripe, "lightVertical"},
+  {FillPattern::ThinReverseDiagonalStripe, "lightDown"},
+  {FillPattern::ThinDiagonalStripe, "lightUp"},
+  {FillPattern::ThinHorizontalCrosshatch, "lightGrid"},
+  {FillPattern::ThinDiagonalCrosshatch, "lightTrellis"},
+  {FillPattern::Gray12, "gray125"},
+  {FillPattern::Gray6, "gray0625"},
+};
+
+constexpr std::pair<TextAlignment, const char*> kHorizontalNames[] = {
+  {TextAlignment::Left, "left"},
+  {TextAlignment::Center, "center"},
+  {TextAlignment::Right, "right"},
+  {TextAlignment::Fill, "fill"},
+  {TextAlignment::Justify, "justify"},
+  {TextAlignment::CenterAcross, "centerContinuous"},
+  {TextAlignment::Distributed, "distributed"},
+  {TextAlignment::ThaiDistributed, "distributed"},
+  {TextAlignment::JustifiedLow, "distributed"},
+};
+constexpr std::pair<TextAlignment, const char*> kVerticalNames[] = {
+  {TextAlignment::Top, "top"},
+  {TextAlignment::Center, "center"},
+  {TextAlignment::Justify, "justify"},
+  {TextAlignment::Distributed, "distributed"},
+};
+
+template <typename E, size_t N>
+const char* name_in(const std::pair<E, const char*> (&table)[N], E value) {
+  for (const auto& [v, name] : table)
+    if (v == value) return name;
+  return nullptr;
+}
+
+// What tells colours apart in the keys of the lists.
+void key_color(std::string& key, const Color& c) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "|%d,%08X,%d,%d,%.17g", int(c.kind), unsigned(c.argb), c.index, int(c.theme), c.tint);
+  key += buf;
+}
+
+std::string font_key(const Font& f) {
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "%.17g|%d%d|%d|%d|%d|%d|%d|%d", f.size, f.bold, f.italic, int(f.underline), int(f.strike),
+                int(f.script), f.charset, f.family, int(f.scheme));
+  std::string key = buf;
+  key_color(key, f.color);
+  return key + "|" + f.name;
+}
+
+std::string fill_key(const Fill& f) {
+  std::string key = std::to_string(int(f.pattern));
+  key_color(key, f.foreground);
+  key_color(key, f.background);
+  if (f.gradient.on) {
+    key += "|g" + std::to_string(int(f.gradient.style));
+    key_color(key, f.gradient.color1);
+    key_color(key, f.gradient.color2);
+  }
+  return key;
+}
+
+std::string border_key(const Borders& b) {
+  std::string key;
+  for (const BorderLine& l : b.sides) {
+    key += std::to_string(int(l.style));
+    key_color(key, l.color);
+  }
+  return key;
+}
+
+// The file's text rotation: -1 .. -90 degrees are 91 .. 180.
+int file_rotation(int r) { return r < 0 ? 90 - r : r; }
+
+bool has_alignment(const Alignment& a) { return a != Alignment(); }
+
+// The count of characters of a text, as the length limits count them (UTF-16 units).
+size_t units_of(std::string_view s) {
+  size_t n = 0;
+  for (unsigned char c : s) {
+    if ((c & 0xC0) != 0x80) ++n;
+    if (c >= 0xF0) ++n;
+  }
+  return n;
+}
+
+// A font as the styles part (<font>, <name>) or a rich text run (<rPr>, <rFont>) holds it.
+void write_font(XmlWriter& out, const Font& f, std::string_view element, std::string_view name_element) {
+  out.start(element);
+  if (f.bold) out.start("b").end();
+  if (f.italic) out.start("i").end();
+  if (f.is_strikeout()) out.start("strike").end();
+  if (f.underline != Underline::None) {
+    const char* kind = f.underline == Underline::Double || f.underline == Underline::WavyDouble ? "double"
+                       : f.underline == Underline::Accounting                                   ? "singleAccounting"
+                       : f.underline == Underline::DoubleAccounting                             ? "doubleAccounting"
+                                                                                                : nullptr;
+    out.start("u");
+    if (kind) out.attr("val", kind);
+    out.end();
+  }
+  if (f.script != ScriptType::None) out.val("vertAlign", f.script == ScriptType::Superscript ? "superscript" : "subscript");
+  out.start("sz").double_attr("val", f.size).end();
+  write_color(out, "color", f.color);
+  if (units_of(f.name) > kMaxFontName)
+    throw_argument("The font name of a style is longer than " + std::to_string(kMaxFontName) + " characters, the most a file holds");
+  out.val(name_element, f.name, "the font name of a style");
+  out.int_val("family", f.family);
+  if (f.charset != 1 && f.charset >= 0 && f.charset < 256) out.int_val("charset", f.charset);
+  if (f.scheme != FontScheme::None) out.val("scheme", f.scheme == FontScheme::Major ? "major" : "minor");
+  out.end();
+}
+
+void write_fill(XmlWriter& out, const Fill& f) {
+  out.start("fill");
+  if (f.gradient.on) {
+    const Gradient& g = f.gradient;
+    out.start("gradientFill");
+    if (g.style == GradientStyle::FromCenter || g.style == GradientStyle::FromCorner) {
+      out.attr("type", "path");
+      if (g.style == GradientStyle::FromCenter) out.attr("left", "0.5").attr("right", "0.5").attr("top", "0.5").attr("bottom", "0.5");
+    } else {
+      out.int_attr("degree", g.style == GradientStyle::Horizontal ? 90 : g.style == GradientStyle::DiagonalDown ? 45
+                                                                       : g.style == GradientStyle::DiagonalUp   ? 135
+                                                                                                                : 0);
+    }
+    out.start("stop").attr("position", "0");
+    write_color(out, "color", g.color1);
+    out.end().start("stop").attr("position", "1");
+    write_color(out, "color", g.color2);
+    out.end().end();
+  } else {
+    out.start("patternFill");
+    if (const char* name = name_in(kPatternNames, f.pattern)) {
+      out.attr("patternType", name);
+      write_color(out, "fgColor", f.foreground);
+      if (f.pattern != FillPattern::Solid) write_color(out, "bgColor", f.background);
+    } else {
+      out.attr("patternType", "none");
+    }
+    out.end();
+  }
+  out.end();
+}
+
+void write_border_line(XmlWriter& out, const char* name, const BorderLine& l, bool thin_only = false) {
+  out.start(name);
+  if (l.is_set()) {
+    out.attr("style", thin_only ? "thin" : name_in(kLineNames, l.style));
+    write_color(out, "color", l.color);
+  }
+  out.end();
+}
+
+void write_border(XmlWriter& out, const Borders& b) {
+  const BorderLine& down = b[BorderSide::DiagonalDown];
+  const BorderLine& up = b[BorderSide::DiagonalUp];
+  out.start("border");
+  if (up.is_set()) out.attr("diagonalUp", "1");
+  if (down.is_set()) out.attr("diagonalDown", "1");
+  write_border_line(out, "left", b[BorderSide::Left]);
+  write_border_line(out, "right", b[BorderSide::Right]);
+  write_border_line(out, "top", b[BorderSide::Top]);
+  write_border_line(out, "bottom", b[BorderSide::Bottom]);
+  // A file has one diagonal line, drawn up, down or both ways.
+  write_border_line(out, "diagonal", up.is_set() ? up : down);
+  out.end();
+}
+
+}  // namespace
+
+void write_run_font(XmlWriter& out, const Font& font, std::string_view name) { write_font(out, font, name, "rFont"); }
+
+void write_color(XmlWriter& out, std::string_view name, const Color& c) {
+  char buf[16];
+  switch (c.kind) {
+  case ColorKind::Automatic:
+  case ColorKind::AutomaticIndex: return;
+  case ColorKind::Rgb:
+    std::snprintf(buf, sizeof buf, "%08X", unsigned(c.argb));
+    out.start(name).attr("rgb", buf).end();
+    return;
+  case ColorKind::Indexed: out.start(name).int_attr("indexed", c.index).end(); return;
+  case ColorKind::Theme:
+    out.start(name).int_attr("theme", int(c.theme));
+    if (c.tint != 0) out.double_attr("tint", c.tint);
+    out.end();
+    return;
+  }
+}
+
+StylesWriter::StylesWriter(const Workbook& wb, const std::string& shown) : wb_(wb), shown_(shown) {
+  // Font 0 is the workbook's default font; fills 0 and 1 are the two the format reserves.
+  font_of(wb.default_style().font);
+  Fill none, gray;
+  gray.pattern = FillPattern::Gray12;
+  fill_of(none);
+  fill_of(gray);
+  border_of(Borders());
+  // cellStyleXfs: Normal first, then the other named styles.
+  add_xf(wb.default_style(), 0, style_xfs_, style_xf_index_);
+  named_.emplace_back("Normal", 0);
+  for (size_t i = 0; i < wb.named_style_count(); ++i) {
+    const Style& s = wb.named_style(i);
+    std::string lower = s.name;
+    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (lower == "normal" || s.name.empty()) continue;
+    check_text("the name of a named style", s.name);
+    named_.emplace_back(s.name, uint32_t(style_xfs_.size()));
+    style_xfs_.push_back({font_of(s.font), fill_of(s.fill), border_of(s.borders), number_of(s), 0, &s});
+  }
+  xf_by_id_[0] = add_xf(wb.default_style(), 0, cell_xfs_, cell_xf_index_);
+}
+
+uint32_t StylesWriter::parent_of(const Style& s) const {
+  if (s.parent_name.empty()) return 0;
+  for (const auto& [name, xf] : named_)
+    if (name.size() == s.parent_name.size() &&
+        std::equal(name.begin(), name.end(), s.parent_name.begin(), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+        }))
+      return xf;
+  return 0;
+}
+
+uint32_t StylesWriter::font_of(const Font& f) {
+  auto [it, added] = font_index_.emplace(font_key(f), uint32_t(fonts_.size()));
+  if (added) fonts_.push_back(f);
+  return it->second;
+}
+
+uint32_t StylesWriter::fill_of(const Fill& f) {
+  auto [it, added] = fill_index_.emplace(fill_key(f), uint32_t(fills_.size()));
+  if (added) fills_.push_back(f);
+  return it->second;
+}
+
+uint32_t StylesWriter::border_of(const Borders& b) {
+  auto [it, added] = border_index_.emplace(border_key(b), uint32_t(borders_.size()));
+  if (added) borders_.push_back(b);
+  return it->second;
+}
+
+uint32_t StylesWriter::number_of(const Style& s) {
+  if (s.custom.empty()) return uint32_t(s.number);
+  const std::string& code = s.custom;
+  auto it = code_index_.find(code);
+  if (it != code_index_.end()) return it->second;
+  if (units_of(code) > kMaxFormatCode)
+    fail(ErrorKind::FileFormat, "save", shown_,
+         "a number format of " + std::to_string(units_of(code)) + " characters is longer than " + std::to_string(kMaxFormatCode) +
+           ", the most a file holds");
+  check_text("a number format", code);
+  if (codes_.size() >= kMaxNumberFormats)
+    fail(ErrorKind::FileFormat, "save", shown_,
+         "the workbook uses more than " + std::to_string(kMaxNumberFormats) + " distinct number formats, the most the XLSX writer takes");
+  const uint32_t id = kFirstCustomFormat + uint32_t(codes_.size());
+  codes_.emplace_back(id, code);
+  code_index_.emplace(code, id);
+  return id;
+}
+
+uint32_t StylesWriter::add_xf(const Style& s, uint32_t parent, std::vector<Xf>& list, std::map<std::string, uint32_t>& index) {
+  Xf xf{font_of(s.font), fill_of(s.fill), border_of(s.borders), number_of(s), parent, &s};
+  const Alignment& a = s.alignment;
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "%u|%u|%u|%u|%u|%d,%d,%d,%d,%d,%d,%d,%d|%d%d%d", xf.font, xf.fill, xf.border, xf.number, parent,
+                int(a.horizontal), int(a.vertical), a.wrap_text, a.indent, a.rotation, a.shrink_to_fit, int(a.direction),
+                a.justify_distributed, s.locked, s.formula_hidden, s.quote_prefix);
+  auto [it, added] = index.emplace(buf, uint32_t(list.size()));
+  if (added) {
+    if (list.size() >= kMaxCellXfs)
+      fail(ErrorKind::FileFormat, "save", shown_,
+           "the workbook uses more than " + std::to_string(kMaxCellXfs) + " distinct cell formats, the most a file holds");
+    list.push_back(xf);
+  }
+  return it->second;
+}
+
+uint32_t StylesWriter::xf_of(uint32_t style_id) {
+  if (style_id == last_id_) return last_xf_;
+  auto it = xf_by_id_.find(style_id);
+  uint32_t xf;
+  if (it != xf_by_id_.end()) {
+    xf = it->second;
+  } else {
+    const Style& s = wb_.styles().get(style_id);
+    xf = add_xf(s, parent_of(s), cell_xfs_, cell_xf_index_);
+    xf_by_id_.emplace(style_id, xf);
+  }
+  last_id_ = style_id;
+  last_xf_ = xf;
+  return xf;
+}
+
+uint32_t StylesWriter::date_xf_of(uint32_t style_id, double serial) {
+  const Style& style = wb_.styles().get(style_id);
+  if (!style.custom.empty() || style.number != 0) return xf_of(style_id);
+  const int kind = serial < 1 ? 0 : serial == std::floor(serial) ? 1
+                                                                 : 2;
+  auto [it, added] = date_xf_by_id_.emplace(std::make_pair(style_id, kind), 0);
+  if (added) {
+    Style& dated = held_.emplace_back(style);
+    dated.set_custom(kind == 0 ? "h:mm:ss" : kind == 1 ? "yyyy-mm-dd"
+                                                       : "yyyy-mm-dd h:mm:ss");
+    it->second = add_xf(dated, parent_of(dated), cell_xfs_, cell_xf_index_);
+  }
+  return it->second;
+}
+
+uint32_t StylesWriter::dxf_of(const Style& s) {
+  const Style plain;
+  if (s.font == plain.font && s.fill == plain.fill && s.custom.empty() && s.number == 0 && !s.borders.any()) return kNoDxf;
+  std::string key = font_key(s.font) + "#" + fill_key(s.fill) + "#" + border_key(s.borders) + "#" + std::to_string(s.number) + "#" + s.custom;
+  auto [it, added] = dxf_index_.emplace(key, uint32_t(dxfs_.size()));
+  if (added) {
+    if (!s.custom.empty()) {
+      check_text("the number format of a conditional format", s.custom);
+      if (units_of(s.custom) > kMaxFormatCode)
+        fail(ErrorKind::FileFormat, "save", shown_,
+             "the number format of a conditional format is longer than " + std::to_string(kMaxFormatCode) + " characters, the most a file holds");
+    }
+    dxfs_.push_back(s);
+  }
+  return it->second;
+}
+
+void StylesWriter::write_xf(XmlWriter& out, const Xf& xf, bool cell) const {
+  const Style& s = *xf.style;
+  const bool align = has_alignment(s.alignment);
+  const bool protect = !s.locked || s.formula_hidden;
+  out.start("xf").int_attr("numFmtId", xf.number).int_attr("fontId", xf.font).int_attr("fillId", xf.fill).int_attr("borderId", xf.border);
+  if (cell) out.int_attr("xfId", xf.parent);
+  if (s.quote_prefix) out.attr("quotePrefix", "1");
+  if (cell) {
+    if (xf.number != 0) out.attr("applyNumberFormat", "1");
+    if (xf.font != 0) out.attr("applyFont", "1");
+    if (xf.fill != 0) out.attr("applyFill", "1");
+    if (xf.border != 0) out.attr("applyBorder", "1");
+    if (align) out.attr("applyAlignment", "1");
+    if (protect) out.attr("applyProtection", "1");
+  }
+  if (align) {
+    const Alignment& a = s.alignment;
+    out.start("alignment");
+    if (const char* h = name_in(kHorizontalNames, a.horizontal)) out.attr("horizontal", h);
+    if (const char* v = name_in(kVerticalNames, a.vertical)) out.attr("vertical", v);
+    if (a.rotation) out.int_attr("textRotation", a.rotation == kVerticalText ? kVerticalText : file_rotation(a.rotation));
+    if (a.wrap_text) out.attr("wrapText", "1");
+    if (a.indent) out.int_attr("indent", std::min(a.indent, kMaxIndent));
+    if (a.justify_distributed) out.attr("justifyLastLine", "1");
+    if (a.shrink_to_fit) out.attr("shrinkToFit", "1");
+    if (a.direction != TextDirection::Context) out.int_attr("readingOrder", a.direction == TextDirection::LeftToRight ? 1 : 2);
+    out.end();
+  }
+  if (protect) {
+    out.start("protection");
+    if (!s.locked) out.attr("locked", "0");
+    if (s.formula_hidden) out.attr("hidden", "1");
+    out.end();
+  }
+  out.end();
+}
+
+void StylesWriter::write(XmlWriter& out) const {
+  out.declaration();
+  out.start("styleSheet").attr("xmlns", kSpreadsheetNs);
+  if (!codes_.empty()) {
+    out.start("numFmts").int_attr("count", int64_t(codes_.size()));
+    for (const auto& [id, code] : codes_) out.start("numFmt").int_attr("numFmtId", id).attr("formatCode", code, "a number format").end();
+    out.end();
+  }
+  out.start("fonts").int_attr("count", int64_t(fonts_.size()));
+  for (const Font& f : fonts_) write_font(out, f, "font", "name");
+  out.end();
+  out.start("fills").int_attr("count", int64_t(fills_.size()));
+  for (const Fill& f : fills_) write_fill(out, f);
+  out.end();
+  out.start("borders").int_attr("count", int64_t(borders_.size()));
+  for (const Borders& b : borders_) write_border(out, b);
+  out.end();
+  out.start("cellStyleXfs").int_attr("count", int64_t(style_xfs_.size()));
+  for (const Xf& xf : style_xfs_) write_xf(out, xf, false);
+  out.end();
+  out.start("cellXfs").int_attr("count", int64_t(cell_xfs_.size()));
+  for (const Xf& xf : cell_xfs_) write_xf(out, xf, true);
+  out.end();
+  out.start("cellStyles").int_attr("count", int64_t(named_.size()));
+  for (const auto& [name, xf] : named_) {
+    out.start("cellStyle").attr("name", name, "the name of a style").int_attr("xfId", xf);
+    BuiltinStyle builtin;
+    if (find_builtin_style(name, builtin)) out.int_attr("builtinId", builtin_style_file_id(builtin));
+    out.end();
+  }
+  out.end();
+  out.start("dxfs").int_attr("count", int64_t(dxfs_.size()));
+  uint32_t dxf_code = kFirstCustomFormat + uint32_t(codes_.size());
+  for (const Style& s : dxfs_) {
+    out.start("dxf");
+    const Font& f = s.font;
+    if (f.bold || f.italic || f.is_strikeout() || f.underline != Underline::None || !f.color.is_automatic()) {
+      out.start("font");
+      if (f.bold) out.start("b").end();
+      if (f.italic) out.start("i").end();
+      if (f.is_strikeout()) out.start("strike").end();
+      if (f.underline != Underline::None) out.start("u").end();
+      write_color(out, "color", f.color);
+      out.end();
+    }
+    if (!s.custom.empty() || s.number != 0) {
+      const std::string code = s.format_code();
+      out.start("numFmt").int_attr("numFmtId", s.custom.empty() ? uint32_t(s.number) : dxf_code++);
+      out.attr("formatCode", code, "a number format").end();
+    }
+    // A solid differential fill is its background colour in the file.
+    const Fill& fill = s.fill;
+    if (fill.pattern != FillPattern::None) {
+      const Color c = fill.pattern == FillPattern::Solid && fill.foreground.is_automatic() ? fill.background : fill.foreground;
+      out.start("fill").start("patternFill");
+      if (fill.pattern == FillPattern::Solid) out.attr("patternType", "solid");
+      write_color(out, "bgColor", c);
+      out.end().end();
+    }
+    if (s.borders.any()) {
+      out.start("border");
+      write_border_line(out, "left", s.borders[BorderSide::Left], true);
+      write_border_line(out, "right", s.borders[BorderSide::Right], true);
+      write_border_line(out, "top", s.borders[BorderSide::Top], true);
+      write_border_line(out, "bottom", s.borders[BorderSide::Bottom], true);
+      out.end();
+    }
+    out.end();
+  }
+  out.end();
+  out.start("tableStyles").attr("count", "0").attr("defaultTableStyle", "TableStyleMedium9").attr("defaultPivotStyle", "PivotStyleLight16").end();
+  out.end();
+}
+
+}  // namespace engine::files::xlsx

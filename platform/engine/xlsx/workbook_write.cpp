@@ -1,0 +1,113 @@
+// xl/workbook.xml: the sheets and their states, the view, the date system, the protection, the
+// defined names (with the print areas, print titles and auto-filter ranges of the sheets) and the
+// calculation settings, in schema order.
+#include "engine/errors.h"
+#include "engine/formula/parser.h"
+#include "engine/xlsx/book_write.h"
+#include "engine/xlsx/write_context.h"
+
+namespace engine::files::xlsx {
+
+namespace {
+
+// The most characters a defined name's comment holds.
+constexpr size_t kMaxNameComment = 255;
+
+size_t chars_of(std::string_view s) {
+  size_t n = 0;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+void write_name(XmlWriter& out, const std::string& name, int local_sheet, bool hidden, const std::string& comment,
+                std::string_view formula, const std::string& item) {
+  if (!formula.empty() && formula.front() == '=') formula.remove_prefix(1);
+  if (chars_of(formula) > kMaxFormulaText)
+    throw_argument("The formula of " + item + " is longer than " + std::to_string(kMaxFormulaText) + " characters, the most a file holds");
+  if (chars_of(comment) > kMaxNameComment)
+    throw_argument("The comment of " + item + " is longer than " + std::to_string(kMaxNameComment) + " characters, the most a file holds");
+  out.start("definedName").attr("name", name, item);
+  if (!comment.empty()) out.attr("comment", comment, "the comment of " + item);
+  if (local_sheet >= 0) out.int_attr("localSheetId", local_sheet);
+  if (hidden) out.attr("hidden", "1");
+  out.text(formula, Text::Refused, "the formula of " + item).end();
+}
+
+std::string absolute_area(const Area& a) {
+  return "$" + column_name(a.first_column) + "$" + std::to_string(a.first_row + 1) + ":$" + column_name(a.last_column) + "$" +
+         std::to_string(a.last_row + 1);
+}
+
+// The names a sheet's page setup and auto-filter stand for, each area after the sheet's quoted name.
+void write_sheet_names(XmlWriter& out, const Worksheet& ws, int index) {
+  const std::string sheet = formula::quote_sheet_name(ws.name());
+  const auto refers = [&](std::initializer_list<const std::string*> parts) {
+    std::string text;
+    for (const std::string* part : parts) {
+      if (part->empty()) continue;
+      for (const std::string& piece : split_area_list(*part))
+        if (!piece.empty()) text += (text.empty() ? "" : ",") + sheet + "!" + piece;
+    }
+    return text;
+  };
+  const std::string of = " of the sheet \"" + ws.name() + "\"";
+  if (const std::optional<Area>& f = ws.auto_filter())
+    write_name(out, "_xlnm._FilterDatabase", index, true, "", sheet + "!" + absolute_area(*f), "the auto-filter" + of);
+  const PageSetup& p = ws.page_setup();
+  if (std::string area = refers({&p.print_area}); !area.empty())
+    write_name(out, "_xlnm.Print_Area", index, false, "", area, "the print area" + of);
+  if (std::string titles = refers({&p.print_title_rows, &p.print_title_columns}); !titles.empty())
+    write_name(out, "_xlnm.Print_Titles", index, false, "", titles, "the print titles" + of);
+}
+
+}  // namespace
+
+void write_workbook_part(XmlWriter& out, const Workbook& wb, const std::vector<std::string>& sheet_rids) {
+  out.declaration();
+  out.start("workbook").attr("xmlns", kSpreadsheetNs).attr("xmlns:r", kRelationshipsNs);
+  out.start("workbookPr");
+  if (wb.date_system() == DateSystem::D1904) out.attr("date1904", "1");
+  out.attr("defaultThemeVersion", "124226").end();
+  write_workbook_protection(out, wb.protection());
+  out.start("bookViews").start("workbookView").attr("xWindow", "240").attr("yWindow", "15").attr("windowWidth", "16095").attr("windowHeight", "9660");
+  if (wb.active_sheet_index() != 0) out.int_attr("activeTab", int64_t(wb.active_sheet_index()));
+  out.end().end();
+  out.start("sheets");
+  for (size_t i = 0; i < wb.sheet_count(); ++i) {
+    const Worksheet& ws = wb.sheet(i);
+    out.start("sheet").attr("name", ws.name(), "the name of sheet " + std::to_string(i + 1)).int_attr("sheetId", int64_t(i + 1));
+    if (ws.visibility() == SheetVisibility::Hidden) out.attr("state", "hidden");
+    if (ws.visibility() == SheetVisibility::VeryHidden) out.attr("state", "veryHidden");
+    out.attr("r:id", sheet_rids[i]).end();
+  }
+  out.end();
+  bool names = false;
+  const auto open_names = [&] {
+    if (!names) out.start("definedNames");
+    names = true;
+  };
+  for (size_t i = 0; i < wb.name_count(); ++i) {
+    const DefinedName& n = wb.name(i);
+    int local = -1;
+    if (n.scope_sheet_id >= 0) {
+      const Worksheet* s = wb.sheet_by_id(n.scope_sheet_id);
+      if (!s) continue;
+      local = int(s->index());
+    }
+    open_names();
+    write_name(out, n.name, local, !n.visible, n.comment, wb.refers_to(i, Syntax::A1, true), "the name \"" + n.name + "\"");
+  }
+  for (size_t i = 0; i < wb.sheet_count(); ++i) {
+    const Worksheet& ws = wb.sheet(i);
+    if (!ws.auto_filter() && ws.page_setup().print_area.empty() && ws.page_setup().print_title_rows.empty() &&
+        ws.page_setup().print_title_columns.empty())
+      continue;
+    open_names();
+    write_sheet_names(out, ws, int(i));
+  }
+  if (names) out.end();
+  write_calc_settings(out, wb.calc_settings());
+  out.end();
+}
+
+}  // namespace engine::files::xlsx

@@ -1,0 +1,227 @@
+// A sheet part of the XLSX writer: its elements in the schema's order (CT_Worksheet), in one pass.
+// This file writes the settings before the cells (sheetPr, dimension, sheetViews, sheetFormatPr,
+// cols) and the tail's elements of no other file (sheetProtection, mergeCells, hyperlinks,
+// legacyDrawing); the cells, the rules and the page setup have files of their own.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/xlsx/write_sheet.h"
+
+namespace engine::files::xlsx {
+
+std::string sheet_item(const Worksheet& ws, std::string_view what) {
+  std::string out(what);
+  return out.append(" of sheet '").append(ws.name()).append("'");
+}
+
+std::string cell_item(const Worksheet& ws, std::string_view what, int32_t row, int32_t column) {
+  std::string out(what);
+  return out.append(" of cell ").append(cell_name(row, column)).append(" of sheet '").append(ws.name()).append("'");
+}
+
+size_t text_units(std::string_view text) {
+  size_t n = 0;
+  for (char ch : text) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if ((c & 0xC0) != 0x80) n += c >= 0xF0 ? 2 : 1;  // a character past U+FFFF is two units
+  }
+  return n;
+}
+
+namespace {
+
+std::string grouped(size_t n) {
+  std::string digits = std::to_string(n), out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+void throw_too_long(std::string_view item, size_t length, size_t limit) {
+  std::string what(item);
+  if (!what.empty() && what[0] >= 'a' && what[0] <= 'z') what[0] = char(what[0] - 'a' + 'A');
+  throw_argument(what + " is " + grouped(length) + " characters long; a file holds at most " + grouped(limit));
+}
+
+std::string areas_text(const std::vector<Area>& areas) {
+  std::string out;
+  for (const Area& a : areas) {
+    if (!out.empty()) out += ' ';
+    out += area_name(a);
+  }
+  return out;
+}
+
+namespace {
+
+// A width of the engine (the characters shown) as a file's, which adds the cell's padding: the
+// pixels shown over the width of a digit, to 1/256 of a character.
+double file_width(double width) { return std::floor(column_width_to_pixels(width) / 7.0 * 256) / 256; }
+
+void write_properties(XmlWriter& out, const Worksheet& ws) {
+  const bool tab = !ws.view().tab_color.is_automatic();
+  const bool fit = ws.page_setup().fit_to_pages;
+  if (!tab && !fit) return;
+  out.start("sheetPr");
+  if (tab) write_color(out, "tabColor", ws.view().tab_color);
+  if (fit) out.start("pageSetUpPr").attr("fitToPage", "1").end();
+  out.end();
+}
+
+void write_dimension(XmlWriter& out, const Worksheet& ws) {
+  Area used;
+  out.start("dimension").attr("ref", ws.used_area(used) ? area_name(used) : std::string("A1")).end();
+}
+
+// The pane the cursor is in, by which side of the split has rows or columns.
+const char* active_pane(const SheetView& v) {
+  return v.frozen_rows > 0 && v.frozen_columns > 0 ? "bottomRight" : v.frozen_rows > 0 ? "bottomLeft"
+                                                                                       : "topRight";
+}
+
+void write_views(XmlWriter& out, const SheetWriteContext& ctx) {
+  const Worksheet& ws = ctx.sheet;
+  const SheetView& v = ws.view();
+  const bool active = ctx.sheet_index == ctx.workbook.active_sheet_index();
+  out.start("sheetViews").start("sheetView");
+  if (v.formulas) out.attr("showFormulas", "1");
+  if (!v.gridlines) out.attr("showGridLines", "0");
+  if (!v.headers) out.attr("showRowColHeaders", "0");
+  if (!v.zeros) out.attr("showZeros", "0");
+  if (v.right_to_left) out.attr("rightToLeft", "1");
+  if (active || (v.selected && ws.visibility() == SheetVisibility::Visible)) out.attr("tabSelected", "1");
+  if (v.view == ViewType::PageBreakPreview) out.attr("view", "pageBreakPreview");
+  if (v.view == ViewType::PageLayout) out.attr("view", "pageLayout");
+  if (v.top_left != CellPos{0, 0}) out.attr("topLeftCell", cell_name(v.top_left.row, v.top_left.column));
+  if (v.zoom != 100) {
+    out.int_attr("zoomScale", v.zoom);
+    out.int_attr(v.view == ViewType::Normal             ? "zoomScaleNormal"
+                 : v.view == ViewType::PageBreakPreview ? "zoomScaleSheetLayoutView"
+                                                        : "zoomScalePageLayoutView",
+                 v.zoom);
+  }
+  out.attr("workbookViewId", "0");
+  const bool frozen = v.frozen && (v.frozen_rows > 0 || v.frozen_columns > 0);
+  if (frozen) {
+    out.start("pane");
+    if (v.frozen_columns > 0) out.int_attr("xSplit", v.frozen_columns);
+    if (v.frozen_rows > 0) out.int_attr("ySplit", v.frozen_rows);
+    out.attr("topLeftCell", cell_name(v.pane_cell.row, v.pane_cell.column));
+    out.attr("activePane", active_pane(v)).attr("state", "frozen").end();
+  }
+  if (frozen || v.active_cell != CellPos{0, 0}) {
+    const std::string cell = cell_name(v.active_cell.row, v.active_cell.column);
+    out.start("selection");
+    if (frozen) out.attr("pane", active_pane(v));
+    out.attr("activeCell", cell).attr("sqref", cell).end();
+  }
+  out.end().end();
+}
+
+void write_format(XmlWriter& out, const Worksheet& ws) {
+  out.start("sheetFormatPr");
+  if (ws.standard_column_width() != 8.43) out.double_attr("defaultColWidth", file_width(ws.standard_column_width()));
+  out.double_attr("defaultRowHeight", ws.standard_row_height());
+  if (ws.standard_row_height() != 15) out.attr("customHeight", "1");
+  if (int level = ws.max_row_outline_level()) out.int_attr("outlineLevelRow", level);
+  if (int level = ws.max_column_outline_level()) out.int_attr("outlineLevelCol", level);
+  out.end();
+}
+
+bool same_settings(const ColumnInfo& a, const ColumnInfo& b) {
+  return a.width == b.width && a.hidden == b.hidden && a.outline_level == b.outline_level && a.collapsed == b.collapsed &&
+         a.style == b.style;
+}
+
+// The columns with settings, as runs of equal ones.
+void write_columns(XmlWriter& out, SheetWriteContext& ctx) {
+  const auto& columns = ctx.sheet.column_infos();
+  if (columns.empty()) return;
+  out.start("cols");
+  for (auto it = columns.begin(); it != columns.end();) {
+    const int32_t first = it->first;
+    const ColumnInfo& info = it->second;
+    int32_t last = first;
+    auto next = std::next(it);
+    for (; next != columns.end() && next->first == last + 1 && same_settings(next->second, info); ++next) ++last;
+    const double width = info.width >= 0 ? info.width : ctx.sheet.standard_column_width();
+    out.start("col").int_attr("min", first + 1).int_attr("max", last + 1).double_attr("width", file_width(width));
+    if (info.style) out.int_attr("style", ctx.xf_of(info.style));
+    if (info.hidden) out.attr("hidden", "1");
+    if (info.width >= 0) out.attr("customWidth", "1");
+    if (info.outline_level) out.int_attr("outlineLevel", info.outline_level);
+    if (info.collapsed) out.attr("collapsed", "1");
+    out.end();
+    it = next;
+  }
+  out.end();
+}
+
+void write_merges(XmlWriter& out, const Worksheet& ws) {
+  const std::vector<Area>& merges = ws.merged_areas();
+  if (merges.empty()) return;
+  out.start("mergeCells").int_attr("count", int64_t(merges.size()));
+  for (const Area& m : merges) out.start("mergeCell").attr("ref", area_name(m)).end();
+  out.end();
+}
+
+// A link's address as a file holds it: the relationship's target up to a '#', the location after
+// it; a place in the workbook ("Sheet1!A1", "#Sheet1!A1") is a location only.
+void write_hyperlinks(XmlWriter& out, SheetWriteContext& ctx) {
+  const Worksheet& ws = ctx.sheet;
+  if (ws.hyperlinks().empty()) return;
+  out.start("hyperlinks");
+  for (const Hyperlink& l : ws.hyperlinks()) {
+    const int32_t r = l.area.first_row, c = l.area.first_column;
+    const auto item = [&](const char* what) { return cell_item(ws, what, r, c); };
+    check_length([&] { return item("the hyperlink address"); }, l.address, kMaxHyperlink);
+    check_text(item("the hyperlink address"), l.address);
+    std::string_view target = l.address, location;
+    if (const size_t hash = l.address.find('#'); hash != std::string::npos) {
+      target = target.substr(0, hash);
+      location = std::string_view(l.address).substr(hash + 1);
+    } else if (l.link_type() == LinkType::CellReference) {
+      std::swap(target, location);
+    }
+    out.start("hyperlink").attr("ref", area_name(l.area));
+    if (!target.empty()) out.attr("r:id", ctx.rels.add(std::string(kRelTypePrefix) + "hyperlink", target, true));
+    if (!location.empty()) out.attr("location", location);
+    if (!l.screen_tip.empty()) {
+      check_length([&] { return item("the hyperlink's screen tip"); }, l.screen_tip, kMaxHyperlink);
+      naming([&] { return item("the hyperlink's screen tip"); }, [&] { out.attr("tooltip", l.screen_tip, ""); });
+    }
+    if (!l.text_to_display.empty())
+      naming([&] { return item("the hyperlink's text"); }, [&] { out.attr("display", l.text_to_display, ""); });
+    out.end();
+  }
+  out.end();
+}
+
+}  // namespace
+
+void write_sheet_part(XmlWriter& out, SheetWriteContext& ctx) {
+  const Worksheet& ws = ctx.sheet;
+  out.declaration();
+  out.start("worksheet").attr("xmlns", kSpreadsheetNs).attr("xmlns:r", kRelationshipsNs);
+  write_properties(out, ws);
+  write_dimension(out, ws);
+  write_views(out, ctx);
+  write_format(out, ws);
+  write_columns(out, ctx);
+  write_sheet_data(out, ctx);
+  write_sheet_protection(out, ws.protection());
+  write_auto_filter(out, ws);
+  write_merges(out, ws);
+  write_conditional_formats(out, ctx);
+  write_data_validations(out, ctx);
+  write_hyperlinks(out, ctx);
+  write_print_settings(out, ws);
+  if (!ctx.legacy_drawing_rid.empty()) out.start("legacyDrawing").attr("r:id", ctx.legacy_drawing_rid).end();
+  out.end();
+}
+
+}  // namespace engine::files::xlsx

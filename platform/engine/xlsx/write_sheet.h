@@ -1,0 +1,63 @@
+// What the files of a sheet part's writer share: the parts of the part they write, the names of
+// items in errors and the format's length limits.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/errors.h"
+#include "engine/xlsx/write_context.h"
+
+namespace engine::files::xlsx {
+
+// The sheet data (write_sheet_cells.cpp).
+void write_sheet_data(XmlWriter& out, SheetWriteContext& ctx);
+// The auto-filter, and what follows the hyperlinks up to the header and footer: printOptions,
+// pageMargins, pageSetup, headerFooter (write_sheet_page_setup.cpp).
+void write_auto_filter(XmlWriter& out, const Worksheet& ws);
+void write_print_settings(XmlWriter& out, const Worksheet& ws);
+// conditionalFormatting and dataValidations (write_sheet_rules.cpp).
+void write_conditional_formats(XmlWriter& out, SheetWriteContext& ctx);
+void write_data_validations(XmlWriter& out, SheetWriteContext& ctx);
+
+// "the header of sheet 'A'", "the text of cell B2 of sheet 'A'".
+std::string sheet_item(const Worksheet& ws, std::string_view what);
+std::string cell_item(const Worksheet& ws, std::string_view what, int32_t row, int32_t column);
+
+// The length of a text as the format counts it, in UTF-16 units.
+size_t text_units(std::string_view text);
+// Refuses `text` for the item `name()` names when it is longer than `limit` units ("The header of
+// sheet 'A' is 300 characters long; a file holds at most 255").
+[[noreturn]] void throw_too_long(std::string_view item, size_t length, size_t limit);
+template <typename Name>
+void check_length(Name&& name, std::string_view text, size_t limit) {
+  if (text.size() <= limit) return;  // fewer bytes than the limit are fewer units too
+  if (const size_t n = text_units(text); n > limit) throw_too_long(name(), n, limit);
+}
+
+// Runs `write`, which hands the emitter no item name (""), and names the item `name()` gives in
+// the error of a character it refuses: the name is made only when something is refused.
+template <typename Write, typename Name>
+void naming(Name&& name, Write&& write) {
+  try {
+    write();
+  } catch (const EngineError& e) {
+    if (e.kind() != ErrorKind::Argument || e.what()[0] != ' ') throw;
+    std::string what = name();
+    if (!what.empty()) what[0] = char(what[0] >= 'a' && what[0] <= 'z' ? what[0] - 'a' + 'A' : what[0]);
+    throw_argument(what + e.what());
+  }
+}
+
+// The areas as a sqref ("A1:B2 D4").
+std::string areas_text(const std::vector<Area>& areas);
+
+// The limits of the format this writer enforces (UTF-16 units); formulas take kMaxFormulaText
+// (book_write.h).
+constexpr size_t kMaxCellText = 32767;
+constexpr size_t kMaxHyperlink = 2079;
+
+}  // namespace engine::files::xlsx

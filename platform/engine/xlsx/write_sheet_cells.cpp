@@ -1,0 +1,286 @@
+// The cells of a sheet part (<sheetData>): rows with their settings, and each stored cell with its
+// value, formula and style, in one pass over the sheet's cells in row order.
+#include <algorithm>
+#include <charconv>
+#include <map>
+
+#include "engine/xlsx/book_write.h"
+#include "engine/xlsx/write_sheet.h"
+
+namespace engine::files::xlsx {
+
+namespace {
+
+// The shortest text that reads back as the same double (17 digits where it needs them), with "E"
+// for the exponent.
+std::string_view number_text(double v, char (&buf)[32]) {
+  char* end = std::to_chars(buf, buf + sizeof buf, v).ptr;
+  for (char* p = buf; p < end; ++p)
+    if (*p == 'e') *p = 'E';
+  return {buf, size_t(end - buf)};
+}
+
+class CellWriter {
+ public:
+  CellWriter(XmlWriter& out, SheetWriteContext& ctx)
+      : out_(out), ctx_(ctx), ws_(ctx.sheet), next_row_(ws_.row_infos().begin()) {
+    // The first cell of a link whose cell holds no value shows the link's text, as programs that
+    // add a link to a cell write it.
+    for (const Hyperlink& l : ws_.hyperlinks()) {
+      const Cell* cell = ws_.find_cell(l.area.first_row, l.area.first_column);
+      if (!cell || (cell->value.is_empty() && !cell->has_formula()))
+        link_texts_.push_back({{l.area.first_row, l.area.first_column}, &l});
+    }
+    std::stable_sort(link_texts_.begin(), link_texts_.end(),
+                     [](const LinkText& a, const LinkText& b) { return before(a.pos, b.pos); });
+    link_texts_.erase(std::unique(link_texts_.begin(), link_texts_.end(),
+                                  [](const LinkText& a, const LinkText& b) { return a.pos == b.pos; }),
+                      link_texts_.end());
+    next_link_ = link_texts_.begin();
+  }
+
+  void write() {
+    out_.start("sheetData");
+    ws_.for_each_cell({0, 0, kMaxRow, kMaxColumn}, [&](int32_t r, int32_t c, const Cell& cell) {
+      links_before({r, c});
+      const Hyperlink* link = nullptr;
+      if (next_link_ != link_texts_.end() && next_link_->pos == CellPos{r, c}) link = (next_link_++)->link;
+      enter_row(r);
+      write_cell(r, c, cell, link);
+    });
+    links_before({kMaxRow + 1, 0});
+    enter_row(kMaxRow + 1);
+    out_.end();
+  }
+
+ private:
+  struct LinkText {
+    CellPos pos;
+    const Hyperlink* link;
+  };
+  static bool before(CellPos a, CellPos b) { return a.row < b.row || (a.row == b.row && a.column < b.column); }
+
+  // The links' texts in cells the sheet does not store, before `pos`.
+  void links_before(CellPos pos) {
+    for (; next_link_ != link_texts_.end() && before(next_link_->pos, pos); ++next_link_) {
+      const CellPos p = next_link_->pos;
+      enter_row(p.row);
+      start_cell(p.row, p.column, xf(ws_.style_id(p.row, p.column)));
+      write_link_text(p.row, p.column, *next_link_->link);
+      out_.end();
+    }
+  }
+
+  void write_link_text(int32_t r, int32_t c, const Hyperlink& l) {
+    if (l.text_to_display.empty())
+      write_string(r, c, l.address, nullptr, "the hyperlink address");
+    else
+      write_string(r, c, l.text_to_display, nullptr, "the hyperlink's text");
+  }
+
+  // Ends the open row when `row` is another, writes the rows of settings only before it, and opens
+  // `row` (kMaxRow + 1: none, the end).
+  void enter_row(int32_t row) {
+    if (row == open_row_) return;
+    if (open_row_ >= 0) out_.end();
+    open_row_ = -1;
+    for (; next_row_ != ws_.row_infos().end() && next_row_->first < row; ++next_row_) {
+      start_row(next_row_->first, &next_row_->second);
+      out_.end();
+    }
+    if (row > kMaxRow) return;
+    const RowInfo* info = nullptr;
+    if (next_row_ != ws_.row_infos().end() && next_row_->first == row) info = &(next_row_++)->second;
+    start_row(row, info);
+    open_row_ = row;
+  }
+
+  void start_row(int32_t row, const RowInfo* info) {
+    out_.start("row").int_attr("r", int64_t(row) + 1);
+    if (!info) return;
+    if (info->style) out_.int_attr("s", xf(info->style)).attr("customFormat", "1");
+    if (info->height >= 0 && info->height != ws_.standard_row_height())
+      out_.double_attr("ht", info->height).attr("customHeight", "1");
+    if (info->hidden) out_.attr("hidden", "1");
+    if (info->outline_level) out_.int_attr("outlineLevel", info->outline_level);
+    if (info->collapsed) out_.attr("collapsed", "1");
+  }
+
+  uint32_t xf(uint32_t style) {
+    // Most cells share a few styles: the last one asked for is kept at hand.
+    if (style != last_style_ || !last_known_) {
+      last_style_ = style;
+      last_xf_ = ctx_.xf_of(style);
+      last_known_ = true;
+    }
+    return last_xf_;
+  }
+
+  // The xf of a cell holding `v`: a date or time in a style showing numbers as they are gets a
+  // date format.
+  uint32_t value_xf(uint32_t style, const CellValue& v) {
+    if (v.type() != CellType::DateTime) return xf(style);
+    const Style& s = ctx_.workbook.styles().get(style);
+    if (!s.custom.empty() || s.number != 0) return xf(style);
+    return ctx_.date_xf_of(style, v.as_double());
+  }
+
+  void start_cell(int32_t r, int32_t c, uint32_t xf) {
+    char ref[16];
+    out_.start("c").attr("r", cell_ref(r, c, ref));
+    if (xf) out_.int_attr("s", xf);
+  }
+
+  static std::string_view cell_ref(int32_t r, int32_t c, char (&buf)[16]) {
+    char letters[4];
+    int n = 0;
+    for (int32_t col = c + 1; col > 0; col = (col - 1) / 26) letters[n++] = char('A' + (col - 1) % 26);
+    char* p = buf;
+    while (n > 0) *p++ = letters[--n];
+    p = std::to_chars(p, buf + sizeof buf, r + 1).ptr;
+    return {buf, size_t(p - buf)};
+  }
+
+  void write_cell(int32_t r, int32_t c, const Cell& cell, const Hyperlink* link) {
+    const CellValue& v = cell.value;
+    const bool formula = cell.has_formula() && cell.kind() != FormulaKind::ArrayMember;
+    if (!formula && v.is_empty() && !link) {
+      // A cell of no value is written for its style alone.
+      if (uint32_t x = xf(cell.style())) {
+        start_cell(r, c, x);
+        out_.end();
+      }
+      return;
+    }
+    start_cell(r, c, value_xf(cell.style(), v));
+    if (formula) {
+      write_formula(r, c, cell);
+    } else if (v.is_empty()) {
+      write_link_text(r, c, *link);
+    } else if (v.type() == CellType::String) {
+      write_string(r, c, v.as_string(), ws_.text_runs(r, c));
+    } else {
+      if (const char* t = value_type(v)) out_.attr("t", t);
+      write_value(v);
+    }
+    out_.end();
+  }
+
+  // The type attribute of a value that is no text (a formula's result, or a cell's own); null for a
+  // number.
+  static const char* value_type(const CellValue& v) {
+    return v.type() == CellType::Bool ? "b" : v.type() == CellType::Error  ? "e"
+                                            : v.type() == CellType::String ? "str"
+                                                                           : nullptr;
+  }
+
+  // The value element of a value that is no text.
+  void write_value(const CellValue& v) {
+    switch (v.type()) {
+    case CellType::Empty:
+    case CellType::String: break;
+    case CellType::Bool: out_.element("v", v.as_bool() ? "1" : "0", Text::Refused); break;
+    case CellType::Error: out_.element("v", error_text(v.as_error()), Text::Refused); break;
+    case CellType::Int:
+    case CellType::Double:
+    case CellType::DateTime: {
+      char buf[32];
+      out_.element("v", number_text(v.as_double(), buf), Text::Refused);
+      break;
+    }
+    }
+  }
+
+  void write_string(int32_t r, int32_t c, const std::string& text, const std::vector<TextRun>* runs,
+                    const char* what = "the text") {
+    const auto item = [&] { return cell_item(ws_, what, r, c); };
+    check_length(item, text, kMaxCellText);
+    if (runs) {
+      std::string markup = runs_markup(*runs, r, c);
+      if (ctx_.strings) {
+        write_index(ctx_.strings->add_rich(std::move(markup)));
+      } else {
+        out_.attr("t", "inlineStr").start("is").raw(markup).end();
+      }
+      return;
+    }
+    if (ctx_.strings && !text.empty()) {
+      // The table writes the text later: a character it would refuse is refused here, where the
+      // cell can be named.
+      if (find_bad_char(text))
+        naming(item, [&] {
+          scratch_.clear();
+          append_escaped_text(scratch_, text, Text::Escaped, "");
+        });
+      write_index(ctx_.strings->add(text));
+      return;
+    }
+    out_.attr("t", "inlineStr").start("is");
+    naming(item, [&] { write_text_element(out_, "t", text, ""); });
+    out_.end();
+  }
+
+  void write_index(uint32_t index) {
+    char buf[16];
+    const char* end = std::to_chars(buf, buf + sizeof buf, index).ptr;
+    out_.attr("t", "s").element("v", std::string_view(buf, size_t(end - buf)), Text::Refused);
+  }
+
+  // The runs of a rich text as a string item holds them: <r><rPr>...</rPr><t>...</t></r>.
+  std::string runs_markup(const std::vector<TextRun>& runs, int32_t r, int32_t c) {
+    std::string markup;
+    XmlWriter w([&](const char* d, size_t n) { markup.append(d, n); });
+    naming([&] { return cell_item(ws_, "the text", r, c); },
+           [&] {
+             for (const TextRun& run : runs) {
+               if (run.text.empty()) continue;
+               w.start("r");
+               write_run_font(w, run.font);
+               write_text_element(w, "t", run.text, "");
+               w.end();
+             }
+           });
+    w.finish();
+    return markup;
+  }
+
+  void write_formula(int32_t r, int32_t c, const Cell& cell) {
+    const CellPos p{r, c};
+    formula::Formula scratch;
+    std::string text = formula::print_formula(cell.formula_at(p, scratch), Syntax::A1, ctx_.workbook.sheet_names(),
+                                              {ws_.id(), cell.formula_host(p)}, true);
+    std::string_view body = std::string_view(text).substr(!text.empty() && text[0] == '=' ? 1 : 0);
+    const auto item = [&] { return cell_item(ws_, "the formula", r, c); };
+    check_length(item, body, kMaxFormulaText);
+    const CellValue& v = cell.value;
+    if (const char* t = value_type(v)) out_.attr("t", t);
+    out_.start("f");
+    if (cell.kind() == FormulaKind::ArrayAnchor) out_.attr("t", "array").attr("ref", area_name(cell.array_area()));
+    naming(item, [&] { out_.text(body, Text::Refused, ""); });
+    out_.end();
+    if (v.type() == CellType::String) {
+      const auto result = [&] { return cell_item(ws_, "the formula's result", r, c); };
+      check_length(result, v.as_string(), kMaxCellText);
+      naming(result, [&] { out_.element("v", v.as_string(), Text::Escaped, ""); });
+    } else {
+      write_value(v);
+    }
+  }
+
+  XmlWriter& out_;
+  SheetWriteContext& ctx_;
+  const Worksheet& ws_;
+  std::map<int32_t, RowInfo>::const_iterator next_row_;
+  int32_t open_row_ = -1;
+  std::vector<LinkText> link_texts_;
+  std::vector<LinkText>::const_iterator next_link_;
+  uint32_t last_style_ = 0, last_xf_ = 0;
+  bool last_known_ = false;
+  std::string scratch_;
+};
+
+}  // namespace
+
+void write_sheet_data(XmlWriter& out, SheetWriteContext& ctx) { CellWriter(out, ctx).write(); }
+
+}  // namespace engine::files::xlsx

@@ -1,0 +1,167 @@
+// A sheet's auto-filter and page setup as the sheet part holds them: autoFilter, printOptions,
+// pageMargins, pageSetup and headerFooter (sheetPr's fitToPage is with the sheet's properties).
+#include <cctype>
+
+#include "engine/xlsx/write_sheet.h"
+
+namespace engine::files::xlsx {
+
+namespace {
+
+// A comparison as a file writes it: its operator ("" for equal) and its value; the text
+// comparisons are equal or not equal with wildcards ("abc*", "*abc", "*abc*").
+struct FileCriterion {
+  const char* op;
+  std::string value;
+};
+FileCriterion file_criterion(const FilterCriterion& k) {
+  static constexpr const char* kOperators[] = {"lessThanOrEqual", "lessThan", "", "greaterThan", "notEqual",
+                                               "greaterThanOrEqual"};
+  if (k.op >= 0 && k.op <= 5) return {kOperators[k.op], k.value};
+  const bool starts = k.op != 7, ends = k.op != 8;  // 7 begins with, 8 ends with, 9/10 (not) contains
+  return {k.op == 10 ? "notEqual" : "", (starts ? "*" : "") + k.value + (ends ? "*" : "")};
+}
+
+void write_filter_column(XmlWriter& out, const Worksheet& ws, const FilterColumn& c) {
+  const auto item = [&] { return sheet_item(ws, "a filter criterion of the auto-filter"); };
+  out.start("filterColumn").int_attr("colId", c.field);
+  if (!c.custom.empty()) {
+    out.start("customFilters");
+    if (c.custom_and) out.attr("and", "1");
+    for (const FilterCriterion& k : c.custom) {
+      const FileCriterion f = file_criterion(k);
+      out.start("customFilter");
+      if (*f.op) out.attr("operator", f.op);
+      naming(item, [&] { out.attr("val", f.value, ""); });
+      out.end();
+    }
+  } else {
+    out.start("filters");
+    if (c.blanks) out.attr("blank", "1");
+    for (const std::string& v : c.values) {
+      out.start("filter");
+      naming(item, [&] { out.attr("val", v, ""); });
+      out.end();
+    }
+  }
+  out.end().end();
+}
+
+// A header or footer script without its picture codes (&G): the pictures do not reach the file.
+std::string without_pictures(const std::string& script) {
+  std::string out;
+  for (size_t i = 0; i < script.size(); ++i) {
+    if (script[i] == '&' && i + 1 < script.size()) {
+      if (script[i + 1] == 'G') {
+        ++i;
+        continue;
+      }
+      if (script[i + 1] == '&') out += script[i++];  // "&&" is a literal '&'
+    }
+    out += script[i];
+  }
+  return out;
+}
+
+// A custom paper's size as files write it: a number and a unit ("210mm", "8.5in").
+bool is_measure(const std::string& text) {
+  size_t i = 0, digits = 0;
+  while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i, ++digits;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    size_t fraction = 0;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i, ++fraction;
+    if (fraction == 0) return false;
+  }
+  const std::string unit = text.substr(i);
+  return digits > 0 && (unit == "mm" || unit == "cm" || unit == "in" || unit == "pt" || unit == "pc" || unit == "pi");
+}
+
+void write_page_setup(XmlWriter& out, const Worksheet& ws, const PageSetup& p) {
+  out.start("pageSetup");
+  if (const int32_t code = paper_code_of(p.paper_size); code > 1) out.int_attr("paperSize", code);
+  const std::pair<const char*, const std::string*> sizes[] = {{"paperHeight", &p.paper_height},
+                                                              {"paperWidth", &p.paper_width}};
+  for (const auto& [name, text] : sizes) {
+    if (text->empty()) continue;
+    if (!is_measure(*text))
+      throw_argument("The paper " + std::string(name + 5) + " of sheet '" + ws.name() + "' is \"" + *text +
+                     "\", which is no size like \"210mm\" or \"8.5in\"");
+    out.attr(name, *text);
+  }
+  if (!p.fit_to_pages && p.zoom != 100) out.int_attr("scale", p.zoom);
+  if (!p.auto_first_page_number) out.int_attr("firstPageNumber", p.first_page_number);
+  if (p.fit_to_pages && p.fit_wide != 1) out.int_attr("fitToWidth", p.fit_wide);
+  if (p.fit_to_pages && p.fit_tall != 1) out.int_attr("fitToHeight", p.fit_tall);
+  if (p.over_then_down) out.attr("pageOrder", "overThenDown");
+  out.attr("orientation", p.landscape ? "landscape" : "portrait");
+  if (p.black_and_white) out.attr("blackAndWhite", "1");
+  if (p.print_draft) out.attr("draft", "1");
+  // PrintCommentsType: 0 in place, 1 none, 2 at the end; PrintErrorsType: 0 blank, 1 dash,
+  // 2 displayed, 3 #N/A.
+  if (p.print_comments == 0) out.attr("cellComments", "asDisplayed");
+  if (p.print_comments == 2) out.attr("cellComments", "atEnd");
+  if (!p.auto_first_page_number) out.attr("useFirstPageNumber", "1");
+  static constexpr const char* kErrors[] = {"blank", "dash", "", "NA"};
+  if (p.print_errors >= 0 && p.print_errors <= 3 && *kErrors[p.print_errors]) out.attr("errors", kErrors[p.print_errors]);
+  if (p.print_quality > 0) out.int_attr("horizontalDpi", p.print_quality).int_attr("verticalDpi", p.print_quality);
+  if (p.copies != 1) out.int_attr("copies", p.copies);
+  out.end();
+}
+
+void write_header_footer(XmlWriter& out, const Worksheet& ws, const PageSetup& p) {
+  const std::pair<const char*, const std::string*> scripts[] = {
+    {"oddHeader", &p.header}, {"oddFooter", &p.footer}, {"evenHeader", &p.even_header}, {"evenFooter", &p.even_footer}, {"firstHeader", &p.first_header}, {"firstFooter", &p.first_footer}};
+  static constexpr const char* kNames[] = {"the header", "the footer", "the even page header",
+                                           "the even page footer", "the first page header", "the first page footer"};
+  bool any = p.different_odd_even || p.different_first || !p.scale_with_document || !p.align_with_margins;
+  for (const auto& s : scripts) any = any || !s.second->empty();
+  if (!any) return;
+  out.start("headerFooter");
+  if (p.different_odd_even) out.attr("differentOddEven", "1");
+  if (p.different_first) out.attr("differentFirst", "1");
+  if (!p.scale_with_document) out.attr("scaleWithDoc", "0");
+  if (!p.align_with_margins) out.attr("alignWithMargins", "0");
+  for (size_t i = 0; i < std::size(scripts); ++i) {
+    if (scripts[i].second->empty()) continue;
+    const std::string script = without_pictures(*scripts[i].second);
+    const auto item = [&] { return sheet_item(ws, kNames[i]); };
+    check_length(item, script, kMaxHeaderFooterLength);
+    naming(item, [&] { out.element(scripts[i].first, script, Text::Refused, ""); });
+  }
+  out.end();
+}
+
+}  // namespace
+
+void write_auto_filter(XmlWriter& out, const Worksheet& ws) {
+  const std::optional<Area>& range = ws.auto_filter();
+  if (!range) return;
+  out.start("autoFilter").attr("ref", area_name(*range));
+  for (const FilterColumn& c : ws.filter_columns())
+    if (!c.custom.empty() || !c.values.empty() || c.blanks) write_filter_column(out, ws, c);
+  out.end();
+}
+
+void write_print_settings(XmlWriter& out, const Worksheet& ws) {
+  const PageSetup& p = ws.page_setup();
+  const bool setup = !p.is_default();
+  if (p.center_horizontally || p.center_vertically || p.print_headings || p.print_gridlines) {
+    out.start("printOptions");
+    if (p.center_horizontally) out.attr("horizontalCentered", "1");
+    if (p.center_vertically) out.attr("verticalCentered", "1");
+    if (p.print_headings) out.attr("headings", "1");
+    if (p.print_gridlines) out.attr("gridLines", "1");
+    out.end();
+  }
+  // A sheet that holds no margins writes the defaults, unless it was read from a file without any.
+  if (p.margins || p.write_default_margins) {
+    const PageMargins m = p.margins ? *p.margins : PageMargins();
+    out.start("pageMargins").double_attr("left", m.left).double_attr("right", m.right).double_attr("top", m.top);
+    out.double_attr("bottom", m.bottom).double_attr("header", m.header).double_attr("footer", m.footer).end();
+  }
+  if (setup) write_page_setup(out, ws, p);
+  write_header_footer(out, ws, p);
+}
+
+}  // namespace engine::files::xlsx

@@ -1,0 +1,292 @@
+// A sheet's conditional formats and data validations, as the sheet part holds them.
+#include <set>
+
+#include "engine/xlsx/book_write.h"
+#include "engine/xlsx/write_sheet.h"
+
+namespace engine::files::xlsx {
+
+namespace {
+
+// By RuleOperator (Between .. NotEqual); None has no name.
+constexpr const char* kOperators[] = {"between", "equal", "greaterThan", "greaterThanOrEqual", "lessThan",
+                                      "lessThanOrEqual", "", "notBetween", "notEqual"};
+// By ValidationKind.
+constexpr const char* kValidationTypes[] = {"none", "whole", "decimal", "list", "date", "time", "textLength", "custom"};
+// By RuleKind.
+constexpr const char* kRuleTypes[] = {"cellIs",
+                                      "expression",
+                                      "colorScale",
+                                      "dataBar",
+                                      "iconSet",
+                                      "top10",
+                                      "uniqueValues",
+                                      "duplicateValues",
+                                      "containsText",
+                                      "notContainsText",
+                                      "beginsWith",
+                                      "endsWith",
+                                      "containsBlanks",
+                                      "notContainsBlanks",
+                                      "containsErrors",
+                                      "notContainsErrors",
+                                      "timePeriod",
+                                      "aboveAverage"};
+
+// The time periods a file names (TimePeriodType's first ten; its years have no name in a file),
+// with the formula that tells them, "%" standing for the first cell of the rule's areas.
+struct Period {
+  const char* name;
+  const char* formula;
+};
+constexpr Period kPeriods[] = {
+  {"today", "FLOOR(%,1)=TODAY()"},
+  {"yesterday", "FLOOR(%,1)=TODAY()-1"},
+  {"tomorrow", "FLOOR(%,1)=TODAY()+1"},
+  {"last7Days", "AND(TODAY()-FLOOR(%,1)<=6,FLOOR(%,1)<=TODAY())"},
+  {"thisMonth", "AND(MONTH(%)=MONTH(TODAY()),YEAR(%)=YEAR(TODAY()))"},
+  {"lastMonth", "AND(MONTH(%)=MONTH(TODAY())-1,OR(YEAR(%)=YEAR(TODAY()),AND(MONTH(%)=1,YEAR(%)=YEAR(TODAY())-1)))"},
+  {"nextMonth", "AND(MONTH(%)=MONTH(TODAY())+1,OR(YEAR(%)=YEAR(TODAY()),AND(MONTH(%)=12,YEAR(%)=YEAR(TODAY())+1)))"},
+  {"thisWeek", "AND(TODAY()-ROUNDDOWN(%,0)<=WEEKDAY(TODAY())-1,ROUNDDOWN(%,0)-TODAY()<=7-WEEKDAY(TODAY()))"},
+  {"lastWeek", "AND(TODAY()-ROUNDDOWN(%,0)>=(WEEKDAY(TODAY())),TODAY()-ROUNDDOWN(%,0)<(WEEKDAY(TODAY())+7))"},
+  {"nextWeek", "AND(ROUNDDOWN(%,0)-TODAY()>(7-WEEKDAY(TODAY())),ROUNDDOWN(%,0)-TODAY()<(15-WEEKDAY(TODAY())))"},
+};
+
+// The formula of the text and blank kinds, "%" standing for the first cell, "$" for the text as a
+// string literal and "#" for its length.
+const char* kind_formula(RuleKind k) {
+  switch (k) {
+  case RuleKind::ContainsText: return "NOT(ISERROR(SEARCH($,%)))";
+  case RuleKind::NotContainsText: return "ISERROR(SEARCH($,%))";
+  case RuleKind::BeginsWith: return "LEFT(%,#)=$";
+  case RuleKind::EndsWith: return "RIGHT(%,#)=$";
+  case RuleKind::ContainsBlanks: return "LEN(TRIM(%))=0";
+  case RuleKind::NotContainsBlanks: return "LEN(TRIM(%))>0";
+  case RuleKind::ContainsErrors: return "ISERROR(%)";
+  case RuleKind::NotContainsErrors: return "NOT(ISERROR(%))";
+  default: return nullptr;
+  }
+}
+
+std::string filled(const char* pattern, const std::string& cell, const std::string& text) {
+  std::string literal = "\"";
+  for (char ch : text) literal += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+  literal += '"';
+  std::string out;
+  for (const char* p = pattern; *p; ++p) {
+    if (*p == '%')
+      out += cell;
+    else if (*p == '$')
+      out += literal;
+    else if (*p == '#')
+      out += std::to_string(text_units(text));
+    else
+      out += *p;
+  }
+  return out;
+}
+
+std::string without_equals(const std::string& f) { return !f.empty() && f[0] == '=' ? f.substr(1) : f; }
+
+// A rule's text is a string literal of its formula, which holds 255 characters; formulas take a
+// cell formula's limit.
+constexpr size_t kMaxRuleText = 255;
+constexpr size_t kMaxValidationTitle = 32;
+constexpr size_t kMaxValidationText = 255;
+
+void write_formula(XmlWriter& out, const Worksheet& ws, const std::string& what, const std::string& formula,
+                   size_t limit) {
+  const auto item = [&] { return sheet_item(ws, what); };
+  check_length(item, formula, limit);
+  naming(item, [&] { out.element("formula", formula, Text::Refused, ""); });
+}
+
+// The fixed settings of the kinds whose settings the engine does not model, as programs make them
+// by default.
+void write_scale(XmlWriter& out, RuleKind kind) {
+  const auto cfvo = [&](const char* type, const char* val) { out.start("cfvo").attr("type", type).attr("val", val).end(); };
+  const auto color = [&](const char* rgb) { out.start("color").attr("rgb", rgb).end(); };
+  if (kind == RuleKind::ColorScale) {
+    out.start("colorScale");
+    cfvo("min", "0");
+    cfvo("percentile", "50");
+    cfvo("max", "0");
+    color("FFF8696B");
+    color("FFFFEB84");
+    color("FF63BE7B");
+  } else if (kind == RuleKind::DataBar) {
+    out.start("dataBar");
+    cfvo("min", "0");
+    cfvo("max", "0");
+    color("FF638EC6");
+  } else {
+    out.start("iconSet").attr("iconSet", "3Arrows");
+    cfvo("percent", "0");
+    cfvo("percent", "33");
+    cfvo("percent", "67");
+  }
+  out.end();
+}
+
+void warn_left_out(SheetWriteContext& ctx, const std::string& what) {
+  if (ctx.warnings)
+    ctx.warnings->push_back({WarningKind::Limitation, "sheet \"" + ctx.sheet.name() + "\": " + what + " is not kept"});
+}
+
+bool is_text_kind(RuleKind k) {
+  return k == RuleKind::ContainsText || k == RuleKind::NotContainsText || k == RuleKind::BeginsWith ||
+         k == RuleKind::EndsWith;
+}
+
+// Why no file could say the rule ("" when one can): such a rule is left out with a warning.
+const char* left_out(const ConditionalRule& r) {
+  const RuleKind k = r.type;
+  if (k == RuleKind::TimePeriod && (r.time_period < 0 || r.time_period >= int32_t(std::size(kPeriods))))
+    return " over a time period a file has no name of";
+  if ((k == RuleKind::CellValue || k == RuleKind::Expression) && without_equals(r.formula1).empty())
+    return " without a formula";
+  if (is_text_kind(k) && r.text.empty()) return " without a text";
+  return "";
+}
+
+void write_rule(XmlWriter& out, SheetWriteContext& ctx, const ConditionalFormat& cf, const ConditionalRule& r,
+                int32_t priority) {
+  const Worksheet& ws = ctx.sheet;
+  const std::string where = "a conditional format of " + areas_text(cf.areas);
+  const RuleKind k = r.type;
+  const bool scale = k == RuleKind::ColorScale || k == RuleKind::DataBar || k == RuleKind::IconSet;
+  const bool text_kind = is_text_kind(k);
+  const std::string f1 = without_equals(r.formula1), f2 = without_equals(r.formula2);
+  out.start("cfRule").attr("type", kRuleTypes[int(k)]);
+  if (!scale)
+    if (const uint32_t dxf = ctx.dxf_of(r.style); dxf != kNoDxf) out.int_attr("dxfId", dxf);
+  out.int_attr("priority", priority);
+  if (r.stop_if_true) out.attr("stopIfTrue", "1");
+  if (k == RuleKind::CellValue && r.op != RuleOperator::None) out.attr("operator", kOperators[int(r.op)]);
+  if (k == RuleKind::AboveAverage) {
+    if (!r.above) out.attr("aboveAverage", "0");
+    if (r.equal_average) out.attr("equalAverage", "1");
+    if (r.std_dev) out.int_attr("stdDev", r.std_dev);
+  }
+  if (k == RuleKind::Top10) {
+    if (r.percent) out.attr("percent", "1");
+    if (r.bottom) out.attr("bottom", "1");
+    out.int_attr("rank", r.rank);
+  }
+  if (text_kind) {
+    out.attr("operator", k == RuleKind::ContainsText      ? "containsText"
+                         : k == RuleKind::NotContainsText ? "notContains"
+                         : k == RuleKind::BeginsWith      ? "beginsWith"
+                                                          : "endsWith");
+    const auto item = [&] { return sheet_item(ws, "the text of " + where); };
+    check_length(item, r.text, kMaxRuleText);
+    naming(item, [&] { out.attr("text", r.text, ""); });
+  }
+  if (k == RuleKind::TimePeriod) out.attr("timePeriod", kPeriods[r.time_period].name);
+  const Area& first = cf.areas.front();
+  const std::string cell = cell_name(first.first_row, first.first_column);
+  if (k == RuleKind::CellValue || k == RuleKind::Expression) {
+    write_formula(out, ws, "the first formula of " + where, f1, kMaxFormulaText);
+    if (k == RuleKind::CellValue && (r.op == RuleOperator::Between || r.op == RuleOperator::NotBetween))
+      write_formula(out, ws, "the second formula of " + where, f2.empty() ? f1 : f2, kMaxFormulaText);
+  } else if (const char* pattern = kind_formula(k)) {
+    write_formula(out, ws, "the text of " + where, filled(pattern, cell, r.text), kMaxFormulaText);
+  } else if (k == RuleKind::TimePeriod) {
+    out.element("formula", filled(kPeriods[r.time_period].formula, cell, ""), Text::Refused);
+  } else if (scale) {
+    write_scale(out, k);
+  }
+  out.end();
+}
+
+// The rules' priorities as set when they tell the rules apart (each at least 1, no two the same),
+// else their order on the sheet.
+bool distinct_priorities(const SheetRules& rules) {
+  std::set<int32_t> seen;
+  for (const auto& cf : rules.conditional_formats)
+    for (const auto& r : cf->rules)
+      if (r->priority < 1 || !seen.insert(r->priority).second) return false;
+  return true;
+}
+
+}  // namespace
+
+void write_conditional_formats(XmlWriter& out, SheetWriteContext& ctx) {
+  const SheetRules& rules = ctx.sheet.rules();
+  const bool own = distinct_priorities(rules);
+  int32_t order = 0;
+  for (const auto& cf : rules.conditional_formats) {
+    if (!cf || cf->areas.empty()) continue;
+    std::vector<std::pair<const ConditionalRule*, int32_t>> kept;
+    for (const auto& r : cf->rules) {
+      ++order;
+      if (!r) continue;
+      if (const char* why = left_out(*r); *why) {
+        warn_left_out(ctx, "a conditional format of " + areas_text(cf->areas) + why);
+        continue;
+      }
+      kept.push_back({r.get(), own ? r->priority : order});
+    }
+    if (kept.empty()) continue;
+    out.start("conditionalFormatting").attr("sqref", areas_text(cf->areas));
+    for (const auto& [r, priority] : kept) write_rule(out, ctx, *cf, *r, priority);
+    out.end();
+  }
+}
+
+void write_data_validations(XmlWriter& out, SheetWriteContext& ctx) {
+  const Worksheet& ws = ctx.sheet;
+  std::vector<const DataValidation*> kept;
+  for (const auto& v : ws.rules().validations) {
+    if (!v || v->areas.empty()) continue;
+    if (v->type != ValidationKind::AnyValue && without_equals(v->formula1).empty()) {
+      warn_left_out(ctx, "a data validation of " + areas_text(v->areas) + " without a formula");
+      continue;
+    }
+    kept.push_back(v.get());
+  }
+  if (kept.empty()) return;
+  out.start("dataValidations").int_attr("count", int64_t(kept.size()));
+  for (const DataValidation* v : kept) {
+    const std::string where = "the data validation of " + areas_text(v->areas);
+    out.start("dataValidation");
+    if (v->type != ValidationKind::AnyValue) out.attr("type", kValidationTypes[int(v->type)]);
+    if (v->alert_style == AlertStyle::Warning) out.attr("errorStyle", "warning");
+    if (v->alert_style == AlertStyle::Information) out.attr("errorStyle", "information");
+    if (v->op != RuleOperator::Between && v->op != RuleOperator::None && v->type != ValidationKind::List &&
+        v->type != ValidationKind::Custom)
+      out.attr("operator", kOperators[int(v->op)]);
+    if (v->ignore_blank) out.attr("allowBlank", "1");
+    if (!v->in_cell_dropdown) out.attr("showDropDown", "1");
+    if (v->show_input) out.attr("showInputMessage", "1");
+    if (v->show_error) out.attr("showErrorMessage", "1");
+    const std::pair<const char*, const std::string*> texts[] = {{"errorTitle", &v->error_title},
+                                                                {"error", &v->error_message},
+                                                                {"promptTitle", &v->input_title},
+                                                                {"prompt", &v->input_message}};
+    static constexpr const char* kNames[] = {"the error title of ", "the error message of ", "the input title of ",
+                                             "the input message of "};
+    for (size_t i = 0; i < std::size(texts); ++i) {
+      const std::string& value = *texts[i].second;
+      if (value.empty()) continue;
+      const auto item = [&] { return sheet_item(ws, kNames[i] + where); };
+      check_length(item, value, i % 2 == 0 ? kMaxValidationTitle : kMaxValidationText);
+      naming(item, [&] { out.attr(texts[i].first, value, ""); });
+    }
+    out.attr("sqref", areas_text(v->areas));
+    // A second formula the operator does not read is kept as the file held it.
+    const std::string formulas[] = {without_equals(v->formula1), without_equals(v->formula2)};
+    for (size_t i = 0; i < std::size(formulas); ++i) {
+      if (formulas[i].empty()) continue;
+      const auto item = [&] { return sheet_item(ws, (i == 0 ? "the first formula of " : "the second formula of ") + where); };
+      check_length(item, formulas[i], kMaxValidationText);
+      out.start(i == 0 ? "formula1" : "formula2");
+      naming(item, [&] { out.text(formulas[i], Text::Refused, ""); });
+      out.end();
+    }
+    out.end();
+  }
+  out.end();
+}
+
+}  // namespace engine::files::xlsx

@@ -1,0 +1,168 @@
+// The workbook-level parts of the XLSX writer: the shared string table, a part's relationships,
+// and a refused save that leaves nothing behind.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "engine/errors.h"
+#include "engine/files.h"
+#include "engine/workbook.h"
+#include "engine/xlsx/write_context.h"
+#include "engine_packages.h"
+#include "temp_tree.h"
+
+using engine::files::xlsx::PartRelationships;
+using engine::files::xlsx::SharedStringTable;
+using engine::files::xlsx::XmlWriter;
+
+namespace {
+
+template <typename Part>
+std::string written(const Part& part) {
+  std::string out;
+  XmlWriter w([&](const char* d, size_t n) { out.append(d, n); });
+  part.write(w);
+  w.finish();
+  return out.substr(out.find('\n') + 1);  // without the declaration
+}
+
+TEST(EngineXlsxPackageParts, SharedStringsHoldEachTextOnceByItsFirstUse) {
+  SharedStringTable table;
+  const std::string a = "apple", b = " lead", c = "cr\r", d = "apple";
+  EXPECT_EQ(table.add(a), 0u);
+  EXPECT_EQ(table.add(b), 1u);
+  EXPECT_EQ(table.add(d), 0u);  // equal text, another string
+  EXPECT_EQ(table.add_rich("<r><t>apple</t></r>"), 2u);
+  EXPECT_EQ(table.add_rich("<r><t>apple</t></r>"), 2u);
+  EXPECT_EQ(table.add(c), 3u);
+  EXPECT_EQ(table.add("<r><t>apple</t></r>"), 4u);  // a plain text that looks like runs is no run
+  EXPECT_EQ(table.uses(), 7u);
+  EXPECT_EQ(table.unique(), 5u);
+  EXPECT_EQ(written(table),
+            "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"7\" uniqueCount=\"5\">"
+            "<si><t>apple</t></si><si><t xml:space=\"preserve\"> lead</t></si><si><r><t>apple</t></r></si>"
+            "<si><t>cr_x000D_</t></si><si><t>&lt;r&gt;&lt;t&gt;apple&lt;/t&gt;&lt;/r&gt;</t></si></sst>");
+}
+
+TEST(EngineXlsxPackageParts, ManyTextsKeepTheirIndexesAcrossGrowth) {
+  SharedStringTable table;
+  std::vector<std::string> texts;
+  for (int i = 0; i < 5000; ++i) texts.push_back("t" + std::to_string(i));
+  for (size_t i = 0; i < texts.size(); ++i) ASSERT_EQ(table.add(texts[i]), i);
+  for (size_t i = texts.size(); i-- > 0;) ASSERT_EQ(table.add(texts[i]), i);
+  EXPECT_EQ(table.unique(), texts.size());
+}
+
+TEST(EngineXlsxPackageParts, RelationshipsKeepTargetsAsSetEscapedForXml) {
+  PartRelationships rels;
+  EXPECT_TRUE(rels.empty());
+  EXPECT_EQ(rels.add("http://t/comments", "../comments1.xml"), "rId1");
+  EXPECT_EQ(rels.add("http://t/hyperlink", "../x/a b.xlsx?q=1&r=\"2\"", true), "rId2");
+  EXPECT_EQ(written(rels),
+            "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+            "<Relationship Id=\"rId1\" Type=\"http://t/comments\" Target=\"../comments1.xml\"/>"
+            "<Relationship Id=\"rId2\" Type=\"http://t/hyperlink\" Target=\"../x/a b.xlsx?q=1&amp;r=&quot;2&quot;\" "
+            "TargetMode=\"External\"/></Relationships>");
+  PartRelationships bad;
+  bad.add("http://t/hyperlink", "a\x01z", true);
+  XmlWriter w([](const char*, size_t) {});
+  try {
+    bad.write(w);
+    FAIL() << "a target XML cannot hold was written";
+  } catch (const engine::EngineError& e) {
+    EXPECT_EQ(std::string(e.what()), "An external address holds the character U+0001, which a file cannot hold");
+  }
+}
+
+TEST(EngineXlsxPackageParts, ASaveOfWhatAFileCannotHoldIsRefusedNamingTheItem) {
+  struct Case {
+    std::function<void(engine::Workbook&)> set;
+    std::string error;
+  } cases[] = {
+    {[](engine::Workbook& wb) { wb.properties().title = "a\x02"; },
+     "the document property \"Title\" holds the character U+0002, which a file cannot hold"},
+    {[](engine::Workbook& wb) { wb.calc_settings().calc_id = "12a"; }, "the calculation id \"12a\" is not a number"},
+    {[](engine::Workbook& wb) { wb.add_name("Rate", "=1"), wb.set_name_comment(0, std::string(256, 'c')); },
+     "the comment of the name \"Rate\" is longer than 255 characters, the most a file holds"},
+    {[](engine::Workbook& wb) {
+       engine::Style s = wb.create_style();
+       s.set_font_name(std::string(32, 'f'));
+       wb.sheet(0).set_style(0, 0, s);
+     },
+     "the font name of a style is longer than 31 characters, the most a file holds"},
+  };
+  for (const Case& c : cases) {
+    engine::Workbook wb;
+    c.set(wb);
+    struct Sink : engine::ByteSink {
+      std::string bytes;
+      void write(const char* d, size_t n) override { bytes.append(d, n); }
+    } sink;
+    try {
+      engine::save_workbook(wb, sink);
+      ADD_FAILURE() << c.error << ": saved";
+    } catch (const engine::EngineError& e) {
+      EXPECT_EQ(std::string(e.what()), "Cannot save the stream: " + c.error);
+      EXPECT_EQ(e.kind(), engine::ErrorKind::IO);
+    }
+    EXPECT_EQ(sink.bytes, "");
+  }
+}
+
+// A save refused partway, in a child process: the old file stays, nothing else is left beside it,
+// and flushing every stream and saving again afterwards are sound.
+TEST(EngineXlsxPackageParts, ARefusedSaveLeavesTheOldFileAndASoundProcess) {
+  TempTree tmp;
+  const std::string target = tmp.root() + "/keep.xlsx";
+  std::ofstream(target, std::ios::binary) << "the old file";
+  EXPECT_EXIT(
+    {
+      engine::Workbook wb;
+      for (int32_t r = 0; r < 5000; ++r) wb.sheet(0).set_value(r, 0, engine::CellValue::string("row " + std::to_string(r)));
+      engine::Worksheet& second = wb.add_sheet();
+      engine::Comment& note = second.comment(second.add_comment(2, 2, "a note", "Ann"));
+      note.author = std::string("A\x01");  // met once the first sheet's part is written
+      bool refused = false;
+      try {
+        engine::save_workbook(wb, target);
+      } catch (const engine::EngineError&) {
+        refused = true;
+      }
+      std::fflush(nullptr);
+      note.author = "Ann";
+      engine::save_workbook(wb, tmp.root() + "/new.xlsx");
+      const bool sound = refused && engine_test::slurp(target) == "the old file" &&
+                         engine::open_workbook(tmp.root() + "/new.xlsx")->sheet(1).comments().size() == 1;
+      std::_Exit(sound ? 0 : 1);
+    },
+    ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(engine_test::slurp(target), "the old file");
+}
+
+// Parts past what the package holds in memory wait in temporary files: the package is whole.
+TEST(EngineXlsxPackageParts, APackageLargerThanMemoryHoldsIsWhole) {
+  engine::Workbook wb;
+  engine::Worksheet& ws = wb.sheet(0);
+  const int32_t rows = 800000;
+  for (int32_t r = 0; r < rows; ++r) {
+    ws.set_value(r, 0, engine::CellValue::number(r * 1.5));
+    ws.set_value(r, 1, engine::CellValue::number(r + 0.25));
+  }
+  struct Sink : engine::ByteSink {
+    std::string bytes;
+    void write(const char* d, size_t n) override { bytes.append(d, n); }
+  } sink;
+  engine::save_workbook(wb, sink);
+  auto back = engine::open_workbook_from_memory(sink.bytes);
+  engine::Worksheet& got = back->sheet(0);
+  EXPECT_EQ(got.cell_count(), size_t(rows) * 2);
+  for (int32_t r : {0, 1, rows / 2, rows - 1}) {
+    EXPECT_EQ(got.value(r, 0).as_double(), r * 1.5);
+    EXPECT_EQ(got.value(r, 1).as_double(), r + 0.25);
+  }
+}
+
+}  // namespace
