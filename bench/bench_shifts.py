@@ -7,10 +7,13 @@ row (`=An*2` beside the numbers).
 
 The sheets hold numbers in N rows of N columns (100,000 rows of 10 columns by default), a merged
 area, a hyperlink and a comment near the top and near the bottom. Each figure is the best of the
-rounds. A row near the top moves nearly every cell, one near the bottom a few of them; a sheet's
-formulas are each looked at by every insert and delete, since any of them may read what moves. It
-runs over the package tree the build staged for the interpreter it is started with
-(BUILD_DIR/stage/python3.X).
+rounds. A row near the top moves nearly every cell, one near the bottom a few of them; but cells
+move in blocks of up to 1,024 rows, so what a shift costs is the blocks after the place (some 100
+in each column for a row near the top, relabelled) and the one block of each column it cuts: over
+numbers, both ends cost about what a call from Python costs. A sheet's formulas are each looked at
+by every insert and delete, since any of them may read what moves; those that move with what they
+read keep their parsed tree, the others are rewritten. It runs over the package tree the build
+staged for the interpreter it is started with (BUILD_DIR/stage/python3.X).
 """
 
 import argparse

@@ -87,12 +87,7 @@ class BasicCellStore {
       offset = p.row - before->first;
       if (after && after->first == p.row + 1 && before->cells.size() + after->cells.size() <= size_t(kBlockCells)) {
         // The cell closes the gap between two blocks: they become one.
-        note_moved(*after, 0);
-        if (before->cells.size() + after->cells.size() > before->cells.capacity()) note_moved(*before, 0);
-        before->cells.reserve(before->cells.size() + after->cells.size());
-        for (CellT& c : after->cells) before->cells.push_back(std::move(c));
-        before->formulas = before->formulas || after->formulas;
-        col.blocks.erase(col.blocks.begin() + std::ptrdiff_t(next));
+        join_next(col.blocks, next - 1);
       }
     } else if (after && after->first == p.row + 1 && after->cells.size() < size_t(kBlockCells)) {
       note_moved(*after, 0);
@@ -330,6 +325,11 @@ class BasicCellStore {
         }
         bs.erase(bs.begin() + std::ptrdiff_t(bi), bs.begin() + std::ptrdiff_t(gone));
         for (size_t k = bi; k < bs.size(); ++k) bs[k].first += count;
+        // The blocks the cut closes up become one where it moves few cells: an insert and a delete
+        // at one place cost little, and so do many of them at different places.
+        if (bi > 0 && bi < bs.size() && bs[bi - 1].end() == bs[bi].first && bs[bi].cells.size() <= kJoinCells &&
+            bs[bi - 1].cells.size() + bs[bi].cells.size() <= size_t(kBlockCells))
+          join_next(bs, bi - 1);
       }
       columns_[ci].hint = 0;
       if (bs.empty())
@@ -583,6 +583,21 @@ class BasicCellStore {
     b.cells.erase(b.cells.begin() + std::ptrdiff_t(from), b.cells.end());
     return tail;
   }
+
+  // Block i takes the cells of block i + 1, which follow it.
+  void join_next(std::vector<Block>& bs, size_t i) {
+    Block& before = bs[i];
+    Block& after = bs[i + 1];
+    note_moved(after, 0);
+    if (before.cells.size() + after.cells.size() > before.cells.capacity()) note_moved(before, 0);
+    before.cells.reserve(before.cells.size() + after.cells.size());
+    for (CellT& c : after.cells) before.cells.push_back(std::move(c));
+    before.formulas = before.formulas || after.formulas;
+    bs.erase(bs.begin() + std::ptrdiff_t(i) + 1);
+  }
+
+  // The most cells a delete moves to join the blocks it closes up.
+  static constexpr size_t kJoinCells = kBlockCells / 16;
 
   static size_t column_size(const Column& col) {
     size_t n = 0;

@@ -1,5 +1,6 @@
 // The cell store against a plain ordered map: random puts, overwrites, removals, clears, row and
-// column inserts and deletes, with the cells, their order and their formulas' results compared.
+// column inserts and deletes, with the cells, their order, the formula cells it finds and their
+// formulas' results compared.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -81,14 +82,18 @@ TEST(EngineCellStore, MatchesAnOrderedMapAndTellsWhenFormulaCellsMove) {
   remember();
   store.take_formula_moved();
   for (int step = 0; step < 6000; ++step) {
-    const int op = std::uniform_int_distribution<int>(0, 9)(rng);
+    bool shifted = false;  // cells stand in other places: the places of formula cells are not compared
+    const int op = std::uniform_int_distribution<int>(0, 20)(rng) / 2;
     if (op < 5) {
       const CellPos p = random_pos(rng);
       const bool f = std::uniform_int_distribution<int>(0, 4)(rng) == 0;
       bool made;
       TestCell& c = store.emplace(p, made, int64_t(step), f);
       ASSERT_EQ(made, model.count(p) == 0) << step;
-      if (!made) c = TestCell(step, f);
+      if (!made) {
+        c = TestCell(step, f);  // in place: a formula is told
+        if (f) store.note_formula(p);
+      }
       model[p] = TestCell(step, f);
     } else if (op < 8) {
       const CellPos p = random_pos(rng);
@@ -98,9 +103,27 @@ TEST(EngineCellStore, MatchesAnOrderedMapAndTellsWhenFormulaCellsMove) {
       store.remove_if(a, [&](CellPos, TestCell& c) { return c.n % 3 == 0; });
       for (auto it = model.begin(); it != model.end();)
         it = a.contains(it->first.row, it->first.column) && it->second.n % 3 == 0 ? model.erase(it) : std::next(it);
-    } else {
+    } else if (op == 9) {
       const Area a = random_area(rng);
       ASSERT_EQ(listed(store, a), listed(model, a)) << step;
+    } else {
+      // Rows or columns in or out, near blocks' ends or the sheet's.
+      const bool rows = std::uniform_int_distribution<int>(0, 1)(rng) == 0;
+      const CellPos p = random_pos(rng);
+      const int32_t at = rows ? p.row : p.column, max = rows ? kMaxRow : kMaxColumn;
+      int32_t count = std::uniform_int_distribution<int32_t>(1, rows ? 40 : 2)(rng);
+      if (std::uniform_int_distribution<int>(0, 1)(rng) == 0) count = -std::min(count, max - at + 1);
+      rows ? store.shift_rows(at, count) : store.shift_columns(at, count);
+      shifted = true;
+      Model out;
+      for (const auto& [q, c] : model) {
+        int64_t v = rows ? q.row : q.column;
+        if (count < 0 && v >= at && v < at - count) continue;
+        if (v >= at) v += count;
+        if (v > max) continue;
+        out[rows ? CellPos{int32_t(v), q.column} : CellPos{q.row, int32_t(v)}] = c;
+      }
+      model.swap(out);
     }
     if (step % 5 == 0) {
       // Rows of a column put in one pass: each row's cell kept and put, removed, or made.
@@ -130,6 +153,7 @@ TEST(EngineCellStore, MatchesAnOrderedMapAndTellsWhenFormulaCellsMove) {
     // Every formula cell still where it was, unless the store said it moved one.
     const bool moved = store.take_formula_moved();
     for (const auto& [p, c] : where) {
+      if (shifted) break;
       const TestCell* now = store.find(p);
       if (now && now->formula && now != c) {
         ASSERT_TRUE(moved) << "step " << step << " at " << cell_name(p.row, p.column);
@@ -137,6 +161,21 @@ TEST(EngineCellStore, MatchesAnOrderedMapAndTellsWhenFormulaCellsMove) {
     }
     remember();
     ASSERT_EQ(store.size(), model.size()) << step;
+    if (step % 10 == 0) {
+      // The formula cells, found without the others, and the last row and column.
+      Listing formulas, want;
+      store.each_formula_cell([&](CellPos p, TestCell& c) { formulas.push_back({p, c.n}); });
+      int32_t last_row = -1, last_column = -1;
+      for (const auto& [p, c] : model) {
+        if (c.formula) want.push_back({p, c.n});
+        last_row = std::max(last_row, p.row);
+        last_column = std::max(last_column, p.column);
+      }
+      std::sort(formulas.begin(), formulas.end());
+      ASSERT_EQ(formulas, want) << step;
+      ASSERT_EQ(store.last_row(), last_row) << step;
+      ASSERT_EQ(store.last_column(), last_column) << step;
+    }
     for (int probe = 0; probe < 4; ++probe) {
       const CellPos p = random_pos(rng);
       const TestCell* c = store.find(p);

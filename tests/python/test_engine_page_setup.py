@@ -315,6 +315,22 @@ class PageSetupFiles(unittest.TestCase):
         self.assertEqual(cells.get("F1").r1c1_formula, "=SUM((RC[-5]:R[1]C[-5],RC[-3]:R[1]C[-3]))")
 
     @needs_openpyxl
+    def test_printing_and_the_filter_follow_inserted_and_deleted_rows_and_columns(self):
+        wb = t.Workbook(self.made_by_openpyxl())
+        ws = wb.worksheets.get(0)
+        cells = ws.duvov
+        cells.insert_rows(0, 2)                 # all of it moves down
+        cells.insert_rows(5, 1)                 # inside: the areas grow
+        cells.delete_columns(0, 1, True)        # the title column and the filter of column A go
+        saved = self.path("shifted.xlsx")
+        wb.save(saved, t.SaveFormat.XLSX)
+        got = read(saved)
+        self.assertEqual((got["print_area"], got["print_title_rows"], got["print_title_cols"]),
+                         (["$A$3:$C$23"], "$3:$3", None))
+        self.assertEqual(got["auto_filter"], "A3:C23")
+        self.assertEqual([fc[0] for fc in got["filter_columns"]], [1, 2])  # C and D are now B and C
+
+    @needs_openpyxl
     @unittest.skipUnless(shutil.which("ssconvert"), "Gnumeric's ssconvert is not installed")
     def test_a_file_gnumeric_made_is_kept(self):
         gnumeric = self.path("gnumeric.xlsx")
