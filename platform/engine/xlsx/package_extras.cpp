@@ -53,25 +53,64 @@ void read_properties_part(const Package& pkg, const Package::Rel& rel, DocumentP
   if (rel.external || !(core || app || custom)) return;
   auto root = pkg.xml(rel.target);
   if (!root) return;
-  if (core) {
+  // The fields the elements of the two parts are read into, by the element's name.
+  const std::pair<sv, std::string*> core_texts[] = {
+    {"title", &out.title},
+    {"subject", &out.subject},
+    {"creator", &out.author},
+    {"keywords", &out.keywords},
+    {"description", &out.comments},
+    {"category", &out.category},
+    {"lastModifiedBy", &out.last_saved_by},
+    {"contentStatus", &out.status},
+    {"language", &out.language},
+    {"revision", &out.revision},
+    {"contentType", &out.content_type},
+    {"version", &out.document_version},
+  };
+  const std::pair<sv, PropertyTime*> core_times[] = {
+    {"created", &out.created},
+    {"modified", &out.modified},
+    {"lastPrinted", &out.last_printed},
+  };
+  const std::pair<sv, std::string*> app_texts[] = {
+    {"Company", &out.company},
+    {"Manager", &out.manager},
+    {"Template", &out.template_name},
+    {"Application", &out.application},
+    {"AppVersion", &out.app_version},
+    {"HyperlinkBase", &out.hyperlink_base},
+  };
+  int32_t total_minutes = int32_t(out.total_editing_time);
+  const std::pair<sv, int32_t*> app_counts[] = {
+    {"Pages", &out.pages},
+    {"Words", &out.words},
+    {"Characters", &out.characters},
+    {"CharactersWithSpaces", &out.characters_with_spaces},
+    {"Lines", &out.lines},
+    {"Paragraphs", &out.paragraphs},
+    {"TotalTime", &total_minutes},
+  };
+  const std::pair<sv, bool*> app_flags[] = {
+    {"ScaleCrop", &out.scale_crop},
+    {"LinksUpToDate", &out.links_up_to_date},
+  };
+  if (core || app) {
     for (const XmlNode& n : root->children) {
-      std::string* to = n.name == "title"            ? &out.title
-                        : n.name == "subject"        ? &out.subject
-                        : n.name == "creator"        ? &out.author
-                        : n.name == "keywords"       ? &out.keywords
-                        : n.name == "description"    ? &out.comments
-                        : n.name == "category"       ? &out.category
-                        : n.name == "lastModifiedBy" ? &out.last_saved_by
-                        : n.name == "contentStatus"  ? &out.status
-                                                     : nullptr;
-      if (to) *to = n.text;
-      int64_t t = 0;
-      if (n.name == "created" && parse_w3cdtf(trimmed(n.text), t)) out.created = t;
-      if (n.name == "modified" && parse_w3cdtf(trimmed(n.text), t)) out.modified = t;
+      const std::string value = trimmed(n.text);
+      int64_t time = 0;
+      for (const auto& [name, to] : core_texts)
+        if (core && n.name == name) *to = n.text;
+      for (const auto& [name, to] : core_times)
+        if (core && n.name == name && parse_w3cdtf(value, time)) *to = time;
+      for (const auto& [name, to] : app_texts)
+        if (app && n.name == name) *to = n.text;
+      for (const auto& [name, to] : app_counts)
+        if (app && n.name == name) *to = integer_in(value, 0, INT32_MAX);
+      for (const auto& [name, to] : app_flags)
+        if (app && n.name == name) *to = truthy(value);
     }
-  } else if (app) {
-    if (const XmlNode* c = root->child("Company")) out.company = c->text;
-    if (const XmlNode* m = root->child("Manager")) out.manager = m->text;
+    out.total_editing_time = total_minutes;
   } else {
     for (const XmlNode& n : root->children) {
       if (n.name != "property" || n.children.empty() || n.get("name").empty()) continue;

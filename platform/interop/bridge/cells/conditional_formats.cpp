@@ -72,7 +72,108 @@ void style_set(void* self, void* value) {
     });
 }
 
+// ---- formulas in a notation ------------------------------------------------------------------------
+
+// The first cell of the format that holds the rule (A1 for a rule of no format).
+::engine::CellPos anchor_of(const ::engine::Worksheet& sheet, const ConditionalRule& rule) {
+    for (const auto& cf : const_cast<::engine::Worksheet&>(sheet).rules().conditional_formats)
+        for (const auto& r : cf->rules)
+            if (r.get() == &rule)
+                return rule_anchor(cf->areas);
+    return {0, 0};
+}
+
+template <std::string ConditionalRule::*Field>
+PyRef formula_get(void* self, bool r1c1, bool) {
+    return call<PyRef>(nullptr, [&] {
+        auto rule = receiver_as<ConditionObject>(self);
+        const ::engine::CellPos anchor = anchor_of(rule->sheet(), rule->item());
+        return new_text(rule_formula_at(rule->sheet(), rule->item().*Field, anchor, anchor, r1c1));
+    });
+}
+
+template <std::string ConditionalRule::*Field>
+PyRef formula_get_at(void* self, bool r1c1, bool, int32_t row, int32_t column) {
+    return call<PyRef>(nullptr, [&] {
+        ::engine::check_cell(row, column);
+        auto rule = receiver_as<ConditionObject>(self);
+        return new_text(rule_formula_at(rule->sheet(), rule->item().*Field, anchor_of(rule->sheet(), rule->item()),
+                                        {row, column}, r1c1));
+    });
+}
+
+template <std::string ConditionalRule::*Field>
+PyRef formula_get_a1_at(void* self, int32_t row, int32_t column) {
+    return formula_get_at<Field>(self, false, false, row, column);
+}
+
+template <std::string ConditionalRule::*Field>
+void formula_set(void* self, const StringArg* value, bool r1c1, bool) {
+    call_void([&] {
+        auto rule = receiver_as<ConditionObject>(self);
+        rule->item().*Field = rule_formula_arg(rule->sheet(), value, anchor_of(rule->sheet(), rule->item()), r1c1);
+    });
+}
+
+// Both formulas are checked before either changes.
+void formulas_set(void* self, const StringArg* formula1, const StringArg* formula2, bool r1c1, bool) {
+    call_void([&] {
+        auto rule = receiver_as<ConditionObject>(self);
+        const ::engine::CellPos anchor = anchor_of(rule->sheet(), rule->item());
+        std::string first = rule_formula_arg(rule->sheet(), formula1, anchor, r1c1);
+        std::string second = rule_formula_arg(rule->sheet(), formula2, anchor, r1c1);
+        rule->item().formula1 = std::move(first);
+        rule->item().formula2 = std::move(second);
+    });
+}
+
+// ---- the top-10 settings of a rule --------------------------------------------------------------
+
+class Top10Object : public RuleObject<ConditionalRule> {
+public:
+    static constexpr const char* kClrName = "Orvane.Tabrix.Top10";
+    using RuleObject::RuleObject;
+};
+
+void* top10_get(void* self) {
+    return call<void*>(nullptr, [&] {
+        auto rule = receiver_as<ConditionObject>(self);
+        return handle_of(rule_object<Top10Object>(*rule, rule->item_ref()));
+    });
+}
+
+// Files hold ranks of 1 to 1000.
+void rank_set(void* self, int32_t value) {
+    call_void([&] {
+        if (value < 1 || value > 1000)
+            throw_out_of_range("value", "The rank of a top-10 rule is 1 to 1000, not " + std::to_string(value) + ".");
+        receiver_as<Top10Object>(self)->item().rank = value;
+    });
+}
+
+// clang-format off
+const EngineClass kTop10(Top10Object::kClrName, {
+    ENGINE_METHOD(api::Top10::get_Rank, (rule_enum_get<Top10Object, &ConditionalRule::rank>)),
+    ENGINE_METHOD(api::Top10::set_Rank, rank_set),
+    ENGINE_METHOD(api::Top10::get_IsPercent, (rule_flag_get<Top10Object, &ConditionalRule::percent>)),
+    ENGINE_METHOD(api::Top10::set_IsPercent, (rule_flag_set<Top10Object, &ConditionalRule::percent>)),
+    ENGINE_METHOD(api::Top10::get_IsBottom, (rule_flag_get<Top10Object, &ConditionalRule::bottom>)),
+    ENGINE_METHOD(api::Top10::set_IsBottom, (rule_flag_set<Top10Object, &ConditionalRule::bottom>)),
+});
+// clang-format on
+
+// clang-format off
 const EngineClass kCondition(ConditionObject::kClrName, {
+    ENGINE_METHOD(api::FormatCondition::call_000_GetFormula1, formula_get<&ConditionalRule::formula1>),
+    ENGINE_METHOD(api::FormatCondition::call_001_GetFormula1, formula_get_at<&ConditionalRule::formula1>),
+    ENGINE_METHOD(api::FormatCondition::call_002_GetFormula1, formula_get_a1_at<&ConditionalRule::formula1>),
+    ENGINE_METHOD(api::FormatCondition::call_000_GetFormula2, formula_get<&ConditionalRule::formula2>),
+    ENGINE_METHOD(api::FormatCondition::call_001_GetFormula2, formula_get_at<&ConditionalRule::formula2>),
+    ENGINE_METHOD(api::FormatCondition::call_002_GetFormula2, formula_get_a1_at<&ConditionalRule::formula2>),
+    ENGINE_METHOD(api::FormatCondition::call_000_SetFormula1, formula_set<&ConditionalRule::formula1>),
+    ENGINE_METHOD(api::FormatCondition::call_000_SetFormula2, formula_set<&ConditionalRule::formula2>),
+    ENGINE_METHOD(api::FormatCondition::call_000_SetFormulas, formulas_set),
+    ENGINE_METHOD(api::FormatCondition::get_Top10, top10_get),
     ENGINE_METHOD(api::FormatCondition::get_Formula1, (rule_text_get<ConditionObject, &ConditionalRule::formula1>)),
     ENGINE_METHOD(api::FormatCondition::set_Formula1, (rule_text_set<ConditionObject, &ConditionalRule::formula1, true>)),
     ENGINE_METHOD(api::FormatCondition::get_Formula2, (rule_text_get<ConditionObject, &ConditionalRule::formula2>)),
@@ -92,6 +193,7 @@ const EngineClass kCondition(ConditionObject::kClrName, {
     ENGINE_METHOD(api::FormatCondition::get_Style, style_get),
     ENGINE_METHOD(api::FormatCondition::set_Style, style_set),
 });
+// clang-format on
 
 // ---- the areas and rules of one format ----------------------------------------------------------
 

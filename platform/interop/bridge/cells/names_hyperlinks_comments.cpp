@@ -295,8 +295,15 @@ void link_set_address(void* self, const StringArg* value) {
         link->link().address = address;
     });
 }
+// A link without a text of its own shows its cell's (files keep the text in the cell only).
 PyRef link_get_text(void* self) {
-    return call<PyRef>(nullptr, [&] { return new_text(receiver_as<HyperlinkObject>(self)->link().text_to_display); });
+    return call<PyRef>(nullptr, [&] {
+        auto link = receiver_as<HyperlinkObject>(self);
+        const ::engine::Hyperlink& l = link->link();
+        if (!l.text_to_display.empty())
+            return new_text(l.text_to_display);
+        return new_text(link->sheet().string_value(l.area.first_row, l.area.first_column));
+    });
 }
 void link_set_text(void* self, const StringArg* value) {
     call_void([&] {

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "engine/formula/parser.h"
+#include "engine/formula/references.h"
 #include "generic_array_impl.h"
 
 namespace interop {
@@ -47,6 +49,41 @@ std::string rule_text(const StringArg* value, bool formula) {
     if (formula && !s.empty() && s[0] == '=')
         s.erase(0, 1);
     return s;
+}
+
+::engine::CellPos rule_anchor(const std::vector<::engine::Area>& areas) {
+    if (areas.empty())
+        return {0, 0};
+    return {areas.front().first_row, areas.front().first_column};
+}
+
+std::string rule_formula_at(const ::engine::Worksheet& sheet, const std::string& formula, ::engine::CellPos anchor,
+                            ::engine::CellPos at, bool r1c1) {
+    if (formula.empty() || (!r1c1 && at == anchor))
+        return formula;
+    const ::engine::formula::SheetNames& names = sheet.workbook().sheet_names();
+    ::engine::formula::Formula f;
+    try {
+        f = ::engine::formula::parse_formula(formula, ::engine::Syntax::A1, names, {sheet.id(), anchor});
+    } catch (const ::engine::EngineError&) {
+        return formula;
+    }
+    ::engine::formula::translate_relative(f.root, at.row - anchor.row, at.column - anchor.column);
+    std::string text = ::engine::formula::print_formula(f, r1c1 ? ::engine::Syntax::R1C1 : ::engine::Syntax::A1,
+                                                        names, {sheet.id(), at});
+    return text.empty() || text[0] != '=' ? text : text.substr(1);
+}
+
+std::string rule_formula_arg(const ::engine::Worksheet& sheet, const StringArg* value, ::engine::CellPos anchor,
+                             bool r1c1) {
+    std::string text = rule_text(value, true);
+    if (!r1c1 || text.empty())
+        return text;
+    const ::engine::formula::SheetNames& names = sheet.workbook().sheet_names();
+    const ::engine::formula::Host host{sheet.id(), anchor};
+    std::string a1 = ::engine::formula::print_formula(
+        ::engine::formula::parse_formula(text, ::engine::Syntax::R1C1, names, host), ::engine::Syntax::A1, names, host);
+    return a1.empty() || a1[0] != '=' ? a1 : a1.substr(1);
 }
 
 std::vector<::engine::Area> area_array_arg(const VariantArg* value, const char* parameter) {
@@ -147,6 +184,38 @@ void* get_areas(void* self) {
     return call<void*>(nullptr, [&] { return cell_area_array(validation_of(self).areas); });
 }
 
+// ---- formulas in a notation -----------------------------------------------------------------------
+
+template <std::string DataValidation::*Field>
+PyRef formula_get(void* self, bool r1c1, bool) {
+    return call<PyRef>(nullptr, [&] {
+        auto v = receiver_as<ValidationObject>(self);
+        const DataValidation& item = v->item();
+        const ::engine::CellPos anchor = rule_anchor(item.areas);
+        return new_text(rule_formula_at(v->sheet(), item.*Field, anchor, anchor, r1c1));
+    });
+}
+
+template <std::string DataValidation::*Field>
+PyRef formula_get_at(void* self, bool r1c1, bool, int32_t row, int32_t column) {
+    return call<PyRef>(nullptr, [&] {
+        ::engine::check_cell(row, column);
+        auto v = receiver_as<ValidationObject>(self);
+        const DataValidation& item = v->item();
+        return new_text(rule_formula_at(v->sheet(), item.*Field, rule_anchor(item.areas), {row, column}, r1c1));
+    });
+}
+
+template <std::string DataValidation::*Field>
+void formula_set(void* self, const StringArg* value, bool r1c1, bool) {
+    call_void([&] {
+        auto v = receiver_as<ValidationObject>(self);
+        DataValidation& item = v->item();
+        item.*Field = rule_formula_arg(v->sheet(), value, rule_anchor(item.areas), r1c1);
+    });
+}
+
+// clang-format off
 const EngineClass kValidation(ValidationObject::kClrName, {
     ENGINE_METHOD(api::Validation::get_Operator, (rule_enum_get<ValidationObject, &DataValidation::op>)),
     ENGINE_METHOD(api::Validation::set_Operator, (rule_enum_set<ValidationObject, &DataValidation::op, &kOperatorType>)),
@@ -181,7 +250,14 @@ const EngineClass kValidation(ValidationObject::kClrName, {
     ENGINE_METHOD(api::Validation::call_000_RemoveAreas, remove_area_array),
     ENGINE_METHOD(api::Validation::call_000_RemoveACell, remove_a_cell),
     ENGINE_METHOD(api::Validation::get_Areas, get_areas),
+    ENGINE_METHOD(api::Validation::call_000_GetFormula1, formula_get<&DataValidation::formula1>),
+    ENGINE_METHOD(api::Validation::call_001_GetFormula1, formula_get_at<&DataValidation::formula1>),
+    ENGINE_METHOD(api::Validation::call_000_GetFormula2, formula_get<&DataValidation::formula2>),
+    ENGINE_METHOD(api::Validation::call_001_GetFormula2, formula_get_at<&DataValidation::formula2>),
+    ENGINE_METHOD(api::Validation::call_000_SetFormula1, formula_set<&DataValidation::formula1>),
+    ENGINE_METHOD(api::Validation::call_000_SetFormula2, formula_set<&DataValidation::formula2>),
 });
+// clang-format on
 
 // ---- the collection -----------------------------------------------------------------------------
 

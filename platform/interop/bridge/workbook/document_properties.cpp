@@ -1,6 +1,7 @@
 // The document properties of a workbook over the engine's DocumentProperties: the built-in
 // collection's texts and times, and the custom collection (a typed list of DocumentProperty).
 #include <ctime>
+#include <type_traits>
 
 #include "engine_bridge.h"
 
@@ -86,9 +87,38 @@ void time_set(void* self, int64_t word) {
     call_void([&] { properties_of(self).*Field = utc_seconds_of(word, Utc); });
 }
 
+template <class T, T DocumentProperties::*Field>
+T value_get(void* self) {
+    return call<T>(T(), [&] { return properties_of(self).*Field; });
+}
+
+// Counts are not negative (the extended properties part holds them as such).
+template <class T, T DocumentProperties::*Field>
+void value_set(void* self, T value) {
+    call_void([&] {
+        if constexpr (!std::is_same<T, bool>::value)
+            if (value < 0)
+                throw_out_of_range("value", "A document's count is 0 or more, not " + std::to_string(value) + ".");
+        properties_of(self).*Field = value;
+    });
+}
+
+// Minutes of editing, as the extended properties part holds them.
+void editing_time_set(void* self, double value) {
+    call_void([&] {
+        if (!(value >= 0 && value <= 2147483647.0))
+            throw_out_of_range("value", "The total editing time is 0 or more minutes.");
+        properties_of(self).total_editing_time = value;
+    });
+}
+
+// clang-format off
 #define TABRIX_TEXT_PROPERTY(clr, field) \
     ENGINE_METHOD(api::BuiltInDocumentPropertyCollection::get_##clr, text_get<&DocumentProperties::field>), \
     ENGINE_METHOD(api::BuiltInDocumentPropertyCollection::set_##clr, text_set<&DocumentProperties::field>)
+#define TABRIX_VALUE_PROPERTY(clr, type, field) \
+    ENGINE_METHOD(api::BuiltInDocumentPropertyCollection::get_##clr, (value_get<type, &DocumentProperties::field>)), \
+    ENGINE_METHOD(api::BuiltInDocumentPropertyCollection::set_##clr, (value_set<type, &DocumentProperties::field>))
 #define TABRIX_TIME_PROPERTY(clr, field, utc) \
     ENGINE_METHOD(api::BuiltInDocumentPropertyCollection::get_##clr, (time_get<&DocumentProperties::field, utc>)), \
     ENGINE_METHOD(api::BuiltInDocumentPropertyCollection::set_##clr, (time_set<&DocumentProperties::field, utc>))
@@ -108,8 +138,32 @@ const EngineClass kBuiltInProperties(BuiltInPropertiesObject::kClrName, {
     TABRIX_TIME_PROPERTY(CreatedUniversalTime, created, true),
     TABRIX_TIME_PROPERTY(LastSavedTime, modified, false),
     TABRIX_TIME_PROPERTY(LastSavedUniversalTime, modified, true),
+    TABRIX_TEXT_PROPERTY(Language, language),
+    TABRIX_TEXT_PROPERTY(ContentType, content_type),
+    TABRIX_TEXT_PROPERTY(HyperlinkBase, hyperlink_base),
+    TABRIX_TEXT_PROPERTY(NameOfApplication, application),
+    TABRIX_TEXT_PROPERTY(RevisionNumber, revision),
+    TABRIX_TEXT_PROPERTY(Template, template_name),
+    TABRIX_TEXT_PROPERTY(Version, app_version),
+    TABRIX_TEXT_PROPERTY(DocumentVersion, document_version),
+    TABRIX_VALUE_PROPERTY(Bytes, int32_t, bytes),
+    TABRIX_VALUE_PROPERTY(Characters, int32_t, characters),
+    TABRIX_VALUE_PROPERTY(CharactersWithSpaces, int32_t, characters_with_spaces),
+    TABRIX_VALUE_PROPERTY(Lines, int32_t, lines),
+    TABRIX_VALUE_PROPERTY(Pages, int32_t, pages),
+    TABRIX_VALUE_PROPERTY(Paragraphs, int32_t, paragraphs),
+    TABRIX_VALUE_PROPERTY(Words, int32_t, words),
+    TABRIX_VALUE_PROPERTY(ScaleCrop, bool, scale_crop),
+    TABRIX_VALUE_PROPERTY(LinksUpToDate, bool, links_up_to_date),
+    ENGINE_METHOD(api::BuiltInDocumentPropertyCollection::get_TotalEditingTime,
+                  (value_get<double, &DocumentProperties::total_editing_time>)),
+    ENGINE_METHOD(api::BuiltInDocumentPropertyCollection::set_TotalEditingTime, editing_time_set),
+    TABRIX_TIME_PROPERTY(LastPrinted, last_printed, false),
+    TABRIX_TIME_PROPERTY(LastPrintedUniversalTime, last_printed, true),
 });
+// clang-format on
 
+#undef TABRIX_VALUE_PROPERTY
 #undef TABRIX_TEXT_PROPERTY
 #undef TABRIX_TIME_PROPERTY
 

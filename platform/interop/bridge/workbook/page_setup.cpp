@@ -1,12 +1,13 @@
 // Orvane.Tabrix.PageSetup and Orvane.Tabrix.AutoFilter of a worksheet over the engine sheet's page
 // setup and auto-filter range. Margins are in centimetres (the *Inch members in inches); header and
-// footer sections are 0 (left), 1 (centre) and 2 (right). What files keep no model of here (black and
-// white, draft, comments, errors, copies, quality, printer settings, pictures) stays with the default
-// model.
+// footer sections are 0 (left), 1 (centre) and 2 (right). What files keep no model of here (printer
+// settings, pictures) stays with the default model.
 #include <algorithm>
+#include <cstdlib>
 
-#include "engine_bridge.h"
 #include "engine/number_format.h"
+#include "engine_bridge.h"
+#include "engine_cells.h"
 
 namespace interop {
 namespace bridge {
@@ -235,6 +236,84 @@ void order_set(void* self, int32_t value) {
     setup_set(self, [&](PageSetup& p) { p.over_then_down = enum_arg(value, "Orvane.Tabrix.PrintOrderType", "value") == 1; });
 }
 
+// PrintCommentsType and PrintErrorsType values, as the engine keeps them.
+template <int32_t PageSetup::*Field, const char* const* Enum>
+void enum_set(void* self, int32_t value) {
+    setup_set(self, [&](PageSetup& p) { p.*Field = enum_arg(value, *Enum, "value"); });
+}
+const char* const kPrintCommentsType = "Orvane.Tabrix.PrintCommentsType";
+const char* const kPrintErrorsType = "Orvane.Tabrix.PrintErrorsType";
+
+// ---- the paper's size ---------------------------------------------------------------------------
+
+// Width and height in millimetres (or inches, `inches`) of the paper of a file's paperSize code.
+struct PaperDimensions {
+    int16_t code;
+    float width, height;
+    bool inches;
+};
+// clang-format off
+constexpr PaperDimensions kPaperDimensions[] = {
+    {1, 8.5f, 11, true},    {2, 8.5f, 11, true},   {3, 11, 17, true},       {4, 17, 11, true},
+    {5, 8.5f, 14, true},    {6, 5.5f, 8.5f, true}, {7, 7.25f, 10.5f, true}, {8, 297, 420, false},
+    {9, 210, 297, false},   {10, 210, 297, false}, {11, 148, 210, false},   {12, 250, 353, false},
+    {13, 176, 250, false},  {14, 8.5f, 13, true},  {15, 215, 275, false},   {16, 10, 14, true},
+    {17, 11, 17, true},     {18, 8.5f, 11, true},  {19, 3.875f, 8.875f, true}, {20, 4.125f, 9.5f, true},
+    {21, 4.5f, 10.375f, true}, {22, 4.75f, 11, true}, {23, 5, 11.5f, true}, {24, 17, 22, true},
+    {25, 22, 34, true},     {26, 34, 44, true},    {27, 110, 220, false},   {28, 162, 229, false},
+    {29, 324, 458, false},  {30, 229, 324, false}, {31, 114, 162, false},   {32, 114, 229, false},
+    {33, 250, 353, false},  {34, 176, 250, false}, {35, 176, 125, false},   {36, 110, 230, false},
+    {37, 3.875f, 7.5f, true}, {38, 3.625f, 6.5f, true}, {39, 14.875f, 11, true}, {40, 8.5f, 12, true},
+    {41, 8.5f, 13, true},   {42, 250, 353, false}, {43, 200, 148, false},   {44, 9, 11, true},
+    {45, 10, 11, true},     {46, 15, 11, true},    {47, 220, 220, false},   {50, 9.275f, 12, true},
+    {51, 9.275f, 15, true}, {52, 11.69f, 18, true}, {53, 236, 322, false},  {54, 8.275f, 11, true},
+    {55, 210, 297, false},  {56, 9.275f, 12, true}, {57, 227, 356, false},  {58, 305, 487, false},
+    {59, 8.5f, 12.69f, true}, {60, 210, 330, false}, {61, 148, 210, false}, {62, 182, 257, false},
+    {63, 322, 445, false},  {64, 174, 235, false}, {65, 201, 276, false},   {66, 420, 594, false},
+    {67, 297, 420, false},  {68, 322, 445, false},
+};
+// clang-format on
+
+// A size as files write it ("210mm", "21cm", "8.5in", a bare number in millimetres) in inches; 0
+// for a text that is none.
+double inches_of(const std::string& text) {
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (end == text.c_str() || !(v > 0))
+        return 0;
+    const std::string unit(end);
+    static const std::pair<const char*, double> kPerInch[] = {{"in", 1}, {"cm", 2.54}, {"mm", 25.4}, {"", 25.4}, {"pt", 72}, {"pc", 6}};
+    for (const auto& [name, per_inch] : kPerInch)
+        if (unit == name)
+            return v / per_inch;
+    return 0;
+}
+
+// The paper's width (or height) in inches as it prints, turned with the orientation: the custom
+// size the sheet holds, else the size of its paper (0 for a paper of no known size).
+double paper_extent(const PageSetup& p, bool width) {
+    double w = inches_of(p.paper_width), h = inches_of(p.paper_height);
+    if (w <= 0 || h <= 0) {
+        w = h = 0;
+        const int32_t code = ::engine::paper_code_of(p.paper_size);
+        for (const PaperDimensions& d : kPaperDimensions)
+            if (d.code == code) {
+                const double per = d.inches ? 1 : 10 * kCentimetresPerInch;
+                w = d.width / per;
+                h = d.height / per;
+            }
+    }
+    return (width != p.landscape) ? w : h;
+}
+
+double paper_width_get(void* self) {
+    return setup_get<double>(self, 0, [](const PageSetup& p) { return paper_extent(p, true); });
+}
+
+double paper_height_get(void* self) {
+    return setup_get<double>(self, 0, [](const PageSetup& p) { return paper_extent(p, false); });
+}
+
 // First page numbers are automatic until one is set.
 void first_page_number_set(void* self, int32_t value) {
     setup_set(self, [&](PageSetup& p) {
@@ -243,6 +322,7 @@ void first_page_number_set(void* self, int32_t value) {
     });
 }
 
+// clang-format off
 const EngineClass kPageSetup("Orvane.Tabrix.PageSetup", {
     ENGINE_METHOD(api::PageSetup::call_000_SetFitToPages, set_fit_to_pages),
     ENGINE_METHOD(api::PageSetup::call_000_ClearHeaderFooter, clear_header_footer),
@@ -320,9 +400,24 @@ const EngineClass kPageSetup("Orvane.Tabrix.PageSetup", {
     ENGINE_METHOD(api::PageSetup::set_IsHFDiffFirst, flag_set<&PageSetup::different_first>),
     ENGINE_METHOD(api::PageSetup::get_IsHFScaleWithDoc, flag_get<&PageSetup::scale_with_document>),
     ENGINE_METHOD(api::PageSetup::set_IsHFScaleWithDoc, flag_set<&PageSetup::scale_with_document>),
+    ENGINE_METHOD(api::PageSetup::get_BlackAndWhite, flag_get<&PageSetup::black_and_white>),
+    ENGINE_METHOD(api::PageSetup::set_BlackAndWhite, flag_set<&PageSetup::black_and_white>),
+    ENGINE_METHOD(api::PageSetup::get_PrintDraft, flag_get<&PageSetup::print_draft>),
+    ENGINE_METHOD(api::PageSetup::set_PrintDraft, flag_set<&PageSetup::print_draft>),
+    ENGINE_METHOD(api::PageSetup::get_PrintComments, int_get<&PageSetup::print_comments>),
+    ENGINE_METHOD(api::PageSetup::set_PrintComments, (enum_set<&PageSetup::print_comments, &kPrintCommentsType>)),
+    ENGINE_METHOD(api::PageSetup::get_PrintErrors, int_get<&PageSetup::print_errors>),
+    ENGINE_METHOD(api::PageSetup::set_PrintErrors, (enum_set<&PageSetup::print_errors, &kPrintErrorsType>)),
+    ENGINE_METHOD(api::PageSetup::get_PrintCopies, int_get<&PageSetup::copies>),
+    ENGINE_METHOD(api::PageSetup::set_PrintCopies, int_set<&PageSetup::copies>),
+    ENGINE_METHOD(api::PageSetup::get_PrintQuality, int_get<&PageSetup::print_quality>),
+    ENGINE_METHOD(api::PageSetup::set_PrintQuality, int_set<&PageSetup::print_quality>),
+    ENGINE_METHOD(api::PageSetup::get_PaperWidth, paper_width_get),
+    ENGINE_METHOD(api::PageSetup::get_PaperHeight, paper_height_get),
     ENGINE_METHOD(api::PageSetup::get_IsHFAlignMargins, flag_get<&PageSetup::align_with_margins>),
     ENGINE_METHOD(api::PageSetup::set_IsHFAlignMargins, flag_set<&PageSetup::align_with_margins>),
 });
+// clang-format on
 
 // ---- the auto-filter's range -------------------------------------------------------------------
 
@@ -333,6 +428,18 @@ PyRef auto_filter_range_get(void* self) {
         return new_text(::engine::cell_name(a->first_row, a->first_column) + ":" +
                         ::engine::cell_name(a->last_row, a->last_column));
     });
+}
+
+// The range as a CellArea (all 0 when the sheet has none).
+void* auto_filter_cell_area(void* self) {
+    return call<void*>(nullptr, [&] {
+        const std::optional<::engine::Area>& a = receiver_as<AutoFilterObject>(self)->sheet().auto_filter();
+        return new_cell_area(a.value_or(::engine::Area{0, 0, 0, 0}));
+    });
+}
+
+bool worksheet_has_autofilter(void* self) {
+    return call<bool>(false, [&] { return receiver_as<WorksheetObject>(self)->sheet().auto_filter().has_value(); });
 }
 
 // None and "" remove the auto-filter; otherwise one area ("A1:F2001").
@@ -452,6 +559,7 @@ void show_all(void* self) {
     call_void([&] { receiver_as<AutoFilterObject>(self)->sheet().set_filter_columns({}); });
 }
 
+// clang-format off
 const EngineClass kAutoFilter("Orvane.Tabrix.AutoFilter", {
     ENGINE_METHOD(api::AutoFilter::get_Range, auto_filter_range_get),
     ENGINE_METHOD(api::AutoFilter::set_Range, auto_filter_range_set),
@@ -465,12 +573,17 @@ const EngineClass kAutoFilter("Orvane.Tabrix.AutoFilter", {
     ENGINE_METHOD(api::AutoFilter::call_000_MatchBlanks, match_blanks),
     ENGINE_METHOD(api::AutoFilter::call_000_MatchNonBlanks, match_non_blanks),
     ENGINE_METHOD(api::AutoFilter::call_000_ShowAll, show_all),
+    ENGINE_METHOD(api::AutoFilter::call_000_GetCellArea, auto_filter_cell_area),
 });
+// clang-format on
 
+// clang-format off
 const EngineClass kWorksheetPrinting("Orvane.Tabrix.Worksheet", {
     ENGINE_METHOD(api::Worksheet::get_PageSetup, sheet_part<PageSetupObject>),
     ENGINE_METHOD(api::Worksheet::get_AutoFilter, sheet_part<AutoFilterObject>),
+    ENGINE_METHOD(api::Worksheet::get_HasAutofilter, worksheet_has_autofilter),
 });
+// clang-format on
 
 }  // namespace
 }  // namespace bridge

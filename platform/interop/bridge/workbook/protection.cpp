@@ -5,6 +5,7 @@
 #include <map>
 
 #include "engine_bridge.h"
+#include "sheet_rules.h"
 
 namespace interop {
 namespace bridge {
@@ -241,6 +242,25 @@ int32_t protection_get_password_hash(void* self) {
     return call<int32_t>(0, [&] { return protection_password(self).legacy_hash(); });
 }
 
+// Copies what another sheet's protection allows and its password (the sheet's protection itself,
+// on or off, stays).
+void protection_copy(void* self, void* source) {
+    call_void([&] {
+        auto to = receiver_as<ProtectionObject>(self);
+        auto from = argument_as<ProtectionObject>(source, "source");
+        const ::engine::SheetProtection& p = from->sheet().protection();
+        ::engine::SheetProtection& q = to->sheet().protection();
+        q.allowed = p.allowed;
+        q.password = p.password;
+    });
+}
+
+// clang-format off
+const EngineClass kProtectionCopy("Orvane.Tabrix.Protection", {
+    ENGINE_METHOD(api::Protection::call_000_Copy, protection_copy),
+});
+// clang-format on
+
 const EngineClass kProtection("Orvane.Tabrix.Protection", {
     ENGINE_ANY(api::Protection::get_Password, protection_get_password),
     ENGINE_ANY(api::Protection::set_Password, protection_set_password),
@@ -349,6 +369,10 @@ void* range_get_cell_area(void* self) {
     });
 }
 
+void* range_get_areas(void* self) {
+    return call<void*>(nullptr, [&] { return cell_area_array(range_of(self)->areas); });
+}
+
 PyRef range_get_password(void* self) {
     return call<PyRef>(nullptr, [&] {
         range_password(self);
@@ -364,15 +388,18 @@ bool range_get_is_protected_with_password(void* self) {
     return call<bool>(false, [&] { return range_password(self).is_set(); });
 }
 
+// clang-format off
 const EngineClass kProtectedRange("Orvane.Tabrix.ProtectedRange", {
     ENGINE_METHOD(api::ProtectedRange::get_Name, range_get_name),
     ENGINE_METHOD(api::ProtectedRange::set_Name, range_set_name),
     ENGINE_METHOD(api::ProtectedRange::call_000_AddArea, range_add_area),
     ENGINE_METHOD(api::ProtectedRange::get_CellArea, range_get_cell_area),
+    ENGINE_METHOD(api::ProtectedRange::call_000_GetAreas, range_get_areas),
     ENGINE_ANY(api::ProtectedRange::get_Password, range_get_password),
     ENGINE_ANY(api::ProtectedRange::set_Password, range_set_password),
     ENGINE_ANY(api::ProtectedRange::get_IsProtectedWithPassword, range_get_is_protected_with_password),
 });
+// clang-format on
 
 // ---- workbook protection ------------------------------------------------------------------------
 
