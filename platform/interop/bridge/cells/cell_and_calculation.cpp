@@ -544,7 +544,7 @@ bool cell_equals(void* self, void* other) {
     });
 }
 
-const EngineClass kCell("Orvane.Tabrix.Cell", {
+const EngineClass<api::Cell::type> kCell = {
     ENGINE_METHOD(api::Cell::call_000_PutValue, put_bool),
     ENGINE_METHOD(api::Cell::call_001_PutValue, put_int),
     ENGINE_METHOD(api::Cell::call_002_PutValue, put_double),
@@ -603,7 +603,7 @@ const EngineClass kCell("Orvane.Tabrix.Cell", {
     ENGINE_METHOD(api::Cell::get_Comment, get_comment),
     ENGINE_METHOD(api::Cell::call_000_Copy, cell_copy),
     ENGINE_METHOD(api::Cell::call_000_Equals, cell_equals),
-});
+};
 
 // ---- calculation of the workbook and of formula texts -------------------------------------------
 
@@ -621,12 +621,12 @@ void workbook_calculate_options(void* self, void* options) {
     });
 }
 
-const EngineClass kWorkbookCalculation("Orvane.Tabrix.Workbook", {
+const EngineClass<api::Workbook::type> kWorkbookCalculation = {
     ENGINE_METHOD(api::Workbook::call_000_CalculateFormula, workbook_calculate),
     ENGINE_METHOD(api::Workbook::call_001_CalculateFormula, workbook_calculate_1),
     ENGINE_METHOD(api::Workbook::call_002_CalculateFormula, workbook_calculate_2),
     ENGINE_METHOD(api::Workbook::call_003_CalculateFormula, workbook_calculate_options),
-});
+};
 
 // Worksheet.CalculateFormula(text): the formula's value as if it stood in A1 of the sheet.
 PyRef sheet_calculate_text(void* self, const StringArg* formula) {
@@ -648,12 +648,12 @@ void sheet_calculate_options(void* self, void*, bool) {
     call_void([&] { receiver_as<WorksheetObject>(self)->sheet().workbook().calculate(); });
 }
 
-const EngineClass kWorksheetCalculation("Orvane.Tabrix.Worksheet", {
+const EngineClass<api::Worksheet::type> kWorksheetCalculation = {
     ENGINE_METHOD(api::Worksheet::call_000_CalculateFormula, sheet_calculate_text),
     ENGINE_METHOD(api::Worksheet::call_001_CalculateFormula, sheet_calculate_text_options),
     ENGINE_METHOD(api::Worksheet::call_002_CalculateFormula, sheet_calculate),
     ENGINE_METHOD(api::Worksheet::call_003_CalculateFormula, sheet_calculate_options),
-});
+};
 
 }  // namespace
 }  // namespace bridge

@@ -152,18 +152,18 @@ void rank_set(void* self, int32_t value) {
 }
 
 // clang-format off
-const EngineClass kTop10(Top10Object::kClrName, {
+const EngineClass<api::Top10::type> kTop10 = {
     ENGINE_METHOD(api::Top10::get_Rank, (rule_enum_get<Top10Object, &ConditionalRule::rank>)),
     ENGINE_METHOD(api::Top10::set_Rank, rank_set),
     ENGINE_METHOD(api::Top10::get_IsPercent, (rule_flag_get<Top10Object, &ConditionalRule::percent>)),
     ENGINE_METHOD(api::Top10::set_IsPercent, (rule_flag_set<Top10Object, &ConditionalRule::percent>)),
     ENGINE_METHOD(api::Top10::get_IsBottom, (rule_flag_get<Top10Object, &ConditionalRule::bottom>)),
     ENGINE_METHOD(api::Top10::set_IsBottom, (rule_flag_set<Top10Object, &ConditionalRule::bottom>)),
-});
+};
 // clang-format on
 
 // clang-format off
-const EngineClass kCondition(ConditionObject::kClrName, {
+const EngineClass<api::FormatCondition::type> kCondition = {
     ENGINE_METHOD(api::FormatCondition::call_000_GetFormula1, formula_get<&ConditionalRule::formula1>),
     ENGINE_METHOD(api::FormatCondition::call_001_GetFormula1, formula_get_at<&ConditionalRule::formula1>),
     ENGINE_METHOD(api::FormatCondition::call_002_GetFormula1, formula_get_a1_at<&ConditionalRule::formula1>),
@@ -192,7 +192,7 @@ const EngineClass kCondition(ConditionObject::kClrName, {
     ENGINE_METHOD(api::FormatCondition::set_Priority, priority_set),
     ENGINE_METHOD(api::FormatCondition::get_Style, style_get),
     ENGINE_METHOD(api::FormatCondition::set_Style, style_set),
-});
+};
 // clang-format on
 
 // ---- the areas and rules of one format ----------------------------------------------------------
@@ -283,8 +283,10 @@ bool conditions_remove_area(void* self, int32_t start_row, int32_t start_column,
 
 void conditions_remove_condition(void* self, int32_t index) {
     call_void([&] {
-        ConditionalFormat& cf = conditions_of(self)->item();
+        auto conditions = conditions_of(self);
+        ConditionalFormat& cf = conditions->item();
         cf.rules.erase(cf.rules.begin() + std::ptrdiff_t(checked_index(index, cf.rules.size(), "index")));
+        conditions->root().drop_gone_parts();
     });
 }
 
@@ -310,7 +312,7 @@ int32_t conditions_sq_get_item(void* self, int32_t index, void** out) {
     });
 }
 
-const EngineClass kConditions(ConditionsObject::kClrName, {
+const EngineClass<api::FormatConditionCollection::type> kConditions = {
     ENGINE_METHOD(api::FormatConditionCollection::call_000_AddCondition, conditions_add_condition),
     ENGINE_METHOD(api::FormatConditionCollection::call_001_AddCondition, conditions_add_condition_of),
     ENGINE_METHOD(api::FormatConditionCollection::call_000_RemoveArea, conditions_remove_area_at),
@@ -322,7 +324,7 @@ const EngineClass kConditions(ConditionsObject::kClrName, {
     ENGINE_METHOD(api::FormatConditionCollection::get_Count, conditions_count),
     ENGINE_METHOD(api::FormatConditionCollection::get_RangeCount, conditions_range_count),
     ENGINE_METHOD(api::FormatConditionCollection::btp_SqGetItem, conditions_sq_get_item),
-});
+};
 
 // ---- a sheet's formats --------------------------------------------------------------------------
 
@@ -342,17 +344,18 @@ void formattings_remove_area(void* self, int32_t start_row, int32_t start_column
         auto list = formattings_of(self);
         const ::engine::Area cut = sized_area(start_row, start_column, total_rows, total_columns);
         cut_from_all(list->items(), cut);
+        list->root().drop_gone_parts();
     });
 }
 
-const EngineClass kFormattings(kListName, {
+const EngineClass<api::ConditionalFormattingCollection::type> kFormattings = {
     ENGINE_METHOD(api::ConditionalFormattingCollection::call_000_Add, formattings_add),
     ENGINE_METHOD(api::ConditionalFormattingCollection::call_000_RemoveArea, formattings_remove_area),
-});
+};
 
-const EngineClass kWorksheetFormattings("Orvane.Tabrix.Worksheet", {
+const EngineClass<api::Worksheet::type> kWorksheetFormattings = {
     ENGINE_METHOD(api::Worksheet::get_ConditionalFormattings, worksheet_rule_list<FormattingsObject>),
-});
+};
 
 }  // namespace
 }  // namespace bridge

@@ -19,9 +19,9 @@ void* worksheets_get_names(void* self) {
     });
 }
 
-const EngineClass kWorksheetCollectionNames("Orvane.Tabrix.WorksheetCollection", {
+const EngineClass<api::WorksheetCollection::type> kWorksheetCollectionNames = {
     ENGINE_METHOD(api::WorksheetCollection::get_Names, worksheets_get_names),
-});
+};
 
 void* worksheet_get_hyperlinks(void* self) {
     return call<void*>(nullptr, [&] { return handle_of(hyperlinks_of(*receiver_as<WorksheetObject>(self))); });
@@ -30,10 +30,10 @@ void* worksheet_get_comments(void* self) {
     return call<void*>(nullptr, [&] { return handle_of(comments_of(*receiver_as<WorksheetObject>(self))); });
 }
 
-const EngineClass kWorksheetNotes("Orvane.Tabrix.Worksheet", {
+const EngineClass<api::Worksheet::type> kWorksheetNotes = {
     ENGINE_METHOD(api::Worksheet::get_Hyperlinks, worksheet_get_hyperlinks),
     ENGINE_METHOD(api::Worksheet::get_Comments, worksheet_get_comments),
-});
+};
 
 // ---- the names ----------------------------------------------------------------------------------
 
@@ -83,45 +83,11 @@ void* names_get_named(void* self, const StringArg* value) {
     });
 }
 
-int32_t find_name_object(NameCollectionObject& names, void* item, int64_t first, int64_t count, bool last) {
-    auto name = argument_as<NameObject>(item, "item", true);
-    int64_t size = static_cast<int64_t>(names.size());
-    if (first < 0 || first > size)
-        throw_out_of_range("index", "Index was out of range. Must be non-negative and less than the size of the collection.");
-    if (count < 0 || (!last && first + count > size))
-        throw_out_of_range("count", "Count must be positive and count must refer to a location within the collection.");
-    if (!name || &name->root() != &names.root())
-        return -1;
-    int64_t index = static_cast<int64_t>(name->index());
-    bool inside = last ? (index <= first && index > first - count) : (index >= first && index < first + count);
-    return inside ? static_cast<int32_t>(index) : -1;
-}
-
-int32_t names_index_of(void* self, void* item, int32_t index) {
-    return call<int32_t>(-1, [&] {
-        auto names = receiver_as<NameCollectionObject>(self);
-        return find_name_object(*names, item, index, static_cast<int64_t>(names->size()) - index, false);
-    });
-}
-int32_t names_index_of_count(void* self, void* item, int32_t index, int32_t count) {
-    return call<int32_t>(-1, [&] { return find_name_object(*receiver_as<NameCollectionObject>(self), item, index, count, false); });
-}
-int32_t names_last_index_of(void* self, void* item) {
-    return call<int32_t>(-1, [&] {
-        auto names = receiver_as<NameCollectionObject>(self);
-        int64_t size = static_cast<int64_t>(names->size());
-        return find_name_object(*names, item, size - 1, size, true);
-    });
-}
-
-const EngineClass kNameCollection("Orvane.Tabrix.NameCollection", {
+const EngineClass<api::NameCollection::type> kNameCollection = {
     ENGINE_METHOD(api::NameCollection::call_000_Add, names_add),
     ENGINE_METHOD(api::NameCollection::call_000_Get, names_get_at),
     ENGINE_METHOD(api::NameCollection::call_001_Get, names_get_named),
-    ENGINE_METHOD(api::NameCollection::call_000_IndexOf, names_index_of),
-    ENGINE_METHOD(api::NameCollection::call_001_IndexOf, names_index_of_count),
-    ENGINE_METHOD(api::NameCollection::call_000_LastIndexOf, names_last_index_of),
-});
+};
 
 std::shared_ptr<NameObject> name_of(void* self) { return receiver_as<NameObject>(self); }
 
@@ -230,7 +196,7 @@ void* name_get_range(void* self) {
 }
 void* name_get_range_recalculate(void* self, bool) { return name_get_range(self); }
 
-const EngineClass kName("Orvane.Tabrix.Name", {
+const EngineClass<api::Name::type> kName = {
     ENGINE_METHOD(api::Name::get_Text, name_get_text),
     ENGINE_METHOD(api::Name::set_Text, name_set_text),
     ENGINE_METHOD(api::Name::get_FullText, name_get_full_text),
@@ -249,7 +215,7 @@ const EngineClass kName("Orvane.Tabrix.Name", {
     ENGINE_METHOD(api::Name::set_SheetIndex, name_set_sheet_index),
     ENGINE_METHOD(api::Name::call_000_GetRange, name_get_range),
     ENGINE_METHOD(api::Name::call_001_GetRange, name_get_range_recalculate),
-});
+};
 
 // ---- hyperlinks ---------------------------------------------------------------------------------
 
@@ -279,11 +245,11 @@ int32_t links_add_corners(void* self, const StringArg* first, const StringArg* l
     });
 }
 
-const EngineClass kHyperlinkCollection("Orvane.Tabrix.HyperlinkCollection", {
+const EngineClass<api::HyperlinkCollection::type> kHyperlinkCollection = {
     ENGINE_METHOD(api::HyperlinkCollection::call_000_Add, links_add),
     ENGINE_METHOD(api::HyperlinkCollection::call_001_Add, links_add_named),
     ENGINE_METHOD(api::HyperlinkCollection::call_002_Add, links_add_corners),
-});
+};
 
 PyRef link_get_address(void* self) {
     return call<PyRef>(nullptr, [&] { return new_text(receiver_as<HyperlinkObject>(self)->link().address); });
@@ -338,7 +304,7 @@ void link_delete(void* self) {
     });
 }
 
-const EngineClass kHyperlink("Orvane.Tabrix.Hyperlink", {
+const EngineClass<api::Hyperlink::type> kHyperlink = {
     ENGINE_METHOD(api::Hyperlink::get_Address, link_get_address),
     ENGINE_METHOD(api::Hyperlink::set_Address, link_set_address),
     ENGINE_METHOD(api::Hyperlink::get_TextToDisplay, link_get_text),
@@ -348,7 +314,7 @@ const EngineClass kHyperlink("Orvane.Tabrix.Hyperlink", {
     ENGINE_METHOD(api::Hyperlink::get_Area, link_get_area),
     ENGINE_METHOD(api::Hyperlink::get_LinkType, link_get_type),
     ENGINE_METHOD(api::Hyperlink::call_000_Delete, link_delete),
-});
+};
 
 // ---- comments -----------------------------------------------------------------------------------
 
@@ -384,12 +350,12 @@ void comments_remove_at(void* self, int32_t row, int32_t column) {
     call_void([&] { remove_comment_at(*receiver_as<CommentCollectionObject>(self), row, column); });
 }
 
-const EngineClass kCommentCollection("Orvane.Tabrix.CommentCollection", {
+const EngineClass<api::CommentCollection::type> kCommentCollection = {
     ENGINE_METHOD(api::CommentCollection::call_000_Add, comments_add),
     ENGINE_METHOD(api::CommentCollection::call_001_Add, comments_add_named),
     ENGINE_METHOD(api::CommentCollection::call_000_RemoveAt, comments_remove_named),
     ENGINE_METHOD(api::CommentCollection::call_001_RemoveAt, comments_remove_at),
-});
+};
 
 PyRef comment_get_note(void* self) {
     return call<PyRef>(nullptr, [&] { return new_text(receiver_as<CommentObject>(self)->comment().note); });
@@ -426,7 +392,7 @@ void comment_set_visible(void* self, bool visible) {
     call_void([&] { receiver_as<CommentObject>(self)->comment().visible = visible; });
 }
 
-const EngineClass kComment("Orvane.Tabrix.Comment", {
+const EngineClass<api::Comment::type> kComment = {
     ENGINE_METHOD(api::Comment::get_Note, comment_get_note),
     ENGINE_METHOD(api::Comment::set_Note, comment_set_note),
     ENGINE_METHOD(api::Comment::get_Author, comment_get_author),
@@ -435,7 +401,7 @@ const EngineClass kComment("Orvane.Tabrix.Comment", {
     ENGINE_METHOD(api::Comment::get_Column, comment_get_column),
     ENGINE_METHOD(api::Comment::get_IsVisible, comment_get_visible),
     ENGINE_METHOD(api::Comment::set_IsVisible, comment_set_visible),
-});
+};
 
 }  // namespace
 }  // namespace bridge

@@ -56,6 +56,10 @@ public:
         : SheetBoundObject(type, root, true, std::move(sheet)), m_item(std::move(item)) {}
     T& item() const { return *m_item; }
     const std::shared_ptr<T>& item_ref() const { return m_item; }
+    // Gone once nothing but this object holds the element (its list, or the format holding a rule,
+    // let it go).
+    bool transient() const override { return true; }
+    bool entity_gone() const override { return m_item.use_count() == 1; }
 
 private:
     std::shared_ptr<T> m_item;
@@ -86,12 +90,21 @@ public:
     clr::ObjectRef at(size_t index) const override {
         return rule_object<O>(const_cast<RuleList&>(*this), items().at(index));
     }
-    void set(size_t index, clr::ObjectRef item) override { items().at(index) = element_of(item); }
+    void set(size_t index, clr::ObjectRef item) override {
+        items().at(index) = element_of(item);
+        root().drop_gone_parts();
+    }
     void insert(size_t position, clr::ObjectRef item) override {
         items().insert(items().begin() + static_cast<std::ptrdiff_t>(position), element_of(item));
     }
-    void remove_at(size_t index) override { items().erase(items().begin() + static_cast<std::ptrdiff_t>(index)); }
-    void clear() override { items().clear(); }
+    void remove_at(size_t index) override {
+        items().erase(items().begin() + static_cast<std::ptrdiff_t>(index));
+        root().drop_gone_parts();
+    }
+    void clear() override {
+        items().clear();
+        root().drop_gone_parts();
+    }
 
 private:
     static std::shared_ptr<T> element_of(const clr::ObjectRef& item) {

@@ -373,8 +373,8 @@ void un_merge(void* self) {
 // ---- styles, borders, copies and cells -----------------------------------------------------------
 
 // A delegate of Range (resolved once per member).
-template <class Function>
-Function range_delegate(const Delegate<Function>& member) {
+template <class Tag, class Function>
+Function range_delegate(const Delegate<Tag, Function>& member) {
     const Function function = resolved_delegate(member);
     if (function == nullptr)
         throw std::logic_error(std::string("Range has no delegate ") + member.name);
@@ -577,7 +577,7 @@ void* intersect_ranges(void* self, const VariantArg* ranges) {
     });
 }
 
-const EngineClass kUnionRange("Orvane.Tabrix.UnionRange", {
+const EngineClass<api::UnionRange::type> kUnionRange = {
     ENGINE_METHOD(api::UnionRange::call_000_Intersect, intersect_text),
     ENGINE_METHOD(api::UnionRange::call_001_Intersect, intersect_union),
     ENGINE_METHOD(api::UnionRange::call_002_Intersect, intersect_ranges),
@@ -607,7 +607,7 @@ const EngineClass kUnionRange("Orvane.Tabrix.UnionRange", {
     ENGINE_METHOD(api::UnionRange::get_CellCount, get_cell_count),
     ENGINE_METHOD(api::UnionRange::get_RangeCount, get_range_count),
     ENGINE_METHOD(api::UnionRange::get_Ranges, get_ranges),
-});
+};
 
 // CreateUnionRange(address, sheet_index): the areas of the text on the sheet of that index.
 void* create_union_range(void* self, const StringArg* address, int32_t sheet_index) {
@@ -626,9 +626,9 @@ void* create_union_range(void* self, const StringArg* address, int32_t sheet_ind
     });
 }
 
-const EngineClass kWorksheetsUnion("Orvane.Tabrix.WorksheetCollection", {
+const EngineClass<api::WorksheetCollection::type> kWorksheetsUnion = {
     ENGINE_METHOD(api::WorksheetCollection::call_000_CreateUnionRange, create_union_range),
-});
+};
 
 // ---- typed arrays of ranges and names -----------------------------------------------------------
 
@@ -639,9 +639,9 @@ void* range_get_hyperlinks(void* self) {
     });
 }
 
-const EngineClass kRangeArrays("Orvane.Tabrix.Range", {
+const EngineClass<api::Range::type> kRangeArrays = {
     ENGINE_METHOD(api::Range::get_Hyperlinks, range_get_hyperlinks),
-});
+};
 
 // The index of the name behind a Name receiver.
 struct NameAt {
@@ -686,11 +686,11 @@ void* name_get_referred_areas(void* self, bool) {
     });
 }
 
-const EngineClass kNameArrays("Orvane.Tabrix.Name", {
+const EngineClass<api::Name::type> kNameArrays = {
     ENGINE_METHOD(api::Name::call_000_GetRanges, name_get_ranges),
     ENGINE_METHOD(api::Name::call_001_GetRanges, name_get_ranges_recalculate),
     ENGINE_METHOD(api::Name::call_000_GetReferredAreas, name_get_referred_areas),
-});
+};
 
 }  // namespace
 }  // namespace bridge

@@ -216,7 +216,7 @@ void formula_set(void* self, const StringArg* value, bool r1c1, bool) {
 }
 
 // clang-format off
-const EngineClass kValidation(ValidationObject::kClrName, {
+const EngineClass<api::Validation::type> kValidation = {
     ENGINE_METHOD(api::Validation::get_Operator, (rule_enum_get<ValidationObject, &DataValidation::op>)),
     ENGINE_METHOD(api::Validation::set_Operator, (rule_enum_set<ValidationObject, &DataValidation::op, &kOperatorType>)),
     ENGINE_METHOD(api::Validation::get_AlertStyle, (rule_enum_get<ValidationObject, &DataValidation::alert_style>)),
@@ -256,7 +256,7 @@ const EngineClass kValidation(ValidationObject::kClrName, {
     ENGINE_METHOD(api::Validation::call_001_GetFormula2, formula_get_at<&DataValidation::formula2>),
     ENGINE_METHOD(api::Validation::call_000_SetFormula1, formula_set<&DataValidation::formula1>),
     ENGINE_METHOD(api::Validation::call_000_SetFormula2, formula_set<&DataValidation::formula2>),
-});
+};
 // clang-format on
 
 // ---- the collection -----------------------------------------------------------------------------
@@ -296,6 +296,7 @@ void* collection_in_cell(void* self, int32_t row, int32_t column) {
 // Takes the area out of every validation; one it leaves without areas goes.
 void cut_area(ValidationsObject& list, const ::engine::Area& cut) {
     cut_from_all(list.items(), cut);
+    list.root().drop_gone_parts();
 }
 
 void collection_remove_area(void* self, const VariantArg* ca) {
@@ -309,17 +310,17 @@ void collection_remove_a_cell(void* self, int32_t row, int32_t column) {
     });
 }
 
-const EngineClass kValidationCollection(kValidationCollectionName, {
+const EngineClass<api::ValidationCollection::type> kValidationCollection = {
     ENGINE_METHOD(api::ValidationCollection::call_000_Add, collection_add),
     ENGINE_METHOD(api::ValidationCollection::call_001_Add, collection_add_area),
     ENGINE_METHOD(api::ValidationCollection::call_000_GetValidationInCell, collection_in_cell),
     ENGINE_METHOD(api::ValidationCollection::call_000_RemoveArea, collection_remove_area),
     ENGINE_METHOD(api::ValidationCollection::call_000_RemoveACell, collection_remove_a_cell),
-});
+};
 
-const EngineClass kWorksheetValidations("Orvane.Tabrix.Worksheet", {
+const EngineClass<api::Worksheet::type> kWorksheetValidations = {
     ENGINE_METHOD(api::Worksheet::get_Validations, worksheet_rule_list<ValidationsObject>),
-});
+};
 
 }  // namespace
 }  // namespace bridge

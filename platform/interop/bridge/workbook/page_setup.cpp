@@ -323,7 +323,7 @@ void first_page_number_set(void* self, int32_t value) {
 }
 
 // clang-format off
-const EngineClass kPageSetup("Orvane.Tabrix.PageSetup", {
+const EngineClass<api::PageSetup::type> kPageSetup = {
     ENGINE_METHOD(api::PageSetup::call_000_SetFitToPages, set_fit_to_pages),
     ENGINE_METHOD(api::PageSetup::call_000_ClearHeaderFooter, clear_header_footer),
     ENGINE_METHOD(api::PageSetup::call_000_GetHeader, section_get<&PageSetup::header>),
@@ -416,7 +416,7 @@ const EngineClass kPageSetup("Orvane.Tabrix.PageSetup", {
     ENGINE_METHOD(api::PageSetup::get_PaperHeight, paper_height_get),
     ENGINE_METHOD(api::PageSetup::get_IsHFAlignMargins, flag_get<&PageSetup::align_with_margins>),
     ENGINE_METHOD(api::PageSetup::set_IsHFAlignMargins, flag_set<&PageSetup::align_with_margins>),
-});
+};
 // clang-format on
 
 // ---- the auto-filter's range -------------------------------------------------------------------
@@ -560,7 +560,7 @@ void show_all(void* self) {
 }
 
 // clang-format off
-const EngineClass kAutoFilter("Orvane.Tabrix.AutoFilter", {
+const EngineClass<api::AutoFilter::type> kAutoFilter = {
     ENGINE_METHOD(api::AutoFilter::get_Range, auto_filter_range_get),
     ENGINE_METHOD(api::AutoFilter::set_Range, auto_filter_range_set),
     ENGINE_METHOD(api::AutoFilter::call_000_SetRange, auto_filter_set_row_range),
@@ -574,15 +574,15 @@ const EngineClass kAutoFilter("Orvane.Tabrix.AutoFilter", {
     ENGINE_METHOD(api::AutoFilter::call_000_MatchNonBlanks, match_non_blanks),
     ENGINE_METHOD(api::AutoFilter::call_000_ShowAll, show_all),
     ENGINE_METHOD(api::AutoFilter::call_000_GetCellArea, auto_filter_cell_area),
-});
+};
 // clang-format on
 
 // clang-format off
-const EngineClass kWorksheetPrinting("Orvane.Tabrix.Worksheet", {
+const EngineClass<api::Worksheet::type> kWorksheetPrinting = {
     ENGINE_METHOD(api::Worksheet::get_PageSetup, sheet_part<PageSetupObject>),
     ENGINE_METHOD(api::Worksheet::get_AutoFilter, sheet_part<AutoFilterObject>),
     ENGINE_METHOD(api::Worksheet::get_HasAutofilter, worksheet_has_autofilter),
-});
+};
 // clang-format on
 
 }  // namespace

@@ -118,14 +118,14 @@ void worksheet_unprotect_with_password(void* self, const StringArg* password) {
     call_void([&] { unprotect_sheet(*receiver_as<WorksheetObject>(self), password_of(password)); });
 }
 
-const EngineClass kWorksheetProtection("Orvane.Tabrix.Worksheet", {
+const EngineClass<api::Worksheet::type> kWorksheetProtection = {
     ENGINE_METHOD(api::Worksheet::get_Protection, worksheet_get_protection),
     ENGINE_METHOD(api::Worksheet::get_IsProtected, worksheet_get_is_protected),
     ENGINE_METHOD(api::Worksheet::call_000_Protect, worksheet_protect),
     ENGINE_METHOD(api::Worksheet::call_001_Protect, worksheet_protect_with_password),
     ENGINE_METHOD(api::Worksheet::call_000_Unprotect, worksheet_unprotect),
     ENGINE_METHOD(api::Worksheet::call_001_Unprotect, worksheet_unprotect_with_password),
-});
+};
 
 // What a sheet allows while protected: the allow and the is-allowed property of each action are
 // one setting of the engine sheet (`Name` tells the two delegates apart, as each needs its own).
@@ -142,7 +142,7 @@ void action_set(void* self, bool value) {
 }
 
 // Each action has an Allow… and an Is…Allowed property of its own, both read and set.
-const EngineClass kProtectionActions("Orvane.Tabrix.Protection", {
+const EngineClass<api::Protection::type> kProtectionActions = {
     ENGINE_METHOD(api::Protection::get_AllowDeletingColumn, (action_get<SheetAction::DeletingColumn, 0>)),
     ENGINE_METHOD(api::Protection::set_AllowDeletingColumn, (action_set<SheetAction::DeletingColumn, 0>)),
     ENGINE_METHOD(api::Protection::get_IsDeletingColumnsAllowed, (action_get<SheetAction::DeletingColumn, 1>)),
@@ -207,7 +207,7 @@ const EngineClass kProtectionActions("Orvane.Tabrix.Protection", {
     ENGINE_METHOD(api::Protection::set_AllowSelectingUnlockedCell, (action_set<SheetAction::SelectingUnlockedCell, 0>)),
     ENGINE_METHOD(api::Protection::get_IsSelectingUnlockedDuvovAllowed, (action_get<SheetAction::SelectingUnlockedCell, 1>)),
     ENGINE_METHOD(api::Protection::set_IsSelectingUnlockedDuvovAllowed, (action_set<SheetAction::SelectingUnlockedCell, 1>)),
-});
+};
 
 // The password of an engine sheet's Protection object is the sheet's; other Protection objects keep
 // theirs beside them. Reading it never gives it back (None).
@@ -256,18 +256,18 @@ void protection_copy(void* self, void* source) {
 }
 
 // clang-format off
-const EngineClass kProtectionCopy("Orvane.Tabrix.Protection", {
+const EngineClass<api::Protection::type> kProtectionCopy = {
     ENGINE_METHOD(api::Protection::call_000_Copy, protection_copy),
-});
+};
 // clang-format on
 
-const EngineClass kProtection("Orvane.Tabrix.Protection", {
+const EngineClass<api::Protection::type> kProtection = {
     ENGINE_ANY(api::Protection::get_Password, protection_get_password),
     ENGINE_ANY(api::Protection::set_Password, protection_set_password),
     ENGINE_ANY(api::Protection::get_IsProtectedWithPassword, protection_get_is_protected_with_password),
     ENGINE_ANY(api::Protection::call_000_VerifyPassword, protection_verify_password),
     ENGINE_ANY(api::Protection::call_000_GetPasswordHash, protection_get_password_hash),
-});
+};
 
 // ---- allow-edit ranges --------------------------------------------------------------------------
 
@@ -325,9 +325,9 @@ int32_t ranges_add(void* self, const StringArg* name, int32_t start_row, int32_t
     });
 }
 
-const EngineClass kProtectedRanges("Orvane.Tabrix.ProtectedRangeCollection", {
+const EngineClass<api::ProtectedRangeCollection::type> kProtectedRanges = {
     ENGINE_ANY(api::ProtectedRangeCollection::call_000_Add, ranges_add),
-});
+};
 
 PyRef range_get_name(void* self) {
     return call<PyRef>(nullptr, [&] { return new_text(range_of(self)->name); });
@@ -389,7 +389,7 @@ bool range_get_is_protected_with_password(void* self) {
 }
 
 // clang-format off
-const EngineClass kProtectedRange("Orvane.Tabrix.ProtectedRange", {
+const EngineClass<api::ProtectedRange::type> kProtectedRange = {
     ENGINE_METHOD(api::ProtectedRange::get_Name, range_get_name),
     ENGINE_METHOD(api::ProtectedRange::set_Name, range_set_name),
     ENGINE_METHOD(api::ProtectedRange::call_000_AddArea, range_add_area),
@@ -398,7 +398,7 @@ const EngineClass kProtectedRange("Orvane.Tabrix.ProtectedRange", {
     ENGINE_ANY(api::ProtectedRange::get_Password, range_get_password),
     ENGINE_ANY(api::ProtectedRange::set_Password, range_set_password),
     ENGINE_ANY(api::ProtectedRange::get_IsProtectedWithPassword, range_get_is_protected_with_password),
-});
+};
 // clang-format on
 
 // ---- workbook protection ------------------------------------------------------------------------
@@ -435,11 +435,11 @@ bool workbook_get_is_protected_with_password(void* self) {
     });
 }
 
-const EngineClass kWorkbookProtection("Orvane.Tabrix.Workbook", {
+const EngineClass<api::Workbook::type> kWorkbookProtection = {
     ENGINE_METHOD(api::Workbook::call_000_Protect, workbook_protect),
     ENGINE_METHOD(api::Workbook::call_000_Unprotect, workbook_unprotect),
     ENGINE_METHOD(api::Workbook::get_IsWorkbookProtectedWithPassword, workbook_get_is_protected_with_password),
-});
+};
 
 }  // namespace
 }  // namespace bridge

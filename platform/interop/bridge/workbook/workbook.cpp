@@ -229,7 +229,7 @@ void group_set(void* self, uint16_t value) {
 
 using ::engine::CalcSettings;
 
-const EngineClass kFormulaSettings("Orvane.Tabrix.FormulaSettings", {
+const EngineClass<api::FormulaSettings::type> kFormulaSettings = {
     ENGINE_METHOD(api::FormulaSettings::get_CalculationMode, mode_get<FormulaSettingsObject>),
     ENGINE_METHOD(api::FormulaSettings::set_CalculationMode, mode_set<FormulaSettingsObject>),
     ENGINE_METHOD(api::FormulaSettings::get_EnableIterativeCalculation, (calc_flag_get<FormulaSettingsObject, &CalcSettings::iterate>)),
@@ -242,9 +242,9 @@ const EngineClass kFormulaSettings("Orvane.Tabrix.FormulaSettings", {
     ENGINE_METHOD(api::FormulaSettings::set_MaxChange, change_set<FormulaSettingsObject>),
     ENGINE_METHOD(api::FormulaSettings::get_CalculationId, calc_id_get<FormulaSettingsObject>),
     ENGINE_METHOD(api::FormulaSettings::set_CalculationId, calc_id_set<FormulaSettingsObject>),
-});
+};
 
-const EngineClass kSettingsCalculation("Orvane.Tabrix.WorkbookSettings", {
+const EngineClass<api::WorkbookSettings::type> kSettingsCalculation = {
     ENGINE_METHOD(api::WorkbookSettings::get_FormulaSettings, settings_get_formula_settings),
     ENGINE_METHOD(api::WorkbookSettings::get_CalcMode, mode_get<SettingsObject>),
     ENGINE_METHOD(api::WorkbookSettings::set_CalcMode, mode_set<SettingsObject>),
@@ -262,9 +262,9 @@ const EngineClass kSettingsCalculation("Orvane.Tabrix.WorkbookSettings", {
     ENGINE_METHOD(api::WorkbookSettings::set_NumberDecimalSeparator, decimal_set),
     ENGINE_METHOD(api::WorkbookSettings::get_NumberGroupSeparator, group_get),
     ENGINE_METHOD(api::WorkbookSettings::set_NumberGroupSeparator, group_set),
-});
+};
 
-const EngineClass kSettings("Orvane.Tabrix.WorkbookSettings", {
+const EngineClass<api::WorkbookSettings::type> kSettings = {
     ENGINE_METHOD(api::WorkbookSettings::get_Date1904, settings_get_date1904),
     ENGINE_METHOD(api::WorkbookSettings::set_Date1904, settings_set_date1904),
     ENGINE_METHOD(api::WorkbookSettings::get_ProtectionType, settings_get_protection_type),
@@ -274,14 +274,14 @@ const EngineClass kSettings("Orvane.Tabrix.WorkbookSettings", {
     ENGINE_ANY(api::WorkbookSettings::get_IsEncrypted, settings_get_is_encrypted),
     ENGINE_METHOD(api::WorkbookSettings::get_MaxRow, settings_get_max_row),
     ENGINE_METHOD(api::WorkbookSettings::get_MaxColumn, settings_get_max_column),
-});
+};
 
-const EngineClass kWorkbook("Orvane.Tabrix.Workbook", {
+const EngineClass<api::Workbook::type> kWorkbook = {
     ENGINE_STATIC(api::Workbook::ctor_000_Workbook, workbook_new),
     ENGINE_STATIC(api::Workbook::ctor_001_Workbook, workbook_new_of_format),
     ENGINE_METHOD(api::Workbook::get_Worksheets, workbook_get_worksheets),
     ENGINE_METHOD(api::Workbook::get_Settings, workbook_get_settings),
-});
+};
 
 }  // namespace
 }  // namespace bridge
