@@ -274,6 +274,64 @@ class SheetParts(Files):
         back.auto_filter.range = None
         self.assertFalse(back.has_autofilter)
 
+    def test_filter_columns_hold_the_criteria(self):
+        book = t.Workbook()
+        sheet = book.worksheets.get(0)
+        f = sheet.auto_filter
+        f.range = "A1:D20"
+        f.add_filter(0, "red")
+        f.add_filter(0, "blue")
+        f.match_blanks(0)
+        f.custom(1, t.FilterOperatorType.GREATER_THAN, 5)
+        f.custom(2, t.FilterOperatorType.BEGINS_WITH, "ab", True, t.FilterOperatorType.NOT_EQUAL, "abc")
+
+        def seen(columns):
+            out = []
+            for c in columns:
+                flt = c.filter
+                if c.filter_type == t.FilterType.MULTIPLE_FILTERS:
+                    out.append((c.field_index, "values", list(flt), flt.match_blank))
+                else:
+                    self.assertEqual(c.filter_type, t.FilterType.CUSTOM_FILTERS)
+                    out.append((c.field_index, "custom", flt.both,
+                                [(k.filter_operator_type, k.criteria) for k in flt]))
+            return out
+
+        expected = [(0, "values", ["red", "blue"], True),
+                    (1, "custom", False, [(t.FilterOperatorType.GREATER_THAN, 5.0)]),
+                    (2, "custom", True, [(t.FilterOperatorType.BEGINS_WITH, "ab"), (t.FilterOperatorType.NOT_EQUAL, "abc")])]
+        self.assertEqual(seen(f.filter_columns), expected)
+        self.assertEqual(len(sheet.auto_filter.filter_columns), 3)
+        # Read from the saved file: the reader keeps the same criteria.
+        back = self.reopened(book).worksheets.get(0).auto_filter
+        self.assertEqual(seen(back.filter_columns), expected)
+        # Changed through the objects: the auto-filter's columns change.
+        columns = f.filter_columns
+        values = columns[0].filter
+        values.add("green")
+        values.match_blank = False
+        self.assertEqual(list(values), ["red", "blue", "green"])
+        self.assertEqual(seen(f.filter_columns)[0], (0, "values", ["red", "blue", "green"], False))
+        third = columns.get_by_index(2)
+        third.filter.both = False
+        third.filter[1].set_criteria(t.FilterOperatorType.LESS_THAN, 9)
+        third.filter[0].criteria = "xy"
+        columns[1].field_index = 3
+        # The columns stay in the order of their fields.
+        self.assertEqual(seen(f.filter_columns)[1:],
+                         [(2, "custom", False, [(t.FilterOperatorType.BEGINS_WITH, "xy"), (t.FilterOperatorType.LESS_THAN, 9.0)]),
+                          (3, "custom", False, [(t.FilterOperatorType.GREATER_THAN, 5.0)])])
+        with self.assertRaises(RuntimeError):
+            columns[1].field_index = 3  # the column of another filter
+        with self.assertRaises(RuntimeError):
+            columns[0].filter_type = t.FilterType.TOP10
+        del columns[0]
+        self.assertEqual([c.field_index for c in f.filter_columns], [2, 3])
+        f.show_all()
+        self.assertEqual(len(columns), 0)
+        with self.assertRaises(RuntimeError):
+            third.field_index  # its filter is gone
+
     def test_hyperlink_text_after_a_reopen(self):
         book = t.Workbook()
         sheet = book.worksheets.get(0)

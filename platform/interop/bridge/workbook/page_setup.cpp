@@ -4,10 +4,13 @@
 // settings, pictures) stays with the default model.
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <string>
 
 #include "engine/number_format.h"
 #include "engine_bridge.h"
 #include "engine_cells.h"
+#include "untyped_lists.h"
 
 namespace interop {
 namespace bridge {
@@ -521,15 +524,19 @@ void remove_column_filter(void* self, int32_t field) {
 }
 
 // A comparison's value as files write it: a number's shortest text, a text as it is.
-::engine::FilterCriterion criterion(void* self, int32_t op, const VariantArg* value) {
+::engine::FilterCriterion criterion_of(const ::engine::Worksheet& sheet, int32_t op, const VariantArg* value) {
     enum_arg(op, "Orvane.Tabrix.FilterOperatorType", "operator_type");
-    ::engine::CellValue v = from_variant(value, receiver_as<AutoFilterObject>(self)->sheet().workbook().date_system());
+    ::engine::CellValue v = from_variant(value, sheet.workbook().date_system());
     std::string text;
     if (v.is_numeric()) text = ::engine::number_to_text(v.as_double());
     else if (v.type() == ::engine::CellType::String) text = v.as_string();
     else if (v.type() == ::engine::CellType::Bool) text = v.as_bool() ? "TRUE" : "FALSE";
     else if (!v.is_empty()) throw_argument("A filter's criteria is a number or a text.");
     return {op, text};
+}
+
+::engine::FilterCriterion criterion(void* self, int32_t op, const VariantArg* value) {
+    return criterion_of(receiver_as<AutoFilterObject>(self)->sheet(), op, value);
 }
 
 void custom_one(void* self, int32_t field, int32_t op, const VariantArg* value) {
@@ -559,6 +566,313 @@ void show_all(void* self) {
     call_void([&] { receiver_as<AutoFilterObject>(self)->sheet().set_filter_columns({}); });
 }
 
+// ---- the filter columns as objects ---------------------------------------------------------------
+
+// One column's filter of a sheet's auto-filter, found by its field on every use (a view; equal for
+// the same sheet and field).
+class FilterColumnObject : public SheetBoundObject {
+public:
+    static constexpr const char* kClrName = "Orvane.Tabrix.FilterColumn";
+    FilterColumnObject(const clr::Type* type, WorkbookObject& root, const std::shared_ptr<::engine::Worksheet>& sheet,
+                       int32_t field)
+        : SheetBoundObject(type, root.shared_root(), sheet), field(field) {}
+    // The column's filter: what the sheet keeps of it (System.InvalidOperationException once gone).
+    const ::engine::FilterColumn& column() const {
+        for (const ::engine::FilterColumn& c : sheet().filter_columns())
+            if (c.field == field)
+                return c;
+        throw_invalid_operation("The filter of column " + std::to_string(field) + " was removed.");
+    }
+    // Changes the column's filter and sets the columns back; a column left with no filter goes.
+    template <class F>
+    void edit(F change) const {
+        column();
+        std::vector<::engine::FilterColumn> columns = sheet().filter_columns();
+        for (auto it = columns.begin(); it != columns.end(); ++it)
+            if (it->field == field) {
+                change(*it);
+                if (it->values.empty() && !it->blanks && it->custom.empty())
+                    columns.erase(it);
+                break;
+            }
+        sheet().set_filter_columns(std::move(columns));
+    }
+    bool equals(const clr::Object& other) const override {
+        auto o = dynamic_cast<const FilterColumnObject*>(&other);
+        return o != nullptr && o->type() == type() && o->sheet_ref() == sheet_ref() && o->field == field;
+    }
+    int32_t hash_code() const override { return static_cast<int32_t>(std::hash<const void*>()(sheet_ref().get())) ^ field; }
+    int32_t field;
+};
+
+// The list of a sheet's filter columns (an owned part per sheet). Columns are made by the
+// auto-filter's methods; removing one removes its filter.
+class FilterColumnsObject : public SheetBoundObject, public TypedList {
+public:
+    static constexpr const char* kClrName = "Orvane.Tabrix.FilterColumnCollection";
+    FilterColumnsObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet)
+        : SheetBoundObject(bridge::bound_type_of<FilterColumnsObject>(), root, true, std::move(sheet)) {}
+    const clr::Type* element_type() const override { return bound_type_of<FilterColumnObject>(); }
+    size_t size() const override { return sheet().filter_columns().size(); }
+    clr::ObjectRef at(size_t index) const override {
+        return std::make_shared<FilterColumnObject>(element_type(), root(), sheet_ref(),
+                                                    sheet().filter_columns().at(index).field);
+    }
+    void set(size_t, clr::ObjectRef) override { refuse(); }
+    void insert(size_t, clr::ObjectRef) override { refuse(); }
+    void remove_at(size_t index) override {
+        std::vector<::engine::FilterColumn> columns = sheet().filter_columns();
+        columns.erase(columns.begin() + static_cast<std::ptrdiff_t>(index));
+        sheet().set_filter_columns(std::move(columns));
+    }
+    void clear() override { sheet().set_filter_columns({}); }
+    void reorder(const std::vector<size_t>& order) override {
+        std::vector<::engine::FilterColumn> sorted;
+        for (size_t from : order)
+            sorted.push_back(sheet().filter_columns().at(from));
+        sheet().set_filter_columns(std::move(sorted));
+    }
+
+private:
+    [[noreturn]] static void refuse() {
+        throw_not_supported("Filter columns are made by the auto-filter's methods (add_filter, custom, match_blanks, ...).");
+    }
+};
+
+// The comparisons of one column (a view of the column), and one of them by its place.
+class CustomFiltersObject : public FilterColumnObject, public TypedList {
+public:
+    static constexpr const char* kClrName = "Orvane.Tabrix.CustomFilterCollection";
+    using FilterColumnObject::FilterColumnObject;
+    const clr::Type* element_type() const override;
+    size_t size() const override { return column().custom.size(); }
+    clr::ObjectRef at(size_t index) const override;
+    void set(size_t, clr::ObjectRef) override { refuse(); }
+    void insert(size_t, clr::ObjectRef) override { refuse(); }
+    void remove_at(size_t index) override {
+        edit([&](::engine::FilterColumn& c) { c.custom.erase(c.custom.begin() + static_cast<std::ptrdiff_t>(index)); });
+    }
+
+private:
+    [[noreturn]] static void refuse() { throw_not_supported("A column's comparisons are set by AutoFilter.custom."); }
+};
+
+class CustomFilterObject : public FilterColumnObject {
+public:
+    static constexpr const char* kClrName = "Orvane.Tabrix.CustomFilter";
+    CustomFilterObject(const clr::Type* type, WorkbookObject& root, const std::shared_ptr<::engine::Worksheet>& sheet,
+                       int32_t field, size_t index)
+        : FilterColumnObject(type, root, sheet, field), index(index) {}
+    const ::engine::FilterCriterion& criterion() const {
+        const ::engine::FilterColumn& c = column();
+        if (index >= c.custom.size())
+            throw_invalid_operation("The comparison was removed from the filter of column " + std::to_string(field) + ".");
+        return c.custom[index];
+    }
+    template <class F>
+    void edit_criterion(F change) const {
+        criterion();
+        edit([&](::engine::FilterColumn& c) { change(c.custom[index]); });
+    }
+    bool equals(const clr::Object& other) const override {
+        auto o = dynamic_cast<const CustomFilterObject*>(&other);
+        return o != nullptr && FilterColumnObject::equals(other) && o->index == index;
+    }
+    size_t index;
+};
+
+const clr::Type* CustomFiltersObject::element_type() const { return bound_type_of<CustomFilterObject>(); }
+clr::ObjectRef CustomFiltersObject::at(size_t index) const {
+    if (index >= size())
+        throw_index_out_of_range("index");
+    return std::make_shared<CustomFilterObject>(element_type(), root(), sheet_ref(), field, index);
+}
+
+void* filter_columns_get(void* self) {
+    return call<void*>(nullptr, [&] {
+        auto filter = receiver_as<AutoFilterObject>(self);
+        const std::shared_ptr<::engine::Worksheet>& sheet = filter->sheet_ref();
+        return handle_of(filter->root().part<FilterColumnsObject>(
+            PartKey(sheet.get(), bound_type_of<FilterColumnsObject>(), 0),
+            [&] { return new FilterColumnsObject(filter->root(), sheet); }));
+    });
+}
+
+void* filter_columns_get_by_index(void* self, int32_t index) {
+    return call<void*>(nullptr, [&] {
+        auto columns = receiver_as<FilterColumnsObject>(self);
+        if (index < 0 || size_t(index) >= columns->size())
+            throw_index_out_of_range("index");
+        return handle_of(columns->at(size_t(index)));
+    });
+}
+
+int32_t filter_column_field_get(void* self) {
+    return call<int32_t>(0, [&] { return receiver_as<FilterColumnObject>(self)->column().field; });
+}
+
+void filter_column_field_set(void* self, int32_t value) {
+    call_void([&] {
+        auto column = receiver_as<FilterColumnObject>(self);
+        if (value < 0 || value > ::engine::kMaxColumn)
+            throw_out_of_range("value", "A field index is a column of the range, from 0, not " + std::to_string(value) + ".");
+        if (value == column->field)
+            return;
+        for (const ::engine::FilterColumn& c : column->sheet().filter_columns())
+            if (c.field == value)
+                throw_argument("Column " + std::to_string(value) + " has a filter already.");
+        column->edit([&](::engine::FilterColumn& c) { c.field = value; });
+        column->field = value;
+    });
+}
+
+// FilterType: CustomFilters (1) for comparisons, MultipleFilters (3) for a list of values.
+int32_t filter_type_of(const ::engine::FilterColumn& c) { return c.custom.empty() ? 3 : 1; }
+
+int32_t filter_column_type_get(void* self) {
+    return call<int32_t>(6, [&] { return filter_type_of(receiver_as<FilterColumnObject>(self)->column()); });
+}
+
+void filter_column_type_set(void* self, int32_t value) {
+    call_void([&] {
+        auto column = receiver_as<FilterColumnObject>(self);
+        if (enum_arg(value, "Orvane.Tabrix.FilterType", "value") != filter_type_of(column->column()))
+            throw_not_supported("A column's kind of filter is set by the auto-filter's methods (add_filter, custom, ...).");
+    });
+}
+
+// A column's list of values, handed out as a list of its values (read when handed out); adding a
+// value and matching blanks change the column.
+class MultipleFiltersObject : public untyped::TestList, public Standalone {
+public:
+    static constexpr const char* kClrName = "Orvane.Tabrix.MultipleFilterCollection";
+    MultipleFiltersObject(std::shared_ptr<FilterColumnObject> column, std::vector<clr::ObjectRef> values)
+        : TestList(bound_type_of<MultipleFiltersObject>(), std::move(values), untyped::ListShape::kCollectionBase),
+          column(std::move(column)) {}
+    const std::shared_ptr<FilterColumnObject> column;
+};
+
+std::shared_ptr<MultipleFiltersObject> multiple_filters_of(void* self) {
+    if (self == nullptr)
+        clr::throw_null_reference();
+    auto list = std::dynamic_pointer_cast<MultipleFiltersObject>(clr::target_of(self));
+    if (!list)
+        throw_not_supported("The list is not a column's values.");
+    return list;
+}
+
+// The comparisons as a CustomFilterCollection over the column; a list of values as a
+// MultipleFilterCollection of them.
+PyRef filter_column_filter_get(void* self) {
+    return call<PyRef>(nullptr, [&]() -> PyRef {
+        auto column = receiver_as<FilterColumnObject>(self);
+        const ::engine::FilterColumn& c = column->column();
+        if (!c.custom.empty())
+            return model::to_python(std::make_shared<CustomFiltersObject>(bound_type_of<CustomFiltersObject>(),
+                                                                          column->root(), column->sheet_ref(), c.field));
+        std::vector<clr::ObjectRef> values;
+        for (const std::string& v : c.values)
+            values.push_back(to_object(::engine::CellValue::string(v), ::engine::DateSystem::D1900));
+        return model::to_python(std::make_shared<MultipleFiltersObject>(column, std::move(values)));
+    });
+}
+
+void multiple_filters_add(void* self, const StringArg* value) {
+    call_void([&] {
+        auto list = multiple_filters_of(self);
+        std::string v;
+        if (!optional_text(value, v))
+            throw_argument_null("filter");
+        list->column->edit([&](::engine::FilterColumn& c) {
+            c.custom.clear();
+            if (std::find(c.values.begin(), c.values.end(), v) == c.values.end())
+                c.values.push_back(v);
+        });
+        list->items.push_back(to_object(::engine::CellValue::string(v), ::engine::DateSystem::D1900));
+        ++list->version;
+    });
+}
+
+bool multiple_filters_blank_get(void* self) {
+    return call<bool>(false, [&] { return multiple_filters_of(self)->column->column().blanks; });
+}
+
+void multiple_filters_blank_set(void* self, bool value) {
+    call_void([&] { multiple_filters_of(self)->column->edit([&](::engine::FilterColumn& c) { c.blanks = value; }); });
+}
+
+bool custom_and_get(void* self) {
+    return call<bool>(false, [&] { return receiver_as<CustomFiltersObject>(self)->column().custom_and; });
+}
+
+void custom_and_set(void* self, bool value) {
+    call_void([&] { receiver_as<CustomFiltersObject>(self)->edit([&](::engine::FilterColumn& c) { c.custom_and = value; }); });
+}
+
+int32_t criterion_operator_get(void* self) {
+    return call<int32_t>(6, [&] { return receiver_as<CustomFilterObject>(self)->criterion().op; });
+}
+
+void criterion_operator_set(void* self, int32_t value) {
+    call_void([&] {
+        const int32_t op = enum_arg(value, "Orvane.Tabrix.FilterOperatorType", "value");
+        receiver_as<CustomFilterObject>(self)->edit_criterion([&](::engine::FilterCriterion& k) { k.op = op; });
+    });
+}
+
+// The value compared with: a number when its text is one, else the text.
+PyRef criterion_value_get(void* self) {
+    return call<PyRef>(nullptr, [&] {
+        const std::string& v = receiver_as<CustomFilterObject>(self)->criterion().value;
+        double number = 0;
+        if (::engine::parse_number_text(v, ::engine::DateSystem::D1900, number))
+            return to_python(::engine::CellValue::number(number), ::engine::DateSystem::D1900);
+        return new_text(v);
+    });
+}
+void criterion_value_set(void* self, const VariantArg* value) {
+    call_void([&] {
+        auto filter = receiver_as<CustomFilterObject>(self);
+        const ::engine::FilterCriterion next = criterion_of(filter->sheet(), filter->criterion().op, value);
+        filter->edit_criterion([&](::engine::FilterCriterion& k) { k.value = next.value; });
+    });
+}
+
+void criterion_set(void* self, int32_t op, const VariantArg* value) {
+    call_void([&] {
+        auto filter = receiver_as<CustomFilterObject>(self);
+        const ::engine::FilterCriterion next = criterion_of(filter->sheet(), op, value);
+        filter->edit_criterion([&](::engine::FilterCriterion& k) { k = next; });
+    });
+}
+
+const EngineClass<api::FilterColumnCollection::type> kFilterColumns = {
+    ENGINE_METHOD(api::FilterColumnCollection::call_000_GetByIndex, filter_columns_get_by_index),
+};
+const EngineClass<api::FilterColumn::type> kFilterColumn = {
+    ENGINE_METHOD(api::FilterColumn::get_FieldIndex, filter_column_field_get),
+    ENGINE_METHOD(api::FilterColumn::set_FieldIndex, filter_column_field_set),
+    ENGINE_METHOD(api::FilterColumn::get_FilterType, filter_column_type_get),
+    ENGINE_METHOD(api::FilterColumn::set_FilterType, filter_column_type_set),
+    ENGINE_METHOD(api::FilterColumn::get_Filter, filter_column_filter_get),
+};
+const EngineClass<api::MultipleFilterCollection::type> kMultipleFilters = {
+    ENGINE_METHOD(api::MultipleFilterCollection::call_000_Add, multiple_filters_add),
+    ENGINE_METHOD(api::MultipleFilterCollection::get_MatchBlank, multiple_filters_blank_get),
+    ENGINE_METHOD(api::MultipleFilterCollection::set_MatchBlank, multiple_filters_blank_set),
+};
+const EngineClass<api::CustomFilterCollection::type> kCustomFilters = {
+    ENGINE_METHOD(api::CustomFilterCollection::get_And, custom_and_get),
+    ENGINE_METHOD(api::CustomFilterCollection::set_And, custom_and_set),
+};
+const EngineClass<api::CustomFilter::type> kCustomFilter = {
+    ENGINE_METHOD(api::CustomFilter::get_FilterOperatorType, criterion_operator_get),
+    ENGINE_METHOD(api::CustomFilter::set_FilterOperatorType, criterion_operator_set),
+    ENGINE_METHOD(api::CustomFilter::get_Criteria, criterion_value_get),
+    ENGINE_METHOD(api::CustomFilter::set_Criteria, criterion_value_set),
+    ENGINE_METHOD(api::CustomFilter::call_000_SetCriteria, criterion_set),
+};
+
 // clang-format off
 const EngineClass<api::AutoFilter::type> kAutoFilter = {
     ENGINE_METHOD(api::AutoFilter::get_Range, auto_filter_range_get),
@@ -574,6 +888,7 @@ const EngineClass<api::AutoFilter::type> kAutoFilter = {
     ENGINE_METHOD(api::AutoFilter::call_000_MatchNonBlanks, match_non_blanks),
     ENGINE_METHOD(api::AutoFilter::call_000_ShowAll, show_all),
     ENGINE_METHOD(api::AutoFilter::call_000_GetCellArea, auto_filter_cell_area),
+    ENGINE_METHOD(api::AutoFilter::get_FilterColumns, filter_columns_get),
 };
 // clang-format on
 
