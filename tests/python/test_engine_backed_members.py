@@ -79,6 +79,22 @@ class PageSetupFields(Files):
         ps.orientation = t.PageOrientationType.LANDSCAPE
         self.assertAlmostEqual(ps.paper_width, 297 / 25.4, places=3)
 
+    def test_copy_and_a_custom_paper(self):
+        book = t.Workbook()
+        first, second = book.worksheets.get(0), book.worksheets.get(book.worksheets.add())
+        ps = first.page_setup
+        ps.orientation, ps.print_copies, ps.print_area = t.PageOrientationType.LANDSCAPE, 2, "A1:C9"
+        ps.custom_paper_size(5, 7.5)
+        self.assertEqual((ps.paper_size, ps.paper_width, ps.paper_height), (t.PaperSizeType.CUSTOM, 7.5, 5.0))
+        for bad in ((0, 5), (5, -1)):
+            with self.assertRaises(RuntimeError):
+                ps.custom_paper_size(*bad)
+        second.page_setup.copy(ps, None)
+        q = second.page_setup
+        self.assertEqual((q.orientation, q.print_copies, q.print_area, q.paper_width), (ps.orientation, 2, "$A$1:$C$9", 7.5))
+        q.print_copies = 3
+        self.assertEqual(ps.print_copies, 2)
+
     def test_read_from_the_sheet_part(self):
         book = t.Workbook()
         book.worksheets.get(0).duvov.get("A1").put_value(1)
@@ -197,6 +213,22 @@ class RuleFormulas(Files):
         back = self.reopened(book).worksheets.get(0).validations[0]
         self.assertEqual((back.formula1, back.get_formula1(True, False)), ("$A$1+B3", "R1C1+R[1]C"))
 
+    def test_validation_bounds_as_values_and_a_copy(self):
+        book = t.Workbook()
+        sheet = book.worksheets.get(0)
+        validations = sheet.validations
+        v = validations[validations.add(area("B2:C3"))]
+        v.type, v.operator = t.ValidationType.WHOLE_NUMBER, t.OperatorType.BETWEEN
+        v.value1, v.value2 = 5, "=$A$1*2"
+        self.assertEqual((v.formula1, v.formula2, v.value1, v.value2), ("5", "$A$1*2", 5.0, "$A$1*2"))
+        v.value2 = None
+        self.assertEqual((v.formula2, v.value2), ("", None))
+        w = validations[validations.add(area("E5"))]
+        w.copy(v, None)
+        self.assertEqual((w.type, w.formula1, [corners(a) for a in w.areas]), (v.type, "5", [(4, 4, 4, 4)]))
+        back = self.reopened(book).worksheets.get(0).validations
+        self.assertEqual((back[0].value1, back[1].value1), (5.0, 5.0))
+
     def test_format_condition_formulas_in_both_notations(self):
         book = t.Workbook()
         formats = book.worksheets.get(0).conditional_formattings
@@ -273,6 +305,10 @@ class SheetParts(Files):
         self.assertEqual(corners(back.auto_filter.get_cell_area()), (1, 1, 19, 3))
         back.auto_filter.range = None
         self.assertFalse(back.has_autofilter)
+        sheet.auto_filter.add_filter(0, "x")
+        sheet.remove_auto_filter()
+        self.assertFalse(sheet.has_autofilter)
+        self.assertEqual(len(sheet.auto_filter.filter_columns), 0)
 
     def test_filter_columns_hold_the_criteria(self):
         book = t.Workbook()

@@ -4,9 +4,12 @@
 #include "sheet_rules.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 #include "engine/formula/parser.h"
 #include "engine/formula/references.h"
+#include "engine/number_format.h"
 #include "generic_array_impl.h"
 
 namespace interop {
@@ -184,6 +187,53 @@ void* get_areas(void* self) {
     return call<void*>(nullptr, [&] { return cell_area_array(validation_of(self).areas); });
 }
 
+// ---- bounds as values ---------------------------------------------------------------------------
+
+// A bound as a value: a number when its formula is one, else the formula's text (None for none).
+template <std::string DataValidation::*Field>
+PyRef value_get(void* self) {
+    return call<PyRef>(nullptr, [&] {
+        const std::string& f = validation_of(self).*Field;
+        if (f.empty())
+            return py_none();
+        char* end = nullptr;
+        const double number = std::strtod(f.c_str(), &end);
+        if (end == f.c_str() + f.size() && std::isfinite(number))
+            return to_python(::engine::CellValue::number(number), ::engine::DateSystem::D1900);
+        return new_text(f);
+    });
+}
+
+// A number, a logical value or a time sets the bound to that constant; a text is a formula.
+template <std::string DataValidation::*Field>
+void value_set(void* self, const VariantArg* value) {
+    call_void([&] {
+        auto v = receiver_as<ValidationObject>(self);
+        const ::engine::CellValue c = from_variant(value, v->sheet().workbook().date_system());
+        std::string text;
+        if (c.is_numeric())
+            text = ::engine::number_to_text(c.as_double());
+        else if (c.type() == ::engine::CellType::Bool)
+            text = c.as_bool() ? "TRUE" : "FALSE";
+        else if (c.type() == ::engine::CellType::String)
+            text = c.as_string().size() > 0 && c.as_string()[0] == '=' ? c.as_string().substr(1) : c.as_string();
+        else if (!c.is_empty())
+            throw_argument("A validation's bound is a number, a logical value, a time or a formula. (Parameter 'value')");
+        v->item().*Field = std::move(text);
+    });
+}
+
+// Copies another rule's settings into this one (its areas stay).
+void validation_copy(void* self, void* source, void*) {
+    call_void([&] {
+        auto to = receiver_as<ValidationObject>(self);
+        auto from = argument_as<ValidationObject>(source, "source");
+        std::vector<::engine::Area> areas = to->item().areas;
+        to->item() = from->item();
+        to->item().areas = std::move(areas);
+    });
+}
+
 // ---- formulas in a notation -----------------------------------------------------------------------
 
 template <std::string DataValidation::*Field>
@@ -256,6 +306,11 @@ const EngineClass<api::Validation::type> kValidation = {
     ENGINE_METHOD(api::Validation::call_001_GetFormula2, formula_get_at<&DataValidation::formula2>),
     ENGINE_METHOD(api::Validation::call_000_SetFormula1, formula_set<&DataValidation::formula1>),
     ENGINE_METHOD(api::Validation::call_000_SetFormula2, formula_set<&DataValidation::formula2>),
+    ENGINE_METHOD(api::Validation::get_Value1, value_get<&DataValidation::formula1>),
+    ENGINE_METHOD(api::Validation::set_Value1, value_set<&DataValidation::formula1>),
+    ENGINE_METHOD(api::Validation::get_Value2, value_get<&DataValidation::formula2>),
+    ENGINE_METHOD(api::Validation::set_Value2, value_set<&DataValidation::formula2>),
+    ENGINE_METHOD(api::Validation::call_000_Copy, validation_copy),
 };
 // clang-format on
 

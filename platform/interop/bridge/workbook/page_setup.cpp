@@ -317,6 +317,26 @@ double paper_height_get(void* self) {
     return setup_get<double>(self, 0, [](const PageSetup& p) { return paper_extent(p, false); });
 }
 
+// Another sheet's page setup, whole (the options have nothing to say for a page setup alone).
+void page_setup_copy(void* self, void* source, void*) {
+    call_void([&] {
+        auto to = receiver_as<PageSetupObject>(self);
+        auto from = argument_as<PageSetupObject>(source, "source");
+        to->sheet().set_page_setup(from->sheet().page_setup());
+    });
+}
+
+// A paper of its own size, in inches.
+void custom_paper_size(void* self, double width, double height) {
+    setup_set(self, [&](PageSetup& p) {
+        if (!(width > 0 && height > 0 && width <= 1000 && height <= 1000))
+            throw_out_of_range("width", "A paper's width and height are more than 0 inches and at most 1000.");
+        p.paper_width = ::engine::number_to_text(width) + "in";
+        p.paper_height = ::engine::number_to_text(height) + "in";
+        p.paper_size = ::engine::kPaperCustom;
+    });
+}
+
 // First page numbers are automatic until one is set.
 void first_page_number_set(void* self, int32_t value) {
     setup_set(self, [&](PageSetup& p) {
@@ -416,6 +436,8 @@ const EngineClass<api::PageSetup::type> kPageSetup = {
     ENGINE_METHOD(api::PageSetup::get_PrintQuality, int_get<&PageSetup::print_quality>),
     ENGINE_METHOD(api::PageSetup::set_PrintQuality, int_set<&PageSetup::print_quality>),
     ENGINE_METHOD(api::PageSetup::get_PaperWidth, paper_width_get),
+    ENGINE_METHOD(api::PageSetup::call_000_Copy, page_setup_copy),
+    ENGINE_METHOD(api::PageSetup::call_000_CustomPaperSize, custom_paper_size),
     ENGINE_METHOD(api::PageSetup::get_PaperHeight, paper_height_get),
     ENGINE_METHOD(api::PageSetup::get_IsHFAlignMargins, flag_get<&PageSetup::align_with_margins>),
     ENGINE_METHOD(api::PageSetup::set_IsHFAlignMargins, flag_set<&PageSetup::align_with_margins>),
@@ -438,6 +460,14 @@ void* auto_filter_cell_area(void* self) {
     return call<void*>(nullptr, [&] {
         const std::optional<::engine::Area>& a = receiver_as<AutoFilterObject>(self)->sheet().auto_filter();
         return new_cell_area(a.value_or(::engine::Area{0, 0, 0, 0}));
+    });
+}
+
+void worksheet_remove_auto_filter(void* self) {
+    call_void([&] {
+        ::engine::Worksheet& sheet = receiver_as<WorksheetObject>(self)->sheet();
+        sheet.set_filter_columns({});
+        sheet.set_auto_filter(std::nullopt);
     });
 }
 
@@ -897,6 +927,7 @@ const EngineClass<api::Worksheet::type> kWorksheetPrinting = {
     ENGINE_METHOD(api::Worksheet::get_PageSetup, sheet_part<PageSetupObject>),
     ENGINE_METHOD(api::Worksheet::get_AutoFilter, sheet_part<AutoFilterObject>),
     ENGINE_METHOD(api::Worksheet::get_HasAutofilter, worksheet_has_autofilter),
+    ENGINE_METHOD(api::Worksheet::call_000_RemoveAutoFilter, worksheet_remove_auto_filter),
 };
 // clang-format on
 
