@@ -368,6 +368,21 @@ class SheetParts(Files):
         with self.assertRaises(RuntimeError):
             third.field_index  # its filter is gone
 
+    def test_row_height_matched(self):
+        book = t.Workbook()
+        cells = book.worksheets.get(0).duvov
+        row = cells.rows[2]
+        self.assertTrue(row.is_height_matched)
+        row.height = 30
+        self.assertFalse(row.is_height_matched)
+        row.is_height_matched = True
+        self.assertEqual((row.is_height_matched, row.height), (True, cells.standard_height))
+        row.is_height_matched = False
+        self.assertEqual((row.is_height_matched, row.height), (False, cells.standard_height))
+        cells.rows[4].height = 40
+        back = self.reopened(book).worksheets.get(0).duvov.rows
+        self.assertEqual([back[i].is_height_matched for i in (3, 4)], [True, False])
+
     def test_hyperlink_text_after_a_reopen(self):
         book = t.Workbook()
         sheet = book.worksheets.get(0)

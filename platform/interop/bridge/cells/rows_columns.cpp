@@ -44,6 +44,23 @@ void row_set_height(void* self, double height) {
         r.sheet.set_row_height(r.index, height);
     });
 }
+// A row's height matches its content unless the row holds a height of its own; a row made to hold
+// none takes the standard height, one made to hold its height keeps the height it shows.
+bool row_get_height_matched(void* self) {
+    return call<bool>(false, [&] {
+        RowAt r = row_at(self);
+        return !r.sheet.has_row_height(r.index);
+    });
+}
+void row_set_height_matched(void* self, bool matched) {
+    call_void([&] {
+        RowAt r = row_at(self);
+        if (matched)
+            r.sheet.clear_row_height(r.index);
+        else if (!r.sheet.has_row_height(r.index))
+            r.sheet.set_row_height(r.index, r.sheet.row_height(r.index));
+    });
+}
 bool row_get_hidden(void* self) {
     return call<bool>(false, [&] {
         RowAt r = row_at(self);
@@ -161,6 +178,8 @@ void row_copy_settings(void* self, void* source, bool check_style) {
 const EngineClass<api::Row::type> kRow = {
     ENGINE_METHOD(api::Row::get_Height, row_get_height),
     ENGINE_METHOD(api::Row::set_Height, row_set_height),
+    ENGINE_METHOD(api::Row::get_IsHeightMatched, row_get_height_matched),
+    ENGINE_METHOD(api::Row::set_IsHeightMatched, row_set_height_matched),
     ENGINE_METHOD(api::Row::get_IsHidden, row_get_hidden),
     ENGINE_METHOD(api::Row::set_IsHidden, row_set_hidden),
     ENGINE_METHOD(api::Row::get_Index, row_get_index),
