@@ -155,12 +155,87 @@ class DocumentPropertyLists(unittest.TestCase):
         self.assertEqual(b[b.index_of("Title")].value, "The title")
         self.assertEqual(b[b.index_of("pages")].value, 7)
         self.assertEqual(b[b.index_of("Pages")], b[b.index_of("Pages")])
+        self.assertEqual((b.index_of(b[2], 0), b.last_index_of(b[2]), b.index_of(b[2], 3)), (2, 2, -1))
         # An element's value is the collection's: set through one, read through the other.
         b[b.index_of("Subject")].value = "Set through the list"
         self.assertEqual(b.subject, "Set through the list")
         with self.assertRaises(RuntimeError) as caught:
             b.remove(b[0])
         self.assertIn("System.NotSupportedException", str(caught.exception))
+
+
+class CellRules(unittest.TestCase):
+    """A cell's validation and conditional formats are the sheet's elements over it."""
+
+    def test_a_cell_finds_the_rules_over_it(self):
+        sheet = t.Workbook().worksheets[0]
+        cells = sheet.duvov
+        validations = sheet.validations
+        validations.add(t.CellArea.create_cell_area("B2", "C3"))
+        validations.add(area("E5"))
+        formats = sheet.conditional_formattings
+        formats[formats.add()].add_area(t.CellArea.create_cell_area("A1", "C3"))
+        formats[formats.add()].add_area(t.CellArea.create_cell_area("C3", "D4"))
+        cases = [("C3", 0, [0, 1]), ("E5", 1, None), ("A1", None, [0]), ("D4", None, [1]), ("Z9", None, None)]
+        for name, validation, conditions in cases:
+            with self.subTest(cell=name):
+                cell = cells.get(name)
+                found = cell.get_validation()
+                self.assertEqual(found, None if validation is None else validations[validation])
+                found = cell.get_format_conditions()
+                self.assertEqual(None if found is None else [formats.index(x) for x in found], conditions)
+        # Deleted, the validation is no cell's any more.
+        validations.remove_a_cell(4, 4)
+        self.assertIsNone(cells.get("E5").get_validation())
+
+    def test_the_worksheets_find_ranges_by_name_and_make_them(self):
+        wb = t.Workbook()
+        sheets = wb.worksheets
+        sheets.add("Two")
+        names = sheets.names
+        for text, refers_to in [("Rate", "=Sheet1!$B$2"), ("Two!Local", "=Two!$C$3:$D$4"),
+                                ("Pair", "=Sheet1!$A$1,Sheet1!$C$1"), ("Local", "=Sheet1!$E$5")]:
+            names[names.add(text)].refers_to = refers_to
+        cases = [
+            (("Rate",), "Sheet1!B2"), (("Two!Local",), "Two!C3:D4"), (("Local",), "Sheet1!E5"),
+            (("Local", 1, False), "Two!C3:D4"), (("Local", 0, False), "Sheet1!E5"), (("Pair",), None),
+            (("Missing",), None),
+        ]
+        for arguments, expected in cases:
+            with self.subTest(arguments=arguments):
+                found = sheets.get_range_by_name(*arguments)
+                self.assertEqual(None if found is None else found.worksheet.name + "!" + found.address, expected)
+        self.assertEqual([r.address for r in sheets.get_named_ranges()], ["B2", "C3:D4", "E5"])
+        made = sheets.create_range("B2:C5", 1)
+        self.assertEqual((made.worksheet.name, made.address), ("Two", "B2:C5"))
+        made.value = 4
+        self.assertEqual(sheets[1].duvov.get("C5").value, 4)
+        with self.assertRaises(RuntimeError) as caught:
+            sheets.create_range("A1,B2", 0)
+        self.assertIn("System.ArgumentException", str(caught.exception))
+
+    def test_a_cell_tells_the_category_of_its_number_format(self):
+        N = t.NumberCategoryType
+        cases = [("General", N.GENERAL), ("0.00", N.NUMBER), ("#,##0;[Red]-#,##0", N.NUMBER), ("0%", N.NUMBER),
+                 ("@", N.TEXT), ("yyyy-mm-dd", N.DATE), ("m/d/yy h:mm", N.DATE), ("mmm", N.DATE),
+                 ("h:mm:ss AM/PM", N.TIME), ("[h]:mm", N.TIME), ("# ?/?", N.FRACTION), ("0.00E+00", N.SCIENTIFIC),
+                 ('"n"\\ 0', N.NUMBER)]
+        cells = t.Workbook().worksheets[0].duvov
+        self.assertEqual(cells.get("B1").number_category_type, N.GENERAL)
+        for code, expected in cases:
+            with self.subTest(code=code):
+                cell = cells.get("A1")
+                style = cell.get_style()
+                style.custom = code
+                cell.set_style(style)
+                self.assertEqual(cell.number_category_type, expected)
+
+    def test_the_worksheets_give_the_workbook_properties(self):
+        wb = t.Workbook()
+        wb.worksheets.built_in_document_properties.title = "Through the sheets"
+        wb.worksheets.custom_document_properties.add("Kept", 3)
+        self.assertEqual(wb.built_in_document_properties.title, "Through the sheets")
+        self.assertEqual(wb.custom_document_properties.index_of("Kept"), 0)
 
 
 PROBE = textwrap.dedent("""\

@@ -420,6 +420,14 @@ void set_shared_formula_values(void* self, const StringArg* f, int32_t rows, int
     shared_formula(self, f, rows, columns, Syntax::A1);
 }
 
+// NumberCategoryType: what the cell's number format shows a number as.
+int32_t get_number_category(void* self) {
+    return call<int32_t>(0, [&] {
+        At a = at(self);
+        return static_cast<int32_t>(::engine::number_category(a.sheet.number_format(a.row, a.column)));
+    });
+}
+
 bool get_is_formula(void* self) {
     return call<bool>(false, [&] {
         At a = at(self);
@@ -586,6 +594,7 @@ const EngineClass<api::Cell::type> kCell = {
     ENGINE_METHOD(api::Cell::call_002_SetSharedFormula, set_shared_formula_opts),
     ENGINE_METHOD(api::Cell::call_003_SetSharedFormula, set_shared_formula_values),
     ENGINE_METHOD(api::Cell::get_IsFormula, get_is_formula),
+    ENGINE_METHOD(api::Cell::get_NumberCategoryType, get_number_category),
     ENGINE_METHOD(api::Cell::get_IsArrayFormula, get_is_array_formula),
     ENGINE_METHOD(api::Cell::get_IsInArray, get_is_array_formula),
     ENGINE_METHOD(api::Cell::get_IsArrayHeader, get_is_array_header),

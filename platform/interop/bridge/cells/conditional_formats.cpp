@@ -348,6 +348,32 @@ void formattings_remove_area(void* self, int32_t start_row, int32_t start_column
     });
 }
 
+// The formats whose areas hold the cell, in the sheet's order, as a FormatConditionCollection[]
+// array; null when there is none.
+void* cell_get_format_conditions(void* self) {
+    return call<void*>(nullptr, [&]() -> void* {
+        auto cell = receiver_as<CellObject>(self);
+        auto list = sheet_rule_list<FormattingsObject>(*cell);
+        std::vector<clr::ObjectRef> found;
+        for (const auto& format : list->items())
+            for (const ::engine::Area& a : format->areas)
+                if (a.contains(cell->row(), cell->column())) {
+                    found.push_back(rule_object<ConditionsObject>(*list, format));
+                    break;
+                }
+        if (found.empty())
+            return nullptr;
+        const generic::ElementTag* tag = generic::element_by_tag("4DF6E4EF");
+        if (tag == nullptr)
+            throw_not_supported("The API has no array of FormatConditionCollection.");
+        return handle_of(std::make_shared<generic::TypedArray>(*tag, std::move(found)));
+    });
+}
+
+const EngineClass<api::Cell::type> kCellFormatConditions = {
+    ENGINE_METHOD(api::Cell::call_000_GetFormatConditions, cell_get_format_conditions),
+};
+
 const EngineClass<api::ConditionalFormattingCollection::type> kFormattings = {
     ENGINE_METHOD(api::ConditionalFormattingCollection::call_000_Add, formattings_add),
     ENGINE_METHOD(api::ConditionalFormattingCollection::call_000_RemoveArea, formattings_remove_area),

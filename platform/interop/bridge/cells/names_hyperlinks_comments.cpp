@@ -182,18 +182,50 @@ void name_set_sheet_index(void* self, int32_t) {
     });
 }
 
+// The range of the name of an index when it is made of one reference; null otherwise.
+void* range_of_name(WorkbookObject& root, size_t index) {
+    ::engine::Workbook& wb = root.engine();
+    std::vector<std::pair<int, Area>> areas;
+    if (!wb.name_areas(index, areas) || areas.size() != 1)
+        return nullptr;
+    return handle_of(std::make_shared<RangeObject>(root, wb.sheet_ptr(static_cast<size_t>(areas[0].first)), areas[0].second));
+}
+
 // GetRange: the range of a name made of one reference; None otherwise.
 void* name_get_range(void* self) {
     return call<void*>(nullptr, [&] {
         auto name = name_of(self);
-        ::engine::Workbook& wb = name->book();
-        std::vector<std::pair<int, Area>> areas;
-        if (!wb.name_areas(name->index(), areas) || areas.size() != 1)
-            return static_cast<void*>(nullptr);
-        return handle_of(std::make_shared<RangeObject>(name->root(), wb.sheet_ptr(static_cast<size_t>(areas[0].first)),
-                                                       areas[0].second));
+        return range_of_name(name->root(), name->index());
     });
 }
+
+// WorksheetCollection.GetRangeByName(text[, current_sheet_index, include_table]): the range of the
+// name ("Sheet1!Local" for a sheet's), made of one reference; None otherwise. A text without a sheet
+// takes the name of the current sheet first, then the workbook's (the engine keeps no tables).
+void* range_by_name(void* self, const StringArg* value, int32_t current_sheet) {
+    auto sheets = receiver_as<WorksheetCollectionObject>(self);
+    ::engine::Workbook& wb = sheets->book();
+    auto scoped = scoped_name(wb, text(value, "rangeName"));
+    long index = -1;
+    if (scoped.second < 0 && current_sheet >= 0 && static_cast<size_t>(current_sheet) < wb.sheet_count())
+        index = wb.find_name(scoped.first, current_sheet);
+    if (index < 0 || wb.name(static_cast<size_t>(index)).scope_sheet_id < 0)
+        index = wb.find_name(scoped.first, scoped.second);
+    if (index < 0 || (scoped.second >= 0 && wb.name(static_cast<size_t>(index)).scope_sheet_id < 0))
+        return nullptr;
+    return range_of_name(sheets->root(), static_cast<size_t>(index));
+}
+void* worksheets_range_by_name(void* self, const StringArg* value) {
+    return call<void*>(nullptr, [&] { return range_by_name(self, value, -1); });
+}
+void* worksheets_range_by_name_in(void* self, const StringArg* value, int32_t current_sheet, bool) {
+    return call<void*>(nullptr, [&] { return range_by_name(self, value, current_sheet); });
+}
+
+const EngineClass<api::WorksheetCollection::type> kWorksheetsNames = {
+    ENGINE_METHOD(api::WorksheetCollection::call_000_GetRangeByName, worksheets_range_by_name),
+    ENGINE_METHOD(api::WorksheetCollection::call_001_GetRangeByName, worksheets_range_by_name_in),
+};
 void* name_get_range_recalculate(void* self, bool) { return name_get_range(self); }
 
 const EngineClass<api::Name::type> kName = {

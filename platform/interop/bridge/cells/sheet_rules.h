@@ -116,16 +116,20 @@ private:
     Items& (*m_items)(::engine::Worksheet&);
 };
 
-// The getter of a sheet's list L (Worksheet.validations, ...): an owned part, one per sheet.
+// A sheet's list L of rules (ValidationsObject, ...) of the sheet `owner` is bound to: an owned part,
+// one per sheet.
+template <class L>
+std::shared_ptr<L> sheet_rule_list(SheetBoundObject& owner) {
+    static const clr::Type* const type = bound_type(L::kClrName);
+    const std::shared_ptr<::engine::Worksheet>& sheet = owner.sheet_ref();
+    WorkbookObject& root = owner.root();
+    return root.part<L>(PartKey(sheet.get(), type, 0), [&] { return new L(root, sheet); });
+}
+
+// The getter of a sheet's list L (Worksheet.validations, ...).
 template <class L>
 void* worksheet_rule_list(void* self) {
-    static const clr::Type* const type = bound_type(L::kClrName);
-    return call<void*>(nullptr, [&] {
-        auto ws = receiver_as<WorksheetObject>(self);
-        const std::shared_ptr<::engine::Worksheet>& sheet = ws->sheet_ref();
-        WorkbookObject& root = ws->root();
-        return handle_of(root.part<L>(PartKey(sheet.get(), type, 0), [&] { return new L(root, sheet); }));
-    });
+    return call<void*>(nullptr, [&] { return handle_of(sheet_rule_list<L>(*receiver_as<WorksheetObject>(self))); });
 }
 
 // ---- the delegates of an element's fields -------------------------------------------------------

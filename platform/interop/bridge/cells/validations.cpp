@@ -336,15 +336,24 @@ int32_t collection_add_area(void* self, const VariantArg* ca) {
     });
 }
 
+// The validation over a cell, null when there is none.
+void* validation_at(ValidationsObject& list, int32_t row, int32_t column) {
+    ::engine::check_cell(row, column);
+    for (const auto& v : list.items())
+        for (const ::engine::Area& a : v->areas)
+            if (a.contains(row, column))
+                return handle_of(rule_object<ValidationObject>(list, v));
+    return nullptr;
+}
+
 void* collection_in_cell(void* self, int32_t row, int32_t column) {
-    return call<void*>(nullptr, [&]() -> void* {
-        auto list = validations_of(self);
-        ::engine::check_cell(row, column);
-        for (const auto& v : list->items())
-            for (const ::engine::Area& a : v->areas)
-                if (a.contains(row, column))
-                    return handle_of(rule_object<ValidationObject>(*list, v));
-        return nullptr;
+    return call<void*>(nullptr, [&] { return validation_at(*validations_of(self), row, column); });
+}
+
+void* cell_get_validation(void* self) {
+    return call<void*>(nullptr, [&] {
+        auto cell = receiver_as<CellObject>(self);
+        return validation_at(*sheet_rule_list<ValidationsObject>(*cell), cell->row(), cell->column());
     });
 }
 
@@ -371,6 +380,10 @@ const EngineClass<api::ValidationCollection::type> kValidationCollection = {
     ENGINE_METHOD(api::ValidationCollection::call_000_GetValidationInCell, collection_in_cell),
     ENGINE_METHOD(api::ValidationCollection::call_000_RemoveArea, collection_remove_area),
     ENGINE_METHOD(api::ValidationCollection::call_000_RemoveACell, collection_remove_a_cell),
+};
+
+const EngineClass<api::Cell::type> kCellValidation = {
+    ENGINE_METHOD(api::Cell::call_000_GetValidation, cell_get_validation),
 };
 
 const EngineClass<api::Worksheet::type> kWorksheetValidations = {

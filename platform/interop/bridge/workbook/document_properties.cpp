@@ -73,11 +73,13 @@ private:
     }
 };
 
-void* workbook_get_built_in_properties(void* self) {
+// The getter of a collection P of the workbook's properties (one owned part per workbook) on a
+// receiver of type Owner: the workbook, or its worksheet collection.
+template <class P, class Owner>
+void* properties_get(void* self) {
     return call<void*>(nullptr, [&] {
-        WorkbookObject& wb = *receiver_as<WorkbookObject>(self);
-        return handle_of(wb.part<BuiltInPropertiesObject>(PartKey(nullptr, bound_type_of<BuiltInPropertiesObject>(), 0),
-                                                          [&] { return new BuiltInPropertiesObject(wb); }));
+        WorkbookObject& wb = receiver_as<Owner>(self)->root();
+        return handle_of(wb.part<P>(PartKey(nullptr, bound_type_of<P>(), 0), [&] { return new P(wb); }));
     });
 }
 
@@ -394,14 +396,6 @@ public:
     }
 };
 
-void* workbook_get_custom_properties(void* self) {
-    return call<void*>(nullptr, [&] {
-        WorkbookObject& wb = *receiver_as<WorkbookObject>(self);
-        return handle_of(wb.part<CustomPropertiesObject>(PartKey(nullptr, bound_type_of<CustomPropertiesObject>(), 0),
-                                                         [&] { return new CustomPropertiesObject(wb); }));
-    });
-}
-
 CustomProperty of_kind(CustomProperty::Kind kind) {
     CustomProperty p;
     p.kind = kind;
@@ -457,8 +451,15 @@ const EngineClass<api::CustomDocumentPropertyCollection::type> kCustomProperties
 };
 
 const EngineClass<api::Workbook::type> kWorkbookProperties = {
-    ENGINE_METHOD(api::Workbook::get_BuiltInDocumentProperties, workbook_get_built_in_properties),
-    ENGINE_METHOD(api::Workbook::get_CustomDocumentProperties, workbook_get_custom_properties),
+    ENGINE_METHOD(api::Workbook::get_BuiltInDocumentProperties, (properties_get<BuiltInPropertiesObject, WorkbookObject>)),
+    ENGINE_METHOD(api::Workbook::get_CustomDocumentProperties, (properties_get<CustomPropertiesObject, WorkbookObject>)),
+};
+
+const EngineClass<api::WorksheetCollection::type> kWorksheetsProperties = {
+    ENGINE_METHOD(api::WorksheetCollection::get_BuiltInDocumentProperties,
+                  (properties_get<BuiltInPropertiesObject, WorksheetCollectionObject>)),
+    ENGINE_METHOD(api::WorksheetCollection::get_CustomDocumentProperties,
+                  (properties_get<CustomPropertiesObject, WorksheetCollectionObject>)),
 };
 
 // ---- one property ---------------------------------------------------------------------------
