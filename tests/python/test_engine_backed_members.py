@@ -189,6 +189,28 @@ class DocumentPropertyFields(Files):
         self.assertEqual(p.last_printed_universal_time.replace(tzinfo=None), datetime.datetime(2024, 3, 4, 5, 6, 7))
 
 
+class CalculationSettings(Files):
+    def test_set_then_read_through_both_objects_and_the_file(self):
+        book = t.Workbook()
+        settings = book.settings
+        formulas = settings.formula_settings
+        self.assertEqual((formulas.calculate_on_save, formulas.force_full_calculation, formulas.precision_as_displayed),
+                         (True, False, False))
+        formulas.calculate_on_save = False
+        settings.force_full_calculate = True
+        formulas.precision_as_displayed = True
+        self.assertEqual((settings.recalculate_before_save, formulas.force_full_calculation,
+                          settings.precision_as_displayed), (False, True, True))
+        book.save(self.path("calc.xlsx"))
+        with zipfile.ZipFile(self.path("calc.xlsx")) as z:
+            calc = re.search(r"<calcPr[^>]*>", z.read("xl/workbook.xml").decode("utf-8")).group(0)
+        for attribute in ('calcOnSave="0"', 'forceFullCalc="1"', 'fullPrecision="0"'):
+            self.assertIn(attribute, calc)
+        back = t.Workbook(self.path("calc.xlsx")).settings
+        self.assertEqual((back.recalculate_before_save, back.force_full_calculate, back.precision_as_displayed),
+                         (False, True, True))
+
+
 class RuleFormulas(Files):
     def test_validation_formulas_in_both_notations(self):
         book = t.Workbook()

@@ -137,6 +137,9 @@ void read_calc_settings(const XmlAttributes& attrs, CalcSettings& out) {
   out.mode = mode == "manual" ? CalcMode::Manual : mode == "autoNoTable" ? CalcMode::AutomaticExceptTable : CalcMode::Automatic;
   out.iterate = truthy(find(attrs, "iterate"), false);
   out.full_calc_on_load = truthy(find(attrs, "fullCalcOnLoad"), false);
+  out.calc_on_save = truthy(find(attrs, "calcOnSave"), true);
+  out.force_full_calc = truthy(find(attrs, "forceFullCalc"), false);
+  out.full_precision = truthy(find(attrs, "fullPrecision"), true);
   if (const std::string* n = find(attrs, "iterateCount")) {
     long v = std::strtol(n->c_str(), nullptr, 10);
     if (v >= 1 && v <= 32767) out.iterate_count = int32_t(v);
@@ -156,6 +159,9 @@ std::string calc_settings_xml(const CalcSettings& c) {
   if (c.mode == CalcMode::Manual) out += " calcMode=\"manual\"";
   if (c.mode == CalcMode::AutomaticExceptTable) out += " calcMode=\"autoNoTable\"";
   if (c.full_calc_on_load) out += " fullCalcOnLoad=\"1\"";
+  if (!c.calc_on_save) out += " calcOnSave=\"0\"";
+  if (c.force_full_calc) out += " forceFullCalc=\"1\"";
+  if (!c.full_precision) out += " fullPrecision=\"0\"";
   if (c.iterate) out += " iterate=\"1\"";
   if (c.iterate_count != 100) out += " iterateCount=\"" + std::to_string(c.iterate_count) + "\"";
   if (c.iterate_delta != 0.001) {

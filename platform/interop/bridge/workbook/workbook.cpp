@@ -158,6 +158,17 @@ void calc_flag_set(void* self, bool value) {
     calc_set<Owner>(self, [&](::engine::CalcSettings& c) { c.*Flag = value; });
 }
 
+// Values are calculated as shown when the full precision is not used.
+template <class Owner>
+bool as_shown_get(void* self) {
+    return calc_get<Owner, bool>(self, [](const ::engine::CalcSettings& c) { return !c.full_precision; });
+}
+
+template <class Owner>
+void as_shown_set(void* self, bool value) {
+    calc_set<Owner>(self, [&](::engine::CalcSettings& c) { c.full_precision = !value; });
+}
+
 template <class Owner>
 int32_t iterations_get(void* self) {
     return calc_get<Owner, int32_t>(self, [](const ::engine::CalcSettings& c) { return c.iterate_count; });
@@ -242,6 +253,12 @@ const EngineClass<api::FormulaSettings::type> kFormulaSettings = {
     ENGINE_METHOD(api::FormulaSettings::set_MaxChange, change_set<FormulaSettingsObject>),
     ENGINE_METHOD(api::FormulaSettings::get_CalculationId, calc_id_get<FormulaSettingsObject>),
     ENGINE_METHOD(api::FormulaSettings::set_CalculationId, calc_id_set<FormulaSettingsObject>),
+    ENGINE_METHOD(api::FormulaSettings::get_CalculateOnSave, (calc_flag_get<FormulaSettingsObject, &CalcSettings::calc_on_save>)),
+    ENGINE_METHOD(api::FormulaSettings::set_CalculateOnSave, (calc_flag_set<FormulaSettingsObject, &CalcSettings::calc_on_save>)),
+    ENGINE_METHOD(api::FormulaSettings::get_ForceFullCalculation, (calc_flag_get<FormulaSettingsObject, &CalcSettings::force_full_calc>)),
+    ENGINE_METHOD(api::FormulaSettings::set_ForceFullCalculation, (calc_flag_set<FormulaSettingsObject, &CalcSettings::force_full_calc>)),
+    ENGINE_METHOD(api::FormulaSettings::get_PrecisionAsDisplayed, as_shown_get<FormulaSettingsObject>),
+    ENGINE_METHOD(api::FormulaSettings::set_PrecisionAsDisplayed, as_shown_set<FormulaSettingsObject>),
 };
 
 const EngineClass<api::WorkbookSettings::type> kSettingsCalculation = {
@@ -258,6 +275,12 @@ const EngineClass<api::WorkbookSettings::type> kSettingsCalculation = {
     ENGINE_METHOD(api::WorkbookSettings::set_MaxChange, change_set<SettingsObject>),
     ENGINE_METHOD(api::WorkbookSettings::get_CalculationId, calc_id_get<SettingsObject>),
     ENGINE_METHOD(api::WorkbookSettings::set_CalculationId, calc_id_set<SettingsObject>),
+    ENGINE_METHOD(api::WorkbookSettings::get_RecalculateBeforeSave, (calc_flag_get<SettingsObject, &CalcSettings::calc_on_save>)),
+    ENGINE_METHOD(api::WorkbookSettings::set_RecalculateBeforeSave, (calc_flag_set<SettingsObject, &CalcSettings::calc_on_save>)),
+    ENGINE_METHOD(api::WorkbookSettings::get_ForceFullCalculate, (calc_flag_get<SettingsObject, &CalcSettings::force_full_calc>)),
+    ENGINE_METHOD(api::WorkbookSettings::set_ForceFullCalculate, (calc_flag_set<SettingsObject, &CalcSettings::force_full_calc>)),
+    ENGINE_METHOD(api::WorkbookSettings::get_PrecisionAsDisplayed, as_shown_get<SettingsObject>),
+    ENGINE_METHOD(api::WorkbookSettings::set_PrecisionAsDisplayed, as_shown_set<SettingsObject>),
     ENGINE_METHOD(api::WorkbookSettings::get_NumberDecimalSeparator, decimal_get),
     ENGINE_METHOD(api::WorkbookSettings::set_NumberDecimalSeparator, decimal_set),
     ENGINE_METHOD(api::WorkbookSettings::get_NumberGroupSeparator, group_get),
