@@ -252,6 +252,13 @@ PROBE = textwrap.dedent("""\
     area = t.CellArea.create_cell_area("B2", "C3")
 
     def cycle():
+        if kind == "workbook":  # a workbook whose kept rule was read goes with its last reference
+            book = t.Workbook()
+            for row in range(200):
+                book.worksheets[0].duvov.get(row, 0).put_value(row * 1.5)
+            rules = book.worksheets[0].validations
+            rules[rules.add(area)]
+            return None
         if kind == "validation":
             rules = sheet.validations
             kept = rules[rules.add(area)]
@@ -263,11 +270,11 @@ PROBE = textwrap.dedent("""\
         return kept  # the deleted element's wrapper, held until the next cycle
 
     held = None
-    for _ in range(2000):
+    for _ in range(200 if kind == "workbook" else 2000):
         held = cycle()
     gc.collect()
     before = rss()
-    for _ in range(20000):
+    for _ in range(2000 if kind == "workbook" else 20000):
         held = cycle()
     gc.collect()
     print(rss() - before)
@@ -276,12 +283,13 @@ PROBE = textwrap.dedent("""\
 
 class DeletedElementsMemory(unittest.TestCase):
     def test_memory_of_deleted_rules_goes_with_their_last_wrapper(self):
-        for kind in ("validation", "conditional format"):
+        for kind in ("validation", "conditional format", "workbook"):
             with self.subTest(kind=kind):
                 run = subprocess.run([sys.executable, "-c", PROBE, kind.split()[0]], stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE, universal_newlines=True, timeout=300)
                 self.assertEqual(run.returncode, 0, run.stderr)
-                # Kept memory was 0.5-1 KB a cycle (10 MB here); allow for the allocator's slack.
+                # Kept memory was 0.5-1 KB a cycle for a rule (10 MB here), a whole workbook for a
+                # workbook (25 MB); allow for the allocator's slack.
                 self.assertLess(int(run.stdout.split()[-1]), 3 * 1024 * 1024)
 
 

@@ -167,8 +167,10 @@ void EngineObject::check_usable() const { m_root->check_usable(); }
 
 clr::ObjectRef EngineObject::self_ref() const {
     auto self = const_cast<EngineObject*>(this);
-    if (m_root == this || m_keep || transient())
+    if (m_root == this || m_keep)
         return self->shared_from_this();
+    if (transient())
+        return m_root->handed_part(transient_key(), self);
     return clr::ObjectRef(m_root->shared_root(), self);
 }
 
@@ -192,19 +194,22 @@ WorkbookObject::~WorkbookObject() {
     m_parts.clear();
 }
 
-// The reference of a transient part's handles: its end tells the workbook object, which it keeps
-// alive until then.
-struct WorkbookObject::PartRelease {
+// What the references of a transient part's handles share (they alias it): it keeps the workbook
+// object alive, and its end tells the workbook object. The part itself holds nothing of it, so a
+// part kept for its entity keeps no workbook object alive.
+struct WorkbookObject::PartHold {
+    PartHold(std::shared_ptr<WorkbookObject> root_, const PartKey& key_) : root(std::move(root_)), key(key_) {}
+    ~PartHold() { root->release_part(key); }
     std::shared_ptr<WorkbookObject> root;
     PartKey key;
-    void operator()(EngineObject*) const { root->release_part(key); }
 };
 
 std::shared_ptr<EngineObject> WorkbookObject::handed_part(const PartKey& key, EngineObject* object) {
+    std::lock_guard<std::recursive_mutex> lock(m_parts_mutex);
     std::weak_ptr<EngineObject>& handed = m_transient[key];
     if (std::shared_ptr<EngineObject> alive = handed.lock())
         return alive;
-    std::shared_ptr<EngineObject> fresh(object, PartRelease{shared_root(), key});
+    std::shared_ptr<EngineObject> fresh(std::make_shared<PartHold>(shared_root(), key), object);
     handed = fresh;
     return fresh;
 }

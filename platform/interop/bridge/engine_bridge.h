@@ -282,6 +282,10 @@ PasswordHash& side_password(const clr::ObjectRef& object);
 
 class WorkbookObject;
 
+// Key of an owned part: the engine entity (null for the workbook itself), the part's CLR type and
+// a number telling several parts of one type apart.
+using PartKey = std::tuple<const void*, const clr::Type*, int64_t>;
+
 // Base of the objects the engine stands behind. Members the engine leaves alone keep the default
 // model's behaviour on them.
 class EngineObject : public model::ModelObject {
@@ -299,9 +303,11 @@ public:
     clr::ObjectRef self_ref() const;
     clr::ObjectRef box() override;
     // A transient part goes with its engine entity: once entity_gone() and no handle holds it, the
-    // workbook object lets it go (an element of a sheet's rules that was deleted, ...).
+    // workbook object lets it go (an element of a sheet's rules that was deleted, ...). Its key is
+    // the one it was made under (WorkbookObject::part).
     virtual bool transient() const { return false; }
     virtual bool entity_gone() const { return false; }
+    virtual PartKey transient_key() const { return PartKey(); }
 
 protected:
     // owned_part: kept by the workbook object (WorkbookObject::part); otherwise a view that keeps
@@ -317,10 +323,6 @@ private:
     WorkbookObject* m_root;
     std::shared_ptr<WorkbookObject> m_keep;
 };
-
-// Key of an owned part: the engine entity (null for the workbook itself), the part's CLR type and
-// a number telling several parts of one type apart.
-using PartKey = std::tuple<const void*, const clr::Type*, int64_t>;
 
 class WorksheetObject;
 class WorksheetCollectionObject;
@@ -379,7 +381,8 @@ protected:
     void on_dispose() override;
 
 private:
-    struct PartRelease;
+    friend class EngineObject;
+    struct PartHold;
     std::shared_ptr<EngineObject> handed_part(const PartKey& key, EngineObject* object);
     void added_transient(const PartKey& key);
     void release_part(const PartKey& key);

@@ -60,6 +60,7 @@ public:
     // let it go).
     bool transient() const override { return true; }
     bool entity_gone() const override { return m_item.use_count() == 1; }
+    PartKey transient_key() const override { return PartKey(m_item.get(), type(), 0); }
 
 private:
     std::shared_ptr<T> m_item;
