@@ -405,6 +405,18 @@ class SheetParts(Files):
         back = self.reopened(book).worksheets.get(0).duvov.rows
         self.assertEqual([back[i].is_height_matched for i in (3, 4)], [True, False])
 
+    def test_rich_text_read_from_the_shared_strings(self):
+        book = t.Workbook()
+        cells = book.worksheets.get(0).duvov
+        cells.get("A1").put_value("abcd")
+        cells.get("B1").put_value("plain")
+        runs = '<si><r><t>ab</t></r><r><rPr><b/></rPr><t>cd</t></r></si>'
+        back = self.edited(book, {"xl/sharedStrings.xml": lambda part: part.replace("<si><t>abcd</t></si>", runs)})
+        cells = back.worksheets.get(0).duvov
+        self.assertEqual((cells.get("A1").is_rich_text(), cells.get("B1").is_rich_text()), (True, False))
+        cells.get("A1").put_value("other")
+        self.assertFalse(cells.get("A1").is_rich_text())
+
     def test_hyperlink_text_after_a_reopen(self):
         book = t.Workbook()
         sheet = book.worksheets.get(0)

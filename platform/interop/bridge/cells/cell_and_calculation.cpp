@@ -533,6 +533,14 @@ void* get_comment(void* self) {
     });
 }
 
+// Whether the cell's text is held in runs of their own fonts (a file's rich text).
+bool is_rich_text(void* self) {
+    return call<bool>(false, [&] {
+        At a = at(self);
+        return a.sheet.text_runs(a.row, a.column) != nullptr;
+    });
+}
+
 // Copy(cell): this cell takes the other's value or formula (references moved) and style.
 void cell_copy(void* self, void* source) {
     call_void([&] {
@@ -553,6 +561,7 @@ bool cell_equals(void* self, void* other) {
 }
 
 const EngineClass<api::Cell::type> kCell = {
+    ENGINE_METHOD(api::Cell::call_000_IsRichText, is_rich_text),
     ENGINE_METHOD(api::Cell::call_000_PutValue, put_bool),
     ENGINE_METHOD(api::Cell::call_001_PutValue, put_int),
     ENGINE_METHOD(api::Cell::call_002_PutValue, put_double),
