@@ -417,6 +417,41 @@ class SheetParts(Files):
         cells.get("A1").put_value("other")
         self.assertFalse(cells.get("A1").is_rich_text())
 
+    def test_refresh_hides_the_rows_the_filters_leave_out(self):
+        book = t.Workbook()
+        sheet = book.worksheets.get(0)
+        cells = sheet.duvov
+        rows = [("name", "count"), ("Apple", 3), ("pear", 12), ("apricot", 7), (None, 5), ("plum", 20)]
+        for r, (name, count) in enumerate(rows):
+            if name is not None:
+                cells.get(r, 0).put_value(name)
+            cells.get(r, 1).put_value(count)
+        f = sheet.auto_filter
+        f.range = "A1:B6"
+        cases = [
+            (lambda: (f.add_filter(0, "apple"), f.add_filter(0, "PLUM")), [2, 3, 4]),
+            (lambda: f.match_blanks(0), [1, 2, 3, 5]),
+            (lambda: f.match_non_blanks(0), [4]),
+            (lambda: f.custom(1, t.FilterOperatorType.GREATER_THAN, 6), [1, 4]),
+            (lambda: f.custom(1, t.FilterOperatorType.GREATER_OR_EQUAL, 5, True,
+                              t.FilterOperatorType.LESS_THAN, 20), [1, 5]),
+            (lambda: f.custom(0, t.FilterOperatorType.BEGINS_WITH, "ap"), [2, 4, 5]),
+            (lambda: f.custom(0, t.FilterOperatorType.EQUAL, "p*"), [1, 3, 4]),
+            (lambda: f.custom(0, t.FilterOperatorType.NOT_CONTAINS, "p"), [1, 2, 3, 5]),
+        ]
+        for i, (set_filter, left_out) in enumerate(cases):
+            with self.subTest(case=i):
+                f.show_all()
+                set_filter()
+                before = [cells.rows[r].is_hidden for r in range(6)]
+                self.assertEqual(list(f.refresh(False)), left_out)
+                self.assertEqual([cells.rows[r].is_hidden for r in range(6)], before)
+                self.assertEqual(list(f.refresh()), left_out)
+                self.assertEqual([r for r in range(6) if cells.rows[r].is_hidden], left_out)
+        f.show_all()
+        self.assertEqual(list(f.refresh()), [])
+        self.assertEqual([r for r in range(6) if cells.rows[r].is_hidden], [])
+
     def test_hyperlink_text_after_a_reopen(self):
         book = t.Workbook()
         sheet = book.worksheets.get(0)

@@ -7,9 +7,12 @@
 #include <functional>
 #include <string>
 
+#include "engine/formula/evaluator.h"
+#include "engine/formula/text.h"
 #include "engine/number_format.h"
 #include "engine_bridge.h"
 #include "engine_cells.h"
+#include "generic_array_impl.h"
 #include "untyped_lists.h"
 
 namespace interop {
@@ -596,6 +599,77 @@ void show_all(void* self) {
     call_void([&] { receiver_as<AutoFilterObject>(self)->sheet().set_filter_columns({}); });
 }
 
+// ---- applying the filters -------------------------------------------------------------------------
+
+// Whether a cell passes one comparison: numbers compare as numbers when both are, texts ignoring
+// case (= and <> with wildcards); " " after <> is "not blank", as files keep it.
+bool passes(const ::engine::FilterCriterion& k, const ::engine::CellValue& value, const std::string& shown) {
+    namespace f = ::engine::formula;
+    if (k.op == 4 && k.value == " ")
+        return !value.is_empty();
+    double number = 0;
+    const bool numeric = value.is_numeric() && ::engine::parse_number_text(k.value, ::engine::DateSystem::D1900, number);
+    const int order = numeric ? int(value.as_double() > number) - int(value.as_double() < number)
+                              : f::compare_text(shown, k.value);
+    switch (k.op) {
+    case 0: return order <= 0;
+    case 1: return order < 0;
+    case 2: return numeric ? order == 0 : f::wildcard_match(k.value, shown);
+    case 3: return order > 0;
+    case 4: return numeric ? order != 0 : !f::wildcard_match(k.value, shown);
+    case 5: return order >= 0;
+    }
+    const std::string text = f::fold_case(shown), part = f::fold_case(k.value);
+    switch (k.op) {
+    case 7: return text.compare(0, part.size(), part) == 0;
+    case 8: return text.size() >= part.size() && text.compare(text.size() - part.size(), part.size(), part) == 0;
+    case 9: return text.find(part) != std::string::npos;
+    case 10: return text.find(part) == std::string::npos;
+    }
+    return true;
+}
+
+bool passes(const ::engine::FilterColumn& c, ::engine::Worksheet& sheet, int32_t row, int32_t column) {
+    const ::engine::CellValue value = sheet.value(row, column);
+    const std::string shown = sheet.string_value(row, column);
+    if (c.custom.empty()) {
+        if (value.is_empty() || shown.empty())
+            return c.blanks;
+        return std::any_of(c.values.begin(), c.values.end(),
+                           [&](const std::string& v) { return ::engine::formula::equal_text(v, shown); });
+    }
+    auto one = [&](const ::engine::FilterCriterion& k) { return passes(k, value, shown); };
+    return c.custom_and ? std::all_of(c.custom.begin(), c.custom.end(), one)
+                        : std::any_of(c.custom.begin(), c.custom.end(), one);
+}
+
+// Hides the rows of the range below its first that a column's filter leaves out and shows the
+// others (when `hide`); the Int32[] of the rows left out.
+void* refresh(void* self, bool hide) {
+    return call<void*>(nullptr, [&] {
+        ::engine::Worksheet& sheet = receiver_as<AutoFilterObject>(self)->sheet();
+        std::vector<clr::ObjectRef> hidden;
+        if (const std::optional<::engine::Area>& a = sheet.auto_filter()) {
+            for (int32_t row = a->first_row + 1; row <= a->last_row; ++row) {
+                bool shown = true;
+                for (const ::engine::FilterColumn& c : sheet.filter_columns())
+                    if (c.field <= a->last_column - a->first_column)
+                        shown = shown && passes(c, sheet, row, a->first_column + c.field);
+                if (hide)
+                    sheet.set_rows_hidden(row, 1, !shown);
+                if (!shown)
+                    hidden.push_back(clr::box_int32(row));
+            }
+        }
+        const generic::ElementTag* tag = generic::element_by_tag("A4A29720");
+        if (tag == nullptr)
+            throw_not_supported("The API has no array of Int32.");
+        return handle_of(std::make_shared<generic::TypedArray>(*tag, std::move(hidden)));
+    });
+}
+
+void* refresh_all(void* self) { return refresh(self, true); }
+
 // ---- the filter columns as objects ---------------------------------------------------------------
 
 // One column's filter of a sheet's auto-filter, found by its field on every use (a view; equal for
@@ -919,6 +993,8 @@ const EngineClass<api::AutoFilter::type> kAutoFilter = {
     ENGINE_METHOD(api::AutoFilter::call_000_ShowAll, show_all),
     ENGINE_METHOD(api::AutoFilter::call_000_GetCellArea, auto_filter_cell_area),
     ENGINE_METHOD(api::AutoFilter::get_FilterColumns, filter_columns_get),
+    ENGINE_METHOD(api::AutoFilter::call_000_Refresh, refresh_all),
+    ENGINE_METHOD(api::AutoFilter::call_001_Refresh, refresh),
 };
 // clang-format on
 
