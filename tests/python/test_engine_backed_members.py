@@ -439,18 +439,19 @@ class SheetParts(Files):
             (lambda: f.custom(0, t.FilterOperatorType.EQUAL, "p*"), [1, 3, 4]),
             (lambda: f.custom(0, t.FilterOperatorType.NOT_CONTAINS, "p"), [1, 2, 3, 5]),
         ]
+        cells.rows[9].is_hidden = True  # outside the range: the filter leaves it alone
         for i, (set_filter, left_out) in enumerate(cases):
             with self.subTest(case=i):
                 f.show_all()
+                self.assertEqual([r for r in range(10) if cells.rows[r].is_hidden], [9])
                 set_filter()
-                before = [cells.rows[r].is_hidden for r in range(6)]
                 self.assertEqual(list(f.refresh(False)), left_out)
-                self.assertEqual([cells.rows[r].is_hidden for r in range(6)], before)
+                self.assertEqual([r for r in range(10) if cells.rows[r].is_hidden], [9])
                 self.assertEqual(list(f.refresh()), left_out)
-                self.assertEqual([r for r in range(6) if cells.rows[r].is_hidden], left_out)
+                self.assertEqual([r for r in range(10) if cells.rows[r].is_hidden], left_out + [9])
         f.show_all()
         self.assertEqual(list(f.refresh()), [])
-        self.assertEqual([r for r in range(6) if cells.rows[r].is_hidden], [])
+        self.assertEqual([r for r in range(10) if cells.rows[r].is_hidden], [9])
 
     def test_hyperlink_text_after_a_reopen(self):
         book = t.Workbook()

@@ -595,8 +595,15 @@ void match_non_blanks(void* self, int32_t field) {
     column_set(self, field, [&](::engine::FilterColumn& c) { c = {field, {}, false, {{4, " "}}, false}; });
 }
 
+// No filter left, and the rows of the range below its first shown again.
 void show_all(void* self) {
-    call_void([&] { receiver_as<AutoFilterObject>(self)->sheet().set_filter_columns({}); });
+    call_void([&] {
+        ::engine::Worksheet& sheet = receiver_as<AutoFilterObject>(self)->sheet();
+        sheet.set_filter_columns({});
+        if (const std::optional<::engine::Area>& a = sheet.auto_filter())
+            if (a->last_row > a->first_row)
+                sheet.set_rows_hidden(a->first_row + 1, a->last_row - a->first_row, false);
+    });
 }
 
 // ---- applying the filters -------------------------------------------------------------------------
