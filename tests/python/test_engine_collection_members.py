@@ -250,6 +250,7 @@ PROBE = textwrap.dedent("""\
     sheet = wb.worksheets[0]
     kind = sys.argv[1]
     area = t.CellArea.create_cell_area("B2", "C3")
+    top10_format = [None]
 
     def cycle():
         if kind == "workbook":  # a workbook whose kept rule was read goes with its last reference
@@ -259,6 +260,16 @@ PROBE = textwrap.dedent("""\
             rules = book.worksheets[0].validations
             rules[rules.add(area)]
             return None
+        if kind == "top10":  # a condition and its top-10 settings: two objects of one rule
+            if top10_format[0] is None:
+                formats = sheet.conditional_formattings
+                top10_format[0] = formats[formats.add()]
+                top10_format[0].add_area(area)
+            rules = top10_format[0]
+            i = rules.add_condition(t.FormatConditionType.TOP10)
+            kept = rules[i], rules[i].top10
+            rules.remove_condition(i)
+            return kept
         if kind == "validation":
             rules = sheet.validations
             kept = rules[rules.add(area)]
@@ -283,7 +294,7 @@ PROBE = textwrap.dedent("""\
 
 class DeletedElementsMemory(unittest.TestCase):
     def test_memory_of_deleted_rules_goes_with_their_last_wrapper(self):
-        for kind in ("validation", "conditional format", "workbook"):
+        for kind in ("validation", "conditional format", "top10", "workbook"):
             with self.subTest(kind=kind):
                 run = subprocess.run([sys.executable, "-c", PROBE, kind.split()[0]], stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE, universal_newlines=True, timeout=300)

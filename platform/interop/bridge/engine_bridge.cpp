@@ -231,7 +231,7 @@ void WorkbookObject::release_part(const PartKey& key) {
             return;
         handed->second.reset();  // frees the ended reference's record, which holds this object
         auto found = m_parts.find(key);
-        if (found != m_parts.end() && found->second->entity_gone()) {
+        if (found != m_parts.end() && entity_gone(key)) {
             gone = std::move(found->second);
             m_parts.erase(found);
             m_transient.erase(handed);
@@ -244,6 +244,18 @@ void WorkbookObject::release_part(const PartKey& key) {
     }
 }
 
+bool WorkbookObject::entity_gone(const PartKey& key) const {
+    const void* entity = std::get<0>(key);
+    auto found = m_parts.find(key);
+    if (found == m_parts.end())
+        return false;
+    long parts = 0;
+    for (auto it = m_parts.lower_bound(PartKey(entity, nullptr, std::numeric_limits<int64_t>::min()));
+         it != m_parts.end() && std::get<0>(it->first) == entity; ++it)
+        parts += it->second->transient() ? 1 : 0;
+    return found->second->entity_holders() == parts;
+}
+
 void WorkbookObject::drop_gone_parts() {
     // A part let go may have held the entity of another (a conditional format, the rules in it):
     // sweep until nothing more goes. Parts are destroyed outside the lock.
@@ -253,7 +265,7 @@ void WorkbookObject::drop_gone_parts() {
             std::lock_guard<std::recursive_mutex> lock(m_parts_mutex);
             for (auto it = m_transient.begin(); it != m_transient.end();) {
                 auto found = m_parts.find(it->first);
-                if (it->second.expired() && found != m_parts.end() && found->second->entity_gone()) {
+                if (it->second.expired() && found != m_parts.end() && entity_gone(it->first)) {
                     gone.push_back(std::move(found->second));
                     m_parts.erase(found);
                     it = m_transient.erase(it);

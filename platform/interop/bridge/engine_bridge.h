@@ -302,11 +302,13 @@ public:
     // part through the reference its handles share, WorkbookObject::part).
     clr::ObjectRef self_ref() const;
     clr::ObjectRef box() override;
-    // A transient part goes with its engine entity: once entity_gone() and no handle holds it, the
-    // workbook object lets it go (an element of a sheet's rules that was deleted, ...). Its key is
-    // the one it was made under (WorkbookObject::part).
+    // A transient part goes with its engine entity: once the entity is gone and no handle holds the
+    // part, the workbook object lets it go (an element of a sheet's rules that was deleted, ...). The
+    // entity is gone when the transient parts of it (one per CLR type) are all that hold it:
+    // entity_holders() counts the references to it. Its key is the one it was made under
+    // (WorkbookObject::part), the entity first.
     virtual bool transient() const { return false; }
-    virtual bool entity_gone() const { return false; }
+    virtual long entity_holders() const { return -1; }
     virtual PartKey transient_key() const { return PartKey(); }
 
 protected:
@@ -386,6 +388,7 @@ private:
     std::shared_ptr<EngineObject> handed_part(const PartKey& key, EngineObject* object);
     void added_transient(const PartKey& key);
     void release_part(const PartKey& key);
+    bool entity_gone(const PartKey& key) const;
 
     std::unique_ptr<::engine::Workbook> m_book;
     std::recursive_mutex m_parts_mutex;

@@ -56,10 +56,10 @@ public:
         : SheetBoundObject(type, root, true, std::move(sheet)), m_item(std::move(item)) {}
     T& item() const { return *m_item; }
     const std::shared_ptr<T>& item_ref() const { return m_item; }
-    // Gone once nothing but this object holds the element (its list, or the format holding a rule,
-    // let it go).
+    // Gone once nothing but the objects of the element hold it (its list, or the format holding a
+    // rule, let it go).
     bool transient() const override { return true; }
-    bool entity_gone() const override { return m_item.use_count() == 1; }
+    long entity_holders() const override { return m_item.use_count(); }
     PartKey transient_key() const override { return PartKey(m_item.get(), type(), 0); }
 
 private:
