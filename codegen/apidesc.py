@@ -96,6 +96,23 @@ class Where(object):
         return "%s:%d" % (self.path, self.line)
 
 
+class EngineEntry(object):
+    """One delegate line of api/engine.lst: mark "" (the engine stands behind it), "default" (the
+    bridge calls its generated default) or "plain" (the plain object model answers it, for `reason`)."""
+    __slots__ = ("name", "where", "mark", "reason")
+
+    def __init__(self, name, where, mark, reason=None):
+        self.name = name
+        self.where = where
+        self.mark = mark
+        self.reason = reason
+
+    @property
+    def typed(self):
+        """Whether the generator writes a typed name for it (the bridge registers or calls it)."""
+        return self.mark != "plain"
+
+
 # ---------------------------------------------------------------------------
 # Naming rules
 
@@ -989,7 +1006,8 @@ class _Parser(object):
 
     def engine_file(self, path, engine):
         """A type line (a full CLR name at the start of the line), then its delegates indented, each
-        marked 'default' where the bridge only calls the generated default."""
+        marked 'default' where the bridge only calls the generated default, or 'plain model: <reason>'
+        where the plain object model answers it."""
         with open(path, encoding="utf-8") as f:
             lines = f.read().split("\n")
         current = None
@@ -1004,13 +1022,16 @@ class _Parser(object):
                     current = None
                     continue
                 current = engine[line] = ([], where)
+                continue
+            words = line.split(None, 1)
+            mark = words[1].strip() if len(words) > 1 else ""
+            plain = re.match(r"^plain model:\s*(\S.*)$", mark)
+            if current is None or not _IDENT.match(words[0]) or (mark not in ("", "default") and not plain):
+                self.error(where, "expected one delegate name, indented under its type, and 'default' for one "
+                                  "the bridge calls but does not stand behind, or 'plain model: <reason>'")
             else:
-                words = line.split()
-                if current is None or not _IDENT.match(words[0]) or words[1:] not in ([], ["default"]):
-                    self.error(where, "expected one delegate name, indented under its type, and "
-                                      "'default' for one the bridge calls but does not stand behind")
-                else:
-                    current[0].append((words[0], where, len(words) > 1))
+                current[0].append(EngineEntry(words[0], where, "plain" if plain else mark,
+                                              plain.group(1) if plain else None))
 
 
 # ---------------------------------------------------------------------------
@@ -1024,8 +1045,8 @@ class Api(object):
         self.elements = {}       # element tag -> Element
         self.slots = []          # [(tag, Where)]: generic callback slots 0..n-1
         self.pending_listed = {}  # full CLR name -> Where
-        # full CLR name -> ([(delegate, Where, default only)], Where): the delegates the engine stands
-        # behind, and the defaults the bridge calls
+        # full CLR name -> ([EngineEntry], Where): the delegates of the types the engine stands
+        # behind: backed, the defaults the bridge calls, and the plain model's
         self.engine = {}
 
     # lookups ---------------------------------------------------------------
@@ -1467,8 +1488,46 @@ def check_modules(api):
     return out
 
 
+# The members every typed list answers over the receiver's list (platform/interop/generic/
+# collection_members.cpp), by CLR name: the parameter forms each overload must have.
+SHARED_LIST_FORMS = {
+    "CopyTo": (("array",), ("scalar", "array", "scalar", "scalar")),
+    "IndexOf": (("class", "scalar"), ("class", "scalar", "scalar")),
+    "LastIndexOf": (("class",), ("class", "scalar"), ("class", "scalar", "scalar")),
+    "BinarySearch": (("class",),),
+}
+
+
+def _form(overload):
+    return tuple(p.kind.name if p.kind.cat == "bound" else p.kind.cat for p in overload.params)
+
+
+def shared_list_delegates(t):
+    """{delegate: (CLR method, form)} of a typed list's members that the shared typed-list members
+    answer: the overloads of SHARED_LIST_FORMS whose parameters have one of the listed forms
+    (an overload of another form, DocumentPropertyCollection.IndexOf(name), is the type's own)."""
+    out = {}
+    if t.is_enum or t.shape != "typedlist":
+        return out
+    for m in t.methods:
+        forms = SHARED_LIST_FORMS.get(m.clr)
+        if forms is None or m.static:
+            continue
+        for i, o in enumerate(m.overloads):
+            if _form(o) in forms:
+                out["call_%03d_%s" % (i, m.clr)] = (m.clr, _form(o))
+    return out
+
+
+def unlisted_ok(t, name):
+    """Delegates of a listed type that api/engine.lst does not list: the type built-ins and the
+    shared typed-list members."""
+    return name.startswith("btp_") or name in shared_list_delegates(t)
+
+
 def check_engine(api):
-    """Every delegate the engine stands behind is one its type binds, listed once."""
+    """Every delegate of a type api/engine.lst lists is listed once (backed, the default the bridge
+    calls, or the plain model's with its reason), but the built-ins and shared typed-list members."""
     out = []
     for full, (names, where) in sorted(api.engine.items()):
         t = api.types.get(full)
@@ -1476,12 +1535,19 @@ def check_engine(api):
             out.append("%s: %s: no such type" % (where, full))
             continue
         known, seen = set(t.delegates()), set()
-        for name, at, _ in names:
-            if name not in known:
-                out.append("%s: %s has no delegate %s" % (at, full, name))
-            elif name in seen:
-                out.append("%s: %s listed twice" % (at, name))
-            seen.add(name)
+        for e in names:
+            if e.name not in known:
+                out.append("%s: %s has no delegate %s" % (e.where, full, e.name))
+            elif e.name in seen:
+                out.append("%s: %s listed twice" % (e.where, e.name))
+            elif e.name in shared_list_delegates(t):
+                out.append("%s: %s of %s is answered by the shared members, not listed"
+                           % (e.where, e.name, full))
+            seen.add(e.name)
+        for name in t.delegates():
+            if name not in seen and not unlisted_ok(t, name):
+                out.append("%s: %s: delegate %s is not listed: back it, or mark it 'plain model: <reason>'"
+                           % (where, full, name))
     return out
 
 
@@ -1530,20 +1596,28 @@ def _show(api, name):
             for m in t.members:
                 print("  %-40s %-36s %d" % (m.python_name, m.clr, m.value))
         d = t.delegates()
-        engine = dict((n, default) for n, _, default in api.engine.get(t.full_name, ([], None))[0])
+        engine = dict((e.name, e) for e in api.engine.get(t.full_name, ([], None))[0])
         print("  delegates (%d, stated %s, %d the engine's):"
-              % (len(d), t.delegates_stated, sum(1 for v in engine.values() if not v)))
+              % (len(d), t.delegates_stated, sum(1 for e in engine.values() if not e.mark)))
+        shared = shared_list_delegates(t)
         for i, n in enumerate(d):
-            mark = ("  engine calls the default" if engine[n] else "  engine") if n in engine else ""
+            e = engine.get(n)
+            if e is None:
+                mark = "  shared list member" if n in shared else ""
+            elif e.mark == "plain":
+                mark = "  plain model: " + e.reason
+            else:
+                mark = "  engine calls the default" if e.mark else "  engine"
             print("    %3d %s%s" % (i, n, mark))
     return 0
 
 
 def engine_types(api):
-    """{full CLR name: count} of the types whose delegates the engine stands behind."""
+    """{full CLR name: count} of the types whose delegates the engine stands behind (the shared
+    typed-list members of a listed type answer over the engine's list)."""
     out = {}
     for full, (names, _) in api.engine.items():
-        count = sum(1 for _, _, default in names if not default)
+        count = sum(1 for e in names if not e.mark) + len(shared_list_delegates(api.types[full]))
         if count:
             out[full] = count
     return out

@@ -482,21 +482,28 @@ def interop_source(api, tags, slots):
         else:
             out.append('const ClassRegistration kArray_%s("%s%s", {%s"btp_IsAssignable", reinterpret_cast<void*>(&ArrayCheck<%d>::is_assignable)}});'
                        % (T, ARRAY_PREFIX, T, M, i))
-    # CopyTo of the collection classes: call_000_CopyTo(array), call_001_CopyTo(index, array, array_index, count)
+    # The shared members of the typed-list collection classes (apidesc.shared_list_delegates): CopyTo,
+    # IndexOf, LastIndexOf and BinarySearch over the receiver's typed list (collection_members.cpp).
     index = dict((t.tag, i) for i, t in enumerate(tags))
+    searches = {
+        ("IndexOf", 2): "ListSearch::index_of_from", ("IndexOf", 3): "ListSearch::index_of_count",
+        ("LastIndexOf", 1): "ListSearch::last_index_of_all", ("LastIndexOf", 2): "ListSearch::last_index_of_from",
+        ("LastIndexOf", 3): "ListSearch::last_index_of_count", ("BinarySearch", 1): "ListSearch::search",
+    }
     for t in sorted(api.types.values(), key=lambda x: x.full_name):
-        if t.is_enum or t.shape != "typedlist":
+        shared = apidesc.shared_list_delegates(t)
+        if not shared:
             continue
-        for m in t.methods:
-            if m.clr != "CopyTo":
-                continue
-            forms = [[p.kind.cat for p in o.params] for o in m.overloads]
-            if forms != [["array"], ["scalar", "array", "scalar", "scalar"]]:
-                raise SystemExit("%s: CopyTo overloads %s are not the two list forms" % (t.full_name, forms))
-            i = index[api.element_tag(m.overloads[0].params[0].kind.elem)]
-            out.append('const ClassRegistration kCopyTo_%s("%s", {%s"call_000_CopyTo", reinterpret_cast<void*>'
-                       '(&CopyTo<%d>::all)}, %s"call_001_CopyTo", reinterpret_cast<void*>(&CopyTo<%d>::range)}});'
-                       % (t.native, t.interop_class, M, i, M, i))
+        rows = []
+        for name, (clr, form) in sorted(shared.items()):
+            if clr == "CopyTo":
+                m = [m for m in t.methods if m.clr == "CopyTo"][0]
+                i = index[api.element_tag(m.overloads[0].params[0].kind.elem)]
+                fn = "CopyTo<%d>::%s" % (i, "all" if len(form) == 1 else "range")
+            else:
+                fn = searches[(clr, len(form))]
+            rows.append('%s"%s", reinterpret_cast<void*>(&%s)}' % (M, name, fn))
+        out.append('const ClassRegistration kListMembers_%s("%s", {%s});' % (t.native, t.interop_class, ", ".join(rows)))
     out.append("}  // namespace")
     out.append("")
     out.append("}  // namespace generic")

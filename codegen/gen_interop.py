@@ -12,8 +12,9 @@ only what changed; a stamp file is written every time):
                              instantiation of a template of platform/interop/model/model_delegates.h, in
                              tables sorted by class and method name (registry.h)
     interop_bindings.inc     the same data for the C++ tests, as BOUND_TYPE and ENUM_MEMBER rows
-    engine_delegates.h       the typed names of the delegates of api/engine.lst, which the engine
-                             bridge registers under or whose defaults it calls:
+    engine_delegates.h       the typed names of the types of api/engine.lst (api::<Type>::type, a
+                             struct that names the bridge's registration tables) and of their delegates, which
+                             the engine bridge registers under or whose defaults it calls:
                              interop::bridge::api::<Type>::<delegate>, its name and bound type with
                              its C function type (engine_delegate.h)
     interop.stamp
@@ -432,10 +433,13 @@ const DefaultsRegistration kRegistration(kClasses, sizeof kClasses / sizeof kCla
             if t.name in seen:
                 raise SystemExit("engine.lst: %s and %s share the name %s" % (seen[t.name], full, t.name))
             seen[t.name] = full
-            rows = ['inline constexpr Delegate<%s> %s{"%s", "%s"};' % (self.function_type(ds[n]), n, full, n)
-                    for n, _, _ in sorted(self.api.engine[full][0])]
+            rows = ['struct type {\n    static constexpr const char* full_name = "%s";\n};' % full]
+            rows += ['inline constexpr Delegate<type, %s> %s{"%s", "%s"};'
+                     % (self.function_type(ds[e.name]), e.name, full, e.name)
+                     for e in sorted(self.api.engine[full][0], key=lambda e: e.name) if e.typed]
             spaces.append("// %s\nnamespace %s {\n%s\n}  // namespace %s" % (full, t.name, "\n".join(rows), t.name))
-        return HEADER + """// The delegates the engine bridge stands behind (api/engine.lst), each with its C function type.
+        return HEADER + """// The types the engine bridge stands behind and their delegates (api/engine.lst), each delegate with
+// its type's tag and its C function type.
 #pragma once
 
 #include "engine_delegate.h"

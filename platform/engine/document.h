@@ -20,10 +20,15 @@ struct CalcSettings {
   int32_t iterate_count = 100;
   double iterate_delta = 0.001;
   bool full_calc_on_load = false;
+  // Recalculated before a save, fully on every calculation, with the full precision of the values
+  // (not as shown).
+  bool calc_on_save = true, force_full_calc = false, full_precision = true;
   std::string calc_id;  // "" when none is known
   bool operator==(const CalcSettings& o) const {
     return mode == o.mode && iterate == o.iterate && iterate_count == o.iterate_count &&
-           iterate_delta == o.iterate_delta && full_calc_on_load == o.full_calc_on_load && calc_id == o.calc_id;
+           iterate_delta == o.iterate_delta && full_calc_on_load == o.full_calc_on_load &&
+           calc_on_save == o.calc_on_save && force_full_calc == o.force_full_calc &&
+           full_precision == o.full_precision && calc_id == o.calc_id;
   }
 };
 

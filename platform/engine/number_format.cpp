@@ -735,6 +735,33 @@ bool is_date_format(std::string_view format) {
   return parse_section(split_sections(format)[0]).is_date;
 }
 
+NumberCategory number_category(std::string_view format) {
+  if (format.empty()) return NumberCategory::General;
+  const Section s = parse_section(split_sections(format)[0]);
+  bool digits = false, text = false, slash = false, exp = false, general = false, day = false;
+  for (const Token& t : s.tokens) {
+    switch (t.kind) {
+    case Tok::Zero:
+    case Tok::Hash:
+    case Tok::Question: digits = true; break;
+    case Tok::At: text = true; break;
+    case Tok::Slash: slash = true; break;
+    case Tok::Exp: exp = true; break;
+    case Tok::General: general = true; break;
+    case Tok::Year:
+    case Tok::Month:
+    case Tok::Day: day = true; break;
+    default: break;
+    }
+  }
+  if (s.is_date) return day ? NumberCategory::Date : NumberCategory::Time;
+  if (exp) return NumberCategory::Scientific;
+  if (slash && digits) return NumberCategory::Fraction;
+  if (digits) return NumberCategory::Number;
+  if (text) return NumberCategory::Text;
+  return general ? NumberCategory::General : NumberCategory::Number;
+}
+
 namespace {
 
 struct Reader {

@@ -30,6 +30,17 @@ std::string format_text(std::string_view text, std::string_view format);
 // Whether the format (its first section) shows dates or times.
 bool is_date_format(std::string_view format);
 
+// What the format (its first section) shows a number as: General, text ("@"), a number, a date (a
+// date with a time included), a time alone, a fraction ("# ?/?") or in scientific notation.
+enum class NumberCategory { General,
+                            Text,
+                            Number,
+                            Date,
+                            Time,
+                            Fraction,
+                            Scientific };
+NumberCategory number_category(std::string_view format);
+
 // Reads a number from text as a spreadsheet does when it needs one: "12", " -1.5e3 ", "1,234.5",
 // "50%", "$12.50", "(7)", dates "2024-03-01", "3/1/2024", times "13:30", "1:30:15 PM", and a date
 // followed by a time. false if the text is no number.

@@ -249,6 +249,8 @@ void check_page_setup(const PageSetup& p) {
   check_range("fit_to_pages_wide", p.fit_wide, 0, 32767, "the pages wide");
   check_range("fit_to_pages_tall", p.fit_tall, 0, 32767, "the pages tall");
   check_range("first_page_number", p.first_page_number, 0, 32767, "the first page number");
+  check_range("print_copies", p.copies, 1, 32767, "the number of copies");
+  check_range("print_quality", p.print_quality, 0, 32767, "the print quality");
   if (p.margins) {
     check_margin("left_margin", p.margins->left);
     check_margin("right_margin", p.margins->right);

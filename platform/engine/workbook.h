@@ -366,6 +366,10 @@ class Worksheet {
   double row_height(int32_t row) const;        // the height set, hidden or not
   double view_row_height(int32_t row) const;   // 0 when hidden
   void set_row_height(int32_t row, double points);
+  // Whether the row holds a height of its own (files: customHeight); without one it has the
+  // standard height. clear_row_height lets it go.
+  bool has_row_height(int32_t row) const;
+  void clear_row_height(int32_t row);
   double column_width(int32_t column) const;
   double view_column_width(int32_t column) const;
   void set_column_width(int32_t column, double width);

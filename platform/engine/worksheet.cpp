@@ -704,6 +704,19 @@ void Worksheet::set_row_height(int32_t row, double points) {
   rows_[row].height = points;
 }
 
+bool Worksheet::has_row_height(int32_t row) const {
+  check_row(row);
+  const RowInfo* i = row_info(row);
+  return i && i->height >= 0;
+}
+
+void Worksheet::clear_row_height(int32_t row) {
+  check_row(row);
+  check_attached();
+  auto it = rows_.find(row);
+  if (it != rows_.end()) it->second.height = -1;
+}
+
 double Worksheet::column_width(int32_t column) const {
   check_column(column);
   const ColumnInfo* i = column_info(column);

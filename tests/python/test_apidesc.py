@@ -358,6 +358,63 @@ class FixtureTest(unittest.TestCase):
         problems = apidesc.check_elements(self.load())
         self.assertTrue(any("callback slot 0 holds CBE911FC" in p for p in problems), problems)
 
+    def generate(self, engine_lst):
+        """gen_interop.py run on the fixture with this api/engine.lst: (exit status, stderr, the
+        generated engine_delegates.h or None)."""
+        import subprocess
+        self.load()
+        self.write("engine.lst", engine_lst)
+        out = os.path.join(self.dir, "out")
+        run = subprocess.run([sys.executable, os.path.join(REPO, "codegen", "gen_interop.py"), out,
+                              "--api", self.dir, "--chunks", "1"],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, universal_newlines=True)
+        header = os.path.join(out, "engine_delegates.h")
+        text = None
+        if os.path.isfile(header):
+            with open(header) as f:
+                text = f.read()
+        return run.returncode, run.stderr, text
+
+    def test_a_listed_type_with_an_unlisted_delegate_fails_the_build(self):
+        status, errors, header = self.generate("""\
+            Orvane.Tabrix.Alpha
+              call_000_Run
+              get_Name  plain model: kept as set
+            """)
+        self.assertEqual((status, header), (1, None))
+        for unlisted in ("ctor_000_Alpha", "call_001_Run", "set_Name", "get_Other"):
+            with self.subTest(delegate=unlisted):
+                self.assertIn("Orvane.Tabrix.Alpha: delegate %s is not listed" % unlisted, errors)
+        self.assertNotIn("get_Name", errors)
+
+    def test_every_delegate_listed_or_marked_generates_typed_names_of_the_listed_ones(self):
+        status, errors, header = self.generate("""\
+            Orvane.Tabrix.Alpha
+              call_000_Run
+              call_001_Run  default
+              ctor_000_Alpha  plain model: a new object
+              get_Name  plain model: kept as set
+              get_Other  plain model: a part the engine does not model
+              set_Name  plain model: kept as set
+            """)
+        self.assertEqual((status, errors), (0, ""))
+        self.assertIn('static constexpr const char* full_name = "Orvane.Tabrix.Alpha";', header)
+        self.assertIn("call_000_Run{", header)
+        self.assertIn("call_001_Run{", header)
+        self.assertNotIn("get_Name", header)  # registering a plain model's delegate does not compile
+
+    def test_engine_list_lines(self):
+        cases = [
+            ("a mark without its reason", "  get_Name  plain model:\n", "expected one delegate name"),
+            ("an unknown mark", "  get_Name  kept\n", "expected one delegate name"),
+        ]
+        for name, line, message in cases:
+            with self.subTest(case=name):
+                self.write("engine.lst", "Orvane.Tabrix.Alpha\n" + line)
+                with self.assertRaises(apidesc.ApiError) as caught:
+                    self.load()
+                self.assertIn(message, str(caught.exception))
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -27,45 +27,64 @@ void read_properties_part(const Package& pkg, const Package::Rel& rel, DocumentP
   if (rel.external || !(core || app || custom)) return;
   auto root = pkg.xml(rel.target);
   if (!root) return;
-  if (core) {
+  // The fields the elements of the two parts are read into, by the element's name.
+  const std::pair<sv, std::string*> core_texts[] = {
+    {"title", &out.title},
+    {"subject", &out.subject},
+    {"creator", &out.author},
+    {"keywords", &out.keywords},
+    {"description", &out.comments},
+    {"category", &out.category},
+    {"lastModifiedBy", &out.last_saved_by},
+    {"contentStatus", &out.status},
+    {"language", &out.language},
+    {"revision", &out.revision},
+    {"contentType", &out.content_type},
+    {"version", &out.document_version},
+  };
+  const std::pair<sv, PropertyTime*> core_times[] = {
+    {"created", &out.created},
+    {"modified", &out.modified},
+    {"lastPrinted", &out.last_printed},
+  };
+  const std::pair<sv, std::string*> app_texts[] = {
+    {"Company", &out.company},
+    {"Manager", &out.manager},
+    {"Template", &out.template_name},
+    {"Application", &out.application},
+    {"AppVersion", &out.app_version},
+    {"HyperlinkBase", &out.hyperlink_base},
+  };
+  int32_t total_minutes = int32_t(out.total_editing_time);
+  const std::pair<sv, int32_t*> app_counts[] = {
+    {"Pages", &out.pages},
+    {"Words", &out.words},
+    {"Characters", &out.characters},
+    {"CharactersWithSpaces", &out.characters_with_spaces},
+    {"Lines", &out.lines},
+    {"Paragraphs", &out.paragraphs},
+    {"TotalTime", &total_minutes},
+  };
+  const std::pair<sv, bool*> app_flags[] = {
+    {"ScaleCrop", &out.scale_crop},
+    {"LinksUpToDate", &out.links_up_to_date},
+  };
+  if (core || app) {
     for (const XmlNode& n : root->children) {
-      std::string* to = n.name == "title"            ? &out.title
-                        : n.name == "subject"        ? &out.subject
-                        : n.name == "creator"        ? &out.author
-                        : n.name == "keywords"       ? &out.keywords
-                        : n.name == "description"    ? &out.comments
-                        : n.name == "category"       ? &out.category
-                        : n.name == "lastModifiedBy" ? &out.last_saved_by
-                        : n.name == "contentStatus"  ? &out.status
-                        : n.name == "language"       ? &out.language
-                        : n.name == "revision"       ? &out.revision
-                        : n.name == "contentType"    ? &out.content_type
-                        : n.name == "version"        ? &out.document_version
-                                                     : nullptr;
-      if (to) *to = n.text;
-      int64_t t = 0;
-      if (n.name == "created" && parse_w3cdtf(trimmed(n.text), t)) out.created = t;
-      if (n.name == "modified" && parse_w3cdtf(trimmed(n.text), t)) out.modified = t;
-      if (n.name == "lastPrinted" && parse_w3cdtf(trimmed(n.text), t)) out.last_printed = t;
+      const std::string value = trimmed(n.text);
+      int64_t time = 0;
+      for (const auto& [name, to] : core_texts)
+        if (core && n.name == name) *to = n.text;
+      for (const auto& [name, to] : core_times)
+        if (core && n.name == name && parse_w3cdtf(value, time)) *to = time;
+      for (const auto& [name, to] : app_texts)
+        if (app && n.name == name) *to = n.text;
+      for (const auto& [name, to] : app_counts)
+        if (app && n.name == name) *to = integer_in(value, 0, INT32_MAX);
+      for (const auto& [name, to] : app_flags)
+        if (app && n.name == name) *to = truthy(value);
     }
-  } else if (app) {
-    static const std::pair<const char*, std::string DocumentProperties::*> kTexts[] = {
-      {"Company", &DocumentProperties::company}, {"Manager", &DocumentProperties::manager},
-      {"Template", &DocumentProperties::template_name}, {"HyperlinkBase", &DocumentProperties::hyperlink_base},
-      {"Application", &DocumentProperties::application}, {"AppVersion", &DocumentProperties::app_version},
-    };
-    static const std::pair<const char*, int32_t DocumentProperties::*> kCounts[] = {
-      {"Pages", &DocumentProperties::pages}, {"Words", &DocumentProperties::words},
-      {"Characters", &DocumentProperties::characters}, {"CharactersWithSpaces", &DocumentProperties::characters_with_spaces},
-      {"Lines", &DocumentProperties::lines}, {"Paragraphs", &DocumentProperties::paragraphs},
-    };
-    for (const auto& [name, member] : kTexts)
-      if (const XmlNode* c = root->child(name)) out.*member = c->text;
-    for (const auto& [name, member] : kCounts)
-      if (const XmlNode* c = root->child(name)) out.*member = int32_t(integer_in(trimmed(c->text), 0, INT32_MAX));
-    if (const XmlNode* c = root->child("TotalTime")) out.total_editing_time = double(integer_in(trimmed(c->text), 0, INT32_MAX));
-    if (const XmlNode* c = root->child("ScaleCrop")) out.scale_crop = truthy(trimmed(c->text));
-    if (const XmlNode* c = root->child("LinksUpToDate")) out.links_up_to_date = truthy(trimmed(c->text));
+    out.total_editing_time = total_minutes;
   } else {
     for (const XmlNode& n : root->children) {
       if (n.name != "property" || n.children.empty() || n.get("name").empty()) continue;

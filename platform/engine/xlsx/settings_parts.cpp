@@ -91,6 +91,9 @@ void read_calc_settings(const XmlAttributes& attrs, CalcSettings& out) {
   out.mode = mode == "manual" ? CalcMode::Manual : mode == "autoNoTable" ? CalcMode::AutomaticExceptTable : CalcMode::Automatic;
   out.iterate = truthy(find(attrs, "iterate"), false);
   out.full_calc_on_load = truthy(find(attrs, "fullCalcOnLoad"), false);
+  out.calc_on_save = truthy(find(attrs, "calcOnSave"), true);
+  out.force_full_calc = truthy(find(attrs, "forceFullCalc"), false);
+  out.full_precision = truthy(find(attrs, "fullPrecision"), true);
   if (const std::string* n = find(attrs, "iterateCount")) {
     long v = std::strtol(n->c_str(), nullptr, 10);
     if (v >= 1 && v <= 32767) out.iterate_count = int32_t(v);
@@ -152,6 +155,9 @@ void write_calc_settings(XmlWriter& out, const CalcSettings& c) {
   if (c.mode == CalcMode::Manual) out.attr("calcMode", "manual");
   if (c.mode == CalcMode::AutomaticExceptTable) out.attr("calcMode", "autoNoTable");
   if (c.full_calc_on_load) out.attr("fullCalcOnLoad", "1");
+  if (!c.calc_on_save) out.attr("calcOnSave", "0");
+  if (c.force_full_calc) out.attr("forceFullCalc", "1");
+  if (!c.full_precision) out.attr("fullPrecision", "0");
   if (c.iterate) out.attr("iterate", "1");
   if (c.iterate_count != 100) out.int_attr("iterateCount", c.iterate_count);
   if (c.iterate_delta != 0.001) out.double_attr("iterateDelta", c.iterate_delta);

@@ -251,6 +251,21 @@ class SheetItems::Scanner {
       flag("useFirstPageNumber", use_first);
       p.auto_first_page_number = !use_first;
       if (const std::string* o = attr("pageOrder")) p.over_then_down = *o == "overThenDown";
+      flag("blackAndWhite", p.black_and_white);
+      flag("draft", p.print_draft);
+      // PrintCommentsType and PrintErrorsType values are the places of their names here; a name of
+      // neither list leaves the default.
+      auto named = [&](sv name, std::initializer_list<sv> names, int32_t& to) {
+        if (const std::string* a = attr(name))
+          for (size_t i = 0; i < names.size(); ++i)
+            if (names.begin()[i] == *a) to = int32_t(i);
+      };
+      named("cellComments", {"asDisplayed", "none", "atEnd"}, p.print_comments);
+      named("errors", {"blank", "dash", "displayed", "NA"}, p.print_errors);
+      number("copies", p.copies, 1, 32767);
+      number("horizontalDpi", p.print_quality, 0, 32767);
+      if (const std::string* w = attr("paperWidth")) p.paper_width = w->substr(0, 32);
+      if (const std::string* h = attr("paperHeight")) p.paper_height = h->substr(0, 32);
     } else if (n == "printOptions") {
       flag("horizontalCentered", p.center_horizontally);
       flag("verticalCentered", p.center_vertically);

@@ -38,7 +38,6 @@ struct Registered {
     std::string full_name;
     std::string interop_class;  // empty for an unknown type
     std::vector<std::string> methods;
-    std::vector<std::string> foreign;  // typed names of other types' delegates
 };
 
 std::vector<Registered>& registered() {
@@ -75,15 +74,11 @@ const char* interop_class_name(const char* full_name) {
     return found != end && std::strcmp(found->full_name, full_name) == 0 ? found->interop_class : nullptr;
 }
 
-EngineClass::EngineClass(const char* full_name, std::initializer_list<EngineMethod> methods) {
+void register_engine_class(const char* full_name, const std::vector<EngineMethod>& methods) {
     Registered entry;
     entry.full_name = full_name;
     const char* cls = interop_class_name(full_name);
     for (const EngineMethod& method : methods) {
-        if (method.type != nullptr && std::strcmp(method.type, full_name) != 0) {
-            entry.foreign.push_back(std::string(method.type) + "::" + method.name);
-            continue;
-        }
         entry.methods.emplace_back(method.name);
         if (cls == nullptr)
             continue;
@@ -96,11 +91,6 @@ EngineClass::EngineClass(const char* full_name, std::initializer_list<EngineMeth
     if (cls != nullptr)
         entry.interop_class = cls;
     registered().push_back(std::move(entry));
-}
-
-EngineClass::EngineClass(const char* full_name, std::initializer_list<Method> methods) {
-    for (const Method& method : methods)
-        EngineClass(full_name, {EngineMethod(method)});
 }
 
 EngineBackedCache g_engine_backed;
@@ -124,8 +114,6 @@ std::vector<std::string> registration_problems() {
             problems.push_back(entry.full_name + ": the API binds no such type");
             continue;
         }
-        for (const std::string& foreign : entry.foreign)
-            problems.push_back(entry.full_name + ": a delegate of another type, " + foreign);
         for (const std::string& method : entry.methods) {
             void* function = nullptr;
             if (resolve_default(entry.interop_class.c_str(), method.c_str(), &function) != standin::kOk)
@@ -202,6 +190,8 @@ clr::ObjectRef EngineObject::self_ref() const {
     auto self = const_cast<EngineObject*>(this);
     if (m_root == this || m_keep)
         return self->shared_from_this();
+    if (transient())
+        return m_root->handed_part(transient_key(), self);
     return clr::ObjectRef(m_root->shared_root(), self);
 }
 
@@ -223,6 +213,92 @@ WorkbookObject::WorkbookObject(std::unique_ptr<::engine::Workbook> book)
 WorkbookObject::~WorkbookObject() {
     // Parts go before the engine workbook they refer to.
     m_parts.clear();
+}
+
+// What the references of a transient part's handles share (they alias it): it keeps the workbook
+// object alive, and its end tells the workbook object. The part itself holds nothing of it, so a
+// part kept for its entity keeps no workbook object alive.
+struct WorkbookObject::PartHold {
+    PartHold(std::shared_ptr<WorkbookObject> root_, const PartKey& key_) : root(std::move(root_)), key(key_) {}
+    ~PartHold() { root->release_part(key); }
+    std::shared_ptr<WorkbookObject> root;
+    PartKey key;
+};
+
+std::shared_ptr<EngineObject> WorkbookObject::handed_part(const PartKey& key, EngineObject* object) {
+    std::lock_guard<std::recursive_mutex> lock(m_parts_mutex);
+    std::weak_ptr<EngineObject>& handed = m_transient[key];
+    if (std::shared_ptr<EngineObject> alive = handed.lock())
+        return alive;
+    std::shared_ptr<EngineObject> fresh(std::make_shared<PartHold>(shared_root(), key), object);
+    handed = fresh;
+    return fresh;
+}
+
+void WorkbookObject::added_transient(const PartKey& key) {
+    m_transient.emplace(key, std::weak_ptr<EngineObject>());
+    // A sweep each time the transient parts doubled catches entities removed by any means.
+    if (m_transient.size() >= 2 * m_swept_at + 16)
+        drop_gone_parts();
+}
+
+void WorkbookObject::release_part(const PartKey& key) {
+    std::unique_ptr<EngineObject> gone;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_parts_mutex);
+        auto handed = m_transient.find(key);
+        // Nothing to do while a newer reference of the part is alive.
+        if (handed == m_transient.end() || !handed->second.expired())
+            return;
+        handed->second.reset();  // frees the ended reference's record, which holds this object
+        auto found = m_parts.find(key);
+        if (found != m_parts.end() && entity_gone(key)) {
+            gone = std::move(found->second);
+            m_parts.erase(found);
+            m_transient.erase(handed);
+        }
+    }
+    // Outside the lock: the part may hold the last reference of other parts' entities.
+    if (gone) {
+        gone.reset();
+        drop_gone_parts();
+    }
+}
+
+bool WorkbookObject::entity_gone(const PartKey& key) const {
+    const void* entity = std::get<0>(key);
+    auto found = m_parts.find(key);
+    if (found == m_parts.end())
+        return false;
+    long parts = 0;
+    for (auto it = m_parts.lower_bound(PartKey(entity, nullptr, std::numeric_limits<int64_t>::min()));
+         it != m_parts.end() && std::get<0>(it->first) == entity; ++it)
+        parts += it->second->transient() ? 1 : 0;
+    return found->second->entity_holders() == parts;
+}
+
+void WorkbookObject::drop_gone_parts() {
+    // A part let go may have held the entity of another (a conditional format, the rules in it):
+    // sweep until nothing more goes. Parts are destroyed outside the lock.
+    for (;;) {
+        std::vector<std::unique_ptr<EngineObject>> gone;
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_parts_mutex);
+            for (auto it = m_transient.begin(); it != m_transient.end();) {
+                auto found = m_parts.find(it->first);
+                if (it->second.expired() && found != m_parts.end() && entity_gone(it->first)) {
+                    gone.push_back(std::move(found->second));
+                    m_parts.erase(found);
+                    it = m_transient.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            m_swept_at = m_transient.size();
+        }
+        if (gone.empty())
+            return;
+    }
 }
 
 std::shared_ptr<WorkbookObject> WorkbookObject::shared_root() {

@@ -49,12 +49,12 @@ namespace bridge {
 const char* interop_class_name(const char* full_name);
 
 // Registers hand-written delegates of a bound type, each under the typed name of its delegate
-// (engine_delegates.h, generated from api/engine.lst: api::Worksheet::get_Name, ...). They win over
-// the generated defaults of the same names; the other defaults of the class stay. A function whose
-// type is not the delegate's does not compile; a type the API does not bind, or a delegate of
-// another type, is recorded (registration_problems) instead of registered.
-//   const bridge::EngineClass kWorksheet("Orvane.Tabrix.Worksheet", {
-//       ENGINE_METHOD(api::Worksheet::get_Name, worksheet_get_name), ...});
+// (engine_delegates.h, generated from api/engine.lst: api::Worksheet::get_Name, ...), in a table
+// named by the type's typed name (api::Worksheet::type). They win over the generated defaults of the
+// same names; the other defaults of the class stay. A function whose type is not the delegate's, or
+// a delegate of another type than the table's, does not compile.
+//   const bridge::EngineClass<api::Worksheet::type> kWorksheet = {
+//       ENGINE_METHOD(api::Worksheet::get_Name, worksheet_get_name), ...};
 // ENGINE_METHOD is for instance delegates (the receiver's handle first): on an object of the
 // default model (one the engine does not stand behind, e.g. made by a default-model parent) the
 // generated default of the same name runs instead (register a function under one delegate name
@@ -64,21 +64,33 @@ struct EngineMethod {
     constexpr EngineMethod(const char* type_, const char* name_, void* function_, const char** owner_,
                            const char** member_)
         : type(type_), name(name_), function(function_), owner(owner_), member(member_) {}
-    // A plain method (INTEROP_METHOD) in the same list: registered as written.
-    constexpr EngineMethod(const Method& method)
-        : type(nullptr), name(method.name), function(method.function), owner(nullptr), member(nullptr) {}
 
-    const char* type;     // the bound type of the delegate's typed name (null: a plain method)
+    const char* type;  // the bound type of the delegate's typed name
     const char* name;
     void* function;
     const char** owner;   // where the trampoline keeps the interop class and delegate name (null: none)
     const char** member;
 };
 
+// A registration of one of the delegates of the bound type `Type` (api::<Type>::type).
+template <class Type>
+struct TypedEngineMethod : EngineMethod {
+    explicit constexpr TypedEngineMethod(const EngineMethod& method) : EngineMethod(method) {}
+    template <class Other>
+    TypedEngineMethod(const TypedEngineMethod<Other>& method) : EngineMethod(method) {
+        static_assert(std::is_same<Other, Type>::value,
+                      "a delegate of another type is registered in this type's table");
+    }
+};
+
+// Registers the table at load time (the registrations of every type go through one function).
+void register_engine_class(const char* full_name, const std::vector<EngineMethod>& methods);
+
+template <class Type>
 struct EngineClass {
-    EngineClass(const char* full_name, std::initializer_list<EngineMethod> methods);
-    // Plain methods (INTEROP_METHOD), registered as written.
-    EngineClass(const char* full_name, std::initializer_list<Method> methods);
+    EngineClass(std::initializer_list<TypedEngineMethod<Type>> methods) {
+        register_engine_class(Type::full_name, std::vector<EngineMethod>(methods.begin(), methods.end()));
+    }
 };
 
 // The object behind a receiver handle, null for a null or released handle (the engine delegate
@@ -140,13 +152,13 @@ private:
 // The generated default of a delegate (resolved once per trampoline).
 void* default_delegate(const char* interop_class, const char* member);
 // The generated default of a typed name, as its function (null when there is none).
-template <class Function>
-Function default_delegate(const Delegate<Function>& delegate) {
+template <class Type, class Function>
+Function default_delegate(const Delegate<Type, Function>& delegate) {
     return reinterpret_cast<Function>(default_delegate(interop_class_name(delegate.type), delegate.name));
 }
 // The function a typed name resolves to, the engine's where it is registered (null when none).
-template <class Function>
-Function resolved_delegate(const Delegate<Function>& delegate) {
+template <class Type, class Function>
+Function resolved_delegate(const Delegate<Type, Function>& delegate) {
     void* function = nullptr;
     resolve(interop_class_name(delegate.type), delegate.name, &function);
     return reinterpret_cast<Function>(function);
@@ -180,15 +192,15 @@ struct Trampoline<Fn, R (*)(void*, A...)> {
 };
 
 // The registration of `Fn` under `delegate`; `Trampolined` runs it behind the trampoline.
-template <auto Fn, bool Trampolined, class Function>
-EngineMethod engine_method(const Delegate<Function>& delegate) {
+template <auto Fn, bool Trampolined, class Type, class Function>
+TypedEngineMethod<Type> engine_method(const Delegate<Type, Function>& delegate) {
     static_assert(std::is_same<decltype(Fn), Function>::value,
                   "the function's type is not the C function type of the delegate it is registered under");
     if constexpr (Trampolined)
-        return EngineMethod{delegate.type, delegate.name, Trampoline<Fn>::function(), &Trampoline<Fn>::owner,
-                            &Trampoline<Fn>::member};
+        return TypedEngineMethod<Type>(EngineMethod{delegate.type, delegate.name, Trampoline<Fn>::function(),
+                                                    &Trampoline<Fn>::owner, &Trampoline<Fn>::member});
     else
-        return EngineMethod{delegate.type, delegate.name, reinterpret_cast<void*>(Fn), nullptr, nullptr};
+        return TypedEngineMethod<Type>(EngineMethod{delegate.type, delegate.name, reinterpret_cast<void*>(Fn), nullptr, nullptr});
 }
 
 #define ENGINE_METHOD(delegate, fn) ::interop::bridge::engine_method<&(fn), true>(delegate)
@@ -270,6 +282,10 @@ PasswordHash& side_password(const clr::ObjectRef& object);
 
 class WorkbookObject;
 
+// Key of an owned part: the engine entity (null for the workbook itself), the part's CLR type and
+// a number telling several parts of one type apart.
+using PartKey = std::tuple<const void*, const clr::Type*, int64_t>;
+
 // Base of the objects the engine stands behind. Members the engine leaves alone keep the default
 // model's behaviour on them.
 class EngineObject : public model::ModelObject {
@@ -282,9 +298,18 @@ public:
     // Raises what a member of this object raises when the entity behind it is gone; nothing when
     // it is usable. Receivers check it first.
     virtual void check_usable() const;
-    // The reference handles keep: a part shares the ownership of its workbook object.
+    // The reference handles keep: a part shares the ownership of its workbook object (a transient
+    // part through the reference its handles share, WorkbookObject::part).
     clr::ObjectRef self_ref() const;
     clr::ObjectRef box() override;
+    // A transient part goes with its engine entity: once the entity is gone and no handle holds the
+    // part, the workbook object lets it go (an element of a sheet's rules that was deleted, ...). The
+    // entity is gone when the transient parts of it (one per CLR type) are all that hold it:
+    // entity_holders() counts the references to it. Its key is the one it was made under
+    // (WorkbookObject::part), the entity first.
+    virtual bool transient() const { return false; }
+    virtual long entity_holders() const { return -1; }
+    virtual PartKey transient_key() const { return PartKey(); }
 
 protected:
     // owned_part: kept by the workbook object (WorkbookObject::part); otherwise a view that keeps
@@ -300,10 +325,6 @@ private:
     WorkbookObject* m_root;
     std::shared_ptr<WorkbookObject> m_keep;
 };
-
-// Key of an owned part: the engine entity (null for the workbook itself), the part's CLR type and
-// a number telling several parts of one type apart.
-using PartKey = std::tuple<const void*, const clr::Type*, int64_t>;
 
 class WorksheetObject;
 class WorksheetCollectionObject;
@@ -325,15 +346,26 @@ public:
     ::engine::Workbook& engine() const;  // System.ObjectDisposedException after Dispose
     void check_usable() const override;
 
-    // The owned part under `key`, made by `make` on first use.
+    // The owned part under `key`, made by `make` on first use. The references of a part share the
+    // ownership of this object; those of a transient part share one reference of their own, whose
+    // end lets the part go when its entity is gone (release_part).
     template <class T, class Make>
     std::shared_ptr<T> part(const PartKey& key, Make make) {
         std::lock_guard<std::recursive_mutex> lock(m_parts_mutex);
         auto found = m_parts.find(key);
-        if (found == m_parts.end())
+        if (found == m_parts.end()) {
             found = m_parts.emplace(key, std::unique_ptr<EngineObject>(make())).first;
-        return std::shared_ptr<T>(shared_root(), static_cast<T*>(found->second.get()));
+            if (found->second->transient())
+                added_transient(key);
+        }
+        EngineObject* object = found->second.get();
+        if (!object->transient())
+            return std::shared_ptr<T>(shared_root(), static_cast<T*>(object));
+        return std::static_pointer_cast<T>(handed_part(key, object));
     }
+    // Lets go the transient parts whose entity is gone and that no handle holds (the lists of rules
+    // call it once they removed elements).
+    void drop_gone_parts();
 
     // The object of an engine worksheet of this workbook (the same one on every call).
     std::shared_ptr<WorksheetObject> worksheet(const std::shared_ptr<::engine::Worksheet>& sheet);
@@ -351,9 +383,19 @@ protected:
     void on_dispose() override;
 
 private:
+    friend class EngineObject;
+    struct PartHold;
+    std::shared_ptr<EngineObject> handed_part(const PartKey& key, EngineObject* object);
+    void added_transient(const PartKey& key);
+    void release_part(const PartKey& key);
+    bool entity_gone(const PartKey& key) const;
+
     std::unique_ptr<::engine::Workbook> m_book;
     std::recursive_mutex m_parts_mutex;
     std::map<PartKey, std::unique_ptr<EngineObject>> m_parts;
+    // The transient parts, with the reference their handles share while one is alive.
+    std::map<PartKey, std::weak_ptr<EngineObject>> m_transient;
+    size_t m_swept_at = 0;  // the number of transient parts at the last sweep
 };
 
 // An object bound to one engine worksheet; a removed sheet raises System.InvalidOperationException.

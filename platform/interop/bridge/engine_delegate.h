@@ -1,14 +1,17 @@
 #pragma once
-// The typed name of one delegate the engine bridge stands behind: its bound type, its delegate name
-// and, as the template argument, the C function type of the generated default it replaces.
-// engine_delegates.h (generated from api/engine.lst) holds one per delegate, as
-// api::<Type>::<delegate>; ENGINE_METHOD and its kin (engine_bridge.h) take nothing else.
+// The typed names of the engine bridge's registrations. engine_delegates.h (generated from
+// api/engine.lst) holds, for each listed type, api::<Type>::type (a struct of its own, with the
+// type's full CLR name as full_name) and one Delegate per delegate the bridge stands behind or whose
+// default it calls, as api::<Type>::<delegate>, each carrying its type and the C function type of the
+// generated default it replaces. ENGINE_METHOD and its kin (engine_bridge.h) take nothing else, and
+// a registration table (EngineClass<api::<Type>::type>) takes only that type's delegates.
 
 namespace interop {
 namespace bridge {
 
-template <class Function>
+template <class Type, class Function>
 struct Delegate {
+    using bound_type = Type;
     using function_type = Function;
     const char* type;  // full CLR name of the bound type
     const char* name;  // the delegate, as the generated tables name it

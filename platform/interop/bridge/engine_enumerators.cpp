@@ -127,9 +127,9 @@ void range_get_enumerator(void* self, CollectionArg* out) {
     });
 }
 
-const EngineClass kRangeEnumerator("Orvane.Tabrix.Range", {
+const EngineClass<api::Range::type> kRangeEnumerator = {
     ENGINE_METHOD(api::Range::call_000_GetEnumerator, range_get_enumerator),
-});
+};
 
 }  // namespace
 

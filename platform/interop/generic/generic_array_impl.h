@@ -213,5 +213,27 @@ struct CopyTo {
     }
 };
 
+// IndexOf (from `index` to the end, or over `count` elements), LastIndexOf (whole: 2 the whole list,
+// 1 from `index` to the start, 0 over `count` elements back from `index`) and BinarySearch of the
+// collection classes over their typed list (collection_members.cpp), as a CLR List answers them.
+int32_t index_of(void* self, void* item, int32_t index, int32_t count, bool to_end);
+int32_t last_index_of(void* self, void* item, int32_t index, int32_t count, int whole);
+int32_t binary_search(void* self, void* item);
+
+struct ListSearch {
+    static int32_t index_of_from(void* self, void* item, int32_t index) { return index_of(self, item, index, 0, true); }
+    static int32_t index_of_count(void* self, void* item, int32_t index, int32_t count) {
+        return index_of(self, item, index, count, false);
+    }
+    static int32_t last_index_of_all(void* self, void* item) { return last_index_of(self, item, 0, 0, 2); }
+    static int32_t last_index_of_from(void* self, void* item, int32_t index) {
+        return last_index_of(self, item, index, 0, 1);
+    }
+    static int32_t last_index_of_count(void* self, void* item, int32_t index, int32_t count) {
+        return last_index_of(self, item, index, count, 0);
+    }
+    static int32_t search(void* self, void* item) { return binary_search(self, item); }
+};
+
 }  // namespace generic
 }  // namespace interop

@@ -32,6 +32,10 @@ public:
     virtual void clear() {
         while (size() != 0) remove_at(size() - 1);
     }
+    // The order of two distinct non-null elements for BinarySearch (negative, 0 or positive). The
+    // CLR's default comparer finds none for elements that do not implement IComparable, which this
+    // default reports; a list whose elements have an order of their own says it here.
+    virtual int order(const clr::Object& a, const clr::Object& b) const;
     // Puts the elements in the order order[0], order[1], ... (a permutation of 0 .. size()-1) for
     // sorting and reversing.
     virtual void reorder(const std::vector<size_t>& order) {

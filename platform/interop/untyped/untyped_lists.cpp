@@ -71,6 +71,8 @@ const clr::Type* shape_type(ListShape shape) {
 
 TestList::TestList(std::vector<clr::ObjectRef> values, ListShape kind)
     : clr::Object(shape_type(kind)), shape(kind), items(std::move(values)) {}
+TestList::TestList(const clr::Type* type, std::vector<clr::ObjectRef> values, ListShape kind)
+    : clr::Object(type), shape(kind), items(std::move(values)) {}
 TestList::~TestList() = default;
 
 TestListEnumerator::TestListEnumerator(std::shared_ptr<TestList> of)

@@ -50,6 +50,8 @@ const clr::Type* shape_type(ListShape shape);
 class TestList : public clr::Object {
 public:
     explicit TestList(std::vector<clr::ObjectRef> items, ListShape shape = ListShape::kList);
+    // A list of that shape whose run-time type is a bound type's (a copy the engine hands out).
+    TestList(const clr::Type* type, std::vector<clr::ObjectRef> items, ListShape shape);
     ~TestList() override;
 
     const ListShape shape;

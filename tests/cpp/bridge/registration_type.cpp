@@ -1,6 +1,6 @@
 // Compiled, never linked, by the registration tests of tests/cpp/CMakeLists.txt: a function registered
-// under a delegate whose C function type it does not have must not compile; the same registration with
-// the right type does.
+// under a delegate whose C function type it does not have must not compile, nor a delegate registered
+// in the table of another type; the same registration with the right type, in its type's table, does.
 #include "engine_bridge.h"
 
 namespace interop {
@@ -13,7 +13,13 @@ void columns(void*, int64_t, int64_t) {}  // the delegate takes two int32_t
 void columns(void*, int32_t, int32_t) {}
 #endif
 
-const EngineMethod kColumns = ENGINE_METHOD(api::Worksheet::call_002_AutoFitColumns, columns);
+#ifdef TABRIX_FOREIGN_TABLE
+const EngineClass<api::Workbook::type> kColumns = {
+#else
+const EngineClass<api::Worksheet::type> kColumns = {
+#endif
+    ENGINE_METHOD(api::Worksheet::call_002_AutoFitColumns, columns),
+};
 
 }  // namespace
 }  // namespace bridge

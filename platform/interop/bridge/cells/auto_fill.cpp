@@ -172,10 +172,10 @@ void auto_fill_type(void* self, void* target, int32_t type) {
     call_void([&] { auto_fill_into(self, target, type); });
 }
 
-const EngineClass kRangeFill("Orvane.Tabrix.Range", {
+const EngineClass<api::Range::type> kRangeFill = {
     ENGINE_METHOD(api::Range::call_000_AutoFill, auto_fill),
     ENGINE_METHOD(api::Range::call_001_AutoFill, auto_fill_type),
-});
+};
 
 }  // namespace
 }  // namespace bridge

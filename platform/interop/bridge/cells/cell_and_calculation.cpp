@@ -421,6 +421,14 @@ void set_shared_formula_values(void* self, const StringArg* f, int32_t rows, int
     shared_formula(self, f, rows, columns, Syntax::A1);
 }
 
+// NumberCategoryType: what the cell's number format shows a number as.
+int32_t get_number_category(void* self) {
+    return call<int32_t>(0, [&] {
+        At a = at(self);
+        return static_cast<int32_t>(::engine::number_category(a.sheet.number_format(a.row, a.column)));
+    });
+}
+
 bool get_is_formula(void* self) {
     return call<bool>(false, [&] {
         At a = at(self);
@@ -526,6 +534,14 @@ void* get_comment(void* self) {
     });
 }
 
+// Whether the cell's text is held in runs of their own fonts (a file's rich text).
+bool is_rich_text(void* self) {
+    return call<bool>(false, [&] {
+        At a = at(self);
+        return a.sheet.text_runs(a.row, a.column) != nullptr;
+    });
+}
+
 // Copy(cell): this cell takes the other's value or formula (references moved) and style.
 void cell_copy(void* self, void* source) {
     call_void([&] {
@@ -545,7 +561,8 @@ bool cell_equals(void* self, void* other) {
     });
 }
 
-const EngineClass kCell("Orvane.Tabrix.Cell", {
+const EngineClass<api::Cell::type> kCell = {
+    ENGINE_METHOD(api::Cell::call_000_IsRichText, is_rich_text),
     ENGINE_METHOD(api::Cell::call_000_PutValue, put_bool),
     ENGINE_METHOD(api::Cell::call_001_PutValue, put_int),
     ENGINE_METHOD(api::Cell::call_002_PutValue, put_double),
@@ -587,6 +604,7 @@ const EngineClass kCell("Orvane.Tabrix.Cell", {
     ENGINE_METHOD(api::Cell::call_002_SetSharedFormula, set_shared_formula_opts),
     ENGINE_METHOD(api::Cell::call_003_SetSharedFormula, set_shared_formula_values),
     ENGINE_METHOD(api::Cell::get_IsFormula, get_is_formula),
+    ENGINE_METHOD(api::Cell::get_NumberCategoryType, get_number_category),
     ENGINE_METHOD(api::Cell::get_IsArrayFormula, get_is_array_formula),
     ENGINE_METHOD(api::Cell::get_IsInArray, get_is_array_formula),
     ENGINE_METHOD(api::Cell::get_IsArrayHeader, get_is_array_header),
@@ -604,7 +622,7 @@ const EngineClass kCell("Orvane.Tabrix.Cell", {
     ENGINE_METHOD(api::Cell::get_Comment, get_comment),
     ENGINE_METHOD(api::Cell::call_000_Copy, cell_copy),
     ENGINE_METHOD(api::Cell::call_000_Equals, cell_equals),
-});
+};
 
 // ---- calculation of the workbook and of formula texts -------------------------------------------
 
@@ -622,12 +640,12 @@ void workbook_calculate_options(void* self, void* options) {
     });
 }
 
-const EngineClass kWorkbookCalculation("Orvane.Tabrix.Workbook", {
+const EngineClass<api::Workbook::type> kWorkbookCalculation = {
     ENGINE_METHOD(api::Workbook::call_000_CalculateFormula, workbook_calculate),
     ENGINE_METHOD(api::Workbook::call_001_CalculateFormula, workbook_calculate_1),
     ENGINE_METHOD(api::Workbook::call_002_CalculateFormula, workbook_calculate_2),
     ENGINE_METHOD(api::Workbook::call_003_CalculateFormula, workbook_calculate_options),
-});
+};
 
 // Worksheet.CalculateFormula(text): the formula's value as if it stood in A1 of the sheet.
 PyRef sheet_calculate_text(void* self, const StringArg* formula) {
@@ -649,12 +667,12 @@ void sheet_calculate_options(void* self, void*, bool) {
     call_void([&] { receiver_as<WorksheetObject>(self)->sheet().workbook().calculate(); });
 }
 
-const EngineClass kWorksheetCalculation("Orvane.Tabrix.Worksheet", {
+const EngineClass<api::Worksheet::type> kWorksheetCalculation = {
     ENGINE_METHOD(api::Worksheet::call_000_CalculateFormula, sheet_calculate_text),
     ENGINE_METHOD(api::Worksheet::call_001_CalculateFormula, sheet_calculate_text_options),
     ENGINE_METHOD(api::Worksheet::call_002_CalculateFormula, sheet_calculate),
     ENGINE_METHOD(api::Worksheet::call_003_CalculateFormula, sheet_calculate_options),
-});
+};
 
 }  // namespace
 }  // namespace bridge

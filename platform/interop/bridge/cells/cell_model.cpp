@@ -595,10 +595,10 @@ void* create_cell_area_named(const StringArg* start_cell, const StringArg* end_c
     });
 }
 
-const EngineClass kCellArea("Orvane.Tabrix.CellArea", {
+const EngineClass<api::CellArea::type> kCellArea = {
     ENGINE_STATIC(api::CellArea::call_000_CreateCellArea, create_cell_area),
     ENGINE_STATIC(api::CellArea::call_001_CreateCellArea, create_cell_area_named),
-});
+};
 
 }  // namespace
 }  // namespace bridge

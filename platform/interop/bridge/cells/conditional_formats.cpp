@@ -72,7 +72,108 @@ void style_set(void* self, void* value) {
     });
 }
 
-const EngineClass kCondition(ConditionObject::kClrName, {
+// ---- formulas in a notation ------------------------------------------------------------------------
+
+// The first cell of the format that holds the rule (A1 for a rule of no format).
+::engine::CellPos anchor_of(const ::engine::Worksheet& sheet, const ConditionalRule& rule) {
+    for (const auto& cf : const_cast<::engine::Worksheet&>(sheet).rules().conditional_formats)
+        for (const auto& r : cf->rules)
+            if (r.get() == &rule)
+                return rule_anchor(cf->areas);
+    return {0, 0};
+}
+
+template <std::string ConditionalRule::*Field>
+PyRef formula_get(void* self, bool r1c1, bool) {
+    return call<PyRef>(nullptr, [&] {
+        auto rule = receiver_as<ConditionObject>(self);
+        const ::engine::CellPos anchor = anchor_of(rule->sheet(), rule->item());
+        return new_text(rule_formula_at(rule->sheet(), rule->item().*Field, anchor, anchor, r1c1));
+    });
+}
+
+template <std::string ConditionalRule::*Field>
+PyRef formula_get_at(void* self, bool r1c1, bool, int32_t row, int32_t column) {
+    return call<PyRef>(nullptr, [&] {
+        ::engine::check_cell(row, column);
+        auto rule = receiver_as<ConditionObject>(self);
+        return new_text(rule_formula_at(rule->sheet(), rule->item().*Field, anchor_of(rule->sheet(), rule->item()),
+                                        {row, column}, r1c1));
+    });
+}
+
+template <std::string ConditionalRule::*Field>
+PyRef formula_get_a1_at(void* self, int32_t row, int32_t column) {
+    return formula_get_at<Field>(self, false, false, row, column);
+}
+
+template <std::string ConditionalRule::*Field>
+void formula_set(void* self, const StringArg* value, bool r1c1, bool) {
+    call_void([&] {
+        auto rule = receiver_as<ConditionObject>(self);
+        rule->item().*Field = rule_formula_arg(rule->sheet(), value, anchor_of(rule->sheet(), rule->item()), r1c1);
+    });
+}
+
+// Both formulas are checked before either changes.
+void formulas_set(void* self, const StringArg* formula1, const StringArg* formula2, bool r1c1, bool) {
+    call_void([&] {
+        auto rule = receiver_as<ConditionObject>(self);
+        const ::engine::CellPos anchor = anchor_of(rule->sheet(), rule->item());
+        std::string first = rule_formula_arg(rule->sheet(), formula1, anchor, r1c1);
+        std::string second = rule_formula_arg(rule->sheet(), formula2, anchor, r1c1);
+        rule->item().formula1 = std::move(first);
+        rule->item().formula2 = std::move(second);
+    });
+}
+
+// ---- the top-10 settings of a rule --------------------------------------------------------------
+
+class Top10Object : public RuleObject<ConditionalRule> {
+public:
+    static constexpr const char* kClrName = "Orvane.Tabrix.Top10";
+    using RuleObject::RuleObject;
+};
+
+void* top10_get(void* self) {
+    return call<void*>(nullptr, [&] {
+        auto rule = receiver_as<ConditionObject>(self);
+        return handle_of(rule_object<Top10Object>(*rule, rule->item_ref()));
+    });
+}
+
+// Files hold ranks of 1 to 1000.
+void rank_set(void* self, int32_t value) {
+    call_void([&] {
+        if (value < 1 || value > 1000)
+            throw_out_of_range("value", "The rank of a top-10 rule is 1 to 1000, not " + std::to_string(value) + ".");
+        receiver_as<Top10Object>(self)->item().rank = value;
+    });
+}
+
+// clang-format off
+const EngineClass<api::Top10::type> kTop10 = {
+    ENGINE_METHOD(api::Top10::get_Rank, (rule_enum_get<Top10Object, &ConditionalRule::rank>)),
+    ENGINE_METHOD(api::Top10::set_Rank, rank_set),
+    ENGINE_METHOD(api::Top10::get_IsPercent, (rule_flag_get<Top10Object, &ConditionalRule::percent>)),
+    ENGINE_METHOD(api::Top10::set_IsPercent, (rule_flag_set<Top10Object, &ConditionalRule::percent>)),
+    ENGINE_METHOD(api::Top10::get_IsBottom, (rule_flag_get<Top10Object, &ConditionalRule::bottom>)),
+    ENGINE_METHOD(api::Top10::set_IsBottom, (rule_flag_set<Top10Object, &ConditionalRule::bottom>)),
+};
+// clang-format on
+
+// clang-format off
+const EngineClass<api::FormatCondition::type> kCondition = {
+    ENGINE_METHOD(api::FormatCondition::call_000_GetFormula1, formula_get<&ConditionalRule::formula1>),
+    ENGINE_METHOD(api::FormatCondition::call_001_GetFormula1, formula_get_at<&ConditionalRule::formula1>),
+    ENGINE_METHOD(api::FormatCondition::call_002_GetFormula1, formula_get_a1_at<&ConditionalRule::formula1>),
+    ENGINE_METHOD(api::FormatCondition::call_000_GetFormula2, formula_get<&ConditionalRule::formula2>),
+    ENGINE_METHOD(api::FormatCondition::call_001_GetFormula2, formula_get_at<&ConditionalRule::formula2>),
+    ENGINE_METHOD(api::FormatCondition::call_002_GetFormula2, formula_get_a1_at<&ConditionalRule::formula2>),
+    ENGINE_METHOD(api::FormatCondition::call_000_SetFormula1, formula_set<&ConditionalRule::formula1>),
+    ENGINE_METHOD(api::FormatCondition::call_000_SetFormula2, formula_set<&ConditionalRule::formula2>),
+    ENGINE_METHOD(api::FormatCondition::call_000_SetFormulas, formulas_set),
+    ENGINE_METHOD(api::FormatCondition::get_Top10, top10_get),
     ENGINE_METHOD(api::FormatCondition::get_Formula1, (rule_text_get<ConditionObject, &ConditionalRule::formula1>)),
     ENGINE_METHOD(api::FormatCondition::set_Formula1, (rule_text_set<ConditionObject, &ConditionalRule::formula1, true>)),
     ENGINE_METHOD(api::FormatCondition::get_Formula2, (rule_text_get<ConditionObject, &ConditionalRule::formula2>)),
@@ -91,7 +192,8 @@ const EngineClass kCondition(ConditionObject::kClrName, {
     ENGINE_METHOD(api::FormatCondition::set_Priority, priority_set),
     ENGINE_METHOD(api::FormatCondition::get_Style, style_get),
     ENGINE_METHOD(api::FormatCondition::set_Style, style_set),
-});
+};
+// clang-format on
 
 // ---- the areas and rules of one format ----------------------------------------------------------
 
@@ -181,8 +283,10 @@ bool conditions_remove_area(void* self, int32_t start_row, int32_t start_column,
 
 void conditions_remove_condition(void* self, int32_t index) {
     call_void([&] {
-        ConditionalFormat& cf = conditions_of(self)->item();
+        auto conditions = conditions_of(self);
+        ConditionalFormat& cf = conditions->item();
         cf.rules.erase(cf.rules.begin() + std::ptrdiff_t(checked_index(index, cf.rules.size(), "index")));
+        conditions->root().drop_gone_parts();
     });
 }
 
@@ -208,7 +312,7 @@ int32_t conditions_sq_get_item(void* self, int32_t index, void** out) {
     });
 }
 
-const EngineClass kConditions(ConditionsObject::kClrName, {
+const EngineClass<api::FormatConditionCollection::type> kConditions = {
     ENGINE_METHOD(api::FormatConditionCollection::call_000_AddCondition, conditions_add_condition),
     ENGINE_METHOD(api::FormatConditionCollection::call_001_AddCondition, conditions_add_condition_of),
     ENGINE_METHOD(api::FormatConditionCollection::call_000_RemoveArea, conditions_remove_area_at),
@@ -220,7 +324,7 @@ const EngineClass kConditions(ConditionsObject::kClrName, {
     ENGINE_METHOD(api::FormatConditionCollection::get_Count, conditions_count),
     ENGINE_METHOD(api::FormatConditionCollection::get_RangeCount, conditions_range_count),
     ENGINE_METHOD(api::FormatConditionCollection::btp_SqGetItem, conditions_sq_get_item),
-});
+};
 
 // ---- a sheet's formats --------------------------------------------------------------------------
 
@@ -240,17 +344,44 @@ void formattings_remove_area(void* self, int32_t start_row, int32_t start_column
         auto list = formattings_of(self);
         const ::engine::Area cut = sized_area(start_row, start_column, total_rows, total_columns);
         cut_from_all(list->items(), cut);
+        list->root().drop_gone_parts();
     });
 }
 
-const EngineClass kFormattings(kListName, {
+// The formats whose areas hold the cell, in the sheet's order, as a FormatConditionCollection[]
+// array; null when there is none.
+void* cell_get_format_conditions(void* self) {
+    return call<void*>(nullptr, [&]() -> void* {
+        auto cell = receiver_as<CellObject>(self);
+        auto list = sheet_rule_list<FormattingsObject>(*cell);
+        std::vector<clr::ObjectRef> found;
+        for (const auto& format : list->items())
+            for (const ::engine::Area& a : format->areas)
+                if (a.contains(cell->row(), cell->column())) {
+                    found.push_back(rule_object<ConditionsObject>(*list, format));
+                    break;
+                }
+        if (found.empty())
+            return nullptr;
+        const generic::ElementTag* tag = generic::element_by_tag("4DF6E4EF");
+        if (tag == nullptr)
+            throw_not_supported("The API has no array of FormatConditionCollection.");
+        return handle_of(std::make_shared<generic::TypedArray>(*tag, std::move(found)));
+    });
+}
+
+const EngineClass<api::Cell::type> kCellFormatConditions = {
+    ENGINE_METHOD(api::Cell::call_000_GetFormatConditions, cell_get_format_conditions),
+};
+
+const EngineClass<api::ConditionalFormattingCollection::type> kFormattings = {
     ENGINE_METHOD(api::ConditionalFormattingCollection::call_000_Add, formattings_add),
     ENGINE_METHOD(api::ConditionalFormattingCollection::call_000_RemoveArea, formattings_remove_area),
-});
+};
 
-const EngineClass kWorksheetFormattings("Orvane.Tabrix.Worksheet", {
+const EngineClass<api::Worksheet::type> kWorksheetFormattings = {
     ENGINE_METHOD(api::Worksheet::get_ConditionalFormattings, worksheet_rule_list<FormattingsObject>),
-});
+};
 
 }  // namespace
 }  // namespace bridge

@@ -847,7 +847,7 @@ void hide_group_detail(void* self, bool vertical, int32_t index) {
     call_void([&] { sheet_of(self).set_group_detail(vertical, index, false); });
 }
 
-const EngineClass kDuvov("Orvane.Tabrix.Duvov", {
+const EngineClass<api::Duvov::type> kDuvov = {
     ENGINE_METHOD(api::Duvov::call_000_Get, get_at),
     ENGINE_METHOD(api::Duvov::call_001_Get, get_named),
     ENGINE_METHOD(api::Duvov::call_000_GetCell, get_at),
@@ -972,7 +972,7 @@ const EngineClass kDuvov("Orvane.Tabrix.Duvov", {
     ENGINE_METHOD(api::Duvov::call_000_GetMaxGroupedColumnOutlineLevel, max_column_outline_level),
     ENGINE_METHOD(api::Duvov::call_000_ShowGroupDetail, show_group_detail),
     ENGINE_METHOD(api::Duvov::call_000_HideGroupDetail, hide_group_detail),
-});
+};
 
 }  // namespace
 }  // namespace bridge

@@ -314,6 +314,7 @@ public:
     void set(size_t index, clr::ObjectRef item) override;
     void insert(size_t position, clr::ObjectRef item) override;
     void remove_at(size_t index) override;
+    int order(const clr::Object& a, const clr::Object& b) const override;
 
 private:
     std::vector<clr::ObjectRef> m_items;
@@ -347,6 +348,7 @@ public:
     void insert(size_t position, clr::ObjectRef item) override;
     void remove_at(size_t index) override;
     void clear() override;
+    int order(const clr::Object& a, const clr::Object& b) const override;
 
     // The capacity as a CLR List keeps it: 0 at first; an element added to a full list makes it 4,
     // then twice what it was; removing keeps it; it can be set to any value not below the count.

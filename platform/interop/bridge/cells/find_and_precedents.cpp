@@ -187,7 +187,7 @@ int32_t referred_end_column(void* self) {
     return call<int32_t>(0, [&] { return referred_of(self)->area().last_column; });
 }
 
-const EngineClass kReferredArea("Orvane.Tabrix.ReferredArea", {
+const EngineClass<api::ReferredArea::type> kReferredArea = {
     ENGINE_METHOD(api::ReferredArea::call_000_GetValues, referred_get_values),
     ENGINE_METHOD(api::ReferredArea::call_001_GetValues, referred_get_values_calc),
     ENGINE_METHOD(api::ReferredArea::call_000_GetValue, referred_get_value),
@@ -200,7 +200,7 @@ const EngineClass kReferredArea("Orvane.Tabrix.ReferredArea", {
     ENGINE_METHOD(api::ReferredArea::get_EndRow, referred_end_row),
     ENGINE_METHOD(api::ReferredArea::get_StartColumn, referred_start_column),
     ENGINE_METHOD(api::ReferredArea::get_EndColumn, referred_end_column),
-});
+};
 
 // ---- precedents and dependents ------------------------------------------------------------------
 
@@ -331,11 +331,11 @@ void cells_get_dependents_in_calculation(void* self, int32_t row, int32_t column
     });
 }
 
-const EngineClass kCellRelations("Orvane.Tabrix.Cell", {
+const EngineClass<api::Cell::type> kCellRelations = {
     ENGINE_METHOD(api::Cell::call_000_GetPrecedents, cell_get_precedents),
     ENGINE_METHOD(api::Cell::call_000_GetDependents, cell_get_dependents),
     ENGINE_METHOD(api::Cell::call_000_GetDependentsInCalculation, cell_get_dependents_in_calculation),
-});
+};
 
 // ---- FindOptions --------------------------------------------------------------------------------
 
@@ -359,19 +359,19 @@ std::shared_ptr<FindOptionsObject> find_options_of(void* self) {
 }
 
 // The default accessor of a FindOptions setting (std::logic_error when the class has none).
-template <class Function>
-Function option_accessor(const Delegate<Function>& accessor) {
+template <class Tag, class Function>
+Function option_accessor(const Delegate<Tag, Function>& accessor) {
     const Function function = default_delegate(accessor);
     if (function == nullptr)
         throw std::logic_error(std::string("FindOptions has no accessor ") + accessor.name);
     return function;
 }
-template <class Function>
-auto option(void* handle, const Delegate<Function>& getter) {
+template <class Tag, class Function>
+auto option(void* handle, const Delegate<Tag, Function>& getter) {
     return option_accessor(getter)(handle);
 }
-template <class Function, typename T>
-void set_option(void* handle, const Delegate<Function>& setter, T value) {
+template <class Tag, class Function, typename T>
+void set_option(void* handle, const Delegate<Tag, Function>& setter, T value) {
     option_accessor(setter)(handle, value);
 }
 
@@ -402,12 +402,12 @@ bool find_options_is_range_set(void* self) {
     return call<bool>(false, [&] { return find_options_of(self)->range_set; });
 }
 
-const EngineClass kFindOptions("Orvane.Tabrix.FindOptions", {
+const EngineClass<api::FindOptions::type> kFindOptions = {
     ENGINE_STATIC(api::FindOptions::ctor_000_FindOptions, find_options_new),
     ENGINE_METHOD(api::FindOptions::call_000_GetRange, find_options_get_range),
     ENGINE_METHOD(api::FindOptions::call_000_SetRange, find_options_set_range),
     ENGINE_METHOD(api::FindOptions::get_IsRangeSet, find_options_is_range_set),
-});
+};
 
 // ---- searching ----------------------------------------------------------------------------------
 
@@ -709,7 +709,7 @@ void cells_get_merged(void* self, CollectionArg* out) {
     });
 }
 
-const EngineClass kCellsFind("Orvane.Tabrix.Duvov", {
+const EngineClass<api::Duvov::type> kCellsFind = {
     ENGINE_METHOD(api::Duvov::call_000_Find, cells_find),
     ENGINE_METHOD(api::Duvov::call_001_Find, cells_find_with),
     ENGINE_METHOD(api::Duvov::call_000_FindFormula, cells_find_formula),
@@ -717,7 +717,7 @@ const EngineClass kCellsFind("Orvane.Tabrix.Duvov", {
     ENGINE_METHOD(api::Duvov::call_000_GetDependents, cells_get_dependents),
     ENGINE_METHOD(api::Duvov::call_000_GetDependentsInCalculation, cells_get_dependents_in_calculation),
     ENGINE_METHOD(api::Duvov::get_MergedDuvov, cells_get_merged),
-});
+};
 
 }  // namespace
 }  // namespace bridge

@@ -19,9 +19,9 @@ void* worksheets_get_names(void* self) {
     });
 }
 
-const EngineClass kWorksheetCollectionNames("Orvane.Tabrix.WorksheetCollection", {
+const EngineClass<api::WorksheetCollection::type> kWorksheetCollectionNames = {
     ENGINE_METHOD(api::WorksheetCollection::get_Names, worksheets_get_names),
-});
+};
 
 void* worksheet_get_hyperlinks(void* self) {
     return call<void*>(nullptr, [&] { return handle_of(hyperlinks_of(*receiver_as<WorksheetObject>(self))); });
@@ -30,10 +30,10 @@ void* worksheet_get_comments(void* self) {
     return call<void*>(nullptr, [&] { return handle_of(comments_of(*receiver_as<WorksheetObject>(self))); });
 }
 
-const EngineClass kWorksheetNotes("Orvane.Tabrix.Worksheet", {
+const EngineClass<api::Worksheet::type> kWorksheetNotes = {
     ENGINE_METHOD(api::Worksheet::get_Hyperlinks, worksheet_get_hyperlinks),
     ENGINE_METHOD(api::Worksheet::get_Comments, worksheet_get_comments),
-});
+};
 
 // ---- the names ----------------------------------------------------------------------------------
 
@@ -83,45 +83,11 @@ void* names_get_named(void* self, const StringArg* value) {
     });
 }
 
-int32_t find_name_object(NameCollectionObject& names, void* item, int64_t first, int64_t count, bool last) {
-    auto name = argument_as<NameObject>(item, "item", true);
-    int64_t size = static_cast<int64_t>(names.size());
-    if (first < 0 || first > size)
-        throw_out_of_range("index", "Index was out of range. Must be non-negative and less than the size of the collection.");
-    if (count < 0 || (!last && first + count > size))
-        throw_out_of_range("count", "Count must be positive and count must refer to a location within the collection.");
-    if (!name || &name->root() != &names.root())
-        return -1;
-    int64_t index = static_cast<int64_t>(name->index());
-    bool inside = last ? (index <= first && index > first - count) : (index >= first && index < first + count);
-    return inside ? static_cast<int32_t>(index) : -1;
-}
-
-int32_t names_index_of(void* self, void* item, int32_t index) {
-    return call<int32_t>(-1, [&] {
-        auto names = receiver_as<NameCollectionObject>(self);
-        return find_name_object(*names, item, index, static_cast<int64_t>(names->size()) - index, false);
-    });
-}
-int32_t names_index_of_count(void* self, void* item, int32_t index, int32_t count) {
-    return call<int32_t>(-1, [&] { return find_name_object(*receiver_as<NameCollectionObject>(self), item, index, count, false); });
-}
-int32_t names_last_index_of(void* self, void* item) {
-    return call<int32_t>(-1, [&] {
-        auto names = receiver_as<NameCollectionObject>(self);
-        int64_t size = static_cast<int64_t>(names->size());
-        return find_name_object(*names, item, size - 1, size, true);
-    });
-}
-
-const EngineClass kNameCollection("Orvane.Tabrix.NameCollection", {
+const EngineClass<api::NameCollection::type> kNameCollection = {
     ENGINE_METHOD(api::NameCollection::call_000_Add, names_add),
     ENGINE_METHOD(api::NameCollection::call_000_Get, names_get_at),
     ENGINE_METHOD(api::NameCollection::call_001_Get, names_get_named),
-    ENGINE_METHOD(api::NameCollection::call_000_IndexOf, names_index_of),
-    ENGINE_METHOD(api::NameCollection::call_001_IndexOf, names_index_of_count),
-    ENGINE_METHOD(api::NameCollection::call_000_LastIndexOf, names_last_index_of),
-});
+};
 
 std::shared_ptr<NameObject> name_of(void* self) { return receiver_as<NameObject>(self); }
 
@@ -216,21 +182,53 @@ void name_set_sheet_index(void* self, int32_t) {
     });
 }
 
+// The range of the name of an index when it is made of one reference; null otherwise.
+void* range_of_name(WorkbookObject& root, size_t index) {
+    ::engine::Workbook& wb = root.engine();
+    std::vector<std::pair<int, Area>> areas;
+    if (!wb.name_areas(index, areas) || areas.size() != 1)
+        return nullptr;
+    return handle_of(std::make_shared<RangeObject>(root, wb.sheet_ptr(static_cast<size_t>(areas[0].first)), areas[0].second));
+}
+
 // GetRange: the range of a name made of one reference; None otherwise.
 void* name_get_range(void* self) {
     return call<void*>(nullptr, [&] {
         auto name = name_of(self);
-        ::engine::Workbook& wb = name->book();
-        std::vector<std::pair<int, Area>> areas;
-        if (!wb.name_areas(name->index(), areas) || areas.size() != 1)
-            return static_cast<void*>(nullptr);
-        return handle_of(std::make_shared<RangeObject>(name->root(), wb.sheet_ptr(static_cast<size_t>(areas[0].first)),
-                                                       areas[0].second));
+        return range_of_name(name->root(), name->index());
     });
 }
+
+// WorksheetCollection.GetRangeByName(text[, current_sheet_index, include_table]): the range of the
+// name ("Sheet1!Local" for a sheet's), made of one reference; None otherwise. A text without a sheet
+// takes the name of the current sheet first, then the workbook's (the engine keeps no tables).
+void* range_by_name(void* self, const StringArg* value, int32_t current_sheet) {
+    auto sheets = receiver_as<WorksheetCollectionObject>(self);
+    ::engine::Workbook& wb = sheets->book();
+    auto scoped = scoped_name(wb, text(value, "rangeName"));
+    long index = -1;
+    if (scoped.second < 0 && current_sheet >= 0 && static_cast<size_t>(current_sheet) < wb.sheet_count())
+        index = wb.find_name(scoped.first, current_sheet);
+    if (index < 0 || wb.name(static_cast<size_t>(index)).scope_sheet_id < 0)
+        index = wb.find_name(scoped.first, scoped.second);
+    if (index < 0 || (scoped.second >= 0 && wb.name(static_cast<size_t>(index)).scope_sheet_id < 0))
+        return nullptr;
+    return range_of_name(sheets->root(), static_cast<size_t>(index));
+}
+void* worksheets_range_by_name(void* self, const StringArg* value) {
+    return call<void*>(nullptr, [&] { return range_by_name(self, value, -1); });
+}
+void* worksheets_range_by_name_in(void* self, const StringArg* value, int32_t current_sheet, bool) {
+    return call<void*>(nullptr, [&] { return range_by_name(self, value, current_sheet); });
+}
+
+const EngineClass<api::WorksheetCollection::type> kWorksheetsNames = {
+    ENGINE_METHOD(api::WorksheetCollection::call_000_GetRangeByName, worksheets_range_by_name),
+    ENGINE_METHOD(api::WorksheetCollection::call_001_GetRangeByName, worksheets_range_by_name_in),
+};
 void* name_get_range_recalculate(void* self, bool) { return name_get_range(self); }
 
-const EngineClass kName("Orvane.Tabrix.Name", {
+const EngineClass<api::Name::type> kName = {
     ENGINE_METHOD(api::Name::get_Text, name_get_text),
     ENGINE_METHOD(api::Name::set_Text, name_set_text),
     ENGINE_METHOD(api::Name::get_FullText, name_get_full_text),
@@ -249,7 +247,7 @@ const EngineClass kName("Orvane.Tabrix.Name", {
     ENGINE_METHOD(api::Name::set_SheetIndex, name_set_sheet_index),
     ENGINE_METHOD(api::Name::call_000_GetRange, name_get_range),
     ENGINE_METHOD(api::Name::call_001_GetRange, name_get_range_recalculate),
-});
+};
 
 // ---- hyperlinks ---------------------------------------------------------------------------------
 
@@ -279,11 +277,11 @@ int32_t links_add_corners(void* self, const StringArg* first, const StringArg* l
     });
 }
 
-const EngineClass kHyperlinkCollection("Orvane.Tabrix.HyperlinkCollection", {
+const EngineClass<api::HyperlinkCollection::type> kHyperlinkCollection = {
     ENGINE_METHOD(api::HyperlinkCollection::call_000_Add, links_add),
     ENGINE_METHOD(api::HyperlinkCollection::call_001_Add, links_add_named),
     ENGINE_METHOD(api::HyperlinkCollection::call_002_Add, links_add_corners),
-});
+};
 
 PyRef link_get_address(void* self) {
     return call<PyRef>(nullptr, [&] { return new_text(receiver_as<HyperlinkObject>(self)->link().address); });
@@ -295,8 +293,15 @@ void link_set_address(void* self, const StringArg* value) {
         link->link().address = address;
     });
 }
+// A link without a text of its own shows its cell's (files keep the text in the cell only).
 PyRef link_get_text(void* self) {
-    return call<PyRef>(nullptr, [&] { return new_text(receiver_as<HyperlinkObject>(self)->link().text_to_display); });
+    return call<PyRef>(nullptr, [&] {
+        auto link = receiver_as<HyperlinkObject>(self);
+        const ::engine::Hyperlink& l = link->link();
+        if (!l.text_to_display.empty())
+            return new_text(l.text_to_display);
+        return new_text(link->sheet().string_value(l.area.first_row, l.area.first_column));
+    });
 }
 void link_set_text(void* self, const StringArg* value) {
     call_void([&] {
@@ -331,7 +336,7 @@ void link_delete(void* self) {
     });
 }
 
-const EngineClass kHyperlink("Orvane.Tabrix.Hyperlink", {
+const EngineClass<api::Hyperlink::type> kHyperlink = {
     ENGINE_METHOD(api::Hyperlink::get_Address, link_get_address),
     ENGINE_METHOD(api::Hyperlink::set_Address, link_set_address),
     ENGINE_METHOD(api::Hyperlink::get_TextToDisplay, link_get_text),
@@ -341,7 +346,7 @@ const EngineClass kHyperlink("Orvane.Tabrix.Hyperlink", {
     ENGINE_METHOD(api::Hyperlink::get_Area, link_get_area),
     ENGINE_METHOD(api::Hyperlink::get_LinkType, link_get_type),
     ENGINE_METHOD(api::Hyperlink::call_000_Delete, link_delete),
-});
+};
 
 // ---- comments -----------------------------------------------------------------------------------
 
@@ -377,12 +382,12 @@ void comments_remove_at(void* self, int32_t row, int32_t column) {
     call_void([&] { remove_comment_at(*receiver_as<CommentCollectionObject>(self), row, column); });
 }
 
-const EngineClass kCommentCollection("Orvane.Tabrix.CommentCollection", {
+const EngineClass<api::CommentCollection::type> kCommentCollection = {
     ENGINE_METHOD(api::CommentCollection::call_000_Add, comments_add),
     ENGINE_METHOD(api::CommentCollection::call_001_Add, comments_add_named),
     ENGINE_METHOD(api::CommentCollection::call_000_RemoveAt, comments_remove_named),
     ENGINE_METHOD(api::CommentCollection::call_001_RemoveAt, comments_remove_at),
-});
+};
 
 PyRef comment_get_note(void* self) {
     return call<PyRef>(nullptr, [&] { return new_text(receiver_as<CommentObject>(self)->comment().note); });
@@ -419,7 +424,7 @@ void comment_set_visible(void* self, bool visible) {
     call_void([&] { receiver_as<CommentObject>(self)->comment().visible = visible; });
 }
 
-const EngineClass kComment("Orvane.Tabrix.Comment", {
+const EngineClass<api::Comment::type> kComment = {
     ENGINE_METHOD(api::Comment::get_Note, comment_get_note),
     ENGINE_METHOD(api::Comment::set_Note, comment_set_note),
     ENGINE_METHOD(api::Comment::get_Author, comment_get_author),
@@ -428,7 +433,7 @@ const EngineClass kComment("Orvane.Tabrix.Comment", {
     ENGINE_METHOD(api::Comment::get_Column, comment_get_column),
     ENGINE_METHOD(api::Comment::get_IsVisible, comment_get_visible),
     ENGINE_METHOD(api::Comment::set_IsVisible, comment_set_visible),
-});
+};
 
 }  // namespace
 }  // namespace bridge

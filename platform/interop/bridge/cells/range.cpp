@@ -530,7 +530,7 @@ void copy_value(void* self, void* source) {
     });
 }
 
-const EngineClass kRange("Orvane.Tabrix.Range", {
+const EngineClass<api::Range::type> kRange = {
     ENGINE_METHOD(api::Range::get_FirstRow, get_first_row),
     ENGINE_METHOD(api::Range::get_FirstColumn, get_first_column),
     ENGINE_METHOD(api::Range::get_RowCount, get_row_count),
@@ -557,7 +557,7 @@ const EngineClass kRange("Orvane.Tabrix.Range", {
     ENGINE_METHOD(api::Range::call_001_Copy, copy),
     ENGINE_METHOD(api::Range::call_000_CopyData, copy_data),
     ENGINE_METHOD(api::Range::call_000_CopyValue, copy_value),
-});
+};
 
 }  // namespace
 }  // namespace bridge

@@ -1,6 +1,6 @@
 // Orvane.Tabrix.RangeCollection (Duvov.ranges: the ranges added to a sheet's cells with add_range or
-// through the list), Range.union, and the CLR list members that RangeCollection and
-// ReferredAreaCollection share (IndexOf, LastIndexOf, BinarySearch, CopyTo).
+// through the list), Range.union, and the order of ranges and referred areas that BinarySearch of
+// their lists assumes (the other list members are the shared ones).
 #include <algorithm>
 #include <tuple>
 
@@ -51,6 +51,38 @@ std::shared_ptr<RangeCollectionObject> ranges_of(SheetBoundObject& owner) {
 
 namespace {
 
+// The order binary_search assumes of ranges and referred areas: by sheet, then first row, first
+// column, last row, last column.
+using OrderKey = std::tuple<int, int32_t, int32_t, int32_t, int32_t>;
+OrderKey order_key(const clr::Object& item) {
+    ::engine::Area a;
+    int sheet = 0;
+    if (auto range = dynamic_cast<const RangeObject*>(&item)) {
+        a = range->area();
+        sheet = range->sheet().index();
+    } else if (auto referred = dynamic_cast<const ReferredAreaObject*>(&item)) {
+        a = referred->area();
+        sheet = referred->sheet().index();
+    } else {
+        throw_invalid_operation("The elements cannot be compared.");
+    }
+    return OrderKey{sheet, a.first_row, a.first_column, a.last_row, a.last_column};
+}
+
+int area_order(const clr::Object& a, const clr::Object& b) {
+    const OrderKey x = order_key(a), y = order_key(b);
+    if (x == y)
+        return 0;
+    return x < y ? -1 : 1;
+}
+
+}  // namespace
+
+int RangeCollectionObject::order(const clr::Object& a, const clr::Object& b) const { return area_order(a, b); }
+int ReferredAreaCollectionObject::order(const clr::Object& a, const clr::Object& b) const { return area_order(a, b); }
+
+namespace {
+
 using ::engine::Area;
 
 void* cells_get_ranges(void* self) {
@@ -65,174 +97,17 @@ void cells_add_range(void* self, void* range) {
     });
 }
 
-const EngineClass kCellsRanges("Orvane.Tabrix.Duvov", {
+const EngineClass<api::Duvov::type> kCellsRanges = {
     ENGINE_METHOD(api::Duvov::get_Ranges, cells_get_ranges),
     ENGINE_METHOD(api::Duvov::call_000_AddRange, cells_add_range),
-});
+};
 
 // ---- list members -------------------------------------------------------------------------------
-
-// The element an item argument stands for (null for None), of the list's element type.
-clr::ObjectRef item_of(void* handle, const TypedList& list) {
-    if (handle == nullptr)
-        return nullptr;
-    clr::ObjectRef item = clr::target_of(handle);
-    if (!item->type()->is_assignable_to(list.element_type()))
-        model::throw_invalid_cast(item->type(), list.element_type());
-    return item;
-}
-
-void check_span(const TypedList& list, int32_t index, int32_t count) {
-    if (index < 0 || static_cast<size_t>(index) > list.size())
-        throw_out_of_range("index", "The index must lie in 0.." + std::to_string(list.size()) + ", not " +
-                                        std::to_string(index) + ".");
-    if (count < 0 || static_cast<size_t>(index) + static_cast<size_t>(count) > list.size())
-        throw_out_of_range("count", "The count must lie in 0.." + std::to_string(list.size() - index) + ", not " +
-                                        std::to_string(count) + ".");
-}
-
-int32_t index_in(const TypedList& list, const clr::ObjectRef& item, int32_t index, int32_t count) {
-    check_span(list, index, count);
-    for (int32_t i = index; i < index + count; ++i)
-        if (generic::element_equals(list.at(static_cast<size_t>(i)), item))
-            return i;
-    return -1;
-}
-
-// Backwards from `index` over `count` elements.
-int32_t last_index_in(const TypedList& list, const clr::ObjectRef& item, int32_t index, int32_t count) {
-    if (list.size() == 0)
-        return -1;
-    if (index < 0 || static_cast<size_t>(index) >= list.size())
-        throw_out_of_range("index", "The index must lie in 0.." + std::to_string(list.size() - 1) + ", not " +
-                                        std::to_string(index) + ".");
-    if (count < 0 || count > index + 1)
-        throw_out_of_range("count", "The count must lie in 0.." + std::to_string(index + 1) + ", not " +
-                                        std::to_string(count) + ".");
-    for (int32_t i = index; i > index - count; --i)
-        if (generic::element_equals(list.at(static_cast<size_t>(i)), item))
-            return i;
-    return -1;
-}
-
-// The order binary_search assumes: by sheet, then first row, first column, last row, last column;
-// null first.
-using OrderKey = std::tuple<int, int, int32_t, int32_t, int32_t, int32_t>;
-OrderKey order_key(const clr::ObjectRef& item) {
-    if (!item)
-        return OrderKey{0, 0, 0, 0, 0, 0};
-    Area a;
-    int sheet = 0;
-    if (auto range = std::dynamic_pointer_cast<RangeObject>(item)) {
-        a = range->area();
-        sheet = range->sheet().index();
-    } else if (auto referred = std::dynamic_pointer_cast<ReferredAreaObject>(item)) {
-        a = referred->area();
-        sheet = referred->sheet().index();
-    } else {
-        throw_invalid_operation("The elements cannot be compared.");
-    }
-    return OrderKey{1, sheet, a.first_row, a.first_column, a.last_row, a.last_column};
-}
-
-// The index of the item in a list sorted by order_key, else the complement of where it would go.
-int32_t binary_search_in(const TypedList& list, const clr::ObjectRef& item) {
-    OrderKey key = order_key(item);
-    int32_t lo = 0, hi = static_cast<int32_t>(list.size()) - 1;
-    while (lo <= hi) {
-        int32_t mid = lo + (hi - lo) / 2;
-        OrderKey at = order_key(list.at(static_cast<size_t>(mid)));
-        if (at == key)
-            return mid;
-        if (at < key)
-            lo = mid + 1;
-        else
-            hi = mid - 1;
-    }
-    return ~lo;
-}
-
-// CopyTo fills a CLR array of the element type; a Python list or sequence is a copy made for the
-// call, which could not show the elements, so it is refused.
-void copy_into(const TypedList& list, const VariantArg* array, int32_t index, int32_t array_index, int32_t count) {
-    if (array == nullptr || ((array->code == kClrObject || array->code == kClrStruct) && array->payload == nullptr))
-        throw_argument_null("array");
-    if (array->code != kClrObject && array->code != kClrStruct)
-        throw_argument("CopyTo fills a CLR array; pass an array of the element type, not a Python sequence. "
-                       "(Parameter 'array')");
-    auto target = std::dynamic_pointer_cast<generic::TypedArray>(clr::target_of(array->payload));
-    if (!target || !list.element_type()->is_assignable_to(bound_type(target->element().clr_name)))
-        throw_argument("The array is not an array of the list's elements. (Parameter 'array')");
-    check_span(list, index, count);
-    if (array_index < 0)
-        throw_out_of_range("arrayIndex", "The array index must not be negative.");
-    if (static_cast<size_t>(array_index) + static_cast<size_t>(count) > target->items().size())
-        throw_argument("The array is too small for the elements to copy. (Parameter 'array')");
-    for (int32_t i = 0; i < count; ++i)
-        target->items()[static_cast<size_t>(array_index + i)] = list.at(static_cast<size_t>(index + i));
-}
 
 template <class T>
 std::shared_ptr<T> list_receiver(void* self) {
     return receiver_as<T>(self);
 }
-
-template <class T>
-struct ListMembers {
-    static int32_t index_of(void* self, void* item, int32_t index) {
-        return call<int32_t>(-1, [&] {
-            auto list = list_receiver<T>(self);
-            check_span(*list, index, 0);
-            return index_in(*list, item_of(item, *list), index, static_cast<int32_t>(list->size()) - index);
-        });
-    }
-    static int32_t index_of_count(void* self, void* item, int32_t index, int32_t count) {
-        return call<int32_t>(-1, [&] {
-            auto list = list_receiver<T>(self);
-            return index_in(*list, item_of(item, *list), index, count);
-        });
-    }
-    static int32_t last_index_of(void* self, void* item) {
-        return call<int32_t>(-1, [&] {
-            auto list = list_receiver<T>(self);
-            int32_t size = static_cast<int32_t>(list->size());
-            return last_index_in(*list, item_of(item, *list), size - 1, size);
-        });
-    }
-    static int32_t last_index_of_from(void* self, void* item, int32_t index) {
-        return call<int32_t>(-1, [&] {
-            auto list = list_receiver<T>(self);
-            return last_index_in(*list, item_of(item, *list), index, index + 1);
-        });
-    }
-    static int32_t last_index_of_count(void* self, void* item, int32_t index, int32_t count) {
-        return call<int32_t>(-1, [&] {
-            auto list = list_receiver<T>(self);
-            return last_index_in(*list, item_of(item, *list), index, count);
-        });
-    }
-    static int32_t binary_search(void* self, void* item) {
-        return call<int32_t>(-1, [&] {
-            auto list = list_receiver<T>(self);
-            return binary_search_in(*list, item_of(item, *list));
-        });
-    }
-    static void copy_to(void* self, const VariantArg* array) {
-        call_void([&] {
-            auto list = list_receiver<T>(self);
-            copy_into(*list, array, 0, 0, static_cast<int32_t>(list->size()));
-        });
-    }
-    static void copy_to_part(void* self, int32_t index, const VariantArg* array, int32_t array_index, int32_t count) {
-        call_void([&] {
-            auto list = list_receiver<T>(self);
-            copy_into(*list, array, index, array_index, count);
-        });
-    }
-};
-
-using RangeList = ListMembers<RangeCollectionObject>;
-using AreaList = ListMembers<ReferredAreaCollectionObject>;
 
 // Add(range): appends, giving the new element's index.
 int32_t range_list_add(void* self, void* range) {
@@ -259,30 +134,11 @@ void range_list_set_capacity(void* self, int32_t value) {
     });
 }
 
-const EngineClass kRangeCollection("Orvane.Tabrix.RangeCollection", {
+const EngineClass<api::RangeCollection::type> kRangeCollection = {
     ENGINE_METHOD(api::RangeCollection::get_Capacity, range_list_get_capacity),
     ENGINE_METHOD(api::RangeCollection::set_Capacity, range_list_set_capacity),
-    ENGINE_METHOD(api::RangeCollection::call_000_CopyTo, RangeList::copy_to),
-    ENGINE_METHOD(api::RangeCollection::call_001_CopyTo, RangeList::copy_to_part),
-    ENGINE_METHOD(api::RangeCollection::call_000_IndexOf, RangeList::index_of),
-    ENGINE_METHOD(api::RangeCollection::call_001_IndexOf, RangeList::index_of_count),
-    ENGINE_METHOD(api::RangeCollection::call_000_LastIndexOf, RangeList::last_index_of),
-    ENGINE_METHOD(api::RangeCollection::call_001_LastIndexOf, RangeList::last_index_of_from),
-    ENGINE_METHOD(api::RangeCollection::call_002_LastIndexOf, RangeList::last_index_of_count),
     ENGINE_METHOD(api::RangeCollection::call_000_Add, range_list_add),
-    ENGINE_METHOD(api::RangeCollection::call_000_BinarySearch, RangeList::binary_search),
-});
-
-const EngineClass kReferredAreaCollection("Orvane.Tabrix.ReferredAreaCollection", {
-    ENGINE_METHOD(api::ReferredAreaCollection::call_000_CopyTo, AreaList::copy_to),
-    ENGINE_METHOD(api::ReferredAreaCollection::call_001_CopyTo, AreaList::copy_to_part),
-    ENGINE_METHOD(api::ReferredAreaCollection::call_000_IndexOf, AreaList::index_of),
-    ENGINE_METHOD(api::ReferredAreaCollection::call_001_IndexOf, AreaList::index_of_count),
-    ENGINE_METHOD(api::ReferredAreaCollection::call_000_LastIndexOf, AreaList::last_index_of),
-    ENGINE_METHOD(api::ReferredAreaCollection::call_001_LastIndexOf, AreaList::last_index_of_from),
-    ENGINE_METHOD(api::ReferredAreaCollection::call_002_LastIndexOf, AreaList::last_index_of_count),
-    ENGINE_METHOD(api::ReferredAreaCollection::call_000_BinarySearch, AreaList::binary_search),
-});
+};
 
 // ---- Range.union --------------------------------------------------------------------------------
 
@@ -328,9 +184,9 @@ void range_union(void* self, void* other, CollectionArg* out) {
     });
 }
 
-const EngineClass kRangeUnion("Orvane.Tabrix.Range", {
+const EngineClass<api::Range::type> kRangeUnion = {
     ENGINE_METHOD(api::Range::call_000_Union, range_union),
-});
+};
 
 }  // namespace
 }  // namespace bridge

@@ -338,13 +338,13 @@ void insert_cut(void* self, void* cut_range, int32_t row, int32_t column, int32_
     });
 }
 
-const EngineClass kCellsShift("Orvane.Tabrix.Duvov", {
+const EngineClass<api::Duvov::type> kCellsShift = {
     ENGINE_METHOD(api::Duvov::call_000_InsertRange, insert_range_full),
     ENGINE_METHOD(api::Duvov::call_001_InsertRange, insert_range),
     ENGINE_METHOD(api::Duvov::call_002_InsertRange, insert_range_count),
     ENGINE_METHOD(api::Duvov::call_000_DeleteRange, delete_range),
     ENGINE_METHOD(api::Duvov::call_000_InsertCutDuvov, insert_cut),
-});
+};
 
 }  // namespace
 }  // namespace bridge

@@ -44,6 +44,23 @@ void row_set_height(void* self, double height) {
         r.sheet.set_row_height(r.index, height);
     });
 }
+// A row's height matches its content unless the row holds a height of its own; a row made to hold
+// none takes the standard height, one made to hold its height keeps the height it shows.
+bool row_get_height_matched(void* self) {
+    return call<bool>(false, [&] {
+        RowAt r = row_at(self);
+        return !r.sheet.has_row_height(r.index);
+    });
+}
+void row_set_height_matched(void* self, bool matched) {
+    call_void([&] {
+        RowAt r = row_at(self);
+        if (matched)
+            r.sheet.clear_row_height(r.index);
+        else if (!r.sheet.has_row_height(r.index))
+            r.sheet.set_row_height(r.index, r.sheet.row_height(r.index));
+    });
+}
 bool row_get_hidden(void* self) {
     return call<bool>(false, [&] {
         RowAt r = row_at(self);
@@ -158,9 +175,11 @@ void row_copy_settings(void* self, void* source, bool check_style) {
     });
 }
 
-const EngineClass kRow("Orvane.Tabrix.Row", {
+const EngineClass<api::Row::type> kRow = {
     ENGINE_METHOD(api::Row::get_Height, row_get_height),
     ENGINE_METHOD(api::Row::set_Height, row_set_height),
+    ENGINE_METHOD(api::Row::get_IsHeightMatched, row_get_height_matched),
+    ENGINE_METHOD(api::Row::set_IsHeightMatched, row_set_height_matched),
     ENGINE_METHOD(api::Row::get_IsHidden, row_get_hidden),
     ENGINE_METHOD(api::Row::set_IsHidden, row_set_hidden),
     ENGINE_METHOD(api::Row::get_Index, row_get_index),
@@ -177,7 +196,7 @@ const EngineClass kRow("Orvane.Tabrix.Row", {
     ENGINE_METHOD(api::Row::get_LastDataCell, row_last_data_cell),
     ENGINE_METHOD(api::Row::call_000_Equals, row_equals),
     ENGINE_METHOD(api::Row::call_000_CopySettings, row_copy_settings),
-});
+};
 
 // ---- the rows -----------------------------------------------------------------------------------
 
@@ -222,13 +241,13 @@ void rows_remove_at(void* self, int32_t index) {
     call_void([&] { receiver_as<RowCollectionObject>(self)->sheet().delete_rows(index, 1); });
 }
 
-const EngineClass kRowCollection("Orvane.Tabrix.RowCollection", {
+const EngineClass<api::RowCollection::type> kRowCollection = {
     ENGINE_METHOD(api::RowCollection::btp_SqGetItem, rows_sq_get_item),
     ENGINE_METHOD(api::RowCollection::call_000_GetRowByIndex, rows_get_by_index),
     ENGINE_METHOD(api::RowCollection::get_Count, rows_count),
     ENGINE_METHOD(api::RowCollection::call_000_Clear, rows_clear),
     ENGINE_METHOD(api::RowCollection::call_000_RemoveAt, rows_remove_at),
-});
+};
 
 // ---- a column -----------------------------------------------------------------------------------
 
@@ -293,7 +312,7 @@ void column_set_collapsed(void* self, bool collapsed) {
     });
 }
 
-const EngineClass kColumn("Orvane.Tabrix.Column", {
+const EngineClass<api::Column::type> kColumn = {
     ENGINE_METHOD(api::Column::get_Index, column_get_index),
     ENGINE_METHOD(api::Column::get_Width, column_get_width),
     ENGINE_METHOD(api::Column::set_Width, column_set_width),
@@ -302,7 +321,7 @@ const EngineClass kColumn("Orvane.Tabrix.Column", {
     ENGINE_METHOD(api::Column::get_GroupLevel, column_get_group_level),
     ENGINE_METHOD(api::Column::get_IsCollapsed, column_get_collapsed),
     ENGINE_METHOD(api::Column::set_IsCollapsed, column_set_collapsed),
-});
+};
 
 // ---- the columns --------------------------------------------------------------------------------
 
@@ -323,10 +342,10 @@ void* columns_get_by_index(void* self, int32_t index) {
     });
 }
 
-const EngineClass kColumnCollection("Orvane.Tabrix.ColumnCollection", {
+const EngineClass<api::ColumnCollection::type> kColumnCollection = {
     ENGINE_METHOD(api::ColumnCollection::call_000_GetColumnByIndex, columns_get_column),
     ENGINE_METHOD(api::ColumnCollection::call_000_GetByIndex, columns_get_by_index),
-});
+};
 
 }  // namespace
 }  // namespace bridge

@@ -444,7 +444,7 @@ int32_t replace_text(void* self, const StringArg* old_string, const StringArg* n
     });
 }
 
-const EngineClass kDuvovMore("Orvane.Tabrix.Duvov", {
+const EngineClass<api::Duvov::type> kDuvovMore = {
     ENGINE_METHOD(api::Duvov::call_000_DeleteBlankColumns, delete_blank_columns),
     ENGINE_METHOD(api::Duvov::call_001_DeleteBlankColumns, delete_blank_columns_options),
     ENGINE_METHOD(api::Duvov::call_000_DeleteBlankRows, delete_blank_rows),
@@ -459,9 +459,9 @@ const EngineClass kDuvovMore("Orvane.Tabrix.Duvov", {
     ENGINE_METHOD(api::Duvov::call_002_RemoveDuplicates, remove_duplicates_columns),
     ENGINE_METHOD(api::Duvov::call_000_GetRowEnumerator, get_row_enumerator),
     ENGINE_METHOD(api::Duvov::call_000_IsDeletingRangeEnabled, is_deleting_range_enabled),
-});
+};
 
-const EngineClass kRangeMore("Orvane.Tabrix.Range", {
+const EngineClass<api::Range::type> kRangeMore = {
     ENGINE_METHOD(api::Range::get_CurrentRegion, get_current_region),
     ENGINE_METHOD(api::Range::get_Left, get_left),
     ENGINE_METHOD(api::Range::get_Top, get_top),
@@ -471,12 +471,12 @@ const EngineClass kRangeMore("Orvane.Tabrix.Range", {
     ENGINE_METHOD(api::Range::set_ColumnWidth, set_column_width),
     ENGINE_METHOD(api::Range::get_RowHeight, get_row_height),
     ENGINE_METHOD(api::Range::set_RowHeight, set_row_height),
-});
+};
 
-const EngineClass kWorksheetMore("Orvane.Tabrix.Worksheet", {
+const EngineClass<api::Worksheet::type> kWorksheetMore = {
     ENGINE_METHOD(api::Worksheet::call_000_ClearComments, clear_comments),
     ENGINE_METHOD(api::Worksheet::call_000_Replace, replace_text),
-});
+};
 
 }  // namespace
 }  // namespace bridge

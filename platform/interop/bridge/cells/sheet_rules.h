@@ -35,6 +35,17 @@ void* cell_area_array(const std::vector<::engine::Area>& areas);
 // The CellArea elements of a CellArea[] argument, as checked areas.
 std::vector<::engine::Area> area_array_arg(const VariantArg* value, const char* parameter);
 
+// A rule's formulas are kept in A1 notation without "=", for the rule's first cell (the top-left of
+// its first area; A1 while it has none).
+::engine::CellPos rule_anchor(const std::vector<::engine::Area>& areas);
+// The formula as it stands at `at` (its relative references moved there), in R1C1 or A1, without
+// "=". A text that is no formula (one the engine cannot parse) is given as it is kept.
+std::string rule_formula_at(const ::engine::Worksheet& sheet, const std::string& formula, ::engine::CellPos anchor,
+                            ::engine::CellPos at, bool r1c1);
+// A formula argument in R1C1 or A1 notation as the rule keeps it (None: ""); an R1C1 one must parse.
+std::string rule_formula_arg(const ::engine::Worksheet& sheet, const StringArg* value, ::engine::CellPos anchor,
+                             bool r1c1);
+
 // An object standing for one shared element of a sheet's rules (an owned part per element, so that
 // two reads give the same object); T is the engine element.
 template <class T>
@@ -45,6 +56,11 @@ public:
         : SheetBoundObject(type, root, true, std::move(sheet)), m_item(std::move(item)) {}
     T& item() const { return *m_item; }
     const std::shared_ptr<T>& item_ref() const { return m_item; }
+    // Gone once nothing but the objects of the element hold it (its list, or the format holding a
+    // rule, let it go).
+    bool transient() const override { return true; }
+    long entity_holders() const override { return m_item.use_count(); }
+    PartKey transient_key() const override { return PartKey(m_item.get(), type(), 0); }
 
 private:
     std::shared_ptr<T> m_item;
@@ -75,12 +91,21 @@ public:
     clr::ObjectRef at(size_t index) const override {
         return rule_object<O>(const_cast<RuleList&>(*this), items().at(index));
     }
-    void set(size_t index, clr::ObjectRef item) override { items().at(index) = element_of(item); }
+    void set(size_t index, clr::ObjectRef item) override {
+        items().at(index) = element_of(item);
+        root().drop_gone_parts();
+    }
     void insert(size_t position, clr::ObjectRef item) override {
         items().insert(items().begin() + static_cast<std::ptrdiff_t>(position), element_of(item));
     }
-    void remove_at(size_t index) override { items().erase(items().begin() + static_cast<std::ptrdiff_t>(index)); }
-    void clear() override { items().clear(); }
+    void remove_at(size_t index) override {
+        items().erase(items().begin() + static_cast<std::ptrdiff_t>(index));
+        root().drop_gone_parts();
+    }
+    void clear() override {
+        items().clear();
+        root().drop_gone_parts();
+    }
 
 private:
     static std::shared_ptr<T> element_of(const clr::ObjectRef& item) {
@@ -92,16 +117,20 @@ private:
     Items& (*m_items)(::engine::Worksheet&);
 };
 
-// The getter of a sheet's list L (Worksheet.validations, ...): an owned part, one per sheet.
+// A sheet's list L of rules (ValidationsObject, ...) of the sheet `owner` is bound to: an owned part,
+// one per sheet.
+template <class L>
+std::shared_ptr<L> sheet_rule_list(SheetBoundObject& owner) {
+    static const clr::Type* const type = bound_type(L::kClrName);
+    const std::shared_ptr<::engine::Worksheet>& sheet = owner.sheet_ref();
+    WorkbookObject& root = owner.root();
+    return root.part<L>(PartKey(sheet.get(), type, 0), [&] { return new L(root, sheet); });
+}
+
+// The getter of a sheet's list L (Worksheet.validations, ...).
 template <class L>
 void* worksheet_rule_list(void* self) {
-    static const clr::Type* const type = bound_type(L::kClrName);
-    return call<void*>(nullptr, [&] {
-        auto ws = receiver_as<WorksheetObject>(self);
-        const std::shared_ptr<::engine::Worksheet>& sheet = ws->sheet_ref();
-        WorkbookObject& root = ws->root();
-        return handle_of(root.part<L>(PartKey(sheet.get(), type, 0), [&] { return new L(root, sheet); }));
-    });
+    return call<void*>(nullptr, [&] { return handle_of(sheet_rule_list<L>(*receiver_as<WorksheetObject>(self))); });
 }
 
 // ---- the delegates of an element's fields -------------------------------------------------------

@@ -303,7 +303,7 @@ void import_array_list(void* self, const VariantArg* list, int32_t row, int32_t 
     });
 }
 
-const EngineClass kDuvovImport("Orvane.Tabrix.Duvov", {
+const EngineClass<api::Duvov::type> kDuvovImport = {
     ENGINE_METHOD(api::Duvov::call_000_ImportCSV, import_csv_file),
     ENGINE_METHOD(api::Duvov::call_001_ImportCSV, import_csv_stream),
     ENGINE_METHOD(api::Duvov::call_002_ImportCSV, import_csv_file_options),
@@ -311,7 +311,7 @@ const EngineClass kDuvovImport("Orvane.Tabrix.Duvov", {
     ENGINE_METHOD(api::Duvov::call_000_TextToColumns, text_to_columns),
     ENGINE_METHOD(api::Duvov::call_000_ImportArrayList, import_array_list),
     ENGINE_METHOD(api::Duvov::call_000_ConvertStringToNumericValue, convert_string_to_numeric_value),
-});
+};
 
 }  // namespace
 }  // namespace bridge

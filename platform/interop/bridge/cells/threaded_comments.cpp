@@ -254,12 +254,12 @@ void* comments_get_threads_named(void* self, const StringArg* cell_name) {
     });
 }
 
-const EngineClass kCommentCollectionThreads("Orvane.Tabrix.CommentCollection", {
+const EngineClass<api::CommentCollection::type> kCommentCollectionThreads = {
     ENGINE_METHOD(api::CommentCollection::call_000_AddThreadedComment, comments_add_threaded),
     ENGINE_METHOD(api::CommentCollection::call_001_AddThreadedComment, comments_add_threaded_named),
     ENGINE_METHOD(api::CommentCollection::call_000_GetThreadedComments, comments_get_threads),
     ENGINE_METHOD(api::CommentCollection::call_001_GetThreadedComments, comments_get_threads_named),
-});
+};
 
 bool comment_is_threaded(void* self) {
     return call<bool>(false, [&] { return !receiver_as<CommentObject>(self)->comment().thread.empty(); });
@@ -272,10 +272,10 @@ void* comment_get_threads(void* self) {
     });
 }
 
-const EngineClass kCommentThreads("Orvane.Tabrix.Comment", {
+const EngineClass<api::Comment::type> kCommentThreads = {
     ENGINE_METHOD(api::Comment::get_IsThreadedComment, comment_is_threaded),
     ENGINE_METHOD(api::Comment::get_ThreadedComments, comment_get_threads),
-});
+};
 
 // ---- ThreadedCommentCollection and ThreadedComment ----------------------------------------------
 
@@ -288,9 +288,9 @@ int32_t thread_add(void* self, const StringArg* text_arg, void* author) {
     });
 }
 
-const EngineClass kThreadedCommentCollection("Orvane.Tabrix.ThreadedCommentCollection", {
+const EngineClass<api::ThreadedCommentCollection::type> kThreadedCommentCollection = {
     ENGINE_METHOD(api::ThreadedCommentCollection::call_000_Add, thread_add),
-});
+};
 
 int32_t threaded_get_row(void* self) {
     return call<int32_t>(0, [&] { return receiver_as<ThreadedCommentObject>(self)->comment().cell.row; });
@@ -341,7 +341,7 @@ void threaded_set_created(void* self, int64_t word) {
     });
 }
 
-const EngineClass kThreadedComment("Orvane.Tabrix.ThreadedComment", {
+const EngineClass<api::ThreadedComment::type> kThreadedComment = {
     ENGINE_METHOD(api::ThreadedComment::get_Row, threaded_get_row),
     ENGINE_METHOD(api::ThreadedComment::get_Column, threaded_get_column),
     ENGINE_METHOD(api::ThreadedComment::get_Notes, threaded_get_notes),
@@ -350,7 +350,7 @@ const EngineClass kThreadedComment("Orvane.Tabrix.ThreadedComment", {
     ENGINE_METHOD(api::ThreadedComment::set_Author, threaded_set_author),
     ENGINE_METHOD(api::ThreadedComment::get_CreatedTime, threaded_get_created),
     ENGINE_METHOD(api::ThreadedComment::set_CreatedTime, threaded_set_created),
-});
+};
 
 // ---- authors' members ---------------------------------------------------------------------------
 
@@ -361,9 +361,9 @@ void* worksheets_get_authors(void* self) {
     });
 }
 
-const EngineClass kWorksheetCollectionAuthors("Orvane.Tabrix.WorksheetCollection", {
+const EngineClass<api::WorksheetCollection::type> kWorksheetCollectionAuthors = {
     ENGINE_METHOD(api::WorksheetCollection::get_ThreadedCommentAuthors, worksheets_get_authors),
-});
+};
 
 // Add(name, user_id, provider_id): a new author (the name is required); its index.
 int32_t authors_add(void* self, const StringArg* name, const StringArg* user_id, const StringArg* provider_id) {
@@ -398,11 +398,11 @@ void authors_set_current(void* self, void* author) {
     });
 }
 
-const EngineClass kAuthorCollection("Orvane.Tabrix.ThreadedCommentAuthorCollection", {
+const EngineClass<api::ThreadedCommentAuthorCollection::type> kAuthorCollection = {
     ENGINE_METHOD(api::ThreadedCommentAuthorCollection::call_000_Add, authors_add),
     ENGINE_METHOD(api::ThreadedCommentAuthorCollection::get_CurrentPerson, authors_get_current),
     ENGINE_METHOD(api::ThreadedCommentAuthorCollection::set_CurrentPerson, authors_set_current),
-});
+};
 
 PyRef author_get(void* self, std::string AuthorData::*field) {
     return call<PyRef>(nullptr, [&] { return new_text(receiver_as<AuthorObject>(self)->data().*field); });
@@ -444,14 +444,14 @@ void author_set_name(void* self, const StringArg* v) { author_set(self, v, &Auth
 void author_set_user_id(void* self, const StringArg* v) { author_set(self, v, &AuthorData::user_id, false); }
 void author_set_provider_id(void* self, const StringArg* v) { author_set(self, v, &AuthorData::provider_id, false); }
 
-const EngineClass kAuthor("Orvane.Tabrix.ThreadedCommentAuthor", {
+const EngineClass<api::ThreadedCommentAuthor::type> kAuthor = {
     ENGINE_METHOD(api::ThreadedCommentAuthor::get_Name, author_get_name),
     ENGINE_METHOD(api::ThreadedCommentAuthor::set_Name, author_set_name),
     ENGINE_METHOD(api::ThreadedCommentAuthor::get_UserId, author_get_user_id),
     ENGINE_METHOD(api::ThreadedCommentAuthor::set_UserId, author_set_user_id),
     ENGINE_METHOD(api::ThreadedCommentAuthor::get_ProviderId, author_get_provider_id),
     ENGINE_METHOD(api::ThreadedCommentAuthor::set_ProviderId, author_set_provider_id),
-});
+};
 
 }  // namespace
 }  // namespace bridge

@@ -373,8 +373,8 @@ void un_merge(void* self) {
 // ---- styles, borders, copies and cells -----------------------------------------------------------
 
 // A delegate of Range (resolved once per member).
-template <class Function>
-Function range_delegate(const Delegate<Function>& member) {
+template <class Tag, class Function>
+Function range_delegate(const Delegate<Tag, Function>& member) {
     const Function function = resolved_delegate(member);
     if (function == nullptr)
         throw std::logic_error(std::string("Range has no delegate ") + member.name);
@@ -577,7 +577,7 @@ void* intersect_ranges(void* self, const VariantArg* ranges) {
     });
 }
 
-const EngineClass kUnionRange("Orvane.Tabrix.UnionRange", {
+const EngineClass<api::UnionRange::type> kUnionRange = {
     ENGINE_METHOD(api::UnionRange::call_000_Intersect, intersect_text),
     ENGINE_METHOD(api::UnionRange::call_001_Intersect, intersect_union),
     ENGINE_METHOD(api::UnionRange::call_002_Intersect, intersect_ranges),
@@ -607,28 +607,67 @@ const EngineClass kUnionRange("Orvane.Tabrix.UnionRange", {
     ENGINE_METHOD(api::UnionRange::get_CellCount, get_cell_count),
     ENGINE_METHOD(api::UnionRange::get_RangeCount, get_range_count),
     ENGINE_METHOD(api::UnionRange::get_Ranges, get_ranges),
-});
+};
+
+// The sheet of an index and the areas of an address text on it, each once.
+std::pair<std::shared_ptr<WorksheetObject>, std::vector<Area>> sheet_areas(void* self, const StringArg* address,
+                                                                           int32_t sheet_index) {
+    auto sheets = receiver_as<WorksheetCollectionObject>(self);
+    ::engine::Workbook& wb = sheets->book();
+    if (sheet_index < 0 || static_cast<size_t>(sheet_index) >= wb.sheet_count())
+        throw_out_of_range("sheetIndex", "The sheet index must lie in 0.." + std::to_string(wb.sheet_count() - 1) +
+                                             ", not " + std::to_string(sheet_index) + ".");
+    std::shared_ptr<WorksheetObject> sheet = sheets->root().worksheet_at(static_cast<size_t>(sheet_index));
+    std::vector<Area> unique;
+    for (const Area& a : parse_areas(text(address, "address"), sheet->sheet(), "address"))
+        add_unique(unique, a);
+    return {sheet, std::move(unique)};
+}
 
 // CreateUnionRange(address, sheet_index): the areas of the text on the sheet of that index.
 void* create_union_range(void* self, const StringArg* address, int32_t sheet_index) {
     return call<void*>(nullptr, [&] {
-        auto sheets = receiver_as<WorksheetCollectionObject>(self);
-        ::engine::Workbook& wb = sheets->book();
-        if (sheet_index < 0 || static_cast<size_t>(sheet_index) >= wb.sheet_count())
-            throw_out_of_range("sheetIndex", "The sheet index must lie in 0.." + std::to_string(wb.sheet_count() - 1) +
-                                                 ", not " + std::to_string(sheet_index) + ".");
-        std::shared_ptr<WorksheetObject> sheet = sheets->root().worksheet_at(static_cast<size_t>(sheet_index));
-        std::vector<Area> areas = parse_areas(text(address, "address"), sheet->sheet(), "address");
-        std::vector<Area> unique;
-        for (const Area& a : areas)
-            add_unique(unique, a);
-        return handle_of(std::make_shared<UnionRangeObject>(sheets->root(), sheet->sheet_ref(), std::move(unique)));
+        auto [sheet, areas] = sheet_areas(self, address, sheet_index);
+        return handle_of(std::make_shared<UnionRangeObject>(sheet->root(), sheet->sheet_ref(), std::move(areas)));
     });
 }
 
-const EngineClass kWorksheetsUnion("Orvane.Tabrix.WorksheetCollection", {
+// CreateRange(address, sheet_index): the range of a text of one area on the sheet of that index.
+void* create_range(void* self, const StringArg* address, int32_t sheet_index) {
+    return call<void*>(nullptr, [&] {
+        auto [sheet, areas] = sheet_areas(self, address, sheet_index);
+        if (areas.size() != 1)
+            throw_argument("The address holds " + std::to_string(areas.size()) +
+                           " areas; a range is one (create_union_range takes several). (Parameter 'address')");
+        return handle_of(std::make_shared<RangeObject>(sheet->root(), sheet->sheet_ref(), areas[0]));
+    });
+}
+
+// GetNamedRanges: a Range per defined name that refers to one area, in the names' order; None
+// when there is none (the engine keeps no tables, so GetNamedRangesAndTables gives the same).
+void* named_ranges(void* self) {
+    return call<void*>(nullptr, [&]() -> void* {
+        auto sheets = receiver_as<WorksheetCollectionObject>(self);
+        ::engine::Workbook& wb = sheets->book();
+        std::vector<clr::ObjectRef> items;
+        for (size_t i = 0; i < wb.name_count(); ++i) {
+            std::vector<std::pair<int, Area>> areas;
+            if (wb.name_areas(i, areas) && areas.size() == 1)
+                items.push_back(std::make_shared<RangeObject>(sheets->root(), wb.sheet_ptr(static_cast<size_t>(areas[0].first)),
+                                                              areas[0].second));
+        }
+        if (items.empty())
+            return nullptr;
+        return handle_of(std::make_shared<generic::TypedArray>(range_tag(), std::move(items)));
+    });
+}
+
+const EngineClass<api::WorksheetCollection::type> kWorksheetsUnion = {
     ENGINE_METHOD(api::WorksheetCollection::call_000_CreateUnionRange, create_union_range),
-});
+    ENGINE_METHOD(api::WorksheetCollection::call_000_CreateRange, create_range),
+    ENGINE_METHOD(api::WorksheetCollection::call_000_GetNamedRanges, named_ranges),
+    ENGINE_METHOD(api::WorksheetCollection::call_000_GetNamedRangesAndTables, named_ranges),
+};
 
 // ---- typed arrays of ranges and names -----------------------------------------------------------
 
@@ -639,9 +678,9 @@ void* range_get_hyperlinks(void* self) {
     });
 }
 
-const EngineClass kRangeArrays("Orvane.Tabrix.Range", {
+const EngineClass<api::Range::type> kRangeArrays = {
     ENGINE_METHOD(api::Range::get_Hyperlinks, range_get_hyperlinks),
-});
+};
 
 // The index of the name behind a Name receiver.
 struct NameAt {
@@ -686,11 +725,11 @@ void* name_get_referred_areas(void* self, bool) {
     });
 }
 
-const EngineClass kNameArrays("Orvane.Tabrix.Name", {
+const EngineClass<api::Name::type> kNameArrays = {
     ENGINE_METHOD(api::Name::call_000_GetRanges, name_get_ranges),
     ENGINE_METHOD(api::Name::call_001_GetRanges, name_get_ranges_recalculate),
     ENGINE_METHOD(api::Name::call_000_GetReferredAreas, name_get_referred_areas),
-});
+};
 
 }  // namespace
 }  // namespace bridge

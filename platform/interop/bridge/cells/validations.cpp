@@ -4,7 +4,12 @@
 #include "sheet_rules.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
+#include "engine/formula/parser.h"
+#include "engine/formula/references.h"
+#include "engine/number_format.h"
 #include "generic_array_impl.h"
 
 namespace interop {
@@ -47,6 +52,41 @@ std::string rule_text(const StringArg* value, bool formula) {
     if (formula && !s.empty() && s[0] == '=')
         s.erase(0, 1);
     return s;
+}
+
+::engine::CellPos rule_anchor(const std::vector<::engine::Area>& areas) {
+    if (areas.empty())
+        return {0, 0};
+    return {areas.front().first_row, areas.front().first_column};
+}
+
+std::string rule_formula_at(const ::engine::Worksheet& sheet, const std::string& formula, ::engine::CellPos anchor,
+                            ::engine::CellPos at, bool r1c1) {
+    if (formula.empty() || (!r1c1 && at == anchor))
+        return formula;
+    const ::engine::formula::SheetNames& names = sheet.workbook().sheet_names();
+    ::engine::formula::Formula f;
+    try {
+        f = ::engine::formula::parse_formula(formula, ::engine::Syntax::A1, names, {sheet.id(), anchor});
+    } catch (const ::engine::EngineError&) {
+        return formula;
+    }
+    ::engine::formula::translate_relative(f.root, at.row - anchor.row, at.column - anchor.column);
+    std::string text = ::engine::formula::print_formula(f, r1c1 ? ::engine::Syntax::R1C1 : ::engine::Syntax::A1,
+                                                        names, {sheet.id(), at});
+    return text.empty() || text[0] != '=' ? text : text.substr(1);
+}
+
+std::string rule_formula_arg(const ::engine::Worksheet& sheet, const StringArg* value, ::engine::CellPos anchor,
+                             bool r1c1) {
+    std::string text = rule_text(value, true);
+    if (!r1c1 || text.empty())
+        return text;
+    const ::engine::formula::SheetNames& names = sheet.workbook().sheet_names();
+    const ::engine::formula::Host host{sheet.id(), anchor};
+    std::string a1 = ::engine::formula::print_formula(
+        ::engine::formula::parse_formula(text, ::engine::Syntax::R1C1, names, host), ::engine::Syntax::A1, names, host);
+    return a1.empty() || a1[0] != '=' ? a1 : a1.substr(1);
 }
 
 std::vector<::engine::Area> area_array_arg(const VariantArg* value, const char* parameter) {
@@ -147,7 +187,86 @@ void* get_areas(void* self) {
     return call<void*>(nullptr, [&] { return cell_area_array(validation_of(self).areas); });
 }
 
-const EngineClass kValidation(ValidationObject::kClrName, {
+// ---- bounds as values ---------------------------------------------------------------------------
+
+// A bound as a value: a number when its formula is one, else the formula's text (None for none).
+template <std::string DataValidation::*Field>
+PyRef value_get(void* self) {
+    return call<PyRef>(nullptr, [&] {
+        const std::string& f = validation_of(self).*Field;
+        if (f.empty())
+            return py_none();
+        char* end = nullptr;
+        const double number = std::strtod(f.c_str(), &end);
+        if (end == f.c_str() + f.size() && std::isfinite(number))
+            return to_python(::engine::CellValue::number(number), ::engine::DateSystem::D1900);
+        return new_text(f);
+    });
+}
+
+// A number, a logical value or a time sets the bound to that constant; a text is a formula.
+template <std::string DataValidation::*Field>
+void value_set(void* self, const VariantArg* value) {
+    call_void([&] {
+        auto v = receiver_as<ValidationObject>(self);
+        const ::engine::CellValue c = from_variant(value, v->sheet().workbook().date_system());
+        std::string text;
+        if (c.is_numeric())
+            text = ::engine::number_to_text(c.as_double());
+        else if (c.type() == ::engine::CellType::Bool)
+            text = c.as_bool() ? "TRUE" : "FALSE";
+        else if (c.type() == ::engine::CellType::String)
+            text = c.as_string().size() > 0 && c.as_string()[0] == '=' ? c.as_string().substr(1) : c.as_string();
+        else if (!c.is_empty())
+            throw_argument("A validation's bound is a number, a logical value, a time or a formula. (Parameter 'value')");
+        v->item().*Field = std::move(text);
+    });
+}
+
+// Copies another rule's settings into this one (its areas stay).
+void validation_copy(void* self, void* source, void*) {
+    call_void([&] {
+        auto to = receiver_as<ValidationObject>(self);
+        auto from = argument_as<ValidationObject>(source, "source");
+        std::vector<::engine::Area> areas = to->item().areas;
+        to->item() = from->item();
+        to->item().areas = std::move(areas);
+    });
+}
+
+// ---- formulas in a notation -----------------------------------------------------------------------
+
+template <std::string DataValidation::*Field>
+PyRef formula_get(void* self, bool r1c1, bool) {
+    return call<PyRef>(nullptr, [&] {
+        auto v = receiver_as<ValidationObject>(self);
+        const DataValidation& item = v->item();
+        const ::engine::CellPos anchor = rule_anchor(item.areas);
+        return new_text(rule_formula_at(v->sheet(), item.*Field, anchor, anchor, r1c1));
+    });
+}
+
+template <std::string DataValidation::*Field>
+PyRef formula_get_at(void* self, bool r1c1, bool, int32_t row, int32_t column) {
+    return call<PyRef>(nullptr, [&] {
+        ::engine::check_cell(row, column);
+        auto v = receiver_as<ValidationObject>(self);
+        const DataValidation& item = v->item();
+        return new_text(rule_formula_at(v->sheet(), item.*Field, rule_anchor(item.areas), {row, column}, r1c1));
+    });
+}
+
+template <std::string DataValidation::*Field>
+void formula_set(void* self, const StringArg* value, bool r1c1, bool) {
+    call_void([&] {
+        auto v = receiver_as<ValidationObject>(self);
+        DataValidation& item = v->item();
+        item.*Field = rule_formula_arg(v->sheet(), value, rule_anchor(item.areas), r1c1);
+    });
+}
+
+// clang-format off
+const EngineClass<api::Validation::type> kValidation = {
     ENGINE_METHOD(api::Validation::get_Operator, (rule_enum_get<ValidationObject, &DataValidation::op>)),
     ENGINE_METHOD(api::Validation::set_Operator, (rule_enum_set<ValidationObject, &DataValidation::op, &kOperatorType>)),
     ENGINE_METHOD(api::Validation::get_AlertStyle, (rule_enum_get<ValidationObject, &DataValidation::alert_style>)),
@@ -181,7 +300,19 @@ const EngineClass kValidation(ValidationObject::kClrName, {
     ENGINE_METHOD(api::Validation::call_000_RemoveAreas, remove_area_array),
     ENGINE_METHOD(api::Validation::call_000_RemoveACell, remove_a_cell),
     ENGINE_METHOD(api::Validation::get_Areas, get_areas),
-});
+    ENGINE_METHOD(api::Validation::call_000_GetFormula1, formula_get<&DataValidation::formula1>),
+    ENGINE_METHOD(api::Validation::call_001_GetFormula1, formula_get_at<&DataValidation::formula1>),
+    ENGINE_METHOD(api::Validation::call_000_GetFormula2, formula_get<&DataValidation::formula2>),
+    ENGINE_METHOD(api::Validation::call_001_GetFormula2, formula_get_at<&DataValidation::formula2>),
+    ENGINE_METHOD(api::Validation::call_000_SetFormula1, formula_set<&DataValidation::formula1>),
+    ENGINE_METHOD(api::Validation::call_000_SetFormula2, formula_set<&DataValidation::formula2>),
+    ENGINE_METHOD(api::Validation::get_Value1, value_get<&DataValidation::formula1>),
+    ENGINE_METHOD(api::Validation::set_Value1, value_set<&DataValidation::formula1>),
+    ENGINE_METHOD(api::Validation::get_Value2, value_get<&DataValidation::formula2>),
+    ENGINE_METHOD(api::Validation::set_Value2, value_set<&DataValidation::formula2>),
+    ENGINE_METHOD(api::Validation::call_000_Copy, validation_copy),
+};
+// clang-format on
 
 // ---- the collection -----------------------------------------------------------------------------
 
@@ -205,21 +336,31 @@ int32_t collection_add_area(void* self, const VariantArg* ca) {
     });
 }
 
+// The validation over a cell, null when there is none.
+void* validation_at(ValidationsObject& list, int32_t row, int32_t column) {
+    ::engine::check_cell(row, column);
+    for (const auto& v : list.items())
+        for (const ::engine::Area& a : v->areas)
+            if (a.contains(row, column))
+                return handle_of(rule_object<ValidationObject>(list, v));
+    return nullptr;
+}
+
 void* collection_in_cell(void* self, int32_t row, int32_t column) {
-    return call<void*>(nullptr, [&]() -> void* {
-        auto list = validations_of(self);
-        ::engine::check_cell(row, column);
-        for (const auto& v : list->items())
-            for (const ::engine::Area& a : v->areas)
-                if (a.contains(row, column))
-                    return handle_of(rule_object<ValidationObject>(*list, v));
-        return nullptr;
+    return call<void*>(nullptr, [&] { return validation_at(*validations_of(self), row, column); });
+}
+
+void* cell_get_validation(void* self) {
+    return call<void*>(nullptr, [&] {
+        auto cell = receiver_as<CellObject>(self);
+        return validation_at(*sheet_rule_list<ValidationsObject>(*cell), cell->row(), cell->column());
     });
 }
 
 // Takes the area out of every validation; one it leaves without areas goes.
 void cut_area(ValidationsObject& list, const ::engine::Area& cut) {
     cut_from_all(list.items(), cut);
+    list.root().drop_gone_parts();
 }
 
 void collection_remove_area(void* self, const VariantArg* ca) {
@@ -233,17 +374,21 @@ void collection_remove_a_cell(void* self, int32_t row, int32_t column) {
     });
 }
 
-const EngineClass kValidationCollection(kValidationCollectionName, {
+const EngineClass<api::ValidationCollection::type> kValidationCollection = {
     ENGINE_METHOD(api::ValidationCollection::call_000_Add, collection_add),
     ENGINE_METHOD(api::ValidationCollection::call_001_Add, collection_add_area),
     ENGINE_METHOD(api::ValidationCollection::call_000_GetValidationInCell, collection_in_cell),
     ENGINE_METHOD(api::ValidationCollection::call_000_RemoveArea, collection_remove_area),
     ENGINE_METHOD(api::ValidationCollection::call_000_RemoveACell, collection_remove_a_cell),
-});
+};
 
-const EngineClass kWorksheetValidations("Orvane.Tabrix.Worksheet", {
+const EngineClass<api::Cell::type> kCellValidation = {
+    ENGINE_METHOD(api::Cell::call_000_GetValidation, cell_get_validation),
+};
+
+const EngineClass<api::Worksheet::type> kWorksheetValidations = {
     ENGINE_METHOD(api::Worksheet::get_Validations, worksheet_rule_list<ValidationsObject>),
-});
+};
 
 }  // namespace
 }  // namespace bridge

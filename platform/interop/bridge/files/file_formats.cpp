@@ -245,7 +245,7 @@ int32_t save_format_to_load_format(int32_t format) {
     });
 }
 
-const EngineClass kFileFormatUtil("Orvane.Tabrix.FileFormatUtil", {
+const EngineClass<api::FileFormatUtil::type> kFileFormatUtil = {
     ENGINE_STATIC(api::FileFormatUtil::call_000_DetectFileFormat, detect_stream),
     ENGINE_STATIC(api::FileFormatUtil::call_001_DetectFileFormat, detect_stream_with_password),
     ENGINE_STATIC(api::FileFormatUtil::call_002_DetectFileFormat, detect_path),
@@ -257,15 +257,15 @@ const EngineClass kFileFormatUtil("Orvane.Tabrix.FileFormatUtil", {
     ENGINE_STATIC(api::FileFormatUtil::call_000_LoadFormatToSaveFormat, load_format_to_save_format),
     ENGINE_STATIC(api::FileFormatUtil::call_000_SaveFormatToExtension, save_format_to_extension),
     ENGINE_STATIC(api::FileFormatUtil::call_000_SaveFormatToLoadFormat, save_format_to_load_format),
-});
+};
 
-const EngineClass kFileFormatInfo("Orvane.Tabrix.FileFormatInfo", {
+const EngineClass<api::FileFormatInfo::type> kFileFormatInfo = {
     ENGINE_STATIC(api::FileFormatInfo::ctor_000_FileFormatInfo, info_new),
     ENGINE_METHOD(api::FileFormatInfo::get_IsProtectedByRMS, info_get_is_protected_by_rms),
     ENGINE_METHOD(api::FileFormatInfo::get_IsEncrypted, info_get_is_encrypted),
     ENGINE_METHOD(api::FileFormatInfo::get_FileFormatType, info_get_file_format_type),
     ENGINE_METHOD(api::FileFormatInfo::get_LoadFormat, info_get_load_format),
-});
+};
 
 }  // namespace
 }  // namespace files

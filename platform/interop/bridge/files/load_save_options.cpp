@@ -308,7 +308,7 @@ OPTION_SETTER(txt_save_set_format_strategy, kTxtSaveOptions, int32_t,
               o->format_strategy = enum_arg(value, "Orvane.Tabrix.CellValueFormatStrategy", "value");
               o->text.displayed_text = o->format_strategy != 0;)
 
-const EngineClass kLoadOptionsClass(kLoadOptions, {
+const EngineClass<api::LoadOptions::type> kLoadOptionsClass = {
     ENGINE_STATIC(api::LoadOptions::ctor_000_LoadOptions, load_options_new),
     ENGINE_STATIC(api::LoadOptions::ctor_001_LoadOptions, load_options_new_of),
     ENGINE_METHOD(api::LoadOptions::get_LoadFormat, load_get_load_format),
@@ -316,14 +316,14 @@ const EngineClass kLoadOptionsClass(kLoadOptions, {
     ENGINE_METHOD(api::LoadOptions::set_MemorySetting, load_set_memory_setting),
     ENGINE_METHOD(api::LoadOptions::get_Region, load_get_region),
     ENGINE_METHOD(api::LoadOptions::set_Region, load_set_region),
-});
-const EngineClass kTextLoadOptionsClass(kTextLoadOptions, {
+};
+const EngineClass<api::AbstractTextLoadOptions::type> kTextLoadOptionsClass = {
     ENGINE_METHOD(api::AbstractTextLoadOptions::get_Encoding, text_get_encoding),
     ENGINE_METHOD(api::AbstractTextLoadOptions::set_Encoding, text_set_encoding),
     ENGINE_METHOD(api::AbstractTextLoadOptions::get_ConvertNumericData, text_get_convert_numeric_data),
     ENGINE_METHOD(api::AbstractTextLoadOptions::set_ConvertNumericData, text_set_convert_numeric_data),
-});
-const EngineClass kTxtLoadOptionsClass(kTxtLoadOptions, {
+};
+const EngineClass<api::TxtLoadOptions::type> kTxtLoadOptionsClass = {
     ENGINE_STATIC(api::TxtLoadOptions::ctor_000_TxtLoadOptions, txt_load_options_new),
     ENGINE_STATIC(api::TxtLoadOptions::ctor_001_TxtLoadOptions, txt_load_options_new_of),
     ENGINE_METHOD(api::TxtLoadOptions::get_Separator, txt_load_get_separator),
@@ -334,12 +334,12 @@ const EngineClass kTxtLoadOptionsClass(kTxtLoadOptions, {
     ENGINE_METHOD(api::TxtLoadOptions::set_HasFormula, txt_load_set_has_formula),
     ENGINE_METHOD(api::TxtLoadOptions::get_TextQualifier, txt_load_get_text_qualifier),
     ENGINE_METHOD(api::TxtLoadOptions::set_TextQualifier, txt_load_set_text_qualifier),
-});
-const EngineClass kSaveOptionsClass(kSaveOptions, {
+};
+const EngineClass<api::SaveOptions::type> kSaveOptionsClass = {
     // Default-model options of the formats the engine does not write answer their format too.
     ENGINE_ANY(api::SaveOptions::get_SaveFormat, save_get_save_format),
-});
-const EngineClass kTxtSaveOptionsClass(kTxtSaveOptions, {
+};
+const EngineClass<api::TxtSaveOptions::type> kTxtSaveOptionsClass = {
     ENGINE_STATIC(api::TxtSaveOptions::ctor_000_TxtSaveOptions, txt_save_options_new),
     ENGINE_STATIC(api::TxtSaveOptions::ctor_001_TxtSaveOptions, txt_save_options_new_of),
     ENGINE_METHOD(api::TxtSaveOptions::get_Separator, txt_save_get_separator),
@@ -354,11 +354,11 @@ const EngineClass kTxtSaveOptionsClass(kTxtSaveOptions, {
     ENGINE_METHOD(api::TxtSaveOptions::set_QuoteType, txt_save_set_quote_type),
     ENGINE_METHOD(api::TxtSaveOptions::get_FormatStrategy, txt_save_get_format_strategy),
     ENGINE_METHOD(api::TxtSaveOptions::set_FormatStrategy, txt_save_set_format_strategy),
-});
-const EngineClass kOoxmlSaveOptionsClass(kOoxmlSaveOptions, {
+};
+const EngineClass<api::OoxmlSaveOptions::type> kOoxmlSaveOptionsClass = {
     ENGINE_STATIC(api::OoxmlSaveOptions::ctor_000_OoxmlSaveOptions, ooxml_save_options_new),
     ENGINE_STATIC(api::OoxmlSaveOptions::ctor_001_OoxmlSaveOptions, ooxml_save_options_new_of),
-});
+};
 
 }  // namespace
 

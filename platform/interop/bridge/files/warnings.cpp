@@ -49,13 +49,13 @@ void callback_warning(void* self, void* info) {
     });
 }
 
-const EngineClass kWarningInfo(WarningInfoObject::kClrName, {
+const EngineClass<api::WarningInfo::type> kWarningInfo = {
     ENGINE_METHOD(api::WarningInfo::get_WarningType, info_get_warning_type),
     ENGINE_METHOD(api::WarningInfo::get_Description, info_get_description),
-});
-const EngineClass kWarningCallback("Orvane.Tabrix.IWarningCallback", {
+};
+const EngineClass<api::IWarningCallback::type> kWarningCallback = {
     ENGINE_ANY(api::IWarningCallback::call_000_Warning, callback_warning),
-});
+};
 
 // Releases a handle when it goes out of scope.
 struct HandleOwner {

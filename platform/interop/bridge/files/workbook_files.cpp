@@ -225,7 +225,7 @@ void workbook_save_stream_with(void* self, const VariantArg* stream, void* optio
     });
 }
 
-const EngineClass kWorkbookFiles(WorkbookObject::kClrName, {
+const EngineClass<api::Workbook::type> kWorkbookFiles = {
     ENGINE_STATIC(api::Workbook::ctor_002_Workbook, workbook_open),
     ENGINE_STATIC(api::Workbook::ctor_003_Workbook, workbook_open_stream),
     ENGINE_STATIC(api::Workbook::ctor_004_Workbook, workbook_open_with),
@@ -235,7 +235,7 @@ const EngineClass kWorkbookFiles(WorkbookObject::kClrName, {
     ENGINE_METHOD(api::Workbook::call_002_Save, workbook_save_with),
     ENGINE_METHOD(api::Workbook::call_003_Save, workbook_save_stream_as),
     ENGINE_METHOD(api::Workbook::call_004_Save, workbook_save_stream_with),
-});
+};
 
 }  // namespace
 }  // namespace files

@@ -118,7 +118,7 @@ void* workbook_styles_call_000_GetFonts(void* self) {
     });
 }
 
-const EngineClass kWorkbookStyles("Orvane.Tabrix.Workbook", {
+const EngineClass<api::Workbook::type> kWorkbookStyles = {
     ENGINE_METHOD(api::Workbook::call_000_GetFonts, workbook_styles_call_000_GetFonts),
     ENGINE_METHOD(api::Workbook::call_000_CreateStyle, workbook_styles_call_000_CreateStyle),
     ENGINE_METHOD(api::Workbook::call_000_CreateBuiltinStyle, workbook_styles_call_000_CreateBuiltinStyle),
@@ -128,7 +128,7 @@ const EngineClass kWorkbookStyles("Orvane.Tabrix.Workbook", {
     ENGINE_METHOD(api::Workbook::get_DefaultStyle, workbook_styles_get_DefaultStyle),
     ENGINE_METHOD(api::Workbook::set_DefaultStyle, workbook_styles_set_DefaultStyle),
     ENGINE_METHOD(api::Workbook::call_000_CreateTabrixColor, workbook_styles_call_000_CreateTabrixColor),
-});
+};
 
 // ---- Cell ---------------------------------------------------------------------------------------
 
@@ -183,7 +183,7 @@ bool cell_has_custom_style(void* self) {
     });
 }
 
-const EngineClass kCellStyles("Orvane.Tabrix.Cell", {
+const EngineClass<api::Cell::type> kCellStyles = {
     ENGINE_METHOD(api::Cell::get_SharedStyleIndex, cell_style_index),
     ENGINE_METHOD(api::Cell::get_HasCustomStyle, cell_has_custom_style),
     ENGINE_METHOD(api::Cell::get_IsStyleSet, cell_has_custom_style),
@@ -194,7 +194,7 @@ const EngineClass kCellStyles("Orvane.Tabrix.Cell", {
     ENGINE_METHOD(api::Cell::call_000_SetStyle, cell_set_style),
     ENGINE_METHOD(api::Cell::call_001_SetStyle, cell_set_style_explicit),
     ENGINE_METHOD(api::Cell::call_002_SetStyle, cell_apply_style),
-});
+};
 
 // ---- Range --------------------------------------------------------------------------------------
 
@@ -349,7 +349,7 @@ void range_copy_style(void* self, void* source) {
     });
 }
 
-const EngineClass kRangeStyles("Orvane.Tabrix.Range", {
+const EngineClass<api::Range::type> kRangeStyles = {
     ENGINE_METHOD(api::Range::call_000_CopyStyle, range_copy_style),
     ENGINE_METHOD(api::Range::call_000_SetStyle, range_set_style_explicit),
     ENGINE_METHOD(api::Range::call_001_SetStyle, range_set_style),
@@ -360,7 +360,7 @@ const EngineClass kRangeStyles("Orvane.Tabrix.Range", {
     ENGINE_METHOD(api::Range::call_000_SetOutlineBorder, range_styles_call_000_SetOutlineBorder),
     ENGINE_METHOD(api::Range::call_001_SetOutlineBorder, range_styles_call_001_SetOutlineBorder),
     ENGINE_METHOD(api::Range::call_000_SetInsideBorders, range_styles_call_000_SetInsideBorders),
-});
+};
 
 // ---- Duvov --------------------------------------------------------------------------------------
 
@@ -409,12 +409,12 @@ void* cells_styles_call_000_GetCellStyle(void* self, int32_t row, int32_t column
     });
 }
 
-const EngineClass kCellsStyles("Orvane.Tabrix.Duvov", {
+const EngineClass<api::Duvov::type> kCellsStyles = {
     ENGINE_METHOD(api::Duvov::call_000_ApplyColumnStyle, cells_styles_call_000_ApplyColumnStyle),
     ENGINE_METHOD(api::Duvov::call_000_ApplyRowStyle, cells_styles_call_000_ApplyRowStyle),
     ENGINE_METHOD(api::Duvov::call_000_ApplyStyle, cells_styles_call_000_ApplyStyle),
     ENGINE_METHOD(api::Duvov::call_000_GetCellStyle, cells_styles_call_000_GetCellStyle),
-});
+};
 
 }  // namespace
 }  // namespace bridge

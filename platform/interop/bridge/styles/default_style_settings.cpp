@@ -38,9 +38,9 @@ void* load_options_get_DefaultStyleSettings(void* self) {
     return call<void*>(nullptr, [&] { return handle_of(files::kept_style_settings(self, &make_settings)); });
 }
 
-const EngineClass kLoadOptionsSettings("Orvane.Tabrix.LoadOptions", {
+const EngineClass<api::LoadOptions::type> kLoadOptionsSettings = {
     ENGINE_METHOD(api::LoadOptions::get_DefaultStyleSettings, load_options_get_DefaultStyleSettings),
-});
+};
 
 // ---- DefaultStyleSettings -----------------------------------------------------------------------
 
@@ -109,7 +109,7 @@ void settings_set_VerticalAlignment(void* self, int32_t value) {
     });
 }
 
-const EngineClass kDefaultStyleSettings("Orvane.Tabrix.DefaultStyleSettings", {
+const EngineClass<api::DefaultStyleSettings::type> kDefaultStyleSettings = {
     ENGINE_METHOD(api::DefaultStyleSettings::get_FontName, settings_get_FontName),
     ENGINE_METHOD(api::DefaultStyleSettings::set_FontName, settings_set_FontName),
     ENGINE_METHOD(api::DefaultStyleSettings::get_FontSize, settings_get_FontSize),
@@ -118,7 +118,7 @@ const EngineClass kDefaultStyleSettings("Orvane.Tabrix.DefaultStyleSettings", {
     ENGINE_METHOD(api::DefaultStyleSettings::set_HorizontalAlignment, settings_set_HorizontalAlignment),
     ENGINE_METHOD(api::DefaultStyleSettings::get_VerticalAlignment, settings_get_VerticalAlignment),
     ENGINE_METHOD(api::DefaultStyleSettings::set_VerticalAlignment, settings_set_VerticalAlignment),
-});
+};
 
 // The settings put on a style in the places where it shows `base` (the workbook's default before).
 void take_settings(Style& s, const Style& base, const DefaultStyleSettingsObject& o) {

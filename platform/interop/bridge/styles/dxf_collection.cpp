@@ -1,7 +1,6 @@
-// The searches and the capacity of Orvane.Tabrix.DxfCollection (the differential styles of a
-// workbook's worksheet collection, one list per collection) over its typed list. Styles compare by
-// value, so a search finds a style equal to the one asked for; the list methods are the generic
-// ones. Differential styles are kept in memory: the engine's files neither read nor write them.
+// The capacity of Orvane.Tabrix.DxfCollection (the differential styles of a workbook's worksheet
+// collection, one list per collection) over its typed list. Styles compare by value, so a search
+// (the shared typed-list members) finds a style equal to the one asked for. Differential styles are kept in memory: the engine's files neither read nor write them.
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,121 +30,6 @@ TypedList* dxf_list(void* self) {
         return fallback != nullptr ? fallback(self, ##__VA_ARGS__) : on_error;              \
     }                                                                                       \
     TypedList& list = *found;
-
-// The style an item argument stands for (null for None).
-clr::ObjectRef item_of(void* handle) {
-    static const model::TypeIndex style = type_index(StyleObject::kClrName);
-    if (handle == nullptr)
-        return nullptr;
-    return model::receiver(handle, style);
-}
-
-bool same(const clr::ObjectRef& element, const clr::ObjectRef& item) {
-    if (!element || !item)
-        return !element && !item;
-    return element.get() == item.get() || element->equals(*item);
-}
-
-[[noreturn]] void bad_count() {
-    throw_out_of_range("count", "Count must be positive and count must refer to a location within the collection.");
-}
-
-// The first position of the item in index .. index+count-1, -1 when absent.
-int32_t find_forward(TypedList& list, void* item, int64_t index, int64_t count) {
-    const int64_t size = static_cast<int64_t>(list.size());
-    if (index < 0 || index > size)
-        throw_out_of_range("index", "Index was out of range. Must be non-negative and less than or equal to the size of the collection.");
-    if (count < 0 || index > size - count)
-        bad_count();
-    clr::ObjectRef wanted = item_of(item);
-    for (int64_t i = index; i < index + count; ++i)
-        if (same(list.at(static_cast<size_t>(i)), wanted))
-            return static_cast<int32_t>(i);
-    return -1;
-}
-
-// The last position of the item in index-count+1 .. index, -1 when absent.
-int32_t find_backward(TypedList& list, void* item, int64_t index, int64_t count) {
-    const int64_t size = static_cast<int64_t>(list.size());
-    clr::ObjectRef wanted = item_of(item);
-    if (size == 0)
-        return -1;
-    if (index < 0 || index >= size)
-        throw_index_out_of_range("index");
-    if (count < 0 || index - count + 1 < 0)
-        bad_count();
-    for (int64_t i = index; i > index - count; --i)
-        if (same(list.at(static_cast<size_t>(i)), wanted))
-            return static_cast<int32_t>(i);
-    return -1;
-}
-
-int32_t dxfs_index_of(void* self, void* item, int32_t index) {
-    return call<int32_t>(-1, [&] {
-        ON_LIST(api::DxfCollection::call_000_IndexOf, dxfs_index_of, -1, item, index)
-        return find_forward(list, item, index, static_cast<int64_t>(list.size()) - index);
-    });
-}
-
-int32_t dxfs_index_of_count(void* self, void* item, int32_t index, int32_t count) {
-    return call<int32_t>(-1, [&] {
-        ON_LIST(api::DxfCollection::call_001_IndexOf, dxfs_index_of_count, -1, item, index, count)
-        return find_forward(list, item, index, count);
-    });
-}
-
-int32_t dxfs_last_index_of(void* self, void* item) {
-    return call<int32_t>(-1, [&] {
-        ON_LIST(api::DxfCollection::call_000_LastIndexOf, dxfs_last_index_of, -1, item)
-        const int64_t size = static_cast<int64_t>(list.size());
-        return find_backward(list, item, size - 1, size);
-    });
-}
-
-int32_t dxfs_last_index_of_from(void* self, void* item, int32_t index) {
-    return call<int32_t>(-1, [&] {
-        ON_LIST(api::DxfCollection::call_001_LastIndexOf, dxfs_last_index_of_from, -1, item, index)
-        return find_backward(list, item, index, static_cast<int64_t>(index) + 1);
-    });
-}
-
-int32_t dxfs_last_index_of_count(void* self, void* item, int32_t index, int32_t count) {
-    return call<int32_t>(-1, [&] {
-        ON_LIST(api::DxfCollection::call_002_LastIndexOf, dxfs_last_index_of_count, -1, item, index, count)
-        return find_backward(list, item, index, count);
-    });
-}
-
-// Styles have no order of their own: only None orders (before every style), so a search that
-// would compare two styles is refused. The result is the position found, or the complement of
-// the position where the item would go.
-int32_t dxfs_binary_search(void* self, void* item) {
-    return call<int32_t>(-1, [&] {
-        ON_LIST(api::DxfCollection::call_000_BinarySearch, dxfs_binary_search, -1, item)
-        clr::ObjectRef wanted = item_of(item);
-        int64_t low = 0, high = static_cast<int64_t>(list.size()) - 1;
-        while (low <= high) {
-            const int64_t middle = low + (high - low) / 2;
-            clr::ObjectRef element = list.at(static_cast<size_t>(middle));
-            int order;
-            if (!element && !wanted)
-                order = 0;
-            else if (!element)
-                order = -1;
-            else if (!wanted)
-                order = 1;
-            else
-                throw_invalid_operation("Failed to compare two elements in the array: a style has no order.");
-            if (order == 0)
-                return static_cast<int32_t>(middle);
-            if (order < 0)
-                low = middle + 1;
-            else
-                high = middle - 1;
-        }
-        return static_cast<int32_t>(~low);
-    });
-}
 
 // The capacity is what was set, never less than the number of styles held.
 int32_t dxfs_get_capacity(void* self) {
@@ -217,20 +101,14 @@ void* worksheets_get_dxfs(void* self) {
     });
 }
 
-const EngineClass kDxfsOfWorksheets(WorksheetCollectionObject::kClrName, {
+const EngineClass<api::WorksheetCollection::type> kDxfsOfWorksheets = {
     ENGINE_METHOD(api::WorksheetCollection::get_Dxfs, worksheets_get_dxfs),
-});
+};
 
-const EngineClass kDxfCollection(kDxfs, {
-    ENGINE_ANY(api::DxfCollection::call_000_IndexOf, dxfs_index_of),
-    ENGINE_ANY(api::DxfCollection::call_001_IndexOf, dxfs_index_of_count),
-    ENGINE_ANY(api::DxfCollection::call_000_LastIndexOf, dxfs_last_index_of),
-    ENGINE_ANY(api::DxfCollection::call_001_LastIndexOf, dxfs_last_index_of_from),
-    ENGINE_ANY(api::DxfCollection::call_002_LastIndexOf, dxfs_last_index_of_count),
-    ENGINE_ANY(api::DxfCollection::call_000_BinarySearch, dxfs_binary_search),
+const EngineClass<api::DxfCollection::type> kDxfCollection = {
     ENGINE_ANY(api::DxfCollection::get_Capacity, dxfs_get_capacity),
     ENGINE_ANY(api::DxfCollection::set_Capacity, dxfs_set_capacity),
-});
+};
 
 }  // namespace
 }  // namespace bridge

@@ -53,13 +53,13 @@ bool row_has_custom_style(void* self) {
     });
 }
 
-const EngineClass kRowStyles("Orvane.Tabrix.Row", {
+const EngineClass<api::Row::type> kRowStyles = {
     ENGINE_METHOD(api::Row::call_000_GetStyle, row_get_style),
     ENGINE_METHOD(api::Row::call_000_SetStyle, row_set_style),
     ENGINE_METHOD(api::Row::call_000_ApplyStyle, row_apply_style),
     ENGINE_METHOD(api::Row::get_Style, row_get_style),
     ENGINE_METHOD(api::Row::get_HasCustomStyle, row_has_custom_style),
-});
+};
 
 // ---- Column -------------------------------------------------------------------------------------
 
@@ -94,13 +94,13 @@ bool column_has_custom_style(void* self) {
     });
 }
 
-const EngineClass kColumnStyles("Orvane.Tabrix.Column", {
+const EngineClass<api::Column::type> kColumnStyles = {
     ENGINE_METHOD(api::Column::call_000_ApplyStyle, column_apply_style),
     ENGINE_METHOD(api::Column::call_000_GetStyle, column_get_style),
     ENGINE_METHOD(api::Column::call_000_SetStyle, column_set_style),
     ENGINE_METHOD(api::Column::get_HasCustomStyle, column_has_custom_style),
     ENGINE_METHOD(api::Column::get_Style, column_get_style),
-});
+};
 
 }  // namespace
 }  // namespace bridge

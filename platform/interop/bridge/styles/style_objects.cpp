@@ -561,7 +561,7 @@ bool style_get_IsDateTime(void* self) {
     return style_get(self, false, [](Style& s) { return s.is_date_time(); });
 }
 
-const EngineClass kStyle("Orvane.Tabrix.Style", {
+const EngineClass<api::Style::type> kStyle = {
     ENGINE_STATIC(api::Style::ctor_000_Style, style_ctor_000_Style),
     ENGINE_METHOD(api::Style::call_000_SetBorder, style_call_000_SetBorder),
     ENGINE_METHOD(api::Style::call_001_SetBorder, style_call_001_SetBorder),
@@ -627,7 +627,7 @@ const EngineClass kStyle("Orvane.Tabrix.Style", {
     ENGINE_METHOD(api::Style::set_IsGradient, style_set_IsGradient),
     ENGINE_METHOD(api::Style::get_IsPercent, style_get_IsPercent),
     ENGINE_METHOD(api::Style::get_IsDateTime, style_get_IsDateTime),
-});
+};
 
 // ---- Font ---------------------------------------------------------------------------------------
 
@@ -821,7 +821,7 @@ void font_set_SchemeType(void* self, int32_t value) {
     });
 }
 
-const EngineClass kFont("Orvane.Tabrix.Font", {
+const EngineClass<api::Font::type> kFont = {
     ENGINE_METHOD(api::Font::call_000_Equals, font_call_000_Equals),
     ENGINE_METHOD(api::Font::get_Charset, font_get_Charset),
     ENGINE_METHOD(api::Font::set_Charset, font_set_Charset),
@@ -859,7 +859,7 @@ const EngineClass kFont("Orvane.Tabrix.Font", {
     ENGINE_METHOD(api::Font::set_IsNormalizeHeights, font_set_IsNormalizeHeights),
     ENGINE_METHOD(api::Font::get_SchemeType, font_get_SchemeType),
     ENGINE_METHOD(api::Font::set_SchemeType, font_set_SchemeType),
-});
+};
 
 // ---- BorderCollection ---------------------------------------------------------------------------
 
@@ -916,14 +916,14 @@ void borders_set_DiagonalStyle(void* self, int32_t value) {
     });
 }
 
-const EngineClass kBorders("Orvane.Tabrix.BorderCollection", {
+const EngineClass<api::BorderCollection::type> kBorders = {
     ENGINE_METHOD(api::BorderCollection::call_000_SetColor, borders_call_000_SetColor),
     ENGINE_METHOD(api::BorderCollection::call_000_SetStyle, borders_call_000_SetStyle),
     ENGINE_METHOD(api::BorderCollection::get_DiagonalColor, borders_get_DiagonalColor),
     ENGINE_METHOD(api::BorderCollection::set_DiagonalColor, borders_set_DiagonalColor),
     ENGINE_METHOD(api::BorderCollection::get_DiagonalStyle, borders_get_DiagonalStyle),
     ENGINE_METHOD(api::BorderCollection::set_DiagonalStyle, borders_set_DiagonalStyle),
-});
+};
 
 // ---- StyleFlag ----------------------------------------------------------------------------------
 
@@ -945,7 +945,7 @@ void* flag_new() {
     ENGINE_METHOD(api::StyleFlag::get_##Name, flag_get<&::engine::StyleFlags::member>), \
         ENGINE_METHOD(api::StyleFlag::set_##Name, flag_set<&::engine::StyleFlags::member>)
 
-const EngineClass kStyleFlag("Orvane.Tabrix.StyleFlag", {
+const EngineClass<api::StyleFlag::type> kStyleFlag = {
     ENGINE_METHOD(api::StyleFlag::ctor_000_StyleFlag, flag_new),
     FLAG(All, all),
     FLAG(Borders, borders),
@@ -977,7 +977,7 @@ const EngineClass kStyleFlag("Orvane.Tabrix.StyleFlag", {
     FLAG(Locked, locked),
     FLAG(HideFormula, hide_formula),
     FLAG(QuotePrefix, quote_prefix),
-});
+};
 
 #undef FLAG
 
@@ -1014,13 +1014,13 @@ void theme_color_set_Tint(void* self, double value) {
     });
 }
 
-const EngineClass kThemeColor("Orvane.Tabrix.ThemeColor", {
+const EngineClass<api::ThemeColor::type> kThemeColor = {
     ENGINE_STATIC(api::ThemeColor::ctor_000_ThemeColor, theme_color_ctor_000_ThemeColor),
     ENGINE_METHOD(api::ThemeColor::get_ColorType, theme_color_get_ColorType),
     ENGINE_METHOD(api::ThemeColor::set_ColorType, theme_color_set_ColorType),
     ENGINE_METHOD(api::ThemeColor::get_Tint, theme_color_get_Tint),
     ENGINE_METHOD(api::ThemeColor::set_Tint, theme_color_set_Tint),
-});
+};
 
 // ---- TabrixColor --------------------------------------------------------------------------------
 
@@ -1099,7 +1099,7 @@ void tabrix_color_set_Transparency(void* self, double value) {
     });
 }
 
-const EngineClass kTabrixColor("Orvane.Tabrix.TabrixColor", {
+const EngineClass<api::TabrixColor::type> kTabrixColor = {
     ENGINE_METHOD(api::TabrixColor::call_000_SetTintOfShapeColor, tabrix_color_call_000_SetTintOfShapeColor),
     ENGINE_METHOD(api::TabrixColor::get_IsShapeColor, tabrix_color_get_IsShapeColor),
     ENGINE_METHOD(api::TabrixColor::set_IsShapeColor, tabrix_color_set_IsShapeColor),
@@ -1114,7 +1114,7 @@ const EngineClass kTabrixColor("Orvane.Tabrix.TabrixColor", {
     ENGINE_METHOD(api::TabrixColor::set_Argb, tabrix_color_set_Argb),
     ENGINE_METHOD(api::TabrixColor::get_Transparency, tabrix_color_get_Transparency),
     ENGINE_METHOD(api::TabrixColor::set_Transparency, tabrix_color_set_Transparency),
-});
+};
 
 // ---- TwoColorGradient ---------------------------------------------------------------------------
 
@@ -1176,7 +1176,7 @@ void two_color_gradient_set_Variant(void* self, int32_t value) {
     });
 }
 
-const EngineClass kTwoColorGradient("Orvane.Tabrix.TwoColorGradient", {
+const EngineClass<api::TwoColorGradient::type> kTwoColorGradient = {
     ENGINE_STATIC(api::TwoColorGradient::ctor_000_TwoColorGradient, two_color_gradient_ctor_000_TwoColorGradient),
     ENGINE_METHOD(api::TwoColorGradient::get_Color1, two_color_gradient_get_Color1),
     ENGINE_METHOD(api::TwoColorGradient::set_Color1, two_color_gradient_set_Color1),
@@ -1186,7 +1186,7 @@ const EngineClass kTwoColorGradient("Orvane.Tabrix.TwoColorGradient", {
     ENGINE_METHOD(api::TwoColorGradient::set_GradientStyleType, two_color_gradient_set_GradientStyleType),
     ENGINE_METHOD(api::TwoColorGradient::get_Variant, two_color_gradient_get_Variant),
     ENGINE_METHOD(api::TwoColorGradient::set_Variant, two_color_gradient_set_Variant),
-});
+};
 
 // ---- TabrixFactory ------------------------------------------------------------------------------
 
@@ -1199,9 +1199,9 @@ void* tabrix_factory_call_000_CreateStyle(void* self) {
     });
 }
 
-const EngineClass kTabrixFactory("Orvane.Tabrix.TabrixFactory", {
+const EngineClass<api::TabrixFactory::type> kTabrixFactory = {
     ENGINE_ANY(api::TabrixFactory::call_000_CreateStyle, tabrix_factory_call_000_CreateStyle),
-});
+};
 
 }  // namespace
 }  // namespace bridge

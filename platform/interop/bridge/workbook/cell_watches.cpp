@@ -83,7 +83,7 @@ void watch_set_cell_name(void* self, const StringArg* value) {
     });
 }
 
-const EngineClass kCellWatch("Orvane.Tabrix.CellWatch", {
+const EngineClass<api::CellWatch::type> kCellWatch = {
     ENGINE_STATIC(api::CellWatch::ctor_000_CellWatch, watch_new),
     ENGINE_METHOD(api::CellWatch::get_Row, watch_get_row),
     ENGINE_METHOD(api::CellWatch::set_Row, watch_set_row),
@@ -91,7 +91,7 @@ const EngineClass kCellWatch("Orvane.Tabrix.CellWatch", {
     ENGINE_METHOD(api::CellWatch::set_Column, watch_set_column),
     ENGINE_METHOD(api::CellWatch::get_CellName, watch_get_cell_name),
     ENGINE_METHOD(api::CellWatch::set_CellName, watch_set_cell_name),
-});
+};
 
 // ---- the collections ----------------------------------------------------------------------------
 
@@ -125,9 +125,9 @@ void* worksheet_get_cell_watches(void* self) {
     });
 }
 
-const EngineClass kWorksheetWatches("Orvane.Tabrix.Worksheet", {
+const EngineClass<api::Worksheet::type> kWorksheetWatches = {
     ENGINE_METHOD(api::Worksheet::get_CellWatches, worksheet_get_cell_watches),
-});
+};
 
 // ---- the collection's Add -----------------------------------------------------------------------
 
@@ -160,11 +160,11 @@ int32_t collection_add_named(void* self, const StringArg* cell_name) {
     });
 }
 
-const EngineClass kCellWatchCollection(kCollectionName, {
+const EngineClass<api::CellWatchCollection::type> kCellWatchCollection = {
     ENGINE_STATIC(api::CellWatchCollection::ctor_000_CellWatchCollection, collection_new),
     ENGINE_METHOD(api::CellWatchCollection::call_000_Add, collection_add),
     ENGINE_METHOD(api::CellWatchCollection::call_001_Add, collection_add_named),
-});
+};
 
 }  // namespace
 }  // namespace bridge

@@ -1,6 +1,9 @@
 // The document properties of a workbook over the engine's DocumentProperties: the built-in
 // collection's texts and times, and the custom collection (a typed list of DocumentProperty).
+#include <algorithm>
+#include <cctype>
 #include <ctime>
+#include <type_traits>
 
 #include "engine_bridge.h"
 
@@ -45,18 +48,38 @@ void fill_time(DateTimeRecord* out, const ::engine::PropertyTime& time, bool utc
 
 // ---- built-in properties --------------------------------------------------------------------
 
-class BuiltInPropertiesObject : public EngineObject {
+struct BuiltInEntry;
+
+// The built-in collection, also a typed list of its properties as DocumentProperty elements (the
+// entries of kBuiltIns below, a time only while one is held), which cannot be set, added or removed.
+class BuiltInPropertiesObject : public EngineObject, public TypedList {
 public:
     static constexpr const char* kClrName = "Orvane.Tabrix.Properties.BuiltInDocumentPropertyCollection";
     explicit BuiltInPropertiesObject(WorkbookObject& root)
         : EngineObject(bridge::bound_type_of<BuiltInPropertiesObject>(), root, true) {}
+
+    const clr::Type* element_type() const override;
+    size_t size() const override { return present().size(); }
+    clr::ObjectRef at(size_t index) const override;
+    void set(size_t, clr::ObjectRef) override { refuse(); }
+    void insert(size_t, clr::ObjectRef) override { refuse(); }
+    void remove_at(size_t) override { refuse(); }
+    void reorder(const std::vector<size_t>&) override { refuse(); }
+
+private:
+    std::vector<const BuiltInEntry*> present() const;
+    [[noreturn]] static void refuse() {
+        throw_not_supported("The built-in document properties cannot be set, added, removed or moved.");
+    }
 };
 
-void* workbook_get_built_in_properties(void* self) {
+// The getter of a collection P of the workbook's properties (one owned part per workbook) on a
+// receiver of type Owner: the workbook, or its worksheet collection.
+template <class P, class Owner>
+void* properties_get(void* self) {
     return call<void*>(nullptr, [&] {
-        WorkbookObject& wb = *receiver_as<WorkbookObject>(self);
-        return handle_of(wb.part<BuiltInPropertiesObject>(PartKey(nullptr, bound_type_of<BuiltInPropertiesObject>(), 0),
-                                                          [&] { return new BuiltInPropertiesObject(wb); }));
+        WorkbookObject& wb = receiver_as<Owner>(self)->root();
+        return handle_of(wb.part<P>(PartKey(nullptr, bound_type_of<P>(), 0), [&] { return new P(wb); }));
     });
 }
 
@@ -86,63 +109,63 @@ void time_set(void* self, int64_t word) {
     call_void([&] { properties_of(self).*Field = utc_seconds_of(word, Utc); });
 }
 
-// The counts, the editing time and the flags of the extended properties part.
-template <typename T, T DocumentProperties::*Field>
+template <class T, T DocumentProperties::*Field>
 T value_get(void* self) {
     return call<T>(T(), [&] { return properties_of(self).*Field; });
 }
 
-template <typename T, T DocumentProperties::*Field>
+// Counts are not negative, and the minutes of editing (the one double) fit what the extended
+// properties part holds.
+template <class T, T DocumentProperties::*Field>
 void value_set(void* self, T value) {
-    call_void([&] { properties_of(self).*Field = value; });
+    call_void([&] {
+        if constexpr (std::is_same<T, double>::value) {
+            if (!(value >= 0 && value <= 2147483647.0))
+                throw_out_of_range("value", "The total editing time is 0 or more minutes.");
+        } else if constexpr (!std::is_same<T, bool>::value) {
+            if (value < 0)
+                throw_out_of_range("value", "A document's count is 0 or more, not " + std::to_string(value) + ".");
+        }
+        properties_of(self).*Field = value;
+    });
 }
 
-#define TABRIX_VALUE_PROPERTY(clr, type, field)                                                                      \
-    ENGINE_METHOD(api::BuiltInDocumentPropertyCollection::get_##clr, (value_get<type, &DocumentProperties::field>)), \
-        ENGINE_METHOD(api::BuiltInDocumentPropertyCollection::set_##clr, (value_set<type, &DocumentProperties::field>))
+// The built-in properties the engine keeps, each once, in the order of the collection's list:
+// TEXT(name, field), NUMBER(name, type, field), TIME(name, name of its UTC form, field).
+// clang-format off
+#define TABRIX_BUILT_IN_PROPERTIES(TEXT, NUMBER, TIME)                                          \
+    TEXT(Title, title) TEXT(Subject, subject) TEXT(Author, author) TEXT(Keywords, keywords)     \
+    TEXT(Comments, comments) TEXT(Template, template_name) TEXT(LastSavedBy, last_saved_by)     \
+    TEXT(RevisionNumber, revision) TEXT(NameOfApplication, application)                         \
+    TIME(LastPrinted, LastPrintedUniversalTime, last_printed)                                   \
+    TIME(CreatedTime, CreatedUniversalTime, created)                                            \
+    TIME(LastSavedTime, LastSavedUniversalTime, modified)                                       \
+    NUMBER(TotalEditingTime, double, total_editing_time) NUMBER(Pages, int32_t, pages)          \
+    NUMBER(Words, int32_t, words) NUMBER(Characters, int32_t, characters)                       \
+    TEXT(Category, category) TEXT(Manager, manager) TEXT(Company, company)                      \
+    NUMBER(Bytes, int32_t, bytes) NUMBER(Lines, int32_t, lines)                                 \
+    NUMBER(Paragraphs, int32_t, paragraphs) NUMBER(CharactersWithSpaces, int32_t, characters_with_spaces) \
+    TEXT(HyperlinkBase, hyperlink_base) TEXT(Version, app_version)                              \
+    TEXT(DocumentVersion, document_version) TEXT(Language, language)                            \
+    TEXT(ContentType, content_type) TEXT(ContentStatus, status)                                 \
+    NUMBER(ScaleCrop, bool, scale_crop) NUMBER(LinksUpToDate, bool, links_up_to_date)
+
 #define TABRIX_TEXT_PROPERTY(clr, field) \
     ENGINE_METHOD(api::BuiltInDocumentPropertyCollection::get_##clr, text_get<&DocumentProperties::field>), \
-    ENGINE_METHOD(api::BuiltInDocumentPropertyCollection::set_##clr, text_set<&DocumentProperties::field>)
-#define TABRIX_TIME_PROPERTY(clr, field, utc) \
-    ENGINE_METHOD(api::BuiltInDocumentPropertyCollection::get_##clr, (time_get<&DocumentProperties::field, utc>)), \
-    ENGINE_METHOD(api::BuiltInDocumentPropertyCollection::set_##clr, (time_set<&DocumentProperties::field, utc>))
+    ENGINE_METHOD(api::BuiltInDocumentPropertyCollection::set_##clr, text_set<&DocumentProperties::field>),
+#define TABRIX_VALUE_PROPERTY(clr, type, field) \
+    ENGINE_METHOD(api::BuiltInDocumentPropertyCollection::get_##clr, (value_get<type, &DocumentProperties::field>)), \
+    ENGINE_METHOD(api::BuiltInDocumentPropertyCollection::set_##clr, (value_set<type, &DocumentProperties::field>)),
+#define TABRIX_TIME_PROPERTY(clr, utc_clr, field) \
+    ENGINE_METHOD(api::BuiltInDocumentPropertyCollection::get_##clr, (time_get<&DocumentProperties::field, false>)), \
+    ENGINE_METHOD(api::BuiltInDocumentPropertyCollection::set_##clr, (time_set<&DocumentProperties::field, false>)), \
+    ENGINE_METHOD(api::BuiltInDocumentPropertyCollection::get_##utc_clr, (time_get<&DocumentProperties::field, true>)), \
+    ENGINE_METHOD(api::BuiltInDocumentPropertyCollection::set_##utc_clr, (time_set<&DocumentProperties::field, true>)),
 
-const EngineClass kBuiltInProperties(BuiltInPropertiesObject::kClrName, {
-    TABRIX_TEXT_PROPERTY(Title, title),
-    TABRIX_TEXT_PROPERTY(Subject, subject),
-    TABRIX_TEXT_PROPERTY(Author, author),
-    TABRIX_TEXT_PROPERTY(Keywords, keywords),
-    TABRIX_TEXT_PROPERTY(Comments, comments),
-    TABRIX_TEXT_PROPERTY(Category, category),
-    TABRIX_TEXT_PROPERTY(Company, company),
-    TABRIX_TEXT_PROPERTY(Manager, manager),
-    TABRIX_TEXT_PROPERTY(LastSavedBy, last_saved_by),
-    TABRIX_TEXT_PROPERTY(ContentStatus, status),
-    TABRIX_TIME_PROPERTY(CreatedTime, created, false),
-    TABRIX_TIME_PROPERTY(CreatedUniversalTime, created, true),
-    TABRIX_TIME_PROPERTY(LastSavedTime, modified, false),
-    TABRIX_TIME_PROPERTY(LastSavedUniversalTime, modified, true),
-    TABRIX_TIME_PROPERTY(LastPrinted, last_printed, false),
-    TABRIX_TIME_PROPERTY(LastPrintedUniversalTime, last_printed, true),
-    TABRIX_TEXT_PROPERTY(Language, language),
-    TABRIX_TEXT_PROPERTY(RevisionNumber, revision),
-    TABRIX_TEXT_PROPERTY(ContentType, content_type),
-    TABRIX_TEXT_PROPERTY(Template, template_name),
-    TABRIX_TEXT_PROPERTY(NameOfApplication, application),
-    TABRIX_TEXT_PROPERTY(Version, app_version),
-    TABRIX_TEXT_PROPERTY(HyperlinkBase, hyperlink_base),
-    TABRIX_TEXT_PROPERTY(DocumentVersion, document_version),
-    TABRIX_VALUE_PROPERTY(TotalEditingTime, double, total_editing_time),
-    TABRIX_VALUE_PROPERTY(Pages, int32_t, pages),
-    TABRIX_VALUE_PROPERTY(Words, int32_t, words),
-    TABRIX_VALUE_PROPERTY(Characters, int32_t, characters),
-    TABRIX_VALUE_PROPERTY(CharactersWithSpaces, int32_t, characters_with_spaces),
-    TABRIX_VALUE_PROPERTY(Lines, int32_t, lines),
-    TABRIX_VALUE_PROPERTY(Paragraphs, int32_t, paragraphs),
-    TABRIX_VALUE_PROPERTY(Bytes, int32_t, bytes),
-    TABRIX_VALUE_PROPERTY(ScaleCrop, bool, scale_crop),
-    TABRIX_VALUE_PROPERTY(LinksUpToDate, bool, links_up_to_date),
-});
+const EngineClass<api::BuiltInDocumentPropertyCollection::type> kBuiltInProperties = {
+    TABRIX_BUILT_IN_PROPERTIES(TABRIX_TEXT_PROPERTY, TABRIX_VALUE_PROPERTY, TABRIX_TIME_PROPERTY)
+};
+// clang-format on
 
 #undef TABRIX_VALUE_PROPERTY
 #undef TABRIX_TEXT_PROPERTY
@@ -150,23 +173,185 @@ const EngineClass kBuiltInProperties(BuiltInPropertiesObject::kClrName, {
 
 // ---- custom properties ----------------------------------------------------------------------
 
-// One custom property, found by its name in the workbook's properties on every use.
+// A built-in property as a list element: its name (the collection's property of that name) and its
+// value as a custom property of its kind holds it.
+struct BuiltInEntry {
+    const char* name;
+    CustomProperty (*get)(const DocumentProperties&);
+    void (*set)(DocumentProperties&, const CustomProperty&);
+    const ::engine::PropertyTime* (*time)(const DocumentProperties&);  // a time's field (null for the others)
+};
+
+// `holds`: what the property holds ("text", "a number", ...).
+[[noreturn]] void wrong_kind(const char* holds) {
+    throw_argument(std::string("The built-in document property holds ") + holds + ", not this value. (Parameter 'value')");
+}
+
+template <std::string DocumentProperties::*Field>
+struct TextEntry {
+    static CustomProperty get(const DocumentProperties& d) {
+        CustomProperty p;
+        p.text = d.*Field;
+        return p;
+    }
+    static void set(DocumentProperties& d, const CustomProperty& p) {
+        if (p.kind != CustomProperty::Kind::Text)
+            wrong_kind("text");
+        d.*Field = p.text;
+    }
+};
+
+template <class T, T DocumentProperties::*Field>
+struct NumberEntry {
+    static constexpr CustomProperty::Kind kind() {
+        if (std::is_same<T, bool>::value)
+            return CustomProperty::Kind::Bool;
+        return std::is_same<T, double>::value ? CustomProperty::Kind::Double : CustomProperty::Kind::Int;
+    }
+    static constexpr CustomProperty::Kind kKind = kind();
+    static CustomProperty get(const DocumentProperties& d) {
+        CustomProperty p;
+        p.kind = kKind;
+        if (kKind == CustomProperty::Kind::Double)
+            p.real = static_cast<double>(d.*Field);
+        else
+            p.number = static_cast<int64_t>(d.*Field);
+        return p;
+    }
+    static void set(DocumentProperties& d, const CustomProperty& p) {
+        if (p.kind != kKind && !(kKind == CustomProperty::Kind::Double && p.kind == CustomProperty::Kind::Int))
+            wrong_kind("a number of its range");
+        if (kKind != CustomProperty::Kind::Double && p.number != static_cast<int64_t>(static_cast<T>(p.number)))
+            wrong_kind("a number of its range");
+        d.*Field = kKind == CustomProperty::Kind::Double ? static_cast<T>(p.kind == CustomProperty::Kind::Int ? double(p.number) : p.real)
+                                                         : static_cast<T>(p.number);
+    }
+};
+
+template <::engine::PropertyTime DocumentProperties::*Field>
+struct TimeEntry {
+    static CustomProperty get(const DocumentProperties& d) {
+        CustomProperty p;
+        p.kind = CustomProperty::Kind::Time;
+        p.number = (d.*Field).value_or(0);
+        return p;
+    }
+    static void set(DocumentProperties& d, const CustomProperty& p) {
+        if (p.kind != CustomProperty::Kind::Time)
+            wrong_kind("a time");
+        d.*Field = p.number;
+    }
+    static const ::engine::PropertyTime* time(const DocumentProperties& d) { return &(d.*Field); }
+};
+
+// clang-format off
+#define TABRIX_TEXT_ENTRY(clr, field) \
+    {#clr, TextEntry<&DocumentProperties::field>::get, TextEntry<&DocumentProperties::field>::set, nullptr},
+#define TABRIX_NUMBER_ENTRY(clr, type, field) \
+    {#clr, NumberEntry<type, &DocumentProperties::field>::get, NumberEntry<type, &DocumentProperties::field>::set, nullptr},
+#define TABRIX_TIME_ENTRY(clr, utc_clr, field) \
+    {#clr, TimeEntry<&DocumentProperties::field>::get, TimeEntry<&DocumentProperties::field>::set, \
+     TimeEntry<&DocumentProperties::field>::time},
+
+const BuiltInEntry kBuiltIns[] = {TABRIX_BUILT_IN_PROPERTIES(TABRIX_TEXT_ENTRY, TABRIX_NUMBER_ENTRY, TABRIX_TIME_ENTRY)};
+// clang-format on
+
+#undef TABRIX_TEXT_ENTRY
+#undef TABRIX_NUMBER_ENTRY
+#undef TABRIX_TIME_ENTRY
+#undef TABRIX_BUILT_IN_PROPERTIES
+
+// Names compare as the workbook's properties do, ignoring case.
+bool same_name(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// One document property: a custom one, found by its name in the workbook's properties on every
+// use, or a built-in one. Two objects of one property are equal.
 class PropertyObject : public EngineObject {
 public:
     static constexpr const char* kClrName = "Orvane.Tabrix.Properties.DocumentProperty";
-    PropertyObject(WorkbookObject& root, std::string name)
-        : EngineObject(bridge::bound_type_of<PropertyObject>(), root_ref(root)), m_name(std::move(name)) {}
+    PropertyObject(WorkbookObject& root, std::string name, const BuiltInEntry* built_in = nullptr)
+        : EngineObject(bridge::bound_type_of<PropertyObject>(), root_ref(root)), m_name(std::move(name)), m_built_in(built_in) {}
     const std::string& name() const { return m_name; }
-    CustomProperty& property() const {
+    // The value (and kind) the property holds.
+    CustomProperty value() const {
+        if (m_built_in != nullptr) {
+            CustomProperty p = m_built_in->get(book().properties());
+            p.name = m_name;
+            return p;
+        }
+        return custom();
+    }
+    void assign(const CustomProperty& value) const {
+        if (m_built_in != nullptr)
+            m_built_in->set(book().properties(), value);
+        else
+            custom() = value;
+    }
+    bool equals(const clr::Object& other) const override {
+        auto that = dynamic_cast<const PropertyObject*>(&other);
+        return that != nullptr && &that->root() == &root() && that->m_built_in == m_built_in &&
+               same_name(that->m_name, m_name);
+    }
+    int32_t hash_code() const override {
+        size_t h = std::hash<const void*>()(&root()) ^ std::hash<const void*>()(m_built_in);
+        for (char c : m_name)
+            h = h * 31u + static_cast<size_t>(std::tolower(static_cast<unsigned char>(c)));
+        return static_cast<int32_t>(h ^ (h >> 32));
+    }
+
+private:
+    CustomProperty& custom() const {
         CustomProperty* p = book().properties().find_custom(m_name);
         if (p == nullptr)
             throw_invalid_operation("The document property \"" + m_name + "\" was removed.");
         return *p;
     }
-
-private:
     static std::shared_ptr<WorkbookObject> root_ref(WorkbookObject& root) { return root.shared_root(); }
     std::string m_name;
+    const BuiltInEntry* m_built_in;
+};
+
+const clr::Type* BuiltInPropertiesObject::element_type() const { return bound_type_of<PropertyObject>(); }
+
+std::vector<const BuiltInEntry*> BuiltInPropertiesObject::present() const {
+    const DocumentProperties& d = book().properties();
+    std::vector<const BuiltInEntry*> out;
+    for (const BuiltInEntry& e : kBuiltIns)
+        if (e.time == nullptr || e.time(d)->has_value())
+            out.push_back(&e);
+    return out;
+}
+
+clr::ObjectRef BuiltInPropertiesObject::at(size_t index) const {
+    const BuiltInEntry* e = present().at(index);
+    return std::make_shared<PropertyObject>(root(), e->name, e);
+}
+
+// IndexOf(name) of both collections: the position of the property of that name (ignoring case),
+// -1 when there is none.
+int32_t properties_index_of_name(void* self, const StringArg* name) {
+    return call<int32_t>(-1, [&] {
+        static const model::TypeIndex declaring = type_index("Orvane.Tabrix.Properties.DocumentPropertyCollection");
+        clr::ObjectRef object = model::receiver(self, declaring);
+        auto list = dynamic_cast<TypedList*>(object.get());
+        std::string wanted;
+        if (list == nullptr || !optional_text(name, wanted))
+            return -1;
+        for (size_t i = 0; i < list->size(); ++i) {
+            auto property = std::dynamic_pointer_cast<PropertyObject>(list->at(i));
+            if (property && same_name(property->name(), wanted))
+                return static_cast<int32_t>(i);
+        }
+        return -1;
+    });
+}
+
+const EngineClass<api::DocumentPropertyCollection::type> kPropertyCollection = {
+    ENGINE_ANY(api::DocumentPropertyCollection::call_000_IndexOf, properties_index_of_name),
 };
 
 class CustomPropertiesObject : public EngineObject, public TypedList {
@@ -210,14 +395,6 @@ public:
         return handle_of(std::make_shared<PropertyObject>(root(), value.name));
     }
 };
-
-void* workbook_get_custom_properties(void* self) {
-    return call<void*>(nullptr, [&] {
-        WorkbookObject& wb = *receiver_as<WorkbookObject>(self);
-        return handle_of(wb.part<CustomPropertiesObject>(PartKey(nullptr, bound_type_of<CustomPropertiesObject>(), 0),
-                                                         [&] { return new CustomPropertiesObject(wb); }));
-    });
-}
 
 CustomProperty of_kind(CustomProperty::Kind kind) {
     CustomProperty p;
@@ -265,22 +442,29 @@ void* add_double(void* self, const StringArg* name, double value) {
     });
 }
 
-const EngineClass kCustomProperties(CustomPropertiesObject::kClrName, {
+const EngineClass<api::CustomDocumentPropertyCollection::type> kCustomProperties = {
     ENGINE_METHOD(api::CustomDocumentPropertyCollection::call_000_Add, add_text),
     ENGINE_METHOD(api::CustomDocumentPropertyCollection::call_001_Add, add_int),
     ENGINE_METHOD(api::CustomDocumentPropertyCollection::call_002_Add, add_time),
     ENGINE_METHOD(api::CustomDocumentPropertyCollection::call_003_Add, add_bool),
     ENGINE_METHOD(api::CustomDocumentPropertyCollection::call_004_Add, add_double),
-});
+};
 
-const EngineClass kWorkbookProperties("Orvane.Tabrix.Workbook", {
-    ENGINE_METHOD(api::Workbook::get_BuiltInDocumentProperties, workbook_get_built_in_properties),
-    ENGINE_METHOD(api::Workbook::get_CustomDocumentProperties, workbook_get_custom_properties),
-});
+const EngineClass<api::Workbook::type> kWorkbookProperties = {
+    ENGINE_METHOD(api::Workbook::get_BuiltInDocumentProperties, (properties_get<BuiltInPropertiesObject, WorkbookObject>)),
+    ENGINE_METHOD(api::Workbook::get_CustomDocumentProperties, (properties_get<CustomPropertiesObject, WorkbookObject>)),
+};
+
+const EngineClass<api::WorksheetCollection::type> kWorksheetsProperties = {
+    ENGINE_METHOD(api::WorksheetCollection::get_BuiltInDocumentProperties,
+                  (properties_get<BuiltInPropertiesObject, WorksheetCollectionObject>)),
+    ENGINE_METHOD(api::WorksheetCollection::get_CustomDocumentProperties,
+                  (properties_get<CustomPropertiesObject, WorksheetCollectionObject>)),
+};
 
 // ---- one property ---------------------------------------------------------------------------
 
-CustomProperty& property_of(void* self) { return receiver_as<PropertyObject>(self)->property(); }
+CustomProperty property_of(void* self) { return receiver_as<PropertyObject>(self)->value(); }
 
 // The value as a cell value: texts, numbers, logical values, times (local clock time).
 ::engine::CellValue value_of(const CustomProperty& p) {
@@ -307,30 +491,31 @@ PyRef property_get_value(void* self) {
 
 void property_set_value(void* self, const VariantArg* value) {
     call_void([&] {
-        CustomProperty& p = property_of(self);
+        auto property = receiver_as<PropertyObject>(self);
+        const CustomProperty p = property->value();
         ::engine::CellValue v = from_variant(value, ::engine::DateSystem::D1900);
         CustomProperty next;
         next.name = p.name;
         switch (v.type()) {
-            case ::engine::CellType::String: next.text = v.as_string(); break;
-            case ::engine::CellType::Bool: next = of_kind(CustomProperty::Kind::Bool), next.number = v.as_bool(); break;
-            case ::engine::CellType::Int:
-                next = of_kind(CustomProperty::Kind::Int);
-                next.number = int64_t(v.as_double());
-                break;
-            case ::engine::CellType::Double: next = of_kind(CustomProperty::Kind::Double), next.real = v.as_double(); break;
-            case ::engine::CellType::DateTime: {
-                next = of_kind(CustomProperty::Kind::Time);
-                const int64_t ticks = ::engine::ticks_from_serial(v.as_double(), ::engine::DateSystem::D1900);
-                next.number = utc_seconds_of(word_of(ticks), false);
-                break;
-            }
-            default:
-                throw_argument("A document property holds text, a number, a logical value or a time, not " +
-                               std::string(v.is_empty() ? "None" : "an error value") + ". (Parameter 'value')");
+        case ::engine::CellType::String: next.text = v.as_string(); break;
+        case ::engine::CellType::Bool: next = of_kind(CustomProperty::Kind::Bool), next.number = v.as_bool(); break;
+        case ::engine::CellType::Int:
+            next = of_kind(CustomProperty::Kind::Int);
+            next.number = int64_t(v.as_double());
+            break;
+        case ::engine::CellType::Double: next = of_kind(CustomProperty::Kind::Double), next.real = v.as_double(); break;
+        case ::engine::CellType::DateTime: {
+            next = of_kind(CustomProperty::Kind::Time);
+            const int64_t ticks = ::engine::ticks_from_serial(v.as_double(), ::engine::DateSystem::D1900);
+            next.number = utc_seconds_of(word_of(ticks), false);
+            break;
+        }
+        default:
+            throw_argument("A document property holds text, a number, a logical value or a time, not " +
+                           std::string(v.is_empty() ? "None" : "an error value") + ". (Parameter 'value')");
         }
         next.name = p.name;
-        p = next;
+        property->assign(next);
     });
 }
 
@@ -373,7 +558,7 @@ bool property_to_bool(void* self) {
 
 void property_to_datetime(void* self, DateTimeRecord* out) {
     call_void([&] {
-        const CustomProperty& p = property_of(self);
+        const CustomProperty p = property_of(self);
         if (p.kind != CustomProperty::Kind::Time)
             throw clr::Exception("System.InvalidCastException",
                                  "The document property \"" + p.name + "\" holds no time.");
@@ -381,7 +566,7 @@ void property_to_datetime(void* self, DateTimeRecord* out) {
     });
 }
 
-const EngineClass kDocumentProperty(PropertyObject::kClrName, {
+const EngineClass<api::DocumentProperty::type> kDocumentProperty = {
     ENGINE_METHOD(api::DocumentProperty::get_Name, property_get_name),
     ENGINE_METHOD(api::DocumentProperty::get_Value, property_get_value),
     ENGINE_METHOD(api::DocumentProperty::set_Value, property_set_value),
@@ -390,7 +575,7 @@ const EngineClass kDocumentProperty(PropertyObject::kClrName, {
     ENGINE_METHOD(api::DocumentProperty::call_000_ToDouble, property_to_double),
     ENGINE_METHOD(api::DocumentProperty::call_000_ToDateTime, property_to_datetime),
     ENGINE_METHOD(api::DocumentProperty::call_000_ToBool, property_to_bool),
-});
+};
 
 }  // namespace
 }  // namespace bridge

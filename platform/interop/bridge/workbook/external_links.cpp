@@ -58,9 +58,9 @@ void* worksheets_get_external_links(void* self) {
     });
 }
 
-const EngineClass kWorksheetCollectionLinks("Orvane.Tabrix.WorksheetCollection", {
+const EngineClass<api::WorksheetCollection::type> kWorksheetCollectionLinks = {
     ENGINE_METHOD(api::WorksheetCollection::get_ExternalLinks, worksheets_get_external_links),
-});
+};
 
 // The sheet names of an Add: an array of String read from a CLR array, a Python list or a sequence.
 std::vector<std::string> sheet_names_of(const VariantArg* value) {
@@ -190,7 +190,7 @@ const bool kLinksEnumerator = [] {
     return true;
 }();
 
-const EngineClass kExternalLinkCollection("Orvane.Tabrix.ExternalLinkCollection", {
+const EngineClass<api::ExternalLinkCollection::type> kExternalLinkCollection = {
     ENGINE_METHOD(api::ExternalLinkCollection::call_000_Add, links_add),
     ENGINE_METHOD(api::ExternalLinkCollection::call_001_Add, links_add_in),
     ENGINE_METHOD(api::ExternalLinkCollection::call_000_Clear, links_clear),
@@ -199,7 +199,7 @@ const EngineClass kExternalLinkCollection("Orvane.Tabrix.ExternalLinkCollection"
     ENGINE_METHOD(api::ExternalLinkCollection::call_001_RemoveAt, links_remove_at_local),
     ENGINE_METHOD(api::ExternalLinkCollection::get_Count, links_get_count),
     ENGINE_METHOD(api::ExternalLinkCollection::btp_SqGetItem, links_get_item),
-});
+};
 
 // ---- one link -----------------------------------------------------------------------------------
 
@@ -254,7 +254,7 @@ void link_add_external_name(void* self, const StringArg* name, const StringArg* 
     });
 }
 
-const EngineClass kExternalLink("Orvane.Tabrix.ExternalLink", {
+const EngineClass<api::ExternalLink::type> kExternalLink = {
     ENGINE_METHOD(api::ExternalLink::get_Type, link_get_type),
     ENGINE_METHOD(api::ExternalLink::get_DataSource, link_get_data_source),
     ENGINE_METHOD(api::ExternalLink::set_DataSource, link_set_data_source),
@@ -263,7 +263,7 @@ const EngineClass kExternalLink("Orvane.Tabrix.ExternalLink", {
     ENGINE_METHOD(api::ExternalLink::get_IsReferred, link_get_is_referred),
     ENGINE_METHOD(api::ExternalLink::get_IsVisible, link_get_is_visible),
     ENGINE_METHOD(api::ExternalLink::call_000_AddExternalName, link_add_external_name),
-});
+};
 
 // ---- the workbook's view ------------------------------------------------------------------------
 
@@ -275,10 +275,10 @@ void workbook_remove_external_links(void* self) {
     call_void([&] { clear_links(*receiver_as<WorkbookObject>(self)); });
 }
 
-const EngineClass kWorkbookLinks("Orvane.Tabrix.Workbook", {
+const EngineClass<api::Workbook::type> kWorkbookLinks = {
     ENGINE_METHOD(api::Workbook::call_000_HasExernalLinks, workbook_has_external_links),
     ENGINE_METHOD(api::Workbook::call_000_RemoveExternalLinks, workbook_remove_external_links),
-});
+};
 
 }  // namespace
 }  // namespace bridge

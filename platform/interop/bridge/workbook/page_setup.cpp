@@ -1,12 +1,19 @@
 // Orvane.Tabrix.PageSetup and Orvane.Tabrix.AutoFilter of a worksheet over the engine sheet's page
 // setup and auto-filter range. Margins are in centimetres (the *Inch members in inches); header and
-// footer sections are 0 (left), 1 (centre) and 2 (right). What files keep no model of here (black and
-// white, draft, comments, errors, copies, quality, printer settings, pictures) stays with the default
-// model.
+// footer sections are 0 (left), 1 (centre) and 2 (right). What files keep no model of here (printer
+// settings, pictures) stays with the default model.
 #include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <string>
 
-#include "engine_bridge.h"
+#include "engine/formula/evaluator.h"
+#include "engine/formula/text.h"
 #include "engine/number_format.h"
+#include "engine_bridge.h"
+#include "engine_cells.h"
+#include "generic_array_impl.h"
+#include "untyped_lists.h"
 
 namespace interop {
 namespace bridge {
@@ -235,6 +242,104 @@ void order_set(void* self, int32_t value) {
     setup_set(self, [&](PageSetup& p) { p.over_then_down = enum_arg(value, "Orvane.Tabrix.PrintOrderType", "value") == 1; });
 }
 
+// PrintCommentsType and PrintErrorsType values, as the engine keeps them.
+template <int32_t PageSetup::*Field, const char* const* Enum>
+void enum_set(void* self, int32_t value) {
+    setup_set(self, [&](PageSetup& p) { p.*Field = enum_arg(value, *Enum, "value"); });
+}
+const char* const kPrintCommentsType = "Orvane.Tabrix.PrintCommentsType";
+const char* const kPrintErrorsType = "Orvane.Tabrix.PrintErrorsType";
+
+// ---- the paper's size ---------------------------------------------------------------------------
+
+// Width and height in millimetres (or inches, `inches`) of the paper of a file's paperSize code.
+struct PaperDimensions {
+    int16_t code;
+    float width, height;
+    bool inches;
+};
+// clang-format off
+constexpr PaperDimensions kPaperDimensions[] = {
+    {1, 8.5f, 11, true},    {2, 8.5f, 11, true},   {3, 11, 17, true},       {4, 17, 11, true},
+    {5, 8.5f, 14, true},    {6, 5.5f, 8.5f, true}, {7, 7.25f, 10.5f, true}, {8, 297, 420, false},
+    {9, 210, 297, false},   {10, 210, 297, false}, {11, 148, 210, false},   {12, 250, 353, false},
+    {13, 176, 250, false},  {14, 8.5f, 13, true},  {15, 215, 275, false},   {16, 10, 14, true},
+    {17, 11, 17, true},     {18, 8.5f, 11, true},  {19, 3.875f, 8.875f, true}, {20, 4.125f, 9.5f, true},
+    {21, 4.5f, 10.375f, true}, {22, 4.75f, 11, true}, {23, 5, 11.5f, true}, {24, 17, 22, true},
+    {25, 22, 34, true},     {26, 34, 44, true},    {27, 110, 220, false},   {28, 162, 229, false},
+    {29, 324, 458, false},  {30, 229, 324, false}, {31, 114, 162, false},   {32, 114, 229, false},
+    {33, 250, 353, false},  {34, 176, 250, false}, {35, 176, 125, false},   {36, 110, 230, false},
+    {37, 3.875f, 7.5f, true}, {38, 3.625f, 6.5f, true}, {39, 14.875f, 11, true}, {40, 8.5f, 12, true},
+    {41, 8.5f, 13, true},   {42, 250, 353, false}, {43, 200, 148, false},   {44, 9, 11, true},
+    {45, 10, 11, true},     {46, 15, 11, true},    {47, 220, 220, false},   {50, 9.275f, 12, true},
+    {51, 9.275f, 15, true}, {52, 11.69f, 18, true}, {53, 236, 322, false},  {54, 8.275f, 11, true},
+    {55, 210, 297, false},  {56, 9.275f, 12, true}, {57, 227, 356, false},  {58, 305, 487, false},
+    {59, 8.5f, 12.69f, true}, {60, 210, 330, false}, {61, 148, 210, false}, {62, 182, 257, false},
+    {63, 322, 445, false},  {64, 174, 235, false}, {65, 201, 276, false},   {66, 420, 594, false},
+    {67, 297, 420, false},  {68, 322, 445, false},
+};
+// clang-format on
+
+// A size as files write it ("210mm", "21cm", "8.5in", a bare number in millimetres) in inches; 0
+// for a text that is none.
+double inches_of(const std::string& text) {
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (end == text.c_str() || !(v > 0))
+        return 0;
+    const std::string unit(end);
+    static const std::pair<const char*, double> kPerInch[] = {{"in", 1}, {"cm", 2.54}, {"mm", 25.4}, {"", 25.4}, {"pt", 72}, {"pc", 6}};
+    for (const auto& [name, per_inch] : kPerInch)
+        if (unit == name)
+            return v / per_inch;
+    return 0;
+}
+
+// The paper's width (or height) in inches as it prints, turned with the orientation: the custom
+// size the sheet holds, else the size of its paper (0 for a paper of no known size).
+double paper_extent(const PageSetup& p, bool width) {
+    double w = inches_of(p.paper_width), h = inches_of(p.paper_height);
+    if (w <= 0 || h <= 0) {
+        w = h = 0;
+        const int32_t code = ::engine::paper_code_of(p.paper_size);
+        for (const PaperDimensions& d : kPaperDimensions)
+            if (d.code == code) {
+                const double per = d.inches ? 1 : 10 * kCentimetresPerInch;
+                w = d.width / per;
+                h = d.height / per;
+            }
+    }
+    return (width != p.landscape) ? w : h;
+}
+
+double paper_width_get(void* self) {
+    return setup_get<double>(self, 0, [](const PageSetup& p) { return paper_extent(p, true); });
+}
+
+double paper_height_get(void* self) {
+    return setup_get<double>(self, 0, [](const PageSetup& p) { return paper_extent(p, false); });
+}
+
+// Another sheet's page setup, whole (the options have nothing to say for a page setup alone).
+void page_setup_copy(void* self, void* source, void*) {
+    call_void([&] {
+        auto to = receiver_as<PageSetupObject>(self);
+        auto from = argument_as<PageSetupObject>(source, "source");
+        to->sheet().set_page_setup(from->sheet().page_setup());
+    });
+}
+
+// A paper of its own size, in inches.
+void custom_paper_size(void* self, double width, double height) {
+    setup_set(self, [&](PageSetup& p) {
+        if (!(width > 0 && height > 0 && width <= 1000 && height <= 1000))
+            throw_out_of_range("width", "A paper's width and height are more than 0 inches and at most 1000.");
+        p.paper_width = ::engine::number_to_text(width) + "in";
+        p.paper_height = ::engine::number_to_text(height) + "in";
+        p.paper_size = ::engine::kPaperCustom;
+    });
+}
+
 // First page numbers are automatic until one is set.
 void first_page_number_set(void* self, int32_t value) {
     setup_set(self, [&](PageSetup& p) {
@@ -243,7 +348,8 @@ void first_page_number_set(void* self, int32_t value) {
     });
 }
 
-const EngineClass kPageSetup("Orvane.Tabrix.PageSetup", {
+// clang-format off
+const EngineClass<api::PageSetup::type> kPageSetup = {
     ENGINE_METHOD(api::PageSetup::call_000_SetFitToPages, set_fit_to_pages),
     ENGINE_METHOD(api::PageSetup::call_000_ClearHeaderFooter, clear_header_footer),
     ENGINE_METHOD(api::PageSetup::call_000_GetHeader, section_get<&PageSetup::header>),
@@ -320,9 +426,26 @@ const EngineClass kPageSetup("Orvane.Tabrix.PageSetup", {
     ENGINE_METHOD(api::PageSetup::set_IsHFDiffFirst, flag_set<&PageSetup::different_first>),
     ENGINE_METHOD(api::PageSetup::get_IsHFScaleWithDoc, flag_get<&PageSetup::scale_with_document>),
     ENGINE_METHOD(api::PageSetup::set_IsHFScaleWithDoc, flag_set<&PageSetup::scale_with_document>),
+    ENGINE_METHOD(api::PageSetup::get_BlackAndWhite, flag_get<&PageSetup::black_and_white>),
+    ENGINE_METHOD(api::PageSetup::set_BlackAndWhite, flag_set<&PageSetup::black_and_white>),
+    ENGINE_METHOD(api::PageSetup::get_PrintDraft, flag_get<&PageSetup::print_draft>),
+    ENGINE_METHOD(api::PageSetup::set_PrintDraft, flag_set<&PageSetup::print_draft>),
+    ENGINE_METHOD(api::PageSetup::get_PrintComments, int_get<&PageSetup::print_comments>),
+    ENGINE_METHOD(api::PageSetup::set_PrintComments, (enum_set<&PageSetup::print_comments, &kPrintCommentsType>)),
+    ENGINE_METHOD(api::PageSetup::get_PrintErrors, int_get<&PageSetup::print_errors>),
+    ENGINE_METHOD(api::PageSetup::set_PrintErrors, (enum_set<&PageSetup::print_errors, &kPrintErrorsType>)),
+    ENGINE_METHOD(api::PageSetup::get_PrintCopies, int_get<&PageSetup::copies>),
+    ENGINE_METHOD(api::PageSetup::set_PrintCopies, int_set<&PageSetup::copies>),
+    ENGINE_METHOD(api::PageSetup::get_PrintQuality, int_get<&PageSetup::print_quality>),
+    ENGINE_METHOD(api::PageSetup::set_PrintQuality, int_set<&PageSetup::print_quality>),
+    ENGINE_METHOD(api::PageSetup::get_PaperWidth, paper_width_get),
+    ENGINE_METHOD(api::PageSetup::call_000_Copy, page_setup_copy),
+    ENGINE_METHOD(api::PageSetup::call_000_CustomPaperSize, custom_paper_size),
+    ENGINE_METHOD(api::PageSetup::get_PaperHeight, paper_height_get),
     ENGINE_METHOD(api::PageSetup::get_IsHFAlignMargins, flag_get<&PageSetup::align_with_margins>),
     ENGINE_METHOD(api::PageSetup::set_IsHFAlignMargins, flag_set<&PageSetup::align_with_margins>),
-});
+};
+// clang-format on
 
 // ---- the auto-filter's range -------------------------------------------------------------------
 
@@ -333,6 +456,26 @@ PyRef auto_filter_range_get(void* self) {
         return new_text(::engine::cell_name(a->first_row, a->first_column) + ":" +
                         ::engine::cell_name(a->last_row, a->last_column));
     });
+}
+
+// The range as a CellArea (all 0 when the sheet has none).
+void* auto_filter_cell_area(void* self) {
+    return call<void*>(nullptr, [&] {
+        const std::optional<::engine::Area>& a = receiver_as<AutoFilterObject>(self)->sheet().auto_filter();
+        return new_cell_area(a.value_or(::engine::Area{0, 0, 0, 0}));
+    });
+}
+
+void worksheet_remove_auto_filter(void* self) {
+    call_void([&] {
+        ::engine::Worksheet& sheet = receiver_as<WorksheetObject>(self)->sheet();
+        sheet.set_filter_columns({});
+        sheet.set_auto_filter(std::nullopt);
+    });
+}
+
+bool worksheet_has_autofilter(void* self) {
+    return call<bool>(false, [&] { return receiver_as<WorksheetObject>(self)->sheet().auto_filter().has_value(); });
 }
 
 // None and "" remove the auto-filter; otherwise one area ("A1:F2001").
@@ -414,15 +557,19 @@ void remove_column_filter(void* self, int32_t field) {
 }
 
 // A comparison's value as files write it: a number's shortest text, a text as it is.
-::engine::FilterCriterion criterion(void* self, int32_t op, const VariantArg* value) {
+::engine::FilterCriterion criterion_of(const ::engine::Worksheet& sheet, int32_t op, const VariantArg* value) {
     enum_arg(op, "Orvane.Tabrix.FilterOperatorType", "operator_type");
-    ::engine::CellValue v = from_variant(value, receiver_as<AutoFilterObject>(self)->sheet().workbook().date_system());
+    ::engine::CellValue v = from_variant(value, sheet.workbook().date_system());
     std::string text;
     if (v.is_numeric()) text = ::engine::number_to_text(v.as_double());
     else if (v.type() == ::engine::CellType::String) text = v.as_string();
     else if (v.type() == ::engine::CellType::Bool) text = v.as_bool() ? "TRUE" : "FALSE";
     else if (!v.is_empty()) throw_argument("A filter's criteria is a number or a text.");
     return {op, text};
+}
+
+::engine::FilterCriterion criterion(void* self, int32_t op, const VariantArg* value) {
+    return criterion_of(receiver_as<AutoFilterObject>(self)->sheet(), op, value);
 }
 
 void custom_one(void* self, int32_t field, int32_t op, const VariantArg* value) {
@@ -448,11 +595,397 @@ void match_non_blanks(void* self, int32_t field) {
     column_set(self, field, [&](::engine::FilterColumn& c) { c = {field, {}, false, {{4, " "}}, false}; });
 }
 
+// No filter left, and the rows of the range below its first shown again.
 void show_all(void* self) {
-    call_void([&] { receiver_as<AutoFilterObject>(self)->sheet().set_filter_columns({}); });
+    call_void([&] {
+        ::engine::Worksheet& sheet = receiver_as<AutoFilterObject>(self)->sheet();
+        sheet.set_filter_columns({});
+        if (const std::optional<::engine::Area>& a = sheet.auto_filter())
+            if (a->last_row > a->first_row)
+                sheet.set_rows_hidden(a->first_row + 1, a->last_row - a->first_row, false);
+    });
 }
 
-const EngineClass kAutoFilter("Orvane.Tabrix.AutoFilter", {
+// ---- applying the filters -------------------------------------------------------------------------
+
+// Whether a cell passes one comparison: numbers compare as numbers when both are, texts ignoring
+// case (= and <> with wildcards); " " after <> is "not blank", as files keep it.
+bool passes(const ::engine::FilterCriterion& k, const ::engine::CellValue& value, const std::string& shown) {
+    namespace f = ::engine::formula;
+    if (k.op == 4 && k.value == " ")
+        return !value.is_empty();
+    double number = 0;
+    const bool numeric = value.is_numeric() && ::engine::parse_number_text(k.value, ::engine::DateSystem::D1900, number);
+    const int order = numeric ? int(value.as_double() > number) - int(value.as_double() < number)
+                              : f::compare_text(shown, k.value);
+    switch (k.op) {
+    case 0: return order <= 0;
+    case 1: return order < 0;
+    case 2: return numeric ? order == 0 : f::wildcard_match(k.value, shown);
+    case 3: return order > 0;
+    case 4: return numeric ? order != 0 : !f::wildcard_match(k.value, shown);
+    case 5: return order >= 0;
+    }
+    const std::string text = f::fold_case(shown), part = f::fold_case(k.value);
+    switch (k.op) {
+    case 7: return text.compare(0, part.size(), part) == 0;
+    case 8: return text.size() >= part.size() && text.compare(text.size() - part.size(), part.size(), part) == 0;
+    case 9: return text.find(part) != std::string::npos;
+    case 10: return text.find(part) == std::string::npos;
+    }
+    return true;
+}
+
+bool passes(const ::engine::FilterColumn& c, ::engine::Worksheet& sheet, int32_t row, int32_t column) {
+    const ::engine::CellValue value = sheet.value(row, column);
+    const std::string shown = sheet.string_value(row, column);
+    if (c.custom.empty()) {
+        if (value.is_empty() || shown.empty())
+            return c.blanks;
+        return std::any_of(c.values.begin(), c.values.end(),
+                           [&](const std::string& v) { return ::engine::formula::equal_text(v, shown); });
+    }
+    auto one = [&](const ::engine::FilterCriterion& k) { return passes(k, value, shown); };
+    return c.custom_and ? std::all_of(c.custom.begin(), c.custom.end(), one)
+                        : std::any_of(c.custom.begin(), c.custom.end(), one);
+}
+
+// Hides the rows of the range below its first that a column's filter leaves out and shows the
+// others (when `hide`); the Int32[] of the rows left out.
+void* refresh(void* self, bool hide) {
+    return call<void*>(nullptr, [&] {
+        ::engine::Worksheet& sheet = receiver_as<AutoFilterObject>(self)->sheet();
+        std::vector<clr::ObjectRef> hidden;
+        if (const std::optional<::engine::Area>& a = sheet.auto_filter()) {
+            for (int32_t row = a->first_row + 1; row <= a->last_row; ++row) {
+                bool shown = true;
+                for (const ::engine::FilterColumn& c : sheet.filter_columns())
+                    if (c.field <= a->last_column - a->first_column)
+                        shown = shown && passes(c, sheet, row, a->first_column + c.field);
+                if (hide)
+                    sheet.set_rows_hidden(row, 1, !shown);
+                if (!shown)
+                    hidden.push_back(clr::box_int32(row));
+            }
+        }
+        const generic::ElementTag* tag = generic::element_by_tag("A4A29720");
+        if (tag == nullptr)
+            throw_not_supported("The API has no array of Int32.");
+        return handle_of(std::make_shared<generic::TypedArray>(*tag, std::move(hidden)));
+    });
+}
+
+void* refresh_all(void* self) { return refresh(self, true); }
+
+// ---- the filter columns as objects ---------------------------------------------------------------
+
+// One column's filter of a sheet's auto-filter, found by its field on every use (a view; equal for
+// the same sheet and field).
+class FilterColumnObject : public SheetBoundObject {
+public:
+    static constexpr const char* kClrName = "Orvane.Tabrix.FilterColumn";
+    FilterColumnObject(const clr::Type* type, WorkbookObject& root, const std::shared_ptr<::engine::Worksheet>& sheet,
+                       int32_t field)
+        : SheetBoundObject(type, root.shared_root(), sheet), field(field) {}
+    // The column's filter: what the sheet keeps of it (System.InvalidOperationException once gone).
+    const ::engine::FilterColumn& column() const {
+        for (const ::engine::FilterColumn& c : sheet().filter_columns())
+            if (c.field == field)
+                return c;
+        throw_invalid_operation("The filter of column " + std::to_string(field) + " was removed.");
+    }
+    // Changes the column's filter and sets the columns back; a column left with no filter goes.
+    template <class F>
+    void edit(F change) const {
+        column();
+        std::vector<::engine::FilterColumn> columns = sheet().filter_columns();
+        for (auto it = columns.begin(); it != columns.end(); ++it)
+            if (it->field == field) {
+                change(*it);
+                if (it->values.empty() && !it->blanks && it->custom.empty())
+                    columns.erase(it);
+                break;
+            }
+        sheet().set_filter_columns(std::move(columns));
+    }
+    bool equals(const clr::Object& other) const override {
+        auto o = dynamic_cast<const FilterColumnObject*>(&other);
+        return o != nullptr && o->type() == type() && o->sheet_ref() == sheet_ref() && o->field == field;
+    }
+    int32_t hash_code() const override { return static_cast<int32_t>(std::hash<const void*>()(sheet_ref().get())) ^ field; }
+    int32_t field;
+};
+
+// The list of a sheet's filter columns (an owned part per sheet). Columns are made by the
+// auto-filter's methods; removing one removes its filter.
+class FilterColumnsObject : public SheetBoundObject, public TypedList {
+public:
+    static constexpr const char* kClrName = "Orvane.Tabrix.FilterColumnCollection";
+    FilterColumnsObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet)
+        : SheetBoundObject(bridge::bound_type_of<FilterColumnsObject>(), root, true, std::move(sheet)) {}
+    const clr::Type* element_type() const override { return bound_type_of<FilterColumnObject>(); }
+    size_t size() const override { return sheet().filter_columns().size(); }
+    clr::ObjectRef at(size_t index) const override {
+        return std::make_shared<FilterColumnObject>(element_type(), root(), sheet_ref(),
+                                                    sheet().filter_columns().at(index).field);
+    }
+    void set(size_t, clr::ObjectRef) override { refuse(); }
+    void insert(size_t, clr::ObjectRef) override { refuse(); }
+    void remove_at(size_t index) override {
+        std::vector<::engine::FilterColumn> columns = sheet().filter_columns();
+        columns.erase(columns.begin() + static_cast<std::ptrdiff_t>(index));
+        sheet().set_filter_columns(std::move(columns));
+    }
+    void clear() override { sheet().set_filter_columns({}); }
+    void reorder(const std::vector<size_t>& order) override {
+        std::vector<::engine::FilterColumn> sorted;
+        for (size_t from : order)
+            sorted.push_back(sheet().filter_columns().at(from));
+        sheet().set_filter_columns(std::move(sorted));
+    }
+
+private:
+    [[noreturn]] static void refuse() {
+        throw_not_supported("Filter columns are made by the auto-filter's methods (add_filter, custom, match_blanks, ...).");
+    }
+};
+
+// The comparisons of one column (a view of the column), and one of them by its place.
+class CustomFiltersObject : public FilterColumnObject, public TypedList {
+public:
+    static constexpr const char* kClrName = "Orvane.Tabrix.CustomFilterCollection";
+    using FilterColumnObject::FilterColumnObject;
+    const clr::Type* element_type() const override;
+    size_t size() const override { return column().custom.size(); }
+    clr::ObjectRef at(size_t index) const override;
+    void set(size_t, clr::ObjectRef) override { refuse(); }
+    void insert(size_t, clr::ObjectRef) override { refuse(); }
+    void remove_at(size_t index) override {
+        edit([&](::engine::FilterColumn& c) { c.custom.erase(c.custom.begin() + static_cast<std::ptrdiff_t>(index)); });
+    }
+
+private:
+    [[noreturn]] static void refuse() { throw_not_supported("A column's comparisons are set by AutoFilter.custom."); }
+};
+
+class CustomFilterObject : public FilterColumnObject {
+public:
+    static constexpr const char* kClrName = "Orvane.Tabrix.CustomFilter";
+    CustomFilterObject(const clr::Type* type, WorkbookObject& root, const std::shared_ptr<::engine::Worksheet>& sheet,
+                       int32_t field, size_t index)
+        : FilterColumnObject(type, root, sheet, field), index(index) {}
+    const ::engine::FilterCriterion& criterion() const {
+        const ::engine::FilterColumn& c = column();
+        if (index >= c.custom.size())
+            throw_invalid_operation("The comparison was removed from the filter of column " + std::to_string(field) + ".");
+        return c.custom[index];
+    }
+    template <class F>
+    void edit_criterion(F change) const {
+        criterion();
+        edit([&](::engine::FilterColumn& c) { change(c.custom[index]); });
+    }
+    bool equals(const clr::Object& other) const override {
+        auto o = dynamic_cast<const CustomFilterObject*>(&other);
+        return o != nullptr && FilterColumnObject::equals(other) && o->index == index;
+    }
+    size_t index;
+};
+
+const clr::Type* CustomFiltersObject::element_type() const { return bound_type_of<CustomFilterObject>(); }
+clr::ObjectRef CustomFiltersObject::at(size_t index) const {
+    if (index >= size())
+        throw_index_out_of_range("index");
+    return std::make_shared<CustomFilterObject>(element_type(), root(), sheet_ref(), field, index);
+}
+
+void* filter_columns_get(void* self) {
+    return call<void*>(nullptr, [&] {
+        auto filter = receiver_as<AutoFilterObject>(self);
+        const std::shared_ptr<::engine::Worksheet>& sheet = filter->sheet_ref();
+        return handle_of(filter->root().part<FilterColumnsObject>(
+            PartKey(sheet.get(), bound_type_of<FilterColumnsObject>(), 0),
+            [&] { return new FilterColumnsObject(filter->root(), sheet); }));
+    });
+}
+
+void* filter_columns_get_by_index(void* self, int32_t index) {
+    return call<void*>(nullptr, [&] {
+        auto columns = receiver_as<FilterColumnsObject>(self);
+        if (index < 0 || size_t(index) >= columns->size())
+            throw_index_out_of_range("index");
+        return handle_of(columns->at(size_t(index)));
+    });
+}
+
+int32_t filter_column_field_get(void* self) {
+    return call<int32_t>(0, [&] { return receiver_as<FilterColumnObject>(self)->column().field; });
+}
+
+void filter_column_field_set(void* self, int32_t value) {
+    call_void([&] {
+        auto column = receiver_as<FilterColumnObject>(self);
+        if (value < 0 || value > ::engine::kMaxColumn)
+            throw_out_of_range("value", "A field index is a column of the range, from 0, not " + std::to_string(value) + ".");
+        if (value == column->field)
+            return;
+        for (const ::engine::FilterColumn& c : column->sheet().filter_columns())
+            if (c.field == value)
+                throw_argument("Column " + std::to_string(value) + " has a filter already.");
+        column->edit([&](::engine::FilterColumn& c) { c.field = value; });
+        column->field = value;
+    });
+}
+
+// FilterType: CustomFilters (1) for comparisons, MultipleFilters (3) for a list of values.
+int32_t filter_type_of(const ::engine::FilterColumn& c) { return c.custom.empty() ? 3 : 1; }
+
+int32_t filter_column_type_get(void* self) {
+    return call<int32_t>(6, [&] { return filter_type_of(receiver_as<FilterColumnObject>(self)->column()); });
+}
+
+void filter_column_type_set(void* self, int32_t value) {
+    call_void([&] {
+        auto column = receiver_as<FilterColumnObject>(self);
+        if (enum_arg(value, "Orvane.Tabrix.FilterType", "value") != filter_type_of(column->column()))
+            throw_not_supported("A column's kind of filter is set by the auto-filter's methods (add_filter, custom, ...).");
+    });
+}
+
+// A column's list of values, handed out as a list of its values (read when handed out); adding a
+// value and matching blanks change the column.
+class MultipleFiltersObject : public untyped::TestList, public Standalone {
+public:
+    static constexpr const char* kClrName = "Orvane.Tabrix.MultipleFilterCollection";
+    MultipleFiltersObject(std::shared_ptr<FilterColumnObject> column, std::vector<clr::ObjectRef> values)
+        : TestList(bound_type_of<MultipleFiltersObject>(), std::move(values), untyped::ListShape::kCollectionBase),
+          column(std::move(column)) {}
+    const std::shared_ptr<FilterColumnObject> column;
+};
+
+std::shared_ptr<MultipleFiltersObject> multiple_filters_of(void* self) {
+    if (self == nullptr)
+        clr::throw_null_reference();
+    auto list = std::dynamic_pointer_cast<MultipleFiltersObject>(clr::target_of(self));
+    if (!list)
+        throw_not_supported("The list is not a column's values.");
+    return list;
+}
+
+// The comparisons as a CustomFilterCollection over the column; a list of values as a
+// MultipleFilterCollection of them.
+PyRef filter_column_filter_get(void* self) {
+    return call<PyRef>(nullptr, [&]() -> PyRef {
+        auto column = receiver_as<FilterColumnObject>(self);
+        const ::engine::FilterColumn& c = column->column();
+        if (!c.custom.empty())
+            return model::to_python(std::make_shared<CustomFiltersObject>(bound_type_of<CustomFiltersObject>(),
+                                                                          column->root(), column->sheet_ref(), c.field));
+        std::vector<clr::ObjectRef> values;
+        for (const std::string& v : c.values)
+            values.push_back(to_object(::engine::CellValue::string(v), ::engine::DateSystem::D1900));
+        return model::to_python(std::make_shared<MultipleFiltersObject>(column, std::move(values)));
+    });
+}
+
+void multiple_filters_add(void* self, const StringArg* value) {
+    call_void([&] {
+        auto list = multiple_filters_of(self);
+        std::string v;
+        if (!optional_text(value, v))
+            throw_argument_null("filter");
+        list->column->edit([&](::engine::FilterColumn& c) {
+            c.custom.clear();
+            if (std::find(c.values.begin(), c.values.end(), v) == c.values.end())
+                c.values.push_back(v);
+        });
+        list->items.push_back(to_object(::engine::CellValue::string(v), ::engine::DateSystem::D1900));
+        ++list->version;
+    });
+}
+
+bool multiple_filters_blank_get(void* self) {
+    return call<bool>(false, [&] { return multiple_filters_of(self)->column->column().blanks; });
+}
+
+void multiple_filters_blank_set(void* self, bool value) {
+    call_void([&] { multiple_filters_of(self)->column->edit([&](::engine::FilterColumn& c) { c.blanks = value; }); });
+}
+
+bool custom_and_get(void* self) {
+    return call<bool>(false, [&] { return receiver_as<CustomFiltersObject>(self)->column().custom_and; });
+}
+
+void custom_and_set(void* self, bool value) {
+    call_void([&] { receiver_as<CustomFiltersObject>(self)->edit([&](::engine::FilterColumn& c) { c.custom_and = value; }); });
+}
+
+int32_t criterion_operator_get(void* self) {
+    return call<int32_t>(6, [&] { return receiver_as<CustomFilterObject>(self)->criterion().op; });
+}
+
+void criterion_operator_set(void* self, int32_t value) {
+    call_void([&] {
+        const int32_t op = enum_arg(value, "Orvane.Tabrix.FilterOperatorType", "value");
+        receiver_as<CustomFilterObject>(self)->edit_criterion([&](::engine::FilterCriterion& k) { k.op = op; });
+    });
+}
+
+// The value compared with: a number when its text is one, else the text.
+PyRef criterion_value_get(void* self) {
+    return call<PyRef>(nullptr, [&] {
+        const std::string& v = receiver_as<CustomFilterObject>(self)->criterion().value;
+        double number = 0;
+        if (::engine::parse_number_text(v, ::engine::DateSystem::D1900, number))
+            return to_python(::engine::CellValue::number(number), ::engine::DateSystem::D1900);
+        return new_text(v);
+    });
+}
+void criterion_value_set(void* self, const VariantArg* value) {
+    call_void([&] {
+        auto filter = receiver_as<CustomFilterObject>(self);
+        const ::engine::FilterCriterion next = criterion_of(filter->sheet(), filter->criterion().op, value);
+        filter->edit_criterion([&](::engine::FilterCriterion& k) { k.value = next.value; });
+    });
+}
+
+void criterion_set(void* self, int32_t op, const VariantArg* value) {
+    call_void([&] {
+        auto filter = receiver_as<CustomFilterObject>(self);
+        const ::engine::FilterCriterion next = criterion_of(filter->sheet(), op, value);
+        filter->edit_criterion([&](::engine::FilterCriterion& k) { k = next; });
+    });
+}
+
+const EngineClass<api::FilterColumnCollection::type> kFilterColumns = {
+    ENGINE_METHOD(api::FilterColumnCollection::call_000_GetByIndex, filter_columns_get_by_index),
+};
+const EngineClass<api::FilterColumn::type> kFilterColumn = {
+    ENGINE_METHOD(api::FilterColumn::get_FieldIndex, filter_column_field_get),
+    ENGINE_METHOD(api::FilterColumn::set_FieldIndex, filter_column_field_set),
+    ENGINE_METHOD(api::FilterColumn::get_FilterType, filter_column_type_get),
+    ENGINE_METHOD(api::FilterColumn::set_FilterType, filter_column_type_set),
+    ENGINE_METHOD(api::FilterColumn::get_Filter, filter_column_filter_get),
+};
+const EngineClass<api::MultipleFilterCollection::type> kMultipleFilters = {
+    ENGINE_METHOD(api::MultipleFilterCollection::call_000_Add, multiple_filters_add),
+    ENGINE_METHOD(api::MultipleFilterCollection::get_MatchBlank, multiple_filters_blank_get),
+    ENGINE_METHOD(api::MultipleFilterCollection::set_MatchBlank, multiple_filters_blank_set),
+};
+const EngineClass<api::CustomFilterCollection::type> kCustomFilters = {
+    ENGINE_METHOD(api::CustomFilterCollection::get_And, custom_and_get),
+    ENGINE_METHOD(api::CustomFilterCollection::set_And, custom_and_set),
+};
+const EngineClass<api::CustomFilter::type> kCustomFilter = {
+    ENGINE_METHOD(api::CustomFilter::get_FilterOperatorType, criterion_operator_get),
+    ENGINE_METHOD(api::CustomFilter::set_FilterOperatorType, criterion_operator_set),
+    ENGINE_METHOD(api::CustomFilter::get_Criteria, criterion_value_get),
+    ENGINE_METHOD(api::CustomFilter::set_Criteria, criterion_value_set),
+    ENGINE_METHOD(api::CustomFilter::call_000_SetCriteria, criterion_set),
+};
+
+// clang-format off
+const EngineClass<api::AutoFilter::type> kAutoFilter = {
     ENGINE_METHOD(api::AutoFilter::get_Range, auto_filter_range_get),
     ENGINE_METHOD(api::AutoFilter::set_Range, auto_filter_range_set),
     ENGINE_METHOD(api::AutoFilter::call_000_SetRange, auto_filter_set_row_range),
@@ -465,12 +998,21 @@ const EngineClass kAutoFilter("Orvane.Tabrix.AutoFilter", {
     ENGINE_METHOD(api::AutoFilter::call_000_MatchBlanks, match_blanks),
     ENGINE_METHOD(api::AutoFilter::call_000_MatchNonBlanks, match_non_blanks),
     ENGINE_METHOD(api::AutoFilter::call_000_ShowAll, show_all),
-});
+    ENGINE_METHOD(api::AutoFilter::call_000_GetCellArea, auto_filter_cell_area),
+    ENGINE_METHOD(api::AutoFilter::get_FilterColumns, filter_columns_get),
+    ENGINE_METHOD(api::AutoFilter::call_000_Refresh, refresh_all),
+    ENGINE_METHOD(api::AutoFilter::call_001_Refresh, refresh),
+};
+// clang-format on
 
-const EngineClass kWorksheetPrinting("Orvane.Tabrix.Worksheet", {
+// clang-format off
+const EngineClass<api::Worksheet::type> kWorksheetPrinting = {
     ENGINE_METHOD(api::Worksheet::get_PageSetup, sheet_part<PageSetupObject>),
     ENGINE_METHOD(api::Worksheet::get_AutoFilter, sheet_part<AutoFilterObject>),
-});
+    ENGINE_METHOD(api::Worksheet::get_HasAutofilter, worksheet_has_autofilter),
+    ENGINE_METHOD(api::Worksheet::call_000_RemoveAutoFilter, worksheet_remove_auto_filter),
+};
+// clang-format on
 
 }  // namespace
 }  // namespace bridge

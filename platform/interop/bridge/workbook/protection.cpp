@@ -6,6 +6,7 @@
 
 #include "engine_bridge.h"
 #include "sheet_following_list.h"
+#include "sheet_rules.h"
 
 namespace interop {
 namespace bridge {
@@ -118,14 +119,14 @@ void worksheet_unprotect_with_password(void* self, const StringArg* password) {
     call_void([&] { unprotect_sheet(*receiver_as<WorksheetObject>(self), password_of(password)); });
 }
 
-const EngineClass kWorksheetProtection("Orvane.Tabrix.Worksheet", {
+const EngineClass<api::Worksheet::type> kWorksheetProtection = {
     ENGINE_METHOD(api::Worksheet::get_Protection, worksheet_get_protection),
     ENGINE_METHOD(api::Worksheet::get_IsProtected, worksheet_get_is_protected),
     ENGINE_METHOD(api::Worksheet::call_000_Protect, worksheet_protect),
     ENGINE_METHOD(api::Worksheet::call_001_Protect, worksheet_protect_with_password),
     ENGINE_METHOD(api::Worksheet::call_000_Unprotect, worksheet_unprotect),
     ENGINE_METHOD(api::Worksheet::call_001_Unprotect, worksheet_unprotect_with_password),
-});
+};
 
 // What a sheet allows while protected: the allow and the is-allowed property of each action are
 // one setting of the engine sheet (`Name` tells the two delegates apart, as each needs its own).
@@ -142,7 +143,7 @@ void action_set(void* self, bool value) {
 }
 
 // Each action has an Allow… and an Is…Allowed property of its own, both read and set.
-const EngineClass kProtectionActions("Orvane.Tabrix.Protection", {
+const EngineClass<api::Protection::type> kProtectionActions = {
     ENGINE_METHOD(api::Protection::get_AllowDeletingColumn, (action_get<SheetAction::DeletingColumn, 0>)),
     ENGINE_METHOD(api::Protection::set_AllowDeletingColumn, (action_set<SheetAction::DeletingColumn, 0>)),
     ENGINE_METHOD(api::Protection::get_IsDeletingColumnsAllowed, (action_get<SheetAction::DeletingColumn, 1>)),
@@ -207,7 +208,7 @@ const EngineClass kProtectionActions("Orvane.Tabrix.Protection", {
     ENGINE_METHOD(api::Protection::set_AllowSelectingUnlockedCell, (action_set<SheetAction::SelectingUnlockedCell, 0>)),
     ENGINE_METHOD(api::Protection::get_IsSelectingUnlockedDuvovAllowed, (action_get<SheetAction::SelectingUnlockedCell, 1>)),
     ENGINE_METHOD(api::Protection::set_IsSelectingUnlockedDuvovAllowed, (action_set<SheetAction::SelectingUnlockedCell, 1>)),
-});
+};
 
 // The password of an engine sheet's Protection object is the sheet's; other Protection objects keep
 // theirs beside them. Reading it never gives it back (None).
@@ -242,13 +243,32 @@ int32_t protection_get_password_hash(void* self) {
     return call<int32_t>(0, [&] { return protection_password(self).legacy_hash(); });
 }
 
-const EngineClass kProtection("Orvane.Tabrix.Protection", {
+// Copies what another sheet's protection allows and its password (the sheet's protection itself,
+// on or off, stays).
+void protection_copy(void* self, void* source) {
+    call_void([&] {
+        auto to = receiver_as<ProtectionObject>(self);
+        auto from = argument_as<ProtectionObject>(source, "source");
+        const ::engine::SheetProtection& p = from->sheet().protection();
+        ::engine::SheetProtection& q = to->sheet().protection();
+        q.allowed = p.allowed;
+        q.password = p.password;
+    });
+}
+
+// clang-format off
+const EngineClass<api::Protection::type> kProtectionCopy = {
+    ENGINE_METHOD(api::Protection::call_000_Copy, protection_copy),
+};
+// clang-format on
+
+const EngineClass<api::Protection::type> kProtection = {
     ENGINE_ANY(api::Protection::get_Password, protection_get_password),
     ENGINE_ANY(api::Protection::set_Password, protection_set_password),
     ENGINE_ANY(api::Protection::get_IsProtectedWithPassword, protection_get_is_protected_with_password),
     ENGINE_ANY(api::Protection::call_000_VerifyPassword, protection_verify_password),
     ENGINE_ANY(api::Protection::call_000_GetPasswordHash, protection_get_password_hash),
-});
+};
 
 // ---- allow-edit ranges --------------------------------------------------------------------------
 
@@ -306,9 +326,9 @@ int32_t ranges_add(void* self, const StringArg* name, int32_t start_row, int32_t
     });
 }
 
-const EngineClass kProtectedRanges("Orvane.Tabrix.ProtectedRangeCollection", {
+const EngineClass<api::ProtectedRangeCollection::type> kProtectedRanges = {
     ENGINE_ANY(api::ProtectedRangeCollection::call_000_Add, ranges_add),
-});
+};
 
 // A sheet's allow_edit_ranges (an owned part, one per sheet): the ranges follow its cells.
 bool follow_range(clr::Object& element, const ::engine::SheetShift& shift) {
@@ -329,8 +349,9 @@ void* sheet_allow_edit_ranges(void* self) {
     });
 }
 
-const EngineClass kWorksheetAllowEditRanges("Orvane.Tabrix.Worksheet",
-                                            {ENGINE_METHOD(api::Worksheet::get_AllowEditRanges, sheet_allow_edit_ranges)});
+const EngineClass<api::Worksheet::type> kWorksheetAllowEditRanges = {
+    ENGINE_METHOD(api::Worksheet::get_AllowEditRanges, sheet_allow_edit_ranges),
+};
 
 PyRef range_get_name(void* self) {
     return call<PyRef>(nullptr, [&] { return new_text(range_of(self)->name); });
@@ -372,6 +393,10 @@ void* range_get_cell_area(void* self) {
     });
 }
 
+void* range_get_areas(void* self) {
+    return call<void*>(nullptr, [&] { return cell_area_array(range_of(self)->areas); });
+}
+
 PyRef range_get_password(void* self) {
     return call<PyRef>(nullptr, [&] {
         range_password(self);
@@ -387,15 +412,18 @@ bool range_get_is_protected_with_password(void* self) {
     return call<bool>(false, [&] { return range_password(self).is_set(); });
 }
 
-const EngineClass kProtectedRange("Orvane.Tabrix.ProtectedRange", {
+// clang-format off
+const EngineClass<api::ProtectedRange::type> kProtectedRange = {
     ENGINE_METHOD(api::ProtectedRange::get_Name, range_get_name),
     ENGINE_METHOD(api::ProtectedRange::set_Name, range_set_name),
     ENGINE_METHOD(api::ProtectedRange::call_000_AddArea, range_add_area),
     ENGINE_METHOD(api::ProtectedRange::get_CellArea, range_get_cell_area),
+    ENGINE_METHOD(api::ProtectedRange::call_000_GetAreas, range_get_areas),
     ENGINE_ANY(api::ProtectedRange::get_Password, range_get_password),
     ENGINE_ANY(api::ProtectedRange::set_Password, range_set_password),
     ENGINE_ANY(api::ProtectedRange::get_IsProtectedWithPassword, range_get_is_protected_with_password),
-});
+};
+// clang-format on
 
 // ---- workbook protection ------------------------------------------------------------------------
 
@@ -431,11 +459,11 @@ bool workbook_get_is_protected_with_password(void* self) {
     });
 }
 
-const EngineClass kWorkbookProtection("Orvane.Tabrix.Workbook", {
+const EngineClass<api::Workbook::type> kWorkbookProtection = {
     ENGINE_METHOD(api::Workbook::call_000_Protect, workbook_protect),
     ENGINE_METHOD(api::Workbook::call_000_Unprotect, workbook_unprotect),
     ENGINE_METHOD(api::Workbook::get_IsWorkbookProtectedWithPassword, workbook_get_is_protected_with_password),
-});
+};
 
 }  // namespace
 }  // namespace bridge

@@ -158,6 +158,17 @@ void calc_flag_set(void* self, bool value) {
     calc_set<Owner>(self, [&](::engine::CalcSettings& c) { c.*Flag = value; });
 }
 
+// Values are calculated as shown when the full precision is not used.
+template <class Owner>
+bool as_shown_get(void* self) {
+    return calc_get<Owner, bool>(self, [](const ::engine::CalcSettings& c) { return !c.full_precision; });
+}
+
+template <class Owner>
+void as_shown_set(void* self, bool value) {
+    calc_set<Owner>(self, [&](::engine::CalcSettings& c) { c.full_precision = !value; });
+}
+
 template <class Owner>
 int32_t iterations_get(void* self) {
     return calc_get<Owner, int32_t>(self, [](const ::engine::CalcSettings& c) { return c.iterate_count; });
@@ -229,7 +240,7 @@ void group_set(void* self, uint16_t value) {
 
 using ::engine::CalcSettings;
 
-const EngineClass kFormulaSettings("Orvane.Tabrix.FormulaSettings", {
+const EngineClass<api::FormulaSettings::type> kFormulaSettings = {
     ENGINE_METHOD(api::FormulaSettings::get_CalculationMode, mode_get<FormulaSettingsObject>),
     ENGINE_METHOD(api::FormulaSettings::set_CalculationMode, mode_set<FormulaSettingsObject>),
     ENGINE_METHOD(api::FormulaSettings::get_EnableIterativeCalculation, (calc_flag_get<FormulaSettingsObject, &CalcSettings::iterate>)),
@@ -242,9 +253,15 @@ const EngineClass kFormulaSettings("Orvane.Tabrix.FormulaSettings", {
     ENGINE_METHOD(api::FormulaSettings::set_MaxChange, change_set<FormulaSettingsObject>),
     ENGINE_METHOD(api::FormulaSettings::get_CalculationId, calc_id_get<FormulaSettingsObject>),
     ENGINE_METHOD(api::FormulaSettings::set_CalculationId, calc_id_set<FormulaSettingsObject>),
-});
+    ENGINE_METHOD(api::FormulaSettings::get_CalculateOnSave, (calc_flag_get<FormulaSettingsObject, &CalcSettings::calc_on_save>)),
+    ENGINE_METHOD(api::FormulaSettings::set_CalculateOnSave, (calc_flag_set<FormulaSettingsObject, &CalcSettings::calc_on_save>)),
+    ENGINE_METHOD(api::FormulaSettings::get_ForceFullCalculation, (calc_flag_get<FormulaSettingsObject, &CalcSettings::force_full_calc>)),
+    ENGINE_METHOD(api::FormulaSettings::set_ForceFullCalculation, (calc_flag_set<FormulaSettingsObject, &CalcSettings::force_full_calc>)),
+    ENGINE_METHOD(api::FormulaSettings::get_PrecisionAsDisplayed, as_shown_get<FormulaSettingsObject>),
+    ENGINE_METHOD(api::FormulaSettings::set_PrecisionAsDisplayed, as_shown_set<FormulaSettingsObject>),
+};
 
-const EngineClass kSettingsCalculation("Orvane.Tabrix.WorkbookSettings", {
+const EngineClass<api::WorkbookSettings::type> kSettingsCalculation = {
     ENGINE_METHOD(api::WorkbookSettings::get_FormulaSettings, settings_get_formula_settings),
     ENGINE_METHOD(api::WorkbookSettings::get_CalcMode, mode_get<SettingsObject>),
     ENGINE_METHOD(api::WorkbookSettings::set_CalcMode, mode_set<SettingsObject>),
@@ -258,13 +275,19 @@ const EngineClass kSettingsCalculation("Orvane.Tabrix.WorkbookSettings", {
     ENGINE_METHOD(api::WorkbookSettings::set_MaxChange, change_set<SettingsObject>),
     ENGINE_METHOD(api::WorkbookSettings::get_CalculationId, calc_id_get<SettingsObject>),
     ENGINE_METHOD(api::WorkbookSettings::set_CalculationId, calc_id_set<SettingsObject>),
+    ENGINE_METHOD(api::WorkbookSettings::get_RecalculateBeforeSave, (calc_flag_get<SettingsObject, &CalcSettings::calc_on_save>)),
+    ENGINE_METHOD(api::WorkbookSettings::set_RecalculateBeforeSave, (calc_flag_set<SettingsObject, &CalcSettings::calc_on_save>)),
+    ENGINE_METHOD(api::WorkbookSettings::get_ForceFullCalculate, (calc_flag_get<SettingsObject, &CalcSettings::force_full_calc>)),
+    ENGINE_METHOD(api::WorkbookSettings::set_ForceFullCalculate, (calc_flag_set<SettingsObject, &CalcSettings::force_full_calc>)),
+    ENGINE_METHOD(api::WorkbookSettings::get_PrecisionAsDisplayed, as_shown_get<SettingsObject>),
+    ENGINE_METHOD(api::WorkbookSettings::set_PrecisionAsDisplayed, as_shown_set<SettingsObject>),
     ENGINE_METHOD(api::WorkbookSettings::get_NumberDecimalSeparator, decimal_get),
     ENGINE_METHOD(api::WorkbookSettings::set_NumberDecimalSeparator, decimal_set),
     ENGINE_METHOD(api::WorkbookSettings::get_NumberGroupSeparator, group_get),
     ENGINE_METHOD(api::WorkbookSettings::set_NumberGroupSeparator, group_set),
-});
+};
 
-const EngineClass kSettings("Orvane.Tabrix.WorkbookSettings", {
+const EngineClass<api::WorkbookSettings::type> kSettings = {
     ENGINE_METHOD(api::WorkbookSettings::get_Date1904, settings_get_date1904),
     ENGINE_METHOD(api::WorkbookSettings::set_Date1904, settings_set_date1904),
     ENGINE_METHOD(api::WorkbookSettings::get_ProtectionType, settings_get_protection_type),
@@ -274,14 +297,14 @@ const EngineClass kSettings("Orvane.Tabrix.WorkbookSettings", {
     ENGINE_ANY(api::WorkbookSettings::get_IsEncrypted, settings_get_is_encrypted),
     ENGINE_METHOD(api::WorkbookSettings::get_MaxRow, settings_get_max_row),
     ENGINE_METHOD(api::WorkbookSettings::get_MaxColumn, settings_get_max_column),
-});
+};
 
-const EngineClass kWorkbook("Orvane.Tabrix.Workbook", {
+const EngineClass<api::Workbook::type> kWorkbook = {
     ENGINE_STATIC(api::Workbook::ctor_000_Workbook, workbook_new),
     ENGINE_STATIC(api::Workbook::ctor_001_Workbook, workbook_new_of_format),
     ENGINE_METHOD(api::Workbook::get_Worksheets, workbook_get_worksheets),
     ENGINE_METHOD(api::Workbook::get_Settings, workbook_get_settings),
-});
+};
 
 }  // namespace
 }  // namespace bridge

@@ -36,7 +36,7 @@ void area_options(void* self, int32_t first_row, int32_t first_column, int32_t l
     area(self, first_row, first_column, last_row, last_column);
 }
 
-const EngineClass kWorksheetAutoFit("Orvane.Tabrix.Worksheet", {
+const EngineClass<api::Worksheet::type> kWorksheetAutoFit = {
     ENGINE_METHOD(api::Worksheet::call_000_AutoFitColumn, column_rows),
     ENGINE_METHOD(api::Worksheet::call_001_AutoFitColumn, column),
     ENGINE_METHOD(api::Worksheet::call_000_AutoFitColumns, all),
@@ -45,7 +45,7 @@ const EngineClass kWorksheetAutoFit("Orvane.Tabrix.Worksheet", {
     ENGINE_METHOD(api::Worksheet::call_003_AutoFitColumns, columns_options),
     ENGINE_METHOD(api::Worksheet::call_004_AutoFitColumns, area),
     ENGINE_METHOD(api::Worksheet::call_005_AutoFitColumns, area_options),
-});
+};
 
 }  // namespace
 }  // namespace bridge

@@ -132,7 +132,7 @@ void tab_color_set(void* self, const ShlColorObject* value) {
     view_set(self, [&](SheetView& v) { v.tab_color = color_of(value, "value"); });
 }
 
-const EngineClass kWorksheetView("Orvane.Tabrix.Worksheet", {
+const EngineClass<api::Worksheet::type> kWorksheetView = {
     ENGINE_METHOD(api::Worksheet::get_ShowFormulas, flag_get<&SheetView::formulas>),
     ENGINE_METHOD(api::Worksheet::set_ShowFormulas, flag_set<&SheetView::formulas>),
     ENGINE_METHOD(api::Worksheet::get_IsGridlinesVisible, flag_get<&SheetView::gridlines>),
@@ -159,7 +159,7 @@ const EngineClass kWorksheetView("Orvane.Tabrix.Worksheet", {
     ENGINE_METHOD(api::Worksheet::set_TabColor, tab_color_set),
     ENGINE_METHOD(api::Worksheet::get_ActiveCell, active_cell_get),
     ENGINE_METHOD(api::Worksheet::set_ActiveCell, active_cell_set),
-});
+};
 
 }  // namespace
 }  // namespace bridge

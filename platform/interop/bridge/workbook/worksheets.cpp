@@ -134,61 +134,7 @@ void collection_set_active_name(void* self, const StringArg* value) {
     });
 }
 
-// Positions of a sheet among the sheets (the engine's, compared by identity), -1 when absent.
-int32_t find_sheet(WorksheetCollectionObject& list, void* item, int64_t first, int64_t count, bool last) {
-    auto ws = argument_as<WorksheetObject>(item, "item", true);
-    int64_t size = static_cast<int64_t>(list.size());
-    if (first < 0 || first > size)
-        throw_index_out_of_range("index");
-    if (count < 0 || (!last && first + count > size) || (last && count > first + 1 && size > 0))
-        throw_out_of_range("count", "Count must be positive and count must refer to a location within the collection.");
-    if (!ws || &ws->root() != &list.root() || !ws->sheet_ref()->is_attached())
-        return -1;
-    int64_t index = ws->sheet_ref()->index();
-    bool inside = last ? (index <= first && index > first - count) : (index >= first && index < first + count);
-    return inside ? static_cast<int32_t>(index) : -1;
-}
-
-int32_t collection_index_of(void* self, void* item, int32_t index) {
-    return call<int32_t>(-1, [&] {
-        auto list = receiver_as<WorksheetCollectionObject>(self);
-        return find_sheet(*list, item, index, static_cast<int64_t>(list->size()) - index, false);
-    });
-}
-
-int32_t collection_index_of_count(void* self, void* item, int32_t index, int32_t count) {
-    return call<int32_t>(-1, [&] {
-        return find_sheet(*receiver_as<WorksheetCollectionObject>(self), item, index, count, false);
-    });
-}
-
-int32_t collection_last_index_of(void* self, void* item) {
-    return call<int32_t>(-1, [&] {
-        auto list = receiver_as<WorksheetCollectionObject>(self);
-        int64_t size = static_cast<int64_t>(list->size());
-        return find_sheet(*list, item, size - 1, size, true);
-    });
-}
-
-int32_t collection_last_index_of_from(void* self, void* item, int32_t index) {
-    return call<int32_t>(-1, [&] {
-        auto list = receiver_as<WorksheetCollectionObject>(self);
-        if (index < 0 || static_cast<size_t>(index) >= list->size())
-            throw_index_out_of_range("index");
-        return find_sheet(*list, item, index, static_cast<int64_t>(index) + 1, true);
-    });
-}
-
-int32_t collection_last_index_of_count(void* self, void* item, int32_t index, int32_t count) {
-    return call<int32_t>(-1, [&] {
-        auto list = receiver_as<WorksheetCollectionObject>(self);
-        if (index < 0 || static_cast<size_t>(index) >= list->size())
-            throw_index_out_of_range("index");
-        return find_sheet(*list, item, index, count, true);
-    });
-}
-
-const EngineClass kWorksheetCollection("Orvane.Tabrix.WorksheetCollection", {
+const EngineClass<api::WorksheetCollection::type> kWorksheetCollection = {
     ENGINE_METHOD(api::WorksheetCollection::call_000_Get, collection_get_at),
     ENGINE_METHOD(api::WorksheetCollection::call_001_Get, collection_get_named),
     ENGINE_METHOD(api::WorksheetCollection::call_000_Add, collection_add_of_type),
@@ -202,12 +148,7 @@ const EngineClass kWorksheetCollection("Orvane.Tabrix.WorksheetCollection", {
     ENGINE_METHOD(api::WorksheetCollection::set_ActiveSheetIndex, collection_set_active_index),
     ENGINE_METHOD(api::WorksheetCollection::get_ActiveSheetName, collection_get_active_name),
     ENGINE_METHOD(api::WorksheetCollection::set_ActiveSheetName, collection_set_active_name),
-    ENGINE_METHOD(api::WorksheetCollection::call_000_IndexOf, collection_index_of),
-    ENGINE_METHOD(api::WorksheetCollection::call_001_IndexOf, collection_index_of_count),
-    ENGINE_METHOD(api::WorksheetCollection::call_000_LastIndexOf, collection_last_index_of),
-    ENGINE_METHOD(api::WorksheetCollection::call_001_LastIndexOf, collection_last_index_of_from),
-    ENGINE_METHOD(api::WorksheetCollection::call_002_LastIndexOf, collection_last_index_of_count),
-});
+};
 
 // ---- a worksheet --------------------------------------------------------------------------------
 
@@ -337,12 +278,12 @@ void panes_set_column(void* self, int32_t column) {
     });
 }
 
-const EngineClass kPanes("Orvane.Tabrix.PaneCollection", {
+const EngineClass<api::PaneCollection::type> kPanes = {
     ENGINE_METHOD(api::PaneCollection::get_FirstVisibleRowOfBottomPane, panes_get_row),
     ENGINE_METHOD(api::PaneCollection::set_FirstVisibleRowOfBottomPane, panes_set_row),
     ENGINE_METHOD(api::PaneCollection::get_FirstVisibleColumnOfRightPane, panes_get_column),
     ENGINE_METHOD(api::PaneCollection::set_FirstVisibleColumnOfRightPane, panes_set_column),
-});
+};
 
 // SheetType: every sheet of the engine is a worksheet (1).
 int32_t worksheet_get_type(void* self) {
@@ -452,7 +393,7 @@ void worksheet_copy_with_options(void* self, void* source, void* options) {
     });
 }
 
-const EngineClass kWorksheet("Orvane.Tabrix.Worksheet", {
+const EngineClass<api::Worksheet::type> kWorksheet = {
     ENGINE_METHOD(api::Worksheet::get_Name, worksheet_get_name),
     ENGINE_METHOD(api::Worksheet::set_Name, worksheet_set_name),
     ENGINE_METHOD(api::Worksheet::get_Index, worksheet_get_index),
@@ -474,7 +415,7 @@ const EngineClass kWorksheet("Orvane.Tabrix.Worksheet", {
     ENGINE_METHOD(api::Worksheet::call_000_MoveTo, worksheet_move_to),
     ENGINE_METHOD(api::Worksheet::call_000_Copy, worksheet_copy),
     ENGINE_METHOD(api::Worksheet::call_001_Copy, worksheet_copy_with_options),
-});
+};
 
 }  // namespace
 }  // namespace bridge
