@@ -293,13 +293,18 @@ void link_set_address(void* self, const StringArg* value) {
         link->link().address = address;
     });
 }
-// A link without a text of its own shows its cell's (files keep the text in the cell only).
+// A link without a text of its own shows its cell's (files keep the text in the cell only), or its
+// address in a cell without a value.
 PyRef link_get_text(void* self) {
     return call<PyRef>(nullptr, [&] {
         auto link = receiver_as<HyperlinkObject>(self);
         const ::engine::Hyperlink& l = link->link();
         if (!l.text_to_display.empty())
             return new_text(l.text_to_display);
+        // A cell without a value shows the address, as a file writes it there.
+        const ::engine::Cell* cell = link->sheet().find_cell(l.area.first_row, l.area.first_column);
+        if (!cell || (cell->value.is_empty() && !cell->has_formula()))
+            return new_text(l.address);
         return new_text(link->sheet().string_value(l.area.first_row, l.area.first_column));
     });
 }
