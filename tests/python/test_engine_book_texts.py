@@ -356,7 +356,8 @@ class RefusedSave(unittest.TestCase):
             path = os.path.join(tmp, "keep.xlsx")
             with open(path, "wb") as f:
                 f.write(b"the old file")
-            done = subprocess.run([sys.executable, "-c", CHILD, path], capture_output=True, text=True, timeout=120)
+            done = subprocess.run([sys.executable, "-c", CHILD, path], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                  universal_newlines=True, timeout=120)
         self.assertEqual(done.returncode, 0, done.stderr)
         lines = done.stdout.splitlines()
         self.assertEqual(len(lines), 6, done.stdout)
