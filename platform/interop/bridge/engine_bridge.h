@@ -378,6 +378,8 @@ public:
     PasswordHash open_password;
     // The workbook's links to other workbooks, in order (workbook/external_links.cpp).
     std::vector<std::shared_ptr<ExternalLinkState>> external_links;
+    // The data source of each link, in order.
+    std::vector<std::string> external_link_sources() const;
 
 protected:
     void on_dispose() override;

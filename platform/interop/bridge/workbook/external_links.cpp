@@ -18,6 +18,13 @@ struct ExternalLinkState {
     bool removed = false;
 };
 
+std::vector<std::string> WorkbookObject::external_link_sources() const {
+    std::vector<std::string> out;
+    for (const auto& link : external_links)
+        out.push_back(link->data_source);
+    return out;
+}
+
 namespace {
 
 class LinksObject : public EngineObject {
