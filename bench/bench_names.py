@@ -13,13 +13,13 @@ the largest count over the smallest's beside the ratio of the counts: a cost tha
 work's target: 20,000 names within 4 times the time of 5,000).
 """
 
-import argparse
 import os
 import sys
 import tempfile
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
+from bench_common import counts_and_rounds
+
 
 
 def timed(fn, *args):
@@ -54,17 +54,8 @@ def open_names(t, path, count):
 
 
 def main(argv):
-    parser = argparse.ArgumentParser(description="Defined names as their count grows.")
-    parser.add_argument("build", nargs="?", default=os.path.join(HERE, os.pardir, "build"))
-    parser.add_argument("--counts", default="5000,20000")
-    parser.add_argument("--rounds", type=int, default=5)
-    options = parser.parse_args(argv[1:])
-    counts = [int(c) for c in options.counts.split(",")]
-    version = "python%d.%d" % sys.version_info[:2]
-    sys.path.insert(0, os.path.join(os.path.abspath(options.build), "stage", version))
-    import orvane.tabrix as t
-
-    print("defined names, best of %d rounds; Python %s" % (options.rounds, sys.version.split()[0]))
+    counts, rounds, t = counts_and_rounds(argv, "Defined names as their count grows.", "5000,20000", 5)
+    print("defined names, best of %d rounds; Python %s" % (rounds, sys.version.split()[0]))
     works = ("add", "read", "open")
     times = {count: {work: [] for work in works} for count in counts}
     with tempfile.TemporaryDirectory() as tmp:
@@ -74,7 +65,7 @@ def main(argv):
             paths[count] = os.path.join(tmp, "names%d.xlsx" % count)
             books[count].save(paths[count])
         # The rounds alternate between the counts, so that a change of the machine's load falls on both.
-        for _ in range(options.rounds):
+        for _ in range(rounds):
             for count in counts:
                 times[count]["add"].append(timed(add_names, t, count))
                 times[count]["read"].append(timed(read_names, books[count], count))

@@ -76,6 +76,10 @@ struct Comment {
   std::string note;
   bool visible = false;
   std::vector<ThreadedNote> thread;  // the threaded comments of the cell, oldest first
+
+  // The thread as a note shows it to programs that read only notes: each entry on a line of its
+  // own, "author: text" (the text alone for an entry without an author).
+  std::string thread_text() const;
 };
 
 struct DefinedName {

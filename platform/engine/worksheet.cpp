@@ -1069,6 +1069,16 @@ void Worksheet::clear_hyperlinks() {
 
 // --- comments --------------------------------------------------------------------------------
 
+std::string Comment::thread_text() const {
+  std::string text;
+  for (const ThreadedNote& n : thread) {
+    if (!text.empty()) text += '\n';
+    if (!n.author_name.empty()) text += n.author_name + ": ";
+    text += n.text;
+  }
+  return text;
+}
+
 size_t Worksheet::add_comment(int32_t row, int32_t column, std::string note, std::string author) {
   check_cell(row, column);
   check_attached();

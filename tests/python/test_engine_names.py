@@ -2,10 +2,22 @@
 removing them, names resolving in formulas, and hyperlinks and comments moving with their cells."""
 
 import datetime
+import json
+import os
+import tempfile
 import unittest
 
 import orvane.tabrix as t
 from tests.python.support import clr_error
+from tests.python.test_engine_files import _has_openpyxl, _openpyxl
+
+# The texts of a saved sheet's notes as openpyxl reads them.
+NOTES_SCRIPT = r'''
+import json, sys
+import openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+print(json.dumps({c.coordinate: c.comment.text for row in ws.iter_rows() for c in row if c.comment}))
+'''
 
 
 class Names(unittest.TestCase):
@@ -236,6 +248,34 @@ class ThreadedComments(unittest.TestCase):
         self.assertEqual(len(thread), 0)
         self.sheet.duvov.delete_rows(2, 1)
         self.assertEqual(len(self.comments), 0)
+
+    @unittest.skipUnless(_has_openpyxl(), "/usr/bin/python3 has no openpyxl (python3-openpyxl)")
+    def test_a_saved_thread_shows_in_its_note_and_reads_back_as_set(self):
+        # (cell, the thread's entries, the comment's own note, the note programs that read notes show)
+        cases = [
+            ("A1", [("first", self.ann), ("reply", self.bob)], "", "Ann: first\nBob: reply"),
+            ("B2", [("only", self.bob)], "its own note", "its own note"),
+        ]
+        for cell, entries, note, shown in cases:
+            self.comments.add_threaded_comment(cell, entries[0][0], entries[0][1])
+            for text, author in entries[1:]:
+                self.comments.get_threaded_comments(cell).add(text, author)
+            if note:
+                self.sheet.duvov.get(cell).comment.note = note
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "threads.xlsx")
+            self.wb.save(path)
+            self.assertEqual(json.loads(_openpyxl(NOTES_SCRIPT, path)), {cell: shown for cell, _, _, shown in cases})
+            for saved in ("once", "twice"):
+                back = t.Workbook(path)
+                comments = back.worksheets.get(0).comments
+                for cell, entries, note, _ in cases:
+                    with self.subTest(cell=cell, saved=saved):
+                        thread = comments.get_threaded_comments(cell)
+                        self.assertEqual([(c.notes, c.author.name) for c in thread],
+                                         [(text, author.name) for text, author in entries])
+                        self.assertEqual(back.worksheets.get(0).duvov.get(cell).comment.note, note)
+                back.save(path)
 
     def test_bad_threaded_comments_change_nothing(self):
         other = t.Workbook().worksheets.threaded_comment_authors

@@ -691,6 +691,11 @@ class Builder {
       if (i < 0) i = long(ws.add_comment(p.row, p.column, "", note.author_name));
       ws.comment(size_t(i)).thread.push_back(std::move(note));
     }
+    // A note that only shows its thread (as a save writes it) is no text of the comment's own.
+    for (size_t i = 0; i < ws.comments().size(); ++i) {
+      Comment& c = ws.comment(i);
+      if (!c.thread.empty() && c.note == c.thread_text()) c.note.clear();
+    }
   }
 
   void build_names() {

@@ -1,0 +1,22 @@
+"""What the benches that run over counts in rounds share: their options, and the module from the
+package tree the build staged for the interpreter they run with."""
+
+import argparse
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def counts_and_rounds(argv, description, counts, rounds):
+    """(the counts, the rounds, the module orvane.tabrix) from the options BUILD_DIR, --counts and --rounds."""
+    parser = argparse.ArgumentParser(description=description)
+    parser.add_argument("build", nargs="?", default=os.path.join(HERE, os.pardir, "build"))
+    parser.add_argument("--counts", default=counts)
+    parser.add_argument("--rounds", type=int, default=rounds)
+    options = parser.parse_args(argv[1:])
+    version = "python%d.%d" % sys.version_info[:2]
+    sys.path.insert(0, os.path.join(os.path.abspath(options.build), "stage", version))
+    import orvane.tabrix as t
+
+    return [int(c) for c in options.counts.split(",")], options.rounds, t
