@@ -47,6 +47,8 @@ using XmlAttributes = std::vector<std::pair<std::string, std::string>>;
 void read_sheet_protection(const XmlAttributes& attrs, SheetProtection& out);
 void read_workbook_protection(const XmlAttributes& attrs, WorkbookProtection& out);
 void read_calc_settings(const XmlAttributes& attrs, CalcSettings& out);
+// A password digest's attributes, their names after `prefix` ("" for a sheet's, "workbook").
+void read_digest(const XmlAttributes& attrs, const std::string& prefix, PasswordDigest& out);
 // A W3CDTF time ("2024-05-01T10:20:30Z", with an offset or fractions) as seconds since 1970 UTC,
 // and back (UTC, whole seconds).
 bool parse_w3cdtf(std::string_view text, int64_t& seconds);

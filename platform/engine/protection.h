@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "engine/address.h"
 
 namespace engine {
 
@@ -66,6 +69,13 @@ struct SheetProtection {
   void allow(SheetAction a, bool on_) { allowed = on_ ? allowed | action_bit(a) : allowed & ~action_bit(a); }
   // Protects as a ProtectionType says (contents, objects, scenarios or all of them).
   void protect(int32_t protection_type);
+};
+
+// A range a protected sheet lets be edited (with its password when it has one).
+struct ProtectedRange {
+  std::string name;
+  std::vector<Area> areas;
+  PasswordDigest password;
 };
 
 struct WorkbookProtection {

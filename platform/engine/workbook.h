@@ -260,6 +260,9 @@ class Worksheet {
   // --- protection ---
   SheetProtection& protection() { return protection_; }
   const SheetProtection& protection() const { return protection_; }
+  // The ranges a protected sheet lets be edited; shared, as the objects standing for them hold them.
+  std::vector<std::shared_ptr<ProtectedRange>>& protected_ranges() { return protected_ranges_; }
+  const std::vector<std::shared_ptr<ProtectedRange>>& protected_ranges() const { return protected_ranges_; }
   // --- printing ---
   const PageSetup& page_setup() const { return page_setup_; }
   // Throws EngineError (nothing changes) for a value check_page_setup refuses.
@@ -401,8 +404,9 @@ class Worksheet {
   // --- structure ---
   // Cells move with their rows and columns, and so does what names them (sheet_shift.h): formulas
   // and names anywhere, row and column settings, merged areas, hyperlinks, comments, rich text,
-  // the areas of validations and conditional formats, the print area and titles, the auto-filter's
-  // range and its columns, and what followers keep. The cost is in the cells after the place.
+  // the areas of validations, conditional formats and protected ranges, the print area and titles,
+  // the auto-filter's range and its columns, and what followers keep. The cost is in the cells
+  // after the place.
   void insert_rows(int32_t at, int32_t count);
   void delete_rows(int32_t at, int32_t count);
   void insert_columns(int32_t at, int32_t count);
@@ -514,6 +518,7 @@ class Worksheet {
   SheetVisibility visibility_ = SheetVisibility::Visible;
   SheetView view_;
   SheetProtection protection_;
+  std::vector<std::shared_ptr<ProtectedRange>> protected_ranges_;
   PageSetup page_setup_;
   std::optional<Area> auto_filter_;
   std::vector<FilterColumn> filter_columns_;

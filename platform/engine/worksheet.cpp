@@ -954,6 +954,7 @@ void Worksheet::insert_or_delete(Axis axis, int32_t at, int32_t count) {
   shift.follow(comments_, [](Comment& c) -> CellPos& { return c.cell; });
   shift.follow(rules_.validations, [](auto& v) -> std::vector<Area>& { return v->areas; });
   shift.follow(rules_.conditional_formats, [](auto& f) -> std::vector<Area>& { return f->areas; });
+  shift.follow(protected_ranges_, [](auto& r) -> std::vector<Area>& { return r->areas; });
   for (std::string* text : {&page_setup_.print_area, &page_setup_.print_title_rows, &page_setup_.print_title_columns})
     if (!text->empty()) *text = moved_areas(*text, [&](Area& a) { return shift.move(a); });
   if (auto_filter_) {

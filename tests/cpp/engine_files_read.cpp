@@ -518,9 +518,29 @@ TEST(EngineFilesRead, ItemsWithoutAModelAreNamed) {
                    "sheet \"Sheet1\": the item colBreaks (page breaks)" + end,
                    "sheet \"Sheet1\": the item f t=\"dataTable\" (data table formulas: their cells keep their values)" + end,
                    "sheet \"Sheet1\": the item ignoredErrors (ignored errors)" + end,
-                   "sheet \"Sheet1\": the item protectedRanges (protected ranges)" + end,
                    "sheet \"Sheet1\": the item rowBreaks (page breaks)" + end,
                  }));
+}
+
+// A file's protected ranges are kept with their digests as written; one without a name or areas
+// is left out and named.
+TEST(EngineFilesRead, ProtectedRangesAsWritten) {
+  std::vector<FileWarning> warnings;
+  auto wb = open(styled_package("", "<sheetData/>",
+                                "<protectedRanges><protectedRange sqref=\"A1:B2 D4\" name=\"p\" password=\"CF75\"/>"
+                                "<protectedRange sqref=\"nope\" name=\"q\"/><protectedRange sqref=\"C3\"/></protectedRanges>"),
+                 &warnings);
+  const auto& ranges = wb->sheet(0).protected_ranges();
+  ASSERT_EQ(ranges.size(), 1u);
+  EXPECT_EQ(ranges[0]->name, "p");
+  EXPECT_EQ(ranges[0]->areas, (std::vector<Area>{parse_area("A1:B2"), parse_area("D4")}));
+  EXPECT_TRUE(ranges[0]->password.verify("pw"));
+  EXPECT_EQ(ranges[0]->password.legacy, "CF75");
+  std::vector<std::string> got;
+  for (const FileWarning& w : warnings) got.push_back(w.description);
+  const std::string end = "\", without a name or a list of areas is not kept: a save leaves it out";
+  EXPECT_EQ(got, (std::vector<std::string>{"sheet \"Sheet1\": a protected range \"q\" over \"nope" + end,
+                                           "sheet \"Sheet1\": a protected range \"\" over \"C3" + end}));
 }
 
 // An auto-filter column of a criterion without a model is left out whole and named; the others

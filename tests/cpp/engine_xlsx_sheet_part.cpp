@@ -122,6 +122,10 @@ void fill(Workbook& wb) {
   ws.add_hyperlink(parse_area("C1"), "https://example.com/");
   ws.add_comment(0, 0, "note");
   ws.protection().protect(kProtectAll);
+  auto range = std::make_shared<ProtectedRange>();
+  range->name = "Inputs";
+  range->areas = {parse_area("B2")};
+  ws.protected_ranges().push_back(range);
   ws.set_auto_filter(parse_area("A1:B4"));
   SheetView v = ws.view();
   v.tab_color = Color::rgb(0xFF112233);
@@ -157,7 +161,7 @@ TEST(EngineXlsxSheetPart, WritesItsElementsInTheSchemaOrder) {
   for (const xmlNode* c : children(xmlDocGetRootElement(doc.get()))) names.push_back(name_of(c));
   const std::vector<std::string> expected = {
     "sheetPr", "dimension", "sheetViews", "sheetFormatPr", "cols",
-    "sheetData", "sheetProtection", "autoFilter", "mergeCells", "conditionalFormatting",
+    "sheetData", "sheetProtection", "protectedRanges", "autoFilter", "mergeCells", "conditionalFormatting",
     "dataValidations", "hyperlinks", "printOptions", "pageMargins", "pageSetup",
     "headerFooter", "legacyDrawing"};
   EXPECT_EQ(names, expected);

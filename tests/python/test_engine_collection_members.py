@@ -56,7 +56,7 @@ COLLECTIONS = [
     ("conditional formats", lambda wb: wb.worksheets[0].conditional_formattings, add_conditional_format,
      lambda x: x.get_cell_area(0).start_row, CELLS, True),
     ("allow-edit ranges", lambda wb: wb.worksheets[0].allow_edit_ranges, lambda c, n: c.add(n, 0, 0, 1, 1),
-     lambda x: x.name, ("ra", "rb", "rc"), False),
+     lambda x: x.name, ("ra", "rb", "rc"), True),
     ("hyperlinks", lambda wb: wb.worksheets[0].hyperlinks, lambda c, n: c.add(n, 1, 1, "https://example.org/" + n),
      lambda x: x.address, CELLS, True),
     ("comments", lambda wb: wb.worksheets[0].comments, add_comment, lambda x: x.note, CELLS, True),

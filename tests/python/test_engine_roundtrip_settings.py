@@ -14,6 +14,7 @@ import subprocess
 import tempfile
 import unittest
 import zipfile
+import xml.etree.ElementTree as ET
 
 import orvane.tabrix as t
 
@@ -162,6 +163,66 @@ class SetFromPython(Files):
         self.assertRaisesRegex(RuntimeError, "The password is incorrect", wb.unprotect, "wrong")
         wb.unprotect("b00k")
         self.assertFalse(wb.settings.is_protected)
+
+
+@needs_openpyxl
+class AllowEditRanges(Files):
+    """A sheet's allow-edit ranges reach its part as <protectedRanges> and are read back."""
+
+    def saved(self, book=None):
+        wb = book or t.Workbook()
+        if book is None:
+            ws = wb.worksheets.get(0)
+            ws.protect(t.ProtectionType.ALL)
+            ranges = ws.allow_edit_ranges
+            r = ranges[ranges.add("Inputs", 0, 0, 1, 1)]
+            r.add_area(3, 3, 3, 3)
+            r.password = "r4nge"
+            ranges.add("Open", 2, 2, 2, 2)
+        path = self.path("ranges%d.xlsx" % len(os.listdir(self.tmp.name)))
+        wb.save(path)
+        return path
+
+    @staticmethod
+    def ranges_in(path):
+        ns = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
+        with zipfile.ZipFile(path) as z:
+            root = ET.fromstring(z.read("xl/worksheets/sheet1.xml"))
+        order = [child.tag[len(ns):] for child in root]
+        ranges_element = root.find(ns + "protectedRanges")
+        return order, [dict(r.attrib) for r in ranges_element.findall(ns + "protectedRange")]
+
+    def test_the_part_holds_them_after_the_protection(self):
+        path = self.saved()
+        order, ranges = self.ranges_in(path)
+        self.assertEqual(order.index("protectedRanges"), order.index("sheetProtection") + 1)
+        self.assertEqual([(r["name"], r["sqref"]) for r in ranges], [("Inputs", "A1:B2 D4"), ("Open", "C3")])
+        inputs, open_ = ranges
+        self.assertEqual((inputs["algorithmName"], inputs["spinCount"]), ("SHA-512", "100000"))
+        self.assertEqual(inputs["hashValue"], modern_hash("r4nge", base64.b64decode(inputs["saltValue"])))
+        self.assertNotIn("hashValue", open_)
+        with zipfile.ZipFile(path) as z:
+            for name in z.namelist():
+                self.assertNotIn(b"r4nge", z.read(name), name)
+        self.assertIs(self.read(path)["sheet.sheet"], True)  # openpyxl opens the part
+
+    def test_the_engine_reads_them_back_and_keeps_the_digest(self):
+        path = self.saved()
+        back = t.Workbook(path)
+        ranges = back.worksheets.get(0).allow_edit_ranges
+        self.assertEqual([(r.name, [(a.start_row, a.start_column, a.end_row, a.end_column) for a in r.get_areas()],
+                           r.is_protected_with_password) for r in ranges],
+                         [("Inputs", [(0, 0, 1, 1), (3, 3, 3, 3)], True), ("Open", [(2, 2, 2, 2)], False)])
+        # A digest read from a file is written back as it was.
+        self.assertEqual(self.ranges_in(self.saved(back))[1], self.ranges_in(path)[1])
+
+    def test_a_name_a_file_cannot_hold_is_refused(self):
+        wb = t.Workbook()
+        wb.worksheets.get(0).allow_edit_ranges.add("bad\x01", 0, 0, 0, 0)
+        with self.assertRaises(RuntimeError) as caught:
+            self.saved(wb)
+        self.assertIn("the name of a protected range of sheet 'Sheet1' holds the character U+0001",
+                      str(caught.exception))
 
 
 # Makes the file of another writer: sheet protection with the legacy hash ("pw"), or with the

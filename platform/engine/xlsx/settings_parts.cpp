@@ -9,6 +9,7 @@
 #include "engine/errors.h"
 #include "engine/files_internal.h"
 #include "engine/xlsx/write_context.h"
+#include "engine/xlsx/write_sheet.h"
 
 namespace engine::files {
 
@@ -52,6 +53,8 @@ constexpr ActionAttribute kActionAttributes[] = {
     {"selectUnlockedCells", SheetAction::SelectingUnlockedCell, false},
 };
 
+}  // namespace
+
 // The digest's attributes, named with a prefix ("" for a sheet, "workbook" for the workbook).
 void read_digest(const XmlAttributes& attrs, const std::string& prefix, PasswordDigest& out) {
   auto named = [&](const char* name) {
@@ -60,8 +63,6 @@ void read_digest(const XmlAttributes& attrs, const std::string& prefix, Password
   };
   out.set_file_form(named("password"), named("algorithmName"), named("hashValue"), named("saltValue"), named("spinCount"));
 }
-
-}  // namespace
 
 void read_sheet_protection(const XmlAttributes& attrs, SheetProtection& out) {
   out = SheetProtection();
@@ -133,6 +134,18 @@ void write_sheet_protection(XmlWriter& out, const SheetProtection& p) {
   for (const ActionAttribute& a : kActionAttributes) {
     const bool locked = !p.allows(a.action);
     if (locked != a.locked_by_default) out.attr(a.name, locked ? "1" : "0");
+  }
+  out.end();
+}
+
+void write_protected_ranges(XmlWriter& out, const Worksheet& ws) {
+  if (ws.protected_ranges().empty()) return;
+  out.start("protectedRanges");
+  for (const auto& r : ws.protected_ranges()) {
+    out.start("protectedRange").attr("sqref", areas_text(r->areas));
+    naming([&] { return sheet_item(ws, "the name of a protected range"); }, [&] { out.attr("name", r->name, ""); });
+    write_digest(out, "", r->password, "the password digest of a protected range");
+    out.end();
   }
   out.end();
 }

@@ -1,5 +1,5 @@
-// A sheet's data validations and conditional formats, from the rule elements its scan kept, with
-// the differential formats of the styles part.
+// A sheet's data validations, conditional formats and protected ranges, from the rule elements its
+// scan kept, with the differential formats of the styles part.
 #include <cstdlib>
 
 #include "engine/xlsx/reader.h"
@@ -213,12 +213,34 @@ std::vector<Style> read_dxfs(const XmlNode& root) {
   return out;
 }
 
+namespace {
+
+void read_protected_ranges(const XmlNode& n, Worksheet& ws, std::vector<std::string>& dropped) {
+  for (const XmlNode& r : n.children) {
+    if (r.name != "protectedRange") continue;
+    auto range = std::make_shared<ProtectedRange>();
+    range->name = r.get("name");
+    const std::string sqref = r.get("sqref");
+    if (range->name.empty() || !areas_of(sqref, range->areas)) {
+      dropped.push_back("sheet \"" + ws.name() + "\": a protected range \"" + range->name + "\" over \"" + sqref +
+                        "\", without a name or a list of areas");
+      continue;
+    }
+    read_digest(r.attrs, "", range->password);
+    ws.protected_ranges().push_back(std::move(range));
+  }
+}
+
+}  // namespace
+
 void read_sheet_rules(const SheetExtras& extras, const std::vector<Style>& dxfs, Worksheet& ws,
                       std::vector<std::string>& dropped) {
   SheetRules& rules = ws.rules();
   for (const XmlNode& n : extras.rules) {
     if (n.name == "dataValidations") read_validations(n, rules, ws.name(), dropped);
     else if (n.name == "conditionalFormatting") read_conditional_format(n, dxfs, rules, ws.name(), dropped);
+    else if (n.name == "protectedRanges")
+      read_protected_ranges(n, ws, dropped);
   }
   if (extras.rules_left_out)
     dropped.push_back("sheet \"" + ws.name() + "\": a rule element after the first million elements of rules (" +

@@ -27,7 +27,6 @@ bool number_of(const std::string& text, double& v) {
 // part of its own (drawings, tables, controls) are named with that part.
 constexpr std::pair<sv, sv> kItemsPassedOver[] = {
   {"sheetCalcPr", "the sheet's calculation setting"},
-  {"protectedRanges", "protected ranges"},
   {"scenarios", "scenarios"},
   {"sortState", "sort state"},
   {"dataConsolidate", "data consolidation"},
@@ -72,7 +71,7 @@ class SheetItems::Scanner {
     if (depth_ == 2 || (depth_ == 4 && in_sheet_ext_)) passed_over(n, depth_ == 4);
     if (depth_ == 2 && n == "extLst") in_sheet_ext_ = true;
     if (!rules_.empty() || skipped_depth_ ||
-        (ext_depth_ == 0 && (n == "conditionalFormatting" || n == "dataValidations"))) {
+        (ext_depth_ == 0 && (n == "conditionalFormatting" || n == "dataValidations" || n == "protectedRanges"))) {
       capture_rule_element(n);
       return;
     }

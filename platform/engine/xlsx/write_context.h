@@ -78,6 +78,9 @@ void write_color(XmlWriter& out, std::string_view name, const Color& c);
 // <sheetProtection>, <workbookProtection> and <calcPr> as sheet_protection_xml & co. made them;
 // nothing when the element has nothing to say. calcPr's calcId is refused unless a number.
 void write_sheet_protection(XmlWriter& out, const SheetProtection& p);
+// <protectedRanges> of a sheet (naming it in the error of a name the format cannot hold); nothing
+// without ranges.
+void write_protected_ranges(XmlWriter& out, const Worksheet& ws);
 void write_workbook_protection(XmlWriter& out, const WorkbookProtection& p);
 void write_calc_settings(XmlWriter& out, const CalcSettings& c);
 

@@ -1,7 +1,7 @@
 // A sheet part of the XLSX writer: its elements in the schema's order (CT_Worksheet), in one pass.
 // This file writes the settings before the cells (sheetPr, dimension, sheetViews, sheetFormatPr,
-// cols) and the tail's elements of no other file (sheetProtection, mergeCells, hyperlinks,
-// legacyDrawing); the cells, the rules and the page setup have files of their own.
+// cols) and the tail's elements of no other file (sheetProtection, protectedRanges, mergeCells,
+// hyperlinks, legacyDrawing); the cells, the rules and the page setup have files of their own.
 #include <algorithm>
 #include <cmath>
 
@@ -214,6 +214,7 @@ void write_sheet_part(XmlWriter& out, SheetWriteContext& ctx) {
   write_columns(out, ctx);
   write_sheet_data(out, ctx);
   write_sheet_protection(out, ws.protection());
+  write_protected_ranges(out, ws);
   write_auto_filter(out, ws);
   write_merges(out, ws);
   write_conditional_formats(out, ctx);

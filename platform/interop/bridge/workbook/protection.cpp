@@ -5,7 +5,6 @@
 #include <map>
 
 #include "engine_bridge.h"
-#include "sheet_following_list.h"
 #include "sheet_rules.h"
 
 namespace interop {
@@ -272,15 +271,27 @@ const EngineClass<api::Protection::type> kProtection = {
 
 // ---- allow-edit ranges --------------------------------------------------------------------------
 
-// Orvane.Tabrix.ProtectedRange, made by ProtectedRangeCollection.add: a name, its areas and a password.
-class ProtectedRangeObject : public model::ModelObject, public Standalone {
+// Orvane.Tabrix.ProtectedRange, made by ProtectedRangeCollection.add: a range of the engine sheet
+// (a name, its areas and a password), which it keeps once it leaves the sheet's list.
+using ::engine::ProtectedRange;
+
+class ProtectedRangeObject : public RuleObject<ProtectedRange> {
 public:
     static constexpr const char* kClrName = "Orvane.Tabrix.ProtectedRange";
-    ProtectedRangeObject(std::string name, const ::engine::Area& area)
-        : ModelObject(bridge::bound_type_of<ProtectedRangeObject>()), name(std::move(name)), areas{area} {}
-    std::string name;
-    std::vector<::engine::Area> areas;
-    PasswordHash password;
+    using RuleObject::RuleObject;
+};
+
+std::vector<std::shared_ptr<ProtectedRange>>& sheet_ranges(::engine::Worksheet& sheet) {
+    return sheet.protected_ranges();
+}
+
+// A sheet's allow_edit_ranges (an owned part, one per sheet) over the engine sheet's ranges, which
+// follow its cells.
+class ProtectedRangesObject : public RuleList<ProtectedRangeObject, ProtectedRange> {
+public:
+    static constexpr const char* kClrName = "Orvane.Tabrix.ProtectedRangeCollection";
+    ProtectedRangesObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet)
+        : RuleList(bound_type(kClrName), root, std::move(sheet), sheet_ranges) {}
 };
 
 std::shared_ptr<ProtectedRangeObject> range_of(void* self) {
@@ -296,7 +307,7 @@ PasswordHash& range_password(void* self) {
     static const model::TypeIndex type = type_index(ProtectedRangeObject::kClrName);
     clr::ObjectRef object = model::receiver(self, type);
     if (auto range = std::dynamic_pointer_cast<ProtectedRangeObject>(object))
-        return range->password;
+        return range->item().password;
     return side_password(object);
 }
 
@@ -310,18 +321,19 @@ std::string range_name_arg(const StringArg* value) {
 int32_t ranges_add(void* self, const StringArg* name, int32_t start_row, int32_t start_column, int32_t end_row,
                    int32_t end_column) {
     return call<int32_t>(-1, [&] {
-        static const model::TypeIndex type = type_index("Orvane.Tabrix.ProtectedRangeCollection");
+        static const model::TypeIndex type = type_index(ProtectedRangesObject::kClrName);
         clr::ObjectRef object = model::receiver(self, type);
-        auto list = dynamic_cast<TypedList*>(object.get());
-        if (list == nullptr) {  // an object of the default model that keeps no list: its default
+        auto list = std::dynamic_pointer_cast<ProtectedRangesObject>(object);
+        if (!list) {  // an object of the default model: its default
             static const auto fallback = default_delegate(api::ProtectedRangeCollection::call_000_Add);
             if (fallback == nullptr)
                 throw_not_supported("The object of type '" + object->type()->full_name() + "' keeps no list.");
             return fallback(self, name, start_row, start_column, end_row, end_column);
         }
-        std::string range_name = range_name_arg(name);
-        ::engine::Area area = ::engine::make_area(start_row, start_column, end_row, end_column);
-        list->insert(list->size(), std::make_shared<ProtectedRangeObject>(std::move(range_name), area));
+        auto range = std::make_shared<ProtectedRange>();
+        range->name = range_name_arg(name);
+        range->areas.push_back(::engine::make_area(start_row, start_column, end_row, end_column));
+        list->items().push_back(std::move(range));
         return static_cast<int32_t>(list->size() - 1);
     });
 }
@@ -330,44 +342,25 @@ const EngineClass<api::ProtectedRangeCollection::type> kProtectedRanges = {
     ENGINE_ANY(api::ProtectedRangeCollection::call_000_Add, ranges_add),
 };
 
-// A sheet's allow_edit_ranges (an owned part, one per sheet): the ranges follow its cells.
-bool follow_range(clr::Object& element, const ::engine::SheetShift& shift) {
-    auto range = dynamic_cast<ProtectedRangeObject*>(&element);
-    return range == nullptr || shift.move(range->areas);
-}
-
-void* sheet_allow_edit_ranges(void* self) {
-    static const clr::Type* const type = bridge::bound_type("Orvane.Tabrix.ProtectedRangeCollection");
-    return call<void*>(nullptr, [&] {
-        auto ws = receiver_as<WorksheetObject>(self);
-        const std::shared_ptr<::engine::Worksheet>& sheet = ws->sheet_ref();
-        WorkbookObject& root = ws->root();
-        return handle_of(root.part<SheetFollowingList>(PartKey(sheet.get(), type, 0), [&] {
-            return new SheetFollowingList("Orvane.Tabrix.ProtectedRangeCollection", ProtectedRangeObject::kClrName, root,
-                                          sheet, follow_range);
-        }));
-    });
-}
-
 const EngineClass<api::Worksheet::type> kWorksheetAllowEditRanges = {
-    ENGINE_METHOD(api::Worksheet::get_AllowEditRanges, sheet_allow_edit_ranges),
+    ENGINE_METHOD(api::Worksheet::get_AllowEditRanges, worksheet_rule_list<ProtectedRangesObject>),
 };
 
 PyRef range_get_name(void* self) {
-    return call<PyRef>(nullptr, [&] { return new_text(range_of(self)->name); });
+    return call<PyRef>(nullptr, [&] { return new_text(range_of(self)->item().name); });
 }
 
 void range_set_name(void* self, const StringArg* value) {
     call_void([&] {
         auto range = range_of(self);
-        range->name = range_name_arg(value);
+        range->item().name = range_name_arg(value);
     });
 }
 
 void range_add_area(void* self, int32_t start_row, int32_t start_column, int32_t end_row, int32_t end_column) {
     call_void([&] {
         auto range = range_of(self);
-        range->areas.push_back(::engine::make_area(start_row, start_column, end_row, end_column));
+        range->item().areas.push_back(::engine::make_area(start_row, start_column, end_row, end_column));
     });
 }
 
@@ -375,7 +368,7 @@ void range_add_area(void* self, int32_t start_row, int32_t start_column, int32_t
 void* range_get_cell_area(void* self) {
     return call<void*>(nullptr, [&] {
         auto range = range_of(self);
-        const ::engine::Area& area = range->areas.front();
+        const ::engine::Area& area = range->item().areas.front();
         auto fn = [](const auto& delegate) {
             const auto function = default_delegate(delegate);
             if (function == nullptr)
@@ -394,7 +387,7 @@ void* range_get_cell_area(void* self) {
 }
 
 void* range_get_areas(void* self) {
-    return call<void*>(nullptr, [&] { return cell_area_array(range_of(self)->areas); });
+    return call<void*>(nullptr, [&] { return cell_area_array(range_of(self)->item().areas); });
 }
 
 PyRef range_get_password(void* self) {
