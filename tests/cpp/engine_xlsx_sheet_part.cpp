@@ -524,7 +524,9 @@ TEST(EngineXlsxSheetPart, HardCharactersInEveryTextReadBackOrAreRefused) {
         // Only what XML cannot hold, and in a string type only what has no escape, is refused.
         const bool plain = h.find_first_of(std::string("\x01\0\xEF\xED", 4)) == std::string::npos;
         EXPECT_FALSE(plain) << what;
-        if (m.escaped) EXPECT_TRUE(h[0] == '\0' || h[0] == '\xED') << what;
+        if (m.escaped) {
+          EXPECT_TRUE(h[0] == '\0' || h[0] == '\xED') << what;
+        }
         ++refusals;
         continue;
       }
