@@ -299,6 +299,8 @@ class DeletedElementsMemory(unittest.TestCase):
                 run = subprocess.run([sys.executable, "-c", PROBE, kind.split()[0]], stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE, universal_newlines=True, timeout=300)
                 self.assertEqual(run.returncode, 0, run.stderr)
+                if "ASAN_OPTIONS" in os.environ:
+                    continue  # the sanitizer keeps freed memory in quarantine; its leak check stands instead
                 # Kept memory was 0.5-1 KB a cycle for a rule (10 MB here), a whole workbook for a
                 # workbook (25 MB); allow for the allocator's slack.
                 self.assertLess(int(run.stdout.split()[-1]), 3 * 1024 * 1024)
