@@ -71,7 +71,16 @@ void throw_bad_char(std::string_view item, BadChar bad) {
   throw_argument(what + " holds the character " + code + ", which a file cannot hold");
 }
 
-void append_escaped_text(std::string& out, std::string_view value, Text rule, std::string_view item) {
+namespace {
+
+// Where a value goes: element text under either rule, or an attribute (between quotes).
+enum class Place { RefusedText,
+                   EscapedText,
+                   Attribute };
+
+// The one escape of every value the writer writes.
+void append_escaped(std::string& out, std::string_view value, Place place, std::string_view item) {
+  const bool escapes = place == Place::EscapedText;
   // Whether the character at `at` is written as an escape, so that a literal "_xHHHH" before it
   // would read as one.
   const auto escaped_at = [&](size_t at) {
@@ -97,7 +106,9 @@ void append_escaped_text(std::string& out, std::string_view value, Text rule, st
         out += "&lt;";
       else if (ch == '>')
         out += "&gt;";
-      else if (ch == '_' && rule == Text::Escaped && literal_escape_at(at))
+      else if (ch == '"' && place == Place::Attribute)
+        out += "&quot;";
+      else if (ch == '_' && escapes && literal_escape_at(at))
         out += "_x005F_";
       else
         out += ch;
@@ -108,7 +119,11 @@ void append_escaped_text(std::string& out, std::string_view value, Text rule, st
     const uint32_t cp = decode_at(value, at, len);
     if (len > 0 && xml_char(cp)) {
       if (cp == 0xD)
-        out += rule == Text::Escaped ? "_x000D_" : "&#13;";  // a raw CR reads back as LF
+        out += escapes ? "_x000D_" : "&#13;";  // a raw CR reads back as LF
+      else if (cp == 0x9 && place == Place::Attribute)
+        out += "&#9;";  // raw tab and LF in an attribute read back as spaces
+      else if (cp == 0xA && place == Place::Attribute)
+        out += "&#10;";
       else
         out.append(value.data() + at, len);
       at += len;
@@ -116,43 +131,20 @@ void append_escaped_text(std::string& out, std::string_view value, Text rule, st
     }
     // NUL, surrogates and bytes that are no UTF-8 have no escape a reader turns back into the same
     // text.
-    if (rule == Text::Refused || len == 0 || cp == 0 || (cp >= 0xD800 && cp < 0xE000)) throw_bad_char(item, {at, cp});
+    if (!escapes || len == 0 || cp == 0 || (cp >= 0xD800 && cp < 0xE000)) throw_bad_char(item, {at, cp});
     append_unit_escape(out, cp);
     at += len;
   }
 }
 
+}  // namespace
+
+void append_escaped_text(std::string& out, std::string_view value, Text rule, std::string_view item) {
+  append_escaped(out, value, rule == Text::Escaped ? Place::EscapedText : Place::RefusedText, item);
+}
+
 void append_escaped_attr(std::string& out, std::string_view value, std::string_view item) {
-  for (size_t at = 0; at < value.size();) {
-    const char ch = value[at];
-    const unsigned char c = static_cast<unsigned char>(ch);
-    if (c >= 0x20 && c < 0x80) {
-      if (ch == '&')
-        out += "&amp;";
-      else if (ch == '<')
-        out += "&lt;";
-      else if (ch == '>')
-        out += "&gt;";
-      else if (ch == '"')
-        out += "&quot;";
-      else
-        out += ch;
-      ++at;
-      continue;
-    }
-    size_t len;
-    const uint32_t cp = decode_at(value, at, len);
-    if (len == 0 || !xml_char(cp)) throw_bad_char(item, {at, cp});
-    if (cp == 0x9)
-      out += "&#9;";
-    else if (cp == 0xA)
-      out += "&#10;";
-    else if (cp == 0xD)
-      out += "&#13;";
-    else
-      out.append(value.data() + at, len);
-    at += len;
-  }
+  append_escaped(out, value, Place::Attribute, item);
 }
 
 XmlWriter::XmlWriter(Sink sink, size_t chunk) : sink_(std::move(sink)), chunk_(chunk) { buffer_.reserve(chunk + 4096); }
