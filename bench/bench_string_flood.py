@@ -12,7 +12,7 @@ in one column is saved as XLSX, twice over:
   letters, so that the rest of the save, compression above all, costs the same).
 Both are drawn at random from their 2**18 texts.
 The rounds alternate between the two; prints the best processor time of each save and crafted over
-random. A table whose hash is keyed anew for each save keeps the ratio near 1 (the work's target:
+random. A table whose hash is keyed at random keeps the ratio near 1 (the work's target:
 within 2).
 """
 

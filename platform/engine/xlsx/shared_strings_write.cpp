@@ -1,67 +1,17 @@
-// The shared string table of a save: open addressing over texts the table refers to, under a hash
-// keyed per table (SipHash-1-3 with a key from std::random_device), so that texts made to collide
-// under one key are spread by another.
+// The shared string table of a save: open addressing over texts the table refers to, under the
+// engine's keyed hash (keyed_hash.h), so that nobody can choose texts that share a slot.
 #include <cstring>
 #include <deque>
-#include <random>
 #include <stdexcept>
 #include <vector>
 
 #include "engine/errors.h"
+#include "engine/keyed_hash.h"
 #include "engine/xlsx/write_context.h"
 
 namespace engine::files::xlsx {
 
 namespace {
-
-inline uint64_t rotl(uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
-
-struct SipKey {
-  uint64_t k0, k1;
-};
-
-// SipHash-1-3 of `data` under `key`, with one more bit of input (`tag`) folded into the length byte.
-uint64_t siphash13(const SipKey& key, std::string_view data, uint64_t tag) {
-  uint64_t v0 = 0x736f6d6570736575ULL ^ key.k0, v1 = 0x646f72616e646f6dULL ^ key.k1;
-  uint64_t v2 = 0x6c7967656e657261ULL ^ key.k0, v3 = 0x7465646279746573ULL ^ key.k1;
-  const auto round = [&] {
-    v0 += v1;
-    v1 = rotl(v1, 13) ^ v0;
-    v0 = rotl(v0, 32);
-    v2 += v3;
-    v3 = rotl(v3, 16) ^ v2;
-    v0 += v3;
-    v3 = rotl(v3, 21) ^ v0;
-    v2 += v1;
-    v1 = rotl(v1, 17) ^ v2;
-    v2 = rotl(v2, 32);
-  };
-  const auto absorb = [&](uint64_t m) {
-    v3 ^= m;
-    round();
-    v0 ^= m;
-  };
-  const size_t n = data.size();
-  const char* p = data.data();
-  size_t at = 0;
-  for (; at + 8 <= n; at += 8) {
-    uint64_t m;
-    std::memcpy(&m, p + at, 8);
-    absorb(m);
-  }
-  uint64_t last = (uint64_t(n) ^ (tag << 7)) << 56;
-  for (size_t i = 0; at + i < n; ++i) last |= uint64_t(static_cast<unsigned char>(p[at + i])) << (8 * i);
-  absorb(last);
-  v2 ^= 0xff;
-  for (int i = 0; i < 3; ++i) round();
-  return v0 ^ v1 ^ v2 ^ v3;
-}
-
-SipKey random_key() {
-  std::random_device rd;
-  const auto word = [&] { return uint64_t(rd()) << 32 | uint64_t(rd()); };
-  return {word(), word()};
-}
 
 // The part's limit on a text (and the one of a cell).
 constexpr size_t kMaxStringIndex = UINT32_MAX - 1;
@@ -69,14 +19,17 @@ constexpr size_t kMaxStringIndex = UINT32_MAX - 1;
 }  // namespace
 
 struct SharedStringTable::Impl {
-  SipKey key = random_key();
+  KeyedHash hasher;
   std::vector<std::string_view> texts;  // by index
   std::vector<bool> rich;               // the text is the markup of rich text runs
   std::deque<std::string> owned;        // the runs' markup the table holds itself
   std::vector<uint32_t> slots;          // index + 1, 0 for none
   size_t uses = 0;
 
-  size_t hash(std::string_view text, bool is_rich) const { return size_t(siphash13(key, text, is_rich ? 1 : 0)); }
+  // Rich markup and a plain text of the same bytes are other strings.
+  size_t hash(std::string_view text, bool is_rich) const {
+    return size_t(hasher(text) ^ (is_rich ? 0x9E3779B97F4A7C15ull : 0));
+  }
 
   void grow() {
     std::vector<uint32_t> next(std::max<size_t>(1024, slots.size() * 2), 0);

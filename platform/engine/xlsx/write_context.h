@@ -28,7 +28,7 @@ inline bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\n' || 
 void write_text_element(XmlWriter& out, std::string_view name, std::string_view text, std::string_view item);
 
 // The shared strings of a package: each distinct text once, by its first use. The hash is keyed
-// per table, so that texts chosen to collide cost no more than others.
+// (keyed_hash.h), so that texts chosen to collide cost no more than others.
 class SharedStringTable {
  public:
   SharedStringTable();
