@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "engine/xlsx/reader.h"
+#include "engine/xlsx/style_names.h"
 
 namespace engine::files::xlsx {
 
@@ -33,54 +34,10 @@ std::optional<Color> color_of(const XmlNode* n) {
 
 namespace {
 
-TextAlignment horizontal_of(const std::string& v) {
-  if (v == "left") return TextAlignment::Left;
-  if (v == "center") return TextAlignment::Center;
-  if (v == "right") return TextAlignment::Right;
-  if (v == "fill") return TextAlignment::Fill;
-  if (v == "justify") return TextAlignment::Justify;
-  if (v == "centerContinuous") return TextAlignment::CenterAcross;
-  if (v == "distributed") return TextAlignment::Distributed;
-  return TextAlignment::General;
-}
-
-TextAlignment vertical_of(const std::string& v) {
-  if (v == "top") return TextAlignment::Top;
-  if (v == "center") return TextAlignment::Center;
-  if (v == "justify") return TextAlignment::Justify;
-  if (v == "distributed") return TextAlignment::Distributed;
-  return TextAlignment::Bottom;
-}
-
-LineStyle line_of(const std::string& v) {
-  static const std::pair<const char*, LineStyle> kinds[] = {
-      {"thin", LineStyle::Thin}, {"medium", LineStyle::Medium}, {"dashed", LineStyle::Dashed},
-      {"dotted", LineStyle::Dotted}, {"thick", LineStyle::Thick}, {"double", LineStyle::Double},
-      {"hair", LineStyle::Hair}, {"mediumDashed", LineStyle::MediumDashed}, {"dashDot", LineStyle::DashDot},
-      {"mediumDashDot", LineStyle::MediumDashDot}, {"dashDotDot", LineStyle::DashDotDot},
-      {"mediumDashDotDot", LineStyle::MediumDashDotDot}, {"slantDashDot", LineStyle::SlantedDashDot},
-  };
-  for (auto& k : kinds)
-    if (v == k.first) return k.second;
-  return LineStyle::None;
-}
-
-FillPattern pattern_of(const std::string& v) {
-  static const std::pair<const char*, FillPattern> kinds[] = {
-      {"solid", FillPattern::Solid}, {"mediumGray", FillPattern::Gray50}, {"darkGray", FillPattern::Gray75},
-      {"lightGray", FillPattern::Gray25}, {"darkHorizontal", FillPattern::HorizontalStripe},
-      {"darkVertical", FillPattern::VerticalStripe}, {"darkDown", FillPattern::ReverseDiagonalStripe},
-      {"darkUp", FillPattern::DiagonalStripe}, {"darkGrid", FillPattern::DiagonalCrosshatch},
-      {"darkTrellis", FillPattern::ThickDiagonalCrosshatch}, {"lightHorizontal", FillPattern::ThinHorizontalStripe},
-      {"lightVertical", FillPattern::ThinVerticalStripe}, {"lightDown", FillPattern::ThinReverseDiagonalStripe},
-      {"lightUp", FillPattern::ThinDiagonalStripe}, {"lightGrid", FillPattern::ThinHorizontalCrosshatch},
-      {"lightTrellis", FillPattern::ThinDiagonalCrosshatch}, {"gray125", FillPattern::Gray12},
-      {"gray0625", FillPattern::Gray6},
-  };
-  for (auto& k : kinds)
-    if (v == k.first) return k.second;
-  return FillPattern::None;
-}
+TextAlignment horizontal_of(const std::string& v) { return value_in(kHorizontalNames, v, TextAlignment::General); }
+TextAlignment vertical_of(const std::string& v) { return value_in(kVerticalNames, v, TextAlignment::Bottom); }
+LineStyle line_of(const std::string& v) { return value_in(kLineNames, v, LineStyle::None); }
+FillPattern pattern_of(const std::string& v) { return value_in(kPatternNames, v, FillPattern::None); }
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 
 #include "engine/errors.h"
 #include "engine/files_internal.h"
+#include "engine/xlsx/style_names.h"
 #include "engine/xlsx/write_context.h"
 
 namespace engine::files::xlsx {
@@ -17,68 +18,6 @@ namespace {
 constexpr size_t kMaxCellXfs = 65490;
 constexpr size_t kMaxNumberFormats = 65535 - 164;
 constexpr uint32_t kFirstCustomFormat = 164;
-
-constexpr std::pair<LineStyle, const char*> kLineNames[] = {
-  {LineStyle::Thin, "thin"},
-  {LineStyle::Medium, "medium"},
-  {LineStyle::Dashed, "dashed"},
-  {LineStyle::Dotted, "dotted"},
-  {LineStyle::Thick, "thick"},
-  {LineStyle::Double, "double"},
-  {LineStyle::Hair, "hair"},
-  {LineStyle::MediumDashed, "mediumDashed"},
-  {LineStyle::DashDot, "dashDot"},
-  {LineStyle::MediumDashDot, "mediumDashDot"},
-  {LineStyle::DashDotDot, "dashDotDot"},
-  {LineStyle::MediumDashDotDot, "mediumDashDotDot"},
-  {LineStyle::SlantedDashDot, "slantDashDot"},
-};
-
-constexpr std::pair<FillPattern, const char*> kPatternNames[] = {
-  {FillPattern::Solid, "solid"},
-  {FillPattern::Gray50, "mediumGray"},
-  {FillPattern::Gray75, "darkGray"},
-  {FillPattern::Gray25, "lightGray"},
-  {FillPattern::HorizontalStripe, "darkHorizontal"},
-  {FillPattern::VerticalStripe, "darkVertical"},
-  {FillPattern::ReverseDiagonalStripe, "darkDown"},
-  {FillPattern::DiagonalStripe, "darkUp"},
-  {FillPattern::DiagonalCrosshatch, "darkGrid"},
-  {FillPattern::ThickDiagonalCrosshatch, "darkTrellis"},
-  {FillPattern::ThinHorizontalStripe, "lightHorizontal"},
-  {FillPattern::ThinVerticalStripe, "lightVertical"},
-  {FillPattern::ThinReverseDiagonalStripe, "lightDown"},
-  {FillPattern::ThinDiagonalStripe, "lightUp"},
-  {FillPattern::ThinHorizontalCrosshatch, "lightGrid"},
-  {FillPattern::ThinDiagonalCrosshatch, "lightTrellis"},
-  {FillPattern::Gray12, "gray125"},
-  {FillPattern::Gray6, "gray0625"},
-};
-
-constexpr std::pair<TextAlignment, const char*> kHorizontalNames[] = {
-  {TextAlignment::Left, "left"},
-  {TextAlignment::Center, "center"},
-  {TextAlignment::Right, "right"},
-  {TextAlignment::Fill, "fill"},
-  {TextAlignment::Justify, "justify"},
-  {TextAlignment::CenterAcross, "centerContinuous"},
-  {TextAlignment::Distributed, "distributed"},
-  {TextAlignment::ThaiDistributed, "distributed"},
-  {TextAlignment::JustifiedLow, "distributed"},
-};
-constexpr std::pair<TextAlignment, const char*> kVerticalNames[] = {
-  {TextAlignment::Top, "top"},
-  {TextAlignment::Center, "center"},
-  {TextAlignment::Justify, "justify"},
-  {TextAlignment::Distributed, "distributed"},
-};
-
-template <typename E, size_t N>
-const char* name_in(const std::pair<E, const char*> (&table)[N], E value) {
-  for (const auto& [v, name] : table)
-    if (v == value) return name;
-  return nullptr;
-}
 
 // What tells colours apart in the keys of the lists.
 void key_color(std::string& key, const Color& c) {
