@@ -1,4 +1,5 @@
-// What a workbook holds about itself: its calculation settings and its document properties.
+// What a workbook holds about itself: its calculation settings, window, file options and document
+// properties.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,28 @@ struct CalcSettings {
            calc_on_save == o.calc_on_save && force_full_calc == o.force_full_calc &&
            full_precision == o.full_precision && calc_id == o.calc_id;
   }
+};
+
+// The workbook's window, as files keep it (`workbookView`): position and size in twips (1/1440
+// inch), the thousandths of its width the sheet tabs take, the first tab shown and what it shows.
+struct BookView {
+  double left = 240, top = 15, width = 16095, height = 9660;
+  int32_t tab_ratio = 600;
+  int32_t first_sheet = 0;
+  bool show_tabs = true, show_horizontal_scroll = true, show_vertical_scroll = true;
+  bool minimized = false, hidden = false;
+};
+
+// What files keep of the workbook beside its calculation: `workbookPr` (drawing objects shown as a
+// DisplayDrawingObjects value, links updated as an UpdateLinksType value, pictures compressed,
+// personal information filtered, the pivot field list hidden, compatibility with older formats
+// checked on saving), `fileRecoveryPr`, and the build of
+// the program that wrote the file (`fileVersion`; "" for none).
+struct BookOptions {
+  int32_t show_objects = 0, update_links = 0;
+  bool auto_compress_pictures = true, filter_privacy = false, hide_pivot_field_list = false, check_compatibility = false;
+  bool auto_recover = true, crash_save = false, data_extract_load = false, repair_load = false;
+  std::string build_version;
 };
 
 // A time of a document property: seconds since 1970-01-01 UTC.

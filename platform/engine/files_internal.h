@@ -41,12 +41,18 @@ bool zip_directory(std::string_view content, std::vector<std::string>& names, co
                    std::string* bytes = nullptr, uint64_t limit = 0);
 
 // What a workbook and its sheets hold about themselves, from the attributes of <sheetProtection>,
-// <workbookProtection> and <calcPr> (the writer's side: xlsx/write_context.h). Digests are kept
+// <workbookProtection>, <calcPr> and the elements below (the writer's side: xlsx/write_context.h). Digests are kept
 // and written as the file had them.
 using XmlAttributes = std::vector<std::pair<std::string, std::string>>;
 void read_sheet_protection(const XmlAttributes& attrs, SheetProtection& out);
 void read_workbook_protection(const XmlAttributes& attrs, WorkbookProtection& out);
 void read_calc_settings(const XmlAttributes& attrs, CalcSettings& out);
+// The attributes of the workbook part's <workbookPr>, <workbookView> (the first), <fileRecoveryPr>
+// and <fileVersion> (empty for an element the part lacks), read into the window and file options.
+struct BookParts {
+  XmlAttributes properties, view, recovery, version;
+};
+void read_book_settings(const BookParts& parts, BookView& view, BookOptions& options);
 // A password digest's attributes, their names after `prefix` ("" for a sheet's, "workbook").
 void read_digest(const XmlAttributes& attrs, const std::string& prefix, PasswordDigest& out);
 // A W3CDTF time ("2024-05-01T10:20:30Z", with an offset or fractions) as seconds since 1970 UTC,

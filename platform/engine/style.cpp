@@ -622,7 +622,7 @@ Style make_builtin_style(BuiltinStyle type, const Style& normal) {
     case B::Currency1: s.set_number(42); break;
     case B::Percent: s.set_number(9); break;
     case B::Title:
-      s.font.name = "Cambria";
+      s.font.name = theme_font(FontScheme::Major);
       s.font.scheme = FontScheme::Major;
       s.font.size = 18;
       s.font.bold = true;

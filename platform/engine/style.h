@@ -66,10 +66,13 @@ enum class Underline : uint8_t {
 enum class StrikeType : uint8_t { Single, Double, None };
 enum class CapsType : uint8_t { None, All, Small };
 enum class FontScheme : uint8_t { None, Major, Minor };
+// The fonts of the theme the engine's styles follow (a file's own theme is not read): headings in
+// the major font, the body in the minor one.
+constexpr const char* theme_font(FontScheme scheme) { return scheme == FontScheme::Major ? "Cambria" : "Calibri"; }
 enum class ScriptType : uint8_t { None, Superscript, Subscript };
 
 struct Font {
-  std::string name = "Calibri";
+  std::string name = theme_font(FontScheme::Minor);
   double size = 11;  // points
   bool bold = false;
   bool italic = false;

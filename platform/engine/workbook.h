@@ -578,6 +578,10 @@ class Workbook {
   const WorkbookProtection& protection() const { return protection_; }
   CalcSettings& calc_settings() { return calc_settings_; }
   const CalcSettings& calc_settings() const { return calc_settings_; }
+  BookView& book_view() { return view_; }
+  const BookView& book_view() const { return view_; }
+  BookOptions& book_options() { return options_; }
+  const BookOptions& book_options() const { return options_; }
   DocumentProperties& properties() { return properties_; }
   const DocumentProperties& properties() const { return properties_; }
   // The separators of numbers in text (CSV and text files, text turned into numbers): a decimal
@@ -711,6 +715,8 @@ class Workbook {
   DateSystem date_system_ = DateSystem::D1900;
   WorkbookProtection protection_;
   CalcSettings calc_settings_;
+  BookView view_;
+  BookOptions options_;
   DocumentProperties properties_;
   char32_t decimal_separator_ = U'.', group_separator_ = U',';
   bool dirty_ = false;

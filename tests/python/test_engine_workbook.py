@@ -94,12 +94,12 @@ class Settings(unittest.TestCase):
     def test_round_trip_of_every_kind(self):
         s = t.Workbook().settings
         cases = [
-            ("bool", "shared", True),
+            ("bool", "is_minimized", True),
             ("bool", "date1904", True),
-            ("int", "first_visible_tab", 3),
+            ("int", "sheet_tab_bar_width", 300),
             ("float", "window_width_cm", 12.5),
             ("str", "author", "Zoë"),
-            ("str none", "build_version", None),
+            ("str none", "password", None),
             ("enumeration", "calc_mode", int(t.CalcModeType.MANUAL)),
             ("enumeration", "update_links_type", int(t.UpdateLinksType.NEVER)),
             ("char", "number_decimal_separator", ","),

@@ -163,6 +163,7 @@ class Builder {
     if (extras_.workbook_protection) read_workbook_protection(*extras_.workbook_protection, wb_.protection());
     if (extras_.calc) read_calc_settings(*extras_.calc, wb_.calc_settings());
     else wb_.calc_settings() = CalcSettings();
+    read_book_settings(extras_.book, wb_.book_view(), wb_.book_options());
     wb_.properties() = std::move(extras_.properties);
   }
 

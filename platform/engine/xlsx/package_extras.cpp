@@ -171,10 +171,17 @@ PackageExtras read_package_extras(const Package& pkg) {
                                                  : workbook_part.substr(0, slash + 1) + "_rels/" + workbook_part.substr(slash + 1) + ".rels";
     if (wbx) {
       passed_over(*wbx, "the workbook part", kWorkbookItems, x);
-      if (const XmlNode* pr = wbx->child("workbookPr"))
+      if (const XmlNode* pr = wbx->child("workbookPr")) {
         if (truthy(pr->get("date1904"))) x.date1904 = true;
+        x.book.properties = pr->attrs;
+      }
       if (const XmlNode* views = wbx->child("bookViews"))
-        if (const XmlNode* v = views->child("workbookView")) x.active_tab = integer_in(v->get("activeTab", "0"), -1, INT32_MAX);
+        if (const XmlNode* v = views->child("workbookView")) {
+          x.active_tab = integer_in(v->get("activeTab", "0"), -1, INT32_MAX);
+          x.book.view = v->attrs;
+        }
+      if (const XmlNode* r = wbx->child("fileRecoveryPr")) x.book.recovery = r->attrs;
+      if (const XmlNode* v = wbx->child("fileVersion")) x.book.version = v->attrs;
       if (const XmlNode* sheets = wbx->child("sheets"))
         for (const XmlNode& s : sheets->children) {
           if (s.name != "sheet") continue;

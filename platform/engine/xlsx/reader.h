@@ -301,6 +301,7 @@ struct PackageExtras {
   std::vector<NameInfo> defined_names;
   // The attributes of <workbookProtection> and <calcPr>, when the workbook part has them.
   std::optional<std::vector<std::pair<std::string, std::string>>> workbook_protection, calc;
+  BookParts book;                 // the window, the workbook's properties, recovery and version
   DocumentProperties properties;  // of docProps/core.xml, app.xml and custom.xml
   // The authors of threaded comments by their ids (the author fields of each note).
   std::map<std::string, ThreadedNote> persons;

@@ -1,6 +1,8 @@
-// Protection and calculation settings as the XLSX parts hold them, read and written (through the
+// Protection, calculation, window and file settings as the XLSX parts hold them, read and written (through the
 // writer's XML emitter), and the times of the document properties.
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -52,6 +54,72 @@ constexpr ActionAttribute kActionAttributes[] = {
     {"pivotTables", SheetAction::UsingPivotTable, true},
     {"selectUnlockedCells", SheetAction::SelectingUnlockedCell, false},
 };
+
+// The workbook's settings that the workbook part's elements hold as attributes, each read into and
+// written from its member; absent, an attribute has the default of the member's struct, which is
+// the schema's.
+template <class S>
+struct BookFlag {
+  const char* name;
+  bool S::*member;
+};
+constexpr BookFlag<BookView> kViewFlags[] = {
+  {"minimized", &BookView::minimized},
+  {"showHorizontalScroll", &BookView::show_horizontal_scroll},
+  {"showVerticalScroll", &BookView::show_vertical_scroll},
+  {"showSheetTabs", &BookView::show_tabs},
+};
+constexpr BookFlag<BookOptions> kPropertyFlags[] = {
+  {"filterPrivacy", &BookOptions::filter_privacy},
+  {"hidePivotFieldList", &BookOptions::hide_pivot_field_list},
+  {"autoCompressPictures", &BookOptions::auto_compress_pictures},
+  {"checkCompatibility", &BookOptions::check_compatibility},
+};
+constexpr BookFlag<BookOptions> kRecoveryFlags[] = {
+  {"autoRecover", &BookOptions::auto_recover},
+  {"crashSave", &BookOptions::crash_save},
+  {"dataExtractLoad", &BookOptions::data_extract_load},
+  {"repairLoad", &BookOptions::repair_load},
+};
+// The words of the enumerated attributes, in the order of the bound enumeration's values.
+constexpr const char* kShowObjects[] = {"all", "placeholders", "none"};
+constexpr const char* kUpdateLinks[] = {"userSet", "never", "always"};
+
+// The window's numbers: position as xsd:int, size as xsd:unsignedInt, all in twips.
+struct ViewNumber {
+  const char* name;
+  double BookView::*member;
+  double lo, hi;
+};
+constexpr ViewNumber kViewNumbers[] = {
+  {"xWindow", &BookView::left, INT32_MIN, INT32_MAX},
+  {"yWindow", &BookView::top, INT32_MIN, INT32_MAX},
+  {"windowWidth", &BookView::width, 0, UINT32_MAX},
+  {"windowHeight", &BookView::height, 0, UINT32_MAX},
+};
+
+template <class S, size_t N>
+void read_flags(const XmlAttributes& attrs, const BookFlag<S> (&flags)[N], S& out) {
+  const S fallback{};
+  for (const BookFlag<S>& f : flags) out.*f.member = truthy(find(attrs, f.name), fallback.*f.member);
+}
+
+template <size_t N>
+int32_t word_of(const XmlAttributes& attrs, std::string_view name, const char* const (&words)[N]) {
+  if (const std::string* v = find(attrs, name))
+    for (size_t i = 0; i < N; ++i)
+      if (*v == words[i]) return int32_t(i);
+  return 0;
+}
+
+double number_in(const XmlAttributes& attrs, std::string_view name, double lo, double hi, double fallback) {
+  const std::string* v = find(attrs, name);
+  if (!v) return fallback;
+  char* end = nullptr;
+  const double d = std::strtod(v->c_str(), &end);
+  if (end == v->c_str() || !(d == d)) return fallback;
+  return std::floor(std::clamp(d, lo, hi));
+}
 
 }  // namespace
 
@@ -107,6 +175,22 @@ void read_calc_settings(const XmlAttributes& attrs, CalcSettings& out) {
   out.calc_id = text_of(attrs, "calcId");
 }
 
+void read_book_settings(const BookParts& parts, BookView& view, BookOptions& options) {
+  view = BookView();
+  options = BookOptions();
+  read_flags(parts.view, kViewFlags, view);
+  for (const ViewNumber& n : kViewNumbers) view.*n.member = number_in(parts.view, n.name, n.lo, n.hi, view.*n.member);
+  view.tab_ratio = int32_t(number_in(parts.view, "tabRatio", 0, 1000, view.tab_ratio));
+  view.first_sheet = int32_t(number_in(parts.view, "firstSheet", 0, INT32_MAX, 0));
+  const std::string visibility = text_of(parts.view, "visibility");
+  view.hidden = visibility == "hidden" || visibility == "veryHidden";
+  read_flags(parts.properties, kPropertyFlags, options);
+  options.show_objects = word_of(parts.properties, "showObjects", kShowObjects);
+  options.update_links = word_of(parts.properties, "updateLinks", kUpdateLinks);
+  read_flags(parts.recovery, kRecoveryFlags, options);
+  options.build_version = text_of(parts.version, "rupBuild");
+}
+
 namespace xlsx {
 
 namespace {
@@ -124,7 +208,59 @@ void write_digest(XmlWriter& out, const std::string& prefix, const PasswordDiges
   attr("spinCount", d.spin_count);
 }
 
+template <class S, size_t N>
+void write_flags(XmlWriter& out, const BookFlag<S> (&flags)[N], const S& value) {
+  const S fallback{};
+  for (const BookFlag<S>& f : flags)
+    if (value.*f.member != fallback.*f.member) out.bool_attr(f.name, value.*f.member);
+}
+
+template <size_t N>
+void write_word(XmlWriter& out, std::string_view name, const char* const (&words)[N], int32_t value) {
+  if (value > 0 && size_t(value) < N) out.attr(name, words[value]);
+}
+
+template <class S, size_t N>
+bool any_set(const BookFlag<S> (&flags)[N], const S& value) {
+  const S fallback{};
+  for (const BookFlag<S>& f : flags)
+    if (value.*f.member != fallback.*f.member) return true;
+  return false;
+}
+
 }  // namespace
+
+void write_file_version(XmlWriter& out, const BookOptions& o) {
+  if (!o.build_version.empty()) out.start("fileVersion").attr("rupBuild", o.build_version, "the build version of the workbook").end();
+}
+
+void write_book_properties(XmlWriter& out, const BookOptions& o, bool date1904) {
+  out.start("workbookPr");
+  if (date1904) out.attr("date1904", "1");
+  write_word(out, "showObjects", kShowObjects, o.show_objects);
+  write_word(out, "updateLinks", kUpdateLinks, o.update_links);
+  write_flags(out, kPropertyFlags, o);
+  out.attr("defaultThemeVersion", "124226").end();
+}
+
+void write_book_view(XmlWriter& out, const BookView& v, size_t active_sheet, size_t sheet_count) {
+  out.start("bookViews").start("workbookView");
+  if (v.hidden) out.attr("visibility", "hidden");
+  write_flags(out, kViewFlags, v);
+  for (const ViewNumber& n : kViewNumbers) out.int_attr(n.name, int64_t(std::llround(std::clamp(v.*n.member, n.lo, n.hi))));
+  if (v.tab_ratio != BookView().tab_ratio) out.int_attr("tabRatio", v.tab_ratio);
+  const size_t first = std::min(size_t(std::max(v.first_sheet, 0)), sheet_count ? sheet_count - 1 : 0);
+  if (first != 0) out.int_attr("firstSheet", int64_t(first));
+  if (active_sheet != 0) out.int_attr("activeTab", int64_t(active_sheet));
+  out.end().end();
+}
+
+void write_file_recovery(XmlWriter& out, const BookOptions& o) {
+  if (!any_set(kRecoveryFlags, o)) return;
+  out.start("fileRecoveryPr");
+  write_flags(out, kRecoveryFlags, o);
+  out.end();
+}
 
 void write_sheet_protection(XmlWriter& out, const SheetProtection& p) {
   if (!p.on && !p.password.is_set()) return;

@@ -1,6 +1,6 @@
-// xl/workbook.xml: the sheets and their states, the view, the date system, the protection, the
-// defined names (with the print areas, print titles and auto-filter ranges of the sheets) and the
-// calculation settings, in schema order.
+// xl/workbook.xml: the file version, the workbook's properties with the date system, the protection,
+// the window, the sheets and their states, the defined names (with the print areas, print titles
+// and auto-filter ranges of the sheets), the calculation and recovery settings, in schema order.
 #include "engine/errors.h"
 #include "engine/formula/parser.h"
 #include "engine/xlsx/book_write.h"
@@ -65,13 +65,10 @@ void write_sheet_names(XmlWriter& out, const Worksheet& ws, int index) {
 void write_workbook_part(XmlWriter& out, const Workbook& wb, const std::vector<std::string>& sheet_rids) {
   out.declaration();
   out.start("workbook").attr("xmlns", kSpreadsheetNs).attr("xmlns:r", kRelationshipsNs);
-  out.start("workbookPr");
-  if (wb.date_system() == DateSystem::D1904) out.attr("date1904", "1");
-  out.attr("defaultThemeVersion", "124226").end();
+  write_file_version(out, wb.book_options());
+  write_book_properties(out, wb.book_options(), wb.date_system() == DateSystem::D1904);
   write_workbook_protection(out, wb.protection());
-  out.start("bookViews").start("workbookView").attr("xWindow", "240").attr("yWindow", "15").attr("windowWidth", "16095").attr("windowHeight", "9660");
-  if (wb.active_sheet_index() != 0) out.int_attr("activeTab", int64_t(wb.active_sheet_index()));
-  out.end().end();
+  write_book_view(out, wb.book_view(), wb.active_sheet_index(), wb.sheet_count());
   out.start("sheets");
   for (size_t i = 0; i < wb.sheet_count(); ++i) {
     const Worksheet& ws = wb.sheet(i);
@@ -107,6 +104,7 @@ void write_workbook_part(XmlWriter& out, const Workbook& wb, const std::vector<s
   }
   if (names) out.end();
   write_calc_settings(out, wb.calc_settings());
+  write_file_recovery(out, wb.book_options());
   out.end();
 }
 

@@ -83,6 +83,12 @@ void write_sheet_protection(XmlWriter& out, const SheetProtection& p);
 void write_protected_ranges(XmlWriter& out, const Worksheet& ws);
 void write_workbook_protection(XmlWriter& out, const WorkbookProtection& p);
 void write_calc_settings(XmlWriter& out, const CalcSettings& c);
+// The workbook's file version (only with a build version), <workbookPr>, <bookViews> (the first tab
+// shown is at most the last sheet) and <fileRecoveryPr> (nothing when it has the defaults).
+void write_file_version(XmlWriter& out, const BookOptions& o);
+void write_book_properties(XmlWriter& out, const BookOptions& o, bool date1904);
+void write_book_view(XmlWriter& out, const BookView& v, size_t active_sheet, size_t sheet_count);
+void write_file_recovery(XmlWriter& out, const BookOptions& o);
 
 // A sheet part as the workbook's writer hands it to the sheet's writer.
 struct SheetWriteContext {

@@ -1,4 +1,5 @@
 // Orvane.Tabrix.Workbook over the engine: construction, the worksheet collection, disposal.
+#include "engine/number_format.h"
 #include "engine_bridge.h"
 
 namespace interop {
@@ -106,6 +107,217 @@ int32_t settings_get_max_column(void* self) {
         return ::engine::kMaxColumn;
     });
 }
+// ---- window, file options and what they set on every sheet --------------------------------------
+
+using ::engine::BookOptions;
+using ::engine::BookView;
+
+// The window's and the file options' members, read and set as they are.
+template <class M>
+struct MemberOf;
+template <class S, class T>
+struct MemberOf<T S::*> {
+    using Part = S;
+    using Value = T;
+};
+
+BookView& part_of(::engine::Workbook& wb, BookView*) { return wb.book_view(); }
+BookOptions& part_of(::engine::Workbook& wb, BookOptions*) { return wb.book_options(); }
+
+template <auto Field>
+auto& member_at(void* self) {
+    using Part = typename MemberOf<decltype(Field)>::Part;
+    return part_of(receiver_as<SettingsObject>(self)->book(), static_cast<Part*>(nullptr)).*Field;
+}
+
+template <auto Field>
+typename MemberOf<decltype(Field)>::Value book_get(void* self) {
+    using Value = typename MemberOf<decltype(Field)>::Value;
+    return call<Value>(Value(), [&] { return member_at<Field>(self); });
+}
+
+template <auto Field>
+void book_set(void* self, typename MemberOf<decltype(Field)>::Value value) {
+    call_void([&] { member_at<Field>(self) = value; });
+}
+
+// Options whose values name a bound enumeration.
+template <int32_t BookOptions::*Field, const char* Enum>
+void option_enum_set(void* self, int32_t value) {
+    call_void([&] { member_at<Field>(self) = enum_arg(value, Enum, "value"); });
+}
+
+constexpr char kDisplayDrawingObjects[] = "Orvane.Tabrix.DisplayDrawingObjects";
+constexpr char kUpdateLinksType[] = "Orvane.Tabrix.UpdateLinksType";
+
+// The window's position and size are kept in twips; they read and set in inches and centimetres too.
+constexpr double kTwips = 1, kInch = 1440, kCm = 1440 / 2.54;
+
+struct WindowEdge {
+    const char* name;
+    double lo, hi;  // twips, as a file holds them
+};
+constexpr WindowEdge kLeft = {"left position", INT32_MIN, INT32_MAX}, kTop = {"top position", INT32_MIN, INT32_MAX};
+constexpr WindowEdge kWidth = {"width", 0, UINT32_MAX}, kHeight = {"height", 0, UINT32_MAX};
+
+template <double BookView::*Field, const double& Unit>
+double window_get(void* self) {
+    return call<double>(0, [&] { return member_at<Field>(self) / Unit; });
+}
+
+template <double BookView::*Field, const double& Unit, const WindowEdge& Edge>
+void window_set(void* self, double value) {
+    call_void([&] {
+        const double twips = value * Unit;
+        if (!(twips >= Edge.lo && twips <= Edge.hi))
+            throw_out_of_range("value", std::string("The window's ") + Edge.name + " must be " + ::engine::number_to_text(Edge.lo / Unit) +
+                                            " to " + ::engine::number_to_text(Edge.hi / Unit) + ", not " + ::engine::number_to_text(value) + ".");
+        member_at<Field>(self) = twips;
+    });
+}
+
+void tab_bar_width_set(void* self, int32_t value) {
+    call_void([&] {
+        if (value < 0 || value > 1000)
+            throw_out_of_range("value", "The sheet tab bar's width is 0 to 1000 thousandths of the window, not " + std::to_string(value) + ".");
+        member_at<&BookView::tab_ratio>(self) = value;
+    });
+}
+
+// The first tab shown is a sheet's index; one past the last sheet (sheets removed since) is the last.
+int32_t first_tab_get(void* self) {
+    return call<int32_t>(0, [&] {
+        const ::engine::Workbook& wb = receiver_as<SettingsObject>(self)->book();
+        return std::min<int32_t>(wb.book_view().first_sheet, static_cast<int32_t>(wb.sheet_count()) - 1);
+    });
+}
+
+void first_tab_set(void* self, int32_t value) {
+    call_void([&] {
+        ::engine::Workbook& wb = receiver_as<SettingsObject>(self)->book();
+        if (value < 0 || static_cast<size_t>(value) >= wb.sheet_count())
+            throw_out_of_range("value", "The first visible tab must be a sheet's index, 0 to " + std::to_string(wb.sheet_count() - 1) +
+                                            ", not " + std::to_string(value) + ".");
+        wb.book_view().first_sheet = value;
+    });
+}
+
+PyRef build_version_get(void* self) {
+    return call<PyRef>(nullptr, [&] { return new_text(member_at<&BookOptions::build_version>(self)); });
+}
+
+void build_version_set(void* self, const StringArg* value) {
+    call_void([&] {
+        std::string version;
+        optional_text(value, version);
+        member_at<&BookOptions::build_version>(self) = version;
+    });
+}
+
+// The author of the workbook is its document's.
+PyRef author_get(void* self) {
+    return call<PyRef>(nullptr, [&] { return new_text(receiver_as<SettingsObject>(self)->book().properties().author); });
+}
+
+void author_set(void* self, const StringArg* value) {
+    call_void([&] {
+        std::string author;
+        optional_text(value, author);
+        receiver_as<SettingsObject>(self)->book().properties().author = author;
+    });
+}
+
+// The fonts of the engine's theme, whose headings are in the major font and the body in the minor
+// one; FontSchemeType.None has none.
+PyRef theme_font_get(void* self, int32_t type) {
+    return call<PyRef>(nullptr, [&] {
+        receiver_as<SettingsObject>(self);
+        const auto scheme = static_cast<::engine::FontScheme>(enum_arg(type, "Orvane.Tabrix.FontSchemeType", "type"));
+        return scheme == ::engine::FontScheme::None ? py_none() : new_text(::engine::theme_font(scheme));
+    });
+}
+
+// Sets the page setup of every sheet, each checked before any changes.
+template <class F>
+void every_page_setup(void* self, F edit) {
+    call_void([&] {
+        ::engine::Workbook& wb = receiver_as<SettingsObject>(self)->book();
+        std::vector<::engine::PageSetup> setups;
+        for (size_t i = 0; i < wb.sheet_count(); ++i) {
+            setups.push_back(wb.sheet(i).page_setup());
+            edit(setups.back());
+            ::engine::check_page_setup(setups.back());
+        }
+        for (size_t i = 0; i < setups.size(); ++i)
+            wb.sheet(i).set_page_setup(setups[i]);
+    });
+}
+
+void page_orientation_set(void* self, int32_t value) {
+    every_page_setup(self, [&, landscape = -1](::engine::PageSetup& p) mutable {
+        if (landscape < 0)
+            landscape = enum_arg(value, "Orvane.Tabrix.PageOrientationType", "pageOrientationType") == 0;
+        p.landscape = landscape != 0;
+    });
+}
+
+// The paper and the memory setting of the workbook are its sheets': the first sheet's reads, a value
+// set goes to every sheet.
+int32_t paper_size_get(void* self) {
+    return call<int32_t>(0, [&] { return receiver_as<SettingsObject>(self)->book().sheet(0).page_setup().paper_size; });
+}
+
+void paper_size_set(void* self, int32_t value) {
+    every_page_setup(self, [&](::engine::PageSetup& p) { p.paper_size = value; });
+}
+
+int32_t memory_setting_get(void* self) {
+    return call<int32_t>(0, [&] { return receiver_as<SettingsObject>(self)->book().sheet(0).memory_setting(); });
+}
+
+void memory_setting_set(void* self, int32_t value) {
+    call_void([&] {
+        ::engine::Workbook& wb = receiver_as<SettingsObject>(self)->book();
+        enum_arg(value, "Orvane.Tabrix.MemorySetting", "value");
+        for (size_t i = 0; i < wb.sheet_count(); ++i)
+            wb.sheet(i).set_memory_setting(value);
+    });
+}
+
+// Settings of what the engine does one way only: they read as the engine does, and setting another
+// value is refused rather than lost (an enumeration's value is checked first).
+template <class T, T Value, const char* Refusal, const char* Enum = nullptr>
+T fixed_get(void* self) {
+    return call<T>(Value, [&] {
+        receiver_as<SettingsObject>(self);
+        return Value;
+    });
+}
+
+template <class T, T Value, const char* Refusal, const char* Enum = nullptr>
+void fixed_set(void* self, T value) {
+    call_void([&] {
+        receiver_as<SettingsObject>(self);
+        if (Enum != nullptr)
+            enum_arg(static_cast<int32_t>(value), Enum, "value");
+        if (value != Value)
+            throw_not_supported(Refusal);
+    });
+}
+
+#define REFUSAL(Name, why) constexpr char kRefuse##Name[] = "WorkbookSettings." #Name ": " why "."
+REFUSAL(Shared, "shared workbooks are not supported (the engine keeps no revision log)");
+REFUSAL(IsDefaultEncrypted, "the XLSX writer cannot encrypt a file");
+REFUSAL(EnableMacros, "the engine keeps no macros");
+REFUSAL(CheckCustomNumberFormat, "custom number formats are kept as set, unchecked");
+REFUSAL(CheckExcelRestriction, "the format's limits are checked when the workbook is saved, not when values are set");
+REFUSAL(QuotePrefixToStyle, "a leading apostrophe stays in the cell's text");
+REFUSAL(UpdateAdjacentDuvovBorder, "setting a cell's border leaves its neighbours' borders as they are");
+REFUSAL(ParsingFormulaOnOpen, "formulas are always parsed as a file is read");
+REFUSAL(SignificantDigits, "numbers are written with the digits that read back as the same number, up to 17");
+REFUSAL(Compliance, "only the transitional form (Ecma376_2006) is written, not the strict one");
+#undef REFUSAL
+constexpr char kOoxmlCompliance[] = "Orvane.Tabrix.OoxmlCompliance";
 
 // ---- calculation settings and separators -------------------------------------------------------
 
@@ -297,6 +509,78 @@ const EngineClass<api::WorkbookSettings::type> kSettings = {
     ENGINE_ANY(api::WorkbookSettings::get_IsEncrypted, settings_get_is_encrypted),
     ENGINE_METHOD(api::WorkbookSettings::get_MaxRow, settings_get_max_row),
     ENGINE_METHOD(api::WorkbookSettings::get_MaxColumn, settings_get_max_column),
+};
+
+const EngineClass<api::WorkbookSettings::type> kSettingsView = {
+    ENGINE_METHOD(api::WorkbookSettings::get_IsMinimized, book_get<&BookView::minimized>),
+    ENGINE_METHOD(api::WorkbookSettings::set_IsMinimized, book_set<&BookView::minimized>),
+    ENGINE_METHOD(api::WorkbookSettings::get_IsHidden, book_get<&BookView::hidden>),
+    ENGINE_METHOD(api::WorkbookSettings::set_IsHidden, book_set<&BookView::hidden>),
+    ENGINE_METHOD(api::WorkbookSettings::get_ShowTabs, book_get<&BookView::show_tabs>),
+    ENGINE_METHOD(api::WorkbookSettings::set_ShowTabs, book_set<&BookView::show_tabs>),
+    ENGINE_METHOD(api::WorkbookSettings::get_IsHScrollBarVisible, book_get<&BookView::show_horizontal_scroll>),
+    ENGINE_METHOD(api::WorkbookSettings::set_IsHScrollBarVisible, book_set<&BookView::show_horizontal_scroll>),
+    ENGINE_METHOD(api::WorkbookSettings::get_IsVScrollBarVisible, book_get<&BookView::show_vertical_scroll>),
+    ENGINE_METHOD(api::WorkbookSettings::set_IsVScrollBarVisible, book_set<&BookView::show_vertical_scroll>),
+    ENGINE_METHOD(api::WorkbookSettings::get_SheetTabBarWidth, book_get<&BookView::tab_ratio>),
+    ENGINE_METHOD(api::WorkbookSettings::set_SheetTabBarWidth, tab_bar_width_set),
+    ENGINE_METHOD(api::WorkbookSettings::get_FirstVisibleTab, first_tab_get),
+    ENGINE_METHOD(api::WorkbookSettings::set_FirstVisibleTab, first_tab_set),
+#define WINDOW(Name, field, edge)                                                                            \
+    ENGINE_METHOD(api::WorkbookSettings::get_##Name, (window_get<&BookView::field, kTwips>)),                \
+        ENGINE_METHOD(api::WorkbookSettings::set_##Name, (window_set<&BookView::field, kTwips, edge>)),      \
+        ENGINE_METHOD(api::WorkbookSettings::get_##Name##Inch, (window_get<&BookView::field, kInch>)),       \
+        ENGINE_METHOD(api::WorkbookSettings::set_##Name##Inch, (window_set<&BookView::field, kInch, edge>)), \
+        ENGINE_METHOD(api::WorkbookSettings::get_##Name##CM, (window_get<&BookView::field, kCm>)),           \
+        ENGINE_METHOD(api::WorkbookSettings::set_##Name##CM, (window_set<&BookView::field, kCm, edge>))
+    WINDOW(WindowLeft, left, kLeft),
+    WINDOW(WindowTop, top, kTop),
+    WINDOW(WindowWidth, width, kWidth),
+    WINDOW(WindowHeight, height, kHeight),
+#undef WINDOW
+};
+
+const EngineClass<api::WorkbookSettings::type> kSettingsFile = {
+    ENGINE_METHOD(api::WorkbookSettings::get_DisplayDrawingObjects, book_get<&BookOptions::show_objects>),
+    ENGINE_METHOD(api::WorkbookSettings::set_DisplayDrawingObjects, (option_enum_set<&BookOptions::show_objects, kDisplayDrawingObjects>)),
+    ENGINE_METHOD(api::WorkbookSettings::get_UpdateLinksType, book_get<&BookOptions::update_links>),
+    ENGINE_METHOD(api::WorkbookSettings::set_UpdateLinksType, (option_enum_set<&BookOptions::update_links, kUpdateLinksType>)),
+#define OPTION(Name, field)                                                          \
+    ENGINE_METHOD(api::WorkbookSettings::get_##Name, book_get<&BookOptions::field>), \
+        ENGINE_METHOD(api::WorkbookSettings::set_##Name, book_set<&BookOptions::field>)
+    OPTION(AutoCompressPictures, auto_compress_pictures),
+    OPTION(RemovePersonalInformation, filter_privacy),
+    OPTION(HidePivotFieldList, hide_pivot_field_list),
+    OPTION(CheckCompatibility, check_compatibility),
+    OPTION(AutoRecover, auto_recover),
+    OPTION(CrashSave, crash_save),
+    OPTION(DataExtractLoad, data_extract_load),
+    OPTION(RepairLoad, repair_load),
+#undef OPTION
+    ENGINE_METHOD(api::WorkbookSettings::get_BuildVersion, build_version_get),
+    ENGINE_METHOD(api::WorkbookSettings::set_BuildVersion, build_version_set),
+    ENGINE_METHOD(api::WorkbookSettings::get_Author, author_get),
+    ENGINE_METHOD(api::WorkbookSettings::set_Author, author_set),
+    ENGINE_METHOD(api::WorkbookSettings::call_000_GetThemeFont, theme_font_get),
+    ENGINE_METHOD(api::WorkbookSettings::call_000_SetPageOrientationType, page_orientation_set),
+    ENGINE_METHOD(api::WorkbookSettings::get_PaperSize, paper_size_get),
+    ENGINE_METHOD(api::WorkbookSettings::set_PaperSize, paper_size_set),
+    ENGINE_METHOD(api::WorkbookSettings::get_MemorySetting, memory_setting_get),
+    ENGINE_METHOD(api::WorkbookSettings::set_MemorySetting, memory_setting_set),
+#define FIXED(Name, T, value, ...)                                                                         \
+    ENGINE_METHOD(api::WorkbookSettings::get_##Name, (fixed_get<T, value, kRefuse##Name, ##__VA_ARGS__>)), \
+        ENGINE_METHOD(api::WorkbookSettings::set_##Name, (fixed_set<T, value, kRefuse##Name, ##__VA_ARGS__>))
+    FIXED(Shared, bool, false),
+    FIXED(IsDefaultEncrypted, bool, false),
+    FIXED(EnableMacros, bool, false),
+    FIXED(CheckCustomNumberFormat, bool, false),
+    FIXED(CheckExcelRestriction, bool, false),
+    FIXED(QuotePrefixToStyle, bool, false),
+    FIXED(UpdateAdjacentDuvovBorder, bool, false),
+    FIXED(ParsingFormulaOnOpen, bool, true),
+    FIXED(SignificantDigits, int32_t, 17),
+    FIXED(Compliance, int32_t, 0, kOoxmlCompliance),
+#undef FIXED
 };
 
 const EngineClass<api::Workbook::type> kWorkbook = {
