@@ -89,7 +89,6 @@ FILE_HELD = [
 # Settings of what the engine does one way only: the member, its CLR name, the way it reads, and a
 # value that is refused.
 ONE_WAY = [
-    ("shared", "Shared", False, True),
     ("is_default_encrypted", "IsDefaultEncrypted", False, True),
     ("enable_macros", "EnableMacros", False, True),
     ("check_custom_number_format", "CheckCustomNumberFormat", False, True),
@@ -167,8 +166,7 @@ class BookSettings(unittest.TestCase):
         book = three_sheets()
         s = book.settings
         cases = [
-            ("first_visible_tab", 3, "ArgumentOutOfRangeException", "0 to 2, not 3"),
-            ("first_visible_tab", -1, "ArgumentOutOfRangeException", "0 to 2, not -1"),
+            ("first_visible_tab", -1, "ArgumentOutOfRangeException", "0 or more, not -1"),
             ("sheet_tab_bar_width", 1001, "ArgumentOutOfRangeException", "0 to 1000"),
             ("window_width", -1.0, "ArgumentOutOfRangeException", "The window's width must be 0 to"),
             ("window_left_inch", 1e10, "ArgumentOutOfRangeException", "The window's left position"),
@@ -195,11 +193,11 @@ class BookSettings(unittest.TestCase):
                 setattr(s, member, value)
                 self.assertEqual(getattr(s, member), value)
 
-    def test_first_visible_tab_follows_removed_sheets(self):
+    def test_the_file_holds_the_first_visible_tab_at_most_the_last_sheet(self):
         book = three_sheets()
         book.settings.first_visible_tab = 2
         book.worksheets.remove_at("C")
-        self.assertEqual(book.settings.first_visible_tab, 1)
+        self.assertEqual(book.settings.first_visible_tab, 2)
         back = t.Workbook(self.saved(book)).settings
         self.assertEqual(back.first_visible_tab, 1)
 
@@ -264,11 +262,13 @@ class BookSettings(unittest.TestCase):
         with zipfile.ZipFile(path, "w") as z:
             for n, data in parts.items():
                 z.writestr(n, data)
-        s = t.Workbook(path).settings
+        book = t.Workbook(path)
+        s = book.settings
         self.assertEqual((s.window_left, s.window_top, s.window_width, s.window_height),
                          (-2147483648, 2147483647, 0, 9660))
-        self.assertEqual((s.sheet_tab_bar_width, s.first_visible_tab, s.show_tabs), (1000, 2, False))
+        self.assertEqual((s.sheet_tab_bar_width, s.first_visible_tab, s.show_tabs), (1000, 40, False))
         self.assertEqual((s.display_drawing_objects, s.update_links_type), (0, 1))
+        self.assertEqual(t.Workbook(self.saved(book, "again.xlsx")).settings.first_visible_tab, 2)
 
 
 if __name__ == "__main__":

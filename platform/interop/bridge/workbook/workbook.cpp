@@ -184,21 +184,12 @@ void tab_bar_width_set(void* self, int32_t value) {
     });
 }
 
-// The first tab shown is a sheet's index; one past the last sheet (sheets removed since) is the last.
-int32_t first_tab_get(void* self) {
-    return call<int32_t>(0, [&] {
-        const ::engine::Workbook& wb = receiver_as<SettingsObject>(self)->book();
-        return std::min<int32_t>(wb.book_view().first_sheet, static_cast<int32_t>(wb.sheet_count()) - 1);
-    });
-}
-
+// The first tab shown, a sheet's index; the file holds at most the last sheet's.
 void first_tab_set(void* self, int32_t value) {
     call_void([&] {
-        ::engine::Workbook& wb = receiver_as<SettingsObject>(self)->book();
-        if (value < 0 || static_cast<size_t>(value) >= wb.sheet_count())
-            throw_out_of_range("value", "The first visible tab must be a sheet's index, 0 to " + std::to_string(wb.sheet_count() - 1) +
-                                            ", not " + std::to_string(value) + ".");
-        wb.book_view().first_sheet = value;
+        if (value < 0)
+            throw_out_of_range("value", "The first visible tab must be a sheet's index, 0 or more, not " + std::to_string(value) + ".");
+        member_at<&BookView::first_sheet>(self) = value;
     });
 }
 
@@ -306,7 +297,6 @@ void fixed_set(void* self, T value) {
 }
 
 #define REFUSAL(Name, why) constexpr char kRefuse##Name[] = "WorkbookSettings." #Name ": " why "."
-REFUSAL(Shared, "shared workbooks are not supported (the engine keeps no revision log)");
 REFUSAL(IsDefaultEncrypted, "the XLSX writer cannot encrypt a file");
 REFUSAL(EnableMacros, "the engine keeps no macros");
 REFUSAL(CheckCustomNumberFormat, "custom number formats are kept as set, unchecked");
@@ -524,7 +514,7 @@ const EngineClass<api::WorkbookSettings::type> kSettingsView = {
     ENGINE_METHOD(api::WorkbookSettings::set_IsVScrollBarVisible, book_set<&BookView::show_vertical_scroll>),
     ENGINE_METHOD(api::WorkbookSettings::get_SheetTabBarWidth, book_get<&BookView::tab_ratio>),
     ENGINE_METHOD(api::WorkbookSettings::set_SheetTabBarWidth, tab_bar_width_set),
-    ENGINE_METHOD(api::WorkbookSettings::get_FirstVisibleTab, first_tab_get),
+    ENGINE_METHOD(api::WorkbookSettings::get_FirstVisibleTab, book_get<&BookView::first_sheet>),
     ENGINE_METHOD(api::WorkbookSettings::set_FirstVisibleTab, first_tab_set),
 #define WINDOW(Name, field, edge)                                                                            \
     ENGINE_METHOD(api::WorkbookSettings::get_##Name, (window_get<&BookView::field, kTwips>)),                \
@@ -570,7 +560,6 @@ const EngineClass<api::WorkbookSettings::type> kSettingsFile = {
 #define FIXED(Name, T, value, ...)                                                                         \
     ENGINE_METHOD(api::WorkbookSettings::get_##Name, (fixed_get<T, value, kRefuse##Name, ##__VA_ARGS__>)), \
         ENGINE_METHOD(api::WorkbookSettings::set_##Name, (fixed_set<T, value, kRefuse##Name, ##__VA_ARGS__>))
-    FIXED(Shared, bool, false),
     FIXED(IsDefaultEncrypted, bool, false),
     FIXED(EnableMacros, bool, false),
     FIXED(CheckCustomNumberFormat, bool, false),
