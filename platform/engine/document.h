@@ -53,6 +53,9 @@ struct BookOptions {
   bool auto_compress_pictures = true, filter_privacy = false, hide_pivot_field_list = false, check_compatibility = false;
   bool auto_recover = true, crash_save = false, data_extract_load = false, repair_load = false;
   std::string build_version;
+  // The significant digits of the numbers a save writes, 1 to 17 (17: the shortest text that reads
+  // back as the same number); no file holds it.
+  int32_t significant_digits = 17;
 };
 
 // A time of a document property: seconds since 1970-01-01 UTC.

@@ -44,6 +44,14 @@ out["sheets"] = [[ws.page_setup.paperSize, ws.page_setup.orientation] for ws in 
 print(json.dumps(out))
 '''
 
+# Prints the first column's values of the first sheet.
+COLUMN_SCRIPT = r'''
+import json, sys
+import openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+print(json.dumps([row[0].value for row in ws.iter_rows(min_col=1, max_col=1)]))
+'''
+
 # Writes a workbook of three sheets whose window and properties say what argv[2] holds.
 WRITE_SCRIPT = r'''
 import json, sys
@@ -96,7 +104,6 @@ ONE_WAY = [
     ("quote_prefix_to_style", "QuotePrefixToStyle", False, True),
     ("update_adjacent_duvov_border", "UpdateAdjacentDuvovBorder", False, True),
     ("parsing_formula_on_open", "ParsingFormulaOnOpen", True, False),
-    ("significant_digits", "SignificantDigits", 17, 15),
     ("compliance", "Compliance", 0, 1),
 ]
 
@@ -176,6 +183,8 @@ class BookSettings(unittest.TestCase):
             ("memory_setting", 2, "ArgumentException", "Orvane.Tabrix.MemorySetting"),
             ("paper_size", -5, "ArgumentOutOfRangeException", "a paper size must be"),
             ("compliance", 7, "ArgumentException", "Orvane.Tabrix.OoxmlCompliance"),
+            ("significant_digits", 0, "ArgumentOutOfRangeException", "1 to 17, not 0"),
+            ("significant_digits", 18, "ArgumentOutOfRangeException", "1 to 17, not 18"),
         ] + [(member, other, "NotSupportedException", "WorkbookSettings.%s: " % clr)
              for member, clr, _, other in ONE_WAY]
         for member, value, kind, text in cases:
@@ -219,6 +228,25 @@ class BookSettings(unittest.TestCase):
         self.assertIn("Orvane.Tabrix.PageOrientationType", str(e.exception))
         s.set_page_orientation_type(1)
         self.assertEqual(book.worksheets[2].page_setup.orientation, 1)
+
+    @needs_openpyxl
+    def test_numbers_are_saved_with_the_significant_digits(self):
+        book = t.Workbook()
+        cells = book.worksheets[0].duvov
+        values = [1 / 3, 0.1, 123456789.123456789, 2.5e-300, 42]
+        for i, v in enumerate(values):
+            cells.get(i, 0).put_value(v)
+        self.assertEqual(book.settings.significant_digits, 17)
+        cases = [(17, values), (15, [0.333333333333333, 0.1, 123456789.123457, 2.5e-300, 42]),
+                 (3, [0.333, 0.1, 123000000, 2.5e-300, 42])]
+        for digits, saved in cases:
+            with self.subTest(digits=digits):
+                book.settings.significant_digits = digits
+                path = self.saved(book, "digits%d.xlsx" % digits)
+                self.assertEqual(json.loads(_openpyxl(COLUMN_SCRIPT, path)), saved)
+                back = t.Workbook(path).worksheets[0].duvov
+                self.assertEqual([back.get(i, 0).value for i in range(5)], saved)
+        self.assertEqual(cells.get(0, 0).value, 1 / 3)  # the workbook keeps the full number
 
     def test_memory_setting_goes_to_every_sheet(self):
         book = three_sheets()

@@ -11,10 +11,11 @@ namespace engine::files::xlsx {
 
 namespace {
 
-// The shortest text that reads back as the same double (17 digits where it needs them), with "E"
-// for the exponent.
-std::string_view number_text(double v, char (&buf)[32]) {
-  char* end = std::to_chars(buf, buf + sizeof buf, v).ptr;
+// The shortest text that reads back as the same double (17 digits where it needs them), or the
+// double rounded to fewer significant digits, with "E" for the exponent.
+std::string_view number_text(double v, int digits, char (&buf)[32]) {
+  char* end = digits >= 17 ? std::to_chars(buf, buf + sizeof buf, v).ptr
+                           : std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, std::max(digits, 1)).ptr;
   for (char* p = buf; p < end; ++p)
     if (*p == 'e') *p = 'E';
   return {buf, size_t(end - buf)};
@@ -185,7 +186,7 @@ class CellWriter {
     case CellType::Double:
     case CellType::DateTime: {
       char buf[32];
-      out_.element("v", number_text(v.as_double(), buf), Text::Refused);
+      out_.element("v", number_text(v.as_double(), ctx_.workbook.book_options().significant_digits, buf), Text::Refused);
       break;
     }
     }

@@ -193,6 +193,14 @@ void first_tab_set(void* self, int32_t value) {
     });
 }
 
+void significant_digits_set(void* self, int32_t value) {
+    call_void([&] {
+        if (value < 1 || value > 17)
+            throw_out_of_range("value", "The significant digits of saved numbers are 1 to 17, not " + std::to_string(value) + ".");
+        member_at<&BookOptions::significant_digits>(self) = value;
+    });
+}
+
 PyRef build_version_get(void* self) {
     return call<PyRef>(nullptr, [&] { return new_text(member_at<&BookOptions::build_version>(self)); });
 }
@@ -304,7 +312,6 @@ REFUSAL(CheckExcelRestriction, "the format's limits are checked when the workboo
 REFUSAL(QuotePrefixToStyle, "a leading apostrophe stays in the cell's text");
 REFUSAL(UpdateAdjacentDuvovBorder, "setting a cell's border leaves its neighbours' borders as they are");
 REFUSAL(ParsingFormulaOnOpen, "formulas are always parsed as a file is read");
-REFUSAL(SignificantDigits, "numbers are written with the digits that read back as the same number, up to 17");
 REFUSAL(Compliance, "only the transitional form (Ecma376_2006) is written, not the strict one");
 #undef REFUSAL
 constexpr char kOoxmlCompliance[] = "Orvane.Tabrix.OoxmlCompliance";
@@ -547,6 +554,8 @@ const EngineClass<api::WorkbookSettings::type> kSettingsFile = {
     OPTION(DataExtractLoad, data_extract_load),
     OPTION(RepairLoad, repair_load),
 #undef OPTION
+    ENGINE_METHOD(api::WorkbookSettings::get_SignificantDigits, book_get<&BookOptions::significant_digits>),
+    ENGINE_METHOD(api::WorkbookSettings::set_SignificantDigits, significant_digits_set),
     ENGINE_METHOD(api::WorkbookSettings::get_BuildVersion, build_version_get),
     ENGINE_METHOD(api::WorkbookSettings::set_BuildVersion, build_version_set),
     ENGINE_METHOD(api::WorkbookSettings::get_Author, author_get),
@@ -567,7 +576,6 @@ const EngineClass<api::WorkbookSettings::type> kSettingsFile = {
     FIXED(QuotePrefixToStyle, bool, false),
     FIXED(UpdateAdjacentDuvovBorder, bool, false),
     FIXED(ParsingFormulaOnOpen, bool, true),
-    FIXED(SignificantDigits, int32_t, 17),
     FIXED(Compliance, int32_t, 0, kOoxmlCompliance),
 #undef FIXED
 };
