@@ -587,6 +587,8 @@ void Workbook::take_content(Workbook& other) {
   date_system_ = other.date_system_;
   protection_ = std::move(other.protection_);
   calc_settings_ = std::move(other.calc_settings_);
+  view_ = other.view_;
+  options_ = std::move(other.options_);
   properties_ = std::move(other.properties_);
   decimal_separator_ = other.decimal_separator_;
   group_separator_ = other.group_separator_;

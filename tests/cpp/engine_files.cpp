@@ -309,6 +309,8 @@ TEST(EngineFiles, Date1904WorkbooksKeepTheirDates) {
 TEST(EngineFiles, StreamsSaveAndOpenAndTheirFailuresAreReported) {
   Workbook wb;
   build_sample(wb);
+  wb.book_view().tab_ratio = 321;
+  wb.book_options().crash_save = true;
   MemorySink sink;
   save_workbook(wb, sink);  // XLSX by default
   ASSERT_GT(sink.bytes.size(), 100u);
@@ -325,6 +327,8 @@ TEST(EngineFiles, StreamsSaveAndOpenAndTheirFailuresAreReported) {
   load_workbook(target, again);
   EXPECT_EQ(target.sheet_count(), 3u);
   EXPECT_EQ(target.sheet(1).value(1, 1), CellValue::number(3.25));
+  EXPECT_EQ(target.book_view().tab_ratio, 321);
+  EXPECT_TRUE(target.book_options().crash_save);
   EXPECT_FALSE(old_sheet->is_attached());
 
   struct FailingSink : ByteSink {
