@@ -1,4 +1,5 @@
-// Orvane.Tabrix.Workbook over the engine: construction, the worksheet collection, disposal.
+// Orvane.Tabrix.Workbook over the engine: construction, the worksheet collection, its settings,
+// disposal.
 #include "engine/number_format.h"
 #include "engine_bridge.h"
 
@@ -107,6 +108,7 @@ int32_t settings_get_max_column(void* self) {
         return ::engine::kMaxColumn;
     });
 }
+
 // ---- window, file options and what they set on every sheet --------------------------------------
 
 using ::engine::BookOptions;
@@ -253,10 +255,8 @@ void every_page_setup(void* self, F edit) {
 }
 
 void page_orientation_set(void* self, int32_t value) {
-    every_page_setup(self, [&, landscape = -1](::engine::PageSetup& p) mutable {
-        if (landscape < 0)
-            landscape = enum_arg(value, "Orvane.Tabrix.PageOrientationType", "pageOrientationType") == 0;
-        p.landscape = landscape != 0;
+    every_page_setup(self, [&](::engine::PageSetup& p) {
+        p.landscape = enum_arg(value, "Orvane.Tabrix.PageOrientationType", "pageOrientationType") == 0;
     });
 }
 
