@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <set>
 
 #include "engine/formula/evaluator.h"
 #include "engine/formula/references.h"
@@ -123,7 +124,18 @@ Workbook::~Workbook() {
 const formula::SheetNames& Workbook::sheet_names() const { return *sheet_names_; }
 
 std::shared_ptr<Worksheet> Workbook::make_sheet(std::string name) {
-  return std::shared_ptr<Worksheet>(new Worksheet(this, next_id_++, std::move(name)));
+  std::shared_ptr<Worksheet> sheet(new Worksheet(this, next_id_++, std::move(name)));
+  if (next_tab_id_ == INT32_MAX) {
+    // Every number was given once: the first one no sheet has.
+    std::set<int32_t> taken;
+    for (const auto& s : sheets_) taken.insert(s->tab_id_);
+    int32_t id = 1;
+    while (taken.count(id)) ++id;
+    sheet->tab_id_ = id;
+  } else {
+    sheet->tab_id_ = next_tab_id_++;
+  }
+  return sheet;
 }
 
 // --- sheets -----------------------------------------------------------------------------------
@@ -584,6 +596,7 @@ void Workbook::take_content(Workbook& other) {
   other.drop_name_index();
   active_ = other.active_;
   next_id_ = other.next_id_;
+  next_tab_id_ = other.next_tab_id_;
   date_system_ = other.date_system_;
   protection_ = std::move(other.protection_);
   calc_settings_ = std::move(other.calc_settings_);

@@ -117,6 +117,7 @@ class Builder {
       if (model_of_[i] >= 0) all_cached &= build_sheet(doc_.sheets[i]->data(), wb_.sheet(size_t(model_of_[i])), i);
     build_names();
     build_states();
+    build_tab_ids();
     wb_.set_auto_calculate(true);
     if (all_cached) wb_.mark_calculated();
   }
@@ -320,6 +321,17 @@ class Builder {
     }
     if (extras.default_row_height >= 0 && extras.default_row_height <= kMaxRowHeight)
       ws.set_standard_row_height(extras.default_row_height);
+    ws.set_standard_height_matched(!extras.custom_default_height);
+    ws.set_rows_hidden_by_default(extras.rows_hidden_by_default);
+    ws.set_code_name(extras.code_name);
+    ws.set_transition_evaluation(extras.transition_evaluation);
+    ws.set_transition_entry(extras.transition_entry);
+    try {
+      ws.set_unique_id(extras.unique_id);
+    } catch (const EngineError&) {
+      warn(WarningKind::InvalidData, "the unique id \"" + extras.unique_id.substr(0, 64) + "\" of the sheet \"" +
+                                       ws.name() + "\" is no GUID: it was left out");
+    }
     // As a column's width, the file's holds the cell's padding.
     if (extras.default_column_width >= 0 && extras.default_column_width <= kMaxColumnWidth + 1)
       ws.set_standard_column_width(
@@ -779,13 +791,70 @@ class Builder {
       v.frozen_columns = extras.frozen_columns;
       v.pane_cell = extras.pane_cell;
     }
-    auto cell = extras.active_cells.find(extras.active_pane.empty() ? "topLeft" : extras.active_pane);
+    if (!extras.frozen && (extras.split_x > 0 || extras.split_y > 0)) {
+      v.split_x = extras.split_x;
+      v.split_y = extras.split_y;
+      v.pane_cell = extras.split_cell;
+    }
+    static constexpr std::pair<sv, Pane> kPanes[] = {
+      {"bottomRight", Pane::BottomRight}, {"topRight", Pane::TopRight}, {"bottomLeft", Pane::BottomLeft}, {"topLeft", Pane::TopLeft}};
+    for (const auto& [name, pane] : kPanes)
+      if (extras.active_pane == name) v.active_pane = pane;
+    const std::string pane = extras.active_pane.empty() ? "topLeft" : extras.active_pane;
+    auto cell = extras.active_cells.find(pane);
     if (cell == extras.active_cells.end()) cell = extras.active_cells.begin();
     if (cell != extras.active_cells.end()) v.active_cell = cell->second;
+    // The selection of the pane the active cell was taken from, unless it is that cell alone.
+    auto selection = cell != extras.active_cells.end() ? extras.selections.find(cell->first) : extras.selections.end();
+    if (selection != extras.selections.end()) {
+      std::vector<Area> areas;
+      for (size_t at = 0; at < selection->second.size() && areas.size() < kMaxSelectedAreas;) {
+        size_t end = selection->second.find(' ', at);
+        if (end == std::string::npos) end = selection->second.size();
+        if (end > at) try {
+            areas.push_back(parse_area(std::string_view(selection->second).substr(at, end - at)));
+          } catch (const EngineError&) {
+            // Not an area: not selected.
+          }
+        at = end + 1;
+      }
+      if (!(areas.size() == 1 && areas[0] == Area::cell(v.active_cell.row, v.active_cell.column)))
+        v.selection = std::move(areas);
+    }
     try {
       ws.set_view(v);
     } catch (const EngineError& e) {
       warn(WarningKind::InvalidData, "the view of the sheet \"" + ws.name() + "\" was left out: " + e.what());
+    }
+  }
+
+  // The sheets' numbers of the workbook part. Each sheet first takes one above them all, so that
+  // the file's are free; a number given twice, or none, leaves the sheet that one.
+  void build_tab_ids() {
+    std::vector<int64_t> ids(wb_.sheet_count(), -1);
+    int64_t top = 0;
+    for (size_t i = 0; i < sheet_infos_.size() && i < model_of_.size(); ++i) {
+      const std::string& text = sheet_infos_[i].sheet_id;
+      const int64_t id = text.empty() ? -1 : integer_in(text, -1, INT32_MAX);
+      if (model_of_[i] >= 0 && id > 0) ids[size_t(model_of_[i])] = id;
+      top = std::max(top, id);
+    }
+    if (top + int64_t(wb_.sheet_count()) >= INT32_MAX) top = 0;
+    for (size_t i = 0; i < wb_.sheet_count(); ++i) {
+      try {
+        wb_.sheet(i).set_tab_id(int32_t(top + 1 + int64_t(i)));
+      } catch (const EngineError&) {
+        // A number a sheet of the file has: it keeps the one it was given.
+      }
+    }
+    for (size_t i = 0; i < wb_.sheet_count(); ++i) {
+      if (ids[i] <= 0) continue;
+      try {
+        wb_.sheet(i).set_tab_id(int32_t(ids[i]));
+      } catch (const EngineError& e) {
+        warn(WarningKind::InvalidData, "the sheet \"" + wb_.sheet(i).name() + "\" keeps the tab id " +
+                                         std::to_string(wb_.sheet(i).tab_id()) + ": " + e.what());
+      }
     }
   }
 
