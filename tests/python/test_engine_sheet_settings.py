@@ -230,6 +230,53 @@ class SplitWindows(Files):
         self.assertEqual(back.get(1).get_panes().acitve_pane_type, ALIGN.BOTTOM_LEFT)
 
 
+class SheetStyle(Files):
+    def test_the_style_of_the_sheet_is_every_columns_and_cells(self):
+        wb = t.Workbook()
+        cells = wb.worksheets.get(0).duvov
+        cells.get("B2").put_value(1)
+        self.assertEqual((cells.style.font.name, cells.style.font.is_bold), ("Calibri", False))
+        style = cells.style
+        style.font.is_bold = True
+        self.assertIs(cells.style.font.is_bold, False)  # a copy until it is set
+        cells.style = style
+        for cell in ("B2", "XFD1048576"):
+            with self.subTest(cell=cell):
+                self.assertIs(cells.get(cell).get_style().font.is_bold, True)
+        self.assertIs(cells.style.font.is_bold, True)
+        self.assertIs(self.reopened(wb).worksheets.get(0).duvov.style.font.is_bold, True)
+        # One column of another style: the sheet has no style of its own but the default.
+        other = wb.create_style()
+        other.font.is_italic = True
+        cells.columns[3].set_style(other)
+        self.assertEqual((cells.style.font.is_bold, cells.style.font.is_italic), (False, False))
+        self.assertIn("ArgumentNullException", clr_error(self, setattr, cells, "style", None))
+
+
+class FeaturesNotKept(unittest.TestCase):
+    def test_each_refuses_naming_the_member(self):
+        wb = t.Workbook()
+        ws = wb.worksheets.get(0)
+        cells = ws.duvov
+        cases = [
+            (lambda: ws.add_page_breaks("B3"), "add_page_breaks"),
+            (lambda: ws.get_printing_page_breaks(None), "get_printing_page_breaks"),
+            (lambda: ws.set_background(b"\x89PNG"), "set_background"),
+            (lambda: setattr(ws, "background_image", b"\x89PNG"), "background_image"),
+            (lambda: ws.xml_map_query("/a", None), "xml_map_query"),
+            (lambda: cells.link_to_xml_map("map", 0, 0, "/a"), "link_to_xml_map"),
+            (lambda: cells.import_custom_objects([1], 0, 0, None), "import_custom_objects"),
+            (lambda: cells.import_custom_objects([1], ["a"], True, 0, 0, 1, False, None, False), "import_custom_objects"),
+            (lambda: cells.import_data(None, 0, 0, None), "import_data"),
+        ]
+        for call, member in cases:
+            with self.subTest(member=member):
+                message = clr_error(self, call)
+                self.assertIn("NotSupportedException", message)
+                self.assertIn("." + member + ": the engine", message)
+        self.assertIsNone(ws.background_image)
+
+
 # Prints what openpyxl reads of the first sheet's settings.
 READ_SETTINGS = r'''
 import json, sys
