@@ -301,6 +301,14 @@ class Worksheet {
   // The ranges a protected sheet lets be edited; shared, as the objects standing for them hold them.
   std::vector<std::shared_ptr<ProtectedRange>>& protected_ranges() { return protected_ranges_; }
   const std::vector<std::shared_ptr<ProtectedRange>>& protected_ranges() const { return protected_ranges_; }
+  // --- background picture ---
+  // The picture shown behind the cells (files: the sheet's picture), its bytes as given; empty
+  // when none. Bytes of no PNG, JPEG, GIF or BMP image are refused (nothing changes).
+  const std::string& background() const { return background_; }
+  void set_background(std::string picture);
+  // The file extension of a picture by its first bytes ("png", "jpeg", "gif", "bmp"); null for
+  // bytes of no such image.
+  static const char* picture_extension(std::string_view bytes);
   // --- printing ---
   const PageSetup& page_setup() const { return page_setup_; }
   // Throws EngineError (nothing changes) for a value check_page_setup refuses.
@@ -500,7 +508,7 @@ class Worksheet {
   const SheetRules& rules() const { return rules_; }
 
   // Replaces this sheet's content (cells, rows, columns, merges, links, comments, rules, sheet-scoped
-  // names), its view (but for the selection of its tab), page setup and auto-filter with a copy of
+  // names), its view (but for the selection of its tab), background, page setup and auto-filter with a copy of
   // another sheet's, of this workbook or another one.
   void copy_from(const Worksheet& source);
 
@@ -569,6 +577,7 @@ class Worksheet {
   SheetView view_;
   SheetProtection protection_;
   std::vector<std::shared_ptr<ProtectedRange>> protected_ranges_;
+  std::string background_;
   PageSetup page_setup_;
   std::optional<Area> auto_filter_;
   std::vector<FilterColumn> filter_columns_;

@@ -79,6 +79,21 @@ void Worksheet::set_code_name(std::string name) {
   code_name_ = std::move(name);
 }
 
+const char* Worksheet::picture_extension(std::string_view b) {
+  if (b.size() >= 8 && b.substr(0, 8) == std::string_view("\x89PNG\r\n\x1a\n", 8)) return "png";
+  if (b.size() >= 3 && b.substr(0, 3) == "\xFF\xD8\xFF") return "jpeg";
+  if (b.size() >= 6 && (b.substr(0, 6) == "GIF87a" || b.substr(0, 6) == "GIF89a")) return "gif";
+  if (b.size() >= 14 && b.substr(0, 2) == "BM") return "bmp";
+  return nullptr;
+}
+
+void Worksheet::set_background(std::string picture) {
+  check_attached();
+  if (!picture.empty() && !picture_extension(picture))
+    throw_argument("The background picture is no PNG, JPEG, GIF or BMP image");
+  background_ = std::move(picture);
+}
+
 void Worksheet::set_tab_id(int32_t id) {
   Workbook& w = wb();
   if (id < 1) throw_out_of_range("A sheet's tab id must be 1 or more, not " + std::to_string(id));
@@ -1419,6 +1434,7 @@ void Worksheet::copy_from(const Worksheet& source) {
   standard_width_ = source.standard_width_;
   transition_evaluation_ = source.transition_evaluation_;
   transition_entry_ = source.transition_entry_;
+  background_ = source.background_;
   merges_ = source.merges_;
   links_ = source.links_;
   comments_ = source.comments_;

@@ -1,8 +1,9 @@
 """What the engine keeps of a worksheet beside its cells and its basic view: code name, tab id,
-unique id, transition settings, the ruler and outline symbols, the default row state, the selected
-areas and a split window with its active pane. Each is set, read through another member, saved and
+unique id, transition settings, the ruler and outline symbols, the default row state, the background
+picture, the selected areas and a split window with its active pane. Each is set, read through another member, saved and
 reopened, and checked with openpyxl (the system interpreter's python3-openpyxl) both ways."""
 
+import io
 import json
 import re
 import unittest
@@ -13,6 +14,7 @@ import orvane.tabrix as t
 from tests.python.support import clr_error
 from tests.python.test_engine_backed_members import Files
 from tests.python.test_engine_files import _has_openpyxl, _openpyxl
+from tests.python.test_engine_files_kept import recorded
 
 needs_openpyxl = unittest.skipUnless(_has_openpyxl(), "/usr/bin/python3 has no openpyxl (python3-openpyxl)")
 
@@ -253,6 +255,67 @@ class SheetStyle(Files):
         self.assertIn("ArgumentNullException", clr_error(self, setattr, cells, "style", None))
 
 
+# The first bytes of each kind of picture a background may be, and the part a save writes it to.
+PICTURES = [
+    (b"\x89PNG\r\n\x1a\n\0\0\0\rIHDR" + bytes(range(40)), "png"),
+    (b"\xff\xd8\xff\xe0\0\x10JFIF\0" + bytes(40), "jpeg"),
+    (b"GIF89a" + bytes(30), "gif"),
+    (b"BM" + bytes(60), "bmp"),
+]
+
+
+class Background(Files):
+    def test_each_kind_of_picture_through_a_save_and_a_reopen(self):
+        wb = t.Workbook()
+        sheets = wb.worksheets
+        self.assertIsNone(sheets.get(0).background_image)
+        for i, (picture, _) in enumerate(PICTURES):
+            ws = sheets.get(0) if i == 0 else sheets.add("S%d" % i)
+            if i % 2:
+                ws.set_background(bytearray(picture))
+            else:
+                ws.background_image = picture
+            self.assertEqual(bytes(sheets.get(i).background_image), picture)
+        plain = sheets.add("Plain")
+        options = t.LoadOptions()
+        warnings = recorded(options)
+        wb.save(self.path("pictures.xlsx"))
+        back = t.Workbook(self.path("pictures.xlsx"), options).worksheets
+        self.assertEqual(warnings(), [])
+        self.assertEqual([bytes(back.get(i).background_image) for i in range(len(PICTURES))],
+                         [p for p, _ in PICTURES])
+        self.assertIsNone(back.get(plain.index).background_image)
+        with zipfile.ZipFile(self.path("pictures.xlsx")) as z:
+            types = z.read("[Content_Types].xml").decode()
+            for i, (picture, ext) in enumerate(PICTURES):
+                with self.subTest(ext=ext):
+                    self.assertEqual(z.read("xl/media/image%d.%s" % (i + 1, ext)), picture)
+                    self.assertIn('PartName="/xl/media/image%d.%s" ContentType="image/%s"' % (i + 1, ext, ext), types)
+                    self.assertIn("<picture r:id=", z.read("xl/worksheets/sheet%d.xml" % (i + 1)).decode())
+
+    def test_other_bytes_are_refused_and_none_removes_it(self):
+        wb = t.Workbook()
+        ws = wb.worksheets.get(0)
+        ws.background_image = PICTURES[0][0]
+        for bad in [b"hello", b"\x89PNG", b"BM"]:
+            with self.subTest(bad=bad):
+                self.assertIn("no PNG, JPEG, GIF or BMP", clr_error(self, ws.set_background, bad))
+                self.assertEqual(bytes(ws.background_image), PICTURES[0][0])
+        copy = wb.worksheets.get(wb.worksheets.add_copy(0))
+        self.assertEqual(bytes(copy.background_image), PICTURES[0][0])
+        ws.background_image = None
+        self.assertIsNone(ws.background_image)
+        copy.set_background(b"")
+        self.assertIsNone(copy.background_image)
+        with zipfile.ZipFile(io.BytesIO(self.saved(wb))) as z:
+            self.assertFalse([n for n in z.namelist() if n.startswith("xl/media/")])
+
+    def saved(self, wb):
+        out = io.BytesIO()
+        wb.save(out, t.SaveFormat.XLSX)
+        return out.getvalue()
+
+
 class FeaturesNotKept(unittest.TestCase):
     def test_each_refuses_naming_the_member(self):
         wb = t.Workbook()
@@ -261,8 +324,6 @@ class FeaturesNotKept(unittest.TestCase):
         cases = [
             (lambda: ws.add_page_breaks("B3"), "add_page_breaks"),
             (lambda: ws.get_printing_page_breaks(None), "get_printing_page_breaks"),
-            (lambda: ws.set_background(b"\x89PNG"), "set_background"),
-            (lambda: setattr(ws, "background_image", b"\x89PNG"), "background_image"),
             (lambda: ws.xml_map_query("/a", None), "xml_map_query"),
             (lambda: cells.link_to_xml_map("map", 0, 0, "/a"), "link_to_xml_map"),
             (lambda: cells.import_custom_objects([1], 0, 0, None), "import_custom_objects"),
@@ -279,7 +340,6 @@ class FeaturesNotKept(unittest.TestCase):
                 message = clr_error(self, call)
                 self.assertIn("NotSupportedException", message)
                 self.assertIn("." + member + ": the engine", message)
-        self.assertIsNone(ws.background_image)
 
 
 # Prints what openpyxl reads of the first sheet's settings.

@@ -425,6 +425,19 @@ class Builder {
     const auto of_type = [](const Package::Rel& rel, std::string_view type) {
       return rel.type.size() >= type.size() && rel.type.compare(rel.type.size() - type.size(), type.size(), type) == 0;
     };
+    if (auto picture = rels.find(extras.picture_rid); picture != rels.end() && of_type(picture->second, "/image")) {
+      // Its bytes exactly, as libzip gives them (the screen bounded the entry).
+      std::vector<std::string> names;
+      std::string bytes;
+      if (zip_directory(content_, names, picture->second.target.c_str(), &bytes, uint64_t(INT32_MAX)) && !bytes.empty()) {
+        try {
+          ws.set_background(std::move(bytes));
+        } catch (const EngineError& e) {
+          warn(WarningKind::InvalidData, "the background picture \"" + picture->second.target + "\" of the sheet \"" +
+                                           ws.name() + "\" was left out: " + e.what());
+        }
+      }
+    }
     for (auto& [id, rel] : rels)
       if (of_type(rel, "comments")) read_comments(ws, rel.target);
     for (auto& [id, rel] : rels)

@@ -235,6 +235,7 @@ struct SheetExtras {
   bool custom_default_height = false, rows_hidden_by_default = false;  // of sheetFormatPr
   // Of the worksheet element and its sheetPr.
   std::string unique_id, code_name;
+  std::string picture_rid;  // of the background picture
   bool transition_evaluation = false, transition_entry = false;
   bool selected = false;
   // The first window of the sheet (its frozen pane as above).

@@ -118,6 +118,8 @@ class SheetItems::Scanner {
       out_.links.push_back(l);
     } else if (n == "worksheet" && depth_ == 1) {
       if (const std::string* uid = attr("uid")) out_.unique_id = *uid;
+    } else if (n == "picture" && depth_ == 2) {
+      if (const std::string* rid = attr(kId)) out_.picture_rid = *rid;
     } else if (n == "sheetPr") {
       if (const std::string* name = attr("codeName")) out_.code_name = *name;
       out_.transition_evaluation = attr("transitionEvaluation") && truthy(*attr("transitionEvaluation"));

@@ -106,6 +106,8 @@ struct SheetWriteContext {
   // Ids of the relationships the workbook's writer made for the sheet's comments: the legacy
   // drawing ("" when the sheet has no comments).
   std::string legacy_drawing_rid;
+  // The relationship of the sheet's background picture ("" when it has none).
+  std::string picture_rid;
   std::vector<FileWarning>* warnings = nullptr;
 };
 

@@ -1,7 +1,7 @@
 // A sheet part of the XLSX writer: its elements in the schema's order (CT_Worksheet), in one pass.
 // This file writes the settings before the cells (sheetPr, dimension, sheetViews, sheetFormatPr,
 // cols) and the tail's elements of no other file (sheetProtection, protectedRanges, mergeCells,
-// hyperlinks, legacyDrawing); the cells, the rules and the page setup have files of their own.
+// hyperlinks, legacyDrawing, picture); the cells, the rules and the page setup have files of their own.
 #include <algorithm>
 #include <cmath>
 
@@ -236,6 +236,7 @@ void write_sheet_part(XmlWriter& out, SheetWriteContext& ctx) {
   write_hyperlinks(out, ctx);
   write_print_settings(out, ws);
   if (!ctx.legacy_drawing_rid.empty()) out.start("legacyDrawing").attr("r:id", ctx.legacy_drawing_rid).end();
+  if (!ctx.picture_rid.empty()) out.start("picture").attr("r:id", ctx.picture_rid).end();
   out.end();
 }
 

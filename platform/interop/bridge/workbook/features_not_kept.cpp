@@ -1,5 +1,5 @@
 // Members of Orvane.Tabrix.Worksheet and Orvane.Tabrix.Duvov whose feature the engine has no model
-// of (page breaks, page layout, background pictures, XML maps, objects' properties, data tables,
+// of (page breaks, page layout, XML maps, objects' properties, data tables,
 // subtotals): each raises System.NotSupportedException naming the member and what the engine lacks, so
 // that no effect is lost behind a success.
 #include <type_traits>
@@ -33,8 +33,6 @@ struct Refused<void (*)(void*, A...), Message> {
 constexpr char kPageBreaks[] =
     "Worksheet.add_page_breaks: the engine keeps no page breaks (a file's are left out on load).";
 constexpr char kPrintedPages[] = "Worksheet.get_printing_page_breaks: the engine does not lay the sheet out in pages.";
-constexpr char kBackground[] = "Worksheet.set_background: the engine keeps no background picture.";
-constexpr char kBackgroundImage[] = "Worksheet.background_image: the engine keeps no background picture.";
 constexpr char kXmlMapQuery[] = "Worksheet.xml_map_query: the engine keeps no XML maps.";
 constexpr char kXmlMapLink[] = "Duvov.link_to_xml_map: the engine keeps no XML maps.";
 constexpr char kCustomObjects[] =
@@ -46,8 +44,6 @@ constexpr char kSubtotalSetting[] = "Duvov.retrieve_subtotal_setting: the engine
 const EngineClass<api::Worksheet::type> kWorksheetNotKept = {
     REFUSED(api::Worksheet::call_000_AddPageBreaks, kPageBreaks),
     REFUSED(api::Worksheet::call_000_GetPrintingPageBreaks, kPrintedPages),
-    REFUSED(api::Worksheet::call_000_SetBackground, kBackground),
-    REFUSED(api::Worksheet::set_BackgroundImage, kBackgroundImage),
     REFUSED(api::Worksheet::call_000_XmlMapQuery, kXmlMapQuery),
 };
 

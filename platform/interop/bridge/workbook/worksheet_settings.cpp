@@ -1,11 +1,12 @@
 // Orvane.Tabrix.Worksheet members over what the engine keeps of a sheet beside its view: its code
-// name, tab id, unique id and transition settings, and the selected areas.
+// name, tab id, unique id and transition settings, its background picture and the selected areas.
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "engine_bridge.h"
 #include "engine_enumerators.h"
+#include "model_kinds.h"
 
 namespace interop {
 namespace bridge {
@@ -44,6 +45,29 @@ bool flag_get(void* self) {
 template <void (::engine::Worksheet::*Set)(bool)>
 void flag_set(void* self, bool value) {
     call_void([&] { (sheet_of(self).*Set)(value); });
+}
+
+// The background picture: its bytes (None when the sheet has none); None or empty bytes remove it.
+PyRef background_get(void* self) {
+    return call<PyRef>(nullptr, [&] {
+        const std::string& picture = sheet_of(self).background();
+        if (picture.empty())
+            return model::kinds::none();
+        return model::kinds::new_bytes(std::vector<uint8_t>(picture.begin(), picture.end()));
+    });
+}
+
+void background_set(void* self, const BytesArg* value) {
+    call_void([&] {
+        ::engine::Worksheet& ws = sheet_of(self);
+        if (value == nullptr || value->length <= 0) {
+            ws.set_background("");
+            return;
+        }
+        if (value->data == nullptr)
+            clr::throw_null_reference();
+        ws.set_background(std::string(static_cast<const char*>(value->data), size_t(value->length)));
+    });
 }
 
 // SelectRange: the area joins the selection (or is all of it with remove_others) and its first cell
@@ -101,6 +125,9 @@ const EngineClass<api::Worksheet::type> kWorksheetSettings = {
     ENGINE_METHOD(api::Worksheet::set_TransitionEvaluation, flag_set<&::engine::Worksheet::set_transition_evaluation>),
     ENGINE_METHOD(api::Worksheet::get_TransitionEntry, flag_get<&::engine::Worksheet::transition_entry>),
     ENGINE_METHOD(api::Worksheet::set_TransitionEntry, flag_set<&::engine::Worksheet::set_transition_entry>),
+    ENGINE_METHOD(api::Worksheet::get_BackgroundImage, background_get),
+    ENGINE_METHOD(api::Worksheet::set_BackgroundImage, background_set),
+    ENGINE_METHOD(api::Worksheet::call_000_SetBackground, background_set),
     ENGINE_METHOD(api::Worksheet::call_000_SelectRange, select_range),
     ENGINE_METHOD(api::Worksheet::call_000_GetSelectedRanges, get_selected_ranges),
 };
