@@ -117,6 +117,16 @@ void Workbook::set_number_separators(char32_t decimal, char32_t group) {
   group_separator_ = group;
 }
 
+void Workbook::assign_tab_ids(const std::vector<int32_t>& ids) {
+  if (ids.size() != sheets_.size())
+    throw_argument(std::to_string(ids.size()) + " tab ids for " + std::to_string(sheets_.size()) + " sheets");
+  std::set<int32_t> seen;
+  for (int32_t id : ids)
+    if (id < 1 || !seen.insert(id).second) throw_argument("The tab id " + std::to_string(id) + " is below 1 or given twice");
+  for (size_t i = 0; i < ids.size(); ++i) sheets_[i]->tab_id_ = ids[i];
+  if (!seen.empty() && *seen.rbegin() >= next_tab_id_) next_tab_id_ = *seen.rbegin() == INT32_MAX ? INT32_MAX : *seen.rbegin() + 1;
+}
+
 Workbook::~Workbook() {
   for (auto& s : sheets_) s->workbook_ = nullptr;
 }

@@ -628,6 +628,9 @@ class Workbook {
   // Throws EngineError for a name a sheet cannot have: empty, longer than 31 characters, holding
   // one of \ / ? * [ ] : or starting or ending with an apostrophe.
   static void check_sheet_name(std::string_view name);
+  // Gives the sheets these tab ids, in order (loaders: one check of them all); throws EngineError
+  // (nothing changes) for a count that is not the sheets', an id below 1 or one given twice.
+  void assign_tab_ids(const std::vector<int32_t>& ids);
   size_t active_sheet_index() const { return active_; }
   void set_active_sheet_index(size_t index);
 

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include "engine/formula/functions.h"
 #include "engine/formula/parser.h"
@@ -841,34 +842,33 @@ class Builder {
     }
   }
 
-  // The sheets' numbers of the workbook part. Each sheet first takes one above them all, so that
-  // the file's are free; a number given twice, or none, leaves the sheet that one.
+  // The sheets' numbers of the workbook part; a sheet without one, or with one an earlier sheet
+  // has, takes one above them all (or the first free one when none is left above).
   void build_tab_ids() {
-    std::vector<int64_t> ids(wb_.sheet_count(), -1);
-    int64_t top = 0;
+    std::vector<int32_t> ids(wb_.sheet_count(), 0);
+    std::set<int32_t> used;
     for (size_t i = 0; i < sheet_infos_.size() && i < model_of_.size(); ++i) {
       const std::string& text = sheet_infos_[i].sheet_id;
-      const int64_t id = text.empty() ? -1 : integer_in(text, -1, INT32_MAX);
-      if (model_of_[i] >= 0 && id > 0) ids[size_t(model_of_[i])] = id;
-      top = std::max(top, id);
-    }
-    if (top + int64_t(wb_.sheet_count()) >= INT32_MAX) top = 0;
-    for (size_t i = 0; i < wb_.sheet_count(); ++i) {
-      try {
-        wb_.sheet(i).set_tab_id(int32_t(top + 1 + int64_t(i)));
-      } catch (const EngineError&) {
-        // A number a sheet of the file has: it keeps the one it was given.
+      if (model_of_[i] < 0 || text.empty()) continue;
+      const int32_t id = integer_in(text, 0, INT32_MAX);
+      if (id > 0 && used.insert(id).second) {
+        ids[size_t(model_of_[i])] = id;
+      } else if (id > 0) {
+        warn(WarningKind::InvalidData, "the sheet \"" + sheet_infos_[i].name + "\" has the tab id " + text +
+                                         " of another sheet: it takes a new one");
       }
     }
-    for (size_t i = 0; i < wb_.sheet_count(); ++i) {
-      if (ids[i] <= 0) continue;
-      try {
-        wb_.sheet(i).set_tab_id(int32_t(ids[i]));
-      } catch (const EngineError& e) {
-        warn(WarningKind::InvalidData, "the sheet \"" + wb_.sheet(i).name() + "\" keeps the tab id " +
-                                         std::to_string(wb_.sheet(i).tab_id()) + ": " + e.what());
+    int32_t next = used.empty() ? 0 : *used.rbegin();
+    for (int32_t& id : ids) {
+      if (id > 0) continue;
+      if (next < INT32_MAX) {
+        id = ++next;
+      } else {
+        for (id = 1; used.count(id);) ++id;
       }
+      used.insert(id);
     }
+    wb_.assign_tab_ids(ids);
   }
 
   void build_states() {
