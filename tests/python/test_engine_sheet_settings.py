@@ -79,6 +79,16 @@ class SheetSettings(Files):
             with self.subTest(target=target.name):
                 self.assertEqual(settings_of(target), dict(EXPECTED, code_name="", unique_id=""))
 
+    def test_sheets_are_found_by_their_code_names(self):
+        wb = t.Workbook()
+        sheets = wb.worksheets
+        sheets.add("Second").code_name = "Ledger"
+        self.assertEqual(sheets.get_sheet_by_code_name("ledger").name, "Second")
+        self.assertIsNone(sheets.get_sheet_by_code_name("Main"))
+        self.assertIsNone(sheets.get_sheet_by_code_name(""))  # a sheet without one is not found by ""
+        back = self.reopened(wb).worksheets
+        self.assertEqual(back.get_sheet_by_code_name("LEDGER").index, 1)
+
     def test_the_standard_height_sets_whether_it_is_matched(self):
         cells = t.Workbook().worksheets.get(0).duvov
         cells.standard_height = 20

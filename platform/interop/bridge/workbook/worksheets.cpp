@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/formula/text.h"
 #include "engine_bridge.h"
 
 namespace interop {
@@ -45,6 +46,19 @@ void* collection_get_named(void* self, const StringArg* sheet_name) {
         if (found == nullptr)
             return static_cast<void*>(nullptr);
         return handle_of(list->root().worksheet_at(static_cast<size_t>(found->index())));
+    });
+}
+
+// The sheet of a code name (as set, ignoring case); None when no sheet has it.
+void* collection_get_by_code_name(void* self, const StringArg* code_name) {
+    return call<void*>(nullptr, [&] {
+        auto list = receiver_as<WorksheetCollectionObject>(self);
+        const std::string wanted = ::engine::formula::fold_case(text(code_name, "codeName"));
+        ::engine::Workbook& wb = list->book();
+        for (size_t i = 0; i < wb.sheet_count(); ++i)
+            if (!wb.sheet(i).code_name().empty() && ::engine::formula::fold_case(wb.sheet(i).code_name()) == wanted)
+                return handle_of(list->root().worksheet_at(i));
+        return static_cast<void*>(nullptr);
     });
 }
 
@@ -140,6 +154,7 @@ void collection_set_active_name(void* self, const StringArg* value) {
 const EngineClass<api::WorksheetCollection::type> kWorksheetCollection = {
     ENGINE_METHOD(api::WorksheetCollection::call_000_Get, collection_get_at),
     ENGINE_METHOD(api::WorksheetCollection::call_001_Get, collection_get_named),
+    ENGINE_METHOD(api::WorksheetCollection::call_000_GetSheetByCodeName, collection_get_by_code_name),
     ENGINE_METHOD(api::WorksheetCollection::call_000_Add, collection_add_of_type),
     ENGINE_METHOD(api::WorksheetCollection::call_001_Add, collection_add),
     ENGINE_METHOD(api::WorksheetCollection::call_002_Add, collection_add_named),
