@@ -1,4 +1,4 @@
-// Font metrics through fontconfig and FreeType, and the column widths fitted with them.
+// Font metrics through fontconfig and FreeType, and the column widths and row heights fitted with them.
 #include "engine/autofit.h"
 
 #include <fontconfig/fontconfig.h>
@@ -128,6 +128,33 @@ FT_Pos line_advance(Face& face, std::string_view text) {
   return width;
 }
 
+// The lines a text shows: those it holds, and when it wraps, each broken at its last space before
+// `width` pixels (a word wider than that stands alone).
+size_t shown_lines(Face& face, std::string_view text, bool wrap, double width) {
+  size_t lines = 0;
+  for (size_t start = 0; start <= text.size();) {
+    size_t end = std::min(text.find('\n', start), text.size());
+    std::string_view line = text.substr(start, end - start);
+    ++lines;
+    if (wrap) {
+      FT_Pos room = FT_Pos(width * 64), used = 0, space = face.advance(' ');
+      for (size_t at = 0; at < line.size();) {
+        size_t stop = std::min(line.find(' ', at), line.size());
+        FT_Pos word = line_advance(face, line.substr(at, stop - at));
+        if (used > 0 && used + space + word > room) {
+          ++lines;
+          used = word;
+        } else {
+          used += (used > 0 ? space : 0) + word;
+        }
+        at = stop + 1;
+      }
+    }
+    start = end + 1;
+  }
+  return lines;
+}
+
 int digit_width(Face& face) {
   FT_Pos widest = 0;
   for (uint32_t d = '0'; d <= '9'; ++d) widest = std::max(widest, face.advance(d));
@@ -146,15 +173,50 @@ int max_digit_width_pixels(const Font& font) {
   return digit_width(cache().face(font));
 }
 
+namespace {
+
+// The stored cells of the area outside merged areas, row by row.
+std::vector<CellPos> unmerged_cells(const Worksheet& sheet, const Area& area) {
+  std::vector<CellPos> cells;
+  sheet.for_each_cell(area, [&](int32_t row, int32_t column, const Cell&) {
+    Area merged;
+    if (!sheet.merged_area_at(row, column, merged) || merged.is_single_cell()) cells.push_back({row, column});
+  });
+  return cells;
+}
+
+}  // namespace
+
+int line_height_pixels(const Font& font) {
+  std::lock_guard<std::mutex> hold(cache().lock);
+  return std::max(1, int((cache().face(font).face->size->metrics.height + 63) / 64));
+}
+
+void auto_fit_rows(Worksheet& sheet, const Area& area, bool only_auto) {
+  // Tallest text in pixels of each row where a cell shows text.
+  std::map<int32_t, double> tallest;
+  for (const CellPos& p : unmerged_cells(sheet, area)) {
+    std::string text = sheet.string_value(p.row, p.column);
+    if (text.empty()) continue;
+    const Style& style = sheet.style(p.row, p.column);
+    // A wrapping cell's text stands inside the column less its padding (see column_width_to_pixels).
+    const double room = std::max(1, column_width_to_pixels(sheet.column_width(p.column)) - 5);
+    const int line = line_height_pixels(style.font);
+    std::lock_guard<std::mutex> hold(cache().lock);
+    const size_t lines = shown_lines(cache().face(style.font), text, style.alignment.wrap_text, room);
+    double& h = tallest[p.row];
+    h = std::max(h, double(lines) * line + 3);
+  }
+  for (const auto& [r, pixels] : tallest) {
+    if (sheet.is_row_hidden(r) || (only_auto && sheet.has_row_height(r))) continue;
+    sheet.set_row_height(r, std::min(row_pixels_to_points(int(std::min(pixels, 1e6))), kMaxRowHeight));
+  }
+}
+
 void auto_fit_columns(Worksheet& sheet, const Area& area) {
   // Widest line in pixels per column; -1 where no cell shows text.
   std::vector<double> widest(size_t(area.column_count()), -1);
-  std::vector<CellPos> shown;
-  sheet.for_each_cell(area, [&](int32_t row, int32_t column, const Cell&) {
-    Area merged;
-    if (!sheet.merged_area_at(row, column, merged) || merged.is_single_cell()) shown.push_back({row, column});
-  });
-  for (const CellPos& p : shown) {
+  for (const CellPos& p : unmerged_cells(sheet, area)) {
     std::string text = sheet.string_value(p.row, p.column);
     if (text.empty()) continue;
     const Font& font = sheet.style(p.row, p.column).font;

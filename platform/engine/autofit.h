@@ -1,5 +1,5 @@
 #pragma once
-// Column widths fitted to what cells show, from the metrics of real fonts (fontconfig chooses the
+// Column widths and row heights fitted to what cells show, from the metrics of real fonts (fontconfig chooses the
 // font file for a font's name, weight and slant, as a renderer on this machine would; FreeType
 // measures it at 96 dots per inch).
 
@@ -25,5 +25,15 @@ int max_digit_width_pixels(const Font& font);
 // default font, at most kMaxColumnWidth. Cells of merged areas are left out; a column where no
 // cell shows text keeps its width.
 void auto_fit_columns(Worksheet& sheet, const Area& area);
+
+// The height in whole pixels of one line of text in the font: its line spacing.
+int line_height_pixels(const Font& font);
+
+// Sets each row of the area as tall as the tallest text its cells in the area show: each line of
+// a multi-line text, and the text of a cell that wraps broken at spaces to its column's width, a
+// line of its font each, and 3 pixels of padding; at most kMaxRowHeight. Cells of merged areas
+// are left out; hidden rows, rows where no cell shows text and, with `only_auto`, rows of a height
+// of their own keep their height.
+void auto_fit_rows(Worksheet& sheet, const Area& area, bool only_auto = false);
 
 }  // namespace engine

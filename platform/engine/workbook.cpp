@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <set>
 
 #include "engine/formula/evaluator.h"
 #include "engine/formula/references.h"
@@ -116,6 +117,16 @@ void Workbook::set_number_separators(char32_t decimal, char32_t group) {
   group_separator_ = group;
 }
 
+void Workbook::assign_tab_ids(const std::vector<int32_t>& ids) {
+  if (ids.size() != sheets_.size())
+    throw_argument(std::to_string(ids.size()) + " tab ids for " + std::to_string(sheets_.size()) + " sheets");
+  std::set<int32_t> seen;
+  for (int32_t id : ids)
+    if (id < 1 || !seen.insert(id).second) throw_argument("The tab id " + std::to_string(id) + " is below 1 or given twice");
+  for (size_t i = 0; i < ids.size(); ++i) sheets_[i]->tab_id_ = ids[i];
+  if (!seen.empty() && *seen.rbegin() >= next_tab_id_) next_tab_id_ = *seen.rbegin() == INT32_MAX ? INT32_MAX : *seen.rbegin() + 1;
+}
+
 Workbook::~Workbook() {
   for (auto& s : sheets_) s->workbook_ = nullptr;
 }
@@ -123,7 +134,18 @@ Workbook::~Workbook() {
 const formula::SheetNames& Workbook::sheet_names() const { return *sheet_names_; }
 
 std::shared_ptr<Worksheet> Workbook::make_sheet(std::string name) {
-  return std::shared_ptr<Worksheet>(new Worksheet(this, next_id_++, std::move(name)));
+  std::shared_ptr<Worksheet> sheet(new Worksheet(this, next_id_++, std::move(name)));
+  if (next_tab_id_ == INT32_MAX) {
+    // Every number was given once: the first one no sheet has.
+    std::set<int32_t> taken;
+    for (const auto& s : sheets_) taken.insert(s->tab_id_);
+    int32_t id = 1;
+    while (taken.count(id)) ++id;
+    sheet->tab_id_ = id;
+  } else {
+    sheet->tab_id_ = next_tab_id_++;
+  }
+  return sheet;
 }
 
 // --- sheets -----------------------------------------------------------------------------------
@@ -584,6 +606,7 @@ void Workbook::take_content(Workbook& other) {
   other.drop_name_index();
   active_ = other.active_;
   next_id_ = other.next_id_;
+  next_tab_id_ = other.next_tab_id_;
   date_system_ = other.date_system_;
   protection_ = std::move(other.protection_);
   calc_settings_ = std::move(other.calc_settings_);

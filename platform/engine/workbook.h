@@ -195,6 +195,11 @@ struct ColumnInfo {
 
 // How a sheet is shown in its window. Kept with the sheet, copied with it and saved in its file.
 enum class ViewType : uint8_t { Normal, PageBreakPreview, PageLayout };
+// The panes of a window split in four, as files name them.
+enum class Pane : uint8_t { BottomRight,
+                            TopRight,
+                            BottomLeft,
+                            TopLeft };
 
 struct SheetView {
   Color tab_color;  // automatic: the tab has no colour of its own
@@ -204,22 +209,39 @@ struct SheetView {
   bool zeros = true;
   bool right_to_left = false;
   bool formulas = false;  // formulas shown instead of their values
+  bool ruler = true;      // in the page layout view
+  bool outline_symbols = true;
   bool selected = false;  // the tab is selected (the active sheet's always is)
   ViewType view = ViewType::Normal;
   CellPos top_left{0, 0};     // the first visible row and column
   CellPos active_cell{0, 0};
+  // The selected areas, the active cell's first; empty: the active cell alone.
+  std::vector<Area> selection;
   // Frozen panes: the rows above and the columns left of the split stay in view; `pane_cell` is the
   // first cell shown in the bottom-right pane. All 0 when the panes are not frozen.
   bool frozen = false;
   CellPos pane_cell{0, 0};
   int32_t frozen_rows = 0, frozen_columns = 0;
+  // A window split, not frozen: the width of the left panes and the height of the top ones, in
+  // twentieths of a point (0: not split that way); `pane_cell` is the first cell of the bottom-right
+  // pane. Freezing the panes ends the split.
+  double split_x = 0, split_y = 0;
+  // The pane the cursor is in, of a window in panes; where the window has no such pane, the one
+  // beside the split that it has (pane()).
+  Pane active_pane = Pane::BottomRight;
 
+  bool has_panes() const { return frozen || split_x > 0 || split_y > 0; }
+  Pane pane() const;
   bool operator==(const SheetView& o) const;
   bool operator!=(const SheetView& o) const { return !(*this == o); }
 };
 
 constexpr int kMinZoom = 10;
 constexpr int kMaxZoom = 400;
+// The widest split of a window, in twentieths of a point.
+constexpr double kMaxSplit = 2e9;
+// The most areas a sheet's selection holds.
+constexpr size_t kMaxSelectedAreas = 2048;
 
 constexpr int kMaxOutlineLevel = 7;
 // The most sheets an XLSX file holds: its writer counts them in 16 bits, and the reader takes no more.
@@ -247,6 +269,22 @@ class Worksheet {
   void set_name(std::string_view name);
   SheetVisibility visibility() const { return visibility_; }
   void set_visibility(SheetVisibility v);
+  // The sheet's name for macros, "" when it has none; a copy of the sheet has none.
+  const std::string& code_name() const { return code_name_; }
+  void set_code_name(std::string name);
+  // The sheet's number in the workbook's part (sheetId): 1 or more, unique in the workbook. A new
+  // sheet takes one above every number the workbook has given.
+  int32_t tab_id() const { return tab_id_; }
+  void set_tab_id(int32_t id);
+  // The sheet's GUID, "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" in capitals, "" when it has none.
+  // Setting takes one with or without braces, in any case ("" for none); a copy has none.
+  const std::string& unique_id() const { return unique_id_; }
+  void set_unique_id(std::string_view id);
+  // Lotus-style formula evaluation and entry (files: transitionEvaluation, transitionEntry).
+  bool transition_evaluation() const { return transition_evaluation_; }
+  void set_transition_evaluation(bool on) { transition_evaluation_ = on; }
+  bool transition_entry() const { return transition_entry_; }
+  void set_transition_entry(bool on) { transition_entry_ = on; }
 
   // --- view ---
   const SheetView& view() const { return view_; }
@@ -263,6 +301,14 @@ class Worksheet {
   // The ranges a protected sheet lets be edited; shared, as the objects standing for them hold them.
   std::vector<std::shared_ptr<ProtectedRange>>& protected_ranges() { return protected_ranges_; }
   const std::vector<std::shared_ptr<ProtectedRange>>& protected_ranges() const { return protected_ranges_; }
+  // --- background picture ---
+  // The picture shown behind the cells (files: the sheet's picture), its bytes as given; empty
+  // when none. Bytes of no PNG, JPEG, GIF or BMP image are refused (nothing changes).
+  const std::string& background() const { return background_; }
+  void set_background(std::string picture);
+  // The file extension of a picture by its first bytes ("png", "jpeg", "gif", "bmp"); null for
+  // bytes of no such image.
+  static const char* picture_extension(std::string_view bytes);
   // --- printing ---
   const PageSetup& page_setup() const { return page_setup_; }
   // Throws EngineError (nothing changes) for a value check_page_setup refuses.
@@ -367,7 +413,15 @@ class Worksheet {
 
   // --- rows and columns ---
   double standard_row_height() const { return standard_height_; }
+  // Sets the standard height; it is then the default font's (matched) only when it is 15 points.
   void set_standard_row_height(double points);
+  // Whether the standard height is the one of the default font (files: no customHeight).
+  bool standard_height_matched() const { return standard_height_matched_; }
+  void set_standard_height_matched(bool matched) { standard_height_matched_ = matched; }
+  // Whether the rows a file does not list are hidden (files: zeroHeight); the engine's rows keep
+  // their own state.
+  bool rows_hidden_by_default() const { return rows_hidden_by_default_; }
+  void set_rows_hidden_by_default(bool hidden) { rows_hidden_by_default_ = hidden; }
   double standard_column_width() const { return standard_width_; }
   void set_standard_column_width(double width);
   double row_height(int32_t row) const;        // the height set, hidden or not
@@ -454,7 +508,7 @@ class Worksheet {
   const SheetRules& rules() const { return rules_; }
 
   // Replaces this sheet's content (cells, rows, columns, merges, links, comments, rules, sheet-scoped
-  // names), its view (but for the selection of its tab), page setup and auto-filter with a copy of
+  // names), its view (but for the selection of its tab), background, page setup and auto-filter with a copy of
   // another sheet's, of this workbook or another one.
   void copy_from(const Worksheet& source);
 
@@ -516,9 +570,14 @@ class Worksheet {
   std::string name_;
   mutable size_t index_hint_ = 0;  // where index() found the sheet last
   SheetVisibility visibility_ = SheetVisibility::Visible;
+  std::string code_name_;
+  int32_t tab_id_ = 1;
+  std::string unique_id_;
+  bool transition_evaluation_ = false, transition_entry_ = false;
   SheetView view_;
   SheetProtection protection_;
   std::vector<std::shared_ptr<ProtectedRange>> protected_ranges_;
+  std::string background_;
   PageSetup page_setup_;
   std::optional<Area> auto_filter_;
   std::vector<FilterColumn> filter_columns_;
@@ -527,6 +586,8 @@ class Worksheet {
   std::map<int32_t, ColumnInfo> columns_;
   int32_t memory_setting_ = 0;
   double standard_height_ = 15;
+  bool standard_height_matched_ = true;
+  bool rows_hidden_by_default_ = false;
   double standard_width_ = 8.43;
   std::vector<Area> merges_;
   std::vector<Hyperlink> links_;
@@ -567,6 +628,9 @@ class Workbook {
   // Throws EngineError for a name a sheet cannot have: empty, longer than 31 characters, holding
   // one of \ / ? * [ ] : or starting or ending with an apostrophe.
   static void check_sheet_name(std::string_view name);
+  // Gives the sheets these tab ids, in order (loaders: one check of them all); throws EngineError
+  // (nothing changes) for a count that is not the sheets', an id below 1 or one given twice.
+  void assign_tab_ids(const std::vector<int32_t>& ids);
   size_t active_sheet_index() const { return active_; }
   void set_active_sheet_index(size_t index);
 
@@ -712,6 +776,7 @@ class Workbook {
   }
   size_t active_ = 0;
   int next_id_ = 1;
+  int32_t next_tab_id_ = 1;  // above every tab id given
   DateSystem date_system_ = DateSystem::D1900;
   WorkbookProtection protection_;
   CalcSettings calc_settings_;

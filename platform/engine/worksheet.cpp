@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <set>
 #include <tuple>
@@ -55,9 +56,75 @@ Workbook& Worksheet::workbook() const { return wb(); }
 
 bool SheetView::operator==(const SheetView& o) const {
   return tab_color == o.tab_color && zoom == o.zoom && gridlines == o.gridlines && headers == o.headers &&
-         zeros == o.zeros && right_to_left == o.right_to_left && formulas == o.formulas && selected == o.selected &&
-         view == o.view && top_left == o.top_left && active_cell == o.active_cell && frozen == o.frozen &&
-         pane_cell == o.pane_cell && frozen_rows == o.frozen_rows && frozen_columns == o.frozen_columns;
+         zeros == o.zeros && right_to_left == o.right_to_left && formulas == o.formulas && ruler == o.ruler &&
+         outline_symbols == o.outline_symbols && selected == o.selected && view == o.view && top_left == o.top_left &&
+         active_cell == o.active_cell && selection == o.selection && frozen == o.frozen && pane_cell == o.pane_cell &&
+         frozen_rows == o.frozen_rows && frozen_columns == o.frozen_columns && split_x == o.split_x &&
+         split_y == o.split_y && active_pane == o.active_pane;
+}
+
+Pane SheetView::pane() const {
+  const bool rows = frozen ? frozen_rows > 0 : split_y > 0, columns = frozen ? frozen_columns > 0 : split_x > 0;
+  const bool bottom = active_pane == Pane::BottomRight || active_pane == Pane::BottomLeft;
+  const bool right = active_pane == Pane::BottomRight || active_pane == Pane::TopRight;
+  // Beside the split: below it when the window has rows above, right of it when it has columns left.
+  if (rows && columns) return active_pane;
+  if (rows) return bottom ? Pane::BottomLeft : Pane::TopLeft;
+  if (columns) return right ? Pane::TopRight : Pane::TopLeft;
+  return Pane::TopLeft;
+}
+
+void Worksheet::set_code_name(std::string name) {
+  check_attached();
+  code_name_ = std::move(name);
+}
+
+const char* Worksheet::picture_extension(std::string_view b) {
+  if (b.size() >= 8 && b.substr(0, 8) == std::string_view("\x89PNG\r\n\x1a\n", 8)) return "png";
+  if (b.size() >= 3 && b.substr(0, 3) == "\xFF\xD8\xFF") return "jpeg";
+  if (b.size() >= 6 && (b.substr(0, 6) == "GIF87a" || b.substr(0, 6) == "GIF89a")) return "gif";
+  if (b.size() >= 14 && b.substr(0, 2) == "BM") return "bmp";
+  return nullptr;
+}
+
+void Worksheet::set_background(std::string picture) {
+  check_attached();
+  if (!picture.empty() && !picture_extension(picture))
+    throw_argument("The background picture is no PNG, JPEG, GIF or BMP image");
+  background_ = std::move(picture);
+}
+
+void Worksheet::set_tab_id(int32_t id) {
+  Workbook& w = wb();
+  if (id < 1) throw_out_of_range("A sheet's tab id must be 1 or more, not " + std::to_string(id));
+  for (const auto& s : w.sheets_)
+    if (s.get() != this && s->tab_id_ == id)
+      throw_argument("The sheet '" + s->name_ + "' has the tab id " + std::to_string(id) + " already");
+  tab_id_ = id;
+  if (id >= w.next_tab_id_) w.next_tab_id_ = id == INT32_MAX ? id : id + 1;
+}
+
+void Worksheet::set_unique_id(std::string_view id) {
+  check_attached();
+  if (id.empty()) {
+    unique_id_.clear();
+    return;
+  }
+  std::string_view digits = id;
+  if (digits.size() == 38 && digits.front() == '{' && digits.back() == '}') digits = digits.substr(1, 36);
+  bool ok = digits.size() == 36;
+  std::string out = "{";
+  for (size_t i = 0; ok && i < digits.size(); ++i) {
+    const char c = digits[i];
+    if (i == 8 || i == 13 || i == 18 || i == 23)
+      ok = c == '-';
+    else
+      ok = std::isxdigit(static_cast<unsigned char>(c)) != 0;
+    out += char(std::toupper(static_cast<unsigned char>(c)));
+  }
+  if (!ok)
+    throw_argument("\"" + std::string(id) + "\" is no GUID: expected XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX in hexadecimal digits, with or without braces");
+  unique_id_ = out + "}";
 }
 
 void Worksheet::set_view(const SheetView& v) {
@@ -73,12 +140,24 @@ void Worksheet::set_view(const SheetView& v) {
     throw_out_of_range("The number of frozen rows must be 0 to " + std::to_string(kMaxRow) + ".");
   if (v.frozen_columns < 0 || v.frozen_columns > kMaxColumn)
     throw_out_of_range("The number of frozen columns must be 0 to " + std::to_string(kMaxColumn) + ".");
+  if (!(v.split_x >= 0 && v.split_x <= kMaxSplit) || !(v.split_y >= 0 && v.split_y <= kMaxSplit))
+    throw_out_of_range("A split of the window must be 0 to " + std::to_string(int(kMaxSplit)) + " twentieths of a point");
+  if (v.active_pane > Pane::TopLeft) throw_out_of_range("The pane " + std::to_string(int(v.active_pane)) + " is none");
+  if (v.selection.size() > kMaxSelectedAreas)
+    throw_argument("A selection holds at most " + std::to_string(kMaxSelectedAreas) + " areas");
+  for (const Area& a : v.selection) {
+    check_cell(a.first_row, a.first_column);
+    check_cell(a.last_row, a.last_column);
+    if (a.first_row > a.last_row || a.first_column > a.last_column) throw_argument("A selected area is reversed");
+  }
   view_ = v;
   if (!view_.frozen || (view_.frozen_rows == 0 && view_.frozen_columns == 0)) {
     view_.frozen = false;
-    view_.pane_cell = {0, 0};
     view_.frozen_rows = view_.frozen_columns = 0;
+  } else {
+    view_.split_x = view_.split_y = 0;
   }
+  if (!view_.has_panes()) view_.pane_cell = {0, 0};
 }
 
 void Worksheet::freeze_panes(int32_t row, int32_t column, int32_t rows, int32_t columns) {
@@ -671,6 +750,7 @@ void Worksheet::set_standard_row_height(double points) {
   check_size(points, kMaxRowHeight, "A row height");
   check_attached();
   standard_height_ = points;
+  standard_height_matched_ = points == 15;
 }
 
 void Worksheet::set_standard_column_width(double width) {
@@ -1349,7 +1429,12 @@ void Worksheet::copy_from(const Worksheet& source) {
   for (auto& [k, info] : rows_) info.style = style_of(info.style);
   for (auto& [k, info] : columns_) info.style = style_of(info.style);
   standard_height_ = source.standard_height_;
+  standard_height_matched_ = source.standard_height_matched_;
+  rows_hidden_by_default_ = source.rows_hidden_by_default_;
   standard_width_ = source.standard_width_;
+  transition_evaluation_ = source.transition_evaluation_;
+  transition_entry_ = source.transition_entry_;
+  background_ = source.background_;
   merges_ = source.merges_;
   links_ = source.links_;
   comments_ = source.comments_;

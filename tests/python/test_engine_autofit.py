@@ -1,5 +1,6 @@
-"""auto_fit_column(s) of Worksheet on the engine: each overload fits the columns and rows it names, to
-the text the cells show; LibreOffice (where installed) then shows every value whole."""
+"""auto_fit_column(s) and auto_fit_row(s) of Worksheet on the engine: each overload fits the columns
+and rows it names, to the text the cells show; LibreOffice (where installed) then shows every value
+whole."""
 
 import datetime
 import os
@@ -85,6 +86,92 @@ class AutoFit(unittest.TestCase):
         for row in (["Green", "tea", "2024-03-01"], ["Coffee", "beans", "2024-03-02"], ["Coffee", "beans"]):
             self.assertIn(row, rows)
         self.assertNotIn("#", shown)
+
+
+def lines():
+    """Rows 0-5 of column A: one line, three lines, one line in a font twice as large, a text that
+    wraps, a merged area of three lines and, in row 5, a row with a height of its own; B1 holds
+    three lines."""
+    wb = t.Workbook()
+    sheet = wb.worksheets.get(0)
+    cells = sheet.duvov
+    for row, text in enumerate(["one", "a\nb\nc", "big", "words " * 12, "m\nn\no", "set"]):
+        cells.get(row, 0).put_value(text)
+    big = cells.get(2, 0).get_style()
+    big.font.size = 22
+    cells.get(2, 0).set_style(big)
+    wrapped = cells.get(3, 0).get_style()
+    wrapped.is_text_wrapped = True
+    cells.get(3, 0).set_style(wrapped)
+    cells.merge(4, 0, 1, 2)
+    cells.set_row_height(5, 40)
+    cells.get(0, 1).put_value("x\ny\nz")
+    return sheet, cells
+
+
+class AutoFitRows(unittest.TestCase):
+    def heights(self, cells):
+        return [cells.get_row_height(r) for r in range(7)]
+
+    def test_rows_fit_their_lines_their_fonts_and_their_wrapping(self):
+        sheet, cells = lines()
+        sheet.auto_fit_rows()
+        three_in_b, three, big, wrapped, merged, own, empty = self.heights(cells)
+        self.assertEqual(three_in_b, three)  # three lines in B1 as in A2
+        sheet.auto_fit_row(0, 0, 0)  # "one" alone
+        one = cells.get_row_height(0)
+        self.assertGreater(three, 2.5 * one)
+        self.assertGreater(big, 1.7 * one)
+        self.assertGreater(wrapped, 3 * one)
+        self.assertEqual(merged, cells.standard_height)  # the merged cell is left out
+        self.assertLess(own, 40)
+        self.assertEqual(empty, cells.standard_height)
+        # Without wrapping the long text is one line.
+        style = cells.get(3, 0).get_style()
+        style.is_text_wrapped = False
+        cells.get(3, 0).set_style(style)
+        sheet.auto_fit_row(3)
+        self.assertEqual(cells.get_row_height(3), one)
+
+    def test_overloads_fit_the_rows_and_columns_they_name(self):
+        cases = [
+            ("auto_fit_row", (1,), [1]),
+            ("auto_fit_row", (0, 1, 1), [0]),      # B1 only: three lines
+            ("auto_fit_row", (0, 1, 1, None), [0]),
+            ("auto_fit_row", (1, 3, 0, 0), [1, 2, 3]),
+            ("auto_fit_rows", (), [0, 1, 2, 3, 5]),
+            ("auto_fit_rows", (True,), [0, 1, 2, 3]),  # only the rows without a height of their own
+            ("auto_fit_rows", (None,), [0, 1, 2, 3, 5]),
+            ("auto_fit_rows", (2, 5), [2, 3, 5]),
+            ("auto_fit_rows", (2, 5, t.AutoFitterOptions()), [2, 3, 5]),
+        ]
+        before = self.heights(lines()[1])
+        for method, args, fitted in cases:
+            with self.subTest(method=method, args=args):
+                sheet, cells = lines()
+                getattr(sheet, method)(*args)
+                after = self.heights(cells)
+                self.assertEqual([r for r in range(7) if after[r] != before[r]], fitted)
+        sheet, cells = lines()
+        sheet.auto_fit_row(0, 1, 1)
+        sheet.auto_fit_row(1)
+        self.assertEqual(cells.get_row_height(0), cells.get_row_height(1))
+
+    def test_hidden_rows_keep_their_height_and_bad_rows_raise(self):
+        sheet, cells = lines()
+        cells.hide_row(1)
+        sheet.auto_fit_rows()
+        self.assertTrue(cells.is_row_hidden(1))
+        self.assertEqual(cells.get_row_height(1), cells.standard_height)
+        for args, error in [((-1,), "System.ArgumentOutOfRangeException"),
+                            ((3, 1, 0, 0), "System.ArgumentException"),
+                            ((0, 2, 1), "System.ArgumentException"),
+                            ((1048576,), "System.ArgumentOutOfRangeException")]:
+            with self.subTest(args=args):
+                with self.assertRaises(RuntimeError) as caught:
+                    sheet.auto_fit_row(*args)
+                self.assertIn(error, caught.exception.args[0])
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include "engine/formula/functions.h"
 #include "engine/formula/parser.h"
@@ -117,6 +118,7 @@ class Builder {
       if (model_of_[i] >= 0) all_cached &= build_sheet(doc_.sheets[i]->data(), wb_.sheet(size_t(model_of_[i])), i);
     build_names();
     build_states();
+    build_tab_ids();
     wb_.set_auto_calculate(true);
     if (all_cached) wb_.mark_calculated();
   }
@@ -321,6 +323,17 @@ class Builder {
     }
     if (extras.default_row_height >= 0 && extras.default_row_height <= kMaxRowHeight)
       ws.set_standard_row_height(extras.default_row_height);
+    ws.set_standard_height_matched(!extras.custom_default_height);
+    ws.set_rows_hidden_by_default(extras.rows_hidden_by_default);
+    ws.set_code_name(extras.code_name);
+    ws.set_transition_evaluation(extras.transition_evaluation);
+    ws.set_transition_entry(extras.transition_entry);
+    try {
+      ws.set_unique_id(extras.unique_id);
+    } catch (const EngineError&) {
+      warn(WarningKind::InvalidData, "the unique id \"" + extras.unique_id.substr(0, 64) + "\" of the sheet \"" +
+                                       ws.name() + "\" is no GUID: it was left out");
+    }
     // As a column's width, the file's holds the cell's padding.
     if (extras.default_column_width >= 0 && extras.default_column_width <= kMaxColumnWidth + 1)
       ws.set_standard_column_width(
@@ -414,6 +427,19 @@ class Builder {
     const auto of_type = [](const Package::Rel& rel, std::string_view type) {
       return rel.type.size() >= type.size() && rel.type.compare(rel.type.size() - type.size(), type.size(), type) == 0;
     };
+    if (auto picture = rels.find(extras.picture_rid); picture != rels.end() && of_type(picture->second, "/image")) {
+      // Its bytes exactly, as libzip gives them (the screen bounded the entry).
+      std::vector<std::string> names;
+      std::string bytes;
+      if (zip_directory(content_, names, picture->second.target.c_str(), &bytes, uint64_t(INT32_MAX)) && !bytes.empty()) {
+        try {
+          ws.set_background(std::move(bytes));
+        } catch (const EngineError& e) {
+          warn(WarningKind::InvalidData, "the background picture \"" + picture->second.target + "\" of the sheet \"" +
+                                           ws.name() + "\" was left out: " + e.what());
+        }
+      }
+    }
     for (auto& [id, rel] : rels)
       if (of_type(rel, "comments")) read_comments(ws, rel.target);
     for (auto& [id, rel] : rels)
@@ -780,14 +806,70 @@ class Builder {
       v.frozen_columns = extras.frozen_columns;
       v.pane_cell = extras.pane_cell;
     }
-    auto cell = extras.active_cells.find(extras.active_pane.empty() ? "topLeft" : extras.active_pane);
+    if (!extras.frozen && (extras.split_x > 0 || extras.split_y > 0)) {
+      v.split_x = extras.split_x;
+      v.split_y = extras.split_y;
+      v.pane_cell = extras.split_cell;
+    }
+    static constexpr std::pair<sv, Pane> kPanes[] = {
+      {"bottomRight", Pane::BottomRight}, {"topRight", Pane::TopRight}, {"bottomLeft", Pane::BottomLeft}, {"topLeft", Pane::TopLeft}};
+    for (const auto& [name, pane] : kPanes)
+      if (extras.active_pane == name) v.active_pane = pane;
+    const std::string pane = extras.active_pane.empty() ? "topLeft" : extras.active_pane;
+    auto cell = extras.active_cells.find(pane);
     if (cell == extras.active_cells.end()) cell = extras.active_cells.begin();
     if (cell != extras.active_cells.end()) v.active_cell = cell->second;
+    // The selection of the pane the active cell was taken from, unless it is that cell alone.
+    auto selection = cell != extras.active_cells.end() ? extras.selections.find(cell->first) : extras.selections.end();
+    if (selection != extras.selections.end()) {
+      std::vector<Area> areas;
+      for (size_t at = 0; at < selection->second.size() && areas.size() < kMaxSelectedAreas;) {
+        size_t end = selection->second.find(' ', at);
+        if (end == std::string::npos) end = selection->second.size();
+        if (end > at) try {
+            areas.push_back(parse_area(std::string_view(selection->second).substr(at, end - at)));
+          } catch (const EngineError&) {
+            // Not an area: not selected.
+          }
+        at = end + 1;
+      }
+      if (!(areas.size() == 1 && areas[0] == Area::cell(v.active_cell.row, v.active_cell.column)))
+        v.selection = std::move(areas);
+    }
     try {
       ws.set_view(v);
     } catch (const EngineError& e) {
       warn(WarningKind::InvalidData, "the view of the sheet \"" + ws.name() + "\" was left out: " + e.what());
     }
+  }
+
+  // The sheets' numbers of the workbook part; a sheet without one, or with one an earlier sheet
+  // has, takes one above them all (or the first free one when none is left above).
+  void build_tab_ids() {
+    std::vector<int32_t> ids(wb_.sheet_count(), 0);
+    std::set<int32_t> used;
+    for (size_t i = 0; i < sheet_infos_.size() && i < model_of_.size(); ++i) {
+      const std::string& text = sheet_infos_[i].sheet_id;
+      if (model_of_[i] < 0 || text.empty()) continue;
+      const int32_t id = integer_in(text, 0, INT32_MAX);
+      if (id > 0 && used.insert(id).second) {
+        ids[size_t(model_of_[i])] = id;
+      } else if (id > 0) {
+        warn(WarningKind::InvalidData, "the sheet \"" + sheet_infos_[i].name + "\" has the tab id " + text +
+                                         " of another sheet: it takes a new one");
+      }
+    }
+    int32_t next = used.empty() ? 0 : *used.rbegin();
+    for (int32_t& id : ids) {
+      if (id > 0) continue;
+      if (next < INT32_MAX) {
+        id = ++next;
+      } else {
+        for (id = 1; used.count(id);) ++id;
+      }
+      used.insert(id);
+    }
+    wb_.assign_tab_ids(ids);
   }
 
   void build_states() {

@@ -178,6 +178,12 @@ std::vector<DroppedPart> dropped_parts(const Package& pkg) {
   for (const std::string& sheet : with_comments)
     for (const auto& [id, rel] : pkg.rels(sheet))
       if (!rel.external && last_segment(rel.type) == "vmlDrawing") comment_drawings.insert(rel.target);
+  // The pictures a sheet names itself are its background, which the engine keeps.
+  std::set<std::string> backgrounds;
+  for (const auto& [part, kind] : named_as)
+    if (kind == "worksheet")
+      for (const auto& [id, rel] : pkg.rels(part))
+        if (!rel.external && last_segment(rel.type) == "image") backgrounds.insert(rel.target);
 
   std::vector<DroppedPart> out;
   for (const std::string& name : pkg.names()) {
@@ -195,7 +201,7 @@ std::vector<DroppedPart> dropped_parts(const Package& pkg) {
     }
     const PartKind* k = kind_of_type(type);
     if (k && k->fate != Fate::Dropped) continue;
-    if (comment_drawings.count(name)) continue;
+    if (comment_drawings.count(name) || backgrounds.count(name)) continue;
     auto r = named_as.find(name);
     if (!k && r != named_as.end() &&
         std::find(std::begin(kKeptRelationships), std::end(kKeptRelationships), r->second) != std::end(kKeptRelationships))

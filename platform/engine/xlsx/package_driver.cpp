@@ -35,7 +35,7 @@ void write_parts(Workbook& wb, const std::string& path, const std::string& shown
   PartRelationships book_rels;
   std::vector<std::string> sheet_rids;
   Persons persons;
-  size_t comment_parts = 0, thread_parts = 0;
+  size_t comment_parts = 0, thread_parts = 0, pictures = 0;
   for (size_t i = 0; i < wb.sheet_count(); ++i) {
     Worksheet& ws = wb.sheet(i);
     const std::string number = std::to_string(i + 1);
@@ -57,6 +57,13 @@ void write_parts(Workbook& wb, const std::string& path, const std::string& shown
                   [&](XmlWriter& out) { write_comments_drawing(out, ws, comment_parts); });
       drawing_rid = rels.add(rel_type("vmlDrawing"), "../drawings/vmlDrawing" + n + ".vml");
     }
+    std::string picture_rid;
+    if (!ws.background().empty()) {
+      const std::string ext = Worksheet::picture_extension(ws.background());
+      const std::string name = "image" + std::to_string(++pictures) + "." + ext;
+      package.add("xl/media/" + name, "image/" + ext, [&](XmlWriter& out) { out.raw(ws.background()); });
+      picture_rid = rels.add(rel_type("image"), "../media/" + name);
+    }
     SheetWriteContext ctx{wb,
                           ws,
                           i,
@@ -66,6 +73,7 @@ void write_parts(Workbook& wb, const std::string& path, const std::string& shown
                           inline_strings ? nullptr : &strings,
                           rels,
                           drawing_rid,
+                          picture_rid,
                           warnings};
     package.add(part, main_type("worksheet"), [&](XmlWriter& out) { write_sheet_part(out, ctx); });
     if (!rels.empty()) package.add(rels_part_of(part), "", [&](XmlWriter& out) { rels.write(out); });

@@ -189,6 +189,7 @@ PackageExtras read_package_extras(const Package& pkg) {
           info.name = s.get("name");
           info.rid = s.get("id");
           info.state = s.get("state");
+          info.sheet_id = s.get("sheetId");
           auto it = rels.find(info.rid);
           if (it != rels.end()) {
             info.part = it->second.target;

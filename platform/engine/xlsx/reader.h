@@ -232,11 +232,20 @@ struct SheetExtras {
   int32_t frozen_rows = 0, frozen_columns = 0;
   CellPos pane_cell{0, 0};
   double default_row_height = -1, default_column_width = -1;  // of sheetFormatPr; -1 when not given
+  bool custom_default_height = false, rows_hidden_by_default = false;  // of sheetFormatPr
+  // Of the worksheet element and its sheetPr.
+  std::string unique_id, code_name;
+  std::string picture_rid;  // of the background picture
+  bool transition_evaluation = false, transition_entry = false;
   bool selected = false;
   // The first window of the sheet (its frozen pane as above).
   SheetView view;
   std::string active_pane;  // of the panes, for the selection whose active cell counts
   std::map<std::string, CellPos> active_cells;  // by pane ("topLeft" without panes)
+  std::map<std::string, std::string> selections;  // the sqref of each pane's selection
+  // The first window's split, when it is split and not frozen: in twentieths of a point.
+  double split_x = 0, split_y = 0;
+  CellPos split_cell{0, 0};
   // The attributes of <sheetProtection>, when the part has one.
   std::optional<std::vector<std::pair<std::string, std::string>>> protection;
   // How the sheet prints (its print area and titles come from the workbook's names) and the range
@@ -280,6 +289,7 @@ void read_sheet_rules(const SheetExtras& extras, const std::vector<Style>& dxfs,
 
 struct SheetInfo {
   std::string name, rid, part, state;  // part: "" when the workbook's relationships lack rid
+  std::string sheet_id;
   bool worksheet = true;               // false for a chart, dialog or macro sheet
 };
 

@@ -116,7 +116,17 @@ class SheetItems::Scanner {
         else if (an == kTooltip) l.tooltip = v;
       }
       out_.links.push_back(l);
+    } else if (n == "worksheet" && depth_ == 1) {
+      if (const std::string* uid = attr("uid")) out_.unique_id = *uid;
+    } else if (n == "picture" && depth_ == 2) {
+      if (const std::string* rid = attr(kId)) out_.picture_rid = *rid;
+    } else if (n == "sheetPr") {
+      if (const std::string* name = attr("codeName")) out_.code_name = *name;
+      out_.transition_evaluation = attr("transitionEvaluation") && truthy(*attr("transitionEvaluation"));
+      out_.transition_entry = attr("transitionEntry") && truthy(*attr("transitionEntry"));
     } else if (n == "sheetFormatPr") {
+      out_.custom_default_height = attr("customHeight") && truthy(*attr("customHeight"));
+      out_.rows_hidden_by_default = attr("zeroHeight") && truthy(*attr("zeroHeight"));
       if (const std::string* h = attr(kDefaultRowHeight)) out_.default_row_height = std::atof(h->c_str());
       if (const std::string* w = attr("defaultColWidth")) out_.default_column_width = std::atof(w->c_str());
     } else if (n == "sheetView") {
@@ -127,12 +137,17 @@ class SheetItems::Scanner {
         read_view();
       }
     } else if (n == "pane") {
-      if (in_view_) out_.active_pane = attr("activePane") ? *attr("activePane") : "topLeft";
+      if (in_view_) {
+        out_.active_pane = attr("activePane") ? *attr("activePane") : "topLeft";
+        read_split_pane();
+      }
       read_frozen_pane();
     } else if (n == "selection" && in_view_) {
       CellPos p;
+      const std::string pane = attr("pane") ? *attr("pane") : "topLeft";
       if (const std::string* a = attr("activeCell"))
-        if (try_parse_cell_name(*a, p)) out_.active_cells[attr("pane") ? *attr("pane") : "topLeft"] = p;
+        if (try_parse_cell_name(*a, p)) out_.active_cells[pane] = p;
+      if (const std::string* sqref = attr("sqref")) out_.selections[pane] = sqref->substr(0, 64 * kMaxSelectedAreas);
     } else if (n == "sheetProtection") {
       auto& attrs = out_.protection.emplace();
       for (size_t i = 0; i < attr_count_; ++i) attrs.emplace_back(attrs_[i].name, attrs_[i].value);
@@ -161,6 +176,20 @@ class SheetItems::Scanner {
     out_.frozen_rows = int32_t(rows);
     out_.pane_cell = CellPos{out_.frozen_rows, out_.frozen_columns};
     if (const std::string* top_left = attr("topLeftCell")) try_parse_cell_name(*top_left, out_.pane_cell);
+  }
+  // The first window's split when it is not frozen (a pane's state is "split" unless it says).
+  void read_split_pane() {
+    const std::string* state = attr("state");
+    if (state && *state != "split") return;
+    double x = 0, y = 0;
+    if (const std::string* a = attr("xSplit"))
+      if (!number_of(*a, x)) return;
+    if (const std::string* a = attr("ySplit"))
+      if (!number_of(*a, y)) return;
+    if (!(x >= 0 && x <= kMaxSplit && y >= 0 && y <= kMaxSplit)) return;
+    out_.split_x = x;
+    out_.split_y = y;
+    if (const std::string* top_left = attr("topLeftCell")) try_parse_cell_name(*top_left, out_.split_cell);
   }
   // The kind of an auto-filter criterion the engine has no model of, null for others.
   static const char* filter_kind(sv n) {
@@ -293,6 +322,8 @@ class SheetItems::Scanner {
     flag("showZeros", v.zeros);
     flag("rightToLeft", v.right_to_left);
     flag("showFormulas", v.formulas);
+    flag("showRuler", v.ruler);
+    flag("showOutlineSymbols", v.outline_symbols);
     if (const std::string* z = attr("zoomScale")) {
       int zoom = integer_in(*z, INT32_MIN, INT32_MAX);
       if (zoom >= kMinZoom && zoom <= kMaxZoom) v.zoom = zoom;

@@ -72,7 +72,7 @@ void write_workbook_part(XmlWriter& out, const Workbook& wb, const std::vector<s
   out.start("sheets");
   for (size_t i = 0; i < wb.sheet_count(); ++i) {
     const Worksheet& ws = wb.sheet(i);
-    out.start("sheet").attr("name", ws.name(), "the name of sheet " + std::to_string(i + 1)).int_attr("sheetId", int64_t(i + 1));
+    out.start("sheet").attr("name", ws.name(), "the name of sheet " + std::to_string(i + 1)).int_attr("sheetId", ws.tab_id());
     if (ws.visibility() == SheetVisibility::Hidden) out.attr("state", "hidden");
     if (ws.visibility() == SheetVisibility::VeryHidden) out.attr("state", "veryHidden");
     out.attr("r:id", sheet_rids[i]).end();

@@ -18,6 +18,8 @@ namespace engine::files::xlsx {
 
 constexpr const char* kSpreadsheetNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 constexpr const char* kRelationshipsNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+constexpr const char* kMarkupCompatibilityNs = "http://schemas.openxmlformats.org/markup-compatibility/2006";
+constexpr const char* kRevisionNs = "http://schemas.microsoft.com/office/spreadsheetml/2014/revision";
 // The relationship types of the parts, after this prefix.
 constexpr const char* kRelTypePrefix = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
 
@@ -110,6 +112,8 @@ struct SheetWriteContext {
   // Ids of the relationships the workbook's writer made for the sheet's comments: the legacy
   // drawing ("" when the sheet has no comments).
   std::string legacy_drawing_rid;
+  // The relationship of the sheet's background picture ("" when it has none).
+  std::string picture_rid;
   std::vector<FileWarning>* warnings = nullptr;
 };
 

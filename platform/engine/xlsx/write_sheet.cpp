@@ -1,7 +1,7 @@
 // A sheet part of the XLSX writer: its elements in the schema's order (CT_Worksheet), in one pass.
 // This file writes the settings before the cells (sheetPr, dimension, sheetViews, sheetFormatPr,
 // cols) and the tail's elements of no other file (sheetProtection, protectedRanges, mergeCells,
-// hyperlinks, legacyDrawing); the cells, the rules and the page setup have files of their own.
+// hyperlinks, legacyDrawing, picture); the cells, the rules and the page setup have files of their own.
 #include <algorithm>
 #include <cmath>
 
@@ -65,8 +65,12 @@ double file_width(double width) { return std::floor(column_width_to_pixels(width
 void write_properties(XmlWriter& out, const Worksheet& ws) {
   const bool tab = !ws.view().tab_color.is_automatic();
   const bool fit = ws.page_setup().fit_to_pages;
-  if (!tab && !fit) return;
+  const bool named = !ws.code_name().empty();
+  if (!tab && !fit && !named && !ws.transition_evaluation() && !ws.transition_entry()) return;
   out.start("sheetPr");
+  if (ws.transition_evaluation()) out.attr("transitionEvaluation", "1");
+  if (ws.transition_entry()) out.attr("transitionEntry", "1");
+  if (named) out.attr("codeName", ws.code_name(), sheet_item(ws, "the code name"));
   if (tab) write_color(out, "tabColor", ws.view().tab_color);
   if (fit) out.start("pageSetUpPr").attr("fitToPage", "1").end();
   out.end();
@@ -77,10 +81,10 @@ void write_dimension(XmlWriter& out, const Worksheet& ws) {
   out.start("dimension").attr("ref", ws.used_area(used) ? area_name(used) : std::string("A1")).end();
 }
 
-// The pane the cursor is in, by which side of the split has rows or columns.
+// The pane the cursor is in, as files name it.
 const char* active_pane(const SheetView& v) {
-  return v.frozen_rows > 0 && v.frozen_columns > 0 ? "bottomRight" : v.frozen_rows > 0 ? "bottomLeft"
-                                                                                       : "topRight";
+  static constexpr const char* kNames[] = {"bottomRight", "topRight", "bottomLeft", "topLeft"};
+  return kNames[int(v.pane())];
 }
 
 void write_views(XmlWriter& out, const SheetWriteContext& ctx) {
@@ -93,6 +97,8 @@ void write_views(XmlWriter& out, const SheetWriteContext& ctx) {
   if (!v.headers) out.attr("showRowColHeaders", "0");
   if (!v.zeros) out.attr("showZeros", "0");
   if (v.right_to_left) out.attr("rightToLeft", "1");
+  if (!v.ruler) out.attr("showRuler", "0");
+  if (!v.outline_symbols) out.attr("showOutlineSymbols", "0");
   if (active || (v.selected && ws.visibility() == SheetVisibility::Visible)) out.attr("tabSelected", "1");
   if (v.view == ViewType::PageBreakPreview) out.attr("view", "pageBreakPreview");
   if (v.view == ViewType::PageLayout) out.attr("view", "pageLayout");
@@ -105,19 +111,24 @@ void write_views(XmlWriter& out, const SheetWriteContext& ctx) {
                  v.zoom);
   }
   out.attr("workbookViewId", "0");
-  const bool frozen = v.frozen && (v.frozen_rows > 0 || v.frozen_columns > 0);
-  if (frozen) {
+  const bool panes = v.has_panes();
+  if (panes) {
     out.start("pane");
-    if (v.frozen_columns > 0) out.int_attr("xSplit", v.frozen_columns);
-    if (v.frozen_rows > 0) out.int_attr("ySplit", v.frozen_rows);
+    if (v.frozen) {
+      if (v.frozen_columns > 0) out.int_attr("xSplit", v.frozen_columns);
+      if (v.frozen_rows > 0) out.int_attr("ySplit", v.frozen_rows);
+    } else {
+      if (v.split_x > 0) out.double_attr("xSplit", v.split_x);
+      if (v.split_y > 0) out.double_attr("ySplit", v.split_y);
+    }
     out.attr("topLeftCell", cell_name(v.pane_cell.row, v.pane_cell.column));
-    out.attr("activePane", active_pane(v)).attr("state", "frozen").end();
+    out.attr("activePane", active_pane(v)).attr("state", v.frozen ? "frozen" : "split").end();
   }
-  if (frozen || v.active_cell != CellPos{0, 0}) {
+  if (panes || v.active_cell != CellPos{0, 0} || !v.selection.empty()) {
     const std::string cell = cell_name(v.active_cell.row, v.active_cell.column);
     out.start("selection");
-    if (frozen) out.attr("pane", active_pane(v));
-    out.attr("activeCell", cell).attr("sqref", cell).end();
+    if (panes && v.pane() != Pane::TopLeft) out.attr("pane", active_pane(v));
+    out.attr("activeCell", cell).attr("sqref", v.selection.empty() ? cell : areas_text(v.selection)).end();
   }
   out.end().end();
 }
@@ -126,7 +137,8 @@ void write_format(XmlWriter& out, const Worksheet& ws) {
   out.start("sheetFormatPr");
   if (ws.standard_column_width() != 8.43) out.double_attr("defaultColWidth", file_width(ws.standard_column_width()));
   out.double_attr("defaultRowHeight", ws.standard_row_height());
-  if (ws.standard_row_height() != 15) out.attr("customHeight", "1");
+  if (!ws.standard_height_matched()) out.attr("customHeight", "1");
+  if (ws.rows_hidden_by_default()) out.attr("zeroHeight", "1");
   if (int level = ws.max_row_outline_level()) out.int_attr("outlineLevelRow", level);
   if (int level = ws.max_column_outline_level()) out.int_attr("outlineLevelCol", level);
   out.end();
@@ -207,6 +219,8 @@ void write_sheet_part(XmlWriter& out, SheetWriteContext& ctx) {
   const Worksheet& ws = ctx.sheet;
   out.declaration();
   out.start("worksheet").attr("xmlns", kSpreadsheetNs).attr("xmlns:r", kRelationshipsNs);
+  if (!ws.unique_id().empty())
+    out.attr("xmlns:mc", kMarkupCompatibilityNs).attr("mc:Ignorable", "xr").attr("xmlns:xr", kRevisionNs).attr("xr:uid", ws.unique_id());
   write_properties(out, ws);
   write_dimension(out, ws);
   write_views(out, ctx);
@@ -222,6 +236,7 @@ void write_sheet_part(XmlWriter& out, SheetWriteContext& ctx) {
   write_hyperlinks(out, ctx);
   write_print_settings(out, ws);
   if (!ctx.legacy_drawing_rid.empty()) out.start("legacyDrawing").attr("r:id", ctx.legacy_drawing_rid).end();
+  if (!ctx.picture_rid.empty()) out.start("picture").attr("r:id", ctx.picture_rid).end();
   out.end();
 }
 

@@ -235,5 +235,9 @@ void fill_enumerator(CollectionArg* out, const clr::ObjectRef& enumerator) {
     out->type_key = enumerator->type()->key();
 }
 
+void fill_array_list(CollectionArg* out, std::vector<clr::ObjectRef> items) {
+    fill_enumerator(out, std::make_shared<untyped::TestList>(std::move(items), untyped::ListShape::kArrayList));
+}
+
 }  // namespace bridge
 }  // namespace interop

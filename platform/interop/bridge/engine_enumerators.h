@@ -4,7 +4,7 @@
 // collection raises when it changed or its entity is gone. The collections that Python iterates
 // through the untyped IEnumerable (Duvov, Row, RowCollection, ExternalLinkCollection) register
 // a source of their enumerator; the members that return an IEnumerator hand one out through
-// fill_enumerator.
+// fill_enumerator, and those that return an ArrayList through fill_array_list.
 
 #include <functional>
 #include <memory>
@@ -35,6 +35,8 @@ clr::ObjectRef area_cells_enumerator(const std::shared_ptr<SheetBoundObject>& ow
 
 // An IEnumerator result of a delegate (a CLR object in the record; null gives None).
 void fill_enumerator(CollectionArg* out, const clr::ObjectRef& enumerator);
+// An ArrayList result of a delegate: a new list of the items.
+void fill_array_list(CollectionArg* out, std::vector<clr::ObjectRef> items);
 
 }  // namespace bridge
 }  // namespace interop

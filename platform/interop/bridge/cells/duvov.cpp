@@ -727,6 +727,18 @@ double get_standard_height_inch(void* self) {
 void set_standard_height_inch(void* self, double inches) {
     call_void([&] { sheet_of(self).set_standard_row_height(inches * 72.0); });
 }
+bool get_default_row_height_matched(void* self) {
+    return call<bool>(true, [&] { return sheet_of(self).standard_height_matched(); });
+}
+void set_default_row_height_matched(void* self, bool matched) {
+    call_void([&] { sheet_of(self).set_standard_height_matched(matched); });
+}
+bool get_default_row_hidden(void* self) {
+    return call<bool>(false, [&] { return sheet_of(self).rows_hidden_by_default(); });
+}
+void set_default_row_hidden(void* self, bool hidden) {
+    call_void([&] { sheet_of(self).set_rows_hidden_by_default(hidden); });
+}
 int32_t get_memory_setting(void* self) {
     return call<int32_t>(0, [&] { return sheet_of(self).memory_setting(); });
 }
@@ -941,6 +953,10 @@ const EngineClass<api::Duvov::type> kDuvov = {
     ENGINE_METHOD(api::Duvov::set_StandardHeightPixels, set_standard_height_pixels),
     ENGINE_METHOD(api::Duvov::get_StandardHeightInch, get_standard_height_inch),
     ENGINE_METHOD(api::Duvov::set_StandardHeightInch, set_standard_height_inch),
+    ENGINE_METHOD(api::Duvov::get_IsDefaultRowHeightMatched, get_default_row_height_matched),
+    ENGINE_METHOD(api::Duvov::set_IsDefaultRowHeightMatched, set_default_row_height_matched),
+    ENGINE_METHOD(api::Duvov::get_IsDefaultRowHidden, get_default_row_hidden),
+    ENGINE_METHOD(api::Duvov::set_IsDefaultRowHidden, set_default_row_hidden),
     ENGINE_METHOD(api::Duvov::get_MemorySetting, get_memory_setting),
     ENGINE_METHOD(api::Duvov::set_MemorySetting, set_memory_setting),
     ENGINE_METHOD(api::Duvov::get_StandardWidth, get_standard_width),

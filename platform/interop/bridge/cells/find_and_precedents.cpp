@@ -703,9 +703,7 @@ void cells_get_merged(void* self, CollectionArg* out) {
             items.push_back(clr::target_of(handle));
             clr::free_handle(handle);
         }
-        auto list = std::make_shared<untyped::TestList>(std::move(items), untyped::ListShape::kArrayList);
-        out->payload = clr::new_handle(list);
-        out->type_key = list->type()->key();
+        fill_array_list(out, std::move(items));
     });
 }
 

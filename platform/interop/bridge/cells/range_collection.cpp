@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "engine_cells.h"
+#include "engine_enumerators.h"
 #include "generic_array_impl.h"
 #include "untyped_lists.h"
 
@@ -178,9 +179,7 @@ void range_union(void* self, void* other, CollectionArg* out) {
         std::vector<clr::ObjectRef> items;
         for (const Area& area : areas)
             items.push_back(std::make_shared<RangeObject>(range->root(), range->sheet_ref(), area));
-        auto list = std::make_shared<untyped::TestList>(std::move(items), untyped::ListShape::kArrayList);
-        out->payload = clr::new_handle(list);
-        out->type_key = list->type()->key();
+        fill_array_list(out, std::move(items));
     });
 }
 

@@ -399,6 +399,29 @@ void cells_styles_call_000_ApplyStyle(void* self, void* style, void* flag) {
     });
 }
 
+// Duvov.style: the style of the sheet, the one every column has (the default style while they
+// differ), as a copy; setting it gives every column and every cell it.
+void* cells_get_style(void* self) {
+    return on_cells(self, static_cast<void*>(nullptr), [&](CellsObject& cells, ::engine::Worksheet& sheet) {
+        const auto& columns = sheet.column_infos();
+        uint32_t id = 0;
+        if (columns.size() == size_t(::engine::kMaxColumn) + 1 &&
+            std::all_of(columns.begin(), columns.end(),
+                        [&](const auto& c) { return c.second.style == columns.begin()->second.style; }))
+            id = columns.begin()->second.style;
+        return new_style_handle(cells.root(), sheet.workbook().styles().get(id));
+    });
+}
+
+void cells_set_style(void* self, void* style) {
+    on_cells(self, 0, [&](CellsObject&, ::engine::Worksheet& sheet) {
+        ::engine::StyleFlags all;
+        all.all = true;
+        sheet.apply_style(kWholeSheet, style_argument(style, "value"), all);
+        return 0;
+    });
+}
+
 void* cells_styles_call_000_GetCellStyle(void* self, int32_t row, int32_t column) {
     return on_cells(self, static_cast<void*>(nullptr), [&](CellsObject& cells, ::engine::Worksheet& sheet) {
         ::engine::check_cell(row, column);
@@ -414,6 +437,8 @@ const EngineClass<api::Duvov::type> kCellsStyles = {
     ENGINE_METHOD(api::Duvov::call_000_ApplyRowStyle, cells_styles_call_000_ApplyRowStyle),
     ENGINE_METHOD(api::Duvov::call_000_ApplyStyle, cells_styles_call_000_ApplyStyle),
     ENGINE_METHOD(api::Duvov::call_000_GetCellStyle, cells_styles_call_000_GetCellStyle),
+    ENGINE_METHOD(api::Duvov::get_Style, cells_get_style),
+    ENGINE_METHOD(api::Duvov::set_Style, cells_set_style),
 };
 
 }  // namespace

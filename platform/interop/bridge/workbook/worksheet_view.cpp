@@ -1,6 +1,8 @@
 // The view members of Orvane.Tabrix.Worksheet over the engine's SheetView: tab colour, zoom,
 // gridlines, headers, zeros, direction, formulas shown, tab selection, first visible cell, active
-// cell and the view type.
+// cell, the view type, the ruler and the outline symbols.
+#include <algorithm>
+
 #include "engine_bridge.h"
 #include "engine_styles.h"
 
@@ -114,8 +116,14 @@ PyRef active_cell_get(void* self) {
     });
 }
 
+// A cell outside the selection is selected alone.
 void active_cell_set(void* self, const StringArg* value) {
-    view_set(self, [&](SheetView& v) { v.active_cell = ::engine::parse_cell_name(text(value, "value")); });
+    view_set(self, [&](SheetView& v) {
+        v.active_cell = ::engine::parse_cell_name(text(value, "value"));
+        if (std::none_of(v.selection.begin(), v.selection.end(),
+                         [&](const ::engine::Area& a) { return a.contains(v.active_cell.row, v.active_cell.column); }))
+            v.selection.clear();
+    });
 }
 
 // The tab colour; the empty colour (ARGB 0) is no colour of its own.
@@ -143,6 +151,10 @@ const EngineClass<api::Worksheet::type> kWorksheetView = {
     ENGINE_METHOD(api::Worksheet::set_DisplayZeros, flag_set<&SheetView::zeros>),
     ENGINE_METHOD(api::Worksheet::get_DisplayRightToLeft, flag_get<&SheetView::right_to_left>),
     ENGINE_METHOD(api::Worksheet::set_DisplayRightToLeft, flag_set<&SheetView::right_to_left>),
+    ENGINE_METHOD(api::Worksheet::get_IsRulerVisible, flag_get<&SheetView::ruler>),
+    ENGINE_METHOD(api::Worksheet::set_IsRulerVisible, flag_set<&SheetView::ruler>),
+    ENGINE_METHOD(api::Worksheet::get_IsOutlineShown, flag_get<&SheetView::outline_symbols>),
+    ENGINE_METHOD(api::Worksheet::set_IsOutlineShown, flag_set<&SheetView::outline_symbols>),
     ENGINE_METHOD(api::Worksheet::get_IsSelected, selected_get),
     ENGINE_METHOD(api::Worksheet::set_IsSelected, flag_set<&SheetView::selected>),
     ENGINE_METHOD(api::Worksheet::get_FirstVisibleRow, first_row_get),

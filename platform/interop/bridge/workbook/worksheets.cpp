@@ -1,4 +1,8 @@
 // Orvane.Tabrix.WorksheetCollection and Orvane.Tabrix.Worksheet over the engine.
+#include <algorithm>
+#include <utility>
+
+#include "engine/formula/text.h"
 #include "engine_bridge.h"
 
 namespace interop {
@@ -42,6 +46,19 @@ void* collection_get_named(void* self, const StringArg* sheet_name) {
         if (found == nullptr)
             return static_cast<void*>(nullptr);
         return handle_of(list->root().worksheet_at(static_cast<size_t>(found->index())));
+    });
+}
+
+// The sheet of a code name (as set, ignoring case); None when no sheet has it.
+void* collection_get_by_code_name(void* self, const StringArg* code_name) {
+    return call<void*>(nullptr, [&] {
+        auto list = receiver_as<WorksheetCollectionObject>(self);
+        const std::string wanted = ::engine::formula::fold_case(text(code_name, "codeName"));
+        ::engine::Workbook& wb = list->book();
+        for (size_t i = 0; i < wb.sheet_count(); ++i)
+            if (!wb.sheet(i).code_name().empty() && ::engine::formula::fold_case(wb.sheet(i).code_name()) == wanted)
+                return handle_of(list->root().worksheet_at(i));
+        return static_cast<void*>(nullptr);
     });
 }
 
@@ -137,6 +154,7 @@ void collection_set_active_name(void* self, const StringArg* value) {
 const EngineClass<api::WorksheetCollection::type> kWorksheetCollection = {
     ENGINE_METHOD(api::WorksheetCollection::call_000_Get, collection_get_at),
     ENGINE_METHOD(api::WorksheetCollection::call_001_Get, collection_get_named),
+    ENGINE_METHOD(api::WorksheetCollection::call_000_GetSheetByCodeName, collection_get_by_code_name),
     ENGINE_METHOD(api::WorksheetCollection::call_000_Add, collection_add_of_type),
     ENGINE_METHOD(api::WorksheetCollection::call_001_Add, collection_add),
     ENGINE_METHOD(api::WorksheetCollection::call_002_Add, collection_add_named),
@@ -223,13 +241,50 @@ bool worksheet_get_freezed_panes(void* self, int32_t, int32_t* row, int32_t, int
     });
 }
 
-// PaneStateType: Frozen (0) or Normal (3).
+// PaneStateType: Frozen (0), Split (2) or Normal (3).
 int32_t worksheet_get_pane_state(void* self) {
-    return call<int32_t>(0, [&] { return receiver_as<WorksheetObject>(self)->sheet().view().frozen ? 0 : 3; });
+    return call<int32_t>(0, [&] {
+        const ::engine::SheetView& view = receiver_as<WorksheetObject>(self)->sheet().view();
+        return view.frozen ? 0 : view.has_panes() ? 2
+                                                  : 3;
+    });
 }
 
-// The panes of a frozen sheet (Orvane.Tabrix.PaneCollection, an owned part); None when the panes
-// are not frozen. Its rows and columns are the frozen panes' position.
+// Split(): the window split in panes at the active cell, the rows above it and the columns left
+// of it (from the first ones shown) in the top and left panes.
+void worksheet_split(void* self) {
+    call_void([&] {
+        ::engine::Worksheet& ws = receiver_as<WorksheetObject>(self)->sheet();
+        ::engine::SheetView view = ws.view();
+        if (view.frozen)
+            throw_invalid_operation("The panes of the worksheet are frozen; unfreeze them before splitting the window.");
+        const ::engine::CellPos at = view.active_cell;
+        double x = 0, y = 0;
+        for (int32_t c = view.top_left.column; c < at.column; ++c)
+            x += ::engine::column_width_to_pixels(ws.view_column_width(c)) * 15.0;  // 15 twips a pixel
+        for (int32_t r = view.top_left.row; r < at.row; ++r)
+            y += ws.view_row_height(r) * 20.0;
+        if (x <= 0 && y <= 0)
+            throw_invalid_operation("The active cell " + ::engine::cell_name(at.row, at.column) +
+                                    " is the first cell shown: the window has no place to split at.");
+        view.split_x = std::min(x, ::engine::kMaxSplit);
+        view.split_y = std::min(y, ::engine::kMaxSplit);
+        view.pane_cell = at;
+        ws.set_view(view);
+    });
+}
+
+void worksheet_remove_split(void* self) {
+    call_void([&] {
+        ::engine::Worksheet& ws = receiver_as<WorksheetObject>(self)->sheet();
+        ::engine::SheetView view = ws.view();
+        view.split_x = view.split_y = 0;
+        ws.set_view(view);
+    });
+}
+
+// The panes of a frozen or split window (Orvane.Tabrix.PaneCollection, an owned part); None when the
+// window has no panes. Its rows and columns are the bottom-right pane's first ones.
 class PanesObject : public SheetBoundObject {
 public:
     static constexpr const char* kClrName = "Orvane.Tabrix.PaneCollection";
@@ -242,7 +297,7 @@ void* worksheet_get_panes(void* self) {
     const clr::Type* type = bound_type_of<PanesObject>();
     return call<void*>(nullptr, [&] {
         auto ws = receiver_as<WorksheetObject>(self);
-        if (!ws->sheet().view().frozen)
+        if (!ws->sheet().view().has_panes())
             return static_cast<void*>(nullptr);
         const std::shared_ptr<::engine::Worksheet>& sheet = ws->sheet_ref();
         return handle_of(ws->root().part<PanesObject>(PartKey(sheet.get(), type, 0),
@@ -278,7 +333,45 @@ void panes_set_column(void* self, int32_t column) {
     });
 }
 
+// The active pane as a RectangleAlignmentType value: BottomLeft (1), BottomRight (2), TopLeft (7) or
+// TopRight (8); where the window has no such pane, the one beside the split that it has.
+constexpr std::pair<int32_t, ::engine::Pane> kPaneAlignments[] = {
+    {2, ::engine::Pane::BottomRight},
+    {8, ::engine::Pane::TopRight},
+    {1, ::engine::Pane::BottomLeft},
+    {7, ::engine::Pane::TopLeft},
+};
+
+int32_t panes_get_active(void* self) {
+    return call<int32_t>(7, [&] {
+        const ::engine::Pane pane = receiver_as<PanesObject>(self)->worksheet().view().pane();
+        for (const auto& [value, p] : kPaneAlignments)
+            if (p == pane)
+                return value;
+        return 7;
+    });
+}
+
+void panes_set_active(void* self, int32_t value) {
+    call_void([&] {
+        ::engine::Worksheet& ws = receiver_as<PanesObject>(self)->worksheet();
+        ::engine::SheetView view = ws.view();
+        for (const auto& [code, pane] : kPaneAlignments)
+            if (code == value) {
+                view.active_pane = pane;
+                ws.set_view(view);
+                return;
+            }
+        throw_argument(
+            "The active pane must be RectangleAlignmentType.BottomLeft (1), BottomRight (2), TopLeft (7) "
+            "or TopRight (8), not " +
+            std::to_string(value) + ". (Parameter 'value')");
+    });
+}
+
 const EngineClass<api::PaneCollection::type> kPanes = {
+    ENGINE_METHOD(api::PaneCollection::get_AcitvePaneType, panes_get_active),
+    ENGINE_METHOD(api::PaneCollection::set_AcitvePaneType, panes_set_active),
     ENGINE_METHOD(api::PaneCollection::get_FirstVisibleRowOfBottomPane, panes_get_row),
     ENGINE_METHOD(api::PaneCollection::set_FirstVisibleRowOfBottomPane, panes_set_row),
     ENGINE_METHOD(api::PaneCollection::get_FirstVisibleColumnOfRightPane, panes_get_column),
@@ -405,6 +498,8 @@ const EngineClass<api::Worksheet::type> kWorksheet = {
     ENGINE_METHOD(api::Worksheet::call_000_GetFreezedPanes, worksheet_get_freezed_panes),
     ENGINE_METHOD(api::Worksheet::get_PaneState, worksheet_get_pane_state),
     ENGINE_METHOD(api::Worksheet::call_000_GetPanes, worksheet_get_panes),
+    ENGINE_METHOD(api::Worksheet::call_000_Split, worksheet_split),
+    ENGINE_METHOD(api::Worksheet::call_000_RemoveSplit, worksheet_remove_split),
     ENGINE_METHOD(api::Worksheet::get_Type, worksheet_get_type),
     ENGINE_METHOD(api::Worksheet::set_Type, worksheet_set_type),
     ENGINE_METHOD(api::Worksheet::get_VisibilityType, worksheet_get_visibility_type),
