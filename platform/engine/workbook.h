@@ -501,8 +501,10 @@ class Worksheet {
   struct FormulaRuns;
   void rewrite_cell_formulas(const std::function<bool(formula::Formula&)>& edit);
   // The same for the formula texts of the sheet's items: its rules' formulas and the places in the
-  // workbook its hyperlinks lead to. A text the engine does not read as a formula stays as it is.
-  void rewrite_item_formulas(const std::function<bool(formula::Formula&)>& edit);
+  // workbook its hyperlinks lead to, printed with `printed` sheet names where given (a sheet being
+  // renamed). A text the engine does not read as a formula stays as it is.
+  void rewrite_item_formulas(const std::function<bool(formula::Formula&)>& edit,
+                             const formula::SheetNames* printed = nullptr);
   // Gives the stored cell `c` at p a formula.
   void give_formula(CellPos p, Cell& c, CellFormula* f, FormulaKind kind) {
     c.hold(f, kind);

@@ -110,6 +110,23 @@ void Worksheet::set_name(std::string_view name) {
   Workbook& w = wb();
   Workbook::check_sheet_name(name);
   w.check_sheet_name_free(name, this);
+  // The texts of items that name the sheet are written with its new name; cells' and names'
+  // formulas hold the sheet itself.
+  struct Renamed : formula::SheetNames {
+    const formula::SheetNames& names;
+    int id;
+    std::string name;
+    Renamed(const formula::SheetNames& n, int i, std::string_view s) : names(n), id(i), name(s) {}
+    int sheet_id(std::string_view n) const override { return names.sheet_id(n); }
+    std::string sheet_name(int sheet) const override { return sheet == id ? name : names.sheet_name(sheet); }
+  } renamed(w.sheet_names(), id_, name);
+  const auto names_this = [&](formula::Formula& f) {
+    std::vector<const formula::Ref*> refs;
+    std::vector<const formula::Node*> names;
+    formula::collect_references(f.root, refs, names);
+    return std::any_of(refs.begin(), refs.end(), [&](const formula::Ref* r) { return r->explicit_sheet && r->sheet_id == id_; });
+  };
+  for (auto& s : w.sheets_) s->rewrite_item_formulas(names_this, &renamed);
   std::string old = std::move(name_);
   name_ = std::string(name);
   w.index_sheet_name(old, this);
@@ -668,7 +685,8 @@ void Worksheet::rewrite_cell_formulas(const std::function<bool(formula::Formula&
   cells_.each_formula_cell([&](CellPos p, Cell& c) { runs.visit(c, p, p); });
 }
 
-void Worksheet::rewrite_item_formulas(const std::function<bool(formula::Formula&)>& edit) {
+void Worksheet::rewrite_item_formulas(const std::function<bool(formula::Formula&)>& edit,
+                                      const formula::SheetNames* printed) {
   const formula::SheetNames& names = wb().sheet_names();
   // A1 references read and print alike wherever the formula stands.
   const formula::Host host{id_, {0, 0}};
@@ -682,7 +700,7 @@ void Worksheet::rewrite_item_formulas(const std::function<bool(formula::Formula&
     }
     if (!edit(f)) return;
     const bool file_form = text.find("_xlfn.") != std::string::npos;
-    text = formula::print_node(f.root, Syntax::A1, names, host, file_form);
+    text = formula::print_node(f.root, Syntax::A1, printed ? *printed : names, host, file_form);
   };
   for (const auto& v : rules_.validations) {
     rewrite(v->formula1);

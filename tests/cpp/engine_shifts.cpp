@@ -454,4 +454,29 @@ TEST(EngineShifts, WhatNamesCellsFollowsAsAReferenceMovesEachLine) {
   }
 }
 
+// The formula texts of items follow what formulas in cells follow beside shifts: a sheet renamed, a
+// name renamed, a sheet removed; a place in another file is no place in this workbook.
+TEST(EngineShifts, ItemFormulasFollowRenamedSheetsAndNamesAndRemovedSheets) {
+  Workbook wb;
+  Worksheet& ws = wb.sheet(0);
+  Worksheet& data = wb.add_sheet("Data");
+  wb.add_name("Rate", "=Data!$C$1");
+  auto v = std::make_shared<DataValidation>();
+  v->areas = {Area{0, 0, 4, 0}};
+  v->formula1 = "Data!$A$1:$A$3";
+  v->formula2 = "Rate*2";
+  ws.rules().validations.push_back(v);
+  ws.add_hyperlink(Area::cell(0, 3), "#Data!B2");
+  ws.add_hyperlink(Area::cell(1, 3), "book.xlsx#Data!B2");
+  data.set_name("My Data");
+  wb.rename_name(0, "Tax");
+  EXPECT_EQ(v->formula1, "'My Data'!$A$1:$A$3");
+  EXPECT_EQ(v->formula2, "Tax*2");
+  EXPECT_EQ(ws.hyperlinks()[0].address, "#'My Data'!B2");
+  wb.remove_sheet(1);
+  EXPECT_EQ(v->formula1, "#REF!$A$1:$A$3");
+  EXPECT_EQ(ws.hyperlinks()[0].address, "##REF!B2");
+  EXPECT_EQ(ws.hyperlinks()[1].address, "book.xlsx#Data!B2");
+}
+
 }  // namespace
