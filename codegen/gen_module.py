@@ -71,13 +71,8 @@ TYPED_LIST_METHODS = (
     ("append", "icol", "append", "METH_O"), ("remove", "icol", "remove", "METH_O"),
     ("clear", "icol", "clear", "METH_NOARGS"), ("contains", "icol", "contains", "METH_O"),
 )
-UNTYPED_LIST_METHODS = (
-    ("append", "append", "METH_O"), ("insert", "insert", "METH_VARARGS"), ("extend", "extend", "METH_O"),
-    ("remove", "remove", "METH_O"), ("pop", "pop", "METH_VARARGS"), ("clear", "clear", "METH_NOARGS"),
-    ("index", "index_by", "METH_VARARGS"), ("count", "count", "METH_O"), ("contains", "contains", "METH_O"),
-    ("sort", "sort", "METH_VARARGS | METH_KEYWORDS"), ("reverse", "reverse", "METH_NOARGS"),
-    ("copy", "copy", "METH_NOARGS"),
-)
+# Untyped-list methods: the list kinds' own rows (py_sequence_exports.h), one entry of the table.
+UNTYPED_LIST_METHODS = "PYSEQ_LIST_METHODS(WRP_METHOD_ROW, ilist)"
 
 HOOKS = ("type_of", "cast_to", "cast_from", "reinterpret_obj", "cast_as", "is_assignable")
 ENUM_HOOKS = (  # record order of an enumeration: (hook, flags)
@@ -590,7 +585,7 @@ class Generator(object):
         elif t.shape == "untypedlist":
             shape = "WRP_LIST_SHAPE(WRP_SET_EXPORTED, ilist, reinterpret_cast<lenfunc>(&wrpPye_bltp_icol_sq_length))"
             it = "wrpPye_bltp_iterable_iter"
-            seq_methods = [(py, "wrpPye_bltp_ilist_" + suffix, flags) for py, suffix, flags in UNTYPED_LIST_METHODS]
+            seq_methods = [(None, UNTYPED_LIST_METHODS, None)]
             length = "reinterpret_cast<getter>(&wrpPye_bltp_icol_length)"
         elif t.shape in ("indexer", "indexer_iterable"):
             slot = s["btp_SqGetItem"]
@@ -618,7 +613,7 @@ class Generator(object):
         table += methods + [("get_type", get_type, "METH_NOARGS")] + setters + hooks
         w("static PyMethodDef wrpPy_tymd_%s_%s[] = {" % (t.name, tag))
         for py, f, flags in table:
-            w("    {%s, %s, %s, nullptr}," % (c_string(py), fn(f), flags))
+            w("    %s" % f if py is None else "    {%s, %s, %s, nullptr}," % (c_string(py), fn(f), flags))
         w("    {nullptr, nullptr, 0, nullptr}};")
         getset = "nullptr"
         gs = ([("length", length, None, "nullptr")] if length else []) + props

@@ -79,6 +79,23 @@
 #define PYSEQ_GROWING_SLOTS(X, F, stem)                         \
     X(g_sequence.sq_inplace_concat, F(stem, sq_inplace_concat)) \
     X(g_sequence.sq_inplace_repeat, F(stem, sq_inplace_repeat))
+// The methods of the list kinds (the list, the collection base, and the bindings' untyped lists):
+// rows X(name, function, flags); the search is exported as index_by.
+// clang-format off
+#define PYSEQ_LIST_METHODS(X, stem)                                       \
+    X("append", wrpPye_bltp_ilist_append, METH_O)                       \
+    X("insert", wrpPye_bltp_ilist_insert, METH_VARARGS)                 \
+    X("extend", wrpPye_bltp_ilist_extend, METH_O)                       \
+    X("remove", wrpPye_bltp_ilist_remove, METH_O)                       \
+    X("pop", wrpPye_bltp_ilist_pop, METH_VARARGS)                       \
+    X("clear", wrpPye_bltp_ilist_clear, METH_NOARGS)                    \
+    X("index", wrpPye_bltp_ilist_index_by, METH_VARARGS)                \
+    X("count", wrpPye_bltp_ilist_count, METH_O)                         \
+    X("contains", wrpPye_bltp_ilist_contains, METH_O)                   \
+    X("sort", wrpPye_bltp_ilist_sort, METH_VARARGS | METH_KEYWORDS)     \
+    X("reverse", wrpPye_bltp_ilist_reverse, METH_NOARGS)                \
+    X("copy", wrpPye_bltp_ilist_copy, METH_NOARGS)
+// clang-format on
 // The exported function of a row.
 #define PYSEQ_EXPORTED(stem, name) &wrpPye_bltp_##stem##_##name
 
