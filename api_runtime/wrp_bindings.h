@@ -16,6 +16,8 @@
 
 // A C function of any of CPython's method conventions, as a method-table entry.
 #define WRP_FN(f) reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(&f))
+// A method row X(name, function, flags) of a table of rows (PYSEQ_LIST_METHODS) as a PyMethodDef.
+#define WRP_METHOD_ROW(name, function, flags) {name, WRP_FN(function), flags, nullptr},
 // A name of a getset record (a non-const char* before CPython 3.7).
 #define WRP_NAME(s) const_cast<char*>(s)
 

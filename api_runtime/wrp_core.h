@@ -14,6 +14,7 @@
 #include "py_host_state.h"
 #include "py_module_protocol.h"
 #include "py_records.h"
+#include "py_sequence_exports.h"
 
 namespace wrp {
 
@@ -95,21 +96,34 @@ enum TypeFlags : uint8_t {
     kTypeConstructible = 2, // tp_init is the constructor group
 };
 
-// The sequence and mapping slots of a shape (null: none), laid into the slot records by the
-// runtime.
+// The sequence and mapping slot functions of a shape (null: none), named as the rows of PYSEQ_SLOTS
+// and PYSEQ_GROWING_SLOTS name them (py_sequence_exports.h: sq_ssitem is sq_ass_item, mp_ssubscript
+// mp_ass_subscript), which lay them into the type (fill_types).
 struct ShapeSlots {
-    lenfunc sq_length;
+    lenfunc sq_length;  // the mapping's length too
     binaryfunc sq_concat;
     ssizeargfunc sq_repeat;
     ssizeargfunc sq_item;
-    ssizeobjargproc sq_ass_item;
+    ssizeobjargproc sq_ssitem;
     objobjproc sq_contains;
+    binaryfunc mp_subscript;
+    objobjargproc mp_ssubscript;
     binaryfunc sq_inplace_concat;
     ssizeargfunc sq_inplace_repeat;
-    lenfunc mp_length;
-    binaryfunc mp_subscript;
-    objobjargproc mp_ass_subscript;
 };
+// The ShapeSlots of a list shape from the same rows: SET(stem, name) assigns `s.name` its function.
+#define WRP_SHAPE_ROW(field, value) value;
+#define WRP_LIST_SHAPE(SET, stem, length)              \
+    [] {                                               \
+        ::wrp::ShapeSlots s{};                         \
+        s.sq_length = length;                          \
+        PYSEQ_FUNCTION_SLOTS(WRP_SHAPE_ROW, SET, stem) \
+        PYSEQ_GROWING_SLOTS(WRP_SHAPE_ROW, SET, stem)  \
+        return s;                                      \
+    }()
+// SET of a typed list's functions (gen_generic_lists.py exports them) and of the untyped kinds'.
+#define WRP_SET_TYPED_LIST(tag, name) s.name = &wrpPygn_bltp_ilist_##tag##_##name
+#define WRP_SET_EXPORTED(stem, name) s.name = PYSEQ_EXPORTED(stem, name)
 
 // The fields of one static type object; filled into the zeroed object before any type is readied.
 struct TypeSpec {

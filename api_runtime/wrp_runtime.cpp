@@ -666,28 +666,21 @@ void fill_types(const TypeSpec* const* specs, size_t count) {
         }
 #endif
         t->tp_getset = s.getset;
+        t->tp_iter = s.iter;
         if (s.slots != nullptr) {
             const ShapeSlots& k = *s.slots;
+            PyTypeObject& type = *t;
             // Immortal, as the static type objects that hold them.
-            PySequenceMethods* sq = new PySequenceMethods();
-            sq->sq_length = k.sq_length;
-            sq->sq_concat = k.sq_concat;
-            sq->sq_repeat = k.sq_repeat;
-            sq->sq_item = k.sq_item;
-            sq->sq_ass_item = k.sq_ass_item;
-            sq->sq_contains = k.sq_contains;
-            sq->sq_inplace_concat = k.sq_inplace_concat;
-            sq->sq_inplace_repeat = k.sq_inplace_repeat;
-            t->tp_as_sequence = sq;
-            if (k.mp_length != nullptr || k.mp_subscript != nullptr || k.mp_ass_subscript != nullptr) {
-                PyMappingMethods* mp = new PyMappingMethods();
-                mp->mp_length = k.mp_length;
-                mp->mp_subscript = k.mp_subscript;
-                mp->mp_ass_subscript = k.mp_ass_subscript;
-                t->tp_as_mapping = mp;
-            }
+            PySequenceMethods& g_sequence = *new PySequenceMethods();
+            PyMappingMethods& g_mapping = *new PyMappingMethods();
+            PyGetSetDef* g_getset = s.getset;
+#define WRP_SHAPE_SLOT(stem, name) k.name
+#define WRP_SLOT_ROW(field, value) field = value;
+            PYSEQ_SLOTS(WRP_SLOT_ROW, WRP_SHAPE_SLOT, shape, k.sq_length, s.iter)
+            PYSEQ_GROWING_SLOTS(WRP_SLOT_ROW, WRP_SHAPE_SLOT, shape)
+#undef WRP_SLOT_ROW
+#undef WRP_SHAPE_SLOT
         }
-        t->tp_iter = s.iter;
     }
 }
 

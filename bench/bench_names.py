@@ -7,7 +7,9 @@ Runs with the interpreter it is started with, over the package tree the build st
 (each referring to its own cell of Sheet1):
 - add: `names.add(text)` and `refers_to` set on the name it gives, N times, in a new workbook;
 - read: each name found by its text (`names.get(text)`) and its `refers_to` read;
-- open: a file of the N names (written by this module) opened.
+- open: a file of the N names (written by this module) opened;
+- copy: a sheet whose N names are its own ("Sheet1!Name1" ...) copied (`worksheets.add_copy(0)`),
+  its names with it.
 The rounds alternate between the counts; prints the best processor time of each, then the time of
 the largest count over the smallest's beside the ratio of the counts: a cost that grows with the count alone keeps the two close (the
 work's target: 20,000 names within 4 times the time of 5,000).
@@ -48,6 +50,19 @@ def read_names(wb, count):
         assert get(text).refers_to.startswith("=Sheet1!")
 
 
+def scoped_names(t, count):
+    wb = t.Workbook()
+    add = wb.worksheets.names.add
+    for text in texts(count):
+        add("Sheet1!" + text)
+    return wb
+
+
+def copy_sheet(wb, count):
+    wb.worksheets.add_copy(0)
+    assert len(wb.worksheets.names) == 2 * count
+
+
 def open_names(t, path, count):
     wb = t.Workbook(path)
     assert len(wb.worksheets.names) == count
@@ -56,7 +71,7 @@ def open_names(t, path, count):
 def main(argv):
     counts, rounds, t = counts_and_rounds(argv, "Defined names as their count grows.", "5000,20000", 5)
     print("defined names, best of %d rounds; Python %s" % (rounds, sys.version.split()[0]))
-    works = ("add", "read", "open")
+    works = ("add", "read", "open", "copy")
     times = {count: {work: [] for work in works} for count in counts}
     with tempfile.TemporaryDirectory() as tmp:
         books, paths = {}, {}
@@ -70,10 +85,11 @@ def main(argv):
                 times[count]["add"].append(timed(add_names, t, count))
                 times[count]["read"].append(timed(read_names, books[count], count))
                 times[count]["open"].append(timed(open_names, t, paths[count], count))
+                times[count]["copy"].append(timed(copy_sheet, scoped_names(t, count), count))
     timings = {count: {work: min(times[count][work]) for work in works} for count in counts}
-    print("  %8s %10s %10s %10s" % ("names", "add", "read", "open"))
+    print("  %8s" % "names" + "".join(" %10s" % work for work in works))
     for count, row in timings.items():
-        print("  %8d %8.3f s %8.3f s %8.3f s" % (count, row["add"], row["read"], row["open"]))
+        print("  %8d" % count + "".join(" %8.3f s" % row[work] for work in works))
     small, large = min(counts), max(counts)
     if small != large:
         print("%d names over %d (the counts' ratio: %.2f):" % (large, small, large / small))

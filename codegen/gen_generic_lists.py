@@ -31,7 +31,6 @@ LIST_CLASS = "Orvane.Lynkfab.Generic.SiApiCntList_"
 # (exported name after the family prefix, C signature, call of the shared operation) of one tag.
 COL_FUNCTIONS = (
     ("sq_length", "Py_ssize_t {n}(PyObject* s)", "gnlist::col_sq_length({f}, s)"),
-    ("sq_contains", "int {n}(PyObject* s, PyObject* v)", "gnlist::col_sq_contains({f}, s, v)"),
     ("length", "PyObject* {n}(PyObject* s, void*)", "gnlist::col_length({f}, s)"),
     ("append", "PyObject* {n}(PyObject* s, PyObject* v)", "gnlist::col_append({f}, s, v)"),
     ("remove", "PyObject* {n}(PyObject* s, PyObject* v)", "gnlist::col_remove({f}, s, v)"),
@@ -43,6 +42,7 @@ LIST_FUNCTIONS = (
     ("sq_repeat", "PyObject* {n}(PyObject* s, Py_ssize_t c)", "gnlist::list_sq_repeat({f}, s, c)"),
     ("sq_item", "PyObject* {n}(PyObject* s, Py_ssize_t i)", "gnlist::list_sq_item({f}, s, i)"),
     ("sq_ssitem", "int {n}(PyObject* s, Py_ssize_t i, PyObject* v)", "gnlist::list_sq_ssitem({f}, s, i, v)"),
+    ("sq_contains", "int {n}(PyObject* s, PyObject* v)", "gnlist::col_sq_contains({f}, s, v)"),
     ("sq_inplace_concat", "PyObject* {n}(PyObject* s, PyObject* o)", "gnlist::list_sq_inplace_concat({f}, s, o)"),
     ("sq_inplace_repeat", "PyObject* {n}(PyObject* s, Py_ssize_t c)", "gnlist::list_sq_inplace_repeat({f}, s, c)"),
     ("mp_subscript", "PyObject* {n}(PyObject* s, PyObject* k)", "gnlist::list_mp_subscript({f}, s, k)"),

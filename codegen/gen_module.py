@@ -19,6 +19,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import apidesc  # noqa: E402
+from gen_generic_lists import COL_FUNCTIONS, LIST_FUNCTIONS  # noqa: E402
 
 # Weight of one source: types are packed into sources of about this many members.
 CHUNK_WEIGHT = 450
@@ -70,13 +71,8 @@ TYPED_LIST_METHODS = (
     ("append", "icol", "append", "METH_O"), ("remove", "icol", "remove", "METH_O"),
     ("clear", "icol", "clear", "METH_NOARGS"), ("contains", "icol", "contains", "METH_O"),
 )
-UNTYPED_LIST_METHODS = (
-    ("append", "append", "METH_O"), ("insert", "insert", "METH_VARARGS"), ("extend", "extend", "METH_O"),
-    ("remove", "remove", "METH_O"), ("pop", "pop", "METH_VARARGS"), ("clear", "clear", "METH_NOARGS"),
-    ("index", "index_by", "METH_VARARGS"), ("count", "count", "METH_O"), ("contains", "contains", "METH_O"),
-    ("sort", "sort", "METH_VARARGS | METH_KEYWORDS"), ("reverse", "reverse", "METH_NOARGS"),
-    ("copy", "copy", "METH_NOARGS"),
-)
+# Untyped-list methods: the list kinds' own rows (py_sequence_exports.h), one entry of the table.
+UNTYPED_LIST_METHODS = "PYSEQ_LIST_METHODS(WRP_METHOD_ROW, ilist)"
 
 HOOKS = ("type_of", "cast_to", "cast_from", "reinterpret_obj", "cast_as", "is_assignable")
 ENUM_HOOKS = (  # record order of an enumeration: (hook, flags)
@@ -581,22 +577,15 @@ class Generator(object):
             elem_tag = self.api.element_tag(t.shape_elem)
             self.list_tags.add(elem_tag)
             c = "wrpPygn_bltp_icol_%s_" % elem_tag
-            l = "wrpPygn_bltp_ilist_%s_" % elem_tag
-            shape = [c + "sq_length", l + "sq_concat", l + "sq_repeat", l + "sq_item", l + "sq_ssitem",
-                     c + "sq_contains", l + "sq_inplace_concat", l + "sq_inplace_repeat", c + "sq_length",
-                     l + "mp_subscript", l + "mp_ssubscript"]
+            shape = "WRP_LIST_SHAPE(WRP_SET_TYPED_LIST, %s, &%ssq_length)" % (elem_tag, c)
             it = "wrpPygn_bltp_iterable_%s_iter" % elem_tag
             seq_methods = [(py, "wrpPygn_bltp_%s_%s_%s" % (fam, elem_tag, suffix), flags)
                            for py, fam, suffix, flags in TYPED_LIST_METHODS]
             length = c + "length"
         elif t.shape == "untypedlist":
-            length_slot = "reinterpret_cast<lenfunc>(&wrpPye_bltp_icol_sq_length)"
-            shape = [length_slot, "wrpPye_bltp_ilist_sq_concat", "wrpPye_bltp_ilist_sq_repeat",
-                     "wrpPye_bltp_ilist_sq_item", "wrpPye_bltp_ilist_sq_ssitem", "wrpPye_bltp_ilist_sq_contains",
-                     "wrpPye_bltp_ilist_sq_inplace_concat", "wrpPye_bltp_ilist_sq_inplace_repeat",
-                     length_slot, "wrpPye_bltp_ilist_mp_subscript", "wrpPye_bltp_ilist_mp_ssubscript"]
+            shape = "WRP_LIST_SHAPE(WRP_SET_EXPORTED, ilist, reinterpret_cast<lenfunc>(&wrpPye_bltp_icol_sq_length))"
             it = "wrpPye_bltp_iterable_iter"
-            seq_methods = [(py, "wrpPye_bltp_ilist_" + suffix, flags) for py, suffix, flags in UNTYPED_LIST_METHODS]
+            seq_methods = [(None, UNTYPED_LIST_METHODS, None)]
             length = "reinterpret_cast<getter>(&wrpPye_bltp_icol_length)"
         elif t.shape in ("indexer", "indexer_iterable"):
             slot = s["btp_SqGetItem"]
@@ -607,13 +596,13 @@ class Generator(object):
                 et = self.kinds.bound(t.shape_elem)
                 w("static PyObject* wrpPy_bltp_sq_item_%s(PyObject* s, Py_ssize_t i) { return wrp::sq_item(s, i, "
                   "S_%s(%d), %s); }" % (tag, tag, slot, conv_out(et)))
-            shape = ["nullptr", "nullptr", "nullptr", "wrpPy_bltp_sq_item_%s" % tag] + ["nullptr"] * 7
+            shape = "[] { wrp::ShapeSlots s{}; s.sq_item = &wrpPy_bltp_sq_item_%s; return s; }()" % tag
             if t.shape == "indexer_iterable":
                 it = "wrpPye_bltp_iterable_iter"
         elif t.shape == "iterable":
             it = "wrpPye_bltp_iterable_iter"
         if shape:
-            w("static const wrp::ShapeSlots wrpPy_tysd_%s_%s = {%s};" % (t.name, tag, ", ".join(shape)))
+            w("static const wrp::ShapeSlots wrpPy_tysd_%s_%s = %s;" % (t.name, tag, shape))
             slots = "&wrpPy_tysd_%s_%s" % (t.name, tag)
 
         ctx = [("__enter__", "wrpPye_bltp_idisposable_enter", "METH_NOARGS"),
@@ -624,7 +613,7 @@ class Generator(object):
         table += methods + [("get_type", get_type, "METH_NOARGS")] + setters + hooks
         w("static PyMethodDef wrpPy_tymd_%s_%s[] = {" % (t.name, tag))
         for py, f, flags in table:
-            w("    {%s, %s, %s, nullptr}," % (c_string(py), fn(f), flags))
+            w("    %s" % f if py is None else "    {%s, %s, %s, nullptr}," % (c_string(py), fn(f), flags))
         w("    {nullptr, nullptr, 0, nullptr}};")
         getset = "nullptr"
         gs = ([("length", length, None, "nullptr")] if length else []) + props
@@ -810,22 +799,10 @@ class Generator(object):
             w("bool wrpPygn_is_not_valid_iterable_%s(std::string& message);" % tag)
             c = "wrpPygn_bltp_icol_%s_" % tag
             l = "wrpPygn_bltp_ilist_%s_" % tag
-            w("Py_ssize_t %ssq_length(PyObject* self);" % c)
-            w("int %ssq_contains(PyObject* self, PyObject* value);" % c)
-            w("PyObject* %slength(PyObject* self, void* closure);" % c)
-            for name in ("append", "remove", "contains", "clear"):
-                w("PyObject* %s%s(PyObject* self, PyObject* arg);" % (c, name))
-            w("PyObject* %ssq_concat(PyObject* self, PyObject* other);" % l)
-            w("PyObject* %ssq_repeat(PyObject* self, Py_ssize_t count);" % l)
-            w("PyObject* %ssq_item(PyObject* self, Py_ssize_t index);" % l)
-            w("int %ssq_ssitem(PyObject* self, Py_ssize_t index, PyObject* value);" % l)
-            w("PyObject* %ssq_inplace_concat(PyObject* self, PyObject* other);" % l)
-            w("PyObject* %ssq_inplace_repeat(PyObject* self, Py_ssize_t count);" % l)
-            w("PyObject* %smp_subscript(PyObject* self, PyObject* key);" % l)
-            w("int %smp_ssubscript(PyObject* self, PyObject* key, PyObject* value);" % l)
-            for name in ("extend", "insert", "pop", "index", "count", "reverse", "copy"):
-                w("PyObject* %s%s(PyObject* self, PyObject* arg);" % (l, name))
-            w("PyObject* %ssort(PyObject* self, PyObject* args, PyObject* kwargs);" % l)
+            # The exported functions, as gen_generic_lists.py defines them.
+            for prefix, functions in ((c, COL_FUNCTIONS), (l, LIST_FUNCTIONS)):
+                for name, signature, _ in functions:
+                    w(signature.format(n=prefix + name) + ";")
             w("PyObject* wrpPygn_bltp_iterable_%s_iter(PyObject* self);" % tag)
         for tag in sorted(self.kinds.array_tags):
             w("int wrpPygn_conv_py_to_clr_array_%s(PyObject* value, VariantArg* out);" % tag)

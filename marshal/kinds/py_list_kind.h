@@ -26,22 +26,9 @@ PYSEQ_INDEX_BY(PYSEQ_DECLARE, ilist)
 PYE_UNTYPED_CAST_HOOK_DECLS(ilist)
 
 // The kind table of the list kinds (the list, the collection base), which are a CLR IList alike: the
-// list's methods (its search exported as index_by) and slots over the collection's length, and the
+// list's methods (PYSEQ_LIST_METHODS) and slots over the collection's length, and the
 // kind's cast hooks; `make` is the kind's type-object template.
 // clang-format off
-#define PYE_LIST_METHODS(X, stem)                                       \
-    X("append", wrpPye_bltp_ilist_append, METH_O)                       \
-    X("insert", wrpPye_bltp_ilist_insert, METH_VARARGS)                 \
-    X("extend", wrpPye_bltp_ilist_extend, METH_O)                       \
-    X("remove", wrpPye_bltp_ilist_remove, METH_O)                       \
-    X("pop", wrpPye_bltp_ilist_pop, METH_VARARGS)                       \
-    X("clear", wrpPye_bltp_ilist_clear, METH_NOARGS)                    \
-    X("index", wrpPye_bltp_ilist_index_by, METH_VARARGS)                \
-    X("count", wrpPye_bltp_ilist_count, METH_O)                         \
-    X("contains", wrpPye_bltp_ilist_contains, METH_O)                   \
-    X("sort", wrpPye_bltp_ilist_sort, METH_VARARGS | METH_KEYWORDS)     \
-    X("reverse", wrpPye_bltp_ilist_reverse, METH_NOARGS)                \
-    X("copy", wrpPye_bltp_ilist_copy, METH_NOARGS)
 #define PYE_LIST_SLOTS(X, stem)                                                                              \
     PYSEQ_SLOTS(X, PYSEQ_EXPORTED, ilist, reinterpret_cast<lenfunc>(&wrpPye_bltp_icol_sq_length),            \
                 &wrpPye_bltp_iterable_iter)                                                                   \
@@ -52,7 +39,7 @@ PYE_UNTYPED_CAST_HOOK_DECLS(ilist)
     PyMappingMethods g_mapping = {};                                                                \
     PYE_LENGTH_GETSET(wrpPye_bltp_icol_length)                                                      \
     }                                                                                               \
-    PYE_KIND_TYPE(stem, Kind, make, type_object, type_name, PYE_LIST_METHODS, PYE_LIST_SLOTS)
+    PYE_KIND_TYPE(stem, Kind, make, type_object, type_name, PYSEQ_LIST_METHODS, PYE_LIST_SLOTS)
 // clang-format on
 
 // "O&" converter of IList parameters: a Python list (or subclass) is passed with code 2, another

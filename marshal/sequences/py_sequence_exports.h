@@ -54,28 +54,48 @@
 #define PYSEQ_NO_ROWS(X, stem)
 
 // The slots of a sequence type, written once for every one (the untyped array, array list, list and
-// collection base, and the generic module's typed arrays): rows X(field, value) that fill the type's
-// `g_sequence` and `g_mapping` and point `type` at them, its iterator and its `g_getset`. F(stem, name)
-// gives the function of a row name of the groups above; `length` is the length slot (the kind's own
-// or the collection's), `iter` the iterator slot.
-#define PYSEQ_SLOTS(X, F, stem, length, iter)             \
-    X(g_sequence.sq_length, length)                       \
-    X(g_sequence.sq_concat, F(stem, sq_concat))           \
-    X(g_sequence.sq_repeat, F(stem, sq_repeat))           \
-    X(g_sequence.sq_item, F(stem, sq_item))               \
-    X(g_sequence.sq_ass_item, F(stem, sq_ssitem))         \
-    X(g_sequence.sq_contains, F(stem, sq_contains))       \
-    X(g_mapping.mp_length, length)                        \
-    X(g_mapping.mp_subscript, F(stem, mp_subscript))      \
-    X(g_mapping.mp_ass_subscript, F(stem, mp_ssubscript)) \
-    X(type.tp_as_sequence, &g_sequence)                   \
-    X(type.tp_as_mapping, &g_mapping)                     \
-    X(type.tp_iter, iter)                                 \
+// collection base, the generic module's typed arrays, and the bindings' list shapes): rows
+// X(field, value) that fill the type's `g_sequence` and `g_mapping` and point `type` at them, its
+// iterator and its `g_getset`. F(stem, name) gives the function of a row name of the groups above;
+// `length` is the length slot (the kind's own or the collection's), `iter` the iterator slot.
+// PYSEQ_FUNCTION_SLOTS are the rows of the functions F gives.
+#define PYSEQ_FUNCTION_SLOTS(X, F, stem)             \
+    X(g_sequence.sq_concat, F(stem, sq_concat))      \
+    X(g_sequence.sq_repeat, F(stem, sq_repeat))      \
+    X(g_sequence.sq_item, F(stem, sq_item))          \
+    X(g_sequence.sq_ass_item, F(stem, sq_ssitem))    \
+    X(g_sequence.sq_contains, F(stem, sq_contains))  \
+    X(g_mapping.mp_subscript, F(stem, mp_subscript)) \
+    X(g_mapping.mp_ass_subscript, F(stem, mp_ssubscript))
+#define PYSEQ_SLOTS(X, F, stem, length, iter) \
+    X(g_sequence.sq_length, length)           \
+    X(g_mapping.mp_length, length)            \
+    PYSEQ_FUNCTION_SLOTS(X, F, stem)          \
+    X(type.tp_as_sequence, &g_sequence)       \
+    X(type.tp_as_mapping, &g_mapping)         \
+    X(type.tp_iter, iter)                     \
     X(type.tp_getset, g_getset)
 // The growing kinds' in-place slots.
 #define PYSEQ_GROWING_SLOTS(X, F, stem)                         \
     X(g_sequence.sq_inplace_concat, F(stem, sq_inplace_concat)) \
     X(g_sequence.sq_inplace_repeat, F(stem, sq_inplace_repeat))
+// The methods of the list kinds (the list, the collection base, and the bindings' untyped lists):
+// rows X(name, function, flags); the search is exported as index_by.
+// clang-format off
+#define PYSEQ_LIST_METHODS(X, stem)                                       \
+    X("append", wrpPye_bltp_ilist_append, METH_O)                       \
+    X("insert", wrpPye_bltp_ilist_insert, METH_VARARGS)                 \
+    X("extend", wrpPye_bltp_ilist_extend, METH_O)                       \
+    X("remove", wrpPye_bltp_ilist_remove, METH_O)                       \
+    X("pop", wrpPye_bltp_ilist_pop, METH_VARARGS)                       \
+    X("clear", wrpPye_bltp_ilist_clear, METH_NOARGS)                    \
+    X("index", wrpPye_bltp_ilist_index_by, METH_VARARGS)                \
+    X("count", wrpPye_bltp_ilist_count, METH_O)                         \
+    X("contains", wrpPye_bltp_ilist_contains, METH_O)                   \
+    X("sort", wrpPye_bltp_ilist_sort, METH_VARARGS | METH_KEYWORDS)     \
+    X("reverse", wrpPye_bltp_ilist_reverse, METH_NOARGS)                \
+    X("copy", wrpPye_bltp_ilist_copy, METH_NOARGS)
+// clang-format on
 // The exported function of a row.
 #define PYSEQ_EXPORTED(stem, name) &wrpPye_bltp_##stem##_##name
 

@@ -14,7 +14,7 @@
 //                               named _ModuleVersionType with a smaller layout)
 //   sibling_no_capsule=<capsule name>   the sibling package does not offer the capsule
 //   sibling_fail_import=<package>   importing the sibling package raises ImportError
-//   read_cap=<bytes>            streams opened as workbooks are read to <bytes> at most instead of 2 GiB
+//   read_cap=<bytes>            streams and files opened as workbooks are read to <bytes> at most instead of 2 GiB
 //
 // Statuses are decimal (negative allowed) or 0x-prefixed hexadecimal.
 

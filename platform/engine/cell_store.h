@@ -425,6 +425,34 @@ class BasicCellStore {
     walk_columns(*this, fn);
   }
 
+  // fn(column, first, last) for each column with a cell for which `counts(cell)` holds, first and
+  // last the rows of its first and last such cell: each column is looked at from both ends, going
+  // through the cells that do not count there only.
+  template <typename Counts, typename Fn>
+  void column_bounds(Counts&& counts, Fn&& fn) const {
+    for (const Column& col : columns_) {
+      int32_t first = -1, last = -1;
+      for (size_t bi = 0; bi < col.blocks.size() && first < 0; ++bi) {
+        const Block& b = col.blocks[bi];
+        for (size_t i = 0; i < b.cells.size(); ++i)
+          if (counts(b.cells[i])) {
+            first = b.first + int32_t(i);
+            break;
+          }
+      }
+      if (first < 0) continue;
+      for (size_t bi = col.blocks.size(); bi-- > 0 && last < 0;) {
+        const Block& b = col.blocks[bi];
+        for (size_t i = b.cells.size(); i-- > 0;)
+          if (counts(b.cells[i])) {
+            last = b.first + int32_t(i);
+            break;
+          }
+      }
+      fn(col.index, first, last);
+    }
+  }
+
   // The number of blocks (for tests and measures).
   size_t block_count() const {
     size_t n = 0;

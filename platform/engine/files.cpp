@@ -61,45 +61,6 @@ bool is_folder(const std::string& path) {
   fail(ErrorKind::IO, verb, path, std::strerror(err));
 }
 
-std::string read_file(const std::string& path) {
-  if (path.empty()) throw_argument("A file path cannot be empty");
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) fail_errno(errno, "open", path);
-  struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    fail_errno(EISDIR, "open", path);
-  }
-  if (S_ISREG(st.st_mode)) {
-    try {
-      check_read_size(uint64_t(st.st_size), path);
-    } catch (...) {
-      ::close(fd);
-      throw;
-    }
-  }
-  std::string content;
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      fail_errno(err, "open", path);
-    }
-    if (n == 0) break;
-    try {
-      append_read(content, buf, size_t(n), path);
-    } catch (...) {
-      ::close(fd);
-      throw;
-    }
-  }
-  ::close(fd);
-  return content;
-}
-
 bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 
 // The entry names of a zip package; false when it cannot be read as one.
@@ -220,7 +181,7 @@ FileFormat detect_format(std::string_view s) {
   return FileFormat::Unknown;
 }
 
-FileFormat detect_file_format(const std::string& path) { return detect_format(read_file(path)); }
+FileFormat detect_file_format(const std::string& path) { return detect_format(read_file(path).view()); }
 
 FileFormat format_from_extension(std::string_view path) {
   size_t slash = path.rfind('/');
@@ -306,11 +267,6 @@ void check_read_size(uint64_t size, const std::string& shown, uint64_t limit) {
          "it holds more than " + std::to_string(limit >> 20) + " MB, the most a file opened may hold");
 }
 
-void append_read(std::string& content, const char* data, size_t size, const std::string& shown, uint64_t limit) {
-  check_read_size(uint64_t(content.size()) + size, shown, limit);
-  content.append(data, size);
-}
-
 ReadBuffer::ReadBuffer(ReadBuffer&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
       size_(std::exchange(other.size_, 0)),
@@ -346,6 +302,32 @@ void ReadBuffer::append(const char* data, size_t size, const std::string& shown,
   size_ += size;
 }
 
+ReadBuffer read_file(const std::string& path, uint64_t limit) {
+  if (path.empty()) throw_argument("A file path cannot be empty");
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) fail_errno(errno, "open", path);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st;
+  if (::fstat(fd, &st) != 0) fail_errno(errno, "open", path);
+  if (S_ISDIR(st.st_mode)) fail_errno(EISDIR, "open", path);
+  if (S_ISREG(st.st_mode)) check_read_size(uint64_t(st.st_size), path, limit);
+  ReadBuffer content;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail_errno(errno, "open", path);
+    }
+    if (n == 0) break;
+    content.append(buf, size_t(n), path, limit);
+  }
+  return content;
+}
+
 ReadBuffer read_source(ByteSource& source, uint64_t limit) {
   ReadBuffer content;
   std::vector<char> buf(65536);
@@ -366,7 +348,7 @@ ReadBuffer read_source(ByteSource& source, uint64_t limit) {
 }
 
 std::unique_ptr<Workbook> open_workbook(const std::string& path, const LoadOptions& options) {
-  return open_workbook_from_memory(read_file(path), options, path);
+  return open_workbook_from_memory(read_file(path).view(), options, path);
 }
 
 std::unique_ptr<Workbook> open_workbook(ByteSource& source, const LoadOptions& options) {

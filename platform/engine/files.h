@@ -112,9 +112,6 @@ class ByteSource {
 constexpr uint64_t kMaxReadBytes = uint64_t(2) << 30;
 // Refuses (IO, "open", naming `shown`: a path, or "the stream") content of `size` bytes over `limit`.
 void check_read_size(uint64_t size, const std::string& shown, uint64_t limit = kMaxReadBytes);
-// Adds bytes just read to `content`, after check_read_size of the whole.
-void append_read(std::string& content, const char* data, size_t size, const std::string& shown,
-                 uint64_t limit = kMaxReadBytes);
 // Bytes read from a source whose size is not known: one block of pages that grows in place or is
 // moved by remapping its pages, never copied, by a quarter at a time; so reading holds at most 1.25
 // times the bytes read (and a page), also when a source without end is read to its limit.
@@ -135,6 +132,9 @@ class ReadBuffer {
 };
 // Every byte of a source, read in chunks, under `limit`.
 ReadBuffer read_source(ByteSource& source, uint64_t limit = kMaxReadBytes);
+// Every byte of a file (a regular one, or a pipe or device without end) under `limit`; errors name
+// the path.
+ReadBuffer read_file(const std::string& path, uint64_t limit = kMaxReadBytes);
 
 // The format of content: XLSX (and other zip packages by their parts), the binary formats
 // spreadsheets use, and text; Unknown for bytes that are none of these.

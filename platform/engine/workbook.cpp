@@ -502,6 +502,7 @@ bool Workbook::name_areas(size_t index, std::vector<std::pair<int, Area>>& out) 
 void Workbook::rewrite_formulas(const std::function<bool(formula::Formula&)>& edit, const Worksheet* skip) {
   for (auto& s : sheets_)
     if (s.get() != skip) s->rewrite_cell_formulas(edit);
+  for (auto& s : sheets_) s->rewrite_item_formulas(edit);
   for (DefinedName& n : names_) {
     if (!n.refers_to) continue;
     auto copy = std::make_shared<formula::Formula>(*n.refers_to);

@@ -458,7 +458,8 @@ class Worksheet {
   // --- structure ---
   // Cells move with their rows and columns, and so does what names them (sheet_shift.h): formulas
   // and names anywhere, row and column settings, merged areas, hyperlinks, comments, rich text,
-  // the areas of validations, conditional formats and protected ranges, the print area and titles,
+  // the areas and formulas of validations and conditional formats, hyperlinks' places in the
+  // workbook, the areas of protected ranges, the print area and titles,
   // the auto-filter's range and its columns, and what followers keep. The cost is in the cells
   // after the place.
   void insert_rows(int32_t at, int32_t count);
@@ -498,6 +499,7 @@ class Worksheet {
   void set_text_runs(int32_t row, int32_t column, std::vector<TextRun> runs);
   // A comment on a cell; a cell holds one comment at most.
   size_t add_comment(int32_t row, int32_t column, std::string note = "", std::string author = "");
+  // The comment at an index (its cell is not changed through it: the sheet finds comments by cell).
   Comment& comment(size_t index);
   // The index of the comment on a cell, -1 if none.
   long comment_index(int32_t row, int32_t column) const;
@@ -552,6 +554,11 @@ class Worksheet {
   // edit returns true the copy replaces it. Cells share trees again where they can.
   struct FormulaRuns;
   void rewrite_cell_formulas(const std::function<bool(formula::Formula&)>& edit);
+  // The same for the formula texts of the sheet's items: its rules' formulas and the places in the
+  // workbook its hyperlinks lead to, printed with `printed` sheet names where given (a sheet being
+  // renamed). A text the engine does not read as a formula stays as it is.
+  void rewrite_item_formulas(const std::function<bool(formula::Formula&)>& edit,
+                             const formula::SheetNames* printed = nullptr);
   // Gives the stored cell `c` at p a formula.
   void give_formula(CellPos p, Cell& c, CellFormula* f, FormulaKind kind) {
     c.hold(f, kind);
@@ -561,6 +568,11 @@ class Worksheet {
   void group(bool rows, int32_t first, int32_t last, int delta, bool hidden, bool all);
   // Something changed: formulas are calculated again at the next read, in an order found again.
   void changed();
+  // Cells of the area now hold values or formulas: the used area takes them in. Cells of the area
+  // may have lost theirs: the used area is found again at the next look only where it may shrink
+  // (they lay on its edge).
+  void note_used(const Area& a) const;
+  void note_unused(const Area& a) const;
   // The value of a cell without a formula changed: the order of calculation stays, and the next
   // calculation evaluates the formulas that read it.
   void value_changed(int32_t row, int32_t column);
@@ -592,9 +604,20 @@ class Worksheet {
   std::vector<Area> merges_;
   std::vector<Hyperlink> links_;
   std::vector<Comment> comments_;
+  // comment_index's positions of comments_ by the keyed hash of their cells (cells come from
+  // files): the comments appended since the last look-up are added then; removing one edits it,
+  // moving them drops it.
+  mutable HashedPositions comment_index_;
+  mutable size_t indexed_comments_ = 0;
+  static uint64_t comment_hash(CellPos p);
+  void drop_comment_index() const {
+    comment_index_.clear();
+    indexed_comments_ = 0;
+  }
   std::map<std::pair<int32_t, int32_t>, std::vector<TextRun>> text_runs_;
   SheetRules rules_;
   std::vector<std::weak_ptr<const ShiftFollower>> followers_;
+  // The used area, kept up to date by each change while valid (found again when not).
   mutable bool used_valid_ = false;
   mutable bool used_any_ = false;
   mutable Area used_;
@@ -748,8 +771,8 @@ class Workbook {
   void check_sheet_name_free(std::string_view name, const Worksheet* except) const;
   std::shared_ptr<Worksheet> make_sheet(std::string name);
   formula::FormulaPtr parse_name_formula(std::string_view text, int scope_sheet_id, Syntax syntax) const;
-  // Offers a copy of every distinct formula of the workbook (cells, but those of `skip`, and names)
-  // to edit; where edit returns true the copy replaces the formula.
+  // Offers a copy of every distinct formula of the workbook (cells, but those of `skip`, names, and
+  // the formula texts of every sheet's items) to edit; where edit returns true the copy replaces it.
   void rewrite_formulas(const std::function<bool(formula::Formula&)>& edit, const Worksheet* skip = nullptr);
   int scope_id(int scope_sheet) const;
   double now_serial() const;

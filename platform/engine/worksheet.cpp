@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
+#include <optional>
 #include <set>
 #include <tuple>
 #include <type_traits>
@@ -187,6 +189,23 @@ void Worksheet::set_name(std::string_view name) {
   Workbook& w = wb();
   Workbook::check_sheet_name(name);
   w.check_sheet_name_free(name, this);
+  // The texts of items that name the sheet are written with its new name; cells' and names'
+  // formulas hold the sheet itself.
+  struct Renamed : formula::SheetNames {
+    const formula::SheetNames& names;
+    int id;
+    std::string name;
+    Renamed(const formula::SheetNames& n, int i, std::string_view s) : names(n), id(i), name(s) {}
+    int sheet_id(std::string_view n) const override { return names.sheet_id(n); }
+    std::string sheet_name(int sheet) const override { return sheet == id ? name : names.sheet_name(sheet); }
+  } renamed(w.sheet_names(), id_, name);
+  const auto names_this = [&](formula::Formula& f) {
+    std::vector<const formula::Ref*> refs;
+    std::vector<const formula::Node*> names;
+    formula::collect_references(f.root, refs, names);
+    return std::any_of(refs.begin(), refs.end(), [&](const formula::Ref* r) { return r->explicit_sheet && r->sheet_id == id_; });
+  };
+  for (auto& s : w.sheets_) s->rewrite_item_formulas(names_this, &renamed);
   std::string old = std::move(name_);
   name_ = std::string(name);
   w.index_sheet_name(old, this);
@@ -211,14 +230,28 @@ void Worksheet::set_visibility(SheetVisibility v) {
   }
 }
 
-void Worksheet::changed() {
-  used_valid_ = false;
-  wb().formulas_changed();
+void Worksheet::changed() { wb().formulas_changed(); }
+
+void Worksheet::value_changed(int32_t row, int32_t column) { wb().cell_value_changed(id_, {row, column}, true); }
+
+void Worksheet::note_used(const Area& a) const {
+  if (!used_valid_) return;
+  if (!used_any_) {
+    used_ = a;
+    used_any_ = true;
+    return;
+  }
+  used_.first_row = std::min(used_.first_row, a.first_row);
+  used_.last_row = std::max(used_.last_row, a.last_row);
+  used_.first_column = std::min(used_.first_column, a.first_column);
+  used_.last_column = std::max(used_.last_column, a.last_column);
 }
 
-void Worksheet::value_changed(int32_t row, int32_t column) {
-  used_valid_ = false;
-  wb().cell_value_changed(id_, {row, column}, true);
+void Worksheet::note_unused(const Area& a) const {
+  if (!used_valid_ || !used_any_ || !a.intersects(used_)) return;
+  if (a.first_row <= used_.first_row || a.last_row >= used_.last_row || a.first_column <= used_.first_column ||
+      a.last_column >= used_.last_column)
+    used_valid_ = false;
 }
 
 // --- cell formulas -------------------------------------------------------------------------
@@ -333,12 +366,19 @@ void Worksheet::set_value(int32_t row, int32_t column, CellValue&& v) {
   Cell* c = cells_.find(p);
   if (!c) {
     // A new cell has no formula or array to mind; an empty value makes none.
-    if (!v.is_empty()) new_cell(p, std::move(v));
+    if (!v.is_empty()) {
+      new_cell(p, std::move(v));
+      note_used(Area::cell(row, column));
+    }
     value_changed(row, column);
     return;
   }
   check_cell_not_in_array(*c, row, column, "change");
   const bool had_formula = c->has_formula();
+  if (v.is_empty())
+    note_unused(Area::cell(row, column));
+  else
+    note_used(Area::cell(row, column));
   if (v.is_empty() && c->style() == inherited_style(row, column)) {
     cells_.erase(p);
   } else {
@@ -369,6 +409,23 @@ void Worksheet::set_values(const Area& area, std::vector<CellValue>& values) {
     if (c.has_formula()) had_formula.push_back(size_t((p.row - area.first_row) * width + (p.column - area.first_column)));
   });
   if (refusing) check_cell_not_in_array(*refusing, refused.row, refused.column, "change");
+  // The used area loses what empty values clear and takes in the others.
+  std::optional<Area> filled;
+  bool clears = false;
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (values[i].is_empty()) {
+      clears = true;
+      continue;
+    }
+    const Area cell = Area::cell(area.first_row + int32_t(int64_t(i) / width), area.first_column + int32_t(int64_t(i) % width));
+    if (!filled) filled = cell;
+    filled->first_row = std::min(filled->first_row, cell.first_row);
+    filled->last_row = std::max(filled->last_row, cell.last_row);
+    filled->first_column = std::min(filled->first_column, cell.first_column);
+    filled->last_column = std::max(filled->last_column, cell.last_column);
+  }
+  if (clears) note_unused(area);
+  if (filled) note_used(*filled);
   struct Policy {
     Worksheet& sheet;
     CellValue* column_values;  // the value of the area's first row in this column
@@ -417,12 +474,14 @@ void Worksheet::set_formula(int32_t row, int32_t column, std::string_view text, 
       Cell& c = slot();
       give_formula(p, c, s, FormulaKind::Normal);
       c.value = CellValue();
+      note_used(Area::cell(row, column));
       changed();
       return;
     }
   }
   formula::Formula f = formula::parse_formula(text, syntax, w.sheet_names(), {id_, p});
   put_formula(p, slot(), std::move(f), FormulaKind::Normal);
+  note_used(Area::cell(row, column));
   changed();
 }
 
@@ -466,6 +525,7 @@ void Worksheet::set_array_formula(const Area& area, std::string_view text, Synta
       give_formula({r, c}, cell, keep.formula_, CellPos{r, c} == first ? FormulaKind::ArrayAnchor : FormulaKind::ArrayMember);
       cell.value = CellValue();
     }
+  note_used(area);
   changed();
 }
 
@@ -488,6 +548,7 @@ void Worksheet::remove_array_formula(int32_t row, int32_t column, bool keep_form
       if (anchor && keep_formula) cell.set_kind(FormulaKind::Normal);
       else cell.clear_formula();
     }
+  note_unused(a);  // cells whose results were empty
   changed();
 }
 
@@ -504,6 +565,7 @@ void Worksheet::set_shared_formula(const Area& area, std::string_view text, Synt
       formula::translate_relative(f.root, r - area.first_row, c - area.first_column);
       put_formula({r, c}, slot_for_write({r, c}), std::move(f), FormulaKind::Shared);
     }
+  note_used(area);
   changed();
 }
 
@@ -517,6 +579,7 @@ void Worksheet::clear_contents(const Area& area) {
     c.clear_formula();
     return false;
   });
+  note_unused(area);
   changed();
 }
 
@@ -595,19 +658,9 @@ std::string Worksheet::string_value(int32_t row, int32_t column) {
 bool Worksheet::used_area(Area& out) const {
   if (!used_valid_) {
     used_any_ = false;
-    cells_.each_by_column([&](CellPos p, const Cell& c) {
-      if (c.value.is_empty() && !c.has_formula()) return;
-      if (!used_any_) {
-        used_ = Area::cell(p.row, p.column);
-        used_any_ = true;
-      } else {
-        used_.first_row = std::min(used_.first_row, p.row);
-        used_.last_row = std::max(used_.last_row, p.row);
-        used_.first_column = std::min(used_.first_column, p.column);
-        used_.last_column = std::max(used_.last_column, p.column);
-      }
-    });
     used_valid_ = true;
+    cells_.column_bounds([](const Cell& c) { return !c.value.is_empty() || c.has_formula(); },
+                         [&](int32_t column, int32_t first, int32_t last) { note_used({first, column, last, column}); });
   }
   if (used_any_) out = used_;
   return used_any_;
@@ -625,7 +678,6 @@ void Worksheet::set_cached_value(int32_t row, int32_t column, const CellValue& v
   Cell* c = cells_.find({row, column});
   if (!c || !c->has_formula()) throw_invalid(cell_name(row, column) + " holds no formula");
   c->value = v;
-  used_valid_ = false;
   wb().cell_value_changed(id_, {row, column}, false);
 }
 
@@ -636,6 +688,7 @@ void Worksheet::load_value(int32_t row, int32_t column, CellValue v, uint32_t st
   w.styles().get(style);
   const CellPos p{row, column};
   Cell* c = cells_.find(p);
+  note_used(Area::cell(row, column));
   if (!c) {
     bool made;
     cells_.emplace(p, made, std::move(v), style);
@@ -660,6 +713,7 @@ void Worksheet::load_formula(int32_t row, int32_t column, std::string_view text,
   formula::Formula f = formula::parse_formula(text, Syntax::A1, w.sheet_names(), {id_, p});
   Cell& c = found ? *found : new_cell(p);
   put_formula(p, c, std::move(f), FormulaKind::Normal);
+  note_used(Area::cell(row, column));
   if (cached) c.value = *cached;
   changed();
 }
@@ -708,6 +762,44 @@ struct Worksheet::FormulaRuns {
 void Worksheet::rewrite_cell_formulas(const std::function<bool(formula::Formula&)>& edit) {
   FormulaRuns runs(edit);
   cells_.each_formula_cell([&](CellPos p, Cell& c) { runs.visit(c, p, p); });
+}
+
+void Worksheet::rewrite_item_formulas(const std::function<bool(formula::Formula&)>& edit,
+                                      const formula::SheetNames* printed) {
+  const formula::SheetNames& names = wb().sheet_names();
+  // A1 references read and print alike wherever the formula stands.
+  const formula::Host host{id_, {0, 0}};
+  auto rewrite = [&](std::string& text) {
+    if (text.empty()) return;
+    formula::Formula f;
+    try {
+      f = formula::parse_formula(text, Syntax::A1, names, host);
+    } catch (const EngineError&) {
+      return;
+    }
+    if (!edit(f)) return;
+    const bool file_form = text.find("_xlfn.") != std::string::npos;
+    text = formula::print_node(f.root, Syntax::A1, printed ? *printed : names, host, file_form);
+  };
+  for (const auto& v : rules_.validations) {
+    rewrite(v->formula1);
+    rewrite(v->formula2);
+  }
+  for (const auto& cf : rules_.conditional_formats)
+    for (const auto& r : cf->rules) {
+      rewrite(r->formula1);
+      rewrite(r->formula2);
+    }
+  // A place in the workbook: "Sheet1!A1" or "#Sheet1!A1" (not "book.xlsx#Sheet1!A1").
+  for (Hyperlink& l : links_) {
+    if (l.link_type() != LinkType::CellReference) continue;
+    const size_t hash = l.address.find('#');
+    if (hash != std::string::npos && hash != 0) continue;
+    const size_t from = hash == 0 ? 1 : 0;
+    std::string place = l.address.substr(from);
+    rewrite(place);
+    l.address.replace(from, std::string::npos, place);
+  }
 }
 
 // --- rows and columns ------------------------------------------------------------------------
@@ -1032,6 +1124,7 @@ void Worksheet::insert_or_delete(Axis axis, int32_t at, int32_t count) {
                 merges_.end());
   shift.follow(links_, [](Hyperlink& l) -> Area& { return l.area; });
   shift.follow(comments_, [](Comment& c) -> CellPos& { return c.cell; });
+  drop_comment_index();
   shift.follow(rules_.validations, [](auto& v) -> std::vector<Area>& { return v->areas; });
   shift.follow(rules_.conditional_formats, [](auto& f) -> std::vector<Area>& { return f->areas; });
   shift.follow(protected_ranges_, [](auto& r) -> std::vector<Area>& { return r->areas; });
@@ -1059,14 +1152,14 @@ void Worksheet::insert_or_delete(Axis axis, int32_t at, int32_t count) {
 
   // Formulas everywhere else follow the cells they point at.
   w.rewrite_formulas(edit, this);
-  // An insert moves the used area whole; a delete may leave less of it in the other direction.
-  const bool used_moves = used_valid_ && count > 0;
-  Area used = used_;
-  changed();
-  if (used_moves && (!used_any_ || shift.move(used))) {
-    used_ = used;
-    used_valid_ = true;
+  // An insert moves the used area whole, and so does a delete that takes none of its lines; one
+  // that does may leave less of it in the other direction too.
+  if (used_valid_ && used_any_) {
+    const bool cut = count < 0 && (rows ? used_.first_row <= end && used_.last_row >= at
+                                        : used_.first_column <= end && used_.last_column >= at);
+    if (cut || !shift.move(used_)) used_valid_ = false;
   }
+  changed();
 }
 
 void Worksheet::add_shift_follower(std::weak_ptr<const ShiftFollower> follower) {
@@ -1176,15 +1269,29 @@ Comment& Worksheet::comment(size_t index) {
   return comments_[index];
 }
 
+uint64_t Worksheet::comment_hash(CellPos p) {
+  char key[8];
+  std::memcpy(key, &p.row, 4);
+  std::memcpy(key + 4, &p.column, 4);
+  return KeyedHash()(std::string_view(key, sizeof key));
+}
+
 long Worksheet::comment_index(int32_t row, int32_t column) const {
   check_cell(row, column);
-  for (size_t i = 0; i < comments_.size(); ++i)
-    if (comments_[i].cell == CellPos{row, column}) return long(i);
-  return -1;
+  if (indexed_comments_ > comments_.size()) drop_comment_index();
+  for (; indexed_comments_ < comments_.size(); ++indexed_comments_)
+    comment_index_.insert(comment_hash(comments_[indexed_comments_].cell), indexed_comments_);
+  const CellPos p{row, column};
+  return comment_index_.find(comment_hash(p), [&](size_t i) { return comments_[i].cell == p; });
 }
 
 void Worksheet::remove_comment(size_t index) {
-  comment(index);
+  const Comment& c = comment(index);
+  if (index < indexed_comments_) {
+    comment_index_.erase(comment_hash(c.cell), index);
+    comment_index_.close_up(index);
+    --indexed_comments_;
+  }
   comments_.erase(comments_.begin() + long(index));
 }
 
@@ -1414,10 +1521,7 @@ void Worksheet::copy_from(const Worksheet& source) {
   std::vector<DefinedName> names;
   for (const DefinedName& n : src_wb.names_) {
     if (n.scope_sheet_id != from) continue;
-    bool exists = false;
-    for (const DefinedName& m : w.names_)
-      if (m.scope_sheet_id == to && formula::ascii_lower(m.name) == formula::ascii_lower(n.name)) exists = true;
-    if (exists) continue;
+    if (w.find_name_id(formula::ascii_lower(n.name), to) >= 0) continue;
     DefinedName d = n;
     d.scope_sheet_id = to;
     d.refers_to = copy_formula(n.refers_to);
@@ -1438,6 +1542,7 @@ void Worksheet::copy_from(const Worksheet& source) {
   merges_ = source.merges_;
   links_ = source.links_;
   comments_ = source.comments_;
+  drop_comment_index();
   rules_ = source.rules_.copy();
   bool selected = view_.selected;
   view_ = source.view_;
@@ -1446,6 +1551,7 @@ void Worksheet::copy_from(const Worksheet& source) {
   auto_filter_ = source.auto_filter_;
   filter_columns_ = source.filter_columns_;
   for (DefinedName& d : names) w.names_.push_back(std::move(d));
+  used_valid_ = false;
   changed();
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <tuple>
@@ -129,10 +130,10 @@ TEST(EngineCellStore, MatchesAnOrderedMapAndTellsWhenFormulaCellsMove) {
       // Rows of a column put in one pass: each row's cell kept and put, removed, or made.
       const Area a = random_area(rng);
       const int mix = std::uniform_int_distribution<int>(0, 2)(rng);  // all put, some gone, all gone
-      std::vector<int64_t> put;                                      // -1: none stays or is made
+      std::vector<int64_t> put;                                       // -1: none stays or is made
       for (int32_t r = a.first_row; r <= a.last_row && put.size() < 5000; ++r)
         put.push_back(mix == 2 || (mix == 1 && std::uniform_int_distribution<int>(0, 3)(rng) == 0) ? -1
-                                                                                                : int64_t(step) * 100000 + r);
+                                                                                                   : int64_t(step) * 100000 + r);
       const int32_t last = a.first_row + int32_t(put.size()) - 1;
       struct Policy {
         const std::vector<int64_t>& values;
@@ -146,8 +147,10 @@ TEST(EngineCellStore, MatchesAnOrderedMapAndTellsWhenFormulaCellsMove) {
       store.put_rows(a.first_column, a.first_row, last, policy);
       for (int32_t r = a.first_row; r <= last; ++r) {
         const int64_t n = put[size_t(r - a.first_row)];
-        if (n < 0) model.erase({r, a.first_column});
-        else model[{r, a.first_column}] = TestCell(n, false);
+        if (n < 0)
+          model.erase({r, a.first_column});
+        else
+          model[{r, a.first_column}] = TestCell(n, false);
       }
     }
     // Every formula cell still where it was, unless the store said it moved one.
@@ -198,10 +201,10 @@ TEST(EngineCellStore, FormulaResultsFollowCellsTheStoreMoved) {
     void (*edit)(Worksheet&);
   };
   const Case cases[] = {
-      {"a value put below it, growing its block", [](Worksheet& ws) { ws.set_value(2, 1, CellValue::integer(7)); }},
-      {"a style put below it", [](Worksheet& ws) { ws.set_style_id(2, 1, ws.style_id(0, 3)); }},
-      {"the cell above it removed", [](Worksheet& ws) { ws.set_value(0, 1, CellValue()); }},
-      {"the cell above it cleared", [](Worksheet& ws) { ws.clear_contents(Area::cell(0, 1)); }},
+    {"a value put below it, growing its block", [](Worksheet& ws) { ws.set_value(2, 1, CellValue::integer(7)); }},
+    {"a style put below it", [](Worksheet& ws) { ws.set_style_id(2, 1, ws.style_id(0, 3)); }},
+    {"the cell above it removed", [](Worksheet& ws) { ws.set_value(0, 1, CellValue()); }},
+    {"the cell above it cleared", [](Worksheet& ws) { ws.clear_contents(Area::cell(0, 1)); }},
   };
   for (const Case& c : cases) {
     Workbook wb;
@@ -226,14 +229,32 @@ struct RefCell {
 };
 using Reference = std::map<CellPos, RefCell>;
 
+// The used area the reference gives, as a tuple; nothing when no cell holds a value or formula.
+std::optional<std::tuple<int32_t, int32_t, int32_t, int32_t>> used_of(const Reference& ref) {
+  std::optional<std::tuple<int32_t, int32_t, int32_t, int32_t>> out;
+  for (const auto& [p, c] : ref) {
+    if (c.empty && !c.formula) continue;
+    if (!out) out = std::make_tuple(p.row, p.column, p.row, p.column);
+    auto& [r0, c0, r1, c1] = *out;
+    r0 = std::min(r0, p.row), c0 = std::min(c0, p.column), r1 = std::max(r1, p.row), c1 = std::max(c1, p.column);
+  }
+  return out;
+}
+
+// The sheet's used area against the reference's.
+void check_used(const Worksheet& ws, const Reference& ref, int step) {
+  Area used;
+  std::optional<std::tuple<int32_t, int32_t, int32_t, int32_t>> got;
+  if (ws.used_area(used)) got = std::make_tuple(used.first_row, used.first_column, used.last_row, used.last_column);
+  ASSERT_EQ(got, used_of(ref)) << "step " << step;
+}
+
 void check_sheet(Worksheet& ws, const Reference& ref, int step, bool values) {
   std::vector<CellPos> seen, want;
   ws.for_each_cell(Area{0, 0, kMaxRow, kMaxColumn}, [&](int32_t r, int32_t c, const Cell&) { seen.push_back({r, c}); });
   for (const auto& [p, c] : ref) want.push_back(p);
   ASSERT_EQ(seen, want) << "step " << step;
   ASSERT_EQ(ws.cell_count(), ref.size());
-  bool any = false;
-  Area want_used;
   for (const auto& [p, c] : ref) {
     const std::string where = "step " + std::to_string(step) + " " + cell_name(p.row, p.column);
     const Cell* cell = ws.find_cell(p.row, p.column);
@@ -250,18 +271,8 @@ void check_sheet(Worksheet& ws, const Reference& ref, int step, bool values) {
     } else {
       ASSERT_EQ(cell->value.as_int(), c.n) << where;
     }
-    if (c.empty && !c.formula) continue;
-    if (!any) want_used = Area::cell(p.row, p.column);
-    want_used = Area{std::min(want_used.first_row, p.row), std::min(want_used.first_column, p.column),
-                     std::max(want_used.last_row, p.row), std::max(want_used.last_column, p.column)};
-    any = true;
   }
-  Area used;
-  ASSERT_EQ(ws.used_area(used), any);
-  if (any) {
-    ASSERT_EQ(std::make_tuple(used.first_row, used.first_column, used.last_row, used.last_column),
-              std::make_tuple(want_used.first_row, want_used.first_column, want_used.last_row, want_used.last_column));
-  }
+  check_used(ws, ref, step);
 }
 
 // Moves the reference's cells as inserting (count > 0) or deleting (count < 0) rows or columns does.
@@ -310,8 +321,10 @@ TEST(EngineCellStore, SheetCellsMatchAReferenceOverRandomEdits) {
     } else if (op < 11) {  // an empty value: the cell goes unless it has a style
       ws.set_value(p.row, p.column, CellValue());
       if (it != ref.end()) {
-        if (style == 0) ref.erase(it);
-        else it->second = RefCell{false, 0, true, style};
+        if (style == 0)
+          ref.erase(it);
+        else
+          it->second = RefCell{false, 0, true, style};
       }
     } else if (op < 13) {  // a style: a cell with nothing but the default style goes
       const uint32_t id = style_ids[std::uniform_int_distribution<int>(0, 1)(rng)];
@@ -327,8 +340,10 @@ TEST(EngineCellStore, SheetCellsMatchAReferenceOverRandomEdits) {
       const Area a{std::min(p.row, q.row), std::min(p.column, q.column), std::min(p.row, q.row) + 40,
                    std::max(p.column, q.column)};
       const bool all = op == 14;
-      if (all) ws.clear(a);
-      else ws.clear_contents(a);
+      if (all)
+        ws.clear(a);
+      else
+        ws.clear_contents(a);
       for (auto i = ref.begin(); i != ref.end();) {
         if (!a.contains(i->first.row, i->first.column)) {
           ++i;
@@ -371,13 +386,18 @@ TEST(EngineCellStore, SheetCellsMatchAReferenceOverRandomEdits) {
           const int64_t n = int64_t(step) * 10000 + r;
           values.push_back(empty ? CellValue() : CellValue::integer(n));
           auto at = ref.find({r, c});
-          if (!empty) ref[{r, c}] = RefCell{false, n, false, at == ref.end() ? 0 : at->second.style};
-          else if (at != ref.end() && at->second.style == 0) ref.erase(at);
-          else if (at != ref.end()) at->second = RefCell{false, 0, true, at->second.style};
+          if (!empty)
+            ref[{r, c}] = RefCell{false, n, false, at == ref.end() ? 0 : at->second.style};
+          else if (at != ref.end() && at->second.style == 0)
+            ref.erase(at);
+          else if (at != ref.end())
+            at->second = RefCell{false, 0, true, at->second.style};
         }
       ws.set_values(a, values);
     }
     if (step % 250 == 0) check_sheet(ws, ref, step, step % 500 == 0);
+    // The used area after every edit: it is kept by each one, not found again.
+    check_used(ws, ref, step);
     // An area row by row, as writers and ranges go through one.
     const CellPos q = pos();
     const Area a{std::min(p.row, q.row), std::min(p.column, q.column), std::max(p.row, q.row), std::max(p.column, q.column)};

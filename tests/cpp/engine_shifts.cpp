@@ -1,8 +1,9 @@
 // Everything that names a sheet's cells, through random row and column inserts and deletes,
 // against a reference that moves each line on its own: the cells, formulas on the sheet and
-// elsewhere, a name, row and column settings, rich text, merged areas, hyperlinks, comments, the
-// areas of validations and conditional formats, the print area and titles, the auto-filter with
-// its columns, and what a follower keeps.
+// elsewhere, a name, row and column settings, rich text, merged areas, hyperlinks with the places
+// they lead to, comments, the areas and formulas of validations and conditional formats (this
+// sheet's and another's), the print area and titles, the auto-filter with its columns, and what a
+// follower keeps.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -94,14 +95,14 @@ std::string ref_text(const Area& a, bool absolute, bool range) {
   return out;
 }
 
-// A formula cell of the sheet: "=<ref>*2" or "=SUM(<ref>)", the reference null once deleted.
+// A formula of the sheet: "=<ref>*2" or "=SUM(<ref>)", the reference null once deleted; with
+// `sheet` ("Sheet1!") the reference names its sheet.
 struct FormulaCell {
   std::optional<Area> ref;
   bool absolute, sum;
-  std::string text() const {
-    const std::string r = ref ? ref_text(*ref, absolute, sum) : "#REF!";
-    return sum ? "=SUM(" + r + ")" : "=" + r + "*2";
-  }
+  std::string sheet;
+  std::string reference() const { return sheet + (ref ? ref_text(*ref, absolute, sum) : "#REF!"); }
+  std::string text() const { return sum ? "=SUM(" + reference() + ")" : "=" + reference() + "*2"; }
 };
 
 struct Reference {
@@ -110,6 +111,11 @@ struct Reference {
   std::map<CellPos, FormulaCell> formulas;
   std::map<int32_t, double> heights, widths;
   std::vector<Area> merges, links, follower;
+  std::vector<std::optional<FormulaCell>> places;  // where each link leads, if in the workbook
+  // The first formula of each validation and of each format's rule, and one of Other's validation
+  // (the second formulas are texts no shift changes).
+  std::vector<FormulaCell> validation_formulas, format_formulas;
+  FormulaCell other_rule;
   std::vector<CellPos> comments;
   std::vector<std::vector<Area>> validations, formats;
   std::vector<Area> print_area;
@@ -138,8 +144,10 @@ struct Reference {
     cells(values);
     cells(texts);
     cells(formulas);
-    for (auto& [p, f] : formulas)
+    auto move_ref = [&](FormulaCell& f) {
       if (f.ref) f.ref = moved_area(*f.ref, s);
+    };
+    for (auto& [p, f] : formulas) move_ref(f);
     auto lines = [&](std::map<int32_t, double>& m) {
       follow_keys(m, [&](int32_t k) -> std::optional<int32_t> {
         std::optional<CellPos> p = moved_cell(s.rows ? CellPos{k, 0} : CellPos{0, k}, s);
@@ -155,7 +163,18 @@ struct Reference {
     };
     follow(merges, s, area);
     follow(merges, s, [](const Area& a, const Shift&) { return !a.is_single_cell(); });
-    follow(links, s, area);
+    std::vector<size_t> link_order(links.size());
+    for (size_t i = 0; i < links.size(); ++i) link_order[i] = i;
+    follow(link_order, s, [&](size_t i, const Shift& sh) { return area(links[i], sh); });
+    std::vector<Area> kept_links;
+    std::vector<std::optional<FormulaCell>> kept_places;
+    for (size_t i : link_order) {
+      kept_links.push_back(links[i]);
+      kept_places.push_back(places[i]);
+      if (kept_places.back()) move_ref(*kept_places.back());
+    }
+    links.swap(kept_links);
+    places.swap(kept_places);
     follow(follower, s, area);
     follow(print_area, s, area);
     follow(comments, s, [](CellPos& p, const Shift& sh) {
@@ -163,8 +182,21 @@ struct Reference {
       if (m) p = *m;
       return m.has_value();
     });
-    follow(validations, s, move_areas);
-    follow(formats, s, move_areas);
+    auto rules = [&](std::vector<std::vector<Area>>& areas, std::vector<FormulaCell>& formulas) {
+      std::vector<std::vector<Area>> kept;
+      std::vector<FormulaCell> kept_formulas;
+      for (size_t i = 0; i < areas.size(); ++i)
+        if (move_areas(areas[i], s)) {
+          kept.push_back(areas[i]);
+          kept_formulas.push_back(formulas[i]);
+          move_ref(kept_formulas.back());
+        }
+      areas.swap(kept);
+      formulas.swap(kept_formulas);
+    };
+    rules(validations, validation_formulas);
+    rules(formats, format_formulas);
+    move_ref(other_rule);
     auto title = [&](Lines& t, bool rows) {
       if (t && rows == s.rows) t = moved_lines(t->first, t->second, rows, s.at, s.count);
     };
@@ -229,6 +261,9 @@ void check(Workbook& wb, const Reference& ref, int step, bool values) {
   std::vector<Area> links;
   for (const Hyperlink& l : ws.hyperlinks()) links.push_back(l.area);
   ASSERT_EQ(links, ref.links) << at;
+  for (size_t i = 0; i < links.size(); ++i)
+    ASSERT_EQ(ws.hyperlinks()[i].address, ref.places[i] ? "#" + ref.places[i]->reference() : "https://example.org/")
+      << at;
   std::vector<CellPos> comments;
   for (const Comment& c : ws.comments()) comments.push_back(c.cell);
   ASSERT_EQ(comments, ref.comments) << at;
@@ -237,6 +272,17 @@ void check(Workbook& wb, const Reference& ref, int step, bool values) {
   for (const auto& f : ws.rules().conditional_formats) formats.push_back(f->areas);
   ASSERT_EQ(validations, ref.validations) << at;
   ASSERT_EQ(formats, ref.formats) << at;
+  for (size_t i = 0; i < validations.size(); ++i) {
+    const DataValidation& v = *ws.rules().validations[i];
+    ASSERT_EQ("=" + v.formula1, ref.validation_formulas[i].text()) << at;
+    ASSERT_EQ(v.formula2, "\"a,b\"") << at;
+  }
+  for (size_t i = 0; i < formats.size(); ++i) {
+    const ConditionalRule& r = *ws.rules().conditional_formats[i]->rules[0];
+    ASSERT_EQ("=" + r.formula1, ref.format_formulas[i].text()) << at;
+    ASSERT_EQ(r.formula2, "Other!A1:B2") << at;
+  }
+  ASSERT_EQ("=" + wb.sheet(1).rules().validations[0]->formula1, ref.other_rule.text()) << at;
   const PageSetup& ps = ws.page_setup();
   ASSERT_EQ(ps.print_area.empty() ? std::vector<Area>() : parse_print_areas(ps.print_area), ref.print_area) << at;
   auto title = [&](const std::string& text, bool rows) -> Lines {
@@ -299,9 +345,20 @@ void build(Workbook& wb, Reference& ref, std::mt19937& rng) {
     ws.merge(a);
     ref.merges.push_back(a);
   }
-  for (const Area& a : {Area{0, 14, 0, 14}, Area{5, 15, 9, 16}, Area{30, 2, 31, 3}}) {
-    ws.add_hyperlink(a, "https://example.org/");
+  // A random reference into the numbers, absolute or not, a cell or an area.
+  auto formula = [&](std::string sheet) {
+    const Area a{pick(0, 38), pick(0, 4), 0, 0};
+    const bool range = pick(0, 1) == 0;
+    const Area r{a.first_row, a.first_column, a.first_row + (range ? pick(0, 6) : 0), a.first_column + (range ? 1 : 0)};
+    return FormulaCell{r, pick(0, 1) == 0, range, std::move(sheet)};
+  };
+  // Links to places on this sheet, named with it or not, and one outside the workbook.
+  for (const Area& a : {Area{0, 14, 0, 14}, Area{5, 15, 9, 16}, Area{30, 2, 31, 3}, Area{33, 1, 33, 1}}) {
+    std::optional<FormulaCell> place;
+    if (a.first_row != 0) place = formula(a.first_row == 5 ? "" : "Sheet1!");
+    ws.add_hyperlink(a, place ? "#" + place->reference() : "https://example.org/");
     ref.links.push_back(a);
+    ref.places.push_back(place);
   }
   for (const CellPos& p : {CellPos{3, 3}, CellPos{12, 17}, CellPos{25, 0}, CellPos{4, kMaxColumn - 3}}) {
     ws.add_comment(p.row, p.column);
@@ -317,13 +374,26 @@ void build(Workbook& wb, Reference& ref, std::mt19937& rng) {
   for (size_t i = 0; i < rule_areas.size(); ++i) {
     auto v = std::make_shared<DataValidation>();
     v->areas = rule_areas[i];
+    ref.validation_formulas.push_back(formula(i % 2 ? "Sheet1!" : ""));
+    v->formula1 = ref.validation_formulas.back().text().substr(1);
+    v->formula2 = "\"a,b\"";
     ws.rules().validations.push_back(v);
     ref.validations.push_back(rule_areas[i]);
     auto f = std::make_shared<ConditionalFormat>();
     f->areas = rule_areas[rule_areas.size() - 1 - i];
+    auto rule = std::make_shared<ConditionalRule>();
+    ref.format_formulas.push_back(formula(""));
+    rule->formula1 = ref.format_formulas.back().text().substr(1);
+    rule->formula2 = "Other!A1:B2";
+    f->rules.push_back(rule);
     ws.rules().conditional_formats.push_back(f);
     ref.formats.push_back(f->areas);
   }
+  auto v = std::make_shared<DataValidation>();
+  v->areas = {Area{0, 0, 9, 0}};
+  ref.other_rule = formula("Sheet1!");
+  v->formula1 = ref.other_rule.text().substr(1);
+  other.rules().validations.push_back(v);
   PageSetup ps = ws.page_setup();
   ps.print_area = "A1:C5,$E$2:$F$3,G30";
   ps.print_title_rows = "$2:$3";
@@ -382,6 +452,31 @@ TEST(EngineShifts, WhatNamesCellsFollowsAsAReferenceMovesEachLine) {
       ASSERT_EQ(kept, ref.follower) << "step " << step;
     }
   }
+}
+
+// The formula texts of items follow what formulas in cells follow beside shifts: a sheet renamed, a
+// name renamed, a sheet removed; a place in another file is no place in this workbook.
+TEST(EngineShifts, ItemFormulasFollowRenamedSheetsAndNamesAndRemovedSheets) {
+  Workbook wb;
+  Worksheet& ws = wb.sheet(0);
+  Worksheet& data = wb.add_sheet("Data");
+  wb.add_name("Rate", "=Data!$C$1");
+  auto v = std::make_shared<DataValidation>();
+  v->areas = {Area{0, 0, 4, 0}};
+  v->formula1 = "Data!$A$1:$A$3";
+  v->formula2 = "Rate*2";
+  ws.rules().validations.push_back(v);
+  ws.add_hyperlink(Area::cell(0, 3), "#Data!B2");
+  ws.add_hyperlink(Area::cell(1, 3), "book.xlsx#Data!B2");
+  data.set_name("My Data");
+  wb.rename_name(0, "Tax");
+  EXPECT_EQ(v->formula1, "'My Data'!$A$1:$A$3");
+  EXPECT_EQ(v->formula2, "Tax*2");
+  EXPECT_EQ(ws.hyperlinks()[0].address, "#'My Data'!B2");
+  wb.remove_sheet(1);
+  EXPECT_EQ(v->formula1, "#REF!$A$1:$A$3");
+  EXPECT_EQ(ws.hyperlinks()[0].address, "##REF!B2");
+  EXPECT_EQ(ws.hyperlinks()[1].address, "book.xlsx#Data!B2");
 }
 
 }  // namespace

@@ -269,6 +269,29 @@ class Rules(Oracles):
                                                                                  t.OperatorType.GREATER_THAN, "5"))
         self.assertTrue(rules[0].style.font.is_bold)
 
+    @needs_openpyxl
+    def test_rule_formulas_and_link_places_follow_inserted_and_deleted_rows_and_columns(self):
+        source = self.path("made.xlsx")
+        _openpyxl(MAKE_SCRIPT, source)
+        book = t.Workbook(source)
+        sheet = book.worksheets.get(0)
+        sheet.hyperlinks.add("K1", 1, 1, "#Sheet!D2")
+        other = book.worksheets.add("Other")
+        listed = other.validations[other.validations.add(area("A1"))]
+        listed.type = t.ValidationType.LIST
+        listed.formula1 = "=Sheet!$D$2:$D$4"
+        cells = sheet.duvov
+        cells.insert_rows(0, 2)
+        cells.delete_columns(1, 1, True)  # B: the list of B1:B5 goes, C:I come one column nearer
+        self.assertEqual(sheet.hyperlinks[0].address, "#Sheet!C4")
+        self.assertEqual(listed.formula1, "Sheet!$C$4:$C$6")
+        got = self.read(self.saved(book))
+        self.assertEqual([(v["sqref"], v["formula1"]) for v in got["validations"]],
+                         [("A3:A12 B3", "1"), ("C3:C5", "ISNUMBER(C3)"), ("H3", "45000")])
+        self.assertEqual([(f["sqref"], f["formula"]) for f in got["formats"] if f["type"] != "cellIs"],
+                         [("A3:A12 B3:B7", ["MOD(A3,2)=0"]), ("D3:D11", []), ("E3:E11", []),
+                          ("F3:F11", ["NOT(ISERROR(SEARCH(\"ab\",F3)))"])])
+
     def test_areas_taken_out_split_the_rules_they_cut(self):
         book = t.Workbook()
         sheet = book.worksheets.get(0)

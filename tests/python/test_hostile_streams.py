@@ -1,6 +1,7 @@
-"""A stream without end given to Workbook(stream), read in a child process whose address space is
-limited: it is refused at the limit of what a workbook is read to (lowered by the read_cap test
-control, so that the test is quick), while the bytes held stay under 1.5 times the bytes read."""
+"""A stream without end given to Workbook(stream), and a path to a file without end (a device), read
+in a child process whose address space is limited: each is refused at the limit of what a workbook
+is read to (lowered by the read_cap test control, so that the test is quick), while the bytes held
+stay under 1.5 times the bytes read."""
 
 import os
 import unittest
@@ -34,7 +35,7 @@ cap = %d << 20
 _, hard = resource.getrlimit(resource.RLIMIT_AS)
 resource.setrlimit(resource.RLIMIT_AS, (address_space() + cap * 3 // 2, hard))
 try:
-    t.Workbook(Endless())
+    t.Workbook(%s)
 except (RuntimeError, MemoryError) as e:
     print(type(e).__name__, e)
 """
@@ -42,12 +43,15 @@ except (RuntimeError, MemoryError) as e:
 
 @unittest.skipIf("ASAN_OPTIONS" in os.environ, "the sanitizer's shadow memory takes the address space")
 class EndlessStream(unittest.TestCase):
-    def test_an_endless_stream_is_refused_at_the_cap_within_its_memory(self):
-        result = run_python(CHILD % CAP_MB, env={"ORVANE_STANDIN_CONTROL": "read_cap=%d" % (CAP_MB << 20)})
-        self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertIn("RuntimeError", result.stdout)
-        self.assertIn("Cannot open the stream: it holds more than %d MB, the most a file opened may hold" % CAP_MB,
-                      result.stdout)
+    def test_an_endless_source_is_refused_at_the_cap_within_its_memory(self):
+        for source, shown in (("Endless()", "the stream"), ("'/dev/zero'", "\"/dev/zero\"")):
+            with self.subTest(source=source):
+                result = run_python(CHILD % (CAP_MB, source),
+                                    env={"ORVANE_STANDIN_CONTROL": "read_cap=%d" % (CAP_MB << 20)})
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertIn("RuntimeError", result.stdout)
+                self.assertIn("Cannot open %s: it holds more than %d MB, the most a file opened may hold"
+                              % (shown, CAP_MB), result.stdout)
 
 
 if __name__ == "__main__":

@@ -136,20 +136,16 @@ int32_t get_min_column(void* self) { return bound(self, 1); }
 int32_t get_max_row(void* self) { return bound(self, 2); }
 int32_t get_max_column(void* self) { return bound(self, 3); }
 
-// The data bounds: the cells with a value (-1 when there is none).
+// The data bounds: those of the cells with a value or a formula, the used area (-1 when there is none).
 int32_t data_bound(void* self, int which) {
     return call<int32_t>(-1, [&] {
         auto c = cells(self);
-        int32_t out = -1;
-        c->sheet().for_each_cell(Area{0, 0, ::engine::kMaxRow, ::engine::kMaxColumn},
-                                 [&](int32_t row, int32_t column, const ::engine::Cell& cell) {
-                                     if (cell.value.type() == ::engine::CellType::Empty && !cell.has_formula())
-                                         return;
-                                     int32_t v = which % 2 == 0 ? row : column;
-                                     if (out < 0 || (which < 2 ? v < out : v > out))
-                                         out = v;
-                                 });
-        return out;
+        bool any = false;
+        Area area = used(*c, any);
+        if (!any)
+            return -1;
+        const int32_t bounds[] = {area.first_row, area.first_column, area.last_row, area.last_column};
+        return bounds[which];
     });
 }
 int32_t get_min_data_row(void* self) { return data_bound(self, 0); }

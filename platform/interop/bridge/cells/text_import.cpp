@@ -157,7 +157,7 @@ void import_csv_file(void* self, const StringArg* file, const StringArg* splitte
         auto c = cells(self);
         std::string path = text(file, "fileName");
         ::engine::TextOptions options = splitter_options(splitter, convert);
-        import_text(*c, files::read_file(path), path, ::engine::FileFormat::Csv, options, row, column);
+        import_text(*c, files::read_file(path).view(), path, ::engine::FileFormat::Csv, options, row, column);
     });
 }
 
@@ -178,7 +178,7 @@ void import_csv_file_options(void* self, const StringArg* file, void* options, i
         std::string path = text(file, "fileName");
         ::engine::TextOptions text_options;
         ::engine::FileFormat format = options_format(options, text_options);
-        import_text(*c, files::read_file(path), path, format, text_options, row, column);
+        import_text(*c, files::read_file(path).view(), path, format, text_options, row, column);
     });
 }
 

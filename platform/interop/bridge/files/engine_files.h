@@ -87,7 +87,7 @@ void deliver_save_warnings(void* options, const std::vector<::engine::FileWarnin
 // ---- content ------------------------------------------------------------------------------------
 
 // Every byte of a file; the engine's errors (naming the file and the problem) when it cannot be read.
-std::string read_file(const std::string& path);
+::engine::ReadBuffer read_file(const std::string& path);
 // Every byte of a stream argument from its position on (System.ArgumentNullException for a null
 // stream; what the stream raises otherwise).
 ::engine::ReadBuffer read_stream(const VariantArg* stream, const char* parameter);

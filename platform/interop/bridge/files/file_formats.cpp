@@ -2,11 +2,8 @@
 // and the conversions between the numbering schemes of formats.
 #include "engine_files.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 
 namespace interop {
 namespace bridge {
@@ -92,37 +89,6 @@ const FormatRow* by_extension(const std::string& extension) {
     return find_row([&](const FormatRow& row) { return wanted == row.extension && row.save_format >= 0; });
 }
 
-std::string read_file(const std::string& file) {
-    std::FILE* f = std::fopen(file.c_str(), "rb");
-    struct stat st;
-    std::string content;
-    bool read = f != nullptr && ::fstat(fileno(f), &st) == 0 && !S_ISDIR(st.st_mode);
-    if (read) {
-        try {
-            // Sized once for a regular file, so that its bytes are not held twice while the string grows.
-            if (S_ISREG(st.st_mode) && st.st_size > 0) {
-                ::engine::check_read_size(static_cast<uint64_t>(st.st_size), file);
-                content.reserve(static_cast<size_t>(st.st_size));
-            }
-            char buffer[65536];
-            size_t n;
-            while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-                ::engine::append_read(content, buffer, n, file);
-        } catch (...) {
-            std::fclose(f);
-            throw;
-        }
-        read = !std::ferror(f);
-    }
-    if (f != nullptr)
-        std::fclose(f);
-    if (!read) {
-        ::engine::detect_file_format(file);  // raises the engine's error naming the file and the problem
-        throw_invalid_operation("The file \"" + file + "\" could not be read.");
-    }
-    return content;
-}
-
 namespace {
 
 // ---- FileFormatInfo -----------------------------------------------------------------------------
@@ -175,7 +141,7 @@ void* detect_stream(const VariantArg* stream) {
 }
 void* detect_stream_with_password(const VariantArg* stream, const StringArg*) { return detect_stream(stream); }
 void* detect_path(const StringArg* path) {
-    return call<void*>(nullptr, [&] { return detect(read_file(text(path, "filePath"))); });
+    return call<void*>(nullptr, [&] { return detect(read_file(text(path, "filePath")).view()); });
 }
 void* detect_path_with_password(const StringArg* path, const StringArg*) { return detect_path(path); }
 

@@ -23,9 +23,11 @@ std::shared_ptr<untyped::TestStream> stream_argument(const VariantArg* stream, c
     return s;
 }
 
+// The read_cap test control stands for the engine's limit, so that a test reaches it quickly.
+uint64_t read_limit() { return standin::control().read_cap ? standin::control().read_cap : ::engine::kMaxReadBytes; }
+
 ::engine::ReadBuffer read_all(untyped::TestStream& stream) {
-    // The read_cap test control stands for the engine's limit, so that a test reaches it quickly.
-    const uint64_t limit = standin::control().read_cap ? standin::control().read_cap : ::engine::kMaxReadBytes;
+    const uint64_t limit = read_limit();
     ::engine::ReadBuffer content;
     std::vector<uint8_t> buffer(1 << 16);
     for (;;) {
@@ -38,6 +40,8 @@ std::shared_ptr<untyped::TestStream> stream_argument(const VariantArg* stream, c
 }
 
 }  // namespace
+
+::engine::ReadBuffer read_file(const std::string& path) { return ::engine::read_file(path, read_limit()); }
 
 ::engine::ReadBuffer read_stream(const VariantArg* stream, const char* parameter) {
     return read_all(*stream_argument(stream, parameter));
@@ -112,7 +116,8 @@ void* open_path(const StringArg* file, void* options) {
         ::engine::LoadOptions load = engine_load_options(options, path);
         std::vector<::engine::FileWarning> warnings;
         load.warnings = &warnings;
-        const std::string content = read_file(path);
+        const ::engine::ReadBuffer bytes = read_file(path);
+        const std::string_view content = bytes.view();
         std::unique_ptr<::engine::Workbook> book = ::engine::open_workbook_from_memory(content, load, path);
         deliver_warnings(options, warnings);
         apply_style_settings(options, *book, format_of(load, content));
