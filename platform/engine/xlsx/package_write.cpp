@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -12,9 +13,6 @@ namespace engine::files::xlsx {
 
 namespace {
 
-// zlib's level: the fastest keeps the save's cost in the writing of the parts, at files a fifth
-// larger than the default level makes.
-constexpr zip_uint32_t kDeflateLevel = 1;
 // Parts wait for the zip in memory up to this many bytes in all; past it, each in a temporary file.
 constexpr size_t kHeldInMemory = size_t(32) << 20;
 
@@ -44,7 +42,8 @@ void PartRelationships::write(XmlWriter& out) const {
   out.end();
 }
 
-PackageWriter::PackageWriter(const std::string& path, const std::string& shown) : shown_(shown) {
+PackageWriter::PackageWriter(const std::string& path, const std::string& shown, int level)
+    : shown_(shown), level_(std::clamp(level, 1, 9)) {
   int error = 0;
   zip_ = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
   if (!zip_) {
@@ -122,7 +121,7 @@ void PackageWriter::store(const std::string& name, Content& content, bool first)
     zip_source_free(source);
     fail_zip("the part " + name + " could not be added");
   }
-  if (zip_set_file_compression(zip_, zip_uint64_t(index), ZIP_CM_DEFLATE, kDeflateLevel) != 0)
+  if (zip_set_file_compression(zip_, zip_uint64_t(index), ZIP_CM_DEFLATE, zip_uint32_t(level_)) != 0)
     fail_zip("the part " + name + " could not be compressed");
 }
 

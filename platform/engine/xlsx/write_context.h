@@ -112,6 +112,6 @@ void write_sheet_part(XmlWriter& out, SheetWriteContext& ctx);
 
 // The whole package at exactly `path` (the caller renames it into place); `shown` names the file
 // in errors. Throws EngineError naming the file and the item for what a file cannot hold.
-void write_package(Workbook& wb, const std::string& path, const std::string& shown, std::vector<FileWarning>* warnings);
+void write_package(Workbook& wb, const std::string& path, const std::string& shown, const SaveOptions& options);
 
 }  // namespace engine::files::xlsx

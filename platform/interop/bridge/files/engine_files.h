@@ -50,11 +50,20 @@ struct LoadSettings {
     int32_t load_format = kLoadFormatAuto;
     ::engine::TextOptions text;
     int32_t memory_setting = 0;
+    bool has_password = false;
+    // The font of the default style of text loads ("" and 0: the engine's).
+    std::string standard_font;
+    double standard_font_size = 0;
+    int32_t paper_size = -1;  // given to every sheet loaded (-1: as the file has it)
 };
 // What a save reads from its options object; save_format Auto: by the path's extension, else XLSX.
 struct SaveSettings {
     int32_t save_format = kSaveFormatAuto;
     ::engine::TextOptions text;
+    int compression_level = 1;
+    bool sort_names = false;
+    bool create_directory = false;
+    bool clear_data = false;  // the workbook's cells cleared once it is saved
 };
 
 // The settings of a LoadOptions or SaveOptions argument (a handle, null allowed).

@@ -1,12 +1,17 @@
 // The load and save options the engine reads: LoadOptions and TxtLoadOptions (the format to expect,
-// the memory setting given to the sheets loaded, separator, text qualifier, encoding, formulas and
-// value conversion of text), SaveOptions' save_format, TxtSaveOptions (separator, encoding,
-// quoting, shown or plain values) and OoxmlSaveOptions (the package kind). Objects of these types
-// made by the constructors here keep those settings; their other properties, and every property of
-// the options types the engine does not read, keep the default model's behaviour.
+// the memory setting and paper size given to the sheets loaded, the standard font of text, the
+// password, separator, text qualifier, encoding, formulas and value conversion of text),
+// SaveOptions (save_format, clearing, folders, sorted names), TxtSaveOptions (separator, encoding,
+// quoting, shown or plain values, the sheets and area written) and OoxmlSaveOptions (the package
+// kind and its compression). Objects of these types made by the constructors here keep those
+// settings. A switch of a part the engine does not keep answers the engine's one value and refuses
+// the other; every property of the options types the engine does not read keeps the default model's
+// behaviour.
 #include "engine_files.h"
 
 #include <cctype>
+
+#include "cells/engine_cells.h"
 
 namespace interop {
 namespace bridge {
@@ -30,6 +35,16 @@ public:
     int32_t memory_setting = 0;   // MemorySetting.Normal
     int32_t region = 0;           // CountryCode.Default
     clr::ObjectRef style_settings;  // DefaultStyleSettings, made on first read
+    bool has_text_qualifier = true;
+    // Loading: whether a password was given (never kept: the engine cannot decrypt), the standard
+    // font of text ("" and 0: the engine's) and the paper size given to every sheet (-1: the file's).
+    bool has_password = false;
+    std::string standard_font;
+    double standard_font_size = 0;
+    int32_t paper_size = -1;
+    // Saving.
+    int32_t compression = 0;  // OoxmlCompressionType.Level1: deflate level 1
+    bool clear_data = false, create_directory = false, sort_names = false;
 };
 
 // The options object behind a receiver (default-model objects never get here: ENGINE_METHOD runs
@@ -308,6 +323,226 @@ OPTION_SETTER(txt_save_set_format_strategy, kTxtSaveOptions, int32_t,
               o->format_strategy = enum_arg(value, "Orvane.Tabrix.CellValueFormatStrategy", "value");
               o->text.displayed_text = o->format_strategy != 0;)
 
+// ---- switches and settings added to the above -----------------------------------------------------
+
+#define OPTION_FLAG(name, declaring, field)                             \
+    OPTION_GETTER(name##_get, declaring, bool, false, return o->field;) \
+    OPTION_SETTER(name##_set, declaring, bool, o->field = value;)
+
+OPTION_FLAG(text_convert_dates, kTextLoadOptions, text.convert_dates)
+OPTION_FLAG(text_keep_precision, kTextLoadOptions, text.keep_precision)
+OPTION_FLAG(txt_load_extend, kTxtLoadOptions, text.extend_to_next_sheet)
+OPTION_FLAG(txt_load_has_qualifier, kTxtLoadOptions, has_text_qualifier)
+OPTION_FLAG(txt_load_multi_encoded, kTxtLoadOptions, text.multi_encoded)
+OPTION_FLAG(txt_load_consecutive, kTxtLoadOptions, text.consecutive_separators_as_one)
+OPTION_FLAG(txt_load_quote_prefix, kTxtLoadOptions, text.quote_prefix_as_value)
+OPTION_FLAG(txt_save_all_sheets, kTxtSaveOptions, text.all_sheets)
+OPTION_FLAG(txt_save_quote_prefix, kTxtSaveOptions, text.quote_prefix)
+OPTION_FLAG(txt_save_blank_rows, kTxtSaveOptions, text.blank_row_separators)
+OPTION_FLAG(txt_save_trim_leading, kTxtSaveOptions, text.trim_leading)
+OPTION_FLAG(txt_save_trim_trailing, kTxtSaveOptions, text.trim_trailing)
+OPTION_FLAG(save_clear_data, kSaveOptions, clear_data)
+OPTION_FLAG(save_create_directory, kSaveOptions, create_directory)
+OPTION_FLAG(save_sort_names, kSaveOptions, sort_names)
+
+// TxtLoadStyleStrategy: None gives converted values no number format, BuiltIn the built-in one of
+// their kind; ExactFormat (a format written after each field's text) is not made.
+OPTION_GETTER(text_get_style_strategy, kTextLoadOptions, int32_t, 0, return o->text.style_strategy;)
+OPTION_SETTER(text_set_style_strategy, kTextLoadOptions, int32_t,
+              if (enum_arg(value, "Orvane.Tabrix.TxtLoadStyleStrategy", "value") > 1)
+                  throw_not_supported("AbstractTextLoadOptions.LoadStyleStrategy cannot be ExactFormat: the engine gives "
+                                      "converted values the built-in formats of their kind or none.");
+              o->text.style_strategy = value;)
+
+OPTION_GETTER(load_get_password, kLoadOptions, PyRef, nullptr, (void)o; return py_none();)
+OPTION_SETTER(load_set_password, kLoadOptions, const StringArg*,
+              std::string password;
+              o->has_password = optional_text(value, password) && !password.empty();)
+OPTION_GETTER(load_get_standard_font, kLoadOptions, PyRef, nullptr,
+              return o->standard_font.empty() ? py_none() : new_text(o->standard_font);)
+OPTION_SETTER(load_set_standard_font, kLoadOptions, const StringArg*,
+              std::string name;
+              optional_text(value, name);
+              if (!name.empty())::engine::Style().set_font_name(name);
+              o->standard_font = name;)
+OPTION_GETTER(load_get_standard_font_size, kLoadOptions, double, 0,
+              return o->standard_font_size > 0 ? o->standard_font_size : ::engine::Font().size;)
+OPTION_SETTER(load_set_standard_font_size, kLoadOptions, double, ::engine::Style().set_font_size(value);
+              o->standard_font_size = value;)
+void load_set_paper_size(void* self, int32_t type) {
+    call_void([&] { options_of(self, kLoadOptions)->paper_size = enum_arg(type, "Orvane.Tabrix.PaperSizeType", "type"); });
+}
+
+OPTION_GETTER(ooxml_get_compression, kOoxmlSaveOptions, int32_t, 0, return o->compression;)
+OPTION_SETTER(ooxml_set_compression, kOoxmlSaveOptions, int32_t,
+              o->compression = enum_arg(value, "Orvane.Tabrix.OoxmlCompressionType", "value");)
+
+void* txt_save_get_export_area(void* self) {
+    return call<void*>(nullptr, [&] {
+        auto o = options_of(self, kTxtSaveOptions);
+        return new_cell_area(o->text.has_area ? o->text.area : ::engine::Area{0, 0, 0, 0});
+    });
+}
+void txt_save_set_export_area(void* self, const VariantArg* value) {
+    call_void([&] {
+        auto o = options_of(self, kTxtSaveOptions);
+        o->text.area = area_arg(value, "value");
+        o->text.has_area = true;
+    });
+}
+
+// A switch of something the engine does not do answers its one value and refuses the other.
+#define FIXED_SWITCH(name, declaring, member, fixed, reason)                                      \
+    OPTION_GETTER(name##_get, declaring, bool, fixed, (void)o; return fixed;)                     \
+    OPTION_SETTER(name##_set, declaring, bool, (void)o;                                           \
+                  if (value != (fixed)) throw_not_supported(std::string(member) + " cannot be " + \
+                                                            (value ? "True" : "False") + ": " + reason + ".");)
+
+FIXED_SWITCH(load_auto_filter, kLoadOptions, "LoadOptions.AutoFilter", false,
+             "the engine applies no filter to the rows it loads")
+FIXED_SWITCH(load_check_data_valid, kLoadOptions, "LoadOptions.CheckDataValid", true,
+             "the engine checks every part it reads")
+FIXED_SWITCH(load_check_restriction, kLoadOptions, "LoadOptions.CheckExcelRestriction", true,
+             "the engine keeps cells within the limits of the file formats")
+FIXED_SWITCH(load_ignore_not_printed, kLoadOptions, "LoadOptions.IgnoreNotPrinted", false,
+             "the engine reads what is printed and what is not alike")
+FIXED_SWITCH(load_keep_unparsed, kLoadOptions, "LoadOptions.KeepUnparsedData", false,
+             "the engine keeps no part of a file that it does not read")
+FIXED_SWITCH(load_parsing_formula, kLoadOptions, "LoadOptions.ParsingFormulaOnOpen", true,
+             "the engine parses every formula of a file it opens")
+FIXED_SWITCH(load_parsing_pivot, kLoadOptions, "LoadOptions.ParsingPivotCachedRecords", false,
+             "the engine keeps no pivot tables")
+FIXED_SWITCH(save_merge_areas, kSaveOptions, "SaveOptions.MergeAreas", false,
+             "the engine writes the areas of validations and conditional formats as they were added")
+FIXED_SWITCH(ooxml_export_cell_name, kOoxmlSaveOptions, "OoxmlSaveOptions.ExportCellName", true,
+             "the XLSX writer names every cell it writes")
+FIXED_SWITCH(ooxml_update_zoom, kOoxmlSaveOptions, "OoxmlSaveOptions.UpdateZoom", false,
+             "the engine lays out no pages to fit a sheet to")
+
+// An object-valued option the engine has no use for: None, and only None is taken.
+template <class Arg>
+void refuse_object(void* self, const char* declaring, Arg value, bool present, const char* member, const char* reason) {
+    call_void([&] {
+        options_of(self, declaring);
+        (void)value;
+        if (present)
+            throw_not_supported(std::string(member) + " cannot be set: " + reason + ".");
+    });
+}
+void* no_object(void* self, const char* declaring) {
+    return call<void*>(nullptr, [&] {
+        options_of(self, declaring);
+        return nullptr;
+    });
+}
+void no_interface(void* self, const char* declaring, ObjectOutArg* out) {
+    call_void([&] {
+        options_of(self, declaring);
+        if (out != nullptr)
+            *out = ObjectOutArg{nullptr, 0};
+    });
+}
+bool present(const VariantArg* value) { return value != nullptr && value->payload != nullptr; }
+
+#define NO_OBJECT(name, declaring, member, reason)                      \
+    void* name##_get(void* self) { return no_object(self, declaring); } \
+    void name##_set(void* self, void* value) { refuse_object(self, declaring, value, value != nullptr, member, reason); }
+#define NO_INTERFACE(name, declaring, member, reason)                                      \
+    void name##_get(void* self, ObjectOutArg* out) { no_interface(self, declaring, out); } \
+    void name##_set(void* self, const VariantArg* value) {                                 \
+        refuse_object(self, declaring, value, present(value), member, reason);             \
+    }
+
+NO_OBJECT(load_auto_fitter, kLoadOptions, "LoadOptions.AutoFitterOptions", "the engine fits no rows while it loads")
+NO_OBJECT(load_font_configs, kLoadOptions, "LoadOptions.FontConfigs", "the engine renders nothing, so it substitutes no fonts")
+NO_OBJECT(load_filter, kLoadOptions, "LoadOptions.LoadFilter", "the engine loads every part of a file it reads")
+NO_INTERFACE(load_data_handler, kLoadOptions, "LoadOptions.LightTabrixDataHandler",
+             "the engine reads a file whole and hands no cells to a handler")
+NO_INTERFACE(txt_save_provider, kTxtSaveOptions, "TxtSaveOptions.LightTabrixDataProvider",
+             "the engine writes the cells of its workbook and asks no provider for them")
+NO_INTERFACE(ooxml_provider, kOoxmlSaveOptions, "OoxmlSaveOptions.LightTabrixDataProvider",
+             "the engine writes the cells of its workbook and asks no provider for them")
+
+void* txt_load_parsers_get(void* self) { return no_object(self, kTxtLoadOptions); }
+void txt_load_parsers_set(void* self, const VariantArg* value) {
+    refuse_object(self, kTxtLoadOptions, value, present(value), "TxtLoadOptions.PreferredParsers",
+                  "the engine reads fields with its own parsers and calls no custom one");
+}
+
+// The warning callback stays in the default model, where the load and the save read it
+// (deliver_warnings).
+void load_set_warning_callback(void* self, const VariantArg* value) {
+    static const auto set = default_delegate(api::LoadOptions::set_WarningCallback);
+    set(self, value);
+}
+void save_set_warning_callback(void* self, const VariantArg* value) {
+    static const auto set = default_delegate(api::SaveOptions::set_WarningCallback);
+    set(self, value);
+}
+
+#define OPTION_ACCESSORS(type, name, fn) \
+    ENGINE_METHOD(api::type::get_##name, fn##_get), ENGINE_METHOD(api::type::set_##name, fn##_set)
+
+const EngineClass<api::LoadOptions::type> kLoadOptionsMore = {
+    ENGINE_METHOD(api::LoadOptions::call_000_SetPaperSize, load_set_paper_size),
+    ENGINE_METHOD(api::LoadOptions::get_Password, load_get_password),
+    ENGINE_METHOD(api::LoadOptions::set_Password, load_set_password),
+    ENGINE_METHOD(api::LoadOptions::get_StandardFont, load_get_standard_font),
+    ENGINE_METHOD(api::LoadOptions::set_StandardFont, load_set_standard_font),
+    ENGINE_METHOD(api::LoadOptions::get_StandardFontSize, load_get_standard_font_size),
+    ENGINE_METHOD(api::LoadOptions::set_StandardFontSize, load_set_standard_font_size),
+    OPTION_ACCESSORS(LoadOptions, AutoFilter, load_auto_filter),
+    OPTION_ACCESSORS(LoadOptions, CheckDataValid, load_check_data_valid),
+    OPTION_ACCESSORS(LoadOptions, CheckExcelRestriction, load_check_restriction),
+    OPTION_ACCESSORS(LoadOptions, IgnoreNotPrinted, load_ignore_not_printed),
+    OPTION_ACCESSORS(LoadOptions, KeepUnparsedData, load_keep_unparsed),
+    OPTION_ACCESSORS(LoadOptions, ParsingFormulaOnOpen, load_parsing_formula),
+    OPTION_ACCESSORS(LoadOptions, ParsingPivotCachedRecords, load_parsing_pivot),
+    OPTION_ACCESSORS(LoadOptions, AutoFitterOptions, load_auto_fitter),
+    OPTION_ACCESSORS(LoadOptions, FontConfigs, load_font_configs),
+    OPTION_ACCESSORS(LoadOptions, LoadFilter, load_filter),
+    OPTION_ACCESSORS(LoadOptions, LightTabrixDataHandler, load_data_handler),
+    ENGINE_METHOD(api::LoadOptions::set_WarningCallback, load_set_warning_callback),
+};
+const EngineClass<api::AbstractTextLoadOptions::type> kTextLoadOptionsMore = {
+    OPTION_ACCESSORS(AbstractTextLoadOptions, ConvertDateTimeData, text_convert_dates),
+    OPTION_ACCESSORS(AbstractTextLoadOptions, KeepPrecision, text_keep_precision),
+    ENGINE_METHOD(api::AbstractTextLoadOptions::get_LoadStyleStrategy, text_get_style_strategy),
+    ENGINE_METHOD(api::AbstractTextLoadOptions::set_LoadStyleStrategy, text_set_style_strategy),
+};
+const EngineClass<api::TxtLoadOptions::type> kTxtLoadOptionsMore = {
+    OPTION_ACCESSORS(TxtLoadOptions, ExtendToNextSheet, txt_load_extend),
+    OPTION_ACCESSORS(TxtLoadOptions, HasTextQualifier, txt_load_has_qualifier),
+    OPTION_ACCESSORS(TxtLoadOptions, IsMultiEncoded, txt_load_multi_encoded),
+    OPTION_ACCESSORS(TxtLoadOptions, TreatConsecutiveDelimitersAsOne, txt_load_consecutive),
+    OPTION_ACCESSORS(TxtLoadOptions, TreatQuotePrefixAsValue, txt_load_quote_prefix),
+    OPTION_ACCESSORS(TxtLoadOptions, PreferredParsers, txt_load_parsers),
+};
+const EngineClass<api::SaveOptions::type> kSaveOptionsMore = {
+    OPTION_ACCESSORS(SaveOptions, ClearData, save_clear_data),
+    OPTION_ACCESSORS(SaveOptions, CreateDirectory, save_create_directory),
+    OPTION_ACCESSORS(SaveOptions, SortNames, save_sort_names),
+    OPTION_ACCESSORS(SaveOptions, MergeAreas, save_merge_areas),
+    ENGINE_METHOD(api::SaveOptions::set_WarningCallback, save_set_warning_callback),
+};
+const EngineClass<api::TxtSaveOptions::type> kTxtSaveOptionsMore = {
+    OPTION_ACCESSORS(TxtSaveOptions, ExportAllSheets, txt_save_all_sheets),
+    OPTION_ACCESSORS(TxtSaveOptions, ExportQuotePrefix, txt_save_quote_prefix),
+    OPTION_ACCESSORS(TxtSaveOptions, KeepSeparatorsForBlankRow, txt_save_blank_rows),
+    OPTION_ACCESSORS(TxtSaveOptions, TrimLeadingBlankRowAndColumn, txt_save_trim_leading),
+    OPTION_ACCESSORS(TxtSaveOptions, TrimTailingBlankDuvov, txt_save_trim_trailing),
+    OPTION_ACCESSORS(TxtSaveOptions, LightTabrixDataProvider, txt_save_provider),
+    ENGINE_METHOD(api::TxtSaveOptions::get_ExportArea, txt_save_get_export_area),
+    ENGINE_METHOD(api::TxtSaveOptions::set_ExportArea, txt_save_set_export_area),
+};
+const EngineClass<api::OoxmlSaveOptions::type> kOoxmlSaveOptionsMore = {
+    ENGINE_METHOD(api::OoxmlSaveOptions::get_CompressionType, ooxml_get_compression),
+    ENGINE_METHOD(api::OoxmlSaveOptions::set_CompressionType, ooxml_set_compression),
+    OPTION_ACCESSORS(OoxmlSaveOptions, ExportCellName, ooxml_export_cell_name),
+    OPTION_ACCESSORS(OoxmlSaveOptions, UpdateZoom, ooxml_update_zoom),
+    OPTION_ACCESSORS(OoxmlSaveOptions, LightTabrixDataProvider, ooxml_provider),
+};
+
 const EngineClass<api::LoadOptions::type> kLoadOptionsClass = {
     ENGINE_STATIC(api::LoadOptions::ctor_000_LoadOptions, load_options_new),
     ENGINE_STATIC(api::LoadOptions::ctor_001_LoadOptions, load_options_new_of),
@@ -370,8 +605,14 @@ LoadSettings load_settings(void* options) {
     if (auto o = std::dynamic_pointer_cast<OptionsObject>(object)) {
         settings.load_format = o->format;
         settings.text = o->text;
+        if (!o->has_text_qualifier)
+            settings.text.quote = 0;
         apply_region(o->region, settings.text);
         settings.memory_setting = o->memory_setting;
+        settings.has_password = o->has_password;
+        settings.standard_font = o->standard_font;
+        settings.standard_font_size = o->standard_font_size;
+        settings.paper_size = o->paper_size;
     } else {
         settings.load_format = format_of_type(kLoadTypes, object->type(), kLoadFormatAuto);
     }
@@ -397,6 +638,10 @@ SaveSettings save_settings(void* options) {
     if (auto o = std::dynamic_pointer_cast<OptionsObject>(object)) {
         settings.save_format = o->format;
         settings.text = o->text;
+        settings.compression_level = o->compression + 1;
+        settings.clear_data = o->clear_data;
+        settings.create_directory = o->create_directory;
+        settings.sort_names = o->sort_names;
     } else {
         settings.save_format = format_of_type(kSaveTypes, object->type(), kSaveFormatAuto);
     }

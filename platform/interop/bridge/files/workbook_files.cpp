@@ -70,8 +70,8 @@ namespace {
 
 // The engine's load options of a LoadOptions argument; a format the engine does not read is refused
 // before anything is read.
-::engine::LoadOptions engine_load_options(void* options, const std::string& shown) {
-    const LoadSettings settings = load_settings(options);
+::engine::LoadOptions engine_load_options(void* options, const std::string& shown, LoadSettings& settings) {
+    settings = load_settings(options);
     ::engine::LoadOptions out;
     out.text = settings.text;
     out.memory_setting = settings.memory_setting;
@@ -92,6 +92,37 @@ namespace {
 
 // Keeps the file name (as given) and the format a workbook was opened from on the default model's
 // properties.
+// An encrypted package (a compound file holding an EncryptedPackage stream) is refused by name: the
+// engine has no decryption.
+void refuse_encrypted(std::string_view content, const std::string& shown, const LoadSettings& settings) {
+    static const std::string_view kSignature("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    static const std::string kStream = [] {
+        std::string units;
+        for (char c : std::string("EncryptedPackage")) {
+            units += c;
+            units += '\0';
+        }
+        return units;
+    }();
+    if (content.substr(0, kSignature.size()) != kSignature || content.find(kStream) == std::string_view::npos)
+        return;
+    const std::string name = shown == "the stream" ? shown : "\"" + shown + "\"";
+    throw ::engine::EngineError(::engine::ErrorKind::FileFormat,
+                                "Cannot open " + name + ": it is an encrypted workbook, and the engine cannot decrypt it" +
+                                    (settings.has_password ? " (the password given is not used)" : ""));
+}
+
+// What the options give every sheet of a workbook loaded.
+void apply_to_sheets(::engine::Workbook& book, const LoadSettings& settings) {
+    if (settings.paper_size < 0)
+        return;
+    for (size_t i = 0; i < book.sheet_count(); ++i) {
+        ::engine::PageSetup page = book.sheet(i).page_setup();
+        page.paper_size = settings.paper_size;
+        book.sheet(i).set_page_setup(page);
+    }
+}
+
 void record_origin(void* handle, const StringArg* file, int32_t file_format_type) {
     static const auto set_file_name = default_delegate(api::Workbook::set_FileName);
     static const auto set_file_format = default_delegate(api::Workbook::set_FileFormat);
@@ -109,11 +140,14 @@ int32_t format_of(const ::engine::LoadOptions& options, std::string_view content
 void* open_path(const StringArg* file, void* options) {
     return call<void*>(nullptr, [&] {
         const std::string path = text(file, "file");
-        ::engine::LoadOptions load = engine_load_options(options, path);
+        LoadSettings settings;
+        ::engine::LoadOptions load = engine_load_options(options, path, settings);
         std::vector<::engine::FileWarning> warnings;
         load.warnings = &warnings;
         const std::string content = read_file(path);
+        refuse_encrypted(content, path, settings);
         std::unique_ptr<::engine::Workbook> book = ::engine::open_workbook_from_memory(content, load, path);
+        apply_to_sheets(*book, settings);
         deliver_warnings(options, warnings);
         apply_style_settings(options, *book, format_of(load, content));
         void* handle = handle_of(WorkbookObject::create(std::move(book)));
@@ -124,12 +158,15 @@ void* open_path(const StringArg* file, void* options) {
 
 void* open_stream(const VariantArg* stream, void* options) {
     return call<void*>(nullptr, [&] {
-        ::engine::LoadOptions load = engine_load_options(options, "the stream");
+        LoadSettings settings;
+        ::engine::LoadOptions load = engine_load_options(options, "the stream", settings);
         std::vector<::engine::FileWarning> warnings;
         load.warnings = &warnings;
         const ::engine::ReadBuffer read = read_stream(stream, "stream");
         const std::string_view content = read.view();
+        refuse_encrypted(content, "the stream", settings);
         std::unique_ptr<::engine::Workbook> book = ::engine::open_workbook_from_memory(content, load);
+        apply_to_sheets(*book, settings);
         deliver_warnings(options, warnings);
         apply_style_settings(options, *book, format_of(load, content));
         void* handle = handle_of(WorkbookObject::create(std::move(book)));
@@ -147,14 +184,16 @@ void* workbook_open_stream_with(const VariantArg* stream, void* options) { retur
 
 // The engine's save options of a SaveFormat and text settings; a format the engine does not write
 // is refused naming the target.
-::engine::SaveOptions engine_save_options(int32_t save_format, const ::engine::TextOptions& text,
-                                          const std::string& shown) {
+::engine::SaveOptions engine_save_options(const SaveSettings& settings, const std::string& shown) {
     ::engine::SaveOptions out;
-    out.text = text;
-    if (save_format == kSaveFormatAuto)
+    out.text = settings.text;
+    out.compression_level = settings.compression_level;
+    out.sort_names = settings.sort_names;
+    out.create_folders = settings.create_directory;
+    if (settings.save_format == kSaveFormatAuto)
         return out;
-    enum_arg(save_format, "Orvane.Tabrix.SaveFormat", "saveFormat");
-    const FormatRow* row = by_save_format(save_format);
+    enum_arg(settings.save_format, "Orvane.Tabrix.SaveFormat", "saveFormat");
+    const FormatRow* row = by_save_format(settings.save_format);
     const ::engine::FileFormat format = row ? engine_format(row->file_format_type) : ::engine::FileFormat::Unknown;
     if (!::engine::can_save(format)) {
         const std::string name = shown == "the stream" ? shown : "\"" + shown + "\"";
@@ -184,59 +223,67 @@ void warn_of_links(const WorkbookObject& wb, ::engine::FileFormat format, std::v
                             "the external link to \"" + source + "\" is not kept: a save leaves it out"});
 }
 
+// Once saved with ClearData, the workbook keeps its sheets without their cells.
+void clear_after_save(WorkbookObject& wb, const SaveSettings& settings) {
+    if (!settings.clear_data)
+        return;
+    for (size_t i = 0; i < wb.engine().sheet_count(); ++i)
+        wb.engine().sheet(i).clear(::engine::Area{0, 0, ::engine::kMaxRow, ::engine::kMaxColumn});
+}
+
 // `save_options`: the SaveOptions whose warning_callback gets what the file could not keep (or null).
-void save_path(void* self, const StringArg* file, int32_t save_format, const ::engine::TextOptions& options,
-               void* save_options = nullptr) {
+void save_path(void* self, const StringArg* file, const SaveSettings& settings, void* save_options = nullptr) {
     call_void([&] {
         auto wb = receiver_as<WorkbookObject>(self);
         const std::string path = text(file, "fileName");
         std::vector<::engine::FileWarning> warnings;
-        ::engine::SaveOptions engine_options = engine_save_options(save_format, options, path);
+        ::engine::SaveOptions engine_options = engine_save_options(settings, path);
         engine_options.warnings = &warnings;
         engine_options.encrypted = wb->open_password.is_set();
         ::engine::save_workbook(wb->engine(), path, engine_options);
         const ::engine::FileFormat format = engine_options.format;
         warn_of_links(*wb, format == ::engine::FileFormat::Unknown ? ::engine::format_from_extension(path) : format, warnings);
+        clear_after_save(*wb, settings);
         deliver_save_warnings(save_options, warnings);
     });
 }
 
-void save_stream(void* self, const VariantArg* stream, int32_t save_format, const ::engine::TextOptions& options,
-                 void* save_options = nullptr) {
+void save_stream(void* self, const VariantArg* stream, const SaveSettings& settings, void* save_options = nullptr) {
     call_void([&] {
         auto wb = receiver_as<WorkbookObject>(self);
         if (stream == nullptr || stream->payload == nullptr)
             throw_argument_null("stream");
         Collect sink;
         std::vector<::engine::FileWarning> warnings;
-        ::engine::SaveOptions engine_options = engine_save_options(save_format, options, "the stream");
+        ::engine::SaveOptions engine_options = engine_save_options(settings, "the stream");
         engine_options.warnings = &warnings;
         engine_options.encrypted = wb->open_password.is_set();
         ::engine::save_workbook(wb->engine(), sink, engine_options);
         write_stream(stream, sink.bytes, "stream");
         warn_of_links(*wb, engine_options.format, warnings);
+        clear_after_save(*wb, settings);
         deliver_save_warnings(save_options, warnings);
     });
 }
 
-void workbook_save_as(void* self, const StringArg* file, int32_t save_format) {
-    save_path(self, file, save_format, {});
+SaveSettings format_only(int32_t save_format) {
+    SaveSettings settings;
+    settings.save_format = save_format;
+    return settings;
 }
-void workbook_save(void* self, const StringArg* file) { save_path(self, file, kSaveFormatAuto, {}); }
+
+void workbook_save_as(void* self, const StringArg* file, int32_t save_format) {
+    save_path(self, file, format_only(save_format));
+}
+void workbook_save(void* self, const StringArg* file) { save_path(self, file, SaveSettings()); }
 void workbook_save_with(void* self, const StringArg* file, void* options) {
-    call_void([&] {
-        const SaveSettings settings = save_settings(options);
-        save_path(self, file, settings.save_format, settings.text, options);
-    });
+    call_void([&] { save_path(self, file, save_settings(options), options); });
 }
 void workbook_save_stream_as(void* self, const VariantArg* stream, int32_t save_format) {
-    save_stream(self, stream, save_format, {});
+    save_stream(self, stream, format_only(save_format));
 }
 void workbook_save_stream_with(void* self, const VariantArg* stream, void* options) {
-    call_void([&] {
-        const SaveSettings settings = save_settings(options);
-        save_stream(self, stream, settings.save_format, settings.text, options);
-    });
+    call_void([&] { save_stream(self, stream, save_settings(options), options); });
 }
 
 const EngineClass<api::Workbook::type> kWorkbookFiles = {
