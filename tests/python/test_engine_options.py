@@ -228,7 +228,6 @@ class LoadSettings(unittest.TestCase):
 
     def test_objects_the_engine_has_no_use_for(self):
         cases = [
-            (t.LoadOptions, "load_filter", lambda: t.LoadFilter(), "LoadOptions.LoadFilter"),
             (t.LoadOptions, "auto_fitter_options", lambda: t.AutoFitterOptions(), "LoadOptions.AutoFitterOptions"),
             (t.TxtLoadOptions, "load_style_strategy", lambda: t.TxtLoadStyleStrategy.EXACT_FORMAT,
              "AbstractTextLoadOptions.LoadStyleStrategy"),
@@ -239,9 +238,60 @@ class LoadSettings(unittest.TestCase):
                 message = clr_error(self, setattr, options, name, value())
                 self.assertIn("System.NotSupportedException", message)
                 self.assertIn(member + " cannot be", message)
+
+
+class LoadFilterParts(unittest.TestCase):
+    def setUp(self):
+        wb = t.Workbook()
+        sheet = wb.worksheets.get(0)
+        cells = sheet.duvov
+        cells.get("A1").put_value("text")
+        cells.get("A2").put_value(5)
+        cells.get("A3").formula = "=A2*2"
+        cells.get("A4").put_value(True)
+        style = cells.get("A1").get_style()
+        style.font.is_bold = True
+        cells.get("A1").set_style(style)
+        cells.merge(0, 2, 2, 2)
+        sheet.validations.add(t.CellArea.create_cell_area("E1", "E2"))
+        sheet.hyperlinks.add("F1", 1, 1, "https://example.org/")
+        wb.worksheets.names[wb.worksheets.names.add("Total")].refers_to = "=Sheet1!$A$2"
+        out = io.BytesIO()
+        wb.save(out, t.SaveFormat.XLSX)
+        self.xlsx = out.getvalue()
+
+    def loaded(self, parts):
         options = t.LoadOptions()
-        options.load_filter = None
-        self.assertIsNone(options.load_filter)
+        options.load_filter = t.LoadFilter(parts)
+        self.assertEqual(options.load_filter.load_data_filter_options, parts)
+        wb = t.Workbook(io.BytesIO(self.xlsx), options)
+        sheet = wb.worksheets.get(0)
+        cells = sheet.duvov
+        return {
+            "values": [cells.get(name).value for name in ("A1", "A2", "A3", "A4")],
+            "formula": cells.get("A3").formula,
+            "bold": cells.get("A1").get_style().font.is_bold,
+            "kept": [len(cells.merged_duvov), len(sheet.validations), len(sheet.hyperlinks),
+                     len(wb.worksheets.names)],
+        }
+
+    def test_filters(self):
+        P = t.LoadDataFilterOptions
+        everything = {"values": ["text", 5, 10, True], "formula": "=A2*2", "bold": True, "kept": [1, 1, 1, 1]}
+        cell_data = dict(everything, bold=False, kept=[0, 0, 0, 0])
+        cases = [
+            (P.ALL, everything),
+            (P.CELL_DATA, cell_data),
+            (P.CELL_DATA | P.STYLE | P.MERGED_AREA | P.DATA_VALIDATION | P.HYPERLINKS | P.DEFINED_NAMES, everything),
+            (P.CELL_STRING, dict(cell_data, values=["text", None, None, None], formula=None)),
+            (P.CELL_NUMERIC, dict(cell_data, values=[None, 5, 10, None], formula=None)),
+            (P.CELL_NUMERIC | P.FORMULA, dict(cell_data, values=[None, 5, 10, None])),
+            (P.SHEET_DATA, dict(everything, kept=[1, 1, 1, 0])),
+        ]
+        for parts, expected in cases:
+            with self.subTest(parts=parts):
+                self.assertEqual(self.loaded(int(parts)), expected)
+        self.assertEqual(t.LoadFilter().load_data_filter_options, P.ALL)
 
 
 class SaveSettings(unittest.TestCase):

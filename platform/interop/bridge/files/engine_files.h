@@ -31,6 +31,7 @@ constexpr int32_t kSaveFormatUnknown = 15;  // SaveFormat.Unknown
 constexpr int32_t kLoadFormatAuto = 0;      // LoadFormat.Auto
 constexpr int32_t kLoadFormatCsv = 1;
 constexpr int32_t kLoadFormatUnknown = 16;  // LoadFormat.Unknown
+constexpr int32_t kLoadAllParts = 1073741823;  // LoadDataFilterOptions.All
 
 const FormatRow* by_file_format(int32_t file_format_type);
 const FormatRow* by_save_format(int32_t save_format);
@@ -55,6 +56,7 @@ struct LoadSettings {
     std::string standard_font;
     double standard_font_size = 0;
     int32_t paper_size = -1;  // given to every sheet loaded (-1: as the file has it)
+    int32_t load_parts = kLoadAllParts;  // LoadDataFilterOptions bits of the parts kept
 };
 // What a save reads from its options object; save_format Auto: by the path's extension, else XLSX.
 struct SaveSettings {

@@ -1,12 +1,12 @@
 // The load and save options the engine reads: LoadOptions and TxtLoadOptions (the format to expect,
 // the memory setting and paper size given to the sheets loaded, the standard font of text, the
-// password, separator, text qualifier, encoding, formulas and value conversion of text),
-// SaveOptions (save_format, clearing, folders, sorted names), TxtSaveOptions (separator, encoding,
-// quoting, shown or plain values, the sheets and area written) and OoxmlSaveOptions (the package
-// kind and its compression). Objects of these types made by the constructors here keep those
-// settings. A switch of a part the engine does not keep answers the engine's one value and refuses
-// the other; every property of the options types the engine does not read keeps the default model's
-// behaviour.
+// password, the parts kept (LoadFilter), separator, text qualifier, encoding, formulas and value
+// conversion of text), SaveOptions (save_format, clearing, folders, sorted names), TxtSaveOptions
+// (separator, encoding, quoting, shown or plain values, the sheets and area written) and
+// OoxmlSaveOptions (the package kind and its compression). Objects of these types made by the
+// constructors here keep those settings. A switch of a part the engine does not keep answers the
+// engine's one value and refuses the other; every property of the options types the engine does not
+// read keeps the default model's behaviour.
 #include "engine_files.h"
 
 #include <cctype>
@@ -42,6 +42,7 @@ public:
     std::string standard_font;
     double standard_font_size = 0;
     int32_t paper_size = -1;
+    clr::ObjectRef load_filter;  // a LoadFilterObject, or null: every part
     // Saving.
     int32_t compression = 0;  // OoxmlCompressionType.Level1: deflate level 1
     bool clear_data = false, create_directory = false, sort_names = false;
@@ -78,6 +79,15 @@ const char* const kTxtLoadOptions = "Orvane.Tabrix.TxtLoadOptions";
 const char* const kSaveOptions = "Orvane.Tabrix.SaveOptions";
 const char* const kTxtSaveOptions = "Orvane.Tabrix.TxtSaveOptions";
 const char* const kOoxmlSaveOptions = "Orvane.Tabrix.OoxmlSaveOptions";
+const char* const kLoadFilter = "Orvane.Tabrix.LoadFilter";
+
+// Orvane.Tabrix.LoadFilter made by its constructors: the parts of a file a load keeps, as
+// LoadDataFilterOptions bits.
+class LoadFilterObject : public model::ModelObject, public Standalone {
+public:
+    explicit LoadFilterObject(int32_t kept) : ModelObject(bound_type(kLoadFilter)), parts(kept) {}
+    int32_t parts;
+};
 
 // ---- values -------------------------------------------------------------------------------------
 
@@ -455,7 +465,6 @@ bool present(const VariantArg* value) { return value != nullptr && value->payloa
 
 NO_OBJECT(load_auto_fitter, kLoadOptions, "LoadOptions.AutoFitterOptions", "the engine fits no rows while it loads")
 NO_OBJECT(load_font_configs, kLoadOptions, "LoadOptions.FontConfigs", "the engine renders nothing, so it substitutes no fonts")
-NO_OBJECT(load_filter, kLoadOptions, "LoadOptions.LoadFilter", "the engine loads every part of a file it reads")
 NO_INTERFACE(load_data_handler, kLoadOptions, "LoadOptions.LightTabrixDataHandler",
              "the engine reads a file whole and hands no cells to a handler")
 NO_INTERFACE(txt_save_provider, kTxtSaveOptions, "TxtSaveOptions.LightTabrixDataProvider",
@@ -463,11 +472,46 @@ NO_INTERFACE(txt_save_provider, kTxtSaveOptions, "TxtSaveOptions.LightTabrixData
 NO_INTERFACE(ooxml_provider, kOoxmlSaveOptions, "OoxmlSaveOptions.LightTabrixDataProvider",
              "the engine writes the cells of its workbook and asks no provider for them")
 
-void* txt_load_parsers_get(void* self) { return no_object(self, kTxtLoadOptions); }
-void txt_load_parsers_set(void* self, const VariantArg* value) {
-    refuse_object(self, kTxtLoadOptions, value, present(value), "TxtLoadOptions.PreferredParsers",
-                  "the engine reads fields with its own parsers and calls no custom one");
+// ---- load filter --------------------------------------------------------------------------------
+
+void* load_filter_new() {
+    return call<void*>(nullptr, [] { return handle_of(std::make_shared<LoadFilterObject>(kLoadAllParts)); });
 }
+void* load_filter_new_of(int32_t parts) {
+    return call<void*>(nullptr, [&] { return handle_of(std::make_shared<LoadFilterObject>(parts)); });
+}
+std::shared_ptr<LoadFilterObject> filter_of(void* handle) {
+    auto filter = std::dynamic_pointer_cast<LoadFilterObject>(model::receiver(handle, type_index(kLoadFilter)));
+    if (!filter)
+        throw_not_supported("The load filter is not one the engine made.");
+    return filter;
+}
+int32_t load_filter_get_parts(void* self) {
+    return call<int32_t>(0, [&] { return filter_of(self)->parts; });
+}
+void load_filter_set_parts(void* self, int32_t parts) {
+    call_void([&] { filter_of(self)->parts = parts; });
+}
+
+void* load_get_filter(void* self) {
+    return call<void*>(nullptr, [&] {
+        auto o = options_of(self, kLoadOptions);
+        return o->load_filter ? clr::new_handle(o->load_filter) : nullptr;
+    });
+}
+void load_set_filter(void* self, void* filter) {
+    call_void([&] {
+        auto o = options_of(self, kLoadOptions);
+        o->load_filter = filter != nullptr ? clr::ObjectRef(filter_of(filter)) : nullptr;
+    });
+}
+
+const EngineClass<api::LoadFilter::type> kLoadFilterClass = {
+    ENGINE_STATIC(api::LoadFilter::ctor_000_LoadFilter, load_filter_new),
+    ENGINE_STATIC(api::LoadFilter::ctor_001_LoadFilter, load_filter_new_of),
+    ENGINE_METHOD(api::LoadFilter::get_LoadDataFilterOptions, load_filter_get_parts),
+    ENGINE_METHOD(api::LoadFilter::set_LoadDataFilterOptions, load_filter_set_parts),
+};
 
 // The warning callback stays in the default model, where the load and the save read it
 // (deliver_warnings).
@@ -500,7 +544,8 @@ const EngineClass<api::LoadOptions::type> kLoadOptionsMore = {
     OPTION_ACCESSORS(LoadOptions, ParsingPivotCachedRecords, load_parsing_pivot),
     OPTION_ACCESSORS(LoadOptions, AutoFitterOptions, load_auto_fitter),
     OPTION_ACCESSORS(LoadOptions, FontConfigs, load_font_configs),
-    OPTION_ACCESSORS(LoadOptions, LoadFilter, load_filter),
+    ENGINE_METHOD(api::LoadOptions::get_LoadFilter, load_get_filter),
+    ENGINE_METHOD(api::LoadOptions::set_LoadFilter, load_set_filter),
     OPTION_ACCESSORS(LoadOptions, LightTabrixDataHandler, load_data_handler),
     ENGINE_METHOD(api::LoadOptions::set_WarningCallback, load_set_warning_callback),
 };
@@ -516,7 +561,6 @@ const EngineClass<api::TxtLoadOptions::type> kTxtLoadOptionsMore = {
     OPTION_ACCESSORS(TxtLoadOptions, IsMultiEncoded, txt_load_multi_encoded),
     OPTION_ACCESSORS(TxtLoadOptions, TreatConsecutiveDelimitersAsOne, txt_load_consecutive),
     OPTION_ACCESSORS(TxtLoadOptions, TreatQuotePrefixAsValue, txt_load_quote_prefix),
-    OPTION_ACCESSORS(TxtLoadOptions, PreferredParsers, txt_load_parsers),
 };
 const EngineClass<api::SaveOptions::type> kSaveOptionsMore = {
     OPTION_ACCESSORS(SaveOptions, ClearData, save_clear_data),
@@ -613,6 +657,8 @@ LoadSettings load_settings(void* options) {
         settings.standard_font = o->standard_font;
         settings.standard_font_size = o->standard_font_size;
         settings.paper_size = o->paper_size;
+        if (auto filter = std::dynamic_pointer_cast<LoadFilterObject>(o->load_filter))
+            settings.load_parts = filter->parts;
     } else {
         settings.load_format = format_of_type(kLoadTypes, object->type(), kLoadFormatAuto);
     }
