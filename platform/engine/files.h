@@ -57,7 +57,8 @@ struct TextOptions {
   bool convert_dates = true;
   bool keep_precision = false;
   // Reading: the number formats converted values get: 0 none, 1 the built-in ones of their kind
-  // (dates, times, percentages); the values of TxtLoadStyleStrategy.
+  // (dates, times, percentages), 2 one that shows each as its field writes it; the values of
+  // TxtLoadStyleStrategy.
   int style_strategy = 1;
   // Reading: separators next to each other are one; a leading ' is part of the text, or with
   // quote_prefix_as_value off the text after it, shown with a quote prefix.

@@ -353,7 +353,8 @@ std::string with_separators(const std::string& text, char32_t decimal, char32_t 
   return out;
 }
 
-void put_number(Worksheet& ws, int32_t row, int32_t column, const std::string& text, double v, const TextOptions& o);
+void put_number(Worksheet& ws, int32_t row, int32_t column, const std::string& text, double v, const TextOptions& o,
+                const std::string& field);
 
 // The significant digits of a number's text (leading zeros and the exponent left out).
 size_t significant_digits(const std::string& text) {
@@ -422,12 +423,82 @@ void put_field(Worksheet& ws, int32_t row, int32_t column, const std::string& fi
     ws.set_value(row, column, CellValue::string(field));
     return;
   }
-  return put_number(ws, row, column, plain, v, o);
+  return put_number(ws, row, column, plain, v, o, field);
+}
+
+// The format code showing a date or time as `field` writes it ("31.12.2024" dd.mm.yyyy, "5/1/24
+// 9:05 PM" m/d/yy h:mm AM/PM): its digit runs named in the order of the options' convention.
+std::string exact_date_format(const std::string& field, const TextOptions& o) {
+  std::string code;
+  int date_run = 0, time_run = 0;
+  bool in_time = false, iso = false;
+  for (size_t i = 0; i < field.size();) {
+    if (!digit(field[i])) {
+      const char c = field[i];
+      if (c == ':') in_time = true;
+      if (c == ' ' && date_run > 0) in_time = true;
+      if ((c == 'A' || c == 'P' || c == 'a' || c == 'p') && i + 1 < field.size() && (field[i + 1] == 'M' || field[i + 1] == 'm')) {
+        code += "AM/PM";
+        i += 2;
+        continue;
+      }
+      code += c == '/' || c == '-' || c == '.' || c == ':' || c == ' ' ? std::string(1, c) : "\\" + std::string(1, c);
+      ++i;
+      continue;
+    }
+    size_t n = 0;
+    while (i + n < field.size() && digit(field[i + n])) ++n;
+    if (i + n < field.size() && field[i + n] == ':') in_time = true;
+    if (in_time) {
+      static const char* const kTime[] = {"h", "mm", "ss"};
+      code += time_run < 3 ? (time_run == 0 && n == 2 ? "hh" : kTime[time_run]) : "0";
+      ++time_run;
+    } else {
+      if (date_run == 0) iso = n == 4;
+      const char order[3] = {iso ? 'y' : o.day_first ? 'd'
+                                                     : 'm',
+                             iso ? 'm' : o.day_first ? 'm'
+                                                     : 'd',
+                             iso ? 'd' : 'y'};
+      const char name = date_run < 3 ? order[date_run] : 'd';
+      code += name == 'y' ? std::string(n == 4 ? 4 : 2, 'y') : std::string(n >= 2 ? 2 : 1, name);
+      ++date_run;
+    }
+    i += n;
+  }
+  return code;
+}
+
+// The format code showing a number as its text (in the plain convention) writes it: its grouping,
+// decimals, exponent and percent sign; "" where General shows it so.
+std::string exact_number_format(const std::string& text) {
+  const size_t exponent = text.find_first_of("eE"), point = text.find('.');
+  size_t decimals = 0;
+  if (point != std::string::npos)
+    for (size_t i = point + 1; i < text.size() && digit(text[i]); ++i) ++decimals;
+  std::string code = text.find(',') != std::string::npos ? "#,##0" : "0";
+  if (decimals) code += "." + std::string(decimals, '0');
+  if (exponent != std::string::npos) {
+    size_t digits = 0;
+    for (size_t i = exponent + 1; i < text.size(); ++i) digits += digit(text[i]) ? 1 : 0;
+    code += "E+" + std::string(std::max<size_t>(digits, 1), '0');
+  }
+  if (text.find('%') != std::string::npos) code += "%";
+  return code == "0" ? "" : code;
 }
 
 // A field that reads as the number `v`, told as a date, a time, a percentage or a plain number
 // from its text (in the plain convention).
-void put_number(Worksheet& ws, int32_t row, int32_t column, const std::string& text, double v, const TextOptions& o) {
+void put_number(Worksheet& ws, int32_t row, int32_t column, const std::string& text, double v, const TextOptions& o,
+                const std::string& field) {
+  if (o.style_strategy == 2) {
+    TextOptions plain = o;
+    plain.style_strategy = 0;
+    put_number(ws, row, column, text, v, plain, field);
+    const std::string code = dated(text) ? exact_date_format(field, o) : exact_number_format(text);
+    if (!code.empty()) ws.set_number_format(row, column, code);
+    return;
+  }
   const bool formats = o.style_strategy != 0;
   const bool has_time = text.find(':') != std::string::npos, has_date = has_date_part(text);
   if (has_date || has_time) {

@@ -76,6 +76,19 @@ class TextLoad(unittest.TestCase):
                 self.assertEqual(cell.value, 0.5)
                 self.assertEqual(cell.get_style().number, number)
         self.assertEqual(t.TxtLoadOptions().load_style_strategy, t.TxtLoadStyleStrategy.BUILT_IN)
+        # ExactFormat: each value shows as its field writes it.
+        cases = [("1,234.50", 1234.5, "#,##0.00"), ("5.0%", 0.05, "0.0%"), ("2.5E+3", 2500, "0.0E+0"),
+                 ("1.25E+10", 1.25e10, "0.00E+00"), ("2024-05-01", None, "yyyy-mm-dd"), ("5/1/2024", None, "m/d/yyyy"),
+                 ("09:05:30", None, "hh:mm:ss"), ("5/1/24 9:05 PM", None, "m/d/yy h:mm AM/PM"), ("42", 42, "")]
+        for field, value, code in cases:
+            with self.subTest(field=field):
+                data = ('"%s"\r\n' % field).encode()
+                wb = load_text(data, load_style_strategy=t.TxtLoadStyleStrategy.EXACT_FORMAT)
+                cell = wb.worksheets.get(0).duvov.get("A1")
+                if value is not None:
+                    self.assertEqual(cell.value, value)
+                self.assertEqual(cell.get_style().custom, code)
+                self.assertEqual(cell.string_value, field)
 
     def test_extend_to_next_sheet(self):
         data = b"\n" * 1048576 + b"past,the end\n"
@@ -194,7 +207,8 @@ class LoadSettings(unittest.TestCase):
 
     def test_encrypted_workbook_is_refused_by_name(self):
         # A compound file holding an EncryptedPackage stream, as password-protected packages are.
-        content = b"\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1" + b"\0" * 504 + "EncryptedPackage".encode("utf-16-le") + b"\0" * 64
+        signature = b"\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1"
+        content = signature + b"\0" * 504 + "EncryptedPackage".encode("utf-16-le") + b"\0" * 64
         options = t.LoadOptions()
         options.password = "secret"
         self.assertIsNone(options.password)  # never kept in the clear
@@ -229,8 +243,6 @@ class LoadSettings(unittest.TestCase):
     def test_objects_the_engine_has_no_use_for(self):
         cases = [
             (t.LoadOptions, "auto_fitter_options", lambda: t.AutoFitterOptions(), "LoadOptions.AutoFitterOptions"),
-            (t.TxtLoadOptions, "load_style_strategy", lambda: t.TxtLoadStyleStrategy.EXACT_FORMAT,
-             "AbstractTextLoadOptions.LoadStyleStrategy"),
         ]
         for make, name, value, member in cases:
             with self.subTest(name=name):

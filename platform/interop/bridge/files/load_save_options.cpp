@@ -356,13 +356,10 @@ OPTION_FLAG(save_create_directory, kSaveOptions, create_directory)
 OPTION_FLAG(save_sort_names, kSaveOptions, sort_names)
 
 // TxtLoadStyleStrategy: None gives converted values no number format, BuiltIn the built-in one of
-// their kind; ExactFormat (a format written after each field's text) is not made.
+// their kind, ExactFormat one that shows each as its field writes it.
 OPTION_GETTER(text_get_style_strategy, kTextLoadOptions, int32_t, 0, return o->text.style_strategy;)
 OPTION_SETTER(text_set_style_strategy, kTextLoadOptions, int32_t,
-              if (enum_arg(value, "Orvane.Tabrix.TxtLoadStyleStrategy", "value") > 1)
-                  throw_not_supported("AbstractTextLoadOptions.LoadStyleStrategy cannot be ExactFormat: the engine gives "
-                                      "converted values the built-in formats of their kind or none.");
-              o->text.style_strategy = value;)
+              o->text.style_strategy = enum_arg(value, "Orvane.Tabrix.TxtLoadStyleStrategy", "value");)
 
 OPTION_GETTER(load_get_password, kLoadOptions, PyRef, nullptr, (void)o; return py_none();)
 OPTION_SETTER(load_set_password, kLoadOptions, const StringArg*,
