@@ -537,7 +537,8 @@ void save_workbook(Workbook& wb, ByteSink& sink, const SaveOptions& options) {
   FileFormat f = save_format(options, "");
   if (f == FileFormat::Xlsx) {
     const char* tmp = std::getenv("TMPDIR");
-    std::string folder = tmp && *tmp && is_folder(tmp) ? tmp : "/tmp";
+    std::string folder = !options.cache_folder.empty() ? options.cache_folder : tmp && *tmp && is_folder(tmp) ? tmp
+                                                                                                              : "/tmp";
     TempFile temp(folder, "tabrix-stream.xlsx", "the stream");
     files::write_xlsx(wb, temp.path(), "the stream", options);
     file_to_sink(temp.path(), sink);

@@ -124,6 +124,9 @@ struct SaveOptions {
   bool sort_names = false;
   // Saving to a path: the folders of the path that do not exist are made first.
   bool create_folders = false;
+  // The folder of the temporary files a save makes (the package of a stream save, the XLSX parts
+  // past what is held in memory); "" the system's.
+  std::string cache_folder;
 };
 
 // Receives the bytes of a saved workbook; throws (any exception) when it cannot take them.

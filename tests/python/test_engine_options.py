@@ -11,6 +11,7 @@ import zipfile
 
 import orvane.tabrix as t
 from tests.python.support import clr_error
+from tests.python.test_engine_files import _has_openpyxl, _openpyxl
 
 V = t.CellValueType
 
@@ -225,7 +226,6 @@ class LoadSettings(unittest.TestCase):
             (t.LoadOptions, "keep_unparsed_data", False),
             (t.LoadOptions, "parsing_formula_on_open", True),
             (t.LoadOptions, "parsing_pivot_cached_records", False),
-            (t.OoxmlSaveOptions, "merge_areas", False),
             (t.OoxmlSaveOptions, "export_cell_name", True),
             (t.OoxmlSaveOptions, "update_zoom", False),
         ]
@@ -335,6 +335,39 @@ class SaveSettings(unittest.TestCase):
                 self.assertTrue(f.read().startswith("row 0 of a sheet"))
             self.assertEqual(t.Workbook(path).worksheets.get(0).duvov.get("A300").value,
                              "row 299 of a sheet with text that repeats 5")
+
+    def test_cached_file_folder(self):
+        wb = self.workbook()
+        with tempfile.TemporaryDirectory() as folder:
+            options = configured(t.OoxmlSaveOptions(), {"cached_file_folder": folder})
+            out = io.BytesIO()
+            wb.save(out, options)  # a stream save makes its package in the folder
+            self.assertEqual(t.Workbook(io.BytesIO(out.getvalue())).worksheets.get(0).duvov.get("A1").value,
+                             "row 0 of a sheet with text that repeats 0")
+            self.assertEqual(os.listdir(folder), [])
+            options.cached_file_folder = os.path.join(folder, "missing")
+            message = clr_error(self, wb.save, io.BytesIO(), options)
+            self.assertIn("System.IO.DirectoryNotFoundException", message)
+            self.assertIn(os.path.join(folder, "missing"), message)
+        self.assertIsNone(t.OoxmlSaveOptions().cached_file_folder)
+
+    @unittest.skipUnless(_has_openpyxl(), "/usr/bin/python3 has no openpyxl (Debian package python3-openpyxl)")
+    def test_merge_areas(self):
+        wb = t.Workbook()
+        validations = wb.worksheets.get(0).validations
+        v = validations[validations.add(t.CellArea.create_cell_area("A1", "A2"))]
+        for first, last in [("A3", "A4"), ("B1", "B4"), ("D1", "D1"), ("C7", "C9")]:
+            v.add_area(t.CellArea.create_cell_area(first, last))
+        read = "import openpyxl, sys; ws = openpyxl.load_workbook(sys.argv[1]).active; " \
+               "print([sorted(str(dv.sqref).split()) for dv in ws.data_validations.dataValidation])"
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "kept.xlsx")
+            wb.save(path, t.OoxmlSaveOptions())
+            self.assertEqual(_openpyxl(read, path).strip(), "[['A1:A2', 'A3:A4', 'B1:B4', 'C7:C9', 'D1']]")
+            self.assertEqual(len(v.areas), 5)
+            wb.save(path, configured(t.OoxmlSaveOptions(), {"merge_areas": True}))
+            self.assertEqual(_openpyxl(read, path).strip(), "[['A1:B4', 'C7:C9', 'D1']]")
+            self.assertEqual(len(v.areas), 3)
 
     def test_compression_type(self):
         wb = self.workbook()

@@ -27,7 +27,7 @@ void write_parts(Workbook& wb, const std::string& path, const std::string& shown
   // Results kept from a file stay as they are unless something changed.
   wb.ensure_calculated();
   const int64_t saved = int64_t(std::time(nullptr));
-  PackageWriter package(path, shown, options.compression_level);
+  PackageWriter package(path, shown, options.compression_level, options.cache_folder);
   StylesWriter styles(wb, shown);
   SharedStringTable strings;
   bool inline_strings = false;

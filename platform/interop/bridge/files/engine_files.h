@@ -65,7 +65,9 @@ struct SaveSettings {
     int compression_level = 1;
     bool sort_names = false;
     bool create_directory = false;
-    bool clear_data = false;  // the workbook's cells cleared once it is saved
+    bool clear_data = false;   // the workbook's cells cleared once it is saved
+    bool merge_areas = false;  // the areas of each validation and conditional format merged first
+    std::string cached_file_folder;
 };
 
 // The settings of a LoadOptions or SaveOptions argument (a handle, null allowed).

@@ -1,7 +1,7 @@
 // The load and save options the engine reads: LoadOptions and TxtLoadOptions (the format to expect,
 // the memory setting and paper size given to the sheets loaded, the standard font of text, the
 // password, the parts kept (LoadFilter), separator, text qualifier, encoding, formulas and value
-// conversion of text), SaveOptions (save_format, clearing, folders, sorted names), TxtSaveOptions
+// conversion of text), SaveOptions (save_format, clearing, folders, sorted names, merged rule areas), TxtSaveOptions
 // (separator, encoding, quoting, shown or plain values, the sheets and area written) and
 // OoxmlSaveOptions (the package kind and its compression). Objects of these types made by the
 // constructors here keep those settings. A switch of a part the engine does not keep answers the
@@ -45,7 +45,8 @@ public:
     clr::ObjectRef load_filter;  // a LoadFilterObject, or null: every part
     // Saving.
     int32_t compression = 0;  // OoxmlCompressionType.Level1: deflate level 1
-    bool clear_data = false, create_directory = false, sort_names = false;
+    bool clear_data = false, create_directory = false, sort_names = false, merge_areas = false;
+    std::string cached_file_folder;
 };
 
 // The options object behind a receiver (default-model objects never get here: ENGINE_METHOD runs
@@ -354,12 +355,18 @@ OPTION_FLAG(txt_save_trim_trailing, kTxtSaveOptions, text.trim_trailing)
 OPTION_FLAG(save_clear_data, kSaveOptions, clear_data)
 OPTION_FLAG(save_create_directory, kSaveOptions, create_directory)
 OPTION_FLAG(save_sort_names, kSaveOptions, sort_names)
+OPTION_FLAG(save_merge_areas, kSaveOptions, merge_areas)
 
 // TxtLoadStyleStrategy: None gives converted values no number format, BuiltIn the built-in one of
 // their kind, ExactFormat one that shows each as its field writes it.
 OPTION_GETTER(text_get_style_strategy, kTextLoadOptions, int32_t, 0, return o->text.style_strategy;)
 OPTION_SETTER(text_set_style_strategy, kTextLoadOptions, int32_t,
               o->text.style_strategy = enum_arg(value, "Orvane.Tabrix.TxtLoadStyleStrategy", "value");)
+
+OPTION_GETTER(save_get_cached_file_folder, kSaveOptions, PyRef, nullptr,
+              return o->cached_file_folder.empty() ? py_none() : new_text(o->cached_file_folder);)
+OPTION_SETTER(save_set_cached_file_folder, kSaveOptions, const StringArg*, std::string folder;
+              optional_text(value, folder); o->cached_file_folder = folder;)
 
 OPTION_GETTER(load_get_password, kLoadOptions, PyRef, nullptr, (void)o; return py_none();)
 OPTION_SETTER(load_set_password, kLoadOptions, const StringArg*,
@@ -419,8 +426,6 @@ FIXED_SWITCH(load_parsing_formula, kLoadOptions, "LoadOptions.ParsingFormulaOnOp
              "the engine parses every formula of a file it opens")
 FIXED_SWITCH(load_parsing_pivot, kLoadOptions, "LoadOptions.ParsingPivotCachedRecords", false,
              "the engine keeps no pivot tables")
-FIXED_SWITCH(save_merge_areas, kSaveOptions, "SaveOptions.MergeAreas", false,
-             "the engine writes the areas of validations and conditional formats as they were added")
 FIXED_SWITCH(ooxml_export_cell_name, kOoxmlSaveOptions, "OoxmlSaveOptions.ExportCellName", true,
              "the XLSX writer names every cell it writes")
 FIXED_SWITCH(ooxml_update_zoom, kOoxmlSaveOptions, "OoxmlSaveOptions.UpdateZoom", false,
@@ -564,6 +569,8 @@ const EngineClass<api::SaveOptions::type> kSaveOptionsMore = {
     OPTION_ACCESSORS(SaveOptions, CreateDirectory, save_create_directory),
     OPTION_ACCESSORS(SaveOptions, SortNames, save_sort_names),
     OPTION_ACCESSORS(SaveOptions, MergeAreas, save_merge_areas),
+    ENGINE_METHOD(api::SaveOptions::get_CachedFileFolder, save_get_cached_file_folder),
+    ENGINE_METHOD(api::SaveOptions::set_CachedFileFolder, save_set_cached_file_folder),
     ENGINE_METHOD(api::SaveOptions::set_WarningCallback, save_set_warning_callback),
 };
 const EngineClass<api::TxtSaveOptions::type> kTxtSaveOptionsMore = {
@@ -685,6 +692,8 @@ SaveSettings save_settings(void* options) {
         settings.clear_data = o->clear_data;
         settings.create_directory = o->create_directory;
         settings.sort_names = o->sort_names;
+        settings.merge_areas = o->merge_areas;
+        settings.cached_file_folder = o->cached_file_folder;
     } else {
         settings.save_format = format_of_type(kSaveTypes, object->type(), kSaveFormatAuto);
     }

@@ -4,6 +4,7 @@
 #include "engine_files.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "standin_control.h"
 #include "untyped_streams.h"
@@ -276,6 +277,7 @@ void* workbook_open_stream_with(const VariantArg* stream, void* options) { retur
     out.compression_level = settings.compression_level;
     out.sort_names = settings.sort_names;
     out.create_folders = settings.create_directory;
+    out.cache_folder = settings.cached_file_folder;
     if (settings.save_format == kSaveFormatAuto)
         return out;
     enum_arg(settings.save_format, "Orvane.Tabrix.SaveFormat", "saveFormat");
@@ -309,6 +311,56 @@ void warn_of_links(const WorkbookObject& wb, ::engine::FileFormat format, std::v
                             "the external link to \"" + source + "\" is not kept: a save leaves it out"});
 }
 
+// Joins the areas of a list that lie side by side with the same rows, or one above the other with
+// the same columns (or overlap so), until none do: a few passes over sorted neighbours, so that a
+// list of many areas costs a few sorts.
+void merge_adjacent(std::vector<::engine::Area>& areas) {
+    using ::engine::Area;
+    const auto pass = [&](bool by_rows) {
+        const auto key = [by_rows](const Area& a) {
+            return by_rows ? std::make_tuple(a.first_column, a.last_column, a.first_row)
+                           : std::make_tuple(a.first_row, a.last_row, a.first_column);
+        };
+        std::sort(areas.begin(), areas.end(), [&](const Area& a, const Area& b) { return key(a) < key(b); });
+        std::vector<Area> out;
+        for (const Area& a : areas) {
+            Area* last = out.empty() ? nullptr : &out.back();
+            const bool joins = last != nullptr &&
+                               (by_rows ? last->first_column == a.first_column && last->last_column == a.last_column &&
+                                              a.first_row <= last->last_row + 1
+                                        : last->first_row == a.first_row && last->last_row == a.last_row &&
+                                              a.first_column <= last->last_column + 1);
+            if (!joins)
+                out.push_back(a);
+            else if (by_rows)
+                last->last_row = std::max(last->last_row, a.last_row);
+            else
+                last->last_column = std::max(last->last_column, a.last_column);
+        }
+        const bool changed = out.size() != areas.size();
+        areas.swap(out);
+        return changed;
+    };
+    for (int i = 0; i < 8; ++i) {
+        const bool rows = pass(true), columns = pass(false);
+        if (!rows && !columns)
+            break;
+    }
+}
+
+// With MergeAreas, the areas of each validation and conditional format are merged before a save.
+void merge_rule_areas(::engine::Workbook& book, const SaveSettings& settings) {
+    if (!settings.merge_areas)
+        return;
+    for (size_t i = 0; i < book.sheet_count(); ++i) {
+        ::engine::SheetRules& rules = book.sheet(i).rules();
+        for (const auto& v : rules.validations)
+            merge_adjacent(v->areas);
+        for (const auto& cf : rules.conditional_formats)
+            merge_adjacent(cf->areas);
+    }
+}
+
 // Once saved with ClearData, the workbook keeps its sheets without their cells.
 void clear_after_save(WorkbookObject& wb, const SaveSettings& settings) {
     if (!settings.clear_data)
@@ -326,6 +378,7 @@ void save_path(void* self, const StringArg* file, const SaveSettings& settings, 
         ::engine::SaveOptions engine_options = engine_save_options(settings, path);
         engine_options.warnings = &warnings;
         engine_options.encrypted = wb->open_password.is_set();
+        merge_rule_areas(wb->engine(), settings);
         ::engine::save_workbook(wb->engine(), path, engine_options);
         const ::engine::FileFormat format = engine_options.format;
         warn_of_links(*wb, format == ::engine::FileFormat::Unknown ? ::engine::format_from_extension(path) : format, warnings);
@@ -344,6 +397,7 @@ void save_stream(void* self, const VariantArg* stream, const SaveSettings& setti
         ::engine::SaveOptions engine_options = engine_save_options(settings, "the stream");
         engine_options.warnings = &warnings;
         engine_options.encrypted = wb->open_password.is_set();
+        merge_rule_areas(wb->engine(), settings);
         ::engine::save_workbook(wb->engine(), sink, engine_options);
         write_stream(stream, sink.bytes, "stream");
         warn_of_links(*wb, engine_options.format, warnings);
