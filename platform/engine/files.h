@@ -122,6 +122,9 @@ struct SaveOptions {
   // makes), and the defined names written in the order of their names.
   int compression_level = 1;
   bool sort_names = false;
+  // XLSX: every cell written with its name, else only the cells that do not follow the one before
+  // them in their row.
+  bool cell_names = true;
   // Saving to a path: the folders of the path that do not exist are made first.
   bool create_folders = false;
   // The folder of the temporary files a save makes (the package of a stream save, the XLSX parts

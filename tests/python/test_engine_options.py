@@ -226,7 +226,6 @@ class LoadSettings(unittest.TestCase):
             (t.LoadOptions, "keep_unparsed_data", False),
             (t.LoadOptions, "parsing_formula_on_open", True),
             (t.LoadOptions, "parsing_pivot_cached_records", False),
-            (t.OoxmlSaveOptions, "export_cell_name", True),
             (t.OoxmlSaveOptions, "update_zoom", False),
         ]
         for make, name, fixed in cases:
@@ -368,6 +367,30 @@ class SaveSettings(unittest.TestCase):
             wb.save(path, configured(t.OoxmlSaveOptions(), {"merge_areas": True}))
             self.assertEqual(_openpyxl(read, path).strip(), "[['A1:B4', 'C7:C9', 'D1']]")
             self.assertEqual(len(v.areas), 3)
+
+    def test_export_cell_name(self):
+        wb = t.Workbook()
+        cells = wb.worksheets.get(0).duvov
+        for name, value in [("A1", "a"), ("B1", 2), ("D1", "d"), ("E1", True), ("B3", 3.5)]:
+            cells.get(name).put_value(value)
+        for names, refs in [(True, ["A1", "B1", "D1", "E1", "B3"]), (False, ["D1", "B3"])]:
+            with self.subTest(names=names):
+                out = io.BytesIO()
+                wb.save(out, configured(t.OoxmlSaveOptions(), {"export_cell_name": names}))
+                with zipfile.ZipFile(io.BytesIO(out.getvalue())) as package:
+                    sheet = package.read("xl/worksheets/sheet1.xml").decode()
+                self.assertEqual(re.findall(r'<c r="([A-Z]+[0-9]+)"', sheet), refs)
+                back = t.Workbook(io.BytesIO(out.getvalue())).worksheets.get(0).duvov
+                self.assertEqual([back.get(n).value for n in ("A1", "B1", "C1", "D1", "E1", "B3")],
+                                 ["a", 2, None, "d", True, 3.5])
+                if _has_openpyxl():
+                    with tempfile.TemporaryDirectory() as folder:
+                        path = os.path.join(folder, "names.xlsx")
+                        with open(path, "wb") as f:
+                            f.write(out.getvalue())
+                        read = "import openpyxl, sys; ws = openpyxl.load_workbook(sys.argv[1]).active; " \
+                               "print([ws[n].value for n in ('A1', 'B1', 'C1', 'D1', 'E1', 'B3')])"
+                        self.assertEqual(_openpyxl(read, path).strip(), "['a', 2, None, 'd', True, 3.5]")
 
     def test_compression_type(self):
         wb = self.workbook()

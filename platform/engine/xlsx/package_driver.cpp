@@ -67,7 +67,8 @@ void write_parts(Workbook& wb, const std::string& path, const std::string& shown
                           inline_strings ? nullptr : &strings,
                           rels,
                           drawing_rid,
-                          warnings};
+                          warnings,
+                          options.cell_names};
     package.add(part, main_type("worksheet"), [&](XmlWriter& out) { write_sheet_part(out, ctx); });
     if (!rels.empty()) package.add(rels_part_of(part), "", [&](XmlWriter& out) { rels.write(out); });
   }

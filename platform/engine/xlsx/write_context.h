@@ -105,6 +105,8 @@ struct SheetWriteContext {
   // drawing ("" when the sheet has no comments).
   std::string legacy_drawing_rid;
   std::vector<FileWarning>* warnings = nullptr;
+  // Every cell written with its name (r="B2"), else only a cell that does not follow the one before.
+  bool cell_names = true;
 };
 
 // The sheet part (xl/worksheets/sheetN.xml), every element in schema order, in one pass.

@@ -63,6 +63,7 @@ struct SaveSettings {
     int32_t save_format = kSaveFormatAuto;
     ::engine::TextOptions text;
     int compression_level = 1;
+    bool cell_names = true;
     bool sort_names = false;
     bool create_directory = false;
     bool clear_data = false;   // the workbook's cells cleared once it is saved

@@ -46,6 +46,7 @@ public:
     // Saving.
     int32_t compression = 0;  // OoxmlCompressionType.Level1: deflate level 1
     bool clear_data = false, create_directory = false, sort_names = false, merge_areas = false;
+    bool export_cell_name = true;
     std::string cached_file_folder;
 };
 
@@ -356,6 +357,7 @@ OPTION_FLAG(save_clear_data, kSaveOptions, clear_data)
 OPTION_FLAG(save_create_directory, kSaveOptions, create_directory)
 OPTION_FLAG(save_sort_names, kSaveOptions, sort_names)
 OPTION_FLAG(save_merge_areas, kSaveOptions, merge_areas)
+OPTION_FLAG(ooxml_export_cell_name, kOoxmlSaveOptions, export_cell_name)
 
 // TxtLoadStyleStrategy: None gives converted values no number format, BuiltIn the built-in one of
 // their kind, ExactFormat one that shows each as its field writes it.
@@ -426,8 +428,6 @@ FIXED_SWITCH(load_parsing_formula, kLoadOptions, "LoadOptions.ParsingFormulaOnOp
              "the engine parses every formula of a file it opens")
 FIXED_SWITCH(load_parsing_pivot, kLoadOptions, "LoadOptions.ParsingPivotCachedRecords", false,
              "the engine keeps no pivot tables")
-FIXED_SWITCH(ooxml_export_cell_name, kOoxmlSaveOptions, "OoxmlSaveOptions.ExportCellName", true,
-             "the XLSX writer names every cell it writes")
 FIXED_SWITCH(ooxml_update_zoom, kOoxmlSaveOptions, "OoxmlSaveOptions.UpdateZoom", false,
              "the engine lays out no pages to fit a sheet to")
 
@@ -693,6 +693,7 @@ SaveSettings save_settings(void* options) {
         settings.create_directory = o->create_directory;
         settings.sort_names = o->sort_names;
         settings.merge_areas = o->merge_areas;
+        settings.cell_names = o->export_cell_name;
         settings.cached_file_folder = o->cached_file_folder;
     } else {
         settings.save_format = format_of_type(kSaveTypes, object->type(), kSaveFormatAuto);
