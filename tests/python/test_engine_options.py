@@ -206,6 +206,21 @@ class LoadSettings(unittest.TestCase):
         self.assertIn("System.ArgumentOutOfRangeException",
                       clr_error(self, setattr, t.LoadOptions(), "standard_font_size", 0.0))
 
+    def test_auto_filter_applied_on_load(self):
+        wb = t.Workbook()
+        sheet = wb.worksheets.get(0)
+        for row, value in enumerate(["fruit", "apple", "plum", "apple", "pear"]):
+            sheet.duvov.get(row, 0).put_value(value)
+        sheet.auto_filter.range = "A1:A5"
+        sheet.auto_filter.add_filter(0, "apple")
+        out = io.BytesIO()
+        wb.save(out, t.SaveFormat.XLSX)
+        for applied, hidden in [(False, []), (True, [2, 4])]:
+            with self.subTest(applied=applied):
+                options = configured(t.LoadOptions(), {"auto_filter": applied})
+                rows = t.Workbook(io.BytesIO(out.getvalue()), options).worksheets.get(0).duvov.rows
+                self.assertEqual([r for r in range(6) if rows[r].is_hidden], hidden)
+
     def test_encrypted_workbook_is_refused_by_name(self):
         # A compound file holding an EncryptedPackage stream, as password-protected packages are.
         signature = b"\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1"
@@ -219,7 +234,6 @@ class LoadSettings(unittest.TestCase):
 
     def test_switches_the_engine_cannot_honour(self):
         cases = [
-            (t.LoadOptions, "auto_filter", False),
             (t.LoadOptions, "check_data_valid", True),
             (t.LoadOptions, "check_excel_restriction", True),
             (t.LoadOptions, "ignore_not_printed", False),

@@ -42,6 +42,7 @@ public:
     std::string standard_font;
     double standard_font_size = 0;
     int32_t paper_size = -1;
+    bool auto_filter = false;    // the auto-filters of the sheets applied to their rows
     clr::ObjectRef load_filter;  // a LoadFilterObject, or null: every part
     // Saving.
     int32_t compression = 0;  // OoxmlCompressionType.Level1: deflate level 1
@@ -357,6 +358,7 @@ OPTION_FLAG(save_clear_data, kSaveOptions, clear_data)
 OPTION_FLAG(save_create_directory, kSaveOptions, create_directory)
 OPTION_FLAG(save_sort_names, kSaveOptions, sort_names)
 OPTION_FLAG(save_merge_areas, kSaveOptions, merge_areas)
+OPTION_FLAG(load_auto_filter, kLoadOptions, auto_filter)
 OPTION_FLAG(ooxml_export_cell_name, kOoxmlSaveOptions, export_cell_name)
 
 // TxtLoadStyleStrategy: None gives converted values no number format, BuiltIn the built-in one of
@@ -414,8 +416,6 @@ void txt_save_set_export_area(void* self, const VariantArg* value) {
                   if (value != (fixed)) throw_not_supported(std::string(member) + " cannot be " + \
                                                             (value ? "True" : "False") + ": " + reason + ".");)
 
-FIXED_SWITCH(load_auto_filter, kLoadOptions, "LoadOptions.AutoFilter", false,
-             "the engine applies no filter to the rows it loads")
 FIXED_SWITCH(load_check_data_valid, kLoadOptions, "LoadOptions.CheckDataValid", true,
              "the engine checks every part it reads")
 FIXED_SWITCH(load_check_restriction, kLoadOptions, "LoadOptions.CheckExcelRestriction", true,
@@ -661,6 +661,7 @@ LoadSettings load_settings(void* options) {
         settings.standard_font = o->standard_font;
         settings.standard_font_size = o->standard_font_size;
         settings.paper_size = o->paper_size;
+        settings.auto_filter = o->auto_filter;
         if (auto filter = std::dynamic_pointer_cast<LoadFilterObject>(o->load_filter))
             settings.load_parts = filter->parts;
     } else {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "cells/engine_cells.h"
 #include "standin_control.h"
 #include "untyped_streams.h"
 
@@ -201,6 +202,9 @@ void keep_parts(::engine::Workbook& book, int32_t parts) {
 void apply_to_sheets(::engine::Workbook& book, const LoadSettings& settings) {
     if ((settings.load_parts & kLoadAllParts) != kLoadAllParts)
         keep_parts(book, settings.load_parts);
+    if (settings.auto_filter)
+        for (size_t i = 0; i < book.sheet_count(); ++i)
+            apply_auto_filter(book.sheet(i), true);
     if (settings.paper_size < 0)
         return;
     for (size_t i = 0; i < book.sheet_count(); ++i) {
