@@ -235,7 +235,7 @@ class LoadSettings(unittest.TestCase):
     def test_switches_the_engine_cannot_honour(self):
         cases = [
             (t.LoadOptions, "check_data_valid", True),
-            (t.LoadOptions, "check_excel_restriction", True),
+            (t.LoadOptions, "check_excel_restriction", False),
             (t.LoadOptions, "ignore_not_printed", False),
             (t.LoadOptions, "keep_unparsed_data", False),
             (t.LoadOptions, "parsing_formula_on_open", True),

@@ -418,8 +418,8 @@ void txt_save_set_export_area(void* self, const VariantArg* value) {
 
 FIXED_SWITCH(load_check_data_valid, kLoadOptions, "LoadOptions.CheckDataValid", true,
              "the engine checks every part it reads")
-FIXED_SWITCH(load_check_restriction, kLoadOptions, "LoadOptions.CheckExcelRestriction", true,
-             "the engine keeps cells within the limits of the file formats")
+FIXED_SWITCH(load_check_restriction, kLoadOptions, "LoadOptions.CheckExcelRestriction", false,
+             "the engine takes a text of any length into a cell, unchecked against a format's limit")
 FIXED_SWITCH(load_ignore_not_printed, kLoadOptions, "LoadOptions.IgnoreNotPrinted", false,
              "the engine reads what is printed and what is not alike")
 FIXED_SWITCH(load_keep_unparsed, kLoadOptions, "LoadOptions.KeepUnparsedData", false,
