@@ -157,15 +157,26 @@ const char* iconv_name(TextEncoding enc, const TextOptions& o) {
 
 // Text whose lines are each UTF-8 or Windows-1252 (Latin-1).
 std::string decode_lines(std::string_view s, const std::string& name) {
-  std::string out;
+  // One converter of each legacy encoding serves every line.
+  Converter cp1252("UTF-8", "WINDOWS-1252"), latin1("UTF-8", "ISO-8859-1");
+  if (!cp1252.ok() || !latin1.ok()) fail_encoding("open", name, "WINDOWS-1252");
+  const auto stop = [](size_t, size_t&, std::string&) { return false; };
+  std::string out, piece;
   out.reserve(s.size());
   while (!s.empty()) {
     const size_t end = s.find('\n');
     const std::string_view line = s.substr(0, end == std::string_view::npos ? s.size() : end + 1);
-    if (valid_utf8(line))
+    size_t bad = 0;
+    if (valid_utf8(line)) {
       out += line;
-    else
-      out += decode_legacy(line, name);
+    } else {
+      piece.clear();
+      if (!cp1252.run(line, piece, bad, stop)) {
+        piece.clear();
+        latin1.run(line, piece, bad, stop);
+      }
+      out += piece;
+    }
     s.remove_prefix(line.size());
   }
   return out;
