@@ -55,7 +55,7 @@ struct LoadSettings {
     // The font of the default style of text loads ("" and 0: the engine's).
     std::string standard_font;
     double standard_font_size = 0;
-    int32_t paper_size = -1;  // given to every sheet loaded (-1: as the file has it)
+    int32_t paper_size = -1;             // given to every sheet loaded (-1: as the file has it)
     bool auto_filter = false;            // the sheets' auto-filters applied to their rows
     int32_t load_parts = kLoadAllParts;  // LoadDataFilterOptions bits of the parts kept
 };
