@@ -336,7 +336,7 @@ OPTION_SETTER(txt_save_set_format_strategy, kTxtSaveOptions, int32_t,
               o->format_strategy = enum_arg(value, "Orvane.Tabrix.CellValueFormatStrategy", "value");
               o->text.displayed_text = o->format_strategy != 0;)
 
-// ---- switches and settings added to the above -----------------------------------------------------
+// ---- switches and settings of loads and saves -------------------------------------------------
 
 #define OPTION_FLAG(name, declaring, field)                             \
     OPTION_GETTER(name##_get, declaring, bool, false, return o->field;) \
@@ -378,11 +378,15 @@ OPTION_SETTER(load_set_password, kLoadOptions, const StringArg*,
               o->has_password = optional_text(value, password) && !password.empty();)
 OPTION_GETTER(load_get_standard_font, kLoadOptions, PyRef, nullptr,
               return o->standard_font.empty() ? py_none() : new_text(o->standard_font);)
-OPTION_SETTER(load_set_standard_font, kLoadOptions, const StringArg*,
-              std::string name;
-              optional_text(value, name);
-              if (!name.empty())::engine::Style().set_font_name(name);
-              o->standard_font = name;)
+void load_set_standard_font(void* self, const StringArg* value) {
+    call_void([&] {
+        auto o = options_of(self, kLoadOptions);
+        std::string name;
+        if (optional_text(value, name) && !name.empty())
+            ::engine::Style().set_font_name(name);  // refuses what no font is named
+        o->standard_font = name;
+    });
+}
 OPTION_GETTER(load_get_standard_font_size, kLoadOptions, double, 0,
               return o->standard_font_size > 0 ? o->standard_font_size : ::engine::Font().size;)
 OPTION_SETTER(load_set_standard_font_size, kLoadOptions, double, ::engine::Style().set_font_size(value);
@@ -432,11 +436,9 @@ FIXED_SWITCH(ooxml_update_zoom, kOoxmlSaveOptions, "OoxmlSaveOptions.UpdateZoom"
              "the engine lays out no pages to fit a sheet to")
 
 // An object-valued option the engine has no use for: None, and only None is taken.
-template <class Arg>
-void refuse_object(void* self, const char* declaring, Arg value, bool present, const char* member, const char* reason) {
+void refuse_object(void* self, const char* declaring, bool present, const char* member, const char* reason) {
     call_void([&] {
         options_of(self, declaring);
-        (void)value;
         if (present)
             throw_not_supported(std::string(member) + " cannot be set: " + reason + ".");
     });
@@ -458,11 +460,11 @@ bool present(const VariantArg* value) { return value != nullptr && value->payloa
 
 #define NO_OBJECT(name, declaring, member, reason)                      \
     void* name##_get(void* self) { return no_object(self, declaring); } \
-    void name##_set(void* self, void* value) { refuse_object(self, declaring, value, value != nullptr, member, reason); }
+    void name##_set(void* self, void* value) { refuse_object(self, declaring, value != nullptr, member, reason); }
 #define NO_INTERFACE(name, declaring, member, reason)                                      \
     void name##_get(void* self, ObjectOutArg* out) { no_interface(self, declaring, out); } \
     void name##_set(void* self, const VariantArg* value) {                                 \
-        refuse_object(self, declaring, value, present(value), member, reason);             \
+        refuse_object(self, declaring, present(value), member, reason);                    \
     }
 
 NO_OBJECT(load_auto_fitter, kLoadOptions, "LoadOptions.AutoFitterOptions", "the engine fits no rows while it loads")
