@@ -416,8 +416,7 @@ void put_field(Worksheet& ws, int32_t row, int32_t column, const std::string& fi
     ws.set_value(row, column, CellValue::string(text));
     return;
   }
-  if (!o.convert_values) {
-  } else if (iequals(text, "TRUE") || iequals(text, "FALSE")) {
+  if (o.convert_values && (iequals(text, "TRUE") || iequals(text, "FALSE"))) {
     ws.set_value(row, column, CellValue::boolean(iequals(text, "TRUE")));
     return;
   }
@@ -466,11 +465,8 @@ std::string exact_date_format(const std::string& field, const TextOptions& o) {
       ++time_run;
     } else {
       if (date_run == 0) iso = n == 4;
-      const char order[3] = {iso ? 'y' : o.day_first ? 'd'
-                                                     : 'm',
-                             iso ? 'm' : o.day_first ? 'm'
-                                                     : 'd',
-                             iso ? 'd' : 'y'};
+      const char* order = iso ? "ymd" : "mdy";
+      if (!iso && o.day_first) order = "dmy";
       const char name = date_run < 3 ? order[date_run] : 'd';
       code += name == 'y' ? std::string(n == 4 ? 4 : 2, 'y') : std::string(n >= 2 ? 2 : 1, name);
       ++date_run;

@@ -90,6 +90,9 @@ class TextLoad(unittest.TestCase):
                     self.assertEqual(cell.value, value)
                 self.assertEqual(cell.get_style().custom, code)
                 self.assertEqual(cell.string_value, field)
+        british = load_text(b"31/12/2024\r\n", load_style_strategy=t.TxtLoadStyleStrategy.EXACT_FORMAT,
+                            region=t.CountryCode.UNITED_KINGDOM).worksheets.get(0).duvov.get("A1")
+        self.assertEqual((british.get_style().custom, british.string_value), ("dd/mm/yyyy", "31/12/2024"))
 
     def test_extend_to_next_sheet(self):
         data = b"\n" * 1048576 + b"past,the end\n"
