@@ -284,6 +284,7 @@ class LoadFilterParts(unittest.TestCase):
         sheet.validations.add(t.CellArea.create_cell_area("E1", "E2"))
         sheet.hyperlinks.add("F1", 1, 1, "https://example.org/")
         wb.worksheets.names[wb.worksheets.names.add("Total")].refers_to = "=Sheet1!$A$2"
+        wb.worksheets.add("Other").duvov.get("A1").formula = "=LEN(Sheet1!A1)"
         out = io.BytesIO()
         wb.save(out, t.SaveFormat.XLSX)
         self.xlsx = out.getvalue()
@@ -320,6 +321,13 @@ class LoadFilterParts(unittest.TestCase):
             with self.subTest(parts=parts):
                 self.assertEqual(self.loaded(int(parts)), expected)
         self.assertEqual(t.LoadFilter().load_data_filter_options, P.ALL)
+        # A formula kept as its value keeps the value the file gave it, whatever the filter drops
+        # on another sheet; one kept as a formula is calculated from what is left.
+        for parts, value in [(P.CELL_NUMERIC, 4), (P.CELL_NUMERIC | P.FORMULA, 0)]:
+            options = t.LoadOptions()
+            options.load_filter = t.LoadFilter(int(parts))
+            other = t.Workbook(io.BytesIO(self.xlsx), options).worksheets.get(1).duvov.get("A1")
+            self.assertEqual(other.value, value)
 
 
 class SaveSettings(unittest.TestCase):

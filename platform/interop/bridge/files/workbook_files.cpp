@@ -153,25 +153,34 @@ void keep_parts(::engine::Workbook& book, int32_t parts) {
         }
     };
     const bool formulas = kept(kFormula, kCellData);
+    // Every value is read before anything changes, so that no formula kept as its value is
+    // calculated again from cells the filter drops.
+    struct Dropped {
+        std::vector<::engine::CellPos> cleared;
+        std::vector<std::pair<::engine::CellPos, ::engine::CellValue>> to_values;
+    };
+    std::vector<Dropped> dropped(book.sheet_count());
     for (size_t i = 0; i < book.sheet_count(); ++i) {
         ::engine::Worksheet& sheet = book.sheet(i);
-        std::vector<::engine::CellPos> cleared, to_values;
         sheet.for_each_cell(::engine::Area{0, 0, ::engine::kMaxRow, ::engine::kMaxColumn},
                             [&](int32_t row, int32_t column, const ::engine::Cell& cell) {
-                                const bool value = kept_value(sheet.value(row, column).type());
-                                if (cell.has_formula() && !formulas)
-                                    (value ? to_values : cleared).push_back({row, column});
-                                else if (!cell.has_formula() && !value)
-                                    cleared.push_back({row, column});
+                                ::engine::CellValue value = sheet.value(row, column);
+                                const bool kept_it = kept_value(value.type());
+                                if (cell.has_formula() && !formulas && kept_it)
+                                    dropped[i].to_values.push_back({{row, column}, std::move(value)});
+                                else if ((cell.has_formula() && !formulas) || (!cell.has_formula() && !kept_it))
+                                    dropped[i].cleared.push_back({row, column});
                             });
-        for (const ::engine::CellPos& at : to_values) {
+    }
+    for (size_t i = 0; i < book.sheet_count(); ++i) {
+        ::engine::Worksheet& sheet = book.sheet(i);
+        for (const auto& [at, value] : dropped[i].to_values) {
             ::engine::Area array;
             if (sheet.array_area(at.row, at.column, array))
                 sheet.remove_array_formula(at.row, at.column, false);
-            else
-                sheet.set_value(at.row, at.column, sheet.value(at.row, at.column));
+            sheet.set_value(at.row, at.column, value);
         }
-        for (const ::engine::CellPos& at : cleared) {
+        for (const ::engine::CellPos& at : dropped[i].cleared) {
             ::engine::Area array;
             if (sheet.array_area(at.row, at.column, array))
                 sheet.remove_array_formula(at.row, at.column, false);
