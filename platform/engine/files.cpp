@@ -50,6 +50,16 @@ bool is_folder(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Makes `folder` and the folders above it that do not exist (saving `shown`).
+void make_folders(const std::string& folder, const std::string& shown) {
+  for (size_t at = folder.find('/', 1);; at = folder.find('/', at + 1)) {
+    const std::string part = folder.substr(0, at);
+    if (!part.empty() && !is_folder(part) && ::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
+      fail(ErrorKind::IO, "save", shown, "the folder \"" + part + "\" cannot be made: " + std::strerror(errno));
+    if (at == std::string::npos) return;
+  }
+}
+
 [[noreturn]] void fail_errno(int err, const char* verb, const std::string& path) {
   if (err == ENOENT) {
     std::string folder = parent_folder(path);
@@ -427,10 +437,11 @@ void write_all(const std::string& path, const std::string& bytes, const std::str
   if (::close(fd) != 0) fail(ErrorKind::IO, "save", shown, std::strerror(errno));
 }
 
-void write_format(Workbook& wb, FileFormat f, const std::string& file, const TextOptions& text, const std::string& shown,
-                  std::vector<FileWarning>* warnings) {
-  if (f == FileFormat::Xlsx) files::write_xlsx(wb, file, shown, warnings);
-  else write_all(file, files::write_text(wb, f, text, shown), shown);
+void write_format(Workbook& wb, FileFormat f, const std::string& file, const SaveOptions& options, const std::string& shown) {
+  if (f == FileFormat::Xlsx)
+    files::write_xlsx(wb, file, shown, options);
+  else
+    write_all(file, files::write_text(wb, f, options.text, shown), shown);
 }
 
 mode_t new_file_mode(const std::string& target) {
@@ -455,10 +466,11 @@ void save_workbook(Workbook& wb, const std::string& path, const SaveOptions& opt
   FileFormat f = save_format(options, path);
   if (is_folder(path)) fail(ErrorKind::IO, "save", path, "it is a folder, not a file");
   std::string folder = parent_folder(path);
+  if (options.create_folders) make_folders(folder, path);
   if (!is_folder(folder)) fail(ErrorKind::DirectoryNotFound, "save", path, "the folder \"" + folder + "\" does not exist");
   std::string base = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
   TempFile temp(folder, base, path);
-  write_format(wb, f, temp.path(), options.text, path, options.warnings);
+  write_format(wb, f, temp.path(), options, path);
   ::chmod(temp.path().c_str(), new_file_mode(path));
   if (::rename(temp.path().c_str(), path.c_str()) != 0) fail_errno(errno, "save", path);
   temp.release();
@@ -507,9 +519,10 @@ void save_workbook(Workbook& wb, ByteSink& sink, const SaveOptions& options) {
   FileFormat f = save_format(options, "");
   if (f == FileFormat::Xlsx) {
     const char* tmp = std::getenv("TMPDIR");
-    std::string folder = tmp && *tmp && is_folder(tmp) ? tmp : "/tmp";
+    std::string folder = !options.cache_folder.empty() ? options.cache_folder : tmp && *tmp && is_folder(tmp) ? tmp
+                                                                                                              : "/tmp";
     TempFile temp(folder, "tabrix-stream.xlsx", "the stream");
-    files::write_xlsx(wb, temp.path(), "the stream", options.warnings);
+    files::write_xlsx(wb, temp.path(), "the stream", options);
     file_to_sink(temp.path(), sink);
     return;
   }

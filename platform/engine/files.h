@@ -52,6 +52,22 @@ struct TextOptions {
   // starting with '=' becomes a formula when `formulas` is set.
   bool convert_values = true;
   bool formulas = false;
+  // Reading: dates and times convert to date values (convert_values covers numbers, TRUE/FALSE and
+  // errors); a number of more than 15 significant digits stays text with keep_precision.
+  bool convert_dates = true;
+  bool keep_precision = false;
+  // Reading: the number formats converted values get: 0 none, 1 the built-in ones of their kind
+  // (dates, times, percentages), 2 one that shows each as its field writes it; the values of
+  // TxtLoadStyleStrategy.
+  int style_strategy = 1;
+  // Reading: separators next to each other are one; a leading ' is part of the text, or with
+  // quote_prefix_as_value off the text after it, shown with a quote prefix.
+  bool consecutive_separators_as_one = false;
+  bool quote_prefix_as_value = true;
+  // Reading with encoding Auto: each line told by itself (UTF-8 where it is valid, else Windows-1252).
+  bool multi_encoded = false;
+  // Reading: lines past the last row of a sheet go on to a new sheet instead of being refused.
+  bool extend_to_next_sheet = false;
   // Reading: numbers are written with this decimal and group separator (code points); dates with
   // the day first ("31.12.2024", "31/12/2024") when `day_first` is set. The workbook read keeps
   // the separators as its own; saving writes numbers with the workbook's.
@@ -60,8 +76,19 @@ struct TextOptions {
   bool day_first = false;
   // Saving: the cells as they show (their number formats applied) or their plain values.
   bool displayed_text = true;
-  // Saving: the sheet written (-1: the active sheet).
+  // Saving: the sheet written (-1: the active sheet), or every sheet one after another.
   int sheet = -1;
+  bool all_sheets = false;
+  // Saving: only this area of the sheet (else its used area from the first row and column, or from
+  // its first used row and column with trim_leading).
+  bool has_area = false;
+  Area area;
+  bool trim_leading = false;
+  // Saving: a row drops its trailing empty fields (trim_trailing); an empty row is an empty line
+  // unless blank_row_separators; text shown with a quote prefix is written with its ' (quote_prefix).
+  bool trim_trailing = false;
+  bool blank_row_separators = false;
+  bool quote_prefix = false;
 };
 
 // Whether iconv converts between UTF-8 and the encoding of this name.
@@ -90,6 +117,19 @@ struct SaveOptions {
   // The workbook has an open password: the XLSX writer does not encrypt, so an XLSX save is refused
   // rather than written in the clear.
   bool encrypted = false;
+  // XLSX: the deflate level of the package's parts (1 fastest .. 9 smallest; the fastest keeps the
+  // save's cost in the writing of the parts, at files a fifth larger than zlib's default level
+  // makes), and the defined names written in the order of their names.
+  int compression_level = 1;
+  bool sort_names = false;
+  // XLSX: every cell written with its name, else only the cells that do not follow the one before
+  // them in their row.
+  bool cell_names = true;
+  // Saving to a path: the folders of the path that do not exist are made first.
+  bool create_folders = false;
+  // The folder of the temporary files a save makes (the package of a stream save, the XLSX parts
+  // past what is held in memory); "" the system's.
+  std::string cache_folder;
 };
 
 // Receives the bytes of a saved workbook; throws (any exception) when it cannot take them.

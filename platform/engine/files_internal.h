@@ -14,8 +14,7 @@ namespace engine::files {
 
 // Writes an XLSX file at exactly this path (the caller renames it into place): xlsx::write_package.
 // What a file cannot hold is refused with an EngineError naming the file and the item.
-void write_xlsx(Workbook& wb, const std::string& path, const std::string& shown_name,
-                std::vector<FileWarning>* warnings = nullptr);
+void write_xlsx(Workbook& wb, const std::string& path, const std::string& shown_name, const SaveOptions& options = {});
 // What inflating a package may cost before it is refused: each part, the whole package, and how
 // many times its compressed size a part may inflate to once it is past ratio_floor_bytes.
 struct PackageLimits {

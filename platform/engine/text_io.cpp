@@ -155,6 +155,33 @@ const char* iconv_name(TextEncoding enc, const TextOptions& o) {
   return enc == TextEncoding::Latin1 ? "ISO-8859-1" : o.encoding_name.c_str();
 }
 
+// Text whose lines are each UTF-8 or Windows-1252 (Latin-1).
+std::string decode_lines(std::string_view s, const std::string& name) {
+  // One converter of each legacy encoding serves every line.
+  Converter cp1252("UTF-8", "WINDOWS-1252"), latin1("UTF-8", "ISO-8859-1");
+  if (!cp1252.ok() || !latin1.ok()) fail_encoding("open", name, "WINDOWS-1252");
+  const auto stop = [](size_t, size_t&, std::string&) { return false; };
+  std::string out, piece;
+  out.reserve(s.size());
+  while (!s.empty()) {
+    const size_t end = s.find('\n');
+    const std::string_view line = s.substr(0, end == std::string_view::npos ? s.size() : end + 1);
+    size_t bad = 0;
+    if (valid_utf8(line)) {
+      out += line;
+    } else {
+      piece.clear();
+      if (!cp1252.run(line, piece, bad, stop)) {
+        piece.clear();
+        latin1.run(line, piece, bad, stop);
+      }
+      out += piece;
+    }
+    s.remove_prefix(line.size());
+  }
+  return out;
+}
+
 std::string decode(std::string_view s, const TextOptions& o, const std::string& name) {
   TextEncoding enc = o.encoding;
   if (enc == TextEncoding::Auto) {
@@ -162,7 +189,8 @@ std::string decode(std::string_view s, const TextOptions& o, const std::string& 
     else if (starts(s, "\xFF\xFE")) enc = TextEncoding::Utf16LE;
     else if (starts(s, "\xFE\xFF")) enc = TextEncoding::Utf16BE;
     else if (valid_utf8(s)) enc = TextEncoding::Utf8;
-    else return decode_legacy(s, name);
+    else
+      return o.multi_encoded ? decode_lines(s, name) : decode_legacy(s, name);
   }
   switch (enc) {
     case TextEncoding::Utf16LE:
@@ -336,13 +364,43 @@ std::string with_separators(const std::string& text, char32_t decimal, char32_t 
   return out;
 }
 
-void put_number(Worksheet& ws, int32_t row, int32_t column, const std::string& text, double v);
+void put_number(Worksheet& ws, int32_t row, int32_t column, const std::string& text, double v, const TextOptions& o,
+                const std::string& field);
+
+// The significant digits of a number's text (leading zeros and the exponent left out).
+size_t significant_digits(const std::string& text) {
+  size_t count = 0;
+  bool leading = true;
+  for (char c : text) {
+    if (c == 'e' || c == 'E') break;
+    if (!digit(c)) continue;
+    if (leading && c == '0') continue;
+    leading = false;
+    ++count;
+  }
+  return count;
+}
+
+// Whether a number's text writes a date ("5/1/2024", "2024-05-01") or a time ("12:30").
+bool has_date_part(const std::string& text) {
+  for (size_t i = 1; i + 1 < text.size(); ++i)
+    if ((text[i] == '/' || text[i] == '-') && digit(text[i - 1]) && digit(text[i + 1])) return true;
+  return false;
+}
+bool dated(const std::string& text) { return has_date_part(text) || text.find(':') != std::string::npos; }
 
 // A field's value as a spreadsheet reads it.
 void put_field(Worksheet& ws, int32_t row, int32_t column, const std::string& field, const TextOptions& o,
                DateSystem system, std::vector<FileWarning>* warnings) {
   if (field.empty()) return;
   const std::string& text = field;
+  if (!o.quote_prefix_as_value && text.size() > 1 && text[0] == '\'') {
+    ws.set_value(row, column, CellValue::string(text.substr(1)));
+    Style s = ws.style(row, column);
+    s.quote_prefix = true;
+    ws.set_style(row, column, s);
+    return;
+  }
   if (o.formulas && text.size() > 1 && text[0] == '=') {
     try {
       ws.set_formula(row, column, text);
@@ -354,42 +412,108 @@ void put_field(Worksheet& ws, int32_t row, int32_t column, const std::string& fi
                                                        " is kept as text: " + e.what()});
     }
   }
-  if (!o.convert_values) {
+  if (!o.convert_values && !o.convert_dates) {
     ws.set_value(row, column, CellValue::string(text));
     return;
   }
-  if (iequals(text, "TRUE") || iequals(text, "FALSE")) {
+  if (o.convert_values && (iequals(text, "TRUE") || iequals(text, "FALSE"))) {
     ws.set_value(row, column, CellValue::boolean(iequals(text, "TRUE")));
     return;
   }
   ErrorValue e;
-  if (parse_error_text(text, e)) {
+  if (o.convert_values && parse_error_text(text, e)) {
     ws.set_value(row, column, CellValue::error(e));
     return;
   }
   double v;
   const std::string plain = plain_convention(field, o);
-  if (!parse_number_text(plain, system, v)) {
+  const bool date = dated(plain);
+  if (!(date ? o.convert_dates : o.convert_values) || !parse_number_text(plain, system, v) ||
+      (o.keep_precision && !date && significant_digits(plain) > 15)) {
     ws.set_value(row, column, CellValue::string(field));
     return;
   }
-  return put_number(ws, row, column, plain, v);
+  return put_number(ws, row, column, plain, v, o, field);
+}
+
+// The format code showing a date or time as `field` writes it ("31.12.2024" dd.mm.yyyy, "5/1/24
+// 9:05 PM" m/d/yy h:mm AM/PM): its digit runs named in the order of the options' convention.
+std::string exact_date_format(const std::string& field, const TextOptions& o) {
+  std::string code;
+  int date_run = 0, time_run = 0;
+  bool in_time = false, iso = false;
+  for (size_t i = 0; i < field.size();) {
+    if (!digit(field[i])) {
+      const char c = field[i];
+      if (c == ':') in_time = true;
+      if (c == ' ' && date_run > 0) in_time = true;
+      if ((c == 'A' || c == 'P' || c == 'a' || c == 'p') && i + 1 < field.size() && (field[i + 1] == 'M' || field[i + 1] == 'm')) {
+        code += "AM/PM";
+        i += 2;
+        continue;
+      }
+      code += c == '/' || c == '-' || c == '.' || c == ':' || c == ' ' ? std::string(1, c) : "\\" + std::string(1, c);
+      ++i;
+      continue;
+    }
+    size_t n = 0;
+    while (i + n < field.size() && digit(field[i + n])) ++n;
+    if (i + n < field.size() && field[i + n] == ':') in_time = true;
+    if (in_time) {
+      static const char* const kTime[] = {"h", "mm", "ss"};
+      code += time_run < 3 ? (time_run == 0 && n == 2 ? "hh" : kTime[time_run]) : "0";
+      ++time_run;
+    } else {
+      if (date_run == 0) iso = n == 4;
+      const char* order = iso ? "ymd" : "mdy";
+      if (!iso && o.day_first) order = "dmy";
+      const char name = date_run < 3 ? order[date_run] : 'd';
+      code += name == 'y' ? std::string(n == 4 ? 4 : 2, 'y') : std::string(n >= 2 ? 2 : 1, name);
+      ++date_run;
+    }
+    i += n;
+  }
+  return code;
+}
+
+// The format code showing a number as its text (in the plain convention) writes it: its grouping,
+// decimals, exponent and percent sign; "" where General shows it so.
+std::string exact_number_format(const std::string& text) {
+  const size_t exponent = text.find_first_of("eE"), point = text.find('.');
+  size_t decimals = 0;
+  if (point != std::string::npos)
+    for (size_t i = point + 1; i < text.size() && digit(text[i]); ++i) ++decimals;
+  std::string code = text.find(',') != std::string::npos ? "#,##0" : "0";
+  if (decimals) code += "." + std::string(decimals, '0');
+  if (exponent != std::string::npos) {
+    size_t digits = 0;
+    for (size_t i = exponent + 1; i < text.size(); ++i) digits += digit(text[i]) ? 1 : 0;
+    code += "E+" + std::string(std::max<size_t>(digits, 1), '0');
+  }
+  if (text.find('%') != std::string::npos) code += "%";
+  return code == "0" ? "" : code;
 }
 
 // A field that reads as the number `v`, told as a date, a time, a percentage or a plain number
 // from its text (in the plain convention).
-void put_number(Worksheet& ws, int32_t row, int32_t column, const std::string& text, double v) {
-  bool has_time = text.find(':') != std::string::npos;
-  bool has_date = false;
-  for (size_t i = 1; i + 1 < text.size(); ++i)
-    if ((text[i] == '/' || text[i] == '-') && text[i - 1] >= '0' && text[i - 1] <= '9' && text[i + 1] >= '0' && text[i + 1] <= '9')
-      has_date = true;
-  if (has_date || has_time) {
-    ws.set_value(row, column, CellValue::date_time(v));
-    if (!has_date) ws.set_number_format(row, column, "h:mm:ss");
+void put_number(Worksheet& ws, int32_t row, int32_t column, const std::string& text, double v, const TextOptions& o,
+                const std::string& field) {
+  if (o.style_strategy == 2) {
+    TextOptions plain = o;
+    plain.style_strategy = 0;
+    put_number(ws, row, column, text, v, plain, field);
+    const std::string code = dated(text) ? exact_date_format(field, o) : exact_number_format(text);
+    if (!code.empty()) ws.set_number_format(row, column, code);
     return;
   }
-  if (text.find('%') != std::string::npos) {
+  const bool formats = o.style_strategy != 0;
+  const bool has_time = text.find(':') != std::string::npos, has_date = has_date_part(text);
+  if (has_date || has_time) {
+    ws.set_value(row, column, CellValue::date_time(v));
+    if (!has_date && formats) ws.set_number_format(row, column, "h:mm:ss");
+    return;
+  }
+  if (text.find('%') != std::string::npos && formats) {
     ws.set_value(row, column, CellValue::number(v));
     Style s = ws.style(row, column);
     s.set_number(text.find('.') != std::string::npos ? 10 : 9);
@@ -406,20 +530,30 @@ void read_text(Workbook& out, std::string_view content, FileFormat format, const
                const std::string& shown, std::vector<FileWarning>* warnings) {
   std::string text = decode(content, o, shown);
   std::string sep = separator_of(format, o);
-  Worksheet& ws = out.sheet(0);
-  ws.set_name(sheet_name_for(shown));
+  Worksheet* ws = &out.sheet(0);
+  ws->set_name(sheet_name_for(shown));
   DateSystem system = out.date_system();
   out.set_number_separators(o.decimal_separator, o.group_separator);
   out.set_auto_calculate(false);
   int64_t row = 0, column = 0;
+  int64_t first_line = 0;  // the line of the current sheet's first row
   std::string field;
-  bool quoted_field = false;
+  bool quoted_field = false, after_separator = false;
   auto end_field = [&] {
     if (column > kMaxColumn)
       fail(ErrorKind::FileFormat, "open", shown, "line " + std::to_string(row + 1) + " has more than 16384 fields");
-    if (row > kMaxRow) fail(ErrorKind::FileFormat, "open", shown, "it has more than 1048576 lines");
-    if (quoted_field && !o.convert_values) ws.set_value(int32_t(row), int32_t(column), CellValue::string(field));
-    else put_field(ws, int32_t(row), int32_t(column), field, o, system, warnings);
+    if (row - first_line > kMaxRow) {
+      if (!o.extend_to_next_sheet) fail(ErrorKind::FileFormat, "open", shown, "it has more than 1048576 lines");
+      while (row - first_line > kMaxRow) {
+        first_line += int64_t(kMaxRow) + 1;
+        ws = &out.add_sheet();
+      }
+    }
+    const int32_t at = int32_t(row - first_line);
+    if (quoted_field && !o.convert_values)
+      ws->set_value(at, int32_t(column), CellValue::string(field));
+    else
+      put_field(*ws, at, int32_t(column), field, o, system, warnings);
     field.clear();
     quoted_field = false;
     ++column;
@@ -448,14 +582,16 @@ void read_text(Workbook& out, std::string_view content, FileFormat format, const
         field += text[i++];
       }
       line_has_content = true;
+      after_separator = false;
       continue;
     }
     if (text.compare(i, sep.size(), sep) == 0) {
-      end_field();
+      if (!(o.consecutive_separators_as_one && after_separator)) end_field();
       i += sep.size();
-      line_has_content = true;
+      line_has_content = after_separator = true;
       continue;
     }
+    after_separator = false;
     if (c == '\r' || c == '\n') {
       if (line_has_content || !field.empty()) end_field();
       ++row;
@@ -472,54 +608,75 @@ void read_text(Workbook& out, std::string_view content, FileFormat format, const
   out.set_auto_calculate(true);
 }
 
+namespace {
+
+// The lines of one sheet as the options say.
+void write_sheet_text(Worksheet& ws, const TextOptions& o, const std::string& sep, std::string& out) {
+  Area used;
+  if (!ws.used_area(used)) return;
+  Area region = o.has_area ? o.area : Area{o.trim_leading ? used.first_row : 0, o.trim_leading ? used.first_column : 0, used.last_row, used.last_column};
+  const char32_t decimal = ws.workbook().decimal_separator(), group = ws.workbook().group_separator();
+  std::vector<std::string> fields;
+  for (int32_t r = region.first_row; r <= region.last_row; ++r) {
+    fields.assign(size_t(region.column_count()), std::string());
+    ws.for_each_cell(Area{r, region.first_column, r, region.last_column}, [&](int32_t, int32_t c, const Cell&) {
+      CellValue v = ws.value(r, c);
+      std::string& f = fields[size_t(c - region.first_column)];
+      if (o.displayed_text || v.type() == CellType::DateTime)
+        f = ws.string_value(r, c);
+      else if (v.type() == CellType::Double)
+        f = number_to_exact_text(v.as_double());
+      else if (v.type() == CellType::Int)
+        f = std::to_string(v.as_int());
+      else if (v.type() == CellType::Bool)
+        f = v.as_bool() ? "TRUE" : "FALSE";
+      else if (v.type() == CellType::Error)
+        f = error_text(v.as_error());
+      else
+        f = v.as_string();
+      if (v.type() == CellType::Double || v.type() == CellType::Int) f = with_separators(f, decimal, group);
+      if (o.quote_prefix && v.type() == CellType::String && ws.style(r, c).quote_prefix) f.insert(0, 1, '\'');
+    });
+    size_t count = fields.size();
+    const bool blank = std::all_of(fields.begin(), fields.end(), [](const std::string& f) { return f.empty(); });
+    if (blank ? !o.blank_row_separators : o.trim_trailing)
+      while (count > 0 && fields[count - 1].empty()) --count;
+    for (size_t c = 0; c < count; ++c) {
+      if (c) out += sep;
+      const std::string& f = fields[c];
+      bool quote = false;
+      if (o.quote && o.quote_mode != QuoteMode::Never) {
+        quote = o.quote_mode == QuoteMode::Always && !f.empty();
+        quote = quote || f.find(sep) != std::string::npos || f.find(o.quote) != std::string::npos ||
+                f.find_first_of("\r\n") != std::string::npos || (!f.empty() && (f.front() == ' ' || f.back() == ' '));
+      }
+      if (!quote) {
+        out += f;
+        continue;
+      }
+      out += o.quote;
+      for (char ch : f) {
+        if (ch == o.quote) out += o.quote;
+        out += ch;
+      }
+      out += o.quote;
+    }
+    out += "\r\n";
+  }
+}
+
+}  // namespace
+
 std::string write_text(Workbook& wb, FileFormat format, const TextOptions& o, const std::string& shown) {
   size_t index = o.sheet < 0 ? wb.active_sheet_index() : size_t(o.sheet);
   if (index >= wb.sheet_count())
     fail(ErrorKind::IO, "save", shown, "there is no sheet " + std::to_string(index) + " to write");
-  Worksheet& ws = wb.sheet(index);
-  std::string sep = separator_of(format, o);
+  const std::string sep = separator_of(format, o);
   std::string out;
-  Area used;
-  if (ws.used_area(used)) {
-    std::vector<std::string> fields;
-    for (int32_t r = 0; r <= used.last_row; ++r) {
-      fields.assign(size_t(used.last_column + 1), std::string());
-      ws.for_each_cell(Area{r, 0, r, used.last_column}, [&](int32_t, int32_t c, const Cell&) {
-        CellValue v = ws.value(r, c);
-        std::string& f = fields[size_t(c)];
-        if (o.displayed_text || v.type() == CellType::DateTime) f = ws.string_value(r, c);
-        else if (v.type() == CellType::Double) f = number_to_exact_text(v.as_double());
-        else if (v.type() == CellType::Int) f = std::to_string(v.as_int());
-        else if (v.type() == CellType::Bool) f = v.as_bool() ? "TRUE" : "FALSE";
-        else if (v.type() == CellType::Error) f = error_text(v.as_error());
-        else f = v.as_string();
-        if (v.type() == CellType::Double || v.type() == CellType::Int)
-          f = with_separators(f, wb.decimal_separator(), wb.group_separator());
-      });
-      for (size_t c = 0; c < fields.size(); ++c) {
-        if (c) out += sep;
-        const std::string& f = fields[c];
-        bool quote = false;
-        if (o.quote && o.quote_mode != QuoteMode::Never) {
-          quote = o.quote_mode == QuoteMode::Always && !f.empty();
-          quote = quote || f.find(sep) != std::string::npos || f.find(o.quote) != std::string::npos ||
-                  f.find_first_of("\r\n") != std::string::npos ||
-                  (!f.empty() && (f.front() == ' ' || f.back() == ' '));
-        }
-        if (!quote) {
-          out += f;
-          continue;
-        }
-        out += o.quote;
-        for (char ch : f) {
-          if (ch == o.quote) out += o.quote;
-          out += ch;
-        }
-        out += o.quote;
-      }
-      out += "\r\n";
-    }
-  }
+  if (o.all_sheets)
+    for (size_t i = 0; i < wb.sheet_count(); ++i) write_sheet_text(wb.sheet(i), o, sep, out);
+  else
+    write_sheet_text(wb.sheet(index), o, sep, out);
   return encode(out, o, shown);
 }
 

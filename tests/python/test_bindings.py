@@ -181,15 +181,15 @@ class Properties(unittest.TestCase):
         self.assertIsNot(wb.settings, wb.settings)
 
     def test_class_typed_property_and_none(self):
-        options = t.FindOptions()  # a class the default model keeps
-        style = options.style
+        options = t.utility.JsonLayoutOptions()  # a class the default model keeps
+        style = options.title_style
         self.assertIsInstance(style, t.Style)
-        options.style = None
-        self.assertIsNone(options.style)
-        options.style = style
-        self.assertEqual(options.style, style)
+        options.title_style = None
+        self.assertIsNone(options.title_style)
+        options.title_style = style
+        self.assertEqual(options.title_style, style)
         with self.assertRaisesRegex(TypeError, r"^can't build Style value from 'int'$"):
-            options.style = 5
+            options.title_style = 5
 
     def test_read_only_and_delete(self):
         with self.assertRaises(AttributeError):

@@ -16,7 +16,8 @@ namespace engine::files::xlsx {
 constexpr size_t kMaxFormulaText = 8192;
 
 // xl/workbook.xml: `sheet_rids` are the relationship ids of the sheet parts, by position.
-void write_workbook_part(XmlWriter& out, const Workbook& wb, const std::vector<std::string>& sheet_rids);
+// sort_names: the defined names in the order of their names (ignoring case), else as the workbook keeps them.
+void write_workbook_part(XmlWriter& out, const Workbook& wb, const std::vector<std::string>& sheet_rids, bool sort_names = false);
 
 // docProps/core.xml, with `saved` as the time of the save; docProps/app.xml; docProps/custom.xml
 // (only when there are custom properties).

@@ -19,14 +19,15 @@ constexpr const char* kMsRelType = "http://schemas.microsoft.com/office/2017/10/
 std::string main_type(const char* part) { return std::string(kMainType) + part + "+xml"; }
 std::string rel_type(const char* type) { return std::string(kRelTypePrefix) + type; }
 
-void write_parts(Workbook& wb, const std::string& path, const std::string& shown, std::vector<FileWarning>* warnings) {
+void write_parts(Workbook& wb, const std::string& path, const std::string& shown, const SaveOptions& options) {
+  std::vector<FileWarning>* const warnings = options.warnings;
   if (wb.sheet_count() > kMaxXlsxSheets)
     fail(ErrorKind::FileFormat, "save", shown,
          "the workbook has " + std::to_string(wb.sheet_count()) + " sheets; the XLSX writer takes at most " + std::to_string(kMaxXlsxSheets));
   // Results kept from a file stay as they are unless something changed.
   wb.ensure_calculated();
   const int64_t saved = int64_t(std::time(nullptr));
-  PackageWriter package(path, shown);
+  PackageWriter package(path, shown, options.compression_level, options.cache_folder);
   StylesWriter styles(wb, shown);
   SharedStringTable strings;
   bool inline_strings = false;
@@ -74,7 +75,8 @@ void write_parts(Workbook& wb, const std::string& path, const std::string& shown
                           rels,
                           drawing_rid,
                           picture_rid,
-                          warnings};
+                          warnings,
+                          options.cell_names};
     package.add(part, main_type("worksheet"), [&](XmlWriter& out) { write_sheet_part(out, ctx); });
     if (!rels.empty()) package.add(rels_part_of(part), "", [&](XmlWriter& out) { rels.write(out); });
   }
@@ -88,7 +90,7 @@ void write_parts(Workbook& wb, const std::string& path, const std::string& shown
     book_rels.add(std::string(kMsRelType) + "person", "persons/person.xml");
     package.add("xl/persons/person.xml", "application/vnd.ms-excel.person+xml", [&](XmlWriter& out) { persons.write(out); });
   }
-  package.add("xl/workbook.xml", main_type("sheet.main"), [&](XmlWriter& out) { write_workbook_part(out, wb, sheet_rids); });
+  package.add("xl/workbook.xml", main_type("sheet.main"), [&](XmlWriter& out) { write_workbook_part(out, wb, sheet_rids, options.sort_names); });
   package.add(rels_part_of("xl/workbook.xml"), "", [&](XmlWriter& out) { book_rels.write(out); });
 
   const DocumentProperties& p = wb.properties();
@@ -111,9 +113,9 @@ void write_parts(Workbook& wb, const std::string& path, const std::string& shown
 
 }  // namespace
 
-void write_package(Workbook& wb, const std::string& path, const std::string& shown, std::vector<FileWarning>* warnings) {
+void write_package(Workbook& wb, const std::string& path, const std::string& shown, const SaveOptions& options) {
   try {
-    write_parts(wb, path, shown, warnings);
+    write_parts(wb, path, shown, options);
   } catch (const EngineError& e) {
     // What a part refused is said of the file.
     const std::string what = e.what();
@@ -129,8 +131,8 @@ void write_package(Workbook& wb, const std::string& path, const std::string& sho
 
 namespace engine::files {
 
-void write_xlsx(Workbook& wb, const std::string& path, const std::string& shown, std::vector<FileWarning>* warnings) {
-  xlsx::write_package(wb, path, shown, warnings);
+void write_xlsx(Workbook& wb, const std::string& path, const std::string& shown, const SaveOptions& options) {
+  xlsx::write_package(wb, path, shown, options);
 }
 
 }  // namespace engine::files

@@ -2,6 +2,9 @@
 
 #include <zip.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -12,9 +15,18 @@ namespace engine::files::xlsx {
 
 namespace {
 
-// zlib's level: the fastest keeps the save's cost in the writing of the parts, at files a fifth
-// larger than the default level makes.
-constexpr zip_uint32_t kDeflateLevel = 1;
+// A temporary file that goes when it is closed, in `folder` ("": the system's); null on failure.
+FILE* temporary_file(const std::string& folder) {
+  if (folder.empty()) return std::tmpfile();
+  std::string pattern = folder + "/.tabrix-part-XXXXXX";
+  const int fd = ::mkstemp(&pattern[0]);
+  if (fd < 0) return nullptr;
+  ::unlink(pattern.c_str());
+  FILE* file = ::fdopen(fd, "w+b");
+  if (!file) ::close(fd);
+  return file;
+}
+
 // Parts wait for the zip in memory up to this many bytes in all; past it, each in a temporary file.
 constexpr size_t kHeldInMemory = size_t(32) << 20;
 
@@ -44,7 +56,8 @@ void PartRelationships::write(XmlWriter& out) const {
   out.end();
 }
 
-PackageWriter::PackageWriter(const std::string& path, const std::string& shown) : shown_(shown) {
+PackageWriter::PackageWriter(const std::string& path, const std::string& shown, int level, std::string cache_folder)
+    : shown_(shown), level_(std::clamp(level, 1, 9)), cache_folder_(std::move(cache_folder)) {
   int error = 0;
   zip_ = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
   if (!zip_) {
@@ -84,7 +97,7 @@ void PackageWriter::add(const std::string& name, std::string_view content_type,
   std::string failed;
   XmlWriter out([&](const char* data, size_t n) {
     if (!content.file && held_bytes_ + content.bytes.size() + n > kHeldInMemory) {
-      content.file = std::tmpfile();
+      content.file = temporary_file(cache_folder_);
       if (!content.file) fail(ErrorKind::IO, "save", shown_, "no temporary file for the part " + name + ": " + std::strerror(errno));
       if (!content.bytes.empty() && std::fwrite(content.bytes.data(), 1, content.bytes.size(), content.file) != content.bytes.size())
         fail(ErrorKind::IO, "save", shown_, "writing the part " + name + " failed: " + std::strerror(errno));
@@ -122,7 +135,7 @@ void PackageWriter::store(const std::string& name, Content& content, bool first)
     zip_source_free(source);
     fail_zip("the part " + name + " could not be added");
   }
-  if (zip_set_file_compression(zip_, zip_uint64_t(index), ZIP_CM_DEFLATE, kDeflateLevel) != 0)
+  if (zip_set_file_compression(zip_, zip_uint64_t(index), ZIP_CM_DEFLATE, zip_uint32_t(level_)) != 0)
     fail_zip("the part " + name + " could not be compressed");
 }
 

@@ -22,7 +22,9 @@ std::string rels_part_of(std::string_view part);
 class PackageWriter {
  public:
   // Creates the package at `path` (the caller's temporary file); `shown` names it in errors.
-  PackageWriter(const std::string& path, const std::string& shown);
+  // `level`: the deflate level of the parts, 1 (fastest) to 9 (smallest); `cache_folder`: where the
+  // parts past what is held in memory wait ("" the system's temporary folder).
+  PackageWriter(const std::string& path, const std::string& shown, int level = 1, std::string cache_folder = "");
   ~PackageWriter();  // a package not closed is discarded
   PackageWriter(const PackageWriter&) = delete;
   PackageWriter& operator=(const PackageWriter&) = delete;
@@ -43,6 +45,8 @@ class PackageWriter {
   [[noreturn]] void fail_zip(const std::string& what);
 
   std::string shown_;
+  int level_;
+  std::string cache_folder_;
   ::zip* zip_ = nullptr;
   std::deque<std::string> held_;  // the bytes libzip reads at close
   size_t held_bytes_ = 0;

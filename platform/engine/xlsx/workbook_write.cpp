@@ -1,6 +1,8 @@
 // xl/workbook.xml: the file version, the workbook's properties with the date system, the protection,
 // the window, the sheets and their states, the defined names (with the print areas, print titles
 // and auto-filter ranges of the sheets), the calculation and recovery settings, in schema order.
+#include <algorithm>
+
 #include "engine/errors.h"
 #include "engine/formula/parser.h"
 #include "engine/xlsx/book_write.h"
@@ -9,6 +11,12 @@
 namespace engine::files::xlsx {
 
 namespace {
+
+std::string upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return s;
+}
 
 // The most characters a defined name's comment holds.
 constexpr size_t kMaxNameComment = 255;
@@ -62,7 +70,7 @@ void write_sheet_names(XmlWriter& out, const Worksheet& ws, int index) {
 
 }  // namespace
 
-void write_workbook_part(XmlWriter& out, const Workbook& wb, const std::vector<std::string>& sheet_rids) {
+void write_workbook_part(XmlWriter& out, const Workbook& wb, const std::vector<std::string>& sheet_rids, bool sort_names) {
   out.declaration();
   out.start("workbook").attr("xmlns", kSpreadsheetNs).attr("xmlns:r", kRelationshipsNs);
   write_file_version(out, wb.book_options());
@@ -83,7 +91,11 @@ void write_workbook_part(XmlWriter& out, const Workbook& wb, const std::vector<s
     if (!names) out.start("definedNames");
     names = true;
   };
-  for (size_t i = 0; i < wb.name_count(); ++i) {
+  std::vector<size_t> order(wb.name_count());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  if (sort_names)
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return upper(wb.name(a).name) < upper(wb.name(b).name); });
+  for (size_t i : order) {
     const DefinedName& n = wb.name(i);
     int local = -1;
     if (n.scope_sheet_id >= 0) {

@@ -115,6 +115,8 @@ struct SheetWriteContext {
   // The relationship of the sheet's background picture ("" when it has none).
   std::string picture_rid;
   std::vector<FileWarning>* warnings = nullptr;
+  // Every cell written with its name (r="B2"), else only a cell that does not follow the one before.
+  bool cell_names = true;
 };
 
 // The sheet part (xl/worksheets/sheetN.xml), every element in schema order, in one pass.
@@ -122,6 +124,6 @@ void write_sheet_part(XmlWriter& out, SheetWriteContext& ctx);
 
 // The whole package at exactly `path` (the caller renames it into place); `shown` names the file
 // in errors. Throws EngineError naming the file and the item for what a file cannot hold.
-void write_package(Workbook& wb, const std::string& path, const std::string& shown, std::vector<FileWarning>* warnings);
+void write_package(Workbook& wb, const std::string& path, const std::string& shown, const SaveOptions& options);
 
 }  // namespace engine::files::xlsx

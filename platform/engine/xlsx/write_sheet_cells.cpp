@@ -98,6 +98,7 @@ class CellWriter {
 
   void start_row(int32_t row, const RowInfo* info) {
     out_.start("row").int_attr("r", int64_t(row) + 1);
+    last_column_ = -1;
     if (!info) return;
     if (info->style) out_.int_attr("s", xf(info->style)).attr("customFormat", "1");
     if (info->height >= 0 && info->height != ws_.standard_row_height())
@@ -128,7 +129,10 @@ class CellWriter {
 
   void start_cell(int32_t r, int32_t c, uint32_t xf) {
     char ref[16];
-    out_.start("c").attr("r", cell_ref(r, c, ref));
+    out_.start("c");
+    // Without cell names, a cell right after the one before it in its row is placed by its order.
+    if (ctx_.cell_names || c != last_column_ + 1) out_.attr("r", cell_ref(r, c, ref));
+    last_column_ = c;
     if (xf) out_.int_attr("s", xf);
   }
 
@@ -273,6 +277,7 @@ class CellWriter {
   const Worksheet& ws_;
   std::map<int32_t, RowInfo>::const_iterator next_row_;
   int32_t open_row_ = -1;
+  int32_t last_column_ = -1;  // of the cell written last in the open row
   std::vector<LinkText> link_texts_;
   std::vector<LinkText>::const_iterator next_link_;
   uint32_t last_style_ = 0, last_xf_ = 0;

@@ -216,10 +216,11 @@ void* bound_object(const char* full_name);
 
 TEST_F(Interop, ScalarPropertiesStartAtZeroAndKeepWhatIsSet) {
     Owned top10(reach("Orvane.Tabrix.Top10"));
-    Owned font(reach("Orvane.Tabrix.FindOptions", {"Style", "Font"}));  // default-model parents
-    Owned load(reach("Orvane.Tabrix.LoadOptions"));
-    Owned txt(bound_object("Orvane.Tabrix.TxtLoadOptions"));  // of the default model
-    Owned find(reach("Orvane.Tabrix.FindOptions"));
+    Owned font(reach("Orvane.Tabrix.Utility.JsonLayoutOptions", {"TitleStyle", "Font"}));  // default-model parents
+    // Objects of the default model of types the engine backs.
+    Owned load(bound_object("Orvane.Tabrix.LoadOptions"));
+    Owned txt(bound_object("Orvane.Tabrix.TxtLoadOptions"));
+    Owned find(bound_object("Orvane.Tabrix.FindOptions"));
     expect_scalar_kept<bool>(top10.get(), "Orvane.Tabrix.Top10", "IsPercent", true);
     expect_scalar_kept<int32_t>(top10.get(), "Orvane.Tabrix.Top10", "Rank", -7);
     expect_scalar_kept<int32_t>(font.get(), "Orvane.Tabrix.Font", "Charset", 0x7FFFFFFF);
@@ -317,7 +318,7 @@ TEST_F(Interop, ClassTypedPropertyIsAStableChildOwnedByItsObject) {
 
 TEST_F(Interop, WritableClassPropertyKeepsTheObjectSetAndChecksItsType) {
     Owned workbook(reach("Orvane.Tabrix.Workbook"));
-    Owned find(reach("Orvane.Tabrix.FindOptions"));
+    Owned find(bound_object("Orvane.Tabrix.FindOptions"));
     auto get = member<void* (*)(void*)>("Orvane.Tabrix.FindOptions", "get_Style");
     auto set = member<void (*)(void*, void*)>("Orvane.Tabrix.FindOptions", "set_Style");
     Owned style(reach("Orvane.Tabrix.Style"));
@@ -357,7 +358,7 @@ TEST_F(Interop, InterfaceValueTypeAndUntypedPropertiesKeepWhatIsSet) {
                           "type 'Orvane.Tabrix.IWarningCallback'.");
 
     // The value type: a default value until set, then a copy of what was set on every read.
-    Owned save(reach("Orvane.Tabrix.TxtSaveOptions"));
+    Owned save(bound_object("Orvane.Tabrix.TxtSaveOptions"));
     auto get_area = member<void* (*)(void*)>("Orvane.Tabrix.TxtSaveOptions", "get_ExportArea");
     auto set_area = member<void (*)(void*, const VariantArg*)>("Orvane.Tabrix.TxtSaveOptions", "set_ExportArea");
     auto get_row = member<int32_t (*)(void*)>("Orvane.Tabrix.CellArea", "get_StartRow");

@@ -8,6 +8,7 @@
 
 #include "engine_cells.h"
 #include "engine_enumerators.h"
+#include "engine_styles.h"
 #include "generic_array_impl.h"
 #include "untyped_lists.h"
 
@@ -339,14 +340,47 @@ const EngineClass<api::Cell::type> kCellRelations = {
 
 // ---- FindOptions --------------------------------------------------------------------------------
 
-// Orvane.Tabrix.FindOptions made by its constructor: the area searched is kept here; the other
-// options are values of the default model, read through its accessors.
+enum LookAt : int32_t { kContains = 0,
+                        kStartWith = 1,
+                        kEndWith = 2,
+                        kEntireContent = 3 };
+enum LookIn : int32_t { kFormulas = 0,
+                        kValues = 1,
+                        kValuesExcludeFormulaCell = 2,
+                        kComments = 3,
+                        kOnlyFormulas = 4,
+                        kOriginalValues = 5 };
+
+// The settings of a search; without options: the whole sheet row by row, forward, for cells whose
+// value is the whole key.
+struct Search {
+    Area area = kWholeSheet;
+    int32_t look_at = kEntireContent;
+    int32_t look_in = kValues;
+    bool case_sensitive = false;
+    bool search_next = true;
+    bool search_backward = false;
+    bool by_rows = true;
+    bool regex = false;
+    bool type_sensitive = false;
+    bool convert_numeric = false;  // a text key that reads as a number is searched as that number
+    bool has_style = false;        // only cells formatted as `style` match
+    ::engine::Style style;
+    bool backward() const { return search_backward || !search_next; }
+};
+
+// Orvane.Tabrix.FindOptions made by its constructor: a new one searches for a value contained in a
+// cell's text (case-insensitive), looking at formulas where cells have them and at values elsewhere.
 class FindOptionsObject : public model::ModelObject, public Standalone {
 public:
     static constexpr const char* kClrName = "Orvane.Tabrix.FindOptions";
-    FindOptionsObject() : ModelObject(bound_type_of<FindOptionsObject>()) {}
+    FindOptionsObject() : ModelObject(bound_type_of<FindOptionsObject>()) {
+        search.look_at = kContains;
+        search.look_in = kFormulas;
+    }
     bool range_set = false;
     CellAreaFields range;
+    Search search;
 };
 
 std::shared_ptr<FindOptionsObject> find_options_of(void* self) {
@@ -358,32 +392,8 @@ std::shared_ptr<FindOptionsObject> find_options_of(void* self) {
     return options;
 }
 
-// The default accessor of a FindOptions setting (std::logic_error when the class has none).
-template <class Tag, class Function>
-Function option_accessor(const Delegate<Tag, Function>& accessor) {
-    const Function function = default_delegate(accessor);
-    if (function == nullptr)
-        throw std::logic_error(std::string("FindOptions has no accessor ") + accessor.name);
-    return function;
-}
-template <class Tag, class Function>
-auto option(void* handle, const Delegate<Tag, Function>& getter) {
-    return option_accessor(getter)(handle);
-}
-template <class Tag, class Function, typename T>
-void set_option(void* handle, const Delegate<Tag, Function>& setter, T value) {
-    option_accessor(setter)(handle, value);
-}
-
-// A new FindOptions searches the whole sheet row by row, forward, for a value contained in a
-// cell's text (case-insensitive), looking at formulas where cells have them and at values elsewhere.
 void* find_options_new() {
-    return call<void*>(nullptr, [] {
-        void* handle = handle_of(std::make_shared<FindOptionsObject>());
-        set_option(handle, api::FindOptions::set_SeachOrderByRows, true);
-        set_option(handle, api::FindOptions::set_SearchNext, true);
-        return handle;
-    });
+    return call<void*>(nullptr, [] { return handle_of(std::make_shared<FindOptionsObject>()); });
 }
 
 void* find_options_get_range(void* self) {
@@ -402,50 +412,65 @@ bool find_options_is_range_set(void* self) {
     return call<bool>(false, [&] { return find_options_of(self)->range_set; });
 }
 
+// A setting kept as a field of the search (look_at_type and look_in_type are checked when searching).
+template <typename T, T Search::*Field>
+T find_option_get(void* self) {
+    return call<T>(T(), [&] { return find_options_of(self)->search.*Field; });
+}
+template <typename T, T Search::*Field>
+void find_option_set(void* self, T value) {
+    call_void([&] { find_options_of(self)->search.*Field = value; });
+}
+#define FIND_OPTION(name, type, field)                                                    \
+    ENGINE_METHOD(api::FindOptions::get_##name, (find_option_get<type, &Search::field>)), \
+        ENGINE_METHOD(api::FindOptions::set_##name, (find_option_set<type, &Search::field>))
+
+void* find_options_get_style(void* self) {
+    return call<void*>(nullptr, [&] {
+        auto options = find_options_of(self);
+        return options->search.has_style ? new_style_handle(detached_root(), options->search.style) : nullptr;
+    });
+}
+void find_options_set_style(void* self, void* style) {
+    call_void([&] {
+        auto options = find_options_of(self);
+        options->search.has_style = style != nullptr;
+        options->search.style = style != nullptr ? style_argument(style, "value") : ::engine::Style();
+    });
+}
+
 const EngineClass<api::FindOptions::type> kFindOptions = {
     ENGINE_STATIC(api::FindOptions::ctor_000_FindOptions, find_options_new),
     ENGINE_METHOD(api::FindOptions::call_000_GetRange, find_options_get_range),
     ENGINE_METHOD(api::FindOptions::call_000_SetRange, find_options_set_range),
     ENGINE_METHOD(api::FindOptions::get_IsRangeSet, find_options_is_range_set),
+    // Both spellings of case sensitivity are one setting.
+    FIND_OPTION(CaseSensitive, bool, case_sensitive),
+    FIND_OPTION(IsCaseSensitive, bool, case_sensitive),
+    FIND_OPTION(LookAtType, int32_t, look_at),
+    FIND_OPTION(LookInType, int32_t, look_in),
+    FIND_OPTION(SearchNext, bool, search_next),
+    FIND_OPTION(SearchBackward, bool, search_backward),
+    FIND_OPTION(SeachOrderByRows, bool, by_rows),
+    FIND_OPTION(RegexKey, bool, regex),
+    FIND_OPTION(ValueTypeSensitive, bool, type_sensitive),
+    FIND_OPTION(ConvertNumericData, bool, convert_numeric),
+    ENGINE_METHOD(api::FindOptions::get_Style, find_options_get_style),
+    ENGINE_METHOD(api::FindOptions::set_Style, find_options_set_style),
 };
+#undef FIND_OPTION
 
 // ---- searching ----------------------------------------------------------------------------------
 
-enum LookAt : int32_t { kContains = 0, kStartWith = 1, kEndWith = 2, kEntireContent = 3 };
-enum LookIn : int32_t { kFormulas = 0, kValues = 1, kValuesExcludeFormulaCell = 2, kComments = 3, kOnlyFormulas = 4,
-                        kOriginalValues = 5 };
-
-struct Search {
-    Area area = kWholeSheet;
-    int32_t look_at = kEntireContent;
-    int32_t look_in = kValues;
-    bool case_sensitive = false;
-    bool backward = false;
-    bool by_rows = true;
-    bool regex = false;
-    bool type_sensitive = false;
-};
-
 Search search_of(void* options) {
-    Search s;
-    if (options == nullptr)
-        return s;
-    clr::ObjectRef object = model::receiver(options, type_index(FindOptionsObject::kClrName));
-    s.look_at = option(options, api::FindOptions::get_LookAtType);
-    s.look_in = option(options, api::FindOptions::get_LookInType);
+    auto own = find_options_of(options);
+    Search s = own->search;
     if (s.look_at < kContains || s.look_at > kEntireContent)
         throw_argument("The LookAtType value " + std::to_string(s.look_at) + " is not defined. (Parameter 'findOptions')");
     if (s.look_in < kFormulas || s.look_in > kOriginalValues)
         throw_argument("The LookInType value " + std::to_string(s.look_in) + " is not defined. (Parameter 'findOptions')");
-    s.case_sensitive = option(options, api::FindOptions::get_CaseSensitive) || option(options, api::FindOptions::get_IsCaseSensitive);
-    s.backward = option(options, api::FindOptions::get_SearchBackward);
-    s.by_rows = option(options, api::FindOptions::get_SeachOrderByRows);
-    s.regex = option(options, api::FindOptions::get_RegexKey);
-    s.type_sensitive = option(options, api::FindOptions::get_ValueTypeSensitive);
-    if (auto own = std::dynamic_pointer_cast<FindOptionsObject>(object))
-        if (own->range_set)
-            s.area = ::engine::make_area(own->range.start_row, own->range.start_column, own->range.end_row,
-                                         own->range.end_column);
+    if (own->range_set)
+        s.area = ::engine::make_area(own->range.start_row, own->range.start_column, own->range.end_row, own->range.end_column);
     return s;
 }
 
@@ -533,6 +558,10 @@ public:
     }
 
     bool matches(int32_t row, int32_t column, const ::engine::Cell* stored) {
+        if (m_search.has_style && (stored == nullptr || !m_sheet.style(row, column).same_format(m_search.style)))
+            return false;
+        if (m_key.is_empty())
+            return true;  // a search by style alone
         const bool has_formula = stored != nullptr && stored->has_formula();
         switch (m_search.look_in) {
         case kComments: {
@@ -591,7 +620,7 @@ std::vector<::engine::CellPos> candidates(::engine::Worksheet& sheet, const Sear
         std::sort(cells.begin(), cells.end(), [](const ::engine::CellPos& a, const ::engine::CellPos& b) {
             return a.column != b.column ? a.column < b.column : a.row < b.row;
         });
-    if (s.backward)
+    if (s.backward())
         std::reverse(cells.begin(), cells.end());
     return cells;
 }
@@ -601,7 +630,7 @@ bool after(const ::engine::CellPos& cell, const ::engine::CellPos& previous, con
                                : (cell.column != previous.column ? cell.column < previous.column : cell.row < previous.row);
     if (cell == previous)
         return false;
-    return s.backward ? before_it : !before_it;
+    return s.backward() ? before_it : !before_it;
 }
 
 // The previous cell of a search: None starts at the beginning; a cell of another sheet is refused.
@@ -633,8 +662,15 @@ void* find_with(void* self, const VariantArg* what, void* previous_cell, const S
     auto cells = receiver_as<CellsObject>(self);
     ::engine::Worksheet& sheet = cells->sheet();
     CellValue key = from_variant(what, sheet.workbook().date_system());
-    if (key.is_empty())
+    if (key.is_empty() && !s.has_style)
         throw_argument_null("what");
+    if (s.convert_numeric && key.type() == CellType::String) {
+        const std::string& text = key.as_string();
+        char* end = nullptr;
+        const double number = std::strtod(text.c_str(), &end);
+        if (!text.empty() && !std::isspace(static_cast<unsigned char>(text[0])) && *end == '\0' && std::isfinite(number))
+            key = CellValue::number(number);
+    }
     Finder finder(sheet, key, s);
     return first_match(*cells, s, previous_cell,
                        [&](int32_t row, int32_t column, const ::engine::Cell* stored) { return finder.matches(row, column, stored); });

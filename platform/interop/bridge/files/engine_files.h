@@ -31,6 +31,7 @@ constexpr int32_t kSaveFormatUnknown = 15;  // SaveFormat.Unknown
 constexpr int32_t kLoadFormatAuto = 0;      // LoadFormat.Auto
 constexpr int32_t kLoadFormatCsv = 1;
 constexpr int32_t kLoadFormatUnknown = 16;  // LoadFormat.Unknown
+constexpr int32_t kLoadAllParts = 1073741823;  // LoadDataFilterOptions.All
 
 const FormatRow* by_file_format(int32_t file_format_type);
 const FormatRow* by_save_format(int32_t save_format);
@@ -50,11 +51,25 @@ struct LoadSettings {
     int32_t load_format = kLoadFormatAuto;
     ::engine::TextOptions text;
     int32_t memory_setting = 0;
+    bool has_password = false;
+    // The font of the default style of text loads ("" and 0: the engine's).
+    std::string standard_font;
+    double standard_font_size = 0;
+    int32_t paper_size = -1;             // given to every sheet loaded (-1: as the file has it)
+    bool auto_filter = false;            // the sheets' auto-filters applied to their rows
+    int32_t load_parts = kLoadAllParts;  // LoadDataFilterOptions bits of the parts kept
 };
 // What a save reads from its options object; save_format Auto: by the path's extension, else XLSX.
 struct SaveSettings {
     int32_t save_format = kSaveFormatAuto;
     ::engine::TextOptions text;
+    int compression_level = 1;
+    bool cell_names = true;
+    bool sort_names = false;
+    bool create_directory = false;
+    bool clear_data = false;   // the workbook's cells cleared once it is saved
+    bool merge_areas = false;  // the areas of each validation and conditional format merged first
+    std::string cached_file_folder;
 };
 
 // The settings of a LoadOptions or SaveOptions argument (a handle, null allowed).

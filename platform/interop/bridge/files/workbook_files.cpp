@@ -4,7 +4,9 @@
 #include "engine_files.h"
 
 #include <algorithm>
+#include <tuple>
 
+#include "cells/engine_cells.h"
 #include "standin_control.h"
 #include "untyped_streams.h"
 
@@ -74,8 +76,8 @@ namespace {
 
 // The engine's load options of a LoadOptions argument; a format the engine does not read is refused
 // before anything is read.
-::engine::LoadOptions engine_load_options(void* options, const std::string& shown) {
-    const LoadSettings settings = load_settings(options);
+::engine::LoadOptions engine_load_options(void* options, const std::string& shown, LoadSettings& settings) {
+    settings = load_settings(options);
     ::engine::LoadOptions out;
     out.text = settings.text;
     out.memory_setting = settings.memory_setting;
@@ -96,6 +98,135 @@ namespace {
 
 // Keeps the file name (as given) and the format a workbook was opened from on the default model's
 // properties.
+// An encrypted package (a compound file holding an EncryptedPackage stream) is refused by name: the
+// engine has no decryption.
+void refuse_encrypted(std::string_view content, const std::string& shown, const LoadSettings& settings) {
+    static const std::string_view kSignature("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    static const std::string kStream = [] {
+        std::string units;
+        for (char c : std::string("EncryptedPackage")) {
+            units += c;
+            units += '\0';
+        }
+        return units;
+    }();
+    if (content.substr(0, kSignature.size()) != kSignature || content.find(kStream) == std::string_view::npos)
+        return;
+    const std::string name = shown == "the stream" ? shown : "\"" + shown + "\"";
+    throw ::engine::EngineError(::engine::ErrorKind::FileFormat,
+                                "Cannot open " + name + ": it is an encrypted workbook, and the engine cannot decrypt it" +
+                                    (settings.has_password ? " (the password given is not used)" : ""));
+}
+
+// LoadDataFilterOptions bits of the parts the engine keeps. CellValue stands for the values of every
+// kind, CellData for them, the formulas and the blank cells, SheetData for everything of a sheet but
+// its settings, Settings for the settings of the book and the sheets.
+enum LoadPart : int32_t {
+    kCellBlank = 1,
+    kCellString = 2,
+    kCellNumeric = 4,
+    kCellError = 8,
+    kCellBool = 16,
+    kCellValue = 32,
+    kFormula = 64,
+    kCellData = 128,
+    kMergedArea = 2048,
+    kConditionalFormatting = 4096,
+    kDataValidation = 8192,
+    kHyperlinks = 65536,
+    kSheetSettings = 131072,
+    kSheetData = 262144,
+    kSettings = 1048576,
+    kDocumentProperties = 8388608,
+    kDefinedNames = 16777216,
+    kStyle = 67108864,
+};
+
+// Drops from a workbook just loaded the parts a load filter leaves out (the parts of a file the
+// engine keeps no model of are never loaded).
+void keep_parts(::engine::Workbook& book, int32_t parts) {
+    using ::engine::CellType;
+    const auto kept = [&](int32_t part, int32_t wider) { return (parts & (part | wider | kSheetData)) != 0; };
+    const auto kept_value = [&](CellType type) {
+        switch (type) {
+        case CellType::Empty: return kept(kCellBlank, kCellData);
+        case CellType::String: return kept(kCellString, kCellValue | kCellData);
+        case CellType::Error: return kept(kCellError, kCellValue | kCellData);
+        case CellType::Bool: return kept(kCellBool, kCellValue | kCellData);
+        default: return kept(kCellNumeric, kCellValue | kCellData);
+        }
+    };
+    const bool formulas = kept(kFormula, kCellData);
+    // Every value is read before anything changes, so that no formula kept as its value is
+    // calculated again from cells the filter drops.
+    struct Dropped {
+        std::vector<::engine::CellPos> cleared;
+        std::vector<std::pair<::engine::CellPos, ::engine::CellValue>> to_values;
+    };
+    std::vector<Dropped> dropped(book.sheet_count());
+    for (size_t i = 0; i < book.sheet_count(); ++i) {
+        ::engine::Worksheet& sheet = book.sheet(i);
+        sheet.for_each_cell(::engine::Area{0, 0, ::engine::kMaxRow, ::engine::kMaxColumn},
+                            [&](int32_t row, int32_t column, const ::engine::Cell& cell) {
+                                ::engine::CellValue value = sheet.value(row, column);
+                                const bool kept_it = kept_value(value.type());
+                                if (cell.has_formula() && !formulas && kept_it)
+                                    dropped[i].to_values.push_back({{row, column}, std::move(value)});
+                                else if ((cell.has_formula() && !formulas) || (!cell.has_formula() && !kept_it))
+                                    dropped[i].cleared.push_back({row, column});
+                            });
+    }
+    for (size_t i = 0; i < book.sheet_count(); ++i) {
+        ::engine::Worksheet& sheet = book.sheet(i);
+        for (const auto& [at, value] : dropped[i].to_values) {
+            ::engine::Area array;
+            if (sheet.array_area(at.row, at.column, array))
+                sheet.remove_array_formula(at.row, at.column, false);
+            sheet.set_value(at.row, at.column, value);
+        }
+        for (const ::engine::CellPos& at : dropped[i].cleared) {
+            ::engine::Area array;
+            if (sheet.array_area(at.row, at.column, array))
+                sheet.remove_array_formula(at.row, at.column, false);
+            sheet.clear(::engine::Area::cell(at.row, at.column));
+        }
+        const ::engine::Area whole{0, 0, ::engine::kMaxRow, ::engine::kMaxColumn};
+        if (!kept(kStyle, 0))
+            sheet.clear_formats(whole);
+        if (!kept(kMergedArea, 0))
+            sheet.unmerge(whole);
+        if (!kept(kConditionalFormatting, 0))
+            sheet.rules().conditional_formats.clear();
+        if (!kept(kDataValidation, 0))
+            sheet.rules().validations.clear();
+        if (!kept(kHyperlinks, 0))
+            sheet.clear_hyperlinks();
+        if ((parts & (kSheetSettings | kSettings)) == 0)
+            sheet.set_page_setup(::engine::PageSetup());
+    }
+    if ((parts & kDefinedNames) == 0)
+        while (book.name_count() > 0)
+            book.remove_name(book.name_count() - 1);
+    if ((parts & kDocumentProperties) == 0)
+        book.properties() = ::engine::DocumentProperties();
+}
+
+// What the options give every sheet of a workbook loaded.
+void apply_to_sheets(::engine::Workbook& book, const LoadSettings& settings) {
+    if ((settings.load_parts & kLoadAllParts) != kLoadAllParts)
+        keep_parts(book, settings.load_parts);
+    if (settings.auto_filter)
+        for (size_t i = 0; i < book.sheet_count(); ++i)
+            apply_auto_filter(book.sheet(i), true);
+    if (settings.paper_size < 0)
+        return;
+    for (size_t i = 0; i < book.sheet_count(); ++i) {
+        ::engine::PageSetup page = book.sheet(i).page_setup();
+        page.paper_size = settings.paper_size;
+        book.sheet(i).set_page_setup(page);
+    }
+}
+
 void record_origin(void* handle, const StringArg* file, int32_t file_format_type) {
     static const auto set_file_name = default_delegate(api::Workbook::set_FileName);
     static const auto set_file_format = default_delegate(api::Workbook::set_FileFormat);
@@ -113,12 +244,15 @@ int32_t format_of(const ::engine::LoadOptions& options, std::string_view content
 void* open_path(const StringArg* file, void* options) {
     return call<void*>(nullptr, [&] {
         const std::string path = text(file, "file");
-        ::engine::LoadOptions load = engine_load_options(options, path);
+        LoadSettings settings;
+        ::engine::LoadOptions load = engine_load_options(options, path, settings);
         std::vector<::engine::FileWarning> warnings;
         load.warnings = &warnings;
         const ::engine::ReadBuffer bytes = read_file(path);
         const std::string_view content = bytes.view();
+        refuse_encrypted(content, path, settings);
         std::unique_ptr<::engine::Workbook> book = ::engine::open_workbook_from_memory(content, load, path);
+        apply_to_sheets(*book, settings);
         deliver_warnings(options, warnings);
         apply_style_settings(options, *book, format_of(load, content));
         void* handle = handle_of(WorkbookObject::create(std::move(book)));
@@ -129,12 +263,15 @@ void* open_path(const StringArg* file, void* options) {
 
 void* open_stream(const VariantArg* stream, void* options) {
     return call<void*>(nullptr, [&] {
-        ::engine::LoadOptions load = engine_load_options(options, "the stream");
+        LoadSettings settings;
+        ::engine::LoadOptions load = engine_load_options(options, "the stream", settings);
         std::vector<::engine::FileWarning> warnings;
         load.warnings = &warnings;
         const ::engine::ReadBuffer read = read_stream(stream, "stream");
         const std::string_view content = read.view();
+        refuse_encrypted(content, "the stream", settings);
         std::unique_ptr<::engine::Workbook> book = ::engine::open_workbook_from_memory(content, load);
+        apply_to_sheets(*book, settings);
         deliver_warnings(options, warnings);
         apply_style_settings(options, *book, format_of(load, content));
         void* handle = handle_of(WorkbookObject::create(std::move(book)));
@@ -152,14 +289,18 @@ void* workbook_open_stream_with(const VariantArg* stream, void* options) { retur
 
 // The engine's save options of a SaveFormat and text settings; a format the engine does not write
 // is refused naming the target.
-::engine::SaveOptions engine_save_options(int32_t save_format, const ::engine::TextOptions& text,
-                                          const std::string& shown) {
+::engine::SaveOptions engine_save_options(const SaveSettings& settings, const std::string& shown) {
     ::engine::SaveOptions out;
-    out.text = text;
-    if (save_format == kSaveFormatAuto)
+    out.text = settings.text;
+    out.compression_level = settings.compression_level;
+    out.sort_names = settings.sort_names;
+    out.cell_names = settings.cell_names;
+    out.create_folders = settings.create_directory;
+    out.cache_folder = settings.cached_file_folder;
+    if (settings.save_format == kSaveFormatAuto)
         return out;
-    enum_arg(save_format, "Orvane.Tabrix.SaveFormat", "saveFormat");
-    const FormatRow* row = by_save_format(save_format);
+    enum_arg(settings.save_format, "Orvane.Tabrix.SaveFormat", "saveFormat");
+    const FormatRow* row = by_save_format(settings.save_format);
     const ::engine::FileFormat format = row ? engine_format(row->file_format_type) : ::engine::FileFormat::Unknown;
     if (!::engine::can_save(format)) {
         const std::string name = shown == "the stream" ? shown : "\"" + shown + "\"";
@@ -189,59 +330,119 @@ void warn_of_links(const WorkbookObject& wb, ::engine::FileFormat format, std::v
                             "the external link to \"" + source + "\" is not kept: a save leaves it out"});
 }
 
+// Joins the areas of a list that lie side by side with the same rows, or one above the other with
+// the same columns (or overlap so), until none do: a few passes over sorted neighbours, so that a
+// list of many areas costs a few sorts.
+void merge_adjacent(std::vector<::engine::Area>& areas) {
+    using ::engine::Area;
+    const auto pass = [&](bool by_rows) {
+        const auto key = [by_rows](const Area& a) {
+            return by_rows ? std::make_tuple(a.first_column, a.last_column, a.first_row)
+                           : std::make_tuple(a.first_row, a.last_row, a.first_column);
+        };
+        std::sort(areas.begin(), areas.end(), [&](const Area& a, const Area& b) { return key(a) < key(b); });
+        std::vector<Area> out;
+        for (const Area& a : areas) {
+            Area* last = out.empty() ? nullptr : &out.back();
+            const bool joins = last != nullptr &&
+                               (by_rows ? last->first_column == a.first_column && last->last_column == a.last_column &&
+                                              a.first_row <= last->last_row + 1
+                                        : last->first_row == a.first_row && last->last_row == a.last_row &&
+                                              a.first_column <= last->last_column + 1);
+            if (!joins)
+                out.push_back(a);
+            else if (by_rows)
+                last->last_row = std::max(last->last_row, a.last_row);
+            else
+                last->last_column = std::max(last->last_column, a.last_column);
+        }
+        const bool changed = out.size() != areas.size();
+        areas.swap(out);
+        return changed;
+    };
+    for (int i = 0; i < 8; ++i) {
+        const bool rows = pass(true), columns = pass(false);
+        if (!rows && !columns)
+            break;
+    }
+}
+
+// With MergeAreas, the areas of each validation and conditional format are merged before a save.
+void merge_rule_areas(::engine::Workbook& book, const SaveSettings& settings) {
+    if (!settings.merge_areas)
+        return;
+    for (size_t i = 0; i < book.sheet_count(); ++i) {
+        ::engine::SheetRules& rules = book.sheet(i).rules();
+        for (const auto& v : rules.validations)
+            merge_adjacent(v->areas);
+        for (const auto& cf : rules.conditional_formats)
+            merge_adjacent(cf->areas);
+    }
+}
+
+// Once saved with ClearData, the workbook keeps its sheets without their cells.
+void clear_after_save(WorkbookObject& wb, const SaveSettings& settings) {
+    if (!settings.clear_data)
+        return;
+    for (size_t i = 0; i < wb.engine().sheet_count(); ++i)
+        wb.engine().sheet(i).clear(::engine::Area{0, 0, ::engine::kMaxRow, ::engine::kMaxColumn});
+}
+
 // `save_options`: the SaveOptions whose warning_callback gets what the file could not keep (or null).
-void save_path(void* self, const StringArg* file, int32_t save_format, const ::engine::TextOptions& options,
-               void* save_options = nullptr) {
+void save_path(void* self, const StringArg* file, const SaveSettings& settings, void* save_options = nullptr) {
     call_void([&] {
         auto wb = receiver_as<WorkbookObject>(self);
         const std::string path = text(file, "fileName");
         std::vector<::engine::FileWarning> warnings;
-        ::engine::SaveOptions engine_options = engine_save_options(save_format, options, path);
+        ::engine::SaveOptions engine_options = engine_save_options(settings, path);
         engine_options.warnings = &warnings;
         engine_options.encrypted = wb->open_password.is_set();
+        merge_rule_areas(wb->engine(), settings);
         ::engine::save_workbook(wb->engine(), path, engine_options);
         const ::engine::FileFormat format = engine_options.format;
         warn_of_links(*wb, format == ::engine::FileFormat::Unknown ? ::engine::format_from_extension(path) : format, warnings);
+        clear_after_save(*wb, settings);
         deliver_save_warnings(save_options, warnings);
     });
 }
 
-void save_stream(void* self, const VariantArg* stream, int32_t save_format, const ::engine::TextOptions& options,
-                 void* save_options = nullptr) {
+void save_stream(void* self, const VariantArg* stream, const SaveSettings& settings, void* save_options = nullptr) {
     call_void([&] {
         auto wb = receiver_as<WorkbookObject>(self);
         if (stream == nullptr || stream->payload == nullptr)
             throw_argument_null("stream");
         Collect sink;
         std::vector<::engine::FileWarning> warnings;
-        ::engine::SaveOptions engine_options = engine_save_options(save_format, options, "the stream");
+        ::engine::SaveOptions engine_options = engine_save_options(settings, "the stream");
         engine_options.warnings = &warnings;
         engine_options.encrypted = wb->open_password.is_set();
+        merge_rule_areas(wb->engine(), settings);
         ::engine::save_workbook(wb->engine(), sink, engine_options);
         write_stream(stream, sink.bytes, "stream");
         warn_of_links(*wb, engine_options.format, warnings);
+        clear_after_save(*wb, settings);
         deliver_save_warnings(save_options, warnings);
     });
 }
 
-void workbook_save_as(void* self, const StringArg* file, int32_t save_format) {
-    save_path(self, file, save_format, {});
+SaveSettings format_only(int32_t save_format) {
+    SaveSettings settings;
+    settings.save_format = save_format;
+    return settings;
 }
-void workbook_save(void* self, const StringArg* file) { save_path(self, file, kSaveFormatAuto, {}); }
+
+void workbook_save_as(void* self, const StringArg* file, int32_t save_format) {
+    save_path(self, file, format_only(save_format));
+}
+void workbook_save(void* self, const StringArg* file) { save_path(self, file, SaveSettings()); }
 void workbook_save_with(void* self, const StringArg* file, void* options) {
-    call_void([&] {
-        const SaveSettings settings = save_settings(options);
-        save_path(self, file, settings.save_format, settings.text, options);
-    });
+    call_void([&] { save_path(self, file, save_settings(options), options); });
 }
 void workbook_save_stream_as(void* self, const VariantArg* stream, int32_t save_format) {
-    save_stream(self, stream, save_format, {});
+    save_stream(self, stream, format_only(save_format));
 }
 void workbook_save_stream_with(void* self, const VariantArg* stream, void* options) {
-    call_void([&] {
-        const SaveSettings settings = save_settings(options);
-        save_stream(self, stream, settings.save_format, settings.text, options);
-    });
+    call_void([&] { save_stream(self, stream, save_settings(options), options); });
 }
 
 const EngineClass<api::Workbook::type> kWorkbookFiles = {

@@ -141,17 +141,27 @@ bool is_text_format(int32_t file_format_type) {
 
 namespace files {
 
-// The default style takes the settings, and so do the styles the load gave cells (a date's number
+// The default style takes the settings and the standard font of the options, and so do the styles the load gave cells (a date's number
 // format, ...) where they show the old default's font and alignments.
 void apply_style_settings(void* options, ::engine::Workbook& book, int32_t file_format_type) {
     if (!is_text_format(file_format_type))
         return;
     auto settings = std::dynamic_pointer_cast<DefaultStyleSettingsObject>(kept_style_settings(options, nullptr));
-    if (!settings)
+    const LoadSettings load = load_settings(options);
+    if (!settings && load.standard_font.empty() && load.standard_font_size <= 0)
         return;
     const Style before = book.default_style();
+    // The style settings first; the standard font where they leave the font as it was.
+    const auto take = [&](Style& s) {
+        if (settings)
+            take_settings(s, before, *settings);
+        if (!load.standard_font.empty() && s.font.name == before.font.name)
+            s.set_font_name(load.standard_font);
+        if (load.standard_font_size > 0 && s.font.size == before.font.size)
+            s.set_font_size(load.standard_font_size);
+    };
     Style after = before;
-    take_settings(after, before, *settings);
+    take(after);
     if (after.same_format(before))
         return;
     book.set_default_style(after);
@@ -164,7 +174,7 @@ void apply_style_settings(void* options, ::engine::Workbook& book, int32_t file_
                                 if (cell.style() == 0)
                                     return;
                                 Style next = pool.get(cell.style());
-                                take_settings(next, before, *settings);
+                                take(next);
                                 changes.push_back({{r, c}, pool.intern(next)});
                             });
         for (auto& change : changes)

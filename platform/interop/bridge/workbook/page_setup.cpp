@@ -650,24 +650,35 @@ bool passes(const ::engine::FilterColumn& c, ::engine::Worksheet& sheet, int32_t
                         : std::any_of(c.custom.begin(), c.custom.end(), one);
 }
 
-// Hides the rows of the range below its first that a column's filter leaves out and shows the
-// others (when `hide`); the Int32[] of the rows left out.
+}  // namespace
+
+std::vector<int32_t> apply_auto_filter(::engine::Worksheet& sheet, bool hide) {
+    std::vector<int32_t> hidden;
+    if (const std::optional<::engine::Area>& a = sheet.auto_filter()) {
+        for (int32_t row = a->first_row + 1; row <= a->last_row; ++row) {
+            bool shown = true;
+            for (const ::engine::FilterColumn& c : sheet.filter_columns())
+                if (c.field <= a->last_column - a->first_column)
+                    shown = shown && passes(c, sheet, row, a->first_column + c.field);
+            if (hide)
+                sheet.set_rows_hidden(row, 1, !shown);
+            if (!shown)
+                hidden.push_back(row);
+        }
+    }
+    return hidden;
+}
+
+namespace {
+
+// The Int32[] of the rows of the range below its first that a column's filter leaves out; with
+// `hide` they are hidden and the others shown.
 void* refresh(void* self, bool hide) {
     return call<void*>(nullptr, [&] {
         ::engine::Worksheet& sheet = receiver_as<AutoFilterObject>(self)->sheet();
         std::vector<clr::ObjectRef> hidden;
-        if (const std::optional<::engine::Area>& a = sheet.auto_filter()) {
-            for (int32_t row = a->first_row + 1; row <= a->last_row; ++row) {
-                bool shown = true;
-                for (const ::engine::FilterColumn& c : sheet.filter_columns())
-                    if (c.field <= a->last_column - a->first_column)
-                        shown = shown && passes(c, sheet, row, a->first_column + c.field);
-                if (hide)
-                    sheet.set_rows_hidden(row, 1, !shown);
-                if (!shown)
-                    hidden.push_back(clr::box_int32(row));
-            }
-        }
+        for (int32_t row : apply_auto_filter(sheet, hide))
+            hidden.push_back(clr::box_int32(row));
         const generic::ElementTag* tag = generic::element_by_tag("A4A29720");
         if (tag == nullptr)
             throw_not_supported("The API has no array of Int32.");
