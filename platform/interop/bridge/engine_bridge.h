@@ -124,13 +124,18 @@ inline bool engine_backed(const clr::Object& object) {
 // The receiver a trampoline resolved for the delegate it runs: receiver_as() of the same handle
 // during that call takes it instead of looking the handle up again. Scopes nest (a delegate may
 // reach Python, which calls other delegates).
+// A cell handle whose object was not made (deferred_cell_handle) is resolved to its cells and
+// position instead, with no object.
+class CellsObject;
 struct ResolvedReceiver {
     void* handle = nullptr;
     const clr::ObjectRef* object = nullptr;
+    CellsObject* cells = nullptr;
+    int32_t row = 0, column = 0;
 };
 // Read and written twice per delegate, so it lives in the static TLS block (initial-exec): an access
 // is one instruction instead of a call to __tls_get_addr. The loader keeps room there for the few
-// words that libraries opened later ask for; this library asks for two.
+// words that libraries opened later ask for; this library asks for four.
 inline thread_local ResolvedReceiver t_resolved_receiver __attribute__((tls_model("initial-exec")));
 inline ResolvedReceiver& resolved_receiver() { return t_resolved_receiver; }
 
@@ -140,6 +145,7 @@ public:
         : m_current(resolved_receiver()), m_saved(m_current) {
         m_current.handle = object ? handle : nullptr;
         m_current.object = &object;
+        m_current.cells = nullptr;
     }
     ~ReceiverScope() { m_current = m_saved; }
     ReceiverScope(const ReceiverScope&) = delete;
@@ -191,12 +197,47 @@ struct Trampoline<Fn, R (*)(void*, A...)> {
     static void* function() { return reinterpret_cast<void*>(&call); }
 };
 
-// The registration of `Fn` under `delegate`; `Trampolined` runs it behind the trampoline.
-template <auto Fn, bool Trampolined, class Type, class Function>
+// The cells and position of a cell handle whose object was not made; false for any other handle.
+struct DeferredCell {
+    CellsObject* cells;
+    int32_t row, column;
+};
+bool peek_cell(void* handle, DeferredCell& out);
+
+// The trampoline of delegates of Cell that need only the cell's sheet and position (they take them
+// with at_cell(), cell_and_calculation.cpp): a cell handle whose object was not made runs them
+// with its position, without making it; any other runs behind the trampoline.
+template <auto Fn, class Signature = decltype(Fn)>
+struct CellTrampoline;
+template <auto Fn, class R, class... A>
+struct CellTrampoline<Fn, R (*)(void*, A...)> {
+    static R call(void* self, A... args) {
+        DeferredCell cell;
+        if (!peek_cell(self, cell))
+            return Trampoline<Fn>::call(self, args...);
+        ResolvedReceiver& current = resolved_receiver();
+        const ResolvedReceiver saved = current;
+        current = ResolvedReceiver{self, nullptr, cell.cells, cell.row, cell.column};
+        struct Restore {
+            ResolvedReceiver& current;
+            const ResolvedReceiver& saved;
+            ~Restore() { current = saved; }
+        } restore{current, saved};
+        return Fn(self, args...);
+    }
+    static void* function() { return reinterpret_cast<void*>(&call); }
+};
+
+// The registration of `Fn` under `delegate`; `Trampolined` runs it behind the trampoline (`Cell`:
+// the cell trampoline).
+template <auto Fn, bool Trampolined, bool Cell = false, class Type, class Function>
 TypedEngineMethod<Type> engine_method(const Delegate<Type, Function>& delegate) {
     static_assert(std::is_same<decltype(Fn), Function>::value,
                   "the function's type is not the C function type of the delegate it is registered under");
-    if constexpr (Trampolined)
+    if constexpr (Cell)
+        return TypedEngineMethod<Type>(EngineMethod{delegate.type, delegate.name, CellTrampoline<Fn>::function(),
+                                                    &Trampoline<Fn>::owner, &Trampoline<Fn>::member});
+    else if constexpr (Trampolined)
         return TypedEngineMethod<Type>(EngineMethod{delegate.type, delegate.name, Trampoline<Fn>::function(),
                                                     &Trampoline<Fn>::owner, &Trampoline<Fn>::member});
     else
@@ -205,6 +246,8 @@ TypedEngineMethod<Type> engine_method(const Delegate<Type, Function>& delegate) 
 
 #define ENGINE_METHOD(delegate, fn) ::interop::bridge::engine_method<&(fn), true>(delegate)
 #define ENGINE_STATIC(delegate, fn) ::interop::bridge::engine_method<&(fn), false>(delegate)
+// A delegate of Cell behind the cell trampoline.
+#define ENGINE_CELL(delegate, fn) ::interop::bridge::engine_method<&(fn), true, true>(delegate)
 // An instance delegate that runs as written for every receiver (one that works on default-model
 // objects too, e.g. over the TypedList of any list object).
 #define ENGINE_ANY(delegate, fn) ENGINE_STATIC(delegate, fn)
@@ -442,6 +485,11 @@ public:
     std::shared_ptr<CellObject> cell(int32_t row, int32_t column);
 };
 
+// A new handle of the cell at a position of the sheet of `cells` (a reference of the sheet's cells
+// part; System.ArgumentOutOfRangeException outside the sheet). The handle holds the part and the
+// position; the cell object, the same as cell() makes, is made when something needs it.
+void* deferred_cell_handle(std::shared_ptr<void> cells, int32_t row, int32_t column);
+
 // Orvane.Tabrix.Cell: a position of a sheet (a view; equal for the same sheet and position).
 class CellObject final : public SheetBoundObject {
 public:
@@ -540,7 +588,7 @@ std::shared_ptr<EngineObject> engine_receiver(void* self, const clr::Type* decla
 template <class T>
 T* resolved_as(void* self) {
     const ResolvedReceiver& resolved = resolved_receiver();
-    if (self == nullptr || self != resolved.handle)
+    if (self == nullptr || self != resolved.handle || resolved.object == nullptr)
         return nullptr;
     clr::Object* raw = resolved.object->get();
     T* typed = typeid(*raw) == typeid(T) ? static_cast<T*>(raw) : dynamic_cast<T*>(raw);

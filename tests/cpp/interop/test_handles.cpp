@@ -1,6 +1,6 @@
 // The runtime's handle table under threads: handles made, read and released on several threads at
 // once (many of them released by another thread than the one that made them) stay distinct, lead
-// to their own object, and are each released once.
+// to their own object, and are each released once. Deferred handles make their object once.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -68,6 +68,46 @@ TEST(HandleTable, ThreadsMakeReadAndReleaseHandlesOfOneAnother) {
             clr::free_handle(handle);
         }
     EXPECT_EQ(left, kShared);
+    EXPECT_EQ(clr::live_handle_count(), live_before);
+}
+
+// A deferred handle's object, made from its keep (a count of the objects made) and word.
+clr::ObjectRef make_counted(const std::shared_ptr<void>& keep, uint64_t word) {
+    ++*static_cast<int*>(keep.get());
+    return clr::box_int32(static_cast<int32_t>(word));
+}
+clr::ObjectRef make_none(const std::shared_ptr<void>&, uint64_t) { return nullptr; }
+
+TEST(HandleTable, DeferredHandleMakesItsObjectOnceWhenFirstNeeded) {
+    const int64_t live_before = clr::live_handle_count();
+    auto made = std::make_shared<int>(0);
+    void* handle = clr::new_deferred_handle(&make_counted, made, 42);
+    void* plain = clr::new_handle(clr::box_int32(7));
+    EXPECT_EQ(clr::live_handle_count(), live_before + 2);
+    void* keep = nullptr;
+    uint64_t word = 0;
+    ASSERT_TRUE(clr::peek_deferred(handle, &make_counted, keep, word));
+    EXPECT_EQ(keep, made.get());
+    EXPECT_EQ(word, 42u);
+    EXPECT_FALSE(clr::peek_deferred(handle, &make_none, keep, word));
+    EXPECT_FALSE(clr::peek_deferred(plain, &make_counted, keep, word));
+    EXPECT_EQ(*made, 0);
+
+    clr::ObjectRef object = clr::target_of(handle);
+    EXPECT_EQ(value_of(handle), 42);
+    EXPECT_EQ(clr::target_of(handle), object);
+    EXPECT_EQ(*made, 1);
+    EXPECT_FALSE(clr::peek_deferred(handle, &make_counted, keep, word));  // made: an ordinary handle now
+
+    void* unmade = clr::new_deferred_handle(&make_counted, made, 1);
+    EXPECT_EQ(made.use_count(), 3);
+    for (void* h : {handle, unmade, plain}) {
+        clr::free_handle(h);
+        EXPECT_TRUE(is_released(h));
+        EXPECT_FALSE(clr::peek_deferred(h, &make_counted, keep, word));
+    }
+    EXPECT_EQ(*made, 1);
+    EXPECT_EQ(made.use_count(), 1);
     EXPECT_EQ(clr::live_handle_count(), live_before);
 }
 

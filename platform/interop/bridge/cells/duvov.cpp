@@ -20,7 +20,7 @@ void* get_at(void* self, int32_t row, int32_t column) {
     return call<void*>(nullptr, [&] {
         clr::ObjectRef keep;
         BorrowedReceiver<CellsObject> c = borrow_receiver<CellsObject>(self, keep);
-        return cell_handle(c.object, c.reference, row, column);
+        return deferred_cell_handle(std::shared_ptr<void>(c.reference, &c.object), row, column);
     });
 }
 
