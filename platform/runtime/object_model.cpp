@@ -368,7 +368,7 @@ struct HandleTable {
     struct Slot {
         ObjectRef object;
         DeferredMake make = nullptr;  // a deferred handle's maker, until its object is made
-        std::shared_ptr<void> keep;   // what a deferred handle keeps alive
+        ObjectRef owner;              // the object a deferred handle is made from
         uint64_t word = 0;
         uint32_t generation = 0;
         uint32_t next_free = 0;  // 1 + index of the next free slot, 0: none
@@ -432,26 +432,39 @@ Handle new_handle(ObjectRef object) {
     return reinterpret_cast<Handle>(HandleTable::handle_of(index, slot.generation));
 }
 
-Handle new_deferred_handle(DeferredMake make, std::shared_ptr<void> keep, uint64_t word) {
-    if (make == nullptr)
+Object* peek_target(Handle handle) noexcept {
+    if (handle == nullptr)
+        return nullptr;
+    HandleTable& table = handle_table();
+    std::lock_guard<standin::WordLock> lock(table.mutex);
+    HandleTable::Slot* slot = table.find(handle);
+    return slot != nullptr ? slot->object.get() : nullptr;
+}
+
+Handle new_deferred_handle(DeferredMake make, Handle owner, uint64_t word) {
+    if (make == nullptr || owner == nullptr)
         throw_null_reference();
     HandleTable& table = handle_table();
     std::lock_guard<standin::WordLock> lock(table.mutex);
+    HandleTable::Slot* from = table.find(owner);
+    if (from == nullptr || !from->object)
+        throw_invalid_operation("Handle is not initialized.");
+    ObjectRef object = from->object;  // before take(), which may move the slots
     uint32_t index;
     HandleTable::Slot& slot = table.take(index);
     slot.make = make;
-    slot.keep = std::move(keep);
+    slot.owner = std::move(object);
     slot.word = word;
     return reinterpret_cast<Handle>(HandleTable::handle_of(index, slot.generation));
 }
 
-bool peek_deferred(Handle handle, DeferredMake make, void*& keep, uint64_t& word) {
+bool peek_deferred(Handle handle, DeferredMake make, Object*& owner, uint64_t& word) {
     HandleTable& table = handle_table();
     std::lock_guard<standin::WordLock> lock(table.mutex);
     HandleTable::Slot* slot = table.find(handle);
     if (slot == nullptr || slot->make != make || slot->object)
         return false;
-    keep = slot->keep.get();
+    owner = slot->owner.get();
     word = slot->word;
     return true;
 }
@@ -461,7 +474,7 @@ ObjectRef target_of(Handle handle) {
         throw_null_reference();
     HandleTable& table = handle_table();
     DeferredMake make;
-    std::shared_ptr<void> keep;
+    ObjectRef owner;
     uint64_t word;
     {
         std::lock_guard<standin::WordLock> lock(table.mutex);
@@ -471,11 +484,11 @@ ObjectRef target_of(Handle handle) {
         if (slot->object)
             return slot->object;
         make = slot->make;
-        keep = slot->keep;
+        owner = slot->owner;
         word = slot->word;
     }
     // Made outside the lock, since making it may need handles; the first one made is kept.
-    ObjectRef made = make(keep, word);
+    ObjectRef made = make(owner, word);
     if (!made)
         throw_null_reference();
     std::lock_guard<standin::WordLock> lock(table.mutex);
@@ -486,14 +499,13 @@ ObjectRef target_of(Handle handle) {
         slot->object = std::move(made);
         slot->make = nullptr;
         slot->word = 0;
-        // The object keeps alive what it needs; the slot's keep goes with the handle.
+        // The object holds what it needs; the slot's owner goes with the handle.
     }
     return slot->object;
 }
 
 void free_handle(Handle handle) {
-    ObjectRef released;  // destroyed after the lock is left
-    std::shared_ptr<void> kept;
+    ObjectRef released, owner;  // destroyed after the lock is left
     {
         HandleTable& table = handle_table();
         std::lock_guard<standin::WordLock> lock(table.mutex);
@@ -501,9 +513,9 @@ void free_handle(Handle handle) {
         if (slot == nullptr)
             throw_invalid_operation("Handle is not initialized.");
         released = std::move(slot->object);
-        kept = std::move(slot->keep);
+        owner = std::move(slot->owner);
         slot->object.reset();
-        slot->keep.reset();
+        slot->owner.reset();
         slot->make = nullptr;
         slot->next_free = table.first_free;
         table.first_free = static_cast<uint32_t>(slot - table.slots.data()) + 1;

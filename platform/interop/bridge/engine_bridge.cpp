@@ -378,26 +378,26 @@ std::shared_ptr<CellObject> CellsObject::cell(int32_t row, int32_t column) {
 
 namespace {
 // The object of a deferred cell handle: what CellsObject::cell() makes, sharing the handle's
-// reference of the workbook object.
-clr::ObjectRef make_deferred_cell(const std::shared_ptr<void>& keep, uint64_t word) {
-    auto* cells = static_cast<CellsObject*>(keep.get());
-    return CellObject::make(std::shared_ptr<WorkbookObject>(keep, &cells->root()), cells->sheet_ref(),
+// reference of its cells part (which shares the workbook object's ownership).
+clr::ObjectRef make_deferred_cell(const clr::ObjectRef& owner, uint64_t word) {
+    auto& cells = static_cast<CellsObject&>(*owner);
+    return CellObject::make(std::shared_ptr<WorkbookObject>(owner, &cells.root()), cells.sheet_ref(),
                             static_cast<int32_t>(word >> 32), static_cast<int32_t>(static_cast<uint32_t>(word)));
 }
 }  // namespace
 
-void* deferred_cell_handle(std::shared_ptr<void> cells, int32_t row, int32_t column) {
+void* deferred_cell_handle(void* cells, int32_t row, int32_t column) {
     ::engine::check_cell(row, column);
     const uint64_t word = (uint64_t(static_cast<uint32_t>(row)) << 32) | static_cast<uint32_t>(column);
-    return clr::new_deferred_handle(&make_deferred_cell, std::move(cells), word);
+    return clr::new_deferred_handle(&make_deferred_cell, cells, word);
 }
 
 bool peek_cell(void* handle, DeferredCell& out) {
-    void* keep = nullptr;
+    clr::Object* owner = nullptr;
     uint64_t word = 0;
-    if (handle == nullptr || !clr::peek_deferred(handle, &make_deferred_cell, keep, word))
+    if (handle == nullptr || !clr::peek_deferred(handle, &make_deferred_cell, owner, word))
         return false;
-    out = DeferredCell{static_cast<CellsObject*>(keep), static_cast<int32_t>(word >> 32),
+    out = DeferredCell{static_cast<CellsObject*>(owner), static_cast<int32_t>(word >> 32),
                        static_cast<int32_t>(static_cast<uint32_t>(word))};
     return true;
 }

@@ -205,8 +205,8 @@ struct DeferredCell {
 bool peek_cell(void* handle, DeferredCell& out);
 
 // The trampoline of delegates of Cell that need only the cell's sheet and position (they take them
-// with at_cell(), cell_and_calculation.cpp): a cell handle whose object was not made runs them
-// with its position, without making it; any other runs behind the trampoline.
+// with at(), cell_and_calculation.cpp): a cell handle whose object was not made runs them with
+// its position, without making it; any other runs behind the trampoline.
 template <auto Fn, class Signature = decltype(Fn)>
 struct CellTrampoline;
 template <auto Fn, class R, class... A>
@@ -225,29 +225,37 @@ struct CellTrampoline<Fn, R (*)(void*, A...)> {
         } restore{current, saved};
         return Fn(self, args...);
     }
-    static void* function() { return reinterpret_cast<void*>(&call); }
 };
 
-// The registration of `Fn` under `delegate`; `Trampolined` runs it behind the trampoline (`Cell`:
-// the cell trampoline).
-template <auto Fn, bool Trampolined, bool Cell = false, class Type, class Function>
+// The registration of `Fn` under `delegate`; `Trampolined` runs it behind the trampoline.
+template <auto Fn, bool Trampolined, class Type, class Function>
 TypedEngineMethod<Type> engine_method(const Delegate<Type, Function>& delegate) {
     static_assert(std::is_same<decltype(Fn), Function>::value,
                   "the function's type is not the C function type of the delegate it is registered under");
-    if constexpr (Cell)
-        return TypedEngineMethod<Type>(EngineMethod{delegate.type, delegate.name, CellTrampoline<Fn>::function(),
-                                                    &Trampoline<Fn>::owner, &Trampoline<Fn>::member});
-    else if constexpr (Trampolined)
+    if constexpr (Trampolined)
         return TypedEngineMethod<Type>(EngineMethod{delegate.type, delegate.name, Trampoline<Fn>::function(),
                                                     &Trampoline<Fn>::owner, &Trampoline<Fn>::member});
     else
         return TypedEngineMethod<Type>(EngineMethod{delegate.type, delegate.name, reinterpret_cast<void*>(Fn), nullptr, nullptr});
 }
 
+// The registration of `Entry`, a function of the delegate's type that runs in front of `Fn`'s
+// trampoline: it answers the calls it can and hands the others to Trampoline<Fn>::call.
+template <auto Fn, auto Entry, class Type, class Function>
+TypedEngineMethod<Type> engine_entry(const Delegate<Type, Function>& delegate) {
+    static_assert(std::is_same<decltype(Fn), Function>::value && std::is_same<decltype(Entry), Function>::value,
+                  "the function's type is not the C function type of the delegate it is registered under");
+    return TypedEngineMethod<Type>(EngineMethod{delegate.type, delegate.name, reinterpret_cast<void*>(Entry),
+                                                &Trampoline<Fn>::owner, &Trampoline<Fn>::member});
+}
+
 #define ENGINE_METHOD(delegate, fn) ::interop::bridge::engine_method<&(fn), true>(delegate)
 #define ENGINE_STATIC(delegate, fn) ::interop::bridge::engine_method<&(fn), false>(delegate)
+// `entry` in front of the trampoline of `fn`.
+#define ENGINE_ENTRY(delegate, fn, entry) ::interop::bridge::engine_entry<&(fn), &(entry)>(delegate)
 // A delegate of Cell behind the cell trampoline.
-#define ENGINE_CELL(delegate, fn) ::interop::bridge::engine_method<&(fn), true, true>(delegate)
+#define ENGINE_CELL(delegate, fn) \
+    ::interop::bridge::engine_entry<&(fn), &::interop::bridge::CellTrampoline<&(fn)>::call>(delegate)
 // An instance delegate that runs as written for every receiver (one that works on default-model
 // objects too, e.g. over the TypedList of any list object).
 #define ENGINE_ANY(delegate, fn) ENGINE_STATIC(delegate, fn)
@@ -485,10 +493,10 @@ public:
     std::shared_ptr<CellObject> cell(int32_t row, int32_t column);
 };
 
-// A new handle of the cell at a position of the sheet of `cells` (a reference of the sheet's cells
-// part; System.ArgumentOutOfRangeException outside the sheet). The handle holds the part and the
-// position; the cell object, the same as cell() makes, is made when something needs it.
-void* deferred_cell_handle(std::shared_ptr<void> cells, int32_t row, int32_t column);
+// A new handle of the cell at a position of the sheet of `cells` (a live handle of a CellsObject;
+// System.ArgumentOutOfRangeException outside the sheet). The handle holds a reference of the part
+// and the position; the cell object, the same as cell() makes, is made when something needs it.
+void* deferred_cell_handle(void* cells, int32_t row, int32_t column);
 
 // Orvane.Tabrix.Cell: a position of a sheet (a view; equal for the same sheet and position).
 class CellObject final : public SheetBoundObject {

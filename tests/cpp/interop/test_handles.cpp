@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -12,13 +13,15 @@
 
 namespace {
 
-int32_t value_of(void* handle) {
-    auto boxed = std::dynamic_pointer_cast<clr::BoxedValue>(clr::target_of(handle));
+int32_t number_of(const clr::ObjectRef& object) {
+    auto boxed = std::dynamic_pointer_cast<clr::BoxedValue>(object);
     int32_t value = -1;
     if (boxed && boxed->bytes().size() == sizeof value)
         std::memcpy(&value, boxed->bytes().data(), sizeof value);
     return value;
 }
+
+int32_t value_of(void* handle) { return number_of(clr::target_of(handle)); }
 
 bool is_released(void* handle) {
     try {
@@ -71,43 +74,50 @@ TEST(HandleTable, ThreadsMakeReadAndReleaseHandlesOfOneAnother) {
     EXPECT_EQ(clr::live_handle_count(), live_before);
 }
 
-// A deferred handle's object, made from its keep (a count of the objects made) and word.
-clr::ObjectRef make_counted(const std::shared_ptr<void>& keep, uint64_t word) {
-    ++*static_cast<int*>(keep.get());
-    return clr::box_int32(static_cast<int32_t>(word));
+int g_made = 0;
+
+// A deferred handle's object: its owner's number plus its word.
+clr::ObjectRef make_sum(const clr::ObjectRef& owner, uint64_t word) {
+    ++g_made;
+    return clr::box_int32(number_of(owner) + static_cast<int32_t>(word));
 }
-clr::ObjectRef make_none(const std::shared_ptr<void>&, uint64_t) { return nullptr; }
+clr::ObjectRef make_none(const clr::ObjectRef&, uint64_t) { return nullptr; }
 
 TEST(HandleTable, DeferredHandleMakesItsObjectOnceWhenFirstNeeded) {
     const int64_t live_before = clr::live_handle_count();
-    auto made = std::make_shared<int>(0);
-    void* handle = clr::new_deferred_handle(&make_counted, made, 42);
-    void* plain = clr::new_handle(clr::box_int32(7));
-    EXPECT_EQ(clr::live_handle_count(), live_before + 2);
-    void* keep = nullptr;
+    clr::ObjectRef number = clr::box_int32(40);
+    std::weak_ptr<clr::Object> watch = number;
+    void* owner = clr::new_handle(std::move(number));
+    void* handle = clr::new_deferred_handle(&make_sum, owner, 2);
+    void* unmade = clr::new_deferred_handle(&make_sum, owner, 3);
+    EXPECT_EQ(clr::live_handle_count(), live_before + 3);
+    clr::Object* seen = nullptr;
     uint64_t word = 0;
-    ASSERT_TRUE(clr::peek_deferred(handle, &make_counted, keep, word));
-    EXPECT_EQ(keep, made.get());
-    EXPECT_EQ(word, 42u);
-    EXPECT_FALSE(clr::peek_deferred(handle, &make_none, keep, word));
-    EXPECT_FALSE(clr::peek_deferred(plain, &make_counted, keep, word));
-    EXPECT_EQ(*made, 0);
+    ASSERT_TRUE(clr::peek_deferred(handle, &make_sum, seen, word));
+    EXPECT_EQ(seen, clr::peek_target(owner));
+    EXPECT_EQ(word, 2u);
+    EXPECT_EQ(clr::peek_target(handle), nullptr);
+    EXPECT_FALSE(clr::peek_deferred(handle, &make_none, seen, word));
+    EXPECT_FALSE(clr::peek_deferred(owner, &make_sum, seen, word));
 
-    clr::ObjectRef object = clr::target_of(handle);
+    clr::free_handle(owner);  // the deferred handles hold its object
+    EXPECT_FALSE(watch.expired());
+    EXPECT_THROW(clr::new_deferred_handle(&make_sum, owner, 0), clr::Exception);
+    const int made = g_made;
     EXPECT_EQ(value_of(handle), 42);
-    EXPECT_EQ(clr::target_of(handle), object);
-    EXPECT_EQ(*made, 1);
-    EXPECT_FALSE(clr::peek_deferred(handle, &make_counted, keep, word));  // made: an ordinary handle now
+    EXPECT_EQ(clr::target_of(handle), clr::target_of(handle));
+    EXPECT_EQ(g_made, made + 1);
+    EXPECT_EQ(clr::peek_target(handle), clr::target_of(handle).get());
+    EXPECT_FALSE(clr::peek_deferred(handle, &make_sum, seen, word));  // made: an ordinary handle now
 
-    void* unmade = clr::new_deferred_handle(&make_counted, made, 1);
-    EXPECT_EQ(made.use_count(), 3);
-    for (void* h : {handle, unmade, plain}) {
+    for (void* h : {handle, unmade}) {
         clr::free_handle(h);
         EXPECT_TRUE(is_released(h));
-        EXPECT_FALSE(clr::peek_deferred(h, &make_counted, keep, word));
+        EXPECT_EQ(clr::peek_target(h), nullptr);
+        EXPECT_FALSE(clr::peek_deferred(h, &make_sum, seen, word));
     }
-    EXPECT_EQ(*made, 1);
-    EXPECT_EQ(made.use_count(), 1);
+    EXPECT_EQ(g_made, made + 1);
+    EXPECT_TRUE(watch.expired());
     EXPECT_EQ(clr::live_handle_count(), live_before);
 }
 
