@@ -38,9 +38,9 @@ void* get_at_direct(void* self, int32_t row, int32_t column) {
 
 void* get_named(void* self, const StringArg* name) {
     return call<void*>(nullptr, [&] {
-        auto c = cells(self);
+        cells(self);
         ::engine::CellPos pos = ::engine::parse_cell_name(text(name, "cellName"));
-        return cell_handle(*c, pos.row, pos.column);
+        return deferred_cell_handle(self, pos.row, pos.column);
     });
 }
 
