@@ -195,6 +195,20 @@ CLR_API Handle new_handle(ObjectRef object);
 CLR_API ObjectRef target_of(Handle handle);
 // Releases a live handle (InvalidOperationException otherwise).
 CLR_API void free_handle(Handle handle);
+
+// The object behind a live handle without a reference of its own, for the length of a call that
+// holds the handle; null for a null, unknown or released handle, or a deferred one not made yet.
+CLR_API Object* peek_target(Handle handle) noexcept;
+
+// A handle whose object is made when it is first needed: until then the handle holds a reference of
+// the object of `owner` (a live handle) and a word, which code that knows `make` reads without
+// making the object (peek_deferred); target_of makes it once with make(owner's object, word) and
+// keeps it. Everything else about the handle is as for new_handle.
+using DeferredMake = ObjectRef (*)(const ObjectRef& owner, uint64_t word);
+CLR_API Handle new_deferred_handle(DeferredMake make, Handle owner, uint64_t word);
+// A live handle of `make` whose object is not made yet: true, with its owner's object and its word.
+// False for any other handle, live or not.
+CLR_API bool peek_deferred(Handle handle, DeferredMake make, Object*& owner, uint64_t& word);
 CLR_API int64_t live_handle_count();
 
 // UTF-8 and UTF-16 (ill-formed input is replaced by U+FFFD).

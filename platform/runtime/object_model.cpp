@@ -362,12 +362,17 @@ namespace {
 
 // A handle names a slot of the table and the generation of that slot: a slot is used again once
 // freed, under a new generation, so a released handle stays unknown (until its slot has been
-// reused 2**32 times). The low four bits are always clear.
+// reused 2**32 times). The low four bits are always clear. A slot is live while it holds an object
+// or, for a deferred handle, the maker of one.
 struct HandleTable {
     struct Slot {
         ObjectRef object;
+        DeferredMake make = nullptr;  // a deferred handle's maker, until its object is made
+        ObjectRef owner;              // the object a deferred handle is made from
+        uint64_t word = 0;
         uint32_t generation = 0;
         uint32_t next_free = 0;  // 1 + index of the next free slot, 0: none
+        bool live() const { return object || make != nullptr; }
     };
     static constexpr uint64_t kMaxSlots = uint64_t(1) << 28;
 
@@ -387,7 +392,25 @@ struct HandleTable {
         if ((value & 15) != 0 || index >= slots.size())
             return nullptr;
         Slot& slot = slots[static_cast<size_t>(index)];
-        return slot.object && slot.generation == generation ? &slot : nullptr;
+        return slot.live() && slot.generation == generation ? &slot : nullptr;
+    }
+    // A free slot, taken (the lock held).
+    Slot& take(uint32_t& index) {
+        if (first_free != 0) {
+            index = first_free - 1;
+            first_free = slots[index].next_free;
+        } else {
+            if (slots.size() >= kMaxSlots)
+                throw std::bad_alloc();
+            index = static_cast<uint32_t>(slots.size());
+            slots.emplace_back();
+        }
+        Slot& slot = slots[index];
+        if (++slot.generation == 0)  // generation 0 with slot 0 would be the null handle
+            slot.generation = 1;
+        slot.next_free = 0;
+        ++live;
+        return slot;
     }
 };
 
@@ -404,37 +427,85 @@ Handle new_handle(ObjectRef object) {
     HandleTable& table = handle_table();
     std::lock_guard<standin::WordLock> lock(table.mutex);
     uint32_t index;
-    if (table.first_free != 0) {
-        index = table.first_free - 1;
-        table.first_free = table.slots[index].next_free;
-    } else {
-        if (table.slots.size() >= HandleTable::kMaxSlots)
-            throw std::bad_alloc();
-        index = static_cast<uint32_t>(table.slots.size());
-        table.slots.emplace_back();
-    }
-    HandleTable::Slot& slot = table.slots[index];
-    if (++slot.generation == 0)  // generation 0 with slot 0 would be the null handle
-        slot.generation = 1;
+    HandleTable::Slot& slot = table.take(index);
     slot.object = std::move(object);
-    slot.next_free = 0;
-    ++table.live;
     return reinterpret_cast<Handle>(HandleTable::handle_of(index, slot.generation));
+}
+
+Object* peek_target(Handle handle) noexcept {
+    if (handle == nullptr)
+        return nullptr;
+    HandleTable& table = handle_table();
+    std::lock_guard<standin::WordLock> lock(table.mutex);
+    HandleTable::Slot* slot = table.find(handle);
+    return slot != nullptr ? slot->object.get() : nullptr;
+}
+
+Handle new_deferred_handle(DeferredMake make, Handle owner, uint64_t word) {
+    if (make == nullptr || owner == nullptr)
+        throw_null_reference();
+    HandleTable& table = handle_table();
+    std::lock_guard<standin::WordLock> lock(table.mutex);
+    HandleTable::Slot* from = table.find(owner);
+    if (from == nullptr || !from->object)
+        throw_invalid_operation("Handle is not initialized.");
+    ObjectRef object = from->object;  // before take(), which may move the slots
+    uint32_t index;
+    HandleTable::Slot& slot = table.take(index);
+    slot.make = make;
+    slot.owner = std::move(object);
+    slot.word = word;
+    return reinterpret_cast<Handle>(HandleTable::handle_of(index, slot.generation));
+}
+
+bool peek_deferred(Handle handle, DeferredMake make, Object*& owner, uint64_t& word) {
+    HandleTable& table = handle_table();
+    std::lock_guard<standin::WordLock> lock(table.mutex);
+    HandleTable::Slot* slot = table.find(handle);
+    if (slot == nullptr || slot->make != make || slot->object)
+        return false;
+    owner = slot->owner.get();
+    word = slot->word;
+    return true;
 }
 
 ObjectRef target_of(Handle handle) {
     if (handle == nullptr)
         throw_null_reference();
     HandleTable& table = handle_table();
+    DeferredMake make;
+    ObjectRef owner;
+    uint64_t word;
+    {
+        std::lock_guard<standin::WordLock> lock(table.mutex);
+        HandleTable::Slot* slot = table.find(handle);
+        if (slot == nullptr)
+            throw_invalid_operation("Handle is not initialized.");
+        if (slot->object)
+            return slot->object;
+        make = slot->make;
+        owner = slot->owner;
+        word = slot->word;
+    }
+    // Made outside the lock, since making it may need handles; the first one made is kept.
+    ObjectRef made = make(owner, word);
+    if (!made)
+        throw_null_reference();
     std::lock_guard<standin::WordLock> lock(table.mutex);
     HandleTable::Slot* slot = table.find(handle);
     if (slot == nullptr)
         throw_invalid_operation("Handle is not initialized.");
+    if (!slot->object) {
+        slot->object = std::move(made);
+        slot->make = nullptr;
+        slot->word = 0;
+        // The object holds what it needs; the slot's owner goes with the handle.
+    }
     return slot->object;
 }
 
 void free_handle(Handle handle) {
-    ObjectRef released;  // destroyed after the lock is left
+    ObjectRef released, owner;  // destroyed after the lock is left
     {
         HandleTable& table = handle_table();
         std::lock_guard<standin::WordLock> lock(table.mutex);
@@ -442,7 +513,10 @@ void free_handle(Handle handle) {
         if (slot == nullptr)
             throw_invalid_operation("Handle is not initialized.");
         released = std::move(slot->object);
+        owner = std::move(slot->owner);
         slot->object.reset();
+        slot->owner.reset();
+        slot->make = nullptr;
         slot->next_free = table.first_free;
         table.first_free = static_cast<uint32_t>(slot - table.slots.data()) + 1;
         --table.live;

@@ -370,6 +370,27 @@ class Addresses(unittest.TestCase):
         sheets.remove_at("Data")
         self.assertIn("InvalidOperationException", clr_error(self, cell.put_value, 1))
 
+    def test_held_cells_by_position_follow_their_workbook(self):
+        wb = t.Workbook()
+        data = wb.worksheets.add("Data")
+        first, again = data.duvov.get(1, 2), data.duvov.get(1, 2)
+        first.put_value(5)
+        self.assertIsNot(first, again)
+        self.assertEqual(first, data.duvov.get("C2"))
+        self.assertEqual(hash(again), hash(data.duvov.get("C2")))
+        self.assertNotEqual(first, data.duvov.get(2, 1))
+        again.html_string = "<b>5</b>"  # a member the cell keeps on itself
+        self.assertEqual((again.html_string, again.value, again.type), ("<b>5</b>", 5, V.IS_NUMERIC))
+        self.assertEqual((first.row, first.column, first.value), (1, 2, 5))
+        unread = data.duvov.get(0, 0)
+        wb.worksheets.remove_at("Data")
+        for cell in (first, again, unread):
+            for member in (lambda: cell.value, lambda: cell.put_value(1)):
+                self.assertIn("InvalidOperationException", clr_error(self, member))
+        held = wb.worksheets.get(0).duvov.get(0, 0)
+        wb.__exit__(None, None, None)
+        self.assertIn("ObjectDisposedException", clr_error(self, lambda: held.value))
+
 
 if __name__ == "__main__":
     unittest.main()

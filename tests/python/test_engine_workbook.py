@@ -82,6 +82,8 @@ class DefaultModelObjects(unittest.TestCase):
         sheets = wb.worksheets
         self.assertIsNone(sheets.get(0))
         self.assertEqual(sheets.add(), 0)
+        cells = sheets[0].duvov  # of the default model too: no cell behind its fetches
+        self.assertEqual((cells.get(1, 2), cells.get_cell(1, 2), cells.get("C2")), (None, None, None))
         s = wb.settings
         self.assertIs(s.date1904, False)
         s.date1904 = True

@@ -376,6 +376,32 @@ std::shared_ptr<CellObject> CellsObject::cell(int32_t row, int32_t column) {
     return CellObject::make(root(), sheet_ref(), row, column);
 }
 
+namespace {
+// The object of a deferred cell handle: what CellsObject::cell() makes, sharing the handle's
+// reference of its cells part (which shares the workbook object's ownership).
+clr::ObjectRef make_deferred_cell(const clr::ObjectRef& owner, uint64_t word) {
+    auto& cells = static_cast<CellsObject&>(*owner);
+    return CellObject::make(std::shared_ptr<WorkbookObject>(owner, &cells.root()), cells.sheet_ref(),
+                            static_cast<int32_t>(word >> 32), static_cast<int32_t>(static_cast<uint32_t>(word)));
+}
+}  // namespace
+
+void* deferred_cell_handle(void* cells, int32_t row, int32_t column) {
+    ::engine::check_cell(row, column);
+    const uint64_t word = (uint64_t(static_cast<uint32_t>(row)) << 32) | static_cast<uint32_t>(column);
+    return clr::new_deferred_handle(&make_deferred_cell, cells, word);
+}
+
+bool peek_cell(void* handle, DeferredCell& out) {
+    clr::Object* owner = nullptr;
+    uint64_t word = 0;
+    if (handle == nullptr || !clr::peek_deferred(handle, &make_deferred_cell, owner, word))
+        return false;
+    out = DeferredCell{static_cast<CellsObject*>(owner), static_cast<int32_t>(word >> 32),
+                       static_cast<int32_t>(static_cast<uint32_t>(word))};
+    return true;
+}
+
 CellObject::CellObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet, int32_t row, int32_t column)
     : SheetBoundObject(bridge::bound_type_of<CellObject>(), root, false, std::move(sheet)), m_row(row), m_column(column) {
     ::engine::check_cell(row, column);

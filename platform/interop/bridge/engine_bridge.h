@@ -124,13 +124,18 @@ inline bool engine_backed(const clr::Object& object) {
 // The receiver a trampoline resolved for the delegate it runs: receiver_as() of the same handle
 // during that call takes it instead of looking the handle up again. Scopes nest (a delegate may
 // reach Python, which calls other delegates).
+// A cell handle whose object was not made (deferred_cell_handle) is resolved to its cells and
+// position instead, with no object.
+class CellsObject;
 struct ResolvedReceiver {
     void* handle = nullptr;
     const clr::ObjectRef* object = nullptr;
+    CellsObject* cells = nullptr;
+    int32_t row = 0, column = 0;
 };
 // Read and written twice per delegate, so it lives in the static TLS block (initial-exec): an access
 // is one instruction instead of a call to __tls_get_addr. The loader keeps room there for the few
-// words that libraries opened later ask for; this library asks for two.
+// words that libraries opened later ask for; this library asks for four.
 inline thread_local ResolvedReceiver t_resolved_receiver __attribute__((tls_model("initial-exec")));
 inline ResolvedReceiver& resolved_receiver() { return t_resolved_receiver; }
 
@@ -140,6 +145,7 @@ public:
         : m_current(resolved_receiver()), m_saved(m_current) {
         m_current.handle = object ? handle : nullptr;
         m_current.object = &object;
+        m_current.cells = nullptr;
     }
     ~ReceiverScope() { m_current = m_saved; }
     ReceiverScope(const ReceiverScope&) = delete;
@@ -191,6 +197,36 @@ struct Trampoline<Fn, R (*)(void*, A...)> {
     static void* function() { return reinterpret_cast<void*>(&call); }
 };
 
+// The cells and position of a cell handle whose object was not made; false for any other handle.
+struct DeferredCell {
+    CellsObject* cells;
+    int32_t row, column;
+};
+bool peek_cell(void* handle, DeferredCell& out);
+
+// The trampoline of delegates of Cell that need only the cell's sheet and position (they take them
+// with at(), cell_and_calculation.cpp): a cell handle whose object was not made runs them with
+// its position, without making it; any other runs behind the trampoline.
+template <auto Fn, class Signature = decltype(Fn)>
+struct CellTrampoline;
+template <auto Fn, class R, class... A>
+struct CellTrampoline<Fn, R (*)(void*, A...)> {
+    static R call(void* self, A... args) {
+        DeferredCell cell;
+        if (!peek_cell(self, cell))
+            return Trampoline<Fn>::call(self, args...);
+        ResolvedReceiver& current = resolved_receiver();
+        const ResolvedReceiver saved = current;
+        current = ResolvedReceiver{self, nullptr, cell.cells, cell.row, cell.column};
+        struct Restore {
+            ResolvedReceiver& current;
+            const ResolvedReceiver& saved;
+            ~Restore() { current = saved; }
+        } restore{current, saved};
+        return Fn(self, args...);
+    }
+};
+
 // The registration of `Fn` under `delegate`; `Trampolined` runs it behind the trampoline.
 template <auto Fn, bool Trampolined, class Type, class Function>
 TypedEngineMethod<Type> engine_method(const Delegate<Type, Function>& delegate) {
@@ -203,8 +239,23 @@ TypedEngineMethod<Type> engine_method(const Delegate<Type, Function>& delegate) 
         return TypedEngineMethod<Type>(EngineMethod{delegate.type, delegate.name, reinterpret_cast<void*>(Fn), nullptr, nullptr});
 }
 
+// The registration of `Entry`, a function of the delegate's type that runs in front of `Fn`'s
+// trampoline: it answers the calls it can and hands the others to Trampoline<Fn>::call.
+template <auto Fn, auto Entry, class Type, class Function>
+TypedEngineMethod<Type> engine_entry(const Delegate<Type, Function>& delegate) {
+    static_assert(std::is_same<decltype(Fn), Function>::value && std::is_same<decltype(Entry), Function>::value,
+                  "the function's type is not the C function type of the delegate it is registered under");
+    return TypedEngineMethod<Type>(EngineMethod{delegate.type, delegate.name, reinterpret_cast<void*>(Entry),
+                                                &Trampoline<Fn>::owner, &Trampoline<Fn>::member});
+}
+
 #define ENGINE_METHOD(delegate, fn) ::interop::bridge::engine_method<&(fn), true>(delegate)
 #define ENGINE_STATIC(delegate, fn) ::interop::bridge::engine_method<&(fn), false>(delegate)
+// `entry` in front of the trampoline of `fn`.
+#define ENGINE_ENTRY(delegate, fn, entry) ::interop::bridge::engine_entry<&(fn), &(entry)>(delegate)
+// A delegate of Cell behind the cell trampoline.
+#define ENGINE_CELL(delegate, fn) \
+    ::interop::bridge::engine_entry<&(fn), &::interop::bridge::CellTrampoline<&(fn)>::call>(delegate)
 // An instance delegate that runs as written for every receiver (one that works on default-model
 // objects too, e.g. over the TypedList of any list object).
 #define ENGINE_ANY(delegate, fn) ENGINE_STATIC(delegate, fn)
@@ -442,6 +493,11 @@ public:
     std::shared_ptr<CellObject> cell(int32_t row, int32_t column);
 };
 
+// A new handle of the cell at a position of the sheet of `cells` (a live handle of a CellsObject;
+// System.ArgumentOutOfRangeException outside the sheet). The handle holds a reference of the part
+// and the position; the cell object, the same as cell() makes, is made when something needs it.
+void* deferred_cell_handle(void* cells, int32_t row, int32_t column);
+
 // Orvane.Tabrix.Cell: a position of a sheet (a view; equal for the same sheet and position).
 class CellObject final : public SheetBoundObject {
 public:
@@ -540,7 +596,7 @@ std::shared_ptr<EngineObject> engine_receiver(void* self, const clr::Type* decla
 template <class T>
 T* resolved_as(void* self) {
     const ResolvedReceiver& resolved = resolved_receiver();
-    if (self == nullptr || self != resolved.handle)
+    if (self == nullptr || self != resolved.handle || resolved.object == nullptr)
         return nullptr;
     clr::Object* raw = resolved.object->get();
     T* typed = typeid(*raw) == typeid(T) ? static_cast<T*>(raw) : dynamic_cast<T*>(raw);

@@ -17,16 +17,22 @@ using ::engine::Syntax;
 
 struct At {
     clr::ObjectRef keep;  // holds the cell unless the trampoline's reference does
-    CellObject& cell;
+    CellObject* cell;     // null for a cell handle whose object was not made
     ::engine::Worksheet& sheet;
     int32_t row, column;
 };
 
-// borrow_receiver has checked that the cell's sheet is usable.
+// The receiver of a delegate on a cell; the cell trampoline's deferred cell first. Either way the
+// cell's sheet has been checked usable.
 At at(void* self) {
+    const ResolvedReceiver& resolved = resolved_receiver();
+    if (self != nullptr && self == resolved.handle && resolved.cells != nullptr) {
+        resolved.cells->check_usable();
+        return At{nullptr, nullptr, *resolved.cells->sheet_ref(), resolved.row, resolved.column};
+    }
     clr::ObjectRef keep;
     CellObject& cell = borrow_receiver<CellObject>(self, keep).object;
-    return At{std::move(keep), cell, *cell.sheet_ref(), cell.row(), cell.column()};
+    return At{std::move(keep), &cell, *cell.sheet_ref(), cell.row(), cell.column()};
 }
 
 ::engine::DateSystem system_of(const At& a) { return a.sheet.workbook().date_system(); }
@@ -503,7 +509,7 @@ PyRef get_name(void* self) {
     });
 }
 void* get_worksheet(void* self) {
-    return call<void*>(nullptr, [&] { return handle_of(worksheet_of(at(self).cell)); });
+    return call<void*>(nullptr, [&] { return handle_of(worksheet_of(*at(self).cell)); });
 }
 
 bool get_is_merged(void* self) {
@@ -520,7 +526,7 @@ void* get_merged_range(void* self) {
         ::engine::Area area;
         if (!a.sheet.merged_area_at(a.row, a.column, area))
             return static_cast<void*>(nullptr);
-        return range_handle(a.cell, area);
+        return range_handle(*a.cell, area);
     });
 }
 
@@ -530,7 +536,7 @@ void* get_comment(void* self) {
         long index = a.sheet.comment_index(a.row, a.column);
         if (index < 0)
             return static_cast<void*>(nullptr);
-        return handle_of(std::make_shared<CommentObject>(a.cell.root(), a.cell.sheet_ref(), static_cast<size_t>(index)));
+        return handle_of(std::make_shared<CommentObject>(a.cell->root(), a.cell->sheet_ref(), static_cast<size_t>(index)));
     });
 }
 
@@ -547,7 +553,7 @@ void cell_copy(void* self, void* source) {
     call_void([&] {
         At a = at(self);
         auto from = argument_as<CellObject>(source, "cell");
-        if (from->equals(a.cell))
+        if (from->equals(*a.cell))
             return;
         copy_cell(from->sheet(), from->row(), from->column(), a.sheet, a.row, a.column);
     });
@@ -557,34 +563,34 @@ bool cell_equals(void* self, void* other) {
     return call<bool>(false, [&] {
         At a = at(self);
         auto cell = argument_as<CellObject>(other, "cell", true);
-        return cell != nullptr && cell->equals(a.cell);
+        return cell != nullptr && cell->equals(*a.cell);
     });
 }
 
 const EngineClass<api::Cell::type> kCell = {
     ENGINE_METHOD(api::Cell::call_000_IsRichText, is_rich_text),
-    ENGINE_METHOD(api::Cell::call_000_PutValue, put_bool),
-    ENGINE_METHOD(api::Cell::call_001_PutValue, put_int),
-    ENGINE_METHOD(api::Cell::call_002_PutValue, put_double),
-    ENGINE_METHOD(api::Cell::call_003_PutValue, put_string_3),
-    ENGINE_METHOD(api::Cell::call_004_PutValue, put_string_2),
-    ENGINE_METHOD(api::Cell::call_005_PutValue, put_string),
-    ENGINE_METHOD(api::Cell::call_006_PutValue, put_datetime),
-    ENGINE_METHOD(api::Cell::call_007_PutValue, put_object),
-    ENGINE_METHOD(api::Cell::get_Value, get_value),
-    ENGINE_METHOD(api::Cell::set_Value, set_value),
-    ENGINE_METHOD(api::Cell::get_Type, get_type),
-    ENGINE_METHOD(api::Cell::get_IsErrorValue, get_is_error_value),
-    ENGINE_METHOD(api::Cell::get_IsNumericValue, get_is_numeric_value),
-    ENGINE_METHOD(api::Cell::get_IntValue, get_int_value),
-    ENGINE_METHOD(api::Cell::get_DoubleValue, get_double_value),
-    ENGINE_METHOD(api::Cell::get_FloatValue, get_float_value),
-    ENGINE_METHOD(api::Cell::get_BoolValue, get_bool_value),
-    ENGINE_METHOD(api::Cell::get_DateTimeValue, get_datetime_value),
-    ENGINE_METHOD(api::Cell::get_StringValue, get_string_value),
-    ENGINE_METHOD(api::Cell::get_DisplayStringValue, get_string_value),
-    ENGINE_METHOD(api::Cell::get_StringValueWithoutFormat, get_string_value_without_format),
-    ENGINE_METHOD(api::Cell::call_000_GetStringValue, get_string_value_by),
+    ENGINE_CELL(api::Cell::call_000_PutValue, put_bool),
+    ENGINE_CELL(api::Cell::call_001_PutValue, put_int),
+    ENGINE_CELL(api::Cell::call_002_PutValue, put_double),
+    ENGINE_CELL(api::Cell::call_003_PutValue, put_string_3),
+    ENGINE_CELL(api::Cell::call_004_PutValue, put_string_2),
+    ENGINE_CELL(api::Cell::call_005_PutValue, put_string),
+    ENGINE_CELL(api::Cell::call_006_PutValue, put_datetime),
+    ENGINE_CELL(api::Cell::call_007_PutValue, put_object),
+    ENGINE_CELL(api::Cell::get_Value, get_value),
+    ENGINE_CELL(api::Cell::set_Value, set_value),
+    ENGINE_CELL(api::Cell::get_Type, get_type),
+    ENGINE_CELL(api::Cell::get_IsErrorValue, get_is_error_value),
+    ENGINE_CELL(api::Cell::get_IsNumericValue, get_is_numeric_value),
+    ENGINE_CELL(api::Cell::get_IntValue, get_int_value),
+    ENGINE_CELL(api::Cell::get_DoubleValue, get_double_value),
+    ENGINE_CELL(api::Cell::get_FloatValue, get_float_value),
+    ENGINE_CELL(api::Cell::get_BoolValue, get_bool_value),
+    ENGINE_CELL(api::Cell::get_DateTimeValue, get_datetime_value),
+    ENGINE_CELL(api::Cell::get_StringValue, get_string_value),
+    ENGINE_CELL(api::Cell::get_DisplayStringValue, get_string_value),
+    ENGINE_CELL(api::Cell::get_StringValueWithoutFormat, get_string_value_without_format),
+    ENGINE_CELL(api::Cell::call_000_GetStringValue, get_string_value_by),
     ENGINE_METHOD(api::Cell::get_Formula, get_formula),
     ENGINE_METHOD(api::Cell::set_Formula, set_formula),
     ENGINE_METHOD(api::Cell::get_FormulaLocal, get_formula),
@@ -613,9 +619,9 @@ const EngineClass<api::Cell::type> kCell = {
     ENGINE_METHOD(api::Cell::call_000_RemoveArrayFormula, remove_array_formula),
     ENGINE_METHOD(api::Cell::call_000_Calculate, cell_calculate),
     ENGINE_METHOD(api::Cell::call_001_Calculate, cell_calculate_2),
-    ENGINE_METHOD(api::Cell::get_Row, get_row),
-    ENGINE_METHOD(api::Cell::get_Column, get_column),
-    ENGINE_METHOD(api::Cell::get_Name, get_name),
+    ENGINE_CELL(api::Cell::get_Row, get_row),
+    ENGINE_CELL(api::Cell::get_Column, get_column),
+    ENGINE_CELL(api::Cell::get_Name, get_name),
     ENGINE_METHOD(api::Cell::get_Worksheet, get_worksheet),
     ENGINE_METHOD(api::Cell::get_IsMerged, get_is_merged),
     ENGINE_METHOD(api::Cell::call_000_GetMergedRange, get_merged_range),

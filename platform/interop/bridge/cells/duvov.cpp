@@ -18,17 +18,29 @@ std::shared_ptr<CellsObject> cells(void* self) { return receiver_as<CellsObject>
 
 void* get_at(void* self, int32_t row, int32_t column) {
     return call<void*>(nullptr, [&] {
-        clr::ObjectRef keep;
-        BorrowedReceiver<CellsObject> c = borrow_receiver<CellsObject>(self, keep);
-        return cell_handle(c.object, c.reference, row, column);
+        cells(self);
+        return deferred_cell_handle(self, row, column);
+    });
+}
+
+// Get(row, column) of a sheet's cells part, in front of the trampoline: the part is looked at
+// without a reference of its own (the caller's handle holds it), and the cell's handle takes its
+// reference from the receiver's handle.
+void* get_at_direct(void* self, int32_t row, int32_t column) {
+    clr::Object* object = clr::peek_target(self);
+    if (object == nullptr || typeid(*object) != typeid(CellsObject))
+        return Trampoline<&get_at>::call(self, row, column);
+    return call<void*>(nullptr, [&] {
+        static_cast<CellsObject*>(object)->check_usable();
+        return deferred_cell_handle(self, row, column);
     });
 }
 
 void* get_named(void* self, const StringArg* name) {
     return call<void*>(nullptr, [&] {
-        auto c = cells(self);
+        cells(self);
         ::engine::CellPos pos = ::engine::parse_cell_name(text(name, "cellName"));
-        return cell_handle(*c, pos.row, pos.column);
+        return deferred_cell_handle(self, pos.row, pos.column);
     });
 }
 
@@ -856,9 +868,9 @@ void hide_group_detail(void* self, bool vertical, int32_t index) {
 }
 
 const EngineClass<api::Duvov::type> kDuvov = {
-    ENGINE_METHOD(api::Duvov::call_000_Get, get_at),
+    ENGINE_ENTRY(api::Duvov::call_000_Get, get_at, get_at_direct),
     ENGINE_METHOD(api::Duvov::call_001_Get, get_named),
-    ENGINE_METHOD(api::Duvov::call_000_GetCell, get_at),
+    ENGINE_ENTRY(api::Duvov::call_000_GetCell, get_at, get_at_direct),
     ENGINE_METHOD(api::Duvov::call_000_CheckCell, check_cell),
     ENGINE_METHOD(api::Duvov::btp_SqGetItem, sq_get_item),
     ENGINE_METHOD(api::Duvov::get_Count, get_count),

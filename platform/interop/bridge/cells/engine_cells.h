@@ -52,16 +52,6 @@ std::vector<clr::ObjectRef> array_items(const VariantArg* value, const char* ele
 
 // A new handle of the cell object of a position.
 void* cell_handle(SheetBoundObject& owner, int32_t row, int32_t column);
-// The same with a reference that keeps the owner alive at hand: the cell keeps the workbook alive
-// through a copy of it instead of looking up a reference of the workbook's own.
-template <class Y>
-void* cell_handle(SheetBoundObject& owner, const std::shared_ptr<Y>& reference, int32_t row, int32_t column) {
-    return handle_of(CellObject::make(std::shared_ptr<WorkbookObject>(reference, &owner.root()), owner.sheet_ref(), row, column));
-}
-template <class T>
-void* cell_handle(const std::shared_ptr<T>& owner, int32_t row, int32_t column) {
-    return cell_handle(*owner, owner, row, column);
-}
 // A new handle of a Range over an area of the owner's sheet.
 void* range_handle(SheetBoundObject& owner, const ::engine::Area& area);
 // The worksheet object of a sheet-bound object.
