@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/address.h"
+
 namespace engine {
 
 // CalcModeType values.
@@ -32,6 +34,15 @@ struct CalcSettings {
   }
 };
 
+// What the workbook part keeps of the file beside its sheets: the folder it was saved in
+// (`absPath`), the area an embedding of it shows (`oleSize`, with the sheet it names the first) and
+// whether its data connections refresh when it opens.
+struct WorkbookFileInfo {
+  std::string absolute_path;
+  std::optional<Area> ole_size;
+  bool refresh_all_connections = false;
+};
+
 // A time of a document property: seconds since 1970-01-01 UTC.
 using PropertyTime = std::optional<int64_t>;
 
@@ -46,6 +57,8 @@ struct CustomProperty {
   std::string text;
   int64_t number = 0;  // Int and Bool; Time: seconds since 1970 UTC
   double real = 0;
+  // The defined name whose cell the value is taken from ("" for a property of its own value).
+  std::string link_source;
 };
 
 // The document properties of the package (core, extended and custom).

@@ -577,26 +577,27 @@ TEST(EngineFilesRead, FilterColumnsAndLinkTextsAsWritten) {
 // The items of the workbook and styles parts without a model are named; a palette that is the
 // standard one is no item of its own.
 TEST(EngineFilesRead, WorkbookAndStylesItemsWithoutAModelAreNamed) {
-  auto with = [](const std::string& palette) {
+  auto with = [](const std::string& colors) {
     std::string xlsx = engine_test::edit_part(styled_package("", "<sheetData/>"), "xl/workbook.xml", [](std::string text) {
       return engine_test::replace(text, "</workbook>",
                                   "<fileSharing readOnlyRecommended=\"1\"/><customWorkbookViews><customWorkbookView name=\"v\"/>"
                                   "</customWorkbookViews></workbook>");
     });
     return engine_test::edit_part(xlsx, "xl/styles.xml", [&](std::string text) {
-      return engine_test::replace(text, "</styleSheet>", "<colors><indexedColors>" + palette + "</indexedColors></colors></styleSheet>");
+      return engine_test::replace(text, "</styleSheet>", "<colors>" + colors + "</colors></styleSheet>");
     });
   };
   const std::string end = " is not kept: a save leaves it out";
   const std::vector<std::string> workbook_items = {"the workbook part: the item customWorkbookViews (custom views)" + end,
                                                    "the workbook part: the item fileSharing (file sharing settings)" + end};
-  for (const auto& [palette, named] : {std::pair<std::string, bool>{"<rgbColor rgb=\"FF000000\"/><rgbColor rgb=\"FFFFFFFF\"/>", false},
-                                       {"<rgbColor rgb=\"FF000000\"/><rgbColor rgb=\"FF123456\"/>", true}}) {
+  // The palette is kept; the recently used colours are not.
+  const std::string palette = "<indexedColors><rgbColor rgb=\"FF000000\"/><rgbColor rgb=\"FF123456\"/></indexedColors>";
+  for (const auto& [colors, named] : {std::pair<std::string, bool>{palette, false},
+                                      {palette + "<mruColors><color rgb=\"FF123456\"/></mruColors>", true}}) {
     std::vector<std::string> got;
-    for (const FileWarning& w : warnings_of(with(palette))) got.push_back(w.description);
+    for (const FileWarning& w : warnings_of(with(colors))) got.push_back(w.description);
     std::vector<std::string> expected = workbook_items;
-    if (named)
-      expected.insert(expected.begin(), "the styles part: the item colors (custom palette (indexed colours show as the standard palette's))" + end);
-    EXPECT_EQ(got, expected) << palette;
+    if (named) expected.insert(expected.begin(), "the styles part: the item colors (recently used colours)" + end);
+    EXPECT_EQ(got, expected) << colors;
   }
 }

@@ -164,6 +164,8 @@ class Builder {
     if (extras_.calc) read_calc_settings(*extras_.calc, wb_.calc_settings());
     else wb_.calc_settings() = CalcSettings();
     wb_.properties() = std::move(extras_.properties);
+    wb_.file_info() = std::move(extras_.file_info);
+    for (size_t i = 0; i < extras_.palette.size(); ++i) wb_.set_palette_color(i, extras_.palette[i]);
   }
 
   // liborcus gives colours as ARGB; the package tells theme and indexed colours apart.

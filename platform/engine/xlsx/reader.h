@@ -302,6 +302,8 @@ struct PackageExtras {
   // The attributes of <workbookProtection> and <calcPr>, when the workbook part has them.
   std::optional<std::vector<std::pair<std::string, std::string>>> workbook_protection, calc;
   DocumentProperties properties;  // of docProps/core.xml, app.xml and custom.xml
+  WorkbookFileInfo file_info;
+  std::vector<uint32_t> palette;  // the indexed colours 8 to 63 of the styles part, when it has them
   // The authors of threaded comments by their ids (the author fields of each note).
   std::map<std::string, ThreadedNote> persons;
   StyleExtras styles;

@@ -10,6 +10,9 @@ namespace engine::files::xlsx {
 
 namespace {
 
+constexpr const char* kMarkupCompatibilityNs = "http://schemas.openxmlformats.org/markup-compatibility/2006";
+constexpr const char* kAbsPathNs = "http://schemas.microsoft.com/office/spreadsheetml/2010/11/ac";
+
 // The most characters a defined name's comment holds.
 constexpr size_t kMaxNameComment = 255;
 
@@ -65,9 +68,16 @@ void write_sheet_names(XmlWriter& out, const Worksheet& ws, int index) {
 void write_workbook_part(XmlWriter& out, const Workbook& wb, const std::vector<std::string>& sheet_rids) {
   out.declaration();
   out.start("workbook").attr("xmlns", kSpreadsheetNs).attr("xmlns:r", kRelationshipsNs);
+  const WorkbookFileInfo& info = wb.file_info();
   out.start("workbookPr");
   if (wb.date_system() == DateSystem::D1904) out.attr("date1904", "1");
+  if (info.refresh_all_connections) out.attr("refreshAllConnections", "1");
   out.attr("defaultThemeVersion", "124226").end();
+  if (!info.absolute_path.empty()) {
+    out.start("mc:AlternateContent").attr("xmlns:mc", kMarkupCompatibilityNs).start("mc:Choice").attr("Requires", "x15ac");
+    out.start("x15ac:absPath").attr("xmlns:x15ac", kAbsPathNs).attr("url", info.absolute_path, "the absolute path of the workbook").end();
+    out.end().end();
+  }
   write_workbook_protection(out, wb.protection());
   out.start("bookViews").start("workbookView").attr("xWindow", "240").attr("yWindow", "15").attr("windowWidth", "16095").attr("windowHeight", "9660");
   if (wb.active_sheet_index() != 0) out.int_attr("activeTab", int64_t(wb.active_sheet_index()));
@@ -107,6 +117,10 @@ void write_workbook_part(XmlWriter& out, const Workbook& wb, const std::vector<s
   }
   if (names) out.end();
   write_calc_settings(out, wb.calc_settings());
+  if (info.ole_size) {
+    const Area& a = *info.ole_size;
+    out.start("oleSize").attr("ref", cell_name(a.first_row, a.first_column) + ":" + cell_name(a.last_row, a.last_column)).end();
+  }
   out.end();
 }
 
