@@ -34,13 +34,14 @@ struct CalcSettings {
   }
 };
 
-// What the workbook part keeps of the file beside its sheets: the folder it was saved in
-// (`absPath`), the area an embedding of it shows (`oleSize`, with the sheet it names the first) and
-// whether its data connections refresh when it opens.
+// What the package keeps of the file beside its sheets: in the workbook part, the folder it was
+// saved in (`absPath`), the area an embedding of it shows (`oleSize`) and whether its data
+// connections refresh when it opens; and the ribbon customization part, as its XML text.
 struct WorkbookFileInfo {
   std::string absolute_path;
   std::optional<Area> ole_size;
   bool refresh_all_connections = false;
+  std::string ribbon_xml;  // "" for none
 };
 
 // A time of a document property: seconds since 1970-01-01 UTC.

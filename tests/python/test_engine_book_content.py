@@ -154,13 +154,21 @@ class StylePool(unittest.TestCase):
             cells.get(row, 0).set_style(style)
         plain = wb.create_style()
         cells.get(1, 0).set_style(plain)
+        italic = wb.create_style()
+        italic.font.is_italic = True
+        cells.get_row(5).set_style(italic)
+        underlined = wb.create_style()
+        underlined.font.underline = t.FontUnderlineType.SINGLE
+        cells.columns.get_column_by_index(3).set_style(underlined)
         before = wb.count_of_styles_in_pool
         wb.remove_unused_styles()
         self.assertLess(wb.count_of_styles_in_pool, before)
-        self.assertEqual(wb.count_of_styles_in_pool, 2)
+        self.assertEqual(wb.count_of_styles_in_pool, 4)  # the default, the bold cell's, the row's, the column's
         self.assertTrue(cells.get(0, 0).get_style().font.is_bold)
         self.assertEqual(cells.get(0, 0).get_style().font.size, 20)
         self.assertFalse(cells.get(1, 0).get_style().font.is_bold)
+        self.assertTrue(cells.get(5, 7).get_style().font.is_italic)
+        self.assertEqual(cells.get(9, 3).get_style().font.underline, t.FontUnderlineType.SINGLE)
 
 
 class Palette(Saved):
@@ -192,12 +200,17 @@ class Palette(Saved):
         self.assertIn("System.ArgumentException", clr_error(self, wb.get_theme_color, 99))
 
 
+RIBBON = ('<customUI xmlns="http://schemas.microsoft.com/office/2006/01/customui"><ribbon><tabs>'
+          '<tab id="t" label="Mine"/></tabs></ribbon></customUI>')
+
+
 class WorkbookPartSettings(Saved):
     def test_set_read_save_and_reopen(self):
         cases = [
             ("absolute_path", lambda wb: wb, "C:\\Books\\", None),
             ("is_refresh_all_connections", lambda wb: wb.worksheets, True, False),
             ("ole_size", lambda wb: wb.worksheets, "B2:H20", None),
+            ("ribbon_xml", lambda wb: wb, RIBBON, None),
         ]
         for name, owner, value, default in cases:
             with self.subTest(name):
@@ -212,6 +225,19 @@ class WorkbookPartSettings(Saved):
         wb.worksheets.ole_size = None
         self.assertIsNone(self.reopened(wb).worksheets.ole_size)
         self.assertIn("ArgumentException", clr_error(self, wb.worksheets.set_ole_size, 5, 1, 0, 0))
+
+    def test_the_ribbon_is_a_part_of_its_own_and_must_be_xml(self):
+        wb = t.Workbook()
+        wb.ribbon_xml = RIBBON
+        wb.save(self.path("saved.xlsx"))
+        self.assertEqual(self.part("saved.xlsx", "customUI/customUI.xml"), RIBBON)
+        self.assertIn("ui/extensibility", self.part("saved.xlsx", "_rels/.rels"))
+        for bad in ("<customUI>", "<!DOCTYPE x><x/>", "text"):
+            with self.subTest(bad):
+                self.assertIn("System.ArgumentException): The ribbon XML", clr_error(self, setattr, wb, "ribbon_xml", bad))
+                self.assertEqual(wb.ribbon_xml, RIBBON)
+        wb.ribbon_xml = None
+        self.assertIsNone(self.reopened(wb).ribbon_xml)
 
     def test_the_workbook_part_other_programs_read(self):
         wb = t.Workbook()
@@ -337,7 +363,6 @@ class Refused(unittest.TestCase):
             ("Workbook.set_encryption_options", lambda: wb.set_encryption_options(t.EncryptionType.STRONG_CRYPTOGRAPHIC_PROVIDER, 128)),
             ("Workbook.protect_shared_workbook", lambda: wb.protect_shared_workbook("pw")),
             ("Workbook.unprotect_shared_workbook", lambda: wb.unprotect_shared_workbook("pw")),
-            ("Workbook.ribbon_xml", lambda: setattr(wb, "ribbon_xml", "<customUI/>")),
             ("Workbook.set_theme_color", lambda: wb.set_theme_color(t.ThemeColorType.ACCENT1, color(1, 2, 3))),
             ("Workbook.custom_theme", lambda: wb.custom_theme("Mine", [color(1, 2, 3)] * 12)),
             ("Workbook.copy_theme", lambda: wb.copy_theme(t.Workbook())),

@@ -118,6 +118,18 @@ void read_properties_part(const Package& pkg, const Package::Rel& rel, DocumentP
   }
 }
 
+// The ribbon customization part as its text: the one of the later schema (customUI14) when a
+// package has both.
+void read_ribbon_part(const Package& pkg, const Package::Rel& rel, WorkbookFileInfo& out) {
+  if (rel.external || !ends_with(rel.type, "/ui/extensibility")) return;
+  const bool later = rel.type.find("/2007/") != std::string::npos;
+  if (!out.ribbon_xml.empty() && !later) return;
+  std::vector<unsigned char> bytes;
+  if (!pkg.read(rel.target, bytes)) return;
+  while (!bytes.empty() && bytes.back() == 0) bytes.pop_back();  // the zip reader ends a part with a NUL
+  out.ribbon_xml.assign(bytes.begin(), bytes.end());
+}
+
 // The items of the workbook part and of the styles part the engine keeps no model of, and their
 // kinds (those that name parts, such as pivot caches, are named with the parts; settings of what
 // the engine does not do, such as web publishing, are not named).
@@ -202,6 +214,7 @@ PackageExtras read_package_extras(const Package& pkg) {
     for (auto& [id, rel] : pkg.rels("")) {
       if (rel.type.size() >= 14 && rel.type.compare(rel.type.size() - 14, 14, "officeDocument") == 0) workbook_part = rel.target;
       read_properties_part(pkg, rel, x.properties);
+      read_ribbon_part(pkg, rel, x.file_info);
     }
     auto wbx = pkg.xml(workbook_part);
     auto rels = pkg.rels(workbook_part);

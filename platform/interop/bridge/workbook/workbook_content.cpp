@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "cells/engine_cells.h"
+#include "engine/files.h"
 #include "engine/number_format.h"
 #include "generic_array_impl.h"
 #include "styles/engine_styles.h"
@@ -379,6 +380,25 @@ void set_absolute_path(void* self, const StringArg* value) {
     });
 }
 
+PyRef get_ribbon_xml(void* self) {
+    return call<PyRef>(nullptr, [&] {
+        const std::string& xml = receiver_as<WorkbookObject>(self)->engine().file_info().ribbon_xml;
+        return new_text_or_none(xml.empty() ? nullptr : &xml);
+    });
+}
+
+// The ribbon customization is written as given, so it must be an XML document; None clears it.
+void set_ribbon_xml(void* self, const StringArg* value) {
+    call_void([&] {
+        ::engine::Workbook& wb = receiver_as<WorkbookObject>(self)->engine();
+        std::string xml;
+        optional_text(value, xml);
+        if (!xml.empty())
+            ::engine::check_xml_document(xml, "The ribbon XML");
+        wb.file_info().ribbon_xml = std::move(xml);
+    });
+}
+
 ::engine::WorkbookFileInfo& file_info_of(void* self) {
     return receiver_as<WorksheetCollectionObject>(self)->book().file_info();
 }
@@ -522,7 +542,6 @@ constexpr char kSignature[] = "Workbook.set_digital_signature", kAddSignature[] 
 constexpr char kEncryption[] = "Workbook.set_encryption_options", kEncrypting[] = "the engine does not encrypt files";
 constexpr char kShared[] = "Workbook.protect_shared_workbook", kUnshared[] = "Workbook.unprotect_shared_workbook",
                kSharing[] = "the engine keeps no shared-workbook revisions";
-constexpr char kRibbonSet[] = "Workbook.ribbon_xml", kRibbon[] = "the engine keeps no ribbon customization part";
 constexpr char kTheme[] = "Workbook.set_theme_color", kCustomTheme[] = "Workbook.custom_theme", kCopyTheme[] = "Workbook.copy_theme",
                kThemes[] = "the engine writes the default theme only";
 constexpr char kUpdateLinks[] = "Workbook.update_linked_data_source",
@@ -591,6 +610,8 @@ const EngineClass<api::Workbook::type> kWorkbookContent = {
     ENGINE_METHOD(api::Workbook::get_Colors, get_colors),
     ENGINE_METHOD(api::Workbook::get_AbsolutePath, get_absolute_path),
     ENGINE_METHOD(api::Workbook::set_AbsolutePath, set_absolute_path),
+    ENGINE_METHOD(api::Workbook::get_RibbonXml, get_ribbon_xml),
+    ENGINE_METHOD(api::Workbook::set_RibbonXml, set_ribbon_xml),
     ENGINE_METHOD(api::Workbook::get_InterruptMonitor, get_interrupt_monitor),
     ENGINE_METHOD(api::Workbook::call_000_GetThemeColor, get_theme_color),
     ENGINE_METHOD(api::Workbook::call_000_RemovePersonalInformation, remove_personal_information),
@@ -604,7 +625,6 @@ const EngineClass<api::Workbook::type> kWorkbookContent = {
     ENGINE_METHOD(api::Workbook::call_000_SetEncryptionOptions, (refuse<kEncryption, kEncrypting, int32_t, int32_t>)),
     ENGINE_METHOD(api::Workbook::call_000_ProtectSharedWorkbook, (refuse<kShared, kSharing, const StringArg*>)),
     ENGINE_METHOD(api::Workbook::call_000_UnprotectSharedWorkbook, (refuse<kUnshared, kSharing, const StringArg*>)),
-    ENGINE_METHOD(api::Workbook::set_RibbonXml, (refuse<kRibbonSet, kRibbon, const StringArg*>)),
     ENGINE_METHOD(api::Workbook::call_000_SetThemeColor, (refuse<kTheme, kThemes, int32_t, const ShlColorObject*>)),
     ENGINE_METHOD(api::Workbook::call_000_CustomTheme, (refuse<kCustomTheme, kThemes, const StringArg*, const VariantArg*>)),
     ENGINE_METHOD(api::Workbook::call_000_CopyTheme, (refuse<kCopyTheme, kThemes, void*>)),
