@@ -131,8 +131,15 @@ class CopyAndCombine(Saved):
     def test_copy_replaces_the_content_and_leaves_the_source(self):
         src = self.source()
         src.settings.date1904 = True
+        src.worksheets.external_links.add("other.xlsx", ["Data"])
         wb, cells = filled(["gone"])
+        old_link = wb.worksheets.external_links[wb.worksheets.external_links.add("gone.xlsx", ["X"])]
         wb.copy(src)
+        links = wb.worksheets.external_links
+        self.assertEqual([link.data_source for link in links], ["other.xlsx"])
+        links[0].data_source = "moved.xlsx"
+        self.assertEqual(src.worksheets.external_links[0].data_source, "other.xlsx")
+        self.assertIn("InvalidOperationException", clr_error(self, lambda: old_link.data_source))
         self.assertEqual([s.name for s in wb.worksheets], ["Sheet1", "Other"])
         self.assertEqual(wb.worksheets.get("Other").duvov.get("A1").value, 42)
         self.assertTrue(wb.settings.date1904)
@@ -359,6 +366,9 @@ class Refused(unittest.TestCase):
         sheets = wb.worksheets
         cases = [
             ("Workbook.import_xml", lambda: wb.import_xml("map.xml", "Sheet1", 0, 0)),
+            ("Workbook.set_digital_signature", lambda: wb.set_digital_signature(t.digitalsignatures.DigitalSignatureCollection())),
+            ("Workbook.add_digital_signature", lambda: wb.add_digital_signature(t.digitalsignatures.DigitalSignatureCollection())),
+            ("WorksheetCollection.xml_maps", lambda: setattr(sheets, "xml_maps", sheets.xml_maps)),
             ("Workbook.export_xml", lambda: wb.export_xml("Map", "out.xml")),
             ("Workbook.set_encryption_options", lambda: wb.set_encryption_options(t.EncryptionType.STRONG_CRYPTOGRAPHIC_PROVIDER, 128)),
             ("Workbook.protect_shared_workbook", lambda: wb.protect_shared_workbook("pw")),
@@ -378,6 +388,8 @@ class Refused(unittest.TestCase):
                 self.assertIn(member, message)
         wb.interrupt_monitor = None
         self.assertIsNone(wb.interrupt_monitor)
+        # What the plain model answers is the truth for them: the engine keeps none of these.
+        self.assertEqual((wb.is_digitally_signed, wb.has_macro, wb.has_revisions), (False, False, False))
 
     def test_personal_information_goes(self):
         wb = t.Workbook()
