@@ -590,8 +590,9 @@ TEST(EngineFilesRead, WorkbookAndStylesItemsWithoutAModelAreNamed) {
   const std::string end = " is not kept: a save leaves it out";
   const std::vector<std::string> workbook_items = {"the workbook part: the item customWorkbookViews (custom views)" + end,
                                                    "the workbook part: the item fileSharing (file sharing settings)" + end};
-  // The palette is kept; the recently used colours are not.
-  const std::string palette = "<indexedColors><rgbColor rgb=\"FF000000\"/><rgbColor rgb=\"FF123456\"/></indexedColors>";
+  // The palette is kept (this one is the standard one's first entries); the recently used colours
+  // are not.
+  const std::string palette = "<indexedColors><rgbColor rgb=\"FF000000\"/><rgbColor rgb=\"FFFFFFFF\"/></indexedColors>";
   for (const auto& [colors, named] : {std::pair<std::string, bool>{palette, false},
                                       {palette + "<mruColors><color rgb=\"FF123456\"/></mruColors>", true}}) {
     std::vector<std::string> got;
@@ -600,4 +601,25 @@ TEST(EngineFilesRead, WorkbookAndStylesItemsWithoutAModelAreNamed) {
     if (named) expected.insert(expected.begin(), "the styles part: the item colors (recently used colours)" + end);
     EXPECT_EQ(got, expected) << colors;
   }
+}
+
+TEST(EngineFilesRead, APaletteOfItsOwnIsKeptAndNamed) {
+  std::string list;
+  for (int i = 0; i < 8; ++i) list += "<rgbColor rgb=\"FF000000\"/>";
+  const std::string xlsx = engine_test::edit_part(styled_package("", "<sheetData/>"), "xl/styles.xml", [&](std::string text) {
+    return engine_test::replace(text, "</styleSheet>",
+                                "<colors><indexedColors>" + list + "<rgbColor rgb=\"FF102030\"/><rgbColor rgb=\"zz\"/></indexedColors></colors></styleSheet>");
+  });
+  std::vector<FileWarning> warnings;
+  LoadOptions lo;
+  lo.warnings = &warnings;
+  auto wb = open_workbook_from_memory(xlsx, lo);
+  EXPECT_TRUE(wb->palette_changed());
+  EXPECT_EQ(wb->palette_color(0), 0xFF102030u);
+  EXPECT_EQ(wb->palette_color(1), palette_argb(9));  // not a colour: the standard one stays
+  EXPECT_EQ(wb->palette_color(55), palette_argb(63));
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].description.find("palette is kept"), std::string::npos) << warnings[0].description;
+  EXPECT_THROW(wb->palette_color(56), EngineError);
+  EXPECT_THROW(wb->set_palette_color(56, 0), EngineError);
 }
