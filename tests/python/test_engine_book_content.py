@@ -36,7 +36,8 @@ class Saved(Files):
         if shutil.which("/usr/bin/python3") is None:
             self.skipTest("no system Python")
         code = "import openpyxl\nwb = openpyxl.load_workbook(%r)\n%s" % (self.path(name), script)
-        done = subprocess.run(["/usr/bin/python3", "-c", code], capture_output=True, text=True)
+        done = subprocess.run(["/usr/bin/python3", "-c", code], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              universal_newlines=True)
         if "No module named 'openpyxl'" in done.stderr:
             self.skipTest("openpyxl is not installed")
         self.assertEqual(done.returncode, 0, done.stderr)
