@@ -75,6 +75,7 @@ class Replace(unittest.TestCase):
             ("any values down", ["X", None, None], ("X", (1.5, 2, True), True), 3, [1.5, 2, True]),
             ("a logical value", [True, False, "True"], (True, "yes"), 1, ["yes", False, "True"]),
             ("a number", [4, 4.0, "4", 5], (4, "four"), 2, ["four", "four", "4", 5]),
+            ("a number by itself", [4, 4.0], (4, 4.0), 2, [4, 4]),
             ("ignoring case", ["Abc abc ABC", "x"], ("abc", "-", options), 1, ["- - -", "x"]),
             ("the whole cell", ["abc", "abc d"], ("abc", "-", entire), 1, ["-", "abc d"]),
         ]

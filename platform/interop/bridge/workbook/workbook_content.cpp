@@ -1,6 +1,6 @@
 // Orvane.Tabrix.Workbook over the engine's content: replacing values in every sheet, copying and
 // combining workbooks, the style pool and the palette, the file's own settings (absolute path, OLE
-// size, connection refresh); the names' order, scopes and uses; linked document properties; and the
+// size, connection refresh, ribbon customization); the names' order, scopes and uses; linked document properties; and the
 // members of features the engine does not model, which refuse rather than report success.
 #include <algorithm>
 #include <cstring>
@@ -218,8 +218,9 @@ constexpr char kStringTag[] = "CBE911FC";
 constexpr char kInt32Tag[] = "A4A29720";
 constexpr char kDoubleTag[] = "1BA766B5";
 
-// Every cell without a formula whose value is the one given takes the new value.
-int32_t replace_value(void* self, const CellValue& was, const VariantArg* value) {
+// Every cell without a formula whose value `matches` takes the new value; the number changed.
+template <class Matches>
+int32_t replace_value(void* self, Matches matches, const VariantArg* value) {
     auto wb = receiver_as<WorkbookObject>(self);
     ::engine::Workbook& book = wb->engine();
     const CellValue now = from_variant(value, book.date_system());
@@ -228,9 +229,7 @@ int32_t replace_value(void* self, const CellValue& was, const VariantArg* value)
         ::engine::Worksheet& sheet = book.sheet(i);
         std::vector<::engine::CellPos> hits;
         sheet.for_each_cell(kWholeSheet, [&](int32_t row, int32_t column, const ::engine::Cell& cell) {
-            if (cell.has_formula() || cell.value.type() != was.type())
-                return;
-            if (was.type() == CellType::Bool ? cell.value.as_bool() == was.as_bool() : cell.value.as_double() == was.as_double())
+            if (!cell.has_formula() && matches(cell.value))
                 hits.push_back({row, column});
         });
         for (const auto& at : hits)
@@ -241,13 +240,20 @@ int32_t replace_value(void* self, const CellValue& was, const VariantArg* value)
 }
 
 int32_t replace_bool(void* self, bool was, const VariantArg* value) {
-    return call<int32_t>(0, [&] { return replace_value(self, CellValue::boolean(was), value); });
+    return call<int32_t>(0, [&] {
+        return replace_value(
+            self, [&](const CellValue& v) { return v.type() == CellType::Bool && v.as_bool() == was; }, value);
+    });
 }
 
 // Whole numbers are kept as Int or as Double: a cell of either kind holding the number matches.
 int32_t replace_number(void* self, int32_t was, const VariantArg* value) {
     return call<int32_t>(0, [&] {
-        return replace_value(self, CellValue::integer(was), value) + replace_value(self, CellValue::number(was), value);
+        return replace_value(
+            self, [&](const CellValue& v) {
+                return (v.type() == CellType::Int || v.type() == CellType::Double) && v.as_double() == was;
+            },
+            value);
     });
 }
 
@@ -284,7 +290,8 @@ void remove_unused_styles(void* self) {
     call_void([&] { receiver_as<WorkbookObject>(self)->engine().remove_unused_styles(); });
 }
 
-// Formulas are parsed as they are put or read from a file; what is left is to calculate them.
+// Formulas are parsed as they are put or read from a file (one of a file that does not parse is a
+// warning of the load): nothing is left to parse.
 void parse_formulas(void* self, bool) {
     call_void([&] { receiver_as<WorkbookObject>(self)->engine(); });
 }
