@@ -603,7 +603,7 @@ TEST(EngineFilesRead, WorkbookAndStylesItemsWithoutAModelAreNamed) {
   }
 }
 
-TEST(EngineFilesRead, APaletteOfItsOwnIsKeptAndNamed) {
+TEST(EngineFilesRead, APaletteOfItsOwnIsKept) {
   std::string list;
   for (int i = 0; i < 8; ++i) list += "<rgbColor rgb=\"FF000000\"/>";
   const std::string xlsx = engine_test::edit_part(styled_package("", "<sheetData/>"), "xl/styles.xml", [&](std::string text) {
@@ -618,8 +618,7 @@ TEST(EngineFilesRead, APaletteOfItsOwnIsKeptAndNamed) {
   EXPECT_EQ(wb->palette_color(0), 0xFF102030u);
   EXPECT_EQ(wb->palette_color(1), palette_argb(9));  // not a colour: the standard one stays
   EXPECT_EQ(wb->palette_color(55), palette_argb(63));
-  ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_NE(warnings[0].description.find("palette is kept"), std::string::npos) << warnings[0].description;
+  EXPECT_TRUE(warnings.empty());
   EXPECT_THROW(wb->palette_color(56), EngineError);
   EXPECT_THROW(wb->set_palette_color(56, 0), EngineError);
 }

@@ -198,6 +198,23 @@ class Palette(Saved):
         self.assertEqual(argb(back.colors[4]), argb(t.Workbook().colors[4]))
         self.assertEqual(self.openpyxl("print(wb._colors[11])"), "FF010203")
 
+    def test_colours_given_by_index_show_through_the_palette(self):
+        wb, cells = filled(["x"])
+        style = wb.create_style()
+        style.font.color = color(255, 0, 0)
+        style.foreground_color = color(255, 0, 0)
+        style.pattern = t.BackgroundType.SOLID
+        cells.get(0, 0).set_style(style)
+        back = self.edited(wb, {"xl/styles.xml": lambda d: d.replace('rgb="FFFF0000"', 'indexed="10"')})
+        read = back.worksheets.get(0).duvov.get(0, 0).get_style()
+        self.assertEqual((argb(read.font.color), argb(read.foreground_color)), ((255, 0, 0), (255, 0, 0)))
+        back.change_palette(color(1, 2, 3), 2)
+        read = back.worksheets.get(0).duvov.get(0, 0).get_style()
+        self.assertEqual((argb(read.font.color), argb(read.foreground_color)), ((1, 2, 3), (1, 2, 3)))
+        self.assertEqual(read.font.argb_color & 0xFFFFFF, 0x010203)
+        back.save(self.path("again.xlsx"))
+        self.assertIn('indexed="10"', self.part("again.xlsx", "xl/styles.xml"))
+
     def test_a_standard_palette_writes_none(self):
         wb = t.Workbook()
         wb.save(self.path("saved.xlsx"))

@@ -166,9 +166,6 @@ class Builder {
     wb_.properties() = std::move(extras_.properties);
     wb_.file_info() = std::move(extras_.file_info);
     for (size_t i = 0; i < extras_.palette.size(); ++i) wb_.set_palette_color(i, extras_.palette[i]);
-    if (!extras_.palette.empty())
-      warn(WarningKind::Limitation,
-           "the styles part: its palette is kept and saved, but a colour given by its index reads as the standard palette's");
   }
 
   // liborcus gives colours as ARGB; the package tells theme and indexed colours apart.
