@@ -19,6 +19,7 @@ namespace {
 using ::engine::Area;
 using ::engine::CellType;
 using ::engine::CellValue;
+using ::engine::WorkbookFileInfo;
 
 // ---- replace ------------------------------------------------------------------------------------
 
@@ -373,39 +374,32 @@ void* get_colors(void* self) {
 
 // ---- the file's own settings --------------------------------------------------------------------
 
-PyRef get_absolute_path(void* self) {
+// A text of the workbook's file settings: None when empty; None sets it empty, and `Check` refuses
+// what the text cannot be.
+template <std::string WorkbookFileInfo::*Field>
+PyRef info_text_get(void* self) {
     return call<PyRef>(nullptr, [&] {
-        const std::string& path = receiver_as<WorkbookObject>(self)->engine().file_info().absolute_path;
-        return new_text_or_none(path.empty() ? nullptr : &path);
+        const std::string& text = receiver_as<WorkbookObject>(self)->engine().file_info().*Field;
+        return new_text_or_none(text.empty() ? nullptr : &text);
     });
 }
 
-void set_absolute_path(void* self, const StringArg* value) {
-    call_void([&] {
-        std::string path;
-        optional_text(value, path);
-        receiver_as<WorkbookObject>(self)->engine().file_info().absolute_path = path;
-    });
-}
-
-PyRef get_ribbon_xml(void* self) {
-    return call<PyRef>(nullptr, [&] {
-        const std::string& xml = receiver_as<WorkbookObject>(self)->engine().file_info().ribbon_xml;
-        return new_text_or_none(xml.empty() ? nullptr : &xml);
-    });
-}
-
-// The ribbon customization is written as given, so it must be an XML document; None clears it.
-void set_ribbon_xml(void* self, const StringArg* value) {
+template <std::string WorkbookFileInfo::*Field, void (*Check)(const std::string&)>
+void info_text_set(void* self, const StringArg* value) {
     call_void([&] {
         ::engine::Workbook& wb = receiver_as<WorkbookObject>(self)->engine();
-        std::string xml;
-        optional_text(value, xml);
-        if (!xml.empty())
-            ::engine::check_xml_document(xml, "The ribbon XML");
-        wb.file_info().ribbon_xml = std::move(xml);
+        std::string text;
+        optional_text(value, text);
+        if (!text.empty())
+            Check(text);
+        wb.file_info().*Field = std::move(text);
     });
 }
+
+void any_path(const std::string&) {}
+
+// The ribbon customization is written as given, so it must be an XML document.
+void ribbon_document(const std::string& xml) { ::engine::check_xml_document(xml, "The ribbon XML"); }
 
 ::engine::WorkbookFileInfo& file_info_of(void* self) {
     return receiver_as<WorksheetCollectionObject>(self)->book().file_info();
@@ -616,10 +610,10 @@ const EngineClass<api::Workbook::type> kWorkbookContent = {
     ENGINE_METHOD(api::Workbook::call_000_IsColorInPalette, is_color_in_palette),
     ENGINE_METHOD(api::Workbook::call_000_GetMatchingColor, get_matching_color),
     ENGINE_METHOD(api::Workbook::get_Colors, get_colors),
-    ENGINE_METHOD(api::Workbook::get_AbsolutePath, get_absolute_path),
-    ENGINE_METHOD(api::Workbook::set_AbsolutePath, set_absolute_path),
-    ENGINE_METHOD(api::Workbook::get_RibbonXml, get_ribbon_xml),
-    ENGINE_METHOD(api::Workbook::set_RibbonXml, set_ribbon_xml),
+    ENGINE_METHOD(api::Workbook::get_AbsolutePath, info_text_get<&WorkbookFileInfo::absolute_path>),
+    ENGINE_METHOD(api::Workbook::set_AbsolutePath, (info_text_set<&WorkbookFileInfo::absolute_path, any_path>)),
+    ENGINE_METHOD(api::Workbook::get_RibbonXml, info_text_get<&WorkbookFileInfo::ribbon_xml>),
+    ENGINE_METHOD(api::Workbook::set_RibbonXml, (info_text_set<&WorkbookFileInfo::ribbon_xml, ribbon_document>)),
     ENGINE_METHOD(api::Workbook::get_InterruptMonitor, get_interrupt_monitor),
     ENGINE_METHOD(api::Workbook::call_000_GetThemeColor, get_theme_color),
     ENGINE_METHOD(api::Workbook::call_000_RemovePersonalInformation, remove_personal_information),
