@@ -119,8 +119,12 @@ class CopyAndCombine(Saved):
 
     def test_combine_appends_the_sheets_with_their_references(self):
         wb, _ = filled([1])
-        wb.combine(self.source())
+        source = self.source()
+        source.worksheets.get(0).visibility_type = t.VisibilityType.VERY_HIDDEN
+        wb.combine(source)
         sheets = wb.worksheets
+        self.assertEqual([s.visibility_type for s in sheets],
+                         [t.VisibilityType.VISIBLE, t.VisibilityType.VERY_HIDDEN, t.VisibilityType.VISIBLE])
         self.assertEqual([s.name for s in sheets], ["Sheet1", "Sheet1 (2)", "Other"])
         cell = sheets.get("Other").duvov.get("A1")
         self.assertEqual((cell.formula, cell.value), ("='Sheet1 (2)'!A1*2", 42))
