@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/address.h"
+
 namespace engine {
 
 // CalcModeType values.
@@ -58,6 +60,16 @@ struct BookOptions {
   int32_t significant_digits = 17;
 };
 
+// What the package keeps of the file beside its sheets: in the workbook part, the folder it was
+// saved in (`absPath`), the area an embedding of it shows (`oleSize`) and whether its data
+// connections refresh when it opens; and the ribbon customization part, as its XML text.
+struct WorkbookFileInfo {
+  std::string absolute_path;
+  std::optional<Area> ole_size;
+  bool refresh_all_connections = false;
+  std::string ribbon_xml;  // "" for none
+};
+
 // A time of a document property: seconds since 1970-01-01 UTC.
 using PropertyTime = std::optional<int64_t>;
 
@@ -72,6 +84,8 @@ struct CustomProperty {
   std::string text;
   int64_t number = 0;  // Int and Bool; Time: seconds since 1970 UTC
   double real = 0;
+  // The defined name whose cell the value is taken from ("" for a property of its own value).
+  std::string link_source;
 };
 
 // The document properties of the package (core, extended and custom).

@@ -186,6 +186,10 @@ FileFormat format_from_extension(std::string_view path);
 // The extension of a format, with its dot (".xlsx").
 const char* format_extension(FileFormat f);
 
+// Throws EngineError (Argument, naming the item) unless the text is a well-formed XML document
+// without a DTD, nested 256 levels at most: what a part written as given must be.
+void check_xml_document(std::string_view text, const std::string& item);
+
 std::unique_ptr<Workbook> open_workbook(const std::string& path, const LoadOptions& options = {});
 std::unique_ptr<Workbook> open_workbook(ByteSource& source, const LoadOptions& options = {});
 std::unique_ptr<Workbook> open_workbook_from_memory(std::string_view content, const LoadOptions& options = {},

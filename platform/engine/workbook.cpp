@@ -288,22 +288,17 @@ void Workbook::swap_sheets(size_t a, size_t b) {
     if (sheets_[i].get() == active) active_ = i;
 }
 
+std::string Workbook::copy_name(const std::string& base) const {
+  for (int n = 2;; ++n) {
+    std::string suffix = " (" + std::to_string(n) + ")";
+    std::string candidate = truncate_utf16(base, 31 - suffix.size()) + suffix;
+    if (!find_sheet(candidate)) return candidate;
+  }
+}
+
 Worksheet& Workbook::copy_sheet(size_t source, std::string_view name) {
   check_index(source, sheets_.size(), "Sheet");
-  std::string new_name;
-  if (!name.empty()) {
-    new_name = std::string(name);
-  } else {
-    const std::string& base = sheets_[source]->name();
-    for (int n = 2;; ++n) {
-      std::string suffix = " (" + std::to_string(n) + ")";
-      std::string candidate = truncate_utf16(base, 31 - suffix.size()) + suffix;
-      if (!find_sheet(candidate)) {
-        new_name = candidate;
-        break;
-      }
-    }
-  }
+  std::string new_name = name.empty() ? copy_name(sheets_[source]->name()) : std::string(name);
   Worksheet& copy = insert_sheet(sheets_.size(), new_name);
   copy.copy_from(*sheets_[source]);
   return copy;
@@ -478,7 +473,7 @@ void Workbook::set_name_visible(size_t index, bool visible) {
   names_[index].visible = visible;
 }
 
-bool Workbook::name_areas(size_t index, std::vector<std::pair<int, Area>>& out) const {
+bool Workbook::name_areas(size_t index, std::vector<std::pair<int, Area>>& out, CellPos at, int sheet) const {
   const DefinedName& d = name(index);
   out.clear();
   // One reference, or references joined by unions.
@@ -487,9 +482,12 @@ bool Workbook::name_areas(size_t index, std::vector<std::pair<int, Area>>& out) 
     if (n->kind == formula::NodeKind::Binary && n->op == formula::Op::Union)
       return add(&n->children[0]) && add(&n->children[1]);
     if (n->kind != formula::NodeKind::Ref || n->ref.deleted || n->ref.sheet_deleted) return false;
-    Worksheet* s = sheet_by_id(n->ref.sheet_id);
+    Worksheet* s = sheet >= 0 && !n->ref.explicit_sheet && size_t(sheet) < sheets_.size() ? sheets_[size_t(sheet)].get()
+                                                                                          : sheet_by_id(n->ref.sheet_id);
     if (!s) return false;
-    out.emplace_back(s->index(), n->ref.area);
+    const Area a = formula::moved_area(n->ref, at.row, at.column);
+    if (a.first_row < 0 || a.first_column < 0 || a.last_row > kMaxRow || a.last_column > kMaxColumn) return false;
+    out.emplace_back(s->index(), a);
     return true;
   };
   if (add(&d.refers_to->root)) return true;
@@ -595,6 +593,143 @@ const Style& Workbook::builtin_style(BuiltinStyle type) {
   return named_styles_.back();
 }
 
+void Workbook::remove_unused_styles() {
+  std::vector<bool> used(styles_.size(), false);
+  used[0] = true;
+  for (const auto& s : sheets_) {
+    s->cells_.each([&](CellPos, const Cell& c) { used[c.style()] = true; });
+    for (const auto& [row, info] : s->rows_) used[info.style] = true;
+    for (const auto& [column, info] : s->columns_) used[info.style] = true;
+  }
+  StylePool kept;
+  kept.set_default(styles_.get(0));
+  std::vector<uint32_t> ids(used.size(), 0);
+  for (uint32_t id = 1; id < used.size(); ++id)
+    if (used[id]) ids[id] = kept.intern(styles_.get(id));
+  for (const auto& s : sheets_) {
+    s->cells_.each([&](CellPos, Cell& c) { c.set_style(ids[c.style()]); });
+    for (auto& [row, info] : s->rows_) info.style = ids[info.style];
+    for (auto& [column, info] : s->columns_) info.style = ids[info.style];
+  }
+  styles_ = std::move(kept);
+  std::vector<std::string> parents;
+  for (uint32_t id = 0; id < styles_.size(); ++id) parents.push_back(ascii_lower(styles_.get(id).parent_name));
+  for (size_t i = named_styles_.size(); i-- > 1;)
+    if (std::find(parents.begin(), parents.end(), ascii_lower(named_styles_[i].name)) == parents.end())
+      named_styles_.erase(named_styles_.begin() + long(i));
+}
+
+void Workbook::sort_names() {
+  std::map<int, size_t> position;  // of each sheet id
+  for (size_t i = 0; i < sheets_.size(); ++i) position[sheets_[i]->id()] = i;
+  auto key = [&](const DefinedName& d) {
+    auto it = position.find(d.scope_sheet_id);
+    return std::make_pair(ascii_lower(d.name), d.scope_sheet_id < 0 ? size_t(0) : (it == position.end() ? sheets_.size() : it->second) + 1);
+  };
+  std::stable_sort(names_.begin(), names_.end(), [&](const DefinedName& a, const DefinedName& b) { return key(a) < key(b); });
+  drop_name_index();
+  formulas_changed();
+}
+
+bool Workbook::name_is_referred(size_t index) const {
+  const DefinedName& target = name(index);
+  const std::string lower = ascii_lower(target.name);
+  // Whether a formula written in a scope (a sheet id, -1 for the workbook's names) uses the name:
+  // a name without a sheet is the scope's own name of that text when there is one, else the
+  // workbook's.
+  auto uses = [&](const formula::Node& root, int scope) {
+    std::vector<const formula::Node*> stack{&root};
+    while (!stack.empty()) {
+      const formula::Node* n = stack.back();
+      stack.pop_back();
+      if (n->kind == formula::NodeKind::Name && ascii_lower(n->text) == lower) {
+        int named = n->name_sheet_id >= 0 ? n->name_sheet_id : scope;
+        if (named >= 0 && find_name_id(lower, named) < 0) named = -1;
+        if (named == target.scope_sheet_id) return true;
+      }
+      for (const formula::Node& c : n->children) stack.push_back(&c);
+    }
+    return false;
+  };
+  for (size_t i = 0; i < names_.size(); ++i)
+    if (i != index && names_[i].refers_to && uses(names_[i].refers_to->root, names_[i].scope_sheet_id)) return true;
+  for (const auto& s : sheets_) {
+    bool found = false;
+    s->cells_.each([&](CellPos, const Cell& c) {
+      if (!found && c.formula_ && uses(c.formula_->formula.root, s->id())) found = true;
+    });
+    if (found) return true;
+  }
+  return false;
+}
+
+uint32_t Workbook::palette_color(size_t index) const {
+  check_index(index, kPaletteSize, "Palette");
+  return palette_.empty() ? palette_argb(int(index + 8)) : palette_[index];
+}
+
+void Workbook::set_palette_color(size_t index, uint32_t argb) {
+  check_index(index, kPaletteSize, "Palette");
+  if (palette_.empty())
+    for (size_t i = 0; i < kPaletteSize; ++i) palette_.push_back(palette_argb(int(i + 8)));
+  palette_[index] = argb | 0xFF000000u;
+}
+
+void Workbook::append_copy_of(const Workbook& other) {
+  if (&other == this) throw_argument("A workbook cannot be combined with itself");
+  std::map<int, int> ids;
+  std::vector<std::pair<Worksheet*, const Worksheet*>> copies;
+  for (const auto& s : other.sheets_) {
+    Worksheet& copy = insert_sheet(sheets_.size(), find_sheet(s->name()) ? copy_name(s->name()) : s->name());
+    ids[s->id()] = copy.id();
+    copies.emplace_back(&copy, s.get());
+  }
+  for (auto& [copy, source] : copies) {
+    copy->copy_from(*source, &ids);
+    if (source->visibility() != SheetVisibility::Visible) copy->set_visibility(source->visibility());
+  }
+  for (const DefinedName& n : other.names_) {
+    if (n.scope_sheet_id >= 0 || find_name_id(ascii_lower(n.name), -1) >= 0) continue;
+    DefinedName d = n;
+    if (n.refers_to) {
+      auto f = std::make_shared<formula::Formula>(*n.refers_to);
+      formula::remap_sheets(f->root, [&](int id) {
+        auto it = ids.find(id);
+        return it == ids.end() ? -1 : it->second;
+      });
+      d.refers_to = std::move(f);
+    }
+    names_.push_back(std::move(d));
+  }
+  for (size_t i = 1; i < other.named_styles_.size(); ++i) {
+    const std::string lower = ascii_lower(other.named_styles_[i].name);
+    if (std::none_of(named_styles_.begin(), named_styles_.end(), [&](const Style& n) { return ascii_lower(n.name) == lower; }))
+      add_named_style(other.named_styles_[i]);
+  }
+  formulas_changed();
+}
+
+void Workbook::copy_of(const Workbook& other) {
+  if (&other == this) return;
+  Workbook fresh;
+  for (auto& s : fresh.sheets_) s->workbook_ = nullptr;
+  fresh.sheets_.clear();
+  fresh.sheet_index_made_ = false;
+  fresh.append_copy_of(other);
+  fresh.active_ = other.active_;
+  fresh.date_system_ = other.date_system_;
+  fresh.protection_ = other.protection_;
+  fresh.calc_settings_ = other.calc_settings_;
+  fresh.properties_ = other.properties_;
+  fresh.file_info_ = other.file_info_;
+  fresh.decimal_separator_ = other.decimal_separator_;
+  fresh.group_separator_ = other.group_separator_;
+  fresh.palette_ = other.palette_;
+  fresh.set_default_style(other.default_style());
+  take_content(fresh);
+  formulas_changed();
+}
+
 void Workbook::take_content(Workbook& other) {
   if (&other == this) return;
   for (auto& s : sheets_) s->workbook_ = nullptr;
@@ -614,6 +749,8 @@ void Workbook::take_content(Workbook& other) {
   view_ = other.view_;
   options_ = std::move(other.options_);
   properties_ = std::move(other.properties_);
+  file_info_ = std::move(other.file_info_);
+  palette_ = std::move(other.palette_);
   decimal_separator_ = other.decimal_separator_;
   group_separator_ = other.group_separator_;
   dirty_ = other.dirty_;

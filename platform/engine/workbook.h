@@ -511,8 +511,9 @@ class Worksheet {
 
   // Replaces this sheet's content (cells, rows, columns, merges, links, comments, rules, sheet-scoped
   // names), its view (but for the selection of its tab), background, page setup and auto-filter with a copy of
-  // another sheet's, of this workbook or another one.
-  void copy_from(const Worksheet& source);
+  // another sheet's, of this workbook or another one. References to the sheets of another workbook
+  // go to the sheets of the same names here, or to those `sheet_ids` maps their ids to.
+  void copy_from(const Worksheet& source, const std::map<int, int>* sheet_ids = nullptr);
 
  private:
   friend class Workbook;
@@ -671,6 +672,8 @@ class Workbook {
   const BookOptions& book_options() const { return options_; }
   DocumentProperties& properties() { return properties_; }
   const DocumentProperties& properties() const { return properties_; }
+  WorkbookFileInfo& file_info() { return file_info_; }
+  const WorkbookFileInfo& file_info() const { return file_info_; }
   // The separators of numbers in text (CSV and text files, text turned into numbers): a decimal
   // separator and a group separator, code points.
   char32_t decimal_separator() const { return decimal_separator_; }
@@ -694,10 +697,17 @@ class Workbook {
   std::string refers_to(size_t index, Syntax syntax = Syntax::A1, bool file_form = false) const;
   void set_name_comment(size_t index, std::string comment);
   void set_name_visible(size_t index, bool visible);
-  // The areas a name refers to, when it is made of references only.
-  bool name_areas(size_t index, std::vector<std::pair<int, Area>>& out) const;
+  // The areas a name refers to, when it is made of references only: as used in a cell at `at`
+  // (relative parts moved from A1 by it; false when that leaves the sheet), references without a
+  // sheet on the sheet of index `sheet` when one is given.
+  bool name_areas(size_t index, std::vector<std::pair<int, Area>>& out, CellPos at = {}, int sheet = -1) const;
   // Throws EngineError for a malformed defined name.
   static void check_defined_name(std::string_view name);
+  // Orders the names by their text, ignoring case; of one text the workbook's comes first, then the
+  // sheets' in the order of the sheets.
+  void sort_names();
+  // Whether a formula of a cell or of another name uses the name.
+  bool name_is_referred(size_t index) const;
 
   // --- calculation ---
   // Calculates every formula of the workbook in the order of their dependencies. Cells on a
@@ -742,6 +752,24 @@ class Workbook {
   const Style* find_named_style(std::string_view name);
   // The built-in style, added to the named styles when first asked for.
   const Style& builtin_style(BuiltinStyle type);
+  // Drops the styles of the pool that no cell, row or column holds (the default stays; the others
+  // are numbered again in their order) and the named styles but "Normal" that none of those is
+  // based on.
+  void remove_unused_styles();
+
+  // The palette: the colours of the indexed entries 8 to 63 (kPaletteSize of them), the standard
+  // palette's until changed. Files keep it in the styles part when it differs.
+  static constexpr size_t kPaletteSize = 56;
+  uint32_t palette_color(size_t index) const;  // ARGB; throws EngineError past the last entry
+  void set_palette_color(size_t index, uint32_t argb);
+  bool palette_changed() const { return !palette_.empty(); }
+
+  // Appends a copy of every sheet of another workbook (a sheet whose name is taken here gets the
+  // first free "Name (N)"), with the names the workbook here does not have yet and the named styles.
+  void append_copy_of(const Workbook& other);
+  // Replaces the content of this workbook with a copy of another's: sheets, names, styles, the
+  // palette, settings and document properties.
+  void copy_of(const Workbook& other);
 
   // Moves the whole content of another workbook into this one (sheets, names, styles, settings);
   // this workbook's own sheets are detached. The other is left empty and must not be used.
@@ -768,6 +796,8 @@ class Workbook {
   // Formulas, names or sheets changed: the order of calculation is found again too.
   void formulas_changed();
   std::string unique_sheet_name(std::string_view base) const;
+  // The first free "Name (N)" of a copy of a sheet, from N = 2.
+  std::string copy_name(const std::string& base) const;
   void check_sheet_name_free(std::string_view name, const Worksheet* except) const;
   std::shared_ptr<Worksheet> make_sheet(std::string name);
   formula::FormulaPtr parse_name_formula(std::string_view text, int scope_sheet_id, Syntax syntax) const;
@@ -806,6 +836,7 @@ class Workbook {
   BookView view_;
   BookOptions options_;
   DocumentProperties properties_;
+  WorkbookFileInfo file_info_;
   char32_t decimal_separator_ = U'.', group_separator_ = U',';
   bool dirty_ = false;
   bool auto_calculate_ = true;
@@ -817,6 +848,7 @@ class Workbook {
   std::unique_ptr<SheetNameView> sheet_names_;
   StylePool styles_;
   std::deque<Style> named_styles_;  // references stay valid as styles are added
+  std::vector<uint32_t> palette_;   // empty: the standard palette
 };
 
 }  // namespace engine

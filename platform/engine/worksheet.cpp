@@ -1467,7 +1467,7 @@ void Worksheet::set_area_border(const Area& area, BorderSide edge, const BorderL
 
 // --- copying ---------------------------------------------------------------------------------
 
-void Worksheet::copy_from(const Worksheet& source) {
+void Worksheet::copy_from(const Worksheet& source, const std::map<int, int>* sheet_ids) {
   Workbook& w = wb();
   Workbook& src_wb = source.wb();
   if (&source == this) return;
@@ -1476,6 +1476,8 @@ void Worksheet::copy_from(const Worksheet& source) {
   auto map = [&](int id) -> int {
     if (id == from) return to;
     if (&src_wb == &w) return id;
+    if (sheet_ids)
+      if (auto it = sheet_ids->find(id); it != sheet_ids->end()) return it->second;
     Worksheet* s = src_wb.sheet_by_id(id);
     Worksheet* here = s ? w.find_sheet(s->name()) : nullptr;
     return here ? here->id() : -1;

@@ -577,26 +577,48 @@ TEST(EngineFilesRead, FilterColumnsAndLinkTextsAsWritten) {
 // The items of the workbook and styles parts without a model are named; a palette that is the
 // standard one is no item of its own.
 TEST(EngineFilesRead, WorkbookAndStylesItemsWithoutAModelAreNamed) {
-  auto with = [](const std::string& palette) {
+  auto with = [](const std::string& colors) {
     std::string xlsx = engine_test::edit_part(styled_package("", "<sheetData/>"), "xl/workbook.xml", [](std::string text) {
       return engine_test::replace(text, "</workbook>",
                                   "<fileSharing readOnlyRecommended=\"1\"/><customWorkbookViews><customWorkbookView name=\"v\"/>"
                                   "</customWorkbookViews></workbook>");
     });
     return engine_test::edit_part(xlsx, "xl/styles.xml", [&](std::string text) {
-      return engine_test::replace(text, "</styleSheet>", "<colors><indexedColors>" + palette + "</indexedColors></colors></styleSheet>");
+      return engine_test::replace(text, "</styleSheet>", "<colors>" + colors + "</colors></styleSheet>");
     });
   };
   const std::string end = " is not kept: a save leaves it out";
   const std::vector<std::string> workbook_items = {"the workbook part: the item customWorkbookViews (custom views)" + end,
                                                    "the workbook part: the item fileSharing (file sharing settings)" + end};
-  for (const auto& [palette, named] : {std::pair<std::string, bool>{"<rgbColor rgb=\"FF000000\"/><rgbColor rgb=\"FFFFFFFF\"/>", false},
-                                       {"<rgbColor rgb=\"FF000000\"/><rgbColor rgb=\"FF123456\"/>", true}}) {
+  // The palette is kept (this one is the standard one's first entries); the recently used colours
+  // are not.
+  const std::string palette = "<indexedColors><rgbColor rgb=\"FF000000\"/><rgbColor rgb=\"FFFFFFFF\"/></indexedColors>";
+  for (const auto& [colors, named] : {std::pair<std::string, bool>{palette, false},
+                                      {palette + "<mruColors><color rgb=\"FF123456\"/></mruColors>", true}}) {
     std::vector<std::string> got;
-    for (const FileWarning& w : warnings_of(with(palette))) got.push_back(w.description);
+    for (const FileWarning& w : warnings_of(with(colors))) got.push_back(w.description);
     std::vector<std::string> expected = workbook_items;
-    if (named)
-      expected.insert(expected.begin(), "the styles part: the item colors (custom palette (indexed colours show as the standard palette's))" + end);
-    EXPECT_EQ(got, expected) << palette;
+    if (named) expected.insert(expected.begin(), "the styles part: the item colors (recently used colours)" + end);
+    EXPECT_EQ(got, expected) << colors;
   }
+}
+
+TEST(EngineFilesRead, APaletteOfItsOwnIsKept) {
+  std::string list;
+  for (int i = 0; i < 8; ++i) list += "<rgbColor rgb=\"FF000000\"/>";
+  const std::string xlsx = engine_test::edit_part(styled_package("", "<sheetData/>"), "xl/styles.xml", [&](std::string text) {
+    return engine_test::replace(text, "</styleSheet>",
+                                "<colors><indexedColors>" + list + "<rgbColor rgb=\"FF102030\"/><rgbColor rgb=\"zz\"/></indexedColors></colors></styleSheet>");
+  });
+  std::vector<FileWarning> warnings;
+  LoadOptions lo;
+  lo.warnings = &warnings;
+  auto wb = open_workbook_from_memory(xlsx, lo);
+  EXPECT_TRUE(wb->palette_changed());
+  EXPECT_EQ(wb->palette_color(0), 0xFF102030u);
+  EXPECT_EQ(wb->palette_color(1), palette_argb(9));  // not a colour: the standard one stays
+  EXPECT_EQ(wb->palette_color(55), palette_argb(63));
+  EXPECT_TRUE(warnings.empty());
+  EXPECT_THROW(wb->palette_color(56), EngineError);
+  EXPECT_THROW(wb->set_palette_color(56, 0), EngineError);
 }

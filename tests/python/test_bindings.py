@@ -12,6 +12,7 @@ import types
 import unittest
 
 from tests.python import clr_side
+from tests.python.support import clr_error
 
 sys.path.insert(0, clr_side.ROOT + "/codegen")
 import apidesc  # noqa: E402
@@ -212,7 +213,7 @@ class Properties(unittest.TestCase):
 class Conversions(unittest.TestCase):
     def test_class_argument_converter(self):
         wb = t.Workbook()
-        wb.combine(None)
+        self.assertIn("(Parameter 'secondWorkbook')", clr_error(self, wb.combine, None))  # None crosses as null
         wb.combine(t.Workbook())
         for value, name in ((5, "int"), ("x", "str"), (wb.settings, "orvane.tabrix.WorkbookSettings"),
                             (t.CellArea(), "orvane.tabrix.CellArea")):

@@ -7,6 +7,7 @@ import ctypes
 import datetime
 import enum
 import io
+import re
 import sys
 import unittest
 import uuid
@@ -50,6 +51,9 @@ def python_type(desc):
 
 
 # Passwords kept as digests: they read back as None.
+# Methods that refuse the samples as the CLR side would (an Object that is no CellArea).
+REFUSING = {"Orvane.Tabrix.CellArea.compare_to(Object)": "System.ArgumentException"}
+
 WRITE_ONLY = {"Orvane.Tabrix.Protection.password", "Orvane.Tabrix.ProtectedRange.password",
               "Orvane.Tabrix.WorkbookSettings.password"}
 
@@ -150,7 +154,12 @@ class Surface(unittest.TestCase):
                     with self.subTest(method=where):
                         args = [sample(p.kind) for p in o.params]
                         # By keyword: the group then tries the signatures whose keywords fit.
-                        result = method(**dict((p.keyword, a) for p, a in zip(o.params, args)))
+                        keywords = dict((p.keyword, a) for p, a in zip(o.params, args))
+                        if where in REFUSING:
+                            with self.assertRaisesRegex(RuntimeError, re.escape(REFUSING[where])):
+                                method(**keywords)
+                            continue
+                        result = method(**keywords)
                         if not m.is_group:
                             check_result(self, o.result, result, where)
                         calls += 1

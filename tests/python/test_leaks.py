@@ -362,7 +362,7 @@ class Bindings(leak_check.LeakCheckMixin, unittest.TestCase):
             row("class-typed properties", class_property, book, style),
             row("value-type property", value_property, html, area),
             row("property refusing a value", failing(setattr, book, "default_style", 5), book),
-            row("method with a class argument", lambda: (book.combine(other), book.combine(None)), book, other),
+            row("method with a class argument", lambda: (book.copy(other), failing(book.copy, None)()), book, other),
             row("method with an interface argument", lambda: book.calculate_formula(False, None), book),
             row("argument refused", failing(book.combine, text), book, text),
             row("no overload fits", failing(t.Workbook, 1, 2, 3)),

@@ -155,11 +155,11 @@ class ApiMembersTest(unittest.TestCase):
 
     def test_returned_arrays_of_the_other_kinds(self):
         wb = tabrix.Workbook()
-        self.assertIsNone(wb.colors)
-        SIDE.store(wb, "Orvane.Tabrix.Workbook", "Colors", SIDE.array("ADFCB9C9", [Color.from_argb(1, 2, 3, 4)]))
-        colors = wb.colors
+        wb.change_palette(Color.from_argb(255, 2, 3, 4), 0)
+        colors = wb.colors  # the palette, made on the CLR side
         self.assertIs(type(colors), _generic._ArrayWrapper_ADFCB9C9)
-        self.assertEqual(colors[0].to_argb(), Color.from_argb(1, 2, 3, 4).to_argb())
+        self.assertEqual(len(colors), 56)
+        self.assertEqual(colors[0].to_argb(), Color.from_argb(255, 2, 3, 4).to_argb())
 
 
 class CopyToTest(unittest.TestCase):

@@ -167,6 +167,8 @@ class Builder {
     else wb_.calc_settings() = CalcSettings();
     read_book_settings(extras_.book, wb_.book_view(), wb_.book_options());
     wb_.properties() = std::move(extras_.properties);
+    wb_.file_info() = std::move(extras_.file_info);
+    for (size_t i = 0; i < extras_.palette.size(); ++i) wb_.set_palette_color(i, extras_.palette[i]);
   }
 
   // liborcus gives colours as ARGB; the package tells theme and indexed colours apart.

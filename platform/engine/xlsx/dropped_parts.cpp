@@ -98,7 +98,7 @@ constexpr PartKind kPartKinds[] = {
 // writes anew, whatever content type a package gives them.
 constexpr sv kKeptRelationships[] = {"officeDocument", "worksheet", "styles", "sharedStrings", "theme",
                                      "core-properties", "extended-properties", "comments", "calcChain",
-                                     "threadedComment", "person"};
+                                     "threadedComment", "person", "extensibility"};
 
 // Kinds by the relationship that names a part, for parts whose content type says little
 // (application/xml): the last segment of the relationship type.

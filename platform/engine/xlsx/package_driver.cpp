@@ -15,6 +15,7 @@ namespace {
 
 constexpr const char* kMainType = "application/vnd.openxmlformats-officedocument.spreadsheetml.";
 constexpr const char* kMsRelType = "http://schemas.microsoft.com/office/2017/10/relationships/";
+constexpr const char* kRibbonRelType = "http://schemas.microsoft.com/office/2006/relationships/ui/extensibility";
 
 std::string main_type(const char* part) { return std::string(kMainType) + part + "+xml"; }
 std::string rel_type(const char* type) { return std::string(kRelTypePrefix) + type; }
@@ -106,6 +107,10 @@ void write_parts(Workbook& wb, const std::string& path, const std::string& shown
     root.add(rel_type("custom-properties"), "docProps/custom.xml");
     package.add("docProps/custom.xml", "application/vnd.openxmlformats-officedocument.custom-properties+xml",
                 [&](XmlWriter& out) { write_custom_properties(out, p); });
+  }
+  if (const std::string& ribbon = wb.file_info().ribbon_xml; !ribbon.empty()) {
+    root.add(kRibbonRelType, "customUI/customUI.xml");
+    package.add("customUI/customUI.xml", "", [&](XmlWriter& out) { out.raw(ribbon); });
   }
   package.add("_rels/.rels", "", [&](XmlWriter& out) { root.write(out); });
   package.close();

@@ -91,6 +91,7 @@ void read_properties_part(const Package& pkg, const Package::Rel& rel, DocumentP
       const XmlNode& v = n.children.front();
       CustomProperty p;
       p.name = n.get("name");
+      p.link_source = n.get("linkTarget");
       const std::string text = trimmed(v.text);
       if (v.name == "lpwstr" || v.name == "lpstr" || v.name == "bstr") {
         p.text = v.text;
@@ -117,6 +118,18 @@ void read_properties_part(const Package& pkg, const Package::Rel& rel, DocumentP
   }
 }
 
+// The ribbon customization part as its text: the one of the later schema (customUI14) when a
+// package has both.
+void read_ribbon_part(const Package& pkg, const Package::Rel& rel, WorkbookFileInfo& out) {
+  if (rel.external || !ends_with(rel.type, "/ui/extensibility")) return;
+  const bool later = rel.type.find("/2007/") != std::string::npos;
+  if (!out.ribbon_xml.empty() && !later) return;
+  std::vector<unsigned char> bytes;
+  if (!pkg.read(rel.target, bytes)) return;
+  while (!bytes.empty() && bytes.back() == 0) bytes.pop_back();  // the zip reader ends a part with a NUL
+  out.ribbon_xml.assign(bytes.begin(), bytes.end());
+}
+
 // The items of the workbook part and of the styles part the engine keeps no model of, and their
 // kinds (those that name parts, such as pivot caches, are named with the parts; settings of what
 // the engine does not do, such as web publishing, are not named).
@@ -128,23 +141,61 @@ constexpr std::pair<sv, sv> kWorkbookItems[] = {
   {"functionGroups", "function groups"},
 };
 constexpr std::pair<sv, sv> kStylesItems[] = {
-  {"colors", "custom palette (indexed colours show as the standard palette's)"},
+  {"colors", "recently used colours"},
   {"tableStyles", "table styles"},
 };
 
-// Whether an item holds what a file without it would not: table styles of its own, a palette other
-// than the standard one.
+// Whether an item holds what a file without it would not and the engine does not keep: table
+// styles of its own, recently used colours (the palette is kept).
 bool holds_more(const XmlNode& n) {
   if (n.name == "tableStyles") return !n.children.empty();
   if (n.name != "colors") return true;
-  for (const XmlNode& list : n.children) {
+  for (const XmlNode& list : n.children)
     if (list.name != "indexedColors") return true;
-    for (size_t i = 0; i < list.children.size(); ++i) {
-      const uint32_t rgb = uint32_t(std::strtoul(list.children[i].get("rgb").c_str(), nullptr, 16));
-      if (i > 63 || (rgb | 0xFF000000u) != palette_argb(int(i))) return true;
-    }
-  }
   return false;
+}
+
+// The palette of the styles part's indexed colours (entries 8 to 63; those it lacks are the standard
+// palette's), empty when it is the standard one.
+std::vector<uint32_t> read_palette(const XmlNode& styles) {
+  const XmlNode* colors = styles.child("colors");
+  const XmlNode* list = colors ? colors->child("indexedColors") : nullptr;
+  if (!list) return {};
+  std::vector<uint32_t> palette;
+  bool standard = true;
+  for (size_t i = 8; i < 8 + Workbook::kPaletteSize; ++i) {
+    uint32_t argb = palette_argb(int(i));
+    if (i < list->children.size()) {
+      const std::string rgb = list->children[i].get("rgb");
+      char* end = nullptr;
+      const unsigned long v = std::strtoul(rgb.c_str(), &end, 16);
+      if (!rgb.empty() && end && *end == '\0' && rgb.size() <= 8) argb = uint32_t(v) | 0xFF000000u;
+    }
+    standard = standard && argb == palette_argb(int(i));
+    palette.push_back(argb);
+  }
+  return standard ? std::vector<uint32_t>() : palette;
+}
+
+// The workbook part's settings of the file: refreshAllConnections, absPath (inside the markup
+// compatibility wrapper Excel writes it in) and oleSize (a malformed area is passed over).
+void read_file_info(const XmlNode& workbook, WorkbookFileInfo& out) {
+  if (const XmlNode* pr = workbook.child("workbookPr")) out.refresh_all_connections = truthy(pr->get("refreshAllConnections"));
+  for (const XmlNode& n : workbook.children) {
+    const XmlNode* path = n.name == "absPath" ? &n : nullptr;
+    if (n.name == "AlternateContent")
+      if (const XmlNode* choice = n.child("Choice")) path = choice->child("absPath");
+    if (path) out.absolute_path = path->get("url");
+  }
+  if (const XmlNode* ole = workbook.child("oleSize")) {
+    const std::string ref = ole->get("ref");
+    const size_t colon = ref.find(':');
+    CellPos first, last;
+    if (try_parse_cell_name(ref.substr(0, colon), first) &&
+        try_parse_cell_name(colon == std::string::npos ? ref : ref.substr(colon + 1), last) && first.row <= last.row &&
+        first.column <= last.column)
+      out.ole_size = Area{first.row, first.column, last.row, last.column};
+  }
 }
 
 template <size_t N>
@@ -163,6 +214,7 @@ PackageExtras read_package_extras(const Package& pkg) {
     for (auto& [id, rel] : pkg.rels("")) {
       if (rel.type.size() >= 14 && rel.type.compare(rel.type.size() - 14, 14, "officeDocument") == 0) workbook_part = rel.target;
       read_properties_part(pkg, rel, x.properties);
+      read_ribbon_part(pkg, rel, x.file_info);
     }
     auto wbx = pkg.xml(workbook_part);
     auto rels = pkg.rels(workbook_part);
@@ -171,6 +223,7 @@ PackageExtras read_package_extras(const Package& pkg) {
                                                  : workbook_part.substr(0, slash + 1) + "_rels/" + workbook_part.substr(slash + 1) + ".rels";
     if (wbx) {
       passed_over(*wbx, "the workbook part", kWorkbookItems, x);
+      read_file_info(*wbx, x.file_info);
       if (const XmlNode* pr = wbx->child("workbookPr")) {
         if (truthy(pr->get("date1904"))) x.date1904 = true;
         x.book.properties = pr->attrs;
@@ -221,6 +274,7 @@ PackageExtras read_package_extras(const Package& pkg) {
       if (of_type(rel, "styles"))
         if (auto st = pkg.xml(rel.target)) {
           x.styles = read_style_extras(*st);
+          x.palette = read_palette(*st);
           passed_over(*st, "the styles part", kStylesItems, x);
         }
       if (of_type(rel, "sharedStrings") && !rel.external) x.shared_strings_part = rel.target;

@@ -111,6 +111,7 @@ void write_custom_properties(XmlWriter& out, const DocumentProperties& p) {
     const std::string item = "the document property \"" + c.name + "\"";
     out.start("property").attr("fmtid", "{D5CDD505-2E9C-101B-9397-08002B2CF9AE}").int_attr("pid", pid++);
     out.attr("name", c.name, "the name of " + item);
+    if (!c.link_source.empty()) out.attr("linkTarget", c.link_source, "the link of " + item);
     switch (c.kind) {
     case CustomProperty::Kind::Text: out.element("vt:lpwstr", c.text, Text::Refused, item); break;
     case CustomProperty::Kind::Int:

@@ -313,6 +313,8 @@ struct PackageExtras {
   std::optional<std::vector<std::pair<std::string, std::string>>> workbook_protection, calc;
   BookParts book;                 // the window, the workbook's properties, recovery and version
   DocumentProperties properties;  // of docProps/core.xml, app.xml and custom.xml
+  WorkbookFileInfo file_info;
+  std::vector<uint32_t> palette;  // the indexed colours 8 to 63 of the styles part, when it has them
   // The authors of threaded comments by their ids (the author fields of each note).
   std::map<std::string, ThreadedNote> persons;
   StyleExtras styles;

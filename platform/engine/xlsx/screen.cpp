@@ -523,3 +523,29 @@ bool zip_directory(std::string_view content, std::vector<std::string>& names, co
 }
 
 }  // namespace engine::files
+
+namespace engine {
+
+void check_xml_document(std::string_view text, const std::string& item) {
+  files::XmlCheck check;
+  xmlSAXHandler sax;
+  std::memset(&sax, 0, sizeof sax);
+  sax.initialized = XML_SAX2_MAGIC;
+  sax.internalSubset = files::on_internal_subset;
+  sax.startElementNs = files::on_start_element;
+  sax.endElementNs = files::on_end_element;
+  sax.processingInstruction = files::on_processing_instruction;
+  std::unique_ptr<xmlParserCtxt, files::ParserFree> parser(xmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, nullptr));
+  if (!parser) throw std::bad_alloc();
+  parser->_private = &check;
+  xmlCtxtUseOptions(parser.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  if (text.size() > size_t(INT32_MAX)) throw_argument(item + " is larger than 2 GiB");
+  const int rc = xmlParseChunk(parser.get(), text.data(), int(text.size()), 1);
+  if (check.dtd) throw_argument(item + " holds a document type declaration (DTD), which a package part cannot hold");
+  if (check.too_deep) throw_argument(item + " nests elements more than " + std::to_string(files::kMaxXmlDepth) + " levels deep");
+  if (rc != 0 || !parser->wellFormed || !check.bad_reference.empty())
+    throw_argument(item + " is not well-formed XML (" +
+                   (check.bad_reference.empty() ? files::xml_error_text(parser.get()) : check.bad_reference + " names no character") + ")");
+}
+
+}  // namespace engine

@@ -234,9 +234,10 @@ void write_file_version(XmlWriter& out, const BookOptions& o) {
   if (!o.build_version.empty()) out.start("fileVersion").attr("rupBuild", o.build_version, "the build version of the workbook").end();
 }
 
-void write_book_properties(XmlWriter& out, const BookOptions& o, bool date1904) {
+void write_book_properties(XmlWriter& out, const BookOptions& o, bool date1904, bool refresh_all_connections) {
   out.start("workbookPr");
   if (date1904) out.attr("date1904", "1");
+  if (refresh_all_connections) out.attr("refreshAllConnections", "1");
   write_word(out, "showObjects", kShowObjects, o.show_objects);
   write_word(out, "updateLinks", kUpdateLinks, o.update_links);
   write_flags(out, kPropertyFlags, o);

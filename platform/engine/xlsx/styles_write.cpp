@@ -420,6 +420,16 @@ void StylesWriter::write(XmlWriter& out) const {
   }
   out.end();
   out.start("tableStyles").attr("count", "0").attr("defaultTableStyle", "TableStyleMedium9").attr("defaultPivotStyle", "PivotStyleLight16").end();
+  if (wb_.palette_changed()) {
+    // The whole indexed list: its first eight entries are fixed, the palette is the rest.
+    out.start("colors").start("indexedColors");
+    for (size_t i = 0; i < 8 + Workbook::kPaletteSize; ++i) {
+      char rgb[9];
+      std::snprintf(rgb, sizeof rgb, "%08X", i < 8 ? palette_argb(int(i)) : wb_.palette_color(i - 8));
+      out.start("rgbColor").attr("rgb", rgb).end();
+    }
+    out.end().end();
+  }
   out.end();
 }
 

@@ -18,6 +18,9 @@ std::string upper(std::string s) {
   return s;
 }
 
+constexpr const char* kMarkupCompatibilityNs = "http://schemas.openxmlformats.org/markup-compatibility/2006";
+constexpr const char* kAbsPathNs = "http://schemas.microsoft.com/office/spreadsheetml/2010/11/ac";
+
 // The most characters a defined name's comment holds.
 constexpr size_t kMaxNameComment = 255;
 
@@ -73,8 +76,14 @@ void write_sheet_names(XmlWriter& out, const Worksheet& ws, int index) {
 void write_workbook_part(XmlWriter& out, const Workbook& wb, const std::vector<std::string>& sheet_rids, bool sort_names) {
   out.declaration();
   out.start("workbook").attr("xmlns", kSpreadsheetNs).attr("xmlns:r", kRelationshipsNs);
+  const WorkbookFileInfo& info = wb.file_info();
   write_file_version(out, wb.book_options());
-  write_book_properties(out, wb.book_options(), wb.date_system() == DateSystem::D1904);
+  write_book_properties(out, wb.book_options(), wb.date_system() == DateSystem::D1904, info.refresh_all_connections);
+  if (!info.absolute_path.empty()) {
+    out.start("mc:AlternateContent").attr("xmlns:mc", kMarkupCompatibilityNs).start("mc:Choice").attr("Requires", "x15ac");
+    out.start("x15ac:absPath").attr("xmlns:x15ac", kAbsPathNs).attr("url", info.absolute_path, "the absolute path of the workbook").end();
+    out.end().end();
+  }
   write_workbook_protection(out, wb.protection());
   write_book_view(out, wb.book_view(), wb.active_sheet_index(), wb.sheet_count());
   out.start("sheets");
@@ -116,6 +125,10 @@ void write_workbook_part(XmlWriter& out, const Workbook& wb, const std::vector<s
   }
   if (names) out.end();
   write_calc_settings(out, wb.calc_settings());
+  if (info.ole_size) {
+    const Area& a = *info.ole_size;
+    out.start("oleSize").attr("ref", cell_name(a.first_row, a.first_column) + ":" + cell_name(a.last_row, a.last_column)).end();
+  }
   write_file_recovery(out, wb.book_options());
   out.end();
 }

@@ -88,7 +88,7 @@ void write_calc_settings(XmlWriter& out, const CalcSettings& c);
 // The workbook's file version (only with a build version), <workbookPr>, <bookViews> (the first tab
 // shown is at most the last sheet) and <fileRecoveryPr> (nothing when it has the defaults).
 void write_file_version(XmlWriter& out, const BookOptions& o);
-void write_book_properties(XmlWriter& out, const BookOptions& o, bool date1904);
+void write_book_properties(XmlWriter& out, const BookOptions& o, bool date1904, bool refresh_all_connections);
 void write_book_view(XmlWriter& out, const BookView& v, size_t active_sheet, size_t sheet_count);
 void write_file_recovery(XmlWriter& out, const BookOptions& o);
 

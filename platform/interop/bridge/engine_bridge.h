@@ -431,6 +431,8 @@ public:
     std::vector<std::shared_ptr<ExternalLinkState>> external_links;
     // The data source of each link, in order.
     std::vector<std::string> external_link_sources() const;
+    // Copies of the links of another workbook in place of these (which are removed).
+    void copy_external_links_of(const WorkbookObject& other);
 
 protected:
     void on_dispose() override;

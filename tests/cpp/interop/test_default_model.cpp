@@ -494,14 +494,13 @@ TEST_F(Interop, MethodsReturnTheirKindsDefault) {
     EXPECT_FALSE(member<bool (*)(void*)>(wb, "call_000_HasExernalLinks")(workbook.get()));
     EXPECT_EQ(member<int32_t (*)(void*, const StringArg*, const StringArg*)>(wb, "call_000_Replace")(workbook.get(), &s, &s), 0);
     EXPECT_EQ(member<void* (*)(void*)>(wb, "call_000_GetDigitalSignature")(workbook.get()), nullptr);
-    {
-        Owned plain(bound_object(wb.c_str()));  // the engine's workbook has fonts
-        EXPECT_EQ(member<void* (*)(void*)>(wb, "call_000_GetFonts")(plain.get()), nullptr);
-    }
-    member<void (*)(void*, const StringArg*, const StringArg*)>(wb, "call_000_ExportXml")(workbook.get(), &s, &s);
+    // The engine's workbook has fonts and a palette, and refuses what it has no model of.
+    Owned plain(bound_object(wb.c_str()));
+    EXPECT_EQ(member<void* (*)(void*)>(wb, "call_000_GetFonts")(plain.get()), nullptr);
+    member<void (*)(void*, const StringArg*, const StringArg*)>(wb, "call_000_ExportXml")(plain.get(), &s, &s);
     ShlColorObject color{1, 1};
     const ShlColorObject raw{0xFF00FF00u, 0};
-    member<void (*)(void*, const ShlColorObject*, ShlColorObject*)>(wb, "call_000_GetMatchingColor")(workbook.get(), &raw, &color);
+    member<void (*)(void*, const ShlColorObject*, ShlColorObject*)>(wb, "call_000_GetMatchingColor")(plain.get(), &raw, &color);
     EXPECT_EQ(color.argb, 0u);
 
     const char* helper = "Orvane.Tabrix.TabrixHelper";
@@ -528,7 +527,7 @@ TEST_F(Interop, MethodsReturnTheirKindsDefault) {
         "Orvane.Tabrix.TabrixDataTableFactory", "call_000_GetInstance")(factory.get(), &nothing, &nothing, &table);
     EXPECT_EQ(table.handle, nullptr);
     EXPECT_EQ(table.type_key, 0);
-    Owned sheets(member<void* (*)(void*)>(wb, "get_Worksheets")(workbook.get()));
+    Owned sheets(member<void* (*)(void*)>(wb, "get_Worksheets")(plain.get()));
     EXPECT_EQ(fake::as(member<interop::PyRef (*)(void*, int32_t, const StringArg*)>(
                   "Orvane.Tabrix.WorksheetCollection", "call_001_RegisterAddInFunction")(sheets.get(), 1, &s)),
               &fake::none());

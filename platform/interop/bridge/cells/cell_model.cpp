@@ -595,7 +595,29 @@ void* create_cell_area_named(const StringArg* start_cell, const StringArg* end_c
     });
 }
 
+// CompareTo(obj): areas in the order of their first cells, row first, then of their last cells;
+// every area follows null, and an object of another type is refused.
+int32_t cell_area_compare_to(void* self, const VariantArg* other) {
+    return call<int32_t>(0, [&] {
+        static const model::TypeIndex type = type_index("Orvane.Tabrix.CellArea");
+        clr::ObjectRef receiver = model::receiver(self, type);
+        clr::ObjectRef object = other == nullptr ? nullptr : model::from_variant(other);
+        if (!object)
+            return 1;
+        if (!object->type()->is_assignable_to(receiver->type()))
+            throw_argument("Object must be of type CellArea.");
+        ScopedHandle handle(object);
+        for (int i = 0; i < 4; ++i) {
+            const int32_t a = field(self, i), b = field(handle.handle, i);
+            if (a != b)
+                return a < b ? -1 : 1;
+        }
+        return 0;
+    });
+}
+
 const EngineClass<api::CellArea::type> kCellArea = {
+    ENGINE_ANY(api::CellArea::call_000_CompareTo, cell_area_compare_to),
     ENGINE_STATIC(api::CellArea::call_000_CreateCellArea, create_cell_area),
     ENGINE_STATIC(api::CellArea::call_001_CreateCellArea, create_cell_area_named),
 };

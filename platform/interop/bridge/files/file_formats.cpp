@@ -145,6 +145,16 @@ void* detect_path(const StringArg* path) {
 }
 void* detect_path_with_password(const StringArg* path, const StringArg*) { return detect_path(path); }
 
+// VerifyPassword: a package in the clear opens with no password, so none is its password; an
+// encrypted one would have to be decrypted to tell.
+bool verify_password(const VariantArg* stream, const StringArg*) {
+    return call<bool>(false, [&] {
+        if (is_encrypted_package(peek_stream(stream, "stream").view()))
+            throw_not_supported("FileFormatUtil.verify_password is not supported for encrypted files: the engine does not decrypt files.");
+        return false;
+    });
+}
+
 void* info_new() {
     return call<void*>(nullptr, [] { return handle_of(std::make_shared<FileFormatInfoObject>()); });
 }
@@ -216,6 +226,7 @@ const EngineClass<api::FileFormatUtil::type> kFileFormatUtil = {
     ENGINE_STATIC(api::FileFormatUtil::call_001_DetectFileFormat, detect_stream_with_password),
     ENGINE_STATIC(api::FileFormatUtil::call_002_DetectFileFormat, detect_path),
     ENGINE_STATIC(api::FileFormatUtil::call_003_DetectFileFormat, detect_path_with_password),
+    ENGINE_STATIC(api::FileFormatUtil::call_000_VerifyPassword, verify_password),
     ENGINE_STATIC(api::FileFormatUtil::call_000_FileFormatToSaveFormat, file_format_to_save_format),
     ENGINE_STATIC(api::FileFormatUtil::call_000_ExtensionToSaveFormat, extension_to_save_format),
     ENGINE_STATIC(api::FileFormatUtil::call_000_IsTemplateFormat, is_template_format),

@@ -49,7 +49,16 @@ void callback_warning(void* self, void* info) {
     });
 }
 
+// A correction given back is not taken: the engine goes on as its warning says.
+void info_set_corrected_object(void* self, const VariantArg*) {
+    call_void([&] {
+        info_of(self);
+        throw_not_supported("WarningInfo.corrected_object is not supported: the engine takes no corrections of what it warns about.");
+    });
+}
+
 const EngineClass<api::WarningInfo::type> kWarningInfo = {
+    ENGINE_METHOD(api::WarningInfo::set_CorrectedObject, info_set_corrected_object),
     ENGINE_METHOD(api::WarningInfo::get_WarningType, info_get_warning_type),
     ENGINE_METHOD(api::WarningInfo::get_Description, info_get_description),
 };

@@ -95,6 +95,14 @@ void set_theme(Color& color, void* handle) {
 
 int32_t argb_int(const Color& color) { return static_cast<int32_t>(color_record(color).argb); }
 
+// A colour as the workbook of a style shows it: one given by its index through the workbook's palette.
+Color shown(const Color& color, const EngineObject& owner) {
+    const ::engine::Workbook& wb = owner.book();
+    if (color.kind == ColorKind::Indexed && color.index >= 8 && color.index < 64 && wb.palette_changed())
+        return Color::rgb(wb.palette_color(static_cast<size_t>(color.index - 8)));
+    return color;
+}
+
 template <class E>
 E enum_value(int32_t value, const char* enum_name, const char* parameter) {
     return static_cast<E>(enum_arg(value, enum_name, parameter));
@@ -364,7 +372,10 @@ void* style_get_Borders(void* self) {
 }
 
 void style_get_BackgroundColor(void* self, ShlColorObject* out) {
-    style_do(self, [&](Style& s) { fill_color(out, s.fill.background); });
+    call_void([&] {
+        auto style = receiver_as<StyleObject>(self);
+        fill_color(out, shown(style->style().fill.background, *style));
+    });
 }
 
 void style_set_BackgroundColor(void* self, const ShlColorObject* value) {
@@ -372,7 +383,10 @@ void style_set_BackgroundColor(void* self, const ShlColorObject* value) {
 }
 
 int32_t style_get_BackgroundArgbColor(void* self) {
-    return style_get(self, 0, [](Style& s) { return argb_int(s.fill.background); });
+    return call<int32_t>(0, [&] {
+        auto style = receiver_as<StyleObject>(self);
+        return argb_int(shown(style->style().fill.background, *style));
+    });
 }
 
 void style_set_BackgroundArgbColor(void* self, int32_t value) {
@@ -380,7 +394,10 @@ void style_set_BackgroundArgbColor(void* self, int32_t value) {
 }
 
 void style_get_ForegroundColor(void* self, ShlColorObject* out) {
-    style_do(self, [&](Style& s) { fill_color(out, s.fill.foreground); });
+    call_void([&] {
+        auto style = receiver_as<StyleObject>(self);
+        fill_color(out, shown(style->style().fill.foreground, *style));
+    });
 }
 
 void style_set_ForegroundColor(void* self, const ShlColorObject* value) {
@@ -388,7 +405,10 @@ void style_set_ForegroundColor(void* self, const ShlColorObject* value) {
 }
 
 int32_t style_get_ForegroundArgbColor(void* self) {
-    return style_get(self, 0, [](Style& s) { return argb_int(s.fill.foreground); });
+    return call<int32_t>(0, [&] {
+        auto style = receiver_as<StyleObject>(self);
+        return argb_int(shown(style->style().fill.foreground, *style));
+    });
 }
 
 void style_set_ForegroundArgbColor(void* self, int32_t value) {
@@ -790,14 +810,22 @@ void font_set_ThemeColor(void* self, void* value) {
 }
 
 void font_get_Color(void* self, ShlColorObject* out) {
-    font_do(self, [&](Font& f, ::engine::Style&) { fill_color(out, f.color); });
+    call_void([&] {
+        auto font = receiver_as<FontObject>(self);
+        fill_color(out, shown(font->font().color, *font));
+    });
 }
 
 void font_set_Color(void* self, const ShlColorObject* value) {
     font_do(self, [&](Font& f, ::engine::Style&) { f.color = color_of(value, "value"); });
 }
 
-int32_t font_get_ArgbColor(void* self) { return font_get(self, 0, [](Font& f) { return argb_int(f.color); }); }
+int32_t font_get_ArgbColor(void* self) {
+    return call<int32_t>(0, [&] {
+        auto font = receiver_as<FontObject>(self);
+        return argb_int(shown(font->font().color, *font));
+    });
+}
 
 void font_set_ArgbColor(void* self, int32_t value) {
     font_do(self, [&](Font& f, ::engine::Style&) { f.color = color_of_argb(static_cast<uint32_t>(value)); });

@@ -515,6 +515,7 @@ void property_set_value(void* self, const VariantArg* value) {
                            std::string(v.is_empty() ? "None" : "an error value") + ". (Parameter 'value')");
         }
         next.name = p.name;
+        next.link_source = p.link_source;
         property->assign(next);
     });
 }
@@ -566,7 +567,93 @@ void property_to_datetime(void* self, DateTimeRecord* out) {
     });
 }
 
+// ---- properties linked to content ----------------------------------------------------------
+
+// The first cell of the range a defined name of the workbook refers to (System.ArgumentException
+// when the source names none).
+std::pair<::engine::Worksheet*, ::engine::CellPos> linked_cell(::engine::Workbook& wb, const std::string& source) {
+    const long index = wb.find_name(source, -1);
+    std::vector<std::pair<int, ::engine::Area>> areas;
+    if (index < 0 || !wb.name_areas(static_cast<size_t>(index), areas) || areas.size() != 1)
+        throw_argument("The source \"" + source + "\" names no range of the workbook. (Parameter 'source')");
+    return {&wb.sheet(static_cast<size_t>(areas[0].first)), {areas[0].second.first_row, areas[0].second.first_column}};
+}
+
+// A property holding a cell's value (an empty cell and an error value as their text).
+CustomProperty property_of_value(const ::engine::CellValue& v) {
+    CustomProperty p;
+    switch (v.type()) {
+    case ::engine::CellType::Bool: p = of_kind(CustomProperty::Kind::Bool), p.number = v.as_bool(); break;
+    case ::engine::CellType::Int: p = of_kind(CustomProperty::Kind::Int), p.number = int64_t(v.as_double()); break;
+    case ::engine::CellType::Double:
+    case ::engine::CellType::DateTime: p = of_kind(CustomProperty::Kind::Double), p.real = v.as_double(); break;
+    case ::engine::CellType::String: p.text = v.as_string(); break;
+    default: p.text = v.is_empty() ? std::string() : ::engine::error_text(v.as_error()); break;
+    }
+    return p;
+}
+
+// The property of a linked one with the value its cell holds now.
+CustomProperty refreshed(::engine::Workbook& wb, const CustomProperty& linked) {
+    auto cell = linked_cell(wb, linked.link_source);
+    CustomProperty p = property_of_value(cell.first->value(cell.second.row, cell.second.column));
+    p.name = linked.name;
+    p.link_source = linked.link_source;
+    return p;
+}
+
+void* add_link_to_content(void* self, const StringArg* name, const StringArg* source) {
+    return call<void*>(nullptr, [&] {
+        auto properties = receiver_as<CustomPropertiesObject>(self);
+        CustomProperty linked;
+        linked.link_source = text(source, "source");
+        return properties->add(name, refreshed(properties->book(), linked));
+    });
+}
+
+void update_linked_property_value(void* self) {
+    call_void([&] {
+        auto properties = receiver_as<CustomPropertiesObject>(self);
+        for (CustomProperty& p : properties->items())
+            if (!p.link_source.empty())
+                p = refreshed(properties->book(), p);
+    });
+}
+
+// The linked cells take the values of their properties.
+void update_linked_range(void* self) {
+    call_void([&] {
+        auto properties = receiver_as<CustomPropertiesObject>(self);
+        for (const CustomProperty& p : properties->items()) {
+            if (p.link_source.empty())
+                continue;
+            auto cell = linked_cell(properties->book(), p.link_source);
+            cell.first->set_value(cell.second.row, cell.second.column, value_of(p));
+        }
+    });
+}
+
+bool property_get_is_linked(void* self) {
+    return call<bool>(false, [&] { return !property_of(self).link_source.empty(); });
+}
+
+// Source: the defined name a linked property takes its value from; None for any other.
+PyRef property_get_source(void* self) {
+    return call<PyRef>(nullptr, [&] {
+        const CustomProperty p = property_of(self);
+        return new_text_or_none(p.link_source.empty() ? nullptr : &p.link_source);
+    });
+}
+
+const EngineClass<api::CustomDocumentPropertyCollection::type> kLinkedProperties = {
+    ENGINE_METHOD(api::CustomDocumentPropertyCollection::call_000_AddLinkToContent, add_link_to_content),
+    ENGINE_METHOD(api::CustomDocumentPropertyCollection::call_000_UpdateLinkedPropertyValue, update_linked_property_value),
+    ENGINE_METHOD(api::CustomDocumentPropertyCollection::call_000_UpdateLinkedRange, update_linked_range),
+};
+
 const EngineClass<api::DocumentProperty::type> kDocumentProperty = {
+    ENGINE_METHOD(api::DocumentProperty::get_IsLinkedToContent, property_get_is_linked),
+    ENGINE_METHOD(api::DocumentProperty::get_Source, property_get_source),
     ENGINE_METHOD(api::DocumentProperty::get_Name, property_get_name),
     ENGINE_METHOD(api::DocumentProperty::get_Value, property_get_value),
     ENGINE_METHOD(api::DocumentProperty::set_Value, property_set_value),

@@ -25,6 +25,17 @@ std::vector<std::string> WorkbookObject::external_link_sources() const {
     return out;
 }
 
+void WorkbookObject::copy_external_links_of(const WorkbookObject& other) {
+    if (&other == this)
+        return;
+    std::vector<std::shared_ptr<ExternalLinkState>> copies;
+    for (const auto& link : other.external_links)
+        copies.push_back(std::make_shared<ExternalLinkState>(*link));
+    for (auto& link : external_links)
+        link->removed = true;
+    external_links = std::move(copies);
+}
+
 namespace {
 
 class LinksObject : public EngineObject {
