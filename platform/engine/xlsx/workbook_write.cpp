@@ -18,7 +18,6 @@ std::string upper(std::string s) {
   return s;
 }
 
-constexpr const char* kMarkupCompatibilityNs = "http://schemas.openxmlformats.org/markup-compatibility/2006";
 constexpr const char* kAbsPathNs = "http://schemas.microsoft.com/office/spreadsheetml/2010/11/ac";
 
 // The most characters a defined name's comment holds.
