@@ -24,6 +24,22 @@ class Workbook::SheetNameView : public formula::SheetNames {
     Worksheet* s = wb_.sheet_by_id(id);
     return s ? s->name() : "#REF";
   }
+  int external_id(size_t place, std::string_view sheet) const override {
+    if (place < 1 || place > wb_.links_.size()) return -1;
+    const ExternalLink& link = *wb_.links_[place - 1];
+    if (sheet.empty()) return link.id;
+    const ExternalSheet* s = link.find_sheet(sheet);
+    return s ? s->id : -1;
+  }
+  size_t external_place(int id, std::string* sheet) const override {
+    int index = -1;
+    const ExternalLink* link = wb_.external_of_id(id, &index);
+    if (!link) return 0;
+    if (sheet) *sheet = index >= 0 ? link->sheets[size_t(index)].name : std::string();
+    for (size_t i = 0; i < wb_.links_.size(); ++i)
+      if (wb_.links_[i].get() == link) return i + 1;
+    return 0;
+  }
 
  private:
   const Workbook& wb_;
@@ -580,6 +596,9 @@ void Workbook::take_content(Workbook& other) {
   other.sheets_.clear();
   sheet_index_made_ = other.sheet_index_made_ = false;
   names_ = std::move(other.names_);
+  links_ = std::move(other.links_);
+  next_external_id_ = other.next_external_id_;
+  external_ids_made_ = false;
   drop_name_index();
   other.drop_name_index();
   active_ = other.active_;
