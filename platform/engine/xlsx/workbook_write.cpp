@@ -1,5 +1,5 @@
 // xl/workbook.xml: the sheets and their states, the view, the date system, the protection, the
-// defined names (with the print areas, print titles and auto-filter ranges of the sheets) and the
+// links to other workbooks, the defined names (with the print areas, print titles and auto-filter ranges of the sheets) and the
 // calculation settings, in schema order.
 #include "engine/errors.h"
 #include "engine/formula/parser.h"
@@ -62,7 +62,8 @@ void write_sheet_names(XmlWriter& out, const Worksheet& ws, int index) {
 
 }  // namespace
 
-void write_workbook_part(XmlWriter& out, const Workbook& wb, const std::vector<std::string>& sheet_rids) {
+void write_workbook_part(XmlWriter& out, const Workbook& wb, const std::vector<std::string>& sheet_rids,
+                         const std::vector<std::string>& link_rids) {
   out.declaration();
   out.start("workbook").attr("xmlns", kSpreadsheetNs).attr("xmlns:r", kRelationshipsNs);
   out.start("workbookPr");
@@ -81,6 +82,11 @@ void write_workbook_part(XmlWriter& out, const Workbook& wb, const std::vector<s
     out.attr("r:id", sheet_rids[i]).end();
   }
   out.end();
+  if (!link_rids.empty()) {
+    out.start("externalReferences");
+    for (const std::string& rid : link_rids) out.start("externalReference").attr("r:id", rid).end();
+    out.end();
+  }
   bool names = false;
   const auto open_names = [&] {
     if (!names) out.start("definedNames");

@@ -173,17 +173,6 @@ public:
     std::string bytes;
 };
 
-// The workbook's links to other workbooks are kept beside the engine workbook, whose writer has no
-// part for them: a workbook saved as a package says so of each link (text formats hold none).
-void warn_of_links(const WorkbookObject& wb, ::engine::FileFormat format, std::vector<::engine::FileWarning>& warnings) {
-    using ::engine::FileFormat;
-    if (format == FileFormat::Csv || format == FileFormat::Tsv || format == FileFormat::TabDelimited)
-        return;
-    for (const std::string& source : wb.external_link_sources())
-        warnings.push_back({::engine::WarningKind::Limitation,
-                            "the external link to \"" + source + "\" is not kept: a save leaves it out"});
-}
-
 // `save_options`: the SaveOptions whose warning_callback gets what the file could not keep (or null).
 void save_path(void* self, const StringArg* file, int32_t save_format, const ::engine::TextOptions& options,
                void* save_options = nullptr) {
@@ -195,8 +184,6 @@ void save_path(void* self, const StringArg* file, int32_t save_format, const ::e
         engine_options.warnings = &warnings;
         engine_options.encrypted = wb->open_password.is_set();
         ::engine::save_workbook(wb->engine(), path, engine_options);
-        const ::engine::FileFormat format = engine_options.format;
-        warn_of_links(*wb, format == ::engine::FileFormat::Unknown ? ::engine::format_from_extension(path) : format, warnings);
         deliver_save_warnings(save_options, warnings);
     });
 }
@@ -214,7 +201,6 @@ void save_stream(void* self, const VariantArg* stream, int32_t save_format, cons
         engine_options.encrypted = wb->open_password.is_set();
         ::engine::save_workbook(wb->engine(), sink, engine_options);
         write_stream(stream, sink.bytes, "stream");
-        warn_of_links(*wb, engine_options.format, warnings);
         deliver_save_warnings(save_options, warnings);
     });
 }
