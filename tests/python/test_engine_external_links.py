@@ -183,7 +183,9 @@ class FromPython(unittest.TestCase):
         self.links[1].add_external_name("Rate", "=Data!$A$1")
         self.cells.get("A1").formula = "=[2]Data!A1+[1]Data!A1"
         self.cells.get("A2").formula = "=[2]!Rate"
+        self.cells.get("A4").formula = "=1+1"
         self.assertEqual([self.links[i].is_referred for i in (0, 1)], [True, True])
+        self.assertEqual([self.cells.get(n).contains_external_link for n in ("A1", "A2", "A4")], [True, True, False])
         # Nothing is kept for the new links' cells.
         self.assertEqual(self.cells.get("A1").value, "#REF!")
         self.links.remove_at(0)
