@@ -121,6 +121,17 @@ class Settings(unittest.TestCase):
         s.date1904 = True
         self.assertIs(wb.settings.date1904, True)
 
+    def test_calculation_id_takes_numbers_only(self):
+        for owner in (lambda wb: wb.settings, lambda wb: wb.settings.formula_settings):
+            s = owner(t.Workbook())
+            s.calculation_id = "191029"
+            for bad in ("abc", "12a", "-1", "4294967296", " 1"):
+                with self.subTest(bad=bad):
+                    self.assertIn("System.ArgumentException", clr_error(self, setattr, s, "calculation_id", bad))
+            self.assertEqual(s.calculation_id, "191029")
+            s.calculation_id = None
+            self.assertEqual(s.calculation_id, "")
+
     def test_open_password_is_never_shown(self):
         s = t.Workbook().settings
         self.assertIs(s.is_encrypted, False)
