@@ -31,6 +31,7 @@ FORMULAS = {
 
 # Writes an openpyxl workbook with one link (TARGET: sheets "Prices" with B2 = 10, B3 = 32 and
 # "Other sheet" with A1 = "hi", the name Rate for Prices!$B$3) and the formulas of argv[2] (JSON).
+# As openpyxl writes a link made this way, its book names no relationship: the part has one.
 MAKE_SCRIPT = r'''
 import json, sys
 import openpyxl
@@ -43,7 +44,7 @@ for cell, formula in json.loads(sys.argv[2]).items():
     ws[cell] = formula
 ws["B1"] = 1
 rows = [ExternalRow(r=2, cell=[ExternalCell(r="B2", v="10")]), ExternalRow(r=3, cell=[ExternalCell(r="B3", v="32")])]
-book = ExternalBook(id="rId1", sheetNames=ExternalSheetNames(sheetName=["Prices", "Other sheet"]),
+book = ExternalBook(sheetNames=ExternalSheetNames(sheetName=["Prices", "Other sheet"]),
     definedNames=[ExternalDefinedName(name="Rate", refersTo="=Prices!$B$3")],
     sheetDataSet=ExternalSheetDataSet(sheetData=[ExternalSheetData(sheetId=0, row=rows),
         ExternalSheetData(sheetId=1, row=[ExternalRow(r=1, cell=[ExternalCell(r="A1", t="str", v="hi")])])]))
@@ -170,6 +171,34 @@ class ThroughFiles(unittest.TestCase):
         self.assertEqual((cells.get("A1").formula, shown(cells.get("A1"))), ("=[1]Prices!B2*2", 20))
         self.assertEqual((cells.get("A5").formula, cells.get("A5").value), (None, 7))
 
+    def test_a_bad_link_part_is_left_out_with_a_warning(self):
+        with zipfile.ZipFile(self.source) as package:
+            parts = {n: package.read(n) for n in package.namelist()}
+        part = "xl/externalLinks/externalLink1.xml"
+        good = parts[part].decode()
+        for bad, said in [
+            (good.replace('r="B2"', 'r="B0"'), 'it keeps a value of the cell "B0"'),
+            (good.replace('sheetId="1"', 'sheetId="7"'), "it keeps values of a sheet it does not list"),
+            (good.replace("<v>10</v>", "<v>1e999</v>"), 'it keeps "1e999" as a number'),
+            (good.replace('<definedName name="Rate"', '<definedName sheetId="5" name="Rate"'),
+             'the name "Rate" names a sheet it does not list'),
+            (good.replace('<sheetName val="Prices"/>', '<sheetName val="a:b"/>'), "holds ':'"),
+            ('<externalLink xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"/>',
+             "it holds no link to a workbook"),
+        ]:
+            with self.subTest(said=said):
+                data = io.BytesIO()
+                with zipfile.ZipFile(data, "w") as package:
+                    for name, content in parts.items():
+                        package.writestr(name, bad.encode() if name == part else content)
+                options = t.LoadOptions()
+                warnings = recorded(options)
+                wb = t.Workbook(io.BytesIO(data.getvalue()), options)
+                first = warnings()[0][1]
+                self.assertIn('the external link part "%s" is not kept (' % part, first)
+                self.assertIn(said, first)
+                self.assertEqual(wb.worksheets.external_links.count, 0)
+                self.assertIsNone(wb.worksheets.get(0).duvov.get("A1").formula)
 
 class FromPython(unittest.TestCase):
     def setUp(self):

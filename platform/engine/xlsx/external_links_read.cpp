@@ -21,8 +21,17 @@ ExternalLink read_link_part(const Package& pkg, const std::string& part) {
     throw_argument("it holds no link to a workbook");
   }
   ExternalLink link;
+  // The file: the relationship the book names, or the part's one link to a file when it names none.
   const auto rels = pkg.rels(part);
-  const auto rel = rels.find(book->get("id"));
+  auto rel = rels.find(book->get("id"));
+  if (!book->attr("id")) {
+    size_t paths = 0;
+    for (auto it = rels.begin(); it != rels.end(); ++it)
+      if (it->second.external && it->second.type.size() >= 17 &&
+          it->second.type.compare(it->second.type.size() - 17, 17, "/externalLinkPath") == 0 && ++paths == 1)
+        rel = it;
+    if (paths != 1) rel = rels.end();
+  }
   if (rel == rels.end() || rel->second.target.empty()) throw_argument("it names no file");
   link.data_source = link.original_data_source = rel->second.target;
   if (const XmlNode* names = book->child("sheetNames"))
