@@ -406,11 +406,6 @@ class SheetParts(Files):
         # Row 2 keeps a height of its own, the standard one.
         self.assertEqual([back[i].is_height_matched for i in (2, 3, 4)], [False, True, False])
         self.assertEqual(back[2].height, cells.standard_height)
-        # A file's height not marked as the row's own is one only where it is not the standard height.
-        not_own = {"xl/worksheets/sheet1.xml": lambda x: x.replace('customHeight="1"', 'customHeight="0"')}
-        edited = self.edited(book, not_own)
-        rows = edited.worksheets.get(0).duvov.rows
-        self.assertEqual([rows[i].is_height_matched for i in (2, 4)], [True, False])
 
     def test_rich_text_read_from_the_shared_strings(self):
         book = t.Workbook()

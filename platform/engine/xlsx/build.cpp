@@ -392,11 +392,9 @@ class Builder {
         ws.set_column_width(c, std::min(column_pixels_to_width(int(std::lround(w * 7))), kMaxColumnWidth));
     }
     for (auto& [c, h] : extras.column_hidden) ws.set_columns_hidden(c, 1, h);
-    // A row of the standard height the part does not mark as custom holds no height of its own.
     for (auto& [r, h] : s.row_height) {
       check_row(r);
-      if (h.points >= 0 && (h.custom || h.points != ws.standard_row_height()))
-        ws.set_row_height(r, std::min(h.points, kMaxRowHeight));
+      if (h >= 0) ws.set_row_height(r, std::min(h, kMaxRowHeight));
     }
     for (auto& [r, h] : s.row_hidden) {
       check_row(r);
