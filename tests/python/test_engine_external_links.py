@@ -218,9 +218,10 @@ class FromPython(unittest.TestCase):
         # Nothing is kept for the new links' cells.
         self.assertEqual(self.cells.get("A1").value, "#REF!")
         self.links.remove_at(0)
-        self.assertEqual((self.cells.get("A1").formula, self.cells.get("A2").formula), ("=[1]Data!A1+#REF!A1", "=[1]!Rate"))
-        self.assertIn("System.ArgumentException", clr_error(self, setattr, self.cells.get("A3"), "formula", "=[2]Data!A1"))
-        self.assertIn("System.ArgumentException", clr_error(self, setattr, self.cells.get("A3"), "formula", "=[1]Nope!A1"))
+        self.assertEqual((self.cells.get("A1").formula, self.cells.get("A2").formula),
+                         ("=[1]Data!A1+#REF!A1", "=[1]!Rate"))
+        for refused in ("=[2]Data!A1", "=[1]Nope!A1"):
+            self.assertIn("System.ArgumentException", clr_error(self, setattr, self.cells.get("A3"), "formula", refused))
 
     def test_removed_as_local_names_this_workbooks_sheet(self):
         self.wb.worksheets.add("Data").duvov.get("A1").put_value(4)
@@ -236,7 +237,8 @@ class FromPython(unittest.TestCase):
     def test_a_link_without_a_file_is_refused_at_save(self):
         self.links.add("a.xlsx", ["Data"])
         self.links[0].data_source = ""
-        self.assertIn("the external link 1 is not named", clr_error(self, self.wb.save, io.BytesIO(), t.SaveFormat.XLSX))
+        said = clr_error(self, self.wb.save, io.BytesIO(), t.SaveFormat.XLSX)
+        self.assertIn("the file of the external link 1 is not named", said)
 
 
 if __name__ == "__main__":
