@@ -90,17 +90,6 @@ size_t Workbook::add_external_link(std::string_view data_source, const std::vect
   return links_.size() - 1;
 }
 
-size_t Workbook::add_external_sheet(size_t index, std::string_view name) {
-  ExternalLink& link = external_link(index);
-  check_sheet_name(name);
-  if (link.find_sheet(name)) throw_argument("The external link already has a sheet named \"" + std::string(name) + "\"");
-  link.sheets.push_back({std::string(name), new_external_id(), false, {}});
-  external_ids_made_ = false;
-  for (ExternalName& n : link.names)
-    if (!n.parsed) parse_external_name(link, n);
-  return link.sheets.size() - 1;
-}
-
 void Workbook::add_external_name(size_t index, std::string_view name, std::string_view refers_to, int sheet) {
   ExternalLink& link = external_link(index);
   if (name.empty()) throw_argument("An external name cannot be empty");

@@ -649,8 +649,6 @@ class Workbook {
   void remove_external_link(size_t index, bool as_local = false);
   // Adds a name of the linked workbook ("Rate", "=Sheet1!$B$2"); `sheet` an index of its sheets or -1.
   void add_external_name(size_t index, std::string_view name, std::string_view refers_to, int sheet = -1);
-  // Adds a sheet of the linked workbook (not yet listed); its index among the link's sheets.
-  size_t add_external_sheet(size_t index, std::string_view name);
   // Whether a cell's formula or a defined name refers to the link; `visible_only`: a cell's
   // formula or a visible name.
   bool external_link_referred(size_t index, bool visible_only = false) const;
