@@ -35,6 +35,11 @@ class Workbook::Calc : public formula::Context {
   std::string sheet_name(int id) const override { return wb_.sheet_names().sheet_name(id); }
 
   formula::Scalar cell_value(int sheet_id, int32_t row, int32_t column) override {
+    if (sheet_id < -1) {
+      const ExternalSheet* e = external(sheet_id);
+      auto found = e ? e->cells.find({row, column}) : decltype(e->cells.end())();
+      return e && found != e->cells.end() ? formula::to_scalar(found->second) : formula::Scalar::err(ErrorValue::Ref);
+    }
     Worksheet* s = sheet(sheet_id);
     if (!s) return formula::Scalar::err(ErrorValue::Ref);
     const Cell* c = find(*s, {row, column});
@@ -43,6 +48,14 @@ class Workbook::Calc : public formula::Context {
 
   void for_each_cell(int sheet_id, const Area& area,
                      const std::function<void(int32_t, int32_t, const formula::Scalar&)>& fn) override {
+    if (sheet_id < -1) {
+      if (const ExternalSheet* e = external(sheet_id))
+        for (auto it = e->cells.lower_bound({area.first_row, area.first_column});
+             it != e->cells.end() && it->first.first <= area.last_row; ++it)
+          if (area.contains(it->first.first, it->first.second) && !it->second.is_empty())
+            fn(it->first.first, it->first.second, formula::to_scalar(it->second));
+      return;
+    }
     Worksheet* s = sheet(sheet_id);
     if (!s) return;
     s->for_each_cell(area, [&](int32_t r, int32_t c, const Cell& cell) {
@@ -51,11 +64,35 @@ class Workbook::Calc : public formula::Context {
   }
 
   bool used_area(int sheet_id, Area& out) override {
+    if (sheet_id < -1) {
+      const ExternalSheet* e = external(sheet_id);
+      if (!e || e->cells.empty()) return false;
+      out = Area::cell(e->cells.begin()->first.first, e->cells.begin()->first.second);
+      out.last_row = e->cells.rbegin()->first.first;
+      for (const auto& [at, value] : e->cells) {
+        out.first_column = std::min(out.first_column, at.second);
+        out.last_column = std::max(out.last_column, at.second);
+      }
+      return true;
+    }
     Worksheet* s = sheet(sheet_id);
     return s && s->used_area(out);
   }
 
   bool find_name(std::string_view name, int host_sheet, int qualifier, NameTarget& out) override {
+    if (qualifier < -1) {  // a name of a linked workbook: its own, else one of the sheet it was used from
+      int sheet = -1;
+      const ExternalLink* link = wb_.external_of_id(qualifier, &sheet);
+      if (!link) return false;
+      const std::string l = ascii_lower(name);
+      for (const ExternalName& n : link->names)
+        if (n.sheet == sheet && ascii_lower(n.name) == l) {
+          out.formula = n.parsed.get();
+          out.host.sheet_id = link->id;
+          return true;
+        }
+      return false;
+    }
     const DefinedName* n = lookup(name, host_sheet, qualifier);
     if (!n) return false;
     out.formula = n->refers_to.get();
@@ -75,6 +112,7 @@ class Workbook::Calc : public formula::Context {
   }
 
   const DefinedName* lookup(std::string_view name, int host_sheet, int qualifier) const {
+    if (qualifier < -1) return nullptr;  // a linked workbook's: its values are constants
     std::string l = ascii_lower(name);
     long i = wb_.find_name_id(l, qualifier >= 0 ? qualifier : host_sheet);
     if (i < 0 && qualifier < 0 && host_sheet >= 0) i = wb_.find_name_id(l, -1);
@@ -88,6 +126,12 @@ class Workbook::Calc : public formula::Context {
       last_sheet_id_ = id;
     }
     return last_sheet_;
+  }
+
+  const ExternalSheet* external(int id) const {
+    int index = -1;
+    const ExternalLink* link = wb_.external_of_id(id, &index);
+    return link && index >= 0 ? &link->sheets[size_t(index)] : nullptr;
   }
 
   // The store keeps the place of its last search: the cells read next to it (the row above, the

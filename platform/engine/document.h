@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/address.h"
@@ -27,6 +28,11 @@ struct CalcSettings {
   // (not as shown).
   bool calc_on_save = true, force_full_calc = false, full_precision = true;
   std::string calc_id;  // "" when none is known
+  // Whether a text is a calculation id a file holds: an unsigned 32-bit number in decimal digits.
+  static bool is_calc_id(std::string_view id) {
+    if (id.empty() || id.size() > 10 || id.find_first_not_of("0123456789") != std::string_view::npos) return false;
+    return std::stoull(std::string(id)) <= UINT32_MAX;
+  }
   bool operator==(const CalcSettings& o) const {
     return mode == o.mode && iterate == o.iterate && iterate_count == o.iterate_count &&
            iterate_delta == o.iterate_delta && full_calc_on_load == o.full_calc_on_load &&

@@ -25,6 +25,22 @@ class Workbook::SheetNameView : public formula::SheetNames {
     Worksheet* s = wb_.sheet_by_id(id);
     return s ? s->name() : "#REF";
   }
+  int external_id(size_t place, std::string_view sheet) const override {
+    if (place < 1 || place > wb_.links_.size()) return -1;
+    const ExternalLink& link = *wb_.links_[place - 1];
+    if (sheet.empty()) return link.id;
+    const ExternalSheet* s = link.find_sheet(sheet);
+    return s ? s->id : -1;
+  }
+  size_t external_place(int id, std::string* sheet) const override {
+    int index = -1;
+    const ExternalLink* link = wb_.external_of_id(id, &index);
+    if (!link) return 0;
+    if (sheet) *sheet = index >= 0 ? link->sheets[size_t(index)].name : std::string();
+    for (size_t i = 0; i < wb_.links_.size(); ++i)
+      if (wb_.links_[i].get() == link) return i + 1;
+    return 0;
+  }
 
  private:
   const Workbook& wb_;
@@ -678,6 +694,28 @@ void Workbook::set_palette_color(size_t index, uint32_t argb) {
 void Workbook::append_copy_of(const Workbook& other) {
   if (&other == this) throw_argument("A workbook cannot be combined with itself");
   std::map<int, int> ids;
+  // The links come along under ids of this workbook, so that the copied references keep them.
+  for (const auto& l : other.links_) {
+    auto link = std::make_shared<ExternalLink>(*l);
+    ids[l->id] = link->id = new_external_id();
+    for (ExternalSheet& s : link->sheets) {
+      const int was = s.id;
+      ids[was] = s.id = new_external_id();
+    }
+    links_.push_back(std::move(link));
+  }
+  const auto link_id = [&](int id) {
+    auto it = ids.find(id);
+    return it == ids.end() ? -1 : it->second;
+  };
+  for (size_t i = links_.size() - other.links_.size(); i < links_.size(); ++i)
+    for (ExternalName& n : links_[i]->names)
+      if (n.parsed) {
+        auto f = std::make_shared<formula::Formula>(*n.parsed);
+        formula::remap_sheets(f->root, link_id);
+        n.parsed = std::move(f);
+      }
+  external_ids_made_ = false;
   std::vector<std::pair<Worksheet*, const Worksheet*>> copies;
   for (const auto& s : other.sheets_) {
     Worksheet& copy = insert_sheet(sheets_.size(), find_sheet(s->name()) ? copy_name(s->name()) : s->name());
@@ -720,6 +758,8 @@ void Workbook::copy_of(const Workbook& other) {
   fresh.date_system_ = other.date_system_;
   fresh.protection_ = other.protection_;
   fresh.calc_settings_ = other.calc_settings_;
+  fresh.view_ = other.view_;
+  fresh.options_ = other.options_;
   fresh.properties_ = other.properties_;
   fresh.file_info_ = other.file_info_;
   fresh.decimal_separator_ = other.decimal_separator_;
@@ -738,6 +778,9 @@ void Workbook::take_content(Workbook& other) {
   other.sheets_.clear();
   sheet_index_made_ = other.sheet_index_made_ = false;
   names_ = std::move(other.names_);
+  links_ = std::move(other.links_);
+  next_external_id_ = other.next_external_id_;
+  external_ids_made_ = false;
   drop_name_index();
   other.drop_name_index();
   active_ = other.active_;

@@ -90,6 +90,35 @@ struct DefinedName {
   formula::FormulaPtr refers_to;
 };
 
+// A link to another workbook, which formulas read as "[1]Sheet1!A1" ("[1]" its place among the
+// links, from 1) and "[1]!Name": the values it last held, as the file keeps them, stand for its
+// cells (#REF! where nothing is kept). Its sheets and the link itself (for its names) have ids below
+// -1 in the references that name them.
+struct ExternalSheet {
+  std::string name;
+  int id = -1;
+  bool refresh_error = false;                              // the values could not be brought up to date when last asked
+  std::map<std::pair<int32_t, int32_t>, CellValue> cells;  // (row, column): the value kept
+};
+
+struct ExternalName {
+  std::string name;
+  std::string refers_to;       // as the linked workbook has it ("=Sheet1!$A$1")
+  int sheet = -1;              // the index of the sheet it is local to; -1: the linked workbook's
+  formula::FormulaPtr parsed;  // refers_to read against the linked sheets; null if it does not read
+};
+
+struct ExternalLink {
+  int id = -1;
+  bool dde = false;         // a DDE link (kept as read, never read by formulas)
+  std::string data_source;  // the linked file, as the link's relationship names it
+  std::string original_data_source;
+  std::vector<ExternalSheet> sheets;
+  std::vector<ExternalName> names;
+
+  const ExternalSheet* find_sheet(std::string_view name) const;  // ignoring case; null if none
+};
+
 enum class FormulaKind : uint8_t { None, Normal, Shared, ArrayAnchor, ArrayMember };
 
 // A parsed formula as cells hold it. The cells of an array formula share one, and so do cells whose
@@ -709,6 +738,24 @@ class Workbook {
   // Whether a formula of a cell or of another name uses the name.
   bool name_is_referred(size_t index) const;
 
+  // --- links to other workbooks ---
+  size_t external_link_count() const { return links_.size(); }
+  ExternalLink& external_link(size_t index) const;
+  std::shared_ptr<ExternalLink> external_link_ptr(size_t index) const;
+  // Appends a link to a file (not empty) with the names of its sheets (each a sheet name, once);
+  // its index.
+  size_t add_external_link(std::string_view data_source, const std::vector<std::string>& sheet_names);
+  // Removes a link: the references to it become #REF!, or, `as_local`, references to the sheet of
+  // the same name of this workbook where there is one.
+  void remove_external_link(size_t index, bool as_local = false);
+  // Adds a name of the linked workbook ("Rate", "=Sheet1!$B$2"); `sheet` an index of its sheets or -1.
+  void add_external_name(size_t index, std::string_view name, std::string_view refers_to, int sheet = -1);
+  // Whether a cell's formula or a defined name refers to the link; `visible_only`: a cell's
+  // formula or a visible name.
+  bool external_link_referred(size_t index, bool visible_only = false) const;
+  // The link and the sheet (-1: the linked workbook itself) of an id below -1; null if gone.
+  const ExternalLink* external_of_id(int id, int* sheet = nullptr) const;
+
   // --- calculation ---
   // Calculates every formula of the workbook in the order of their dependencies. Cells on a
   // circular reference get 0 and are reported by circular_cells().
@@ -830,6 +877,13 @@ class Workbook {
   size_t active_ = 0;
   int next_id_ = 1;
   int32_t next_tab_id_ = 1;  // above every tab id given
+  std::vector<std::shared_ptr<ExternalLink>> links_;
+  // For each id below -1 (at -2 - id): its link (null once gone) and sheet (-1: the link itself),
+  // made again on the first look-up after the links change.
+  int next_external_id_ = -2;
+  mutable std::vector<std::pair<const ExternalLink*, int>> external_ids_;
+  mutable bool external_ids_made_ = false;
+  int new_external_id() { return next_external_id_--; }
   DateSystem date_system_ = DateSystem::D1900;
   WorkbookProtection protection_;
   CalcSettings calc_settings_;

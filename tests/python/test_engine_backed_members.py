@@ -403,7 +403,9 @@ class SheetParts(Files):
         self.assertEqual((row.is_height_matched, row.height), (False, cells.standard_height))
         cells.rows[4].height = 40
         back = self.reopened(book).worksheets.get(0).duvov.rows
-        self.assertEqual([back[i].is_height_matched for i in (3, 4)], [True, False])
+        # Row 2 keeps a height of its own, the standard one.
+        self.assertEqual([back[i].is_height_matched for i in (2, 3, 4)], [False, True, False])
+        self.assertEqual(back[2].height, cells.standard_height)
 
     def test_rich_text_read_from_the_shared_strings(self):
         book = t.Workbook()

@@ -137,8 +137,6 @@ class DroppedParts(unittest.TestCase):
              "customXml/item1.xml", "customXmlProps", "custom XML properties"),
             ("xl/printerSettings/printerSettings1.bin", ML + "printerSettings", SHEET, "printerSettings",
              "printer settings"),
-            ("xl/externalLinks/externalLink1.xml", ML + "externalLink+xml", WORKBOOK, "externalLink",
-             "external link"),
             ("xl/chartsheets/sheet2.xml", ML + "chartsheet+xml", WORKBOOK, "chartsheet", "chart sheet"),
             ("xl/ctrlProps/ctrlProp1.xml", "application/vnd.ms-excel.controlproperties+xml", SHEET, "ctrlProp",
              "form control"),

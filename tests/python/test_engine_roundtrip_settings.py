@@ -132,7 +132,8 @@ class SetFromPython(Files):
             "props.created": "2020-01-02T03:04:05",
             "custom": [["Owner", "lpwstr", "Bo"], ["Pages", "i4", "12"], ["Reviewed", "bool", "true"]],
             "calc.calcMode": "manual", "calc.iterate": True, "calc.iterateCount": 50, "calc.iterateDelta": 0.01,
-            "font0": ["Calibri", 11.0], "A1.color": None, "row1.customHeight": False,
+            # Row 1 was given a height of its own, the standard one.
+            "font0": ["Calibri", 11.0], "A1.color": None, "row1.customHeight": True,
         })
         # The hash is the format's digest of the password, never the password itself.
         salt = base64.b64decode(got["sheet.saltValue"])

@@ -4,18 +4,13 @@ protection with passwords, and disposal."""
 import ctypes
 import datetime as dt
 import gc
-import io
-import os
-import tempfile
 import unittest
-import zipfile
 
 import orvane.pictora as pictora
 import orvane.tabrix as t
 
 from tests.python import clr_side
 from tests.python.support import clr_error
-from tests.python.test_engine_files_kept import recorded
 
 DISPOSED = "Proxy error(System.ObjectDisposedException): "
 
@@ -128,6 +123,17 @@ class Settings(unittest.TestCase):
         s.date1904 = True
         self.assertIs(wb.settings.date1904, True)
 
+    def test_calculation_id_takes_numbers_only(self):
+        for owner in (lambda wb: wb.settings, lambda wb: wb.settings.formula_settings):
+            s = owner(t.Workbook())
+            s.calculation_id = "191029"
+            for bad in ("abc", "12a", "-1", "4294967296", " 1"):
+                with self.subTest(bad=bad):
+                    self.assertIn("System.ArgumentException", clr_error(self, setattr, s, "calculation_id", bad))
+            self.assertEqual(s.calculation_id, "191029")
+            s.calculation_id = None
+            self.assertEqual(s.calculation_id, "")
+
     def test_open_password_is_never_shown(self):
         s = t.Workbook().settings
         self.assertIs(s.is_encrypted, False)
@@ -212,34 +218,6 @@ class ExternalLinks(unittest.TestCase):
             with self.subTest(args=args):
                 self.assertIn(error, clr_error(self, links.add, *args))
         self.assertEqual(links.count, 0)
-
-    def test_a_package_save_says_it_leaves_the_links_out(self):
-        wb = t.Workbook()
-        links = wb.worksheets.external_links
-        links.add("prices.xlsx", ["Sheet1"])
-        links.add("old.xlsx", ["A"])
-        said = [(t.WarningType.LIMITATION, 'the external link to "%s" is not kept: a save leaves it out' % name)
-                for name in ("prices.xlsx", "old.xlsx")]
-        with tempfile.TemporaryDirectory() as folder:
-            for target, options, expected in [
-                ("book.xlsx", t.OoxmlSaveOptions(), said),
-                ("book.xlsm", t.OoxmlSaveOptions(), said),
-                (io.BytesIO(), t.OoxmlSaveOptions(), said),
-                ("book.csv", t.TxtSaveOptions(), []),
-                (io.BytesIO(), t.TxtSaveOptions(t.SaveFormat.TAB_DELIMITED), []),
-            ]:
-                with self.subTest(target=target, options=type(options).__name__):
-                    warnings = recorded(options, "Orvane.Tabrix.SaveOptions")
-                    wb.save(os.path.join(folder, target) if isinstance(target, str) else target, options)
-                    self.assertEqual(warnings(), expected)
-                    if expected and isinstance(target, str):
-                        with zipfile.ZipFile(os.path.join(folder, target)) as package:
-                            self.assertFalse([n for n in package.namelist() if "externalLink" in n])
-        wb.remove_external_links()
-        options = t.OoxmlSaveOptions()
-        warnings = recorded(options, "Orvane.Tabrix.SaveOptions")
-        wb.save(io.BytesIO(), options)
-        self.assertEqual(warnings(), [])
 
 
 class Disposal(unittest.TestCase):

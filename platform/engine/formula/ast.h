@@ -31,7 +31,7 @@ enum class NodeKind : uint8_t {
 enum class Op : uint8_t { Add, Sub, Mul, Div, Pow, Concat, Eq, Ne, Lt, Le, Gt, Ge, Intersect, Union };
 
 struct Ref {
-  int sheet_id = -1;           // the sheet referred to (resolved when parsed)
+  int sheet_id = -1;           // the sheet referred to (resolved when parsed); below -1 a linked workbook's
   bool explicit_sheet = false; // written with "Sheet!"
   bool sheet_deleted = false;  // the sheet was removed: "#REF!A1"
   bool deleted = false;        // the cells were deleted: "#REF!"
@@ -76,7 +76,7 @@ struct Node {  // the small members first: a formula holds many nodes
   Op op = Op::Add;
   bool boolean = false;
   ErrorValue error = ErrorValue::NA;
-  int name_sheet_id = -1;      // "Sheet1!Name": the sheet that qualifies the name
+  int name_sheet_id = -1;  // "Sheet1!Name": the sheet that qualifies the name ("[1]!Name": the link's id)
   double number = 0;
   std::string text;            // string literal, name, function name
   const FunctionDef* fn = nullptr;

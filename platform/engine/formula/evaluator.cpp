@@ -518,7 +518,7 @@ Operand Evaluator::eval_call(const Node& n) {
 Operand Evaluator::eval_name(const Node& n) {
   Context::NameTarget target;
   if (!ctx_.find_name(n.text, host_.sheet_id, n.name_sheet_id, target) || !target.formula)
-    return Operand::error(ErrorValue::Name);
+    return Operand::error(n.name_sheet_id < -1 ? ErrorValue::Ref : ErrorValue::Name);  // "[1]!Name"
   // Names used inside names nest as deep as a formula may; a chain deeper than that (one that uses
   // itself never ends), or one whose names use the next ones so often that evaluating it would not
   // end in a useful time, is too deep to evaluate, as a formula too tall is.

@@ -167,6 +167,13 @@ class Parser {
         push(T::String, quoted(s, i, '"', "a text is not closed with '\"'"), start);
       } else if (c == '\'') {
         push(T::QuotedSheet, quoted(s, i, '\'', "a sheet name is not closed with \"'\""), start);
+      } else if (c == '[') {
+        // "[1]Sheet1" or "[1]" (its names): a linked workbook, by its place among the links
+        i = s.find(']', i);
+        if (i == std::string_view::npos) fail("'[' without ']'");
+        ++i;
+        while (i < s.size() && is_ident_char(s[i])) ++i;
+        push(T::QuotedSheet, s.substr(start, i - start), start);
       } else if (c == '#') {
         static const char* const errors[] = {"#NULL!", "#DIV/0!", "#VALUE!", "#REF!", "#NAME?", "#NUM!", "#N/A"};
         bool found = false;
@@ -510,10 +517,47 @@ class Parser {
       if (c == '$') fail("\"" + std::string(name) + "\" is neither a reference nor a name");
   }
 
+  // The id of a sheet as a reference names it: "Sheet1", or "[1]Sheet1" (a sheet of the first
+  // linked workbook) and "[1]" (that workbook itself, for its names).
+  int sheet_of(std::string_view sheet) {
+    if (sheet.empty() || sheet[0] != '[') {
+      int id = sheets_.sheet_id(sheet);
+      if (id == -1) fail("there is no sheet named '" + std::string(sheet) + "'");
+      return id;
+    }
+    const size_t close = sheet.find(']');
+    if (close == std::string_view::npos) fail("there is no sheet named '" + std::string(sheet) + "'");
+    std::string_view digits = sheet.substr(1, close - 1);
+    size_t place = 0;
+    for (char ch : digits) {
+      if (!is_digit(ch) || place > 100000) fail("\"" + std::string(sheet.substr(0, close + 1)) + "\" does not name a linked workbook");
+      place = place * 10 + size_t(ch - '0');
+    }
+    const std::string_view name = sheet.substr(close + 1);
+    int id = digits.empty() ? -1 : sheets_.external_id(place, name);
+    if (id >= -1) {
+      if (digits.empty() || sheets_.external_id(place, {}) >= -1) fail("there is no external link [" + std::string(digits) + "]");
+      fail("the external link [" + std::string(digits) + "] has no sheet named '" + std::string(name) + "'");
+    }
+    return id;
+  }
+
   Node after_sheet(std::string_view sheet) {
-    int id = sheets_.sheet_id(sheet);
-    if (id < 0) fail("there is no sheet named '" + std::string(sheet) + "'");
+    const int id = sheet_of(sheet);
+    const bool book = !sheet.empty() && sheet.back() == ']';  // "[1]!Name"
     const Token& t = peek();
+    if (book) {
+      Node ref;
+      if (t.type != T::Ident || try_reference(id, true, ref))
+        fail("a name of the linked workbook is expected after '" + std::string(sheet) + "!'");
+      next();
+      check_name(t.text);
+      Node n;
+      n.kind = NodeKind::Name;
+      n.text = t.text;
+      n.name_sheet_id = id;
+      return n;
+    }
     if (t.type == T::Error && t.error == ErrorValue::Ref) {
       next();
       Node n;
@@ -1105,7 +1149,7 @@ class Printer {
       case NodeKind::Missing: break;
       case NodeKind::Ref: ref(n.ref, out); break;
       case NodeKind::Name:
-        if (n.name_sheet_id >= 0) out += quote_sheet_name(sheets_.sheet_name(n.name_sheet_id)) + "!";
+        if (n.name_sheet_id != -1) out += sheet_prefix(n.name_sheet_id);
         out += n.text;
         break;
       case NodeKind::Function:
@@ -1155,7 +1199,7 @@ class Printer {
     if (r.sheet_deleted) {
       out += "#REF!";
     } else if (r.explicit_sheet || r.sheet_id != host_.sheet_id) {
-      out += quote_sheet_name(sheets_.sheet_name(r.sheet_id)) + "!";
+      out += sheet_prefix(r.sheet_id);
     }
     if (r.deleted) {
       out += "#REF!";
@@ -1200,6 +1244,19 @@ class Printer {
       if (r.is_range || !a.is_single_cell())
         out += ":" + part('R', r.abs_last_row, a.last_row, h.row) + part('C', r.abs_last_column, a.last_column, h.column);
     }
+  }
+
+  // "Sheet1!", "'My sheet'!", and for a linked workbook's sheet "[1]Sheet1!" or "'[1]My sheet'!"
+  // ("[1]!" for the workbook itself).
+  std::string sheet_prefix(int id) const {
+    if (id >= -1) return quote_sheet_name(sheets_.sheet_name(id)) + "!";
+    std::string sheet;
+    const size_t place = sheets_.external_place(id, &sheet);
+    if (place == 0) return "#REF!";
+    const std::string book = "[" + std::to_string(place) + "]";
+    if (sheet.empty()) return book + "!";
+    const std::string quoted = quote_sheet_name(sheet);
+    return (quoted[0] == '\'' ? "'" + book + quoted.substr(1) : book + quoted) + "!";
   }
 
   Syntax syntax_;

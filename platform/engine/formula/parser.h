@@ -18,6 +18,18 @@ class SheetNames {
   virtual int sheet_id(std::string_view name) const = 0;
   // The current name of a sheet.
   virtual std::string sheet_name(int sheet_id) const = 0;
+  // Links to other workbooks: the id (below -1) of a sheet of the link at `place` (from 1), or of
+  // the link itself for an empty sheet name; -1 if there is none.
+  virtual int external_id(size_t place, std::string_view sheet) const {
+    (void)place, (void)sheet;
+    return -1;
+  }
+  // The place of the link of an id below -1 (from 1), with the sheet's name ("" for the link
+  // itself); 0 once the link is gone.
+  virtual size_t external_place(int id, std::string* sheet) const {
+    (void)id, (void)sheet;
+    return 0;
+  }
 };
 
 // Where a formula lives: relative references and R1C1 offsets are taken from this cell.

@@ -80,7 +80,7 @@ bool remap_sheets(Node& root, const std::function<int(int)>& map) {
   for_each_ref(root, [&](Ref& r) {
     if (r.sheet_deleted) return;
     int id = map(r.sheet_id);
-    if (id < 0) {
+    if (id == -1) {
       r.sheet_deleted = true;
       changed = true;
     } else if (id != r.sheet_id) {
@@ -92,11 +92,11 @@ bool remap_sheets(Node& root, const std::function<int(int)>& map) {
   while (!stack.empty()) {  // qualified names follow their sheet too
     Node* n = stack.back();
     stack.pop_back();
-    if (n->kind == NodeKind::Name && n->name_sheet_id >= 0) {
+    if (n->kind == NodeKind::Name && n->name_sheet_id != -1) {
       int id = map(n->name_sheet_id);
       if (id != n->name_sheet_id) {
         changed = true;
-        if (id < 0) {
+        if (id == -1) {
           n->kind = NodeKind::Error;
           n->error = ErrorValue::Ref;
         } else {

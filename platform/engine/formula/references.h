@@ -22,7 +22,8 @@ bool shift_references(Node& n, int sheet_id, Axis axis, int32_t at, int32_t coun
 bool shifts_as_moved(const Node& n, int sheet_id, Axis axis, int32_t at, int32_t count, int32_t row_offset,
                      int32_t column_offset, int32_t moved);
 
-// Rewrites the sheet of each reference: map returns the new id, or -1 when the sheet is gone.
+// Rewrites the sheet of each reference (and of each qualified name): map returns the new id, or -1
+// when the sheet is gone. Ids below -1 are those of linked workbooks' sheets.
 bool remap_sheets(Node& n, const std::function<int(int)>& map);
 
 // Moves the relative parts of references by an offset, as copying a formula to another cell does;

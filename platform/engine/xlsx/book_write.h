@@ -15,9 +15,15 @@ namespace engine::files::xlsx {
 // The longest formula text a file's readers take, in characters.
 constexpr size_t kMaxFormulaText = 8192;
 
-// xl/workbook.xml: `sheet_rids` are the relationship ids of the sheet parts, by position.
-// sort_names: the defined names in the order of their names (ignoring case), else as the workbook keeps them.
-void write_workbook_part(XmlWriter& out, const Workbook& wb, const std::vector<std::string>& sheet_rids, bool sort_names = false);
+// xl/workbook.xml: `sheet_rids` and `link_rids` are the relationship ids of the sheet parts and of
+// the external link parts, by position. sort_names: the defined names in the order of their names
+// (ignoring case), else as the workbook keeps them.
+void write_workbook_part(XmlWriter& out, const Workbook& wb, const std::vector<std::string>& sheet_rids,
+                         const std::vector<std::string>& link_rids, bool sort_names = false);
+
+// xl/externalLinks/externalLinkN.xml (`number` is N); `target_rid` the id of its relationship to
+// the linked file.
+void write_external_link_part(XmlWriter& out, const ExternalLink& link, size_t number, const std::string& target_rid);
 
 // docProps/core.xml, with `saved` as the time of the save; docProps/app.xml; docProps/custom.xml
 // (only when there are custom properties).

@@ -89,6 +89,7 @@ class Builder {
     if (doc_.sheets.empty()) fail(ErrorKind::FileFormat, "open", shown_, "the XLSX file has no worksheets");
     if (doc_.date1904) wb_.set_date_system(DateSystem::D1904);
     take_package_extras();
+    build_external_links();
     build_styles();
     wb_.set_auto_calculate(false);
     // Chart, dialog and macro sheets have no model: they are left out whole (their parts are named
@@ -169,6 +170,61 @@ class Builder {
     wb_.properties() = std::move(extras_.properties);
     wb_.file_info() = std::move(extras_.file_info);
     for (size_t i = 0; i < extras_.palette.size(); ++i) wb_.set_palette_color(i, extras_.palette[i]);
+  }
+
+  // The links to other workbooks, before any formula reads them. A link that is not kept leaves
+  // its place: formulas naming a later one are renumbered, those naming it are kept as values.
+  void build_external_links() {
+    for (ExternalLinkRead& r : extras_.external_links) {
+      std::string error = r.error;
+      if (error.empty()) {
+        const size_t kept = wb_.external_link_count();
+        try {
+          std::vector<std::string> sheets;
+          for (const ExternalSheet& s : r.link.sheets) sheets.push_back(s.name);
+          const size_t i = wb_.add_external_link(r.link.data_source, sheets);
+          ExternalLink& link = wb_.external_link(i);
+          for (size_t k = 0; k < sheets.size(); ++k) {
+            link.sheets[k].cells = std::move(r.link.sheets[k].cells);
+            link.sheets[k].refresh_error = r.link.sheets[k].refresh_error;
+          }
+          for (const ExternalName& n : r.link.names) wb_.add_external_name(i, n.name, n.refers_to, n.sheet);
+          link_places_.push_back(i + 1);
+          continue;
+        } catch (const EngineError& e) {
+          error = e.what();
+          if (wb_.external_link_count() > kept) wb_.remove_external_link(kept);
+        }
+      }
+      warn(WarningKind::Limitation, "the external link part \"" + r.part + "\" is not kept (" + error +
+                                      "): the formulas that name it keep their values");
+      link_places_.push_back(0);
+      renumbered_ = true;
+    }
+    extras_.external_links.clear();
+  }
+
+  // A formula's text as the engine reads it: without the prefixes of later functions, and the
+  // places of the links renumbered when one was not kept ("[0]", which no link has, for that one).
+  std::string file_formula(const std::string& text) const {
+    std::string body = strip_future_prefixes(text);
+    if (!renumbered_) return body;
+    std::string out;
+    bool in_string = false;
+    for (size_t i = 0; i < body.size(); ++i) {
+      const char c = body[i];
+      if (c == '"') in_string = !in_string;
+      size_t end = i + 1;
+      while (!in_string && c == '[' && end < body.size() && body[end] >= '0' && body[end] <= '9') ++end;
+      if (end == i + 1 || end >= body.size() || body[end] != ']' || end - i > 7) {
+        out += c;
+        continue;
+      }
+      const size_t place = size_t(std::stoul(body.substr(i + 1, end - i - 1)));
+      out += "[" + std::to_string(place >= 1 && place <= link_places_.size() ? link_places_[place - 1] : place) + "]";
+      i = end;
+    }
+    return out;
   }
 
   // liborcus gives colours as ARGB; the package tells theme and indexed colours apart.
@@ -573,7 +629,7 @@ class Builder {
       try {
         if (!master.parsed && master.error.empty()) {
           try {
-            master.parsed = formula::parse_formula(strip_future_prefixes(master.text), Syntax::A1, wb_.sheet_names(),
+            master.parsed = formula::parse_formula(file_formula(master.text), Syntax::A1, wb_.sheet_names(),
                                                    formula::Host{ws.id(), master.cell});
           } catch (const EngineError& e) {
             master.error = e.what();
@@ -608,7 +664,7 @@ class Builder {
     ErrorValue literal;
     if (!result && parse_error_text(*text, literal)) result = CellValue::error(literal);
     try {
-      const std::string body = "=" + strip_future_prefixes(*text);
+      const std::string body = "=" + file_formula(*text);
       if (cached) ws.set_formula(f.row, f.column, body);
       else ws.load_formula(f.row, f.column, body, result ? &*result : nullptr);
     } catch (const EngineError& e) {
@@ -629,7 +685,7 @@ class Builder {
     for (const RawFormula& f : s.formulas) all_cached &= put_formula(f, ws, extras, masters, &cached);
     for (const RawArray& a : s.arrays) {
       try {
-        ws.set_array_formula(a.area, "=" + strip_future_prefixes(a.text));
+        ws.set_array_formula(a.area, "=" + file_formula(a.text));
       } catch (const EngineError& e) {
         warn(WarningKind::Formula, "sheet \"" + ws.name() + "\", array formula in " + area_name(a.area) + ": kept as values: " + e.what());
         // A cell of an array made before (areas that overlap) keeps what that array gives it.
@@ -743,7 +799,7 @@ class Builder {
       if (local >= 0) local = model_of_[size_t(local)];
       if (local >= 0 && print_name(name, expr, wb_.sheet(size_t(local)))) continue;
       try {
-        size_t i = wb_.add_name(name, "=" + strip_future_prefixes(expr), local);
+        size_t i = wb_.add_name(name, "=" + file_formula(expr), local);
         if (hidden) wb_.set_name_visible(i, false);
         if (!comment.empty()) wb_.set_name_comment(i, comment);
       } catch (const EngineError& e) {
@@ -916,6 +972,8 @@ class Builder {
   std::vector<int8_t> date_styles_;  // per style id: -1 not known yet, else whether it shows dates
   std::vector<SheetInfo> sheet_infos_;
   std::vector<NameInfo> defined_names_;
+  std::vector<size_t> link_places_;  // of each link of the file (from 1), its place here (0: not kept)
+  bool renumbered_ = false;
   int active_tab_ = 0;         // of the file's sheets until they are made, then of the workbook's
   std::vector<int> model_of_;  // of each of the file's sheets, the workbook's index (-1: left out)
 };

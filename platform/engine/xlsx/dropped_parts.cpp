@@ -203,6 +203,8 @@ std::vector<DroppedPart> dropped_parts(const Package& pkg) {
     if (k && k->fate != Fate::Dropped) continue;
     if (comment_drawings.count(name) || backgrounds.count(name)) continue;
     auto r = named_as.find(name);
+    // The links to other workbooks are read through the workbook's references to them.
+    if (r != named_as.end() && r->second == "externalLink") continue;
     if (!k && r != named_as.end() &&
         std::find(std::begin(kKeptRelationships), std::end(kKeptRelationships), r->second) != std::end(kKeptRelationships))
       continue;

@@ -91,7 +91,19 @@ void write_parts(Workbook& wb, const std::string& path, const std::string& shown
     book_rels.add(std::string(kMsRelType) + "person", "persons/person.xml");
     package.add("xl/persons/person.xml", "application/vnd.ms-excel.person+xml", [&](XmlWriter& out) { persons.write(out); });
   }
-  package.add("xl/workbook.xml", main_type("sheet.main"), [&](XmlWriter& out) { write_workbook_part(out, wb, sheet_rids, options.sort_names); });
+  std::vector<std::string> link_rids;
+  for (size_t i = 0; i < wb.external_link_count(); ++i) {
+    const std::string part = "externalLinks/externalLink" + std::to_string(i + 1) + ".xml";
+    link_rids.push_back(book_rels.add(rel_type("externalLink"), part));
+    PartRelationships rels;
+    const ExternalLink& link = wb.external_link(i);
+    const std::string target = rels.add(rel_type("externalLinkPath"), link.data_source, true);
+    package.add("xl/" + part, main_type("externalLink"),
+                [&](XmlWriter& out) { write_external_link_part(out, link, i + 1, target); });
+    package.add(rels_part_of("xl/" + part), "", [&](XmlWriter& out) { rels.write(out); });
+  }
+  package.add("xl/workbook.xml", main_type("sheet.main"),
+              [&](XmlWriter& out) { write_workbook_part(out, wb, sheet_rids, link_rids, options.sort_names); });
   package.add(rels_part_of("xl/workbook.xml"), "", [&](XmlWriter& out) { book_rels.write(out); });
 
   const DocumentProperties& p = wb.properties();

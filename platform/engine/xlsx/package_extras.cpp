@@ -250,6 +250,7 @@ PackageExtras read_package_extras(const Package& pkg) {
           }
           x.sheet_infos.push_back(info);
         }
+      x.external_links = read_external_links(pkg, *wbx, rels);
       if (const XmlNode* wp = wbx->child("workbookProtection")) x.workbook_protection = wp->attrs;
       if (const XmlNode* cp = wbx->child("calcPr")) x.calc = cp->attrs;
       if (const XmlNode* names = wbx->child("definedNames"))

@@ -302,6 +302,13 @@ struct NameInfo {
 
 // What the package holds beyond liborcus's import, read once liborcus is done; what went wrong is
 // kept to be raised where the reading needs it.
+// A link to another workbook as its part holds it (without ids), or why it is not kept.
+struct ExternalLinkRead {
+  std::string part;
+  ExternalLink link;
+  std::string error;  // "" when it is read
+};
+
 struct PackageExtras {
   std::exception_ptr error;  // of the workbook's parts
   bool date1904 = false;
@@ -319,6 +326,7 @@ struct PackageExtras {
   std::map<std::string, ThreadedNote> persons;
   StyleExtras styles;
   std::string shared_strings_part;  // "" when the workbook has none
+  std::vector<ExternalLinkRead> external_links;
   // The items of the workbook and styles parts the engine keeps no model of: "part: item", kind.
   std::map<std::string, std::string> passed_over;
   // Of each sheet part, its relationships and, once the part is read, what it holds beyond its
@@ -332,6 +340,10 @@ struct PackageExtras {
   };
   std::vector<SheetPart> sheets;  // as sheet_infos
 };
+
+// The links of the workbook part's <externalReferences>, in order.
+std::vector<ExternalLinkRead> read_external_links(const Package& pkg, const XmlNode& workbook,
+                                                  const std::map<std::string, Package::Rel>& rels);
 
 PackageExtras read_package_extras(const Package& pkg);
 

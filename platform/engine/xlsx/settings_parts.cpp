@@ -299,7 +299,7 @@ void write_workbook_protection(XmlWriter& out, const WorkbookProtection& p) {
 void write_calc_settings(XmlWriter& out, const CalcSettings& c) {
   // A workbook that never had one takes the writer's.
   const std::string id = c.calc_id.empty() ? std::string("124519") : c.calc_id;
-  if (id.size() > 10 || id.find_first_not_of("0123456789") != std::string::npos || std::strtoull(id.c_str(), nullptr, 10) > UINT32_MAX)
+  if (!CalcSettings::is_calc_id(id))
     throw_argument("The calculation id \"" + id + "\" is not a number");
   out.start("calcPr").attr("calcId", id);
   if (c.mode == CalcMode::Manual) out.attr("calcMode", "manual");

@@ -1,6 +1,7 @@
 // xl/workbook.xml: the file version, the workbook's properties with the date system, the protection,
-// the window, the sheets and their states, the defined names (with the print areas, print titles
-// and auto-filter ranges of the sheets), the calculation and recovery settings, in schema order.
+// the window, the sheets and their states, the links to other workbooks, the defined names (with the
+// print areas, print titles and auto-filter ranges of the sheets), the calculation and recovery
+// settings, in schema order.
 #include <algorithm>
 
 #include "engine/errors.h"
@@ -72,7 +73,8 @@ void write_sheet_names(XmlWriter& out, const Worksheet& ws, int index) {
 
 }  // namespace
 
-void write_workbook_part(XmlWriter& out, const Workbook& wb, const std::vector<std::string>& sheet_rids, bool sort_names) {
+void write_workbook_part(XmlWriter& out, const Workbook& wb, const std::vector<std::string>& sheet_rids,
+                         const std::vector<std::string>& link_rids, bool sort_names) {
   out.declaration();
   out.start("workbook").attr("xmlns", kSpreadsheetNs).attr("xmlns:r", kRelationshipsNs);
   const WorkbookFileInfo& info = wb.file_info();
@@ -94,6 +96,11 @@ void write_workbook_part(XmlWriter& out, const Workbook& wb, const std::vector<s
     out.attr("r:id", sheet_rids[i]).end();
   }
   out.end();
+  if (!link_rids.empty()) {
+    out.start("externalReferences");
+    for (const std::string& rid : link_rids) out.start("externalReference").attr("r:id", rid).end();
+    out.end();
+  }
   bool names = false;
   const auto open_names = [&] {
     if (!names) out.start("definedNames");

@@ -101,8 +101,8 @@ class CellWriter {
     last_column_ = -1;
     if (!info) return;
     if (info->style) out_.int_attr("s", xf(info->style)).attr("customFormat", "1");
-    if (info->height >= 0 && info->height != ws_.standard_row_height())
-      out_.double_attr("ht", info->height).attr("customHeight", "1");
+    // A height of its own, even one equal to the standard height, which the row keeps when that changes.
+    if (info->height >= 0) out_.double_attr("ht", info->height).attr("customHeight", "1");
     if (info->hidden) out_.attr("hidden", "1");
     if (info->outline_level) out_.int_attr("outlineLevel", info->outline_level);
     if (info->collapsed) out_.attr("collapsed", "1");

@@ -381,7 +381,6 @@ class WorksheetObject;
 class WorksheetCollectionObject;
 class CellsObject;
 class CellObject;
-struct ExternalLinkState;
 
 // Orvane.Tabrix.Workbook.
 class WorkbookObject : public EngineObject {
@@ -427,12 +426,6 @@ public:
 
     // The file-open password of the settings.
     PasswordHash open_password;
-    // The workbook's links to other workbooks, in order (workbook/external_links.cpp).
-    std::vector<std::shared_ptr<ExternalLinkState>> external_links;
-    // The data source of each link, in order.
-    std::vector<std::string> external_link_sources() const;
-    // Copies of the links of another workbook in place of these (which are removed).
-    void copy_external_links_of(const WorkbookObject& other);
 
 protected:
     void on_dispose() override;

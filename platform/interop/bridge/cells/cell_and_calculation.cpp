@@ -457,6 +457,27 @@ bool get_is_array_header(void* self) {
     });
 }
 
+// Whether the cell's formula reads a linked workbook's cells or names.
+bool get_contains_external_link(void* self) {
+    return call<bool>(false, [&] {
+        At a = at(self);
+        const ::engine::Cell* cell = a.sheet.find_cell(a.row, a.column);
+        if (cell == nullptr || !cell->has_formula())
+            return false;
+        ::engine::formula::Formula scratch;
+        std::vector<const ::engine::formula::Ref*> refs;
+        std::vector<const ::engine::formula::Node*> names;
+        ::engine::formula::collect_references(cell->formula_at({a.row, a.column}, scratch).root, refs, names);
+        for (const ::engine::formula::Ref* ref : refs)
+            if (ref->sheet_id < -1 && !ref->sheet_deleted)
+                return true;
+        for (const ::engine::formula::Node* name : names)
+            if (name->name_sheet_id < -1)
+                return true;
+        return false;
+    });
+}
+
 bool get_is_shared_formula(void* self) {
     return call<bool>(false, [&] {
         At a = at(self);
@@ -615,6 +636,7 @@ const EngineClass<api::Cell::type> kCell = {
     ENGINE_METHOD(api::Cell::get_IsInArray, get_is_array_formula),
     ENGINE_METHOD(api::Cell::get_IsArrayHeader, get_is_array_header),
     ENGINE_METHOD(api::Cell::get_IsSharedFormula, get_is_shared_formula),
+    ENGINE_METHOD(api::Cell::get_ContainsExternalLink, get_contains_external_link),
     ENGINE_METHOD(api::Cell::call_000_GetArrayRange, get_array_range),
     ENGINE_METHOD(api::Cell::call_000_RemoveArrayFormula, remove_array_formula),
     ENGINE_METHOD(api::Cell::call_000_Calculate, cell_calculate),

@@ -75,7 +75,7 @@ std::vector<FormulaArea> formula_areas(::engine::Workbook& wb, const ::engine::W
         if (node->name_sheet_id >= 0) {
             if (::engine::Worksheet* scope = wb.sheet_by_id(node->name_sheet_id))
                 index = wb.find_name(node->text, scope->index());
-        } else {
+        } else if (node->name_sheet_id == -1) {  // not a linked workbook's name
             index = wb.find_name(node->text, sheet.index());
             if (index < 0)
                 index = wb.find_name(node->text, -1);

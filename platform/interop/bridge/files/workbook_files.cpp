@@ -319,17 +319,6 @@ public:
     std::string bytes;
 };
 
-// The workbook's links to other workbooks are kept beside the engine workbook, whose writer has no
-// part for them: a workbook saved as a package says so of each link (text formats hold none).
-void warn_of_links(const WorkbookObject& wb, ::engine::FileFormat format, std::vector<::engine::FileWarning>& warnings) {
-    using ::engine::FileFormat;
-    if (format == FileFormat::Csv || format == FileFormat::Tsv || format == FileFormat::TabDelimited)
-        return;
-    for (const std::string& source : wb.external_link_sources())
-        warnings.push_back({::engine::WarningKind::Limitation,
-                            "the external link to \"" + source + "\" is not kept: a save leaves it out"});
-}
-
 // Joins the areas of a list that lie side by side with the same rows, or one above the other with
 // the same columns (or overlap so), until none do: a few passes over sorted neighbours, so that a
 // list of many areas costs a few sorts.
@@ -399,8 +388,6 @@ void save_path(void* self, const StringArg* file, const SaveSettings& settings, 
         engine_options.encrypted = wb->open_password.is_set();
         merge_rule_areas(wb->engine(), settings);
         ::engine::save_workbook(wb->engine(), path, engine_options);
-        const ::engine::FileFormat format = engine_options.format;
-        warn_of_links(*wb, format == ::engine::FileFormat::Unknown ? ::engine::format_from_extension(path) : format, warnings);
         clear_after_save(*wb, settings);
         deliver_save_warnings(save_options, warnings);
     });
@@ -419,7 +406,6 @@ void save_stream(void* self, const VariantArg* stream, const SaveSettings& setti
         merge_rule_areas(wb->engine(), settings);
         ::engine::save_workbook(wb->engine(), sink, engine_options);
         write_stream(stream, sink.bytes, "stream");
-        warn_of_links(*wb, engine_options.format, warnings);
         clear_after_save(*wb, settings);
         deliver_save_warnings(save_options, warnings);
     });

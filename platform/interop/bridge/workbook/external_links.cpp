@@ -1,6 +1,5 @@
 // External links of a workbook: Orvane.Tabrix.ExternalLinkCollection (worksheets.external_links)
-// and Orvane.Tabrix.ExternalLink, kept beside the engine workbook (the engine calculates no
-// references to other workbooks, so no link is referred to).
+// and Orvane.Tabrix.ExternalLink, over the engine workbook's links.
 #include "engine_bridge.h"
 #include "engine_enumerators.h"
 #include "generic_array_impl.h"
@@ -8,33 +7,6 @@
 
 namespace interop {
 namespace bridge {
-
-struct ExternalLinkState {
-    int32_t type = 1;  // ExternalLinkType.External
-    std::string data_source;
-    std::string original_data_source;
-    std::vector<std::string> sheet_names;
-    std::vector<std::pair<std::string, std::string>> names;  // external names and what they refer to
-    bool removed = false;
-};
-
-std::vector<std::string> WorkbookObject::external_link_sources() const {
-    std::vector<std::string> out;
-    for (const auto& link : external_links)
-        out.push_back(link->data_source);
-    return out;
-}
-
-void WorkbookObject::copy_external_links_of(const WorkbookObject& other) {
-    if (&other == this)
-        return;
-    std::vector<std::shared_ptr<ExternalLinkState>> copies;
-    for (const auto& link : other.external_links)
-        copies.push_back(std::make_shared<ExternalLinkState>(*link));
-    for (auto& link : external_links)
-        link->removed = true;
-    external_links = std::move(copies);
-}
 
 namespace {
 
@@ -47,17 +19,21 @@ public:
 class LinkObject : public EngineObject {
 public:
     static constexpr const char* kClrName = "Orvane.Tabrix.ExternalLink";
-    LinkObject(WorkbookObject& root, std::shared_ptr<ExternalLinkState> state)
-        : EngineObject(bridge::bound_type_of<LinkObject>(), root, true), m_state(std::move(state)) {}
-    void check_usable() const override {
-        root().check_usable();
-        if (m_state->removed)
-            throw_invalid_operation("The external link has been removed from its workbook.");
+    LinkObject(WorkbookObject& root, std::shared_ptr<::engine::ExternalLink> link)
+        : EngineObject(bridge::bound_type_of<LinkObject>(), root, true), m_link(std::move(link)) {}
+    void check_usable() const override { index(); }
+    // The link's place among the workbook's links.
+    size_t index() const {
+        const ::engine::Workbook& book = root().engine();
+        for (size_t i = 0; i < book.external_link_count(); ++i)
+            if (book.external_link_ptr(i) == m_link)
+                return i;
+        throw_invalid_operation("The external link has been removed from its workbook.");
     }
-    ExternalLinkState& state() const { return *m_state; }
+    ::engine::ExternalLink& link() const { return *m_link; }
 
 private:
-    std::shared_ptr<ExternalLinkState> m_state;
+    std::shared_ptr<::engine::ExternalLink> m_link;
 };
 
 std::shared_ptr<LinksObject> links_of(WorkbookObject& wb) {
@@ -65,9 +41,17 @@ std::shared_ptr<LinksObject> links_of(WorkbookObject& wb) {
     return wb.part<LinksObject>(PartKey(nullptr, type, 0), [&] { return new LinksObject(wb); });
 }
 
-std::shared_ptr<LinkObject> link_object(WorkbookObject& wb, const std::shared_ptr<ExternalLinkState>& state) {
+std::shared_ptr<LinkObject> link_object(WorkbookObject& wb, const std::shared_ptr<::engine::ExternalLink>& link) {
     const clr::Type* type = bound_type_of<LinkObject>();
-    return wb.part<LinkObject>(PartKey(state.get(), type, 0), [&] { return new LinkObject(wb, state); });
+    return wb.part<LinkObject>(PartKey(link.get(), type, 0), [&] { return new LinkObject(wb, link); });
+}
+
+std::vector<std::shared_ptr<::engine::ExternalLink>> links_in(const WorkbookObject& wb) {
+    std::vector<std::shared_ptr<::engine::ExternalLink>> out;
+    const ::engine::Workbook& book = wb.engine();
+    for (size_t i = 0; i < book.external_link_count(); ++i)
+        out.push_back(book.external_link_ptr(i));
+    return out;
 }
 
 void* worksheets_get_external_links(void* self) {
@@ -104,12 +88,7 @@ std::vector<std::string> sheet_names_of(const VariantArg* value) {
 int32_t add_link(LinksObject& links, const std::string& file_name, std::vector<std::string> sheets) {
     if (file_name.empty())
         throw_argument("The file name of an external link cannot be empty. (Parameter 'fileName')");
-    auto state = std::make_shared<ExternalLinkState>();
-    state->data_source = state->original_data_source = file_name;
-    state->sheet_names = std::move(sheets);
-    WorkbookObject& wb = links.root();
-    wb.external_links.push_back(state);
-    return static_cast<int32_t>(wb.external_links.size() - 1);
+    return static_cast<int32_t>(links.root().engine().add_external_link(file_name, sheets));
 }
 
 int32_t links_add(void* self, const StringArg* file_name, const VariantArg* sheet_names) {
@@ -129,38 +108,40 @@ int32_t links_add_in(void* self, int32_t directory_type, const StringArg* file_n
     });
 }
 
-void clear_links(WorkbookObject& wb) {
-    for (auto& state : wb.external_links)
-        state->removed = true;
-    wb.external_links.clear();
+// Removing links: the references to them become #REF!, or, `as_local`, references to this
+// workbook's sheets of the same names where there are such.
+void clear_links(WorkbookObject& wb, bool as_local = false) {
+    ::engine::Workbook& book = wb.engine();
+    while (book.external_link_count() > 0)
+        book.remove_external_link(book.external_link_count() - 1, as_local);
 }
 
 void links_clear(void* self) {
     call_void([&] { clear_links(receiver_as<LinksObject>(self)->root()); });
 }
 
-void links_clear_local(void* self, bool) {
-    call_void([&] { clear_links(receiver_as<LinksObject>(self)->root()); });
+void links_clear_local(void* self, bool as_local) {
+    call_void([&] { clear_links(receiver_as<LinksObject>(self)->root(), as_local); });
 }
 
-void remove_link(WorkbookObject& wb, int32_t index) {
-    if (index < 0 || static_cast<size_t>(index) >= wb.external_links.size())
+void remove_link(WorkbookObject& wb, int32_t index, bool as_local) {
+    ::engine::Workbook& book = wb.engine();
+    if (index < 0 || static_cast<size_t>(index) >= book.external_link_count())
         throw_index_out_of_range("index");
-    wb.external_links[static_cast<size_t>(index)]->removed = true;
-    wb.external_links.erase(wb.external_links.begin() + index);
+    book.remove_external_link(static_cast<size_t>(index), as_local);
 }
 
 void links_remove_at(void* self, int32_t index) {
-    call_void([&] { remove_link(receiver_as<LinksObject>(self)->root(), index); });
+    call_void([&] { remove_link(receiver_as<LinksObject>(self)->root(), index, false); });
 }
 
-void links_remove_at_local(void* self, int32_t index, bool) {
-    call_void([&] { remove_link(receiver_as<LinksObject>(self)->root(), index); });
+void links_remove_at_local(void* self, int32_t index, bool as_local) {
+    call_void([&] { remove_link(receiver_as<LinksObject>(self)->root(), index, as_local); });
 }
 
 int32_t links_get_count(void* self) {
     return call<int32_t>(0, [&] {
-        return static_cast<int32_t>(receiver_as<LinksObject>(self)->root().external_links.size());
+        return static_cast<int32_t>(receiver_as<LinksObject>(self)->root().engine().external_link_count());
     });
 }
 
@@ -169,11 +150,11 @@ int32_t links_get_item(void* self, int32_t index, void** out) {
     return call<int32_t>(-1, [&] {
         auto links = receiver_as<LinksObject>(self);
         WorkbookObject& wb = links->root();
-        if (index < 0 || static_cast<size_t>(index) >= wb.external_links.size())
+        if (index < 0 || static_cast<size_t>(index) >= wb.engine().external_link_count())
             return 2;
         if (out == nullptr)
             clr::throw_null_reference();
-        *out = handle_of(link_object(wb, wb.external_links[static_cast<size_t>(index)]));
+        *out = handle_of(link_object(wb, wb.engine().external_link_ptr(static_cast<size_t>(index))));
         return 0;
     });
 }
@@ -186,15 +167,15 @@ clr::ObjectRef links_enumerator(const clr::ObjectRef& receiver) {
         return nullptr;
     links->check_usable();
     struct State {
-        std::vector<std::shared_ptr<ExternalLinkState>> links;
+        std::vector<std::shared_ptr<::engine::ExternalLink>> links;
         size_t next = 0;
     };
     auto state = std::make_shared<State>();
-    state->links = links->root().external_links;
+    state->links = links_in(links->root());
     return new_enumerator([links, state](clr::ObjectRef& item) {
         links->check_usable();
         WorkbookObject& wb = links->root();
-        if (wb.external_links != state->links)
+        if (links_in(wb) != state->links)
             throw_invalid_operation(kCollectionModified);
         if (state->next >= state->links.size())
             return false;
@@ -222,42 +203,49 @@ const EngineClass<api::ExternalLinkCollection::type> kExternalLinkCollection = {
 // ---- one link -----------------------------------------------------------------------------------
 
 int32_t link_get_type(void* self) {
-    return call<int32_t>(0, [&] { return receiver_as<LinkObject>(self)->state().type; });
+    return call<int32_t>(0, [&] {
+        receiver_as<LinkObject>(self);
+        return 1;  // ExternalLinkType.External: the engine keeps links to workbooks only
+    });
 }
 
 PyRef link_get_data_source(void* self) {
-    return call<PyRef>(nullptr, [&] { return new_text(receiver_as<LinkObject>(self)->state().data_source); });
+    return call<PyRef>(nullptr, [&] { return new_text(receiver_as<LinkObject>(self)->link().data_source); });
 }
 
 void link_set_data_source(void* self, const StringArg* value) {
     call_void([&] {
         auto link = receiver_as<LinkObject>(self);
-        link->state().data_source = text(value, "value");
+        link->link().data_source = text(value, "value");
     });
 }
 
 PyRef link_get_original_data_source(void* self) {
-    return call<PyRef>(nullptr, [&] { return new_text(receiver_as<LinkObject>(self)->state().original_data_source); });
+    return call<PyRef>(nullptr, [&] { return new_text(receiver_as<LinkObject>(self)->link().original_data_source); });
 }
 
 void link_set_original_data_source(void* self, const StringArg* value) {
     call_void([&] {
         auto link = receiver_as<LinkObject>(self);
-        link->state().original_data_source = text(value, "value");
+        link->link().original_data_source = text(value, "value");
     });
 }
 
+// Referred to by a cell's formula or a defined name.
 bool link_get_is_referred(void* self) {
     return call<bool>(false, [&] {
-        receiver_as<LinkObject>(self);
-        return false;
+        auto link = receiver_as<LinkObject>(self);
+        return link->root().engine().external_link_referred(link->index());
     });
 }
 
+// Hidden when only hidden names refer to it.
 bool link_get_is_visible(void* self) {
     return call<bool>(false, [&] {
-        receiver_as<LinkObject>(self);
-        return true;
+        auto link = receiver_as<LinkObject>(self);
+        const ::engine::Workbook& book = link->root().engine();
+        const size_t index = link->index();
+        return !book.external_link_referred(index) || book.external_link_referred(index, true);
     });
 }
 
@@ -268,7 +256,7 @@ void link_add_external_name(void* self, const StringArg* name, const StringArg* 
         if (text_value.empty())
             throw_argument("An external name cannot be empty. (Parameter 'text')");
         std::string target = text(refer_to, "referTo");
-        link->state().names.emplace_back(std::move(text_value), std::move(target));
+        link->root().engine().add_external_name(link->index(), text_value, target);
     });
 }
 
@@ -286,7 +274,7 @@ const EngineClass<api::ExternalLink::type> kExternalLink = {
 // ---- the workbook's view ------------------------------------------------------------------------
 
 bool workbook_has_external_links(void* self) {
-    return call<bool>(false, [&] { return !receiver_as<WorkbookObject>(self)->external_links.empty(); });
+    return call<bool>(false, [&] { return receiver_as<WorkbookObject>(self)->engine().external_link_count() > 0; });
 }
 
 void workbook_remove_external_links(void* self) {

@@ -416,6 +416,8 @@ void calc_id_set(void* self, const StringArg* value) {
     call_void([&] {
         std::string id;
         optional_text(value, id);
+        if (!id.empty() && !::engine::CalcSettings::is_calc_id(id))
+            throw_argument("The calculation id \"" + id + "\" is not a number. (Parameter 'value')");
         receiver_as<Owner>(self)->book().calc_settings().calc_id = id;
     });
 }

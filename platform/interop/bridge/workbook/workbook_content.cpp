@@ -271,7 +271,6 @@ void workbook_copy(void* self, void* source) {
         auto wb = receiver_as<WorkbookObject>(self);
         auto from = source_of(source, "source");
         wb->engine().copy_of(from->engine());
-        wb->copy_external_links_of(*from);
     });
 }
 

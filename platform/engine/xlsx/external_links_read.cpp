@@ -1,0 +1,113 @@
+// The links to other workbooks of a package: each <externalReference> of the workbook part, its
+// externalLink part and the file its relationship names.
+#include <cmath>
+#include <cstdlib>
+
+#include "engine/xlsx/reader.h"
+#include "engine/xlsx/text_escape.h"
+
+namespace engine::files::xlsx {
+
+namespace {
+
+ExternalLink read_link_part(const Package& pkg, const std::string& part) {
+  std::optional<XmlNode> root = pkg.xml(part);
+  if (!root) throw_argument("the part is missing");
+  const XmlNode* book = root->name == "externalLink" ? root->child("externalBook") : nullptr;
+  if (!book) {
+    if (root->name == "externalLink" && (root->child("ddeLink") || root->child("oleLink")))
+      throw_argument(std::string("it is a link to ") + (root->child("ddeLink") ? "a DDE" : "an OLE") +
+                     " server, which the engine does not keep");
+    throw_argument("it holds no link to a workbook");
+  }
+  ExternalLink link;
+  // The file: the relationship the book names, or the part's one link to a file when it names none.
+  const auto rels = pkg.rels(part);
+  auto rel = rels.find(book->get("id"));
+  if (!book->attr("id")) {
+    size_t paths = 0;
+    for (auto it = rels.begin(); it != rels.end(); ++it)
+      if (it->second.external && it->second.type.size() >= 17 &&
+          it->second.type.compare(it->second.type.size() - 17, 17, "/externalLinkPath") == 0 && ++paths == 1)
+        rel = it;
+    if (paths != 1) rel = rels.end();
+  }
+  if (rel == rels.end() || rel->second.target.empty()) throw_argument("it names no file");
+  link.data_source = link.original_data_source = rel->second.target;
+  if (const XmlNode* names = book->child("sheetNames"))
+    for (const XmlNode& n : names->children) {
+      if (n.name != "sheetName") continue;
+      if (link.sheets.size() >= kMaxXlsxSheets)
+        throw_argument("it names more than " + std::to_string(kMaxXlsxSheets) + " sheets");
+      link.sheets.push_back({n.get("val"), -1, false, {}});
+    }
+  if (const XmlNode* names = book->child("definedNames"))
+    for (const XmlNode& n : names->children) {
+      if (n.name != "definedName") continue;
+      ExternalName name;
+      name.name = n.get("name");
+      name.refers_to = n.get("refersTo");
+      name.sheet = n.attr("sheetId") ? integer_in(n.get("sheetId"), -1, INT32_MAX) : -1;
+      if (name.sheet >= int(link.sheets.size())) throw_argument("the name \"" + name.name + "\" names a sheet it does not list");
+      link.names.push_back(std::move(name));
+    }
+  if (const XmlNode* data = book->child("sheetDataSet"))
+    for (const XmlNode& d : data->children) {
+      if (d.name != "sheetData") continue;
+      const int32_t sheet = integer_in(d.get("sheetId", "-1"), -1, INT32_MAX);
+      if (sheet < 0 || sheet >= int32_t(link.sheets.size())) throw_argument("it keeps values of a sheet it does not list");
+      ExternalSheet& s = link.sheets[size_t(sheet)];
+      s.refresh_error = truthy(d.get("refreshError"));
+      for (const XmlNode& row : d.children)
+        for (const XmlNode& c : row.children) {
+          if (c.name != "cell") continue;
+          CellPos at;
+          if (!try_parse_cell_name(c.get("r"), at)) throw_argument("it keeps a value of the cell \"" + c.get("r") + "\"");
+          const XmlNode* v = c.child("v");
+          if (!v) continue;
+          const std::string t = c.get("t", "n");
+          CellValue value;
+          ErrorValue e;
+          if (t == "str" || t == "s" || t == "inlineStr") {
+            std::string text = v->text;
+            decode_escapes(text);
+            value = CellValue::string(std::move(text));
+          } else if (t == "b")
+            value = CellValue::boolean(truthy(v->text));
+          else if (t == "e")
+            value = CellValue::error(parse_error_text(v->text, e) ? e : ErrorValue::NA);
+          else {
+            char* end = nullptr;
+            const double d = std::strtod(v->text.c_str(), &end);
+            if (end == v->text.c_str() || !std::isfinite(d)) throw_argument("it keeps \"" + v->text + "\" as a number");
+            value = CellValue::number(d);
+          }
+          s.cells[{at.row, at.column}] = std::move(value);
+        }
+    }
+  return link;
+}
+
+}  // namespace
+
+std::vector<ExternalLinkRead> read_external_links(const Package& pkg, const XmlNode& workbook,
+                                                  const std::map<std::string, Package::Rel>& rels) {
+  std::vector<ExternalLinkRead> out;
+  const XmlNode* refs = workbook.child("externalReferences");
+  if (!refs) return out;
+  for (const XmlNode& r : refs->children) {
+    if (r.name != "externalReference") continue;
+    ExternalLinkRead& read = out.emplace_back();
+    const auto rel = rels.find(r.get("id"));
+    read.part = rel == rels.end() || rel->second.external ? "(" + r.get("id") + ")" : rel->second.target;
+    try {
+      if (rel == rels.end() || rel->second.external) throw_argument("the workbook has no such part");
+      read.link = read_link_part(pkg, read.part);
+    } catch (const EngineError& e) {
+      read.error = e.what();
+    }
+  }
+  return out;
+}
+
+}  // namespace engine::files::xlsx
