@@ -16,6 +16,7 @@
 
 #include "engine/address.h"
 #include "engine/cell_store.h"
+#include "engine/comment_box.h"
 #include "engine/datetime.h"
 #include "engine/document.h"
 #include "engine/errors.h"
@@ -75,6 +76,11 @@ struct Comment {
   std::string author;
   std::string note;
   bool visible = false;
+  // The box that shows it: its size in points, whether it grows to fit the text, and where the
+  // text sits (values of TextAlignmentType and TextOrientationType), as the legacy drawing holds them.
+  double width_pt = kCommentWidthPt, height_pt = kCommentHeightPt;
+  bool auto_size = false;
+  int8_t text_horizontal = kCommentAlignLeft, text_vertical = kCommentAlignTop, text_orientation = kCommentNoRotation;
   std::vector<ThreadedNote> thread;  // the threaded comments of the cell, oldest first
 
   // The thread as a note shows it to programs that read only notes: each entry on a line of its
