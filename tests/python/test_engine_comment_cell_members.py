@@ -120,3 +120,99 @@ class CommentBox(Files):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class CellContent(unittest.TestCase):
+    def setUp(self):
+        self.book = t.Workbook()
+        self.sheet = self.book.worksheets.get(0)
+        self.cells = self.sheet.duvov
+
+    def put(self, **values):
+        for name, value in values.items():
+            if isinstance(value, str) and value.startswith("="):
+                self.cells.get(name).formula = value
+            else:
+                self.cells.get(name).put_value(value)
+
+    def validation(self, area, **settings):
+        rules = self.sheet.validations
+        first, _, last = area.partition(":")
+        rule = rules[rules.add(t.CellArea.create_cell_area(first, last or first))]
+        for name, value in settings.items():
+            setattr(rule, name, value)
+        return rule
+
+    def test_validation_value_over_the_rules_kinds(self):
+        v = t.ValidationType
+        op = t.OperatorType
+        self.put(E1=10, E2=3, F1="Apple", F2=4)
+        self.validation("A1:A2", type=v.WHOLE_NUMBER, operator=op.BETWEEN, formula1="=1", formula2="=E1")
+        self.validation("B1:B2", type=v.LIST, formula1="=$F$1:$F$3")
+        self.validation("C1", type=v.TEXT_LENGTH, operator=op.LESS_THAN, formula1="=4")
+        self.validation("D1", type=v.CUSTOM, formula1="=D1>E2")
+        self.validation("G1", type=v.DECIMAL, operator=op.GREATER_THAN, formula1="=0.5", ignore_blank=False)
+        cases = [("A1", 5, True), ("A1", 11, False), ("A1", 2.5, False), ("A1", "x", False), ("A1", None, True),
+                 ("A2", 5, False),  # its bound E2 is 3: the rule's formulas move with the cell
+                 ("B1", "apple", True), ("B1", 4, True), ("B1", "pear", False),
+                 ("C1", "abc", True), ("C1", "abcd", False), ("D1", 4, True), ("D1", 3, False),
+                 ("G1", 0.75, True), ("G1", None, False), ("H1", "anything", True)]
+        for name, value, passes in cases:
+            cell = self.cells.get(name)
+            if value is None:
+                cell.value = None
+            else:
+                cell.put_value(value)
+            self.assertEqual(cell.get_validation_value(), passes, (name, value))
+
+    def test_list_value_is_the_item_the_cell_holds(self):
+        self.put(F1="Apple", F2=4, C1="apple", C2="pear", C3=4)
+        rule = self.validation("C1:C3", type=t.ValidationType.LIST, formula1="=$F$1:$F$2")
+        self.assertEqual([rule.get_list_value(r, 2) for r in range(3)], ["Apple", None, 4])
+        self.assertIsNone(rule.get_list_value(0, 5))  # a cell the rule does not cover
+        rule.formula1 = '"a,b"'
+        self.put(C2="B")
+        self.assertEqual(rule.get_list_value(1, 2), "b")
+        self.assertTrue(self.cells.get("C2").get_validation_value())
+
+    def test_what_a_formula_reads(self):
+        self.put(A1=2, A2="x", B1="=A1*2", C1="=B1+A2+SUM(D1:D3)", D2=5, E1="=C1")
+        c1 = self.cells.get("C1")
+        self.assertEqual([c.name for c in c1.get_leafs()], ["A1", "A2", "D2"])
+        self.assertEqual([c.name for c in c1.get_leafs(False)], ["B1", "A2", "D2"])
+        self.assertEqual([c.name for c in self.cells.get("E1").get_leafs(True)], ["A1", "A2", "D2"])
+        areas = [(a.start_row, a.start_column, a.end_row, a.end_column) for a in c1.get_precedents_in_calculation()]
+        self.assertEqual(areas, [(0, 1, 0, 1), (1, 0, 1, 0), (0, 3, 2, 3)])
+        self.assertEqual(list(self.cells.get("A1").get_leafs()), [])
+
+    def test_to_json(self):
+        self.put(A1=2.5, A2='say "hi"\n', A3=True, B1="=A1*2")
+        self.assertEqual([self.cells.get(n).to_json() for n in ("A1", "A2", "A3", "B1", "C1")],
+                         ['{"name":"A1","value":2.5}', '{"name":"A2","value":"say \\"hi\\"\\n"}',
+                          '{"name":"A3","value":true}', '{"name":"B1","value":5,"formula":"=A1*2"}',
+                          '{"name":"C1","value":null}'])
+
+    def test_size_of_the_value(self):
+        self.put(A1="WWWW", A2="iiii", A3="WWWW\nWWWW", A4=1)
+        a1, a2, a3 = (self.cells.get(n) for n in ("A1", "A2", "A3"))
+        self.assertGreater(a1.get_width_of_value(), a2.get_width_of_value())
+        self.assertEqual(a3.get_width_of_value(), a1.get_width_of_value())
+        self.assertEqual(a3.get_height_of_value(), 2 * a1.get_height_of_value())
+        self.assertEqual(a1.get_height_of_value(), 20)  # a line of the 11-point default font
+        style = a1.get_style()
+        style.font.size = 22
+        a1.set_style(style)
+        self.assertEqual(a1.get_height_of_value(), 40)
+
+    def test_features_without_a_model_are_refused(self):
+        cell = self.cells.get("B2")
+        calls = [("set_table_formula", lambda: cell.set_table_formula(0, 0, "A1", True, None)),
+                 ("set_table_formula", lambda: cell.set_table_formula(0, 0, 0, 0, 1, 1, None)),
+                 ("set_dynamic_array_formula", lambda: cell.set_dynamic_array_formula("=A1", None, True)),
+                 ("get_conditional_formatting_result", cell.get_conditional_formatting_result)]
+        for member, do in calls:
+            with self.assertRaises(RuntimeError, msg=member) as caught:
+                do()
+            self.assertIn("NotSupportedException", str(caught.exception))
+            self.assertIn("Cell." + member, str(caught.exception))
+        self.assertFalse(cell.is_formula)
