@@ -2,6 +2,7 @@
 set, read through another member, saved as XLSX and read again (and, where openpyxl reads the
 item, read by openpyxl too)."""
 
+import datetime
 import re
 import unittest
 import zipfile
@@ -15,6 +16,15 @@ class Files(BackedFiles):
     def part(self, name, part):
         with zipfile.ZipFile(self.path(name)) as z:
             return z.read(part).decode("utf-8")
+
+
+def assert_refused(test, owner, calls):
+    """Each (member, call) raises System.NotSupportedException naming owner.member."""
+    for member, call in calls:
+        with test.assertRaises(RuntimeError, msg=member) as caught:
+            call()
+        test.assertIn("NotSupportedException", str(caught.exception))
+        test.assertIn(owner + "." + member, str(caught.exception))
 
 
 def first_comment(book):
@@ -210,9 +220,103 @@ class CellContent(unittest.TestCase):
                  ("set_table_formula", lambda: cell.set_table_formula(0, 0, 0, 0, 1, 1, None)),
                  ("set_dynamic_array_formula", lambda: cell.set_dynamic_array_formula("=A1", None, True)),
                  ("get_conditional_formatting_result", cell.get_conditional_formatting_result)]
-        for member, do in calls:
-            with self.assertRaises(RuntimeError, msg=member) as caught:
-                do()
-            self.assertIn("NotSupportedException", str(caught.exception))
-            self.assertIn("Cell." + member, str(caught.exception))
+        assert_refused(self, "Cell", calls)
         self.assertFalse(cell.is_formula)
+
+
+class AutoFilterKinds(Files):
+    def book(self):
+        book = t.Workbook()
+        sheet = book.worksheets.get(0)
+        cells = sheet.duvov
+        cells.get("A1").put_value("n")
+        cells.get("B1").put_value("when")
+        for i in range(10):
+            cells.get(i + 1, 0).put_value(i + 1)
+            cells.get(i + 1, 1).put_value(datetime.datetime(2024, i + 1, 15))
+        sheet.auto_filter.range = "A1:C11"
+        return book, sheet.auto_filter
+
+    # (what is set, filter_type it reads, the rows a refresh leaves out, the filterColumn openpyxl reads)
+    CASES = [
+        (lambda af: af.filter_top10(0, True, False, 3), t.FilterType.TOP10, [1, 2, 3, 4, 5, 6, 7],
+         lambda fc: (fc.top10.val, fc.top10.top, fc.top10.percent) == (3, None, None)),
+        (lambda af: af.filter_top10(0, False, True, 20), t.FilterType.TOP10, [3, 4, 5, 6, 7, 8, 9, 10],
+         lambda fc: (fc.top10.val, fc.top10.top, fc.top10.percent) == (20, False, True)),
+        (lambda af: af.dynamic_filter(0, t.DynamicFilterType.ABOVE_AVERAGE), t.FilterType.DYNAMIC_FILTER,
+         [1, 2, 3, 4, 5], lambda fc: fc.dynamicFilter.type == "aboveAverage"),
+        (lambda af: af.dynamic_filter(1, t.DynamicFilterType.QUARTER2), t.FilterType.DYNAMIC_FILTER,
+         [1, 2, 3, 7, 8, 9, 10], lambda fc: fc.dynamicFilter.type == "Q2"),
+        (lambda af: af.dynamic_filter(1, t.DynamicFilterType.OCTOBER), t.FilterType.DYNAMIC_FILTER,
+         [1, 2, 3, 4, 5, 6, 7, 8, 9], lambda fc: fc.dynamicFilter.type == "M10"),
+        (lambda af: (af.add_date_filter(1, t.DateTimeGroupingType.MONTH, 2024, 3, 9, 9, 9, 9),
+                     af.add_date_filter(1, t.DateTimeGroupingType.DAY, 2024, 5, 15, 0, 0, 0),
+                     af.add_date_filter(1, t.DateTimeGroupingType.DAY, 2024, 6, 14, 0, 0, 0)),
+         t.FilterType.MULTIPLE_FILTERS, [1, 2, 4, 6, 7, 8, 9, 10],
+         lambda fc: [(g.year, g.month, g.day, g.dateTimeGrouping) for g in fc.filters.dateGroupItem]
+         == [(2024, 3, None, "month"), (2024, 5, 15, "day"), (2024, 6, 14, "day")]),
+    ]
+
+    def test_kinds_apply_and_are_kept_by_files(self):
+        for number, (set_filter, kind, hidden, openpyxl_reads) in enumerate(self.CASES):
+            book, af = self.book()
+            set_filter(af)
+            self.assertEqual([c.filter_type for c in af.filter_columns], [kind], number)
+            self.assertEqual(list(af.refresh(False)), hidden, number)
+            name = "kinds%d.xlsx" % number
+            again = self.reopened(book, name).worksheets.get(0).auto_filter
+            self.assertEqual([c.filter_type for c in again.filter_columns], [kind], number)
+            self.assertEqual(list(again.refresh(False)), hidden, number)
+            try:
+                import openpyxl
+            except ImportError:
+                continue
+            columns = openpyxl.load_workbook(self.path(name)).active.auto_filter.filterColumn
+            self.assertEqual(len(columns), 1, number)
+            self.assertTrue(openpyxl_reads(columns[0]), number)
+
+    def test_periods_around_today(self):
+        today = datetime.date.today()
+        book, af = self.book()
+        cells = book.worksheets.get(0).duvov
+        days = [-400, -40, -1, 0, 1, 40, 400]
+        for i, offset in enumerate(days):
+            cells.get(i + 1, 1).put_value(datetime.datetime.combine(today + datetime.timedelta(days=offset), datetime.time(12)))
+        shown = {}
+        for name in ("TODAY", "YESTERDAY", "TOMORROW", "THIS_YEAR", "YEAR_TO_DATE"):
+            af.dynamic_filter(1, getattr(t.DynamicFilterType, name))
+            hidden = set(af.refresh(False))
+            shown[name] = [d for i, d in enumerate(days) if i + 1 not in hidden]
+        self.assertEqual((shown["TODAY"], shown["YESTERDAY"], shown["TOMORROW"]), ([0], [-1], [1]))
+        in_year = [d for d in days if (today + datetime.timedelta(days=d)).year == today.year]
+        self.assertEqual(shown["THIS_YEAR"], in_year)
+        self.assertEqual(shown["YEAR_TO_DATE"], [d for d in in_year if d <= 0])
+
+    def test_a_kind_replaces_the_one_before(self):
+        _, af = self.book()
+        af.add_filter(0, "3")
+        af.filter_top10(0, True, False, 2)
+        self.assertEqual([c.filter_type for c in af.filter_columns], [t.FilterType.TOP10])
+        af.add_filter(0, "3")
+        self.assertEqual([c.filter_type for c in af.filter_columns], [t.FilterType.MULTIPLE_FILTERS])
+        self.assertEqual(list(af.filter_columns[0].filter), ["3"])
+        af.add_date_filter(1, t.DateTimeGroupingType.YEAR, 2024, 1, 1, 0, 0, 0)
+        af.remove_date_filter(1, t.DateTimeGroupingType.YEAR, 2024, 7, 7, 0, 0, 0)  # the same year's group
+        af.dynamic_filter(0, t.DynamicFilterType.NONE)
+        self.assertEqual(len(af.filter_columns), 0)
+
+    def test_bad_values_are_refused_and_change_nothing(self):
+        _, af = self.book()
+        af.filter_top10(0, True, False, 4)
+        calls = [lambda: af.filter_top10(0, True, False, 0), lambda: af.filter_top10(0, True, True, 101),
+                 lambda: af.filter_top10(0, True, False, 501), lambda: af.dynamic_filter(0, 99),
+                 lambda: af.add_date_filter(0, 9, 2024, 1, 1, 0, 0, 0),
+                 lambda: af.add_date_filter(0, t.DateTimeGroupingType.DAY, 2024, 2, 30, 0, 0, 0),
+                 lambda: af.filter_top10(7, True, False, 3)]
+        for number, call in enumerate(calls):
+            with self.assertRaises(RuntimeError, msg=number):
+                call()
+            self.assertEqual([(c.field_index, c.filter_type) for c in af.filter_columns], [(0, t.FilterType.TOP10)], number)
+        assert_refused(self, "AutoFilter", [("add_font_color_filter", lambda: af.add_font_color_filter(0, None)),
+                                            ("add_fill_color_filter", lambda: af.add_fill_color_filter(0, 1, None, None)),
+                                            ("add_icon_filter", lambda: af.add_icon_filter(0, 1, 1))])

@@ -518,9 +518,16 @@ void column_set(void* self, int32_t field, F edit) {
             it = columns.end() - 1;
         }
         edit(*it);
-        if (it->values.empty() && !it->blanks && it->custom.empty()) columns.erase(it);
+        if (it->empty())
+            columns.erase(it);
         sheet.set_filter_columns(std::move(columns));
     });
+}
+
+// A column filtered by a list (of values, blanks and dates): the filters of other kinds give way.
+void as_list(::engine::FilterColumn& c) {
+    const ::engine::FilterColumn list{c.field, std::move(c.values), c.blanks, {}, false, std::move(c.dates)};
+    c = list;
 }
 
 std::string criteria_text(const StringArg* criteria) {
@@ -533,7 +540,7 @@ std::string criteria_text(const StringArg* criteria) {
 void add_filter(void* self, int32_t field, const StringArg* criteria) {
     column_set(self, field, [&](::engine::FilterColumn& c) {
         std::string v = criteria_text(criteria);
-        c.custom.clear();
+        as_list(c);
         if (std::find(c.values.begin(), c.values.end(), v) == c.values.end()) c.values.push_back(v);
     });
 }
@@ -585,7 +592,7 @@ void custom_two(void* self, int32_t field, int32_t op1, const VariantArg* value1
 
 void match_blanks(void* self, int32_t field) {
     column_set(self, field, [&](::engine::FilterColumn& c) {
-        c.custom.clear();
+        as_list(c);
         c.blanks = true;
     });
 }
@@ -593,6 +600,64 @@ void match_blanks(void* self, int32_t field) {
 // Files keep "not blank" as a comparison with one space.
 void match_non_blanks(void* self, int32_t field) {
     column_set(self, field, [&](::engine::FilterColumn& c) { c = {field, {}, false, {{4, " "}}, false}; });
+}
+
+// The greatest (or least) items of the column, a count or a percent of its numbers.
+void filter_top10(void* self, int32_t field, bool is_top, bool is_percent, int32_t item_count) {
+    if (item_count < 1)
+        return call_void([&] { throw_out_of_range("itemCount", "A top-10 filter shows at least 1 item, not " + std::to_string(item_count) + "."); });
+    column_set(self, field, [&](::engine::FilterColumn& c) {
+        c = ::engine::FilterColumn();
+        c.field = field;
+        c.top10_items = item_count;
+        c.top10_top = is_top;
+        c.top10_percent = is_percent;
+    });
+}
+
+// A filter of the values above or below the average, or of dates in a period; None takes the
+// column's filter away.
+void dynamic_filter(void* self, int32_t field, int32_t type) {
+    column_set(self, field, [&](::engine::FilterColumn& c) {
+        c = ::engine::FilterColumn();
+        c.field = field;
+        c.dynamic = type == ::engine::kDynamicFilterNone ? -1 : enum_arg(type, "Orvane.Tabrix.DynamicFilterType", "dynamicFilterType");
+    });
+}
+
+// A date group: the parts below the grouping's take their first values, so that one group is one.
+::engine::FilterDateGroup date_group(int32_t grouping, int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
+                                     int32_t second) {
+    enum_arg(grouping, "Orvane.Tabrix.DateTimeGroupingType", "dateTimeGroupingType");
+    static constexpr int32_t kDepth[] = {3, 4, 5, 2, 6, 1};  // by grouping: the parts it names
+    const int32_t depth = kDepth[grouping];
+    ::engine::FilterDateGroup d;
+    d.grouping = grouping;
+    d.year = year;
+    d.month = depth > 1 ? month : 1;
+    d.day = depth > 2 ? day : 1;
+    d.hour = depth > 3 ? hour : 0;
+    d.minute = depth > 4 ? minute : 0;
+    d.second = depth > 5 ? second : 0;
+    return d;
+}
+
+void add_date_filter(void* self, int32_t field, int32_t grouping, int32_t year, int32_t month, int32_t day, int32_t hour,
+                     int32_t minute, int32_t second) {
+    column_set(self, field, [&](::engine::FilterColumn& c) {
+        const ::engine::FilterDateGroup d = date_group(grouping, year, month, day, hour, minute, second);
+        as_list(c);
+        if (std::find(c.dates.begin(), c.dates.end(), d) == c.dates.end())
+            c.dates.push_back(d);
+    });
+}
+
+void remove_date_filter(void* self, int32_t field, int32_t grouping, int32_t year, int32_t month, int32_t day, int32_t hour,
+                        int32_t minute, int32_t second) {
+    column_set(self, field, [&](::engine::FilterColumn& c) {
+        const ::engine::FilterDateGroup d = date_group(grouping, year, month, day, hour, minute, second);
+        c.dates.erase(std::remove(c.dates.begin(), c.dates.end(), d), c.dates.end());
+    });
 }
 
 // No filter left, and the rows of the range below its first shown again.
@@ -636,18 +701,138 @@ bool passes(const ::engine::FilterCriterion& k, const ::engine::CellValue& value
     return true;
 }
 
+// Whether a date falls in a group: the same parts down to the grouping's.
+bool in_group(const ::engine::FilterDateGroup& d, const ::engine::DateTimeParts& p) {
+    static constexpr int32_t kDepth[] = {3, 4, 5, 2, 6, 1};
+    const int32_t want[] = {d.year, d.month, d.day, d.hour, d.minute, d.second};
+    const int32_t have[] = {p.year, p.month, p.day, p.hour, p.minute, p.second};
+    return std::equal(want, want + kDepth[d.grouping], have);
+}
+
 bool passes(const ::engine::FilterColumn& c, ::engine::Worksheet& sheet, int32_t row, int32_t column) {
     const ::engine::CellValue value = sheet.value(row, column);
     const std::string shown = sheet.string_value(row, column);
     if (c.custom.empty()) {
         if (value.is_empty() || shown.empty())
             return c.blanks;
+        ::engine::DateTimeParts parts;
+        if (!c.dates.empty() && value.type() == ::engine::CellType::DateTime &&
+            ::engine::parts_from_serial(value.as_double(), sheet.workbook().date_system(), parts) &&
+            std::any_of(c.dates.begin(), c.dates.end(), [&](const ::engine::FilterDateGroup& d) { return in_group(d, parts); }))
+            return true;
         return std::any_of(c.values.begin(), c.values.end(),
                            [&](const std::string& v) { return ::engine::formula::equal_text(v, shown); });
     }
     auto one = [&](const ::engine::FilterCriterion& k) { return passes(k, value, shown); };
     return c.custom_and ? std::all_of(c.custom.begin(), c.custom.end(), one)
                         : std::any_of(c.custom.begin(), c.custom.end(), one);
+}
+
+// What a top-10 or dynamic filter lets through, decided once over the column's rows: numbers within
+// [lo, hi] (dates by their serials), or dates of the months a month or quarter filter names.
+struct ColumnTest {
+    double lo = -HUGE_VAL, hi = HUGE_VAL;
+    bool dates_only = false;
+    int32_t months = 0;  // a bit per month (1 << month), for M1..M12 and Q1..Q4
+    bool passes(const ::engine::CellValue& v, ::engine::DateSystem system) const {
+        if (!v.is_numeric() || (dates_only && v.type() != ::engine::CellType::DateTime))
+            return false;
+        if (months != 0) {
+            ::engine::DateTimeParts p;
+            return ::engine::parts_from_serial(v.as_double(), system, p) && (months >> p.month & 1);
+        }
+        return v.as_double() >= lo && v.as_double() <= hi;
+    }
+};
+
+ColumnTest column_test(const ::engine::FilterColumn& c, ::engine::Worksheet& sheet, const ::engine::Area& range) {
+    ColumnTest test;
+    std::vector<double> numbers;
+    for (int32_t row = range.first_row + 1; row <= range.last_row; ++row) {
+        const ::engine::CellValue v = sheet.value(row, range.first_column + c.field);
+        if (v.is_numeric())
+            numbers.push_back(v.as_double());
+    }
+    if (c.top10_items > 0) {
+        if (numbers.empty())
+            return test;
+        std::sort(numbers.begin(), numbers.end());
+        const size_t n = c.top10_percent ? size_t(std::ceil(double(numbers.size()) * c.top10_items / 100)) : size_t(c.top10_items);
+        const size_t count = std::min(std::max<size_t>(n, 1), numbers.size());
+        if (c.top10_top)
+            test.lo = numbers[numbers.size() - count];
+        else
+            test.hi = numbers[count - 1];
+        return test;
+    }
+    const std::string name = ::engine::kDynamicFilterNames[c.dynamic];
+    if (name == "aboveAverage" || name == "belowAverage") {
+        double sum = 0;
+        for (double x : numbers)
+            sum += x;
+        const double average = numbers.empty() ? 0 : sum / double(numbers.size());
+        (name == "aboveAverage" ? test.lo : test.hi) = std::nextafter(average, name == "aboveAverage" ? HUGE_VAL : -HUGE_VAL);
+        return test;
+    }
+    test.dates_only = true;
+    if (name[0] == 'M' || name[0] == 'Q') {
+        const int first = std::atoi(name.c_str() + 1);
+        test.months = name[0] == 'M' ? 1 << first : 7 << (3 * first - 2);
+        return test;
+    }
+    // A period around today, by the workbook's clock: [first day, last day] as serials.
+    ::engine::Workbook& wb = sheet.workbook();
+    const ::engine::DateSystem system = wb.date_system();
+    const double today = std::floor(wb.calculate_formula("=TODAY()").as_double());
+    ::engine::DateTimeParts t;
+    ::engine::parts_from_serial(today, system, t);
+    const auto serial = [&](int year, int month, int day) {
+        ::engine::DateTimeParts p;
+        const int64_t months = int64_t(year) * 12 + (month - 1);
+        p.year = int(months / 12), p.month = int(months % 12) + 1, p.day = day;
+        return ::engine::serial_from_parts(p, system);
+    };
+    const auto days = [&](double first, double count) {
+        test.lo = first;
+        test.hi = std::nextafter(first + count, -HUGE_VAL);
+    };
+    const int quarter_month = (t.month - 1) / 3 * 3 + 1;
+    const int64_t since_1970 = ::engine::days_from_civil(t.year, t.month, t.day);
+    const double week = today - double(((since_1970 + 4) % 7 + 7) % 7);  // this week's Sunday (1970-01-01 was a Thursday)
+    const auto period = [&](int year, int month, int months) { days(serial(year, month, 1), serial(year, month + months, 1) - serial(year, month, 1)); };
+    if (name == "today")
+        days(today, 1);
+    else if (name == "yesterday")
+        days(today - 1, 1);
+    else if (name == "tomorrow")
+        days(today + 1, 1);
+    else if (name == "thisWeek")
+        days(week, 7);
+    else if (name == "lastWeek")
+        days(week - 7, 7);
+    else if (name == "nextWeek")
+        days(week + 7, 7);
+    else if (name == "thisMonth")
+        period(t.year, t.month, 1);
+    else if (name == "lastMonth")
+        period(t.year, t.month - 1, 1);
+    else if (name == "nextMonth")
+        period(t.year, t.month + 1, 1);
+    else if (name == "thisQuarter")
+        period(t.year, quarter_month, 3);
+    else if (name == "lastQuarter")
+        period(t.year, quarter_month - 3, 3);
+    else if (name == "nextQuarter")
+        period(t.year, quarter_month + 3, 3);
+    else if (name == "thisYear")
+        period(t.year, 1, 12);
+    else if (name == "lastYear")
+        period(t.year - 1, 1, 12);
+    else if (name == "nextYear")
+        period(t.year + 1, 1, 12);
+    else if (name == "yearToDate")
+        days(serial(t.year, 1, 1), today + 1 - serial(t.year, 1, 1));
+    return test;
 }
 
 // Hides the rows of the range below its first that a column's filter leaves out and shows the
@@ -657,11 +842,18 @@ void* refresh(void* self, bool hide) {
         ::engine::Worksheet& sheet = receiver_as<AutoFilterObject>(self)->sheet();
         std::vector<clr::ObjectRef> hidden;
         if (const std::optional<::engine::Area>& a = sheet.auto_filter()) {
+            std::vector<std::pair<const ::engine::FilterColumn*, ColumnTest>> tests;
+            for (const ::engine::FilterColumn& c : sheet.filter_columns())
+                if (c.field <= a->last_column - a->first_column)
+                    tests.emplace_back(&c, c.top10_items > 0 || c.dynamic >= 0 ? column_test(c, sheet, *a) : ColumnTest());
+            const ::engine::DateSystem system = sheet.workbook().date_system();
             for (int32_t row = a->first_row + 1; row <= a->last_row; ++row) {
                 bool shown = true;
-                for (const ::engine::FilterColumn& c : sheet.filter_columns())
-                    if (c.field <= a->last_column - a->first_column)
-                        shown = shown && passes(c, sheet, row, a->first_column + c.field);
+                for (const auto& [c, test] : tests) {
+                    const int32_t column = a->first_column + c->field;
+                    shown = shown && (c->top10_items > 0 || c->dynamic >= 0 ? test.passes(sheet.value(row, column), system)
+                                                                            : passes(*c, sheet, row, column));
+                }
                 if (hide)
                     sheet.set_rows_hidden(row, 1, !shown);
                 if (!shown)
@@ -702,7 +894,7 @@ public:
         for (auto it = columns.begin(); it != columns.end(); ++it)
             if (it->field == field) {
                 change(*it);
-                if (it->values.empty() && !it->blanks && it->custom.empty())
+                if (it->empty())
                     columns.erase(it);
                 break;
             }
@@ -838,7 +1030,12 @@ void filter_column_field_set(void* self, int32_t value) {
 }
 
 // FilterType: CustomFilters (1) for comparisons, MultipleFilters (3) for a list of values.
-int32_t filter_type_of(const ::engine::FilterColumn& c) { return c.custom.empty() ? 3 : 1; }
+// Top10 (5) and DynamicFilter (2) for those filters.
+int32_t filter_type_of(const ::engine::FilterColumn& c) {
+    return c.top10_items > 0 ? 5 : c.dynamic >= 0 ? 2
+                               : c.custom.empty() ? 3
+                                                  : 1;
+}
 
 int32_t filter_column_type_get(void* self) {
     return call<int32_t>(6, [&] { return filter_type_of(receiver_as<FilterColumnObject>(self)->column()); });
@@ -878,6 +1075,8 @@ PyRef filter_column_filter_get(void* self) {
     return call<PyRef>(nullptr, [&]() -> PyRef {
         auto column = receiver_as<FilterColumnObject>(self);
         const ::engine::FilterColumn& c = column->column();
+        if (c.top10_items > 0 || c.dynamic >= 0)
+            return py_none();  // filter_type tells them; their objects have no model here
         if (!c.custom.empty())
             return model::to_python(std::make_shared<CustomFiltersObject>(bound_type_of<CustomFiltersObject>(),
                                                                           column->root(), column->sheet_ref(), c.field));
@@ -895,7 +1094,7 @@ void multiple_filters_add(void* self, const StringArg* value) {
         if (!optional_text(value, v))
             throw_argument_null("filter");
         list->column->edit([&](::engine::FilterColumn& c) {
-            c.custom.clear();
+            as_list(c);
             if (std::find(c.values.begin(), c.values.end(), v) == c.values.end())
                 c.values.push_back(v);
         });
@@ -984,6 +1183,12 @@ const EngineClass<api::CustomFilter::type> kCustomFilter = {
     ENGINE_METHOD(api::CustomFilter::call_000_SetCriteria, criterion_set),
 };
 
+constexpr char kFontColorFilter[] =
+    "AutoFilter.add_font_color_filter is not supported: the engine keeps no colour filters (their colours are differential formats of the styles).";
+constexpr char kFillColorFilter[] =
+    "AutoFilter.add_fill_color_filter is not supported: the engine keeps no colour filters (their colours are differential formats of the styles).";
+constexpr char kIconFilter[] = "AutoFilter.add_icon_filter is not supported: the engine keeps no icon sets.";
+
 // clang-format off
 const EngineClass<api::AutoFilter::type> kAutoFilter = {
     ENGINE_METHOD(api::AutoFilter::get_Range, auto_filter_range_get),
@@ -1001,6 +1206,13 @@ const EngineClass<api::AutoFilter::type> kAutoFilter = {
     ENGINE_METHOD(api::AutoFilter::call_000_GetCellArea, auto_filter_cell_area),
     ENGINE_METHOD(api::AutoFilter::get_FilterColumns, filter_columns_get),
     ENGINE_METHOD(api::AutoFilter::call_000_Refresh, refresh_all),
+    ENGINE_METHOD(api::AutoFilter::call_000_FilterTop10, filter_top10),
+    ENGINE_REFUSED(api::AutoFilter::call_000_AddFontColorFilter, kFontColorFilter),
+    ENGINE_REFUSED(api::AutoFilter::call_000_AddFillColorFilter, kFillColorFilter),
+    ENGINE_REFUSED(api::AutoFilter::call_000_AddIconFilter, kIconFilter),
+    ENGINE_METHOD(api::AutoFilter::call_000_DynamicFilter, dynamic_filter),
+    ENGINE_METHOD(api::AutoFilter::call_000_AddDateFilter, add_date_filter),
+    ENGINE_METHOD(api::AutoFilter::call_000_RemoveDateFilter, remove_date_filter),
     ENGINE_METHOD(api::AutoFilter::call_001_Refresh, refresh),
 };
 // clang-format on
