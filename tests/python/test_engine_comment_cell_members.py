@@ -224,6 +224,31 @@ class CellContent(unittest.TestCase):
         self.assertFalse(cell.is_formula)
 
 
+class Refused(unittest.TestCase):
+    def test_page_setup_pictures_and_printer_settings(self):
+        ps = t.Workbook().worksheets.get(0).page_setup
+        assert_refused(self, "PageSetup", [("set_picture", lambda: ps.set_picture(False, False, True, 0, b"x")),
+                                           ("set_header_picture", lambda: ps.set_header_picture(0, b"x")),
+                                           ("set_footer_picture", lambda: ps.set_footer_picture(0, b"x"))])
+        with self.assertRaises(RuntimeError) as caught:
+            ps.printer_settings = b"\0\1"
+        self.assertIn("PageSetup.printer_settings", str(caught.exception))
+        self.assertEqual((ps.get_picture(True, 0), ps.printer_settings), (None, None))
+
+
+class AllowEditRange(Files):
+    def test_security_descriptor_kept_by_files(self):
+        book = t.Workbook()
+        ranges = book.worksheets.get(0).allow_edit_ranges
+        r = ranges[ranges.add("r1", 1, 1, 3, 3)]
+        self.assertEqual(r.security_descriptor, "")
+        r.security_descriptor = "O:WDG:WDD:(A;;CC;;;WD)"
+        self.assertEqual(ranges[0].security_descriptor, "O:WDG:WDD:(A;;CC;;;WD)")
+        again = self.reopened(book).worksheets.get(0).allow_edit_ranges[0]
+        self.assertEqual((again.name, again.security_descriptor), ("r1", "O:WDG:WDD:(A;;CC;;;WD)"))
+        self.assertIn('securityDescriptor="O:WDG:WDD:(A;;CC;;;WD)"', self.part("saved.xlsx", "xl/worksheets/sheet1.xml"))
+
+
 class AutoFilterKinds(Files):
     def book(self):
         book = t.Workbook()
@@ -304,6 +329,27 @@ class AutoFilterKinds(Files):
         af.remove_date_filter(1, t.DateTimeGroupingType.YEAR, 2024, 7, 7, 0, 0, 0)  # the same year's group
         af.dynamic_filter(0, t.DynamicFilterType.NONE)
         self.assertEqual(len(af.filter_columns), 0)
+
+    def test_a_columns_filter_set_from_another(self):
+        book, af = self.book()
+        af.add_filter(0, "3")
+        af.add_filter(0, "5")
+        af.custom(1, t.FilterOperatorType.GREATER_THAN, 45400)
+        af.filter_top10(2, True, False, 1)
+        columns = af.filter_columns
+        columns[2].filter = columns[0].filter
+        self.assertEqual([c.filter_type for c in af.filter_columns],
+                         [t.FilterType.MULTIPLE_FILTERS, t.FilterType.CUSTOM_FILTERS, t.FilterType.MULTIPLE_FILTERS])
+        self.assertEqual(list(af.filter_columns[2].filter), ["3", "5"])
+        columns[0].filter = columns[1].filter
+        self.assertEqual(af.filter_columns[0].filter_type, t.FilterType.CUSTOM_FILTERS)
+        again = self.reopened(book).worksheets.get(0).auto_filter
+        self.assertEqual([c.filter_type for c in again.filter_columns],
+                         [t.FilterType.CUSTOM_FILTERS, t.FilterType.CUSTOM_FILTERS, t.FilterType.MULTIPLE_FILTERS])
+        for value in (None, "3", t.MultipleFilterCollection()):
+            with self.assertRaises(RuntimeError):
+                columns[0].filter = value
+        self.assertEqual(af.filter_columns[0].filter_type, t.FilterType.CUSTOM_FILTERS)
 
     def test_bad_values_are_refused_and_change_nothing(self):
         _, af = self.book()

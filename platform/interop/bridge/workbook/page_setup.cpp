@@ -348,6 +348,18 @@ void first_page_number_set(void* self, int32_t value) {
     });
 }
 
+constexpr char kSetPicture[] = "PageSetup.set_picture is not supported: the engine keeps no header or footer pictures.";
+constexpr char kSetHeaderPicture[] = "PageSetup.set_header_picture is not supported: the engine keeps no header or footer pictures.";
+constexpr char kSetFooterPicture[] = "PageSetup.set_footer_picture is not supported: the engine keeps no header or footer pictures.";
+constexpr char kSetPrinterSettings[] = "PageSetup.printer_settings cannot be set: the engine keeps no printer settings.";
+
+const EngineClass<api::PageSetup::type> kPageSetupRefused = {
+    ENGINE_REFUSED(api::PageSetup::call_000_SetPicture, kSetPicture),
+    ENGINE_REFUSED(api::PageSetup::call_000_SetHeaderPicture, kSetHeaderPicture),
+    ENGINE_REFUSED(api::PageSetup::call_000_SetFooterPicture, kSetFooterPicture),
+    ENGINE_REFUSED(api::PageSetup::set_PrinterSettings, kSetPrinterSettings),
+};
+
 // clang-format off
 const EngineClass<api::PageSetup::type> kPageSetup = {
     ENGINE_METHOD(api::PageSetup::call_000_SetFitToPages, set_fit_to_pages),
@@ -1111,6 +1123,29 @@ void multiple_filters_blank_set(void* self, bool value) {
     call_void([&] { multiple_filters_of(self)->column->edit([&](::engine::FilterColumn& c) { c.blanks = value; }); });
 }
 
+// Setting a column's filter object: the filter another column holds (its list or its comparisons,
+// read through FilterColumn.filter) becomes this column's too.
+void filter_column_filter_set(void* self, const VariantArg* value) {
+    call_void([&] {
+        auto column = receiver_as<FilterColumnObject>(self);
+        clr::ObjectRef object = value != nullptr ? ::interop::target_of(value) : nullptr;
+        const FilterColumnObject* from = nullptr;
+        if (auto list = std::dynamic_pointer_cast<MultipleFiltersObject>(object))
+            from = list->column.get();
+        else if (auto custom = std::dynamic_pointer_cast<CustomFiltersObject>(object))
+            from = custom.get();
+        if (from == nullptr)
+            throw_argument(
+                "FilterColumn.filter takes the filter of a column (what FilterColumn.filter reads); a column's values "
+                "and comparisons are given by the auto-filter's methods (add_filter, custom, ...). (Parameter 'value')");
+        ::engine::FilterColumn copy = from->column();
+        column->edit([&](::engine::FilterColumn& c) {
+            copy.field = c.field;
+            c = copy;
+        });
+    });
+}
+
 bool custom_and_get(void* self) {
     return call<bool>(false, [&] { return receiver_as<CustomFiltersObject>(self)->column().custom_and; });
 }
@@ -1165,6 +1200,7 @@ const EngineClass<api::FilterColumn::type> kFilterColumn = {
     ENGINE_METHOD(api::FilterColumn::get_FilterType, filter_column_type_get),
     ENGINE_METHOD(api::FilterColumn::set_FilterType, filter_column_type_set),
     ENGINE_METHOD(api::FilterColumn::get_Filter, filter_column_filter_get),
+    ENGINE_METHOD(api::FilterColumn::set_Filter, filter_column_filter_set),
 };
 const EngineClass<api::MultipleFilterCollection::type> kMultipleFilters = {
     ENGINE_METHOD(api::MultipleFilterCollection::call_000_Add, multiple_filters_add),
