@@ -3,6 +3,7 @@ set, read through another member, saved as XLSX and read again (and, where openp
 item, read by openpyxl too)."""
 
 import datetime
+import json
 import re
 import unittest
 import zipfile
@@ -10,6 +11,32 @@ import zipfile
 import orvane.tabrix as t
 
 from tests.python.test_engine_backed_members import Files as BackedFiles
+from tests.python.test_engine_files import SYSTEM_PYTHON, _has_openpyxl, _openpyxl, _run
+
+# Prints, as openpyxl reads them, the filter of the one filtered column of each file's first sheet.
+READ_FILTERS = r'''
+import json, sys
+import openpyxl
+out = []
+for path in sys.argv[1:]:
+    (c,) = openpyxl.load_workbook(path).active.auto_filter.filterColumn
+    if c.top10 is not None:
+        out.append({"top10": [c.top10.val, c.top10.top, c.top10.percent]})
+    elif c.dynamicFilter is not None:
+        out.append({"dynamic": c.dynamicFilter.type})
+    else:
+        out.append({"dates": [[g.year, g.month, g.day, g.dateTimeGrouping] for g in c.filters.dateGroupItem]})
+print(json.dumps(out))
+'''
+
+# Writes a cell of rich text with XlsxWriter.
+WRITE_RICH = r'''
+import sys
+import xlsxwriter
+with xlsxwriter.Workbook(sys.argv[1]) as wb:
+    red = wb.add_format({"bold": True, "font_color": "#FF0000", "font_size": 14})
+    wb.add_worksheet().write_rich_string("A1", "plain ", red, "red")
+'''
 
 
 class Files(BackedFiles):
@@ -224,6 +251,54 @@ class CellContent(unittest.TestCase):
         self.assertFalse(cell.is_formula)
 
 
+class Html(Files):
+    def test_a_cells_text_in_its_font(self):
+        cells = t.Workbook().worksheets.get(0).duvov
+        cell = cells.get("A1")
+        cell.put_value('a<b & "c"\nd')
+        style = cell.get_style()
+        style.font.is_bold = True
+        style.font.is_italic = True
+        cell.set_style(style)
+        text = "a&lt;b &amp; &quot;c&quot;<br>d"
+        css = "font-family:Calibri;font-size:11pt;color:#000000;font-weight:bold;font-style:italic"
+        self.assertEqual(cell.html_string, '<Font Style="%s">%s</Font>' % (css, text))
+        self.assertEqual(cell.get_html_string(True), '<span style="%s">%s</span>' % (css, text))
+        self.assertEqual(cells.get("B1").get_html_string(False), "")
+
+    def test_rich_text_of_a_file_in_its_runs(self):
+        try:
+            _run([SYSTEM_PYTHON, "-c", WRITE_RICH, self.path("rich.xlsx")])
+        except (OSError, AssertionError):
+            self.skipTest("no XlsxWriter for the system interpreter")
+        cell = t.Workbook(self.path("rich.xlsx")).worksheets.get(0).duvov.get("A1")
+        self.assertTrue(cell.is_rich_text())
+        html = cell.get_html_string(True)
+        self.assertRegex(html, r'^<span style="[^"]*font-size:11pt;color:#000000">plain </span>'
+                               r'<span style="[^"]*font-size:14pt;color:#FF0000;font-weight:bold">red</span>$')
+
+    def test_a_comments_note(self):
+        sheet = t.Workbook().worksheets.get(0)
+        sheet.comments.add(0, 0)
+        sheet.comments[0].note = "x > y"
+        self.assertEqual(sheet.comments[0].html_note, '<Font Style="font-family:Tahoma;font-size:8pt;color:#000000">x &gt; y</Font>')
+
+    def test_rich_text_objects_are_refused(self):
+        sheet = t.Workbook().worksheets.get(0)
+        cell = sheet.duvov.get("A1")
+        assert_refused(self, "Cell", [("characters", lambda: cell.characters(0, 1)), ("get_characters", cell.get_characters),
+                                      ("get_characters", lambda: cell.get_characters(True)),
+                                      ("set_characters", lambda: cell.set_characters([])),
+                                      ("html_string", lambda: setattr(cell, "html_string", "<b>x</b>"))])
+        sheet.comments.add(0, 0)
+        c = sheet.comments[0]
+        assert_refused(self, "Comment", [("font", lambda: c.font), ("characters", lambda: c.characters(0, 1)),
+                                         ("get_characters", c.get_characters),
+                                         ("format_characters", lambda: c.format_characters(0, 1, None, None)),
+                                         ("html_note", lambda: setattr(c, "html_note", "<b>x</b>"))])
+        self.assertEqual((cell.string_value, c.note), ("", ""))
+
+
 class Refused(unittest.TestCase):
     def test_page_setup_pictures_and_printer_settings(self):
         ps = t.Workbook().worksheets.get(0).page_setup
@@ -265,40 +340,37 @@ class AutoFilterKinds(Files):
     # (what is set, filter_type it reads, the rows a refresh leaves out, the filterColumn openpyxl reads)
     CASES = [
         (lambda af: af.filter_top10(0, True, False, 3), t.FilterType.TOP10, [1, 2, 3, 4, 5, 6, 7],
-         lambda fc: (fc.top10.val, fc.top10.top, fc.top10.percent) == (3, None, None)),
+         {"top10": [3, None, None]}),
         (lambda af: af.filter_top10(0, False, True, 20), t.FilterType.TOP10, [3, 4, 5, 6, 7, 8, 9, 10],
-         lambda fc: (fc.top10.val, fc.top10.top, fc.top10.percent) == (20, False, True)),
+         {"top10": [20, False, True]}),
         (lambda af: af.dynamic_filter(0, t.DynamicFilterType.ABOVE_AVERAGE), t.FilterType.DYNAMIC_FILTER,
-         [1, 2, 3, 4, 5], lambda fc: fc.dynamicFilter.type == "aboveAverage"),
+         [1, 2, 3, 4, 5], {"dynamic": "aboveAverage"}),
         (lambda af: af.dynamic_filter(1, t.DynamicFilterType.QUARTER2), t.FilterType.DYNAMIC_FILTER,
-         [1, 2, 3, 7, 8, 9, 10], lambda fc: fc.dynamicFilter.type == "Q2"),
+         [1, 2, 3, 7, 8, 9, 10], {"dynamic": "Q2"}),
         (lambda af: af.dynamic_filter(1, t.DynamicFilterType.OCTOBER), t.FilterType.DYNAMIC_FILTER,
-         [1, 2, 3, 4, 5, 6, 7, 8, 9], lambda fc: fc.dynamicFilter.type == "M10"),
+         [1, 2, 3, 4, 5, 6, 7, 8, 9], {"dynamic": "M10"}),
         (lambda af: (af.add_date_filter(1, t.DateTimeGroupingType.MONTH, 2024, 3, 9, 9, 9, 9),
                      af.add_date_filter(1, t.DateTimeGroupingType.DAY, 2024, 5, 15, 0, 0, 0),
                      af.add_date_filter(1, t.DateTimeGroupingType.DAY, 2024, 6, 14, 0, 0, 0)),
          t.FilterType.MULTIPLE_FILTERS, [1, 2, 4, 6, 7, 8, 9, 10],
-         lambda fc: [(g.year, g.month, g.day, g.dateTimeGrouping) for g in fc.filters.dateGroupItem]
-         == [(2024, 3, None, "month"), (2024, 5, 15, "day"), (2024, 6, 14, "day")]),
+         {"dates": [[2024, 3, None, "month"], [2024, 5, 15, "day"], [2024, 6, 14, "day"]]}),
     ]
 
     def test_kinds_apply_and_are_kept_by_files(self):
-        for number, (set_filter, kind, hidden, openpyxl_reads) in enumerate(self.CASES):
+        names = []
+        for number, (set_filter, kind, hidden, _) in enumerate(self.CASES):
             book, af = self.book()
             set_filter(af)
             self.assertEqual([c.filter_type for c in af.filter_columns], [kind], number)
             self.assertEqual(list(af.refresh(False)), hidden, number)
-            name = "kinds%d.xlsx" % number
-            again = self.reopened(book, name).worksheets.get(0).auto_filter
+            names.append(self.path("kinds%d.xlsx" % number))
+            again = self.reopened(book, names[-1]).worksheets.get(0).auto_filter
             self.assertEqual([c.filter_type for c in again.filter_columns], [kind], number)
             self.assertEqual(list(again.refresh(False)), hidden, number)
-            try:
-                import openpyxl
-            except ImportError:
-                continue
-            columns = openpyxl.load_workbook(self.path(name)).active.auto_filter.filterColumn
-            self.assertEqual(len(columns), 1, number)
-            self.assertTrue(openpyxl_reads(columns[0]), number)
+        if not _has_openpyxl():
+            return
+        read = json.loads(_openpyxl(READ_FILTERS, *names))
+        self.assertEqual(read, [case[3] for case in self.CASES])
 
     def test_periods_around_today(self):
         today = datetime.date.today()

@@ -15,6 +15,44 @@
 
 namespace interop {
 namespace bridge {
+
+std::string runs_html(const std::vector<::engine::TextRun>& runs, bool html5) {
+    std::string out;
+    for (const ::engine::TextRun& run : runs) {
+        const ::engine::Font& f = run.font;
+        char colour[16];
+        std::snprintf(colour, sizeof colour, "#%06X", unsigned(f.color.to_argb() & 0xFFFFFF));
+        std::string style = "font-family:" + f.name + ";font-size:" + ::engine::number_to_text(f.size) + "pt;color:" + colour;
+        if (f.bold)
+            style += ";font-weight:bold";
+        if (f.italic)
+            style += ";font-style:italic";
+        const bool under = f.underline != ::engine::Underline::None;
+        if (under || f.is_strikeout())
+            style += std::string(";text-decoration:") + (under ? "underline" : "") + (under && f.is_strikeout() ? " " : "") +
+                     (f.is_strikeout() ? "line-through" : "");
+        if (f.script != ::engine::ScriptType::None)
+            style += f.script == ::engine::ScriptType::Superscript ? ";vertical-align:super" : ";vertical-align:sub";
+        std::string name = html5 ? "span" : "Font";
+        out += "<" + name + (html5 ? " style=\"" : " Style=\"");
+        for (char c : style)
+            out += c == '"' ? std::string("&quot;") : std::string(1, c);
+        out += "\">";
+        for (char c : run.text) {
+            switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\n': out += "<br>"; break;
+            default: out += c; break;
+            }
+        }
+        out += "</" + name + ">";
+    }
+    return out;
+}
+
 namespace {
 
 using ::engine::Area;
@@ -89,6 +127,28 @@ PyRef cell_to_json(void* self) {
     });
 }
 
+// ---- the value as HTML ---------------------------------------------------------------------------
+
+// The text the cell shows as HTML: its rich text's runs, or the whole text in the cell's font.
+std::string cell_html(void* self, bool html5) {
+    auto cell = receiver_as<CellObject>(self);
+    Worksheet& sheet = cell->sheet();
+    const int32_t r = cell->row(), c = cell->column();
+    if (const std::vector<::engine::TextRun>* runs = sheet.text_runs(r, c))
+        return runs_html(*runs, html5);
+    const std::string text = sheet.string_value(r, c);
+    if (text.empty())
+        return text;
+    return runs_html({::engine::TextRun{text, sheet.style(r, c).font}}, html5);
+}
+
+PyRef cell_get_html_string(void* self, bool html5) {
+    return call<PyRef>(nullptr, [&] { return new_text(cell_html(self, html5)); });
+}
+PyRef cell_html_string(void* self) {
+    return call<PyRef>(nullptr, [&] { return new_text(cell_html(self, false)); });
+}
+
 // ---- what a formula reads ---------------------------------------------------------------------
 
 // The areas the cell's formula reads when calculated (a name's areas for the name), as ReferredArea.
@@ -158,6 +218,14 @@ void all_leafs(void* self, CollectionArg* out) { leafs(self, true, out); }
 
 // ---- features the engine has no model of ----------------------------------------------------------
 
+constexpr char kSetHtml[] =
+    "Cell.html_string cannot be set: the engine reads no HTML into rich text (put_value sets the text, files keep their runs).";
+constexpr char kCharacters[] =
+    "Cell.characters is not supported: the runs of a cell's rich text are kept from files, but not as FontSetting objects.";
+constexpr char kGetCharacters[] =
+    "Cell.get_characters is not supported: the runs of a cell's rich text are kept from files, but not as FontSetting objects.";
+constexpr char kSetCharacters[] =
+    "Cell.set_characters is not supported: the runs of a cell's rich text are kept from files, but not as FontSetting objects.";
 constexpr char kTableFormula[] = "Cell.set_table_formula is not supported: the engine keeps no data tables.";
 constexpr char kDynamicArray[] =
     "Cell.set_dynamic_array_formula is not supported: the engine keeps no dynamic array formulas (set_array_formula sets one over a given area).";
@@ -171,6 +239,13 @@ const EngineClass<api::Cell::type> kCellContent = {
     ENGINE_METHOD(api::Cell::call_000_GetPrecedentsInCalculation, precedents_in_calculation),
     ENGINE_METHOD(api::Cell::call_000_GetLeafs, all_leafs),
     ENGINE_METHOD(api::Cell::call_001_GetLeafs, leafs),
+    ENGINE_METHOD(api::Cell::call_000_GetHtmlString, cell_get_html_string),
+    ENGINE_METHOD(api::Cell::get_HtmlString, cell_html_string),
+    ENGINE_REFUSED(api::Cell::set_HtmlString, kSetHtml),
+    ENGINE_REFUSED(api::Cell::call_000_Characters, kCharacters),
+    ENGINE_REFUSED(api::Cell::call_000_GetCharacters, kGetCharacters),
+    ENGINE_REFUSED(api::Cell::call_001_GetCharacters, kGetCharacters),
+    ENGINE_REFUSED(api::Cell::call_000_SetCharacters, kSetCharacters),
     ENGINE_REFUSED(api::Cell::call_000_SetTableFormula, kTableFormula),
     ENGINE_REFUSED(api::Cell::call_001_SetTableFormula, kTableFormula),
     ENGINE_REFUSED(api::Cell::call_002_SetTableFormula, kTableFormula),

@@ -520,6 +520,32 @@ const EngineClass<api::Comment::type> kCommentBox = {
     ENGINE_METHOD(api::Comment::set_TextOrientationType, (set_box_setting<&Comment::text_orientation, kCommentOrientation>)),
 };
 
+// The note as HTML, in the font the comments part writes it in (Tahoma, 8 points).
+PyRef comment_get_html_note(void* self) {
+    return call<PyRef>(nullptr, [&] {
+        ::engine::Font font;
+        font.name = "Tahoma";
+        font.size = 8;
+        const std::string& note = receiver_as<CommentObject>(self)->comment().note;
+        return new_text(note.empty() ? note : runs_html({::engine::TextRun{note, font}}, false));
+    });
+}
+
+constexpr char kSetHtmlNote[] = "Comment.html_note cannot be set: the engine keeps a comment's note as plain text (set note).";
+constexpr char kCommentFont[] = "Comment.font is not supported: the engine writes every note in one font and keeps no other.";
+constexpr char kCommentCharacters[] = "Comment.characters is not supported: the engine keeps a comment's note as plain text.";
+constexpr char kCommentGetCharacters[] = "Comment.get_characters is not supported: the engine keeps a comment's note as plain text.";
+constexpr char kCommentFormatCharacters[] = "Comment.format_characters is not supported: the engine keeps a comment's note as plain text.";
+
+const EngineClass<api::Comment::type> kCommentText = {
+    ENGINE_METHOD(api::Comment::get_HtmlNote, comment_get_html_note),
+    ENGINE_REFUSED(api::Comment::set_HtmlNote, kSetHtmlNote),
+    ENGINE_REFUSED(api::Comment::get_Font, kCommentFont),
+    ENGINE_REFUSED(api::Comment::call_000_Characters, kCommentCharacters),
+    ENGINE_REFUSED(api::Comment::call_000_GetCharacters, kCommentGetCharacters),
+    ENGINE_REFUSED(api::Comment::call_000_FormatCharacters, kCommentFormatCharacters),
+};
+
 const EngineClass<api::Comment::type> kComment = {
     ENGINE_METHOD(api::Comment::get_Note, comment_get_note),
     ENGINE_METHOD(api::Comment::set_Note, comment_set_note),
