@@ -281,6 +281,9 @@ class Worksheet {
   // a range, for a field beyond it, or for more than two comparisons of one column.
   const std::vector<FilterColumn>& filter_columns() const { return filter_columns_; }
   void set_filter_columns(std::vector<FilterColumn> columns);
+  // Whether the auto-filter's columns show their drop-down buttons (all of them, or none).
+  bool auto_filter_buttons() const { return auto_filter_buttons_; }
+  void set_auto_filter_buttons(bool shown) { auto_filter_buttons_ = shown; }
 
   // --- memory ---
   // The MemorySetting of the sheet's cells, kept as it was set. Saved as XLSX, a workbook any of
@@ -528,6 +531,7 @@ class Worksheet {
   PageSetup page_setup_;
   std::optional<Area> auto_filter_;
   std::vector<FilterColumn> filter_columns_;
+  bool auto_filter_buttons_ = true;
   CellStore cells_;
   std::map<int32_t, RowInfo> rows_;
   std::map<int32_t, ColumnInfo> columns_;

@@ -372,6 +372,22 @@ class AutoFilterKinds(Files):
         read = json.loads(_openpyxl(READ_FILTERS, *names))
         self.assertEqual(read, [case[3] for case in self.CASES])
 
+    def test_filter_buttons_hidden_and_shown_again(self):
+        book, af = self.book()
+        self.assertTrue(af.show_filter_button)
+        af.show_filter_button = False
+        af.add_filter(1, "x")
+        again = self.reopened(book, "hidden.xlsx")
+        af2 = again.worksheets.get(0).auto_filter
+        self.assertEqual((af2.show_filter_button, [(c.field_index, list(c.filter)) for c in af2.filter_columns]),
+                         (False, [(1, ["x"])]))
+        if _has_openpyxl():
+            read = _openpyxl("import sys, openpyxl; print([(c.colId, c.hiddenButton) for c in "
+                             "openpyxl.load_workbook(sys.argv[1]).active.auto_filter.filterColumn])", self.path("hidden.xlsx"))
+            self.assertEqual(read.strip(), "[(0, True), (1, True), (2, True)]")
+        af2.show_filter_button = True
+        self.assertTrue(self.reopened(again, "shown.xlsx").worksheets.get(0).auto_filter.show_filter_button)
+
     def test_periods_around_today(self):
         today = datetime.date.today()
         book, af = self.book()

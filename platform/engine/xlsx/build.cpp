@@ -801,8 +801,14 @@ class Builder {
       warn(WarningKind::InvalidData, "the page setup of sheet \"" + ws.name() + "\" was left out: " + e.what());
     }
     ws.set_auto_filter(extras.auto_filter);
+    // The buttons are hidden when every column of the range hides its own; a column that only
+    // hides its button filters nothing.
+    ws.set_auto_filter_buttons(!extras.auto_filter || extras.hidden_buttons < extras.auto_filter->column_count());
+    std::vector<FilterColumn> filters;
+    for (const FilterColumn& c : extras.filter_columns)
+      if (!c.empty()) filters.push_back(c);
     try {
-      ws.set_filter_columns(extras.auto_filter ? extras.filter_columns : std::vector<FilterColumn>());
+      ws.set_filter_columns(extras.auto_filter ? std::move(filters) : std::vector<FilterColumn>());
     } catch (const EngineError& e) {
       warn(WarningKind::InvalidData, "the auto-filter's column filters of sheet \"" + ws.name() + "\" were left out: " + e.what());
     }

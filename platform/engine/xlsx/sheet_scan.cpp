@@ -207,6 +207,9 @@ class SheetItems::Scanner {
     } else if (n == "filterColumn") {
       FilterColumn c;
       if (const std::string* id = attr("colId")) c.field = std::atoi(id->c_str());
+      bool hidden = false;
+      flag("hiddenButton", hidden);
+      out_.hidden_buttons += hidden;
       out_.filter_columns.push_back(c);
     } else if (n == "filters" && !out_.filter_columns.empty()) {
       flag("blank", out_.filter_columns.back().blanks);

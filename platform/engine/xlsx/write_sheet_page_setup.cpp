@@ -25,6 +25,7 @@ FileCriterion file_criterion(const FilterCriterion& k) {
 void write_filter_column(XmlWriter& out, const Worksheet& ws, const FilterColumn& c) {
   const auto item = [&] { return sheet_item(ws, "a filter criterion of the auto-filter"); };
   out.start("filterColumn").int_attr("colId", c.field);
+  if (!ws.auto_filter_buttons()) out.attr("hiddenButton", "1");
   if (c.top10_items > 0) {
     out.start("top10");
     if (!c.top10_top) out.attr("top", "0");
@@ -154,8 +155,16 @@ void write_auto_filter(XmlWriter& out, const Worksheet& ws) {
   const std::optional<Area>& range = ws.auto_filter();
   if (!range) return;
   out.start("autoFilter").attr("ref", area_name(*range));
-  for (const FilterColumn& c : ws.filter_columns())
-    if (!c.empty()) write_filter_column(out, ws, c);
+  // Hidden buttons are a column's setting in files: then every column of the range is written.
+  size_t next = 0;
+  const std::vector<FilterColumn>& columns = ws.filter_columns();
+  for (int32_t field = 0; field < range->column_count(); ++field) {
+    while (next < columns.size() && columns[next].field < field) ++next;
+    if (next < columns.size() && columns[next].field == field && !columns[next].empty())
+      write_filter_column(out, ws, columns[next]);
+    else if (!ws.auto_filter_buttons())
+      out.start("filterColumn").int_attr("colId", field).attr("hiddenButton", "1").end();
+  }
   out.end();
 }
 

@@ -614,6 +614,13 @@ void match_non_blanks(void* self, int32_t field) {
     column_set(self, field, [&](::engine::FilterColumn& c) { c = {field, {}, false, {{4, " "}}, false}; });
 }
 
+bool show_filter_button_get(void* self) {
+    return call<bool>(true, [&] { return receiver_as<AutoFilterObject>(self)->sheet().auto_filter_buttons(); });
+}
+void show_filter_button_set(void* self, bool value) {
+    call_void([&] { receiver_as<AutoFilterObject>(self)->sheet().set_auto_filter_buttons(value); });
+}
+
 // The greatest (or least) items of the column, a count or a percent of its numbers.
 void filter_top10(void* self, int32_t field, bool is_top, bool is_percent, int32_t item_count) {
     if (item_count < 1)
@@ -1243,6 +1250,8 @@ const EngineClass<api::AutoFilter::type> kAutoFilter = {
     ENGINE_METHOD(api::AutoFilter::get_FilterColumns, filter_columns_get),
     ENGINE_METHOD(api::AutoFilter::call_000_Refresh, refresh_all),
     ENGINE_METHOD(api::AutoFilter::call_000_FilterTop10, filter_top10),
+    ENGINE_METHOD(api::AutoFilter::get_ShowFilterButton, show_filter_button_get),
+    ENGINE_METHOD(api::AutoFilter::set_ShowFilterButton, show_filter_button_set),
     ENGINE_REFUSED(api::AutoFilter::call_000_AddFontColorFilter, kFontColorFilter),
     ENGINE_REFUSED(api::AutoFilter::call_000_AddFillColorFilter, kFillColorFilter),
     ENGINE_REFUSED(api::AutoFilter::call_000_AddIconFilter, kIconFilter),
