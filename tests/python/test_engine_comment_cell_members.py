@@ -299,6 +299,23 @@ class Html(Files):
         self.assertEqual((cell.string_value, c.note), ("", ""))
 
 
+class HeaderFooterCommands(unittest.TestCase):
+    def test_a_script_as_commands_with_their_fonts(self):
+        ps = t.Workbook().worksheets.get(0).page_setup
+        C = t.HeaderFooterCommandType
+        commands = ps.get_commands('&LPage &P of &N&C&"Arial,Bold Italic"&14Q&&A&KFF0000 &D&R&G&BX')
+        got = [(c.type, c.text, c.font.name, c.font.size, c.font.is_bold, c.font.is_italic) for c in commands]
+        self.assertEqual(got, [(C.TEXT, "Page ", "Calibri", 11, False, False), (C.CURRENT_PAGE, None, "Calibri", 11, False, False),
+                               (C.TEXT, " of ", "Calibri", 11, False, False), (C.PAGECOUNT, None, "Calibri", 11, False, False),
+                               (C.TEXT, "Q&A", "Arial", 14, True, True), (C.TEXT, " ", "Arial", 14, True, True),
+                               (C.CURRENT_DATE, None, "Arial", 14, True, True),
+                               (C.PICTURE, None, "Calibri", 11, False, False), (C.TEXT, "X", "Calibri", 11, True, False)])
+        self.assertEqual(commands[5].font.argb_color & 0xFFFFFF, 0xFF0000)
+        self.assertEqual(len(ps.get_commands("")), 0)
+        self.assertEqual([c.type for c in ps.get_commands("&A &F &Z &T")],
+                         [C.SHEET_NAME, C.TEXT, C.FILE_NAME, C.TEXT, C.FILE_PATH, C.TEXT, C.CURRENT_TIME])
+
+
 class Refused(unittest.TestCase):
     def test_page_setup_pictures_and_printer_settings(self):
         ps = t.Workbook().worksheets.get(0).page_setup

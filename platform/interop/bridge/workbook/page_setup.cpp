@@ -12,6 +12,7 @@
 #include "engine/number_format.h"
 #include "engine_bridge.h"
 #include "engine_cells.h"
+#include "engine_styles.h"
 #include "generic_array_impl.h"
 #include "untyped_lists.h"
 
@@ -348,12 +349,151 @@ void first_page_number_set(void* self, int32_t value) {
     });
 }
 
+// ---- the commands of a header or footer script -------------------------------------------------
+
+// Orvane.Tabrix.HeaderFooterCommand: one command of a script (a read-only value).
+class HeaderFooterCommandObject : public model::ModelObject, public Standalone {
+public:
+    static constexpr const char* kClrName = "Orvane.Tabrix.HeaderFooterCommand";
+    HeaderFooterCommandObject(WorkbookObject& root, int32_t type, std::string text, const ::engine::Font& font)
+        : ModelObject(bound_type_of<HeaderFooterCommandObject>()), root(root.shared_root()), type(type), text(std::move(text)), font(font) {}
+    const std::shared_ptr<WorkbookObject> root;
+    const int32_t type;  // a HeaderFooterCommandType value
+    const std::string text;
+    const ::engine::Font font;
+};
+
+// HeaderFooterCommandType values of the codes that stand for something printed.
+int32_t printed_command(char code) {
+    switch (code) {
+    case 'P': return 1;  // CurrentPage
+    case 'N': return 2;  // Pagecount
+    case 'D': return 3;  // CurrentDate
+    case 'T': return 4;  // CurrentTime
+    case 'A': return 5;  // SheetName
+    case 'F': return 6;  // FileName
+    case 'Z': return 7;  // FilePath
+    case 'G': return 8;  // Picture
+    }
+    return -1;
+}
+
+// The commands of a script: texts (type Text) and the codes that print something, each with the
+// font it is printed in. Font codes change the font of what follows ("&\"Arial,Bold\"", "&12",
+// &B, &I, &U, &E, &S, &X, &Y, "&KFF0000"); a section code (&L, &C, &R) starts again from the
+// default font; "&&" is an '&'.
+std::vector<clr::ObjectRef> script_commands(WorkbookObject& root, const ::engine::Font& base, const std::string& script) {
+    std::vector<clr::ObjectRef> out;
+    ::engine::Font font = base;
+    std::string text;
+    const auto flush = [&] {
+        if (!text.empty())
+            out.push_back(std::make_shared<HeaderFooterCommandObject>(root, 0, std::move(text), font));
+        text.clear();
+    };
+    for (size_t i = 0; i < script.size(); ++i) {
+        if (script[i] != '&' || i + 1 >= script.size()) {
+            text += script[i];
+            continue;
+        }
+        const char code = script[++i];
+        if (code == '&') {
+            text += '&';
+            continue;
+        }
+        flush();
+        if (const int32_t type = printed_command(code); type >= 0) {
+            out.push_back(std::make_shared<HeaderFooterCommandObject>(root, type, std::string(), font));
+        } else if (code == 'L' || code == 'C' || code == 'R') {
+            font = base;
+        } else if (code == '"') {
+            const size_t end = script.find('"', i + 1);
+            const std::string spec = script.substr(i + 1, end == std::string::npos ? std::string::npos : end - i - 1);
+            i = end == std::string::npos ? script.size() : end;
+            const size_t comma = spec.find(',');
+            if (spec.substr(0, comma) != "-")
+                font.name = spec.substr(0, comma);
+            const std::string style = comma == std::string::npos ? std::string() : ::engine::formula::lower_text(spec.substr(comma + 1));
+            font.bold = style.find("bold") != std::string::npos;
+            font.italic = style.find("italic") != std::string::npos;
+        } else if (code >= '0' && code <= '9') {
+            size_t end = i;
+            while (end < script.size() && end - i < 3 && script[end] >= '0' && script[end] <= '9')
+                ++end;
+            font.size = std::atoi(script.substr(i, end - i).c_str());
+            i = end - 1;
+        } else if (code == 'K') {
+            const std::string hex = script.substr(i + 1, 6);
+            char* end = nullptr;
+            const unsigned long rgb = std::strtoul(hex.c_str(), &end, 16);
+            if (hex.size() == 6 && end == hex.c_str() + 6) {
+                font.color = ::engine::Color::rgb(0xFF000000u | uint32_t(rgb));
+                i += 6;
+            }
+        } else if (code == 'B') {
+            font.bold = !font.bold;
+        } else if (code == 'I') {
+            font.italic = !font.italic;
+        } else if (code == 'U' || code == 'E') {
+            const ::engine::Underline kind = code == 'U' ? ::engine::Underline::Single : ::engine::Underline::Double;
+            font.underline = font.underline == kind ? ::engine::Underline::None : kind;
+        } else if (code == 'S') {
+            font.strike = font.is_strikeout() ? ::engine::StrikeType::None : ::engine::StrikeType::Single;
+        } else if (code == 'X' || code == 'Y') {
+            const ::engine::ScriptType kind = code == 'X' ? ::engine::ScriptType::Superscript : ::engine::ScriptType::Subscript;
+            font.script = font.script == kind ? ::engine::ScriptType::None : kind;
+        }
+    }
+    flush();
+    return out;
+}
+
+// GetCommands(script): the commands as an array; fonts start from the workbook's default font.
+void* get_commands(void* self, const StringArg* script) {
+    return call<void*>(nullptr, [&] {
+        auto setup = receiver_as<PageSetupObject>(self);
+        std::string text;
+        if (!optional_text(script, text))
+            throw_argument_null("headerFooterScript");
+        const ::engine::Font& base = setup->sheet().workbook().default_style().font;
+        static const generic::ElementTag* const tag = generic::element_by_tag("A66CF538");
+        if (tag == nullptr)
+            throw_not_supported("The API has no array of header and footer commands.");
+        return handle_of(std::make_shared<generic::TypedArray>(*tag, script_commands(setup->root(), base, text)));
+    });
+}
+
+const HeaderFooterCommandObject& command_of(void* self) { return *plain_receiver<HeaderFooterCommandObject>(self); }
+
+int32_t command_get_type(void* self) {
+    return call<int32_t>(0, [&] { return command_of(self).type; });
+}
+PyRef command_get_text(void* self) {
+    return call<PyRef>(nullptr, [&] { return command_of(self).type == 0 ? new_text(command_of(self).text) : py_none(); });
+}
+// The font as a Font of its own (changing it changes no script).
+void* command_get_font(void* self) {
+    return call<void*>(nullptr, [&] {
+        const HeaderFooterCommandObject& command = command_of(self);
+        ::engine::Style style = command.root->engine().default_style();
+        style.font = command.font;
+        return handle_of(std::make_shared<FontObject>(std::make_shared<StyleObject>(*command.root, style)));
+    });
+}
+
+const EngineClass<api::HeaderFooterCommand::type> kHeaderFooterCommand = {
+    ENGINE_METHOD(api::HeaderFooterCommand::get_Type, command_get_type),
+    ENGINE_METHOD(api::HeaderFooterCommand::get_Text, command_get_text),
+    ENGINE_METHOD(api::HeaderFooterCommand::get_Font, command_get_font),
+};
+
 constexpr char kSetPicture[] = "PageSetup.set_picture is not supported: the engine keeps no header or footer pictures.";
 constexpr char kSetHeaderPicture[] = "PageSetup.set_header_picture is not supported: the engine keeps no header or footer pictures.";
 constexpr char kSetFooterPicture[] = "PageSetup.set_footer_picture is not supported: the engine keeps no header or footer pictures.";
 constexpr char kSetPrinterSettings[] = "PageSetup.printer_settings cannot be set: the engine keeps no printer settings.";
 
 const EngineClass<api::PageSetup::type> kPageSetupRefused = {
+    ENGINE_METHOD(api::PageSetup::call_000_GetCommands, get_commands),
     ENGINE_REFUSED(api::PageSetup::call_000_SetPicture, kSetPicture),
     ENGINE_REFUSED(api::PageSetup::call_000_SetHeaderPicture, kSetHeaderPicture),
     ENGINE_REFUSED(api::PageSetup::call_000_SetFooterPicture, kSetFooterPicture),
