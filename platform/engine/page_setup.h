@@ -98,6 +98,7 @@ struct FilterColumn {
   std::vector<FilterCriterion> custom;  // one or two; the lists of values and dates are empty then
   bool custom_and = false;
   std::vector<FilterDateGroup> dates;  // shown beside the values
+  bool hidden_button = false;          // its drop-down button hidden (Worksheet::auto_filter_buttons hides all)
   // A top-10 filter when top10_items > 0: the greatest (or least) items, a count or a percent; or a
   // dynamic filter (a DynamicFilterType value, -1 for none). Either stands alone.
   int32_t top10_items = 0;
@@ -108,7 +109,7 @@ struct FilterColumn {
   bool operator==(const FilterColumn& o) const {
     return field == o.field && values == o.values && dates == o.dates && blanks == o.blanks && custom == o.custom &&
            custom_and == o.custom_and && top10_items == o.top10_items && top10_top == o.top10_top &&
-           top10_percent == o.top10_percent && dynamic == o.dynamic;
+           top10_percent == o.top10_percent && dynamic == o.dynamic && hidden_button == o.hidden_button;
   }
 };
 

@@ -402,8 +402,18 @@ class AutoFilterKinds(Files):
             read = _openpyxl("import sys, openpyxl; print([(c.colId, c.hiddenButton) for c in "
                              "openpyxl.load_workbook(sys.argv[1]).active.auto_filter.filterColumn])", self.path("hidden.xlsx"))
             self.assertEqual(read.strip(), "[(0, True), (1, True), (2, True)]")
+        self.assertFalse(af2.filter_columns[0].is_dropdown_visible)
+        with self.assertRaises(RuntimeError):
+            af2.filter_columns[0].visibledropdown = True
         af2.show_filter_button = True
-        self.assertTrue(self.reopened(again, "shown.xlsx").worksheets.get(0).auto_filter.show_filter_button)
+        # One column's button hidden: the others show theirs.
+        af2.add_filter(0, "3")
+        af2.filter_columns[1].is_dropdown_visible = False
+        af2.filter_top10(1, True, False, 2)  # a new kind of filter keeps the button as it was
+        shown = self.reopened(again, "shown.xlsx").worksheets.get(0).auto_filter
+        self.assertTrue(shown.show_filter_button)
+        self.assertEqual([(c.field_index, c.is_dropdown_visible, c.visibledropdown) for c in shown.filter_columns],
+                         [(0, True, True), (1, False, False)])
 
     def test_periods_around_today(self):
         today = datetime.date.today()

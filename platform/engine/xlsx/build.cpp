@@ -803,10 +803,14 @@ class Builder {
     ws.set_auto_filter(extras.auto_filter);
     // The buttons are hidden when every column of the range hides its own; a column that only
     // hides its button filters nothing.
-    ws.set_auto_filter_buttons(!extras.auto_filter || extras.hidden_buttons < extras.auto_filter->column_count());
+    const bool buttons = !extras.auto_filter || extras.hidden_buttons < extras.auto_filter->column_count();
+    ws.set_auto_filter_buttons(buttons);
     std::vector<FilterColumn> filters;
     for (const FilterColumn& c : extras.filter_columns)
-      if (!c.empty()) filters.push_back(c);
+      if (!c.empty()) {
+        filters.push_back(c);
+        filters.back().hidden_button = buttons && c.hidden_button;
+      }
     try {
       ws.set_filter_columns(extras.auto_filter ? std::move(filters) : std::vector<FilterColumn>());
     } catch (const EngineError& e) {

@@ -210,6 +210,7 @@ class SheetItems::Scanner {
       bool hidden = false;
       flag("hiddenButton", hidden);
       out_.hidden_buttons += hidden;
+      c.hidden_button = hidden;
       out_.filter_columns.push_back(c);
     } else if (n == "filters" && !out_.filter_columns.empty()) {
       flag("blank", out_.filter_columns.back().blanks);

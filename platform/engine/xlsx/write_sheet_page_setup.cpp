@@ -25,7 +25,7 @@ FileCriterion file_criterion(const FilterCriterion& k) {
 void write_filter_column(XmlWriter& out, const Worksheet& ws, const FilterColumn& c) {
   const auto item = [&] { return sheet_item(ws, "a filter criterion of the auto-filter"); };
   out.start("filterColumn").int_attr("colId", c.field);
-  if (!ws.auto_filter_buttons()) out.attr("hiddenButton", "1");
+  if (!ws.auto_filter_buttons() || c.hidden_button) out.attr("hiddenButton", "1");
   if (c.top10_items > 0) {
     out.start("top10");
     if (!c.top10_top) out.attr("top", "0");

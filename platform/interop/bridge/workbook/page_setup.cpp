@@ -669,7 +669,9 @@ void column_set(void* self, int32_t field, F edit) {
             columns.back().field = field;
             it = columns.end() - 1;
         }
+        const bool hidden_button = it->hidden_button;  // the kinds of filter come and go, the button stays
         edit(*it);
+        it->hidden_button = hidden_button;
         if (it->empty())
             columns.erase(it);
         sheet.set_filter_columns(std::move(columns));
@@ -678,8 +680,9 @@ void column_set(void* self, int32_t field, F edit) {
 
 // A column filtered by a list (of values, blanks and dates): the filters of other kinds give way.
 void as_list(::engine::FilterColumn& c) {
-    const ::engine::FilterColumn list{c.field, std::move(c.values), c.blanks, {}, false, std::move(c.dates)};
-    c = list;
+    ::engine::FilterColumn list{c.field, std::move(c.values), c.blanks, {}, false, std::move(c.dates)};
+    list.hidden_button = c.hidden_button;
+    c = std::move(list);
 }
 
 std::string criteria_text(const StringArg* criteria) {
@@ -1270,6 +1273,22 @@ void multiple_filters_blank_set(void* self, bool value) {
     call_void([&] { multiple_filters_of(self)->column->edit([&](::engine::FilterColumn& c) { c.blanks = value; }); });
 }
 
+// The column's drop-down button: shown unless the column or the whole auto-filter hides it.
+bool filter_column_button_get(void* self) {
+    return call<bool>(true, [&] {
+        auto column = receiver_as<FilterColumnObject>(self);
+        return column->sheet().auto_filter_buttons() && !column->column().hidden_button;
+    });
+}
+void filter_column_button_set(void* self, bool value) {
+    call_void([&] {
+        auto column = receiver_as<FilterColumnObject>(self);
+        if (value && !column->sheet().auto_filter_buttons())
+            throw_invalid_operation("The auto-filter hides every column's button: AutoFilter.show_filter_button shows them.");
+        column->edit([&](::engine::FilterColumn& c) { c.hidden_button = !value; });
+    });
+}
+
 // Setting a column's filter object: the filter another column holds (its list or its comparisons,
 // read through FilterColumn.filter) becomes this column's too.
 void filter_column_filter_set(void* self, const VariantArg* value) {
@@ -1288,6 +1307,7 @@ void filter_column_filter_set(void* self, const VariantArg* value) {
         ::engine::FilterColumn copy = from->column();
         column->edit([&](::engine::FilterColumn& c) {
             copy.field = c.field;
+            copy.hidden_button = c.hidden_button;
             c = copy;
         });
     });
@@ -1348,6 +1368,10 @@ const EngineClass<api::FilterColumn::type> kFilterColumn = {
     ENGINE_METHOD(api::FilterColumn::set_FilterType, filter_column_type_set),
     ENGINE_METHOD(api::FilterColumn::get_Filter, filter_column_filter_get),
     ENGINE_METHOD(api::FilterColumn::set_Filter, filter_column_filter_set),
+    ENGINE_METHOD(api::FilterColumn::get_IsDropdownVisible, filter_column_button_get),
+    ENGINE_METHOD(api::FilterColumn::set_IsDropdownVisible, filter_column_button_set),
+    ENGINE_METHOD(api::FilterColumn::get_Visibledropdown, filter_column_button_get),
+    ENGINE_METHOD(api::FilterColumn::set_Visibledropdown, filter_column_button_set),
 };
 const EngineClass<api::MultipleFilterCollection::type> kMultipleFilters = {
     ENGINE_METHOD(api::MultipleFilterCollection::call_000_Add, multiple_filters_add),
