@@ -669,8 +669,9 @@ class Builder {
       const sv rest = tag.substr(at + 7);
       return rest.substr(0, rest.find(quote));
     };
-    for (size_t at = vml.find("<v:shape "); at != sv::npos; at = vml.find("<v:shape ", at + 1)) {
-      const size_t end = vml.find("</v:shape>", at);
+    // Shapes do not nest: each search goes on after the shape before, so that the pass stays linear.
+    for (size_t at = vml.find("<v:shape "), end = 0; at != sv::npos && end != sv::npos; at = vml.find("<v:shape ", end)) {
+      end = vml.find("</v:shape>", at);
       const sv shape = vml.substr(at, end == sv::npos ? sv::npos : end - at);
       const size_t data = shape.find("<x:ClientData");
       if (data == sv::npos) continue;
