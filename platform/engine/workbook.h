@@ -71,6 +71,14 @@ struct TextRun {
   bool operator==(const TextRun& o) const { return text == o.text && font == o.font; }
 };
 
+// The font a new comment's note is in: Tahoma of 8 points.
+inline Font comment_font() {
+  Font f;
+  f.name = "Tahoma";
+  f.size = 8;
+  return f;
+}
+
 struct Comment {
   CellPos cell;
   std::string author;
@@ -81,6 +89,7 @@ struct Comment {
   double width_pt = kCommentWidthPt, height_pt = kCommentHeightPt;
   bool auto_size = false;
   int8_t text_horizontal = kCommentAlignLeft, text_vertical = kCommentAlignTop, text_orientation = kCommentNoRotation;
+  Font font = comment_font();        // the note's text is in one font
   std::vector<ThreadedNote> thread;  // the threaded comments of the cell, oldest first
 
   // The thread as a note shows it to programs that read only notes: each entry on a line of its

@@ -141,6 +141,23 @@ class CommentBox(Files):
         self.assertEqual(c.width, 192)
         self.assertAlmostEqual(c.height_cm, 3.0, places=5)
 
+    def test_the_notes_font_kept_by_files(self):
+        book, c = self.book_with_comment()
+        self.assertEqual((c.font.name, c.font.size, c.font.is_bold), ("Tahoma", 8, False))
+        font = c.font
+        font.name, font.size, font.is_bold = "Arial", 12, True
+        with self.assertRaises(RuntimeError):
+            font.size = -1
+        self.assertEqual((c.font.name, c.font.size, c.font.is_bold), ("Arial", 12, True))
+        self.assertIn("font-family:Arial;font-size:12pt", c.html_note)
+        again = first_comment(self.reopened(book))
+        self.assertEqual((again.font.name, again.font.size, again.font.is_bold, again.note), ("Arial", 12, True, "a note"))
+        # A file's note in the comment colour of the palette.
+        edited = self.edited(book, {"xl/comments1.xml": lambda x: x.replace("<b/>", '<i/><color indexed="81"/>')})
+        c2 = first_comment(edited)
+        self.assertEqual((c2.font.is_italic, c2.font.is_bold), (True, False))
+        self.assertTrue(c2.html_note.startswith('<Font Style="font-family:Arial'))
+
     def test_bad_values_are_refused_and_change_nothing(self):
         cases = [("width", -1), ("height_cm", float("nan")), ("width_inch", 1e9),
                  ("text_horizontal_alignment", t.TextAlignmentType.FILL),
@@ -292,7 +309,7 @@ class Html(Files):
                                       ("html_string", lambda: setattr(cell, "html_string", "<b>x</b>"))])
         sheet.comments.add(0, 0)
         c = sheet.comments[0]
-        assert_refused(self, "Comment", [("font", lambda: c.font), ("characters", lambda: c.characters(0, 1)),
+        assert_refused(self, "Comment", [("characters", lambda: c.characters(0, 1)),
                                          ("get_characters", c.get_characters),
                                          ("format_characters", lambda: c.format_characters(0, 1, None, None)),
                                          ("html_note", lambda: setattr(c, "html_note", "<b>x</b>"))])

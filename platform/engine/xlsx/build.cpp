@@ -636,11 +636,18 @@ class Builder {
       CellPos p;
       if (!try_parse_cell_name(c.get("ref"), p)) continue;
       std::string text;
-      if (const XmlNode* t = c.child("text")) t->collect_text(text);
+      const XmlNode* t = c.child("text");
+      if (t) t->collect_text(text);
       decode_escapes(text);
       size_t author = size_t(std::max<int64_t>(0, integer_of(c.get("authorId", "0"))));
       if (ws.comment_index(p.row, p.column) >= 0) continue;
-      ws.add_comment(p.row, p.column, text, author < authors.size() ? authors[author] : "");
+      Comment& added = ws.comment(ws.add_comment(p.row, p.column, text, author < authors.size() ? authors[author] : ""));
+      // The note's font: its first run's (a note of plain text has the default font).
+      const XmlNode* run = t ? t->child("r") : nullptr;
+      if (const XmlNode* props = run ? run->child("rPr") : nullptr) {
+        added.font = Font();
+        read_font(*props).apply(added.font);
+      }
     }
   }
 

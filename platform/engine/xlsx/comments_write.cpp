@@ -88,8 +88,8 @@ void write_comments_part(XmlWriter& out, const Worksheet& ws) {
   out.start("commentList");
   for (const Comment& c : ws.comments()) {
     out.start("comment").attr("ref", cell_name(c.cell.row, c.cell.column)).int_attr("authorId", int64_t(author_index[c.author]));
-    out.start("text").start("r").start("rPr").start("sz").attr("val", "8").end();
-    out.start("color").attr("indexed", "81").end().val("rFont", "Tahoma").int_val("family", 2).end();
+    out.start("text").start("r");
+    write_run_font(out, c.font);
     // A thread without a note of its own shows its entries there.
     write_text_element(out, "t", c.note.empty() ? c.thread_text() : c.note, where(ws, c));
     out.end().end().end();

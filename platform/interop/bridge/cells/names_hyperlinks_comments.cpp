@@ -5,6 +5,7 @@
 
 #include "engine/number_format.h"
 #include "engine_cells.h"
+#include "engine_styles.h"
 
 namespace interop {
 namespace bridge {
@@ -520,19 +521,24 @@ const EngineClass<api::Comment::type> kCommentBox = {
     ENGINE_METHOD(api::Comment::set_TextOrientationType, (set_box_setting<&Comment::text_orientation, kCommentOrientation>)),
 };
 
-// The note as HTML, in the font the comments part writes it in (Tahoma, 8 points).
+// The note as HTML, in its font.
 PyRef comment_get_html_note(void* self) {
     return call<PyRef>(nullptr, [&] {
-        ::engine::Font font;
-        font.name = "Tahoma";
-        font.size = 8;
-        const std::string& note = receiver_as<CommentObject>(self)->comment().note;
-        return new_text(note.empty() ? note : runs_html({::engine::TextRun{note, font}}, false));
+        const ::engine::Comment& c = receiver_as<CommentObject>(self)->comment();
+        return new_text(c.note.empty() ? c.note : runs_html({::engine::TextRun{c.note, c.font}}, false));
+    });
+}
+
+// The note's font (a view of the comment's).
+void* comment_get_font(void* self) {
+    return call<void*>(nullptr, [&] {
+        std::shared_ptr<CommentObject> comment = receiver_as<CommentObject>(self);
+        auto held = [comment]() -> ::engine::Font& { return comment->comment().font; };
+        return handle_of(std::make_shared<FontObject>(comment, held));
     });
 }
 
 constexpr char kSetHtmlNote[] = "Comment.html_note cannot be set: the engine keeps a comment's note as plain text (set note).";
-constexpr char kCommentFont[] = "Comment.font is not supported: the engine writes every note in one font and keeps no other.";
 constexpr char kCommentCharacters[] = "Comment.characters is not supported: the engine keeps a comment's note as plain text.";
 constexpr char kCommentGetCharacters[] = "Comment.get_characters is not supported: the engine keeps a comment's note as plain text.";
 constexpr char kCommentFormatCharacters[] = "Comment.format_characters is not supported: the engine keeps a comment's note as plain text.";
@@ -540,7 +546,7 @@ constexpr char kCommentFormatCharacters[] = "Comment.format_characters is not su
 const EngineClass<api::Comment::type> kCommentText = {
     ENGINE_METHOD(api::Comment::get_HtmlNote, comment_get_html_note),
     ENGINE_REFUSED(api::Comment::set_HtmlNote, kSetHtmlNote),
-    ENGINE_REFUSED(api::Comment::get_Font, kCommentFont),
+    ENGINE_METHOD(api::Comment::get_Font, comment_get_font),
     ENGINE_REFUSED(api::Comment::call_000_Characters, kCommentCharacters),
     ENGINE_REFUSED(api::Comment::call_000_GetCharacters, kCommentGetCharacters),
     ENGINE_REFUSED(api::Comment::call_000_FormatCharacters, kCommentFormatCharacters),
