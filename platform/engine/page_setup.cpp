@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 
+#include "engine/datetime.h"
 #include "engine/errors.h"
 #include "engine/workbook.h"
 
@@ -318,6 +320,20 @@ void Worksheet::set_filter_columns(std::vector<FilterColumn> columns) {
       throw_out_of_range("The field " + std::to_string(c.field) + " is outside the auto-filter's " +
                          std::to_string(auto_filter_->column_count()) + " columns");
     if (c.custom.size() > 2) throw_argument("A column filter holds two comparisons at most");
+    if (c.top10_items < 0 || c.top10_items > (c.top10_percent ? 100 : 500))
+      throw_out_of_range("A top-10 filter shows 1 to " + std::string(c.top10_percent ? "100 percent" : "500 items") +
+                         ", not " + std::to_string(c.top10_items));
+    if (c.dynamic != -1 && (c.dynamic < 0 || c.dynamic >= int32_t(std::size(kDynamicFilterNames)) || c.dynamic == kDynamicFilterNone))
+      throw_out_of_range("The dynamic filter " + std::to_string(c.dynamic) + " is not one of DynamicFilterType");
+    for (const FilterDateGroup& d : c.dates) {
+      if (d.grouping < 0 || d.grouping >= int32_t(std::size(kDateGroupingNames)))
+        throw_out_of_range("The date grouping " + std::to_string(d.grouping) + " is not one of DateTimeGroupingType");
+      if (d.year < 1900 || d.year > 9999 || !is_valid_date(d.year, d.month, d.day) || d.hour < 0 || d.hour > 23 ||
+          d.minute < 0 || d.minute > 59 || d.second < 0 || d.second > 59)
+        throw_out_of_range("A date filter's date is no date: " + std::to_string(d.year) + "-" + std::to_string(d.month) + "-" +
+                           std::to_string(d.day) + " " + std::to_string(d.hour) + ":" + std::to_string(d.minute) + ":" +
+                           std::to_string(d.second));
+    }
     for (const FilterCriterion& k : c.custom)
       if (k.op < 0 || k.op > 10 || k.op == 6)
         throw_out_of_range("The filter operator " + std::to_string(k.op) + " is not one of FilterOperatorType");

@@ -76,6 +76,7 @@ struct ProtectedRange {
   std::string name;
   std::vector<Area> areas;
   PasswordDigest password;
+  std::string security_descriptor;  // who may edit it without the password, as the file's text holds it
 };
 
 struct WorkbookProtection {

@@ -16,6 +16,7 @@
 
 #include "engine/address.h"
 #include "engine/cell_store.h"
+#include "engine/comment_box.h"
 #include "engine/datetime.h"
 #include "engine/document.h"
 #include "engine/errors.h"
@@ -70,11 +71,25 @@ struct TextRun {
   bool operator==(const TextRun& o) const { return text == o.text && font == o.font; }
 };
 
+// The font a new comment's note is in: Tahoma of 8 points.
+inline Font comment_font() {
+  Font f;
+  f.name = "Tahoma";
+  f.size = 8;
+  return f;
+}
+
 struct Comment {
   CellPos cell;
   std::string author;
   std::string note;
   bool visible = false;
+  // The box that shows it: its size in points, whether it grows to fit the text, and where the
+  // text sits (values of TextAlignmentType and TextOrientationType), as the legacy drawing holds them.
+  double width_pt = kCommentWidthPt, height_pt = kCommentHeightPt;
+  bool auto_size = false;
+  int8_t text_horizontal = kCommentAlignLeft, text_vertical = kCommentAlignTop, text_orientation = kCommentNoRotation;
+  Font font = comment_font();        // the note's text is in one font
   std::vector<ThreadedNote> thread;  // the threaded comments of the cell, oldest first
 
   // The thread as a note shows it to programs that read only notes: each entry on a line of its
@@ -350,6 +365,9 @@ class Worksheet {
   // a range, for a field beyond it, or for more than two comparisons of one column.
   const std::vector<FilterColumn>& filter_columns() const { return filter_columns_; }
   void set_filter_columns(std::vector<FilterColumn> columns);
+  // Whether the auto-filter's columns show their drop-down buttons (all of them, or none).
+  bool auto_filter_buttons() const { return auto_filter_buttons_; }
+  void set_auto_filter_buttons(bool shown) { auto_filter_buttons_ = shown; }
 
   // --- memory ---
   // The MemorySetting of the sheet's cells, kept as it was set. Saved as XLSX, a workbook any of
@@ -623,6 +641,7 @@ class Worksheet {
   PageSetup page_setup_;
   std::optional<Area> auto_filter_;
   std::vector<FilterColumn> filter_columns_;
+  bool auto_filter_buttons_ = true;
   CellStore cells_;
   std::map<int32_t, RowInfo> rows_;
   std::map<int32_t, ColumnInfo> columns_;

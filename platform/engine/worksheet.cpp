@@ -1552,6 +1552,7 @@ void Worksheet::copy_from(const Worksheet& source, const std::map<int, int>* she
   page_setup_ = source.page_setup_;
   auto_filter_ = source.auto_filter_;
   filter_columns_ = source.filter_columns_;
+  auto_filter_buttons_ = source.auto_filter_buttons_;
   for (DefinedName& d : names) w.names_.push_back(std::move(d));
   used_valid_ = false;
   changed();

@@ -544,34 +544,43 @@ TEST(EngineFilesRead, ProtectedRangesAsWritten) {
 }
 
 // An auto-filter column of a criterion without a model is left out whole and named; the others
-// stay. A link without a text of its own shows its cell's.
+// stay (top-10 and date groups among them). A link without a text of its own shows its cell's.
 TEST(EngineFilesRead, FilterColumnsAndLinkTextsAsWritten) {
-  const std::string xlsx = styled_package(
-    "<si><t>s</t></si><si><t>shown</t></si>",
-    "<sheetData><row r=\"1\"><c r=\"F1\" t=\"s\"><v>0</v></c><c r=\"G1\"><v>2.5</v></c><c r=\"H1\" t=\"s\"><v>0</v></c></row></sheetData>",
-    "<autoFilter ref=\"A1:C5\"><filterColumn colId=\"0\"><top10 val=\"3\" percent=\"1\"/></filterColumn>"
-    "<filterColumn colId=\"1\"><filters blank=\"1\"><filter val=\"x\"/></filters></filterColumn>"
-    "<filterColumn colId=\"2\"><filters><dateGroupItem year=\"2024\" dateTimeGrouping=\"year\"/></filters></filterColumn>"
-    "</autoFilter><hyperlinks><hyperlink ref=\"F1\" location=\"Sheet1!A1\"/><hyperlink ref=\"G1\" location=\"Sheet1!A2\"/>"
-    "<hyperlink ref=\"H1\" location=\"Sheet1!A3\" display=\"other\"/></hyperlinks>");
-  std::vector<FileWarning> warnings;
-  LoadOptions lo;
-  lo.warnings = &warnings;
-  auto wb = open_workbook_from_memory(xlsx, lo);
-  Worksheet& ws = wb->sheet(0);
-  ASSERT_EQ(ws.filter_columns().size(), 1u);
-  EXPECT_EQ(ws.filter_columns()[0].field, 1);
-  EXPECT_EQ(ws.filter_columns()[0].values, std::vector<std::string>{"x"});
-  EXPECT_TRUE(ws.filter_columns()[0].blanks);
-  std::vector<std::string> got;
-  for (const FileWarning& w : warnings) got.push_back(w.description);
-  const std::string end = " is not kept: a save leaves it out";
-  EXPECT_EQ(got, (std::vector<std::string>{"sheet \"Sheet1\": the item dateGroupItem (date group filters of the auto-filter)" + end,
-                                           "sheet \"Sheet1\": the item top10 (top-10 filters of the auto-filter)" + end}));
-  ASSERT_EQ(ws.hyperlinks().size(), 3u);
-  EXPECT_EQ(ws.hyperlinks()[0].text_to_display, "s");
-  EXPECT_EQ(ws.hyperlinks()[1].text_to_display, "2.5");
-  EXPECT_EQ(ws.hyperlinks()[2].text_to_display, "other");
+    const std::string xlsx = styled_package(
+        "<si><t>s</t></si><si><t>shown</t></si>",
+        "<sheetData><row r=\"1\"><c r=\"F1\" t=\"s\"><v>0</v></c><c r=\"G1\"><v>2.5</v></c><c r=\"H1\" t=\"s\"><v>0</v></c></row></sheetData>",
+        "<autoFilter ref=\"A1:D5\"><filterColumn colId=\"0\"><top10 val=\"3\" percent=\"1\"/></filterColumn>"
+        "<filterColumn colId=\"1\"><filters blank=\"1\"><filter val=\"x\"/></filters></filterColumn>"
+        "<filterColumn colId=\"2\"><filters><dateGroupItem year=\"2024\" month=\"2\" dateTimeGrouping=\"year\"/>"
+        "<dateGroupItem year=\"2024\" month=\"13\" dateTimeGrouping=\"month\"/></filters></filterColumn>"
+        "<filterColumn colId=\"3\"><colorFilter dxfId=\"0\"/></filterColumn>"
+        "</autoFilter><hyperlinks><hyperlink ref=\"F1\" location=\"Sheet1!A1\"/><hyperlink ref=\"G1\" location=\"Sheet1!A2\"/>"
+        "<hyperlink ref=\"H1\" location=\"Sheet1!A3\" display=\"other\"/></hyperlinks>");
+    std::vector<FileWarning> warnings;
+    LoadOptions lo;
+    lo.warnings = &warnings;
+    auto wb = open_workbook_from_memory(xlsx, lo);
+    Worksheet& ws = wb->sheet(0);
+    ASSERT_EQ(ws.filter_columns().size(), 3u);
+    const FilterColumn& top = ws.filter_columns()[0];
+    EXPECT_EQ((std::tuple{top.field, top.top10_items, top.top10_top, top.top10_percent}), (std::tuple{0, 3, true, true}));
+    EXPECT_EQ(ws.filter_columns()[1].field, 1);
+    EXPECT_EQ(ws.filter_columns()[1].values, std::vector<std::string>{"x"});
+    EXPECT_TRUE(ws.filter_columns()[1].blanks);
+    // A group names its parts down to its grouping (the month of a year's group is read but not
+    // asked); one of no date is left out.
+    ASSERT_EQ(ws.filter_columns()[2].dates.size(), 1u);
+    EXPECT_EQ(ws.filter_columns()[2].dates[0].year, 2024);
+    EXPECT_EQ(ws.filter_columns()[2].dates[0].grouping, 5);
+    std::vector<std::string> got;
+    for (const FileWarning& w : warnings)
+        got.push_back(w.description);
+    const std::string end = " is not kept: a save leaves it out";
+    EXPECT_EQ(got, (std::vector<std::string>{"sheet \"Sheet1\": the item colorFilter (colour filters of the auto-filter)" + end}));
+    ASSERT_EQ(ws.hyperlinks().size(), 3u);
+    EXPECT_EQ(ws.hyperlinks()[0].text_to_display, "s");
+    EXPECT_EQ(ws.hyperlinks()[1].text_to_display, "2.5");
+    EXPECT_EQ(ws.hyperlinks()[2].text_to_display, "other");
 }
 
 // The items of the workbook and styles parts without a model are named; a palette that is the

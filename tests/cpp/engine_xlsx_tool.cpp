@@ -13,6 +13,7 @@
 
 #include "engine/files.h"
 #include "engine/files_internal.h"
+#include "engine/json_text.h"
 #include "engine_sample.h"
 
 using namespace engine;
@@ -116,22 +117,7 @@ void print(Workbook& wb) {
     std::cout << "name\t" << escape(wb.name(i).name) << "\t" << escape(wb.refers_to(i)) << "\n";
 }
 
-std::string json(const std::string& s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += char(c);
-    } else if (c < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", c);
-      out += buf;
-    } else {
-      out += char(c);
-    }
-  }
-  return out + "\"";
-}
+std::string json(const std::string& s) { return engine::json_text(s); }
 
 std::string number(double v) {
   char buf[64];

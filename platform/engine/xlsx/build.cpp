@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -503,7 +505,7 @@ class Builder {
     for (auto& [id, rel] : rels)
       if (of_type(rel, "/threadedComment")) read_threads(ws, rel.target);
     for (auto& [id, rel] : rels)
-      if (of_type(rel, "/vmlDrawing") && !ws.comments().empty()) read_shown_notes(ws, rel.target);
+      if (of_type(rel, "/vmlDrawing") && !ws.comments().empty()) read_note_boxes(ws, rel.target);
     return all_cached;
   }
 
@@ -719,35 +721,110 @@ class Builder {
       CellPos p;
       if (!try_parse_cell_name(c.get("ref"), p)) continue;
       std::string text;
-      if (const XmlNode* t = c.child("text")) t->collect_text(text);
+      const XmlNode* t = c.child("text");
+      if (t) t->collect_text(text);
       decode_escapes(text);
       size_t author = size_t(std::max<int64_t>(0, integer_of(c.get("authorId", "0"))));
       if (ws.comment_index(p.row, p.column) >= 0) continue;
-      ws.add_comment(p.row, p.column, text, author < authors.size() ? authors[author] : "");
+      Comment& added = ws.comment(ws.add_comment(p.row, p.column, text, author < authors.size() ? authors[author] : ""));
+      // The note's font: its first run's (a note of plain text has the default font).
+      const XmlNode* run = t ? t->child("r") : nullptr;
+      if (const XmlNode* props = run ? run->child("rPr") : nullptr) {
+        added.font = Font();
+        read_font(*props).apply(added.font);
+      }
     }
   }
 
-  // Which notes show their boxes, from the legacy drawing: each note's client data names its cell
-  // and says <x:Visible/> when shown. The drawing is read as text (such drawings are often no
-  // well-formed XML), in one pass.
-  void read_shown_notes(Worksheet& ws, const std::string& part) {
+  // The notes' boxes, from the legacy drawing: each note's shape has its size in its style, how its
+  // text flows and fits in its text box's, and client data that names its cell, says <x:Visible/>
+  // when shown and names the text's alignments. The drawing is read as text (such drawings are often
+  // no well-formed XML), in one pass.
+  void read_note_boxes(Worksheet& ws, const std::string& part) {
     std::vector<unsigned char> bytes;
     if (!pkg_.read(part, bytes)) return;
     const sv vml(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    const auto number_in = [&](sv block, sv tag) -> long {
+    const auto inner = [](sv block, sv tag) -> sv {  // the text after <tag> up to the next '<'
       const size_t at = block.find(tag);
-      if (at == sv::npos) return -1;
-      return long(integer_in(block.substr(at + tag.size(), 12), -1, INT32_MAX));
+      if (at == sv::npos) return sv();
+      const sv rest = block.substr(at + tag.size());
+      return rest.substr(0, rest.find('<'));
     };
-    for (size_t at = vml.find("<x:ClientData"); at != sv::npos; at = vml.find("<x:ClientData", at + 1)) {
-      const size_t end = vml.find("</x:ClientData>", at);
-      const sv block = vml.substr(at, end == sv::npos ? sv::npos : end - at);
-      if (block.find("ObjectType=\"Note\"") == sv::npos || block.find("<x:Visible") == sv::npos) continue;
+    const auto number_in = [&](sv block, sv tag) -> long {
+      const sv v = inner(block, tag);
+      return v.empty() ? -1 : long(integer_in(v.substr(0, 12), -1, INT32_MAX));
+    };
+    const auto style_of = [](sv tag) -> sv {  // the style attribute of a start tag
+      const size_t at = tag.find("style=");
+      if (at == sv::npos || at + 7 > tag.size()) return sv();
+      const char quote = tag[at + 6];
+      const sv rest = tag.substr(at + 7);
+      return rest.substr(0, rest.find(quote));
+    };
+    // Shapes do not nest: each search goes on after the shape before, so that the pass stays linear.
+    for (size_t at = vml.find("<v:shape "), end = 0; at != sv::npos && end != sv::npos; at = vml.find("<v:shape ", end)) {
+      end = vml.find("</v:shape>", at);
+      const sv shape = vml.substr(at, end == sv::npos ? sv::npos : end - at);
+      const size_t data = shape.find("<x:ClientData");
+      if (data == sv::npos) continue;
+      const sv block = shape.substr(data);
+      if (block.substr(0, block.find('>')).find("\"Note\"") == sv::npos) continue;
       const long row = number_in(block, "<x:Row>"), column = number_in(block, "<x:Column>");
       if (row < 0 || column < 0) continue;
       const long i = ws.comment_index(int32_t(row), int32_t(column));
-      if (i >= 0) ws.comment(size_t(i)).visible = true;
+      if (i < 0) continue;
+      Comment& c = ws.comment(size_t(i));
+      c.visible = block.find("<x:Visible") != sv::npos;
+      const sv style = style_of(shape.substr(0, shape.find('>')));
+      c.width_pt = style_length(style, "width", c.width_pt);
+      c.height_pt = style_length(style, "height", c.height_pt);
+      const size_t box = shape.find("<v:textbox");
+      if (box != sv::npos) {
+        const sv box_style = style_of(shape.substr(box, shape.find('>', box) - box));
+        c.auto_size = box_style.find("mso-fit-shape-to-text:t") != sv::npos;
+        // The longer names hold the shorter: the last entries are tried first.
+        for (size_t k = std::size(kCommentOrientation); k-- > 0;)
+          if (box_style.find(kCommentOrientation[k].name) != sv::npos) {
+            c.text_orientation = kCommentOrientation[k].value;
+            break;
+          }
+      }
+      const auto align = [&](sv tag, const auto& table, int8_t& out) {
+        const sv name = inner(block, tag);
+        for (const CommentBoxName& e : table)
+          if (name == e.name) out = e.value;
+      };
+      align("<x:TextHAlign>", kCommentHorizontal, c.text_horizontal);
+      align("<x:TextVAlign>", kCommentVertical, c.text_vertical);
     }
+  }
+
+  // A length of a shape's style ("width:108pt", in pt, px, in, cm or mm; px without a unit) in points,
+  // `fallback` when the style has none or one no box can have.
+  static double style_length(sv style, sv key, double fallback) {
+    for (size_t at = style.find(key); at != sv::npos; at = style.find(key, at + 1)) {
+      if (at > 0 && style[at - 1] != ';' && !xml_space(style[at - 1])) continue;
+      size_t p = at + key.size();
+      while (p < style.size() && xml_space(style[p])) ++p;
+      if (p >= style.size() || style[p] != ':') continue;
+      const std::string text(style.substr(p + 1, std::min<size_t>(32, style.size() - p - 1)));
+      char* unit = nullptr;
+      double v = std::strtod(text.c_str(), &unit);
+      while (*unit == ' ') ++unit;
+      const sv u(unit, std::min<size_t>(2, std::strlen(unit)));
+      if (u == "px" || u.empty() || u[0] == ';')
+        v *= 0.75;
+      else if (u == "in")
+        v *= 72;
+      else if (u == "cm")
+        v *= 72 / 2.54;
+      else if (u == "mm")
+        v *= 72 / 25.4;
+      else if (u != "pt")
+        return fallback;
+      return std::isfinite(v) && v >= 0 && v <= kCommentMaxPt ? v : fallback;
+    }
+    return fallback;
   }
 
   // The threads of a sheet's comments, each entry after the one it answers (as the part lists them).
@@ -817,8 +894,18 @@ class Builder {
       warn(WarningKind::InvalidData, "the page setup of sheet \"" + ws.name() + "\" was left out: " + e.what());
     }
     ws.set_auto_filter(extras.auto_filter);
+    // The buttons are hidden when every column of the range hides its own; a column that only
+    // hides its button filters nothing.
+    const bool buttons = !extras.auto_filter || extras.hidden_buttons < extras.auto_filter->column_count();
+    ws.set_auto_filter_buttons(buttons);
+    std::vector<FilterColumn> filters;
+    for (const FilterColumn& c : extras.filter_columns)
+      if (!c.empty()) {
+        filters.push_back(c);
+        filters.back().hidden_button = buttons && c.hidden_button;
+      }
     try {
-      ws.set_filter_columns(extras.auto_filter ? extras.filter_columns : std::vector<FilterColumn>());
+      ws.set_filter_columns(extras.auto_filter ? std::move(filters) : std::vector<FilterColumn>());
     } catch (const EngineError& e) {
       warn(WarningKind::InvalidData, "the auto-filter's column filters of sheet \"" + ws.name() + "\" were left out: " + e.what());
     }

@@ -1,5 +1,6 @@
 // A sheet's comments: the notes (xl/commentsN.xml) with the legacy drawing of their boxes, and the
 // threads of threaded comments with the persons who wrote them.
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -25,6 +26,24 @@ std::string new_guid() {
 
 std::string where(const Worksheet& ws, const Comment& c) {
   return "the comment in " + cell_name(c.cell.row, c.cell.column) + " of the sheet \"" + ws.name() + "\"";
+}
+
+// Points as a box's style gives them, to a hundredth ("108", "59.25").
+std::string points_text(double pt) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.2f", pt);
+  std::string s = buf;
+  while (s.back() == '0') s.pop_back();
+  if (s.back() == '.') s.pop_back();
+  return s + "pt";
+}
+
+// The name of `value` in a table of the box's names (the table's first, its default, for a value it
+// does not hold: the bridge lets no other in).
+template <size_t N>
+std::string_view box_name(const CommentBoxName (&table)[N], int8_t value) {
+  const CommentBoxName* e = comment_box_entry(table, value);
+  return (e ? e : &table[0])->name;
 }
 
 }  // namespace
@@ -69,8 +88,8 @@ void write_comments_part(XmlWriter& out, const Worksheet& ws) {
   out.start("commentList");
   for (const Comment& c : ws.comments()) {
     out.start("comment").attr("ref", cell_name(c.cell.row, c.cell.column)).int_attr("authorId", int64_t(author_index[c.author]));
-    out.start("text").start("r").start("rPr").start("sz").attr("val", "8").end();
-    out.start("color").attr("indexed", "81").end().val("rFont", "Tahoma").int_val("family", 2).end();
+    out.start("text").start("r");
+    write_run_font(out, c.font);
     // A thread without a note of its own shows its entries there.
     write_text_element(out, "t", c.note.empty() ? c.thread_text() : c.note, where(ws, c));
     out.end().end().end();
@@ -99,17 +118,24 @@ void write_comments_drawing(XmlWriter& out, const Worksheet& ws, size_t number) 
     char id[32];
     std::snprintf(id, sizeof id, "_x0000_s%zu", ++shape);
     out.start("v:shape").attr("id", id).attr("type", "#_x0000_t202");
-    out.attr("style", std::string("position:absolute;margin-left:59.25pt;margin-top:1.5pt;width:108pt;height:59.25pt;z-index:1;visibility:") +
-                        (c.visible ? "visible" : "hidden"));
+    out.attr("style", "position:absolute;margin-left:59.25pt;margin-top:1.5pt;width:" + points_text(c.width_pt) +
+                        ";height:" + points_text(c.height_pt) + ";z-index:1;visibility:" + (c.visible ? "visible" : "hidden"));
     out.attr("fillcolor", "#ffffe1").attr("o:insetmode", "auto");
     out.start("v:fill").attr("color2", "#ffffe1").end();
     out.start("v:shadow").attr("on", "t").attr("color", "black").attr("obscured", "t").end();
     out.start("v:path").attr("o:connecttype", "none").end();
-    out.start("v:textbox").attr("style", "mso-direction-alt:auto").start("div").attr("style", "text-align:left").end().end();
+    std::string box_style(box_name(kCommentOrientation, c.text_orientation));
+    box_style += box_style.empty() ? "mso-direction-alt:auto" : ";mso-direction-alt:auto";
+    if (c.auto_size) box_style += ";mso-fit-shape-to-text:t";
+    std::string align(box_name(kCommentHorizontal, c.text_horizontal));
+    for (char& ch : align) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    out.start("v:textbox").attr("style", box_style).start("div").attr("style", "text-align:" + align).end().end();
     out.start("x:ClientData").attr("ObjectType", "Note");
     out.start("x:MoveWithCells").end().start("x:SizeWithCells").end();
     out.element("x:Anchor", anchor, Text::Refused);
     out.element("x:AutoFill", "False", Text::Refused);
+    if (c.text_horizontal != kCommentAlignLeft) out.element("x:TextHAlign", box_name(kCommentHorizontal, c.text_horizontal), Text::Refused);
+    if (c.text_vertical != kCommentAlignTop) out.element("x:TextVAlign", box_name(kCommentVertical, c.text_vertical), Text::Refused);
     out.element("x:Row", std::to_string(r), Text::Refused);
     out.element("x:Column", std::to_string(col), Text::Refused);
     if (c.visible) out.start("x:Visible").end();

@@ -253,6 +253,7 @@ struct SheetExtras {
   PageSetup page_setup;
   std::optional<Area> auto_filter;
   std::vector<FilterColumn> filter_columns;
+  int32_t hidden_buttons = 0;  // of the filter columns
   // The <conditionalFormatting> and <dataValidations> elements as trees (read by sheet_rules.cpp),
   // and the count of those in the extensions of the part, which are not kept.
   std::vector<XmlNode> rules;

@@ -282,6 +282,8 @@ void write_protected_ranges(XmlWriter& out, const Worksheet& ws) {
     out.start("protectedRange").attr("sqref", areas_text(r->areas));
     naming([&] { return sheet_item(ws, "the name of a protected range"); }, [&] { out.attr("name", r->name, ""); });
     write_digest(out, "", r->password, "the password digest of a protected range");
+    if (!r->security_descriptor.empty())
+      out.attr("securityDescriptor", r->security_descriptor, sheet_item(ws, "the security descriptor of the protected range \"" + r->name + "\""));
     out.end();
   }
   out.end();

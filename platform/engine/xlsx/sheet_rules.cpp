@@ -227,6 +227,7 @@ void read_protected_ranges(const XmlNode& n, Worksheet& ws, std::vector<std::str
       continue;
     }
     read_digest(r.attrs, "", range->password);
+    range->security_descriptor = r.get("securityDescriptor");
     ws.protected_ranges().push_back(std::move(range));
   }
 }

@@ -193,12 +193,9 @@ class SheetItems::Scanner {
   }
   // The kind of an auto-filter criterion the engine has no model of, null for others.
   static const char* filter_kind(sv n) {
-    return n == "top10"           ? "top-10 filters of the auto-filter"
-           : n == "dynamicFilter" ? "dynamic filters of the auto-filter"
-           : n == "colorFilter"   ? "colour filters of the auto-filter"
-           : n == "iconFilter"    ? "icon filters of the auto-filter"
-           : n == "dateGroupItem" ? "date group filters of the auto-filter"
-                                  : nullptr;
+    return n == "colorFilter"  ? "colour filters of the auto-filter"
+           : n == "iconFilter" ? "icon filters of the auto-filter"
+                               : nullptr;
   }
   // An item of the worksheet, or the first element of one of its extensions, that has no model.
   void passed_over(sv n, bool extension) {
@@ -239,11 +236,28 @@ class SheetItems::Scanner {
     } else if (n == "filterColumn") {
       FilterColumn c;
       if (const std::string* id = attr("colId")) c.field = std::atoi(id->c_str());
+      bool hidden = false;
+      flag("hiddenButton", hidden);
+      out_.hidden_buttons += hidden;
+      c.hidden_button = hidden;
       out_.filter_columns.push_back(c);
     } else if (n == "filters" && !out_.filter_columns.empty()) {
       flag("blank", out_.filter_columns.back().blanks);
     } else if (n == "filter" && !out_.filter_columns.empty()) {
       if (const std::string* v = attr("val")) out_.filter_columns.back().values.push_back(*v);
+    } else if (n == "dateGroupItem" && !out_.filter_columns.empty()) {
+      read_date_group(out_.filter_columns.back());
+    } else if (n == "top10" && !out_.filter_columns.empty()) {
+      FilterColumn& c = out_.filter_columns.back();
+      flag("top", c.top10_top);
+      flag("percent", c.top10_percent);
+      number("val", c.top10_items, 1, c.top10_percent ? 100 : 500);
+      if (c.top10_items == 0) drop_filter_column_ = true;
+    } else if (n == "dynamicFilter" && !out_.filter_columns.empty()) {
+      const std::string* type = attr("type");
+      for (size_t i = 0; type && i < std::size(kDynamicFilterNames); ++i)
+        if (*type == kDynamicFilterNames[i] && int32_t(i) != kDynamicFilterNone) out_.filter_columns.back().dynamic = int32_t(i);
+      if (out_.filter_columns.back().dynamic < 0) drop_filter_column_ = true;
     } else if (n == "customFilters" && !out_.filter_columns.empty()) {
       flag("and", out_.filter_columns.back().custom_and);
     } else if (n == "customFilter" && !out_.filter_columns.empty()) {
@@ -337,6 +351,30 @@ class SheetItems::Scanner {
   // A comparison of a file: its operator and value; "abc*", "*abc" and "*abc*" are the text
   // comparisons (FilterOperatorType: LessOrEqual 0, LessThan 1, Equal 2, GreaterThan 3, NotEqual 4,
   // GreaterOrEqual 5, BeginsWith 7, EndsWith 8, Contains 9, NotContains 10).
+  // A date group of a column's list; one whose grouping or date is no date's is left out.
+  void read_date_group(FilterColumn& c) {
+    FilterDateGroup d;
+    const std::string* grouping = attr("dateTimeGrouping");
+    d.grouping = -1;
+    for (size_t i = 0; grouping && i < std::size(kDateGroupingNames); ++i)
+      if (*grouping == kDateGroupingNames[i]) d.grouping = int32_t(i);
+    const auto part = [&](sv name, int32_t& to, int32_t lo, int32_t hi) {
+      if (const std::string* a = attr(name)) {
+        const int64_t v = integer_of(*a);
+        if (v >= lo && v <= hi)
+          to = int32_t(v);
+        else
+          d.grouping = -1;
+      }
+    };
+    part("year", d.year, 1900, 9999);
+    part("month", d.month, 1, 12);
+    part("day", d.day, 1, 31);
+    part("hour", d.hour, 0, 23);
+    part("minute", d.minute, 0, 59);
+    part("second", d.second, 0, 59);
+    if (d.grouping >= 0 && is_valid_date(d.year, d.month, d.day)) c.dates.push_back(d);
+  }
   static FilterCriterion criterion_of(const std::string* op, std::string value) {
     const std::string o = op ? *op : "equal";
     FilterCriterion k;

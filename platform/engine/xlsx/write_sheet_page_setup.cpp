@@ -25,7 +25,15 @@ FileCriterion file_criterion(const FilterCriterion& k) {
 void write_filter_column(XmlWriter& out, const Worksheet& ws, const FilterColumn& c) {
   const auto item = [&] { return sheet_item(ws, "a filter criterion of the auto-filter"); };
   out.start("filterColumn").int_attr("colId", c.field);
-  if (!c.custom.empty()) {
+  if (!ws.auto_filter_buttons() || c.hidden_button) out.attr("hiddenButton", "1");
+  if (c.top10_items > 0) {
+    out.start("top10");
+    if (!c.top10_top) out.attr("top", "0");
+    if (c.top10_percent) out.attr("percent", "1");
+    out.int_attr("val", c.top10_items);
+  } else if (c.dynamic >= 0) {
+    out.start("dynamicFilter").attr("type", kDynamicFilterNames[c.dynamic]);
+  } else if (!c.custom.empty()) {
     out.start("customFilters");
     if (c.custom_and) out.attr("and", "1");
     for (const FilterCriterion& k : c.custom) {
@@ -42,6 +50,15 @@ void write_filter_column(XmlWriter& out, const Worksheet& ws, const FilterColumn
       out.start("filter");
       naming(item, [&] { out.attr("val", v, ""); });
       out.end();
+    }
+    // Each part down to the one the grouping names.
+    static constexpr int32_t kDepth[] = {3, 4, 5, 2, 6, 1};  // by grouping: the parts written
+    for (const FilterDateGroup& d : c.dates) {
+      const int32_t parts[] = {d.year, d.month, d.day, d.hour, d.minute, d.second};
+      static constexpr const char* kParts[] = {"year", "month", "day", "hour", "minute", "second"};
+      out.start("dateGroupItem");
+      for (int32_t i = 0; i < kDepth[d.grouping]; ++i) out.int_attr(kParts[i], parts[i]);
+      out.attr("dateTimeGrouping", kDateGroupingNames[d.grouping]).end();
     }
   }
   out.end().end();
@@ -138,8 +155,16 @@ void write_auto_filter(XmlWriter& out, const Worksheet& ws) {
   const std::optional<Area>& range = ws.auto_filter();
   if (!range) return;
   out.start("autoFilter").attr("ref", area_name(*range));
-  for (const FilterColumn& c : ws.filter_columns())
-    if (!c.custom.empty() || !c.values.empty() || c.blanks) write_filter_column(out, ws, c);
+  // Hidden buttons are a column's setting in files: then every column of the range is written.
+  size_t next = 0;
+  const std::vector<FilterColumn>& columns = ws.filter_columns();
+  for (int32_t field = 0; field < range->column_count(); ++field) {
+    while (next < columns.size() && columns[next].field < field) ++next;
+    if (next < columns.size() && columns[next].field == field && !columns[next].empty())
+      write_filter_column(out, ws, columns[next]);
+    else if (!ws.auto_filter_buttons())
+      out.start("filterColumn").int_attr("colId", field).attr("hiddenButton", "1").end();
+  }
   out.end();
 }
 

@@ -260,6 +260,17 @@ TypedEngineMethod<Type> engine_entry(const Delegate<Type, Function>& delegate) {
 // objects too, e.g. over the TypedList of any list object).
 #define ENGINE_ANY(delegate, fn) ENGINE_STATIC(delegate, fn)
 
+// A delegate of a feature the engine has no model of: it raises System.NotSupportedException with
+// `Message` (naming the member and why) rather than answer from a model that reaches no file.
+template <const char* Message, class Function>
+struct Refused;
+template <const char* Message, class R, class... A>
+struct Refused<Message, R (*)(void*, A...)> {
+    static R run(void*, A...);
+};
+#define ENGINE_REFUSED(delegate, message) \
+    ENGINE_METHOD(delegate, (::interop::bridge::Refused<message, std::decay_t<decltype(delegate)>::function_type>::run))
+
 // Marks an object this side stands behind that belongs to no workbook (a CellWatch made from
 // Python): ENGINE_METHOD delegates run on it instead of the default.
 class Standalone {
@@ -305,6 +316,14 @@ void call_void(Body body) {
         body();
         return 0;
     });
+}
+
+template <const char* Message, class R, class... A>
+R Refused<Message, R (*)(void*, A...)>::run(void*, A...) {
+    if constexpr (std::is_void<R>::value)
+        call_void([] { throw_not_supported(Message); });
+    else
+        return call<R>(R(), []() -> R { throw_not_supported(Message); });
 }
 
 // ---- bound types --------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 // workbook (`Style()`, `TabrixFactory.create_style()`) belong to a detached workbook kept for the
 // process, whose default style is the built-in Normal.
 
+#include <functional>
 #include <memory>
 
 #include "engine_bridge.h"
@@ -21,18 +22,25 @@ namespace bridge {
 // The workbook object that styles made outside any workbook belong to.
 WorkbookObject& detached_root();
 
-// Orvane.Tabrix.Font: the font of a style object (a view).
+// Orvane.Tabrix.Font: the font of a style object, or one another object holds (a comment's),
+// found by `held` on every use (a view).
 class FontObject : public EngineObject {
 public:
     static constexpr const char* kClrName = "Orvane.Tabrix.Font";
     explicit FontObject(std::shared_ptr<StyleObject> style);
+    FontObject(std::shared_ptr<EngineObject> owner, std::function<::engine::Font&()> held);
     ~FontObject() override;
-    ::engine::Font& font() const { return m_style->style().font; }
+    ::engine::Font& font() const { return m_held ? m_held() : m_style->style().font; }
+    // The style the font belongs to; for a held font, a style of its own, whose font the setters
+    // that go through a style change and font_do hands back to the holder.
     ::engine::Style& style() const { return m_style->style(); }
-    void check_usable() const override { m_style->check_usable(); }
+    bool holds() const { return static_cast<bool>(m_held); }
+    void check_usable() const override { m_owner ? m_owner->check_usable() : m_style->check_usable(); }
 
 private:
     std::shared_ptr<StyleObject> m_style;
+    std::shared_ptr<EngineObject> m_owner;
+    std::function<::engine::Font&()> m_held;
 };
 
 // Orvane.Tabrix.BorderCollection: the borders of a style object (a view).

@@ -21,6 +21,11 @@ WorkbookObject& detached_root() {
 
 FontObject::FontObject(std::shared_ptr<StyleObject> style)
     : EngineObject(bridge::bound_type_of<FontObject>(), style->root(), false), m_style(std::move(style)) {}
+FontObject::FontObject(std::shared_ptr<EngineObject> owner, std::function<::engine::Font&()> held)
+    : EngineObject(bridge::bound_type_of<FontObject>(), owner->root(), false),
+      m_style(std::make_shared<StyleObject>(owner->root(), owner->root().engine().default_style())),
+      m_owner(std::move(owner)),
+      m_held(std::move(held)) {}
 FontObject::~FontObject() = default;
 
 BorderCollectionObject::BorderCollectionObject(std::shared_ptr<StyleObject> style)
@@ -664,7 +669,15 @@ template <class F>
 void font_do(void* self, F f) {
     call_void([&] {
         auto object = receiver_as<FontObject>(self);
-        f(object->font(), object->style());
+        ::engine::Style& style = object->style();
+        if (!object->holds())
+            return f(object->font(), style);
+        // A held font: what a setter changes through the style goes back to it.
+        style.font = object->font();
+        const Font before = style.font;
+        f(object->font(), style);
+        if (style.font != before)
+            object->font() = style.font;
     });
 }
 

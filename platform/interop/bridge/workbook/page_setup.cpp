@@ -12,6 +12,7 @@
 #include "engine/number_format.h"
 #include "engine_bridge.h"
 #include "engine_cells.h"
+#include "engine_styles.h"
 #include "generic_array_impl.h"
 #include "untyped_lists.h"
 
@@ -348,6 +349,157 @@ void first_page_number_set(void* self, int32_t value) {
     });
 }
 
+// ---- the commands of a header or footer script -------------------------------------------------
+
+// Orvane.Tabrix.HeaderFooterCommand: one command of a script (a read-only value).
+class HeaderFooterCommandObject : public model::ModelObject, public Standalone {
+public:
+    static constexpr const char* kClrName = "Orvane.Tabrix.HeaderFooterCommand";
+    HeaderFooterCommandObject(WorkbookObject& root, int32_t type, std::string text, const ::engine::Font& font)
+        : ModelObject(bound_type_of<HeaderFooterCommandObject>()), root(root.shared_root()), type(type), text(std::move(text)), font(font) {}
+    const std::shared_ptr<WorkbookObject> root;
+    const int32_t type;  // a HeaderFooterCommandType value
+    const std::string text;
+    const ::engine::Font font;
+};
+
+// HeaderFooterCommandType values of the codes that stand for something printed.
+int32_t printed_command(char code) {
+    switch (code) {
+    case 'P': return 1;  // CurrentPage
+    case 'N': return 2;  // Pagecount
+    case 'D': return 3;  // CurrentDate
+    case 'T': return 4;  // CurrentTime
+    case 'A': return 5;  // SheetName
+    case 'F': return 6;  // FileName
+    case 'Z': return 7;  // FilePath
+    case 'G': return 8;  // Picture
+    }
+    return -1;
+}
+
+// The commands of a script: texts (type Text) and the codes that print something, each with the
+// font it is printed in. Font codes change the font of what follows ("&\"Arial,Bold\"", "&12",
+// &B, &I, &U, &E, &S, &X, &Y, "&KFF0000"); a section code (&L, &C, &R) starts again from the
+// default font; "&&" is an '&'.
+std::vector<clr::ObjectRef> script_commands(WorkbookObject& root, const ::engine::Font& base, const std::string& script) {
+    std::vector<clr::ObjectRef> out;
+    ::engine::Font font = base;
+    std::string text;
+    const auto flush = [&] {
+        if (!text.empty())
+            out.push_back(std::make_shared<HeaderFooterCommandObject>(root, 0, std::move(text), font));
+        text.clear();
+    };
+    for (size_t i = 0; i < script.size(); ++i) {
+        if (script[i] != '&' || i + 1 >= script.size()) {
+            text += script[i];
+            continue;
+        }
+        const char code = script[++i];
+        if (code == '&') {
+            text += '&';
+            continue;
+        }
+        flush();
+        if (const int32_t type = printed_command(code); type >= 0) {
+            out.push_back(std::make_shared<HeaderFooterCommandObject>(root, type, std::string(), font));
+        } else if (code == 'L' || code == 'C' || code == 'R') {
+            font = base;
+        } else if (code == '"') {
+            const size_t end = script.find('"', i + 1);
+            const std::string spec = script.substr(i + 1, end == std::string::npos ? std::string::npos : end - i - 1);
+            i = end == std::string::npos ? script.size() : end;
+            const size_t comma = spec.find(',');
+            if (spec.substr(0, comma) != "-")
+                font.name = spec.substr(0, comma);
+            const std::string style = comma == std::string::npos ? std::string() : ::engine::formula::lower_text(spec.substr(comma + 1));
+            font.bold = style.find("bold") != std::string::npos;
+            font.italic = style.find("italic") != std::string::npos;
+        } else if (code >= '0' && code <= '9') {
+            size_t end = i;
+            while (end < script.size() && end - i < 3 && script[end] >= '0' && script[end] <= '9')
+                ++end;
+            font.size = std::atoi(script.substr(i, end - i).c_str());
+            i = end - 1;
+        } else if (code == 'K') {
+            const std::string hex = script.substr(i + 1, 6);
+            char* end = nullptr;
+            const unsigned long rgb = std::strtoul(hex.c_str(), &end, 16);
+            if (hex.size() == 6 && end == hex.c_str() + 6) {
+                font.color = ::engine::Color::rgb(0xFF000000u | uint32_t(rgb));
+                i += 6;
+            }
+        } else if (code == 'B') {
+            font.bold = !font.bold;
+        } else if (code == 'I') {
+            font.italic = !font.italic;
+        } else if (code == 'U' || code == 'E') {
+            const ::engine::Underline kind = code == 'U' ? ::engine::Underline::Single : ::engine::Underline::Double;
+            font.underline = font.underline == kind ? ::engine::Underline::None : kind;
+        } else if (code == 'S') {
+            font.strike = font.is_strikeout() ? ::engine::StrikeType::None : ::engine::StrikeType::Single;
+        } else if (code == 'X' || code == 'Y') {
+            const ::engine::ScriptType kind = code == 'X' ? ::engine::ScriptType::Superscript : ::engine::ScriptType::Subscript;
+            font.script = font.script == kind ? ::engine::ScriptType::None : kind;
+        }
+    }
+    flush();
+    return out;
+}
+
+// GetCommands(script): the commands as an array; fonts start from the workbook's default font.
+void* get_commands(void* self, const StringArg* script) {
+    return call<void*>(nullptr, [&] {
+        auto setup = receiver_as<PageSetupObject>(self);
+        std::string text;
+        if (!optional_text(script, text))
+            throw_argument_null("headerFooterScript");
+        const ::engine::Font& base = setup->sheet().workbook().default_style().font;
+        static const generic::ElementTag* const tag = generic::element_by_tag("A66CF538");
+        if (tag == nullptr)
+            throw_not_supported("The API has no array of header and footer commands.");
+        return handle_of(std::make_shared<generic::TypedArray>(*tag, script_commands(setup->root(), base, text)));
+    });
+}
+
+const HeaderFooterCommandObject& command_of(void* self) { return *plain_receiver<HeaderFooterCommandObject>(self); }
+
+int32_t command_get_type(void* self) {
+    return call<int32_t>(0, [&] { return command_of(self).type; });
+}
+PyRef command_get_text(void* self) {
+    return call<PyRef>(nullptr, [&] { return command_of(self).type == 0 ? new_text(command_of(self).text) : py_none(); });
+}
+// The font as a Font of its own (changing it changes no script).
+void* command_get_font(void* self) {
+    return call<void*>(nullptr, [&] {
+        const HeaderFooterCommandObject& command = command_of(self);
+        ::engine::Style style = command.root->engine().default_style();
+        style.font = command.font;
+        return handle_of(std::make_shared<FontObject>(std::make_shared<StyleObject>(*command.root, style)));
+    });
+}
+
+const EngineClass<api::HeaderFooterCommand::type> kHeaderFooterCommand = {
+    ENGINE_METHOD(api::HeaderFooterCommand::get_Type, command_get_type),
+    ENGINE_METHOD(api::HeaderFooterCommand::get_Text, command_get_text),
+    ENGINE_METHOD(api::HeaderFooterCommand::get_Font, command_get_font),
+};
+
+constexpr char kSetPicture[] = "PageSetup.set_picture is not supported: the engine keeps no header or footer pictures.";
+constexpr char kSetHeaderPicture[] = "PageSetup.set_header_picture is not supported: the engine keeps no header or footer pictures.";
+constexpr char kSetFooterPicture[] = "PageSetup.set_footer_picture is not supported: the engine keeps no header or footer pictures.";
+constexpr char kSetPrinterSettings[] = "PageSetup.printer_settings cannot be set: the engine keeps no printer settings.";
+
+const EngineClass<api::PageSetup::type> kPageSetupRefused = {
+    ENGINE_METHOD(api::PageSetup::call_000_GetCommands, get_commands),
+    ENGINE_REFUSED(api::PageSetup::call_000_SetPicture, kSetPicture),
+    ENGINE_REFUSED(api::PageSetup::call_000_SetHeaderPicture, kSetHeaderPicture),
+    ENGINE_REFUSED(api::PageSetup::call_000_SetFooterPicture, kSetFooterPicture),
+    ENGINE_REFUSED(api::PageSetup::set_PrinterSettings, kSetPrinterSettings),
+};
+
 // clang-format off
 const EngineClass<api::PageSetup::type> kPageSetup = {
     ENGINE_METHOD(api::PageSetup::call_000_SetFitToPages, set_fit_to_pages),
@@ -517,10 +669,20 @@ void column_set(void* self, int32_t field, F edit) {
             columns.back().field = field;
             it = columns.end() - 1;
         }
+        const bool hidden_button = it->hidden_button;  // the kinds of filter come and go, the button stays
         edit(*it);
-        if (it->values.empty() && !it->blanks && it->custom.empty()) columns.erase(it);
+        it->hidden_button = hidden_button;
+        if (it->empty())
+            columns.erase(it);
         sheet.set_filter_columns(std::move(columns));
     });
+}
+
+// A column filtered by a list (of values, blanks and dates): the filters of other kinds give way.
+void as_list(::engine::FilterColumn& c) {
+    ::engine::FilterColumn list{c.field, std::move(c.values), c.blanks, {}, false, std::move(c.dates)};
+    list.hidden_button = c.hidden_button;
+    c = std::move(list);
 }
 
 std::string criteria_text(const StringArg* criteria) {
@@ -533,7 +695,7 @@ std::string criteria_text(const StringArg* criteria) {
 void add_filter(void* self, int32_t field, const StringArg* criteria) {
     column_set(self, field, [&](::engine::FilterColumn& c) {
         std::string v = criteria_text(criteria);
-        c.custom.clear();
+        as_list(c);
         if (std::find(c.values.begin(), c.values.end(), v) == c.values.end()) c.values.push_back(v);
     });
 }
@@ -585,7 +747,7 @@ void custom_two(void* self, int32_t field, int32_t op1, const VariantArg* value1
 
 void match_blanks(void* self, int32_t field) {
     column_set(self, field, [&](::engine::FilterColumn& c) {
-        c.custom.clear();
+        as_list(c);
         c.blanks = true;
     });
 }
@@ -593,6 +755,71 @@ void match_blanks(void* self, int32_t field) {
 // Files keep "not blank" as a comparison with one space.
 void match_non_blanks(void* self, int32_t field) {
     column_set(self, field, [&](::engine::FilterColumn& c) { c = {field, {}, false, {{4, " "}}, false}; });
+}
+
+bool show_filter_button_get(void* self) {
+    return call<bool>(true, [&] { return receiver_as<AutoFilterObject>(self)->sheet().auto_filter_buttons(); });
+}
+void show_filter_button_set(void* self, bool value) {
+    call_void([&] { receiver_as<AutoFilterObject>(self)->sheet().set_auto_filter_buttons(value); });
+}
+
+// The greatest (or least) items of the column, a count or a percent of its numbers.
+void filter_top10(void* self, int32_t field, bool is_top, bool is_percent, int32_t item_count) {
+    if (item_count < 1)
+        return call_void([&] { throw_out_of_range("itemCount", "A top-10 filter shows at least 1 item, not " + std::to_string(item_count) + "."); });
+    column_set(self, field, [&](::engine::FilterColumn& c) {
+        c = ::engine::FilterColumn();
+        c.field = field;
+        c.top10_items = item_count;
+        c.top10_top = is_top;
+        c.top10_percent = is_percent;
+    });
+}
+
+// A filter of the values above or below the average, or of dates in a period; None takes the
+// column's filter away.
+void dynamic_filter(void* self, int32_t field, int32_t type) {
+    column_set(self, field, [&](::engine::FilterColumn& c) {
+        c = ::engine::FilterColumn();
+        c.field = field;
+        c.dynamic = type == ::engine::kDynamicFilterNone ? -1 : enum_arg(type, "Orvane.Tabrix.DynamicFilterType", "dynamicFilterType");
+    });
+}
+
+// A date group: the parts below the grouping's take their first values, so that one group is one.
+::engine::FilterDateGroup date_group(int32_t grouping, int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
+                                     int32_t second) {
+    enum_arg(grouping, "Orvane.Tabrix.DateTimeGroupingType", "dateTimeGroupingType");
+    static constexpr int32_t kDepth[] = {3, 4, 5, 2, 6, 1};  // by grouping: the parts it names
+    const int32_t depth = kDepth[grouping];
+    ::engine::FilterDateGroup d;
+    d.grouping = grouping;
+    d.year = year;
+    d.month = depth > 1 ? month : 1;
+    d.day = depth > 2 ? day : 1;
+    d.hour = depth > 3 ? hour : 0;
+    d.minute = depth > 4 ? minute : 0;
+    d.second = depth > 5 ? second : 0;
+    return d;
+}
+
+void add_date_filter(void* self, int32_t field, int32_t grouping, int32_t year, int32_t month, int32_t day, int32_t hour,
+                     int32_t minute, int32_t second) {
+    column_set(self, field, [&](::engine::FilterColumn& c) {
+        const ::engine::FilterDateGroup d = date_group(grouping, year, month, day, hour, minute, second);
+        as_list(c);
+        if (std::find(c.dates.begin(), c.dates.end(), d) == c.dates.end())
+            c.dates.push_back(d);
+    });
+}
+
+void remove_date_filter(void* self, int32_t field, int32_t grouping, int32_t year, int32_t month, int32_t day, int32_t hour,
+                        int32_t minute, int32_t second) {
+    column_set(self, field, [&](::engine::FilterColumn& c) {
+        const ::engine::FilterDateGroup d = date_group(grouping, year, month, day, hour, minute, second);
+        c.dates.erase(std::remove(c.dates.begin(), c.dates.end(), d), c.dates.end());
+    });
 }
 
 // No filter left, and the rows of the range below its first shown again.
@@ -636,12 +863,25 @@ bool passes(const ::engine::FilterCriterion& k, const ::engine::CellValue& value
     return true;
 }
 
+// Whether a date falls in a group: the same parts down to the grouping's.
+bool in_group(const ::engine::FilterDateGroup& d, const ::engine::DateTimeParts& p) {
+    static constexpr int32_t kDepth[] = {3, 4, 5, 2, 6, 1};
+    const int32_t want[] = {d.year, d.month, d.day, d.hour, d.minute, d.second};
+    const int32_t have[] = {p.year, p.month, p.day, p.hour, p.minute, p.second};
+    return std::equal(want, want + kDepth[d.grouping], have);
+}
+
 bool passes(const ::engine::FilterColumn& c, ::engine::Worksheet& sheet, int32_t row, int32_t column) {
     const ::engine::CellValue value = sheet.value(row, column);
     const std::string shown = sheet.string_value(row, column);
     if (c.custom.empty()) {
         if (value.is_empty() || shown.empty())
             return c.blanks;
+        ::engine::DateTimeParts parts;
+        if (!c.dates.empty() && value.type() == ::engine::CellType::DateTime &&
+            ::engine::parts_from_serial(value.as_double(), sheet.workbook().date_system(), parts) &&
+            std::any_of(c.dates.begin(), c.dates.end(), [&](const ::engine::FilterDateGroup& d) { return in_group(d, parts); }))
+            return true;
         return std::any_of(c.values.begin(), c.values.end(),
                            [&](const std::string& v) { return ::engine::formula::equal_text(v, shown); });
     }
@@ -650,16 +890,130 @@ bool passes(const ::engine::FilterColumn& c, ::engine::Worksheet& sheet, int32_t
                         : std::any_of(c.custom.begin(), c.custom.end(), one);
 }
 
+// What a top-10 or dynamic filter lets through, decided once over the column's rows: numbers within
+// [lo, hi] (dates by their serials), or dates of the months a month or quarter filter names.
+struct ColumnTest {
+    double lo = -HUGE_VAL, hi = HUGE_VAL;
+    bool dates_only = false;
+    int32_t months = 0;  // a bit per month (1 << month), for M1..M12 and Q1..Q4
+    bool passes(const ::engine::CellValue& v, ::engine::DateSystem system) const {
+        if (!v.is_numeric() || (dates_only && v.type() != ::engine::CellType::DateTime))
+            return false;
+        if (months != 0) {
+            ::engine::DateTimeParts p;
+            return ::engine::parts_from_serial(v.as_double(), system, p) && (months >> p.month & 1);
+        }
+        return v.as_double() >= lo && v.as_double() <= hi;
+    }
+};
+
+ColumnTest column_test(const ::engine::FilterColumn& c, ::engine::Worksheet& sheet, const ::engine::Area& range) {
+    ColumnTest test;
+    std::vector<double> numbers;
+    for (int32_t row = range.first_row + 1; row <= range.last_row; ++row) {
+        const ::engine::CellValue v = sheet.value(row, range.first_column + c.field);
+        if (v.is_numeric())
+            numbers.push_back(v.as_double());
+    }
+    if (c.top10_items > 0) {
+        if (numbers.empty())
+            return test;
+        std::sort(numbers.begin(), numbers.end());
+        const size_t n = c.top10_percent ? size_t(std::ceil(double(numbers.size()) * c.top10_items / 100)) : size_t(c.top10_items);
+        const size_t count = std::min(std::max<size_t>(n, 1), numbers.size());
+        if (c.top10_top)
+            test.lo = numbers[numbers.size() - count];
+        else
+            test.hi = numbers[count - 1];
+        return test;
+    }
+    const std::string name = ::engine::kDynamicFilterNames[c.dynamic];
+    if (name == "aboveAverage" || name == "belowAverage") {
+        double sum = 0;
+        for (double x : numbers)
+            sum += x;
+        const double average = numbers.empty() ? 0 : sum / double(numbers.size());
+        (name == "aboveAverage" ? test.lo : test.hi) = std::nextafter(average, name == "aboveAverage" ? HUGE_VAL : -HUGE_VAL);
+        return test;
+    }
+    test.dates_only = true;
+    if (name[0] == 'M' || name[0] == 'Q') {
+        const int first = std::atoi(name.c_str() + 1);
+        test.months = name[0] == 'M' ? 1 << first : 7 << (3 * first - 2);
+        return test;
+    }
+    // A period around today, by the workbook's clock: [first day, last day] as serials.
+    ::engine::Workbook& wb = sheet.workbook();
+    const ::engine::DateSystem system = wb.date_system();
+    const double today = std::floor(wb.calculate_formula("=TODAY()").as_double());
+    ::engine::DateTimeParts t;
+    ::engine::parts_from_serial(today, system, t);
+    const auto serial = [&](int year, int month, int day) {
+        ::engine::DateTimeParts p;
+        const int64_t months = int64_t(year) * 12 + (month - 1);
+        p.year = int(months / 12), p.month = int(months % 12) + 1, p.day = day;
+        return ::engine::serial_from_parts(p, system);
+    };
+    const auto days = [&](double first, double count) {
+        test.lo = first;
+        test.hi = std::nextafter(first + count, -HUGE_VAL);
+    };
+    const int quarter_month = (t.month - 1) / 3 * 3 + 1;
+    const int64_t since_1970 = ::engine::days_from_civil(t.year, t.month, t.day);
+    const double week = today - double(((since_1970 + 4) % 7 + 7) % 7);  // this week's Sunday (1970-01-01 was a Thursday)
+    const auto period = [&](int year, int month, int months) { days(serial(year, month, 1), serial(year, month + months, 1) - serial(year, month, 1)); };
+    if (name == "today")
+        days(today, 1);
+    else if (name == "yesterday")
+        days(today - 1, 1);
+    else if (name == "tomorrow")
+        days(today + 1, 1);
+    else if (name == "thisWeek")
+        days(week, 7);
+    else if (name == "lastWeek")
+        days(week - 7, 7);
+    else if (name == "nextWeek")
+        days(week + 7, 7);
+    else if (name == "thisMonth")
+        period(t.year, t.month, 1);
+    else if (name == "lastMonth")
+        period(t.year, t.month - 1, 1);
+    else if (name == "nextMonth")
+        period(t.year, t.month + 1, 1);
+    else if (name == "thisQuarter")
+        period(t.year, quarter_month, 3);
+    else if (name == "lastQuarter")
+        period(t.year, quarter_month - 3, 3);
+    else if (name == "nextQuarter")
+        period(t.year, quarter_month + 3, 3);
+    else if (name == "thisYear")
+        period(t.year, 1, 12);
+    else if (name == "lastYear")
+        period(t.year - 1, 1, 12);
+    else if (name == "nextYear")
+        period(t.year + 1, 1, 12);
+    else if (name == "yearToDate")
+        days(serial(t.year, 1, 1), today + 1 - serial(t.year, 1, 1));
+    return test;
+}
+
 }  // namespace
 
 std::vector<int32_t> apply_auto_filter(::engine::Worksheet& sheet, bool hide) {
     std::vector<int32_t> hidden;
     if (const std::optional<::engine::Area>& a = sheet.auto_filter()) {
+        std::vector<std::pair<const ::engine::FilterColumn*, ColumnTest>> tests;
+        for (const ::engine::FilterColumn& c : sheet.filter_columns())
+            if (c.field <= a->last_column - a->first_column)
+                tests.emplace_back(&c, c.top10_items > 0 || c.dynamic >= 0 ? column_test(c, sheet, *a) : ColumnTest());
+        const ::engine::DateSystem system = sheet.workbook().date_system();
         for (int32_t row = a->first_row + 1; row <= a->last_row; ++row) {
             bool shown = true;
-            for (const ::engine::FilterColumn& c : sheet.filter_columns())
-                if (c.field <= a->last_column - a->first_column)
-                    shown = shown && passes(c, sheet, row, a->first_column + c.field);
+            for (const auto& [c, test] : tests) {
+                const int32_t column = a->first_column + c->field;
+                shown = shown && (c->top10_items > 0 || c->dynamic >= 0 ? test.passes(sheet.value(row, column), system)
+                                                                        : passes(*c, sheet, row, column));
+            }
             if (hide)
                 sheet.set_rows_hidden(row, 1, !shown);
             if (!shown)
@@ -671,8 +1025,8 @@ std::vector<int32_t> apply_auto_filter(::engine::Worksheet& sheet, bool hide) {
 
 namespace {
 
-// The Int32[] of the rows of the range below its first that a column's filter leaves out; with
-// `hide` they are hidden and the others shown.
+// Hides the rows of the range below its first that a column's filter leaves out and shows the
+// others (when `hide`); the Int32[] of the rows left out.
 void* refresh(void* self, bool hide) {
     return call<void*>(nullptr, [&] {
         ::engine::Worksheet& sheet = receiver_as<AutoFilterObject>(self)->sheet();
@@ -713,7 +1067,7 @@ public:
         for (auto it = columns.begin(); it != columns.end(); ++it)
             if (it->field == field) {
                 change(*it);
-                if (it->values.empty() && !it->blanks && it->custom.empty())
+                if (it->empty())
                     columns.erase(it);
                 break;
             }
@@ -849,7 +1203,12 @@ void filter_column_field_set(void* self, int32_t value) {
 }
 
 // FilterType: CustomFilters (1) for comparisons, MultipleFilters (3) for a list of values.
-int32_t filter_type_of(const ::engine::FilterColumn& c) { return c.custom.empty() ? 3 : 1; }
+// Top10 (5) and DynamicFilter (2) for those filters.
+int32_t filter_type_of(const ::engine::FilterColumn& c) {
+    return c.top10_items > 0 ? 5 : c.dynamic >= 0 ? 2
+                               : c.custom.empty() ? 3
+                                                  : 1;
+}
 
 int32_t filter_column_type_get(void* self) {
     return call<int32_t>(6, [&] { return filter_type_of(receiver_as<FilterColumnObject>(self)->column()); });
@@ -889,6 +1248,8 @@ PyRef filter_column_filter_get(void* self) {
     return call<PyRef>(nullptr, [&]() -> PyRef {
         auto column = receiver_as<FilterColumnObject>(self);
         const ::engine::FilterColumn& c = column->column();
+        if (c.top10_items > 0 || c.dynamic >= 0)
+            return py_none();  // filter_type tells them; their objects have no model here
         if (!c.custom.empty())
             return model::to_python(std::make_shared<CustomFiltersObject>(bound_type_of<CustomFiltersObject>(),
                                                                           column->root(), column->sheet_ref(), c.field));
@@ -906,7 +1267,7 @@ void multiple_filters_add(void* self, const StringArg* value) {
         if (!optional_text(value, v))
             throw_argument_null("filter");
         list->column->edit([&](::engine::FilterColumn& c) {
-            c.custom.clear();
+            as_list(c);
             if (std::find(c.values.begin(), c.values.end(), v) == c.values.end())
                 c.values.push_back(v);
         });
@@ -921,6 +1282,46 @@ bool multiple_filters_blank_get(void* self) {
 
 void multiple_filters_blank_set(void* self, bool value) {
     call_void([&] { multiple_filters_of(self)->column->edit([&](::engine::FilterColumn& c) { c.blanks = value; }); });
+}
+
+// The column's drop-down button: shown unless the column or the whole auto-filter hides it.
+bool filter_column_button_get(void* self) {
+    return call<bool>(true, [&] {
+        auto column = receiver_as<FilterColumnObject>(self);
+        return column->sheet().auto_filter_buttons() && !column->column().hidden_button;
+    });
+}
+void filter_column_button_set(void* self, bool value) {
+    call_void([&] {
+        auto column = receiver_as<FilterColumnObject>(self);
+        if (value && !column->sheet().auto_filter_buttons())
+            throw_invalid_operation("The auto-filter hides every column's button: AutoFilter.show_filter_button shows them.");
+        column->edit([&](::engine::FilterColumn& c) { c.hidden_button = !value; });
+    });
+}
+
+// Setting a column's filter object: the filter another column holds (its list or its comparisons,
+// read through FilterColumn.filter) becomes this column's too.
+void filter_column_filter_set(void* self, const VariantArg* value) {
+    call_void([&] {
+        auto column = receiver_as<FilterColumnObject>(self);
+        clr::ObjectRef object = value != nullptr ? ::interop::target_of(value) : nullptr;
+        const FilterColumnObject* from = nullptr;
+        if (auto list = std::dynamic_pointer_cast<MultipleFiltersObject>(object))
+            from = list->column.get();
+        else if (auto custom = std::dynamic_pointer_cast<CustomFiltersObject>(object))
+            from = custom.get();
+        if (from == nullptr)
+            throw_argument(
+                "FilterColumn.filter takes the filter of a column (what FilterColumn.filter reads); a column's values "
+                "and comparisons are given by the auto-filter's methods (add_filter, custom, ...). (Parameter 'value')");
+        ::engine::FilterColumn copy = from->column();
+        column->edit([&](::engine::FilterColumn& c) {
+            copy.field = c.field;
+            copy.hidden_button = c.hidden_button;
+            c = copy;
+        });
+    });
 }
 
 bool custom_and_get(void* self) {
@@ -977,6 +1378,11 @@ const EngineClass<api::FilterColumn::type> kFilterColumn = {
     ENGINE_METHOD(api::FilterColumn::get_FilterType, filter_column_type_get),
     ENGINE_METHOD(api::FilterColumn::set_FilterType, filter_column_type_set),
     ENGINE_METHOD(api::FilterColumn::get_Filter, filter_column_filter_get),
+    ENGINE_METHOD(api::FilterColumn::set_Filter, filter_column_filter_set),
+    ENGINE_METHOD(api::FilterColumn::get_IsDropdownVisible, filter_column_button_get),
+    ENGINE_METHOD(api::FilterColumn::set_IsDropdownVisible, filter_column_button_set),
+    ENGINE_METHOD(api::FilterColumn::get_Visibledropdown, filter_column_button_get),
+    ENGINE_METHOD(api::FilterColumn::set_Visibledropdown, filter_column_button_set),
 };
 const EngineClass<api::MultipleFilterCollection::type> kMultipleFilters = {
     ENGINE_METHOD(api::MultipleFilterCollection::call_000_Add, multiple_filters_add),
@@ -995,6 +1401,12 @@ const EngineClass<api::CustomFilter::type> kCustomFilter = {
     ENGINE_METHOD(api::CustomFilter::call_000_SetCriteria, criterion_set),
 };
 
+constexpr char kFontColorFilter[] =
+    "AutoFilter.add_font_color_filter is not supported: the engine keeps no colour filters (their colours are differential formats of the styles).";
+constexpr char kFillColorFilter[] =
+    "AutoFilter.add_fill_color_filter is not supported: the engine keeps no colour filters (their colours are differential formats of the styles).";
+constexpr char kIconFilter[] = "AutoFilter.add_icon_filter is not supported: the engine keeps no icon sets.";
+
 // clang-format off
 const EngineClass<api::AutoFilter::type> kAutoFilter = {
     ENGINE_METHOD(api::AutoFilter::get_Range, auto_filter_range_get),
@@ -1012,6 +1424,15 @@ const EngineClass<api::AutoFilter::type> kAutoFilter = {
     ENGINE_METHOD(api::AutoFilter::call_000_GetCellArea, auto_filter_cell_area),
     ENGINE_METHOD(api::AutoFilter::get_FilterColumns, filter_columns_get),
     ENGINE_METHOD(api::AutoFilter::call_000_Refresh, refresh_all),
+    ENGINE_METHOD(api::AutoFilter::call_000_FilterTop10, filter_top10),
+    ENGINE_METHOD(api::AutoFilter::get_ShowFilterButton, show_filter_button_get),
+    ENGINE_METHOD(api::AutoFilter::set_ShowFilterButton, show_filter_button_set),
+    ENGINE_REFUSED(api::AutoFilter::call_000_AddFontColorFilter, kFontColorFilter),
+    ENGINE_REFUSED(api::AutoFilter::call_000_AddFillColorFilter, kFillColorFilter),
+    ENGINE_REFUSED(api::AutoFilter::call_000_AddIconFilter, kIconFilter),
+    ENGINE_METHOD(api::AutoFilter::call_000_DynamicFilter, dynamic_filter),
+    ENGINE_METHOD(api::AutoFilter::call_000_AddDateFilter, add_date_filter),
+    ENGINE_METHOD(api::AutoFilter::call_000_RemoveDateFilter, remove_date_filter),
     ENGINE_METHOD(api::AutoFilter::call_001_Refresh, refresh),
 };
 // clang-format on

@@ -401,6 +401,19 @@ void range_set_password(void* self, const StringArg* value) {
     call_void([&] { range_password(self).set(password_of(value)); });
 }
 
+PyRef range_get_security_descriptor(void* self) {
+    return call<PyRef>(nullptr, [&] { return new_text(range_of(self)->item().security_descriptor); });
+}
+
+void range_set_security_descriptor(void* self, const StringArg* value) {
+    call_void([&] {
+        auto range = range_of(self);
+        std::string descriptor;
+        optional_text(value, descriptor);
+        range->item().security_descriptor = std::move(descriptor);
+    });
+}
+
 bool range_get_is_protected_with_password(void* self) {
     return call<bool>(false, [&] { return range_password(self).is_set(); });
 }
@@ -412,6 +425,8 @@ const EngineClass<api::ProtectedRange::type> kProtectedRange = {
     ENGINE_METHOD(api::ProtectedRange::call_000_AddArea, range_add_area),
     ENGINE_METHOD(api::ProtectedRange::get_CellArea, range_get_cell_area),
     ENGINE_METHOD(api::ProtectedRange::call_000_GetAreas, range_get_areas),
+    ENGINE_METHOD(api::ProtectedRange::get_SecurityDescriptor, range_get_security_descriptor),
+    ENGINE_METHOD(api::ProtectedRange::set_SecurityDescriptor, range_set_security_descriptor),
     ENGINE_ANY(api::ProtectedRange::get_Password, range_get_password),
     ENGINE_ANY(api::ProtectedRange::set_Password, range_set_password),
     ENGINE_ANY(api::ProtectedRange::get_IsProtectedWithPassword, range_get_is_protected_with_password),
