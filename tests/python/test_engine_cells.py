@@ -379,8 +379,8 @@ class Addresses(unittest.TestCase):
         self.assertEqual(first, data.duvov.get("C2"))
         self.assertEqual(hash(again), hash(data.duvov.get("C2")))
         self.assertNotEqual(first, data.duvov.get(2, 1))
-        again.html_string = "<b>5</b>"  # a member the cell keeps on itself
-        self.assertEqual((again.html_string, again.value, again.type), ("<b>5</b>", 5, V.IS_NUMERIC))
+        # A member of the plain model makes the cell's object; the value still reads through the engine.
+        self.assertEqual((again.is_in_table, again.value, again.type), (False, 5, V.IS_NUMERIC))
         self.assertEqual((first.row, first.column, first.value), (1, 2, 5))
         unread = data.duvov.get(0, 0)
         wb.worksheets.remove_at("Data")
