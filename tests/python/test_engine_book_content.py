@@ -14,6 +14,7 @@ import orvane.tabrix as t
 
 from tests.python.support import clr_error
 from tests.python.test_engine_backed_members import Files
+from tests.python.test_engine_files import _env
 
 NOT_SUPPORTED = "Proxy error(System.NotSupportedException): "
 
@@ -37,7 +38,7 @@ class Saved(Files):
             self.skipTest("no system Python")
         code = "import openpyxl\nwb = openpyxl.load_workbook(%r)\n%s" % (self.path(name), script)
         done = subprocess.run(["/usr/bin/python3", "-c", code], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                              universal_newlines=True)
+                              universal_newlines=True, env=_env())
         if "No module named 'openpyxl'" in done.stderr:
             self.skipTest("openpyxl is not installed")
         self.assertEqual(done.returncode, 0, done.stderr)
