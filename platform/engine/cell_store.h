@@ -425,6 +425,32 @@ class BasicCellStore {
     walk_columns(*this, fn);
   }
 
+  // The smallest area holding every cell for which used(cell) is true; false when there is none.
+  // Each column is looked into from both ends, up to its first and its last cell used.
+  template <typename Used>
+  bool used_bounds(Used&& used, Area& out) const {
+    bool any = false;
+    for (const Column& col : columns_) {
+      int32_t top = -1, bottom = -1;
+      for (auto b = col.blocks.begin(); b != col.blocks.end() && top < 0; ++b)
+        for (size_t i = 0; i < b->cells.size() && top < 0; ++i)
+          if (used(b->cells[i])) top = b->first + int32_t(i);
+      if (top < 0) continue;
+      for (auto b = col.blocks.rbegin(); b != col.blocks.rend() && bottom < 0; ++b)
+        for (size_t i = b->cells.size(); i-- > 0 && bottom < 0;)
+          if (used(b->cells[i])) bottom = b->first + int32_t(i);
+      if (!any) {
+        out = {top, col.index, bottom, col.index};
+        any = true;
+      } else {  // the columns come in order
+        out.first_row = std::min(out.first_row, top);
+        out.last_row = std::max(out.last_row, bottom);
+        out.last_column = col.index;
+      }
+    }
+    return any;
+  }
+
   // The number of blocks (for tests and measures).
   size_t block_count() const {
     size_t n = 0;

@@ -515,19 +515,7 @@ std::string Worksheet::string_value(int32_t row, int32_t column) {
 
 bool Worksheet::used_area(Area& out) const {
   if (!used_valid_) {
-    used_any_ = false;
-    cells_.each_by_column([&](CellPos p, const Cell& c) {
-      if (c.value.is_empty() && !c.has_formula()) return;
-      if (!used_any_) {
-        used_ = Area::cell(p.row, p.column);
-        used_any_ = true;
-      } else {
-        used_.first_row = std::min(used_.first_row, p.row);
-        used_.last_row = std::max(used_.last_row, p.row);
-        used_.first_column = std::min(used_.first_column, p.column);
-        used_.last_column = std::max(used_.last_column, p.column);
-      }
-    });
+    used_any_ = cells_.used_bounds([](const Cell& c) { return !c.value.is_empty() || c.has_formula(); }, used_);
     used_valid_ = true;
   }
   if (used_any_) out = used_;
