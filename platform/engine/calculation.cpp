@@ -229,8 +229,8 @@ struct Workbook::CalcPlan {
     }
   }
 
-  // Phase 1: the formula cells of every sheet, and the index of where they are. The store is
-  // walked by column, which gives the index's order; the items are put in row order by a
+  // Phase 1: the formula cells of every sheet, and the index of where they are. The store's
+  // formula cells are walked by column, which gives the index's order; the items are put in row order by a
   // counting sort on the row (stable: by column within a row).
   void index_cells(Workbook& wb, SheetIndex& by_sheet) {
     std::vector<Cell*> cells;  // of the entries
@@ -241,8 +241,7 @@ struct Workbook::CalcPlan {
       const uint32_t first = uint32_t(items.size());
       cells.clear();
       int32_t low = kMaxRow, high = 0;
-      s->cells_.each_by_column([&](CellPos p, Cell& c) {
-        if (!c.has_formula()) return;
+      s->cells_.each_formula_cell([&](CellPos p, Cell& c) {
         if (c.kind() == FormulaKind::ArrayMember) {
           members = true;
           return;
@@ -277,7 +276,7 @@ struct Workbook::CalcPlan {
       index.count_columns();
       if (!members) continue;
       std::vector<Entry> member_entries;
-      s->cells_.each_by_column([&](CellPos p, const Cell& c) {
+      s->cells_.each_formula_cell([&](CellPos p, const Cell& c) {
         if (c.kind() == FormulaKind::ArrayMember) {
           const CellPos first = c.formula_host(p);
           auto it = index.lower_bound(first.column, first.row);
