@@ -397,7 +397,14 @@ struct Workbook::CalcPlan {
         area_targets.push_back(found);
         targets.push_back(node);
       }
-      if (targets.size() - first > 1) {
+      if (targets.size() - first == 2) {  // most formulas read two cells or areas
+        uint32_t& a = targets[first];
+        uint32_t& b = targets[first + 1];
+        if (a == b)
+          targets.pop_back();
+        else if (b < a)
+          std::swap(a, b);
+      } else if (targets.size() - first > 2) {
         std::sort(targets.begin() + long(first), targets.end());
         targets.erase(std::unique(targets.begin() + long(first), targets.end()), targets.end());
       }
