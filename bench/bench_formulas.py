@@ -1,7 +1,7 @@
 """Formula calculation against Gnumeric's recalculation of the same files.
 
     python3.X bench/bench_formulas.py [BUILD_DIR] [--only NAME] [--rounds N] [--gnumeric-rounds N]
-                                      [--grid-rows N]
+                                      [--grid-rows N] [--lookup-rows N]
 
 Runs with the interpreter it is started with, over the package tree the build staged for it
 (BUILD_DIR/stage/python3.X, default BUILD_DIR: build). Each workload is built through the module
@@ -14,7 +14,8 @@ chain's end reaches one formula, at its start all of them) against Gnumeric's fu
 out, each conversion the best of its own rounds (more than the module's: a process run is noisier).
 Prints the best of several rounds and the ratio (Gnumeric's time over the module's first;
 above 1: the module is faster); a time of Gnumeric's below the noise of two process runs is shown
-as such. A grid of more rows (`--grid-rows`) lifts Gnumeric's time further above that noise.
+as such. A grid of more rows (`--grid-rows`) lifts Gnumeric's time further above that noise, and
+so do more sorted rows under the approximate lookups (`--lookup-rows`).
 Without ssconvert (Debian's gnumeric) only the module's times print.
 """
 
@@ -55,7 +56,11 @@ def exact_lookups(put, formula, n=10000, lookups=1000):
         formula(i, 4, "=VLOOKUP(%d,$A$1:$C$%d,3,FALSE)" % ((i * 37 % n) * 3, n))
 
 
-def sorted_lookups(put, formula, n=10000, lookups=1000):
+SORTED_ROWS = 10000
+
+
+def sorted_lookups(put, formula, lookups=1000):
+    n = SORTED_ROWS
     lookup_table(put, n)
     for i in range(lookups):
         key = (i * 37 % n) * 3 + 1
@@ -173,7 +178,7 @@ def change(row):
 # (name, workload, edit): with an edit, what is timed is the edit and a calculation.
 WORKLOADS = [
     ("exact VLOOKUP, 10k rows x 1k", exact_lookups, None),
-    ("sorted VLOOKUP+MATCH, 10k x 1k", sorted_lookups, None),
+    ("sorted VLOOKUP+MATCH, %d x 1k", sorted_lookups, None),
     ("INDEX/MATCH+HLOOKUP, 10k x 1k", index_match, None),
     ("COUNTIF+SUMIF, 10k x 1k", criteria, None),
     ("mixed, 201k formulas", mixed, None),
@@ -211,17 +216,19 @@ def gnumeric_seconds(path, tmp, rounds):
 
 
 def main(argv):
-    global ROUNDS, GRID_ROWS
+    global ROUNDS, GRID_ROWS, SORTED_ROWS
     parser = argparse.ArgumentParser(description="Formula calculation against Gnumeric's.")
     parser.add_argument("build", nargs="?", default=os.path.join(HERE, os.pardir, "build"))
     parser.add_argument("--only", help="run the workloads whose name holds this text")
     parser.add_argument("--rounds", type=int, default=ROUNDS, help="rounds of the module's times")
     parser.add_argument("--gnumeric-rounds", type=int, default=GNUMERIC_ROUNDS, help="rounds of each conversion")
     parser.add_argument("--grid-rows", type=int, default=GRID_ROWS, help="rows of the grid workload")
+    parser.add_argument("--lookup-rows", type=int, default=SORTED_ROWS,
+                        help="sorted rows of the approximate lookups")
     options = parser.parse_args(argv[1:])
-    if min(options.rounds, options.gnumeric_rounds, options.grid_rows) < 1:
+    if min(options.rounds, options.gnumeric_rounds, options.grid_rows, options.lookup_rows) < 1:
         parser.error("rounds and rows must be at least 1")
-    ROUNDS, GRID_ROWS = options.rounds, options.grid_rows
+    ROUNDS, GRID_ROWS, SORTED_ROWS = options.rounds, options.grid_rows, options.lookup_rows
     version = "python%d.%d" % sys.version_info[:2]
     sys.path.insert(0, os.path.join(os.path.abspath(options.build), "stage", version))
     import orvane.tabrix as t
@@ -233,7 +240,7 @@ def main(argv):
     with tempfile.TemporaryDirectory() as tmp:
         for name, workload, edit in WORKLOADS:
             if "%d" in name:
-                name = name % GRID_ROWS
+                name = name % (GRID_ROWS if workload is grid else SORTED_ROWS)
             if options.only and options.only not in name:
                 continue
             path = os.path.join(tmp, "work.xlsx")

@@ -273,8 +273,8 @@ struct Workbook::CalcPlan {
     }
   }
 
-  // Phase 1: the formula cells of every sheet, and the index of where they are. The store is
-  // walked by column, which gives the index's order; the items are put in row order by a
+  // Phase 1: the formula cells of every sheet, and the index of where they are. The store's
+  // formula cells are walked by column, which gives the index's order; the items are put in row order by a
   // counting sort on the row (stable: by column within a row).
   void index_cells(Workbook& wb, SheetIndex& by_sheet) {
     std::vector<Cell*> cells;  // of the entries
@@ -285,8 +285,7 @@ struct Workbook::CalcPlan {
       const uint32_t first = uint32_t(items.size());
       cells.clear();
       int32_t low = kMaxRow, high = 0;
-      s->cells_.each_by_column([&](CellPos p, Cell& c) {
-        if (!c.has_formula()) return;
+      s->cells_.each_formula_cell([&](CellPos p, Cell& c) {
         if (c.kind() == FormulaKind::ArrayMember) {
           members = true;
           return;
@@ -321,7 +320,7 @@ struct Workbook::CalcPlan {
       index.count_columns();
       if (!members) continue;
       std::vector<Entry> member_entries;
-      s->cells_.each_by_column([&](CellPos p, const Cell& c) {
+      s->cells_.each_formula_cell([&](CellPos p, const Cell& c) {
         if (c.kind() == FormulaKind::ArrayMember) {
           const CellPos first = c.formula_host(p);
           auto it = index.lower_bound(first.column, first.row);
@@ -442,7 +441,14 @@ struct Workbook::CalcPlan {
         area_targets.push_back(found);
         targets.push_back(node);
       }
-      if (targets.size() - first > 1) {
+      if (targets.size() - first == 2) {  // most formulas read two cells or areas
+        uint32_t& a = targets[first];
+        uint32_t& b = targets[first + 1];
+        if (a == b)
+          targets.pop_back();
+        else if (b < a)
+          std::swap(a, b);
+      } else if (targets.size() - first > 2) {
         std::sort(targets.begin() + long(first), targets.end());
         targets.erase(std::unique(targets.begin() + long(first), targets.end()), targets.end());
       }

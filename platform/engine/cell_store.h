@@ -453,6 +453,23 @@ class BasicCellStore {
     }
   }
 
+  // The smallest area holding every cell for which used(cell) is true; false when there is none.
+  template <typename Used>
+  bool used_bounds(Used&& used, Area& out) const {
+    bool any = false;
+    column_bounds(used, [&](int32_t column, int32_t top, int32_t bottom) {
+      if (!any) {
+        out = {top, column, bottom, column};
+        any = true;
+      } else {  // the columns come in order
+        out.first_row = std::min(out.first_row, top);
+        out.last_row = std::max(out.last_row, bottom);
+        out.last_column = column;
+      }
+    });
+    return any;
+  }
+
   // The number of blocks (for tests and measures).
   size_t block_count() const {
     size_t n = 0;

@@ -88,15 +88,6 @@ const std::string& CellValue::as_string() const {
   return type_ == CellType::String ? *s_ : empty;
 }
 
-double CellValue::as_double() const {
-  switch (type_) {
-    case CellType::Int: return double(i_);
-    case CellType::Double:
-    case CellType::DateTime: return d_;
-    default: return 0;
-  }
-}
-
 bool CellValue::operator==(const CellValue& o) const {
   if (type_ != o.type_) return false;
   switch (type_) {

@@ -69,7 +69,10 @@ class CellValue {
   bool as_bool() const { return type_ == CellType::Bool && b_; }
   int64_t as_int() const { return type_ == CellType::Int ? i_ : 0; }
   // Int, Double and DateTime as a double (a DateTime gives its serial); 0 otherwise.
-  double as_double() const;
+  double as_double() const {
+    return type_ == CellType::Int ? double(i_) : type_ == CellType::Double || type_ == CellType::DateTime ? d_
+                                                                                                          : 0;
+  }
   // "" for a value that is no string.
   const std::string& as_string() const;
   ErrorValue as_error() const { return type_ == CellType::Error ? e_ : ErrorValue::NA; }

@@ -107,6 +107,22 @@ TEST(EngineCellStore, MatchesAnOrderedMapAndTellsWhenFormulaCellsMove) {
     } else if (op == 9) {
       const Area a = random_area(rng);
       ASSERT_EQ(listed(store, a), listed(model, a)) << step;
+      // The bounds of the cells some rule finds used (stored cells that are not, at the ends).
+      const auto used = [](const TestCell& c) { return c.n % 4 != 0; };
+      Area bounds, expected;
+      bool any = false;
+      for (const auto& [q, c] : model) {
+        if (!used(c)) continue;
+        expected = any ? Area{std::min(expected.first_row, q.row), std::min(expected.first_column, q.column),
+                              std::max(expected.last_row, q.row), std::max(expected.last_column, q.column)}
+                       : Area::cell(q.row, q.column);
+        any = true;
+      }
+      ASSERT_EQ(store.used_bounds(used, bounds), any) << step;
+      if (any)
+        ASSERT_EQ(std::tie(bounds.first_row, bounds.first_column, bounds.last_row, bounds.last_column),
+                  std::tie(expected.first_row, expected.first_column, expected.last_row, expected.last_column))
+          << step;
     } else {
       // Rows or columns in or out, near blocks' ends or the sheet's.
       const bool rows = std::uniform_int_distribution<int>(0, 1)(rng) == 0;

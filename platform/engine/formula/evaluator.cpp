@@ -10,19 +10,6 @@
 
 namespace engine::formula {
 
-Scalar to_scalar(const CellValue& v) {
-  switch (v.type()) {
-    case CellType::Empty: return Scalar::empty();
-    case CellType::Bool: return Scalar::logical(v.as_bool());
-    case CellType::Int:
-    case CellType::Double:
-    case CellType::DateTime: return Scalar::num(v.as_double());
-    case CellType::String: return Scalar::str(v.as_string());
-    case CellType::Error: return Scalar::err(v.as_error());
-  }
-  return Scalar::empty();
-}
-
 CellValue to_cell_value(const Scalar& s) {
   switch (s.type) {
     case Scalar::Type::Empty: return CellValue();

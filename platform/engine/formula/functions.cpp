@@ -953,7 +953,7 @@ struct Grid {
   }
 
   // The rows (or columns) a scan reads: up to the sheet's last used one. Asked only by scans,
-  // since finding the used area walks the sheet once after every change.
+  // since the used area is found anew (from each column's ends) after every change.
   int32_t scan_length(bool along_rows) const {
     if (src->kind != Kind::Ref) return along_rows ? rows : columns;
     Area used;

@@ -48,7 +48,18 @@ struct Scalar {
 };
 
 // Cell values to scalars and back: Int, Double and DateTime are numbers.
-Scalar to_scalar(const CellValue& v);
+inline Scalar to_scalar(const CellValue& v) {
+  switch (v.type()) {
+  case CellType::Empty: return Scalar::empty();
+  case CellType::Bool: return Scalar::logical(v.as_bool());
+  case CellType::Int:
+  case CellType::Double:
+  case CellType::DateTime: return Scalar::num(v.as_double());
+  case CellType::String: return Scalar::str(v.as_string());
+  case CellType::Error: return Scalar::err(v.as_error());
+  }
+  return Scalar::empty();
+}
 CellValue to_cell_value(const Scalar& s);
 
 }  // namespace engine::formula
