@@ -11,8 +11,10 @@
 namespace {
 
 struct ClrObject {
+    // clang-format off
     PyObject_HEAD
     void* handle;
+    // clang-format on
 };
 
 using ResolveFn = int (*)(const char*, const char*, void**);
@@ -34,8 +36,10 @@ const char kWorkbook[] = "WrpNs_Orvane.WrpNs_Tabrix.WrpCs_Workbook_8390C5AB";
 
 // A view of the CLR object of a generated wrapper (kept alive by the view).
 struct View {
+    // clang-format off
     PyObject_HEAD
     void* handle;
+    // clang-format on
     PyObject* owner;
 };
 

@@ -70,15 +70,19 @@ struct GenericHost : HostBinding {
 };
 
 // Delegates of the array and enumerator hosts, in binding order: X(slot index, delegate name).
+// clang-format off
 #define PYGN_ARRAY_SLOTS(X)                                                                              \
     X(kSqLength, "SqLength") X(kSqContains, "SqContains") X(kSqGetItem, "SqGetItem")                     \
     X(kSqGetItemNoCheck, "SqGetItemNoCheck") X(kSqSetItem, "SqSetItem") X(kSqSetItemNoChek, "SqSetItemNoChek") \
     X(kMpSetItems, "MpSetItems") X(kReverse, "Reverse") X(kSort, "Sort") X(kIndexBy, "IndexBy")          \
     X(kCountOf, "CountOf") X(kTypeOf, "btp_TypeOf") X(kCastTo, "btp_CastTo")                             \
     X(kReInterpretObj, "btp_ReInterpretObj") X(kCastAs, "btp_CastAs") X(kIsAssignable, "btp_IsAssignable")
+// clang-format on
+// clang-format off
 #define PYGN_ITER_SLOTS(X)                                                                      \
     X(kMoveNext, "MoveNext") X(kTypeOf, "btp_TypeOf") X(kCastTo, "btp_CastTo") X(kCastAs, "btp_CastAs") \
     X(kIsAssignable, "btp_IsAssignable")
+// clang-format on
 
 #define PYGN_SLOT_INDEX(index, name) index,
 #define PYGN_SLOT_ONE(index, name) +1

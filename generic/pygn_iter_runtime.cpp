@@ -143,11 +143,13 @@ PyObject* next_of(const IterInfo& it, PyObject* self) {
 }
 
 using NextFn = PyObject* (*)(const IterInfo&, PyObject*);
+// clang-format off
 const NextFn kNext[] = {
     &next_of<CatClass>,  &next_of<CatStruct>,  &next_of<CatInterface>, &next_of<CatString>,
     &next_of<CatObject>, &next_of<CatBoolean>, &next_of<CatInt32>,     &next_of<CatSingle>,
     &next_of<CatDouble>, &next_of<CatColor>,   &next_of<CatPoint>,     &next_of<CatStruct>,
 };
+// clang-format on
 
 template <typename F>
 F iter_slot(const IterInfo& it, int index) {

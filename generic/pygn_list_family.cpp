@@ -8,15 +8,19 @@
 #include "py_sequence_core.h"
 
 namespace gnlist {
+// clang-format off
 
 const char* const ListHostBase::kMethods[kSlotCount] = {
     "SqGetItem", "SqGetItemNoCheck", "SqSetItem", "SqSetItemNoChek", "Insert", "RemoveAt", "Pop", "SqInplaceConcat",
     "SqInplaceRepeat", "MpSetItems", "MpRemoveItems", "Reverse", "Sort", "IndexBy", "CountOf",
 };
+// clang-format on
+// clang-format off
 
 const char* const ColHostBase::kMethods[kSlotCount] = {
     "SqLength", "Add", "Remove", "Clear", "SqInplaceConcat", "SqInplaceRepeat", "SqContains", "CountOf",
 };
+// clang-format on
 
 namespace {
 

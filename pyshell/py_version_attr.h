@@ -9,8 +9,10 @@
 #include <cstdint>
 
 struct PyShVersionObject {
+    // clang-format off
     PyObject_HEAD
     int32_t major;
+    // clang-format on
     int32_t minor;
     int32_t patch;
     int32_t sub;

@@ -9,8 +9,10 @@
 #include <cstdint>
 
 struct PyShlBufferView {
+    // clang-format off
     PyObject_HEAD
     void* buf;
+    // clang-format on
     int64_t len;
     int32_t readonly;
     // Own additions: set once the lending call returned; the block, when the view owns it (freed

@@ -26,6 +26,7 @@ struct InteropType {
 
 // In the order the module init readies and adds them; the interface sets are both marks' members.
 const InteropType kTypes[] = {
+    // clang-format off
     {"_IDisposableWrapper", &wrpPye_tyds_IDisposableWrapper, true, 0, {}},
     {"_IterWrapper", &wrpPye_tyds_IterWrapper, true, 0, {}},
     {"_IterableWrapper", &wrpPye_tyds_IterableWrapper, true, 0, {}},
@@ -42,6 +43,7 @@ const InteropType kTypes[] = {
     {"_ShlBufferView", &wrpPye_tyds_ShlBufferView, false, 0, {}},
     {"_StreamWrapper", &wrpPye_tyds_StreamWrapper, true, 1, {&wrpPye_tyds_IDisposableWrapper}},
 };
+    // clang-format on
 
 using InterfaceSetter = bool (*)(PyTypeObject*, int, ...);
 

@@ -257,6 +257,7 @@ PyObject* fn_untyped_reinterpret_obj(PyObject*, PyObject* object) {
     PyObject* wrpPye_bltp_##stem##_reinterpret_obj(PyObject* self, PyObject* object); \
     PyObject* wrpPye_bltp_##stem##_cast_as(PyObject* self, PyObject* object);
 
+// clang-format off
 #define PYE_UNTYPED_CAST_METHODS(stem)                                                                      \
     {"get_type", reinterpret_cast<PyCFunction>(&wrapClrObject_get_type), METH_NOARGS, nullptr},            \
         {"_type_of", &wrpPye_bltp_##stem##_type_of, METH_NOARGS | METH_STATIC, nullptr},                   \
@@ -265,6 +266,7 @@ PyObject* fn_untyped_reinterpret_obj(PyObject*, PyObject* object) {
         {"_is_assignable", &wrpPygn_bltp_##stem##_is_assignable, METH_O | METH_STATIC, nullptr},           \
         {"_reinterpret_obj", &wrpPye_bltp_##stem##_reinterpret_obj, METH_O | METH_STATIC, nullptr},        \
         {"_cast_as", &wrpPye_bltp_##stem##_cast_as, METH_O | METH_STATIC, nullptr}
+// clang-format on
 
 // ---- type objects ----------------------------------------------------------------------------
 

@@ -14,8 +14,10 @@
 // The object: the wrapper layout and the closed flag, this object's own record (set by close() and
 // __exit__, never cleared).
 struct PyShStreamObject {
+    // clang-format off
     PyObject_HEAD
     void* m_handle;
+    // clang-format on
     int32_t m_closed;
 };
 

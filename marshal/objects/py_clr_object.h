@@ -5,8 +5,10 @@
 #include <Python.h>
 
 struct PyClrObject {
+    // clang-format off
     PyObject_HEAD
     void* m_handle;
+    // clang-format on
 };
 
 inline void* fn_clr_handle_of(PyObject* object) { return reinterpret_cast<PyClrObject*>(object)->m_handle; }

@@ -5,8 +5,10 @@
 #include <Python.h>
 
 struct PyShInstanceMethodDescrObject {
+    // clang-format off
     PyObject_HEAD
     PyTypeObject* m_owner;  // owned
+    // clang-format on
     PyMethodDef* m_def;     // not owned
 };
 

@@ -9,8 +9,10 @@ struct PyShCMethodObject;
 using PyShCMethodCall = PyObject* (*)(PyShCMethodObject* self, PyObject* args, PyObject* kwargs);
 
 struct PyShCMethodObject {
+    // clang-format off
     PyObject_HEAD
     PyMethodDef* m_def;        // not owned (static data)
+    // clang-format on
     PyObject* m_instance;      // owned; null: not bound
     PyObject* m_weakreflist;
     PyTypeObject* m_owner;     // owned

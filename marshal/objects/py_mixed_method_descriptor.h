@@ -7,8 +7,10 @@
 #include "py_method_object_type.h"
 
 struct PyShMixMethodDescrObject {
+    // clang-format off
     PyObject_HEAD
     PyTypeObject* m_owner;               // owned
+    // clang-format on
     PyShCMethodObject* m_static_method;  // owned: PyShCMethod_New(owner, static_def, NULL)
     PyMethodDef* m_instance_def;         // not owned
 };

@@ -5,8 +5,10 @@
 #include <Python.h>
 
 struct PyShFieldDescrObject {
+    // clang-format off
     PyObject_HEAD
     PyTypeObject* m_owner;  // owned
+    // clang-format on
     PyGetSetDef* m_def;     // not owned (static data); its setter is never called
 };
 

@@ -7,8 +7,10 @@
 #include "py_method_object_type.h"
 
 struct PyShStaticMethodDescrObject {
+    // clang-format off
     PyObject_HEAD
     PyTypeObject* m_owner;         // owned
+    // clang-format on
     PyMethodDef* m_def;            // not owned
     PyShCMethodObject* m_method;   // owned: PyShCMethod_New(owner, def, NULL)
 };

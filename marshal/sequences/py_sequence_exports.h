@@ -34,6 +34,7 @@
     PYSEQ_SIG_##shape(stem, name) { return PYSEQ_CALL_##shape(op); }
 
 // Every kind's reading, writing and searching.
+// clang-format off
 #define PYSEQ_COMMON(X, stem)                                                                        \
     X(stem, sq_concat, sq_concat, O) X(stem, sq_repeat, sq_repeat, N) X(stem, sq_item, sq_item, N)   \
     X(stem, sq_ssitem, sq_ass_item, STORE_N) X(stem, sq_contains, sq_contains, TEST)                 \
@@ -48,6 +49,7 @@
 // The kinds with a length of their own.
 #define PYSEQ_SIZED(X, stem) \
     X(stem, sq_length, sq_length, LEN) X(stem, length, length, GET) X(stem, index, index, O)
+// clang-format on
 // The list's search, exported as index_by.
 #define PYSEQ_INDEX_BY(X, stem) X(stem, index_by, index, O)
 // No rows (a kind without the growing group).

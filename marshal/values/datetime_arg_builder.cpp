@@ -11,10 +11,12 @@ const int64_t k_days_per_4_years = 1461;
 const int64_t k_days_per_year = 365;
 }  // namespace
 
+// clang-format off
 const int32_t DateTimeArgBuilder::m_days_to_month365[13] = {0,   31,  59,  90,  120, 151, 181,
                                                             212, 243, 273, 304, 334, 365};
 const int32_t DateTimeArgBuilder::m_days_to_month366[13] = {0,   31,  60,  91,  121, 152, 182,
                                                             213, 244, 274, 305, 335, 366};
+// clang-format on
 
 bool DateTimeArgBuilder::is_leap_year() const {
     return m_year % 4 == 0 && (m_year % 100 != 0 || m_year % 400 == 0);

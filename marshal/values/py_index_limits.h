@@ -22,6 +22,7 @@ struct ValueSubjTrait {
 // .NET name of a CLR integer type, given as its C type.
 template <typename Clr>
 struct clr_int_type_name;
+// clang-format off
 template <> struct clr_int_type_name<int8_t> { static const char* name() { return "SByte"; } };
 template <> struct clr_int_type_name<uint8_t> { static const char* name() { return "Byte"; } };
 template <> struct clr_int_type_name<int16_t> { static const char* name() { return "Int16"; } };
@@ -30,6 +31,7 @@ template <> struct clr_int_type_name<int32_t> { static const char* name() { retu
 template <> struct clr_int_type_name<uint32_t> { static const char* name() { return "UInt32"; } };
 template <> struct clr_int_type_name<int64_t> { static const char* name() { return "Int64"; } };
 template <> struct clr_int_type_name<uint64_t> { static const char* name() { return "UInt64"; } };
+// clang-format on
 
 void raise_int_too_big(PyObject* error_type, const char* subject, const char* clr_name);
 void raise_int_too_small(PyObject* error_type, const char* subject, const char* clr_name);

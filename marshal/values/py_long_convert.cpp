@@ -26,6 +26,7 @@ template <typename T>
 struct IntWidth;
 // An int is taken as a 64-bit value (CPython's OverflowError beyond it) and checked against
 // [min_int, max_int]; Int32 and UInt32 accept up to 2**32 - 1 and keep the low 32 bits.
+// clang-format off
 template <> struct IntWidth<int8_t> : WidthOf<IntSource::k_signed, false, FloatVia::k_int32, INT8_MIN, INT8_MAX> {};
 template <> struct IntWidth<uint8_t> : WidthOf<IntSource::k_unsigned, false, FloatVia::k_int32, 0, UINT8_MAX> {};
 template <> struct IntWidth<int16_t> : WidthOf<IntSource::k_signed, false, FloatVia::k_int32, INT16_MIN, INT16_MAX> {};
@@ -34,6 +35,7 @@ template <> struct IntWidth<int32_t> : WidthOf<IntSource::k_signed, false, Float
 template <> struct IntWidth<uint32_t> : WidthOf<IntSource::k_unsigned, false, FloatVia::k_int64, 0, UINT32_MAX> {};
 template <> struct IntWidth<int64_t> : WidthOf<IntSource::k_signed, true, FloatVia::k_int64, INT64_MIN, INT64_MAX> {};
 template <> struct IntWidth<uint64_t> : WidthOf<IntSource::k_unsigned, true, FloatVia::k_uint64, 0, UINT64_MAX> {};
+// clang-format on
 
 template <typename T>
 const char* name_of() {

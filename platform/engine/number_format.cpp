@@ -27,8 +27,10 @@ bool istarts(std::string_view s, size_t at, std::string_view prefix) {
   return s.size() - at >= prefix.size() && iequal(s.substr(at, prefix.size()), prefix);
 }
 
+// clang-format off
 const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
                                "July",    "August",   "September", "October", "November", "December"};
+// clang-format on
 const char* const kDays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 
 }  // namespace

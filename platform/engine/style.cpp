@@ -20,11 +20,14 @@ std::string lower_ascii(std::string_view s) {
 
 // The default theme's colour scheme, in the order of ThemeColorType (lt1 and dk1 first, as
 // spreadsheets number them).
+// clang-format off
 const uint32_t kTheme[] = {
     0xFFFFFFFF, 0xFF000000, 0xFFEEECE1, 0xFF1F497D, 0xFF4F81BD, 0xFFC0504D, 0xFF9BBB59,
     0xFF8064A2, 0xFF4BACC6, 0xFFF79646, 0xFF0000FF, 0xFF800080, 0xFF000000,
 };
+// clang-format on
 
+// clang-format off
 const uint32_t kPalette[64] = {
     0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF,
     0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF,
@@ -35,6 +38,7 @@ const uint32_t kPalette[64] = {
     0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696,
     0x003366, 0x339966, 0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333,
 };
+// clang-format on
 
 void check_tint(double tint) {
   if (!std::isfinite(tint) || tint < -1 || tint > 1)
@@ -507,6 +511,7 @@ struct BuiltinInfo {
   int file_id;  // the builtinId of files
 };
 
+// clang-format off
 const BuiltinInfo kBuiltins[kBuiltinStyleCount] = {
     {"20% - Accent1", 30}, {"20% - Accent2", 34}, {"20% - Accent3", 38}, {"20% - Accent4", 42},
     {"20% - Accent5", 46}, {"20% - Accent6", 50}, {"40% - Accent1", 31}, {"40% - Accent2", 35},
@@ -522,6 +527,7 @@ const BuiltinInfo kBuiltins[kBuiltinStyleCount] = {
     {"Output", 21}, {"Percent", 5}, {"Title", 15}, {"Total", 25},
     {"Warning Text", 11}, {"RowLevel_1", 1}, {"ColLevel_1", 2},
 };
+// clang-format on
 
 Color rgb(uint32_t v) { return Color::rgb(0xFF000000u | v); }
 Color theme(ThemeColorType t, double tint = 0) { return Color::theme_color(t, tint); }

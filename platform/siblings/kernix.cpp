@@ -10,8 +10,10 @@ const char kPackage[] = "orvane.kernix";
 
 // Outcome of a CLR cast: the built-in's status and the cast value (null for none).
 struct CastResultObject {
+    // clang-format off
     PyObject_HEAD
     int status;
+    // clang-format on
     PyObject* value;
 };
 

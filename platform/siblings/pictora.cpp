@@ -36,8 +36,10 @@ int read_integer(PyObject* object, const char* what, long long* out) {
 // ---- Color ----------------------------------------------------------------------------------------
 
 struct ColorObject {
+    // clang-format off
     PyObject_HEAD
     uint32_t argb;
+    // clang-format on
 };
 
 PyTypeObject g_color_type = {PyVarObject_HEAD_INIT(nullptr, 0)};
@@ -169,8 +171,10 @@ PyObject* color_to_py(const ShlColorObject* record) { return make_color(&g_color
 // ---- Size -----------------------------------------------------------------------------------------
 
 struct SizeObject {
+    // clang-format off
     PyObject_HEAD
     int32_t width;
+    // clang-format on
     int32_t height;
 };
 
@@ -256,8 +260,10 @@ PyObject* size_to_py(const ShlSizeObject* record) { return make_size(&g_size_typ
 // ---- PointF ---------------------------------------------------------------------------------------
 
 struct PointFObject {
+    // clang-format off
     PyObject_HEAD
     float x;
+    // clang-format on
     float y;
 };
 

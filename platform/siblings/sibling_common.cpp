@@ -151,8 +151,10 @@ PyObject* make_version(const std::string& text) {
 // ---- a look-alike that is not of the shared layout (test controls) ----------------------------------
 
 struct ShortVersionObject {
+    // clang-format off
     PyObject_HEAD
     int32_t numbers[4];
+    // clang-format on
 };
 
 PyTypeObject g_short_version_type = {PyVarObject_HEAD_INIT(nullptr, 0)};

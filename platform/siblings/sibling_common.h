@@ -11,8 +11,10 @@ namespace sibling {
 // Instance layout of the version type: the same in every package of the family, which read each
 // other's version objects by it.
 struct VersionObject {
+    // clang-format off
     PyObject_HEAD
     int32_t major;
+    // clang-format on
     int32_t minor;
     int32_t patch;
     int32_t sub;
@@ -35,8 +37,10 @@ int add_type(PyObject* module, PyTypeObject* type);
 
 // An object that stands for a CLR object: the header and the CLR handle it holds.
 struct HandleObject {
+    // clang-format off
     PyObject_HEAD
     void* handle;
+    // clang-format on
 };
 
 // Fills a handle type: not callable from Python nor subclassable, compared and hashed by handle.

@@ -13,8 +13,10 @@ namespace {
 const char kPackage[] = "orvane.streamora";
 
 struct BufferStreamObject {
+    // clang-format off
     PyObject_HEAD
     std::string* data;  // null once closed
+    // clang-format on
     Py_ssize_t position;  // may lie past the end; a write there fills the gap with zeros
 };
 

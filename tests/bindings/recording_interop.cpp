@@ -145,8 +145,10 @@ using S = const StringArg*;
 using V = const VariantArg*;
 using H = void*;
 
+// clang-format off
 #define RECORD(i, cls, method, R, ...) {cls, method, reinterpret_cast<void*>(&thunk<i, R, __VA_ARGS__>), nullptr}
 #define RECORD0(i, cls, method, R) {cls, method, reinterpret_cast<void*>(&thunk<i, R>), nullptr}
+// clang-format on
 Entry g_entries[] = {
     RECORD0(0, kWorkbook, "ctor_000_Workbook", H),
     RECORD(1, kWorkbook, "ctor_001_Workbook", H, int32_t),

@@ -500,6 +500,7 @@ TEST(EngineFiles, TextEncodingsRoundTrip) {
 // Plain values are saved as the shortest text that reads back as the same double, and every
 // decimal number text opens as the nearest double.
 TEST(EngineFiles, CsvNumbersKeepEveryDigit) {
+  // clang-format off
   const struct {
     double value;
     const char* text;
@@ -508,6 +509,7 @@ TEST(EngineFiles, CsvNumbersKeepEveryDigit) {
       {1e20, "1E+20"},                  {-2.5e-7, "-2.5E-07"},              {5e-324, "5E-324"},
       {123.456, "123.456"},             {1.7976931348623157e308, "1.7976931348623157E+308"},
   };
+  // clang-format on
   TextOptions plain;
   plain.displayed_text = false;
   for (const auto& c : cases) {

@@ -117,6 +117,7 @@ TEST(EngineFilesRead, KindsReadFromTheSheetPartMixWithPlainCells) {
     std::string formula;
     std::vector<int> outline;
   };
+  // clang-format off
   const Case cases[] = {
       {"an inline string", "<c r=\"A3\"><v>3</v></c>",
        "<c r=\"A3\" t=\"inlineStr\"><is><t>in</t><r><t>line</t></r></is></c>", 2, 0, CellValue::string("inline"), "",
@@ -135,6 +136,7 @@ TEST(EngineFilesRead, KindsReadFromTheSheetPartMixWithPlainCells) {
       {"a text that looks like a type", "<v>beta!</v>", "<v>t=\"e\"</v>", 1, 3, CellValue::string("t=\"e\""),
        "=C2&\"!\"", {0, 0, 0}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<FileWarning> warnings;

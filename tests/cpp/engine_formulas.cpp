@@ -302,12 +302,14 @@ TEST(EngineFormulas, MalformedFormulasAreRefusedAndChangeNothing) {
   Workbook wb;
   Worksheet& ws = wb.sheet(0);
   ws.set_value(0, 0, CellValue::integer(7));
+  // clang-format off
   const char* bad[] = {
       "=",          "=SUM(",    "=1+",         "=(1",       "=1)",         "=\"abc",     "={1,2;3}",
       "={A1}",      "=ROUND(1)", "=NOT(1,2)",  "=Nope!A1",  "='Sheet1!A1", "=#FOO!",     "=1 2",
       "=A1:",       "=$5",       "=SUM(1;2)",   "=1..2",     "=[x]",
       "=SUM((1,2))", "=(A1,)",   "=A1,B1",      "=SUM((A1,\"x\"))",
   };
+  // clang-format on
   for (const char* text : bad) {
     try {
       ws.set_formula(0, 0, text);
@@ -588,6 +590,7 @@ TEST(EngineFormulas, CellsOfOneShapeShareATreeAndReadAsTheirOwn) {
     std::function<void(Workbook&)> edit;
     std::vector<std::pair<const char*, const char*>> formulas;  // cells of Sheet1 that moved or whose references did
   };
+  // clang-format off
   const std::vector<Step> steps = {
       {"built", [](Workbook&) {}, {{"D2", "=A2*B2"}, {"I8", "=A9-A8"}, {"E11", "=D11+1"}}},
       {"a value changed", [](Workbook& wb) { wb.sheet(0).set_value(2, 0, CellValue::integer(100)); }, {}},
@@ -605,6 +608,7 @@ TEST(EngineFormulas, CellsOfOneShapeShareATreeAndReadAsTheirOwn) {
       {"the other sheet removed", [](Workbook& wb) { wb.remove_sheet(1); }, {{"K6", "=#REF!A5*2"}}},
       {"the first column deleted", [](Workbook& wb) { wb.sheet(0).delete_columns(0, 1); }, {{"D6", "=#REF!*B6"}}},
   };
+  // clang-format on
   for (const Step& step : steps) {
     step.edit(shared);
     step.edit(apart);

@@ -62,6 +62,7 @@ TEST(EngineSheets, NamingRules) {
   EXPECT_EQ(wb.add_sheet().name(), "Sheet4");  // "Sheet3" is taken
   EXPECT_EQ(wb.find_sheet("SHEET4"), &wb.sheet(2));
 
+  // clang-format off
   struct Row {
     std::string name;
     ErrorKind kind;
@@ -72,6 +73,7 @@ TEST(EngineSheets, NamingRules) {
       {"ab'", ErrorKind::Argument},     {std::string(32, 'x'), ErrorKind::Argument},
       {"sheet1", ErrorKind::InvalidOperation},  // names ignore case
   };
+  // clang-format on
   for (const Row& r : bad) {
     EXPECT_EQ(kind_of([&] { wb.add_sheet(r.name); }), r.kind) << r.name;
     EXPECT_EQ(kind_of([&] { wb.sheet(2).set_name(r.name); }), r.kind) << r.name;
@@ -133,11 +135,13 @@ TEST(EngineSheets, RemoveMoveCopyHide) {
 TEST(EngineCells, ValuesOfEveryKindRoundTrip) {
   Workbook wb;
   Worksheet& ws = wb.sheet(0);
+  // clang-format off
   const CellValue values[] = {
       CellValue::boolean(true),       CellValue::integer(int64_t(1) << 40), CellValue::integer(-7),
       CellValue::number(1.5),         CellValue::string("héllo"),           CellValue::string(""),
       CellValue::date_time(45292.5),  CellValue::error(ErrorValue::NA),
   };
+  // clang-format on
   for (const CellValue& v : values) {
     ws.set_value(3, 4, v);
     EXPECT_EQ(ws.value(3, 4), v);
@@ -235,6 +239,7 @@ TEST(EngineCells, NewCellsInAnyOrderTakeTheirPlaceAndStyle) {
 }
 
 TEST(EngineCells, BadCellNamesAndAreas) {
+  // clang-format off
   struct Row {
     const char* name;
     ErrorKind kind;
@@ -244,6 +249,7 @@ TEST(EngineCells, BadCellNamesAndAreas) {
       {"$", ErrorKind::Argument},    {"A1 ", ErrorKind::Argument},       {"XFE1", ErrorKind::ArgumentOutOfRange},
       {"A1048577", ErrorKind::ArgumentOutOfRange}, {"AAAA1", ErrorKind::ArgumentOutOfRange},
   };
+  // clang-format on
   for (const Row& r : names) {
     try {
       parse_cell_name(r.name);
@@ -566,6 +572,7 @@ TEST(EngineRowsColumns, SizesVisibilityAndOutline) {
 TEST(EngineLinksAndComments, AddMoveRemove) {
   Workbook wb;
   Worksheet& ws = wb.sheet(0);
+  // clang-format off
   struct Row {
     const char* address;
     LinkType type;
@@ -575,6 +582,7 @@ TEST(EngineLinksAndComments, AddMoveRemove) {
       {"../other.xlsx", LinkType::FilePath},         {"Sheet1!B2", LinkType::CellReference},
       {"#'My Sheet'!A1:B2", LinkType::CellReference},
   };
+  // clang-format on
   for (const Row& r : links) EXPECT_EQ((Hyperlink{{}, r.address, "", ""}.link_type()), r.type) << r.address;
 
   size_t a = ws.add_hyperlink(parse_area("B2"), "https://example.org/", "Example", "tip");

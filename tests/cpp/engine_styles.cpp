@@ -98,6 +98,7 @@ TEST(EngineStyles, EveryPropertyRoundTripsThroughACellAndThePoolSharesEqualStyle
 }
 
 TEST(EngineStyles, ThemeColoursTintAsTheDefaultThemeShowsThem) {
+  // clang-format off
   struct Row {
     double tint;
     uint32_t argb;
@@ -105,6 +106,7 @@ TEST(EngineStyles, ThemeColoursTintAsTheDefaultThemeShowsThem) {
       {0, 0xFF4F81BD}, {0.7999816888943144, 0xFFDCE6F1}, {0.5999938962981048, 0xFFB8CCE4},
       {0.3999755851924192, 0xFF95B3D7}, {-0.249977111117893, 0xFF366092}, {-0.499984740745262, 0xFF244062},
   };
+  // clang-format on
   for (const Row& r : rows) {
     uint32_t got = Color::theme_color(ThemeColorType::Accent1, r.tint).to_argb();
     // One step of rounding apart at most per channel.

@@ -13,6 +13,7 @@
 
 TEST(NetcoreVersionParser, FolderNames) {
     struct Case { const char* name; bool ok; int major; int minor; };
+    // clang-format off
     const Case cases[] = {
         {"netcore6.0", true, 6, 0},       {"netcore10.12", true, 10, 12}, {"netcore3.1", true, 3, 1},
         {"netcore6", false, 0, 0},        {"netcore6.0.1", false, 0, 0},  {"netcore.1", false, 0, 0},
@@ -20,6 +21,7 @@ TEST(NetcoreVersionParser, FolderNames) {
         {"netcore6.", false, 0, 0},       {"netcore", false, 0, 0},       {"netcore2147483648.0", false, 0, 0},
         {"netcore2147483647.0", true, 2147483647, 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         NetcoreVersion version{-1, -1};
         EXPECT_EQ(try_parse(c.name, version), c.ok) << c.name;

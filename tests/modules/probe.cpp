@@ -641,8 +641,10 @@ PyObject* probe_timespan_from_ticks(PyObject*, PyObject* value) {
 
 // The layout of every CLR wrapper: the object header, then the handle.
 struct ProbeClrObject {
+    // clang-format off
     PyObject_HEAD
     void* m_handle;
+    // clang-format on
 };
 
 int probe_wrapper_init(PyObject* self, PyObject* args, PyObject*) {

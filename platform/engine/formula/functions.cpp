@@ -429,9 +429,11 @@ Criterion make_criterion(const Scalar& s, DateSystem system) {
     return c;
   }
   std::string_view t = s.text;
+  // clang-format off
   static const std::pair<const char*, Criterion::Cmp> ops[] = {
       {"<=", Criterion::Cmp::Le}, {">=", Criterion::Cmp::Ge}, {"<>", Criterion::Cmp::Ne},
       {"<", Criterion::Cmp::Lt},  {">", Criterion::Cmp::Gt},  {"=", Criterion::Cmp::Eq}};
+  // clang-format on
   for (const auto& [text, cmp] : ops) {
     size_t n = std::char_traits<char>::length(text);
     if (t.substr(0, n) == text) {

@@ -335,7 +335,7 @@ class Parser {
     const char second = text.size() > 1 ? text[1] : '\0';
     switch (text[0]) {
       case '=': op = Op::Eq; return 1;
-      case '<': op = second == '>' ? Op::Ne : second == '=' ? Op::Le : Op::Lt; return 1;
+      case '<': op = second == '>' ? Op::Ne : (second == '=' ? Op::Le : Op::Lt); return 1;
       case '>': op = second == '=' ? Op::Ge : Op::Gt; return 1;
       case '&': op = Op::Concat; return 2;
       case '+': op = Op::Add; return 3;

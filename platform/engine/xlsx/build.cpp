@@ -545,8 +545,9 @@ class Builder {
     if (c < 0 || c > kMaxColumn) return;
     uint32_t style = raw.has_xf ? style_for_xf(raw.xf) : 0;
     if (raw.has_xf && raw.xf >= xf_style_.size())
-      warn_cell(ws, r, c, "there is no cell style " + std::to_string(raw.xf) + " (the file holds " +
-                              std::to_string(xf_style_.size()) + "); the cell gets the default style");
+      warn_cell(ws, r, c,
+                "there is no cell style " + std::to_string(raw.xf) + " (the file holds " +
+                  std::to_string(xf_style_.size()) + "); the cell gets the default style");
     CellValue v;
     const std::vector<RawRun>* runs = nullptr;
     if (raw.kind == RawCell::Number) {

@@ -8,18 +8,22 @@ namespace engine::files::xlsx {
 
 namespace {
 
+// clang-format off
 constexpr std::pair<sv, RuleOperator> kOperators[] = {
     {"between", RuleOperator::Between},         {"notBetween", RuleOperator::NotBetween},
     {"equal", RuleOperator::Equal},             {"notEqual", RuleOperator::NotEqual},
     {"greaterThan", RuleOperator::GreaterThan}, {"greaterThanOrEqual", RuleOperator::GreaterOrEqual},
     {"lessThan", RuleOperator::LessThan},       {"lessThanOrEqual", RuleOperator::LessOrEqual},
 };
+// clang-format on
 
+// clang-format off
 constexpr std::pair<sv, ValidationKind> kValidationKinds[] = {
     {"none", ValidationKind::AnyValue}, {"whole", ValidationKind::WholeNumber}, {"decimal", ValidationKind::Decimal},
     {"list", ValidationKind::List},     {"date", ValidationKind::Date},         {"time", ValidationKind::Time},
     {"textLength", ValidationKind::TextLength}, {"custom", ValidationKind::Custom},
 };
+// clang-format on
 
 constexpr std::pair<sv, RuleKind> kRuleKinds[] = {
     {"cellIs", RuleKind::CellValue},
@@ -42,8 +46,10 @@ constexpr std::pair<sv, RuleKind> kRuleKinds[] = {
     {"aboveAverage", RuleKind::AboveAverage},
 };
 
+// clang-format off
 constexpr sv kTimePeriods[] = {"today",     "yesterday", "tomorrow", "last7Days", "thisMonth", "lastMonth", "nextMonth",
                                "thisWeek", "lastWeek",  "nextWeek", "thisYear",  "lastYear",  "nextYear"};
+// clang-format on
 
 template <typename T, size_t N>
 bool lookup(const std::pair<sv, T> (&table)[N], const std::string& key, T& out) {
@@ -199,8 +205,10 @@ std::vector<Style> read_dxfs(const XmlNode& root) {
       }
     }
     if (const XmlNode* b = d.child("border")) {
+      // clang-format off
       constexpr std::pair<sv, BorderSide> kSides[] = {{"left", BorderSide::Left}, {"right", BorderSide::Right},
                                                       {"top", BorderSide::Top}, {"bottom", BorderSide::Bottom}};
+      // clang-format on
       for (const auto& [name, side] : kSides)
         if (const XmlNode* l = b->child(name))
           if (l->attr("style") && l->get("style") != "none") {

@@ -77,6 +77,7 @@ void element_out(const ElementTag& e, const clr::ObjectRef& item, void* out);  /
 bool element_equals(const clr::ObjectRef& a, const clr::ObjectRef& b);
 
 template <Cat C> struct Form;
+// clang-format off
 template <> struct Form<Cat::Class> { using In = void*; using Out = void*; static constexpr bool kRecord = false; };
 template <> struct Form<Cat::Struct> { using In = const VariantArg*; using Out = void*; static constexpr bool kRecord = false; };
 template <> struct Form<Cat::Nested> { using In = const VariantArg*; using Out = void*; static constexpr bool kRecord = false; };
@@ -89,6 +90,7 @@ template <> struct Form<Cat::Single> { using In = float; using Out = float; stat
 template <> struct Form<Cat::Double> { using In = double; using Out = double; static constexpr bool kRecord = false; };
 template <> struct Form<Cat::Color> { using In = const ShlColorObject*; using Out = ShlColorObject; static constexpr bool kRecord = true; };
 template <> struct Form<Cat::Point> { using In = const ShlPointFObject*; using Out = ShlPointFObject; static constexpr bool kRecord = true; };
+// clang-format on
 
 // The address of a by-value or by-pointer element argument, as element_in reads it.
 template <typename T>

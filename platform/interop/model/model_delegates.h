@@ -266,4 +266,6 @@ int32_t enum_member() {
 }  // namespace interop
 
 // A default method of a generated class.
+// clang-format off
 #define MODEL_DELEGATE(name, ...) ::interop::Method{name, reinterpret_cast<void*>(&__VA_ARGS__)}
+// clang-format on

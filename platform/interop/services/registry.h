@@ -43,4 +43,6 @@ struct ClassRegistration {
 
 }  // namespace interop
 
+// clang-format off
 #define INTEROP_METHOD(name, fn) ::interop::Method{name, reinterpret_cast<void*>(fn)}
+// clang-format on

@@ -86,12 +86,11 @@ void put_text(At& a, const StringArg* value, bool convert, bool set_style) {
                                     text.find_first_not_of("0123456789-") == std::string::npos);
             if (looks_like_date) {
                 put_cell_value(a.sheet, a.row, a.column, CellValue::date_time(number));
-                if (set_style && a.sheet.number_format(a.row, a.column).empty())
-                    a.sheet.set_number_format(a.row, a.column, text.find(':') != std::string::npos &&
-                                                                       text.find('/') == std::string::npos &&
-                                                                       text.find('-') == std::string::npos
-                                                                   ? "h:mm"
-                                                                   : "m/d/yyyy");
+                if (set_style && a.sheet.number_format(a.row, a.column).empty()) {
+                    bool time_only = text.find(':') != std::string::npos && text.find('/') == std::string::npos &&
+                                     text.find('-') == std::string::npos;
+                    a.sheet.set_number_format(a.row, a.column, time_only ? "h:mm" : "m/d/yyyy");
+                }
             } else if (number == std::trunc(number) && std::fabs(number) < 9.2e18) {
                 put_cell_value(a.sheet, a.row, a.column, CellValue::integer(static_cast<int64_t>(number)));
             } else {

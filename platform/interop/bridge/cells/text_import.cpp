@@ -252,9 +252,10 @@ void convert_string_to_numeric_value(void* self) {
                                         dated = true;
                                 bool integral = s.find_first_of(".eE%") == std::string::npos &&
                                                 std::fabs(v) < 9007199254740992.0 && v == std::floor(v);
-                                converted.push_back({{row, column}, dated      ? CellValue::date_time(v)
-                                                                    : integral ? CellValue::integer(int64_t(v))
-                                                                               : CellValue::number(v)});
+                                CellValue value = dated      ? CellValue::date_time(v)
+                                                  : integral ? CellValue::integer(int64_t(v))
+                                                             : CellValue::number(v);
+                                converted.push_back({{row, column}, value});
                             });
         for (const auto& entry : converted)
             sheet.set_value(entry.first.row, entry.first.column, entry.second);

@@ -189,6 +189,7 @@ struct RegionConventions {
     bool day_first;
 };
 constexpr char32_t kNoBreakSpace = 0xA0;
+// clang-format off
 constexpr RegionConventions kRegionConventions[] = {
     {4, U',', kNoBreakSpace, true},   {6, U',', U'.', true},            {7, U',', U'.', true},
     {8, U',', U'.', true},            {9, U',', kNoBreakSpace, true},   {10, U',', U'.', true},
@@ -200,6 +201,7 @@ constexpr RegionConventions kRegionConventions[] = {
     {31, U'.', U',', true},           {35, U',', kNoBreakSpace, true},  {36, U',', U'.', true},
     {37, U',', kNoBreakSpace, true},  {38, U',', kNoBreakSpace, true},
 };
+// clang-format on
 
 void apply_region(int32_t region, ::engine::TextOptions& text) {
     for (const RegionConventions& r : kRegionConventions)
@@ -242,6 +244,7 @@ struct TypeFormat {
     const char* full_name;
     int32_t format;
 };
+// clang-format off
 const TypeFormat kSaveTypes[] = {
     {"Orvane.Tabrix.DifSaveOptions", 20},  {"Orvane.Tabrix.DocxSaveOptions", 29},
     {"Orvane.Tabrix.HtmlSaveOptions", 8},  {"Orvane.Tabrix.ImageSaveOptions", 18},
@@ -252,11 +255,14 @@ const TypeFormat kSaveTypes[] = {
     {"Orvane.Tabrix.XlsSaveOptions", 11},  {"Orvane.Tabrix.XlsbSaveOptions", 13},
     {"Orvane.Tabrix.XmlSaveOptions", 23},  {"Orvane.Tabrix.Saving.SqlScriptSaveOptions", 36},
 };
+// clang-format off
+// clang-format on
 const TypeFormat kLoadTypes[] = {
     {"Orvane.Tabrix.HtmlLoadOptions", 5}, {"Orvane.Tabrix.JsonLoadOptions", 18},
     {"Orvane.Tabrix.OdsLoadOptions", 7},  {"Orvane.Tabrix.XmlLoadOptions", 15},
     {"Orvane.Tabrix.Numbers.NumbersLoadOptions", 12},
 };
+// clang-format on
 
 template <size_t N>
 int32_t format_of_type(const TypeFormat (&table)[N], const clr::Type* type, int32_t otherwise) {
