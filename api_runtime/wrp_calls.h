@@ -49,15 +49,15 @@ using Ext = const AnyFn*;
 // plausible()): the kinds whose converters refuse some values at once, with a TypeError and without
 // running Python code. A try whose arguments are refused so is skipped without building that error.
 enum Pre : uint8_t {
-    kPreAny,       // no test
-    kPreBool,      // exactly bool
-    kPreInt,       // strict pass: an int that is not a bool; lenient: not None, bool, str, bytes, list, tuple, dict
-    kPreFloat,     // a float, or an int that is not a bool
-    kPreStr,       // None or a str
-    kPreChar,      // a str
-    kPreObject,    // None, or not one of bool, int, float, str, bytes, list, tuple, dict
-    kPreValue,     // not one of None, bool, int, float, str, bytes, list, tuple, dict
-    kPreList,      // exactly a list
+    kPreAny,     // no test
+    kPreBool,    // exactly bool
+    kPreInt,     // strict pass: an int that is not a bool; lenient: not None, bool, str, bytes, list, tuple, dict
+    kPreFloat,   // a float, or an int that is not a bool
+    kPreStr,     // None or a str
+    kPreChar,    // a str
+    kPreObject,  // None, or not one of bool, int, float, str, bytes, list, tuple, dict
+    kPreValue,   // not one of None, bool, int, float, str, bytes, list, tuple, dict
+    kPreList,    // exactly a list
 };
 
 // The strict pass: an int that is not a bool, else TypeError.
@@ -393,7 +393,7 @@ private:
 // means this form, fill_types() clears METH_KEYWORDS beside it. WRP_ARGS is the call's Args.
 #define WRP_METH_FASTCALL 0x0080
 #define WRP_METH_ARGS (WRP_METH_FASTCALL | METH_KEYWORDS)
-#define WRP_ARG_PARAMS PyObject* const* a, Py_ssize_t n, PyObject* k
+#define WRP_ARG_PARAMS PyObject *const *a, Py_ssize_t n, PyObject *k
 #define WRP_ARGS wrp::Args(a, n, k)
 
 // Parses with "O&" per parameter, keywords or a count that differs from the parameters' (the

@@ -58,7 +58,9 @@ using StateFn = const PyHostState& (*)();
 
 // ---- per-type description ------------------------------------------------------------------------
 
-enum class TypeKind : uint8_t { Class, Interface, Struct };
+enum class TypeKind : uint8_t { Class,
+                                Interface,
+                                Struct };
 
 // What the conversions and cast hooks of one class, interface or value type read.
 struct TypeInfo {
@@ -92,8 +94,8 @@ PyObject* type_new(PyTypeObject* type, const PyHostState& state);
 // ---- type objects -------------------------------------------------------------------------------
 
 enum TypeFlags : uint8_t {
-    kTypeStruct = 1,        // the value type: struct slots
-    kTypeConstructible = 2, // tp_init is the constructor group
+    kTypeStruct = 1,         // the value type: struct slots
+    kTypeConstructible = 2,  // tp_init is the constructor group
 };
 
 // The sequence and mapping slot functions of a shape (null: none), named as the rows of PYSEQ_SLOTS
@@ -148,8 +150,8 @@ struct EnumInfo {
     HostFn host;
     const char* const* members;  // Python member names, in member order
     uint16_t count;
-    PyTypeObject** type;         // the type pointer the hooks read
-    PyMethodDef* hooks;          // the eight hook records
+    PyTypeObject** type;  // the type pointer the hooks read
+    PyMethodDef* hooks;   // the eight hook records
 };
 PyObject* build_enum(const EnumInfo& e);
 

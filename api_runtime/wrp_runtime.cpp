@@ -53,7 +53,12 @@ Fn enum_slot(const EnumInfo& e, int builtin) {
 }
 
 // Built-ins of an enumeration host, after its member getters.
-enum EnumBuiltin { kEnumTypeOf, kEnumCastTo, kEnumReInterpretObj, kEnumAsUniEnum, kEnumCastAs, kEnumIsAssignable,
+enum EnumBuiltin { kEnumTypeOf,
+                   kEnumCastTo,
+                   kEnumReInterpretObj,
+                   kEnumAsUniEnum,
+                   kEnumCastAs,
+                   kEnumIsAssignable,
                    kEnumGetType };
 
 void release_handle(void* handle, bool is_struct) {
@@ -1004,7 +1009,9 @@ static_assert(WRP_METH_FASTCALL == METH_FASTCALL, "the vector call flag of the g
 
 Args::Args(PyObject* tuple, PyObject* kwargs)
     : m_items(tuple != nullptr ? reinterpret_cast<PyTupleObject*>(tuple)->ob_item : nullptr),
-      m_size(tuple != nullptr ? PyTuple_GET_SIZE(tuple) : 0), m_tuple(tuple), m_kwargs(kwargs) {}
+      m_size(tuple != nullptr ? PyTuple_GET_SIZE(tuple) : 0),
+      m_tuple(tuple),
+      m_kwargs(kwargs) {}
 
 void Args::gather_keywords(PyObject* kwnames) {
     const Py_ssize_t count = PyTuple_GET_SIZE(kwnames);

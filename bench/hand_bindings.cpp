@@ -194,7 +194,7 @@ PyMethodDef g_methods[] = {
 };
 
 PyModuleDef g_module = {PyModuleDef_HEAD_INIT, "_tabrix_bench", nullptr, -1, g_methods,
-                        nullptr,               nullptr,         nullptr, nullptr};
+                        nullptr, nullptr, nullptr, nullptr};
 
 }  // namespace
 

@@ -31,10 +31,10 @@ enum class Cat : uint8_t {
     Boolean,    // one byte
     Int32,
     Single,
-    Double,     // in only (array readers)
-    Color,      // ShlColorObject, 8 bytes
-    Point,      // ShlPointFObject, 16 bytes
-    Nested,     // an inner array: a VariantArg from the inner element's array converter in, a handle out
+    Double,  // in only (array readers)
+    Color,   // ShlColorObject, 8 bytes
+    Point,   // ShlPointFObject, 16 bytes
+    Nested,  // an inner array: a VariantArg from the inner element's array converter in, a handle out
 };
 
 // Element conversions of the categories that use the element type's own ones: into the category's
@@ -119,8 +119,8 @@ bool query_state(const PyHostState& state, std::string& message);
 
 struct ArrayInfo {
     Elem elem;
-    PyTypeObject* type;  // _ArrayWrapper_<T>
-    HostFn host;         // the full host
+    PyTypeObject* type;    // _ArrayWrapper_<T>
+    HostFn host;           // the full host
     bool (*invalidate)();  // the tag's invalidate step: true with the TypeError set
 };
 
@@ -225,7 +225,8 @@ struct IterSlots {
 };
 
 // Kinds of the _generic module's types, in their order.
-enum class GenericKind : uint8_t { Array, Iter };
+enum class GenericKind : uint8_t { Array,
+                                   Iter };
 struct GenericTypeEntry {
     PyTypeObject* type;
     const char* short_name;

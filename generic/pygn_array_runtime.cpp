@@ -178,8 +178,8 @@ auto with_elements(const ArrayInfo& a, Run run) {
 }
 
 // One exported operation: the sequence core's `op` over the tag's elements.
-#define PYGN_ARRAY_OP(op, ...)                                                            \
-    with_elements(a, [&](const auto& e) {                                                 \
+#define PYGN_ARRAY_OP(op, ...)                                                    \
+    with_elements(a, [&](const auto& e) {                                         \
         return pyseq::Seq<std::decay_t<decltype(e)>>::op(e, self, ##__VA_ARGS__); \
     })
 

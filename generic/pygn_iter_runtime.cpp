@@ -17,7 +17,6 @@
 #include "pygn_array_cat_traits.h"
 #include "pygn_array_core.h"
 
-
 namespace pygn {
 
 void release_handle(void* handle) { fn_release_unowned_handle(handle); }

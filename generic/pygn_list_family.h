@@ -25,8 +25,21 @@ namespace gnlist {
 class ListHostBase : public HostBinding {
 public:
     enum Slot : size_t {
-        kSqGetItem, kSqGetItemNoCheck, kSqSetItem, kSqSetItemNoChek, kInsert, kRemoveAt, kPop,
-        kSqInplaceConcat, kSqInplaceRepeat, kMpSetItems, kMpRemoveItems, kReverse, kSort, kIndexBy, kCountOf,
+        kSqGetItem,
+        kSqGetItemNoCheck,
+        kSqSetItem,
+        kSqSetItemNoChek,
+        kInsert,
+        kRemoveAt,
+        kPop,
+        kSqInplaceConcat,
+        kSqInplaceRepeat,
+        kMpSetItems,
+        kMpRemoveItems,
+        kReverse,
+        kSort,
+        kIndexBy,
+        kCountOf,
         kSlotCount
     };
     static const char* const kMethods[kSlotCount];
@@ -61,7 +74,7 @@ public:
     // Assigns a slice from a CLR source ("MpSetItems"); the forwarder's name is the interop contract's.
     int32_t mp_subscript(void* list, const VariantArg* source, int32_t start, int32_t length, int32_t step) const {
         return call<int32_t (*)(void*, const VariantArg*, int32_t, int32_t, int32_t)>(kMpSetItems)(list, source, start,
-                                                                                                 length, step);
+                                                                                                   length, step);
     }
     void mp_remove(void* list, int32_t start, int32_t length, int32_t step) const {
         call<void (*)(void*, int32_t, int32_t, int32_t)>(kMpRemoveItems)(list, start, length, step);
@@ -71,7 +84,7 @@ public:
     int32_t index_by(void* list, int32_t has_start, int32_t start, int32_t has_stop, int32_t stop,
                      void* element) const {
         return call<int32_t (*)(void*, int32_t, int32_t, int32_t, int32_t, void*)>(kIndexBy)(list, has_start, start,
-                                                                                           has_stop, stop, element);
+                                                                                             has_stop, stop, element);
     }
     int32_t count_of(void* list, void* element) const {
         return call<int32_t (*)(void*, void*)>(kCountOf)(list, element);
@@ -95,7 +108,15 @@ private:
 class ColHostBase : public HostBinding {
 public:
     enum Slot : size_t {
-        kSqLength, kAdd, kRemove, kClear, kSqInplaceConcat, kSqInplaceRepeat, kSqContains, kCountOf, kSlotCount
+        kSqLength,
+        kAdd,
+        kRemove,
+        kClear,
+        kSqInplaceConcat,
+        kSqInplaceRepeat,
+        kSqContains,
+        kCountOf,
+        kSlotCount
     };
     static const char* const kMethods[kSlotCount];
 
@@ -193,14 +214,14 @@ PyObject* list_reverse(const Family& f, PyObject* self);
 
 // Declares the two host singletons of one element tag, PyHost_gn_IList_<tag> and
 // PyHost_gn_ICol_<tag>, bound to their interop classes on first use.
-#define GNLIST_HOST(Host, Base, clr_class)                \
-    class Host final : public Base {                      \
-    public:                                               \
-        static const Host& get_instance() {               \
-            static const Host host;                       \
-            return host;                                  \
-        }                                                 \
-                                                          \
-    private:                                              \
-        Host() : Base(clr_class) {}                       \
+#define GNLIST_HOST(Host, Base, clr_class)  \
+    class Host final : public Base {        \
+    public:                                 \
+        static const Host& get_instance() { \
+            static const Host host;         \
+            return host;                    \
+        }                                   \
+                                            \
+    private:                                \
+        Host() : Base(clr_class) {}         \
     }

@@ -22,14 +22,14 @@ void enable() { g_enabled = true; }
 void disable() { g_enabled = false; }
 bool is_enabled() { return g_enabled; }
 
-#define TRACE_TO_STDOUT(format)             \
-    do {                                    \
-        if (!g_enabled)                     \
-            return;                         \
-        va_list args;                       \
-        va_start(args, format);             \
-        pal::out_vprintf(format, args);     \
-        va_end(args);                       \
+#define TRACE_TO_STDOUT(format)         \
+    do {                                \
+        if (!g_enabled)                 \
+            return;                     \
+        va_list args;                   \
+        va_start(args, format);         \
+        pal::out_vprintf(format, args); \
+        va_end(args);                   \
     } while (0)
 
 void info(const char* format, ...) { TRACE_TO_STDOUT(format); }

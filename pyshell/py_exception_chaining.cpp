@@ -22,7 +22,7 @@ void chain_to_pending(Raise raise) {
     PyErr_NormalizeException(&type2, &value2, &tb2);
     if (value2 != nullptr && value1 != nullptr) {
         Py_INCREF(value1);
-        PyException_SetCause(value2, value1);  // steals; also sets __suppress_context__
+        PyException_SetCause(value2, value1);    // steals; also sets __suppress_context__
         PyException_SetContext(value2, value1);  // steals
         value1 = nullptr;
     }
@@ -57,12 +57,12 @@ void PyShlErr_ChainOrFormat(PyObject* type, const char* text) {
     chain_when_pending([&] { PyErr_SetString(type, text); });
 }
 
-#define RAISE_CHAINED_WHEN_PENDING(type, ...)                                  \
-    do {                                                                       \
-        if (PyErr_Occurred())                                                  \
-            PyShlErr_ChainFormat(type, __VA_ARGS__);                           \
-        else                                                                   \
-            PyErr_Format(type, __VA_ARGS__);                                   \
+#define RAISE_CHAINED_WHEN_PENDING(type, ...)        \
+    do {                                             \
+        if (PyErr_Occurred())                        \
+            PyShlErr_ChainFormat(type, __VA_ARGS__); \
+        else                                         \
+            PyErr_Format(type, __VA_ARGS__);         \
     } while (0)
 
 void PyShlErr_ModuleInitializationInternalError(int code) {

@@ -47,7 +47,7 @@ PyObject* fail(int code, PyObject* root = nullptr) {
 // walks the tree; the objects the process had made before wait for the next full collection. A
 // process that holds frozen objects of its own keeps them frozen and the tree where it was made.
 class CollectorPause {
- public:
+public:
     CollectorPause() {
         gc_ = PyImport_ImportModule("gc");
         PyObject* enabled = gc_ != nullptr ? PyObject_CallMethod(gc_, "isenabled", nullptr) : nullptr;
@@ -70,7 +70,7 @@ class CollectorPause {
     CollectorPause(const CollectorPause&) = delete;
     CollectorPause& operator=(const CollectorPause&) = delete;
 
- private:
+private:
     bool call(const char* method) {
         PyObject* result = PyObject_CallMethod(gc_, method, nullptr);
         Py_XDECREF(result);

@@ -20,9 +20,9 @@
 
 #include <cstddef>
 
-using PyShModuleInitFn = PyObject* (*)();       // new reference to the module, or NULL
-using PyShEnumBuilderFn = PyObject* (*)();      // new reference to the IntEnum type, or NULL
-using PyShStaticInstallerFn = int (*)();        // 0, or -1 with ImportError -1020 set
+using PyShModuleInitFn = PyObject* (*)();   // new reference to the module, or NULL
+using PyShEnumBuilderFn = PyObject* (*)();  // new reference to the IntEnum type, or NULL
+using PyShStaticInstallerFn = int (*)();    // 0, or -1 with ImportError -1020 set
 
 // A child module: its short name (the attribute in the parent) and its init.
 struct PyShChildModule {
@@ -70,9 +70,9 @@ struct PyShModuleSpec {
 PyObject* PyShModule_InitFromSpec(const PyShModuleSpec& spec);
 
 // The steps, each false (or NULL) with its ImportError set; none of them releases `module`.
-PyObject* PyShModule_CreateFromDef(PyModuleDef* def);                                   // step 1
-bool PyShModule_AddDescriptorTypes(PyObject* module);                                   // step 2
-bool PyShModule_AddChild(PyObject* module, const PyShChildModule& child);               // step 3
-bool PyShModule_ReadyType(PyTypeObject* type);                                          // step 4
-bool PyShModule_AddEnum(PyObject* module, const PyShEnumEntry& entry);                  // step 5
-bool PyShModule_AddClass(PyObject* module, const PyShClassEntry& entry);                // step 6
+PyObject* PyShModule_CreateFromDef(PyModuleDef* def);                      // step 1
+bool PyShModule_AddDescriptorTypes(PyObject* module);                      // step 2
+bool PyShModule_AddChild(PyObject* module, const PyShChildModule& child);  // step 3
+bool PyShModule_ReadyType(PyTypeObject* type);                             // step 4
+bool PyShModule_AddEnum(PyObject* module, const PyShEnumEntry& entry);     // step 5
+bool PyShModule_AddClass(PyObject* module, const PyShClassEntry& entry);   // step 6

@@ -129,25 +129,25 @@ PyObject* PyShImport_ImportRefModule(const char* importer, const char* name, con
     if (version == nullptr) {
         PyErr_Format(PyExc_ImportError,
                      DEPENDENCY_ERROR("The %s module found does not have 'VERSION' attribute to check version "
-                                       "compatibility."),
+                                      "compatibility."),
                      name, name);
     } else if (PyShVersionAttr_Compare(reference, version) > 0) {
         PyErr_Format(PyExc_ImportError,
                      DEPENDENCY_ERROR("The %s module found has a version ('%U') that is lower than the referenced "
-                                       "version of that module ('%i.%i.%i.%i')."),
+                                      "version of that module ('%i.%i.%i.%i')."),
                      name, name, PyShVersionAttr_GetView(version), reference.major, reference.minor, reference.patch,
                      reference.sub);
     } else if ((threshold = read_version_attr(package, PyWrpIdOwn_BackwardCompatibilityThreshold)) == nullptr) {
         PyErr_Format(PyExc_ImportError,
                      DEPENDENCY_ERROR("The %s module found does not have 'BACKWARD_COMPATIBILITY_THRESHOLD' "
-                                       "attribute to check version compatibility."),
+                                      "attribute to check version compatibility."),
                      name, name);
     } else if (PyShVersionAttr_Compare(reference, threshold) < 0) {
         PyErr_Format(PyExc_ImportError,
                      DEPENDENCY_ERROR("The installed version of the module ('%U') is not compatible with the "
-                                       "referenced vesion of the module ('%i.%i.%i.%i'). The installed version of "
-                                       "the module is not compatible with the module versions < '%U'. Update "
-                                       "dendend module '%s' to a latest version."),
+                                      "referenced vesion of the module ('%i.%i.%i.%i'). The installed version of "
+                                      "the module is not compatible with the module versions < '%U'. Update "
+                                      "dendend module '%s' to a latest version."),
                      name, PyShVersionAttr_GetView(version), reference.major, reference.minor, reference.patch,
                      reference.sub, PyShVersionAttr_GetView(threshold), importer);
     } else {

@@ -52,13 +52,13 @@ PyObject* version_richcompare(PyObject* a, PyObject* b, int op) {
     const int c = compare({va->major, va->minor, va->patch, va->sub}, as_version(b));
     bool result;
     switch (op) {
-        case Py_LT: result = c < 0; break;
-        case Py_LE: result = c <= 0; break;
-        case Py_EQ: result = c == 0; break;
-        case Py_NE: result = c != 0; break;
-        case Py_GT: result = c > 0; break;
-        case Py_GE: result = c >= 0; break;
-        default: Py_RETURN_NOTIMPLEMENTED;
+    case Py_LT: result = c < 0; break;
+    case Py_LE: result = c <= 0; break;
+    case Py_EQ: result = c == 0; break;
+    case Py_NE: result = c != 0; break;
+    case Py_GT: result = c > 0; break;
+    case Py_GE: result = c >= 0; break;
+    default: Py_RETURN_NOTIMPLEMENTED;
     }
     return PyBool_FromLong(result);
 }

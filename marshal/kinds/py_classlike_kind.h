@@ -11,11 +11,11 @@
 #include "py_kind_protocols.h"
 
 // The delegates every class-like host ends with, in binding order.
-#define PYHOST_PH_CLASSLIKE_CAST_DELEGATES(X)                                                         \
-    X(btp_IsAssignable, int32_t, (void* object), (object))                                            \
-    X(btp_TypeOf, int32_t, (void** type), (type))                                                     \
-    X(btp_CastTo, int32_t, (const VariantArg* value, void** out), (value, out))                       \
-    X(btp_ReInterpretObj, int32_t, (void* object, void** out), (object, out))                         \
+#define PYHOST_PH_CLASSLIKE_CAST_DELEGATES(X)                                   \
+    X(btp_IsAssignable, int32_t, (void* object), (object))                      \
+    X(btp_TypeOf, int32_t, (void** type), (type))                               \
+    X(btp_CastTo, int32_t, (const VariantArg* value, void** out), (value, out)) \
+    X(btp_ReInterpretObj, int32_t, (void* object, void** out), (object, out))   \
     X(btp_CastAs, int32_t, (const VariantArg* value, void** out), (value, out))
 
 // Readies the eleven types of the _interop module in their order, each with its marks. Safe to call
@@ -131,12 +131,12 @@ int fn_classlike_conv_list_steps(PyObject* object, VariantArg* out) {
     PYE_CLASSLIKE_CAST_HOOKS(stem, Kind)
 
 // A list-like class kind: the above and its "O&" converter.
-#define PYE_CLASSLIKE_KIND(stem, Kind, HostType, ...)                                                             \
-    PYE_CLASSLIKE_KIND_STATE(stem, Kind, HostType, __VA_ARGS__)                                                   \
-    int wrpPye_conv_py_to_clr_##stem(PyObject* object, void* out) {                                               \
-        VariantArg* record = static_cast<VariantArg*>(out);                                                       \
-        const int known = fn_classlike_conv_clr_steps<Kind>(object, record);                                      \
-        if (known >= 0)                                                                                           \
-            return known;                                                                                         \
-        return fn_classlike_conv_list_steps<Kind>(object, record);                                                \
+#define PYE_CLASSLIKE_KIND(stem, Kind, HostType, ...)                        \
+    PYE_CLASSLIKE_KIND_STATE(stem, Kind, HostType, __VA_ARGS__)              \
+    int wrpPye_conv_py_to_clr_##stem(PyObject* object, void* out) {          \
+        VariantArg* record = static_cast<VariantArg*>(out);                  \
+        const int known = fn_classlike_conv_clr_steps<Kind>(object, record); \
+        if (known >= 0)                                                      \
+            return known;                                                    \
+        return fn_classlike_conv_list_steps<Kind>(object, record);           \
     }

@@ -24,7 +24,7 @@ int wrpPye_conv_py_to_clr_idisposable(PyObject* object, void* out) {
     return 0;
 }
 
-#define PYE_IDISPOSABLE_METHODS(X, stem)                        \
+#define PYE_IDISPOSABLE_METHODS(X, stem)                       \
     X("__enter__", wrpPye_bltp_idisposable_enter, METH_NOARGS) \
     X("__exit__", wrpPye_bltp_idisposable_exit, METH_VARARGS)
 

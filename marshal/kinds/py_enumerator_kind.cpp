@@ -39,7 +39,7 @@ int wrpPye_conv_py_to_clr_iter(PyObject* object, void* out) {
     return 0;
 }
 
-#define PYE_ITER_SLOTS(X, stem)                 \
+#define PYE_ITER_SLOTS(X, stem)             \
     X(type.tp_iter, &wrpPye_bltp_iter_iter) \
     X(type.tp_iternext, &wrpPye_bltp_iter_iternext)
 

@@ -43,7 +43,7 @@ const InteropType kTypes[] = {
     {"_ShlBufferView", &wrpPye_tyds_ShlBufferView, false, 0, {}},
     {"_StreamWrapper", &wrpPye_tyds_StreamWrapper, true, 1, {&wrpPye_tyds_IDisposableWrapper}},
 };
-    // clang-format on
+// clang-format on
 
 using InterfaceSetter = bool (*)(PyTypeObject*, int, ...);
 

@@ -36,39 +36,39 @@
 
 // Declares the host singleton `Host` of the interop class `clr_class`. Untyped hosts keep their
 // delegate pointers first, then the binding state (assembly name, not-valid flag, message).
-#define PYHOST_PH_DECLARE(Host, clr_class, DELEGATES)                                      \
-    class Host {                                                                           \
-    public:                                                                                \
-        static constexpr const char* kClassName = clr_class;                               \
-        static const Host& get_instance();                                                 \
-        bool is_not_valid() const { return m_binding.is_not_valid(); }                     \
-        const std::string& error_msg() const { return m_binding.error_msg(); }             \
-        DELEGATES(PYHOST_PH_FORWARDER)                                                     \
-                                                                                           \
-    private:                                                                               \
-        enum Slot : size_t { DELEGATES(PYHOST_PH_SLOT) kSlotCount };                       \
-        Host() {                                                                           \
-            static const char* const methods[kSlotCount] = {DELEGATES(PYHOST_PH_NAME)};    \
-            m_binding.bind_all(kClassName, methods, m_delegates, kSlotCount);              \
-        }                                                                                  \
-        Host(const Host&) = delete;                                                        \
-        Host& operator=(const Host&) = delete;                                             \
-        void* m_delegates[kSlotCount] = {};                                                \
-        HostBinding m_binding;                                                             \
+#define PYHOST_PH_DECLARE(Host, clr_class, DELEGATES)                                   \
+    class Host {                                                                        \
+    public:                                                                             \
+        static constexpr const char* kClassName = clr_class;                            \
+        static const Host& get_instance();                                              \
+        bool is_not_valid() const { return m_binding.is_not_valid(); }                  \
+        const std::string& error_msg() const { return m_binding.error_msg(); }          \
+        DELEGATES(PYHOST_PH_FORWARDER)                                                  \
+                                                                                        \
+    private:                                                                            \
+        enum Slot : size_t { DELEGATES(PYHOST_PH_SLOT) kSlotCount };                    \
+        Host() {                                                                        \
+            static const char* const methods[kSlotCount] = {DELEGATES(PYHOST_PH_NAME)}; \
+            m_binding.bind_all(kClassName, methods, m_delegates, kSlotCount);           \
+        }                                                                               \
+        Host(const Host&) = delete;                                                     \
+        Host& operator=(const Host&) = delete;                                          \
+        void* m_delegates[kSlotCount] = {};                                             \
+        HostBinding m_binding;                                                          \
     }
 
 // The singleton, built on first use (binding every delegate) and destroyed at process exit.
-#define PYHOST_PH_DEFINE(Host)              \
-    const Host& Host::get_instance() {      \
-        static const Host host;             \
-        return host;                        \
+#define PYHOST_PH_DEFINE(Host)         \
+    const Host& Host::get_instance() { \
+        static const Host host;        \
+        return host;                   \
     }
 
 // The delegates every untyped host ends with.
-#define PYHOST_PH_CAST_DELEGATES(X)                                                                   \
-    X(btp_IsAssignable, int32_t, (const VariantArg* value), (value))                                  \
-    X(btp_TypeOf, int32_t, (void** type), (type))                                                     \
-    X(btp_CastTo, int32_t, (const VariantArg* value, void** out), (value, out))                       \
+#define PYHOST_PH_CAST_DELEGATES(X)                                             \
+    X(btp_IsAssignable, int32_t, (const VariantArg* value), (value))            \
+    X(btp_TypeOf, int32_t, (void** type), (type))                               \
+    X(btp_CastTo, int32_t, (const VariantArg* value, void** out), (value, out)) \
     X(btp_CastAs, int32_t, (const VariantArg* value, void** out), (value, out))
 
 // ---- validity --------------------------------------------------------------------------------
@@ -249,11 +249,11 @@ PyObject* fn_untyped_reinterpret_obj(PyObject*, PyObject* object) {
 #define PYE_UNTYPED_CAST_HOOKS(stem, Kind) \
     PYE_CAST_HOOKS(stem, Kind, fn_untyped_is_assignable, fn_untyped_reinterpret_obj)
 
-#define PYE_UNTYPED_CAST_HOOK_DECLS(stem)                                   \
-    PyObject* wrpPye_bltp_##stem##_type_of(PyObject* self, PyObject* args);   \
-    PyObject* wrpPye_bltp_##stem##_cast_to(PyObject* self, PyObject* object); \
-    PyObject* wrpPye_bltp_##stem##_cast_from(PyObject* self, PyObject* object); \
-    PyObject* wrpPygn_bltp_##stem##_is_assignable(PyObject* self, PyObject* object); \
+#define PYE_UNTYPED_CAST_HOOK_DECLS(stem)                                             \
+    PyObject* wrpPye_bltp_##stem##_type_of(PyObject* self, PyObject* args);           \
+    PyObject* wrpPye_bltp_##stem##_cast_to(PyObject* self, PyObject* object);         \
+    PyObject* wrpPye_bltp_##stem##_cast_from(PyObject* self, PyObject* object);       \
+    PyObject* wrpPygn_bltp_##stem##_is_assignable(PyObject* self, PyObject* object);  \
     PyObject* wrpPye_bltp_##stem##_reinterpret_obj(PyObject* self, PyObject* object); \
     PyObject* wrpPye_bltp_##stem##_cast_as(PyObject* self, PyObject* object);
 
@@ -306,10 +306,10 @@ PyTypeObject fn_untyped_type_object(const char* name, PyMethodDef* methods) {
     };
 
 // The state of `Kind`: its own host `HostType`, then the validity queries given after it.
-#define PYE_KIND_STATE(Kind, HostType, ...)                                                  \
-    const PyHostState& Kind::state() {                                                       \
-        static const PyHostState state = fn_compute_kind_state<HostType>({__VA_ARGS__});     \
-        return state;                                                                        \
+#define PYE_KIND_STATE(Kind, HostType, ...)                                              \
+    const PyHostState& Kind::state() {                                                   \
+        static const PyHostState state = fn_compute_kind_state<HostType>({__VA_ARGS__}); \
+        return state;                                                                    \
     }
 
 // An interface kind's state and cast hooks.

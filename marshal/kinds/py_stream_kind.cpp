@@ -36,8 +36,9 @@ bool check_open(PyObject* self) {
 bool check_seekable(PyObject* self) {
     const bool seekable = host().CanSeek(handle_of(self));
     if (PyErr_Occurred()) {
-        PyShlErr_ChainFormat(PyExc_TypeError, "the operation supported only for seekable inner streams. an "
-                                              "exception was thrown during 'CanSeek' check");
+        PyShlErr_ChainFormat(PyExc_TypeError,
+                             "the operation supported only for seekable inner streams. an "
+                             "exception was thrown during 'CanSeek' check");
         return false;
     }
     if (!seekable) {

@@ -9,7 +9,7 @@ struct PyShInstanceMethodDescrObject {
     PyObject_HEAD
     PyTypeObject* m_owner;  // owned
     // clang-format on
-    PyMethodDef* m_def;     // not owned
+    PyMethodDef* m_def;  // not owned
 };
 
 // Readied on the first PyShDescr_NewInstanceMethod, added to no module.

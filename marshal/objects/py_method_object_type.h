@@ -13,10 +13,10 @@ struct PyShCMethodObject {
     PyObject_HEAD
     PyMethodDef* m_def;        // not owned (static data)
     // clang-format on
-    PyObject* m_instance;      // owned; null: not bound
+    PyObject* m_instance;  // owned; null: not bound
     PyObject* m_weakreflist;
-    PyTypeObject* m_owner;     // owned
-    PyShCMethodCall m_call;    // one of the six forms below, chosen at creation
+    PyTypeObject* m_owner;   // owned
+    PyShCMethodCall m_call;  // one of the six forms below, chosen at creation
 };
 
 // "orvane.tabrix._MethodObjectType"; readied on the first PyShCMethod_New, added to no module.

@@ -9,7 +9,7 @@ struct PyShFieldDescrObject {
     PyObject_HEAD
     PyTypeObject* m_owner;  // owned
     // clang-format on
-    PyGetSetDef* m_def;     // not owned (static data); its setter is never called
+    PyGetSetDef* m_def;  // not owned (static data); its setter is never called
 };
 
 // Readied and added to the root module by its init (as "_FieldDescrType").

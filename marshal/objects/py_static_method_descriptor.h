@@ -11,8 +11,8 @@ struct PyShStaticMethodDescrObject {
     PyObject_HEAD
     PyTypeObject* m_owner;         // owned
     // clang-format on
-    PyMethodDef* m_def;            // not owned
-    PyShCMethodObject* m_method;   // owned: PyShCMethod_New(owner, def, NULL)
+    PyMethodDef* m_def;           // not owned
+    PyShCMethodObject* m_method;  // owned: PyShCMethod_New(owner, def, NULL)
 };
 
 // Readied on the first PyShDescr_NewStaticMethod, added to no module.

@@ -9,7 +9,10 @@
 // How `+`, `extend` and slice assignment of the collection-like wrappers take a Python operand: its
 // items as a tuple or list (exactly those types), as a sequence with a length, through an iterator,
 // or not at all.
-enum class PyOperandShape { kFast, kSized, kIterable, kNone };
+enum class PyOperandShape { kFast,
+                            kSized,
+                            kIterable,
+                            kNone };
 PyOperandShape fn_operand_shape(PyObject* other);
 
 // `list`, or NULL after releasing it when an error is pending.

@@ -11,7 +11,9 @@ public:
     static constexpr int64_t k_ticks_per_day = 864000000000LL;
     static constexpr uint64_t k_ticks_mask = (1ULL << 62) - 1;
 
-    enum Kind : uint32_t { k_unspecified = 0, k_utc = 1, k_local = 2 };
+    enum Kind : uint32_t { k_unspecified = 0,
+                           k_utc = 1,
+                           k_local = 2 };
 
     static const int32_t m_days_to_month365[13];
     static const int32_t m_days_to_month366[13];

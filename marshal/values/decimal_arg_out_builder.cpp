@@ -6,7 +6,10 @@
 #include "ten_pow.h"
 
 namespace {
-enum Word { k_lo = 0, k_mid = 1, k_hi = 2, k_flags = 3 };
+enum Word { k_lo = 0,
+            k_mid = 1,
+            k_hi = 2,
+            k_flags = 3 };
 const int k_max_digits = 29;
 }  // namespace
 

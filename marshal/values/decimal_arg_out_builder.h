@@ -23,7 +23,9 @@ public:
 
     bool accept_long(uint64_t magnitude, int sign);
 
-    enum DoubleResult { k_double_nan = 0, k_double_ok = 1, k_double_too_large = -1 };
+    enum DoubleResult { k_double_nan = 0,
+                        k_double_ok = 1,
+                        k_double_too_large = -1 };
     // Writes the double form of the record (flags 1, the IEEE bits in lo and mid).
     int accept_double(double value);
 

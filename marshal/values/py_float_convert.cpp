@@ -3,8 +3,10 @@
 namespace {
 template <typename T>
 const char* float_type_name();
-template <> const char* float_type_name<float>() { return "Single"; }
-template <> const char* float_type_name<double>() { return "Double"; }
+template <>
+const char* float_type_name<float>() { return "Single"; }
+template <>
+const char* float_type_name<double>() { return "Double"; }
 }  // namespace
 
 template <typename T>

@@ -10,8 +10,11 @@
 namespace {
 
 // How each width takes an int and a float.
-enum class IntSource { k_signed, k_unsigned };
-enum class FloatVia { k_int32, k_int64, k_uint64 };
+enum class IntSource { k_signed,
+                       k_unsigned };
+enum class FloatVia { k_int32,
+                      k_int64,
+                      k_uint64 };
 
 template <IntSource Source, bool LongLong, FloatVia Via, int64_t MinInt, uint64_t MaxInt>
 struct WidthOf {

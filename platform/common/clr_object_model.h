@@ -44,7 +44,9 @@ private:
 [[noreturn]] CLR_API void throw_argument(const std::string& message);
 [[noreturn]] CLR_API void throw_null_reference();
 
-enum class TypeKind { Class, Interface, ValueType };
+enum class TypeKind { Class,
+                      Interface,
+                      ValueType };
 
 // A run-time type: full CLR name, kind, base type, declared interfaces and a 64-bit key that is the
 // same in every process (FNV-1a of the full name). Types live until the process ends.
@@ -83,23 +85,23 @@ private:
 
 // The types the runtime itself defines.
 namespace types {
-CLR_API const Type* object();         // System.Object
-CLR_API const Type* value_type();     // System.ValueType
-CLR_API const Type* idisposable();    // System.IDisposable
-CLR_API const Type* string();         // System.String
-CLR_API const Type* type();           // System.Type
-CLR_API const Type* runtime_type();   // System.RuntimeType, the type of every type object
-CLR_API const Type* boolean();        // System.Boolean
-CLR_API const Type* int32();          // System.Int32
-CLR_API const Type* int64();          // System.Int64
-CLR_API const Type* double_type();    // System.Double
+CLR_API const Type* object();        // System.Object
+CLR_API const Type* value_type();    // System.ValueType
+CLR_API const Type* idisposable();   // System.IDisposable
+CLR_API const Type* string();        // System.String
+CLR_API const Type* type();          // System.Type
+CLR_API const Type* runtime_type();  // System.RuntimeType, the type of every type object
+CLR_API const Type* boolean();       // System.Boolean
+CLR_API const Type* int32();         // System.Int32
+CLR_API const Type* int64();         // System.Int64
+CLR_API const Type* double_type();   // System.Double
 // Collection interfaces (IList and ICollection carry the ones they extend), System.Array (a class
 // implementing IList) and System.Enum (the base of every enumeration).
-CLR_API const Type* ienumerable();    // System.Collections.IEnumerable
-CLR_API const Type* icollection();    // System.Collections.ICollection
-CLR_API const Type* ilist();          // System.Collections.IList
-CLR_API const Type* array();          // System.Array
-CLR_API const Type* enum_type();      // System.Enum
+CLR_API const Type* ienumerable();  // System.Collections.IEnumerable
+CLR_API const Type* icollection();  // System.Collections.ICollection
+CLR_API const Type* ilist();        // System.Collections.IList
+CLR_API const Type* array();        // System.Array
+CLR_API const Type* enum_type();    // System.Enum
 }  // namespace types
 
 // Base of every CLR object. Defaults follow System.Object: the string form is the full type name,

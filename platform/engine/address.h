@@ -7,8 +7,8 @@
 
 namespace engine {
 
-constexpr int32_t kMaxRow = 1048575;    // last row index
-constexpr int32_t kMaxColumn = 16383;   // last column index ("XFD")
+constexpr int32_t kMaxRow = 1048575;   // last row index
+constexpr int32_t kMaxColumn = 16383;  // last column index ("XFD")
 
 struct CellPos {
   int32_t row = 0;

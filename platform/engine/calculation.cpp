@@ -240,11 +240,11 @@ struct Workbook::CalcPlan {
   // The dependency graph reversed: node v's dependents are dependents[dependent_start[v] ..
   // dependent_start[v + 1]).
   std::vector<uint32_t> dependent_start, dependents;
-  std::vector<uint32_t> rank;             // per item, its place in `order`; made with the readers
-  std::vector<char> item_circular;        // per item, whether its group is circular
-  std::vector<uint32_t> circular_items;   // in calculation order
-  std::vector<uint32_t> volatile_items;   // calculated at every calculation
-  std::vector<char> reached;              // per node, while a calculation of changes walks
+  std::vector<uint32_t> rank;            // per item, its place in `order`; made with the readers
+  std::vector<char> item_circular;       // per item, whether its group is circular
+  std::vector<uint32_t> circular_items;  // in calculation order
+  std::vector<uint32_t> volatile_items;  // calculated at every calculation
+  std::vector<char> reached;             // per node, while a calculation of changes walks
 
   // What changed since the last calculation: everything, or the cells listed.
   bool all_changed = true;
@@ -394,8 +394,8 @@ struct Workbook::CalcPlan {
   // thousand lookups over one table cost a thousand edges and not ten million.
   void find_dependencies(Calc& ctx, const SheetIndex& by_sheet, std::vector<uint32_t>& start,
                          std::vector<uint32_t>& targets) {
-    constexpr size_t kShared = 16;  // formula cells from which an area is a node of its own
-    std::map<AreaKey, uint32_t> area_nodes;      // shared areas and their node
+    constexpr size_t kShared = 16;                    // formula cells from which an area is a node of its own
+    std::map<AreaKey, uint32_t> area_nodes;           // shared areas and their node
     std::vector<std::vector<uint32_t>> area_targets;  // the targets of each area node
     ReadScratch scratch;
     std::vector<AreaKey> reads;  // of one item
@@ -829,8 +829,10 @@ void Workbook::cell_value_changed(int sheet_id, CellPos p, bool calculate) {
   // index the lines anew.
   const bool few = plan_ && !plan_->all_changed && plan_->changed.size() <= kFewChanges;
   if (!lookups_) return;
-  if (few) lookups_->cell_changed(sheet_id, p.row, p.column);
-  else drop_lookups();
+  if (few)
+    lookups_->cell_changed(sheet_id, p.row, p.column);
+  else
+    drop_lookups();
 }
 
 void Workbook::formulas_changed() {

@@ -241,7 +241,8 @@ class BasicCellStore {
         for (size_t i = 0; i < b.cells.size(); ++i) {
           const int32_t row = b.first + int32_t(i);
           if (row < a.first_row || row > a.last_row) continue;
-          if (remove(CellPos{row, col.index}, b.cells[i])) gone[i] = removed = true;
+          if (remove(CellPos{row, col.index}, b.cells[i]))
+            gone[i] = removed = true;
           else
             b.formulas = b.formulas || b.cells[i].has_formula();
           col.formulas = col.formulas || b.formulas;

@@ -97,8 +97,18 @@ bool spreadsheet_date(double serial, DateSystem system, int& year, int& month, i
   if (whole > max_serial(system)) return false;  // before the conversion, which huge values overflow
   int64_t s = int64_t(whole);
   if (system == DateSystem::D1900) {
-    if (s == 0) { year = 1900; month = 1; day = 0; return true; }
-    if (s == 60) { year = 1900; month = 2; day = 29; return true; }
+    if (s == 0) {
+      year = 1900;
+      month = 1;
+      day = 0;
+      return true;
+    }
+    if (s == 60) {
+      year = 1900;
+      month = 2;
+      day = 29;
+      return true;
+    }
   }
   civil_from_days(real_day(s, system), year, month, day);
   return true;

@@ -7,7 +7,8 @@
 
 namespace engine {
 
-enum class DateSystem : uint8_t { D1900, D1904 };
+enum class DateSystem : uint8_t { D1900,
+                                  D1904 };
 
 struct DateTimeParts {
   int year = 1900, month = 1, day = 1;

@@ -24,13 +24,13 @@ class EngineError : public std::runtime_error {
   // The CLR exception type the interop layer raises for this error.
   const char* clr_type() const noexcept {
     switch (kind_) {
-      case ErrorKind::Argument: return "System.ArgumentException";
-      case ErrorKind::ArgumentOutOfRange: return "System.ArgumentOutOfRangeException";
-      case ErrorKind::InvalidOperation: return "System.InvalidOperationException";
-      case ErrorKind::FileNotFound: return "System.IO.FileNotFoundException";
-      case ErrorKind::DirectoryNotFound: return "System.IO.DirectoryNotFoundException";
-      case ErrorKind::IO: return "System.IO.IOException";
-      case ErrorKind::FileFormat: return "Orvane.Tabrix.TabrixException";
+    case ErrorKind::Argument: return "System.ArgumentException";
+    case ErrorKind::ArgumentOutOfRange: return "System.ArgumentOutOfRangeException";
+    case ErrorKind::InvalidOperation: return "System.InvalidOperationException";
+    case ErrorKind::FileNotFound: return "System.IO.FileNotFoundException";
+    case ErrorKind::DirectoryNotFound: return "System.IO.DirectoryNotFoundException";
+    case ErrorKind::IO: return "System.IO.IOException";
+    case ErrorKind::FileFormat: return "Orvane.Tabrix.TabrixException";
     }
     return "System.Exception";
   }

@@ -105,36 +105,36 @@ FileFormat text_kind(std::string_view s) {
 
 const char* file_format_name(FileFormat f) {
   switch (f) {
-    case FileFormat::Csv: return "CSV";
-    case FileFormat::Xlsx: return "XLSX";
-    case FileFormat::Xlsm: return "XLSM";
-    case FileFormat::Xltx: return "XLTX";
-    case FileFormat::Xltm: return "XLTM";
-    case FileFormat::Xlam: return "XLAM";
-    case FileFormat::Tsv: return "TSV";
-    case FileFormat::TabDelimited: return "tab-delimited text";
-    case FileFormat::Html: return "HTML";
-    case FileFormat::Ods: return "OpenDocument spreadsheet (ODS)";
-    case FileFormat::Fods: return "flat OpenDocument spreadsheet (FODS)";
-    case FileFormat::Xls: return "Excel 97-2003 (XLS) or encrypted";
-    case FileFormat::SpreadsheetML: return "SpreadsheetML 2003";
-    case FileFormat::Xlsb: return "binary workbook (XLSB)";
-    case FileFormat::Pdf: return "PDF";
-    case FileFormat::Unknown: return "unknown";
+  case FileFormat::Csv: return "CSV";
+  case FileFormat::Xlsx: return "XLSX";
+  case FileFormat::Xlsm: return "XLSM";
+  case FileFormat::Xltx: return "XLTX";
+  case FileFormat::Xltm: return "XLTM";
+  case FileFormat::Xlam: return "XLAM";
+  case FileFormat::Tsv: return "TSV";
+  case FileFormat::TabDelimited: return "tab-delimited text";
+  case FileFormat::Html: return "HTML";
+  case FileFormat::Ods: return "OpenDocument spreadsheet (ODS)";
+  case FileFormat::Fods: return "flat OpenDocument spreadsheet (FODS)";
+  case FileFormat::Xls: return "Excel 97-2003 (XLS) or encrypted";
+  case FileFormat::SpreadsheetML: return "SpreadsheetML 2003";
+  case FileFormat::Xlsb: return "binary workbook (XLSB)";
+  case FileFormat::Pdf: return "PDF";
+  case FileFormat::Unknown: return "unknown";
   }
   return "unknown";
 }
 
 bool can_open(FileFormat f) {
   switch (f) {
-    case FileFormat::Xlsx:
-    case FileFormat::Xlsm:
-    case FileFormat::Xltx:
-    case FileFormat::Xltm:
-    case FileFormat::Csv:
-    case FileFormat::Tsv:
-    case FileFormat::TabDelimited: return true;
-    default: return false;
+  case FileFormat::Xlsx:
+  case FileFormat::Xlsm:
+  case FileFormat::Xltx:
+  case FileFormat::Xltm:
+  case FileFormat::Csv:
+  case FileFormat::Tsv:
+  case FileFormat::TabDelimited: return true;
+  default: return false;
   }
 }
 
@@ -216,22 +216,22 @@ FileFormat format_from_extension(std::string_view path) {
 
 const char* format_extension(FileFormat f) {
   switch (f) {
-    case FileFormat::Csv: return ".csv";
-    case FileFormat::Xlsx: return ".xlsx";
-    case FileFormat::Xlsm: return ".xlsm";
-    case FileFormat::Xltx: return ".xltx";
-    case FileFormat::Xltm: return ".xltm";
-    case FileFormat::Xlam: return ".xlam";
-    case FileFormat::Tsv: return ".tsv";
-    case FileFormat::TabDelimited: return ".txt";
-    case FileFormat::Html: return ".html";
-    case FileFormat::Ods: return ".ods";
-    case FileFormat::Xls: return ".xls";
-    case FileFormat::SpreadsheetML: return ".xml";
-    case FileFormat::Xlsb: return ".xlsb";
-    case FileFormat::Pdf: return ".pdf";
-    case FileFormat::Fods: return ".fods";
-    case FileFormat::Unknown: return "";
+  case FileFormat::Csv: return ".csv";
+  case FileFormat::Xlsx: return ".xlsx";
+  case FileFormat::Xlsm: return ".xlsm";
+  case FileFormat::Xltx: return ".xltx";
+  case FileFormat::Xltm: return ".xltm";
+  case FileFormat::Xlam: return ".xlam";
+  case FileFormat::Tsv: return ".tsv";
+  case FileFormat::TabDelimited: return ".txt";
+  case FileFormat::Html: return ".html";
+  case FileFormat::Ods: return ".ods";
+  case FileFormat::Xls: return ".xls";
+  case FileFormat::SpreadsheetML: return ".xml";
+  case FileFormat::Xlsb: return ".xlsb";
+  case FileFormat::Pdf: return ".pdf";
+  case FileFormat::Fods: return ".fods";
+  case FileFormat::Unknown: return "";
   }
   return "";
 }
@@ -248,24 +248,24 @@ std::unique_ptr<Workbook> open_workbook_from_memory(std::string_view content, co
       fail(ErrorKind::FileFormat, "open", name,
            content.empty() ? "it is empty, not an XLSX package"
                            : "it holds " + std::to_string(content.size()) + (content.size() == 1 ? " byte" : " bytes") +
-                                 ", too few for an XLSX package");
+                               ", too few for an XLSX package");
   }
   FileFormat f = options.format != FileFormat::Unknown ? options.format : detect_format(content);
   auto wb = std::make_unique<Workbook>();
   switch (f) {
-    case FileFormat::Xlsx:
-    case FileFormat::Xlsm:
-    case FileFormat::Xltx:
-    case FileFormat::Xltm: files::read_xlsx(*wb, content, name, options); break;
-    case FileFormat::Csv:
-    case FileFormat::Tsv:
-    case FileFormat::TabDelimited: files::read_text(*wb, content, f, options.text, name, options.warnings); break;
-    case FileFormat::Unknown:
-      fail(ErrorKind::FileFormat, "open", name,
-           content.empty() ? "it is empty, not a spreadsheet" : "it is not a spreadsheet (its content is of no known format)");
-    default:
-      fail(ErrorKind::FileFormat, "open", name,
-           std::string("it is a ") + file_format_name(f) + " file, a format this engine does not open");
+  case FileFormat::Xlsx:
+  case FileFormat::Xlsm:
+  case FileFormat::Xltx:
+  case FileFormat::Xltm: files::read_xlsx(*wb, content, name, options); break;
+  case FileFormat::Csv:
+  case FileFormat::Tsv:
+  case FileFormat::TabDelimited: files::read_text(*wb, content, f, options.text, name, options.warnings); break;
+  case FileFormat::Unknown:
+    fail(ErrorKind::FileFormat, "open", name,
+         content.empty() ? "it is empty, not a spreadsheet" : "it is not a spreadsheet (its content is of no known format)");
+  default:
+    fail(ErrorKind::FileFormat, "open", name,
+         std::string("it is a ") + file_format_name(f) + " file, a format this engine does not open");
   }
   for (size_t i = 0; i < wb->sheet_count(); ++i) wb->sheet(i).set_memory_setting(options.memory_setting);
   return wb;

@@ -18,8 +18,22 @@ namespace engine {
 
 // The values are those of the bound FileFormatType enumeration.
 enum class FileFormat : uint8_t {
-  Csv = 0, Xlsx = 1, Xlsm = 2, Xltx = 3, Xltm = 4, Xlam = 5, Tsv = 6, TabDelimited = 7, Html = 8,
-  Ods = 10, Xls = 11, SpreadsheetML = 12, Xlsb = 14, Unknown = 15, Pdf = 16, Fods = 56,
+  Csv = 0,
+  Xlsx = 1,
+  Xlsm = 2,
+  Xltx = 3,
+  Xltm = 4,
+  Xlam = 5,
+  Tsv = 6,
+  TabDelimited = 7,
+  Html = 8,
+  Ods = 10,
+  Xls = 11,
+  SpreadsheetML = 12,
+  Xlsb = 14,
+  Unknown = 15,
+  Pdf = 16,
+  Fods = 56,
 };
 // "XLSX", "CSV", ... for messages.
 const char* file_format_name(FileFormat f);
@@ -36,12 +50,15 @@ enum class TextEncoding : uint8_t {
   Utf16LE,  // with a byte order mark
   Utf16BE,
   Latin1,
-  Named,    // TextOptions::encoding_name, any encoding iconv converts ("WINDOWS-1252", "SHIFT_JIS")
+  Named,  // TextOptions::encoding_name, any encoding iconv converts ("WINDOWS-1252", "SHIFT_JIS")
 };
-enum class QuoteMode : uint8_t { Normal, Always, Minimum, Never };
+enum class QuoteMode : uint8_t { Normal,
+                                 Always,
+                                 Minimum,
+                                 Never };
 
 struct TextOptions {
-  std::string separator;  // "" means "," for CSV and a tab for the text formats
+  std::string separator;                       // "" means "," for CSV and a tab for the text formats
   TextEncoding encoding = TextEncoding::Auto;  // Auto saves UTF-8 without a byte order mark
   std::string encoding_name;                   // of TextEncoding::Named
   char quote = '"';
@@ -95,7 +112,10 @@ struct TextOptions {
 bool is_known_encoding(const std::string& name);
 
 // What a load could not keep as the file holds it; the values are those of the bound WarningType.
-enum class WarningKind : uint8_t { InvalidTextOfDefinedName = 3, Limitation = 7, InvalidData = 8, Formula = 9 };
+enum class WarningKind : uint8_t { InvalidTextOfDefinedName = 3,
+                                   Limitation = 7,
+                                   InvalidData = 8,
+                                   Formula = 9 };
 struct FileWarning {
   WarningKind kind;
   std::string description;

@@ -7,9 +7,9 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <new>
-#include <memory>
 
 #include "common/word_lock.h"
 
@@ -42,7 +42,7 @@ class FixedPool {
       return f;
     }
     if (left_ == 0) {
-      next_ = static_cast<char*>(::operator new(kBlocksPerChunk * size_, std::align_val_t(align_)));
+      next_ = static_cast<char*>(::operator new(kBlocksPerChunk* size_, std::align_val_t(align_)));
       left_ = kBlocksPerChunk;
     }
     void* p = next_;

@@ -75,8 +75,10 @@ double round_decimal(double v, int digits, RoundMode mode) {
     return (negative ? -1 : 1) * std::pow(10.0, -digits);
   }
   for (int i = k; i < 15; ++i) rest_nonzero |= d[i] != '0';
-  if (mode == RoundMode::HalfAway) up = d[k] >= '5';
-  else if (mode == RoundMode::Up) up = rest_nonzero;
+  if (mode == RoundMode::HalfAway)
+    up = d[k] >= '5';
+  else if (mode == RoundMode::Up)
+    up = rest_nonzero;
   std::string kept(d, size_t(k));
   if (up) {
     int i = k - 1;
@@ -102,8 +104,28 @@ double round_decimal(double v, int digits, RoundMode mode) {
 namespace {
 
 enum class Tok {
-  Literal, Zero, Hash, Question, Point, Comma, Percent, Exp, At, General, Slash,
-  Year, Month, Minute, Day, Hour, Second, AmPm, ElapsedH, ElapsedM, ElapsedS, FracSec,
+  Literal,
+  Zero,
+  Hash,
+  Question,
+  Point,
+  Comma,
+  Percent,
+  Exp,
+  At,
+  General,
+  Slash,
+  Year,
+  Month,
+  Minute,
+  Day,
+  Hour,
+  Second,
+  AmPm,
+  ElapsedH,
+  ElapsedM,
+  ElapsedS,
+  FracSec,
 };
 
 struct Token {
@@ -158,8 +180,10 @@ std::vector<std::string_view> split_sections(std::string_view f) {
 }
 
 void add_literal(std::vector<Token>& t, std::string text) {
-  if (!t.empty() && t.back().kind == Tok::Literal) t.back().text += text;
-  else t.push_back({Tok::Literal, std::move(text)});
+  if (!t.empty() && t.back().kind == Tok::Literal)
+    t.back().text += text;
+  else
+    t.push_back({Tok::Literal, std::move(text)});
 }
 
 Section parse_section(std::string_view f) {
@@ -188,7 +212,8 @@ Section parse_section(std::string_view f) {
       i = j + 1;
       if (!in.empty() && (lower(in[0]) == 'h' || lower(in[0]) == 'm' || lower(in[0]) == 's') &&
           in.find_first_not_of(in[0]) == std::string_view::npos) {
-        Tok k = lower(in[0]) == 'h' ? Tok::ElapsedH : lower(in[0]) == 'm' ? Tok::ElapsedM : Tok::ElapsedS;
+        Tok k = lower(in[0]) == 'h' ? Tok::ElapsedH : lower(in[0]) == 'm' ? Tok::ElapsedM
+                                                                          : Tok::ElapsedS;
         t.push_back({k, "", int(in.size())});
         s.is_date = true;
       } else if (!in.empty() && in[0] == '$') {
@@ -217,7 +242,9 @@ Section parse_section(std::string_view f) {
       s.is_date = s.has_ampm = true;
       i += 3;
     } else if (c == '0' || c == '#' || c == '?') {
-      t.push_back({c == '0' ? Tok::Zero : c == '#' ? Tok::Hash : Tok::Question, ""});
+      t.push_back({c == '0' ? Tok::Zero : c == '#' ? Tok::Hash
+                                                   : Tok::Question,
+                   ""});
       ++i;
     } else if (c == '.') {
       t.push_back({Tok::Point, ""});
@@ -242,7 +269,10 @@ Section parse_section(std::string_view f) {
     } else if (lc == 'y' || lc == 'm' || lc == 'd' || lc == 'h' || lc == 's') {
       size_t j = i;
       while (j < f.size() && lower(f[j]) == lc) ++j;
-      Tok k = lc == 'y' ? Tok::Year : lc == 'm' ? Tok::Month : lc == 'd' ? Tok::Day : lc == 'h' ? Tok::Hour : Tok::Second;
+      Tok k = lc == 'y' ? Tok::Year : lc == 'm' ? Tok::Month
+                                    : lc == 'd' ? Tok::Day
+                                    : lc == 'h' ? Tok::Hour
+                                                : Tok::Second;
       t.push_back({k, "", int(j - i)});
       s.is_date = true;
       i = j;
@@ -277,7 +307,8 @@ Section parse_section(std::string_view f) {
         merged.push_back({Tok::FracSec, "", n > 3 ? 3 : n});
         i = j - 1;
       } else if (t[i].kind == Tok::Point || t[i].kind == Tok::Comma || t[i].kind == Tok::Slash) {
-        add_literal(merged, t[i].kind == Tok::Point ? "." : t[i].kind == Tok::Comma ? "," : "/");
+        add_literal(merged, t[i].kind == Tok::Point ? "." : t[i].kind == Tok::Comma ? ","
+                                                                                    : "/");
       } else {
         merged.push_back(t[i]);
       }
@@ -315,64 +346,77 @@ bool render_date(double v, const Section& s, DateSystem system, std::string& out
   double elapsed_secs = total / unit;
   for (const Token& t : s.tokens) {
     switch (t.kind) {
-      case Tok::Literal: out += t.text; break;
-      case Tok::Year: {
-        if (t.count <= 2) out += two(year % 100);
-        else out += std::to_string(year);
-        break;
-      }
-      case Tok::Month:
-        if (t.count == 1) out += std::to_string(month);
-        else if (t.count == 2) out += two(month);
-        else if (t.count == 3) out += std::string(kMonths[month - 1], 3);
-        else if (t.count == 4) out += kMonths[month - 1];
-        else out += kMonths[month - 1][0];
-        break;
-      case Tok::Day:
-        if (t.count == 1) out += std::to_string(dom);
-        else if (t.count == 2) out += two(dom);
-        else if (t.count == 3) out += std::string(kDays[weekday], 3);
-        else out += kDays[weekday];
-        break;
-      case Tok::Hour: {
-        int h = hour;
-        if (s.has_ampm) h = h % 12 == 0 ? 12 : h % 12;
-        out += t.count >= 2 ? two(h) : std::to_string(h);
-        break;
-      }
-      case Tok::Minute: out += t.count >= 2 ? two(minute) : std::to_string(minute); break;
-      case Tok::Second: out += t.count >= 2 ? two(second) : std::to_string(second); break;
-      case Tok::FracSec: {
-        char b[16];
-        std::snprintf(b, sizeof b, ".%0*lld", t.count, (long long)frac);
-        out += b;
-        break;
-      }
-      case Tok::AmPm: {
-        bool pm = hour >= 12;
-        if (t.text.size() == 5) out += pm ? "PM" : "AM";
-        else out += pm ? t.text[2] : t.text[0];
-        break;
-      }
-      case Tok::ElapsedH: {
-        std::string n = std::to_string(int64_t(std::floor(elapsed_secs / 3600)));
-        while (int(n.size()) < t.count) n = "0" + n;
-        out += n;
-        break;
-      }
-      case Tok::ElapsedM: {
-        std::string n = std::to_string(int64_t(std::floor(elapsed_secs / 60)));
-        while (int(n.size()) < t.count) n = "0" + n;
-        out += n;
-        break;
-      }
-      case Tok::ElapsedS: {
-        std::string n = std::to_string(int64_t(std::floor(elapsed_secs)));
-        while (int(n.size()) < t.count) n = "0" + n;
-        out += n;
-        break;
-      }
-      default: break;
+    case Tok::Literal: out += t.text; break;
+    case Tok::Year: {
+      if (t.count <= 2)
+        out += two(year % 100);
+      else
+        out += std::to_string(year);
+      break;
+    }
+    case Tok::Month:
+      if (t.count == 1)
+        out += std::to_string(month);
+      else if (t.count == 2)
+        out += two(month);
+      else if (t.count == 3)
+        out += std::string(kMonths[month - 1], 3);
+      else if (t.count == 4)
+        out += kMonths[month - 1];
+      else
+        out += kMonths[month - 1][0];
+      break;
+    case Tok::Day:
+      if (t.count == 1)
+        out += std::to_string(dom);
+      else if (t.count == 2)
+        out += two(dom);
+      else if (t.count == 3)
+        out += std::string(kDays[weekday], 3);
+      else
+        out += kDays[weekday];
+      break;
+    case Tok::Hour: {
+      int h = hour;
+      if (s.has_ampm) h = h % 12 == 0 ? 12 : h % 12;
+      out += t.count >= 2 ? two(h) : std::to_string(h);
+      break;
+    }
+    case Tok::Minute: out += t.count >= 2 ? two(minute) : std::to_string(minute); break;
+    case Tok::Second: out += t.count >= 2 ? two(second) : std::to_string(second); break;
+    case Tok::FracSec: {
+      char b[16];
+      std::snprintf(b, sizeof b, ".%0*lld", t.count, (long long)frac);
+      out += b;
+      break;
+    }
+    case Tok::AmPm: {
+      bool pm = hour >= 12;
+      if (t.text.size() == 5)
+        out += pm ? "PM" : "AM";
+      else
+        out += pm ? t.text[2] : t.text[0];
+      break;
+    }
+    case Tok::ElapsedH: {
+      std::string n = std::to_string(int64_t(std::floor(elapsed_secs / 3600)));
+      while (int(n.size()) < t.count) n = "0" + n;
+      out += n;
+      break;
+    }
+    case Tok::ElapsedM: {
+      std::string n = std::to_string(int64_t(std::floor(elapsed_secs / 60)));
+      while (int(n.size()) < t.count) n = "0" + n;
+      out += n;
+      break;
+    }
+    case Tok::ElapsedS: {
+      std::string n = std::to_string(int64_t(std::floor(elapsed_secs)));
+      while (int(n.size()) < t.count) n = "0" + n;
+      out += n;
+      break;
+    }
+    default: break;
     }
   }
   return true;
@@ -400,9 +444,12 @@ std::string render_number(double v, const Section& s) {
   std::vector<size_t> int_ph, frac_ph, exp_ph;
   for (size_t i = 0; i < t.size(); ++i) {
     if (!is_placeholder(t[i].kind)) continue;
-    if (i < int_end) int_ph.push_back(i);
-    else if (i < exp) frac_ph.push_back(i);
-    else exp_ph.push_back(i);
+    if (i < int_end)
+      int_ph.push_back(i);
+    else if (i < exp)
+      frac_ph.push_back(i);
+    else
+      exp_ph.push_back(i);
   }
   bool grouping = false;
   int scale = 0;
@@ -412,8 +459,10 @@ std::string render_number(double v, const Section& s) {
     if (t[i].kind != Tok::Comma || i >= int_end) continue;
     bool before = !int_ph.empty() && int_ph.front() < i;
     bool after = !int_ph.empty() && int_ph.back() > i;
-    if (before && after) grouping = true;
-    else if (before && !after) ++scale;
+    if (before && after)
+      grouping = true;
+    else if (before && !after)
+      ++scale;
   }
   for (int i = 0; i < percent; ++i) v *= 100;
   for (int i = 0; i < scale; ++i) v /= 1000;
@@ -467,9 +516,12 @@ std::string render_number(double v, const Section& s) {
       for (size_t k = 0; k < n; ++k) {  // k-th placeholder from the right
         size_t idx = int_ph[n - 1 - k];
         std::string& a = assigned[idx];
-        if (k < int_digits.size()) a = std::string(1, int_digits[int_digits.size() - 1 - k]);
-        else if (t[idx].kind == Tok::Zero) a = "0";
-        else if (t[idx].kind == Tok::Question) a = " ";
+        if (k < int_digits.size())
+          a = std::string(1, int_digits[int_digits.size() - 1 - k]);
+        else if (t[idx].kind == Tok::Zero)
+          a = "0";
+        else if (t[idx].kind == Tok::Question)
+          a = " ";
         if (k == n - 1 && int_digits.size() > n) a = int_digits.substr(0, int_digits.size() - n) + a;
       }
     }
@@ -478,8 +530,10 @@ std::string render_number(double v, const Section& s) {
   size_t keep = frac_ph.size();
   while (keep > 0 && frac_digits[keep - 1] == '0' && t[frac_ph[keep - 1]].kind != Tok::Zero) --keep;
   for (size_t i = 0; i < frac_ph.size(); ++i) {
-    if (i < keep) assigned[frac_ph[i]] = std::string(1, frac_digits[i]);
-    else if (t[frac_ph[i]].kind == Tok::Question) assigned[frac_ph[i]] = " ";
+    if (i < keep)
+      assigned[frac_ph[i]] = std::string(1, frac_digits[i]);
+    else if (t[frac_ph[i]].kind == Tok::Question)
+      assigned[frac_ph[i]] = " ";
   }
   if (!exp_ph.empty()) {
     std::string e = std::to_string(exponent < 0 ? -exponent : exponent);
@@ -494,19 +548,21 @@ std::string render_number(double v, const Section& s) {
   std::string out;
   for (size_t i = 0; i < t.size(); ++i) {
     switch (t[i].kind) {
-      case Tok::Literal: out += t[i].text; break;
-      case Tok::Point: out += '.'; break;
-      case Tok::Percent: out += '%'; break;
-      case Tok::Exp:
-        out += t[i].text;
-        if (exponent < 0) out += '-';
-        else if (t[i].exp_plus) out += '+';
-        break;
-      case Tok::General: out += number_to_text(v); break;
-      case Tok::Slash: out += '/'; break;
-      default:
-        if (is_placeholder(t[i].kind)) out += assigned[i];
-        break;
+    case Tok::Literal: out += t[i].text; break;
+    case Tok::Point: out += '.'; break;
+    case Tok::Percent: out += '%'; break;
+    case Tok::Exp:
+      out += t[i].text;
+      if (exponent < 0)
+        out += '-';
+      else if (t[i].exp_plus)
+        out += '+';
+      break;
+    case Tok::General: out += number_to_text(v); break;
+    case Tok::Slash: out += '/'; break;
+    default:
+      if (is_placeholder(t[i].kind)) out += assigned[i];
+      break;
     }
   }
   return out;
@@ -598,9 +654,12 @@ std::string render_fraction(double v, const Section& s, size_t slash) {
   if (!int_ph.empty()) {
     char buf[400];  // the largest double has 309 digits
     std::snprintf(buf, sizeof buf, "%.0f", ip);
-    if (ip > 0 || num == 0) int_text = buf;
-    else if (t[int_ph.back()].kind == Tok::Zero) int_text = "0";
-    else if (t[int_ph.back()].kind == Tok::Question) int_text = " ";
+    if (ip > 0 || num == 0)
+      int_text = buf;
+    else if (t[int_ph.back()].kind == Tok::Zero)
+      int_text = "0";
+    else if (t[int_ph.back()].kind == Tok::Question)
+      int_text = " ";
   }
   const bool blank_fraction = !int_ph.empty() && num == 0;
   std::string num_text = big_num.empty() ? std::to_string(num) : big_num, den_text = std::to_string(den);
@@ -633,8 +692,10 @@ std::string render_fraction(double v, const Section& s, size_t slash) {
       if (!int_ph.empty() && i == int_ph.front()) out += int_text;
       continue;
     }
-    if (t[i].kind == Tok::Literal) out += t[i].text;
-    else if (t[i].kind == Tok::Percent) out += '%';
+    if (t[i].kind == Tok::Literal)
+      out += t[i].text;
+    else if (t[i].kind == Tok::Percent)
+      out += '%';
   }
   return out;
 }
@@ -694,9 +755,12 @@ bool format_number(double v, std::string_view format, DateSystem system, std::st
   }
   if (!has_digits && !has_general) {
     for (const Token& t : s.tokens) {
-      if (t.kind == Tok::Literal) out += t.text;
-      else if (t.kind == Tok::At) out += number_to_text(add_sign ? -v : v);
-      else if (t.kind == Tok::Percent) out += '%';
+      if (t.kind == Tok::Literal)
+        out += t.text;
+      else if (t.kind == Tok::At)
+        out += number_to_text(add_sign ? -v : v);
+      else if (t.kind == Tok::Percent)
+        out += '%';
     }
     if (add_sign && !out.empty() && out.find_first_of("0123456789") == std::string::npos) out = "-" + out;
     return true;
@@ -726,8 +790,10 @@ std::string format_text(std::string_view text, std::string_view format) {
   Section s = parse_section(chosen);
   std::string out;
   for (const Token& t : s.tokens) {
-    if (t.kind == Tok::Literal) out += t.text;
-    else if (t.kind == Tok::At) out += text;
+    if (t.kind == Tok::Literal)
+      out += t.text;
+    else if (t.kind == Tok::At)
+      out += text;
   }
   return out;
 }
@@ -887,9 +953,11 @@ bool parse_number_text(std::string_view text, DateSystem system, double& out) {
     }
   }
   bool negative = false, paren = false;
-  if (r.take('-')) negative = true;
-  else if (r.take('+')) {}
-  else if (r.take('(')) paren = negative = true;
+  if (r.take('-'))
+    negative = true;
+  else if (r.take('+')) {
+  } else if (r.take('('))
+    paren = negative = true;
   r.skip_spaces();
   r.take('$');
   std::string digits;

@@ -16,7 +16,9 @@ std::string number_to_text(double v);
 // infinities and NaN, as number_to_text.
 std::string number_to_exact_text(double v);
 
-enum class RoundMode { HalfAway, Up, Down };  // Up is away from zero, Down toward zero
+enum class RoundMode { HalfAway,
+                       Up,
+                       Down };  // Up is away from zero, Down toward zero
 // Rounds to `digits` decimals (negative: to tens, hundreds, ...) on the number's 15-digit decimal
 // form, so that 2.675 rounds to 2.68 as it is written.
 double round_decimal(double v, int digits, RoundMode mode = RoundMode::HalfAway);

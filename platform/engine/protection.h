@@ -49,9 +49,22 @@ uint16_t password_verifier(const std::string& password);
 
 // What a protected sheet still allows; the values are bit positions of SheetProtection::allowed.
 enum class SheetAction : uint8_t {
-  DeletingColumn, DeletingRow, Filtering, FormattingCell, FormattingColumn, FormattingRow,
-  InsertingColumn, InsertingHyperlink, InsertingRow, Sorting, UsingPivotTable, EditingContent,
-  EditingObject, EditingScenario, SelectingLockedCell, SelectingUnlockedCell,
+  DeletingColumn,
+  DeletingRow,
+  Filtering,
+  FormattingCell,
+  FormattingColumn,
+  FormattingRow,
+  InsertingColumn,
+  InsertingHyperlink,
+  InsertingRow,
+  Sorting,
+  UsingPivotTable,
+  EditingContent,
+  EditingObject,
+  EditingScenario,
+  SelectingLockedCell,
+  SelectingUnlockedCell,
 };
 constexpr uint32_t action_bit(SheetAction a) { return uint32_t(1) << unsigned(a); }
 

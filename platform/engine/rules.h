@@ -16,15 +16,47 @@ namespace engine {
 
 // The values are those of the bound enumerations (ValidationType, ValidationAlertType,
 // OperatorType, FormatConditionType, TimePeriodType), so they cross as plain ints.
-enum class ValidationKind : int32_t { AnyValue, WholeNumber, Decimal, List, Date, Time, TextLength, Custom };
-enum class AlertStyle : int32_t { Information, Stop, Warning };
+enum class ValidationKind : int32_t { AnyValue,
+                                      WholeNumber,
+                                      Decimal,
+                                      List,
+                                      Date,
+                                      Time,
+                                      TextLength,
+                                      Custom };
+enum class AlertStyle : int32_t { Information,
+                                  Stop,
+                                  Warning };
 enum class RuleOperator : int32_t {
-  Between, Equal, GreaterThan, GreaterOrEqual, LessThan, LessOrEqual, None, NotBetween, NotEqual
+  Between,
+  Equal,
+  GreaterThan,
+  GreaterOrEqual,
+  LessThan,
+  LessOrEqual,
+  None,
+  NotBetween,
+  NotEqual
 };
 enum class RuleKind : int32_t {
-  CellValue, Expression, ColorScale, DataBar, IconSet, Top10, UniqueValues, DuplicateValues, ContainsText,
-  NotContainsText, BeginsWith, EndsWith, ContainsBlanks, NotContainsBlanks, ContainsErrors, NotContainsErrors,
-  TimePeriod, AboveAverage
+  CellValue,
+  Expression,
+  ColorScale,
+  DataBar,
+  IconSet,
+  Top10,
+  UniqueValues,
+  DuplicateValues,
+  ContainsText,
+  NotContainsText,
+  BeginsWith,
+  EndsWith,
+  ContainsBlanks,
+  NotContainsBlanks,
+  ContainsErrors,
+  NotContainsErrors,
+  TimePeriod,
+  AboveAverage
 };
 
 struct DataValidation {

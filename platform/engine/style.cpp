@@ -53,13 +53,13 @@ void hash_combine(size_t& seed, const T& v) {
 void hash_color(size_t& h, const Color& c) {
   hash_combine(h, int(c.kind));
   switch (c.kind) {
-    case ColorKind::Rgb: hash_combine(h, c.argb); break;
-    case ColorKind::Indexed: hash_combine(h, c.index); break;
-    case ColorKind::Theme:
-      hash_combine(h, int(c.theme));
-      hash_combine(h, c.tint);
-      break;
-    default: break;
+  case ColorKind::Rgb: hash_combine(h, c.argb); break;
+  case ColorKind::Indexed: hash_combine(h, c.index); break;
+  case ColorKind::Theme:
+    hash_combine(h, int(c.theme));
+    hash_combine(h, c.tint);
+    break;
+  default: break;
   }
 }
 
@@ -95,20 +95,20 @@ Color Color::theme_color(ThemeColorType type, double tint) {
 
 uint32_t Color::to_argb() const {
   switch (kind) {
-    case ColorKind::Rgb: return argb;
-    case ColorKind::Indexed: return palette_argb(index);
-    case ColorKind::Theme: return apply_tint(theme_argb(theme), tint);
-    default: return 0xFF000000;
+  case ColorKind::Rgb: return argb;
+  case ColorKind::Indexed: return palette_argb(index);
+  case ColorKind::Theme: return apply_tint(theme_argb(theme), tint);
+  default: return 0xFF000000;
   }
 }
 
 bool Color::operator==(const Color& o) const {
   if (kind != o.kind) return false;
   switch (kind) {
-    case ColorKind::Rgb: return argb == o.argb;
-    case ColorKind::Indexed: return index == o.index;
-    case ColorKind::Theme: return theme == o.theme && tint == o.tint;
-    default: return true;
+  case ColorKind::Rgb: return argb == o.argb;
+  case ColorKind::Indexed: return index == o.index;
+  case ColorKind::Theme: return theme == o.theme && tint == o.tint;
+  default: return true;
   }
 }
 
@@ -130,9 +130,12 @@ uint32_t apply_tint(uint32_t argb, double tint) {
   if (mx != mn) {
     double d = mx - mn;
     s = l > 0.5 ? d / (2 - mx - mn) : d / (mx + mn);
-    if (mx == r) h = (g - b) / d + (g < b ? 6 : 0);
-    else if (mx == g) h = (b - r) / d + 2;
-    else h = (r - g) / d + 4;
+    if (mx == r)
+      h = (g - b) / d + (g < b ? 6 : 0);
+    else if (mx == g)
+      h = (b - r) / d + 2;
+    else
+      h = (r - g) / d + 4;
     h /= 6;
   }
   l = tint < 0 ? l * (1 + tint) : l * (1 - tint) + tint;
@@ -205,42 +208,42 @@ struct BuiltinFormat {
 };
 
 const BuiltinFormat kBuiltinFormats[] = {
-    {0, "General"},
-    {1, "0"},
-    {2, "0.00"},
-    {3, "#,##0"},
-    {4, "#,##0.00"},
-    {5, "$#,##0_);($#,##0)"},
-    {6, "$#,##0_);[Red]($#,##0)"},
-    {7, "$#,##0.00_);($#,##0.00)"},
-    {8, "$#,##0.00_);[Red]($#,##0.00)"},
-    {9, "0%"},
-    {10, "0.00%"},
-    {11, "0.00E+00"},
-    {12, "# ?/?"},
-    {13, "# ?\?/?\?"},
-    {14, "m/d/yyyy"},
-    {15, "d-mmm-yy"},
-    {16, "d-mmm"},
-    {17, "mmm-yy"},
-    {18, "h:mm AM/PM"},
-    {19, "h:mm:ss AM/PM"},
-    {20, "h:mm"},
-    {21, "h:mm:ss"},
-    {22, "m/d/yyyy h:mm"},
-    {37, "#,##0_);(#,##0)"},
-    {38, "#,##0_);[Red](#,##0)"},
-    {39, "#,##0.00_);(#,##0.00)"},
-    {40, "#,##0.00_);[Red](#,##0.00)"},
-    {41, "_(* #,##0_);_(* \\(#,##0\\);_(* \"-\"_);_(@_)"},
-    {42, "_(\"$\"* #,##0_);_(\"$\"* \\(#,##0\\);_(\"$\"* \"-\"_);_(@_)"},
-    {43, "_(* #,##0.00_);_(* \\(#,##0.00\\);_(* \"-\"??_);_(@_)"},
-    {44, "_(\"$\"* #,##0.00_);_(\"$\"* \\(#,##0.00\\);_(\"$\"* \"-\"??_);_(@_)"},
-    {45, "mm:ss"},
-    {46, "[h]:mm:ss"},
-    {47, "mmss.0"},
-    {48, "##0.0E+0"},
-    {49, "@"},
+  {0, "General"},
+  {1, "0"},
+  {2, "0.00"},
+  {3, "#,##0"},
+  {4, "#,##0.00"},
+  {5, "$#,##0_);($#,##0)"},
+  {6, "$#,##0_);[Red]($#,##0)"},
+  {7, "$#,##0.00_);($#,##0.00)"},
+  {8, "$#,##0.00_);[Red]($#,##0.00)"},
+  {9, "0%"},
+  {10, "0.00%"},
+  {11, "0.00E+00"},
+  {12, "# ?/?"},
+  {13, "# ?\?/?\?"},
+  {14, "m/d/yyyy"},
+  {15, "d-mmm-yy"},
+  {16, "d-mmm"},
+  {17, "mmm-yy"},
+  {18, "h:mm AM/PM"},
+  {19, "h:mm:ss AM/PM"},
+  {20, "h:mm"},
+  {21, "h:mm:ss"},
+  {22, "m/d/yyyy h:mm"},
+  {37, "#,##0_);(#,##0)"},
+  {38, "#,##0_);[Red](#,##0)"},
+  {39, "#,##0.00_);(#,##0.00)"},
+  {40, "#,##0.00_);[Red](#,##0.00)"},
+  {41, "_(* #,##0_);_(* \\(#,##0\\);_(* \"-\"_);_(@_)"},
+  {42, "_(\"$\"* #,##0_);_(\"$\"* \\(#,##0\\);_(\"$\"* \"-\"_);_(@_)"},
+  {43, "_(* #,##0.00_);_(* \\(#,##0.00\\);_(* \"-\"??_);_(@_)"},
+  {44, "_(\"$\"* #,##0.00_);_(\"$\"* \\(#,##0.00\\);_(\"$\"* \"-\"??_);_(@_)"},
+  {45, "mm:ss"},
+  {46, "[h]:mm:ss"},
+  {47, "mmss.0"},
+  {48, "##0.0E+0"},
+  {49, "@"},
 };
 
 }  // namespace
@@ -296,10 +299,14 @@ bool Style::is_percent() const {
   bool quoted = false;
   for (size_t i = 0; i < code.size(); ++i) {
     char c = code[i];
-    if (c == '"') quoted = !quoted;
-    else if (!quoted && c == '\\') ++i;
-    else if (!quoted && c == ';') break;
-    else if (!quoted && c == '%') return true;
+    if (c == '"')
+      quoted = !quoted;
+    else if (!quoted && c == '\\')
+      ++i;
+    else if (!quoted && c == ';')
+      break;
+    else if (!quoted && c == '%')
+      return true;
   }
   return false;
 }
@@ -359,7 +366,7 @@ size_t style_hash(const Style& s) {
   hash_combine(h, s.font.name);
   hash_combine(h, s.font.size);
   hash_combine(h, int(s.font.bold) | int(s.font.italic) << 1 | int(s.font.underline) << 2 | int(s.font.strike) << 8 |
-                      int(s.font.script) << 10 | int(s.font.caps) << 12 | int(s.font.scheme) << 14);
+                    int(s.font.script) << 10 | int(s.font.caps) << 12 | int(s.font.scheme) << 14);
   hash_color(h, s.font.color);
   hash_combine(h, int(s.fill.pattern));
   hash_color(h, s.fill.foreground);
@@ -370,7 +377,7 @@ size_t style_hash(const Style& s) {
   }
   const Alignment& a = s.alignment;
   hash_combine(h, int(a.horizontal) | int(a.vertical) << 4 | int(a.wrap_text) << 8 | int(a.shrink_to_fit) << 9 |
-                      int(a.direction) << 10);
+                    int(a.direction) << 10);
   hash_combine(h, a.indent * 1000 + a.rotation);
   hash_combine(h, s.number);
   hash_combine(h, s.custom);
@@ -449,55 +456,55 @@ bool is_modified(const Style& s, const Style& b, StyleModifyFlag part) {
   using M = StyleModifyFlag;
   auto side = [&](BorderSide x) { return s.borders[x] != b.borders[x]; };
   switch (part) {
-    case M::LeftBorder: return side(BorderSide::Left);
-    case M::RightBorder: return side(BorderSide::Right);
-    case M::TopBorder: return side(BorderSide::Top);
-    case M::BottomBorder: return side(BorderSide::Bottom);
-    case M::DiagonalDownBorder: return side(BorderSide::DiagonalDown);
-    case M::DiagonalUpBorder: return side(BorderSide::DiagonalUp);
-    case M::Diagonal: return side(BorderSide::DiagonalDown) || side(BorderSide::DiagonalUp);
-    case M::HorizontalBorder:
-    case M::VerticalBorder: return false;  // a single style has no inside borders
-    case M::Borders: return s.borders != b.borders;
-    case M::NumberFormat: return s.number != b.number || s.custom != b.custom;
-    case M::HorizontalAlignment:
-      return s.alignment.horizontal != b.alignment.horizontal ||
-             s.alignment.justify_distributed != b.alignment.justify_distributed;
-    case M::VerticalAlignment: return s.alignment.vertical != b.alignment.vertical;
-    case M::Indent:
-    case M::RelativeIndent: return s.alignment.indent != b.alignment.indent;
-    case M::Rotation: return s.alignment.rotation != b.alignment.rotation;
-    case M::WrapText: return s.alignment.wrap_text != b.alignment.wrap_text;
-    case M::ShrinkToFit: return s.alignment.shrink_to_fit != b.alignment.shrink_to_fit;
-    case M::TextDirection: return s.alignment.direction != b.alignment.direction;
-    case M::AlignmentSettings: return s.alignment != b.alignment;
-    case M::Pattern: return s.fill.pattern != b.fill.pattern || s.fill.gradient != b.fill.gradient;
-    case M::ForegroundColor: return s.fill.foreground != b.fill.foreground;
-    case M::BackgroundColor: return s.fill.background != b.fill.background;
-    case M::CellShading: return s.fill != b.fill;
-    case M::Locked: return s.locked != b.locked;
-    case M::HideFormula: return s.formula_hidden != b.formula_hidden;
-    case M::ProtectionSettings: return s.locked != b.locked || s.formula_hidden != b.formula_hidden;
-    case M::FontSize: return s.font.size != b.font.size;
-    case M::FontName: return s.font.name != b.font.name;
-    case M::FontColor: return s.font.color != b.font.color;
-    case M::FontWeight: return s.font.bold != b.font.bold;
-    case M::FontItalic: return s.font.italic != b.font.italic;
-    case M::FontUnderline: return s.font.underline != b.font.underline;
-    case M::FontStrike: return s.font.strike != b.font.strike;
-    case M::FontScript: return s.font.script != b.font.script;
-    case M::FontFamily: return s.font.family != b.font.family;
-    case M::FontCharset: return s.font.charset != b.font.charset;
-    case M::FontScheme: return s.font.scheme != b.font.scheme;
-    case M::FontCap: return s.font.caps != b.font.caps;
-    case M::FontDirty:
-    case M::FontSpellingError:
-    case M::FontUFillTx:
-    case M::FontSpacing:
-    case M::FontKerning:
-    case M::FontEqualize: return false;  // text-run settings a cell font does not hold
-    case M::Font: return s.font != b.font;
-    case M::All: return !s.same_format(b);
+  case M::LeftBorder: return side(BorderSide::Left);
+  case M::RightBorder: return side(BorderSide::Right);
+  case M::TopBorder: return side(BorderSide::Top);
+  case M::BottomBorder: return side(BorderSide::Bottom);
+  case M::DiagonalDownBorder: return side(BorderSide::DiagonalDown);
+  case M::DiagonalUpBorder: return side(BorderSide::DiagonalUp);
+  case M::Diagonal: return side(BorderSide::DiagonalDown) || side(BorderSide::DiagonalUp);
+  case M::HorizontalBorder:
+  case M::VerticalBorder: return false;  // a single style has no inside borders
+  case M::Borders: return s.borders != b.borders;
+  case M::NumberFormat: return s.number != b.number || s.custom != b.custom;
+  case M::HorizontalAlignment:
+    return s.alignment.horizontal != b.alignment.horizontal ||
+           s.alignment.justify_distributed != b.alignment.justify_distributed;
+  case M::VerticalAlignment: return s.alignment.vertical != b.alignment.vertical;
+  case M::Indent:
+  case M::RelativeIndent: return s.alignment.indent != b.alignment.indent;
+  case M::Rotation: return s.alignment.rotation != b.alignment.rotation;
+  case M::WrapText: return s.alignment.wrap_text != b.alignment.wrap_text;
+  case M::ShrinkToFit: return s.alignment.shrink_to_fit != b.alignment.shrink_to_fit;
+  case M::TextDirection: return s.alignment.direction != b.alignment.direction;
+  case M::AlignmentSettings: return s.alignment != b.alignment;
+  case M::Pattern: return s.fill.pattern != b.fill.pattern || s.fill.gradient != b.fill.gradient;
+  case M::ForegroundColor: return s.fill.foreground != b.fill.foreground;
+  case M::BackgroundColor: return s.fill.background != b.fill.background;
+  case M::CellShading: return s.fill != b.fill;
+  case M::Locked: return s.locked != b.locked;
+  case M::HideFormula: return s.formula_hidden != b.formula_hidden;
+  case M::ProtectionSettings: return s.locked != b.locked || s.formula_hidden != b.formula_hidden;
+  case M::FontSize: return s.font.size != b.font.size;
+  case M::FontName: return s.font.name != b.font.name;
+  case M::FontColor: return s.font.color != b.font.color;
+  case M::FontWeight: return s.font.bold != b.font.bold;
+  case M::FontItalic: return s.font.italic != b.font.italic;
+  case M::FontUnderline: return s.font.underline != b.font.underline;
+  case M::FontStrike: return s.font.strike != b.font.strike;
+  case M::FontScript: return s.font.script != b.font.script;
+  case M::FontFamily: return s.font.family != b.font.family;
+  case M::FontCharset: return s.font.charset != b.font.charset;
+  case M::FontScheme: return s.font.scheme != b.font.scheme;
+  case M::FontCap: return s.font.caps != b.font.caps;
+  case M::FontDirty:
+  case M::FontSpellingError:
+  case M::FontUFillTx:
+  case M::FontSpacing:
+  case M::FontKerning:
+  case M::FontEqualize: return false;  // text-run settings a cell font does not hold
+  case M::Font: return s.font != b.font;
+  case M::All: return !s.same_format(b);
   }
   throw_out_of_range("A style modify flag must be between 0 and 46, not " + std::to_string(int(part)));
 }
@@ -583,88 +590,97 @@ Style make_builtin_style(BuiltinStyle type, const Style& normal) {
     return s;
   }
   switch (type) {
-    case B::Bad: solid(s, rgb(0xFFC7CE)); s.font.color = rgb(0x9C0006); break;
-    case B::Good: solid(s, rgb(0xC6EFCE)); s.font.color = rgb(0x006100); break;
-    case B::Neutral: solid(s, rgb(0xFFEB9C)); s.font.color = rgb(0x9C6500); break;
-    case B::Calculation:
-      solid(s, rgb(0xF2F2F2));
-      s.font.bold = true;
-      s.font.color = rgb(0xFA7D00);
-      box(s, LineStyle::Thin, rgb(0x7F7F7F));
-      break;
-    case B::CheckCell:
-      solid(s, rgb(0xA5A5A5));
-      s.font.bold = true;
-      s.font.color = theme(T::Background1);
-      box(s, LineStyle::Double, rgb(0x3F3F3F));
-      break;
-    case B::Input:
-      solid(s, rgb(0xFFCC99));
-      s.font.color = rgb(0x3F3F76);
-      box(s, LineStyle::Thin, rgb(0x7F7F7F));
-      break;
-    case B::Output:
-      solid(s, rgb(0xF2F2F2));
-      s.font.bold = true;
-      s.font.color = rgb(0x3F3F3F);
-      box(s, LineStyle::Thin, rgb(0x3F3F3F));
-      break;
-    case B::Note:
-      solid(s, rgb(0xFFFFCC));
-      box(s, LineStyle::Thin, rgb(0xB2B2B2));
-      break;
-    case B::LinkedCell:
-      s.font.color = rgb(0xFA7D00);
-      s.borders[BorderSide::Bottom] = {LineStyle::Double, rgb(0xFF8001)};
-      break;
-    case B::WarningText: s.font.color = rgb(0xFF0000); break;
-    case B::ExplanatoryText:
-      s.font.italic = true;
-      s.font.color = rgb(0x7F7F7F);
-      break;
-    case B::Comma: s.set_number(43); break;
-    case B::Comma1: s.set_number(41); break;
-    case B::Currency: s.set_number(44); break;
-    case B::Currency1: s.set_number(42); break;
-    case B::Percent: s.set_number(9); break;
-    case B::Title:
-      s.font.name = theme_font(FontScheme::Major);
-      s.font.scheme = FontScheme::Major;
-      s.font.size = 18;
-      s.font.bold = true;
-      s.font.color = theme(T::Text2);
-      break;
-    case B::Header1:
-    case B::Header2:
-    case B::Header3:
-    case B::Header4: {
-      static const double sizes[] = {15, 13, 11, 11};
-      int h = i - int(B::Header1);
-      s.font.size = sizes[h];
-      s.font.bold = true;
-      s.font.color = theme(T::Text2);
-      if (h == 0) s.borders[BorderSide::Bottom] = {LineStyle::Thick, theme(T::Accent1)};
-      if (h == 1) s.borders[BorderSide::Bottom] = {LineStyle::Thick, theme(T::Accent1, 0.499984740745262)};
-      if (h == 2) s.borders[BorderSide::Bottom] = {LineStyle::Medium, theme(T::Accent1, 0.3999755851924192)};
-      break;
-    }
-    case B::Total:
-      s.font.bold = true;
-      s.borders[BorderSide::Top] = {LineStyle::Thin, theme(T::Accent1)};
-      s.borders[BorderSide::Bottom] = {LineStyle::Double, theme(T::Accent1)};
-      break;
-    case B::Hyperlink:
-      s.font.underline = Underline::Single;
-      s.font.color = theme(T::Hyperlink);
-      break;
-    case B::FollowedHyperlink:
-      s.font.underline = Underline::Single;
-      s.font.color = theme(T::FollowedHyperlink);
-      break;
-    case B::RowLevel:
-    case B::ColumnLevel:
-    case B::Normal:
-    default: break;
+  case B::Bad:
+    solid(s, rgb(0xFFC7CE));
+    s.font.color = rgb(0x9C0006);
+    break;
+  case B::Good:
+    solid(s, rgb(0xC6EFCE));
+    s.font.color = rgb(0x006100);
+    break;
+  case B::Neutral:
+    solid(s, rgb(0xFFEB9C));
+    s.font.color = rgb(0x9C6500);
+    break;
+  case B::Calculation:
+    solid(s, rgb(0xF2F2F2));
+    s.font.bold = true;
+    s.font.color = rgb(0xFA7D00);
+    box(s, LineStyle::Thin, rgb(0x7F7F7F));
+    break;
+  case B::CheckCell:
+    solid(s, rgb(0xA5A5A5));
+    s.font.bold = true;
+    s.font.color = theme(T::Background1);
+    box(s, LineStyle::Double, rgb(0x3F3F3F));
+    break;
+  case B::Input:
+    solid(s, rgb(0xFFCC99));
+    s.font.color = rgb(0x3F3F76);
+    box(s, LineStyle::Thin, rgb(0x7F7F7F));
+    break;
+  case B::Output:
+    solid(s, rgb(0xF2F2F2));
+    s.font.bold = true;
+    s.font.color = rgb(0x3F3F3F);
+    box(s, LineStyle::Thin, rgb(0x3F3F3F));
+    break;
+  case B::Note:
+    solid(s, rgb(0xFFFFCC));
+    box(s, LineStyle::Thin, rgb(0xB2B2B2));
+    break;
+  case B::LinkedCell:
+    s.font.color = rgb(0xFA7D00);
+    s.borders[BorderSide::Bottom] = {LineStyle::Double, rgb(0xFF8001)};
+    break;
+  case B::WarningText: s.font.color = rgb(0xFF0000); break;
+  case B::ExplanatoryText:
+    s.font.italic = true;
+    s.font.color = rgb(0x7F7F7F);
+    break;
+  case B::Comma: s.set_number(43); break;
+  case B::Comma1: s.set_number(41); break;
+  case B::Currency: s.set_number(44); break;
+  case B::Currency1: s.set_number(42); break;
+  case B::Percent: s.set_number(9); break;
+  case B::Title:
+    s.font.name = theme_font(FontScheme::Major);
+    s.font.scheme = FontScheme::Major;
+    s.font.size = 18;
+    s.font.bold = true;
+    s.font.color = theme(T::Text2);
+    break;
+  case B::Header1:
+  case B::Header2:
+  case B::Header3:
+  case B::Header4: {
+    static const double sizes[] = {15, 13, 11, 11};
+    int h = i - int(B::Header1);
+    s.font.size = sizes[h];
+    s.font.bold = true;
+    s.font.color = theme(T::Text2);
+    if (h == 0) s.borders[BorderSide::Bottom] = {LineStyle::Thick, theme(T::Accent1)};
+    if (h == 1) s.borders[BorderSide::Bottom] = {LineStyle::Thick, theme(T::Accent1, 0.499984740745262)};
+    if (h == 2) s.borders[BorderSide::Bottom] = {LineStyle::Medium, theme(T::Accent1, 0.3999755851924192)};
+    break;
+  }
+  case B::Total:
+    s.font.bold = true;
+    s.borders[BorderSide::Top] = {LineStyle::Thin, theme(T::Accent1)};
+    s.borders[BorderSide::Bottom] = {LineStyle::Double, theme(T::Accent1)};
+    break;
+  case B::Hyperlink:
+    s.font.underline = Underline::Single;
+    s.font.color = theme(T::Hyperlink);
+    break;
+  case B::FollowedHyperlink:
+    s.font.underline = Underline::Single;
+    s.font.color = theme(T::FollowedHyperlink);
+    break;
+  case B::RowLevel:
+  case B::ColumnLevel:
+  case B::Normal:
+  default: break;
   }
   return s;
 }

@@ -19,11 +19,26 @@ namespace engine {
 
 // --- colours -------------------------------------------------------------------------------------
 
-enum class ColorKind : uint8_t { Automatic, AutomaticIndex, Rgb, Indexed, Theme };
+enum class ColorKind : uint8_t { Automatic,
+                                 AutomaticIndex,
+                                 Rgb,
+                                 Indexed,
+                                 Theme };
 
 enum class ThemeColorType : uint8_t {
-  Background1, Text1, Background2, Text2, Accent1, Accent2, Accent3, Accent4, Accent5, Accent6,
-  Hyperlink, FollowedHyperlink, StyleColor,
+  Background1,
+  Text1,
+  Background2,
+  Text2,
+  Accent1,
+  Accent2,
+  Accent3,
+  Accent4,
+  Accent5,
+  Accent6,
+  Hyperlink,
+  FollowedHyperlink,
+  StyleColor,
 };
 
 // A colour as a style keeps it: an exact ARGB value, an entry of the indexed palette, a theme
@@ -59,17 +74,42 @@ uint32_t apply_tint(uint32_t argb, double tint);
 // --- font ---------------------------------------------------------------------------------------
 
 enum class Underline : uint8_t {
-  None, Single, Double, Accounting, DoubleAccounting, Dash, DashDotDotHeavy, DashDotHeavy,
-  DashedHeavy, DashLong, DashLongHeavy, DotDash, DotDotDash, Dotted, DottedHeavy, Heavy, Wave,
-  WavyDouble, WavyHeavy, Words,
+  None,
+  Single,
+  Double,
+  Accounting,
+  DoubleAccounting,
+  Dash,
+  DashDotDotHeavy,
+  DashDotHeavy,
+  DashedHeavy,
+  DashLong,
+  DashLongHeavy,
+  DotDash,
+  DotDotDash,
+  Dotted,
+  DottedHeavy,
+  Heavy,
+  Wave,
+  WavyDouble,
+  WavyHeavy,
+  Words,
 };
-enum class StrikeType : uint8_t { Single, Double, None };
-enum class CapsType : uint8_t { None, All, Small };
-enum class FontScheme : uint8_t { None, Major, Minor };
+enum class StrikeType : uint8_t { Single,
+                                  Double,
+                                  None };
+enum class CapsType : uint8_t { None,
+                                All,
+                                Small };
+enum class FontScheme : uint8_t { None,
+                                  Major,
+                                  Minor };
 // The fonts of the theme the engine's styles follow (a file's own theme is not read): headings in
 // the major font, the body in the minor one.
 constexpr const char* theme_font(FontScheme scheme) { return scheme == FontScheme::Major ? "Cambria" : "Calibri"; }
-enum class ScriptType : uint8_t { None, Superscript, Subscript };
+enum class ScriptType : uint8_t { None,
+                                  Superscript,
+                                  Subscript };
 
 struct Font {
   std::string name = theme_font(FontScheme::Minor);
@@ -94,14 +134,34 @@ struct Font {
 // --- fill ---------------------------------------------------------------------------------------
 
 enum class FillPattern : uint8_t {
-  DiagonalCrosshatch, DiagonalStripe, Gray6, Gray12, Gray25, Gray50, Gray75, HorizontalStripe,
-  None, ReverseDiagonalStripe, Solid, ThickDiagonalCrosshatch, ThinDiagonalCrosshatch,
-  ThinDiagonalStripe, ThinHorizontalCrosshatch, ThinHorizontalStripe, ThinReverseDiagonalStripe,
-  ThinVerticalStripe, VerticalStripe,
+  DiagonalCrosshatch,
+  DiagonalStripe,
+  Gray6,
+  Gray12,
+  Gray25,
+  Gray50,
+  Gray75,
+  HorizontalStripe,
+  None,
+  ReverseDiagonalStripe,
+  Solid,
+  ThickDiagonalCrosshatch,
+  ThinDiagonalCrosshatch,
+  ThinDiagonalStripe,
+  ThinHorizontalCrosshatch,
+  ThinHorizontalStripe,
+  ThinReverseDiagonalStripe,
+  ThinVerticalStripe,
+  VerticalStripe,
 };
 
 // The direction of a two-colour gradient.
-enum class GradientStyle : uint8_t { Horizontal, Vertical, DiagonalUp, DiagonalDown, FromCorner, FromCenter };
+enum class GradientStyle : uint8_t { Horizontal,
+                                     Vertical,
+                                     DiagonalUp,
+                                     DiagonalDown,
+                                     FromCorner,
+                                     FromCenter };
 
 struct Gradient {
   bool on = false;
@@ -125,12 +185,31 @@ struct Fill {
 // --- borders ------------------------------------------------------------------------------------
 
 enum class LineStyle : uint8_t {
-  DashDot, DashDotDot, Dashed, Dotted, Double, Hair, MediumDashDot, MediumDashDotDot, MediumDashed,
-  None, Medium, SlantedDashDot, Thick, Thin,
+  DashDot,
+  DashDotDot,
+  Dashed,
+  Dotted,
+  Double,
+  Hair,
+  MediumDashDot,
+  MediumDashDotDot,
+  MediumDashed,
+  None,
+  Medium,
+  SlantedDashDot,
+  Thick,
+  Thin,
 };
 
 // The sides of a cell; Horizontal and Vertical name the inside lines of an area.
-enum class BorderSide : uint8_t { Bottom, DiagonalDown, DiagonalUp, Left, Right, Top, Horizontal, Vertical };
+enum class BorderSide : uint8_t { Bottom,
+                                  DiagonalDown,
+                                  DiagonalUp,
+                                  Left,
+                                  Right,
+                                  Top,
+                                  Horizontal,
+                                  Vertical };
 constexpr size_t kCellBorderSides = 6;  // Bottom .. Top
 
 struct BorderLine {
@@ -154,10 +233,22 @@ struct Borders {
 // --- alignment ----------------------------------------------------------------------------------
 
 enum class TextAlignment : uint8_t {
-  General, Bottom, Center, CenterAcross, Distributed, Fill, Justify, Left, Right, Top, JustifiedLow,
+  General,
+  Bottom,
+  Center,
+  CenterAcross,
+  Distributed,
+  Fill,
+  Justify,
+  Left,
+  Right,
+  Top,
+  JustifiedLow,
   ThaiDistributed,
 };
-enum class TextDirection : uint8_t { Context, LeftToRight, RightToLeft };
+enum class TextDirection : uint8_t { Context,
+                                     LeftToRight,
+                                     RightToLeft };
 
 constexpr int kVerticalText = 255;  // rotation of letters stacked top to bottom
 constexpr int kMaxIndent = 250;
@@ -256,13 +347,53 @@ void apply_style_flags(Style& target, const Style& source, const StyleFlags& fla
 
 // Parts and groups of a style, for is_modified.
 enum class StyleModifyFlag : uint8_t {
-  LeftBorder, RightBorder, TopBorder, BottomBorder, DiagonalDownBorder, DiagonalUpBorder, Diagonal,
-  HorizontalBorder, VerticalBorder, Borders, NumberFormat, HorizontalAlignment, VerticalAlignment,
-  Indent, Rotation, WrapText, ShrinkToFit, TextDirection, RelativeIndent, AlignmentSettings,
-  Pattern, ForegroundColor, BackgroundColor, CellShading, Locked, HideFormula, ProtectionSettings,
-  FontSize, FontName, FontColor, FontWeight, FontItalic, FontUnderline, FontStrike, FontScript,
-  FontFamily, FontCharset, FontScheme, FontDirty, FontSpellingError, FontUFillTx, FontSpacing,
-  FontKerning, FontEqualize, FontCap, Font, All,
+  LeftBorder,
+  RightBorder,
+  TopBorder,
+  BottomBorder,
+  DiagonalDownBorder,
+  DiagonalUpBorder,
+  Diagonal,
+  HorizontalBorder,
+  VerticalBorder,
+  Borders,
+  NumberFormat,
+  HorizontalAlignment,
+  VerticalAlignment,
+  Indent,
+  Rotation,
+  WrapText,
+  ShrinkToFit,
+  TextDirection,
+  RelativeIndent,
+  AlignmentSettings,
+  Pattern,
+  ForegroundColor,
+  BackgroundColor,
+  CellShading,
+  Locked,
+  HideFormula,
+  ProtectionSettings,
+  FontSize,
+  FontName,
+  FontColor,
+  FontWeight,
+  FontItalic,
+  FontUnderline,
+  FontStrike,
+  FontScript,
+  FontFamily,
+  FontCharset,
+  FontScheme,
+  FontDirty,
+  FontSpellingError,
+  FontUFillTx,
+  FontSpacing,
+  FontKerning,
+  FontEqualize,
+  FontCap,
+  Font,
+  All,
 };
 constexpr int kStyleModifyFlagCount = 47;
 
@@ -272,14 +403,57 @@ bool is_modified(const Style& style, const Style& base, StyleModifyFlag part);
 // --- named and built-in styles -------------------------------------------------------------------
 
 enum class BuiltinStyle : uint8_t {
-  TwentyPercentAccent1, TwentyPercentAccent2, TwentyPercentAccent3, TwentyPercentAccent4,
-  TwentyPercentAccent5, TwentyPercentAccent6, FortyPercentAccent1, FortyPercentAccent2,
-  FortyPercentAccent3, FortyPercentAccent4, FortyPercentAccent5, FortyPercentAccent6,
-  SixtyPercentAccent1, SixtyPercentAccent2, SixtyPercentAccent3, SixtyPercentAccent4,
-  SixtyPercentAccent5, SixtyPercentAccent6, Accent1, Accent2, Accent3, Accent4, Accent5, Accent6,
-  Bad, Calculation, CheckCell, Comma, Comma1, Currency, Currency1, ExplanatoryText, Good, Header1,
-  Header2, Header3, Header4, Hyperlink, FollowedHyperlink, Input, LinkedCell, Neutral, Normal, Note,
-  Output, Percent, Title, Total, WarningText, RowLevel, ColumnLevel,
+  TwentyPercentAccent1,
+  TwentyPercentAccent2,
+  TwentyPercentAccent3,
+  TwentyPercentAccent4,
+  TwentyPercentAccent5,
+  TwentyPercentAccent6,
+  FortyPercentAccent1,
+  FortyPercentAccent2,
+  FortyPercentAccent3,
+  FortyPercentAccent4,
+  FortyPercentAccent5,
+  FortyPercentAccent6,
+  SixtyPercentAccent1,
+  SixtyPercentAccent2,
+  SixtyPercentAccent3,
+  SixtyPercentAccent4,
+  SixtyPercentAccent5,
+  SixtyPercentAccent6,
+  Accent1,
+  Accent2,
+  Accent3,
+  Accent4,
+  Accent5,
+  Accent6,
+  Bad,
+  Calculation,
+  CheckCell,
+  Comma,
+  Comma1,
+  Currency,
+  Currency1,
+  ExplanatoryText,
+  Good,
+  Header1,
+  Header2,
+  Header3,
+  Header4,
+  Hyperlink,
+  FollowedHyperlink,
+  Input,
+  LinkedCell,
+  Neutral,
+  Normal,
+  Note,
+  Output,
+  Percent,
+  Title,
+  Total,
+  WarningText,
+  RowLevel,
+  ColumnLevel,
 };
 constexpr int kBuiltinStyleCount = 51;
 

@@ -13,9 +13,14 @@ namespace engine::files {
 
 bool next_utf8(std::string_view s, size_t& i, uint32_t& cp) {
   unsigned char c = static_cast<unsigned char>(s[i]);
-  int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+  int len = c < 0x80 ? 1 : (c >> 5) == 6  ? 2
+                         : (c >> 4) == 14 ? 3
+                         : (c >> 3) == 30 ? 4
+                                          : 0;
   if (len == 0 || i + size_t(len) > s.size()) return false;
-  cp = len == 1 ? c : len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
+  cp = len == 1 ? c : len == 2 ? c & 0x1F
+                    : len == 3 ? c & 0x0F
+                               : c & 0x07;
   for (int k = 1; k < len; ++k) {
     unsigned char d = static_cast<unsigned char>(s[i + size_t(k)]);
     if ((d & 0xC0) != 0x80) return false;
@@ -185,84 +190,88 @@ std::string decode_lines(std::string_view s, const std::string& name) {
 std::string decode(std::string_view s, const TextOptions& o, const std::string& name) {
   TextEncoding enc = o.encoding;
   if (enc == TextEncoding::Auto) {
-    if (starts(s, "\xEF\xBB\xBF")) enc = TextEncoding::Utf8Bom;
-    else if (starts(s, "\xFF\xFE")) enc = TextEncoding::Utf16LE;
-    else if (starts(s, "\xFE\xFF")) enc = TextEncoding::Utf16BE;
-    else if (valid_utf8(s)) enc = TextEncoding::Utf8;
+    if (starts(s, "\xEF\xBB\xBF"))
+      enc = TextEncoding::Utf8Bom;
+    else if (starts(s, "\xFF\xFE"))
+      enc = TextEncoding::Utf16LE;
+    else if (starts(s, "\xFE\xFF"))
+      enc = TextEncoding::Utf16BE;
+    else if (valid_utf8(s))
+      enc = TextEncoding::Utf8;
     else
       return o.multi_encoded ? decode_lines(s, name) : decode_legacy(s, name);
   }
   switch (enc) {
-    case TextEncoding::Utf16LE:
-    case TextEncoding::Utf16BE: {
-      bool little = enc == TextEncoding::Utf16LE;
-      if (starts(s, little ? "\xFF\xFE" : "\xFE\xFF")) s.remove_prefix(2);
-      return decode_utf16(s, little, name);
-    }
-    case TextEncoding::Latin1:
-    case TextEncoding::Named: {
-      std::string out;
-      size_t bad = 0;
-      const std::string encoding = iconv_name(enc, o);
-      if (!decode_with(s, encoding, name, out, bad))
-        fail(ErrorKind::FileFormat, "open", name,
-             "its text is not valid " + encoding + " (at byte " + std::to_string(bad) + ")");
-      return out;
-    }
-    default: {
-      if (starts(s, "\xEF\xBB\xBF")) s.remove_prefix(3);
-      if (!valid_utf8(s)) fail(ErrorKind::FileFormat, "open", name, "its text is not valid UTF-8");
-      return std::string(s);
-    }
+  case TextEncoding::Utf16LE:
+  case TextEncoding::Utf16BE: {
+    bool little = enc == TextEncoding::Utf16LE;
+    if (starts(s, little ? "\xFF\xFE" : "\xFE\xFF")) s.remove_prefix(2);
+    return decode_utf16(s, little, name);
+  }
+  case TextEncoding::Latin1:
+  case TextEncoding::Named: {
+    std::string out;
+    size_t bad = 0;
+    const std::string encoding = iconv_name(enc, o);
+    if (!decode_with(s, encoding, name, out, bad))
+      fail(ErrorKind::FileFormat, "open", name,
+           "its text is not valid " + encoding + " (at byte " + std::to_string(bad) + ")");
+    return out;
+  }
+  default: {
+    if (starts(s, "\xEF\xBB\xBF")) s.remove_prefix(3);
+    if (!valid_utf8(s)) fail(ErrorKind::FileFormat, "open", name, "its text is not valid UTF-8");
+    return std::string(s);
+  }
   }
 }
 
 std::string encode(const std::string& utf8, const TextOptions& o, const std::string& name) {
   const TextEncoding enc = o.encoding;
   switch (enc) {
-    case TextEncoding::Utf8Bom: return "\xEF\xBB\xBF" + utf8;
-    case TextEncoding::Utf16LE:
-    case TextEncoding::Utf16BE: {
-      bool little = enc == TextEncoding::Utf16LE;
-      std::string out = little ? "\xFF\xFE" : "\xFE\xFF";
-      auto unit = [&](uint32_t u) {
-        char a = char(u & 0xFF), b = char(u >> 8);
-        out += little ? a : b;
-        out += little ? b : a;
-      };
-      uint32_t cp;
-      for (size_t i = 0; i < utf8.size();) {
-        if (!next_utf8(utf8, i, cp)) {
-          cp = 0xFFFD;
-          ++i;
-        }
-        if (cp >= 0x10000) {
-          cp -= 0x10000;
-          unit(0xD800 + (cp >> 10));
-          unit(0xDC00 + (cp & 0x3FF));
-        } else {
-          unit(cp);
-        }
+  case TextEncoding::Utf8Bom: return "\xEF\xBB\xBF" + utf8;
+  case TextEncoding::Utf16LE:
+  case TextEncoding::Utf16BE: {
+    bool little = enc == TextEncoding::Utf16LE;
+    std::string out = little ? "\xFF\xFE" : "\xFE\xFF";
+    auto unit = [&](uint32_t u) {
+      char a = char(u & 0xFF), b = char(u >> 8);
+      out += little ? a : b;
+      out += little ? b : a;
+    };
+    uint32_t cp;
+    for (size_t i = 0; i < utf8.size();) {
+      if (!next_utf8(utf8, i, cp)) {
+        cp = 0xFFFD;
+        ++i;
       }
-      return out;
+      if (cp >= 0x10000) {
+        cp -= 0x10000;
+        unit(0xD800 + (cp >> 10));
+        unit(0xDC00 + (cp & 0x3FF));
+      } else {
+        unit(cp);
+      }
     }
-    case TextEncoding::Latin1:
-    case TextEncoding::Named: {
-      // A character the encoding cannot hold is written as '?'.
-      Converter cv(iconv_name(enc, o), "UTF-8");
-      if (!cv.ok()) fail_encoding("save", name, iconv_name(enc, o));
-      std::string out;
-      size_t bad = 0;
-      cv.run(utf8, out, bad, [&](size_t at, size_t& skip, std::string& put) {
-        uint32_t cp;
-        size_t next = at;
-        skip = next_utf8(utf8, next, cp) ? next - at : 1;
-        put = "?";
-        return true;
-      });
-      return out;
-    }
-    default: return utf8;
+    return out;
+  }
+  case TextEncoding::Latin1:
+  case TextEncoding::Named: {
+    // A character the encoding cannot hold is written as '?'.
+    Converter cv(iconv_name(enc, o), "UTF-8");
+    if (!cv.ok()) fail_encoding("save", name, iconv_name(enc, o));
+    std::string out;
+    size_t bad = 0;
+    cv.run(utf8, out, bad, [&](size_t at, size_t& skip, std::string& put) {
+      uint32_t cp;
+      size_t next = at;
+      skip = next_utf8(utf8, next, cp) ? next - at : 1;
+      put = "?";
+      return true;
+    });
+    return out;
+  }
+  default: return utf8;
   }
 }
 
@@ -357,9 +366,12 @@ std::string with_separators(const std::string& text, char32_t decimal, char32_t 
   const std::string d = utf8_of(decimal), g = utf8_of(group);
   std::string out;
   for (char ch : text) {
-    if (ch == '.') out += d;
-    else if (ch == ',') out += g;
-    else out += ch;
+    if (ch == '.')
+      out += d;
+    else if (ch == ',')
+      out += g;
+    else
+      out += ch;
   }
   return out;
 }
@@ -409,7 +421,7 @@ void put_field(Worksheet& ws, int32_t row, int32_t column, const std::string& fi
       // Not a formula the engine reads: it stays text.
       if (warnings)
         warnings->push_back({WarningKind::Formula, "cell " + cell_name(row, column) + ": the formula " + text +
-                                                       " is kept as text: " + e.what()});
+                                                     " is kept as text: " + e.what()});
     }
   }
   if (!o.convert_values && !o.convert_dates) {

@@ -8,20 +8,20 @@ namespace engine {
 
 const char* error_text(ErrorValue e) {
   switch (e) {
-    case ErrorValue::Null: return "#NULL!";
-    case ErrorValue::Div0: return "#DIV/0!";
-    case ErrorValue::Value: return "#VALUE!";
-    case ErrorValue::Ref: return "#REF!";
-    case ErrorValue::Name: return "#NAME?";
-    case ErrorValue::Num: return "#NUM!";
-    case ErrorValue::NA: return "#N/A";
+  case ErrorValue::Null: return "#NULL!";
+  case ErrorValue::Div0: return "#DIV/0!";
+  case ErrorValue::Value: return "#VALUE!";
+  case ErrorValue::Ref: return "#REF!";
+  case ErrorValue::Name: return "#NAME?";
+  case ErrorValue::Num: return "#NUM!";
+  case ErrorValue::NA: return "#N/A";
   }
   return "#N/A";
 }
 
 bool parse_error_text(std::string_view text, ErrorValue& out) {
   static const ErrorValue all[] = {ErrorValue::Null, ErrorValue::Div0, ErrorValue::Value, ErrorValue::Ref,
-                                   ErrorValue::Name, ErrorValue::Num,  ErrorValue::NA};
+                                   ErrorValue::Name, ErrorValue::Num, ErrorValue::NA};
   for (ErrorValue e : all) {
     std::string_view t = error_text(e);
     if (t.size() != text.size()) continue;
@@ -91,13 +91,13 @@ const std::string& CellValue::as_string() const {
 bool CellValue::operator==(const CellValue& o) const {
   if (type_ != o.type_) return false;
   switch (type_) {
-    case CellType::Empty: return true;
-    case CellType::Bool: return b_ == o.b_;
-    case CellType::Int: return i_ == o.i_;
-    case CellType::Double:
-    case CellType::DateTime: return d_ == o.d_;
-    case CellType::String: return *s_ == *o.s_;
-    case CellType::Error: return e_ == o.e_;
+  case CellType::Empty: return true;
+  case CellType::Bool: return b_ == o.b_;
+  case CellType::Int: return i_ == o.i_;
+  case CellType::Double:
+  case CellType::DateTime: return d_ == o.d_;
+  case CellType::String: return *s_ == *o.s_;
+  case CellType::Error: return e_ == o.e_;
   }
   return false;
 }

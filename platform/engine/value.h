@@ -13,7 +13,13 @@ namespace engine {
 class Cell;
 
 // The spreadsheet error values.
-enum class ErrorValue : uint8_t { Null, Div0, Value, Ref, Name, Num, NA };
+enum class ErrorValue : uint8_t { Null,
+                                  Div0,
+                                  Value,
+                                  Ref,
+                                  Name,
+                                  Num,
+                                  NA };
 
 // "#NULL!", "#DIV/0!", "#VALUE!", "#REF!", "#NAME?", "#NUM!", "#N/A".
 const char* error_text(ErrorValue e);
@@ -23,7 +29,7 @@ bool parse_error_text(std::string_view text, ErrorValue& out);
 enum class CellType : uint8_t {
   Empty,
   Bool,
-  Int,       // a whole number put as an integer
+  Int,  // a whole number put as an integer
   Double,
   String,
   DateTime,  // a date and time, held as a serial number of the workbook's date system

@@ -64,7 +64,9 @@ std::string truncate_utf16(std::string_view s, size_t max) {
   size_t n = 0;
   for (size_t i = 0; i < s.size();) {
     unsigned char c = static_cast<unsigned char>(s[i]);
-    size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2
+                              : c < 0xF0 ? 3
+                                         : 4;
     size_t units = c >= 0xF0 ? 2 : 1;
     if (n + units > max) break;
     out.append(s.substr(i, len));
@@ -113,8 +115,10 @@ const std::vector<TextRun>* Worksheet::text_runs(int32_t row, int32_t column) co
 
 void Worksheet::set_text_runs(int32_t row, int32_t column, std::vector<TextRun> runs) {
   check_cell(row, column);
-  if (runs.empty()) text_runs_.erase({row, column});
-  else text_runs_[{row, column}] = std::move(runs);
+  if (runs.empty())
+    text_runs_.erase({row, column});
+  else
+    text_runs_[{row, column}] = std::move(runs);
 }
 
 void Workbook::set_number_separators(char32_t decimal, char32_t group) {

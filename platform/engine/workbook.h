@@ -41,9 +41,14 @@ class LookupCache;
 class Workbook;
 using formula::Syntax;
 
-enum class SheetVisibility : uint8_t { Visible, Hidden, VeryHidden };
+enum class SheetVisibility : uint8_t { Visible,
+                                       Hidden,
+                                       VeryHidden };
 
-enum class LinkType : uint8_t { External, FilePath, Email, CellReference };
+enum class LinkType : uint8_t { External,
+                                FilePath,
+                                Email,
+                                CellReference };
 
 struct Hyperlink {
   Area area;
@@ -134,7 +139,11 @@ struct ExternalLink {
   const ExternalSheet* find_sheet(std::string_view name) const;  // ignoring case; null if none
 };
 
-enum class FormulaKind : uint8_t { None, Normal, Shared, ArrayAnchor, ArrayMember };
+enum class FormulaKind : uint8_t { None,
+                                   Normal,
+                                   Shared,
+                                   ArrayAnchor,
+                                   ArrayMember };
 
 // A parsed formula as cells hold it. The cells of an array formula share one, and so do cells whose
 // formulas are the same but for where they stand (a column of "=A1*B1", "=A2*B2", ...): the tree
@@ -238,7 +247,9 @@ struct ColumnInfo {
 };
 
 // How a sheet is shown in its window. Kept with the sheet, copied with it and saved in its file.
-enum class ViewType : uint8_t { Normal, PageBreakPreview, PageLayout };
+enum class ViewType : uint8_t { Normal,
+                                PageBreakPreview,
+                                PageLayout };
 // The panes of a window split in four, as files name them.
 enum class Pane : uint8_t { BottomRight,
                             TopRight,
@@ -257,7 +268,7 @@ struct SheetView {
   bool outline_symbols = true;
   bool selected = false;  // the tab is selected (the active sheet's always is)
   ViewType view = ViewType::Normal;
-  CellPos top_left{0, 0};     // the first visible row and column
+  CellPos top_left{0, 0};  // the first visible row and column
   CellPos active_cell{0, 0};
   // The selected areas, the active cell's first; empty: the active cell alone.
   std::vector<Area> selection;
@@ -290,8 +301,8 @@ constexpr size_t kMaxSelectedAreas = 2048;
 constexpr int kMaxOutlineLevel = 7;
 // The most sheets an XLSX file holds: its writer counts them in 16 bits, and the reader takes no more.
 constexpr size_t kMaxXlsxSheets = 65535;
-constexpr double kMaxRowHeight = 409;     // points
-constexpr double kMaxColumnWidth = 255;   // characters
+constexpr double kMaxRowHeight = 409;    // points
+constexpr double kMaxColumnWidth = 255;  // characters
 
 // Unit conversions at 96 dots per inch, with a default font whose digits are 7 pixels wide.
 int row_points_to_pixels(double points);
@@ -471,8 +482,8 @@ class Worksheet {
   void set_rows_hidden_by_default(bool hidden) { rows_hidden_by_default_ = hidden; }
   double standard_column_width() const { return standard_width_; }
   void set_standard_column_width(double width);
-  double row_height(int32_t row) const;        // the height set, hidden or not
-  double view_row_height(int32_t row) const;   // 0 when hidden
+  double row_height(int32_t row) const;       // the height set, hidden or not
+  double view_row_height(int32_t row) const;  // 0 when hidden
   void set_row_height(int32_t row, double points);
   // Whether the row holds a height of its own (files: customHeight); without one it has the
   // standard height. clear_row_height lets it go.

@@ -298,8 +298,8 @@ CellFormula* Worksheet::shareable(CellPos p, const formula::Formula& f) const {
     const CellFormula* s = n.formula_;
     if (!s || n.in_array() || s->formula.is_volatile != f.is_volatile) return nullptr;
     return formula::same_when_moved(s->formula.root, f.root, p.row - s->origin.row, p.column - s->origin.column)
-               ? n.formula_
-               : nullptr;
+             ? n.formula_
+             : nullptr;
   };
   if (const Cell* above = above_of(p))
     if (CellFormula* s = fits(*above)) return s;
@@ -385,8 +385,10 @@ void Worksheet::set_value(int32_t row, int32_t column, CellValue&& v) {
     c->value = std::move(v);
     c->clear_formula();
   }
-  if (had_formula) changed();
-  else value_changed(row, column);
+  if (had_formula)
+    changed();
+  else
+    value_changed(row, column);
 }
 
 void Worksheet::set_values(const Area& area, std::vector<CellValue>& values) {
@@ -545,8 +547,10 @@ void Worksheet::remove_array_formula(int32_t row, int32_t column, bool keep_form
     for (int32_t c = a.first_column; c <= a.last_column; ++c) {
       Cell& cell = cell_for_write(r, c);
       bool anchor = r == a.first_row && c == a.first_column;
-      if (anchor && keep_formula) cell.set_kind(FormulaKind::Normal);
-      else cell.clear_formula();
+      if (anchor && keep_formula)
+        cell.set_kind(FormulaKind::Normal);
+      else
+        cell.clear_formula();
     }
   note_unused(a);  // cells whose results were empty
   changed();
@@ -558,7 +562,7 @@ void Worksheet::set_shared_formula(const Area& area, std::string_view text, Synt
   if (area.cell_count() > kMaxFormulaArea) throw_out_of_range("The area of a shared formula is limited to 1048576 cells");
   check_not_in_array(area, "change");
   formula::Formula first =
-      formula::parse_formula(text, syntax, w.sheet_names(), {id_, {area.first_row, area.first_column}});
+    formula::parse_formula(text, syntax, w.sheet_names(), {id_, {area.first_row, area.first_column}});
   for (int32_t r = area.first_row; r <= area.last_row; ++r)
     for (int32_t c = area.first_column; c <= area.last_column; ++c) {
       formula::Formula f = first;
@@ -634,23 +638,23 @@ std::string Worksheet::string_value(int32_t row, int32_t column) {
   if (v.type() == CellType::String && style(row, column).quote_prefix) return v.as_string();
   DateSystem system = wb().date_system();
   switch (v.type()) {
-    case CellType::Empty: return "";
-    case CellType::Bool: return v.as_bool() ? "TRUE" : "FALSE";
-    case CellType::Error: return error_text(v.as_error());
-    case CellType::String: return fmt.empty() ? v.as_string() : format_text(v.as_string(), fmt);
-    case CellType::DateTime:
-    case CellType::Int:
-    case CellType::Double: {
-      std::string f = fmt;
-      if (f.empty() && v.type() == CellType::DateTime) {
-        double d = v.as_double();
-        f = d == std::floor(d) ? "m/d/yyyy" : "m/d/yyyy h:mm";
-      }
-      if (v.type() == CellType::Int && f.empty()) return std::to_string(v.as_int());
-      std::string out;
-      if (!format_number(v.as_double(), f, system, out)) return "#######";
-      return out;
+  case CellType::Empty: return "";
+  case CellType::Bool: return v.as_bool() ? "TRUE" : "FALSE";
+  case CellType::Error: return error_text(v.as_error());
+  case CellType::String: return fmt.empty() ? v.as_string() : format_text(v.as_string(), fmt);
+  case CellType::DateTime:
+  case CellType::Int:
+  case CellType::Double: {
+    std::string f = fmt;
+    if (f.empty() && v.type() == CellType::DateTime) {
+      double d = v.as_double();
+      f = d == std::floor(d) ? "m/d/yyyy" : "m/d/yyyy h:mm";
     }
+    if (v.type() == CellType::Int && f.empty()) return std::to_string(v.as_int());
+    std::string out;
+    if (!format_number(v.as_double(), f, system, out)) return "#######";
+    return out;
+  }
   }
   return "";
 }
@@ -700,8 +704,10 @@ void Worksheet::load_value(int32_t row, int32_t column, CellValue v, uint32_t st
   c->value = std::move(v);
   c->clear_formula();
   c->set_style(style);
-  if (had_formula) changed();
-  else value_changed(row, column);
+  if (had_formula)
+    changed();
+  else
+    value_changed(row, column);
 }
 
 void Worksheet::load_formula(int32_t row, int32_t column, std::string_view text, const CellValue* cached) {
@@ -813,8 +819,10 @@ void check_size(double v, double max, const char* what) {
 }
 
 void check_span(int64_t first, int64_t count, bool rows) {
-  if (rows) check_row(first);
-  else check_column(first);
+  if (rows)
+    check_row(first);
+  else
+    check_column(first);
   int64_t max = rows ? kMaxRow : kMaxColumn;
   if (count < 1) throw_out_of_range(std::string("The number of ") + (rows ? "rows" : "columns") + " must be at least 1, not " + std::to_string(count));
   if (first + count - 1 > max)
@@ -825,8 +833,10 @@ void check_span(int64_t first, int64_t count, bool rows) {
 template <class Info>
 bool is_default(const Info& i) {
   return i.hidden == false && i.outline_level == 0 && !i.collapsed && i.style == 0 && [&] {
-    if constexpr (std::is_same_v<Info, RowInfo>) return i.height < 0;
-    else return i.width < 0;
+    if constexpr (std::is_same_v<Info, RowInfo>)
+      return i.height < 0;
+    else
+      return i.width < 0;
   }();
 }
 
@@ -935,8 +945,10 @@ void Worksheet::set_columns_hidden(int32_t column, int32_t count, bool hidden) {
 }
 
 void Worksheet::group(bool rows, int32_t first, int32_t last, int delta, bool hidden, bool all) {
-  if (rows) check_row(first), check_row(last);
-  else check_column(first), check_column(last);
+  if (rows)
+    check_row(first), check_row(last);
+  else
+    check_column(first), check_column(last);
   if (first > last)
     throw_argument(std::string("Invalid ") + (rows ? "rows" : "columns") + ": the first (" + std::to_string(first) +
                    ") is after the last (" + std::to_string(last) + ")");
@@ -963,8 +975,10 @@ void Worksheet::group(bool rows, int32_t first, int32_t last, int delta, bool hi
   }
   int32_t max = rows ? kMaxRow : kMaxColumn;
   if (delta > 0 && hidden && last < max) {
-    if (rows) rows_[last + 1].collapsed = true;
-    else columns_[last + 1].collapsed = true;
+    if (rows)
+      rows_[last + 1].collapsed = true;
+    else
+      columns_[last + 1].collapsed = true;
   }
 }
 
@@ -1007,12 +1021,16 @@ void Worksheet::set_group_detail(bool rows, int32_t index, bool show) {
   while (first > 0 && lv(first - 1) >= level) --first;
   while (last < max && lv(last + 1) >= level) ++last;
   for (int32_t i = first; i <= last; ++i) {
-    if (rows) rows_[i].hidden = !show, tidy(rows_, i);
-    else columns_[i].hidden = !show, tidy(columns_, i);
+    if (rows)
+      rows_[i].hidden = !show, tidy(rows_, i);
+    else
+      columns_[i].hidden = !show, tidy(columns_, i);
   }
   if (last < max) {
-    if (rows) rows_[last + 1].collapsed = !show, tidy(rows_, last + 1);
-    else columns_[last + 1].collapsed = !show, tidy(columns_, last + 1);
+    if (rows)
+      rows_[last + 1].collapsed = !show, tidy(rows_, last + 1);
+    else
+      columns_[last + 1].collapsed = !show, tidy(columns_, last + 1);
   }
 }
 
@@ -1433,35 +1451,35 @@ void Worksheet::set_area_border(const Area& area, BorderSide edge, const BorderL
     restyle(r, c, [&](Style& s) { s.borders[side] = line; });
   };
   switch (edge) {
-    case BorderSide::Top:
-      for (int32_t c = area.first_column; c <= area.last_column; ++c) put(area.first_row, c, BorderSide::Top);
-      break;
-    case BorderSide::Bottom:
-      for (int32_t c = area.first_column; c <= area.last_column; ++c) put(area.last_row, c, BorderSide::Bottom);
-      break;
-    case BorderSide::Left:
-      for (int32_t r = area.first_row; r <= area.last_row; ++r) put(r, area.first_column, BorderSide::Left);
-      break;
-    case BorderSide::Right:
-      for (int32_t r = area.first_row; r <= area.last_row; ++r) put(r, area.last_column, BorderSide::Right);
-      break;
-    case BorderSide::Horizontal:
-      for (int32_t r = area.first_row; r <= area.last_row; ++r)
-        for (int32_t c = area.first_column; c <= area.last_column; ++c) {
-          if (r > area.first_row) put(r, c, BorderSide::Top);
-          if (r < area.last_row) put(r, c, BorderSide::Bottom);
-        }
-      break;
-    case BorderSide::Vertical:
-      for (int32_t r = area.first_row; r <= area.last_row; ++r)
-        for (int32_t c = area.first_column; c <= area.last_column; ++c) {
-          if (c > area.first_column) put(r, c, BorderSide::Left);
-          if (c < area.last_column) put(r, c, BorderSide::Right);
-        }
-      break;
-    default:
-      for (int32_t r = area.first_row; r <= area.last_row; ++r)
-        for (int32_t c = area.first_column; c <= area.last_column; ++c) put(r, c, edge);
+  case BorderSide::Top:
+    for (int32_t c = area.first_column; c <= area.last_column; ++c) put(area.first_row, c, BorderSide::Top);
+    break;
+  case BorderSide::Bottom:
+    for (int32_t c = area.first_column; c <= area.last_column; ++c) put(area.last_row, c, BorderSide::Bottom);
+    break;
+  case BorderSide::Left:
+    for (int32_t r = area.first_row; r <= area.last_row; ++r) put(r, area.first_column, BorderSide::Left);
+    break;
+  case BorderSide::Right:
+    for (int32_t r = area.first_row; r <= area.last_row; ++r) put(r, area.last_column, BorderSide::Right);
+    break;
+  case BorderSide::Horizontal:
+    for (int32_t r = area.first_row; r <= area.last_row; ++r)
+      for (int32_t c = area.first_column; c <= area.last_column; ++c) {
+        if (r > area.first_row) put(r, c, BorderSide::Top);
+        if (r < area.last_row) put(r, c, BorderSide::Bottom);
+      }
+    break;
+  case BorderSide::Vertical:
+    for (int32_t r = area.first_row; r <= area.last_row; ++r)
+      for (int32_t c = area.first_column; c <= area.last_column; ++c) {
+        if (c > area.first_column) put(r, c, BorderSide::Left);
+        if (c < area.last_column) put(r, c, BorderSide::Right);
+      }
+    break;
+  default:
+    for (int32_t r = area.first_row; r <= area.last_row; ++r)
+      for (int32_t c = area.first_column; c <= area.last_column; ++c) put(r, c, edge);
   }
 }
 

@@ -234,7 +234,7 @@ bool Object::equals(const Object& other) const { return this == &other; }
 void Object::dispose() {
     if (!m_type->is_assignable_to(types::idisposable()))
         throw Exception("System.InvalidCastException", "Unable to cast object of type '" + m_type->full_name() +
-                                                            "' to type 'System.IDisposable'.");
+                                                           "' to type 'System.IDisposable'.");
     if (m_disposed)
         return;
     m_disposed = true;
@@ -538,7 +538,10 @@ std::u16string utf16(const std::string& text) {
     while (i < text.size()) {
         auto c = static_cast<unsigned char>(text[i]);
         uint32_t code = 0xFFFD;
-        size_t extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : 4;
+        size_t extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1
+                                  : (c >> 4) == 14  ? 2
+                                  : (c >> 3) == 30  ? 3
+                                                    : 4;
         if (extra == 0) {
             code = c;
             i += 1;

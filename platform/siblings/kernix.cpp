@@ -87,8 +87,9 @@ extern "C" __attribute__((visibility("default"))) PyObject* PyInit_kernix() {
         return nullptr;
     g_cast_result_number.nb_bool = cast_result_bool;
     g_cast_result_type.tp_name = "orvane.kernix.CastResult";
-    g_cast_result_type.tp_doc = "Result of a CLR cast: its status and the cast object.\n\n"
-                                "True when the cast succeeded (a nonzero status).";
+    g_cast_result_type.tp_doc =
+        "Result of a CLR cast: its status and the cast object.\n\n"
+        "True when the cast succeeded (a nonzero status).";
     g_cast_result_type.tp_basicsize = sizeof(CastResultObject);
     g_cast_result_type.tp_flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_HAVE_GC;
     g_cast_result_type.tp_dealloc = cast_result_dealloc;

@@ -14,11 +14,11 @@ PyTypeObject g_enum_type = {PyVarObject_HEAD_INIT(nullptr, 0)};
 
 // Slots: 0 to CLR (TypeError for another object), 1 from CLR, 2 transfer to CLR (0, no error, for
 // another object). Object's converters take a Type and an Enum too: both are CLR objects.
-#define MIRREX_CAPI(type)                                                        \
-    {                                                                            \
-        reinterpret_cast<void*>(sibling::handle_to_clr<&type>),                  \
-            reinterpret_cast<void*>(sibling::handle_to_py<&type>),               \
-            reinterpret_cast<void*>(sibling::handle_transfer_to_clr<&type>),     \
+#define MIRREX_CAPI(type)                                                    \
+    {                                                                        \
+        reinterpret_cast<void*>(sibling::handle_to_clr<&type>),              \
+            reinterpret_cast<void*>(sibling::handle_to_py<&type>),           \
+            reinterpret_cast<void*>(sibling::handle_transfer_to_clr<&type>), \
     }
 
 void* g_object_capi[] = MIRREX_CAPI(g_object_type);

@@ -252,18 +252,18 @@ PyObject* stream_seek(PyObject* self, PyObject* args) {
         return nullptr;
     Py_ssize_t base;
     switch (whence) {
-        case 0:
-            if (offset < 0) {
-                PyErr_Format(PyExc_ValueError, "negative seek value %zd", offset);
-                return nullptr;
-            }
-            base = 0;
-            break;
-        case 1: base = s->position; break;
-        case 2: base = length_of(s); break;
-        default:
-            PyErr_Format(PyExc_ValueError, "invalid whence (%d, should be 0, 1 or 2)", whence);
+    case 0:
+        if (offset < 0) {
+            PyErr_Format(PyExc_ValueError, "negative seek value %zd", offset);
             return nullptr;
+        }
+        base = 0;
+        break;
+    case 1: base = s->position; break;
+    case 2: base = length_of(s); break;
+    default:
+        PyErr_Format(PyExc_ValueError, "invalid whence (%d, should be 0, 1 or 2)", whence);
+        return nullptr;
     }
     if (offset > 0 && base > PY_SSIZE_T_MAX - offset) {
         PyErr_SetString(PyExc_OverflowError, "new position too large");

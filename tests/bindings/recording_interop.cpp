@@ -188,8 +188,8 @@ Entry g_entries[] = {
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int standin_assembly_resolve(const char* type_name,
-                                                                             const char* method_name,
-                                                                             void** function) {
+                                                                               const char* method_name,
+                                                                               void** function) {
     if (target() == nullptr || g_resolve == nullptr)
         return standin::kFileNotFound;
     void* real = nullptr;

@@ -24,17 +24,17 @@ TEST(EngineAutoFit, WidthsFollowTheShownTextInItsFont) {
   iso_date.set_custom("yyyy-mm-dd");
 
   // column: its cells (text or a date), and the style of the first one
-  ws.set_value(0, 0, CellValue::string("0123456789"));            // A: ten digits of the default font
-  ws.set_value(0, 1, CellValue::string("Coffee beans"));          // B
-  ws.set_value(0, 2, CellValue::string("Coffee beans"));          // C: the same, bold
+  ws.set_value(0, 0, CellValue::string("0123456789"));    // A: ten digits of the default font
+  ws.set_value(0, 1, CellValue::string("Coffee beans"));  // B
+  ws.set_value(0, 2, CellValue::string("Coffee beans"));  // C: the same, bold
   ws.set_style(0, 2, bold);
-  ws.set_value(0, 3, CellValue::string("Coffee beans"));          // D: the same, 22 points
+  ws.set_value(0, 3, CellValue::string("Coffee beans"));  // D: the same, 22 points
   ws.set_style(0, 3, big);
-  ws.set_value(0, 4, CellValue::string("2024-03-02"));            // E: a date's text
+  ws.set_value(0, 4, CellValue::string("2024-03-02"));  // E: a date's text
   ws.set_value(0, 5, CellValue::date_time(serial_from_parts({2024, 3, 2}, DateSystem::D1900)));
-  ws.set_style(0, 5, iso_date);                                   // F: the date, shown so
-  ws.set_value(0, 6, CellValue::string("short\nCoffee beans"));   // G: two lines, B's the wider
-  ws.set_value(0, 7, CellValue::string("Orders of the week"));    // H: merged over H:I, left out
+  ws.set_style(0, 5, iso_date);                                  // F: the date, shown so
+  ws.set_value(0, 6, CellValue::string("short\nCoffee beans"));  // G: two lines, B's the wider
+  ws.set_value(0, 7, CellValue::string("Orders of the week"));   // H: merged over H:I, left out
   ws.merge(make_area(0, 7, 0, 8), false);
   ws.set_value(5, 9, CellValue::string("Coffee beans"));          // J: only below the rows fitted
   ws.set_value(0, 10, CellValue::string(std::string(400, 'W')));  // K: wider than any column

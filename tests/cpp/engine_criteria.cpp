@@ -18,14 +18,16 @@ void fill(Worksheet& s) {
   static const char* const kTexts[] = {"apple", "APPLE", "Äpfel", "äpfel", "pear", "5", "apricot"};
   for (int32_t r = 0; r < kRows; ++r) {
     switch (r % 11) {
-      case 0: s.set_value(r, 0, CellValue::number(5)); break;
-      case 1: s.set_value(r, 0, CellValue::boolean(r % 2 == 0)); break;
-      case 2: break;
-      default: s.set_value(r, 0, CellValue::string(kTexts[r % 7]));
+    case 0: s.set_value(r, 0, CellValue::number(5)); break;
+    case 1: s.set_value(r, 0, CellValue::boolean(r % 2 == 0)); break;
+    case 2: break;
+    default: s.set_value(r, 0, CellValue::string(kTexts[r % 7]));
     }
     s.set_value(r, 1, CellValue::string(r % 3 ? "x" : "Y"));
-    if (r == 150) s.set_formula(r, 2, "=1/0");
-    else s.set_value(r, 2, CellValue::number(r));
+    if (r == 150)
+      s.set_formula(r, 2, "=1/0");
+    else
+      s.set_value(r, 2, CellValue::number(r));
   }
 }
 
@@ -42,23 +44,23 @@ std::string show(const CellValue& v) {
 TEST(EngineCriteria, IndexedLinesGiveTheScansResults) {
   const std::string a = "$A$1:$A$200", b = "$B$1:$B$200", c = "$C$1:$C$200";
   const std::vector<std::string> formulas = {
-      "COUNTIFS(" + a + ",\"apple\"," + b + ",\"y\")",
-      "COUNTIFS(" + a + ",\"äPFEL\"," + b + ",\"x\")",
-      "COUNTIFS(" + a + ",5," + b + ",\"x\")",
-      "COUNTIFS(" + a + ",\"5\"," + b + ",\"Y\")",
-      "COUNTIFS(" + a + ",TRUE," + b + ",\"<>x\")",
-      "COUNTIFS(" + b + ",\"x\"," + a + ",\"<>apple\")",
-      "COUNTIFS(" + b + ",\"x\"," + a + ",\"ap*\")",
-      "COUNTIFS(" + b + ",\"y\"," + a + ",\"\")",
-      "COUNTIFS(" + a + ",\"pear\"," + c + ",\">100\")",
-      "COUNTIFS(" + a + ",\"none\"," + b + ",\"x\")",
-      "SUMIFS(" + c + "," + a + ",\"apple\"," + b + ",\"x\")",
-      "SUMIFS(" + c + "," + a + ",\"pear\"," + b + ",\"x\")",  // reaches the error
-      "SUMIFS(" + c + "," + b + ",\"Y\"," + a + ",5)",
-      "AVERAGEIFS(" + c + "," + a + ",\"Apricot\"," + b + ",\"x\")",
-      "AVERAGEIFS(" + c + "," + a + ",\"none\"," + b + ",\"x\")",
-      "SUMIF(" + a + ",\"apple\"," + c + ")",
-      "AVERAGEIF(" + a + ",\"5\",$C$1)",
+    "COUNTIFS(" + a + ",\"apple\"," + b + ",\"y\")",
+    "COUNTIFS(" + a + ",\"äPFEL\"," + b + ",\"x\")",
+    "COUNTIFS(" + a + ",5," + b + ",\"x\")",
+    "COUNTIFS(" + a + ",\"5\"," + b + ",\"Y\")",
+    "COUNTIFS(" + a + ",TRUE," + b + ",\"<>x\")",
+    "COUNTIFS(" + b + ",\"x\"," + a + ",\"<>apple\")",
+    "COUNTIFS(" + b + ",\"x\"," + a + ",\"ap*\")",
+    "COUNTIFS(" + b + ",\"y\"," + a + ",\"\")",
+    "COUNTIFS(" + a + ",\"pear\"," + c + ",\">100\")",
+    "COUNTIFS(" + a + ",\"none\"," + b + ",\"x\")",
+    "SUMIFS(" + c + "," + a + ",\"apple\"," + b + ",\"x\")",
+    "SUMIFS(" + c + "," + a + ",\"pear\"," + b + ",\"x\")",  // reaches the error
+    "SUMIFS(" + c + "," + b + ",\"Y\"," + a + ",5)",
+    "AVERAGEIFS(" + c + "," + a + ",\"Apricot\"," + b + ",\"x\")",
+    "AVERAGEIFS(" + c + "," + a + ",\"none\"," + b + ",\"x\")",
+    "SUMIF(" + a + ",\"apple\"," + c + ")",
+    "AVERAGEIF(" + a + ",\"5\",$C$1)",
   };
   for (const std::string& f : formulas) {
     Workbook wb;

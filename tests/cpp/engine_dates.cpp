@@ -27,7 +27,7 @@ TEST(EngineDates, EveryMinuteOfADayComesBackExact) {
         DateTimeParts p;
         p.year = year, p.month = 12, p.day = 31, p.hour = minute / 60, p.minute = minute % 60;
         EXPECT_EQ(ticks_from_serial(serial_from_parts(p, s), s), ticks_of(year, 12, 31, p.hour, p.minute, 0, 0))
-            << year << " minute " << minute;
+          << year << " minute " << minute;
       }
 }
 
@@ -38,18 +38,18 @@ TEST(EngineDates, TicksKeepMillisecondsAndRoundFinerParts) {
   };
   const int64_t noon = ticks_of(2024, 3, 1, 12, 30, 0, 0);
   const Case cases[] = {
-      {noon, noon},
-      {noon + 123 * kTicksPerMilli, noon + 123 * kTicksPerMilli},  // milliseconds stay
-      {noon + 4000, noon},                                         // 0.4 ms rounds down
-      {noon + 6000, noon + kTicksPerMilli},                        // 0.6 ms rounds up
-      {noon - 10, noon},                                           // a microsecond early
-      {ticks_of(2024, 3, 1, 23, 59, 59, 999) + 9000, ticks_of(2024, 3, 2, 0, 0, 0, 0)},  // into the next day
-      {ticks_of(1900, 1, 1, 6, 0, 0, 0), ticks_of(1900, 1, 1, 6, 0, 0, 0)},  // before the 1900 leap day
-      {ticks_of(1900, 3, 1, 18, 0, 0, 0), ticks_of(1900, 3, 1, 18, 0, 0, 0)},
+    {noon, noon},
+    {noon + 123 * kTicksPerMilli, noon + 123 * kTicksPerMilli},                        // milliseconds stay
+    {noon + 4000, noon},                                                               // 0.4 ms rounds down
+    {noon + 6000, noon + kTicksPerMilli},                                              // 0.6 ms rounds up
+    {noon - 10, noon},                                                                 // a microsecond early
+    {ticks_of(2024, 3, 1, 23, 59, 59, 999) + 9000, ticks_of(2024, 3, 2, 0, 0, 0, 0)},  // into the next day
+    {ticks_of(1900, 1, 1, 6, 0, 0, 0), ticks_of(1900, 1, 1, 6, 0, 0, 0)},              // before the 1900 leap day
+    {ticks_of(1900, 3, 1, 18, 0, 0, 0), ticks_of(1900, 3, 1, 18, 0, 0, 0)},
   };
   for (const Case& c : cases)
     EXPECT_EQ(ticks_from_serial(serial_from_ticks(c.ticks, DateSystem::D1900), DateSystem::D1900), c.expected)
-        << c.ticks;
+      << c.ticks;
   // The 1904 system starts in 1904.
   const int64_t t = ticks_of(1904, 1, 1, 0, 0, 0, 1);
   EXPECT_EQ(ticks_from_serial(serial_from_ticks(t, DateSystem::D1904), DateSystem::D1904), t);

@@ -4,10 +4,10 @@
 #include <sys/stat.h>
 #include <zip.h>
 
-#include <cstring>
-#include <functional>
 #include <dirent.h>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "engine/files.h"
@@ -230,7 +230,7 @@ TEST(EngineFiles, XlsxKeepsRowAndColumnStylesAndTheOtherStyleParts) {
   expect_same_look(bs.style(0, 0), s, "A1");
   expect_same_look(bs.style(1, 0), vertical, "A2");
   EXPECT_EQ(bs.string_value(0, 0), "1,234.50");
-  EXPECT_TRUE(bs.style(4, 7).font.italic);        // the row's style
+  EXPECT_TRUE(bs.style(4, 7).font.italic);       // the row's style
   EXPECT_TRUE(bs.style(300, 3).is_date_time());  // the column's style
   EXPECT_FALSE(bs.style(3, 2).font.italic);
 }
@@ -377,10 +377,10 @@ TEST(EngineFiles, CsvWritesWhatCellsShowWithQuotingWhereNeeded) {
 
 TEST(EngineFiles, CsvReadsFieldsAsASpreadsheetDoes) {
   std::string text =
-      "name,count,price,when,ok,share,code,note\r\n"
-      "\"Smith, J\",12,3.5,2024-03-01,TRUE,50%,00012345678901234567,\"said \"\"yes\"\"\nthen left\"\r\n"
-      "\n"
-      "last,-4,1e3,13:30,false,,#N/A,\n";
+    "name,count,price,when,ok,share,code,note\r\n"
+    "\"Smith, J\",12,3.5,2024-03-01,TRUE,50%,00012345678901234567,\"said \"\"yes\"\"\nthen left\"\r\n"
+    "\n"
+    "last,-4,1e3,13:30,false,,#N/A,\n";
   auto wb = open_text(text);
   Worksheet& ws = wb->sheet(0);
   EXPECT_EQ(ws.name(), "Sheet1");
@@ -426,15 +426,17 @@ TEST(EngineFiles, CsvReadsFieldsAsASpreadsheetDoes) {
 }
 
 TEST(EngineFiles, TextEncodingsRoundTrip) {
-  const std::string word = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xF0\x9F\x98\x80";  // "Grüße € 😀"
+  const std::string word =
+    "Gr\xC3\xBC\xC3\x9F"
+    "e \xE2\x82\xAC \xF0\x9F\x98\x80";  // "Grüße € 😀"
   struct Row {
     TextEncoding encoding;
     const char* prefix;
   } rows[] = {
-      {TextEncoding::Utf8, "Gr"},
-      {TextEncoding::Utf8Bom, "\xEF\xBB\xBF"},
-      {TextEncoding::Utf16LE, "\xFF\xFE"},
-      {TextEncoding::Utf16BE, "\xFE\xFF"},
+    {TextEncoding::Utf8, "Gr"},
+    {TextEncoding::Utf8Bom, "\xEF\xBB\xBF"},
+    {TextEncoding::Utf16LE, "\xFF\xFE"},
+    {TextEncoding::Utf16BE, "\xFE\xFF"},
   };
   for (const Row& r : rows) {
     Workbook wb;
@@ -468,9 +470,9 @@ TEST(EngineFiles, TextEncodingsRoundTrip) {
     const char* name;
     std::string bytes;
   } named[] = {
-      {"WINDOWS-1252", "caf\xE9 \x80"},
-      {"cp1252", "caf\xE9 \x80"},
-      {"KOI8-R", "caf? ?"},  // no é or € in KOI8-R: each is written as '?'
+    {"WINDOWS-1252", "caf\xE9 \x80"},
+    {"cp1252", "caf\xE9 \x80"},
+    {"KOI8-R", "caf? ?"},  // no é or € in KOI8-R: each is written as '?'
   };
   for (const auto& n : named) {
     TextOptions o;
@@ -550,15 +552,17 @@ TEST(EngineFiles, FormatsAreToldFromTheContent) {
     std::string bytes;
     FileFormat format;
   } rows[] = {
-      {xlsx.bytes, FileFormat::Xlsx},
-      {xlsx.bytes.substr(0, xlsx.bytes.size() / 2), FileFormat::Xlsx},  // damaged, still a workbook to report
-      {"a,b\n1,2\n", FileFormat::Csv},
-      {"a\tb\n1\t2\n", FileFormat::TabDelimited},
-      {"\xFF\xFE" "a\0,\0b\0", FileFormat::Csv},
-      {std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(100, '\0'), FileFormat::Xls},
-      {"%PDF-1.7\n", FileFormat::Pdf},
-      {"<!DOCTYPE html><html></html>", FileFormat::Html},
-      {std::string("\x01\x02\x00\x03binary", 10), FileFormat::Unknown},
+    {xlsx.bytes, FileFormat::Xlsx},
+    {xlsx.bytes.substr(0, xlsx.bytes.size() / 2), FileFormat::Xlsx},  // damaged, still a workbook to report
+    {"a,b\n1,2\n", FileFormat::Csv},
+    {"a\tb\n1\t2\n", FileFormat::TabDelimited},
+    {"\xFF\xFE"
+     "a\0,\0b\0",
+     FileFormat::Csv},
+    {std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(100, '\0'), FileFormat::Xls},
+    {"%PDF-1.7\n", FileFormat::Pdf},
+    {"<!DOCTYPE html><html></html>", FileFormat::Html},
+    {std::string("\x01\x02\x00\x03binary", 10), FileFormat::Unknown},
   };
   for (const Row& r : rows) EXPECT_EQ(detect_format(r.bytes), r.format) << r.bytes.substr(0, 8);
   EXPECT_EQ(format_from_extension("/a/b/Report.XLSX"), FileFormat::Xlsx);
@@ -599,13 +603,13 @@ TEST(EngineFiles, BadInputIsReportedNamingTheFileAndTheProblem) {
     ErrorKind kind;
     const char* says;
   } rows[] = {
-      {"truncated.xlsx", good.bytes.substr(0, good.bytes.size() / 2), ErrorKind::FileFormat, "damaged"},
-      {"corrupted.xlsx", corrupted, ErrorKind::FileFormat, "damaged"},
-      {"random.bin", std::string("\x00\x01\x02\x03\xFF\xFE\x00junk", 11), ErrorKind::FileFormat, "not a spreadsheet"},
-      {"other.zip", other_zip, ErrorKind::FileFormat, "not a spreadsheet"},
-      {"old.xls", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(512, '\0'), ErrorKind::FileFormat,
-       "does not open"},
-      {"report.pdf", "%PDF-1.4\n", ErrorKind::FileFormat, "PDF"},
+    {"truncated.xlsx", good.bytes.substr(0, good.bytes.size() / 2), ErrorKind::FileFormat, "damaged"},
+    {"corrupted.xlsx", corrupted, ErrorKind::FileFormat, "damaged"},
+    {"random.bin", std::string("\x00\x01\x02\x03\xFF\xFE\x00junk", 11), ErrorKind::FileFormat, "not a spreadsheet"},
+    {"other.zip", other_zip, ErrorKind::FileFormat, "not a spreadsheet"},
+    {"old.xls", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(512, '\0'), ErrorKind::FileFormat,
+     "does not open"},
+    {"report.pdf", "%PDF-1.4\n", ErrorKind::FileFormat, "PDF"},
   };
   for (const Row& r : rows) {
     std::string path = tmp.root() + "/" + r.file;

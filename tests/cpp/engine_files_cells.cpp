@@ -211,16 +211,16 @@ TEST(EngineFilesCells, WorkbooksReadBackAsRead) {
 // array formula without its area (which it put in A1) stays in its cell.
 TEST(EngineFilesCells, CellsLiborcusLostKeepTheirValues) {
   auto wb = open_workbook_from_memory(
-      package_with(rows("<row r=\"1\"><c r=\"A1\" t=\"str\"><v>text</v></c><c r=\"B1\" t=\"d\" s=\"2\"><v>2024-03-01T12:00:00</v></c>"
-                        "<c r=\"C1\" t=\"d\"><v>2024-03-01</v></c><c r=\"D1\" t=\"d\"><v>not a date</v></c>"
-                        "<c r=\"E1\" t=\"n\"><v> 7 </v></c><c r=\"F1\"><v>+3</v></c><c r=\"G1\"><v>4E2</v></c>"
-                        "<c r=\"H1\"><v>inf</v></c><c r=\"I1\" t=\"d\"><v>2024-01-01T99:00:00</v></c>"
-                        "<c r=\"J1\" t=\"d\"><v>99999999999-01-01T00:00:1e300</v></c><c r=\"K1\" t=\"d\"><v>2024-02-30</v></c>"
-                        "<c r=\"L1\"><v>1.7976931348623157e308</v></c>"
-                        "<c r=\"M1\" t=\"inlineStr\"><is><t>kan</t><rPh sb=\"0\" eb=\"1\"><t>KA</t></rPh><r><t>ji</t></r></is></c>"
-                        "<c r=\"N1\" t=\"inlineStr\"><is><r><t>_x00</t></r><r><t>41_</t></r><r><t>_x0042_</t></r></is></c>"
-                        "<c r=\"O1\"><f t=\"array\">1+1</f><v>2</v></c></row>")),
-      LoadOptions());
+    package_with(rows("<row r=\"1\"><c r=\"A1\" t=\"str\"><v>text</v></c><c r=\"B1\" t=\"d\" s=\"2\"><v>2024-03-01T12:00:00</v></c>"
+                      "<c r=\"C1\" t=\"d\"><v>2024-03-01</v></c><c r=\"D1\" t=\"d\"><v>not a date</v></c>"
+                      "<c r=\"E1\" t=\"n\"><v> 7 </v></c><c r=\"F1\"><v>+3</v></c><c r=\"G1\"><v>4E2</v></c>"
+                      "<c r=\"H1\"><v>inf</v></c><c r=\"I1\" t=\"d\"><v>2024-01-01T99:00:00</v></c>"
+                      "<c r=\"J1\" t=\"d\"><v>99999999999-01-01T00:00:1e300</v></c><c r=\"K1\" t=\"d\"><v>2024-02-30</v></c>"
+                      "<c r=\"L1\"><v>1.7976931348623157e308</v></c>"
+                      "<c r=\"M1\" t=\"inlineStr\"><is><t>kan</t><rPh sb=\"0\" eb=\"1\"><t>KA</t></rPh><r><t>ji</t></r></is></c>"
+                      "<c r=\"N1\" t=\"inlineStr\"><is><r><t>_x00</t></r><r><t>41_</t></r><r><t>_x0042_</t></r></is></c>"
+                      "<c r=\"O1\"><f t=\"array\">1+1</f><v>2</v></c></row>")),
+    LoadOptions());
   Worksheet& ws = wb->sheet(0);
   EXPECT_EQ(ws.value(0, 0), CellValue::string("text"));
   EXPECT_EQ(ws.value(0, 1), CellValue::date_time(45352.5));
@@ -231,9 +231,9 @@ TEST(EngineFilesCells, CellsLiborcusLostKeepTheirValues) {
   EXPECT_EQ(ws.value(0, 6), CellValue::integer(400));
   for (int32_t c = 7; c <= 10; ++c) EXPECT_TRUE(ws.value(0, c).is_empty()) << c;
   EXPECT_EQ(ws.value(0, 11), CellValue::number(1.7976931348623157e308));
-  EXPECT_EQ(ws.value(0, 12), CellValue::string("kanji"));  // without its phonetic run, as shared strings
+  EXPECT_EQ(ws.value(0, 12), CellValue::string("kanji"));     // without its phonetic run, as shared strings
   EXPECT_EQ(ws.value(0, 13), CellValue::string("_x0041_B"));  // each run's escapes decoded, as a shared string's
-  Area array;  // an array formula without its area: of its own cell, not of A1
+  Area array;                                                 // an array formula without its area: of its own cell, not of A1
   ASSERT_TRUE(ws.array_area(0, 14, array));
   EXPECT_EQ(area_name(array), "O1");
   EXPECT_EQ(ws.value(0, 14), CellValue::number(2));
@@ -246,13 +246,13 @@ TEST(EngineFilesCells, OverlappingArrayFormulasKeepTheFirst) {
     const char* data;
     Area first;
   } cases[] = {
-      {"<row r=\"1\"><c r=\"A1\"><f t=\"array\" ref=\"A1:A2\">1</f><v>1</v></c></row>"
-       "<row r=\"2\"><c r=\"A2\"><f t=\"array\" ref=\"A2\">3</f><v>3</v></c></row>",
-       Area{0, 0, 1, 0}},
-      {"<row r=\"1\"><c r=\"A1\"><f t=\"array\" ref=\"A1:A2\">1</f><v>1</v></c><c r=\"A1\"><f t=\"array\" ref=\"A1:B1\">2</f><v>2</v></c></row>",
-       Area{0, 0, 1, 0}},
-      {"<row r=\"1\"><c r=\"A1\"><f t=\"array\" ref=\"A1:B2\">1</f><v>1</v></c><c r=\"B1\"><f t=\"array\" ref=\"B1:C1\">2</f><v>2</v></c></row>",
-       Area{0, 0, 1, 1}},
+    {"<row r=\"1\"><c r=\"A1\"><f t=\"array\" ref=\"A1:A2\">1</f><v>1</v></c></row>"
+     "<row r=\"2\"><c r=\"A2\"><f t=\"array\" ref=\"A2\">3</f><v>3</v></c></row>",
+     Area{0, 0, 1, 0}},
+    {"<row r=\"1\"><c r=\"A1\"><f t=\"array\" ref=\"A1:A2\">1</f><v>1</v></c><c r=\"A1\"><f t=\"array\" ref=\"A1:B1\">2</f><v>2</v></c></row>",
+     Area{0, 0, 1, 0}},
+    {"<row r=\"1\"><c r=\"A1\"><f t=\"array\" ref=\"A1:B2\">1</f><v>1</v></c><c r=\"B1\"><f t=\"array\" ref=\"B1:C1\">2</f><v>2</v></c></row>",
+     Area{0, 0, 1, 1}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.data);

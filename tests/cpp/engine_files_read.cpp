@@ -47,17 +47,17 @@ std::string base_package() {
 // Plain cells: numbers, shared strings, formulas with results (E3's differs from what a
 // calculation gives, so reading it shows the file's result was kept), a shared formula.
 const std::string kPlain =
-    "<sheetData>"
-    "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>2.5</v></c><c r=\"C1\" t=\"s\"><v>0</v></c>"
-    "<c r=\"D1\"><f>A1*B1</f><v>2.5</v></c><c r=\"E1\"><f t=\"shared\" ref=\"E1:E3\" si=\"0\">A1+10</f><v>11</v></c></row>"
-    "<row r=\"2\"><c r=\"A2\"><v>2</v></c><c r=\"C2\" t=\"s\"><v>1</v></c>"
-    "<c r=\"D2\" t=\"str\"><f>C2&amp;\"!\"</f><v>beta!</v></c><c r=\"E2\"><f t=\"shared\" si=\"0\"/><v>12</v></c></row>"
-    "<row r=\"3\"><c r=\"A3\"><v>3</v></c><c r=\"E3\"><f t=\"shared\" si=\"0\"/><v>99</v></c></row>"
-    "</sheetData>";
+  "<sheetData>"
+  "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>2.5</v></c><c r=\"C1\" t=\"s\"><v>0</v></c>"
+  "<c r=\"D1\"><f>A1*B1</f><v>2.5</v></c><c r=\"E1\"><f t=\"shared\" ref=\"E1:E3\" si=\"0\">A1+10</f><v>11</v></c></row>"
+  "<row r=\"2\"><c r=\"A2\"><v>2</v></c><c r=\"C2\" t=\"s\"><v>1</v></c>"
+  "<c r=\"D2\" t=\"str\"><f>C2&amp;\"!\"</f><v>beta!</v></c><c r=\"E2\"><f t=\"shared\" si=\"0\"/><v>12</v></c></row>"
+  "<row r=\"3\"><c r=\"A3\"><v>3</v></c><c r=\"E3\"><f t=\"shared\" si=\"0\"/><v>99</v></c></row>"
+  "</sheetData>";
 
 struct Snapshot {
   std::map<std::pair<int32_t, int32_t>, std::pair<CellValue, std::string>> cells;  // value, formula
-  std::vector<int> outline;  // rows 1 .. 3
+  std::vector<int> outline;                                                        // rows 1 .. 3
   size_t links = 0;
 };
 
@@ -167,13 +167,13 @@ TEST(EngineFilesRead, CellsAndFormulasOutOfOrderReadAsInOrder) {
   const std::string package = base_package();
   auto in_order = open(with_cell_data(package, kPlain));
   const std::string shuffled =
-      "<sheetData>"
-      "<row r=\"3\"><c r=\"E3\"><f t=\"shared\" si=\"0\"/><v>99</v></c><c r=\"A3\"><v>3</v></c></row>"
-      "<row r=\"2\"><c r=\"E2\"><f t=\"shared\" si=\"0\"/><v>12</v></c><c r=\"A2\"><v>7</v></c><c r=\"C2\" t=\"s\"><v>1</v></c>"
-      "<c r=\"D2\" t=\"str\"><f>C2&amp;\"!\"</f><v>beta!</v></c><c r=\"A2\"><v>2</v></c></row>"
-      "<row r=\"1\"><c r=\"E1\"><f t=\"shared\" ref=\"E1:E3\" si=\"0\">A1+10</f><v>11</v></c><c r=\"D1\"><f>A1*B1</f><v>2.5</v></c>"
-      "<c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>2.5</v></c><c r=\"C1\" t=\"s\"><v>0</v></c></row>"
-      "</sheetData>";
+    "<sheetData>"
+    "<row r=\"3\"><c r=\"E3\"><f t=\"shared\" si=\"0\"/><v>99</v></c><c r=\"A3\"><v>3</v></c></row>"
+    "<row r=\"2\"><c r=\"E2\"><f t=\"shared\" si=\"0\"/><v>12</v></c><c r=\"A2\"><v>7</v></c><c r=\"C2\" t=\"s\"><v>1</v></c>"
+    "<c r=\"D2\" t=\"str\"><f>C2&amp;\"!\"</f><v>beta!</v></c><c r=\"A2\"><v>2</v></c></row>"
+    "<row r=\"1\"><c r=\"E1\"><f t=\"shared\" ref=\"E1:E3\" si=\"0\">A1+10</f><v>11</v></c><c r=\"D1\"><f>A1*B1</f><v>2.5</v></c>"
+    "<c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>2.5</v></c><c r=\"C1\" t=\"s\"><v>0</v></c></row>"
+    "</sheetData>";
   std::vector<FileWarning> warnings;
   auto out_of_order = open(with_cell_data(package, shuffled), &warnings);
   EXPECT_TRUE(warnings.empty()) << warnings.front().description;
@@ -202,9 +202,9 @@ TEST(EngineFilesRead, LargeSheetsReadTheSameEachWay) {
     const char* what;
     std::string data;
   } cases[] = {
-      {"in order", "<sheetData>" + first + body + "</sheetData>"},
-      {"with an error cell", "<sheetData>" + first + body + error + "</sheetData>"},
-      {"the first row last", "<sheetData>" + body + first + "</sheetData>"},
+    {"in order", "<sheetData>" + first + body + "</sheetData>"},
+    {"with an error cell", "<sheetData>" + first + body + error + "</sheetData>"},
+    {"the first row last", "<sheetData>" + body + first + "</sheetData>"},
   };
   const std::string package = base_package();
   for (const auto& c : cases) {
@@ -236,11 +236,11 @@ TEST(EngineFilesRead, LargeSheetsReadTheSameEachWay) {
 // its value; cells of a group without a first cell are left out.
 TEST(EngineFilesRead, BrokenSharedFormulasAreReportedForEachCell) {
   const std::string data =
-      "<sheetData>"
-      "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><f t=\"shared\" ref=\"B1:B3\" si=\"0\">A1+(</f><v>4</v></c></row>"
-      "<row r=\"2\"><c r=\"B2\"><f t=\"shared\" si=\"0\"/><v>5</v></c><c r=\"C2\"><f t=\"shared\" si=\"3\"/><v>6</v></c></row>"
-      "<row r=\"3\"><c r=\"B3\"><f t=\"shared\" si=\"0\"/><v>6</v></c></row>"
-      "</sheetData>";
+    "<sheetData>"
+    "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><f t=\"shared\" ref=\"B1:B3\" si=\"0\">A1+(</f><v>4</v></c></row>"
+    "<row r=\"2\"><c r=\"B2\"><f t=\"shared\" si=\"0\"/><v>5</v></c><c r=\"C2\"><f t=\"shared\" si=\"3\"/><v>6</v></c></row>"
+    "<row r=\"3\"><c r=\"B3\"><f t=\"shared\" si=\"0\"/><v>6</v></c></row>"
+    "</sheetData>";
   std::vector<FileWarning> warnings;
   auto wb = open(with_cell_data(base_package(), data), &warnings);
   ASSERT_EQ(warnings.size(), 3u);
@@ -259,13 +259,15 @@ TEST(EngineFilesRead, BrokenSharedFormulasAreReportedForEachCell) {
 TEST(EngineFilesRead, DeeplyNestedFormulasKeepTheirResult) {
   const std::string deep = std::string(2000, '(') + "1" + std::string(2000, ')');
   const std::string data =
-      "<sheetData><row r=\"1\"><c r=\"A1\"><f>" + deep + "</f><v>1</v></c>"
-      "<c r=\"B1\"><f>" + std::string(100000, '-') + "1</f><v>-1</v></c></row></sheetData>";
+    "<sheetData><row r=\"1\"><c r=\"A1\"><f>" + deep +
+    "</f><v>1</v></c>"
+    "<c r=\"B1\"><f>" +
+    std::string(100000, '-') + "1</f><v>-1</v></c></row></sheetData>";
   std::vector<FileWarning> warnings;
   auto wb = open(with_cell_data(base_package(), data), &warnings);
   ASSERT_EQ(warnings.size(), 2u);
   EXPECT_NE(warnings[0].description.find("nested more than 256 levels deep"), std::string::npos)
-      << warnings[0].description.substr(0, 300);
+    << warnings[0].description.substr(0, 300);
   EXPECT_LT(warnings[1].description.size(), 1000u);  // a long formula is named by its start
   Worksheet& ws = wb->sheet(0);
   EXPECT_EQ(ws.formula(0, 0), "");
@@ -293,21 +295,21 @@ TEST(EngineFilesRead, MemoryPreferenceReadsAsTheDefault) {
     const char* what;
     std::string xlsx;
   } cases[] = {
-      {"the sample", sample_bytes.bytes},
-      {"plain cells", plain},
-      {"kinds of the sheet part",
-       with_cell_data(base_package(),
-                      engine_test::replace(
-                          engine_test::replace(engine_test::replace(kPlain, "<c r=\"A3\"><v>3</v></c>",
-                                                                    "<c r=\"A3\" t=\"inlineStr\"><is><t>in</t></is></c>"),
-                                               "<c r=\"C2\" t=\"s\"><v>1</v></c>", "<c r=\"C2\" t=\"e\"><v>#N/A</v></c>"),
-                          "<row r=\"2\">", "<row r=\"2\" outlineLevel=\"2\" hidden=\"true\">"))},
-      {"a warning", with_cell_data(base_package(), "<sheetData><row r=\"1\"><c r=\"A1\" s=\"99\"><v>1</v></c></row></sheetData>")},
-      {"a sheet part that is not well-formed",
-       engine_test::edit_part(plain, "xl/worksheets/sheet1.xml", [](std::string t) { return t.substr(0, t.size() / 2); })},
-      {"a missing sheet part", engine_test::edit_part(plain, "xl/_rels/workbook.xml.rels", [](std::string t) {
-         return engine_test::replace(t, "worksheets/sheet1.xml", "worksheets/sheet9.xml");
-       })},
+    {"the sample", sample_bytes.bytes},
+    {"plain cells", plain},
+    {"kinds of the sheet part",
+     with_cell_data(base_package(),
+                    engine_test::replace(
+                      engine_test::replace(engine_test::replace(kPlain, "<c r=\"A3\"><v>3</v></c>",
+                                                                "<c r=\"A3\" t=\"inlineStr\"><is><t>in</t></is></c>"),
+                                           "<c r=\"C2\" t=\"s\"><v>1</v></c>", "<c r=\"C2\" t=\"e\"><v>#N/A</v></c>"),
+                      "<row r=\"2\">", "<row r=\"2\" outlineLevel=\"2\" hidden=\"true\">"))},
+    {"a warning", with_cell_data(base_package(), "<sheetData><row r=\"1\"><c r=\"A1\" s=\"99\"><v>1</v></c></row></sheetData>")},
+    {"a sheet part that is not well-formed",
+     engine_test::edit_part(plain, "xl/worksheets/sheet1.xml", [](std::string t) { return t.substr(0, t.size() / 2); })},
+    {"a missing sheet part", engine_test::edit_part(plain, "xl/_rels/workbook.xml.rels", [](std::string t) {
+       return engine_test::replace(t, "worksheets/sheet1.xml", "worksheets/sheet9.xml");
+     })},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -548,41 +550,41 @@ TEST(EngineFilesRead, ProtectedRangesAsWritten) {
 // An auto-filter column of a criterion without a model is left out whole and named; the others
 // stay (top-10 and date groups among them). A link without a text of its own shows its cell's.
 TEST(EngineFilesRead, FilterColumnsAndLinkTextsAsWritten) {
-    const std::string xlsx = styled_package(
-        "<si><t>s</t></si><si><t>shown</t></si>",
-        "<sheetData><row r=\"1\"><c r=\"F1\" t=\"s\"><v>0</v></c><c r=\"G1\"><v>2.5</v></c><c r=\"H1\" t=\"s\"><v>0</v></c></row></sheetData>",
-        "<autoFilter ref=\"A1:D5\"><filterColumn colId=\"0\"><top10 val=\"3\" percent=\"1\"/></filterColumn>"
-        "<filterColumn colId=\"1\"><filters blank=\"1\"><filter val=\"x\"/></filters></filterColumn>"
-        "<filterColumn colId=\"2\"><filters><dateGroupItem year=\"2024\" month=\"2\" dateTimeGrouping=\"year\"/>"
-        "<dateGroupItem year=\"2024\" month=\"13\" dateTimeGrouping=\"month\"/></filters></filterColumn>"
-        "<filterColumn colId=\"3\"><colorFilter dxfId=\"0\"/></filterColumn>"
-        "</autoFilter><hyperlinks><hyperlink ref=\"F1\" location=\"Sheet1!A1\"/><hyperlink ref=\"G1\" location=\"Sheet1!A2\"/>"
-        "<hyperlink ref=\"H1\" location=\"Sheet1!A3\" display=\"other\"/></hyperlinks>");
-    std::vector<FileWarning> warnings;
-    LoadOptions lo;
-    lo.warnings = &warnings;
-    auto wb = open_workbook_from_memory(xlsx, lo);
-    Worksheet& ws = wb->sheet(0);
-    ASSERT_EQ(ws.filter_columns().size(), 3u);
-    const FilterColumn& top = ws.filter_columns()[0];
-    EXPECT_EQ((std::tuple{top.field, top.top10_items, top.top10_top, top.top10_percent}), (std::tuple{0, 3, true, true}));
-    EXPECT_EQ(ws.filter_columns()[1].field, 1);
-    EXPECT_EQ(ws.filter_columns()[1].values, std::vector<std::string>{"x"});
-    EXPECT_TRUE(ws.filter_columns()[1].blanks);
-    // A group names its parts down to its grouping (the month of a year's group is read but not
-    // asked); one of no date is left out.
-    ASSERT_EQ(ws.filter_columns()[2].dates.size(), 1u);
-    EXPECT_EQ(ws.filter_columns()[2].dates[0].year, 2024);
-    EXPECT_EQ(ws.filter_columns()[2].dates[0].grouping, 5);
-    std::vector<std::string> got;
-    for (const FileWarning& w : warnings)
-        got.push_back(w.description);
-    const std::string end = " is not kept: a save leaves it out";
-    EXPECT_EQ(got, (std::vector<std::string>{"sheet \"Sheet1\": the item colorFilter (colour filters of the auto-filter)" + end}));
-    ASSERT_EQ(ws.hyperlinks().size(), 3u);
-    EXPECT_EQ(ws.hyperlinks()[0].text_to_display, "s");
-    EXPECT_EQ(ws.hyperlinks()[1].text_to_display, "2.5");
-    EXPECT_EQ(ws.hyperlinks()[2].text_to_display, "other");
+  const std::string xlsx = styled_package(
+    "<si><t>s</t></si><si><t>shown</t></si>",
+    "<sheetData><row r=\"1\"><c r=\"F1\" t=\"s\"><v>0</v></c><c r=\"G1\"><v>2.5</v></c><c r=\"H1\" t=\"s\"><v>0</v></c></row></sheetData>",
+    "<autoFilter ref=\"A1:D5\"><filterColumn colId=\"0\"><top10 val=\"3\" percent=\"1\"/></filterColumn>"
+    "<filterColumn colId=\"1\"><filters blank=\"1\"><filter val=\"x\"/></filters></filterColumn>"
+    "<filterColumn colId=\"2\"><filters><dateGroupItem year=\"2024\" month=\"2\" dateTimeGrouping=\"year\"/>"
+    "<dateGroupItem year=\"2024\" month=\"13\" dateTimeGrouping=\"month\"/></filters></filterColumn>"
+    "<filterColumn colId=\"3\"><colorFilter dxfId=\"0\"/></filterColumn>"
+    "</autoFilter><hyperlinks><hyperlink ref=\"F1\" location=\"Sheet1!A1\"/><hyperlink ref=\"G1\" location=\"Sheet1!A2\"/>"
+    "<hyperlink ref=\"H1\" location=\"Sheet1!A3\" display=\"other\"/></hyperlinks>");
+  std::vector<FileWarning> warnings;
+  LoadOptions lo;
+  lo.warnings = &warnings;
+  auto wb = open_workbook_from_memory(xlsx, lo);
+  Worksheet& ws = wb->sheet(0);
+  ASSERT_EQ(ws.filter_columns().size(), 3u);
+  const FilterColumn& top = ws.filter_columns()[0];
+  EXPECT_EQ((std::tuple{top.field, top.top10_items, top.top10_top, top.top10_percent}), (std::tuple{0, 3, true, true}));
+  EXPECT_EQ(ws.filter_columns()[1].field, 1);
+  EXPECT_EQ(ws.filter_columns()[1].values, std::vector<std::string>{"x"});
+  EXPECT_TRUE(ws.filter_columns()[1].blanks);
+  // A group names its parts down to its grouping (the month of a year's group is read but not
+  // asked); one of no date is left out.
+  ASSERT_EQ(ws.filter_columns()[2].dates.size(), 1u);
+  EXPECT_EQ(ws.filter_columns()[2].dates[0].year, 2024);
+  EXPECT_EQ(ws.filter_columns()[2].dates[0].grouping, 5);
+  std::vector<std::string> got;
+  for (const FileWarning& w : warnings)
+    got.push_back(w.description);
+  const std::string end = " is not kept: a save leaves it out";
+  EXPECT_EQ(got, (std::vector<std::string>{"sheet \"Sheet1\": the item colorFilter (colour filters of the auto-filter)" + end}));
+  ASSERT_EQ(ws.hyperlinks().size(), 3u);
+  EXPECT_EQ(ws.hyperlinks()[0].text_to_display, "s");
+  EXPECT_EQ(ws.hyperlinks()[1].text_to_display, "2.5");
+  EXPECT_EQ(ws.hyperlinks()[2].text_to_display, "other");
 }
 
 // The items of the workbook and styles parts without a model are named; a palette that is the

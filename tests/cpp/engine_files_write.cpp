@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/files.h"
 #include "engine/address.h"
+#include "engine/files.h"
 #include "temp_tree.h"
 
 using namespace engine;
@@ -73,8 +73,10 @@ class TmpDir {
     ::setenv("TMPDIR", folder_.c_str(), 1);
   }
   ~TmpDir() {
-    if (had_) ::setenv("TMPDIR", old_.c_str(), 1);
-    else ::unsetenv("TMPDIR");
+    if (had_)
+      ::setenv("TMPDIR", old_.c_str(), 1);
+    else
+      ::unsetenv("TMPDIR");
   }
   const std::string& folder() const { return folder_; }
 
@@ -158,23 +160,23 @@ TEST(EngineFilesWrite, CellsTheWriterCannotTypeReadBackAsSaved) {
     CellValue value;
     const char* formula;
   } cases[] = {
-      {0, 0, CellValue::boolean(true), "=1=1"},
-      {1, 0, CellValue::error(ErrorValue::Div0), "=1/0"},
-      {2, 0, CellValue::string("ok"), "=IFS(FALSE,1,TRUE,\"ok\")"},
-      {3, 0, CellValue::number(5), "=IFNA(NA(),5)"},
-      {4, 0, CellValue::string(""), ""},
-      {5, 0, CellValue::error(ErrorValue::NA), ""},
-      {9, 0, CellValue::string("<a&b>"), "=\"<a&b>\""},
-      {10, 0, CellValue::string("_xlfn.1"), "=\"_xlfn.\"&IFNA(1,2)"},
-      {11, 0, CellValue::number(0.1 + 0.2), ""},
-      {12, 0, CellValue::number(12345678901234568.0), ""},
-      {13, 0, CellValue::number(0.1 + 0.2), "=A12*1"},
-      {14, 0, CellValue::error(ErrorValue::Name), "=_xlfn.XLOOKUP(1,C1:C3,C1:C3)"},
-      {15, 0, CellValue::error(ErrorValue::Name), "=_xlfn._xlws.SORT(C1:C3)"},
-      {0, 1, CellValue::string("x!"), "=C1:C3&\"!\""},
-      {1, 1, CellValue::string("y!"), "=C1:C3&\"!\""},
-      {0, 3, CellValue::boolean(false), "=C1:C3=\"y\""},
-      {1, 3, CellValue::boolean(true), "=C1:C3=\"y\""},
+    {0, 0, CellValue::boolean(true), "=1=1"},
+    {1, 0, CellValue::error(ErrorValue::Div0), "=1/0"},
+    {2, 0, CellValue::string("ok"), "=IFS(FALSE,1,TRUE,\"ok\")"},
+    {3, 0, CellValue::number(5), "=IFNA(NA(),5)"},
+    {4, 0, CellValue::string(""), ""},
+    {5, 0, CellValue::error(ErrorValue::NA), ""},
+    {9, 0, CellValue::string("<a&b>"), "=\"<a&b>\""},
+    {10, 0, CellValue::string("_xlfn.1"), "=\"_xlfn.\"&IFNA(1,2)"},
+    {11, 0, CellValue::number(0.1 + 0.2), ""},
+    {12, 0, CellValue::number(12345678901234568.0), ""},
+    {13, 0, CellValue::number(0.1 + 0.2), "=A12*1"},
+    {14, 0, CellValue::error(ErrorValue::Name), "=_xlfn.XLOOKUP(1,C1:C3,C1:C3)"},
+    {15, 0, CellValue::error(ErrorValue::Name), "=_xlfn._xlws.SORT(C1:C3)"},
+    {0, 1, CellValue::string("x!"), "=C1:C3&\"!\""},
+    {1, 1, CellValue::string("y!"), "=C1:C3&\"!\""},
+    {0, 3, CellValue::boolean(false), "=C1:C3=\"y\""},
+    {1, 3, CellValue::boolean(true), "=C1:C3=\"y\""},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(bs.value(c.row, c.column), c.value) << cell_name(c.row, c.column);

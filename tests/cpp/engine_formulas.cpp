@@ -46,19 +46,26 @@ struct Fixture {
     while (std::getline(in, line)) {
       if (line.empty() || line[0] == '#') continue;
       auto f = split_tabs(line);
-      if (f[0] == "data") data.push_back(f);
-      else if (f[0] == "name") names.push_back(f);
-      else if (f[0] == "case") cases.push_back({f[1], f[2], f[3], f.size() > 4 ? f[4] : ""});
+      if (f[0] == "data")
+        data.push_back(f);
+      else if (f[0] == "name")
+        names.push_back(f);
+      else if (f[0] == "case")
+        cases.push_back({f[1], f[2], f[3], f.size() > 4 ? f[4] : ""});
     }
     for (const auto& d : data)  // a new workbook has "Sheet1" already
       if (!wb->find_sheet(d[1])) wb->add_sheet(d[1]);
     for (const auto& d : data) {
       Worksheet& ws = *wb->find_sheet(d[1]);
       CellPos p = parse_cell_name(d[2]);
-      if (d[3] == "n") ws.set_value(p.row, p.column, CellValue::number(std::stod(d[4])));
-      else if (d[3] == "s") ws.set_value(p.row, p.column, CellValue::string(d[4]));
-      else if (d[3] == "b") ws.set_value(p.row, p.column, CellValue::boolean(d[4] == "TRUE"));
-      else ws.set_formula(p.row, p.column, d[4]);
+      if (d[3] == "n")
+        ws.set_value(p.row, p.column, CellValue::number(std::stod(d[4])));
+      else if (d[3] == "s")
+        ws.set_value(p.row, p.column, CellValue::string(d[4]));
+      else if (d[3] == "b")
+        ws.set_value(p.row, p.column, CellValue::boolean(d[4] == "TRUE"));
+      else
+        ws.set_formula(p.row, p.column, d[4]);
     }
     for (const auto& n : names) wb->add_name(n[1], n[2]);
   }
@@ -68,18 +75,18 @@ struct Fixture {
 
 std::string describe(const CellValue& v) {
   switch (v.type()) {
-    case CellType::Empty: return "empty";
-    case CellType::Bool: return v.as_bool() ? "b TRUE" : "b FALSE";
-    case CellType::Int: return "n " + std::to_string(v.as_int());
-    case CellType::Double:
-    case CellType::DateTime: {
-      std::ostringstream s;
-      s.precision(17);
-      s << "n " << v.as_double();
-      return s.str();
-    }
-    case CellType::String: return "s \"" + v.as_string() + "\"";
-    case CellType::Error: return std::string("e ") + error_text(v.as_error());
+  case CellType::Empty: return "empty";
+  case CellType::Bool: return v.as_bool() ? "b TRUE" : "b FALSE";
+  case CellType::Int: return "n " + std::to_string(v.as_int());
+  case CellType::Double:
+  case CellType::DateTime: {
+    std::ostringstream s;
+    s.precision(17);
+    s << "n " << v.as_double();
+    return s.str();
+  }
+  case CellType::String: return "s \"" + v.as_string() + "\"";
+  case CellType::Error: return std::string("e ") + error_text(v.as_error());
   }
   return "?";
 }
@@ -106,14 +113,16 @@ TEST(EngineFormulas, ValuesMatchTheSpreadsheetProgram) {
   Worksheet& ws = fx.main();
   for (const Case& c : fx.cases) {
     CellPos p = parse_cell_name(c.cell);
-    if (c.formula[0] == '{') ws.set_array_formula(Area::cell(p.row, p.column), c.formula.substr(1, c.formula.size() - 2));
-    else ws.set_formula(p.row, p.column, c.formula);
+    if (c.formula[0] == '{')
+      ws.set_array_formula(Area::cell(p.row, p.column), c.formula.substr(1, c.formula.size() - 2));
+    else
+      ws.set_formula(p.row, p.column, c.formula);
   }
   for (const Case& c : fx.cases) {
     CellPos p = parse_cell_name(c.cell);
     CellValue v = ws.value(p.row, p.column);
     EXPECT_TRUE(matches(v, c.kind, c.value))
-        << c.cell << " " << c.formula << ": expected " << c.kind << " " << c.value << ", got " << describe(v);
+      << c.cell << " " << c.formula << ": expected " << c.kind << " " << c.value << ", got " << describe(v);
   }
   EXPECT_TRUE(fx.wb->circular_cells().empty());
 }
@@ -127,71 +136,71 @@ TEST(EngineFormulas, ConventionsWhereGnumericDiffers) {
     const char* kind;
     const char* value;
   } rows[] = {
-      {"=SUM(A1:A3,5,TRUE)", "n", "66"},         // direct logical values count
-      {"=SUM(\"3\",4)", "n", "7"},               // direct text is converted
-      {"=SUM(\"x\",1)", "e", "#VALUE!"},
-      {"=COUNT(1,\"2\",\"x\",TRUE)", "n", "3"},
-      {"=0^-1", "e", "#DIV/0!"},
-      {"=2^1024", "e", "#NUM!"},                 // beyond a double
-      {"=2^3^2", "n", "64"},                     // '^' is left-associative
-      {"=SUM({1,2}*2)", "n", "6"},               // array constants stay arrays
-      {"=IF(\"x\",1,2)", "e", "#VALUE!"},
-      {"=IFS(A1>50,\"a\")", "e", "#N/A"},
-      {"=INDEX({1,2,3},2)", "n", "2"},
-      {"=SUM(INDEX(D1:E5,0,1))", "n", "25"},
-      {"=YEAR(-1)", "e", "#NUM!"},
-      {"=DATE(1900,2,29)", "n", "60"},           // the 29 February 1900 of the 1900 date system
-      {"=DATE(1900,3,1)", "n", "61"},
-      {"=DAY(60)", "n", "29"},
-      {"=YEAR(0)", "n", "1900"},
-      {"=WEEKDAY(1)", "n", "1"},
-      {"=DATE(1899,12,31)", "n", "693962"},      // years before 1900 count from 1900
-      {"=EDATE(60,12)", "n", "425"},             // EDATE reads serial 60 as DAY does
-      {"=EDATE(60,0)", "n", "60"},
-      {"=EDATE(60,1)", "n", "89"},
-      {"=EDATE(59,1)", "n", "88"},
-      {"=EDATE(61,-1)", "n", "32"},
-      // Gnumeric calculates in a longer precision; sums and differences within 2^-48 of zero are 0.
-      {"=((1+2^-49)-1)*1E20", "n", "0"},
-      {"=(0.3-0.1-0.2)*1E20", "n", "0"},
-      {"=(0.1+0.2-0.3)*1E20", "n", "0"},
-      {"=((1+2^-47)-1)*1E20", "n", "710542.73576010019"},
-      {"=1+2^-49=1", "b", "TRUE"},
-      {"=1+2^-47>1", "b", "TRUE"},
-      {"=ROUND(1/3,16)=1/3", "b", "TRUE"},
-      {"=ROUNDUP(1.0000000000000002,0)", "n", "1"},  // within two units of the last place of 1
-      {"=ROUNDUP(1.000000000000002,0)", "n", "2"},
-      // Simple case folding keeps one character for one; upper case is the full mapping.
-      {"=\"ß\"=\"SS\"", "b", "FALSE"},
-      {"=UPPER(\"ß\")", "s", "SS"},
-      {"=\"Äpfel\"<\"b\"", "b", "TRUE"},     // texts order by collation, not by bytes
-      {"=COUNTIF(L1:L6,\"<b\")", "n", "3"},
-      {"=COUNTIF(L4:L5,5)", "n", "1"},           // a number criterion counts numbers only
-      {"=VALUE(\"TRUE\")", "e", "#VALUE!"},
-      {"=SUMPRODUCT(LEN(M1:M3))", "n", "17"},    // SUMPRODUCT's arguments are arrays
-      // Arguments far out of range take the error of any argument out of range on that side.
-      {"=VLOOKUP(1,D1:D5,1e95)", "e", "#REF!"},  // as a column index of 3
-      {"=HLOOKUP(1,D1:D5,1e95)", "e", "#REF!"},
-      {"=VLOOKUP(1,D1:D5,-1e95)", "e", "#VALUE!"},
-      {"=INDEX(D1:E5,2,-1e95)", "e", "#VALUE!"},  // as -1
-      {"=MATCH(1,D1:D5,1e300)", "n", "1"},        // as 1: the largest value not above
-      {"=DATE(2020,1,1e300)", "e", "#NUM!"},
-      {"=DATE(2020,1,-1e300)", "e", "#NUM!"},
-      {"=HOUR(2958466)", "e", "#NUM!"},           // past the last date, as YEAR and WEEKDAY
-      {"=SEARCH(\"\",\"abc\",4)", "e", "#VALUE!"},  // a start past the text's end, as FIND
-      {"=SEARCH(\"\",\"\",1)", "e", "#VALUE!"},
-      // Past 2^53 a fraction's numerator is the whole number the double holds.
-      {"=TEXT(2^60,\"?/?\")", "s", "1152921504606846976/1"},
-      {"=TEXT(1E20,\"?/8\")", "s", "800000000000000000000/8"},
-      {"=TEXT(1E15,\"?/?????\")", "s", "1000000000000000/1    "},
-      {"=LEN(TEXT(1E300,\"# ?/?\"))", "n", "305"},  // every digit of the whole part, and the blank fraction
-      {"=INDEX((A1:A3,D1:D5),2,1,2)", "n", "3"}, // the area number picks one area of a union
-      {"=INDEX((A1:A3,D1:D5),1,1,3)", "e", "#REF!"},
-      {"=INDEX(D1:E5,1,1,1e300)", "e", "#REF!"},  // an area number far out of range, on either side
-      {"=INDEX((A1:A3,D1:D5),1,1,-1e300)", "e", "#VALUE!"},
-      {"=ROWS((A1:A3,D1:D5))", "e", "#REF!"},    // a union of several areas has no one shape
-      {"=(A1:A2,D1)", "e", "#VALUE!"},           // a union is no value
-      {"=SUM((A1:A2,D1)*2)", "e", "#VALUE!"},
+    {"=SUM(A1:A3,5,TRUE)", "n", "66"},  // direct logical values count
+    {"=SUM(\"3\",4)", "n", "7"},        // direct text is converted
+    {"=SUM(\"x\",1)", "e", "#VALUE!"},
+    {"=COUNT(1,\"2\",\"x\",TRUE)", "n", "3"},
+    {"=0^-1", "e", "#DIV/0!"},
+    {"=2^1024", "e", "#NUM!"},    // beyond a double
+    {"=2^3^2", "n", "64"},        // '^' is left-associative
+    {"=SUM({1,2}*2)", "n", "6"},  // array constants stay arrays
+    {"=IF(\"x\",1,2)", "e", "#VALUE!"},
+    {"=IFS(A1>50,\"a\")", "e", "#N/A"},
+    {"=INDEX({1,2,3},2)", "n", "2"},
+    {"=SUM(INDEX(D1:E5,0,1))", "n", "25"},
+    {"=YEAR(-1)", "e", "#NUM!"},
+    {"=DATE(1900,2,29)", "n", "60"},  // the 29 February 1900 of the 1900 date system
+    {"=DATE(1900,3,1)", "n", "61"},
+    {"=DAY(60)", "n", "29"},
+    {"=YEAR(0)", "n", "1900"},
+    {"=WEEKDAY(1)", "n", "1"},
+    {"=DATE(1899,12,31)", "n", "693962"},  // years before 1900 count from 1900
+    {"=EDATE(60,12)", "n", "425"},         // EDATE reads serial 60 as DAY does
+    {"=EDATE(60,0)", "n", "60"},
+    {"=EDATE(60,1)", "n", "89"},
+    {"=EDATE(59,1)", "n", "88"},
+    {"=EDATE(61,-1)", "n", "32"},
+    // Gnumeric calculates in a longer precision; sums and differences within 2^-48 of zero are 0.
+    {"=((1+2^-49)-1)*1E20", "n", "0"},
+    {"=(0.3-0.1-0.2)*1E20", "n", "0"},
+    {"=(0.1+0.2-0.3)*1E20", "n", "0"},
+    {"=((1+2^-47)-1)*1E20", "n", "710542.73576010019"},
+    {"=1+2^-49=1", "b", "TRUE"},
+    {"=1+2^-47>1", "b", "TRUE"},
+    {"=ROUND(1/3,16)=1/3", "b", "TRUE"},
+    {"=ROUNDUP(1.0000000000000002,0)", "n", "1"},  // within two units of the last place of 1
+    {"=ROUNDUP(1.000000000000002,0)", "n", "2"},
+    // Simple case folding keeps one character for one; upper case is the full mapping.
+    {"=\"ß\"=\"SS\"", "b", "FALSE"},
+    {"=UPPER(\"ß\")", "s", "SS"},
+    {"=\"Äpfel\"<\"b\"", "b", "TRUE"},  // texts order by collation, not by bytes
+    {"=COUNTIF(L1:L6,\"<b\")", "n", "3"},
+    {"=COUNTIF(L4:L5,5)", "n", "1"},  // a number criterion counts numbers only
+    {"=VALUE(\"TRUE\")", "e", "#VALUE!"},
+    {"=SUMPRODUCT(LEN(M1:M3))", "n", "17"},  // SUMPRODUCT's arguments are arrays
+    // Arguments far out of range take the error of any argument out of range on that side.
+    {"=VLOOKUP(1,D1:D5,1e95)", "e", "#REF!"},  // as a column index of 3
+    {"=HLOOKUP(1,D1:D5,1e95)", "e", "#REF!"},
+    {"=VLOOKUP(1,D1:D5,-1e95)", "e", "#VALUE!"},
+    {"=INDEX(D1:E5,2,-1e95)", "e", "#VALUE!"},  // as -1
+    {"=MATCH(1,D1:D5,1e300)", "n", "1"},        // as 1: the largest value not above
+    {"=DATE(2020,1,1e300)", "e", "#NUM!"},
+    {"=DATE(2020,1,-1e300)", "e", "#NUM!"},
+    {"=HOUR(2958466)", "e", "#NUM!"},             // past the last date, as YEAR and WEEKDAY
+    {"=SEARCH(\"\",\"abc\",4)", "e", "#VALUE!"},  // a start past the text's end, as FIND
+    {"=SEARCH(\"\",\"\",1)", "e", "#VALUE!"},
+    // Past 2^53 a fraction's numerator is the whole number the double holds.
+    {"=TEXT(2^60,\"?/?\")", "s", "1152921504606846976/1"},
+    {"=TEXT(1E20,\"?/8\")", "s", "800000000000000000000/8"},
+    {"=TEXT(1E15,\"?/?????\")", "s", "1000000000000000/1    "},
+    {"=LEN(TEXT(1E300,\"# ?/?\"))", "n", "305"},  // every digit of the whole part, and the blank fraction
+    {"=INDEX((A1:A3,D1:D5),2,1,2)", "n", "3"},    // the area number picks one area of a union
+    {"=INDEX((A1:A3,D1:D5),1,1,3)", "e", "#REF!"},
+    {"=INDEX(D1:E5,1,1,1e300)", "e", "#REF!"},  // an area number far out of range, on either side
+    {"=INDEX((A1:A3,D1:D5),1,1,-1e300)", "e", "#VALUE!"},
+    {"=ROWS((A1:A3,D1:D5))", "e", "#REF!"},  // a union of several areas has no one shape
+    {"=(A1:A2,D1)", "e", "#VALUE!"},         // a union is no value
+    {"=SUM((A1:A2,D1)*2)", "e", "#VALUE!"},
   };
   for (const Row& r : rows) {
     CellValue v = fx.wb->calculate_formula(r.formula, 0, {299, 9});
@@ -252,16 +261,16 @@ TEST(EngineFormulas, R1C1References) {
     const char* r1c1;
     const char* a1;
   } rows[] = {
-      {"B2", "=R[-1]C+RC[1]", "=B1+C2"},
-      {"B2", "=RC", "=B2"},
-      {"C3", "=SUM(R1C1:R3C1)", "=SUM($A$1:$A$3)"},
-      {"C3", "=R1C[-2]", "=A$1"},
-      {"A1", "=R1", "=$1:$1"},
-      {"A1", "=SUM(R[1]:R[2])", "=SUM(2:3)"},
-      {"A1", "=C[1]", "=B:B"},
-      {"A1", "=SUM(C1:C3)", "=SUM($A:$C)"},
-      {"D4", "='My Sheet'!R[-3]C[-3]*2", "='My Sheet'!A1*2"},
-      {"A1", "=Rate+C", "=Rate+A:A"},
+    {"B2", "=R[-1]C+RC[1]", "=B1+C2"},
+    {"B2", "=RC", "=B2"},
+    {"C3", "=SUM(R1C1:R3C1)", "=SUM($A$1:$A$3)"},
+    {"C3", "=R1C[-2]", "=A$1"},
+    {"A1", "=R1", "=$1:$1"},
+    {"A1", "=SUM(R[1]:R[2])", "=SUM(2:3)"},
+    {"A1", "=C[1]", "=B:B"},
+    {"A1", "=SUM(C1:C3)", "=SUM($A:$C)"},
+    {"D4", "='My Sheet'!R[-3]C[-3]*2", "='My Sheet'!A1*2"},
+    {"A1", "=Rate+C", "=Rate+A:A"},
   };
   for (const Row& r : rows) {
     CellPos p = parse_cell_name(r.host);
@@ -284,12 +293,12 @@ TEST(EngineFormulas, QuotedTextsSheetNamesAndLongFormulas) {
     std::string formula;
     CellValue value;
   } rows[] = {
-      {"=\"say \"\"hi\"\"\"", CellValue::string("say \"hi\"")},
-      {"=\"\"\"\"", CellValue::string("\"")},
-      {"=LEN(\"a\"\"b\")&\"x\"", CellValue::string("3x")},
-      {"='It''s'!A1*2", CellValue::number(10)},
-      {sum, CellValue::number(820)},
-      {"=\"a\"\"\"&'It''s'!A1&\"\"\"\"", CellValue::string("a\"5\"")},
+    {"=\"say \"\"hi\"\"\"", CellValue::string("say \"hi\"")},
+    {"=\"\"\"\"", CellValue::string("\"")},
+    {"=LEN(\"a\"\"b\")&\"x\"", CellValue::string("3x")},
+    {"='It''s'!A1*2", CellValue::number(10)},
+    {sum, CellValue::number(820)},
+    {"=\"a\"\"\"&'It''s'!A1&\"\"\"\"", CellValue::string("a\"5\"")},
   };
   for (const Row& r : rows) {
     ws.set_formula(0, 0, r.formula);
@@ -390,15 +399,15 @@ TEST(EngineFormulas, DependenciesThroughGapsAndWideRows) {
     const char* formula;
     CellValue value;
   } cases[] = {
-      {"=A1:A3 A2:A2+1", CellValue::number(4)},
-      {"=A1+A2*A1", CellValue::number(8)},
-      {"=A1-A2-A3", CellValue::number(-5)},
-      {"=1/0+A1", CellValue::error(ErrorValue::Div0)},
-      {"=A1+1/0", CellValue::error(ErrorValue::Div0)},
-      {"=TRUE+A1+\"5\"", CellValue::number(8)},
-      {"=A1&A2+1", CellValue::string("24")},
-      {"=A1+Z99", CellValue::number(2)},
-      {"=(A1+A2)*A2", CellValue::number(15)},
+    {"=A1:A3 A2:A2+1", CellValue::number(4)},
+    {"=A1+A2*A1", CellValue::number(8)},
+    {"=A1-A2-A3", CellValue::number(-5)},
+    {"=1/0+A1", CellValue::error(ErrorValue::Div0)},
+    {"=A1+1/0", CellValue::error(ErrorValue::Div0)},
+    {"=TRUE+A1+\"5\"", CellValue::number(8)},
+    {"=A1&A2+1", CellValue::string("24")},
+    {"=A1+Z99", CellValue::number(2)},
+    {"=(A1+A2)*A2", CellValue::number(15)},
   };
   for (const Case& c : cases) {
     ws.set_formula(12, 0, c.formula);
@@ -409,49 +418,49 @@ TEST(EngineFormulas, DependenciesThroughGapsAndWideRows) {
 // The same formulas in rows next to each other and in rows far apart (near the last row): the
 // same values, and the circular cells reported in the same order.
 TEST(EngineFormulas, FormulasInRowsFarApartCalculateAsNearOnes) {
-    struct Formula {
-        int32_t row, column;
-        const char* text;  // "{r}" stands for the row of the formula that many rows further
-    } formulas[] = {
-        {0, 2, "=A{1}+B{0}"},
-        {1, 0, "=A{1}*2"},
-        {1, 1, "=A{1}"},
-        {2, 0, "=7"},
-        {2, 1, "=B{-1}+A{0}"},
-        {3, 2, "=SUM(A{-3}:B{-1})"},
-        {4, 0, "=B{0}+1"},
-        {4, 1, "=A{0}+1"},
-        {5, 3, "=C{-2}+D{-5}"},
-        {0, 3, "=A{2}"},
-        {5, 0, "=D{0}"},
-    };
-    auto values = [&](int32_t spacing) {
-        Workbook wb;
-        Worksheet& ws = wb.sheet(0);
-        auto row = [&](int32_t r) { return r * spacing + (spacing > 1 ? r % 3 : 0); };
-        for (const Formula& f : formulas) {
-            std::string text = f.text;
-            for (size_t at; (at = text.find('{')) != std::string::npos;) {
-                const size_t end = text.find('}', at);
-                const int32_t target = row(f.row + std::stoi(text.substr(at + 1, end - at - 1)));
-                text.replace(at, end - at + 1, std::to_string(target + 1));
-            }
-            ws.set_formula(row(f.row), f.column, text);
-        }
-        std::vector<std::string> out;
-        for (const Formula& f : formulas)
-            out.push_back(ws.string_value(row(f.row), f.column));
-        for (const auto& [sheet, p] : wb.circular_cells()) {
-            const auto at = std::find_if(std::begin(formulas), std::end(formulas),
-                                         [&](const Formula& f) { return row(f.row) == p.row && f.column == p.column; });
-            out.push_back("circular " + std::to_string(at - std::begin(formulas)));
-        }
-        return out;
-    };
-    const std::vector<std::string> near = values(1);
-    EXPECT_EQ(near, (std::vector<std::string>{"14", "14", "7", "7", "14", "42", "0", "0", "49", "7", "49", "circular 7",
-                                              "circular 6"}));
-    EXPECT_EQ(values(209000), near);  // the last formula in row 1045002
+  struct Formula {
+    int32_t row, column;
+    const char* text;  // "{r}" stands for the row of the formula that many rows further
+  } formulas[] = {
+    {0, 2, "=A{1}+B{0}"},
+    {1, 0, "=A{1}*2"},
+    {1, 1, "=A{1}"},
+    {2, 0, "=7"},
+    {2, 1, "=B{-1}+A{0}"},
+    {3, 2, "=SUM(A{-3}:B{-1})"},
+    {4, 0, "=B{0}+1"},
+    {4, 1, "=A{0}+1"},
+    {5, 3, "=C{-2}+D{-5}"},
+    {0, 3, "=A{2}"},
+    {5, 0, "=D{0}"},
+  };
+  auto values = [&](int32_t spacing) {
+    Workbook wb;
+    Worksheet& ws = wb.sheet(0);
+    auto row = [&](int32_t r) { return r * spacing + (spacing > 1 ? r % 3 : 0); };
+    for (const Formula& f : formulas) {
+      std::string text = f.text;
+      for (size_t at; (at = text.find('{')) != std::string::npos;) {
+        const size_t end = text.find('}', at);
+        const int32_t target = row(f.row + std::stoi(text.substr(at + 1, end - at - 1)));
+        text.replace(at, end - at + 1, std::to_string(target + 1));
+      }
+      ws.set_formula(row(f.row), f.column, text);
+    }
+    std::vector<std::string> out;
+    for (const Formula& f : formulas)
+      out.push_back(ws.string_value(row(f.row), f.column));
+    for (const auto& [sheet, p] : wb.circular_cells()) {
+      const auto at = std::find_if(std::begin(formulas), std::end(formulas),
+                                   [&](const Formula& f) { return row(f.row) == p.row && f.column == p.column; });
+      out.push_back("circular " + std::to_string(at - std::begin(formulas)));
+    }
+    return out;
+  };
+  const std::vector<std::string> near = values(1);
+  EXPECT_EQ(near, (std::vector<std::string>{"14", "14", "7", "7", "14", "42", "0", "0", "49", "7", "49", "circular 7",
+                                            "circular 6"}));
+  EXPECT_EQ(values(209000), near);  // the last formula in row 1045002
 }
 
 // The order of calculation is kept while only values change, and found again when a formula, a
@@ -535,9 +544,9 @@ TEST(EngineFormulas, ArrayAndSharedFormulas) {
 TEST(EngineFormulas, CellsOfOneShapeShareATreeAndReadAsTheirOwn) {
   // The formulas of columns D, E, ...: {r} is the formula's row, {n} the next one.
   const std::vector<std::string> shapes = {
-      "=A{r}*B{r}", "=$A$1+A{r}", "=A$1*B{r}", "=SUM($A$1:A{r})", "=SUM(A:A)-A{r}", "=A{n}-A{r}",
-      "=Other!A{r}*2", "=Total*A{r}", "=IF(A{r}>3,\"big\",A{r})", "=ROW()+SUM({1,2})*A{r}",
-      "=SUM(A{r}:B{n})", "=A1*B1", "=OFFSET(A{r},1,1)", "=D{r}+E{n}"};
+    "=A{r}*B{r}", "=$A$1+A{r}", "=A$1*B{r}", "=SUM($A$1:A{r})", "=SUM(A:A)-A{r}", "=A{n}-A{r}",
+    "=Other!A{r}*2", "=Total*A{r}", "=IF(A{r}>3,\"big\",A{r})", "=ROW()+SUM({1,2})*A{r}",
+    "=SUM(A{r}:B{n})", "=A1*B1", "=OFFSET(A{r},1,1)", "=D{r}+E{n}"};
   constexpr int kRows = 8, kChainRow = 10;
   auto text = [](std::string shape, int r) {
     for (auto [key, row] : {std::pair<const char*, int>{"{r}", r + 1}, {"{n}", r + 2}})
@@ -659,19 +668,19 @@ TEST(EngineFormulas, StringValueUsesTheNumberFormat) {
     const char* format;
     const char* text;
   } rows[] = {
-      {CellValue::number(1234.5), "#,##0.00", "1,234.50"},
-      {CellValue::number(0.125), "0.0%", "12.5%"},
-      {CellValue::number(1.0 / 3), "", "0.333333333333333"},
-      {CellValue::number(1e20), "", "1E+20"},
-      {CellValue::integer(1099511627776), "", "1099511627776"},
-      {CellValue::date_time(45292), "", "1/1/2024"},
-      {CellValue::date_time(45292.75), "", "1/1/2024 18:00"},
-      {CellValue::date_time(45292.75), "yyyy-mm-dd hh:mm:ss", "2024-01-01 18:00:00"},
-      {CellValue::number(-1234), "#,##0;[Red](#,##0)", "(1,234)"},
-      {CellValue::number(0), "0.00;-0.00;\"zero\"", "zero"},
-      {CellValue::string("abc"), "\"<\"@\">\"", "<abc>"},
-      {CellValue::boolean(true), "", "TRUE"},
-      {CellValue::error(ErrorValue::Div0), "0.00", "#DIV/0!"},
+    {CellValue::number(1234.5), "#,##0.00", "1,234.50"},
+    {CellValue::number(0.125), "0.0%", "12.5%"},
+    {CellValue::number(1.0 / 3), "", "0.333333333333333"},
+    {CellValue::number(1e20), "", "1E+20"},
+    {CellValue::integer(1099511627776), "", "1099511627776"},
+    {CellValue::date_time(45292), "", "1/1/2024"},
+    {CellValue::date_time(45292.75), "", "1/1/2024 18:00"},
+    {CellValue::date_time(45292.75), "yyyy-mm-dd hh:mm:ss", "2024-01-01 18:00:00"},
+    {CellValue::number(-1234), "#,##0;[Red](#,##0)", "(1,234)"},
+    {CellValue::number(0), "0.00;-0.00;\"zero\"", "zero"},
+    {CellValue::string("abc"), "\"<\"@\">\"", "<abc>"},
+    {CellValue::boolean(true), "", "TRUE"},
+    {CellValue::error(ErrorValue::Div0), "0.00", "#DIV/0!"},
   };
   for (const Row& r : rows) {
     ws.set_value(0, 0, r.value);
@@ -700,55 +709,55 @@ TEST(EngineFormulas, AFormulaUnderAnotherSharesItsTreeOnlyWhenParsingWouldGiveIt
     const char* below;  // in C2
     bool shares;
   } rows[] = {
-      {"=A1*B1", "=A2*B2", true},
-      {"=A1*B1", "=a2*b2", true},
-      {"=A1*B1", "  =A2*B2", true},
-      {"=A1*B1", "=A2 * B2", true},
-      {"=$A$1+A1", "=$A$1+A2", true},
-      {"=A$1*$B1", "=A$1*$B2", true},
-      {"=-A1%+(B1^2-3.5E1)/C$9", "=-A2%+(B2^2-3.5E1)/C$9", true},
-      {"=A1:B1*2", "=A2:B2*2", true},
-      {"=B1:A1*2", "=A2:B2*2", true},
-      {"=A1<=B1", "=A2<=B2", true},
-      {"=A1<>B1&B1>=A1", "=A2<>B2&B2>=A2", true},
-      {"=1-2-3", "=1-2-3", true},
-      {"=SUM(A1:B1)", "=SUM(A2:B2)", true},
-      {"=IF(A1>1,B1,-A1)*PI()", "=if(A2>1,B2,-A2)*pi()", true},
-      {"=NOW()+A1", "=NOW()+A2", true},
-      {"=SUM(A1,B1)", "=SUM(A2,,B2)", false},
-      {"=MAX(A1,B1)", "=MAX(A2,B2,)", false},
-      {"=ROUND(A1,1)", "=ROUND(A2)", false},
-      {"=SUM(A1:B1)", "=SUMX(A2:B2)", false},
-      {"=SUM(A1:B1)", "=SUM(A2:B2", false},
-      {"=SUM(A1:B1)", "=SUM(A2:B2,", false},
-      {"=A1(B1)", "=A2(B2)", false},
-      {"=A1*B1", "=A2*B3", false},
-      {"=A1*B1", "=A1*B1", false},
-      {"=A1*B1", "=A2+B2", false},
-      {"=A1*B1", "=(A2*B2)", false},
-      {"=A1*B1", "=A2*B2%", false},
-      {"=A1*2", "=A2*3", false},
-      {"=A1*2", "=A2*2.0000000000000001", true},
-      {"=A1-B1-C1", "=A2-(B2-C2)", false},
-      {"=A1-B1-C1", "=A2-B2-C2", true},
-      {"=-A1", "=+A2", false},
-      {"=A1*B1", "=A2:A2*B2", false},
-      {"=A1*B1", "=XFE2*B2", false},
-      {"=A1*B1", "=Sheet1!A2*B2", false},
-      {"=A1*B1", "=A2*B2*1", false},
-      {"=A1:B1", "=A2:B", false},
-      {"=A1*B1", "=A2*", false},
-      {"=A1*B1", "=A2**B2", false},
-      {"=A1*B1", "=(A2*B2", false},
-      {"=A1*B1", "=A2*B2)", false},
-      {"=A1*B1", "=A02*B2", false},
-      {"=A1*B1", "=A2*1B", false},
-      {"=A1*B1", "=A2*1E999", false},
-      {"=A1*B1", "=A2*B2:", false},
-      {"=A1*B1", "=A2(B2)", false},
-      {"=A1*B1", "=", false},
-      {"=A1*B1", "=A2*B2.5", false},
-      {"=A1*B1", "=A2*B999999999", false},
+    {"=A1*B1", "=A2*B2", true},
+    {"=A1*B1", "=a2*b2", true},
+    {"=A1*B1", "  =A2*B2", true},
+    {"=A1*B1", "=A2 * B2", true},
+    {"=$A$1+A1", "=$A$1+A2", true},
+    {"=A$1*$B1", "=A$1*$B2", true},
+    {"=-A1%+(B1^2-3.5E1)/C$9", "=-A2%+(B2^2-3.5E1)/C$9", true},
+    {"=A1:B1*2", "=A2:B2*2", true},
+    {"=B1:A1*2", "=A2:B2*2", true},
+    {"=A1<=B1", "=A2<=B2", true},
+    {"=A1<>B1&B1>=A1", "=A2<>B2&B2>=A2", true},
+    {"=1-2-3", "=1-2-3", true},
+    {"=SUM(A1:B1)", "=SUM(A2:B2)", true},
+    {"=IF(A1>1,B1,-A1)*PI()", "=if(A2>1,B2,-A2)*pi()", true},
+    {"=NOW()+A1", "=NOW()+A2", true},
+    {"=SUM(A1,B1)", "=SUM(A2,,B2)", false},
+    {"=MAX(A1,B1)", "=MAX(A2,B2,)", false},
+    {"=ROUND(A1,1)", "=ROUND(A2)", false},
+    {"=SUM(A1:B1)", "=SUMX(A2:B2)", false},
+    {"=SUM(A1:B1)", "=SUM(A2:B2", false},
+    {"=SUM(A1:B1)", "=SUM(A2:B2,", false},
+    {"=A1(B1)", "=A2(B2)", false},
+    {"=A1*B1", "=A2*B3", false},
+    {"=A1*B1", "=A1*B1", false},
+    {"=A1*B1", "=A2+B2", false},
+    {"=A1*B1", "=(A2*B2)", false},
+    {"=A1*B1", "=A2*B2%", false},
+    {"=A1*2", "=A2*3", false},
+    {"=A1*2", "=A2*2.0000000000000001", true},
+    {"=A1-B1-C1", "=A2-(B2-C2)", false},
+    {"=A1-B1-C1", "=A2-B2-C2", true},
+    {"=-A1", "=+A2", false},
+    {"=A1*B1", "=A2:A2*B2", false},
+    {"=A1*B1", "=XFE2*B2", false},
+    {"=A1*B1", "=Sheet1!A2*B2", false},
+    {"=A1*B1", "=A2*B2*1", false},
+    {"=A1:B1", "=A2:B", false},
+    {"=A1*B1", "=A2*", false},
+    {"=A1*B1", "=A2**B2", false},
+    {"=A1*B1", "=(A2*B2", false},
+    {"=A1*B1", "=A2*B2)", false},
+    {"=A1*B1", "=A02*B2", false},
+    {"=A1*B1", "=A2*1B", false},
+    {"=A1*B1", "=A2*1E999", false},
+    {"=A1*B1", "=A2*B2:", false},
+    {"=A1*B1", "=A2(B2)", false},
+    {"=A1*B1", "=", false},
+    {"=A1*B1", "=A2*B2.5", false},
+    {"=A1*B1", "=A2*B999999999", false},
   };
   auto put = [](Worksheet& ws, int32_t row, const char* text) -> std::string {
     try {
@@ -786,16 +795,16 @@ TEST(EngineFormulas, DeepNestingIsBoundedWithoutExhaustingTheStack) {
     const char* error;  // part of the message, or null when the formula is accepted
     double value;
   } rows[] = {
-      {"=" + repeat("(", 2000) + "1" + repeat(")", 2000), "nested more than 256 levels deep", 0},
-      {"=" + repeat("ABS(", 3000) + "1" + repeat(")", 3000), "nested more than 256 levels deep", 0},
-      {"=" + repeat("-", 100000) + "1", "nested more than 256 levels deep", 0},
-      {"=" + repeat("1+", 5000) + "1", "chained more than 1024 levels deep", 0},
-      {"=" + repeat("(", 250) + "1" + repeat(")", 250), nullptr, 1},
-      {"=" + repeat("ABS(-", 120) + "2" + repeat(")", 120), nullptr, 2},
-      {"=" + repeat("1+", 1000) + "1", nullptr, 1001},
-      {"=" + repeat("SUM(", 200) + "1" + repeat(",1)", 200), nullptr, 201},
-      {"=SUM((" + repeat("B1,", 5000) + "B1))", "chained more than 1024 levels deep", 0},
-      {"=SUM((" + repeat("B1,", 500) + "B1))", nullptr, 0},
+    {"=" + repeat("(", 2000) + "1" + repeat(")", 2000), "nested more than 256 levels deep", 0},
+    {"=" + repeat("ABS(", 3000) + "1" + repeat(")", 3000), "nested more than 256 levels deep", 0},
+    {"=" + repeat("-", 100000) + "1", "nested more than 256 levels deep", 0},
+    {"=" + repeat("1+", 5000) + "1", "chained more than 1024 levels deep", 0},
+    {"=" + repeat("(", 250) + "1" + repeat(")", 250), nullptr, 1},
+    {"=" + repeat("ABS(-", 120) + "2" + repeat(")", 120), nullptr, 2},
+    {"=" + repeat("1+", 1000) + "1", nullptr, 1001},
+    {"=" + repeat("SUM(", 200) + "1" + repeat(",1)", 200), nullptr, 201},
+    {"=SUM((" + repeat("B1,", 5000) + "B1))", "chained more than 1024 levels deep", 0},
+    {"=SUM((" + repeat("B1,", 500) + "B1))", nullptr, 0},
   };
   for (const Row& r : rows) {
     Workbook wb;
@@ -834,25 +843,42 @@ TEST(EngineFormulas, IndexedLookupsAgreeWithScansAndFollowChanges) {
   const char* texts[] = {"pear", "Äpfel", "äpfel", "b", "5", "Zebra", "apple pie"};
   for (int r = 0; r < n; ++r) {
     switch (r % 5) {  // column A: numbers out of order, texts, logical values and gaps
-      case 0: ws.set_value(r, 0, CellValue::number((r * 37) % 101 - 20)); break;
-      case 1: ws.set_value(r, 0, CellValue::string(texts[r % 7])); break;
-      case 2: ws.set_value(r, 0, CellValue::number(r / 3.0)); break;
-      case 3: if (r % 2) ws.set_value(r, 0, CellValue::boolean(r % 4 == 1)); break;
-      default: ws.set_value(r, 0, CellValue::number(5)); break;
+    case 0: ws.set_value(r, 0, CellValue::number((r * 37) % 101 - 20)); break;
+    case 1: ws.set_value(r, 0, CellValue::string(texts[r % 7])); break;
+    case 2: ws.set_value(r, 0, CellValue::number(r / 3.0)); break;
+    case 3:
+      if (r % 2) ws.set_value(r, 0, CellValue::boolean(r % 4 == 1));
+      break;
+    default: ws.set_value(r, 0, CellValue::number(5)); break;
     }
     ws.set_value(r, 1, CellValue::number(r));
     ws.set_value(0, 2 + r, CellValue::number(r % 50));  // row 1 from C on, for HLOOKUP
   }
   const std::string t = "$A$1:$B$200", col = "$A$1:$A$200";
   std::vector<std::string> formulas = {
-      "=VLOOKUP(5," + t + ",2,FALSE)", "=VLOOKUP(\"ÄPFEL\"," + t + ",2,FALSE)", "=VLOOKUP(TRUE," + t + ",2,FALSE)",
-      "=VLOOKUP(9999," + t + ",2,FALSE)", "=VLOOKUP(30," + t + ",2)", "=VLOOKUP(-100," + t + ",2)",
-      "=VLOOKUP(\"c\"," + t + ",2)", "=VLOOKUP(FALSE," + t + ",2)", "=VLOOKUP(\"p*\"," + t + ",2,FALSE)",
-      "=MATCH(17/3," + col + ",0)", "=MATCH(60," + col + ",1)", "=MATCH(60," + col + ",-1)",
-      "=MATCH(\"zebra\"," + col + ",-1)", "=HLOOKUP(7,$C$1:$GT$2,1,FALSE)", "=HLOOKUP(49.5,$C$1:$GT$1,1)",
-      "=COUNTIF(" + col + ",5)", "=COUNTIF(" + col + ",\"5\")", "=COUNTIF(" + col + ",\"äPFEL\")",
-      "=COUNTIF(" + col + ",TRUE)", "=SUMIF(" + col + ",\"b\",$B$1:$B$200)", "=AVERAGEIF(" + col + ",5,$B$1:$B$200)",
-      "=SUMIF(" + col + ",\">50\",$B$1:$B$200)", "=SUMIF(" + col + ",\"nothing\",$B$1:$B$200)",
+    "=VLOOKUP(5," + t + ",2,FALSE)",
+    "=VLOOKUP(\"ÄPFEL\"," + t + ",2,FALSE)",
+    "=VLOOKUP(TRUE," + t + ",2,FALSE)",
+    "=VLOOKUP(9999," + t + ",2,FALSE)",
+    "=VLOOKUP(30," + t + ",2)",
+    "=VLOOKUP(-100," + t + ",2)",
+    "=VLOOKUP(\"c\"," + t + ",2)",
+    "=VLOOKUP(FALSE," + t + ",2)",
+    "=VLOOKUP(\"p*\"," + t + ",2,FALSE)",
+    "=MATCH(17/3," + col + ",0)",
+    "=MATCH(60," + col + ",1)",
+    "=MATCH(60," + col + ",-1)",
+    "=MATCH(\"zebra\"," + col + ",-1)",
+    "=HLOOKUP(7,$C$1:$GT$2,1,FALSE)",
+    "=HLOOKUP(49.5,$C$1:$GT$1,1)",
+    "=COUNTIF(" + col + ",5)",
+    "=COUNTIF(" + col + ",\"5\")",
+    "=COUNTIF(" + col + ",\"äPFEL\")",
+    "=COUNTIF(" + col + ",TRUE)",
+    "=SUMIF(" + col + ",\"b\",$B$1:$B$200)",
+    "=AVERAGEIF(" + col + ",5,$B$1:$B$200)",
+    "=SUMIF(" + col + ",\">50\",$B$1:$B$200)",
+    "=SUMIF(" + col + ",\"nothing\",$B$1:$B$200)",
   };
   // Each formula twice: the first scans the line, the second goes through the index.
   auto check = [&](const char* when) {
@@ -864,9 +890,9 @@ TEST(EngineFormulas, IndexedLookupsAgreeWithScansAndFollowChanges) {
       EXPECT_EQ(ws.value(int32_t(i), 300), ws.value(int32_t(i), 301)) << when << ": " << formulas[i];
   };
   check("first");
-  EXPECT_EQ(ws.value(0, 300), CellValue::number(4));   // the first 5, in row 5
-  EXPECT_EQ(ws.value(1, 300), CellValue::number(1));   // "Äpfel" ignoring case
-  EXPECT_EQ(ws.value(16, 300), CellValue::number(46)); // 40 fives and 6 texts "5"
+  EXPECT_EQ(ws.value(0, 300), CellValue::number(4));    // the first 5, in row 5
+  EXPECT_EQ(ws.value(1, 300), CellValue::number(1));    // "Äpfel" ignoring case
+  EXPECT_EQ(ws.value(16, 300), CellValue::number(46));  // 40 fives and 6 texts "5"
   // A value put into the line, and a line of formula results that change with their input.
   ws.set_value(0, 0, CellValue::string("äPFEL"));
   EXPECT_EQ(ws.value(1, 300), CellValue::number(0));
@@ -890,22 +916,22 @@ TEST(EngineFormulas, TextEqualityIgnoresCaseAsFoldingDoes) {
     bool equal;
     int order;  // the sign of a against b
   } rows[] = {
-      {"alpha", "ALPHA", true, 0},
-      {"Alpha", "alphb", false, -1},
-      {"a", "B", false, -1},
-      {"", "", true, 0},
-      {"", "a", false, -1},
-      {"abcdefgh1", "ABCDEFGH2", false, -1},
-      {"abc", "abc ", false, -1},
-      {"a@", "a`", false, 0},  // bytes 0x20 apart that are not letters
-      {"[", "{", false, 0},
-      {"STRASSE", "stra\u00dfe", false, 0},
-      {"\u0130", "i", false, 0},
-      {"\u0130", "i\u0307", false, 0},
-      {"\u039f\u0394\u039f\u03a3", "\u03bf\u03b4\u03bf\u03c2", true, 0},  // final sigma
-      {"\u212a", "k", true, 0},                                            // KELVIN SIGN
-      {"\u00c4pfel", "b", false, -1},
-      {"\u00c4PFEL", "\u00e4pfel", true, 0},
+    {"alpha", "ALPHA", true, 0},
+    {"Alpha", "alphb", false, -1},
+    {"a", "B", false, -1},
+    {"", "", true, 0},
+    {"", "a", false, -1},
+    {"abcdefgh1", "ABCDEFGH2", false, -1},
+    {"abc", "abc ", false, -1},
+    {"a@", "a`", false, 0},  // bytes 0x20 apart that are not letters
+    {"[", "{", false, 0},
+    {"STRASSE", "stra\u00dfe", false, 0},
+    {"\u0130", "i", false, 0},
+    {"\u0130", "i\u0307", false, 0},
+    {"\u039f\u0394\u039f\u03a3", "\u03bf\u03b4\u03bf\u03c2", true, 0},  // final sigma
+    {"\u212a", "k", true, 0},                                           // KELVIN SIGN
+    {"\u00c4pfel", "b", false, -1},
+    {"\u00c4PFEL", "\u00e4pfel", true, 0},
   };
   Workbook wb;
   Worksheet& ws = *wb.find_sheet("Sheet1");

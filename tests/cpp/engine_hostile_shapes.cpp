@@ -77,14 +77,14 @@ Opened open_bytes(const std::string& content) {
 // crash, or a case that does not hold, fails the test with the case's name.
 void in_child(const std::string& name, const std::function<std::string()>& check) {
   EXPECT_EXIT(
-      {
-        std::string problem = check();
-        if (!problem.empty()) std::fprintf(stderr, "%s\n", problem.c_str());
-        std::fflush(stderr);
-        std::_Exit(problem.empty() ? 0 : 1);
-      },
-      ::testing::ExitedWithCode(0), "")
-      << name;
+    {
+      std::string problem = check();
+      if (!problem.empty()) std::fprintf(stderr, "%s\n", problem.c_str());
+      std::fflush(stderr);
+      std::_Exit(problem.empty() ? 0 : 1);
+    },
+    ::testing::ExitedWithCode(0), "")
+    << name;
 }
 
 std::string expect_error(const Opened& o, const std::string& text) {
@@ -106,18 +106,18 @@ TEST_F(HostileShapes, DeepPartsAreRefusedNamingThePart) {
     const char* part;
     std::string from, to;
   } cases[] = {
-      {"a million unknown elements in the relationships", "_rels/.rels", "<Relationship ",
-       nested("<x>", "</x>", 1000000) + "<Relationship "},
-      {"rich text runs nested 400,000 deep", kStrings, "<t>text</t>", nested("<r>", "</r>", 400000, "<t>deep</t>")},
-      {"unknown elements nested in the cell data", kSheet, "<sheetData>", "<sheetData>" + nested("<x>", "</x>", 300000)},
-      {"unknown elements nested in the styles", "xl/styles.xml", "<fonts", nested("<x>", "</x>", 300000) + "<fonts"},
-      {"elements nested in the workbook part", "xl/workbook.xml", "<sheets>", "<sheets>" + nested("<x>", "</x>", 300000)},
+    {"a million unknown elements in the relationships", "_rels/.rels", "<Relationship ",
+     nested("<x>", "</x>", 1000000) + "<Relationship "},
+    {"rich text runs nested 400,000 deep", kStrings, "<t>text</t>", nested("<r>", "</r>", 400000, "<t>deep</t>")},
+    {"unknown elements nested in the cell data", kSheet, "<sheetData>", "<sheetData>" + nested("<x>", "</x>", 300000)},
+    {"unknown elements nested in the styles", "xl/styles.xml", "<fonts", nested("<x>", "</x>", 300000) + "<fonts"},
+    {"elements nested in the workbook part", "xl/workbook.xml", "<sheets>", "<sheets>" + nested("<x>", "</x>", 300000)},
   };
   for (const Case& c : cases) {
     in_child(c.name, [&] {
       return expect_error(open_bytes(edited(c.part, c.from, c.to)),
                           std::string("Cannot open \"book.xlsx\": the part \"") + c.part +
-                              "\" nests elements more than 256 levels deep");
+                            "\" nests elements more than 256 levels deep");
     });
   }
 }
@@ -136,7 +136,7 @@ TEST_F(HostileShapes, ColumnSpansAreClampedInEverySpelling) {
     in_child(max, [&]() -> std::string {
       Opened o = open_bytes(edited(kSheet, "<sheetData>",
                                    std::string("<cols><col min=\"1\" max=\"") + max +
-                                       "\" width=\"30\" customWidth=\"1\"/></cols><sheetData>"));
+                                     "\" width=\"30\" customWidth=\"1\"/></cols><sheetData>"));
       if (!o.error.empty()) return o.error;
       const Worksheet& ws = o.wb->sheet(0);
       if (ws.column_width(kMaxColumn) != ws.column_width(0) || ws.column_width(0) < 29)
@@ -170,38 +170,38 @@ TEST_F(HostileShapes, IndicesPastThirtyTwoBitsAreNotCutShort) {
     std::string from, to;
     std::function<std::string(const Opened&)> check;
   } cases[] = {
-      {"a shared string index of 2^32", kSheet, "<c r=\"A1\" t=\"s\"><v>0</v></c>", "<c r=\"A1\" t=\"s\"><v>4294967296</v></c>",
-       [](const Opened& o) -> std::string {
-         if (!o.error.empty()) return o.error;
-         if (!o.wb->sheet(0).value(0, 0).is_empty()) return "the cell reads " + o.wb->sheet(0).value(0, 0).as_string();
-         return o.warned("there is no shared string 4294967296") ? "" : "no warning";
-       }},
-      {"a shared string index of 2^32 + 1 with a sign", kSheet, "<c r=\"A1\" t=\"s\"><v>0</v></c>",
-       "<c r=\"A1\" t=\"s\"><v>+4294967296</v></c>",
-       [](const Opened& o) -> std::string {
-         if (!o.error.empty()) return o.error;
-         return o.wb->sheet(0).value(0, 0).is_empty() ? "" : "the cell reads " + o.wb->sheet(0).value(0, 0).as_string();
-       }},
-      {"a cell style of 2^32 + 1", kSheet, "<c r=\"A2\" s=\"1\">", "<c r=\"A2\" s=\"4294967297\">",
-       [](const Opened& o) -> std::string {
-         if (!o.error.empty()) return o.error;
-         if (o.wb->sheet(0).number_format(1, 0) == "0.0") return "the cell took style 1";
-         return "";
-       }},
-      {"a cell in row 2^32 + 2", kSheet, "<c r=\"A2\" s=\"1\">", "<c r=\"A4294967298\" s=\"1\">",
-       [](const Opened& o) { return expect_error(o, "not a cell address: A4294967298"); }},
-      {"a hidden row 2^32 + 2", kSheet, "<row r=\"2\"", "<row r=\"4294967298\" hidden=\"true\"",
-       [](const Opened& o) -> std::string {
-         if (!o.error.empty()) return expect_error(o, "\"xl/worksheets/sheet1.xml\": row 1048577 is beyond the last row of a sheet");
-         for (int32_t r : {0, 1, 2, kMaxRow})
-           if (o.wb->sheet(0).is_row_hidden(r)) return "row " + std::to_string(r + 1) + " is hidden";
-         return "";
-       }},
-      {"a number format id of 2^32 + 14", "xl/styles.xml", "numFmtId=\"164\" fontId", "numFmtId=\"4294967310\" fontId",
-       [](const Opened& o) -> std::string {
-         if (!o.error.empty()) return o.error;
-         return o.wb->sheet(0).value(1, 0).type() == CellType::DateTime ? "the cell reads as a date" : "";
-       }},
+    {"a shared string index of 2^32", kSheet, "<c r=\"A1\" t=\"s\"><v>0</v></c>", "<c r=\"A1\" t=\"s\"><v>4294967296</v></c>",
+     [](const Opened& o) -> std::string {
+       if (!o.error.empty()) return o.error;
+       if (!o.wb->sheet(0).value(0, 0).is_empty()) return "the cell reads " + o.wb->sheet(0).value(0, 0).as_string();
+       return o.warned("there is no shared string 4294967296") ? "" : "no warning";
+     }},
+    {"a shared string index of 2^32 + 1 with a sign", kSheet, "<c r=\"A1\" t=\"s\"><v>0</v></c>",
+     "<c r=\"A1\" t=\"s\"><v>+4294967296</v></c>",
+     [](const Opened& o) -> std::string {
+       if (!o.error.empty()) return o.error;
+       return o.wb->sheet(0).value(0, 0).is_empty() ? "" : "the cell reads " + o.wb->sheet(0).value(0, 0).as_string();
+     }},
+    {"a cell style of 2^32 + 1", kSheet, "<c r=\"A2\" s=\"1\">", "<c r=\"A2\" s=\"4294967297\">",
+     [](const Opened& o) -> std::string {
+       if (!o.error.empty()) return o.error;
+       if (o.wb->sheet(0).number_format(1, 0) == "0.0") return "the cell took style 1";
+       return "";
+     }},
+    {"a cell in row 2^32 + 2", kSheet, "<c r=\"A2\" s=\"1\">", "<c r=\"A4294967298\" s=\"1\">",
+     [](const Opened& o) { return expect_error(o, "not a cell address: A4294967298"); }},
+    {"a hidden row 2^32 + 2", kSheet, "<row r=\"2\"", "<row r=\"4294967298\" hidden=\"true\"",
+     [](const Opened& o) -> std::string {
+       if (!o.error.empty()) return expect_error(o, "\"xl/worksheets/sheet1.xml\": row 1048577 is beyond the last row of a sheet");
+       for (int32_t r : {0, 1, 2, kMaxRow})
+         if (o.wb->sheet(0).is_row_hidden(r)) return "row " + std::to_string(r + 1) + " is hidden";
+       return "";
+     }},
+    {"a number format id of 2^32 + 14", "xl/styles.xml", "numFmtId=\"164\" fontId", "numFmtId=\"4294967310\" fontId",
+     [](const Opened& o) -> std::string {
+       if (!o.error.empty()) return o.error;
+       return o.wb->sheet(0).value(1, 0).type() == CellType::DateTime ? "the cell reads as a date" : "";
+     }},
   };
   for (const Case& c : cases) in_child(c.name, [&] { return c.check(open_bytes(edited(c.part, c.from, c.to))); });
 }
@@ -240,8 +240,8 @@ TEST_F(HostileShapes, SourcesAreReadUnderALimit) {
     }
     ::unlink(path);
     return error == std::string("Cannot open \"") + path + "\": it holds more than 2048 MB, the most a file opened may hold"
-               ? ""
-               : "got <" + error + ">";
+             ? ""
+             : "got <" + error + ">";
   });
 }
 

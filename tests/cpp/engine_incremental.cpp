@@ -17,11 +17,11 @@ std::string show(const CellValue& v) {
   std::ostringstream out;
   out.precision(17);
   switch (v.type()) {
-    case CellType::Empty: return "empty";
-    case CellType::Bool: return v.as_bool() ? "TRUE" : "FALSE";
-    case CellType::String: return "'" + v.as_string();
-    case CellType::Error: return error_text(v.as_error());
-    default: out << v.as_double(); return out.str();
+  case CellType::Empty: return "empty";
+  case CellType::Bool: return v.as_bool() ? "TRUE" : "FALSE";
+  case CellType::String: return "'" + v.as_string();
+  case CellType::Error: return error_text(v.as_error());
+  default: out << v.as_double(); return out.str();
   }
 }
 
@@ -77,33 +77,33 @@ class Edits {
 
   std::string formula() {
     switch (pick(15)) {
-      case 0: return "=" + cell() + "+" + cell();
-      case 1: return "=SUM(" + area() + ")";
-      case 2: return "=IF(" + cell() + ">2," + cell() + "," + cell() + ")";
-      case 3: return "=COUNTIF(" + column() + "," + criterion() + ")";
-      case 4: return "=COUNTIFS(" + column() + "," + criterion() + "," + column() + "," + criterion() + ")";
-      case 5: return "=SUMIFS(" + column() + "," + column() + "," + criterion() + "," + column() + "," + criterion() + ")";
-      case 6: return "=AVERAGEIFS(" + column() + "," + column() + "," + criterion() + "," + column() + "," + criterion() + ")";
-      case 7: return "=INDEX(" + column() + ",MATCH(" + cell() + "," + column() + ",0))";
-      case 8: return "=VLOOKUP(" + cell() + ",A1:C" + std::to_string(kRows) + ",2,FALSE)";
-      case 9: return "=" + cell() + "/" + cell();
-      case 10:  // rare: what reads a volatile formula is calculated every time
-        return pick(10) ? "=" + cell() + "*2" : "=TODAY()-45000+" + cell();
-      case 11: return "=Total*2+" + cell();
-      case 12: return "=AND(" + cell() + ">1," + cell() + "<4)";
-      // The values summed: as many cells as the criteria's from the one given.
-      case 13: return "=SUMIF(" + column() + "," + criterion() + "," + column_name(pick(kColumns)) + "1)";
-      default: return "=" + cell() + "&\"x\"";
+    case 0: return "=" + cell() + "+" + cell();
+    case 1: return "=SUM(" + area() + ")";
+    case 2: return "=IF(" + cell() + ">2," + cell() + "," + cell() + ")";
+    case 3: return "=COUNTIF(" + column() + "," + criterion() + ")";
+    case 4: return "=COUNTIFS(" + column() + "," + criterion() + "," + column() + "," + criterion() + ")";
+    case 5: return "=SUMIFS(" + column() + "," + column() + "," + criterion() + "," + column() + "," + criterion() + ")";
+    case 6: return "=AVERAGEIFS(" + column() + "," + column() + "," + criterion() + "," + column() + "," + criterion() + ")";
+    case 7: return "=INDEX(" + column() + ",MATCH(" + cell() + "," + column() + ",0))";
+    case 8: return "=VLOOKUP(" + cell() + ",A1:C" + std::to_string(kRows) + ",2,FALSE)";
+    case 9: return "=" + cell() + "/" + cell();
+    case 10:  // rare: what reads a volatile formula is calculated every time
+      return pick(10) ? "=" + cell() + "*2" : "=TODAY()-45000+" + cell();
+    case 11: return "=Total*2+" + cell();
+    case 12: return "=AND(" + cell() + ">1," + cell() + "<4)";
+    // The values summed: as many cells as the criteria's from the one given.
+    case 13: return "=SUMIF(" + column() + "," + criterion() + "," + column_name(pick(kColumns)) + "1)";
+    default: return "=" + cell() + "&\"x\"";
     }
   }
 
   CellValue value() {
     switch (pick(6)) {
-      case 0: return CellValue();
-      case 1: return CellValue::string(pick(2) ? "a" : "B");
-      case 2: return CellValue::string(pick(2) ? "A" : "cat");
-      case 3: return CellValue::boolean(pick(2) == 0);
-      default: return CellValue::number(pick(5));
+    case 0: return CellValue();
+    case 1: return CellValue::string(pick(2) ? "a" : "B");
+    case 2: return CellValue::string(pick(2) ? "A" : "cat");
+    case 3: return CellValue::boolean(pick(2) == 0);
+    default: return CellValue::number(pick(5));
     }
   }
 
@@ -148,8 +148,10 @@ class Edits {
       const bool rows = pick(2) == 0, insert = pick(2) == 0;
       edit = [=](Workbook& wb) {
         Worksheet& s = wb.sheet(sheet);
-        if (rows) insert ? s.insert_rows(at, count) : s.delete_rows(at, count);
-        else insert ? s.insert_columns(at % kColumns, count) : s.delete_columns(at % kColumns, count);
+        if (rows)
+          insert ? s.insert_rows(at, count) : s.delete_rows(at, count);
+        else
+          insert ? s.insert_columns(at % kColumns, count) : s.delete_columns(at % kColumns, count);
       };
     } else if (kind < 36) {
       std::string target = "=Sheet1!$" + column_name(c) + "$1:$" + column_name(c) + "$" + std::to_string(1 + r);
@@ -157,8 +159,10 @@ class Edits {
       edit = [=](Workbook& wb) { wb.set_refers_to(0, target); };
     } else if (kind < 37) {
       edit = [=](Workbook& wb) {
-        if (wb.sheet_count() < 3) wb.add_sheet("Extra");
-        else wb.remove_sheet(2);
+        if (wb.sheet_count() < 3)
+          wb.add_sheet("Extra");
+        else
+          wb.remove_sheet(2);
       };
     } else if (kind < 38) {
       std::string name = pick(2) ? "Data" : "Sheet2";
@@ -192,8 +196,10 @@ void fill(Workbook& wb, unsigned seed) {
   for (size_t s = 0; s < 2; ++s)
     for (int32_t r = 0; r < kRows; ++r)
       for (int32_t c = 0; c < kColumns; ++c) {
-        if (e.pick(8) == 0) wb.sheet(s).set_formula(r, c, e.formula());
-        else wb.sheet(s).set_value(r, c, e.value());
+        if (e.pick(8) == 0)
+          wb.sheet(s).set_formula(r, c, e.formula());
+        else
+          wb.sheet(s).set_value(r, c, e.value());
       }
 }
 
@@ -212,8 +218,10 @@ TEST(EngineIncremental, MatchesFullCalculationOverRandomEdits) {
     for (int round = 0; round < 60; ++round) {
       const int count = 1 + edits.pick(3);
       for (int k = 0; k < count; ++k) edits.apply(incremental, full);
-      if (edits.pick(3) == 0) incremental.sheet(0).value(0, 0);
-      else incremental.calculate();
+      if (edits.pick(3) == 0)
+        incremental.sheet(0).value(0, 0);
+      else
+        incremental.calculate();
       full.set_clock([] { return 45000.25; });  // every formula calculated again
       full.calculate();
       ASSERT_EQ(contents(incremental), contents(full)) << "seed " << seed << " round " << round;
@@ -341,7 +349,8 @@ TEST(EngineIncremental, AreaPutMarksWhatReadsIt) {
     }
     std::vector<CellValue> values;
     for (int64_t i = 0; i < a.cell_count(); ++i)
-      values.push_back(i % 4 == 1 ? CellValue() : i % 4 == 2 ? CellValue::string("s" + std::to_string(i)) : CellValue::number(double(i + 100)));
+      values.push_back(i % 4 == 1 ? CellValue() : i % 4 == 2 ? CellValue::string("s" + std::to_string(i))
+                                                             : CellValue::number(double(i + 100)));
     std::vector<CellValue> moved = values;
     bulk.sheet(0).set_values(a, moved);
     put_cell_by_cell(single.sheet(0), a, values);

@@ -221,10 +221,10 @@ TEST(EngineCells, NewCellsInAnyOrderTakeTheirPlaceAndStyle) {
     int32_t row, column;
     const char* message;
   } bad[] = {
-      {-1, 0, "Row index -1 is out of range: rows are 0 to 1048575"},
-      {1048576, 0, "Row index 1048576 is out of range: rows are 0 to 1048575"},
-      {0, -1, "Column index -1 is out of range: columns are 0 to 16383"},
-      {0, 16384, "Column index 16384 is out of range: columns are 0 to 16383"},
+    {-1, 0, "Row index -1 is out of range: rows are 0 to 1048575"},
+    {1048576, 0, "Row index 1048576 is out of range: rows are 0 to 1048575"},
+    {0, -1, "Column index -1 is out of range: columns are 0 to 16383"},
+    {0, 16384, "Column index 16384 is out of range: columns are 0 to 16383"},
   };
   for (const Bad& b : bad) {
     try {
@@ -269,11 +269,11 @@ TEST(EngineCells, BadCellNamesAndAreas) {
     int64_t r1, c1, r2, c2;
     ErrorKind kind;
   } areas[] = {
-      {5, 0, 2, 0, ErrorKind::Argument},       // rows reversed
-      {0, 5, 0, 2, ErrorKind::Argument},       // columns reversed
-      {0, 0, 1048576, 0, ErrorKind::ArgumentOutOfRange},
-      {0, 0, 0, 16384, ErrorKind::ArgumentOutOfRange},
-      {-1, 0, 0, 0, ErrorKind::ArgumentOutOfRange},
+    {5, 0, 2, 0, ErrorKind::Argument},  // rows reversed
+    {0, 5, 0, 2, ErrorKind::Argument},  // columns reversed
+    {0, 0, 1048576, 0, ErrorKind::ArgumentOutOfRange},
+    {0, 0, 0, 16384, ErrorKind::ArgumentOutOfRange},
+    {-1, 0, 0, 0, ErrorKind::ArgumentOutOfRange},
   };
   for (const AreaRow& a : areas)
     EXPECT_EQ(kind_of([&] { make_area(a.r1, a.c1, a.r2, a.c2); }), a.kind) << a.r1 << "," << a.c1;
@@ -305,17 +305,17 @@ TEST(EngineStructure, InsertAndDeleteMoveCellsAndRewriteReferences) {
     const char* op;  // "ir" insert rows, "dr" delete rows, "ic", "dc"
     int32_t at, count;
     std::vector<std::pair<const char*, const char*>> formulas;  // cell on Sheet1 -> formula
-    const char* other;  // the formula on the other sheet
-    const char* name;   // what the name refers to
-    double total;       // the value of the SUM
+    const char* other;                                          // the formula on the other sheet
+    const char* name;                                           // what the name refers to
+    double total;                                               // the value of the SUM
   };
   const Step steps[] = {
-      {"ir", 2, 2, {{"C1", "=SUM(A1:A7)"}, {"D1", "=A5*2"}, {"E1", "=$A$7"}}, "=Sheet1!A6", "=Sheet1!$A$1:$A$2", 15},
-      {"dr", 2, 1, {{"C1", "=SUM(A1:A4)"}, {"D1", "=#REF!*2"}, {"E1", "=$A$4"}}, "=Sheet1!A3", "=Sheet1!$A$1:$A$2", 12},
-      {"dr", 0, 2, {}, "=Sheet1!A2", "=Sheet1!#REF!", 0},
-      {"ic", 0, 1, {{"D1", "=SUM(B1:B5)"}, {"E1", "=B3*2"}, {"F1", "=$B$5"}}, "=Sheet1!B4", "=Sheet1!$B$1:$B$2", 15},
-      {"dc", 0, 1, {{"B1", "=SUM(#REF!)"}, {"C1", "=#REF!*2"}, {"D1", "=#REF!"}}, "=Sheet1!#REF!", "=Sheet1!#REF!", -1},
-      {"ic", 1, 3, {{"F1", "=SUM(A1:A5)"}, {"G1", "=A3*2"}, {"H1", "=$A$5"}}, "=Sheet1!A4", "=Sheet1!$A$1:$A$2", 15},
+    {"ir", 2, 2, {{"C1", "=SUM(A1:A7)"}, {"D1", "=A5*2"}, {"E1", "=$A$7"}}, "=Sheet1!A6", "=Sheet1!$A$1:$A$2", 15},
+    {"dr", 2, 1, {{"C1", "=SUM(A1:A4)"}, {"D1", "=#REF!*2"}, {"E1", "=$A$4"}}, "=Sheet1!A3", "=Sheet1!$A$1:$A$2", 12},
+    {"dr", 0, 2, {}, "=Sheet1!A2", "=Sheet1!#REF!", 0},
+    {"ic", 0, 1, {{"D1", "=SUM(B1:B5)"}, {"E1", "=B3*2"}, {"F1", "=$B$5"}}, "=Sheet1!B4", "=Sheet1!$B$1:$B$2", 15},
+    {"dc", 0, 1, {{"B1", "=SUM(#REF!)"}, {"C1", "=#REF!*2"}, {"D1", "=#REF!"}}, "=Sheet1!#REF!", "=Sheet1!#REF!", -1},
+    {"ic", 1, 3, {{"F1", "=SUM(A1:A5)"}, {"G1", "=A3*2"}, {"H1", "=$A$5"}}, "=Sheet1!A4", "=Sheet1!$A$1:$A$2", 15},
   };
   for (const Step& s : steps) {
     Workbook wb;
@@ -328,17 +328,23 @@ TEST(EngineStructure, InsertAndDeleteMoveCellsAndRewriteReferences) {
     set_formula(other, "A1", "=Sheet1!A4");
     wb.add_name("Top", "=Sheet1!$A$1:$A$2");
     std::string op = s.op;
-    if (op == "ir") ws.insert_rows(s.at, s.count);
-    else if (op == "dr") ws.delete_rows(s.at, s.count);
-    else if (op == "ic") ws.insert_columns(s.at, s.count);
-    else ws.delete_columns(s.at, s.count);
+    if (op == "ir")
+      ws.insert_rows(s.at, s.count);
+    else if (op == "dr")
+      ws.delete_rows(s.at, s.count);
+    else if (op == "ic")
+      ws.insert_columns(s.at, s.count);
+    else
+      ws.delete_columns(s.at, s.count);
     for (const auto& [cell, f] : s.formulas) EXPECT_EQ(formula_of(ws, cell), f) << op << " " << cell;
     EXPECT_EQ(formula_of(other, "A1"), s.other) << op;
     EXPECT_EQ(wb.refers_to(0), s.name) << op;
     if (!s.formulas.empty()) {
       CellValue total = value(ws, s.formulas[0].first);
-      if (s.total < 0) EXPECT_EQ(total, CellValue::error(ErrorValue::Ref)) << op;
-      else EXPECT_EQ(total, CellValue::number(s.total)) << op;
+      if (s.total < 0)
+        EXPECT_EQ(total, CellValue::error(ErrorValue::Ref)) << op;
+      else
+        EXPECT_EQ(total, CellValue::number(s.total)) << op;
     }
   }
 }

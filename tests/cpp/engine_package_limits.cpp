@@ -49,9 +49,9 @@ TEST(PackageLimits, EachLimitRefusesWithItsMessage) {
     const char* starts;
     const char* holds;
   } cases[] = {
-      {part, "Cannot open \"book.xlsx\": the part \"", "MB, over the limit of 0 MB a part may take"},
-      {package, "Cannot open \"book.xlsx\": the package inflates to more than 0 MB", ""},
-      {ratio, "Cannot open \"book.xlsx\": the part \"", "times its compressed size, over the limit of 2 (a zip bomb)"},
+    {part, "Cannot open \"book.xlsx\": the part \"", "MB, over the limit of 0 MB a part may take"},
+    {package, "Cannot open \"book.xlsx\": the package inflates to more than 0 MB", ""},
+    {ratio, "Cannot open \"book.xlsx\": the part \"", "times its compressed size, over the limit of 2 (a zip bomb)"},
   };
   for (const Case& c : cases) {
     std::string message = refusal(content, c.limits);
@@ -65,7 +65,7 @@ TEST(PackageLimits, DamagedZipsAreRefusedBeforeAnyPartIsRead) {
   for (size_t keep : {size_t(30), content.size() / 2, content.size() - 10}) {
     std::string message = refusal(content.substr(0, keep), {});
     EXPECT_EQ(message.rfind("Cannot open \"book.xlsx\": the XLSX file is damaged (truncated or corrupted)", 0), 0u)
-        << keep << ": " << message;
+      << keep << ": " << message;
   }
 }
 

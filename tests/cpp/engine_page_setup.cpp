@@ -25,11 +25,11 @@ TEST(EnginePageSetup, HeaderSectionsSplitAndJoin) {
     const char* right;
     const char* joined;
   } rows[] = {
-      {"&LLeft&CMiddle&RRight", "Left", "Middle", "Right", "&LLeft&CMiddle&RRight"},
-      {"Plain", "", "Plain", "", "&CPlain"},
-      {"&RR&&D &P", "", "", "R&&D &P", "&RR&&D &P"},
-      {"&L&\"Arial,Bold\"&12Big", "&\"Arial,Bold\"&12Big", "", "", "&L&\"Arial,Bold\"&12Big"},
-      {"", "", "", "", ""},
+    {"&LLeft&CMiddle&RRight", "Left", "Middle", "Right", "&LLeft&CMiddle&RRight"},
+    {"Plain", "", "Plain", "", "&CPlain"},
+    {"&RR&&D &P", "", "", "R&&D &P", "&RR&&D &P"},
+    {"&L&\"Arial,Bold\"&12Big", "&\"Arial,Bold\"&12Big", "", "", "&L&\"Arial,Bold\"&12Big"},
+    {"", "", "", "", ""},
   };
   for (const Row& r : rows) {
     HeaderFooterSections s = split_header_footer(r.script);

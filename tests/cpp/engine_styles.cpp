@@ -132,29 +132,29 @@ TEST(EngineStyles, FlagsApplyOnlyTheirParts) {
     void (*set)(StyleFlags&);
     bool (*changed)(const Style&, const Style& base);  // the part that must follow the source
   } rows[] = {
-      {"font_bold", [](StyleFlags& f) { f.font_bold = true; }, [](const Style& t, const Style&) { return t.font.bold; }},
-      {"font_color", [](StyleFlags& f) { f.font_color = true; },
-       [](const Style& t, const Style&) { return t.font.color.argb == 0x80FF0000u; }},
-      {"font", [](StyleFlags& f) { f.font = true; },
-       [](const Style& t, const Style&) { return t.font.name == "Arial" && t.font.size == 14.5 && t.font.italic; }},
-      {"left_border", [](StyleFlags& f) { f.left_border = true; },
-       [](const Style& t, const Style&) { return t.borders[BorderSide::Left].style == LineStyle::Thin; }},
-      {"borders", [](StyleFlags& f) { f.borders = true; },
-       [](const Style& t, const Style&) {
-         return t.borders[BorderSide::Bottom].style == LineStyle::Double &&
-                t.borders[BorderSide::DiagonalUp].style == LineStyle::DashDot;
-       }},
-      {"number_format", [](StyleFlags& f) { f.number_format = true; },
-       [](const Style& t, const Style&) { return t.custom == "#,##0.000"; }},
-      {"horizontal_alignment", [](StyleFlags& f) { f.horizontal_alignment = true; },
-       [](const Style& t, const Style&) { return t.alignment.horizontal == TextAlignment::Center; }},
-      {"alignments", [](StyleFlags& f) { f.alignments = true; },
-       [](const Style& t, const Style&) { return t.alignment.rotation == -45 && t.alignment.wrap_text; }},
-      {"cell_shading", [](StyleFlags& f) { f.cell_shading = true; },
-       [](const Style& t, const Style&) { return t.fill.pattern == FillPattern::ThinHorizontalStripe; }},
-      {"locked", [](StyleFlags& f) { f.locked = true; }, [](const Style& t, const Style&) { return !t.locked; }},
-      {"hide_formula", [](StyleFlags& f) { f.hide_formula = true; },
-       [](const Style& t, const Style&) { return t.formula_hidden; }},
+    {"font_bold", [](StyleFlags& f) { f.font_bold = true; }, [](const Style& t, const Style&) { return t.font.bold; }},
+    {"font_color", [](StyleFlags& f) { f.font_color = true; },
+     [](const Style& t, const Style&) { return t.font.color.argb == 0x80FF0000u; }},
+    {"font", [](StyleFlags& f) { f.font = true; },
+     [](const Style& t, const Style&) { return t.font.name == "Arial" && t.font.size == 14.5 && t.font.italic; }},
+    {"left_border", [](StyleFlags& f) { f.left_border = true; },
+     [](const Style& t, const Style&) { return t.borders[BorderSide::Left].style == LineStyle::Thin; }},
+    {"borders", [](StyleFlags& f) { f.borders = true; },
+     [](const Style& t, const Style&) {
+       return t.borders[BorderSide::Bottom].style == LineStyle::Double &&
+              t.borders[BorderSide::DiagonalUp].style == LineStyle::DashDot;
+     }},
+    {"number_format", [](StyleFlags& f) { f.number_format = true; },
+     [](const Style& t, const Style&) { return t.custom == "#,##0.000"; }},
+    {"horizontal_alignment", [](StyleFlags& f) { f.horizontal_alignment = true; },
+     [](const Style& t, const Style&) { return t.alignment.horizontal == TextAlignment::Center; }},
+    {"alignments", [](StyleFlags& f) { f.alignments = true; },
+     [](const Style& t, const Style&) { return t.alignment.rotation == -45 && t.alignment.wrap_text; }},
+    {"cell_shading", [](StyleFlags& f) { f.cell_shading = true; },
+     [](const Style& t, const Style&) { return t.fill.pattern == FillPattern::ThinHorizontalStripe; }},
+    {"locked", [](StyleFlags& f) { f.locked = true; }, [](const Style& t, const Style&) { return !t.locked; }},
+    {"hide_formula", [](StyleFlags& f) { f.hide_formula = true; },
+     [](const Style& t, const Style&) { return t.formula_hidden; }},
   };
   for (const Row& r : rows) {
     StyleFlags flags;
@@ -223,8 +223,8 @@ TEST(EngineStyles, RowAndColumnStyles) {
   StyleFlags shading;
   shading.cell_shading = true;
   ws.apply_row_style(2, fill, shading);
-  EXPECT_EQ(ws.style(2, 0).fill.pattern, FillPattern::Solid);  // the cell it had
-  EXPECT_EQ(ws.number_format(2, 0), "0.0");                    // keeps its own format
+  EXPECT_EQ(ws.style(2, 0).fill.pattern, FillPattern::Solid);     // the cell it had
+  EXPECT_EQ(ws.number_format(2, 0), "0.0");                       // keeps its own format
   EXPECT_EQ(ws.style(2, 9000).fill.pattern, FillPattern::Solid);  // and every other cell of the row
   EXPECT_EQ(ws.style(3, 0).fill.pattern, FillPattern::None);
   ws.insert_rows(0, 1);  // the row style moves with its row
@@ -247,11 +247,11 @@ TEST(EngineStyles, AreaBordersOutlineAndInside) {
   for (BorderSide side : {BorderSide::Top, BorderSide::Bottom, BorderSide::Left, BorderSide::Right})
     ws.set_area_border(a, side, thick);
   ws.set_area_border(a, BorderSide::Horizontal, thin);
-  EXPECT_EQ(ws.style(1, 2).borders[BorderSide::Top], thick);     // C2: outline top
-  EXPECT_EQ(ws.style(1, 2).borders[BorderSide::Bottom], thin);   // inside line below it
-  EXPECT_EQ(ws.style(2, 1).borders[BorderSide::Left], thick);    // B3
+  EXPECT_EQ(ws.style(1, 2).borders[BorderSide::Top], thick);                   // C2: outline top
+  EXPECT_EQ(ws.style(1, 2).borders[BorderSide::Bottom], thin);                 // inside line below it
+  EXPECT_EQ(ws.style(2, 1).borders[BorderSide::Left], thick);                  // B3
   EXPECT_EQ(ws.style(2, 2).borders[BorderSide::Left].style, LineStyle::None);  // C3: no vertical lines
-  EXPECT_EQ(ws.style(3, 3).borders[BorderSide::Bottom], thick);  // D4
+  EXPECT_EQ(ws.style(3, 3).borders[BorderSide::Bottom], thick);                // D4
   EXPECT_EQ(ws.style(3, 3).borders[BorderSide::Top], thin);
   EXPECT_FALSE(ws.style(0, 0).has_borders());
   EXPECT_EQ(kind_of([] {
@@ -352,57 +352,57 @@ TEST(EngineStyles, NumberFormatsShowValuesAsASpreadsheetDoes) {
     const char* format;  // "" is General; "#14" a built-in id
     const char* text;
   } rows[] = {
-      {CellValue::number(1234.567), "0.00", "1234.57"},
-      {CellValue::number(1234.567), "#,##0.00", "1,234.57"},
-      {CellValue::number(1234567), "#,##0", "1,234,567"},
-      {CellValue::number(-1234.5), "#,##0.00", "-1,234.50"},
-      {CellValue::number(-2.25), "0.0", "-2.3"},
-      {CellValue::number(-0.001), "0.00", "0.00"},
-      {CellValue::number(5), "00000", "00005"},
-      {CellValue::number(1234567890), "#,##0,,", "1,235"},
-      {CellValue::number(0.5), "0%", "50%"},
-      {CellValue::number(-0.1234), "0.00%", "-12.34%"},
-      {CellValue::number(12345.678), "0.00E+00", "1.23E+04"},
-      {CellValue::number(0.000123), "0.00E+00", "1.23E-04"},
-      {CellValue::number(12345), "##0.0E+0", "12.3E+3"},
-      {CellValue::number(1234.5), "#7", "$1,234.50 "},
-      {CellValue::number(-1234.5), "#7", "($1,234.50)"},
-      {CellValue::number(1234.5), "#44", " $1,234.50 "},
-      {CellValue::number(0), "#43", " -   "},
-      {CellValue::number(0), "0.00;-0.00;\"zero\"", "zero"},
-      {CellValue::number(-5), "0;(0)", "(5)"},
-      {CellValue::number(5), "\"Total: \"0", "Total: 5"},
-      {CellValue::number(5), "0.0\" kg\"", "5.0 kg"},
-      {CellValue::number(1.5), "[Red]0.00", "1.50"},
-      {CellValue::number(1500), "[>=1000]#,##0,\"K\";0", "2K"},
-      {CellValue::number(500), "[>=1000]#,##0,\"K\";0", "500"},
-      {CellValue::number(1.5), "# ?/?", "1 1/2"},
-      {CellValue::number(0.75), "# ?/?", " 3/4"},
-      {CellValue::number(2.5), "?/?", "5/2"},
-      {CellValue::number(3.14159), "# ?\?/?\?", "3 14/99"},
-      {CellValue::number(0.3), "# ?/8", " 2/8"},
-      {CellValue::number(2), "# ?/?", "2    "},
-      {CellValue::number(45352.5), "yyyy-mm-dd hh:mm", "2024-03-01 12:00"},
-      {CellValue::number(45352.5), "#14", "3/1/2024"},
-      {CellValue::number(45352.5), "#15", "1-Mar-24"},
-      {CellValue::number(45352.5), "mmmm d, yyyy", "March 1, 2024"},
-      {CellValue::number(45352.5), "dddd", "Friday"},
-      {CellValue::number(0.75), "#18", "6:00 PM"},
-      {CellValue::number(1.5), "#46", "36:00:00"},
-      {CellValue::number(1.0 / 86400), "mm:ss.0", "00:01.0"},
-      {CellValue::date_time(45352), "", "3/1/2024"},
-      {CellValue::date_time(45352.25), "", "3/1/2024 6:00"},
-      {CellValue::number(0.1 + 0.2), "", "0.3"},
-      {CellValue::number(1e20), "", "1E+20"},
-      {CellValue::number(123456789012.0), "", "123456789012"},
-      {CellValue::integer(42), "", "42"},
-      {CellValue::integer(42), "0.00", "42.00"},
-      {CellValue::number(12), "@", "12"},
-      {CellValue::string("abc"), "0;0;0;\"[\"@\"]\"", "[abc]"},
-      {CellValue::string("abc"), "0.00", "abc"},
-      {CellValue::boolean(true), "0.00", "TRUE"},
-      {CellValue::error(ErrorValue::Div0), "0.00", "#DIV/0!"},
-      {CellValue::number(-1), "yyyy-mm-dd", "#######"},
+    {CellValue::number(1234.567), "0.00", "1234.57"},
+    {CellValue::number(1234.567), "#,##0.00", "1,234.57"},
+    {CellValue::number(1234567), "#,##0", "1,234,567"},
+    {CellValue::number(-1234.5), "#,##0.00", "-1,234.50"},
+    {CellValue::number(-2.25), "0.0", "-2.3"},
+    {CellValue::number(-0.001), "0.00", "0.00"},
+    {CellValue::number(5), "00000", "00005"},
+    {CellValue::number(1234567890), "#,##0,,", "1,235"},
+    {CellValue::number(0.5), "0%", "50%"},
+    {CellValue::number(-0.1234), "0.00%", "-12.34%"},
+    {CellValue::number(12345.678), "0.00E+00", "1.23E+04"},
+    {CellValue::number(0.000123), "0.00E+00", "1.23E-04"},
+    {CellValue::number(12345), "##0.0E+0", "12.3E+3"},
+    {CellValue::number(1234.5), "#7", "$1,234.50 "},
+    {CellValue::number(-1234.5), "#7", "($1,234.50)"},
+    {CellValue::number(1234.5), "#44", " $1,234.50 "},
+    {CellValue::number(0), "#43", " -   "},
+    {CellValue::number(0), "0.00;-0.00;\"zero\"", "zero"},
+    {CellValue::number(-5), "0;(0)", "(5)"},
+    {CellValue::number(5), "\"Total: \"0", "Total: 5"},
+    {CellValue::number(5), "0.0\" kg\"", "5.0 kg"},
+    {CellValue::number(1.5), "[Red]0.00", "1.50"},
+    {CellValue::number(1500), "[>=1000]#,##0,\"K\";0", "2K"},
+    {CellValue::number(500), "[>=1000]#,##0,\"K\";0", "500"},
+    {CellValue::number(1.5), "# ?/?", "1 1/2"},
+    {CellValue::number(0.75), "# ?/?", " 3/4"},
+    {CellValue::number(2.5), "?/?", "5/2"},
+    {CellValue::number(3.14159), "# ?\?/?\?", "3 14/99"},
+    {CellValue::number(0.3), "# ?/8", " 2/8"},
+    {CellValue::number(2), "# ?/?", "2    "},
+    {CellValue::number(45352.5), "yyyy-mm-dd hh:mm", "2024-03-01 12:00"},
+    {CellValue::number(45352.5), "#14", "3/1/2024"},
+    {CellValue::number(45352.5), "#15", "1-Mar-24"},
+    {CellValue::number(45352.5), "mmmm d, yyyy", "March 1, 2024"},
+    {CellValue::number(45352.5), "dddd", "Friday"},
+    {CellValue::number(0.75), "#18", "6:00 PM"},
+    {CellValue::number(1.5), "#46", "36:00:00"},
+    {CellValue::number(1.0 / 86400), "mm:ss.0", "00:01.0"},
+    {CellValue::date_time(45352), "", "3/1/2024"},
+    {CellValue::date_time(45352.25), "", "3/1/2024 6:00"},
+    {CellValue::number(0.1 + 0.2), "", "0.3"},
+    {CellValue::number(1e20), "", "1E+20"},
+    {CellValue::number(123456789012.0), "", "123456789012"},
+    {CellValue::integer(42), "", "42"},
+    {CellValue::integer(42), "0.00", "42.00"},
+    {CellValue::number(12), "@", "12"},
+    {CellValue::string("abc"), "0;0;0;\"[\"@\"]\"", "[abc]"},
+    {CellValue::string("abc"), "0.00", "abc"},
+    {CellValue::boolean(true), "0.00", "TRUE"},
+    {CellValue::error(ErrorValue::Div0), "0.00", "#DIV/0!"},
+    {CellValue::number(-1), "yyyy-mm-dd", "#######"},
   };
   Workbook wb;
   Worksheet& ws = wb.sheet(0);
@@ -410,8 +410,10 @@ TEST(EngineStyles, NumberFormatsShowValuesAsASpreadsheetDoes) {
   for (const Row& r : rows) {
     ws.set_value(row, 0, r.value);
     Style s = ws.style(row, 0);
-    if (r.format[0] == '#' && r.format[1] >= '0' && r.format[1] <= '9') s.set_number(std::atoi(r.format + 1));
-    else s.set_custom(r.format);
+    if (r.format[0] == '#' && r.format[1] >= '0' && r.format[1] <= '9')
+      s.set_number(std::atoi(r.format + 1));
+    else
+      s.set_custom(r.format);
     ws.set_style(row, 0, s);
     EXPECT_EQ(ws.string_value(row, 0), r.text) << "format " << r.format;
     ++row;

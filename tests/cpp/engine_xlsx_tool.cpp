@@ -23,24 +23,29 @@ namespace {
 std::string escape(const std::string& s) {
   std::string out;
   for (char c : s) {
-    if (c == '\t') out += "\\t";
-    else if (c == '\n') out += "\\n";
-    else if (c == '\r') out += "\\r";
-    else if (c == '\\') out += "\\\\";
-    else out += c;
+    if (c == '\t')
+      out += "\\t";
+    else if (c == '\n')
+      out += "\\n";
+    else if (c == '\r')
+      out += "\\r";
+    else if (c == '\\')
+      out += "\\\\";
+    else
+      out += c;
   }
   return out;
 }
 
 const char* type_name(CellType t) {
   switch (t) {
-    case CellType::Empty: return "empty";
-    case CellType::Bool: return "bool";
-    case CellType::Int: return "int";
-    case CellType::Double: return "double";
-    case CellType::String: return "string";
-    case CellType::DateTime: return "datetime";
-    case CellType::Error: return "error";
+  case CellType::Empty: return "empty";
+  case CellType::Bool: return "bool";
+  case CellType::Int: return "int";
+  case CellType::Double: return "double";
+  case CellType::String: return "string";
+  case CellType::DateTime: return "datetime";
+  case CellType::Error: return "error";
   }
   return "?";
 }
@@ -48,13 +53,13 @@ const char* type_name(CellType t) {
 std::string value_text(const CellValue& v) {
   char buf[64];
   switch (v.type()) {
-    case CellType::Empty: return "";
-    case CellType::Bool: return v.as_bool() ? "TRUE" : "FALSE";
-    case CellType::Int: return std::to_string(v.as_int());
-    case CellType::Double:
-    case CellType::DateTime: std::snprintf(buf, sizeof buf, "%.17g", v.as_double()); return buf;
-    case CellType::String: return escape(v.as_string());
-    case CellType::Error: return error_text(v.as_error());
+  case CellType::Empty: return "";
+  case CellType::Bool: return v.as_bool() ? "TRUE" : "FALSE";
+  case CellType::Int: return std::to_string(v.as_int());
+  case CellType::Double:
+  case CellType::DateTime: std::snprintf(buf, sizeof buf, "%.17g", v.as_double()); return buf;
+  case CellType::String: return escape(v.as_string());
+  case CellType::Error: return error_text(v.as_error());
   }
   return "";
 }
@@ -76,8 +81,9 @@ std::string theme_of(const Color& c) {
 void print(Workbook& wb) {
   for (size_t i = 0; i < wb.sheet_count(); ++i) {
     Worksheet& ws = wb.sheet(i);
-    const char* vis = ws.visibility() == SheetVisibility::Visible ? "visible"
-                      : ws.visibility() == SheetVisibility::Hidden ? "hidden" : "veryhidden";
+    const char* vis = ws.visibility() == SheetVisibility::Visible  ? "visible"
+                      : ws.visibility() == SheetVisibility::Hidden ? "hidden"
+                                                                   : "veryhidden";
     std::cout << "sheet\t" << i << "\t" << escape(ws.name()) << "\t" << vis << (wb.active_sheet_index() == i ? "\tactive" : "")
               << "\n";
   }

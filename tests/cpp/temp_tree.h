@@ -1,10 +1,10 @@
 #pragma once
 // A temporary folder tree that removes itself.
 
+#include <sys/stat.h>
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <sys/stat.h>
 
 class TempTree {
 public:

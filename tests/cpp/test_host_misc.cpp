@@ -12,7 +12,12 @@
 #include "netcore_version_parser.h"
 
 TEST(NetcoreVersionParser, FolderNames) {
-    struct Case { const char* name; bool ok; int major; int minor; };
+    struct Case {
+        const char* name;
+        bool ok;
+        int major;
+        int minor;
+    };
     // clang-format off
     const Case cases[] = {
         {"netcore6.0", true, 6, 0},       {"netcore10.12", true, 10, 12}, {"netcore3.1", true, 3, 1},

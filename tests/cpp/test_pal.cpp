@@ -47,7 +47,10 @@ TEST(PalEnvironment, UnsetAndEmptyCountAlike) {
 }
 
 TEST(PalNumbers, ToInt) {
-    struct Case { const char* text; int value; };
+    struct Case {
+        const char* text;
+        int value;
+    };
     for (const Case& c : {Case{"12", 12}, Case{"  -7x", -7}, Case{"+3", 3}, Case{"abc", 0}, Case{"", 0},
                           Case{"4294967297", 1}}) {
         EXPECT_EQ(pal::to_int(c.text), c.value) << c.text;
@@ -97,8 +100,8 @@ TEST(PalFolders, HighestRuntimeFolderHoldingTheFile) {
     // Both versions hold the file: the higher wins.
     tree.file((tree.dir("both/netcore3.1"), "both/netcore3.1/") + std::string(lib));
     tree.file((tree.dir("both/netcore6.0"), "both/netcore6.0/") + std::string(lib));
-    tree.dir("both/netcore10");      // no minor: not a runtime folder
-    tree.dir("both/netcore99.x");    // not a number
+    tree.dir("both/netcore10");    // no minor: not a runtime folder
+    tree.dir("both/netcore99.x");  // not a number
     EXPECT_TRUE(pal::get_major_netcore_path(tree.root() + "/both", lib, out));
     EXPECT_EQ(out, tree.root() + "/both/netcore6.0");
 

@@ -3,8 +3,8 @@
 // itself), where it must read and fail exactly as when put alone.
 #include <cstdlib>
 
-#include "fuzz_targets.h"
 #include "engine/workbook.h"
+#include "fuzz_targets.h"
 
 namespace {
 

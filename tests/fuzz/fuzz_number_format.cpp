@@ -1,6 +1,6 @@
 // A number format code applied to a few values, and text read as a number.
-#include "fuzz_targets.h"
 #include "engine/number_format.h"
+#include "fuzz_targets.h"
 
 TABRIX_FUZZ_TARGET([](std::string_view in) {
   std::string out;

@@ -21,7 +21,7 @@ int run_input(const uint8_t* data, size_t size, F&& body) {
 
 }  // namespace fuzz
 
-#define TABRIX_FUZZ_TARGET(...)                                                 \
-  extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {      \
-    return fuzz::run_input(data, size, __VA_ARGS__);                                    \
+#define TABRIX_FUZZ_TARGET(...)                                             \
+  extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { \
+    return fuzz::run_input(data, size, __VA_ARGS__);                        \
   }

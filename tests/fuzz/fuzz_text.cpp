@@ -1,6 +1,6 @@
 // CSV and tab-separated text read into a workbook; the first byte picks the format and options.
-#include "fuzz_targets.h"
 #include "fuzz_open.h"
+#include "fuzz_targets.h"
 
 TABRIX_FUZZ_TARGET([](std::string_view in) {
   if (in.empty()) return;

@@ -4,29 +4,29 @@
 // here, so that the input's bytes go to the parsers behind the zip.
 #include <string>
 
-#include "fuzz_targets.h"
 #include "fuzz_open.h"
 #include "fuzz_package.h"
+#include "fuzz_targets.h"
 
 namespace {
 
 // The names a part's first byte picks: the parts of the small package, then parts it may be given.
 const char* const kNames[] = {
-    "[Content_Types].xml",
-    "_rels/.rels",
-    "xl/workbook.xml",
-    "xl/_rels/workbook.xml.rels",
-    "xl/worksheets/sheet1.xml",
-    "xl/sharedStrings.xml",
-    "xl/styles.xml",
-    "xl/theme/theme1.xml",
-    "docProps/core.xml",
-    "docProps/app.xml",
-    "xl/worksheets/sheet2.xml",
-    "xl/worksheets/_rels/sheet1.xml.rels",
-    "xl/comments1.xml",
-    "xl/drawings/vmlDrawing1.vml",
-    "/xl/worksheets/sheet1.xml",
+  "[Content_Types].xml",
+  "_rels/.rels",
+  "xl/workbook.xml",
+  "xl/_rels/workbook.xml.rels",
+  "xl/worksheets/sheet1.xml",
+  "xl/sharedStrings.xml",
+  "xl/styles.xml",
+  "xl/theme/theme1.xml",
+  "docProps/core.xml",
+  "docProps/app.xml",
+  "xl/worksheets/sheet2.xml",
+  "xl/worksheets/_rels/sheet1.xml.rels",
+  "xl/comments1.xml",
+  "xl/drawings/vmlDrawing1.vml",
+  "/xl/worksheets/sheet1.xml",
 };
 constexpr size_t kNameCount = sizeof kNames / sizeof kNames[0];
 
@@ -48,6 +48,8 @@ std::string assembled(std::string_view in) {
 }  // namespace
 
 TABRIX_FUZZ_TARGET([](std::string_view in) {
-  if (in.substr(0, 2) == "PK") fuzz::open_xlsx(in);
-  else fuzz::open_xlsx(assembled(in));
+  if (in.substr(0, 2) == "PK")
+    fuzz::open_xlsx(in);
+  else
+    fuzz::open_xlsx(assembled(in));
 })

@@ -265,8 +265,8 @@ PyTypeObject make_carrier() {
 }
 PyTypeObject g_carrier = make_carrier();
 
-PyTypeObject* const g_module_types[] = {&g_alpha, &g_beta,  &g_gamma, &g_refuser, &g_ishape,
-                                        &g_ilist, &g_circle, &g_shape, &g_spot,    &g_static,
+PyTypeObject* const g_module_types[] = {&g_alpha, &g_beta, &g_gamma, &g_refuser, &g_ishape,
+                                        &g_ilist, &g_circle, &g_shape, &g_spot, &g_static,
                                         &g_carrier};
 
 // ---- the module tree ---------------------------------------------------------------------------

@@ -31,7 +31,7 @@ PyObject* probe_new(PyTypeObject* type, PyObject* args, PyObject*) {
     return self;
 }
 
-#define PROBE_TYPE(var, name)                                                                          \
+#define PROBE_TYPE(var, name) \
     PyTypeObject var = {PyVarObject_HEAD_INIT(nullptr, 0) "_tabrix_startup_probe." name, sizeof(PyClrObject)};
 
 PROBE_TYPE(g_ref_type, "Ref")

@@ -15,7 +15,10 @@ namespace engine::formula {
 struct FunctionDef;
 
 enum class NodeKind : uint8_t {
-  Number, String, Bool, Error,
+  Number,
+  String,
+  Bool,
+  Error,
   Ref,       // a cell, an area, whole rows or whole columns
   Name,      // a defined name
   Function,  // a call; `text` holds the upper-case name, `fn` the entry or null when unknown
@@ -28,18 +31,31 @@ enum class NodeKind : uint8_t {
 };
 
 // Union joins references with ',' (inside parentheses, or bare in a defined name).
-enum class Op : uint8_t { Add, Sub, Mul, Div, Pow, Concat, Eq, Ne, Lt, Le, Gt, Ge, Intersect, Union };
+enum class Op : uint8_t { Add,
+                          Sub,
+                          Mul,
+                          Div,
+                          Pow,
+                          Concat,
+                          Eq,
+                          Ne,
+                          Lt,
+                          Le,
+                          Gt,
+                          Ge,
+                          Intersect,
+                          Union };
 
 struct Ref {
-  int sheet_id = -1;           // the sheet referred to (resolved when parsed); below -1 a linked workbook's
-  bool explicit_sheet = false; // written with "Sheet!"
-  bool sheet_deleted = false;  // the sheet was removed: "#REF!A1"
-  bool deleted = false;        // the cells were deleted: "#REF!"
+  int sheet_id = -1;            // the sheet referred to (resolved when parsed); below -1 a linked workbook's
+  bool explicit_sheet = false;  // written with "Sheet!"
+  bool sheet_deleted = false;   // the sheet was removed: "#REF!A1"
+  bool deleted = false;         // the cells were deleted: "#REF!"
   Area area;
   bool abs_first_row = false, abs_first_column = false, abs_last_row = false, abs_last_column = false;
-  bool is_range = false;     // written with ':' (even "A1:A1")
-  bool whole_rows = false;   // "2:5"
-  bool whole_columns = false; // "B:D"
+  bool is_range = false;       // written with ':' (even "A1:A1")
+  bool whole_rows = false;     // "2:5"
+  bool whole_columns = false;  // "B:D"
 };
 
 // The rows of an array constant, out of line: a pointer in every node in place of a vector.
@@ -78,12 +94,12 @@ struct Node {  // the small members first: a formula holds many nodes
   ErrorValue error = ErrorValue::NA;
   int name_sheet_id = -1;  // "Sheet1!Name": the sheet that qualifies the name ("[1]!Name": the link's id)
   double number = 0;
-  std::string text;            // string literal, name, function name
+  std::string text;  // string literal, name, function name
   const FunctionDef* fn = nullptr;
   Ref ref;
   std::vector<Node> children;
-  ArrayRows array;             // rows of an array constant
-  uint16_t height = 1;         // levels of the tree from this node down, as parsed (bounded there)
+  ArrayRows array;      // rows of an array constant
+  uint16_t height = 1;  // levels of the tree from this node down, as parsed (bounded there)
 };
 
 // The parser refuses formulas nested deeper than kMaxNesting (parentheses, calls, signs) or whose

@@ -12,13 +12,13 @@ namespace engine::formula {
 
 CellValue to_cell_value(const Scalar& s) {
   switch (s.type) {
-    case Scalar::Type::Empty: return CellValue();
-    case Scalar::Type::Number:
-      if (!std::isfinite(s.number)) return CellValue::error(ErrorValue::Num);
-      return CellValue::number(s.number);
-    case Scalar::Type::String: return CellValue::string(s.text);
-    case Scalar::Type::Bool: return CellValue::boolean(s.boolean);
-    case Scalar::Type::Error: return CellValue::error(s.error);
+  case Scalar::Type::Empty: return CellValue();
+  case Scalar::Type::Number:
+    if (!std::isfinite(s.number)) return CellValue::error(ErrorValue::Num);
+    return CellValue::number(s.number);
+  case Scalar::Type::String: return CellValue::string(s.text);
+  case Scalar::Type::Bool: return CellValue::boolean(s.boolean);
+  case Scalar::Type::Error: return CellValue::error(s.error);
   }
   return CellValue();
 }
@@ -65,50 +65,50 @@ bool text_to_number(std::string_view text, DateSystem system, double& out) {
 
 bool to_number(const Scalar& s, DateSystem system, double& out, ErrorValue& err) {
   switch (s.type) {
-    case Scalar::Type::Number: out = s.number; return true;
-    case Scalar::Type::Bool: out = s.boolean ? 1 : 0; return true;
-    case Scalar::Type::Empty: out = 0; return true;
-    case Scalar::Type::String: {
-      if (text_to_number(s.text, system, out)) return true;
-      std::string l = ascii_lower(s.text);
-      if (l == "true" || l == "false") {  // ="TRUE"+0 is 1
-        out = l == "true";
-        return true;
-      }
-      err = ErrorValue::Value;
-      return false;
+  case Scalar::Type::Number: out = s.number; return true;
+  case Scalar::Type::Bool: out = s.boolean ? 1 : 0; return true;
+  case Scalar::Type::Empty: out = 0; return true;
+  case Scalar::Type::String: {
+    if (text_to_number(s.text, system, out)) return true;
+    std::string l = ascii_lower(s.text);
+    if (l == "true" || l == "false") {  // ="TRUE"+0 is 1
+      out = l == "true";
+      return true;
     }
-    case Scalar::Type::Error: err = s.error; return false;
+    err = ErrorValue::Value;
+    return false;
+  }
+  case Scalar::Type::Error: err = s.error; return false;
   }
   return false;
 }
 
 bool to_bool(const Scalar& s, bool& out, ErrorValue& err) {
   switch (s.type) {
-    case Scalar::Type::Number: out = s.number != 0; return true;
-    case Scalar::Type::Bool: out = s.boolean; return true;
-    case Scalar::Type::Empty: out = false; return true;
-    case Scalar::Type::String: {
-      std::string l = ascii_lower(s.text);
-      if (l == "true" || l == "false") {
-        out = l == "true";
-        return true;
-      }
-      err = ErrorValue::Value;
-      return false;
+  case Scalar::Type::Number: out = s.number != 0; return true;
+  case Scalar::Type::Bool: out = s.boolean; return true;
+  case Scalar::Type::Empty: out = false; return true;
+  case Scalar::Type::String: {
+    std::string l = ascii_lower(s.text);
+    if (l == "true" || l == "false") {
+      out = l == "true";
+      return true;
     }
-    case Scalar::Type::Error: err = s.error; return false;
+    err = ErrorValue::Value;
+    return false;
+  }
+  case Scalar::Type::Error: err = s.error; return false;
   }
   return false;
 }
 
 bool to_text(const Scalar& s, std::string& out, ErrorValue& err) {
   switch (s.type) {
-    case Scalar::Type::Number: out = number_to_text(s.number); return true;
-    case Scalar::Type::Bool: out = s.boolean ? "TRUE" : "FALSE"; return true;
-    case Scalar::Type::Empty: out.clear(); return true;
-    case Scalar::Type::String: out = s.text; return true;
-    case Scalar::Type::Error: err = s.error; return false;
+  case Scalar::Type::Number: out = number_to_text(s.number); return true;
+  case Scalar::Type::Bool: out = s.boolean ? "TRUE" : "FALSE"; return true;
+  case Scalar::Type::Empty: out.clear(); return true;
+  case Scalar::Type::String: out = s.text; return true;
+  case Scalar::Type::Error: err = s.error; return false;
   }
   return false;
 }
@@ -117,10 +117,10 @@ namespace {
 
 int rank(Scalar::Type t) {
   switch (t) {
-    case Scalar::Type::Number: return 0;
-    case Scalar::Type::String: return 1;
-    case Scalar::Type::Bool: return 2;
-    default: return 3;
+  case Scalar::Type::Number: return 0;
+  case Scalar::Type::String: return 1;
+  case Scalar::Type::Bool: return 2;
+  default: return 3;
   }
 }
 
@@ -138,7 +138,8 @@ int compare_values(const Scalar& a0, const Scalar& b0) {
   const Scalar& b = b0.is_empty() ? blank_like(a) : b0;
   int ra = rank(a.type), rb = rank(b.type);
   if (ra != rb) return ra < rb ? -1 : 1;
-  if (a.is_number()) return nearly_equal(a.number, b.number) ? 0 : a.number < b.number ? -1 : 1;
+  if (a.is_number()) return nearly_equal(a.number, b.number) ? 0 : a.number < b.number ? -1
+                                                                                       : 1;
   if (a.is_bool()) return a.boolean == b.boolean ? 0 : (a.boolean ? 1 : -1);
   if (a.is_string()) return compare_text(a.text, b.text);
   return 0;
@@ -241,24 +242,30 @@ const Host& Call::host() const { return ev_.host(); }
 
 Scalar Evaluator::to_scalar(const Operand& o) {
   switch (o.kind) {
-    case Operand::Kind::Scalar: return o.scalar;
-    case Operand::Kind::Array:
-      if (o.array->cells.empty()) return Scalar::err(ErrorValue::Value);
-      return o.array->cells[0];
-    case Operand::Kind::Ref: return ref_scalar(o.ref.sheet_id, o.ref.area);
-    case Operand::Kind::Union: return Scalar::err(ErrorValue::Value);
+  case Operand::Kind::Scalar: return o.scalar;
+  case Operand::Kind::Array:
+    if (o.array->cells.empty()) return Scalar::err(ErrorValue::Value);
+    return o.array->cells[0];
+  case Operand::Kind::Ref: return ref_scalar(o.ref.sheet_id, o.ref.area);
+  case Operand::Kind::Union: return Scalar::err(ErrorValue::Value);
   }
   return Scalar::empty();
 }
 
 Scalar Evaluator::ref_scalar(int sheet_id, const Area& a) {
   int32_t row, col;
-  if (a.row_count() == 1) row = a.first_row;
-  else if (host_.cell.row >= a.first_row && host_.cell.row <= a.last_row) row = host_.cell.row;
-  else return Scalar::err(ErrorValue::Value);
-  if (a.column_count() == 1) col = a.first_column;
-  else if (host_.cell.column >= a.first_column && host_.cell.column <= a.last_column) col = host_.cell.column;
-  else return Scalar::err(ErrorValue::Value);
+  if (a.row_count() == 1)
+    row = a.first_row;
+  else if (host_.cell.row >= a.first_row && host_.cell.row <= a.last_row)
+    row = host_.cell.row;
+  else
+    return Scalar::err(ErrorValue::Value);
+  if (a.column_count() == 1)
+    col = a.first_column;
+  else if (host_.cell.column >= a.first_column && host_.cell.column <= a.last_column)
+    col = host_.cell.column;
+  else
+    return Scalar::err(ErrorValue::Value);
   return ctx_.cell_value(sheet_id, row, col);
 }
 
@@ -268,45 +275,45 @@ Area Evaluator::area_of(const Ref& r) const {
 
 bool Evaluator::leaf_scalar(const Node& n, Scalar& out) {
   switch (n.kind) {
-    case NodeKind::Number: out = Scalar::num(n.number); return true;
-    case NodeKind::Bool: out = Scalar::logical(n.boolean); return true;
-    case NodeKind::String: out = Scalar::str(n.text); return true;
-    case NodeKind::Ref:
-      if (n.ref.deleted || n.ref.sheet_deleted) return false;
-      out = ref_scalar(n.ref.sheet_id, area_of(n.ref));
-      return true;
-    default: return false;
+  case NodeKind::Number: out = Scalar::num(n.number); return true;
+  case NodeKind::Bool: out = Scalar::logical(n.boolean); return true;
+  case NodeKind::String: out = Scalar::str(n.text); return true;
+  case NodeKind::Ref:
+    if (n.ref.deleted || n.ref.sheet_deleted) return false;
+    out = ref_scalar(n.ref.sheet_id, area_of(n.ref));
+    return true;
+  default: return false;
   }
 }
 
 Matrix Evaluator::to_matrix(const Operand& o) {
   switch (o.kind) {
-    case Operand::Kind::Scalar: {
-      Matrix m(1, 1);
-      m.cells[0] = o.scalar;
-      return m;
+  case Operand::Kind::Scalar: {
+    Matrix m(1, 1);
+    m.cells[0] = o.scalar;
+    return m;
+  }
+  case Operand::Kind::Array: return *o.array;
+  case Operand::Kind::Ref: {
+    Area a = o.ref.area;
+    // Whole rows and columns stop at the last used cell: beyond it everything is empty.
+    if (a.cell_count() > 1000000) {
+      Area used;
+      if (!ctx_.used_area(o.ref.sheet_id, used)) used = Area::cell(a.first_row, a.first_column);
+      a.last_row = std::max(a.first_row, std::min(a.last_row, used.last_row));
+      a.last_column = std::max(a.first_column, std::min(a.last_column, used.last_column));
     }
-    case Operand::Kind::Array: return *o.array;
-    case Operand::Kind::Ref: {
-      Area a = o.ref.area;
-      // Whole rows and columns stop at the last used cell: beyond it everything is empty.
-      if (a.cell_count() > 1000000) {
-        Area used;
-        if (!ctx_.used_area(o.ref.sheet_id, used)) used = Area::cell(a.first_row, a.first_column);
-        a.last_row = std::max(a.first_row, std::min(a.last_row, used.last_row));
-        a.last_column = std::max(a.first_column, std::min(a.last_column, used.last_column));
-      }
-      Matrix m(a.row_count(), a.column_count());
-      ctx_.for_each_cell(o.ref.sheet_id, a, [&](int32_t r, int32_t c, const Scalar& v) {
-        m.at(r - a.first_row, c - a.first_column) = v;
-      });
-      return m;
-    }
-    case Operand::Kind::Union: {
-      Matrix m(1, 1);
-      m.cells[0] = Scalar::err(ErrorValue::Value);
-      return m;
-    }
+    Matrix m(a.row_count(), a.column_count());
+    ctx_.for_each_cell(o.ref.sheet_id, a, [&](int32_t r, int32_t c, const Scalar& v) {
+      m.at(r - a.first_row, c - a.first_column) = v;
+    });
+    return m;
+  }
+  case Operand::Kind::Union: {
+    Matrix m(1, 1);
+    m.cells[0] = Scalar::err(ErrorValue::Value);
+    return m;
+  }
   }
   return Matrix();
 }
@@ -337,12 +344,12 @@ Scalar arithmetic(const Scalar& a, const Scalar& b, Op op, DateSystem system) {
       return Scalar::logical(equal_text(a.text, b.text) == (op == Op::Eq));
     int c = compare_values(a, b);
     switch (op) {
-      case Op::Eq: return Scalar::logical(c == 0);
-      case Op::Ne: return Scalar::logical(c != 0);
-      case Op::Lt: return Scalar::logical(c < 0);
-      case Op::Le: return Scalar::logical(c <= 0);
-      case Op::Gt: return Scalar::logical(c > 0);
-      default: return Scalar::logical(c >= 0);
+    case Op::Eq: return Scalar::logical(c == 0);
+    case Op::Ne: return Scalar::logical(c != 0);
+    case Op::Lt: return Scalar::logical(c < 0);
+    case Op::Le: return Scalar::logical(c <= 0);
+    case Op::Gt: return Scalar::logical(c > 0);
+    default: return Scalar::logical(c >= 0);
     }
   }
   double x, y;
@@ -351,19 +358,19 @@ Scalar arithmetic(const Scalar& a, const Scalar& b, Op op, DateSystem system) {
   if (!to_number(b, system, y, e)) return Scalar::err(e);
   double r = 0;
   switch (op) {
-    case Op::Add: r = nearly_equal(x, -y) ? 0 : x + y; break;
-    case Op::Sub: r = nearly_equal(x, y) ? 0 : x - y; break;
-    case Op::Mul: r = x * y; break;
-    case Op::Div:
-      if (y == 0) return Scalar::err(ErrorValue::Div0);
-      r = x / y;
-      break;
-    case Op::Pow:
-      if (x == 0 && y == 0) return Scalar::err(ErrorValue::Num);
-      if (x == 0 && y < 0) return Scalar::err(ErrorValue::Div0);
-      r = std::pow(x, y);
-      break;
-    default: return Scalar::err(ErrorValue::Value);
+  case Op::Add: r = nearly_equal(x, -y) ? 0 : x + y; break;
+  case Op::Sub: r = nearly_equal(x, y) ? 0 : x - y; break;
+  case Op::Mul: r = x * y; break;
+  case Op::Div:
+    if (y == 0) return Scalar::err(ErrorValue::Div0);
+    r = x / y;
+    break;
+  case Op::Pow:
+    if (x == 0 && y == 0) return Scalar::err(ErrorValue::Num);
+    if (x == 0 && y < 0) return Scalar::err(ErrorValue::Div0);
+    r = std::pow(x, y);
+    break;
+  default: return Scalar::err(ErrorValue::Value);
   }
   if (!std::isfinite(r)) return Scalar::err(ErrorValue::Num);
   return Scalar::num(r);
@@ -385,8 +392,10 @@ Operand Evaluator::elementwise(const Operand& a, const Operand& b, Op op) {
   for (int32_t r = 0; r < rows; ++r)
     for (int32_t c = 0; c < cols; ++c) {
       Scalar p, q;
-      if (!pick(x, r, c, p) || !pick(y, r, c, q)) m.at(r, c) = Scalar::err(ErrorValue::NA);
-      else m.at(r, c) = arithmetic(p, q, op, system);
+      if (!pick(x, r, c, p) || !pick(y, r, c, q))
+        m.at(r, c) = Scalar::err(ErrorValue::NA);
+      else
+        m.at(r, c) = arithmetic(p, q, op, system);
     }
   return Operand::of(std::move(m));
 }
@@ -403,8 +412,10 @@ Operand Evaluator::eval_binary(const Node& top) {
       long_spine.assign(spine_buffer, spine_buffer + 16);
       spine = nullptr;
     }
-    if (spine) spine[depth] = n;
-    else long_spine.push_back(n);
+    if (spine)
+      spine[depth] = n;
+    else
+      long_spine.push_back(n);
     ++depth;
   }
   if (!spine) spine = long_spine.data();
@@ -494,8 +505,10 @@ Operand Evaluator::eval_call(const Node& n) {
           continue;
         }
         int32_t rr = m->rows == 1 ? 0 : r, cc = m->columns == 1 ? 0 : c;
-        if (rr >= m->rows || cc >= m->columns) fits = false;
-        else one.set_arg(i, Operand::of(m->at(rr, cc)));
+        if (rr >= m->rows || cc >= m->columns)
+          fits = false;
+        else
+          one.set_arg(i, Operand::of(m->at(rr, cc)));
       }
       out.at(r, c) = fits ? to_scalar(n.fn->impl(one)) : Scalar::err(ErrorValue::NA);
     }
@@ -534,45 +547,45 @@ Operand Evaluator::eval(const Node& n) {
     ~Level() { --depth; }
   } level(depth_);
   switch (n.kind) {
-    case NodeKind::Number: return Operand::of(Scalar::num(n.number));
-    case NodeKind::String: return Operand::of(Scalar::str(n.text));
-    case NodeKind::Bool: return Operand::of(Scalar::logical(n.boolean));
-    case NodeKind::Error: return Operand::error(n.error);
-    case NodeKind::Missing: return Operand::of(Scalar::empty());
-    case NodeKind::Ref:
-      if (n.ref.deleted || n.ref.sheet_deleted) return Operand::error(ErrorValue::Ref);
-      return Operand::of_ref(n.ref.sheet_id, area_of(n.ref));
-    case NodeKind::Name: return eval_name(n);
-    case NodeKind::Paren: return eval(n.children[0]);
-    case NodeKind::Array: {
-      Matrix m(int32_t(n.array.size()), int32_t(n.array[0].size()));
-      for (size_t r = 0; r < n.array.size(); ++r)
-        for (size_t c = 0; c < n.array[r].size(); ++c) m.at(int32_t(r), int32_t(c)) = n.array[r][c];
-      return Operand::of(std::move(m));
-    }
-    case NodeKind::Function: return eval_call(n);
-    case NodeKind::Unary: {
-      Operand o = eval(n.children[0]);
-      if (n.op == Op::Add) return o;
-      DateSystem system = ctx_.date_system();
-      return lift(o, [system](const Scalar& s) {
-        double v;
-        ErrorValue e = ErrorValue::Value;
-        if (!to_number(s, system, v, e)) return Scalar::err(e);
-        return Scalar::num(v == 0 ? 0 : -v);
-      });
-    }
-    case NodeKind::Percent: {
-      Operand o = eval(n.children[0]);
-      DateSystem system = ctx_.date_system();
-      return lift(o, [system](const Scalar& s) {
-        double v;
-        ErrorValue e = ErrorValue::Value;
-        if (!to_number(s, system, v, e)) return Scalar::err(e);
-        return Scalar::num(v / 100);
-      });
-    }
-    case NodeKind::Binary: return eval_binary(n);
+  case NodeKind::Number: return Operand::of(Scalar::num(n.number));
+  case NodeKind::String: return Operand::of(Scalar::str(n.text));
+  case NodeKind::Bool: return Operand::of(Scalar::logical(n.boolean));
+  case NodeKind::Error: return Operand::error(n.error);
+  case NodeKind::Missing: return Operand::of(Scalar::empty());
+  case NodeKind::Ref:
+    if (n.ref.deleted || n.ref.sheet_deleted) return Operand::error(ErrorValue::Ref);
+    return Operand::of_ref(n.ref.sheet_id, area_of(n.ref));
+  case NodeKind::Name: return eval_name(n);
+  case NodeKind::Paren: return eval(n.children[0]);
+  case NodeKind::Array: {
+    Matrix m(int32_t(n.array.size()), int32_t(n.array[0].size()));
+    for (size_t r = 0; r < n.array.size(); ++r)
+      for (size_t c = 0; c < n.array[r].size(); ++c) m.at(int32_t(r), int32_t(c)) = n.array[r][c];
+    return Operand::of(std::move(m));
+  }
+  case NodeKind::Function: return eval_call(n);
+  case NodeKind::Unary: {
+    Operand o = eval(n.children[0]);
+    if (n.op == Op::Add) return o;
+    DateSystem system = ctx_.date_system();
+    return lift(o, [system](const Scalar& s) {
+      double v;
+      ErrorValue e = ErrorValue::Value;
+      if (!to_number(s, system, v, e)) return Scalar::err(e);
+      return Scalar::num(v == 0 ? 0 : -v);
+    });
+  }
+  case NodeKind::Percent: {
+    Operand o = eval(n.children[0]);
+    DateSystem system = ctx_.date_system();
+    return lift(o, [system](const Scalar& s) {
+      double v;
+      ErrorValue e = ErrorValue::Value;
+      if (!to_number(s, system, v, e)) return Scalar::err(e);
+      return Scalar::num(v / 100);
+    });
+  }
+  case NodeKind::Binary: return eval_binary(n);
   }
   return Operand::error(ErrorValue::Value);
 }

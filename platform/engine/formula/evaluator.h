@@ -31,7 +31,10 @@ struct RefValue {
 // union of several references ("(A1:A2,C1:C2)": `areas`, in order; only the functions that take
 // references read it, to the others it is #VALUE!).
 struct Operand {
-  enum class Kind : uint8_t { Scalar, Array, Ref, Union };
+  enum class Kind : uint8_t { Scalar,
+                              Array,
+                              Ref,
+                              Union };
   Kind kind = Kind::Scalar;
   Scalar scalar;
   std::shared_ptr<const Matrix> array;
@@ -63,9 +66,12 @@ struct Operand {
   }
   // The areas of a reference or a union; false for other operands.
   bool ref_areas(std::vector<RefValue>& out) const {
-    if (kind == Kind::Ref) out.assign(1, ref);
-    else if (kind == Kind::Union) out = *areas;
-    else return false;
+    if (kind == Kind::Ref)
+      out.assign(1, ref);
+    else if (kind == Kind::Union)
+      out = *areas;
+    else
+      return false;
     return true;
   }
   static Operand error(ErrorValue e) { return of(Scalar::err(e)); }
@@ -182,7 +188,7 @@ class Evaluator {
   int32_t row_offset_ = 0, column_offset_ = 0;
   int name_depth_ = 0;          // of names evaluated inside names, at most kMaxNesting
   size_t names_evaluated_ = 0;  // in all, at most kMaxNameEvaluations
-  int depth_ = 0;  // of eval() calls, which names can stack beyond one formula's height
+  int depth_ = 0;               // of eval() calls, which names can stack beyond one formula's height
 };
 
 // Evaluates a formula in its cell. In array mode references take part in operators as arrays.

@@ -37,33 +37,33 @@ Operand num_result(double v) {
 }
 
 // Argument conversions that return the error from the function when they fail.
-#define NUM(var, i)                                                  \
-  double var = 0;                                                    \
-  {                                                                  \
-    Scalar s_ = c.scalar(i);                                         \
-    ErrorValue e_ = ErrorValue::Value;                               \
-    if (!to_number(s_, sys(c), var, e_)) return Operand::error(e_);  \
+#define NUM(var, i)                                                 \
+  double var = 0;                                                   \
+  {                                                                 \
+    Scalar s_ = c.scalar(i);                                        \
+    ErrorValue e_ = ErrorValue::Value;                              \
+    if (!to_number(s_, sys(c), var, e_)) return Operand::error(e_); \
   }
-#define NUM_OR(var, i, dflt)                                                          \
-  double var = dflt;                                                                  \
-  if (!c.missing(i)) {                                                                \
-    Scalar s_ = c.scalar(i);                                                          \
-    ErrorValue e_ = ErrorValue::Value;                                                \
-    if (!to_number(s_, sys(c), var, e_)) return Operand::error(e_);                   \
+#define NUM_OR(var, i, dflt)                                        \
+  double var = dflt;                                                \
+  if (!c.missing(i)) {                                              \
+    Scalar s_ = c.scalar(i);                                        \
+    ErrorValue e_ = ErrorValue::Value;                              \
+    if (!to_number(s_, sys(c), var, e_)) return Operand::error(e_); \
   }
-#define TEXT(var, i)                                              \
-  std::string var;                                                \
-  {                                                               \
-    Scalar s_ = c.scalar(i);                                      \
-    ErrorValue e_ = ErrorValue::Value;                            \
-    if (!to_text(s_, var, e_)) return Operand::error(e_);         \
+#define TEXT(var, i)                                      \
+  std::string var;                                        \
+  {                                                       \
+    Scalar s_ = c.scalar(i);                              \
+    ErrorValue e_ = ErrorValue::Value;                    \
+    if (!to_text(s_, var, e_)) return Operand::error(e_); \
   }
-#define BOOL_OR(var, i, dflt)                                     \
-  bool var = dflt;                                                \
-  if (!c.missing(i)) {                                            \
-    Scalar s_ = c.scalar(i);                                      \
-    ErrorValue e_ = ErrorValue::Value;                            \
-    if (!to_bool(s_, var, e_)) return Operand::error(e_);         \
+#define BOOL_OR(var, i, dflt)                             \
+  bool var = dflt;                                        \
+  if (!c.missing(i)) {                                    \
+    Scalar s_ = c.scalar(i);                              \
+    ErrorValue e_ = ErrorValue::Value;                    \
+    if (!to_bool(s_, var, e_)) return Operand::error(e_); \
   }
 
 // Calls fn(value, direct) for the values of the arguments from `first`: the non-empty cells of
@@ -76,24 +76,24 @@ void visit(Call& c, size_t first, F fn) {
     const Operand& o = c.arg(i);
     bool go = true;
     switch (o.kind) {
-      case Kind::Ref:
-        c.context().for_each_cell(o.ref.sheet_id, o.ref.area, [&](int32_t, int32_t, const Scalar& v) {
+    case Kind::Ref:
+      c.context().for_each_cell(o.ref.sheet_id, o.ref.area, [&](int32_t, int32_t, const Scalar& v) {
+        if (go) go = fn(v, false);
+      });
+      break;
+    case Kind::Union:  // each area in turn; a cell in two of them counts twice
+      for (const RefValue& r : *o.areas) {
+        c.context().for_each_cell(r.sheet_id, r.area, [&](int32_t, int32_t, const Scalar& v) {
           if (go) go = fn(v, false);
         });
-        break;
-      case Kind::Union:  // each area in turn; a cell in two of them counts twice
-        for (const RefValue& r : *o.areas) {
-          c.context().for_each_cell(r.sheet_id, r.area, [&](int32_t, int32_t, const Scalar& v) {
-            if (go) go = fn(v, false);
-          });
-          if (!go) break;
-        }
-        break;
-      case Kind::Array:
-        for (const Scalar& v : o.array->cells)
-          if (!(go = fn(v, false))) break;
-        break;
-      case Kind::Scalar: go = fn(o.scalar, true); break;
+        if (!go) break;
+      }
+      break;
+    case Kind::Array:
+      for (const Scalar& v : o.array->cells)
+        if (!(go = fn(v, false))) break;
+      break;
+    case Kind::Scalar: go = fn(o.scalar, true); break;
     }
     if (!go) return;
   }
@@ -121,10 +121,10 @@ bool numbers(Call& c, size_t first, std::vector<double>& out, ErrorValue& err) {
   return ok;
 }
 
-#define NUMBERS(var, first)                                   \
-  std::vector<double> var;                                    \
-  {                                                           \
-    ErrorValue e_ = ErrorValue::Value;                        \
+#define NUMBERS(var, first)                                     \
+  std::vector<double> var;                                      \
+  {                                                             \
+    ErrorValue e_ = ErrorValue::Value;                          \
     if (!numbers(c, first, var, e_)) return Operand::error(e_); \
   }
 
@@ -248,7 +248,8 @@ Operand fn_int(Call& c) {
 
 Operand fn_sign(Call& c) {
   NUM(x, 0);
-  return num_result(x > 0 ? 1 : x < 0 ? -1 : 0);
+  return num_result(x > 0 ? 1 : x < 0 ? -1
+                                      : 0);
 }
 
 Operand fn_sqrt(Call& c) {
@@ -344,8 +345,10 @@ double round_to_digits(double x, int places, RoundMode mode) {
     if (d.digits[size_t(kept)] >= '5') {  // carry from the last kept digit
       long i = kept - 1;
       for (; i >= 0 && digits[size_t(i)] == '9'; --i) digits[size_t(i)] = '0';
-      if (i >= 0) ++digits[size_t(i)];
-      else digits.insert(digits.begin(), '1'), ++exponent;
+      if (i >= 0)
+        ++digits[size_t(i)];
+      else
+        digits.insert(digits.begin(), '1'), ++exponent;
     }
     return decimal_value(x < 0, digits, exponent);
   }
@@ -353,8 +356,10 @@ double round_to_digits(double x, int places, RoundMode mode) {
   if (scaled >= 0x1p52) return x;
   const double nearest = std::round(scaled);
   double units;
-  if (std::fabs(scaled - nearest) <= nearest * 0x1p-51) units = nearest;
-  else units = mode == RoundMode::Up ? std::ceil(scaled) : std::floor(scaled);
+  if (std::fabs(scaled - nearest) <= nearest * 0x1p-51)
+    units = nearest;
+  else
+    units = mode == RoundMode::Up ? std::ceil(scaled) : std::floor(scaled);
   char buf[48];
   std::snprintf(buf, sizeof buf, "%s%.0fe%d", x < 0 ? "-" : "", units, -places);
   return std::strtod(buf, nullptr);
@@ -381,7 +386,12 @@ Operand fn_trunc(Call& c) { return round_with(c, RoundMode::Down, true); }
 // --- criteria: SUMIF, COUNTIF and their -IFS forms -------------------------------------------
 
 struct Criterion {
-  enum class Cmp { Eq, Ne, Lt, Le, Gt, Ge } cmp = Cmp::Eq;
+  enum class Cmp { Eq,
+                   Ne,
+                   Lt,
+                   Le,
+                   Gt,
+                   Ge } cmp = Cmp::Eq;
   Scalar operand;
   std::string folded;  // the criterion's text, folded, when it was given as text
   bool wildcard = false;
@@ -389,34 +399,35 @@ struct Criterion {
   bool matches(const Scalar& v) const {
     bool eq = equal(v);
     switch (cmp) {
-      case Cmp::Eq: return eq;
-      case Cmp::Ne: return !eq;
-      default: break;
+    case Cmp::Eq: return eq;
+    case Cmp::Ne: return !eq;
+    default: break;
     }
-    if (operand.is_number() ? !v.is_number() : operand.is_string() ? !v.is_string() : operand.type != v.type)
+    if (operand.is_number() ? !v.is_number() : operand.is_string() ? !v.is_string()
+                                                                   : operand.type != v.type)
       return false;
     if (v.is_error()) return false;
     int r = compare_values(v, operand);
     switch (cmp) {
-      case Cmp::Lt: return r < 0;
-      case Cmp::Le: return r <= 0;
-      case Cmp::Gt: return r > 0;
-      default: return r >= 0;
+    case Cmp::Lt: return r < 0;
+    case Cmp::Le: return r <= 0;
+    case Cmp::Gt: return r > 0;
+    default: return r >= 0;
     }
   }
 
  private:
   bool equal(const Scalar& v) const {
     switch (operand.type) {
-      case Scalar::Type::Number:
-        // "5" given as text counts the text "5" as well as the number.
-        return v.is_number() ? v.number == operand.number : v.is_string() && !folded.empty() && fold_case(v.text) == folded;
-      case Scalar::Type::Bool: return v.is_bool() && v.boolean == operand.boolean;
-      case Scalar::Type::Error: return v.is_error() && v.error == operand.error;
-      case Scalar::Type::Empty: return v.is_empty() || (v.is_string() && v.text.empty());
-      case Scalar::Type::String:
-        if (!v.is_string()) return false;
-        return wildcard ? wildcard_match(operand.text, v.text) : fold_case(v.text) == folded;
+    case Scalar::Type::Number:
+      // "5" given as text counts the text "5" as well as the number.
+      return v.is_number() ? v.number == operand.number : v.is_string() && !folded.empty() && fold_case(v.text) == folded;
+    case Scalar::Type::Bool: return v.is_bool() && v.boolean == operand.boolean;
+    case Scalar::Type::Error: return v.is_error() && v.error == operand.error;
+    case Scalar::Type::Empty: return v.is_empty() || (v.is_string() && v.text.empty());
+    case Scalar::Type::String:
+      if (!v.is_string()) return false;
+      return wildcard ? wildcard_match(operand.text, v.text) : fold_case(v.text) == folded;
     }
     return false;
   }
@@ -467,7 +478,9 @@ struct Condition {
   Criterion criterion;
 };
 
-enum class Aggregate { Sum, Count, Average };
+enum class Aggregate { Sum,
+                       Count,
+                       Average };
 
 // Whether a condition can be answered by its line's index: equality with a number, a text
 // without wildcards or a logical value, over one row or one column.
@@ -561,8 +574,10 @@ bool indexed_conditional(Call& c, const std::vector<Condition>& conds, const Ref
     }
     if (v.is_number()) sum += v.number, ++count;
   }
-  if (mode == Aggregate::Sum) out = num_result(sum);
-  else out = count == 0 ? Operand::error(ErrorValue::Div0) : num_result(sum / count);
+  if (mode == Aggregate::Sum)
+    out = num_result(sum);
+  else
+    out = count == 0 ? Operand::error(ErrorValue::Div0) : num_result(sum / count);
   return true;
 }
 
@@ -586,9 +601,11 @@ Operand conditional(Call& c, const std::vector<Condition>& conds, const RefValue
     off.last_row = std::min(off.last_row, rows - 1);
     off.last_column = std::min(off.last_column, cols - 1);
     if (off.first_row > off.last_row || off.first_column > off.last_column) return;
-    if (!any) box = off;
-    else box = {std::min(box.first_row, off.first_row), std::min(box.first_column, off.first_column),
-                std::max(box.last_row, off.last_row), std::max(box.last_column, off.last_column)};
+    if (!any)
+      box = off;
+    else
+      box = {std::min(box.first_row, off.first_row), std::min(box.first_column, off.first_column),
+             std::max(box.last_row, off.last_row), std::max(box.last_column, off.last_column)};
     any = true;
   };
   for (const Condition& k : conds) include(k.range);
@@ -646,11 +663,11 @@ bool range_arg(Call& c, size_t i, RefValue& out, Operand& err) {
   return true;
 }
 
-#define RANGE(var, i)                          \
-  RefValue var;                                \
-  {                                            \
-    Operand e_;                                \
-    if (!range_arg(c, i, var, e_)) return e_;  \
+#define RANGE(var, i)                         \
+  RefValue var;                               \
+  {                                           \
+    Operand e_;                               \
+    if (!range_arg(c, i, var, e_)) return e_; \
   }
 
 Operand single_if(Call& c, Aggregate mode) {
@@ -747,8 +764,10 @@ Operand logical_fold(Call& c, bool is_and) {
       return false;
     }
     bool b;
-    if (v.is_bool()) b = v.boolean;
-    else if (v.is_number()) b = v.number != 0;
+    if (v.is_bool())
+      b = v.boolean;
+    else if (v.is_number())
+      b = v.number != 0;
     else if (direct && !v.is_empty()) {
       ErrorValue e = ErrorValue::Value;
       if (!to_bool(v, b, e)) {
@@ -924,15 +943,15 @@ Operand fn_text(Call& c) {
 Operand fn_value(Call& c) {
   Scalar v = c.scalar(0);
   switch (v.type) {
-    case Scalar::Type::Number: return num_result(v.number);
-    case Scalar::Type::Empty: return num_result(0);
-    case Scalar::Type::Error: return Operand::error(v.error);
-    case Scalar::Type::Bool: return Operand::of(v);  // VALUE(TRUE) is TRUE
-    case Scalar::Type::String: {  // "TRUE" is no number here
-      double d;
-      if (!text_to_number(v.text, sys(c), d)) return Operand::error(ErrorValue::Value);
-      return num_result(d);
-    }
+  case Scalar::Type::Number: return num_result(v.number);
+  case Scalar::Type::Empty: return num_result(0);
+  case Scalar::Type::Error: return Operand::error(v.error);
+  case Scalar::Type::Bool: return Operand::of(v);  // VALUE(TRUE) is TRUE
+  case Scalar::Type::String: {                     // "TRUE" is no number here
+    double d;
+    if (!text_to_number(v.text, sys(c), d)) return Operand::error(ErrorValue::Value);
+    return num_result(d);
+  }
   }
   return Operand::error(ErrorValue::Value);
 }
@@ -990,7 +1009,8 @@ bool same_kind(const Scalar& a, const Scalar& b) {
 
 // Lookups compare numbers exactly, as their index does; texts and logical values as comparisons do.
 int lookup_compare(const Scalar& x, const Scalar& v) {
-  if (x.is_number()) return x.number < v.number ? -1 : x.number > v.number ? 1 : 0;
+  if (x.is_number()) return x.number < v.number ? -1 : x.number > v.number ? 1
+                                                                           : 0;
   return compare_values(x, v);
 }
 
@@ -1016,17 +1036,22 @@ int64_t lookup(const Grid& g, bool along_rows, int32_t fixed, const Scalar& v, i
     Scalar x = along_rows ? g.at(i, fixed) : g.at(fixed, i);
     if (!same_kind(x, v)) continue;
     if (mode == 0) {
-      if (wild ? wildcard_match(v.text, x.text) : v.is_string() ? fold_case(x.text) == folded : lookup_compare(x, v) == 0)
+      if (wild ? wildcard_match(v.text, x.text) : v.is_string() ? fold_case(x.text) == folded
+                                                                : lookup_compare(x, v) == 0)
         return i;
       continue;
     }
     int r = lookup_compare(x, v);
     if (mode == 1) {
-      if (r <= 0) found = i;
-      else break;
+      if (r <= 0)
+        found = i;
+      else
+        break;
     } else {
-      if (r >= 0) found = i;
-      else break;
+      if (r >= 0)
+        found = i;
+      else
+        break;
     }
   }
   return found;
@@ -1060,7 +1085,8 @@ Operand fn_match(Call& c) {
   NUM_OR(type, 2, 1);
   Grid g = make_grid(c, arr);
   if (g.rows != 1 && g.columns != 1) return Operand::error(ErrorValue::NA);
-  int mode = type > 0 ? 1 : type < 0 ? -1 : 0;
+  int mode = type > 0 ? 1 : type < 0 ? -1
+                                     : 0;
   int64_t pos = lookup(g, g.columns == 1, 0, v, mode);
   if (pos < 0) return Operand::error(ErrorValue::NA);
   return num_result(double(pos + 1));
@@ -1115,9 +1141,12 @@ Operand fn_index_area(Call& c, const Operand& src) {
   NUM_OR(row_arg, 1, 0);
   NUM_OR(col_arg, 2, 0);
   int32_t rows, cols;
-  if (src.kind == Kind::Ref) rows = src.ref.area.row_count(), cols = src.ref.area.column_count();
-  else if (src.kind == Kind::Array) rows = src.array->rows, cols = src.array->columns;
-  else rows = cols = 1;
+  if (src.kind == Kind::Ref)
+    rows = src.ref.area.row_count(), cols = src.ref.area.column_count();
+  else if (src.kind == Kind::Array)
+    rows = src.array->rows, cols = src.array->columns;
+  else
+    rows = cols = 1;
   int64_t r = whole_number(row_arg), k = whole_number(col_arg);
   if (c.count() < 3 && rows == 1 && cols > 1) {  // one row: the index counts columns
     k = r;
@@ -1174,7 +1203,8 @@ Operand date_part(Call& c, int which) {
   NUM(v, 0);
   int y, m, d;
   if (!spreadsheet_date(v, sys(c), y, m, d)) return Operand::error(ErrorValue::Num);
-  return num_result(which == 0 ? y : which == 1 ? m : d);
+  return num_result(which == 0 ? y : which == 1 ? m
+                                                : d);
 }
 
 Operand fn_year(Call& c) { return date_part(c, 0); }
@@ -1189,14 +1219,20 @@ Operand fn_weekday(Call& c) {
   int sunday0 = int((s + 6) % 7);  // 0 Sunday .. 6 Saturday
   int64_t t = whole_number(type);
   switch (t) {
-    case 1: case 17: return num_result(sunday0 + 1);
-    case 2: case 11: return num_result((sunday0 + 6) % 7 + 1);
-    case 3: return num_result((sunday0 + 6) % 7);
-    case 12: case 13: case 14: case 15: case 16: {
-      int first = int(t) - 10;  // 2 Tuesday .. 6 Saturday
-      return num_result((sunday0 - first + 7) % 7 + 1);
-    }
-    default: return Operand::error(ErrorValue::Num);
+  case 1:
+  case 17: return num_result(sunday0 + 1);
+  case 2:
+  case 11: return num_result((sunday0 + 6) % 7 + 1);
+  case 3: return num_result((sunday0 + 6) % 7);
+  case 12:
+  case 13:
+  case 14:
+  case 15:
+  case 16: {
+    int first = int(t) - 10;  // 2 Tuesday .. 6 Saturday
+    return num_result((sunday0 - first + 7) % 7 + 1);
+  }
+  default: return Operand::error(ErrorValue::Num);
   }
 }
 
@@ -1232,7 +1268,8 @@ Operand time_part(Call& c, int which) {
   double secs = std::round((v - std::floor(v)) * 86400);
   if (secs >= 86400) secs = 0;
   int64_t s = int64_t(secs);
-  return num_result(which == 0 ? double(s / 3600) : which == 1 ? double(s / 60 % 60) : double(s % 60));
+  return num_result(which == 0 ? double(s / 3600) : which == 1 ? double(s / 60 % 60)
+                                                               : double(s % 60));
 }
 
 Operand fn_hour(Call& c) { return time_part(c, 0); }
@@ -1260,88 +1297,88 @@ Operand fn_na(Call&) { return Operand::error(ErrorValue::NA); }
 constexpr uint32_t kEveryArg = ~0u, kArg0 = 1u << 0, kArg1 = 1u << 1, kArg2 = 1u << 2, kArg3 = 1u << 3;
 
 const FunctionDef kFunctions[] = {
-    {"ABS", 1, 1, false, false, fn_abs, kEveryArg},
-    {"AND", 1, -1, false, false, fn_and},
-    {"AREAS", 1, 1, false, false, fn_areas},
-    {"AVERAGE", 1, -1, false, false, fn_average},
-    {"AVERAGEIF", 2, 3, false, false, fn_averageif, kArg1},
-    {"AVERAGEIFS", 3, -1, false, false, fn_averageifs},
-    {"CHOOSE", 2, -1, false, false, fn_choose, kArg0},
-    {"COLUMNS", 1, 1, false, false, fn_rows_or_columns<false>},
-    {"CONCATENATE", 1, -1, false, false, fn_concatenate, kEveryArg},
-    {"COUNT", 1, -1, false, false, fn_count},
-    {"COUNTA", 1, -1, false, false, fn_counta},
-    {"COUNTBLANK", 1, 1, false, false, fn_countblank},
-    {"COUNTIF", 2, 2, false, false, fn_countif, kArg1},
-    {"COUNTIFS", 2, -1, false, false, fn_countifs},
-    {"DATE", 3, 3, false, false, fn_date, kEveryArg},
-    {"DAY", 1, 1, false, false, fn_day, kEveryArg},
-    {"EDATE", 2, 2, false, false, fn_edate, kEveryArg},
-    {"EXP", 1, 1, false, false, fn_exp, kEveryArg},
-    {"FALSE", 0, 0, false, false, fn_false},
-    {"FIND", 2, 3, false, false, fn_find, kEveryArg},
-    {"HLOOKUP", 3, 4, false, false, fn_hlookup, kArg0 | kArg2 | kArg3},
-    {"HOUR", 1, 1, false, false, fn_hour, kEveryArg},
-    {"IF", 2, 3, false, false, fn_if, kEveryArg},
-    {"IFERROR", 2, 2, false, false, fn_iferror},
-    {"IFNA", 2, 2, false, false, fn_ifna, 0, true},
-    {"IFS", 2, -1, false, false, fn_ifs, kEveryArg, true},
-    {"INDEX", 2, 4, false, false, fn_index},
-    {"INT", 1, 1, false, false, fn_int, kEveryArg},
-    {"ISBLANK", 1, 1, false, false, is_fn<t_blank>, kEveryArg},
-    {"ISERR", 1, 1, false, false, is_fn<t_err>, kEveryArg},
-    {"ISERROR", 1, 1, false, false, is_fn<t_error>, kEveryArg},
-    {"ISLOGICAL", 1, 1, false, false, is_fn<t_logical>, kEveryArg},
-    {"ISNA", 1, 1, false, false, is_fn<t_na>, kEveryArg},
-    {"ISNUMBER", 1, 1, false, false, is_fn<t_number>, kEveryArg},
-    {"ISTEXT", 1, 1, false, false, is_fn<t_text>, kEveryArg},
-    {"LEFT", 1, 2, false, false, fn_left, kEveryArg},
-    {"LEN", 1, 1, false, false, fn_len, kEveryArg},
-    {"LN", 1, 1, false, false, fn_ln, kEveryArg},
-    {"LOG", 1, 2, false, false, fn_log, kEveryArg},
-    {"LOG10", 1, 1, false, false, fn_log10, kEveryArg},
-    {"LOWER", 1, 1, false, false, fn_lower, kEveryArg},
-    {"MATCH", 2, 3, false, false, fn_match, kArg0 | kArg2},
-    {"MAX", 1, -1, false, false, fn_max},
-    {"MEDIAN", 1, -1, false, false, fn_median},
-    {"MID", 3, 3, false, false, fn_mid, kEveryArg},
-    {"MIN", 1, -1, false, false, fn_min},
-    {"MINUTE", 1, 1, false, false, fn_minute, kEveryArg},
-    {"MOD", 2, 2, false, false, fn_mod, kEveryArg},
-    {"MONTH", 1, 1, false, false, fn_month, kEveryArg},
-    {"NA", 0, 0, false, false, fn_na},
-    {"NOT", 1, 1, false, false, fn_not, kEveryArg},
-    {"NOW", 0, 0, true, false, fn_now},
-    {"OR", 1, -1, false, false, fn_or},
-    {"PI", 0, 0, false, false, fn_pi},
-    {"POWER", 2, 2, false, false, fn_power, kEveryArg},
-    {"PRODUCT", 1, -1, false, false, fn_product},
-    {"RIGHT", 1, 2, false, false, fn_right, kEveryArg},
-    {"ROUND", 2, 2, false, false, fn_round, kEveryArg},
-    {"ROUNDDOWN", 2, 2, false, false, fn_rounddown, kEveryArg},
-    {"ROUNDUP", 2, 2, false, false, fn_roundup, kEveryArg},
-    {"ROWS", 1, 1, false, false, fn_rows_or_columns<true>},
-    {"SEARCH", 2, 3, false, false, fn_search, kEveryArg},
-    {"SECOND", 1, 1, false, false, fn_second, kEveryArg},
-    {"SIGN", 1, 1, false, false, fn_sign, kEveryArg},
-    {"SQRT", 1, 1, false, false, fn_sqrt, kEveryArg},
-    {"STDEV", 1, -1, false, false, fn_stdev},
-    {"SUBSTITUTE", 3, 4, false, false, fn_substitute, kEveryArg},
-    {"SUM", 1, -1, false, false, fn_sum},
-    {"SUMIF", 2, 3, false, false, fn_sumif, kArg1},
-    {"SUMIFS", 3, -1, false, false, fn_sumifs},
-    {"SUMPRODUCT", 1, -1, false, true, fn_sumproduct},
-    {"TEXT", 2, 2, false, false, fn_text, kEveryArg},
-    {"TIME", 3, 3, false, false, fn_time, kEveryArg},
-    {"TODAY", 0, 0, true, false, fn_today},
-    {"TRIM", 1, 1, false, false, fn_trim, kEveryArg},
-    {"TRUE", 0, 0, false, false, fn_true},
-    {"TRUNC", 1, 2, false, false, fn_trunc, kEveryArg},
-    {"UPPER", 1, 1, false, false, fn_upper, kEveryArg},
-    {"VALUE", 1, 1, false, false, fn_value, kEveryArg},
-    {"VLOOKUP", 3, 4, false, false, fn_vlookup, kArg0 | kArg2 | kArg3},
-    {"WEEKDAY", 1, 2, false, false, fn_weekday, kEveryArg},
-    {"YEAR", 1, 1, false, false, fn_year, kEveryArg},
+  {"ABS", 1, 1, false, false, fn_abs, kEveryArg},
+  {"AND", 1, -1, false, false, fn_and},
+  {"AREAS", 1, 1, false, false, fn_areas},
+  {"AVERAGE", 1, -1, false, false, fn_average},
+  {"AVERAGEIF", 2, 3, false, false, fn_averageif, kArg1},
+  {"AVERAGEIFS", 3, -1, false, false, fn_averageifs},
+  {"CHOOSE", 2, -1, false, false, fn_choose, kArg0},
+  {"COLUMNS", 1, 1, false, false, fn_rows_or_columns<false>},
+  {"CONCATENATE", 1, -1, false, false, fn_concatenate, kEveryArg},
+  {"COUNT", 1, -1, false, false, fn_count},
+  {"COUNTA", 1, -1, false, false, fn_counta},
+  {"COUNTBLANK", 1, 1, false, false, fn_countblank},
+  {"COUNTIF", 2, 2, false, false, fn_countif, kArg1},
+  {"COUNTIFS", 2, -1, false, false, fn_countifs},
+  {"DATE", 3, 3, false, false, fn_date, kEveryArg},
+  {"DAY", 1, 1, false, false, fn_day, kEveryArg},
+  {"EDATE", 2, 2, false, false, fn_edate, kEveryArg},
+  {"EXP", 1, 1, false, false, fn_exp, kEveryArg},
+  {"FALSE", 0, 0, false, false, fn_false},
+  {"FIND", 2, 3, false, false, fn_find, kEveryArg},
+  {"HLOOKUP", 3, 4, false, false, fn_hlookup, kArg0 | kArg2 | kArg3},
+  {"HOUR", 1, 1, false, false, fn_hour, kEveryArg},
+  {"IF", 2, 3, false, false, fn_if, kEveryArg},
+  {"IFERROR", 2, 2, false, false, fn_iferror},
+  {"IFNA", 2, 2, false, false, fn_ifna, 0, true},
+  {"IFS", 2, -1, false, false, fn_ifs, kEveryArg, true},
+  {"INDEX", 2, 4, false, false, fn_index},
+  {"INT", 1, 1, false, false, fn_int, kEveryArg},
+  {"ISBLANK", 1, 1, false, false, is_fn<t_blank>, kEveryArg},
+  {"ISERR", 1, 1, false, false, is_fn<t_err>, kEveryArg},
+  {"ISERROR", 1, 1, false, false, is_fn<t_error>, kEveryArg},
+  {"ISLOGICAL", 1, 1, false, false, is_fn<t_logical>, kEveryArg},
+  {"ISNA", 1, 1, false, false, is_fn<t_na>, kEveryArg},
+  {"ISNUMBER", 1, 1, false, false, is_fn<t_number>, kEveryArg},
+  {"ISTEXT", 1, 1, false, false, is_fn<t_text>, kEveryArg},
+  {"LEFT", 1, 2, false, false, fn_left, kEveryArg},
+  {"LEN", 1, 1, false, false, fn_len, kEveryArg},
+  {"LN", 1, 1, false, false, fn_ln, kEveryArg},
+  {"LOG", 1, 2, false, false, fn_log, kEveryArg},
+  {"LOG10", 1, 1, false, false, fn_log10, kEveryArg},
+  {"LOWER", 1, 1, false, false, fn_lower, kEveryArg},
+  {"MATCH", 2, 3, false, false, fn_match, kArg0 | kArg2},
+  {"MAX", 1, -1, false, false, fn_max},
+  {"MEDIAN", 1, -1, false, false, fn_median},
+  {"MID", 3, 3, false, false, fn_mid, kEveryArg},
+  {"MIN", 1, -1, false, false, fn_min},
+  {"MINUTE", 1, 1, false, false, fn_minute, kEveryArg},
+  {"MOD", 2, 2, false, false, fn_mod, kEveryArg},
+  {"MONTH", 1, 1, false, false, fn_month, kEveryArg},
+  {"NA", 0, 0, false, false, fn_na},
+  {"NOT", 1, 1, false, false, fn_not, kEveryArg},
+  {"NOW", 0, 0, true, false, fn_now},
+  {"OR", 1, -1, false, false, fn_or},
+  {"PI", 0, 0, false, false, fn_pi},
+  {"POWER", 2, 2, false, false, fn_power, kEveryArg},
+  {"PRODUCT", 1, -1, false, false, fn_product},
+  {"RIGHT", 1, 2, false, false, fn_right, kEveryArg},
+  {"ROUND", 2, 2, false, false, fn_round, kEveryArg},
+  {"ROUNDDOWN", 2, 2, false, false, fn_rounddown, kEveryArg},
+  {"ROUNDUP", 2, 2, false, false, fn_roundup, kEveryArg},
+  {"ROWS", 1, 1, false, false, fn_rows_or_columns<true>},
+  {"SEARCH", 2, 3, false, false, fn_search, kEveryArg},
+  {"SECOND", 1, 1, false, false, fn_second, kEveryArg},
+  {"SIGN", 1, 1, false, false, fn_sign, kEveryArg},
+  {"SQRT", 1, 1, false, false, fn_sqrt, kEveryArg},
+  {"STDEV", 1, -1, false, false, fn_stdev},
+  {"SUBSTITUTE", 3, 4, false, false, fn_substitute, kEveryArg},
+  {"SUM", 1, -1, false, false, fn_sum},
+  {"SUMIF", 2, 3, false, false, fn_sumif, kArg1},
+  {"SUMIFS", 3, -1, false, false, fn_sumifs},
+  {"SUMPRODUCT", 1, -1, false, true, fn_sumproduct},
+  {"TEXT", 2, 2, false, false, fn_text, kEveryArg},
+  {"TIME", 3, 3, false, false, fn_time, kEveryArg},
+  {"TODAY", 0, 0, true, false, fn_today},
+  {"TRIM", 1, 1, false, false, fn_trim, kEveryArg},
+  {"TRUE", 0, 0, false, false, fn_true},
+  {"TRUNC", 1, 2, false, false, fn_trunc, kEveryArg},
+  {"UPPER", 1, 1, false, false, fn_upper, kEveryArg},
+  {"VALUE", 1, 1, false, false, fn_value, kEveryArg},
+  {"VLOOKUP", 3, 4, false, false, fn_vlookup, kArg0 | kArg2 | kArg3},
+  {"WEEKDAY", 1, 2, false, false, fn_weekday, kEveryArg},
+  {"YEAR", 1, 1, false, false, fn_year, kEveryArg},
 };
 
 }  // namespace

@@ -10,9 +10,9 @@ namespace engine::formula {
 struct FunctionDef {
   const char* name;
   int min_args;
-  int max_args;       // -1: any number
-  bool is_volatile;   // calculated anew at every calculation (TODAY, NOW)
-  bool array_args;    // its arguments are evaluated as arrays (SUMPRODUCT)
+  int max_args;      // -1: any number
+  bool is_volatile;  // calculated anew at every calculation (TODAY, NOW)
+  bool array_args;   // its arguments are evaluated as arrays (SUMPRODUCT)
   FunctionImpl impl;
   // Bit i: argument i takes one value (bit 31 stands for the arguments from 31 on). In array
   // context, an array or an area given there makes the function apply to each of its values.

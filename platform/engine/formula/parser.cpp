@@ -21,7 +21,8 @@ constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
 constexpr bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (unsigned char)c >= 0x80; }
 
 // What a character may be in a name, by a table of the 256 byte values.
-enum CharClass : uint8_t { kIdentStart = 1, kIdentChar = 2 };
+enum CharClass : uint8_t { kIdentStart = 1,
+                           kIdentChar = 2 };
 struct CharClasses {
   uint8_t of[256] = {};
   constexpr CharClasses() {
@@ -50,8 +51,22 @@ bool is_word(std::string_view s, std::string_view word) {
 }
 
 enum class T : uint8_t {
-  Number, String, Error, Ident, QuotedSheet, Bang, Op, Colon, Comma, Semicolon,
-  LParen, RParen, LBrace, RBrace, Space, End,
+  Number,
+  String,
+  Error,
+  Ident,
+  QuotedSheet,
+  Bang,
+  Op,
+  Colon,
+  Comma,
+  Semicolon,
+  LParen,
+  RParen,
+  LBrace,
+  RBrace,
+  Space,
+  End,
 };
 
 // A token's text views the formula, or the parser's own copy of a text that had doubled quotes.
@@ -206,19 +221,28 @@ class Parser {
       } else {
         ++i;
         switch (c) {
-          case '!': push(T::Bang, "!", start); break;
-          case ':': push(T::Colon, ":", start); break;
-          case ',': push(T::Comma, ",", start); break;
-          case ';': push(T::Semicolon, ";", start); break;
-          case '(': push(T::LParen, "(", start); break;
-          case ')': push(T::RParen, ")", start); break;
-          case '{': push(T::LBrace, "{", start); break;
-          case '}': push(T::RBrace, "}", start); break;
-          case '+': case '-': case '*': case '/': case '^': case '&': case '=': case '%': case '<': case '>':
-            i = start + op_length(s, start);
-            push_op(s.substr(start, i - start), start);
-            break;
-          default: fail("unexpected '" + std::string(1, c) + "'");
+        case '!': push(T::Bang, "!", start); break;
+        case ':': push(T::Colon, ":", start); break;
+        case ',': push(T::Comma, ",", start); break;
+        case ';': push(T::Semicolon, ";", start); break;
+        case '(': push(T::LParen, "(", start); break;
+        case ')': push(T::RParen, ")", start); break;
+        case '{': push(T::LBrace, "{", start); break;
+        case '}': push(T::RBrace, "}", start); break;
+        case '+':
+        case '-':
+        case '*':
+        case '/':
+        case '^':
+        case '&':
+        case '=':
+        case '%':
+        case '<':
+        case '>':
+          i = start + op_length(s, start);
+          push_op(s.substr(start, i - start), start);
+          break;
+        default: fail("unexpected '" + std::string(1, c) + "'");
         }
       }
     }
@@ -334,25 +358,32 @@ class Parser {
   static int binary_level(std::string_view text, Op& op) {
     const char second = text.size() > 1 ? text[1] : '\0';
     switch (text[0]) {
-      case '=': op = Op::Eq; return 1;
-      case '<': op = second == '>' ? Op::Ne : (second == '=' ? Op::Le : Op::Lt); return 1;
-      case '>': op = second == '=' ? Op::Ge : Op::Gt; return 1;
-      case '&': op = Op::Concat; return 2;
-      case '+': op = Op::Add; return 3;
-      case '-': op = Op::Sub; return 3;
-      case '*': op = Op::Mul; return 4;
-      case '/': op = Op::Div; return 4;
-      case '^': op = Op::Pow; return 5;
-      default: return 0;  // '%'
+    case '=': op = Op::Eq; return 1;
+    case '<': op = second == '>' ? Op::Ne : (second == '=' ? Op::Le : Op::Lt); return 1;
+    case '>': op = second == '=' ? Op::Ge : Op::Gt; return 1;
+    case '&': op = Op::Concat; return 2;
+    case '+': op = Op::Add; return 3;
+    case '-': op = Op::Sub; return 3;
+    case '*': op = Op::Mul; return 4;
+    case '/': op = Op::Div; return 4;
+    case '^': op = Op::Pow; return 5;
+    default: return 0;  // '%'
     }
   }
   // The length of the operator at s[i] ("<=" is one), 0 if none starts there.
   static size_t op_length(std::string_view s, size_t i) {
     switch (s[i]) {
-      case '+': case '-': case '*': case '/': case '^': case '&': case '=': case '%': return 1;
-      case '<': return i + 1 < s.size() && (s[i + 1] == '=' || s[i + 1] == '>') ? 2 : 1;
-      case '>': return i + 1 < s.size() && s[i + 1] == '=' ? 2 : 1;
-      default: return 0;
+    case '+':
+    case '-':
+    case '*':
+    case '/':
+    case '^':
+    case '&':
+    case '=':
+    case '%': return 1;
+    case '<': return i + 1 < s.size() && (s[i + 1] == '=' || s[i + 1] == '>') ? 2 : 1;
+    case '>': return i + 1 < s.size() && s[i + 1] == '=' ? 2 : 1;
+    default: return 0;
     }
   }
 
@@ -440,23 +471,23 @@ class Parser {
     skip_space();
     const Token& t = peek();  // the tokens stay as they are while parsing
     switch (t.type) {
-      case T::LBrace: return array_constant();
-      case T::QuotedSheet: {
+    case T::LBrace: return array_constant();
+    case T::QuotedSheet: {
+      next();
+      if (peek().type != T::Bang) fail("'!' expected after the sheet name '" + std::string(t.text) + "'");
+      next();
+      return after_sheet(t.text);
+    }
+    case T::Ident:
+      if (peek(1).type == T::Bang) {
         next();
-        if (peek().type != T::Bang) fail("'!' expected after the sheet name '" + std::string(t.text) + "'");
         next();
         return after_sheet(t.text);
       }
-      case T::Ident:
-        if (peek(1).type == T::Bang) {
-          next();
-          next();
-          return after_sheet(t.text);
-        }
-        if (peek(1).type == T::LParen) return function_call();
-        break;
-      case T::End: fail("the formula ends where a value is expected");
-      default: break;
+      if (peek(1).type == T::LParen) return function_call();
+      break;
+    case T::End: fail("the formula ends where a value is expected");
+    default: break;
     }
     return operand(t);
   }
@@ -466,49 +497,49 @@ class Parser {
   Node operand(const Token& t) {
     Node n;
     switch (t.type) {
-      case T::Number:
-        if (syntax_ == Syntax::A1 && peek(1).type == T::Colon && try_rows(host_.sheet_id, false, n)) return n;
-        next();
-        n.kind = NodeKind::Number;
-        n.number = t.number;
+    case T::Number:
+      if (syntax_ == Syntax::A1 && peek(1).type == T::Colon && try_rows(host_.sheet_id, false, n)) return n;
+      next();
+      n.kind = NodeKind::Number;
+      n.number = t.number;
+      return n;
+    case T::String:
+      next();
+      n.kind = NodeKind::String;
+      n.text = t.text;
+      return n;
+    case T::Error:
+      next();
+      // "#REF!A1": a removed sheet
+      if (t.error == ErrorValue::Ref && peek().type == T::Ident && try_reference(host_.sheet_id, true, n)) {
+        n.ref.sheet_deleted = true;
         return n;
-      case T::String:
-        next();
-        n.kind = NodeKind::String;
-        n.text = t.text;
+      }
+      n.kind = NodeKind::Error;
+      n.error = t.error;
+      return n;
+    case T::LParen:
+      next();
+      n.kind = NodeKind::Paren;
+      n.children.push_back(union_of(expression()));
+      skip_space();
+      if (peek().type != T::RParen) fail("')' expected");
+      next();
+      measured(n);
+      return n;
+    case T::Ident:
+      if (try_reference(host_.sheet_id, false, n)) return n;
+      next();
+      if (is_word(t.text, "TRUE") || is_word(t.text, "FALSE")) {
+        n.kind = NodeKind::Bool;
+        n.boolean = is_word(t.text, "TRUE");
         return n;
-      case T::Error:
-        next();
-        // "#REF!A1": a removed sheet
-        if (t.error == ErrorValue::Ref && peek().type == T::Ident && try_reference(host_.sheet_id, true, n)) {
-          n.ref.sheet_deleted = true;
-          return n;
-        }
-        n.kind = NodeKind::Error;
-        n.error = t.error;
-        return n;
-      case T::LParen:
-        next();
-        n.kind = NodeKind::Paren;
-        n.children.push_back(union_of(expression()));
-        skip_space();
-        if (peek().type != T::RParen) fail("')' expected");
-        next();
-        measured(n);
-        return n;
-      case T::Ident:
-        if (try_reference(host_.sheet_id, false, n)) return n;
-        next();
-        if (is_word(t.text, "TRUE") || is_word(t.text, "FALSE")) {
-          n.kind = NodeKind::Bool;
-          n.boolean = is_word(t.text, "TRUE");
-          return n;
-        }
-        check_name(t.text);
-        n.kind = NodeKind::Name;
-        n.text = t.text;
-        return n;
-      default: fail("unexpected '" + std::string(t.text) + "'");
+      }
+      check_name(t.text);
+      n.kind = NodeKind::Name;
+      n.text = t.text;
+      return n;
+    default: fail("unexpected '" + std::string(t.text) + "'");
     }
   }
 
@@ -620,9 +651,12 @@ class Parser {
       int count = int(n.children.size());
       if (count < n.fn->min_args || (n.fn->max_args >= 0 && count > n.fn->max_args)) {
         std::string expected;
-        if (n.fn->min_args == n.fn->max_args) expected = std::to_string(n.fn->min_args);
-        else if (n.fn->max_args < 0) expected = "at least " + std::to_string(n.fn->min_args);
-        else expected = std::to_string(n.fn->min_args) + " to " + std::to_string(n.fn->max_args);
+        if (n.fn->min_args == n.fn->max_args)
+          expected = std::to_string(n.fn->min_args);
+        else if (n.fn->max_args < 0)
+          expected = "at least " + std::to_string(n.fn->min_args);
+        else
+          expected = std::to_string(n.fn->min_args) + " to " + std::to_string(n.fn->max_args);
         fail(n.text + " takes " + expected + " argument" + (expected == "1" ? "" : "s") + ", not " +
              std::to_string(count));
       }
@@ -1064,7 +1098,7 @@ class ShapeReader {
   size_t i_ = 0;
   int levels_ = 0;
   const Node* nodes_[kMaxNodes];
-  size_t count_ = 0, at_ = 0;     // the tree's nodes, and those read
+  size_t count_ = 0, at_ = 0;    // the tree's nodes, and those read
   uint16_t heights_[kMaxNodes];  // the heights of the subtrees read and not yet taken
   size_t depth_ = 0;
 };
@@ -1089,31 +1123,31 @@ std::string string_literal(const std::string& s) {
 
 std::string scalar_literal(const Scalar& v) {
   switch (v.type) {
-    case Scalar::Type::Number: return number_literal(v.number);
-    case Scalar::Type::String: return string_literal(v.text);
-    case Scalar::Type::Bool: return v.boolean ? "TRUE" : "FALSE";
-    case Scalar::Type::Error: return error_text(v.error);
-    case Scalar::Type::Empty: return "";
+  case Scalar::Type::Number: return number_literal(v.number);
+  case Scalar::Type::String: return string_literal(v.text);
+  case Scalar::Type::Bool: return v.boolean ? "TRUE" : "FALSE";
+  case Scalar::Type::Error: return error_text(v.error);
+  case Scalar::Type::Empty: return "";
   }
   return "";
 }
 
 const char* op_text(Op op) {
   switch (op) {
-    case Op::Add: return "+";
-    case Op::Sub: return "-";
-    case Op::Mul: return "*";
-    case Op::Div: return "/";
-    case Op::Pow: return "^";
-    case Op::Concat: return "&";
-    case Op::Eq: return "=";
-    case Op::Ne: return "<>";
-    case Op::Lt: return "<";
-    case Op::Le: return "<=";
-    case Op::Gt: return ">";
-    case Op::Ge: return ">=";
-    case Op::Intersect: return " ";
-    case Op::Union: return ",";
+  case Op::Add: return "+";
+  case Op::Sub: return "-";
+  case Op::Mul: return "*";
+  case Op::Div: return "/";
+  case Op::Pow: return "^";
+  case Op::Concat: return "&";
+  case Op::Eq: return "=";
+  case Op::Ne: return "<>";
+  case Op::Lt: return "<";
+  case Op::Le: return "<=";
+  case Op::Gt: return ">";
+  case Op::Ge: return ">=";
+  case Op::Intersect: return " ";
+  case Op::Union: return ",";
   }
   return "?";
 }
@@ -1142,55 +1176,55 @@ class Printer {
 
   void node(const Node& n, std::string& out) const {
     switch (n.kind) {
-      case NodeKind::Number: out += number_literal(n.number); break;
-      case NodeKind::String: out += string_literal(n.text); break;
-      case NodeKind::Bool: out += n.boolean ? "TRUE" : "FALSE"; break;
-      case NodeKind::Error: out += error_text(n.error); break;
-      case NodeKind::Missing: break;
-      case NodeKind::Ref: ref(n.ref, out); break;
-      case NodeKind::Name:
-        if (n.name_sheet_id != -1) out += sheet_prefix(n.name_sheet_id);
-        out += n.text;
-        break;
-      case NodeKind::Function:
-        if (file_form_ && n.fn && n.fn->prefixed) out += "_xlfn.";
-        function_name(n, out);
-        out += '(';
-        for (size_t i = 0; i < n.children.size(); ++i) {
-          if (i) out += ',';
-          node(n.children[i], out);
+    case NodeKind::Number: out += number_literal(n.number); break;
+    case NodeKind::String: out += string_literal(n.text); break;
+    case NodeKind::Bool: out += n.boolean ? "TRUE" : "FALSE"; break;
+    case NodeKind::Error: out += error_text(n.error); break;
+    case NodeKind::Missing: break;
+    case NodeKind::Ref: ref(n.ref, out); break;
+    case NodeKind::Name:
+      if (n.name_sheet_id != -1) out += sheet_prefix(n.name_sheet_id);
+      out += n.text;
+      break;
+    case NodeKind::Function:
+      if (file_form_ && n.fn && n.fn->prefixed) out += "_xlfn.";
+      function_name(n, out);
+      out += '(';
+      for (size_t i = 0; i < n.children.size(); ++i) {
+        if (i) out += ',';
+        node(n.children[i], out);
+      }
+      out += ')';
+      break;
+    case NodeKind::Unary:
+      out += n.op == Op::Sub ? "-" : "+";
+      node(n.children[0], out);
+      break;
+    case NodeKind::Percent:
+      node(n.children[0], out);
+      out += '%';
+      break;
+    case NodeKind::Binary:
+      node(n.children[0], out);
+      out += op_text(n.op);
+      node(n.children[1], out);
+      break;
+    case NodeKind::Paren:
+      out += '(';
+      node(n.children[0], out);
+      out += ')';
+      break;
+    case NodeKind::Array:
+      out += '{';
+      for (size_t r = 0; r < n.array.size(); ++r) {
+        if (r) out += ';';
+        for (size_t c = 0; c < n.array[r].size(); ++c) {
+          if (c) out += ',';
+          out += scalar_literal(n.array[r][c]);
         }
-        out += ')';
-        break;
-      case NodeKind::Unary:
-        out += n.op == Op::Sub ? "-" : "+";
-        node(n.children[0], out);
-        break;
-      case NodeKind::Percent:
-        node(n.children[0], out);
-        out += '%';
-        break;
-      case NodeKind::Binary:
-        node(n.children[0], out);
-        out += op_text(n.op);
-        node(n.children[1], out);
-        break;
-      case NodeKind::Paren:
-        out += '(';
-        node(n.children[0], out);
-        out += ')';
-        break;
-      case NodeKind::Array:
-        out += '{';
-        for (size_t r = 0; r < n.array.size(); ++r) {
-          if (r) out += ';';
-          for (size_t c = 0; c < n.array[r].size(); ++c) {
-            if (c) out += ',';
-            out += scalar_literal(n.array[r][c]);
-          }
-        }
-        out += '}';
-        break;
+      }
+      out += '}';
+      break;
     }
   }
 
@@ -1222,8 +1256,10 @@ class Printer {
     }
     auto part = [](char letter, bool abs, int32_t v, int32_t host) {
       std::string s(1, letter);
-      if (abs) s += std::to_string(int64_t(v) + 1);
-      else if (v != host) s += "[" + std::to_string(int64_t(v) - host) + "]";
+      if (abs)
+        s += std::to_string(int64_t(v) + 1);
+      else if (v != host)
+        s += "[" + std::to_string(int64_t(v) - host) + "]";
       return s;
     };
     const CellPos h = host_.cell;
@@ -1306,7 +1342,7 @@ Formula parse_formula(std::string_view text, Syntax syntax, const SheetNames& sh
 bool parses_as_moved(std::string_view text, Syntax syntax, const Host& host, const Formula& base, CellPos origin) {
   if (syntax != Syntax::A1 || base.is_volatile) return false;
   return ShapeReader(text, host.sheet_id, host.cell.row - origin.row, host.cell.column - origin.column)
-      .matches(base.root);
+    .matches(base.root);
 }
 
 std::string print_node(const Node& n, Syntax syntax, const SheetNames& sheets, const Host& host, bool file_form) {

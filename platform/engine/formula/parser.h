@@ -8,7 +8,8 @@
 
 namespace engine::formula {
 
-enum class Syntax : uint8_t { A1, R1C1 };
+enum class Syntax : uint8_t { A1,
+                              R1C1 };
 
 // How the formula module names sheets; the workbook implements it.
 class SheetNames {

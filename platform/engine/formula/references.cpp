@@ -7,8 +7,10 @@ namespace engine::formula {
 bool shift_interval(int32_t& lo, int32_t& hi, int32_t at, int32_t count, int32_t max) {
   if (count > 0) {
     int64_t l = lo, h = hi;
-    if (l >= at) l += count, h += count;
-    else if (h >= at) h += count;
+    if (l >= at)
+      l += count, h += count;
+    else if (h >= at)
+      h += count;
     if (l > max) return false;
     lo = int32_t(l);
     hi = int32_t(h > max ? max : h);

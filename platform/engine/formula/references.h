@@ -8,7 +8,8 @@
 
 namespace engine::formula {
 
-enum class Axis : uint8_t { Rows, Columns };
+enum class Axis : uint8_t { Rows,
+                            Columns };
 
 // Rows (or columns) inserted before `at` (count > 0) or deleted from `at` on (count < 0) on a
 // sheet: references to that sheet follow their cells; a reference whose cells are all deleted (or

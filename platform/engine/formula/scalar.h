@@ -8,7 +8,11 @@
 namespace engine::formula {
 
 struct Scalar {
-  enum class Type : uint8_t { Empty, Number, String, Bool, Error };
+  enum class Type : uint8_t { Empty,
+                              Number,
+                              String,
+                              Bool,
+                              Error };
   Type type = Type::Empty;
   double number = 0;
   bool boolean = false;

@@ -106,7 +106,8 @@ class Builder {
       try {
         if (!made)
           wb_.sheet(0).set_name(s.name_);
-        else wb_.add_sheet(s.name_);
+        else
+          wb_.add_sheet(s.name_);
       } catch (const EngineError& e) {
         fail(ErrorKind::FileFormat, "open", shown_, std::string("a sheet name is not valid: ") + e.what());
       }
@@ -166,8 +167,10 @@ class Builder {
     defined_names_ = std::move(extras_.defined_names);
     styles_ = std::move(extras_.styles);
     if (extras_.workbook_protection) read_workbook_protection(*extras_.workbook_protection, wb_.protection());
-    if (extras_.calc) read_calc_settings(*extras_.calc, wb_.calc_settings());
-    else wb_.calc_settings() = CalcSettings();
+    if (extras_.calc)
+      read_calc_settings(*extras_.calc, wb_.calc_settings());
+    else
+      wb_.calc_settings() = CalcSettings();
     read_book_settings(extras_.book, wb_.book_view(), wb_.book_options());
     wb_.properties() = std::move(extras_.properties);
     wb_.file_info() = std::move(extras_.file_info);
@@ -300,8 +303,10 @@ class Builder {
     auto code = doc_.number_formats.find(xf.number);
     if (code != doc_.number_formats.end() && !code->second.empty()) {
       int id = builtin_number_format_id(code->second);
-      if (id >= 0 && size_t(id) == xf.number) s.number = id;
-      else s.set_custom(code->second);
+      if (id >= 0 && size_t(id) == xf.number)
+        s.number = id;
+      else
+        s.set_custom(code->second);
     } else if (xf.number <= 255 && !builtin_number_format(int(xf.number)).empty()) {
       s.number = int(xf.number);
     } else if (xf.number != 0) {
@@ -314,20 +319,20 @@ class Builder {
       using H = ss::hor_alignment_t;
       using V = ss::ver_alignment_t;
       switch (xf.h) {
-        case H::left: s.alignment.horizontal = TextAlignment::Left; break;
-        case H::center: s.alignment.horizontal = TextAlignment::Center; break;
-        case H::right: s.alignment.horizontal = TextAlignment::Right; break;
-        case H::justified: s.alignment.horizontal = TextAlignment::Justify; break;
-        case H::distributed: s.alignment.horizontal = TextAlignment::Distributed; break;
-        case H::filled: s.alignment.horizontal = TextAlignment::Fill; break;
-        default: break;
+      case H::left: s.alignment.horizontal = TextAlignment::Left; break;
+      case H::center: s.alignment.horizontal = TextAlignment::Center; break;
+      case H::right: s.alignment.horizontal = TextAlignment::Right; break;
+      case H::justified: s.alignment.horizontal = TextAlignment::Justify; break;
+      case H::distributed: s.alignment.horizontal = TextAlignment::Distributed; break;
+      case H::filled: s.alignment.horizontal = TextAlignment::Fill; break;
+      default: break;
       }
       switch (xf.v) {
-        case V::top: s.alignment.vertical = TextAlignment::Top; break;
-        case V::middle: s.alignment.vertical = TextAlignment::Center; break;
-        case V::justified: s.alignment.vertical = TextAlignment::Justify; break;
-        case V::distributed: s.alignment.vertical = TextAlignment::Distributed; break;
-        default: break;
+      case V::top: s.alignment.vertical = TextAlignment::Top; break;
+      case V::middle: s.alignment.vertical = TextAlignment::Center; break;
+      case V::justified: s.alignment.vertical = TextAlignment::Justify; break;
+      case V::distributed: s.alignment.vertical = TextAlignment::Distributed; break;
+      default: break;
       }
     }
     if (extra) s.quote_prefix = extra->quote_prefix;
@@ -531,7 +536,7 @@ class Builder {
     if (r < 0 || r > kMaxRow)
       fail(ErrorKind::FileFormat, "open", shown_,
            part_ + ": row " + std::to_string(int64_t(r) + 1) + " is beyond the last row of a sheet (" +
-               std::to_string(kMaxRow + 1) + ")");
+             std::to_string(kMaxRow + 1) + ")");
   }
   void warn_cell(const Worksheet& ws, int32_t r, int32_t c, const std::string& what) {
     warn(WarningKind::InvalidData, "sheet \"" + ws.name() + "\", cell " + cell_name(r, c) + ": " + what);
@@ -580,8 +585,10 @@ class Builder {
       auto err = extras.errors.find(pos);
       if (err != extras.errors.end() && !err->second.second) v = CellValue::error(err->second.first);
     }
-    if (v.is_empty()) ws.set_style_id(r, c, style);
-    else ws.load_value(r, c, std::move(v), style);
+    if (v.is_empty())
+      ws.set_style_id(r, c, style);
+    else
+      ws.load_value(r, c, std::move(v), style);
     if (runs) ws.set_text_runs(r, c, text_runs(*runs, wb_.styles().get(style).font));
   }
 
@@ -668,11 +675,13 @@ class Builder {
     if (!result && parse_error_text(*text, literal)) result = CellValue::error(literal);
     try {
       const std::string body = "=" + file_formula(*text);
-      if (cached) ws.set_formula(f.row, f.column, body);
-      else ws.load_formula(f.row, f.column, body, result ? &*result : nullptr);
+      if (cached)
+        ws.set_formula(f.row, f.column, body);
+      else
+        ws.load_formula(f.row, f.column, body, result ? &*result : nullptr);
     } catch (const EngineError& e) {
       warn(WarningKind::Formula, "sheet \"" + ws.name() + "\", cell " + cell_name(f.row, f.column) + ": the formula =" + formula_start(*text) +
-           " is kept as its value: " + e.what());
+                                   " is kept as its value: " + e.what());
       if (result) ws.set_value(f.row, f.column, *result);
       return true;
     }
@@ -702,7 +711,8 @@ class Builder {
           auto it = a.results.find({r, c});
           if (it != a.results.end())
             cached.emplace_back(CellPos{r, c}, it->second);
-          else all_cached = false;
+          else
+            all_cached = false;
         }
     }
     for (auto& [p, v] : cached) ws.set_cached_value(p.row, p.column, v);
@@ -931,7 +941,7 @@ class Builder {
       ok = false;
     }
     if (!ok) warn(WarningKind::InvalidTextOfDefinedName, "the defined name \"" + name + "\" of sheet \"" + ws.name() +
-                                                             "\" was left out: \"" + expr + "\" is no print range");
+                                                           "\" was left out: \"" + expr + "\" is no print range");
     return true;
   }
 

@@ -18,80 +18,82 @@ constexpr sv kMsOffice = "application/vnd.ms-office.";
 // What a part's content type makes of it: kept (read into the model, or written anew by every
 // save: the properties, the theme), not needed (the calculation chain, which programs rebuild), or
 // dropped as the kind named.
-enum class Fate { Kept, NotNeeded, Dropped };
+enum class Fate { Kept,
+                  NotNeeded,
+                  Dropped };
 struct PartKind {
-  sv prefix;     // of the content type
-  sv type;       // its rest, exact; "" for any
+  sv prefix;  // of the content type
+  sv type;    // its rest, exact; "" for any
   Fate fate;
   const char* kind;
 };
 
 constexpr PartKind kPartKinds[] = {
-    {"application/vnd.openxmlformats-package.", "relationships+xml", Fate::Kept, ""},
-    {"application/vnd.openxmlformats-package.", "core-properties+xml", Fate::Kept, ""},
-    {"application/vnd.openxmlformats-package.", "digital-signature-origin", Fate::Dropped, "digital signature"},
-    {"application/vnd.openxmlformats-package.", "digital-signature-xmlsignature+xml", Fate::Dropped, "digital signature"},
-    {kOfficeDocument, "extended-properties+xml", Fate::Kept, ""},
-    {kOfficeDocument, "custom-properties+xml", Fate::Kept, ""},
-    {kOfficeDocument, "theme+xml", Fate::Kept, ""},
-    {kOfficeDocument, "themeOverride+xml", Fate::Dropped, "theme override of a chart"},
-    {kOfficeDocument, "customXmlProperties+xml", Fate::Dropped, "custom XML properties"},
-    {kOfficeDocument, "drawing+xml", Fate::Dropped, "drawing"},
-    {kOfficeDocument, "drawingml.chart+xml", Fate::Dropped, "chart"},
-    {kOfficeDocument, "drawingml.chartshapes+xml", Fate::Dropped, "chart drawing"},
-    {kOfficeDocument, "drawingml.diagramData+xml", Fate::Dropped, "diagram"},
-    {kOfficeDocument, "drawingml.diagramLayout+xml", Fate::Dropped, "diagram layout"},
-    {kOfficeDocument, "drawingml.diagramStyle+xml", Fate::Dropped, "diagram style"},
-    {kOfficeDocument, "drawingml.diagramColors+xml", Fate::Dropped, "diagram colours"},
-    {kOfficeDocument, "vmlDrawing", Fate::Dropped, "VML drawing"},
-    {kOfficeDocument, "oleObject", Fate::Dropped, "embedded object"},
-    {kSpreadsheetMl, "sheet.main+xml", Fate::Kept, ""},
-    {kSpreadsheetMl, "template.main+xml", Fate::Kept, ""},
-    {kSpreadsheetMl, "worksheet+xml", Fate::Kept, ""},
-    {kSpreadsheetMl, "sharedStrings+xml", Fate::Kept, ""},
-    {kSpreadsheetMl, "styles+xml", Fate::Kept, ""},
-    {kSpreadsheetMl, "comments+xml", Fate::Kept, ""},
-    {kSpreadsheetMl, "calcChain+xml", Fate::NotNeeded, ""},
-    {kSpreadsheetMl, "chartsheet+xml", Fate::Dropped, "chart sheet"},
-    {kSpreadsheetMl, "dialogsheet+xml", Fate::Dropped, "dialog sheet"},
-    {kSpreadsheetMl, "table+xml", Fate::Dropped, "table"},
-    {kSpreadsheetMl, "queryTable+xml", Fate::Dropped, "query table"},
-    {kSpreadsheetMl, "connections+xml", Fate::Dropped, "external connections"},
-    {kSpreadsheetMl, "externalLink+xml", Fate::Dropped, "external link"},
-    {kSpreadsheetMl, "pivotTable+xml", Fate::Dropped, "pivot table"},
-    {kSpreadsheetMl, "pivotCacheDefinition+xml", Fate::Dropped, "pivot cache"},
-    {kSpreadsheetMl, "pivotCacheRecords+xml", Fate::Dropped, "pivot cache records"},
-    {kSpreadsheetMl, "printerSettings", Fate::Dropped, "printer settings"},
-    {kSpreadsheetMl, "revisionHeaders+xml", Fate::Dropped, "revisions"},
-    {kSpreadsheetMl, "revisionLog+xml", Fate::Dropped, "revisions"},
-    {kSpreadsheetMl, "userNames+xml", Fate::Dropped, "shared workbook users"},
-    {kSpreadsheetMl, "volatileDependencies+xml", Fate::Dropped, "volatile dependencies"},
-    {kSpreadsheetMl, "sheetMetadata+xml", Fate::Dropped, "cell metadata"},
-    {kSpreadsheetMl, "tableSingleCells+xml", Fate::Dropped, "XML-mapped cells"},
-    {kSpreadsheetMl, "customProperty", Fate::Dropped, "sheet custom property"},
-    {kMsExcel, "sheet.macroEnabled.main+xml", Fate::Kept, ""},
-    {kMsExcel, "template.macroEnabled.main+xml", Fate::Kept, ""},
-    {kMsExcel, "addin.macroEnabled.main+xml", Fate::Kept, ""},
-    {kMsExcel, "intlmacrosheet+xml", Fate::Dropped, "macro sheet"},
-    {kMsExcel, "macrosheet+xml", Fate::Dropped, "macro sheet"},
-    {kMsExcel, "controlproperties+xml", Fate::Dropped, "form control"},
-    {kMsExcel, "slicer+xml", Fate::Dropped, "slicer"},
-    {kMsExcel, "slicerCache+xml", Fate::Dropped, "slicer cache"},
-    {kMsExcel, "timeline+xml", Fate::Dropped, "timeline"},
-    {kMsExcel, "timelineCache+xml", Fate::Dropped, "timeline cache"},
-    {kMsExcel, "threadedcomments+xml", Fate::Dropped, "threaded comments"},
-    {kMsExcel, "person+xml", Fate::Dropped, "persons of threaded comments"},
-    {kMsOffice, "vbaProject", Fate::Dropped, "VBA project"},
-    {kMsOffice, "vbaProjectSignature", Fate::Dropped, "VBA project signature"},
-    {kMsOffice, "activeX+xml", Fate::Dropped, "ActiveX control"},
-    {kMsOffice, "activeX", Fate::Dropped, "ActiveX control"},
-    {kMsOffice, "chartstyle+xml", Fate::Dropped, "chart style"},
-    {kMsOffice, "chartcolorstyle+xml", Fate::Dropped, "chart colours"},
-    {"image/", "", Fate::Dropped, "picture"},
-    // Other types of these makers: dropped, named by the relationship or the type.
-    {kOfficeDocument, "", Fate::Dropped, nullptr},
-    {kMsExcel, "", Fate::Dropped, nullptr},
-    {kMsOffice, "", Fate::Dropped, nullptr},
+  {"application/vnd.openxmlformats-package.", "relationships+xml", Fate::Kept, ""},
+  {"application/vnd.openxmlformats-package.", "core-properties+xml", Fate::Kept, ""},
+  {"application/vnd.openxmlformats-package.", "digital-signature-origin", Fate::Dropped, "digital signature"},
+  {"application/vnd.openxmlformats-package.", "digital-signature-xmlsignature+xml", Fate::Dropped, "digital signature"},
+  {kOfficeDocument, "extended-properties+xml", Fate::Kept, ""},
+  {kOfficeDocument, "custom-properties+xml", Fate::Kept, ""},
+  {kOfficeDocument, "theme+xml", Fate::Kept, ""},
+  {kOfficeDocument, "themeOverride+xml", Fate::Dropped, "theme override of a chart"},
+  {kOfficeDocument, "customXmlProperties+xml", Fate::Dropped, "custom XML properties"},
+  {kOfficeDocument, "drawing+xml", Fate::Dropped, "drawing"},
+  {kOfficeDocument, "drawingml.chart+xml", Fate::Dropped, "chart"},
+  {kOfficeDocument, "drawingml.chartshapes+xml", Fate::Dropped, "chart drawing"},
+  {kOfficeDocument, "drawingml.diagramData+xml", Fate::Dropped, "diagram"},
+  {kOfficeDocument, "drawingml.diagramLayout+xml", Fate::Dropped, "diagram layout"},
+  {kOfficeDocument, "drawingml.diagramStyle+xml", Fate::Dropped, "diagram style"},
+  {kOfficeDocument, "drawingml.diagramColors+xml", Fate::Dropped, "diagram colours"},
+  {kOfficeDocument, "vmlDrawing", Fate::Dropped, "VML drawing"},
+  {kOfficeDocument, "oleObject", Fate::Dropped, "embedded object"},
+  {kSpreadsheetMl, "sheet.main+xml", Fate::Kept, ""},
+  {kSpreadsheetMl, "template.main+xml", Fate::Kept, ""},
+  {kSpreadsheetMl, "worksheet+xml", Fate::Kept, ""},
+  {kSpreadsheetMl, "sharedStrings+xml", Fate::Kept, ""},
+  {kSpreadsheetMl, "styles+xml", Fate::Kept, ""},
+  {kSpreadsheetMl, "comments+xml", Fate::Kept, ""},
+  {kSpreadsheetMl, "calcChain+xml", Fate::NotNeeded, ""},
+  {kSpreadsheetMl, "chartsheet+xml", Fate::Dropped, "chart sheet"},
+  {kSpreadsheetMl, "dialogsheet+xml", Fate::Dropped, "dialog sheet"},
+  {kSpreadsheetMl, "table+xml", Fate::Dropped, "table"},
+  {kSpreadsheetMl, "queryTable+xml", Fate::Dropped, "query table"},
+  {kSpreadsheetMl, "connections+xml", Fate::Dropped, "external connections"},
+  {kSpreadsheetMl, "externalLink+xml", Fate::Dropped, "external link"},
+  {kSpreadsheetMl, "pivotTable+xml", Fate::Dropped, "pivot table"},
+  {kSpreadsheetMl, "pivotCacheDefinition+xml", Fate::Dropped, "pivot cache"},
+  {kSpreadsheetMl, "pivotCacheRecords+xml", Fate::Dropped, "pivot cache records"},
+  {kSpreadsheetMl, "printerSettings", Fate::Dropped, "printer settings"},
+  {kSpreadsheetMl, "revisionHeaders+xml", Fate::Dropped, "revisions"},
+  {kSpreadsheetMl, "revisionLog+xml", Fate::Dropped, "revisions"},
+  {kSpreadsheetMl, "userNames+xml", Fate::Dropped, "shared workbook users"},
+  {kSpreadsheetMl, "volatileDependencies+xml", Fate::Dropped, "volatile dependencies"},
+  {kSpreadsheetMl, "sheetMetadata+xml", Fate::Dropped, "cell metadata"},
+  {kSpreadsheetMl, "tableSingleCells+xml", Fate::Dropped, "XML-mapped cells"},
+  {kSpreadsheetMl, "customProperty", Fate::Dropped, "sheet custom property"},
+  {kMsExcel, "sheet.macroEnabled.main+xml", Fate::Kept, ""},
+  {kMsExcel, "template.macroEnabled.main+xml", Fate::Kept, ""},
+  {kMsExcel, "addin.macroEnabled.main+xml", Fate::Kept, ""},
+  {kMsExcel, "intlmacrosheet+xml", Fate::Dropped, "macro sheet"},
+  {kMsExcel, "macrosheet+xml", Fate::Dropped, "macro sheet"},
+  {kMsExcel, "controlproperties+xml", Fate::Dropped, "form control"},
+  {kMsExcel, "slicer+xml", Fate::Dropped, "slicer"},
+  {kMsExcel, "slicerCache+xml", Fate::Dropped, "slicer cache"},
+  {kMsExcel, "timeline+xml", Fate::Dropped, "timeline"},
+  {kMsExcel, "timelineCache+xml", Fate::Dropped, "timeline cache"},
+  {kMsExcel, "threadedcomments+xml", Fate::Dropped, "threaded comments"},
+  {kMsExcel, "person+xml", Fate::Dropped, "persons of threaded comments"},
+  {kMsOffice, "vbaProject", Fate::Dropped, "VBA project"},
+  {kMsOffice, "vbaProjectSignature", Fate::Dropped, "VBA project signature"},
+  {kMsOffice, "activeX+xml", Fate::Dropped, "ActiveX control"},
+  {kMsOffice, "activeX", Fate::Dropped, "ActiveX control"},
+  {kMsOffice, "chartstyle+xml", Fate::Dropped, "chart style"},
+  {kMsOffice, "chartcolorstyle+xml", Fate::Dropped, "chart colours"},
+  {"image/", "", Fate::Dropped, "picture"},
+  // Other types of these makers: dropped, named by the relationship or the type.
+  {kOfficeDocument, "", Fate::Dropped, nullptr},
+  {kMsExcel, "", Fate::Dropped, nullptr},
+  {kMsOffice, "", Fate::Dropped, nullptr},
 };
 
 // The relationships (the last segment of their type) of the parts the engine reads or every save
@@ -103,14 +105,14 @@ constexpr sv kKeptRelationships[] = {"officeDocument", "worksheet", "styles", "s
 // Kinds by the relationship that names a part, for parts whose content type says little
 // (application/xml): the last segment of the relationship type.
 constexpr std::pair<sv, const char*> kRelationshipKinds[] = {
-    {"customXml", "custom XML"},
-    {"thumbnail", "thumbnail"},
-    {"image", "picture"},
-    {"package", "embedded package"},
-    {"oleObject", "embedded object"},
-    {"attachedToolbars", "toolbars"},
-    {"webextension", "web extension"},
-    {"taskpanes", "task panes"},
+  {"customXml", "custom XML"},
+  {"thumbnail", "thumbnail"},
+  {"image", "picture"},
+  {"package", "embedded package"},
+  {"oleObject", "embedded object"},
+  {"attachedToolbars", "toolbars"},
+  {"webextension", "web extension"},
+  {"taskpanes", "task panes"},
 };
 
 // The threads of threaded comments and their persons, which the engine reads: these win over
@@ -157,8 +159,10 @@ std::vector<DroppedPart> dropped_parts(const Package& pkg) {
   std::map<std::string, std::string> by_extension, by_part;  // lower-case keys
   if (std::optional<XmlNode> types = pkg.xml("[Content_Types].xml")) {
     for (const XmlNode& n : types->children) {
-      if (n.name == "Default") by_extension[lower(n.get("Extension"))] = n.get("ContentType");
-      else if (n.name == "Override") by_part[lower(n.get("PartName"))] = n.get("ContentType");
+      if (n.name == "Default")
+        by_extension[lower(n.get("Extension"))] = n.get("ContentType");
+      else if (n.name == "Override")
+        by_part[lower(n.get("PartName"))] = n.get("ContentType");
     }
   }
   // Every relationship's target: the kind it names, and the sheets that keep their comments (and
@@ -195,8 +199,8 @@ std::vector<DroppedPart> dropped_parts(const Package& pkg) {
     } else {
       size_t dot = name.rfind('.');
       auto d = dot == std::string::npos || name.find('/', dot) != std::string::npos
-                   ? by_extension.end()
-                   : by_extension.find(lower(name.substr(dot + 1)));
+                 ? by_extension.end()
+                 : by_extension.find(lower(name.substr(dot + 1)));
       if (d != by_extension.end()) type = d->second;
     }
     const PartKind* k = kind_of_type(type);

@@ -8,8 +8,10 @@ namespace engine::files::xlsx {
 
 void SheetImport::set_auto(ss::row_t row, ss::col_t col, sv s) {
   double v;
-  if (parse_number_text(s, DateSystem::D1900, v)) set_value(row, col, v);
-  else set_string(row, col, ss::string_id_t(doc_.append(s)));
+  if (parse_number_text(s, DateSystem::D1900, v))
+    set_value(row, col, v);
+  else
+    set_string(row, col, ss::string_id_t(doc_.append(s)));
 }
 
 void SheetImport::set_date_time(ss::row_t row, ss::col_t col, int y, int m, int d, int h, int mi, double s) {

@@ -146,7 +146,6 @@ struct RawArray {
   std::map<std::pair<int32_t, int32_t>, CellValue> results;
 };
 
-
 class Import;
 
 // What one sheet reports; SheetProxy below is the import_sheet liborcus talks to.
@@ -324,7 +323,7 @@ class Import : public si::import_factory,
   si::import_sheet* append_sheet(ss::sheet_t index, sv name) override {
     if (sheets.size() >= kMaxXlsxSheets)
       throw EngineError(ErrorKind::InvalidOperation, "the workbook names more than " + std::to_string(kMaxXlsxSheets) +
-                                                         " sheets, the most an XLSX file holds");
+                                                       " sheets, the most an XLSX file holds");
     sheets.push_back(std::make_unique<SheetProxy>(std::make_unique<SheetImport>(*this, int(index), std::string(name))));
     return sheets.back().get();
   }
@@ -416,4 +415,3 @@ inline void SheetImport::fill_down_cells(ss::row_t row, ss::col_t col, ss::row_t
 }
 
 }  // namespace engine::files::xlsx
-

@@ -27,7 +27,7 @@ using sv = std::string_view;
 // --- a small XML tree over liborcus's SAX parser (xml.cpp) ---------------------------------------
 
 struct XmlNode {
-  std::string name;  // local name
+  std::string name;                                        // local name
   std::vector<std::pair<std::string, std::string>> attrs;  // local names
   std::vector<XmlNode> children;
   std::string text;
@@ -213,15 +213,15 @@ class CellList {
 // What a sheet part holds beyond the cells, formulas and row settings its reader stages for the
 // sheet (import.h), and the cells of the kinds kept apart from them.
 struct SheetExtras {
-  CellList<std::string> inline_strings;  // of cells without a formula
-  CellList<std::vector<RawRun>> inline_runs;  // of those made of runs
-  CellList<uint64_t> wide_string_indexes;  // shared string indexes past 32 bits
+  CellList<std::string> inline_strings;                                       // of cells without a formula
+  CellList<std::vector<RawRun>> inline_runs;                                  // of those made of runs
+  CellList<uint64_t> wide_string_indexes;                                     // shared string indexes past 32 bits
   std::map<std::pair<int32_t, int32_t>, std::pair<ErrorValue, bool>> errors;  // error, has a formula
-  std::map<std::pair<int32_t, int32_t>, std::string> out_of_range;           // numbers no double holds
+  std::map<std::pair<int32_t, int32_t>, std::string> out_of_range;            // numbers no double holds
   std::map<int32_t, bool> column_hidden;
-  std::map<int32_t, double> column_width;                                    // as the file writes it: characters with their padding
-  std::map<int32_t, std::pair<int, bool>> row_outline, column_outline;       // level, collapsed
-  std::map<int32_t, size_t> row_xf, column_xf;                               // row and column styles
+  std::map<int32_t, double> column_width;                               // as the file writes it: characters with their padding
+  std::map<int32_t, std::pair<int, bool>> row_outline, column_outline;  // level, collapsed
+  std::map<int32_t, size_t> row_xf, column_xf;                          // row and column styles
   struct Link {
     std::string ref, rid, location, display, tooltip;
   };
@@ -231,7 +231,7 @@ struct SheetExtras {
   bool frozen = false;
   int32_t frozen_rows = 0, frozen_columns = 0;
   CellPos pane_cell{0, 0};
-  double default_row_height = -1, default_column_width = -1;  // of sheetFormatPr; -1 when not given
+  double default_row_height = -1, default_column_width = -1;           // of sheetFormatPr; -1 when not given
   bool custom_default_height = false, rows_hidden_by_default = false;  // of sheetFormatPr
   // Of the worksheet element and its sheetPr.
   std::string unique_id, code_name;
@@ -240,8 +240,8 @@ struct SheetExtras {
   bool selected = false;
   // The first window of the sheet (its frozen pane as above).
   SheetView view;
-  std::string active_pane;  // of the panes, for the selection whose active cell counts
-  std::map<std::string, CellPos> active_cells;  // by pane ("topLeft" without panes)
+  std::string active_pane;                        // of the panes, for the selection whose active cell counts
+  std::map<std::string, CellPos> active_cells;    // by pane ("topLeft" without panes)
   std::map<std::string, std::string> selections;  // the sqref of each pane's selection
   // The first window's split, when it is split and not frozen: in twentieths of a point.
   double split_x = 0, split_y = 0;
@@ -291,7 +291,7 @@ void read_sheet_rules(const SheetExtras& extras, const std::vector<Style>& dxfs,
 struct SheetInfo {
   std::string name, rid, part, state;  // part: "" when the workbook's relationships lack rid
   std::string sheet_id;
-  bool worksheet = true;               // false for a chart, dialog or macro sheet
+  bool worksheet = true;  // false for a chart, dialog or macro sheet
 };
 
 struct NameInfo {

@@ -4,8 +4,8 @@
 // here first, with libzip and under limits, and each XML part is read by libxml2 (which reports
 // what it refuses), streaming, so that the check costs a fixed buffer whatever the package holds.
 #include <libxml/parser.h>
-#include <unistd.h>
 #include <libxml/xmlerror.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -135,9 +135,9 @@ bool next_start_tag(std::string_view text, size_t at, Tag& tag) {
   auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
   while ((at = text.find('<', at)) != std::string_view::npos) {
     std::string_view rest = text.substr(at);
-    const char* closer = rest.compare(0, 4, "<!--") == 0        ? "-->"
-                         : rest.compare(0, 9, "<![CDATA[") == 0 ? "]]>"
-                         : rest.compare(0, 2, "<?") == 0        ? "?>"
+    const char* closer = rest.compare(0, 4, "<!--") == 0                                  ? "-->"
+                         : rest.compare(0, 9, "<![CDATA[") == 0                           ? "]]>"
+                         : rest.compare(0, 2, "<?") == 0                                  ? "?>"
                          : rest.compare(0, 2, "</") == 0 || rest.compare(0, 2, "<!") == 0 ? ">"
                                                                                           : nullptr;
     if (closer) {
@@ -228,7 +228,7 @@ struct XmlCheck {
   bool dtd = false;
   int depth = 0;
   bool too_deep = false;
-  bool clamp = false;  // the part holds a span or an area liborcus must not see as it is
+  bool clamp = false;         // the part holds a span or an area liborcus must not see as it is
   std::string bad_reference;  // a character reference in a processing instruction that is no character
 };
 
@@ -244,7 +244,7 @@ std::string bad_character_reference(std::string_view text) {
     size_t digits = 0;
     for (; i < text.size(); ++i, ++digits) {
       char c = text[i];
-      int d = c >= '0' && c <= '9' ? c - '0'
+      int d = c >= '0' && c <= '9'          ? c - '0'
               : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
               : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
                                             : -1;

@@ -38,21 +38,21 @@ struct ActionAttribute {
   bool locked_by_default;
 };
 constexpr ActionAttribute kActionAttributes[] = {
-    {"objects", SheetAction::EditingObject, false},
-    {"scenarios", SheetAction::EditingScenario, false},
-    {"formatCells", SheetAction::FormattingCell, true},
-    {"formatColumns", SheetAction::FormattingColumn, true},
-    {"formatRows", SheetAction::FormattingRow, true},
-    {"insertColumns", SheetAction::InsertingColumn, true},
-    {"insertRows", SheetAction::InsertingRow, true},
-    {"insertHyperlinks", SheetAction::InsertingHyperlink, true},
-    {"deleteColumns", SheetAction::DeletingColumn, true},
-    {"deleteRows", SheetAction::DeletingRow, true},
-    {"selectLockedCells", SheetAction::SelectingLockedCell, false},
-    {"autoFilter", SheetAction::Filtering, true},
-    {"sort", SheetAction::Sorting, true},
-    {"pivotTables", SheetAction::UsingPivotTable, true},
-    {"selectUnlockedCells", SheetAction::SelectingUnlockedCell, false},
+  {"objects", SheetAction::EditingObject, false},
+  {"scenarios", SheetAction::EditingScenario, false},
+  {"formatCells", SheetAction::FormattingCell, true},
+  {"formatColumns", SheetAction::FormattingColumn, true},
+  {"formatRows", SheetAction::FormattingRow, true},
+  {"insertColumns", SheetAction::InsertingColumn, true},
+  {"insertRows", SheetAction::InsertingRow, true},
+  {"insertHyperlinks", SheetAction::InsertingHyperlink, true},
+  {"deleteColumns", SheetAction::DeletingColumn, true},
+  {"deleteRows", SheetAction::DeletingRow, true},
+  {"selectLockedCells", SheetAction::SelectingLockedCell, false},
+  {"autoFilter", SheetAction::Filtering, true},
+  {"sort", SheetAction::Sorting, true},
+  {"pivotTables", SheetAction::UsingPivotTable, true},
+  {"selectUnlockedCells", SheetAction::SelectingUnlockedCell, false},
 };
 
 // The workbook's settings that the workbook part's elements hold as attributes, each read into and
@@ -137,9 +137,9 @@ void read_sheet_protection(const XmlAttributes& attrs, SheetProtection& out) {
   out.on = truthy(find(attrs, "sheet"), false);
   for (const ActionAttribute& a : kActionAttributes) out.allow(a.action, !truthy(find(attrs, a.name), a.locked_by_default));
   out.allow(SheetAction::EditingContent, !out.on);
-  out.type = !out.on ? kProtectNone
+  out.type = !out.on                                                                                ? kProtectNone
              : !out.allows(SheetAction::EditingObject) && !out.allows(SheetAction::EditingScenario) ? kProtectAll
-                                                                                                     : kProtectContents;
+                                                                                                    : kProtectContents;
   read_digest(attrs, "", out.password);
 }
 
@@ -148,16 +148,17 @@ void read_workbook_protection(const XmlAttributes& attrs, WorkbookProtection& ou
   out.structure = truthy(find(attrs, "lockStructure"), false);
   out.windows = truthy(find(attrs, "lockWindows"), false);
   out.type = out.structure && out.windows ? kProtectAll
-             : out.structure             ? kProtectStructure
-             : out.windows               ? kProtectWindows
-                                         : kProtectNone;
+             : out.structure              ? kProtectStructure
+             : out.windows                ? kProtectWindows
+                                          : kProtectNone;
   read_digest(attrs, "workbook", out.password);
 }
 
 void read_calc_settings(const XmlAttributes& attrs, CalcSettings& out) {
   out = CalcSettings();
   const std::string mode = text_of(attrs, "calcMode");
-  out.mode = mode == "manual" ? CalcMode::Manual : mode == "autoNoTable" ? CalcMode::AutomaticExceptTable : CalcMode::Automatic;
+  out.mode = mode == "manual" ? CalcMode::Manual : mode == "autoNoTable" ? CalcMode::AutomaticExceptTable
+                                                                         : CalcMode::Automatic;
   out.iterate = truthy(find(attrs, "iterate"), false);
   out.full_calc_on_load = truthy(find(attrs, "fullCalcOnLoad"), false);
   out.calc_on_save = truthy(find(attrs, "calcOnSave"), true);

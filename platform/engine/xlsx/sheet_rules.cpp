@@ -26,24 +26,24 @@ constexpr std::pair<sv, ValidationKind> kValidationKinds[] = {
 // clang-format on
 
 constexpr std::pair<sv, RuleKind> kRuleKinds[] = {
-    {"cellIs", RuleKind::CellValue},
-    {"expression", RuleKind::Expression},
-    {"colorScale", RuleKind::ColorScale},
-    {"dataBar", RuleKind::DataBar},
-    {"iconSet", RuleKind::IconSet},
-    {"top10", RuleKind::Top10},
-    {"uniqueValues", RuleKind::UniqueValues},
-    {"duplicateValues", RuleKind::DuplicateValues},
-    {"containsText", RuleKind::ContainsText},
-    {"notContainsText", RuleKind::NotContainsText},
-    {"beginsWith", RuleKind::BeginsWith},
-    {"endsWith", RuleKind::EndsWith},
-    {"containsBlanks", RuleKind::ContainsBlanks},
-    {"notContainsBlanks", RuleKind::NotContainsBlanks},
-    {"containsErrors", RuleKind::ContainsErrors},
-    {"notContainsErrors", RuleKind::NotContainsErrors},
-    {"timePeriod", RuleKind::TimePeriod},
-    {"aboveAverage", RuleKind::AboveAverage},
+  {"cellIs", RuleKind::CellValue},
+  {"expression", RuleKind::Expression},
+  {"colorScale", RuleKind::ColorScale},
+  {"dataBar", RuleKind::DataBar},
+  {"iconSet", RuleKind::IconSet},
+  {"top10", RuleKind::Top10},
+  {"uniqueValues", RuleKind::UniqueValues},
+  {"duplicateValues", RuleKind::DuplicateValues},
+  {"containsText", RuleKind::ContainsText},
+  {"notContainsText", RuleKind::NotContainsText},
+  {"beginsWith", RuleKind::BeginsWith},
+  {"endsWith", RuleKind::EndsWith},
+  {"containsBlanks", RuleKind::ContainsBlanks},
+  {"notContainsBlanks", RuleKind::NotContainsBlanks},
+  {"containsErrors", RuleKind::ContainsErrors},
+  {"notContainsErrors", RuleKind::NotContainsErrors},
+  {"timePeriod", RuleKind::TimePeriod},
+  {"aboveAverage", RuleKind::AboveAverage},
 };
 
 // clang-format off
@@ -246,8 +246,10 @@ void read_sheet_rules(const SheetExtras& extras, const std::vector<Style>& dxfs,
                       std::vector<std::string>& dropped) {
   SheetRules& rules = ws.rules();
   for (const XmlNode& n : extras.rules) {
-    if (n.name == "dataValidations") read_validations(n, rules, ws.name(), dropped);
-    else if (n.name == "conditionalFormatting") read_conditional_format(n, dxfs, rules, ws.name(), dropped);
+    if (n.name == "dataValidations")
+      read_validations(n, rules, ws.name(), dropped);
+    else if (n.name == "conditionalFormatting")
+      read_conditional_format(n, dxfs, rules, ws.name(), dropped);
     else if (n.name == "protectedRanges")
       read_protected_ranges(n, ws, dropped);
   }

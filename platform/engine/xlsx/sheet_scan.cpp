@@ -109,11 +109,16 @@ class SheetItems::Scanner {
       for (size_t i = 0; i < attr_count_; ++i) {
         const std::string& an = attrs_[i].name;
         const std::string& v = attrs_[i].value;
-        if (an == "ref") l.ref = v;
-        else if (an == kId) l.rid = v;
-        else if (an == kLocation) l.location = v;
-        else if (an == kDisplay) l.display = v;
-        else if (an == kTooltip) l.tooltip = v;
+        if (an == "ref")
+          l.ref = v;
+        else if (an == kId)
+          l.rid = v;
+        else if (an == kLocation)
+          l.location = v;
+        else if (an == kDisplay)
+          l.display = v;
+        else if (an == kTooltip)
+          l.tooltip = v;
       }
       out_.links.push_back(l);
     } else if (n == "worksheet" && depth_ == 1) {
@@ -320,8 +325,11 @@ class SheetItems::Scanner {
       flag("alignWithMargins", p.align_with_margins);
     } else if (n == "oddHeader" || n == "oddFooter" || n == "evenHeader" || n == "evenFooter" ||
                n == "firstHeader" || n == "firstFooter") {
-      header_ = n == "oddHeader" ? &p.header : n == "oddFooter" ? &p.footer : n == "evenHeader" ? &p.even_header
-              : n == "evenFooter" ? &p.even_footer : n == "firstHeader" ? &p.first_header : &p.first_footer;
+      header_ = n == "oddHeader" ? &p.header : n == "oddFooter"   ? &p.footer
+                                             : n == "evenHeader"  ? &p.even_header
+                                             : n == "evenFooter"  ? &p.even_footer
+                                             : n == "firstHeader" ? &p.first_header
+                                                                  : &p.first_footer;
       header_->clear();
     }
   }
@@ -343,7 +351,8 @@ class SheetItems::Scanner {
       if (zoom >= kMinZoom && zoom <= kMaxZoom) v.zoom = zoom;
     }
     if (const std::string* k = attr("view"))
-      v.view = *k == "pageBreakPreview" ? ViewType::PageBreakPreview : *k == "pageLayout" ? ViewType::PageLayout : ViewType::Normal;
+      v.view = *k == "pageBreakPreview" ? ViewType::PageBreakPreview : *k == "pageLayout" ? ViewType::PageLayout
+                                                                                          : ViewType::Normal;
     CellPos p;
     if (const std::string* a = attr("topLeftCell"))
       if (try_parse_cell_name(*a, p)) v.top_left = p;
@@ -378,14 +387,19 @@ class SheetItems::Scanner {
   static FilterCriterion criterion_of(const std::string* op, std::string value) {
     const std::string o = op ? *op : "equal";
     FilterCriterion k;
-    k.op = o == "lessThanOrEqual" ? 0 : o == "lessThan" ? 1 : o == "greaterThan" ? 3 : o == "notEqual" ? 4
-         : o == "greaterThanOrEqual" ? 5 : 2;
+    k.op = o == "lessThanOrEqual" ? 0 : o == "lessThan"           ? 1
+                                      : o == "greaterThan"        ? 3
+                                      : o == "notEqual"           ? 4
+                                      : o == "greaterThanOrEqual" ? 5
+                                                                  : 2;
     if (k.op == 2 || k.op == 4) {
       const bool starts = value.size() >= 2 && value.front() == '*', ends = value.size() >= 2 && value.back() == '*';
       std::string inner = value.substr(starts ? 1 : 0, value.size() - (starts ? 1 : 0) - (ends ? 1 : 0));
       if ((starts || ends) && !inner.empty() && inner.find_first_of("*?~") == std::string::npos &&
           (k.op == 2 || (starts && ends))) {
-        k.op = k.op == 4 ? 10 : starts && ends ? 9 : starts ? 8 : 7;
+        k.op = k.op == 4 ? 10 : starts && ends ? 9
+                              : starts         ? 8
+                                               : 7;
         value = std::move(inner);
       }
     }
@@ -420,8 +434,10 @@ class SheetItems::Scanner {
     if (!rules_.empty()) {
       XmlNode done = std::move(rules_.back());
       rules_.pop_back();
-      if (rules_.empty()) out_.rules.push_back(std::move(done));
-      else rules_.back().children.push_back(std::move(done));
+      if (rules_.empty())
+        out_.rules.push_back(std::move(done));
+      else
+        rules_.back().children.push_back(std::move(done));
       return;
     }
     if (n == "extLst" && ext_depth_) --ext_depth_;
@@ -456,8 +472,8 @@ class SheetItems::Scanner {
   int depth_ = 0;                    // of the element being read (the worksheet's is 1)
   bool in_sheet_ext_ = false;        // inside the worksheet's own extLst
   bool drop_filter_column_ = false;  // the filter column being read holds a criterion without a model
-  std::vector<XmlNode> rules_;  // the rule element being read, and its open descendants
-  size_t skipped_depth_ = 0;    // of the elements left out, open
+  std::vector<XmlNode> rules_;       // the rule element being read, and its open descendants
+  size_t skipped_depth_ = 0;         // of the elements left out, open
   size_t rule_nodes_ = 0;
 };
 

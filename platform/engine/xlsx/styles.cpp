@@ -44,47 +44,47 @@ FillPattern pattern_of(const std::string& v) { return value_in(kPatternNames, v,
 FillPattern pattern_of(ss::fill_pattern_t p) {
   using P = ss::fill_pattern_t;
   switch (p) {
-    case P::solid: return FillPattern::Solid;
-    case P::dark_down: return FillPattern::ReverseDiagonalStripe;
-    case P::dark_gray: return FillPattern::Gray75;
-    case P::dark_grid: return FillPattern::DiagonalCrosshatch;
-    case P::dark_horizontal: return FillPattern::HorizontalStripe;
-    case P::dark_trellis: return FillPattern::ThickDiagonalCrosshatch;
-    case P::dark_up: return FillPattern::DiagonalStripe;
-    case P::dark_vertical: return FillPattern::VerticalStripe;
-    case P::gray_0625: return FillPattern::Gray6;
-    case P::gray_125: return FillPattern::Gray12;
-    case P::light_down: return FillPattern::ThinReverseDiagonalStripe;
-    case P::light_gray: return FillPattern::Gray25;
-    case P::light_grid: return FillPattern::ThinHorizontalCrosshatch;
-    case P::light_horizontal: return FillPattern::ThinHorizontalStripe;
-    case P::light_trellis: return FillPattern::ThinDiagonalCrosshatch;
-    case P::light_up: return FillPattern::ThinDiagonalStripe;
-    case P::light_vertical: return FillPattern::ThinVerticalStripe;
-    case P::medium_gray: return FillPattern::Gray50;
-    default: return FillPattern::None;
+  case P::solid: return FillPattern::Solid;
+  case P::dark_down: return FillPattern::ReverseDiagonalStripe;
+  case P::dark_gray: return FillPattern::Gray75;
+  case P::dark_grid: return FillPattern::DiagonalCrosshatch;
+  case P::dark_horizontal: return FillPattern::HorizontalStripe;
+  case P::dark_trellis: return FillPattern::ThickDiagonalCrosshatch;
+  case P::dark_up: return FillPattern::DiagonalStripe;
+  case P::dark_vertical: return FillPattern::VerticalStripe;
+  case P::gray_0625: return FillPattern::Gray6;
+  case P::gray_125: return FillPattern::Gray12;
+  case P::light_down: return FillPattern::ThinReverseDiagonalStripe;
+  case P::light_gray: return FillPattern::Gray25;
+  case P::light_grid: return FillPattern::ThinHorizontalCrosshatch;
+  case P::light_horizontal: return FillPattern::ThinHorizontalStripe;
+  case P::light_trellis: return FillPattern::ThinDiagonalCrosshatch;
+  case P::light_up: return FillPattern::ThinDiagonalStripe;
+  case P::light_vertical: return FillPattern::ThinVerticalStripe;
+  case P::medium_gray: return FillPattern::Gray50;
+  default: return FillPattern::None;
   }
 }
 
 LineStyle line_of(ss::border_style_t s) {
   using B = ss::border_style_t;
   switch (s) {
-    case B::solid:
-    case B::thin: return LineStyle::Thin;
-    case B::dash_dot: return LineStyle::DashDot;
-    case B::dash_dot_dot: return LineStyle::DashDotDot;
-    case B::dashed: return LineStyle::Dashed;
-    case B::dotted: return LineStyle::Dotted;
-    case B::double_border:
-    case B::double_thin: return LineStyle::Double;
-    case B::hair: return LineStyle::Hair;
-    case B::medium: return LineStyle::Medium;
-    case B::medium_dash_dot: return LineStyle::MediumDashDot;
-    case B::medium_dash_dot_dot: return LineStyle::MediumDashDotDot;
-    case B::medium_dashed: return LineStyle::MediumDashed;
-    case B::slant_dash_dot: return LineStyle::SlantedDashDot;
-    case B::thick: return LineStyle::Thick;
-    default: return LineStyle::None;
+  case B::solid:
+  case B::thin: return LineStyle::Thin;
+  case B::dash_dot: return LineStyle::DashDot;
+  case B::dash_dot_dot: return LineStyle::DashDotDot;
+  case B::dashed: return LineStyle::Dashed;
+  case B::dotted: return LineStyle::Dotted;
+  case B::double_border:
+  case B::double_thin: return LineStyle::Double;
+  case B::hair: return LineStyle::Hair;
+  case B::medium: return LineStyle::Medium;
+  case B::medium_dash_dot: return LineStyle::MediumDashDot;
+  case B::medium_dash_dot_dot: return LineStyle::MediumDashDotDot;
+  case B::medium_dashed: return LineStyle::MediumDashed;
+  case B::slant_dash_dot: return LineStyle::SlantedDashDot;
+  case B::thick: return LineStyle::Thick;
+  default: return LineStyle::None;
   }
 }
 
@@ -104,10 +104,12 @@ void read_xf_list(const XmlNode* list, std::vector<XfExtras>& out) {
       al.indent = integer_in(a->get("indent", "0"), 0, kMaxIndent);
       int rot = integer_in(a->get("textRotation", "0"), INT32_MIN, INT32_MAX);
       // Files give 91 .. 180 for -1 .. -90 degrees.
-      al.rotation = rot == 255 ? kVerticalText : rot > 90 && rot <= 180 ? 90 - rot : std::clamp(rot, -90, 90);
+      al.rotation = rot == 255 ? kVerticalText : rot > 90 && rot <= 180 ? 90 - rot
+                                                                        : std::clamp(rot, -90, 90);
       al.shrink_to_fit = truthy(a->get("shrinkToFit"));
       int order = integer_in(a->get("readingOrder", "0"), INT32_MIN, INT32_MAX);
-      al.direction = order == 1 ? TextDirection::LeftToRight : order == 2 ? TextDirection::RightToLeft : TextDirection::Context;
+      al.direction = order == 1 ? TextDirection::LeftToRight : order == 2 ? TextDirection::RightToLeft
+                                                                          : TextDirection::Context;
       al.justify_distributed = truthy(a->get("justifyLastLine"));
       e.alignment = al;
     }

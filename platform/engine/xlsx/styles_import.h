@@ -60,11 +60,11 @@ class StylesImport : public orcus::spreadsheet::iface::import_styles {
   void set_font_size(double p) override { font_.size = p; }
   void set_font_underline(ss::underline_t u) override {
     switch (u) {
-      case ss::underline_t::none: font_.underline = Underline::None; break;
-      case ss::underline_t::double_line: font_.underline = Underline::Double; break;
-      case ss::underline_t::single_accounting: font_.underline = Underline::Accounting; break;
-      case ss::underline_t::double_accounting: font_.underline = Underline::DoubleAccounting; break;
-      default: font_.underline = Underline::Single;
+    case ss::underline_t::none: font_.underline = Underline::None; break;
+    case ss::underline_t::double_line: font_.underline = Underline::Double; break;
+    case ss::underline_t::single_accounting: font_.underline = Underline::Accounting; break;
+    case ss::underline_t::double_accounting: font_.underline = Underline::DoubleAccounting; break;
+    default: font_.underline = Underline::Single;
     }
   }
   void set_font_underline_width(ss::underline_width_t) override {}

@@ -68,7 +68,7 @@ struct EngineMethod {
     const char* type;  // the bound type of the delegate's typed name
     const char* name;
     void* function;
-    const char** owner;   // where the trampoline keeps the interop class and delegate name (null: none)
+    const char** owner;  // where the trampoline keeps the interop class and delegate name (null: none)
     const char** member;
 };
 
@@ -551,7 +551,13 @@ private:
 
 // Where a style object came from, when changing it is meant to reach back there.
 struct StyleOrigin {
-    enum class Kind : uint8_t { None, Cell, Row, Column, Area, Default, Named };
+    enum class Kind : uint8_t { None,
+                                Cell,
+                                Row,
+                                Column,
+                                Area,
+                                Default,
+                                Named };
     Kind kind = Kind::None;
     std::shared_ptr<::engine::Worksheet> sheet;  // Cell, Row, Column, Area
     ::engine::Area area;                         // Cell: its area; Row, Column: the index in first_row / first_column

@@ -96,7 +96,6 @@ clr::ObjectRef stored_cells_enumerator(const std::shared_ptr<SheetBoundObject>& 
     });
 }
 
-
 // GetEnumerator of the untyped IEnumerable for the sheet's collections.
 clr::ObjectRef sheet_enumerator(const clr::ObjectRef& receiver) {
     if (auto cells = std::dynamic_pointer_cast<CellsObject>(receiver)) {

@@ -19,16 +19,27 @@
 namespace interop {
 namespace generic {
 
-enum class Cat : uint8_t { Class, Struct, Interface, String, Object, Boolean, Int32, Single, Double, Color, Point, Nested };
+enum class Cat : uint8_t { Class,
+                           Struct,
+                           Interface,
+                           String,
+                           Object,
+                           Boolean,
+                           Int32,
+                           Single,
+                           Double,
+                           Color,
+                           Point,
+                           Nested };
 
 struct ElementTag {
     const char* tag;
-    const char* clr_name;   // the element type's full CLR name
+    const char* clr_name;  // the element type's full CLR name
     Cat cat;
-    const char* bound;      // the bound element type (class, value type, interface, enumeration) or null
-    int slot;               // its list reader in the generic callback table (the sequence reader 89 later), or -1
-    int full;               // it has the full array class
-    const char* inner;      // nested arrays: the inner element's tag
+    const char* bound;  // the bound element type (class, value type, interface, enumeration) or null
+    int slot;           // its list reader in the generic callback table (the sequence reader 89 later), or -1
+    int full;           // it has the full array class
+    const char* inner;  // nested arrays: the inner element's tag
 };
 extern const ElementTag kElementTags[];
 extern const size_t kElementTagCount;
@@ -72,11 +83,12 @@ std::shared_ptr<TypedArray> array_of(void* handle, const ElementTag& e);
 clr::ObjectRef array_from_argument(const ElementTag& e, const VariantArg* value, const ElementTag* reader = nullptr);
 
 // Elements in the crossing form of their category.
-clr::ObjectRef element_in(const ElementTag& e, const void* value);  // value: the record's address
+clr::ObjectRef element_in(const ElementTag& e, const void* value);             // value: the record's address
 void element_out(const ElementTag& e, const clr::ObjectRef& item, void* out);  // out: the record's address
 bool element_equals(const clr::ObjectRef& a, const clr::ObjectRef& b);
 
-template <Cat C> struct Form;
+template <Cat C>
+struct Form;
 // clang-format off
 template <> struct Form<Cat::Class> { using In = void*; using Out = void*; static constexpr bool kRecord = false; };
 template <> struct Form<Cat::Struct> { using In = const VariantArg*; using Out = void*; static constexpr bool kRecord = false; };

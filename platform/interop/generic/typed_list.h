@@ -30,7 +30,8 @@ public:
     virtual void remove_at(size_t index) = 0;
 
     virtual void clear() {
-        while (size() != 0) remove_at(size() - 1);
+        while (size() != 0)
+            remove_at(size() - 1);
     }
     // The order of two distinct non-null elements for BinarySearch (negative, 0 or positive). The
     // CLR's default comparer finds none for elements that do not implement IComparable, which this
@@ -41,8 +42,10 @@ public:
     virtual void reorder(const std::vector<size_t>& order) {
         std::vector<clr::ObjectRef> items;
         items.reserve(order.size());
-        for (size_t from : order) items.push_back(at(from));
-        for (size_t i = 0; i < items.size(); ++i) set(i, items[i]);
+        for (size_t from : order)
+            items.push_back(at(from));
+        for (size_t i = 0; i < items.size(); ++i)
+            set(i, items[i]);
     }
 };
 

@@ -24,10 +24,17 @@ constexpr TypeIndex kNoType = 0xFFFF;
 // Identity of a property (instance or static) among all bound types; 0 is none.
 using PropertyId = uint32_t;
 
-enum class BoundKind : uint8_t { Class, Abstract, Static, Interface, ValueType, Enum };
+enum class BoundKind : uint8_t { Class,
+                                 Abstract,
+                                 Static,
+                                 Interface,
+                                 ValueType,
+                                 Enum };
 
 // Interfaces of a bound type beyond its base's, as bits of BoundTypeInfo::interfaces.
-enum : uint8_t { kImplementsIDisposable = 1, kImplementsIList = 2, kImplementsIEnumerable = 4 };
+enum : uint8_t { kImplementsIDisposable = 1,
+                 kImplementsIList = 2,
+                 kImplementsIEnumerable = 4 };
 
 struct EnumMemberInfo {
     int32_t value;
@@ -38,10 +45,10 @@ struct EnumMemberInfo {
 struct BoundTypeInfo {
     const char* full_name;
     BoundKind kind;
-    TypeIndex base;        // kNoType: the base is not bound (System.Object, System.ValueType, System.Enum)
-    uint8_t interfaces;    // kImplements... bits
-    bool flags;            // a flag enumeration
-    uint32_t first_member; // enumerations: their members in the member table
+    TypeIndex base;         // kNoType: the base is not bound (System.Object, System.ValueType, System.Enum)
+    uint8_t interfaces;     // kImplements... bits
+    bool flags;             // a flag enumeration
+    uint32_t first_member;  // enumerations: their members in the member table
     uint32_t member_count;
 };
 
@@ -74,15 +81,22 @@ private:
 
 // The value of one property in its kind's form.
 struct Value {
-    enum class Tag : uint8_t { Unset, Null, Integer, Real, Text, Bytes, Object, Python };
+    enum class Tag : uint8_t { Unset,
+                               Null,
+                               Integer,
+                               Real,
+                               Text,
+                               Bytes,
+                               Object,
+                               Python };
     Tag tag = Tag::Unset;
-    int64_t integer = 0;        // Boolean, integers, Char, enumerations, Color, DateTime word, Size width
-    int64_t extra = 0;          // Size height
-    double real = 0;            // Single, Double
-    std::u16string text;        // String
-    std::vector<uint8_t> bytes; // Byte[], Guid
-    clr::ObjectRef object;      // class, interface, value type, array, untyped and Object kinds
-    PyHold python;              // untyped kinds given a Python object
+    int64_t integer = 0;         // Boolean, integers, Char, enumerations, Color, DateTime word, Size width
+    int64_t extra = 0;           // Size height
+    double real = 0;             // Single, Double
+    std::u16string text;         // String
+    std::vector<uint8_t> bytes;  // Byte[], Guid
+    clr::ObjectRef object;       // class, interface, value type, array, untyped and Object kinds
+    PyHold python;               // untyped kinds given a Python object
 
     bool is_set() const { return tag != Tag::Unset; }
     bool same_as(const Value& other) const;
@@ -182,7 +196,14 @@ clr::ObjectRef from_variant(const VariantArg* value);
 // none: None, a str, a bool and an int or float come as their plain value, anything else as the
 // CLR object from_variant makes of it (a list or tuple as System.Object[]).
 struct PlainValue {
-    enum class Kind { Object, None, Text, Bool, Int32, Int64, UInt64, Double } kind = Kind::None;
+    enum class Kind { Object,
+                      None,
+                      Text,
+                      Bool,
+                      Int32,
+                      Int64,
+                      UInt64,
+                      Double } kind = Kind::None;
     bool boolean = false;
     int64_t integer = 0;  // Int32, Int64, and UInt64's bits
     double number = 0;

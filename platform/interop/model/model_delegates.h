@@ -133,17 +133,27 @@ struct KVoid {  // results only
 
 // ---- shared implementations (model_kinds.cpp, instantiated there for every kind) ---------------
 
-template <class K> typename K::ret instance_get(void* self, Site site);
-template <class K> void instance_get_rec(void* self, Site site, typename K::rec* out);
-template <class K> void instance_set(void* self, Site site, typename K::arg value);
-template <class K> typename K::ret static_get(Site site);
-template <class K> void static_get_rec(Site site, typename K::rec* out);
-template <class K> void static_set(Site site, typename K::arg value);
+template <class K>
+typename K::ret instance_get(void* self, Site site);
+template <class K>
+void instance_get_rec(void* self, Site site, typename K::rec* out);
+template <class K>
+void instance_set(void* self, Site site, typename K::arg value);
+template <class K>
+typename K::ret static_get(Site site);
+template <class K>
+void static_get_rec(Site site, typename K::rec* out);
+template <class K>
+void static_set(Site site, typename K::arg value);
 // A method's default result, after the receiver check of an instance method.
-template <class K> typename K::ret instance_call(void* self, Site site);
-template <class K> void instance_call_rec(void* self, Site site, typename K::rec* out);
-template <class K> typename K::ret static_call(Site site);
-template <class K> void static_call_rec(Site site, typename K::rec* out);
+template <class K>
+typename K::ret instance_call(void* self, Site site);
+template <class K>
+void instance_call_rec(void* self, Site site, typename K::rec* out);
+template <class K>
+typename K::ret static_call(Site site);
+template <class K>
+void static_call_rec(Site site, typename K::rec* out);
 
 void* construct(TypeIndex type);
 // A factory method (Add..., Insert..., Create...) of a typed list class: on a list of the default

@@ -399,19 +399,19 @@ void static_call_rec(Site site, typename K::rec* out) {
 }
 
 // Explicit instantiations of the shared implementations for one kind.
-#define MODEL_VALUE_KIND(K)                                                 \
-    template K::ret instance_get<K>(void*, Site);                           \
-    template void instance_set<K>(void*, Site, K::arg);                     \
-    template K::ret static_get<K>(Site);                                    \
-    template void static_set<K>(Site, K::arg);                              \
-    template K::ret instance_call<K>(void*, Site);                          \
+#define MODEL_VALUE_KIND(K)                             \
+    template K::ret instance_get<K>(void*, Site);       \
+    template void instance_set<K>(void*, Site, K::arg); \
+    template K::ret static_get<K>(Site);                \
+    template void static_set<K>(Site, K::arg);          \
+    template K::ret instance_call<K>(void*, Site);      \
     template K::ret static_call<K>(Site);
-#define MODEL_RECORD_KIND(K)                                                \
-    template void instance_get_rec<K>(void*, Site, K::rec*);                \
-    template void instance_set<K>(void*, Site, K::arg);                     \
-    template void static_get_rec<K>(Site, K::rec*);                         \
-    template void static_set<K>(Site, K::arg);                              \
-    template void instance_call_rec<K>(void*, Site, K::rec*);               \
+#define MODEL_RECORD_KIND(K)                                  \
+    template void instance_get_rec<K>(void*, Site, K::rec*);  \
+    template void instance_set<K>(void*, Site, K::arg);       \
+    template void static_get_rec<K>(Site, K::rec*);           \
+    template void static_set<K>(Site, K::arg);                \
+    template void instance_call_rec<K>(void*, Site, K::rec*); \
     template void static_call_rec<K>(Site, K::rec*);
 
 }  // namespace model

@@ -24,10 +24,10 @@ const clr::Type* find_or_define(const char* name, clr::TypeKind kind, const clr:
 const clr::Type* value_type(const char* name) { return find_or_define(name, clr::TypeKind::ValueType); }
 }  // namespace
 
-#define MODEL_SYSTEM_VALUE_TYPE(fn, name)                   \
-    const clr::Type* fn() {                                 \
-        static const clr::Type* type = value_type(name);    \
-        return type;                                        \
+#define MODEL_SYSTEM_VALUE_TYPE(fn, name)                \
+    const clr::Type* fn() {                              \
+        static const clr::Type* type = value_type(name); \
+        return type;                                     \
     }
 MODEL_SYSTEM_VALUE_TYPE(byte_type, "System.Byte")
 MODEL_SYSTEM_VALUE_TYPE(sbyte_type, "System.SByte")
@@ -70,7 +70,14 @@ ObjectArray::~ObjectArray() = default;
 
 namespace {
 
-enum Table : size_t { kRead = 0, kWrite = 1, kBuffer = 2, kTpoApi = 3, kIter = 4, kUcol = 5, kOlist = 6, kOseq = 7 };
+enum Table : size_t { kRead = 0,
+                      kWrite = 1,
+                      kBuffer = 2,
+                      kTpoApi = 3,
+                      kIter = 4,
+                      kUcol = 5,
+                      kOlist = 6,
+                      kOseq = 7 };
 
 template <class Fn>
 Fn slot(size_t table, size_t index) {
@@ -289,9 +296,18 @@ PlainValue read_plain(const VariantArg& value, int depth) {
     case 6: {
         uint64_t bits = 0;
         switch (slot<int32_t (*)(PyRef, uint64_t*)>(kRead, 2)(object, &bits)) {
-        case 1: out.kind = PlainValue::Kind::Int32; out.integer = static_cast<int32_t>(bits); return out;
-        case 2: out.kind = PlainValue::Kind::Int64; out.integer = static_cast<int64_t>(bits); return out;
-        case 3: out.kind = PlainValue::Kind::UInt64; out.integer = static_cast<int64_t>(bits); return out;
+        case 1:
+            out.kind = PlainValue::Kind::Int32;
+            out.integer = static_cast<int32_t>(bits);
+            return out;
+        case 2:
+            out.kind = PlainValue::Kind::Int64;
+            out.integer = static_cast<int64_t>(bits);
+            return out;
+        case 3:
+            out.kind = PlainValue::Kind::UInt64;
+            out.integer = static_cast<int64_t>(bits);
+            return out;
         default: raise_python_error();
         }
     }

@@ -36,7 +36,10 @@ static_assert(sizeof(VariantArg) == 16 && offsetof(VariantArg, payload) == 8, "V
 static_assert(sizeof(StringArg) == 16 && offsetof(StringArg, kind) == 4 && offsetof(StringArg, data) == 8,
               "StringArg layout");
 
-enum VariantCode : int32_t { kClrObject = 0, kClrStruct = 1, kPyObject = 2, kPySequence = 3 };
+enum VariantCode : int32_t { kClrObject = 0,
+                             kClrStruct = 1,
+                             kPyObject = 2,
+                             kPySequence = 3 };
 
 // Counts of the callback tables the module hands over.
 constexpr size_t kObjApiSlots = 3;
@@ -53,7 +56,7 @@ struct Callbacks {
     PyRef (*str_builder)(const char16_t* data, int32_t length) = nullptr;
     PyRef (*unraisable_str_builder)(const char16_t* data, int32_t length) = nullptr;
     PyRef (*bytes_builder)(const char* data, int32_t length) = nullptr;
-    void* const* obj_api = nullptr;              // new None, increment, decrement
+    void* const* obj_api = nullptr;               // new None, increment, decrement
     void* const* const* static_tables = nullptr;  // the nine static tables
     void* const* const* generic_tables = nullptr;
     bool services_started = false;

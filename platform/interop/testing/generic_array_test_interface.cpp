@@ -113,7 +113,7 @@ TABRIX_TEST_API PyRef tabrix_test_generic_read(int32_t slot, PyRef source, int32
         void* fn = handed.generic_tables[slot][0];
         const int32_t status =
             slot == k ? reinterpret_cast<int32_t (*)(PyRef, int32_t, void*)>(fn)(source, index, &record)
-                         : reinterpret_cast<int32_t (*)(PyRef, int32_t, PyRef*, void*)>(fn)(source, index, &keep, &record);
+                      : reinterpret_cast<int32_t (*)(PyRef, int32_t, PyRef*, void*)>(fn)(source, index, &keep, &record);
         if (status != 0) {
             std::string collected;
             PyRef held = nullptr;

@@ -54,15 +54,24 @@ TABRIX_TEST_API const char* tabrix_test_handover_log() {
 TABRIX_TEST_API void* tabrix_test_handed_over(const char* method) {
     const interop::Callbacks& handed = interop::callbacks();
     const std::string name = method != nullptr ? method : "";
-    if (name == "SetExceptionCallback") return reinterpret_cast<void*>(handed.exception);
-    if (name == "SetCatchAndClearErrorCallback") return reinterpret_cast<void*>(handed.catch_and_clear);
-    if (name == "SetU16StrBuilderCallback") return reinterpret_cast<void*>(handed.u16_builder);
-    if (name == "SetPyStrBuilderCallback") return reinterpret_cast<void*>(handed.str_builder);
-    if (name == "SetPyUnraisableStrBuilderCallback") return reinterpret_cast<void*>(handed.unraisable_str_builder);
-    if (name == "SetPyBytesBuilderCallback") return reinterpret_cast<void*>(handed.bytes_builder);
-    if (name == "SetPyObjApiCallbacks") return const_cast<void**>(handed.obj_api);
-    if (name == "SetPyStaticCallbacks") return const_cast<void* const**>(handed.static_tables);
-    if (name == "SetPyGenericCallbacks") return const_cast<void* const**>(handed.generic_tables);
+    if (name == "SetExceptionCallback")
+        return reinterpret_cast<void*>(handed.exception);
+    if (name == "SetCatchAndClearErrorCallback")
+        return reinterpret_cast<void*>(handed.catch_and_clear);
+    if (name == "SetU16StrBuilderCallback")
+        return reinterpret_cast<void*>(handed.u16_builder);
+    if (name == "SetPyStrBuilderCallback")
+        return reinterpret_cast<void*>(handed.str_builder);
+    if (name == "SetPyUnraisableStrBuilderCallback")
+        return reinterpret_cast<void*>(handed.unraisable_str_builder);
+    if (name == "SetPyBytesBuilderCallback")
+        return reinterpret_cast<void*>(handed.bytes_builder);
+    if (name == "SetPyObjApiCallbacks")
+        return const_cast<void**>(handed.obj_api);
+    if (name == "SetPyStaticCallbacks")
+        return const_cast<void* const**>(handed.static_tables);
+    if (name == "SetPyGenericCallbacks")
+        return const_cast<void* const**>(handed.generic_tables);
     return nullptr;
 }
 

@@ -23,7 +23,7 @@ void* Last() {
     return guarded<void*>(nullptr, [] { return clr::new_handle(std::make_shared<clr::Object>(clr::types::object())); });
 }
 
-#define TEST_HOST_CLASS(var, name)                                                                        \
+#define TEST_HOST_CLASS(var, name)                                                                       \
     const ClassRegistration var(name, {INTEROP_METHOD("First", First), INTEROP_METHOD("Second", Second), \
                                        INTEROP_METHOD("Last", Last)})
 

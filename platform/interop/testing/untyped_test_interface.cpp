@@ -209,7 +209,7 @@ TABRIX_TEST_API PyRef tabrix_test_callback(int32_t table, int32_t slot, PyRef ob
             if (slots != nullptr)
                 for (int64_t i = 0; i < number; ++i)
                     static_callback<void (*)(PyRef*, int32_t, PyRef)>(kOlist, 7)(slots, static_cast<int32_t>(i),
-                                                                               interop::py_none());
+                                                                                 interop::py_none());
             return report(taken, list, new_bool(slots != nullptr), nullptr);
         }
         case kUcol * 100 + 10: {
@@ -401,8 +401,9 @@ TABRIX_TEST_API PyRef tabrix_test_drive_stream(int32_t code, void* payload, cons
                     stream->close();
                     result = interop::py_none();
                 } else if (name == "canread" || name == "canwrite" || name == "canseek") {
-                    result = new_bool(name == "canread" ? stream->can_read()
-                                                        : name == "canwrite" ? stream->can_write() : stream->can_seek());
+                    result = new_bool(name == "canread"    ? stream->can_read()
+                                      : name == "canwrite" ? stream->can_write()
+                                                           : stream->can_seek());
                 } else {
                     clr::throw_argument("Unknown stream step '" + step + "'.");
                 }

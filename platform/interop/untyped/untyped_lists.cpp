@@ -130,7 +130,8 @@ void* static_slot(size_t table, size_t slot) {
 }
 
 PyRef wrap_list(const std::shared_ptr<TestList>& list) {
-    const size_t slot = list->shape == ListShape::kArrayList ? 9 : list->shape == ListShape::kArray ? 10 : 8;
+    const size_t slot = list->shape == ListShape::kArrayList ? 9 : list->shape == ListShape::kArray ? 10
+                                                                                                    : 8;
     auto write = static_callback<PyRef (*)(void*)>(kOlist, slot);
     return write(clr::new_handle(list));
 }
@@ -372,10 +373,10 @@ struct Casts {
     static int32_t CastAs(const VariantArg* value, void** out) { return cast(value, out, true); }
 };
 
-#define UNTYPED_CAST_METHODS(Target)                                           \
-    INTEROP_METHOD("btp_IsAssignable", &Casts<Target>::IsAssignable),          \
-        INTEROP_METHOD("btp_TypeOf", &Casts<Target>::TypeOf),                  \
-        INTEROP_METHOD("btp_CastTo", &Casts<Target>::CastTo),                  \
+#define UNTYPED_CAST_METHODS(Target)                                  \
+    INTEROP_METHOD("btp_IsAssignable", &Casts<Target>::IsAssignable), \
+        INTEROP_METHOD("btp_TypeOf", &Casts<Target>::TypeOf),         \
+        INTEROP_METHOD("btp_CastTo", &Casts<Target>::CastTo),         \
         INTEROP_METHOD("btp_CastAs", &Casts<Target>::CastAs)
 
 // The btp_ delegates of a class-like kind: btp_IsAssignable takes the bare handle, and
@@ -402,10 +403,10 @@ struct ClassCasts : Casts<Target> {
     }
 };
 
-#define CLASSLIKE_CAST_METHODS(Target)                                         \
-    INTEROP_METHOD("btp_IsAssignable", &ClassCasts<Target>::IsAssignable),     \
-        INTEROP_METHOD("btp_TypeOf", &ClassCasts<Target>::TypeOf),             \
-        INTEROP_METHOD("btp_CastTo", &ClassCasts<Target>::CastTo),             \
+#define CLASSLIKE_CAST_METHODS(Target)                                             \
+    INTEROP_METHOD("btp_IsAssignable", &ClassCasts<Target>::IsAssignable),         \
+        INTEROP_METHOD("btp_TypeOf", &ClassCasts<Target>::TypeOf),                 \
+        INTEROP_METHOD("btp_CastTo", &ClassCasts<Target>::CastTo),                 \
         INTEROP_METHOD("btp_ReInterpretObj", &ClassCasts<Target>::ReInterpretObj), \
         INTEROP_METHOD("btp_CastAs", &ClassCasts<Target>::CastAs)
 

@@ -105,7 +105,15 @@ template <class Fn>
 Fn static_callback(size_t table, size_t slot) {
     return reinterpret_cast<Fn>(static_slot(table, slot));
 }
-enum StaticTable : size_t { kRead, kWrite, kBuffer, kTpoApi, kIter, kUcol, kOlist, kOseq, kRawio };
+enum StaticTable : size_t { kRead,
+                            kWrite,
+                            kBuffer,
+                            kTpoApi,
+                            kIter,
+                            kUcol,
+                            kOlist,
+                            kOseq,
+                            kRawio };
 
 // Each call of an untyped delegate while recording is on (off until a test turns it on), "Name" or
 // "Name(a,b,...)" with its integer arguments.

@@ -233,7 +233,8 @@ int64_t TestStream::seek(int64_t offset, int32_t origin) {
             python_failed();
         return answer;
     }
-    const int64_t base = origin == 0 ? 0 : origin == 1 ? position() : length();
+    const int64_t base = origin == 0 ? 0 : origin == 1 ? position()
+                                                       : length();
     if (offset > 0 && base > std::numeric_limits<int64_t>::max() - offset)
         throw_io("The position would be too large.");
     const int64_t target = base + offset;

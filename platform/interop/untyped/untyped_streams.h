@@ -35,7 +35,9 @@ const clr::Type* stream_type();  // System.IO.Stream
 
 class TestStream : public clr::Object {
 public:
-    enum class Backing { kMemory, kFile, kPython };
+    enum class Backing { kMemory,
+                         kFile,
+                         kPython };
     TestStream(Backing backing, StreamBehaviour behaviour);
     ~TestStream() override;
 

@@ -23,7 +23,14 @@ using interop::VariantArg;
 
 // A Python object of the fake side.
 struct Object {
-    enum class Kind { None, Str, Bytes, Bool, Int, Float, List, Wrapper } kind = Kind::None;
+    enum class Kind { None,
+                      Str,
+                      Bytes,
+                      Bool,
+                      Int,
+                      Float,
+                      List,
+                      Wrapper } kind = Kind::None;
     std::u16string text;
     std::vector<uint8_t> bytes;
     int64_t integer = 0;
@@ -213,9 +220,9 @@ private:
             throw std::runtime_error("the stand-in runtime did not start");
         fn<int32_t (*)(void (*)(PyRef, PyRef))>(kExchange, "SetExceptionCallback")(fake::on_exception);
         fn<int32_t (*)(int (*)(PyRef*, fake::StringArg*))>(kExchange, "SetCatchAndClearErrorCallback")(fake::catch_and_clear);
-        fn<int32_t (*)(PyRef (*)(const char16_t*, int32_t))>(kExchange, "SetPyStrBuilderCallback")(fake::build_str);
-        fn<int32_t (*)(PyRef (*)(const char16_t*, int32_t))>(kExchange, "SetPyUnraisableStrBuilderCallback")(fake::build_str);
-        fn<int32_t (*)(PyRef (*)(const char*, int32_t))>(kExchange, "SetPyBytesBuilderCallback")(fake::build_bytes);
+        fn<int32_t (*)(PyRef(*)(const char16_t*, int32_t))>(kExchange, "SetPyStrBuilderCallback")(fake::build_str);
+        fn<int32_t (*)(PyRef(*)(const char16_t*, int32_t))>(kExchange, "SetPyUnraisableStrBuilderCallback")(fake::build_str);
+        fn<int32_t (*)(PyRef(*)(const char*, int32_t))>(kExchange, "SetPyBytesBuilderCallback")(fake::build_bytes);
         fn<int32_t (*)(void* const*)>(kExchange, "SetPyObjApiCallbacks")(m_obj_api);
         fn<int32_t (*)(void* const* const*)>(kExchange, "SetPyStaticCallbacks")(m_tables);
     }

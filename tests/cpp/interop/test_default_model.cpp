@@ -135,11 +135,11 @@ TEST_F(Interop, EveryBoundTypeIsDefinedWithItsKindBaseAndKey) {
         ASSERT_NE(type, nullptr);
         EXPECT_EQ(type->is_interface(), row.kind == 'i');
         EXPECT_EQ(type->is_value_type(), row.kind == 'v' || row.kind == 'e');
-        const clr::Type* base = row.base != nullptr       ? clr::Type::find(row.base)
-                                : row.kind == 'e'         ? clr::types::enum_type()
-                                : row.kind == 'v'         ? clr::types::value_type()
-                                : row.kind == 'i'         ? nullptr
-                                                          : clr::types::object();
+        const clr::Type* base = row.base != nullptr ? clr::Type::find(row.base)
+                                : row.kind == 'e'   ? clr::types::enum_type()
+                                : row.kind == 'v'   ? clr::types::value_type()
+                                : row.kind == 'i'   ? nullptr
+                                                    : clr::types::object();
         EXPECT_EQ(type->base(), base);
         EXPECT_EQ(type->key(), clr::Type::key_of(row.name));
         EXPECT_EQ(clr::Type::find(type->key()), type);
@@ -354,8 +354,9 @@ TEST_F(Interop, InterfaceValueTypeAndUntypedPropertiesKeepWhatIsSet) {
     EXPECT_EQ(out.type_key, clr::Type::key_of("Tests.Orvane.Tabrix.IWarningCallback"));
     VariantArg not_a_callback = clr_object(options.get());
     set_callback(options.get(), &not_a_callback);
-    EXPECT_EQ(reported(), "System.InvalidCastException: Unable to cast object of type 'Orvane.Tabrix.LoadOptions' to "
-                          "type 'Orvane.Tabrix.IWarningCallback'.");
+    EXPECT_EQ(reported(),
+              "System.InvalidCastException: Unable to cast object of type 'Orvane.Tabrix.LoadOptions' to "
+              "type 'Orvane.Tabrix.IWarningCallback'.");
 
     // The value type: a default value until set, then a copy of what was set on every read.
     Owned save(bound_object("Orvane.Tabrix.TxtSaveOptions"));
@@ -539,8 +540,9 @@ TEST_F(Interop, MembersCheckTheirReceiver) {
     auto file_format = member<int32_t (*)(void*)>(wb, "get_FileFormat");
     Owned style(reach("Orvane.Tabrix.Style"));
     remove_macro(style.get());
-    EXPECT_EQ(reported(), "System.InvalidCastException: Unable to cast object of type 'Orvane.Tabrix.Style' to type "
-                          "'Orvane.Tabrix.Workbook'.");
+    EXPECT_EQ(reported(),
+              "System.InvalidCastException: Unable to cast object of type 'Orvane.Tabrix.Style' to type "
+              "'Orvane.Tabrix.Workbook'.");
     remove_macro(nullptr);
     EXPECT_EQ(reported().rfind("System.NullReferenceException: ", 0), 0u);
     void* released = reach(wb);
@@ -549,8 +551,9 @@ TEST_F(Interop, MembersCheckTheirReceiver) {
     EXPECT_EQ(reported(), "System.InvalidOperationException: Handle is not initialized.");
     Owned plain(implementer_of("Orvane.Tabrix.ITabrixDataTable"));
     member<int32_t (*)(void*)>("Orvane.Tabrix.ITabrixDataTable", "get_Count")(plain.get());
-    EXPECT_EQ(reported(), "System.NotSupportedException: The object of type 'Tests.Orvane.Tabrix.ITabrixDataTable' "
-                          "keeps no property values.");
+    EXPECT_EQ(reported(),
+              "System.NotSupportedException: The object of type 'Tests.Orvane.Tabrix.ITabrixDataTable' "
+              "keeps no property values.");
 
     // Members declared on a base class work on an object of a derived class.
     Owned json(reach("Orvane.Tabrix.JsonLoadOptions"));
@@ -738,8 +741,9 @@ TEST_F(Interop, EnumerationBuiltinsBoxCastAndNameTheirValues) {
     Owned other_value(other);
     EXPECT_EQ(cast_as(other, &value), 0);
     EXPECT_EQ(reinterpret(other, &value), 0);
-    EXPECT_EQ(reported(), "System.InvalidCastException: Unable to cast object of type 'Orvane.Tabrix.SaveFormat' to "
-                          "type 'Orvane.Tabrix.AccessCacheOptions'.");
+    EXPECT_EQ(reported(),
+              "System.InvalidCastException: Unable to cast object of type 'Orvane.Tabrix.SaveFormat' to "
+              "type 'Orvane.Tabrix.AccessCacheOptions'.");
     void* type = nullptr;
     EXPECT_EQ(member<int32_t (*)(int32_t, void**)>(options, "btp_GetType")(1, &type), 1);
     Owned type_handle(type);

@@ -25,7 +25,7 @@ int call(const char* cls, const char* method, int* status) {
 
 TEST(InteropRegistry, HandWrittenMethodsWinOverDefaultsInEitherOrder) {
     interop::register_class("Tests.Alpha", {INTEROP_METHOD("a", written_a), INTEROP_METHOD("c", written_c)});
-    interop::register_defaults(kBlock, 2);  // registered after the hand-written class of the same name
+    interop::register_defaults(kBlock, 2);                                    // registered after the hand-written class of the same name
     interop::register_class("Tests.Beta", {INTEROP_METHOD("a", written_a)});  // and before this one
     interop::register_class("Tests.Gamma", {INTEROP_METHOD("a", written_c)});
 
@@ -35,9 +35,9 @@ TEST(InteropRegistry, HandWrittenMethodsWinOverDefaultsInEitherOrder) {
         int status;
         int result;
     } const cases[] = {
-        {"Tests.Alpha", "a", 0, 3},   // replaced
-        {"Tests.Alpha", "b", 0, 2},   // the default stays
-        {"Tests.Alpha", "c", 0, 4},   // hand-written only
+        {"Tests.Alpha", "a", 0, 3},  // replaced
+        {"Tests.Alpha", "b", 0, 2},  // the default stays
+        {"Tests.Alpha", "c", 0, 4},  // hand-written only
         {"Tests.Beta", "a", 0, 3},
         {"Tests.Gamma", "a", 0, 4},
         {"Tests.Alpha", "d", standin::kMissingMethod, -1},

@@ -19,10 +19,17 @@ using ::engine::Area;
 using ::engine::CellType;
 using ::engine::CellValue;
 
-enum FillType : int32_t { kCopy = 0, kDefault = 1, kFormats = 2, kSeries = 3, kValues = 4 };
+enum FillType : int32_t { kCopy = 0,
+                          kDefault = 1,
+                          kFormats = 2,
+                          kSeries = 3,
+                          kValues = 4 };
 
 // Where the fill goes from the source area.
-enum class Direction { Down, Up, Right, Left };
+enum class Direction { Down,
+                       Up,
+                       Right,
+                       Left };
 
 struct Planned {
     int32_t row, column;

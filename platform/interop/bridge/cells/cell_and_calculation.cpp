@@ -215,7 +215,7 @@ int32_t get_int_value(void* self) {
         double number = v.type() == CellType::Int ? static_cast<double>(v.as_int()) : number_of(a, "an integer");
         if (!(number >= -2147483648.0 && number < 2147483648.0))
             throw clr::Exception("System.OverflowException", "The value of cell " + ::engine::cell_name(a.row, a.column) +
-                                                                  " is out of the range of a 32-bit integer.");
+                                                                 " is out of the range of a 32-bit integer.");
         return static_cast<int32_t>(number);
     });
 }

@@ -160,7 +160,7 @@ public:
 
 private:
     std::string m_text;
-    int m_scope_id;  // the sheet's id (it stays when sheets move), -1 for the workbook
+    int m_scope_id;          // the sheet's id (it stays when sheets move), -1 for the workbook
     mutable size_t m_index;  // where the name was last found: names move only when others go
 };
 

@@ -452,7 +452,9 @@ void* intersect(void* self, void* other) {
 
 // Copies of one range into this one (its first cell the target's first cell): data (values and
 // formulas), values only, or everything. The source is read before anything is written.
-enum class CopyWhat { All, Data, Values };
+enum class CopyWhat { All,
+                      Data,
+                      Values };
 
 void copy_from(RangeAt& r, void* source, CopyWhat what) {
     auto from = argument_as<RangeObject>(source, "range");

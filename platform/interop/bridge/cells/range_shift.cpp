@@ -14,7 +14,11 @@ using ::engine::formula::Axis;
 using ::engine::formula::Node;
 using ::engine::formula::NodeKind;
 
-enum ShiftType : int32_t { kDown = 0, kLeft = 1, kNone = 2, kRight = 3, kUp = 4 };
+enum ShiftType : int32_t { kDown = 0,
+                           kLeft = 1,
+                           kNone = 2,
+                           kRight = 3,
+                           kUp = 4 };
 
 // A shift of part of a sheet: along `axis` from `at` on, `count` cells inserted (> 0) or deleted
 // (< 0), for the cells whose other coordinate lies in [band_first, band_last].

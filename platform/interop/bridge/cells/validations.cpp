@@ -26,10 +26,14 @@ std::vector<::engine::Area> areas_without(const std::vector<::engine::Area>& are
         }
         // Above and below the cut over the whole width, then left and right of it beside it.
         const int32_t top = std::max(a.first_row, cut.first_row), bottom = std::min(a.last_row, cut.last_row);
-        if (a.first_row < cut.first_row) out.push_back({a.first_row, a.first_column, cut.first_row - 1, a.last_column});
-        if (a.last_row > cut.last_row) out.push_back({cut.last_row + 1, a.first_column, a.last_row, a.last_column});
-        if (a.first_column < cut.first_column) out.push_back({top, a.first_column, bottom, cut.first_column - 1});
-        if (a.last_column > cut.last_column) out.push_back({top, cut.last_column + 1, bottom, a.last_column});
+        if (a.first_row < cut.first_row)
+            out.push_back({a.first_row, a.first_column, cut.first_row - 1, a.last_column});
+        if (a.last_row > cut.last_row)
+            out.push_back({cut.last_row + 1, a.first_column, a.last_row, a.last_column});
+        if (a.first_column < cut.first_column)
+            out.push_back({top, a.first_column, bottom, cut.first_column - 1});
+        if (a.last_column > cut.last_column)
+            out.push_back({top, cut.last_column + 1, bottom, a.last_column});
     }
     return out;
 }

@@ -30,7 +30,7 @@ constexpr int32_t kSaveFormatAuto = 14;     // SaveFormat.Auto
 constexpr int32_t kSaveFormatUnknown = 15;  // SaveFormat.Unknown
 constexpr int32_t kLoadFormatAuto = 0;      // LoadFormat.Auto
 constexpr int32_t kLoadFormatCsv = 1;
-constexpr int32_t kLoadFormatUnknown = 16;  // LoadFormat.Unknown
+constexpr int32_t kLoadFormatUnknown = 16;     // LoadFormat.Unknown
 constexpr int32_t kLoadAllParts = 1073741823;  // LoadDataFilterOptions.All
 
 const FormatRow* by_file_format(int32_t file_format_type);

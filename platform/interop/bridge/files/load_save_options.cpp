@@ -30,10 +30,10 @@ public:
         : ModelObject(bound_type(full_name)), format(chosen_format) {}
     int32_t format;
     ::engine::TextOptions text;
-    std::string encoding_name;  // as set; empty: not set
-    int32_t format_strategy = 1;  // CellValueFormatStrategy.CellStyle
-    int32_t memory_setting = 0;   // MemorySetting.Normal
-    int32_t region = 0;           // CountryCode.Default
+    std::string encoding_name;      // as set; empty: not set
+    int32_t format_strategy = 1;    // CellValueFormatStrategy.CellStyle
+    int32_t memory_setting = 0;     // MemorySetting.Normal
+    int32_t region = 0;             // CountryCode.Default
     clr::ObjectRef style_settings;  // DefaultStyleSettings, made on first read
     bool has_text_qualifier = true;
     // Loading: whether a password was given (never kept: the engine cannot decrypt), the standard
@@ -61,19 +61,19 @@ std::shared_ptr<OptionsObject> options_of(void* handle, const char* declaring) {
 }
 
 // A property the engine reads on its own options objects.
-#define OPTION_GETTER(fn, declaring, type, on_error, body)             \
-    type fn(void* self) {                                              \
-        return call<type>(on_error, [&]() -> type {                     \
-            auto o = options_of(self, declaring);                       \
-            body                                                        \
-        });                                                             \
+#define OPTION_GETTER(fn, declaring, type, on_error, body) \
+    type fn(void* self) {                                  \
+        return call<type>(on_error, [&]() -> type {        \
+            auto o = options_of(self, declaring);          \
+            body                                           \
+        });                                                \
     }
-#define OPTION_SETTER(fn, declaring, arg, body)                        \
-    void fn(void* self, arg value) {                                   \
-        call_void([&] {                                                 \
-            auto o = options_of(self, declaring);                       \
-            body                                                        \
-        });                                                             \
+#define OPTION_SETTER(fn, declaring, arg, body)   \
+    void fn(void* self, arg value) {              \
+        call_void([&] {                           \
+            auto o = options_of(self, declaring); \
+            body                                  \
+        });                                       \
     }
 
 const char* const kLoadOptions = "Orvane.Tabrix.LoadOptions";
@@ -142,7 +142,8 @@ bool is_tab_format_load(int32_t format) { return format == kLoadFormatTsv || for
 bool is_tab_format_save(int32_t format) { return format == kSaveFormatTsv || format == kSaveFormatTabDelimited; }
 
 std::string separator_shown(const OptionsObject& o, bool tabs) {
-    return !o.text.separator.empty() ? o.text.separator : tabs ? "\t" : ",";
+    return !o.text.separator.empty() ? o.text.separator : tabs ? "\t"
+                                                               : ",";
 }
 
 // ---- load options -------------------------------------------------------------------------------
@@ -227,7 +228,8 @@ OPTION_SETTER(txt_load_set_separator, kTxtLoadOptions, uint16_t,
 OPTION_GETTER(txt_load_get_separator_string, kTxtLoadOptions, PyRef, nullptr,
               return new_text(separator_shown(*o, is_tab_format_load(o->format)));)
 OPTION_SETTER(txt_load_set_separator_string, kTxtLoadOptions, const StringArg*,
-              std::string separator; optional_text(value, separator);
+              std::string separator;
+              optional_text(value, separator);
               o->text.separator = separator;)
 OPTION_GETTER(txt_load_get_has_formula, kTxtLoadOptions, bool, false, return o->text.formulas;)
 OPTION_SETTER(txt_load_set_has_formula, kTxtLoadOptions, bool, o->text.formulas = value;)
@@ -258,8 +260,10 @@ const TypeFormat kSaveTypes[] = {
 // clang-format off
 // clang-format on
 const TypeFormat kLoadTypes[] = {
-    {"Orvane.Tabrix.HtmlLoadOptions", 5}, {"Orvane.Tabrix.JsonLoadOptions", 18},
-    {"Orvane.Tabrix.OdsLoadOptions", 7},  {"Orvane.Tabrix.XmlLoadOptions", 15},
+    {"Orvane.Tabrix.HtmlLoadOptions", 5},
+    {"Orvane.Tabrix.JsonLoadOptions", 18},
+    {"Orvane.Tabrix.OdsLoadOptions", 7},
+    {"Orvane.Tabrix.XmlLoadOptions", 15},
     {"Orvane.Tabrix.Numbers.NumbersLoadOptions", 12},
 };
 // clang-format on
@@ -319,7 +323,8 @@ OPTION_SETTER(txt_save_set_separator, kTxtSaveOptions, uint16_t,
 OPTION_GETTER(txt_save_get_separator_string, kTxtSaveOptions, PyRef, nullptr,
               return new_text(separator_shown(*o, is_tab_format_save(o->format)));)
 OPTION_SETTER(txt_save_set_separator_string, kTxtSaveOptions, const StringArg*,
-              std::string separator; optional_text(value, separator);
+              std::string separator;
+              optional_text(value, separator);
               o->text.separator = separator;)
 OPTION_GETTER(txt_save_get_encoding, kTxtSaveOptions, PyRef, nullptr,
               return o->encoding_name.empty() ? py_none() : new_text(o->encoding_name);)

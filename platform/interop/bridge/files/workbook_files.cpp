@@ -238,7 +238,7 @@ void record_origin(void* handle, const StringArg* file, int32_t file_format_type
 
 int32_t format_of(const ::engine::LoadOptions& options, std::string_view content) {
     return static_cast<int32_t>(options.format != ::engine::FileFormat::Unknown ? options.format
-                                                                                 : ::engine::detect_format(content));
+                                                                                : ::engine::detect_format(content));
 }
 
 void* open_path(const StringArg* file, void* options) {

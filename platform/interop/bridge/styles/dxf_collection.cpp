@@ -23,12 +23,12 @@ TypedList* dxf_list(void* self) {
 
 // Names the receiver's list `list`; on a receiver that keeps none, returns what the member's
 // generated default gives.
-#define ON_LIST(member, fn, on_error, ...)                                                  \
-    TypedList* found = dxf_list(self);                                                      \
-    if (found == nullptr) {                                                                 \
-        static const decltype(&fn) fallback = default_delegate(member);                     \
-        return fallback != nullptr ? fallback(self, ##__VA_ARGS__) : on_error;              \
-    }                                                                                       \
+#define ON_LIST(member, fn, on_error, ...)                                     \
+    TypedList* found = dxf_list(self);                                         \
+    if (found == nullptr) {                                                    \
+        static const decltype(&fn) fallback = default_delegate(member);        \
+        return fallback != nullptr ? fallback(self, ##__VA_ARGS__) : on_error; \
+    }                                                                          \
     TypedList& list = *found;
 
 // The capacity is what was set, never less than the number of styles held.

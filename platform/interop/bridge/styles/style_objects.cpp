@@ -278,7 +278,9 @@ void style_call_000_Copy(void* self, void* source) {
     });
 }
 
-void style_call_000_Update(void* self) { call_void([&] { update_origin(*receiver_as<StyleObject>(self)); }); }
+void style_call_000_Update(void* self) {
+    call_void([&] { update_origin(*receiver_as<StyleObject>(self)); });
+}
 
 bool style_call_000_IsModified(void* self, int32_t flag) {
     return call<bool>(false, [&] {
@@ -442,7 +444,9 @@ int32_t style_get_IndentLevel(void* self) {
     return style_get(self, 0, [](Style& s) { return int32_t(s.alignment.indent); });
 }
 
-void style_set_IndentLevel(void* self, int32_t value) { style_do(self, [&](Style& s) { s.set_indent(value); }); }
+void style_set_IndentLevel(void* self, int32_t value) {
+    style_do(self, [&](Style& s) { s.set_indent(value); });
+}
 
 void* style_get_Font(void* self) {
     return call<void*>(nullptr,
@@ -489,11 +493,17 @@ int32_t style_get_Number(void* self) {
     return style_get(self, 0, [](Style& s) { return int32_t(s.custom.empty() ? s.number : 0); });
 }
 
-void style_set_Number(void* self, int32_t value) { style_do(self, [&](Style& s) { s.set_number(value); }); }
+void style_set_Number(void* self, int32_t value) {
+    style_do(self, [&](Style& s) { s.set_number(value); });
+}
 
-bool style_get_IsLocked(void* self) { return style_get(self, false, [](Style& s) { return s.locked; }); }
+bool style_get_IsLocked(void* self) {
+    return style_get(self, false, [](Style& s) { return s.locked; });
+}
 
-void style_set_IsLocked(void* self, bool value) { style_do(self, [&](Style& s) { s.locked = value; }); }
+void style_set_IsLocked(void* self, bool value) {
+    style_do(self, [&](Style& s) { s.locked = value; });
+}
 
 PyRef style_get_Custom(void* self) {
     return style_get(self, PyRef(nullptr), [](Style& s) { return new_text(s.custom); });
@@ -562,7 +572,9 @@ bool style_get_QuotePrefix(void* self) {
     return style_get(self, false, [](Style& s) { return s.quote_prefix; });
 }
 
-void style_set_QuotePrefix(void* self, bool value) { style_do(self, [&](Style& s) { s.quote_prefix = value; }); }
+void style_set_QuotePrefix(void* self, bool value) {
+    style_do(self, [&](Style& s) { s.quote_prefix = value; });
+}
 
 bool style_get_IsGradient(void* self) {
     return style_get(self, false, [](Style& s) { return s.fill.gradient.on; });
@@ -580,7 +592,9 @@ void style_set_IsGradient(void* self, bool value) {
     });
 }
 
-bool style_get_IsPercent(void* self) { return style_get(self, false, [](Style& s) { return s.is_percent(); }); }
+bool style_get_IsPercent(void* self) {
+    return style_get(self, false, [](Style& s) { return s.is_percent(); });
+}
 
 bool style_get_IsDateTime(void* self) {
     return style_get(self, false, [](Style& s) { return s.is_date_time(); });
@@ -693,7 +707,9 @@ bool font_call_000_Equals(void* self, void* other) {
     });
 }
 
-int32_t font_get_Charset(void* self) { return font_get(self, 0, [](Font& f) { return f.charset; }); }
+int32_t font_get_Charset(void* self) {
+    return font_get(self, 0, [](Font& f) { return f.charset; });
+}
 
 void font_set_Charset(void* self, int32_t value) {
     font_do(self, [&](Font& f, ::engine::Style&) {
@@ -703,15 +719,25 @@ void font_set_Charset(void* self, int32_t value) {
     });
 }
 
-bool font_get_IsItalic(void* self) { return font_get(self, false, [](Font& f) { return f.italic; }); }
+bool font_get_IsItalic(void* self) {
+    return font_get(self, false, [](Font& f) { return f.italic; });
+}
 
-void font_set_IsItalic(void* self, bool value) { font_do(self, [&](Font& f, ::engine::Style&) { f.italic = value; }); }
+void font_set_IsItalic(void* self, bool value) {
+    font_do(self, [&](Font& f, ::engine::Style&) { f.italic = value; });
+}
 
-bool font_get_IsBold(void* self) { return font_get(self, false, [](Font& f) { return f.bold; }); }
+bool font_get_IsBold(void* self) {
+    return font_get(self, false, [](Font& f) { return f.bold; });
+}
 
-void font_set_IsBold(void* self, bool value) { font_do(self, [&](Font& f, ::engine::Style&) { f.bold = value; }); }
+void font_set_IsBold(void* self, bool value) {
+    font_do(self, [&](Font& f, ::engine::Style&) { f.bold = value; });
+}
 
-int32_t font_get_CapsType(void* self) { return font_get(self, 0, [](Font& f) { return int32_t(f.caps); }); }
+int32_t font_get_CapsType(void* self) {
+    return font_get(self, 0, [](Font& f) { return int32_t(f.caps); });
+}
 
 void font_set_CapsType(void* self, int32_t value) {
     font_do(self, [&](Font& f, ::engine::Style&) {
@@ -729,7 +755,9 @@ void font_set_StrikeType(void* self, int32_t value) {
     });
 }
 
-bool font_get_IsStrikeout(void* self) { return font_get(self, false, [](Font& f) { return f.is_strikeout(); }); }
+bool font_get_IsStrikeout(void* self) {
+    return font_get(self, false, [](Font& f) { return f.is_strikeout(); });
+}
 
 void font_set_IsStrikeout(void* self, bool value) {
     font_do(self, [&](Font& f, ::engine::Style&) {
@@ -751,7 +779,7 @@ void font_set_ScriptOffset(void* self, double value) {
     font_do(self, [&](Font& f, ::engine::Style&) {
         if (!std::isfinite(value))
             throw_argument("A script offset must be a finite number.");
-        f.script = value > 0 ? ::engine::ScriptType::Superscript
+        f.script = value > 0   ? ::engine::ScriptType::Superscript
                    : value < 0 ? ::engine::ScriptType::Subscript
                                : ::engine::ScriptType::None;
     });
@@ -793,13 +821,17 @@ void font_set_Underline(void* self, int32_t value) {
     });
 }
 
-PyRef font_get_Name(void* self) { return font_get(self, PyRef(nullptr), [](Font& f) { return new_text(f.name); }); }
+PyRef font_get_Name(void* self) {
+    return font_get(self, PyRef(nullptr), [](Font& f) { return new_text(f.name); });
+}
 
 void font_set_Name(void* self, const StringArg* value) {
     font_do(self, [&](Font&, ::engine::Style& s) { s.set_font_name(text(value, "value")); });
 }
 
-double font_get_DoubleSize(void* self) { return font_get(self, 0.0, [](Font& f) { return f.size; }); }
+double font_get_DoubleSize(void* self) {
+    return font_get(self, 0.0, [](Font& f) { return f.size; });
+}
 
 void font_set_DoubleSize(void* self, double value) {
     font_do(self, [&](Font&, ::engine::Style& s) { s.set_font_size(value); });

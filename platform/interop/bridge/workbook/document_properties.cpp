@@ -469,14 +469,14 @@ CustomProperty property_of(void* self) { return receiver_as<PropertyObject>(self
 // The value as a cell value: texts, numbers, logical values, times (local clock time).
 ::engine::CellValue value_of(const CustomProperty& p) {
     switch (p.kind) {
-        case CustomProperty::Kind::Text: return ::engine::CellValue::string(p.text);
-        case CustomProperty::Kind::Int: return ::engine::CellValue::integer(p.number);
-        case CustomProperty::Kind::Double: return ::engine::CellValue::number(p.real);
-        case CustomProperty::Kind::Bool: return ::engine::CellValue::boolean(p.number != 0);
-        case CustomProperty::Kind::Time: {
-            const int64_t ticks = (p.number + local_offset(p.number)) * kTicksPerSecond + kEpochTicks;
-            return ::engine::CellValue::date_time(::engine::serial_from_ticks(ticks, ::engine::DateSystem::D1900));
-        }
+    case CustomProperty::Kind::Text: return ::engine::CellValue::string(p.text);
+    case CustomProperty::Kind::Int: return ::engine::CellValue::integer(p.number);
+    case CustomProperty::Kind::Double: return ::engine::CellValue::number(p.real);
+    case CustomProperty::Kind::Bool: return ::engine::CellValue::boolean(p.number != 0);
+    case CustomProperty::Kind::Time: {
+        const int64_t ticks = (p.number + local_offset(p.number)) * kTicksPerSecond + kEpochTicks;
+        return ::engine::CellValue::date_time(::engine::serial_from_ticks(ticks, ::engine::DateSystem::D1900));
+    }
     }
     return {};
 }
@@ -523,11 +523,11 @@ void property_set_value(void* self, const VariantArg* value) {
 int32_t property_get_type(void* self) {
     return call<int32_t>(4, [&] {
         switch (property_of(self).kind) {
-            case CustomProperty::Kind::Bool: return 0;
-            case CustomProperty::Kind::Time: return 1;
-            case CustomProperty::Kind::Double: return 2;
-            case CustomProperty::Kind::Int: return 3;
-            case CustomProperty::Kind::Text: break;
+        case CustomProperty::Kind::Bool: return 0;
+        case CustomProperty::Kind::Time: return 1;
+        case CustomProperty::Kind::Double: return 2;
+        case CustomProperty::Kind::Int: return 3;
+        case CustomProperty::Kind::Text: break;
         }
         return 4;
     });
@@ -536,10 +536,10 @@ int32_t property_get_type(void* self) {
 // The value as another kind; System.InvalidCastException when it is not one.
 double number_of(const CustomProperty& p, const char* to) {
     switch (p.kind) {
-        case CustomProperty::Kind::Int:
-        case CustomProperty::Kind::Bool: return double(p.number);
-        case CustomProperty::Kind::Double: return p.real;
-        default: break;
+    case CustomProperty::Kind::Int:
+    case CustomProperty::Kind::Bool: return double(p.number);
+    case CustomProperty::Kind::Double: return p.real;
+    default: break;
     }
     throw clr::Exception("System.InvalidCastException",
                          "The document property \"" + p.name + "\" holds no number to give as " + to + ".");

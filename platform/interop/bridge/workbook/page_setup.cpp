@@ -137,7 +137,8 @@ void print_range_set(void* self, const StringArg* value) {
         optional_text(value, v);
         p.*Field = v;
         ::engine::check_page_setup(p);
-        if (!v.empty()) p.*Field = ::engine::absolute_areas(v);
+        if (!v.empty())
+            p.*Field = ::engine::absolute_areas(v);
     });
 }
 
@@ -148,9 +149,9 @@ using Section = std::string HeaderFooterSections::*;
 
 Section section_of(int32_t section) {
     switch (section) {
-        case 0: return &::engine::HeaderFooterSections::left;
-        case 1: return &::engine::HeaderFooterSections::center;
-        case 2: return &::engine::HeaderFooterSections::right;
+    case 0: return &::engine::HeaderFooterSections::left;
+    case 1: return &::engine::HeaderFooterSections::center;
+    case 2: return &::engine::HeaderFooterSections::right;
     }
     throw_out_of_range("section", "The section must be 0 (left), 1 (centre) or 2 (right), not " +
                                       std::to_string(section) + ".");
@@ -604,7 +605,8 @@ const EngineClass<api::PageSetup::type> kPageSetup = {
 PyRef auto_filter_range_get(void* self) {
     return call<PyRef>(nullptr, [&] {
         const std::optional<::engine::Area>& a = receiver_as<AutoFilterObject>(self)->sheet().auto_filter();
-        if (!a) return py_none();
+        if (!a)
+            return py_none();
         return new_text(::engine::cell_name(a->first_row, a->first_column) + ":" +
                         ::engine::cell_name(a->last_row, a->last_column));
     });
@@ -687,7 +689,8 @@ void as_list(::engine::FilterColumn& c) {
 
 std::string criteria_text(const StringArg* criteria) {
     std::string v;
-    if (!optional_text(criteria, v)) throw_argument_null("criteria");
+    if (!optional_text(criteria, v))
+        throw_argument_null("criteria");
     return v;
 }
 
@@ -696,7 +699,8 @@ void add_filter(void* self, int32_t field, const StringArg* criteria) {
     column_set(self, field, [&](::engine::FilterColumn& c) {
         std::string v = criteria_text(criteria);
         as_list(c);
-        if (std::find(c.values.begin(), c.values.end(), v) == c.values.end()) c.values.push_back(v);
+        if (std::find(c.values.begin(), c.values.end(), v) == c.values.end())
+            c.values.push_back(v);
     });
 }
 
@@ -709,8 +713,10 @@ void remove_value(void* self, int32_t field, const StringArg* criteria) {
     std::string v;
     bool given = optional_text(criteria, v);
     column_set(self, field, [&](::engine::FilterColumn& c) {
-        if (!given) c = {field, {}, false, {}, false};
-        else c.values.erase(std::remove(c.values.begin(), c.values.end(), v), c.values.end());
+        if (!given)
+            c = {field, {}, false, {}, false};
+        else
+            c.values.erase(std::remove(c.values.begin(), c.values.end(), v), c.values.end());
     });
 }
 
@@ -723,10 +729,14 @@ void remove_column_filter(void* self, int32_t field) {
     enum_arg(op, "Orvane.Tabrix.FilterOperatorType", "operator_type");
     ::engine::CellValue v = from_variant(value, sheet.workbook().date_system());
     std::string text;
-    if (v.is_numeric()) text = ::engine::number_to_text(v.as_double());
-    else if (v.type() == ::engine::CellType::String) text = v.as_string();
-    else if (v.type() == ::engine::CellType::Bool) text = v.as_bool() ? "TRUE" : "FALSE";
-    else if (!v.is_empty()) throw_argument("A filter's criteria is a number or a text.");
+    if (v.is_numeric())
+        text = ::engine::number_to_text(v.as_double());
+    else if (v.type() == ::engine::CellType::String)
+        text = v.as_string();
+    else if (v.type() == ::engine::CellType::Bool)
+        text = v.as_bool() ? "TRUE" : "FALSE";
+    else if (!v.is_empty())
+        throw_argument("A filter's criteria is a number or a text.");
     return {op, text};
 }
 
