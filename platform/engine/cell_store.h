@@ -426,48 +426,29 @@ class BasicCellStore {
     walk_columns(*this, fn);
   }
 
-  // fn(column, first, last) for each column with a cell for which `counts(cell)` holds, first and
-  // last the rows of its first and last such cell: each column is looked at from both ends, going
-  // through the cells that do not count there only.
-  template <typename Counts, typename Fn>
-  void column_bounds(Counts&& counts, Fn&& fn) const {
-    for (const Column& col : columns_) {
-      int32_t first = -1, last = -1;
-      for (size_t bi = 0; bi < col.blocks.size() && first < 0; ++bi) {
-        const Block& b = col.blocks[bi];
-        for (size_t i = 0; i < b.cells.size(); ++i)
-          if (counts(b.cells[i])) {
-            first = b.first + int32_t(i);
-            break;
-          }
-      }
-      if (first < 0) continue;
-      for (size_t bi = col.blocks.size(); bi-- > 0 && last < 0;) {
-        const Block& b = col.blocks[bi];
-        for (size_t i = b.cells.size(); i-- > 0;)
-          if (counts(b.cells[i])) {
-            last = b.first + int32_t(i);
-            break;
-          }
-      }
-      fn(col.index, first, last);
-    }
-  }
-
   // The smallest area holding every cell for which used(cell) is true; false when there is none.
+  // Each column is looked into from both ends, up to its first and its last cell used.
   template <typename Used>
   bool used_bounds(Used&& used, Area& out) const {
     bool any = false;
-    column_bounds(used, [&](int32_t column, int32_t top, int32_t bottom) {
+    for (const Column& col : columns_) {
+      int32_t top = -1, bottom = -1;
+      for (auto b = col.blocks.begin(); b != col.blocks.end() && top < 0; ++b)
+        for (size_t i = 0; i < b->cells.size() && top < 0; ++i)
+          if (used(b->cells[i])) top = b->first + int32_t(i);
+      if (top < 0) continue;
+      for (auto b = col.blocks.rbegin(); b != col.blocks.rend() && bottom < 0; ++b)
+        for (size_t i = b->cells.size(); i-- > 0 && bottom < 0;)
+          if (used(b->cells[i])) bottom = b->first + int32_t(i);
       if (!any) {
-        out = {top, column, bottom, column};
+        out = {top, col.index, bottom, col.index};
         any = true;
       } else {  // the columns come in order
         out.first_row = std::min(out.first_row, top);
         out.last_row = std::max(out.last_row, bottom);
-        out.last_column = column;
+        out.last_column = col.index;
       }
-    });
+    }
     return any;
   }
 

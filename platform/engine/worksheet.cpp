@@ -661,10 +661,8 @@ std::string Worksheet::string_value(int32_t row, int32_t column) {
 
 bool Worksheet::used_area(Area& out) const {
   if (!used_valid_) {
-    used_any_ = false;
+    used_any_ = cells_.used_bounds([](const Cell& c) { return !c.value.is_empty() || c.has_formula(); }, used_);
     used_valid_ = true;
-    cells_.column_bounds([](const Cell& c) { return !c.value.is_empty() || c.has_formula(); },
-                         [&](int32_t column, int32_t first, int32_t last) { note_used({first, column, last, column}); });
   }
   if (used_any_) out = used_;
   return used_any_;
