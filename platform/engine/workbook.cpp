@@ -639,14 +639,26 @@ void Workbook::remove_unused_styles() {
       named_styles_.erase(named_styles_.begin() + long(i));
 }
 
-void Workbook::sort_names() {
+std::vector<size_t> Workbook::name_order() const {
   std::map<int, size_t> position;  // of each sheet id
   for (size_t i = 0; i < sheets_.size(); ++i) position[sheets_[i]->id()] = i;
-  auto key = [&](const DefinedName& d) {
+  std::vector<std::pair<std::string, size_t>> keys;
+  keys.reserve(names_.size());
+  for (const DefinedName& d : names_) {
     auto it = position.find(d.scope_sheet_id);
-    return std::make_pair(ascii_lower(d.name), d.scope_sheet_id < 0 ? size_t(0) : (it == position.end() ? sheets_.size() : it->second) + 1);
-  };
-  std::stable_sort(names_.begin(), names_.end(), [&](const DefinedName& a, const DefinedName& b) { return key(a) < key(b); });
+    keys.emplace_back(ascii_lower(d.name), d.scope_sheet_id < 0 ? size_t(0) : (it == position.end() ? sheets_.size() : it->second) + 1);
+  }
+  std::vector<size_t> order(names_.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
+  return order;
+}
+
+void Workbook::sort_names() {
+  std::vector<DefinedName> sorted;
+  sorted.reserve(names_.size());
+  for (size_t i : name_order()) sorted.push_back(std::move(names_[i]));
+  names_ = std::move(sorted);
   drop_name_index();
   formulas_changed();
 }

@@ -762,8 +762,10 @@ class Workbook {
   bool name_areas(size_t index, std::vector<std::pair<int, Area>>& out, CellPos at = {}, int sheet = -1) const;
   // Throws EngineError for a malformed defined name.
   static void check_defined_name(std::string_view name);
-  // Orders the names by their text, ignoring case; of one text the workbook's comes first, then the
-  // sheets' in the order of the sheets.
+  // The indexes of the names in order of their text, ignoring case; of one text the workbook's
+  // comes first, then the sheets' in the order of the sheets.
+  std::vector<size_t> name_order() const;
+  // Puts the names in that order.
   void sort_names();
   // Whether a formula of a cell or of another name uses the name.
   bool name_is_referred(size_t index) const;

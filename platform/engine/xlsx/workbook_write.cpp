@@ -2,8 +2,6 @@
 // the window, the sheets and their states, the links to other workbooks, the defined names (with the
 // print areas, print titles and auto-filter ranges of the sheets), the calculation and recovery
 // settings, in schema order.
-#include <algorithm>
-
 #include "engine/errors.h"
 #include "engine/formula/parser.h"
 #include "engine/xlsx/book_write.h"
@@ -12,12 +10,6 @@
 namespace engine::files::xlsx {
 
 namespace {
-
-std::string upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return s;
-}
 
 constexpr const char* kAbsPathNs = "http://schemas.microsoft.com/office/spreadsheetml/2010/11/ac";
 
@@ -106,10 +98,9 @@ void write_workbook_part(XmlWriter& out, const Workbook& wb, const std::vector<s
     if (!names) out.start("definedNames");
     names = true;
   };
-  std::vector<size_t> order(wb.name_count());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  if (sort_names)
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return upper(wb.name(a).name) < upper(wb.name(b).name); });
+  std::vector<size_t> order = sort_names ? wb.name_order() : std::vector<size_t>(wb.name_count());
+  if (!sort_names)
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   for (size_t i : order) {
     const DefinedName& n = wb.name(i);
     int local = -1;

@@ -8,6 +8,7 @@
 
 #include "cells/engine_cells.h"
 #include "engine/files.h"
+#include "engine/formula/evaluator.h"
 #include "engine/number_format.h"
 #include "generic_array_impl.h"
 #include "styles/engine_styles.h"
@@ -30,17 +31,10 @@ struct TextMatch {
     bool entire = false;  // the whole text, not a part of it
 };
 
-std::string ascii_lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 // The places of the placeholder in a text (ASCII letters compared ignoring case unless asked).
 std::vector<size_t> places(const std::string& text, const TextMatch& m) {
-    const std::string hay = m.case_sensitive ? text : ascii_lower(text);
-    const std::string needle = m.case_sensitive ? m.placeholder : ascii_lower(m.placeholder);
+    const std::string hay = m.case_sensitive ? text : ::engine::formula::ascii_lower(text);
+    const std::string needle = m.case_sensitive ? m.placeholder : ::engine::formula::ascii_lower(m.placeholder);
     std::vector<size_t> out;
     if (m.entire) {
         if (hay == needle)
