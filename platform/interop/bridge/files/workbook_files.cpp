@@ -96,12 +96,9 @@ namespace {
     return out;
 }
 
-// Keeps the file name (as given) and the format a workbook was opened from on the default model's
-// properties.
 // An encrypted package (a compound file holding an EncryptedPackage stream) is refused by name: the
 // engine has no decryption.
 void refuse_encrypted(std::string_view content, const std::string& shown, const LoadSettings& settings) {
-    static const std::string_view kSignature("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
     static const std::string kStream = [] {
         std::string units;
         for (char c : std::string("EncryptedPackage")) {
@@ -110,6 +107,7 @@ void refuse_encrypted(std::string_view content, const std::string& shown, const 
         }
         return units;
     }();
+    static const std::string_view kSignature("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
     if (content.substr(0, kSignature.size()) != kSignature || content.find(kStream) == std::string_view::npos)
         return;
     const std::string name = shown == "the stream" ? shown : "\"" + shown + "\"";
@@ -227,6 +225,8 @@ void apply_to_sheets(::engine::Workbook& book, const LoadSettings& settings) {
     }
 }
 
+// Keeps the file name (as given) and the format a workbook was opened from on the default model's
+// properties.
 void record_origin(void* handle, const StringArg* file, int32_t file_format_type) {
     static const auto set_file_name = default_delegate(api::Workbook::set_FileName);
     static const auto set_file_format = default_delegate(api::Workbook::set_FileFormat);
@@ -254,9 +254,10 @@ void* open_path(const StringArg* file, void* options) {
         std::unique_ptr<::engine::Workbook> book = ::engine::open_workbook_from_memory(content, load, path);
         apply_to_sheets(*book, settings);
         deliver_warnings(options, warnings);
-        apply_style_settings(options, *book, format_of(load, content));
+        const int32_t format = format_of(load, content);
+        apply_style_settings(options, *book, format);
         void* handle = handle_of(WorkbookObject::create(std::move(book)));
-        record_origin(handle, file, format_of(load, content));
+        record_origin(handle, file, format);
         return handle;
     });
 }
@@ -273,9 +274,10 @@ void* open_stream(const VariantArg* stream, void* options) {
         std::unique_ptr<::engine::Workbook> book = ::engine::open_workbook_from_memory(content, load);
         apply_to_sheets(*book, settings);
         deliver_warnings(options, warnings);
-        apply_style_settings(options, *book, format_of(load, content));
+        const int32_t format = format_of(load, content);
+        apply_style_settings(options, *book, format);
         void* handle = handle_of(WorkbookObject::create(std::move(book)));
-        record_origin(handle, nullptr, format_of(load, content));
+        record_origin(handle, nullptr, format);
         return handle;
     });
 }
