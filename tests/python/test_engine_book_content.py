@@ -4,8 +4,6 @@ scopes and uses, properties linked to cells, and the members of features the eng
 which refuse instead of reporting success."""
 
 import os
-import shutil
-import subprocess
 import unittest
 import zipfile
 
@@ -14,7 +12,7 @@ import orvane.tabrix as t
 
 from tests.python.support import clr_error
 from tests.python.test_engine_backed_members import Files
-from tests.python.test_engine_files import _env
+from tests.python.test_engine_files import _has_openpyxl, _openpyxl
 
 NOT_SUPPORTED = "Proxy error(System.NotSupportedException): "
 
@@ -34,15 +32,9 @@ class Saved(Files):
 
     def openpyxl(self, script, name="saved.xlsx"):
         """What /usr/bin/python3 prints running `script` with `wb` the saved book opened by openpyxl."""
-        if shutil.which("/usr/bin/python3") is None:
-            self.skipTest("no system Python")
-        code = "import openpyxl\nwb = openpyxl.load_workbook(%r)\n%s" % (self.path(name), script)
-        done = subprocess.run(["/usr/bin/python3", "-c", code], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                              universal_newlines=True, env=_env())
-        if "No module named 'openpyxl'" in done.stderr:
+        if not _has_openpyxl():
             self.skipTest("openpyxl is not installed")
-        self.assertEqual(done.returncode, 0, done.stderr)
-        return done.stdout.strip()
+        return _openpyxl("import openpyxl\nwb = openpyxl.load_workbook(%r)\n%s" % (self.path(name), script)).strip()
 
 
 def filled(values):
