@@ -13,6 +13,7 @@ namespace {
 enum class IntSource { k_signed,
                        k_unsigned };
 enum class FloatVia { k_int32,
+                      k_uint32,
                       k_int64,
                       k_uint64 };
 
@@ -28,14 +29,15 @@ struct WidthOf {
 template <typename T>
 struct IntWidth;
 // An int is taken as a 64-bit value (CPython's OverflowError beyond it) and checked against
-// [min_int, max_int]; Int32 and UInt32 accept up to 2**32 - 1 and keep the low 32 bits.
+// [min_int, max_int], the width's own range. A float goes through its width's intermediate
+// integer (below); Int32 and UInt32 refuse one outside their range as they refuse an int.
 // clang-format off
 template <> struct IntWidth<int8_t> : WidthOf<IntSource::k_signed, false, FloatVia::k_int32, INT8_MIN, INT8_MAX> {};
 template <> struct IntWidth<uint8_t> : WidthOf<IntSource::k_unsigned, false, FloatVia::k_int32, 0, UINT8_MAX> {};
 template <> struct IntWidth<int16_t> : WidthOf<IntSource::k_signed, false, FloatVia::k_int32, INT16_MIN, INT16_MAX> {};
 template <> struct IntWidth<uint16_t> : WidthOf<IntSource::k_unsigned, false, FloatVia::k_int32, 0, UINT16_MAX> {};
-template <> struct IntWidth<int32_t> : WidthOf<IntSource::k_signed, false, FloatVia::k_int32, INT32_MIN, UINT32_MAX> {};
-template <> struct IntWidth<uint32_t> : WidthOf<IntSource::k_unsigned, false, FloatVia::k_int64, 0, UINT32_MAX> {};
+template <> struct IntWidth<int32_t> : WidthOf<IntSource::k_signed, false, FloatVia::k_int32, INT32_MIN, INT32_MAX> {};
+template <> struct IntWidth<uint32_t> : WidthOf<IntSource::k_unsigned, false, FloatVia::k_uint32, 0, UINT32_MAX> {};
 template <> struct IntWidth<int64_t> : WidthOf<IntSource::k_signed, true, FloatVia::k_int64, INT64_MIN, INT64_MAX> {};
 template <> struct IntWidth<uint64_t> : WidthOf<IntSource::k_unsigned, true, FloatVia::k_uint64, 0, UINT64_MAX> {};
 // clang-format on
@@ -98,6 +100,13 @@ int from_float(PyObject* object, T* target) {
         if (!(value < 2147483648.0))
             return too_big<T>();
         *target = static_cast<T>(static_cast<int32_t>(value));
+        break;
+    case FloatVia::k_uint32:
+        if (!(value > -1.0))
+            return too_small<T>();
+        if (!(value < 4294967296.0))
+            return too_big<T>();
+        *target = static_cast<T>(static_cast<uint32_t>(value));
         break;
     case FloatVia::k_int64:
         if (!(value >= -9223372036854775808.0))

@@ -35,7 +35,7 @@ STYLE_PROPERTIES = [
     ("name", "Mine", "Mine"),
     ("pattern", t.BackgroundType.GRAY25, int(t.BackgroundType.GRAY25)),
     ("background_color", color(0x80123456), color(0x80123456)),
-    ("background_argb_color", 0xFF00FF00, -16711936),
+    ("background_argb_color", -16711936, -16711936),  # ARGB 0xFF00FF00 as the Int32 it is
     ("foreground_color", color(0xFFABCDEF), color(0xFFABCDEF)),
     ("foreground_argb_color", 0x01020304, 0x01020304),
     ("indent_level", 3, 3),
@@ -66,7 +66,7 @@ FONT_PROPERTIES = [
     ("double_size", 10.5, 10.5),
     ("size", 14.9, 14),  # the int converter truncates
     ("color", color(0x7F102030), color(0x7F102030)),
-    ("argb_color", 0xFFFF0000, -65536),
+    ("argb_color", -65536, -65536),  # ARGB 0xFFFF0000
     ("is_normalize_heights", True, True),
     ("scheme_type", t.FontSchemeType.MAJOR, int(t.FontSchemeType.MAJOR)),
 ]
@@ -117,8 +117,12 @@ class RoundTrips(unittest.TestCase):
         style = wb.create_style()
         for argb, signed in [(0x00000001, 1), (0x7FFFFFFF, 0x7FFFFFFF), (0x80000000, -2**31), (0xFFFFFFFF, -1)]:
             with self.subTest(argb=hex(argb)):
-                style.foreground_argb_color = argb
+                style.foreground_color = color(argb)  # an unsigned ARGB goes through the Color member
                 self.assertEqual(style.foreground_argb_color, signed)
+                if argb > 0x7FFFFFFF:
+                    with self.assertRaises(OverflowError):
+                        style.foreground_argb_color = argb  # an Int32 takes no value past 2**31 - 1
+                style.foreground_argb_color = signed
                 self.assertEqual(style.foreground_color.to_argb(), argb)
                 style.font.argb_color = signed  # the signed form is the same colour
                 self.assertEqual(style.font.color.to_argb(), argb)
@@ -240,9 +244,9 @@ class Flags(unittest.TestCase):
     def source(self, wb):
         s = wb.create_style()
         f = s.font
-        f.is_bold, f.is_italic, f.size, f.name, f.argb_color = True, True, 20, "Arial", 0xFF0000FF
+        f.is_bold, f.is_italic, f.size, f.name, f.color = True, True, 20, "Arial", color(0xFF0000FF)
         s.number, s.horizontal_alignment, s.indent_level, s.is_text_wrapped = 10, t.TextAlignmentType.LEFT, 2, True
-        s.pattern, s.foreground_argb_color = t.BackgroundType.SOLID, 0xFFFF0000
+        s.pattern, s.foreground_color = t.BackgroundType.SOLID, color(0xFFFF0000)
         s.set_border(t.BorderType.TOP_BORDER, t.CellBorderType.THICK, color(0xFF000000))
         s.set_border(t.BorderType.LEFT_BORDER, t.CellBorderType.THIN, color(0xFF000000))
         s.is_locked, s.is_formula_hidden, s.quote_prefix = False, True, True
@@ -502,7 +506,7 @@ class Bulk(unittest.TestCase):
                 self.assertEqual(borders_of(cells.get(name).get_style()), sides)
         edge = cells.create_range("F6:G6")
         tint = wb.create_tabrix_color()
-        tint.argb = 0xFF00FF00
+        tint.color = color(0xFF00FF00)
         edge.set_outline_border(t.BorderType.BOTTOM_BORDER, t.CellBorderType.DOUBLE, tint)
         self.assertEqual(borders_of(cells.get("G6").get_style()),
                          {"Bottom": {"LineStyle": int(t.CellBorderType.DOUBLE), "Color": "#FF00FF00"}})
@@ -536,7 +540,7 @@ class Bulk(unittest.TestCase):
         cells.get(3, 5).put_value(1)
         row = cells.get_row(3)
         shaded = wb.create_style()
-        shaded.pattern, shaded.foreground_argb_color = t.BackgroundType.SOLID, 0xFF00FF00
+        shaded.pattern, shaded.foreground_color = t.BackgroundType.SOLID, color(0xFF00FF00)
         shaded.font.is_italic = True
         self.assertFalse(row.has_custom_style)
         row.set_style(shaded)

@@ -93,9 +93,9 @@ class IntegerArguments(CaseTableMixin, unittest.TestCase):
             ("Int16", 32767, 32767), ("Int16", -32768, -32768),
             ("Int16", 32768, too_big("Int16")), ("Int16", -32769, too_small("Int16")),
             ("UInt16", 65535, 65535), ("UInt16", 65536, too_big("UInt16")), ("UInt16", -1, C_NEGATIVE),
-            # Int32 and UInt32 keep the low 32 bits inside [-2**31, 2**32 - 1] and refuse the rest.
+            # Int32 and UInt32 refuse what lies outside their own range.
             ("Int32", 2 ** 31 - 1, 2 ** 31 - 1), ("Int32", -2 ** 31, -2 ** 31),
-            ("Int32", 2 ** 31, -2 ** 31), ("Int32", 0xFFFFFFFF, -1),
+            ("Int32", 2 ** 31, too_big("Int32")), ("Int32", 0xFFFFFFFF, too_big("Int32")),
             ("Int32", 2 ** 32, too_big("Int32")), ("Int32", 2 ** 32 + 5, too_big("Int32")),
             ("Int32", -2 ** 31 - 1, too_small("Int32")), ("Int32", 2 ** 63, C_LONG),
             ("UInt32", 0xFFFFFFFF, 0xFFFFFFFF), ("UInt32", 0, 0),
@@ -125,7 +125,8 @@ class IntegerArguments(CaseTableMixin, unittest.TestCase):
             ("Int32", 2147483647.9, 2147483647), ("Int32", -2147483648.9, -2147483648),
             ("Int32", 2147483648.0, too_big("Int32")), ("Int32", -2147483649.0, too_small("Int32")),
             ("Int16", 1e10, too_big("Int16")),
-            ("UInt32", -1.0, 0xFFFFFFFF), ("UInt32", 2.0 ** 40, 0),  # through Int64, low 32 bits
+            ("UInt32", 4294967295.9, 0xFFFFFFFF), ("UInt32", -0.5, 0),
+            ("UInt32", -1.0, too_small("UInt32")), ("UInt32", 2.0 ** 32, too_big("UInt32")),
             ("Int64", -2.0 ** 63, -2 ** 63), ("Int64", 2.0 ** 63, too_big("Int64")),
             ("Int64", -2.0 ** 64, too_small("Int64")),
             ("UInt64", 2.0 ** 63, 2 ** 63), ("UInt64", 2.0 ** 64 - 2048, 2 ** 64 - 2048),
