@@ -60,10 +60,10 @@ def set_link(field):
     return on_sheet(set_)
 
 
-def link(field, key, item):
+def link(field, key, item, escaped=False):
     linked = (lambda text: "https://example.com/" + text) if field == "address" else (lambda text: text)
     return Member("link " + field, set_link(field), reads(of_sheet(lambda ws: getattr(ws.hyperlinks[0], field)), linked),
-                  key, item, seen=linked)
+                  key, item, escaped=escaped, seen=linked)
 
 
 def validation(field, key, item):
@@ -109,7 +109,7 @@ MEMBERS = [
            cell_value("C1"), "C1", "the text of cell A1", escaped=True),
     link("address", "target", "the hyperlink address of cell E1"),
     link("screen_tip", "tooltip", "the hyperlink's screen tip of cell E1"),
-    link("text_to_display", "display", "the hyperlink's text of cell E1"),
+    link("text_to_display", "display", "the hyperlink's text of cell E1", escaped=True),
     validation("input_title", "promptTitle", "the input title of the data validation of A5"),
     validation("input_message", "prompt", "the input message of the data validation of A5"),
     validation("error_title", "errorTitle", "the error title of the data validation of A5"),

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "engine/xlsx/reader.h"
+#include "engine/xlsx/text_escape.h"
 
 namespace engine::files::xlsx {
 
@@ -116,7 +117,7 @@ class SheetItems::Scanner {
         else if (an == kLocation)
           l.location = v;
         else if (an == kDisplay)
-          l.display = v;
+          decode_escapes(l.display = v);  // written escaped, as cell texts are
         else if (an == kTooltip)
           l.tooltip = v;
       }

@@ -207,7 +207,7 @@ void write_hyperlinks(XmlWriter& out, SheetWriteContext& ctx) {
       naming([&] { return item("the hyperlink's screen tip"); }, [&] { out.attr("tooltip", l.screen_tip, ""); });
     }
     if (!l.text_to_display.empty())
-      naming([&] { return item("the hyperlink's text"); }, [&] { out.attr("display", l.text_to_display, ""); });
+      naming([&] { return item("the hyperlink's text"); }, [&] { out.attr("display", l.text_to_display, Text::Escaped, ""); });
     out.end();
   }
   out.end();

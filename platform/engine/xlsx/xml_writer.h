@@ -2,7 +2,7 @@
 // It holds the writer's only escape. A text is UTF-8; what XML 1.0 cannot hold (control characters
 // but tab, LF and CR; U+FFFE, U+FFFF; bytes that are no UTF-8, lone surrogates among them) is written
 // as _xHHHH_ where the format reads that escape (`Text::Escaped`, the string types of cell texts,
-// runs and comments, where a CR is _x000D_ too), and elsewhere refused with an EngineError naming
+// runs and comments, where a CR is _x000D_ too, and a hyperlink's display), and elsewhere refused with an EngineError naming
 // the item and the character.
 #pragma once
 
@@ -56,6 +56,8 @@ class XmlWriter {
   // as <name/>.
   XmlWriter& start(std::string_view name);
   XmlWriter& attr(std::string_view name, std::string_view value, std::string_view item = "an attribute");
+  // An attribute of a text the format reads escapes in (a hyperlink's display text), under `rule`.
+  XmlWriter& attr(std::string_view name, std::string_view value, Text rule, std::string_view item);
   XmlWriter& attr(std::string_view name, const char* value, std::string_view item = "an attribute") {
     return attr(name, std::string_view(value), item);
   }
@@ -112,7 +114,8 @@ class XmlWriter {
 // The escape itself, for a caller that must build a text before it is written (a formula's
 // cached string result, say). Appends `value` to `out` as element text under `rule`.
 void append_escaped_text(std::string& out, std::string_view value, Text rule, std::string_view item);
-// Appends `value` as an attribute value (between quotes): tab, LF and CR as character references.
-void append_escaped_attr(std::string& out, std::string_view value, std::string_view item);
+// Appends `value` as an attribute value (between quotes) under `rule`: tab, LF and CR as character
+// references.
+void append_escaped_attr(std::string& out, std::string_view value, Text rule, std::string_view item);
 
 }  // namespace engine::files::xlsx
