@@ -95,6 +95,9 @@ class ClrSide:
         self.typed_list_items = _declare(lib, "tabrix_test_typed_list_items", P, V)
         self.generic_log = _declare(lib, "tabrix_test_generic_log", P)
         self.generic_log_record = _declare(lib, "tabrix_test_generic_log_record", None, ctypes.c_int32)
+        self._new_bound_object = _declare(lib, "tabrix_test_new_bound_object", V, ctypes.c_char_p)
+        self._type_key = _declare(lib, "tabrix_test_type_key", ctypes.c_int64, V)
+        self._write = None
 
     def build_string(self, builder, text, data=True):
         buffer, count = utf16(text)
@@ -119,6 +122,15 @@ class ClrSide:
 
     def pointers(self, address, count):
         return list((ctypes.c_void_p * count).from_address(address))
+
+    def bound_object(self, full_name):
+        """The wrapper of a new default-model object of a bound class (one no workbook owns)."""
+        if self._write is None:
+            tables = self.pointers(self.handed_over(b"SetPyStaticCallbacks"), 9)
+            self._write = ctypes.PYFUNCTYPE(ctypes.py_object, ctypes.c_void_p, ctypes.c_int64)(
+                self.pointers(tables[1], 1)[0])
+        handle = self._new_bound_object(full_name.encode())
+        return self._write(handle, self._type_key(handle))
 
 
 _instance = None

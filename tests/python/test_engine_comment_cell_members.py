@@ -406,6 +406,45 @@ class AutoFilterKinds(Files):
         read = json.loads(_openpyxl(READ_FILTERS, *names))
         self.assertEqual(read, [case[3] for case in self.CASES])
 
+    # (what is set, the filter object's class, a change through it, what it reads then, the
+    # filterColumn openpyxl reads)
+    OBJECT_CASES = [
+        (lambda af: af.filter_top10(0, True, False, 3), "Top10",
+         lambda f: (setattr(f, "rank", 40), setattr(f, "is_percent", True), setattr(f, "is_bottom", True)),
+         lambda f: (f.rank, f.is_percent, f.is_bottom), (40, True, True), {"top10": [40, False, True]}),
+        (lambda af: af.dynamic_filter(0, t.DynamicFilterType.ABOVE_AVERAGE), "DynamicFilter",
+         lambda f: setattr(f, "dynamic_filter_type", t.DynamicFilterType.BELOW_AVERAGE),
+         lambda f: f.dynamic_filter_type, int(t.DynamicFilterType.BELOW_AVERAGE), {"dynamic": "belowAverage"}),
+    ]
+
+    def test_the_filter_object_of_each_kind_changes_the_column_and_the_file(self):
+        names = []
+        for number, (set_filter, kind, change, read, expected, _) in enumerate(self.OBJECT_CASES):
+            book, af = self.book()
+            set_filter(af)
+            column = af.filter_columns[0]
+            self.assertIsInstance(column.filter, getattr(t, kind), number)
+            change(column.filter)
+            self.assertEqual(read(af.filter_columns[0].filter), expected, number)
+            names.append(self.path("objects%d.xlsx" % number))
+            again = self.reopened(book, names[-1]).worksheets.get(0).auto_filter
+            self.assertEqual(read(again.filter_columns[0].filter), expected, number)
+        if _has_openpyxl():
+            self.assertEqual(json.loads(_openpyxl(READ_FILTERS, *names)), [case[5] for case in self.OBJECT_CASES])
+
+    def test_a_top10_filter_refuses_what_the_column_cannot_hold(self):
+        book, af = self.book()
+        af.filter_top10(0, True, True, 50)
+        top10 = af.filter_columns[0].filter
+        for rank in (0, 101):
+            with self.subTest(rank=rank):
+                with self.assertRaises(RuntimeError):
+                    top10.rank = rank
+        self.assertEqual(top10.rank, 50)
+        af.dynamic_filter(0, t.DynamicFilterType.TODAY)  # another kind replaces it
+        with self.assertRaises(RuntimeError):
+            top10.rank
+
     def test_filter_buttons_hidden_and_shown_again(self):
         book, af = self.book()
         self.assertTrue(af.show_filter_button)

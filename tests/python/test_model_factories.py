@@ -1,16 +1,20 @@
 """Factories of the plain model's typed collections (Add..., Insert..., Create...): each adds a new
 element of the declared type and answers its index or the element, in step with the collection's
-length, indexing and iteration; engine-backed collections keep their own factories."""
+length, indexing and iteration; engine-backed collections keep their own factories. The collections
+are those of a default-model sheet: a workbook's own sheet refuses the factories of what the engine
+does not keep (test_engine_collections_not_kept)."""
 
 import unittest
 
 import orvane.tabrix as t
 
+from tests.python import clr_side
+
 charts, drawing = t.charts, t.drawing
 
 
 def sheet():
-    return t.Workbook().worksheets.get(0)
+    return clr_side.clr_side().bound_object("Orvane.Tabrix.Worksheet")
 
 
 class Factories(unittest.TestCase):
@@ -63,7 +67,7 @@ class Factories(unittest.TestCase):
         self.assertEqual(len(chart[0].n_series), 2)  # the chart keeps its series
 
     def test_engine_collections_keep_their_own_factories(self):
-        ws = sheet()
+        ws = t.Workbook().worksheets.get(0)
         self.assertEqual(ws.hyperlinks.add("B2", 1, 1, "https://example.com"), 0)
         self.assertEqual(ws.hyperlinks[0].address, "https://example.com")
         self.assertEqual(ws.comments.add("C3"), 0)

@@ -8,6 +8,7 @@
 
 #include "engine_styles.h"
 #include "generic_array_impl.h"
+#include "top10_settings.h"
 
 namespace interop {
 namespace bridge {
@@ -129,10 +130,21 @@ void formulas_set(void* self, const StringArg* formula1, const StringArg* formul
 
 // ---- the top-10 settings of a rule --------------------------------------------------------------
 
-class Top10Object : public RuleObject<ConditionalRule> {
+class Top10Object : public RuleObject<ConditionalRule>, public Top10Settings {
 public:
     static constexpr const char* kClrName = "Orvane.Tabrix.Top10";
     using RuleObject::RuleObject;
+    int32_t rank() const override { return item().rank; }
+    // Files hold ranks of 1 to 1000.
+    void set_rank(int32_t value) const override {
+        if (value < 1 || value > 1000)
+            throw_out_of_range("value", "The rank of a top-10 rule is 1 to 1000, not " + std::to_string(value) + ".");
+        item().rank = value;
+    }
+    bool percent() const override { return item().percent; }
+    void set_percent(bool value) const override { item().percent = value; }
+    bool bottom() const override { return item().bottom; }
+    void set_bottom(bool value) const override { item().bottom = value; }
 };
 
 void* top10_get(void* self) {
@@ -142,23 +154,39 @@ void* top10_get(void* self) {
     });
 }
 
-// Files hold ranks of 1 to 1000.
-void rank_set(void* self, int32_t value) {
+// A Top10 of a rule or of a filter column.
+const Top10Settings& top10_of(void* self, std::shared_ptr<EngineObject>& keep) {
+    keep = engine_receiver(self, bound_type_of<Top10Object>());
+    auto* settings = dynamic_cast<const Top10Settings*>(keep.get());
+    if (settings == nullptr)
+        throw_not_supported("The object of type 'Orvane.Tabrix.Top10' is not backed by the engine.");
+    return *settings;
+}
+
+template <class V, V (Top10Settings::*Get)() const>
+V top10_read(void* self) {
+    return call<V>(V(), [&] {
+        std::shared_ptr<EngineObject> keep;
+        return (top10_of(self, keep).*Get)();
+    });
+}
+
+template <class V, void (Top10Settings::*Set)(V) const>
+void top10_write(void* self, V value) {
     call_void([&] {
-        if (value < 1 || value > 1000)
-            throw_out_of_range("value", "The rank of a top-10 rule is 1 to 1000, not " + std::to_string(value) + ".");
-        receiver_as<Top10Object>(self)->item().rank = value;
+        std::shared_ptr<EngineObject> keep;
+        (top10_of(self, keep).*Set)(value);
     });
 }
 
 // clang-format off
 const EngineClass<api::Top10::type> kTop10 = {
-    ENGINE_METHOD(api::Top10::get_Rank, (rule_enum_get<Top10Object, &ConditionalRule::rank>)),
-    ENGINE_METHOD(api::Top10::set_Rank, rank_set),
-    ENGINE_METHOD(api::Top10::get_IsPercent, (rule_flag_get<Top10Object, &ConditionalRule::percent>)),
-    ENGINE_METHOD(api::Top10::set_IsPercent, (rule_flag_set<Top10Object, &ConditionalRule::percent>)),
-    ENGINE_METHOD(api::Top10::get_IsBottom, (rule_flag_get<Top10Object, &ConditionalRule::bottom>)),
-    ENGINE_METHOD(api::Top10::set_IsBottom, (rule_flag_set<Top10Object, &ConditionalRule::bottom>)),
+    ENGINE_METHOD(api::Top10::get_Rank, (top10_read<int32_t, &Top10Settings::rank>)),
+    ENGINE_METHOD(api::Top10::set_Rank, (top10_write<int32_t, &Top10Settings::set_rank>)),
+    ENGINE_METHOD(api::Top10::get_IsPercent, (top10_read<bool, &Top10Settings::percent>)),
+    ENGINE_METHOD(api::Top10::set_IsPercent, (top10_write<bool, &Top10Settings::set_percent>)),
+    ENGINE_METHOD(api::Top10::get_IsBottom, (top10_read<bool, &Top10Settings::bottom>)),
+    ENGINE_METHOD(api::Top10::set_IsBottom, (top10_write<bool, &Top10Settings::set_bottom>)),
 };
 // clang-format on
 

@@ -14,6 +14,7 @@
 #include "engine_cells.h"
 #include "engine_styles.h"
 #include "generic_array_impl.h"
+#include "top10_settings.h"
 #include "untyped_lists.h"
 
 namespace interop {
@@ -1232,6 +1233,68 @@ void filter_column_type_set(void* self, int32_t value) {
     });
 }
 
+// A column's top-10 filter as a Top10 over the column: its item count, percent and bottom
+// (System.InvalidOperationException once the column holds another kind of filter).
+class FilterTop10Object : public FilterColumnObject, public Top10Settings {
+public:
+    static constexpr const char* kClrName = "Orvane.Tabrix.Top10";
+    using FilterColumnObject::FilterColumnObject;
+    const ::engine::FilterColumn& top10() const {
+        const ::engine::FilterColumn& c = column();
+        if (c.top10_items == 0)
+            throw_invalid_operation("The filter of column " + std::to_string(field) + " is no longer a top-10 filter.");
+        return c;
+    }
+    int32_t rank() const override { return top10().top10_items; }
+    void set_rank(int32_t value) const override {
+        if (value < 1)
+            throw_out_of_range("value", "A top-10 filter shows at least 1 item, not " + std::to_string(value) + ".");
+        change([&](::engine::FilterColumn& c) { c.top10_items = value; });  // the sheet checks the upper bound
+    }
+    bool percent() const override { return top10().top10_percent; }
+    void set_percent(bool value) const override {
+        change([&](::engine::FilterColumn& c) { c.top10_percent = value; });
+    }
+    bool bottom() const override { return !top10().top10_top; }
+    void set_bottom(bool value) const override {
+        change([&](::engine::FilterColumn& c) { c.top10_top = !value; });
+    }
+
+private:
+    template <class F>
+    void change(F f) const {
+        top10();
+        edit(f);
+    }
+};
+
+// A column's dynamic filter as a DynamicFilter over the column: its kind (DynamicFilterType.NONE takes
+// the column's filter away, as AutoFilter.dynamic_filter does).
+class DynamicFilterObject : public FilterColumnObject {
+public:
+    static constexpr const char* kClrName = "Orvane.Tabrix.DynamicFilter";
+    using FilterColumnObject::FilterColumnObject;
+    const ::engine::FilterColumn& dynamic() const {
+        const ::engine::FilterColumn& c = column();
+        if (c.dynamic < 0)
+            throw_invalid_operation("The filter of column " + std::to_string(field) + " is no longer a dynamic filter.");
+        return c;
+    }
+};
+
+int32_t dynamic_filter_type_get(void* self) {
+    return call<int32_t>(0, [&] { return receiver_as<DynamicFilterObject>(self)->dynamic().dynamic; });
+}
+
+void dynamic_filter_type_set(void* self, int32_t value) {
+    call_void([&] {
+        auto filter = receiver_as<DynamicFilterObject>(self);
+        const int32_t type = value == ::engine::kDynamicFilterNone ? -1 : enum_arg(value, "Orvane.Tabrix.DynamicFilterType", "value");
+        filter->dynamic();
+        filter->edit([&](::engine::FilterColumn& c) { c.dynamic = type; });
+    });
+}
+
 // A column's list of values, handed out as a list of its values (read when handed out); adding a
 // value and matching blanks change the column.
 class MultipleFiltersObject : public untyped::TestList, public Standalone {
@@ -1252,14 +1315,19 @@ std::shared_ptr<MultipleFiltersObject> multiple_filters_of(void* self) {
     return list;
 }
 
-// The comparisons as a CustomFilterCollection over the column; a list of values as a
-// MultipleFilterCollection of them.
+// The filter object of the column's kind: a Top10 or a DynamicFilter over the column, the
+// comparisons as a CustomFilterCollection over it, a list of values as a MultipleFilterCollection of
+// them.
 PyRef filter_column_filter_get(void* self) {
     return call<PyRef>(nullptr, [&]() -> PyRef {
         auto column = receiver_as<FilterColumnObject>(self);
         const ::engine::FilterColumn& c = column->column();
-        if (c.top10_items > 0 || c.dynamic >= 0)
-            return py_none();  // filter_type tells them; their objects have no model here
+        if (c.top10_items > 0)
+            return model::to_python(std::make_shared<FilterTop10Object>(bound_type_of<FilterTop10Object>(), column->root(),
+                                                                        column->sheet_ref(), c.field));
+        if (c.dynamic >= 0)
+            return model::to_python(std::make_shared<DynamicFilterObject>(bound_type_of<DynamicFilterObject>(),
+                                                                          column->root(), column->sheet_ref(), c.field));
         if (!c.custom.empty())
             return model::to_python(std::make_shared<CustomFiltersObject>(bound_type_of<CustomFiltersObject>(),
                                                                           column->root(), column->sheet_ref(), c.field));
@@ -1321,6 +1389,10 @@ void filter_column_filter_set(void* self, const VariantArg* value) {
             from = list->column.get();
         else if (auto custom = std::dynamic_pointer_cast<CustomFiltersObject>(object))
             from = custom.get();
+        else if (auto top10 = std::dynamic_pointer_cast<FilterTop10Object>(object))
+            from = top10.get();
+        else if (auto dynamic = std::dynamic_pointer_cast<DynamicFilterObject>(object))
+            from = dynamic.get();
         if (from == nullptr)
             throw_argument(
                 "FilterColumn.filter takes the filter of a column (what FilterColumn.filter reads); a column's values "
@@ -1382,6 +1454,11 @@ void criterion_set(void* self, int32_t op, const VariantArg* value) {
 const EngineClass<api::FilterColumnCollection::type> kFilterColumns = {
     ENGINE_METHOD(api::FilterColumnCollection::call_000_GetByIndex, filter_columns_get_by_index),
 };
+const EngineClass<api::DynamicFilter::type> kDynamicFilter = {
+    ENGINE_METHOD(api::DynamicFilter::get_DynamicFilterType, dynamic_filter_type_get),
+    ENGINE_METHOD(api::DynamicFilter::set_DynamicFilterType, dynamic_filter_type_set),
+};
+
 const EngineClass<api::FilterColumn::type> kFilterColumn = {
     ENGINE_METHOD(api::FilterColumn::get_FieldIndex, filter_column_field_get),
     ENGINE_METHOD(api::FilterColumn::set_FieldIndex, filter_column_field_set),
