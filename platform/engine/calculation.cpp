@@ -5,12 +5,14 @@
 // the formulas that read a cell changed since the last one (through the plan's index of what each
 // formula reads), the volatile ones, and whatever reads those in turn, in the plan's order.
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 #include <tuple>
 
 #include "engine/formula/evaluator.h"
 #include "engine/formula/references.h"
+#include "engine/number_format.h"
 #include "engine/workbook.h"
 
 namespace engine {
@@ -29,7 +31,7 @@ CellValue result_value(const formula::Scalar& s) {
 // The workbook as the formula module sees it.
 class Workbook::Calc : public formula::Context {
  public:
-  explicit Calc(Workbook& wb) : wb_(wb) {}
+  explicit Calc(Workbook& wb) : wb_(wb), as_displayed_(!wb.calc_settings_.full_precision) {}
 
   int sheet_id(std::string_view name) const override { return wb_.sheet_names().sheet_id(name); }
   std::string sheet_name(int id) const override { return wb_.sheet_names().sheet_name(id); }
@@ -43,7 +45,7 @@ class Workbook::Calc : public formula::Context {
     Worksheet* s = sheet(sheet_id);
     if (!s) return formula::Scalar::err(ErrorValue::Ref);
     const Cell* c = find(*s, {row, column});
-    return c ? formula::to_scalar(c->value) : formula::Scalar::empty();
+    return c ? read(*s, row, column, c->value) : formula::Scalar::empty();
   }
 
   void for_each_cell(int sheet_id, const Area& area,
@@ -59,7 +61,7 @@ class Workbook::Calc : public formula::Context {
     Worksheet* s = sheet(sheet_id);
     if (!s) return;
     s->for_each_cell(area, [&](int32_t r, int32_t c, const Cell& cell) {
-      if (!cell.value.is_empty()) fn(r, c, formula::to_scalar(cell.value));
+      if (!cell.value.is_empty()) fn(r, c, read(*s, r, c, cell.value));
     });
   }
 
@@ -134,14 +136,38 @@ class Workbook::Calc : public formula::Context {
     return link && index >= 0 ? &link->sheets[size_t(index)] : nullptr;
   }
 
+  // A cell's value as formulas read it: with the precision as displayed, a number as its format
+  // shows it.
+  formula::Scalar read(const Worksheet& s, int32_t row, int32_t column, const CellValue& v) const {
+    if (!as_displayed_ || v.type() != CellType::Double) return formula::to_scalar(v);
+    return formula::to_scalar(CellValue::number(as_displayed(v.as_double(), s.number_format(row, column), wb_.date_system_)));
+  }
+
   // The store keeps the place of its last search: the cells read next to it (the row above, the
   // cell beside) are found without one.
   static const Cell* find(Worksheet& s, CellPos p) { return s.cells_.find(p); }
 
   Workbook& wb_;
+  const bool as_displayed_;
   int last_sheet_id_ = -1;
   Worksheet* last_sheet_ = nullptr;
 };
+
+namespace {
+
+// What the calculation settings say of circular references: calculated `count` times at most, until
+// no number changes by more than `max_change`, when `on`.
+struct Iteration {
+  bool on = false;
+  int32_t count = 100;
+  double max_change = 0.001;
+  bool settled(const CellValue& before, const CellValue& after) const {
+    if (before.is_numeric() && after.is_numeric()) return std::fabs(after.as_double() - before.as_double()) <= max_change;
+    return before == after;
+  }
+};
+
+}  // namespace
 
 // The plan holds pointers to the formula cells: a sheet's cell store tells when it moved one, and
 // any change to a formula cell drops the plan.
@@ -675,23 +701,48 @@ struct Workbook::CalcPlan {
     return plan;
   }
 
-  // Phase 4: every formula evaluated in order; the cells of circular groups get 0. Each result
-  // written drops the lookup indexes of lines holding its cell.
-  void evaluate(Calc& ctx, std::vector<std::pair<size_t, CellPos>>& circular_cells) const {
+  // Phase 4: every formula evaluated in order; the cells of circular groups get 0, or, with
+  // iteration on, are calculated over and over (see iterate). Each result written drops the lookup
+  // indexes of lines holding its cell.
+  void evaluate(Calc& ctx, const Iteration& iteration, std::vector<std::pair<size_t, CellPos>>& circular_cells) const {
     circular_cells.clear();
     const uint32_t n = uint32_t(order.size());
-    for (uint32_t k = 0; k < n; ++k) {
+    for (uint32_t k = 0; k < n;) {
       prefetch_ahead(k, n, [&](uint32_t j) { return order[j]; });
       if (k + 16 < n) __builtin_prefetch(items[order[k + 16]].cell, 1);
       const uint32_t i = order[k];
-      const Item& it = items[i];
-      Worksheet& sheet = *sheet_of(i);
       if (item_circular[i]) {
-        circular_cells.emplace_back(size_t(sheet.index()), it.pos);
-        set_zero(ctx, sheet, it);
-      } else {
-        evaluate_item(ctx, sheet, it, has_arrays);
+        const uint32_t first = k;
+        while (k < n && item_circular[order[k]]) {
+          circular_cells.emplace_back(size_t(sheet_of(order[k])->index()), items[order[k]].pos);
+          ++k;
+        }
+        evaluate_circular(ctx, iteration, order.data() + first, k - first);
+        continue;
       }
+      evaluate_item(ctx, *sheet_of(i), items[i], has_arrays);
+      ++k;
+    }
+  }
+
+  // A run of the items of circular groups (each group whole, in calculation order). Without
+  // iteration each gets 0. With it, the run is calculated in order from the values its cells hold,
+  // again and again, at most `count` times, until no number changed by more than `max_change`
+  // (a value of another kind that changed counts as a change past it).
+  void evaluate_circular(Calc& ctx, const Iteration& iteration, const uint32_t* run, size_t count) const {
+    if (!iteration.on) {
+      for (size_t j = 0; j < count; ++j) set_zero(ctx, *sheet_of(run[j]), items[run[j]]);
+      return;
+    }
+    for (int32_t pass = 0; pass < iteration.count; ++pass) {
+      bool settled = true;
+      for (size_t j = 0; j < count; ++j) {
+        const Item& it = items[run[j]];
+        const CellValue before = it.cell->value;
+        evaluate_item(ctx, *sheet_of(run[j]), it, has_arrays);
+        settled = settled && iteration.settled(before, it.cell->value);
+      }
+      if (settled) return;
     }
   }
 
@@ -700,7 +751,7 @@ struct Workbook::CalcPlan {
   // reads only cells whose values are those it was last calculated with.
   // false, evaluating nothing, when finding what the changes reach would cost about as much as
   // evaluating everything.
-  bool evaluate_changed(Calc& ctx, std::vector<std::pair<size_t, CellPos>>& circular_cells) {
+  bool evaluate_changed(Calc& ctx, const Iteration& iteration, std::vector<std::pair<size_t, CellPos>>& circular_cells) {
     if (!changed.empty() && !readers_indexed) index_readers(ctx);
     if (double(changed.size()) * double(read_areas.size() + 1) > 16.0 * double(items.size()) + 1e6) return false;
     circular_cells.clear();
@@ -738,14 +789,17 @@ struct Workbook::CalcPlan {
     }
     for (uint32_t v : nodes) reached[v] = 0;
     put_in_order(ranks);
-    for (uint32_t k : ranks) {
-      const Item& it = items[order[k]];
-      Worksheet& sheet = *sheet_of(order[k]);
-      if (item_circular[order[k]]) {
-        set_zero(ctx, sheet, it);
-      } else {
-        evaluate_item(ctx, sheet, it, has_arrays);
+    std::vector<uint32_t> run;  // the circular items reached next to each other, a group or more whole
+    for (size_t j = 0; j < ranks.size(); ++j) {
+      const uint32_t i = order[ranks[j]];
+      if (item_circular[i]) {
+        run.push_back(i);
+        if (j + 1 < ranks.size() && item_circular[order[ranks[j + 1]]]) continue;
+        evaluate_circular(ctx, iteration, run.data(), run.size());
+        run.clear();
+        continue;
       }
+      evaluate_item(ctx, *sheet_of(i), items[i], has_arrays);
     }
     return true;
   }
@@ -835,6 +889,14 @@ void Workbook::cell_value_changed(int sheet_id, CellPos p, bool calculate) {
     drop_lookups();
 }
 
+void Workbook::set_calc_settings(const CalcSettings& settings) {
+  const CalcSettings& c = calc_settings_;
+  const bool recalculate = c.iterate != settings.iterate || c.iterate_count != settings.iterate_count ||
+                           c.iterate_delta != settings.iterate_delta || c.full_precision != settings.full_precision;
+  calc_settings_ = settings;
+  if (recalculate) mark_dirty();
+}
+
 void Workbook::formulas_changed() {
   plan_.reset();
   mark_dirty();
@@ -856,7 +918,9 @@ void Workbook::calculate() {
   for (auto& s : sheets_)
     if (s->cells_.take_formula_moved()) plan_.reset();
   if (!plan_) plan_ = CalcPlan::build(*this, ctx);
-  if (plan_->all_changed || !plan_->evaluate_changed(ctx, circular_)) plan_->evaluate(ctx, circular_);
+  const Iteration iteration{calc_settings_.iterate, std::max(calc_settings_.iterate_count, 1),
+                            calc_settings_.iterate_delta};
+  if (plan_->all_changed || !plan_->evaluate_changed(ctx, iteration, circular_)) plan_->evaluate(ctx, iteration, circular_);
   plan_->all_changed = false;
   plan_->changed.clear();
   if (plan_->has_arrays)  // their results may have made cells

@@ -9,6 +9,8 @@
 #include <limits>
 #include <vector>
 
+#include "engine/files_internal.h"
+
 namespace engine {
 
 namespace {
@@ -1006,6 +1008,36 @@ bool parse_number_text(std::string_view text, DateSystem system, double& out) {
   if (!r.done() || !std::isfinite(v)) return false;
   out = negative ? -v : v;
   return true;
+}
+
+std::string with_separators(const std::string& text, char32_t decimal, char32_t group) {
+  if (decimal == U'.' && group == U',') return text;
+  std::string d, g, out;
+  files::put_utf8(d, uint32_t(decimal));
+  files::put_utf8(g, uint32_t(group));
+  for (char ch : text) {
+    if (ch == '.')
+      out += d;
+    else if (ch == ',')
+      out += g;
+    else
+      out += ch;
+  }
+  return out;
+}
+
+double as_displayed(double v, std::string_view format, DateSystem system) {
+  switch (number_category(format)) {
+  case NumberCategory::Number:
+  case NumberCategory::Fraction:
+  case NumberCategory::Scientific: break;
+  default: return v;
+  }
+  std::string shown;
+  double back = 0;
+  if (!format_number(v, format, system, shown) || !parse_number_text(shown, system, back)) return v;
+  // A section that drops the sign ("0.0;0.0") shows the size alone.
+  return v < 0 && back > 0 ? -back : back;
 }
 
 }  // namespace engine

@@ -43,6 +43,14 @@ enum class NumberCategory { General,
                             Scientific };
 NumberCategory number_category(std::string_view format);
 
+// A number's text (as the engine writes it, with '.' and ',') with the workbook's separators.
+std::string with_separators(const std::string& text, char32_t decimal, char32_t group);
+
+// A number as its format shows it, for a calculation with the precision as displayed: 1.26 as
+// "0.0" is 1.3, 0.126 as "0%" is 0.13. A number shown as General, text, a date, a time or in a form
+// that reads back as no number keeps its full precision.
+double as_displayed(double v, std::string_view format, DateSystem system);
+
 // Reads a number from text as a spreadsheet does when it needs one: "12", " -1.5e3 ", "1,234.5",
 // "50%", "$12.50", "(7)", dates "2024-03-01", "3/1/2024", times "13:30", "1:30:15 PM", and a date
 // followed by a time. false if the text is no number.

@@ -67,17 +67,10 @@ void check_margin(const char* name, double v) {
     throw_out_of_range(std::string(name) + ": a margin must be 0 to 49 inches, not " + std::to_string(v));
 }
 
-// The characters of UTF-8 text (its bytes that start one).
-size_t characters(const std::string& s) {
-  size_t n = 0;
-  for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return n;
-}
-
 void check_script(const char* name, const std::string& s) {
-  if (characters(s) > kMaxHeaderFooterLength)
+  if (const size_t units = utf16_units(s); units > kMaxHeaderFooterLength)
     throw_argument(std::string(name) + ": a header or footer holds " + std::to_string(kMaxHeaderFooterLength) +
-                   " characters at most, not " + std::to_string(characters(s)));
+                   " UTF-16 units at most, not " + std::to_string(units));
 }
 
 // The text after a sheet's name and '!' (quoted names may hold '!').
@@ -150,16 +143,7 @@ bool parse_title_columns(std::string_view text, int32_t& first, int32_t& last) {
   return parse_line_span(text, false, first, last);
 }
 
-void cut_header_footer(std::string& script) {
-  size_t seen = 0;
-  for (size_t i = 0; i < script.size(); ++i) {
-    if ((static_cast<unsigned char>(script[i]) & 0xC0) == 0x80) continue;
-    if (++seen > kMaxHeaderFooterLength) {
-      script.resize(i);
-      return;
-    }
-  }
-}
+void cut_header_footer(std::string& script) { script.resize(prefix_within_units(script, kMaxHeaderFooterLength)); }
 
 std::vector<std::string> split_area_list(std::string_view text) {
   std::vector<std::string> out;

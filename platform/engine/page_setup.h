@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/address.h"
+#include "engine/text_limits.h"
 
 namespace engine {
 
@@ -117,9 +118,9 @@ constexpr int32_t kMinPrintZoom = 10;
 constexpr int32_t kMaxPrintZoom = 400;
 constexpr int32_t kPaperSizeCount = 120;  // PaperSizeType values 0..119
 constexpr int32_t kPaperCustom = 119;
-constexpr size_t kMaxHeaderFooterLength = 255;  // characters
+constexpr size_t kMaxHeaderFooterLength = kMaxHeaderFooterUnits;  // UTF-16 units (text_limits.h)
 
-// Cuts a header or footer script (UTF-8) to kMaxHeaderFooterLength characters.
+// Cuts a header or footer script (UTF-8) to kMaxHeaderFooterLength units, never within a character.
 void cut_header_footer(std::string& script);
 
 // The paperSize code of a file for a PaperSizeType value, 0 for one a file has no code of; and back

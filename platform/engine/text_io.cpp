@@ -360,22 +360,6 @@ std::string plain_convention(const std::string& text, const TextOptions& o) {
   return out;
 }
 
-// A number's text (as the engine writes it, with '.' and ',') with the workbook's separators.
-std::string with_separators(const std::string& text, char32_t decimal, char32_t group) {
-  if (decimal == U'.' && group == U',') return text;
-  const std::string d = utf8_of(decimal), g = utf8_of(group);
-  std::string out;
-  for (char ch : text) {
-    if (ch == '.')
-      out += d;
-    else if (ch == ',')
-      out += g;
-    else
-      out += ch;
-  }
-  return out;
-}
-
 void put_number(Worksheet& ws, int32_t row, int32_t column, const std::string& text, double v, const TextOptions& o,
                 const std::string& field);
 

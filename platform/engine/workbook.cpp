@@ -48,17 +48,6 @@ class Workbook::SheetNameView : public formula::SheetNames {
 
 namespace {
 
-// Length in UTF-16 units, as sheet name limits count.
-size_t utf16_length(std::string_view s) {
-  size_t n = 0;
-  for (size_t i = 0; i < s.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    if ((c & 0xC0) == 0x80) continue;
-    n += c >= 0xF0 ? 2 : 1;
-  }
-  return n;
-}
-
 std::string truncate_utf16(std::string_view s, size_t max) {
   std::string out;
   size_t n = 0;
@@ -215,8 +204,8 @@ Worksheet* Workbook::sheet_by_id(int id) const {
 
 void Workbook::check_sheet_name(std::string_view name) {
   if (name.empty()) throw_argument("A sheet name cannot be empty");
-  if (utf16_length(name) > 31)
-    throw_argument("The sheet name \"" + std::string(name) + "\" is longer than 31 characters");
+  if (utf16_units(name) > kMaxSheetNameUnits)
+    throw_argument("The sheet name \"" + std::string(name) + "\" is longer than 31 UTF-16 units");
   for (char c : name)
     if (std::string_view("\\/?*[]:").find(c) != std::string_view::npos)
       throw_argument("The sheet name \"" + std::string(name) + "\" holds '" + std::string(1, c) +
@@ -341,7 +330,7 @@ void Workbook::set_date_system(DateSystem s) {
 void Workbook::check_defined_name(std::string_view name) {
   std::string shown = "\"" + std::string(name) + "\"";
   if (name.empty()) throw_argument("A defined name cannot be empty");
-  if (utf16_length(name) > 255) throw_argument("The name " + shown + " is longer than 255 characters");
+  if (utf16_units(name) > kMaxDefinedNameUnits) throw_argument("The name " + shown + " is longer than 255 UTF-16 units");
   auto letter = [](char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (static_cast<unsigned char>(c) >= 0x80);
   };
@@ -401,6 +390,7 @@ size_t Workbook::add_name(std::string_view name, std::string_view refers_to, int
   d.name = std::string(name);
   d.scope_sheet_id = scope;
   d.refers_to = parse_name_formula(refers_to, scope, syntax);
+  check_formula_units("the formula of the name \"" + d.name + "\"", refers_to);  // after the parse, whose errors say more
   names_.push_back(std::move(d));
   formulas_changed();
   return names_.size() - 1;
@@ -473,6 +463,7 @@ void Workbook::rename_name(size_t index, std::string_view new_name) {
 void Workbook::set_refers_to(size_t index, std::string_view text, Syntax syntax) {
   const DefinedName& d = name(index);
   formula::FormulaPtr f = parse_name_formula(text, d.scope_sheet_id, syntax);
+  check_formula_units("the formula of the name \"" + d.name + "\"", text);
   names_[index].refers_to = f;
   formulas_changed();
 }
@@ -484,7 +475,7 @@ std::string Workbook::refers_to(size_t index, Syntax syntax, bool file_form) con
 }
 
 void Workbook::set_name_comment(size_t index, std::string comment) {
-  name(index);
+  check_units("the comment of the name \"" + name(index).name + "\"", comment, kMaxNameCommentUnits);
   names_[index].comment = std::move(comment);
 }
 

@@ -427,6 +427,8 @@ class Worksheet {
   void set_number_format(int32_t row, int32_t column, std::string format);
   // The value as text through the cell's number format (a date without one shows as m/d/yyyy).
   std::string string_value(int32_t row, int32_t column);
+  // string_value with the workbook's number separators in a number (not a date or a time) shown.
+  std::string display_string_value(int32_t row, int32_t column);
   // The stored cell, null if the cell was never set.
   const Cell* find_cell(int32_t row, int32_t column) const;
   size_t cell_count() const { return cells_.size(); }
@@ -725,6 +727,9 @@ class Workbook {
   const WorkbookProtection& protection() const { return protection_; }
   CalcSettings& calc_settings() { return calc_settings_; }
   const CalcSettings& calc_settings() const { return calc_settings_; }
+  // Sets them; a change of what the calculation honours (iteration, its count and change, the
+  // precision as displayed) makes the next read calculate every formula again.
+  void set_calc_settings(const CalcSettings& settings);
   BookView& book_view() { return view_; }
   const BookView& book_view() const { return view_; }
   BookOptions& book_options() { return options_; }

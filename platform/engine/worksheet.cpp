@@ -461,6 +461,16 @@ void Worksheet::set_values(const Area& area, std::vector<CellValue>& values) {
     }
 }
 
+namespace {
+
+// Refuses a formula longer than a file holds, naming the cell.
+void check_formula_length(const Worksheet& ws, int32_t row, int32_t column, std::string_view text) {
+  if (text.size() > kMaxFormulaUnits)
+    check_formula_units("the formula of cell " + cell_name(row, column) + " of sheet '" + ws.name() + "'", text);
+}
+
+}  // namespace
+
 void Worksheet::set_formula(int32_t row, int32_t column, std::string_view text, Syntax syntax) {
   check_cell(row, column);
   Workbook& w = wb();
@@ -473,6 +483,7 @@ void Worksheet::set_formula(int32_t row, int32_t column, std::string_view text, 
   if (const Cell* above = above_of(p)) {
     CellFormula* s = above->formula_;
     if (s && !above->in_array() && formula::parses_as_moved(text, syntax, {id_, p}, s->formula, s->origin)) {
+      check_formula_length(*this, row, column, text);
       Cell& c = slot();
       give_formula(p, c, s, FormulaKind::Normal);
       c.value = CellValue();
@@ -482,6 +493,7 @@ void Worksheet::set_formula(int32_t row, int32_t column, std::string_view text, 
     }
   }
   formula::Formula f = formula::parse_formula(text, syntax, w.sheet_names(), {id_, p});
+  check_formula_length(*this, row, column, text);  // after the parse, whose errors say more
   put_formula(p, slot(), std::move(f), FormulaKind::Normal);
   note_used(Area::cell(row, column));
   changed();
@@ -513,6 +525,7 @@ constexpr int64_t kMaxFormulaArea = 1 << 20;
 
 void Worksheet::set_array_formula(const Area& area, std::string_view text, Syntax syntax) {
   check_area(area);
+  check_formula_length(*this, area.first_row, area.first_column, text);
   Workbook& w = wb();
   if (area.cell_count() > kMaxFormulaArea) throw_out_of_range("The area of an array formula is limited to 1048576 cells");
   check_not_in_array(area, "change");
@@ -558,6 +571,7 @@ void Worksheet::remove_array_formula(int32_t row, int32_t column, bool keep_form
 
 void Worksheet::set_shared_formula(const Area& area, std::string_view text, Syntax syntax) {
   check_area(area);
+  check_formula_length(*this, area.first_row, area.first_column, text);
   Workbook& w = wb();
   if (area.cell_count() > kMaxFormulaArea) throw_out_of_range("The area of a shared formula is limited to 1048576 cells");
   check_not_in_array(area, "change");
@@ -657,6 +671,15 @@ std::string Worksheet::string_value(int32_t row, int32_t column) {
   }
   }
   return "";
+}
+
+std::string Worksheet::display_string_value(int32_t row, int32_t column) {
+  std::string text = string_value(row, column);
+  const CellType type = value(row, column).type();
+  if (type != CellType::Double && type != CellType::Int) return text;
+  const NumberCategory category = number_category(number_format(row, column));
+  if (category == NumberCategory::Date || category == NumberCategory::Time) return text;
+  return with_separators(text, wb().decimal_separator(), wb().group_separator());
 }
 
 bool Worksheet::used_area(Area& out) const {

@@ -353,6 +353,110 @@ TEST(EngineFormulas, CircularReferencesGetZeroAndAreReported) {
   EXPECT_TRUE(wb.circular_cells().size() == 1);  // D1 is left
 }
 
+// With iteration on, a circular group is calculated again and again from its cells' values, until
+// no number changes by more than the maximum change or the count is used up; cells that read the
+// group follow it. A change of the settings calculates everything again.
+TEST(EngineFormulas, IterationCalculatesCircularGroups) {
+  struct Row {
+    bool iterate;
+    int32_t count;
+    double max_change;
+    double a1;  // =(A1+2)/2 from 0: 1, 1.5, 1.75, ...
+  } rows[] = {
+    {false, 100, 0.001, 0},
+    {true, 100, 0.001, 1.9990234375},  // the first change of 0.001 or less
+    {true, 100, 0, 2 - std::ldexp(1.0, -99)},
+    {true, 3, 0.001, 1.75},
+    {true, 100, 0.5, 1.5},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.count);
+    Workbook wb;
+    Worksheet& ws = wb.sheet(0);
+    CalcSettings settings = wb.calc_settings();
+    settings.iterate = row.iterate;
+    settings.iterate_count = row.count;
+    settings.iterate_delta = row.max_change;
+    wb.set_calc_settings(settings);
+    ws.set_formula(0, 0, "=(A1+2)/2");
+    ws.set_formula(0, 1, "=A1*10");  // reads the group
+    EXPECT_DOUBLE_EQ(ws.value(0, 0).as_double(), row.a1);
+    EXPECT_DOUBLE_EQ(ws.value(0, 1).as_double(), row.a1 * 10);
+    EXPECT_EQ(wb.circular_cells().size(), 1u);
+  }
+  Workbook wb;  // two cells that read each other, then iteration turned on
+  Worksheet& ws = wb.sheet(0);
+  ws.set_formula(0, 0, "=B1/2+1");
+  ws.set_formula(0, 1, "=A1/2+1");
+  EXPECT_EQ(ws.value(0, 0), CellValue::number(0));
+  CalcSettings settings = wb.calc_settings();
+  settings.iterate = true;
+  settings.iterate_delta = 0;
+  wb.set_calc_settings(settings);
+  EXPECT_NEAR(ws.value(0, 0).as_double(), 2, 1e-12);
+  EXPECT_NEAR(ws.value(0, 1).as_double(), 2, 1e-12);
+}
+
+// With the precision as displayed, formulas read a number as its cell's format shows it; a number
+// shown as General or as a date keeps its full precision.
+TEST(EngineFormulas, PrecisionAsDisplayed) {
+  struct Row {
+    const char* format;
+    double value;
+    double full, shown;  // =A1*10
+  } rows[] = {
+    {"0.0", 1.26, 12.6, 13},
+    {"0", 1.5, 15, 20},
+    {"0%", 0.126, 1.26, 1.3},
+    {"#,##0.00", 1234.567, 12345.67, 12345.7},
+    {"0.0;(0.0)", -1.26, -12.6, -13},
+    {"", 1.26, 12.6, 12.6},
+    {"yyyy-mm-dd", 45000.75, 450007.5, 450007.5},
+    {"0.00E+00", 12345, 123450, 123000},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.format);
+    Workbook wb;
+    Worksheet& ws = wb.sheet(0);
+    ws.set_value(0, 0, CellValue::number(row.value));
+    if (*row.format) ws.set_number_format(0, 0, row.format);
+    ws.set_formula(0, 1, "=A1*10");
+    ws.set_formula(0, 2, "=SUM(A1:A1)*10");  // read over an area
+    EXPECT_DOUBLE_EQ(ws.value(0, 1).as_double(), row.full);
+    CalcSettings settings = wb.calc_settings();
+    settings.full_precision = false;
+    wb.set_calc_settings(settings);
+    EXPECT_DOUBLE_EQ(ws.value(0, 1).as_double(), row.shown);
+    EXPECT_DOUBLE_EQ(ws.value(0, 2).as_double(), row.shown);
+    EXPECT_EQ(ws.value(0, 0), CellValue::number(row.value));  // the value itself is kept
+  }
+}
+
+// The shown text of a number takes the workbook's separators; a date's does not.
+TEST(EngineFormulas, DisplayStringsTakeTheNumberSeparators) {
+  Workbook wb;
+  Worksheet& ws = wb.sheet(0);
+  struct Row {
+    const char* format;
+    double value;
+    const char* plain;
+    const char* shown;
+  } rows[] = {
+    {"#,##0.00", 1234.5, "1,234.50", "1.234,50"},
+    {"", 0.25, "0.25", "0,25"},
+    {"dd.mm.yyyy", 45000, "15.03.2023", "15.03.2023"},
+    {"0.0%", 0.125, "12.5%", "12,5%"},
+  };
+  wb.set_number_separators(U',', U'.');
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(rows[i].format);
+    ws.set_value(int32_t(i), 0, CellValue::number(rows[i].value));
+    if (*rows[i].format) ws.set_number_format(int32_t(i), 0, rows[i].format);
+    EXPECT_EQ(ws.string_value(int32_t(i), 0), rows[i].plain);
+    EXPECT_EQ(ws.display_string_value(int32_t(i), 0), rows[i].shown);
+  }
+}
+
 // Calculation follows dependencies, not the order cells were written in, and a long chain does
 // not exhaust the stack.
 TEST(EngineFormulas, CalculationFollowsDependencies) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <string>
@@ -666,4 +667,66 @@ TEST(EngineCells, WorkbooksOnSeveralThreadsKeepTheirCells) {
     });
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(wrong.load(), 0);
+}
+
+// Every limit of a text's length counts UTF-16 units, at the setter: a character beyond U+FFFF is
+// two. A text of the limit is taken; one unit more is refused naming the item and the units.
+TEST(EngineTextLimits, SettersCountUtf16Units) {
+  const std::string astral = "\xF0\x9F\x98\x80";  // U+1F600, two units
+  const auto text = [&](size_t units) {
+    std::string out;
+    for (size_t i = 0; i < units / 2; ++i) out += astral;
+    return units % 2 ? out + "x" : out;
+  };
+  const auto formula = [&](size_t units) { return "=\"" + text(units - 2) + "\""; };  // units without the '='
+  struct Row {
+    const char* item;
+    size_t limit;
+    std::function<void(Workbook&, size_t)> set;
+  } rows[] = {
+    {"header: a header or footer", 255,
+     [&](Workbook& wb, size_t n) {
+       PageSetup p = wb.sheet(0).page_setup();
+       p.header = text(n);
+       wb.sheet(0).set_page_setup(p);
+     }},
+    {"The sheet name", 31, [&](Workbook& wb, size_t n) { wb.sheet(0).set_name(text(n)); }},
+    {"The name", 255, [&](Workbook& wb, size_t n) { wb.add_name("N" + text(n - 1), "=1"); }},
+    {"The comment of the name", 255,
+     [&](Workbook& wb, size_t n) { wb.set_name_comment(wb.add_name("Rate", "=1"), text(n)); }},
+    {"The formula of the name", 8192, [&](Workbook& wb, size_t n) { wb.add_name("Rate", formula(n)); }},
+    {"The formula of the name", 8192,
+     [&](Workbook& wb, size_t n) { wb.set_refers_to(wb.add_name("Rate", "=1"), formula(n)); }},
+    {"The formula of cell A1", 8192, [&](Workbook& wb, size_t n) { wb.sheet(0).set_formula(0, 0, formula(n)); }},
+    {"The formula of cell A1", 8192,
+     [&](Workbook& wb, size_t n) { wb.sheet(0).set_array_formula(Area::cell(0, 0), formula(n)); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.item);
+    for (size_t n : {row.limit - 1, row.limit}) {
+      Workbook wb;
+      EXPECT_NO_THROW(row.set(wb, n)) << n;
+    }
+    Workbook wb;
+    try {
+      row.set(wb, row.limit + 1);
+      ADD_FAILURE() << "taken";
+    } catch (const EngineError& e) {
+      const std::string what = e.what();
+      EXPECT_EQ(e.kind(), ErrorKind::Argument);
+      EXPECT_NE(what.find(row.item), std::string::npos) << what;
+      EXPECT_NE(what.find("units"), std::string::npos) << what;
+      EXPECT_EQ(what.find("characters"), std::string::npos) << what;
+    }
+  }
+}
+
+// A header read from a file is cut to its 255 units, never within a character.
+TEST(EngineTextLimits, HeadersReadAreCutToTheirUnits) {
+  std::string script = "x";
+  for (int i = 0; i < 200; ++i) script += "\xF0\x9F\x98\x80";
+  cut_header_footer(script);
+  EXPECT_EQ(script.size(), 1 + 127 * 4u);  // 1 + 254 units: a pair more would make 257
+  EXPECT_EQ(utf16_units(script), 255u);
+  EXPECT_EQ(prefix_within_units("ab", 1), 1u);
 }

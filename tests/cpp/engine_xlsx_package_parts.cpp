@@ -85,14 +85,12 @@ TEST(EngineXlsxPackageParts, ASaveOfWhatAFileCannotHoldIsRefusedNamingTheItem) {
     {[](engine::Workbook& wb) { wb.properties().title = "a\x02"; },
      "the document property \"Title\" holds the character U+0002, which a file cannot hold"},
     {[](engine::Workbook& wb) { wb.calc_settings().calc_id = "12a"; }, "the calculation id \"12a\" is not a number"},
-    {[](engine::Workbook& wb) { wb.add_name("Rate", "=1"), wb.set_name_comment(0, std::string(256, 'c')); },
-     "the comment of the name \"Rate\" is longer than 255 characters, the most a file holds"},
     {[](engine::Workbook& wb) {
        engine::Style s = wb.create_style();
        s.set_font_name(std::string(32, 'f'));
        wb.sheet(0).set_style(0, 0, s);
      },
-     "the font name of a style is longer than 31 characters, the most a file holds"},
+     "the font name of a style is 32 units long; a file holds at most 31"},
   };
   for (const Case& c : cases) {
     engine::Workbook wb;

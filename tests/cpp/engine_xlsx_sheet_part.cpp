@@ -413,17 +413,19 @@ TEST(EngineXlsxSheetPart, RefusesWhatTheFormatCannotHoldNamingTheItem) {
     const char* error;
   } cases[] = {
     {[](Worksheet& ws) { ws.set_value(2, 1, CellValue::string(std::string(32768, 'x'))); },
-     "The text of cell B3 of sheet 'Sheet1' is 32,768 characters long; a file holds at most 32,767"},
+     "The text of cell B3 of sheet 'Sheet1' is 32,768 units long; a file holds at most 32,767"},
     {[](Worksheet& ws) {
-       std::string sum = "SUM(";
-       for (int i = 0; i < 200; ++i) sum += "A1,";
-       std::string f = "=0";
-       for (int i = 0; i < 14; ++i) f += "+" + sum + "A1)";
+       // The setter refuses a formula past the limit; one grows past it when a sheet it names
+       // takes a longer name.
+       ws.workbook().add_sheet("S");
+       std::string f = "=S!A1";
+       for (int i = 0; i < 399; ++i) f += "+S!A1";
        ws.set_formula(0, 1, f);
+       ws.workbook().sheet(1).set_name("abcdefghijklmnopqrstuvwxyz01234");
      },
-     "The formula of cell B1 of sheet 'Sheet1' is 8,513 characters long; a file holds at most 8,192"},
+     "The formula of cell B1 of sheet 'Sheet1' is 13,999 units long; a file holds at most 8,192"},
     {[](Worksheet& ws) { ws.add_hyperlink(Area::cell(0, 0), "https://x/" + std::string(2070, 'x')); },
-     "The hyperlink address of cell A1 of sheet 'Sheet1' is 2,080 characters long; a file holds at most 2,079"},
+     "The hyperlink address of cell A1 of sheet 'Sheet1' is 2,080 units long; a file holds at most 2,079"},
     {[](Worksheet& ws) { ws.set_value(0, 0, CellValue::string(std::string("a\0b", 3))); },
      "The text of cell A1 of sheet 'Sheet1' holds the character U+0000"},
     {[](Worksheet& ws) { ws.set_formula(0, 0, std::string("=\"a\0b\"", 6)); },
@@ -471,7 +473,7 @@ TEST(EngineXlsxSheetPart, HardCharactersInEveryTextReadBackOrAreRefused) {
     {"screen tip", [](Worksheet& ws, const std::string& t) { ws.add_hyperlink(Area::cell(0, 0), "#A1", "", t); },
      "hyperlink", "tooltip", false},
     {"link text", [](Worksheet& ws, const std::string& t) { ws.add_hyperlink(Area::cell(0, 0), "#A1", t); },
-     "hyperlink", "display", false},
+     "hyperlink", "display", true},  // written escaped, as cell texts are,
     {"validation message",
      [](Worksheet& ws, const std::string& t) {
        auto v = std::make_shared<DataValidation>();

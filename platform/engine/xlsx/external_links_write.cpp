@@ -44,9 +44,7 @@ void write_external_link_part(XmlWriter& out, const ExternalLink& link, size_t n
     out.start("definedNames");
     for (const ExternalName& n : link.names) {
       const std::string item = "the name \"" + n.name + "\" of " + of;
-      if (n.refers_to.size() > kMaxFormulaText)
-        throw_argument("The formula of " + item + " is longer than " + std::to_string(kMaxFormulaText) +
-                       " characters, the most a file holds");
+      check_units("the formula of " + item, n.refers_to, kMaxFormulaText);
       out.start("definedName").attr("name", n.name, item);
       if (!n.refers_to.empty()) out.attr("refersTo", n.refers_to, "the formula of " + item);
       if (n.sheet >= 0) out.int_attr("sheetId", n.sheet);

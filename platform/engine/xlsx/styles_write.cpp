@@ -7,6 +7,7 @@
 
 #include "engine/errors.h"
 #include "engine/files_internal.h"
+#include "engine/text_limits.h"
 #include "engine/xlsx/style_names.h"
 #include "engine/xlsx/write_context.h"
 
@@ -61,15 +62,7 @@ int file_rotation(int r) { return r < 0 ? 90 - r : r; }
 
 bool has_alignment(const Alignment& a) { return a != Alignment(); }
 
-// The count of characters of a text, as the length limits count them (UTF-16 units).
-size_t units_of(std::string_view s) {
-  size_t n = 0;
-  for (unsigned char c : s) {
-    if ((c & 0xC0) != 0x80) ++n;
-    if (c >= 0xF0) ++n;
-  }
-  return n;
-}
+size_t units_of(std::string_view s) { return utf16_units(s); }
 
 // A font as the styles part (<font>, <name>) or a rich text run (<rPr>, <rFont>) holds it.
 void write_font(XmlWriter& out, const Font& f, std::string_view element, std::string_view name_element) {
@@ -90,7 +83,7 @@ void write_font(XmlWriter& out, const Font& f, std::string_view element, std::st
   out.start("sz").double_attr("val", f.size).end();
   write_color(out, "color", f.color);
   if (units_of(f.name) > kMaxFontName)
-    throw_argument("The font name of a style is longer than " + std::to_string(kMaxFontName) + " characters, the most a file holds");
+    throw_too_long("the font name of a style", units_of(f.name), kMaxFontName);
   out.val(name_element, f.name, "the font name of a style");
   out.int_val("family", f.family);
   if (f.charset != 1 && f.charset >= 0 && f.charset < 256) out.int_val("charset", f.charset);
@@ -235,7 +228,7 @@ uint32_t StylesWriter::number_of(const Style& s) {
   if (it != code_index_.end()) return it->second;
   if (units_of(code) > kMaxFormatCode)
     fail(ErrorKind::FileFormat, "save", shown_,
-         "a number format of " + std::to_string(units_of(code)) + " characters is longer than " + std::to_string(kMaxFormatCode) +
+         "a number format of " + std::to_string(units_of(code)) + " units is longer than " + std::to_string(kMaxFormatCode) +
            ", the most a file holds");
   check_text("a number format", code);
   if (codes_.size() >= kMaxNumberFormats)
@@ -305,7 +298,7 @@ uint32_t StylesWriter::dxf_of(const Style& s) {
       check_text("the number format of a conditional format", s.custom);
       if (units_of(s.custom) > kMaxFormatCode)
         fail(ErrorKind::FileFormat, "save", shown_,
-             "the number format of a conditional format is longer than " + std::to_string(kMaxFormatCode) + " characters, the most a file holds");
+             "the number format of a conditional format is longer than " + std::to_string(kMaxFormatCode) + " units, the most a file holds");
     }
     dxfs_.push_back(s);
   }

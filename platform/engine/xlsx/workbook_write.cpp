@@ -13,22 +13,11 @@ namespace {
 
 constexpr const char* kAbsPathNs = "http://schemas.microsoft.com/office/spreadsheetml/2010/11/ac";
 
-// The most characters a defined name's comment holds.
-constexpr size_t kMaxNameComment = 255;
-
-size_t chars_of(std::string_view s) {
-  size_t n = 0;
-  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
-  return n;
-}
-
 void write_name(XmlWriter& out, const std::string& name, int local_sheet, bool hidden, const std::string& comment,
                 std::string_view formula, const std::string& item) {
   if (!formula.empty() && formula.front() == '=') formula.remove_prefix(1);
-  if (chars_of(formula) > kMaxFormulaText)
-    throw_argument("The formula of " + item + " is longer than " + std::to_string(kMaxFormulaText) + " characters, the most a file holds");
-  if (chars_of(comment) > kMaxNameComment)
-    throw_argument("The comment of " + item + " is longer than " + std::to_string(kMaxNameComment) + " characters, the most a file holds");
+  check_units("the formula of " + item, formula, kMaxFormulaText);
+  check_units("the comment of " + item, comment, kMaxNameCommentUnits);
   out.start("definedName").attr("name", name, item);
   if (!comment.empty()) out.attr("comment", comment, "the comment of " + item);
   if (local_sheet >= 0) out.int_attr("localSheetId", local_sheet);

@@ -19,34 +19,6 @@ std::string cell_item(const Worksheet& ws, std::string_view what, int32_t row, i
   return out.append(" of cell ").append(cell_name(row, column)).append(" of sheet '").append(ws.name()).append("'");
 }
 
-size_t text_units(std::string_view text) {
-  size_t n = 0;
-  for (char ch : text) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    if ((c & 0xC0) != 0x80) n += c >= 0xF0 ? 2 : 1;  // a character past U+FFFF is two units
-  }
-  return n;
-}
-
-namespace {
-
-std::string grouped(size_t n) {
-  std::string digits = std::to_string(n), out;
-  for (size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-    out += digits[i];
-  }
-  return out;
-}
-
-}  // namespace
-
-void throw_too_long(std::string_view item, size_t length, size_t limit) {
-  std::string what(item);
-  if (!what.empty() && what[0] >= 'a' && what[0] <= 'z') what[0] = char(what[0] - 'a' + 'A');
-  throw_argument(what + " is " + grouped(length) + " characters long; a file holds at most " + grouped(limit));
-}
-
 std::string areas_text(const std::vector<Area>& areas) {
   std::string out;
   for (const Area& a : areas) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/errors.h"
+#include "engine/text_limits.h"
 #include "engine/xlsx/write_context.h"
 
 namespace engine::files::xlsx {
@@ -27,15 +28,13 @@ void write_data_validations(XmlWriter& out, SheetWriteContext& ctx);
 std::string sheet_item(const Worksheet& ws, std::string_view what);
 std::string cell_item(const Worksheet& ws, std::string_view what, int32_t row, int32_t column);
 
-// The length of a text as the format counts it, in UTF-16 units.
-size_t text_units(std::string_view text);
-// Refuses `text` for the item `name()` names when it is longer than `limit` units ("The header of
-// sheet 'A' is 300 characters long; a file holds at most 255").
-[[noreturn]] void throw_too_long(std::string_view item, size_t length, size_t limit);
+// Refuses `text` for the item `name()` names when it is longer than `limit` UTF-16 units ("The
+// header of sheet 'A' is 300 units long; a file holds at most 255"; text_limits.h). The name is made
+// only when the text is refused.
 template <typename Name>
 void check_length(Name&& name, std::string_view text, size_t limit) {
   if (text.size() <= limit) return;  // fewer bytes than the limit are fewer units too
-  if (const size_t n = text_units(text); n > limit) throw_too_long(name(), n, limit);
+  if (const size_t n = utf16_units(text); n > limit) throw_too_long(name(), n, limit);
 }
 
 // Runs `write`, which hands the emitter no item name (""), and names the item `name()` gives in

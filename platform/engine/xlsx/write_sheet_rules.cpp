@@ -79,7 +79,7 @@ std::string filled(const char* pattern, const std::string& cell, const std::stri
     else if (*p == '$')
       out += literal;
     else if (*p == '#')
-      out += std::to_string(text_units(text));
+      out += std::to_string(utf16_units(text));
     else
       out += *p;
   }

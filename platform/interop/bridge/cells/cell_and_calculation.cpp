@@ -268,6 +268,13 @@ PyRef get_string_value(void* self) {
     });
 }
 
+PyRef get_display_string_value(void* self) {
+    return call<PyRef>(nullptr, [&] {
+        At a = at(self);
+        return new_text(a.sheet.display_string_value(a.row, a.column));
+    });
+}
+
 // The value as text without the number format (numbers in the General form).
 std::string raw_text(At& a) {
     CellValue v = a.sheet.value(a.row, a.column);
@@ -608,7 +615,7 @@ const EngineClass<api::Cell::type> kCell = {
     ENGINE_CELL(api::Cell::get_BoolValue, get_bool_value),
     ENGINE_CELL(api::Cell::get_DateTimeValue, get_datetime_value),
     ENGINE_CELL(api::Cell::get_StringValue, get_string_value),
-    ENGINE_CELL(api::Cell::get_DisplayStringValue, get_string_value),
+    ENGINE_CELL(api::Cell::get_DisplayStringValue, get_display_string_value),
     ENGINE_CELL(api::Cell::get_StringValueWithoutFormat, get_string_value_without_format),
     ENGINE_CELL(api::Cell::call_000_GetStringValue, get_string_value_by),
     ENGINE_METHOD(api::Cell::get_Formula, get_formula),

@@ -342,7 +342,12 @@ T calc_get(void* self, F read) {
 
 template <class Owner, class F>
 void calc_set(void* self, F edit) {
-    call_void([&] { edit(receiver_as<Owner>(self)->book().calc_settings()); });
+    call_void([&] {
+        ::engine::Workbook& book = receiver_as<Owner>(self)->book();
+        ::engine::CalcSettings settings = book.calc_settings();
+        edit(settings);
+        book.set_calc_settings(settings);
+    });
 }
 
 template <class Owner>
