@@ -45,6 +45,7 @@ COLLECTIONS = [
     ("worksheets", "table_styles", "Orvane.Tabrix.Tables.TableStyleCollection"),
     ("worksheets", "web_extension_task_panes", "Orvane.Tabrix.WebExtensions.WebExtensionTaskPaneCollection"),
     ("worksheets", "web_extensions", "Orvane.Tabrix.WebExtensions.WebExtensionCollection"),
+    ("worksheets", "xml_maps", "Orvane.Tabrix.XmlMapCollection"),
 ]
 
 

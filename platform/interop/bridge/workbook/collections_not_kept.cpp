@@ -135,6 +135,7 @@ constexpr NotKept kContentTypes = {"Orvane.Tabrix.Properties.ContentTypeProperty
 constexpr NotKept kTableStyles = {"Orvane.Tabrix.Tables.TableStyleCollection", "table styles"};
 constexpr NotKept kTaskPanes = {"Orvane.Tabrix.WebExtensions.WebExtensionTaskPaneCollection", "web extension task panes"};
 constexpr NotKept kWebExtensions = {"Orvane.Tabrix.WebExtensions.WebExtensionCollection", "web extensions"};
+constexpr NotKept kXmlMaps = {"Orvane.Tabrix.XmlMapCollection", "XML maps"};
 // clang-format on
 
 const EngineClass<api::Worksheet::type> kWorksheetCollections = {
@@ -166,6 +167,7 @@ const EngineClass<api::WorksheetCollection::type> kWorksheetsCollections = {
     ENGINE_METHOD(api::WorksheetCollection::get_WebExtensionTaskPanes,
                   (book_collection<kTaskPanes, WorksheetCollectionObject>)),
     ENGINE_METHOD(api::WorksheetCollection::get_WebExtensions, (book_collection<kWebExtensions, WorksheetCollectionObject>)),
+    ENGINE_METHOD(api::WorksheetCollection::get_XmlMaps, (book_collection<kXmlMaps, WorksheetCollectionObject>)),
 };
 
 const EngineClass<api::ChartCollection::type> kChartCollectionRefused = {
@@ -317,6 +319,10 @@ const EngineClass<api::WebExtensionCollection::type> kWebExtensionCollectionRefu
 
 const EngineClass<api::WebExtensionTaskPaneCollection::type> kWebExtensionTaskPaneCollectionRefused = {
     NOT_KEPT(kTaskPanes, api::WebExtensionTaskPaneCollection::call_000_Add),
+};
+
+const EngineClass<api::XmlMapCollection::type> kXmlMapCollectionRefused = {
+    NOT_KEPT(kXmlMaps, api::XmlMapCollection::call_000_Add),
 };
 
 }  // namespace
