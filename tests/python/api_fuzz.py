@@ -168,12 +168,15 @@ class Fuzzer(object):
             return
         self.keep(result)
 
-    def sweep(self, obj):
+    def sweep(self, obj, calls):
+        """Each member of the object's class once, within the budget of `calls` calls."""
         ty = self.api_type(obj)
         if ty is None or ty.full_name in self.swept:
             return
         self.swept.add(ty.full_name)
         for name, how, member in self.members(ty):
+            if self.calls >= calls:
+                return
             self.call(obj, name, how, member)
 
     def run(self, calls):
@@ -182,7 +185,7 @@ class Fuzzer(object):
         while self.calls < calls:
             unswept = [o for o in self.objects if self.api_type(o).full_name not in self.swept]
             if unswept:
-                self.sweep(unswept[0])
+                self.sweep(unswept[0], calls)
                 continue
             obj = self.rng.choice(self.objects)
             members = self.members(self.api_type(obj))

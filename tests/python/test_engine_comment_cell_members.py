@@ -432,6 +432,16 @@ class AutoFilterKinds(Files):
         if _has_openpyxl():
             self.assertEqual(json.loads(_openpyxl(READ_FILTERS, *names)), [case[5] for case in self.OBJECT_CASES])
 
+    def test_a_columns_top10_filter_is_copied_to_another_column(self):
+        book, af = self.book()
+        af.filter_top10(0, False, True, 30)
+        af.add_filter(1, "x")
+        af.filter_columns[1].filter = af.filter_columns[0].filter
+        columns = sorted(af.filter_columns, key=lambda c: c.field_index)
+        self.assertEqual([c.filter_type for c in columns], [t.FilterType.TOP10] * 2)
+        copied = columns[1].filter
+        self.assertEqual((copied.rank, copied.is_percent, copied.is_bottom), (30, True, True))
+
     def test_a_top10_filter_refuses_what_the_column_cannot_hold(self):
         book, af = self.book()
         af.filter_top10(0, True, True, 50)
