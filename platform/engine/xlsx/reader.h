@@ -69,7 +69,7 @@ int64_t integer_of(sv v);
 // The same, within [lo, hi] (a value outside is moved to the nearer end).
 inline int32_t integer_in(sv v, int32_t lo, int32_t hi) { return int32_t(std::clamp<int64_t>(integer_of(v), lo, hi)); }
 
-// --- the package (package.cpp) and its relationships (relationships.cpp) -------------------------
+// --- the package (package_read.cpp) and its relationships (relationships.cpp) -------------------------
 
 class Package {
  public:
@@ -96,7 +96,7 @@ class Package {
 // relationships use absolute targets ("/xl/worksheets/sheet1.xml") get them rewritten, with libzip.
 std::string relative_targets(std::string_view content, const Package& pkg, bool& changed);
 
-// --- styles (styles.cpp) -------------------------------------------------------------------------
+// --- styles (styles_read.cpp) -------------------------------------------------------------------------
 
 std::optional<Color> color_of(const XmlNode* n);
 FillPattern pattern_of(ss::fill_pattern_t p);
@@ -156,10 +156,10 @@ struct StyleExtras {
 };
 
 StyleExtras read_style_extras(const XmlNode& root);
-// The differential formats (<dxfs>) of the styles part, as the parts of a style (sheet_rules.cpp).
+// The differential formats (<dxfs>) of the styles part, as the parts of a style (sheet_rules_read.cpp).
 std::vector<Style> read_dxfs(const XmlNode& root);
 
-// --- sheets (sheet_scan.cpp) ---------------------------------------------------------------------
+// --- sheets (sheet_read.cpp) ---------------------------------------------------------------------
 
 // Values by cell position, for the many cells of a sheet: a sorted list (no node per cell), which
 // takes them as the part gives them, in order, and sorts itself once if they were not. A position
@@ -254,7 +254,7 @@ struct SheetExtras {
   std::optional<Area> auto_filter;
   std::vector<FilterColumn> filter_columns;
   int32_t hidden_buttons = 0;  // of the filter columns
-  // The <conditionalFormatting> and <dataValidations> elements as trees (read by sheet_rules.cpp),
+  // The <conditionalFormatting> and <dataValidations> elements as trees (read by sheet_rules_read.cpp),
   // and the count of those in the extensions of the part, which are not kept.
   std::vector<XmlNode> rules;
   int extension_rules = 0;
@@ -282,11 +282,11 @@ class SheetItems {
 
 // The sheet's data validations and conditional formats from the rule elements of its part; the
 // differential formats of the styles part (`dxfs`) give the rules' styles. What is not kept is
-// named in `dropped` (sheet_rules.cpp).
+// named in `dropped` (sheet_rules_read.cpp).
 void read_sheet_rules(const SheetExtras& extras, const std::vector<Style>& dxfs, Worksheet& ws,
                       std::vector<std::string>& dropped);
 
-// --- the workbook part and the parts it names (package_extras.cpp) -------------------------------
+// --- the workbook part and the parts it names (workbook_read.cpp) -------------------------------
 
 struct SheetInfo {
   std::string name, rid, part, state;  // part: "" when the workbook's relationships lack rid

@@ -10,8 +10,8 @@
 
 #include "engine/errors.h"
 #include "engine/files_internal.h"
+#include "engine/xlsx/sheet_write.h"
 #include "engine/xlsx/write_context.h"
-#include "engine/xlsx/write_sheet.h"
 
 namespace engine::files {
 

@@ -5,7 +5,7 @@
 #include <map>
 
 #include "engine/xlsx/book_write.h"
-#include "engine/xlsx/write_sheet.h"
+#include "engine/xlsx/sheet_write.h"
 
 namespace engine::files::xlsx {
 

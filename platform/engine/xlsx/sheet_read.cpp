@@ -1,5 +1,5 @@
 // What a sheet part holds beside its cell data (settings, views, links, rules, columns, merges),
-// read from the elements the sheet part's reader hands over (cell_data.cpp).
+// read from the elements the sheet part's reader hands over (sheet_cells_read.cpp).
 #include <algorithm>
 #include <charconv>
 #include <cmath>

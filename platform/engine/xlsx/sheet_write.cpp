@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/xlsx/write_sheet.h"
+#include "engine/xlsx/sheet_write.h"
 
 namespace engine::files::xlsx {
 

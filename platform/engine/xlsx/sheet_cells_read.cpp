@@ -1,7 +1,7 @@
 // The sheet parts and the shared strings part, each read once here as it inflates, in pieces: the
 // cells go to the records liborcus's import fills (liborcus is given these parts empty: it would
 // inflate each whole part and keep what it parsed beside what it reported), the rest of a sheet
-// part to the sheet's items (sheet_scan.cpp).
+// part to the sheet's items (sheet_read.cpp).
 #include <zip.h>
 
 #include <cerrno>

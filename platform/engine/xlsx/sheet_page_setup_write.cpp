@@ -2,7 +2,7 @@
 // pageMargins, pageSetup and headerFooter (sheetPr's fitToPage is with the sheet's properties).
 #include <cctype>
 
-#include "engine/xlsx/write_sheet.h"
+#include "engine/xlsx/sheet_write.h"
 
 namespace engine::files::xlsx {
 
