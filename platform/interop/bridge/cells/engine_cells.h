@@ -265,7 +265,7 @@ public:
 std::shared_ptr<HyperlinkCollectionObject> hyperlinks_of(SheetBoundObject& owner);
 std::shared_ptr<CommentCollectionObject> comments_of(SheetBoundObject& owner);
 
-// ---- referred areas (find_and_precedents.cpp) ---------------------------------------------------
+// ---- referred areas (precedents.cpp) ------------------------------------------------------------
 
 // One area a formula reads: the sheet's id, the area, and whether it was written as an area.
 struct FormulaArea {
