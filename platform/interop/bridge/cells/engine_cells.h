@@ -21,6 +21,17 @@ namespace bridge {
 // Every cell a sheet can hold.
 constexpr ::engine::Area kWholeSheet{0, 0, ::engine::kMaxRow, ::engine::kMaxColumn};
 
+// A Worksheet member that hands out an owned part of its sheet: one T per sheet, made on first use.
+template <class T>
+void* sheet_part(void* self) {
+    return call<void*>(nullptr, [&] {
+        WorksheetObject& ws = *receiver_as<WorksheetObject>(self);
+        const std::shared_ptr<::engine::Worksheet>& sheet = ws.sheet_ref();
+        return handle_of(ws.root().part<T>(PartKey(sheet.get(), bound_type_of<T>(), 0),
+                                           [&] { return new T(ws.root(), sheet); }));
+    });
+}
+
 // Hides the rows of a sheet's auto-filter range below its first that a column's filter leaves out
 // and shows the others (when `hide`); the rows left out.
 std::vector<int32_t> apply_auto_filter(::engine::Worksheet& sheet, bool hide);

@@ -1,0 +1,885 @@
+// Orvane.Tabrix.AutoFilter of a worksheet over the engine sheet's auto-filter range and the filters
+// of its columns (FilterColumn, MultipleFilterCollection, CustomFilterCollection, CustomFilter).
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "engine/formula/evaluator.h"
+#include "engine/formula/text.h"
+#include "engine/number_format.h"
+#include "engine_bridge.h"
+#include "engine_cells.h"
+#include "generic_array_impl.h"
+#include "untyped_lists.h"
+
+namespace interop {
+namespace bridge {
+namespace {
+
+class AutoFilterObject : public SheetBoundObject {
+public:
+    static constexpr const char* kClrName = "Orvane.Tabrix.AutoFilter";
+    AutoFilterObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet)
+        : SheetBoundObject(bridge::bound_type_of<AutoFilterObject>(), root, true, std::move(sheet)) {}
+};
+
+// ---- the auto-filter's range -------------------------------------------------------------------
+
+PyRef auto_filter_range_get(void* self) {
+    return call<PyRef>(nullptr, [&] {
+        const std::optional<::engine::Area>& a = receiver_as<AutoFilterObject>(self)->sheet().auto_filter();
+        if (!a)
+            return py_none();
+        return new_text(::engine::cell_name(a->first_row, a->first_column) + ":" +
+                        ::engine::cell_name(a->last_row, a->last_column));
+    });
+}
+
+// The range as a CellArea (all 0 when the sheet has none).
+void* auto_filter_cell_area(void* self) {
+    return call<void*>(nullptr, [&] {
+        const std::optional<::engine::Area>& a = receiver_as<AutoFilterObject>(self)->sheet().auto_filter();
+        return new_cell_area(a.value_or(::engine::Area{0, 0, 0, 0}));
+    });
+}
+
+void worksheet_remove_auto_filter(void* self) {
+    call_void([&] {
+        ::engine::Worksheet& sheet = receiver_as<WorksheetObject>(self)->sheet();
+        sheet.set_filter_columns({});
+        sheet.set_auto_filter(std::nullopt);
+    });
+}
+
+bool worksheet_has_autofilter(void* self) {
+    return call<bool>(false, [&] { return receiver_as<WorksheetObject>(self)->sheet().auto_filter().has_value(); });
+}
+
+// None and "" remove the auto-filter; otherwise one area ("A1:F2001").
+void auto_filter_range_set(void* self, const StringArg* value) {
+    call_void([&] {
+        ::engine::Worksheet& sheet = receiver_as<AutoFilterObject>(self)->sheet();
+        std::string text;
+        if (!optional_text(value, text) || text.empty()) {
+            sheet.set_auto_filter(std::nullopt);
+            return;
+        }
+        std::vector<::engine::Area> areas = ::engine::parse_print_areas(text);
+        if (areas.size() != 1 || text.find('!') != std::string::npos)
+            throw_argument("The auto-filter range must be one area of its sheet, as \"A1:F20\", not \"" + text + "\".");
+        sheet.set_auto_filter(areas[0]);
+    });
+}
+
+// The range of one row from a first to a last column.
+void auto_filter_set_row_range(void* self, int32_t row, int32_t start_column, int32_t end_column) {
+    call_void([&] {
+        ::engine::Worksheet& sheet = receiver_as<AutoFilterObject>(self)->sheet();
+        sheet.set_auto_filter(::engine::make_area(row, start_column, row, end_column));
+    });
+}
+
+// ---- the filters of the auto-filter's columns ---------------------------------------------------
+
+// Changes the filter of one column (made when the column has none) and sets the columns back: the
+// engine checks them before anything changes. A column left with no filter is dropped.
+template <class F>
+void column_set(void* self, int32_t field, F edit) {
+    call_void([&] {
+        ::engine::Worksheet& sheet = receiver_as<AutoFilterObject>(self)->sheet();
+        std::vector<::engine::FilterColumn> columns = sheet.filter_columns();
+        auto it = std::find_if(columns.begin(), columns.end(), [&](const ::engine::FilterColumn& c) { return c.field == field; });
+        if (it == columns.end()) {
+            columns.emplace_back();
+            columns.back().field = field;
+            it = columns.end() - 1;
+        }
+        const bool hidden_button = it->hidden_button;  // the kinds of filter come and go, the button stays
+        edit(*it);
+        it->hidden_button = hidden_button;
+        if (it->empty())
+            columns.erase(it);
+        sheet.set_filter_columns(std::move(columns));
+    });
+}
+
+// A column filtered by a list (of values, blanks and dates): the filters of other kinds give way.
+void as_list(::engine::FilterColumn& c) {
+    ::engine::FilterColumn list{c.field, std::move(c.values), c.blanks, {}, false, std::move(c.dates)};
+    list.hidden_button = c.hidden_button;
+    c = std::move(list);
+}
+
+std::string criteria_text(const StringArg* criteria) {
+    std::string v;
+    if (!optional_text(criteria, v))
+        throw_argument_null("criteria");
+    return v;
+}
+
+// A value shown; the column's comparisons give way to the list.
+void add_filter(void* self, int32_t field, const StringArg* criteria) {
+    column_set(self, field, [&](::engine::FilterColumn& c) {
+        std::string v = criteria_text(criteria);
+        as_list(c);
+        if (std::find(c.values.begin(), c.values.end(), v) == c.values.end())
+            c.values.push_back(v);
+    });
+}
+
+// The one value shown.
+void filter_one(void* self, int32_t field, const StringArg* criteria) {
+    column_set(self, field, [&](::engine::FilterColumn& c) { c = {field, {criteria_text(criteria)}, false, {}, false}; });
+}
+
+void remove_value(void* self, int32_t field, const StringArg* criteria) {
+    std::string v;
+    bool given = optional_text(criteria, v);
+    column_set(self, field, [&](::engine::FilterColumn& c) {
+        if (!given)
+            c = {field, {}, false, {}, false};
+        else
+            c.values.erase(std::remove(c.values.begin(), c.values.end(), v), c.values.end());
+    });
+}
+
+void remove_column_filter(void* self, int32_t field) {
+    column_set(self, field, [&](::engine::FilterColumn& c) { c = {field, {}, false, {}, false}; });
+}
+
+// A comparison's value as files write it: a number's shortest text, a text as it is.
+::engine::FilterCriterion criterion_of(const ::engine::Worksheet& sheet, int32_t op, const VariantArg* value) {
+    enum_arg(op, "Orvane.Tabrix.FilterOperatorType", "operator_type");
+    ::engine::CellValue v = from_variant(value, sheet.workbook().date_system());
+    std::string text;
+    if (v.is_numeric())
+        text = ::engine::number_to_text(v.as_double());
+    else if (v.type() == ::engine::CellType::String)
+        text = v.as_string();
+    else if (v.type() == ::engine::CellType::Bool)
+        text = v.as_bool() ? "TRUE" : "FALSE";
+    else if (!v.is_empty())
+        throw_argument("A filter's criteria is a number or a text.");
+    return {op, text};
+}
+
+::engine::FilterCriterion criterion(void* self, int32_t op, const VariantArg* value) {
+    return criterion_of(receiver_as<AutoFilterObject>(self)->sheet(), op, value);
+}
+
+void custom_one(void* self, int32_t field, int32_t op, const VariantArg* value) {
+    column_set(self, field, [&](::engine::FilterColumn& c) { c = {field, {}, false, {criterion(self, op, value)}, false}; });
+}
+
+void custom_two(void* self, int32_t field, int32_t op1, const VariantArg* value1, bool is_and, int32_t op2,
+                const VariantArg* value2) {
+    column_set(self, field, [&](::engine::FilterColumn& c) {
+        c = {field, {}, false, {criterion(self, op1, value1), criterion(self, op2, value2)}, is_and};
+    });
+}
+
+void match_blanks(void* self, int32_t field) {
+    column_set(self, field, [&](::engine::FilterColumn& c) {
+        as_list(c);
+        c.blanks = true;
+    });
+}
+
+// Files keep "not blank" as a comparison with one space.
+void match_non_blanks(void* self, int32_t field) {
+    column_set(self, field, [&](::engine::FilterColumn& c) { c = {field, {}, false, {{4, " "}}, false}; });
+}
+
+bool show_filter_button_get(void* self) {
+    return call<bool>(true, [&] { return receiver_as<AutoFilterObject>(self)->sheet().auto_filter_buttons(); });
+}
+void show_filter_button_set(void* self, bool value) {
+    call_void([&] { receiver_as<AutoFilterObject>(self)->sheet().set_auto_filter_buttons(value); });
+}
+
+// The greatest (or least) items of the column, a count or a percent of its numbers.
+void filter_top10(void* self, int32_t field, bool is_top, bool is_percent, int32_t item_count) {
+    if (item_count < 1)
+        return call_void([&] { throw_out_of_range("itemCount", "A top-10 filter shows at least 1 item, not " + std::to_string(item_count) + "."); });
+    column_set(self, field, [&](::engine::FilterColumn& c) {
+        c = ::engine::FilterColumn();
+        c.field = field;
+        c.top10_items = item_count;
+        c.top10_top = is_top;
+        c.top10_percent = is_percent;
+    });
+}
+
+// A filter of the values above or below the average, or of dates in a period; None takes the
+// column's filter away.
+void dynamic_filter(void* self, int32_t field, int32_t type) {
+    column_set(self, field, [&](::engine::FilterColumn& c) {
+        c = ::engine::FilterColumn();
+        c.field = field;
+        c.dynamic = type == ::engine::kDynamicFilterNone ? -1 : enum_arg(type, "Orvane.Tabrix.DynamicFilterType", "dynamicFilterType");
+    });
+}
+
+// A date group: the parts below the grouping's take their first values, so that one group is one.
+::engine::FilterDateGroup date_group(int32_t grouping, int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
+                                     int32_t second) {
+    enum_arg(grouping, "Orvane.Tabrix.DateTimeGroupingType", "dateTimeGroupingType");
+    static constexpr int32_t kDepth[] = {3, 4, 5, 2, 6, 1};  // by grouping: the parts it names
+    const int32_t depth = kDepth[grouping];
+    ::engine::FilterDateGroup d;
+    d.grouping = grouping;
+    d.year = year;
+    d.month = depth > 1 ? month : 1;
+    d.day = depth > 2 ? day : 1;
+    d.hour = depth > 3 ? hour : 0;
+    d.minute = depth > 4 ? minute : 0;
+    d.second = depth > 5 ? second : 0;
+    return d;
+}
+
+void add_date_filter(void* self, int32_t field, int32_t grouping, int32_t year, int32_t month, int32_t day, int32_t hour,
+                     int32_t minute, int32_t second) {
+    column_set(self, field, [&](::engine::FilterColumn& c) {
+        const ::engine::FilterDateGroup d = date_group(grouping, year, month, day, hour, minute, second);
+        as_list(c);
+        if (std::find(c.dates.begin(), c.dates.end(), d) == c.dates.end())
+            c.dates.push_back(d);
+    });
+}
+
+void remove_date_filter(void* self, int32_t field, int32_t grouping, int32_t year, int32_t month, int32_t day, int32_t hour,
+                        int32_t minute, int32_t second) {
+    column_set(self, field, [&](::engine::FilterColumn& c) {
+        const ::engine::FilterDateGroup d = date_group(grouping, year, month, day, hour, minute, second);
+        c.dates.erase(std::remove(c.dates.begin(), c.dates.end(), d), c.dates.end());
+    });
+}
+
+// No filter left, and the rows of the range below its first shown again.
+void show_all(void* self) {
+    call_void([&] {
+        ::engine::Worksheet& sheet = receiver_as<AutoFilterObject>(self)->sheet();
+        sheet.set_filter_columns({});
+        if (const std::optional<::engine::Area>& a = sheet.auto_filter())
+            if (a->last_row > a->first_row)
+                sheet.set_rows_hidden(a->first_row + 1, a->last_row - a->first_row, false);
+    });
+}
+
+// ---- applying the filters -------------------------------------------------------------------------
+
+// Whether a cell passes one comparison: numbers compare as numbers when both are, texts ignoring
+// case (= and <> with wildcards); " " after <> is "not blank", as files keep it.
+bool passes(const ::engine::FilterCriterion& k, const ::engine::CellValue& value, const std::string& shown) {
+    namespace f = ::engine::formula;
+    if (k.op == 4 && k.value == " ")
+        return !value.is_empty();
+    double number = 0;
+    const bool numeric = value.is_numeric() && ::engine::parse_number_text(k.value, ::engine::DateSystem::D1900, number);
+    const int order = numeric ? int(value.as_double() > number) - int(value.as_double() < number)
+                              : f::compare_text(shown, k.value);
+    switch (k.op) {
+    case 0: return order <= 0;
+    case 1: return order < 0;
+    case 2: return numeric ? order == 0 : f::wildcard_match(k.value, shown);
+    case 3: return order > 0;
+    case 4: return numeric ? order != 0 : !f::wildcard_match(k.value, shown);
+    case 5: return order >= 0;
+    }
+    const std::string text = f::fold_case(shown), part = f::fold_case(k.value);
+    switch (k.op) {
+    case 7: return text.compare(0, part.size(), part) == 0;
+    case 8: return text.size() >= part.size() && text.compare(text.size() - part.size(), part.size(), part) == 0;
+    case 9: return text.find(part) != std::string::npos;
+    case 10: return text.find(part) == std::string::npos;
+    }
+    return true;
+}
+
+// Whether a date falls in a group: the same parts down to the grouping's.
+bool in_group(const ::engine::FilterDateGroup& d, const ::engine::DateTimeParts& p) {
+    static constexpr int32_t kDepth[] = {3, 4, 5, 2, 6, 1};
+    const int32_t want[] = {d.year, d.month, d.day, d.hour, d.minute, d.second};
+    const int32_t have[] = {p.year, p.month, p.day, p.hour, p.minute, p.second};
+    return std::equal(want, want + kDepth[d.grouping], have);
+}
+
+bool passes(const ::engine::FilterColumn& c, ::engine::Worksheet& sheet, int32_t row, int32_t column) {
+    const ::engine::CellValue value = sheet.value(row, column);
+    const std::string shown = sheet.string_value(row, column);
+    if (c.custom.empty()) {
+        if (value.is_empty() || shown.empty())
+            return c.blanks;
+        ::engine::DateTimeParts parts;
+        if (!c.dates.empty() && value.type() == ::engine::CellType::DateTime &&
+            ::engine::parts_from_serial(value.as_double(), sheet.workbook().date_system(), parts) &&
+            std::any_of(c.dates.begin(), c.dates.end(), [&](const ::engine::FilterDateGroup& d) { return in_group(d, parts); }))
+            return true;
+        return std::any_of(c.values.begin(), c.values.end(),
+                           [&](const std::string& v) { return ::engine::formula::equal_text(v, shown); });
+    }
+    auto one = [&](const ::engine::FilterCriterion& k) { return passes(k, value, shown); };
+    return c.custom_and ? std::all_of(c.custom.begin(), c.custom.end(), one)
+                        : std::any_of(c.custom.begin(), c.custom.end(), one);
+}
+
+// What a top-10 or dynamic filter lets through, decided once over the column's rows: numbers within
+// [lo, hi] (dates by their serials), or dates of the months a month or quarter filter names.
+struct ColumnTest {
+    double lo = -HUGE_VAL, hi = HUGE_VAL;
+    bool dates_only = false;
+    int32_t months = 0;  // a bit per month (1 << month), for M1..M12 and Q1..Q4
+    bool passes(const ::engine::CellValue& v, ::engine::DateSystem system) const {
+        if (!v.is_numeric() || (dates_only && v.type() != ::engine::CellType::DateTime))
+            return false;
+        if (months != 0) {
+            ::engine::DateTimeParts p;
+            return ::engine::parts_from_serial(v.as_double(), system, p) && (months >> p.month & 1);
+        }
+        return v.as_double() >= lo && v.as_double() <= hi;
+    }
+};
+
+ColumnTest column_test(const ::engine::FilterColumn& c, ::engine::Worksheet& sheet, const ::engine::Area& range) {
+    ColumnTest test;
+    std::vector<double> numbers;
+    for (int32_t row = range.first_row + 1; row <= range.last_row; ++row) {
+        const ::engine::CellValue v = sheet.value(row, range.first_column + c.field);
+        if (v.is_numeric())
+            numbers.push_back(v.as_double());
+    }
+    if (c.top10_items > 0) {
+        if (numbers.empty())
+            return test;
+        std::sort(numbers.begin(), numbers.end());
+        const size_t n = c.top10_percent ? size_t(std::ceil(double(numbers.size()) * c.top10_items / 100)) : size_t(c.top10_items);
+        const size_t count = std::min(std::max<size_t>(n, 1), numbers.size());
+        if (c.top10_top)
+            test.lo = numbers[numbers.size() - count];
+        else
+            test.hi = numbers[count - 1];
+        return test;
+    }
+    const std::string name = ::engine::kDynamicFilterNames[c.dynamic];
+    if (name == "aboveAverage" || name == "belowAverage") {
+        double sum = 0;
+        for (double x : numbers)
+            sum += x;
+        const double average = numbers.empty() ? 0 : sum / double(numbers.size());
+        (name == "aboveAverage" ? test.lo : test.hi) = std::nextafter(average, name == "aboveAverage" ? HUGE_VAL : -HUGE_VAL);
+        return test;
+    }
+    test.dates_only = true;
+    if (name[0] == 'M' || name[0] == 'Q') {
+        const int first = std::atoi(name.c_str() + 1);
+        test.months = name[0] == 'M' ? 1 << first : 7 << (3 * first - 2);
+        return test;
+    }
+    // A period around today, by the workbook's clock: [first day, last day] as serials.
+    ::engine::Workbook& wb = sheet.workbook();
+    const ::engine::DateSystem system = wb.date_system();
+    const double today = std::floor(wb.calculate_formula("=TODAY()").as_double());
+    ::engine::DateTimeParts t;
+    ::engine::parts_from_serial(today, system, t);
+    const auto serial = [&](int year, int month, int day) {
+        ::engine::DateTimeParts p;
+        const int64_t months = int64_t(year) * 12 + (month - 1);
+        p.year = int(months / 12), p.month = int(months % 12) + 1, p.day = day;
+        return ::engine::serial_from_parts(p, system);
+    };
+    const auto days = [&](double first, double count) {
+        test.lo = first;
+        test.hi = std::nextafter(first + count, -HUGE_VAL);
+    };
+    const int quarter_month = (t.month - 1) / 3 * 3 + 1;
+    const int64_t since_1970 = ::engine::days_from_civil(t.year, t.month, t.day);
+    const double week = today - double(((since_1970 + 4) % 7 + 7) % 7);  // this week's Sunday (1970-01-01 was a Thursday)
+    const auto period = [&](int year, int month, int months) { days(serial(year, month, 1), serial(year, month + months, 1) - serial(year, month, 1)); };
+    if (name == "today")
+        days(today, 1);
+    else if (name == "yesterday")
+        days(today - 1, 1);
+    else if (name == "tomorrow")
+        days(today + 1, 1);
+    else if (name == "thisWeek")
+        days(week, 7);
+    else if (name == "lastWeek")
+        days(week - 7, 7);
+    else if (name == "nextWeek")
+        days(week + 7, 7);
+    else if (name == "thisMonth")
+        period(t.year, t.month, 1);
+    else if (name == "lastMonth")
+        period(t.year, t.month - 1, 1);
+    else if (name == "nextMonth")
+        period(t.year, t.month + 1, 1);
+    else if (name == "thisQuarter")
+        period(t.year, quarter_month, 3);
+    else if (name == "lastQuarter")
+        period(t.year, quarter_month - 3, 3);
+    else if (name == "nextQuarter")
+        period(t.year, quarter_month + 3, 3);
+    else if (name == "thisYear")
+        period(t.year, 1, 12);
+    else if (name == "lastYear")
+        period(t.year - 1, 1, 12);
+    else if (name == "nextYear")
+        period(t.year + 1, 1, 12);
+    else if (name == "yearToDate")
+        days(serial(t.year, 1, 1), today + 1 - serial(t.year, 1, 1));
+    return test;
+}
+
+}  // namespace
+
+std::vector<int32_t> apply_auto_filter(::engine::Worksheet& sheet, bool hide) {
+    std::vector<int32_t> hidden;
+    if (const std::optional<::engine::Area>& a = sheet.auto_filter()) {
+        std::vector<std::pair<const ::engine::FilterColumn*, ColumnTest>> tests;
+        for (const ::engine::FilterColumn& c : sheet.filter_columns())
+            if (c.field <= a->last_column - a->first_column)
+                tests.emplace_back(&c, c.top10_items > 0 || c.dynamic >= 0 ? column_test(c, sheet, *a) : ColumnTest());
+        const ::engine::DateSystem system = sheet.workbook().date_system();
+        for (int32_t row = a->first_row + 1; row <= a->last_row; ++row) {
+            bool shown = true;
+            for (const auto& [c, test] : tests) {
+                const int32_t column = a->first_column + c->field;
+                shown = shown && (c->top10_items > 0 || c->dynamic >= 0 ? test.passes(sheet.value(row, column), system)
+                                                                        : passes(*c, sheet, row, column));
+            }
+            if (hide)
+                sheet.set_rows_hidden(row, 1, !shown);
+            if (!shown)
+                hidden.push_back(row);
+        }
+    }
+    return hidden;
+}
+
+namespace {
+
+// Hides the rows of the range below its first that a column's filter leaves out and shows the
+// others (when `hide`); the Int32[] of the rows left out.
+void* refresh(void* self, bool hide) {
+    return call<void*>(nullptr, [&] {
+        ::engine::Worksheet& sheet = receiver_as<AutoFilterObject>(self)->sheet();
+        std::vector<clr::ObjectRef> hidden;
+        for (int32_t row : apply_auto_filter(sheet, hide))
+            hidden.push_back(clr::box_int32(row));
+        const generic::ElementTag* tag = generic::element_by_tag("A4A29720");
+        if (tag == nullptr)
+            throw_not_supported("The API has no array of Int32.");
+        return handle_of(std::make_shared<generic::TypedArray>(*tag, std::move(hidden)));
+    });
+}
+
+void* refresh_all(void* self) { return refresh(self, true); }
+
+// ---- the filter columns as objects ---------------------------------------------------------------
+
+// One column's filter of a sheet's auto-filter, found by its field on every use (a view; equal for
+// the same sheet and field).
+class FilterColumnObject : public SheetBoundObject {
+public:
+    static constexpr const char* kClrName = "Orvane.Tabrix.FilterColumn";
+    FilterColumnObject(const clr::Type* type, WorkbookObject& root, const std::shared_ptr<::engine::Worksheet>& sheet,
+                       int32_t field)
+        : SheetBoundObject(type, root.shared_root(), sheet), field(field) {}
+    // The column's filter: what the sheet keeps of it (System.InvalidOperationException once gone).
+    const ::engine::FilterColumn& column() const {
+        for (const ::engine::FilterColumn& c : sheet().filter_columns())
+            if (c.field == field)
+                return c;
+        throw_invalid_operation("The filter of column " + std::to_string(field) + " was removed.");
+    }
+    // Changes the column's filter and sets the columns back; a column left with no filter goes.
+    template <class F>
+    void edit(F change) const {
+        column();
+        std::vector<::engine::FilterColumn> columns = sheet().filter_columns();
+        for (auto it = columns.begin(); it != columns.end(); ++it)
+            if (it->field == field) {
+                change(*it);
+                if (it->empty())
+                    columns.erase(it);
+                break;
+            }
+        sheet().set_filter_columns(std::move(columns));
+    }
+    bool equals(const clr::Object& other) const override {
+        auto o = dynamic_cast<const FilterColumnObject*>(&other);
+        return o != nullptr && o->type() == type() && o->sheet_ref() == sheet_ref() && o->field == field;
+    }
+    int32_t hash_code() const override { return static_cast<int32_t>(std::hash<const void*>()(sheet_ref().get())) ^ field; }
+    int32_t field;
+};
+
+// The list of a sheet's filter columns (an owned part per sheet). Columns are made by the
+// auto-filter's methods; removing one removes its filter.
+class FilterColumnsObject : public SheetBoundObject, public TypedList {
+public:
+    static constexpr const char* kClrName = "Orvane.Tabrix.FilterColumnCollection";
+    FilterColumnsObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet)
+        : SheetBoundObject(bridge::bound_type_of<FilterColumnsObject>(), root, true, std::move(sheet)) {}
+    const clr::Type* element_type() const override { return bound_type_of<FilterColumnObject>(); }
+    size_t size() const override { return sheet().filter_columns().size(); }
+    clr::ObjectRef at(size_t index) const override {
+        return std::make_shared<FilterColumnObject>(element_type(), root(), sheet_ref(),
+                                                    sheet().filter_columns().at(index).field);
+    }
+    void set(size_t, clr::ObjectRef) override { refuse(); }
+    void insert(size_t, clr::ObjectRef) override { refuse(); }
+    void remove_at(size_t index) override {
+        std::vector<::engine::FilterColumn> columns = sheet().filter_columns();
+        columns.erase(columns.begin() + static_cast<std::ptrdiff_t>(index));
+        sheet().set_filter_columns(std::move(columns));
+    }
+    void clear() override { sheet().set_filter_columns({}); }
+    void reorder(const std::vector<size_t>& order) override {
+        std::vector<::engine::FilterColumn> sorted;
+        for (size_t from : order)
+            sorted.push_back(sheet().filter_columns().at(from));
+        sheet().set_filter_columns(std::move(sorted));
+    }
+
+private:
+    [[noreturn]] static void refuse() {
+        throw_not_supported("Filter columns are made by the auto-filter's methods (add_filter, custom, match_blanks, ...).");
+    }
+};
+
+// The comparisons of one column (a view of the column), and one of them by its place.
+class CustomFiltersObject : public FilterColumnObject, public TypedList {
+public:
+    static constexpr const char* kClrName = "Orvane.Tabrix.CustomFilterCollection";
+    using FilterColumnObject::FilterColumnObject;
+    const clr::Type* element_type() const override;
+    size_t size() const override { return column().custom.size(); }
+    clr::ObjectRef at(size_t index) const override;
+    void set(size_t, clr::ObjectRef) override { refuse(); }
+    void insert(size_t, clr::ObjectRef) override { refuse(); }
+    void remove_at(size_t index) override {
+        edit([&](::engine::FilterColumn& c) { c.custom.erase(c.custom.begin() + static_cast<std::ptrdiff_t>(index)); });
+    }
+
+private:
+    [[noreturn]] static void refuse() { throw_not_supported("A column's comparisons are set by AutoFilter.custom."); }
+};
+
+class CustomFilterObject : public FilterColumnObject {
+public:
+    static constexpr const char* kClrName = "Orvane.Tabrix.CustomFilter";
+    CustomFilterObject(const clr::Type* type, WorkbookObject& root, const std::shared_ptr<::engine::Worksheet>& sheet,
+                       int32_t field, size_t index)
+        : FilterColumnObject(type, root, sheet, field), index(index) {}
+    const ::engine::FilterCriterion& criterion() const {
+        const ::engine::FilterColumn& c = column();
+        if (index >= c.custom.size())
+            throw_invalid_operation("The comparison was removed from the filter of column " + std::to_string(field) + ".");
+        return c.custom[index];
+    }
+    template <class F>
+    void edit_criterion(F change) const {
+        criterion();
+        edit([&](::engine::FilterColumn& c) { change(c.custom[index]); });
+    }
+    bool equals(const clr::Object& other) const override {
+        auto o = dynamic_cast<const CustomFilterObject*>(&other);
+        return o != nullptr && FilterColumnObject::equals(other) && o->index == index;
+    }
+    size_t index;
+};
+
+const clr::Type* CustomFiltersObject::element_type() const { return bound_type_of<CustomFilterObject>(); }
+clr::ObjectRef CustomFiltersObject::at(size_t index) const {
+    if (index >= size())
+        throw_index_out_of_range("index");
+    return std::make_shared<CustomFilterObject>(element_type(), root(), sheet_ref(), field, index);
+}
+
+void* filter_columns_get(void* self) {
+    return call<void*>(nullptr, [&] {
+        auto filter = receiver_as<AutoFilterObject>(self);
+        const std::shared_ptr<::engine::Worksheet>& sheet = filter->sheet_ref();
+        return handle_of(filter->root().part<FilterColumnsObject>(
+            PartKey(sheet.get(), bound_type_of<FilterColumnsObject>(), 0),
+            [&] { return new FilterColumnsObject(filter->root(), sheet); }));
+    });
+}
+
+void* filter_columns_get_by_index(void* self, int32_t index) {
+    return call<void*>(nullptr, [&] {
+        auto columns = receiver_as<FilterColumnsObject>(self);
+        if (index < 0 || size_t(index) >= columns->size())
+            throw_index_out_of_range("index");
+        return handle_of(columns->at(size_t(index)));
+    });
+}
+
+int32_t filter_column_field_get(void* self) {
+    return call<int32_t>(0, [&] { return receiver_as<FilterColumnObject>(self)->column().field; });
+}
+
+void filter_column_field_set(void* self, int32_t value) {
+    call_void([&] {
+        auto column = receiver_as<FilterColumnObject>(self);
+        if (value < 0 || value > ::engine::kMaxColumn)
+            throw_out_of_range("value", "A field index is a column of the range, from 0, not " + std::to_string(value) + ".");
+        if (value == column->field)
+            return;
+        for (const ::engine::FilterColumn& c : column->sheet().filter_columns())
+            if (c.field == value)
+                throw_argument("Column " + std::to_string(value) + " has a filter already.");
+        column->edit([&](::engine::FilterColumn& c) { c.field = value; });
+        column->field = value;
+    });
+}
+
+// FilterType: CustomFilters (1) for comparisons, MultipleFilters (3) for a list of values.
+// Top10 (5) and DynamicFilter (2) for those filters.
+int32_t filter_type_of(const ::engine::FilterColumn& c) {
+    return c.top10_items > 0 ? 5 : c.dynamic >= 0 ? 2
+                               : c.custom.empty() ? 3
+                                                  : 1;
+}
+
+int32_t filter_column_type_get(void* self) {
+    return call<int32_t>(6, [&] { return filter_type_of(receiver_as<FilterColumnObject>(self)->column()); });
+}
+
+void filter_column_type_set(void* self, int32_t value) {
+    call_void([&] {
+        auto column = receiver_as<FilterColumnObject>(self);
+        if (enum_arg(value, "Orvane.Tabrix.FilterType", "value") != filter_type_of(column->column()))
+            throw_not_supported("A column's kind of filter is set by the auto-filter's methods (add_filter, custom, ...).");
+    });
+}
+
+// A column's list of values, handed out as a list of its values (read when handed out); adding a
+// value and matching blanks change the column.
+class MultipleFiltersObject : public untyped::TestList, public Standalone {
+public:
+    static constexpr const char* kClrName = "Orvane.Tabrix.MultipleFilterCollection";
+    MultipleFiltersObject(std::shared_ptr<FilterColumnObject> column, std::vector<clr::ObjectRef> values)
+        : TestList(bound_type_of<MultipleFiltersObject>(), std::move(values), untyped::ListShape::kCollectionBase),
+          column(std::move(column)) {}
+    const std::shared_ptr<FilterColumnObject> column;
+};
+
+std::shared_ptr<MultipleFiltersObject> multiple_filters_of(void* self) {
+    if (self == nullptr)
+        clr::throw_null_reference();
+    auto list = std::dynamic_pointer_cast<MultipleFiltersObject>(clr::target_of(self));
+    if (!list)
+        throw_not_supported("The list is not a column's values.");
+    return list;
+}
+
+// The comparisons as a CustomFilterCollection over the column; a list of values as a
+// MultipleFilterCollection of them.
+PyRef filter_column_filter_get(void* self) {
+    return call<PyRef>(nullptr, [&]() -> PyRef {
+        auto column = receiver_as<FilterColumnObject>(self);
+        const ::engine::FilterColumn& c = column->column();
+        if (c.top10_items > 0 || c.dynamic >= 0)
+            return py_none();  // filter_type tells them; their objects have no model here
+        if (!c.custom.empty())
+            return model::to_python(std::make_shared<CustomFiltersObject>(bound_type_of<CustomFiltersObject>(),
+                                                                          column->root(), column->sheet_ref(), c.field));
+        std::vector<clr::ObjectRef> values;
+        for (const std::string& v : c.values)
+            values.push_back(to_object(::engine::CellValue::string(v), ::engine::DateSystem::D1900));
+        return model::to_python(std::make_shared<MultipleFiltersObject>(column, std::move(values)));
+    });
+}
+
+void multiple_filters_add(void* self, const StringArg* value) {
+    call_void([&] {
+        auto list = multiple_filters_of(self);
+        std::string v;
+        if (!optional_text(value, v))
+            throw_argument_null("filter");
+        list->column->edit([&](::engine::FilterColumn& c) {
+            as_list(c);
+            if (std::find(c.values.begin(), c.values.end(), v) == c.values.end())
+                c.values.push_back(v);
+        });
+        list->items.push_back(to_object(::engine::CellValue::string(v), ::engine::DateSystem::D1900));
+        ++list->version;
+    });
+}
+
+bool multiple_filters_blank_get(void* self) {
+    return call<bool>(false, [&] { return multiple_filters_of(self)->column->column().blanks; });
+}
+
+void multiple_filters_blank_set(void* self, bool value) {
+    call_void([&] { multiple_filters_of(self)->column->edit([&](::engine::FilterColumn& c) { c.blanks = value; }); });
+}
+
+// The column's drop-down button: shown unless the column or the whole auto-filter hides it.
+bool filter_column_button_get(void* self) {
+    return call<bool>(true, [&] {
+        auto column = receiver_as<FilterColumnObject>(self);
+        return column->sheet().auto_filter_buttons() && !column->column().hidden_button;
+    });
+}
+void filter_column_button_set(void* self, bool value) {
+    call_void([&] {
+        auto column = receiver_as<FilterColumnObject>(self);
+        if (value && !column->sheet().auto_filter_buttons())
+            throw_invalid_operation("The auto-filter hides every column's button: AutoFilter.show_filter_button shows them.");
+        column->edit([&](::engine::FilterColumn& c) { c.hidden_button = !value; });
+    });
+}
+
+// Setting a column's filter object: the filter another column holds (its list or its comparisons,
+// read through FilterColumn.filter) becomes this column's too.
+void filter_column_filter_set(void* self, const VariantArg* value) {
+    call_void([&] {
+        auto column = receiver_as<FilterColumnObject>(self);
+        clr::ObjectRef object = value != nullptr ? ::interop::target_of(value) : nullptr;
+        const FilterColumnObject* from = nullptr;
+        if (auto list = std::dynamic_pointer_cast<MultipleFiltersObject>(object))
+            from = list->column.get();
+        else if (auto custom = std::dynamic_pointer_cast<CustomFiltersObject>(object))
+            from = custom.get();
+        if (from == nullptr)
+            throw_argument(
+                "FilterColumn.filter takes the filter of a column (what FilterColumn.filter reads); a column's values "
+                "and comparisons are given by the auto-filter's methods (add_filter, custom, ...). (Parameter 'value')");
+        ::engine::FilterColumn copy = from->column();
+        column->edit([&](::engine::FilterColumn& c) {
+            copy.field = c.field;
+            copy.hidden_button = c.hidden_button;
+            c = copy;
+        });
+    });
+}
+
+bool custom_and_get(void* self) {
+    return call<bool>(false, [&] { return receiver_as<CustomFiltersObject>(self)->column().custom_and; });
+}
+
+void custom_and_set(void* self, bool value) {
+    call_void([&] { receiver_as<CustomFiltersObject>(self)->edit([&](::engine::FilterColumn& c) { c.custom_and = value; }); });
+}
+
+int32_t criterion_operator_get(void* self) {
+    return call<int32_t>(6, [&] { return receiver_as<CustomFilterObject>(self)->criterion().op; });
+}
+
+void criterion_operator_set(void* self, int32_t value) {
+    call_void([&] {
+        const int32_t op = enum_arg(value, "Orvane.Tabrix.FilterOperatorType", "value");
+        receiver_as<CustomFilterObject>(self)->edit_criterion([&](::engine::FilterCriterion& k) { k.op = op; });
+    });
+}
+
+// The value compared with: a number when its text is one, else the text.
+PyRef criterion_value_get(void* self) {
+    return call<PyRef>(nullptr, [&] {
+        const std::string& v = receiver_as<CustomFilterObject>(self)->criterion().value;
+        double number = 0;
+        if (::engine::parse_number_text(v, ::engine::DateSystem::D1900, number))
+            return to_python(::engine::CellValue::number(number), ::engine::DateSystem::D1900);
+        return new_text(v);
+    });
+}
+void criterion_value_set(void* self, const VariantArg* value) {
+    call_void([&] {
+        auto filter = receiver_as<CustomFilterObject>(self);
+        const ::engine::FilterCriterion next = criterion_of(filter->sheet(), filter->criterion().op, value);
+        filter->edit_criterion([&](::engine::FilterCriterion& k) { k.value = next.value; });
+    });
+}
+
+void criterion_set(void* self, int32_t op, const VariantArg* value) {
+    call_void([&] {
+        auto filter = receiver_as<CustomFilterObject>(self);
+        const ::engine::FilterCriterion next = criterion_of(filter->sheet(), op, value);
+        filter->edit_criterion([&](::engine::FilterCriterion& k) { k = next; });
+    });
+}
+
+const EngineClass<api::FilterColumnCollection::type> kFilterColumns = {
+    ENGINE_METHOD(api::FilterColumnCollection::call_000_GetByIndex, filter_columns_get_by_index),
+};
+const EngineClass<api::FilterColumn::type> kFilterColumn = {
+    ENGINE_METHOD(api::FilterColumn::get_FieldIndex, filter_column_field_get),
+    ENGINE_METHOD(api::FilterColumn::set_FieldIndex, filter_column_field_set),
+    ENGINE_METHOD(api::FilterColumn::get_FilterType, filter_column_type_get),
+    ENGINE_METHOD(api::FilterColumn::set_FilterType, filter_column_type_set),
+    ENGINE_METHOD(api::FilterColumn::get_Filter, filter_column_filter_get),
+    ENGINE_METHOD(api::FilterColumn::set_Filter, filter_column_filter_set),
+    ENGINE_METHOD(api::FilterColumn::get_IsDropdownVisible, filter_column_button_get),
+    ENGINE_METHOD(api::FilterColumn::set_IsDropdownVisible, filter_column_button_set),
+    ENGINE_METHOD(api::FilterColumn::get_Visibledropdown, filter_column_button_get),
+    ENGINE_METHOD(api::FilterColumn::set_Visibledropdown, filter_column_button_set),
+};
+const EngineClass<api::MultipleFilterCollection::type> kMultipleFilters = {
+    ENGINE_METHOD(api::MultipleFilterCollection::call_000_Add, multiple_filters_add),
+    ENGINE_METHOD(api::MultipleFilterCollection::get_MatchBlank, multiple_filters_blank_get),
+    ENGINE_METHOD(api::MultipleFilterCollection::set_MatchBlank, multiple_filters_blank_set),
+};
+const EngineClass<api::CustomFilterCollection::type> kCustomFilters = {
+    ENGINE_METHOD(api::CustomFilterCollection::get_And, custom_and_get),
+    ENGINE_METHOD(api::CustomFilterCollection::set_And, custom_and_set),
+};
+const EngineClass<api::CustomFilter::type> kCustomFilter = {
+    ENGINE_METHOD(api::CustomFilter::get_FilterOperatorType, criterion_operator_get),
+    ENGINE_METHOD(api::CustomFilter::set_FilterOperatorType, criterion_operator_set),
+    ENGINE_METHOD(api::CustomFilter::get_Criteria, criterion_value_get),
+    ENGINE_METHOD(api::CustomFilter::set_Criteria, criterion_value_set),
+    ENGINE_METHOD(api::CustomFilter::call_000_SetCriteria, criterion_set),
+};
+
+constexpr char kFontColorFilter[] =
+    "AutoFilter.add_font_color_filter is not supported: the engine keeps no colour filters (their colours are differential formats of the styles).";
+constexpr char kFillColorFilter[] =
+    "AutoFilter.add_fill_color_filter is not supported: the engine keeps no colour filters (their colours are differential formats of the styles).";
+constexpr char kIconFilter[] = "AutoFilter.add_icon_filter is not supported: the engine keeps no icon sets.";
+
+// clang-format off
+const EngineClass<api::AutoFilter::type> kAutoFilter = {
+    ENGINE_METHOD(api::AutoFilter::get_Range, auto_filter_range_get),
+    ENGINE_METHOD(api::AutoFilter::set_Range, auto_filter_range_set),
+    ENGINE_METHOD(api::AutoFilter::call_000_SetRange, auto_filter_set_row_range),
+    ENGINE_METHOD(api::AutoFilter::call_000_AddFilter, add_filter),
+    ENGINE_METHOD(api::AutoFilter::call_000_Filter, filter_one),
+    ENGINE_METHOD(api::AutoFilter::call_000_RemoveFilter, remove_value),
+    ENGINE_METHOD(api::AutoFilter::call_001_RemoveFilter, remove_column_filter),
+    ENGINE_METHOD(api::AutoFilter::call_000_Custom, custom_one),
+    ENGINE_METHOD(api::AutoFilter::call_001_Custom, custom_two),
+    ENGINE_METHOD(api::AutoFilter::call_000_MatchBlanks, match_blanks),
+    ENGINE_METHOD(api::AutoFilter::call_000_MatchNonBlanks, match_non_blanks),
+    ENGINE_METHOD(api::AutoFilter::call_000_ShowAll, show_all),
+    ENGINE_METHOD(api::AutoFilter::call_000_GetCellArea, auto_filter_cell_area),
+    ENGINE_METHOD(api::AutoFilter::get_FilterColumns, filter_columns_get),
+    ENGINE_METHOD(api::AutoFilter::call_000_Refresh, refresh_all),
+    ENGINE_METHOD(api::AutoFilter::call_000_FilterTop10, filter_top10),
+    ENGINE_METHOD(api::AutoFilter::get_ShowFilterButton, show_filter_button_get),
+    ENGINE_METHOD(api::AutoFilter::set_ShowFilterButton, show_filter_button_set),
+    ENGINE_REFUSED(api::AutoFilter::call_000_AddFontColorFilter, kFontColorFilter),
+    ENGINE_REFUSED(api::AutoFilter::call_000_AddFillColorFilter, kFillColorFilter),
+    ENGINE_REFUSED(api::AutoFilter::call_000_AddIconFilter, kIconFilter),
+    ENGINE_METHOD(api::AutoFilter::call_000_DynamicFilter, dynamic_filter),
+    ENGINE_METHOD(api::AutoFilter::call_000_AddDateFilter, add_date_filter),
+    ENGINE_METHOD(api::AutoFilter::call_000_RemoveDateFilter, remove_date_filter),
+    ENGINE_METHOD(api::AutoFilter::call_001_Refresh, refresh),
+};
+// clang-format on
+
+// clang-format off
+const EngineClass<api::Worksheet::type> kWorksheetAutoFilter = {
+    ENGINE_METHOD(api::Worksheet::get_AutoFilter, sheet_part<AutoFilterObject>),
+    ENGINE_METHOD(api::Worksheet::get_HasAutofilter, worksheet_has_autofilter),
+    ENGINE_METHOD(api::Worksheet::call_000_RemoveAutoFilter, worksheet_remove_auto_filter),
+};
+// clang-format on
+
+}  // namespace
+}  // namespace bridge
+}  // namespace interop
