@@ -18,10 +18,9 @@ import zipfile
 
 import orvane.tabrix as t
 
-from tests.python.test_engine_files import _has_openpyxl
 from tests.python.text_table import Member, check_text_table, read_script, parse_every_part, reads
+from tests.python.file_support import needs_openpyxl
 
-needs_openpyxl = unittest.skipUnless(_has_openpyxl(), "/usr/bin/python3 has no openpyxl (python3-openpyxl)")
 
 # What openpyxl reads of the places the texts go.
 READ_SCRIPT = read_script(r'''

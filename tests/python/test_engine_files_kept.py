@@ -6,73 +6,15 @@ ssconvert and LibreOffice in headless mode: each of those converts the engine's 
 own, which openpyxl then reads, so an assertion sees the type and value the program read."""
 
 import csv
-import ctypes
 import datetime
 import io
-import json
-import os
-import shutil
-import subprocess
-import tempfile
 import unittest
 import zipfile
 
 import orvane.tabrix as t
 
-from tests.python import clr_side
-from tests.python.support import soffice_command
-from tests.python.test_engine_files import _env, _has_openpyxl, _openpyxl
-
-needs_openpyxl = unittest.skipUnless(_has_openpyxl(), "/usr/bin/python3 has no openpyxl (python3-openpyxl)")
-
-# Prints {cell: [data type, value]} of the first sheet as openpyxl reads its values; dates as ISO text.
-TYPED_SCRIPT = r'''
-import datetime, json, sys, warnings
-import openpyxl
-warnings.simplefilter("ignore")
-ws = openpyxl.load_workbook(sys.argv[1], data_only=True).worksheets[0]
-out = {}
-for row in ws.iter_rows():
-    for c in row:
-        v = c.value
-        if v is None:
-            continue
-        if isinstance(v, (datetime.datetime, datetime.date, datetime.time)):
-            v = v.isoformat()
-        out[c.coordinate] = [c.data_type, v]
-print(json.dumps(out))
-'''
-
-# Each program converts `source` into the XLSX file `out`; soffice gets a profile of its own.
-CONVERTERS = [
-    ("Gnumeric", "ssconvert", lambda source, out, profile: ["ssconvert", source, out]),
-    ("LibreOffice", "soffice", lambda source, out, profile: soffice_command(
-        profile, "--convert-to", "xlsx", "--outdir", os.path.dirname(out), source)),
-]
-
-
-class Oracles(unittest.TestCase):
-    def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory()
-        self.addCleanup(self.tmp.cleanup)
-
-    def path(self, name):
-        return os.path.join(self.tmp.name, name)
-
-    def typed(self, path):
-        return json.loads(_openpyxl(TYPED_SCRIPT, path))
-
-    def through(self, name, program, command, source):
-        """`source` as the program reads it, saved by the program as XLSX; skips without the program."""
-        if not shutil.which(program):
-            self.skipTest("%s (%s) is not installed" % (name, program))
-        folder = self.path(program)
-        os.makedirs(folder, exist_ok=True)
-        out = os.path.join(folder, os.path.splitext(os.path.basename(source))[0] + ".xlsx")
-        # The system's programs run without the sanitizer settings of our own binaries.
-        subprocess.run(command(source, out, self.path(program + "-profile")), env=_env(), stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, timeout=180, check=True)
-        return out
+from tests.python.book_support import recorded
+from tests.python.file_support import CONVERTERS, Oracles, needs_openpyxl, run_openpyxl
 
 
 @needs_openpyxl
@@ -212,25 +154,6 @@ class CsvEncodings(Oracles):
         self.assertIn("not valid Shift_JIS (at byte 3)", caught.exception.args[0])
 
 
-_lib = ctypes.PyDLL(clr_side.ASSEMBLY)
-_lib.tabrix_test_set_warning_callback.argtypes = [ctypes.c_void_p, ctypes.c_char_p]
-_lib.tabrix_test_recorded_warnings.restype = ctypes.c_char_p
-_lib.tabrix_test_recorded_warnings.argtypes = [ctypes.c_void_p]
-
-
-def recorded(options, options_class="Orvane.Tabrix.LoadOptions"):
-    """Gives `options` a warning callback of the CLR side that records what it gets; returns a function
-    that lists the (WarningType, description) pairs recorded so far."""
-    handle_of = clr_side.GenericArraySide.handle_of
-    assert _lib.tabrix_test_set_warning_callback(handle_of(options), options_class.encode()) == 0
-    callback = options.warning_callback
-
-    def warnings():
-        lines = _lib.tabrix_test_recorded_warnings(handle_of(callback)).decode().splitlines()
-        return [(int(line.split(" ", 1)[0]), line.split(" ", 1)[1]) for line in lines]
-    return warnings
-
-
 # openpyxl writes formula text as it is given.
 BAD_FORMULA_SCRIPT = r'''
 import sys, openpyxl
@@ -245,7 +168,7 @@ wb.save(sys.argv[1])
 class LoadWarnings(Oracles):
     def test_a_refused_formula_reaches_the_callback_and_keeps_its_place(self):
         path = self.path("bad.xlsx")
-        _openpyxl(BAD_FORMULA_SCRIPT, path)
+        run_openpyxl(BAD_FORMULA_SCRIPT, path)
         options = t.LoadOptions()
         warnings = recorded(options)
         cells = t.Workbook(path, options).worksheets.get(0).duvov

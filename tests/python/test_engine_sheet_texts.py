@@ -10,10 +10,9 @@ import unittest
 
 import orvane.tabrix as t
 
-from tests.python.test_engine_files import _has_openpyxl, _openpyxl
 from tests.python.text_table import Member, check_text_table, read_script, reads
+from tests.python.file_support import needs_openpyxl, run_openpyxl
 
-needs_openpyxl = unittest.skipUnless(_has_openpyxl(), "/usr/bin/python3 has no openpyxl (python3-openpyxl)")
 
 # What openpyxl reads of the places the texts go.
 READ_SCRIPT = read_script(r'''
@@ -158,7 +157,7 @@ print(json.dumps([[c.hyperlink.target, c.hyperlink.location] for c in ws["E"] if
             if not hash_ and "!" in a and "://" not in a:
                 target, location = None, a
             expected.append([target or None, location or None])
-        self.assertEqual(json.loads(_openpyxl(script, path)), expected)
+        self.assertEqual(json.loads(run_openpyxl(script, path)), expected)
 
 
 if __name__ == "__main__":

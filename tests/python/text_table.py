@@ -15,7 +15,8 @@ from xml.dom import minidom
 
 import orvane.tabrix as t
 
-from tests.python.test_engine_files import _openpyxl
+from tests.python.file_support import run_openpyxl
+
 
 HARD = ["\x01", "\x1f", "\t", "\r", "\n", "\r\n", '"', "'", "<", "&", "]]>", "\U0001F600", "\ufffe", "\x00",
         "_x0041_"]
@@ -118,7 +119,7 @@ def check_text_table(test, members, script):
                 saved.append((member, hard, path, text))
     test.assertGreater(refusals, len(members))
     test.assertGreater(len(saved), len(members) * len(HARD) // 2)
-    read = json.loads(_openpyxl(script, *[path for _, _, path, _ in saved]))
+    read = json.loads(run_openpyxl(script, *[path for _, _, path, _ in saved]))
     for member, hard, path, text in saved:
         with test.subTest(member=member.name, hard=hard, reader="openpyxl"):
             got = read[path]
