@@ -326,8 +326,8 @@ void Worksheet::set_filter_columns(std::vector<FilterColumn> columns) {
     if (c.dynamic != -1 && (c.dynamic < 0 || c.dynamic >= int32_t(std::size(kDynamicFilterNames)) || c.dynamic == kDynamicFilterNone))
       throw_out_of_range("The dynamic filter " + std::to_string(c.dynamic) + " is not one of DynamicFilterType");
     for (const FilterDateGroup& d : c.dates) {
-      if (d.grouping < 0 || d.grouping >= int32_t(std::size(kDateGroupingNames)))
-        throw_out_of_range("The date grouping " + std::to_string(d.grouping) + " is not one of DateTimeGroupingType");
+      if (int32_t(d.grouping) < 0 || int32_t(d.grouping) >= kDateGroupingCount)
+        throw_out_of_range("The date grouping " + std::to_string(int32_t(d.grouping)) + " is not one of DateTimeGroupingType");
       if (d.year < 1900 || d.year > 9999 || !is_valid_date(d.year, d.month, d.day) || d.hour < 0 || d.hour > 23 ||
           d.minute < 0 || d.minute > 59 || d.second < 0 || d.second > 59)
         throw_out_of_range("A date filter's date is no date: " + std::to_string(d.year) + "-" + std::to_string(d.month) + "-" +
@@ -335,8 +335,8 @@ void Worksheet::set_filter_columns(std::vector<FilterColumn> columns) {
                            std::to_string(d.second));
     }
     for (const FilterCriterion& k : c.custom)
-      if (k.op < 0 || k.op > 10 || k.op == 6)
-        throw_out_of_range("The filter operator " + std::to_string(k.op) + " is not one of FilterOperatorType");
+      if (!is_comparison_operator(int32_t(k.op)))
+        throw_out_of_range("The filter operator " + std::to_string(int32_t(k.op)) + " is not one of FilterOperatorType");
   }
   std::sort(columns.begin(), columns.end(), [](const FilterColumn& a, const FilterColumn& b) { return a.field < b.field; });
   filter_columns_ = std::move(columns);

@@ -575,7 +575,7 @@ TEST(EngineFilesRead, FilterColumnsAndLinkTextsAsWritten) {
   // asked); one of no date is left out.
   ASSERT_EQ(ws.filter_columns()[2].dates.size(), 1u);
   EXPECT_EQ(ws.filter_columns()[2].dates[0].year, 2024);
-  EXPECT_EQ(ws.filter_columns()[2].dates[0].grouping, 5);
+  EXPECT_EQ(ws.filter_columns()[2].dates[0].grouping, DateGrouping::Year);
   std::vector<std::string> got;
   for (const FileWarning& w : warnings)
     got.push_back(w.description);

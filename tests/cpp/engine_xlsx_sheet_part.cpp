@@ -328,7 +328,7 @@ TEST(EngineXlsxSheetPart, WritesTheItemsFilesLostBefore) {
   blanks.blanks = true;
   FilterColumn text;
   text.field = 2;
-  text.custom = {{9, "ab"}, {3, "5"}};
+  text.custom = {{FilterOperator::Contains, "ab"}, {FilterOperator::GreaterThan, "5"}};
   text.custom_and = true;
   ws.set_filter_columns({blanks, text});
   auto cf = std::make_shared<ConditionalFormat>();

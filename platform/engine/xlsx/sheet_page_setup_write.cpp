@@ -2,25 +2,12 @@
 // pageMargins, pageSetup and headerFooter (sheetPr's fitToPage is with the sheet's properties).
 #include <cctype>
 
+#include "engine/xlsx/filter_names.h"
 #include "engine/xlsx/sheet_write.h"
 
 namespace engine::files::xlsx {
 
 namespace {
-
-// A comparison as a file writes it: its operator ("" for equal) and its value; the text
-// comparisons are equal or not equal with wildcards ("abc*", "*abc", "*abc*").
-struct FileCriterion {
-  const char* op;
-  std::string value;
-};
-FileCriterion file_criterion(const FilterCriterion& k) {
-  static constexpr const char* kOperators[] = {"lessThanOrEqual", "lessThan", "", "greaterThan", "notEqual",
-                                               "greaterThanOrEqual"};
-  if (k.op >= 0 && k.op <= 5) return {kOperators[k.op], k.value};
-  const bool starts = k.op != 7, ends = k.op != 8;  // 7 begins with, 8 ends with, 9/10 (not) contains
-  return {k.op == 10 ? "notEqual" : "", (starts ? "*" : "") + k.value + (ends ? "*" : "")};
-}
 
 void write_filter_column(XmlWriter& out, const Worksheet& ws, const FilterColumn& c) {
   const auto item = [&] { return sheet_item(ws, "a filter criterion of the auto-filter"); };
@@ -37,9 +24,10 @@ void write_filter_column(XmlWriter& out, const Worksheet& ws, const FilterColumn
     out.start("customFilters");
     if (c.custom_and) out.attr("and", "1");
     for (const FilterCriterion& k : c.custom) {
-      const FileCriterion f = file_criterion(k);
+      const FileComparison f = file_comparison(k);
       out.start("customFilter");
-      if (*f.op) out.attr("operator", f.op);
+      for (const auto& [op, name] : kComparisonNames)
+        if (op == f.op && op != FilterOperator::Equal) out.attr("operator", name);
       naming(item, [&] { out.attr("val", f.value, ""); });
       out.end();
     }
@@ -52,13 +40,11 @@ void write_filter_column(XmlWriter& out, const Worksheet& ws, const FilterColumn
       out.end();
     }
     // Each part down to the one the grouping names.
-    static constexpr int32_t kDepth[] = {3, 4, 5, 2, 6, 1};  // by grouping: the parts written
     for (const FilterDateGroup& d : c.dates) {
       const int32_t parts[] = {d.year, d.month, d.day, d.hour, d.minute, d.second};
-      static constexpr const char* kParts[] = {"year", "month", "day", "hour", "minute", "second"};
       out.start("dateGroupItem");
-      for (int32_t i = 0; i < kDepth[d.grouping]; ++i) out.int_attr(kParts[i], parts[i]);
-      out.attr("dateTimeGrouping", kDateGroupingNames[d.grouping]).end();
+      for (int32_t i = 0; i < date_grouping_depth(d.grouping); ++i) out.int_attr(kDateGroupParts[i], parts[i]);
+      out.attr("dateTimeGrouping", kDateGroupingNames[int32_t(d.grouping)]).end();
     }
   }
   out.end().end();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/xlsx/filter_names.h"
 #include "engine/xlsx/reader.h"
 
 namespace engine::files::xlsx {
@@ -267,7 +268,7 @@ class SheetItems::Scanner {
       flag("and", out_.filter_columns.back().custom_and);
     } else if (n == "customFilter" && !out_.filter_columns.empty()) {
       const std::string* v = attr("val");
-      out_.filter_columns.back().custom.push_back(criterion_of(attr("operator"), v ? *v : std::string()));
+      out_.filter_columns.back().custom.push_back(comparison_of_file(attr("operator"), v ? *v : std::string()));
     } else if (n == "pageSetUpPr") {
       flag("fitToPage", p.fit_to_pages);
     } else if (n == "pageMargins") {
@@ -357,54 +358,24 @@ class SheetItems::Scanner {
     if (const std::string* a = attr("topLeftCell"))
       if (try_parse_cell_name(*a, p)) v.top_left = p;
   }
-  // A comparison of a file: its operator and value; "abc*", "*abc" and "*abc*" are the text
-  // comparisons (FilterOperatorType: LessOrEqual 0, LessThan 1, Equal 2, GreaterThan 3, NotEqual 4,
-  // GreaterOrEqual 5, BeginsWith 7, EndsWith 8, Contains 9, NotContains 10).
   // A date group of a column's list; one whose grouping or date is no date's is left out.
   void read_date_group(FilterColumn& c) {
     FilterDateGroup d;
     const std::string* grouping = attr("dateTimeGrouping");
-    d.grouping = -1;
-    for (size_t i = 0; grouping && i < std::size(kDateGroupingNames); ++i)
-      if (*grouping == kDateGroupingNames[i]) d.grouping = int32_t(i);
-    const auto part = [&](sv name, int32_t& to, int32_t lo, int32_t hi) {
-      if (const std::string* a = attr(name)) {
+    bool named = false;
+    for (int32_t i = 0; grouping && i < kDateGroupingCount; ++i)
+      if (*grouping == kDateGroupingNames[i]) d.grouping = DateGrouping(i), named = true;
+    int32_t* const parts[] = {&d.year, &d.month, &d.day, &d.hour, &d.minute, &d.second};
+    static constexpr int32_t kLow[] = {1900, 1, 1, 0, 0, 0}, kHigh[] = {9999, 12, 31, 23, 59, 59};
+    for (size_t i = 0; i < std::size(kDateGroupParts); ++i)
+      if (const std::string* a = attr(kDateGroupParts[i])) {
         const int64_t v = integer_of(*a);
-        if (v >= lo && v <= hi)
-          to = int32_t(v);
+        if (v >= kLow[i] && v <= kHigh[i])
+          *parts[i] = int32_t(v);
         else
-          d.grouping = -1;
+          named = false;
       }
-    };
-    part("year", d.year, 1900, 9999);
-    part("month", d.month, 1, 12);
-    part("day", d.day, 1, 31);
-    part("hour", d.hour, 0, 23);
-    part("minute", d.minute, 0, 59);
-    part("second", d.second, 0, 59);
-    if (d.grouping >= 0 && is_valid_date(d.year, d.month, d.day)) c.dates.push_back(d);
-  }
-  static FilterCriterion criterion_of(const std::string* op, std::string value) {
-    const std::string o = op ? *op : "equal";
-    FilterCriterion k;
-    k.op = o == "lessThanOrEqual" ? 0 : o == "lessThan"           ? 1
-                                      : o == "greaterThan"        ? 3
-                                      : o == "notEqual"           ? 4
-                                      : o == "greaterThanOrEqual" ? 5
-                                                                  : 2;
-    if (k.op == 2 || k.op == 4) {
-      const bool starts = value.size() >= 2 && value.front() == '*', ends = value.size() >= 2 && value.back() == '*';
-      std::string inner = value.substr(starts ? 1 : 0, value.size() - (starts ? 1 : 0) - (ends ? 1 : 0));
-      if ((starts || ends) && !inner.empty() && inner.find_first_of("*?~") == std::string::npos &&
-          (k.op == 2 || (starts && ends))) {
-        k.op = k.op == 4 ? 10 : starts && ends ? 9
-                              : starts         ? 8
-                                               : 7;
-        value = std::move(inner);
-      }
-    }
-    k.value = std::move(value);
-    return k;
+    if (named && is_valid_date(d.year, d.month, d.day)) c.dates.push_back(d);
   }
   // The rule elements are kept as trees, read when the sheet is built. Their depth and their count
   // are bounded: what a rule holds is a few levels deep, and a part with more rule elements than a

@@ -32,10 +32,6 @@ void* sheet_part(void* self) {
     });
 }
 
-// Hides the rows of a sheet's auto-filter range below its first that a column's filter leaves out
-// and shows the others (when `hide`); the rows left out.
-std::vector<int32_t> apply_auto_filter(::engine::Worksheet& sheet, bool hide);
-
 // ---- CellArea -----------------------------------------------------------------------------------
 
 // The four fields of a CellArea as they were set (no check).

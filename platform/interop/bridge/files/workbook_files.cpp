@@ -215,7 +215,7 @@ void apply_to_sheets(::engine::Workbook& book, const LoadSettings& settings) {
         keep_parts(book, settings.load_parts);
     if (settings.auto_filter)
         for (size_t i = 0; i < book.sheet_count(); ++i)
-            apply_auto_filter(book.sheet(i), true);
+            ::engine::apply_auto_filter(book.sheet(i), true);
     if (settings.paper_size < 0)
         return;
     for (size_t i = 0; i < book.sheet_count(); ++i) {

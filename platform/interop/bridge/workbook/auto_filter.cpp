@@ -1,13 +1,9 @@
 // Orvane.Tabrix.AutoFilter of a worksheet over the engine sheet's auto-filter range and the filters
 // of its columns (FilterColumn, MultipleFilterCollection, CustomFilterCollection, CustomFilter).
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
 #include <functional>
 #include <string>
 
-#include "engine/formula/evaluator.h"
-#include "engine/formula/text.h"
 #include "engine/number_format.h"
 #include "engine_bridge.h"
 #include "engine_cells.h"
@@ -162,7 +158,7 @@ void remove_column_filter(void* self, int32_t field) {
         text = v.as_bool() ? "TRUE" : "FALSE";
     else if (!v.is_empty())
         throw_argument("A filter's criteria is a number or a text.");
-    return {op, text};
+    return {::engine::FilterOperator(op), text};
 }
 
 ::engine::FilterCriterion criterion(void* self, int32_t op, const VariantArg* value) {
@@ -189,7 +185,7 @@ void match_blanks(void* self, int32_t field) {
 
 // Files keep "not blank" as a comparison with one space.
 void match_non_blanks(void* self, int32_t field) {
-    column_set(self, field, [&](::engine::FilterColumn& c) { c = {field, {}, false, {{4, " "}}, false}; });
+    column_set(self, field, [&](::engine::FilterColumn& c) { c = {field, {}, false, {{::engine::FilterOperator::NotEqual, " "}}, false}; });
 }
 
 bool show_filter_button_get(void* self) {
@@ -222,21 +218,11 @@ void dynamic_filter(void* self, int32_t field, int32_t type) {
     });
 }
 
-// A date group: the parts below the grouping's take their first values, so that one group is one.
+// A date group of the parts given, its grouping checked.
 ::engine::FilterDateGroup date_group(int32_t grouping, int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
                                      int32_t second) {
     enum_arg(grouping, "Orvane.Tabrix.DateTimeGroupingType", "dateTimeGroupingType");
-    static constexpr int32_t kDepth[] = {3, 4, 5, 2, 6, 1};  // by grouping: the parts it names
-    const int32_t depth = kDepth[grouping];
-    ::engine::FilterDateGroup d;
-    d.grouping = grouping;
-    d.year = year;
-    d.month = depth > 1 ? month : 1;
-    d.day = depth > 2 ? day : 1;
-    d.hour = depth > 3 ? hour : 0;
-    d.minute = depth > 4 ? minute : 0;
-    d.second = depth > 5 ? second : 0;
-    return d;
+    return ::engine::date_group(::engine::DateGrouping(grouping), year, month, day, hour, minute, second);
 }
 
 void add_date_filter(void* self, int32_t field, int32_t grouping, int32_t year, int32_t month, int32_t day, int32_t hour,
@@ -268,205 +254,13 @@ void show_all(void* self) {
     });
 }
 
-// ---- applying the filters -------------------------------------------------------------------------
-
-// Whether a cell passes one comparison: numbers compare as numbers when both are, texts ignoring
-// case (= and <> with wildcards); " " after <> is "not blank", as files keep it.
-bool passes(const ::engine::FilterCriterion& k, const ::engine::CellValue& value, const std::string& shown) {
-    namespace f = ::engine::formula;
-    if (k.op == 4 && k.value == " ")
-        return !value.is_empty();
-    double number = 0;
-    const bool numeric = value.is_numeric() && ::engine::parse_number_text(k.value, ::engine::DateSystem::D1900, number);
-    const int order = numeric ? int(value.as_double() > number) - int(value.as_double() < number)
-                              : f::compare_text(shown, k.value);
-    switch (k.op) {
-    case 0: return order <= 0;
-    case 1: return order < 0;
-    case 2: return numeric ? order == 0 : f::wildcard_match(k.value, shown);
-    case 3: return order > 0;
-    case 4: return numeric ? order != 0 : !f::wildcard_match(k.value, shown);
-    case 5: return order >= 0;
-    }
-    const std::string text = f::fold_case(shown), part = f::fold_case(k.value);
-    switch (k.op) {
-    case 7: return text.compare(0, part.size(), part) == 0;
-    case 8: return text.size() >= part.size() && text.compare(text.size() - part.size(), part.size(), part) == 0;
-    case 9: return text.find(part) != std::string::npos;
-    case 10: return text.find(part) == std::string::npos;
-    }
-    return true;
-}
-
-// Whether a date falls in a group: the same parts down to the grouping's.
-bool in_group(const ::engine::FilterDateGroup& d, const ::engine::DateTimeParts& p) {
-    static constexpr int32_t kDepth[] = {3, 4, 5, 2, 6, 1};
-    const int32_t want[] = {d.year, d.month, d.day, d.hour, d.minute, d.second};
-    const int32_t have[] = {p.year, p.month, p.day, p.hour, p.minute, p.second};
-    return std::equal(want, want + kDepth[d.grouping], have);
-}
-
-bool passes(const ::engine::FilterColumn& c, ::engine::Worksheet& sheet, int32_t row, int32_t column) {
-    const ::engine::CellValue value = sheet.value(row, column);
-    const std::string shown = sheet.string_value(row, column);
-    if (c.custom.empty()) {
-        if (value.is_empty() || shown.empty())
-            return c.blanks;
-        ::engine::DateTimeParts parts;
-        if (!c.dates.empty() && value.type() == ::engine::CellType::DateTime &&
-            ::engine::parts_from_serial(value.as_double(), sheet.workbook().date_system(), parts) &&
-            std::any_of(c.dates.begin(), c.dates.end(), [&](const ::engine::FilterDateGroup& d) { return in_group(d, parts); }))
-            return true;
-        return std::any_of(c.values.begin(), c.values.end(),
-                           [&](const std::string& v) { return ::engine::formula::equal_text(v, shown); });
-    }
-    auto one = [&](const ::engine::FilterCriterion& k) { return passes(k, value, shown); };
-    return c.custom_and ? std::all_of(c.custom.begin(), c.custom.end(), one)
-                        : std::any_of(c.custom.begin(), c.custom.end(), one);
-}
-
-// What a top-10 or dynamic filter lets through, decided once over the column's rows: numbers within
-// [lo, hi] (dates by their serials), or dates of the months a month or quarter filter names.
-struct ColumnTest {
-    double lo = -HUGE_VAL, hi = HUGE_VAL;
-    bool dates_only = false;
-    int32_t months = 0;  // a bit per month (1 << month), for M1..M12 and Q1..Q4
-    bool passes(const ::engine::CellValue& v, ::engine::DateSystem system) const {
-        if (!v.is_numeric() || (dates_only && v.type() != ::engine::CellType::DateTime))
-            return false;
-        if (months != 0) {
-            ::engine::DateTimeParts p;
-            return ::engine::parts_from_serial(v.as_double(), system, p) && (months >> p.month & 1);
-        }
-        return v.as_double() >= lo && v.as_double() <= hi;
-    }
-};
-
-ColumnTest column_test(const ::engine::FilterColumn& c, ::engine::Worksheet& sheet, const ::engine::Area& range) {
-    ColumnTest test;
-    std::vector<double> numbers;
-    for (int32_t row = range.first_row + 1; row <= range.last_row; ++row) {
-        const ::engine::CellValue v = sheet.value(row, range.first_column + c.field);
-        if (v.is_numeric())
-            numbers.push_back(v.as_double());
-    }
-    if (c.top10_items > 0) {
-        if (numbers.empty())
-            return test;
-        std::sort(numbers.begin(), numbers.end());
-        const size_t n = c.top10_percent ? size_t(std::ceil(double(numbers.size()) * c.top10_items / 100)) : size_t(c.top10_items);
-        const size_t count = std::min(std::max<size_t>(n, 1), numbers.size());
-        if (c.top10_top)
-            test.lo = numbers[numbers.size() - count];
-        else
-            test.hi = numbers[count - 1];
-        return test;
-    }
-    const std::string name = ::engine::kDynamicFilterNames[c.dynamic];
-    if (name == "aboveAverage" || name == "belowAverage") {
-        double sum = 0;
-        for (double x : numbers)
-            sum += x;
-        const double average = numbers.empty() ? 0 : sum / double(numbers.size());
-        (name == "aboveAverage" ? test.lo : test.hi) = std::nextafter(average, name == "aboveAverage" ? HUGE_VAL : -HUGE_VAL);
-        return test;
-    }
-    test.dates_only = true;
-    if (name[0] == 'M' || name[0] == 'Q') {
-        const int first = std::atoi(name.c_str() + 1);
-        test.months = name[0] == 'M' ? 1 << first : 7 << (3 * first - 2);
-        return test;
-    }
-    // A period around today, by the workbook's clock: [first day, last day] as serials.
-    ::engine::Workbook& wb = sheet.workbook();
-    const ::engine::DateSystem system = wb.date_system();
-    const double today = std::floor(wb.calculate_formula("=TODAY()").as_double());
-    ::engine::DateTimeParts t;
-    ::engine::parts_from_serial(today, system, t);
-    const auto serial = [&](int year, int month, int day) {
-        ::engine::DateTimeParts p;
-        const int64_t months = int64_t(year) * 12 + (month - 1);
-        p.year = int(months / 12), p.month = int(months % 12) + 1, p.day = day;
-        return ::engine::serial_from_parts(p, system);
-    };
-    const auto days = [&](double first, double count) {
-        test.lo = first;
-        test.hi = std::nextafter(first + count, -HUGE_VAL);
-    };
-    const int quarter_month = (t.month - 1) / 3 * 3 + 1;
-    const int64_t since_1970 = ::engine::days_from_civil(t.year, t.month, t.day);
-    const double week = today - double(((since_1970 + 4) % 7 + 7) % 7);  // this week's Sunday (1970-01-01 was a Thursday)
-    const auto period = [&](int year, int month, int months) { days(serial(year, month, 1), serial(year, month + months, 1) - serial(year, month, 1)); };
-    if (name == "today")
-        days(today, 1);
-    else if (name == "yesterday")
-        days(today - 1, 1);
-    else if (name == "tomorrow")
-        days(today + 1, 1);
-    else if (name == "thisWeek")
-        days(week, 7);
-    else if (name == "lastWeek")
-        days(week - 7, 7);
-    else if (name == "nextWeek")
-        days(week + 7, 7);
-    else if (name == "thisMonth")
-        period(t.year, t.month, 1);
-    else if (name == "lastMonth")
-        period(t.year, t.month - 1, 1);
-    else if (name == "nextMonth")
-        period(t.year, t.month + 1, 1);
-    else if (name == "thisQuarter")
-        period(t.year, quarter_month, 3);
-    else if (name == "lastQuarter")
-        period(t.year, quarter_month - 3, 3);
-    else if (name == "nextQuarter")
-        period(t.year, quarter_month + 3, 3);
-    else if (name == "thisYear")
-        period(t.year, 1, 12);
-    else if (name == "lastYear")
-        period(t.year - 1, 1, 12);
-    else if (name == "nextYear")
-        period(t.year + 1, 1, 12);
-    else if (name == "yearToDate")
-        days(serial(t.year, 1, 1), today + 1 - serial(t.year, 1, 1));
-    return test;
-}
-
-}  // namespace
-
-std::vector<int32_t> apply_auto_filter(::engine::Worksheet& sheet, bool hide) {
-    std::vector<int32_t> hidden;
-    if (const std::optional<::engine::Area>& a = sheet.auto_filter()) {
-        std::vector<std::pair<const ::engine::FilterColumn*, ColumnTest>> tests;
-        for (const ::engine::FilterColumn& c : sheet.filter_columns())
-            if (c.field <= a->last_column - a->first_column)
-                tests.emplace_back(&c, c.top10_items > 0 || c.dynamic >= 0 ? column_test(c, sheet, *a) : ColumnTest());
-        const ::engine::DateSystem system = sheet.workbook().date_system();
-        for (int32_t row = a->first_row + 1; row <= a->last_row; ++row) {
-            bool shown = true;
-            for (const auto& [c, test] : tests) {
-                const int32_t column = a->first_column + c->field;
-                shown = shown && (c->top10_items > 0 || c->dynamic >= 0 ? test.passes(sheet.value(row, column), system)
-                                                                        : passes(*c, sheet, row, column));
-            }
-            if (hide)
-                sheet.set_rows_hidden(row, 1, !shown);
-            if (!shown)
-                hidden.push_back(row);
-        }
-    }
-    return hidden;
-}
-
-namespace {
-
 // Hides the rows of the range below its first that a column's filter leaves out and shows the
 // others (when `hide`); the Int32[] of the rows left out.
 void* refresh(void* self, bool hide) {
     return call<void*>(nullptr, [&] {
         ::engine::Worksheet& sheet = receiver_as<AutoFilterObject>(self)->sheet();
         std::vector<clr::ObjectRef> hidden;
-        for (int32_t row : apply_auto_filter(sheet, hide))
+        for (int32_t row : ::engine::apply_auto_filter(sheet, hide))
             hidden.push_back(clr::box_int32(row));
         const generic::ElementTag* tag = generic::element_by_tag("A4A29720");
         if (tag == nullptr)
@@ -768,13 +562,13 @@ void custom_and_set(void* self, bool value) {
 }
 
 int32_t criterion_operator_get(void* self) {
-    return call<int32_t>(6, [&] { return receiver_as<CustomFilterObject>(self)->criterion().op; });
+    return call<int32_t>(6, [&] { return int32_t(receiver_as<CustomFilterObject>(self)->criterion().op); });
 }
 
 void criterion_operator_set(void* self, int32_t value) {
     call_void([&] {
         const int32_t op = enum_arg(value, "Orvane.Tabrix.FilterOperatorType", "value");
-        receiver_as<CustomFilterObject>(self)->edit_criterion([&](::engine::FilterCriterion& k) { k.op = op; });
+        receiver_as<CustomFilterObject>(self)->edit_criterion([&](::engine::FilterCriterion& k) { k.op = ::engine::FilterOperator(op); });
     });
 }
 
@@ -791,7 +585,7 @@ PyRef criterion_value_get(void* self) {
 void criterion_value_set(void* self, const VariantArg* value) {
     call_void([&] {
         auto filter = receiver_as<CustomFilterObject>(self);
-        const ::engine::FilterCriterion next = criterion_of(filter->sheet(), filter->criterion().op, value);
+        const ::engine::FilterCriterion next = criterion_of(filter->sheet(), int32_t(filter->criterion().op), value);
         filter->edit_criterion([&](::engine::FilterCriterion& k) { k.value = next.value; });
     });
 }
