@@ -24,7 +24,7 @@ bool passes(const FilterCriterion& k, const CellValue& value, const std::string&
   double number = 0;
   const bool numeric = value.is_numeric() && parse_number_text(k.value, DateSystem::D1900, number);
   const int order = numeric ? int(value.as_double() > number) - int(value.as_double() < number)
-                : f::compare_text(shown, k.value);
+                            : f::compare_text(shown, k.value);
   switch (k.op) {
   case FilterOperator::LessOrEqual: return order <= 0;
   case FilterOperator::LessThan: return order < 0;
@@ -60,15 +60,15 @@ bool passes(const FilterColumn& c, Worksheet& sheet, int32_t row, int32_t column
       return c.blanks;
     DateTimeParts parts;
     if (!c.dates.empty() && value.type() == CellType::DateTime &&
-      parts_from_serial(value.as_double(), sheet.workbook().date_system(), parts) &&
-      std::any_of(c.dates.begin(), c.dates.end(), [&](const FilterDateGroup& d) { return in_group(d, parts); }))
+        parts_from_serial(value.as_double(), sheet.workbook().date_system(), parts) &&
+        std::any_of(c.dates.begin(), c.dates.end(), [&](const FilterDateGroup& d) { return in_group(d, parts); }))
       return true;
     return std::any_of(c.values.begin(), c.values.end(),
-               [&](const std::string& v) { return formula::equal_text(v, shown); });
+                       [&](const std::string& v) { return formula::equal_text(v, shown); });
   }
   auto one = [&](const FilterCriterion& k) { return passes(k, value, shown); };
   return c.custom_and ? std::all_of(c.custom.begin(), c.custom.end(), one)
-            : std::any_of(c.custom.begin(), c.custom.end(), one);
+                      : std::any_of(c.custom.begin(), c.custom.end(), one);
 }
 
 // What a top-10 or dynamic filter lets through, decided once over the column's rows: numbers within
@@ -207,7 +207,7 @@ std::vector<int32_t> apply_auto_filter(Worksheet& sheet, bool hide) {
       for (const auto& [c, test] : tests) {
         const int32_t column = a->first_column + c->field;
         shown = shown && (c->top10_items > 0 || c->dynamic >= 0 ? test.passes(sheet.value(row, column), system)
-                                    : passes(*c, sheet, row, column));
+                                                                : passes(*c, sheet, row, column));
       }
       if (hide)
         sheet.set_rows_hidden(row, 1, !shown);

@@ -27,7 +27,12 @@ enum class FilterOperator : int32_t {
 constexpr bool is_comparison_operator(int32_t op) { return op >= 0 && op <= 10 && op != int32_t(FilterOperator::None); }
 
 // The part of a date down to which a date group names it (DateTimeGroupingType's values).
-enum class DateGrouping : int32_t { Day = 0, Hour = 1, Minute = 2, Month = 3, Second = 4, Year = 5 };
+enum class DateGrouping : int32_t { Day = 0,
+                                    Hour = 1,
+                                    Minute = 2,
+                                    Month = 3,
+                                    Second = 4,
+                                    Year = 5 };
 constexpr int32_t kDateGroupingCount = 6;
 // The names files give the groupings, by value.
 inline constexpr const char* kDateGroupingNames[] = {"day", "hour", "minute", "month", "second", "year"};

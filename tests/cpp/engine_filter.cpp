@@ -21,10 +21,10 @@ struct Sheet {
   Workbook wb;
   Worksheet& ws = wb.sheet(0);
   Sheet() {
-    const CellValue values[] = {CellValue::string("H"),      CellValue::integer(5),
-                                CellValue::integer(12),      CellValue::string("apple"),
+    const CellValue values[] = {CellValue::string("H"), CellValue::integer(5),
+                                CellValue::integer(12), CellValue::string("apple"),
                                 CellValue::string("Banana"), CellValue(),
-                                CellValue::number(7.5),      CellValue::date_time(serial(2024, 3, 15)),
+                                CellValue::number(7.5), CellValue::date_time(serial(2024, 3, 15)),
                                 CellValue::string("pineapple")};
     for (int32_t row = 0; row < 9; ++row)
       if (!values[row].is_empty()) ws.set_value(row, 0, values[row]);

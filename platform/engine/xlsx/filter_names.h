@@ -11,9 +11,12 @@ namespace engine::files::xlsx {
 
 // The operators a customFilter names; Equal is the one of a customFilter without an operator.
 inline constexpr std::pair<FilterOperator, const char*> kComparisonNames[] = {
-  {FilterOperator::LessOrEqual, "lessThanOrEqual"}, {FilterOperator::LessThan, "lessThan"},
-  {FilterOperator::Equal, "equal"},                 {FilterOperator::GreaterThan, "greaterThan"},
-  {FilterOperator::NotEqual, "notEqual"},           {FilterOperator::GreaterOrEqual, "greaterThanOrEqual"},
+  {FilterOperator::LessOrEqual, "lessThanOrEqual"},
+  {FilterOperator::LessThan, "lessThan"},
+  {FilterOperator::Equal, "equal"},
+  {FilterOperator::GreaterThan, "greaterThan"},
+  {FilterOperator::NotEqual, "notEqual"},
+  {FilterOperator::GreaterOrEqual, "greaterThanOrEqual"},
 };
 
 // The parts of a dateGroupItem, in the order date_grouping_depth counts them.
