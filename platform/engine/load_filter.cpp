@@ -30,14 +30,14 @@ void keep_parts(Workbook& book, int32_t parts) {
   for (size_t i = 0; i < book.sheet_count(); ++i) {
     Worksheet& sheet = book.sheet(i);
     sheet.for_each_cell(Area{0, 0, kMaxRow, kMaxColumn},
-              [&](int32_t row, int32_t column, const Cell& cell) {
-                CellValue value = sheet.value(row, column);
-                const bool kept_it = kept_value(value.type());
-                if (cell.has_formula() && !formulas && kept_it)
-                  dropped[i].to_values.push_back({{row, column}, std::move(value)});
-                else if ((cell.has_formula() && !formulas) || (!cell.has_formula() && !kept_it))
-                  dropped[i].cleared.push_back({row, column});
-              });
+                        [&](int32_t row, int32_t column, const Cell& cell) {
+                          CellValue value = sheet.value(row, column);
+                          const bool kept_it = kept_value(value.type());
+                          if (cell.has_formula() && !formulas && kept_it)
+                            dropped[i].to_values.push_back({{row, column}, std::move(value)});
+                          else if ((cell.has_formula() && !formulas) || (!cell.has_formula() && !kept_it))
+                            dropped[i].cleared.push_back({row, column});
+                        });
   }
   for (size_t i = 0; i < book.sheet_count(); ++i) {
     Worksheet& sheet = book.sheet(i);

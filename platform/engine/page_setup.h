@@ -1,6 +1,7 @@
 // The page setup of a worksheet (how it prints); the filters of its auto-filter range are filter.h's.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -10,6 +11,7 @@
 
 #include "engine/address.h"
 #include "engine/filter.h"
+#include "engine/style.h"
 
 namespace engine {
 
@@ -108,5 +110,55 @@ struct HeaderFooterSections {
 };
 HeaderFooterSections split_header_footer(std::string_view script);
 std::string join_header_footer(const HeaderFooterSections& s);
+
+// Walks a header or footer script: `text(piece)` for each run of plain text, `code(c, rest)` for
+// each code: '&' and the character c after it ("&&", a literal '&', is c '&'; a '&' that ends the
+// script is text). `code` returns how many characters of `rest` (the script after the code) are
+// its argument, skipped then: a font's name and style in quotes, a size's further digits, a colour.
+template <class Text, class Code>
+void scan_header_footer(std::string_view script, Text text, Code code) {
+  size_t start = 0;
+  for (size_t i = 0; i < script.size(); ++i) {
+    if (script[i] != '&' || i + 1 >= script.size()) continue;
+    if (i > start) text(script.substr(start, i - start));
+    const size_t taken = code(script[i + 1], script.substr(i + 2));
+    i = std::min(script.size(), i + 1 + taken);
+    start = i + 1;
+  }
+  if (start < script.size()) text(script.substr(start));
+}
+
+// A script without its picture codes (&G), as a file without the pictures holds it.
+std::string without_header_footer_pictures(std::string_view script);
+
+// What a header or footer prints: texts, and the codes that stand for something printed, each in
+// the font it is printed in (HeaderFooterCommandType's values).
+enum class HeaderFooterCommandType : int32_t {
+  Text = 0,
+  CurrentPage = 1,
+  PageCount = 2,
+  CurrentDate = 3,
+  CurrentTime = 4,
+  SheetName = 5,
+  FileName = 6,
+  FilePath = 7,
+  Picture = 8,
+};
+struct HeaderFooterCommand {
+  HeaderFooterCommandType type = HeaderFooterCommandType::Text;
+  std::string text;  // of a Text command
+  Font font;
+};
+// The commands of a script, fonts starting from `base`. Font codes change the font of what follows
+// ("&\"Arial,Bold\"", "&12", &B, &I, &U, &E, &S, &X, &Y, "&KFF0000"); a section code (&L, &C, &R)
+// starts again from `base`; "&&" is an '&'.
+std::vector<HeaderFooterCommand> header_footer_commands(std::string_view script, const Font& base);
+
+// The paper's width and height in inches as it prints, turned with the orientation: the custom size
+// the sheet holds, else the size of its paper (0 by 0 for a paper of no known size).
+struct PaperExtent {
+  double width = 0, height = 0;
+};
+PaperExtent printed_paper_extent(const PageSetup& p);
 
 }  // namespace engine

@@ -50,22 +50,6 @@ void write_filter_column(XmlWriter& out, const Worksheet& ws, const FilterColumn
   out.end().end();
 }
 
-// A header or footer script without its picture codes (&G): the pictures do not reach the file.
-std::string without_pictures(const std::string& script) {
-  std::string out;
-  for (size_t i = 0; i < script.size(); ++i) {
-    if (script[i] == '&' && i + 1 < script.size()) {
-      if (script[i + 1] == 'G') {
-        ++i;
-        continue;
-      }
-      if (script[i + 1] == '&') out += script[i++];  // "&&" is a literal '&'
-    }
-    out += script[i];
-  }
-  return out;
-}
-
 // A custom paper's size as files write it: a number and a unit ("210mm", "8.5in").
 bool is_measure(const std::string& text) {
   size_t i = 0, digits = 0;
@@ -127,7 +111,7 @@ void write_header_footer(XmlWriter& out, const Worksheet& ws, const PageSetup& p
   if (!p.align_with_margins) out.attr("alignWithMargins", "0");
   for (size_t i = 0; i < std::size(scripts); ++i) {
     if (scripts[i].second->empty()) continue;
-    const std::string script = without_pictures(*scripts[i].second);
+    const std::string script = without_header_footer_pictures(*scripts[i].second);
     const auto item = [&] { return sheet_item(ws, kNames[i]); };
     check_length(item, script, kMaxHeaderFooterLength);
     naming(item, [&] { out.element(scripts[i].first, script, Text::Refused, ""); });

@@ -2,10 +2,8 @@
 // header and footer scripts. Margins are in centimetres (the *Inch members in inches); header and
 // footer sections are 0 (left), 1 (centre) and 2 (right). What files keep no model of here (printer
 // settings, pictures) stays with the default model.
-#include <cstdlib>
 #include <string>
 
-#include "engine/formula/text.h"
 #include "engine/number_format.h"
 #include "engine_bridge.h"
 #include "engine_cells.h"
@@ -233,72 +231,12 @@ const char* const kPrintErrorsType = "Orvane.Tabrix.PrintErrorsType";
 
 // ---- the paper's size ---------------------------------------------------------------------------
 
-// Width and height in millimetres (or inches, `inches`) of the paper of a file's paperSize code.
-struct PaperDimensions {
-    int16_t code;
-    float width, height;
-    bool inches;
-};
-// clang-format off
-constexpr PaperDimensions kPaperDimensions[] = {
-    {1, 8.5f, 11, true},    {2, 8.5f, 11, true},   {3, 11, 17, true},       {4, 17, 11, true},
-    {5, 8.5f, 14, true},    {6, 5.5f, 8.5f, true}, {7, 7.25f, 10.5f, true}, {8, 297, 420, false},
-    {9, 210, 297, false},   {10, 210, 297, false}, {11, 148, 210, false},   {12, 250, 353, false},
-    {13, 176, 250, false},  {14, 8.5f, 13, true},  {15, 215, 275, false},   {16, 10, 14, true},
-    {17, 11, 17, true},     {18, 8.5f, 11, true},  {19, 3.875f, 8.875f, true}, {20, 4.125f, 9.5f, true},
-    {21, 4.5f, 10.375f, true}, {22, 4.75f, 11, true}, {23, 5, 11.5f, true}, {24, 17, 22, true},
-    {25, 22, 34, true},     {26, 34, 44, true},    {27, 110, 220, false},   {28, 162, 229, false},
-    {29, 324, 458, false},  {30, 229, 324, false}, {31, 114, 162, false},   {32, 114, 229, false},
-    {33, 250, 353, false},  {34, 176, 250, false}, {35, 176, 125, false},   {36, 110, 230, false},
-    {37, 3.875f, 7.5f, true}, {38, 3.625f, 6.5f, true}, {39, 14.875f, 11, true}, {40, 8.5f, 12, true},
-    {41, 8.5f, 13, true},   {42, 250, 353, false}, {43, 200, 148, false},   {44, 9, 11, true},
-    {45, 10, 11, true},     {46, 15, 11, true},    {47, 220, 220, false},   {50, 9.275f, 12, true},
-    {51, 9.275f, 15, true}, {52, 11.69f, 18, true}, {53, 236, 322, false},  {54, 8.275f, 11, true},
-    {55, 210, 297, false},  {56, 9.275f, 12, true}, {57, 227, 356, false},  {58, 305, 487, false},
-    {59, 8.5f, 12.69f, true}, {60, 210, 330, false}, {61, 148, 210, false}, {62, 182, 257, false},
-    {63, 322, 445, false},  {64, 174, 235, false}, {65, 201, 276, false},   {66, 420, 594, false},
-    {67, 297, 420, false},  {68, 322, 445, false},
-};
-// clang-format on
-
-// A size as files write it ("210mm", "21cm", "8.5in", a bare number in millimetres) in inches; 0
-// for a text that is none.
-double inches_of(const std::string& text) {
-    char* end = nullptr;
-    const double v = std::strtod(text.c_str(), &end);
-    if (end == text.c_str() || !(v > 0))
-        return 0;
-    const std::string unit(end);
-    static const std::pair<const char*, double> kPerInch[] = {{"in", 1}, {"cm", 2.54}, {"mm", 25.4}, {"", 25.4}, {"pt", 72}, {"pc", 6}};
-    for (const auto& [name, per_inch] : kPerInch)
-        if (unit == name)
-            return v / per_inch;
-    return 0;
-}
-
-// The paper's width (or height) in inches as it prints, turned with the orientation: the custom
-// size the sheet holds, else the size of its paper (0 for a paper of no known size).
-double paper_extent(const PageSetup& p, bool width) {
-    double w = inches_of(p.paper_width), h = inches_of(p.paper_height);
-    if (w <= 0 || h <= 0) {
-        w = h = 0;
-        const int32_t code = ::engine::paper_code_of(p.paper_size);
-        for (const PaperDimensions& d : kPaperDimensions)
-            if (d.code == code) {
-                const double per = d.inches ? 1 : 10 * kCentimetresPerInch;
-                w = d.width / per;
-                h = d.height / per;
-            }
-    }
-    return (width != p.landscape) ? w : h;
-}
-
 double paper_width_get(void* self) {
-    return setup_get<double>(self, 0, [](const PageSetup& p) { return paper_extent(p, true); });
+    return setup_get<double>(self, 0, [](const PageSetup& p) { return ::engine::printed_paper_extent(p).width; });
 }
 
 double paper_height_get(void* self) {
-    return setup_get<double>(self, 0, [](const PageSetup& p) { return paper_extent(p, false); });
+    return setup_get<double>(self, 0, [](const PageSetup& p) { return ::engine::printed_paper_extent(p).height; });
 }
 
 // Another sheet's page setup, whole (the options have nothing to say for a page setup alone).
@@ -343,88 +281,11 @@ public:
     const ::engine::Font font;
 };
 
-// HeaderFooterCommandType values of the codes that stand for something printed.
-int32_t printed_command(char code) {
-    switch (code) {
-    case 'P': return 1;  // CurrentPage
-    case 'N': return 2;  // Pagecount
-    case 'D': return 3;  // CurrentDate
-    case 'T': return 4;  // CurrentTime
-    case 'A': return 5;  // SheetName
-    case 'F': return 6;  // FileName
-    case 'Z': return 7;  // FilePath
-    case 'G': return 8;  // Picture
-    }
-    return -1;
-}
-
-// The commands of a script: texts (type Text) and the codes that print something, each with the
-// font it is printed in. Font codes change the font of what follows ("&\"Arial,Bold\"", "&12",
-// &B, &I, &U, &E, &S, &X, &Y, "&KFF0000"); a section code (&L, &C, &R) starts again from the
-// default font; "&&" is an '&'.
+// The script's commands as objects.
 std::vector<clr::ObjectRef> script_commands(WorkbookObject& root, const ::engine::Font& base, const std::string& script) {
     std::vector<clr::ObjectRef> out;
-    ::engine::Font font = base;
-    std::string text;
-    const auto flush = [&] {
-        if (!text.empty())
-            out.push_back(std::make_shared<HeaderFooterCommandObject>(root, 0, std::move(text), font));
-        text.clear();
-    };
-    for (size_t i = 0; i < script.size(); ++i) {
-        if (script[i] != '&' || i + 1 >= script.size()) {
-            text += script[i];
-            continue;
-        }
-        const char code = script[++i];
-        if (code == '&') {
-            text += '&';
-            continue;
-        }
-        flush();
-        if (const int32_t type = printed_command(code); type >= 0) {
-            out.push_back(std::make_shared<HeaderFooterCommandObject>(root, type, std::string(), font));
-        } else if (code == 'L' || code == 'C' || code == 'R') {
-            font = base;
-        } else if (code == '"') {
-            const size_t end = script.find('"', i + 1);
-            const std::string spec = script.substr(i + 1, end == std::string::npos ? std::string::npos : end - i - 1);
-            i = end == std::string::npos ? script.size() : end;
-            const size_t comma = spec.find(',');
-            if (spec.substr(0, comma) != "-")
-                font.name = spec.substr(0, comma);
-            const std::string style = comma == std::string::npos ? std::string() : ::engine::formula::lower_text(spec.substr(comma + 1));
-            font.bold = style.find("bold") != std::string::npos;
-            font.italic = style.find("italic") != std::string::npos;
-        } else if (code >= '0' && code <= '9') {
-            size_t end = i;
-            while (end < script.size() && end - i < 3 && script[end] >= '0' && script[end] <= '9')
-                ++end;
-            font.size = std::atoi(script.substr(i, end - i).c_str());
-            i = end - 1;
-        } else if (code == 'K') {
-            const std::string hex = script.substr(i + 1, 6);
-            char* end = nullptr;
-            const unsigned long rgb = std::strtoul(hex.c_str(), &end, 16);
-            if (hex.size() == 6 && end == hex.c_str() + 6) {
-                font.color = ::engine::Color::rgb(0xFF000000u | uint32_t(rgb));
-                i += 6;
-            }
-        } else if (code == 'B') {
-            font.bold = !font.bold;
-        } else if (code == 'I') {
-            font.italic = !font.italic;
-        } else if (code == 'U' || code == 'E') {
-            const ::engine::Underline kind = code == 'U' ? ::engine::Underline::Single : ::engine::Underline::Double;
-            font.underline = font.underline == kind ? ::engine::Underline::None : kind;
-        } else if (code == 'S') {
-            font.strike = font.is_strikeout() ? ::engine::StrikeType::None : ::engine::StrikeType::Single;
-        } else if (code == 'X' || code == 'Y') {
-            const ::engine::ScriptType kind = code == 'X' ? ::engine::ScriptType::Superscript : ::engine::ScriptType::Subscript;
-            font.script = font.script == kind ? ::engine::ScriptType::None : kind;
-        }
-    }
-    flush();
+    for (::engine::HeaderFooterCommand& c : ::engine::header_footer_commands(script, base))
+        out.push_back(std::make_shared<HeaderFooterCommandObject>(root, int32_t(c.type), std::move(c.text), c.font));
     return out;
 }
 
