@@ -116,6 +116,29 @@ FILE_CASES = [
      '"xl/worksheets/sheet1.xml" inflates to more than its declared size'),
 ]
 
+# Numbers of a sheet part out of range: refused by the value as written, never wrapped or cut.
+BEYOND = 'Cannot open the stream: "xl/worksheets/sheet1.xml": row %s is beyond the last row of a sheet (1048576)'
+OUT_OF_RANGE = ('Cannot open the stream: the part "xl/worksheets/sheet1.xml" holds the %s "%s", which is not a '
+                'whole number from %s')
+FILE_CASES += [
+    ("a row number of %d digits" % len(r), sheet_cells(b'<row r="' + r.encode() + b'"><c><v>1</v></c></row>'), BEYOND % r)
+    for r in ("4294967297", "9223372036854775808", "99999999999999999999", "4" * 201)
+] + [
+    ("a negative row number", sheet_cells(b'<row r="-1"><c><v>1</v></c></row>'),
+     OUT_OF_RANGE % ("row number", "-1", "1 to 1048576")),
+    ("a style index past 64 bits", sheet_cells(b'<row r="2"><c r="B2" s="9223372036854775808"><v>1</v></c></row>'),
+     OUT_OF_RANGE % ("style index", "9223372036854775808", "0 to 9223372036854775807")),
+    ("a row style index of 20 digits",
+     sheet_cells(b'<row r="2" s="18446744073709551617" customFormat="1"><c r="B2"><v>1</v></c></row>'),
+     OUT_OF_RANGE % ("style index", "18446744073709551617", "0 to 9223372036854775807")),
+    ("a shared formula id of 20 digits",
+     sheet_cells(b'<row r="2"><c r="B2"><f t="shared" ref="B2:B3" si="99999999999999999999">1</f></c></row>'),
+     OUT_OF_RANGE % ("shared formula id", "99999999999999999999", "0 to 9223372036854775807")),
+    ("a column span bound that is no number",
+     in_part("xl/worksheets/sheet1.xml", b"<sheetData>", b'<cols><col min="1e3" max="2" width="3" customWidth="1"/></cols><sheetData>'),
+     OUT_OF_RANGE % ("column number", "1e3", "1 to 16384")),
+]
+
 # name, the file's bytes, what is read from the workbook it opens as, what that is
 OPEN_CASES = [
     ("a merge of the whole sheet",

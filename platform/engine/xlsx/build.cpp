@@ -386,6 +386,7 @@ class Builder {
       }
       rels = std::move(part.rels);
     }
+    row_beyond_ = extras.row_beyond;
     if (extras.default_row_height >= 0 && extras.default_row_height <= kMaxRowHeight)
       ws.set_standard_row_height(extras.default_row_height);
     ws.set_standard_height_matched(!extras.custom_default_height);
@@ -535,7 +536,8 @@ class Builder {
   void check_row(int32_t r) const {
     if (r < 0 || r > kMaxRow)
       fail(ErrorKind::FileFormat, "open", shown_,
-           part_ + ": row " + std::to_string(int64_t(r) + 1) + " is beyond the last row of a sheet (" +
+           part_ + ": row " + (row_beyond_.empty() ? std::to_string(int64_t(r) + 1) : row_beyond_) +
+             " is beyond the last row of a sheet (" +
              std::to_string(kMaxRow + 1) + ")");
   }
   void warn_cell(const Worksheet& ws, int32_t r, int32_t c, const std::string& what) {
@@ -1063,7 +1065,8 @@ class Builder {
   const Package& pkg_;
   PackageExtras& extras_;
   std::string shown_;
-  std::string part_;  // of the sheet being built, quoted, for messages
+  std::string part_;        // of the sheet being built, quoted, for messages
+  std::string row_beyond_;  // its first row number past the last row, as written
   const LoadOptions& options_;
   StyleExtras styles_;
   std::vector<uint32_t> xf_style_;
@@ -1133,6 +1136,8 @@ void read_xlsx(Workbook& out, std::string_view content, const std::string& shown
   } catch (const EngineError& e) {
     if (e.kind() == ErrorKind::FileFormat || e.kind() == ErrorKind::IO) throw;
     fail(ErrorKind::FileFormat, "open", shown, std::string("the XLSX file holds what the engine refuses: ") + e.what());
+  } catch (const std::range_error& e) {  // a number of the file out of range, as the reader names it
+    fail(ErrorKind::FileFormat, "open", shown, e.what());
   } catch (const std::exception& e) {
     fail(ErrorKind::FileFormat, "open", shown,
          std::string("the XLSX file is damaged (truncated or corrupted): ") + e.what());

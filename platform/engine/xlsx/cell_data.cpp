@@ -118,6 +118,7 @@ class PartTokens {
   }
 
   sv name() const { return name_; }
+  const std::string& part() const { return part_; }
   bool self_closing() const { return self_closing_; }
   const std::string& text() const { return text_; }
   // The bytes of the token as the part holds them.
@@ -405,7 +406,7 @@ class CellReader {
       const std::string* ref = t_.attr("ref");
       f_ref_ = ref ? *ref : "";
       const std::string* si = t_.attr("si");
-      f_si_ = si ? long(std::clamp<int64_t>(integer_of(*si), 0, INT32_MAX)) : -1;
+      f_si_ = si ? long(checked(*si, 0, INT64_MAX, "shared formula id")) : -1;
       has_si_ = si != nullptr;
       collect_ = empty ? nullptr : &formula_;
     } else if (in_cell_ && depth_ == 2 && n == "is") {
@@ -430,11 +431,18 @@ class CellReader {
   }
 
   void row() {
-    // Past the last row stays past it (and is refused where the row is used), never wraps.
-    if (const std::string* r = t_.attr("r"))
-      row_ = integer_in(*r, 0, kMaxRow + 2) - 1;
-    else
+    // A row past the last is refused by its number as written, never wrapped or cut.
+    if (const std::string* r = t_.attr("r")) {
+      const std::optional<int64_t> n = checked_integer(*r, 1, kMaxRow + 1);
+      // Digits of a number past the last row, however many.
+      const bool beyond = !n && checked_integer(*r, 0, INT64_MAX).value_or(1) != 0 &&
+                          r->find_first_not_of("0123456789 \t\r\n+") == std::string::npos;
+      // Refused where the row is used, by its number as written.
+      if (beyond && x_.row_beyond.empty()) x_.row_beyond = *r;
+      row_ = beyond ? kMaxRow + 1 : int32_t(checked(*r, 1, kMaxRow + 1, "row number") - 1);
+    } else {
       ++row_;
+    }
     col_ = -1;
     const std::string* level_text = t_.attr("outlineLevel");
     const std::string* collapsed_text = t_.attr("collapsed");
@@ -443,7 +451,7 @@ class CellReader {
     if (level > 0 || collapsed) x_.row_outline[row_] = {level, collapsed};
     const std::string* style = t_.attr("s");
     const std::string* custom = t_.attr("customFormat");
-    if (style && custom && truthy(*custom)) x_.row_xf[row_] = size_t(std::max<int64_t>(0, integer_of(*style)));
+    if (style && custom && truthy(*custom)) x_.row_xf[row_] = size_t(checked(*style, 0, INT64_MAX, "style index"));
     if (const std::string* h = t_.attr("hidden"))
       if (truthy(*h)) s_.row_hidden[row_] = true;
     if (const std::string* ht = t_.attr("ht")) {
@@ -463,7 +471,7 @@ class CellReader {
     // Every cell the part holds is staged, so that it gets the style its "s" says (0 without one),
     // whatever it holds: a column's or a row's style is only for cells the part does not hold.
     if (const std::string* style = t_.attr("s"))
-      s_.set_format(row_, col_, size_t(std::max<int64_t>(0, integer_of(*style))));
+      s_.set_format(row_, col_, size_t(checked(*style, 0, INT64_MAX, "style index")));
     else
       s_.cell(row_, col_);
     has_formula_ = in_is_ = false;
@@ -489,14 +497,14 @@ class CellReader {
       x_.inline_strings.add(pos, std::move(inline_.text));
       if (!inline_.runs.empty()) x_.inline_runs.add(pos, std::move(inline_.runs));
     } else if (type_ == "s") {
-      uint64_t v = 0;
+      // Read as liborcus reads it (digits up to the first other character), saturated far past any
+      // table rather than wrapped.
       const bool negative = !value_.empty() && value_[0] == '-';
       size_t i = value_.size() > 0 && (value_[0] == '+' || negative) ? 1 : 0;
       if (i == value_.size() || value_[i] < '0' || value_[i] > '9') return;
-      for (; i < value_.size() && value_[i] >= '0' && value_[i] <= '9'; ++i)
-        v = std::min<uint64_t>(v * 10 + uint64_t(value_[i] - '0'), uint64_t(1) << 62);
+      const int64_t index = integer_of(sv(value_).substr(i));
       // A negative index names no string: past the table (-1 is where liborcus read it).
-      if (negative && v != 0) v = UINT32_MAX;
+      const uint64_t v = negative && index != 0 ? UINT32_MAX : uint64_t(index);
       if (v > UINT32_MAX) x_.wide_string_indexes.add(pos, v);
       s_.set_string(row_, col_, ss::string_id_t(v));
     } else if (type_ == "b") {
@@ -523,6 +531,11 @@ class CellReader {
         }
       }
     }
+  }
+
+  // An integer attribute in [lo, hi]; anything else refuses the part, naming the value as written.
+  int64_t checked(const std::string& text, int64_t lo, int64_t hi, sv what) const {
+    return integer_or_refuse(text, lo, hi, t_.part(), what);
   }
 
   // A cell's position, as a reference names it; anything else refuses the part.
@@ -685,7 +698,7 @@ void read_shared_strings(const PartReader& package, const std::string& part, std
 void read_sheet_part(const PartReader& package, const std::string& part, SheetImport& s, SheetExtras& extras) {
   PartTokens t(package, part);
   CellReader cells(t, s, extras);
-  SheetItems items(extras);
+  SheetItems items(extras, part);
   bool in_data = false;  // inside a <sheetData> (a later one is read too)
   while (true) {
     const PartTokens::Kind k = t.next();
