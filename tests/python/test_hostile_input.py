@@ -214,6 +214,27 @@ class HostileFiles(Bounded):
                 self.assertEqual(read(ws), expected)
 
 
+class TextSaves(Bounded):
+    def test_a_lone_far_cell_costs_its_lines(self):
+        wb = t.Workbook()
+        wb.worksheets.get(0).duvov.get("XFD1048576").value = 5
+        out = io.BytesIO()
+        self.bounded("a CSV save of XFD1048576", lambda: wb.save(out, t.SaveFormat.CSV))
+        data = out.getvalue()
+        self.assertEqual(data.count(b"\r\n"), 1048576)
+        self.assertTrue(data.endswith(b"\r\n" + b"," * 16383 + b"5\r\n"))
+
+    def test_a_text_past_the_limit_is_refused_before_it_is_written(self):
+        wb = t.Workbook()
+        wb.worksheets.get(0).duvov.get("XFD1048576").value = 5
+        options = t.TxtSaveOptions(t.SaveFormat.CSV)
+        options.keep_separators_for_blank_row = True  # 16,383 commas a line: 17 GB
+        with self.assertRaises(RuntimeError) as caught:
+            self.bounded("a CSV save of 17 GB", lambda: wb.save(io.BytesIO(), options))
+        self.assertIn("Cannot save the stream: the text would be larger than 2048 MB, the most a text file the "
+                      "engine reads may hold", caught.exception.args[0])
+
+
 class HostileFormulas(Bounded):
     CASES = [
         # formula, what the cell shows
