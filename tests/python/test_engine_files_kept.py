@@ -388,6 +388,22 @@ class XlsxOpen(Oracles):
         cells, _ = self.open(self.package((STRINGS, "<si><t>x</t></si>", "<si><r><r><t>ab</t></r><t>c</t></r></si>")))
         self.assertEqual(cells.get("B1").value, "abc")
 
+    def test_merges_that_are_none_or_overlap_are_left_out_named(self):
+        refs = ["A1:B2", "B2:C3", "C3:A1", "D1:XFD1048577", "E5:F6", "A1:B2", "H10:I11", "H9:I10", "K1"]
+        merges = "".join('<mergeCell ref="%s"/>' % r for r in refs)
+        path = self.package((SHEET, "</sheetData>", '</sheetData><mergeCells count="%d">%s</mergeCells>' % (len(refs), merges)))
+        cells, warnings = self.open(path)
+        left_out = 'sheet "Sheet1": a merged area was left out: '
+        self.assertEqual(warnings, [(t.WarningType.INVALID_DATA, w) for w in [
+            left_out + 'Invalid area "C3:A1": the first cell must be above and left of the last',
+            left_out + 'Invalid cell name "XFD1048577": the last row is 1048576',
+            'sheet "Sheet1": the merged area A1:B2 overlaps A1:B2 and was left out',
+            'sheet "Sheet1": the merged area B2:C3 overlaps A1:B2 and was left out',
+            'sheet "Sheet1": the merged area H10:I11 overlaps H9:I10 and was left out']])
+        merged = dict((r, cells.get(r).get_merged_range().address if cells.get(r).is_merged else None)
+                      for r in ["B2", "C3", "F6", "I11", "H9", "K1"])
+        self.assertEqual(merged, {"B2": "A1:B2", "C3": None, "F6": "E5:F6", "I11": None, "H9": "H9:I10", "K1": None})
+
     def test_damaged_packages(self):
         not_a_number = (SHEET, '<c r="A1"><v>1</v></c>', '<c r="A1"><v>1e999</v></c>')
         # name, edits, the error's text or None, the warnings, cells and the values they read

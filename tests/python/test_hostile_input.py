@@ -145,6 +145,11 @@ OPEN_CASES = [
      in_part("xl/worksheets/sheet1.xml", b"</sheetData>",
              b'</sheetData><mergeCells count="1"><mergeCell ref="A1:XFD1048576"/></mergeCells>'),
      lambda cells: cells.get("XFD1048576").get_merged_range().address, "A1:XFD1048576"),
+    ("200,000 merged areas",
+     in_part("xl/worksheets/sheet1.xml", b"</sheetData>",
+             b"</sheetData><mergeCells>" + b"".join(b'<mergeCell ref="C%d:D%d"/>' % (r, r) for r in range(1, 200001))
+             + b"</mergeCells>"),
+     lambda cells: cells.get("D200000").get_merged_range().address, "C200000:D200000"),
     ("a column span to 2147483647",
      in_part("xl/worksheets/sheet1.xml", b"<sheetData>",
              b'<cols><col min="1" max="2147483647" width="20" customWidth="1"/></cols><sheetData>'),

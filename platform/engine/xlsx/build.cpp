@@ -468,13 +468,17 @@ class Builder {
       all_cached &= build_formulas(s, ws, extras, masters);
     }
 
-    for (const Area& m : extras.merges) {
-      try {
-        ws.merge(m, true);
-      } catch (const EngineError& e) {
-        warn(WarningKind::InvalidData, std::string("a merged area was left out: ") + e.what());
-      }
-    }
+    // Merged areas that are none, or that overlap one merged before them, are left out, named.
+    const std::string on_sheet = "sheet \"" + ws.name() + "\": ";
+    for (const std::string& why : extras.merges_refused)
+      warn(WarningKind::InvalidData, on_sheet + "a merged area was left out: " + why);
+    const std::vector<std::pair<Area, Area>> overlaps = ws.load_merges(extras.merges);
+    for (size_t i = 0; i < overlaps.size() && i < SheetExtras::kMaxNamed; ++i)
+      warn(WarningKind::InvalidData, on_sheet + "the merged area " + area_name(overlaps[i].first) + " overlaps " +
+                                       area_name(overlaps[i].second) + " and was left out");
+    const size_t unnamed = extras.merges_refused_count - extras.merges_refused.size() +
+                           (overlaps.size() > SheetExtras::kMaxNamed ? overlaps.size() - SheetExtras::kMaxNamed : 0);
+    if (unnamed > 0) warn(WarningKind::InvalidData, on_sheet + std::to_string(unnamed) + " more merged areas were left out");
     for (const SheetExtras::Link& l : extras.links) {
       Area a;
       try {

@@ -236,6 +236,10 @@ struct SheetExtras {
   };
   std::vector<Link> links;
   std::vector<Area> merges;
+  // Why merged areas were not read (the first kMaxNamed), and how many were not.
+  static constexpr size_t kMaxNamed = 100;
+  std::vector<std::string> merges_refused;
+  size_t merges_refused_count = 0;
   // The first frozen pane of the sheet's windows.
   bool frozen = false;
   int32_t frozen_rows = 0, frozen_columns = 0;

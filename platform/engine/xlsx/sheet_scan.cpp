@@ -97,13 +97,14 @@ class SheetItems::Scanner {
         }
       }
     } else if (n == "mergeCell") {
-      // An area of one cell merges nothing.
+      // An area of one cell merges nothing; what is no area (inverted, past the sheet, ...) is named.
       if (const std::string* ref = attr("ref")) {
         try {
           const Area a = parse_area(*ref);
           if (a.first_row != a.last_row || a.first_column != a.last_column) out_.merges.push_back(a);
-        } catch (const EngineError&) {
-          // Not an area: no merge.
+        } catch (const EngineError& e) {
+          if (out_.merges_refused.size() < SheetExtras::kMaxNamed) out_.merges_refused.push_back(e.what());
+          ++out_.merges_refused_count;
         }
       }
     } else if (n == "hyperlink") {
