@@ -116,6 +116,28 @@ FILE_CASES = [
      '"xl/worksheets/sheet1.xml" inflates to more than its declared size'),
 ]
 
+def one_part_compressed(part, method):
+    """The package with only `part` compressed by zipfile's `method` (the others deflated)."""
+    def build():
+        src = zipfile.ZipFile(io.BytesIO(saved()))
+        out = io.BytesIO()
+        with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as dst:
+            for name in src.namelist():
+                dst.writestr(name, src.read(name), compress_type=method if name == part else zipfile.ZIP_DEFLATED)
+        return out.getvalue()
+    return build
+
+
+# Every part is read through one inflation: another method is refused by the part and the method's name.
+FILE_CASES += [
+    ("%s compressed with %s" % (part, name), one_part_compressed(part, method),
+     'Cannot open the stream: the part "%s" is compressed with %s, which the package reader does not take '
+     '(only stored and deflated parts)' % (part, text))
+    for part in ("xl/worksheets/sheet1.xml", "xl/workbook.xml", "[Content_Types].xml", "xl/sharedStrings.xml")
+    for name, method, text in (("bzip2", zipfile.ZIP_BZIP2, "bzip2 (method 12)"),
+                               ("LZMA", zipfile.ZIP_LZMA, "LZMA (method 14)"))
+]
+
 # Numbers of a sheet part out of range: refused by the value as written, never wrapped or cut.
 BEYOND = 'Cannot open the stream: "xl/worksheets/sheet1.xml": row %s is beyond the last row of a sheet (1048576)'
 OUT_OF_RANGE = ('Cannot open the stream: the part "xl/worksheets/sheet1.xml" holds the %s "%s", which is not a '

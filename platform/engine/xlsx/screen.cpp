@@ -405,6 +405,15 @@ std::string replace_parts(std::string_view content, const std::vector<std::pair<
   return out;
 }
 
+// A zip compression method as the format's list names it.
+static std::string method_name(zip_uint16_t method) {
+  static const std::pair<zip_uint16_t, const char*> kNames[] = {
+    {1, "shrink"}, {6, "implode"}, {9, "deflate64"}, {10, "PKWARE implode"}, {12, "bzip2"}, {14, "LZMA"}, {18, "IBM TERSE"}, {19, "IBM LZ77"}, {93, "Zstandard"}, {94, "MP3"}, {95, "xz"}, {96, "JPEG"}, {97, "WavPack"}, {98, "PPMd"}, {99, "AES encryption"}};
+  for (const auto& [id, name] : kNames)
+    if (id == method) return std::string(name) + " (method " + std::to_string(method) + ")";
+  return "the compression method " + std::to_string(method);
+}
+
 std::string screen_xlsx(std::string_view content, const std::string& shown, std::vector<std::string>& notes,
                         const PackageLimits& limits) {
   auto refuse = [&](const std::string& what) { fail(ErrorKind::FileFormat, "open", shown, what); };
@@ -425,7 +434,11 @@ std::string screen_xlsx(std::string_view content, const std::string& shown, std:
         !(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_COMP_SIZE))
       refuse("the XLSX file is damaged (truncated or corrupted): entry " + std::to_string(i) + " of the zip cannot be read");
     const std::string part = part_name(st.name);
-    // 1. What the headers declare, before anything is inflated.
+    // 1. What the headers declare, before anything is inflated: every part is read through the one
+    // inflation liborcus shares (stored or deflated), so any other method is refused here, by name.
+    if ((st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method != ZIP_CM_STORE && st.comp_method != ZIP_CM_DEFLATE)
+      refuse(part + " is compressed with " + method_name(st.comp_method) +
+             ", which the package reader does not take (only stored and deflated parts)");
     if (st.size > limits.part_bytes)
       refuse(part + " inflates to " + std::to_string(st.size / kMiB) + " MB, over the limit of " +
              std::to_string(limits.part_bytes / kMiB) + " MB a part may take");
