@@ -21,7 +21,10 @@
 #include "engine/formula/functions.h"
 #include "engine/formula/parser.h"
 #include "engine/formula/references.h"
+#include "engine/xlsx/book_write.h"
 #include "engine/xlsx/import.h"
+#include "engine/xlsx/styles_write.h"
+#include "engine/xlsx/write_sheet.h"
 
 namespace engine::files::xlsx {
 
@@ -301,7 +304,14 @@ class Builder {
       if (extra->hidden) s.formula_hidden = *extra->hidden;
     }
     auto code = doc_.number_formats.find(xf.number);
-    if (code != doc_.number_formats.end() && !code->second.empty()) {
+    const size_t code_units = code != doc_.number_formats.end() ? text_units(code->second) : 0;
+    if (code_units > kMaxFormatCode) {
+      // Longer than a file holds: its cells show General, so that the workbook saves.
+      if (long_formats_.insert(xf.number).second)
+        warn(WarningKind::InvalidData, "the number format " + std::to_string(xf.number) + " of the styles part is " +
+                                         std::to_string(code_units) + " characters long, longer than the " +
+                                         std::to_string(kMaxFormatCode) + " a file holds; its cells show General");
+    } else if (code != doc_.number_formats.end() && !code->second.empty()) {
       int id = builtin_number_format_id(code->second);
       if (id >= 0 && size_t(id) == xf.number)
         s.number = id;
@@ -634,6 +644,14 @@ class Builder {
 
   // Puts one formula; its result goes to `cached` when given (else into the cell at once).
   // False when the formula has no result to keep.
+  // A formula longer than a file holds is refused, so that its cell keeps its value and the workbook
+  // saves (the count is of the text as read).
+  static void check_formula_length(const std::string& text) {
+    if (const size_t n = text_units(text); n > kMaxFormulaText)
+      throw_argument("it is " + std::to_string(n) + " characters long, longer than the " + std::to_string(kMaxFormulaText) +
+                     " a file holds");
+  }
+
   bool put_formula(const RawFormula& f, Worksheet& ws, const SheetExtras& extras, FormulaMasters& masters,
                    std::vector<std::pair<CellPos, CellValue>>* cached) {
     std::string shared_text;
@@ -680,6 +698,7 @@ class Builder {
     ErrorValue literal;
     if (!result && parse_error_text(*text, literal)) result = CellValue::error(literal);
     try {
+      check_formula_length(*text);
       const std::string body = "=" + file_formula(*text);
       if (cached)
         ws.set_formula(f.row, f.column, body);
@@ -703,6 +722,7 @@ class Builder {
     for (const RawFormula& f : s.formulas) all_cached &= put_formula(f, ws, extras, masters, &cached);
     for (const RawArray& a : s.arrays) {
       try {
+        check_formula_length(a.text);
         ws.set_array_formula(a.area, "=" + file_formula(a.text));
       } catch (const EngineError& e) {
         warn(WarningKind::Formula, "sheet \"" + ws.name() + "\", array formula in " + area_name(a.area) + ": kept as values: " + e.what());
@@ -1069,8 +1089,9 @@ class Builder {
   const Package& pkg_;
   PackageExtras& extras_;
   std::string shown_;
-  std::string part_;        // of the sheet being built, quoted, for messages
-  std::string row_beyond_;  // its first row number past the last row, as written
+  std::string part_;               // of the sheet being built, quoted, for messages
+  std::set<size_t> long_formats_;  // the number formats too long to keep, named once each
+  std::string row_beyond_;         // its first row number past the last row, as written
   const LoadOptions& options_;
   StyleExtras styles_;
   std::vector<uint32_t> xf_style_;
