@@ -620,6 +620,14 @@ void read_text(Workbook& out, std::string_view content, FileFormat format, const
   out.set_auto_calculate(true);
 }
 
+bool text_to_utf8(std::string_view in, const std::string& encoding, std::string& out, size_t& bad) {
+  Converter cv("UTF-8", encoding);
+  bad = std::string::npos;
+  if (!cv.ok()) return false;
+  out.reserve(out.size() + in.size());
+  return cv.run(in, out, bad, [](size_t, size_t&, std::string&) { return false; });
+}
+
 namespace {
 
 // The lines of one sheet as the options say, in one pass over its cells row by row: a row's fields

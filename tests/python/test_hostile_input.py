@@ -138,6 +138,21 @@ FILE_CASES += [
                                ("LZMA", zipfile.ZIP_LZMA, "LZMA (method 14)"))
 ]
 
+def encoded(part, encoding, old=b"", new=b"", bom=b"", declared=None):
+    """The package with `part` (its `old` replaced by `new`) written in `encoding`, its declaration
+    naming `declared` (the encoding by default)."""
+    def edit(body):
+        text = body.replace(old, new, 1).decode("utf-8")
+        text = text.replace('encoding="UTF-8"', 'encoding="%s"' % (declared or encoding), 1)
+        return bom + text.encode(encoding)
+    return lambda: repacked(saved(), part, edit)
+
+
+FILE_CASES += [
+    ("an encoding the reader does not know", encoded("xl/styles.xml", "utf-8", declared="x-klingon"),
+     'Cannot open the stream: the part "xl/styles.xml" declares the encoding "x-klingon", which the reader does not know'),
+]
+
 # Numbers of a sheet part out of range: refused by the value as written, never wrapped or cut.
 BEYOND = 'Cannot open the stream: "xl/worksheets/sheet1.xml": row %s is beyond the last row of a sheet (1048576)'
 OUT_OF_RANGE = ('Cannot open the stream: the part "xl/worksheets/sheet1.xml" holds the %s "%s", which is not a '
@@ -239,6 +254,72 @@ class HostileFiles(Bounded):
                 ws = self.bounded(name, lambda: t.Workbook(io.BytesIO(data))).worksheets.get(0)
                 self.assertEqual(ws.duvov.get("A1").value, "x")
                 self.assertEqual(read(ws), expected)
+
+
+# Transitional names of the format and the Strict names of the same (namespaces, relationship types).
+STRICT_NAMES = [
+    ("http://schemas.openxmlformats.org/officeDocument/2006/relationships/extended-properties",
+     "http://purl.oclc.org/ooxml/officeDocument/relationships/extendedProperties"),
+    ("http://schemas.openxmlformats.org/officeDocument/2006/relationships",
+     "http://purl.oclc.org/ooxml/officeDocument/relationships"),
+    ("http://schemas.openxmlformats.org/officeDocument/2006/extended-properties",
+     "http://purl.oclc.org/ooxml/officeDocument/extendedProperties"),
+    ("http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes",
+     "http://purl.oclc.org/ooxml/officeDocument/docPropsVTypes"),
+    ("http://schemas.openxmlformats.org/spreadsheetml/2006/main", "http://purl.oclc.org/ooxml/spreadsheetml/main"),
+]
+
+
+class PartForms(unittest.TestCase):
+    """Parts as XML may write them: in any encoding it allows, and packages of the Strict form."""
+
+    def test_a_declared_encoding_is_honoured(self):
+        sheet, strings, book = "xl/worksheets/sheet1.xml", "xl/sharedStrings.xml", "xl/workbook.xml"
+        inline = '<sheetData><row r="3"><c r="A3" t="inlineStr"><is><t>caf\xe9 \xa9</t></is></c></row>'.encode()
+        cases = [
+            # name, the package, (sheet name, A1, A3)
+            ("a sheet in ISO-8859-1", encoded(sheet, "iso-8859-1", b"<sheetData>", inline), ("Sheet1", "x", "caf\xe9 \xa9")),
+            ("shared strings in windows-1252", encoded(strings, "cp1252", b">x<", ">\u20acuro\u2019s<".encode(), declared="windows-1252"),
+             ("Sheet1", "\u20acuro\u2019s", None)),
+            ("a sheet name in ISO-8859-1", encoded(book, "iso-8859-1", b'name="Sheet1"', 'name="Donn\xe9es"'.encode()),
+             ("Donn\xe9es", "x", None)),
+            ("shared strings in UTF-16 with a byte order mark",
+             encoded(strings, "utf-16-le", b">x<", "> \u00e7a \U0001F600<".encode(), bom=b"\xff\xfe", declared="UTF-16"),
+             ("Sheet1", " \u00e7a \U0001F600", None)),
+            ("a sheet in UTF-16 without one", encoded(sheet, "utf-16-be", b"<sheetData>", inline, declared="UTF-16"),
+             ("Sheet1", "x", "caf\xe9 \xa9")),
+        ]
+        for name, build, expected in cases:
+            with self.subTest(name):
+                ws = t.Workbook(io.BytesIO(build())).worksheets.get(0)
+                self.assertEqual((ws.name, ws.duvov.get("A1").value, ws.duvov.get("A3").value), expected)
+
+    def test_a_strict_package_opens_as_a_transitional_one(self):
+        wb = t.Workbook()
+        ws = wb.worksheets.get(0)
+        ws.name = "Data"
+        ws.duvov.get("A1").value = "text"
+        ws.duvov.get("B2").value = 2.5
+        ws.duvov.get("C3").formula = "=B2*2"
+        wb.worksheets.names.add("Nm")
+        wb.worksheets.names.get(0).refers_to = "=Data!$B$2"
+        out = io.BytesIO()
+        wb.save(out, t.SaveFormat.XLSX)
+
+        def strict(body):
+            for transitional, strict_name in STRICT_NAMES:
+                body = body.replace(transitional.encode(), strict_name.encode())
+            return body.replace(b"<workbook ", b'<workbook conformance="strict" ', 1)
+        data = out.getvalue()
+        for part in zipfile.ZipFile(io.BytesIO(data)).namelist():
+            data = repacked(data, part, strict)
+        self.assertNotIn(b"schemas.openxmlformats.org/spreadsheetml",
+                         zipfile.ZipFile(io.BytesIO(data)).read("xl/workbook.xml"))
+        opened = t.Workbook(io.BytesIO(data))
+        cells = opened.worksheets.get(0).duvov
+        self.assertEqual((opened.worksheets.get(0).name, cells.get("A1").value, cells.get("B2").value,
+                          cells.get("C3").formula, cells.get("C3").value, opened.worksheets.names.get(0).refers_to),
+                         ("Data", "text", 2.5, "=B2*2", 5, "=Data!$B$2"))
 
 
 class TextSaves(Bounded):
