@@ -294,6 +294,22 @@ class PartForms(unittest.TestCase):
                 ws = t.Workbook(io.BytesIO(build())).worksheets.get(0)
                 self.assertEqual((ws.name, ws.duvov.get("A1").value, ws.duvov.get("A3").value), expected)
 
+    def test_elements_and_attributes_of_other_namespaces_are_not_read(self):
+        main = b"http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+        row = (b'<row r="2" xmlns:q="urn:other" xmlns:m="' + main + b'">'
+               b'<q:c r="B2"><q:v>9</q:v></q:c>'                         # no cell of the format
+               b'<c r="C2" q:t="s"><v>0</v></c>'                          # its type of another namespace
+               b'<m:c r="D2"><m:v>7</m:v></m:c>'                          # the format's, by a prefix
+               b'<c r="E2" xmlns:r="urn:other" t="inlineStr"><is><q:t>no</q:t><t>yes</t></is></c>'
+               b'<c r="F2"><q:f>1+1</q:f><v>5</v></c></row>')
+        strings = in_part("xl/sharedStrings.xml", b"<t>x</t>", b'<q:t xmlns:q="urn:other">no</q:t><t>x</t>')
+        ws = t.Workbook(io.BytesIO(repacked(sheet_cells(row)(), "xl/sharedStrings.xml",
+                                            lambda body: zipfile.ZipFile(io.BytesIO(strings())).read(
+                                                "xl/sharedStrings.xml")))).worksheets.get(0)
+        cells = ws.duvov
+        self.assertEqual([cells.get(n).value for n in ("A1", "B2", "C2", "D2", "E2", "F2")], ["x", None, 0, 7, "yes", 5])
+        self.assertIsNone(cells.get("F2").formula)
+
     def test_a_strict_package_opens_as_a_transitional_one(self):
         wb = t.Workbook()
         ws = wb.worksheets.get(0)
