@@ -63,6 +63,9 @@ std::string w3cdtf(int64_t seconds);
 void read_xlsx(Workbook& out, std::string_view content, const std::string& shown_name, const LoadOptions& options);
 
 std::string write_text(Workbook& wb, FileFormat format, const TextOptions& options, const std::string& shown_name);
+// `in`, in the encoding iconv names `encoding`, as UTF-8 onto `out`; false when iconv does not know
+// the encoding (`bad` is then npos) or a byte sequence is not valid in it (`bad` its offset).
+bool text_to_utf8(std::string_view in, const std::string& encoding, std::string& out, size_t& bad);
 // A formula field the engine cannot read stays text, with a warning when `warnings` is given.
 void read_text(Workbook& out, std::string_view content, FileFormat format, const TextOptions& options,
                const std::string& shown_name, std::vector<FileWarning>* warnings = nullptr);

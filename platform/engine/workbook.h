@@ -534,6 +534,11 @@ class Worksheet {
   // Merges an area; an overlap with another merged area is refused unless replace is set, which
   // unmerges the areas it overlaps first. A single cell is left as it is.
   void merge(const Area& area, bool replace = false);
+  // The merged areas of a sheet that has none yet (a file's, as read), in their order: of areas that
+  // overlap, the one starting in the higher row (then the column further left, then the earlier) is
+  // merged, each other left out and returned with the area it overlaps. Single cells are skipped.
+  // Costs n log n for n areas.
+  std::vector<std::pair<Area, Area>> load_merges(const std::vector<Area>& areas);
   // Unmerges the merged areas that overlap the area.
   void unmerge(const Area& area);
   void clear_merges();

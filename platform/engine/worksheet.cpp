@@ -2,6 +2,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <set>
 #include <tuple>
@@ -1200,6 +1201,43 @@ void Worksheet::merge(const Area& area, bool replace) {
   }
   kept.push_back(area);
   merges_.swap(kept);
+}
+
+std::vector<std::pair<Area, Area>> Worksheet::load_merges(const std::vector<Area>& areas) {
+  for (const Area& a : areas) check_area(a);
+  check_attached();
+  if (!merges_.empty()) throw_invalid("load_merges is for a sheet without merged areas");
+  // A sweep down the rows. The areas kept that hold the current row are disjoint in their columns,
+  // so an area overlaps one of them exactly when it overlaps the nearest starting at or left of its
+  // last column.
+  std::vector<size_t> order;
+  for (size_t i = 0; i < areas.size(); ++i)
+    if (!areas[i].is_single_cell()) order.push_back(i);
+  std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) {
+    return std::tie(areas[x].first_row, areas[x].first_column) < std::tie(areas[y].first_row, areas[y].first_column);
+  });
+  std::map<int32_t, size_t> open;        // first column -> the kept area
+  std::multimap<int32_t, int32_t> ends;  // last row -> first column, of the open areas
+  std::vector<bool> kept(areas.size(), false);
+  std::vector<std::pair<Area, Area>> dropped;
+  for (size_t i : order) {
+    const Area& a = areas[i];
+    while (!ends.empty() && ends.begin()->first < a.first_row) {
+      open.erase(ends.begin()->second);
+      ends.erase(ends.begin());
+    }
+    auto near = open.upper_bound(a.last_column);
+    if (near != open.begin() && areas[std::prev(near)->second].last_column >= a.first_column) {
+      dropped.emplace_back(a, areas[std::prev(near)->second]);
+      continue;
+    }
+    kept[i] = true;
+    open.emplace(a.first_column, i);
+    ends.emplace(a.last_row, a.first_column);
+  }
+  for (size_t i = 0; i < areas.size(); ++i)
+    if (kept[i]) merges_.push_back(areas[i]);
+  return dropped;
 }
 
 void Worksheet::unmerge(const Area& area) {

@@ -311,6 +311,49 @@ class XlsxOpen(Oracles):
         cells, _ = self.open(self.package((STRINGS, "<si><t>x</t></si>", "<si><r><r><t>ab</t></r><t>c</t></r></si>")))
         self.assertEqual(cells.get("B1").value, "abc")
 
+    def test_texts_longer_than_a_file_holds_keep_their_values_and_the_workbook_saves(self):
+        long = "+".join(["1"] * 4097)  # 8193 characters
+        code = "0" * 256
+        path = self.package(
+            (SHEET, '<c r="A2"><v>2</v></c>', '<c r="A2"><f>%s</f><v>4097</v></c><c r="B2"><f>1+1</f><v>2</v></c>'
+             '<c r="C2"><f t="array" ref="C2:C2">SUM(%s)</f><v>4097</v></c>' % (long, long)),
+            ("xl/styles.xml", "<fonts", '<numFmts count="1"><numFmt numFmtId="164" formatCode="%s"/></numFmts><fonts' % code),
+            ("xl/styles.xml", '<xf numFmtId="0" fontId="1" fillId="0" borderId="0" xfId="0" applyFont="1"/>',
+             '<xf numFmtId="164" fontId="1" fillId="0" borderId="0" xfId="0" applyFont="1" applyNumberFormat="1"/>'))
+        options = t.LoadOptions()
+        warnings = recorded(options)
+        wb = t.Workbook(path, options)
+        too_long = "it is %d characters long, longer than the 8192 a file holds"
+        self.assertEqual(warnings(), [
+            (t.WarningType.INVALID_DATA, "the number format 164 of the styles part is 256 characters long, longer than "
+                                         "the 255 a file holds; its cells show General"),
+            (t.WarningType.FORMULA, 'sheet "Sheet1", cell A2: the formula =%s is kept as its value: %s'
+             % (long[:256] + "...", too_long % 8193)),
+            (t.WarningType.FORMULA, 'sheet "Sheet1", array formula in C2: kept as values: ' + too_long % 8198)])
+        cells = wb.worksheets.get(0).duvov
+        self.assertEqual([(cells.get(n).value, cells.get(n).formula) for n in ("A2", "B2", "C2")],
+                         [(4097, None), (2, "=1+1"), (4097, None)])
+        self.assertEqual((cells.get("D1").value, cells.get("D1").get_style().number), (2.5, 0))
+        wb.save(self.path("saved.xlsx"))
+        cells = t.Workbook(self.path("saved.xlsx")).worksheets.get(0).duvov
+        self.assertEqual([cells.get(n).value for n in ("A2", "B2", "C2", "D1")], [4097, 2, 4097, 2.5])
+
+    def test_merges_that_are_none_or_overlap_are_left_out_named(self):
+        refs = ["A1:B2", "B2:C3", "C3:A1", "D1:XFD1048577", "E5:F6", "A1:B2", "H10:I11", "H9:I10", "K1"]
+        merges = "".join('<mergeCell ref="%s"/>' % r for r in refs)
+        path = self.package((SHEET, "</sheetData>", '</sheetData><mergeCells count="%d">%s</mergeCells>' % (len(refs), merges)))
+        cells, warnings = self.open(path)
+        left_out = 'sheet "Sheet1": a merged area was left out: '
+        self.assertEqual(warnings, [(t.WarningType.INVALID_DATA, w) for w in [
+            left_out + 'Invalid area "C3:A1": the first cell must be above and left of the last',
+            left_out + 'Invalid cell name "XFD1048577": the last row is 1048576',
+            'sheet "Sheet1": the merged area A1:B2 overlaps A1:B2 and was left out',
+            'sheet "Sheet1": the merged area B2:C3 overlaps A1:B2 and was left out',
+            'sheet "Sheet1": the merged area H10:I11 overlaps H9:I10 and was left out']])
+        merged = dict((r, cells.get(r).get_merged_range().address if cells.get(r).is_merged else None)
+                      for r in ["B2", "C3", "F6", "I11", "H9", "K1"])
+        self.assertEqual(merged, {"B2": "A1:B2", "C3": None, "F6": "E5:F6", "I11": None, "H9": "H9:I10", "K1": None})
+
     def test_damaged_packages(self):
         not_a_number = (SHEET, '<c r="A1"><v>1</v></c>', '<c r="A1"><v>1e999</v></c>')
         # name, edits, the error's text or None, the warnings, cells and the values they read

@@ -62,9 +62,17 @@ bool flag_value(const XmlNode& n);
 bool parse_ref_cell(sv a, int32_t& row, int32_t& col);
 // XML white space (between a tag's parts, around a number's text).
 inline bool xml_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+// A decimal integer as a file writes one (blanks around it, a sign, digits and nothing else), its
+// range checked digit by digit before the value can overflow: nullopt for other text and for a
+// value outside [lo, hi].
+std::optional<int64_t> checked_integer(sv v, int64_t lo, int64_t hi);
+// The same, or the part refused: a value out of range, or text that is no integer, throws
+// std::range_error naming the part, `what` and the value as written (the open reports it as the
+// file's refusal). `what` reads after "the": "row number", "style index", ...
+int64_t integer_or_refuse(sv v, int64_t lo, int64_t hi, const std::string& part, sv what);
 // A decimal integer as atoi reads one (blanks, a sign, digits up to the first other character; 0
-// without digits), at full width: saturated at +-2^62, never cut to fewer bits. Callers check the
-// range they take.
+// without digits), at full width: saturated at +-2^62 (checked before each digit, never
+// overflowing), never cut to fewer bits. Callers check the range they take.
 int64_t integer_of(sv v);
 // The same, within [lo, hi] (a value outside is moved to the nearer end).
 inline int32_t integer_in(sv v, int32_t lo, int32_t hi) { return int32_t(std::clamp<int64_t>(integer_of(v), lo, hi)); }
@@ -218,6 +226,7 @@ struct SheetExtras {
   CellList<uint64_t> wide_string_indexes;                                     // shared string indexes past 32 bits
   std::map<std::pair<int32_t, int32_t>, std::pair<ErrorValue, bool>> errors;  // error, has a formula
   std::map<std::pair<int32_t, int32_t>, std::string> out_of_range;            // numbers no double holds
+  std::string row_beyond;                                                     // the first row number past the sheet, as written (its rows read as the one past the last)
   std::map<int32_t, bool> column_hidden;
   std::map<int32_t, double> column_width;                               // as the file writes it: characters with their padding
   std::map<int32_t, std::pair<int, bool>> row_outline, column_outline;  // level, collapsed
@@ -227,6 +236,10 @@ struct SheetExtras {
   };
   std::vector<Link> links;
   std::vector<Area> merges;
+  // Why merged areas were not read (the first kMaxNamed), and how many were not.
+  static constexpr size_t kMaxNamed = 100;
+  std::vector<std::string> merges_refused;
+  size_t merges_refused_count = 0;
   // The first frozen pane of the sheet's windows.
   bool frozen = false;
   int32_t frozen_rows = 0, frozen_columns = 0;
@@ -268,7 +281,7 @@ struct SheetExtras {
 // each element's attributes, then its start; its texts; its end (also of an empty element).
 class SheetItems {
  public:
-  explicit SheetItems(SheetExtras& out);
+  SheetItems(SheetExtras& out, const std::string& part);
   ~SheetItems();
   void attribute(sv name, sv value);
   void start(sv name);

@@ -54,7 +54,7 @@ constexpr sv kRuleExtensions[] = {"conditionalFormattings", "dataValidations"};
 
 class SheetItems::Scanner {
  public:
-  explicit Scanner(SheetExtras& out) : out_(out) {}
+  Scanner(SheetExtras& out, const std::string& part) : out_(out), part_(part) {}
   void attribute(sv name, sv value) {
     // The slots are kept from element to element, so their texts keep their storage.
     if (attr_count_ == attrs_.size()) attrs_.emplace_back();
@@ -81,13 +81,15 @@ class SheetItems::Scanner {
     if (n == "col") {
       int level = attr(kOutlineLevel) ? integer_in(*attr(kOutlineLevel), 0, 255) : 0;
       bool collapsed = attr(kCollapsed) && truthy(*attr(kCollapsed));
-      size_t xf = attr(kStyle) ? size_t(std::max<int64_t>(0, integer_of(*attr(kStyle)))) : 0;
+      size_t xf = attr(kStyle) ? size_t(integer_or_refuse(*attr(kStyle), 0, INT64_MAX, part_, "style index")) : 0;
       const std::string* hidden = attr(kHidden);
       double width = -1;
       if (const std::string* w = attr("width"))
         if (!number_of(*w, width)) width = -1;
       if ((level > 0 || collapsed || xf || hidden || width >= 0) && attr(kMin) && attr(kMax)) {
-        int lo = integer_in(*attr(kMin), 0, kMaxColumn + 2) - 1, hi = integer_in(*attr(kMax), 0, kMaxColumn + 2) - 1;
+        // Spans past the last column were clamped to it before (screen.cpp).
+        int lo = int(integer_or_refuse(*attr(kMin), 1, kMaxColumn + 1, part_, "column number")) - 1;
+        int hi = int(integer_or_refuse(*attr(kMax), 1, kMaxColumn + 1, part_, "column number")) - 1;
         for (int c = std::max(0, lo); c <= std::min(hi, int(kMaxColumn)); ++c) {
           if (level > 0 || collapsed) out_.column_outline[c] = {level, collapsed};
           if (xf) out_.column_xf[c] = xf;
@@ -96,13 +98,14 @@ class SheetItems::Scanner {
         }
       }
     } else if (n == "mergeCell") {
-      // An area of one cell merges nothing.
+      // An area of one cell merges nothing; what is no area (inverted, past the sheet, ...) is named.
       if (const std::string* ref = attr("ref")) {
         try {
           const Area a = parse_area(*ref);
           if (a.first_row != a.last_row || a.first_column != a.last_column) out_.merges.push_back(a);
-        } catch (const EngineError&) {
-          // Not an area: no merge.
+        } catch (const EngineError& e) {
+          if (out_.merges_refused.size() < SheetExtras::kMaxNamed) out_.merges_refused.push_back(e.what());
+          ++out_.merges_refused_count;
         }
       }
     } else if (n == "hyperlink") {
@@ -241,7 +244,7 @@ class SheetItems::Scanner {
       drop_filter_column_ = true;
     } else if (n == "filterColumn") {
       FilterColumn c;
-      if (const std::string* id = attr("colId")) c.field = std::atoi(id->c_str());
+      if (const std::string* id = attr("colId")) c.field = integer_in(*id, INT32_MIN, INT32_MAX);
       bool hidden = false;
       flag("hiddenButton", hidden);
       out_.hidden_buttons += hidden;
@@ -434,6 +437,7 @@ class SheetItems::Scanner {
     std::string name, value;
   };
   SheetExtras& out_;
+  const std::string& part_;
   std::vector<Attr> attrs_;
   size_t attr_count_ = 0;
   bool in_view_ = false;
@@ -448,7 +452,7 @@ class SheetItems::Scanner {
   size_t rule_nodes_ = 0;
 };
 
-SheetItems::SheetItems(SheetExtras& out) : scanner_(std::make_unique<Scanner>(out)) {}
+SheetItems::SheetItems(SheetExtras& out, const std::string& part) : scanner_(std::make_unique<Scanner>(out, part)) {}
 SheetItems::~SheetItems() = default;
 void SheetItems::attribute(sv name, sv value) { scanner_->attribute(name, value); }
 void SheetItems::start(sv name) { scanner_->start_element(name); }

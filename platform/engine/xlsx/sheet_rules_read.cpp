@@ -151,7 +151,7 @@ void read_conditional_format(const XmlNode& n, const std::vector<Style>& dxfs, S
       continue;
     }
     if (!lookup(kOperators, c.get("operator", "between"), r->op)) r->op = RuleOperator::Between;
-    r->priority = std::atoi(c.get("priority", "1").c_str());
+    r->priority = integer_in(c.get("priority", "1"), INT32_MIN, INT32_MAX);
     r->stop_if_true = attr_flag(c, "stopIfTrue", false);
     std::vector<std::string> f = formulas_of(c, "formula");
     if (!f.empty()) r->formula1 = f[0];
@@ -160,15 +160,15 @@ void read_conditional_format(const XmlNode& n, const std::vector<Style>& dxfs, S
     const std::string period = c.get("timePeriod");
     for (size_t i = 0; i < std::size(kTimePeriods); ++i)
       if (kTimePeriods[i] == period) r->time_period = int32_t(i);
-    r->rank = std::atoi(c.get("rank", "10").c_str());
+    r->rank = integer_in(c.get("rank", "10"), INT32_MIN, INT32_MAX);
     r->percent = attr_flag(c, "percent", false);
     r->bottom = attr_flag(c, "bottom", false);
     r->above = attr_flag(c, "aboveAverage", true);
     r->equal_average = attr_flag(c, "equalAverage", false);
-    r->std_dev = std::atoi(c.get("stdDev", "0").c_str());
+    r->std_dev = integer_in(c.get("stdDev", "0"), INT32_MIN, INT32_MAX);
     if (const std::string* d = c.attr("dxfId")) {
-      size_t id = size_t(std::atol(d->c_str()));
-      if (id < dxfs.size()) r->style = dxfs[id];
+      const int64_t id = integer_of(*d);
+      if (id >= 0 && uint64_t(id) < dxfs.size()) r->style = dxfs[size_t(id)];
     }
     cf->rules.push_back(std::move(r));
   }

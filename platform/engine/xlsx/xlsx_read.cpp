@@ -21,7 +21,10 @@
 #include "engine/formula/functions.h"
 #include "engine/formula/parser.h"
 #include "engine/formula/references.h"
+#include "engine/xlsx/book_write.h"
 #include "engine/xlsx/import.h"
+#include "engine/xlsx/styles_write.h"
+#include "engine/xlsx/write_sheet.h"
 
 namespace engine::files::xlsx {
 
@@ -301,7 +304,14 @@ class Builder {
       if (extra->hidden) s.formula_hidden = *extra->hidden;
     }
     auto code = doc_.number_formats.find(xf.number);
-    if (code != doc_.number_formats.end() && !code->second.empty()) {
+    const size_t code_units = code != doc_.number_formats.end() ? text_units(code->second) : 0;
+    if (code_units > kMaxFormatCode) {
+      // Longer than a file holds: its cells show General, so that the workbook saves.
+      if (long_formats_.insert(xf.number).second)
+        warn(WarningKind::InvalidData, "the number format " + std::to_string(xf.number) + " of the styles part is " +
+                                         std::to_string(code_units) + " characters long, longer than the " +
+                                         std::to_string(kMaxFormatCode) + " a file holds; its cells show General");
+    } else if (code != doc_.number_formats.end() && !code->second.empty()) {
       int id = builtin_number_format_id(code->second);
       if (id >= 0 && size_t(id) == xf.number)
         s.number = id;
@@ -386,6 +396,7 @@ class Builder {
       }
       rels = std::move(part.rels);
     }
+    row_beyond_ = extras.row_beyond;
     if (extras.default_row_height >= 0 && extras.default_row_height <= kMaxRowHeight)
       ws.set_standard_row_height(extras.default_row_height);
     ws.set_standard_height_matched(!extras.custom_default_height);
@@ -467,13 +478,17 @@ class Builder {
       all_cached &= build_formulas(s, ws, extras, masters);
     }
 
-    for (const Area& m : extras.merges) {
-      try {
-        ws.merge(m, true);
-      } catch (const EngineError& e) {
-        warn(WarningKind::InvalidData, std::string("a merged area was left out: ") + e.what());
-      }
-    }
+    // Merged areas that are none, or that overlap one merged before them, are left out, named.
+    const std::string on_sheet = "sheet \"" + ws.name() + "\": ";
+    for (const std::string& why : extras.merges_refused)
+      warn(WarningKind::InvalidData, on_sheet + "a merged area was left out: " + why);
+    const std::vector<std::pair<Area, Area>> overlaps = ws.load_merges(extras.merges);
+    for (size_t i = 0; i < overlaps.size() && i < SheetExtras::kMaxNamed; ++i)
+      warn(WarningKind::InvalidData, on_sheet + "the merged area " + area_name(overlaps[i].first) + " overlaps " +
+                                       area_name(overlaps[i].second) + " and was left out");
+    const size_t unnamed = extras.merges_refused_count - extras.merges_refused.size() +
+                           (overlaps.size() > SheetExtras::kMaxNamed ? overlaps.size() - SheetExtras::kMaxNamed : 0);
+    if (unnamed > 0) warn(WarningKind::InvalidData, on_sheet + std::to_string(unnamed) + " more merged areas were left out");
     for (const SheetExtras::Link& l : extras.links) {
       Area a;
       try {
@@ -535,7 +550,8 @@ class Builder {
   void check_row(int32_t r) const {
     if (r < 0 || r > kMaxRow)
       fail(ErrorKind::FileFormat, "open", shown_,
-           part_ + ": row " + std::to_string(int64_t(r) + 1) + " is beyond the last row of a sheet (" +
+           part_ + ": row " + (row_beyond_.empty() ? std::to_string(int64_t(r) + 1) : row_beyond_) +
+             " is beyond the last row of a sheet (" +
              std::to_string(kMaxRow + 1) + ")");
   }
   void warn_cell(const Worksheet& ws, int32_t r, int32_t c, const std::string& what) {
@@ -628,6 +644,14 @@ class Builder {
 
   // Puts one formula; its result goes to `cached` when given (else into the cell at once).
   // False when the formula has no result to keep.
+  // A formula longer than a file holds is refused, so that its cell keeps its value and the workbook
+  // saves (the count is of the text as read).
+  static void check_formula_length(const std::string& text) {
+    if (const size_t n = text_units(text); n > kMaxFormulaText)
+      throw_argument("it is " + std::to_string(n) + " characters long, longer than the " + std::to_string(kMaxFormulaText) +
+                     " a file holds");
+  }
+
   bool put_formula(const RawFormula& f, Worksheet& ws, const SheetExtras& extras, FormulaMasters& masters,
                    std::vector<std::pair<CellPos, CellValue>>* cached) {
     std::string shared_text;
@@ -674,6 +698,7 @@ class Builder {
     ErrorValue literal;
     if (!result && parse_error_text(*text, literal)) result = CellValue::error(literal);
     try {
+      check_formula_length(*text);
       const std::string body = "=" + file_formula(*text);
       if (cached)
         ws.set_formula(f.row, f.column, body);
@@ -697,6 +722,7 @@ class Builder {
     for (const RawFormula& f : s.formulas) all_cached &= put_formula(f, ws, extras, masters, &cached);
     for (const RawArray& a : s.arrays) {
       try {
+        check_formula_length(a.text);
         ws.set_array_formula(a.area, "=" + file_formula(a.text));
       } catch (const EngineError& e) {
         warn(WarningKind::Formula, "sheet \"" + ws.name() + "\", array formula in " + area_name(a.area) + ": kept as values: " + e.what());
@@ -1063,7 +1089,9 @@ class Builder {
   const Package& pkg_;
   PackageExtras& extras_;
   std::string shown_;
-  std::string part_;  // of the sheet being built, quoted, for messages
+  std::string part_;               // of the sheet being built, quoted, for messages
+  std::set<size_t> long_formats_;  // the number formats too long to keep, named once each
+  std::string row_beyond_;         // its first row number past the last row, as written
   const LoadOptions& options_;
   StyleExtras styles_;
   std::vector<uint32_t> xf_style_;
@@ -1133,6 +1161,8 @@ void read_xlsx(Workbook& out, std::string_view content, const std::string& shown
   } catch (const EngineError& e) {
     if (e.kind() == ErrorKind::FileFormat || e.kind() == ErrorKind::IO) throw;
     fail(ErrorKind::FileFormat, "open", shown, std::string("the XLSX file holds what the engine refuses: ") + e.what());
+  } catch (const std::range_error& e) {  // a number of the file out of range, as the reader names it
+    fail(ErrorKind::FileFormat, "open", shown, e.what());
   } catch (const std::exception& e) {
     fail(ErrorKind::FileFormat, "open", shown,
          std::string("the XLSX file is damaged (truncated or corrupted): ") + e.what());
