@@ -813,6 +813,10 @@ void Workbook::take_content(Workbook& other) {
   decimal_separator_ = other.decimal_separator_;
   group_separator_ = other.group_separator_;
   dirty_ = other.dirty_;
+  all_changed_ = other.all_changed_;
+  changed_ = std::move(other.changed_);
+  uncalculated_ = std::move(other.uncalculated_);
+  file_results_ = other.file_results_;
   plan_.reset();
   lookups_.reset();
   auto_calculate_ = other.auto_calculate_;
