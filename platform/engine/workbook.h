@@ -860,6 +860,16 @@ class Workbook {
   void set_palette_color(size_t index, uint32_t argb);
   bool palette_changed() const { return !palette_.empty(); }
 
+  // The theme (a file's, or the default one) and its colours as ARGB. set_theme_color throws
+  // EngineError for StyleColor, which no theme holds (theme_color gives black for it).
+  const Theme& theme() const { return theme_; }
+  void set_theme(Theme theme) { theme_ = std::move(theme); }
+  uint32_t theme_color(ThemeColorType type) const;
+  void set_theme_color(ThemeColorType type, uint32_t argb);
+  // The colour a style's colour shows here: a theme colour through the theme with its tint, an
+  // indexed one through the palette; automatic is black.
+  uint32_t shown_argb(const Color& c) const;
+
   // Appends a copy of every sheet of another workbook (a sheet whose name is taken here gets the
   // first free "Name (N)"), with the names the workbook here does not have yet and the named styles.
   void append_copy_of(const Workbook& other);
@@ -966,6 +976,7 @@ class Workbook {
   StylePool styles_;
   std::deque<Style> named_styles_;  // references stay valid as styles are added
   std::vector<uint32_t> palette_;   // empty: the standard palette
+  Theme theme_;
 };
 
 }  // namespace engine

@@ -67,14 +67,12 @@ TEST(EngineFileResults, OpeningCalculatesOnlyWhatHasNoResult) {
   lo.warnings = &warnings;
   auto wb = open_workbook_from_memory(package(kRow), lo);
   Worksheet& ws = wb->sheet(0);
-  const std::pair<const char*, double> opened[] = {{"B1", 999}, {"C1", 1000}, {"D1", 7},  {"E1", 42}, {"F1", 43},
-                                                   {"H1", 5},   {"I1", 1001}, {"J1", 5},  {"A3", 2},  {"B3", 999}};
+  const std::pair<const char*, double> opened[] = {{"B1", 999}, {"C1", 1000}, {"D1", 7}, {"E1", 42}, {"F1", 43}, {"H1", 5}, {"I1", 1001}, {"J1", 5}, {"A3", 2}, {"B3", 999}};
   for (const auto& [cell, want] : opened) EXPECT_EQ(number(ws, cell), want) << cell;
   EXPECT_EQ(value(ws, "G1"), CellValue::error(ErrorValue::Name));
 
   ws.set_value(0, 0, CellValue::number(3));  // B1, C1, D1, I1 and the array read it; E1 keeps its result
-  const std::pair<const char*, double> changed[] = {{"B1", 30}, {"C1", 31}, {"D1", 62}, {"E1", 42},
-                                                    {"F1", 43}, {"I1", 32}, {"J1", 5},  {"A3", 3}, {"B3", 30}};
+  const std::pair<const char*, double> changed[] = {{"B1", 30}, {"C1", 31}, {"D1", 62}, {"E1", 42}, {"F1", 43}, {"I1", 32}, {"J1", 5}, {"A3", 3}, {"B3", 30}};
   for (const auto& [cell, want] : changed) EXPECT_EQ(number(ws, cell), want) << cell;
 
   wb->set_clock([] { return 45000.0; });

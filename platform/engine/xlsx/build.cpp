@@ -175,6 +175,7 @@ class Builder {
     wb_.properties() = std::move(extras_.properties);
     wb_.file_info() = std::move(extras_.file_info);
     for (size_t i = 0; i < extras_.palette.size(); ++i) wb_.set_palette_color(i, extras_.palette[i]);
+    if (extras_.theme) wb_.set_theme(std::move(*extras_.theme));
   }
 
   // The links to other workbooks, before any formula reads them. A link that is not kept leaves
