@@ -708,6 +708,9 @@ struct Workbook::CalcPlan {
   bool evaluate_changed(Calc& ctx, const std::vector<std::pair<int, CellPos>>& changed,
                         const std::vector<std::pair<int, CellPos>>& alone, bool with_volatile,
                         std::vector<std::pair<size_t, CellPos>>& circular_cells) {
+    // More changes than formulas (a sheet of formulas put after a calculation): evaluating them all
+    // costs less than indexing what reads each change.
+    if (changed.size() > items.size() + 1024) return false;
     if (!changed.empty() && !readers_indexed) index_readers(ctx);
     if (double(changed.size()) * double(read_areas.size() + 1) > 16.0 * double(items.size()) + 1e6) return false;
     circular_cells.clear();

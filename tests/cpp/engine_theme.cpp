@@ -54,9 +54,7 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 TEST(EngineTheme, ColoursAreReadAndThePartKeptWhole) {
   auto wb = open_workbook_from_memory(with_theme(kTheme));
   using T = ThemeColorType;
-  const std::pair<T, uint32_t> colours[] = {{T::Text1, 0xFF000000},      {T::Background1, 0xFFFFFFFF}, {T::Text2, 0xFF112233},
-                                            {T::Background2, 0xFF445566}, {T::Accent1, 0xFFC00000},     {T::Accent6, 0xFF264478},
-                                            {T::Hyperlink, 0xFF0000FF},   {T::FollowedHyperlink, 0xFF800080}};  // the default's
+  const std::pair<T, uint32_t> colours[] = {{T::Text1, 0xFF000000}, {T::Background1, 0xFFFFFFFF}, {T::Text2, 0xFF112233}, {T::Background2, 0xFF445566}, {T::Accent1, 0xFFC00000}, {T::Accent6, 0xFF264478}, {T::Hyperlink, 0xFF0000FF}, {T::FollowedHyperlink, 0xFF800080}};  // the default's
   for (const auto& [type, argb] : colours) EXPECT_EQ(wb->theme_color(type), argb) << int(type);
   EXPECT_EQ(wb->shown_argb(Color::theme_color(T::Accent1, 0.5)), apply_tint(0xFFC00000, 0.5));
   MemorySink saved;

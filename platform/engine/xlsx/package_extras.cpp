@@ -284,7 +284,7 @@ PackageExtras read_package_extras(const Package& pkg) {
         std::vector<unsigned char> bytes;
         if (pkg.read(rel.target, bytes)) {
           while (!bytes.empty() && bytes.back() == 0) bytes.pop_back();  // as the ribbon's
-          x.theme = read_theme(std::string(bytes.begin(), bytes.end()));
+          x.theme = read_theme(bytes);
         }
       }
     }

@@ -14,8 +14,8 @@ namespace {
 
 // The colour scheme's elements, in the order of ThemeColorType (lt1 and dk1 first, as theme
 // colours number them); kSchemeOrder is the order the schema gives them in a scheme.
-constexpr const char* kSlots[Theme::kColors] = {"lt1",     "dk1",     "lt2",     "dk2",     "accent1", "accent2",
-                                                "accent3", "accent4", "accent5", "accent6", "hlink",   "folHlink"};
+constexpr const char* kSlots[Theme::kColors] = {"lt1", "dk1", "lt2", "dk2", "accent1", "accent2",
+                                                "accent3", "accent4", "accent5", "accent6", "hlink", "folHlink"};
 constexpr size_t kSchemeOrder[Theme::kColors] = {1, 0, 3, 2, 4, 5, 6, 7, 8, 9, 10, 11};
 
 long slot_of(std::string_view local) {
@@ -29,7 +29,9 @@ bool rgb_of(const std::string& hex, uint32_t& out) {
   if (hex.size() != 6) return false;
   uint32_t v = 0;
   for (char c : hex) {
-    const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                 : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                                        : -1;
     if (d < 0) return false;
     v = v << 4 | uint32_t(d);
   }
@@ -242,9 +244,9 @@ void write_default_theme(XmlWriter& out, const Theme& theme) {
 
 }  // namespace
 
-Theme read_theme(std::string bytes) {
+Theme read_theme(const std::vector<unsigned char>& bytes) {
   Theme theme;
-  const XmlNode root = parse_xml(std::vector<unsigned char>(bytes.begin(), bytes.end()));
+  const XmlNode root = parse_xml(bytes);
   const XmlNode* elements = root.child("themeElements");
   if (const XmlNode* scheme = elements ? elements->child("clrScheme") : nullptr)
     for (const XmlNode& slot : scheme->children) {
@@ -253,7 +255,7 @@ Theme read_theme(std::string bytes) {
       if (i >= 0 && slot_color(slot, argb)) theme.colors[size_t(i)] = argb;
     }
   theme.part_colors = theme.colors;
-  theme.part = std::move(bytes);
+  theme.part.assign(bytes.begin(), bytes.end());
   return theme;
 }
 

@@ -13,7 +13,7 @@ namespace engine::files::xlsx {
 
 // The theme of a theme part's bytes: the part kept, the colours its scheme gives (the default
 // theme's for a slot it does not give in RGB or as a system colour).
-Theme read_theme(std::string bytes);
+Theme read_theme(const std::vector<unsigned char>& bytes);
 
 // The theme part of a workbook: the kept part, each colour that differs from what it holds
 // rewritten in it (a colour whose slot the part lacks is named in `warnings` and not saved), or
