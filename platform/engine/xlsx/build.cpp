@@ -729,9 +729,12 @@ class Builder {
     const Cell* c = ws.find_cell(p.row, p.column);
     const formula::Formula* f = c ? c->tree() : nullptr;
     if (!f || !f->calls_unknown) return;
-    std::set<std::string> names;
-    unknown_functions_in(f->root, names);
-    for (const std::string& name : names) {
+    if (f != unknown_tree_) {  // cells of one shape share a tree: walked once
+      unknown_tree_ = f;
+      unknown_names_.clear();
+      unknown_functions_in(f->root, unknown_names_);
+    }
+    for (const std::string& name : unknown_names_) {
       auto [it, added] = unknown_index_.emplace(name, unknown_uses_.size());
       if (added) unknown_uses_.push_back({name, "sheet \"" + ws.name() + "\", cell " + cell_name(p.row, p.column), 0});
       ++unknown_uses_[it->second].formulas;
@@ -1118,6 +1121,8 @@ class Builder {
   };
   std::vector<UnknownUse> unknown_uses_;  // in the order first met
   std::map<std::string, size_t> unknown_index_;
+  const formula::Formula* unknown_tree_ = nullptr;  // the last tree walked, and what it calls
+  std::set<std::string> unknown_names_;
 };
 
 }  // namespace
