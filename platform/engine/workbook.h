@@ -198,6 +198,12 @@ class Cell {
   bool in_array() const { return kind() == FormulaKind::ArrayAnchor || kind() == FormulaKind::ArrayMember; }
   // The cells of the array formula holding the cell (an empty area outside one).
   Area array_area() const { return in_array() ? formula_->array_area : Area(); }
+  // Whether the value is the result a file held for the formula, which the engine has not
+  // calculated since (a formula calling a function the engine does not have keeps it).
+  bool holds_file_result() const { return value.owner_mark_ != 0; }
+  // The tree of the cell's formula as parsed at its origin (null without one): what does not depend
+  // on where the cell stands (the functions it calls) reads the same from it.
+  const formula::Formula* tree() const { return formula_ ? &formula_->formula : nullptr; }
   // Where the formula of the cell at `p` reads from: `p`, or an array formula's first cell.
   CellPos formula_host(CellPos p) const { return in_array() ? formula_->origin : p; }
   // The formula of the cell at `p` as parsed there: the tree held, or a copy of it moved to `p` in
@@ -215,10 +221,15 @@ class Cell {
   }
   // Holds a formula (null: none) of a kind.
   void hold(CellFormula* f, FormulaKind kind);
-  void clear_formula() { hold(nullptr, FormulaKind::None); }
+  void clear_formula() {
+    hold(nullptr, FormulaKind::None);
+    set_file_result(false);
+  }
   void set_kind(FormulaKind kind) { value.owner_byte_ = uint8_t(kind); }
+  void set_file_result(bool on) { value.owner_mark_ = on; }
   void copy_owned(const Cell& o) {
     value.owner_byte_ = o.value.owner_byte_;
+    value.owner_mark_ = o.value.owner_mark_;
     value.owner_word_ = o.value.owner_word_;
   }
   // Most cells hold no formula: only the cells that do leave the inline check.
@@ -626,6 +637,7 @@ class Worksheet {
   // Gives the stored cell `c` at p a formula.
   void give_formula(CellPos p, Cell& c, CellFormula* f, FormulaKind kind) {
     c.hold(f, kind);
+    c.set_file_result(false);
     cells_.note_formula(p);
   }
   void insert_or_delete(formula::Axis axis, int32_t at, int32_t count);
@@ -794,8 +806,9 @@ class Workbook {
   const ExternalLink* external_of_id(int id, int* sheet = nullptr) const;
 
   // --- calculation ---
-  // Calculates every formula of the workbook in the order of their dependencies. Cells on a
-  // circular reference get 0 and are reported by circular_cells().
+  // Calculates every formula of the workbook in the order of their dependencies (once every value
+  // is the engine's own result, only what changed since and the volatile formulas, which gives the
+  // same). Cells on a circular reference get 0 and are reported by circular_cells().
   void calculate();
   // Whether reading a value calculates what changed (on by default).
   bool auto_calculate() const { return auto_calculate_; }
@@ -812,8 +825,12 @@ class Workbook {
   // the values are current or automatic calculation is off.
   void ensure_calculated();
   // For loaders: the values the cells hold are the formulas' results (the cached results of a
-  // file); nothing is calculated until something changes.
-  void mark_calculated() { dirty_ = false; }
+  // file), but for the formula cells listed (sheet id, cell; an array formula by any of its cells),
+  // which the file left without one. The next calculation of changes evaluates each of those alone,
+  // in the order of their dependencies, and nothing that reads them; the first calculate()
+  // evaluates every formula. A formula calling a function the engine does not have keeps the
+  // result its file held through every calculation (until the formula is set again).
+  void keep_file_results(std::vector<std::pair<int, CellPos>> uncalculated);
 
   // The formula module's view of the names of sheets.
   const formula::SheetNames& sheet_names() const;
@@ -848,6 +865,16 @@ class Workbook {
   void set_palette_color(size_t index, uint32_t argb);
   bool palette_changed() const { return !palette_.empty(); }
 
+  // The theme (a file's, or the default one) and its colours as ARGB. set_theme_color throws
+  // EngineError for StyleColor, which no theme holds (theme_color gives black for it).
+  const Theme& theme() const { return theme_; }
+  void set_theme(Theme theme) { theme_ = std::move(theme); }
+  uint32_t theme_color(ThemeColorType type) const;
+  void set_theme_color(ThemeColorType type, uint32_t argb);
+  // The colour a style's colour shows here: a theme colour through the theme with its tint, an
+  // indexed one through the palette; automatic is black.
+  uint32_t shown_argb(const Color& c) const;
+
   // Appends a copy of every sheet of another workbook (a sheet whose name is taken here gets the
   // first free "Name (N)"), with the names the workbook here does not have yet and the named styles.
   void append_copy_of(const Workbook& other);
@@ -872,6 +899,12 @@ class Workbook {
   // the formulas that read it (and the cell's own, when it has one). `calculate`: the next read
   // calculates too.
   void cell_value_changed(int sheet_id, CellPos p, bool calculate);
+  // One cell's formula was set or taken away (not an array formula's): the order of calculation is
+  // found again, and the next calculation evaluates the cell and what reads it.
+  void formula_cell_changed(int sheet_id, CellPos p);
+  void note_change(int sheet_id, CellPos p);
+  // Calculates every formula (`everything`) or what changed.
+  void run_calculation(bool everything);
   // Values changed that need no calculation (a formula's result from a file): only the latter.
   void drop_lookups() {
     if (lookups_) clear_lookups();
@@ -930,6 +963,14 @@ class Workbook {
   WorkbookFileInfo file_info_;
   char32_t decimal_separator_ = U'.', group_separator_ = U',';
   bool dirty_ = false;
+  // What changed since the last calculation, kept while plans are made again: everything, or the
+  // cells listed.
+  bool all_changed_ = true;
+  std::vector<std::pair<int, CellPos>> changed_;
+  // Formula cells a file left without a result (keep_file_results).
+  std::vector<std::pair<int, CellPos>> uncalculated_;
+  // Formula cells hold a file's results, which the engine has not calculated.
+  bool file_results_ = false;
   bool auto_calculate_ = true;
   bool calculating_ = false;
   std::vector<std::pair<size_t, CellPos>> circular_;
@@ -940,6 +981,7 @@ class Workbook {
   StylePool styles_;
   std::deque<Style> named_styles_;  // references stay valid as styles are added
   std::vector<uint32_t> palette_;   // empty: the standard palette
+  Theme theme_;
 };
 
 }  // namespace engine

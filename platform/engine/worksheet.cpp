@@ -387,7 +387,7 @@ void Worksheet::set_value(int32_t row, int32_t column, CellValue&& v) {
     c->clear_formula();
   }
   if (had_formula)
-    changed();
+    wb().formula_cell_changed(id_, p);
   else
     value_changed(row, column);
 }
@@ -455,7 +455,7 @@ void Worksheet::set_values(const Area& area, std::vector<CellValue>& values) {
     for (int32_t column = area.first_column; column <= area.last_column; ++column, ++at) {
       if (next < had_formula.size() && had_formula[next] == at) {
         ++next;
-        changed();
+        wb().formula_cell_changed(id_, {row, column});
       } else {
         value_changed(row, column);
       }
@@ -478,14 +478,14 @@ void Worksheet::set_formula(int32_t row, int32_t column, std::string_view text, 
       give_formula(p, c, s, FormulaKind::Normal);
       c.value = CellValue();
       note_used(Area::cell(row, column));
-      changed();
+      w.formula_cell_changed(id_, p);
       return;
     }
   }
   formula::Formula f = formula::parse_formula(text, syntax, w.sheet_names(), {id_, p});
   put_formula(p, slot(), std::move(f), FormulaKind::Normal);
   note_used(Area::cell(row, column));
-  changed();
+  w.formula_cell_changed(id_, p);
 }
 
 std::string Worksheet::formula(int32_t row, int32_t column, Syntax syntax) const {
@@ -681,6 +681,7 @@ void Worksheet::set_cached_value(int32_t row, int32_t column, const CellValue& v
   Cell* c = cells_.find({row, column});
   if (!c || !c->has_formula()) throw_invalid(cell_name(row, column) + " holds no formula");
   c->value = v;
+  c->set_file_result(true);
   wb().cell_value_changed(id_, {row, column}, false);
 }
 
@@ -704,7 +705,7 @@ void Worksheet::load_value(int32_t row, int32_t column, CellValue v, uint32_t st
   c->clear_formula();
   c->set_style(style);
   if (had_formula)
-    changed();
+    wb().formula_cell_changed(id_, p);
   else
     value_changed(row, column);
 }
@@ -719,7 +720,10 @@ void Worksheet::load_formula(int32_t row, int32_t column, std::string_view text,
   Cell& c = found ? *found : new_cell(p);
   put_formula(p, c, std::move(f), FormulaKind::Normal);
   note_used(Area::cell(row, column));
-  if (cached) c.value = *cached;
+  if (cached) {
+    c.value = *cached;
+    c.set_file_result(true);
+  }
   changed();
 }
 
@@ -1571,6 +1575,7 @@ void Worksheet::copy_from(const Worksheet& source, const std::map<int, int>* she
     n.set_style(style_of(c.style()));
     if (!c.has_formula()) return;
     n.hold(copy_cell_formula(c.formula_), c.kind());
+    n.set_file_result(c.holds_file_result());
     cells.note_formula(p);
   });
   // Sheet-scoped names come along; names this sheet already has stay as they are.

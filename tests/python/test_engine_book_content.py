@@ -389,7 +389,6 @@ class Refused(unittest.TestCase):
             ("Workbook.set_encryption_options", lambda: wb.set_encryption_options(t.EncryptionType.STRONG_CRYPTOGRAPHIC_PROVIDER, 128)),
             ("Workbook.protect_shared_workbook", lambda: wb.protect_shared_workbook("pw")),
             ("Workbook.unprotect_shared_workbook", lambda: wb.unprotect_shared_workbook("pw")),
-            ("Workbook.set_theme_color", lambda: wb.set_theme_color(t.ThemeColorType.ACCENT1, color(1, 2, 3))),
             ("Workbook.custom_theme", lambda: wb.custom_theme("Mine", [color(1, 2, 3)] * 12)),
             ("Workbook.copy_theme", lambda: wb.copy_theme(t.Workbook())),
             ("Workbook.update_linked_data_source", lambda: wb.update_linked_data_source([t.Workbook()])),

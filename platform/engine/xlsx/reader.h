@@ -336,6 +336,7 @@ struct PackageExtras {
   DocumentProperties properties;  // of docProps/core.xml, app.xml and custom.xml
   WorkbookFileInfo file_info;
   std::vector<uint32_t> palette;  // the indexed colours 8 to 63 of the styles part, when it has them
+  std::optional<Theme> theme;     // of the theme part, when the workbook has one
   // The authors of threaded comments by their ids (the author fields of each note).
   std::map<std::string, ThreadedNote> persons;
   StyleExtras styles;

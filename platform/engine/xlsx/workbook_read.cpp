@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "engine/xlsx/reader.h"
+#include "engine/xlsx/theme_part.h"
 
 namespace engine::files::xlsx {
 
@@ -279,6 +280,13 @@ PackageExtras read_package_extras(const Package& pkg) {
           passed_over(*st, "the styles part", kStylesItems, x);
         }
       if (of_type(rel, "sharedStrings") && !rel.external) x.shared_strings_part = rel.target;
+      if (of_type(rel, "/theme") && !rel.external && !x.theme) {
+        std::vector<unsigned char> bytes;
+        if (pkg.read(rel.target, bytes)) {
+          while (!bytes.empty() && bytes.back() == 0) bytes.pop_back();  // as the ribbon's
+          x.theme = read_theme(bytes);
+        }
+      }
     }
   } catch (...) {
     x.error = std::current_exception();

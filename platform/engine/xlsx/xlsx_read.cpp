@@ -120,14 +120,14 @@ class Builder {
     if (!made) fail(ErrorKind::FileFormat, "open", shown_, "the XLSX file has no worksheets");
     active_tab_ = active_tab_ >= 0 && size_t(active_tab_) < model_of_.size() ? model_of_[size_t(active_tab_)] : -1;
     read_cells();
-    bool all_cached = true;
     for (size_t i = 0; i < doc_.sheets.size(); ++i)
-      if (model_of_[i] >= 0) all_cached &= build_sheet(doc_.sheets[i]->data(), wb_.sheet(size_t(model_of_[i])), i);
+      if (model_of_[i] >= 0) build_sheet(doc_.sheets[i]->data(), wb_.sheet(size_t(model_of_[i])), i);
     build_names();
     build_states();
     build_tab_ids();
+    warn_unknown_functions();
     wb_.set_auto_calculate(true);
-    if (all_cached) wb_.mark_calculated();
+    wb_.keep_file_results(std::move(uncalculated_));
   }
 
  private:
@@ -178,6 +178,7 @@ class Builder {
     wb_.properties() = std::move(extras_.properties);
     wb_.file_info() = std::move(extras_.file_info);
     for (size_t i = 0; i < extras_.palette.size(); ++i) wb_.set_palette_color(i, extras_.palette[i]);
+    if (extras_.theme) wb_.set_theme(std::move(*extras_.theme));
   }
 
   // The links to other workbooks, before any formula reads them. A link that is not kept leaves
@@ -373,7 +374,7 @@ class Builder {
 
   uint32_t style_for_xf(size_t xf) const { return xf < xf_style_.size() ? xf_style_[xf] : 0; }
 
-  bool build_sheet(SheetImport& s, Worksheet& ws, size_t index) {
+  void build_sheet(SheetImport& s, Worksheet& ws, size_t index) {
     SheetExtras extras;
     std::map<std::string, Package::Rel> rels;
     part_ = "the sheet part";
@@ -443,7 +444,6 @@ class Builder {
     for (auto& [c, oc] : extras.column_outline)
       for (int k = 0; k < std::min(oc.first, kMaxOutlineLevel); ++k) ws.group_columns(c, c);
 
-    bool all_cached = true;
     FormulaMasters masters(s);
     // Inline strings go with the cells, in position order: those of cells not staged (none the
     // part's reader stages) before the next cell; the text of the one at `pos` is returned.
@@ -462,7 +462,7 @@ class Builder {
       auto formulas_before = [&](const RawCells::Key& pos) {
         for (; !s.formulas.empty() && std::make_pair(s.formulas.front().row, s.formulas.front().column) < pos;
              s.formulas.pop_front())
-          all_cached &= put_formula(s.formulas.front(), ws, extras, masters, nullptr);
+          put_formula(s.formulas.front(), ws, extras, masters, nullptr);
       };
       s.cells.drain([&](const RawCells::Key& pos, const RawCell& raw) {
         formulas_before(pos);
@@ -475,7 +475,7 @@ class Builder {
       inline_up_to(past_all);
       for (const auto& [pos, e] : extras.errors)
         if (!s.cells.contains(pos) && !e.second) ws.set_value(pos.first, pos.second, CellValue::error(e.first));
-      all_cached &= build_formulas(s, ws, extras, masters);
+      build_formulas(s, ws, extras, masters);
     }
 
     // Merged areas that are none, or that overlap one merged before them, are left out, named.
@@ -526,7 +526,6 @@ class Builder {
       if (of_type(rel, "/threadedComment")) read_threads(ws, rel.target);
     for (auto& [id, rel] : rels)
       if (of_type(rel, "/vmlDrawing") && !ws.comments().empty()) read_note_boxes(ws, rel.target);
-    return all_cached;
   }
 
   CellValue number_value(double v, uint32_t style) {
@@ -642,8 +641,6 @@ class Builder {
     std::map<long, Master> by_index;
   };
 
-  // Puts one formula; its result goes to `cached` when given (else into the cell at once).
-  // False when the formula has no result to keep.
   // A formula longer than a file holds is refused, so that its cell keeps its value and the workbook
   // saves (the count is of the text as read).
   static void check_formula_length(const std::string& text) {
@@ -652,13 +649,15 @@ class Builder {
                      " a file holds");
   }
 
-  bool put_formula(const RawFormula& f, Worksheet& ws, const SheetExtras& extras, FormulaMasters& masters,
+  // Puts one formula; its result goes to `cached` when given (else into the cell at once). A
+  // formula without a result to keep is listed as uncalculated.
+  void put_formula(const RawFormula& f, Worksheet& ws, const SheetExtras& extras, FormulaMasters& masters,
                    std::vector<std::pair<CellPos, CellValue>>* cached) {
     std::string shared_text;
     const std::string* text = &f.text;
     if (f.text.empty() && f.shared >= 0) {
       auto m = masters.by_index.find(f.shared);
-      if (m == masters.by_index.end()) return true;
+      if (m == masters.by_index.end()) return;
       FormulaMasters::Master& master = m->second;
       try {
         if (!master.parsed && master.error.empty()) {
@@ -676,10 +675,10 @@ class Builder {
         text = &shared_text;
       } catch (const EngineError& e) {
         warn(WarningKind::Formula, "sheet \"" + ws.name() + "\", cell " + cell_name(f.row, f.column) + ": " + e.what());
-        return true;
+        return;
       }
     }
-    if (text->empty()) return true;
+    if (text->empty()) return;
     std::optional<CellValue> result = f.result;
     // A text result that reads as a logical or an error value may be either (writers that keep
     // every result as text): the formula is calculated again instead.
@@ -708,18 +707,20 @@ class Builder {
       warn(WarningKind::Formula, "sheet \"" + ws.name() + "\", cell " + cell_name(f.row, f.column) + ": the formula =" + formula_start(*text) +
                                    " is kept as its value: " + e.what());
       if (result) ws.set_value(f.row, f.column, *result);
-      return true;
+      return;
     }
-    if (!result) return false;
+    note_unknown_calls(ws, {f.row, f.column});
+    if (!result) {
+      uncalculated_.emplace_back(ws.id(), CellPos{f.row, f.column});
+      return;
+    }
     if (cached) cached->emplace_back(CellPos{f.row, f.column}, std::move(*result));
-    return true;
   }
 
   // A formula's result is kept as the engine's calculation gives it: numbers stay doubles.
-  bool build_formulas(SheetImport& s, Worksheet& ws, const SheetExtras& extras, FormulaMasters& masters) {
-    bool all_cached = true;
+  void build_formulas(SheetImport& s, Worksheet& ws, const SheetExtras& extras, FormulaMasters& masters) {
     std::vector<std::pair<CellPos, CellValue>> cached;
-    for (const RawFormula& f : s.formulas) all_cached &= put_formula(f, ws, extras, masters, &cached);
+    for (const RawFormula& f : s.formulas) put_formula(f, ws, extras, masters, &cached);
     for (const RawArray& a : s.arrays) {
       try {
         check_formula_length(a.text);
@@ -732,6 +733,9 @@ class Builder {
           if (!ws.array_area(pos.first, pos.second, other)) ws.set_value(pos.first, pos.second, v);
         continue;
       }
+      const CellPos first{a.area.first_row, a.area.first_column};
+      note_unknown_calls(ws, first);
+      bool all_cached = true;
       for (int32_t r = a.area.first_row; r <= a.area.last_row; ++r)
         for (int32_t c = a.area.first_column; c <= a.area.last_column; ++c) {
           auto it = a.results.find({r, c});
@@ -740,9 +744,44 @@ class Builder {
           else
             all_cached = false;
         }
+      if (!all_cached) uncalculated_.emplace_back(ws.id(), first);
     }
     for (auto& [p, v] : cached) ws.set_cached_value(p.row, p.column, v);
-    return all_cached;
+  }
+
+  // The functions the engine does not have that the formula of a cell calls, counted for one
+  // warning each (warn_unknown_functions), which names the first cell calling it.
+  void note_unknown_calls(const Worksheet& ws, CellPos p) {
+    const Cell* c = ws.find_cell(p.row, p.column);
+    const formula::Formula* f = c ? c->tree() : nullptr;
+    if (!f || !f->calls_unknown) return;
+    if (f != unknown_tree_) {  // cells of one shape share a tree: walked once
+      unknown_tree_ = f;
+      unknown_names_.clear();
+      unknown_functions_in(f->root, unknown_names_);
+    }
+    for (const std::string& name : unknown_names_) {
+      auto [it, added] = unknown_index_.emplace(name, unknown_uses_.size());
+      if (added) unknown_uses_.push_back({name, "sheet \"" + ws.name() + "\", cell " + cell_name(p.row, p.column), 0});
+      ++unknown_uses_[it->second].formulas;
+    }
+  }
+  // By their names without the prefixes files give later functions ("_xlfn.CONCAT" is CONCAT).
+  static void unknown_functions_in(const formula::Node& n, std::set<std::string>& names) {
+    if (n.kind == formula::NodeKind::Function && !n.fn) {
+      std::string_view name = n.text;
+      while (name.size() > 6 && (name.substr(0, 6) == "_XLFN." || name.substr(0, 6) == "_XLWS.")) name.remove_prefix(6);
+      names.emplace(name);
+    }
+    for (const formula::Node& c : n.children) unknown_functions_in(c, names);
+  }
+  // Of the cells' formulas: a name holds no result.
+  void warn_unknown_functions() {
+    for (const UnknownUse& u : unknown_uses_) {
+      const std::string others = u.formulas > 1 ? " and " + std::to_string(u.formulas - 1) + " other formulas" : "";
+      warn(WarningKind::Formula, "the function " + u.name + " is not one the engine calculates (" + u.first + others +
+                                   "): a formula that calls it keeps the result the file holds, and gives #NAME? without one");
+    }
   }
 
   void read_comments(Worksheet& ws, const std::string& part) {
@@ -1100,8 +1139,18 @@ class Builder {
   std::vector<NameInfo> defined_names_;
   std::vector<size_t> link_places_;  // of each link of the file (from 1), its place here (0: not kept)
   bool renumbered_ = false;
-  int active_tab_ = 0;         // of the file's sheets until they are made, then of the workbook's
-  std::vector<int> model_of_;  // of each of the file's sheets, the workbook's index (-1: left out)
+  int active_tab_ = 0;                                 // of the file's sheets until they are made, then of the workbook's
+  std::vector<int> model_of_;                          // of each of the file's sheets, the workbook's index (-1: left out)
+  std::vector<std::pair<int, CellPos>> uncalculated_;  // formula cells the file left without a result
+  struct UnknownUse {
+    std::string name;   // of the function
+    std::string first;  // the first cell calling it
+    size_t formulas;
+  };
+  std::vector<UnknownUse> unknown_uses_;  // in the order first met
+  std::map<std::string, size_t> unknown_index_;
+  const formula::Formula* unknown_tree_ = nullptr;  // the last tree walked, and what it calls
+  std::set<std::string> unknown_names_;
 };
 
 }  // namespace

@@ -185,8 +185,9 @@ const EngineClass<api::Comment::type> kCommentBox = {
 // The note as HTML, in its font.
 PyRef comment_get_html_note(void* self) {
     return call<PyRef>(nullptr, [&] {
-        const ::engine::Comment& c = receiver_as<CommentObject>(self)->comment();
-        return new_text(c.note.empty() ? c.note : runs_html({::engine::TextRun{c.note, c.font}}, false));
+        auto comment = receiver_as<CommentObject>(self);
+        const ::engine::Comment& c = comment->comment();
+        return new_text(c.note.empty() ? c.note : runs_html({::engine::TextRun{c.note, c.font}}, comment->book(), false));
     });
 }
 

@@ -286,8 +286,8 @@ std::vector<FormulaArea> formula_areas(::engine::Workbook& wb, const ::engine::W
                                        int32_t column);
 
 // Runs of text as HTML: each run a <Font Style="..."> (a <span style="..."> for HTML5) with its
-// font's family, size, colour, weight, slant, lines and script; line breaks as <br>.
-std::string runs_html(const std::vector<::engine::TextRun>& runs, bool html5);
+// font's family, size, colour (as `wb` shows it), weight, slant, lines and script; line breaks as <br>.
+std::string runs_html(const std::vector<::engine::TextRun>& runs, const ::engine::Workbook& wb, bool html5);
 
 // Orvane.Tabrix.ReferredArea: an area of a sheet that a formula refers to (a view).
 class ReferredAreaObject : public SheetBoundObject {
