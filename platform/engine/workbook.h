@@ -69,10 +69,29 @@ struct ThreadedNote {
   double created = 0;  // a serial of the workbook's date system
 };
 
-// A run of a cell's rich text: its text and the font it shows in.
+// The properties of a font a rich text run may state of its own, as bits.
+enum FontPart : uint16_t {
+  kFontName = 1 << 0,
+  kFontSize = 1 << 1,
+  kFontBold = 1 << 2,
+  kFontItalic = 1 << 3,
+  kFontColor = 1 << 4,
+  kFontUnderline = 1 << 5,
+  kFontStrike = 1 << 6,
+  kFontScript = 1 << 7,
+  kFontScheme = 1 << 8,
+  kFontFamily = 1 << 9,
+  kFontCharset = 1 << 10,
+  kFontWhole = 1 << 15,  // the whole font: each property that is not the default
+};
+
+// A run of a cell's rich text: its text, the font it shows in, and which of that font's properties
+// the run states (FontPart bits: a file gets those only, so the others stay the cell's). Runs are
+// equal when they show the same.
 struct TextRun {
   std::string text;
   Font font;
+  uint16_t stated = kFontWhole;
   bool operator==(const TextRun& o) const { return text == o.text && font == o.font; }
 };
 

@@ -492,6 +492,30 @@ TEST(EngineFilesRead, InlineRunsAreKeptAsSharedOnes) {
   }
 }
 
+// A run keeps exactly what it states through a save: a bold run of an italic cell shows bold and
+// italic, and is written <b/> only; a run that states nothing is written without properties.
+TEST(EngineFilesRead, RunsWriteWhatTheyStateOnly) {
+  const std::string runs =
+    "<r><rPr><b/></rPr><t>bold</t></r><r><t xml:space=\"preserve\"> plain</t></r>"
+    "<r><rPr><i val=\"0\"/><u val=\"none\"/><sz val=\"12\"/><color auto=\"1\"/></rPr><t>x</t></r>";
+  const std::string xlsx = styled_package("<si>" + runs + "</si>",
+                                          "<sheetData><row r=\"5\" s=\"$I\" customFormat=\"1\"><c r=\"A5\" s=\"$I\" t=\"s\"><v>0</v></c>"
+                                          "<c r=\"B5\" s=\"$I\" t=\"inlineStr\"><is>" +
+                                            runs + "</is></c></row></sheetData>");
+  auto wb = open_workbook_from_memory(xlsx);
+  const std::vector<TextRun>* got = wb->sheet(0).text_runs(4, 0);
+  ASSERT_NE(got, nullptr);
+  ASSERT_EQ(got->size(), 3u);
+  EXPECT_TRUE((*got)[0].font.bold && (*got)[0].font.italic);
+  EXPECT_EQ((*got)[0].stated, kFontBold);
+  EXPECT_EQ((*got)[1].stated, 0);
+  EXPECT_FALSE((*got)[2].font.italic);
+  MemorySink sink;
+  save_workbook(*wb, sink);
+  const std::string part = engine_test::package_parts(sink.bytes)["xl/sharedStrings.xml"];
+  EXPECT_NE(part.find("<si>" + runs + "</si>"), std::string::npos) << part;
+}
+
 // What a sheet part holds that the engine keeps no model of is named, once a kind.
 TEST(EngineFilesRead, ItemsWithoutAModelAreNamed) {
   const std::string ext =

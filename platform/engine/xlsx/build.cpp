@@ -340,9 +340,16 @@ class Builder {
   }
 
   void build_styles() {
+    // The named styles by their formats (a cell's xfId names one); "Normal" is the default.
+    std::map<size_t, std::string> style_names;
+    for (const RawCellStyle& cs : doc_.cell_styles) {
+      if (cs.name.empty() || cs.xf >= doc_.style_xfs.size()) continue;
+      style_names.emplace(cs.xf, is_normal(cs.name) ? std::string("Normal") : cs.name);
+    }
     xf_style_.assign(doc_.cell_xfs.size(), 0);
     for (size_t i = 0; i < doc_.cell_xfs.size(); ++i) {
       Style s = style_of_xf(doc_.cell_xfs[i], i < styles_.cell_xfs.size() ? &styles_.cell_xfs[i] : nullptr);
+      if (auto named = style_names.find(doc_.cell_xfs[i].style_xf); named != style_names.end()) s.parent_name = named->second;
       if (i == 0) {
         wb_.set_default_style(s);
         xf_style_[0] = 0;
@@ -351,15 +358,14 @@ class Builder {
       xf_style_[i] = wb_.styles().intern(s);
     }
     for (const RawCellStyle& cs : doc_.cell_styles) {
-      if (cs.name.empty() || cs.xf >= doc_.style_xfs.size()) continue;
-      std::string lname = cs.name;
-      for (char& c : lname) c = char(std::tolower(static_cast<unsigned char>(c)));
-      if (lname == "normal") continue;
+      if (cs.name.empty() || cs.xf >= doc_.style_xfs.size() || is_normal(cs.name)) continue;
       Style s = style_of_xf(doc_.style_xfs[cs.xf], cs.xf < styles_.style_xfs.size() ? &styles_.style_xfs[cs.xf] : nullptr);
       s.name = cs.name;
       wb_.add_named_style(s);
     }
   }
+
+  static bool is_normal(const std::string& name) { return formula::ascii_lower(name) == "normal"; }
 
   uint32_t style_for_xf(size_t xf) const { return xf < xf_style_.size() ? xf_style_[xf] : 0; }
 
@@ -557,6 +563,9 @@ class Builder {
     const std::vector<RawRun>* runs = nullptr;
     if (raw.kind == RawCell::Number) {
       v = number_value(raw.number, style);
+    } else if (raw.kind == RawCell::Date) {
+      v = raw.number >= 0 && raw.number <= max_serial(wb_.date_system()) ? CellValue::date_time(raw.number)
+                                                                         : number_value(raw.number, style);
     } else if (raw.kind == RawCell::String) {
       // A staged index holds 32 bits: one past them is kept beside it.
       const uint64_t* wide = extras.wide_string_indexes.find(pos);
@@ -596,7 +605,7 @@ class Builder {
   static std::vector<TextRun> text_runs(const std::vector<RawRun>& raw, const Font& cell_font) {
     std::vector<TextRun> out;
     for (const RawRun& r : raw) {
-      TextRun run{r.text, cell_font};
+      TextRun run{r.text, cell_font, r.font.parts()};
       r.font.apply(run.font);
       out.push_back(std::move(run));
     }

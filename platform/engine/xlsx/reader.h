@@ -120,9 +120,9 @@ struct FontExtras {
   std::optional<ScriptType> script;
   std::optional<FontScheme> scheme;
   std::optional<int> family, charset;
-  bool any() const {
-    return name || size || bold || italic || color || underline || strike || script || scheme || family || charset;
-  }
+  bool any() const { return parts() != 0; }
+  // The FontPart bits of what this sets.
+  uint16_t parts() const;
   // `f` with what this sets.
   void apply(Font& f) const;
 };

@@ -218,6 +218,23 @@ std::string clamped(std::string_view text, const std::string& part, std::vector<
   return out;
 }
 
+// XML's line ends: CR LF and a lone CR are read as LF, before anything else reads the text (so a
+// character reference &#13; stays a CR, as does the escape _x000D_ of a cell text). liborcus
+// passes a raw CR on, so the parts that hold one are given to it normalised.
+std::string normalise_line_ends(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t at = 0; at < text.size(); ++at) {
+    if (text[at] != '\r') {
+      out += text[at];
+      continue;
+    }
+    out += '\n';
+    if (at + 1 < text.size() && text[at + 1] == '\n') ++at;
+  }
+  return out;
+}
+
 // Elements nested deeper than this are refused: no XLSX part comes near it, and what reads a part
 // after the screen (the reader's XML trees, liborcus) may then walk it by recursion.
 constexpr int kMaxXmlDepth = 256;
@@ -229,6 +246,7 @@ struct XmlCheck {
   int depth = 0;
   bool too_deep = false;
   bool clamp = false;         // the part holds a span or an area liborcus must not see as it is
+  bool line_ends = false;     // the part holds a CR, which XML reads as a line end (see normalise_line_ends)
   std::string bad_reference;  // a character reference in a processing instruction that is no character
 };
 
@@ -416,7 +434,7 @@ std::string screen_xlsx(std::string_view content, const std::string& shown, std:
   zip_int64_t count = zip_get_num_entries(za.get(), 0);
   uint64_t package_total = 0;
   std::unique_ptr<char[]> buffer(new char[64 * 1024]);
-  std::vector<zip_uint64_t> to_clamp;
+  std::vector<std::pair<zip_uint64_t, XmlCheck>> to_rewrite;
   xmlInitParser();
   for (zip_int64_t i = 0; i < count; ++i) {
     zip_stat_t st;
@@ -472,6 +490,7 @@ std::string screen_xlsx(std::string_view content, const std::string& shown, std:
         if (n == 0) break;
         continue;
       }
+      if (!check.line_ends && std::memchr(buffer.get(), '\r', size_t(n))) check.line_ends = true;
       int rc = xmlParseChunk(parser.get(), buffer.get(), int(n), n == 0);
       if (check.dtd)
         refuse(part + " holds a document type declaration (DTD); XLSX parts never hold one and none is read");
@@ -486,14 +505,17 @@ std::string screen_xlsx(std::string_view content, const std::string& shown, std:
     }
     if (inflated != st.size)
       refuse("the XLSX file is damaged (truncated or corrupted): " + part + " inflates to less than its declared size");
-    if (check.clamp) to_clamp.push_back(zip_uint64_t(i));
+    if (check.clamp || check.line_ends) to_rewrite.emplace_back(zip_uint64_t(i), check);
   }
-  // 3. Spans and areas clamped, in a package of their own.
-  if (to_clamp.empty()) return {};
+  // 3. Line ends normalised, spans and areas clamped, in a package of their own.
+  if (to_rewrite.empty()) return {};
   std::vector<std::pair<std::string, std::string>> parts;
-  for (zip_uint64_t i : to_clamp) {
+  for (const auto& [i, check] : to_rewrite) {
     std::string name = zip_get_name(za.get(), i, 0);
-    parts.emplace_back(name, clamped(entry_text(za.get(), i), name, notes));
+    std::string text = entry_text(za.get(), i);
+    if (check.line_ends) text = normalise_line_ends(text);
+    if (check.clamp) text = clamped(text, name, notes);
+    parts.emplace_back(name, std::move(text));
   }
   return replace_parts(content, parts);
 }

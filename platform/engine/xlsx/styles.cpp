@@ -159,6 +159,13 @@ FontExtras read_font(const XmlNode& f) {
   return e;
 }
 
+uint16_t FontExtras::parts() const {
+  return uint16_t((name ? kFontName : 0) | (size ? kFontSize : 0) | (bold ? kFontBold : 0) | (italic ? kFontItalic : 0) |
+                  (color ? kFontColor : 0) | (underline ? kFontUnderline : 0) | (strike ? kFontStrike : 0) |
+                  (script ? kFontScript : 0) | (scheme ? kFontScheme : 0) | (family ? kFontFamily : 0) |
+                  (charset ? kFontCharset : 0));
+}
+
 void FontExtras::apply(Font& f) const {
   if (name) f.name = *name;
   if (size) f.size = *size;

@@ -32,6 +32,7 @@ struct RawBorder {
 
 struct RawXf {
   size_t font = 0, fill = 0, border = 0, protection = 0, number = 0;
+  size_t style_xf = 0;  // of a cell's format: the format of its named style (xfId)
   bool has_protection = false;
   ss::hor_alignment_t h = ss::hor_alignment_t::unknown;
   ss::ver_alignment_t v = ss::ver_alignment_t::unknown;
@@ -136,7 +137,7 @@ class StylesImport : public orcus::spreadsheet::iface::import_styles {
     xf_.has_protection = true;
   }
   void set_xf_number_format(size_t i) override { xf_.number = i; }
-  void set_xf_style_xf(size_t) override {}
+  void set_xf_style_xf(size_t i) override { xf_.style_xf = i; }
   void set_xf_apply_alignment(bool) override {}
   void set_xf_horizontal_alignment(ss::hor_alignment_t a) override { xf_.h = a; }
   void set_xf_vertical_alignment(ss::ver_alignment_t a) override { xf_.v = a; }

@@ -71,30 +71,54 @@ size_t units_of(std::string_view s) {
   return n;
 }
 
-// A font as the styles part (<font>, <name>) or a rich text run (<rPr>, <rFont>) holds it.
-void write_font(XmlWriter& out, const Font& f, std::string_view element, std::string_view name_element) {
+// A font as the styles part (<font>, <name>) or a rich text run (<rPr>, <rFont>) holds it. The
+// whole font (kFontWhole) leaves out what is the default; a run writes what it states (FontPart
+// bits), defaults too, and nothing else.
+void write_font(XmlWriter& out, const Font& f, std::string_view element, std::string_view name_element,
+                uint16_t stated = kFontWhole) {
+  if (stated & kFontWhole) stated = 0;
+  const auto says = [&](uint16_t part, bool set) { return stated ? (stated & part) != 0 : set; };
+  const auto flag = [&](const char* name, uint16_t part, bool on) {
+    if (!says(part, on)) return;
+    out.start(name);
+    if (!on) out.attr("val", "0");
+    out.end();
+  };
   out.start(element);
-  if (f.bold) out.start("b").end();
-  if (f.italic) out.start("i").end();
-  if (f.is_strikeout()) out.start("strike").end();
-  if (f.underline != Underline::None) {
+  flag("b", kFontBold, f.bold);
+  flag("i", kFontItalic, f.italic);
+  flag("strike", kFontStrike, f.is_strikeout());
+  if (says(kFontUnderline, f.underline != Underline::None)) {
     const char* kind = f.underline == Underline::Double || f.underline == Underline::WavyDouble ? "double"
                        : f.underline == Underline::Accounting                                   ? "singleAccounting"
                        : f.underline == Underline::DoubleAccounting                             ? "doubleAccounting"
+                       : f.underline == Underline::None                                         ? "none"
                                                                                                 : nullptr;
     out.start("u");
     if (kind) out.attr("val", kind);
     out.end();
   }
-  if (f.script != ScriptType::None) out.val("vertAlign", f.script == ScriptType::Superscript ? "superscript" : "subscript");
-  out.start("sz").double_attr("val", f.size).end();
-  write_color(out, "color", f.color);
-  if (units_of(f.name) > kMaxFontName)
-    throw_argument("The font name of a style is longer than " + std::to_string(kMaxFontName) + " characters, the most a file holds");
-  out.val(name_element, f.name, "the font name of a style");
-  out.int_val("family", f.family);
-  if (f.charset != 1 && f.charset >= 0 && f.charset < 256) out.int_val("charset", f.charset);
-  if (f.scheme != FontScheme::None) out.val("scheme", f.scheme == FontScheme::Major ? "major" : "minor");
+  if (says(kFontScript, f.script != ScriptType::None))
+    out.val("vertAlign", f.script == ScriptType::Superscript ? "superscript"
+                         : f.script == ScriptType::Subscript ? "subscript"
+                                                             : "baseline");
+  if (says(kFontSize, true)) out.start("sz").double_attr("val", f.size).end();
+  if (says(kFontColor, true)) {
+    if (stated && f.color.is_automatic())
+      out.start("color").attr("auto", "1").end();
+    else
+      write_color(out, "color", f.color);
+  }
+  if (says(kFontName, true)) {
+    if (units_of(f.name) > kMaxFontName)
+      throw_argument("The font name of a style is longer than " + std::to_string(kMaxFontName) + " characters, the most a file holds");
+    out.val(name_element, f.name, "the font name of a style");
+  }
+  if (says(kFontFamily, true)) out.int_val("family", f.family);
+  if (says(kFontCharset, f.charset != 1 && f.charset >= 0 && f.charset < 256)) out.int_val("charset", f.charset);
+  if (says(kFontScheme, f.scheme != FontScheme::None))
+    out.val("scheme", f.scheme == FontScheme::Major ? "major" : f.scheme == FontScheme::Minor ? "minor"
+                                                                                              : "none");
   out.end();
 }
 
@@ -156,7 +180,9 @@ void write_border(XmlWriter& out, const Borders& b) {
 
 }  // namespace
 
-void write_run_font(XmlWriter& out, const Font& font, std::string_view name) { write_font(out, font, name, "rFont"); }
+void write_run_font(XmlWriter& out, const Font& font, uint16_t parts, std::string_view name) {
+  write_font(out, font, name, "rFont", parts);
+}
 
 void write_color(XmlWriter& out, std::string_view name, const Color& c) {
   char buf[16];
