@@ -516,6 +516,59 @@ TEST(EngineFilesRead, RunsWriteWhatTheyStateOnly) {
   EXPECT_NE(part.find("<si>" + runs + "</si>"), std::string::npos) << part;
 }
 
+// Names, codes and messages of the escaped-string kind hold a literal _xHHHH_ as written: the save
+// escapes its underscore, and the escapes another program wrote read as their characters.
+TEST(EngineFilesRead, EscapedStringAttributesReadBackAsWritten) {
+  Workbook wb;
+  Worksheet& ws = wb.sheet(0);
+  ws.set_name("Q_x0041_");
+  Style s = wb.create_style();
+  s.font.name = "F_x0041_";
+  s.set_custom("\"_x0041_\"0");
+  ws.set_value(0, 0, CellValue::integer(1));
+  ws.set_style(0, 0, s);
+  auto v = std::make_shared<DataValidation>();
+  v->input_message = "m_x0041_";
+  v->areas = {parse_area("A1")};
+  ws.rules().validations.push_back(v);
+  wb.set_name_comment(wb.add_name("N_x0041_", "=1"), "c_x0041_");
+  PageSetup p;
+  p.header = "h_x0041_";
+  ws.set_page_setup(p);
+  MemorySink sink;
+  save_workbook(wb, sink);
+  auto parts = engine_test::package_parts(sink.bytes);
+  for (const auto& [part, text] : {std::pair<const char*, const char*>{"xl/workbook.xml", "name=\"Q_x005F_x0041_\""},
+                                   {"xl/workbook.xml", "name=\"N_x005F_x0041_\""},
+                                   {"xl/workbook.xml", "comment=\"c_x005F_x0041_\""},
+                                   {"xl/styles.xml", "val=\"F_x005F_x0041_\""},
+                                   {"xl/styles.xml", "formatCode=\"&quot;_x005F_x0041_&quot;0\""},
+                                   {"xl/worksheets/sheet1.xml", "prompt=\"m_x005F_x0041_\""},
+                                   {"xl/worksheets/sheet1.xml", "<oddHeader>h_x005F_x0041_</oddHeader>"}})
+    EXPECT_NE(parts[part].find(text), std::string::npos) << part << ": " << text;
+  const auto check = [](Workbook& back, const std::string& a) {
+    Worksheet& ws = back.sheet(0);
+    EXPECT_EQ(ws.name(), "Q" + a);
+    EXPECT_EQ(ws.style(0, 0).font.name, "F" + a);
+    EXPECT_EQ(ws.style(0, 0).custom, "\"" + a + "\"0");
+    ASSERT_EQ(ws.rules().validations.size(), 1u);
+    EXPECT_EQ(ws.rules().validations[0]->input_message, "m" + a);
+    ASSERT_EQ(back.name_count(), 1u);
+    EXPECT_EQ(back.name(0).name, "N" + a);
+    EXPECT_EQ(back.name(0).comment, "c" + a);
+    EXPECT_EQ(ws.page_setup().header, "h" + a);
+  };
+  check(*open_workbook_from_memory(sink.bytes), "_x0041_");
+  // As another program writes a literal A: escaped.
+  std::string excel = sink.bytes;
+  for (const char* part : {"xl/workbook.xml", "xl/styles.xml", "xl/worksheets/sheet1.xml"})
+    excel = engine_test::edit_part(excel, part, [](std::string text) {
+      for (size_t at; (at = text.find("_x005F_x0041_")) != std::string::npos;) text.replace(at, 13, "_x0041_");
+      return text;
+    });
+  check(*open_workbook_from_memory(excel), "A");
+}
+
 // What a sheet part holds that the engine keeps no model of is named, once a kind.
 TEST(EngineFilesRead, ItemsWithoutAModelAreNamed) {
   const std::string ext =

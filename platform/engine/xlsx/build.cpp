@@ -102,12 +102,14 @@ class Builder {
         model_of_.push_back(-1);
         continue;
       }
-      SheetImport& s = doc_.sheets[i]->data();
+      // The name as the file spells it names the sheet to liborcus; its escapes are decoded here.
+      std::string name = doc_.sheets[i]->data().name_;
+      decode_escapes(name);
       try {
         if (!made)
-          wb_.sheet(0).set_name(s.name_);
+          wb_.sheet(0).set_name(name);
         else
-          wb_.add_sheet(s.name_);
+          wb_.add_sheet(name);
       } catch (const EngineError& e) {
         fail(ErrorKind::FileFormat, "open", shown_, std::string("a sheet name is not valid: ") + e.what());
       }

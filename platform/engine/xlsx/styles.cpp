@@ -128,7 +128,7 @@ FontExtras read_font(const XmlNode& f) {
   e.color = color_of(f.child("color"));
   const XmlNode* name = f.child("name");
   if (!name) name = f.child("rFont");
-  if (name && name->attr("val") && !name->attr("val")->empty()) e.name = *name->attr("val");
+  if (name && name->attr("val") && !name->attr("val")->empty()) e.name = name->xstring("val");
   if (const XmlNode* sz = f.child("sz")) {
     const double size = std::strtod(sz->get("val").c_str(), nullptr);
     if (size > 0 && size < 410) e.size = size;

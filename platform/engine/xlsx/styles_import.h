@@ -57,7 +57,7 @@ class StylesImport : public orcus::spreadsheet::iface::import_styles {
   void set_font_count(size_t) override {}
   void set_font_bold(bool b) override { font_.bold = b; }
   void set_font_italic(bool b) override { font_.italic = b; }
-  void set_font_name(sv s) override { font_.name = std::string(s); }
+  void set_font_name(sv s) override { decode_escapes(font_.name = std::string(s)); }
   void set_font_size(double p) override { font_.size = p; }
   void set_font_underline(ss::underline_t u) override {
     switch (u) {
@@ -120,7 +120,7 @@ class StylesImport : public orcus::spreadsheet::iface::import_styles {
   }
   void set_number_format_count(size_t) override {}
   void set_number_format_identifier(size_t id) override { numfmt_id_ = id; }
-  void set_number_format_code(sv s) override { numfmt_code_ = std::string(s); }
+  void set_number_format_code(sv s) override { decode_escapes(numfmt_code_ = std::string(s)); }
   size_t commit_number_format() override {
     number_formats[numfmt_id_] = numfmt_code_;
     numfmt_code_.clear();
@@ -156,7 +156,7 @@ class StylesImport : public orcus::spreadsheet::iface::import_styles {
     return 0;
   }
   void set_cell_style_count(size_t) override {}
-  void set_cell_style_name(sv s) override { cell_style_.name = std::string(s); }
+  void set_cell_style_name(sv s) override { decode_escapes(cell_style_.name = std::string(s)); }
   void set_cell_style_xf(size_t i) override { cell_style_.xf = i; }
   void set_cell_style_builtin(size_t i) override { cell_style_.builtin = long(i); }
   void set_cell_style_parent_name(sv) override {}

@@ -112,7 +112,7 @@ void write_font(XmlWriter& out, const Font& f, std::string_view element, std::st
   if (says(kFontName, true)) {
     if (units_of(f.name) > kMaxFontName)
       throw_argument("The font name of a style is longer than " + std::to_string(kMaxFontName) + " characters, the most a file holds");
-    out.val(name_element, f.name, "the font name of a style");
+    out.xval(name_element, f.name, "the font name of a style");
   }
   if (says(kFontFamily, true)) out.int_val("family", f.family);
   if (says(kFontCharset, f.charset != 1 && f.charset >= 0 && f.charset < 256)) out.int_val("charset", f.charset);
@@ -218,7 +218,7 @@ StylesWriter::StylesWriter(const Workbook& wb, const std::string& shown) : wb_(w
     std::string lower = s.name;
     for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
     if (lower == "normal" || s.name.empty()) continue;
-    check_text("the name of a named style", s.name);
+    check_xstring("the name of a named style", s.name);
     named_.emplace_back(s.name, uint32_t(style_xfs_.size()));
     style_xfs_.push_back({font_of(s.font), fill_of(s.fill), border_of(s.borders), number_of(s), 0, &s});
   }
@@ -263,7 +263,7 @@ uint32_t StylesWriter::number_of(const Style& s) {
     fail(ErrorKind::FileFormat, "save", shown_,
          "a number format of " + std::to_string(units_of(code)) + " characters is longer than " + std::to_string(kMaxFormatCode) +
            ", the most a file holds");
-  check_text("a number format", code);
+  check_xstring("a number format", code);
   if (codes_.size() >= kMaxNumberFormats)
     fail(ErrorKind::FileFormat, "save", shown_,
          "the workbook uses more than " + std::to_string(kMaxNumberFormats) + " distinct number formats, the most the XLSX writer takes");
@@ -328,7 +328,7 @@ uint32_t StylesWriter::dxf_of(const Style& s) {
   auto [it, added] = dxf_index_.emplace(key, uint32_t(dxfs_.size()));
   if (added) {
     if (!s.custom.empty()) {
-      check_text("the number format of a conditional format", s.custom);
+      check_xstring("the number format of a conditional format", s.custom);
       if (units_of(s.custom) > kMaxFormatCode)
         fail(ErrorKind::FileFormat, "save", shown_,
              "the number format of a conditional format is longer than " + std::to_string(kMaxFormatCode) + " characters, the most a file holds");
@@ -380,7 +380,7 @@ void StylesWriter::write(XmlWriter& out) const {
   out.start("styleSheet").attr("xmlns", kSpreadsheetNs);
   if (!codes_.empty()) {
     out.start("numFmts").int_attr("count", int64_t(codes_.size()));
-    for (const auto& [id, code] : codes_) out.start("numFmt").int_attr("numFmtId", id).attr("formatCode", code, "a number format").end();
+    for (const auto& [id, code] : codes_) out.start("numFmt").int_attr("numFmtId", id).xattr("formatCode", code, "a number format").end();
     out.end();
   }
   out.start("fonts").int_attr("count", int64_t(fonts_.size()));
@@ -400,7 +400,7 @@ void StylesWriter::write(XmlWriter& out) const {
   out.end();
   out.start("cellStyles").int_attr("count", int64_t(named_.size()));
   for (const auto& [name, xf] : named_) {
-    out.start("cellStyle").attr("name", name, "the name of a style").int_attr("xfId", xf);
+    out.start("cellStyle").xattr("name", name, "the name of a style").int_attr("xfId", xf);
     BuiltinStyle builtin;
     if (find_builtin_style(name, builtin)) out.int_attr("builtinId", builtin_style_file_id(builtin));
     out.end();
@@ -423,7 +423,7 @@ void StylesWriter::write(XmlWriter& out) const {
     if (!s.custom.empty() || s.number != 0) {
       const std::string code = s.format_code();
       out.start("numFmt").int_attr("numFmtId", s.custom.empty() ? uint32_t(s.number) : dxf_code++);
-      out.attr("formatCode", code, "a number format").end();
+      out.xattr("formatCode", code, "a number format").end();
     }
     // A solid differential fill is its background colour in the file.
     const Fill& fill = s.fill;

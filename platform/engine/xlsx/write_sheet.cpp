@@ -201,13 +201,13 @@ void write_hyperlinks(XmlWriter& out, SheetWriteContext& ctx) {
     }
     out.start("hyperlink").attr("ref", area_name(l.area));
     if (!target.empty()) out.attr("r:id", ctx.rels.add(std::string(kRelTypePrefix) + "hyperlink", target, true));
-    if (!location.empty()) out.attr("location", location);
+    if (!location.empty()) out.xattr("location", location);
     if (!l.screen_tip.empty()) {
       check_length([&] { return item("the hyperlink's screen tip"); }, l.screen_tip, kMaxHyperlink);
-      naming([&] { return item("the hyperlink's screen tip"); }, [&] { out.attr("tooltip", l.screen_tip, ""); });
+      naming([&] { return item("the hyperlink's screen tip"); }, [&] { out.xattr("tooltip", l.screen_tip, ""); });
     }
     if (!l.text_to_display.empty())
-      naming([&] { return item("the hyperlink's text"); }, [&] { out.attr("display", l.text_to_display, ""); });
+      naming([&] { return item("the hyperlink's text"); }, [&] { out.xattr("display", l.text_to_display, ""); });
     out.end();
   }
   out.end();

@@ -40,7 +40,7 @@ void write_filter_column(XmlWriter& out, const Worksheet& ws, const FilterColumn
       const FileCriterion f = file_criterion(k);
       out.start("customFilter");
       if (*f.op) out.attr("operator", f.op);
-      naming(item, [&] { out.attr("val", f.value, ""); });
+      naming(item, [&] { out.xattr("val", f.value, ""); });
       out.end();
     }
   } else {
@@ -48,7 +48,7 @@ void write_filter_column(XmlWriter& out, const Worksheet& ws, const FilterColumn
     if (c.blanks) out.attr("blank", "1");
     for (const std::string& v : c.values) {
       out.start("filter");
-      naming(item, [&] { out.attr("val", v, ""); });
+      naming(item, [&] { out.xattr("val", v, ""); });
       out.end();
     }
     // Each part down to the one the grouping names.
@@ -144,7 +144,7 @@ void write_header_footer(XmlWriter& out, const Worksheet& ws, const PageSetup& p
     const std::string script = without_pictures(*scripts[i].second);
     const auto item = [&] { return sheet_item(ws, kNames[i]); };
     check_length(item, script, kMaxHeaderFooterLength);
-    naming(item, [&] { out.element(scripts[i].first, script, Text::Refused, ""); });
+    naming(item, [&] { out.element(scripts[i].first, script, Text::Escaped, ""); });
   }
   out.end();
 }
