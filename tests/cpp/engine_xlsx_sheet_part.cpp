@@ -452,7 +452,18 @@ TEST(EngineXlsxSheetPart, HardCharactersInEveryTextReadBackOrAreRefused) {
     const char* element;    // where the text is written, and how
     const char* attribute;  // null: the element's text
     bool escaped;           // a string type or an escaped-string attribute: _xHHHH_ escapes
-  } members[] = {
+  };
+  const auto validation = [](const char* name, std::string DataValidation::*field, const char* attribute) {
+    return Member{name,
+                  [field](Worksheet& ws, const std::string& t) {
+                    auto v = std::make_shared<DataValidation>();
+                    (*v).*field = t;
+                    v->areas = {parse_area("A1")};
+                    ws.rules().validations.push_back(v);
+                  },
+                  "dataValidation", attribute, true};
+  };
+  const Member members[] = {
     {"cell text", [](Worksheet& ws, const std::string& t) { ws.set_value(0, 0, CellValue::string(t)); }, "t", nullptr,
      true},
     {"formula result",
@@ -472,14 +483,7 @@ TEST(EngineXlsxSheetPart, HardCharactersInEveryTextReadBackOrAreRefused) {
      "hyperlink", "tooltip", true},
     {"link text", [](Worksheet& ws, const std::string& t) { ws.add_hyperlink(Area::cell(0, 0), "#A1", t); },
      "hyperlink", "display", true},
-    {"validation message",
-     [](Worksheet& ws, const std::string& t) {
-       auto v = std::make_shared<DataValidation>();
-       v->input_message = t;
-       v->areas = {parse_area("A1")};
-       ws.rules().validations.push_back(v);
-     },
-     "dataValidation", "prompt", true},
+    validation("validation message", &DataValidation::input_message, "prompt"),
     {"filter value",
      [](Worksheet& ws, const std::string& t) {
        ws.set_auto_filter(parse_area("A1:A3"));
@@ -496,30 +500,9 @@ TEST(EngineXlsxSheetPart, HardCharactersInEveryTextReadBackOrAreRefused) {
        ws.set_filter_columns({c});
      },
      "customFilter", "val", true},
-    {"validation error title",
-     [](Worksheet& ws, const std::string& t) {
-       auto v = std::make_shared<DataValidation>();
-       v->error_title = t;
-       v->areas = {parse_area("A1")};
-       ws.rules().validations.push_back(v);
-     },
-     "dataValidation", "errorTitle", true},
-    {"validation error message",
-     [](Worksheet& ws, const std::string& t) {
-       auto v = std::make_shared<DataValidation>();
-       v->error_message = t;
-       v->areas = {parse_area("A1")};
-       ws.rules().validations.push_back(v);
-     },
-     "dataValidation", "error", true},
-    {"validation input title",
-     [](Worksheet& ws, const std::string& t) {
-       auto v = std::make_shared<DataValidation>();
-       v->input_title = t;
-       v->areas = {parse_area("A1")};
-       ws.rules().validations.push_back(v);
-     },
-     "dataValidation", "promptTitle", true},
+    validation("validation error title", &DataValidation::error_title, "errorTitle"),
+    validation("validation error message", &DataValidation::error_message, "error"),
+    validation("validation input title", &DataValidation::input_title, "promptTitle"),
     {"rule text",
      [](Worksheet& ws, const std::string& t) {
        auto cf = std::make_shared<ConditionalFormat>();
