@@ -328,6 +328,11 @@ int row_points_to_pixels(double points);
 double row_pixels_to_points(int pixels);
 int column_width_to_pixels(double width);
 double column_pixels_to_width(int pixels);
+// A width (the characters shown) as a file's, which adds the cell's padding of 5 pixels, and back;
+// a file's width that is no whole number of pixels is not rounded to one, so that it is written
+// back as it was read.
+double column_width_to_file(double width);
+double column_width_from_file(double file_width);
 
 class Worksheet {
  public:
@@ -531,6 +536,9 @@ class Worksheet {
   int max_column_outline_level() const;
   // Hides or shows the rows (or columns) of the group that holds `index` at its level.
   void set_group_detail(bool rows, int32_t index, bool show);
+  // Marks a row's or column's outline as collapsed (the summary beside a hidden group), as a file
+  // says it.
+  void set_collapsed(bool rows, int32_t index, bool collapsed);
 
   // --- structure ---
   // Cells move with their rows and columns, and so does what names them (sheet_shift.h): formulas

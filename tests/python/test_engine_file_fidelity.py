@@ -147,5 +147,43 @@ class NamedStyles(Files):
         self.assertEqual([style for _, style in got], ["Mine", "Normal", "Mine"])
 
 
+# Row and column settings as openpyxl writes and reads them.
+OUTLINE_WRITE = r'''
+import sys, openpyxl
+wb = openpyxl.Workbook(); ws = wb.active
+ws.sheet_format.defaultColWidth = 20.5
+ws.column_dimensions["B"].width = 13.3
+ws.column_dimensions["C"].width = 9.140625
+for r in range(1, 8):
+    ws.cell(row=r, column=1, value=r)
+ws.row_dimensions.group(2, 4, hidden=True, outline_level=1)
+ws.row_dimensions[5].collapsed = True
+ws.column_dimensions.group("D", "E", hidden=True)
+ws.column_dimensions["F"].collapsed = True
+wb.save(sys.argv[1])
+'''
+OUTLINE_READ = r'''
+import json, sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).active
+print(json.dumps({
+    "default_width": ws.sheet_format.defaultColWidth,
+    "widths": {k: d.width for k, d in ws.column_dimensions.items() if d.customWidth},
+    "columns": {k: [d.outline_level, bool(d.hidden), bool(d.collapsed)] for k, d in ws.column_dimensions.items()},
+    "rows": {str(k): [d.outline_level, bool(d.hidden), bool(d.collapsed)] for k, d in ws.row_dimensions.items()},
+}))
+'''
+
+
+@needs_openpyxl
+class RowsAndColumns(Files):
+    def test_outlines_collapsed_and_widths_are_written_back_as_read(self):
+        source = self.path("outline.xlsx")
+        _openpyxl(OUTLINE_WRITE, source)
+        before = json.loads(_openpyxl(OUTLINE_READ, source))
+        after = json.loads(_openpyxl(OUTLINE_READ, self.saved(t.Workbook(source))))
+        self.assertEqual(after, before)
+        self.assertEqual(before["default_width"], 20.5)
+        self.assertTrue(before["rows"]["5"][2] and before["columns"]["F"][2])
+
 if __name__ == "__main__":
     unittest.main()

@@ -410,7 +410,7 @@ class Builder {
     // As a column's width, the file's holds the cell's padding.
     if (extras.default_column_width >= 0 && extras.default_column_width <= kMaxColumnWidth + 1)
       ws.set_standard_column_width(
-        std::min(column_pixels_to_width(int(std::lround(extras.default_column_width * 7))), kMaxColumnWidth));
+        std::min(column_width_from_file(extras.default_column_width), kMaxColumnWidth));
     build_view(s, extras, ws);
     if (extras.protection) read_sheet_protection(*extras.protection, ws.protection());
     build_page_setup(extras, ws);
@@ -420,7 +420,7 @@ class Builder {
     for (auto& [c, w] : extras.column_width) {
       auto hidden = extras.column_hidden.find(c);
       if (!(w == 0 && hidden != extras.column_hidden.end() && hidden->second))
-        ws.set_column_width(c, std::min(column_pixels_to_width(int(std::lround(w * 7))), kMaxColumnWidth));
+        ws.set_column_width(c, std::min(column_width_from_file(w), kMaxColumnWidth));
     }
     for (auto& [c, h] : extras.column_hidden) ws.set_columns_hidden(c, 1, h);
     for (auto& [r, h] : s.row_height) {
@@ -435,10 +435,15 @@ class Builder {
       if (r >= 0 && r <= kMaxRow && style_for_xf(xf)) ws.set_row_style_id(r, style_for_xf(xf));
     for (auto& [c, xf] : extras.column_xf)
       if (style_for_xf(xf)) ws.set_column_style_id(c, style_for_xf(xf));
-    for (auto& [r, oc] : extras.row_outline)
+    for (auto& [r, oc] : extras.row_outline) {
+      check_row(r);
       for (int k = 0; k < std::min(oc.first, kMaxOutlineLevel); ++k) ws.group_rows(r, r);
-    for (auto& [c, oc] : extras.column_outline)
+      if (oc.second) ws.set_collapsed(true, r, true);
+    }
+    for (auto& [c, oc] : extras.column_outline) {
       for (int k = 0; k < std::min(oc.first, kMaxOutlineLevel); ++k) ws.group_columns(c, c);
+      if (oc.second) ws.set_collapsed(false, c, true);
+    }
 
     bool all_cached = true;
     FormulaMasters masters(s);
