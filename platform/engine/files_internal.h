@@ -28,8 +28,8 @@ struct PackageLimits {
 // over a limit, a DTD, or a part that is not well-formed XML (character references beyond U+10FFFF,
 // to U+0000 or to a lone surrogate among them). Nothing reaches liborcus before this passes. Column
 // spans beyond the sheet are clamped and array formulas over most of a sheet taken out (their cells
-// keep their values): the package rewritten so is returned (empty when nothing was), and `notes`
-// says what was done.
+// keep their values), and the line ends of parts that hold a CR normalised as XML reads them: the
+// package rewritten so is returned (empty when nothing was), and `notes` says what was clamped.
 std::string screen_xlsx(std::string_view content, const std::string& shown_name, std::vector<std::string>& notes,
                         const PackageLimits& limits = {});
 // The package with the entries named replaced by the bytes given, written by libzip.

@@ -69,10 +69,29 @@ struct ThreadedNote {
   double created = 0;  // a serial of the workbook's date system
 };
 
-// A run of a cell's rich text: its text and the font it shows in.
+// The properties of a font a rich text run may state of its own, as bits.
+enum FontPart : uint16_t {
+  kFontName = 1 << 0,
+  kFontSize = 1 << 1,
+  kFontBold = 1 << 2,
+  kFontItalic = 1 << 3,
+  kFontColor = 1 << 4,
+  kFontUnderline = 1 << 5,
+  kFontStrike = 1 << 6,
+  kFontScript = 1 << 7,
+  kFontScheme = 1 << 8,
+  kFontFamily = 1 << 9,
+  kFontCharset = 1 << 10,
+  kFontWhole = 1 << 15,  // the whole font: each property that is not the default
+};
+
+// A run of a cell's rich text: its text, the font it shows in, and which of that font's properties
+// the run states (FontPart bits: a file gets those only, so the others stay the cell's). Runs are
+// equal when they show the same.
 struct TextRun {
   std::string text;
   Font font;
+  uint16_t stated = kFontWhole;
   bool operator==(const TextRun& o) const { return text == o.text && font == o.font; }
 };
 
@@ -320,6 +339,11 @@ int row_points_to_pixels(double points);
 double row_pixels_to_points(int pixels);
 int column_width_to_pixels(double width);
 double column_pixels_to_width(int pixels);
+// A width (the characters shown) as a file's, which adds the cell's padding of 5 pixels, and back;
+// a file's width that is no whole number of pixels is not rounded to one, so that it is written
+// back as it was read.
+double column_width_to_file(double width);
+double column_width_from_file(double file_width);
 
 class Worksheet {
  public:
@@ -523,6 +547,9 @@ class Worksheet {
   int max_column_outline_level() const;
   // Hides or shows the rows (or columns) of the group that holds `index` at its level.
   void set_group_detail(bool rows, int32_t index, bool show);
+  // Marks a row's or column's outline as collapsed (the summary beside a hidden group), as a file
+  // says it.
+  void set_collapsed(bool rows, int32_t index, bool collapsed);
 
   // --- structure ---
   // Cells move with their rows and columns, and so does what names them (sheet_shift.h): formulas

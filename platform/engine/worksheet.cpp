@@ -29,6 +29,18 @@ double column_pixels_to_width(int pixels) {
   return pixels < 12 ? pixels / 12.0 : (pixels - 5) / 7.0;
 }
 
+double column_width_to_file(double width) {
+  if (width <= 0) return 0;
+  return width < 1 ? width * 12 / 7 : width + 5.0 / 7;
+}
+double column_width_from_file(double file_width) {
+  if (file_width <= 0) return 0;
+  // A width of whole pixels, as the writer writes one (to 1/256 of a character), is those pixels.
+  const int pixels = int(std::lround(file_width * 7));
+  if (std::floor(pixels / 7.0 * 256) / 256 == file_width) return column_pixels_to_width(pixels);
+  return file_width * 7 < 12 ? file_width * 7 / 12 : file_width - 5.0 / 7;
+}
+
 LinkType Hyperlink::link_type() const {
   std::string a = address;
   for (char& c : a)
@@ -1012,6 +1024,16 @@ int Worksheet::max_column_outline_level() const {
   int m = 0;
   for (const auto& [k, i] : columns_) m = std::max(m, int(i.outline_level));
   return m;
+}
+
+void Worksheet::set_collapsed(bool rows, int32_t index, bool collapsed) {
+  if (rows) {
+    check_row(index);
+    rows_[index].collapsed = collapsed, tidy(rows_, index);
+  } else {
+    check_column(index);
+    columns_[index].collapsed = collapsed, tidy(columns_, index);
+  }
 }
 
 void Worksheet::set_group_detail(bool rows, int32_t index, bool show) {

@@ -30,23 +30,24 @@ TEST(EngineXmlWriter, NestsElementsAndEndsEmptyOnesShort) {
 
 TEST(EngineXmlWriter, EscapesAsEachPlaceReadsIt) {
   struct Case {
-    std::string in, text, escaped, attr;
+    std::string in, text, escaped, attr, xattr;
   } cases[] = {
-    {"a&b<c>\"'", "a&amp;b&lt;c&gt;\"'", "a&amp;b&lt;c&gt;\"'", "a&amp;b&lt;c&gt;&quot;'"},
-    {"t\tl\nc\r", "t\tl\nc&#13;", "t\tl\nc_x000D_", "t&#9;l&#10;c&#13;"},
-    {"_x0041\r", "_x0041&#13;", "_x005F_x0041_x000D_", "_x0041&#13;"},
-    {"]]>", "]]&gt;", "]]&gt;", "]]&gt;"},
-    {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
-    {"_x0041_", "_x0041_", "_x005F_x0041_", "_x0041_"},
-    {"_x0041\x01", "", "_x005F_x0041_x0001_", ""},
+    {"a&b<c>\"'", "a&amp;b&lt;c&gt;\"'", "a&amp;b&lt;c&gt;\"'", "a&amp;b&lt;c&gt;&quot;'", "a&amp;b&lt;c&gt;&quot;'"},
+    {"t\tl\nc\r", "t\tl\nc&#13;", "t\tl\nc_x000D_", "t&#9;l&#10;c&#13;", "t&#9;l&#10;c&#13;"},
+    {"_x0041\r", "_x0041&#13;", "_x005F_x0041_x000D_", "_x0041&#13;", "_x0041&#13;"},
+    {"]]>", "]]&gt;", "]]&gt;", "]]&gt;", "]]&gt;"},
+    {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+    {"_x0041_", "_x0041_", "_x005F_x0041_", "_x0041_", "_x005F_x0041_"},
+    {"Q_x0041__x005f_", "Q_x0041__x005f_", "Q_x005F_x0041__x005F_x005f_", "Q_x0041__x005f_", "Q_x005F_x0041__x005F_x005f_"},
+    {"_x0041\x01", "", "_x005F_x0041_x0001_", "", "_x005F_x0041_x0001_"},
     {"a\x01"
      "b",
-     "", "a_x0001_b", ""},
-    {"\xEF\xBF\xBE", "", "_xFFFE_", ""},
+     "", "a_x0001_b", "", "a_x0001_b"},
+    {"\xEF\xBF\xBE", "", "_xFFFE_", "", "_xFFFE_"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
-    std::string t, e, a;
+    std::string t, e, a, x;
     const auto attempt = [](std::string& out, const std::function<void()>& fn) {
       try {
         fn();
@@ -57,9 +58,11 @@ TEST(EngineXmlWriter, EscapesAsEachPlaceReadsIt) {
     attempt(t, [&] { engine::files::xlsx::append_escaped_text(t, c.in, Text::Refused, "a text"); });
     attempt(e, [&] { engine::files::xlsx::append_escaped_text(e, c.in, Text::Escaped, "a text"); });
     attempt(a, [&] { engine::files::xlsx::append_escaped_attr(a, c.in, "a text"); });
+    attempt(x, [&] { engine::files::xlsx::append_escaped_attr(x, c.in, "a text", Text::Escaped); });
     EXPECT_EQ(t, c.text);
     EXPECT_EQ(e, c.escaped);
     EXPECT_EQ(a, c.attr);
+    EXPECT_EQ(x, c.xattr);
   }
 }
 

@@ -62,14 +62,15 @@ def set_link(field):
 def link(field, key, item):
     linked = (lambda text: "https://example.com/" + text) if field == "address" else (lambda text: text)
     return Member("link " + field, set_link(field), reads(of_sheet(lambda ws: getattr(ws.hyperlinks[0], field)), linked),
-                  key, item, seen=linked)
+                  key, item, seen=linked, escaped=field != "address")
 
 
 def validation(field, key, item):
     def set_(ws, text):
         v = ws.validations[ws.validations.add(area("A5"))]
         setattr(v, field, text)
-    return Member(field, on_sheet(set_), reads(of_sheet(lambda ws: getattr(ws.validations[0], field))), key, item)
+    return Member(field, on_sheet(set_), reads(of_sheet(lambda ws: getattr(ws.validations[0], field))), key, item,
+                  escaped=True)
 
 
 def set_rule(ws, text):
@@ -93,7 +94,7 @@ def set_filter(custom):
 def page_text(name, setter, getter, section):
     return Member("%s section %d" % (name, section),
                   on_sheet(lambda ws, text: getattr(ws.page_setup, setter)(section, text)),
-                  reads(of_sheet(lambda ws: getattr(ws.page_setup, getter)(section))), None, "the " + name)
+                  reads(of_sheet(lambda ws: getattr(ws.page_setup, getter)(section))), None, "the " + name, escaped=True)
 
 
 def cell_value(name):
@@ -115,8 +116,10 @@ MEMBERS = [
     validation("error_message", "error", "the error message of the data validation of A5"),
     Member("rule text", on_sheet(set_rule), reads(of_sheet(lambda ws: ws.conditional_formattings[0][0].text)), "rule",
            "the text of a conditional format of A1:A9"),
-    Member("filter value", set_filter(False), None, "filter", "a filter criterion of the auto-filter", listed=True),
-    Member("filter criterion", set_filter(True), None, "custom", "a filter criterion of the auto-filter", listed=True),
+    Member("filter value", set_filter(False), None, "filter", "a filter criterion of the auto-filter", listed=True,
+           escaped=True),
+    Member("filter criterion", set_filter(True), None, "custom", "a filter criterion of the auto-filter", listed=True,
+           escaped=True),
 ]
 for section in range(3):
     for name, setter, getter in [("header", "set_header", "get_header"), ("footer", "set_footer", "get_footer"),

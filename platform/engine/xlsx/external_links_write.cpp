@@ -37,7 +37,7 @@ void write_external_link_part(XmlWriter& out, const ExternalLink& link, size_t n
   out.start("externalBook").attr("xmlns:r", kRelationshipsNs).attr("r:id", target_rid);
   if (!link.sheets.empty()) {
     out.start("sheetNames");
-    for (const ExternalSheet& s : link.sheets) out.start("sheetName").attr("val", s.name, "a sheet name of " + of).end();
+    for (const ExternalSheet& s : link.sheets) out.start("sheetName").xattr("val", s.name, "a sheet name of " + of).end();
     out.end();
   }
   if (!link.names.empty()) {
@@ -47,7 +47,7 @@ void write_external_link_part(XmlWriter& out, const ExternalLink& link, size_t n
       if (n.refers_to.size() > kMaxFormulaText)
         throw_argument("The formula of " + item + " is longer than " + std::to_string(kMaxFormulaText) +
                        " characters, the most a file holds");
-      out.start("definedName").attr("name", n.name, item);
+      out.start("definedName").xattr("name", n.name, item);
       if (!n.refers_to.empty()) out.attr("refersTo", n.refers_to, "the formula of " + item);
       if (n.sheet >= 0) out.int_attr("sheetId", n.sheet);
       out.end();

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/files_internal.h"
+#include "engine/xlsx/text_escape.h"
 
 namespace engine::files::xlsx {
 
@@ -39,6 +40,13 @@ struct XmlNode {
   std::string get(sv n, std::string fallback = "") const {
     const std::string* a = attr(n);
     return a ? *a : fallback;
+  }
+  // An attribute of the escaped-string kind (ST_Xstring: names, messages, format codes), its
+  // _xHHHH_ escapes decoded.
+  std::string xstring(sv n) const {
+    std::string v = get(n);
+    decode_escapes(v);
+    return v;
   }
   const XmlNode* child(sv n) const {
     for (const XmlNode& c : children)
@@ -128,9 +136,9 @@ struct FontExtras {
   std::optional<ScriptType> script;
   std::optional<FontScheme> scheme;
   std::optional<int> family, charset;
-  bool any() const {
-    return name || size || bold || italic || color || underline || strike || script || scheme || family || charset;
-  }
+  bool any() const { return parts() != 0; }
+  // The FontPart bits of what this sets.
+  uint16_t parts() const;
   // `f` with what this sets.
   void apply(Font& f) const;
 };

@@ -317,6 +317,23 @@ std::string normalised(std::string_view raw, const std::string& encoding, const 
   return out;
 }
 
+// XML's line ends: CR LF and a lone CR are read as LF, before anything else reads the text (so a
+// character reference &#13; stays a CR, as does the escape _x000D_ of a cell text). liborcus
+// passes a raw CR on, so the parts that hold one are given to it normalised.
+std::string normalise_line_ends(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t at = 0; at < text.size(); ++at) {
+    if (text[at] != '\r') {
+      out += text[at];
+      continue;
+    }
+    out += '\n';
+    if (at + 1 < text.size() && text[at + 1] == '\n') ++at;
+  }
+  return out;
+}
+
 // Elements nested deeper than this are refused: no XLSX part comes near it, and what reads a part
 // after the screen (the reader's XML trees, liborcus) may then walk it by recursion.
 constexpr int kMaxXmlDepth = 256;
@@ -329,6 +346,7 @@ struct XmlCheck {
   bool too_deep = false;
   bool clamp = false;         // the part holds a span or an area liborcus must not see as it is
   bool strict = false;        // the part names a namespace or a relationship type of the Strict form
+  bool line_ends = false;     // the part holds a CR, which XML reads as a line end (see normalise_line_ends)
   std::string bad_reference;  // a character reference in a processing instruction that is no character
 };
 
@@ -535,8 +553,12 @@ std::string screen_xlsx(std::string_view content, const std::string& shown, std:
   zip_int64_t count = zip_get_num_entries(za.get(), 0);
   uint64_t package_total = 0;
   std::unique_ptr<char[]> buffer(new char[64 * 1024]);
-  std::vector<zip_uint64_t> to_clamp;
-  std::map<zip_uint64_t, std::string> to_normalise;  // entry -> its encoding ("" for UTF-8)
+  struct Rewrite {
+    zip_uint64_t entry;
+    XmlCheck check;
+    std::string encoding;  // "" for UTF-8
+  };
+  std::vector<Rewrite> to_rewrite;
   xmlInitParser();
   for (zip_int64_t i = 0; i < count; ++i) {
     zip_stat_t st;
@@ -603,6 +625,7 @@ std::string screen_xlsx(std::string_view content, const std::string& shown, std:
         if (n == 0) break;
         continue;
       }
+      if (!check.line_ends && std::memchr(buffer.get(), '\r', size_t(n))) check.line_ends = true;
       int rc = xmlParseChunk(parser.get(), buffer.get(), int(n), n == 0);
       if (check.dtd)
         refuse(part + " holds a document type declaration (DTD); XLSX parts never hold one and none is read");
@@ -617,24 +640,20 @@ std::string screen_xlsx(std::string_view content, const std::string& shown, std:
     }
     if (inflated != st.size)
       refuse("the XLSX file is damaged (truncated or corrupted): " + part + " inflates to less than its declared size");
-    if (check.clamp) to_clamp.push_back(zip_uint64_t(i));
-    if (!encoding.empty() || check.strict) to_normalise.emplace(zip_uint64_t(i), encoding);
+    if (check.clamp || check.line_ends || check.strict || !encoding.empty())
+      to_rewrite.push_back({zip_uint64_t(i), check, encoding});
   }
-  // 3. Parts in UTF-8 with the Transitional names, spans and areas clamped, in a package of their own.
-  if (to_clamp.empty() && to_normalise.empty()) return {};
+  // 3. Parts in UTF-8 with the Transitional names, line ends normalised, spans and areas clamped, in a
+  // package of their own.
+  if (to_rewrite.empty()) return {};
   std::vector<std::pair<std::string, std::string>> parts;
-  for (auto& [i, encoding] : to_normalise) {
-    std::string name = zip_get_name(za.get(), i, 0);
-    parts.emplace_back(name, normalised(entry_text(za.get(), i), encoding, part_name(name.c_str()), shown));
-  }
-  for (zip_uint64_t i : to_clamp) {
-    std::string name = zip_get_name(za.get(), i, 0);
-    auto normal = to_normalise.find(i);
-    const size_t at = size_t(std::distance(to_normalise.begin(), normal));
-    if (normal != to_normalise.end())
-      parts[at].second = clamped(parts[at].second, name, notes);
-    else
-      parts.emplace_back(name, clamped(entry_text(za.get(), i), name, notes));
+  for (const Rewrite& r : to_rewrite) {
+    std::string name = zip_get_name(za.get(), r.entry, 0);
+    std::string text = entry_text(za.get(), r.entry);
+    if (!r.encoding.empty() || r.check.strict) text = normalised(text, r.encoding, part_name(name.c_str()), shown);
+    if (r.check.line_ends) text = normalise_line_ends(text);
+    if (r.check.clamp) text = clamped(text, name, notes);
+    parts.emplace_back(name, std::move(text));
   }
   return replace_parts(content, parts);
 }

@@ -636,29 +636,46 @@ class CellReader {
     if (!parse_ref_cell(ref, row, col)) t_.fault("not a cell address: " + std::string(ref), true);
   }
 
-  // An ISO 8601 date, its time optional ("2024-03-01", "2024-03-01T12:00:00.5"); other text
-  // leaves the cell empty.
+  // An ISO 8601 date, its time optional, or a time alone ("2024-03-01", "2024-03-01T12:00:00.5",
+  // "12:00", each with a "Z" of UTC or not); other text leaves the cell empty.
   void date_cell() {
     sv text(value_);
-    int parts[5] = {0, 0, 0, 0, 0};
-    const char separators[] = {'-', '-', 'T', ':', ':'};
+    if (!text.empty() && text.back() == 'Z') text.remove_suffix(1);
     size_t i = 0;
-    int n = 0;
-    for (; n < 5; ++n) {
-      auto [end, ec] = std::from_chars(text.data() + i, text.data() + text.size(), parts[n]);
-      if (ec != std::errc()) return;
+    // The next number and the separator after it (0 at the end).
+    const auto number = [&](int& out, char& after) {
+      auto [end, ec] = std::from_chars(text.data() + i, text.data() + text.size(), out);
+      if (ec != std::errc() || end == text.data() + i || out < 0) return false;
       i = size_t(end - text.data());
-      if (i == text.size() || text[i] != separators[n]) break;
-      ++i;
-    }
+      after = i < text.size() ? text[i++] : 0;
+      return true;
+    };
+    int date[3] = {0, 0, 0}, hour = 0, minute = 0;
     double second = 0;
-    if (n == 5) {
-      auto [end, ec] = std::from_chars(text.data() + i, text.data() + text.size(), second);
-      if (ec != std::errc() || !(second >= 0 && second < 61)) return;
-      i = size_t(end - text.data());
+    char after = 0;
+    const bool time_only = text.find('-', 1) == sv::npos;
+    if (!time_only) {
+      if (!number(date[0], after) || after != '-' || !number(date[1], after) || after != '-' || !number(date[2], after))
+        return;
+      if (after != 0 && after != 'T') return;
     }
-    if (i != text.size() || n < 2 || n == 3 || parts[3] < 0 || parts[3] > 24 || parts[4] < 0 || parts[4] > 59) return;
-    s_.set_date_time(row_, col_, parts[0], parts[1], parts[2], parts[3], parts[4], second);
+    if (time_only || after == 'T') {
+      if (!number(hour, after) || after != ':' || !number(minute, after)) return;
+      if (after == ':') {
+        auto [end, ec] = std::from_chars(text.data() + i, text.data() + text.size(), second);
+        if (ec != std::errc() || !(second >= 0 && second < 61)) return;
+        i = size_t(end - text.data());
+        after = 0;
+      }
+      if (after != 0 || hour > 24 || minute > 59) return;
+    }
+    if (i != text.size()) return;
+    if (time_only) {
+      s_.set_value(row_, col_, (hour * 3600 + minute * 60 + second) / 86400);
+      s_.cell(row_, col_).kind = RawCell::Date;
+      return;
+    }
+    s_.set_date_time(row_, col_, date[0], date[1], date[2], hour, minute, second);
   }
 
   void formula_cell(const std::pair<int32_t, int32_t>& pos) {

@@ -28,7 +28,7 @@ void write_filter_column(XmlWriter& out, const Worksheet& ws, const FilterColumn
       out.start("customFilter");
       for (const auto& [op, name] : kComparisonNames)
         if (op == f.op && op != FilterOperator::Equal) out.attr("operator", name);
-      naming(item, [&] { out.attr("val", f.value, ""); });
+      naming(item, [&] { out.xattr("val", f.value, ""); });
       out.end();
     }
   } else {
@@ -36,7 +36,7 @@ void write_filter_column(XmlWriter& out, const Worksheet& ws, const FilterColumn
     if (c.blanks) out.attr("blank", "1");
     for (const std::string& v : c.values) {
       out.start("filter");
-      naming(item, [&] { out.attr("val", v, ""); });
+      naming(item, [&] { out.xattr("val", v, ""); });
       out.end();
     }
     // Each part down to the one the grouping names.
@@ -114,7 +114,7 @@ void write_header_footer(XmlWriter& out, const Worksheet& ws, const PageSetup& p
     const std::string script = without_header_footer_pictures(*scripts[i].second);
     const auto item = [&] { return sheet_item(ws, kNames[i]); };
     check_length(item, script, kMaxHeaderFooterLength);
-    naming(item, [&] { out.element(scripts[i].first, script, Text::Refused, ""); });
+    naming(item, [&] { out.element(scripts[i].first, script, Text::Escaped, ""); });
   }
   out.end();
 }

@@ -124,6 +124,7 @@ class SheetItems::Scanner {
         else if (an == kTooltip)
           l.tooltip = v;
       }
+      for (std::string* text : {&l.location, &l.display, &l.tooltip}) decode_escapes(*text);
       out_.links.push_back(l);
     } else if (n == "worksheet" && depth_ == 1) {
       if (const std::string* uid = attr("uid")) out_.unique_id = *uid;
@@ -253,7 +254,7 @@ class SheetItems::Scanner {
     } else if (n == "filters" && !out_.filter_columns.empty()) {
       flag("blank", out_.filter_columns.back().blanks);
     } else if (n == "filter" && !out_.filter_columns.empty()) {
-      if (const std::string* v = attr("val")) out_.filter_columns.back().values.push_back(*v);
+      if (const std::string* v = attr("val")) decode_escapes(out_.filter_columns.back().values.emplace_back(*v));
     } else if (n == "dateGroupItem" && !out_.filter_columns.empty()) {
       read_date_group(out_.filter_columns.back());
     } else if (n == "top10" && !out_.filter_columns.empty()) {
@@ -270,8 +271,9 @@ class SheetItems::Scanner {
     } else if (n == "customFilters" && !out_.filter_columns.empty()) {
       flag("and", out_.filter_columns.back().custom_and);
     } else if (n == "customFilter" && !out_.filter_columns.empty()) {
-      const std::string* v = attr("val");
-      out_.filter_columns.back().custom.push_back(comparison_of_file(attr("operator"), v ? *v : std::string()));
+      std::string v = attr("val") ? *attr("val") : std::string();
+      decode_escapes(v);
+      out_.filter_columns.back().custom.push_back(comparison_of_file(attr("operator"), v));
     } else if (n == "pageSetUpPr") {
       flag("fitToPage", p.fit_to_pages);
     } else if (n == "pageMargins") {
@@ -422,6 +424,7 @@ class SheetItems::Scanner {
     if (n == "sheetView") in_view_ = false;
     if (header_ && (n == "oddHeader" || n == "oddFooter" || n == "evenHeader" || n == "evenFooter" ||
                     n == "firstHeader" || n == "firstFooter")) {
+      decode_escapes(*header_);
       cut_header_footer(*header_);
       header_ = nullptr;
     }

@@ -120,10 +120,10 @@ void read_validations(const XmlNode& group, SheetRules& rules, const std::string
     v->show_input = attr_flag(n, "showInputMessage", false);
     v->show_error = attr_flag(n, "showErrorMessage", false);
     v->in_cell_dropdown = !attr_flag(n, "showDropDown", false);  // the attribute hides it
-    v->input_title = n.get("promptTitle");
-    v->input_message = n.get("prompt");
-    v->error_title = n.get("errorTitle");
-    v->error_message = n.get("error");
+    v->input_title = n.xstring("promptTitle");
+    v->input_message = n.xstring("prompt");
+    v->error_title = n.xstring("errorTitle");
+    v->error_message = n.xstring("error");
     v->formula1 = child_text(n, "formula1");
     v->formula2 = child_text(n, "formula2");
     rules.validations.push_back(std::move(v));
@@ -191,7 +191,7 @@ std::vector<Style> read_dxfs(const XmlNode& root) {
       if (const XmlNode* u = f->child("u")) s.font.underline = u->get("val", "single") == "none" ? Underline::None : Underline::Single;
       if (std::optional<Color> c = color_of(f->child("color"))) s.font.color = *c;
     }
-    if (const XmlNode* nf = d.child("numFmt")) s.custom = nf->get("formatCode");
+    if (const XmlNode* nf = d.child("numFmt")) s.custom = nf->xstring("formatCode");
     if (const XmlNode* fill = d.child("fill")) {
       if (const XmlNode* p = fill->child("patternFill")) {
         // A differential fill's colour is its background; no pattern type means solid.

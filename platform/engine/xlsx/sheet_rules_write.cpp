@@ -271,7 +271,7 @@ void write_data_validations(XmlWriter& out, SheetWriteContext& ctx) {
       if (value.empty()) continue;
       const auto item = [&] { return sheet_item(ws, kNames[i] + where); };
       check_length(item, value, i % 2 == 0 ? kMaxValidationTitle : kMaxValidationText);
-      naming(item, [&] { out.attr(texts[i].first, value, ""); });
+      naming(item, [&] { out.xattr(texts[i].first, value, ""); });
     }
     out.attr("sqref", areas_text(v->areas));
     // A second formula the operator does not read is kept as the file held it.

@@ -4,7 +4,9 @@
 // hyperlinks, legacyDrawing, picture); the cells, the rules and the page setup have files of their own.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
+#include "engine/number_format.h"
 #include "engine/xlsx/sheet_write.h"
 
 namespace engine::files::xlsx {
@@ -58,9 +60,13 @@ std::string areas_text(const std::vector<Area>& areas) {
 
 namespace {
 
-// A width of the engine (the characters shown) as a file's, which adds the cell's padding: the
-// pixels shown over the width of a digit, to 1/256 of a character.
-double file_width(double width) { return std::floor(column_width_to_pixels(width) / 7.0 * 256) / 256; }
+// A width of the engine (the characters shown) as a file's, which adds the cell's padding: a width of
+// whole pixels to 1/256 of a character, another (a file's, read as written) to 15 digits.
+double file_width(double width) {
+  const double pixels = width < 1 ? width * 12 : width * 7;
+  if (std::fabs(pixels - std::round(pixels)) < 1e-7) return std::floor(column_width_to_pixels(width) / 7.0 * 256) / 256;
+  return std::strtod(number_to_text(column_width_to_file(width)).c_str(), nullptr);
+}
 
 void write_properties(XmlWriter& out, const Worksheet& ws) {
   const bool tab = !ws.view().tab_color.is_automatic();
@@ -201,13 +207,13 @@ void write_hyperlinks(XmlWriter& out, SheetWriteContext& ctx) {
     }
     out.start("hyperlink").attr("ref", area_name(l.area));
     if (!target.empty()) out.attr("r:id", ctx.rels.add(std::string(kRelTypePrefix) + "hyperlink", target, true));
-    if (!location.empty()) out.attr("location", location);
+    if (!location.empty()) out.xattr("location", location);
     if (!l.screen_tip.empty()) {
       check_length([&] { return item("the hyperlink's screen tip"); }, l.screen_tip, kMaxHyperlink);
-      naming([&] { return item("the hyperlink's screen tip"); }, [&] { out.attr("tooltip", l.screen_tip, ""); });
+      naming([&] { return item("the hyperlink's screen tip"); }, [&] { out.xattr("tooltip", l.screen_tip, ""); });
     }
     if (!l.text_to_display.empty())
-      naming([&] { return item("the hyperlink's text"); }, [&] { out.attr("display", l.text_to_display, ""); });
+      naming([&] { return item("the hyperlink's text"); }, [&] { out.xattr("display", l.text_to_display, ""); });
     out.end();
   }
   out.end();

@@ -240,7 +240,7 @@ PackageExtras read_package_extras(const Package& pkg) {
         for (const XmlNode& s : sheets->children) {
           if (s.name != "sheet") continue;
           SheetInfo info;
-          info.name = s.get("name");
+          info.name = s.xstring("name");
           info.rid = s.get("id");
           info.state = s.get("state");
           info.sheet_id = s.get("sheetId");
@@ -257,8 +257,8 @@ PackageExtras read_package_extras(const Package& pkg) {
       if (const XmlNode* names = wbx->child("definedNames"))
         for (const XmlNode& n : names->children)
           if (n.name == "definedName")
-            x.defined_names.push_back({n.get("name"), n.text, n.attr("localSheetId") ? integer_in(n.get("localSheetId"), INT32_MIN, INT32_MAX) : -1,
-                                       truthy(n.get("hidden")), n.get("comment")});
+            x.defined_names.push_back({n.xstring("name"), n.text, n.attr("localSheetId") ? integer_in(n.get("localSheetId"), INT32_MIN, INT32_MAX) : -1,
+                                       truthy(n.get("hidden")), n.xstring("comment")});
     }
     auto of_type = [](const Package::Rel& rel, sv type) {
       return rel.type.size() >= type.size() && rel.type.compare(rel.type.size() - type.size(), type.size(), type) == 0;

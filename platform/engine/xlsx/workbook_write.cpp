@@ -29,8 +29,8 @@ void write_name(XmlWriter& out, const std::string& name, int local_sheet, bool h
     throw_argument("The formula of " + item + " is longer than " + std::to_string(kMaxFormulaText) + " characters, the most a file holds");
   if (chars_of(comment) > kMaxNameComment)
     throw_argument("The comment of " + item + " is longer than " + std::to_string(kMaxNameComment) + " characters, the most a file holds");
-  out.start("definedName").attr("name", name, item);
-  if (!comment.empty()) out.attr("comment", comment, "the comment of " + item);
+  out.start("definedName").xattr("name", name, item);
+  if (!comment.empty()) out.xattr("comment", comment, "the comment of " + item);
   if (local_sheet >= 0) out.int_attr("localSheetId", local_sheet);
   if (hidden) out.attr("hidden", "1");
   out.text(formula, Text::Refused, "the formula of " + item).end();
@@ -82,7 +82,7 @@ void write_workbook_part(XmlWriter& out, const Workbook& wb, const std::vector<s
   out.start("sheets");
   for (size_t i = 0; i < wb.sheet_count(); ++i) {
     const Worksheet& ws = wb.sheet(i);
-    out.start("sheet").attr("name", ws.name(), "the name of sheet " + std::to_string(i + 1)).int_attr("sheetId", ws.tab_id());
+    out.start("sheet").xattr("name", ws.name(), "the name of sheet " + std::to_string(i + 1)).int_attr("sheetId", ws.tab_id());
     if (ws.visibility() == SheetVisibility::Hidden) out.attr("state", "hidden");
     if (ws.visibility() == SheetVisibility::VeryHidden) out.attr("state", "veryHidden");
     out.attr("r:id", sheet_rids[i]).end();

@@ -72,8 +72,10 @@ class PartRelationships {
 constexpr uint32_t kNoDxf = UINT32_MAX;
 
 // <name> of a font's properties as a rich text run holds them (<rPr>: b, i, strike, u, vertAlign,
-// sz, color, rFont, family, charset, scheme). Throws for a font name a file cannot hold.
-void write_run_font(XmlWriter& out, const Font& font, std::string_view name = "rPr");
+// sz, color, rFont, family, charset, scheme): those of `parts` (FontPart bits), each even where it
+// is the default; with kFontWhole the whole font, as the styles part writes it. Throws for a font
+// name a file cannot hold.
+void write_run_font(XmlWriter& out, const Font& font, uint16_t parts = kFontWhole, std::string_view name = "rPr");
 // A colour as the style elements write it (<name rgb=.../>, theme with its tint, indexed); nothing
 // for automatic.
 void write_color(XmlWriter& out, std::string_view name, const Color& c);

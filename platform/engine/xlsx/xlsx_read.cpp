@@ -105,12 +105,14 @@ class Builder {
         model_of_.push_back(-1);
         continue;
       }
-      SheetImport& s = doc_.sheets[i]->data();
+      // The name as the file spells it names the sheet to liborcus; its escapes are decoded here.
+      std::string name = doc_.sheets[i]->data().name_;
+      decode_escapes(name);
       try {
         if (!made)
-          wb_.sheet(0).set_name(s.name_);
+          wb_.sheet(0).set_name(name);
         else
-          wb_.add_sheet(s.name_);
+          wb_.add_sheet(name);
       } catch (const EngineError& e) {
         fail(ErrorKind::FileFormat, "open", shown_, std::string("a sheet name is not valid: ") + e.what());
       }
@@ -351,9 +353,16 @@ class Builder {
   }
 
   void build_styles() {
+    // The named styles by their formats (a cell's xfId names one); "Normal" is the default.
+    std::map<size_t, std::string> style_names;
+    for (const RawCellStyle& cs : doc_.cell_styles) {
+      if (cs.name.empty() || cs.xf >= doc_.style_xfs.size()) continue;
+      style_names.emplace(cs.xf, is_normal(cs.name) ? std::string("Normal") : cs.name);
+    }
     xf_style_.assign(doc_.cell_xfs.size(), 0);
     for (size_t i = 0; i < doc_.cell_xfs.size(); ++i) {
       Style s = style_of_xf(doc_.cell_xfs[i], i < styles_.cell_xfs.size() ? &styles_.cell_xfs[i] : nullptr);
+      if (auto named = style_names.find(doc_.cell_xfs[i].style_xf); named != style_names.end()) s.parent_name = named->second;
       if (i == 0) {
         wb_.set_default_style(s);
         xf_style_[0] = 0;
@@ -362,15 +371,14 @@ class Builder {
       xf_style_[i] = wb_.styles().intern(s);
     }
     for (const RawCellStyle& cs : doc_.cell_styles) {
-      if (cs.name.empty() || cs.xf >= doc_.style_xfs.size()) continue;
-      std::string lname = cs.name;
-      for (char& c : lname) c = char(std::tolower(static_cast<unsigned char>(c)));
-      if (lname == "normal") continue;
+      if (cs.name.empty() || cs.xf >= doc_.style_xfs.size() || is_normal(cs.name)) continue;
       Style s = style_of_xf(doc_.style_xfs[cs.xf], cs.xf < styles_.style_xfs.size() ? &styles_.style_xfs[cs.xf] : nullptr);
       s.name = cs.name;
       wb_.add_named_style(s);
     }
   }
+
+  static bool is_normal(const std::string& name) { return formula::ascii_lower(name) == "normal"; }
 
   uint32_t style_for_xf(size_t xf) const { return xf < xf_style_.size() ? xf_style_[xf] : 0; }
 
@@ -414,7 +422,7 @@ class Builder {
     // As a column's width, the file's holds the cell's padding.
     if (extras.default_column_width >= 0 && extras.default_column_width <= kMaxColumnWidth + 1)
       ws.set_standard_column_width(
-        std::min(column_pixels_to_width(int(std::lround(extras.default_column_width * 7))), kMaxColumnWidth));
+        std::min(column_width_from_file(extras.default_column_width), kMaxColumnWidth));
     build_view(s, extras, ws);
     if (extras.protection) read_sheet_protection(*extras.protection, ws.protection());
     build_page_setup(extras, ws);
@@ -424,7 +432,7 @@ class Builder {
     for (auto& [c, w] : extras.column_width) {
       auto hidden = extras.column_hidden.find(c);
       if (!(w == 0 && hidden != extras.column_hidden.end() && hidden->second))
-        ws.set_column_width(c, std::min(column_pixels_to_width(int(std::lround(w * 7))), kMaxColumnWidth));
+        ws.set_column_width(c, std::min(column_width_from_file(w), kMaxColumnWidth));
     }
     for (auto& [c, h] : extras.column_hidden) ws.set_columns_hidden(c, 1, h);
     for (auto& [r, h] : s.row_height) {
@@ -439,10 +447,15 @@ class Builder {
       if (r >= 0 && r <= kMaxRow && style_for_xf(xf)) ws.set_row_style_id(r, style_for_xf(xf));
     for (auto& [c, xf] : extras.column_xf)
       if (style_for_xf(xf)) ws.set_column_style_id(c, style_for_xf(xf));
-    for (auto& [r, oc] : extras.row_outline)
+    for (auto& [r, oc] : extras.row_outline) {
+      check_row(r);
       for (int k = 0; k < std::min(oc.first, kMaxOutlineLevel); ++k) ws.group_rows(r, r);
-    for (auto& [c, oc] : extras.column_outline)
+      if (oc.second) ws.set_collapsed(true, r, true);
+    }
+    for (auto& [c, oc] : extras.column_outline) {
       for (int k = 0; k < std::min(oc.first, kMaxOutlineLevel); ++k) ws.group_columns(c, c);
+      if (oc.second) ws.set_collapsed(false, c, true);
+    }
 
     FormulaMasters masters(s);
     // Inline strings go with the cells, in position order: those of cells not staged (none the
@@ -572,6 +585,9 @@ class Builder {
     const std::vector<RawRun>* runs = nullptr;
     if (raw.kind == RawCell::Number) {
       v = number_value(raw.number, style);
+    } else if (raw.kind == RawCell::Date) {
+      v = raw.number >= 0 && raw.number <= max_serial(wb_.date_system()) ? CellValue::date_time(raw.number)
+                                                                         : number_value(raw.number, style);
     } else if (raw.kind == RawCell::String) {
       // A staged index holds 32 bits: one past them is kept beside it.
       const uint64_t* wide = extras.wide_string_indexes.find(pos);
@@ -611,7 +627,7 @@ class Builder {
   static std::vector<TextRun> text_runs(const std::vector<RawRun>& raw, const Font& cell_font) {
     std::vector<TextRun> out;
     for (const RawRun& r : raw) {
-      TextRun run{r.text, cell_font};
+      TextRun run{r.text, cell_font, r.font.parts()};
       r.font.apply(run.font);
       out.push_back(std::move(run));
     }

@@ -73,14 +73,17 @@ void throw_bad_char(std::string_view item, BadChar bad) {
 
 namespace {
 
-// Where a value goes: element text under either rule, or an attribute (between quotes).
+// Where a value goes: element text under either rule, or an attribute (between quotes) under
+// either.
 enum class Place { RefusedText,
                    EscapedText,
-                   Attribute };
+                   Attribute,
+                   EscapedAttribute };
 
 // The one escape of every value the writer writes.
 void append_escaped(std::string& out, std::string_view value, Place place, std::string_view item) {
-  const bool escapes = place == Place::EscapedText;
+  const bool escapes = place == Place::EscapedText || place == Place::EscapedAttribute;
+  const bool attribute = place == Place::Attribute || place == Place::EscapedAttribute;
   // Whether the character at `at` is written as an escape, so that a literal "_xHHHH" before it
   // would read as one.
   const auto escaped_at = [&](size_t at) {
@@ -88,7 +91,7 @@ void append_escaped(std::string& out, std::string_view value, Place place, std::
     if (value[at] == '_') return true;
     size_t len;
     const uint32_t cp = decode_at(value, at, len);
-    return len > 0 && (!xml_char(cp) || cp == 0xD);
+    return len > 0 && (!xml_char(cp) || (cp == 0xD && !attribute));
   };
   const auto literal_escape_at = [&](size_t at) {
     if (value.size() - at < 6 || value[at + 1] != 'x') return false;
@@ -106,7 +109,7 @@ void append_escaped(std::string& out, std::string_view value, Place place, std::
         out += "&lt;";
       else if (ch == '>')
         out += "&gt;";
-      else if (ch == '"' && place == Place::Attribute)
+      else if (ch == '"' && attribute)
         out += "&quot;";
       else if (ch == '_' && escapes && literal_escape_at(at))
         out += "_x005F_";
@@ -119,10 +122,10 @@ void append_escaped(std::string& out, std::string_view value, Place place, std::
     const uint32_t cp = decode_at(value, at, len);
     if (len > 0 && xml_char(cp)) {
       if (cp == 0xD)
-        out += escapes ? "_x000D_" : "&#13;";  // a raw CR reads back as LF
-      else if (cp == 0x9 && place == Place::Attribute)
+        out += escapes && !attribute ? "_x000D_" : "&#13;";  // a raw CR reads back as LF
+      else if (cp == 0x9 && attribute)
         out += "&#9;";  // raw tab and LF in an attribute read back as spaces
-      else if (cp == 0xA && place == Place::Attribute)
+      else if (cp == 0xA && attribute)
         out += "&#10;";
       else
         out.append(value.data() + at, len);
@@ -143,8 +146,14 @@ void append_escaped_text(std::string& out, std::string_view value, Text rule, st
   append_escaped(out, value, rule == Text::Escaped ? Place::EscapedText : Place::RefusedText, item);
 }
 
-void append_escaped_attr(std::string& out, std::string_view value, std::string_view item) {
-  append_escaped(out, value, Place::Attribute, item);
+void check_xstring(std::string_view item, std::string_view text) {
+  if (!find_bad_char(text)) return;
+  std::string scratch;
+  append_escaped_attr(scratch, text, item, Text::Escaped);
+}
+
+void append_escaped_attr(std::string& out, std::string_view value, std::string_view item, Text rule) {
+  append_escaped(out, value, rule == Text::Escaped ? Place::EscapedAttribute : Place::Attribute, item);
 }
 
 XmlWriter::XmlWriter(Sink sink, size_t chunk) : sink_(std::move(sink)), chunk_(chunk) { buffer_.reserve(chunk + 4096); }
@@ -179,6 +188,15 @@ XmlWriter& XmlWriter::attr(std::string_view name, std::string_view value, std::s
   put(name);
   put("=\"");
   append_escaped_attr(buffer_, value, item);
+  buffer_ += '"';
+  return *this;
+}
+
+XmlWriter& XmlWriter::xattr(std::string_view name, std::string_view value, std::string_view item) {
+  buffer_ += ' ';
+  put(name);
+  put("=\"");
+  append_escaped_attr(buffer_, value, item, Text::Escaped);
   buffer_ += '"';
   return *this;
 }
