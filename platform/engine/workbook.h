@@ -434,6 +434,12 @@ class Worksheet {
   bool used_area(Area& out) const;
   // Each stored cell of the area, row by row.
   void for_each_cell(const Area& area, const std::function<void(int32_t, int32_t, const Cell&)>& fn) const;
+  // The same, column by column and down each column, fn(pos, cell) called in place: the cheaper
+  // walk for bulk readers (the store must keep its cells while it runs).
+  template <typename Fn>
+  void for_each_cell_by_column(const Area& area, Fn&& fn) const {
+    cells_.each_by_column(area, fn);
+  }
   // Formula cells' results are up to date after this.
   void calculate();
   // For loaders: the result a formula cell had when it was saved, kept until the next calculation.
@@ -867,6 +873,9 @@ class Workbook {
   // the formulas that read it (and the cell's own, when it has one). `calculate`: the next read
   // calculates too.
   void cell_value_changed(int sheet_id, CellPos p, bool calculate);
+  // Whether cell_value_changed has more to do than mark the workbook for calculation: a plan or
+  // lookups that follow single cells.
+  bool follows_cell_changes() const { return plan_ || lookups_; }
   // Values changed that need no calculation (a formula's result from a file): only the latter.
   void drop_lookups() {
     if (lookups_) clear_lookups();
