@@ -469,6 +469,12 @@ class Worksheet {
   bool used_area(Area& out) const;
   // Each stored cell of the area, row by row.
   void for_each_cell(const Area& area, const std::function<void(int32_t, int32_t, const Cell&)>& fn) const;
+  // The same, column by column and down each column, fn(pos, cell) called in place: the cheaper
+  // walk for bulk readers (the store must keep its cells while it runs).
+  template <typename Fn>
+  void for_each_cell_by_column(const Area& area, Fn&& fn) const {
+    cells_.each_by_column(area, fn);
+  }
   // Formula cells' results are up to date after this.
   void calculate();
   // For loaders: the result a formula cell had when it was saved, kept until the next calculation.
@@ -932,6 +938,10 @@ class Workbook {
   void note_change(int sheet_id, CellPos p);
   // Calculates every formula (`everything`) or what changed.
   void run_calculation(bool everything);
+  // Whether cell_value_changed has more to do than mark the workbook for calculation: a plan or
+  // lookups that follow single cells, or changes noted one by one (none are while everything is to
+  // be calculated anyway).
+  bool follows_cell_changes() const { return plan_ || lookups_ || !all_changed_; }
   // Values changed that need no calculation (a formula's result from a file): only the latter.
   void drop_lookups() {
     if (lookups_) clear_lookups();

@@ -427,18 +427,19 @@ void Worksheet::set_values(const Area& area, std::vector<CellValue>& values) {
   // The used area loses what empty values clear and takes in the others.
   std::optional<Area> filled;
   bool clears = false;
-  for (size_t i = 0; i < values.size(); ++i) {
-    if (values[i].is_empty()) {
-      clears = true;
-      continue;
+  size_t i = 0;
+  for (int32_t row = area.first_row; row <= area.last_row; ++row)
+    for (int32_t column = area.first_column; column <= area.last_column; ++column, ++i) {
+      if (values[i].is_empty()) {
+        clears = true;
+        continue;
+      }
+      if (!filled) filled = Area::cell(row, column);
+      filled->first_row = std::min(filled->first_row, row);
+      filled->last_row = std::max(filled->last_row, row);
+      filled->first_column = std::min(filled->first_column, column);
+      filled->last_column = std::max(filled->last_column, column);
     }
-    const Area cell = Area::cell(area.first_row + int32_t(int64_t(i) / width), area.first_column + int32_t(int64_t(i) % width));
-    if (!filled) filled = cell;
-    filled->first_row = std::min(filled->first_row, cell.first_row);
-    filled->last_row = std::max(filled->last_row, cell.last_row);
-    filled->first_column = std::min(filled->first_column, cell.first_column);
-    filled->last_column = std::max(filled->last_column, cell.last_column);
-  }
   if (clears) note_unused(area);
   if (filled) note_used(*filled);
   struct Policy {
@@ -461,7 +462,16 @@ void Worksheet::set_values(const Area& area, std::vector<CellValue>& values) {
     Policy policy{*this, &values[size_t(column - area.first_column)], area.first_row, column, width};
     cells_.put_rows(column, area.first_row, area.last_row, policy);
   }
-  // Told in the order set_value tells them.
+  // Told in the order set_value tells them; with nothing that follows single cells, a value
+  // changed only marks the workbook for calculation (and a formula replaced, its plan).
+  Workbook& w = wb();
+  if (!w.follows_cell_changes()) {
+    if (had_formula.empty())
+      value_changed(area.first_row, area.first_column);
+    else
+      changed();
+    return;
+  }
   size_t next = 0, at = 0;
   for (int32_t row = area.first_row; row <= area.last_row; ++row)
     for (int32_t column = area.first_column; column <= area.last_column; ++column, ++at) {
