@@ -519,10 +519,8 @@ TEST(EngineFilesRead, ItemsWithoutAModelAreNamed) {
                    "sheet \"Sheet1\": a rule of the part's extensions (extLst; 1 in all)" + end,
                    "sheet \"Sheet1\": the extension other (an extension of the part)" + end,
                    "sheet \"Sheet1\": the extension sparklineGroups (sparklines)" + end,
-                   "sheet \"Sheet1\": the item colBreaks (page breaks)" + end,
                    "sheet \"Sheet1\": the item f t=\"dataTable\" (data table formulas: their cells keep their values)" + end,
                    "sheet \"Sheet1\": the item ignoredErrors (ignored errors)" + end,
-                   "sheet \"Sheet1\": the item rowBreaks (page breaks)" + end,
                  }));
 }
 

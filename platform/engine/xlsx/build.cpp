@@ -915,6 +915,11 @@ class Builder {
         filters.push_back(c);
         filters.back().hidden_button = buttons && c.hidden_button;
       }
+    ws.sort_state() = extras.sort_state;
+    if (extras.auto_filter) ws.filter_sort_state() = extras.filter_sort_state;
+    ws.page_breaks() = extras.page_breaks;
+    ws.set_summary_row_below(extras.summary_below);
+    ws.set_summary_column_right(extras.summary_right);
     try {
       ws.set_filter_columns(extras.auto_filter ? std::move(filters) : std::vector<FilterColumn>());
     } catch (const EngineError& e) {

@@ -254,6 +254,11 @@ struct SheetExtras {
   std::optional<Area> auto_filter;
   std::vector<FilterColumn> filter_columns;
   int32_t hidden_buttons = 0;  // of the filter columns
+  // The sort states of the part and of its auto-filter, its manual page breaks and its outline's
+  // summaries (sheetPr's outlinePr).
+  std::optional<SortState> sort_state, filter_sort_state;
+  PageBreaks page_breaks;
+  bool summary_below = true, summary_right = true;
   // The <conditionalFormatting> and <dataValidations> elements as trees (read by sheet_rules.cpp),
   // and the count of those in the extensions of the part, which are not kept.
   std::vector<XmlNode> rules;
