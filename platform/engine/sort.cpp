@@ -21,24 +21,26 @@ enum class Rank : uint8_t { Number,
 
 Rank rank_of(const CellValue& v, const SortOptions& o, DateSystem system, double& number) {
   switch (v.type()) {
-    case CellType::Empty:
-      return Rank::Blank;
-    case CellType::Bool:
-      return Rank::Logical;
-    case CellType::Error:
-      return Rank::Error;
-    case CellType::String:
-      if (v.as_string().empty()) return Rank::Blank;
-      if (o.as_number && parse_number_text(v.as_string(), system, number)) return Rank::Number;
-      return Rank::Text;
-    default:
-      number = v.as_double();
-      return Rank::Number;
+  case CellType::Empty:
+    return Rank::Blank;
+  case CellType::Bool:
+    return Rank::Logical;
+  case CellType::Error:
+    return Rank::Error;
+  case CellType::String:
+    if (v.as_string().empty()) return Rank::Blank;
+    if (o.as_number && parse_number_text(v.as_string(), system, number)) return Rank::Number;
+    return Rank::Text;
+  default:
+    number = v.as_double();
+    return Rank::Number;
   }
 }
 
 // The length of the UTF-8 sequence a lead byte starts (1 for a byte that starts none).
-size_t sequence_length(unsigned char c) { return c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1; }
+size_t sequence_length(unsigned char c) { return c >= 0xF0 ? 4 : c >= 0xE0 ? 3
+                                                               : c >= 0xC0 ? 2
+                                                                           : 1; }
 
 // Texts equal but for case: the first character where they differ decides, its lower-case form
 // first. Simple case folding maps one character to one, so the texts' characters pair up.
@@ -56,7 +58,8 @@ int compare_case(const std::string& a, const std::string& b) {
     i += n;
     j += m;
   }
-  return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+  return a.size() < b.size() ? -1 : a.size() > b.size() ? 1
+                                                        : 0;
 }
 
 // The place of a value in a custom list (the list's size when it is not in it).
@@ -69,7 +72,8 @@ size_t list_place(const CellValue& v, const std::vector<std::string>& list) {
 
 template <typename T>
 int three_way(const T& a, const T& b) {
-  return a < b ? -1 : b < a ? 1 : 0;
+  return a < b ? -1 : b < a ? 1
+                            : 0;
 }
 
 std::string joined(const std::vector<std::string>& list) {
@@ -93,18 +97,18 @@ int compare_for_sort(const CellValue& a, const CellValue& b, const SortKey& key,
   if (!key.custom_list.empty()) c = three_way(list_place(a, key.custom_list), list_place(b, key.custom_list));
   if (c == 0 && ra != rb) c = three_way(ra, rb);
   if (c == 0) switch (ra) {
-      case Rank::Number:  // 1
-        c = three_way(x, y);
-        break;
-      case Rank::Text:  // 2
-        c = formula::compare_text(a.as_string(), b.as_string());
-        if (c == 0 && o.case_sensitive) c = compare_case(a.as_string(), b.as_string());
-        break;
-      case Rank::Logical:  // 3
-        c = three_way(a.as_bool(), b.as_bool());
-        break;
-      default:  // 4: errors are equal
-        break;
+    case Rank::Number:  // 1
+      c = three_way(x, y);
+      break;
+    case Rank::Text:  // 2
+      c = formula::compare_text(a.as_string(), b.as_string());
+      if (c == 0 && o.case_sensitive) c = compare_case(a.as_string(), b.as_string());
+      break;
+    case Rank::Logical:  // 3
+      c = three_way(a.as_bool(), b.as_bool());
+      break;
+    default:  // 4: errors are equal
+      break;
     }
   return key.descending ? -c : c;
 }

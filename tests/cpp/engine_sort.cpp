@@ -17,7 +17,8 @@ namespace {
 CellValue num(double d) { return CellValue::number(d); }
 CellValue text(const char* s) { return CellValue::string(s); }
 
-int sign(int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
+int sign(int v) { return v < 0 ? -1 : v > 0 ? 1
+                                            : 0; }
 
 std::string xml_of(Workbook& wb) {
   engine_test::MemorySink sink;

@@ -17,9 +17,9 @@ namespace bridge {
 namespace {
 
 const char* const kSortOrder = "Orvane.Tabrix.SortOrder";
-constexpr int32_t kSortOnValue = 0;   // SortOnType.Value
-constexpr int32_t kDescending = 1;    // SortOrder.Descending
-constexpr int32_t kNoKey = -1;        // a key slot not set
+constexpr int32_t kSortOnValue = 0;  // SortOnType.Value
+constexpr int32_t kDescending = 1;   // SortOrder.Descending
+constexpr int32_t kNoKey = -1;       // a key slot not set
 
 class SortKeyObject : public model::ModelObject, public Standalone {
 public:
