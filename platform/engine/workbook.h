@@ -746,6 +746,8 @@ class Workbook {
   // --- what the workbook holds about itself ---
   WorkbookProtection& protection() { return protection_; }
   const WorkbookProtection& protection() const { return protection_; }
+  FileSharing& file_sharing() { return file_sharing_; }
+  const FileSharing& file_sharing() const { return file_sharing_; }
   CalcSettings& calc_settings() { return calc_settings_; }
   const CalcSettings& calc_settings() const { return calc_settings_; }
   BookView& book_view() { return view_; }
@@ -941,6 +943,7 @@ class Workbook {
   int new_external_id() { return next_external_id_--; }
   DateSystem date_system_ = DateSystem::D1900;
   WorkbookProtection protection_;
+  FileSharing file_sharing_;
   CalcSettings calc_settings_;
   BookView view_;
   BookOptions options_;

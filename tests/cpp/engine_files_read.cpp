@@ -599,8 +599,7 @@ TEST(EngineFilesRead, WorkbookAndStylesItemsWithoutAModelAreNamed) {
     });
   };
   const std::string end = " is not kept: a save leaves it out";
-  const std::vector<std::string> workbook_items = {"the workbook part: the item customWorkbookViews (custom views)" + end,
-                                                   "the workbook part: the item fileSharing (file sharing settings)" + end};
+  const std::vector<std::string> workbook_items = {"the workbook part: the item customWorkbookViews (custom views)" + end};
   // The palette is kept (this one is the standard one's first entries); the recently used colours
   // are not.
   const std::string palette = "<indexedColors><rgbColor rgb=\"FF000000\"/><rgbColor rgb=\"FFFFFFFF\"/></indexedColors>";

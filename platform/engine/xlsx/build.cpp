@@ -167,6 +167,7 @@ class Builder {
     defined_names_ = std::move(extras_.defined_names);
     styles_ = std::move(extras_.styles);
     if (extras_.workbook_protection) read_workbook_protection(*extras_.workbook_protection, wb_.protection());
+    if (extras_.file_sharing) read_file_sharing(*extras_.file_sharing, wb_.file_sharing());
     if (extras_.calc)
       read_calc_settings(*extras_.calc, wb_.calc_settings());
     else

@@ -323,7 +323,7 @@ struct PackageExtras {
   std::string workbook_rels;  // the part holding the workbook's relationships
   std::vector<NameInfo> defined_names;
   // The attributes of <workbookProtection> and <calcPr>, when the workbook part has them.
-  std::optional<std::vector<std::pair<std::string, std::string>>> workbook_protection, calc;
+  std::optional<std::vector<std::pair<std::string, std::string>>> workbook_protection, calc, file_sharing;
   BookParts book;                 // the window, the workbook's properties, recovery and version
   DocumentProperties properties;  // of docProps/core.xml, app.xml and custom.xml
   WorkbookFileInfo file_info;
