@@ -149,9 +149,15 @@ std::vector<int32_t> sort_area(Worksheet& sheet, const Area& area, const SortOpt
       throw_invalid("Cannot sort " + area_name(data) + ": it holds the merged area " + area_name(m) +
                     "; unmerge it first");
 
-  // The key values of each line, calculated.
+  // The key values of each line, calculated. The lines past the last that holds a value are blank:
+  // they sort last in their order, where they are, so only the lines up to it move.
   const int32_t first = rows ? data.first_row : data.first_column;
-  const int32_t count = (rows ? data.last_row : data.last_column) - first + 1;
+  const int32_t end = rows ? data.last_row : data.last_column;
+  Area used;
+  const int32_t last_used = !sheet.used_area(used) ? first - 1 : std::min(end, rows ? used.last_row : used.last_column);
+  const int32_t count = std::max(0, last_used - first + 1);
+  Area moving = data;
+  (rows ? moving.last_row : moving.last_column) = first + count - 1;
   std::vector<std::vector<CellValue>> values(static_cast<size_t>(count));
   for (int32_t i = 0; i < count; ++i)
     for (const SortKey& k : o.keys)
@@ -164,6 +170,7 @@ std::vector<int32_t> sort_area(Worksheet& sheet, const Area& area, const SortOpt
     result[j] = first + int32_t(order[j]);
     place[order[j]] = int32_t(j);
   }
+  for (int32_t line = first + count; line <= end; ++line) result.push_back(line);
 
   // The state a file keeps: the auto-filter's when the lines lie in its range.
   SortState state;
@@ -201,7 +208,7 @@ std::vector<int32_t> sort_area(Worksheet& sheet, const Area& area, const SortOpt
   };
   std::vector<Item> items;
   const formula::SheetNames& names = sheet.workbook().sheet_names();
-  sheet.for_each_cell(data, [&](int32_t r, int32_t c, const Cell& cell) {
+  sheet.for_each_cell(moving, [&](int32_t r, int32_t c, const Cell& cell) {
     Item item{moved_pos({r, c}), "", cell.value, cell.style(), std::nullopt};
     if (cell.has_formula()) {
       formula::Formula scratch;
@@ -214,11 +221,11 @@ std::vector<int32_t> sort_area(Worksheet& sheet, const Area& area, const SortOpt
   });
   std::vector<Comment> comments;
   for (size_t i = sheet.comments().size(); i-- > 0;)
-    if (const CellPos at = sheet.comments()[i].cell; data.contains(at.row, at.column)) {
+    if (const CellPos at = sheet.comments()[i].cell; moving.contains(at.row, at.column)) {
       comments.push_back(sheet.comments()[i]);
       sheet.remove_comment(i);
     }
-  sheet.clear(data);
+  sheet.clear(moving);
   for (Item& item : items) {
     if (!item.formula.empty())
       sheet.set_formula(item.to.row, item.to.column, item.formula);
@@ -235,7 +242,7 @@ std::vector<int32_t> sort_area(Worksheet& sheet, const Area& area, const SortOpt
   for (size_t i = 0; i < sheet.hyperlinks().size(); ++i) {
     Hyperlink& link = sheet.hyperlink(i);
     const Area& a = link.area;
-    if (!data.contains(a) || (rows ? a.first_row != a.last_row : a.first_column != a.last_column)) continue;
+    if (!moving.contains(a) || (rows ? a.first_row != a.last_row : a.first_column != a.last_column)) continue;
     const int32_t d = offset_of(a.first_row, a.first_column);
     link.area = rows ? Area{a.first_row + d, a.first_column, a.last_row + d, a.last_column}
                      : Area{a.first_row, a.first_column + d, a.last_row, a.last_column + d};

@@ -244,3 +244,22 @@ TEST(EngineSort, AFilesSortByColourIsNamedAndLeftOut) {
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_NE(warnings[0].description.find("sorts by colour or icon"), std::string::npos) << warnings[0].description;
 }
+
+// The blank lines past the last value stay where they are: a sort of whole columns costs what its
+// values do, and gives every line's place.
+TEST(EngineSort, WholeColumnsSortTheirValues) {
+  Workbook wb;
+  Worksheet& ws = wb.sheet(0);
+  ws.set_value(0, 0, num(2));
+  ws.set_value(1, 0, num(1));
+  ws.add_comment(5, 0, "below the values");
+  SortOptions o;
+  o.keys = {{0, false, {}}};
+  const std::vector<int32_t> from = sort_area(ws, Area{0, 0, kMaxRow, 1}, o);
+  ASSERT_EQ(from.size(), size_t(kMaxRow) + 1);
+  EXPECT_EQ((std::vector<int32_t>(from.begin(), from.begin() + 3)), (std::vector<int32_t>{1, 0, 2}));
+  EXPECT_EQ(from.back(), kMaxRow);
+  EXPECT_EQ(ws.value(0, 0).as_double(), 1);
+  EXPECT_EQ(ws.comments()[0].cell, (CellPos{5, 0}));
+  EXPECT_EQ(ws.sort_state()->area, (Area{0, 0, kMaxRow, 1}));
+}
