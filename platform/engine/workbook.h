@@ -538,8 +538,8 @@ class Worksheet {
   // and names anywhere, row and column settings, merged areas, hyperlinks, comments, rich text,
   // the areas and formulas of validations and conditional formats, hyperlinks' places in the
   // workbook, the areas of protected ranges, the print area and titles,
-  // the auto-filter's range and its columns, and what followers keep. The cost is in the cells
-  // after the place.
+  // the auto-filter's range and its columns, the sort states, the page breaks, and what followers
+  // keep. The cost is in the cells after the place.
   void insert_rows(int32_t at, int32_t count);
   void delete_rows(int32_t at, int32_t count);
   void insert_columns(int32_t at, int32_t count);
