@@ -45,6 +45,8 @@ bool zip_directory(std::string_view content, std::vector<std::string>& names, co
 using XmlAttributes = std::vector<std::pair<std::string, std::string>>;
 void read_sheet_protection(const XmlAttributes& attrs, SheetProtection& out);
 void read_workbook_protection(const XmlAttributes& attrs, WorkbookProtection& out);
+// <fileSharing>: the workbook's write protection.
+void read_file_sharing(const XmlAttributes& attrs, FileSharing& out);
 void read_calc_settings(const XmlAttributes& attrs, CalcSettings& out);
 // The attributes of the workbook part's <workbookPr>, <workbookView> (the first), <fileRecoveryPr>
 // and <fileVersion> (empty for an element the part lacks), read into the window and file options.

@@ -459,7 +459,10 @@ std::string join_header_footer(const HeaderFooterSections& s) {
 
 void Worksheet::set_auto_filter(const std::optional<Area>& area) {
   check_attached();
-  if (area != auto_filter_) filter_columns_.clear();
+  if (area != auto_filter_) {
+    filter_columns_.clear();
+    filter_sort_state_.reset();
+  }
   auto_filter_ = area;
 }
 

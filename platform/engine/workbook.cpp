@@ -792,6 +792,7 @@ void Workbook::copy_of(const Workbook& other) {
   fresh.active_ = other.active_;
   fresh.date_system_ = other.date_system_;
   fresh.protection_ = other.protection_;
+  fresh.file_sharing_ = other.file_sharing_;
   fresh.calc_settings_ = other.calc_settings_;
   fresh.view_ = other.view_;
   fresh.options_ = other.options_;
@@ -824,6 +825,7 @@ void Workbook::take_content(Workbook& other) {
   next_tab_id_ = other.next_tab_id_;
   date_system_ = other.date_system_;
   protection_ = std::move(other.protection_);
+  file_sharing_ = std::move(other.file_sharing_);
   calc_settings_ = std::move(other.calc_settings_);
   view_ = other.view_;
   options_ = std::move(other.options_);

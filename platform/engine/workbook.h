@@ -25,10 +25,12 @@
 #include "engine/formula/references.h"
 #include "engine/keyed_hash.h"
 #include "engine/node_pool.h"
+#include "engine/page_breaks.h"
 #include "engine/page_setup.h"
 #include "engine/protection.h"
 #include "engine/rules.h"
 #include "engine/sheet_shift.h"
+#include "engine/sort.h"
 #include "engine/style.h"
 #include "engine/value.h"
 
@@ -415,6 +417,24 @@ class Worksheet {
   bool auto_filter_buttons() const { return auto_filter_buttons_; }
   void set_auto_filter_buttons(bool shown) { auto_filter_buttons_ = shown; }
 
+  // --- sorting (sort.h) ---
+  // The state of the last sort of the sheet outside its auto-filter, and of its auto-filter's range
+  // (which a new range drops), as files keep them.
+  std::optional<SortState>& sort_state() { return sort_state_; }
+  const std::optional<SortState>& sort_state() const { return sort_state_; }
+  std::optional<SortState>& filter_sort_state() { return filter_sort_state_; }
+  const std::optional<SortState>& filter_sort_state() const { return filter_sort_state_; }
+
+  // --- page breaks (page_breaks.h) and the outline's summaries ---
+  PageBreaks& page_breaks() { return page_breaks_; }
+  const PageBreaks& page_breaks() const { return page_breaks_; }
+  // Whether a group's summary row lies below its rows, and its summary column right of its columns
+  // (files: outlinePr).
+  bool summary_row_below() const { return summary_row_below_; }
+  void set_summary_row_below(bool below) { summary_row_below_ = below; }
+  bool summary_column_right() const { return summary_column_right_; }
+  void set_summary_column_right(bool right) { summary_column_right_ = right; }
+
   // --- memory ---
   // The MemorySetting of the sheet's cells, kept as it was set. Saved as XLSX, a workbook any of
   // whose sheets prefers memory writes each string in its cell, holding no table of the distinct
@@ -562,8 +582,8 @@ class Worksheet {
   // and names anywhere, row and column settings, merged areas, hyperlinks, comments, rich text,
   // the areas and formulas of validations and conditional formats, hyperlinks' places in the
   // workbook, the areas of protected ranges, the print area and titles,
-  // the auto-filter's range and its columns, and what followers keep. The cost is in the cells
-  // after the place.
+  // the auto-filter's range and its columns, the sort states, the page breaks, and what followers
+  // keep. The cost is in the cells after the place.
   void insert_rows(int32_t at, int32_t count);
   void delete_rows(int32_t at, int32_t count);
   void insert_columns(int32_t at, int32_t count);
@@ -703,6 +723,9 @@ class Worksheet {
   std::optional<Area> auto_filter_;
   std::vector<FilterColumn> filter_columns_;
   bool auto_filter_buttons_ = true;
+  std::optional<SortState> sort_state_, filter_sort_state_;
+  PageBreaks page_breaks_;
+  bool summary_row_below_ = true, summary_column_right_ = true;
   CellStore cells_;
   std::map<int32_t, RowInfo> rows_;
   std::map<int32_t, ColumnInfo> columns_;
@@ -773,6 +796,8 @@ class Workbook {
   // --- what the workbook holds about itself ---
   WorkbookProtection& protection() { return protection_; }
   const WorkbookProtection& protection() const { return protection_; }
+  FileSharing& file_sharing() { return file_sharing_; }
+  const FileSharing& file_sharing() const { return file_sharing_; }
   CalcSettings& calc_settings() { return calc_settings_; }
   const CalcSettings& calc_settings() const { return calc_settings_; }
   BookView& book_view() { return view_; }
@@ -993,6 +1018,7 @@ class Workbook {
   int new_external_id() { return next_external_id_--; }
   DateSystem date_system_ = DateSystem::D1900;
   WorkbookProtection protection_;
+  FileSharing file_sharing_;
   CalcSettings calc_settings_;
   BookView view_;
   BookOptions options_;

@@ -1194,6 +1194,9 @@ void Worksheet::insert_or_delete(Axis axis, int32_t at, int32_t count) {
       for (FilterColumn& f : filter_columns_) f.field -= auto_filter_->first_column;
     }
   }
+  for (std::optional<SortState>* state : {&sort_state_, &filter_sort_state_})
+    if (*state && !follow_sort_state(**state, shift)) state->reset();
+  page_breaks_.follow(shift);
   for (size_t i = 0; i < followers_.size();) {
     if (auto follow = followers_[i].lock()) {
       (*follow)(shift);
@@ -1644,6 +1647,11 @@ void Worksheet::copy_from(const Worksheet& source, const std::map<int, int>* she
   auto_filter_ = source.auto_filter_;
   filter_columns_ = source.filter_columns_;
   auto_filter_buttons_ = source.auto_filter_buttons_;
+  sort_state_ = source.sort_state_;
+  filter_sort_state_ = source.filter_sort_state_;
+  page_breaks_ = source.page_breaks_;
+  summary_row_below_ = source.summary_row_below_;
+  summary_column_right_ = source.summary_column_right_;
   for (DefinedName& d : names) w.names_.push_back(std::move(d));
   used_valid_ = false;
   changed();

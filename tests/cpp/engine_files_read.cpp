@@ -596,10 +596,8 @@ TEST(EngineFilesRead, ItemsWithoutAModelAreNamed) {
                    "sheet \"Sheet1\": a rule of the part's extensions (extLst; 1 in all)" + end,
                    "sheet \"Sheet1\": the extension other (an extension of the part)" + end,
                    "sheet \"Sheet1\": the extension sparklineGroups (sparklines)" + end,
-                   "sheet \"Sheet1\": the item colBreaks (page breaks)" + end,
                    "sheet \"Sheet1\": the item f t=\"dataTable\" (data table formulas: their cells keep their values)" + end,
                    "sheet \"Sheet1\": the item ignoredErrors (ignored errors)" + end,
-                   "sheet \"Sheet1\": the item rowBreaks (page breaks)" + end,
                  }));
 }
 
@@ -678,8 +676,7 @@ TEST(EngineFilesRead, WorkbookAndStylesItemsWithoutAModelAreNamed) {
     });
   };
   const std::string end = " is not kept: a save leaves it out";
-  const std::vector<std::string> workbook_items = {"the workbook part: the item customWorkbookViews (custom views)" + end,
-                                                   "the workbook part: the item fileSharing (file sharing settings)" + end};
+  const std::vector<std::string> workbook_items = {"the workbook part: the item customWorkbookViews (custom views)" + end};
   // The palette is kept (this one is the standard one's first entries); the recently used colours
   // are not.
   const std::string palette = "<indexedColors><rgbColor rgb=\"FF000000\"/><rgbColor rgb=\"FFFFFFFF\"/></indexedColors>";

@@ -330,7 +330,6 @@ class FeaturesNotKept(unittest.TestCase):
         ws = wb.worksheets.get(0)
         cells = ws.duvov
         cases = [
-            (lambda: ws.add_page_breaks("B3"), "add_page_breaks"),
             (lambda: ws.get_printing_page_breaks(None), "get_printing_page_breaks"),
             (lambda: ws.xml_map_query("/a", None), "xml_map_query"),
             (lambda: cells.link_to_xml_map("map", 0, 0, "/a"), "link_to_xml_map"),

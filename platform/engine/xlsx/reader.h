@@ -275,6 +275,11 @@ struct SheetExtras {
   std::optional<Area> auto_filter;
   std::vector<FilterColumn> filter_columns;
   int32_t hidden_buttons = 0;  // of the filter columns
+  // The sort states of the part and of its auto-filter, its manual page breaks and its outline's
+  // summaries (sheetPr's outlinePr).
+  std::optional<SortState> sort_state, filter_sort_state;
+  PageBreaks page_breaks;
+  bool summary_below = true, summary_right = true;
   // The <conditionalFormatting> and <dataValidations> elements as trees (read by sheet_rules_read.cpp),
   // and the count of those in the extensions of the part, which are not kept.
   std::vector<XmlNode> rules;
@@ -339,7 +344,7 @@ struct PackageExtras {
   std::string workbook_rels;  // the part holding the workbook's relationships
   std::vector<NameInfo> defined_names;
   // The attributes of <workbookProtection> and <calcPr>, when the workbook part has them.
-  std::optional<std::vector<std::pair<std::string, std::string>>> workbook_protection, calc;
+  std::optional<std::vector<std::pair<std::string, std::string>>> workbook_protection, calc, file_sharing;
   BookParts book;                 // the window, the workbook's properties, recovery and version
   DocumentProperties properties;  // of docProps/core.xml, app.xml and custom.xml
   WorkbookFileInfo file_info;

@@ -135,6 +135,7 @@ void write_auto_filter(XmlWriter& out, const Worksheet& ws) {
     else if (!ws.auto_filter_buttons())
       out.start("filterColumn").int_attr("colId", field).attr("hiddenButton", "1").end();
   }
+  write_sort_state(out, ws, ws.filter_sort_state());
   out.end();
 }
 

@@ -29,12 +29,9 @@ bool number_of(const std::string& text, double& v) {
 constexpr std::pair<sv, sv> kItemsPassedOver[] = {
   {"sheetCalcPr", "the sheet's calculation setting"},
   {"scenarios", "scenarios"},
-  {"sortState", "sort state"},
   {"dataConsolidate", "data consolidation"},
   {"customSheetViews", "custom views"},
   {"phoneticPr", "phonetic settings"},
-  {"rowBreaks", "page breaks"},
-  {"colBreaks", "page breaks"},
   {"customProperties", "custom properties"},
   {"cellWatches", "cell watches"},
   {"ignoredErrors", "ignored errors"},
@@ -165,10 +162,62 @@ class SheetItems::Scanner {
       XmlNode node;
       for (size_t i = 0; i < attr_count_; ++i) node.attrs.emplace_back(attrs_[i].name, attrs_[i].value);
       if (std::optional<Color> c = color_of(&node)) out_.view.tab_color = *c;
-    } else {
+    } else if (!read_sorting_or_breaks(n)) {
       read_page_setup(n);
     }
     attr_count_ = 0;
+  }
+  // A sort state (the part's, or its auto-filter's) with its conditions, a page break, or the
+  // outline's summaries; false for other elements. What does not read as a sort state or a break
+  // (no area, a line outside the sheet) is left out.
+  bool read_sorting_or_breaks(sv n) {
+    if (n == "sortState" && (depth_ == 2 || (depth_ == 3 && out_.auto_filter))) {
+      SortState state;
+      state.by_columns = attr("columnSort") && truthy(*attr("columnSort"));
+      state.case_sensitive = attr("caseSensitive") && truthy(*attr("caseSensitive"));
+      if (area_of("ref", state.area)) sort_state_ = &(depth_ == 2 ? out_.sort_state : out_.filter_sort_state).emplace(state);
+    } else if (n == "sortCondition" && sort_state_) {
+      const std::string* by = attr("sortBy");
+      if (by && *by != "value") {
+        out_.passed_over.emplace("sortCondition", "sorts by colour or icon");
+      } else if (SortCondition c; area_of("ref", c.area) && sort_state_->conditions.size() < kMaxSortConditions) {
+        c.descending = attr("descending") && truthy(*attr("descending"));
+        if (const std::string* list = attr("customList")) c.custom_list = *list;
+        sort_state_->conditions.push_back(std::move(c));
+      }
+    } else if (n == "rowBreaks" || n == "colBreaks") {
+      breaks_ = n == "rowBreaks" ? 1 : 2;
+    } else if (n == "brk" && breaks_) {
+      const bool horizontal = breaks_ == 1;
+      PageBreak b = PageBreaks::whole(horizontal, 0);
+      if (const std::string* id = attr(kId)) b.index = integer_in(*id, -1, kMaxRow + 1);
+      if (const std::string* lo = attr(kMin)) b.start = integer_in(*lo, -1, kMaxRow + 1);
+      if (const std::string* hi = attr(kMax)) b.end = std::min(integer_in(*hi, -1, kMaxRow + 1), b.end);
+      try {
+        if (out_.page_breaks.of(horizontal).size() < kMaxPageBreaks)
+          out_.page_breaks.add(horizontal, b);
+        else
+          out_.passed_over.emplace(std::string(n), "page breaks beyond " + std::to_string(kMaxPageBreaks));
+      } catch (const EngineError&) {
+        // A break outside the sheet: none.
+      }
+    } else if (n == "outlinePr") {
+      if (const std::string* below = attr("summaryBelow")) out_.summary_below = truthy(*below);
+      if (const std::string* right = attr("summaryRight")) out_.summary_right = truthy(*right);
+    } else {
+      return false;
+    }
+    return true;
+  }
+  bool area_of(sv name, Area& out) const {
+    const std::string* ref = attr(name);
+    if (!ref) return false;
+    try {
+      out = parse_area(*ref);
+      return true;
+    } catch (const EngineError&) {
+      return false;
+    }
   }
   // The first frozen pane of the sheet's windows: the columns and rows it holds, and the first cell
   // of the pane beside them.
@@ -417,6 +466,11 @@ class SheetItems::Scanner {
       return;
     }
     if (n == "extLst" && ext_depth_) --ext_depth_;
+    if (n == "sortState" && sort_state_) {
+      if (sort_state_->conditions.empty()) (depth_ == 1 ? out_.sort_state : out_.filter_sort_state).reset();
+      sort_state_ = nullptr;
+    }
+    if (n == "rowBreaks" || n == "colBreaks") breaks_ = 0;
     if (n == "filterColumn" && drop_filter_column_) {
       out_.filter_columns.pop_back();
       drop_filter_column_ = false;
@@ -450,6 +504,8 @@ class SheetItems::Scanner {
   int depth_ = 0;                    // of the element being read (the worksheet's is 1)
   bool in_sheet_ext_ = false;        // inside the worksheet's own extLst
   bool drop_filter_column_ = false;  // the filter column being read holds a criterion without a model
+  SortState* sort_state_ = nullptr;  // the sort state being read
+  int breaks_ = 0;                   // the breaks being read: 1 of rows, 2 of columns
   std::vector<XmlNode> rules_;       // the rule element being read, and its open descendants
   size_t skipped_depth_ = 0;         // of the elements left out, open
   size_t rule_nodes_ = 0;

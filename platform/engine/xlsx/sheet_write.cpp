@@ -72,12 +72,19 @@ void write_properties(XmlWriter& out, const Worksheet& ws) {
   const bool tab = !ws.view().tab_color.is_automatic();
   const bool fit = ws.page_setup().fit_to_pages;
   const bool named = !ws.code_name().empty();
-  if (!tab && !fit && !named && !ws.transition_evaluation() && !ws.transition_entry()) return;
+  const bool outline = !ws.summary_row_below() || !ws.summary_column_right();
+  if (!tab && !fit && !named && !outline && !ws.transition_evaluation() && !ws.transition_entry()) return;
   out.start("sheetPr");
   if (ws.transition_evaluation()) out.attr("transitionEvaluation", "1");
   if (ws.transition_entry()) out.attr("transitionEntry", "1");
   if (named) out.attr("codeName", ws.code_name(), sheet_item(ws, "the code name"));
   if (tab) write_color(out, "tabColor", ws.view().tab_color);
+  if (outline) {
+    out.start("outlinePr");
+    if (!ws.summary_row_below()) out.attr("summaryBelow", "0");
+    if (!ws.summary_column_right()) out.attr("summaryRight", "0");
+    out.end();
+  }
   if (fit) out.start("pageSetUpPr").attr("fitToPage", "1").end();
   out.end();
 }
@@ -236,11 +243,13 @@ void write_sheet_part(XmlWriter& out, SheetWriteContext& ctx) {
   write_sheet_protection(out, ws.protection());
   write_protected_ranges(out, ws);
   write_auto_filter(out, ws);
+  write_sort_state(out, ws, ws.sort_state());
   write_merges(out, ws);
   write_conditional_formats(out, ctx);
   write_data_validations(out, ctx);
   write_hyperlinks(out, ctx);
   write_print_settings(out, ws);
+  write_page_breaks(out, ws);
   if (!ctx.legacy_drawing_rid.empty()) out.start("legacyDrawing").attr("r:id", ctx.legacy_drawing_rid).end();
   if (!ctx.picture_rid.empty()) out.start("picture").attr("r:id", ctx.picture_rid).end();
   out.end();

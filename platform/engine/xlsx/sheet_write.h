@@ -19,6 +19,10 @@ void write_sheet_data(XmlWriter& out, SheetWriteContext& ctx);
 // pageMargins, pageSetup, headerFooter (sheet_page_setup_write.cpp).
 void write_auto_filter(XmlWriter& out, const Worksheet& ws);
 void write_print_settings(XmlWriter& out, const Worksheet& ws);
+// A sort state (the sheet's, or the auto-filter's inside its element) and rowBreaks and colBreaks
+// (sheet_sort_breaks_write.cpp).
+void write_sort_state(XmlWriter& out, const Worksheet& ws, const std::optional<SortState>& state);
+void write_page_breaks(XmlWriter& out, const Worksheet& ws);
 // conditionalFormatting and dataValidations (sheet_rules_write.cpp).
 void write_conditional_formats(XmlWriter& out, SheetWriteContext& ctx);
 void write_data_validations(XmlWriter& out, SheetWriteContext& ctx);

@@ -135,7 +135,6 @@ void read_ribbon_part(const Package& pkg, const Package::Rel& rel, WorkbookFileI
 // kinds (those that name parts, such as pivot caches, are named with the parts; settings of what
 // the engine does not do, such as web publishing, are not named).
 constexpr std::pair<sv, sv> kWorkbookItems[] = {
-  {"fileSharing", "file sharing settings"},
   {"customWorkbookViews", "custom views"},
   {"smartTagTypes", "smart tags"},
   {"webPublishObjects", "web publishing items"},
@@ -253,6 +252,7 @@ PackageExtras read_package_extras(const Package& pkg) {
         }
       x.external_links = read_external_links(pkg, *wbx, rels);
       if (const XmlNode* wp = wbx->child("workbookProtection")) x.workbook_protection = wp->attrs;
+      if (const XmlNode* fs = wbx->child("fileSharing")) x.file_sharing = fs->attrs;
       if (const XmlNode* cp = wbx->child("calcPr")) x.calc = cp->attrs;
       if (const XmlNode* names = wbx->child("definedNames"))
         for (const XmlNode& n : names->children)

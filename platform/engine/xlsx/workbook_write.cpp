@@ -71,6 +71,7 @@ void write_workbook_part(XmlWriter& out, const Workbook& wb, const std::vector<s
   out.start("workbook").attr("xmlns", kSpreadsheetNs).attr("xmlns:r", kRelationshipsNs);
   const WorkbookFileInfo& info = wb.file_info();
   write_file_version(out, wb.book_options());
+  write_file_sharing(out, wb.file_sharing());
   write_book_properties(out, wb.book_options(), wb.date_system() == DateSystem::D1904, info.refresh_all_connections);
   if (!info.absolute_path.empty()) {
     out.start("mc:AlternateContent").attr("xmlns:mc", kMarkupCompatibilityNs).start("mc:Choice").attr("Requires", "x15ac");

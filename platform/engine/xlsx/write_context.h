@@ -86,6 +86,7 @@ void write_sheet_protection(XmlWriter& out, const SheetProtection& p);
 // without ranges.
 void write_protected_ranges(XmlWriter& out, const Worksheet& ws);
 void write_workbook_protection(XmlWriter& out, const WorkbookProtection& p);
+void write_file_sharing(XmlWriter& out, const FileSharing& f);
 void write_calc_settings(XmlWriter& out, const CalcSettings& c);
 // The workbook's file version (only with a build version), <workbookPr>, <bookViews> (the first tab
 // shown is at most the last sheet) and <fileRecoveryPr> (nothing when it has the defaults).

@@ -24,7 +24,7 @@
 #include "engine/xlsx/book_write.h"
 #include "engine/xlsx/import.h"
 #include "engine/xlsx/styles_write.h"
-#include "engine/xlsx/write_sheet.h"
+#include "engine/xlsx/sheet_write.h"
 
 namespace engine::files::xlsx {
 
@@ -172,6 +172,7 @@ class Builder {
     defined_names_ = std::move(extras_.defined_names);
     styles_ = std::move(extras_.styles);
     if (extras_.workbook_protection) read_workbook_protection(*extras_.workbook_protection, wb_.protection());
+    if (extras_.file_sharing) read_file_sharing(*extras_.file_sharing, wb_.file_sharing());
     if (extras_.calc)
       read_calc_settings(*extras_.calc, wb_.calc_settings());
     else
@@ -996,6 +997,11 @@ class Builder {
         filters.push_back(c);
         filters.back().hidden_button = buttons && c.hidden_button;
       }
+    ws.sort_state() = extras.sort_state;
+    if (extras.auto_filter) ws.filter_sort_state() = extras.filter_sort_state;
+    ws.page_breaks() = extras.page_breaks;
+    ws.set_summary_row_below(extras.summary_below);
+    ws.set_summary_column_right(extras.summary_right);
     try {
       ws.set_filter_columns(extras.auto_filter ? std::move(filters) : std::vector<FilterColumn>());
     } catch (const EngineError& e) {

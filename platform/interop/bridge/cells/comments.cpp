@@ -103,21 +103,37 @@ using ::engine::kCommentVertical;
 
 enum BoxUnit { kPixel,
                kCentimetre,
-               kInch };
-constexpr double kPointsPer[] = {0.75, 72 / 2.54, 72};
-constexpr const char* kUnitNames[] = {"pixels", "centimetres", "inches"};
+               kInch,
+               kPoint };
+constexpr double kPointsPer[] = {0.75, 72 / 2.54, 72, 1};
+constexpr const char* kUnitNames[] = {"pixels", "centimetres", "inches", "points"};
 
 template <double Comment::*Side>
 constexpr const char* side_name() { return Side == &Comment::width_pt ? "width" : "height"; }
 
-template <double Comment::*Side, BoxUnit Unit>
+// The comment's shape (Comment.comment_shape): the box of the same comment, a view like it, whose
+// size is the comment's.
+class CommentShapeObject : public SheetItemObject {
+public:
+    static constexpr const char* kClrName = "Orvane.Tabrix.Drawing.CommentShape";
+    CommentShapeObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet, size_t position)
+        : SheetItemObject(kClrName, root, std::move(sheet), position) {}
+    ::engine::Comment& comment() const { return sheet().comment(position()); }
+
+protected:
+    size_t list_size(const ::engine::Worksheet& sheet) const override { return sheet.comments().size(); }
+    const char* what() const override { return "comment"; }
+};
+
+// O: the object the box is reached through, a comment or its shape.
+template <double Comment::*Side, BoxUnit Unit, class O = CommentObject>
 double box_length(void* self) {
-    return call<double>(0, [&] { return receiver_as<CommentObject>(self)->comment().*Side / kPointsPer[Unit]; });
+    return call<double>(0, [&] { return receiver_as<O>(self)->comment().*Side / kPointsPer[Unit]; });
 }
-template <double Comment::*Side, BoxUnit Unit>
+template <double Comment::*Side, BoxUnit Unit, class O = CommentObject>
 void set_box_length(void* self, double value) {
     call_void([&] {
-        auto comment = receiver_as<CommentObject>(self);
+        auto comment = receiver_as<O>(self);
         const double most = ::engine::kCommentMaxPt / kPointsPer[Unit];
         if (!(value >= 0 && value <= most))
             throw_out_of_range("value", std::string("A comment's ") + side_name<Side>() + " is between 0 and " +
@@ -126,12 +142,51 @@ void set_box_length(void* self, double value) {
         comment->comment().*Side = value * kPointsPer[Unit];
     });
 }
-template <double Comment::*Side>
+template <double Comment::*Side, class O = CommentObject>
 int32_t box_pixels(void* self) {
-    return call<int32_t>(0, [&] { return int32_t(std::lround(receiver_as<CommentObject>(self)->comment().*Side / kPointsPer[kPixel])); });
+    return call<int32_t>(0, [&] { return int32_t(std::lround(receiver_as<O>(self)->comment().*Side / kPointsPer[kPixel])); });
 }
-template <double Comment::*Side>
-void set_box_pixels(void* self, int32_t value) { set_box_length<Side, kPixel>(self, value); }
+template <double Comment::*Side, class O = CommentObject>
+void set_box_pixels(void* self, int32_t value) { set_box_length<Side, kPixel, O>(self, value); }
+
+void* comment_shape_get(void* self) {
+    return call<void*>(nullptr, [&] {
+        auto comment = receiver_as<CommentObject>(self);
+        return handle_of(std::make_shared<CommentShapeObject>(comment->root(), comment->sheet_ref(), comment->position()));
+    });
+}
+void* shape_comment_get(void* self) {
+    return call<void*>(nullptr, [&] {
+        auto shape = receiver_as<CommentShapeObject>(self);
+        return handle_of(std::make_shared<CommentObject>(shape->root(), shape->sheet_ref(), shape->position()));
+    });
+}
+
+using Shape = CommentShapeObject;
+// clang-format off
+const EngineClass<api::CommentShape::type> kCommentShape = {
+    ENGINE_METHOD(api::CommentShape::get_Comment, shape_comment_get),
+};
+// The size of a shape the engine stands behind: a comment's box.
+const EngineClass<api::Shape::type> kShapeSize = {
+    ENGINE_METHOD(api::Shape::get_Width, (box_pixels<&Comment::width_pt, Shape>)),
+    ENGINE_METHOD(api::Shape::set_Width, (set_box_pixels<&Comment::width_pt, Shape>)),
+    ENGINE_METHOD(api::Shape::get_Height, (box_pixels<&Comment::height_pt, Shape>)),
+    ENGINE_METHOD(api::Shape::set_Height, (set_box_pixels<&Comment::height_pt, Shape>)),
+    ENGINE_METHOD(api::Shape::get_WidthPt, (box_length<&Comment::width_pt, kPoint, Shape>)),
+    ENGINE_METHOD(api::Shape::set_WidthPt, (set_box_length<&Comment::width_pt, kPoint, Shape>)),
+    ENGINE_METHOD(api::Shape::get_HeightPt, (box_length<&Comment::height_pt, kPoint, Shape>)),
+    ENGINE_METHOD(api::Shape::set_HeightPt, (set_box_length<&Comment::height_pt, kPoint, Shape>)),
+    ENGINE_METHOD(api::Shape::get_WidthCM, (box_length<&Comment::width_pt, kCentimetre, Shape>)),
+    ENGINE_METHOD(api::Shape::set_WidthCM, (set_box_length<&Comment::width_pt, kCentimetre, Shape>)),
+    ENGINE_METHOD(api::Shape::get_HeightCM, (box_length<&Comment::height_pt, kCentimetre, Shape>)),
+    ENGINE_METHOD(api::Shape::set_HeightCM, (set_box_length<&Comment::height_pt, kCentimetre, Shape>)),
+    ENGINE_METHOD(api::Shape::get_WidthInch, (box_length<&Comment::width_pt, kInch, Shape>)),
+    ENGINE_METHOD(api::Shape::set_WidthInch, (set_box_length<&Comment::width_pt, kInch, Shape>)),
+    ENGINE_METHOD(api::Shape::get_HeightInch, (box_length<&Comment::height_pt, kInch, Shape>)),
+    ENGINE_METHOD(api::Shape::set_HeightInch, (set_box_length<&Comment::height_pt, kInch, Shape>)),
+};
+// clang-format on
 
 bool comment_get_auto_size(void* self) {
     return call<bool>(false, [&] { return receiver_as<CommentObject>(self)->comment().auto_size; });
@@ -160,6 +215,7 @@ void set_box_setting(void* self, int32_t value) {
 }
 
 const EngineClass<api::Comment::type> kCommentBox = {
+    ENGINE_METHOD(api::Comment::get_CommentShape, comment_shape_get),
     ENGINE_METHOD(api::Comment::get_Width, (box_pixels<&Comment::width_pt>)),
     ENGINE_METHOD(api::Comment::set_Width, (set_box_pixels<&Comment::width_pt>)),
     ENGINE_METHOD(api::Comment::get_Height, (box_pixels<&Comment::height_pt>)),
