@@ -19,7 +19,7 @@ CellPos rule_anchor(const std::vector<Area>& areas) {
 }
 
 std::string rule_formula_at(const Worksheet& sheet, const std::string& formula, CellPos anchor,
-              CellPos at, bool r1c1) {
+                            CellPos at, bool r1c1) {
   if (formula.empty() || (!r1c1 && at == anchor))
     return formula;
   const formula::SheetNames& names = sheet.workbook().sheet_names();
@@ -31,7 +31,7 @@ std::string rule_formula_at(const Worksheet& sheet, const std::string& formula, 
   }
   formula::translate_relative(f.root, at.row - anchor.row, at.column - anchor.column);
   std::string text = formula::print_formula(f, r1c1 ? Syntax::R1C1 : Syntax::A1,
-                            names, {sheet.id(), at});
+                                            names, {sheet.id(), at});
   return text.empty() || text[0] != '=' ? text : text.substr(1);
 }
 

@@ -3,63 +3,11 @@
 #include <cstdlib>
 
 #include "engine/xlsx/reader.h"
+#include "engine/xlsx/rule_names.h"
 
 namespace engine::files::xlsx {
 
 namespace {
-
-// clang-format off
-constexpr std::pair<sv, RuleOperator> kOperators[] = {
-    {"between", RuleOperator::Between},         {"notBetween", RuleOperator::NotBetween},
-    {"equal", RuleOperator::Equal},             {"notEqual", RuleOperator::NotEqual},
-    {"greaterThan", RuleOperator::GreaterThan}, {"greaterThanOrEqual", RuleOperator::GreaterOrEqual},
-    {"lessThan", RuleOperator::LessThan},       {"lessThanOrEqual", RuleOperator::LessOrEqual},
-};
-// clang-format on
-
-// clang-format off
-constexpr std::pair<sv, ValidationKind> kValidationKinds[] = {
-    {"none", ValidationKind::AnyValue}, {"whole", ValidationKind::WholeNumber}, {"decimal", ValidationKind::Decimal},
-    {"list", ValidationKind::List},     {"date", ValidationKind::Date},         {"time", ValidationKind::Time},
-    {"textLength", ValidationKind::TextLength}, {"custom", ValidationKind::Custom},
-};
-// clang-format on
-
-constexpr std::pair<sv, RuleKind> kRuleKinds[] = {
-  {"cellIs", RuleKind::CellValue},
-  {"expression", RuleKind::Expression},
-  {"colorScale", RuleKind::ColorScale},
-  {"dataBar", RuleKind::DataBar},
-  {"iconSet", RuleKind::IconSet},
-  {"top10", RuleKind::Top10},
-  {"uniqueValues", RuleKind::UniqueValues},
-  {"duplicateValues", RuleKind::DuplicateValues},
-  {"containsText", RuleKind::ContainsText},
-  {"notContainsText", RuleKind::NotContainsText},
-  {"beginsWith", RuleKind::BeginsWith},
-  {"endsWith", RuleKind::EndsWith},
-  {"containsBlanks", RuleKind::ContainsBlanks},
-  {"notContainsBlanks", RuleKind::NotContainsBlanks},
-  {"containsErrors", RuleKind::ContainsErrors},
-  {"notContainsErrors", RuleKind::NotContainsErrors},
-  {"timePeriod", RuleKind::TimePeriod},
-  {"aboveAverage", RuleKind::AboveAverage},
-};
-
-// clang-format off
-constexpr sv kTimePeriods[] = {"today",     "yesterday", "tomorrow", "last7Days", "thisMonth", "lastMonth", "nextMonth",
-                               "thisWeek", "lastWeek",  "nextWeek", "thisYear",  "lastYear",  "nextYear"};
-// clang-format on
-
-template <typename T, size_t N>
-bool lookup(const std::pair<sv, T> (&table)[N], const std::string& key, T& out) {
-  for (const auto& [k, v] : table)
-    if (k == key) {
-      out = v;
-      return true;
-    }
-  return false;
-}
 
 // The areas of a sqref ("A1:B2 D4"); false when one is not an area.
 bool areas_of(const std::string& sqref, std::vector<Area>& out) {
@@ -107,15 +55,13 @@ void read_validations(const XmlNode& group, SheetRules& rules, const std::string
       dropped.push_back("sheet \"" + sheet + "\": a data validation over \"" + sqref + "\", which is not a list of areas");
       continue;
     }
-    if (!lookup(kValidationKinds, n.get("type", "none"), v->type)) {
+    if (!value_of_name(kValidationTypeNames, n.get("type", "none"), v->type)) {
       dropped.push_back("sheet \"" + sheet + "\": the data validation of " + sqref + " of the unknown type \"" +
                         n.get("type") + "\"");
       continue;
     }
-    if (!lookup(kOperators, n.get("operator", "between"), v->op)) v->op = RuleOperator::Between;
-    const std::string style = n.get("errorStyle", "stop");
-    v->alert_style = style == "warning" ? AlertStyle::Warning : style == "information" ? AlertStyle::Information
-                                                                                       : AlertStyle::Stop;
+    if (!value_of_name(kRuleOperatorNames, n.get("operator", "between"), v->op)) v->op = RuleOperator::Between;
+    if (!value_of_name(kAlertStyleNames, n.get("errorStyle", "stop"), v->alert_style)) v->alert_style = AlertStyle::Stop;
     v->ignore_blank = attr_flag(n, "allowBlank", false);
     v->show_input = attr_flag(n, "showInputMessage", false);
     v->show_error = attr_flag(n, "showErrorMessage", false);
@@ -142,7 +88,7 @@ void read_conditional_format(const XmlNode& n, const std::vector<Style>& dxfs, S
     if (c.name != "cfRule") continue;
     auto r = std::make_shared<ConditionalRule>();
     const std::string type = c.get("type");
-    if (!lookup(kRuleKinds, type, r->type)) {
+    if (!value_of_name(kRuleKindNames, type, r->type)) {
       dropped.push_back("sheet \"" + sheet + "\": a conditional format of " + sqref + " of the unknown type \"" + type + "\"");
       continue;
     }
@@ -150,16 +96,14 @@ void read_conditional_format(const XmlNode& n, const std::vector<Style>& dxfs, S
       dropped.push_back("sheet \"" + sheet + "\": the " + type + " of " + sqref + " (its settings have no model)");
       continue;
     }
-    if (!lookup(kOperators, c.get("operator", "between"), r->op)) r->op = RuleOperator::Between;
+    if (!value_of_name(kRuleOperatorNames, c.get("operator", "between"), r->op)) r->op = RuleOperator::Between;
     r->priority = integer_in(c.get("priority", "1"), INT32_MIN, INT32_MAX);
     r->stop_if_true = attr_flag(c, "stopIfTrue", false);
     std::vector<std::string> f = formulas_of(c, "formula");
     if (!f.empty()) r->formula1 = f[0];
     if (f.size() > 1) r->formula2 = f[1];
     r->text = c.get("text");
-    const std::string period = c.get("timePeriod");
-    for (size_t i = 0; i < std::size(kTimePeriods); ++i)
-      if (kTimePeriods[i] == period) r->time_period = int32_t(i);
+    value_of_name(kTimePeriodNames, c.get("timePeriod"), r->time_period);
     r->rank = integer_in(c.get("rank", "10"), INT32_MIN, INT32_MAX);
     r->percent = attr_flag(c, "percent", false);
     r->bottom = attr_flag(c, "bottom", false);

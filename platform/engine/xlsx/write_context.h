@@ -79,8 +79,8 @@ void write_run_font(XmlWriter& out, const Font& font, uint16_t parts = kFontWhol
 // A colour as the style elements write it (<name rgb=.../>, theme with its tint, indexed); nothing
 // for automatic.
 void write_color(XmlWriter& out, std::string_view name, const Color& c);
-// <sheetProtection>, <workbookProtection> and <calcPr> as sheet_protection_xml & co. made them;
-// nothing when the element has nothing to say. calcPr's calcId is refused unless a number.
+// <sheetProtection>, <workbookProtection> and <calcPr> (settings_parts.cpp); nothing when the
+// element has nothing to say. calcPr's calcId is refused unless a number.
 void write_sheet_protection(XmlWriter& out, const SheetProtection& p);
 // <protectedRanges> of a sheet (naming it in the error of a name the format cannot hold); nothing
 // without ranges.

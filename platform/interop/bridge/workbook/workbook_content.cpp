@@ -118,10 +118,10 @@ int32_t replace_double(void* self, const StringArg* placeholder, double value) {
     });
 }
 
-// The ReplaceOptions of the default model, read through its delegates.
-bool option_of(void* options, const char* getter) {
-    using Getter = bool (*)(void*);
-    auto get = reinterpret_cast<Getter>(default_delegate(interop_class_name("Orvane.Tabrix.ReplaceOptions"), getter));
+// A setting of the ReplaceOptions of the default model, read through its delegate.
+template <class Getter>
+bool option_of(void* options, const Getter& getter) {
+    const auto get = default_delegate(getter);
     return get != nullptr && get(options);
 }
 
@@ -129,10 +129,10 @@ int32_t replace_with_options(void* self, const StringArg* placeholder, const Str
     return call<int32_t>(0, [&] {
         TextMatch m = match_of(placeholder);
         if (options != nullptr) {
-            if (option_of(options, "get_RegexKey"))
+            if (option_of(options, api::ReplaceOptions::get_RegexKey))
                 throw_not_supported("Workbook.replace does not take regular expressions: the engine has no bounded matcher for them.");
-            m.case_sensitive = option_of(options, "get_CaseSensitive");
-            m.entire = option_of(options, "get_MatchEntireCellContents");
+            m.case_sensitive = option_of(options, api::ReplaceOptions::get_CaseSensitive);
+            m.entire = option_of(options, api::ReplaceOptions::get_MatchEntireCellContents);
         }
         std::string by;
         optional_text(value, by);
