@@ -496,7 +496,7 @@ TEST(EngineXlsxSheetPart, HardCharactersInEveryTextReadBackOrAreRefused) {
      [](Worksheet& ws, const std::string& t) {
        ws.set_auto_filter(parse_area("A1:A3"));
        FilterColumn c;
-       c.custom = {FilterCriterion{2, t}};
+       c.custom = {FilterCriterion{FilterOperator::Equal, t}};
        ws.set_filter_columns({c});
      },
      "customFilter", "val", true},
