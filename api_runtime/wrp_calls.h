@@ -257,7 +257,23 @@ using RI64 = RScalar<int64_t, py_int64>;
 using RF32 = RScalar<float, py_float>;
 using RF64 = RScalar<double, py_double>;
 using RChar = RScalar<uint16_t, py_char>;
-using RObj = RScalar<PyObject*, py_object>;  // String, Object and Byte[] results
+using RObj = RScalar<PyObject*, py_object>;  // String and Byte[] results
+
+// Object results: the same, with the collector held off while the delegate runs, since it may
+// build large nested lists through the fast-list callbacks (a range's rows), which the collector
+// would otherwise walk again and again as they grow. Interpreters from 3.10 on hold it for the
+// cost of a flag; older ones leave it running.
+struct RVar : RObj {
+    struct Hold {
+#if PY_VERSION_HEX >= 0x030A0000
+        int was = PyGC_Disable();
+        ~Hold() {
+            if (was)
+                PyGC_Enable();
+        }
+#endif
+    };
+};
 
 // Class, value-type, typed-array and ImageFormat results: a handle, converted by the table's entry
 // PyObject* (void*), which owns it from then on.
@@ -318,8 +334,20 @@ inline AnyFn ext_at(Ext ext, size_t i) { return ext != nullptr ? ext[i] : nullpt
 
 // Calls the delegate with its arguments as they stand and converts its result (a CLR error: NULL,
 // the result and any record ignored). One instantiation per native signature.
+// What a result kind holds while its delegate runs: its Hold, where it has one.
+struct NoHold {};
+template <class R, class = void>
+struct HoldOf {
+    using type = NoHold;
+};
+template <class R>
+struct HoldOf<R, std::void_t<typename R::Hold>> {
+    using type = typename R::Hold;
+};
+
 template <class R, class... A>
 inline PyObject* call_direct(void* fn, AnyFn ext, A... a) {
+    [[maybe_unused]] typename HoldOf<R>::type hold;
     typename R::Rec rec{};
     using CRet = typename R::CRet;
     if constexpr (R::has_rec) {

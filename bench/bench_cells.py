@@ -12,8 +12,12 @@ column:
   `ws.cell(r, c).value`, over a sheet filled beforehand;
 - write: every value put through its own cell, `cells.get(r, c).put_value(v)` in a new workbook
   beside openpyxl's `ws.cell(r, c).value = v` in a new one.
-The rounds alternate between the two libraries; prints the best processor time of each and the ratios
-(openpyxl's time over this module's; above 1: this module is faster).
+Then the bulk paths over the same cells: `create_range(...).value` read in blocks of 5,000 rows and
+as one range of the whole sheet, beside the cell loop above and openpyxl's
+`iter_rows(values_only=True)`; and `Range.value = rows` in blocks of 5,000 rows beside the
+`put_value` loop.
+The rounds alternate between the jobs; prints the best processor time of each and the ratios
+(the peer's time over this module's; above 1: this module is faster).
 """
 
 import argparse
@@ -42,6 +46,31 @@ def write_tabrix(t, values):
     for r, line in enumerate(values):
         for c, v in enumerate(line):
             get(r, c).put_value(v)
+
+
+BLOCK = 5000
+
+
+def read_blocks(cells, rows, columns):
+    for first in range(0, rows, BLOCK):
+        cells.create_range(first, 0, min(BLOCK, rows - first), columns).value
+
+
+def read_whole(cells, rows, columns):
+    cells.create_range(0, 0, rows, columns).value
+
+
+def write_blocks(t, values):
+    cells = t.Workbook().worksheets.get(0).duvov
+    columns = len(values[0])
+    for first in range(0, len(values), BLOCK):
+        block = values[first:first + BLOCK]
+        cells.create_range(first, 0, len(block), columns).value = block
+
+
+def iter_rows_openpyxl(ws):
+    for row in ws.iter_rows(values_only=True):
+        pass
 
 
 def write_openpyxl(openpyxl, values):
@@ -84,11 +113,16 @@ def main(argv):
 
     last = (rows - 1, columns - 1)
     assert cells.get(*last).value == ws.cell(rows, columns).value == values[-1][-1]
+    assert cells.create_range(0, 0, rows, columns).value == values
     jobs = {
         "read tabrix": (read_each, cells.get, rows, columns, 0),
         "read openpyxl": (read_each, ws.cell, rows, columns, 1),
         "write tabrix": (write_tabrix, t, values),
         "write openpyxl": (write_openpyxl, openpyxl, values),
+        "Range.value, blocks": (read_blocks, cells, rows, columns),
+        "Range.value, whole": (read_whole, cells, rows, columns),
+        "iter_rows openpyxl": (iter_rows_openpyxl, ws),
+        "Range.value = rows": (write_blocks, t, values),
     }
     times = {name: [] for name in jobs}
     for _ in range(options.rounds):
@@ -98,11 +132,18 @@ def main(argv):
     print("%d cells (%d rows of %d), best of %d rounds; Python %s" % (
         rows * columns, rows, columns, options.rounds, sys.version.split()[0]))
     for name, seconds in times.items():
-        print("  %-15s %8.3f s" % (name, min(seconds)))
+        print("  %-20s %8.3f s" % (name, min(seconds)))
     print("ratios (openpyxl / tabrix; above 1: tabrix is faster):")
     for work, call in (("read", "get(r, c).value"), ("write", "get(r, c).put_value(v)")):
         ratio = min(times[work + " openpyxl"]) / min(times[work + " tabrix"])
         print("  %-5s %-24s %6.2f" % (work, call, ratio))
+    print("the bulk paths (the peer's time over theirs; above 1: the bulk path is faster):")
+    best = {name: min(seconds) for name, seconds in times.items()}
+    for what, peer, job in (("read, blocks of %d rows / cell loop" % BLOCK, "read tabrix", "Range.value, blocks"),
+                            ("read, whole sheet / cell loop", "read tabrix", "Range.value, whole"),
+                            ("read, blocks / openpyxl iter_rows", "iter_rows openpyxl", "Range.value, blocks"),
+                            ("write, blocks / put_value loop", "write tabrix", "Range.value = rows")):
+        print("  %-38s %6.2f" % (what, best[peer] / best[job]))
 
 
 if __name__ == "__main__":

@@ -209,8 +209,10 @@ class Kinds(object):
             if kind.name not in RESULT_SCALARS:
                 raise GenError("result kind %s is not supported" % kind)
             return RESULT_SCALARS[kind.name], None
-        if c in ("bytes", "object"):
+        if c == "bytes":
             return "wrp::RObj", None
+        if c == "object":
+            return "wrp::RVar", None
         if c == "bound":
             if kind.name == "enum":
                 return "wrp::RI32", None

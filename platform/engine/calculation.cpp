@@ -1,9 +1,12 @@
 // Calculation of a workbook's formulas, in four phases: the formula cells are indexed, each
 // cell's dependencies on the others are found, the cells are put in dependency order (circular
 // groups found on the way), and evaluated in that order. The first three make the plan, which is
-// kept until a formula, a name or a sheet changes. While it is kept, a calculation evaluates only
-// the formulas that read a cell changed since the last one (through the plan's index of what each
-// formula reads), the volatile ones, and whatever reads those in turn, in the plan's order.
+// kept until a formula, a name or a sheet changes. A calculation evaluates only the formulas that
+// read a cell changed since the last one (through the plan's index of what each formula reads),
+// the volatile ones, and whatever reads those in turn, in the plan's order; the changes are kept
+// by the workbook, so that a plan made again after a formula of one cell changed follows them too.
+// A workbook opened from a file holds the file's results: the formulas it left without one are
+// evaluated alone, and a formula calling a function the engine does not have keeps its file's.
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -270,22 +273,10 @@ struct Workbook::CalcPlan {
   std::vector<char> item_circular;       // per item, whether its group is circular
   std::vector<uint32_t> circular_items;  // in calculation order
   std::vector<uint32_t> volatile_items;  // calculated at every calculation
-  std::vector<char> reached;             // per node, while a calculation of changes walks
-
-  // What changed since the last calculation: everything, or the cells listed.
-  bool all_changed = true;
-  std::vector<std::pair<int, CellPos>> changed;
-  static constexpr size_t kMaxChanged = size_t(1) << 20;  // past this, everything is calculated
-
-  void note_change(int sheet_id, CellPos p) {
-    if (all_changed) return;
-    if (changed.size() >= kMaxChanged) {
-      all_changed = true;
-      changed.clear();
-      return;
-    }
-    changed.emplace_back(sheet_id, p);
-  }
+  // The items whose formulas (or the names they use) call a function the engine does not have,
+  // sorted: a cell of theirs that holds its file's result keeps it.
+  std::vector<uint32_t> unknown_items;
+  std::vector<char> reached;  // per node, while a calculation of changes walks
 
   // The formulas are walked in an order of their own, each formula and its tree apart in memory:
   // the walk at the k-th of n items asks for what comes a few items later, each level once the
@@ -373,6 +364,7 @@ struct Workbook::CalcPlan {
     std::vector<const formula::Ref*> tree_refs;
     std::vector<const formula::Node*> tree_names;
     bool tree_values_calls = false;  // SUMIF or AVERAGEIF with values
+    bool calls_unknown = false;      // of the last item: it or a name it uses calls an unknown function
   };
   static bool reads_of(Calc& ctx, const Worksheet& sheet, const Item& item, ReadScratch& x, std::vector<AreaKey>& reads) {
     const CellFormula* tree = item.formula;
@@ -393,6 +385,7 @@ struct Workbook::CalcPlan {
       key.area = area;
     };
     reads.clear();
+    x.calls_unknown = f.calls_unknown;
     if (x.tree_names.empty()) {  // most formulas: their own references alone
       for (const formula::Ref* r : x.tree_refs) add_read(*r, formula::moved_area(*r, offset.row, offset.column));
       return (x.tree_values_calls && !values_areas(f.root, offset, reads)) || f.is_volatile;
@@ -409,8 +402,10 @@ struct Workbook::CalcPlan {
     for (size_t k = 0; k < x.refs.size(); ++k)
       add_read(*x.refs[k], k < own_refs ? formula::moved_area(*x.refs[k], offset.row, offset.column) : x.refs[k]->area);
     bool always = (x.tree_values_calls && !values_areas(f.root, offset, reads)) || f.is_volatile;
-    for (const DefinedName* d : x.seen)
+    for (const DefinedName* d : x.seen) {
       always = !values_areas(d->refers_to->root, {0, 0}, reads) || d->refers_to->is_volatile || always;
+      x.calls_unknown = x.calls_unknown || d->refers_to->calls_unknown;
+    }
     return always;
   }
 
@@ -435,6 +430,7 @@ struct Workbook::CalcPlan {
       prefetch_ahead(k, n, [](uint32_t i) { return i; });
       const Item& item = items[k];
       if (reads_of(ctx, *sheet_of(k), item, scratch, reads)) volatile_items.push_back(k);
+      if (scratch.calls_unknown) unknown_items.push_back(k);
       const size_t first = targets.size();
       for (const AreaKey& key : reads) {
         if (key.sheet_id != last_sheet_id) {  // reads keep to one sheet mostly
@@ -702,7 +698,7 @@ struct Workbook::CalcPlan {
   }
 
   // Phase 4: every formula evaluated in order; the cells of circular groups get 0, or, with
-  // iteration on, are calculated over and over (see iterate). Each result written drops the lookup
+  // iteration on, are calculated over and over (evaluate_circular). Each result written drops the lookup
   // indexes of lines holding its cell.
   void evaluate(Calc& ctx, const Iteration& iteration, std::vector<std::pair<size_t, CellPos>>& circular_cells) const {
     circular_cells.clear();
@@ -720,7 +716,7 @@ struct Workbook::CalcPlan {
         evaluate_circular(ctx, iteration, order.data() + first, k - first);
         continue;
       }
-      evaluate_item(ctx, *sheet_of(i), items[i], has_arrays);
+      evaluate_one(ctx, i);
       ++k;
     }
   }
@@ -728,15 +724,17 @@ struct Workbook::CalcPlan {
   // A run of the items of circular groups (each group whole, in calculation order). Without
   // iteration each gets 0. With it, the run is calculated in order from the values its cells hold,
   // again and again, at most `count` times, until no number changed by more than `max_change`
-  // (a value of another kind that changed counts as a change past it).
+  // (a value of another kind that changed counts as a change past it). A cell keeping its file's
+  // result (keeps_file_result) keeps it either way.
   void evaluate_circular(Calc& ctx, const Iteration& iteration, const uint32_t* run, size_t count) const {
     if (!iteration.on) {
-      for (size_t j = 0; j < count; ++j) set_zero(ctx, *sheet_of(run[j]), items[run[j]]);
+      for (size_t j = 0; j < count; ++j) evaluate_one(ctx, run[j]);
       return;
     }
     for (int32_t pass = 0; pass < iteration.count; ++pass) {
       bool settled = true;
       for (size_t j = 0; j < count; ++j) {
+        if (keeps_file_result(run[j])) continue;
         const Item& it = items[run[j]];
         const CellValue before = it.cell->value;
         evaluate_item(ctx, *sheet_of(run[j]), it, has_arrays);
@@ -746,17 +744,43 @@ struct Workbook::CalcPlan {
     }
   }
 
+  // Whether item `i` holds its file's result for a formula that calls a function the engine does
+  // not have, which it keeps.
+  bool keeps_file_result(uint32_t i) const {
+    return !unknown_items.empty() && items[i].cell->holds_file_result() &&
+           std::binary_search(unknown_items.begin(), unknown_items.end(), i);
+  }
+
+  // A cell holding its file's result for a formula that calls a function the engine does not have
+  // keeps it; any other is evaluated (0 on a circular reference).
+  void evaluate_one(Calc& ctx, uint32_t i) const {
+    if (keeps_file_result(i)) return;
+    const Item& it = items[i];
+    Worksheet& sheet = *sheet_of(i);
+    if (item_circular[i])
+      set_zero(ctx, sheet, it);
+    else
+      evaluate_item(ctx, sheet, it, has_arrays);
+  }
+
   // Phase 4 for what changed: the formulas that read a changed cell (or stand in it), the
-  // volatile ones and all that read them in turn, evaluated in the plan's order. Any other formula
-  // reads only cells whose values are those it was last calculated with.
+  // volatile ones (`with_volatile`) and all that read them in turn, with the formulas `alone`
+  // (without what reads them), evaluated in the plan's order. Any other formula reads only cells
+  // whose values are those it was last calculated with.
   // false, evaluating nothing, when finding what the changes reach would cost about as much as
   // evaluating everything.
-  bool evaluate_changed(Calc& ctx, const Iteration& iteration, std::vector<std::pair<size_t, CellPos>>& circular_cells) {
+  bool evaluate_changed(Calc& ctx, const Iteration& iteration, const std::vector<std::pair<int, CellPos>>& changed,
+                        const std::vector<std::pair<int, CellPos>>& alone, bool with_volatile,
+                        std::vector<std::pair<size_t, CellPos>>& circular_cells) {
+    // More changes than formulas (a sheet of formulas put after a calculation): evaluating them all
+    // costs less than indexing what reads each change.
+    if (changed.size() > items.size() + 1024) return false;
     if (!changed.empty() && !readers_indexed) index_readers(ctx);
     if (double(changed.size()) * double(read_areas.size() + 1) > 16.0 * double(items.size()) + 1e6) return false;
     circular_cells.clear();
     for (uint32_t i : circular_items) circular_cells.emplace_back(size_t(sheet_of(i)->index()), items[i].pos);
-    std::vector<uint32_t> stack(volatile_items);
+    std::vector<uint32_t> stack;
+    if (with_volatile) stack = volatile_items;
     for (const auto& [sheet_id, p] : changed) {
       const long in_cell = item_at(sheet_id, p);  // the formula in the cell (a loader's result set on it)
       if (in_cell >= 0) stack.push_back(uint32_t(in_cell));
@@ -769,8 +793,10 @@ struct Workbook::CalcPlan {
         if (read_areas[a].sheet_id == sheet_id && read_areas[a].area.contains(cell))
           stack.insert(stack.end(), area_readers.begin() + area_start[a], area_readers.begin() + area_start[a + 1]);
     }
-    changed.clear();
-    if (stack.empty()) return true;
+    std::vector<uint32_t> alone_items;
+    for (const auto& [sheet_id, p] : alone)
+      if (const long i = item_at(sheet_id, p); i >= 0) alone_items.push_back(uint32_t(i));
+    if (stack.empty() && alone_items.empty()) return true;
     if (reached.empty()) reached.assign(dependent_start.size() - 1, 0);
     if (rank.size() != items.size()) {
       rank.assign(items.size(), 0);
@@ -787,6 +813,12 @@ struct Workbook::CalcPlan {
       for (uint32_t k = dependent_start[v]; k < dependent_start[v + 1]; ++k)
         if (!reached[dependents[k]]) stack.push_back(dependents[k]);
     }
+    for (uint32_t v : alone_items)
+      if (!reached[v]) {
+        reached[v] = 1;
+        nodes.push_back(v);
+        ranks.push_back(rank[v]);
+      }
     for (uint32_t v : nodes) reached[v] = 0;
     put_in_order(ranks);
     std::vector<uint32_t> run;  // the circular items reached next to each other, a group or more whole
@@ -799,7 +831,7 @@ struct Workbook::CalcPlan {
         run.clear();
         continue;
       }
-      evaluate_item(ctx, *sheet_of(i), items[i], has_arrays);
+      evaluate_one(ctx, i);
     }
     return true;
   }
@@ -819,8 +851,10 @@ struct Workbook::CalcPlan {
       if (marked[k]) ranks.push_back(k);
   }
 
+  // Each writes the cell's result: it is the engine's own from then on.
   static void set_zero(Calc& ctx, Worksheet& sheet, const Item& it) {
     Cell& cell = *it.cell;
+    cell.set_file_result(false);
     if (cell.kind() != FormulaKind::ArrayAnchor) {
       cell.value = CellValue::number(0);
       ctx.written(sheet.id(), it.pos.row, it.pos.column);
@@ -837,6 +871,7 @@ struct Workbook::CalcPlan {
   // `arrays`: whether the plan holds array formulas (else the cell is not read to tell).
   static void evaluate_item(Calc& ctx, Worksheet& sheet, const Item& it, bool arrays) {
     Cell& cell = *it.cell;
+    cell.set_file_result(false);
     formula::Host host{sheet.id(), it.pos};
     const formula::Node& root = it.formula->formula.root;
     if (!arrays || cell.kind() != FormulaKind::ArrayAnchor) {
@@ -862,7 +897,8 @@ struct Workbook::CalcPlan {
 };
 
 namespace {
-constexpr size_t kFewChanges = 64;  // changes that drop only the lookup indexes over their cells
+constexpr size_t kFewChanges = 64;               // changes that drop only the lookup indexes over their cells
+constexpr size_t kMaxChanged = size_t(1) << 20;  // past this, everything is calculated
 }  // namespace
 
 void Workbook::clear_lookups() { lookups_->clear(); }
@@ -870,23 +906,36 @@ void Workbook::clear_lookups() { lookups_->clear(); }
 void Workbook::mark_dirty() {
   dirty_ = true;
   drop_lookups();
-  if (plan_) {
-    plan_->all_changed = true;
-    plan_->changed.clear();
+  all_changed_ = true;
+  changed_.clear();
+}
+
+void Workbook::note_change(int sheet_id, CellPos p) {
+  if (all_changed_) return;
+  if (changed_.size() >= kMaxChanged) {
+    all_changed_ = true;
+    changed_.clear();
+    return;
   }
+  changed_.emplace_back(sheet_id, p);
 }
 
 void Workbook::cell_value_changed(int sheet_id, CellPos p, bool calculate) {
   if (calculate) dirty_ = true;
-  if (plan_) plan_->note_change(sheet_id, p);
+  note_change(sheet_id, p);
   // A few changes keep the indexes of the lines they miss; many, or a calculation of everything,
   // index the lines anew.
-  const bool few = plan_ && !plan_->all_changed && plan_->changed.size() <= kFewChanges;
+  const bool few = !all_changed_ && changed_.size() <= kFewChanges;
   if (!lookups_) return;
   if (few)
     lookups_->cell_changed(sheet_id, p.row, p.column);
   else
     drop_lookups();
+}
+
+void Workbook::formula_cell_changed(int sheet_id, CellPos p) {
+  plan_.reset();
+  cell_value_changed(sheet_id, p, true);
 }
 
 void Workbook::set_calc_settings(const CalcSettings& settings) {
@@ -902,11 +951,22 @@ void Workbook::formulas_changed() {
   mark_dirty();
 }
 
-void Workbook::ensure_calculated() {
-  if (dirty_ && auto_calculate_ && !calculating_) calculate();
+void Workbook::keep_file_results(std::vector<std::pair<int, CellPos>> uncalculated) {
+  drop_lookups();
+  all_changed_ = false;
+  changed_.clear();
+  uncalculated_ = std::move(uncalculated);
+  file_results_ = true;
+  dirty_ = !uncalculated_.empty();
 }
 
-void Workbook::calculate() {
+void Workbook::ensure_calculated() {
+  if (dirty_ && auto_calculate_ && !calculating_) run_calculation(false);
+}
+
+void Workbook::calculate() { run_calculation(file_results_); }
+
+void Workbook::run_calculation(bool everything) {
   if (calculating_) return;
   struct Guard {
     bool& flag;
@@ -920,9 +980,17 @@ void Workbook::calculate() {
   if (!plan_) plan_ = CalcPlan::build(*this, ctx);
   const Iteration iteration{calc_settings_.iterate, std::max(calc_settings_.iterate_count, 1),
                             calc_settings_.iterate_delta};
-  if (plan_->all_changed || !plan_->evaluate_changed(ctx, iteration, circular_)) plan_->evaluate(ctx, iteration, circular_);
-  plan_->all_changed = false;
-  plan_->changed.clear();
+  // Volatile formulas are calculated when something changed or a calculation is asked for, not
+  // for the results a file left out.
+  const bool with_volatile = !changed_.empty() || uncalculated_.empty();
+  if (everything || all_changed_ ||
+      !plan_->evaluate_changed(ctx, iteration, changed_, uncalculated_, with_volatile, circular_)) {
+    plan_->evaluate(ctx, iteration, circular_);
+    file_results_ = false;
+  }
+  all_changed_ = false;
+  changed_.clear();
+  uncalculated_.clear();
   if (plan_->has_arrays)  // their results may have made cells
     for (auto& s : sheets_) s->used_valid_ = false;
   dirty_ = false;

@@ -426,6 +426,21 @@ class BasicCellStore {
     walk_columns(*this, fn);
   }
 
+  // fn(pos, cell) for each cell of the area, column by column and down each column.
+  template <typename Fn>
+  void each_by_column(const Area& a, Fn&& fn) const {
+    for (size_t ci = first_column_at(a.first_column); ci < columns_.size() && columns_[ci].index <= a.last_column; ++ci) {
+      const Column& col = columns_[ci];
+      auto b = std::upper_bound(col.blocks.begin(), col.blocks.end(), a.first_row,
+                                [](int32_t r, const Block& x) { return r < x.end(); });
+      for (; b != col.blocks.end() && b->first <= a.last_row; ++b) {
+        const size_t end = size_t(std::min<int64_t>(int64_t(b->cells.size()), int64_t(a.last_row) - b->first + 1));
+        for (size_t i = size_t(std::max(0, a.first_row - b->first)); i < end; ++i)
+          fn(CellPos{b->first + int32_t(i), col.index}, b->cells[i]);
+      }
+    }
+  }
+
   // The smallest area holding every cell for which used(cell) is true; false when there is none.
   // Each column is looked into from both ends, up to its first and its last cell used.
   template <typename Used>

@@ -28,8 +28,8 @@ struct PackageLimits {
 // over a limit, a DTD, or a part that is not well-formed XML (character references beyond U+10FFFF,
 // to U+0000 or to a lone surrogate among them). Nothing reaches liborcus before this passes. Column
 // spans beyond the sheet are clamped and array formulas over most of a sheet taken out (their cells
-// keep their values): the package rewritten so is returned (empty when nothing was), and `notes`
-// says what was done.
+// keep their values), and the line ends of parts that hold a CR normalised as XML reads them: the
+// package rewritten so is returned (empty when nothing was), and `notes` says what was clamped.
 std::string screen_xlsx(std::string_view content, const std::string& shown_name, std::vector<std::string>& notes,
                         const PackageLimits& limits = {});
 // The package with the entries named replaced by the bytes given, written by libzip.
@@ -45,6 +45,8 @@ bool zip_directory(std::string_view content, std::vector<std::string>& names, co
 using XmlAttributes = std::vector<std::pair<std::string, std::string>>;
 void read_sheet_protection(const XmlAttributes& attrs, SheetProtection& out);
 void read_workbook_protection(const XmlAttributes& attrs, WorkbookProtection& out);
+// <fileSharing>: the workbook's write protection.
+void read_file_sharing(const XmlAttributes& attrs, FileSharing& out);
 void read_calc_settings(const XmlAttributes& attrs, CalcSettings& out);
 // The attributes of the workbook part's <workbookPr>, <workbookView> (the first), <fileRecoveryPr>
 // and <fileVersion> (empty for an element the part lacks), read into the window and file options.
@@ -63,6 +65,9 @@ std::string w3cdtf(int64_t seconds);
 void read_xlsx(Workbook& out, std::string_view content, const std::string& shown_name, const LoadOptions& options);
 
 std::string write_text(Workbook& wb, FileFormat format, const TextOptions& options, const std::string& shown_name);
+// `in`, in the encoding iconv names `encoding`, as UTF-8 onto `out`; false when iconv does not know
+// the encoding (`bad` is then npos) or a byte sequence is not valid in it (`bad` its offset).
+bool text_to_utf8(std::string_view in, const std::string& encoding, std::string& out, size_t& bad);
 // A formula field the engine cannot read stays text, with a warning when `warnings` is given.
 void read_text(Workbook& out, std::string_view content, FileFormat format, const TextOptions& options,
                const std::string& shown_name, std::vector<FileWarning>* warnings = nullptr);

@@ -181,6 +181,8 @@ std::vector<std::string_view> split_sections(std::string_view f) {
   return out;
 }
 
+bool is_placeholder(Tok k) { return k == Tok::Zero || k == Tok::Hash || k == Tok::Question; }
+
 void add_literal(std::vector<Token>& t, std::string text) {
   if (!t.empty() && t.back().kind == Tok::Literal)
     t.back().text += text;
@@ -263,19 +265,21 @@ Section parse_section(std::string_view f) {
     } else if (c == '/') {
       t.push_back({Tok::Slash, ""});
       ++i;
-    } else if (lc == 'e' && i + 1 < f.size() && (f[i + 1] == '+' || f[i + 1] == '-')) {
+    } else if (lc == 'e' && i + 1 < f.size() && (f[i + 1] == '+' || f[i + 1] == '-') &&
+               std::any_of(t.begin(), t.end(), [](const Token& k) { return is_placeholder(k.kind) || k.kind == Tok::Point; })) {
       Token e{Tok::Exp, std::string(1, c)};
       e.exp_plus = f[i + 1] == '+';
       t.push_back(e);
       i += 2;
-    } else if (lc == 'y' || lc == 'm' || lc == 'd' || lc == 'h' || lc == 's') {
+    } else if (lc == 'y' || lc == 'e' || lc == 'm' || lc == 'd' || lc == 'h' || lc == 's') {
       size_t j = i;
       while (j < f.size() && lower(f[j]) == lc) ++j;
-      Tok k = lc == 'y' ? Tok::Year : lc == 'm' ? Tok::Month
-                                    : lc == 'd' ? Tok::Day
-                                    : lc == 'h' ? Tok::Hour
-                                                : Tok::Second;
-      t.push_back({k, "", int(j - i)});
+      Tok k = lc == 'y' || lc == 'e' ? Tok::Year : lc == 'm' ? Tok::Month
+                                                 : lc == 'd' ? Tok::Day
+                                                 : lc == 'h' ? Tok::Hour
+                                                             : Tok::Second;
+      // "e" is the year of the era, which is the year's number in the Gregorian calendar.
+      t.push_back({k, "", lc == 'e' ? 4 : int(j - i)});
       s.is_date = true;
       i = j;
     } else {
@@ -423,8 +427,6 @@ bool render_date(double v, const Section& s, DateSystem system, std::string& out
   }
   return true;
 }
-
-bool is_placeholder(Tok k) { return k == Tok::Zero || k == Tok::Hash || k == Tok::Question; }
 
 // A non-negative number through a number section.
 // v / 10^e for an e far outside the doubles' range too (an engineering exponent of many integer
@@ -702,6 +704,44 @@ std::string render_fraction(double v, const Section& s, size_t slash) {
   return out;
 }
 
+bool has_token(const Section& s, Tok kind) {
+  return std::any_of(s.tokens.begin(), s.tokens.end(), [&](const Token& t) { return t.kind == kind; });
+}
+
+// The sections of a code as Excel reads them: up to three for numbers (positive or all; negative;
+// zero) and the text section, which is the fourth or the last that holds "@" ("#,##0;@" has one
+// number section, so a negative shows its sign through it).
+struct Sections {
+  std::vector<std::string_view> numbers;
+  std::string_view text;
+  bool has_text = false;
+};
+
+Sections sections_of(std::string_view format) {
+  Sections s;
+  s.numbers = split_sections(format);
+  if (s.numbers.size() > 3 || (s.numbers.size() > 1 && has_token(parse_section(s.numbers.back()), Tok::At))) {
+    s.text = s.numbers.size() > 3 ? s.numbers[3] : s.numbers.back();
+    s.has_text = true;
+    s.numbers.resize(std::min<size_t>(s.numbers.size() - 1, 3));
+  } else if (has_token(parse_section(s.numbers.back()), Tok::At)) {
+    s.text = s.numbers.back();  // "@" alone: numbers show through it as they are
+    s.has_text = true;
+  }
+  return s;
+}
+
+// Whether a section shows elapsed time only ("[h]:mm", "[mm]:ss"), which shows a negative time with
+// its sign where a date or a clock time cannot be shown.
+bool elapsed_only(const Section& s) {
+  bool elapsed = false;
+  for (const Token& t : s.tokens) {
+    if (t.kind == Tok::Year || t.kind == Tok::Month || t.kind == Tok::Day || t.kind == Tok::AmPm) return false;
+    elapsed |= t.kind == Tok::ElapsedH || t.kind == Tok::ElapsedM || t.kind == Tok::ElapsedS;
+  }
+  return elapsed;
+}
+
 }  // namespace
 
 bool format_number(double v, std::string_view format, DateSystem system, std::string& out) {
@@ -711,9 +751,8 @@ bool format_number(double v, std::string_view format, DateSystem system, std::st
     out = number_to_text(v);
     return true;
   }
-  std::vector<std::string_view> parts = split_sections(format);
-  size_t n = parts.size() > 3 ? 3 : parts.size();
-  // A fourth section is for text only; "@" alone in the first section means the number shows as is.
+  const std::vector<std::string_view> parts = sections_of(format).numbers;
+  const size_t n = parts.size();
   std::string_view chosen = parts[0];
   bool add_sign = false;
   // Conditional sections: the first whose condition holds, else the first without a condition.
@@ -747,13 +786,26 @@ bool format_number(double v, std::string_view format, DateSystem system, std::st
   }
   Section s = parse_section(chosen);
   if (s.is_date) {
-    if (add_sign) return false;
-    return render_date(v, s, system, out);
+    if (add_sign && !elapsed_only(s)) return false;
+    if (!render_date(v, s, system, out)) return false;
+    if (add_sign && out.find_first_of("123456789") != std::string::npos) out = "-" + out;
+    return true;
   }
   bool has_digits = false, has_general = false;
   for (const Token& t : s.tokens) {
     has_digits |= is_placeholder(t.kind);
     has_general |= t.kind == Tok::General;
+  }
+  if (has_general && !has_digits) {
+    // General among literals (a colour, a condition, "$"General): the number as General shows it.
+    for (const Token& t : s.tokens) {
+      if (t.kind == Tok::Literal)
+        out += t.text;
+      else if (t.kind == Tok::General)
+        out += number_to_text(v);
+    }
+    if (add_sign && v != 0) out = "-" + out;
+    return true;
   }
   if (!has_digits && !has_general) {
     for (const Token& t : s.tokens) {
@@ -780,21 +832,14 @@ bool format_number(double v, std::string_view format, DateSystem system, std::st
 }
 
 std::string format_text(std::string_view text, std::string_view format) {
-  std::vector<std::string_view> parts = split_sections(format);
-  std::string_view chosen;
-  if (parts.size() >= 4) {
-    chosen = parts[3];
-  } else if (parts[0].find('@') != std::string_view::npos) {
-    chosen = parts[0];
-  } else {
-    return std::string(text);
-  }
-  Section s = parse_section(chosen);
+  const Sections parts = sections_of(format);
+  if (!parts.has_text) return std::string(text);
+  Section s = parse_section(parts.text);
   std::string out;
   for (const Token& t : s.tokens) {
     if (t.kind == Tok::Literal)
       out += t.text;
-    else if (t.kind == Tok::At)
+    else if (t.kind == Tok::At || t.kind == Tok::General)
       out += text;
   }
   return out;

@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <iterator>
 
 #include "engine/datetime.h"
 #include "engine/errors.h"
+#include "engine/formula/text.h"
 #include "engine/workbook.h"
 
 namespace engine {
@@ -262,24 +264,173 @@ void check_page_setup(const PageSetup& p) {
 HeaderFooterSections split_header_footer(std::string_view script) {
   HeaderFooterSections s;
   std::string* to = &s.center;
-  for (size_t i = 0; i < script.size(); ++i) {
-    if (script[i] == '&' && i + 1 < script.size()) {
-      char next = script[i + 1];
-      if (next == 'L' || next == 'C' || next == 'R') {
-        to = next == 'L' ? &s.left : next == 'C' ? &s.center
+  scan_header_footer(
+    script, [&](std::string_view text) { *to += text; },
+    [&](char code, std::string_view) -> size_t {
+      if (code == 'L' || code == 'C' || code == 'R')
+        to = code == 'L' ? &s.left : code == 'C' ? &s.center
                                                  : &s.right;
-        ++i;
-        continue;
-      }
-      if (next == '&') {  // a literal ampersand stays escaped in its section
-        *to += "&&";
-        ++i;
-        continue;
-      }
-    }
-    *to += script[i];
-  }
+      else
+        *to += std::string{'&', code};  // a literal ampersand stays escaped in its section
+      return 0;
+    });
   return s;
+}
+
+std::string without_header_footer_pictures(std::string_view script) {
+  std::string out;
+  scan_header_footer(
+    script, [&](std::string_view text) { out += text; },
+    [&](char code, std::string_view) -> size_t {
+      if (code != 'G') out += std::string{'&', code};
+      return 0;
+    });
+  return out;
+}
+
+namespace {
+
+// The command types of the codes that stand for something printed.
+bool printed_command(char code, HeaderFooterCommandType& type) {
+  static constexpr std::pair<char, HeaderFooterCommandType> kCodes[] = {
+    {'P', HeaderFooterCommandType::CurrentPage},
+    {'N', HeaderFooterCommandType::PageCount},
+    {'D', HeaderFooterCommandType::CurrentDate},
+    {'T', HeaderFooterCommandType::CurrentTime},
+    {'A', HeaderFooterCommandType::SheetName},
+    {'F', HeaderFooterCommandType::FileName},
+    {'Z', HeaderFooterCommandType::FilePath},
+    {'G', HeaderFooterCommandType::Picture},
+  };
+  for (const auto& [c, t] : kCodes)
+    if (c == code) return type = t, true;
+  return false;
+}
+
+}  // namespace
+
+std::vector<HeaderFooterCommand> header_footer_commands(std::string_view script, const Font& base) {
+  std::vector<HeaderFooterCommand> out;
+  Font font = base;
+  std::string text;
+  const auto flush = [&] {
+    if (!text.empty()) out.push_back({HeaderFooterCommandType::Text, std::move(text), font});
+    text.clear();
+  };
+  const auto code = [&](char code, std::string_view rest) -> size_t {
+    if (code == '&') {
+      text += '&';
+      return 0;
+    }
+    flush();
+    HeaderFooterCommandType type;
+    if (printed_command(code, type)) {
+      out.push_back({type, std::string(), font});
+    } else if (code == 'L' || code == 'C' || code == 'R') {
+      font = base;
+    } else if (code == '"') {
+      const size_t end = rest.find('"');
+      const std::string_view spec = rest.substr(0, end);
+      const size_t comma = spec.find(',');
+      if (spec.substr(0, comma) != "-") font.name = std::string(spec.substr(0, comma));
+      const std::string style = comma == std::string_view::npos ? std::string() : formula::lower_text(spec.substr(comma + 1));
+      font.bold = style.find("bold") != std::string::npos;
+      font.italic = style.find("italic") != std::string::npos;
+      return end == std::string_view::npos ? rest.size() : end + 1;
+    } else if (code >= '0' && code <= '9') {
+      size_t digits = 0;
+      while (digits < rest.size() && digits < 2 && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
+      font.size = std::atoi(std::string(1, code).append(rest.substr(0, digits)).c_str());
+      return digits;
+    } else if (code == 'K') {
+      const std::string hex(rest.substr(0, 6));
+      char* end = nullptr;
+      const unsigned long rgb = std::strtoul(hex.c_str(), &end, 16);
+      if (hex.size() == 6 && end == hex.c_str() + 6) {
+        font.color = Color::rgb(0xFF000000u | uint32_t(rgb));
+        return 6;
+      }
+    } else if (code == 'B') {
+      font.bold = !font.bold;
+    } else if (code == 'I') {
+      font.italic = !font.italic;
+    } else if (code == 'U' || code == 'E') {
+      const Underline kind = code == 'U' ? Underline::Single : Underline::Double;
+      font.underline = font.underline == kind ? Underline::None : kind;
+    } else if (code == 'S') {
+      font.strike = font.is_strikeout() ? StrikeType::None : StrikeType::Single;
+    } else if (code == 'X' || code == 'Y') {
+      const ScriptType kind = code == 'X' ? ScriptType::Superscript : ScriptType::Subscript;
+      font.script = font.script == kind ? ScriptType::None : kind;
+    }
+    return 0;
+  };
+  scan_header_footer(
+    script, [&](std::string_view piece) { text += piece; }, code);
+  flush();
+  return out;
+}
+
+namespace {
+
+// Width and height in millimetres (or inches, `inches`) of the paper of a file's paperSize code.
+struct PaperDimensions {
+  int16_t code;
+  float width, height;
+  bool inches;
+};
+// clang-format off
+constexpr PaperDimensions kPaperDimensions[] = {
+  {1, 8.5f, 11, true},  {2, 8.5f, 11, true},   {3, 11, 17, true},     {4, 17, 11, true},
+  {5, 8.5f, 14, true},  {6, 5.5f, 8.5f, true}, {7, 7.25f, 10.5f, true}, {8, 297, 420, false},
+  {9, 210, 297, false},   {10, 210, 297, false}, {11, 148, 210, false},   {12, 250, 353, false},
+  {13, 176, 250, false},  {14, 8.5f, 13, true},  {15, 215, 275, false},   {16, 10, 14, true},
+  {17, 11, 17, true},   {18, 8.5f, 11, true},  {19, 3.875f, 8.875f, true}, {20, 4.125f, 9.5f, true},
+  {21, 4.5f, 10.375f, true}, {22, 4.75f, 11, true}, {23, 5, 11.5f, true}, {24, 17, 22, true},
+  {25, 22, 34, true},   {26, 34, 44, true},  {27, 110, 220, false},   {28, 162, 229, false},
+  {29, 324, 458, false},  {30, 229, 324, false}, {31, 114, 162, false},   {32, 114, 229, false},
+  {33, 250, 353, false},  {34, 176, 250, false}, {35, 176, 125, false},   {36, 110, 230, false},
+  {37, 3.875f, 7.5f, true}, {38, 3.625f, 6.5f, true}, {39, 14.875f, 11, true}, {40, 8.5f, 12, true},
+  {41, 8.5f, 13, true},   {42, 250, 353, false}, {43, 200, 148, false},   {44, 9, 11, true},
+  {45, 10, 11, true},   {46, 15, 11, true},  {47, 220, 220, false},   {50, 9.275f, 12, true},
+  {51, 9.275f, 15, true}, {52, 11.69f, 18, true}, {53, 236, 322, false},  {54, 8.275f, 11, true},
+  {55, 210, 297, false},  {56, 9.275f, 12, true}, {57, 227, 356, false},  {58, 305, 487, false},
+  {59, 8.5f, 12.69f, true}, {60, 210, 330, false}, {61, 148, 210, false}, {62, 182, 257, false},
+  {63, 322, 445, false},  {64, 174, 235, false}, {65, 201, 276, false},   {66, 420, 594, false},
+  {67, 297, 420, false},  {68, 322, 445, false},
+};
+// clang-format on
+
+// A size as files write it ("210mm", "21cm", "8.5in", a bare number in millimetres) in inches; 0
+// for a text that is none.
+double inches_of(const std::string& text) {
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (end == text.c_str() || !(v > 0))
+    return 0;
+  const std::string unit(end);
+  static constexpr std::pair<const char*, double> kPerInch[] = {{"in", 1}, {"cm", 2.54}, {"mm", 25.4}, {"", 25.4}, {"pt", 72}, {"pc", 6}};
+  for (const auto& [name, per_inch] : kPerInch)
+    if (unit == name)
+      return v / per_inch;
+  return 0;
+}
+
+}  // namespace
+
+PaperExtent printed_paper_extent(const PageSetup& p) {
+  double w = inches_of(p.paper_width), h = inches_of(p.paper_height);
+  if (w <= 0 || h <= 0) {
+    w = h = 0;
+    const int32_t code = paper_code_of(p.paper_size);
+    for (const PaperDimensions& d : kPaperDimensions)
+      if (d.code == code) {
+        const double per = d.inches ? 1 : 25.4;
+        w = d.width / per;
+        h = d.height / per;
+      }
+  }
+  return p.landscape ? PaperExtent{h, w} : PaperExtent{w, h};
 }
 
 std::string join_header_footer(const HeaderFooterSections& s) {
@@ -292,7 +443,10 @@ std::string join_header_footer(const HeaderFooterSections& s) {
 
 void Worksheet::set_auto_filter(const std::optional<Area>& area) {
   check_attached();
-  if (area != auto_filter_) filter_columns_.clear();
+  if (area != auto_filter_) {
+    filter_columns_.clear();
+    filter_sort_state_.reset();
+  }
   auto_filter_ = area;
 }
 
@@ -310,8 +464,8 @@ void Worksheet::set_filter_columns(std::vector<FilterColumn> columns) {
     if (c.dynamic != -1 && (c.dynamic < 0 || c.dynamic >= int32_t(std::size(kDynamicFilterNames)) || c.dynamic == kDynamicFilterNone))
       throw_out_of_range("The dynamic filter " + std::to_string(c.dynamic) + " is not one of DynamicFilterType");
     for (const FilterDateGroup& d : c.dates) {
-      if (d.grouping < 0 || d.grouping >= int32_t(std::size(kDateGroupingNames)))
-        throw_out_of_range("The date grouping " + std::to_string(d.grouping) + " is not one of DateTimeGroupingType");
+      if (int32_t(d.grouping) < 0 || int32_t(d.grouping) >= kDateGroupingCount)
+        throw_out_of_range("The date grouping " + std::to_string(int32_t(d.grouping)) + " is not one of DateTimeGroupingType");
       if (d.year < 1900 || d.year > 9999 || !is_valid_date(d.year, d.month, d.day) || d.hour < 0 || d.hour > 23 ||
           d.minute < 0 || d.minute > 59 || d.second < 0 || d.second > 59)
         throw_out_of_range("A date filter's date is no date: " + std::to_string(d.year) + "-" + std::to_string(d.month) + "-" +
@@ -319,8 +473,8 @@ void Worksheet::set_filter_columns(std::vector<FilterColumn> columns) {
                            std::to_string(d.second));
     }
     for (const FilterCriterion& k : c.custom)
-      if (k.op < 0 || k.op > 10 || k.op == 6)
-        throw_out_of_range("The filter operator " + std::to_string(k.op) + " is not one of FilterOperatorType");
+      if (!is_comparison_operator(int32_t(k.op)))
+        throw_out_of_range("The filter operator " + std::to_string(int32_t(k.op)) + " is not one of FilterOperatorType");
   }
   std::sort(columns.begin(), columns.end(), [](const FilterColumn& a, const FilterColumn& b) { return a.field < b.field; });
   filter_columns_ = std::move(columns);

@@ -1,6 +1,7 @@
-// The page setup of a worksheet (how it prints) and its auto-filter range.
+// The page setup of a worksheet (how it prints); the filters of its auto-filter range are filter.h's.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include "engine/address.h"
+#include "engine/filter.h"
+#include "engine/style.h"
 #include "engine/text_limits.h"
 
 namespace engine {
@@ -63,57 +66,6 @@ struct PageSetup {
   bool is_default() const;
 };
 
-// The filter of one column of an auto-filter's range, as files keep it: a list of the values shown
-// (and blank cells or not), or one or two comparisons joined by and/or.
-struct FilterCriterion {
-  int32_t op = 2;     // a FilterOperatorType value: LessOrEqual (0) .. GreaterOrEqual (5), BeginsWith (7) .. NotContains (10)
-  std::string value;  // as a file writes it: "3", "abc"
-  bool operator==(const FilterCriterion& o) const { return op == o.op && value == o.value; }
-};
-
-// Dates of a column's list shown by their parts: the year, and down to the part the grouping names
-// (a DateTimeGroupingType value: Day 0, Hour 1, Minute 2, Month 3, Second 4, Year 5).
-struct FilterDateGroup {
-  int32_t grouping = 5;
-  int32_t year = 1900, month = 1, day = 1, hour = 0, minute = 0, second = 0;
-  bool operator==(const FilterDateGroup& o) const {
-    return grouping == o.grouping && year == o.year && month == o.month && day == o.day && hour == o.hour &&
-           minute == o.minute && second == o.second;
-  }
-};
-
-// The names files give the DynamicFilterType values (the enumeration's order is theirs) and the
-// DateTimeGroupingType values.
-inline constexpr const char* kDynamicFilterNames[] = {
-  "aboveAverage", "belowAverage", "lastMonth", "lastQuarter", "lastWeek", "lastYear", "M1", "M10", "M11",
-  "M12", "M2", "M3", "M4", "M5", "M6", "M7", "M8", "M9", "nextMonth", "nextQuarter", "nextWeek", "nextYear",
-  "null", "Q1", "Q2", "Q3", "Q4", "thisMonth", "thisQuarter", "thisWeek", "thisYear", "today", "tomorrow",
-  "yearToDate", "yesterday"};
-constexpr int32_t kDynamicFilterNone = 22;
-inline constexpr const char* kDateGroupingNames[] = {"day", "hour", "minute", "month", "second", "year"};
-
-struct FilterColumn {
-  int32_t field = 0;  // the column within the range, from 0
-  std::vector<std::string> values;
-  bool blanks = false;
-  std::vector<FilterCriterion> custom;  // one or two; the lists of values and dates are empty then
-  bool custom_and = false;
-  std::vector<FilterDateGroup> dates;  // shown beside the values
-  bool hidden_button = false;          // its drop-down button hidden (Worksheet::auto_filter_buttons hides all)
-  // A top-10 filter when top10_items > 0: the greatest (or least) items, a count or a percent; or a
-  // dynamic filter (a DynamicFilterType value, -1 for none). Either stands alone.
-  int32_t top10_items = 0;
-  bool top10_top = true, top10_percent = false;
-  int32_t dynamic = -1;
-  // Whether it filters nothing (a column left so goes).
-  bool empty() const { return values.empty() && dates.empty() && !blanks && custom.empty() && top10_items == 0 && dynamic < 0; }
-  bool operator==(const FilterColumn& o) const {
-    return field == o.field && values == o.values && dates == o.dates && blanks == o.blanks && custom == o.custom &&
-           custom_and == o.custom_and && top10_items == o.top10_items && top10_top == o.top10_top &&
-           top10_percent == o.top10_percent && dynamic == o.dynamic && hidden_button == o.hidden_button;
-  }
-};
-
 constexpr int32_t kMinPrintZoom = 10;
 constexpr int32_t kMaxPrintZoom = 400;
 constexpr int32_t kPaperSizeCount = 120;  // PaperSizeType values 0..119
@@ -159,5 +111,55 @@ struct HeaderFooterSections {
 };
 HeaderFooterSections split_header_footer(std::string_view script);
 std::string join_header_footer(const HeaderFooterSections& s);
+
+// Walks a header or footer script: `text(piece)` for each run of plain text, `code(c, rest)` for
+// each code: '&' and the character c after it ("&&", a literal '&', is c '&'; a '&' that ends the
+// script is text). `code` returns how many characters of `rest` (the script after the code) are
+// its argument, skipped then: a font's name and style in quotes, a size's further digits, a colour.
+template <class Text, class Code>
+void scan_header_footer(std::string_view script, Text text, Code code) {
+  size_t start = 0;
+  for (size_t i = 0; i < script.size(); ++i) {
+    if (script[i] != '&' || i + 1 >= script.size()) continue;
+    if (i > start) text(script.substr(start, i - start));
+    const size_t taken = code(script[i + 1], script.substr(i + 2));
+    i = std::min(script.size(), i + 1 + taken);
+    start = i + 1;
+  }
+  if (start < script.size()) text(script.substr(start));
+}
+
+// A script without its picture codes (&G), as a file without the pictures holds it.
+std::string without_header_footer_pictures(std::string_view script);
+
+// What a header or footer prints: texts, and the codes that stand for something printed, each in
+// the font it is printed in (HeaderFooterCommandType's values).
+enum class HeaderFooterCommandType : int32_t {
+  Text = 0,
+  CurrentPage = 1,
+  PageCount = 2,
+  CurrentDate = 3,
+  CurrentTime = 4,
+  SheetName = 5,
+  FileName = 6,
+  FilePath = 7,
+  Picture = 8,
+};
+struct HeaderFooterCommand {
+  HeaderFooterCommandType type = HeaderFooterCommandType::Text;
+  std::string text;  // of a Text command
+  Font font;
+};
+// The commands of a script, fonts starting from `base`. Font codes change the font of what follows
+// ("&\"Arial,Bold\"", "&12", &B, &I, &U, &E, &S, &X, &Y, "&KFF0000"); a section code (&L, &C, &R)
+// starts again from `base`; "&&" is an '&'.
+std::vector<HeaderFooterCommand> header_footer_commands(std::string_view script, const Font& base);
+
+// The paper's width and height in inches as it prints, turned with the orientation: the custom size
+// the sheet holds, else the size of its paper (0 by 0 for a paper of no known size).
+struct PaperExtent {
+  double width = 0, height = 0;
+};
+PaperExtent printed_paper_extent(const PageSetup& p);
 
 }  // namespace engine

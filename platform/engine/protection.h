@@ -103,4 +103,14 @@ struct WorkbookProtection {
   }
 };
 
+// The workbook's write protection (files: fileSharing): whether opening it read-only is
+// recommended, who protected it, and the password asked to write it, as a digest read from a file
+// (written back as read).
+struct FileSharing {
+  bool read_only_recommended = false;
+  std::string user_name;
+  PasswordDigest password;
+  bool is_set() const { return read_only_recommended || !user_name.empty() || password.is_set(); }
+};
+
 }  // namespace engine

@@ -117,6 +117,11 @@ uint32_t theme_argb(ThemeColorType type) {
   return i < sizeof kTheme / sizeof kTheme[0] ? kTheme[i] : 0xFF000000;
 }
 
+Theme::Theme() {
+  for (size_t i = 0; i < kColors; ++i) colors[i] = kTheme[i];
+  part_colors = colors;
+}
+
 uint32_t palette_argb(int index) {
   if (index >= 0 && index < 64) return 0xFF000000u | kPalette[index];
   return index == 65 ? 0xFFFFFFFF : 0xFF000000;

@@ -66,6 +66,18 @@ struct Color {
 
 // The colours of the default theme (dk1, lt1, dk2, lt2, accents, links), as ARGB.
 uint32_t theme_argb(ThemeColorType type);
+
+// A workbook's theme: the colours its theme colours show, in the order of ThemeColorType (all but
+// StyleColor, which no theme holds), and the theme part of the file it was read from, kept whole:
+// the XLSX writer writes that part back with each colour changed since rewritten in it, and the
+// default theme with the colours where there is none.
+struct Theme {
+  static constexpr size_t kColors = 12;
+  std::array<uint32_t, kColors> colors;       // ARGB, opaque
+  std::string part;                           // the file's theme part; "" for the default theme
+  std::array<uint32_t, kColors> part_colors;  // the colours the part holds (the default's where it holds none)
+  Theme();
+};
 // An entry of the standard 64-colour palette (0..63; 64 and 65 are the system colours).
 uint32_t palette_argb(int index);
 // A colour lightened (tint > 0) or darkened (tint < 0) on its luminance, as themes tint.
@@ -104,8 +116,8 @@ enum class CapsType : uint8_t { None,
 enum class FontScheme : uint8_t { None,
                                   Major,
                                   Minor };
-// The fonts of the theme the engine's styles follow (a file's own theme is not read): headings in
-// the major font, the body in the minor one.
+// The fonts of the theme the engine's styles follow (those of a file's theme part are not read):
+// headings in the major font, the body in the minor one.
 constexpr const char* theme_font(FontScheme scheme) { return scheme == FontScheme::Major ? "Cambria" : "Calibri"; }
 enum class ScriptType : uint8_t { None,
                                   Superscript,

@@ -604,61 +604,103 @@ void read_text(Workbook& out, std::string_view content, FileFormat format, const
   out.set_auto_calculate(true);
 }
 
+bool text_to_utf8(std::string_view in, const std::string& encoding, std::string& out, size_t& bad) {
+  Converter cv("UTF-8", encoding);
+  bad = std::string::npos;
+  if (!cv.ok()) return false;
+  out.reserve(out.size() + in.size());
+  return cv.run(in, out, bad, [](size_t, size_t&, std::string&) { return false; });
+}
+
 namespace {
 
-// The lines of one sheet as the options say.
-void write_sheet_text(Worksheet& ws, const TextOptions& o, const std::string& sep, std::string& out) {
+// The lines of one sheet as the options say, in one pass over its cells row by row: a row's fields
+// are those of its cells, the columns between them empty, so that the cost is that of the cells and
+// of the text written, never of the area they span. A text past kMaxReadBytes (one the engine could
+// not read back) is refused before it is written.
+void write_sheet_text(Worksheet& ws, const TextOptions& o, const std::string& sep, const std::string& shown,
+                      std::string& out) {
   Area used;
   if (!ws.used_area(used)) return;
   Area region = o.has_area ? o.area : Area{o.trim_leading ? used.first_row : 0, o.trim_leading ? used.first_column : 0, used.last_row, used.last_column};
   const char32_t decimal = ws.workbook().decimal_separator(), group = ws.workbook().group_separator();
-  std::vector<std::string> fields;
-  for (int32_t r = region.first_row; r <= region.last_row; ++r) {
-    fields.assign(size_t(region.column_count()), std::string());
-    ws.for_each_cell(Area{r, region.first_column, r, region.last_column}, [&](int32_t, int32_t c, const Cell&) {
-      CellValue v = ws.value(r, c);
-      std::string& f = fields[size_t(c - region.first_column)];
-      if (o.displayed_text || v.type() == CellType::DateTime)
-        f = ws.string_value(r, c);
-      else if (v.type() == CellType::Double)
-        f = number_to_exact_text(v.as_double());
-      else if (v.type() == CellType::Int)
-        f = std::to_string(v.as_int());
-      else if (v.type() == CellType::Bool)
-        f = v.as_bool() ? "TRUE" : "FALSE";
-      else if (v.type() == CellType::Error)
-        f = error_text(v.as_error());
-      else
-        f = v.as_string();
-      if (v.type() == CellType::Double || v.type() == CellType::Int) f = with_separators(f, decimal, group);
-      if (o.quote_prefix && v.type() == CellType::String && ws.style(r, c).quote_prefix) f.insert(0, 1, '\'');
-    });
-    size_t count = fields.size();
-    const bool blank = std::all_of(fields.begin(), fields.end(), [](const std::string& f) { return f.empty(); });
-    if (blank ? !o.blank_row_separators : o.trim_trailing)
-      while (count > 0 && fields[count - 1].empty()) --count;
+  const size_t columns = size_t(region.column_count());
+  std::vector<std::pair<size_t, std::string>> fields;  // of the row `row`: its cells' columns (in order) and texts
+  int32_t row = region.first_row;
+  auto too_large = [&] {
+    fail(ErrorKind::IO, "save", shown,
+         "the text would be larger than " + std::to_string(kMaxReadBytes >> 20) +
+           " MB, the most a text file the engine reads may hold");
+  };
+  auto put = [&](const std::string& f) {
+    bool quote = false;
+    if (o.quote && o.quote_mode != QuoteMode::Never) {
+      quote = o.quote_mode == QuoteMode::Always && !f.empty();
+      quote = quote || f.find(sep) != std::string::npos || f.find(o.quote) != std::string::npos ||
+              f.find_first_of("\r\n") != std::string::npos || (!f.empty() && (f.front() == ' ' || f.back() == ' '));
+    }
+    if (!quote) {
+      out += f;
+      return;
+    }
+    out += o.quote;
+    for (char ch : f) {
+      if (ch == o.quote) out += o.quote;
+      out += ch;
+    }
+    out += o.quote;
+  };
+  // Writes the row `row` from `fields` and moves to the next.
+  auto write_row = [&] {
+    size_t last = 0, bytes = 2;  // one past the last field with text; an upper bound of the line's size
+    for (const auto& [c, f] : fields)
+      if (!f.empty()) last = c + 1, bytes += 2 * f.size() + 2;
+    const bool blank = last == 0;
+    const size_t count = (blank ? !o.blank_row_separators : o.trim_trailing) ? last : columns;
+    bytes += count * sep.size();
+    if (out.size() + bytes > kMaxReadBytes) too_large();
+    auto next = fields.begin();
     for (size_t c = 0; c < count; ++c) {
       if (c) out += sep;
-      const std::string& f = fields[c];
-      bool quote = false;
-      if (o.quote && o.quote_mode != QuoteMode::Never) {
-        quote = o.quote_mode == QuoteMode::Always && !f.empty();
-        quote = quote || f.find(sep) != std::string::npos || f.find(o.quote) != std::string::npos ||
-                f.find_first_of("\r\n") != std::string::npos || (!f.empty() && (f.front() == ' ' || f.back() == ' '));
-      }
-      if (!quote) {
-        out += f;
-        continue;
-      }
-      out += o.quote;
-      for (char ch : f) {
-        if (ch == o.quote) out += o.quote;
-        out += ch;
-      }
-      out += o.quote;
+      if (next != fields.end() && next->first == c) put((next++)->second);
     }
     out += "\r\n";
-  }
+    fields.clear();
+    ++row;
+  };
+  // The rows before `r` that hold no cells, checked against the limit at once.
+  auto write_blank_rows = [&](int32_t r) {
+    const size_t line = (o.blank_row_separators && columns > 0 ? (columns - 1) * sep.size() : 0) + 2;
+    if (out.size() + uint64_t(r - row) * line > kMaxReadBytes) too_large();
+    for (; row < r; ++row) {
+      if (o.blank_row_separators)
+        for (size_t c = 1; c < columns; ++c) out += sep;
+      out += "\r\n";
+    }
+  };
+  ws.for_each_cell(region, [&](int32_t r, int32_t c, const Cell&) {
+    if (row < r && !fields.empty()) write_row();
+    write_blank_rows(r);
+    CellValue v = ws.value(r, c);
+    std::string f;
+    if (o.displayed_text || v.type() == CellType::DateTime)
+      f = ws.string_value(r, c);
+    else if (v.type() == CellType::Double)
+      f = number_to_exact_text(v.as_double());
+    else if (v.type() == CellType::Int)
+      f = std::to_string(v.as_int());
+    else if (v.type() == CellType::Bool)
+      f = v.as_bool() ? "TRUE" : "FALSE";
+    else if (v.type() == CellType::Error)
+      f = error_text(v.as_error());
+    else
+      f = v.as_string();
+    if (v.type() == CellType::Double || v.type() == CellType::Int) f = with_separators(f, decimal, group);
+    if (o.quote_prefix && v.type() == CellType::String && ws.style(r, c).quote_prefix) f.insert(0, 1, '\'');
+    fields.emplace_back(size_t(c - region.first_column), std::move(f));
+  });
+  if (!fields.empty()) write_row();
+  write_blank_rows(region.last_row + 1);
 }
 
 }  // namespace
@@ -670,9 +712,9 @@ std::string write_text(Workbook& wb, FileFormat format, const TextOptions& o, co
   const std::string sep = separator_of(format, o);
   std::string out;
   if (o.all_sheets)
-    for (size_t i = 0; i < wb.sheet_count(); ++i) write_sheet_text(wb.sheet(i), o, sep, out);
+    for (size_t i = 0; i < wb.sheet_count(); ++i) write_sheet_text(wb.sheet(i), o, sep, shown, out);
   else
-    write_sheet_text(wb.sheet(index), o, sep, out);
+    write_sheet_text(wb.sheet(index), o, sep, shown, out);
   return encode(out, o, shown);
 }
 

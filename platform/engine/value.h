@@ -110,6 +110,7 @@ class CellValue {
 
   CellType type_ = CellType::Empty;
   uint8_t owner_byte_ = 0;
+  uint8_t owner_mark_ = 0;
   uint32_t owner_word_ = 0;
   union {
     bool b_;

@@ -698,6 +698,25 @@ void Workbook::set_palette_color(size_t index, uint32_t argb) {
   palette_[index] = argb | 0xFF000000u;
 }
 
+uint32_t Workbook::theme_color(ThemeColorType type) const {
+  const size_t i = size_t(type);
+  return i < Theme::kColors ? theme_.colors[i] : theme_argb(type);
+}
+
+void Workbook::set_theme_color(ThemeColorType type, uint32_t argb) {
+  const size_t i = size_t(type);
+  if (i >= Theme::kColors)
+    throw_argument("A theme holds the colours of the types 0 to " + std::to_string(Theme::kColors - 1) + ", not " +
+                   std::to_string(i));
+  theme_.colors[i] = argb | 0xFF000000u;  // a theme's colours are opaque
+}
+
+uint32_t Workbook::shown_argb(const Color& c) const {
+  if (c.kind == ColorKind::Theme) return apply_tint(theme_color(c.theme), c.tint);
+  if (c.kind == ColorKind::Indexed && c.index >= 8 && c.index < 64) return palette_color(size_t(c.index - 8));
+  return c.to_argb();
+}
+
 void Workbook::append_copy_of(const Workbook& other) {
   if (&other == this) throw_argument("A workbook cannot be combined with itself");
   std::map<int, int> ids;
@@ -764,6 +783,7 @@ void Workbook::copy_of(const Workbook& other) {
   fresh.active_ = other.active_;
   fresh.date_system_ = other.date_system_;
   fresh.protection_ = other.protection_;
+  fresh.file_sharing_ = other.file_sharing_;
   fresh.calc_settings_ = other.calc_settings_;
   fresh.view_ = other.view_;
   fresh.options_ = other.options_;
@@ -772,6 +792,7 @@ void Workbook::copy_of(const Workbook& other) {
   fresh.decimal_separator_ = other.decimal_separator_;
   fresh.group_separator_ = other.group_separator_;
   fresh.palette_ = other.palette_;
+  fresh.theme_ = other.theme_;
   fresh.set_default_style(other.default_style());
   take_content(fresh);
   formulas_changed();
@@ -795,15 +816,21 @@ void Workbook::take_content(Workbook& other) {
   next_tab_id_ = other.next_tab_id_;
   date_system_ = other.date_system_;
   protection_ = std::move(other.protection_);
+  file_sharing_ = std::move(other.file_sharing_);
   calc_settings_ = std::move(other.calc_settings_);
   view_ = other.view_;
   options_ = std::move(other.options_);
   properties_ = std::move(other.properties_);
   file_info_ = std::move(other.file_info_);
   palette_ = std::move(other.palette_);
+  theme_ = std::move(other.theme_);
   decimal_separator_ = other.decimal_separator_;
   group_separator_ = other.group_separator_;
   dirty_ = other.dirty_;
+  all_changed_ = other.all_changed_;
+  changed_ = std::move(other.changed_);
+  uncalculated_ = std::move(other.uncalculated_);
+  file_results_ = other.file_results_;
   plan_.reset();
   lookups_.reset();
   auto_calculate_ = other.auto_calculate_;

@@ -25,10 +25,12 @@
 #include "engine/formula/references.h"
 #include "engine/keyed_hash.h"
 #include "engine/node_pool.h"
+#include "engine/page_breaks.h"
 #include "engine/page_setup.h"
 #include "engine/protection.h"
 #include "engine/rules.h"
 #include "engine/sheet_shift.h"
+#include "engine/sort.h"
 #include "engine/style.h"
 #include "engine/value.h"
 
@@ -69,10 +71,29 @@ struct ThreadedNote {
   double created = 0;  // a serial of the workbook's date system
 };
 
-// A run of a cell's rich text: its text and the font it shows in.
+// The properties of a font a rich text run may state of its own, as bits.
+enum FontPart : uint16_t {
+  kFontName = 1 << 0,
+  kFontSize = 1 << 1,
+  kFontBold = 1 << 2,
+  kFontItalic = 1 << 3,
+  kFontColor = 1 << 4,
+  kFontUnderline = 1 << 5,
+  kFontStrike = 1 << 6,
+  kFontScript = 1 << 7,
+  kFontScheme = 1 << 8,
+  kFontFamily = 1 << 9,
+  kFontCharset = 1 << 10,
+  kFontWhole = 1 << 15,  // the whole font: each property that is not the default
+};
+
+// A run of a cell's rich text: its text, the font it shows in, and which of that font's properties
+// the run states (FontPart bits: a file gets those only, so the others stay the cell's). Runs are
+// equal when they show the same.
 struct TextRun {
   std::string text;
   Font font;
+  uint16_t stated = kFontWhole;
   bool operator==(const TextRun& o) const { return text == o.text && font == o.font; }
 };
 
@@ -198,6 +219,12 @@ class Cell {
   bool in_array() const { return kind() == FormulaKind::ArrayAnchor || kind() == FormulaKind::ArrayMember; }
   // The cells of the array formula holding the cell (an empty area outside one).
   Area array_area() const { return in_array() ? formula_->array_area : Area(); }
+  // Whether the value is the result a file held for the formula, which the engine has not
+  // calculated since (a formula calling a function the engine does not have keeps it).
+  bool holds_file_result() const { return value.owner_mark_ != 0; }
+  // The tree of the cell's formula as parsed at its origin (null without one): what does not depend
+  // on where the cell stands (the functions it calls) reads the same from it.
+  const formula::Formula* tree() const { return formula_ ? &formula_->formula : nullptr; }
   // Where the formula of the cell at `p` reads from: `p`, or an array formula's first cell.
   CellPos formula_host(CellPos p) const { return in_array() ? formula_->origin : p; }
   // The formula of the cell at `p` as parsed there: the tree held, or a copy of it moved to `p` in
@@ -215,10 +242,15 @@ class Cell {
   }
   // Holds a formula (null: none) of a kind.
   void hold(CellFormula* f, FormulaKind kind);
-  void clear_formula() { hold(nullptr, FormulaKind::None); }
+  void clear_formula() {
+    hold(nullptr, FormulaKind::None);
+    set_file_result(false);
+  }
   void set_kind(FormulaKind kind) { value.owner_byte_ = uint8_t(kind); }
+  void set_file_result(bool on) { value.owner_mark_ = on; }
   void copy_owned(const Cell& o) {
     value.owner_byte_ = o.value.owner_byte_;
+    value.owner_mark_ = o.value.owner_mark_;
     value.owner_word_ = o.value.owner_word_;
   }
   // Most cells hold no formula: only the cells that do leave the inline check.
@@ -309,6 +341,11 @@ int row_points_to_pixels(double points);
 double row_pixels_to_points(int pixels);
 int column_width_to_pixels(double width);
 double column_pixels_to_width(int pixels);
+// A width (the characters shown) as a file's, which adds the cell's padding of 5 pixels, and back;
+// a file's width that is no whole number of pixels is not rounded to one, so that it is written
+// back as it was read.
+double column_width_to_file(double width);
+double column_width_from_file(double file_width);
 
 class Worksheet {
  public:
@@ -380,6 +417,24 @@ class Worksheet {
   bool auto_filter_buttons() const { return auto_filter_buttons_; }
   void set_auto_filter_buttons(bool shown) { auto_filter_buttons_ = shown; }
 
+  // --- sorting (sort.h) ---
+  // The state of the last sort of the sheet outside its auto-filter, and of its auto-filter's range
+  // (which a new range drops), as files keep them.
+  std::optional<SortState>& sort_state() { return sort_state_; }
+  const std::optional<SortState>& sort_state() const { return sort_state_; }
+  std::optional<SortState>& filter_sort_state() { return filter_sort_state_; }
+  const std::optional<SortState>& filter_sort_state() const { return filter_sort_state_; }
+
+  // --- page breaks (page_breaks.h) and the outline's summaries ---
+  PageBreaks& page_breaks() { return page_breaks_; }
+  const PageBreaks& page_breaks() const { return page_breaks_; }
+  // Whether a group's summary row lies below its rows, and its summary column right of its columns
+  // (files: outlinePr).
+  bool summary_row_below() const { return summary_row_below_; }
+  void set_summary_row_below(bool below) { summary_row_below_ = below; }
+  bool summary_column_right() const { return summary_column_right_; }
+  void set_summary_column_right(bool right) { summary_column_right_ = right; }
+
   // --- memory ---
   // The MemorySetting of the sheet's cells, kept as it was set. Saved as XLSX, a workbook any of
   // whose sheets prefers memory writes each string in its cell, holding no table of the distinct
@@ -436,6 +491,12 @@ class Worksheet {
   bool used_area(Area& out) const;
   // Each stored cell of the area, row by row.
   void for_each_cell(const Area& area, const std::function<void(int32_t, int32_t, const Cell&)>& fn) const;
+  // The same, column by column and down each column, fn(pos, cell) called in place: the cheaper
+  // walk for bulk readers (the store must keep its cells while it runs).
+  template <typename Fn>
+  void for_each_cell_by_column(const Area& area, Fn&& fn) const {
+    cells_.each_by_column(area, fn);
+  }
   // Formula cells' results are up to date after this.
   void calculate();
   // For loaders: the result a formula cell had when it was saved, kept until the next calculation.
@@ -514,14 +575,17 @@ class Worksheet {
   int max_column_outline_level() const;
   // Hides or shows the rows (or columns) of the group that holds `index` at its level.
   void set_group_detail(bool rows, int32_t index, bool show);
+  // Marks a row's or column's outline as collapsed (the summary beside a hidden group), as a file
+  // says it.
+  void set_collapsed(bool rows, int32_t index, bool collapsed);
 
   // --- structure ---
   // Cells move with their rows and columns, and so does what names them (sheet_shift.h): formulas
   // and names anywhere, row and column settings, merged areas, hyperlinks, comments, rich text,
   // the areas and formulas of validations and conditional formats, hyperlinks' places in the
   // workbook, the areas of protected ranges, the print area and titles,
-  // the auto-filter's range and its columns, and what followers keep. The cost is in the cells
-  // after the place.
+  // the auto-filter's range and its columns, the sort states, the page breaks, and what followers
+  // keep. The cost is in the cells after the place.
   void insert_rows(int32_t at, int32_t count);
   void delete_rows(int32_t at, int32_t count);
   void insert_columns(int32_t at, int32_t count);
@@ -536,6 +600,11 @@ class Worksheet {
   // Merges an area; an overlap with another merged area is refused unless replace is set, which
   // unmerges the areas it overlaps first. A single cell is left as it is.
   void merge(const Area& area, bool replace = false);
+  // The merged areas of a sheet that has none yet (a file's, as read), in their order: of areas that
+  // overlap, the one starting in the higher row (then the column further left, then the earlier) is
+  // merged, each other left out and returned with the area it overlaps. Single cells are skipped.
+  // Costs n log n for n areas.
+  std::vector<std::pair<Area, Area>> load_merges(const std::vector<Area>& areas);
   // Unmerges the merged areas that overlap the area.
   void unmerge(const Area& area);
   void clear_merges();
@@ -623,6 +692,7 @@ class Worksheet {
   // Gives the stored cell `c` at p a formula.
   void give_formula(CellPos p, Cell& c, CellFormula* f, FormulaKind kind) {
     c.hold(f, kind);
+    c.set_file_result(false);
     cells_.note_formula(p);
   }
   void insert_or_delete(formula::Axis axis, int32_t at, int32_t count);
@@ -655,6 +725,9 @@ class Worksheet {
   std::optional<Area> auto_filter_;
   std::vector<FilterColumn> filter_columns_;
   bool auto_filter_buttons_ = true;
+  std::optional<SortState> sort_state_, filter_sort_state_;
+  PageBreaks page_breaks_;
+  bool summary_row_below_ = true, summary_column_right_ = true;
   CellStore cells_;
   std::map<int32_t, RowInfo> rows_;
   std::map<int32_t, ColumnInfo> columns_;
@@ -725,6 +798,8 @@ class Workbook {
   // --- what the workbook holds about itself ---
   WorkbookProtection& protection() { return protection_; }
   const WorkbookProtection& protection() const { return protection_; }
+  FileSharing& file_sharing() { return file_sharing_; }
+  const FileSharing& file_sharing() const { return file_sharing_; }
   CalcSettings& calc_settings() { return calc_settings_; }
   const CalcSettings& calc_settings() const { return calc_settings_; }
   // Sets them; a change of what the calculation honours (iteration, its count and change, the
@@ -794,8 +869,9 @@ class Workbook {
   const ExternalLink* external_of_id(int id, int* sheet = nullptr) const;
 
   // --- calculation ---
-  // Calculates every formula of the workbook in the order of their dependencies. Cells on a
-  // circular reference get 0 and are reported by circular_cells().
+  // Calculates every formula of the workbook in the order of their dependencies (once every value
+  // is the engine's own result, only what changed since and the volatile formulas, which gives the
+  // same). Cells on a circular reference get 0 and are reported by circular_cells().
   void calculate();
   // Whether reading a value calculates what changed (on by default).
   bool auto_calculate() const { return auto_calculate_; }
@@ -812,8 +888,12 @@ class Workbook {
   // the values are current or automatic calculation is off.
   void ensure_calculated();
   // For loaders: the values the cells hold are the formulas' results (the cached results of a
-  // file); nothing is calculated until something changes.
-  void mark_calculated() { dirty_ = false; }
+  // file), but for the formula cells listed (sheet id, cell; an array formula by any of its cells),
+  // which the file left without one. The next calculation of changes evaluates each of those alone,
+  // in the order of their dependencies, and nothing that reads them; the first calculate()
+  // evaluates every formula. A formula calling a function the engine does not have keeps the
+  // result its file held through every calculation (until the formula is set again).
+  void keep_file_results(std::vector<std::pair<int, CellPos>> uncalculated);
 
   // The formula module's view of the names of sheets.
   const formula::SheetNames& sheet_names() const;
@@ -848,6 +928,16 @@ class Workbook {
   void set_palette_color(size_t index, uint32_t argb);
   bool palette_changed() const { return !palette_.empty(); }
 
+  // The theme (a file's, or the default one) and its colours as ARGB. set_theme_color throws
+  // EngineError for StyleColor, which no theme holds (theme_color gives black for it).
+  const Theme& theme() const { return theme_; }
+  void set_theme(Theme theme) { theme_ = std::move(theme); }
+  uint32_t theme_color(ThemeColorType type) const;
+  void set_theme_color(ThemeColorType type, uint32_t argb);
+  // The colour a style's colour shows here: a theme colour through the theme with its tint, an
+  // indexed one through the palette; automatic is black.
+  uint32_t shown_argb(const Color& c) const;
+
   // Appends a copy of every sheet of another workbook (a sheet whose name is taken here gets the
   // first free "Name (N)"), with the names the workbook here does not have yet and the named styles.
   void append_copy_of(const Workbook& other);
@@ -872,6 +962,16 @@ class Workbook {
   // the formulas that read it (and the cell's own, when it has one). `calculate`: the next read
   // calculates too.
   void cell_value_changed(int sheet_id, CellPos p, bool calculate);
+  // One cell's formula was set or taken away (not an array formula's): the order of calculation is
+  // found again, and the next calculation evaluates the cell and what reads it.
+  void formula_cell_changed(int sheet_id, CellPos p);
+  void note_change(int sheet_id, CellPos p);
+  // Calculates every formula (`everything`) or what changed.
+  void run_calculation(bool everything);
+  // Whether cell_value_changed has more to do than mark the workbook for calculation: a plan or
+  // lookups that follow single cells, or changes noted one by one (none are while everything is to
+  // be calculated anyway).
+  bool follows_cell_changes() const { return plan_ || lookups_ || !all_changed_; }
   // Values changed that need no calculation (a formula's result from a file): only the latter.
   void drop_lookups() {
     if (lookups_) clear_lookups();
@@ -923,6 +1023,7 @@ class Workbook {
   int new_external_id() { return next_external_id_--; }
   DateSystem date_system_ = DateSystem::D1900;
   WorkbookProtection protection_;
+  FileSharing file_sharing_;
   CalcSettings calc_settings_;
   BookView view_;
   BookOptions options_;
@@ -930,6 +1031,14 @@ class Workbook {
   WorkbookFileInfo file_info_;
   char32_t decimal_separator_ = U'.', group_separator_ = U',';
   bool dirty_ = false;
+  // What changed since the last calculation, kept while plans are made again: everything, or the
+  // cells listed.
+  bool all_changed_ = true;
+  std::vector<std::pair<int, CellPos>> changed_;
+  // Formula cells a file left without a result (keep_file_results).
+  std::vector<std::pair<int, CellPos>> uncalculated_;
+  // Formula cells hold a file's results, which the engine has not calculated.
+  bool file_results_ = false;
   bool auto_calculate_ = true;
   bool calculating_ = false;
   std::vector<std::pair<size_t, CellPos>> circular_;
@@ -940,6 +1049,7 @@ class Workbook {
   StylePool styles_;
   std::deque<Style> named_styles_;  // references stay valid as styles are added
   std::vector<uint32_t> palette_;   // empty: the standard palette
+  Theme theme_;
 };
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <set>
 #include <tuple>
@@ -26,6 +27,18 @@ int column_width_to_pixels(double width) {
 double column_pixels_to_width(int pixels) {
   if (pixels <= 0) return 0;
   return pixels < 12 ? pixels / 12.0 : (pixels - 5) / 7.0;
+}
+
+double column_width_to_file(double width) {
+  if (width <= 0) return 0;
+  return width < 1 ? width * 12 / 7 : width + 5.0 / 7;
+}
+double column_width_from_file(double file_width) {
+  if (file_width <= 0) return 0;
+  // A width of whole pixels, as the writer writes one (to 1/256 of a character), is those pixels.
+  const int pixels = int(std::lround(file_width * 7));
+  if (std::floor(pixels / 7.0 * 256) / 256 == file_width) return column_pixels_to_width(pixels);
+  return file_width * 7 < 12 ? file_width * 7 / 12 : file_width - 5.0 / 7;
 }
 
 LinkType Hyperlink::link_type() const {
@@ -386,7 +399,7 @@ void Worksheet::set_value(int32_t row, int32_t column, CellValue&& v) {
     c->clear_formula();
   }
   if (had_formula)
-    changed();
+    wb().formula_cell_changed(id_, p);
   else
     value_changed(row, column);
 }
@@ -414,18 +427,19 @@ void Worksheet::set_values(const Area& area, std::vector<CellValue>& values) {
   // The used area loses what empty values clear and takes in the others.
   std::optional<Area> filled;
   bool clears = false;
-  for (size_t i = 0; i < values.size(); ++i) {
-    if (values[i].is_empty()) {
-      clears = true;
-      continue;
+  size_t i = 0;
+  for (int32_t row = area.first_row; row <= area.last_row; ++row)
+    for (int32_t column = area.first_column; column <= area.last_column; ++column, ++i) {
+      if (values[i].is_empty()) {
+        clears = true;
+        continue;
+      }
+      if (!filled) filled = Area::cell(row, column);
+      filled->first_row = std::min(filled->first_row, row);
+      filled->last_row = std::max(filled->last_row, row);
+      filled->first_column = std::min(filled->first_column, column);
+      filled->last_column = std::max(filled->last_column, column);
     }
-    const Area cell = Area::cell(area.first_row + int32_t(int64_t(i) / width), area.first_column + int32_t(int64_t(i) % width));
-    if (!filled) filled = cell;
-    filled->first_row = std::min(filled->first_row, cell.first_row);
-    filled->last_row = std::max(filled->last_row, cell.last_row);
-    filled->first_column = std::min(filled->first_column, cell.first_column);
-    filled->last_column = std::max(filled->last_column, cell.last_column);
-  }
   if (clears) note_unused(area);
   if (filled) note_used(*filled);
   struct Policy {
@@ -448,13 +462,22 @@ void Worksheet::set_values(const Area& area, std::vector<CellValue>& values) {
     Policy policy{*this, &values[size_t(column - area.first_column)], area.first_row, column, width};
     cells_.put_rows(column, area.first_row, area.last_row, policy);
   }
-  // Told in the order set_value tells them.
+  // Told in the order set_value tells them; with nothing that follows single cells, a value
+  // changed only marks the workbook for calculation (and a formula replaced, its plan).
+  Workbook& w = wb();
+  if (!w.follows_cell_changes()) {
+    if (had_formula.empty())
+      value_changed(area.first_row, area.first_column);
+    else
+      changed();
+    return;
+  }
   size_t next = 0, at = 0;
   for (int32_t row = area.first_row; row <= area.last_row; ++row)
     for (int32_t column = area.first_column; column <= area.last_column; ++column, ++at) {
       if (next < had_formula.size() && had_formula[next] == at) {
         ++next;
-        changed();
+        wb().formula_cell_changed(id_, {row, column});
       } else {
         value_changed(row, column);
       }
@@ -488,7 +511,7 @@ void Worksheet::set_formula(int32_t row, int32_t column, std::string_view text, 
       give_formula(p, c, s, FormulaKind::Normal);
       c.value = CellValue();
       note_used(Area::cell(row, column));
-      changed();
+      w.formula_cell_changed(id_, p);
       return;
     }
   }
@@ -496,7 +519,7 @@ void Worksheet::set_formula(int32_t row, int32_t column, std::string_view text, 
   check_formula_length(*this, row, column, text);  // after the parse, whose errors say more
   put_formula(p, slot(), std::move(f), FormulaKind::Normal);
   note_used(Area::cell(row, column));
-  changed();
+  w.formula_cell_changed(id_, p);
 }
 
 std::string Worksheet::formula(int32_t row, int32_t column, Syntax syntax) const {
@@ -703,6 +726,7 @@ void Worksheet::set_cached_value(int32_t row, int32_t column, const CellValue& v
   Cell* c = cells_.find({row, column});
   if (!c || !c->has_formula()) throw_invalid(cell_name(row, column) + " holds no formula");
   c->value = v;
+  c->set_file_result(true);
   wb().cell_value_changed(id_, {row, column}, false);
 }
 
@@ -726,7 +750,7 @@ void Worksheet::load_value(int32_t row, int32_t column, CellValue v, uint32_t st
   c->clear_formula();
   c->set_style(style);
   if (had_formula)
-    changed();
+    wb().formula_cell_changed(id_, p);
   else
     value_changed(row, column);
 }
@@ -741,7 +765,10 @@ void Worksheet::load_formula(int32_t row, int32_t column, std::string_view text,
   Cell& c = found ? *found : new_cell(p);
   put_formula(p, c, std::move(f), FormulaKind::Normal);
   note_used(Area::cell(row, column));
-  if (cached) c.value = *cached;
+  if (cached) {
+    c.value = *cached;
+    c.set_file_result(true);
+  }
   changed();
 }
 
@@ -1032,6 +1059,16 @@ int Worksheet::max_column_outline_level() const {
   return m;
 }
 
+void Worksheet::set_collapsed(bool rows, int32_t index, bool collapsed) {
+  if (rows) {
+    check_row(index);
+    rows_[index].collapsed = collapsed, tidy(rows_, index);
+  } else {
+    check_column(index);
+    columns_[index].collapsed = collapsed, tidy(columns_, index);
+  }
+}
+
 void Worksheet::set_group_detail(bool rows, int32_t index, bool show) {
   int level = rows ? row_outline_level(index) : column_outline_level(index);
   check_attached();
@@ -1180,6 +1217,9 @@ void Worksheet::insert_or_delete(Axis axis, int32_t at, int32_t count) {
       for (FilterColumn& f : filter_columns_) f.field -= auto_filter_->first_column;
     }
   }
+  for (std::optional<SortState>* state : {&sort_state_, &filter_sort_state_})
+    if (*state && !follow_sort_state(**state, shift)) state->reset();
+  page_breaks_.follow(shift);
   for (size_t i = 0; i < followers_.size();) {
     if (auto follow = followers_[i].lock()) {
       (*follow)(shift);
@@ -1223,6 +1263,43 @@ void Worksheet::merge(const Area& area, bool replace) {
   }
   kept.push_back(area);
   merges_.swap(kept);
+}
+
+std::vector<std::pair<Area, Area>> Worksheet::load_merges(const std::vector<Area>& areas) {
+  for (const Area& a : areas) check_area(a);
+  check_attached();
+  if (!merges_.empty()) throw_invalid("load_merges is for a sheet without merged areas");
+  // A sweep down the rows. The areas kept that hold the current row are disjoint in their columns,
+  // so an area overlaps one of them exactly when it overlaps the nearest starting at or left of its
+  // last column.
+  std::vector<size_t> order;
+  for (size_t i = 0; i < areas.size(); ++i)
+    if (!areas[i].is_single_cell()) order.push_back(i);
+  std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) {
+    return std::tie(areas[x].first_row, areas[x].first_column) < std::tie(areas[y].first_row, areas[y].first_column);
+  });
+  std::map<int32_t, size_t> open;        // first column -> the kept area
+  std::multimap<int32_t, int32_t> ends;  // last row -> first column, of the open areas
+  std::vector<bool> kept(areas.size(), false);
+  std::vector<std::pair<Area, Area>> dropped;
+  for (size_t i : order) {
+    const Area& a = areas[i];
+    while (!ends.empty() && ends.begin()->first < a.first_row) {
+      open.erase(ends.begin()->second);
+      ends.erase(ends.begin());
+    }
+    auto near = open.upper_bound(a.last_column);
+    if (near != open.begin() && areas[std::prev(near)->second].last_column >= a.first_column) {
+      dropped.emplace_back(a, areas[std::prev(near)->second]);
+      continue;
+    }
+    kept[i] = true;
+    open.emplace(a.first_column, i);
+    ends.emplace(a.last_row, a.first_column);
+  }
+  for (size_t i = 0; i < areas.size(); ++i)
+    if (kept[i]) merges_.push_back(areas[i]);
+  return dropped;
 }
 
 void Worksheet::unmerge(const Area& area) {
@@ -1556,6 +1633,7 @@ void Worksheet::copy_from(const Worksheet& source, const std::map<int, int>* she
     n.set_style(style_of(c.style()));
     if (!c.has_formula()) return;
     n.hold(copy_cell_formula(c.formula_), c.kind());
+    n.set_file_result(c.holds_file_result());
     cells.note_formula(p);
   });
   // Sheet-scoped names come along; names this sheet already has stay as they are.
@@ -1592,6 +1670,11 @@ void Worksheet::copy_from(const Worksheet& source, const std::map<int, int>* she
   auto_filter_ = source.auto_filter_;
   filter_columns_ = source.filter_columns_;
   auto_filter_buttons_ = source.auto_filter_buttons_;
+  sort_state_ = source.sort_state_;
+  filter_sort_state_ = source.filter_sort_state_;
+  page_breaks_ = source.page_breaks_;
+  summary_row_below_ = source.summary_row_below_;
+  summary_column_right_ = source.summary_column_right_;
   for (DefinedName& d : names) w.names_.push_back(std::move(d));
   used_valid_ = false;
   changed();

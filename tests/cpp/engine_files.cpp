@@ -266,7 +266,10 @@ TEST(EngineFiles, XlsxCachedResultsAreKeptAndSharedFormulasRead) {
   EXPECT_EQ(bs.value(2, 1), CellValue::number(99));  // the file's result
   EXPECT_EQ(bs.value(0, 2), CellValue::boolean(true));
   EXPECT_EQ(bs.value(0, 3), CellValue::error(ErrorValue::Div0));
-  bs.set_value(0, 0, CellValue::integer(10));  // a change calculates everything again
+  bs.set_value(0, 0, CellValue::integer(10));  // a change calculates what reads it
+  EXPECT_EQ(bs.value(0, 1), CellValue::number(20));
+  EXPECT_EQ(bs.value(2, 1), CellValue::number(99));
+  back->calculate();  // a full calculation, everything
   EXPECT_EQ(bs.value(2, 1), CellValue::number(6));
   EXPECT_EQ(bs.value(0, 1), CellValue::number(20));
 }

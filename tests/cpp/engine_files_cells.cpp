@@ -224,7 +224,7 @@ TEST(EngineFilesCells, CellsLiborcusLostKeepTheirValues) {
   Worksheet& ws = wb->sheet(0);
   EXPECT_EQ(ws.value(0, 0), CellValue::string("text"));
   EXPECT_EQ(ws.value(0, 1), CellValue::date_time(45352.5));
-  EXPECT_EQ(ws.value(0, 2), CellValue::integer(45352));
+  EXPECT_EQ(ws.value(0, 2), CellValue::date_time(45352));  // a date without a date format too
   EXPECT_TRUE(ws.value(0, 3).is_empty());
   EXPECT_EQ(ws.value(0, 4), CellValue::integer(7));
   EXPECT_EQ(ws.value(0, 5), CellValue::integer(3));

@@ -492,6 +492,83 @@ TEST(EngineFilesRead, InlineRunsAreKeptAsSharedOnes) {
   }
 }
 
+// A run keeps exactly what it states through a save: a bold run of an italic cell shows bold and
+// italic, and is written <b/> only; a run that states nothing is written without properties.
+TEST(EngineFilesRead, RunsWriteWhatTheyStateOnly) {
+  const std::string runs =
+    "<r><rPr><b/></rPr><t>bold</t></r><r><t xml:space=\"preserve\"> plain</t></r>"
+    "<r><rPr><i val=\"0\"/><u val=\"none\"/><sz val=\"12\"/><color auto=\"1\"/></rPr><t>x</t></r>";
+  const std::string xlsx = styled_package("<si>" + runs + "</si>",
+                                          "<sheetData><row r=\"5\" s=\"$I\" customFormat=\"1\"><c r=\"A5\" s=\"$I\" t=\"s\"><v>0</v></c>"
+                                          "<c r=\"B5\" s=\"$I\" t=\"inlineStr\"><is>" +
+                                            runs + "</is></c></row></sheetData>");
+  auto wb = open_workbook_from_memory(xlsx);
+  const std::vector<TextRun>* got = wb->sheet(0).text_runs(4, 0);
+  ASSERT_NE(got, nullptr);
+  ASSERT_EQ(got->size(), 3u);
+  EXPECT_TRUE((*got)[0].font.bold && (*got)[0].font.italic);
+  EXPECT_EQ((*got)[0].stated, kFontBold);
+  EXPECT_EQ((*got)[1].stated, 0);
+  EXPECT_FALSE((*got)[2].font.italic);
+  MemorySink sink;
+  save_workbook(*wb, sink);
+  const std::string part = engine_test::package_parts(sink.bytes)["xl/sharedStrings.xml"];
+  EXPECT_NE(part.find("<si>" + runs + "</si>"), std::string::npos) << part;
+}
+
+// Names, codes and messages of the escaped-string kind hold a literal _xHHHH_ as written: the save
+// escapes its underscore, and the escapes another program wrote read as their characters.
+TEST(EngineFilesRead, EscapedStringAttributesReadBackAsWritten) {
+  Workbook wb;
+  Worksheet& ws = wb.sheet(0);
+  ws.set_name("Q_x0041_");
+  Style s = wb.create_style();
+  s.font.name = "F_x0041_";
+  s.set_custom("\"_x0041_\"0");
+  ws.set_value(0, 0, CellValue::integer(1));
+  ws.set_style(0, 0, s);
+  auto v = std::make_shared<DataValidation>();
+  v->input_message = "m_x0041_";
+  v->areas = {parse_area("A1")};
+  ws.rules().validations.push_back(v);
+  wb.set_name_comment(wb.add_name("N_x0041_", "=1"), "c_x0041_");
+  PageSetup p;
+  p.header = "h_x0041_";
+  ws.set_page_setup(p);
+  MemorySink sink;
+  save_workbook(wb, sink);
+  auto parts = engine_test::package_parts(sink.bytes);
+  for (const auto& [part, text] : {std::pair<const char*, const char*>{"xl/workbook.xml", "name=\"Q_x005F_x0041_\""},
+                                   {"xl/workbook.xml", "name=\"N_x005F_x0041_\""},
+                                   {"xl/workbook.xml", "comment=\"c_x005F_x0041_\""},
+                                   {"xl/styles.xml", "val=\"F_x005F_x0041_\""},
+                                   {"xl/styles.xml", "formatCode=\"&quot;_x005F_x0041_&quot;0\""},
+                                   {"xl/worksheets/sheet1.xml", "prompt=\"m_x005F_x0041_\""},
+                                   {"xl/worksheets/sheet1.xml", "<oddHeader>h_x005F_x0041_</oddHeader>"}})
+    EXPECT_NE(parts[part].find(text), std::string::npos) << part << ": " << text;
+  const auto check = [](Workbook& back, const std::string& a) {
+    Worksheet& ws = back.sheet(0);
+    EXPECT_EQ(ws.name(), "Q" + a);
+    EXPECT_EQ(ws.style(0, 0).font.name, "F" + a);
+    EXPECT_EQ(ws.style(0, 0).custom, "\"" + a + "\"0");
+    ASSERT_EQ(ws.rules().validations.size(), 1u);
+    EXPECT_EQ(ws.rules().validations[0]->input_message, "m" + a);
+    ASSERT_EQ(back.name_count(), 1u);
+    EXPECT_EQ(back.name(0).name, "N" + a);
+    EXPECT_EQ(back.name(0).comment, "c" + a);
+    EXPECT_EQ(ws.page_setup().header, "h" + a);
+  };
+  check(*open_workbook_from_memory(sink.bytes), "_x0041_");
+  // As another program writes a literal A: escaped.
+  std::string excel = sink.bytes;
+  for (const char* part : {"xl/workbook.xml", "xl/styles.xml", "xl/worksheets/sheet1.xml"})
+    excel = engine_test::edit_part(excel, part, [](std::string text) {
+      for (size_t at; (at = text.find("_x005F_x0041_")) != std::string::npos;) text.replace(at, 13, "_x0041_");
+      return text;
+    });
+  check(*open_workbook_from_memory(excel), "A");
+}
+
 // What a sheet part holds that the engine keeps no model of is named, once a kind.
 TEST(EngineFilesRead, ItemsWithoutAModelAreNamed) {
   const std::string ext =
@@ -519,10 +596,8 @@ TEST(EngineFilesRead, ItemsWithoutAModelAreNamed) {
                    "sheet \"Sheet1\": a rule of the part's extensions (extLst; 1 in all)" + end,
                    "sheet \"Sheet1\": the extension other (an extension of the part)" + end,
                    "sheet \"Sheet1\": the extension sparklineGroups (sparklines)" + end,
-                   "sheet \"Sheet1\": the item colBreaks (page breaks)" + end,
                    "sheet \"Sheet1\": the item f t=\"dataTable\" (data table formulas: their cells keep their values)" + end,
                    "sheet \"Sheet1\": the item ignoredErrors (ignored errors)" + end,
-                   "sheet \"Sheet1\": the item rowBreaks (page breaks)" + end,
                  }));
 }
 
@@ -575,7 +650,7 @@ TEST(EngineFilesRead, FilterColumnsAndLinkTextsAsWritten) {
   // asked); one of no date is left out.
   ASSERT_EQ(ws.filter_columns()[2].dates.size(), 1u);
   EXPECT_EQ(ws.filter_columns()[2].dates[0].year, 2024);
-  EXPECT_EQ(ws.filter_columns()[2].dates[0].grouping, 5);
+  EXPECT_EQ(ws.filter_columns()[2].dates[0].grouping, DateGrouping::Year);
   std::vector<std::string> got;
   for (const FileWarning& w : warnings)
     got.push_back(w.description);
@@ -601,8 +676,7 @@ TEST(EngineFilesRead, WorkbookAndStylesItemsWithoutAModelAreNamed) {
     });
   };
   const std::string end = " is not kept: a save leaves it out";
-  const std::vector<std::string> workbook_items = {"the workbook part: the item customWorkbookViews (custom views)" + end,
-                                                   "the workbook part: the item fileSharing (file sharing settings)" + end};
+  const std::vector<std::string> workbook_items = {"the workbook part: the item customWorkbookViews (custom views)" + end};
   // The palette is kept (this one is the standard one's first entries); the recently used colours
   // are not.
   const std::string palette = "<indexedColors><rgbColor rgb=\"FF000000\"/><rgbColor rgb=\"FFFFFFFF\"/></indexedColors>";

@@ -192,7 +192,7 @@ TEST_F(HostileShapes, IndicesPastThirtyTwoBitsAreNotCutShort) {
      [](const Opened& o) { return expect_error(o, "not a cell address: A4294967298"); }},
     {"a hidden row 2^32 + 2", kSheet, "<row r=\"2\"", "<row r=\"4294967298\" hidden=\"true\"",
      [](const Opened& o) -> std::string {
-       if (!o.error.empty()) return expect_error(o, "\"xl/worksheets/sheet1.xml\": row 1048577 is beyond the last row of a sheet");
+       if (!o.error.empty()) return expect_error(o, "\"xl/worksheets/sheet1.xml\": row 4294967298 is beyond the last row of a sheet");
        for (int32_t r : {0, 1, 2, kMaxRow})
          if (o.wb->sheet(0).is_row_hidden(r)) return "row " + std::to_string(r + 1) + " is hidden";
        return "";

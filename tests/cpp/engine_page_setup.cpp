@@ -93,3 +93,61 @@ TEST(EnginePageSetup, BadValuesAreRefusedAndCopiesKeepTheSetup) {
   read_without_margins.write_default_margins = false;
   EXPECT_TRUE(read_without_margins.is_default());
 }
+
+TEST(EnginePageSetup, HeaderFooterCommandsCarryTheirFonts) {
+  using T = HeaderFooterCommandType;
+  Font base;
+  base.name = "Calibri";
+  base.size = 11;
+  const std::vector<HeaderFooterCommand> got =
+    header_footer_commands("&LPage &P of &N&C&\"Arial,Bold Italic\"&14R&&D&K00FF00&B x&R&G&Z&F &X2", base);
+  struct Row {
+    T type;
+    const char* text;
+    const char* font;
+    double size;
+    bool bold, italic;
+    ScriptType script;
+  } rows[] = {
+    {T::Text, "Page ", "Calibri", 11, false, false, ScriptType::None},
+    {T::CurrentPage, "", "Calibri", 11, false, false, ScriptType::None},
+    {T::Text, " of ", "Calibri", 11, false, false, ScriptType::None},
+    {T::PageCount, "", "Calibri", 11, false, false, ScriptType::None},
+    {T::Text, "R&D", "Arial", 14, true, true, ScriptType::None},
+    {T::Text, " x", "Arial", 14, false, true, ScriptType::None},
+    {T::Picture, "", "Calibri", 11, false, false, ScriptType::None},
+    {T::FilePath, "", "Calibri", 11, false, false, ScriptType::None},
+    {T::FileName, "", "Calibri", 11, false, false, ScriptType::None},
+    {T::Text, " ", "Calibri", 11, false, false, ScriptType::None},
+    {T::Text, "2", "Calibri", 11, false, false, ScriptType::Superscript},
+  };
+  ASSERT_EQ(got.size(), std::size(rows));
+  for (size_t i = 0; i < got.size(); ++i) {
+    const Row& r = rows[i];
+    EXPECT_EQ(got[i].type, r.type) << i;
+    EXPECT_EQ(got[i].text, r.text) << i;
+    EXPECT_EQ(got[i].font.name, r.font) << i;
+    EXPECT_EQ(got[i].font.size, r.size) << i;
+    EXPECT_EQ((std::pair{got[i].font.bold, got[i].font.italic}), (std::pair{r.bold, r.italic})) << i;
+    EXPECT_EQ(got[i].font.script, r.script) << i;
+  }
+  EXPECT_EQ(got[5].font.color, Color::rgb(0xFF00FF00u));
+  EXPECT_EQ(without_header_footer_pictures("&L&G&&G&CA&G"), "&L&&G&CA");
+  EXPECT_EQ(header_footer_commands("&", base).at(0).text, "&");
+}
+
+TEST(EnginePageSetup, PrintedPaperExtentsFollowTheOrientation) {
+  PageSetup p;
+  p.paper_size = 8;  // A4
+  EXPECT_NEAR(printed_paper_extent(p).width, 210 / 25.4, 1e-9);
+  EXPECT_NEAR(printed_paper_extent(p).height, 297 / 25.4, 1e-9);
+  p.landscape = true;
+  EXPECT_NEAR(printed_paper_extent(p).width, 297 / 25.4, 1e-9);
+  p.paper_width = "21cm";
+  p.paper_height = "5in";
+  EXPECT_NEAR(printed_paper_extent(p).width, 5, 1e-9);
+  EXPECT_NEAR(printed_paper_extent(p).height, 21 / 2.54, 1e-9);
+  p = PageSetup();
+  p.paper_size = kPaperCustom;
+  EXPECT_EQ(printed_paper_extent(p).width, 0);
+}

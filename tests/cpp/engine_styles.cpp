@@ -403,6 +403,31 @@ TEST(EngineStyles, NumberFormatsShowValuesAsASpreadsheetDoes) {
     {CellValue::boolean(true), "0.00", "TRUE"},
     {CellValue::error(ErrorValue::Div0), "0.00", "#DIV/0!"},
     {CellValue::number(-1), "yyyy-mm-dd", "#######"},
+    // Excel's reading of sections around General and text, elapsed times and era years. Each text is
+    // what Gnumeric shows (ssconvert, format=preserve; it writes U+2212 for the minus) and, but for
+    // the era years, LibreOffice (CSV of the cells as shown).
+    {CellValue::number(-5), "#,##0;@", "-5"},  // one number section before the text section
+    {CellValue::number(5), "#,##0;@", "5"},
+    {CellValue::number(-5), "0.0;\"t\"@", "-5.0"},
+    {CellValue::number(-1.2), "[Blue]General", "-1.2"},
+    {CellValue::number(1.25), "[Red]General", "1.25"},
+    {CellValue::number(-1.2), "[Red]General;[Blue]-General", "-1.2"},
+    {CellValue::number(1234.5), "\"$\"General", "$1234.5"},
+    {CellValue::number(2.5), "General\" kg\"", "2.5 kg"},
+    {CellValue::number(0.5), "[>1]\"big\";General", "0.5"},
+    {CellValue::number(123.456), "0;-0;0;General", "123"},
+    {CellValue::string("abc"), "0;-0;0;General", "abc"},  // a text section of General shows the text
+    {CellValue::string("abc"), "#,##0;\"<\"@\">\"", "<abc>"},
+    {CellValue::string("abc"), "0;-0;;", ""},
+    {CellValue::number(-28.0 / 24), "[hh]", "-28"},  // elapsed times show their sign
+    {CellValue::number(-1.5), "[h]:mm", "-36:00"},
+    {CellValue::number(-0.5 / 24), "[mm]:ss", "-30:00"},
+    {CellValue::number(1.5 / 24), "[h]", "1"},
+    {CellValue::number(100.0 / 86400), "[ss]", "100"},
+    {CellValue::number(28313), "ee-mm-dd", "1977-07-07"},  // "e" is the era's year
+    {CellValue::number(28313), "e", "1977"},
+    {CellValue::number(28313), "yy/mm/dd", "77/07/07"},
+    {CellValue::number(-0.5), "hh:mm", "#######"},  // a clock time has no sign
   };
   Workbook wb;
   Worksheet& ws = wb.sheet(0);

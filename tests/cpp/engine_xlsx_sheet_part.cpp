@@ -328,7 +328,7 @@ TEST(EngineXlsxSheetPart, WritesTheItemsFilesLostBefore) {
   blanks.blanks = true;
   FilterColumn text;
   text.field = 2;
-  text.custom = {{9, "ab"}, {3, "5"}};
+  text.custom = {{FilterOperator::Contains, "ab"}, {FilterOperator::GreaterThan, "5"}};
   text.custom_and = true;
   ws.set_filter_columns({blanks, text});
   auto cf = std::make_shared<ConditionalFormat>();
@@ -453,8 +453,19 @@ TEST(EngineXlsxSheetPart, HardCharactersInEveryTextReadBackOrAreRefused) {
     std::function<void(Worksheet&, const std::string&)> set;
     const char* element;    // where the text is written, and how
     const char* attribute;  // null: the element's text
-    bool escaped;           // a string type: _xHHHH_ escapes
-  } members[] = {
+    bool escaped;           // a string type or an escaped-string attribute: _xHHHH_ escapes
+  };
+  const auto validation = [](const char* name, std::string DataValidation::*field, const char* attribute) {
+    return Member{name,
+                  [field](Worksheet& ws, const std::string& t) {
+                    auto v = std::make_shared<DataValidation>();
+                    (*v).*field = t;
+                    v->areas = {parse_area("A1")};
+                    ws.rules().validations.push_back(v);
+                  },
+                  "dataValidation", attribute, true};
+  };
+  const Member members[] = {
     {"cell text", [](Worksheet& ws, const std::string& t) { ws.set_value(0, 0, CellValue::string(t)); }, "t", nullptr,
      true},
     {"formula result",
@@ -464,24 +475,17 @@ TEST(EngineXlsxSheetPart, HardCharactersInEveryTextReadBackOrAreRefused) {
      },
      "v", nullptr, true},
     {"header", [](Worksheet& ws, const std::string& t) { PageSetup p; p.header = t; ws.set_page_setup(p); },
-     "oddHeader", nullptr, false},
+     "oddHeader", nullptr, true},
     {"first footer",
      [](Worksheet& ws, const std::string& t) { PageSetup p; p.first_footer = t; ws.set_page_setup(p); },
-     "firstFooter", nullptr, false},
+     "firstFooter", nullptr, true},
     {"hyperlink location", [](Worksheet& ws, const std::string& t) { ws.add_hyperlink(Area::cell(0, 0), "#S!A1" + t); },
      "hyperlink", "location", false},
     {"screen tip", [](Worksheet& ws, const std::string& t) { ws.add_hyperlink(Area::cell(0, 0), "#A1", "", t); },
-     "hyperlink", "tooltip", false},
+     "hyperlink", "tooltip", true},
     {"link text", [](Worksheet& ws, const std::string& t) { ws.add_hyperlink(Area::cell(0, 0), "#A1", t); },
-     "hyperlink", "display", true},  // written escaped, as cell texts are,
-    {"validation message",
-     [](Worksheet& ws, const std::string& t) {
-       auto v = std::make_shared<DataValidation>();
-       v->input_message = t;
-       v->areas = {parse_area("A1")};
-       ws.rules().validations.push_back(v);
-     },
-     "dataValidation", "prompt", false},
+     "hyperlink", "display", true},
+    validation("validation message", &DataValidation::input_message, "prompt"),
     {"filter value",
      [](Worksheet& ws, const std::string& t) {
        ws.set_auto_filter(parse_area("A1:A3"));
@@ -489,7 +493,18 @@ TEST(EngineXlsxSheetPart, HardCharactersInEveryTextReadBackOrAreRefused) {
        c.values = {t};
        ws.set_filter_columns({c});
      },
-     "filter", "val", false},
+     "filter", "val", true},
+    {"comparison value",
+     [](Worksheet& ws, const std::string& t) {
+       ws.set_auto_filter(parse_area("A1:A3"));
+       FilterColumn c;
+       c.custom = {FilterCriterion{FilterOperator::Equal, t}};
+       ws.set_filter_columns({c});
+     },
+     "customFilter", "val", true},
+    validation("validation error title", &DataValidation::error_title, "errorTitle"),
+    validation("validation error message", &DataValidation::error_message, "error"),
+    validation("validation input title", &DataValidation::input_title, "promptTitle"),
     {"rule text",
      [](Worksheet& ws, const std::string& t) {
        auto cf = std::make_shared<ConditionalFormat>();
@@ -537,7 +552,9 @@ TEST(EngineXlsxSheetPart, HardCharactersInEveryTextReadBackOrAreRefused) {
       const xmlNode* n = find(xmlDocGetRootElement(doc.get()), m.element);
       ASSERT_TRUE(n);
       std::string got = m.attribute ? attr(n, m.attribute) : content(n);
-      if (m.escaped) {
+      // A link's location is of the escaped kind too, though its address refuses what XML cannot hold.
+      const bool location = m.attribute && std::string(m.attribute) == "location";
+      if (m.escaped || location) {
         // The string types' escapes, decoded as readers decode them.
         std::string decoded;
         for (size_t i = 0; i < got.size(); ++i) {
@@ -554,7 +571,7 @@ TEST(EngineXlsxSheetPart, HardCharactersInEveryTextReadBackOrAreRefused) {
         }
         got = decoded;
       }
-      const std::string expected = std::string(m.attribute && std::string(m.attribute) == "location" ? "S!A1" : "") + text;
+      const std::string expected = std::string(location ? "S!A1" : "") + text;
       EXPECT_EQ(got, expected);
       ++read_back;
     }

@@ -30,7 +30,7 @@ TEST(EngineXmlWriter, NestsElementsAndEndsEmptyOnesShort) {
 
 TEST(EngineXmlWriter, EscapesAsEachPlaceReadsIt) {
   struct Case {
-    std::string in, text, escaped, attr, escaped_attr;
+    std::string in, text, escaped, attr, xattr;
   } cases[] = {
     {"a&b<c>\"'", "a&amp;b&lt;c&gt;\"'", "a&amp;b&lt;c&gt;\"'", "a&amp;b&lt;c&gt;&quot;'", "a&amp;b&lt;c&gt;&quot;'"},
     {"t\tl\nc\r", "t\tl\nc&#13;", "t\tl\nc_x000D_", "t&#9;l&#10;c&#13;", "t&#9;l&#10;c&#13;"},
@@ -38,6 +38,7 @@ TEST(EngineXmlWriter, EscapesAsEachPlaceReadsIt) {
     {"]]>", "]]&gt;", "]]&gt;", "]]&gt;", "]]&gt;"},
     {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
     {"_x0041_", "_x0041_", "_x005F_x0041_", "_x0041_", "_x005F_x0041_"},
+    {"Q_x0041__x005f_", "Q_x0041__x005f_", "Q_x005F_x0041__x005F_x005f_", "Q_x0041__x005f_", "Q_x005F_x0041__x005F_x005f_"},
     {"_x0041\x01", "", "_x005F_x0041_x0001_", "", "_x005F_x0041_x0001_"},
     {"a\x01"
      "b",
@@ -46,7 +47,7 @@ TEST(EngineXmlWriter, EscapesAsEachPlaceReadsIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
-    std::string t, e, a, ea;
+    std::string t, e, a, x;
     const auto attempt = [](std::string& out, const std::function<void()>& fn) {
       try {
         fn();
@@ -56,12 +57,12 @@ TEST(EngineXmlWriter, EscapesAsEachPlaceReadsIt) {
     };
     attempt(t, [&] { engine::files::xlsx::append_escaped_text(t, c.in, Text::Refused, "a text"); });
     attempt(e, [&] { engine::files::xlsx::append_escaped_text(e, c.in, Text::Escaped, "a text"); });
-    attempt(a, [&] { engine::files::xlsx::append_escaped_attr(a, c.in, Text::Refused, "a text"); });
-    attempt(ea, [&] { engine::files::xlsx::append_escaped_attr(ea, c.in, Text::Escaped, "a text"); });
+    attempt(a, [&] { engine::files::xlsx::append_escaped_attr(a, c.in, "a text"); });
+    attempt(x, [&] { engine::files::xlsx::append_escaped_attr(x, c.in, "a text", Text::Escaped); });
     EXPECT_EQ(t, c.text);
     EXPECT_EQ(e, c.escaped);
     EXPECT_EQ(a, c.attr);
-    EXPECT_EQ(ea, c.escaped_attr);
+    EXPECT_EQ(x, c.xattr);
   }
 }
 

@@ -57,9 +57,8 @@ class DescriptionTest(unittest.TestCase):
         self.assertClean(apidesc.check_modules(self.api))
 
     def test_transcription_is_complete(self):
-        pending = sorted(self.api.pending())
-        if pending:
-            self.skipTest("%d types not described yet, e.g. %s" % (len(pending), pending[:3]))
+        # Every type a list or a registration names is described.
+        self.assertEqual(sorted(self.api.pending()), [])
 
     def test_workbook_binding_list(self):
         # the order of the rule, seen from its joints: constructors, groups,

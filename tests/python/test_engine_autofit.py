@@ -11,8 +11,8 @@ import unittest
 
 import orvane.tabrix as t
 
-from tests.python.test_engine_files import _env
 from tests.python.support import soffice_command
+from tests.python.file_support import system_env
 
 
 def orders():
@@ -79,8 +79,8 @@ class AutoFit(unittest.TestCase):
             wb.save(xlsx)
             subprocess.run(soffice_command(os.path.join(folder, "profile"), "--convert-to", "pdf", "--outdir",
                                            folder, xlsx),
-                           env=_env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=180, check=True)
-            shown = subprocess.run(["pdftotext", "-layout", os.path.join(folder, "orders.pdf"), "-"], env=_env(),
+                           env=system_env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=180, check=True)
+            shown = subprocess.run(["pdftotext", "-layout", os.path.join(folder, "orders.pdf"), "-"], env=system_env(),
                                    stdout=subprocess.PIPE, universal_newlines=True, check=True).stdout
         rows = [line.split() for line in shown.splitlines()]
         for row in (["Green", "tea", "2024-03-01"], ["Coffee", "beans", "2024-03-02"], ["Coffee", "beans"]):

@@ -3,13 +3,13 @@ member, and, where a file holds it, read from an XLSX package (one saved here, o
 are written by hand) and kept through a save and a reopen where the writer writes it."""
 
 import datetime
-import os
 import re
-import tempfile
 import unittest
 import zipfile
 
 import orvane.tabrix as t
+
+from tests.python.book_support import Files
 
 
 def area(name):
@@ -19,31 +19,6 @@ def area(name):
 
 def corners(a):
     return (a.start_row, a.start_column, a.end_row, a.end_column)
-
-
-class Files(unittest.TestCase):
-    def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory()
-        self.addCleanup(self.tmp.cleanup)
-
-    def path(self, name):
-        return os.path.join(self.tmp.name, name)
-
-    def reopened(self, book, name="saved.xlsx"):
-        book.save(self.path(name))
-        return t.Workbook(self.path(name))
-
-    def edited(self, book, edits, name="edited.xlsx"):
-        """The book saved, with parts replaced by edits[part](text) (a missing part is added)."""
-        book.save(self.path("plain.xlsx"))
-        with zipfile.ZipFile(self.path("plain.xlsx")) as z, \
-                zipfile.ZipFile(self.path(name), "w", zipfile.ZIP_DEFLATED) as out:
-            for item in z.infolist():
-                data = z.read(item.filename)
-                if item.filename in edits:
-                    data = edits[item.filename](data.decode("utf-8")).encode("utf-8")
-                out.writestr(item, data)
-        return t.Workbook(self.path(name))
 
 
 class PageSetupFields(Files):

@@ -11,8 +11,8 @@ import orvane.pictora as pictora
 import orvane.tabrix as t
 
 from tests.python.support import clr_error
-from tests.python.test_engine_backed_members import Files
-from tests.python.test_engine_files import _has_openpyxl, _openpyxl
+from tests.python.book_support import Files
+from tests.python.file_support import has_openpyxl, run_openpyxl
 
 NOT_SUPPORTED = "Proxy error(System.NotSupportedException): "
 
@@ -32,9 +32,9 @@ class Saved(Files):
 
     def openpyxl(self, script, name="saved.xlsx"):
         """What /usr/bin/python3 prints running `script` with `wb` the saved book opened by openpyxl."""
-        if not _has_openpyxl():
+        if not has_openpyxl():
             self.skipTest("openpyxl is not installed")
-        return _openpyxl("import openpyxl\nwb = openpyxl.load_workbook(%r)\n%s" % (self.path(name), script)).strip()
+        return run_openpyxl("import openpyxl\nwb = openpyxl.load_workbook(%r)\n%s" % (self.path(name), script)).strip()
 
 
 def filled(values):
@@ -389,7 +389,6 @@ class Refused(unittest.TestCase):
             ("Workbook.set_encryption_options", lambda: wb.set_encryption_options(t.EncryptionType.STRONG_CRYPTOGRAPHIC_PROVIDER, 128)),
             ("Workbook.protect_shared_workbook", lambda: wb.protect_shared_workbook("pw")),
             ("Workbook.unprotect_shared_workbook", lambda: wb.unprotect_shared_workbook("pw")),
-            ("Workbook.set_theme_color", lambda: wb.set_theme_color(t.ThemeColorType.ACCENT1, color(1, 2, 3))),
             ("Workbook.custom_theme", lambda: wb.custom_theme("Mine", [color(1, 2, 3)] * 12)),
             ("Workbook.copy_theme", lambda: wb.copy_theme(t.Workbook())),
             ("Workbook.update_linked_data_source", lambda: wb.update_linked_data_source([t.Workbook()])),

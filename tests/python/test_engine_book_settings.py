@@ -11,9 +11,8 @@ import zipfile
 
 import orvane.tabrix as t
 
-from tests.python.test_engine_files import _has_openpyxl, _openpyxl
+from tests.python.file_support import needs_openpyxl, run_openpyxl
 
-needs_openpyxl = unittest.skipUnless(_has_openpyxl(), "/usr/bin/python3 has no openpyxl (python3-openpyxl)")
 
 # Prints the workbook part's items as openpyxl reads them: the first window, the workbook's
 # properties, recovery settings and file version, and each sheet's paper and orientation.
@@ -109,7 +108,7 @@ ONE_WAY = [
 
 
 def read(path):
-    return json.loads(_openpyxl(READ_SCRIPT, path))
+    return json.loads(run_openpyxl(READ_SCRIPT, path))
 
 
 def three_sheets():
@@ -243,7 +242,7 @@ class BookSettings(unittest.TestCase):
             with self.subTest(digits=digits):
                 book.settings.significant_digits = digits
                 path = self.saved(book, "digits%d.xlsx" % digits)
-                self.assertEqual(json.loads(_openpyxl(COLUMN_SCRIPT, path)), saved)
+                self.assertEqual(json.loads(run_openpyxl(COLUMN_SCRIPT, path)), saved)
                 back = t.Workbook(path).worksheets[0].duvov
                 self.assertEqual([back.get(i, 0).value for i in range(5)], saved)
         self.assertEqual(cells.get(0, 0).value, 1 / 3)  # the workbook keeps the full number
@@ -269,7 +268,7 @@ class BookSettings(unittest.TestCase):
                 "yWindow": 45, "windowWidth": 12345, "windowHeight": 6789, "tabRatio": 250, "firstSheet": 1,
                 "activeTab": 2}
         path = self.path("theirs.xlsx")
-        _openpyxl(WRITE_SCRIPT, path, json.dumps(view))
+        run_openpyxl(WRITE_SCRIPT, path, json.dumps(view))
         s = t.Workbook(path).settings
         self.assertEqual((s.is_hidden, s.is_minimized, s.show_tabs, s.is_h_scroll_bar_visible),
                          (True, True, False, True))

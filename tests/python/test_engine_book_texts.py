@@ -18,10 +18,9 @@ import zipfile
 
 import orvane.tabrix as t
 
-from tests.python.test_engine_files import _has_openpyxl
 from tests.python.text_table import Member, check_text_table, read_script, parse_every_part, reads
+from tests.python.file_support import needs_openpyxl
 
-needs_openpyxl = unittest.skipUnless(_has_openpyxl(), "/usr/bin/python3 has no openpyxl (python3-openpyxl)")
 
 # What openpyxl reads of the places the texts go.
 READ_SCRIPT = read_script(r'''
@@ -126,17 +125,20 @@ def named_style_kept(test, wb, text):
 # (member, how Python sets it, how the engine reads it back, what openpyxl reads of it (None: no
 # model of it there), words the error names the item by)
 MEMBERS = [
-    Member("sheet name", renamed_sheet, reads(lambda wb: wb.worksheets.get(0).name), "sheet", "the name of sheet 1"),
+    Member("sheet name", renamed_sheet, reads(lambda wb: wb.worksheets.get(0).name), "sheet", "the name of sheet 1",
+           escaped=True),
     Member("name comment", set_name("comment"), reads(get_name("comment")), "name comment",
-           'comment of the name "Rate"'),
+           'comment of the name "Rate"', escaped=True),
     Member("name text", set_name("text"), reads(get_name("text"), lambda text: '="%s"' % text.replace('"', '""')),
            "name text", 'formula of the name "Rate"', seen=lambda text: '"%s"' % text.replace('"', '""')),
-    Member("font name", set_style("font"), reads(get_style("font")), "font", "font name of a style"),
+    Member("font name", set_style("font"), reads(get_style("font")), "font", "font name of a style", escaped=True),
     Member("default font name", set_default_font, reads(lambda wb: wb.default_style.font.name), "default font",
-           "font name of a style"),
-    Member("number format", set_style("format"), reads(get_style("format")), "format", "a number format"),
-    Member("named style", set_named_style, named_style_kept, "styles", "name of a named style", listed=True),
-    # The members a file holds as a string type: what XML cannot hold is escaped there.
+           "font name of a style", escaped=True),
+    Member("number format", set_style("format"), reads(get_style("format")), "format", "a number format", escaped=True),
+    Member("named style", set_named_style, named_style_kept, "styles", "name of a named style", listed=True,
+           escaped=True),
+    # The members above are attributes of the escaped-string kind, those below string types: what XML
+    # cannot hold is escaped there.
     Member("comment note", set_comment("note"), reads(lambda wb: wb.worksheets.get(0).comments[0].note), "note",
            "comment in B2", escaped=True),
     Member("comment author", set_comment("author"), reads(lambda wb: wb.worksheets.get(0).comments[0].author),

@@ -10,7 +10,7 @@ import unittest
 
 import orvane.tabrix as t
 
-from tests.python.test_engine_files import _has_openpyxl, _openpyxl
+from tests.python.file_support import has_openpyxl, run_openpyxl
 
 READ = r'''
 import json, sys, zipfile, re
@@ -89,9 +89,9 @@ class CalculationSettings(unittest.TestCase):
                 for setting in ("iteration", "max_iteration", "max_change", "precision_as_displayed"):
                     self.assertEqual(getattr(back.settings, setting), getattr(wb.settings, setting), setting)
                 self.assertEqual(values(back), (a1, b1))  # the results the file holds
-        if not _has_openpyxl():
+        if not has_openpyxl():
             return
-        read = json.loads(_openpyxl(READ, *paths))
+        read = json.loads(run_openpyxl(READ, *paths))
         for (name, _, _, a1, b1, calc_pr), seen in zip(CASES, read):
             with self.subTest(name, reader="openpyxl"):
                 self.assertEqual((seen["A1"], seen["B1"]), (a1, b1))

@@ -15,7 +15,7 @@ import orvane.tabrix as t
 
 from tests.python import clr_side
 from tests.python.support import clr_error
-from tests.python.test_engine_files import _has_openpyxl, _openpyxl
+from tests.python.file_support import has_openpyxl, run_openpyxl
 
 sys.path.insert(0, os.path.join(clr_side.ROOT, "codegen"))
 import apidesc  # noqa: E402
@@ -80,7 +80,7 @@ def owner_of(wb, owner):
     return {"sheet": wb.worksheets.get(0), "book": wb, "worksheets": wb.worksheets}[owner]
 
 
-needs_openpyxl = unittest.skipUnless(_has_openpyxl(), "/usr/bin/python3 has no openpyxl (python3-openpyxl)")
+needs_openpyxl = unittest.skipUnless(has_openpyxl(), "/usr/bin/python3 has no openpyxl (python3-openpyxl)")
 
 READ = r'''
 import json, sys, openpyxl
@@ -131,7 +131,7 @@ class FactoriesRefused(unittest.TestCase):
         self.addCleanup(tmp.cleanup)
         path = os.path.join(tmp.name, "refused.xlsx")
         wb.save(path)
-        self.assertEqual(json.loads(_openpyxl(READ, path)), {"images": 0, "charts": 0, "tables": 0, "pivots": 0})
+        self.assertEqual(json.loads(run_openpyxl(READ, path)), {"images": 0, "charts": 0, "tables": 0, "pivots": 0})
 
     def test_a_collection_no_workbook_owns_keeps_the_plain_model(self):
         sheet = clr_side.clr_side().bound_object("Orvane.Tabrix.Worksheet")

@@ -10,8 +10,9 @@ import zipfile
 
 import orvane.tabrix as t
 
-from tests.python.test_engine_backed_members import Files as BackedFiles
-from tests.python.test_engine_files import SYSTEM_PYTHON, _has_openpyxl, _openpyxl, _run
+from tests.python.book_support import Files as BackedFiles
+from tests.python.file_support import SYSTEM_PYTHON, has_openpyxl, run_checked, run_openpyxl
+
 
 # Prints, as openpyxl reads them, the filter of the one filtered column of each file's first sheet.
 READ_FILTERS = r'''
@@ -285,7 +286,7 @@ class Html(Files):
 
     def test_rich_text_of_a_file_in_its_runs(self):
         try:
-            _run([SYSTEM_PYTHON, "-c", WRITE_RICH, self.path("rich.xlsx")])
+            run_checked([SYSTEM_PYTHON, "-c", WRITE_RICH, self.path("rich.xlsx")])
         except (OSError, AssertionError):
             self.skipTest("no XlsxWriter for the system interpreter")
         cell = t.Workbook(self.path("rich.xlsx")).worksheets.get(0).duvov.get("A1")
@@ -401,9 +402,9 @@ class AutoFilterKinds(Files):
             again = self.reopened(book, names[-1]).worksheets.get(0).auto_filter
             self.assertEqual([c.filter_type for c in again.filter_columns], [kind], number)
             self.assertEqual(list(again.refresh(False)), hidden, number)
-        if not _has_openpyxl():
+        if not has_openpyxl():
             return
-        read = json.loads(_openpyxl(READ_FILTERS, *names))
+        read = json.loads(run_openpyxl(READ_FILTERS, *names))
         self.assertEqual(read, [case[3] for case in self.CASES])
 
     # (what is set, the filter object's class, a change through it, what it reads then, the
@@ -429,8 +430,8 @@ class AutoFilterKinds(Files):
             names.append(self.path("objects%d.xlsx" % number))
             again = self.reopened(book, names[-1]).worksheets.get(0).auto_filter
             self.assertEqual(read(again.filter_columns[0].filter), expected, number)
-        if _has_openpyxl():
-            self.assertEqual(json.loads(_openpyxl(READ_FILTERS, *names)), [case[5] for case in self.OBJECT_CASES])
+        if has_openpyxl():
+            self.assertEqual(json.loads(run_openpyxl(READ_FILTERS, *names)), [case[5] for case in self.OBJECT_CASES])
 
     def test_a_columns_top10_filter_is_copied_to_another_column(self):
         book, af = self.book()
@@ -464,9 +465,9 @@ class AutoFilterKinds(Files):
         af2 = again.worksheets.get(0).auto_filter
         self.assertEqual((af2.show_filter_button, [(c.field_index, list(c.filter)) for c in af2.filter_columns]),
                          (False, [(1, ["x"])]))
-        if _has_openpyxl():
-            read = _openpyxl("import sys, openpyxl; print([(c.colId, c.hiddenButton) for c in "
-                             "openpyxl.load_workbook(sys.argv[1]).active.auto_filter.filterColumn])", self.path("hidden.xlsx"))
+        if has_openpyxl():
+            read = run_openpyxl("import sys, openpyxl; print([(c.colId, c.hiddenButton) for c in "
+                                "openpyxl.load_workbook(sys.argv[1]).active.auto_filter.filterColumn])", self.path("hidden.xlsx"))
             self.assertEqual(read.strip(), "[(0, True), (1, True), (2, True)]")
         self.assertFalse(af2.filter_columns[0].is_dropdown_visible)
         with self.assertRaises(RuntimeError):

@@ -11,10 +11,9 @@ import zipfile
 
 import orvane.tabrix as t
 
-from tests.python.test_engine_files import _has_openpyxl, _openpyxl
-from tests.python.test_engine_files_kept import recorded
+from tests.python.book_support import recorded
+from tests.python.file_support import needs_openpyxl, run_openpyxl
 
-needs_openpyxl = unittest.skipUnless(_has_openpyxl(), "/usr/bin/python3 has no openpyxl (python3-openpyxl)")
 
 REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
 ML = "application/vnd.openxmlformats-officedocument.spreadsheetml."
@@ -200,7 +199,7 @@ class DroppedParts(unittest.TestCase):
     @needs_openpyxl
     def test_drawings_charts_pictures_and_tables_openpyxl_writes(self):
         path = self.path("made.xlsx")
-        _openpyxl(OPENPYXL_SCRIPT, path, self.path("red.png"))
+        run_openpyxl(OPENPYXL_SCRIPT, path, self.path("red.png"))
         _, warnings = self.open(path)
         self.assertEqual(self.dropped(warnings), [
             ("xl/charts/chart1.xml", "chart"),

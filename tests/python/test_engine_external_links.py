@@ -15,10 +15,9 @@ import zipfile
 import orvane.tabrix as t
 
 from tests.python.support import clr_error, soffice_command
-from tests.python.test_engine_files import _env, _has_openpyxl, _openpyxl
-from tests.python.test_engine_files_kept import recorded
+from tests.python.book_support import recorded
+from tests.python.file_support import needs_openpyxl, run_openpyxl, system_env
 
-needs_openpyxl = unittest.skipUnless(_has_openpyxl(), "/usr/bin/python3 has no openpyxl (python3-openpyxl)")
 
 TARGET = "../data/prices & <co>.xlsx"
 FORMULAS = {
@@ -79,7 +78,7 @@ class ThroughFiles(unittest.TestCase):
         self.tmp = tempfile.TemporaryDirectory()
         self.addCleanup(self.tmp.cleanup)
         self.source = self.path("made.xlsx")
-        _openpyxl(MAKE_SCRIPT, self.source, json.dumps(FORMULAS), TARGET)
+        run_openpyxl(MAKE_SCRIPT, self.source, json.dumps(FORMULAS), TARGET)
 
     def path(self, name):
         return os.path.join(self.tmp.name, name)
@@ -103,7 +102,7 @@ class ThroughFiles(unittest.TestCase):
         self.assertEqual(shown(cells.get("A2")), 47)
         saved = self.path("saved.xlsx")
         wb.save(saved)
-        read = json.loads(_openpyxl(READ_SCRIPT, saved))
+        read = json.loads(run_openpyxl(READ_SCRIPT, saved))
         self.assertEqual(read["links"], [[TARGET, "External", ["Prices", "Other sheet"], [["Rate", "=Prices!$B$3"]]]])
         self.assertEqual({k: v for k, v in read["formulas"].items() if k in FORMULAS}, FORMULAS)
         with zipfile.ZipFile(saved) as package:
@@ -125,7 +124,7 @@ class ThroughFiles(unittest.TestCase):
         t.Workbook(self.source).save(saved)
         out = self.path("lo")
         subprocess.run(soffice_command(self.path("profile"), "--convert-to", "xlsx", "--outdir", out, saved),
-                       env=_env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=180, check=True)
+                       env=system_env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=180, check=True)
         # LibreOffice keeps the link and its values, not the linked workbook's names.
         wb = t.Workbook(os.path.join(out, "saved.xlsx"))
         cells = wb.worksheets.get(0).duvov

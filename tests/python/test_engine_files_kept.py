@@ -6,73 +6,15 @@ ssconvert and LibreOffice in headless mode: each of those converts the engine's 
 own, which openpyxl then reads, so an assertion sees the type and value the program read."""
 
 import csv
-import ctypes
 import datetime
 import io
-import json
-import os
-import shutil
-import subprocess
-import tempfile
 import unittest
 import zipfile
 
 import orvane.tabrix as t
 
-from tests.python import clr_side
-from tests.python.support import soffice_command
-from tests.python.test_engine_files import _env, _has_openpyxl, _openpyxl
-
-needs_openpyxl = unittest.skipUnless(_has_openpyxl(), "/usr/bin/python3 has no openpyxl (python3-openpyxl)")
-
-# Prints {cell: [data type, value]} of the first sheet as openpyxl reads its values; dates as ISO text.
-TYPED_SCRIPT = r'''
-import datetime, json, sys, warnings
-import openpyxl
-warnings.simplefilter("ignore")
-ws = openpyxl.load_workbook(sys.argv[1], data_only=True).worksheets[0]
-out = {}
-for row in ws.iter_rows():
-    for c in row:
-        v = c.value
-        if v is None:
-            continue
-        if isinstance(v, (datetime.datetime, datetime.date, datetime.time)):
-            v = v.isoformat()
-        out[c.coordinate] = [c.data_type, v]
-print(json.dumps(out))
-'''
-
-# Each program converts `source` into the XLSX file `out`; soffice gets a profile of its own.
-CONVERTERS = [
-    ("Gnumeric", "ssconvert", lambda source, out, profile: ["ssconvert", source, out]),
-    ("LibreOffice", "soffice", lambda source, out, profile: soffice_command(
-        profile, "--convert-to", "xlsx", "--outdir", os.path.dirname(out), source)),
-]
-
-
-class Oracles(unittest.TestCase):
-    def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory()
-        self.addCleanup(self.tmp.cleanup)
-
-    def path(self, name):
-        return os.path.join(self.tmp.name, name)
-
-    def typed(self, path):
-        return json.loads(_openpyxl(TYPED_SCRIPT, path))
-
-    def through(self, name, program, command, source):
-        """`source` as the program reads it, saved by the program as XLSX; skips without the program."""
-        if not shutil.which(program):
-            self.skipTest("%s (%s) is not installed" % (name, program))
-        folder = self.path(program)
-        os.makedirs(folder, exist_ok=True)
-        out = os.path.join(folder, os.path.splitext(os.path.basename(source))[0] + ".xlsx")
-        # The system's programs run without the sanitizer settings of our own binaries.
-        subprocess.run(command(source, out, self.path(program + "-profile")), env=_env(), stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, timeout=180, check=True)
-        return out
+from tests.python.book_support import recorded
+from tests.python.file_support import CONVERTERS, Oracles, needs_openpyxl, run_openpyxl
 
 
 @needs_openpyxl
@@ -212,25 +154,6 @@ class CsvEncodings(Oracles):
         self.assertIn("not valid Shift_JIS (at byte 3)", caught.exception.args[0])
 
 
-_lib = ctypes.PyDLL(clr_side.ASSEMBLY)
-_lib.tabrix_test_set_warning_callback.argtypes = [ctypes.c_void_p, ctypes.c_char_p]
-_lib.tabrix_test_recorded_warnings.restype = ctypes.c_char_p
-_lib.tabrix_test_recorded_warnings.argtypes = [ctypes.c_void_p]
-
-
-def recorded(options, options_class="Orvane.Tabrix.LoadOptions"):
-    """Gives `options` a warning callback of the CLR side that records what it gets; returns a function
-    that lists the (WarningType, description) pairs recorded so far."""
-    handle_of = clr_side.GenericArraySide.handle_of
-    assert _lib.tabrix_test_set_warning_callback(handle_of(options), options_class.encode()) == 0
-    callback = options.warning_callback
-
-    def warnings():
-        lines = _lib.tabrix_test_recorded_warnings(handle_of(callback)).decode().splitlines()
-        return [(int(line.split(" ", 1)[0]), line.split(" ", 1)[1]) for line in lines]
-    return warnings
-
-
 # openpyxl writes formula text as it is given.
 BAD_FORMULA_SCRIPT = r'''
 import sys, openpyxl
@@ -245,7 +168,7 @@ wb.save(sys.argv[1])
 class LoadWarnings(Oracles):
     def test_a_refused_formula_reaches_the_callback_and_keeps_its_place(self):
         path = self.path("bad.xlsx")
-        _openpyxl(BAD_FORMULA_SCRIPT, path)
+        run_openpyxl(BAD_FORMULA_SCRIPT, path)
         options = t.LoadOptions()
         warnings = recorded(options)
         cells = t.Workbook(path, options).worksheets.get(0).duvov
@@ -387,6 +310,49 @@ class XlsxOpen(Oracles):
     def test_nested_runs_are_read_once(self):
         cells, _ = self.open(self.package((STRINGS, "<si><t>x</t></si>", "<si><r><r><t>ab</t></r><t>c</t></r></si>")))
         self.assertEqual(cells.get("B1").value, "abc")
+
+    def test_texts_longer_than_a_file_holds_keep_their_values_and_the_workbook_saves(self):
+        long = "+".join(["1"] * 4097)  # 8193 characters
+        code = "0" * 256
+        path = self.package(
+            (SHEET, '<c r="A2"><v>2</v></c>', '<c r="A2"><f>%s</f><v>4097</v></c><c r="B2"><f>1+1</f><v>2</v></c>'
+             '<c r="C2"><f t="array" ref="C2:C2">SUM(%s)</f><v>4097</v></c>' % (long, long)),
+            ("xl/styles.xml", "<fonts", '<numFmts count="1"><numFmt numFmtId="164" formatCode="%s"/></numFmts><fonts' % code),
+            ("xl/styles.xml", '<xf numFmtId="0" fontId="1" fillId="0" borderId="0" xfId="0" applyFont="1"/>',
+             '<xf numFmtId="164" fontId="1" fillId="0" borderId="0" xfId="0" applyFont="1" applyNumberFormat="1"/>'))
+        options = t.LoadOptions()
+        warnings = recorded(options)
+        wb = t.Workbook(path, options)
+        too_long = "it is %d units long, longer than the 8192 a file holds"
+        self.assertEqual(warnings(), [
+            (t.WarningType.INVALID_DATA, "the number format 164 of the styles part is 256 units long, longer than "
+                                         "the 255 a file holds; its cells show General"),
+            (t.WarningType.FORMULA, 'sheet "Sheet1", cell A2: the formula =%s is kept as its value: %s'
+             % (long[:256] + "...", too_long % 8193)),
+            (t.WarningType.FORMULA, 'sheet "Sheet1", array formula in C2: kept as values: ' + too_long % 8198)])
+        cells = wb.worksheets.get(0).duvov
+        self.assertEqual([(cells.get(n).value, cells.get(n).formula) for n in ("A2", "B2", "C2")],
+                         [(4097, None), (2, "=1+1"), (4097, None)])
+        self.assertEqual((cells.get("D1").value, cells.get("D1").get_style().number), (2.5, 0))
+        wb.save(self.path("saved.xlsx"))
+        cells = t.Workbook(self.path("saved.xlsx")).worksheets.get(0).duvov
+        self.assertEqual([cells.get(n).value for n in ("A2", "B2", "C2", "D1")], [4097, 2, 4097, 2.5])
+
+    def test_merges_that_are_none_or_overlap_are_left_out_named(self):
+        refs = ["A1:B2", "B2:C3", "C3:A1", "D1:XFD1048577", "E5:F6", "A1:B2", "H10:I11", "H9:I10", "K1"]
+        merges = "".join('<mergeCell ref="%s"/>' % r for r in refs)
+        path = self.package((SHEET, "</sheetData>", '</sheetData><mergeCells count="%d">%s</mergeCells>' % (len(refs), merges)))
+        cells, warnings = self.open(path)
+        left_out = 'sheet "Sheet1": a merged area was left out: '
+        self.assertEqual(warnings, [(t.WarningType.INVALID_DATA, w) for w in [
+            left_out + 'Invalid area "C3:A1": the first cell must be above and left of the last',
+            left_out + 'Invalid cell name "XFD1048577": the last row is 1048576',
+            'sheet "Sheet1": the merged area A1:B2 overlaps A1:B2 and was left out',
+            'sheet "Sheet1": the merged area B2:C3 overlaps A1:B2 and was left out',
+            'sheet "Sheet1": the merged area H10:I11 overlaps H9:I10 and was left out']])
+        merged = dict((r, cells.get(r).get_merged_range().address if cells.get(r).is_merged else None)
+                      for r in ["B2", "C3", "F6", "I11", "H9", "K1"])
+        self.assertEqual(merged, {"B2": "A1:B2", "C3": None, "F6": "E5:F6", "I11": None, "H9": "H9:I10", "K1": None})
 
     def test_damaged_packages(self):
         not_a_number = (SHEET, '<c r="A1"><v>1</v></c>', '<c r="A1"><v>1e999</v></c>')

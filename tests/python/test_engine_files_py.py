@@ -22,9 +22,9 @@ import orvane.tabrix as t
 
 from tests.python import clr_side
 from tests.python.support import clr_error, soffice_command
-from tests.python.test_engine_files import READ_SCRIPT, WRITE_SCRIPT, _env, _has_openpyxl, _openpyxl
+from tests.python.file_support import READ_SCRIPT, WRITE_SCRIPT, has_openpyxl, run_openpyxl, system_env
 
-HAS_OPENPYXL = _has_openpyxl()
+HAS_OPENPYXL = has_openpyxl()
 needs_openpyxl = unittest.skipUnless(HAS_OPENPYXL, "/usr/bin/python3 has no openpyxl (python3-openpyxl)")
 
 
@@ -65,13 +65,13 @@ class TempDir(unittest.TestCase):
     def openpyxl_sample(self):
         """An XLSX file openpyxl wrote: values of every kind, formulas, styles, merges, names."""
         path = self.path("openpyxl.xlsx")
-        _openpyxl(WRITE_SCRIPT, path)
+        run_openpyxl(WRITE_SCRIPT, path)
         return path
 
     def read_with_openpyxl(self, path_or_bytes):
         if isinstance(path_or_bytes, bytes):
             path_or_bytes = self.write("from-stream.xlsx", path_or_bytes)
-        return json.loads(_openpyxl(READ_SCRIPT, path_or_bytes))
+        return json.loads(run_openpyxl(READ_SCRIPT, path_or_bytes))
 
 
 @needs_openpyxl
@@ -366,7 +366,7 @@ print(json.dumps({ws.title: {c.coordinate: c.value for row in ws.iter_rows() for
         plain = {sheet: {name: text for name, text in values.items() if not re.search("[\x01-\x08\x0b-\x1f]", text)}
                  for sheet, values in sheets.items()}
         self.assertEqual(len(plain["Sheet1"]), len(sheets["Sheet1"]) - 9)
-        read = json.loads(_openpyxl(self.VALUES_SCRIPT, path))
+        read = json.loads(run_openpyxl(self.VALUES_SCRIPT, path))
         self.assertEqual({sheet: {name: values[name] for name in plain[sheet]} for sheet, values in read.items()}, plain)
         self.assertEqual(sorted(read), sorted(sheets))
 
@@ -861,7 +861,7 @@ class BuiltFromPython(TempDir):
                     self.skipTest("%s (%s) is not installed" % (name, program))
                 out = self.path(csv_name)
                 # The system's programs run without the sanitizer settings of our own binaries.
-                subprocess.run(command(out), env=_env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                subprocess.run(command(out), env=system_env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                timeout=180, check=True)
                 with open(out, newline="", encoding="utf-8") as f:
                     rows = list(csv.reader(f))

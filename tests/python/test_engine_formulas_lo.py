@@ -17,7 +17,7 @@ import unittest
 import orvane.tabrix as t
 
 from tests.python.support import soffice_command
-from tests.python.test_engine_files import _env, _has_openpyxl, _openpyxl
+from tests.python.file_support import has_openpyxl, run_openpyxl, system_env
 
 FIXTURES = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "cpp", "fixtures")
 sys.path.insert(0, FIXTURES)
@@ -106,7 +106,7 @@ def same(kind, expected, actual):
 
 
 @unittest.skipUnless(SOFFICE, "soffice (LibreOffice) is not installed")
-@unittest.skipUnless(_has_openpyxl(), "/usr/bin/python3 has no openpyxl (python3-openpyxl)")
+@unittest.skipUnless(has_openpyxl(), "/usr/bin/python3 has no openpyxl (python3-openpyxl)")
 class FormulasAgainstLibreOffice(unittest.TestCase):
     def test_values_agree_with_libreoffice(self):
         with tempfile.TemporaryDirectory() as tmp:
@@ -117,9 +117,9 @@ class FormulasAgainstLibreOffice(unittest.TestCase):
             fixture.write_xlsx(src, sheets)
             out = os.path.join(tmp, "out")
             subprocess.run(soffice_command(os.path.join(tmp, "profile"), "--convert-to", "xlsx", "--outdir", out, src),
-                           env=_env(), check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                           env=system_env(), check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                            timeout=300)
-            theirs = json.loads(_openpyxl(READ_RESULTS, os.path.join(out, "cases.xlsx"), str(len(fixture.CASES))))
+            theirs = json.loads(run_openpyxl(READ_RESULTS, os.path.join(out, "cases.xlsx"), str(len(fixture.CASES))))
             cells = t.Workbook(src).worksheets.get(0).duvov
             mismatches = []
             for i, f in enumerate(fixture.CASES):

@@ -9,7 +9,7 @@ import unittest
 
 import orvane.tabrix as t
 from tests.python.support import clr_error
-from tests.python.test_engine_files import _has_openpyxl, _openpyxl
+from tests.python.file_support import has_openpyxl, run_openpyxl
 
 # The texts of a saved sheet's notes as openpyxl reads them.
 NOTES_SCRIPT = r'''
@@ -249,7 +249,7 @@ class ThreadedComments(unittest.TestCase):
         self.sheet.duvov.delete_rows(2, 1)
         self.assertEqual(len(self.comments), 0)
 
-    @unittest.skipUnless(_has_openpyxl(), "/usr/bin/python3 has no openpyxl (python3-openpyxl)")
+    @unittest.skipUnless(has_openpyxl(), "/usr/bin/python3 has no openpyxl (python3-openpyxl)")
     def test_a_saved_thread_shows_in_its_note_and_reads_back_as_set(self):
         # (cell, the thread's entries, the comment's own note, the note programs that read notes show)
         cases = [
@@ -265,7 +265,7 @@ class ThreadedComments(unittest.TestCase):
         with tempfile.TemporaryDirectory() as tmp:
             path = os.path.join(tmp, "threads.xlsx")
             self.wb.save(path)
-            self.assertEqual(json.loads(_openpyxl(NOTES_SCRIPT, path)), {cell: shown for cell, _, _, shown in cases})
+            self.assertEqual(json.loads(run_openpyxl(NOTES_SCRIPT, path)), {cell: shown for cell, _, _, shown in cases})
             for saved in ("once", "twice"):
                 back = t.Workbook(path)
                 comments = back.worksheets.get(0).comments

@@ -11,7 +11,7 @@ import zipfile
 
 import orvane.tabrix as t
 from tests.python.support import clr_error
-from tests.python.test_engine_files import _has_openpyxl, _openpyxl
+from tests.python.file_support import has_openpyxl, run_openpyxl
 
 V = t.CellValueType
 
@@ -375,7 +375,7 @@ class SaveSettings(unittest.TestCase):
             self.assertIn(os.path.join(folder, "missing"), message)
         self.assertIsNone(t.OoxmlSaveOptions().cached_file_folder)
 
-    @unittest.skipUnless(_has_openpyxl(), "/usr/bin/python3 has no openpyxl (Debian package python3-openpyxl)")
+    @unittest.skipUnless(has_openpyxl(), "/usr/bin/python3 has no openpyxl (Debian package python3-openpyxl)")
     def test_merge_areas(self):
         wb = t.Workbook()
         validations = wb.worksheets.get(0).validations
@@ -387,10 +387,10 @@ class SaveSettings(unittest.TestCase):
         with tempfile.TemporaryDirectory() as folder:
             path = os.path.join(folder, "kept.xlsx")
             wb.save(path, t.OoxmlSaveOptions())
-            self.assertEqual(_openpyxl(read, path).strip(), "[['A1:A2', 'A3:A4', 'B1:B4', 'C7:C9', 'D1']]")
+            self.assertEqual(run_openpyxl(read, path).strip(), "[['A1:A2', 'A3:A4', 'B1:B4', 'C7:C9', 'D1']]")
             self.assertEqual(len(v.areas), 5)
             wb.save(path, configured(t.OoxmlSaveOptions(), {"merge_areas": True}))
-            self.assertEqual(_openpyxl(read, path).strip(), "[['A1:B4', 'C7:C9', 'D1']]")
+            self.assertEqual(run_openpyxl(read, path).strip(), "[['A1:B4', 'C7:C9', 'D1']]")
             self.assertEqual(len(v.areas), 3)
 
     def test_export_cell_name(self):
@@ -408,14 +408,14 @@ class SaveSettings(unittest.TestCase):
                 back = t.Workbook(io.BytesIO(out.getvalue())).worksheets.get(0).duvov
                 self.assertEqual([back.get(n).value for n in ("A1", "B1", "C1", "D1", "E1", "B3")],
                                  ["a", 2, None, "d", True, 3.5])
-                if _has_openpyxl():
+                if has_openpyxl():
                     with tempfile.TemporaryDirectory() as folder:
                         path = os.path.join(folder, "names.xlsx")
                         with open(path, "wb") as f:
                             f.write(out.getvalue())
                         read = "import openpyxl, sys; ws = openpyxl.load_workbook(sys.argv[1]).active; " \
                                "print([ws[n].value for n in ('A1', 'B1', 'C1', 'D1', 'E1', 'B3')])"
-                        self.assertEqual(_openpyxl(read, path).strip(), "['a', 2, None, 'd', True, 3.5]")
+                        self.assertEqual(run_openpyxl(read, path).strip(), "['a', 2, None, 'd', True, 3.5]")
 
     def test_compression_type(self):
         wb = self.workbook()

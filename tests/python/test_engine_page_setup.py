@@ -13,10 +13,9 @@ import zipfile
 
 import orvane.tabrix as t
 
-from tests.python.test_engine_files import _env, _has_openpyxl, _openpyxl
-from tests.python.test_engine_files_kept import recorded
+from tests.python.book_support import recorded
+from tests.python.file_support import needs_openpyxl, run_openpyxl, system_env
 
-needs_openpyxl = unittest.skipUnless(_has_openpyxl(), "/usr/bin/python3 has no openpyxl (python3-openpyxl)")
 
 # What openpyxl reads of the printing of the first sheet, with the format's defaults filled in for
 # attributes a file leaves out, so that two files that mean the same compare equal; and the defined
@@ -126,7 +125,7 @@ wb.save(sys.argv[1])
 
 
 def read(path):
-    return json.loads(_openpyxl(READ_SCRIPT, path))
+    return json.loads(run_openpyxl(READ_SCRIPT, path))
 
 
 class PageSetupFiles(unittest.TestCase):
@@ -275,7 +274,7 @@ class PageSetupFiles(unittest.TestCase):
 
     def made_by_openpyxl(self):
         path = self.path("openpyxl.xlsx")
-        _openpyxl(MAKE_SCRIPT, path)
+        run_openpyxl(MAKE_SCRIPT, path)
         return path
 
     def assert_kept(self, source, leave_out=()):
@@ -334,7 +333,7 @@ class PageSetupFiles(unittest.TestCase):
     @unittest.skipUnless(shutil.which("ssconvert"), "Gnumeric's ssconvert is not installed")
     def test_a_file_gnumeric_made_is_kept(self):
         gnumeric = self.path("gnumeric.xlsx")
-        subprocess.run(["ssconvert", self.made_by_openpyxl(), gnumeric], env=_env(for_tool=True),
+        subprocess.run(["ssconvert", self.made_by_openpyxl(), gnumeric], env=system_env(for_tool=True),
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True, timeout=120)
         # Gnumeric writes the name of two areas as a call of its own error function.
         self.assert_kept(gnumeric, leave_out=("names",))

@@ -340,6 +340,26 @@ class Ranges(unittest.TestCase):
                 self.assertIn(error, str(caught.exception))
                 self.assertEqual(r.value, [["keep", 1], [2.5, None]])
 
+
+    def test_value_read_is_the_cells_read_one_by_one(self):
+        # Sparse cells of every kind, over more rows than a block of the store holds, read as one
+        # range and as parts of it (gaps inside a column, columns without cells, a formula's result).
+        moment = datetime.datetime(2024, 2, 29, 13, 30, 15)
+        kinds = [7, -2 ** 40, 2.5, "text", "Äpfel 𝄞", True, moment, None]
+        cells = t.Workbook().worksheets.get(0).duvov
+        for r in range(0, 2100, 3):
+            for c in (1, 2, 4):
+                value = kinds[(r + c) % len(kinds)]
+                if value is not None:
+                    cells.get(r, c).put_value(value)
+        cells.get(1, 2).formula = "=B1*2"
+        cells.get(2, 4).formula = "=1/0"
+        for first_row, first_column, rows, columns in ((0, 0, 2100, 6), (1, 1, 700, 2), (1000, 3, 1100, 2), (5, 0, 2, 1)):
+            with self.subTest(area=(first_row, first_column, rows, columns)):
+                expected = [[cells.get(first_row + r, first_column + c).value for c in range(columns)]
+                            for r in range(rows)]
+                self.assertEqual(cells.create_range(first_row, first_column, rows, columns).value, expected)
+        self.assertEqual(cells.create_range(0, 1, 3, 4).value[1:3], [[None, -2.0 ** 41, None, None], [None, None, None, "#DIV/0!"]])
     def test_refused_value_changes_no_cell(self):
         # B2 is part of an array formula over B2:C3 that A1:B2 cuts: no cell takes the value, those
         # before it in the range included.

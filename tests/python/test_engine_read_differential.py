@@ -19,7 +19,7 @@ import xml.etree.ElementTree as ET
 import zipfile
 
 from tests.python.support import soffice_command
-from tests.python.test_engine_files import TOOL, _env, _has_openpyxl, _openpyxl, _run
+from tests.python.file_support import TOOL, has_openpyxl, run_checked, run_openpyxl, system_env
 
 MAIN = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
 REL = "{http://schemas.openxmlformats.org/officeDocument/2006/relationships}"
@@ -355,24 +355,24 @@ def _has(program):
 
 
 @unittest.skipUnless(TOOL and os.path.exists(TOOL), "TABRIX_ENGINE_TOOL is not set")
-@unittest.skipUnless(_has_openpyxl(), "/usr/bin/python3 has no openpyxl (python3-openpyxl)")
+@unittest.skipUnless(has_openpyxl(), "/usr/bin/python3 has no openpyxl (python3-openpyxl)")
 class ReadAsOpenpyxlReads(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.tmp = tempfile.TemporaryDirectory()
         cls.made = os.path.join(cls.tmp.name, "openpyxl.xlsx")
-        _openpyxl(OPENPYXL_WRITE, cls.made)
+        run_openpyxl(OPENPYXL_WRITE, cls.made)
         # XlsxWriter's file, with the rich text openpyxl 3.0 does not write, for the converters too.
         cls.rich = os.path.join(cls.tmp.name, "xlsxwriter.xlsx")
         try:
-            _run(["/usr/bin/python3", "-c", XLSXWRITER_WRITE, cls.rich, "shared"])
+            run_checked(["/usr/bin/python3", "-c", XLSXWRITER_WRITE, cls.rich, "shared"])
         except AssertionError:
             cls.rich = None
 
     def xlsxwriter(self, layout):
         path = self.path("xlsxwriter-%s.xlsx" % layout)
         try:
-            _run(["/usr/bin/python3", "-c", XLSXWRITER_WRITE, path, layout])
+            run_checked(["/usr/bin/python3", "-c", XLSXWRITER_WRITE, path, layout])
         except AssertionError as e:
             if "No module named 'xlsxwriter'" in str(e):
                 self.skipTest("/usr/bin/python3 has no xlsxwriter (python3-xlsxwriter)")
@@ -393,12 +393,12 @@ class ReadAsOpenpyxlReads(unittest.TestCase):
     def differences(self, path):
         """Every (cell, part, engine's, openpyxl's) that differs; cells that only one reader has
         count with the part "presence"."""
-        lines = [json.loads(line) for line in _run([TOOL, "dump", path], for_tool=True).splitlines()]
+        lines = [json.loads(line) for line in run_checked([TOOL, "dump", path], for_tool=True).splitlines()]
         default = next(line for line in lines if line.get("default"))
         rows = {(line["sheet"], line["row"]): line for line in lines if "row" in line}
         columns = {(line["sheet"], line["column"]): line for line in lines if "column" in line}
         engine = {(line["sheet"], line["cell"]): line for line in lines if "cell" in line}
-        read = json.loads(_openpyxl(OPENPYXL_READ, path))
+        read = json.loads(run_openpyxl(OPENPYXL_READ, path))
         theirs = {(c["sheet"], c["cell"]): c for c in read if "cell" in c}
         runs = file_runs(path)
         out = []
@@ -459,7 +459,7 @@ class ReadAsOpenpyxlReads(unittest.TestCase):
         for name, source in self.sources():
             with self.subTest(source=name):
                 path = self.path("gnumeric-%s.xlsx" % name)
-                subprocess.run(["ssconvert", "-T", "Gnumeric_Excel:xlsx2", source, path], env=_env(), check=True,
+                subprocess.run(["ssconvert", "-T", "Gnumeric_Excel:xlsx2", source, path], env=system_env(), check=True,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
                 self.check("gnumeric/" + name, path)
 
@@ -469,14 +469,14 @@ class ReadAsOpenpyxlReads(unittest.TestCase):
         sources = self.sources()
         subprocess.run(soffice_command(self.path("profile"), "--convert-to", "xlsx", "--outdir", out,
                                        *[source for _, source in sources]),
-                       env=_env(), check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=180)
+                       env=system_env(), check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=180)
         for name, source in sources:
             with self.subTest(source=name):
                 self.check("libreoffice/" + name, os.path.join(out, os.path.basename(source)))
 
     def test_engine(self):
         path = self.path("engine.xlsx")
-        _run([TOOL, "write", path], for_tool=True)
+        run_checked([TOOL, "write", path], for_tool=True)
         self.check("engine", path)
 
 

@@ -18,9 +18,8 @@ import xml.etree.ElementTree as ET
 
 import orvane.tabrix as t
 
-from tests.python.test_engine_files import _env, _has_openpyxl, _openpyxl
+from tests.python.file_support import needs_openpyxl, run_openpyxl, system_env
 
-needs_openpyxl = unittest.skipUnless(_has_openpyxl(), "/usr/bin/python3 has no openpyxl (python3-openpyxl)")
 
 # Prints, as openpyxl reads them, the settings of the first sheet and the workbook; the custom
 # properties and the company from their parts (this openpyxl has no model of them).
@@ -82,7 +81,7 @@ class Files(unittest.TestCase):
         return os.path.join(self.tmp.name, name)
 
     def read(self, path):
-        return json.loads(_openpyxl(READ_SCRIPT, path))
+        return json.loads(run_openpyxl(READ_SCRIPT, path))
 
     def assert_read(self, got, expected):
         for key, value in expected.items():
@@ -265,7 +264,7 @@ class MadeElsewhere(Files):
     def made(self, salt=b""):
         path = self.path("made.xlsx")
         digest = modern_hash("m0dern", salt) if salt else ""
-        _openpyxl(MAKE_SCRIPT, path, base64.b64encode(salt).decode(), digest)
+        run_openpyxl(MAKE_SCRIPT, path, base64.b64encode(salt).decode(), digest)
         return path
 
     def reopened(self, path):
@@ -310,7 +309,7 @@ class MadeElsewhere(Files):
             self.skipTest("Gnumeric (ssconvert) is not installed")
         source = self.made()
         converted = self.path("gnumeric.xlsx")
-        subprocess.run(["ssconvert", source, converted], env=_env(), stdout=subprocess.DEVNULL,
+        subprocess.run(["ssconvert", source, converted], env=system_env(), stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, timeout=180, check=True)
         original = self.read(converted)
         got = self.read(self.reopened(converted))

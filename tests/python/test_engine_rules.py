@@ -9,8 +9,9 @@ import unittest
 
 import orvane.tabrix as t
 
-from tests.python.test_engine_files import _openpyxl
-from tests.python.test_engine_files_kept import CONVERTERS, Oracles, needs_openpyxl, recorded
+from tests.python.book_support import recorded
+from tests.python.file_support import CONVERTERS, Oracles, needs_openpyxl, run_openpyxl
+
 
 # Prints the validations and conditional formats of the first sheet as openpyxl reads them. An
 # absent operator is the format's default, "between"; colours lose their alpha, which the engine
@@ -112,7 +113,7 @@ class Rules(Oracles):
     maxDiff = None
 
     def read(self, path):
-        return json.loads(_openpyxl(READ_SCRIPT, path))
+        return json.loads(run_openpyxl(READ_SCRIPT, path))
 
     def saved(self, book, name="saved.xlsx", options=None):
         path = self.path(name)
@@ -234,7 +235,7 @@ class Rules(Oracles):
     @needs_openpyxl
     def test_rules_of_files_other_programs_made_read_the_same_after_a_round_trip(self):
         source = self.path("made.xlsx")
-        _openpyxl(MAKE_SCRIPT, source)
+        run_openpyxl(MAKE_SCRIPT, source)
         sources = [("openpyxl", source)]
         for name, program, command in CONVERTERS:
             try:
@@ -272,7 +273,7 @@ class Rules(Oracles):
     @needs_openpyxl
     def test_rule_formulas_and_link_places_follow_inserted_and_deleted_rows_and_columns(self):
         source = self.path("made.xlsx")
-        _openpyxl(MAKE_SCRIPT, source)
+        run_openpyxl(MAKE_SCRIPT, source)
         book = t.Workbook(source)
         sheet = book.worksheets.get(0)
         sheet.hyperlinks.add("K1", 1, 1, "#Sheet!D2")

@@ -11,9 +11,7 @@ import unittest
 
 import orvane.tabrix as t
 
-from tests.python.test_engine_files import _has_openpyxl, _openpyxl
-
-needs_openpyxl = unittest.skipUnless(_has_openpyxl(), "/usr/bin/python3 has no openpyxl (python3-openpyxl)")
+from tests.python.file_support import needs_openpyxl, run_openpyxl
 
 
 def area(name):
@@ -198,7 +196,7 @@ print(json.dumps({
     "view": [v.showRowColHeaders, v.showFormulas, v.topLeftCell, v.view],
 }))
 '''
-        got = json.loads(_openpyxl(script, path))
+        got = json.loads(run_openpyxl(script, path))
         self.assertEqual(got["A1"], 0.1 + 0.2)
         self.assertEqual((got["B3"], got["B4"], got["A4"]), (True, "#DIV/0!", ""))
         self.assertEqual(got["default_height"], 18)
@@ -244,11 +242,11 @@ class ItemsOfFiles(unittest.TestCase):
         tmp = tempfile.TemporaryDirectory()
         self.addCleanup(tmp.cleanup)
         source, saved = os.path.join(tmp.name, "made.xlsx"), os.path.join(tmp.name, "saved.xlsx")
-        _openpyxl(MAKE_SCRIPT, source)
+        run_openpyxl(MAKE_SCRIPT, source)
         t.Workbook(source).save(saved)
         expected = {"top10": ["top10", 3, True, True], "filter": [1, True, []]}
-        self.assertEqual(json.loads(_openpyxl(READ_ITEMS, source)), expected)
-        self.assertEqual(json.loads(_openpyxl(READ_ITEMS, saved)), expected)
+        self.assertEqual(json.loads(run_openpyxl(READ_ITEMS, source)), expected)
+        self.assertEqual(json.loads(run_openpyxl(READ_ITEMS, saved)), expected)
 
 
 if __name__ == "__main__":

@@ -12,11 +12,9 @@ import zipfile
 import orvane.tabrix as t
 
 from tests.python.support import clr_error
-from tests.python.test_engine_backed_members import Files
-from tests.python.test_engine_files import _has_openpyxl, _openpyxl
-from tests.python.test_engine_files_kept import recorded
+from tests.python.book_support import Files, recorded
+from tests.python.file_support import needs_openpyxl, run_openpyxl
 
-needs_openpyxl = unittest.skipUnless(_has_openpyxl(), "/usr/bin/python3 has no openpyxl (python3-openpyxl)")
 
 ALIGN = t.drawing.RectangleAlignmentType  # the active pane's values
 GUID = "{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}"
@@ -332,7 +330,6 @@ class FeaturesNotKept(unittest.TestCase):
         ws = wb.worksheets.get(0)
         cells = ws.duvov
         cases = [
-            (lambda: ws.add_page_breaks("B3"), "add_page_breaks"),
             (lambda: ws.get_printing_page_breaks(None), "get_printing_page_breaks"),
             (lambda: ws.xml_map_query("/a", None), "xml_map_query"),
             (lambda: cells.link_to_xml_map("map", 0, 0, "/a"), "link_to_xml_map"),
@@ -398,13 +395,13 @@ class SettingsInOpenpyxl(Files):
         ws.select_range(4, 2, 2, 3, True)
         ws.select_range(0, 6, 1, 1, False)
         wb.save(self.path("settings.xlsx"))
-        got = json.loads(_openpyxl(READ_SETTINGS, self.path("settings.xlsx")))
+        got = json.loads(run_openpyxl(READ_SETTINGS, self.path("settings.xlsx")))
         self.assertEqual(got, {"code_name": "Main", "evaluation": True, "entry": True, "ruler": False,
                                "outline": False, "custom": True, "zero": True, "sqref": ["C5:E6 G1"],
                                "active": ["G1"], "pane": [1920.0, 1200.0, "C5", "bottomRight", "split"]})
 
     def test_settings_written_by_openpyxl_are_read(self):
-        _openpyxl(WRITE_SETTINGS, self.path("theirs.xlsx"))
+        run_openpyxl(WRITE_SETTINGS, self.path("theirs.xlsx"))
         ws = t.Workbook(self.path("theirs.xlsx")).worksheets.get(0)
         self.assertEqual(settings_of(ws), dict(EXPECTED, code_name="Ledger", unique_id=""))
         self.assertEqual(ws.pane_state, t.PaneStateType.SPLIT)

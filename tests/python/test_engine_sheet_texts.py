@@ -10,10 +10,9 @@ import unittest
 
 import orvane.tabrix as t
 
-from tests.python.test_engine_files import _has_openpyxl, _openpyxl
 from tests.python.text_table import Member, check_text_table, read_script, reads
+from tests.python.file_support import needs_openpyxl, run_openpyxl
 
-needs_openpyxl = unittest.skipUnless(_has_openpyxl(), "/usr/bin/python3 has no openpyxl (python3-openpyxl)")
 
 # What openpyxl reads of the places the texts go.
 READ_SCRIPT = read_script(r'''
@@ -60,17 +59,18 @@ def set_link(field):
     return on_sheet(set_)
 
 
-def link(field, key, item, escaped=False):
+def link(field, key, item):
     linked = (lambda text: "https://example.com/" + text) if field == "address" else (lambda text: text)
     return Member("link " + field, set_link(field), reads(of_sheet(lambda ws: getattr(ws.hyperlinks[0], field)), linked),
-                  key, item, escaped=escaped, seen=linked)
+                  key, item, seen=linked, escaped=field != "address")
 
 
 def validation(field, key, item):
     def set_(ws, text):
         v = ws.validations[ws.validations.add(area("A5"))]
         setattr(v, field, text)
-    return Member(field, on_sheet(set_), reads(of_sheet(lambda ws: getattr(ws.validations[0], field))), key, item)
+    return Member(field, on_sheet(set_), reads(of_sheet(lambda ws: getattr(ws.validations[0], field))), key, item,
+                  escaped=True)
 
 
 def set_rule(ws, text):
@@ -94,7 +94,7 @@ def set_filter(custom):
 def page_text(name, setter, getter, section):
     return Member("%s section %d" % (name, section),
                   on_sheet(lambda ws, text: getattr(ws.page_setup, setter)(section, text)),
-                  reads(of_sheet(lambda ws: getattr(ws.page_setup, getter)(section))), None, "the " + name)
+                  reads(of_sheet(lambda ws: getattr(ws.page_setup, getter)(section))), None, "the " + name, escaped=True)
 
 
 def cell_value(name):
@@ -109,15 +109,17 @@ MEMBERS = [
            cell_value("C1"), "C1", "the text of cell A1", escaped=True),
     link("address", "target", "the hyperlink address of cell E1"),
     link("screen_tip", "tooltip", "the hyperlink's screen tip of cell E1"),
-    link("text_to_display", "display", "the hyperlink's text of cell E1", escaped=True),
+    link("text_to_display", "display", "the hyperlink's text of cell E1"),
     validation("input_title", "promptTitle", "the input title of the data validation of A5"),
     validation("input_message", "prompt", "the input message of the data validation of A5"),
     validation("error_title", "errorTitle", "the error title of the data validation of A5"),
     validation("error_message", "error", "the error message of the data validation of A5"),
     Member("rule text", on_sheet(set_rule), reads(of_sheet(lambda ws: ws.conditional_formattings[0][0].text)), "rule",
            "the text of a conditional format of A1:A9"),
-    Member("filter value", set_filter(False), None, "filter", "a filter criterion of the auto-filter", listed=True),
-    Member("filter criterion", set_filter(True), None, "custom", "a filter criterion of the auto-filter", listed=True),
+    Member("filter value", set_filter(False), None, "filter", "a filter criterion of the auto-filter", listed=True,
+           escaped=True),
+    Member("filter criterion", set_filter(True), None, "custom", "a filter criterion of the auto-filter", listed=True,
+           escaped=True),
 ]
 for section in range(3):
     for name, setter, getter in [("header", "set_header", "get_header"), ("footer", "set_footer", "get_footer"),
@@ -158,7 +160,7 @@ print(json.dumps([[c.hyperlink.target, c.hyperlink.location] for c in ws["E"] if
             if not hash_ and "!" in a and "://" not in a:
                 target, location = None, a
             expected.append([target or None, location or None])
-        self.assertEqual(json.loads(_openpyxl(script, path)), expected)
+        self.assertEqual(json.loads(run_openpyxl(script, path)), expected)
 
 
 if __name__ == "__main__":

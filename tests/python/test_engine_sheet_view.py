@@ -11,9 +11,7 @@ import orvane.pictora as pictora
 import orvane.tabrix as t
 
 from tests.python.support import clr_error
-from tests.python.test_engine_files import _has_openpyxl, _openpyxl
-
-needs_openpyxl = unittest.skipUnless(_has_openpyxl(), "/usr/bin/python3 has no openpyxl (python3-openpyxl)")
+from tests.python.file_support import needs_openpyxl, run_openpyxl
 
 
 RED = pictora.Color.from_argb(0xFFCC2200)
@@ -201,7 +199,7 @@ class ViewInFiles(unittest.TestCase):
         layout.active_cell = "B2"
         wb.save(self.path)
 
-        got = {s["name"]: s for s in json.loads(_openpyxl(READ_VIEW, self.path))}
+        got = {s["name"]: s for s in json.loads(run_openpyxl(READ_VIEW, self.path))}
         # (sheet, openpyxl's field, expected); openpyxl gives None for an attribute not written.
         cases = [
             ("Sheet1", "selected", True), ("Sheet1", "zoom", None), ("Sheet1", "gridlines", None),
@@ -225,7 +223,7 @@ class ViewInFiles(unittest.TestCase):
         self.assertEqual(frozen(back.get(0)), [False, 0, 0, 0, 0])
 
     def test_views_written_by_openpyxl_open_in_the_engine(self):
-        _openpyxl(WRITE_VIEW, self.path)
+        run_openpyxl(WRITE_VIEW, self.path)
         sheets = t.Workbook(self.path).worksheets
         plain, viewed = sheets.get(0), sheets.get(1)
         self.assertEqual(view_of(plain), {name: default for name, default, _ in SETTINGS})

@@ -9,7 +9,7 @@ import unittest
 
 import orvane.tabrix as t
 
-from tests.python.test_engine_files import _has_openpyxl, _openpyxl
+from tests.python.file_support import has_openpyxl, run_openpyxl
 
 ASTRAL = "\U0001F600"  # two units
 
@@ -77,9 +77,9 @@ class Utf16Limits(unittest.TestCase):
                 paths.append(os.path.join(tmp.name, "limit%d.xlsx" % number))
                 wb.save(paths[-1])
                 self.assertEqual(read(t.Workbook(paths[-1])), MEMBERS[number][5](text(limit)))
-        if not _has_openpyxl():
+        if not has_openpyxl():
             return
-        seen = json.loads(_openpyxl(READ, *paths))
+        seen = json.loads(run_openpyxl(READ, *paths))
         for (member, _, limit, _, key, shown), got in zip(MEMBERS, seen):
             with self.subTest(member, reader="openpyxl"):
                 self.assertEqual(got[key], shown(text(limit)))

@@ -116,12 +116,77 @@ FILE_CASES = [
      '"xl/worksheets/sheet1.xml" inflates to more than its declared size'),
 ]
 
+def one_part_compressed(part, method):
+    """The package with only `part` compressed by zipfile's `method` (the others deflated)."""
+    def build():
+        src = zipfile.ZipFile(io.BytesIO(saved()))
+        out = io.BytesIO()
+        with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as dst:
+            for name in src.namelist():
+                dst.writestr(name, src.read(name), compress_type=method if name == part else zipfile.ZIP_DEFLATED)
+        return out.getvalue()
+    return build
+
+
+# Every part is read through one inflation: another method is refused by the part and the method's name.
+FILE_CASES += [
+    ("%s compressed with %s" % (part, name), one_part_compressed(part, method),
+     'Cannot open the stream: the part "%s" is compressed with %s, which the package reader does not take '
+     '(only stored and deflated parts)' % (part, text))
+    for part in ("xl/worksheets/sheet1.xml", "xl/workbook.xml", "[Content_Types].xml", "xl/sharedStrings.xml")
+    for name, method, text in (("bzip2", zipfile.ZIP_BZIP2, "bzip2 (method 12)"),
+                               ("LZMA", zipfile.ZIP_LZMA, "LZMA (method 14)"))
+]
+
+def encoded(part, encoding, old=b"", new=b"", bom=b"", declared=None):
+    """The package with `part` (its `old` replaced by `new`) written in `encoding`, its declaration
+    naming `declared` (the encoding by default)."""
+    def edit(body):
+        text = body.replace(old, new, 1).decode("utf-8")
+        text = text.replace('encoding="UTF-8"', 'encoding="%s"' % (declared or encoding), 1)
+        return bom + text.encode(encoding)
+    return lambda: repacked(saved(), part, edit)
+
+
+FILE_CASES += [
+    ("an encoding the reader does not know", encoded("xl/styles.xml", "utf-8", declared="x-klingon"),
+     'Cannot open the stream: the part "xl/styles.xml" declares the encoding "x-klingon", which the reader does not know'),
+]
+
+# Numbers of a sheet part out of range: refused by the value as written, never wrapped or cut.
+BEYOND = 'Cannot open the stream: "xl/worksheets/sheet1.xml": row %s is beyond the last row of a sheet (1048576)'
+OUT_OF_RANGE = ('Cannot open the stream: the part "xl/worksheets/sheet1.xml" holds the %s "%s", which is not a '
+                'whole number from %s')
+FILE_CASES += [
+    ("a row number of %d digits" % len(r), sheet_cells(b'<row r="' + r.encode() + b'"><c><v>1</v></c></row>'), BEYOND % r)
+    for r in ("4294967297", "9223372036854775808", "99999999999999999999", "4" * 201)
+] + [
+    ("a negative row number", sheet_cells(b'<row r="-1"><c><v>1</v></c></row>'),
+     OUT_OF_RANGE % ("row number", "-1", "1 to 1048576")),
+    ("a style index past 64 bits", sheet_cells(b'<row r="2"><c r="B2" s="9223372036854775808"><v>1</v></c></row>'),
+     OUT_OF_RANGE % ("style index", "9223372036854775808", "0 to 9223372036854775807")),
+    ("a row style index of 20 digits",
+     sheet_cells(b'<row r="2" s="18446744073709551617" customFormat="1"><c r="B2"><v>1</v></c></row>'),
+     OUT_OF_RANGE % ("style index", "18446744073709551617", "0 to 9223372036854775807")),
+    ("a shared formula id of 20 digits",
+     sheet_cells(b'<row r="2"><c r="B2"><f t="shared" ref="B2:B3" si="99999999999999999999">1</f></c></row>'),
+     OUT_OF_RANGE % ("shared formula id", "99999999999999999999", "0 to 9223372036854775807")),
+    ("a column span bound that is no number",
+     in_part("xl/worksheets/sheet1.xml", b"<sheetData>", b'<cols><col min="1e3" max="2" width="3" customWidth="1"/></cols><sheetData>'),
+     OUT_OF_RANGE % ("column number", "1e3", "1 to 16384")),
+]
+
 # name, the file's bytes, what is read from the workbook it opens as, what that is
 OPEN_CASES = [
     ("a merge of the whole sheet",
      in_part("xl/worksheets/sheet1.xml", b"</sheetData>",
              b'</sheetData><mergeCells count="1"><mergeCell ref="A1:XFD1048576"/></mergeCells>'),
      lambda cells: cells.get("XFD1048576").get_merged_range().address, "A1:XFD1048576"),
+    ("200,000 merged areas",
+     in_part("xl/worksheets/sheet1.xml", b"</sheetData>",
+             b"</sheetData><mergeCells>" + b"".join(b'<mergeCell ref="C%d:D%d"/>' % (r, r) for r in range(1, 200001))
+             + b"</mergeCells>"),
+     lambda cells: cells.get("D200000").get_merged_range().address, "C200000:D200000"),
     ("a column span to 2147483647",
      in_part("xl/worksheets/sheet1.xml", b"<sheetData>",
              b'<cols><col min="1" max="2147483647" width="20" customWidth="1"/></cols><sheetData>'),
@@ -189,6 +254,109 @@ class HostileFiles(Bounded):
                 ws = self.bounded(name, lambda: t.Workbook(io.BytesIO(data))).worksheets.get(0)
                 self.assertEqual(ws.duvov.get("A1").value, "x")
                 self.assertEqual(read(ws), expected)
+
+
+# Transitional names of the format and the Strict names of the same (namespaces, relationship types).
+STRICT_NAMES = [
+    ("http://schemas.openxmlformats.org/officeDocument/2006/relationships/extended-properties",
+     "http://purl.oclc.org/ooxml/officeDocument/relationships/extendedProperties"),
+    ("http://schemas.openxmlformats.org/officeDocument/2006/relationships",
+     "http://purl.oclc.org/ooxml/officeDocument/relationships"),
+    ("http://schemas.openxmlformats.org/officeDocument/2006/extended-properties",
+     "http://purl.oclc.org/ooxml/officeDocument/extendedProperties"),
+    ("http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes",
+     "http://purl.oclc.org/ooxml/officeDocument/docPropsVTypes"),
+    ("http://schemas.openxmlformats.org/spreadsheetml/2006/main", "http://purl.oclc.org/ooxml/spreadsheetml/main"),
+]
+
+
+class PartForms(unittest.TestCase):
+    """Parts as XML may write them: in any encoding it allows, and packages of the Strict form."""
+
+    def test_a_declared_encoding_is_honoured(self):
+        sheet, strings, book = "xl/worksheets/sheet1.xml", "xl/sharedStrings.xml", "xl/workbook.xml"
+        inline = '<sheetData><row r="3"><c r="A3" t="inlineStr"><is><t>caf\xe9 \xa9</t></is></c></row>'.encode()
+        cases = [
+            # name, the package, (sheet name, A1, A3)
+            ("a sheet in ISO-8859-1", encoded(sheet, "iso-8859-1", b"<sheetData>", inline), ("Sheet1", "x", "caf\xe9 \xa9")),
+            ("shared strings in windows-1252", encoded(strings, "cp1252", b">x<", ">\u20acuro\u2019s<".encode(), declared="windows-1252"),
+             ("Sheet1", "\u20acuro\u2019s", None)),
+            ("a sheet name in ISO-8859-1", encoded(book, "iso-8859-1", b'name="Sheet1"', 'name="Donn\xe9es"'.encode()),
+             ("Donn\xe9es", "x", None)),
+            ("shared strings in UTF-16 with a byte order mark",
+             encoded(strings, "utf-16-le", b">x<", "> \u00e7a \U0001F600<".encode(), bom=b"\xff\xfe", declared="UTF-16"),
+             ("Sheet1", " \u00e7a \U0001F600", None)),
+            ("a sheet in UTF-16 without one", encoded(sheet, "utf-16-be", b"<sheetData>", inline, declared="UTF-16"),
+             ("Sheet1", "x", "caf\xe9 \xa9")),
+        ]
+        for name, build, expected in cases:
+            with self.subTest(name):
+                ws = t.Workbook(io.BytesIO(build())).worksheets.get(0)
+                self.assertEqual((ws.name, ws.duvov.get("A1").value, ws.duvov.get("A3").value), expected)
+
+    def test_elements_and_attributes_of_other_namespaces_are_not_read(self):
+        main = b"http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+        row = (b'<row r="2" xmlns:q="urn:other" xmlns:m="' + main + b'">'
+               b'<q:c r="B2"><q:v>9</q:v></q:c>'                         # no cell of the format
+               b'<c r="C2" q:t="s"><v>0</v></c>'                          # its type of another namespace
+               b'<m:c r="D2"><m:v>7</m:v></m:c>'                          # the format's, by a prefix
+               b'<c r="E2" xmlns:r="urn:other" t="inlineStr"><is><q:t>no</q:t><t>yes</t></is></c>'
+               b'<c r="F2"><q:f>1+1</q:f><v>5</v></c></row>')
+        strings = in_part("xl/sharedStrings.xml", b"<t>x</t>", b'<q:t xmlns:q="urn:other">no</q:t><t>x</t>')
+        ws = t.Workbook(io.BytesIO(repacked(sheet_cells(row)(), "xl/sharedStrings.xml",
+                                            lambda body: zipfile.ZipFile(io.BytesIO(strings())).read(
+                                                "xl/sharedStrings.xml")))).worksheets.get(0)
+        cells = ws.duvov
+        self.assertEqual([cells.get(n).value for n in ("A1", "B2", "C2", "D2", "E2", "F2")], ["x", None, 0, 7, "yes", 5])
+        self.assertIsNone(cells.get("F2").formula)
+
+    def test_a_strict_package_opens_as_a_transitional_one(self):
+        wb = t.Workbook()
+        ws = wb.worksheets.get(0)
+        ws.name = "Data"
+        ws.duvov.get("A1").value = "text"
+        ws.duvov.get("B2").value = 2.5
+        ws.duvov.get("C3").formula = "=B2*2"
+        wb.worksheets.names.add("Nm")
+        wb.worksheets.names.get(0).refers_to = "=Data!$B$2"
+        out = io.BytesIO()
+        wb.save(out, t.SaveFormat.XLSX)
+
+        def strict(body):
+            for transitional, strict_name in STRICT_NAMES:
+                body = body.replace(transitional.encode(), strict_name.encode())
+            return body.replace(b"<workbook ", b'<workbook conformance="strict" ', 1)
+        data = out.getvalue()
+        for part in zipfile.ZipFile(io.BytesIO(data)).namelist():
+            data = repacked(data, part, strict)
+        self.assertNotIn(b"schemas.openxmlformats.org/spreadsheetml",
+                         zipfile.ZipFile(io.BytesIO(data)).read("xl/workbook.xml"))
+        opened = t.Workbook(io.BytesIO(data))
+        cells = opened.worksheets.get(0).duvov
+        self.assertEqual((opened.worksheets.get(0).name, cells.get("A1").value, cells.get("B2").value,
+                          cells.get("C3").formula, cells.get("C3").value, opened.worksheets.names.get(0).refers_to),
+                         ("Data", "text", 2.5, "=B2*2", 5, "=Data!$B$2"))
+
+
+class TextSaves(Bounded):
+    def test_a_lone_far_cell_costs_its_lines(self):
+        wb = t.Workbook()
+        wb.worksheets.get(0).duvov.get("XFD1048576").value = 5
+        out = io.BytesIO()
+        self.bounded("a CSV save of XFD1048576", lambda: wb.save(out, t.SaveFormat.CSV))
+        data = out.getvalue()
+        self.assertEqual(data.count(b"\r\n"), 1048576)
+        self.assertTrue(data.endswith(b"\r\n" + b"," * 16383 + b"5\r\n"))
+
+    def test_a_text_past_the_limit_is_refused_before_it_is_written(self):
+        wb = t.Workbook()
+        wb.worksheets.get(0).duvov.get("XFD1048576").value = 5
+        options = t.TxtSaveOptions(t.SaveFormat.CSV)
+        options.keep_separators_for_blank_row = True  # 16,383 commas a line: 17 GB
+        with self.assertRaises(RuntimeError) as caught:
+            self.bounded("a CSV save of 17 GB", lambda: wb.save(io.BytesIO(), options))
+        self.assertIn("Cannot save the stream: the text would be larger than 2048 MB, the most a text file the "
+                      "engine reads may hold", caught.exception.args[0])
 
 
 class HostileFormulas(Bounded):

@@ -15,7 +15,8 @@ from xml.dom import minidom
 
 import orvane.tabrix as t
 
-from tests.python.test_engine_files import _openpyxl
+from tests.python.file_support import run_openpyxl
+
 
 HARD = ["\x01", "\x1f", "\t", "\r", "\n", "\r\n", '"', "'", "<", "&", "]]>", "\U0001F600", "\ufffe", "\x00",
         "_x0041_"]
@@ -73,7 +74,8 @@ class Member(typing.NamedTuple):
     check: typing.Optional[typing.Callable]  # (test, workbook read back, text); see reads()
     key: typing.Optional[str]  # what openpyxl reads of it in the read script's output; None: no model of it
     item: str  # words of the error that names the item
-    escaped: bool = False  # a string type of the file: what XML cannot hold is escaped there, not refused
+    escaped: bool = False  # a string type of the file (or an escaped-string attribute): what XML cannot hold is
+    # escaped there, not refused
     seen: typing.Callable = lambda text: text  # what openpyxl reads of the text set
     listed: bool = False  # openpyxl reads a list of values that holds it
 
@@ -118,7 +120,7 @@ def check_text_table(test, members, script):
                 saved.append((member, hard, path, text))
     test.assertGreater(refusals, len(members))
     test.assertGreater(len(saved), len(members) * len(HARD) // 2)
-    read = json.loads(_openpyxl(script, *[path for _, _, path, _ in saved]))
+    read = json.loads(run_openpyxl(script, *[path for _, _, path, _ in saved]))
     for member, hard, path, text in saved:
         with test.subTest(member=member.name, hard=hard, reader="openpyxl"):
             got = read[path]
@@ -126,7 +128,9 @@ def check_text_table(test, members, script):
             if member.key is None:
                 continue
             value, expected = got.get(member.key), member.seen(text)
-            if member.listed:
+            if member.listed and member.escaped:
+                test.assertTrue(expected in value or file_escaped(expected) in value, (expected, value))
+            elif member.listed:
                 test.assertIn(expected, value)
             elif member.escaped:
                 # openpyxl decodes few of the string types' escapes: it may read the file's form.

@@ -110,7 +110,8 @@ constexpr int kMaxDepth = 1024;
 
 struct Formula {
   Node root;
-  bool is_volatile = false;  // calls TODAY, NOW, ...
+  bool is_volatile = false;    // calls TODAY, NOW, ...
+  bool calls_unknown = false;  // calls a function the engine does not have
 };
 
 using FormulaPtr = std::shared_ptr<const Formula>;

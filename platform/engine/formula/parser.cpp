@@ -132,6 +132,7 @@ class Parser {
       fail("unexpected '" + std::string(peek().text) + "'");
     }
     f.is_volatile = volatile_;
+    f.calls_unknown = unknown_;
     return f;
   }
 
@@ -621,6 +622,7 @@ class Parser {
     n.text = upper(name.text);
     n.fn = find_function(n.text);
     if (n.fn && n.fn->is_volatile) volatile_ = true;
+    if (!n.fn) unknown_ = true;
     skip_space();
     if (peek().type == T::RParen) {
       next();
@@ -939,6 +941,7 @@ class Parser {
   int nesting_ = 0;
   bool bare_union_ = false;
   bool volatile_ = false;
+  bool unknown_ = false;  // a function the engine does not have is called
 };
 
 // Reads a formula of cell references, numbers, operators, parentheses and calls against a tree:

@@ -15,8 +15,8 @@ constexpr sv kOfficeDocument = "application/vnd.openxmlformats-officedocument.";
 constexpr sv kMsExcel = "application/vnd.ms-excel.";
 constexpr sv kMsOffice = "application/vnd.ms-office.";
 
-// What a part's content type makes of it: kept (read into the model, or written anew by every
-// save: the properties, the theme), not needed (the calculation chain, which programs rebuild), or
+// What a part's content type makes of it: kept (read into the model, the theme part whole, or
+// written anew by every save: the properties), not needed (the calculation chain, which programs rebuild), or
 // dropped as the kind named.
 enum class Fate { Kept,
                   NotNeeded,

@@ -39,13 +39,13 @@ ExternalLink read_link_part(const Package& pkg, const std::string& part) {
       if (n.name != "sheetName") continue;
       if (link.sheets.size() >= kMaxXlsxSheets)
         throw_argument("it names more than " + std::to_string(kMaxXlsxSheets) + " sheets");
-      link.sheets.push_back({n.get("val"), -1, false, {}});
+      link.sheets.push_back({n.xstring("val"), -1, false, {}});
     }
   if (const XmlNode* names = book->child("definedNames"))
     for (const XmlNode& n : names->children) {
       if (n.name != "definedName") continue;
       ExternalName name;
-      name.name = n.get("name");
+      name.name = n.xstring("name");
       name.refers_to = n.get("refersTo");
       name.sheet = n.attr("sheetId") ? integer_in(n.get("sheetId"), -1, INT32_MAX) : -1;
       if (name.sheet >= int(link.sheets.size())) throw_argument("the name \"" + name.name + "\" names a sheet it does not list");

@@ -37,7 +37,7 @@ void write_external_link_part(XmlWriter& out, const ExternalLink& link, size_t n
   out.start("externalBook").attr("xmlns:r", kRelationshipsNs).attr("r:id", target_rid);
   if (!link.sheets.empty()) {
     out.start("sheetNames");
-    for (const ExternalSheet& s : link.sheets) out.start("sheetName").attr("val", s.name, "a sheet name of " + of).end();
+    for (const ExternalSheet& s : link.sheets) out.start("sheetName").xattr("val", s.name, "a sheet name of " + of).end();
     out.end();
   }
   if (!link.names.empty()) {
@@ -45,7 +45,7 @@ void write_external_link_part(XmlWriter& out, const ExternalLink& link, size_t n
     for (const ExternalName& n : link.names) {
       const std::string item = "the name \"" + n.name + "\" of " + of;
       check_units("the formula of " + item, n.refers_to, kMaxFormulaText);
-      out.start("definedName").attr("name", n.name, item);
+      out.start("definedName").xattr("name", n.name, item);
       if (!n.refers_to.empty()) out.attr("refersTo", n.refers_to, "the formula of " + item);
       if (n.sheet >= 0) out.int_attr("sheetId", n.sheet);
       out.end();

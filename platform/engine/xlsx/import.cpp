@@ -21,6 +21,7 @@ void SheetImport::set_date_time(ss::row_t row, ss::col_t col, int y, int m, int 
   p.microsecond = int(std::lround((s - std::floor(s)) * 1e6));
   try {
     set_value(row, col, serial_from_parts(p, doc_.date1904 ? DateSystem::D1904 : DateSystem::D1900));
+    cell(row, col).kind = RawCell::Date;
   } catch (const EngineError&) {
   }
 }

@@ -31,12 +31,14 @@ struct RawCell {
     bool boolean;
   };
   uint32_t xf = 0;  // an index past the file's formats stays one (UINT32_MAX for a larger one)
-  // Formula: the cell of a formula, whose value comes with the formula.
+  // Formula: the cell of a formula, whose value comes with the formula. Date: a number that the
+  // file wrote as a date (t="d"), a date whatever its format.
   enum Kind : uint8_t { None,
                         Number,
                         String,
                         Bool,
-                        Formula };
+                        Formula,
+                        Date };
   Kind kind = None;
   bool has_xf = false;
 };

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/files_internal.h"
+#include "engine/xlsx/text_escape.h"
 
 namespace engine::files::xlsx {
 
@@ -39,6 +40,13 @@ struct XmlNode {
   std::string get(sv n, std::string fallback = "") const {
     const std::string* a = attr(n);
     return a ? *a : fallback;
+  }
+  // An attribute of the escaped-string kind (ST_Xstring: names, messages, format codes), its
+  // _xHHHH_ escapes decoded.
+  std::string xstring(sv n) const {
+    std::string v = get(n);
+    decode_escapes(v);
+    return v;
   }
   const XmlNode* child(sv n) const {
     for (const XmlNode& c : children)
@@ -62,14 +70,22 @@ bool flag_value(const XmlNode& n);
 bool parse_ref_cell(sv a, int32_t& row, int32_t& col);
 // XML white space (between a tag's parts, around a number's text).
 inline bool xml_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+// A decimal integer as a file writes one (blanks around it, a sign, digits and nothing else), its
+// range checked digit by digit before the value can overflow: nullopt for other text and for a
+// value outside [lo, hi].
+std::optional<int64_t> checked_integer(sv v, int64_t lo, int64_t hi);
+// The same, or the part refused: a value out of range, or text that is no integer, throws
+// std::range_error naming the part, `what` and the value as written (the open reports it as the
+// file's refusal). `what` reads after "the": "row number", "style index", ...
+int64_t integer_or_refuse(sv v, int64_t lo, int64_t hi, const std::string& part, sv what);
 // A decimal integer as atoi reads one (blanks, a sign, digits up to the first other character; 0
-// without digits), at full width: saturated at +-2^62, never cut to fewer bits. Callers check the
-// range they take.
+// without digits), at full width: saturated at +-2^62 (checked before each digit, never
+// overflowing), never cut to fewer bits. Callers check the range they take.
 int64_t integer_of(sv v);
 // The same, within [lo, hi] (a value outside is moved to the nearer end).
 inline int32_t integer_in(sv v, int32_t lo, int32_t hi) { return int32_t(std::clamp<int64_t>(integer_of(v), lo, hi)); }
 
-// --- the package (package.cpp) and its relationships (relationships.cpp) -------------------------
+// --- the package (package_read.cpp) and its relationships (relationships.cpp) -------------------------
 
 class Package {
  public:
@@ -96,7 +112,7 @@ class Package {
 // relationships use absolute targets ("/xl/worksheets/sheet1.xml") get them rewritten, with libzip.
 std::string relative_targets(std::string_view content, const Package& pkg, bool& changed);
 
-// --- styles (styles.cpp) -------------------------------------------------------------------------
+// --- styles (styles_read.cpp) -------------------------------------------------------------------------
 
 std::optional<Color> color_of(const XmlNode* n);
 FillPattern pattern_of(ss::fill_pattern_t p);
@@ -120,9 +136,9 @@ struct FontExtras {
   std::optional<ScriptType> script;
   std::optional<FontScheme> scheme;
   std::optional<int> family, charset;
-  bool any() const {
-    return name || size || bold || italic || color || underline || strike || script || scheme || family || charset;
-  }
+  bool any() const { return parts() != 0; }
+  // The FontPart bits of what this sets.
+  uint16_t parts() const;
   // `f` with what this sets.
   void apply(Font& f) const;
 };
@@ -156,10 +172,10 @@ struct StyleExtras {
 };
 
 StyleExtras read_style_extras(const XmlNode& root);
-// The differential formats (<dxfs>) of the styles part, as the parts of a style (sheet_rules.cpp).
+// The differential formats (<dxfs>) of the styles part, as the parts of a style (sheet_rules_read.cpp).
 std::vector<Style> read_dxfs(const XmlNode& root);
 
-// --- sheets (sheet_scan.cpp) ---------------------------------------------------------------------
+// --- sheets (sheet_read.cpp) ---------------------------------------------------------------------
 
 // Values by cell position, for the many cells of a sheet: a sorted list (no node per cell), which
 // takes them as the part gives them, in order, and sorts itself once if they were not. A position
@@ -218,6 +234,7 @@ struct SheetExtras {
   CellList<uint64_t> wide_string_indexes;                                     // shared string indexes past 32 bits
   std::map<std::pair<int32_t, int32_t>, std::pair<ErrorValue, bool>> errors;  // error, has a formula
   std::map<std::pair<int32_t, int32_t>, std::string> out_of_range;            // numbers no double holds
+  std::string row_beyond;                                                     // the first row number past the sheet, as written (its rows read as the one past the last)
   std::map<int32_t, bool> column_hidden;
   std::map<int32_t, double> column_width;                               // as the file writes it: characters with their padding
   std::map<int32_t, std::pair<int, bool>> row_outline, column_outline;  // level, collapsed
@@ -227,6 +244,10 @@ struct SheetExtras {
   };
   std::vector<Link> links;
   std::vector<Area> merges;
+  // Why merged areas were not read (the first kMaxNamed), and how many were not.
+  static constexpr size_t kMaxNamed = 100;
+  std::vector<std::string> merges_refused;
+  size_t merges_refused_count = 0;
   // The first frozen pane of the sheet's windows.
   bool frozen = false;
   int32_t frozen_rows = 0, frozen_columns = 0;
@@ -254,7 +275,12 @@ struct SheetExtras {
   std::optional<Area> auto_filter;
   std::vector<FilterColumn> filter_columns;
   int32_t hidden_buttons = 0;  // of the filter columns
-  // The <conditionalFormatting> and <dataValidations> elements as trees (read by sheet_rules.cpp),
+  // The sort states of the part and of its auto-filter, its manual page breaks and its outline's
+  // summaries (sheetPr's outlinePr).
+  std::optional<SortState> sort_state, filter_sort_state;
+  PageBreaks page_breaks;
+  bool summary_below = true, summary_right = true;
+  // The <conditionalFormatting> and <dataValidations> elements as trees (read by sheet_rules_read.cpp),
   // and the count of those in the extensions of the part, which are not kept.
   std::vector<XmlNode> rules;
   int extension_rules = 0;
@@ -268,7 +294,7 @@ struct SheetExtras {
 // each element's attributes, then its start; its texts; its end (also of an empty element).
 class SheetItems {
  public:
-  explicit SheetItems(SheetExtras& out);
+  SheetItems(SheetExtras& out, const std::string& part);
   ~SheetItems();
   void attribute(sv name, sv value);
   void start(sv name);
@@ -282,11 +308,11 @@ class SheetItems {
 
 // The sheet's data validations and conditional formats from the rule elements of its part; the
 // differential formats of the styles part (`dxfs`) give the rules' styles. What is not kept is
-// named in `dropped` (sheet_rules.cpp).
+// named in `dropped` (sheet_rules_read.cpp).
 void read_sheet_rules(const SheetExtras& extras, const std::vector<Style>& dxfs, Worksheet& ws,
                       std::vector<std::string>& dropped);
 
-// --- the workbook part and the parts it names (package_extras.cpp) -------------------------------
+// --- the workbook part and the parts it names (workbook_read.cpp) -------------------------------
 
 struct SheetInfo {
   std::string name, rid, part, state;  // part: "" when the workbook's relationships lack rid
@@ -318,11 +344,12 @@ struct PackageExtras {
   std::string workbook_rels;  // the part holding the workbook's relationships
   std::vector<NameInfo> defined_names;
   // The attributes of <workbookProtection> and <calcPr>, when the workbook part has them.
-  std::optional<std::vector<std::pair<std::string, std::string>>> workbook_protection, calc;
+  std::optional<std::vector<std::pair<std::string, std::string>>> workbook_protection, calc, file_sharing;
   BookParts book;                 // the window, the workbook's properties, recovery and version
   DocumentProperties properties;  // of docProps/core.xml, app.xml and custom.xml
   WorkbookFileInfo file_info;
   std::vector<uint32_t> palette;  // the indexed colours 8 to 63 of the styles part, when it has them
+  std::optional<Theme> theme;     // of the theme part, when the workbook has one
   // The authors of threaded comments by their ids (the author fields of each note).
   std::map<std::string, ThreadedNote> persons;
   StyleExtras styles;

@@ -9,10 +9,12 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -118,7 +120,7 @@ struct Tag {
   std::string_view local;
   bool self_closing = false;
   struct Attr {
-    std::string_view local, value;
+    std::string_view name, local, value;  // name: as written, with its prefix
     size_t value_at;
   };
   std::vector<Attr> attrs;
@@ -169,7 +171,7 @@ bool next_start_tag(std::string_view text, size_t at, Tag& tag) {
       char quote = text[i];
       size_t close = text.find(quote, i + 1);
       if (close == std::string_view::npos) return false;
-      tag.attrs.push_back({local_of(name), text.substr(i + 1, close - i - 1), i + 1});
+      tag.attrs.push_back({name, local_of(name), text.substr(i + 1, close - i - 1), i + 1});
       i = close + 1;
     }
     return false;
@@ -218,6 +220,120 @@ std::string clamped(std::string_view text, const std::string& part, std::vector<
   return out;
 }
 
+// ---- encodings and the Strict form, made the one form the readers take -----------------------------
+// A part may be written in any encoding XML allows, and a Strict package names the format's
+// namespaces and relationship types by other URIs than a Transitional one. Every reader after the
+// screen (liborcus, the sheet reader, the XML trees) takes UTF-8 and the Transitional names, so a
+// part in another encoding is converted to UTF-8 (its declaration saying so) and the Strict names
+// are rewritten where they stand (namespace declarations and relationship types); the content is
+// otherwise the same, so Strict packages open as Transitional ones do.
+
+// The encoding a part's first bytes give: its byte order mark, UTF-16 by the form of "<?", or the
+// encoding its declaration names; "" for UTF-8 (and ASCII, a subset of it).
+std::string encoding_of(std::string_view head) {
+  using namespace std::string_view_literals;
+  if (head.substr(0, 3) == "\xEF\xBB\xBF"sv) return "";
+  if (head.substr(0, 4) == "\xFF\xFE\0\0"sv) return "UTF-32LE";
+  if (head.substr(0, 4) == "\0\0\xFE\xFF"sv) return "UTF-32BE";
+  if (head.substr(0, 2) == "\xFF\xFE"sv || head.substr(0, 4) == "<\0?\0"sv) return "UTF-16LE";
+  if (head.substr(0, 2) == "\xFE\xFF"sv || head.substr(0, 4) == "\0<\0?"sv) return "UTF-16BE";
+  if (head.substr(0, 5) != "<?xml") return "";
+  const std::string_view decl = head.substr(0, head.find("?>"));
+  size_t at = decl.find("encoding");
+  if (at == std::string_view::npos || (at = decl.find_first_of("\"'", at)) == std::string_view::npos) return "";
+  const size_t close = decl.find(decl[at], at + 1);
+  if (close == std::string_view::npos) return "";
+  std::string name(decl.substr(at + 1, close - at - 1));
+  std::string folded;
+  for (char c : name)
+    if (c != '-' && c != '_') folded += char(std::toupper(static_cast<unsigned char>(c)));
+  return folded == "UTF8" || folded == "USASCII" || folded == "ASCII" ? "" : name;
+}
+
+constexpr std::string_view kStrict = "http://purl.oclc.org/ooxml/";
+
+// The Transitional name of a Strict namespace or relationship type ("" when it is none): the
+// longest entry that starts the URI, followed by nothing or by '/' and a type's name.
+std::string transitional_name(std::string_view uri) {
+  static const std::pair<std::string_view, std::string_view> kNames[] = {
+    {"http://purl.oclc.org/ooxml/officeDocument/relationships/extendedProperties",
+     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/extended-properties"},
+    {"http://purl.oclc.org/ooxml/officeDocument/relationships/customProperties",
+     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/custom-properties"},
+    {"http://purl.oclc.org/ooxml/officeDocument/relationships",
+     "http://schemas.openxmlformats.org/officeDocument/2006/relationships"},
+    {"http://purl.oclc.org/ooxml/officeDocument/extendedProperties",
+     "http://schemas.openxmlformats.org/officeDocument/2006/extended-properties"},
+    {"http://purl.oclc.org/ooxml/officeDocument/customProperties",
+     "http://schemas.openxmlformats.org/officeDocument/2006/custom-properties"},
+    {"http://purl.oclc.org/ooxml/officeDocument", "http://schemas.openxmlformats.org/officeDocument/2006"},
+    {"http://purl.oclc.org/ooxml/spreadsheetml", "http://schemas.openxmlformats.org/spreadsheetml/2006"},
+    {"http://purl.oclc.org/ooxml/drawingml", "http://schemas.openxmlformats.org/drawingml/2006"},
+    {"http://purl.oclc.org/ooxml/schemaLibrary", "http://schemas.openxmlformats.org/schemaLibrary/2006"},
+  };
+  for (const auto& [strict, transitional] : kNames)
+    if (uri.substr(0, strict.size()) == strict && (uri.size() == strict.size() || uri[strict.size()] == '/'))
+      return std::string(transitional) + std::string(uri.substr(strict.size()));
+  return {};
+}
+
+// A part in UTF-8 with the Transitional names: `encoding` is what encoding_of() gave ("" for UTF-8).
+std::string normalised(std::string_view raw, const std::string& encoding, const std::string& part,
+                       const std::string& shown) {
+  std::string text;
+  if (!encoding.empty()) {
+    size_t bad = 0;
+    if (!text_to_utf8(raw, encoding, text, bad))
+      fail(ErrorKind::FileFormat, "open", shown,
+           part + " holds bytes that are not valid in its encoding \"" + encoding + "\" (at byte " + std::to_string(bad) + ")");
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+    // The declaration names the encoding the text is now in.
+    if (text.compare(0, 5, "<?xml") == 0) {
+      const size_t end = text.find("?>");
+      const size_t at = text.substr(0, end).find("encoding");
+      const size_t open = at == std::string::npos ? at : text.find_first_of("\"'", at);
+      const size_t close = open == std::string::npos ? open : text.find(text[open], open + 1);
+      if (close != std::string::npos && close < end) text.replace(open + 1, close - open - 1, "UTF-8");
+    }
+  } else {
+    text.assign(raw);
+  }
+  if (text.find(kStrict) == std::string::npos) return text;
+  std::string out;
+  size_t copied = 0, at = 0;
+  Tag tag;
+  while (next_start_tag(text, at, tag)) {
+    at = tag.end;
+    for (const Tag::Attr& a : tag.attrs) {
+      const bool names = a.name == "xmlns" || a.name.substr(0, 6) == "xmlns:" || a.name == "Type";
+      const std::string name = names ? transitional_name(a.value) : std::string();
+      if (name.empty()) continue;
+      out.append(text, copied, a.value_at - copied);
+      out += name;
+      copied = a.value_at + a.value.size();
+    }
+  }
+  out.append(text, copied, std::string::npos);
+  return out;
+}
+
+// XML's line ends: CR LF and a lone CR are read as LF, before anything else reads the text (so a
+// character reference &#13; stays a CR, as does the escape _x000D_ of a cell text). liborcus
+// passes a raw CR on, so the parts that hold one are given to it normalised.
+std::string normalise_line_ends(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t at = 0; at < text.size(); ++at) {
+    if (text[at] != '\r') {
+      out += text[at];
+      continue;
+    }
+    out += '\n';
+    if (at + 1 < text.size() && text[at + 1] == '\n') ++at;
+  }
+  return out;
+}
+
 // Elements nested deeper than this are refused: no XLSX part comes near it, and what reads a part
 // after the screen (the reader's XML trees, liborcus) may then walk it by recursion.
 constexpr int kMaxXmlDepth = 256;
@@ -229,6 +345,8 @@ struct XmlCheck {
   int depth = 0;
   bool too_deep = false;
   bool clamp = false;         // the part holds a span or an area liborcus must not see as it is
+  bool strict = false;        // the part names a namespace or a relationship type of the Strict form
+  bool line_ends = false;     // the part holds a CR, which XML reads as a line end (see normalise_line_ends)
   std::string bad_reference;  // a character reference in a processing instruction that is no character
 };
 
@@ -271,8 +389,12 @@ void on_internal_subset(void* ctx, const xmlChar*, const xmlChar*, const xmlChar
   xmlStopParser(parser);
 }
 
-void on_start_element(void* ctx, const xmlChar* local, const xmlChar*, const xmlChar*, int, const xmlChar**,
-                      int attribute_count, int, const xmlChar** attributes) {
+bool is_strict(const xmlChar* uri) {
+  return uri && std::string_view(reinterpret_cast<const char*>(uri)).substr(0, kStrict.size()) == kStrict;
+}
+
+void on_start_element(void* ctx, const xmlChar* local, const xmlChar*, const xmlChar*, int namespace_count,
+                      const xmlChar** namespaces, int attribute_count, int, const xmlChar** attributes) {
   auto* parser = static_cast<xmlParserCtxt*>(ctx);
   auto* check = static_cast<XmlCheck*>(parser->_private);
   if (++check->depth > kMaxXmlDepth) {
@@ -280,6 +402,12 @@ void on_start_element(void* ctx, const xmlChar* local, const xmlChar*, const xml
     xmlStopParser(parser);
     return;
   }
+  for (int i = 0; i < namespace_count && !check->strict; ++i) check->strict = is_strict(namespaces[2 * i + 1]);
+  for (int i = 0; i < attribute_count && !check->strict; ++i)  // a relationship's Type
+    check->strict = std::string_view(reinterpret_cast<const char*>(attributes[5 * i])) == "Type" &&
+                    std::string_view(reinterpret_cast<const char*>(attributes[5 * i + 3]),
+                                     size_t(attributes[5 * i + 4] - attributes[5 * i + 3]))
+                        .substr(0, kStrict.size()) == kStrict;
   std::string_view element = reinterpret_cast<const char*>(local);
   if (check->clamp || (element != "col" && element != "f")) return;
   std::vector<std::pair<std::string_view, std::string_view>> attrs;
@@ -405,6 +533,15 @@ std::string replace_parts(std::string_view content, const std::vector<std::pair<
   return out;
 }
 
+// A zip compression method as the format's list names it.
+static std::string method_name(zip_uint16_t method) {
+  static const std::pair<zip_uint16_t, const char*> kNames[] = {
+    {1, "shrink"}, {6, "implode"}, {9, "deflate64"}, {10, "PKWARE implode"}, {12, "bzip2"}, {14, "LZMA"}, {18, "IBM TERSE"}, {19, "IBM LZ77"}, {93, "Zstandard"}, {94, "MP3"}, {95, "xz"}, {96, "JPEG"}, {97, "WavPack"}, {98, "PPMd"}, {99, "AES encryption"}};
+  for (const auto& [id, name] : kNames)
+    if (id == method) return std::string(name) + " (method " + std::to_string(method) + ")";
+  return "the compression method " + std::to_string(method);
+}
+
 std::string screen_xlsx(std::string_view content, const std::string& shown, std::vector<std::string>& notes,
                         const PackageLimits& limits) {
   auto refuse = [&](const std::string& what) { fail(ErrorKind::FileFormat, "open", shown, what); };
@@ -416,7 +553,12 @@ std::string screen_xlsx(std::string_view content, const std::string& shown, std:
   zip_int64_t count = zip_get_num_entries(za.get(), 0);
   uint64_t package_total = 0;
   std::unique_ptr<char[]> buffer(new char[64 * 1024]);
-  std::vector<zip_uint64_t> to_clamp;
+  struct Rewrite {
+    zip_uint64_t entry;
+    XmlCheck check;
+    std::string encoding;  // "" for UTF-8
+  };
+  std::vector<Rewrite> to_rewrite;
   xmlInitParser();
   for (zip_int64_t i = 0; i < count; ++i) {
     zip_stat_t st;
@@ -425,7 +567,11 @@ std::string screen_xlsx(std::string_view content, const std::string& shown, std:
         !(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_COMP_SIZE))
       refuse("the XLSX file is damaged (truncated or corrupted): entry " + std::to_string(i) + " of the zip cannot be read");
     const std::string part = part_name(st.name);
-    // 1. What the headers declare, before anything is inflated.
+    // 1. What the headers declare, before anything is inflated: every part is read through the one
+    // inflation liborcus shares (stored or deflated), so any other method is refused here, by name.
+    if ((st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method != ZIP_CM_STORE && st.comp_method != ZIP_CM_DEFLATE)
+      refuse(part + " is compressed with " + method_name(st.comp_method) +
+             ", which the package reader does not take (only stored and deflated parts)");
     if (st.size > limits.part_bytes)
       refuse(part + " inflates to " + std::to_string(st.size / kMiB) + " MB, over the limit of " +
              std::to_string(limits.part_bytes / kMiB) + " MB a part may take");
@@ -450,6 +596,7 @@ std::string screen_xlsx(std::string_view content, const std::string& shown, std:
     sax.processingInstruction = on_processing_instruction;
     uint64_t inflated = 0;
     bool xml = false, first = true;
+    std::string encoding;
     while (true) {
       zip_int64_t n = zip_fread(f.get(), buffer.get(), 64 * 1024);
       if (n < 0)
@@ -462,6 +609,12 @@ std::string screen_xlsx(std::string_view content, const std::string& shown, std:
         first = false;
         xml = n > 0 && is_xml(st.name, buffer.get(), size_t(n));
         if (!xml) continue;
+        // An encoding the readers cannot convert from is refused by its name, before libxml2 reads it.
+        encoding = encoding_of(std::string_view(buffer.get(), size_t(n)));
+        std::string converted;
+        size_t bad = 0;
+        if (!encoding.empty() && !text_to_utf8("", encoding, converted, bad))
+          refuse(part + " declares the encoding \"" + encoding + "\", which the reader does not know");
         parser.reset(xmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, st.name));
         if (!parser) throw std::bad_alloc();
         parser->_private = &check;
@@ -472,6 +625,7 @@ std::string screen_xlsx(std::string_view content, const std::string& shown, std:
         if (n == 0) break;
         continue;
       }
+      if (!check.line_ends && std::memchr(buffer.get(), '\r', size_t(n))) check.line_ends = true;
       int rc = xmlParseChunk(parser.get(), buffer.get(), int(n), n == 0);
       if (check.dtd)
         refuse(part + " holds a document type declaration (DTD); XLSX parts never hold one and none is read");
@@ -486,14 +640,20 @@ std::string screen_xlsx(std::string_view content, const std::string& shown, std:
     }
     if (inflated != st.size)
       refuse("the XLSX file is damaged (truncated or corrupted): " + part + " inflates to less than its declared size");
-    if (check.clamp) to_clamp.push_back(zip_uint64_t(i));
+    if (check.clamp || check.line_ends || check.strict || !encoding.empty())
+      to_rewrite.push_back({zip_uint64_t(i), check, encoding});
   }
-  // 3. Spans and areas clamped, in a package of their own.
-  if (to_clamp.empty()) return {};
+  // 3. Parts in UTF-8 with the Transitional names, line ends normalised, spans and areas clamped, in a
+  // package of their own.
+  if (to_rewrite.empty()) return {};
   std::vector<std::pair<std::string, std::string>> parts;
-  for (zip_uint64_t i : to_clamp) {
-    std::string name = zip_get_name(za.get(), i, 0);
-    parts.emplace_back(name, clamped(entry_text(za.get(), i), name, notes));
+  for (const Rewrite& r : to_rewrite) {
+    std::string name = zip_get_name(za.get(), r.entry, 0);
+    std::string text = entry_text(za.get(), r.entry);
+    if (!r.encoding.empty() || r.check.strict) text = normalised(text, r.encoding, part_name(name.c_str()), shown);
+    if (r.check.line_ends) text = normalise_line_ends(text);
+    if (r.check.clamp) text = clamped(text, name, notes);
+    parts.emplace_back(name, std::move(text));
   }
   return replace_parts(content, parts);
 }

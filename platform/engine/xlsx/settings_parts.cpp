@@ -10,8 +10,8 @@
 
 #include "engine/errors.h"
 #include "engine/files_internal.h"
+#include "engine/xlsx/sheet_write.h"
 #include "engine/xlsx/write_context.h"
-#include "engine/xlsx/write_sheet.h"
 
 namespace engine::files {
 
@@ -152,6 +152,14 @@ void read_workbook_protection(const XmlAttributes& attrs, WorkbookProtection& ou
              : out.windows                ? kProtectWindows
                                           : kProtectNone;
   read_digest(attrs, "workbook", out.password);
+}
+
+void read_file_sharing(const XmlAttributes& attrs, FileSharing& out) {
+  out = FileSharing();
+  out.read_only_recommended = truthy(find(attrs, "readOnlyRecommended"), false);
+  out.user_name = text_of(attrs, "userName");
+  out.password.set_file_form(text_of(attrs, "reservationPassword"), text_of(attrs, "algorithmName"),
+                             text_of(attrs, "hashValue"), text_of(attrs, "saltValue"), text_of(attrs, "spinCount"));
 }
 
 void read_calc_settings(const XmlAttributes& attrs, CalcSettings& out) {
@@ -296,6 +304,19 @@ void write_workbook_protection(XmlWriter& out, const WorkbookProtection& p) {
   write_digest(out, "workbook", p.password, "the password digest of the workbook");
   if (p.structure) out.attr("lockStructure", "1");
   if (p.windows) out.attr("lockWindows", "1");
+  out.end();
+}
+
+// fileSharing names the older form's verifier reservationPassword; the hash has the usual names.
+void write_file_sharing(XmlWriter& out, const FileSharing& f) {
+  if (!f.is_set()) return;
+  out.start("fileSharing");
+  if (f.read_only_recommended) out.attr("readOnlyRecommended", "1");
+  if (!f.user_name.empty()) out.attr("userName", f.user_name, "the user name of the workbook's write protection");
+  if (!f.password.legacy.empty()) out.attr("reservationPassword", f.password.legacy, "the write protection's password digest");
+  PasswordDigest hash = f.password;
+  hash.legacy.clear();
+  write_digest(out, "", hash, "the write protection's password digest");
   out.end();
 }
 

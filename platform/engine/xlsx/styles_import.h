@@ -32,6 +32,7 @@ struct RawBorder {
 
 struct RawXf {
   size_t font = 0, fill = 0, border = 0, protection = 0, number = 0;
+  size_t style_xf = 0;  // of a cell's format: the format of its named style (xfId)
   bool has_protection = false;
   ss::hor_alignment_t h = ss::hor_alignment_t::unknown;
   ss::ver_alignment_t v = ss::ver_alignment_t::unknown;
@@ -56,7 +57,7 @@ class StylesImport : public orcus::spreadsheet::iface::import_styles {
   void set_font_count(size_t) override {}
   void set_font_bold(bool b) override { font_.bold = b; }
   void set_font_italic(bool b) override { font_.italic = b; }
-  void set_font_name(sv s) override { font_.name = std::string(s); }
+  void set_font_name(sv s) override { decode_escapes(font_.name = std::string(s)); }
   void set_font_size(double p) override { font_.size = p; }
   void set_font_underline(ss::underline_t u) override {
     switch (u) {
@@ -119,7 +120,7 @@ class StylesImport : public orcus::spreadsheet::iface::import_styles {
   }
   void set_number_format_count(size_t) override {}
   void set_number_format_identifier(size_t id) override { numfmt_id_ = id; }
-  void set_number_format_code(sv s) override { numfmt_code_ = std::string(s); }
+  void set_number_format_code(sv s) override { decode_escapes(numfmt_code_ = std::string(s)); }
   size_t commit_number_format() override {
     number_formats[numfmt_id_] = numfmt_code_;
     numfmt_code_.clear();
@@ -136,7 +137,7 @@ class StylesImport : public orcus::spreadsheet::iface::import_styles {
     xf_.has_protection = true;
   }
   void set_xf_number_format(size_t i) override { xf_.number = i; }
-  void set_xf_style_xf(size_t) override {}
+  void set_xf_style_xf(size_t i) override { xf_.style_xf = i; }
   void set_xf_apply_alignment(bool) override {}
   void set_xf_horizontal_alignment(ss::hor_alignment_t a) override { xf_.h = a; }
   void set_xf_vertical_alignment(ss::ver_alignment_t a) override { xf_.v = a; }
@@ -155,7 +156,7 @@ class StylesImport : public orcus::spreadsheet::iface::import_styles {
     return 0;
   }
   void set_cell_style_count(size_t) override {}
-  void set_cell_style_name(sv s) override { cell_style_.name = std::string(s); }
+  void set_cell_style_name(sv s) override { decode_escapes(cell_style_.name = std::string(s)); }
   void set_cell_style_xf(size_t i) override { cell_style_.xf = i; }
   void set_cell_style_builtin(size_t i) override { cell_style_.builtin = long(i); }
   void set_cell_style_parent_name(sv) override {}

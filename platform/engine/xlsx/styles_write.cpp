@@ -64,30 +64,54 @@ bool has_alignment(const Alignment& a) { return a != Alignment(); }
 
 size_t units_of(std::string_view s) { return utf16_units(s); }
 
-// A font as the styles part (<font>, <name>) or a rich text run (<rPr>, <rFont>) holds it.
-void write_font(XmlWriter& out, const Font& f, std::string_view element, std::string_view name_element) {
+// A font as the styles part (<font>, <name>) or a rich text run (<rPr>, <rFont>) holds it. The
+// whole font (kFontWhole) leaves out what is the default; a run writes what it states (FontPart
+// bits), defaults too, and nothing else.
+void write_font(XmlWriter& out, const Font& f, std::string_view element, std::string_view name_element,
+                uint16_t stated = kFontWhole) {
+  if (stated & kFontWhole) stated = 0;
+  const auto says = [&](uint16_t part, bool set) { return stated ? (stated & part) != 0 : set; };
+  const auto flag = [&](const char* name, uint16_t part, bool on) {
+    if (!says(part, on)) return;
+    out.start(name);
+    if (!on) out.attr("val", "0");
+    out.end();
+  };
   out.start(element);
-  if (f.bold) out.start("b").end();
-  if (f.italic) out.start("i").end();
-  if (f.is_strikeout()) out.start("strike").end();
-  if (f.underline != Underline::None) {
+  flag("b", kFontBold, f.bold);
+  flag("i", kFontItalic, f.italic);
+  flag("strike", kFontStrike, f.is_strikeout());
+  if (says(kFontUnderline, f.underline != Underline::None)) {
     const char* kind = f.underline == Underline::Double || f.underline == Underline::WavyDouble ? "double"
                        : f.underline == Underline::Accounting                                   ? "singleAccounting"
                        : f.underline == Underline::DoubleAccounting                             ? "doubleAccounting"
+                       : f.underline == Underline::None                                         ? "none"
                                                                                                 : nullptr;
     out.start("u");
     if (kind) out.attr("val", kind);
     out.end();
   }
-  if (f.script != ScriptType::None) out.val("vertAlign", f.script == ScriptType::Superscript ? "superscript" : "subscript");
-  out.start("sz").double_attr("val", f.size).end();
-  write_color(out, "color", f.color);
-  if (units_of(f.name) > kMaxFontName)
-    throw_too_long("the font name of a style", units_of(f.name), kMaxFontName);
-  out.val(name_element, f.name, "the font name of a style");
-  out.int_val("family", f.family);
-  if (f.charset != 1 && f.charset >= 0 && f.charset < 256) out.int_val("charset", f.charset);
-  if (f.scheme != FontScheme::None) out.val("scheme", f.scheme == FontScheme::Major ? "major" : "minor");
+  if (says(kFontScript, f.script != ScriptType::None))
+    out.val("vertAlign", f.script == ScriptType::Superscript ? "superscript"
+                         : f.script == ScriptType::Subscript ? "subscript"
+                                                             : "baseline");
+  if (says(kFontSize, true)) out.start("sz").double_attr("val", f.size).end();
+  if (says(kFontColor, true)) {
+    if (stated && f.color.is_automatic())
+      out.start("color").attr("auto", "1").end();
+    else
+      write_color(out, "color", f.color);
+  }
+  if (says(kFontName, true)) {
+    if (units_of(f.name) > kMaxFontName)
+      throw_too_long("the font name of a style", units_of(f.name), kMaxFontName);
+    out.xval(name_element, f.name, "the font name of a style");
+  }
+  if (says(kFontFamily, true)) out.int_val("family", f.family);
+  if (says(kFontCharset, f.charset != 1 && f.charset >= 0 && f.charset < 256)) out.int_val("charset", f.charset);
+  if (says(kFontScheme, f.scheme != FontScheme::None))
+    out.val("scheme", f.scheme == FontScheme::Major ? "major" : f.scheme == FontScheme::Minor ? "minor"
+                                                                                              : "none");
   out.end();
 }
 
@@ -149,7 +173,9 @@ void write_border(XmlWriter& out, const Borders& b) {
 
 }  // namespace
 
-void write_run_font(XmlWriter& out, const Font& font, std::string_view name) { write_font(out, font, name, "rFont"); }
+void write_run_font(XmlWriter& out, const Font& font, uint16_t parts, std::string_view name) {
+  write_font(out, font, name, "rFont", parts);
+}
 
 void write_color(XmlWriter& out, std::string_view name, const Color& c) {
   char buf[16];
@@ -185,7 +211,7 @@ StylesWriter::StylesWriter(const Workbook& wb, const std::string& shown) : wb_(w
     std::string lower = s.name;
     for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
     if (lower == "normal" || s.name.empty()) continue;
-    check_text("the name of a named style", s.name);
+    check_xstring("the name of a named style", s.name);
     named_.emplace_back(s.name, uint32_t(style_xfs_.size()));
     style_xfs_.push_back({font_of(s.font), fill_of(s.fill), border_of(s.borders), number_of(s), 0, &s});
   }
@@ -230,7 +256,7 @@ uint32_t StylesWriter::number_of(const Style& s) {
     fail(ErrorKind::FileFormat, "save", shown_,
          "a number format of " + std::to_string(units_of(code)) + " units is longer than " + std::to_string(kMaxFormatCode) +
            ", the most a file holds");
-  check_text("a number format", code);
+  check_xstring("a number format", code);
   if (codes_.size() >= kMaxNumberFormats)
     fail(ErrorKind::FileFormat, "save", shown_,
          "the workbook uses more than " + std::to_string(kMaxNumberFormats) + " distinct number formats, the most the XLSX writer takes");
@@ -295,7 +321,7 @@ uint32_t StylesWriter::dxf_of(const Style& s) {
   auto [it, added] = dxf_index_.emplace(key, uint32_t(dxfs_.size()));
   if (added) {
     if (!s.custom.empty()) {
-      check_text("the number format of a conditional format", s.custom);
+      check_xstring("the number format of a conditional format", s.custom);
       if (units_of(s.custom) > kMaxFormatCode)
         fail(ErrorKind::FileFormat, "save", shown_,
              "the number format of a conditional format is longer than " + std::to_string(kMaxFormatCode) + " units, the most a file holds");
@@ -347,7 +373,7 @@ void StylesWriter::write(XmlWriter& out) const {
   out.start("styleSheet").attr("xmlns", kSpreadsheetNs);
   if (!codes_.empty()) {
     out.start("numFmts").int_attr("count", int64_t(codes_.size()));
-    for (const auto& [id, code] : codes_) out.start("numFmt").int_attr("numFmtId", id).attr("formatCode", code, "a number format").end();
+    for (const auto& [id, code] : codes_) out.start("numFmt").int_attr("numFmtId", id).xattr("formatCode", code, "a number format").end();
     out.end();
   }
   out.start("fonts").int_attr("count", int64_t(fonts_.size()));
@@ -367,7 +393,7 @@ void StylesWriter::write(XmlWriter& out) const {
   out.end();
   out.start("cellStyles").int_attr("count", int64_t(named_.size()));
   for (const auto& [name, xf] : named_) {
-    out.start("cellStyle").attr("name", name, "the name of a style").int_attr("xfId", xf);
+    out.start("cellStyle").xattr("name", name, "the name of a style").int_attr("xfId", xf);
     BuiltinStyle builtin;
     if (find_builtin_style(name, builtin)) out.int_attr("builtinId", builtin_style_file_id(builtin));
     out.end();
@@ -390,7 +416,7 @@ void StylesWriter::write(XmlWriter& out) const {
     if (!s.custom.empty() || s.number != 0) {
       const std::string code = s.format_code();
       out.start("numFmt").int_attr("numFmtId", s.custom.empty() ? uint32_t(s.number) : dxf_code++);
-      out.attr("formatCode", code, "a number format").end();
+      out.xattr("formatCode", code, "a number format").end();
     }
     // A solid differential fill is its background colour in the file.
     const Fill& fill = s.fill;

@@ -1,5 +1,6 @@
-// The escape of a UTF-16 code unit in a cell text, _xHHHH_ (four hex digits, either case), both
-// ways: files write control characters so, and the underscore of a text that would read as one.
+// The escape of a UTF-16 code unit in a cell text, _xHHHH_ (four hex digits, either case), decoded
+// as a text is read: files write control characters so, and the underscore of a text that would
+// read as one. The writer's escape is its XML emitter's (xml_writer.h).
 #pragma once
 
 #include <cstdint>
@@ -52,12 +53,6 @@ inline size_t put_utf8(uint32_t cp, char* out) {
   return 4;
 }
 
-// Characters the writer escapes as _xHHHH_ in a text it writes.
-inline bool written_escaped(char c) {
-  unsigned char u = static_cast<unsigned char>(c);
-  return u >= 0x01 && u < 0x20 && c != '\t' && c != '\n';
-}
-
 }  // namespace text_escape_detail
 
 // Decodes the escapes of `text` in place, left to right: _x005F_x0041_ is the text "_x0041_", and
@@ -90,28 +85,6 @@ inline void decode_escapes(std::string& text) {
     at += used;
   }
   text.resize(out);
-}
-
-// `text` as the writer must be given it so that it reads back the same: the underscore of each
-// _xHHHH_ in it written as _x005F_ (also where the writer's escape of a control character would end
-// one). Returns false, leaving `out` alone, when the text holds none.
-inline bool escape_literal_escapes(std::string_view text, std::string& out) {
-  using namespace text_escape_detail;
-  auto starts_escape = [&](size_t at) {
-    if (text.size() - at < 7 || text[at + 1] != 'x') return false;
-    for (size_t i = at + 2; i < at + 6; ++i)
-      if (hex_digit(text[i]) < 0) return false;
-    return text[at + 6] == '_' || written_escaped(text[at + 6]);
-  };
-  size_t at = text.find("_x");
-  while (at != std::string_view::npos && !starts_escape(at)) at = text.find("_x", at + 1);
-  if (at == std::string_view::npos) return false;
-  out.assign(text.substr(0, at));
-  for (; at < text.size(); ++at) {
-    if (text[at] == '_' && starts_escape(at)) out += "_x005F";
-    out += text[at];
-  }
-  return true;
 }
 
 }  // namespace engine::files::xlsx

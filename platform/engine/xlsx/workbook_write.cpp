@@ -18,8 +18,8 @@ void write_name(XmlWriter& out, const std::string& name, int local_sheet, bool h
   if (!formula.empty() && formula.front() == '=') formula.remove_prefix(1);
   check_units("the formula of " + item, formula, kMaxFormulaText);
   check_units("the comment of " + item, comment, kMaxNameCommentUnits);
-  out.start("definedName").attr("name", name, item);
-  if (!comment.empty()) out.attr("comment", comment, "the comment of " + item);
+  out.start("definedName").xattr("name", name, item);
+  if (!comment.empty()) out.xattr("comment", comment, "the comment of " + item);
   if (local_sheet >= 0) out.int_attr("localSheetId", local_sheet);
   if (hidden) out.attr("hidden", "1");
   out.text(formula, Text::Refused, "the formula of " + item).end();
@@ -60,6 +60,7 @@ void write_workbook_part(XmlWriter& out, const Workbook& wb, const std::vector<s
   out.start("workbook").attr("xmlns", kSpreadsheetNs).attr("xmlns:r", kRelationshipsNs);
   const WorkbookFileInfo& info = wb.file_info();
   write_file_version(out, wb.book_options());
+  write_file_sharing(out, wb.file_sharing());
   write_book_properties(out, wb.book_options(), wb.date_system() == DateSystem::D1904, info.refresh_all_connections);
   if (!info.absolute_path.empty()) {
     out.start("mc:AlternateContent").attr("xmlns:mc", kMarkupCompatibilityNs).start("mc:Choice").attr("Requires", "x15ac");
@@ -71,7 +72,7 @@ void write_workbook_part(XmlWriter& out, const Workbook& wb, const std::vector<s
   out.start("sheets");
   for (size_t i = 0; i < wb.sheet_count(); ++i) {
     const Worksheet& ws = wb.sheet(i);
-    out.start("sheet").attr("name", ws.name(), "the name of sheet " + std::to_string(i + 1)).int_attr("sheetId", ws.tab_id());
+    out.start("sheet").xattr("name", ws.name(), "the name of sheet " + std::to_string(i + 1)).int_attr("sheetId", ws.tab_id());
     if (ws.visibility() == SheetVisibility::Hidden) out.attr("state", "hidden");
     if (ws.visibility() == SheetVisibility::VeryHidden) out.attr("state", "veryHidden");
     out.attr("r:id", sheet_rids[i]).end();

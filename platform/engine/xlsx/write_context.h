@@ -72,18 +72,21 @@ class PartRelationships {
 constexpr uint32_t kNoDxf = UINT32_MAX;
 
 // <name> of a font's properties as a rich text run holds them (<rPr>: b, i, strike, u, vertAlign,
-// sz, color, rFont, family, charset, scheme). Throws for a font name a file cannot hold.
-void write_run_font(XmlWriter& out, const Font& font, std::string_view name = "rPr");
+// sz, color, rFont, family, charset, scheme): those of `parts` (FontPart bits), each even where it
+// is the default; with kFontWhole the whole font, as the styles part writes it. Throws for a font
+// name a file cannot hold.
+void write_run_font(XmlWriter& out, const Font& font, uint16_t parts = kFontWhole, std::string_view name = "rPr");
 // A colour as the style elements write it (<name rgb=.../>, theme with its tint, indexed); nothing
 // for automatic.
 void write_color(XmlWriter& out, std::string_view name, const Color& c);
-// <sheetProtection>, <workbookProtection> and <calcPr> as sheet_protection_xml & co. made them;
-// nothing when the element has nothing to say. calcPr's calcId is refused unless a number.
+// <sheetProtection>, <workbookProtection> and <calcPr> (settings_parts.cpp); nothing when the
+// element has nothing to say. calcPr's calcId is refused unless a number.
 void write_sheet_protection(XmlWriter& out, const SheetProtection& p);
 // <protectedRanges> of a sheet (naming it in the error of a name the format cannot hold); nothing
 // without ranges.
 void write_protected_ranges(XmlWriter& out, const Worksheet& ws);
 void write_workbook_protection(XmlWriter& out, const WorkbookProtection& p);
+void write_file_sharing(XmlWriter& out, const FileSharing& f);
 void write_calc_settings(XmlWriter& out, const CalcSettings& c);
 // The workbook's file version (only with a build version), <workbookPr>, <bookViews> (the first tab
 // shown is at most the last sheet) and <fileRecoveryPr> (nothing when it has the defaults).

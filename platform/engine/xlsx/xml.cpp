@@ -1,6 +1,8 @@
 // A small XML tree over liborcus's SAX parser, and the attribute values the reader's files share.
 #include <orcus/sax_parser.hpp>
 
+#include <stdexcept>
+
 #include "engine/xlsx/reader.h"
 
 namespace engine::files::xlsx {
@@ -50,12 +52,42 @@ XmlNode parse_xml(const std::vector<unsigned char>& bytes) {
 
 int64_t integer_of(sv v) {
   size_t i = 0;
-  while (i < v.size() && (v[i] == ' ' || v[i] == '\t' || v[i] == '\r' || v[i] == '\n')) ++i;
+  while (i < v.size() && xml_space(v[i])) ++i;
   bool negative = false;
   if (i < v.size() && (v[i] == '+' || v[i] == '-')) negative = v[i++] == '-';
+  constexpr int64_t kSaturated = int64_t(1) << 62;
   int64_t n = 0;
-  for (; i < v.size() && v[i] >= '0' && v[i] <= '9'; ++i) n = std::min<int64_t>(n * 10 + (v[i] - '0'), int64_t(1) << 62);
+  for (; i < v.size() && v[i] >= '0' && v[i] <= '9'; ++i) n = n > (kSaturated - (v[i] - '0')) / 10 ? kSaturated : n * 10 + (v[i] - '0');
   return negative ? -n : n;
+}
+
+std::optional<int64_t> checked_integer(sv v, int64_t lo, int64_t hi) {
+  while (!v.empty() && xml_space(v.front())) v.remove_prefix(1);
+  while (!v.empty() && xml_space(v.back())) v.remove_suffix(1);
+  bool negative = false;
+  if (!v.empty() && (v[0] == '+' || v[0] == '-')) {
+    negative = v[0] == '-';
+    v.remove_prefix(1);
+  }
+  if (v.empty()) return std::nullopt;
+  // The magnitude's bound on this side of zero, as an unsigned value (-INT64_MIN fits).
+  const uint64_t bound = negative ? (lo >= 0 ? 0 : uint64_t(-(lo + 1)) + 1) : (hi < 0 ? 0 : uint64_t(hi));
+  uint64_t n = 0;
+  for (char c : v) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const uint64_t d = uint64_t(c - '0');
+    if (d > bound || n > (bound - d) / 10) return std::nullopt;
+    n = n * 10 + d;
+  }
+  const int64_t value = negative ? (n == 0 ? 0 : -int64_t(n - 1) - 1) : int64_t(n);
+  if (value < lo || value > hi) return std::nullopt;
+  return value;
+}
+
+int64_t integer_or_refuse(sv v, int64_t lo, int64_t hi, const std::string& part, sv what) {
+  if (auto n = checked_integer(v, lo, hi)) return *n;
+  throw std::range_error("the part \"" + part + "\" holds the " + std::string(what) + " \"" + std::string(v) +
+                         "\", which is not a whole number from " + std::to_string(lo) + " to " + std::to_string(hi));
 }
 
 bool truthy(const std::string& v) { return v == "1" || v == "true"; }

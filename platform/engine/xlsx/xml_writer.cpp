@@ -73,7 +73,8 @@ void throw_bad_char(std::string_view item, BadChar bad) {
 
 namespace {
 
-// Where a value goes: element text or an attribute (between quotes), under either rule.
+// Where a value goes: element text under either rule, or an attribute (between quotes) under
+// either.
 enum class Place { RefusedText,
                    EscapedText,
                    Attribute,
@@ -90,7 +91,7 @@ void append_escaped(std::string& out, std::string_view value, Place place, std::
     if (value[at] == '_') return true;
     size_t len;
     const uint32_t cp = decode_at(value, at, len);
-    return len > 0 && (!xml_char(cp) || (cp == 0xD && !attribute));  // an attribute's CR is &#13;
+    return len > 0 && (!xml_char(cp) || (cp == 0xD && !attribute));
   };
   const auto literal_escape_at = [&](size_t at) {
     if (value.size() - at < 6 || value[at + 1] != 'x') return false;
@@ -145,7 +146,13 @@ void append_escaped_text(std::string& out, std::string_view value, Text rule, st
   append_escaped(out, value, rule == Text::Escaped ? Place::EscapedText : Place::RefusedText, item);
 }
 
-void append_escaped_attr(std::string& out, std::string_view value, Text rule, std::string_view item) {
+void check_xstring(std::string_view item, std::string_view text) {
+  if (!find_bad_char(text)) return;
+  std::string scratch;
+  append_escaped_attr(scratch, text, item, Text::Escaped);
+}
+
+void append_escaped_attr(std::string& out, std::string_view value, std::string_view item, Text rule) {
   append_escaped(out, value, rule == Text::Escaped ? Place::EscapedAttribute : Place::Attribute, item);
 }
 
@@ -177,14 +184,19 @@ XmlWriter& XmlWriter::start(std::string_view name) {
 }
 
 XmlWriter& XmlWriter::attr(std::string_view name, std::string_view value, std::string_view item) {
-  return attr(name, value, Text::Refused, item);
-}
-
-XmlWriter& XmlWriter::attr(std::string_view name, std::string_view value, Text rule, std::string_view item) {
   buffer_ += ' ';
   put(name);
   put("=\"");
-  append_escaped_attr(buffer_, value, rule, item);
+  append_escaped_attr(buffer_, value, item);
+  buffer_ += '"';
+  return *this;
+}
+
+XmlWriter& XmlWriter::xattr(std::string_view name, std::string_view value, std::string_view item) {
+  buffer_ += ' ';
+  put(name);
+  put("=\"");
+  append_escaped_attr(buffer_, value, item, Text::Escaped);
   buffer_ += '"';
   return *this;
 }

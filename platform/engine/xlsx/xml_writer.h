@@ -2,8 +2,9 @@
 // It holds the writer's only escape. A text is UTF-8; what XML 1.0 cannot hold (control characters
 // but tab, LF and CR; U+FFFE, U+FFFF; bytes that are no UTF-8, lone surrogates among them) is written
 // as _xHHHH_ where the format reads that escape (`Text::Escaped`, the string types of cell texts,
-// runs and comments, where a CR is _x000D_ too, and a hyperlink's display), and elsewhere refused with an EngineError naming
-// the item and the character.
+// runs and comments, where a CR is _x000D_ too; and the attributes of the escaped-string kind,
+// `xattr`), and elsewhere refused with an EngineError naming the item and the character. Where the
+// escape is read, a literal _xHHHH_ is written with its underscore escaped (_x005F_xHHHH_).
 #pragma once
 
 #include <cstddef>
@@ -39,6 +40,10 @@ inline void check_text(std::string_view item, std::string_view text) {
   if (BadChar bad = find_bad_char(text)) throw_bad_char(item, bad);
 }
 
+// Refuses `text` for `item` when it holds a character that even an escaped-string attribute (xattr)
+// cannot hold.
+void check_xstring(std::string_view item, std::string_view text);
+
 class XmlWriter {
  public:
   using Sink = std::function<void(const char* data, size_t size)>;
@@ -56,8 +61,6 @@ class XmlWriter {
   // as <name/>.
   XmlWriter& start(std::string_view name);
   XmlWriter& attr(std::string_view name, std::string_view value, std::string_view item = "an attribute");
-  // An attribute of a text the format reads escapes in (a hyperlink's display text), under `rule`.
-  XmlWriter& attr(std::string_view name, std::string_view value, Text rule, std::string_view item);
   XmlWriter& attr(std::string_view name, const char* value, std::string_view item = "an attribute") {
     return attr(name, std::string_view(value), item);
   }
@@ -69,6 +72,9 @@ class XmlWriter {
     return int_attr(name, int64_t(value));
   }
   XmlWriter& attr(std::string_view name, bool value) = delete;  // say "1"/"0" or "true"/"false"
+  // An attribute of the format's escaped-string kind (ST_Xstring: sheet, style, font and defined
+  // names, number format codes, validation and filter texts, link texts), which readers decode.
+  XmlWriter& xattr(std::string_view name, std::string_view value, std::string_view item = "an attribute");
   XmlWriter& int_attr(std::string_view name, int64_t value);
   XmlWriter& double_attr(std::string_view name, double value);  // shortest text that reads back the same
   XmlWriter& bool_attr(std::string_view name, bool value) { return attr(name, value ? "1" : "0"); }
@@ -89,6 +95,10 @@ class XmlWriter {
     return start(name).attr("val", value, item).end();
   }
   XmlWriter& int_val(std::string_view name, int64_t value) { return start(name).int_attr("val", value).end(); }
+  // <name val="value"/> of the escaped-string kind (a font's name, an external sheet's).
+  XmlWriter& xval(std::string_view name, std::string_view value, std::string_view item = "an attribute") {
+    return start(name).xattr("val", value, item).end();
+  }
 
   // Hands what is buffered to the sink; ends nothing.
   void flush();
@@ -114,8 +124,8 @@ class XmlWriter {
 // The escape itself, for a caller that must build a text before it is written (a formula's
 // cached string result, say). Appends `value` to `out` as element text under `rule`.
 void append_escaped_text(std::string& out, std::string_view value, Text rule, std::string_view item);
-// Appends `value` as an attribute value (between quotes) under `rule`: tab, LF and CR as character
-// references.
-void append_escaped_attr(std::string& out, std::string_view value, Text rule, std::string_view item);
+// Appends `value` as an attribute value (between quotes): tab, LF and CR as character references;
+// under Text::Escaped of the escaped-string kind (as `xattr`).
+void append_escaped_attr(std::string& out, std::string_view value, std::string_view item, Text rule = Text::Refused);
 
 }  // namespace engine::files::xlsx

@@ -175,7 +175,7 @@ template <auto Fn, class Signature = decltype(Fn)>
 struct Trampoline {
     static inline const char* owner = nullptr;
     static inline const char* member = nullptr;
-    static void* function() { return reinterpret_cast<void*>(Fn); }
+    static constexpr auto entry = Fn;
 };
 
 template <auto Fn, class R, class... A>
@@ -194,7 +194,7 @@ struct Trampoline<Fn, R (*)(void*, A...)> {
         ReceiverScope scope(self, object);
         return Fn(self, args...);
     }
-    static void* function() { return reinterpret_cast<void*>(&call); }
+    static constexpr R (*entry)(void*, A...) = &call;
 };
 
 // The cells and position of a cell handle whose object was not made; false for any other handle.
@@ -227,16 +227,25 @@ struct CellTrampoline<Fn, R (*)(void*, A...)> {
     }
 };
 
+// What is registered: `Fn` behind a catch of everything. The module calls a delegate through a C
+// function pointer, so an exception leaving it would end the process; one the body throws outside
+// call() (converting an argument before it, say) is reported as call() reports it instead, and the
+// result kind's zero returned (defined after call(), below).
+template <auto Fn, class Signature = std::remove_cv_t<decltype(Fn)>>
+struct Guarded;
+
 // The registration of `Fn` under `delegate`; `Trampolined` runs it behind the trampoline.
 template <auto Fn, bool Trampolined, class Type, class Function>
 TypedEngineMethod<Type> engine_method(const Delegate<Type, Function>& delegate) {
     static_assert(std::is_same<decltype(Fn), Function>::value,
                   "the function's type is not the C function type of the delegate it is registered under");
     if constexpr (Trampolined)
-        return TypedEngineMethod<Type>(EngineMethod{delegate.type, delegate.name, Trampoline<Fn>::function(),
+        return TypedEngineMethod<Type>(EngineMethod{delegate.type, delegate.name,
+                                                    reinterpret_cast<void*>(&Guarded<Trampoline<Fn>::entry>::call),
                                                     &Trampoline<Fn>::owner, &Trampoline<Fn>::member});
     else
-        return TypedEngineMethod<Type>(EngineMethod{delegate.type, delegate.name, reinterpret_cast<void*>(Fn), nullptr, nullptr});
+        return TypedEngineMethod<Type>(
+            EngineMethod{delegate.type, delegate.name, reinterpret_cast<void*>(&Guarded<Fn>::call), nullptr, nullptr});
 }
 
 // The registration of `Entry`, a function of the delegate's type that runs in front of `Fn`'s
@@ -245,7 +254,7 @@ template <auto Fn, auto Entry, class Type, class Function>
 TypedEngineMethod<Type> engine_entry(const Delegate<Type, Function>& delegate) {
     static_assert(std::is_same<decltype(Fn), Function>::value && std::is_same<decltype(Entry), Function>::value,
                   "the function's type is not the C function type of the delegate it is registered under");
-    return TypedEngineMethod<Type>(EngineMethod{delegate.type, delegate.name, reinterpret_cast<void*>(Entry),
+    return TypedEngineMethod<Type>(EngineMethod{delegate.type, delegate.name, reinterpret_cast<void*>(&Guarded<Entry>::call),
                                                 &Trampoline<Fn>::owner, &Trampoline<Fn>::member});
 }
 
@@ -317,6 +326,16 @@ void call_void(Body body) {
         return 0;
     });
 }
+
+template <auto Fn, class R, class... A>
+struct Guarded<Fn, R (*)(A...)> {
+    static R call(A... args) noexcept {
+        if constexpr (std::is_void<R>::value)
+            call_void([&] { Fn(args...); });
+        else
+            return ::interop::bridge::call<R>(R(), [&] { return Fn(args...); });
+    }
+};
 
 template <const char* Message, class R, class... A>
 R Refused<Message, R (*)(void*, A...)>::run(void*, A...) {

@@ -211,9 +211,19 @@ struct PlainValue {
     clr::ObjectRef object;
 };
 PlainValue read_plain(const VariantArg& value, int depth);
+// The same into `out`, whose text keeps its room from one value to the next.
+void read_plain(const VariantArg& value, int depth, PlainValue& out);
 // Hands each item of a list or tuple variant (codes 15 and 16) to `fn` with its nesting depth, in
 // order, as from_variant reads a sequence; false, with nothing read, for any other variant.
-bool for_each_item(const VariantArg& value, int depth, const std::function<void(const VariantArg&, int)>& fn);
+using ItemFn = void (*)(void* context, const VariantArg& item, int depth);
+bool for_each_item(const VariantArg& value, int depth, ItemFn fn, void* context);
+template <class Fn>
+bool for_each_item(const VariantArg& value, int depth, Fn&& fn) {
+    using F = std::remove_reference_t<Fn>;
+    return for_each_item(
+        value, depth, [](void* context, const VariantArg& item, int at) { (*static_cast<F*>(context))(item, at); },
+        const_cast<void*>(static_cast<const void*>(&fn)));
+}
 // A new Python object for a CLR value built through the builders and the write table (None for
 // null); null with the builder's Python error pending.
 PyRef to_python(const clr::ObjectRef& value);
@@ -289,6 +299,12 @@ PyRef python_int32(int32_t value);
 PyRef python_int64(int64_t value);
 PyRef python_double(double value);
 PyRef python_datetime(int64_t word);  // a System.DateTime word: ticks and kind
+
+// A new Python list of `count` items, through the fast-list callbacks: its item slots, which the
+// caller fills each once with a new reference by set_list_item (the list's release skips those
+// still empty); null with the Python error pending.
+PyRef* new_python_list(int32_t count, PyRef* list);
+void set_list_item(PyRef* slots, int32_t index, PyRef item);
 
 }  // namespace model
 }  // namespace interop

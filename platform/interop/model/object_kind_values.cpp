@@ -268,13 +268,19 @@ clr::ObjectRef from_variant(const VariantArg* value) {
 }
 
 PlainValue read_plain(const VariantArg& value, int depth) {
-    // The reads of read_variant for these codes, without the box.
     PlainValue out;
+    read_plain(value, depth, out);
+    return out;
+}
+
+void read_plain(const VariantArg& value, int depth, PlainValue& out) {
+    // The reads of read_variant for these codes, without the box.
+    out.object.reset();
     auto object = static_cast<PyRef>(value.payload);
     switch (value.code) {
     case 0:
         out.kind = PlainValue::Kind::None;
-        return out;
+        return;
     case 3: {
         StringArg text{-1, 0, nullptr};
         if (slot<int32_t (*)(PyRef, StringArg*)>(kRead, 0)(object, &text) == 0)
@@ -287,27 +293,27 @@ PlainValue read_plain(const VariantArg& value, int depth) {
             out.text.assign(bytes, static_cast<size_t>(text.length));
         else
             out.text = clr::utf8(text_of(text));
-        return out;
+        return;
     }
     case 5:
         out.kind = PlainValue::Kind::Bool;
         out.boolean = slot<bool (*)(PyRef)>(kRead, 1)(object);
-        return out;
+        return;
     case 6: {
         uint64_t bits = 0;
         switch (slot<int32_t (*)(PyRef, uint64_t*)>(kRead, 2)(object, &bits)) {
         case 1:
             out.kind = PlainValue::Kind::Int32;
             out.integer = static_cast<int32_t>(bits);
-            return out;
+            return;
         case 2:
             out.kind = PlainValue::Kind::Int64;
             out.integer = static_cast<int64_t>(bits);
-            return out;
+            return;
         case 3:
             out.kind = PlainValue::Kind::UInt64;
             out.integer = static_cast<int64_t>(bits);
-            return out;
+            return;
         default: raise_python_error();
         }
     }
@@ -315,18 +321,19 @@ PlainValue read_plain(const VariantArg& value, int depth) {
         if (slot<int32_t (*)(PyRef, double*)>(kRead, 3)(object, &out.number) == 0)
             raise_python_error();
         out.kind = PlainValue::Kind::Double;
-        return out;
+        return;
     default:
         out.kind = PlainValue::Kind::Object;
         out.object = read_variant(value, depth);
-        return out;
+        return;
     }
 }
 
-bool for_each_item(const VariantArg& value, int depth, const std::function<void(const VariantArg&, int)>& fn) {
+bool for_each_item(const VariantArg& value, int depth, ItemFn fn, void* context) {
     if (value.code != 15 && value.code != 16)
         return false;
-    read_items(static_cast<PyRef>(value.payload), value.code == 15, depth, fn);
+    read_items(static_cast<PyRef>(value.payload), value.code == 15, depth,
+               [&](const VariantArg& item, int at) { fn(context, item, at); });
     return true;
 }
 
@@ -337,11 +344,10 @@ namespace {
 PyRef build_list(const std::vector<clr::ObjectRef>& items) {
     if (items.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
         throw clr::Exception("System.OverflowException", "The array is too long.");
-    auto create = slot<PyRef* (*)(int32_t, PyRef*)>(kUcol, 8);
     auto set_item = slot<void (*)(PyRef*, int32_t, PyRef)>(kOlist, 7);
     auto count = static_cast<int32_t>(items.size());
     PyRef list = nullptr;
-    PyRef* slots = create(count, &list);
+    PyRef* slots = new_python_list(count, &list);
     if (slots == nullptr)
         return nullptr;
     for (int32_t i = 0; i < count; ++i) {
@@ -364,6 +370,9 @@ PyRef build_list(const std::vector<clr::ObjectRef>& items) {
 PyRef write_datetime(const clr::BoxedValue& boxed) { return python_datetime(read_bytes<int64_t>(boxed)); }
 
 }  // namespace
+
+PyRef* new_python_list(int32_t count, PyRef* list) { return slot<PyRef* (*)(int32_t, PyRef*)>(kUcol, 8)(count, list); }
+void set_list_item(PyRef* slots, int32_t index, PyRef item) { slot<void (*)(PyRef*, int32_t, PyRef)>(kOlist, 7)(slots, index, item); }
 
 PyRef python_boolean(bool value) { return slot<PyRef (*)(bool)>(kWrite, 1)(value); }
 PyRef python_int32(int32_t value) { return slot<PyRef (*)(int32_t)>(kWrite, 2)(value); }

@@ -16,12 +16,12 @@
 namespace interop {
 namespace bridge {
 
-std::string runs_html(const std::vector<::engine::TextRun>& runs, bool html5) {
+std::string runs_html(const std::vector<::engine::TextRun>& runs, const ::engine::Workbook& wb, bool html5) {
     std::string out;
     for (const ::engine::TextRun& run : runs) {
         const ::engine::Font& f = run.font;
         char colour[16];
-        std::snprintf(colour, sizeof colour, "#%06X", unsigned(f.color.to_argb() & 0xFFFFFF));
+        std::snprintf(colour, sizeof colour, "#%06X", unsigned(wb.shown_argb(f.color) & 0xFFFFFF));
         std::string style = "font-family:" + f.name + ";font-size:" + ::engine::number_to_text(f.size) + "pt;color:" + colour;
         if (f.bold)
             style += ";font-weight:bold";
@@ -135,11 +135,11 @@ std::string cell_html(void* self, bool html5) {
     Worksheet& sheet = cell->sheet();
     const int32_t r = cell->row(), c = cell->column();
     if (const std::vector<::engine::TextRun>* runs = sheet.text_runs(r, c))
-        return runs_html(*runs, html5);
+        return runs_html(*runs, sheet.workbook(), html5);
     const std::string text = sheet.string_value(r, c);
     if (text.empty())
         return text;
-    return runs_html({::engine::TextRun{text, sheet.style(r, c).font}}, html5);
+    return runs_html({::engine::TextRun{text, sheet.style(r, c).font}}, sheet.workbook(), html5);
 }
 
 PyRef cell_get_html_string(void* self, bool html5) {

@@ -128,7 +128,16 @@ void formulas_set(void* self, const StringArg* formula1, const StringArg* formul
     });
 }
 
-// ---- the top-10 settings of a rule --------------------------------------------------------------
+// ---- the settings of a rule's kind (top-10, above-average) ---------------------------------------
+
+// The object O of the rule's settings of one kind: the same object on every read.
+template <class O>
+void* rule_settings_get(void* self) {
+    return call<void*>(nullptr, [&] {
+        auto rule = receiver_as<ConditionObject>(self);
+        return handle_of(rule_object<O>(*rule, rule->item_ref()));
+    });
+}
 
 class Top10Object : public RuleObject<ConditionalRule>, public Top10Settings {
 public:
@@ -146,13 +155,6 @@ public:
     bool bottom() const override { return item().bottom; }
     void set_bottom(bool value) const override { item().bottom = value; }
 };
-
-void* top10_get(void* self) {
-    return call<void*>(nullptr, [&] {
-        auto rule = receiver_as<ConditionObject>(self);
-        return handle_of(rule_object<Top10Object>(*rule, rule->item_ref()));
-    });
-}
 
 // A Top10 of a rule or of a filter column.
 const Top10Settings& top10_of(void* self, std::shared_ptr<EngineObject>& keep) {
@@ -190,8 +192,36 @@ const EngineClass<api::Top10::type> kTop10 = {
 };
 // clang-format on
 
+class AboveAverageObject : public RuleObject<ConditionalRule> {
+public:
+    static constexpr const char* kClrName = "Orvane.Tabrix.AboveAverage";
+    using RuleObject::RuleObject;
+};
+
+// The standard deviations above or below the average: 0 (the average itself) or more.
+void std_dev_set(void* self, int32_t value) {
+    call_void([&] {
+        if (value < 0)
+            throw_out_of_range("value", "An above-average rule counts 0 or more standard deviations, not " +
+                                            std::to_string(value) + ".");
+        receiver_as<AboveAverageObject>(self)->item().std_dev = value;
+    });
+}
+
+// clang-format off
+const EngineClass<api::AboveAverage::type> kAboveAverage = {
+    ENGINE_METHOD(api::AboveAverage::get_IsAboveAverage, (rule_flag_get<AboveAverageObject, &ConditionalRule::above>)),
+    ENGINE_METHOD(api::AboveAverage::set_IsAboveAverage, (rule_flag_set<AboveAverageObject, &ConditionalRule::above>)),
+    ENGINE_METHOD(api::AboveAverage::get_IsEqualAverage, (rule_flag_get<AboveAverageObject, &ConditionalRule::equal_average>)),
+    ENGINE_METHOD(api::AboveAverage::set_IsEqualAverage, (rule_flag_set<AboveAverageObject, &ConditionalRule::equal_average>)),
+    ENGINE_METHOD(api::AboveAverage::get_StdDev, (rule_enum_get<AboveAverageObject, &ConditionalRule::std_dev>)),
+    ENGINE_METHOD(api::AboveAverage::set_StdDev, std_dev_set),
+};
+// clang-format on
+
 // clang-format off
 const EngineClass<api::FormatCondition::type> kCondition = {
+    ENGINE_METHOD(api::FormatCondition::get_AboveAverage, rule_settings_get<AboveAverageObject>),
     ENGINE_METHOD(api::FormatCondition::call_000_GetFormula1, formula_get<&ConditionalRule::formula1>),
     ENGINE_METHOD(api::FormatCondition::call_001_GetFormula1, formula_get_at<&ConditionalRule::formula1>),
     ENGINE_METHOD(api::FormatCondition::call_002_GetFormula1, formula_get_a1_at<&ConditionalRule::formula1>),
@@ -201,7 +231,7 @@ const EngineClass<api::FormatCondition::type> kCondition = {
     ENGINE_METHOD(api::FormatCondition::call_000_SetFormula1, formula_set<&ConditionalRule::formula1>),
     ENGINE_METHOD(api::FormatCondition::call_000_SetFormula2, formula_set<&ConditionalRule::formula2>),
     ENGINE_METHOD(api::FormatCondition::call_000_SetFormulas, formulas_set),
-    ENGINE_METHOD(api::FormatCondition::get_Top10, top10_get),
+    ENGINE_METHOD(api::FormatCondition::get_Top10, rule_settings_get<Top10Object>),
     ENGINE_METHOD(api::FormatCondition::get_Formula1, (rule_text_get<ConditionObject, &ConditionalRule::formula1>)),
     ENGINE_METHOD(api::FormatCondition::set_Formula1, (rule_text_set<ConditionObject, &ConditionalRule::formula1, true>)),
     ENGINE_METHOD(api::FormatCondition::get_Formula2, (rule_text_get<ConditionObject, &ConditionalRule::formula2>)),

@@ -2,6 +2,7 @@
 // structure (insert, delete, copy, merge), import and clearing, sizes, visibility, grouping and the
 // memory setting.
 #include "engine_cells.h"
+#include "engine_enumerators.h"
 
 #include <cmath>
 
@@ -439,6 +440,23 @@ void un_merge(void* self, int32_t row, int32_t column, int32_t rows, int32_t col
 }
 void clear_merged(void* self) {
     call_void([&] { cells(self)->sheet().clear_merges(); });
+}
+
+// MergedDuvov: a new ArrayList of the sheet's merged areas as CellArea values.
+void cells_get_merged(void* self, CollectionArg* out) {
+    call_void([&] {
+        if (out == nullptr)
+            throw_argument_null("out");
+        *out = CollectionArg{kClrObject, 0, nullptr, 0};
+        auto cells = receiver_as<CellsObject>(self);
+        std::vector<clr::ObjectRef> items;
+        for (const Area& area : cells->sheet().merged_areas()) {
+            void* handle = new_cell_area(area);
+            items.push_back(clr::target_of(handle));
+            clr::free_handle(handle);
+        }
+        fill_array_list(out, std::move(items));
+    });
 }
 
 // ---- clearing -----------------------------------------------------------------------------------
@@ -924,6 +942,7 @@ const EngineClass<api::Duvov::type> kDuvov = {
     ENGINE_METHOD(api::Duvov::call_002_Merge, merge_checked),
     ENGINE_METHOD(api::Duvov::call_000_UnMerge, un_merge),
     ENGINE_METHOD(api::Duvov::call_000_ClearMergedDuvov, clear_merged),
+    ENGINE_METHOD(api::Duvov::get_MergedDuvov, cells_get_merged),
     ENGINE_METHOD(api::Duvov::call_000_ClearRange, clear_range),
     ENGINE_METHOD(api::Duvov::call_001_ClearRange, clear_range_4),
     ENGINE_METHOD(api::Duvov::call_000_ClearContents, clear_contents),

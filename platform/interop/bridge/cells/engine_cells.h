@@ -21,9 +21,16 @@ namespace bridge {
 // Every cell a sheet can hold.
 constexpr ::engine::Area kWholeSheet{0, 0, ::engine::kMaxRow, ::engine::kMaxColumn};
 
-// Hides the rows of a sheet's auto-filter range below its first that a column's filter leaves out
-// and shows the others (when `hide`); the rows left out.
-std::vector<int32_t> apply_auto_filter(::engine::Worksheet& sheet, bool hide);
+// A Worksheet member that hands out an owned part of its sheet: one T per sheet, made on first use.
+template <class T>
+void* sheet_part(void* self) {
+    return call<void*>(nullptr, [&] {
+        WorksheetObject& ws = *receiver_as<WorksheetObject>(self);
+        const std::shared_ptr<::engine::Worksheet>& sheet = ws.sheet_ref();
+        return handle_of(ws.root().part<T>(PartKey(sheet.get(), bound_type_of<T>(), 0),
+                                           [&] { return new T(ws.root(), sheet); }));
+    });
+}
 
 // ---- CellArea -----------------------------------------------------------------------------------
 
@@ -265,7 +272,7 @@ public:
 std::shared_ptr<HyperlinkCollectionObject> hyperlinks_of(SheetBoundObject& owner);
 std::shared_ptr<CommentCollectionObject> comments_of(SheetBoundObject& owner);
 
-// ---- referred areas (find_and_precedents.cpp) ---------------------------------------------------
+// ---- referred areas (precedents.cpp) ------------------------------------------------------------
 
 // One area a formula reads: the sheet's id, the area, and whether it was written as an area.
 struct FormulaArea {
@@ -279,8 +286,8 @@ std::vector<FormulaArea> formula_areas(::engine::Workbook& wb, const ::engine::W
                                        int32_t column);
 
 // Runs of text as HTML: each run a <Font Style="..."> (a <span style="..."> for HTML5) with its
-// font's family, size, colour, weight, slant, lines and script; line breaks as <br>.
-std::string runs_html(const std::vector<::engine::TextRun>& runs, bool html5);
+// font's family, size, colour (as `wb` shows it), weight, slant, lines and script; line breaks as <br>.
+std::string runs_html(const std::vector<::engine::TextRun>& runs, const ::engine::Workbook& wb, bool html5);
 
 // Orvane.Tabrix.ReferredArea: an area of a sheet that a formula refers to (a view).
 class ReferredAreaObject : public SheetBoundObject {

@@ -9,6 +9,7 @@ namespace bridge {
 namespace {
 
 using ::engine::Area;
+using ::engine::CellPos;
 using ::engine::CellValue;
 
 struct RangeAt {
@@ -115,23 +116,76 @@ void set_name(void* self, const StringArg* value) {
     });
 }
 
-// Value: one cell's value, or rows of values (a list of lists) for a larger range.
+// Value: one cell's value, or rows of values (a list of lists) for a larger range. Every list is
+// made first at its length; one walk over the store then fills the slots of the cells it holds,
+// each value converted by its cell type, and None the others. Only values are made during the
+// walk, no list, so nothing there can start Python's collector.
 PyRef get_value(void* self) {
-    return call<PyRef>(nullptr, [&] {
+    return call<PyRef>(nullptr, [&]() -> PyRef {
         RangeAt r = range_at(self);
         ::engine::DateSystem system = r.sheet.workbook().date_system();
         if (r.area.is_single_cell())
             return to_python(r.sheet.value(r.area.first_row, r.area.first_column), system);
         if (r.area.cell_count() > 1000000)
             throw_invalid_operation("The range is too large to read as one value.");
-        std::vector<clr::ObjectRef> rows;
-        for (int32_t row = r.area.first_row; row <= r.area.last_row; ++row) {
-            std::vector<clr::ObjectRef> line;
-            for (int32_t column = r.area.first_column; column <= r.area.last_column; ++column)
-                line.push_back(to_object(r.sheet.value(row, column), system));
-            rows.push_back(std::make_shared<model::ObjectArray>(std::move(line)));
+        r.sheet.workbook().ensure_calculated();
+        const auto rows = static_cast<int32_t>(r.area.row_count());
+        const auto columns = static_cast<int32_t>(r.area.column_count());
+        struct Held {
+            PyRef list = nullptr;
+            ~Held() {
+                if (list != nullptr)
+                    py_decref(list);  // unfilled slots are empty, which the list's release skips
+            }
+        } held;
+        PyRef* lines = model::new_python_list(rows, &held.list);
+        if (lines == nullptr)
+            return nullptr;
+        std::vector<PyRef*> slots(static_cast<size_t>(rows));
+        for (int32_t i = 0; i < rows; ++i) {
+            PyRef line = nullptr;
+            slots[static_cast<size_t>(i)] = model::new_python_list(columns, &line);
+            if (slots[static_cast<size_t>(i)] == nullptr)
+                return nullptr;
+            model::set_list_item(lines, i, line);
         }
-        return model::to_python(std::make_shared<model::ObjectArray>(std::move(rows)));
+        // The area is walked in bands of rows, each column by column and down each column (the
+        // store's order), so that the lists one band fills stay in the processor's cache. The
+        // slots a walk passes over (from `at` on) are empty cells.
+        constexpr int32_t kBand = 256;
+        bool failed = false;
+        for (int32_t top = 0; top < rows && !failed; top += kBand) {
+            const int32_t height = std::min(kBand, rows - top);
+            CellPos at{top, 0};  // relative to the area
+            auto put = [&](PyRef item) {
+                if (item == nullptr) {
+                    failed = true;
+                    return;
+                }
+                model::set_list_item(slots[static_cast<size_t>(at.row)], at.column, item);
+                if (++at.row == top + height) {
+                    at.row = top;
+                    ++at.column;
+                }
+            };
+            auto none_until = [&](int32_t column, int32_t row) {
+                while (!failed && (at.column < column || (at.column == column && at.row < row)))
+                    put(py_none());
+            };
+            const int32_t first = r.area.first_row + top;
+            r.sheet.for_each_cell_by_column(Area{first, r.area.first_column, first + height - 1, r.area.last_column},
+                                            [&](CellPos p, const ::engine::Cell& cell) {
+                                                none_until(p.column - r.area.first_column, p.row - r.area.first_row);
+                                                if (!failed)
+                                                    put(to_python(cell.value, system));
+                                            });
+            none_until(columns, top);
+        }
+        if (failed)
+            return nullptr;
+        PyRef result = held.list;
+        held.list = nullptr;
+        return result;
     });
 }
 
@@ -140,6 +194,7 @@ PyRef get_value(void* self) {
 struct ReadCells {
     std::vector<CellValue> values;
     std::vector<std::pair<size_t, clr::ObjectRef>> objects;  // by place in values, in order
+    model::PlainValue scratch;                               // each cell as read, before add
 
     // Reads one cell; true when it is an object still to convert.
     bool add(model::PlainValue&& v) {
@@ -243,10 +298,14 @@ void set_value(void* self, const VariantArg* value) {
             ReadRow row;
             row.begin = read.values.size();
             row.is_list = model::for_each_item(item, depth, [&](const VariantArg& cell, int at) {
-                read.add(model::read_plain(cell, at));
+                model::read_plain(cell, at, read.scratch);
+                read.add(std::move(read.scratch));
             });
-            if (!row.is_list && read.add(model::read_plain(item, depth)))
-                row.object = read.objects.size() - 1;
+            if (!row.is_list) {
+                model::read_plain(item, depth, read.scratch);
+                if (read.add(std::move(read.scratch)))
+                    row.object = read.objects.size() - 1;
+            }
             row.end = read.values.size();
             rows.push_back(row);
         });

@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/validation.h"
 #include "engine_cells.h"
 
 namespace interop {
@@ -35,13 +36,9 @@ void* cell_area_array(const std::vector<::engine::Area>& areas);
 // The CellArea elements of a CellArea[] argument, as checked areas.
 std::vector<::engine::Area> area_array_arg(const VariantArg* value, const char* parameter);
 
-// A rule's formulas are kept in A1 notation without "=", for the rule's first cell (the top-left of
-// its first area; A1 while it has none).
-::engine::CellPos rule_anchor(const std::vector<::engine::Area>& areas);
-// The formula as it stands at `at` (its relative references moved there), in R1C1 or A1, without
-// "=". A text that is no formula (one the engine cannot parse) is given as it is kept.
-std::string rule_formula_at(const ::engine::Worksheet& sheet, const std::string& formula, ::engine::CellPos anchor,
-                            ::engine::CellPos at, bool r1c1);
+// A rule's formulas at a cell: the engine's (engine/validation.h).
+using ::engine::rule_anchor;
+using ::engine::rule_formula_at;
 // A formula argument in R1C1 or A1 notation as the rule keeps it (None: ""); an R1C1 one must parse.
 std::string rule_formula_arg(const ::engine::Worksheet& sheet, const StringArg* value, ::engine::CellPos anchor,
                              bool r1c1);

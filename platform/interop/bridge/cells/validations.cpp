@@ -4,12 +4,9 @@
 #include "sheet_rules.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 
 #include "engine/formula/parser.h"
-#include "engine/formula/references.h"
-#include "engine/formula/text.h"
 #include "engine/number_format.h"
 #include "generic_array_impl.h"
 
@@ -57,29 +54,6 @@ std::string rule_text(const StringArg* value, bool formula) {
     if (formula && !s.empty() && s[0] == '=')
         s.erase(0, 1);
     return s;
-}
-
-::engine::CellPos rule_anchor(const std::vector<::engine::Area>& areas) {
-    if (areas.empty())
-        return {0, 0};
-    return {areas.front().first_row, areas.front().first_column};
-}
-
-std::string rule_formula_at(const ::engine::Worksheet& sheet, const std::string& formula, ::engine::CellPos anchor,
-                            ::engine::CellPos at, bool r1c1) {
-    if (formula.empty() || (!r1c1 && at == anchor))
-        return formula;
-    const ::engine::formula::SheetNames& names = sheet.workbook().sheet_names();
-    ::engine::formula::Formula f;
-    try {
-        f = ::engine::formula::parse_formula(formula, ::engine::Syntax::A1, names, {sheet.id(), anchor});
-    } catch (const ::engine::EngineError&) {
-        return formula;
-    }
-    ::engine::formula::translate_relative(f.root, at.row - anchor.row, at.column - anchor.column);
-    std::string text = ::engine::formula::print_formula(f, r1c1 ? ::engine::Syntax::R1C1 : ::engine::Syntax::A1,
-                                                        names, {sheet.id(), at});
-    return text.empty() || text[0] != '=' ? text : text.substr(1);
 }
 
 std::string rule_formula_arg(const ::engine::Worksheet& sheet, const StringArg* value, ::engine::CellPos anchor,
@@ -365,129 +339,11 @@ void* cell_get_validation(void* self) {
 // ---- a cell's value checked ---------------------------------------------------------------------
 
 using ::engine::CellValue;
-using ::engine::RuleOperator;
-using ::engine::ValidationKind;
-
-// The validation over a cell (null when there is none).
-const DataValidation* validation_over(::engine::Worksheet& sheet, int32_t row, int32_t column) {
-    for (const auto& v : sheet.rules().validations)
-        for (const ::engine::Area& a : v->areas)
-            if (a.contains(row, column))
-                return v.get();
-    return nullptr;
-}
-
-// A bound of the rule calculated as it stands at the cell (its relative references moved there).
-CellValue bound_at(::engine::Worksheet& sheet, const DataValidation& v, const std::string& formula, ::engine::CellPos at) {
-    if (formula.empty())
-        return CellValue();
-    const std::string text = rule_formula_at(sheet, formula, rule_anchor(v.areas), at, false);
-    return sheet.workbook().calculate_formula("=" + text, sheet.index(), at);
-}
-
-// The items of a list rule for a cell: the texts of an inline list ("a,b,c"), else the values of
-// the cells of the area its formula refers to, else the formula's value.
-std::vector<CellValue> list_items(::engine::Worksheet& sheet, const DataValidation& v, ::engine::CellPos at) {
-    std::vector<CellValue> items;
-    const std::string& f = v.formula1;
-    if (f.size() >= 2 && f.front() == '"' && f.back() == '"') {
-        const std::string list = f.substr(1, f.size() - 2);
-        size_t start = 0;
-        for (size_t end; (end = list.find(',', start)) != std::string::npos; start = end + 1)
-            items.push_back(CellValue::string(list.substr(start, end - start)));
-        items.push_back(CellValue::string(list.substr(start)));
-        return items;
-    }
-    ::engine::Workbook& wb = sheet.workbook();
-    try {
-        const std::string text = rule_formula_at(sheet, f, rule_anchor(v.areas), at, false);
-        const ::engine::formula::Formula parsed = ::engine::formula::parse_formula(text, ::engine::Syntax::A1, wb.sheet_names(), {sheet.id(), at});
-        const ::engine::formula::Node& root = parsed.root;
-        if (root.kind == ::engine::formula::NodeKind::Ref && !root.ref.deleted) {
-            ::engine::Worksheet* target = wb.sheet_by_id(root.ref.sheet_id < 0 ? sheet.id() : root.ref.sheet_id);
-            if (target != nullptr)
-                target->for_each_cell(root.ref.area, [&](int32_t r, int32_t c, const ::engine::Cell&) { items.push_back(target->value(r, c)); });
-            return items;
-        }
-    } catch (const ::engine::EngineError&) {
-        // not a reference: its value below
-    }
-    items.push_back(bound_at(sheet, v, f, at));
-    return items;
-}
-
-// Whether two values are the same item of a list: texts ignoring case, numbers by value.
-bool same_item(const CellValue& a, const CellValue& b) {
-    if (a.is_numeric() && b.is_numeric())
-        return a.as_double() == b.as_double();
-    if (a.type() == ::engine::CellType::String && b.type() == ::engine::CellType::String)
-        return ::engine::formula::equal_text(a.as_string(), b.as_string());
-    return a == b;
-}
-
-bool compares(RuleOperator op, double x, const CellValue& one, const CellValue& two) {
-    if (!one.is_numeric() || ((op == RuleOperator::Between || op == RuleOperator::NotBetween) && !two.is_numeric()))
-        return false;
-    const double a = one.as_double(), b = two.as_double();
-    switch (op) {
-    case RuleOperator::Between: return x >= std::min(a, b) && x <= std::max(a, b);
-    case RuleOperator::NotBetween: return x < std::min(a, b) || x > std::max(a, b);
-    case RuleOperator::Equal: return x == a;
-    case RuleOperator::NotEqual: return x != a;
-    case RuleOperator::GreaterThan: return x > a;
-    case RuleOperator::GreaterOrEqual: return x >= a;
-    case RuleOperator::LessThan: return x < a;
-    case RuleOperator::LessOrEqual: return x <= a;
-    case RuleOperator::None: return true;
-    }
-    return false;
-}
-
-// Whether the cell's value passes the validation over it (true without one): a blank passes where
-// blanks are ignored; numbers, dates and times compare with the bounds calculated for the cell, a
-// text's length does for a text-length rule, a list's value must be one of its items, and a custom
-// rule's formula must be true there.
-bool value_passes(::engine::Worksheet& sheet, int32_t row, int32_t column) {
-    const DataValidation* v = validation_over(sheet, row, column);
-    if (v == nullptr || v->type == ValidationKind::AnyValue)
-        return true;
-    const CellValue value = sheet.value(row, column);
-    if (value.is_empty() || (value.type() == ::engine::CellType::String && value.as_string().empty()))
-        return v->ignore_blank;
-    const ::engine::CellPos at{row, column};
-    const auto bound = [&](const std::string& f) { return bound_at(sheet, *v, f, at); };
-    switch (v->type) {
-    case ValidationKind::List: {
-        const std::vector<CellValue> items = list_items(sheet, *v, at);
-        return std::any_of(items.begin(), items.end(), [&](const CellValue& item) { return same_item(item, value); });
-    }
-    case ValidationKind::Custom: {
-        const CellValue result = bound(v->formula1);
-        return result.type() == ::engine::CellType::Bool ? result.as_bool() : result.is_numeric() && result.as_double() != 0;
-    }
-    case ValidationKind::TextLength: {
-        const std::string text = sheet.string_value(row, column);
-        size_t length = 0;
-        for (unsigned char c : text)
-            length += (c & 0xC0) != 0x80 ? (c >= 0xF0 ? 2 : 1) : 0;  // UTF-16 units, as the format counts
-        return compares(v->op, double(length), bound(v->formula1), bound(v->formula2));
-    }
-    case ValidationKind::WholeNumber:
-        if (!value.is_numeric() || value.as_double() != std::floor(value.as_double()))
-            return false;
-        break;
-    default:
-        if (!value.is_numeric())
-            return false;
-        break;
-    }
-    return compares(v->op, value.as_double(), bound(v->formula1), bound(v->formula2));
-}
 
 bool cell_validation_value(void* self) {
     return call<bool>(false, [&] {
         auto cell = receiver_as<CellObject>(self);
-        return value_passes(cell->sheet(), cell->row(), cell->column());
+        return ::engine::validation_passes(cell->sheet(), cell->row(), cell->column());
     });
 }
 
@@ -499,12 +355,8 @@ PyRef validation_list_value(void* self, int32_t row, int32_t column) {
         auto rule = receiver_as<ValidationObject>(self);
         const DataValidation& v = rule->item();
         ::engine::Worksheet& sheet = rule->sheet();
-        const bool covers = std::any_of(v.areas.begin(), v.areas.end(), [&](const ::engine::Area& a) { return a.contains(row, column); });
-        const CellValue value = sheet.value(row, column);
-        if (v.type == ValidationKind::List && covers && !value.is_empty())
-            for (const CellValue& item : list_items(sheet, v, {row, column}))
-                if (same_item(item, value))
-                    return to_python(item, sheet.workbook().date_system());
+        if (const std::optional<CellValue> item = ::engine::validation_list_value(sheet, v, row, column))
+            return to_python(*item, sheet.workbook().date_system());
         return py_none();
     });
 }

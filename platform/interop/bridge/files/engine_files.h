@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/files.h"
+#include "engine/load_filter.h"
 #include "engine_bridge.h"
 
 namespace interop {
@@ -30,8 +31,8 @@ constexpr int32_t kSaveFormatAuto = 14;     // SaveFormat.Auto
 constexpr int32_t kSaveFormatUnknown = 15;  // SaveFormat.Unknown
 constexpr int32_t kLoadFormatAuto = 0;      // LoadFormat.Auto
 constexpr int32_t kLoadFormatCsv = 1;
-constexpr int32_t kLoadFormatUnknown = 16;     // LoadFormat.Unknown
-constexpr int32_t kLoadAllParts = 1073741823;  // LoadDataFilterOptions.All
+constexpr int32_t kLoadFormatUnknown = 16;  // LoadFormat.Unknown
+using ::engine::kLoadAllParts;
 
 const FormatRow* by_file_format(int32_t file_format_type);
 const FormatRow* by_save_format(int32_t save_format);

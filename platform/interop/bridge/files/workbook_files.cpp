@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <tuple>
 
-#include "cells/engine_cells.h"
 #include "standin_control.h"
 #include "untyped_streams.h"
 
@@ -116,106 +115,13 @@ void refuse_encrypted(std::string_view content, const std::string& shown, const 
                                     (settings.has_password ? " (the password given is not used)" : ""));
 }
 
-// LoadDataFilterOptions bits of the parts the engine keeps. CellValue stands for the values of every
-// kind, CellData for them, the formulas and the blank cells, SheetData for everything of a sheet but
-// its settings, Settings for the settings of the book and the sheets.
-enum LoadPart : int32_t {
-    kCellBlank = 1,
-    kCellString = 2,
-    kCellNumeric = 4,
-    kCellError = 8,
-    kCellBool = 16,
-    kCellValue = 32,
-    kFormula = 64,
-    kCellData = 128,
-    kMergedArea = 2048,
-    kConditionalFormatting = 4096,
-    kDataValidation = 8192,
-    kHyperlinks = 65536,
-    kSheetSettings = 131072,
-    kSheetData = 262144,
-    kSettings = 1048576,
-    kDocumentProperties = 8388608,
-    kDefinedNames = 16777216,
-    kStyle = 67108864,
-};
-
-// Drops from a workbook just loaded the parts a load filter leaves out (the parts of a file the
-// engine keeps no model of are never loaded).
-void keep_parts(::engine::Workbook& book, int32_t parts) {
-    using ::engine::CellType;
-    const auto kept = [&](int32_t part, int32_t wider) { return (parts & (part | wider | kSheetData)) != 0; };
-    const auto kept_value = [&](CellType type) {
-        switch (type) {
-        case CellType::Empty: return kept(kCellBlank, kCellData);
-        case CellType::String: return kept(kCellString, kCellValue | kCellData);
-        case CellType::Error: return kept(kCellError, kCellValue | kCellData);
-        case CellType::Bool: return kept(kCellBool, kCellValue | kCellData);
-        default: return kept(kCellNumeric, kCellValue | kCellData);
-        }
-    };
-    const bool formulas = kept(kFormula, kCellData);
-    // Every value is read before anything changes, so that no formula kept as its value is
-    // calculated again from cells the filter drops.
-    struct Dropped {
-        std::vector<::engine::CellPos> cleared;
-        std::vector<std::pair<::engine::CellPos, ::engine::CellValue>> to_values;
-    };
-    std::vector<Dropped> dropped(book.sheet_count());
-    for (size_t i = 0; i < book.sheet_count(); ++i) {
-        ::engine::Worksheet& sheet = book.sheet(i);
-        sheet.for_each_cell(::engine::Area{0, 0, ::engine::kMaxRow, ::engine::kMaxColumn},
-                            [&](int32_t row, int32_t column, const ::engine::Cell& cell) {
-                                ::engine::CellValue value = sheet.value(row, column);
-                                const bool kept_it = kept_value(value.type());
-                                if (cell.has_formula() && !formulas && kept_it)
-                                    dropped[i].to_values.push_back({{row, column}, std::move(value)});
-                                else if ((cell.has_formula() && !formulas) || (!cell.has_formula() && !kept_it))
-                                    dropped[i].cleared.push_back({row, column});
-                            });
-    }
-    for (size_t i = 0; i < book.sheet_count(); ++i) {
-        ::engine::Worksheet& sheet = book.sheet(i);
-        for (const auto& [at, value] : dropped[i].to_values) {
-            ::engine::Area array;
-            if (sheet.array_area(at.row, at.column, array))
-                sheet.remove_array_formula(at.row, at.column, false);
-            sheet.set_value(at.row, at.column, value);
-        }
-        for (const ::engine::CellPos& at : dropped[i].cleared) {
-            ::engine::Area array;
-            if (sheet.array_area(at.row, at.column, array))
-                sheet.remove_array_formula(at.row, at.column, false);
-            sheet.clear(::engine::Area::cell(at.row, at.column));
-        }
-        const ::engine::Area whole{0, 0, ::engine::kMaxRow, ::engine::kMaxColumn};
-        if (!kept(kStyle, 0))
-            sheet.clear_formats(whole);
-        if (!kept(kMergedArea, 0))
-            sheet.unmerge(whole);
-        if (!kept(kConditionalFormatting, 0))
-            sheet.rules().conditional_formats.clear();
-        if (!kept(kDataValidation, 0))
-            sheet.rules().validations.clear();
-        if (!kept(kHyperlinks, 0))
-            sheet.clear_hyperlinks();
-        if ((parts & (kSheetSettings | kSettings)) == 0)
-            sheet.set_page_setup(::engine::PageSetup());
-    }
-    if ((parts & kDefinedNames) == 0)
-        while (book.name_count() > 0)
-            book.remove_name(book.name_count() - 1);
-    if ((parts & kDocumentProperties) == 0)
-        book.properties() = ::engine::DocumentProperties();
-}
-
 // What the options give every sheet of a workbook loaded.
 void apply_to_sheets(::engine::Workbook& book, const LoadSettings& settings) {
     if ((settings.load_parts & kLoadAllParts) != kLoadAllParts)
-        keep_parts(book, settings.load_parts);
+        ::engine::keep_parts(book, settings.load_parts);
     if (settings.auto_filter)
         for (size_t i = 0; i < book.sheet_count(); ++i)
-            apply_auto_filter(book.sheet(i), true);
+            ::engine::apply_auto_filter(book.sheet(i), true);
     if (settings.paper_size < 0)
         return;
     for (size_t i = 0; i < book.sheet_count(); ++i) {

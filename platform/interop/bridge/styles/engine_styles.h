@@ -123,6 +123,9 @@ std::shared_ptr<T> plain_argument(void* handle, const char* parameter, bool allo
 ShlColorObject color_record(const ::engine::Color& color);
 ::engine::Color color_of(const ShlColorObject* record, const char* parameter);
 ::engine::Color color_of_argb(uint32_t argb);
+// A colour as the workbook of its owner shows it: one given by its index through the workbook's
+// palette, a theme colour through its theme (an RGB colour for both).
+::engine::Color shown_color(const ::engine::Color& color, const EngineObject& owner);
 
 // A new style object of the workbook (no origin: a copy).
 void* new_style_handle(WorkbookObject& root, const ::engine::Style& style, StyleOrigin origin = {});

@@ -63,6 +63,12 @@ Color color_of(const ShlColorObject* record, const char* parameter) {
     return color_of_argb(record->argb);
 }
 
+Color shown_color(const Color& color, const EngineObject& owner) {
+    if (color.kind == ColorKind::Indexed || color.kind == ColorKind::Theme)
+        return Color::rgb(owner.book().shown_argb(color));
+    return color;
+}
+
 void* new_style_handle(WorkbookObject& root, const ::engine::Style& style, StyleOrigin origin) {
     return handle_of(std::make_shared<StyleObject>(root, style, std::move(origin)));
 }
@@ -99,14 +105,6 @@ void set_theme(Color& color, void* handle) {
 }
 
 int32_t argb_int(const Color& color) { return static_cast<int32_t>(color_record(color).argb); }
-
-// A colour as the workbook of a style shows it: one given by its index through the workbook's palette.
-Color shown(const Color& color, const EngineObject& owner) {
-    const ::engine::Workbook& wb = owner.book();
-    if (color.kind == ColorKind::Indexed && color.index >= 8 && color.index < 64 && wb.palette_changed())
-        return Color::rgb(wb.palette_color(static_cast<size_t>(color.index - 8)));
-    return color;
-}
 
 template <class E>
 E enum_value(int32_t value, const char* enum_name, const char* parameter) {
@@ -381,7 +379,7 @@ void* style_get_Borders(void* self) {
 void style_get_BackgroundColor(void* self, ShlColorObject* out) {
     call_void([&] {
         auto style = receiver_as<StyleObject>(self);
-        fill_color(out, shown(style->style().fill.background, *style));
+        fill_color(out, shown_color(style->style().fill.background, *style));
     });
 }
 
@@ -392,7 +390,7 @@ void style_set_BackgroundColor(void* self, const ShlColorObject* value) {
 int32_t style_get_BackgroundArgbColor(void* self) {
     return call<int32_t>(0, [&] {
         auto style = receiver_as<StyleObject>(self);
-        return argb_int(shown(style->style().fill.background, *style));
+        return argb_int(shown_color(style->style().fill.background, *style));
     });
 }
 
@@ -403,7 +401,7 @@ void style_set_BackgroundArgbColor(void* self, int32_t value) {
 void style_get_ForegroundColor(void* self, ShlColorObject* out) {
     call_void([&] {
         auto style = receiver_as<StyleObject>(self);
-        fill_color(out, shown(style->style().fill.foreground, *style));
+        fill_color(out, shown_color(style->style().fill.foreground, *style));
     });
 }
 
@@ -414,7 +412,7 @@ void style_set_ForegroundColor(void* self, const ShlColorObject* value) {
 int32_t style_get_ForegroundArgbColor(void* self) {
     return call<int32_t>(0, [&] {
         auto style = receiver_as<StyleObject>(self);
-        return argb_int(shown(style->style().fill.foreground, *style));
+        return argb_int(shown_color(style->style().fill.foreground, *style));
     });
 }
 
@@ -857,7 +855,7 @@ void font_set_ThemeColor(void* self, void* value) {
 void font_get_Color(void* self, ShlColorObject* out) {
     call_void([&] {
         auto font = receiver_as<FontObject>(self);
-        fill_color(out, shown(font->font().color, *font));
+        fill_color(out, shown_color(font->font().color, *font));
     });
 }
 
@@ -868,7 +866,7 @@ void font_set_Color(void* self, const ShlColorObject* value) {
 int32_t font_get_ArgbColor(void* self) {
     return call<int32_t>(0, [&] {
         auto font = receiver_as<FontObject>(self);
-        return argb_int(shown(font->font().color, *font));
+        return argb_int(shown_color(font->font().color, *font));
     });
 }
 
@@ -961,7 +959,8 @@ void borders_call_000_SetStyle(void* self, int32_t style) {
 
 void borders_get_DiagonalColor(void* self, ShlColorObject* out) {
     call_void([&] {
-        fill_color(out, receiver_as<BorderCollectionObject>(self)->borders()[::engine::BorderSide::DiagonalDown].color);
+        auto borders = receiver_as<BorderCollectionObject>(self);
+        fill_color(out, shown_color(borders->borders()[::engine::BorderSide::DiagonalDown].color, *borders));
     });
 }
 

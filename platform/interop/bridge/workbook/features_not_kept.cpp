@@ -30,8 +30,6 @@ struct Refused<void (*)(void*, A...), Message> {
 #define REFUSED(delegate, message) \
     ENGINE_METHOD(delegate, (Refused<std::decay_t<decltype(delegate)>::function_type, message>::call))
 
-constexpr char kPageBreaks[] =
-    "Worksheet.add_page_breaks: the engine keeps no page breaks (a file's are left out on load).";
 constexpr char kPrintedPages[] = "Worksheet.get_printing_page_breaks: the engine does not lay the sheet out in pages.";
 constexpr char kXmlMapQuery[] = "Worksheet.xml_map_query: the engine keeps no XML maps.";
 constexpr char kXmlMapLink[] = "Duvov.link_to_xml_map: the engine keeps no XML maps.";
@@ -42,7 +40,6 @@ constexpr char kSubtotal[] = "Duvov.subtotal: the engine has no SUBTOTAL functio
 constexpr char kSubtotalSetting[] = "Duvov.retrieve_subtotal_setting: the engine makes no subtotals to read back.";
 
 const EngineClass<api::Worksheet::type> kWorksheetNotKept = {
-    REFUSED(api::Worksheet::call_000_AddPageBreaks, kPageBreaks),
     REFUSED(api::Worksheet::call_000_GetPrintingPageBreaks, kPrintedPages),
     REFUSED(api::Worksheet::call_000_XmlMapQuery, kXmlMapQuery),
 };

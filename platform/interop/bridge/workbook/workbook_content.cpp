@@ -118,10 +118,10 @@ int32_t replace_double(void* self, const StringArg* placeholder, double value) {
     });
 }
 
-// The ReplaceOptions of the default model, read through its delegates.
-bool option_of(void* options, const char* getter) {
-    using Getter = bool (*)(void*);
-    auto get = reinterpret_cast<Getter>(default_delegate(interop_class_name("Orvane.Tabrix.ReplaceOptions"), getter));
+// A setting of the ReplaceOptions of the default model, read through its delegate.
+template <class Getter>
+bool option_of(void* options, const Getter& getter) {
+    const auto get = default_delegate(getter);
     return get != nullptr && get(options);
 }
 
@@ -129,10 +129,10 @@ int32_t replace_with_options(void* self, const StringArg* placeholder, const Str
     return call<int32_t>(0, [&] {
         TextMatch m = match_of(placeholder);
         if (options != nullptr) {
-            if (option_of(options, "get_RegexKey"))
+            if (option_of(options, api::ReplaceOptions::get_RegexKey))
                 throw_not_supported("Workbook.replace does not take regular expressions: the engine has no bounded matcher for them.");
-            m.case_sensitive = option_of(options, "get_CaseSensitive");
-            m.entire = option_of(options, "get_MatchEntireCellContents");
+            m.case_sensitive = option_of(options, api::ReplaceOptions::get_CaseSensitive);
+            m.entire = option_of(options, api::ReplaceOptions::get_MatchEntireCellContents);
         }
         std::string by;
         optional_text(value, by);
@@ -537,8 +537,8 @@ constexpr char kSignature[] = "Workbook.set_digital_signature", kAddSignature[] 
 constexpr char kEncryption[] = "Workbook.set_encryption_options", kEncrypting[] = "the engine does not encrypt files";
 constexpr char kShared[] = "Workbook.protect_shared_workbook", kUnshared[] = "Workbook.unprotect_shared_workbook",
                kSharing[] = "the engine keeps no shared-workbook revisions";
-constexpr char kTheme[] = "Workbook.set_theme_color", kCustomTheme[] = "Workbook.custom_theme", kCopyTheme[] = "Workbook.copy_theme",
-               kThemes[] = "the engine writes the default theme only";
+constexpr char kCustomTheme[] = "Workbook.custom_theme", kCopyTheme[] = "Workbook.copy_theme",
+               kThemes[] = "the engine changes the colours of a workbook's theme one by one (set_theme_color)";
 constexpr char kUpdateLinks[] = "Workbook.update_linked_data_source",
                kLinkedData[] = "the engine does not read the values of linked workbooks";
 
@@ -546,14 +546,25 @@ constexpr char kAddIn[] = "WorksheetCollection.register_add_in_function",
                kAddIns[] = "the engine calls no functions of add-ins";
 constexpr char kXmlMapsSet[] = "WorksheetCollection.xml_maps";
 
-// The colour of the default theme, the one files are written with.
+// A colour of the workbook's theme (its file's, or the default one), the one files are written with.
 void get_theme_color(void* self, int32_t type, ShlColorObject* out) {
     call_void([&] {
-        receiver_as<WorkbookObject>(self);
+        const ::engine::Workbook& wb = receiver_as<WorkbookObject>(self)->engine();
         enum_arg(type, "Orvane.Tabrix.ThemeColorType", "type");
         if (out == nullptr)
             clr::throw_null_reference();
-        *out = ShlColorObject{::engine::theme_argb(static_cast<::engine::ThemeColorType>(type)), 0};
+        *out = ShlColorObject{wb.theme_color(static_cast<::engine::ThemeColorType>(type)), 0};
+    });
+}
+
+// The empty colour is no colour of a theme; the colour is kept opaque, as a theme keeps it.
+void set_theme_color(void* self, int32_t type, const ShlColorObject* color) {
+    call_void([&] {
+        ::engine::Workbook& wb = receiver_as<WorkbookObject>(self)->engine();
+        enum_arg(type, "Orvane.Tabrix.ThemeColorType", "type");
+        if (color_of(color, "color").is_automatic())
+            throw_argument("A theme colour cannot be the empty colour. (Parameter 'color')");
+        wb.set_theme_color(static_cast<::engine::ThemeColorType>(type), color->argb);
     });
 }
 
@@ -620,7 +631,7 @@ const EngineClass<api::Workbook::type> kWorkbookContent = {
     ENGINE_METHOD(api::Workbook::call_000_SetEncryptionOptions, (refuse<kEncryption, kEncrypting, int32_t, int32_t>)),
     ENGINE_METHOD(api::Workbook::call_000_ProtectSharedWorkbook, (refuse<kShared, kSharing, const StringArg*>)),
     ENGINE_METHOD(api::Workbook::call_000_UnprotectSharedWorkbook, (refuse<kUnshared, kSharing, const StringArg*>)),
-    ENGINE_METHOD(api::Workbook::call_000_SetThemeColor, (refuse<kTheme, kThemes, int32_t, const ShlColorObject*>)),
+    ENGINE_METHOD(api::Workbook::call_000_SetThemeColor, set_theme_color),
     ENGINE_METHOD(api::Workbook::call_000_CustomTheme, (refuse<kCustomTheme, kThemes, const StringArg*, const VariantArg*>)),
     ENGINE_METHOD(api::Workbook::call_000_CopyTheme, (refuse<kCopyTheme, kThemes, void*>)),
     ENGINE_METHOD(api::Workbook::call_000_UpdateLinkedDataSource, (refuse<kUpdateLinks, kLinkedData, const VariantArg*>)),

@@ -129,10 +129,11 @@ void active_cell_set(void* self, const StringArg* value) {
 // The tab colour; the empty colour (ARGB 0) is no colour of its own.
 void tab_color_get(void* self, ShlColorObject* out) {
     call_void([&] {
-        const SheetView& v = receiver_as<WorksheetObject>(self)->sheet().view();
+        auto ws = receiver_as<WorksheetObject>(self);
+        const SheetView& v = ws->sheet().view();
         if (out == nullptr)
             clr::throw_null_reference();
-        *out = color_record(v.tab_color);
+        *out = color_record(shown_color(v.tab_color, *ws));
     });
 }
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "engine/xlsx/reader.h"
+#include "engine/xlsx/theme_part.h"
 
 namespace engine::files::xlsx {
 
@@ -134,7 +135,6 @@ void read_ribbon_part(const Package& pkg, const Package::Rel& rel, WorkbookFileI
 // kinds (those that name parts, such as pivot caches, are named with the parts; settings of what
 // the engine does not do, such as web publishing, are not named).
 constexpr std::pair<sv, sv> kWorkbookItems[] = {
-  {"fileSharing", "file sharing settings"},
   {"customWorkbookViews", "custom views"},
   {"smartTagTypes", "smart tags"},
   {"webPublishObjects", "web publishing items"},
@@ -239,7 +239,7 @@ PackageExtras read_package_extras(const Package& pkg) {
         for (const XmlNode& s : sheets->children) {
           if (s.name != "sheet") continue;
           SheetInfo info;
-          info.name = s.get("name");
+          info.name = s.xstring("name");
           info.rid = s.get("id");
           info.state = s.get("state");
           info.sheet_id = s.get("sheetId");
@@ -252,12 +252,13 @@ PackageExtras read_package_extras(const Package& pkg) {
         }
       x.external_links = read_external_links(pkg, *wbx, rels);
       if (const XmlNode* wp = wbx->child("workbookProtection")) x.workbook_protection = wp->attrs;
+      if (const XmlNode* fs = wbx->child("fileSharing")) x.file_sharing = fs->attrs;
       if (const XmlNode* cp = wbx->child("calcPr")) x.calc = cp->attrs;
       if (const XmlNode* names = wbx->child("definedNames"))
         for (const XmlNode& n : names->children)
           if (n.name == "definedName")
-            x.defined_names.push_back({n.get("name"), n.text, n.attr("localSheetId") ? integer_in(n.get("localSheetId"), INT32_MIN, INT32_MAX) : -1,
-                                       truthy(n.get("hidden")), n.get("comment")});
+            x.defined_names.push_back({n.xstring("name"), n.text, n.attr("localSheetId") ? integer_in(n.get("localSheetId"), INT32_MIN, INT32_MAX) : -1,
+                                       truthy(n.get("hidden")), n.xstring("comment")});
     }
     auto of_type = [](const Package::Rel& rel, sv type) {
       return rel.type.size() >= type.size() && rel.type.compare(rel.type.size() - type.size(), type.size(), type) == 0;
@@ -279,6 +280,13 @@ PackageExtras read_package_extras(const Package& pkg) {
           passed_over(*st, "the styles part", kStylesItems, x);
         }
       if (of_type(rel, "sharedStrings") && !rel.external) x.shared_strings_part = rel.target;
+      if (of_type(rel, "/theme") && !rel.external && !x.theme) {
+        std::vector<unsigned char> bytes;
+        if (pkg.read(rel.target, bytes)) {
+          while (!bytes.empty() && bytes.back() == 0) bytes.pop_back();  // as the ribbon's
+          x.theme = read_theme(bytes);
+        }
+      }
     }
   } catch (...) {
     x.error = std::current_exception();

@@ -21,7 +21,10 @@
 #include "engine/formula/functions.h"
 #include "engine/formula/parser.h"
 #include "engine/formula/references.h"
+#include "engine/xlsx/book_write.h"
 #include "engine/xlsx/import.h"
+#include "engine/xlsx/sheet_write.h"
+#include "engine/xlsx/styles_write.h"
 
 namespace engine::files::xlsx {
 
@@ -102,12 +105,14 @@ class Builder {
         model_of_.push_back(-1);
         continue;
       }
-      SheetImport& s = doc_.sheets[i]->data();
+      // The name as the file spells it names the sheet to liborcus; its escapes are decoded here.
+      std::string name = doc_.sheets[i]->data().name_;
+      decode_escapes(name);
       try {
         if (!made)
-          wb_.sheet(0).set_name(s.name_);
+          wb_.sheet(0).set_name(name);
         else
-          wb_.add_sheet(s.name_);
+          wb_.add_sheet(name);
       } catch (const EngineError& e) {
         fail(ErrorKind::FileFormat, "open", shown_, std::string("a sheet name is not valid: ") + e.what());
       }
@@ -117,14 +122,14 @@ class Builder {
     if (!made) fail(ErrorKind::FileFormat, "open", shown_, "the XLSX file has no worksheets");
     active_tab_ = active_tab_ >= 0 && size_t(active_tab_) < model_of_.size() ? model_of_[size_t(active_tab_)] : -1;
     read_cells();
-    bool all_cached = true;
     for (size_t i = 0; i < doc_.sheets.size(); ++i)
-      if (model_of_[i] >= 0) all_cached &= build_sheet(doc_.sheets[i]->data(), wb_.sheet(size_t(model_of_[i])), i);
+      if (model_of_[i] >= 0) build_sheet(doc_.sheets[i]->data(), wb_.sheet(size_t(model_of_[i])), i);
     build_names();
     build_states();
     build_tab_ids();
+    warn_unknown_functions();
     wb_.set_auto_calculate(true);
-    if (all_cached) wb_.mark_calculated();
+    wb_.keep_file_results(std::move(uncalculated_));
   }
 
  private:
@@ -167,6 +172,7 @@ class Builder {
     defined_names_ = std::move(extras_.defined_names);
     styles_ = std::move(extras_.styles);
     if (extras_.workbook_protection) read_workbook_protection(*extras_.workbook_protection, wb_.protection());
+    if (extras_.file_sharing) read_file_sharing(*extras_.file_sharing, wb_.file_sharing());
     if (extras_.calc)
       read_calc_settings(*extras_.calc, wb_.calc_settings());
     else
@@ -175,6 +181,7 @@ class Builder {
     wb_.properties() = std::move(extras_.properties);
     wb_.file_info() = std::move(extras_.file_info);
     for (size_t i = 0; i < extras_.palette.size(); ++i) wb_.set_palette_color(i, extras_.palette[i]);
+    if (extras_.theme) wb_.set_theme(std::move(*extras_.theme));
   }
 
   // The links to other workbooks, before any formula reads them. A link that is not kept leaves
@@ -301,7 +308,14 @@ class Builder {
       if (extra->hidden) s.formula_hidden = *extra->hidden;
     }
     auto code = doc_.number_formats.find(xf.number);
-    if (code != doc_.number_formats.end() && !code->second.empty()) {
+    const size_t code_units = code != doc_.number_formats.end() ? utf16_units(code->second) : 0;
+    if (code_units > kMaxFormatCode) {
+      // Longer than a file holds: its cells show General, so that the workbook saves.
+      if (long_formats_.insert(xf.number).second)
+        warn(WarningKind::InvalidData, "the number format " + std::to_string(xf.number) + " of the styles part is " +
+                                         std::to_string(code_units) + " units long, longer than the " +
+                                         std::to_string(kMaxFormatCode) + " a file holds; its cells show General");
+    } else if (code != doc_.number_formats.end() && !code->second.empty()) {
       int id = builtin_number_format_id(code->second);
       if (id >= 0 && size_t(id) == xf.number)
         s.number = id;
@@ -340,9 +354,16 @@ class Builder {
   }
 
   void build_styles() {
+    // The named styles by their formats (a cell's xfId names one); "Normal" is the default.
+    std::map<size_t, std::string> style_names;
+    for (const RawCellStyle& cs : doc_.cell_styles) {
+      if (cs.name.empty() || cs.xf >= doc_.style_xfs.size()) continue;
+      style_names.emplace(cs.xf, is_normal(cs.name) ? std::string("Normal") : cs.name);
+    }
     xf_style_.assign(doc_.cell_xfs.size(), 0);
     for (size_t i = 0; i < doc_.cell_xfs.size(); ++i) {
       Style s = style_of_xf(doc_.cell_xfs[i], i < styles_.cell_xfs.size() ? &styles_.cell_xfs[i] : nullptr);
+      if (auto named = style_names.find(doc_.cell_xfs[i].style_xf); named != style_names.end()) s.parent_name = named->second;
       if (i == 0) {
         wb_.set_default_style(s);
         xf_style_[0] = 0;
@@ -351,19 +372,18 @@ class Builder {
       xf_style_[i] = wb_.styles().intern(s);
     }
     for (const RawCellStyle& cs : doc_.cell_styles) {
-      if (cs.name.empty() || cs.xf >= doc_.style_xfs.size()) continue;
-      std::string lname = cs.name;
-      for (char& c : lname) c = char(std::tolower(static_cast<unsigned char>(c)));
-      if (lname == "normal") continue;
+      if (cs.name.empty() || cs.xf >= doc_.style_xfs.size() || is_normal(cs.name)) continue;
       Style s = style_of_xf(doc_.style_xfs[cs.xf], cs.xf < styles_.style_xfs.size() ? &styles_.style_xfs[cs.xf] : nullptr);
       s.name = cs.name;
       wb_.add_named_style(s);
     }
   }
 
+  static bool is_normal(const std::string& name) { return formula::ascii_lower(name) == "normal"; }
+
   uint32_t style_for_xf(size_t xf) const { return xf < xf_style_.size() ? xf_style_[xf] : 0; }
 
-  bool build_sheet(SheetImport& s, Worksheet& ws, size_t index) {
+  void build_sheet(SheetImport& s, Worksheet& ws, size_t index) {
     SheetExtras extras;
     std::map<std::string, Package::Rel> rels;
     part_ = "the sheet part";
@@ -386,6 +406,7 @@ class Builder {
       }
       rels = std::move(part.rels);
     }
+    row_beyond_ = extras.row_beyond;
     if (extras.default_row_height >= 0 && extras.default_row_height <= kMaxRowHeight)
       ws.set_standard_row_height(extras.default_row_height);
     ws.set_standard_height_matched(!extras.custom_default_height);
@@ -402,7 +423,7 @@ class Builder {
     // As a column's width, the file's holds the cell's padding.
     if (extras.default_column_width >= 0 && extras.default_column_width <= kMaxColumnWidth + 1)
       ws.set_standard_column_width(
-        std::min(column_pixels_to_width(int(std::lround(extras.default_column_width * 7))), kMaxColumnWidth));
+        std::min(column_width_from_file(extras.default_column_width), kMaxColumnWidth));
     build_view(s, extras, ws);
     if (extras.protection) read_sheet_protection(*extras.protection, ws.protection());
     build_page_setup(extras, ws);
@@ -412,7 +433,7 @@ class Builder {
     for (auto& [c, w] : extras.column_width) {
       auto hidden = extras.column_hidden.find(c);
       if (!(w == 0 && hidden != extras.column_hidden.end() && hidden->second))
-        ws.set_column_width(c, std::min(column_pixels_to_width(int(std::lround(w * 7))), kMaxColumnWidth));
+        ws.set_column_width(c, std::min(column_width_from_file(w), kMaxColumnWidth));
     }
     for (auto& [c, h] : extras.column_hidden) ws.set_columns_hidden(c, 1, h);
     for (auto& [r, h] : s.row_height) {
@@ -427,12 +448,16 @@ class Builder {
       if (r >= 0 && r <= kMaxRow && style_for_xf(xf)) ws.set_row_style_id(r, style_for_xf(xf));
     for (auto& [c, xf] : extras.column_xf)
       if (style_for_xf(xf)) ws.set_column_style_id(c, style_for_xf(xf));
-    for (auto& [r, oc] : extras.row_outline)
+    for (auto& [r, oc] : extras.row_outline) {
+      check_row(r);
       for (int k = 0; k < std::min(oc.first, kMaxOutlineLevel); ++k) ws.group_rows(r, r);
-    for (auto& [c, oc] : extras.column_outline)
+      if (oc.second) ws.set_collapsed(true, r, true);
+    }
+    for (auto& [c, oc] : extras.column_outline) {
       for (int k = 0; k < std::min(oc.first, kMaxOutlineLevel); ++k) ws.group_columns(c, c);
+      if (oc.second) ws.set_collapsed(false, c, true);
+    }
 
-    bool all_cached = true;
     FormulaMasters masters(s);
     // Inline strings go with the cells, in position order: those of cells not staged (none the
     // part's reader stages) before the next cell; the text of the one at `pos` is returned.
@@ -451,7 +476,7 @@ class Builder {
       auto formulas_before = [&](const RawCells::Key& pos) {
         for (; !s.formulas.empty() && std::make_pair(s.formulas.front().row, s.formulas.front().column) < pos;
              s.formulas.pop_front())
-          all_cached &= put_formula(s.formulas.front(), ws, extras, masters, nullptr);
+          put_formula(s.formulas.front(), ws, extras, masters, nullptr);
       };
       s.cells.drain([&](const RawCells::Key& pos, const RawCell& raw) {
         formulas_before(pos);
@@ -464,16 +489,20 @@ class Builder {
       inline_up_to(past_all);
       for (const auto& [pos, e] : extras.errors)
         if (!s.cells.contains(pos) && !e.second) ws.set_value(pos.first, pos.second, CellValue::error(e.first));
-      all_cached &= build_formulas(s, ws, extras, masters);
+      build_formulas(s, ws, extras, masters);
     }
 
-    for (const Area& m : extras.merges) {
-      try {
-        ws.merge(m, true);
-      } catch (const EngineError& e) {
-        warn(WarningKind::InvalidData, std::string("a merged area was left out: ") + e.what());
-      }
-    }
+    // Merged areas that are none, or that overlap one merged before them, are left out, named.
+    const std::string on_sheet = "sheet \"" + ws.name() + "\": ";
+    for (const std::string& why : extras.merges_refused)
+      warn(WarningKind::InvalidData, on_sheet + "a merged area was left out: " + why);
+    const std::vector<std::pair<Area, Area>> overlaps = ws.load_merges(extras.merges);
+    for (size_t i = 0; i < overlaps.size() && i < SheetExtras::kMaxNamed; ++i)
+      warn(WarningKind::InvalidData, on_sheet + "the merged area " + area_name(overlaps[i].first) + " overlaps " +
+                                       area_name(overlaps[i].second) + " and was left out");
+    const size_t unnamed = extras.merges_refused_count - extras.merges_refused.size() +
+                           (overlaps.size() > SheetExtras::kMaxNamed ? overlaps.size() - SheetExtras::kMaxNamed : 0);
+    if (unnamed > 0) warn(WarningKind::InvalidData, on_sheet + std::to_string(unnamed) + " more merged areas were left out");
     for (const SheetExtras::Link& l : extras.links) {
       Area a;
       try {
@@ -511,7 +540,6 @@ class Builder {
       if (of_type(rel, "/threadedComment")) read_threads(ws, rel.target);
     for (auto& [id, rel] : rels)
       if (of_type(rel, "/vmlDrawing") && !ws.comments().empty()) read_note_boxes(ws, rel.target);
-    return all_cached;
   }
 
   CellValue number_value(double v, uint32_t style) {
@@ -535,7 +563,8 @@ class Builder {
   void check_row(int32_t r) const {
     if (r < 0 || r > kMaxRow)
       fail(ErrorKind::FileFormat, "open", shown_,
-           part_ + ": row " + std::to_string(int64_t(r) + 1) + " is beyond the last row of a sheet (" +
+           part_ + ": row " + (row_beyond_.empty() ? std::to_string(int64_t(r) + 1) : row_beyond_) +
+             " is beyond the last row of a sheet (" +
              std::to_string(kMaxRow + 1) + ")");
   }
   void warn_cell(const Worksheet& ws, int32_t r, int32_t c, const std::string& what) {
@@ -557,6 +586,9 @@ class Builder {
     const std::vector<RawRun>* runs = nullptr;
     if (raw.kind == RawCell::Number) {
       v = number_value(raw.number, style);
+    } else if (raw.kind == RawCell::Date) {
+      v = raw.number >= 0 && raw.number <= max_serial(wb_.date_system()) ? CellValue::date_time(raw.number)
+                                                                         : number_value(raw.number, style);
     } else if (raw.kind == RawCell::String) {
       // A staged index holds 32 bits: one past them is kept beside it.
       const uint64_t* wide = extras.wide_string_indexes.find(pos);
@@ -596,7 +628,7 @@ class Builder {
   static std::vector<TextRun> text_runs(const std::vector<RawRun>& raw, const Font& cell_font) {
     std::vector<TextRun> out;
     for (const RawRun& r : raw) {
-      TextRun run{r.text, cell_font};
+      TextRun run{r.text, cell_font, r.font.parts()};
       r.font.apply(run.font);
       out.push_back(std::move(run));
     }
@@ -626,15 +658,23 @@ class Builder {
     std::map<long, Master> by_index;
   };
 
-  // Puts one formula; its result goes to `cached` when given (else into the cell at once).
-  // False when the formula has no result to keep.
-  bool put_formula(const RawFormula& f, Worksheet& ws, const SheetExtras& extras, FormulaMasters& masters,
+  // A formula longer than a file holds is refused, so that its cell keeps its value and the workbook
+  // saves (the count is of the text as read).
+  static void check_formula_length(const std::string& text) {
+    if (const size_t n = utf16_units(text); n > kMaxFormulaText)
+      throw_argument("it is " + std::to_string(n) + " units long, longer than the " + std::to_string(kMaxFormulaText) +
+                     " a file holds");
+  }
+
+  // Puts one formula; its result goes to `cached` when given (else into the cell at once). A
+  // formula without a result to keep is listed as uncalculated.
+  void put_formula(const RawFormula& f, Worksheet& ws, const SheetExtras& extras, FormulaMasters& masters,
                    std::vector<std::pair<CellPos, CellValue>>* cached) {
     std::string shared_text;
     const std::string* text = &f.text;
     if (f.text.empty() && f.shared >= 0) {
       auto m = masters.by_index.find(f.shared);
-      if (m == masters.by_index.end()) return true;
+      if (m == masters.by_index.end()) return;
       FormulaMasters::Master& master = m->second;
       try {
         if (!master.parsed && master.error.empty()) {
@@ -652,10 +692,10 @@ class Builder {
         text = &shared_text;
       } catch (const EngineError& e) {
         warn(WarningKind::Formula, "sheet \"" + ws.name() + "\", cell " + cell_name(f.row, f.column) + ": " + e.what());
-        return true;
+        return;
       }
     }
-    if (text->empty()) return true;
+    if (text->empty()) return;
     std::optional<CellValue> result = f.result;
     // A text result that reads as a logical or an error value may be either (writers that keep
     // every result as text): the formula is calculated again instead.
@@ -674,6 +714,7 @@ class Builder {
     ErrorValue literal;
     if (!result && parse_error_text(*text, literal)) result = CellValue::error(literal);
     try {
+      check_formula_length(*text);
       const std::string body = "=" + file_formula(*text);
       if (cached)
         ws.set_formula(f.row, f.column, body);
@@ -683,20 +724,23 @@ class Builder {
       warn(WarningKind::Formula, "sheet \"" + ws.name() + "\", cell " + cell_name(f.row, f.column) + ": the formula =" + formula_start(*text) +
                                    " is kept as its value: " + e.what());
       if (result) ws.set_value(f.row, f.column, *result);
-      return true;
+      return;
     }
-    if (!result) return false;
+    note_unknown_calls(ws, {f.row, f.column});
+    if (!result) {
+      uncalculated_.emplace_back(ws.id(), CellPos{f.row, f.column});
+      return;
+    }
     if (cached) cached->emplace_back(CellPos{f.row, f.column}, std::move(*result));
-    return true;
   }
 
   // A formula's result is kept as the engine's calculation gives it: numbers stay doubles.
-  bool build_formulas(SheetImport& s, Worksheet& ws, const SheetExtras& extras, FormulaMasters& masters) {
-    bool all_cached = true;
+  void build_formulas(SheetImport& s, Worksheet& ws, const SheetExtras& extras, FormulaMasters& masters) {
     std::vector<std::pair<CellPos, CellValue>> cached;
-    for (const RawFormula& f : s.formulas) all_cached &= put_formula(f, ws, extras, masters, &cached);
+    for (const RawFormula& f : s.formulas) put_formula(f, ws, extras, masters, &cached);
     for (const RawArray& a : s.arrays) {
       try {
+        check_formula_length(a.text);
         ws.set_array_formula(a.area, "=" + file_formula(a.text));
       } catch (const EngineError& e) {
         warn(WarningKind::Formula, "sheet \"" + ws.name() + "\", array formula in " + area_name(a.area) + ": kept as values: " + e.what());
@@ -706,6 +750,9 @@ class Builder {
           if (!ws.array_area(pos.first, pos.second, other)) ws.set_value(pos.first, pos.second, v);
         continue;
       }
+      const CellPos first{a.area.first_row, a.area.first_column};
+      note_unknown_calls(ws, first);
+      bool all_cached = true;
       for (int32_t r = a.area.first_row; r <= a.area.last_row; ++r)
         for (int32_t c = a.area.first_column; c <= a.area.last_column; ++c) {
           auto it = a.results.find({r, c});
@@ -714,9 +761,44 @@ class Builder {
           else
             all_cached = false;
         }
+      if (!all_cached) uncalculated_.emplace_back(ws.id(), first);
     }
     for (auto& [p, v] : cached) ws.set_cached_value(p.row, p.column, v);
-    return all_cached;
+  }
+
+  // The functions the engine does not have that the formula of a cell calls, counted for one
+  // warning each (warn_unknown_functions), which names the first cell calling it.
+  void note_unknown_calls(const Worksheet& ws, CellPos p) {
+    const Cell* c = ws.find_cell(p.row, p.column);
+    const formula::Formula* f = c ? c->tree() : nullptr;
+    if (!f || !f->calls_unknown) return;
+    if (f != unknown_tree_) {  // cells of one shape share a tree: walked once
+      unknown_tree_ = f;
+      unknown_names_.clear();
+      unknown_functions_in(f->root, unknown_names_);
+    }
+    for (const std::string& name : unknown_names_) {
+      auto [it, added] = unknown_index_.emplace(name, unknown_uses_.size());
+      if (added) unknown_uses_.push_back({name, "sheet \"" + ws.name() + "\", cell " + cell_name(p.row, p.column), 0});
+      ++unknown_uses_[it->second].formulas;
+    }
+  }
+  // By their names without the prefixes files give later functions ("_xlfn.CONCAT" is CONCAT).
+  static void unknown_functions_in(const formula::Node& n, std::set<std::string>& names) {
+    if (n.kind == formula::NodeKind::Function && !n.fn) {
+      std::string_view name = n.text;
+      while (name.size() > 6 && (name.substr(0, 6) == "_XLFN." || name.substr(0, 6) == "_XLWS.")) name.remove_prefix(6);
+      names.emplace(name);
+    }
+    for (const formula::Node& c : n.children) unknown_functions_in(c, names);
+  }
+  // Of the cells' formulas: a name holds no result.
+  void warn_unknown_functions() {
+    for (const UnknownUse& u : unknown_uses_) {
+      const std::string others = u.formulas > 1 ? " and " + std::to_string(u.formulas - 1) + " other formulas" : "";
+      warn(WarningKind::Formula, "the function " + u.name + " is not one the engine calculates (" + u.first + others +
+                                   "): a formula that calls it keeps the result the file holds, and gives #NAME? without one");
+    }
   }
 
   void read_comments(Worksheet& ws, const std::string& part) {
@@ -915,6 +997,11 @@ class Builder {
         filters.push_back(c);
         filters.back().hidden_button = buttons && c.hidden_button;
       }
+    ws.sort_state() = extras.sort_state;
+    if (extras.auto_filter) ws.filter_sort_state() = extras.filter_sort_state;
+    ws.page_breaks() = extras.page_breaks;
+    ws.set_summary_row_below(extras.summary_below);
+    ws.set_summary_column_right(extras.summary_right);
     try {
       ws.set_filter_columns(extras.auto_filter ? std::move(filters) : std::vector<FilterColumn>());
     } catch (const EngineError& e) {
@@ -1063,7 +1150,9 @@ class Builder {
   const Package& pkg_;
   PackageExtras& extras_;
   std::string shown_;
-  std::string part_;  // of the sheet being built, quoted, for messages
+  std::string part_;               // of the sheet being built, quoted, for messages
+  std::set<size_t> long_formats_;  // the number formats too long to keep, named once each
+  std::string row_beyond_;         // its first row number past the last row, as written
   const LoadOptions& options_;
   StyleExtras styles_;
   std::vector<uint32_t> xf_style_;
@@ -1072,8 +1161,18 @@ class Builder {
   std::vector<NameInfo> defined_names_;
   std::vector<size_t> link_places_;  // of each link of the file (from 1), its place here (0: not kept)
   bool renumbered_ = false;
-  int active_tab_ = 0;         // of the file's sheets until they are made, then of the workbook's
-  std::vector<int> model_of_;  // of each of the file's sheets, the workbook's index (-1: left out)
+  int active_tab_ = 0;                                 // of the file's sheets until they are made, then of the workbook's
+  std::vector<int> model_of_;                          // of each of the file's sheets, the workbook's index (-1: left out)
+  std::vector<std::pair<int, CellPos>> uncalculated_;  // formula cells the file left without a result
+  struct UnknownUse {
+    std::string name;   // of the function
+    std::string first;  // the first cell calling it
+    size_t formulas;
+  };
+  std::vector<UnknownUse> unknown_uses_;  // in the order first met
+  std::map<std::string, size_t> unknown_index_;
+  const formula::Formula* unknown_tree_ = nullptr;  // the last tree walked, and what it calls
+  std::set<std::string> unknown_names_;
 };
 
 }  // namespace
@@ -1133,6 +1232,8 @@ void read_xlsx(Workbook& out, std::string_view content, const std::string& shown
   } catch (const EngineError& e) {
     if (e.kind() == ErrorKind::FileFormat || e.kind() == ErrorKind::IO) throw;
     fail(ErrorKind::FileFormat, "open", shown, std::string("the XLSX file holds what the engine refuses: ") + e.what());
+  } catch (const std::range_error& e) {  // a number of the file out of range, as the reader names it
+    fail(ErrorKind::FileFormat, "open", shown, e.what());
   } catch (const std::exception& e) {
     fail(ErrorKind::FileFormat, "open", shown,
          std::string("the XLSX file is damaged (truncated or corrupted): ") + e.what());

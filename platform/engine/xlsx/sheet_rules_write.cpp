@@ -2,54 +2,26 @@
 #include <set>
 
 #include "engine/xlsx/book_write.h"
-#include "engine/xlsx/write_sheet.h"
+#include "engine/xlsx/rule_names.h"
+#include "engine/xlsx/sheet_write.h"
 
 namespace engine::files::xlsx {
 
 namespace {
 
-// By RuleOperator (Between .. NotEqual); None has no name.
-constexpr const char* kOperators[] = {"between", "equal", "greaterThan", "greaterThanOrEqual", "lessThan",
-                                      "lessThanOrEqual", "", "notBetween", "notEqual"};
-// By ValidationKind.
-constexpr const char* kValidationTypes[] = {"none", "whole", "decimal", "list", "date", "time", "textLength", "custom"};
-// By RuleKind.
-constexpr const char* kRuleTypes[] = {"cellIs",
-                                      "expression",
-                                      "colorScale",
-                                      "dataBar",
-                                      "iconSet",
-                                      "top10",
-                                      "uniqueValues",
-                                      "duplicateValues",
-                                      "containsText",
-                                      "notContainsText",
-                                      "beginsWith",
-                                      "endsWith",
-                                      "containsBlanks",
-                                      "notContainsBlanks",
-                                      "containsErrors",
-                                      "notContainsErrors",
-                                      "timePeriod",
-                                      "aboveAverage"};
-
-// The time periods a file names (TimePeriodType's first ten; its years have no name in a file),
-// with the formula that tells them, "%" standing for the first cell of the rule's areas.
-struct Period {
-  const char* name;
-  const char* formula;
-};
-constexpr Period kPeriods[] = {
-  {"today", "FLOOR(%,1)=TODAY()"},
-  {"yesterday", "FLOOR(%,1)=TODAY()-1"},
-  {"tomorrow", "FLOOR(%,1)=TODAY()+1"},
-  {"last7Days", "AND(TODAY()-FLOOR(%,1)<=6,FLOOR(%,1)<=TODAY())"},
-  {"thisMonth", "AND(MONTH(%)=MONTH(TODAY()),YEAR(%)=YEAR(TODAY()))"},
-  {"lastMonth", "AND(MONTH(%)=MONTH(TODAY())-1,OR(YEAR(%)=YEAR(TODAY()),AND(MONTH(%)=1,YEAR(%)=YEAR(TODAY())-1)))"},
-  {"nextMonth", "AND(MONTH(%)=MONTH(TODAY())+1,OR(YEAR(%)=YEAR(TODAY()),AND(MONTH(%)=12,YEAR(%)=YEAR(TODAY())+1)))"},
-  {"thisWeek", "AND(TODAY()-ROUNDDOWN(%,0)<=WEEKDAY(TODAY())-1,ROUNDDOWN(%,0)-TODAY()<=7-WEEKDAY(TODAY()))"},
-  {"lastWeek", "AND(TODAY()-ROUNDDOWN(%,0)>=(WEEKDAY(TODAY())),TODAY()-ROUNDDOWN(%,0)<(WEEKDAY(TODAY())+7))"},
-  {"nextWeek", "AND(ROUNDDOWN(%,0)-TODAY()>(7-WEEKDAY(TODAY())),ROUNDDOWN(%,0)-TODAY()<(15-WEEKDAY(TODAY())))"},
+// The formula that tells each time period, by TimePeriodType (its first ten: the years have none),
+// "%" standing for the first cell of the rule's areas.
+constexpr const char* kPeriodFormulas[] = {
+  "FLOOR(%,1)=TODAY()",                                                                                 // today
+  "FLOOR(%,1)=TODAY()-1",                                                                               // yesterday
+  "FLOOR(%,1)=TODAY()+1",                                                                               // tomorrow
+  "AND(TODAY()-FLOOR(%,1)<=6,FLOOR(%,1)<=TODAY())",                                                     // last7Days
+  "AND(MONTH(%)=MONTH(TODAY()),YEAR(%)=YEAR(TODAY()))",                                                 // thisMonth
+  "AND(MONTH(%)=MONTH(TODAY())-1,OR(YEAR(%)=YEAR(TODAY()),AND(MONTH(%)=1,YEAR(%)=YEAR(TODAY())-1)))",   // lastMonth
+  "AND(MONTH(%)=MONTH(TODAY())+1,OR(YEAR(%)=YEAR(TODAY()),AND(MONTH(%)=12,YEAR(%)=YEAR(TODAY())+1)))",  // nextMonth
+  "AND(TODAY()-ROUNDDOWN(%,0)<=WEEKDAY(TODAY())-1,ROUNDDOWN(%,0)-TODAY()<=7-WEEKDAY(TODAY()))",         // thisWeek
+  "AND(TODAY()-ROUNDDOWN(%,0)>=(WEEKDAY(TODAY())),TODAY()-ROUNDDOWN(%,0)<(WEEKDAY(TODAY())+7))",        // lastWeek
+  "AND(ROUNDDOWN(%,0)-TODAY()>(7-WEEKDAY(TODAY())),ROUNDDOWN(%,0)-TODAY()<(15-WEEKDAY(TODAY())))",      // nextWeek
 };
 
 // The formula of the text and blank kinds, "%" standing for the first cell, "$" for the text as a
@@ -141,7 +113,7 @@ bool is_text_kind(RuleKind k) {
 // Why no file could say the rule ("" when one can): such a rule is left out with a warning.
 const char* left_out(const ConditionalRule& r) {
   const RuleKind k = r.type;
-  if (k == RuleKind::TimePeriod && (r.time_period < 0 || r.time_period >= int32_t(std::size(kPeriods))))
+  if (k == RuleKind::TimePeriod && (r.time_period < 0 || r.time_period >= int32_t(std::size(kPeriodFormulas))))
     return " over a time period a file has no name of";
   if ((k == RuleKind::CellValue || k == RuleKind::Expression) && without_equals(r.formula1).empty())
     return " without a formula";
@@ -157,12 +129,12 @@ void write_rule(XmlWriter& out, SheetWriteContext& ctx, const ConditionalFormat&
   const bool scale = k == RuleKind::ColorScale || k == RuleKind::DataBar || k == RuleKind::IconSet;
   const bool text_kind = is_text_kind(k);
   const std::string f1 = without_equals(r.formula1), f2 = without_equals(r.formula2);
-  out.start("cfRule").attr("type", kRuleTypes[int(k)]);
+  out.start("cfRule").attr("type", kRuleKindNames[int(k)]);
   if (!scale)
     if (const uint32_t dxf = ctx.dxf_of(r.style); dxf != kNoDxf) out.int_attr("dxfId", dxf);
   out.int_attr("priority", priority);
   if (r.stop_if_true) out.attr("stopIfTrue", "1");
-  if (k == RuleKind::CellValue && r.op != RuleOperator::None) out.attr("operator", kOperators[int(r.op)]);
+  if (k == RuleKind::CellValue && r.op != RuleOperator::None) out.attr("operator", kRuleOperatorNames[int(r.op)]);
   if (k == RuleKind::AboveAverage) {
     if (!r.above) out.attr("aboveAverage", "0");
     if (r.equal_average) out.attr("equalAverage", "1");
@@ -182,7 +154,7 @@ void write_rule(XmlWriter& out, SheetWriteContext& ctx, const ConditionalFormat&
     check_length(item, r.text, kMaxRuleText);
     naming(item, [&] { out.attr("text", r.text, ""); });
   }
-  if (k == RuleKind::TimePeriod) out.attr("timePeriod", kPeriods[r.time_period].name);
+  if (k == RuleKind::TimePeriod) out.attr("timePeriod", kTimePeriodNames[r.time_period]);
   const Area& first = cf.areas.front();
   const std::string cell = cell_name(first.first_row, first.first_column);
   if (k == RuleKind::CellValue || k == RuleKind::Expression) {
@@ -192,7 +164,7 @@ void write_rule(XmlWriter& out, SheetWriteContext& ctx, const ConditionalFormat&
   } else if (const char* pattern = kind_formula(k)) {
     write_formula(out, ws, "the text of " + where, filled(pattern, cell, r.text), kMaxFormulaText);
   } else if (k == RuleKind::TimePeriod) {
-    out.element("formula", filled(kPeriods[r.time_period].formula, cell, ""), Text::Refused);
+    out.element("formula", filled(kPeriodFormulas[r.time_period], cell, ""), Text::Refused);
   } else if (scale) {
     write_scale(out, k);
   }
@@ -250,12 +222,11 @@ void write_data_validations(XmlWriter& out, SheetWriteContext& ctx) {
   for (const DataValidation* v : kept) {
     const std::string where = "the data validation of " + areas_text(v->areas);
     out.start("dataValidation");
-    if (v->type != ValidationKind::AnyValue) out.attr("type", kValidationTypes[int(v->type)]);
-    if (v->alert_style == AlertStyle::Warning) out.attr("errorStyle", "warning");
-    if (v->alert_style == AlertStyle::Information) out.attr("errorStyle", "information");
+    if (v->type != ValidationKind::AnyValue) out.attr("type", kValidationTypeNames[int(v->type)]);
+    if (v->alert_style != AlertStyle::Stop) out.attr("errorStyle", kAlertStyleNames[int(v->alert_style)]);
     if (v->op != RuleOperator::Between && v->op != RuleOperator::None && v->type != ValidationKind::List &&
         v->type != ValidationKind::Custom)
-      out.attr("operator", kOperators[int(v->op)]);
+      out.attr("operator", kRuleOperatorNames[int(v->op)]);
     if (v->ignore_blank) out.attr("allowBlank", "1");
     if (!v->in_cell_dropdown) out.attr("showDropDown", "1");
     if (v->show_input) out.attr("showInputMessage", "1");
@@ -271,7 +242,7 @@ void write_data_validations(XmlWriter& out, SheetWriteContext& ctx) {
       if (value.empty()) continue;
       const auto item = [&] { return sheet_item(ws, kNames[i] + where); };
       check_length(item, value, i % 2 == 0 ? kMaxValidationTitle : kMaxValidationText);
-      naming(item, [&] { out.attr(texts[i].first, value, ""); });
+      naming(item, [&] { out.xattr(texts[i].first, value, ""); });
     }
     out.attr("sqref", areas_text(v->areas));
     // A second formula the operator does not read is kept as the file held it.

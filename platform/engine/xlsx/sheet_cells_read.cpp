@@ -1,7 +1,7 @@
 // The sheet parts and the shared strings part, each read once here as it inflates, in pieces: the
 // cells go to the records liborcus's import fills (liborcus is given these parts empty: it would
 // inflate each whole part and keep what it parsed beside what it reported), the rest of a sheet
-// part to the sheet's items (sheet_scan.cpp).
+// part to the sheet's items (sheet_read.cpp).
 #include <zip.h>
 
 #include <cerrno>
@@ -41,7 +41,7 @@ class PartTokens {
               Text,
               Other };
   struct Attr {
-    sv name;  // local name
+    sv name, prefix;  // local name, and its prefix ("" for none)
     std::string value;
   };
 
@@ -50,8 +50,30 @@ class PartTokens {
     if (!file_) fault("cannot be inflated");
   }
 
-  // The next token; its views hold until the next call.
+  // The next token of an element the reader knows, or of the text in one; its views hold until the
+  // next call. Elements of another namespace are skipped with all they hold, outside an extension
+  // list (whose content is named as the extensions it holds); so are attributes of another
+  // namespace and the namespace declarations. Elements and attributes of no namespace are read.
   Kind next() {
+    while (true) {
+      const Kind k = read();
+      if (k == End || k == Text || k == Other || !foreign_ || ext_depth_ > 0) return k;
+      if (k == Close || self_closing_) continue;  // a Close of a foreign element ends a skipped subtree below
+      for (int open = 1; open > 0;) {
+        const Kind inner = read();
+        if (inner == End) return End;
+        if (inner == Start && !self_closing_) ++open;
+        if (inner == Close) --open;
+      }
+    }
+  }
+
+  sv name() const { return name_; }
+
+ private:
+  // The next token as the part holds it, with the namespaces in scope kept.
+  Kind read() {
+    if (kind_ == Start && self_closing_) close_scope();  // the empty element before ends here
     attr_count_ = 0;
     text_.clear();
     self_closing_ = false;
@@ -81,7 +103,9 @@ class PartTokens {
       size_t n = 1;
       while (n < tag.size() && !xml_space(tag[n])) ++n;
       name_ = local_name(tag.substr(1, n - 1));
+      foreign_ = !known_element(prefix_of(tag.substr(1, n - 1)));
       pos_ = raw_end_;
+      close_scope();
       return kind_ = Close;
     }
     if (!tag.empty() && tag.back() == '/') {
@@ -91,7 +115,9 @@ class PartTokens {
     size_t i = 0;
     while (i < tag.size() && !xml_space(tag[i])) ++i;
     name_ = local_name(tag.substr(0, i));
+    const sv element_prefix = prefix_of(tag.substr(0, i));
     if (name_.empty()) fault("is not well-formed XML (a tag without a name)");
+    declared_.clear();
     while (true) {
       while (i < tag.size() && xml_space(tag[i])) ++i;
       if (i >= tag.size()) break;
@@ -109,15 +135,22 @@ class PartTokens {
       if (attr_count_ == attrs_.size()) attrs_.emplace_back();
       Attr& a = attrs_[attr_count_++];
       a.name = local_name(an);
+      a.prefix = prefix_of(an);
       a.value.clear();
       decode(tag.substr(i, close - i), a.value);
       i = close + 1;
+      if (an == "xmlns" || a.prefix == "xmlns") {  // a declaration, in scope from this element on
+        declared_.emplace_back(an == "xmlns" ? std::string() : std::string(a.name), std::move(a.value));
+        --attr_count_;
+      }
     }
     pos_ = raw_end_;
+    open_scope(element_prefix);
     return kind_ = Start;
   }
 
-  sv name() const { return name_; }
+ public:
+  const std::string& part() const { return part_; }
   bool self_closing() const { return self_closing_; }
   const std::string& text() const { return text_; }
   // The bytes of the token as the part holds them.
@@ -257,6 +290,67 @@ class PartTokens {
   std::vector<Attr> attrs_;
   size_t attr_count_ = 0;
   std::string text_;
+
+  // Namespaces: the declarations in scope, each with the depth of the element that made it.
+  struct Binding {
+    size_t depth;
+    std::string prefix;
+    bool known;  // a namespace of the format whose elements and attributes are read
+  };
+  static sv prefix_of(sv qname) {
+    const size_t colon = qname.find(':');
+    return colon == sv::npos ? sv() : qname.substr(0, colon);
+  }
+  const Binding* binding(sv prefix) const {
+    for (auto b = bindings_.rbegin(); b != bindings_.rend(); ++b)
+      if (b->prefix == prefix) return &*b;
+    return nullptr;
+  }
+  // An element of no namespace (no default declared) is read; one of a prefix not declared is not.
+  bool known_element(sv prefix) const {
+    const Binding* b = binding(prefix);
+    return b ? b->known : prefix.empty();
+  }
+  // Attributes of no prefix are of no namespace; "xml" is always declared.
+  bool known_attribute(sv prefix) const {
+    if (prefix.empty() || prefix == "xml") return true;
+    const Binding* b = binding(prefix);
+    return b && b->known;
+  }
+  static bool known_namespace(sv uri) {
+    for (sv k : {"http://schemas.openxmlformats.org/spreadsheetml/2006/main",
+                 "http://schemas.openxmlformats.org/officeDocument/2006/relationships",
+                 "http://schemas.openxmlformats.org/markup-compatibility/2006",
+                 // an extension the reader keeps: the sheet's unique id (xr:uid)
+                 "http://schemas.microsoft.com/office/spreadsheetml/2014/revision",
+                 "http://purl.oclc.org/ooxml/spreadsheetml/main", "http://purl.oclc.org/ooxml/officeDocument/relationships"})
+      if (uri == k) return true;
+    return false;
+  }
+  // A start tag read: its declarations come into scope, the attributes of other namespaces go.
+  void open_scope(sv element_prefix) {
+    ++depth_;
+    for (auto& [prefix, uri] : declared_) bindings_.push_back({depth_, prefix, known_namespace(uri)});
+    foreign_ = !known_element(element_prefix);
+    size_t kept = 0;
+    for (size_t i = 0; i < attr_count_; ++i)
+      if (known_attribute(attrs_[i].prefix)) {
+        if (kept != i) std::swap(attrs_[kept], attrs_[i]);
+        ++kept;
+      }
+    attr_count_ = kept;
+    if (!foreign_ && name_ == "extLst" && ext_depth_ == 0 && !self_closing_) ext_depth_ = depth_;
+  }
+  // An element ends: its declarations go out of scope.
+  void close_scope() {
+    while (!bindings_.empty() && bindings_.back().depth == depth_) bindings_.pop_back();
+    if (ext_depth_ == depth_) ext_depth_ = 0;
+    if (depth_ > 0) --depth_;
+  }
+  std::vector<std::pair<std::string, std::string>> declared_;  // of the tag being read: prefix, URI
+  std::vector<Binding> bindings_;
+  size_t depth_ = 0, ext_depth_ = 0;  // open elements; the depth of the open extension list (0: none)
+  bool foreign_ = false;              // the element of the current Start or Close is of another namespace
 };
 
 // The text and the runs of a rich text element (<si>, <is>), fed the tokens below it: the texts of
@@ -405,7 +499,7 @@ class CellReader {
       const std::string* ref = t_.attr("ref");
       f_ref_ = ref ? *ref : "";
       const std::string* si = t_.attr("si");
-      f_si_ = si ? long(std::clamp<int64_t>(integer_of(*si), 0, INT32_MAX)) : -1;
+      f_si_ = si ? long(checked(*si, 0, INT64_MAX, "shared formula id")) : -1;
       has_si_ = si != nullptr;
       collect_ = empty ? nullptr : &formula_;
     } else if (in_cell_ && depth_ == 2 && n == "is") {
@@ -430,11 +524,18 @@ class CellReader {
   }
 
   void row() {
-    // Past the last row stays past it (and is refused where the row is used), never wraps.
-    if (const std::string* r = t_.attr("r"))
-      row_ = integer_in(*r, 0, kMaxRow + 2) - 1;
-    else
+    // A row past the last is refused by its number as written, never wrapped or cut.
+    if (const std::string* r = t_.attr("r")) {
+      const std::optional<int64_t> n = checked_integer(*r, 1, kMaxRow + 1);
+      // Digits of a number past the last row, however many.
+      const bool beyond = !n && checked_integer(*r, 0, INT64_MAX).value_or(1) != 0 &&
+                          r->find_first_not_of("0123456789 \t\r\n+") == std::string::npos;
+      // Refused where the row is used, by its number as written.
+      if (beyond && x_.row_beyond.empty()) x_.row_beyond = *r;
+      row_ = beyond ? kMaxRow + 1 : int32_t(checked(*r, 1, kMaxRow + 1, "row number") - 1);
+    } else {
       ++row_;
+    }
     col_ = -1;
     const std::string* level_text = t_.attr("outlineLevel");
     const std::string* collapsed_text = t_.attr("collapsed");
@@ -443,7 +544,7 @@ class CellReader {
     if (level > 0 || collapsed) x_.row_outline[row_] = {level, collapsed};
     const std::string* style = t_.attr("s");
     const std::string* custom = t_.attr("customFormat");
-    if (style && custom && truthy(*custom)) x_.row_xf[row_] = size_t(std::max<int64_t>(0, integer_of(*style)));
+    if (style && custom && truthy(*custom)) x_.row_xf[row_] = size_t(checked(*style, 0, INT64_MAX, "style index"));
     if (const std::string* h = t_.attr("hidden"))
       if (truthy(*h)) s_.row_hidden[row_] = true;
     if (const std::string* ht = t_.attr("ht")) {
@@ -463,7 +564,7 @@ class CellReader {
     // Every cell the part holds is staged, so that it gets the style its "s" says (0 without one),
     // whatever it holds: a column's or a row's style is only for cells the part does not hold.
     if (const std::string* style = t_.attr("s"))
-      s_.set_format(row_, col_, size_t(std::max<int64_t>(0, integer_of(*style))));
+      s_.set_format(row_, col_, size_t(checked(*style, 0, INT64_MAX, "style index")));
     else
       s_.cell(row_, col_);
     has_formula_ = in_is_ = false;
@@ -489,14 +590,14 @@ class CellReader {
       x_.inline_strings.add(pos, std::move(inline_.text));
       if (!inline_.runs.empty()) x_.inline_runs.add(pos, std::move(inline_.runs));
     } else if (type_ == "s") {
-      uint64_t v = 0;
+      // Read as liborcus reads it (digits up to the first other character), saturated far past any
+      // table rather than wrapped.
       const bool negative = !value_.empty() && value_[0] == '-';
       size_t i = value_.size() > 0 && (value_[0] == '+' || negative) ? 1 : 0;
       if (i == value_.size() || value_[i] < '0' || value_[i] > '9') return;
-      for (; i < value_.size() && value_[i] >= '0' && value_[i] <= '9'; ++i)
-        v = std::min<uint64_t>(v * 10 + uint64_t(value_[i] - '0'), uint64_t(1) << 62);
+      const int64_t index = integer_of(sv(value_).substr(i));
       // A negative index names no string: past the table (-1 is where liborcus read it).
-      if (negative && v != 0) v = UINT32_MAX;
+      const uint64_t v = negative && index != 0 ? UINT32_MAX : uint64_t(index);
       if (v > UINT32_MAX) x_.wide_string_indexes.add(pos, v);
       s_.set_string(row_, col_, ss::string_id_t(v));
     } else if (type_ == "b") {
@@ -525,34 +626,56 @@ class CellReader {
     }
   }
 
+  // An integer attribute in [lo, hi]; anything else refuses the part, naming the value as written.
+  int64_t checked(const std::string& text, int64_t lo, int64_t hi, sv what) const {
+    return integer_or_refuse(text, lo, hi, t_.part(), what);
+  }
+
   // A cell's position, as a reference names it; anything else refuses the part.
   void position(sv ref, int32_t& row, int32_t& col) const {
     if (!parse_ref_cell(ref, row, col)) t_.fault("not a cell address: " + std::string(ref), true);
   }
 
-  // An ISO 8601 date, its time optional ("2024-03-01", "2024-03-01T12:00:00.5"); other text
-  // leaves the cell empty.
+  // An ISO 8601 date, its time optional, or a time alone ("2024-03-01", "2024-03-01T12:00:00.5",
+  // "12:00", each with a "Z" of UTC or not); other text leaves the cell empty.
   void date_cell() {
     sv text(value_);
-    int parts[5] = {0, 0, 0, 0, 0};
-    const char separators[] = {'-', '-', 'T', ':', ':'};
+    if (!text.empty() && text.back() == 'Z') text.remove_suffix(1);
     size_t i = 0;
-    int n = 0;
-    for (; n < 5; ++n) {
-      auto [end, ec] = std::from_chars(text.data() + i, text.data() + text.size(), parts[n]);
-      if (ec != std::errc()) return;
+    // The next number and the separator after it (0 at the end).
+    const auto number = [&](int& out, char& after) {
+      auto [end, ec] = std::from_chars(text.data() + i, text.data() + text.size(), out);
+      if (ec != std::errc() || end == text.data() + i || out < 0) return false;
       i = size_t(end - text.data());
-      if (i == text.size() || text[i] != separators[n]) break;
-      ++i;
-    }
+      after = i < text.size() ? text[i++] : 0;
+      return true;
+    };
+    int date[3] = {0, 0, 0}, hour = 0, minute = 0;
     double second = 0;
-    if (n == 5) {
-      auto [end, ec] = std::from_chars(text.data() + i, text.data() + text.size(), second);
-      if (ec != std::errc() || !(second >= 0 && second < 61)) return;
-      i = size_t(end - text.data());
+    char after = 0;
+    const bool time_only = text.find('-', 1) == sv::npos;
+    if (!time_only) {
+      if (!number(date[0], after) || after != '-' || !number(date[1], after) || after != '-' || !number(date[2], after))
+        return;
+      if (after != 0 && after != 'T') return;
     }
-    if (i != text.size() || n < 2 || n == 3 || parts[3] < 0 || parts[3] > 24 || parts[4] < 0 || parts[4] > 59) return;
-    s_.set_date_time(row_, col_, parts[0], parts[1], parts[2], parts[3], parts[4], second);
+    if (time_only || after == 'T') {
+      if (!number(hour, after) || after != ':' || !number(minute, after)) return;
+      if (after == ':') {
+        auto [end, ec] = std::from_chars(text.data() + i, text.data() + text.size(), second);
+        if (ec != std::errc() || !(second >= 0 && second < 61)) return;
+        i = size_t(end - text.data());
+        after = 0;
+      }
+      if (after != 0 || hour > 24 || minute > 59) return;
+    }
+    if (i != text.size()) return;
+    if (time_only) {
+      s_.set_value(row_, col_, (hour * 3600 + minute * 60 + second) / 86400);
+      s_.cell(row_, col_).kind = RawCell::Date;
+      return;
+    }
+    s_.set_date_time(row_, col_, date[0], date[1], date[2], hour, minute, second);
   }
 
   void formula_cell(const std::pair<int32_t, int32_t>& pos) {
@@ -685,7 +808,7 @@ void read_shared_strings(const PartReader& package, const std::string& part, std
 void read_sheet_part(const PartReader& package, const std::string& part, SheetImport& s, SheetExtras& extras) {
   PartTokens t(package, part);
   CellReader cells(t, s, extras);
-  SheetItems items(extras);
+  SheetItems items(extras, part);
   bool in_data = false;  // inside a <sheetData> (a later one is read too)
   while (true) {
     const PartTokens::Kind k = t.next();

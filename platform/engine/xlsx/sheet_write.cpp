@@ -4,8 +4,10 @@
 // hyperlinks, legacyDrawing, picture); the cells, the rules and the page setup have files of their own.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
-#include "engine/xlsx/write_sheet.h"
+#include "engine/number_format.h"
+#include "engine/xlsx/sheet_write.h"
 
 namespace engine::files::xlsx {
 
@@ -30,20 +32,31 @@ std::string areas_text(const std::vector<Area>& areas) {
 
 namespace {
 
-// A width of the engine (the characters shown) as a file's, which adds the cell's padding: the
-// pixels shown over the width of a digit, to 1/256 of a character.
-double file_width(double width) { return std::floor(column_width_to_pixels(width) / 7.0 * 256) / 256; }
+// A width of the engine (the characters shown) as a file's, which adds the cell's padding: a width of
+// whole pixels to 1/256 of a character, another (a file's, read as written) to 15 digits.
+double file_width(double width) {
+  const double pixels = width < 1 ? width * 12 : width * 7;
+  if (std::fabs(pixels - std::round(pixels)) < 1e-7) return std::floor(column_width_to_pixels(width) / 7.0 * 256) / 256;
+  return std::strtod(number_to_text(column_width_to_file(width)).c_str(), nullptr);
+}
 
 void write_properties(XmlWriter& out, const Worksheet& ws) {
   const bool tab = !ws.view().tab_color.is_automatic();
   const bool fit = ws.page_setup().fit_to_pages;
   const bool named = !ws.code_name().empty();
-  if (!tab && !fit && !named && !ws.transition_evaluation() && !ws.transition_entry()) return;
+  const bool outline = !ws.summary_row_below() || !ws.summary_column_right();
+  if (!tab && !fit && !named && !outline && !ws.transition_evaluation() && !ws.transition_entry()) return;
   out.start("sheetPr");
   if (ws.transition_evaluation()) out.attr("transitionEvaluation", "1");
   if (ws.transition_entry()) out.attr("transitionEntry", "1");
   if (named) out.attr("codeName", ws.code_name(), sheet_item(ws, "the code name"));
   if (tab) write_color(out, "tabColor", ws.view().tab_color);
+  if (outline) {
+    out.start("outlinePr");
+    if (!ws.summary_row_below()) out.attr("summaryBelow", "0");
+    if (!ws.summary_column_right()) out.attr("summaryRight", "0");
+    out.end();
+  }
   if (fit) out.start("pageSetUpPr").attr("fitToPage", "1").end();
   out.end();
 }
@@ -173,13 +186,13 @@ void write_hyperlinks(XmlWriter& out, SheetWriteContext& ctx) {
     }
     out.start("hyperlink").attr("ref", area_name(l.area));
     if (!target.empty()) out.attr("r:id", ctx.rels.add(std::string(kRelTypePrefix) + "hyperlink", target, true));
-    if (!location.empty()) out.attr("location", location);
+    if (!location.empty()) out.xattr("location", location);
     if (!l.screen_tip.empty()) {
       check_length([&] { return item("the hyperlink's screen tip"); }, l.screen_tip, kMaxHyperlink);
-      naming([&] { return item("the hyperlink's screen tip"); }, [&] { out.attr("tooltip", l.screen_tip, ""); });
+      naming([&] { return item("the hyperlink's screen tip"); }, [&] { out.xattr("tooltip", l.screen_tip, ""); });
     }
     if (!l.text_to_display.empty())
-      naming([&] { return item("the hyperlink's text"); }, [&] { out.attr("display", l.text_to_display, Text::Escaped, ""); });
+      naming([&] { return item("the hyperlink's text"); }, [&] { out.xattr("display", l.text_to_display, ""); });
     out.end();
   }
   out.end();
@@ -202,11 +215,13 @@ void write_sheet_part(XmlWriter& out, SheetWriteContext& ctx) {
   write_sheet_protection(out, ws.protection());
   write_protected_ranges(out, ws);
   write_auto_filter(out, ws);
+  write_sort_state(out, ws, ws.sort_state());
   write_merges(out, ws);
   write_conditional_formats(out, ctx);
   write_data_validations(out, ctx);
   write_hyperlinks(out, ctx);
   write_print_settings(out, ws);
+  write_page_breaks(out, ws);
   if (!ctx.legacy_drawing_rid.empty()) out.start("legacyDrawing").attr("r:id", ctx.legacy_drawing_rid).end();
   if (!ctx.picture_rid.empty()) out.start("picture").attr("r:id", ctx.picture_rid).end();
   out.end();

@@ -3,63 +3,11 @@
 #include <cstdlib>
 
 #include "engine/xlsx/reader.h"
+#include "engine/xlsx/rule_names.h"
 
 namespace engine::files::xlsx {
 
 namespace {
-
-// clang-format off
-constexpr std::pair<sv, RuleOperator> kOperators[] = {
-    {"between", RuleOperator::Between},         {"notBetween", RuleOperator::NotBetween},
-    {"equal", RuleOperator::Equal},             {"notEqual", RuleOperator::NotEqual},
-    {"greaterThan", RuleOperator::GreaterThan}, {"greaterThanOrEqual", RuleOperator::GreaterOrEqual},
-    {"lessThan", RuleOperator::LessThan},       {"lessThanOrEqual", RuleOperator::LessOrEqual},
-};
-// clang-format on
-
-// clang-format off
-constexpr std::pair<sv, ValidationKind> kValidationKinds[] = {
-    {"none", ValidationKind::AnyValue}, {"whole", ValidationKind::WholeNumber}, {"decimal", ValidationKind::Decimal},
-    {"list", ValidationKind::List},     {"date", ValidationKind::Date},         {"time", ValidationKind::Time},
-    {"textLength", ValidationKind::TextLength}, {"custom", ValidationKind::Custom},
-};
-// clang-format on
-
-constexpr std::pair<sv, RuleKind> kRuleKinds[] = {
-  {"cellIs", RuleKind::CellValue},
-  {"expression", RuleKind::Expression},
-  {"colorScale", RuleKind::ColorScale},
-  {"dataBar", RuleKind::DataBar},
-  {"iconSet", RuleKind::IconSet},
-  {"top10", RuleKind::Top10},
-  {"uniqueValues", RuleKind::UniqueValues},
-  {"duplicateValues", RuleKind::DuplicateValues},
-  {"containsText", RuleKind::ContainsText},
-  {"notContainsText", RuleKind::NotContainsText},
-  {"beginsWith", RuleKind::BeginsWith},
-  {"endsWith", RuleKind::EndsWith},
-  {"containsBlanks", RuleKind::ContainsBlanks},
-  {"notContainsBlanks", RuleKind::NotContainsBlanks},
-  {"containsErrors", RuleKind::ContainsErrors},
-  {"notContainsErrors", RuleKind::NotContainsErrors},
-  {"timePeriod", RuleKind::TimePeriod},
-  {"aboveAverage", RuleKind::AboveAverage},
-};
-
-// clang-format off
-constexpr sv kTimePeriods[] = {"today",     "yesterday", "tomorrow", "last7Days", "thisMonth", "lastMonth", "nextMonth",
-                               "thisWeek", "lastWeek",  "nextWeek", "thisYear",  "lastYear",  "nextYear"};
-// clang-format on
-
-template <typename T, size_t N>
-bool lookup(const std::pair<sv, T> (&table)[N], const std::string& key, T& out) {
-  for (const auto& [k, v] : table)
-    if (k == key) {
-      out = v;
-      return true;
-    }
-  return false;
-}
 
 // The areas of a sqref ("A1:B2 D4"); false when one is not an area.
 bool areas_of(const std::string& sqref, std::vector<Area>& out) {
@@ -107,23 +55,21 @@ void read_validations(const XmlNode& group, SheetRules& rules, const std::string
       dropped.push_back("sheet \"" + sheet + "\": a data validation over \"" + sqref + "\", which is not a list of areas");
       continue;
     }
-    if (!lookup(kValidationKinds, n.get("type", "none"), v->type)) {
+    if (!value_of_name(kValidationTypeNames, n.get("type", "none"), v->type)) {
       dropped.push_back("sheet \"" + sheet + "\": the data validation of " + sqref + " of the unknown type \"" +
                         n.get("type") + "\"");
       continue;
     }
-    if (!lookup(kOperators, n.get("operator", "between"), v->op)) v->op = RuleOperator::Between;
-    const std::string style = n.get("errorStyle", "stop");
-    v->alert_style = style == "warning" ? AlertStyle::Warning : style == "information" ? AlertStyle::Information
-                                                                                       : AlertStyle::Stop;
+    if (!value_of_name(kRuleOperatorNames, n.get("operator", "between"), v->op)) v->op = RuleOperator::Between;
+    if (!value_of_name(kAlertStyleNames, n.get("errorStyle", "stop"), v->alert_style)) v->alert_style = AlertStyle::Stop;
     v->ignore_blank = attr_flag(n, "allowBlank", false);
     v->show_input = attr_flag(n, "showInputMessage", false);
     v->show_error = attr_flag(n, "showErrorMessage", false);
     v->in_cell_dropdown = !attr_flag(n, "showDropDown", false);  // the attribute hides it
-    v->input_title = n.get("promptTitle");
-    v->input_message = n.get("prompt");
-    v->error_title = n.get("errorTitle");
-    v->error_message = n.get("error");
+    v->input_title = n.xstring("promptTitle");
+    v->input_message = n.xstring("prompt");
+    v->error_title = n.xstring("errorTitle");
+    v->error_message = n.xstring("error");
     v->formula1 = child_text(n, "formula1");
     v->formula2 = child_text(n, "formula2");
     rules.validations.push_back(std::move(v));
@@ -142,7 +88,7 @@ void read_conditional_format(const XmlNode& n, const std::vector<Style>& dxfs, S
     if (c.name != "cfRule") continue;
     auto r = std::make_shared<ConditionalRule>();
     const std::string type = c.get("type");
-    if (!lookup(kRuleKinds, type, r->type)) {
+    if (!value_of_name(kRuleKindNames, type, r->type)) {
       dropped.push_back("sheet \"" + sheet + "\": a conditional format of " + sqref + " of the unknown type \"" + type + "\"");
       continue;
     }
@@ -150,25 +96,23 @@ void read_conditional_format(const XmlNode& n, const std::vector<Style>& dxfs, S
       dropped.push_back("sheet \"" + sheet + "\": the " + type + " of " + sqref + " (its settings have no model)");
       continue;
     }
-    if (!lookup(kOperators, c.get("operator", "between"), r->op)) r->op = RuleOperator::Between;
-    r->priority = std::atoi(c.get("priority", "1").c_str());
+    if (!value_of_name(kRuleOperatorNames, c.get("operator", "between"), r->op)) r->op = RuleOperator::Between;
+    r->priority = integer_in(c.get("priority", "1"), INT32_MIN, INT32_MAX);
     r->stop_if_true = attr_flag(c, "stopIfTrue", false);
     std::vector<std::string> f = formulas_of(c, "formula");
     if (!f.empty()) r->formula1 = f[0];
     if (f.size() > 1) r->formula2 = f[1];
     r->text = c.get("text");
-    const std::string period = c.get("timePeriod");
-    for (size_t i = 0; i < std::size(kTimePeriods); ++i)
-      if (kTimePeriods[i] == period) r->time_period = int32_t(i);
-    r->rank = std::atoi(c.get("rank", "10").c_str());
+    value_of_name(kTimePeriodNames, c.get("timePeriod"), r->time_period);
+    r->rank = integer_in(c.get("rank", "10"), INT32_MIN, INT32_MAX);
     r->percent = attr_flag(c, "percent", false);
     r->bottom = attr_flag(c, "bottom", false);
     r->above = attr_flag(c, "aboveAverage", true);
     r->equal_average = attr_flag(c, "equalAverage", false);
-    r->std_dev = std::atoi(c.get("stdDev", "0").c_str());
+    r->std_dev = integer_in(c.get("stdDev", "0"), INT32_MIN, INT32_MAX);
     if (const std::string* d = c.attr("dxfId")) {
-      size_t id = size_t(std::atol(d->c_str()));
-      if (id < dxfs.size()) r->style = dxfs[id];
+      const int64_t id = integer_of(*d);
+      if (id >= 0 && uint64_t(id) < dxfs.size()) r->style = dxfs[size_t(id)];
     }
     cf->rules.push_back(std::move(r));
   }
@@ -191,7 +135,7 @@ std::vector<Style> read_dxfs(const XmlNode& root) {
       if (const XmlNode* u = f->child("u")) s.font.underline = u->get("val", "single") == "none" ? Underline::None : Underline::Single;
       if (std::optional<Color> c = color_of(f->child("color"))) s.font.color = *c;
     }
-    if (const XmlNode* nf = d.child("numFmt")) s.custom = nf->get("formatCode");
+    if (const XmlNode* nf = d.child("numFmt")) s.custom = nf->xstring("formatCode");
     if (const XmlNode* fill = d.child("fill")) {
       if (const XmlNode* p = fill->child("patternFill")) {
         // A differential fill's colour is its background; no pattern type means solid.

@@ -5,7 +5,7 @@
 #include <map>
 
 #include "engine/xlsx/book_write.h"
-#include "engine/xlsx/write_sheet.h"
+#include "engine/xlsx/sheet_write.h"
 
 namespace engine::files::xlsx {
 
@@ -240,7 +240,7 @@ class CellWriter {
              for (const TextRun& run : runs) {
                if (run.text.empty()) continue;
                w.start("r");
-               write_run_font(w, run.font);
+               if (run.stated) write_run_font(w, run.font, run.stated);
                write_text_element(w, "t", run.text, "");
                w.end();
              }

@@ -1,12 +1,12 @@
 // What a sheet part holds beside its cell data (settings, views, links, rules, columns, merges),
-// read from the elements the sheet part's reader hands over (cell_data.cpp).
+// read from the elements the sheet part's reader hands over (sheet_cells_read.cpp).
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/xlsx/filter_names.h"
 #include "engine/xlsx/reader.h"
-#include "engine/xlsx/text_escape.h"
 
 namespace engine::files::xlsx {
 
@@ -29,12 +29,9 @@ bool number_of(const std::string& text, double& v) {
 constexpr std::pair<sv, sv> kItemsPassedOver[] = {
   {"sheetCalcPr", "the sheet's calculation setting"},
   {"scenarios", "scenarios"},
-  {"sortState", "sort state"},
   {"dataConsolidate", "data consolidation"},
   {"customSheetViews", "custom views"},
   {"phoneticPr", "phonetic settings"},
-  {"rowBreaks", "page breaks"},
-  {"colBreaks", "page breaks"},
   {"customProperties", "custom properties"},
   {"cellWatches", "cell watches"},
   {"ignoredErrors", "ignored errors"},
@@ -54,7 +51,7 @@ constexpr sv kRuleExtensions[] = {"conditionalFormattings", "dataValidations"};
 
 class SheetItems::Scanner {
  public:
-  explicit Scanner(SheetExtras& out) : out_(out) {}
+  Scanner(SheetExtras& out, const std::string& part) : out_(out), part_(part) {}
   void attribute(sv name, sv value) {
     // The slots are kept from element to element, so their texts keep their storage.
     if (attr_count_ == attrs_.size()) attrs_.emplace_back();
@@ -81,13 +78,15 @@ class SheetItems::Scanner {
     if (n == "col") {
       int level = attr(kOutlineLevel) ? integer_in(*attr(kOutlineLevel), 0, 255) : 0;
       bool collapsed = attr(kCollapsed) && truthy(*attr(kCollapsed));
-      size_t xf = attr(kStyle) ? size_t(std::max<int64_t>(0, integer_of(*attr(kStyle)))) : 0;
+      size_t xf = attr(kStyle) ? size_t(integer_or_refuse(*attr(kStyle), 0, INT64_MAX, part_, "style index")) : 0;
       const std::string* hidden = attr(kHidden);
       double width = -1;
       if (const std::string* w = attr("width"))
         if (!number_of(*w, width)) width = -1;
       if ((level > 0 || collapsed || xf || hidden || width >= 0) && attr(kMin) && attr(kMax)) {
-        int lo = integer_in(*attr(kMin), 0, kMaxColumn + 2) - 1, hi = integer_in(*attr(kMax), 0, kMaxColumn + 2) - 1;
+        // Spans past the last column were clamped to it before (screen.cpp).
+        int lo = int(integer_or_refuse(*attr(kMin), 1, kMaxColumn + 1, part_, "column number")) - 1;
+        int hi = int(integer_or_refuse(*attr(kMax), 1, kMaxColumn + 1, part_, "column number")) - 1;
         for (int c = std::max(0, lo); c <= std::min(hi, int(kMaxColumn)); ++c) {
           if (level > 0 || collapsed) out_.column_outline[c] = {level, collapsed};
           if (xf) out_.column_xf[c] = xf;
@@ -96,13 +95,14 @@ class SheetItems::Scanner {
         }
       }
     } else if (n == "mergeCell") {
-      // An area of one cell merges nothing.
+      // An area of one cell merges nothing; what is no area (inverted, past the sheet, ...) is named.
       if (const std::string* ref = attr("ref")) {
         try {
           const Area a = parse_area(*ref);
           if (a.first_row != a.last_row || a.first_column != a.last_column) out_.merges.push_back(a);
-        } catch (const EngineError&) {
-          // Not an area: no merge.
+        } catch (const EngineError& e) {
+          if (out_.merges_refused.size() < SheetExtras::kMaxNamed) out_.merges_refused.push_back(e.what());
+          ++out_.merges_refused_count;
         }
       }
     } else if (n == "hyperlink") {
@@ -117,10 +117,11 @@ class SheetItems::Scanner {
         else if (an == kLocation)
           l.location = v;
         else if (an == kDisplay)
-          decode_escapes(l.display = v);  // written escaped, as cell texts are
+          l.display = v;
         else if (an == kTooltip)
           l.tooltip = v;
       }
+      for (std::string* text : {&l.location, &l.display, &l.tooltip}) decode_escapes(*text);
       out_.links.push_back(l);
     } else if (n == "worksheet" && depth_ == 1) {
       if (const std::string* uid = attr("uid")) out_.unique_id = *uid;
@@ -161,10 +162,62 @@ class SheetItems::Scanner {
       XmlNode node;
       for (size_t i = 0; i < attr_count_; ++i) node.attrs.emplace_back(attrs_[i].name, attrs_[i].value);
       if (std::optional<Color> c = color_of(&node)) out_.view.tab_color = *c;
-    } else {
+    } else if (!read_sorting_or_breaks(n)) {
       read_page_setup(n);
     }
     attr_count_ = 0;
+  }
+  // A sort state (the part's, or its auto-filter's) with its conditions, a page break, or the
+  // outline's summaries; false for other elements. What does not read as a sort state or a break
+  // (no area, a line outside the sheet) is left out.
+  bool read_sorting_or_breaks(sv n) {
+    if (n == "sortState" && (depth_ == 2 || (depth_ == 3 && out_.auto_filter))) {
+      SortState state;
+      state.by_columns = attr("columnSort") && truthy(*attr("columnSort"));
+      state.case_sensitive = attr("caseSensitive") && truthy(*attr("caseSensitive"));
+      if (area_of("ref", state.area)) sort_state_ = &(depth_ == 2 ? out_.sort_state : out_.filter_sort_state).emplace(state);
+    } else if (n == "sortCondition" && sort_state_) {
+      const std::string* by = attr("sortBy");
+      if (by && *by != "value") {
+        out_.passed_over.emplace("sortCondition", "sorts by colour or icon");
+      } else if (SortCondition c; area_of("ref", c.area) && sort_state_->conditions.size() < kMaxSortConditions) {
+        c.descending = attr("descending") && truthy(*attr("descending"));
+        if (const std::string* list = attr("customList")) c.custom_list = *list;
+        sort_state_->conditions.push_back(std::move(c));
+      }
+    } else if (n == "rowBreaks" || n == "colBreaks") {
+      breaks_ = n == "rowBreaks" ? 1 : 2;
+    } else if (n == "brk" && breaks_) {
+      const bool horizontal = breaks_ == 1;
+      PageBreak b = PageBreaks::whole(horizontal, 0);
+      if (const std::string* id = attr(kId)) b.index = integer_in(*id, -1, kMaxRow + 1);
+      if (const std::string* lo = attr(kMin)) b.start = integer_in(*lo, -1, kMaxRow + 1);
+      if (const std::string* hi = attr(kMax)) b.end = std::min(integer_in(*hi, -1, kMaxRow + 1), b.end);
+      try {
+        if (out_.page_breaks.of(horizontal).size() < kMaxPageBreaks)
+          out_.page_breaks.add(horizontal, b);
+        else
+          out_.passed_over.emplace(std::string(n), "page breaks beyond " + std::to_string(kMaxPageBreaks));
+      } catch (const EngineError&) {
+        // A break outside the sheet: none.
+      }
+    } else if (n == "outlinePr") {
+      if (const std::string* below = attr("summaryBelow")) out_.summary_below = truthy(*below);
+      if (const std::string* right = attr("summaryRight")) out_.summary_right = truthy(*right);
+    } else {
+      return false;
+    }
+    return true;
+  }
+  bool area_of(sv name, Area& out) const {
+    const std::string* ref = attr(name);
+    if (!ref) return false;
+    try {
+      out = parse_area(*ref);
+      return true;
+    } catch (const EngineError&) {
+      return false;
+    }
   }
   // The first frozen pane of the sheet's windows: the columns and rows it holds, and the first cell
   // of the pane beside them.
@@ -241,7 +294,7 @@ class SheetItems::Scanner {
       drop_filter_column_ = true;
     } else if (n == "filterColumn") {
       FilterColumn c;
-      if (const std::string* id = attr("colId")) c.field = std::atoi(id->c_str());
+      if (const std::string* id = attr("colId")) c.field = integer_in(*id, INT32_MIN, INT32_MAX);
       bool hidden = false;
       flag("hiddenButton", hidden);
       out_.hidden_buttons += hidden;
@@ -250,7 +303,7 @@ class SheetItems::Scanner {
     } else if (n == "filters" && !out_.filter_columns.empty()) {
       flag("blank", out_.filter_columns.back().blanks);
     } else if (n == "filter" && !out_.filter_columns.empty()) {
-      if (const std::string* v = attr("val")) out_.filter_columns.back().values.push_back(*v);
+      if (const std::string* v = attr("val")) decode_escapes(out_.filter_columns.back().values.emplace_back(*v));
     } else if (n == "dateGroupItem" && !out_.filter_columns.empty()) {
       read_date_group(out_.filter_columns.back());
     } else if (n == "top10" && !out_.filter_columns.empty()) {
@@ -267,8 +320,9 @@ class SheetItems::Scanner {
     } else if (n == "customFilters" && !out_.filter_columns.empty()) {
       flag("and", out_.filter_columns.back().custom_and);
     } else if (n == "customFilter" && !out_.filter_columns.empty()) {
-      const std::string* v = attr("val");
-      out_.filter_columns.back().custom.push_back(criterion_of(attr("operator"), v ? *v : std::string()));
+      std::string v = attr("val") ? *attr("val") : std::string();
+      decode_escapes(v);
+      out_.filter_columns.back().custom.push_back(comparison_of_file(attr("operator"), v));
     } else if (n == "pageSetUpPr") {
       flag("fitToPage", p.fit_to_pages);
     } else if (n == "pageMargins") {
@@ -358,54 +412,24 @@ class SheetItems::Scanner {
     if (const std::string* a = attr("topLeftCell"))
       if (try_parse_cell_name(*a, p)) v.top_left = p;
   }
-  // A comparison of a file: its operator and value; "abc*", "*abc" and "*abc*" are the text
-  // comparisons (FilterOperatorType: LessOrEqual 0, LessThan 1, Equal 2, GreaterThan 3, NotEqual 4,
-  // GreaterOrEqual 5, BeginsWith 7, EndsWith 8, Contains 9, NotContains 10).
   // A date group of a column's list; one whose grouping or date is no date's is left out.
   void read_date_group(FilterColumn& c) {
     FilterDateGroup d;
     const std::string* grouping = attr("dateTimeGrouping");
-    d.grouping = -1;
-    for (size_t i = 0; grouping && i < std::size(kDateGroupingNames); ++i)
-      if (*grouping == kDateGroupingNames[i]) d.grouping = int32_t(i);
-    const auto part = [&](sv name, int32_t& to, int32_t lo, int32_t hi) {
-      if (const std::string* a = attr(name)) {
+    bool named = false;
+    for (int32_t i = 0; grouping && i < kDateGroupingCount; ++i)
+      if (*grouping == kDateGroupingNames[i]) d.grouping = DateGrouping(i), named = true;
+    int32_t* const parts[] = {&d.year, &d.month, &d.day, &d.hour, &d.minute, &d.second};
+    static constexpr int32_t kLow[] = {1900, 1, 1, 0, 0, 0}, kHigh[] = {9999, 12, 31, 23, 59, 59};
+    for (size_t i = 0; i < std::size(kDateGroupParts); ++i)
+      if (const std::string* a = attr(kDateGroupParts[i])) {
         const int64_t v = integer_of(*a);
-        if (v >= lo && v <= hi)
-          to = int32_t(v);
+        if (v >= kLow[i] && v <= kHigh[i])
+          *parts[i] = int32_t(v);
         else
-          d.grouping = -1;
+          named = false;
       }
-    };
-    part("year", d.year, 1900, 9999);
-    part("month", d.month, 1, 12);
-    part("day", d.day, 1, 31);
-    part("hour", d.hour, 0, 23);
-    part("minute", d.minute, 0, 59);
-    part("second", d.second, 0, 59);
-    if (d.grouping >= 0 && is_valid_date(d.year, d.month, d.day)) c.dates.push_back(d);
-  }
-  static FilterCriterion criterion_of(const std::string* op, std::string value) {
-    const std::string o = op ? *op : "equal";
-    FilterCriterion k;
-    k.op = o == "lessThanOrEqual" ? 0 : o == "lessThan"           ? 1
-                                      : o == "greaterThan"        ? 3
-                                      : o == "notEqual"           ? 4
-                                      : o == "greaterThanOrEqual" ? 5
-                                                                  : 2;
-    if (k.op == 2 || k.op == 4) {
-      const bool starts = value.size() >= 2 && value.front() == '*', ends = value.size() >= 2 && value.back() == '*';
-      std::string inner = value.substr(starts ? 1 : 0, value.size() - (starts ? 1 : 0) - (ends ? 1 : 0));
-      if ((starts || ends) && !inner.empty() && inner.find_first_of("*?~") == std::string::npos &&
-          (k.op == 2 || (starts && ends))) {
-        k.op = k.op == 4 ? 10 : starts && ends ? 9
-                              : starts         ? 8
-                                               : 7;
-        value = std::move(inner);
-      }
-    }
-    k.value = std::move(value);
-    return k;
+    if (named && is_valid_date(d.year, d.month, d.day)) c.dates.push_back(d);
   }
   // The rule elements are kept as trees, read when the sheet is built. Their depth and their count
   // are bounded: what a rule holds is a few levels deep, and a part with more rule elements than a
@@ -442,6 +466,11 @@ class SheetItems::Scanner {
       return;
     }
     if (n == "extLst" && ext_depth_) --ext_depth_;
+    if (n == "sortState" && sort_state_) {
+      if (sort_state_->conditions.empty()) (depth_ == 1 ? out_.sort_state : out_.filter_sort_state).reset();
+      sort_state_ = nullptr;
+    }
+    if (n == "rowBreaks" || n == "colBreaks") breaks_ = 0;
     if (n == "filterColumn" && drop_filter_column_) {
       out_.filter_columns.pop_back();
       drop_filter_column_ = false;
@@ -449,6 +478,7 @@ class SheetItems::Scanner {
     if (n == "sheetView") in_view_ = false;
     if (header_ && (n == "oddHeader" || n == "oddFooter" || n == "evenHeader" || n == "evenFooter" ||
                     n == "firstHeader" || n == "firstFooter")) {
+      decode_escapes(*header_);
       cut_header_footer(*header_);
       header_ = nullptr;
     }
@@ -464,6 +494,7 @@ class SheetItems::Scanner {
     std::string name, value;
   };
   SheetExtras& out_;
+  const std::string& part_;
   std::vector<Attr> attrs_;
   size_t attr_count_ = 0;
   bool in_view_ = false;
@@ -473,12 +504,14 @@ class SheetItems::Scanner {
   int depth_ = 0;                    // of the element being read (the worksheet's is 1)
   bool in_sheet_ext_ = false;        // inside the worksheet's own extLst
   bool drop_filter_column_ = false;  // the filter column being read holds a criterion without a model
+  SortState* sort_state_ = nullptr;  // the sort state being read
+  int breaks_ = 0;                   // the breaks being read: 1 of rows, 2 of columns
   std::vector<XmlNode> rules_;       // the rule element being read, and its open descendants
   size_t skipped_depth_ = 0;         // of the elements left out, open
   size_t rule_nodes_ = 0;
 };
 
-SheetItems::SheetItems(SheetExtras& out) : scanner_(std::make_unique<Scanner>(out)) {}
+SheetItems::SheetItems(SheetExtras& out, const std::string& part) : scanner_(std::make_unique<Scanner>(out, part)) {}
 SheetItems::~SheetItems() = default;
 void SheetItems::attribute(sv name, sv value) { scanner_->attribute(name, value); }
 void SheetItems::start(sv name) { scanner_->start_element(name); }

@@ -7,6 +7,7 @@
 #include "engine/xlsx/book_write.h"
 #include "engine/xlsx/package_write.h"
 #include "engine/xlsx/styles_write.h"
+#include "engine/xlsx/theme_part.h"
 #include "engine/xlsx/write_context.h"
 
 namespace engine::files::xlsx {
@@ -81,6 +82,9 @@ void write_parts(Workbook& wb, const std::string& path, const std::string& shown
     package.add(part, main_type("worksheet"), [&](XmlWriter& out) { write_sheet_part(out, ctx); });
     if (!rels.empty()) package.add(rels_part_of(part), "", [&](XmlWriter& out) { rels.write(out); });
   }
+  book_rels.add(rel_type("theme"), "theme/theme1.xml");
+  package.add("xl/theme/theme1.xml", "application/vnd.openxmlformats-officedocument.theme+xml",
+              [&](XmlWriter& out) { write_theme_part(out, wb.theme(), warnings); });
   book_rels.add(rel_type("styles"), "styles.xml");
   package.add("xl/styles.xml", main_type("styles"), [&](XmlWriter& out) { styles.write(out); });
   if (strings.uses() > 0) {

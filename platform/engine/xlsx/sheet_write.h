@@ -14,13 +14,17 @@
 
 namespace engine::files::xlsx {
 
-// The sheet data (write_sheet_cells.cpp).
+// The sheet data (sheet_cells_write.cpp).
 void write_sheet_data(XmlWriter& out, SheetWriteContext& ctx);
 // The auto-filter, and what follows the hyperlinks up to the header and footer: printOptions,
-// pageMargins, pageSetup, headerFooter (write_sheet_page_setup.cpp).
+// pageMargins, pageSetup, headerFooter (sheet_page_setup_write.cpp).
 void write_auto_filter(XmlWriter& out, const Worksheet& ws);
 void write_print_settings(XmlWriter& out, const Worksheet& ws);
-// conditionalFormatting and dataValidations (write_sheet_rules.cpp).
+// A sort state (the sheet's, or the auto-filter's inside its element) and rowBreaks and colBreaks
+// (sheet_sort_breaks_write.cpp).
+void write_sort_state(XmlWriter& out, const Worksheet& ws, const std::optional<SortState>& state);
+void write_page_breaks(XmlWriter& out, const Worksheet& ws);
+// conditionalFormatting and dataValidations (sheet_rules_write.cpp).
 void write_conditional_formats(XmlWriter& out, SheetWriteContext& ctx);
 void write_data_validations(XmlWriter& out, SheetWriteContext& ctx);
 

@@ -128,7 +128,7 @@ FontExtras read_font(const XmlNode& f) {
   e.color = color_of(f.child("color"));
   const XmlNode* name = f.child("name");
   if (!name) name = f.child("rFont");
-  if (name && name->attr("val") && !name->attr("val")->empty()) e.name = *name->attr("val");
+  if (name && name->attr("val") && !name->attr("val")->empty()) e.name = name->xstring("val");
   if (const XmlNode* sz = f.child("sz")) {
     const double size = std::strtod(sz->get("val").c_str(), nullptr);
     if (size > 0 && size < 410) e.size = size;
@@ -157,6 +157,13 @@ FontExtras read_font(const XmlNode& f) {
   if (const XmlNode* fam = f.child("family")) e.family = integer_in(fam->get("val", "2"), INT32_MIN, INT32_MAX);
   if (const XmlNode* cs = f.child("charset")) e.charset = integer_in(cs->get("val", "1"), INT32_MIN, INT32_MAX);
   return e;
+}
+
+uint16_t FontExtras::parts() const {
+  return uint16_t((name ? kFontName : 0) | (size ? kFontSize : 0) | (bold ? kFontBold : 0) | (italic ? kFontItalic : 0) |
+                  (color ? kFontColor : 0) | (underline ? kFontUnderline : 0) | (strike ? kFontStrike : 0) |
+                  (script ? kFontScript : 0) | (scheme ? kFontScheme : 0) | (family ? kFontFamily : 0) |
+                  (charset ? kFontCharset : 0));
 }
 
 void FontExtras::apply(Font& f) const {

@@ -2,25 +2,12 @@
 // pageMargins, pageSetup and headerFooter (sheetPr's fitToPage is with the sheet's properties).
 #include <cctype>
 
-#include "engine/xlsx/write_sheet.h"
+#include "engine/xlsx/filter_names.h"
+#include "engine/xlsx/sheet_write.h"
 
 namespace engine::files::xlsx {
 
 namespace {
-
-// A comparison as a file writes it: its operator ("" for equal) and its value; the text
-// comparisons are equal or not equal with wildcards ("abc*", "*abc", "*abc*").
-struct FileCriterion {
-  const char* op;
-  std::string value;
-};
-FileCriterion file_criterion(const FilterCriterion& k) {
-  static constexpr const char* kOperators[] = {"lessThanOrEqual", "lessThan", "", "greaterThan", "notEqual",
-                                               "greaterThanOrEqual"};
-  if (k.op >= 0 && k.op <= 5) return {kOperators[k.op], k.value};
-  const bool starts = k.op != 7, ends = k.op != 8;  // 7 begins with, 8 ends with, 9/10 (not) contains
-  return {k.op == 10 ? "notEqual" : "", (starts ? "*" : "") + k.value + (ends ? "*" : "")};
-}
 
 void write_filter_column(XmlWriter& out, const Worksheet& ws, const FilterColumn& c) {
   const auto item = [&] { return sheet_item(ws, "a filter criterion of the auto-filter"); };
@@ -37,10 +24,11 @@ void write_filter_column(XmlWriter& out, const Worksheet& ws, const FilterColumn
     out.start("customFilters");
     if (c.custom_and) out.attr("and", "1");
     for (const FilterCriterion& k : c.custom) {
-      const FileCriterion f = file_criterion(k);
+      const FileComparison f = file_comparison(k);
       out.start("customFilter");
-      if (*f.op) out.attr("operator", f.op);
-      naming(item, [&] { out.attr("val", f.value, ""); });
+      for (const auto& [op, name] : kComparisonNames)
+        if (op == f.op && op != FilterOperator::Equal) out.attr("operator", name);
+      naming(item, [&] { out.xattr("val", f.value, ""); });
       out.end();
     }
   } else {
@@ -48,36 +36,18 @@ void write_filter_column(XmlWriter& out, const Worksheet& ws, const FilterColumn
     if (c.blanks) out.attr("blank", "1");
     for (const std::string& v : c.values) {
       out.start("filter");
-      naming(item, [&] { out.attr("val", v, ""); });
+      naming(item, [&] { out.xattr("val", v, ""); });
       out.end();
     }
     // Each part down to the one the grouping names.
-    static constexpr int32_t kDepth[] = {3, 4, 5, 2, 6, 1};  // by grouping: the parts written
     for (const FilterDateGroup& d : c.dates) {
       const int32_t parts[] = {d.year, d.month, d.day, d.hour, d.minute, d.second};
-      static constexpr const char* kParts[] = {"year", "month", "day", "hour", "minute", "second"};
       out.start("dateGroupItem");
-      for (int32_t i = 0; i < kDepth[d.grouping]; ++i) out.int_attr(kParts[i], parts[i]);
-      out.attr("dateTimeGrouping", kDateGroupingNames[d.grouping]).end();
+      for (int32_t i = 0; i < date_grouping_depth(d.grouping); ++i) out.int_attr(kDateGroupParts[i], parts[i]);
+      out.attr("dateTimeGrouping", kDateGroupingNames[int32_t(d.grouping)]).end();
     }
   }
   out.end().end();
-}
-
-// A header or footer script without its picture codes (&G): the pictures do not reach the file.
-std::string without_pictures(const std::string& script) {
-  std::string out;
-  for (size_t i = 0; i < script.size(); ++i) {
-    if (script[i] == '&' && i + 1 < script.size()) {
-      if (script[i + 1] == 'G') {
-        ++i;
-        continue;
-      }
-      if (script[i + 1] == '&') out += script[i++];  // "&&" is a literal '&'
-    }
-    out += script[i];
-  }
-  return out;
 }
 
 // A custom paper's size as files write it: a number and a unit ("210mm", "8.5in").
@@ -141,10 +111,10 @@ void write_header_footer(XmlWriter& out, const Worksheet& ws, const PageSetup& p
   if (!p.align_with_margins) out.attr("alignWithMargins", "0");
   for (size_t i = 0; i < std::size(scripts); ++i) {
     if (scripts[i].second->empty()) continue;
-    const std::string script = without_pictures(*scripts[i].second);
+    const std::string script = without_header_footer_pictures(*scripts[i].second);
     const auto item = [&] { return sheet_item(ws, kNames[i]); };
     check_length(item, script, kMaxHeaderFooterLength);
-    naming(item, [&] { out.element(scripts[i].first, script, Text::Refused, ""); });
+    naming(item, [&] { out.element(scripts[i].first, script, Text::Escaped, ""); });
   }
   out.end();
 }
@@ -165,6 +135,7 @@ void write_auto_filter(XmlWriter& out, const Worksheet& ws) {
     else if (!ws.auto_filter_buttons())
       out.start("filterColumn").int_attr("colId", field).attr("hiddenButton", "1").end();
   }
+  write_sort_state(out, ws, ws.filter_sort_state());
   out.end();
 }
 

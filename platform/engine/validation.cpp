@@ -1,0 +1,163 @@
+// The formulas of a sheet's rules at a cell, and the verdicts of its data validations.
+#include "engine/validation.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/errors.h"
+#include "engine/formula/parser.h"
+#include "engine/formula/references.h"
+#include "engine/formula/text.h"
+#include "engine/workbook.h"
+
+namespace engine {
+
+CellPos rule_anchor(const std::vector<Area>& areas) {
+  if (areas.empty())
+    return {0, 0};
+  return {areas.front().first_row, areas.front().first_column};
+}
+
+std::string rule_formula_at(const Worksheet& sheet, const std::string& formula, CellPos anchor,
+                            CellPos at, bool r1c1) {
+  if (formula.empty() || (!r1c1 && at == anchor))
+    return formula;
+  const formula::SheetNames& names = sheet.workbook().sheet_names();
+  formula::Formula f;
+  try {
+    f = formula::parse_formula(formula, Syntax::A1, names, {sheet.id(), anchor});
+  } catch (const EngineError&) {
+    return formula;
+  }
+  formula::translate_relative(f.root, at.row - anchor.row, at.column - anchor.column);
+  std::string text = formula::print_formula(f, r1c1 ? Syntax::R1C1 : Syntax::A1,
+                                            names, {sheet.id(), at});
+  return text.empty() || text[0] != '=' ? text : text.substr(1);
+}
+
+namespace {
+
+// The validation over a cell (null when there is none).
+const DataValidation* validation_over(Worksheet& sheet, int32_t row, int32_t column) {
+  for (const auto& v : sheet.rules().validations)
+    for (const Area& a : v->areas)
+      if (a.contains(row, column))
+        return v.get();
+  return nullptr;
+}
+
+// A bound of the rule calculated as it stands at the cell (its relative references moved there).
+CellValue bound_at(Worksheet& sheet, const DataValidation& v, const std::string& formula, CellPos at) {
+  if (formula.empty())
+    return CellValue();
+  const std::string text = rule_formula_at(sheet, formula, rule_anchor(v.areas), at, false);
+  return sheet.workbook().calculate_formula("=" + text, sheet.index(), at);
+}
+
+// The items of a list rule for a cell: the texts of an inline list ("a,b,c"), else the values of
+// the cells of the area its formula refers to, else the formula's value.
+std::vector<CellValue> validation_list_items(Worksheet& sheet, const DataValidation& v, CellPos at) {
+  std::vector<CellValue> items;
+  const std::string& f = v.formula1;
+  if (f.size() >= 2 && f.front() == '"' && f.back() == '"') {
+    const std::string list = f.substr(1, f.size() - 2);
+    size_t start = 0;
+    for (size_t end; (end = list.find(',', start)) != std::string::npos; start = end + 1)
+      items.push_back(CellValue::string(list.substr(start, end - start)));
+    items.push_back(CellValue::string(list.substr(start)));
+    return items;
+  }
+  Workbook& wb = sheet.workbook();
+  try {
+    const std::string text = rule_formula_at(sheet, f, rule_anchor(v.areas), at, false);
+    const formula::Formula parsed = formula::parse_formula(text, Syntax::A1, wb.sheet_names(), {sheet.id(), at});
+    const formula::Node& root = parsed.root;
+    if (root.kind == formula::NodeKind::Ref && !root.ref.deleted) {
+      Worksheet* target = wb.sheet_by_id(root.ref.sheet_id < 0 ? sheet.id() : root.ref.sheet_id);
+      if (target != nullptr)
+        target->for_each_cell(root.ref.area, [&](int32_t r, int32_t c, const Cell&) { items.push_back(target->value(r, c)); });
+      return items;
+    }
+  } catch (const EngineError&) {
+    // not a reference: its value below
+  }
+  items.push_back(bound_at(sheet, v, f, at));
+  return items;
+}
+
+// Whether two values are the same item of a list: texts ignoring case, numbers by value.
+bool same_item(const CellValue& a, const CellValue& b) {
+  if (a.is_numeric() && b.is_numeric())
+    return a.as_double() == b.as_double();
+  if (a.type() == CellType::String && b.type() == CellType::String)
+    return formula::equal_text(a.as_string(), b.as_string());
+  return a == b;
+}
+
+bool compares(RuleOperator op, double x, const CellValue& one, const CellValue& two) {
+  if (!one.is_numeric() || ((op == RuleOperator::Between || op == RuleOperator::NotBetween) && !two.is_numeric()))
+    return false;
+  const double a = one.as_double(), b = two.as_double();
+  switch (op) {
+  case RuleOperator::Between: return x >= std::min(a, b) && x <= std::max(a, b);
+  case RuleOperator::NotBetween: return x < std::min(a, b) || x > std::max(a, b);
+  case RuleOperator::Equal: return x == a;
+  case RuleOperator::NotEqual: return x != a;
+  case RuleOperator::GreaterThan: return x > a;
+  case RuleOperator::GreaterOrEqual: return x >= a;
+  case RuleOperator::LessThan: return x < a;
+  case RuleOperator::LessOrEqual: return x <= a;
+  case RuleOperator::None: return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool validation_passes(Worksheet& sheet, int32_t row, int32_t column) {
+  const DataValidation* v = validation_over(sheet, row, column);
+  if (v == nullptr || v->type == ValidationKind::AnyValue)
+    return true;
+  const CellValue value = sheet.value(row, column);
+  if (value.is_empty() || (value.type() == CellType::String && value.as_string().empty()))
+    return v->ignore_blank;
+  const CellPos at{row, column};
+  const auto bound = [&](const std::string& f) { return bound_at(sheet, *v, f, at); };
+  switch (v->type) {
+  case ValidationKind::List: {
+    const std::vector<CellValue> items = validation_list_items(sheet, *v, at);
+    return std::any_of(items.begin(), items.end(), [&](const CellValue& item) { return same_item(item, value); });
+  }
+  case ValidationKind::Custom: {
+    const CellValue result = bound(v->formula1);
+    return result.type() == CellType::Bool ? result.as_bool() : result.is_numeric() && result.as_double() != 0;
+  }
+  case ValidationKind::TextLength: {
+    const std::string text = sheet.string_value(row, column);
+    size_t length = 0;
+    for (unsigned char c : text)
+      length += (c & 0xC0) != 0x80 ? (c >= 0xF0 ? 2 : 1) : 0;  // UTF-16 units, as the format counts
+    return compares(v->op, double(length), bound(v->formula1), bound(v->formula2));
+  }
+  case ValidationKind::WholeNumber:
+    if (!value.is_numeric() || value.as_double() != std::floor(value.as_double()))
+      return false;
+    break;
+  default:
+    if (!value.is_numeric())
+      return false;
+    break;
+  }
+  return compares(v->op, value.as_double(), bound(v->formula1), bound(v->formula2));
+}
+
+std::optional<CellValue> validation_list_value(Worksheet& sheet, const DataValidation& v, int32_t row, int32_t column) {
+  const bool covers = std::any_of(v.areas.begin(), v.areas.end(), [&](const Area& a) { return a.contains(row, column); });
+  const CellValue value = sheet.value(row, column);
+  if (v.type == ValidationKind::List && covers && !value.is_empty())
+    for (const CellValue& item : validation_list_items(sheet, v, {row, column}))
+      if (same_item(item, value)) return item;
+  return std::nullopt;
+}
+
+}  // namespace engine

@@ -1,0 +1,35 @@
+// The formulas of a sheet's rules as they stand at a cell, and the verdicts of its data validations
+// on the cells' values.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/address.h"
+#include "engine/rules.h"
+#include "engine/value.h"
+
+namespace engine {
+
+class Worksheet;
+
+// A rule's formulas are kept in A1 notation without "=", for the rule's first cell (the top-left of
+// its first area; A1 while it has none).
+CellPos rule_anchor(const std::vector<Area>& areas);
+// The formula as it stands at `at` (its relative references moved there), in R1C1 or A1, without
+// "=". A text that is no formula (one the engine cannot parse) is given as it is kept.
+std::string rule_formula_at(const Worksheet& sheet, const std::string& formula, CellPos anchor, CellPos at, bool r1c1);
+
+// Whether the cell's value passes the validation over it (true without one): a blank passes where
+// blanks are ignored; numbers, dates and times compare with the bounds calculated for the cell, a
+// text's length (in UTF-16 units) does for a text-length rule, a list's value must be one of its
+// items (texts ignoring case, numbers by value), and a custom rule's formula must be true there.
+bool validation_passes(Worksheet& sheet, int32_t row, int32_t column);
+// The item of a list rule that the cell's value is, as the list gives it; none when the rule is no
+// list, does not cover the cell, or the value is none of its items. The items are the texts of an
+// inline list ("a,b,c"), else the values of the cells its formula refers to, else its value.
+std::optional<CellValue> validation_list_value(Worksheet& sheet, const DataValidation& v, int32_t row, int32_t column);
+
+}  // namespace engine

@@ -1,0 +1,269 @@
+// The theme part: its colour scheme read (the colours theme colours show), the part kept whole and
+// written back with the colours changed since rewritten in place, or the default theme written.
+#include "engine/xlsx/theme_part.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string_view>
+
+#include "engine/xlsx/reader.h"
+
+namespace engine::files::xlsx {
+
+namespace {
+
+// The colour scheme's elements, in the order of ThemeColorType (lt1 and dk1 first, as theme
+// colours number them); kSchemeOrder is the order the schema gives them in a scheme.
+constexpr const char* kSlots[Theme::kColors] = {"lt1", "dk1", "lt2", "dk2", "accent1", "accent2",
+                                                "accent3", "accent4", "accent5", "accent6", "hlink", "folHlink"};
+constexpr size_t kSchemeOrder[Theme::kColors] = {1, 0, 3, 2, 4, 5, 6, 7, 8, 9, 10, 11};
+
+long slot_of(std::string_view local) {
+  for (size_t i = 0; i < Theme::kColors; ++i)
+    if (local == kSlots[i]) return long(i);
+  return -1;
+}
+
+// Six hex digits as an opaque ARGB colour; false for any other text.
+bool rgb_of(const std::string& hex, uint32_t& out) {
+  if (hex.size() != 6) return false;
+  uint32_t v = 0;
+  for (char c : hex) {
+    const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                 : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                                        : -1;
+    if (d < 0) return false;
+    v = v << 4 | uint32_t(d);
+  }
+  out = 0xFF000000u | v;
+  return true;
+}
+
+// A slot's colour: an RGB one, or a system colour by its last value (by its name without one).
+bool slot_color(const XmlNode& slot, uint32_t& out) {
+  for (const XmlNode& c : slot.children) {
+    if (c.name == "srgbClr") return rgb_of(c.get("val"), out);
+    if (c.name == "sysClr") {
+      if (rgb_of(c.get("lastClr"), out)) return true;
+      const std::string v = c.get("val");
+      if (v == "windowText" || v == "window") {
+        out = v == "window" ? 0xFFFFFFFFu : 0xFF000000u;
+        return true;
+      }
+      return false;
+    }
+  }
+  return false;
+}
+
+std::string hex_of(uint32_t argb) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%06X", unsigned(argb & 0xFFFFFFu));
+  return buf;
+}
+
+// A tag of the part's text: [begin, end) with its qualified name.
+struct Tag {
+  size_t begin = 0, end = 0;
+  std::string qname;  // a copy: the text is edited while the places are kept
+  bool closing = false, empty = false;
+  std::string_view local() const {
+    const size_t colon = qname.find(':');
+    return colon == std::string::npos ? std::string_view(qname) : std::string_view(qname).substr(colon + 1);
+  }
+  std::string_view prefix() const {  // with its colon, "" without one
+    const size_t colon = qname.find(':');
+    return colon == std::string::npos ? std::string_view() : std::string_view(qname).substr(0, colon + 1);
+  }
+};
+
+// The next element tag at or after `from`, passing over comments, CDATA sections, processing
+// instructions and declarations; false at the end (or at markup that does not close). Character
+// data holds no '<', and neither does an attribute value; a '>' in a value is passed over.
+bool next_tag(std::string_view text, size_t from, Tag& tag) {
+  constexpr auto npos = std::string_view::npos;
+  for (size_t i = text.find('<', from); i != npos; i = text.find('<', i)) {
+    const std::pair<std::string_view, std::string_view> skipped[] = {{"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}, {"<!", ">"}};
+    bool passed = false;
+    for (const auto& [open, close] : skipped)
+      if (text.substr(i, open.size()) == open) {
+        const size_t e = text.find(close, i + open.size());
+        if (e == npos) return false;
+        i = e + close.size();
+        passed = true;
+        break;
+      }
+    if (passed) continue;
+    tag.begin = i;
+    tag.closing = i + 1 < text.size() && text[i + 1] == '/';
+    const size_t name = i + 1 + (tag.closing ? 1 : 0);
+    size_t name_end = name;
+    while (name_end < text.size() && !xml_space(text[name_end]) && text[name_end] != '/' && text[name_end] != '>') ++name_end;
+    tag.qname.assign(text.substr(name, name_end - name));
+    char quote = 0;
+    size_t j = name_end;
+    for (; j < text.size(); ++j) {
+      const char c = text[j];
+      if (quote) {
+        if (c == quote) quote = 0;
+      } else if (c == '"' || c == '\'') {
+        quote = c;
+      } else if (c == '>') {
+        break;
+      }
+    }
+    if (j >= text.size()) return false;
+    tag.end = j + 1;
+    tag.empty = !tag.closing && text[j - 1] == '/';
+    return true;
+  }
+  return false;
+}
+
+// Where each slot of the first colour scheme stands in the text: its start tag and where its
+// content ends (the start of its end tag; the start tag's end for an empty element). found: false
+// for the slots the scheme lacks.
+struct SlotPlaces {
+  Tag start[Theme::kColors];
+  size_t content_end[Theme::kColors] = {};
+  bool found[Theme::kColors] = {};
+};
+
+SlotPlaces slot_places(std::string_view text) {
+  SlotPlaces places;
+  Tag tag;
+  size_t at = 0;
+  int depth = -1;  // below the scheme's element: -1 before it
+  long open_slot = -1;
+  while (next_tag(text, at, tag)) {
+    at = tag.end;
+    if (depth < 0) {
+      if (!tag.closing && tag.local() == "clrScheme") {
+        if (tag.empty) break;
+        depth = 0;
+      }
+      continue;
+    }
+    if (tag.closing) {
+      if (depth == 0) break;  // the scheme ends
+      if (--depth == 0 && open_slot >= 0) {
+        places.content_end[open_slot] = tag.begin;
+        places.found[open_slot] = true;
+        open_slot = -1;
+      }
+      continue;
+    }
+    if (depth == 0) {
+      const long slot = slot_of(tag.local());
+      if (slot >= 0 && !places.found[slot]) {
+        places.start[slot] = tag;
+        if (tag.empty) {
+          places.content_end[slot] = tag.end;
+          places.found[slot] = true;
+        } else {
+          open_slot = slot;
+        }
+      }
+    }
+    if (!tag.empty) ++depth;
+  }
+  return places;
+}
+
+// The kept part with each colour that differs from the part's own rewritten in its slot.
+std::string rewritten(const Theme& theme, std::vector<FileWarning>* warnings) {
+  std::string text = theme.part;
+  const SlotPlaces places = slot_places(text);
+  std::vector<size_t> changed;
+  for (size_t s = 0; s < Theme::kColors; ++s)
+    if (places.found[s] && theme.colors[s] != theme.part_colors[s]) changed.push_back(s);
+  // From the last slot in the text to the first, so that the places before stay where they are.
+  std::sort(changed.begin(), changed.end(), [&](size_t a, size_t b) { return places.start[a].begin > places.start[b].begin; });
+  for (size_t slot : changed) {
+    const Tag& start = places.start[slot];
+    const std::string color = "<" + std::string(start.prefix()) + "srgbClr val=\"" + hex_of(theme.colors[slot]) + "\"/>";
+    if (start.empty) {
+      // <a:dk1/> becomes <a:dk1>colour</a:dk1>, its attributes kept.
+      std::string open(text, start.begin, start.end - start.begin);
+      open.erase(open.rfind('/'), 1);
+      text.replace(start.begin, start.end - start.begin, open + color + "</" + start.qname + ">");
+    } else {
+      text.replace(start.end, places.content_end[slot] - start.end, color);
+    }
+  }
+  for (size_t s = 0; s < Theme::kColors; ++s)
+    if (!places.found[s] && theme.colors[s] != theme.part_colors[s] && warnings)
+      warnings->push_back({WarningKind::Limitation, std::string("the theme part holds no colour \"") + kSlots[s] +
+                                                      "\": the colour set for it is not saved"});
+  return text;
+}
+
+// The default theme: the colour scheme, the fonts styles name (theme_font) and the least of a
+// format scheme the schema takes (three items of each list).
+void write_default_theme(XmlWriter& out, const Theme& theme) {
+  out.declaration();
+  out.start("a:theme").attr("xmlns:a", "http://schemas.openxmlformats.org/drawingml/2006/main").attr("name", "Tabrix");
+  out.start("a:themeElements");
+  out.start("a:clrScheme").attr("name", "Tabrix");
+  for (size_t slot : kSchemeOrder)
+    out.start(std::string("a:") + kSlots[slot]).start("a:srgbClr").attr("val", hex_of(theme.colors[slot])).end().end();
+  out.end();
+  out.start("a:fontScheme").attr("name", "Tabrix");
+  for (const auto& [element, scheme] : {std::pair{"a:majorFont", FontScheme::Major}, std::pair{"a:minorFont", FontScheme::Minor}}) {
+    out.start(element);
+    out.start("a:latin").attr("typeface", theme_font(scheme)).end();
+    out.start("a:ea").attr("typeface", "").end();
+    out.start("a:cs").attr("typeface", "").end();
+    out.end();
+  }
+  out.end();
+  out.start("a:fmtScheme").attr("name", "Tabrix");
+  auto solid = [&] { out.start("a:solidFill").start("a:schemeClr").attr("val", "phClr").end().end(); };
+  out.start("a:fillStyleLst");
+  for (int i = 0; i < 3; ++i) solid();
+  out.end();
+  out.start("a:lnStyleLst");
+  for (const char* width : {"9525", "25400", "38100"}) {
+    out.start("a:ln").attr("w", width);
+    solid();
+    out.end();
+  }
+  out.end();
+  out.start("a:effectStyleLst");
+  for (int i = 0; i < 3; ++i) out.start("a:effectStyle").start("a:effectLst").end().end();
+  out.end();
+  out.start("a:bgFillStyleLst");
+  for (int i = 0; i < 3; ++i) solid();
+  out.end();
+  out.end();  // fmtScheme
+  out.end();  // themeElements
+  out.start("a:objectDefaults").end();
+  out.start("a:extraClrSchemeLst").end();
+  out.end();
+}
+
+}  // namespace
+
+Theme read_theme(const std::vector<unsigned char>& bytes) {
+  Theme theme;
+  const XmlNode root = parse_xml(bytes);
+  const XmlNode* elements = root.child("themeElements");
+  if (const XmlNode* scheme = elements ? elements->child("clrScheme") : nullptr)
+    for (const XmlNode& slot : scheme->children) {
+      const long i = slot_of(slot.name);
+      uint32_t argb;
+      if (i >= 0 && slot_color(slot, argb)) theme.colors[size_t(i)] = argb;
+    }
+  theme.part_colors = theme.colors;
+  theme.part.assign(bytes.begin(), bytes.end());
+  return theme;
+}
+
+void write_theme_part(XmlWriter& out, const Theme& theme, std::vector<FileWarning>* warnings) {
+  if (theme.part.empty())
+    write_default_theme(out, theme);
+  else
+    out.raw(theme.colors == theme.part_colors ? theme.part : rewritten(theme, warnings));
+}
+
+}  // namespace engine::files::xlsx

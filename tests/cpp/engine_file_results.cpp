@@ -1,0 +1,140 @@
+// A workbook opened from a file holds the file's results: what a calculation evaluates of them,
+// and what a formula calling a function the engine does not have keeps.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/files.h"
+#include "engine_packages.h"
+
+using namespace engine;
+
+namespace {
+
+using engine_test::MemorySink;
+
+// A package of one sheet, as Excel writes it, with the cells given.
+std::string package(const std::string& sheet_data) {
+  Workbook wb;
+  wb.sheet(0).set_value(0, 0, CellValue::number(1));
+  MemorySink sink;
+  save_workbook(wb, sink);
+  return engine_test::edit_part(sink.bytes, "xl/worksheets/sheet1.xml", [&](std::string text) {
+    const size_t open = text.find("<sheetData");
+    const size_t close = text.find("</sheetData>");
+    text.replace(open, close + 12 - open, sheet_data);
+    return text;
+  });
+}
+
+// Row 1, as Excel left it: B1's result is not what a calculation gives (so that keeping it shows),
+// C1 and I1 have none (an empty <v/>, no <v>), D1 reads C1, E1 calls a later function the engine
+// does not have and F1 reads it, G1 calls a function nobody has and has no result, H1 is volatile;
+// A3:B3 is an array formula without results.
+const std::string kRow =
+  "<sheetData><row r=\"1\">"
+  "<c r=\"A1\"><v>2</v></c>"
+  "<c r=\"B1\"><f>A1*10</f><v>999</v></c>"
+  "<c r=\"C1\"><f>B1+1</f><v/></c>"
+  "<c r=\"D1\"><f>C1*2</f><v>7</v></c>"
+  "<c r=\"E1\"><f>_xlfn.SOMETHING(A1)</f><v>42</v></c>"
+  "<c r=\"F1\"><f>E1+1</f><v>43</v></c>"
+  "<c r=\"G1\"><f>NOSUCHFN(1)</f></c>"
+  "<c r=\"H1\"><f>TODAY()</f><v>5</v></c>"
+  "<c r=\"I1\"><f>C1+1</f></c>"
+  "<c r=\"J1\"><f>1+1</f><v>5</v></c>"
+  "</row><row r=\"3\"><c r=\"A3\"><f t=\"array\" ref=\"A3:B3\">A1:B1*1</f></c><c r=\"B3\"/></row></sheetData>";
+
+double number(Worksheet& ws, const char* cell) {
+  const CellPos p = parse_cell_name(cell);
+  return ws.value(p.row, p.column).as_double();
+}
+
+CellValue value(Worksheet& ws, const char* cell) {
+  const CellPos p = parse_cell_name(cell);
+  return ws.value(p.row, p.column);
+}
+
+}  // namespace
+
+// Opening keeps every result the file holds; a formula without one is evaluated alone, after the
+// formulas without one that it reads, from the kept results of the others. A change evaluates what
+// reads it; calculate() evaluates everything.
+TEST(EngineFileResults, OpeningCalculatesOnlyWhatHasNoResult) {
+  std::vector<FileWarning> warnings;
+  LoadOptions lo;
+  lo.warnings = &warnings;
+  auto wb = open_workbook_from_memory(package(kRow), lo);
+  Worksheet& ws = wb->sheet(0);
+  const std::pair<const char*, double> opened[] = {{"B1", 999}, {"C1", 1000}, {"D1", 7}, {"E1", 42}, {"F1", 43}, {"H1", 5}, {"I1", 1001}, {"J1", 5}, {"A3", 2}, {"B3", 999}};
+  for (const auto& [cell, want] : opened) EXPECT_EQ(number(ws, cell), want) << cell;
+  EXPECT_EQ(value(ws, "G1"), CellValue::error(ErrorValue::Name));
+
+  ws.set_value(0, 0, CellValue::number(3));  // B1, C1, D1, I1 and the array read it; E1 keeps its result
+  const std::pair<const char*, double> changed[] = {{"B1", 30}, {"C1", 31}, {"D1", 62}, {"E1", 42}, {"F1", 43}, {"I1", 32}, {"J1", 5}, {"A3", 3}, {"B3", 30}};
+  for (const auto& [cell, want] : changed) EXPECT_EQ(number(ws, cell), want) << cell;
+
+  wb->set_clock([] { return 45000.0; });
+  wb->calculate();
+  EXPECT_EQ(number(ws, "J1"), 2);
+  EXPECT_EQ(number(ws, "H1"), 45000);
+  EXPECT_EQ(number(ws, "E1"), 42);
+  EXPECT_EQ(number(ws, "F1"), 43);
+  EXPECT_EQ(value(ws, "G1"), CellValue::error(ErrorValue::Name));
+
+  // Each function the engine does not have is named once, with where it is called first.
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_EQ(warnings[0].kind, WarningKind::Formula);
+  EXPECT_NE(warnings[0].description.find("function SOMETHING "), std::string::npos) << warnings[0].description;
+  EXPECT_NE(warnings[0].description.find("cell E1"), std::string::npos) << warnings[0].description;
+  EXPECT_NE(warnings[1].description.find("NOSUCHFN"), std::string::npos) << warnings[1].description;
+}
+
+// A file's result of a formula calling a function the engine does not have survives calculations
+// and saves (XLSX and CSV), and survives a copy of the sheet; a formula set again gives #NAME?, as
+// does one set through a name that calls such a function.
+TEST(EngineFileResults, UnknownFunctionsKeepTheFileResult) {
+  const std::string xlsx = package(
+    "<sheetData><row r=\"1\"><c r=\"A1\"><v>2</v></c>"
+    "<c r=\"B1\"><f>_xlfn.SOMETHING(A1)</f><v>42</v></c>"
+    "<c r=\"C1\" t=\"str\"><f>_xlfn.CONCAT(\"a\",LEFT(\"bc\",1))</f><v>kept</v></c>"
+    "<c r=\"D1\"><f>Ratio*2</f><v>8</v></c>"
+    "<c r=\"E1\"><f t=\"shared\" ref=\"E1:E2\" si=\"0\">NOSUCHFN(A1)</f><v>1</v></c></row>"
+    "<row r=\"2\"><c r=\"E2\"><f t=\"shared\" si=\"0\"/></c></row></sheetData>");
+  const std::string with_name = engine_test::edit_part(xlsx, "xl/workbook.xml", [](std::string text) {
+    const std::string names = "<definedNames><definedName name=\"Ratio\">NOSUCHFN(4)</definedName></definedNames>";
+    const size_t at = text.find("<calcPr");
+    return at == std::string::npos ? text.replace(text.find("</workbook>"), 0, names) : text.insert(at, names);
+  });
+  auto wb = open_workbook_from_memory(with_name);
+  Worksheet& ws = wb->sheet(0);
+  wb->calculate();
+  ws.set_value(0, 0, CellValue::number(5));
+  EXPECT_EQ(number(ws, "B1"), 42);
+  EXPECT_EQ(value(ws, "C1"), CellValue::string("kept"));
+  EXPECT_EQ(number(ws, "D1"), 8);
+  EXPECT_EQ(number(ws, "E1"), 1);
+  EXPECT_EQ(value(ws, "E2"), CellValue::error(ErrorValue::Name));  // the shared formula's cell without a result
+
+  MemorySink saved;
+  save_workbook(*wb, saved);
+  auto back = open_workbook_from_memory(saved.bytes);
+  back->calculate();
+  EXPECT_EQ(number(back->sheet(0), "B1"), 42);
+  EXPECT_EQ(back->sheet(0).formula(0, 1), "=_xlfn.SOMETHING(A1)");
+  MemorySink csv;
+  SaveOptions so;
+  so.format = FileFormat::Csv;
+  save_workbook(*wb, csv, so);
+  EXPECT_EQ(csv.bytes.substr(0, csv.bytes.find_first_of("\r\n")), "5,42,kept,8,1");
+
+  Worksheet& copy = wb->add_sheet("Copy");
+  copy.copy_from(ws);
+  EXPECT_EQ(number(copy, "B1"), 42);
+
+  ws.set_formula(0, 1, "=_xlfn.SOMETHING(A1)");
+  EXPECT_EQ(value(ws, "B1"), CellValue::error(ErrorValue::Name));
+  ws.set_formula(0, 3, "=Ratio*3");
+  EXPECT_EQ(value(ws, "D1"), CellValue::error(ErrorValue::Name));
+}

@@ -1,0 +1,265 @@
+// Sorting (engine/sort.h): the order of values under a key, the lines an area's sort moves with all
+// they hold, what it refuses, and the sort state files keep (written, read, following shifts).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/files.h"
+#include "engine/sort.h"
+#include "engine/workbook.h"
+#include "engine_packages.h"
+
+using namespace engine;
+
+namespace {
+
+CellValue num(double d) { return CellValue::number(d); }
+CellValue text(const char* s) { return CellValue::string(s); }
+
+int sign(int v) { return v < 0 ? -1 : v > 0 ? 1
+                                            : 0; }
+
+std::string xml_of(Workbook& wb) {
+  engine_test::MemorySink sink;
+  save_workbook(wb, sink);
+  return engine_test::package_parts(sink.bytes)["xl/worksheets/sheet1.xml"];
+}
+
+std::unique_ptr<Workbook> round_trip(Workbook& wb, std::vector<FileWarning>* warnings = nullptr) {
+  engine_test::MemorySink sink;
+  save_workbook(wb, sink);
+  LoadOptions lo;
+  lo.warnings = warnings;
+  return open_workbook_from_memory(sink.bytes, lo);
+}
+
+}  // namespace
+
+TEST(EngineSort, ValuesOrderAsSpreadsheetProgramsOrderThem) {
+  struct Case {
+    const char* what;
+    CellValue a, b;
+    int expected;  // the sign of compare_for_sort(a, b)
+    bool descending = false, case_sensitive = false, as_number = false;
+    std::vector<std::string> list = {};
+  };
+  const std::vector<Case> cases = {
+    {"numbers by value", num(2), num(10), -1},
+    {"a date as its serial", CellValue::date_time(45000), num(44999.5), 1},
+    {"numbers before texts", num(1e9), text("a"), -1},
+    {"texts before logical values", text("zzz"), CellValue::boolean(false), -1},
+    {"FALSE before TRUE", CellValue::boolean(false), CellValue::boolean(true), -1},
+    {"logical values before errors", CellValue::boolean(true), CellValue::error(ErrorValue::Div0), -1},
+    {"errors are equal", CellValue::error(ErrorValue::NA), CellValue::error(ErrorValue::Div0), 0},
+    {"blanks last", CellValue(), CellValue::error(ErrorValue::NA), 1},
+    {"an empty text is blank", text(""), num(1), 1},
+    {"texts ignoring case", text("apple"), text("Banana"), -1},
+    {"texts equal but for case", text("abc"), text("ABC"), 0},
+    {"case-sensitive: lower case first", text("abc"), text("aBc"), -1, false, true},
+    {"descending reverses", num(1), num(2), 1, true},
+    {"descending: errors first", CellValue::error(ErrorValue::NA), num(5), -1, true},
+    {"descending: blanks still last", CellValue(), num(1), 1, true},
+    {"a number's text is a text", text("10"), num(11), 1},
+    {"as a number, it is that number", text("10"), num(11), -1, false, false, true},
+    {"custom list order", text("High"), text("low"), 1, false, false, false, {"Low", "Medium", "High"}},
+    {"custom list before the rest", text("Zed"), text("High"), 1, false, false, false, {"Low", "Medium", "High"}},
+    {"the rest in their own order", text("b"), text("a"), 1, false, false, false, {"Low"}},
+  };
+  for (const Case& c : cases) {
+    SortOptions o;
+    o.case_sensitive = c.case_sensitive;
+    o.as_number = c.as_number;
+    SortKey k{0, c.descending, c.list};
+    EXPECT_EQ(sign(compare_for_sort(c.a, c.b, k, o, DateSystem::D1900)), c.expected) << c.what;
+    EXPECT_EQ(sign(compare_for_sort(c.b, c.a, k, o, DateSystem::D1900)), -c.expected) << c.what << " (swapped)";
+  }
+}
+
+TEST(EngineSort, RowsMoveWithValuesFormulasStylesCommentsAndLinks) {
+  Workbook wb;
+  Worksheet& ws = wb.sheet(0);
+  // A header, then rows of (group, amount, amount * 2, a formula reading the row above).
+  ws.set_value(0, 0, text("group"));
+  ws.set_value(0, 1, text("amount"));
+  const std::vector<std::pair<const char*, double>> rows = {{"b", 3}, {"a", 2}, {"b", 1}, {"a", 4}};
+  for (int32_t r = 1; r <= 4; ++r) {
+    ws.set_value(r, 0, text(rows[size_t(r - 1)].first));
+    ws.set_value(r, 1, num(rows[size_t(r - 1)].second));
+    ws.set_formula(r, 2, "=B" + std::to_string(r + 1) + "*2");
+    ws.set_formula(r, 3, "=$B$2+B" + std::to_string(r + 1));
+  }
+  Style bold = ws.style(1, 1);
+  bold.font.bold = true;
+  ws.set_style(3, 1, bold);  // the row of ("b", 1)
+  ws.add_comment(4, 0, "the fourth");
+  ws.add_hyperlink(Area::cell(2, 1), "https://example.com/a2");
+  ws.set_value(6, 0, text("below the area"));
+
+  SortOptions o;
+  o.has_headers = true;
+  o.keys = {{0, false, {}}, {1, true, {}}};  // group ascending, then amount descending
+  const std::vector<int32_t> from = sort_area(ws, parse_area("A1:D5"), o);
+  EXPECT_EQ(from, (std::vector<int32_t>{4, 2, 1, 3}));
+  std::vector<std::string> groups;
+  std::vector<double> amounts, doubled, plus_first;
+  for (int32_t r = 1; r <= 4; ++r) {
+    groups.push_back(ws.value(r, 0).as_string());
+    amounts.push_back(ws.value(r, 1).as_double());
+    doubled.push_back(ws.value(r, 2).as_double());
+    plus_first.push_back(ws.value(r, 3).as_double());
+  }
+  EXPECT_EQ(groups, (std::vector<std::string>{"a", "a", "b", "b"}));
+  EXPECT_EQ(amounts, (std::vector<double>{4, 2, 3, 1}));
+  EXPECT_EQ(doubled, (std::vector<double>{8, 4, 6, 2}));
+  // Relative references move with their cell; $B$2 stays and reads what is there now.
+  EXPECT_EQ(ws.formula(1, 3), "=$B$2+B2");
+  EXPECT_EQ(plus_first, (std::vector<double>{8, 6, 7, 5}));
+  EXPECT_EQ(ws.value(0, 0).as_string(), "group");
+  EXPECT_EQ(ws.value(6, 0).as_string(), "below the area");
+  EXPECT_TRUE(ws.style(4, 1).font.bold);
+  EXPECT_FALSE(ws.style(3, 1).font.bold);
+  ASSERT_EQ(ws.comments().size(), 1u);
+  EXPECT_EQ(ws.comments()[0].cell, (CellPos{1, 0}));
+  EXPECT_EQ(ws.hyperlinks()[0].area, Area::cell(2, 1));  // ("a", 2) was row 2 and is row 2 again
+  ASSERT_TRUE(ws.sort_state());
+  EXPECT_EQ(ws.sort_state()->area, parse_area("A2:D5"));
+  EXPECT_EQ(ws.sort_state()->conditions,
+            (std::vector<SortCondition>{{parse_area("A2:A5"), false, ""}, {parse_area("B2:B5"), true, ""}}));
+}
+
+TEST(EngineSort, ColumnsSortLeftToRight) {
+  Workbook wb;
+  Worksheet& ws = wb.sheet(0);
+  const double keys[] = {30, 10, 20};
+  for (int32_t c = 0; c < 3; ++c) {
+    ws.set_value(0, c + 1, num(keys[c]));
+    ws.set_value(1, c + 1, text(std::string(1, char('x' + c)).c_str()));
+  }
+  ws.set_value(0, 0, text("key"));
+  SortOptions o;
+  o.left_to_right = true;
+  o.has_headers = true;
+  o.keys = {{0, false, {}}};
+  EXPECT_EQ(sort_area(ws, parse_area("A1:D2"), o), (std::vector<int32_t>{2, 3, 1}));
+  EXPECT_EQ(ws.value(1, 1).as_string(), "y");
+  EXPECT_EQ(ws.value(1, 3).as_string(), "x");
+  EXPECT_EQ(ws.value(0, 0).as_string(), "key");
+  ASSERT_TRUE(ws.sort_state());
+  EXPECT_TRUE(ws.sort_state()->by_columns);
+  EXPECT_EQ(ws.sort_state()->conditions[0].area, parse_area("B1:D1"));
+}
+
+TEST(EngineSort, RefusalsChangeNothing) {
+  Workbook wb;
+  Worksheet& ws = wb.sheet(0);
+  for (int32_t r = 0; r < 4; ++r) ws.set_value(r, 0, num(4 - r));
+  ws.set_array_formula(parse_area("C3:C4"), "=A3:A4*2");
+  ws.merge(parse_area("E1:F1"));
+  SortOptions keyed;
+  keyed.keys = {{0, false, {}}};
+  struct Case {
+    const char* what;
+    SortOptions options;
+    const char* area;
+    ErrorKind kind;
+  };
+  const std::vector<Case> cases = {
+    {"no key", SortOptions(), "A1:A4", ErrorKind::Argument},
+    {"a key outside the area", [] { SortOptions o; o.keys = {{3, false, {}}}; return o; }(), "A1:B4", ErrorKind::ArgumentOutOfRange},
+    {"an array formula in the lines", keyed, "A1:C4", ErrorKind::InvalidOperation},
+    {"a merged area in the lines", keyed, "A1:F4", ErrorKind::InvalidOperation},
+  };
+  for (const Case& c : cases) {
+    try {
+      sort_area(ws, parse_area(c.area), c.options);
+      ADD_FAILURE() << c.what << ": not refused";
+    } catch (const EngineError& e) {
+      EXPECT_EQ(e.kind(), c.kind) << c.what << ": " << e.what();
+    }
+    EXPECT_EQ(ws.value(0, 0).as_double(), 4) << c.what;
+    EXPECT_FALSE(ws.sort_state()) << c.what;
+  }
+}
+
+TEST(EngineSort, StatesAreWrittenReadAndFollowTheirCells) {
+  Workbook wb;
+  Worksheet& ws = wb.sheet(0);
+  for (int32_t r = 0; r < 5; ++r) {
+    ws.set_value(r, 0, num(10 - r));
+    ws.set_value(r, 4, text(r % 2 ? "Low" : "High"));
+  }
+  ws.set_auto_filter(parse_area("E1:E5"));
+  SortOptions o;
+  o.keys = {{4, true, {"Low", "High"}}};
+  o.has_headers = true;
+  o.case_sensitive = true;
+  sort_area(ws, parse_area("E1:E5"), o);  // in the filter's range: the filter's state
+  o = SortOptions();
+  o.keys = {{0, false, {}}};
+  sort_area(ws, parse_area("A1:A5"), o);  // the sheet's
+  ASSERT_TRUE(ws.filter_sort_state());
+  EXPECT_EQ(ws.filter_sort_state()->area, parse_area("E2:E5"));
+
+  const std::string xml = xml_of(wb);
+  EXPECT_NE(xml.find("<autoFilter ref=\"E1:E5\"><sortState ref=\"E2:E5\" caseSensitive=\"1\"><sortCondition "
+                     "descending=\"1\" ref=\"E2:E5\" customList=\"Low,High\"/></sortState></autoFilter>"
+                     "<sortState ref=\"A1:A5\"><sortCondition ref=\"A1:A5\"/></sortState>"),
+            std::string::npos)
+    << xml;
+  std::vector<FileWarning> warnings;
+  auto back = round_trip(wb, &warnings);
+  EXPECT_TRUE(warnings.empty());
+  EXPECT_EQ(back->sheet(0).sort_state(), ws.sort_state());
+  EXPECT_EQ(back->sheet(0).filter_sort_state(), ws.filter_sort_state());
+
+  // Rows inserted above move them; a deleted key column takes the state whose only key it was.
+  ws.insert_rows(0, 2);
+  EXPECT_EQ(ws.sort_state()->area, parse_area("A3:A7"));
+  EXPECT_EQ(ws.filter_sort_state()->conditions[0].area, parse_area("E4:E7"));
+  ws.delete_columns(0, 1);
+  EXPECT_FALSE(ws.sort_state());
+  EXPECT_EQ(ws.filter_sort_state()->area, parse_area("D4:D7"));
+  // A new auto-filter range drops its state.
+  ws.set_auto_filter(parse_area("A1:B2"));
+  EXPECT_FALSE(ws.filter_sort_state());
+}
+
+TEST(EngineSort, AFilesSortByColourIsNamedAndLeftOut) {
+  Workbook wb;
+  wb.sheet(0).set_value(0, 0, num(1));
+  engine_test::MemorySink sink;
+  save_workbook(wb, sink);
+  const std::string xlsx = engine_test::edit_part(sink.bytes, "xl/worksheets/sheet1.xml", [](std::string s) {
+    return engine_test::replace(s, "</sheetData>",
+                                "</sheetData><sortState ref=\"A1:B9\"><sortCondition sortBy=\"cellColor\" ref=\"A1:A9\"/>"
+                                "<sortCondition descending=\"true\" ref=\"B1:B9\"/></sortState>");
+  });
+  std::vector<FileWarning> warnings;
+  LoadOptions lo;
+  lo.warnings = &warnings;
+  auto back = open_workbook_from_memory(xlsx, lo);
+  ASSERT_TRUE(back->sheet(0).sort_state());
+  EXPECT_EQ(back->sheet(0).sort_state()->conditions, (std::vector<SortCondition>{{parse_area("B1:B9"), true, ""}}));
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].description.find("sorts by colour or icon"), std::string::npos) << warnings[0].description;
+}
+
+// The blank lines past the last value stay where they are: a sort of whole columns costs what its
+// values do, and gives every line's place.
+TEST(EngineSort, WholeColumnsSortTheirValues) {
+  Workbook wb;
+  Worksheet& ws = wb.sheet(0);
+  ws.set_value(0, 0, num(2));
+  ws.set_value(1, 0, num(1));
+  ws.add_comment(5, 0, "below the values");
+  SortOptions o;
+  o.keys = {{0, false, {}}};
+  const std::vector<int32_t> from = sort_area(ws, Area{0, 0, kMaxRow, 1}, o);
+  ASSERT_EQ(from.size(), size_t(kMaxRow) + 1);
+  EXPECT_EQ((std::vector<int32_t>(from.begin(), from.begin() + 3)), (std::vector<int32_t>{1, 0, 2}));
+  EXPECT_EQ(from.back(), kMaxRow);
+  EXPECT_EQ(ws.value(0, 0).as_double(), 1);
+  EXPECT_EQ(ws.comments()[0].cell, (CellPos{5, 0}));
+  EXPECT_EQ(ws.sort_state()->area, (Area{0, 0, kMaxRow, 1}));
+}

@@ -1,0 +1,49 @@
+"""Helpers the tests over workbooks share: books saved, reopened and edited as packages, and the
+warnings a load reports to a callback of the CLR side."""
+
+import ctypes
+import zipfile
+
+import orvane.tabrix as t
+
+from tests.python import clr_side
+from tests.python.file_support import TempFolder
+
+
+class Files(TempFolder):
+    """Books saved, reopened and edited as packages in the test's folder."""
+
+    def reopened(self, book, name="saved.xlsx"):
+        book.save(self.path(name))
+        return t.Workbook(self.path(name))
+
+    def edited(self, book, edits, name="edited.xlsx"):
+        """The book saved, with parts replaced by edits[part](text) (a missing part is added)."""
+        book.save(self.path("plain.xlsx"))
+        with zipfile.ZipFile(self.path("plain.xlsx")) as z, \
+                zipfile.ZipFile(self.path(name), "w", zipfile.ZIP_DEFLATED) as out:
+            for item in z.infolist():
+                data = z.read(item.filename)
+                if item.filename in edits:
+                    data = edits[item.filename](data.decode("utf-8")).encode("utf-8")
+                out.writestr(item, data)
+        return t.Workbook(self.path(name))
+
+
+_lib = ctypes.PyDLL(clr_side.ASSEMBLY)
+_lib.tabrix_test_set_warning_callback.argtypes = [ctypes.c_void_p, ctypes.c_char_p]
+_lib.tabrix_test_recorded_warnings.restype = ctypes.c_char_p
+_lib.tabrix_test_recorded_warnings.argtypes = [ctypes.c_void_p]
+
+
+def recorded(options, options_class="Orvane.Tabrix.LoadOptions"):
+    """Gives `options` a warning callback of the CLR side that records what it gets; returns a function
+    that lists the (WarningType, description) pairs recorded so far."""
+    handle_of = clr_side.GenericArraySide.handle_of
+    assert _lib.tabrix_test_set_warning_callback(handle_of(options), options_class.encode()) == 0
+    callback = options.warning_callback
+
+    def warnings():
+        lines = _lib.tabrix_test_recorded_warnings(handle_of(callback)).decode().splitlines()
+        return [(int(line.split(" ", 1)[0]), line.split(" ", 1)[1]) for line in lines]
+    return warnings

@@ -1,0 +1,208 @@
+"""Helpers the file tests share: the engine's file tool and the system interpreter's openpyxl run in
+subprocesses, the scripts openpyxl runs, the programs that convert files and the test cases whose
+files they read. It loads no module of the package (book_support.py has the helpers that do)."""
+
+import functools
+import json
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+from tests.python.support import soffice_command
+
+TOOL = os.environ.get("TABRIX_ENGINE_TOOL", "")
+SYSTEM_PYTHON = "/usr/bin/python3"
+
+# Settings of the sanitizer build are for our own binaries, not for the system interpreter.
+_NOT_PASSED = ("LD_PRELOAD", "PYTHONMALLOC", "PYTHONPATH", "PYTHONHOME", "PYTHONDONTWRITEBYTECODE")
+
+
+def system_env(for_tool=False):
+    env = {k: v for k, v in os.environ.items() if k not in _NOT_PASSED}
+    if not for_tool:
+        for k in ("ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"):
+            env.pop(k, None)
+    return env
+
+
+@functools.lru_cache(maxsize=None)
+def has_openpyxl():
+    if not os.path.exists(SYSTEM_PYTHON):
+        return False
+    r = subprocess.run([SYSTEM_PYTHON, "-c", "import openpyxl"], env=system_env(),
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return r.returncode == 0
+
+
+def run_checked(args, for_tool=False):
+    r = subprocess.run(args, env=system_env(for_tool), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                       universal_newlines=True, timeout=120)
+    if r.returncode != 0:
+        raise AssertionError("%s failed (%d): %s" % (args[0], r.returncode, r.stderr))
+    return r.stdout
+
+
+def run_openpyxl(script, *args):
+    return run_checked([SYSTEM_PYTHON, "-c", script] + list(args))
+
+
+# Reads a workbook with openpyxl twice (formulas, then cached values) and prints what it holds.
+READ_SCRIPT = r'''
+import datetime, json, sys
+import openpyxl
+
+path = sys.argv[1]
+wb = openpyxl.load_workbook(path)
+cached = openpyxl.load_workbook(path, data_only=True)
+
+def plain(v):
+    if isinstance(v, (datetime.datetime, datetime.date, datetime.time)):
+        return {"datetime": v.isoformat()}
+    return v
+
+def color(c):
+    return None if c is None or c.type != "rgb" else c.rgb
+
+out = {"sheets": [], "names": []}
+for ws in wb.worksheets:
+    cv = cached[ws.title]
+    sheet = {"title": ws.title, "state": ws.sheet_state, "cells": {}, "cached": {}, "styles": {},
+             "merges": sorted(str(m) for m in ws.merged_cells.ranges),
+             "widths": {k: d.width for k, d in ws.column_dimensions.items() if d.customWidth},
+             "hidden_columns": sorted(k for k, d in ws.column_dimensions.items() if d.hidden),
+             "heights": {str(k): d.height for k, d in ws.row_dimensions.items() if d.height},
+             "hidden_rows": sorted(k for k, d in ws.row_dimensions.items() if d.hidden),
+             "comments": {}, "links": {}}
+    for row in ws.iter_rows():
+        for c in row:
+            if c.value is not None:
+                sheet["cells"][c.coordinate] = plain(c.value)
+                sheet["cached"][c.coordinate] = plain(cv[c.coordinate].value)
+            if c.has_style:
+                f = c.font
+                sheet["styles"][c.coordinate] = {
+                    "font": [f.name, f.sz, bool(f.b), bool(f.i), color(f.color)],
+                    "fill": [c.fill.fill_type, color(c.fill.fgColor)],
+                    "left": [c.border.left.style, color(c.border.left.color)],
+                    "bottom": c.border.bottom.style,
+                    "align": [c.alignment.horizontal, c.alignment.vertical, bool(c.alignment.wrap_text)],
+                    "format": c.number_format}
+            if c.comment is not None:
+                sheet["comments"][c.coordinate] = [c.comment.author, c.comment.text]
+            if c.hyperlink is not None:
+                sheet["links"][c.coordinate] = [c.hyperlink.target, c.hyperlink.location, c.hyperlink.tooltip]
+    out["sheets"].append(sheet)
+names = wb.defined_names
+entries = list(names.definedName) if hasattr(names, "definedName") else list(names.values())
+for n in entries:
+    out["names"].append([n.name, n.attr_text, n.localSheetId])
+for ws in wb.worksheets:
+    for n in getattr(ws, "defined_names", {}).values() if isinstance(getattr(ws, "defined_names", None), dict) else []:
+        out["names"].append([n.name, n.attr_text, wb.worksheets.index(ws)])
+print(json.dumps(out))
+'''
+
+# Writes a workbook with openpyxl: values of every kind, formulas, styles and the sheet's parts.
+WRITE_SCRIPT = r'''
+import datetime, sys
+import openpyxl
+from openpyxl.comments import Comment
+from openpyxl.styles import Alignment, Border, Font, PatternFill, Side
+from openpyxl.styles.colors import Color
+from openpyxl.workbook.defined_name import DefinedName
+
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "Numbers"
+ws["A1"] = "label"
+ws["B1"] = 42
+ws["C1"] = 2.5
+ws["D1"] = True
+ws["E1"] = datetime.datetime(2024, 3, 1, 12, 30)
+ws["F1"] = "=B1*2"
+ws["G1"] = "#N/A"
+ws["H1"] = "caf\u00e9 \u20ac"
+ws["A2"] = "=SUM(B1:C1)"
+ws["B2"] = '=H1&"!"'
+ws["C2"] = 0.5
+ws["C2"].number_format = "0%"
+ws["A1"].font = Font(name="Arial", size=14, bold=True, color="FF112233")
+ws["B1"].fill = PatternFill("solid", fgColor="FFAABBCC")
+ws["C1"].border = Border(left=Side("thin", color="FF00FF00"), bottom=Side("double"))
+ws["C1"].alignment = Alignment(horizontal="center", wrap_text=True)
+ws["D1"].font = Font(color=Color(theme=4, tint=0.3999755851924192))
+ws["A3"].comment = Comment("a note", "Ann")
+ws["A4"] = "link"
+ws["A4"].hyperlink = "https://example.com/"
+ws.merge_cells("A6:C7")
+ws.column_dimensions["B"].width = 20
+ws.row_dimensions[3].height = 30
+ws.row_dimensions[5].hidden = True
+second = wb.create_sheet("Second")
+second["A1"] = "x"
+second["B1"] = "=Numbers!B1+1"
+hidden = wb.create_sheet("Hidden")
+hidden.sheet_state = "hidden"
+wb.defined_names.append(DefinedName("Rate", attr_text="Numbers!$C$2"))
+wb.save(sys.argv[1])
+'''
+
+
+needs_openpyxl = unittest.skipUnless(has_openpyxl(), "/usr/bin/python3 has no openpyxl (python3-openpyxl)")
+
+# Prints {cell: [data type, value]} of the first sheet as openpyxl reads its values; dates as ISO text.
+TYPED_SCRIPT = r'''
+import datetime, json, sys, warnings
+import openpyxl
+warnings.simplefilter("ignore")
+ws = openpyxl.load_workbook(sys.argv[1], data_only=True).worksheets[0]
+out = {}
+for row in ws.iter_rows():
+    for c in row:
+        v = c.value
+        if v is None:
+            continue
+        if isinstance(v, (datetime.datetime, datetime.date, datetime.time)):
+            v = v.isoformat()
+        out[c.coordinate] = [c.data_type, v]
+print(json.dumps(out))
+'''
+
+# Each program converts `source` into the XLSX file `out`; soffice gets a profile of its own.
+CONVERTERS = [
+    ("Gnumeric", "ssconvert", lambda source, out, profile: ["ssconvert", source, out]),
+    ("LibreOffice", "soffice", lambda source, out, profile: soffice_command(
+        profile, "--convert-to", "xlsx", "--outdir", os.path.dirname(out), source)),
+]
+
+
+class TempFolder(unittest.TestCase):
+    """A test case with a temporary folder of its own."""
+
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.addCleanup(self.tmp.cleanup)
+
+    def path(self, name):
+        return os.path.join(self.tmp.name, name)
+
+
+class Oracles(TempFolder):
+    """Files read back by other programs: openpyxl, and the converters where installed."""
+
+    def typed(self, path):
+        return json.loads(run_openpyxl(TYPED_SCRIPT, path))
+
+    def through(self, name, program, command, source):
+        """`source` as the program reads it, saved by the program as XLSX; skips without the program."""
+        if not shutil.which(program):
+            self.skipTest("%s (%s) is not installed" % (name, program))
+        folder = self.path(program)
+        os.makedirs(folder, exist_ok=True)
+        out = os.path.join(folder, os.path.splitext(os.path.basename(source))[0] + ".xlsx")
+        # The system's programs run without the sanitizer settings of our own binaries.
+        subprocess.run(command(source, out, self.path(program + "-profile")), env=system_env(), stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=180, check=True)
+        return out

@@ -1,0 +1,189 @@
+"""Files as other programs wrote them keep what they hold: a cell's link to its named style, dates
+of type d, XML line ends against escaped CRs. Packages are written here by hand, as Excel writes
+them, or by openpyxl (the system interpreter's), which also reads the engine's saves."""
+
+import datetime
+import json
+import os
+import tempfile
+import unittest
+import zipfile
+
+import orvane.tabrix as t
+
+from tests.python.test_engine_files import _has_openpyxl, _openpyxl
+from tests.python.test_engine_files_py import TempDir
+
+HAS_OPENPYXL = _has_openpyxl()
+needs_openpyxl = unittest.skipUnless(HAS_OPENPYXL, "/usr/bin/python3 has no openpyxl (python3-openpyxl)")
+
+_DECLARATION = '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\r\n'
+_MAIN = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+_DOC_RELS = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+_TYPES = {
+    "xl/workbook.xml": "sheet.main",
+    "xl/styles.xml": "styles",
+    "xl/sharedStrings.xml": "sharedStrings",
+}
+
+
+def excel_package(sheets, strings=(), styles=None, workbook_extra=""):
+    """The bytes of a package as Excel writes it (CR LF after each declaration): `sheets` is a list of
+    (name, the worksheet's content inside <worksheet>), `strings` the shared strings' <si> content,
+    `styles` the content of <styleSheet> (none when None)."""
+    parts = {}
+    rels = []
+    sheet_elements = []
+    for i, (name, content) in enumerate(sheets, start=1):
+        part = "xl/worksheets/sheet%d.xml" % i
+        parts[part] = '<worksheet xmlns="%s" xmlns:r="%s">%s</worksheet>' % (_MAIN, _DOC_RELS, content)
+        rels.append(("worksheet", "worksheets/sheet%d.xml" % i))
+        sheet_elements.append('<sheet name="%s" sheetId="%d" r:id="rId%d"/>' % (name, i, i))
+    if strings:
+        parts["xl/sharedStrings.xml"] = '<sst xmlns="%s" count="%d" uniqueCount="%d">%s</sst>' % (
+            _MAIN, len(strings), len(strings), "".join("<si>%s</si>" % s for s in strings))
+        rels.append(("sharedStrings", "sharedStrings.xml"))
+    if styles is not None:
+        parts["xl/styles.xml"] = '<styleSheet xmlns="%s">%s</styleSheet>' % (_MAIN, styles)
+        rels.append(("styles", "styles.xml"))
+    parts["xl/workbook.xml"] = '<workbook xmlns="%s" xmlns:r="%s">%s<sheets>%s</sheets></workbook>' % (
+        _MAIN, _DOC_RELS, workbook_extra, "".join(sheet_elements))
+    relationship = '<Relationship Id="rId%d" Type="%s/%s" Target="%s"/>'
+    parts["xl/_rels/workbook.xml.rels"] = (
+        '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">%s</Relationships>'
+        % "".join(relationship % (i, _DOC_RELS, kind, target) for i, (kind, target) in enumerate(rels, start=1)))
+    parts["_rels/.rels"] = (
+        '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+        + relationship % (1, _DOC_RELS, "officeDocument", "xl/workbook.xml") + "</Relationships>")
+    overrides = "".join(
+        '<Override PartName="/%s" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.%s+xml"/>'
+        % (part, _TYPES.get(part, "worksheet")) for part in parts if part.startswith("xl/") and part.endswith(".xml"))
+    parts["[Content_Types].xml"] = (
+        '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+        '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+        '<Default Extension="xml" ContentType="application/xml"/>%s</Types>' % overrides)
+    path = tempfile.mktemp(suffix=".xlsx")
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        for name, content in parts.items():
+            z.writestr(name, _DECLARATION + content)
+    with open(path, "rb") as f:
+        data = f.read()
+    os.remove(path)
+    return data
+
+
+class Files(TempDir):
+    def opened(self, data, name="source.xlsx"):
+        return t.Workbook(self.write(name, data))
+
+    def saved(self, wb, name="saved.xlsx"):
+        path = self.path(name)
+        wb.save(path)
+        return path
+
+    def part(self, path, name):
+        with zipfile.ZipFile(path) as z:
+            return z.read(name).decode("utf-8")
+
+    def openpyxl_values(self, path, refs):
+        script = ("import json, sys, openpyxl\nws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                  "print(json.dumps([[repr(ws[r].value), ws[r].style] for r in sys.argv[2:]]))")
+        return json.loads(_openpyxl(script, path, *refs))
+
+
+class DatesAndLineEnds(Files):
+    def test_cells_of_type_d_read_as_dates_and_save_as_dates(self):
+        cases = [  # (the cell's text, the value read)
+            ("2014-02-14T08:27:48.765", datetime.datetime(2014, 2, 14, 8, 27, 48, 765000)),
+            ("2014-02-14", datetime.datetime(2014, 2, 14)),
+            ("2014-02-14T08:27:48Z", datetime.datetime(2014, 2, 14, 8, 27, 48)),
+            ("1999-12-31T23:59", datetime.datetime(1999, 12, 31, 23, 59)),
+            ("not a date", None),
+            ("2014-02-14T25:00:00", None),
+        ]
+        row = "".join('<c r="%s1" t="d"><v>%s</v></c>' % (chr(65 + i), text) for i, (text, _) in enumerate(cases))
+        wb = self.opened(excel_package([("S", "<sheetData><row r=\"1\">%s</row></sheetData>" % row)]))
+        cells = wb.worksheets.get(0).duvov
+        for i, (text, expected) in enumerate(cases):
+            with self.subTest(text=text):
+                self.assertEqual(cells.get("%s1" % chr(65 + i)).value, expected)
+        path = self.saved(wb)
+        again = t.Workbook(path).worksheets.get(0).duvov
+        self.assertEqual(again.get("A1").value, cases[0][1])
+        if HAS_OPENPYXL:
+            got = self.openpyxl_values(path, ["A1", "D1"])
+            self.assertEqual([v for v, _ in got], [repr(cases[0][1]), repr(cases[3][1])])
+
+    def test_line_ends_read_as_lf_and_escaped_crs_stay(self):
+        strings = ["<t>abc\r\ndef</t>", "<t>x\ry</t>", "<t>e_x000D_f&#13;g</t>", "<t>_x000D_\r\n</t>"]
+        cells = "".join('<c r="A%d" t="s"><v>%d</v></c>' % (i + 1, i) for i in range(len(strings)))
+        sheet = '<sheetData><row r="1">%s<c r="B1" t="inlineStr"><is><t>i\r\nj&#13;</t></is></c></row></sheetData>' % cells
+        wb = self.opened(excel_package([("S", sheet)], strings=strings))
+        c = wb.worksheets.get(0).duvov
+        got = [c.get("A%d" % (i + 1)).value for i in range(len(strings))] + [c.get("B1").value]
+        self.assertEqual(got, ["abc\ndef", "x\ny", "e\rf\rg", "\r\n", "i\nj\r"])
+        saved = self.saved(wb)
+        self.assertNotIn("abc_x000D_", self.part(saved, "xl/sharedStrings.xml"))
+        again = t.Workbook(saved).worksheets.get(0).duvov
+        self.assertEqual([again.get("A%d" % (i + 1)).value for i in range(len(strings))] + [again.get("B1").value], got)
+
+
+@needs_openpyxl
+class NamedStyles(Files):
+    def test_a_cell_keeps_its_named_style_both_ways(self):
+        source = self.path("named.xlsx")
+        _openpyxl("import sys, openpyxl\nfrom openpyxl.styles import NamedStyle, Font\n"
+                  "wb = openpyxl.Workbook(); ws = wb.active\n"
+                  "mine = NamedStyle(name='Mine'); mine.font = Font(italic=True); wb.add_named_style(mine)\n"
+                  "ws['A1'] = 'x'; ws['A1'].style = 'Mine'; ws['A2'] = 'plain'\n"
+                  "ws['A3'] = 3; ws['A3'].style = 'Mine'; ws['A3'].number_format = '0.00'\n"
+                  "wb.save(sys.argv[1])", source)
+        wb = t.Workbook(source)
+        cells = wb.worksheets.get(0).duvov
+        self.assertEqual([cells.get(r).get_style().parent_style.name for r in ("A1", "A2", "A3")],
+                         ["Mine", "Normal", "Mine"])
+        self.assertTrue(cells.get("A3").get_style().font.is_italic)
+        got = self.openpyxl_values(self.saved(wb), ["A1", "A2", "A3"])
+        self.assertEqual([style for _, style in got], ["Mine", "Normal", "Mine"])
+
+
+# Row and column settings as openpyxl writes and reads them.
+OUTLINE_WRITE = r'''
+import sys, openpyxl
+wb = openpyxl.Workbook(); ws = wb.active
+ws.sheet_format.defaultColWidth = 20.5
+ws.column_dimensions["B"].width = 13.3
+ws.column_dimensions["C"].width = 9.140625
+for r in range(1, 8):
+    ws.cell(row=r, column=1, value=r)
+ws.row_dimensions.group(2, 4, hidden=True, outline_level=1)
+ws.row_dimensions[5].collapsed = True
+ws.column_dimensions.group("D", "E", hidden=True)
+ws.column_dimensions["F"].collapsed = True
+wb.save(sys.argv[1])
+'''
+OUTLINE_READ = r'''
+import json, sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).active
+print(json.dumps({
+    "default_width": ws.sheet_format.defaultColWidth,
+    "widths": {k: d.width for k, d in ws.column_dimensions.items() if d.customWidth},
+    "columns": {k: [d.outline_level, bool(d.hidden), bool(d.collapsed)] for k, d in ws.column_dimensions.items()},
+    "rows": {str(k): [d.outline_level, bool(d.hidden), bool(d.collapsed)] for k, d in ws.row_dimensions.items()},
+}))
+'''
+
+
+@needs_openpyxl
+class RowsAndColumns(Files):
+    def test_outlines_collapsed_and_widths_are_written_back_as_read(self):
+        source = self.path("outline.xlsx")
+        _openpyxl(OUTLINE_WRITE, source)
+        before = json.loads(_openpyxl(OUTLINE_READ, source))
+        after = json.loads(_openpyxl(OUTLINE_READ, self.saved(t.Workbook(source))))
+        self.assertEqual(after, before)
+        self.assertEqual(before["default_width"], 20.5)
+        self.assertTrue(before["rows"]["5"][2] and before["columns"]["F"][2])
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,115 @@
+"""A workbook opened from a file as Excel wrote it keeps the file's results: opening calculates only
+the formulas the file left without one, and a formula calling a function the engine does not have
+keeps the file's result through a calculation and a save (openpyxl and Python's csv module read
+the saved files)."""
+
+import csv
+import io
+import json
+import os
+import tempfile
+import unittest
+import zipfile
+
+import orvane.tabrix as t
+
+from tests.python.test_engine_files import _has_openpyxl, _openpyxl
+
+CONTENT_TYPES = (
+    '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+    '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+    '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+    '<Default Extension="xml" ContentType="application/xml"/>'
+    '<Override PartName="/xl/workbook.xml" '
+    'ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>'
+    '<Override PartName="/xl/worksheets/sheet1.xml" '
+    'ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>'
+    '%s</Types>')
+OFFICE_RELS = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+MAIN = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+
+
+def excel_package(sheet_data, parts=None):
+    """The bytes of an XLSX package of one sheet holding `sheet_data` (its <sheetData> element), with
+    `parts`: {name: (content type, relationship type of the workbook part, bytes)}."""
+    parts = parts or {}
+    overrides = "".join('<Override PartName="/xl/%s" ContentType="%s"/>' % (name, kind)
+                        for name, (kind, _, _) in sorted(parts.items()))
+    rels = '<Relationship Id="rId1" Type="%s/worksheet" Target="worksheets/sheet1.xml"/>' % OFFICE_RELS
+    for i, (name, (_, rel, _)) in enumerate(sorted(parts.items())):
+        rels += '<Relationship Id="rId%d" Type="%s/%s" Target="%s"/>' % (i + 2, OFFICE_RELS, rel, name)
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("[Content_Types].xml", CONTENT_TYPES % overrides)
+        z.writestr("_rels/.rels", '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+                   '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+                   '<Relationship Id="rId1" Type="%s/officeDocument" Target="xl/workbook.xml"/>'
+                   '</Relationships>' % OFFICE_RELS)
+        z.writestr("xl/workbook.xml", '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+                   '<workbook xmlns="%s" xmlns:r="%s"><sheets>'
+                   '<sheet name="Sheet1" sheetId="1" r:id="rId1"/></sheets><calcPr calcId="191029"/></workbook>'
+                   % (MAIN, OFFICE_RELS))
+        z.writestr("xl/_rels/workbook.xml.rels", '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+                   '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+                   '%s</Relationships>' % rels)
+        z.writestr("xl/worksheets/sheet1.xml", '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+                   '<worksheet xmlns="%s">%s</worksheet>' % (MAIN, sheet_data))
+        for name, (_, _, data) in parts.items():
+            z.writestr("xl/" + name, data)
+    return out.getvalue()
+
+
+# As Excel leaves them: B1's result differs from what a calculation gives, C1 has an empty <v/>,
+# D1 reads C1, E1 calls a later function the engine does not have, F1 a function nobody has
+# without a result.
+SHEET = ('<sheetData><row r="1"><c r="A1"><v>2</v></c>'
+         '<c r="B1"><f>A1*10</f><v>999</v></c>'
+         '<c r="C1"><f>B1+1</f><v/></c>'
+         '<c r="D1"><f>C1*2</f><v>7</v></c>'
+         '<c r="E1" t="str"><f>_xlfn.CONCAT("a",A1)</f><v>from Excel</v></c>'
+         '<c r="F1"><f>NOSUCHFN(1)</f></c></row></sheetData>')
+
+# Prints {cell: value} of the first sheet's cached values as openpyxl reads them.
+CACHED_SCRIPT = r'''
+import json, sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1], data_only=True).worksheets[0]
+print(json.dumps({c.coordinate: c.value for row in ws.iter_rows() for c in row if c.value is not None}))
+'''
+
+
+class FileResults(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.addCleanup(self.tmp.cleanup)
+        self.source = os.path.join(self.tmp.name, "excel.xlsx")
+        with open(self.source, "wb") as f:
+            f.write(excel_package(SHEET))
+
+    def values(self, wb):
+        cells = wb.worksheets.get(0).duvov
+        return {name: cells.get(name).value for name in ("B1", "C1", "D1", "E1", "F1")}
+
+    def test_opening_keeps_the_results_and_calculates_what_has_none(self):
+        wb = t.Workbook(self.source)
+        self.assertEqual(self.values(wb), {"B1": 999, "C1": 1000, "D1": 7, "E1": "from Excel", "F1": "#NAME?"})
+        wb.worksheets.get(0).duvov.get("A1").put_value(3)
+        self.assertEqual(self.values(wb), {"B1": 30, "C1": 31, "D1": 62, "E1": "from Excel", "F1": "#NAME?"})
+
+    def test_a_full_calculation_and_the_saves_keep_what_the_engine_cannot_calculate(self):
+        wb = t.Workbook(self.source)
+        wb.calculate_formula()
+        self.assertEqual(self.values(wb), {"B1": 20, "C1": 21, "D1": 42, "E1": "from Excel", "F1": "#NAME?"})
+        out = os.path.join(self.tmp.name, "saved.csv")
+        wb.save(out, t.SaveFormat.CSV)
+        with open(out, newline="") as f:
+            self.assertEqual(next(csv.reader(f)), ["2", "20", "21", "42", "from Excel", "#NAME?"])
+        if not _has_openpyxl():
+            self.skipTest("/usr/bin/python3 has no openpyxl (python3-openpyxl)")
+        out = os.path.join(self.tmp.name, "saved.xlsx")
+        wb.save(out)
+        self.assertEqual(json.loads(_openpyxl(CACHED_SCRIPT, out)),
+                         {"A1": 2, "B1": 20, "C1": 21, "D1": 42, "E1": "from Excel", "F1": "#NAME?"})
+
+
+if __name__ == "__main__":
+    unittest.main()
