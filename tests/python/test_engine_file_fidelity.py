@@ -11,10 +11,10 @@ import zipfile
 
 import orvane.tabrix as t
 
-from tests.python.test_engine_files import _has_openpyxl, _openpyxl
+from tests.python.file_support import has_openpyxl, run_openpyxl
 from tests.python.test_engine_files_py import TempDir
 
-HAS_OPENPYXL = _has_openpyxl()
+HAS_OPENPYXL = has_openpyxl()
 needs_openpyxl = unittest.skipUnless(HAS_OPENPYXL, "/usr/bin/python3 has no openpyxl (python3-openpyxl)")
 
 _DECLARATION = '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\r\n'
@@ -88,7 +88,7 @@ class Files(TempDir):
     def openpyxl_values(self, path, refs):
         script = ("import json, sys, openpyxl\nws = openpyxl.load_workbook(sys.argv[1]).active\n"
                   "print(json.dumps([[repr(ws[r].value), ws[r].style] for r in sys.argv[2:]]))")
-        return json.loads(_openpyxl(script, path, *refs))
+        return json.loads(run_openpyxl(script, path, *refs))
 
 
 class DatesAndLineEnds(Files):
@@ -132,7 +132,7 @@ class DatesAndLineEnds(Files):
 class NamedStyles(Files):
     def test_a_cell_keeps_its_named_style_both_ways(self):
         source = self.path("named.xlsx")
-        _openpyxl("import sys, openpyxl\nfrom openpyxl.styles import NamedStyle, Font\n"
+        run_openpyxl("import sys, openpyxl\nfrom openpyxl.styles import NamedStyle, Font\n"
                   "wb = openpyxl.Workbook(); ws = wb.active\n"
                   "mine = NamedStyle(name='Mine'); mine.font = Font(italic=True); wb.add_named_style(mine)\n"
                   "ws['A1'] = 'x'; ws['A1'].style = 'Mine'; ws['A2'] = 'plain'\n"
@@ -178,9 +178,9 @@ print(json.dumps({
 class RowsAndColumns(Files):
     def test_outlines_collapsed_and_widths_are_written_back_as_read(self):
         source = self.path("outline.xlsx")
-        _openpyxl(OUTLINE_WRITE, source)
-        before = json.loads(_openpyxl(OUTLINE_READ, source))
-        after = json.loads(_openpyxl(OUTLINE_READ, self.saved(t.Workbook(source))))
+        run_openpyxl(OUTLINE_WRITE, source)
+        before = json.loads(run_openpyxl(OUTLINE_READ, source))
+        after = json.loads(run_openpyxl(OUTLINE_READ, self.saved(t.Workbook(source))))
         self.assertEqual(after, before)
         self.assertEqual(before["default_width"], 20.5)
         self.assertTrue(before["rows"]["5"][2] and before["columns"]["F"][2])
