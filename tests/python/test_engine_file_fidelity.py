@@ -3,9 +3,8 @@ of type d, XML line ends against escaped CRs. Packages are written here by hand,
 them, or by openpyxl (the system interpreter's), which also reads the engine's saves."""
 
 import datetime
+import io
 import json
-import os
-import tempfile
 import unittest
 import zipfile
 
@@ -62,14 +61,11 @@ def excel_package(sheets, strings=(), styles=None, workbook_extra=""):
         '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
         '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
         '<Default Extension="xml" ContentType="application/xml"/>%s</Types>' % overrides)
-    path = tempfile.mktemp(suffix=".xlsx")
-    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+    data = io.BytesIO()
+    with zipfile.ZipFile(data, "w", zipfile.ZIP_DEFLATED) as z:
         for name, content in parts.items():
             z.writestr(name, _DECLARATION + content)
-    with open(path, "rb") as f:
-        data = f.read()
-    os.remove(path)
-    return data
+    return data.getvalue()
 
 
 class Files(TempDir):
