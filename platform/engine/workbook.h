@@ -694,6 +694,15 @@ class Worksheet {
     cells_.note_formula(p);
   }
   void insert_or_delete(formula::Axis axis, int32_t at, int32_t count);
+  // The last row and column that the formula of the cell at p reaches on this sheet (its place,
+  // its array's area, what its references read): rows or columns inserted or deleted after both
+  // change nothing of it.
+  // `memo` keeps what the tree of the cell met last reads.
+  struct ReachMemo {
+    const CellFormula* tree = nullptr;
+    std::array<int32_t, 2> fixed, moving;  // the last row and column its $ and its relative parts read
+  };
+  std::array<int32_t, 2> formula_reach(const Cell& c, CellPos p, ReachMemo& memo) const;
   void group(bool rows, int32_t first, int32_t last, int delta, bool hidden, bool all);
   // Something changed: formulas are calculated again at the next read, in an order found again.
   void changed();

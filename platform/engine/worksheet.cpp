@@ -1095,6 +1095,35 @@ void Worksheet::delete_columns(int32_t at, int32_t count) {
   insert_or_delete(Axis::Columns, at, -count);
 }
 
+std::array<int32_t, 2> Worksheet::formula_reach(const Cell& c, CellPos p, ReachMemo& memo) const {
+  // What the references of a tree read, split into the parts that stay ($) and those that move with
+  // the cell: read once for the cells of a run that share the tree.
+  constexpr int32_t kNone = std::numeric_limits<int32_t>::min();
+  if (memo.tree != c.formula_) {
+    memo = {c.formula_, {kNone, kNone}, {kNone, kNone}};
+    struct Walk {
+      int id;
+      ReachMemo& m;
+      void operator()(const formula::Node& n) const {
+        const formula::Ref& r = n.ref;
+        if (n.kind == formula::NodeKind::Ref && r.sheet_id == id && !r.deleted && !r.sheet_deleted) {
+          if (!r.whole_columns) (r.abs_last_row ? m.fixed : m.moving)[0] = std::max((r.abs_last_row ? m.fixed : m.moving)[0], r.area.last_row);
+          if (!r.whole_rows)
+            (r.abs_last_column ? m.fixed : m.moving)[1] = std::max((r.abs_last_column ? m.fixed : m.moving)[1], r.area.last_column);
+        }
+        for (const formula::Node& child : n.children) (*this)(child);
+      }
+    };
+    Walk{id_, memo}(c.formula_->formula.root);
+  }
+  const CellPos d = c.formula_offset(p);
+  std::array<int32_t, 2> reach{std::max(p.row, memo.fixed[0]), std::max(p.column, memo.fixed[1])};
+  if (memo.moving[0] != kNone) reach[0] = std::max(reach[0], memo.moving[0] + d.row);
+  if (memo.moving[1] != kNone) reach[1] = std::max(reach[1], memo.moving[1] + d.column);
+  if (c.in_array()) reach = {std::max(reach[0], c.array_area().last_row), std::max(reach[1], c.array_area().last_column)};
+  return reach;
+}
+
 void Worksheet::insert_or_delete(Axis axis, int32_t at, int32_t count) {
   Workbook& w = wb();
   const SheetShift shift{axis, at, count};
@@ -1115,15 +1144,23 @@ void Worksheet::insert_or_delete(Axis axis, int32_t at, int32_t count) {
                     ": cells with content would be pushed off the end of the sheet");
   }
   const int32_t end = at - count - 1;  // the last line a delete removes
-  cells_.each_formula_cell([&](CellPos, const Cell& c) {
-    if (c.kind() != FormulaKind::ArrayAnchor) return;
-    const int32_t l = lo(c.array_area()), h = hi(c.array_area());
-    if (count > 0 && l < at && h >= at)
-      throw_invalid(std::string("Cannot insert ") + things + " inside the array formula in " + area_name(c.array_area()));
-    if (count < 0 && l <= end && h >= at && !(l >= at && h <= end))
-      throw_invalid(std::string("Cannot delete ") + things + " that hold part of the array formula in " +
-                    area_name(c.array_area()));
-  });
+  // The formula cells of a block that lies before the place, all it reaches with it, neither move
+  // nor change: the walks below pass over it, and learn the reach of those they meet.
+  const size_t axis_line = rows ? 0 : 1;
+  auto untouched = [&](const std::array<int32_t, 2>& reach) { return reach[axis_line] < at; };
+  ReachMemo memo;
+  auto reach_of = [&](CellPos p, const Cell& c) { return formula_reach(c, p, memo); };
+  cells_.each_formula_cell(
+    untouched, [&](CellPos, const Cell& c) {
+      if (c.kind() != FormulaKind::ArrayAnchor) return;
+      const int32_t l = lo(c.array_area()), h = hi(c.array_area());
+      if (count > 0 && l < at && h >= at)
+        throw_invalid(std::string("Cannot insert ") + things + " inside the array formula in " + area_name(c.array_area()));
+      if (count < 0 && l <= end && h >= at && !(l >= at && h <= end))
+        throw_invalid(std::string("Cannot delete ") + things + " that hold part of the array formula in " +
+                      area_name(c.array_area()));
+    },
+    nullptr);
 
   // Cells move in the store's blocks, and this sheet's formulas with them (the others' follow
   // below): an array formula's cells all move alike, with its one tree and area. A cell keeps its
@@ -1144,18 +1181,20 @@ void Worksheet::insert_or_delete(Axis axis, int32_t at, int32_t count) {
   });
   std::set<const CellFormula*> arrays;
   const int32_t moved = at + std::max(count, 0);  // the first line of those that moved, where it is now
-  cells_.each_formula_cell([&](CellPos now, Cell& c) {
-    CellPos was = now;
-    if (coord(now) >= moved) (rows ? was.row : was.column) -= count;
-    if (c.in_array() && arrays.insert(c.formula_).second) {
-      CellFormula& f = *c.formula_;
-      int32_t& l = rows ? f.array_area.first_row : f.array_area.first_column;
-      int32_t& h = rows ? f.array_area.last_row : f.array_area.last_column;
-      formula::shift_interval(l, h, at, count, shift.max());
-      f.origin = {f.array_area.first_row, f.array_area.first_column};
-    }
-    runs.visit(c, was, now);
-  });
+  cells_.each_formula_cell(
+    untouched, [&](CellPos now, Cell& c) {
+      CellPos was = now;
+      if (coord(now) >= moved) (rows ? was.row : was.column) -= count;
+      if (c.in_array() && arrays.insert(c.formula_).second) {
+        CellFormula& f = *c.formula_;
+        int32_t& l = rows ? f.array_area.first_row : f.array_area.first_column;
+        int32_t& h = rows ? f.array_area.last_row : f.array_area.last_column;
+        formula::shift_interval(l, h, at, count, shift.max());
+        f.origin = {f.array_area.first_row, f.array_area.first_column};
+      }
+      runs.visit(c, was, now);
+    },
+    reach_of);
 
   // Everything else of the sheet that names cells: what keys by line or cell, from the place on
   // (rich text by column: all of it), then the lists.
