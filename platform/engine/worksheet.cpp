@@ -19,13 +19,22 @@ using formula::Axis;
 
 int row_points_to_pixels(double points) { return int(std::lround(points * 96.0 / 72.0)); }
 double row_pixels_to_points(int pixels) { return double(pixels) * 72.0 / 96.0; }
+// Below one character a width is its share of the first character's pixels, padding and all.
 int column_width_to_pixels(double width) {
+  constexpr int kFirst = kDigitPixels + kCellPaddingPixels;
   if (width <= 0) return 0;
-  return width < 1 ? int(std::lround(width * 12)) : int(std::lround(width * 7)) + 5;
+  return width < 1 ? int(std::lround(width * kFirst)) : int(std::lround(width * kDigitPixels)) + kCellPaddingPixels;
 }
 double column_pixels_to_width(int pixels) {
+  constexpr int kFirst = kDigitPixels + kCellPaddingPixels;
   if (pixels <= 0) return 0;
-  return pixels < 12 ? pixels / 12.0 : (pixels - 5) / 7.0;
+  return pixels < kFirst ? pixels / double(kFirst) : (pixels - kCellPaddingPixels) / double(kDigitPixels);
+}
+double file_column_width(double width) {
+  return std::floor(column_width_to_pixels(width) / double(kDigitPixels) * 256) / 256;
+}
+double column_width_of_file(double file_width) {
+  return column_pixels_to_width(int(std::lround(file_width * kDigitPixels)));
 }
 
 LinkType Hyperlink::link_type() const {
