@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -20,25 +21,37 @@ using formula::Axis;
 
 int row_points_to_pixels(double points) { return int(std::lround(points * 96.0 / 72.0)); }
 double row_pixels_to_points(int pixels) { return double(pixels) * 72.0 / 96.0; }
+// Below one character a width is its share of the first character's pixels, padding and all.
 int column_width_to_pixels(double width) {
+  constexpr int kFirst = kDigitPixels + kCellPaddingPixels;
   if (width <= 0) return 0;
-  return width < 1 ? int(std::lround(width * 12)) : int(std::lround(width * 7)) + 5;
+  return width < 1 ? int(std::lround(width * kFirst)) : int(std::lround(width * kDigitPixels)) + kCellPaddingPixels;
 }
 double column_pixels_to_width(int pixels) {
+  constexpr int kFirst = kDigitPixels + kCellPaddingPixels;
   if (pixels <= 0) return 0;
-  return pixels < 12 ? pixels / 12.0 : (pixels - 5) / 7.0;
+  return pixels < kFirst ? pixels / double(kFirst) : (pixels - kCellPaddingPixels) / double(kDigitPixels);
 }
-
-double column_width_to_file(double width) {
+// A width of whole pixels (one set, or fitted) is written to 1/256 of a character, as spreadsheet
+// programs write one; another (a file's, read as written) is the file's own width, to 15 digits,
+// so that it is written back as it was read.
+double file_column_width(double width) {
+  constexpr int kFirst = kDigitPixels + kCellPaddingPixels;
   if (width <= 0) return 0;
-  return width < 1 ? width * 12 / 7 : width + 5.0 / 7;
+  const double pixels = width < 1 ? width * kFirst : width * kDigitPixels;
+  if (std::fabs(pixels - std::round(pixels)) < 1e-7)
+    return std::floor(column_width_to_pixels(width) / double(kDigitPixels) * 256) / 256;
+  const double file = width < 1 ? pixels / kDigitPixels : width + double(kCellPaddingPixels) / kDigitPixels;
+  return std::strtod(number_to_text(file).c_str(), nullptr);
 }
-double column_width_from_file(double file_width) {
+double column_width_of_file(double file_width) {
+  constexpr int kFirst = kDigitPixels + kCellPaddingPixels;
   if (file_width <= 0) return 0;
   // A width of whole pixels, as the writer writes one (to 1/256 of a character), is those pixels.
-  const int pixels = int(std::lround(file_width * 7));
-  if (std::floor(pixels / 7.0 * 256) / 256 == file_width) return column_pixels_to_width(pixels);
-  return file_width * 7 < 12 ? file_width * 7 / 12 : file_width - 5.0 / 7;
+  const int pixels = int(std::lround(file_width * kDigitPixels));
+  if (std::floor(pixels / double(kDigitPixels) * 256) / 256 == file_width) return column_pixels_to_width(pixels);
+  return file_width * kDigitPixels < kFirst ? file_width * kDigitPixels / kFirst
+                                            : file_width - double(kCellPaddingPixels) / kDigitPixels;
 }
 
 LinkType Hyperlink::link_type() const {

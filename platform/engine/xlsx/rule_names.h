@@ -14,19 +14,19 @@ namespace engine::files::xlsx {
 inline constexpr const char* kRuleOperatorNames[] = {
   "between", "equal", "greaterThan", "greaterThanOrEqual", "lessThan", "lessThanOrEqual", "", "notBetween", "notEqual"};
 // By ValidationKind.
-inline constexpr const char* kValidationTypeNames[] = {"none", "whole",      "decimal", "list",
-                                                       "date", "time",       "textLength", "custom"};
+inline constexpr const char* kValidationTypeNames[] = {"none", "whole", "decimal", "list",
+                                                       "date", "time", "textLength", "custom"};
 // By AlertStyle.
 inline constexpr const char* kAlertStyleNames[] = {"information", "stop", "warning"};
 // By RuleKind.
 inline constexpr const char* kRuleKindNames[] = {
-  "cellIs",         "expression",        "colorScale",     "dataBar",           "iconSet",    "top10",
-  "uniqueValues",   "duplicateValues",   "containsText",   "notContainsText",   "beginsWith", "endsWith",
+  "cellIs", "expression", "colorScale", "dataBar", "iconSet", "top10",
+  "uniqueValues", "duplicateValues", "containsText", "notContainsText", "beginsWith", "endsWith",
   "containsBlanks", "notContainsBlanks", "containsErrors", "notContainsErrors", "timePeriod", "aboveAverage"};
 // By TimePeriodType; its values past these have no name in a file.
-inline constexpr const char* kTimePeriodNames[] = {"today",     "yesterday", "tomorrow", "last7Days", "thisMonth",
-                                                   "lastMonth", "nextMonth", "thisWeek", "lastWeek",  "nextWeek",
-                                                   "thisYear",  "lastYear",  "nextYear"};
+inline constexpr const char* kTimePeriodNames[] = {"today", "yesterday", "tomorrow", "last7Days", "thisMonth",
+                                                   "lastMonth", "nextMonth", "thisWeek", "lastWeek", "nextWeek",
+                                                   "thisYear", "lastYear", "nextYear"};
 
 // The value a name stands for in one of the tables; false for a name of none (and for "").
 template <typename T, size_t N>
