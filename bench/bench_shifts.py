@@ -10,10 +10,12 @@ area, a hyperlink and a comment near the top and near the bottom. Each figure is
 rounds. A row near the top moves nearly every cell, one near the bottom a few of them; but cells
 move in blocks of up to 1,024 rows, so what a shift costs is the blocks after the place (some 100
 in each column for a row near the top, relabelled) and the one block of each column it cuts: over
-numbers, both ends cost about what a call from Python costs. A sheet's formulas are each looked at
-by every insert and delete, since any of them may read what moves; those that move with what they
-read keep their parsed tree, the others are rewritten. It runs over the package tree the build
-staged for the interpreter it is started with (BUILD_DIR/stage/python3.X).
+numbers, both ends cost about what a call from Python costs. An insert or delete looks only at the
+formulas it can move: those after the place and those before it that read from the place on (each
+block of cells knows how far its formulas reach); those that move with what they read keep their
+parsed tree, the others are rewritten. So with a formula in every row, a row near the top looks at
+them all, one near the bottom and a column past the last at a few. It runs over the package tree
+the build staged for the interpreter it is started with (BUILD_DIR/stage/python3.X).
 """
 
 import argparse

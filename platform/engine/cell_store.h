@@ -15,8 +15,10 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -82,7 +84,7 @@ class BasicCellStore {
         before->cells.reserve(std::min(2 * before->cells.size(), size_t(kBlockCells)));
       }
       before->cells.emplace_back(std::forward<Args>(args)...);
-      before->formulas = before->formulas || before->cells.back().has_formula();
+      took(*before, before->cells.back());
       at = next - 1;
       offset = p.row - before->first;
       if (after && after->first == p.row + 1 && before->cells.size() + after->cells.size() <= size_t(kBlockCells)) {
@@ -92,7 +94,7 @@ class BasicCellStore {
     } else if (after && after->first == p.row + 1 && after->cells.size() < size_t(kBlockCells)) {
       note_moved(*after, 0);
       after->cells.emplace(after->cells.begin(), std::forward<Args>(args)...);
-      after->formulas = after->formulas || after->cells.front().has_formula();
+      took(*after, after->cells.front());
       after->first = p.row;
       at = next;
       offset = 0;
@@ -101,7 +103,7 @@ class BasicCellStore {
       b.first = p.row;
       b.cells.reserve(1);
       b.cells.emplace_back(std::forward<Args>(args)...);
-      b.formulas = b.cells.back().has_formula();
+      took(b, b.cells.back());
       col.blocks.insert(col.blocks.begin() + std::ptrdiff_t(next), std::move(b));
       at = next;
       offset = 0;
@@ -188,7 +190,10 @@ class BasicCellStore {
         policy.put(row, *c);
         formulas = formulas || c->has_formula();
       });
-      for (size_t bi = lo; bi < hi && formulas; ++bi) bs[bi].formulas = columns_[ci].formulas = true;
+      for (size_t bi = lo; bi < hi && formulas; ++bi) {
+        bs[bi].formulas = columns_[ci].formulas = true;
+        bs[bi].forget_reach();
+      }
       return;
     }
     for (size_t bi = lo; bi < hi; ++bi) note_moved(bs[bi], 0);
@@ -244,7 +249,7 @@ class BasicCellStore {
           if (remove(CellPos{row, col.index}, b.cells[i]))
             gone[i] = removed = true;
           else
-            b.formulas = b.formulas || b.cells[i].has_formula();
+            took(b, b.cells[i]);
           col.formulas = col.formulas || b.formulas;
         }
         if (!removed) {
@@ -267,7 +272,7 @@ class BasicCellStore {
             out.push_back(std::move(n));
             open = true;
           }
-          out.back().formulas = out.back().formulas || b.cells[i].has_formula();
+          took(out.back(), b.cells[i]);
           out.back().cells.push_back(std::move(b.cells[i]));
         }
       }
@@ -371,7 +376,10 @@ class BasicCellStore {
   // A cell given a formula in place, by a reference the store handed out.
   void note_formula(CellPos p) {
     const Spot s = locate(p);
-    if (s.found) columns_[s.column].blocks[s.block].formulas = columns_[s.column].formulas = true;
+    if (!s.found) return;
+    Block& b = columns_[s.column].blocks[s.block];
+    b.formulas = columns_[s.column].formulas = true;
+    b.forget_reach();
   }
 
   // fn(pos, cell) for each cell holding a formula, column by column and down each column, looking
@@ -379,22 +387,46 @@ class BasicCellStore {
   // its cells while it runs.
   template <typename Fn>
   void each_formula_cell(Fn&& fn) {
+    each_formula_cell([](const std::array<int32_t, 2>&) { return false; }, fn, nullptr);
+  }
+  // The same, passing over the blocks of whose reach `skip(reach)` tells that nothing of them
+  // changes; after a block's cells are met, it keeps the reach that `reach_of(pos, cell)` gives of
+  // each formula cell (nullptr: none is told, and the block's reach is not known).
+  template <typename Skip, typename Fn, typename ReachOf>
+  void each_formula_cell(Skip&& skip, Fn&& fn, ReachOf&& reach_of) {
+    constexpr bool tells = !std::is_same_v<std::decay_t<ReachOf>, std::nullptr_t>;
     for (Column& col : columns_) {
       if (!col.formulas) continue;
       col.formulas = false;
       for (Block& b : col.blocks) {
         if (!b.formulas) continue;
+        if (skip(b.reach)) {
+          col.formulas = true;
+          continue;
+        }
         bool any = false;
+        std::array<int32_t, 2> reach{-1, -1};
         for (size_t i = 0; i < b.cells.size(); ++i) {
           if (!b.cells[i].has_formula()) continue;
-          fn(CellPos{b.first + int32_t(i), col.index}, b.cells[i]);
-          any = any || b.cells[i].has_formula();
+          const CellPos p{b.first + int32_t(i), col.index};
+          fn(p, b.cells[i]);
+          if (!b.cells[i].has_formula()) continue;
+          any = true;
+          if constexpr (tells) {
+            const std::array<int32_t, 2> r = reach_of(p, b.cells[i]);
+            reach = {std::max(reach[0], r[0]), std::max(reach[1], r[1])};
+          }
         }
         b.formulas = any;
+        if constexpr (tells)
+          b.reach = reach;
+        else
+          b.forget_reach();
         col.formulas = col.formulas || any;
       }
     }
   }
+  static constexpr int32_t kUnknownReach = INT32_MAX;
 
   // fn(pos, cell) for each cell of the area, row by row and left to right in each row. The store
   // must keep its cells while it runs (fn may change their content).
@@ -478,9 +510,19 @@ class BasicCellStore {
   struct Block {
     int32_t first = 0;      // the row of cells[0]
     bool formulas = false;  // a cell may hold a formula; false: none does
+    // The last row [0] and column [1] that the formulas of the block reach, as the walk that
+    // last met them was told (kUnknownReach: not known since a formula came in).
+    std::array<int32_t, 2> reach{kUnknownReach, kUnknownReach};
     std::vector<CellT> cells;
     int32_t end() const { return first + int32_t(cells.size()); }
+    void forget_reach() { reach = {kUnknownReach, kUnknownReach}; }
   };
+  // A cell put into block b: b may hold a formula now, whose reach is not known.
+  static void took(Block& b, const CellT& c) {
+    if (!c.has_formula()) return;
+    b.formulas = true;
+    b.forget_reach();
+  }
   struct Column {
     int32_t index;
     std::vector<Block> blocks;  // by row, not overlapping
@@ -582,7 +624,7 @@ class BasicCellStore {
         store_.note_moved(*block_, 0);
         block_->cells.reserve(std::min(block_->cells.size() + room, size_t(kBlockCells)));
       }
-      block_->formulas = block_->formulas || cell.has_formula();
+      took(*block_, cell);
       formulas_ = formulas_ || cell.has_formula();
       block_->cells.push_back(std::move(cell));
       ++store_.size_;
@@ -620,6 +662,7 @@ class BasicCellStore {
     Block tail;
     tail.first = row;
     tail.formulas = b.formulas;
+    tail.reach = b.reach;  // its cells are some of b's
     tail.cells.reserve(b.cells.size() - from);
     for (size_t i = from; i < b.cells.size(); ++i) tail.cells.push_back(std::move(b.cells[i]));
     b.cells.erase(b.cells.begin() + std::ptrdiff_t(from), b.cells.end());
@@ -635,6 +678,7 @@ class BasicCellStore {
     before.cells.reserve(before.cells.size() + after.cells.size());
     for (CellT& c : after.cells) before.cells.push_back(std::move(c));
     before.formulas = before.formulas || after.formulas;
+    for (size_t k = 0; k < 2; ++k) before.reach[k] = std::max(before.reach[k], after.reach[k]);
     bs.erase(bs.begin() + std::ptrdiff_t(i) + 1);
   }
 

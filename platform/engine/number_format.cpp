@@ -725,8 +725,9 @@ Sections sections_of(std::string_view format) {
     s.has_text = true;
     s.numbers.resize(std::min<size_t>(s.numbers.size() - 1, 3));
   } else if (has_token(parse_section(s.numbers.back()), Tok::At)) {
-    s.text = s.numbers.back();  // "@" alone: numbers show through it as they are
+    s.text = s.numbers.back();  // a text section alone: numbers show as General
     s.has_text = true;
+    s.numbers = {"General"};
   }
   return s;
 }
@@ -788,7 +789,7 @@ bool format_number(double v, std::string_view format, DateSystem system, std::st
   if (s.is_date) {
     if (add_sign && !elapsed_only(s)) return false;
     if (!render_date(v, s, system, out)) return false;
-    if (add_sign && out.find_first_of("123456789") != std::string::npos) out = "-" + out;
+    if (add_sign) out = "-" + out;  // an elapsed time, "-0:00" too
     return true;
   }
   bool has_digits = false, has_general = false;

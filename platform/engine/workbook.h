@@ -336,16 +336,19 @@ constexpr size_t kMaxXlsxSheets = 65535;
 constexpr double kMaxRowHeight = 409;    // points
 constexpr double kMaxColumnWidth = 255;  // characters
 
-// Unit conversions at 96 dots per inch, with a default font whose digits are 7 pixels wide.
+// Unit conversions at 96 dots per inch, with a default font whose digits are kDigitPixels wide; a
+// column's width is the characters it shows, its pixels add the cell's padding.
+constexpr int kDigitPixels = 7;
+constexpr int kCellPaddingPixels = 5;
 int row_points_to_pixels(double points);
 double row_pixels_to_points(int pixels);
 int column_width_to_pixels(double width);
 double column_pixels_to_width(int pixels);
-// A width (the characters shown) as a file's, which adds the cell's padding of 5 pixels, and back;
-// a file's width that is no whole number of pixels is not rounded to one, so that it is written
-// back as it was read.
-double column_width_to_file(double width);
-double column_width_from_file(double file_width);
+// A column's width as files keep it, the padding with it, and a file's width as the engine's; a
+// file's width that is no whole number of pixels is not rounded to one, so that it is written back
+// as it was read.
+double file_column_width(double width);
+double column_width_of_file(double file_width);
 
 class Worksheet {
  public:
@@ -696,6 +699,15 @@ class Worksheet {
     cells_.note_formula(p);
   }
   void insert_or_delete(formula::Axis axis, int32_t at, int32_t count);
+  // The last row and column that the formula of the cell at p reaches on this sheet (its place,
+  // its array's area, what its references read): rows or columns inserted or deleted after both
+  // change nothing of it.
+  // `memo` keeps what the tree of the cell met last reads.
+  struct ReachMemo {
+    const CellFormula* tree = nullptr;
+    std::array<int32_t, 2> fixed, moving;  // the last row and column its $ and its relative parts read
+  };
+  std::array<int32_t, 2> formula_reach(const Cell& c, CellPos p, ReachMemo& memo) const;
   void group(bool rows, int32_t first, int32_t last, int delta, bool hidden, bool all);
   // Something changed: formulas are calculated again at the next read, in an order found again.
   void changed();

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -20,25 +21,37 @@ using formula::Axis;
 
 int row_points_to_pixels(double points) { return int(std::lround(points * 96.0 / 72.0)); }
 double row_pixels_to_points(int pixels) { return double(pixels) * 72.0 / 96.0; }
+// Below one character a width is its share of the first character's pixels, padding and all.
 int column_width_to_pixels(double width) {
+  constexpr int kFirst = kDigitPixels + kCellPaddingPixels;
   if (width <= 0) return 0;
-  return width < 1 ? int(std::lround(width * 12)) : int(std::lround(width * 7)) + 5;
+  return width < 1 ? int(std::lround(width * kFirst)) : int(std::lround(width * kDigitPixels)) + kCellPaddingPixels;
 }
 double column_pixels_to_width(int pixels) {
+  constexpr int kFirst = kDigitPixels + kCellPaddingPixels;
   if (pixels <= 0) return 0;
-  return pixels < 12 ? pixels / 12.0 : (pixels - 5) / 7.0;
+  return pixels < kFirst ? pixels / double(kFirst) : (pixels - kCellPaddingPixels) / double(kDigitPixels);
 }
-
-double column_width_to_file(double width) {
+// A width of whole pixels (one set, or fitted) is written to 1/256 of a character, as spreadsheet
+// programs write one; another (a file's, read as written) is the file's own width, to 15 digits,
+// so that it is written back as it was read.
+double file_column_width(double width) {
+  constexpr int kFirst = kDigitPixels + kCellPaddingPixels;
   if (width <= 0) return 0;
-  return width < 1 ? width * 12 / 7 : width + 5.0 / 7;
+  const double pixels = width < 1 ? width * kFirst : width * kDigitPixels;
+  if (std::fabs(pixels - std::round(pixels)) < 1e-7)
+    return std::floor(column_width_to_pixels(width) / double(kDigitPixels) * 256) / 256;
+  const double file = width < 1 ? pixels / kDigitPixels : width + double(kCellPaddingPixels) / kDigitPixels;
+  return std::strtod(number_to_text(file).c_str(), nullptr);
 }
-double column_width_from_file(double file_width) {
+double column_width_of_file(double file_width) {
+  constexpr int kFirst = kDigitPixels + kCellPaddingPixels;
   if (file_width <= 0) return 0;
   // A width of whole pixels, as the writer writes one (to 1/256 of a character), is those pixels.
-  const int pixels = int(std::lround(file_width * 7));
-  if (std::floor(pixels / 7.0 * 256) / 256 == file_width) return column_pixels_to_width(pixels);
-  return file_width * 7 < 12 ? file_width * 7 / 12 : file_width - 5.0 / 7;
+  const int pixels = int(std::lround(file_width * kDigitPixels));
+  if (std::floor(pixels / double(kDigitPixels) * 256) / 256 == file_width) return column_pixels_to_width(pixels);
+  return file_width * kDigitPixels < kFirst ? file_width * kDigitPixels / kFirst
+                                            : file_width - double(kCellPaddingPixels) / kDigitPixels;
 }
 
 LinkType Hyperlink::link_type() const {
@@ -1118,6 +1131,35 @@ void Worksheet::delete_columns(int32_t at, int32_t count) {
   insert_or_delete(Axis::Columns, at, -count);
 }
 
+std::array<int32_t, 2> Worksheet::formula_reach(const Cell& c, CellPos p, ReachMemo& memo) const {
+  // What the references of a tree read, split into the parts that stay ($) and those that move with
+  // the cell: read once for the cells of a run that share the tree.
+  constexpr int32_t kNone = std::numeric_limits<int32_t>::min();
+  if (memo.tree != c.formula_) {
+    memo = {c.formula_, {kNone, kNone}, {kNone, kNone}};
+    struct Walk {
+      int id;
+      ReachMemo& m;
+      void operator()(const formula::Node& n) const {
+        const formula::Ref& r = n.ref;
+        if (n.kind == formula::NodeKind::Ref && r.sheet_id == id && !r.deleted && !r.sheet_deleted) {
+          if (!r.whole_columns) (r.abs_last_row ? m.fixed : m.moving)[0] = std::max((r.abs_last_row ? m.fixed : m.moving)[0], r.area.last_row);
+          if (!r.whole_rows)
+            (r.abs_last_column ? m.fixed : m.moving)[1] = std::max((r.abs_last_column ? m.fixed : m.moving)[1], r.area.last_column);
+        }
+        for (const formula::Node& child : n.children) (*this)(child);
+      }
+    };
+    Walk{id_, memo}(c.formula_->formula.root);
+  }
+  const CellPos d = c.formula_offset(p);
+  std::array<int32_t, 2> reach{std::max(p.row, memo.fixed[0]), std::max(p.column, memo.fixed[1])};
+  if (memo.moving[0] != kNone) reach[0] = std::max(reach[0], memo.moving[0] + d.row);
+  if (memo.moving[1] != kNone) reach[1] = std::max(reach[1], memo.moving[1] + d.column);
+  if (c.in_array()) reach = {std::max(reach[0], c.array_area().last_row), std::max(reach[1], c.array_area().last_column)};
+  return reach;
+}
+
 void Worksheet::insert_or_delete(Axis axis, int32_t at, int32_t count) {
   Workbook& w = wb();
   const SheetShift shift{axis, at, count};
@@ -1138,15 +1180,23 @@ void Worksheet::insert_or_delete(Axis axis, int32_t at, int32_t count) {
                     ": cells with content would be pushed off the end of the sheet");
   }
   const int32_t end = at - count - 1;  // the last line a delete removes
-  cells_.each_formula_cell([&](CellPos, const Cell& c) {
-    if (c.kind() != FormulaKind::ArrayAnchor) return;
-    const int32_t l = lo(c.array_area()), h = hi(c.array_area());
-    if (count > 0 && l < at && h >= at)
-      throw_invalid(std::string("Cannot insert ") + things + " inside the array formula in " + area_name(c.array_area()));
-    if (count < 0 && l <= end && h >= at && !(l >= at && h <= end))
-      throw_invalid(std::string("Cannot delete ") + things + " that hold part of the array formula in " +
-                    area_name(c.array_area()));
-  });
+  // The formula cells of a block that lies before the place, all it reaches with it, neither move
+  // nor change: the walks below pass over it, and learn the reach of those they meet.
+  const size_t axis_line = rows ? 0 : 1;
+  auto untouched = [&](const std::array<int32_t, 2>& reach) { return reach[axis_line] < at; };
+  ReachMemo memo;
+  auto reach_of = [&](CellPos p, const Cell& c) { return formula_reach(c, p, memo); };
+  cells_.each_formula_cell(
+    untouched, [&](CellPos, const Cell& c) {
+      if (c.kind() != FormulaKind::ArrayAnchor) return;
+      const int32_t l = lo(c.array_area()), h = hi(c.array_area());
+      if (count > 0 && l < at && h >= at)
+        throw_invalid(std::string("Cannot insert ") + things + " inside the array formula in " + area_name(c.array_area()));
+      if (count < 0 && l <= end && h >= at && !(l >= at && h <= end))
+        throw_invalid(std::string("Cannot delete ") + things + " that hold part of the array formula in " +
+                      area_name(c.array_area()));
+    },
+    nullptr);
 
   // Cells move in the store's blocks, and this sheet's formulas with them (the others' follow
   // below): an array formula's cells all move alike, with its one tree and area. A cell keeps its
@@ -1167,18 +1217,20 @@ void Worksheet::insert_or_delete(Axis axis, int32_t at, int32_t count) {
   });
   std::set<const CellFormula*> arrays;
   const int32_t moved = at + std::max(count, 0);  // the first line of those that moved, where it is now
-  cells_.each_formula_cell([&](CellPos now, Cell& c) {
-    CellPos was = now;
-    if (coord(now) >= moved) (rows ? was.row : was.column) -= count;
-    if (c.in_array() && arrays.insert(c.formula_).second) {
-      CellFormula& f = *c.formula_;
-      int32_t& l = rows ? f.array_area.first_row : f.array_area.first_column;
-      int32_t& h = rows ? f.array_area.last_row : f.array_area.last_column;
-      formula::shift_interval(l, h, at, count, shift.max());
-      f.origin = {f.array_area.first_row, f.array_area.first_column};
-    }
-    runs.visit(c, was, now);
-  });
+  cells_.each_formula_cell(
+    untouched, [&](CellPos now, Cell& c) {
+      CellPos was = now;
+      if (coord(now) >= moved) (rows ? was.row : was.column) -= count;
+      if (c.in_array() && arrays.insert(c.formula_).second) {
+        CellFormula& f = *c.formula_;
+        int32_t& l = rows ? f.array_area.first_row : f.array_area.first_column;
+        int32_t& h = rows ? f.array_area.last_row : f.array_area.last_column;
+        formula::shift_interval(l, h, at, count, shift.max());
+        f.origin = {f.array_area.first_row, f.array_area.first_column};
+      }
+      runs.visit(c, was, now);
+    },
+    reach_of);
 
   // Everything else of the sheet that names cells: what keys by line or cell, from the place on
   // (rich text by column: all of it), then the lists.

@@ -569,6 +569,22 @@ TEST(EngineFilesRead, EscapedStringAttributesReadBackAsWritten) {
   check(*open_workbook_from_memory(excel), "A");
 }
 
+// A sheet without protection keeps the actions its file allows, for when it is protected.
+TEST(EngineFilesRead, AnUnprotectedSheetKeepsItsAllowedActions) {
+  auto wb = open_workbook_from_memory(styled_package("", "<sheetData/>", "<sheetProtection formatCells=\"0\" sort=\"0\"/>"));
+  EXPECT_FALSE(wb->sheet(0).protection().on);
+  EXPECT_TRUE(wb->sheet(0).protection().allows(SheetAction::FormattingCell));
+  MemorySink sink;
+  save_workbook(*wb, sink);
+  const std::string sheet = engine_test::package_parts(sink.bytes)["xl/worksheets/sheet1.xml"];
+  EXPECT_NE(sheet.find("<sheetProtection formatCells=\"0\" sort=\"0\"/>"), std::string::npos) << sheet;
+  // A new sheet writes none.
+  MemorySink fresh;
+  Workbook empty;
+  save_workbook(empty, fresh);
+  EXPECT_EQ(engine_test::package_parts(fresh.bytes)["xl/worksheets/sheet1.xml"].find("sheetProtection"), std::string::npos);
+}
+
 // What a sheet part holds that the engine keeps no model of is named, once a kind.
 TEST(EngineFilesRead, ItemsWithoutAModelAreNamed) {
   const std::string ext =

@@ -480,3 +480,48 @@ TEST(EngineShifts, ItemFormulasFollowRenamedSheetsAndNamesAndRemovedSheets) {
 }
 
 }  // namespace
+
+// Formulas over many blocks of rows, near their cells and far from them: a shift passes over the
+// blocks before its place whose formulas read nothing from there on, and the others, those put
+// between shifts included, follow as a reference that moves each line on its own says.
+TEST(EngineShifts, FormulasFollowWhereTheShiftPassesOverTheBlocksBeforeIt) {
+  std::mt19937 rng(7);
+  auto pick = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
+  constexpr int32_t kRows = 6000;
+  Workbook wb;
+  Worksheet& ws = wb.sheet(0);
+  std::map<CellPos, FormulaCell> expected;
+  auto put = [&](CellPos p, FormulaCell f) {
+    ws.set_formula(p.row, p.column, f.text());
+    expected[p] = f;
+  };
+  auto far = [&](CellPos p) {
+    FormulaCell f;
+    f.sum = pick(0, 1) == 0;
+    f.absolute = pick(0, 2) == 0;
+    const int32_t row = pick(0, 2) == 0 ? pick(0, kRows - 1) : std::min(kRows - 1, p.row + pick(0, 3000));
+    const int32_t column = pick(0, 3);
+    f.ref = Area{row, column, f.sum ? row + pick(0, 40) : row, f.sum ? column + pick(0, 2) : column};
+    put(p, f);
+  };
+  for (int32_t r = 0; r < kRows; ++r) put({r, 4}, FormulaCell{Area::cell(r, 0), false, false, ""});  // one tree
+  for (int i = 0; i < 300; ++i) far({pick(0, kRows - 1), pick(5, 7)});
+  for (int step = 0; step < 40; ++step) {
+    const bool rows = pick(0, 4) != 0;
+    Shift s{rows, rows ? pick(0, kRows + 200) : pick(0, 9), pick(1, 3) * (pick(0, 1) == 0 ? 1 : -1)};
+    if (rows)
+      s.count > 0 ? ws.insert_rows(s.at, s.count) : ws.delete_rows(s.at, -s.count);
+    else
+      s.count > 0 ? ws.insert_columns(s.at, s.count) : ws.delete_columns(s.at, -s.count);
+    follow_keys(expected, [&](const CellPos& p) { return moved_cell(p, s); });
+    for (auto& [p, f] : expected)
+      if (f.ref) f.ref = moved_area(*f.ref, s);
+    // Formulas into blocks a shift passed over, in new cells and in place of others.
+    for (int i = 0; i < 5; ++i) far({pick(0, kRows - 1), pick(5, 7)});
+    for (int i = 0; i < 20; ++i) {
+      auto it = expected.lower_bound(CellPos{pick(0, kRows - 1), 5});
+      if (it != expected.end() && it->first.column >= 5) far(it->first);
+    }
+    for (const auto& [p, f] : expected) ASSERT_EQ(ws.formula(p.row, p.column), f.text()) << "step " << step << " at " << cell_name(p.row, p.column);
+  }
+}

@@ -428,6 +428,18 @@ TEST(EngineStyles, NumberFormatsShowValuesAsASpreadsheetDoes) {
     {CellValue::number(28313), "e", "1977"},
     {CellValue::number(28313), "yy/mm/dd", "77/07/07"},
     {CellValue::number(-0.5), "hh:mm", "#######"},  // a clock time has no sign
+    {CellValue::number(-1.75), "[h]:mm:ss", "-42:00:00"},
+    {CellValue::number(-0.0001), "[h]:mm", "-0:00"},
+    {CellValue::number(2.5), "[m]", "3600"},
+    {CellValue::number(-3), "[<0]\"neg\";General", "neg"},
+    {CellValue::number(-3.5), "[Red][<0]General;[Blue]General", "3.5"},
+    {CellValue::number(-1234.5), "General;(General)", "(1234.5)"},
+    {CellValue::number(0), "General;-General;\"zero\"", "zero"},
+    {CellValue::number(-1234.5), "#,##0_);[Red](#,##0)", "(1,235)"},
+    {CellValue::number(-0.5), "0%;@", "-50%"},
+    {CellValue::number(12), "\"x\"@", "12"},  // a text section alone: a number shows as General
+    {CellValue::number(-12), "@", "-12"},
+    {CellValue::number(28313.75), "e-mm-dd hh:mm", "1977-07-07 18:00"},
   };
   Workbook wb;
   Worksheet& ws = wb.sheet(0);

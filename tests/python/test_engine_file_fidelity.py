@@ -3,18 +3,17 @@ of type d, XML line ends against escaped CRs. Packages are written here by hand,
 them, or by openpyxl (the system interpreter's), which also reads the engine's saves."""
 
 import datetime
+import io
 import json
-import os
-import tempfile
 import unittest
 import zipfile
 
 import orvane.tabrix as t
 
-from tests.python.test_engine_files import _has_openpyxl, _openpyxl
+from tests.python.file_support import has_openpyxl, run_openpyxl
 from tests.python.test_engine_files_py import TempDir
 
-HAS_OPENPYXL = _has_openpyxl()
+HAS_OPENPYXL = has_openpyxl()
 needs_openpyxl = unittest.skipUnless(HAS_OPENPYXL, "/usr/bin/python3 has no openpyxl (python3-openpyxl)")
 
 _DECLARATION = '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\r\n'
@@ -62,14 +61,11 @@ def excel_package(sheets, strings=(), styles=None, workbook_extra=""):
         '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
         '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
         '<Default Extension="xml" ContentType="application/xml"/>%s</Types>' % overrides)
-    path = tempfile.mktemp(suffix=".xlsx")
-    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+    data = io.BytesIO()
+    with zipfile.ZipFile(data, "w", zipfile.ZIP_DEFLATED) as z:
         for name, content in parts.items():
             z.writestr(name, _DECLARATION + content)
-    with open(path, "rb") as f:
-        data = f.read()
-    os.remove(path)
-    return data
+    return data.getvalue()
 
 
 class Files(TempDir):
@@ -88,7 +84,7 @@ class Files(TempDir):
     def openpyxl_values(self, path, refs):
         script = ("import json, sys, openpyxl\nws = openpyxl.load_workbook(sys.argv[1]).active\n"
                   "print(json.dumps([[repr(ws[r].value), ws[r].style] for r in sys.argv[2:]]))")
-        return json.loads(_openpyxl(script, path, *refs))
+        return json.loads(run_openpyxl(script, path, *refs))
 
 
 class DatesAndLineEnds(Files):
@@ -132,7 +128,7 @@ class DatesAndLineEnds(Files):
 class NamedStyles(Files):
     def test_a_cell_keeps_its_named_style_both_ways(self):
         source = self.path("named.xlsx")
-        _openpyxl("import sys, openpyxl\nfrom openpyxl.styles import NamedStyle, Font\n"
+        run_openpyxl("import sys, openpyxl\nfrom openpyxl.styles import NamedStyle, Font\n"
                   "wb = openpyxl.Workbook(); ws = wb.active\n"
                   "mine = NamedStyle(name='Mine'); mine.font = Font(italic=True); wb.add_named_style(mine)\n"
                   "ws['A1'] = 'x'; ws['A1'].style = 'Mine'; ws['A2'] = 'plain'\n"
@@ -178,9 +174,9 @@ print(json.dumps({
 class RowsAndColumns(Files):
     def test_outlines_collapsed_and_widths_are_written_back_as_read(self):
         source = self.path("outline.xlsx")
-        _openpyxl(OUTLINE_WRITE, source)
-        before = json.loads(_openpyxl(OUTLINE_READ, source))
-        after = json.loads(_openpyxl(OUTLINE_READ, self.saved(t.Workbook(source))))
+        run_openpyxl(OUTLINE_WRITE, source)
+        before = json.loads(run_openpyxl(OUTLINE_READ, source))
+        after = json.loads(run_openpyxl(OUTLINE_READ, self.saved(t.Workbook(source))))
         self.assertEqual(after, before)
         self.assertEqual(before["default_width"], 20.5)
         self.assertTrue(before["rows"]["5"][2] and before["columns"]["F"][2])

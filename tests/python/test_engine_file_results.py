@@ -13,7 +13,7 @@ import zipfile
 
 import orvane.tabrix as t
 
-from tests.python.test_engine_files import _has_openpyxl, _openpyxl
+from tests.python.file_support import has_openpyxl, run_openpyxl
 
 CONTENT_TYPES = (
     '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
@@ -103,11 +103,11 @@ class FileResults(unittest.TestCase):
         wb.save(out, t.SaveFormat.CSV)
         with open(out, newline="") as f:
             self.assertEqual(next(csv.reader(f)), ["2", "20", "21", "42", "from Excel", "#NAME?"])
-        if not _has_openpyxl():
+        if not has_openpyxl():
             self.skipTest("/usr/bin/python3 has no openpyxl (python3-openpyxl)")
         out = os.path.join(self.tmp.name, "saved.xlsx")
         wb.save(out)
-        self.assertEqual(json.loads(_openpyxl(CACHED_SCRIPT, out)),
+        self.assertEqual(json.loads(run_openpyxl(CACHED_SCRIPT, out)),
                          {"A1": 2, "B1": 20, "C1": 21, "D1": 42, "E1": "from Excel", "F1": "#NAME?"})
 
 

@@ -13,8 +13,8 @@ import zipfile
 
 import orvane.tabrix as t
 
-from tests.python.test_engine_backed_members import Files
-from tests.python.test_engine_files import _has_openpyxl, _openpyxl
+from tests.python.book_support import Files
+from tests.python.file_support import has_openpyxl, run_openpyxl
 
 
 def outline(wb):
@@ -122,7 +122,7 @@ class SettingsReachTheFile(Files):
         back = self.reopened(wb)
         with zipfile.ZipFile(self.path("saved.xlsx")) as z:
             parts = {n: z.read(n).decode("utf-8") for n in z.namelist()}
-        read = json.loads(_openpyxl(READ, self.path("saved.xlsx"))) if _has_openpyxl() else {}
+        read = json.loads(run_openpyxl(READ, self.path("saved.xlsx"))) if has_openpyxl() else {}
         for member, setter, name, value, getter, read_name, read_value, part, text, by_openpyxl in CASES:
             with self.subTest(member):
                 self.assertEqual(getattr(setter(back), name), value)

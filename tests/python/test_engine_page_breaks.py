@@ -9,10 +9,10 @@ import zipfile
 import orvane.tabrix as t
 
 from tests.python.support import clr_error
-from tests.python.test_engine_backed_members import Files
-from tests.python.test_engine_files import _has_openpyxl, _openpyxl
+from tests.python.book_support import Files
+from tests.python.file_support import has_openpyxl, run_openpyxl
 
-needs_openpyxl = unittest.skipUnless(_has_openpyxl(), "/usr/bin/python3 has no openpyxl (python3-openpyxl)")
+needs_openpyxl = unittest.skipUnless(has_openpyxl(), "/usr/bin/python3 has no openpyxl (python3-openpyxl)")
 
 ALL_COLUMNS, ALL_ROWS = 16383, 1048575
 
@@ -70,7 +70,7 @@ class PageBreaks(Files):
             change(ws)
             self.assertEqual(breaks_of(ws), (rows, columns), case)
         back = self.reopened(wb).worksheets
-        read = json.loads(_openpyxl(READ, self.path("saved.xlsx"))) if _has_openpyxl() else None
+        read = json.loads(run_openpyxl(READ, self.path("saved.xlsx"))) if has_openpyxl() else None
         for i, (case, _, rows, columns) in enumerate(CASES):
             with self.subTest(case):
                 self.assertEqual(breaks_of(back[i]), (rows, columns))

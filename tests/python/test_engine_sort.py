@@ -10,10 +10,10 @@ import zipfile
 import orvane.tabrix as t
 
 from tests.python.support import clr_error
-from tests.python.test_engine_backed_members import Files
-from tests.python.test_engine_files import _has_openpyxl, _openpyxl
+from tests.python.book_support import Files
+from tests.python.file_support import has_openpyxl, run_openpyxl
 
-needs_openpyxl = unittest.skipUnless(_has_openpyxl(), "/usr/bin/python3 has no openpyxl (python3-openpyxl)")
+needs_openpyxl = unittest.skipUnless(has_openpyxl(), "/usr/bin/python3 has no openpyxl (python3-openpyxl)")
 
 ASC, DESC = t.SortOrder.ASCENDING, t.SortOrder.DESCENDING
 
@@ -133,7 +133,7 @@ class Sorting(Files):
                 self.assertEqual(result, [1, 2, 3, 4, 5])
                 path = self.path("sorted.xlsx")
                 wb.save(path)
-                got = json.loads(_openpyxl(READ, path))
+                got = json.loads(run_openpyxl(READ, path))
                 self.assertEqual(got["names"], ["pear", "Apple", "apple", "fig", "banana"])
                 self.assertEqual(got["formulas"], ["=B%d*10" % r for r in range(2, 7)])
                 self.assertEqual(got["filter_state"], ["A2:C6", [["B2:B6", True]]] if through_filter else None)

@@ -18,7 +18,7 @@ from orvane import pictora
 
 from tests.python.support import clr_error, soffice_command
 from tests.python.test_engine_file_results import excel_package
-from tests.python.test_engine_files import _env, _has_openpyxl, _openpyxl
+from tests.python.file_support import has_openpyxl, run_openpyxl, system_env
 
 DRAWING = "http://schemas.openxmlformats.org/drawingml/2006/main"
 THEME_TYPE = "application/vnd.openxmlformats-officedocument.theme+xml"
@@ -110,7 +110,7 @@ class Theme(unittest.TestCase):
             self.skipTest("LibreOffice (soffice) is not installed")
         folder = self.path("html")
         subprocess.run(soffice_command(self.path("profile"), "--convert-to", "html", "--outdir", folder, path),
-                       env=_env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=180, check=True)
+                       env=system_env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=180, check=True)
         with open(os.path.join(folder, os.path.splitext(os.path.basename(path))[0] + ".html"), errors="replace") as f:
             cell = re.search(r'<td[^>]*bgcolor="#([0-9A-Fa-f]{6})"[^>]*><font color="#([0-9A-Fa-f]{6})">themed',
                              f.read())
@@ -123,8 +123,8 @@ class Theme(unittest.TestCase):
         self.assertIn(b'PartName="/xl/theme/theme1.xml" ContentType="%s"' % THEME_TYPE.encode(),
                       part(out, "[Content_Types].xml"))
         self.assertRegex(part(out, "xl/_rels/workbook.xml.rels").decode(), r'relationships/theme" Target="theme/theme1.xml"')
-        if _has_openpyxl():
-            self.assertEqual(_openpyxl(LOADED_THEME, out).rstrip("\n"), THEME)
+        if has_openpyxl():
+            self.assertEqual(run_openpyxl(LOADED_THEME, out).rstrip("\n"), THEME)
 
     def test_theme_colours_show_through_the_files_theme(self):
         wb = t.Workbook(self.source)
@@ -160,8 +160,8 @@ class Theme(unittest.TestCase):
                                  ("accent4", "8064A2"), ("accent5", "4BACC6"), ("accent6", "F79646"),
                                  ("hlink", "0000FF"), ("folHlink", "800080")])
         self.assertEqual(rgb(t.Workbook(out).get_theme_color(t.ThemeColorType.TEXT2)), "0A0B0C")
-        if _has_openpyxl():
-            self.assertEqual(_openpyxl(LOADED_THEME, out).rstrip("\n").encode(), part(out, "xl/theme/theme1.xml"))
+        if has_openpyxl():
+            self.assertEqual(run_openpyxl(LOADED_THEME, out).rstrip("\n").encode(), part(out, "xl/theme/theme1.xml"))
 
     def test_libreoffice_shows_the_files_theme_colours_from_the_save(self):
         self.assertEqual(self.shown_by_libreoffice(self.saved(t.Workbook(self.source))), ("C00000", "ED7D31"))

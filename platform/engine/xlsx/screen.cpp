@@ -3,6 +3,7 @@
 // reference beyond U+10FFFF and reads past the end of a truncated part. So each entry is inflated
 // here first, with libzip and under limits, and each XML part is read by libxml2 (which reports
 // what it refuses), streaming, so that the check costs a fixed buffer whatever the package holds.
+#include <libxml/globals.h>
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 #include <unistd.h>
@@ -423,6 +424,21 @@ void on_end_element(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
   --static_cast<XmlCheck*>(static_cast<xmlParserCtxt*>(ctx)->_private)->depth;
 }
 
+// libxml2 writes some errors (a byte its encoding does not allow) to the standard error besides
+// reporting them; a screen keeps them off it while it runs, the report stays.
+void quiet(void*, const char*, ...) {}
+class QuietErrors {
+ public:
+  QuietErrors() : saved_(xmlGenericError), context_(xmlGenericErrorContext) { xmlSetGenericErrorFunc(nullptr, quiet); }
+  ~QuietErrors() { xmlSetGenericErrorFunc(context_, saved_); }
+  QuietErrors(const QuietErrors&) = delete;
+  QuietErrors& operator=(const QuietErrors&) = delete;
+
+ private:
+  xmlGenericErrorFunc saved_;
+  void* context_;
+};
+
 // libxml2's message without its trailing line break.
 std::string xml_error_text(xmlParserCtxt* parser) {
   const xmlError* e = xmlCtxtGetLastError(parser);
@@ -560,6 +576,7 @@ std::string screen_xlsx(std::string_view content, const std::string& shown, std:
   };
   std::vector<Rewrite> to_rewrite;
   xmlInitParser();
+  const QuietErrors quiet_errors;
   for (zip_int64_t i = 0; i < count; ++i) {
     zip_stat_t st;
     zip_stat_init(&st);

@@ -273,7 +273,11 @@ void write_file_recovery(XmlWriter& out, const BookOptions& o) {
 }
 
 void write_sheet_protection(XmlWriter& out, const SheetProtection& p) {
-  if (!p.on && !p.password.is_set()) return;
+  // A sheet without protection keeps the actions a file allows it (for when it is protected).
+  const bool actions_set = std::any_of(std::begin(kActionAttributes), std::end(kActionAttributes), [&](const ActionAttribute& a) {
+    return p.allows(a.action) != SheetProtection().allows(a.action);
+  });
+  if (!p.on && !p.password.is_set() && !actions_set) return;
   out.start("sheetProtection");
   write_digest(out, "", p.password, "the password digest of a sheet");
   if (p.on) out.attr("sheet", "1");

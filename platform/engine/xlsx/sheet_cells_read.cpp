@@ -58,7 +58,7 @@ class PartTokens {
     while (true) {
       const Kind k = read();
       if (k == End || k == Text || k == Other || !foreign_ || ext_depth_ > 0) return k;
-      if (k == Close || self_closing_) continue;  // a Close of a foreign element ends a skipped subtree below
+      if (k == Close || self_closing_) continue;  // nothing below it to skip
       for (int open = 1; open > 0;) {
         const Kind inner = read();
         if (inner == End) return End;

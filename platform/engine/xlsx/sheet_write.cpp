@@ -32,14 +32,6 @@ std::string areas_text(const std::vector<Area>& areas) {
 
 namespace {
 
-// A width of the engine (the characters shown) as a file's, which adds the cell's padding: a width of
-// whole pixels to 1/256 of a character, another (a file's, read as written) to 15 digits.
-double file_width(double width) {
-  const double pixels = width < 1 ? width * 12 : width * 7;
-  if (std::fabs(pixels - std::round(pixels)) < 1e-7) return std::floor(column_width_to_pixels(width) / 7.0 * 256) / 256;
-  return std::strtod(number_to_text(column_width_to_file(width)).c_str(), nullptr);
-}
-
 void write_properties(XmlWriter& out, const Worksheet& ws) {
   const bool tab = !ws.view().tab_color.is_automatic();
   const bool fit = ws.page_setup().fit_to_pages;
@@ -120,7 +112,7 @@ void write_views(XmlWriter& out, const SheetWriteContext& ctx) {
 
 void write_format(XmlWriter& out, const Worksheet& ws) {
   out.start("sheetFormatPr");
-  if (ws.standard_column_width() != 8.43) out.double_attr("defaultColWidth", file_width(ws.standard_column_width()));
+  if (ws.standard_column_width() != 8.43) out.double_attr("defaultColWidth", file_column_width(ws.standard_column_width()));
   out.double_attr("defaultRowHeight", ws.standard_row_height());
   if (!ws.standard_height_matched()) out.attr("customHeight", "1");
   if (ws.rows_hidden_by_default()) out.attr("zeroHeight", "1");
@@ -146,7 +138,7 @@ void write_columns(XmlWriter& out, SheetWriteContext& ctx) {
     auto next = std::next(it);
     for (; next != columns.end() && next->first == last + 1 && same_settings(next->second, info); ++next) ++last;
     const double width = info.width >= 0 ? info.width : ctx.sheet.standard_column_width();
-    out.start("col").int_attr("min", first + 1).int_attr("max", last + 1).double_attr("width", file_width(width));
+    out.start("col").int_attr("min", first + 1).int_attr("max", last + 1).double_attr("width", file_column_width(width));
     if (info.style) out.int_attr("style", ctx.xf_of(info.style));
     if (info.hidden) out.attr("hidden", "1");
     if (info.width >= 0) out.attr("customWidth", "1");

@@ -423,7 +423,7 @@ class Builder {
     // As a column's width, the file's holds the cell's padding.
     if (extras.default_column_width >= 0 && extras.default_column_width <= kMaxColumnWidth + 1)
       ws.set_standard_column_width(
-        std::min(column_width_from_file(extras.default_column_width), kMaxColumnWidth));
+        std::min(column_width_of_file(extras.default_column_width), kMaxColumnWidth));
     build_view(s, extras, ws);
     if (extras.protection) read_sheet_protection(*extras.protection, ws.protection());
     build_page_setup(extras, ws);
@@ -433,7 +433,7 @@ class Builder {
     for (auto& [c, w] : extras.column_width) {
       auto hidden = extras.column_hidden.find(c);
       if (!(w == 0 && hidden != extras.column_hidden.end() && hidden->second))
-        ws.set_column_width(c, std::min(column_width_from_file(w), kMaxColumnWidth));
+        ws.set_column_width(c, std::min(column_width_of_file(w), kMaxColumnWidth));
     }
     for (auto& [c, h] : extras.column_hidden) ws.set_columns_hidden(c, 1, h);
     for (auto& [r, h] : s.row_height) {

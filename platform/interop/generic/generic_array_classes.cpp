@@ -22,6 +22,20 @@ const ElementTag* element_by_tag(const char* tag) {
     return nullptr;
 }
 
+const ElementTag* element_by_name(const char* clr_name) {
+    for (size_t i = 0; i < kElementTagCount; ++i)
+        if (std::strcmp(kElementTags[i].clr_name, clr_name) == 0)
+            return &kElementTags[i];
+    return nullptr;
+}
+
+const ElementTag& element_named(const char* clr_name) {
+    const ElementTag* e = element_by_name(clr_name);
+    if (e == nullptr)
+        throw std::logic_error(std::string("the API has no array of ") + clr_name);
+    return *e;
+}
+
 size_t index_of(const ElementTag& e) { return static_cast<size_t>(&e - kElementTags); }
 
 namespace {

@@ -57,6 +57,11 @@ extern const size_t kArrayPropertyCount;
 
 const ElementTag& element(size_t index);
 const ElementTag* element_by_tag(const char* tag);
+// The element of a CLR element type by its full name ("System.Int32", "Orvane.Tabrix.Cell"); null
+// when the API has no array of it.
+const ElementTag* element_by_name(const char* clr_name);
+// As element_by_name, for an element the API has (std::logic_error otherwise).
+const ElementTag& element_named(const char* clr_name);
 size_t index_of(const ElementTag& e);
 
 // A CLR array T[] of one element tag: its elements as CLR objects (boxed values for the scalar,

@@ -40,9 +40,9 @@ TABRIX_TEST_API void* tabrix_test_generic_array(const char* tag, PyRef source, i
         if (e.slot >= 0 && !make_objects)
             return clr::new_handle(generic::array_from_argument(e, &value));
         if (e.cat == generic::Cat::Nested)
-            return clr::new_handle(generic::array_from_argument(e, &value, &tag_of("3D924EC9")));
+            return clr::new_handle(generic::array_from_argument(e, &value, &generic::element_named("System.Object[]")));
         auto read = std::dynamic_pointer_cast<generic::TypedArray>(
-            generic::array_from_argument(tag_of(e.cat == generic::Cat::Point ? "FCB07591" : "F372CE9B"), &value));
+            generic::array_from_argument(generic::element_named(e.cat == generic::Cat::Point ? "System.Single" : "System.Object"), &value));
         std::vector<clr::ObjectRef> items;
         for (auto& item : read->items()) {
             if (e.cat == generic::Cat::Point) {

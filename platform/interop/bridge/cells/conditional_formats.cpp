@@ -303,7 +303,7 @@ void* conditions_add(void* self, const VariantArg* cell_area, int32_t type, int3
         const ::engine::Area area = area_arg(cell_area, "cellArea");
         const int32_t rule = add_rule(cf, type, op, formula1, formula2);
         const int32_t at = add_area_to(cf, area);
-        const generic::ElementTag* tag = generic::element_by_tag("A4A29720");
+        const generic::ElementTag* tag = generic::element_by_name("System.Int32");
         if (tag == nullptr)
             throw_not_supported("The API has no array of Int32.");
         return handle_of(std::make_shared<generic::TypedArray>(
@@ -421,7 +421,7 @@ void* cell_get_format_conditions(void* self) {
                 }
         if (found.empty())
             return nullptr;
-        const generic::ElementTag* tag = generic::element_by_tag("4DF6E4EF");
+        const generic::ElementTag* tag = generic::element_by_name("Orvane.Tabrix.FormatConditionCollection");
         if (tag == nullptr)
             throw_not_supported("The API has no array of FormatConditionCollection.");
         return handle_of(std::make_shared<generic::TypedArray>(*tag, std::move(found)));

@@ -21,15 +21,9 @@ namespace {
 using ::engine::Area;
 using ::engine::CellValue;
 
-const generic::ElementTag& tag_of(const char* tag) {
-    const generic::ElementTag* e = generic::element_by_tag(tag);
-    if (e == nullptr)
-        throw std::logic_error(std::string("no element tag ") + tag);
-    return *e;
-}
-const generic::ElementTag& range_tag() { return tag_of("64F7D7B5"); }
-const generic::ElementTag& hyperlink_tag() { return tag_of("35864FCA"); }
-const generic::ElementTag& referred_area_tag() { return tag_of("014B3EDB"); }
+const generic::ElementTag& range_tag() { return generic::element_named("Orvane.Tabrix.Range"); }
+const generic::ElementTag& hyperlink_tag() { return generic::element_named("Orvane.Tabrix.Hyperlink"); }
+const generic::ElementTag& referred_area_tag() { return generic::element_named("Orvane.Tabrix.ReferredArea"); }
 
 // The pieces of a reference text separated by commas outside quoted sheet names.
 std::vector<std::string> split_references(const std::string& text) {

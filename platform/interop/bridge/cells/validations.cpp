@@ -36,7 +36,7 @@ std::vector<::engine::Area> areas_without(const std::vector<::engine::Area>& are
 }
 
 void* cell_area_array(const std::vector<::engine::Area>& areas) {
-    const generic::ElementTag* tag = generic::element_by_tag("FAC80651");
+    const generic::ElementTag* tag = generic::element_by_name("Orvane.Tabrix.CellArea");
     if (tag == nullptr)
         throw_not_supported("The API has no array of cell areas.");
     std::vector<clr::ObjectRef> items;

@@ -111,7 +111,7 @@ void* workbook_styles_call_000_GetFonts(void* self) {
             seen.push_back(&style.font);
             fonts.push_back(std::make_shared<FontObject>(std::make_shared<StyleObject>(*wb, style)));
         }
-        const generic::ElementTag* tag = generic::element_by_tag("90621FEC");
+        const generic::ElementTag* tag = generic::element_by_name("Orvane.Tabrix.Font");
         if (tag == nullptr)
             throw_not_supported("The API has no array of fonts.");
         return handle_of(std::make_shared<generic::TypedArray>(*tag, std::move(fonts)));
@@ -260,14 +260,12 @@ void range_styles_call_001_SetOutlineBorders(void* self, int32_t style, const Sh
     });
 }
 
-// The elements of a typed array argument of a tag (CellBorderType[], Color[]), each element's bytes
-// read as T; System.ArgumentNullException for a null array.
+// The elements of a typed array argument of an element type (CellBorderType[], Color[]), each
+// element's bytes read as T; System.ArgumentNullException for a null array.
 template <class T>
-std::vector<T> array_values(const VariantArg* value, const char* tag, const char* parameter) {
+std::vector<T> array_values(const VariantArg* value, const char* element_type, const char* parameter) {
     static_assert(std::is_trivially_copyable<T>::value, "array elements are read as their bytes");
-    const generic::ElementTag* element = generic::element_by_tag(tag);
-    if (element == nullptr)
-        throw std::logic_error(std::string("no element tag ") + tag);
+    const generic::ElementTag* element = &generic::element_named(element_type);
     clr::ObjectRef array = value == nullptr ? nullptr : generic::array_from_argument(*element, value);
     if (!array)
         throw_argument_null(parameter);
@@ -290,8 +288,8 @@ std::vector<T> array_values(const VariantArg* value, const char* tag, const char
 // both arrays. Every element is checked before any edge changes.
 void range_styles_call_002_SetOutlineBorders(void* self, const VariantArg* styles, const VariantArg* colors) {
     on_range(self, [&](const ::engine::Area& area, ::engine::Worksheet& sheet) {
-        const std::vector<int32_t> line_styles = array_values<int32_t>(styles, "99671B1E", "borderStyles");
-        const std::vector<ShlColorObject> line_colors = array_values<ShlColorObject>(colors, "ADFCB9C9", "borderColors");
+        const std::vector<int32_t> line_styles = array_values<int32_t>(styles, "Orvane.Tabrix.CellBorderType", "borderStyles");
+        const std::vector<ShlColorObject> line_colors = array_values<ShlColorObject>(colors, "System.Drawing.Color", "borderColors");
         for (auto size : {std::make_pair(line_styles.size(), "borderStyles"),
                           std::make_pair(line_colors.size(), "borderColors")})
             if (size.first != 4)

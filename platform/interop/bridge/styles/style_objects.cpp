@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/json_text.h"
+
 namespace interop {
 namespace bridge {
 
@@ -132,22 +134,7 @@ std::string shown_code(const Style& s) {
     return code.empty() ? "General" : code;
 }
 
-std::string json_text(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char buffer[8];
-            std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
-            out += buffer;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
-}
+using ::engine::json_text;
 
 std::string json_color(const Color& c) {
     char buffer[16];

@@ -264,7 +264,7 @@ void* refresh(void* self, bool hide) {
         std::vector<clr::ObjectRef> hidden;
         for (int32_t row : ::engine::apply_auto_filter(sheet, hide))
             hidden.push_back(clr::box_int32(row));
-        const generic::ElementTag* tag = generic::element_by_tag("A4A29720");
+        const generic::ElementTag* tag = generic::element_by_name("System.Int32");
         if (tag == nullptr)
             throw_not_supported("The API has no array of Int32.");
         return handle_of(std::make_shared<generic::TypedArray>(*tag, std::move(hidden)));

@@ -4,6 +4,7 @@
 // (engine/sort.h), which orders and moves the lines. A sort's keys are key1, key2 and key3 where set
 // (>= 0), then the keys added, in order. A key names the sheet's column (its row, left to right).
 // The result is the original row (column) of each line sorted, in its new order.
+#include <array>
 #include <sstream>
 
 #include "engine/sort.h"

@@ -66,7 +66,7 @@ const EngineClass<api::WorksheetCollection::type> kWorksheetCollectionLinks = {
 
 // The sheet names of an Add: an array of String read from a CLR array, a Python list or a sequence.
 std::vector<std::string> sheet_names_of(const VariantArg* value) {
-    static const generic::ElementTag* const strings = generic::element_by_tag("CBE911FC");
+    static const generic::ElementTag* const strings = generic::element_by_name("System.String");
     if (strings == nullptr)
         throw_not_supported("Arrays of strings are not available.");
     std::vector<std::string> out;

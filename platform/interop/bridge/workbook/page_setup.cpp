@@ -297,7 +297,7 @@ void* get_commands(void* self, const StringArg* script) {
         if (!optional_text(script, text))
             throw_argument_null("headerFooterScript");
         const ::engine::Font& base = setup->sheet().workbook().default_style().font;
-        static const generic::ElementTag* const tag = generic::element_by_tag("A66CF538");
+        static const generic::ElementTag* const tag = generic::element_by_name("Orvane.Tabrix.HeaderFooterCommand");
         if (tag == nullptr)
             throw_not_supported("The API has no array of header and footer commands.");
         return handle_of(std::make_shared<generic::TypedArray>(*tag, script_commands(setup->root(), base, text)));

@@ -140,17 +140,13 @@ int32_t replace_with_options(void* self, const StringArg* placeholder, const Str
     });
 }
 
-// The elements of a typed array argument as cell values: texts (tag CBE911FC), Int32 (A4A29720) or
-// Double (1BA766B5).
-std::vector<CellValue> values_of(const VariantArg* value, const char* tag, ::engine::DateSystem system) {
+// The elements of a typed array argument as cell values: of String, Int32 or Double (the element
+// type's full name).
+std::vector<CellValue> values_of(const VariantArg* value, const char* element_type, ::engine::DateSystem system) {
     // A Python list or tuple reaches the first of the array overloads, whatever its items: each is
     // taken as the cell value it is.
     const bool python = value != nullptr && value->code != kClrObject && value->code != kClrStruct;
-    if (python)
-        tag = "F372CE9B";  // System.Object
-    const generic::ElementTag* element = generic::element_by_tag(tag);
-    if (element == nullptr)
-        throw std::logic_error(std::string("no element tag ") + tag);
+    const generic::ElementTag* element = &generic::element_named(python ? "System.Object" : element_type);
     clr::ObjectRef array = value == nullptr ? nullptr : generic::array_from_argument(*element, value);
     auto typed = std::dynamic_pointer_cast<generic::TypedArray>(array);
     if (!typed)
@@ -168,7 +164,7 @@ std::vector<CellValue> values_of(const VariantArg* value, const char* tag, ::eng
         auto* boxed = dynamic_cast<const clr::BoxedValue*>(item.get());
         if (boxed == nullptr) {
             out.push_back(CellValue());
-        } else if (std::strcmp(tag, "A4A29720") == 0 && boxed->bytes().size() >= sizeof(int32_t)) {
+        } else if (element->cat == generic::Cat::Int32 && boxed->bytes().size() >= sizeof(int32_t)) {
             int32_t v = 0;
             std::memcpy(&v, boxed->bytes().data(), sizeof v);
             out.push_back(CellValue::integer(v));
@@ -183,14 +179,14 @@ std::vector<CellValue> values_of(const VariantArg* value, const char* tag, ::eng
 
 // Each cell whose whole text is the placeholder takes the values, the first in the cell and the
 // next ones in the cells below it (vertical) or right of it; the number of cells written.
-template <const char* Tag>
+template <const char* ElementType>
 int32_t replace_values(void* self, const StringArg* placeholder, const VariantArg* values, bool vertical) {
     return call<int32_t>(0, [&] {
         TextMatch m = match_of(placeholder);
         m.entire = true;
         checked(m);
         auto wb = receiver_as<WorkbookObject>(self);
-        const std::vector<CellValue> items = values_of(values, Tag, wb->engine().date_system());
+        const std::vector<CellValue> items = values_of(values, ElementType, wb->engine().date_system());
         size_t written = 0;
         each_text_cell(wb->engine(), [&](::engine::Worksheet& sheet, ::engine::CellPos at, const std::string& was) {
             if (places(was, m).empty())
@@ -209,9 +205,9 @@ int32_t replace_values(void* self, const StringArg* placeholder, const VariantAr
     });
 }
 
-constexpr char kStringTag[] = "CBE911FC";
-constexpr char kInt32Tag[] = "A4A29720";
-constexpr char kDoubleTag[] = "1BA766B5";
+constexpr char kStringElements[] = "System.String";
+constexpr char kInt32Elements[] = "System.Int32";
+constexpr char kDoubleElements[] = "System.Double";
 
 // Every cell without a formula whose value `matches` takes the new value; the number changed.
 template <class Matches>
@@ -353,9 +349,7 @@ void get_matching_color(void* self, const ShlColorObject* color, ShlColorObject*
 void* get_colors(void* self) {
     return call<void*>(nullptr, [&] {
         ::engine::Workbook& wb = receiver_as<WorkbookObject>(self)->engine();
-        const generic::ElementTag* tag = generic::element_by_tag("ADFCB9C9");
-        if (tag == nullptr)
-            throw std::logic_error("no element tag ADFCB9C9");
+        const generic::ElementTag* tag = &generic::element_named("System.Drawing.Color");
         std::vector<clr::ObjectRef> colors;
         for (size_t i = 0; i < ::engine::Workbook::kPaletteSize; ++i) {
             ShlColorObject record{wb.palette_color(i), 0};
@@ -485,9 +479,7 @@ void* names_filter(void* self, int32_t type, int32_t sheet_index) {
             if (type == 0 || (type == 1 && scope < 0) || (type == 2 && scope == sheet_id))
                 items.push_back(names->name_at(i));
         }
-        const generic::ElementTag* tag = generic::element_by_tag("AC41565C");
-        if (tag == nullptr)
-            throw std::logic_error("no element tag AC41565C");
+        const generic::ElementTag* tag = &generic::element_named("Orvane.Tabrix.Name");
         return handle_of(std::make_shared<generic::TypedArray>(*tag, std::move(items)));
     });
 }
@@ -597,9 +589,9 @@ const EngineClass<api::Workbook::type> kWorkbookContent = {
     ENGINE_METHOD(api::Workbook::call_000_Replace, replace_text),
     ENGINE_METHOD(api::Workbook::call_001_Replace, replace_int),
     ENGINE_METHOD(api::Workbook::call_002_Replace, replace_double),
-    ENGINE_METHOD(api::Workbook::call_003_Replace, replace_values<kStringTag>),
-    ENGINE_METHOD(api::Workbook::call_004_Replace, replace_values<kInt32Tag>),
-    ENGINE_METHOD(api::Workbook::call_005_Replace, replace_values<kDoubleTag>),
+    ENGINE_METHOD(api::Workbook::call_003_Replace, replace_values<kStringElements>),
+    ENGINE_METHOD(api::Workbook::call_004_Replace, replace_values<kInt32Elements>),
+    ENGINE_METHOD(api::Workbook::call_005_Replace, replace_values<kDoubleElements>),
     ENGINE_METHOD(api::Workbook::call_006_Replace, replace_bool),
     ENGINE_METHOD(api::Workbook::call_007_Replace, replace_number),
     ENGINE_METHOD(api::Workbook::call_008_Replace, replace_with_options),
