@@ -21,7 +21,7 @@ import orvane.tabrix as t
 
 from tests.python.support import soffice_command
 from tests.python.test_engine_file_fidelity import excel_package
-from tests.python.test_engine_files import _env, _has_openpyxl, _openpyxl, _run
+from tests.python.file_support import has_openpyxl, run_checked, run_openpyxl, system_env
 from tests.python.test_engine_read_differential import XLSXWRITER_WRITE
 
 # A sheet of the parts around the cells: outlines, widths, views, rules, links, notes, names, printing.
@@ -207,7 +207,7 @@ def _flat_known(table, producer):
     return [(re.compile(pattern), reason) for who, pattern, reason in table if who in ("*", producer)]
 
 
-@unittest.skipUnless(_has_openpyxl(), "/usr/bin/python3 has no openpyxl (python3-openpyxl)")
+@unittest.skipUnless(has_openpyxl(), "/usr/bin/python3 has no openpyxl (python3-openpyxl)")
 class SavedAsRead(unittest.TestCase):
     maxDiff = None
 
@@ -216,10 +216,10 @@ class SavedAsRead(unittest.TestCase):
         cls.tmp = tempfile.TemporaryDirectory()
         cls.sources = {}
         cls.sources["openpyxl"] = cls.path("openpyxl.xlsx")
-        _openpyxl(SHEET_ITEMS_WRITE, cls.sources["openpyxl"])
+        run_openpyxl(SHEET_ITEMS_WRITE, cls.sources["openpyxl"])
         try:
             cls.sources["xlsxwriter"] = cls.path("xlsxwriter.xlsx")
-            _run(["/usr/bin/python3", "-c", XLSXWRITER_WRITE, cls.sources["xlsxwriter"], "shared"])
+            run_checked(["/usr/bin/python3", "-c", XLSXWRITER_WRITE, cls.sources["xlsxwriter"], "shared"])
         except AssertionError:
             del cls.sources["xlsxwriter"]
         cls.sources["excel"] = cls.path("excel.xlsx")
@@ -232,13 +232,13 @@ class SavedAsRead(unittest.TestCase):
         if _has("ssconvert"):
             for source in made:
                 target = cls.path("gnumeric-" + os.path.basename(source))
-                subprocess.run(["ssconvert", "-T", "Gnumeric_Excel:xlsx2", source, target], env=_env(), check=True,
+                subprocess.run(["ssconvert", "-T", "Gnumeric_Excel:xlsx2", source, target], env=system_env(), check=True,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
                 cls.sources["gnumeric/" + os.path.basename(source)[:-5]] = target
         if _has("soffice"):
             out = cls.path("lo")
             subprocess.run(soffice_command(cls.path("profile"), "--convert-to", "xlsx", "--outdir", out) + made,
-                           env=_env(), check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
+                           env=system_env(), check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
             for source in made:
                 cls.sources["libreoffice/" + os.path.basename(source)[:-5]] = os.path.join(out, os.path.basename(source))
 
@@ -268,8 +268,8 @@ class SavedAsRead(unittest.TestCase):
     def test_openpyxl_reads_the_save_as_the_source(self):
         for producer, source in sorted(self.sources.items()):
             with self.subTest(producer=producer):
-                before = json.loads(_openpyxl(DUMP, source))
-                after = json.loads(_openpyxl(DUMP, self.saved(producer, source)))
+                before = json.loads(run_openpyxl(DUMP, source))
+                after = json.loads(run_openpyxl(DUMP, self.saved(producer, source)))
                 found = {k: (before.get(k), after.get(k)) for k in set(before) | set(after) if before.get(k) != after.get(k)}
                 self.check(producer, found, KNOWN)
 
@@ -285,7 +285,7 @@ class SavedAsRead(unittest.TestCase):
             named.append(self.path(producer.replace("/", "-") + "-csv.xlsx"))
             shutil.copyfile(source, named[-1])
         subprocess.run(soffice_command(self.path("profile"), "--convert-to", options, "--outdir", out) + named,
-                       env=_env(), check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=600)
+                       env=system_env(), check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=600)
         for (producer, source), copy in zip(sources, named):
             folder = out
             base = os.path.basename(copy)[:-5]
