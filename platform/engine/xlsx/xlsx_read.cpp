@@ -18,6 +18,7 @@
 #include <optional>
 #include <set>
 
+#include "engine/ascii.h"
 #include "engine/formula/functions.h"
 #include "engine/formula/parser.h"
 #include "engine/formula/references.h"
@@ -352,8 +353,7 @@ class Builder {
     }
     for (const RawCellStyle& cs : doc_.cell_styles) {
       if (cs.name.empty() || cs.xf >= doc_.style_xfs.size()) continue;
-      std::string lname = cs.name;
-      for (char& c : lname) c = char(std::tolower(static_cast<unsigned char>(c)));
+      const std::string lname = ascii_lower(cs.name);
       if (lname == "normal") continue;
       Style s = style_of_xf(doc_.style_xfs[cs.xf], cs.xf < styles_.style_xfs.size() ? &styles_.style_xfs[cs.xf] : nullptr);
       s.name = cs.name;
