@@ -11,14 +11,13 @@ import orvane.tabrix
 
 from tests.python import support
 from tests.python.clr_side import ROOT, CollectionsAndStreams
-from tests.python.list_cases import CASES, outcome
+from tests.python.list_cases import CASES, INTS, outcome
 from tests.python.untyped_support import untyped_side
 
 side = untyped_side()
 clr = CollectionsAndStreams()
 interop = orvane.tabrix._lynkfab._interop
 
-INTS = [3, 1, 4, 1, 5]
 SIX = [0, 1, 2, 3, 4, 5, 6, 7]
 
 
