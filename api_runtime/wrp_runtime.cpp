@@ -328,6 +328,22 @@ int cannot_build(const char* name, PyObject* value) {
     PyErr_Format(PyExc_TypeError, "can't build %s value from '%s'", name, Py_TYPE(value)->tp_name);
     return 0;
 }
+
+// The last step of the interface and struct converters: a CLR object behind a generic handle that
+// the type's host finds assignable; else the type's TypeError (the host state's error when it is
+// not valid).
+int conv_assignable_in(const TypeInfo& t, PyObject* value, VariantArg* out) {
+    VariantArg record{};
+    if (fn_conv_py_obj_to_clr_gen_not_null_handle(value, &record)) {
+        if (!check_state(t.state()))
+            return 0;
+        if (slot_as<int32_t (*)(const VariantArg*)>(t, t.is_assignable)(&record) != 0 && !PyErr_Occurred()) {
+            *out = record;
+            return 1;
+        }
+    }
+    return cannot_build(t.name, value);
+}
 }  // namespace
 
 int conv_class_in(const TypeInfo& t, PyObject* value, void** handle) {
@@ -362,16 +378,7 @@ int conv_interface_in(const TypeInfo& t, PyObject* value, VariantArg* out) {
         *out = VariantArg{is_struct, 0, handle_of(value)};
         return 1;
     }
-    VariantArg record{};
-    if (fn_conv_py_obj_to_clr_gen_not_null_handle(value, &record)) {
-        if (!check_state(t.state()))
-            return 0;
-        if (slot_as<int32_t (*)(const VariantArg*)>(t, t.is_assignable)(&record) != 0 && !PyErr_Occurred()) {
-            *out = record;
-            return 1;
-        }
-    }
-    return cannot_build(t.name, value);
+    return conv_assignable_in(t, value, out);
 }
 
 int conv_struct_in(const TypeInfo& t, PyObject* value, VariantArg* out) {
@@ -379,16 +386,7 @@ int conv_struct_in(const TypeInfo& t, PyObject* value, VariantArg* out) {
         *out = VariantArg{VARG_CLR_STRUCT, 0, handle_of(value)};
         return 1;
     }
-    VariantArg record{};
-    if (fn_conv_py_obj_to_clr_gen_not_null_handle(value, &record)) {
-        if (!check_state(t.state()))
-            return 0;
-        if (slot_as<int32_t (*)(const VariantArg*)>(t, t.is_assignable)(&record) != 0 && !PyErr_Occurred()) {
-            *out = record;
-            return 1;
-        }
-    }
-    return cannot_build(t.name, value);
+    return conv_assignable_in(t, value, out);
 }
 
 PyObject* conv_interface_out(const TypeInfo& t, const PyObjectOutArg& record) {

@@ -114,11 +114,8 @@ int fn_classlike_conv_clr_steps(PyObject* object, VariantArg* out) {
 // a length with code 3, anything else the kind's TypeError.
 template <class Kind>
 int fn_classlike_conv_list_steps(PyObject* object, VariantArg* out) {
-    if (PyList_Check(object))
-        return fn_untyped_conv_adapt(object, out, VARG_PY_OBJECT);
-    PySequenceMethods* sequence = Py_TYPE(object)->tp_as_sequence;
-    if (PySequence_Check(object) && sequence != nullptr && sequence->sq_length != nullptr)
-        return fn_untyped_conv_adapt(object, out, VARG_PY_SEQUENCE);
+    if (const int32_t code = fn_list_adapted_code(object); code >= 0)
+        return fn_untyped_conv_adapt(object, out, code);
     PyErr_Format(PyExc_TypeError, Kind::kConvError, Py_TYPE(object)->tp_name);
     return 0;
 }

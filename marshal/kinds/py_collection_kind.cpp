@@ -137,16 +137,11 @@ PyObject* wrpPye_bltp_icol_count(PyObject* self, PyObject* value) {
 
 PYE_UNTYPED_CAST_HOOKS(icol, PyUntypedIColKind)
 
-int wrpPye_conv_py_to_clr_icollection(PyObject* object, void* out) {
-    VariantArg* record = static_cast<VariantArg*>(out);
-    const int known = fn_untyped_conv_clr_steps<PyUntypedIColKind>(object, record);
-    if (known >= 0)
-        return known;
-    if (PyShlObject_HasLength(object) && PyShlObject_HasIter(object))
-        return fn_untyped_conv_adapt(object, record, VARG_PY_OBJECT);
-    PyErr_Format(PyExc_TypeError, PyUntypedIColKind::kConvError, Py_TYPE(object)->tp_name);
-    return 0;
+int32_t PyUntypedIColKind::adapted(PyObject* object) {
+    return PyShlObject_HasLength(object) && PyShlObject_HasIter(object) ? VARG_PY_OBJECT : -1;
 }
+
+int wrpPye_conv_py_to_clr_icollection(PyObject* object, void* out) { return fn_untyped_conv<PyUntypedIColKind>(object, out); }
 
 PYE_COLLECTION_TYPE(icol, PyUntypedIColKind, fn_untyped_type_object, wrpPye_tyds_IColWrapper,
                     "orvane.tabrix._lynkfab._interop._IColWrapper")

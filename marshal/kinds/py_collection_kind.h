@@ -15,6 +15,8 @@ struct PyUntypedIColKind {
     // Own host, then the enumerable host.
     static const PyHostState& state();
     static constexpr const char* kConvError = "can't build List value from '%s'";
+    // The code of a Python object the CLR side adapts to the kind (a sized iterable), or -1.
+    static int32_t adapted(PyObject* object);
 };
 
 // "SqLength": the slot (-1 with the error) and the `length` getter.

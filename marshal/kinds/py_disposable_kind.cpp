@@ -16,13 +16,9 @@ PyObject* wrpPye_bltp_idisposable_exit(PyObject* self, PyObject*) {
 
 PYE_UNTYPED_KIND(idisposable, PyUntypedIDisposableKind, PyHost_ph_Disposable)
 
-int wrpPye_conv_py_to_clr_idisposable(PyObject* object, void* out) {
-    const int known = fn_untyped_conv_clr_steps<PyUntypedIDisposableKind>(object, static_cast<VariantArg*>(out));
-    if (known >= 0)
-        return known;
-    PyErr_Format(PyExc_TypeError, PyUntypedIDisposableKind::kConvError, Py_TYPE(object)->tp_name);
-    return 0;
-}
+int32_t PyUntypedIDisposableKind::adapted(PyObject*) { return -1; }
+
+int wrpPye_conv_py_to_clr_idisposable(PyObject* object, void* out) { return fn_untyped_conv<PyUntypedIDisposableKind>(object, out); }
 
 #define PYE_IDISPOSABLE_METHODS(X, stem)                       \
     X("__enter__", wrpPye_bltp_idisposable_enter, METH_NOARGS) \

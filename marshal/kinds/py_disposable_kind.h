@@ -13,6 +13,8 @@ struct PyUntypedIDisposableKind {
     // Own host only.
     static const PyHostState& state();
     static constexpr const char* kConvError = "can't build IDisposable value from '%s'";
+    // The code of a Python object the CLR side adapts to the kind (none: an IDisposable is a CLR object), or -1.
+    static int32_t adapted(PyObject* object);
 };
 
 // __enter__: the object itself. __exit__(*args): disposes the CLR object (the handle stays owned by

@@ -17,16 +17,9 @@ PyObject* wrpPye_bltp_iterable_iter(PyObject* self) {
 
 PYE_UNTYPED_KIND(iterable, PyUntypedIterableKind, PyHost_ph_Iterable)
 
-int wrpPye_conv_py_to_clr_iterable(PyObject* object, void* out) {
-    VariantArg* record = static_cast<VariantArg*>(out);
-    const int known = fn_untyped_conv_clr_steps<PyUntypedIterableKind>(object, record);
-    if (known >= 0)
-        return known;
-    if (PyShlObject_HasIter(object))
-        return fn_untyped_conv_adapt(object, record, VARG_PY_OBJECT);
-    PyErr_Format(PyExc_TypeError, PyUntypedIterableKind::kConvError, Py_TYPE(object)->tp_name);
-    return 0;
-}
+int32_t PyUntypedIterableKind::adapted(PyObject* object) { return PyShlObject_HasIter(object) ? VARG_PY_OBJECT : -1; }
+
+int wrpPye_conv_py_to_clr_iterable(PyObject* object, void* out) { return fn_untyped_conv<PyUntypedIterableKind>(object, out); }
 
 #define PYE_ITERABLE_SLOTS(X, stem) X(type.tp_iter, &wrpPye_bltp_iterable_iter)
 

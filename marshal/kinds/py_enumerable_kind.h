@@ -13,6 +13,8 @@ struct PyUntypedIterableKind {
     // Own host only.
     static const PyHostState& state();
     static constexpr const char* kConvError = "can't build IEnumerable value from '%s'";
+    // The code of a Python object the CLR side adapts to the kind (an iterable), or -1.
+    static int32_t adapted(PyObject* object);
 };
 
 // tp_iter of every untyped collection wrapper: "GetEnumerator", the result an _IterWrapper (or the

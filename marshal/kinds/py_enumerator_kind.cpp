@@ -27,17 +27,12 @@ PyObject* wrpPye_bltp_iter_iternext(PyObject* self) {
 
 PYE_UNTYPED_KIND(iter, PyUntypedIterKind, PyHost_ph_Iter)
 
-int wrpPye_conv_py_to_clr_iter(PyObject* object, void* out) {
-    VariantArg* record = static_cast<VariantArg*>(out);
-    const int known = fn_untyped_conv_clr_steps<PyUntypedIterKind>(object, record);
-    if (known >= 0)
-        return known;
+int32_t PyUntypedIterKind::adapted(PyObject* object) {
     iternextfunc next = Py_TYPE(object)->tp_iternext;
-    if (next != nullptr && next != &_PyObject_NextNotImplemented)
-        return fn_untyped_conv_adapt(object, record, VARG_PY_OBJECT);
-    PyErr_Format(PyExc_TypeError, PyUntypedIterKind::kConvError, Py_TYPE(object)->tp_name);
-    return 0;
+    return next != nullptr && next != &_PyObject_NextNotImplemented ? VARG_PY_OBJECT : -1;
 }
+
+int wrpPye_conv_py_to_clr_iter(PyObject* object, void* out) { return fn_untyped_conv<PyUntypedIterKind>(object, out); }
 
 #define PYE_ITER_SLOTS(X, stem)             \
     X(type.tp_iter, &wrpPye_bltp_iter_iter) \

@@ -13,6 +13,8 @@ struct PyUntypedIterKind {
     // Own host only.
     static const PyHostState& state();
     static constexpr const char* kConvError = "can't build IEnumerator value from '%s'";
+    // The code of a Python object the CLR side adapts to the kind (an iterator), or -1.
+    static int32_t adapted(PyObject* object);
 };
 
 // tp_iter: the object itself. tp_iternext: "MoveNext"; StopIteration at the end.

@@ -379,3 +379,29 @@ inline int fn_untyped_conv_adapt(PyObject* object, VariantArg* out, int32_t code
     out->m_payload = object;
     return 1;
 }
+
+// The code a list-like object is adapted with: a list (or subclass) 2, another sequence with a
+// length 3; -1 for anything else.
+inline int32_t fn_list_adapted_code(PyObject* object) {
+    if (PyList_Check(object))
+        return VARG_PY_OBJECT;
+    PySequenceMethods* sequence = Py_TYPE(object)->tp_as_sequence;
+    if (PySequence_Check(object) && sequence != nullptr && sequence->sq_length != nullptr)
+        return VARG_PY_SEQUENCE;
+    return -1;
+}
+
+// An interface kind's "O&" converter: steps 1 to 4, then step 5 with the code the kind adapts the
+// object with (Kind::adapted; -1 for an object of no such shape: the kind's TypeError).
+template <class Kind>
+int fn_untyped_conv(PyObject* object, void* out) {
+    VariantArg* record = static_cast<VariantArg*>(out);
+    const int known = fn_untyped_conv_clr_steps<Kind>(object, record);
+    if (known >= 0)
+        return known;
+    const int32_t code = Kind::adapted(object);
+    if (code >= 0)
+        return fn_untyped_conv_adapt(object, record, code);
+    PyErr_Format(PyExc_TypeError, Kind::kConvError, Py_TYPE(object)->tp_name);
+    return 0;
+}

@@ -38,19 +38,9 @@ PYSEQ_INDEX_BY(PYSEQ_DEFINE, ilist)
 
 PYE_UNTYPED_CAST_HOOKS(ilist, PyUntypedIListKind)
 
-int wrpPye_conv_py_to_clr_ilist(PyObject* object, void* out) {
-    VariantArg* record = static_cast<VariantArg*>(out);
-    const int known = fn_untyped_conv_clr_steps<PyUntypedIListKind>(object, record);
-    if (known >= 0)
-        return known;
-    if (PyList_Check(object))
-        return fn_untyped_conv_adapt(object, record, VARG_PY_OBJECT);
-    PySequenceMethods* sequence = Py_TYPE(object)->tp_as_sequence;
-    if (PySequence_Check(object) && sequence != nullptr && sequence->sq_length != nullptr)
-        return fn_untyped_conv_adapt(object, record, VARG_PY_SEQUENCE);
-    PyErr_Format(PyExc_TypeError, PyUntypedIListKind::kConvError, Py_TYPE(object)->tp_name);
-    return 0;
-}
+int32_t PyUntypedIListKind::adapted(PyObject* object) { return fn_list_adapted_code(object); }
+
+int wrpPye_conv_py_to_clr_ilist(PyObject* object, void* out) { return fn_untyped_conv<PyUntypedIListKind>(object, out); }
 
 extern "C" PyObject* fn_clbk_olist_write_clr_ilist(void* handle) {
     return fn_conv_clr_clsobj_to_py_clsobj(handle, &wrpPye_tyds_IListWrapper);

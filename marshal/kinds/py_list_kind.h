@@ -16,6 +16,8 @@ struct PyUntypedIListKind {
     // Own host, then the collection and enumerable hosts.
     static const PyHostState& state();
     static constexpr const char* kConvError = "can't build List value from '%s'";
+    // The code of a Python object the CLR side adapts to the kind (a list or a sized sequence), or -1.
+    static int32_t adapted(PyObject* object);
 };
 
 // Slots and methods.

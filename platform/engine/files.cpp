@@ -1,4 +1,5 @@
 #include "engine/files.h"
+#include "engine/ascii.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -30,13 +31,6 @@ void fail(ErrorKind kind, const char* verb, const std::string& name, const std::
 using files::fail;
 
 namespace {
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return out;
-}
 
 std::string parent_folder(const std::string& path) {
   size_t slash = path.rfind('/');
@@ -171,12 +165,12 @@ FileFormat detect_format(std::string_view s) {
   }
   if (starts_with(s, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) return FileFormat::Xls;
   if (starts_with(s, "%PDF")) return FileFormat::Pdf;
-  std::string head = lower(s.substr(0, 512));
+  std::string head = ascii_lower(s.substr(0, 512));
   if (head.find("urn:schemas-microsoft-com:office:spreadsheet") != std::string::npos) return FileFormat::SpreadsheetML;
   // A flat OpenDocument file is one XML document whose root is office:document (its namespace
   // declarations may run past the first bytes).
   {
-    const std::string start = lower(s.substr(0, 8192));
+    const std::string start = ascii_lower(s.substr(0, 8192));
     size_t root = start.find("<office:document");
     if (root != std::string::npos && root + 16 < start.size() &&
         (start[root + 16] == ' ' || start[root + 16] == '>' || start[root + 16] == '\n' || start[root + 16] == '\r' ||
@@ -197,7 +191,7 @@ FileFormat format_from_extension(std::string_view path) {
   size_t slash = path.rfind('/');
   size_t dot = path.rfind('.');
   if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return FileFormat::Unknown;
-  std::string ext = lower(path.substr(dot));
+  std::string ext = ascii_lower(path.substr(dot));
   if (ext == ".xlsx") return FileFormat::Xlsx;
   if (ext == ".xlsm") return FileFormat::Xlsm;
   if (ext == ".xltx") return FileFormat::Xltx;

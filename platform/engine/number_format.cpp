@@ -1,4 +1,5 @@
 #include "engine/number_format.h"
+#include "engine/ascii.h"
 
 #include <algorithm>
 #include <charconv>
@@ -15,18 +16,10 @@ namespace engine {
 
 namespace {
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-bool iequal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
-  return true;
-}
-
 bool istarts(std::string_view s, size_t at, std::string_view prefix) {
-  return s.size() - at >= prefix.size() && iequal(s.substr(at, prefix.size()), prefix);
+  return s.size() - at >= prefix.size() && ascii_equal_ignoring_case(s.substr(at, prefix.size()), prefix);
 }
 
 // clang-format off
@@ -195,7 +188,7 @@ Section parse_section(std::string_view f) {
   std::vector<Token>& t = s.tokens;
   for (size_t i = 0; i < f.size();) {
     char c = f[i];
-    char lc = lower(c);
+    char lc = ascii_lower(c);
     if (c == '"') {
       size_t j = f.find('"', i + 1);
       if (j == std::string_view::npos) j = f.size();
@@ -214,10 +207,10 @@ Section parse_section(std::string_view f) {
       if (j == std::string_view::npos) j = f.size();
       std::string_view in = f.substr(i + 1, j - i - 1);
       i = j + 1;
-      if (!in.empty() && (lower(in[0]) == 'h' || lower(in[0]) == 'm' || lower(in[0]) == 's') &&
+      if (!in.empty() && (ascii_lower(in[0]) == 'h' || ascii_lower(in[0]) == 'm' || ascii_lower(in[0]) == 's') &&
           in.find_first_not_of(in[0]) == std::string_view::npos) {
-        Tok k = lower(in[0]) == 'h' ? Tok::ElapsedH : lower(in[0]) == 'm' ? Tok::ElapsedM
-                                                                          : Tok::ElapsedS;
+        Tok k = ascii_lower(in[0]) == 'h' ? Tok::ElapsedH : ascii_lower(in[0]) == 'm' ? Tok::ElapsedM
+                                                                                      : Tok::ElapsedS;
         t.push_back({k, "", int(in.size())});
         s.is_date = true;
       } else if (!in.empty() && in[0] == '$') {
@@ -273,7 +266,7 @@ Section parse_section(std::string_view f) {
       i += 2;
     } else if (lc == 'y' || lc == 'e' || lc == 'm' || lc == 'd' || lc == 'h' || lc == 's') {
       size_t j = i;
-      while (j < f.size() && lower(f[j]) == lc) ++j;
+      while (j < f.size() && ascii_lower(f[j]) == lc) ++j;
       Tok k = lc == 'y' || lc == 'e' ? Tok::Year : lc == 'm' ? Tok::Month
                                                  : lc == 'd' ? Tok::Day
                                                  : lc == 'h' ? Tok::Hour
@@ -748,7 +741,7 @@ bool elapsed_only(const Section& s) {
 bool format_number(double v, std::string_view format, DateSystem system, std::string& out) {
   out.clear();
   if (!std::isfinite(v)) return false;
-  if (format.empty() || iequal(format, "general")) {
+  if (format.empty() || ascii_equal_ignoring_case(format, "general")) {
     out = number_to_text(v);
     return true;
   }
@@ -926,7 +919,7 @@ bool read_time(Reader& r, double& out) {
   size_t before = r.i;
   r.skip_spaces();
   if (istarts(r.s, r.i, "am") || istarts(r.s, r.i, "pm")) {
-    bool pm = lower(r.s[r.i]) == 'p';
+    bool pm = ascii_lower(r.s[r.i]) == 'p';
     if (h < 1 || h > 12) return false;
     h = h % 12 + (pm ? 12 : 0);
     r.i += 2;
@@ -1031,7 +1024,7 @@ bool parse_number_text(std::string_view text, DateSystem system, double& out) {
   }
   if (!any) return false;
   long exponent = 0;
-  if (lower(r.peek()) == 'e') {
+  if (ascii_lower(r.peek()) == 'e') {
     size_t save = r.i;
     ++r.i;
     bool minus = r.peek() == '-';

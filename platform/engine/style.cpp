@@ -1,4 +1,5 @@
 #include "engine/style.h"
+#include "engine/ascii.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,13 +11,6 @@
 namespace engine {
 
 namespace {
-
-std::string lower_ascii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return out;
-}
 
 // The default theme's colour scheme, in the order of ThemeColorType (lt1 and dk1 first, as
 // spreadsheets number them).
@@ -262,7 +256,7 @@ std::string_view builtin_number_format(int id) {
 int builtin_number_format_id(std::string_view code) {
   for (const BuiltinFormat& f : kBuiltinFormats)
     if (code == f.code) return f.id;
-  if (lower_ascii(code) == "general") return 0;
+  if (ascii_lower(code) == "general") return 0;
   return -1;
 }
 
@@ -284,7 +278,7 @@ void Style::set_number(int id) {
 }
 
 void Style::set_custom(std::string code, bool builtin_preference) {
-  if (code.empty() || lower_ascii(code) == "general") {
+  if (code.empty() || ascii_lower(code) == "general") {
     custom.clear();
     number = 0;
     return;
@@ -565,9 +559,9 @@ const char* builtin_style_name(BuiltinStyle type) {
 }
 
 bool find_builtin_style(std::string_view name, BuiltinStyle& out) {
-  std::string l = lower_ascii(name);
+  std::string l = ascii_lower(name);
   for (int i = 0; i < kBuiltinStyleCount; ++i)
-    if (lower_ascii(kBuiltins[i].name) == l) {
+    if (ascii_lower(kBuiltins[i].name) == l) {
       out = BuiltinStyle(i);
       return true;
     }

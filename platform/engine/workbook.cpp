@@ -12,8 +12,6 @@
 
 namespace engine {
 
-using formula::ascii_lower;
-
 class Workbook::SheetNameView : public formula::SheetNames {
  public:
   explicit SheetNameView(const Workbook& wb) : wb_(wb) {}
@@ -78,13 +76,8 @@ Workbook::Workbook() : sheet_names_(std::make_unique<SheetNameView>(*this)) {
 }
 
 CustomProperty* DocumentProperties::find_custom(const std::string& name) {
-  auto lower = [](std::string s) {
-    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-  };
-  const std::string key = lower(name);
   for (CustomProperty& p : custom)
-    if (lower(p.name) == key) return &p;
+    if (ascii_equal_ignoring_case(p.name, name)) return &p;
   return nullptr;
 }
 
@@ -414,7 +407,7 @@ long Workbook::find_name_id(const std::string& lower_name, int scope_id) const {
     const DefinedName& n = names_[i];
     return n.scope_sheet_id == scope_id && n.name.size() == lower_name.size() &&
            std::equal(n.name.begin(), n.name.end(), lower_name.begin(),
-                      [](char a, char b) { return (a >= 'A' && a <= 'Z' ? char(a - 'A' + 'a') : a) == b; });
+                      [](char a, char b) { return ascii_lower(a) == b; });
   });
 }
 

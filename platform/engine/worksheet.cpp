@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <unordered_map>
 
+#include "engine/ascii.h"
 #include "engine/formula/evaluator.h"
 #include "engine/formula/references.h"
 #include "engine/number_format.h"
@@ -55,9 +56,7 @@ double column_width_of_file(double file_width) {
 }
 
 LinkType Hyperlink::link_type() const {
-  std::string a = address;
-  for (char& c : a)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  const std::string a = ascii_lower(address);
   if (a.rfind("mailto:", 0) == 0) return LinkType::Email;
   if (a.find("://") != std::string::npos) return a.rfind("file://", 0) == 0 ? LinkType::FilePath : LinkType::External;
   if (a.size() >= 2 && a[1] == ':' && ((a[0] >= 'a' && a[0] <= 'z'))) return LinkType::FilePath;

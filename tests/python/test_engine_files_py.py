@@ -22,10 +22,7 @@ import orvane.tabrix as t
 
 from tests.python import clr_side
 from tests.python.support import clr_error, soffice_command
-from tests.python.file_support import READ_SCRIPT, WRITE_SCRIPT, has_openpyxl, run_openpyxl, system_env
-
-HAS_OPENPYXL = has_openpyxl()
-needs_openpyxl = unittest.skipUnless(HAS_OPENPYXL, "/usr/bin/python3 has no openpyxl (python3-openpyxl)")
+from tests.python.file_support import READ_SCRIPT, WRITE_SCRIPT, needs_openpyxl, run_openpyxl, system_env
 
 
 def cells_wired():

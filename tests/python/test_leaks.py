@@ -15,7 +15,7 @@ import uuid
 
 from tests.modules import values_support
 from tests.python import clr_side, leak_check
-from tests.python.test_untyped_support import (FROM_ITERABLE, FROM_SEQUENCE, ITER, OLIST, OSEQ, UCOL, interop_types,
+from tests.python.untyped_support import (FROM_ITERABLE, FROM_SEQUENCE, ITER, OLIST, OSEQ, UCOL, interop_types,
                                                untyped_side)
 
 V = ctypes.c_void_p

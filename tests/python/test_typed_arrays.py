@@ -12,33 +12,10 @@ from orvane.tabrix import _lynkfab
 _generic, _interop = _lynkfab._generic, _lynkfab._interop
 
 from tests.python.clr_side import generic_array_side
+from tests.python.typed_support import array, free_instance, mirrex_object
 
 SIDE = generic_array_side()
 MODULE = "orvane.tabrix._lynkfab._generic."
-
-
-def mirrex_object(handle):
-    """A mirrex Object owning `handle` (the drawing-free reflection package's own converter)."""
-    get = ctypes.pythonapi.PyCapsule_GetPointer
-    get.restype, get.argtypes = ctypes.c_void_p, [ctypes.py_object, ctypes.c_char_p]
-    table = get(mirrex._C_APIT_Object, b"orvane.mirrex._C_APIT_Object")
-    to_py = ctypes.c_void_p.from_address(table + ctypes.sizeof(ctypes.c_void_p)).value
-    return ctypes.PYFUNCTYPE(ctypes.py_object, ctypes.c_void_p)(to_py)(handle)
-
-
-_free_instance = []
-
-
-def array(tag, items, new_objects=False):
-    """A typed array of element tag `tag` over a new CLR array read from `items` on the CLR side."""
-    if not _free_instance:
-        from tests.python import clr_side
-        _free_instance.append(clr_side.clr_side().delegate(clr_side.EXCHANGE, "FreeInstance", None, ctypes.c_void_p))
-    handle = SIDE.array(tag, items, new_objects)
-    try:
-        return getattr(_generic, "_ArrayWrapper_" + tag)._reinterpret_obj(mirrex_object(handle))
-    finally:
-        _free_instance[0](handle)  # the mirrex stand-in does not release the handle it holds
 
 
 def f32(value):
@@ -439,7 +416,7 @@ class CastHooksTest(unittest.TestCase):
             A._reinterpret_obj("x")
         with self.assertRaisesRegex(RuntimeError, "InvalidCastException"):
             A._reinterpret_obj(type_object)  # a Type object is no Int32[]
-        _free_instance[0](SIDE.handle_of(type_object))  # the mirrex stand-in keeps its handle
+        free_instance(SIDE.handle_of(type_object))  # the mirrex stand-in keeps its handle
 
     def test_out_handles_start_null(self):
         """A cast the CLR side reports without writing its out-parameter wraps nothing it left there."""
@@ -458,7 +435,7 @@ class CastHooksTest(unittest.TestCase):
             self.assertEqual(A._cast_as(ints).status, 0)
         finally:
             SIDE.force_cast_status(-2 ** 31)
-            _free_instance[0](SIDE.handle_of(obj))
+            free_instance(SIDE.handle_of(obj))
         self.assertEqual(A._cast_as(ints).status, 1)
 
     def test_equality_hash_and_repr(self):

@@ -8,7 +8,7 @@ import orvane.tabrix as tabrix
 from orvane.tabrix import _lynkfab
 
 from tests.python.clr_side import clr_side, generic_array_side
-from tests.python.test_typed_arrays import array
+from tests.python.typed_support import array
 
 _generic = _lynkfab._generic
 SIDE = generic_array_side()

@@ -11,7 +11,7 @@ import sys
 import unittest
 
 from tests.python import clr_side, leak_check, support
-from tests.python.test_untyped_support import handle_of
+from tests.python.untyped_support import handle_of
 
 sys.path.insert(0, os.path.join(clr_side.ROOT, "codegen"))
 import apidesc  # noqa: E402

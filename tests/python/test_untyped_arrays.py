@@ -11,14 +11,13 @@ import orvane.tabrix
 
 from tests.python import support
 from tests.python.clr_side import ROOT, CollectionsAndStreams
-from tests.python.test_untyped_list import CASES, outcome
-from tests.python.test_untyped_support import untyped_side
+from tests.python.list_cases import CASES, INTS, outcome
+from tests.python.untyped_support import untyped_side
 
 side = untyped_side()
 clr = CollectionsAndStreams()
 interop = orvane.tabrix._lynkfab._interop
 
-INTS = [3, 1, 4, 1, 5]
 SIX = [0, 1, 2, 3, 4, 5, 6, 7]
 
 
@@ -313,7 +312,7 @@ class SourcesChangedByConversion(unittest.TestCase):
     """A caller's list that Python code changes while its items are converted is read as it was."""
 
     def test_slice_assignment_and_extend(self):
-        from tests.python.test_typed_arrays import array as typed_array
+        from tests.python.typed_support import array as typed_array
         when = datetime.datetime(2020, 1, 2)
         for name, make in [("list", side.new_list), ("array", array), ("array list", array_list),
                            ("typed object array", lambda items: typed_array("F372CE9B", items))]:
@@ -367,7 +366,7 @@ class CollectionBases(unittest.TestCase):
 
     def test_reinterpret_a_clr_object(self):
         from tests.python.test_untyped_streams import wrap
-        from tests.python.test_untyped_support import handle_of
+        from tests.python.untyped_support import handle_of
 
         def mirrex_object(wrapper):
             """A mirrex Object carrying the wrapper's CLR object (borrowed: mirrex objects release

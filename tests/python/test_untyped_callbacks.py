@@ -9,7 +9,7 @@ import sys
 import unittest
 import uuid
 
-from tests.python.test_untyped_support import (FROM_ITERABLE, FROM_LIST, FROM_SEQUENCE, ITER, OLIST, OSEQ, UCOL,
+from tests.python.untyped_support import (FROM_ITERABLE, FROM_LIST, FROM_SEQUENCE, ITER, OLIST, OSEQ, UCOL,
                                                handle_of, untyped_side)
 
 side = untyped_side()

@@ -13,7 +13,7 @@ import unittest
 import orvane.tabrix
 
 from tests.python.clr_side import CollectionsAndStreams, clr_side
-from tests.python.test_untyped_support import handle_of, untyped_side
+from tests.python.untyped_support import handle_of, untyped_side
 
 side = untyped_side()
 clr = CollectionsAndStreams()

@@ -5,7 +5,7 @@ import textwrap
 import unittest
 
 from tests.python import support
-from tests.python.test_untyped_support import handle_of, interop_types, untyped_side
+from tests.python.untyped_support import handle_of, interop_types, untyped_side
 
 side = untyped_side()
 TYPES = interop_types()
@@ -262,7 +262,7 @@ class Validity(unittest.TestCase):
 
     SCRIPT = textwrap.dedent("""
         import orvane.tabrix
-        from tests.python.test_untyped_support import untyped_side
+        from tests.python.untyped_support import untyped_side
         side = untyped_side()
         live = side.live_handles()
         try:

@@ -23,13 +23,6 @@ CellValue to_cell_value(const Scalar& s) {
   return CellValue();
 }
 
-std::string ascii_lower(std::string_view s) {
-  std::string r(s);
-  for (char& c : r)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return r;
-}
-
 namespace {
 
 // "1 1/2", "-3 3/4": a whole number, spaces and a fraction, with spaces around.

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/ascii.h"
 #include "engine/datetime.h"
 #include "engine/formula/ast.h"
 #include "engine/formula/lookup.h"
@@ -211,6 +212,6 @@ constexpr double kNearlyEqual = 0x1p-48;
 bool nearly_equal(double a, double b);
 // Match ignoring case (fold_case) with '*', '?' and '~' escapes.
 bool wildcard_match(std::string_view pattern, std::string_view text);
-std::string ascii_lower(std::string_view s);
+using engine::ascii_lower;
 
 }  // namespace engine::formula

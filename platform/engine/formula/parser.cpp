@@ -1,4 +1,5 @@
 #include "engine/formula/parser.h"
+#include "engine/ascii.h"
 
 #include <algorithm>
 #include <cctype>
@@ -1168,7 +1169,7 @@ class Printer {
       more = false;
       for (std::string_view p : {std::string_view("_XLFN."), std::string_view("_XLWS.")}) {
         if (name.size() > p.size() && name.compare(0, p.size(), p) == 0) {
-          for (char ch : p) out += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+          out += ascii_lower(p);
           name.remove_prefix(p.size());
           more = true;
         }

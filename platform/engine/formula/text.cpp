@@ -1,4 +1,5 @@
 #include "engine/formula/text.h"
+#include "engine/ascii.h"
 
 #include <unicode/ucasemap.h>
 #include <unicode/uchar.h>
@@ -62,7 +63,6 @@ std::string map_case(std::string_view s, MapFn fn, char (*ascii)(char)) {
 }
 
 char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-char ascii_lower_char(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
 std::vector<UChar> utf16(std::string_view s) {
   std::vector<UChar> out(s.size() + 1);
@@ -76,7 +76,7 @@ std::vector<UChar> utf16(std::string_view s) {
 }  // namespace
 
 std::string upper_text(std::string_view s) { return map_case(s, ucasemap_utf8ToUpper, ascii_upper); }
-std::string lower_text(std::string_view s) { return map_case(s, ucasemap_utf8ToLower, ascii_lower_char); }
+std::string lower_text(std::string_view s) { return map_case(s, ucasemap_utf8ToLower, static_cast<char (*)(char)>(ascii_lower)); }
 
 std::string fold_case(std::string_view s) {
   std::string out;
@@ -91,7 +91,7 @@ std::string fold_case(std::string_view s) {
       while (end < length && static_cast<unsigned char>(p[end]) < 0x80) ++end;
       const size_t at = out.size();
       out.append(p + i, size_t(end - i));
-      for (size_t k = at; k < out.size(); ++k) out[k] = ascii_lower_char(out[k]);
+      for (size_t k = at; k < out.size(); ++k) out[k] = ascii_lower(out[k]);
       i = end;
       continue;
     }
@@ -124,7 +124,7 @@ AsciiEqual ascii_equal(std::string_view a, std::string_view b) {
   if (!is_ascii(a) || !is_ascii(b)) return AsciiEqual::NotAscii;
   if (a.size() != b.size()) return AsciiEqual::No;
   for (size_t i = 0; i < a.size(); ++i)
-    if (a[i] != b[i] && ascii_lower_char(a[i]) != ascii_lower_char(b[i])) return AsciiEqual::No;
+    if (a[i] != b[i] && ascii_lower(a[i]) != ascii_lower(b[i])) return AsciiEqual::No;
   return AsciiEqual::Yes;
 }
 

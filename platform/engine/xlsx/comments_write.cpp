@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <random>
 
+#include "engine/ascii.h"
 #include "engine/datetime.h"
 #include "engine/xlsx/book_write.h"
 #include "engine/xlsx/write_context.h"
@@ -127,8 +128,7 @@ void write_comments_drawing(XmlWriter& out, const Worksheet& ws, size_t number) 
     std::string box_style(box_name(kCommentOrientation, c.text_orientation));
     box_style += box_style.empty() ? "mso-direction-alt:auto" : ";mso-direction-alt:auto";
     if (c.auto_size) box_style += ";mso-fit-shape-to-text:t";
-    std::string align(box_name(kCommentHorizontal, c.text_horizontal));
-    for (char& ch : align) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    const std::string align = ascii_lower(box_name(kCommentHorizontal, c.text_horizontal));
     out.start("v:textbox").attr("style", box_style).start("div").attr("style", "text-align:" + align).end().end();
     out.start("x:ClientData").attr("ObjectType", "Note");
     out.start("x:MoveWithCells").end().start("x:SizeWithCells").end();

@@ -1,9 +1,9 @@
 // The parts of a package that the engine keeps no model of, and so a save leaves out: each is named
 // by its path and its kind, decided from the content types and the relationships of the package.
-#include <cctype>
 #include <optional>
 #include <set>
 
+#include "engine/ascii.h"
 #include "engine/xlsx/reader.h"
 
 namespace engine::files::xlsx {
@@ -130,11 +130,6 @@ const PartKind* kind_of_type(sv type) {
   return nullptr;
 }
 
-std::string lower(std::string s) {
-  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 // The source part of a relationships part ("xl/_rels/workbook.xml.rels": "xl/workbook.xml";
 // "_rels/.rels": "", the package); nullopt for a part that is none.
 std::optional<std::string> rels_source(const std::string& name) {
@@ -160,9 +155,9 @@ std::vector<DroppedPart> dropped_parts(const Package& pkg) {
   if (std::optional<XmlNode> types = pkg.xml("[Content_Types].xml")) {
     for (const XmlNode& n : types->children) {
       if (n.name == "Default")
-        by_extension[lower(n.get("Extension"))] = n.get("ContentType");
+        by_extension[ascii_lower(n.get("Extension"))] = n.get("ContentType");
       else if (n.name == "Override")
-        by_part[lower(n.get("PartName"))] = n.get("ContentType");
+        by_part[ascii_lower(n.get("PartName"))] = n.get("ContentType");
     }
   }
   // Every relationship's target: the kind it names, and the sheets that keep their comments (and
@@ -193,14 +188,14 @@ std::vector<DroppedPart> dropped_parts(const Package& pkg) {
   for (const std::string& name : pkg.names()) {
     if (name.empty() || name.back() == '/' || name == "[Content_Types].xml") continue;
     std::string type;
-    auto o = by_part.find(lower("/" + name));
+    auto o = by_part.find(ascii_lower("/" + name));
     if (o != by_part.end()) {
       type = o->second;
     } else {
       size_t dot = name.rfind('.');
       auto d = dot == std::string::npos || name.find('/', dot) != std::string::npos
                  ? by_extension.end()
-                 : by_extension.find(lower(name.substr(dot + 1)));
+                 : by_extension.find(ascii_lower(name.substr(dot + 1)));
       if (d != by_extension.end()) type = d->second;
     }
     const PartKind* k = kind_of_type(type);

@@ -1,4 +1,5 @@
 #include "engine/xlsx/styles_write.h"
+#include "engine/ascii.h"
 
 #include <algorithm>
 #include <cctype>
@@ -208,9 +209,7 @@ StylesWriter::StylesWriter(const Workbook& wb, const std::string& shown) : wb_(w
   named_.emplace_back("Normal", 0);
   for (size_t i = 0; i < wb.named_style_count(); ++i) {
     const Style& s = wb.named_style(i);
-    std::string lower = s.name;
-    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
-    if (lower == "normal" || s.name.empty()) continue;
+    if (ascii_lower(s.name) == "normal" || s.name.empty()) continue;
     check_xstring("the name of a named style", s.name);
     named_.emplace_back(s.name, uint32_t(style_xfs_.size()));
     style_xfs_.push_back({font_of(s.font), fill_of(s.fill), border_of(s.borders), number_of(s), 0, &s});
@@ -221,11 +220,7 @@ StylesWriter::StylesWriter(const Workbook& wb, const std::string& shown) : wb_(w
 uint32_t StylesWriter::parent_of(const Style& s) const {
   if (s.parent_name.empty()) return 0;
   for (const auto& [name, xf] : named_)
-    if (name.size() == s.parent_name.size() &&
-        std::equal(name.begin(), name.end(), s.parent_name.begin(), [](char a, char b) {
-          return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-        }))
-      return xf;
+    if (ascii_equal_ignoring_case(name, s.parent_name)) return xf;
   return 0;
 }
 

@@ -18,6 +18,7 @@
 #include <optional>
 #include <set>
 
+#include "engine/ascii.h"
 #include "engine/formula/functions.h"
 #include "engine/formula/parser.h"
 #include "engine/formula/references.h"

@@ -3,6 +3,7 @@
 // used, the workbook, the document properties and the relationships.
 #include <ctime>
 
+#include "engine/ascii.h"
 #include "engine/files_internal.h"
 #include "engine/xlsx/book_write.h"
 #include "engine/xlsx/package_write.h"
@@ -142,7 +143,7 @@ void write_package(Workbook& wb, const std::string& path, const std::string& sho
     const std::string what = e.what();
     if (what.rfind("Cannot ", 0) == 0) throw;
     std::string said = what;
-    if (!said.empty()) said[0] = char(std::tolower(static_cast<unsigned char>(said[0])));
+    if (!said.empty()) said[0] = ascii_lower(said[0]);
     // An item a file cannot hold fails the save as the writer's other failures do.
     fail(e.kind() == ErrorKind::Argument ? ErrorKind::IO : e.kind(), "save", shown, said);
   }

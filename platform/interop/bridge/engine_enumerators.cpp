@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "engine_cells.h"
+#include "generic_array_impl.h"
 #include "untyped_lists.h"
 
 namespace interop {
@@ -236,6 +237,13 @@ void fill_enumerator(CollectionArg* out, const clr::ObjectRef& enumerator) {
 
 void fill_array_list(CollectionArg* out, std::vector<clr::ObjectRef> items) {
     fill_enumerator(out, std::make_shared<untyped::TestList>(std::move(items), untyped::ListShape::kArrayList));
+}
+
+void* typed_array_handle(const char* element_type, std::vector<clr::ObjectRef> items) {
+    const generic::ElementTag* tag = generic::element_by_name(element_type);
+    if (tag == nullptr)
+        throw_not_supported(std::string("The API has no array of ") + element_type + ".");
+    return handle_of(std::make_shared<generic::TypedArray>(*tag, std::move(items)));
 }
 
 }  // namespace bridge

@@ -4,7 +4,8 @@
 // collection raises when it changed or its entity is gone. The collections that Python iterates
 // through the untyped IEnumerable (Duvov, Row, RowCollection, ExternalLinkCollection) register
 // a source of their enumerator; the members that return an IEnumerator hand one out through
-// fill_enumerator, and those that return an ArrayList through fill_array_list.
+// fill_enumerator, those that return an ArrayList through fill_array_list and those that return a
+// typed array through typed_array_handle.
 
 #include <functional>
 #include <memory>
@@ -37,6 +38,9 @@ clr::ObjectRef area_cells_enumerator(const std::shared_ptr<SheetBoundObject>& ow
 void fill_enumerator(CollectionArg* out, const clr::ObjectRef& enumerator);
 // An ArrayList result of a delegate: a new list of the items.
 void fill_array_list(CollectionArg* out, std::vector<clr::ObjectRef> items);
+// A typed array result of a delegate: a new handle of a CLR array of the element type (its full CLR
+// name, "System.Int32") holding the items; System.NotSupportedException when the API has none.
+void* typed_array_handle(const char* element_type, std::vector<clr::ObjectRef> items);
 
 }  // namespace bridge
 }  // namespace interop

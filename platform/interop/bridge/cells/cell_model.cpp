@@ -7,6 +7,7 @@
 #include <functional>
 #include <set>
 
+#include "engine/ascii.h"
 #include "generic_array_impl.h"
 
 namespace interop {
@@ -393,10 +394,7 @@ size_t NameObject::index() const {
     ::engine::Workbook& wb = book();
     if (m_index < wb.name_count()) {
         const ::engine::DefinedName& known = wb.name(m_index);
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (known.scope_sheet_id == m_scope_id && known.name.size() == m_text.size() &&
-            std::equal(m_text.begin(), m_text.end(), known.name.begin(),
-                       [&](char a, char b) { return lower(a) == lower(b); }))
+        if (known.scope_sheet_id == m_scope_id && ::engine::ascii_equal_ignoring_case(m_text, known.name))
             return m_index;
     }
     long found = wb.find_name(m_text, scope_sheet());
@@ -415,18 +413,13 @@ bool NameObject::equals(const clr::Object& other) const {
     auto name = dynamic_cast<const NameObject*>(&other);
     if (name == nullptr || &name->root() != &root() || name->m_scope_id != m_scope_id)
         return false;
-    if (name->m_text.size() != m_text.size())
-        return false;
-    for (size_t i = 0; i < m_text.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(m_text[i])) != std::tolower(static_cast<unsigned char>(name->m_text[i])))
-            return false;
-    return true;
+    return ::engine::ascii_equal_ignoring_case(name->m_text, m_text);
 }
 
 int32_t NameObject::hash_code() const {
     size_t h = std::hash<const void*>()(&root()) + static_cast<size_t>(m_scope_id + 1);
     for (char c : m_text)
-        h = h * 31u + static_cast<size_t>(std::tolower(static_cast<unsigned char>(c)));
+        h = h * 31u + static_cast<size_t>(static_cast<unsigned char>(::engine::ascii_lower(c)));
     return static_cast<int32_t>(h ^ (h >> 32));
 }
 

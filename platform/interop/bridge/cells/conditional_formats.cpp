@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "engine_enumerators.h"
 #include "engine_styles.h"
 #include "generic_array_impl.h"
 #include "top10_settings.h"
@@ -303,11 +304,7 @@ void* conditions_add(void* self, const VariantArg* cell_area, int32_t type, int3
         const ::engine::Area area = area_arg(cell_area, "cellArea");
         const int32_t rule = add_rule(cf, type, op, formula1, formula2);
         const int32_t at = add_area_to(cf, area);
-        const generic::ElementTag* tag = generic::element_by_name("System.Int32");
-        if (tag == nullptr)
-            throw_not_supported("The API has no array of Int32.");
-        return handle_of(std::make_shared<generic::TypedArray>(
-            *tag, std::vector<clr::ObjectRef>{clr::box_int32(at), clr::box_int32(rule)}));
+        return typed_array_handle("System.Int32", {clr::box_int32(at), clr::box_int32(rule)});
     });
 }
 
@@ -421,10 +418,7 @@ void* cell_get_format_conditions(void* self) {
                 }
         if (found.empty())
             return nullptr;
-        const generic::ElementTag* tag = generic::element_by_name("Orvane.Tabrix.FormatConditionCollection");
-        if (tag == nullptr)
-            throw_not_supported("The API has no array of FormatConditionCollection.");
-        return handle_of(std::make_shared<generic::TypedArray>(*tag, std::move(found)));
+        return typed_array_handle("Orvane.Tabrix.FormatConditionCollection", std::move(found));
     });
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <regex>
 
+#include "engine/ascii.h"
 #include "engine_cells.h"
 #include "engine_styles.h"
 
@@ -151,11 +152,7 @@ Search search_of(void* options) {
     return s;
 }
 
-std::string folded(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
+std::string folded(const std::string& text) { return ::engine::ascii_lower(text); }
 
 // How a key is matched against the text of a cell.
 class TextMatcher {

@@ -241,8 +241,7 @@ void* dependents_array(SheetBoundObject& owner, bool all_sheets, int32_t row, in
                     break;
                 }
     }
-    static const generic::ElementTag* const tag = generic::element_by_name("Orvane.Tabrix.Cell");
-    return handle_of(std::make_shared<generic::TypedArray>(*tag, std::move(cells)));
+    return typed_array_handle("Orvane.Tabrix.Cell", std::move(cells));
 }
 
 void* cell_get_dependents(void* self, bool all_sheets) {

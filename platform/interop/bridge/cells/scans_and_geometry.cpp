@@ -8,6 +8,7 @@
 #include <cctype>
 #include <map>
 
+#include "engine/ascii.h"
 #include "engine_cells.h"
 #include "engine_enumerators.h"
 
@@ -139,10 +140,7 @@ std::string duplicate_key(const CellValue& v) {
         return buffer;
     }
     case CellType::String: {
-        std::string s = "s" + v.as_string();
-        for (char& ch : s)
-            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        return s;
+        return "s" + ::engine::ascii_lower(v.as_string());
     }
     case CellType::Error: return "x" + std::to_string(static_cast<int>(v.as_error()));
     }

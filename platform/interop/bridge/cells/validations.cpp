@@ -8,6 +8,7 @@
 
 #include "engine/formula/parser.h"
 #include "engine/number_format.h"
+#include "engine_enumerators.h"
 #include "generic_array_impl.h"
 
 namespace interop {
@@ -36,16 +37,13 @@ std::vector<::engine::Area> areas_without(const std::vector<::engine::Area>& are
 }
 
 void* cell_area_array(const std::vector<::engine::Area>& areas) {
-    const generic::ElementTag* tag = generic::element_by_name("Orvane.Tabrix.CellArea");
-    if (tag == nullptr)
-        throw_not_supported("The API has no array of cell areas.");
     std::vector<clr::ObjectRef> items;
     for (const ::engine::Area& a : areas) {
         void* handle = new_cell_area(a);
         items.push_back(clr::target_of(handle));
         clr::free_handle(handle);
     }
-    return handle_of(std::make_shared<generic::TypedArray>(*tag, std::move(items)));
+    return typed_array_handle("Orvane.Tabrix.CellArea", std::move(items));
 }
 
 std::string rule_text(const StringArg* value, bool formula) {

@@ -3,7 +3,8 @@
 #include "engine_files.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "engine/ascii.h"
 
 namespace interop {
 namespace bridge {
@@ -61,11 +62,7 @@ const FormatRow* find_row(Match match) {
     return nullptr;
 }
 
-std::string lower(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
+using ::engine::ascii_lower;
 
 }  // namespace
 
@@ -79,7 +76,7 @@ const FormatRow* by_load_format(int32_t value) {
     return find_row([&](const FormatRow& row) { return row.load_format == value; });
 }
 const FormatRow* by_extension(const std::string& extension) {
-    std::string wanted = lower(extension);
+    std::string wanted = ascii_lower(extension);
     if (!wanted.empty() && wanted[0] != '.')
         wanted.insert(wanted.begin(), '.');
     if (wanted == ".htm")
@@ -190,7 +187,7 @@ int32_t extension_to_save_format(const StringArg* extension) {
 }
 bool is_template_format(const StringArg* extension) {
     return call<bool>(false, [&] {
-        std::string ext = lower(text(extension, "extension"));
+        std::string ext = ascii_lower(text(extension, "extension"));
         if (!ext.empty() && ext[0] == '.')
             ext.erase(0, 1);
         return ext == "xltx" || ext == "xltm" || ext == "xlt" || ext == "ots";

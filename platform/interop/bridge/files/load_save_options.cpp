@@ -9,9 +9,8 @@
 // read keeps the default model's behaviour.
 #include "engine_files.h"
 
-#include <cctype>
-
 #include "cells/engine_cells.h"
+#include "engine/ascii.h"
 
 namespace interop {
 namespace bridge {
@@ -119,7 +118,7 @@ void set_encoding(OptionsObject& o, const StringArg* value) {
     std::string key;
     for (char c : name)
         if (c != '-' && c != '_' && c != ' ')
-            key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            key += ::engine::ascii_lower(c);
     ::engine::TextEncoding encoding = ::engine::TextEncoding::Named;
     if (key == "utf8")
         encoding = ::engine::TextEncoding::Utf8;

@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine_enumerators.h"
 #include "generic_array_impl.h"
 
 namespace interop {
@@ -111,10 +112,7 @@ void* workbook_styles_call_000_GetFonts(void* self) {
             seen.push_back(&style.font);
             fonts.push_back(std::make_shared<FontObject>(std::make_shared<StyleObject>(*wb, style)));
         }
-        const generic::ElementTag* tag = generic::element_by_name("Orvane.Tabrix.Font");
-        if (tag == nullptr)
-            throw_not_supported("The API has no array of fonts.");
-        return handle_of(std::make_shared<generic::TypedArray>(*tag, std::move(fonts)));
+        return typed_array_handle("Orvane.Tabrix.Font", std::move(fonts));
     });
 }
 

@@ -8,6 +8,7 @@
 #include "engine/number_format.h"
 #include "engine_bridge.h"
 #include "engine_cells.h"
+#include "engine_enumerators.h"
 #include "generic_array_impl.h"
 #include "top10_settings.h"
 #include "untyped_lists.h"
@@ -264,10 +265,7 @@ void* refresh(void* self, bool hide) {
         std::vector<clr::ObjectRef> hidden;
         for (int32_t row : ::engine::apply_auto_filter(sheet, hide))
             hidden.push_back(clr::box_int32(row));
-        const generic::ElementTag* tag = generic::element_by_name("System.Int32");
-        if (tag == nullptr)
-            throw_not_supported("The API has no array of Int32.");
-        return handle_of(std::make_shared<generic::TypedArray>(*tag, std::move(hidden)));
+        return typed_array_handle("System.Int32", std::move(hidden));
     });
 }
 

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <type_traits>
 
+#include "engine/ascii.h"
 #include "engine_bridge.h"
 
 namespace interop {
@@ -262,11 +263,7 @@ const BuiltInEntry kBuiltIns[] = {TABRIX_BUILT_IN_PROPERTIES(TABRIX_TEXT_ENTRY, 
 #undef TABRIX_BUILT_IN_PROPERTIES
 
 // Names compare as the workbook's properties do, ignoring case.
-bool same_name(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
+bool same_name(const std::string& a, const std::string& b) { return ::engine::ascii_equal_ignoring_case(a, b); }
 
 // One document property: a custom one, found by its name in the workbook's properties on every
 // use, or a built-in one. Two objects of one property are equal.
@@ -299,7 +296,7 @@ public:
     int32_t hash_code() const override {
         size_t h = std::hash<const void*>()(&root()) ^ std::hash<const void*>()(m_built_in);
         for (char c : m_name)
-            h = h * 31u + static_cast<size_t>(std::tolower(static_cast<unsigned char>(c)));
+            h = h * 31u + static_cast<size_t>(static_cast<unsigned char>(::engine::ascii_lower(c)));
         return static_cast<int32_t>(h ^ (h >> 32));
     }
 

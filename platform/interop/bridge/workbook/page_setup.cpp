@@ -7,6 +7,7 @@
 #include "engine/number_format.h"
 #include "engine_bridge.h"
 #include "engine_cells.h"
+#include "engine_enumerators.h"
 #include "engine_styles.h"
 #include "generic_array_impl.h"
 
@@ -297,10 +298,7 @@ void* get_commands(void* self, const StringArg* script) {
         if (!optional_text(script, text))
             throw_argument_null("headerFooterScript");
         const ::engine::Font& base = setup->sheet().workbook().default_style().font;
-        static const generic::ElementTag* const tag = generic::element_by_name("Orvane.Tabrix.HeaderFooterCommand");
-        if (tag == nullptr)
-            throw_not_supported("The API has no array of header and footer commands.");
-        return handle_of(std::make_shared<generic::TypedArray>(*tag, script_commands(setup->root(), base, text)));
+        return typed_array_handle("Orvane.Tabrix.HeaderFooterCommand", script_commands(setup->root(), base, text));
     });
 }
 
