@@ -427,6 +427,8 @@ class Worksheet {
   void set_number_format(int32_t row, int32_t column, std::string format);
   // The value as text through the cell's number format (a date without one shows as m/d/yyyy).
   std::string string_value(int32_t row, int32_t column);
+  // The same for a value calculated already, shown in a style of the workbook's pool.
+  std::string shown_text(const CellValue& v, uint32_t style) const;
   // The stored cell, null if the cell was never set.
   const Cell* find_cell(int32_t row, int32_t column) const;
   size_t cell_count() const { return cells_.size(); }
