@@ -28,7 +28,8 @@ FILE* temporary_file(const std::string& folder) {
 }
 
 // Parts wait for the zip in memory up to this many bytes in all; past it, each in a temporary file.
-constexpr size_t kHeldInMemory = size_t(32) << 20;
+// A part's text grows by doubling, so the peak of a save is about 1.5 times this beside the cells.
+constexpr size_t kHeldInMemory = size_t(4) << 20;
 
 }  // namespace
 
