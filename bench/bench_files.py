@@ -15,9 +15,16 @@ other library's time over this module's).
 Then this module alone: the values of those rows put with one `Range.value = rows` beside a
 `put_value` loop over the same cells, and the save of as many doubles that need 17 significant
 digits (n / 7) beside the save of short ones (n / 4).
+
+Last, CSV beside Python's `csv` module: CSV_ROWS rows of five fields (an integer, a float, two
+texts, one of them quoted for its comma, and a date; 200,000 rows by default) opened as a workbook
+(the fields converted to numbers, texts and dates) beside `csv.reader` reading every row, and the
+workbook saved as CSV beside `csv.writer` writing the same rows from Python's lists; the ratios are
+csv's time over this module's.
 """
 
 import argparse
+import csv
 import os
 import sys
 import tempfile
@@ -136,10 +143,35 @@ def read_openpyxl(openpyxl, path, rows):
     assert count == rows * COLUMNS, count
 
 
+def csv_rows(rows):
+    return [[r, r * 0.25, "item %d" % r, "group, %d" % (r % 17), "2024-%02d-%02d" % (r % 12 + 1, r % 28 + 1)]
+            for r in range(rows)]
+
+
+def load_csv_tabrix(t, path, rows):
+    wb = t.Workbook(path, t.TxtLoadOptions())
+    assert wb.worksheets.get(0).duvov.get(rows - 1, 0).value == rows - 1
+    return wb
+
+
+def read_csv_python(path, rows):
+    count = 0
+    with open(path, newline="", encoding="utf-8") as f:
+        for row in csv.reader(f):
+            count += 1
+    assert count == rows
+
+
+def write_csv_python(path, read):
+    with open(path, "w", newline="", encoding="utf-8") as f:
+        csv.writer(f).writerows(read)
+
+
 def main(argv):
     parser = argparse.ArgumentParser(description="XLSX from Python against openpyxl and XlsxWriter.")
     parser.add_argument("build", nargs="?", default=os.path.join(HERE, os.pardir, "build"))
     parser.add_argument("--rows", type=int, default=20000)
+    parser.add_argument("--csv-rows", type=int, default=200000)
     options = parser.parse_args(argv[1:])
     build, rows = os.path.abspath(options.build), options.rows
     version = "python%d.%d" % sys.version_info[:2]
@@ -174,6 +206,16 @@ def main(argv):
             "save short doubles": best(short.save, os.path.join(tmp, "short.xlsx")),
             "save 17-digit": best(exact.save, os.path.join(tmp, "exact.xlsx")),
         }
+        source = os.path.join(tmp, "source.csv")
+        typed = csv_rows(options.csv_rows)
+        write_csv_python(source, typed)
+        loaded = load_csv_tabrix(t, source, options.csv_rows)
+        with_csv = {
+            "load tabrix": best(load_csv_tabrix, t, source, options.csv_rows),
+            "csv.reader": best(read_csv_python, source, options.csv_rows),
+            "save tabrix": best(loaded.save, os.path.join(tmp, "saved.csv"), t.SaveFormat.CSV),
+            "csv.writer": best(write_csv_python, os.path.join(tmp, "written.csv"), typed),
+        }
     for name, seconds in timings.items():
         print("  %-18s %8.3f s" % (name, seconds))
     print("ratios (other / tabrix; above 1: tabrix is faster):")
@@ -185,6 +227,11 @@ def main(argv):
         print("  %-18s %8.3f s" % (name, seconds))
     print("  put_value loop / Range.value:    %6.2f" % (own["put_value loop"] / own["Range.value"]))
     print("  save 17-digit / short doubles:   %6.2f" % (own["save 17-digit"] / own["save short doubles"]))
+    print("CSV of %d rows of 5 fields, beside Python's csv module:" % options.csv_rows)
+    for name, seconds in with_csv.items():
+        print("  %-18s %8.3f s" % (name, seconds))
+    print("  load, csv.reader / tabrix:       %6.2f" % (with_csv["csv.reader"] / with_csv["load tabrix"]))
+    print("  save, csv.writer / tabrix:       %6.2f" % (with_csv["csv.writer"] / with_csv["save tabrix"]))
 
 
 if __name__ == "__main__":

@@ -32,9 +32,11 @@ const char* const kDays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursd
 
 std::string number_to_text(double v) {
   if (v == 0 || !std::isfinite(v)) return "0";
+  // What "%.15G" prints.
   char buf[40];
-  std::snprintf(buf, sizeof buf, "%.15G", v);
-  return buf;
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
+  std::replace(buf, r.ptr, 'e', 'E');
+  return std::string(buf, r.ptr);
 }
 
 std::string number_to_exact_text(double v) {
@@ -318,6 +320,7 @@ Section parse_section(std::string_view f) {
 }
 
 std::string two(int v) {
+  if (v >= 0 && v < 100) return {char('0' + v / 10), char('0' + v % 10)};
   char b[16];
   std::snprintf(b, sizeof b, "%02d", v);
   return b;
@@ -736,6 +739,27 @@ bool elapsed_only(const Section& s) {
   return elapsed;
 }
 
+// The sections parsed last on this thread, by their text: a sheet shows many cells in a few
+// formats, each parsed once.
+const Section& parsed_section(std::string_view f) {
+  struct Entry {
+    std::string text;
+    Section section;
+    bool used = false;
+  };
+  constexpr size_t kEntries = 8;
+  static thread_local Entry entries[kEntries];
+  static thread_local size_t next = 0;
+  for (Entry& e : entries)
+    if (e.used && e.text == f) return e.section;
+  Entry& e = entries[next];
+  next = (next + 1) % kEntries;
+  e.section = parse_section(f);
+  e.text.assign(f);
+  e.used = true;
+  return e.section;
+}
+
 }  // namespace
 
 bool format_number(double v, std::string_view format, DateSystem system, std::string& out) {
@@ -751,20 +775,20 @@ bool format_number(double v, std::string_view format, DateSystem system, std::st
   bool add_sign = false;
   // Conditional sections: the first whose condition holds, else the first without a condition.
   bool conditional = false;
-  for (size_t i = 0; i < n; ++i) conditional |= !parse_section(parts[i]).condition.empty();
+  for (size_t i = 0; i < n; ++i) conditional |= !parsed_section(parts[i]).condition.empty();
   if (conditional) {
     size_t pick = n;
     for (size_t i = 0; i < n && pick == n; ++i) {
-      Section c = parse_section(parts[i]);
+      const Section& c = parsed_section(parts[i]);
       if (!c.condition.empty() && c.matches(v)) pick = i;
     }
     for (size_t i = 0; i < n && pick == n; ++i)
-      if (parse_section(parts[i]).condition.empty()) pick = i;
+      if (parsed_section(parts[i]).condition.empty()) pick = i;
     if (pick == n) return false;
     chosen = parts[pick];
     // A section for "everything else" after a "< 0" condition shows negatives without sign.
     if (v < 0) {
-      Section c = parse_section(chosen);
+      const Section& c = parsed_section(chosen);
       bool negative_section = !c.condition.empty() && (c.condition[0] == '<' || c.condition == "=") && c.condition_value <= 0;
       add_sign = !negative_section;
       v = -v;
@@ -778,7 +802,7 @@ bool format_number(double v, std::string_view format, DateSystem system, std::st
     add_sign = true;
     v = -v;
   }
-  Section s = parse_section(chosen);
+  const Section& s = parsed_section(chosen);
   if (s.is_date) {
     if (add_sign && !elapsed_only(s)) return false;
     if (!render_date(v, s, system, out)) return false;

@@ -54,8 +54,13 @@ namespace {
 
 bool valid_utf8(std::string_view s) {
   uint32_t cp;
-  for (size_t i = 0; i < s.size();)
+  for (size_t i = 0; i < s.size();) {
+    if (static_cast<unsigned char>(s[i]) < 0x80) {  // ASCII, most of a file, a byte at a time
+      ++i;
+      continue;
+    }
     if (!next_utf8(s, i, cp)) return false;
+  }
   return true;
 }
 
@@ -555,6 +560,7 @@ void read_text(Workbook& out, std::string_view content, FileFormat format, const
     ++column;
   };
   const char q = o.quote;
+  const bool one_char_sep = sep.size() == 1;
   size_t i = 0;
   const size_t n = text.size();
   bool line_has_content = false;
@@ -581,7 +587,7 @@ void read_text(Workbook& out, std::string_view content, FileFormat format, const
       after_separator = false;
       continue;
     }
-    if (text.compare(i, sep.size(), sep) == 0) {
+    if (one_char_sep ? c == sep[0] : text.compare(i, sep.size(), sep) == 0) {
       if (!(o.consecutive_separators_as_one && after_separator)) end_field();
       i += sep.size();
       line_has_content = after_separator = true;
@@ -596,9 +602,13 @@ void read_text(Workbook& out, std::string_view content, FileFormat format, const
       i += (c == '\r' && i + 1 < n && text[i + 1] == '\n') ? 2 : 1;
       continue;
     }
-    field += c;
+    // The field's text up to the next separator or line break (a quote in it is its own).
+    size_t run = i + 1;
+    if (one_char_sep)
+      while (run < n && text[run] != sep[0] && text[run] != '\r' && text[run] != '\n') ++run;
+    field.append(text, i, run - i);
     line_has_content = true;
-    ++i;
+    i = run;
   }
   if (line_has_content || !field.empty()) end_field();
   out.set_auto_calculate(true);
@@ -624,6 +634,8 @@ void write_sheet_text(Worksheet& ws, const TextOptions& o, const std::string& se
   if (!ws.used_area(used)) return;
   Area region = o.has_area ? o.area : Area{o.trim_leading ? used.first_row : 0, o.trim_leading ? used.first_column : 0, used.last_row, used.last_column};
   const char32_t decimal = ws.workbook().decimal_separator(), group = ws.workbook().group_separator();
+  const bool plain_separators = decimal == U'.' && group == U',';
+  ws.workbook().ensure_calculated();
   const size_t columns = size_t(region.column_count());
   std::vector<std::pair<size_t, std::string>> fields;  // of the row `row`: its cells' columns (in order) and texts
   int32_t row = region.first_row;
@@ -632,12 +644,20 @@ void write_sheet_text(Worksheet& ws, const TextOptions& o, const std::string& se
          "the text would be larger than " + std::to_string(kMaxReadBytes >> 20) +
            " MB, the most a text file the engine reads may hold");
   };
+  const bool quoting = o.quote && o.quote_mode != QuoteMode::Never;
+  // A field holding the separator, the quote or a line break is quoted.
+  auto needs_quote = [&](const std::string& f) {
+    if (sep.size() != 1)
+      return f.find(sep) != std::string::npos || f.find(o.quote) != std::string::npos ||
+             f.find_first_of("\r\n") != std::string::npos;
+    const char separator = sep[0];
+    return std::any_of(f.begin(), f.end(), [&](char ch) { return ch == separator || ch == o.quote || ch == '\r' || ch == '\n'; });
+  };
   auto put = [&](const std::string& f) {
     bool quote = false;
-    if (o.quote && o.quote_mode != QuoteMode::Never) {
+    if (quoting) {
       quote = o.quote_mode == QuoteMode::Always && !f.empty();
-      quote = quote || f.find(sep) != std::string::npos || f.find(o.quote) != std::string::npos ||
-              f.find_first_of("\r\n") != std::string::npos || (!f.empty() && (f.front() == ' ' || f.back() == ' '));
+      quote = quote || (!f.empty() && (f.front() == ' ' || f.back() == ' ')) || needs_quote(f);
     }
     if (!quote) {
       out += f;
@@ -678,25 +698,27 @@ void write_sheet_text(Worksheet& ws, const TextOptions& o, const std::string& se
       out += "\r\n";
     }
   };
-  ws.for_each_cell(region, [&](int32_t r, int32_t c, const Cell&) {
+  ws.for_each_cell(region, [&](int32_t r, int32_t c, const Cell& cell) {
     if (row < r && !fields.empty()) write_row();
     write_blank_rows(r);
-    CellValue v = ws.value(r, c);
+    const CellValue& v = cell.value;
     std::string f;
     if (o.displayed_text || v.type() == CellType::DateTime)
-      f = ws.string_value(r, c);
+      f = ws.shown_text(v, cell.style());
     else if (v.type() == CellType::Double)
       f = number_to_exact_text(v.as_double());
-    else if (v.type() == CellType::Int)
-      f = std::to_string(v.as_int());
-    else if (v.type() == CellType::Bool)
+    else if (v.type() == CellType::Int) {
+      char digits[24];
+      f.assign(digits, size_t(std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(v.as_int()))));
+    } else if (v.type() == CellType::Bool)
       f = v.as_bool() ? "TRUE" : "FALSE";
     else if (v.type() == CellType::Error)
       f = error_text(v.as_error());
     else
       f = v.as_string();
-    if (v.type() == CellType::Double || v.type() == CellType::Int) f = with_separators(f, decimal, group);
-    if (o.quote_prefix && v.type() == CellType::String && ws.style(r, c).quote_prefix) f.insert(0, 1, '\'');
+    if (!plain_separators && (v.type() == CellType::Double || v.type() == CellType::Int)) f = with_separators(f, decimal, group);
+    if (o.quote_prefix && v.type() == CellType::String && ws.workbook().styles().get(cell.style()).quote_prefix)
+      f.insert(0, 1, '\'');
     fields.emplace_back(size_t(c - region.first_column), std::move(f));
   });
   if (!fields.empty()) write_row();

@@ -20,6 +20,7 @@ const char* error_text(ErrorValue e) {
 }
 
 bool parse_error_text(std::string_view text, ErrorValue& out) {
+  if (text.empty() || text[0] != '#') return false;  // as every error's text starts
   static const ErrorValue all[] = {ErrorValue::Null, ErrorValue::Div0, ErrorValue::Value, ErrorValue::Ref,
                                    ErrorValue::Name, ErrorValue::Num, ErrorValue::NA};
   for (ErrorValue e : all) {

@@ -487,6 +487,8 @@ class Worksheet {
   std::string string_value(int32_t row, int32_t column);
   // string_value with the workbook's number separators in a number (not a date or a time) shown.
   std::string display_string_value(int32_t row, int32_t column);
+  // The same for a value calculated already, shown in a style of the workbook's pool.
+  std::string shown_text(const CellValue& v, uint32_t style) const;
   // The stored cell, null if the cell was never set.
   const Cell* find_cell(int32_t row, int32_t column) const;
   size_t cell_count() const { return cells_.size(); }

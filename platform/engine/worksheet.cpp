@@ -683,9 +683,14 @@ void Worksheet::set_number_format(int32_t row, int32_t column, std::string forma
 
 std::string Worksheet::string_value(int32_t row, int32_t column) {
   CellValue v = value(row, column);
-  const std::string& fmt = number_format(row, column);
-  if (v.type() == CellType::String && style(row, column).quote_prefix) return v.as_string();
-  DateSystem system = wb().date_system();
+  return shown_text(v, style_id(row, column));
+}
+
+std::string Worksheet::shown_text(const CellValue& v, uint32_t style) const {
+  const Workbook& w = wb();
+  const std::string& fmt = w.styles().format_code(style);
+  if (v.type() == CellType::String && w.styles().get(style).quote_prefix) return v.as_string();
+  DateSystem system = w.date_system();
   switch (v.type()) {
   case CellType::Empty: return "";
   case CellType::Bool: return v.as_bool() ? "TRUE" : "FALSE";
@@ -700,6 +705,7 @@ std::string Worksheet::string_value(int32_t row, int32_t column) {
       f = d == std::floor(d) ? "m/d/yyyy" : "m/d/yyyy h:mm";
     }
     if (v.type() == CellType::Int && f.empty()) return std::to_string(v.as_int());
+    if (v.type() == CellType::Double && f.empty() && std::isfinite(v.as_double())) return number_to_text(v.as_double());
     std::string out;
     if (!format_number(v.as_double(), f, system, out)) return "#######";
     return out;

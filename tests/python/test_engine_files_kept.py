@@ -124,6 +124,29 @@ class CsvNumbers(Oracles):
         self.assertEqual([cells.get(0, 0).value, cells.get(0, 1).value], ["1e999", "-1e400"])
 
 
+class CsvFields(Oracles):
+    # Texts Python's csv module quotes (separators, quotes, line breaks, spaces) and texts with a
+    # quote inside: csv.writer's file opens as the fields csv.reader reads, and the engine's save
+    # reads back as them.
+    ROWS = [["plain", "a,b", 'say "hi"', "two\nlines", " padded", 'in"side', ""],
+            ["x" * 40, "end,", ",start", '""', "cr\rlf", "tab\tin", "last"]]
+
+    def test_fields_as_pythons_csv_reads_them(self):
+        source = self.path("fields.csv")
+        with open(source, "w", newline="", encoding="utf-8") as f:
+            csv.writer(f).writerows(self.ROWS)
+        with open(source, newline="", encoding="utf-8") as f:
+            expected = list(csv.reader(f))
+        wb = t.Workbook(source, t.TxtLoadOptions())
+        cells = wb.worksheets.get(0).duvov
+        got = [[cells.get(r, c).value or "" for c in range(len(row))] for r, row in enumerate(expected)]
+        self.assertEqual(got, expected)
+        saved = self.path("saved.csv")
+        wb.save(saved, t.SaveFormat.CSV)
+        with open(saved, newline="", encoding="utf-8") as f:
+            self.assertEqual([row + [""] * (len(self.ROWS[0]) - len(row)) for row in csv.reader(f)], expected)
+
+
 class CsvEncodings(Oracles):
     TEXT = "caf\u00e9 \u20ac \u201cq\u201d"
 

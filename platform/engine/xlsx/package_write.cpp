@@ -27,8 +27,12 @@ FILE* temporary_file(const std::string& folder) {
   return file;
 }
 
-// Parts wait for the zip in memory up to this many bytes in all; past it, each in a temporary file.
-constexpr size_t kHeldInMemory = size_t(32) << 20;
+// Parts wait for the zip in memory up to this many bytes in all; past it, each part that grows
+// past kSmallPart goes on in a temporary file, while smaller ones stay held (a workbook of many
+// small sheets would use a file each). A part's text grows by doubling, so the peak of a save is
+// about 1.5 times the limit beside the cells.
+constexpr size_t kHeldInMemory = size_t(4) << 20;
+constexpr size_t kSmallPart = size_t(1) << 20;
 
 }  // namespace
 
@@ -96,7 +100,7 @@ void PackageWriter::add(const std::string& name, std::string_view content_type,
   } closer{content};
   std::string failed;
   XmlWriter out([&](const char* data, size_t n) {
-    if (!content.file && held_bytes_ + content.bytes.size() + n > kHeldInMemory) {
+    if (!content.file && held_bytes_ + content.bytes.size() + n > kHeldInMemory && content.bytes.size() + n > kSmallPart) {
       content.file = temporary_file(cache_folder_);
       if (!content.file) fail(ErrorKind::IO, "save", shown_, "no temporary file for the part " + name + ": " + std::strerror(errno));
       if (!content.bytes.empty() && std::fwrite(content.bytes.data(), 1, content.bytes.size(), content.file) != content.bytes.size())
