@@ -259,11 +259,8 @@ PyObject* array_reinterpret_obj(const ArrayInfo& a, PyObject* value) {
     if (a.invalidate())
         return nullptr;
     void* h = nullptr;
-    if (wrpPyl_trancaps_py_to_clr_359C4ED8_Object == nullptr || !wrpPyl_trancaps_py_to_clr_359C4ED8_Object(value, &h)) {
-        PyErr_Format(PyExc_TypeError, "_reinterpret_obj() expects a .Net Object argument, got a %.100s object",
-                     Py_TYPE(value)->tp_name);
+    if (!fn_reinterpret_argument(value, &h))
         return nullptr;
-    }
     void* out = nullptr;
     const int32_t status = slot<int32_t (*)(void*, void**)>(a, kReInterpretObj)(h, &out);
     if (status == 0 && PyErr_Occurred()) {

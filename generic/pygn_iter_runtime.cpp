@@ -204,9 +204,7 @@ PyObject* iter_cast_to(const IterInfo& it, PyObject* value) { return iter_cast(i
 PyObject* iter_cast_as(const IterInfo& it, PyObject* value) { return iter_cast(it, value, true); }
 
 PyObject* iter_reinterpret_obj(const IterInfo& it, PyObject* value) {
-    PyErr_Format(PyExc_TypeError, "cannot convert from  '%.100s' to '%.100s'", Py_TYPE(value)->tp_name,
-                 it.type->tp_name);
-    return nullptr;
+    return fn_interface_reinterpret_error(value, it.type);
 }
 
 PyObject* iter_enter(PyObject* self, PyObject* unused) { return wrpPye_bltp_idisposable_enter(self, unused); }
