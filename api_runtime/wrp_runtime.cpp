@@ -398,9 +398,7 @@ PyObject* conv_interface_out(const TypeInfo& t, const PyObjectOutArg& record) {
 PyObject* hook_type_of(const TypeInfo& t) {
     if (!check_state(t.state()))
         return nullptr;
-    void* type = nullptr;
-    slot_as<int32_t (*)(void**)>(t, t.type_of)(&type);
-    return fn_py_type_of_handle(type);
+    return fn_type_of_by(slot_as<int32_t (*)(void**)>(t, t.type_of));
 }
 
 namespace {
@@ -564,9 +562,7 @@ PyObject* build_enum(const EnumInfo& e) {
 }
 
 PyObject* enum_type_of(const EnumInfo& e) {
-    void* type = nullptr;
-    enum_slot<int32_t (*)(void**)>(e, kEnumTypeOf)(&type);
-    return fn_py_type_of_handle(type);
+    return fn_type_of_by(enum_slot<int32_t (*)(void**)>(e, kEnumTypeOf));
 }
 
 namespace {

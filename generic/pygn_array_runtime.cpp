@@ -218,9 +218,7 @@ PyObject* array_copy(const ArrayInfo& a, PyObject* self) { return PYGN_ARRAY_OP(
 PyObject* array_type_of(const ArrayInfo& a) {
     if (a.invalidate())
         return nullptr;
-    void* out = nullptr;
-    slot<int32_t (*)(void**)>(a, kTypeOf)(&out);
-    return fn_py_type_of_handle(out);
+    return fn_type_of_by(slot<int32_t (*)(void**)>(a, kTypeOf));
 }
 
 PyObject* array_is_assignable(const ArrayInfo& a, PyObject* value) {

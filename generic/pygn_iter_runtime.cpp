@@ -169,9 +169,7 @@ PyObject* iter_iternext(const IterInfo& it, PyObject* self) {
 PyObject* iter_type_of(const IterInfo& it) {
     if (invalidate(it.state()))
         return nullptr;
-    void* out = nullptr;
-    iter_slot<int32_t (*)(void**)>(it, kTypeOf)(&out);
-    return fn_py_type_of_handle(out);
+    return fn_type_of_by(iter_slot<int32_t (*)(void**)>(it, kTypeOf));
 }
 
 PyObject* iter_is_assignable(const IterInfo& it, PyObject* value) {

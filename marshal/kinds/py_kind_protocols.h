@@ -178,15 +178,21 @@ PyObject* fn_untyped_tp_new(PyTypeObject* type, PyObject*, PyObject*) {
     return fn_py_clr_type_checked_new(type, Kind::state());
 }
 
-// _type_of(): the System.Type object of the kind's CLR type.
+// _type_of() of a kind, typed array, typed enumerator, bound type or enumeration: the System.Type
+// object the host's btp_TypeOf delegate gives (a failure is a zero status with the CLR side's error
+// pending).
+template <class TypeOf>
+PyObject* fn_type_of_by(TypeOf type_of) {
+    void* type_handle = nullptr;
+    type_of(&type_handle);
+    return fn_py_type_of_handle(type_handle);
+}
+
 template <class Kind>
 PyObject* fn_untyped_type_of(PyObject*, PyObject*) {
     if (!fn_check_host_state(Kind::state()))
         return nullptr;
-    void* type_handle = nullptr;
-    // A failure is a zero status with the CLR side's error pending.
-    Kind::Host::get_instance().btp_TypeOf(&type_handle);
-    return fn_py_type_of_handle(type_handle);
+    return fn_type_of_by([](void** type) { return Kind::Host::get_instance().btp_TypeOf(type); });
 }
 
 // _is_assignable(obj): False for anything that is not a CLR wrapper, without a CLR call. The host's
