@@ -398,10 +398,47 @@ PyObject* conv_interface_out(const TypeInfo& t, const PyObjectOutArg& record) {
 PyObject* hook_type_of(const TypeInfo& t) {
     if (!check_state(t.state()))
         return nullptr;
-    void* type = nullptr;
-    slot_as<int32_t (*)(void**)>(t, t.type_of)(&type);
-    return fn_py_type_of_handle(type);
+    return fn_type_of_by(slot_as<int32_t (*)(void**)>(t, t.type_of));
 }
+
+namespace {
+// True, with the slot's handle released, when the slot left an error pending.
+bool released_on_error(const TypeInfo& t, void* result) {
+    if (!PyErr_Occurred())
+        return false;
+    release_handle(result, t.kind == TypeKind::Struct);
+    return true;
+}
+
+// The result of a cast slot: its pending error, a failed cast (status 0) or the wrapped handle.
+PyObject* finish_cast(const TypeInfo& t, int32_t status, void* result) {
+    if (released_on_error(t, result))
+        return nullptr;
+    if (status == 0)
+        return failed_cast();
+    return wrap_cast(t, status, result);
+}
+
+// Calls a slot that takes the object as the type's kind does: a class its handle, another kind its
+// generic record (null refused either way), then `rest`. False, with no call, when the object gives
+// no such argument.
+template <class... Rest>
+bool call_object_slot(const TypeInfo& t, int index, PyObject* value, int32_t* answer, Rest... rest) {
+    if (t.kind == TypeKind::Class) {
+        void* handle = nullptr;
+        if (!fn_conv_py_obj_to_clr_refobj_not_null_handle(value, &handle))
+            return false;
+        *answer = slot_as<int32_t (*)(void*, Rest...)>(t, index)(handle, rest...);
+        return true;
+    }
+    VariantArg record{};
+    if (!fn_conv_py_obj_to_clr_gen_not_null_handle(value, &record))
+        return false;
+    *answer = slot_as<int32_t (*)(const VariantArg*, Rest...)>(t, index)(&record, rest...);
+    return true;
+}
+
+}  // namespace
 
 PyObject* hook_cast_to(const TypeInfo& t, PyObject* value) {
     if (!check_state(t.state()))
@@ -410,80 +447,41 @@ PyObject* hook_cast_to(const TypeInfo& t, PyObject* value) {
     if (!fn_conv_py_obj_to_clr_gen_handle(value, &record))
         return failed_cast();
     void* result = nullptr;
-    int32_t status = slot_as<int32_t (*)(const VariantArg*, void**)>(t, t.cast_to)(&record, &result);
-    if (PyErr_Occurred()) {
-        release_handle(result, t.kind == TypeKind::Struct);
-        return nullptr;
-    }
-    if (status == 0)
-        return failed_cast();
-    return wrap_cast(t, status, result);
+    const int32_t status = slot_as<int32_t (*)(const VariantArg*, void**)>(t, t.cast_to)(&record, &result);
+    return finish_cast(t, status, result);
 }
 
 PyObject* hook_cast_as(const TypeInfo& t, PyObject* value) {
     if (!check_state(t.state()))
         return nullptr;
     void* result = nullptr;
-    int32_t status;
-    if (t.kind == TypeKind::Class) {
-        void* handle = nullptr;
-        if (!fn_conv_py_obj_to_clr_refobj_not_null_handle(value, &handle))
-            return failed_cast();
-        status = slot_as<int32_t (*)(void*, void**)>(t, t.cast_as)(handle, &result);
-    } else {
-        VariantArg record{};
-        if (!fn_conv_py_obj_to_clr_gen_not_null_handle(value, &record))
-            return failed_cast();
-        status = slot_as<int32_t (*)(const VariantArg*, void**)>(t, t.cast_as)(&record, &result);
-    }
-    if (PyErr_Occurred()) {
-        release_handle(result, t.kind == TypeKind::Struct);
-        return nullptr;
-    }
-    if (status == 0)
+    int32_t status = 0;
+    if (!call_object_slot(t, t.cast_as, value, &status, &result))
         return failed_cast();
-    return wrap_cast(t, status, result);
+    return finish_cast(t, status, result);
 }
 
 PyObject* hook_is_assignable(const TypeInfo& t, PyObject* value) {
     if (!check_state(t.state()))
         return nullptr;
-    int32_t answer;
-    if (t.kind == TypeKind::Class) {
-        void* handle = nullptr;
-        if (!fn_conv_py_obj_to_clr_refobj_not_null_handle(value, &handle))
-            Py_RETURN_FALSE;
-        answer = slot_as<int32_t (*)(void*)>(t, t.is_assignable)(handle);
-    } else {
-        VariantArg record{};
-        if (!fn_conv_py_obj_to_clr_gen_not_null_handle(value, &record))
-            Py_RETURN_FALSE;
-        answer = slot_as<int32_t (*)(const VariantArg*)>(t, t.is_assignable)(&record);
-    }
+    int32_t answer = 0;
+    if (!call_object_slot(t, t.is_assignable, value, &answer))
+        Py_RETURN_FALSE;
     return fn_conv_clr_predicate_to_py_bool(answer);
 }
 
 PyObject* hook_reinterpret_obj(const TypeInfo& t, PyObject* value) {
-    if (t.kind == TypeKind::Interface) {
-        PyErr_Format(PyExc_TypeError, "cannot convert from  '%.100s' to '%.100s'", Py_TYPE(value)->tp_name,
-                     t.type->tp_name);
-        return nullptr;
-    }
+    if (t.kind == TypeKind::Interface)
+        return fn_interface_reinterpret_error(value, t.type);
     if (!check_state(t.state()))
         return nullptr;
     void* handle = nullptr;
-    if (wrpPyl_trancaps_py_to_clr_359C4ED8_Object == nullptr ||
-        !wrpPyl_trancaps_py_to_clr_359C4ED8_Object(value, &handle)) {
-        PyErr_Format(PyExc_TypeError, "_reinterpret_obj() expects a .Net Object argument, got a %.100s object",
-                     Py_TYPE(value)->tp_name);
+    if (!fn_reinterpret_argument(value, &handle))
         return nullptr;
-    }
     void* result = nullptr;
     slot_as<int32_t (*)(void*, void**)>(t, t.reinterpret)(handle, &result);
-    if (PyErr_Occurred()) {
-        release_handle(result, t.kind == TypeKind::Struct);
+    if (released_on_error(t, result))
         return nullptr;
-    }
     return fn_conv_clr_clsobj_to_py_clsobj(result, t.type);
 }
 
@@ -564,9 +562,7 @@ PyObject* build_enum(const EnumInfo& e) {
 }
 
 PyObject* enum_type_of(const EnumInfo& e) {
-    void* type = nullptr;
-    enum_slot<int32_t (*)(void**)>(e, kEnumTypeOf)(&type);
-    return fn_py_type_of_handle(type);
+    return fn_type_of_by(enum_slot<int32_t (*)(void**)>(e, kEnumTypeOf));
 }
 
 namespace {
@@ -606,12 +602,8 @@ PyObject* enum_is_assignable(const EnumInfo& e, PyObject* value) {
 
 PyObject* enum_reinterpret_obj(const EnumInfo& e, PyObject* value) {
     void* handle = nullptr;
-    if (wrpPyl_trancaps_py_to_clr_359C4ED8_Object == nullptr ||
-        !wrpPyl_trancaps_py_to_clr_359C4ED8_Object(value, &handle)) {
-        PyErr_Format(PyExc_TypeError, "_reinterpret_obj() expects a .Net Object argument, got a %.100s object",
-                     Py_TYPE(value)->tp_name);
+    if (!fn_reinterpret_argument(value, &handle))
         return nullptr;
-    }
     int32_t result = 0;
     enum_slot<int32_t (*)(void*, int32_t*)>(e, kEnumReInterpretObj)(handle, &result);
     if (PyErr_Occurred())

@@ -7,6 +7,7 @@
 #include <Python.h>
 
 #include <cstdint>
+#include <type_traits>
 
 #include "py_bool_convert.h"
 #include "py_float_convert.h"
@@ -31,29 +32,28 @@ struct CatHandleOut {
     }
 };
 
-struct CatClass : CatHandleOut {
-    using In = void*;
-    using InArg = void*;
-    static In in_init() { return nullptr; }
+// The element type's own converter into its record, which a delegate receives as it is (a handle) or
+// by address (a VariantArg).
+template <class Record, bool kByAddress>
+struct CatConvIn {
+    using In = Record;
+    using InArg = std::conditional_t<kByAddress, const Record*, Record>;
+    static In in_init() { return Record{}; }
     static bool convert(const Elem& e, PyObject* v, In& in) { return e.conv_in(v, &in) == 1; }
-    static InArg arg(In& in) { return in; }
+    static InArg arg(In& in) {
+        if constexpr (kByAddress)
+            return &in;
+        else
+            return in;
+    }
 };
 
-struct CatStruct : CatHandleOut {  // also the nested arrays
-    using In = VariantArg;
-    using InArg = const VariantArg*;
-    static In in_init() { return VariantArg{}; }
-    static bool convert(const Elem& e, PyObject* v, In& in) { return e.conv_in(v, &in) == 1; }
-    static InArg arg(In& in) { return &in; }
-};
+struct CatClass : CatHandleOut, CatConvIn<void*, false> {};
 
-struct CatInterface {
-    using In = VariantArg;
-    using InArg = const VariantArg*;
+struct CatStruct : CatHandleOut, CatConvIn<VariantArg, true> {};  // also the nested arrays
+
+struct CatInterface : CatConvIn<VariantArg, true> {
     using Out = PyObjectOutArg;
-    static In in_init() { return VariantArg{}; }
-    static bool convert(const Elem& e, PyObject* v, In& in) { return e.conv_in(v, &in) == 1; }
-    static InArg arg(In& in) { return &in; }
     static Out out_init() { return PyObjectOutArg{nullptr, 0}; }
     static void release_out(Out& out) { release_handle(out.m_handle); }
     static PyObject* to_py(const Elem& e, Out& out) { return e.conv_out(&out); }

@@ -218,9 +218,7 @@ PyObject* array_copy(const ArrayInfo& a, PyObject* self) { return PYGN_ARRAY_OP(
 PyObject* array_type_of(const ArrayInfo& a) {
     if (a.invalidate())
         return nullptr;
-    void* out = nullptr;
-    slot<int32_t (*)(void**)>(a, kTypeOf)(&out);
-    return fn_py_type_of_handle(out);
+    return fn_type_of_by(slot<int32_t (*)(void**)>(a, kTypeOf));
 }
 
 PyObject* array_is_assignable(const ArrayInfo& a, PyObject* value) {
@@ -259,11 +257,8 @@ PyObject* array_reinterpret_obj(const ArrayInfo& a, PyObject* value) {
     if (a.invalidate())
         return nullptr;
     void* h = nullptr;
-    if (wrpPyl_trancaps_py_to_clr_359C4ED8_Object == nullptr || !wrpPyl_trancaps_py_to_clr_359C4ED8_Object(value, &h)) {
-        PyErr_Format(PyExc_TypeError, "_reinterpret_obj() expects a .Net Object argument, got a %.100s object",
-                     Py_TYPE(value)->tp_name);
+    if (!fn_reinterpret_argument(value, &h))
         return nullptr;
-    }
     void* out = nullptr;
     const int32_t status = slot<int32_t (*)(void*, void**)>(a, kReInterpretObj)(h, &out);
     if (status == 0 && PyErr_Occurred()) {

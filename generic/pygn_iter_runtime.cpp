@@ -169,9 +169,7 @@ PyObject* iter_iternext(const IterInfo& it, PyObject* self) {
 PyObject* iter_type_of(const IterInfo& it) {
     if (invalidate(it.state()))
         return nullptr;
-    void* out = nullptr;
-    iter_slot<int32_t (*)(void**)>(it, kTypeOf)(&out);
-    return fn_py_type_of_handle(out);
+    return fn_type_of_by(iter_slot<int32_t (*)(void**)>(it, kTypeOf));
 }
 
 PyObject* iter_is_assignable(const IterInfo& it, PyObject* value) {
@@ -204,9 +202,7 @@ PyObject* iter_cast_to(const IterInfo& it, PyObject* value) { return iter_cast(i
 PyObject* iter_cast_as(const IterInfo& it, PyObject* value) { return iter_cast(it, value, true); }
 
 PyObject* iter_reinterpret_obj(const IterInfo& it, PyObject* value) {
-    PyErr_Format(PyExc_TypeError, "cannot convert from  '%.100s' to '%.100s'", Py_TYPE(value)->tp_name,
-                 it.type->tp_name);
-    return nullptr;
+    return fn_interface_reinterpret_error(value, it.type);
 }
 
 PyObject* iter_enter(PyObject* self, PyObject* unused) { return wrpPye_bltp_idisposable_enter(self, unused); }

@@ -9,6 +9,7 @@
 #include "py_enumerable_kind.h"
 #include "py_enumerator_kind.h"
 #include "py_exception_chaining.h"
+#include "py_interop_wrappers.h"
 #include "py_list_kind.h"
 #include "py_lynkfab_shared.h"
 #include "py_markattrs.h"
@@ -41,30 +42,15 @@ PyTypeObject base_object(const char* name) {
     return type;
 }
 
-// The marks of one type: both interface sets, the host mark None, the castable mark None.
+// The marks of one type: both interface sets (an array's the list's, an enumerator's the
+// disposable's and the enumerator's), the host mark None, the castable mark None.
 bool set_marks(PyTypeObject* type, GenericKind kind) {
-    const int codes[] = {-1017, -1018};
-    for (int which = 0; which < 2; ++which) {
-        bool ok;
-        auto set = which == 0 ? &fn_set_additional_ifcs_markattr : &fn_set_implicit_ifcs_markattr;
-        if (kind == GenericKind::Array)
-            ok = set(type, 3, &wrpPye_tyds_IListWrapper, &wrpPye_tyds_IColWrapper, &wrpPye_tyds_IterableWrapper);
-        else
-            ok = set(type, 2, &wrpPye_tyds_IDisposableWrapper, &wrpPye_tyds_IterWrapper);
-        if (!ok) {
-            PyShlErr_TypeInitializationInternalError(codes[which], type->tp_name);
-            return false;
-        }
-    }
-    if (!fn_set_obj_type_host_markattr(type)) {
-        PyShlErr_TypeInitializationInternalError(-1016, type->tp_name);
-        return false;
-    }
-    if (!fn_set_castable_type_markattr(type, Py_None)) {
-        PyShlErr_TypeInitializationInternalError(-1021, type->tp_name);
-        return false;
-    }
-    return true;
+    PyTypeObject* const array_interfaces[] = {&wrpPye_tyds_IListWrapper, &wrpPye_tyds_IColWrapper,
+                                              &wrpPye_tyds_IterableWrapper};
+    PyTypeObject* const iter_interfaces[] = {&wrpPye_tyds_IDisposableWrapper, &wrpPye_tyds_IterWrapper};
+    if (kind == GenericKind::Array)
+        return wrpPye_set_wrapper_marks(type, 3, array_interfaces, true);
+    return wrpPye_set_wrapper_marks(type, 2, iter_interfaces, true);
 }
 
 }  // namespace

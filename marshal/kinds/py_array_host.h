@@ -12,18 +12,13 @@
 // clang-format off
 #define PYHOST_PH_ARRAY_DELEGATES(X)                                                                        \
     PYHOST_ROW_SqLength(X)                                                                                  \
-    PYHOST_ROW_SqContains(X)                                                                                \
-    PYHOST_ROW_SqGetItem(X)                                                                                 \
-    PYHOST_ROW_SqGetItemNoCheck(X)                                                                          \
-    PYHOST_ROW_SqSetItem(X)                                                                                 \
-    PYHOST_ROW_SqSetItemNoChek(X)                                                                           \
+    PYHOST_ROWS_ITEM_ACCESS(X)                                                                              \
     PYHOST_ROW_MpSetItems(X)                                                                                \
     PYHOST_ROW_Reverse(X)                                                                                   \
     PYHOST_ROW_Sort(X)                                                                                      \
     PYHOST_ROW_IndexBy(X)                                                                                   \
     PYHOST_ROW_CountOf(X)                                                                                   \
-    PYHOST_ROW_CreateInstanceFromPyList(X)                                                                  \
-    PYHOST_ROW_CreateInstanceFromPySequence(X)                                                              \
+    PYHOST_ROWS_FROM_PY_LIST(X)                                                                             \
     PYHOST_PH_CLASSLIKE_CAST_DELEGATES(X)
 // clang-format on
 

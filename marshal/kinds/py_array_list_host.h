@@ -15,19 +15,14 @@
     PYHOST_ROW_Add(X)                                                                                       \
     PYHOST_ROW_Remove(X)                                                                                    \
     PYHOST_ROW_Clear(X)                                                                                     \
-    PYHOST_ROW_SqContains(X)                                                                                \
-    PYHOST_ROW_SqGetItem(X)                                                                                 \
-    PYHOST_ROW_SqGetItemNoCheck(X)                                                                          \
-    PYHOST_ROW_SqSetItem(X)                                                                                 \
-    PYHOST_ROW_SqSetItemNoChek(X)                                                                           \
+    PYHOST_ROWS_ITEM_ACCESS(X)                                                                              \
     PYHOST_ROW_Insert(X)                                                                                    \
     PYHOST_ROW_RemoveAt(X)                                                                                  \
     PYHOST_ROW_Pop(X)                                                                                       \
     PYHOST_ROWS_LIST_EDITS(X)                                                                               \
     PYHOST_ROW_CountOf(X)                                                                                   \
     X(EnsureCapacity, void, (void* self, int32_t count), (self, count))                                     \
-    PYHOST_ROW_CreateInstanceFromPyList(X)                                                                  \
-    PYHOST_ROW_CreateInstanceFromPySequence(X)                                                              \
+    PYHOST_ROWS_FROM_PY_LIST(X)                                                                             \
     PYHOST_PH_CLASSLIKE_CAST_DELEGATES(X)
 // clang-format on
 

@@ -23,25 +23,13 @@
 int wrpPye_ready_interop_wrapper_types();
 
 // tp_new of a class-like kind: readies the interop types when a wrapper is made before the module
-// init ran, then the validity check and an object with a null handle.
+// init ran, then as every kind's.
 template <class Kind>
-PyObject* fn_classlike_tp_new(PyTypeObject* type, PyObject*, PyObject*) {
-    if (!PyType_HasFeature(type, Py_TPFLAGS_READY) && wrpPye_ready_interop_wrapper_types() < 0)
-        return nullptr;
-    return fn_py_clr_type_checked_new(type, Kind::state());
-}
+constexpr newfunc fn_classlike_tp_new = &fn_untyped_tp_new<Kind, &wrpPye_ready_interop_wrapper_types>;
 
-// _is_assignable(obj): False for anything that is not a CLR wrapper, without a CLR call; the CLR side
-// receives the handle alone.
+// _is_assignable(obj): as every kind's, the CLR side receiving the handle alone.
 template <class Kind>
-PyObject* fn_classlike_is_assignable(PyObject*, PyObject* object) {
-    if (!fn_check_host_state(Kind::state()))
-        return nullptr;
-    VariantArg record = {};
-    if (!fn_conv_py_obj_to_clr_gen_not_null_handle(object, &record))
-        Py_RETURN_FALSE;
-    return fn_conv_clr_predicate_to_py_bool(Kind::Host::get_instance().btp_IsAssignable(record.m_payload));
-}
+constexpr PyCFunction fn_classlike_is_assignable = &fn_untyped_is_assignable<Kind, true>;
 
 // _reinterpret_obj(obj): the kind's view of the CLR object a mirrex Object carries (None for null).
 template <class Kind>
@@ -49,13 +37,8 @@ PyObject* fn_classlike_reinterpret_obj(PyObject*, PyObject* object) {
     if (!fn_check_host_state(Kind::state()))
         return nullptr;
     void* handle = nullptr;
-    if (wrpPyl_trancaps_py_to_clr_359C4ED8_Object == nullptr ||
-        wrpPyl_trancaps_py_to_clr_359C4ED8_Object(object, &handle) == 0) {
-        PyErr_Clear();
-        PyErr_Format(PyExc_TypeError, "_reinterpret_obj() expects a .Net Object argument, got a %.100s object",
-                     Py_TYPE(object)->tp_name);
+    if (!fn_reinterpret_argument(object, &handle))
         return nullptr;
-    }
     void* out = nullptr;
     const int32_t status = Kind::Host::get_instance().btp_ReInterpretObj(handle, &out);
     if (PyErr_Occurred()) {
@@ -74,7 +57,7 @@ PyObject* fn_classlike_reinterpret_obj(PyObject*, PyObject* object) {
 template <class Kind>
 PyTypeObject fn_classlike_type_object(const char* name, PyMethodDef* methods) {
     PyTypeObject type = fn_untyped_type_object<Kind>(name, methods);
-    type.tp_new = &fn_classlike_tp_new<Kind>;
+    type.tp_new = fn_classlike_tp_new<Kind>;
     return type;
 }
 

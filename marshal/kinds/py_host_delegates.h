@@ -52,4 +52,15 @@
     PYHOST_ROW_Reverse(X)         \
     PYHOST_ROW_Sort(X)            \
     PYHOST_ROW_IndexBy(X)
+// The element access rows of the indexed hosts (the array, the array list), in this order.
+#define PYHOST_ROWS_ITEM_ACCESS(X)  \
+    PYHOST_ROW_SqContains(X)        \
+    PYHOST_ROW_SqGetItem(X)         \
+    PYHOST_ROW_SqGetItemNoCheck(X)  \
+    PYHOST_ROW_SqSetItem(X)         \
+    PYHOST_ROW_SqSetItemNoChek(X)
+// The factories of the list-like hosts, from a Python list and from another sequence, in this order.
+#define PYHOST_ROWS_FROM_PY_LIST(X)            \
+    PYHOST_ROW_CreateInstanceFromPyList(X)     \
+    PYHOST_ROW_CreateInstanceFromPySequence(X)
 // clang-format on

@@ -47,34 +47,39 @@ const InteropType kTypes[] = {
 
 using InterfaceSetter = bool (*)(PyTypeObject*, int, ...);
 
-bool set_interfaces(const InteropType& entry, InterfaceSetter setter) {
-    PyTypeObject* const* t = entry.interfaces;
-    switch (entry.interface_count) {
-    case 1: return setter(entry.type, 1, t[0]);
-    case 2: return setter(entry.type, 2, t[0], t[1]);
-    case 3: return setter(entry.type, 3, t[0], t[1], t[2]);
+bool set_interfaces(PyTypeObject* type, int count, PyTypeObject* const* t, InterfaceSetter setter) {
+    switch (count) {
+    case 1: return setter(type, 1, t[0]);
+    case 2: return setter(type, 2, t[0], t[1]);
+    case 3: return setter(type, 3, t[0], t[1], t[2]);
     default: return true;
     }
 }
 
 // Readies the type and sets its marks; false with ImportError pending.
 bool ready_and_mark(const InteropType& entry) {
-    PyTypeObject* type = entry.type;
-    if (PyType_Ready(type) < 0) {
-        PyShlErr_TypeInitializationInternalError(-1015, type->tp_name);
+    if (PyType_Ready(entry.type) < 0) {
+        PyShlErr_TypeInitializationInternalError(-1015, entry.type->tp_name);
         return false;
     }
-    if (entry.interface_count > 0) {
-        if (!set_interfaces(entry, &fn_set_additional_ifcs_markattr)) {
-            PyShlErr_TypeInitializationInternalError(-1017, type->tp_name);
-            return false;
-        }
-        if (!set_interfaces(entry, &fn_set_implicit_ifcs_markattr)) {
-            PyShlErr_TypeInitializationInternalError(-1018, type->tp_name);
-            return false;
-        }
+    return wrpPye_set_wrapper_marks(entry.type, entry.interface_count, entry.interfaces, entry.marked);
+}
+
+PyModuleDef g_interop_def = {PyModuleDef_HEAD_INIT, "orvane.tabrix._lynkfab._interop", nullptr, -1, nullptr,
+                             nullptr, nullptr, nullptr, nullptr};
+
+}  // namespace
+
+bool wrpPye_set_wrapper_marks(PyTypeObject* type, int count, PyTypeObject* const* interfaces, bool marked) {
+    if (!set_interfaces(type, count, interfaces, &fn_set_additional_ifcs_markattr)) {
+        PyShlErr_TypeInitializationInternalError(-1017, type->tp_name);
+        return false;
     }
-    if (!entry.marked)
+    if (!set_interfaces(type, count, interfaces, &fn_set_implicit_ifcs_markattr)) {
+        PyShlErr_TypeInitializationInternalError(-1018, type->tp_name);
+        return false;
+    }
+    if (!marked)
         return true;
     if (!fn_set_obj_type_host_markattr(type)) {
         PyShlErr_TypeInitializationInternalError(-1016, type->tp_name);
@@ -86,11 +91,6 @@ bool ready_and_mark(const InteropType& entry) {
     }
     return true;
 }
-
-PyModuleDef g_interop_def = {PyModuleDef_HEAD_INIT, "orvane.tabrix._lynkfab._interop", nullptr, -1, nullptr,
-                             nullptr, nullptr, nullptr, nullptr};
-
-}  // namespace
 
 int wrpPye_ready_interop_wrapper_types() {
     for (const InteropType& entry : kTypes)

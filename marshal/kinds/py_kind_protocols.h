@@ -169,34 +169,46 @@ inline PyObject* fn_cast_result_of(int32_t status, void* out, PyTypeObject* type
 // call again. 0, or -1 with the error set.
 int wrpPye_ready_untyped_wrapper_types();
 
-// tp_new of a kind: the validity check, then an object with a null handle.
-template <class Kind>
+// tp_new of a kind: readies its module's wrapper types (`ready`) when a wrapper is made before the
+// module init ran, then the validity check and an object with a null handle.
+template <class Kind, int (*ready)() = &wrpPye_ready_untyped_wrapper_types>
 PyObject* fn_untyped_tp_new(PyTypeObject* type, PyObject*, PyObject*) {
-    if (!PyType_HasFeature(type, Py_TPFLAGS_READY) && wrpPye_ready_untyped_wrapper_types() < 0)
+    if (!PyType_HasFeature(type, Py_TPFLAGS_READY) && ready() < 0)
         return nullptr;
     return fn_py_clr_type_checked_new(type, Kind::state());
 }
 
-// _type_of(): the System.Type object of the kind's CLR type.
+// _type_of() of a kind, typed array, typed enumerator, bound type or enumeration: the System.Type
+// object the host's btp_TypeOf delegate gives (a failure is a zero status with the CLR side's error
+// pending).
+template <class TypeOf>
+PyObject* fn_type_of_by(TypeOf type_of) {
+    void* type_handle = nullptr;
+    type_of(&type_handle);
+    return fn_py_type_of_handle(type_handle);
+}
+
 template <class Kind>
 PyObject* fn_untyped_type_of(PyObject*, PyObject*) {
     if (!fn_check_host_state(Kind::state()))
         return nullptr;
-    void* type_handle = nullptr;
-    // A failure is a zero status with the CLR side's error pending.
-    Kind::Host::get_instance().btp_TypeOf(&type_handle);
-    return fn_py_type_of_handle(type_handle);
+    return fn_type_of_by([](void** type) { return Kind::Host::get_instance().btp_TypeOf(type); });
 }
 
-// _is_assignable(obj): False for anything that is not a CLR wrapper, without a CLR call.
-template <class Kind>
+// _is_assignable(obj): False for anything that is not a CLR wrapper, without a CLR call. The host's
+// test takes the generic record, or (kBareHandle) the CLR handle alone.
+template <class Kind, bool kBareHandle = false>
 PyObject* fn_untyped_is_assignable(PyObject*, PyObject* object) {
     if (!fn_check_host_state(Kind::state()))
         return nullptr;
     VariantArg record = {};
     if (!fn_conv_py_obj_to_clr_gen_not_null_handle(object, &record))
         Py_RETURN_FALSE;
-    return fn_conv_clr_predicate_to_py_bool(Kind::Host::get_instance().btp_IsAssignable(&record));
+    const typename Kind::Host& host = Kind::Host::get_instance();
+    if constexpr (kBareHandle)
+        return fn_conv_clr_predicate_to_py_bool(host.btp_IsAssignable(record.m_payload));
+    else
+        return fn_conv_clr_predicate_to_py_bool(host.btp_IsAssignable(&record));
 }
 
 // _cast_to(obj) and _cast_as(obj): the cast result of the CLR cast, the value wrapped as the kind.
@@ -216,12 +228,29 @@ PyObject* fn_untyped_cast(PyObject*, PyObject* object) {
 // _cast_from(obj): always the cast result for status 0.
 inline PyObject* fn_untyped_cast_from(PyObject*, PyObject*) { return fn_new_cast_result(0, nullptr); }
 
-// _reinterpret_obj(obj) of an interface kind: always TypeError.
+// The CLR object a `_reinterpret_obj` argument carries (a mirrex Object); false with the TypeError
+// for anything else.
+inline bool fn_reinterpret_argument(PyObject* object, void** handle) {
+    if (wrpPyl_trancaps_py_to_clr_359C4ED8_Object != nullptr &&
+        wrpPyl_trancaps_py_to_clr_359C4ED8_Object(object, handle) != 0)
+        return true;
+    PyErr_Clear();
+    PyErr_Format(PyExc_TypeError, "_reinterpret_obj() expects a .Net Object argument, got a %.100s object",
+                 Py_TYPE(object)->tp_name);
+    return false;
+}
+
+// _reinterpret_obj(obj) of an interface type (an untyped kind, a generic enumerator, a bound
+// interface): always TypeError.
+inline PyObject* fn_interface_reinterpret_error(PyObject* object, PyTypeObject* type) {
+    PyErr_Format(PyExc_TypeError, "cannot convert from  '%.100s' to '%.100s'", Py_TYPE(object)->tp_name,
+                 type->tp_name);
+    return nullptr;
+}
+
 template <class Kind>
 PyObject* fn_untyped_reinterpret_obj(PyObject*, PyObject* object) {
-    PyErr_Format(PyExc_TypeError, "cannot convert from  '%.100s' to '%.100s'", Py_TYPE(object)->tp_name,
-                 Kind::type()->tp_name);
-    return nullptr;
+    return fn_interface_reinterpret_error(object, Kind::type());
 }
 
 // The six cast hooks of a kind under their names, with the kind's own test of assignability and

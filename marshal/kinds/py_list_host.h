@@ -24,8 +24,7 @@
     PYHOST_ROWS_LIST_EDITS(X)                                                                               \
     PYHOST_ROW_SqContains(X)                                                                                \
     PYHOST_ROW_CountOf(X)                                                                                   \
-    PYHOST_ROW_CreateInstanceFromPyList(X)                                                                  \
-    PYHOST_ROW_CreateInstanceFromPySequence(X)                                                              \
+    PYHOST_ROWS_FROM_PY_LIST(X)                                                                             \
     PYHOST_PH_CAST_DELEGATES(X)
 // clang-format on
 

@@ -9,8 +9,7 @@
 
 // clang-format off
 #define PYHOST_PH_ROCOLBASE_DELEGATES(X)                                                                    \
-    PYHOST_ROW_CreateInstanceFromPyList(X)                                                                  \
-    PYHOST_ROW_CreateInstanceFromPySequence(X)                                                              \
+    PYHOST_ROWS_FROM_PY_LIST(X)                                                                             \
     PYHOST_PH_CLASSLIKE_CAST_DELEGATES(X)
 // clang-format on
 

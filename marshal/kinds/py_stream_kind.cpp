@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "object_host.h"
 #include "py_disposable_kind.h"
@@ -218,35 +219,21 @@ PyObject* stream_close(PyObject* self, PyObject*) {
     return none_or_fail();
 }
 
-PyObject* stream_flush(PyObject* self, PyObject*) {
+// flush, readable, seekable, writable and tell: the host's query of the open stream, its answer as
+// None, a bool or an int (or the pending error).
+template <auto query>
+PyObject* stream_query(PyObject* self, PyObject*) {
     if (!check_open(self))
         return nullptr;
-    host().Flush(handle_of(self));
-    return none_or_fail();
-}
-
-PyObject* stream_readable(PyObject* self, PyObject*) {
-    if (!check_open(self))
-        return nullptr;
-    return bool_or_fail(host().CanRead(handle_of(self)));
-}
-
-PyObject* stream_seekable(PyObject* self, PyObject*) {
-    if (!check_open(self))
-        return nullptr;
-    return bool_or_fail(host().CanSeek(handle_of(self)));
-}
-
-PyObject* stream_writable(PyObject* self, PyObject*) {
-    if (!check_open(self))
-        return nullptr;
-    return bool_or_fail(host().CanWrite(handle_of(self)));
-}
-
-PyObject* stream_tell(PyObject* self, PyObject*) {
-    if (!check_open(self))
-        return nullptr;
-    return int_or_fail(host().Position(handle_of(self)));
+    using Answer = decltype((host().*query)(nullptr));
+    if constexpr (std::is_void_v<Answer>) {
+        (host().*query)(handle_of(self));
+        return none_or_fail();
+    } else if constexpr (std::is_same_v<Answer, bool>) {
+        return bool_or_fail((host().*query)(handle_of(self)));
+    } else {
+        return int_or_fail((host().*query)(handle_of(self)));
+    }
 }
 
 PyObject* stream_seek(PyObject* self, PyObject* args) {
@@ -508,11 +495,11 @@ PyGetSetDef g_getset[] = {
 // clang-format off
 #define PYE_STREAM_METHODS(X, stem)                         \
     X("close", stream_close, METH_NOARGS)                   \
-    X("flush", stream_flush, METH_NOARGS)                   \
-    X("readable", stream_readable, METH_NOARGS)             \
-    X("seekable", stream_seekable, METH_NOARGS)             \
-    X("writable", stream_writable, METH_NOARGS)             \
-    X("tell", stream_tell, METH_NOARGS)                     \
+    X("flush", stream_query<&PyHost_ph_Stream::Flush>, METH_NOARGS)                   \
+    X("readable", stream_query<&PyHost_ph_Stream::CanRead>, METH_NOARGS)             \
+    X("seekable", stream_query<&PyHost_ph_Stream::CanSeek>, METH_NOARGS)             \
+    X("writable", stream_query<&PyHost_ph_Stream::CanWrite>, METH_NOARGS)             \
+    X("tell", stream_query<&PyHost_ph_Stream::Position>, METH_NOARGS)                     \
     X("seek", stream_seek, METH_VARARGS)                    \
     X("truncate", stream_truncate, METH_VARARGS)            \
     X("write", stream_write, METH_O)                        \

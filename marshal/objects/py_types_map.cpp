@@ -11,15 +11,21 @@ PyWrpTypesMap* PyWrpTypesMap::get_instance() {
     return &map;
 }
 
-void PyWrpTypesMap::add(const std::u16string& name, PyTypeObject* type) { m_names[name] = type; }
-
-bool PyWrpTypesMap::find(const std::u16string& name, PyTypeObject*& out) const {
-    auto found = m_names.find(name);
-    if (found == m_names.end())
+namespace {
+// The type a map holds for the key, into `out`; false when it holds none.
+template <class Map>
+bool find_in(const Map& map, const typename Map::key_type& key, PyTypeObject*& out) {
+    auto found = map.find(key);
+    if (found == map.end())
         return false;
     out = found->second;
     return true;
 }
+}  // namespace
+
+void PyWrpTypesMap::add(const std::u16string& name, PyTypeObject* type) { m_names[name] = type; }
+
+bool PyWrpTypesMap::find(const std::u16string& name, PyTypeObject*& out) const { return find_in(m_names, name, out); }
 
 void PyWrpTypesMap::add(int64_t key, PyTypeObject* type) {
     std::lock_guard<std::mutex> lock(m_strong_mutex);
@@ -28,11 +34,7 @@ void PyWrpTypesMap::add(int64_t key, PyTypeObject* type) {
 
 bool PyWrpTypesMap::find(int64_t key, PyTypeObject*& out) {
     std::lock_guard<std::mutex> lock(m_strong_mutex);
-    auto found = m_strong.find(key);
-    if (found == m_strong.end())
-        return false;
-    out = found->second;
-    return true;
+    return find_in(m_strong, key, out);
 }
 
 void PyWrpTypesMap::add_weak(int64_t key, PyTypeObject* type) {
@@ -42,11 +44,7 @@ void PyWrpTypesMap::add_weak(int64_t key, PyTypeObject* type) {
 
 bool PyWrpTypesMap::find_weak(int64_t key, PyTypeObject*& out) {
     std::lock_guard<std::mutex> lock(m_weak_mutex);
-    auto found = m_weak.find(key);
-    if (found == m_weak.end())
-        return false;
-    out = found->second;
-    return true;
+    return find_in(m_weak, key, out);
 }
 
 void PyWrpTypesMap::reserve(int count) {
