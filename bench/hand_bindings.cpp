@@ -30,6 +30,9 @@ struct StringArg {
 };
 int32_t (*g_replace_double)(void*, const StringArg*, double) = nullptr;
 void* (*g_new_workbook)() = nullptr;
+void (*g_set_style_name)(void*, const StringArg*) = nullptr;
+int32_t (*g_list_length)(void*) = nullptr;
+int32_t (*g_list_item)(void*, int32_t, void**) = nullptr;
 void (*g_free_instance)(void*) = nullptr;
 
 const char kWorkbook[] = "WrpNs_Orvane.WrpNs_Tabrix.WrpCs_Workbook_8390C5AB";
@@ -115,7 +118,59 @@ PyObject* replace_double(PyObject* self, PyObject* args, PyObject* kwargs) {
     return PyLong_FromLong(result);
 }
 
+// A str property set: None or a str, as the generated setter takes it.
+int set_name(PyObject* self, PyObject* value, void*) {
+    if (value == nullptr) {
+        PyErr_SetString(PyExc_TypeError, "cannot delete name");
+        return -1;
+    }
+    StringArg arg{-1, 0, nullptr};
+    if (value != Py_None) {
+        if (!PyUnicode_Check(value)) {
+            PyErr_Format(PyExc_TypeError, "can't build String from '%s'", Py_TYPE(value)->tp_name);
+            return -1;
+        }
+        if (PyUnicode_READY(value) < 0)
+            return -1;
+        arg = {static_cast<int32_t>(PyUnicode_GET_LENGTH(value)), static_cast<int32_t>(PyUnicode_KIND(value)),
+               PyUnicode_DATA(value)};
+    }
+    g_set_style_name(reinterpret_cast<View*>(self)->handle, &arg);
+    return PyErr_Occurred() ? -1 : 0;
+}
+
+PyObject* wrap_owned(void* handle);
+
+// A typed list's element by an int key: the length first (negative keys count from the end), then
+// the element, wrapped as an owner of its handle.
+PyObject* list_item(PyObject* self, PyObject* key) {
+    void* handle = reinterpret_cast<View*>(self)->handle;
+    int32_t length = g_list_length(handle);
+    if (PyErr_Occurred())
+        return nullptr;
+    Py_ssize_t index = PyNumber_AsSsize_t(key, PyExc_IndexError);
+    if (index == -1 && PyErr_Occurred())
+        return nullptr;
+    if (index < 0)
+        index += length;
+    void* element = nullptr;
+    int32_t status = g_list_item(handle, static_cast<int32_t>(index), &element);
+    if (PyErr_Occurred())
+        return nullptr;
+    if (status != 0) {
+        PyErr_SetString(PyExc_IndexError, "list index out of range");
+        return nullptr;
+    }
+    return wrap_owned(element);
+}
+
+PyMappingMethods g_view_mapping = {nullptr, list_item, nullptr};
+
+// The C-API floor: a METH_O function that takes its argument and returns None.
+PyObject* floor_call(PyObject*, PyObject*) { Py_RETURN_NONE; }
+
 PyGetSetDef g_view_getset[] = {
+    {const_cast<char*>("name"), nullptr, set_name, nullptr, nullptr},
     {const_cast<char*>("count_of_styles_in_pool"), get_count, nullptr, nullptr, nullptr},
     {const_cast<char*>("file_format"), get_format, set_format, nullptr, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
@@ -141,6 +196,16 @@ void owned_dealloc(PyObject* self) {
 
 PyTypeObject g_owned_type = {PyVarObject_HEAD_INIT(nullptr, 0) "_tabrix_bench.Workbook"};
 
+PyObject* wrap_owned(void* handle) {
+    ClrObject* self = PyObject_New(ClrObject, &g_owned_type);
+    if (self == nullptr) {
+        g_free_instance(handle);
+        return nullptr;
+    }
+    self->handle = handle;
+    return reinterpret_cast<PyObject*>(self);
+}
+
 PyObject* new_workbook(PyObject*, PyObject*) {
     ClrObject* self = PyObject_New(ClrObject, &g_owned_type);
     if (self == nullptr)
@@ -156,7 +221,10 @@ PyObject* new_workbook(PyObject*, PyObject*) {
 PyObject* load(PyObject*, PyObject* args) {
     const char* path;
     const char* duvov;
-    if (!PyArg_ParseTuple(args, "ss", &path, &duvov))
+    const char* style;
+    const char* collection;
+    const char* list;
+    if (!PyArg_ParseTuple(args, "sssss", &path, &duvov, &style, &collection, &list))
         return nullptr;
     void* library = ::dlopen(path, RTLD_NOW | RTLD_NOLOAD);
     ResolveFn resolve = library ? reinterpret_cast<ResolveFn>(::dlsym(library, "standin_assembly_resolve")) : nullptr;
@@ -176,6 +244,9 @@ PyObject* load(PyObject*, PyObject* args) {
         {kWorkbook, "call_002_Replace", reinterpret_cast<void**>(&g_replace_double)},
         {kWorkbook, "ctor_000_Workbook", reinterpret_cast<void**>(&g_new_workbook)},
         {duvov, "call_000_UnhideRows", reinterpret_cast<void**>(&g_unhide_rows)},
+        {style, "set_Name", reinterpret_cast<void**>(&g_set_style_name)},
+        {collection, "SqLength", reinterpret_cast<void**>(&g_list_length)},
+        {list, "SqGetItem", reinterpret_cast<void**>(&g_list_item)},
         {"Orvane.Lynkfab.Interop.ExchangeHost", "FreeInstance", reinterpret_cast<void**>(&g_free_instance)},
     };
     for (const Entry& e : entries) {
@@ -190,6 +261,7 @@ PyObject* load(PyObject*, PyObject* args) {
 PyMethodDef g_methods[] = {
     {"load", load, METH_VARARGS, nullptr},
     {"new_workbook", new_workbook, METH_NOARGS, nullptr},
+    {"floor", floor_call, METH_O, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -205,6 +277,7 @@ extern "C" __attribute__((visibility("default"))) PyObject* PyInit__tabrix_bench
     g_view_type.tp_dealloc = view_dealloc;
     g_view_type.tp_getset = g_view_getset;
     g_view_type.tp_methods = g_view_methods;
+    g_view_type.tp_as_mapping = &g_view_mapping;
     g_owned_type.tp_basicsize = sizeof(ClrObject);
     g_owned_type.tp_flags = Py_TPFLAGS_DEFAULT;
     g_owned_type.tp_dealloc = owned_dealloc;

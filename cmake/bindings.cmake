@@ -90,4 +90,13 @@ foreach(_ver IN LISTS TABRIX_PYTHON_VERSIONS)
   get_target_property(_suffix tabrix_py${_tag} SUFFIX)
   set_target_properties(tabrix_bench_py${_tag} PROPERTIES OUTPUT_NAME _tabrix_bench PREFIX "" SUFFIX "${_suffix}"
                         LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench/python${_ver}")
+  # Its pybind11 peer for the slowest shapes, where pybind11's headers are installed.
+  if(EXISTS /usr/include/pybind11/pybind11.h)
+    add_library(tabrix_bench_pyb_py${_tag} MODULE "${CMAKE_SOURCE_DIR}/bench/pybind_bindings.cpp")
+    target_include_directories(tabrix_bench_pyb_py${_tag} PRIVATE $<TARGET_PROPERTY:tabrix_py${_tag},INCLUDE_DIRECTORIES>)
+    target_link_libraries(tabrix_bench_pyb_py${_tag} PRIVATE ${CMAKE_DL_LIBS})
+    set_target_properties(tabrix_bench_pyb_py${_tag} PROPERTIES OUTPUT_NAME _tabrix_bench_pyb PREFIX ""
+                          SUFFIX "${_suffix}" CXX_VISIBILITY_PRESET hidden
+                          LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench/python${_ver}")
+  endif()
 endforeach()

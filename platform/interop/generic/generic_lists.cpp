@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <limits>
 #include <mutex>
+#include <typeinfo>
 #include <unordered_map>
 
 #include "model_delegates.h"
@@ -125,13 +126,55 @@ void* factory_object(void* self, Site site) {
 
 namespace generic {
 
-TypedList& list_of(void* handle, clr::ObjectRef& keep) {
-    keep = clr::target_of(handle);
-    auto list = dynamic_cast<TypedList*>(keep.get());
-    if (list == nullptr)
-        clr::throw_invalid_operation("The object of type '" + keep->type()->full_name() + "' is no typed list.");
-    return *list;
+namespace {
+
+// The TypedList and ModelList sides of an object. The cross casts are found by dynamic_cast once per
+// dynamic type and kept as offsets from the complete object, which a type's layout fixes; the last
+// few types are kept.
+struct ListSides {
+    TypedList* list;
+    ModelList* model;
+};
+
+ListSides sides_of(clr::Object* object) {
+    struct Entry {
+        const std::type_info* type = nullptr;
+        std::ptrdiff_t list = 0;
+        std::ptrdiff_t model = 0;
+        bool is_list = false;
+        bool is_model = false;
+    };
+    constexpr size_t kEntries = 8;
+    static thread_local Entry entries[kEntries];
+    static thread_local size_t next = 0;
+    char* complete = static_cast<char*>(dynamic_cast<void*>(object));
+    const std::type_info* type = &typeid(*object);
+    for (const Entry& e : entries) {
+        if (e.type == type)
+            return {e.is_list ? reinterpret_cast<TypedList*>(complete + e.list) : nullptr,
+                    e.is_model ? reinterpret_cast<ModelList*>(complete + e.model) : nullptr};
+    }
+    ListSides sides{dynamic_cast<TypedList*>(object), dynamic_cast<ModelList*>(object)};
+    Entry& e = entries[next++ % kEntries];
+    e.type = type;
+    e.is_list = sides.list != nullptr;
+    e.is_model = sides.model != nullptr;
+    e.list = e.is_list ? reinterpret_cast<char*>(sides.list) - complete : 0;
+    e.model = e.is_model ? reinterpret_cast<char*>(sides.model) - complete : 0;
+    return sides;
 }
+
+ListSides list_sides(void* handle, clr::ObjectRef& keep) {
+    keep = clr::target_of(handle);
+    ListSides sides = keep ? sides_of(keep.get()) : ListSides{nullptr, nullptr};
+    if (sides.list == nullptr)
+        clr::throw_invalid_operation("The object of type '" + keep->type()->full_name() + "' is no typed list.");
+    return sides;
+}
+
+}  // namespace
+
+TypedList& list_of(void* handle, clr::ObjectRef& keep) { return *list_sides(handle, keep).list; }
 
 std::vector<std::string>& call_log() {
     static std::vector<std::string> log;
@@ -152,7 +195,7 @@ namespace {
 class Receiver {
 public:
     Receiver(void* self, const char* method, std::initializer_list<int64_t> arguments = {})
-        : m_list(list_of(self, m_keep)), m_model(dynamic_cast<ModelList*>(&m_list)) {
+        : m_sides(list_sides(self, m_keep)), m_list(*m_sides.list), m_model(m_sides.model) {
         log(method, arguments);
         if (m_model == nullptr)
             return;
@@ -195,6 +238,7 @@ private:
     }
 
     clr::ObjectRef m_keep;
+    ListSides m_sides;
     TypedList& m_list;
     ModelList* m_model;
 };
