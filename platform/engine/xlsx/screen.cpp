@@ -20,6 +20,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "engine/ascii.h"
 #include "engine/files_internal.h"
 
 namespace engine::files {
@@ -247,8 +248,8 @@ std::string encoding_of(std::string_view head) {
   std::string name(decl.substr(at + 1, close - at - 1));
   std::string folded;
   for (char c : name)
-    if (c != '-' && c != '_') folded += char(std::toupper(static_cast<unsigned char>(c)));
-  return folded == "UTF8" || folded == "USASCII" || folded == "ASCII" ? "" : name;
+    if (c != '-' && c != '_') folded += ascii_lower(c);
+  return folded == "utf8" || folded == "usascii" || folded == "ascii" ? "" : name;
 }
 
 constexpr std::string_view kStrict = "http://purl.oclc.org/ooxml/";

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <string>
 
+#include "engine/ascii.h"
 #include "engine_bridge.h"
 
 namespace interop {
@@ -33,7 +34,7 @@ std::string member_name(const char* delegate) {
             (std::islower(static_cast<unsigned char>(prev)) ||
              (std::islower(static_cast<unsigned char>(next)) && std::isupper(static_cast<unsigned char>(prev)))))
             out += '_';
-        out += char(std::tolower(static_cast<unsigned char>(c)));
+        out += ::engine::ascii_lower(c);
     }
     return out;
 }
