@@ -280,6 +280,17 @@ class Ranges(unittest.TestCase):
             with self.subTest(bad=args):
                 self.assertIn("Exception", clr_error(self, self.cells.create_range, *args))
 
+    def test_values_written_reach_every_formula_reading_them(self):
+        # After a calculation and a formula set alone, changes are followed cell by cell: a bulk
+        # write must tell each of its cells, not only the first.
+        wb = t.Workbook()
+        cells = wb.worksheets.get(0).duvov
+        cells.get("C1").formula = "=B1*2"
+        wb.calculate_formula()
+        cells.get("C2").formula = "=B2*3"
+        cells.create_range("A1:B2").value = [[1, 5], [2, 7]]
+        self.assertEqual([cells.get("C1").value, cells.get("C2").value], [10, 21])
+
     def test_values_of_a_range(self):
         r = self.cells.create_range("B2:C3")
         r.value = [[1, "a"], [True, 2.5]]
