@@ -1,17 +1,20 @@
-"""Generated members against hand-written ones that call the same delegates (bench/hand_bindings.cpp).
+"""Generated members against hand-written ones and pybind11 peers that call the same delegates.
 
     python3.X bench/bench_bindings.py [BUILD_DIR]
 
 Runs with the interpreter it is started with, over the package tree the build staged for it
-(BUILD_DIR/stage/python3.X, default BUILD_DIR: build) and the hand-written module built beside it
-(BUILD_DIR/bench/python3.X). Prints, for each case, the time of one call of each and their ratio
-(generated / hand-written), the generated time over the C-API floor (a hand-written METH_O function
-that returns None, called in the same loop) and, for the str property set and the typed list's [0],
-beside pybind11 (bench/pybind_bindings.cpp, built where pybind11-dev is installed); the best of
-several rounds counts, the rounds of the two alternating.
+(BUILD_DIR/stage/python3.X, default BUILD_DIR: build) and the two yardsticks built beside it
+(BUILD_DIR/bench/python3.X): hand-written C-API members (bench/hand_bindings.cpp) and pybind11 ones
+(bench/pybind_bindings.cpp, built where pybind11-dev is installed; without it that column stays
+empty). Prints, for each call shape, the time of one call of each, the generated time over the
+hand-written and over pybind11's, and over the C-API floor (a hand-written METH_O function that
+returns None); then the geometric means of the last two over the shapes. The best of several rounds
+counts; every round runs each side once, in turn, so that a change in the machine's load or clock
+touches all of them alike.
 """
 
 import ctypes
+import math
 import os
 import sys
 import time
@@ -21,16 +24,27 @@ ROUNDS = 7
 CALLS = 200000
 
 
-def best_of_interleaved(generated, handwritten, calls):
-    """The best time of one call of each, over rounds that alternate between the two, so that a change
-    in the machine's load or clock during the run touches both sides alike."""
-    times = ([], [])
+def loop(statement):
+    """A function running `statement` over its object `o` n times, compiled once per statement so that
+    every side of a shape runs the same loop."""
+    scope = {}
+    exec("def run(o, n):\n    for _ in range(n):\n        %s\n" % statement, scope)
+    return scope["run"]
+
+
+def best_of_interleaved(runs, calls):
+    """The best time of one call of each (run, object) pair, over rounds that take each pair in turn."""
+    times = [[] for _ in runs]
     for _ in range(ROUNDS):
-        for fn, kept in zip((generated, handwritten), times):
+        for (run, o), kept in zip(runs, times):
             start = time.perf_counter()
-            fn(calls)
+            run(o, calls)
             kept.append(time.perf_counter() - start)
-    return min(times[0]) / calls, min(times[1]) / calls
+    return [min(t) / calls for t in times]
+
+
+def geometric_mean(values):
+    return math.exp(sum(math.log(v) for v in values) / len(values))
 
 
 def main(argv):
@@ -48,115 +62,76 @@ def main(argv):
     import apidesc
     api = apidesc.load()
     tag = api.type("Orvane.Tabrix.Worksheet").interop_class.rsplit("_", 1)[1]
-    hand.load(assembly, api.type("Orvane.Tabrix.Duvov").interop_class, api.type("Orvane.Tabrix.Style").interop_class,
-              "Orvane.Lynkfab.Generic.SiApiCntCollection_" + tag, "Orvane.Lynkfab.Generic.SiApiCntList_" + tag)
+    classes = (api.type("Orvane.Tabrix.Duvov").interop_class, api.type("Orvane.Tabrix.Style").interop_class,
+               "Orvane.Lynkfab.Generic.SiApiCntCollection_" + tag, "Orvane.Lynkfab.Generic.SiApiCntList_" + tag)
+    hand.load(assembly, *classes)
+    try:  # the pybind11 peers, built where pybind11's headers are installed
+        import _tabrix_bench_pyb as pyb
+        pyb.load(assembly, *classes)
+    except ImportError:
+        pyb = None
 
-    # A Duvov object of the CLR side, wrapped as its registered type by the object write callback.
+    # A Duvov object of the default model, wrapped as its registered type by the object write callback.
     V = ctypes.c_void_p
     handle = real.tabrix_test_new_bound_object(b"Orvane.Tabrix.Duvov")
     tables = (V * 9).from_address(real.tabrix_test_handed_over(b"SetPyStaticCallbacks"))
     write = ctypes.PYFUNCTYPE(ctypes.py_object, V, ctypes.c_int64)((V * 1).from_address(tables[1])[0])
-    cells = write(handle, real.tabrix_test_type_key(V(handle)))
+    model_cells = write(handle, real.tabrix_test_type_key(V(handle)))
     wb = t.Workbook()
     style, sheets = wb.create_style(), wb.worksheets
-    hand_wb, hand_cells, hand_style, hand_sheets = hand.View(wb), hand.View(cells), hand.View(style), hand.View(sheets)
+    style.name = "a style"
+    cells = sheets[0].duvov
 
-    def get_generated(n):
-        o = wb
-        for _ in range(n):
-            o.count_of_styles_in_pool
+    # Each shape: its name, the statement run over `o`, the objects (generated, hand-written, pybind11
+    # views of the same CLR object) it runs over, and the calls per round.
+    def views(module, obj, member=None):
+        if module is None:
+            return None
+        view = module.View(obj)
+        return getattr(view, member) if member else view
 
-    def get_hand(n):
-        o = hand_wb
-        for _ in range(n):
-            o.count_of_styles_in_pool
+    def sides(obj, member=None):
+        return [getattr(obj, member) if member else obj, views(hand, obj, member), views(pyb, obj, member)]
 
-    def set_generated(n):
-        o = wb
-        for _ in range(n):
-            o.file_format = 3
-
-    def set_hand(n):
-        o = hand_wb
-        for _ in range(n):
-            o.file_format = 3
-
-    def method_generated(n):
-        f = cells.unhide_rows
-        for _ in range(n):
-            f(1, 2, 3.0)
-
-    def method_hand(n):
-        f = hand_cells.unhide_rows
-        for _ in range(n):
-            f(1, 2, 3.0)
-
-    def group_generated(n):
-        f = wb.replace
-        for _ in range(n):
-            f("x", 1.5)
-
-    def group_hand(n):
-        f = hand_wb.replace
-        for _ in range(n):
-            f("x", 1.5)
-
-    def create_generated(n):
-        new = t.Workbook
-        for _ in range(n):
-            new()
-
-    def create_hand(n):
-        new = hand.new_workbook
-        for _ in range(n):
-            new()
-
-    def str_set(o):
-        def run(n):
-            for _ in range(n):
-                o.name = "x"
-        return run
-
-    def item(o):
-        def run(n):
-            for _ in range(n):
-                o[0]
-        return run
-
-    def floor(n):
-        f = hand.floor
-        for _ in range(n):
-            f(0)
-
-    try:  # the pybind11 peer of the slowest shapes, built where pybind11's headers are installed
-        import _tabrix_bench_pyb as pyb
-        pyb.load(assembly, api.type("Orvane.Tabrix.Style").interop_class,
-                 "Orvane.Lynkfab.Generic.SiApiCntCollection_" + tag, "Orvane.Lynkfab.Generic.SiApiCntList_" + tag)
-        peers = {"property set (str)": str_set(pyb.View(style)), "typed list [0], an object": item(pyb.View(sheets))}
-    except ImportError:
-        peers = {}
-
-    cases = [
-        ("property get (int)", get_generated, get_hand, CALLS),
-        ("property set (int)", set_generated, set_hand, CALLS),
-        ("method, three scalar arguments", method_generated, method_hand, CALLS),
-        ("overload group, third signature", group_generated, group_hand, CALLS),
-        ("wrapper creation and release", create_generated, create_hand, CALLS // 4),
-        ("property set (str)", str_set(style), str_set(hand_style), CALLS),
-        ("typed list [0], an object", item(sheets), item(hand_sheets), CALLS // 4),
+    shapes = [
+        ("property get (int)", "o.count_of_styles_in_pool", sides(wb), CALLS),
+        ("property set (int)", "o.file_format = 3", sides(wb), CALLS),
+        ("property get (str)", "o.name", sides(style), CALLS),
+        ("property set (str)", "o.name = 'x'", sides(style), CALLS),
+        ("method, no arguments", "o()", sides(wb, "has_exernal_links"), CALLS),
+        ("method, three scalar arguments", "o(1, 2, 3.0)", sides(model_cells, "unhide_rows"), CALLS),
+        ("overload group, third signature", "o('x', 1.5)", sides(wb, "replace"), CALLS),
+        ("method returning an object", "o(1, 2)", sides(cells, "get_cell"), CALLS // 4),
+        ("wrapper creation and release", "o()", [t.Workbook, hand.new_workbook, pyb and pyb.new_workbook],
+         CALLS // 4),
+        ("typed list len()", "len(o)", sides(sheets), CALLS),
+        ("typed list [0], an object", "o[0]", sides(sheets), CALLS // 4),
     ]
+    floor = (loop("o(0)"), hand.floor)
     print("%s, %d rounds of %d calls" % (version, ROUNDS, CALLS))
-    print("%-34s %12s %12s %8s %8s" % ("case", "generated", "hand", "ratio", "/floor"))
-    for name, generated, handwritten, calls in cases:
-        g, h = best_of_interleaved(generated, handwritten, calls)
-        f = best_of_interleaved(floor, floor, calls)[0]
-        line = "%-34s %10.1f ns %10.1f ns %7.2fx %7.2fx" % (name, g * 1e9, h * 1e9, g / h, g / f)
-        if name in peers:
-            g, p = best_of_interleaved(generated, peers[name], calls)
-            line += "   pybind11 %.1f ns, generated / pybind11 %.2fx" % (p * 1e9, g / p)
-        print(line)
-    if not peers:
-        print("(pybind11 peer not built: pybind11-dev is not installed)")
+    print("%-33s %10s %10s %10s %8s %9s %7s" % ("case", "generated", "hand", "pybind11", "/hand", "/pybind11",
+                                                  "/floor"))
+    over_floor, over_pyb = [], []
+    for name, statement, objects, calls in shapes:
+        run = loop(statement)
+        runs = [(run, o) for o in objects if o is not None] + [floor]
+        times = best_of_interleaved(runs, calls)
+        g, h, f = times[0], times[1], times[-1]
+        p = times[2] if pyb is not None else None
+        over_floor.append(g / f)
+        line = "%-33s %7.1f ns %7.1f ns " % (name, g * 1e9, h * 1e9)
+        line += ("%7.1f ns " % (p * 1e9)) if p else "%10s " % "-"
+        line += "%7.2fx " % (g / h)
+        if p:
+            over_pyb.append(g / p)
+            line += "%8.2fx " % (g / p)
+        else:
+            line += "%9s " % "-"
+        print(line + "%6.2fx" % (g / f))
+    print("geometric mean over %d shapes: generated / floor %.2fx" % (len(shapes), geometric_mean(over_floor)) +
+          (", generated / pybind11 %.2fx" % geometric_mean(over_pyb) if over_pyb else ""))
+    if pyb is None:
+        print("(pybind11 peers not built: pybind11-dev is not installed)")
     return 0
 
 

@@ -31,6 +31,9 @@ struct StringArg {
 int32_t (*g_replace_double)(void*, const StringArg*, double) = nullptr;
 void* (*g_new_workbook)() = nullptr;
 void (*g_set_style_name)(void*, const StringArg*) = nullptr;
+PyObject* (*g_get_style_name)(void*) = nullptr;
+bool (*g_has_external_links)(void*) = nullptr;
+void* (*g_get_cell)(void*, int32_t, int32_t) = nullptr;
 int32_t (*g_list_length)(void*) = nullptr;
 int32_t (*g_list_item)(void*, int32_t, void**) = nullptr;
 void (*g_free_instance)(void*) = nullptr;
@@ -139,7 +142,40 @@ int set_name(PyObject* self, PyObject* value, void*) {
     return PyErr_Occurred() ? -1 : 0;
 }
 
+// A str property get: the delegate builds the str (a null without an error stands for None).
+PyObject* get_name(PyObject* self, void*) {
+    PyObject* value = g_get_style_name(reinterpret_cast<View*>(self)->handle);
+    if (value == nullptr && !PyErr_Occurred())
+        Py_RETURN_NONE;
+    return value;
+}
+
+PyObject* has_external_links(PyObject* self, PyObject*) {
+    bool value = g_has_external_links(reinterpret_cast<View*>(self)->handle);
+    if (PyErr_Occurred())
+        return nullptr;
+    return PyBool_FromLong(value);
+}
+
 PyObject* wrap_owned(void* handle);
+
+PyObject* get_cell(PyObject* self, PyObject* args, PyObject* kwargs) {
+    static const char* keywords[] = {"row", "column", nullptr};
+    int row, column;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "ii", const_cast<char**>(keywords), &row, &column))
+        return nullptr;
+    void* cell = g_get_cell(reinterpret_cast<View*>(self)->handle, row, column);
+    if (PyErr_Occurred())
+        return nullptr;
+    return wrap_owned(cell);
+}
+
+Py_ssize_t list_length(PyObject* self) {
+    int32_t length = g_list_length(reinterpret_cast<View*>(self)->handle);
+    if (PyErr_Occurred())
+        return -1;
+    return length;
+}
 
 // A typed list's element by an int key: the length first (negative keys count from the end), then
 // the element, wrapped as an owner of its handle.
@@ -164,13 +200,13 @@ PyObject* list_item(PyObject* self, PyObject* key) {
     return wrap_owned(element);
 }
 
-PyMappingMethods g_view_mapping = {nullptr, list_item, nullptr};
+PyMappingMethods g_view_mapping = {list_length, list_item, nullptr};
 
 // The C-API floor: a METH_O function that takes its argument and returns None.
 PyObject* floor_call(PyObject*, PyObject*) { Py_RETURN_NONE; }
 
 PyGetSetDef g_view_getset[] = {
-    {const_cast<char*>("name"), nullptr, set_name, nullptr, nullptr},
+    {const_cast<char*>("name"), get_name, set_name, nullptr, nullptr},
     {const_cast<char*>("count_of_styles_in_pool"), get_count, nullptr, nullptr, nullptr},
     {const_cast<char*>("file_format"), get_format, set_format, nullptr, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
@@ -181,12 +217,15 @@ PyMethodDef g_view_methods[] = {
      METH_VARARGS | METH_KEYWORDS, nullptr},
     {"replace", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&replace_double)),
      METH_VARARGS | METH_KEYWORDS, nullptr},
+    {"get_cell", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&get_cell)), METH_VARARGS | METH_KEYWORDS,
+     nullptr},
+    {"has_exernal_links", has_external_links, METH_NOARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 
 PyTypeObject g_view_type = {PyVarObject_HEAD_INIT(nullptr, 0) "_tabrix_bench.View"};
 
-// An owner of a new CLR workbook, released on deallocation.
+// An owner of a new CLR handle, released on deallocation.
 void owned_dealloc(PyObject* self) {
     void* handle = reinterpret_cast<ClrObject*>(self)->handle;
     if (handle != nullptr)
@@ -194,7 +233,7 @@ void owned_dealloc(PyObject* self) {
     Py_TYPE(self)->tp_free(self);
 }
 
-PyTypeObject g_owned_type = {PyVarObject_HEAD_INIT(nullptr, 0) "_tabrix_bench.Workbook"};
+PyTypeObject g_owned_type = {PyVarObject_HEAD_INIT(nullptr, 0) "_tabrix_bench.Owned"};
 
 PyObject* wrap_owned(void* handle) {
     ClrObject* self = PyObject_New(ClrObject, &g_owned_type);
@@ -243,8 +282,11 @@ PyObject* load(PyObject*, PyObject* args) {
         {kWorkbook, "set_FileFormat", reinterpret_cast<void**>(&g_set_format)},
         {kWorkbook, "call_002_Replace", reinterpret_cast<void**>(&g_replace_double)},
         {kWorkbook, "ctor_000_Workbook", reinterpret_cast<void**>(&g_new_workbook)},
+        {kWorkbook, "call_000_HasExernalLinks", reinterpret_cast<void**>(&g_has_external_links)},
         {duvov, "call_000_UnhideRows", reinterpret_cast<void**>(&g_unhide_rows)},
+        {duvov, "call_000_GetCell", reinterpret_cast<void**>(&g_get_cell)},
         {style, "set_Name", reinterpret_cast<void**>(&g_set_style_name)},
+        {style, "get_Name", reinterpret_cast<void**>(&g_get_style_name)},
         {collection, "SqLength", reinterpret_cast<void**>(&g_list_length)},
         {list, "SqGetItem", reinterpret_cast<void**>(&g_list_item)},
         {"Orvane.Lynkfab.Interop.ExchangeHost", "FreeInstance", reinterpret_cast<void**>(&g_free_instance)},
