@@ -778,6 +778,12 @@ namespace model {
 void check_not_disposed(void* self) {
     if (self == nullptr)
         return;
+    // The caller's handle keeps a made object alive for the call: no reference of our own.
+    if (clr::Object* held = clr::peek_target(self)) {
+        if (held->is_disposed())
+            bridge::throw_disposed(held->type()->full_name());
+        return;
+    }
     clr::ObjectRef object;
     try {
         object = clr::target_of(self);

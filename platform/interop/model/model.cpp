@@ -1,8 +1,11 @@
 // The default object model: bound types, objects and their property stores, receivers, casts.
 #include "model.h"
 
+#include <atomic>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
+#include <typeinfo>
 
 #include "generic_lists.h"
 #include "model_delegates.h"
@@ -137,13 +140,13 @@ Store::Values& Store::values_for_write() {
 }
 
 Store::Store(const Store& other) {
-    std::lock_guard<std::mutex> lock(other.m_mutex);
+    std::lock_guard<standin::WordLock> lock(other.m_mutex);
     if (other.m_values)
         m_values.reset(new Values(*other.m_values));
 }
 
 Value Store::read(PropertyId id) const {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<standin::WordLock> lock(m_mutex);
     const Values& all = values();
     auto found = all.find(id);
     return found == all.end() ? Value() : found->second;
@@ -151,14 +154,47 @@ Value Store::read(PropertyId id) const {
 
 void Store::write(PropertyId id, Value value) {
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<standin::WordLock> lock(m_mutex);
         std::swap(values_for_write()[id], value);
     }
     // `value` now holds the old one and is released here, outside the lock.
 }
 
+Value::Tag Store::read_number(PropertyId id, int64_t& integer, double& real) const {
+    std::lock_guard<standin::WordLock> lock(m_mutex);
+    const Values& all = values();
+    auto found = all.find(id);
+    if (found == all.end() || (found->second.tag != Value::Tag::Integer && found->second.tag != Value::Tag::Real)) {
+        integer = 0;
+        real = 0;
+        return found == all.end() ? Value::Tag::Unset : found->second.tag;
+    }
+    integer = found->second.integer;
+    real = found->second.real;
+    return found->second.tag;
+}
+
+void Store::write_number(PropertyId id, Value::Tag tag, int64_t integer, double real) {
+    {
+        std::lock_guard<standin::WordLock> lock(m_mutex);
+        Value& slot = values_for_write()[id];
+        if (slot.text.empty() && slot.bytes.empty() && !slot.object && slot.python.get() == nullptr) {
+            slot.tag = tag;
+            slot.integer = integer;
+            slot.extra = 0;
+            slot.real = real;
+            return;
+        }
+    }
+    Value value;
+    value.tag = tag;
+    value.integer = integer;
+    value.real = real;
+    write(id, std::move(value));
+}
+
 clr::ObjectRef Store::child(PropertyId id, const std::function<clr::ObjectRef()>& make) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<standin::WordLock> lock(m_mutex);
     Value& value = values_for_write()[id];
     if (!value.is_set()) {
         value.object = make();
@@ -170,9 +206,11 @@ clr::ObjectRef Store::child(PropertyId id, const std::function<clr::ObjectRef()>
 bool Store::same_as(const Store& other) const {
     if (this == &other)
         return true;
-    std::unique_lock<std::mutex> first(m_mutex, std::defer_lock);
-    std::unique_lock<std::mutex> second(other.m_mutex, std::defer_lock);
-    std::lock(first, second);
+    // Both locks in the order of their addresses, so that two comparisons the other way round
+    // cannot wait for each other.
+    const bool mine_first = std::less<const Store*>()(this, &other);
+    std::lock_guard<standin::WordLock> first(mine_first ? m_mutex : other.m_mutex);
+    std::lock_guard<standin::WordLock> second(mine_first ? other.m_mutex : m_mutex);
     const Values& mine = values();
     const Values& theirs = other.values();
     auto is_set = [](const std::pair<const PropertyId, Value>& entry) { return entry.second.is_set(); };
@@ -190,7 +228,7 @@ bool Store::same_as(const Store& other) const {
 }
 
 int32_t Store::hash_code() const {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<standin::WordLock> lock(m_mutex);
     uint32_t hash = 0;
     for (const auto& entry : values()) {
         const Value& value = entry.second;
@@ -263,13 +301,34 @@ clr::ObjectRef receiver(void* self, TypeIndex declaring) {
     return object;
 }
 
+namespace {
+
+// The ModelObject `object` is part of, or null. dynamic_cast walks the class tree and compares type
+// names across libraries on every call, so the dynamic types it found to be ModelObjects at the
+// address static_cast gives are remembered (a few, by their type_info) and answered without it. An
+// entry only ever holds a type checked so, whichever thread wrote it last.
+ModelObject* as_model_object(clr::Object* object) {
+    constexpr size_t kSeen = 16;
+    static std::atomic<const std::type_info*> seen[kSeen];
+    const std::type_info* type = &typeid(*object);
+    std::atomic<const std::type_info*>& entry = seen[(reinterpret_cast<uintptr_t>(type) >> 4) % kSeen];
+    if (entry.load(std::memory_order_relaxed) == type)
+        return static_cast<ModelObject*>(object);
+    auto* model = dynamic_cast<ModelObject*>(object);
+    if (model != nullptr && model == static_cast<ModelObject*>(object))
+        entry.store(type, std::memory_order_relaxed);
+    return model;
+}
+
+}  // namespace
+
 std::shared_ptr<ModelObject> model_receiver(void* self, TypeIndex declaring) {
     clr::ObjectRef object = receiver(self, declaring);
-    auto model = std::dynamic_pointer_cast<ModelObject>(object);
-    if (!model)
+    ModelObject* model = as_model_object(object.get());
+    if (model == nullptr)
         throw clr::Exception("System.NotSupportedException",
                              "The object of type '" + object->type()->full_name() + "' keeps no property values.");
-    return model;
+    return std::shared_ptr<ModelObject>(std::move(object), model);
 }
 
 void* construct(TypeIndex type) {

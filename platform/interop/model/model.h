@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "py_bridge.h"
+#include "word_lock.h"
 
 namespace interop {
 namespace model {
@@ -112,6 +113,12 @@ public:
 
     Value read(PropertyId id) const;
     void write(PropertyId id, Value value);
+    // The number kept under `id` (Integer or Real; any other tag with the fields zero), without a
+    // copy of the value's other parts.
+    Value::Tag read_number(PropertyId id, int64_t& integer, double& real) const;
+    // write() of an Integer or Real value, in place where the value it replaces holds nothing to
+    // release.
+    void write_number(PropertyId id, Value::Tag tag, int64_t integer, double real);
     // The object kept under `id`; the first read makes it with `make` (a null result is kept too).
     clr::ObjectRef child(PropertyId id, const std::function<clr::ObjectRef()>& make);
     bool same_as(const Store& other) const;
@@ -123,7 +130,8 @@ private:
     const Values& values() const { return m_values ? *m_values : none(); }
     Values& values_for_write();
 
-    mutable std::mutex m_mutex;
+    // Taken by every property read and write: one word, one atomic instruction to lock and unlock.
+    mutable standin::WordLock m_mutex;
     // Made on the first write: most objects (cell and range views) never keep a value.
     std::unique_ptr<Values> m_values;
 };

@@ -72,25 +72,22 @@ template <class C>
 struct Impl<KScalar<C>> {
     static C failed() { return C{}; }
     static C get(Store& store, const Site& site) {
-        Value value = store.read(site.prop);
-        if (value.tag == Value::Tag::Real)
-            return static_cast<C>(value.real);
-        if (value.tag != Value::Tag::Integer)
+        int64_t integer;
+        double real;
+        const Value::Tag tag = store.read_number(site.prop, integer, real);
+        if (tag == Value::Tag::Real)
+            return static_cast<C>(real);
+        if (tag != Value::Tag::Integer)
             return C{};
         if (std::is_same<C, bool>::value)
-            return static_cast<C>(value.integer != 0);
-        return static_cast<C>(value.integer);
+            return static_cast<C>(integer != 0);
+        return static_cast<C>(integer);
     }
     static void set(Store& store, const Site& site, C data) {
-        Value value;
-        if (std::is_floating_point<C>::value) {
-            value.tag = Value::Tag::Real;
-            value.real = static_cast<double>(data);
-        } else {
-            value.tag = Value::Tag::Integer;
-            value.integer = static_cast<int64_t>(data);
-        }
-        store.write(site.prop, std::move(value));
+        if (std::is_floating_point<C>::value)
+            store.write_number(site.prop, Value::Tag::Real, 0, static_cast<double>(data));
+        else
+            store.write_number(site.prop, Value::Tag::Integer, static_cast<int64_t>(data), 0);
     }
     static C result(const Site&) { return C{}; }
 };
