@@ -7,10 +7,6 @@
 #include <cstring>
 #include <vector>
 
-#if PY_VERSION_HEX < 0x030B0000
-#include <longintrepr.h>  // the digits of an int (included by Python.h from 3.11 on)
-#endif
-
 #include "exchange_host.h"
 #include "object_host.h"
 #include "py_exception_chaining.h"
@@ -754,18 +750,8 @@ __attribute__((noinline)) int strict_int32_wide(PyObject* value, void* target) {
 }  // namespace
 
 int strict_int32(PyObject* value, void* target) {
-#if PY_VERSION_HEX < 0x030C0000
-    if (PyLong_CheckExact(value)) {
-        // An int of at most one digit (under 2**30, or 2**15 with short digits) is read from its
-        // digit, as the interpreter's own fast paths do.
-        const Py_ssize_t size = Py_SIZE(value);
-        if (size >= -1 && size <= 1) {
-            const int32_t digit = size == 0 ? 0 : static_cast<int32_t>(reinterpret_cast<PyLongObject*>(value)->ob_digit[0]);
-            *static_cast<int32_t*>(target) = size < 0 ? -digit : digit;
-            return 1;
-        }
-    }
-#endif
+    if (fn_read_py_small_int(value, *static_cast<int32_t*>(target)))
+        return 1;
     return strict_int32_wide(value, target);
 }
 

@@ -129,6 +129,14 @@ int from_float(PyObject* object, T* target) {
 template <typename T>
 int fn_conv_py_long_to_clr_int(PyObject* object, void* target_) {
     T* target = static_cast<T*>(target_);
+    // A small int within the width's range is what from_int() makes of it; any other takes its road
+    // (and its errors).
+    int32_t small;
+    if (fn_read_py_small_int(object, small) && small >= IntWidth<T>::min_int &&
+        (small < 0 || static_cast<uint64_t>(small) <= IntWidth<T>::max_int)) {
+        *target = static_cast<T>(small);
+        return 1;
+    }
     if (PyLong_Check(object) && !PyBool_Check(object))
         return from_int(object, target);
     if (PyFloat_Check(object))

@@ -4,7 +4,29 @@
 
 #include <Python.h>
 
+#if !defined(Py_LIMITED_API) && PY_VERSION_HEX < 0x030B0000
+#include <longintrepr.h>  // the digits of an int (included by Python.h from 3.11 on)
+#endif
+
 #include <cstdint>
+
+// An exact int of at most one digit (under 2**30, or 2**15 with short digits), read from its digit
+// as the interpreter's own fast paths do: true with its value. False for any other object, which
+// the full conversion takes (always, where the limited API hides the digits).
+inline bool fn_read_py_small_int(PyObject* object, int32_t& value) {
+#if !defined(Py_LIMITED_API) && PY_VERSION_HEX < 0x030C0000
+    if (PyLong_CheckExact(object)) {
+        const Py_ssize_t size = Py_SIZE(object);
+        if (size >= -1 && size <= 1) {
+            const int32_t digit =
+                size == 0 ? 0 : static_cast<int32_t>(reinterpret_cast<PyLongObject*>(object)->ob_digit[0]);
+            value = size < 0 ? -digit : digit;
+            return true;
+        }
+    }
+#endif
+    return false;
+}
 
 // "O&" converters: 1, or 0 with an exception set (the target may then hold a partial value).
 int fn_conv_py_long_to_clr_int8(PyObject* object, void* target);

@@ -4,6 +4,7 @@
 // members of features the engine does not model, which refuse rather than report success.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <type_traits>
 
 #include "cells/engine_cells.h"
@@ -70,10 +71,15 @@ const TextMatch& checked(const TextMatch& m) {
     return m;
 }
 
-// The placeholder replaced by a text wherever it stands; a number where it is the whole text.
-int32_t replace_in_texts(void* self, const TextMatch& m, const std::string& by, const CellValue* whole) {
+// The placeholder replaced by a text wherever it stands; a number where it is the whole text. The
+// text is made by `make_by` when a cell first needs it: a number's text costs more than a search
+// that finds nothing.
+int32_t replace_in_texts(void* self, const TextMatch& m, const std::function<std::string()>& make_by,
+                         const CellValue* whole) {
     auto wb = receiver_as<WorkbookObject>(self);
     checked(m);
+    std::string by;
+    bool made = false;
     return each_text_cell(wb->engine(), [&](::engine::Worksheet& sheet, ::engine::CellPos at, const std::string& was) {
         const std::vector<size_t> found = places(was, m);
         if (found.empty())
@@ -81,6 +87,10 @@ int32_t replace_in_texts(void* self, const TextMatch& m, const std::string& by, 
         if (whole != nullptr && found.size() == 1 && was.size() == m.placeholder.size()) {
             sheet.set_value(at.row, at.column, *whole);
             return true;
+        }
+        if (!made) {
+            by = make_by();
+            made = true;
         }
         std::string now;
         size_t done = 0;
@@ -100,21 +110,24 @@ int32_t replace_text(void* self, const StringArg* placeholder, const StringArg* 
     return call<int32_t>(0, [&] {
         std::string by;
         optional_text(value, by);
-        return replace_in_texts(self, match_of(placeholder), by, nullptr);
+        return replace_in_texts(
+            self, match_of(placeholder), [&] { return by; }, nullptr);
     });
 }
 
 int32_t replace_int(void* self, const StringArg* placeholder, int32_t value) {
     return call<int32_t>(0, [&] {
         const CellValue number = CellValue::integer(value);
-        return replace_in_texts(self, match_of(placeholder), std::to_string(value), &number);
+        return replace_in_texts(
+            self, match_of(placeholder), [&] { return std::to_string(value); }, &number);
     });
 }
 
 int32_t replace_double(void* self, const StringArg* placeholder, double value) {
     return call<int32_t>(0, [&] {
         const CellValue number = CellValue::number(value);
-        return replace_in_texts(self, match_of(placeholder), ::engine::number_to_text(value), &number);
+        return replace_in_texts(
+            self, match_of(placeholder), [&] { return ::engine::number_to_text(value); }, &number);
     });
 }
 
@@ -136,7 +149,8 @@ int32_t replace_with_options(void* self, const StringArg* placeholder, const Str
         }
         std::string by;
         optional_text(value, by);
-        return replace_in_texts(self, m, by, nullptr);
+        return replace_in_texts(
+            self, m, [&] { return by; }, nullptr);
     });
 }
 
