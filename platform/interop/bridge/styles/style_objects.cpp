@@ -117,15 +117,22 @@ E enum_value(int32_t value, const char* enum_name, const char* parameter) {
 
 using ::engine::Style;
 
-// Runs `f` on the engine style behind the receiver (style_get: with a result).
+// Runs `f` on the engine style behind the receiver (style_get: with a result), borrowed from the
+// trampoline where it resolved it.
 template <class R, class F>
 R style_get(void* self, R on_error, F f) {
-    return call<R>(on_error, [&] { return f(receiver_as<StyleObject>(self)->style()); });
+    return call<R>(on_error, [&] {
+        clr::ObjectRef keep;
+        return f(borrow_receiver<StyleObject>(self, keep).object.style());
+    });
 }
 
 template <class F>
 void style_do(void* self, F f) {
-    call_void([&] { f(receiver_as<StyleObject>(self)->style()); });
+    call_void([&] {
+        clr::ObjectRef keep;
+        f(borrow_receiver<StyleObject>(self, keep).object.style());
+    });
 }
 
 // The number format in effect as its code, "General" for format 0.
@@ -339,9 +346,8 @@ PyRef style_get_Name(void* self) {
 
 void style_set_Name(void* self, const StringArg* value) {
     style_do(self, [&](Style& s) {
-        std::string name;
-        optional_text(value, name);
-        s.name = name;
+        if (!optional_text(value, s.name))
+            s.name.clear();
     });
 }
 
