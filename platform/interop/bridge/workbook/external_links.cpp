@@ -274,7 +274,10 @@ const EngineClass<api::ExternalLink::type> kExternalLink = {
 // ---- the workbook's view ------------------------------------------------------------------------
 
 bool workbook_has_external_links(void* self) {
-    return call<bool>(false, [&] { return receiver_as<WorkbookObject>(self)->engine().external_link_count() > 0; });
+    return call<bool>(false, [&] {
+        clr::ObjectRef keep;
+        return borrow_receiver<WorkbookObject>(self, keep).object.engine().external_link_count() > 0;
+    });
 }
 
 void workbook_remove_external_links(void* self) {

@@ -76,11 +76,12 @@ const TextMatch& checked(const TextMatch& m) {
 // that finds nothing.
 int32_t replace_in_texts(void* self, const TextMatch& m, const std::function<std::string()>& make_by,
                          const CellValue* whole) {
-    auto wb = receiver_as<WorkbookObject>(self);
+    clr::ObjectRef keep;
+    WorkbookObject& wb = borrow_receiver<WorkbookObject>(self, keep).object;
     checked(m);
     std::string by;
     bool made = false;
-    return each_text_cell(wb->engine(), [&](::engine::Worksheet& sheet, ::engine::CellPos at, const std::string& was) {
+    return each_text_cell(wb.engine(), [&](::engine::Worksheet& sheet, ::engine::CellPos at, const std::string& was) {
         const std::vector<size_t> found = places(was, m);
         if (found.empty())
             return false;
