@@ -179,11 +179,12 @@ int highest_open_descriptor() {
 }
 
 // Spilled parts share one temporary file: a package of far more of them than the process may open
-// files is made, each part as written (the first one held in memory until the budget is passed).
+// files is made, each part as written. The first part is held in pieces, the second spills
+// halfway, then small parts are held until the budget is passed and spill after it.
 TEST(EngineXlsxPackageParts, SpilledPartsShareOneTemporaryFile) {
   TempTree tree;
   const std::string path = tree.root() + "/many.xlsx";
-  auto text_of = [](int i) { return "<p>" + std::string(i == 0 ? 200000 : 1000 + i, char('a' + i % 26)) + "</p>"; };
+  auto text_of = [](int i) { return "<p>" + std::string(i < 2 ? 200000 : 1000 + i, char('a' + i % 26)) + "</p>"; };
   const int parts = 400;
   rlimit before{};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
@@ -195,7 +196,7 @@ TEST(EngineXlsxPackageParts, SpilledPartsShareOneTemporaryFile) {
     rlimit low = before;
     low.rlim_cur = rlim_t(highest_open_descriptor() + 32);
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
-    PackageWriter package(path, "many.xlsx", 1, tree.root(), HeldParts{100000, 64});
+    PackageWriter package(path, "many.xlsx", 1, tree.root(), HeldParts{300000, 64});
     for (int i = 0; i < parts; ++i)
       package.add("xl/p" + std::to_string(i) + ".xml", "", [&](XmlWriter& w) { w.raw(text_of(i)); });
     package.close();

@@ -146,10 +146,10 @@ void PackageWriter::add(const std::string& name, std::string_view content_type,
                         const std::function<void(XmlWriter&)>& write) {
   Content content;
   XmlWriter out([&](const char* data, size_t n) {
-    if (!content.spilled && held_bytes_ + content.bytes.size() + n > limits_.held && content.bytes.size() + n > limits_.part)
+    if (!content.spilled && held_bytes_ + content.size + n > limits_.held && content.size + n > limits_.part)
       spill(name, content);
     if (!content.spilled) {
-      content.bytes.append(data, n);
+      content.hold(data, n);
       return;
     }
     if (std::fwrite(data, 1, n, spill_) != n)
@@ -170,10 +170,12 @@ void PackageWriter::spill(const std::string& name, Content& content) {
   }
   content.spilled = true;
   content.start = spill_end_;
-  if (!content.bytes.empty() && std::fwrite(content.bytes.data(), 1, content.bytes.size(), spill_) != content.bytes.size())
-    fail(ErrorKind::IO, "save", shown_, "writing the part " + name + " failed: " + std::strerror(errno));
-  spill_end_ += content.bytes.size();
-  std::string().swap(content.bytes);
+  for (const std::string& piece : content.pieces)
+    if (std::fwrite(piece.data(), 1, piece.size(), spill_) != piece.size())
+      fail(ErrorKind::IO, "save", shown_, "writing the part " + name + " failed: " + std::strerror(errno));
+  spill_end_ += content.size;
+  content.pieces.clear();
+  content.size = 0;
 }
 
 void PackageWriter::store(const std::string& name, Content& content, bool first) {
@@ -190,9 +192,15 @@ void PackageWriter::store(const std::string& name, Content& content, bool first)
     zip_error_init(&part.error);
     source = zip_source_function(zip_, read_spilled, &part);
   } else {
-    held_bytes_ += content.bytes.size();
-    const std::string& bytes = held_.emplace_back(std::move(content.bytes));
-    source = zip_source_buffer(zip_, bytes.data(), bytes.size(), 0);
+    // Pieces as they were written, never copied into one: a part's bytes are held once.
+    held_bytes_ += content.size;
+    std::vector<zip_buffer_fragment_t> fragments;
+    for (std::string& piece : content.pieces) {
+      std::string& held = held_.emplace_back(std::move(piece));
+      fragments.push_back({reinterpret_cast<zip_uint8_t*>(&held[0]), held.size()});
+    }
+    source = fragments.empty() ? zip_source_buffer(zip_, nullptr, 0, 0)
+                               : zip_source_buffer_fragment(zip_, fragments.data(), fragments.size(), 0);
   }
   if (!source) fail_zip("the part " + name + " could not be added");
   const zip_int64_t index = first ? (zip_file_replace(zip_, 0, source, 0) == 0 ? 0 : -1)
@@ -207,7 +215,7 @@ void PackageWriter::store(const std::string& name, Content& content, bool first)
 
 void PackageWriter::close() {
   Content types;
-  XmlWriter out([&](const char* data, size_t n) { types.bytes.append(data, n); });
+  XmlWriter out([&](const char* data, size_t n) { types.hold(data, n); });
   out.declaration();
   out.start("Types").attr("xmlns", "http://schemas.openxmlformats.org/package/2006/content-types");
   out.start("Default").attr("Extension", "rels").attr("ContentType", "application/vnd.openxmlformats-package.relationships+xml").end();

@@ -23,8 +23,8 @@ std::string rels_part_of(std::string_view part);
 
 // How much of a package waits in memory for the zip: up to `held` bytes in all; past that, each part
 // that grows past `part` goes on in the one temporary file the package's large parts share, while
-// smaller ones stay held (a workbook of many small sheets would spill them all). A part's text grows
-// by doubling, so the peak of a save is about 1.5 times `held` beside the cells.
+// smaller ones stay held (a workbook of many small sheets would spill them all). A part is held in
+// the pieces its writer hands over, never copied into one string that grows by doubling.
 struct HeldParts {
   size_t held = size_t(4) << 20;
   size_t part = size_t(1) << 20;
@@ -50,11 +50,17 @@ class PackageWriter {
   void close();
 
  private:
-  // A part's bytes: in memory, or from `start` on in the spill file once the parts held pass a size.
+  // A part's bytes: in memory in the pieces the writer hands over, or from `start` on in the spill
+  // file once the parts held pass a size.
   struct Content {
-    std::string bytes;
+    std::vector<std::string> pieces;
+    size_t size = 0;
     bool spilled = false;
     uint64_t start = 0;
+    void hold(const char* data, size_t n) {
+      pieces.emplace_back(data, n);
+      size += n;
+    }
   };
   void spill(const std::string& name, Content& content);
   void store(const std::string& name, Content& content, bool first = false);
@@ -65,7 +71,7 @@ class PackageWriter {
   std::string cache_folder_;
   HeldParts limits_;
   ::zip* zip_ = nullptr;
-  std::deque<std::string> held_;  // the bytes libzip reads at close
+  std::deque<std::string> held_;  // the pieces libzip reads at close
   size_t held_bytes_ = 0;
   // The large parts, one after another in one file: a package of many opens one file, not one each.
   FILE* spill_ = nullptr;
