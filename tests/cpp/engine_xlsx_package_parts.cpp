@@ -1,6 +1,8 @@
 // The workbook-level parts of the XLSX writer: the shared string table, a part's relationships,
 // and a refused save that leaves nothing behind.
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,10 +12,13 @@
 #include "engine/errors.h"
 #include "engine/files.h"
 #include "engine/workbook.h"
+#include "engine/xlsx/package_write.h"
 #include "engine/xlsx/write_context.h"
 #include "engine_packages.h"
 #include "temp_tree.h"
 
+using engine::files::xlsx::HeldParts;
+using engine::files::xlsx::PackageWriter;
 using engine::files::xlsx::PartRelationships;
 using engine::files::xlsx::SharedStringTable;
 using engine::files::xlsx::XmlWriter;
@@ -140,7 +145,7 @@ TEST(EngineXlsxPackageParts, ARefusedSaveLeavesTheOldFileAndASoundProcess) {
   EXPECT_EQ(engine_test::slurp(target), "the old file");
 }
 
-// Parts past what the package holds in memory wait in temporary files: the package is whole.
+// Parts past what the package holds in memory wait in a temporary file: the package is whole.
 TEST(EngineXlsxPackageParts, APackageLargerThanMemoryHoldsIsWhole) {
   engine::Workbook wb;
   engine::Worksheet& ws = wb.sheet(0);
@@ -161,6 +166,51 @@ TEST(EngineXlsxPackageParts, APackageLargerThanMemoryHoldsIsWhole) {
     EXPECT_EQ(got.value(r, 0).as_double(), r * 1.5);
     EXPECT_EQ(got.value(r, 1).as_double(), r + 0.25);
   }
+}
+
+// The highest descriptor the process has open.
+int highest_open_descriptor() {
+  int highest = 2;
+  if (DIR* d = ::opendir("/proc/self/fd")) {
+    while (dirent* e = ::readdir(d)) highest = std::max(highest, std::atoi(e->d_name));
+    ::closedir(d);
+  }
+  return highest;
+}
+
+// Spilled parts share one temporary file: a package of far more of them than the process may open
+// files is made, each part as written. The first part is held in pieces, the second spills
+// halfway, then small parts are held until the budget is passed and spill after it.
+TEST(EngineXlsxPackageParts, SpilledPartsShareOneTemporaryFile) {
+  TempTree tree;
+  const std::string path = tree.root() + "/many.xlsx";
+  auto text_of = [](int i) { return "<p>" + std::string(i < 2 ? 200000 : 1000 + i, char('a' + i % 26)) + "</p>"; };
+  const int parts = 400;
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+  {
+    struct Restore {
+      rlimit limit;
+      ~Restore() { ::setrlimit(RLIMIT_NOFILE, &limit); }
+    } restore{before};
+    rlimit low = before;
+    low.rlim_cur = rlim_t(highest_open_descriptor() + 32);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    PackageWriter package(path, "many.xlsx", 1, tree.root(), HeldParts{300000, 64});
+    for (int i = 0; i < parts; ++i)
+      package.add("xl/p" + std::to_string(i) + ".xml", "", [&](XmlWriter& w) { w.raw(text_of(i)); });
+    package.close();
+  }
+  int error = 0;
+  zip_t* za = zip_open(path.c_str(), ZIP_RDONLY, &error);
+  ASSERT_NE(za, nullptr) << error;
+  for (int i = 0; i < parts; ++i) {
+    const std::string name = "xl/p" + std::to_string(i) + ".xml";
+    const zip_int64_t index = zip_name_locate(za, name.c_str(), 0);
+    ASSERT_GE(index, 0) << name;
+    ASSERT_EQ(engine_test::read_entry(za, zip_uint64_t(index)), text_of(i)) << name;
+  }
+  zip_discard(za);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/xlsx/shared_strings_import.h"
@@ -31,8 +32,9 @@ struct RawCell {
     bool boolean;
   };
   uint32_t xf = 0;  // an index past the file's formats stays one (UINT32_MAX for a larger one)
-  // Formula: the cell of a formula, whose value comes with the formula. Date: a number that the
-  // file wrote as a date (t="d"), a date whatever its format.
+  // Formula: the cell of a formula, whose result is the value `result` names (a string result is
+  // one of the table's strings). Date: a number that the file wrote as a date (t="d"), a date
+  // whatever its format.
   enum Kind : uint8_t { None,
                         Number,
                         String,
@@ -41,6 +43,11 @@ struct RawCell {
                         Date };
   Kind kind = None;
   bool has_xf = false;
+  enum Result : uint8_t { NoResult,
+                          NumberResult,
+                          StringResult,
+                          BoolResult };
+  Result result = NoResult;
 };
 static_assert(sizeof(RawCell) == 16, "a staged cell is kept small: there is one per cell of the file");
 
@@ -135,11 +142,12 @@ class RawCells {
   std::map<Key, RawCell> map_;
 };
 
+// A formula of the file; its result is kept in its cell (RawCell::result), which every formula
+// cell has.
 struct RawFormula {
   int32_t row = 0, column = 0;
   std::string text;
   long shared = -1;
-  std::optional<CellValue> result;
 };
 
 struct RawArray {
@@ -180,6 +188,8 @@ class SheetImport : public si::import_sheet_properties, public si::import_sheet_
       for (ss::col_t c = c1; c <= c2; ++c) set_format(r, c, xf);
   }
   void fill_down_cells(ss::row_t row, ss::col_t col, ss::row_t n);
+  // Makes the cell one of a formula, with its result (a text result joins the string table).
+  void set_formula_result(ss::row_t row, ss::col_t col, const std::optional<CellValue>& result);
 
   // import_sheet_properties, import_sheet_view: liborcus is given the sheet parts empty.
   void set_column_width(ss::col_t, double, orcus::length_unit_t) override {}
@@ -242,21 +252,24 @@ class FormulaAdapter : public si::import_formula {
   void set_result_string(sv v) override {
     std::string text(v);
     decode_escapes(text);
-    f_.result = CellValue::string(std::move(text));
+    result_ = CellValue::string(std::move(text));
   }
   void set_result_value(double v) override {
-    if (std::isfinite(v)) f_.result = CellValue::number(v);
+    if (std::isfinite(v)) result_ = CellValue::number(v);
   }
-  void set_result_bool(bool v) override { f_.result = CellValue::boolean(v); }
+  void set_result_bool(bool v) override { result_ = CellValue::boolean(v); }
   void set_result_empty() override {}
   void commit() override {
+    s_.set_formula_result(f_.row, f_.column, result_);
     s_.formulas.push_back(std::move(f_));
     f_ = RawFormula();
+    result_.reset();
   }
 
  private:
   SheetImport& s_;
   RawFormula f_;
+  std::optional<CellValue> result_;
 };
 
 class NameAdapter : public si::import_named_expression {
@@ -404,6 +417,24 @@ inline void SheetImport::set_string(ss::row_t row, ss::col_t col, ss::string_id_
   c.kind = RawCell::String;
   c.string = uint32_t(std::min<size_t>(id, UINT32_MAX));
   doc_.count_use(id);
+}
+
+inline void SheetImport::set_formula_result(ss::row_t row, ss::col_t col, const std::optional<CellValue>& result) {
+  RawCell& c = cell(row, col);
+  c.kind = RawCell::Formula;
+  c.result = RawCell::NoResult;
+  if (!result) return;
+  if (result->type() == CellType::Double) {
+    c.number = result->as_double();
+    c.result = RawCell::NumberResult;
+  } else if (result->type() == CellType::Bool) {
+    c.boolean = result->as_bool();
+    c.result = RawCell::BoolResult;
+  } else if (result->type() == CellType::String && doc_.strings.size() < UINT32_MAX) {
+    c.string = uint32_t(doc_.strings.size());
+    doc_.strings.push_back(result->as_string());
+    c.result = RawCell::StringResult;
+  }
 }
 
 inline void SheetImport::fill_down_cells(ss::row_t row, ss::col_t col, ss::row_t n) {

@@ -7,11 +7,21 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 #include "engine/files_internal.h"
 #include "engine/xlsx/write_context.h"
 
 namespace engine::files::xlsx {
+
+// A spilled part as libzip reads it at close: its bytes in the spill file, and where it reads.
+struct SpilledPart {
+  int fd;
+  uint64_t start, size, at = 0;
+  time_t mtime;
+  zip_error_t error;
+  ~SpilledPart() { zip_error_fini(&error); }
+};
 
 namespace {
 
@@ -27,12 +37,53 @@ FILE* temporary_file(const std::string& folder) {
   return file;
 }
 
-// Parts wait for the zip in memory up to this many bytes in all; past it, each part that grows
-// past kSmallPart goes on in a temporary file, while smaller ones stay held (a workbook of many
-// small sheets would use a file each). A part's text grows by doubling, so the peak of a save is
-// about 1.5 times the limit beside the cells.
-constexpr size_t kHeldInMemory = size_t(4) << 20;
-constexpr size_t kSmallPart = size_t(1) << 20;
+// libzip's source of a spilled part: its bytes read from the spill file by position, which every
+// spilled part shares (the writer closes the file once libzip is done).
+zip_int64_t read_spilled(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+  auto& part = *static_cast<SpilledPart*>(state);
+  switch (command) {
+  case ZIP_SOURCE_OPEN:
+    part.at = 0;
+    return 0;
+  case ZIP_SOURCE_READ: {
+    const uint64_t n = std::min<uint64_t>(length, part.size - part.at);
+    for (uint64_t done = 0; done < n;) {
+      const ssize_t got = ::pread(part.fd, static_cast<char*>(data) + done, size_t(n - done), off_t(part.start + part.at + done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        zip_error_set(&part.error, ZIP_ER_READ, got < 0 ? errno : EIO);
+        return -1;
+      }
+      done += uint64_t(got);
+    }
+    part.at += n;
+    return zip_int64_t(n);
+  }
+  case ZIP_SOURCE_CLOSE:
+  case ZIP_SOURCE_FREE: return 0;
+  case ZIP_SOURCE_STAT: {
+    auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &part.error);
+    if (!st) return -1;
+    st->size = part.size;
+    st->mtime = part.mtime;
+    st->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+    return sizeof(*st);
+  }
+  case ZIP_SOURCE_ERROR: return zip_error_to_data(&part.error, data, length);
+  case ZIP_SOURCE_SEEK: {
+    const zip_int64_t to = zip_source_seek_compute_offset(part.at, part.size, data, length, &part.error);
+    if (to < 0) return -1;
+    part.at = uint64_t(to);
+    return 0;
+  }
+  case ZIP_SOURCE_TELL: return zip_int64_t(part.at);
+  case ZIP_SOURCE_SUPPORTS:
+    return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                          ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
+                                          ZIP_SOURCE_SUPPORTS, -1);
+  default: zip_error_set(&part.error, ZIP_ER_OPNOTSUPP, 0); return -1;
+  }
+}
 
 }  // namespace
 
@@ -60,8 +111,9 @@ void PartRelationships::write(XmlWriter& out) const {
   out.end();
 }
 
-PackageWriter::PackageWriter(const std::string& path, const std::string& shown, int level, std::string cache_folder)
-    : shown_(shown), level_(std::clamp(level, 1, 9)), cache_folder_(std::move(cache_folder)) {
+PackageWriter::PackageWriter(const std::string& path, const std::string& shown, int level, std::string cache_folder,
+                             HeldParts held)
+    : shown_(shown), level_(std::clamp(level, 1, 9)), cache_folder_(std::move(cache_folder)), limits_(held) {
   int error = 0;
   zip_ = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
   if (!zip_) {
@@ -81,7 +133,8 @@ PackageWriter::PackageWriter(const std::string& path, const std::string& shown, 
 }
 
 PackageWriter::~PackageWriter() {
-  if (zip_) zip_discard(zip_);
+  if (zip_) zip_discard(zip_);  // before the file its sources read
+  if (spill_) std::fclose(spill_);
 }
 
 void PackageWriter::fail_zip(const std::string& what) {
@@ -92,26 +145,16 @@ void PackageWriter::fail_zip(const std::string& what) {
 void PackageWriter::add(const std::string& name, std::string_view content_type,
                         const std::function<void(XmlWriter&)>& write) {
   Content content;
-  struct FileCloser {
-    Content& c;
-    ~FileCloser() {
-      if (c.file) std::fclose(c.file);
-    }
-  } closer{content};
-  std::string failed;
   XmlWriter out([&](const char* data, size_t n) {
-    if (!content.file && held_bytes_ + content.bytes.size() + n > kHeldInMemory && content.bytes.size() + n > kSmallPart) {
-      content.file = temporary_file(cache_folder_);
-      if (!content.file) fail(ErrorKind::IO, "save", shown_, "no temporary file for the part " + name + ": " + std::strerror(errno));
-      if (!content.bytes.empty() && std::fwrite(content.bytes.data(), 1, content.bytes.size(), content.file) != content.bytes.size())
-        fail(ErrorKind::IO, "save", shown_, "writing the part " + name + " failed: " + std::strerror(errno));
-      std::string().swap(content.bytes);
+    if (!content.spilled && held_bytes_ + content.size + n > limits_.held && content.size + n > limits_.part)
+      spill(name, content);
+    if (!content.spilled) {
+      content.hold(data, n);
+      return;
     }
-    if (!content.file) {
-      content.bytes.append(data, n);
-    } else if (std::fwrite(data, 1, n, content.file) != n) {
+    if (std::fwrite(data, 1, n, spill_) != n)
       fail(ErrorKind::IO, "save", shown_, "writing the part " + name + " failed: " + std::strerror(errno));
-    }
+    spill_end_ += n;
   });
   write(out);
   out.finish();
@@ -119,18 +162,45 @@ void PackageWriter::add(const std::string& name, std::string_view content_type,
   if (!content_type.empty()) overrides_.emplace_back("/" + name, std::string(content_type));
 }
 
+// The part goes on at the end of the spill file, made on first use, with what it holds so far.
+void PackageWriter::spill(const std::string& name, Content& content) {
+  if (!spill_) {
+    spill_ = temporary_file(cache_folder_);
+    if (!spill_) fail(ErrorKind::IO, "save", shown_, "no temporary file for the part " + name + ": " + std::strerror(errno));
+  }
+  content.spilled = true;
+  content.start = spill_end_;
+  for (const std::string& piece : content.pieces)
+    if (std::fwrite(piece.data(), 1, piece.size(), spill_) != piece.size())
+      fail(ErrorKind::IO, "save", shown_, "writing the part " + name + " failed: " + std::strerror(errno));
+  spill_end_ += content.size;
+  content.pieces.clear();
+  content.size = 0;
+}
+
 void PackageWriter::store(const std::string& name, Content& content, bool first) {
   zip_source_t* source;
-  if (content.file) {
-    // libzip reads the file from where it stands.
-    if (std::fflush(content.file) != 0 || std::fseek(content.file, 0, SEEK_SET) != 0)
+  if (content.spilled) {
+    // libzip reads the part at close, by its place in the file.
+    if (std::fflush(spill_) != 0)
       fail(ErrorKind::IO, "save", shown_, "writing the part " + name + " failed: " + std::strerror(errno));
-    source = zip_source_filep(zip_, content.file, 0, -1);
-    if (source) content.file = nullptr;  // the source closes it
+    SpilledPart& part = *spilled_.emplace_back(std::make_unique<SpilledPart>());
+    part.fd = fileno(spill_);
+    part.start = content.start;
+    part.size = spill_end_ - content.start;
+    part.mtime = std::time(nullptr);
+    zip_error_init(&part.error);
+    source = zip_source_function(zip_, read_spilled, &part);
   } else {
-    held_bytes_ += content.bytes.size();
-    const std::string& bytes = held_.emplace_back(std::move(content.bytes));
-    source = zip_source_buffer(zip_, bytes.data(), bytes.size(), 0);
+    // Pieces as they were written, never copied into one: a part's bytes are held once.
+    held_bytes_ += content.size;
+    std::vector<zip_buffer_fragment_t> fragments;
+    for (std::string& piece : content.pieces) {
+      std::string& held = held_.emplace_back(std::move(piece));
+      fragments.push_back({reinterpret_cast<zip_uint8_t*>(&held[0]), held.size()});
+    }
+    source = fragments.empty() ? zip_source_buffer(zip_, nullptr, 0, 0)
+                               : zip_source_buffer_fragment(zip_, fragments.data(), fragments.size(), 0);
   }
   if (!source) fail_zip("the part " + name + " could not be added");
   const zip_int64_t index = first ? (zip_file_replace(zip_, 0, source, 0) == 0 ? 0 : -1)
@@ -145,7 +215,7 @@ void PackageWriter::store(const std::string& name, Content& content, bool first)
 
 void PackageWriter::close() {
   Content types;
-  XmlWriter out([&](const char* data, size_t n) { types.bytes.append(data, n); });
+  XmlWriter out([&](const char* data, size_t n) { types.hold(data, n); });
   out.declaration();
   out.start("Types").attr("xmlns", "http://schemas.openxmlformats.org/package/2006/content-types");
   out.start("Default").attr("Extension", "rels").attr("ContentType", "application/vnd.openxmlformats-package.relationships+xml").end();

@@ -2,9 +2,11 @@
 // when the package is closed, with the [Content_Types].xml part made of what was added.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -19,12 +21,24 @@ namespace engine::files::xlsx {
 // The .rels part of a part ("xl/workbook.xml" -> "xl/_rels/workbook.xml.rels"; "" -> "_rels/.rels").
 std::string rels_part_of(std::string_view part);
 
+// How much of a package waits in memory for the zip: up to `held` bytes in all; past that, each part
+// that grows past `part` goes on in the one temporary file the package's large parts share, while
+// smaller ones stay held (a workbook of many small sheets would spill them all). A part is held in
+// the pieces its writer hands over, never copied into one string that grows by doubling.
+struct HeldParts {
+  size_t held = size_t(4) << 20;
+  size_t part = size_t(1) << 20;
+};
+
+struct SpilledPart;
+
 class PackageWriter {
  public:
   // Creates the package at `path` (the caller's temporary file); `shown` names it in errors.
   // `level`: the deflate level of the parts, 1 (fastest) to 9 (smallest); `cache_folder`: where the
   // parts past what is held in memory wait ("" the system's temporary folder).
-  PackageWriter(const std::string& path, const std::string& shown, int level = 1, std::string cache_folder = "");
+  PackageWriter(const std::string& path, const std::string& shown, int level = 1, std::string cache_folder = "",
+                HeldParts held = {});
   ~PackageWriter();  // a package not closed is discarded
   PackageWriter(const PackageWriter&) = delete;
   PackageWriter& operator=(const PackageWriter&) = delete;
@@ -36,20 +50,33 @@ class PackageWriter {
   void close();
 
  private:
-  // A part's bytes: in memory, or in a temporary file once the parts held pass a size.
+  // A part's bytes: in memory in the pieces the writer hands over, or from `start` on in the spill
+  // file once the parts held pass a size.
   struct Content {
-    std::string bytes;
-    FILE* file = nullptr;
+    std::vector<std::string> pieces;
+    size_t size = 0;
+    bool spilled = false;
+    uint64_t start = 0;
+    void hold(const char* data, size_t n) {
+      pieces.emplace_back(data, n);
+      size += n;
+    }
   };
+  void spill(const std::string& name, Content& content);
   void store(const std::string& name, Content& content, bool first = false);
   [[noreturn]] void fail_zip(const std::string& what);
 
   std::string shown_;
   int level_;
   std::string cache_folder_;
+  HeldParts limits_;
   ::zip* zip_ = nullptr;
-  std::deque<std::string> held_;  // the bytes libzip reads at close
+  std::deque<std::string> held_;  // the pieces libzip reads at close
   size_t held_bytes_ = 0;
+  // The large parts, one after another in one file: a package of many opens one file, not one each.
+  FILE* spill_ = nullptr;
+  uint64_t spill_end_ = 0;
+  std::vector<std::unique_ptr<SpilledPart>> spilled_;  // libzip's sources point at them
   std::vector<std::pair<std::string, std::string>> overrides_;
 };
 

@@ -679,7 +679,6 @@ class CellReader {
   }
 
   void formula_cell(const std::pair<int32_t, int32_t>& pos) {
-    s_.cell(row_, col_).kind = RawCell::Formula;
     std::optional<CellValue> result;
     if (type_ == "str") {
       decode_escapes(value_);
@@ -709,6 +708,7 @@ class CellReader {
       if (colon != sv::npos) position(ref.substr(colon + 1), r2, c2);
     }
     if (f_type_ == "array") {
+      s_.set_formula_result(row_, col_, std::nullopt);  // the array keeps the results
       RawArray a;
       a.area = Area{r1, c1, r2, c2};
       a.text = std::move(formula_);
@@ -721,7 +721,7 @@ class CellReader {
     f.column = col_;
     f.text = std::move(formula_);
     if (f_type_ == "shared" && has_si_) f.shared = f_si_;
-    f.result = std::move(result);
+    s_.set_formula_result(row_, col_, result);
     s_.formulas.push_back(std::move(f));
   }
 

@@ -474,17 +474,22 @@ class Builder {
     // nothing else goes between them; otherwise (out of order, or with error cells or arrays put
     // after the others) as two.
     if (extras.errors.empty() && s.arrays.empty() && formulas_in_order(s.formulas)) {
-      auto formulas_before = [&](const RawCells::Key& pos) {
-        for (; !s.formulas.empty() && std::make_pair(s.formulas.front().row, s.formulas.front().column) < pos;
-             s.formulas.pop_front())
-          put_formula(s.formulas.front(), ws, extras, masters, nullptr);
+      // The formulas before `pos`, then those of `pos` itself with the result its cell keeps.
+      auto formulas_up_to = [&](const RawCells::Key& pos, const RawCell* cell) {
+        for (; !s.formulas.empty(); s.formulas.pop_front()) {
+          const RawFormula& f = s.formulas.front();
+          const RawCells::Key at{f.row, f.column};
+          if (pos < at || (at == pos && !cell)) break;
+          put_formula(f, at == pos ? cell : nullptr, ws, extras, masters, nullptr);
+        }
       };
       s.cells.drain([&](const RawCells::Key& pos, const RawCell& raw) {
-        formulas_before(pos);
+        formulas_up_to(pos, nullptr);
         put_cell(pos, raw, ws, extras, inline_up_to(pos));
+        formulas_up_to(pos, &raw);
       });
       inline_up_to(past_all);
-      formulas_before(past_all);
+      formulas_up_to(past_all, nullptr);
     } else {
       s.cells.for_each([&](const RawCells::Key& pos, const RawCell& raw) { put_cell(pos, raw, ws, extras, inline_up_to(pos)); });
       inline_up_to(past_all);
@@ -667,10 +672,24 @@ class Builder {
                      " a file holds");
   }
 
-  // Puts one formula; its result goes to `cached` when given (else into the cell at once). A
-  // formula without a result to keep is listed as uncalculated.
-  void put_formula(const RawFormula& f, Worksheet& ws, const SheetExtras& extras, FormulaMasters& masters,
-                   std::vector<std::pair<CellPos, CellValue>>* cached) {
+  // The result a formula's cell keeps (none without the cell).
+  std::optional<CellValue> formula_result(const RawCell* cell) const {
+    if (!cell || cell->kind != RawCell::Formula) return std::nullopt;
+    switch (cell->result) {
+    case RawCell::NumberResult: return CellValue::number(cell->number);
+    case RawCell::BoolResult: return CellValue::boolean(cell->boolean);
+    case RawCell::StringResult:
+      if (cell->string < doc_.strings.size()) return CellValue::string(doc_.strings[cell->string]);
+      return std::nullopt;
+    case RawCell::NoResult: break;
+    }
+    return std::nullopt;
+  }
+
+  // Puts one formula, with the result its cell keeps; the result goes to `cached` when given (else
+  // into the cell at once). A formula without a result to keep is listed as uncalculated.
+  void put_formula(const RawFormula& f, const RawCell* cell, Worksheet& ws, const SheetExtras& extras,
+                   FormulaMasters& masters, std::vector<std::pair<CellPos, CellValue>>* cached) {
     std::string shared_text;
     const std::string* text = &f.text;
     if (f.text.empty() && f.shared >= 0) {
@@ -697,7 +716,7 @@ class Builder {
       }
     }
     if (text->empty()) return;
-    std::optional<CellValue> result = f.result;
+    std::optional<CellValue> result = formula_result(cell);
     // A text result that reads as a logical or an error value may be either (writers that keep
     // every result as text): the formula is calculated again instead.
     if (result && result->type() == CellType::String) {
@@ -738,7 +757,7 @@ class Builder {
   // A formula's result is kept as the engine's calculation gives it: numbers stay doubles.
   void build_formulas(SheetImport& s, Worksheet& ws, const SheetExtras& extras, FormulaMasters& masters) {
     std::vector<std::pair<CellPos, CellValue>> cached;
-    for (const RawFormula& f : s.formulas) put_formula(f, ws, extras, masters, &cached);
+    for (const RawFormula& f : s.formulas) put_formula(f, s.cells.find({f.row, f.column}), ws, extras, masters, &cached);
     for (const RawArray& a : s.arrays) {
       try {
         check_formula_length(a.text);
