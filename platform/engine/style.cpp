@@ -698,11 +698,16 @@ bool builtin_style_from_file_id(int id, BuiltinStyle& out) {
 // --- pool ----------------------------------------------------------------------------------------
 
 StylePool::StylePool() {
-  Style normal;
-  normal.name.clear();
-  normal.parent_name = "Normal";
-  entries_.push_back({normal, ""});
-  index_.emplace(style_hash(normal), 0);
+  // Every pool starts from the same default style: made and hashed once.
+  static const Entry* const normal = [] {
+    Style style;
+    style.name.clear();
+    style.parent_name = "Normal";
+    return new Entry{style, ""};
+  }();
+  static const size_t normal_hash = style_hash(normal->style);
+  entries_.push_back(*normal);
+  index_.emplace(normal_hash, 0);
 }
 
 uint32_t StylePool::intern(const Style& s) {

@@ -67,10 +67,13 @@ std::string truncate_utf16(std::string_view s, size_t max) {
 
 Workbook::Workbook() : sheet_names_(std::make_unique<SheetNameView>(*this)) {
   sheets_.push_back(make_sheet("Sheet1"));
-  Style normal = styles_.get(0);
-  normal.name = "Normal";
-  normal.parent_name.clear();
-  named_styles_.push_back(normal);
+  // The named style "Normal" over the pool's default, which every new pool shares: made once.
+  static const Style* const normal = [](Style style) {
+    style.name = "Normal";
+    style.parent_name.clear();
+    return new Style(std::move(style));
+  }(styles_.get(0));
+  named_styles_.push_back(*normal);
   properties_.created = int64_t(std::time(nullptr));
   calc_settings_.full_calc_on_load = true;  // as a new workbook's saves always asked for
 }

@@ -56,6 +56,21 @@ class OwnedParts(unittest.TestCase):
         self.assertEqual(ws.workbook, wb)
         self.assertNotEqual(wb.worksheets.get(0), t.Workbook().worksheets.get(0))
 
+    def test_parts_read_in_turn_stay_their_own(self):
+        # More parts than a workbook finds without its lock: each read still finds its own.
+        wb = t.Workbook()
+        sheets = wb.worksheets
+        for _ in range(39):
+            sheets.add()
+        for i in range(40):
+            sheets[i].zoom = 10 + i
+            sheets[i].duvov.get(0, 0).put_value(i)
+        for i in list(range(40)) + list(range(39, -1, -1)):
+            ws = sheets[i]
+            self.assertEqual((ws.index, ws.zoom, ws.duvov.get(0, 0).value), (i, 10 + i, i))
+            self.assertEqual(ws.duvov, sheets[i].duvov)
+            self.assertNotEqual(ws.duvov, sheets[(i + 1) % 40].duvov)
+
     def test_values_kept_on_a_part_stay_with_it(self):
         wb = t.Workbook()
         wb.worksheets.get(0).zoom = 150

@@ -212,6 +212,8 @@ WorkbookObject::WorkbookObject(std::unique_ptr<::engine::Workbook> book)
 
 WorkbookObject::~WorkbookObject() {
     // Parts go before the engine workbook they refer to.
+    for (std::atomic<const PartNode*>& slot : m_kept_slots)
+        slot.store(nullptr, std::memory_order_relaxed);
     m_parts.clear();
 }
 

@@ -439,6 +439,8 @@ public:
     // end lets the part go when its entity is gone (release_part).
     template <class T, class Make>
     std::shared_ptr<T> part(const PartKey& key, Make make) {
+        if (EngineObject* kept = kept_part(key))
+            return std::shared_ptr<T>(shared_root(), static_cast<T*>(kept));
         std::lock_guard<std::recursive_mutex> lock(m_parts_mutex);
         auto found = m_parts.find(key);
         if (found == m_parts.end()) {
@@ -447,8 +449,10 @@ public:
                 added_transient(key);
         }
         EngineObject* object = found->second.get();
-        if (!object->transient())
+        if (!object->transient()) {
+            m_kept_slots[kept_slot(key)].store(&*found, std::memory_order_release);
             return std::shared_ptr<T>(shared_root(), static_cast<T*>(object));
+        }
         return std::static_pointer_cast<T>(handed_part(key, object));
     }
     // Lets go the transient parts whose entity is gone and that no handle holds (the lists of rules
@@ -476,9 +480,25 @@ private:
     void release_part(const PartKey& key);
     bool entity_gone(const PartKey& key) const;
 
+    // Parts that are not transient stay in m_parts as long as this object, and a node of the map keeps
+    // its place, so the last ones found are read without the lock: a slot points at the node of a
+    // part that is not transient (set under the lock; the node's key and object never change).
+    using PartNode = std::pair<const PartKey, std::unique_ptr<EngineObject>>;
+    static constexpr size_t kKeptSlots = 16;
+    static size_t kept_slot(const PartKey& key) {
+        auto word = reinterpret_cast<uintptr_t>(std::get<0>(key)) ^ (reinterpret_cast<uintptr_t>(std::get<1>(key)) >> 3) ^
+                    static_cast<uintptr_t>(std::get<2>(key));
+        return (word ^ (word >> 4) ^ (word >> 9)) % kKeptSlots;
+    }
+    EngineObject* kept_part(const PartKey& key) const {
+        const PartNode* kept = m_kept_slots[kept_slot(key)].load(std::memory_order_acquire);
+        return kept != nullptr && kept->first == key ? kept->second.get() : nullptr;
+    }
+
     std::unique_ptr<::engine::Workbook> m_book;
     std::recursive_mutex m_parts_mutex;
     std::map<PartKey, std::unique_ptr<EngineObject>> m_parts;
+    std::atomic<const PartNode*> m_kept_slots[kKeptSlots] = {};
     // The transient parts, with the reference their handles share while one is alive.
     std::map<PartKey, std::weak_ptr<EngineObject>> m_transient;
     size_t m_swept_at = 0;  // the number of transient parts at the last sweep

@@ -4,6 +4,7 @@
 #include "generic_lists.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <mutex>
 #include <typeinfo>
@@ -129,39 +130,50 @@ namespace generic {
 namespace {
 
 // The TypedList and ModelList sides of an object. The cross casts are found by dynamic_cast once per
-// dynamic type and kept as offsets from the complete object, which a type's layout fixes; the last
-// few types are kept.
+// dynamic type and kept as offsets from the complete object, which a type's layout fixes: one record
+// per type, never freed (the types are those of this program), reached through a small direct-mapped
+// table that every thread reads without a lock. A slot is set only to a complete record.
 struct ListSides {
     TypedList* list;
     ModelList* model;
 };
 
+struct SidesRecord {
+    const std::type_info* type;
+    std::ptrdiff_t list;
+    std::ptrdiff_t model;
+    bool is_list;
+    bool is_model;
+};
+
+std::atomic<const SidesRecord*> g_sides_slots[16];
+
+const SidesRecord* sides_record(const std::type_info* type, clr::Object* object, char* complete) {
+    static std::mutex* mutex = new std::mutex();
+    static auto* records = new std::unordered_map<const std::type_info*, const SidesRecord*>();
+    std::lock_guard<std::mutex> lock(*mutex);
+    const SidesRecord*& record = (*records)[type];
+    if (record == nullptr) {
+        auto list = dynamic_cast<TypedList*>(object);
+        auto model = dynamic_cast<ModelList*>(object);
+        record = new SidesRecord{type, list != nullptr ? reinterpret_cast<char*>(list) - complete : 0,
+                                 model != nullptr ? reinterpret_cast<char*>(model) - complete : 0, list != nullptr,
+                                 model != nullptr};
+    }
+    return record;
+}
+
 ListSides sides_of(clr::Object* object) {
-    struct Entry {
-        const std::type_info* type = nullptr;
-        std::ptrdiff_t list = 0;
-        std::ptrdiff_t model = 0;
-        bool is_list = false;
-        bool is_model = false;
-    };
-    constexpr size_t kEntries = 8;
-    static thread_local Entry entries[kEntries];
-    static thread_local size_t next = 0;
     char* complete = static_cast<char*>(dynamic_cast<void*>(object));
     const std::type_info* type = &typeid(*object);
-    for (const Entry& e : entries) {
-        if (e.type == type)
-            return {e.is_list ? reinterpret_cast<TypedList*>(complete + e.list) : nullptr,
-                    e.is_model ? reinterpret_cast<ModelList*>(complete + e.model) : nullptr};
+    std::atomic<const SidesRecord*>& slot = g_sides_slots[(reinterpret_cast<uintptr_t>(type) >> 4) & 15];
+    const SidesRecord* record = slot.load(std::memory_order_acquire);
+    if (record == nullptr || record->type != type) {
+        record = sides_record(type, object, complete);
+        slot.store(record, std::memory_order_release);
     }
-    ListSides sides{dynamic_cast<TypedList*>(object), dynamic_cast<ModelList*>(object)};
-    Entry& e = entries[next++ % kEntries];
-    e.type = type;
-    e.is_list = sides.list != nullptr;
-    e.is_model = sides.model != nullptr;
-    e.list = e.is_list ? reinterpret_cast<char*>(sides.list) - complete : 0;
-    e.model = e.is_model ? reinterpret_cast<char*>(sides.model) - complete : 0;
-    return sides;
+    return {record->is_list ? reinterpret_cast<TypedList*>(complete + record->list) : nullptr,
+            record->is_model ? reinterpret_cast<ModelList*>(complete + record->model) : nullptr};
 }
 
 ListSides list_sides(void* handle, clr::ObjectRef& keep) {
