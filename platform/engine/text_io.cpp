@@ -378,6 +378,13 @@ std::string_view plain_convention(std::string_view text, const TextOptions& o, s
 void put_number(Worksheet& ws, int32_t row, int32_t column, std::string_view text, double v, const TextOptions& o,
                 std::string_view field);
 
+// A number that is no date, time or percentage: an integer where its text writes a whole number
+// (below 2^53) without a point or an exponent, else a double.
+void put_plain_number(Worksheet& ws, int32_t row, int32_t column, std::string_view text, double v) {
+  bool integral = text.find_first_of(".eE%") == std::string::npos && std::fabs(v) < 9007199254740992.0 && v == std::floor(v);
+  ws.set_value(row, column, integral ? CellValue::integer(int64_t(v)) : CellValue::number(v));
+}
+
 // The significant digits of a number's text (leading zeros and the exponent left out).
 size_t significant_digits(std::string_view text) {
   size_t count = 0;
@@ -477,8 +484,10 @@ void put_field(Worksheet& ws, int32_t row, int32_t column, std::string_view fiel
   std::string converted;
   const std::string_view plain = plain_convention(field, o, converted);
   if (may_be_number(plain)) {
-    // A plain decimal is no date and reads the same by either reader.
+    // A plain decimal is no date, no percentage and reads the same by either reader.
     const bool decimal = plain_decimal(plain, v);
+    if (decimal && o.convert_values && o.style_strategy != 2 && !(o.keep_precision && significant_digits(plain) > 15))
+      return put_plain_number(ws, row, column, plain, v);
     const bool date = !decimal && dated(plain);
     if ((date ? o.convert_dates : o.convert_values) && (decimal || parse_number_text(plain, system, v)) &&
         !(o.keep_precision && !date && significant_digits(plain) > 15))
@@ -571,8 +580,7 @@ void put_number(Worksheet& ws, int32_t row, int32_t column, std::string_view tex
     ws.set_style(row, column, s);
     return;
   }
-  bool integral = text.find_first_of(".eE%") == std::string::npos && std::fabs(v) < 9007199254740992.0 && v == std::floor(v);
-  ws.set_value(row, column, integral ? CellValue::integer(int64_t(v)) : CellValue::number(v));
+  put_plain_number(ws, row, column, text, v);
 }
 
 }  // namespace
@@ -631,6 +639,10 @@ void read_text(Workbook& out, std::string_view content, FileFormat format, const
   };
   const char q = o.quote;
   const bool one_char_sep = sep.size() == 1;
+  // The bytes that end an unquoted run: the separator (of one byte) and the line breaks.
+  bool stops[256] = {};
+  stops[static_cast<unsigned char>('\r')] = stops[static_cast<unsigned char>('\n')] = true;
+  if (one_char_sep) stops[static_cast<unsigned char>(sep[0])] = true;
   size_t i = 0;
   const size_t n = text.size();
   bool line_has_content = false;
@@ -674,10 +686,8 @@ void read_text(Workbook& out, std::string_view content, FileFormat format, const
     }
     // The field's text up to the next separator or line break (a quote in it is its own).
     size_t run = i + 1;
-    if (one_char_sep) {
-      const char separator = sep[0];
-      while (run < n && text[run] != separator && text[run] != '\r' && text[run] != '\n') ++run;
-    }
+    if (one_char_sep)
+      while (run < n && !stops[static_cast<unsigned char>(text[run])]) ++run;
     add(text.substr(i, run - i));
     line_has_content = true;
     i = run;
