@@ -381,7 +381,9 @@ void put_number(Worksheet& ws, int32_t row, int32_t column, std::string_view tex
 // A number that is no date, time or percentage: an integer where its text writes a whole number
 // (below 2^53) without a point or an exponent, else a double.
 void put_plain_number(Worksheet& ws, int32_t row, int32_t column, std::string_view text, double v) {
-  bool integral = text.find_first_of(".eE%") == std::string::npos && std::fabs(v) < 9007199254740992.0 && v == std::floor(v);
+  bool integral = std::fabs(v) < 9007199254740992.0 && v == std::floor(v);
+  for (size_t i = 0; i < text.size() && integral; ++i)
+    integral = text[i] != '.' && text[i] != 'e' && text[i] != 'E' && text[i] != '%';
   ws.set_value(row, column, integral ? CellValue::integer(int64_t(v)) : CellValue::number(v));
 }
 
