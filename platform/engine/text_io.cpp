@@ -447,6 +447,27 @@ bool plain_decimal(std::string_view text, double& v) {
 }
 
 // A field's value as a spreadsheet reads it.
+// A date alone in the ISO order ("2024-03-01", "2024/3/1"): its serial as the reader of numbers
+// gives it; false for any other text (which takes that reader).
+bool iso_date(std::string_view text, DateSystem system, double& v) {
+  if (text.size() < 8 || text.size() > 10 || (text[4] != '-' && text[4] != '/')) return false;
+  int parts[3] = {0, 0, 0};
+  size_t i = 0;
+  for (int k = 0; k < 3; ++k) {
+    const size_t start = i, most = k == 0 ? 4 : 2;
+    for (; i < text.size() && digit(text[i]) && i - start < most; ++i) parts[k] = parts[k] * 10 + (text[i] - '0');
+    if (i - start == 0 || (k == 0 && i - start != 4)) return false;
+    if (k < 2 && (i >= text.size() || text[i++] != text[4])) return false;
+  }
+  if (i != text.size() || !is_valid_date(parts[0], parts[1], parts[2]) ||
+      parts[0] < (system == DateSystem::D1904 ? 1904 : 1900))
+    return false;
+  DateTimeParts p;
+  p.year = parts[0], p.month = parts[1], p.day = parts[2];
+  v = serial_from_parts(p, system);
+  return true;
+}
+
 void put_field(Worksheet& ws, int32_t row, int32_t column, std::string_view field, const TextOptions& o,
                DateSystem system, std::vector<FileWarning>* warnings) {
   if (field.empty()) return;
@@ -490,6 +511,8 @@ void put_field(Worksheet& ws, int32_t row, int32_t column, std::string_view fiel
     const bool decimal = plain_decimal(plain, v);
     if (decimal && o.convert_values && o.style_strategy != 2 && !(o.keep_precision && significant_digits(plain) > 15))
       return put_plain_number(ws, row, column, plain, v);
+    if (!decimal && o.convert_dates && o.style_strategy != 2 && iso_date(plain, system, v))
+      return ws.set_value(row, column, CellValue::date_time(v));
     const bool date = !decimal && dated(plain);
     if ((date ? o.convert_dates : o.convert_values) && (decimal || parse_number_text(plain, system, v)) &&
         !(o.keep_precision && !date && significant_digits(plain) > 15))

@@ -575,6 +575,15 @@ TEST(EngineFiles, CsvDecimalsReadAsTheGeneralReaderTakesThem) {
                                                                                        : CellValue::number(v);
     EXPECT_EQ(open_text("x," + f + "\n")->sheet(0).value(0, 1), expected) << f;
   }
+  // Dates read as that reader takes them; a date it refuses stays text.
+  const std::string dates[] = {"2024-03-01", "2024/3/1", "2024-3-01", "1900-01-01", "1899-12-31",
+                               "2024-02-30", "2024-01-005", "2024-13-01", "2024-1-1 ", "2024-01-01 12:30",
+                               "2024-01/01", "20240-1-1", "224-01-01", "2024--1", "2024-01-"};
+  for (const std::string& f : dates) {
+    double v = 0;
+    const bool read = parse_number_text(f, DateSystem::D1900, v);
+    EXPECT_EQ(open_text("x," + f + "\n")->sheet(0).value(0, 1), read ? CellValue::date_time(v) : CellValue::string(f)) << f;
+  }
   // Keeping precision, a number of more than 15 significant digits stays text.
   TextOptions keep;
   keep.keep_precision = true;
