@@ -19,8 +19,8 @@ digits (n / 7) beside the save of short ones (n / 4).
 Last, CSV beside Python's `csv` module: CSV_ROWS rows of five fields (an integer, a float, two
 texts, one of them quoted for its comma, and a date; 200,000 rows by default) opened as a workbook
 (the fields converted to numbers, texts and dates) beside `csv.reader` reading every row, and the
-workbook saved as CSV beside `csv.writer` writing the same rows from Python's lists; the ratios are
-csv's time over this module's.
+workbook saved as CSV beside `csv.writer` writing the same rows from Python's lists, the four in
+turn each round; the ratios are csv's time over this module's.
 """
 
 import argparse
@@ -43,6 +43,18 @@ def best(fn, *args):
         fn(*args)
         times.append(time.perf_counter() - start)
     return min(times)
+
+
+def best_interleaved(jobs):
+    """The best time of each job (name: (fn, args)), their rounds taken in turn: a loaded machine
+    slows each of them alike."""
+    times = {name: [] for name in jobs}
+    for _ in range(ROUNDS):
+        for name, (fn, args) in jobs.items():
+            start = time.perf_counter()
+            fn(*args)
+            times[name].append(time.perf_counter() - start)
+    return {name: min(t) for name, t in times.items()}
 
 
 def row_values(r):
@@ -210,12 +222,12 @@ def main(argv):
         typed = csv_rows(options.csv_rows)
         write_csv_python(source, typed)
         loaded = load_csv_tabrix(t, source, options.csv_rows)
-        with_csv = {
-            "load tabrix": best(load_csv_tabrix, t, source, options.csv_rows),
-            "csv.reader": best(read_csv_python, source, options.csv_rows),
-            "save tabrix": best(loaded.save, os.path.join(tmp, "saved.csv"), t.SaveFormat.CSV),
-            "csv.writer": best(write_csv_python, os.path.join(tmp, "written.csv"), typed),
-        }
+        with_csv = best_interleaved({
+            "load tabrix": (load_csv_tabrix, (t, source, options.csv_rows)),
+            "csv.reader": (read_csv_python, (source, options.csv_rows)),
+            "save tabrix": (loaded.save, (os.path.join(tmp, "saved.csv"), t.SaveFormat.CSV)),
+            "csv.writer": (write_csv_python, (os.path.join(tmp, "written.csv"), typed)),
+        })
     for name, seconds in timings.items():
         print("  %-18s %8.3f s" % (name, seconds))
     print("ratios (other / tabrix; above 1: tabrix is faster):")

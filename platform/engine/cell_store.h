@@ -571,6 +571,10 @@ class BasicCellStore {
     if (!s.column_exists) return s;
     const Column& col = columns_[s.column];
     const std::vector<Block>& bs = col.blocks;
+    if (bs.empty() || p.row >= bs.back().end()) {
+      s.block = bs.size();  // past the column's last cell, where loaders mostly add theirs
+      return s;
+    }
     // Each column keeps the block of its last search: reading along a row finds each column's
     // cell there, or in the next block.
     for (size_t bi = col.hint; bi < bs.size() && bi < size_t(col.hint) + 2; ++bi) {

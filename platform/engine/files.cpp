@@ -288,6 +288,17 @@ ReadBuffer::~ReadBuffer() {
 }
 
 void ReadBuffer::append(const char* data, size_t size, const std::string& shown, uint64_t limit) {
+  reserve(size, shown, limit);
+  std::memcpy(data_ + size_, data, size);
+  size_ += size;
+}
+
+void ReadBuffer::commit(size_t size, const std::string& shown, uint64_t limit) {
+  check_read_size(uint64_t(size_) + size, shown, limit);  // the room may pass the limit by a page
+  size_ += size;
+}
+
+void ReadBuffer::reserve(size_t size, const std::string& shown, uint64_t limit) {
   check_read_size(uint64_t(size_) + size, shown, limit);
   if (size > capacity_ - size_) {
     const size_t page = size_t(::sysconf(_SC_PAGESIZE));
@@ -299,11 +310,11 @@ void ReadBuffer::append(const char* data, size_t size, const std::string& shown,
     if (grown == MAP_FAILED)
       fail(ErrorKind::IO, "open", shown,
            "there is no memory to hold more than the " + std::to_string(size_ >> 20) + " MB read so far");
+    // Large contents take huge pages where the system gives them on request: far fewer faults.
+    if (wanted >= size_t(4) << 20) ::madvise(grown, wanted, MADV_HUGEPAGE);
     data_ = static_cast<char*>(grown);
     capacity_ = wanted;
   }
-  std::memcpy(data_ + size_, data, size);
-  size_ += size;
 }
 
 ReadBuffer read_file(const std::string& path, uint64_t limit) {
@@ -317,17 +328,23 @@ ReadBuffer read_file(const std::string& path, uint64_t limit) {
   struct stat st;
   if (::fstat(fd, &st) != 0) fail_errno(errno, "open", path);
   if (S_ISDIR(st.st_mode)) fail_errno(EISDIR, "open", path);
-  if (S_ISREG(st.st_mode)) check_read_size(uint64_t(st.st_size), path, limit);
   ReadBuffer content;
+  // A regular file is read straight into room for its size; what lies past it (a file that grows,
+  // one whose size is not told) comes through the chunk below.
+  if (S_ISREG(st.st_mode)) content.reserve(size_t(st.st_size), path, limit);
   char buf[65536];
   for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+    const size_t spare = content.spare();
+    ssize_t n = spare ? ::read(fd, content.end(), spare) : ::read(fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
       fail_errno(errno, "open", path);
     }
     if (n == 0) break;
-    content.append(buf, size_t(n), path, limit);
+    if (spare)
+      content.commit(size_t(n), path, limit);
+    else
+      content.append(buf, size_t(n), path, limit);
   }
   return content;
 }

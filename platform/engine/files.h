@@ -183,6 +183,12 @@ class ReadBuffer {
   ~ReadBuffer();
   // Adds bytes just read, after check_read_size of the whole.
   void append(const char* data, size_t size, const std::string& shown, uint64_t limit = kMaxReadBytes);
+  // Room for `size` more bytes (check_read_size of the whole first), filled through end() and
+  // added by commit(); spare() is the room there is.
+  void reserve(size_t size, const std::string& shown, uint64_t limit = kMaxReadBytes);
+  char* end() { return data_ + size_; }
+  size_t spare() const { return capacity_ - size_; }
+  void commit(size_t size, const std::string& shown, uint64_t limit = kMaxReadBytes);
   std::string_view view() const { return {data_, size_}; }
   size_t size() const { return size_; }
 

@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "engine/files_internal.h"
 #include "engine/number_format.h"
@@ -55,7 +57,13 @@ namespace {
 bool valid_utf8(std::string_view s) {
   uint32_t cp;
   for (size_t i = 0; i < s.size();) {
-    if (static_cast<unsigned char>(s[i]) < 0x80) {  // ASCII, most of a file, a byte at a time
+    // ASCII, most of a file, eight bytes at a time while no byte has its high bit set.
+    uint64_t word;
+    if (i + 8 <= s.size() && (std::memcpy(&word, s.data() + i, 8), (word & 0x8080808080808080ull) == 0)) {
+      i += 8;
+      continue;
+    }
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
       ++i;
       continue;
     }
@@ -192,7 +200,9 @@ std::string decode_lines(std::string_view s, const std::string& name) {
   return out;
 }
 
-std::string decode(std::string_view s, const TextOptions& o, const std::string& name) {
+// The text as UTF-8: `s` itself (without its byte order mark) where it is UTF-8 already, else its
+// conversion, held in `owned`.
+std::string_view decode(std::string_view s, const TextOptions& o, const std::string& name, std::string& owned) {
   TextEncoding enc = o.encoding;
   if (enc == TextEncoding::Auto) {
     if (starts(s, "\xEF\xBB\xBF"))
@@ -202,31 +212,30 @@ std::string decode(std::string_view s, const TextOptions& o, const std::string& 
     else if (starts(s, "\xFE\xFF"))
       enc = TextEncoding::Utf16BE;
     else if (valid_utf8(s))
-      enc = TextEncoding::Utf8;
+      return s;
     else
-      return o.multi_encoded ? decode_lines(s, name) : decode_legacy(s, name);
+      return owned = o.multi_encoded ? decode_lines(s, name) : decode_legacy(s, name);
   }
   switch (enc) {
   case TextEncoding::Utf16LE:
   case TextEncoding::Utf16BE: {
     bool little = enc == TextEncoding::Utf16LE;
     if (starts(s, little ? "\xFF\xFE" : "\xFE\xFF")) s.remove_prefix(2);
-    return decode_utf16(s, little, name);
+    return owned = decode_utf16(s, little, name);
   }
   case TextEncoding::Latin1:
   case TextEncoding::Named: {
-    std::string out;
     size_t bad = 0;
     const std::string encoding = iconv_name(enc, o);
-    if (!decode_with(s, encoding, name, out, bad))
+    if (!decode_with(s, encoding, name, owned, bad))
       fail(ErrorKind::FileFormat, "open", name,
            "its text is not valid " + encoding + " (at byte " + std::to_string(bad) + ")");
-    return out;
+    return owned;
   }
   default: {
     if (starts(s, "\xEF\xBB\xBF")) s.remove_prefix(3);
     if (!valid_utf8(s)) fail(ErrorKind::FileFormat, "open", name, "its text is not valid UTF-8");
-    return std::string(s);
+    return s;
   }
   }
 }
@@ -320,8 +329,9 @@ bool digit(char c) { return c >= '0' && c <= '9'; }
 
 // A field in the conventions of the options as the reader of numbers takes it: a day-first date
 // "31.12.2024" (or with '/' or '-', and a time after it) as "2024-12-31", and a number written with
-// other separators with '.' and ','. Other text stays as it is.
-std::string plain_convention(const std::string& text, const TextOptions& o) {
+// other separators with '.' and ','. Other text stays as it is. The result is `text` itself or
+// `out`, which holds a changed text.
+std::string_view plain_convention(std::string_view text, const TextOptions& o, std::string& out) {
   if (o.day_first) {
     size_t i = 0;
     while (i < text.size() && text[i] == ' ') ++i;
@@ -343,12 +353,12 @@ std::string plain_convention(const std::string& text, const TextOptions& o) {
       int year = lengths[2] == 2 ? (parts[2] < 30 ? 2000 + parts[2] : 1900 + parts[2]) : parts[2];
       char buf[16];
       std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", year, parts[1], parts[0]);
-      return buf + text.substr(i);
+      return out.assign(buf).append(text.substr(i));
     }
   }
   if (o.decimal_separator == U'.' && o.group_separator == U',') return text;
   const std::string decimal = utf8_of(o.decimal_separator), group = utf8_of(o.group_separator);
-  std::string out;
+  out.clear();
   for (size_t i = 0; i < text.size();) {
     if (text.compare(i, decimal.size(), decimal) == 0) {
       out += '.';
@@ -365,11 +375,20 @@ std::string plain_convention(const std::string& text, const TextOptions& o) {
   return out;
 }
 
-void put_number(Worksheet& ws, int32_t row, int32_t column, const std::string& text, double v, const TextOptions& o,
-                const std::string& field);
+void put_number(Worksheet& ws, int32_t row, int32_t column, std::string_view text, double v, const TextOptions& o,
+                std::string_view field);
+
+// A number that is no date, time or percentage: an integer where its text writes a whole number
+// (below 2^53) without a point or an exponent, else a double.
+void put_plain_number(Worksheet& ws, int32_t row, int32_t column, std::string_view text, double v) {
+  bool integral = std::fabs(v) < 9007199254740992.0 && v == std::floor(v);
+  for (size_t i = 0; i < text.size() && integral; ++i)
+    integral = text[i] != '.' && text[i] != 'e' && text[i] != 'E' && text[i] != '%';
+  ws.set_value(row, column, integral ? CellValue::integer(int64_t(v)) : CellValue::number(v));
+}
 
 // The significant digits of a number's text (leading zeros and the exponent left out).
-size_t significant_digits(const std::string& text) {
+size_t significant_digits(std::string_view text) {
   size_t count = 0;
   bool leading = true;
   for (char c : text) {
@@ -383,20 +402,78 @@ size_t significant_digits(const std::string& text) {
 }
 
 // Whether a number's text writes a date ("5/1/2024", "2024-05-01") or a time ("12:30").
-bool has_date_part(const std::string& text) {
+bool has_date_part(std::string_view text) {
   for (size_t i = 1; i + 1 < text.size(); ++i)
     if ((text[i] == '/' || text[i] == '-') && digit(text[i - 1]) && digit(text[i + 1])) return true;
   return false;
 }
-bool dated(const std::string& text) { return has_date_part(text) || text.find(':') != std::string::npos; }
+bool dated(std::string_view text) { return has_date_part(text) || text.find(':') != std::string_view::npos; }
+
+// Whether the reader of numbers could take the text: it starts (after spaces) with a digit, a
+// point, a sign, a parenthesis or a dollar sign.
+bool may_be_number(std::string_view text) {
+  const size_t i = text.find_first_not_of(' ');
+  if (i == std::string_view::npos) return false;
+  const char c = text[i];
+  return digit(c) || c == '.' || c == '-' || c == '+' || c == '(' || c == '$';
+}
+
+// A plain decimal ("-12", "3.25", "+7"): its value as the reader of numbers gives it, read at once;
+// false for any other text (which takes the general reader).
+bool plain_decimal(std::string_view text, double& v) {
+  size_t i = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) ++i;
+  const size_t start = i;
+  int64_t whole = 0;
+  for (; i < text.size() && digit(text[i]); ++i)
+    if (i - start < 15) whole = whole * 10 + (text[i] - '0');
+  const size_t digits = i - start;
+  if (digits == 0) return false;
+  if (i == text.size() && digits <= 15) {
+    v = double(whole);  // exact: below 10^15
+  } else {
+    if (i < text.size()) {
+      if (text[i] != '.' || i + 1 == text.size()) return false;
+      for (size_t k = i + 1; k < text.size(); ++k)
+        if (!digit(text[k])) return false;
+    }
+    // Correctly rounded, as the general reader's strtod; a value out of range takes that reader.
+    const auto [end, ec] = std::from_chars(text.data() + start, text.data() + text.size(), v, std::chars_format::fixed);
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v)) return false;
+  }
+  if (negative) v = -v;
+  return true;
+}
 
 // A field's value as a spreadsheet reads it.
-void put_field(Worksheet& ws, int32_t row, int32_t column, const std::string& field, const TextOptions& o,
+// A date alone in the ISO order ("2024-03-01", "2024/3/1"): its serial as the reader of numbers
+// gives it; false for any other text (which takes that reader).
+bool iso_date(std::string_view text, DateSystem system, double& v) {
+  if (text.size() < 8 || text.size() > 10 || (text[4] != '-' && text[4] != '/')) return false;
+  int parts[3] = {0, 0, 0};
+  size_t i = 0;
+  for (int k = 0; k < 3; ++k) {
+    const size_t start = i, most = k == 0 ? 4 : 2;
+    for (; i < text.size() && digit(text[i]) && i - start < most; ++i) parts[k] = parts[k] * 10 + (text[i] - '0');
+    if (i - start == 0 || (k == 0 && i - start != 4)) return false;
+    if (k < 2 && (i >= text.size() || text[i++] != text[4])) return false;
+  }
+  if (i != text.size() || !is_valid_date(parts[0], parts[1], parts[2]) ||
+      parts[0] < (system == DateSystem::D1904 ? 1904 : 1900))
+    return false;
+  DateTimeParts p;
+  p.year = parts[0], p.month = parts[1], p.day = parts[2];
+  v = serial_from_parts(p, system);
+  return true;
+}
+
+void put_field(Worksheet& ws, int32_t row, int32_t column, std::string_view field, const TextOptions& o,
                DateSystem system, std::vector<FileWarning>* warnings) {
   if (field.empty()) return;
-  const std::string& text = field;
+  const std::string_view text = field;
   if (!o.quote_prefix_as_value && text.size() > 1 && text[0] == '\'') {
-    ws.set_value(row, column, CellValue::string(text.substr(1)));
+    ws.set_value(row, column, CellValue::string(std::string(text.substr(1))));
     Style s = ws.style(row, column);
     s.quote_prefix = true;
     ws.set_style(row, column, s);
@@ -409,12 +486,12 @@ void put_field(Worksheet& ws, int32_t row, int32_t column, const std::string& fi
     } catch (const EngineError& e) {
       // Not a formula the engine reads: it stays text.
       if (warnings)
-        warnings->push_back({WarningKind::Formula, "cell " + cell_name(row, column) + ": the formula " + text +
-                                                     " is kept as text: " + e.what()});
+        warnings->push_back({WarningKind::Formula, "cell " + cell_name(row, column) + ": the formula " +
+                                                     std::string(text) + " is kept as text: " + e.what()});
     }
   }
   if (!o.convert_values && !o.convert_dates) {
-    ws.set_value(row, column, CellValue::string(text));
+    ws.set_value(row, column, CellValue::string(std::string(text)));
     return;
   }
   if (o.convert_values && (iequals(text, "TRUE") || iequals(text, "FALSE"))) {
@@ -427,19 +504,26 @@ void put_field(Worksheet& ws, int32_t row, int32_t column, const std::string& fi
     return;
   }
   double v;
-  const std::string plain = plain_convention(field, o);
-  const bool date = dated(plain);
-  if (!(date ? o.convert_dates : o.convert_values) || !parse_number_text(plain, system, v) ||
-      (o.keep_precision && !date && significant_digits(plain) > 15)) {
-    ws.set_value(row, column, CellValue::string(field));
-    return;
+  std::string converted;
+  const std::string_view plain = plain_convention(field, o, converted);
+  if (may_be_number(plain)) {
+    // A plain decimal is no date, no percentage and reads the same by either reader.
+    const bool decimal = plain_decimal(plain, v);
+    if (decimal && o.convert_values && o.style_strategy != 2 && !(o.keep_precision && significant_digits(plain) > 15))
+      return put_plain_number(ws, row, column, plain, v);
+    if (!decimal && o.convert_dates && o.style_strategy != 2 && iso_date(plain, system, v))
+      return ws.set_value(row, column, CellValue::date_time(v));
+    const bool date = !decimal && dated(plain);
+    if ((date ? o.convert_dates : o.convert_values) && (decimal || parse_number_text(plain, system, v)) &&
+        !(o.keep_precision && !date && significant_digits(plain) > 15))
+      return put_number(ws, row, column, plain, v, o, field);
   }
-  return put_number(ws, row, column, plain, v, o, field);
+  ws.set_value(row, column, CellValue::string(std::string(field)));
 }
 
 // The format code showing a date or time as `field` writes it ("31.12.2024" dd.mm.yyyy, "5/1/24
 // 9:05 PM" m/d/yy h:mm AM/PM): its digit runs named in the order of the options' convention.
-std::string exact_date_format(const std::string& field, const TextOptions& o) {
+std::string exact_date_format(std::string_view field, const TextOptions& o) {
   std::string code;
   int date_run = 0, time_run = 0;
   bool in_time = false, iso = false;
@@ -479,7 +563,7 @@ std::string exact_date_format(const std::string& field, const TextOptions& o) {
 
 // The format code showing a number as its text (in the plain convention) writes it: its grouping,
 // decimals, exponent and percent sign; "" where General shows it so.
-std::string exact_number_format(const std::string& text) {
+std::string exact_number_format(std::string_view text) {
   const size_t exponent = text.find_first_of("eE"), point = text.find('.');
   size_t decimals = 0;
   if (point != std::string::npos)
@@ -497,8 +581,8 @@ std::string exact_number_format(const std::string& text) {
 
 // A field that reads as the number `v`, told as a date, a time, a percentage or a plain number
 // from its text (in the plain convention).
-void put_number(Worksheet& ws, int32_t row, int32_t column, const std::string& text, double v, const TextOptions& o,
-                const std::string& field) {
+void put_number(Worksheet& ws, int32_t row, int32_t column, std::string_view text, double v, const TextOptions& o,
+                std::string_view field) {
   if (o.style_strategy == 2) {
     TextOptions plain = o;
     plain.style_strategy = 0;
@@ -521,15 +605,15 @@ void put_number(Worksheet& ws, int32_t row, int32_t column, const std::string& t
     ws.set_style(row, column, s);
     return;
   }
-  bool integral = text.find_first_of(".eE%") == std::string::npos && std::fabs(v) < 9007199254740992.0 && v == std::floor(v);
-  ws.set_value(row, column, integral ? CellValue::integer(int64_t(v)) : CellValue::number(v));
+  put_plain_number(ws, row, column, text, v);
 }
 
 }  // namespace
 
 void read_text(Workbook& out, std::string_view content, FileFormat format, const TextOptions& o,
                const std::string& shown, std::vector<FileWarning>* warnings) {
-  std::string text = decode(content, o, shown);
+  std::string decoded;
+  const std::string_view text = decode(content, o, shown, decoded);
   std::string sep = separator_of(format, o);
   Worksheet* ws = &out.sheet(0);
   ws->set_name(sheet_name_for(shown));
@@ -538,7 +622,23 @@ void read_text(Workbook& out, std::string_view content, FileFormat format, const
   out.set_auto_calculate(false);
   int64_t row = 0, column = 0;
   int64_t first_line = 0;  // the line of the current sheet's first row
+  // The current field's text: a piece of `text` while it is one (most fields), else pieced
+  // together in `field` (a doubled quote, or text after a closing quote).
+  std::string_view piece;
   std::string field;
+  bool in_place = true;
+  auto current = [&]() -> std::string_view { return in_place ? piece : std::string_view(field); };
+  auto add = [&](std::string_view s) {
+    if (in_place && piece.empty()) {
+      piece = s;
+      return;
+    }
+    if (in_place) {
+      field.assign(piece);
+      in_place = false;
+    }
+    field.append(s);
+  };
   bool quoted_field = false, after_separator = false;
   auto end_field = [&] {
     if (column > kMaxColumn)
@@ -551,37 +651,44 @@ void read_text(Workbook& out, std::string_view content, FileFormat format, const
       }
     }
     const int32_t at = int32_t(row - first_line);
+    const std::string_view value = current();
     if (quoted_field && !o.convert_values)
-      ws->set_value(at, int32_t(column), CellValue::string(field));
+      ws->set_value(at, int32_t(column), CellValue::string(std::string(value)));
     else
-      put_field(*ws, at, int32_t(column), field, o, system, warnings);
+      put_field(*ws, at, int32_t(column), value, o, system, warnings);
+    piece = {};
     field.clear();
+    in_place = true;
     quoted_field = false;
     ++column;
   };
   const char q = o.quote;
   const bool one_char_sep = sep.size() == 1;
+  // The bytes that end an unquoted run: the separator (of one byte) and the line breaks.
+  bool stops[256] = {};
+  stops[static_cast<unsigned char>('\r')] = stops[static_cast<unsigned char>('\n')] = true;
+  if (one_char_sep) stops[static_cast<unsigned char>(sep[0])] = true;
   size_t i = 0;
   const size_t n = text.size();
   bool line_has_content = false;
   while (i < n) {
     char c = text[i];
-    if (q && c == q && field.empty() && !quoted_field) {
+    if (q && c == q && current().empty() && !quoted_field) {
       // A quoted field: up to the closing quote; "" is one quote.
       quoted_field = true;
       ++i;
       for (;;) {
-        if (i >= n) fail(ErrorKind::FileFormat, "open", shown, "a quoted field on line " + std::to_string(row + 1) + " is never closed");
-        if (text[i] == q) {
-          if (i + 1 < n && text[i + 1] == q) {
-            field += q;
-            i += 2;
-            continue;
-          }
+        const void* found = i < n ? std::memchr(text.data() + i, q, n - i) : nullptr;
+        if (!found) fail(ErrorKind::FileFormat, "open", shown, "a quoted field on line " + std::to_string(row + 1) + " is never closed");
+        const size_t at = size_t(static_cast<const char*>(found) - text.data());
+        add(text.substr(i, at - i));
+        i = at + 1;
+        if (i < n && text[i] == q) {
+          add(text.substr(i, 1));
           ++i;
-          break;
+          continue;
         }
-        field += text[i++];
+        break;
       }
       line_has_content = true;
       after_separator = false;
@@ -595,7 +702,7 @@ void read_text(Workbook& out, std::string_view content, FileFormat format, const
     }
     after_separator = false;
     if (c == '\r' || c == '\n') {
-      if (line_has_content || !field.empty()) end_field();
+      if (line_has_content || !current().empty()) end_field();
       ++row;
       column = 0;
       line_has_content = false;
@@ -605,12 +712,12 @@ void read_text(Workbook& out, std::string_view content, FileFormat format, const
     // The field's text up to the next separator or line break (a quote in it is its own).
     size_t run = i + 1;
     if (one_char_sep)
-      while (run < n && text[run] != sep[0] && text[run] != '\r' && text[run] != '\n') ++run;
-    field.append(text, i, run - i);
+      while (run < n && !stops[static_cast<unsigned char>(text[run])]) ++run;
+    add(text.substr(i, run - i));
     line_has_content = true;
     i = run;
   }
-  if (line_has_content || !field.empty()) end_field();
+  if (line_has_content || !current().empty()) end_field();
   out.set_auto_calculate(true);
 }
 

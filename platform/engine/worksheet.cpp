@@ -388,13 +388,18 @@ void Worksheet::set_value(int32_t row, int32_t column, CellValue&& v) {
   check_cell(row, column);
   check_attached();
   const CellPos p{row, column};
-  Cell* c = cells_.find(p);
+  // A new cell has no formula or array to mind; an empty value makes none. One search finds the
+  // cell or makes it (v is moved from only then).
+  Cell* c = nullptr;
+  if (v.is_empty()) {
+    c = cells_.find(p);
+  } else {
+    bool made;
+    Cell& cell = cells_.emplace(p, made, std::move(v), inherited_style(row, column));
+    if (made) note_used(Area::cell(row, column));
+    c = made ? nullptr : &cell;
+  }
   if (!c) {
-    // A new cell has no formula or array to mind; an empty value makes none.
-    if (!v.is_empty()) {
-      new_cell(p, std::move(v));
-      note_used(Area::cell(row, column));
-    }
     value_changed(row, column);
     return;
   }

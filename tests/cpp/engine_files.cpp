@@ -5,12 +5,14 @@
 #include <zip.h>
 
 #include <dirent.h>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
 
 #include "engine/files.h"
+#include "engine/number_format.h"
 #include "engine_packages.h"
 #include "engine_sample.h"
 #include "temp_tree.h"
@@ -423,6 +425,13 @@ TEST(EngineFiles, CsvReadsFieldsAsASpreadsheetDoes) {
   semi.separator = ";";
   EXPECT_EQ(open_text("1;2,5\n", semi)->sheet(0).value(0, 1), CellValue::string("2,5"));
 
+  // Text after a closing quote goes on with the field; a quote inside an unquoted field is its own.
+  auto pieced = open_text("\"ab\"cd,\"\"\"\",x\"\"y,\"\"\n");
+  EXPECT_EQ(pieced->sheet(0).value(0, 0), CellValue::string("abcd"));
+  EXPECT_EQ(pieced->sheet(0).value(0, 1), CellValue::string("\""));
+  EXPECT_EQ(pieced->sheet(0).value(0, 2), CellValue::string("x\"\"y"));
+  EXPECT_TRUE(pieced->sheet(0).value(0, 3).is_empty());
+
   EngineError e = error_of([&] { open_text("a,\"never closed\n"); });
   EXPECT_EQ(e.kind(), ErrorKind::FileFormat);
   EXPECT_NE(std::string(e.what()).find("line 1"), std::string::npos) << e.what();
@@ -525,6 +534,64 @@ TEST(EngineFiles, CsvNumbersKeepEveryDigit) {
   }
   // Numbers beyond a double stay text.
   EXPECT_EQ(open_text("1e999\n")->sheet(0).value(0, 0), CellValue::string("1e999"));
+}
+
+// Plain decimals are read at once; each field reads as the general reader of numbers takes it:
+// a whole number below 2^53 without a point as an integer, any other number as a double, and a
+// text it refuses (out of range, or no number) as text.
+TEST(EngineFiles, CsvDecimalsReadAsTheGeneralReaderTakesThem) {
+  const std::string huge(400, '9'), tiny = "0." + std::string(400, '0') + "1";
+  const std::string fields[] = {
+    "0",
+    "-0",
+    "+7",
+    "007",
+    "123456789012345",
+    "1234567890123456",
+    "9007199254740993",
+    "99999999999999999999",
+    huge,
+    tiny,
+    "1.5",
+    "-0.0",
+    "0.1",
+    "3.",
+    ".5",
+    "1.2.3",
+    "12a",
+    "- 5",
+    "+-5",
+    "-",
+    "2.675",
+    "-123456.7890123456789",
+    "1 ",
+    " 1",
+  };
+  for (const std::string& f : fields) {
+    double v = 0;
+    CellValue expected = CellValue::string(f);
+    if (parse_number_text(f, DateSystem::D1900, v))
+      expected = f.find('.') == std::string::npos && std::fabs(v) < 9007199254740992.0 ? CellValue::integer(int64_t(v))
+                                                                                       : CellValue::number(v);
+    EXPECT_EQ(open_text("x," + f + "\n")->sheet(0).value(0, 1), expected) << f;
+  }
+  // Dates read as that reader takes them; a date it refuses stays text.
+  const std::string dates[] = {"2024-03-01", "2024/3/1", "2024-3-01", "1900-01-01", "1899-12-31",
+                               "2024-02-30", "2024-01-005", "2024-13-01", "2024-1-1 ", "2024-01-01 12:30",
+                               "2024-01/01", "20240-1-1", "224-01-01", "2024--1", "2024-01-"};
+  for (const std::string& f : dates) {
+    double v = 0;
+    const bool read = parse_number_text(f, DateSystem::D1900, v);
+    EXPECT_EQ(open_text("x," + f + "\n")->sheet(0).value(0, 1), read ? CellValue::date_time(v) : CellValue::string(f)) << f;
+  }
+  // Keeping precision, a number of more than 15 significant digits stays text.
+  TextOptions keep;
+  keep.keep_precision = true;
+  auto kept = open_text("000123456789012345,1234567890123456,-0.1234567890123456,0.000012345678901234\n", keep);
+  EXPECT_EQ(kept->sheet(0).value(0, 0), CellValue::integer(123456789012345));
+  EXPECT_EQ(kept->sheet(0).value(0, 1), CellValue::string("1234567890123456"));
+  EXPECT_EQ(kept->sheet(0).value(0, 2), CellValue::string("-0.1234567890123456"));
+  EXPECT_EQ(kept->sheet(0).value(0, 3), CellValue::number(0.000012345678901234));
 }
 
 TEST(EngineFiles, SavingByPathPicksTheFormatAndNamesTheTextSheetAfterTheFile) {
