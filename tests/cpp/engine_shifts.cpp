@@ -527,9 +527,9 @@ TEST(EngineShifts, FormulasFollowWhereTheShiftPassesOverTheBlocksBeforeIt) {
 }
 
 // Formulas of other sheets over many blocks, runs of them naming one sheet each and others here and
-// there: a shift passes over the blocks of other sheets that refer to none of its sheet's cells, and
-// every formula, those put between shifts included, follows as a reference that moves each line on
-// its own says.
+// there: a shift passes over the blocks of other sheets that read nothing of its sheet from its
+// place on, and every formula, those put between shifts included, follows as a reference that
+// moves each line on its own says.
 TEST(EngineShifts, OtherSheetsFormulasFollowWhereTheShiftPassesOverThoseNamingOtherSheets) {
   std::mt19937 rng(11);
   auto pick = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
@@ -562,6 +562,7 @@ TEST(EngineShifts, OtherSheetsFormulasFollowWhereTheShiftPassesOverThoseNamingOt
     for (int i = 0; i < 100; ++i) scattered(s, {pick(0, kRows - 1), pick(6, 7)});
   }
   for (int step = 0; step < 60; ++step) {
+    if (step % 8 == 0) wb.calculate();  // a walk that reads the formulas leaves what the blocks know
     const size_t sheet = size_t(pick(0, 2));
     const bool rows = pick(0, 4) != 0;
     Shift s{rows, rows ? pick(0, kRows + 200) : pick(0, 9), pick(1, 3) * (pick(0, 1) == 0 ? 1 : -1)};
