@@ -1,7 +1,9 @@
 """What inserting and deleting rows and columns costs: one row inserted, then deleted again, near
 the top and near the bottom of a sheet of 1,000,000 cells, and one column near the left and past
 the last; first over a sheet of numbers only, then over the same sheet with a formula in every
-row (`=An*2` beside the numbers).
+row (`=An*2` beside the numbers), then over numbers only beside another sheet with a formula in
+every row that names a third sheet (`=Third!An*2`), and one whose formulas name the sheet shifted
+(`=Sheet1!An*2`).
 
     python3.X bench/bench_shifts.py [BUILD_DIR] [--rows N] [--columns N] [--rounds N]
 
@@ -11,11 +13,15 @@ rounds. A row near the top moves nearly every cell, one near the bottom a few of
 move in blocks of up to 1,024 rows, so what a shift costs is the blocks after the place (some 100
 in each column for a row near the top, relabelled) and the one block of each column it cuts: over
 numbers, both ends cost about what a call from Python costs. An insert or delete looks only at the
-formulas it can move: those after the place and those before it that read from the place on (each
-block of cells knows how far its formulas reach); those that move with what they read keep their
-parsed tree, the others are rewritten. So with a formula in every row, a row near the top looks at
-them all, one near the bottom and a column past the last at a few. It runs over the package tree
-the build staged for the interpreter it is started with (BUILD_DIR/stage/python3.X).
+formulas it can move: on its sheet those after the place and those before it that read from the
+place on, on other sheets those that name its sheet and read from the place on (each block of
+cells knows how far its formulas reach on their sheet and elsewhere, and which sheets they name);
+those that move with what they read keep their parsed tree, and the cells of a run that the shift
+changes alike take one new tree. So with a formula in every row, a row near the top looks at them
+all, one near the bottom and a column past the last at a few; another sheet's formulas that name a
+third sheet cost nothing, and those that name the sheet shifted cost what this sheet's own do. It
+runs over the package tree the build staged for the interpreter it is started with
+(BUILD_DIR/stage/python3.X).
 """
 
 import argparse
@@ -24,7 +30,16 @@ import sys
 import time
 
 
-def build_sheet(t, rows, columns, formulas):
+# The cases: what holds formulas, and the formula of row n (1-based) there.
+CASES = [
+    ("", None),
+    (" and a formula in every row", "=A%d*2"),
+    (", another sheet with a formula in every row naming a third", "=Third!A%d*2"),
+    (", another sheet with a formula in every row naming this one", "=Sheet1!A%d*2"),
+]
+
+
+def build_sheet(t, rows, columns, formula):
     wb = t.Workbook()
     ws = wb.worksheets.get(0)
     cells = ws.duvov
@@ -33,9 +48,12 @@ def build_sheet(t, rows, columns, formulas):
         last = min(rows, first + chunk)
         cells.create_range(first, 0, last - first, columns).value = [
             [r * columns + c for c in range(columns)] for r in range(first, last)]
-    if formulas:
+    if formula:
+        other = wb.worksheets.add("Other").duvov
+        wb.worksheets.add("Third")
+        target, column = (other, 0) if "!" in formula else (cells, columns)
         for r in range(rows):
-            cells.get(r, columns).formula = "=A%d*2" % (r + 1)
+            target.get(r, column).formula = formula % (r + 1)
     for r in (2, rows - 3):
         cells.merge(r, columns + 1, 2, 2)
         ws.hyperlinks.add("%s%d" % ("Z", r + 1), 1, 1, "https://example.com/")
@@ -54,12 +72,12 @@ def best_of(rounds, insert, delete):
     return best
 
 
-def run(t, args, formulas):
+def run(t, args, case):
+    what, formula = case
     start = time.perf_counter()
-    cells = build_sheet(t, args.rows, args.columns, formulas)
+    cells = build_sheet(t, args.rows, args.columns, formula)
     print("%d rows of %d columns (%d cells)%s, made in %.2f s" % (
-        args.rows, args.columns, args.rows * args.columns,
-        " and %d formulas" % args.rows if formulas else "", time.perf_counter() - start))
+        args.rows, args.columns, args.rows * args.columns, what, time.perf_counter() - start))
     places = [
         ("a row near the top (row 2)", lambda: cells.insert_rows(1, 1), lambda: cells.delete_rows(1, 1)),
         ("a row near the bottom (%d rows above)" % (args.rows - 10),
@@ -90,8 +108,8 @@ def main():
     os.environ.setdefault("TABRIX_STAGE", stage)
     import orvane.tabrix as t
 
-    run(t, args, False)
-    run(t, args, True)
+    for case in CASES:
+        run(t, args, case)
 
 
 if __name__ == "__main__":

@@ -302,7 +302,7 @@ struct Workbook::CalcPlan {
       const uint32_t first = uint32_t(items.size());
       cells.clear();
       int32_t low = kMaxRow, high = 0;
-      s->cells_.each_formula_cell([&](CellPos p, Cell& c) {
+      s->cells_.read_formula_cells([&](CellPos p, Cell& c) {
         if (c.kind() == FormulaKind::ArrayMember) {
           members = true;
           return;
@@ -337,7 +337,7 @@ struct Workbook::CalcPlan {
       index.count_columns();
       if (!members) continue;
       std::vector<Entry> member_entries;
-      s->cells_.each_formula_cell([&](CellPos p, const Cell& c) {
+      s->cells_.read_formula_cells([&](CellPos p, const Cell& c) {
         if (c.kind() == FormulaKind::ArrayMember) {
           const CellPos first = c.formula_host(p);
           auto it = index.lower_bound(first.column, first.row);

@@ -12,6 +12,11 @@
 // Each block knows whether it may hold a formula cell, so that the formula cells are found without
 // going through the others: cells that come into a block through the store are seen; a cell given
 // a formula in place must be told with `note_formula`.
+//
+// A walk over the formula cells that is told what each one reaches (`Reach`: how far on its own
+// sheet, which sheets) leaves it with the block, and a later walk passes over the blocks of whose
+// reach it learns that nothing of them changes. A formula that comes into a block makes its reach
+// unknown again.
 #pragma once
 
 #include <algorithm>
@@ -33,6 +38,24 @@ class BasicCellStore {
  public:
   // The most cells a block holds: inserting into a block moves at most this many.
   static constexpr int32_t kBlockCells = 1024;
+
+  // What formulas reach: the last row [0] and column [1] on their own sheet, the last that they
+  // read on other sheets, and the other sheets they name, a bit per sheet (`sheet_bit`). Unknown:
+  // all of every sheet.
+  struct Reach {
+    std::array<int32_t, 2> last{INT32_MAX, INT32_MAX};
+    std::array<int32_t, 2> far{INT32_MAX, INT32_MAX};
+    uint64_t sheets = ~uint64_t(0);
+
+    static Reach none() { return {{-1, -1}, {-1, -1}, 0}; }
+    static uint64_t sheet_bit(int id) { return uint64_t(1) << (uint32_t(id) % 64); }
+    // Whether a shift of another sheet from line `at` of an axis (0: rows) may change them.
+    bool reached_from(int sheet, size_t axis, int32_t at) const { return (sheets & sheet_bit(sheet)) != 0 && far[axis] >= at; }
+    void add(const Reach& o) {
+      for (size_t k = 0; k < 2; ++k) last[k] = std::max(last[k], o.last[k]), far[k] = std::max(far[k], o.far[k]);
+      sheets |= o.sheets;
+    }
+  };
 
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
@@ -387,7 +410,19 @@ class BasicCellStore {
   // its cells while it runs.
   template <typename Fn>
   void each_formula_cell(Fn&& fn) {
-    each_formula_cell([](const std::array<int32_t, 2>&) { return false; }, fn, nullptr);
+    each_formula_cell([](const Reach&) { return false; }, fn, nullptr);
+  }
+  // The same where fn changes no cell's formula: the blocks keep what is known of their reach.
+  template <typename Fn>
+  void read_formula_cells(Fn&& fn) {
+    for (Column& col : columns_) {
+      if (!col.formulas) continue;
+      for (Block& b : col.blocks) {
+        if (!b.formulas) continue;
+        for (size_t i = 0; i < b.cells.size(); ++i)
+          if (b.cells[i].has_formula()) fn(CellPos{b.first + int32_t(i), col.index}, b.cells[i]);
+      }
+    }
   }
   // The same, passing over the blocks of whose reach `skip(reach)` tells that nothing of them
   // changes; after a block's cells are met, it keeps the reach that `reach_of(pos, cell)` gives of
@@ -405,17 +440,14 @@ class BasicCellStore {
           continue;
         }
         bool any = false;
-        std::array<int32_t, 2> reach{-1, -1};
+        Reach reach = Reach::none();
         for (size_t i = 0; i < b.cells.size(); ++i) {
           if (!b.cells[i].has_formula()) continue;
           const CellPos p{b.first + int32_t(i), col.index};
           fn(p, b.cells[i]);
           if (!b.cells[i].has_formula()) continue;
           any = true;
-          if constexpr (tells) {
-            const std::array<int32_t, 2> r = reach_of(p, b.cells[i]);
-            reach = {std::max(reach[0], r[0]), std::max(reach[1], r[1])};
-          }
+          if constexpr (tells) reach.add(reach_of(p, b.cells[i]));
         }
         b.formulas = any;
         if constexpr (tells)
@@ -426,7 +458,6 @@ class BasicCellStore {
       }
     }
   }
-  static constexpr int32_t kUnknownReach = INT32_MAX;
 
   // fn(pos, cell) for each cell of the area, row by row and left to right in each row. The store
   // must keep its cells while it runs (fn may change their content).
@@ -510,12 +541,12 @@ class BasicCellStore {
   struct Block {
     int32_t first = 0;      // the row of cells[0]
     bool formulas = false;  // a cell may hold a formula; false: none does
-    // The last row [0] and column [1] that the formulas of the block reach, as the walk that
-    // last met them was told (kUnknownReach: not known since a formula came in).
-    std::array<int32_t, 2> reach{kUnknownReach, kUnknownReach};
+    // What the formulas of the block reach, as the walk that last met them was told (unknown
+    // since a formula came in).
+    Reach reach;
     std::vector<CellT> cells;
     int32_t end() const { return first + int32_t(cells.size()); }
-    void forget_reach() { reach = {kUnknownReach, kUnknownReach}; }
+    void forget_reach() { reach = Reach(); }
   };
   // A cell put into block b: b may hold a formula now, whose reach is not known.
   static void took(Block& b, const CellT& c) {
@@ -682,7 +713,7 @@ class BasicCellStore {
     before.cells.reserve(before.cells.size() + after.cells.size());
     for (CellT& c : after.cells) before.cells.push_back(std::move(c));
     before.formulas = before.formulas || after.formulas;
-    for (size_t k = 0; k < 2; ++k) before.reach[k] = std::max(before.reach[k], after.reach[k]);
+    before.reach.add(after.reach);
     bs.erase(bs.begin() + std::ptrdiff_t(i) + 1);
   }
 

@@ -128,7 +128,7 @@ bool Workbook::external_link_referred(size_t index, bool visible_only) const {
   for (const DefinedName& n : names_)
     if (n.refers_to && (n.visible || !visible_only) && refers_to_ids(n.refers_to->root, ids)) return true;
   for (const auto& s : sheets_) {
-    s->cells_.each_formula_cell([&](CellPos, Cell& c) {
+    s->cells_.read_formula_cells([&](CellPos, Cell& c) {
       if (!found && refers_to_ids(c.formula_->formula.root, ids)) found = true;  // the tree names the same links
     });
     if (found) return true;

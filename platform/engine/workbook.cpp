@@ -504,9 +504,9 @@ bool Workbook::name_areas(size_t index, std::vector<std::pair<int, Area>>& out, 
 
 // --- formulas everywhere ----------------------------------------------------------------------
 
-void Workbook::rewrite_formulas(const std::function<bool(formula::Formula&)>& edit, const Worksheet* skip) {
+void Workbook::rewrite_formulas(const std::function<bool(formula::Formula&)>& edit, const FormulaShift* shift) {
   for (auto& s : sheets_)
-    if (s.get() != skip) s->rewrite_cell_formulas(edit);
+    if (!shift || s->id() != shift->sheet) s->rewrite_cell_formulas(edit, shift);
   for (auto& s : sheets_) s->rewrite_item_formulas(edit);
   for (DefinedName& n : names_) {
     if (!n.refers_to) continue;

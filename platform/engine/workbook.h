@@ -350,6 +350,13 @@ double column_pixels_to_width(int pixels);
 double file_column_width(double width);
 double column_width_of_file(double file_width);
 
+// Rows or columns inserted into or deleted from the sheet of id `sheet`, which the formulas that
+// name its cells follow.
+struct FormulaShift {
+  int sheet;
+  SheetShift shift;
+};
+
 class Worksheet {
  public:
   Worksheet(const Worksheet&) = delete;
@@ -688,7 +695,9 @@ class Worksheet {
   // Offers a copy of each formula of the sheet's cells to edit (an array formula's once); where
   // edit returns true the copy replaces it. Cells share trees again where they can.
   struct FormulaRuns;
-  void rewrite_cell_formulas(const std::function<bool(formula::Formula&)>& edit);
+  // An edit that follows a shift of another sheet is offered only the formulas that may name that
+  // sheet and that it changes.
+  void rewrite_cell_formulas(const std::function<bool(formula::Formula&)>& edit, const FormulaShift* shift = nullptr);
   // The same for the formula texts of the sheet's items: its rules' formulas and the places in the
   // workbook its hyperlinks lead to, printed with `printed` sheet names where given (a sheet being
   // renamed). A text the engine does not read as a formula stays as it is.
@@ -701,15 +710,19 @@ class Worksheet {
     cells_.note_formula(p);
   }
   void insert_or_delete(formula::Axis axis, int32_t at, int32_t count);
-  // The last row and column that the formula of the cell at p reaches on this sheet (its place,
-  // its array's area, what its references read): rows or columns inserted or deleted after both
-  // change nothing of it.
-  // `memo` keeps what the tree of the cell met last reads.
+  // What the formula of the cell at p reaches: the last row and column on this sheet (its place,
+  // its array's area, what its references read), which rows or columns inserted or deleted after
+  // both leave as they are, and what its references to other sheets read there: the last row and
+  // column, and the sheets they name. `memo` keeps what the tree of the cell met last reads.
   struct ReachMemo {
     const CellFormula* tree = nullptr;
-    std::array<int32_t, 2> fixed, moving;  // the last row and column its $ and its relative parts read
+    // Of its references to this sheet [0] and to others [1]: the last row and column their $
+    // parts read, and how far past the cell's own (an array's first) their relative parts read;
+    // on this sheet at least its own, on others a line below the sheet when none.
+    std::array<std::array<int32_t, 2>, 2> fixed, moving;
+    uint64_t sheets = 0;
   };
-  std::array<int32_t, 2> formula_reach(const Cell& c, CellPos p, ReachMemo& memo) const;
+  CellStore::Reach formula_reach(const Cell& c, CellPos p, ReachMemo& memo) const;
   void group(bool rows, int32_t first, int32_t last, int delta, bool hidden, bool all);
   // Something changed: formulas are calculated again at the next read, in an order found again.
   void changed();
@@ -999,9 +1012,11 @@ class Workbook {
   void check_sheet_name_free(std::string_view name, const Worksheet* except) const;
   std::shared_ptr<Worksheet> make_sheet(std::string name);
   formula::FormulaPtr parse_name_formula(std::string_view text, int scope_sheet_id, Syntax syntax) const;
-  // Offers a copy of every distinct formula of the workbook (cells, but those of `skip`, names, and
-  // the formula texts of every sheet's items) to edit; where edit returns true the copy replaces it.
-  void rewrite_formulas(const std::function<bool(formula::Formula&)>& edit, const Worksheet* skip = nullptr);
+  // Offers a copy of every distinct formula of the workbook (cells, names, and the formula texts of
+  // every sheet's items) to edit; where edit returns true the copy replaces it. An edit that follows
+  // a shift is offered none of the shifted sheet's cells (they follow it themselves) and, of the
+  // other sheets' cells, only the formulas that may name that sheet and that it changes.
+  void rewrite_formulas(const std::function<bool(formula::Formula&)>& edit, const FormulaShift* shift = nullptr);
   int scope_id(int scope_sheet) const;
   double now_serial() const;
 

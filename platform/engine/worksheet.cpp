@@ -798,13 +798,12 @@ void Worksheet::load_formula(int32_t row, int32_t column, std::string_view text,
 // The formula cells of a sheet met in order, column by column and down each column. Edits depend
 // on where a formula stands: each cell's own formula is edited and given for the place where the
 // cell now stands, and shares the tree of the formula cell above it (the one met before it) where it
-// can. The cells of an array formula keep their one tree, edited once. `keeps(cell, was, now)`,
-// when given, tells without a copy of the formula that the tree the cell holds serves it where it
-// stands, edited.
+// can. The cells of an array formula keep their one tree, edited once. An edit that follows a shift
+// copies no formula where a tree at hand serves the cell as the edit would leave it: the tree the
+// cell holds, or the one given to the last cell that held the same tree (a run of cells that the
+// shift changes alike).
 struct Worksheet::FormulaRuns {
-  using Keeps = std::function<bool(const Cell&, CellPos, CellPos)>;
-  explicit FormulaRuns(std::function<bool(formula::Formula&)> e, Keeps k = nullptr)
-      : edit(std::move(e)), keeps(std::move(k)) {}
+  FormulaRuns(std::function<bool(formula::Formula&)> e, const FormulaShift* s) : edit(std::move(e)), shift(s) {}
 
   // The cell that stood at `was` stands at `now`.
   void visit(Cell& c, CellPos was, CellPos now) {
@@ -813,9 +812,27 @@ struct Worksheet::FormulaRuns {
       if (arrays.insert(c.formula_).second) edit(c.formula_->formula);
       return;
     }
-    if (keeps && keeps(c, was, now)) {
-      above = {now, c.formula_};
-      return;
+    // A tree made here goes to cells met later only through `last`, so a cell not met yet holds
+    // a tree that lived beside `held` when `held` was the tree of a cell: `last.first` names none
+    // but `held`, even once `held` is gone.
+    CellFormula* const held = c.formula_;
+    if (shift) {
+      // Listed once for the cells that share it: a tree the sheet held before the walk, the only
+      // kind met here, lies where no other of them does, even once it is gone.
+      if (held_refs.first != held) {
+        held_refs.first = held;
+        held_refs.second.clear();
+        formula::list_references(held->formula.root, held_refs.second);
+      }
+      if (serves(c, was, held_refs.second, *held, held_refs.second, now)) {
+        above = {now, held};
+        return;
+      }
+      if (last.first == held && serves(c, was, held_refs.second, *last.second, last_refs, now)) {
+        c.hold(last.second, c.kind());
+        above = {now, last.second};
+        return;
+      }
     }
     formula::Formula own;
     const formula::Formula& f = c.formula_at(was, own);
@@ -828,17 +845,38 @@ struct Worksheet::FormulaRuns {
                                  b->origin.column - a->origin.column))
       c.hold(a, c.kind());
     above = {now, c.formula_};
+    if (shift && last.second != c.formula_) {
+      last_refs.clear();
+      formula::list_references(c.formula_->formula.root, last_refs);
+    }
+    last = {held, c.formula_};
+  }
+
+  // Whether the tree `to` (its references `to_refs`), standing for the cell c where it now stands,
+  // is what the shift makes of the formula of c, which stood at `was` and holds the tree listed in
+  // `held_refs`.
+  bool serves(const Cell& c, CellPos was, const std::vector<const formula::Ref*>& held_refs, const CellFormula& to,
+              const std::vector<const formula::Ref*>& to_refs, CellPos now) const {
+    const CellPos d = c.formula_offset(was);
+    return formula::shifts_to(held_refs, d.row, d.column, to_refs, now.row - to.origin.row, now.column - to.origin.column,
+                              shift->sheet, shift->shift.axis, shift->shift.at, shift->shift.count);
   }
 
   const std::function<bool(formula::Formula&)> edit;
-  const Keeps keeps;
+  const FormulaShift* const shift;
   std::set<const CellFormula*> arrays;
-  std::pair<CellPos, CellFormula*> above{{-1, -1}, nullptr};  // the last cell met and its formula
+  std::pair<CellPos, CellFormula*> above{{-1, -1}, nullptr};                  // the last cell met and its formula
+  std::pair<const CellFormula*, CellFormula*> last{nullptr, nullptr};         // the last tree copied, and the copy's
+  std::pair<const CellFormula*, std::vector<const formula::Ref*>> held_refs;  // the references of a tree held
+  std::vector<const formula::Ref*> last_refs;                                 // of last.second
 };
 
-void Worksheet::rewrite_cell_formulas(const std::function<bool(formula::Formula&)>& edit) {
-  FormulaRuns runs(edit);
-  cells_.each_formula_cell([&](CellPos p, Cell& c) { runs.visit(c, p, p); });
+void Worksheet::rewrite_cell_formulas(const std::function<bool(formula::Formula&)>& edit, const FormulaShift* shift) {
+  FormulaRuns runs(edit, shift);
+  ReachMemo memo;
+  cells_.each_formula_cell([&](const CellStore::Reach& r) { return shift && !r.reached_from(shift->sheet, shift->shift.rows() ? 0 : 1, shift->shift.at); },
+                           [&](CellPos p, Cell& c) { runs.visit(c, p, p); },
+                           [&](CellPos p, const Cell& c) { return formula_reach(c, p, memo); });
 }
 
 void Worksheet::rewrite_item_formulas(const std::function<bool(formula::Formula&)>& edit,
@@ -1141,33 +1179,59 @@ void Worksheet::delete_columns(int32_t at, int32_t count) {
   insert_or_delete(Axis::Columns, at, -count);
 }
 
-std::array<int32_t, 2> Worksheet::formula_reach(const Cell& c, CellPos p, ReachMemo& memo) const {
-  // What the references of a tree read, split into the parts that stay ($) and those that move with
-  // the cell: read once for the cells of a run that share the tree.
-  constexpr int32_t kNone = std::numeric_limits<int32_t>::min();
+namespace {
+
+constexpr int32_t kNoReach = std::numeric_limits<int32_t>::min();
+
+}  // namespace
+
+Worksheet::CellStore::Reach Worksheet::formula_reach(const Cell& c, CellPos p, ReachMemo& memo) const {
+  // The tree is read once for the cells of a run that share it.
   if (memo.tree != c.formula_) {
-    memo = {c.formula_, {kNone, kNone}, {kNone, kNone}};
+    const CellFormula& f = *c.formula_;
+    memo = {&f, {{{kNoReach, kNoReach}, {kNoReach, kNoReach}}}, {{{kNoReach, kNoReach}, {kNoReach, kNoReach}}}, 0};
+    const std::array<int32_t, 2> origin{f.origin.row, f.origin.column};
     struct Walk {
       int id;
       ReachMemo& m;
+      const std::array<int32_t, 2>& origin;
       void operator()(const formula::Node& n) const {
         const formula::Ref& r = n.ref;
-        if (n.kind == formula::NodeKind::Ref && r.sheet_id == id && !r.deleted && !r.sheet_deleted) {
-          if (!r.whole_columns) (r.abs_last_row ? m.fixed : m.moving)[0] = std::max((r.abs_last_row ? m.fixed : m.moving)[0], r.area.last_row);
-          if (!r.whole_rows)
-            (r.abs_last_column ? m.fixed : m.moving)[1] = std::max((r.abs_last_column ? m.fixed : m.moving)[1], r.area.last_column);
+        if (n.kind == formula::NodeKind::Ref && !r.deleted && !r.sheet_deleted) {
+          const size_t which = r.sheet_id == id ? 0 : 1;
+          if (which == 1) m.sheets |= CellStore::Reach::sheet_bit(r.sheet_id);
+          // Whole columns span every row, so no row shift changes them; whole rows likewise.
+          const bool spans[2] = {r.whole_columns, r.whole_rows};
+          const bool abs[2] = {r.abs_last_row, r.abs_last_column};
+          const int32_t last[2] = {r.area.last_row, r.area.last_column};
+          for (size_t k = 0; k < 2; ++k) {
+            if (spans[k]) continue;
+            int32_t& v = abs[k] ? m.fixed[which][k] : m.moving[which][k];
+            v = std::max(v, abs[k] ? last[k] : last[k] - origin[k]);
+          }
         }
         for (const formula::Node& child : n.children) (*this)(child);
       }
     };
-    Walk{id_, memo}(c.formula_->formula.root);
+    Walk{id_, memo, origin}(f.formula.root);
+    for (size_t k = 0; k < 2; ++k) {
+      memo.moving[0][k] = std::max(memo.moving[0][k], 0);
+      if (memo.moving[1][k] == kNoReach) memo.moving[1][k] = -kMaxRow - 2;
+      memo.fixed[1][k] = std::max(memo.fixed[1][k], -1);
+    }
   }
-  const CellPos d = c.formula_offset(p);
-  std::array<int32_t, 2> reach{std::max(p.row, memo.fixed[0]), std::max(p.column, memo.fixed[1])};
-  if (memo.moving[0] != kNone) reach[0] = std::max(reach[0], memo.moving[0] + d.row);
-  if (memo.moving[1] != kNone) reach[1] = std::max(reach[1], memo.moving[1] + d.column);
-  if (c.in_array()) reach = {std::max(reach[0], c.array_area().last_row), std::max(reach[1], c.array_area().last_column)};
-  return reach;
+  // The relative parts read from where the cell stands (an array's cells, from its first).
+  const std::array<std::array<int32_t, 2>, 2>&fixed = memo.fixed, &moving = memo.moving;
+  if (!c.in_array())
+    return {{std::max(fixed[0][0], p.row + moving[0][0]), std::max(fixed[0][1], p.column + moving[0][1])},
+            {std::max(fixed[1][0], p.row + moving[1][0]), std::max(fixed[1][1], p.column + moving[1][1])},
+            memo.sheets};
+  const CellPos q = c.formula_->origin;
+  const Area& a = c.array_area();
+  return {{std::max({p.row, a.last_row, fixed[0][0], q.row + moving[0][0]}),
+           std::max({p.column, a.last_column, fixed[0][1], q.column + moving[0][1]})},
+          {std::max(fixed[1][0], q.row + moving[1][0]), std::max(fixed[1][1], q.column + moving[1][1])},
+          memo.sheets};
 }
 
 void Worksheet::insert_or_delete(Axis axis, int32_t at, int32_t count) {
@@ -1193,7 +1257,7 @@ void Worksheet::insert_or_delete(Axis axis, int32_t at, int32_t count) {
   // The formula cells of a block that lies before the place, all it reaches with it, neither move
   // nor change: the walks below pass over it, and learn the reach of those they meet.
   const size_t axis_line = rows ? 0 : 1;
-  auto untouched = [&](const std::array<int32_t, 2>& reach) { return reach[axis_line] < at; };
+  auto untouched = [&](const CellStore::Reach& reach) { return reach.last[axis_line] < at; };
   ReachMemo memo;
   auto reach_of = [&](CellPos p, const Cell& c) { return formula_reach(c, p, memo); };
   cells_.each_formula_cell(
@@ -1220,11 +1284,8 @@ void Worksheet::insert_or_delete(Axis axis, int32_t at, int32_t count) {
   const std::function<bool(formula::Formula&)> edit = [&](formula::Formula& f) {
     return formula::shift_references(f.root, id, axis, at, count);
   };
-  FormulaRuns runs(edit, [&](const Cell& c, CellPos was, CellPos now) {
-    const CellPos d = c.formula_offset(was);
-    return formula::shifts_as_moved(c.formula_->formula.root, id, axis, at, count, d.row, d.column,
-                                    rows ? now.row - was.row : now.column - was.column);
-  });
+  const FormulaShift followed{id, shift};
+  FormulaRuns runs(edit, &followed);
   std::set<const CellFormula*> arrays;
   const int32_t moved = at + std::max(count, 0);  // the first line of those that moved, where it is now
   cells_.each_formula_cell(
@@ -1292,7 +1353,7 @@ void Worksheet::insert_or_delete(Axis axis, int32_t at, int32_t count) {
   }
 
   // Formulas everywhere else follow the cells they point at.
-  w.rewrite_formulas(edit, this);
+  w.rewrite_formulas(edit, &followed);
   // An insert moves the used area whole, and so does a delete that takes none of its lines; one
   // that does may leave less of it in the other direction too.
   if (used_valid_ && used_any_) {

@@ -525,3 +525,67 @@ TEST(EngineShifts, FormulasFollowWhereTheShiftPassesOverTheBlocksBeforeIt) {
     for (const auto& [p, f] : expected) ASSERT_EQ(ws.formula(p.row, p.column), f.text()) << "step " << step << " at " << cell_name(p.row, p.column);
   }
 }
+
+// Formulas of other sheets over many blocks, runs of them naming one sheet each and others here and
+// there: a shift passes over the blocks of other sheets that read nothing of its sheet from its
+// place on, and every formula, those put between shifts included, follows as a reference that
+// moves each line on its own says.
+TEST(EngineShifts, OtherSheetsFormulasFollowWhereTheShiftPassesOverThoseNamingOtherSheets) {
+  std::mt19937 rng(11);
+  auto pick = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
+  constexpr int32_t kRows = 3000;
+  const std::vector<std::string> names{"Sheet1", "Other", "Third"};
+  Workbook wb;
+  wb.add_sheet(names[1]);
+  wb.add_sheet(names[2]);
+  struct Entry {
+    FormulaCell f;
+    size_t target;  // the sheet its reference names
+  };
+  std::vector<std::map<CellPos, Entry>> expected(names.size());
+  auto put = [&](size_t sheet, CellPos p, size_t target, Area ref, bool sum, bool absolute) {
+    const FormulaCell f{ref, absolute, sum, target == sheet ? "" : names[target] + "!"};
+    wb.sheet(sheet).set_formula(p.row, p.column, f.text());
+    expected[sheet][p] = {f, target};
+  };
+  auto scattered = [&](size_t sheet, CellPos p) {
+    const int32_t row = pick(0, kRows - 1), column = pick(0, 3);
+    const bool sum = pick(0, 1) == 0;
+    put(sheet, p, size_t(pick(0, 2)), Area{row, column, sum ? row + pick(0, 40) : row, sum ? column + pick(0, 2) : column},
+        sum, pick(0, 2) == 0);
+  };
+  // Each sheet: a column of one tree naming the next sheet, half a column naming the one after,
+  // and formulas naming any sheet in a few places.
+  for (size_t s = 0; s < names.size(); ++s) {
+    for (int32_t r = 0; r < kRows; ++r) put(s, {r, 4}, (s + 1) % 3, Area::cell(r, 0), false, false);
+    for (int32_t r = kRows / 2; r < kRows; ++r) put(s, {r, 5}, (s + 2) % 3, Area::cell(r - kRows / 2, 1), false, false);
+    for (int i = 0; i < 100; ++i) scattered(s, {pick(0, kRows - 1), pick(6, 7)});
+  }
+  for (int step = 0; step < 60; ++step) {
+    if (step % 8 == 0) wb.calculate();  // a walk that reads the formulas leaves what the blocks know
+    const size_t sheet = size_t(pick(0, 2));
+    const bool rows = pick(0, 4) != 0;
+    Shift s{rows, rows ? pick(0, kRows + 200) : pick(0, 9), pick(1, 3) * (pick(0, 1) == 0 ? 1 : -1)};
+    Worksheet& ws = wb.sheet(sheet);
+    if (rows)
+      s.count > 0 ? ws.insert_rows(s.at, s.count) : ws.delete_rows(s.at, -s.count);
+    else
+      s.count > 0 ? ws.insert_columns(s.at, s.count) : ws.delete_columns(s.at, -s.count);
+    follow_keys(expected[sheet], [&](const CellPos& p) { return moved_cell(p, s); });
+    for (auto& cells : expected)
+      for (auto& [p, e] : cells)
+        if (e.target == sheet && e.f.ref) e.f.ref = moved_area(*e.f.ref, s);
+    // Formulas into blocks a shift passed over, in new cells and in place of others.
+    for (size_t t = 0; t < names.size(); ++t) {
+      for (int i = 0; i < 3; ++i) scattered(t, {pick(0, kRows - 1), pick(6, 7)});
+      for (int i = 0; i < 5; ++i) {
+        auto it = expected[t].lower_bound(CellPos{pick(0, kRows - 1), pick(4, 7)});
+        if (it != expected[t].end()) scattered(t, it->first);
+      }
+    }
+    for (size_t t = 0; t < names.size(); ++t)
+      for (const auto& [p, e] : expected[t])
+        ASSERT_EQ(wb.sheet(t).formula(p.row, p.column), e.f.text())
+          << "step " << step << " on " << names[t] << " at " << cell_name(p.row, p.column);
+  }
+}

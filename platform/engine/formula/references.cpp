@@ -4,7 +4,10 @@
 
 namespace engine::formula {
 
-bool shift_interval(int32_t& lo, int32_t& hi, int32_t at, int32_t count, int32_t max) {
+namespace {
+
+// shift_interval, inlined where it runs for every formula cell a shift meets.
+inline bool shift_lines(int32_t& lo, int32_t& hi, int32_t at, int32_t count, int32_t max) {
   if (count > 0) {
     int64_t l = lo, h = hi;
     if (l >= at)
@@ -23,6 +26,12 @@ bool shift_interval(int32_t& lo, int32_t& hi, int32_t at, int32_t count, int32_t
   lo = nl;
   hi = nh;
   return true;
+}
+
+}  // namespace
+
+bool shift_interval(int32_t& lo, int32_t& hi, int32_t at, int32_t count, int32_t max) {
+  return shift_lines(lo, hi, at, count, max);
 }
 
 namespace {
@@ -58,22 +67,36 @@ bool shift_references(Node& root, int sheet_id, Axis axis, int32_t at, int32_t c
   return changed;
 }
 
-bool shifts_as_moved(const Node& n, int sheet_id, Axis axis, int32_t at, int32_t count, int32_t row_offset,
-                     int32_t column_offset, int32_t moved) {
-  if (n.kind == NodeKind::Ref && !n.ref.deleted && !n.ref.sheet_deleted) {
-    const Ref& r = n.ref;
-    const bool rows = axis == Axis::Rows;
-    const Area a = moved_area(r, row_offset, column_offset);
-    int32_t lo = rows ? a.first_row : a.first_column, hi = rows ? a.last_row : a.last_column;
-    const int64_t want_lo = int64_t(lo) + ((rows ? r.abs_first_row : r.abs_first_column) ? 0 : moved);
-    const int64_t want_hi = int64_t(hi) + ((rows ? r.abs_last_row : r.abs_last_column) ? 0 : moved);
-    if (r.sheet_id == sheet_id && !(rows ? r.whole_columns : r.whole_rows) &&
-        !shift_interval(lo, hi, at, count, rows ? kMaxRow : kMaxColumn))
+void list_references(const Node& n, std::vector<const Ref*>& out) {
+  if (n.kind == NodeKind::Ref) out.push_back(&n.ref);
+  for (const Node& c : n.children) list_references(c, out);
+}
+
+bool shifts_to(const std::vector<const Ref*>& from, int32_t from_row, int32_t from_column,
+               const std::vector<const Ref*>& to, int32_t to_row, int32_t to_column, int sheet_id, Axis axis, int32_t at,
+               int32_t count) {
+  if (from.size() != to.size()) return false;
+  const bool rows = axis == Axis::Rows;
+  auto same = [](int32_t base, bool abs, int32_t d, int32_t want) { return int64_t(base) + (abs ? 0 : d) == want; };
+  for (size_t i = 0; i < from.size(); ++i) {
+    const Ref& f = *from[i];
+    const Ref& t = *to[i];
+    if (f.deleted || f.sheet_deleted) {
+      if (f.deleted != t.deleted || f.sheet_deleted != t.sheet_deleted || f.area != t.area) return false;
+      continue;
+    }
+    if (t.deleted || t.sheet_deleted) return false;
+    Area a = moved_area(f, from_row, from_column);
+    if (f.sheet_id == sheet_id && !(rows ? f.whole_columns : f.whole_rows) &&
+        !shift_lines(rows ? a.first_row : a.first_column, rows ? a.last_row : a.last_column, at, count,
+                     rows ? kMaxRow : kMaxColumn))
       return false;
-    if (lo != want_lo || hi != want_hi) return false;
+    if (!same(t.area.first_row, t.abs_first_row, to_row, a.first_row) ||
+        !same(t.area.last_row, t.abs_last_row, to_row, a.last_row) ||
+        !same(t.area.first_column, t.abs_first_column, to_column, a.first_column) ||
+        !same(t.area.last_column, t.abs_last_column, to_column, a.last_column))
+      return false;
   }
-  for (const Node& c : n.children)
-    if (!shifts_as_moved(c, sheet_id, axis, at, count, row_offset, column_offset, moved)) return false;
   return true;
 }
 

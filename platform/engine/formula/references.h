@@ -16,12 +16,18 @@ enum class Axis : uint8_t { Rows,
 // pushed off the sheet) becomes #REF!, an area loses the deleted part. true if anything changed.
 bool shift_references(Node& n, int sheet_id, Axis axis, int32_t at, int32_t count);
 
-// Whether shift_references makes of the formula a tree stands for at an offset (a cell sharing the
-// tree) what the tree stands for `moved` lines further along the axis (the cell moved so far, or 0):
-// references to the sheet that the shift moves are relative there, and the others absolute or not
-// reached. Then the cell's tree serves where the cell stands after the shift.
-bool shifts_as_moved(const Node& n, int sheet_id, Axis axis, int32_t at, int32_t count, int32_t row_offset,
-                     int32_t column_offset, int32_t moved);
+// The references of a tree, in order: those of a copy of it come in the same order.
+void list_references(const Node& n, std::vector<const Ref*>& out);
+
+// Whether shift_references makes of the references `from` (a tree's, listed) at an offset what the
+// references `to` stand for at another, where `to` are those of the same tree or of a copy of it
+// that differs in the places of references only (edited): then the tree of `to` serves a cell that
+// shares the tree of `from` where the cell stands after the shift. false where the shift deletes a
+// reference (which keeps the place it had, cell by cell). References to other sheets are the same
+// moved.
+bool shifts_to(const std::vector<const Ref*>& from, int32_t from_row, int32_t from_column,
+               const std::vector<const Ref*>& to, int32_t to_row, int32_t to_column, int sheet_id, Axis axis, int32_t at,
+               int32_t count);
 
 // Rewrites the sheet of each reference (and of each qualified name): map returns the new id, or -1
 // when the sheet is gone. Ids below -1 are those of linked workbooks' sheets.
