@@ -97,9 +97,9 @@ void keep_builtin_codes() {
     g_builtin = kept;
 }
 
-// The kept code of a value of `type`, 0 when there is none or it may no longer hold.
+// The kept code of an exact built-in value by its place, 0 when there is none or it may no longer hold.
 int32_t kept_builtin_code(int index) {
-    if (index < 0 || g_builtin.codes[index] == 0 || !PyShImport_StampIsCurrent(g_builtin.stamp))
+    if (g_builtin.codes[index] == 0 || !PyShImport_StampIsCurrent(g_builtin.stamp))
         return 0;
     if (PyCapsule_GetPointer(g_builtin.capsule, fn_py_datetime_capsule().name) != g_builtin.api) {
         PyErr_Clear();
@@ -114,28 +114,28 @@ int fn_conv_py_variant_to_clr_variant(PyObject* value, void* target) {
     VariantArg* out = static_cast<VariantArg*>(target);
     out->m_payload = value;
     PyTypeObject* type = Py_TYPE(value);
+    // An exact str, list or tuple is none of the first four kinds; its answer may be kept.
+    const int builtin = builtin_index(type);
     int32_t code = -1;
-    if (value == Py_None)
+    if (builtin >= 0) {
+        const int32_t kept = kept_builtin_code(builtin);
+        if (kept != 0)
+            code = kept;
+    } else if (value == Py_None) {
         code = VAR_NONE;
-    else if (type == &PyBool_Type)
+    } else if (type == &PyBool_Type) {
         code = VAR_BOOL;
-    else if (PyLong_Check(value))
+    } else if (PyLong_Check(value)) {
         code = VAR_INT;
-    else if (PyFloat_Check(value))
+    } else if (PyFloat_Check(value)) {
         code = VAR_FLOAT;
+    }
     if (code >= 0) {
         out->m_code = code;
         return 1;
     }
 
-    // The standard types are fetched anew on every call that gets this far, but for an exact str,
-    // list or tuple whose answer is kept.
-    const int builtin = builtin_index(type);
-    const int32_t kept = kept_builtin_code(builtin);
-    if (kept != 0) {
-        out->m_code = kept;
-        return 1;
-    }
+    // The standard types are fetched anew on every call that gets this far.
     int matched = match_releasing_type(value, fn_import_py_decimal_tuple_type(), VAR_DECIMAL_TUPLE);
     if (matched == 0)
         matched = match_releasing_type(value, fn_import_py_decimal_type(), VAR_DECIMAL);
