@@ -18,6 +18,7 @@
 #include "py_bool_convert.h"
 #include "py_bytes_arg_builder.h"
 #include "py_char_convert.h"
+#include "py_collector_hold.h"
 #include "py_date_convert.h"
 #include "py_float_convert.h"
 #include "py_long_convert.h"
@@ -260,18 +261,11 @@ using RChar = RScalar<uint16_t, py_char>;
 using RObj = RScalar<PyObject*, py_object>;  // String and Byte[] results
 
 // Object results: the same, with the collector held off while the delegate runs, since it may
-// build large nested lists through the fast-list callbacks (a range's rows), which the collector
-// would otherwise walk again and again as they grow. Interpreters from 3.10 on hold it for the
-// cost of a flag; older ones leave it running.
+// build large nested lists through the fast-list callbacks (a range's rows).
 struct RVar : RObj {
     struct Hold {
-#if PY_VERSION_HEX >= 0x030A0000
-        int was = PyGC_Disable();
-        ~Hold() {
-            if (was)
-                PyGC_Enable();
-        }
-#endif
+        int token = fn_collector_hold_begin();
+        ~Hold() { fn_collector_hold_end(token); }
     };
 };
 

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "py_exception_chaining.h"
+#include "py_fetch_stamp.h"
 #include "py_siblings.h"
 
 namespace {
@@ -293,6 +294,56 @@ void* PyShImport_ImportCapsuleFrom(PyShCapsuleRef& capsule) {
             return pointer;
     }
     return PyCapsule_Import(capsule.name, 0);
+}
+
+bool PyShImport_TakeStamp(PyShFetchStamp& stamp, const PyShStampedRead* reads, size_t count, PyObject** values) {
+    stamp = PyShFetchStamp{};
+#ifdef PYSH_KEEP_FETCHED
+    // Every read is a plain dict lookup, but a key of sys.modules or of a module's dict that is no
+    // str may run code on comparison: the tags taken before and after must agree.
+    PyShFetchStamp taken;
+    const ModulesState before = modules_state();
+    if (before.modules == nullptr)
+        return false;
+    for (size_t i = 0; i < count; ++i) {
+        PyShModuleRef* ref = reads[i].module;
+        PyObject* attribute = reads[i].attribute;
+        PyObject* module = ref->module;
+        if (module == nullptr || ref->name.name == nullptr || attribute == nullptr || !PyModule_CheckExact(module) ||
+            PyUnicode_GET_LENGTH(attribute) == 0 || PyUnicode_READ_CHAR(attribute, 0) == '_' ||
+            PyDict_GetItemWithError(before.modules, ref->name.name) != module)
+            break;
+        PyObject* dict = PyModule_GetDict(module);
+        const uint64_t dict_tag = dict != nullptr ? version_tag(dict) : 0;
+        values[i] = dict != nullptr ? PyDict_GetItemWithError(dict, attribute) : nullptr;
+        if (values[i] == nullptr || version_tag(dict) != dict_tag)
+            break;
+        size_t at = 0;
+        while (at < taken.count && taken.sources[at].ref != ref)
+            ++at;
+        if (at == taken.count) {
+            if (at == PyShFetchStamp::kMaxModules)
+                break;
+            taken.sources[taken.count++] = PyShFetchStamp::Source{ref, module, dict, dict_tag};
+        } else if (taken.sources[at].dict_tag != dict_tag) {
+            break;
+        }
+        if (i + 1 == count) {
+            taken.modules = before.modules;
+            taken.modules_tag = before.tag;
+            if (PyShImport_StampIsCurrent(taken)) {
+                stamp = taken;
+                return true;
+            }
+        }
+    }
+    PyErr_Clear();
+#else
+    (void)reads;
+    (void)count;
+    (void)values;
+#endif
+    return false;
 }
 
 int PyShObject_IsInstance(PyObject* value, PyObject* cls) {

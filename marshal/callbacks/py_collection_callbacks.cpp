@@ -1,5 +1,6 @@
 #include "py_collection_callbacks.h"
 
+#include "py_collector_hold.h"
 #include "py_intern_id.h"
 #include "py_kind_protocols.h"
 
@@ -27,6 +28,7 @@ PyObject** create_fast_list(Py_ssize_t count, PyObject** out_list) {
     *out_list = list;
     if (list == nullptr)
         return nullptr;
+    fn_collector_hold_note_list(count);
     return slots_of(list);
 }
 

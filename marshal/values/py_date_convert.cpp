@@ -136,6 +136,8 @@ int32_t read_wall_clock(PyObject* object, bool is_datetime, int64_t* record) {
 
 void* fn_import_py_datetime_capi() { return PyShImport_ImportCapsuleFrom(g_datetime_capi); }
 
+PyShCapsuleRef& fn_py_datetime_capsule() { return g_datetime_capi; }
+
 int fn_conv_py_datetime_to_clr_datetime(PyObject* object, void* target) {
     if (!import_datetime_api())
         return 0;

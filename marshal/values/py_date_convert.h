@@ -7,8 +7,12 @@
 
 #include <cstdint>
 
+#include "py_siblings.h"
+
 // The datetime C API (a PyDateTime_CAPI*), fetched anew on each call; null with the import's error.
 void* fn_import_py_datetime_capi();
+// The capsule it is, and the module it is fetched from.
+PyShCapsuleRef& fn_py_datetime_capsule();
 
 // "O&" converters: 1, or 0 with an exception set.
 int fn_conv_py_datetime_to_clr_datetime(PyObject* object, void* target);        // int64

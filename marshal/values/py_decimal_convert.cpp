@@ -42,6 +42,8 @@ PyObject* fn_import_py_decimal_type() {
     return PyShImport_ImportTypeFrom(g_decimal_module, PyWrpIdTypeName_Decimal);
 }
 
+PyShModuleRef& fn_py_decimal_module() { return g_decimal_module; }
+
 bool is_non_convertable_py_decimal(PyObject* exponent, const char* clr_name) {
     if (PyLong_Check(exponent))
         return false;

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "py_siblings.h"
+
 // "O&"-style converters into uint32 words[4]: 1, or 0 with an exception set.
 int fn_conv_py_decimal_to_clr_decimal(PyObject* object, void* words);        // any supported value
 int fn_conv_py_decimal_tuple_to_clr_decimal(PyObject* object, void* words);  // a DecimalTuple
@@ -51,6 +53,8 @@ uint64_t get_mantissa_group(PyObject* digits, const int64_t& from, const int64_t
 // New references to decimal.DecimalTuple and decimal.Decimal, or NULL with ImportError.
 PyObject* fn_import_py_decimal_tuple_type();
 PyObject* fn_import_py_decimal_type();
+// The module they are fetched from.
+PyShModuleRef& fn_py_decimal_module();
 // 1 when `object` is an instance of the type `import` returns, 0 when not, -1 with the error.
 int fn_is_instance_of_imported(PyObject* object, PyObject* (*import)());
 

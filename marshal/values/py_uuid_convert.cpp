@@ -32,6 +32,8 @@ PyObject* fn_import_py_uuid_type() {
     return PyShImport_ImportTypeFrom(g_uuid_module, PyWrpIdTypeName_Uuid);
 }
 
+PyShModuleRef& fn_py_uuid_module() { return g_uuid_module; }
+
 int fn_conv_py_uuid_to_clr_guid(PyObject* object, void* target) {
     PyObject* uuid_type = fn_import_py_uuid_type();
     if (uuid_type == nullptr)

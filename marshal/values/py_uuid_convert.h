@@ -5,8 +5,12 @@
 
 #include <cstdint>
 
+#include "py_siblings.h"
+
 // New reference to uuid.UUID, read anew on each call, or null with ImportError set.
 PyObject* fn_import_py_uuid_type();
+// The module it is fetched from.
+PyShModuleRef& fn_py_uuid_module();
 // "O&" converter into 16 bytes: an instance of uuid.UUID whose bytes_le is 16 bytes; 1, or 0 with
 // TypeError "can't build Guid from '%s'" (or ImportError).
 int fn_conv_py_uuid_to_clr_guid(PyObject* object, void* target);

@@ -2,9 +2,12 @@
 
 #include <datetime.h>
 
+#include <utility>
+
 #include "py_clr_object.h"
 #include "py_date_convert.h"
 #include "py_decimal_convert.h"
+#include "py_fetch_stamp.h"
 #include "py_intern_id.h"
 #include "py_markattrs.h"
 #include "py_siblings.h"
@@ -27,21 +30,106 @@ int match_releasing_type(PyObject* value, PyObject* type, int32_t code) {
     return result < 0 ? -1 : (result > 0 ? code : 0);
 }
 
+// The standard types the tests below compare with, in their order, and their codes.
+constexpr size_t kStandardTypes = 3;
+constexpr int32_t kStandardCodes[kStandardTypes] = {VAR_DECIMAL_TUPLE, VAR_DECIMAL, VAR_UUID};
+
+// What an exact str, list and tuple convert to, kept while the standard types and the datetime
+// capsule would be fetched the same again (the stamp), and while the capsule holds the same API.
+// Kept only when every standard type is a plain class: an instance test of an exact built-in value
+// against one is then its type's subtype test, which no change to the class can alter (the type's
+// own order of bases is fixed, and a plain class cannot take another metaclass).
+struct BuiltinCodes {
+    PyShFetchStamp stamp;
+    PyObject* capsule = nullptr;  // borrowed from the datetime module's dict, held while the stamp is current
+    void* api = nullptr;
+    int32_t codes[3] = {0, 0, 0};  // str, list, tuple; 0 while none is kept
+};
+BuiltinCodes g_builtin;
+
+// The place of an exact str, list or tuple in BuiltinCodes::codes, else -1.
+int builtin_index(PyTypeObject* type) {
+    return type == &PyUnicode_Type ? 0 : type == &PyList_Type ? 1
+                                     : type == &PyTuple_Type  ? 2
+                                                              : -1;
+}
+
+// The code the tests below give a value of `type` (exact str, list or tuple), over these standard
+// types and datetime API.
+int32_t builtin_code(PyTypeObject* type, PyObject* const* standard, const PyDateTime_CAPI* api) {
+    for (size_t i = 0; i < kStandardTypes; ++i)
+        if (PyType_IsSubtype(type, reinterpret_cast<PyTypeObject*>(standard[i])))
+            return kStandardCodes[i];
+    const std::pair<PyTypeObject*, int32_t> datetime_types[] = {
+        {api->DeltaType, VAR_TIMEDELTA}, {api->DateTimeType, VAR_DATETIME}, {api->DateType, VAR_DATE}, {api->TimeType, VAR_TIME}};
+    for (const auto& entry : datetime_types)
+        if (PyType_IsSubtype(type, entry.first))
+            return entry.second;
+    return type == &PyUnicode_Type ? VAR_STR : type == &PyList_Type ? VAR_LIST
+                                                                    : VAR_TUPLE;
+}
+
+// Called after a full conversion of an exact built-in value, with no error pending.
+void keep_builtin_codes() {
+    g_builtin = BuiltinCodes{};
+    PyShCapsuleRef& capsule = fn_py_datetime_capsule();
+    const PyShStampedRead reads[kStandardTypes + 1] = {{&fn_py_decimal_module(), PyWrpIdTypeName_DecimalTuple},
+                                                       {&fn_py_decimal_module(), PyWrpIdTypeName_Decimal},
+                                                       {&fn_py_uuid_module(), PyWrpIdTypeName_Uuid},
+                                                       {&capsule.module, capsule.attribute.name}};
+    PyObject* values[kStandardTypes + 1] = {};
+    BuiltinCodes kept;
+    if (!PyShImport_TakeStamp(kept.stamp, reads, kStandardTypes + 1, values))
+        return;
+    for (size_t i = 0; i < kStandardTypes; ++i)
+        if (Py_TYPE(values[i]) != &PyType_Type)
+            return;
+    kept.capsule = values[kStandardTypes];
+    kept.api = PyCapsule_CheckExact(kept.capsule) ? PyCapsule_GetPointer(kept.capsule, capsule.name) : nullptr;
+    if (kept.api == nullptr) {
+        PyErr_Clear();
+        return;
+    }
+    const auto* api = static_cast<const PyDateTime_CAPI*>(kept.api);
+    PyTypeObject* const types[3] = {&PyUnicode_Type, &PyList_Type, &PyTuple_Type};
+    for (int i = 0; i < 3; ++i)
+        kept.codes[i] = builtin_code(types[i], values, api);
+    g_builtin = kept;
+}
+
+// The kept code of an exact built-in value by its place, 0 when there is none or it may no longer hold.
+int32_t kept_builtin_code(int index) {
+    if (g_builtin.codes[index] == 0 || !PyShImport_StampIsCurrent(g_builtin.stamp))
+        return 0;
+    if (PyCapsule_GetPointer(g_builtin.capsule, fn_py_datetime_capsule().name) != g_builtin.api) {
+        PyErr_Clear();
+        return 0;
+    }
+    return g_builtin.codes[index];
+}
+
 }  // namespace
 
 int fn_conv_py_variant_to_clr_variant(PyObject* value, void* target) {
     VariantArg* out = static_cast<VariantArg*>(target);
     out->m_payload = value;
     PyTypeObject* type = Py_TYPE(value);
+    // An exact str, list or tuple is none of the first four kinds; its answer may be kept.
+    const int builtin = builtin_index(type);
     int32_t code = -1;
-    if (value == Py_None)
+    if (builtin >= 0) {
+        const int32_t kept = kept_builtin_code(builtin);
+        if (kept != 0)
+            code = kept;
+    } else if (value == Py_None) {
         code = VAR_NONE;
-    else if (type == &PyBool_Type)
+    } else if (type == &PyBool_Type) {
         code = VAR_BOOL;
-    else if (PyLong_Check(value))
+    } else if (PyLong_Check(value)) {
         code = VAR_INT;
-    else if (PyFloat_Check(value))
+    } else if (PyFloat_Check(value)) {
         code = VAR_FLOAT;
+    }
     if (code >= 0) {
         out->m_code = code;
         return 1;
@@ -80,6 +168,8 @@ int fn_conv_py_variant_to_clr_variant(PyObject* value, void* target) {
             matched = VAR_TUPLE;
     }
     if (matched != 0) {
+        if (builtin >= 0)
+            keep_builtin_codes();
         out->m_code = matched;
         return 1;
     }

@@ -4,6 +4,7 @@ lists, clearing, CellArea values and ranges."""
 
 import datetime
 import decimal
+import gc
 import unittest
 
 import orvane.tabrix as t
@@ -371,6 +372,35 @@ class Ranges(unittest.TestCase):
                             for r in range(rows)]
                 self.assertEqual(cells.create_range(first_row, first_column, rows, columns).value, expected)
         self.assertEqual(cells.create_range(0, 1, 3, 4).value[1:3], [[None, -2.0 ** 41, None, None], [None, None, None, "#DIV/0!"]])
+    def test_a_bulk_read_holds_the_collector_off(self):
+        # No collection runs while the rows of a large range are made, and the collector is left as
+        # it was found, on or off, also by a read that fails.
+        cells = t.Workbook().worksheets.get(0).duvov
+        cells.create_range(0, 0, 3000, 2).value = [[r, "x"] for r in range(3000)]
+        started = []
+
+        def note(phase, info):
+            if phase == "start":
+                started.append(info["generation"])
+
+        was = gc.isenabled()
+        gc.callbacks.append(note)
+        try:
+            for enabled in (True, False):
+                (gc.enable if enabled else gc.disable)()
+                del started[:]
+                self.assertEqual(len(cells.create_range(0, 0, 3000, 2).value), 3000)
+                self.assertEqual(started, [])
+                self.assertIs(gc.isenabled(), enabled)
+                clr_error(self, getattr, cells.create_range(0, 0, 1048576, 2), "value")
+                self.assertIs(gc.isenabled(), enabled)
+            gc.enable()
+            self.assertEqual(len([[r] for r in range(3000)]), 3000)  # as many lists made here are collected
+            self.assertNotEqual(started, [])
+        finally:
+            gc.callbacks.remove(note)
+            (gc.enable if was else gc.disable)()
+
     def test_refused_value_changes_no_cell(self):
         # B2 is part of an array formula over B2:C3 that A1:B2 cuts: no cell takes the value, those
         # before it in the range included.

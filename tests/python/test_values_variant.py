@@ -317,6 +317,41 @@ class VariantCodes(CaseTableMixin, unittest.TestCase):
             "3", "AttributeError", "3",
         ])
 
+    def test_answers_of_exact_builtins_follow_their_standard_types(self):
+        # An exact str, list and tuple, converted again and again, see each change of what they are
+        # tested against: the sys.modules entry, its class and its dict.
+        code = """
+            import sys, types, uuid
+            sys.path.insert(0, %r)
+            import _tabrix_probe as P
+            def run(*values):
+                for value in values * 3:
+                    try:
+                        result = P.variant(value)[0]
+                    except Exception as error:
+                        result = type(error).__name__
+                    print(result, end=" ")
+            run("x", [], ())
+            other = types.ModuleType("uuid")
+            other.UUID = list
+            sys.modules["uuid"] = other
+            run("x", [], ())
+            class Lazy(types.ModuleType):
+                UUID = property(lambda self: tuple)
+            other.__class__ = Lazy
+            run([], ())
+            other.__class__ = types.ModuleType
+            del other.UUID
+            run(())
+            sys.modules["uuid"] = uuid
+            run("x", [], ())
+            print()
+        """ % os.path.dirname(P.__file__)
+        result = support.run_python(code)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        runs = [["3", "15", "16"], ["3", "14", "16"], ["15", "14"], ["ImportError"], ["3", "15", "16"]]
+        self.assertEqual(result.stdout.split(), [code for run in runs for code in run * 3])
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -79,11 +79,16 @@ enum Table : size_t { kRead = 0,
                       kOlist = 6,
                       kOseq = 7 };
 
+[[noreturn, gnu::noinline, gnu::cold]] void throw_no_tables() {
+    clr::throw_invalid_operation("The Python callback tables were not handed over.");
+}
+
+// Fetched per value read: the check stays inline, the throw out of the way.
 template <class Fn>
-Fn slot(size_t table, size_t index) {
+inline Fn slot(size_t table, size_t index) {
     void* const* const* tables = callbacks().static_tables;
-    if (tables == nullptr || tables[table] == nullptr || tables[table][index] == nullptr)
-        clr::throw_invalid_operation("The Python callback tables were not handed over.");
+    if (__builtin_expect(tables == nullptr || tables[table] == nullptr || tables[table][index] == nullptr, 0))
+        throw_no_tables();
     return reinterpret_cast<Fn>(tables[table][index]);
 }
 
