@@ -697,6 +697,12 @@ bool builtin_style_from_file_id(int id, BuiltinStyle& out) {
 
 // --- pool ----------------------------------------------------------------------------------------
 
+namespace {
+
+std::string code_of(const Style& s) { return s.custom.empty() && s.number == 0 ? std::string() : s.format_code(); }
+
+}  // namespace
+
 StylePool::StylePool() {
   // Every pool starts from the same default style: made and hashed once.
   static const Entry* const normal = [] {
@@ -706,41 +712,35 @@ StylePool::StylePool() {
     return new Entry{style, ""};
   }();
   static const size_t normal_hash = style_hash(normal->style);
-  entries_.push_back(*normal);
-  index_.emplace(normal_hash, 0);
+  default_ = *normal;
+  default_hash_ = normal_hash;
 }
 
 uint32_t StylePool::intern(const Style& s) {
   size_t h = style_hash(s);
+  if (h == default_hash_ && default_.style == s) return 0;
   auto range = index_.equal_range(h);
   for (auto it = range.first; it != range.second; ++it)
-    if (entries_[it->second].style == s) return it->second;
-  entries_.push_back({s, s.custom.empty() && s.number == 0 ? std::string() : s.format_code()});
-  uint32_t id = uint32_t(entries_.size() - 1);
+    if (entry(it->second).style == s) return it->second;
+  more_.push_back(std::make_unique<Entry>(Entry{s, code_of(s)}));
+  uint32_t id = uint32_t(more_.size());
   index_.emplace(h, id);
   return id;
 }
 
 const Style& StylePool::get(uint32_t id) const {
-  if (id >= entries_.size()) throw_out_of_range("Style id " + std::to_string(id) + " is not in the workbook");
-  return entries_[id].style;
+  if (id >= size()) throw_out_of_range("Style id " + std::to_string(id) + " is not in the workbook");
+  return entry(id).style;
 }
 
 const std::string& StylePool::format_code(uint32_t id) const {
-  if (id >= entries_.size()) throw_out_of_range("Style id " + std::to_string(id) + " is not in the workbook");
-  return entries_[id].code;
+  if (id >= size()) throw_out_of_range("Style id " + std::to_string(id) + " is not in the workbook");
+  return entry(id).code;
 }
 
 void StylePool::set_default(const Style& s) {
-  size_t old = style_hash(entries_[0].style);
-  auto range = index_.equal_range(old);
-  for (auto it = range.first; it != range.second; ++it)
-    if (it->second == 0) {
-      index_.erase(it);
-      break;
-    }
-  entries_[0] = {s, s.custom.empty() && s.number == 0 ? std::string() : s.format_code()};
-  index_.emplace(style_hash(s), 0);
+  default_ = {s, code_of(s)};
+  default_hash_ = style_hash(s);
 }
 
 }  // namespace engine

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -491,7 +492,7 @@ class StylePool {
   const Style& get(uint32_t id) const;
   // The format code of a style, kept with it ("" for General; a reference that stays valid).
   const std::string& format_code(uint32_t id) const;
-  size_t size() const { return entries_.size(); }
+  size_t size() const { return 1 + more_.size(); }
   // Replaces the default style (id 0): cells without a style of their own show it.
   void set_default(const Style& s);
 
@@ -500,8 +501,13 @@ class StylePool {
     Style style;
     std::string code;
   };
-  std::deque<Entry> entries_;
-  std::unordered_multimap<size_t, uint32_t> index_;
+  const Entry& entry(uint32_t id) const { return id == 0 ? default_ : *more_[id - 1]; }
+  // Id 0 lives in the pool itself and is matched before the index, so a pool that holds only the
+  // default style allocates nothing. Ids from 1 take a block each: their references stay valid.
+  Entry default_;
+  size_t default_hash_;
+  std::vector<std::unique_ptr<Entry>> more_;
+  std::unordered_multimap<size_t, uint32_t> index_;  // ids from 1, by their style's hash
 };
 
 }  // namespace engine

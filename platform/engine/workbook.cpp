@@ -139,7 +139,7 @@ Workbook::~Workbook() {
 const formula::SheetNames& Workbook::sheet_names() const { return *sheet_names_; }
 
 std::shared_ptr<Worksheet> Workbook::make_sheet(std::string name) {
-  std::shared_ptr<Worksheet> sheet(new Worksheet(this, next_id_++, std::move(name)));
+  auto sheet = std::make_shared<Worksheet>(Worksheet::MadeByWorkbook(), this, next_id_++, std::move(name));
   if (next_tab_id_ == INT32_MAX) {
     // Every number was given once: the first one no sheet has.
     std::set<int32_t> taken;

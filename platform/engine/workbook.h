@@ -359,6 +359,13 @@ struct FormulaShift {
 
 class Worksheet {
  public:
+  // Made by its workbook only: the key opens the constructor to make_shared there.
+  class MadeByWorkbook {
+    friend class Workbook;
+    MadeByWorkbook() {}
+  };
+  Worksheet(MadeByWorkbook, Workbook* wb, int id, std::string name);
+
   Worksheet(const Worksheet&) = delete;
   Worksheet& operator=(const Worksheet&) = delete;
 
@@ -658,7 +665,6 @@ class Worksheet {
 
  private:
   friend class Workbook;
-  Worksheet(Workbook* wb, int id, std::string name);
 
   // Throws EngineError once the sheet was removed from its workbook.
   void check_attached() const {

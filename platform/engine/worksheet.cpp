@@ -71,7 +71,7 @@ LinkType Hyperlink::link_type() const {
   return LinkType::External;
 }
 
-Worksheet::Worksheet(Workbook* wb, int id, std::string name) : workbook_(wb), id_(id), name_(std::move(name)) {}
+Worksheet::Worksheet(MadeByWorkbook, Workbook* wb, int id, std::string name) : workbook_(wb), id_(id), name_(std::move(name)) {}
 
 void Worksheet::throw_detached() const {
   throw_invalid("The worksheet \"" + name_ + "\" has been removed from its workbook");
