@@ -703,18 +703,23 @@ std::string code_of(const Style& s) { return s.custom.empty() && s.number == 0 ?
 
 }  // namespace
 
-StylePool::StylePool() {
-  // Every pool starts from the same default style: made and hashed once.
+// Every pool starts from the same default style: made and hashed once.
+const StylePool::Entry& StylePool::default_entry() {
   static const Entry* const normal = [] {
     Style style;
     style.name.clear();
     style.parent_name = "Normal";
     return new Entry{style, ""};
   }();
-  static const size_t normal_hash = style_hash(normal->style);
-  default_ = *normal;
-  default_hash_ = normal_hash;
+  return *normal;
 }
+
+size_t StylePool::default_entry_hash() {
+  static const size_t hash = style_hash(default_entry().style);
+  return hash;
+}
+
+StylePool::StylePool() : default_(default_entry()), default_hash_(default_entry_hash()) {}
 
 uint32_t StylePool::intern(const Style& s) {
   size_t h = style_hash(s);

@@ -502,6 +502,8 @@ class StylePool {
     std::string code;
   };
   const Entry& entry(uint32_t id) const { return id == 0 ? default_ : *more_[id - 1]; }
+  static const Entry& default_entry();
+  static size_t default_entry_hash();
   // Id 0 lives in the pool itself and is matched before the index, so a pool that holds only the
   // default style allocates nothing. Ids from 1 take a block each: their references stay valid.
   Entry default_;

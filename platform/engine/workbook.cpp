@@ -73,7 +73,7 @@ Workbook::Workbook() : sheet_names_(std::make_unique<SheetNameView>(*this)) {
     style.parent_name.clear();
     return new Style(std::move(style));
   }(styles_.get(0));
-  named_styles_.push_back(*normal);
+  named_styles_.push_back(std::make_unique<Style>(*normal));
   properties_.created = int64_t(std::time(nullptr));
   calc_settings_.full_calc_on_load = true;  // as a new workbook's saves always asked for
 }
@@ -547,7 +547,7 @@ void Workbook::set_default_style(const Style& s) {
   Style normal = d;
   normal.name = "Normal";
   normal.parent_name.clear();
-  named_styles_[0] = normal;
+  *named_styles_[0] = normal;
 }
 
 Style Workbook::create_style() const {
@@ -561,7 +561,7 @@ const Style& Workbook::named_style(size_t index) const {
   if (index >= named_styles_.size())
     throw_out_of_range("Named style index " + std::to_string(index) + " is out of range: the workbook has " +
                        std::to_string(named_styles_.size()) + " named styles");
-  return named_styles_[index];
+  return *named_styles_[index];
 }
 
 const Style& Workbook::add_named_style(const Style& s) {
@@ -569,24 +569,24 @@ const Style& Workbook::add_named_style(const Style& s) {
   std::string l = ascii_lower(s.name);
   if (l == "normal") {
     set_default_style(s);
-    return named_styles_[0];
+    return *named_styles_[0];
   }
-  for (Style& n : named_styles_)
-    if (ascii_lower(n.name) == l) {
-      std::string name = n.name;
-      n = s;
-      n.name = name;
-      return n;
+  for (auto& n : named_styles_)
+    if (ascii_lower(n->name) == l) {
+      std::string name = n->name;
+      *n = s;
+      n->name = name;
+      return *n;
     }
-  named_styles_.push_back(s);
-  named_styles_.back().parent_name.clear();
-  return named_styles_.back();
+  named_styles_.push_back(std::make_unique<Style>(s));
+  named_styles_.back()->parent_name.clear();
+  return *named_styles_.back();
 }
 
 const Style* Workbook::find_named_style(std::string_view name) {
   std::string l = ascii_lower(name);
-  for (const Style& n : named_styles_)
-    if (ascii_lower(n.name) == l) return &n;
+  for (const auto& n : named_styles_)
+    if (ascii_lower(n->name) == l) return n.get();
   BuiltinStyle b;
   if (find_builtin_style(name, b)) return &builtin_style(b);
   return nullptr;
@@ -594,10 +594,10 @@ const Style* Workbook::find_named_style(std::string_view name) {
 
 const Style& Workbook::builtin_style(BuiltinStyle type) {
   std::string l = ascii_lower(builtin_style_name(type));
-  for (const Style& n : named_styles_)
-    if (ascii_lower(n.name) == l) return n;
-  named_styles_.push_back(make_builtin_style(type, styles_.get(0)));
-  return named_styles_.back();
+  for (const auto& n : named_styles_)
+    if (ascii_lower(n->name) == l) return *n;
+  named_styles_.push_back(std::make_unique<Style>(make_builtin_style(type, styles_.get(0))));
+  return *named_styles_.back();
 }
 
 void Workbook::remove_unused_styles() {
@@ -622,7 +622,7 @@ void Workbook::remove_unused_styles() {
   std::vector<std::string> parents;
   for (uint32_t id = 0; id < styles_.size(); ++id) parents.push_back(ascii_lower(styles_.get(id).parent_name));
   for (size_t i = named_styles_.size(); i-- > 1;)
-    if (std::find(parents.begin(), parents.end(), ascii_lower(named_styles_[i].name)) == parents.end())
+    if (std::find(parents.begin(), parents.end(), ascii_lower(named_styles_[i]->name)) == parents.end())
       named_styles_.erase(named_styles_.begin() + long(i));
 }
 
@@ -762,9 +762,9 @@ void Workbook::append_copy_of(const Workbook& other) {
     names_.push_back(std::move(d));
   }
   for (size_t i = 1; i < other.named_styles_.size(); ++i) {
-    const std::string lower = ascii_lower(other.named_styles_[i].name);
-    if (std::none_of(named_styles_.begin(), named_styles_.end(), [&](const Style& n) { return ascii_lower(n.name) == lower; }))
-      add_named_style(other.named_styles_[i]);
+    const std::string lower = ascii_lower(other.named_styles_[i]->name);
+    if (std::none_of(named_styles_.begin(), named_styles_.end(), [&](const auto& n) { return ascii_lower(n->name) == lower; }))
+      add_named_style(*other.named_styles_[i]);
   }
   formulas_changed();
 }

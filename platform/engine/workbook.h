@@ -1082,8 +1082,8 @@ class Workbook {
   std::function<double()> clock_;
   std::unique_ptr<SheetNameView> sheet_names_;
   StylePool styles_;
-  std::deque<Style> named_styles_;  // references stay valid as styles are added
-  std::vector<uint32_t> palette_;   // empty: the standard palette
+  std::vector<std::unique_ptr<Style>> named_styles_;  // one block each: references stay valid as styles are added
+  std::vector<uint32_t> palette_;                     // empty: the standard palette
   Theme theme_;
 };
 
