@@ -64,6 +64,10 @@ class SheetItems::Scanner {
       if (attrs_[i].name == name) return &attrs_[i].value;
     return nullptr;
   }
+  // Sets `to` from a boolean attribute that is present; leaves it otherwise.
+  void flag(sv name, bool& to) const {
+    if (const std::string* a = attr(name)) to = truthy(*a);
+  }
   void start_element(sv n) {
     ++depth_;
     if (depth_ == 2 || (depth_ == 4 && in_sheet_ext_)) passed_over(n, depth_ == 4);
@@ -270,9 +274,6 @@ class SheetItems::Scanner {
   // The page setup's elements and the auto-filter's range.
   void read_page_setup(sv n) {
     PageSetup& p = out_.page_setup;
-    auto flag = [&](sv name, bool& to) {
-      if (const std::string* a = attr(name)) to = truthy(*a);
-    };
     auto number = [&](sv name, int32_t& to, int32_t lo, int32_t hi) {
       if (const std::string* a = attr(name)) {
         long v = std::strtol(a->c_str(), nullptr, 10);
@@ -391,9 +392,6 @@ class SheetItems::Scanner {
   // The attributes of a sheetView element.
   void read_view() {
     SheetView& v = out_.view;
-    auto flag = [&](sv name, bool& to) {
-      if (const std::string* a = attr(name)) to = truthy(*a);
-    };
     flag("showGridLines", v.gridlines);
     flag("showRowColHeaders", v.headers);
     flag("showZeros", v.zeros);
