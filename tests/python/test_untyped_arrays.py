@@ -11,7 +11,7 @@ import orvane.tabrix
 
 from tests.python import support
 from tests.python.clr_side import ROOT, CollectionsAndStreams
-from tests.python.list_cases import CASES, INTS, outcome
+from tests.python.list_cases import CASES, INTS, assign, delete, outcome
 from tests.python.untyped_support import untyped_side
 
 side = untyped_side()
@@ -90,16 +90,6 @@ class ArrayAgainstPythonList(unittest.TestCase):
         run_cases(self, array, FIXED_LENGTH_CASES)
 
     def test_where_the_array_keeps_its_length(self):
-        def assign(key, value):
-            def run(x):
-                x[key] = value
-            return run
-
-        def delete(key):
-            def run(x):
-                del x[key]
-            return run
-
         cases = [
             ("delete item", delete(0), ValueError, "elements removing not supported"),
             ("delete from end", delete(-1), ValueError, "elements removing not supported"),
