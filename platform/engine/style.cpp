@@ -723,7 +723,7 @@ StylePool::StylePool() : default_(default_entry()), default_hash_(default_entry_
 
 uint32_t StylePool::intern(const Style& s) {
   size_t h = style_hash(s);
-  if (h == default_hash_ && default_.style == s) return 0;
+  if (h == default_hash_ && default_.get().style == s) return 0;
   auto range = index_.equal_range(h);
   for (auto it = range.first; it != range.second; ++it)
     if (entry(it->second).style == s) return it->second;
@@ -744,7 +744,7 @@ const std::string& StylePool::format_code(uint32_t id) const {
 }
 
 void StylePool::set_default(const Style& s) {
-  default_ = {s, code_of(s)};
+  default_.set({s, code_of(s)});
   default_hash_ = style_hash(s);
 }
 

@@ -483,6 +483,51 @@ bool builtin_style_from_file_id(int id, BuiltinStyle& out);
 
 // --- the pool ------------------------------------------------------------------------------------
 
+// A value that starts as a shared constant and takes a block of its own on its first edit(), so
+// that new workbooks copy and allocate nothing for their default styles. What get() returns stays
+// valid for the holder's life and shows every edit after the first; a reference taken before the
+// first edit goes on showing the constant. Moved into, a holder with a block of its own keeps it.
+template <class T>
+class SharedUntilEdited {
+ public:
+  explicit SharedUntilEdited(const T& shared) : shared_(&shared), shown_(&shared) {}
+  SharedUntilEdited(SharedUntilEdited&& o) noexcept : shared_(o.shared_), shown_(o.shown_), own_(std::move(o.own_)) {
+    o.shown_ = o.shared_;
+  }
+  SharedUntilEdited& operator=(SharedUntilEdited&& o) {
+    if (this == &o) return *this;
+    if (own_) {
+      *own_ = o.own_ ? std::move(*o.own_) : *o.shown_;
+    } else {
+      own_ = std::move(o.own_);
+      shown_ = own_ ? own_.get() : o.shown_;
+      o.shown_ = o.shared_;
+    }
+    return *this;
+  }
+  const T& get() const { return *shown_; }
+  T& edit() {
+    if (!own_) take(std::make_unique<T>(*shown_));
+    return *own_;
+  }
+  void set(T value) {
+    if (own_)
+      *own_ = std::move(value);
+    else
+      take(std::make_unique<T>(std::move(value)));
+  }
+
+ private:
+  void take(std::unique_ptr<T> own) {
+    own_ = std::move(own);
+    shown_ = own_.get();
+  }
+
+  const T* shared_;
+  const T* shown_;
+  std::unique_ptr<T> own_;
+};
+
 // The distinct styles of a workbook. Id 0 is the default style. Equal styles share one id; ids
 // and the references get() returns stay valid for the pool's life.
 class StylePool {
@@ -501,12 +546,13 @@ class StylePool {
     Style style;
     std::string code;
   };
-  const Entry& entry(uint32_t id) const { return id == 0 ? default_ : *more_[id - 1]; }
+  const Entry& entry(uint32_t id) const { return id == 0 ? default_.get() : *more_[id - 1]; }
   static const Entry& default_entry();
   static size_t default_entry_hash();
-  // Id 0 lives in the pool itself and is matched before the index, so a pool that holds only the
-  // default style allocates nothing. Ids from 1 take a block each: their references stay valid.
-  Entry default_;
+  // Id 0 is matched before the index and is the default every new pool shares until set_default,
+  // so a pool that holds only the default style copies and allocates nothing. Ids from 1 take a
+  // block each: their references stay valid.
+  SharedUntilEdited<Entry> default_;
   size_t default_hash_;
   std::vector<std::unique_ptr<Entry>> more_;
   std::unordered_multimap<size_t, uint32_t> index_;  // ids from 1, by their style's hash

@@ -12,37 +12,33 @@
 
 namespace engine {
 
-class Workbook::SheetNameView : public formula::SheetNames {
- public:
-  explicit SheetNameView(const Workbook& wb) : wb_(wb) {}
-  int sheet_id(std::string_view name) const override {
-    Worksheet* s = wb_.find_sheet(name);
-    return s ? s->id() : -1;
-  }
-  std::string sheet_name(int id) const override {
-    Worksheet* s = wb_.sheet_by_id(id);
-    return s ? s->name() : "#REF";
-  }
-  int external_id(size_t place, std::string_view sheet) const override {
-    if (place < 1 || place > wb_.links_.size()) return -1;
-    const ExternalLink& link = *wb_.links_[place - 1];
-    if (sheet.empty()) return link.id;
-    const ExternalSheet* s = link.find_sheet(sheet);
-    return s ? s->id : -1;
-  }
-  size_t external_place(int id, std::string* sheet) const override {
-    int index = -1;
-    const ExternalLink* link = wb_.external_of_id(id, &index);
-    if (!link) return 0;
-    if (sheet) *sheet = index >= 0 ? link->sheets[size_t(index)].name : std::string();
-    for (size_t i = 0; i < wb_.links_.size(); ++i)
-      if (wb_.links_[i].get() == link) return i + 1;
-    return 0;
-  }
+int Workbook::SheetNameView::sheet_id(std::string_view name) const {
+  Worksheet* s = wb_.find_sheet(name);
+  return s ? s->id() : -1;
+}
 
- private:
-  const Workbook& wb_;
-};
+std::string Workbook::SheetNameView::sheet_name(int id) const {
+  Worksheet* s = wb_.sheet_by_id(id);
+  return s ? s->name() : "#REF";
+}
+
+int Workbook::SheetNameView::external_id(size_t place, std::string_view sheet) const {
+  if (place < 1 || place > wb_.links_.size()) return -1;
+  const ExternalLink& link = *wb_.links_[place - 1];
+  if (sheet.empty()) return link.id;
+  const ExternalSheet* s = link.find_sheet(sheet);
+  return s ? s->id : -1;
+}
+
+size_t Workbook::SheetNameView::external_place(int id, std::string* sheet) const {
+  int index = -1;
+  const ExternalLink* link = wb_.external_of_id(id, &index);
+  if (!link) return 0;
+  if (sheet) *sheet = index >= 0 ? link->sheets[size_t(index)].name : std::string();
+  for (size_t i = 0; i < wb_.links_.size(); ++i)
+    if (wb_.links_[i].get() == link) return i + 1;
+  return 0;
+}
 
 namespace {
 
@@ -65,15 +61,23 @@ std::string truncate_utf16(std::string_view s, size_t max) {
 
 }  // namespace
 
-Workbook::Workbook() : sheet_names_(std::make_unique<SheetNameView>(*this)) {
-  sheets_.push_back(make_sheet("Sheet1"));
-  // The named style "Normal" over the pool's default, which every new pool shares: made once.
-  static const Style* const normal = [](Style style) {
+namespace {
+
+// The named style "Normal" over the default style that every new pool shares: made once.
+const Style& new_normal_style() {
+  static const Style* const normal = [] {
+    Style style = StylePool().get(0);
     style.name = "Normal";
     style.parent_name.clear();
     return new Style(std::move(style));
-  }(styles_.get(0));
-  named_styles_.push_back(std::make_unique<Style>(*normal));
+  }();
+  return *normal;
+}
+
+}  // namespace
+
+Workbook::Workbook() : normal_style_(new_normal_style()) {
+  sheets_.push_back(make_sheet("Sheet1"));
   properties_.created = int64_t(std::time(nullptr));
   calc_settings_.full_calc_on_load = true;  // as a new workbook's saves always asked for
 }
@@ -136,7 +140,7 @@ Workbook::~Workbook() {
   for (auto& s : sheets_) s->workbook_ = nullptr;
 }
 
-const formula::SheetNames& Workbook::sheet_names() const { return *sheet_names_; }
+const formula::SheetNames& Workbook::sheet_names() const { return sheet_names_; }
 
 std::shared_ptr<Worksheet> Workbook::make_sheet(std::string name) {
   auto sheet = std::make_shared<Worksheet>(Worksheet::MadeByWorkbook(), this, next_id_++, std::move(name));
@@ -547,7 +551,7 @@ void Workbook::set_default_style(const Style& s) {
   Style normal = d;
   normal.name = "Normal";
   normal.parent_name.clear();
-  *named_styles_[0] = normal;
+  normal_style_.set(std::move(normal));
 }
 
 Style Workbook::create_style() const {
@@ -558,10 +562,10 @@ Style Workbook::create_style() const {
 }
 
 const Style& Workbook::named_style(size_t index) const {
-  if (index >= named_styles_.size())
+  if (index >= named_style_count())
     throw_out_of_range("Named style index " + std::to_string(index) + " is out of range: the workbook has " +
-                       std::to_string(named_styles_.size()) + " named styles");
-  return *named_styles_[index];
+                       std::to_string(named_style_count()) + " named styles");
+  return index == 0 ? normal_style_.get() : *named_styles_[index - 1];
 }
 
 const Style& Workbook::add_named_style(const Style& s) {
@@ -569,7 +573,7 @@ const Style& Workbook::add_named_style(const Style& s) {
   std::string l = ascii_lower(s.name);
   if (l == "normal") {
     set_default_style(s);
-    return *named_styles_[0];
+    return normal_style_.get();
   }
   for (auto& n : named_styles_)
     if (ascii_lower(n->name) == l) {
@@ -583,10 +587,16 @@ const Style& Workbook::add_named_style(const Style& s) {
   return *named_styles_.back();
 }
 
+const Style* Workbook::named_style_of_lower(const std::string& lower_name) const {
+  if (ascii_lower(normal_style_.get().name) == lower_name) return &normal_style_.get();
+  for (const auto& n : named_styles_)
+    if (ascii_lower(n->name) == lower_name) return n.get();
+  return nullptr;
+}
+
 const Style* Workbook::find_named_style(std::string_view name) {
   std::string l = ascii_lower(name);
-  for (const auto& n : named_styles_)
-    if (ascii_lower(n->name) == l) return n.get();
+  if (const Style* n = named_style_of_lower(l)) return n;
   BuiltinStyle b;
   if (find_builtin_style(name, b)) return &builtin_style(b);
   return nullptr;
@@ -594,8 +604,7 @@ const Style* Workbook::find_named_style(std::string_view name) {
 
 const Style& Workbook::builtin_style(BuiltinStyle type) {
   std::string l = ascii_lower(builtin_style_name(type));
-  for (const auto& n : named_styles_)
-    if (ascii_lower(n->name) == l) return *n;
+  if (const Style* n = named_style_of_lower(l)) return *n;
   named_styles_.push_back(std::make_unique<Style>(make_builtin_style(type, styles_.get(0))));
   return *named_styles_.back();
 }
@@ -621,7 +630,7 @@ void Workbook::remove_unused_styles() {
   styles_ = std::move(kept);
   std::vector<std::string> parents;
   for (uint32_t id = 0; id < styles_.size(); ++id) parents.push_back(ascii_lower(styles_.get(id).parent_name));
-  for (size_t i = named_styles_.size(); i-- > 1;)
+  for (size_t i = named_styles_.size(); i-- > 0;)
     if (std::find(parents.begin(), parents.end(), ascii_lower(named_styles_[i]->name)) == parents.end())
       named_styles_.erase(named_styles_.begin() + long(i));
 }
@@ -761,11 +770,8 @@ void Workbook::append_copy_of(const Workbook& other) {
     }
     names_.push_back(std::move(d));
   }
-  for (size_t i = 1; i < other.named_styles_.size(); ++i) {
-    const std::string lower = ascii_lower(other.named_styles_[i]->name);
-    if (std::none_of(named_styles_.begin(), named_styles_.end(), [&](const auto& n) { return ascii_lower(n->name) == lower; }))
-      add_named_style(*other.named_styles_[i]);
-  }
+  for (const auto& n : other.named_styles_)
+    if (!named_style_of_lower(ascii_lower(n->name))) add_named_style(*n);
   formulas_changed();
 }
 
@@ -832,6 +838,7 @@ void Workbook::take_content(Workbook& other) {
   auto_calculate_ = other.auto_calculate_;
   circular_ = std::move(other.circular_);
   styles_ = std::move(other.styles_);
+  normal_style_ = std::move(other.normal_style_);
   named_styles_ = std::move(other.named_styles_);
 }
 

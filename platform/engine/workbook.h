@@ -941,7 +941,7 @@ class Workbook {
   Style create_style() const;
   // Named styles, "Normal" first. add_named_style adds a style under s.name, or replaces the
   // format of the one with that name (ignoring case).
-  size_t named_style_count() const { return named_styles_.size(); }
+  size_t named_style_count() const { return 1 + named_styles_.size(); }
   const Style& named_style(size_t index) const;
   const Style& add_named_style(const Style& s);
   // A named style of the workbook, or a built-in style by its name (added to the workbook's named
@@ -985,8 +985,19 @@ class Workbook {
  private:
   friend class Worksheet;
   class Calc;
-  class SheetNameView;
   struct CalcPlan;
+  // The formula module's view of the sheets' names, held in the workbook.
+  class SheetNameView : public formula::SheetNames {
+   public:
+    explicit SheetNameView(const Workbook& wb) : wb_(wb) {}
+    int sheet_id(std::string_view name) const override;
+    std::string sheet_name(int id) const override;
+    int external_id(size_t place, std::string_view sheet) const override;
+    size_t external_place(int id, std::string* sheet) const override;
+
+   private:
+    const Workbook& wb_;
+  };
 
   // Values changed: the next read calculates again (every formula), and lookups index their lines
   // anew.
@@ -1080,10 +1091,15 @@ class Workbook {
   std::shared_ptr<CalcPlan> plan_;  // the order of calculation while no formula changes
   std::shared_ptr<formula::LookupCache> lookups_;
   std::function<double()> clock_;
-  std::unique_ptr<SheetNameView> sheet_names_;
+  SheetNameView sheet_names_{*this};
   StylePool styles_;
-  std::vector<std::unique_ptr<Style>> named_styles_;  // one block each: references stay valid as styles are added
-  std::vector<uint32_t> palette_;                     // empty: the standard palette
+  // The named style of a name in lower case, null if none.
+  const Style* named_style_of_lower(const std::string& lower_name) const;
+  // The named style "Normal", which new workbooks share until their default style is set.
+  SharedUntilEdited<Style> normal_style_;
+  // The other named styles, one block each: references stay valid as styles are added.
+  std::vector<std::unique_ptr<Style>> named_styles_;
+  std::vector<uint32_t> palette_;  // empty: the standard palette
   Theme theme_;
 };
 

@@ -331,6 +331,37 @@ TEST(EngineStyles, NamedAndBuiltinStylesByName) {
   EXPECT_EQ(wb.named_style(0).font.size, 16);
 }
 
+// New workbooks start from one default and one "Normal": setting them in one workbook leaves every
+// other workbook's, and they stay set through what rebuilds the pool or moves the content.
+TEST(EngineStyles, DefaultStylesSetInOneWorkbookStayItsOwn) {
+  Workbook before;
+  Workbook wb;
+  Style big = wb.default_style();
+  big.set_font_size(16);
+  wb.set_default_style(big);
+  Workbook after;
+  for (const Workbook* other : {&before, &after}) {
+    EXPECT_EQ(other->default_style().font.size, 11);
+    EXPECT_EQ(other->named_style(0).font.size, 11);
+    EXPECT_EQ(other->named_style(0).name, "Normal");
+    EXPECT_EQ(other->default_style().parent_name, "Normal");
+  }
+  const Style& normal = wb.named_style(0);
+  big.set_font_size(18);
+  wb.set_default_style(big);
+  EXPECT_EQ(normal.font.size, 18);  // set once, the style keeps its place
+  wb.remove_unused_styles();
+  EXPECT_EQ(wb.default_style().font.size, 18);
+  Workbook copy;
+  copy.copy_of(wb);
+  EXPECT_EQ(copy.default_style().font.size, 18);
+  EXPECT_EQ(copy.named_style(0).font.size, 18);
+  EXPECT_EQ(copy.named_style_count(), 1u);
+  before.remove_unused_styles();
+  EXPECT_EQ(before.default_style().font.size, 11);
+  EXPECT_EQ(Workbook().default_style().font.size, 11);
+}
+
 TEST(EngineStyles, RangeChecksRefuseBadValues) {
   Style s;
   EXPECT_EQ(kind_of([&] { s.set_indent(251); }), ErrorKind::ArgumentOutOfRange);
