@@ -7,6 +7,7 @@
 #include <ctime>
 #include <set>
 
+#include "common/block_shelf.h"
 #include "engine/formula/evaluator.h"
 #include "engine/formula/references.h"
 
@@ -140,10 +141,28 @@ Workbook::~Workbook() {
   for (auto& s : sheets_) s->workbook_ = nullptr;
 }
 
+namespace {
+
+// A few freed blocks of each are kept for the next ones.
+constexpr size_t kKeptBlocks = 4;
+using WorkbookBlocks = standin::BlockShelf<sizeof(Workbook), kKeptBlocks>;
+using SheetAllocator = standin::RecycledAllocator<Worksheet, kKeptBlocks>;
+
+}  // namespace
+
+void* Workbook::operator new(size_t size) { return size == sizeof(Workbook) ? WorkbookBlocks::take() : ::operator new(size); }
+
+void Workbook::operator delete(void* block, size_t size) noexcept {
+  if (size == sizeof(Workbook))
+    WorkbookBlocks::give(block);
+  else
+    ::operator delete(block);
+}
+
 const formula::SheetNames& Workbook::sheet_names() const { return sheet_names_; }
 
 std::shared_ptr<Worksheet> Workbook::make_sheet(std::string name) {
-  auto sheet = std::make_shared<Worksheet>(Worksheet::MadeByWorkbook(), this, next_id_++, std::move(name));
+  auto sheet = std::allocate_shared<Worksheet>(SheetAllocator(), Worksheet::MadeByWorkbook(), this, next_id_++, std::move(name));
   if (next_tab_id_ == INT32_MAX) {
     // Every number was given once: the first one no sheet has.
     std::set<int32_t> taken;

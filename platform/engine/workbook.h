@@ -798,6 +798,10 @@ class Workbook {
   ~Workbook();
   Workbook(const Workbook&) = delete;
   Workbook& operator=(const Workbook&) = delete;
+  // Workbooks (and their sheets) are made and dropped again and again: their blocks, larger than
+  // what malloc keeps at hand, are recycled (common/block_shelf.h).
+  static void* operator new(size_t size);
+  static void operator delete(void* block, size_t size) noexcept;
 
   // --- sheets ---
   size_t sheet_count() const { return sheets_.size(); }

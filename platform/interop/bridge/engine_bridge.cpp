@@ -202,7 +202,9 @@ clr::ObjectRef EngineObject::box() { return self_ref(); }
 std::shared_ptr<WorkbookObject> WorkbookObject::create(std::unique_ptr<::engine::Workbook> book) {
     if (!book)
         book.reset(new ::engine::Workbook());
-    return std::make_shared<WorkbookObject>(std::move(book));
+    // Made and dropped as often as workbooks: a recycled block (recycled_blocks.h), as the engine's
+    // workbook has.
+    return std::allocate_shared<WorkbookObject>(RecycledAllocator<WorkbookObject, 4>(), std::move(book));
 }
 
 WorkbookObject::WorkbookObject(std::unique_ptr<::engine::Workbook> book)
@@ -211,7 +213,10 @@ WorkbookObject::WorkbookObject(std::unique_ptr<::engine::Workbook> book)
 }
 
 WorkbookObject::~WorkbookObject() {
-    // Parts go before the engine workbook they refer to.
+    // Parts go before the engine workbook they refer to. The slots point only at parts: without
+    // parts they are empty.
+    if (m_parts.empty())
+        return;
     for (std::atomic<const PartNode*>& slot : m_kept_slots)
         slot.store(nullptr, std::memory_order_relaxed);
     m_parts.clear();
