@@ -906,6 +906,11 @@ int init_object(PyObject* self, PyObject* tuple, PyObject* kwargs, HostFn host, 
     if (count == 1) {
         if (!tries[0].call(args, slots[tries[0].slot], tries[0].kwlist, tries[0].ext, false, &handle))
             return -1;
+    } else if (tries[0].count == 0 && args.size() == 0 && !args.has_keywords()) {
+        // No arguments: the first constructor fits them and parses them in its first pass, as the
+        // tries below would find; it has no parse that could fail.
+        if (!tries[0].call(args, slots[tries[0].slot], tries[0].kwlist, tries[0].ext, has_int, &handle))
+            return -1;
     } else {
         const CallShape shape(args);
         int outcome = run_tries(
