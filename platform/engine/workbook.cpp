@@ -7,7 +7,6 @@
 #include <ctime>
 #include <set>
 
-#include "common/block_shelf.h"
 #include "engine/formula/evaluator.h"
 #include "engine/formula/references.h"
 
@@ -143,10 +142,8 @@ Workbook::~Workbook() {
 
 namespace {
 
-// A few freed blocks of each are kept for the next ones.
-constexpr size_t kKeptBlocks = 4;
-using WorkbookBlocks = standin::BlockShelf<sizeof(Workbook), kKeptBlocks>;
-using SheetAllocator = standin::RecycledAllocator<Worksheet, kKeptBlocks>;
+using WorkbookBlocks = standin::BlockShelf<sizeof(Workbook), Workbook::kKeptBlocks>;
+using SheetAllocator = standin::RecycledAllocator<Worksheet, Workbook::kKeptBlocks>;
 
 }  // namespace
 

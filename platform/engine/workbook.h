@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/block_shelf.h"
 #include "engine/address.h"
 #include "engine/cell_store.h"
 #include "engine/comment_box.h"
@@ -799,7 +800,8 @@ class Workbook {
   Workbook(const Workbook&) = delete;
   Workbook& operator=(const Workbook&) = delete;
   // Workbooks (and their sheets) are made and dropped again and again: their blocks, larger than
-  // what malloc keeps at hand, are recycled (common/block_shelf.h).
+  // what malloc keeps at hand, are recycled (common/block_shelf.h), this many of each kept.
+  static constexpr size_t kKeptBlocks = 4;
   static void* operator new(size_t size);
   static void operator delete(void* block, size_t size) noexcept;
 
@@ -1041,7 +1043,8 @@ class Workbook {
   int scope_id(int scope_sheet) const;
   double now_serial() const;
 
-  std::vector<std::shared_ptr<Worksheet>> sheets_;
+  // Most workbooks hold one sheet: the list of one takes a recycled block too.
+  std::vector<std::shared_ptr<Worksheet>, standin::RecycledAllocator<std::shared_ptr<Worksheet>, kKeptBlocks>> sheets_;
   // The sheets by their names in lower case, for find_sheet; made again on the first look-up after
   // the sheets are replaced whole.
   mutable std::map<std::string, Worksheet*, std::less<>> sheet_index_;
