@@ -483,18 +483,18 @@ bool builtin_style_from_file_id(int id, BuiltinStyle& out);
 
 // --- the pool ------------------------------------------------------------------------------------
 
-// A value that starts as a shared constant and takes a block of its own on its first edit(), so
-// that new workbooks copy and allocate nothing for their default styles. What get() returns stays
-// valid for the holder's life and shows every edit after the first; a reference taken before the
-// first edit goes on showing the constant. Moved into, a holder with a block of its own keeps it.
+// A value that starts as a shared constant and takes a block of its own when first set, so that
+// new workbooks copy and allocate nothing for their default styles. What get() returns stays valid
+// for the holder's life and shows every value set after the first; a reference taken before the
+// first goes on showing the constant. Moved into, a holder with a block of its own keeps it.
 template <class T>
-class SharedUntilEdited {
+class SharedUntilSet {
  public:
-  explicit SharedUntilEdited(const T& shared) : shared_(&shared), shown_(&shared) {}
-  SharedUntilEdited(SharedUntilEdited&& o) noexcept : shared_(o.shared_), shown_(o.shown_), own_(std::move(o.own_)) {
+  explicit SharedUntilSet(const T& shared) : shared_(&shared), shown_(&shared) {}
+  SharedUntilSet(SharedUntilSet&& o) noexcept : shared_(o.shared_), shown_(o.shown_), own_(std::move(o.own_)) {
     o.shown_ = o.shared_;
   }
-  SharedUntilEdited& operator=(SharedUntilEdited&& o) {
+  SharedUntilSet& operator=(SharedUntilSet&& o) {
     if (this == &o) return *this;
     if (own_) {
       *own_ = o.own_ ? std::move(*o.own_) : *o.shown_;
@@ -506,23 +506,16 @@ class SharedUntilEdited {
     return *this;
   }
   const T& get() const { return *shown_; }
-  T& edit() {
-    if (!own_) take(std::make_unique<T>(*shown_));
-    return *own_;
-  }
   void set(T value) {
-    if (own_)
+    if (own_) {
       *own_ = std::move(value);
-    else
-      take(std::make_unique<T>(std::move(value)));
+    } else {
+      own_ = std::make_unique<T>(std::move(value));
+      shown_ = own_.get();
+    }
   }
 
  private:
-  void take(std::unique_ptr<T> own) {
-    own_ = std::move(own);
-    shown_ = own_.get();
-  }
-
   const T* shared_;
   const T* shown_;
   std::unique_ptr<T> own_;
@@ -552,7 +545,7 @@ class StylePool {
   // Id 0 is matched before the index and is the default every new pool shares until set_default,
   // so a pool that holds only the default style copies and allocates nothing. Ids from 1 take a
   // block each: their references stay valid.
-  SharedUntilEdited<Entry> default_;
+  SharedUntilSet<Entry> default_;
   size_t default_hash_;
   std::vector<std::unique_ptr<Entry>> more_;
   std::unordered_multimap<size_t, uint32_t> index_;  // ids from 1, by their style's hash

@@ -1103,7 +1103,7 @@ class Workbook {
   // The named style of a name in lower case, null if none.
   const Style* named_style_of_lower(const std::string& lower_name) const;
   // The named style "Normal", which new workbooks share until their default style is set.
-  SharedUntilEdited<Style> normal_style_;
+  SharedUntilSet<Style> normal_style_;
   // The other named styles, one block each: references stay valid as styles are added.
   std::vector<std::unique_ptr<Style>> named_styles_;
   std::vector<uint32_t> palette_;  // empty: the standard palette
