@@ -80,10 +80,11 @@ class OwnedParts(unittest.TestCase):
         self.assertEqual(wb.settings.author, "Ann")
 
     def test_a_part_keeps_its_workbook_alive(self):
-        ws = t.Workbook().worksheets.get(0)
-        gc.collect()
-        self.assertEqual(ws.name, "Sheet1")
-        self.assertEqual(ws.workbook.worksheets.get(0), ws)
+        for fetch in (lambda sheets: sheets.get(0), lambda sheets: sheets[0]):
+            ws = fetch(t.Workbook().worksheets)
+            gc.collect()
+            self.assertEqual(ws.name, "Sheet1")
+            self.assertEqual(ws.workbook.worksheets.get(0), ws)
 
 
 class DefaultModelObjects(unittest.TestCase):

@@ -331,7 +331,14 @@ std::shared_ptr<WorksheetObject> WorkbookObject::worksheet(const std::shared_ptr
 }
 
 std::shared_ptr<WorksheetObject> WorkbookObject::worksheet_at(size_t index) {
-    return worksheet(engine().sheet_ptr(index));
+    return std::shared_ptr<WorksheetObject>(shared_root(), &lasting_worksheet_at(index));
+}
+
+WorksheetObject& WorkbookObject::lasting_worksheet_at(size_t index) {
+    ::engine::Worksheet& sheet = engine().sheet(index);
+    return lasting_part<WorksheetObject>(PartKey(&sheet, bound_type_of<WorksheetObject>(), 0), [&] {
+        return new WorksheetObject(*this, engine().sheet_ptr(index));
+    });
 }
 
 std::shared_ptr<WorksheetCollectionObject> WorkbookObject::worksheets() {
@@ -474,13 +481,16 @@ WorksheetCollectionObject::WorksheetCollectionObject(WorkbookObject& root)
     : EngineObject(bridge::bound_type_of<WorksheetCollectionObject>(), root, true) {}
 WorksheetCollectionObject::~WorksheetCollectionObject() = default;
 
-const clr::Type* WorksheetCollectionObject::element_type() const {
-    return bridge::bound_type(WorksheetObject::kClrName);
-}
+const clr::Type* WorksheetCollectionObject::element_type() const { return bound_type_of<WorksheetObject>(); }
 
 size_t WorksheetCollectionObject::size() const { return book().sheet_count(); }
 
 clr::ObjectRef WorksheetCollectionObject::at(size_t index) const { return root().worksheet_at(index); }
+
+bool WorksheetCollectionObject::lasting_at(size_t index, clr::Object*& element) const {
+    element = &root().lasting_worksheet_at(index);
+    return true;
+}
 
 void WorksheetCollectionObject::set(size_t, clr::ObjectRef) {
     throw_not_supported("Worksheets cannot be set in the collection; use add or add_copy.");

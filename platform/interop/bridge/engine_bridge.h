@@ -442,18 +442,22 @@ public:
         if (EngineObject* kept = kept_part(key))
             return std::shared_ptr<T>(shared_root(), static_cast<T*>(kept));
         std::lock_guard<std::recursive_mutex> lock(m_parts_mutex);
-        auto found = m_parts.find(key);
-        if (found == m_parts.end()) {
-            found = m_parts.emplace(key, std::unique_ptr<EngineObject>(make())).first;
-            if (found->second->transient())
-                added_transient(key);
-        }
-        EngineObject* object = found->second.get();
-        if (!object->transient()) {
-            m_kept_slots[kept_slot(key)].store(&*found, std::memory_order_release);
+        EngineObject* object = locked_part(key, make);
+        if (!object->transient())
             return std::shared_ptr<T>(shared_root(), static_cast<T*>(object));
-        }
         return std::static_pointer_cast<T>(handed_part(key, object));
+    }
+    // The object of a part that is not transient, without a reference: it lives as long as this
+    // object, so any reference of this object (or of another such part) keeps it alive.
+    template <class T, class Make>
+    T& lasting_part(const PartKey& key, Make make) {
+        if (EngineObject* kept = kept_part(key))
+            return static_cast<T&>(*kept);
+        std::lock_guard<std::recursive_mutex> lock(m_parts_mutex);
+        EngineObject* object = locked_part(key, make);
+        if (object->transient())
+            throw std::logic_error("a transient part does not last");
+        return static_cast<T&>(*object);
     }
     // Lets go the transient parts whose entity is gone and that no handle holds (the lists of rules
     // call it once they removed elements).
@@ -462,6 +466,7 @@ public:
     // The object of an engine worksheet of this workbook (the same one on every call).
     std::shared_ptr<WorksheetObject> worksheet(const std::shared_ptr<::engine::Worksheet>& sheet);
     std::shared_ptr<WorksheetObject> worksheet_at(size_t index);
+    WorksheetObject& lasting_worksheet_at(size_t index);  // lasting_part() of worksheet_at(index)
     std::shared_ptr<WorksheetCollectionObject> worksheets();
 
     std::shared_ptr<WorkbookObject> shared_root();
@@ -489,6 +494,21 @@ private:
         auto word = reinterpret_cast<uintptr_t>(std::get<0>(key)) ^ (reinterpret_cast<uintptr_t>(std::get<1>(key)) >> 3) ^
                     static_cast<uintptr_t>(std::get<2>(key));
         return (word ^ (word >> 4) ^ (word >> 9)) % kKeptSlots;
+    }
+    // The part under `key`, found or made (m_parts_mutex held); a part that is not transient is put
+    // in its kept slot.
+    template <class Make>
+    EngineObject* locked_part(const PartKey& key, Make& make) {
+        auto found = m_parts.find(key);
+        if (found == m_parts.end()) {
+            found = m_parts.emplace(key, std::unique_ptr<EngineObject>(make())).first;
+            if (found->second->transient())
+                added_transient(key);
+        }
+        EngineObject* object = found->second.get();
+        if (!object->transient())
+            m_kept_slots[kept_slot(key)].store(&*found, std::memory_order_release);
+        return object;
     }
     EngineObject* kept_part(const PartKey& key) const {
         const PartNode* kept = m_kept_slots[kept_slot(key)].load(std::memory_order_acquire);
@@ -635,6 +655,8 @@ public:
     const clr::Type* element_type() const override;
     size_t size() const override;
     clr::ObjectRef at(size_t index) const override;
+    // A worksheet lasts as long as the workbook object, which every reference of this part owns.
+    bool lasting_at(size_t index, clr::Object*& element) const override;
     void set(size_t index, clr::ObjectRef item) override;
     void insert(size_t position, clr::ObjectRef item) override;
     void remove_at(size_t index) override;

@@ -226,6 +226,7 @@ public:
     }
 
     TypedList& list() { return m_list; }
+    const clr::ObjectRef& reference() const { return m_keep; }
     int64_t size() const { return static_cast<int64_t>(m_list.size()); }
     int32_t count_delta() const { return m_model != nullptr ? m_model->behaviour.count_delta : 0; }
     bool declines_bulk() const { return m_model != nullptr && m_model->behaviour.decline_bulk; }
@@ -274,7 +275,16 @@ clr::ObjectRef element_in(Receiver& r, void* handle) {
     return item;
 }
 
-void* element_out(const clr::ObjectRef& item) { return item ? clr::new_handle(item) : nullptr; }
+void* element_out(clr::ObjectRef item) { return item ? clr::new_handle(std::move(item)) : nullptr; }
+
+// The element at a position checked by the caller, as a new handle: where the element lives as long
+// as any reference of the list does, its handle shares the receiver's reference.
+void* element_out_at(Receiver& r, int32_t index) {
+    clr::Object* lasting = nullptr;
+    if (r.list().lasting_at(static_cast<size_t>(index), lasting))
+        return clr::new_handle(clr::ObjectRef(r.reference(), lasting));
+    return element_out(r.list().at(static_cast<size_t>(index)));
+}
 
 bool same_element(const clr::ObjectRef& a, const clr::ObjectRef& b) {
     if (!a || !b)
@@ -432,7 +442,7 @@ int32_t SqGetItem(void* self, int32_t index, void** element) {
         Receiver r(self, "SqGetItem", {index});
         if (!in_range(r, index))
             return 2;
-        *element = element_out(r.list().at(static_cast<size_t>(index)));
+        *element = element_out_at(r, index);
         return 0;
     });
 }
@@ -442,7 +452,7 @@ void* SqGetItemNoCheck(void* self, int32_t index) {
         Receiver r(self, "SqGetItemNoCheck", {index});
         if (!in_range(r, index))
             throw_out_of_range("index");
-        return element_out(r.list().at(static_cast<size_t>(index)));
+        return element_out_at(r, index);
     });
 }
 
@@ -498,7 +508,7 @@ int32_t Pop(void* self, int32_t has_index, int32_t position, void** element) {
             return 2;
         clr::ObjectRef item = r.list().at(static_cast<size_t>(index));
         r.list().remove_at(static_cast<size_t>(index));
-        *element = element_out(item);
+        *element = element_out(std::move(item));
         return 0;
     });
 }

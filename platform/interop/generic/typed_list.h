@@ -24,6 +24,9 @@ public:
     virtual size_t size() const = 0;
     // The element at `index` (null for a null element).
     virtual clr::ObjectRef at(size_t index) const = 0;
+    // The element at `index` when it lives as long as any reference of the list object does (a part
+    // of the same owner), so that a handle of it may share such a reference; false to take at().
+    virtual bool lasting_at(size_t /*index*/, clr::Object*& /*element*/) const { return false; }
     virtual void set(size_t index, clr::ObjectRef item) = 0;
     // Inserts before `position`; size() appends.
     virtual void insert(size_t position, clr::ObjectRef item) = 0;
