@@ -31,10 +31,14 @@ struct TextMatch {
     explicit TextMatch(const StringArg* value) {
         if (value == nullptr || value->length < 0)
             throw_argument_null("placeHolder");
-        const auto* bytes = static_cast<const char*>(value->data);
+        const auto* bytes = static_cast<const unsigned char*>(value->data);
         const size_t length = static_cast<size_t>(value->length);
-        if (value->kind == 1 && std::all_of(bytes, bytes + length, [](char c) { return (c & 0x80) == 0; })) {
-            placeholder = std::string_view(bytes, length);
+        size_t ascii = 0;
+        if (value->kind == 1)
+            while (ascii < length && bytes[ascii] < 0x80)
+                ++ascii;
+        if (value->kind == 1 && ascii == length) {
+            placeholder = std::string_view(reinterpret_cast<const char*>(bytes), length);
         } else {
             owned = text(value, "placeHolder");
             placeholder = owned;
