@@ -144,29 +144,25 @@ int32_t replace_in_texts(void* self, const TextMatch& m, const MakeBy& make_by, 
                           });
 }
 
+// The delegates of the overloads over texts run behind Guarded, whose call() reports what they
+// throw as call() here would.
 int32_t replace_text(void* self, const StringArg* placeholder, const StringArg* value) {
-    return call<int32_t>(0, [&] {
-        std::string by;
-        optional_text(value, by);
-        return replace_in_texts(
-            self, TextMatch(placeholder), [&] { return by; }, nullptr);
-    });
+    std::string by;
+    optional_text(value, by);
+    return replace_in_texts(
+        self, TextMatch(placeholder), [&] { return by; }, nullptr);
 }
 
 int32_t replace_int(void* self, const StringArg* placeholder, int32_t value) {
-    return call<int32_t>(0, [&] {
-        const CellValue number = CellValue::integer(value);
-        return replace_in_texts(
-            self, TextMatch(placeholder), [&] { return std::to_string(value); }, &number);
-    });
+    const CellValue number = CellValue::integer(value);
+    return replace_in_texts(
+        self, TextMatch(placeholder), [&] { return std::to_string(value); }, &number);
 }
 
 int32_t replace_double(void* self, const StringArg* placeholder, double value) {
-    return call<int32_t>(0, [&] {
-        const CellValue number = CellValue::number(value);
-        return replace_in_texts(
-            self, TextMatch(placeholder), [&] { return ::engine::number_to_text(value); }, &number);
-    });
+    const CellValue number = CellValue::number(value);
+    return replace_in_texts(
+        self, TextMatch(placeholder), [&] { return ::engine::number_to_text(value); }, &number);
 }
 
 // A setting of the ReplaceOptions of the default model, read through its delegate.
