@@ -307,7 +307,8 @@ void check_receiver(void* self, TypeIndex declaring) {
         receiver(self, declaring);
         return;
     }
-    const clr::Type* type = bound_type(declaring);
+    const BoundTypes& all = bound_types();
+    const clr::Type* type = declaring < all.count ? all.types[declaring] : bound_type(declaring);
     if (!object->type()->is_assignable_to(type))
         throw_invalid_cast(object->type(), type);
 }

@@ -4,6 +4,7 @@
 // members of features the engine does not model, which refuse rather than report success.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <type_traits>
 
@@ -40,8 +41,7 @@ struct TextMatch {
         if (value->kind == 1 && ascii == length) {
             placeholder = std::string_view(reinterpret_cast<const char*>(bytes), length);
         } else {
-            owned = text(value, "placeHolder");
-            placeholder = owned;
+            placeholder = owned.emplace(text(value, "placeHolder"));
         }
     }
     TextMatch(const TextMatch&) = delete;
@@ -52,7 +52,7 @@ struct TextMatch {
     bool entire = false;  // the whole text, not a part of it
 
 private:
-    std::string owned;
+    std::optional<std::string> owned;
 };
 
 // The places of the placeholder in a text (ASCII letters compared ignoring case unless asked).
