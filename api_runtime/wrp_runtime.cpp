@@ -755,7 +755,14 @@ int strict_int32(PyObject* value, void* target) {
     return strict_int32_wide(value, target);
 }
 
-int conv_string(PyObject* value, void* out) { return fn_conv_py_string_to_clr_string(value, static_cast<PyStringArg*>(out)); }
+// An exact str, the common case, described here without the converter's further calls (this file is
+// built against each interpreter's full API, the generated wrappers against the limited one).
+int conv_string(PyObject* value, void* out) {
+    PyStringArg* record = static_cast<PyStringArg*>(out);
+    if (PyUnicode_CheckExact(value) && fn_describe_py_string(value, record))
+        return 1;
+    return fn_conv_py_string_to_clr_string(value, record);
+}
 
 namespace {
 int sibling_missing(const char* what) {

@@ -11,11 +11,8 @@ const char* float_type_name<double>() { return "Double"; }
 
 template <typename T>
 int fn_conv_py_float_to_clr_float(PyObject* object, void* target) {
-    if (PyFloat_Check(object)) {
-        const double value = PyFloat_AsDouble(object);
-        if (value == -1.0 && PyErr_Occurred())
-            return 0;
-        *static_cast<T*>(target) = static_cast<T>(value);  // Single rounds to nearest, no range check
+    if (PyFloat_Check(object)) {                                               // a float or a subclass: its own value, as PyFloat_AsDouble reads it
+        *static_cast<T*>(target) = static_cast<T>(PyFloat_AS_DOUBLE(object));  // Single rounds to nearest, no range check
         return 1;
     }
     if (PyLong_Check(object) && !PyBool_Check(object)) {

@@ -27,16 +27,12 @@ int fn_conv_py_string_to_clr_string_value(PyObject* text, PyStringArg* out) {
         PyErr_Format(PyExc_TypeError, "unknown unicode encoding '%i'", kind);
         return 0;
     }
-    const Py_ssize_t length = PyUnicode_GET_LENGTH(text);
     // The record's length is 32-bit: a longer string is refused rather than passed cut short.
-    if (length > std::numeric_limits<int32_t>::max()) {
-        PyErr_Format(PyExc_OverflowError, "string of %zd characters is too long to convert to 'String'", length);
-        return 0;
-    }
-    out->m_kind = kind;
-    out->m_data = PyUnicode_DATA(text);
-    out->m_length = static_cast<int32_t>(length);
-    return 1;
+    if (fn_describe_py_string(text, out))
+        return 1;
+    PyErr_Format(PyExc_OverflowError, "string of %zd characters is too long to convert to 'String'",
+                 PyUnicode_GET_LENGTH(text));
+    return 0;
 }
 
 namespace {

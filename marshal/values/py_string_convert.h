@@ -9,6 +9,24 @@
 
 #include "py_records.h"
 
+// The record of a ready str (or subclass) of at most 2**31-1 characters, described in place: true.
+// False, nothing written, for a str that is not ready or is longer (the converters below say why).
+// Always false where the limited API hides the str's layout.
+inline bool fn_describe_py_string(PyObject* text, PyStringArg* out) {
+#if !defined(Py_LIMITED_API) && PY_VERSION_HEX < 0x030C0000
+    if (!PyUnicode_IS_READY(text) || PyUnicode_GET_LENGTH(text) > INT32_MAX)
+        return false;
+    out->m_kind = static_cast<int32_t>(PyUnicode_KIND(text));
+    out->m_data = PyUnicode_DATA(text);
+    out->m_length = static_cast<int32_t>(PyUnicode_GET_LENGTH(text));
+    return true;
+#else
+    (void)text;
+    (void)out;
+    return false;
+#endif
+}
+
 // "O&" converter of a String parameter: None gives length -1; a str (or subclass) is described in
 // place; anything else raises TypeError. 1 on success, 0 with the error set.
 int fn_conv_py_string_to_clr_string(PyObject* object, PyStringArg* out);

@@ -95,6 +95,22 @@ class Replace(unittest.TestCase):
         self.assertIn(NOT_SUPPORTED, clr_error(self, wb.replace, "x", "y", regex))
         self.assertEqual(cells.get(0, 0).value, "x")
 
+    def test_a_book_without_texts_still_checks_the_placeholder(self):
+        # The sheets are empty or hold no text: nothing is walked, yet each overload refuses as on a
+        # filled book, and a non-ASCII placeholder is found in a text put later.
+        for name, before in (("empty", []), ("numbers only", [1, 2.5])):
+            for by in ("y", 3, 2.5):
+                with self.subTest(name, by=by):
+                    wb, _ = filled(before)
+                    self.assertIn("System.ArgumentException", clr_error(self, wb.replace, "", by))
+                    self.assertIn("System.ArgumentNullException", clr_error(self, wb.replace, None, by))
+                    self.assertEqual(wb.replace("x", by), 0)
+        wb, cells = filled([1])
+        self.assertEqual(wb.replace("\u00e9t\u00e9", "summer"), 0)
+        cells.get(1, 0).put_value("l'\u00e9t\u00e9 \u00c9T\u00c9")
+        self.assertEqual(wb.replace("\u00e9t\u00e9", "summer"), 1)
+        self.assertEqual(cells.get(1, 0).value, "l'summer \u00c9T\u00c9")
+
 
 class CopyAndCombine(Saved):
     def source(self):

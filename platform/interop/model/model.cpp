@@ -301,6 +301,18 @@ clr::ObjectRef receiver(void* self, TypeIndex declaring) {
     return object;
 }
 
+void check_receiver(void* self, TypeIndex declaring) {
+    const clr::Object* object = clr::peek_target(self);
+    if (object == nullptr) {  // null, unknown, released or not made yet: as receiver() answers
+        receiver(self, declaring);
+        return;
+    }
+    const BoundTypes& all = bound_types();
+    const clr::Type* type = declaring < all.count ? all.types[declaring] : bound_type(declaring);
+    if (!object->type()->is_assignable_to(type))
+        throw_invalid_cast(object->type(), type);
+}
+
 namespace {
 
 // The ModelObject `object` is part of, or null. dynamic_cast walks the class tree and compares type

@@ -167,6 +167,9 @@ Store& static_store();
 clr::ObjectRef receiver(void* self, TypeIndex declaring);
 // The same, as a ModelObject (System.NotSupportedException for an object that keeps no values).
 std::shared_ptr<ModelObject> model_receiver(void* self, TypeIndex declaring);
+// The check of receiver() alone, for a delegate that needs no reference of the object: the caller
+// holds the handle for the length of the call, so the object is looked at without one.
+void check_receiver(void* self, TypeIndex declaring);
 
 [[noreturn]] void throw_invalid_cast(const clr::Type* from, const clr::Type* to);
 

@@ -549,6 +549,8 @@ TEST_F(Interop, MembersCheckTheirReceiver) {
     Clr::get().free(released);
     EXPECT_EQ(file_format(released), 0);
     EXPECT_EQ(reported(), "System.InvalidOperationException: Handle is not initialized.");
+    remove_macro(released);
+    EXPECT_EQ(reported(), "System.InvalidOperationException: Handle is not initialized.");
     Owned plain(implementer_of("Orvane.Tabrix.ITabrixDataTable"));
     member<int32_t (*)(void*)>("Orvane.Tabrix.ITabrixDataTable", "get_Count")(plain.get());
     EXPECT_EQ(reported(),

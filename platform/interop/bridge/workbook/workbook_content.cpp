@@ -4,7 +4,8 @@
 // members of features the engine does not model, which refuse rather than report success.
 #include <algorithm>
 #include <cstring>
-#include <functional>
+#include <optional>
+#include <string_view>
 #include <type_traits>
 
 #include "cells/engine_cells.h"
@@ -25,42 +26,81 @@ using ::engine::WorkbookFileInfo;
 
 // ---- replace ------------------------------------------------------------------------------------
 
-// How a placeholder matches a text cell.
+// How a placeholder matches a text cell. The placeholder is a view of the argument's own bytes
+// where they are ASCII (their own UTF-8), else of its UTF-8 text kept here; made in place only.
 struct TextMatch {
-    std::string placeholder;
+    explicit TextMatch(const StringArg* value) {
+        if (value == nullptr || value->length < 0)
+            throw_argument_null("placeHolder");
+        const auto* bytes = static_cast<const unsigned char*>(value->data);
+        const size_t length = static_cast<size_t>(value->length);
+        size_t ascii = 0;
+        if (value->kind == 1)
+            while (ascii < length && bytes[ascii] < 0x80)
+                ++ascii;
+        if (value->kind == 1 && ascii == length) {
+            placeholder = std::string_view(reinterpret_cast<const char*>(bytes), length);
+        } else {
+            placeholder = owned.emplace(text(value, "placeHolder"));
+        }
+    }
+    TextMatch(const TextMatch&) = delete;
+    TextMatch& operator=(const TextMatch&) = delete;
+
+    std::string_view placeholder;
     bool case_sensitive = true;
     bool entire = false;  // the whole text, not a part of it
+
+private:
+    std::optional<std::string> owned;
 };
 
 // The places of the placeholder in a text (ASCII letters compared ignoring case unless asked).
 std::vector<size_t> places(const std::string& text, const TextMatch& m) {
-    const std::string hay = m.case_sensitive ? text : ::engine::formula::ascii_lower(text);
-    const std::string needle = m.case_sensitive ? m.placeholder : ::engine::formula::ascii_lower(m.placeholder);
+    std::string lowered_text, lowered_needle;
+    std::string_view hay = text, needle = m.placeholder;
+    if (!m.case_sensitive) {
+        hay = lowered_text = ::engine::formula::ascii_lower(text);
+        needle = lowered_needle = ::engine::formula::ascii_lower(m.placeholder);
+    }
     std::vector<size_t> out;
     if (m.entire) {
         if (hay == needle)
             out.push_back(0);
         return out;
     }
-    for (size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + needle.size()))
+    for (size_t at = hay.find(needle); at != std::string_view::npos; at = hay.find(needle, at + needle.size()))
         out.push_back(at);
     return out;
 }
 
-// Every text cell without a formula of every sheet, in sheet and row order; `edit` gives the
-// cell's new value (or leaves it), and the number of cells changed is returned.
+// Every text cell without a formula of every sheet where the placeholder stands, in sheet and row
+// order, found before any changes; `edit(sheet, position, text, places)` gives the cell its new
+// value (or leaves it), and the number of cells changed is returned. A sheet without cells costs
+// no walk.
 template <class Edit>
-int32_t each_text_cell(::engine::Workbook& wb, Edit edit) {
+int32_t each_text_cell(::engine::Workbook& wb, const TextMatch& m, Edit edit) {
+    struct Hit {
+        ::engine::CellPos at;
+        std::string was;
+        std::vector<size_t> found;
+    };
     size_t changed = 0;
     for (size_t i = 0; i < wb.sheet_count(); ++i) {
         ::engine::Worksheet& sheet = wb.sheet(i);
-        std::vector<std::pair<::engine::CellPos, std::string>> texts;
+        if (sheet.cell_count() == 0)
+            continue;
+        std::vector<Hit> hits;
         sheet.for_each_cell(kWholeSheet, [&](int32_t row, int32_t column, const ::engine::Cell& cell) {
-            if (!cell.has_formula() && cell.value.type() == CellType::String)
-                texts.push_back({{row, column}, cell.value.as_string()});
+            if (cell.has_formula() || cell.value.type() != CellType::String)
+                return;
+            const std::string& was = cell.value.as_string();
+            std::vector<size_t> found = places(was, m);
+            if (!found.empty())
+                hits.push_back({{row, column}, was, std::move(found)});
         });
-        for (auto& [at, was] : texts)
-            changed += edit(sheet, at, was) ? 1 : 0;
+        for (const Hit& hit : hits)
+            changed += edit(sheet, hit.at, hit.was, hit.found) ? 1 : 0;
     }
     return static_cast<int32_t>(std::min<size_t>(changed, 2147483647));
 }
@@ -74,62 +114,55 @@ const TextMatch& checked(const TextMatch& m) {
 // The placeholder replaced by a text wherever it stands; a number where it is the whole text. The
 // text is made by `make_by` when a cell first needs it: a number's text costs more than a search
 // that finds nothing.
-int32_t replace_in_texts(void* self, const TextMatch& m, const std::function<std::string()>& make_by,
-                         const CellValue* whole) {
+template <class MakeBy>
+int32_t replace_in_texts(void* self, const TextMatch& m, const MakeBy& make_by, const CellValue* whole) {
     clr::ObjectRef keep;
     WorkbookObject& wb = borrow_receiver<WorkbookObject>(self, keep).object;
     checked(m);
     std::string by;
     bool made = false;
-    return each_text_cell(wb.engine(), [&](::engine::Worksheet& sheet, ::engine::CellPos at, const std::string& was) {
-        const std::vector<size_t> found = places(was, m);
-        if (found.empty())
-            return false;
-        if (whole != nullptr && found.size() == 1 && was.size() == m.placeholder.size()) {
-            sheet.set_value(at.row, at.column, *whole);
-            return true;
-        }
-        if (!made) {
-            by = make_by();
-            made = true;
-        }
-        std::string now;
-        size_t done = 0;
-        for (size_t place : found) {
-            now.append(was, done, place - done).append(by);
-            done = place + m.placeholder.size();
-        }
-        now.append(was, done, std::string::npos);
-        sheet.set_value(at.row, at.column, CellValue::string(std::move(now)));
-        return true;
-    });
+    return each_text_cell(wb.engine(), m,
+                          [&](::engine::Worksheet& sheet, ::engine::CellPos at, const std::string& was,
+                              const std::vector<size_t>& found) {
+                              if (whole != nullptr && found.size() == 1 && was.size() == m.placeholder.size()) {
+                                  sheet.set_value(at.row, at.column, *whole);
+                                  return true;
+                              }
+                              if (!made) {
+                                  by = make_by();
+                                  made = true;
+                              }
+                              std::string now;
+                              size_t done = 0;
+                              for (size_t place : found) {
+                                  now.append(was, done, place - done).append(by);
+                                  done = place + m.placeholder.size();
+                              }
+                              now.append(was, done, std::string::npos);
+                              sheet.set_value(at.row, at.column, CellValue::string(std::move(now)));
+                              return true;
+                          });
 }
 
-TextMatch match_of(const StringArg* placeholder) { return TextMatch{text(placeholder, "placeHolder")}; }
-
+// The delegates of the overloads over texts run behind Guarded, whose call() reports what they
+// throw as call() here would.
 int32_t replace_text(void* self, const StringArg* placeholder, const StringArg* value) {
-    return call<int32_t>(0, [&] {
-        std::string by;
-        optional_text(value, by);
-        return replace_in_texts(
-            self, match_of(placeholder), [&] { return by; }, nullptr);
-    });
+    std::string by;
+    optional_text(value, by);
+    return replace_in_texts(
+        self, TextMatch(placeholder), [&] { return by; }, nullptr);
 }
 
 int32_t replace_int(void* self, const StringArg* placeholder, int32_t value) {
-    return call<int32_t>(0, [&] {
-        const CellValue number = CellValue::integer(value);
-        return replace_in_texts(
-            self, match_of(placeholder), [&] { return std::to_string(value); }, &number);
-    });
+    const CellValue number = CellValue::integer(value);
+    return replace_in_texts(
+        self, TextMatch(placeholder), [&] { return std::to_string(value); }, &number);
 }
 
 int32_t replace_double(void* self, const StringArg* placeholder, double value) {
-    return call<int32_t>(0, [&] {
-        const CellValue number = CellValue::number(value);
-        return replace_in_texts(
-            self, match_of(placeholder), [&] { return ::engine::number_to_text(value); }, &number);
-    });
+    const CellValue number = CellValue::number(value);
+    return replace_in_texts(
+        self, TextMatch(placeholder), [&] { return ::engine::number_to_text(value); }, &number);
 }
 
 // A setting of the ReplaceOptions of the default model, read through its delegate.
@@ -141,7 +174,7 @@ bool option_of(void* options, const Getter& getter) {
 
 int32_t replace_with_options(void* self, const StringArg* placeholder, const StringArg* value, void* options) {
     return call<int32_t>(0, [&] {
-        TextMatch m = match_of(placeholder);
+        TextMatch m(placeholder);
         if (options != nullptr) {
             if (option_of(options, api::ReplaceOptions::get_RegexKey))
                 throw_not_supported("Workbook.replace does not take regular expressions: the engine has no bounded matcher for them.");
@@ -197,15 +230,13 @@ std::vector<CellValue> values_of(const VariantArg* value, const char* element_ty
 template <const char* ElementType>
 int32_t replace_values(void* self, const StringArg* placeholder, const VariantArg* values, bool vertical) {
     return call<int32_t>(0, [&] {
-        TextMatch m = match_of(placeholder);
+        TextMatch m(placeholder);
         m.entire = true;
         checked(m);
         auto wb = receiver_as<WorkbookObject>(self);
         const std::vector<CellValue> items = values_of(values, ElementType, wb->engine().date_system());
         size_t written = 0;
-        each_text_cell(wb->engine(), [&](::engine::Worksheet& sheet, ::engine::CellPos at, const std::string& was) {
-            if (places(was, m).empty())
-                return false;
+        each_text_cell(wb->engine(), m, [&](::engine::Worksheet& sheet, ::engine::CellPos at, const std::string&, const std::vector<size_t>&) {
             for (size_t i = 0; i < items.size(); ++i) {
                 const int64_t row = at.row + (vertical ? int64_t(i) : 0);
                 const int64_t column = at.column + (vertical ? 0 : int64_t(i));
