@@ -182,8 +182,6 @@ EngineObject::EngineObject(const clr::Type* type, std::shared_ptr<WorkbookObject
 
 EngineObject::~EngineObject() = default;
 
-::engine::Workbook& EngineObject::book() const { return m_root->engine(); }
-
 void EngineObject::check_usable() const { m_root->check_usable(); }
 
 clr::ObjectRef EngineObject::self_ref() const {
@@ -307,13 +305,7 @@ std::shared_ptr<WorkbookObject> WorkbookObject::shared_root() {
     return std::static_pointer_cast<WorkbookObject>(shared_from_this());
 }
 
-::engine::Workbook& WorkbookObject::engine() const {
-    if (!m_book)
-        throw_disposed(kClrName);
-    return *m_book;
-}
-
-void WorkbookObject::check_usable() const { engine(); }
+void WorkbookObject::throw_released() { throw_disposed(kClrName); }
 
 void WorkbookObject::on_dispose() {
     // The parts stay (handles may still reach them) and raise from now on.

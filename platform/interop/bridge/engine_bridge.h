@@ -125,7 +125,8 @@ inline bool engine_backed(const clr::Object& object) {
 // during that call takes it instead of looking the handle up again. Scopes nest (a delegate may
 // reach Python, which calls other delegates).
 // A cell handle whose object was not made (deferred_cell_handle) is resolved to its cells and
-// position instead, with no object.
+// position instead, with no object. Cells and position mean something only while `object` is null:
+// a ReceiverScope sets and restores the handle and object alone.
 class CellsObject;
 struct ResolvedReceiver {
     void* handle = nullptr;
@@ -142,18 +143,21 @@ inline ResolvedReceiver& resolved_receiver() { return t_resolved_receiver; }
 class ReceiverScope {
 public:
     ReceiverScope(void* handle, const clr::ObjectRef& object)
-        : m_current(resolved_receiver()), m_saved(m_current) {
+        : m_current(resolved_receiver()), m_saved_handle(m_current.handle), m_saved_object(m_current.object) {
         m_current.handle = object ? handle : nullptr;
         m_current.object = &object;
-        m_current.cells = nullptr;
     }
-    ~ReceiverScope() { m_current = m_saved; }
+    ~ReceiverScope() {
+        m_current.handle = m_saved_handle;
+        m_current.object = m_saved_object;
+    }
     ReceiverScope(const ReceiverScope&) = delete;
     ReceiverScope& operator=(const ReceiverScope&) = delete;
 
 private:
     ResolvedReceiver& m_current;
-    ResolvedReceiver m_saved;
+    void* m_saved_handle;
+    const clr::ObjectRef* m_saved_object;
 };
 // The generated default of a delegate (resolved once per trampoline).
 void* default_delegate(const char* interop_class, const char* member);
@@ -383,7 +387,7 @@ public:
 
     WorkbookObject& root() const { return *m_root; }
     // The engine workbook (System.ObjectDisposedException after Dispose).
-    ::engine::Workbook& book() const;
+    ::engine::Workbook& book() const;  // inline, below WorkbookObject
     // Raises what a member of this object raises when the entity behind it is gone; nothing when
     // it is usable. Receivers check it first.
     virtual void check_usable() const;
@@ -431,8 +435,16 @@ public:
     ~WorkbookObject() override;
 
     bool is_released() const { return !m_book; }
-    ::engine::Workbook& engine() const;  // System.ObjectDisposedException after Dispose
-    void check_usable() const override;
+    // System.ObjectDisposedException after Dispose. Inline, as nearly every engine delegate asks.
+    ::engine::Workbook& engine() const {
+        if (!m_book)
+            throw_released();
+        return *m_book;
+    }
+    void check_usable() const final {
+        if (!m_book)
+            throw_released();
+    }
 
     // The owned part under `key`, made by `make` on first use. The references of a part share the
     // ownership of this object; those of a transient part share one reference of their own, whose
@@ -475,6 +487,7 @@ protected:
 private:
     friend class EngineObject;
     struct PartHold;
+    [[noreturn]] static void throw_released();
     std::shared_ptr<EngineObject> handed_part(const PartKey& key, EngineObject* object);
     void added_transient(const PartKey& key);
     void release_part(const PartKey& key);
@@ -503,6 +516,8 @@ private:
     std::map<PartKey, std::weak_ptr<EngineObject>> m_transient;
     size_t m_swept_at = 0;  // the number of transient parts at the last sweep
 };
+
+inline ::engine::Workbook& EngineObject::book() const { return m_root->engine(); }
 
 // An object bound to one engine worksheet; a removed sheet raises System.InvalidOperationException.
 class SheetBoundObject : public EngineObject {

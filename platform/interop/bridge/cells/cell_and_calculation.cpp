@@ -26,7 +26,7 @@ struct At {
 // cell's sheet has been checked usable.
 At at(void* self) {
     const ResolvedReceiver& resolved = resolved_receiver();
-    if (self != nullptr && self == resolved.handle && resolved.cells != nullptr) {
+    if (self != nullptr && self == resolved.handle && resolved.object == nullptr && resolved.cells != nullptr) {
         resolved.cells->check_usable();
         return At{nullptr, nullptr, *resolved.cells->sheet_ref(), resolved.row, resolved.column};
     }
