@@ -769,23 +769,18 @@ void fill_datetime(DateTimeRecord* out, double serial, ::engine::DateSystem syst
 namespace interop {
 namespace model {
 
-void check_not_disposed(void* self) {
+clr::ObjectRef not_disposed_receiver(void* self) {
     if (self == nullptr)
-        return;
-    // The caller's handle keeps a made object alive for the call: no reference of our own.
-    if (clr::Object* held = clr::peek_target(self)) {
-        if (held->is_disposed())
-            bridge::throw_disposed(held->type()->full_name());
-        return;
-    }
+        return nullptr;
     clr::ObjectRef object;
     try {
         object = clr::target_of(self);
     } catch (const clr::Exception&) {
-        return;  // a released handle: the delegate reports it
+        return nullptr;  // a released handle: the delegate reports it
     }
     if (object->is_disposed())
         bridge::throw_disposed(object->type()->full_name());
+    return object;
 }
 
 }  // namespace model

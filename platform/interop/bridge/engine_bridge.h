@@ -121,44 +121,21 @@ inline bool engine_backed(const clr::Object& object) {
     return engine_backed_first(object, entry);
 }
 
-// The receiver a trampoline resolved for the delegate it runs: receiver_as() of the same handle
-// during that call takes it instead of looking the handle up again. Scopes nest (a delegate may
-// reach Python, which calls other delegates).
-// A cell handle whose object was not made (deferred_cell_handle) is resolved to its cells and
-// position instead, with no object. Cells and position mean something only while `object` is null:
-// a ReceiverScope sets and restores the handle and object alone.
+// The receiver a trampoline resolved for the delegate it runs (model.h): receiver_as() of the same
+// handle during that call takes it instead of looking the handle up again.
+using model::ReceiverScope;
+using model::resolved_receiver;
+using model::ResolvedReceiver;
+// A cell handle whose object was not made (deferred_cell_handle) is resolved by the cell trampoline
+// to its cells and position instead: the resolved receiver is the handle with a null object, and
+// the position is here (static TLS as the receiver is, model.h).
 class CellsObject;
-struct ResolvedReceiver {
-    void* handle = nullptr;
-    const clr::ObjectRef* object = nullptr;
+struct ResolvedCell {
     CellsObject* cells = nullptr;
     int32_t row = 0, column = 0;
 };
-// Read and written twice per delegate, so it lives in the static TLS block (initial-exec): an access
-// is one instruction instead of a call to __tls_get_addr. The loader keeps room there for the few
-// words that libraries opened later ask for; this library asks for four.
-inline thread_local ResolvedReceiver t_resolved_receiver __attribute__((tls_model("initial-exec")));
-inline ResolvedReceiver& resolved_receiver() { return t_resolved_receiver; }
+inline thread_local ResolvedCell t_resolved_cell __attribute__((tls_model("initial-exec")));
 
-class ReceiverScope {
-public:
-    ReceiverScope(void* handle, const clr::ObjectRef& object)
-        : m_current(resolved_receiver()), m_saved_handle(m_current.handle), m_saved_object(m_current.object) {
-        m_current.handle = object ? handle : nullptr;
-        m_current.object = &object;
-    }
-    ~ReceiverScope() {
-        m_current.handle = m_saved_handle;
-        m_current.object = m_saved_object;
-    }
-    ReceiverScope(const ReceiverScope&) = delete;
-    ReceiverScope& operator=(const ReceiverScope&) = delete;
-
-private:
-    ResolvedReceiver& m_current;
-    void* m_saved_handle;
-    const clr::ObjectRef* m_saved_object;
-};
 // The generated default of a delegate (resolved once per trampoline).
 void* default_delegate(const char* interop_class, const char* member);
 // The generated default of a typed name, as its function (null when there is none).
@@ -221,12 +198,18 @@ struct CellTrampoline<Fn, R (*)(void*, A...)> {
             return Trampoline<Fn>::call(self, args...);
         ResolvedReceiver& current = resolved_receiver();
         const ResolvedReceiver saved = current;
-        current = ResolvedReceiver{self, nullptr, cell.cells, cell.row, cell.column};
+        const ResolvedCell saved_cell = t_resolved_cell;
+        current = ResolvedReceiver{self, nullptr};
+        t_resolved_cell = ResolvedCell{cell.cells, cell.row, cell.column};
         struct Restore {
             ResolvedReceiver& current;
             const ResolvedReceiver& saved;
-            ~Restore() { current = saved; }
-        } restore{current, saved};
+            const ResolvedCell& saved_cell;
+            ~Restore() {
+                current = saved;
+                t_resolved_cell = saved_cell;
+            }
+        } restore{current, saved, saved_cell};
         return Fn(self, args...);
     }
 };

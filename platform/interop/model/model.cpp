@@ -69,16 +69,22 @@ void define_bound_types(const BoundTypeInfo* table, size_t count, const EnumMemb
     all.members = members;
 }
 
+[[noreturn]] void throw_unknown_index(TypeIndex index) {
+    throw std::logic_error("unknown bound type index " + std::to_string(index));
+}
+
 const BoundTypeInfo& bound_info(TypeIndex index) {
     const BoundTypes& all = bound_types();
     if (index >= all.count)
-        throw std::logic_error("unknown bound type index " + std::to_string(index));
+        throw_unknown_index(index);
     return all.table[index];
 }
 
 const clr::Type* bound_type(TypeIndex index) {
-    bound_info(index);
-    return bound_types().types[index];
+    const BoundTypes& all = bound_types();
+    if (index >= all.count)
+        throw_unknown_index(index);
+    return all.types[index];
 }
 
 TypeIndex bound_index(const clr::Type* type) {
@@ -293,11 +299,20 @@ void throw_invalid_cast(const clr::Type* from, const clr::Type* to) {
                                                             "' to type '" + to->full_name() + "'.");
 }
 
-clr::ObjectRef receiver(void* self, TypeIndex declaring) {
-    clr::ObjectRef object = clr::target_of(self);
+namespace {
+
+void check_receiver_type(const clr::Object& object, TypeIndex declaring) {
     const clr::Type* type = bound_type(declaring);
-    if (!object->type()->is_assignable_to(type))
-        throw_invalid_cast(object->type(), type);
+    if (!object.type()->is_assignable_to(type))
+        throw_invalid_cast(object.type(), type);
+}
+
+}  // namespace
+
+clr::ObjectRef receiver(void* self, TypeIndex declaring) {
+    const clr::ObjectRef* resolved = resolved_object(self);
+    clr::ObjectRef object = resolved != nullptr ? *resolved : clr::target_of(self);
+    check_receiver_type(*object, declaring);
     return object;
 }
 
@@ -322,13 +337,18 @@ ModelObject* as_model_object(clr::Object* object) {
 
 }  // namespace
 
-std::shared_ptr<ModelObject> model_receiver(void* self, TypeIndex declaring) {
-    clr::ObjectRef object = receiver(self, declaring);
-    ModelObject* model = as_model_object(object.get());
+ModelObject& model_receiver(void* self, TypeIndex declaring, clr::ObjectRef& keep) {
+    const clr::ObjectRef* object = resolved_object(self);
+    if (object == nullptr) {
+        keep = clr::target_of(self);
+        object = &keep;
+    }
+    check_receiver_type(**object, declaring);
+    ModelObject* model = as_model_object(object->get());
     if (model == nullptr)
         throw clr::Exception("System.NotSupportedException",
-                             "The object of type '" + object->type()->full_name() + "' keeps no property values.");
-    return std::shared_ptr<ModelObject>(std::move(object), model);
+                             "The object of type '" + (*object)->type()->full_name() + "' keeps no property values.");
+    return *model;
 }
 
 void* construct(TypeIndex type) {

@@ -161,12 +161,53 @@ clr::ObjectRef make_object(TypeIndex type);
 // The values of static properties.
 Store& static_store();
 
+// The receiver that the entry of a delegate (the engine bridge's trampoline, DisposalChecked)
+// resolved for the call it runs, kept alive by the entry's reference for that call: receivers of
+// the same handle during the call take it instead of looking the handle up again. Scopes nest (a
+// delegate may reach Python, which calls other delegates). A null object with the handle set is a
+// cell handle the bridge resolved to a position instead (engine_bridge.h).
+struct ResolvedReceiver {
+    void* handle = nullptr;
+    const clr::ObjectRef* object = nullptr;
+};
+// Read and written twice per delegate, so it lives in the static TLS block (initial-exec): an access
+// is one instruction instead of a call to __tls_get_addr. The loader keeps room there for the few
+// words that libraries opened later ask for; this library asks for four (these two and the
+// bridge's cell position).
+inline thread_local ResolvedReceiver t_resolved_receiver __attribute__((tls_model("initial-exec")));
+inline ResolvedReceiver& resolved_receiver() { return t_resolved_receiver; }
+
+// The entry's scope: `object` (null for a null or released handle, which is then not taken) is the
+// receiver of `handle` until the scope ends.
+class ReceiverScope {
+public:
+    ReceiverScope(void* handle, const clr::ObjectRef& object)
+        : m_current(resolved_receiver()), m_saved(m_current) {
+        m_current.handle = object ? handle : nullptr;
+        m_current.object = &object;
+    }
+    ~ReceiverScope() { m_current = m_saved; }
+    ReceiverScope(const ReceiverScope&) = delete;
+    ReceiverScope& operator=(const ReceiverScope&) = delete;
+
+private:
+    ResolvedReceiver& m_current;
+    ResolvedReceiver m_saved;
+};
+
+// The reference the entry holds for `self` when it resolved it, null otherwise.
+inline const clr::ObjectRef* resolved_object(void* self) {
+    const ResolvedReceiver& resolved = resolved_receiver();
+    return self != nullptr && self == resolved.handle ? resolved.object : nullptr;
+}
+
 // The object behind an instance delegate's receiver: a live handle of an object assignable to the
 // declaring type (System.NullReferenceException, System.InvalidOperationException or
 // System.InvalidCastException otherwise).
 clr::ObjectRef receiver(void* self, TypeIndex declaring);
-// The same, as a ModelObject (System.NotSupportedException for an object that keeps no values).
-std::shared_ptr<ModelObject> model_receiver(void* self, TypeIndex declaring);
+// The same, as a ModelObject (System.NotSupportedException for an object that keeps no values),
+// borrowed where the entry resolved it; any other receiver is held in `keep`.
+ModelObject& model_receiver(void* self, TypeIndex declaring, clr::ObjectRef& keep);
 
 [[noreturn]] void throw_invalid_cast(const clr::Type* from, const clr::Type* to);
 
