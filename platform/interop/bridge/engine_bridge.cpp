@@ -551,7 +551,8 @@ bool optional_text(const StringArg* value, std::string& out) {
         while (i < length && bytes[i] < 0x80)
             ++i;
         if (i == length) {
-            out.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(value->length));
+            out.clear();  // and append: assign() goes the general way of replace(), for overlapping text
+            out.append(reinterpret_cast<const char*>(bytes), length);
             return true;
         }
     }
@@ -560,14 +561,27 @@ bool optional_text(const StringArg* value, std::string& out) {
 }
 
 PyRef new_text(const std::string& utf8) {
-    // A short ASCII text (most texts of cells) is widened on the stack, without a string of its own.
+    // A short ASCII text (most texts of cells and names) is widened on the stack, without a string of
+    // its own: eight bytes at a time, each word checked for ASCII at once.
     char16_t units[64];
-    if (utf8.size() <= std::size(units)) {
+    const size_t size = utf8.size();
+    if (size <= std::size(units)) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
         size_t i = 0;
-        for (; i < utf8.size() && static_cast<unsigned char>(utf8[i]) < 0x80; ++i)
-            units[i] = static_cast<char16_t>(utf8[i]);
-        if (i == utf8.size())
-            return new_str(units, i);
+        for (uint64_t word; i + sizeof word <= size; i += sizeof word) {
+            std::memcpy(&word, bytes + i, sizeof word);
+            if ((word & 0x8080808080808080u) != 0)
+                return new_str(clr::utf16(utf8));
+            for (size_t k = 0; k < sizeof word; ++k)
+                units[i + k] = static_cast<char16_t>(bytes[i + k]);
+        }
+        unsigned char seen = 0;
+        for (; i < size; ++i) {
+            seen |= bytes[i];
+            units[i] = static_cast<char16_t>(bytes[i]);
+        }
+        if (seen < 0x80)
+            return new_str(units, size);
     }
     return new_str(clr::utf16(utf8));
 }
