@@ -139,6 +139,26 @@ const Store::Values& Store::none() {
     return *empty;
 }
 
+Value* Store::Values::find(PropertyId id) const {
+    if (last != nullptr && last_id == id)
+        return last;
+    auto found = map.find(id);
+    if (found == map.end())
+        return nullptr;
+    last_id = id;
+    last = const_cast<Value*>(&found->second);
+    return last;
+}
+
+Value& Store::Values::slot(PropertyId id) {
+    if (last != nullptr && last_id == id)
+        return *last;
+    Value& value = map[id];
+    last_id = id;
+    last = &value;
+    return value;
+}
+
 Store::Values& Store::values_for_write() {
     if (!m_values)
         m_values.reset(new Values());
@@ -153,37 +173,35 @@ Store::Store(const Store& other) {
 
 Value Store::read(PropertyId id) const {
     std::lock_guard<standin::WordLock> lock(m_mutex);
-    const Values& all = values();
-    auto found = all.find(id);
-    return found == all.end() ? Value() : found->second;
+    const Value* found = values().find(id);
+    return found == nullptr ? Value() : *found;
 }
 
 void Store::write(PropertyId id, Value value) {
     {
         std::lock_guard<standin::WordLock> lock(m_mutex);
-        std::swap(values_for_write()[id], value);
+        std::swap(values_for_write().slot(id), value);
     }
     // `value` now holds the old one and is released here, outside the lock.
 }
 
 Value::Tag Store::read_number(PropertyId id, int64_t& integer, double& real) const {
     std::lock_guard<standin::WordLock> lock(m_mutex);
-    const Values& all = values();
-    auto found = all.find(id);
-    if (found == all.end() || (found->second.tag != Value::Tag::Integer && found->second.tag != Value::Tag::Real)) {
+    const Value* found = values().find(id);
+    if (found == nullptr || (found->tag != Value::Tag::Integer && found->tag != Value::Tag::Real)) {
         integer = 0;
         real = 0;
-        return found == all.end() ? Value::Tag::Unset : found->second.tag;
+        return found == nullptr ? Value::Tag::Unset : found->tag;
     }
-    integer = found->second.integer;
-    real = found->second.real;
-    return found->second.tag;
+    integer = found->integer;
+    real = found->real;
+    return found->tag;
 }
 
 void Store::write_number(PropertyId id, Value::Tag tag, int64_t integer, double real) {
     {
         std::lock_guard<standin::WordLock> lock(m_mutex);
-        Value& slot = values_for_write()[id];
+        Value& slot = values_for_write().slot(id);
         if (slot.text.empty() && slot.bytes.empty() && !slot.object && slot.python.get() == nullptr) {
             slot.tag = tag;
             slot.integer = integer;
@@ -201,7 +219,7 @@ void Store::write_number(PropertyId id, Value::Tag tag, int64_t integer, double 
 
 clr::ObjectRef Store::child(PropertyId id, const std::function<clr::ObjectRef()>& make) {
     std::lock_guard<standin::WordLock> lock(m_mutex);
-    Value& value = values_for_write()[id];
+    Value& value = values_for_write().slot(id);
     if (!value.is_set()) {
         value.object = make();
         value.tag = value.object ? Value::Tag::Object : Value::Tag::Null;
@@ -217,8 +235,8 @@ bool Store::same_as(const Store& other) const {
     const bool mine_first = std::less<const Store*>()(this, &other);
     std::lock_guard<standin::WordLock> first(mine_first ? m_mutex : other.m_mutex);
     std::lock_guard<standin::WordLock> second(mine_first ? other.m_mutex : m_mutex);
-    const Values& mine = values();
-    const Values& theirs = other.values();
+    const auto& mine = values().map;
+    const auto& theirs = other.values().map;
     auto is_set = [](const std::pair<const PropertyId, Value>& entry) { return entry.second.is_set(); };
     for (const auto& entry : mine) {
         if (!is_set(entry))
@@ -236,7 +254,7 @@ bool Store::same_as(const Store& other) const {
 int32_t Store::hash_code() const {
     std::lock_guard<standin::WordLock> lock(m_mutex);
     uint32_t hash = 0;
-    for (const auto& entry : values()) {
+    for (const auto& entry : values().map) {
         const Value& value = entry.second;
         if (!value.is_set())
             continue;
@@ -309,6 +327,14 @@ void check_receiver_type(const clr::Object& object, TypeIndex declaring) {
 
 }  // namespace
 
+void check_receiver(void* self, TypeIndex declaring) {
+    if (const clr::ObjectRef* resolved = resolved_object(self))
+        return check_receiver_type(**resolved, declaring);
+    if (const clr::Object* held = clr::peek_target(self))
+        return check_receiver_type(*held, declaring);
+    check_receiver_type(*clr::target_of(self), declaring);  // the errors; a deferred object is made
+}
+
 clr::ObjectRef receiver(void* self, TypeIndex declaring) {
     const clr::ObjectRef* resolved = resolved_object(self);
     clr::ObjectRef object = resolved != nullptr ? *resolved : clr::target_of(self);
@@ -358,7 +384,7 @@ void* construct(TypeIndex type) {
 // The default indexer stands for an empty collection: every index is out of range.
 int32_t indexer_get_item(TypeIndex type, void* self, int32_t index, void** out) {
     return guard<int32_t>(-1, [&] {
-        receiver(self, type);
+        check_receiver(self, type);
         return 2;
     });
 }

@@ -125,7 +125,19 @@ public:
     int32_t hash_code() const;
 
 private:
-    using Values = std::unordered_map<PropertyId, Value>;
+    // The values by id, with the slot of the property found last: a node of the map keeps its place
+    // and none is erased, so a property read or written again is found without a lookup.
+    struct Values {
+        std::unordered_map<PropertyId, Value> map;
+        mutable PropertyId last_id = 0;
+        mutable Value* last = nullptr;
+
+        Values() = default;
+        Values(const Values& other) : map(other.map) {}
+        Values& operator=(const Values&) = delete;
+        Value* find(PropertyId id) const;  // null when nothing is kept under `id`
+        Value& slot(PropertyId id);        // made unset when nothing is
+    };
     static const Values& none();
     const Values& values() const { return m_values ? *m_values : none(); }
     Values& values_for_write();
@@ -205,6 +217,9 @@ inline const clr::ObjectRef* resolved_object(void* self) {
 // declaring type (System.NullReferenceException, System.InvalidOperationException or
 // System.InvalidCastException otherwise).
 clr::ObjectRef receiver(void* self, TypeIndex declaring);
+// receiver() for its checks alone, without a reference of its own where the caller's handle keeps the
+// object alive for the call (a method's default result).
+void check_receiver(void* self, TypeIndex declaring);
 // The same, as a ModelObject (System.NotSupportedException for an object that keeps no values),
 // borrowed where the entry resolved it; any other receiver is held in `keep`.
 ModelObject& model_receiver(void* self, TypeIndex declaring, clr::ObjectRef& keep);

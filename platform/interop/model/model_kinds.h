@@ -373,10 +373,10 @@ void static_set(Site site, typename K::arg value) {
 template <class K>
 typename K::ret instance_call(void* self, Site site) {
     if constexpr (std::is_void<typename K::ret>::value) {
-        guard_void([&] { receiver(self, site.type); });
+        guard_void([&] { check_receiver(self, site.type); });
     } else {
         return guard(Impl<K>::failed(), [&] {
-            receiver(self, site.type);
+            check_receiver(self, site.type);
             return Impl<K>::result(site);
         });
     }
@@ -385,7 +385,7 @@ typename K::ret instance_call(void* self, Site site) {
 template <class K>
 void instance_call_rec(void* self, Site site, typename K::rec* out) {
     guard_void([&] {
-        receiver(self, site.type);
+        check_receiver(self, site.type);
         Impl<K>::result(site, out);
     });
 }
