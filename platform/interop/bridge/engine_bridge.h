@@ -337,10 +337,17 @@ R Refused<Message, R (*)(void*, A...)>::run(void*, A...) {
 // The run-time type and type index of a bound type (std::logic_error for a type the API does not bind).
 const clr::Type* bound_type(const char* full_name);
 model::TypeIndex type_index(const char* full_name);
-// bound_type(T::kClrName), looked up once.
+// bound_type(T::kClrName), looked up once. Every receiver check asks, so the answer is read without
+// the guard of a local static: a null word until the first lookup stores it (threads that look it
+// up at once store the same type, which lives as long as the process).
+template <class T>
+inline std::atomic<const clr::Type*> bound_type_cache{nullptr};
 template <class T>
 const clr::Type* bound_type_of() {
-    static const clr::Type* const type = bound_type(T::kClrName);
+    if (const clr::Type* type = bound_type_cache<T>.load(std::memory_order_acquire))
+        return type;
+    const clr::Type* type = bound_type(T::kClrName);
+    bound_type_cache<T>.store(type, std::memory_order_release);
     return type;
 }
 
