@@ -67,9 +67,14 @@ void define_bound_types(const BoundTypeInfo* table, size_t count, const EnumMemb
     all.table = table;
     all.count = count;
     all.members = members;
+    g_bound_types = all.types.data();
+    g_bound_type_count = count;
 }
 
-[[noreturn]] void throw_unknown_index(TypeIndex index) {
+const clr::Type* const* g_bound_types = nullptr;
+size_t g_bound_type_count = 0;
+
+void throw_unknown_index(TypeIndex index) {
     throw std::logic_error("unknown bound type index " + std::to_string(index));
 }
 
@@ -78,13 +83,6 @@ const BoundTypeInfo& bound_info(TypeIndex index) {
     if (index >= all.count)
         throw_unknown_index(index);
     return all.table[index];
-}
-
-const clr::Type* bound_type(TypeIndex index) {
-    const BoundTypes& all = bound_types();
-    if (index >= all.count)
-        throw_unknown_index(index);
-    return all.types[index];
 }
 
 TypeIndex bound_index(const clr::Type* type) {

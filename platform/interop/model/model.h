@@ -56,7 +56,16 @@ struct BoundTypeInfo {
 // Defines every bound type with the runtime; called once by the generated type table at load.
 void define_bound_types(const BoundTypeInfo* table, size_t count, const EnumMemberInfo* members);
 
-const clr::Type* bound_type(TypeIndex index);
+// The run-time types by index, filled once by define_bound_types (constant-initialised to none, so
+// they read as none until then); bound_type() is inline as every receiver check asks it.
+extern const clr::Type* const* g_bound_types;
+extern size_t g_bound_type_count;
+[[noreturn]] void throw_unknown_index(TypeIndex index);
+inline const clr::Type* bound_type(TypeIndex index) {
+    if (index >= g_bound_type_count)
+        throw_unknown_index(index);
+    return g_bound_types[index];
+}
 const BoundTypeInfo& bound_info(TypeIndex index);
 // The index of a bound run-time type, kNoType for any other.
 TypeIndex bound_index(const clr::Type* type);
