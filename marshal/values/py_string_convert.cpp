@@ -44,19 +44,25 @@ PyObject* decode_utf16(const char16_t* data, int32_t length) {
     }
     if (length == 0)
         return PyUnicode_New(0, 0);
-    // ASCII (most texts) is copied into a str of one byte a character, without the decoder.
-    int32_t ascii = 0;
-    while (ascii < length && data[ascii] < 0x80)
-        ++ascii;
-    if (ascii == length) {
-        PyObject* text = PyUnicode_New(length, 127);
-        if (text != nullptr) {
-            Py_UCS1* out = PyUnicode_1BYTE_DATA(text);
-            for (int32_t i = 0; i < length; ++i)
-                out[i] = static_cast<Py_UCS1>(data[i]);
+    // ASCII (most texts) is copied into a str of one byte a character in one pass, without the
+    // decoder, a block of units at a time; at the first block with any other unit that str goes and
+    // the text is decoded.
+    PyObject* text = PyUnicode_New(length, 127);
+    if (text == nullptr)
+        return nullptr;
+    Py_UCS1* out = PyUnicode_1BYTE_DATA(text);
+    constexpr Py_ssize_t kBlock = 32;
+    char16_t seen = 0;
+    for (Py_ssize_t at = 0; at < length && seen < 0x80; at += kBlock) {
+        const Py_ssize_t end = length - at < kBlock ? length : at + kBlock;
+        for (Py_ssize_t i = at; i < end; ++i) {
+            seen |= data[i];
+            out[i] = static_cast<Py_UCS1>(data[i]);
         }
-        return text;
     }
+    if (seen < 0x80)
+        return text;
+    Py_DECREF(text);
     // Byte order fixed in advance: a leading U+FEFF stays in the text.
     int byte_order = -1;
     return PyUnicode_DecodeUTF16(reinterpret_cast<const char*>(data), static_cast<Py_ssize_t>(length) * 2, "strict",

@@ -29,6 +29,22 @@ class Values(unittest.TestCase):
         self.cells.get(0, 0).put_value("pair \U0001F600")
         self.assertEqual(self.cells.get(0, 0).value, "pair \U0001F600")
 
+    def test_texts_round_trip_whatever_their_length_and_characters(self):
+        # ASCII of the lengths around the word and block steps of the text conversions, and other
+        # characters first, inside and after a first block of ASCII, one, two and four bytes wide.
+        ascii = [("abcdefghij" * 13)[:n] for n in (0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 31, 32, 33, 63, 64, 65, 130)]
+        other = ["\xe9", "a\xe9", "caf\xe9", "\xe9bcdef", "abcdefg\xe9", "abcdefgh\xe9", "abcdefghijklm\xe9n",
+                 "x" * 40 + "\xe9", "x" * 64 + "\u4e2d\u6587", "\U0001F600" + "y" * 9, "z" * 33 + "\U0001F600",
+                 "\x7f\x80\xff"]
+        style = self.wb.create_style()
+        cell = self.cells.get(0, 0)
+        for text in ascii + other:
+            with self.subTest(text=text):
+                cell.put_value(text)
+                self.assertEqual(cell.value, text)
+                style.name = text
+                self.assertEqual(style.name, text or None)
+
     def test_put_value_round_trips_every_kind(self):
         when = datetime.datetime(2024, 3, 1, 12, 30, 15)
         cases = [

@@ -182,8 +182,6 @@ EngineObject::EngineObject(const clr::Type* type, std::shared_ptr<WorkbookObject
 
 EngineObject::~EngineObject() = default;
 
-::engine::Workbook& EngineObject::book() const { return m_root->engine(); }
-
 void EngineObject::check_usable() const { m_root->check_usable(); }
 
 clr::ObjectRef EngineObject::self_ref() const {
@@ -312,13 +310,7 @@ std::shared_ptr<WorkbookObject> WorkbookObject::shared_root() {
     return std::static_pointer_cast<WorkbookObject>(shared_from_this());
 }
 
-::engine::Workbook& WorkbookObject::engine() const {
-    if (!m_book)
-        throw_disposed(kClrName);
-    return *m_book;
-}
-
-void WorkbookObject::check_usable() const { engine(); }
+void WorkbookObject::throw_released() { throw_disposed(kClrName); }
 
 void WorkbookObject::on_dispose() {
     // The parts stay (handles may still reach them) and raise from now on.
@@ -574,7 +566,8 @@ bool optional_text(const StringArg* value, std::string& out) {
         while (i < length && bytes[i] < 0x80)
             ++i;
         if (i == length) {
-            out.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(value->length));
+            out.clear();  // and append: assign() goes the general way of replace(), for overlapping text
+            out.append(reinterpret_cast<const char*>(bytes), length);
             return true;
         }
     }
@@ -583,14 +576,27 @@ bool optional_text(const StringArg* value, std::string& out) {
 }
 
 PyRef new_text(const std::string& utf8) {
-    // A short ASCII text (most texts of cells) is widened on the stack, without a string of its own.
+    // A short ASCII text (most texts of cells and names) is widened on the stack, without a string of
+    // its own: eight bytes at a time, each word checked for ASCII at once.
     char16_t units[64];
-    if (utf8.size() <= std::size(units)) {
+    const size_t size = utf8.size();
+    if (size <= std::size(units)) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
         size_t i = 0;
-        for (; i < utf8.size() && static_cast<unsigned char>(utf8[i]) < 0x80; ++i)
-            units[i] = static_cast<char16_t>(utf8[i]);
-        if (i == utf8.size())
-            return new_str(units, i);
+        for (uint64_t word; i + sizeof word <= size; i += sizeof word) {
+            std::memcpy(&word, bytes + i, sizeof word);
+            if ((word & 0x8080808080808080u) != 0)
+                return new_str(clr::utf16(utf8));
+            for (size_t k = 0; k < sizeof word; ++k)
+                units[i + k] = static_cast<char16_t>(bytes[i + k]);
+        }
+        unsigned char seen = 0;
+        for (; i < size; ++i) {
+            seen |= bytes[i];
+            units[i] = static_cast<char16_t>(bytes[i]);
+        }
+        if (seen < 0x80)
+            return new_str(units, size);
     }
     return new_str(clr::utf16(utf8));
 }
@@ -792,23 +798,18 @@ void fill_datetime(DateTimeRecord* out, double serial, ::engine::DateSystem syst
 namespace interop {
 namespace model {
 
-void check_not_disposed(void* self) {
+clr::ObjectRef not_disposed_receiver(void* self) {
     if (self == nullptr)
-        return;
-    // The caller's handle keeps a made object alive for the call: no reference of our own.
-    if (clr::Object* held = clr::peek_target(self)) {
-        if (held->is_disposed())
-            bridge::throw_disposed(held->type()->full_name());
-        return;
-    }
+        return nullptr;
     clr::ObjectRef object;
     try {
         object = clr::target_of(self);
     } catch (const clr::Exception&) {
-        return;  // a released handle: the delegate reports it
+        return nullptr;  // a released handle: the delegate reports it
     }
     if (object->is_disposed())
         bridge::throw_disposed(object->type()->full_name());
+    return object;
 }
 
 }  // namespace model

@@ -121,40 +121,21 @@ inline bool engine_backed(const clr::Object& object) {
     return engine_backed_first(object, entry);
 }
 
-// The receiver a trampoline resolved for the delegate it runs: receiver_as() of the same handle
-// during that call takes it instead of looking the handle up again. Scopes nest (a delegate may
-// reach Python, which calls other delegates).
-// A cell handle whose object was not made (deferred_cell_handle) is resolved to its cells and
-// position instead, with no object.
+// The receiver a trampoline resolved for the delegate it runs (model.h): receiver_as() of the same
+// handle during that call takes it instead of looking the handle up again.
+using model::ReceiverScope;
+using model::resolved_receiver;
+using model::ResolvedReceiver;
+// A cell handle whose object was not made (deferred_cell_handle) is resolved by the cell trampoline
+// to its cells and position instead: the resolved receiver is the handle with a null object, and
+// the position is here (static TLS as the receiver is, model.h).
 class CellsObject;
-struct ResolvedReceiver {
-    void* handle = nullptr;
-    const clr::ObjectRef* object = nullptr;
+struct ResolvedCell {
     CellsObject* cells = nullptr;
     int32_t row = 0, column = 0;
 };
-// Read and written twice per delegate, so it lives in the static TLS block (initial-exec): an access
-// is one instruction instead of a call to __tls_get_addr. The loader keeps room there for the few
-// words that libraries opened later ask for; this library asks for four.
-inline thread_local ResolvedReceiver t_resolved_receiver __attribute__((tls_model("initial-exec")));
-inline ResolvedReceiver& resolved_receiver() { return t_resolved_receiver; }
+inline thread_local ResolvedCell t_resolved_cell __attribute__((tls_model("initial-exec")));
 
-class ReceiverScope {
-public:
-    ReceiverScope(void* handle, const clr::ObjectRef& object)
-        : m_current(resolved_receiver()), m_saved(m_current) {
-        m_current.handle = object ? handle : nullptr;
-        m_current.object = &object;
-        m_current.cells = nullptr;
-    }
-    ~ReceiverScope() { m_current = m_saved; }
-    ReceiverScope(const ReceiverScope&) = delete;
-    ReceiverScope& operator=(const ReceiverScope&) = delete;
-
-private:
-    ResolvedReceiver& m_current;
-    ResolvedReceiver m_saved;
-};
 // The generated default of a delegate (resolved once per trampoline).
 void* default_delegate(const char* interop_class, const char* member);
 // The generated default of a typed name, as its function (null when there is none).
@@ -217,12 +198,18 @@ struct CellTrampoline<Fn, R (*)(void*, A...)> {
             return Trampoline<Fn>::call(self, args...);
         ResolvedReceiver& current = resolved_receiver();
         const ResolvedReceiver saved = current;
-        current = ResolvedReceiver{self, nullptr, cell.cells, cell.row, cell.column};
+        const ResolvedCell saved_cell = t_resolved_cell;
+        current = ResolvedReceiver{self, nullptr};
+        t_resolved_cell = ResolvedCell{cell.cells, cell.row, cell.column};
         struct Restore {
             ResolvedReceiver& current;
             const ResolvedReceiver& saved;
-            ~Restore() { current = saved; }
-        } restore{current, saved};
+            const ResolvedCell& saved_cell;
+            ~Restore() {
+                current = saved;
+                t_resolved_cell = saved_cell;
+            }
+        } restore{current, saved, saved_cell};
         return Fn(self, args...);
     }
 };
@@ -350,10 +337,17 @@ R Refused<Message, R (*)(void*, A...)>::run(void*, A...) {
 // The run-time type and type index of a bound type (std::logic_error for a type the API does not bind).
 const clr::Type* bound_type(const char* full_name);
 model::TypeIndex type_index(const char* full_name);
-// bound_type(T::kClrName), looked up once.
+// bound_type(T::kClrName), looked up once. Every receiver check asks, so the answer is read without
+// the guard of a local static: a null word until the first lookup stores it (threads that look it
+// up at once store the same type, which lives as long as the process).
+template <class T>
+inline std::atomic<const clr::Type*> bound_type_cache{nullptr};
 template <class T>
 const clr::Type* bound_type_of() {
-    static const clr::Type* const type = bound_type(T::kClrName);
+    if (const clr::Type* type = bound_type_cache<T>.load(std::memory_order_acquire))
+        return type;
+    const clr::Type* type = bound_type(T::kClrName);
+    bound_type_cache<T>.store(type, std::memory_order_release);
     return type;
 }
 
@@ -383,7 +377,7 @@ public:
 
     WorkbookObject& root() const { return *m_root; }
     // The engine workbook (System.ObjectDisposedException after Dispose).
-    ::engine::Workbook& book() const;
+    ::engine::Workbook& book() const;  // inline, below WorkbookObject
     // Raises what a member of this object raises when the entity behind it is gone; nothing when
     // it is usable. Receivers check it first.
     virtual void check_usable() const;
@@ -431,8 +425,16 @@ public:
     ~WorkbookObject() override;
 
     bool is_released() const { return !m_book; }
-    ::engine::Workbook& engine() const;  // System.ObjectDisposedException after Dispose
-    void check_usable() const override;
+    // System.ObjectDisposedException after Dispose. Inline, as nearly every engine delegate asks.
+    ::engine::Workbook& engine() const {
+        if (!m_book)
+            throw_released();
+        return *m_book;
+    }
+    void check_usable() const final {
+        if (!m_book)
+            throw_released();
+    }
 
     // The owned part under `key`, made by `make` on first use. The references of a part share the
     // ownership of this object; those of a transient part share one reference of their own, whose
@@ -480,6 +482,7 @@ protected:
 private:
     friend class EngineObject;
     struct PartHold;
+    [[noreturn]] static void throw_released();
     std::shared_ptr<EngineObject> handed_part(const PartKey& key, EngineObject* object);
     void added_transient(const PartKey& key);
     void release_part(const PartKey& key);
@@ -523,6 +526,8 @@ private:
     std::map<PartKey, std::weak_ptr<EngineObject>> m_transient;
     size_t m_swept_at = 0;  // the number of transient parts at the last sweep
 };
+
+inline ::engine::Workbook& EngineObject::book() const { return m_root->engine(); }
 
 // An object bound to one engine worksheet; a removed sheet raises System.InvalidOperationException.
 class SheetBoundObject : public EngineObject {

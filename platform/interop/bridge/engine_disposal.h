@@ -11,18 +11,21 @@
 namespace interop {
 namespace model {
 
-// Throws System.ObjectDisposedException when the receiver is a live, disposed object; a null or
-// released handle is left to the delegate, which reports it.
-void check_not_disposed(void* self);
+// The object behind the receiver, after System.ObjectDisposedException for a disposed one; null for
+// a null or released handle, which is left to the delegate to report.
+clr::ObjectRef not_disposed_receiver(void* self);
 
 template <auto Fn, class Signature = decltype(Fn)>
 struct DisposalChecked;
 
+// The receiver it resolved is the delegate's for the call (ReceiverScope): the delegate looks it up
+// no more.
 template <auto Fn, class R, class... A>
 struct DisposalChecked<Fn, R (*)(void*, A...)> {
     static R call(void* self, A... args) {
+        clr::ObjectRef object;
         try {
-            check_not_disposed(self);
+            object = not_disposed_receiver(self);
         } catch (...) {
             report_current_exception();
             if constexpr (std::is_void_v<R>)
@@ -30,6 +33,7 @@ struct DisposalChecked<Fn, R (*)(void*, A...)> {
             else
                 return R{};
         }
+        ReceiverScope scope(self, object);
         return Fn(self, args...);
     }
 };

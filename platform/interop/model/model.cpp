@@ -67,18 +67,22 @@ void define_bound_types(const BoundTypeInfo* table, size_t count, const EnumMemb
     all.table = table;
     all.count = count;
     all.members = members;
+    g_bound_types = all.types.data();
+    g_bound_type_count = count;
+}
+
+const clr::Type* const* g_bound_types = nullptr;
+size_t g_bound_type_count = 0;
+
+void throw_unknown_index(TypeIndex index) {
+    throw std::logic_error("unknown bound type index " + std::to_string(index));
 }
 
 const BoundTypeInfo& bound_info(TypeIndex index) {
     const BoundTypes& all = bound_types();
     if (index >= all.count)
-        throw std::logic_error("unknown bound type index " + std::to_string(index));
+        throw_unknown_index(index);
     return all.table[index];
-}
-
-const clr::Type* bound_type(TypeIndex index) {
-    bound_info(index);
-    return bound_types().types[index];
 }
 
 TypeIndex bound_index(const clr::Type* type) {
@@ -133,6 +137,26 @@ const Store::Values& Store::none() {
     return *empty;
 }
 
+Value* Store::Values::find(PropertyId id) const {
+    if (last != nullptr && last_id == id)
+        return last;
+    auto found = map.find(id);
+    if (found == map.end())
+        return nullptr;
+    last_id = id;
+    last = const_cast<Value*>(&found->second);
+    return last;
+}
+
+Value& Store::Values::slot(PropertyId id) {
+    if (last != nullptr && last_id == id)
+        return *last;
+    Value& value = map[id];
+    last_id = id;
+    last = &value;
+    return value;
+}
+
 Store::Values& Store::values_for_write() {
     if (!m_values)
         m_values.reset(new Values());
@@ -147,37 +171,35 @@ Store::Store(const Store& other) {
 
 Value Store::read(PropertyId id) const {
     std::lock_guard<standin::WordLock> lock(m_mutex);
-    const Values& all = values();
-    auto found = all.find(id);
-    return found == all.end() ? Value() : found->second;
+    const Value* found = values().find(id);
+    return found == nullptr ? Value() : *found;
 }
 
 void Store::write(PropertyId id, Value value) {
     {
         std::lock_guard<standin::WordLock> lock(m_mutex);
-        std::swap(values_for_write()[id], value);
+        std::swap(values_for_write().slot(id), value);
     }
     // `value` now holds the old one and is released here, outside the lock.
 }
 
 Value::Tag Store::read_number(PropertyId id, int64_t& integer, double& real) const {
     std::lock_guard<standin::WordLock> lock(m_mutex);
-    const Values& all = values();
-    auto found = all.find(id);
-    if (found == all.end() || (found->second.tag != Value::Tag::Integer && found->second.tag != Value::Tag::Real)) {
+    const Value* found = values().find(id);
+    if (found == nullptr || (found->tag != Value::Tag::Integer && found->tag != Value::Tag::Real)) {
         integer = 0;
         real = 0;
-        return found == all.end() ? Value::Tag::Unset : found->second.tag;
+        return found == nullptr ? Value::Tag::Unset : found->tag;
     }
-    integer = found->second.integer;
-    real = found->second.real;
-    return found->second.tag;
+    integer = found->integer;
+    real = found->real;
+    return found->tag;
 }
 
 void Store::write_number(PropertyId id, Value::Tag tag, int64_t integer, double real) {
     {
         std::lock_guard<standin::WordLock> lock(m_mutex);
-        Value& slot = values_for_write()[id];
+        Value& slot = values_for_write().slot(id);
         if (slot.text.empty() && slot.bytes.empty() && !slot.object && slot.python.get() == nullptr) {
             slot.tag = tag;
             slot.integer = integer;
@@ -195,7 +217,7 @@ void Store::write_number(PropertyId id, Value::Tag tag, int64_t integer, double 
 
 clr::ObjectRef Store::child(PropertyId id, const std::function<clr::ObjectRef()>& make) {
     std::lock_guard<standin::WordLock> lock(m_mutex);
-    Value& value = values_for_write()[id];
+    Value& value = values_for_write().slot(id);
     if (!value.is_set()) {
         value.object = make();
         value.tag = value.object ? Value::Tag::Object : Value::Tag::Null;
@@ -211,8 +233,8 @@ bool Store::same_as(const Store& other) const {
     const bool mine_first = std::less<const Store*>()(this, &other);
     std::lock_guard<standin::WordLock> first(mine_first ? m_mutex : other.m_mutex);
     std::lock_guard<standin::WordLock> second(mine_first ? other.m_mutex : m_mutex);
-    const Values& mine = values();
-    const Values& theirs = other.values();
+    const auto& mine = values().map;
+    const auto& theirs = other.values().map;
     auto is_set = [](const std::pair<const PropertyId, Value>& entry) { return entry.second.is_set(); };
     for (const auto& entry : mine) {
         if (!is_set(entry))
@@ -230,7 +252,7 @@ bool Store::same_as(const Store& other) const {
 int32_t Store::hash_code() const {
     std::lock_guard<standin::WordLock> lock(m_mutex);
     uint32_t hash = 0;
-    for (const auto& entry : values()) {
+    for (const auto& entry : values().map) {
         const Value& value = entry.second;
         if (!value.is_set())
             continue;
@@ -293,24 +315,29 @@ void throw_invalid_cast(const clr::Type* from, const clr::Type* to) {
                                                             "' to type '" + to->full_name() + "'.");
 }
 
-clr::ObjectRef receiver(void* self, TypeIndex declaring) {
-    clr::ObjectRef object = clr::target_of(self);
+namespace {
+
+void check_receiver_type(const clr::Object& object, TypeIndex declaring) {
     const clr::Type* type = bound_type(declaring);
-    if (!object->type()->is_assignable_to(type))
-        throw_invalid_cast(object->type(), type);
-    return object;
+    if (!object.type()->is_assignable_to(type))
+        throw_invalid_cast(object.type(), type);
 }
 
+}  // namespace
+
 void check_receiver(void* self, TypeIndex declaring) {
-    const clr::Object* object = clr::peek_target(self);
-    if (object == nullptr) {  // null, unknown, released or not made yet: as receiver() answers
-        receiver(self, declaring);
-        return;
-    }
-    const BoundTypes& all = bound_types();
-    const clr::Type* type = declaring < all.count ? all.types[declaring] : bound_type(declaring);
-    if (!object->type()->is_assignable_to(type))
-        throw_invalid_cast(object->type(), type);
+    if (const clr::ObjectRef* resolved = resolved_object(self))
+        return check_receiver_type(**resolved, declaring);
+    if (const clr::Object* held = clr::peek_target(self))
+        return check_receiver_type(*held, declaring);
+    check_receiver_type(*clr::target_of(self), declaring);  // the errors; a deferred object is made
+}
+
+clr::ObjectRef receiver(void* self, TypeIndex declaring) {
+    const clr::ObjectRef* resolved = resolved_object(self);
+    clr::ObjectRef object = resolved != nullptr ? *resolved : clr::target_of(self);
+    check_receiver_type(*object, declaring);
+    return object;
 }
 
 namespace {
@@ -334,13 +361,18 @@ ModelObject* as_model_object(clr::Object* object) {
 
 }  // namespace
 
-std::shared_ptr<ModelObject> model_receiver(void* self, TypeIndex declaring) {
-    clr::ObjectRef object = receiver(self, declaring);
-    ModelObject* model = as_model_object(object.get());
+ModelObject& model_receiver(void* self, TypeIndex declaring, clr::ObjectRef& keep) {
+    const clr::ObjectRef* object = resolved_object(self);
+    if (object == nullptr) {
+        keep = clr::target_of(self);
+        object = &keep;
+    }
+    check_receiver_type(**object, declaring);
+    ModelObject* model = as_model_object(object->get());
     if (model == nullptr)
         throw clr::Exception("System.NotSupportedException",
-                             "The object of type '" + object->type()->full_name() + "' keeps no property values.");
-    return std::shared_ptr<ModelObject>(std::move(object), model);
+                             "The object of type '" + (*object)->type()->full_name() + "' keeps no property values.");
+    return *model;
 }
 
 void* construct(TypeIndex type) {
@@ -350,7 +382,7 @@ void* construct(TypeIndex type) {
 // The default indexer stands for an empty collection: every index is out of range.
 int32_t indexer_get_item(TypeIndex type, void* self, int32_t index, void** out) {
     return guard<int32_t>(-1, [&] {
-        receiver(self, type);
+        check_receiver(self, type);
         return 2;
     });
 }

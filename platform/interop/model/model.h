@@ -56,7 +56,16 @@ struct BoundTypeInfo {
 // Defines every bound type with the runtime; called once by the generated type table at load.
 void define_bound_types(const BoundTypeInfo* table, size_t count, const EnumMemberInfo* members);
 
-const clr::Type* bound_type(TypeIndex index);
+// The run-time types by index, filled once by define_bound_types (constant-initialised to none, so
+// they read as none until then); bound_type() is inline as every receiver check asks it.
+extern const clr::Type* const* g_bound_types;
+extern size_t g_bound_type_count;
+[[noreturn]] void throw_unknown_index(TypeIndex index);
+inline const clr::Type* bound_type(TypeIndex index) {
+    if (index >= g_bound_type_count)
+        throw_unknown_index(index);
+    return g_bound_types[index];
+}
 const BoundTypeInfo& bound_info(TypeIndex index);
 // The index of a bound run-time type, kNoType for any other.
 TypeIndex bound_index(const clr::Type* type);
@@ -125,7 +134,19 @@ public:
     int32_t hash_code() const;
 
 private:
-    using Values = std::unordered_map<PropertyId, Value>;
+    // The values by id, with the slot of the property found last: a node of the map keeps its place
+    // and none is erased, so a property read or written again is found without a lookup.
+    struct Values {
+        std::unordered_map<PropertyId, Value> map;
+        mutable PropertyId last_id = 0;
+        mutable Value* last = nullptr;
+
+        Values() = default;
+        Values(const Values& other) : map(other.map) {}
+        Values& operator=(const Values&) = delete;
+        Value* find(PropertyId id) const;  // null when nothing is kept under `id`
+        Value& slot(PropertyId id);        // made unset when nothing is
+    };
     static const Values& none();
     const Values& values() const { return m_values ? *m_values : none(); }
     Values& values_for_write();
@@ -161,15 +182,56 @@ clr::ObjectRef make_object(TypeIndex type);
 // The values of static properties.
 Store& static_store();
 
+// The receiver that the entry of a delegate (the engine bridge's trampoline, DisposalChecked)
+// resolved for the call it runs, kept alive by the entry's reference for that call: receivers of
+// the same handle during the call take it instead of looking the handle up again. Scopes nest (a
+// delegate may reach Python, which calls other delegates). A null object with the handle set is a
+// cell handle the bridge resolved to a position instead (engine_bridge.h).
+struct ResolvedReceiver {
+    void* handle = nullptr;
+    const clr::ObjectRef* object = nullptr;
+};
+// Read and written twice per delegate, so it lives in the static TLS block (initial-exec): an access
+// is one instruction instead of a call to __tls_get_addr. The loader keeps room there for the few
+// words that libraries opened later ask for; this library asks for four (these two and the
+// bridge's cell position).
+inline thread_local ResolvedReceiver t_resolved_receiver __attribute__((tls_model("initial-exec")));
+inline ResolvedReceiver& resolved_receiver() { return t_resolved_receiver; }
+
+// The entry's scope: `object` (null for a null or released handle, which is then not taken) is the
+// receiver of `handle` until the scope ends.
+class ReceiverScope {
+public:
+    ReceiverScope(void* handle, const clr::ObjectRef& object)
+        : m_current(resolved_receiver()), m_saved(m_current) {
+        m_current.handle = object ? handle : nullptr;
+        m_current.object = &object;
+    }
+    ~ReceiverScope() { m_current = m_saved; }
+    ReceiverScope(const ReceiverScope&) = delete;
+    ReceiverScope& operator=(const ReceiverScope&) = delete;
+
+private:
+    ResolvedReceiver& m_current;
+    ResolvedReceiver m_saved;
+};
+
+// The reference the entry holds for `self` when it resolved it, null otherwise.
+inline const clr::ObjectRef* resolved_object(void* self) {
+    const ResolvedReceiver& resolved = resolved_receiver();
+    return self != nullptr && self == resolved.handle ? resolved.object : nullptr;
+}
+
 // The object behind an instance delegate's receiver: a live handle of an object assignable to the
 // declaring type (System.NullReferenceException, System.InvalidOperationException or
 // System.InvalidCastException otherwise).
 clr::ObjectRef receiver(void* self, TypeIndex declaring);
-// The same, as a ModelObject (System.NotSupportedException for an object that keeps no values).
-std::shared_ptr<ModelObject> model_receiver(void* self, TypeIndex declaring);
-// The check of receiver() alone, for a delegate that needs no reference of the object: the caller
-// holds the handle for the length of the call, so the object is looked at without one.
+// receiver() for its checks alone, without a reference of its own where the caller's handle keeps the
+// object alive for the call (a method's default result).
 void check_receiver(void* self, TypeIndex declaring);
+// The same, as a ModelObject (System.NotSupportedException for an object that keeps no values),
+// borrowed where the entry resolved it; any other receiver is held in `keep`.
+ModelObject& model_receiver(void* self, TypeIndex declaring, clr::ObjectRef& keep);
 
 [[noreturn]] void throw_invalid_cast(const clr::Type* from, const clr::Type* to);
 

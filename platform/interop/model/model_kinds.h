@@ -333,17 +333,26 @@ struct Impl<KVoid> {
 
 template <class K>
 typename K::ret instance_get(void* self, Site site) {
-    return guard(Impl<K>::failed(), [&] { return Impl<K>::get(model_receiver(self, site.type)->store(), site); });
+    return guard(Impl<K>::failed(), [&] {
+        clr::ObjectRef keep;
+        return Impl<K>::get(model_receiver(self, site.type, keep).store(), site);
+    });
 }
 
 template <class K>
 void instance_get_rec(void* self, Site site, typename K::rec* out) {
-    guard_void([&] { Impl<K>::get(model_receiver(self, site.type)->store(), site, out); });
+    guard_void([&] {
+        clr::ObjectRef keep;
+        Impl<K>::get(model_receiver(self, site.type, keep).store(), site, out);
+    });
 }
 
 template <class K>
 void instance_set(void* self, Site site, typename K::arg value) {
-    guard_void([&] { Impl<K>::set(model_receiver(self, site.type)->store(), site, value); });
+    guard_void([&] {
+        clr::ObjectRef keep;
+        Impl<K>::set(model_receiver(self, site.type, keep).store(), site, value);
+    });
 }
 
 template <class K>

@@ -228,9 +228,20 @@ TEST_F(Interop, ScalarPropertiesStartAtZeroAndKeepWhatIsSet) {
     expect_scalar_kept<double>(load.get(), "Orvane.Tabrix.LoadOptions", "StandardFontSize", -1e300);
     expect_scalar_kept<uint16_t>(txt.get(), "Orvane.Tabrix.TxtLoadOptions", "Separator", u'\xe9');
     expect_scalar_kept<int32_t>(find.get(), "Orvane.Tabrix.FindOptions", "LookAtType", 3);  // an enumeration
-    // Each object keeps its own values.
+    // Each object keeps its own values, and each property its own while another is read and written
+    // between (the store finds the property it found last without a lookup).
     Owned other(reach("Orvane.Tabrix.Top10"));
-    EXPECT_EQ(member<int32_t (*)(void*)>("Orvane.Tabrix.Top10", "get_Rank")(other.get()), 0);
+    auto get_rank = member<int32_t (*)(void*)>("Orvane.Tabrix.Top10", "get_Rank");
+    auto set_rank = member<void (*)(void*, int32_t)>("Orvane.Tabrix.Top10", "set_Rank");
+    auto get_percent = member<bool (*)(void*)>("Orvane.Tabrix.Top10", "get_IsPercent");
+    EXPECT_EQ(get_rank(other.get()), 0);
+    set_rank(other.get(), 3);
+    EXPECT_EQ(get_rank(top10.get()), -7);
+    EXPECT_FALSE(get_percent(other.get()));
+    set_rank(top10.get(), 5);
+    EXPECT_EQ(get_rank(other.get()), 3);
+    EXPECT_TRUE(get_percent(top10.get()));
+    EXPECT_EQ(get_rank(top10.get()), 5);
 }
 
 TEST_F(Interop, StringBytesAndRecordPropertiesKeepWhatIsSet) {

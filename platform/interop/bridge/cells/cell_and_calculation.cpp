@@ -26,9 +26,10 @@ struct At {
 // cell's sheet has been checked usable.
 At at(void* self) {
     const ResolvedReceiver& resolved = resolved_receiver();
-    if (self != nullptr && self == resolved.handle && resolved.cells != nullptr) {
-        resolved.cells->check_usable();
-        return At{nullptr, nullptr, *resolved.cells->sheet_ref(), resolved.row, resolved.column};
+    const ResolvedCell& cell_at = t_resolved_cell;
+    if (self != nullptr && self == resolved.handle && resolved.object == nullptr && cell_at.cells != nullptr) {
+        cell_at.cells->check_usable();
+        return At{nullptr, nullptr, *cell_at.cells->sheet_ref(), cell_at.row, cell_at.column};
     }
     clr::ObjectRef keep;
     CellObject& cell = borrow_receiver<CellObject>(self, keep).object;

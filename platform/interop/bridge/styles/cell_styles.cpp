@@ -68,7 +68,8 @@ void* workbook_styles_call_000_GetNamedStyle(void* self, const StringArg* name) 
 
 int32_t workbook_styles_get_CountOfStylesInPool(void* self) {
     return call<int32_t>(0, [&] {
-        return static_cast<int32_t>(receiver_as<WorkbookObject>(self)->engine().styles().size());
+        clr::ObjectRef keep;
+        return static_cast<int32_t>(borrow_receiver<WorkbookObject>(self, keep).object.engine().styles().size());
     });
 }
 
