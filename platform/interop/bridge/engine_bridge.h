@@ -681,10 +681,10 @@ std::shared_ptr<EngineObject> engine_receiver(void* self, const clr::Type* decla
 // (declaring type T::kClrName), after check_usable(); null otherwise.
 template <class T>
 T* resolved_as(void* self) {
-    const ResolvedReceiver& resolved = resolved_receiver();
-    if (self == nullptr || self != resolved.handle || resolved.object == nullptr)
+    const clr::ObjectRef* resolved = model::resolved_object(self);
+    if (resolved == nullptr)
         return nullptr;
-    clr::Object* raw = resolved.object->get();
+    clr::Object* raw = resolved->get();
     T* typed = typeid(*raw) == typeid(T) ? static_cast<T*>(raw) : dynamic_cast<T*>(raw);
     if (typed == nullptr || !raw->type()->is_assignable_to(bound_type_of<T>()))
         return nullptr;
