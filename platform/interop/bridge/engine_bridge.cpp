@@ -551,25 +551,33 @@ std::string text(const StringArg* value, const char* parameter) {
     return out;
 }
 
+bool ascii_text(const StringArg& value, std::string_view& out) {
+    if (value.kind != 1 || value.length < 0)
+        return false;
+    const auto* bytes = static_cast<const unsigned char*>(value.data);
+    const size_t length = static_cast<size_t>(value.length);
+    size_t i = 0;
+    for (uint64_t word; i + sizeof word <= length; i += sizeof word) {  // eight at a time
+        std::memcpy(&word, bytes + i, sizeof word);
+        if ((word & 0x8080808080808080u) != 0)
+            break;
+    }
+    while (i < length && bytes[i] < 0x80)
+        ++i;
+    if (i != length)
+        return false;
+    out = std::string_view(reinterpret_cast<const char*>(bytes), length);
+    return true;
+}
+
 bool optional_text(const StringArg* value, std::string& out) {
     if (value == nullptr || value->length < 0)
         return false;
-    if (value->kind == 1) {  // one byte per character: ASCII text is its own UTF-8
-        const auto* bytes = static_cast<const unsigned char*>(value->data);
-        const size_t length = static_cast<size_t>(value->length);
-        size_t i = 0;
-        for (uint64_t word; i + sizeof word <= length; i += sizeof word) {  // eight at a time
-            std::memcpy(&word, bytes + i, sizeof word);
-            if ((word & 0x8080808080808080u) != 0)
-                break;
-        }
-        while (i < length && bytes[i] < 0x80)
-            ++i;
-        if (i == length) {
-            out.clear();  // and append: assign() goes the general way of replace(), for overlapping text
-            out.append(reinterpret_cast<const char*>(bytes), length);
-            return true;
-        }
+    std::string_view ascii;
+    if (ascii_text(*value, ascii)) {
+        out.clear();  // and append: assign() goes the general way of replace(), for overlapping text
+        out.append(ascii.data(), ascii.size());
+        return true;
     }
     out = engine_utf8(text_of(*value));
     return true;

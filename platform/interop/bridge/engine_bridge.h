@@ -24,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <typeinfo>
@@ -744,6 +745,9 @@ inline void* handle_of(clr::ObjectRef&& object) { return object ? clr::new_handl
 // error pending).
 std::string text(const StringArg* value, const char* parameter);
 bool optional_text(const StringArg* value, std::string& out);
+// The text of a str of one byte per character that is all ASCII, as its own bytes (which are its
+// UTF-8): true; false for any other text.
+bool ascii_text(const StringArg& value, std::string_view& out);
 PyRef new_text(const std::string& utf8);
 PyRef new_text_or_none(const std::string* utf8);  // None for null
 

@@ -32,17 +32,8 @@ struct TextMatch {
     explicit TextMatch(const StringArg* value) {
         if (value == nullptr || value->length < 0)
             throw_argument_null("placeHolder");
-        const auto* bytes = static_cast<const unsigned char*>(value->data);
-        const size_t length = static_cast<size_t>(value->length);
-        size_t ascii = 0;
-        if (value->kind == 1)
-            while (ascii < length && bytes[ascii] < 0x80)
-                ++ascii;
-        if (value->kind == 1 && ascii == length) {
-            placeholder = std::string_view(reinterpret_cast<const char*>(bytes), length);
-        } else {
+        if (!ascii_text(*value, placeholder))
             placeholder = owned.emplace(text(value, "placeHolder"));
-        }
     }
     TextMatch(const TextMatch&) = delete;
     TextMatch& operator=(const TextMatch&) = delete;
