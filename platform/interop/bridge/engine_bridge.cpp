@@ -202,7 +202,7 @@ std::shared_ptr<WorkbookObject> WorkbookObject::create(std::unique_ptr<::engine:
         book.reset(new ::engine::Workbook());
     // Made and dropped as often as workbooks: a recycled block (recycled_blocks.h), as the engine's
     // workbook has.
-    return std::allocate_shared<WorkbookObject>(RecycledAllocator<WorkbookObject, 4>(), std::move(book));
+    return std::allocate_shared<WorkbookObject>(RecycledAllocator<WorkbookObject, ::engine::Workbook::kKeptBlocks>(), std::move(book));
 }
 
 WorkbookObject::WorkbookObject(std::unique_ptr<::engine::Workbook> book)
