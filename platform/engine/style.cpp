@@ -88,10 +88,20 @@ Color Color::theme_color(ThemeColorType type, double tint) {
 }
 
 uint32_t Color::to_argb() const {
-  switch (kind) {
-  case ColorKind::Rgb: return argb;
-  case ColorKind::Indexed: return palette_argb(index);
-  case ColorKind::Theme: return apply_tint(theme_argb(theme), tint);
+  static const Theme kDefault;
+  static const std::vector<uint32_t> kStandard;
+  return shown_argb(*this, kDefault, kStandard);
+}
+
+uint32_t shown_argb(const Color& c, const Theme& theme, const std::vector<uint32_t>& palette) {
+  switch (c.kind) {
+  case ColorKind::Rgb: return c.argb;
+  case ColorKind::Indexed:
+    return c.index >= 8 && size_t(c.index - 8) < palette.size() ? palette[size_t(c.index - 8)] : palette_argb(c.index);
+  case ColorKind::Theme: {
+    const size_t i = size_t(c.theme);
+    return apply_tint(i < Theme::kColors ? theme.colors[i] : theme_argb(c.theme), c.tint);
+  }
   default: return 0xFF000000;
   }
 }

@@ -58,8 +58,9 @@ struct Color {
   static Color theme_color(ThemeColorType type, double tint = 0);
 
   bool is_automatic() const { return kind == ColorKind::Automatic || kind == ColorKind::AutomaticIndex; }
-  // The colour shown: theme colours through the default theme with their tint applied, indexed
-  // colours through the standard palette; automatic is black.
+  // The colour shown where no workbook holds it (a style or colour object of its own): shown_argb
+  // below through the default theme and the standard palette. A workbook's colours show through
+  // Workbook::shown_argb, the same resolution through its own theme and palette.
   uint32_t to_argb() const;
   bool operator==(const Color& o) const;
   bool operator!=(const Color& o) const { return !(*this == o); }
@@ -81,6 +82,10 @@ struct Theme {
 };
 // An entry of the standard 64-colour palette (0..63; 64 and 65 are the system colours).
 uint32_t palette_argb(int index);
+// The one resolution of a colour to what it shows: a theme colour through `theme` with its tint, an
+// indexed one through `palette` (the entries 8 to 63; empty: the standard palette's), the others
+// through the standard palette; automatic is black.
+uint32_t shown_argb(const Color& c, const Theme& theme, const std::vector<uint32_t>& palette);
 // A colour lightened (tint > 0) or darkened (tint < 0) on its luminance, as themes tint.
 uint32_t apply_tint(uint32_t argb, double tint);
 

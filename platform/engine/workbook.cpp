@@ -732,11 +732,7 @@ void Workbook::set_theme_color(ThemeColorType type, uint32_t argb) {
   theme_.colors[i] = argb | 0xFF000000u;  // a theme's colours are opaque
 }
 
-uint32_t Workbook::shown_argb(const Color& c) const {
-  if (c.kind == ColorKind::Theme) return apply_tint(theme_color(c.theme), c.tint);
-  if (c.kind == ColorKind::Indexed && c.index >= 8 && c.index < 64) return palette_color(size_t(c.index - 8));
-  return c.to_argb();
-}
+uint32_t Workbook::shown_argb(const Color& c) const { return engine::shown_argb(c, theme_, palette_); }
 
 void Workbook::append_copy_of(const Workbook& other) {
   if (&other == this) throw_argument("A workbook cannot be combined with itself");

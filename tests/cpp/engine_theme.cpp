@@ -106,3 +106,21 @@ TEST(EngineTheme, ANewWorkbookWritesTheDefaultTheme) {
     EXPECT_EQ(back->theme_color(ThemeColorType(i)), wb.theme_color(ThemeColorType(i))) << i;
   EXPECT_EQ(back->theme_color(ThemeColorType::Accent3), 0xFF123456u);
 }
+
+// One resolution of a colour: the workbook's theme and palette for its own colours, the default
+// theme and the standard palette (to_argb) for a colour no workbook holds.
+TEST(EngineTheme, AColourShowsThroughTheWorkbookThatHoldsIt) {
+  Workbook wb;
+  wb.set_theme_color(ThemeColorType::Accent1, 0x123456);
+  wb.set_palette_color(2, 0xFF010203);  // index 10
+  const Color accent = Color::theme_color(ThemeColorType::Accent1), tinted = Color::theme_color(ThemeColorType::Accent1, -0.25);
+  EXPECT_EQ(wb.shown_argb(accent), 0xFF123456u);
+  EXPECT_EQ(wb.shown_argb(tinted), apply_tint(0xFF123456, -0.25));
+  EXPECT_EQ(wb.shown_argb(Color::indexed(10)), 0xFF010203u);
+  EXPECT_EQ(wb.shown_argb(Color::indexed(2)), palette_argb(2));
+  EXPECT_EQ(wb.shown_argb(Color::rgb(0x80FFEEDD)), 0x80FFEEDDu);
+  EXPECT_EQ(wb.shown_argb(Color::theme_color(ThemeColorType::StyleColor)), 0xFF000000u);
+  EXPECT_EQ(accent.to_argb(), Workbook().shown_argb(accent));
+  EXPECT_EQ(accent.to_argb(), 0xFF4F81BDu);
+  EXPECT_EQ(Color::indexed(10).to_argb(), 0xFFFF0000u);
+}

@@ -149,6 +149,21 @@ class Theme(unittest.TestCase):
         self.assertIn("System.ArgumentException",
                       clr_error(self, wb.set_theme_color, t.ThemeColorType.STYLE_COLOR, color("123456")))
 
+    def test_every_member_and_to_json_show_the_workbooks_theme(self):
+        for wb in (t.Workbook(), t.Workbook(self.source)):
+            wb.set_theme_color(t.ThemeColorType.ACCENT1, color("123456"))
+            cell = wb.worksheets.get(0).duvov.get("B2")
+            style = cell.get_style()
+            style.foreground_theme_color = t.ThemeColor(t.ThemeColorType.ACCENT1, 0)
+            style.font.theme_color = t.ThemeColor(t.ThemeColorType.ACCENT1, 0)
+            style.pattern = t.BackgroundType.SOLID
+            cell.set_style(style)
+            shown = cell.get_style()
+            data = json.loads(shown.to_json())
+            self.assertEqual((rgb(shown.foreground_color), "%08X" % (shown.foreground_argb_color & 0xFFFFFFFF),
+                              rgb(shown.font.color), data["ForegroundColor"], data["Font"]["Color"]),
+                             ("123456", "FF123456", "123456", "#FF123456", "#FF123456"))
+
     def test_a_new_workbook_writes_a_default_theme(self):
         wb = t.Workbook()
         wb.set_theme_color(t.ThemeColorType.TEXT2, color("0A0B0C"))

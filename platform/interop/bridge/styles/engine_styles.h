@@ -119,13 +119,12 @@ std::shared_ptr<T> plain_argument(void* handle, const char* parameter, bool allo
 }
 
 // Colours through the pictora record: automatic is the empty colour (ARGB 0), any other colour its
-// ARGB as shown; the empty colour sets automatic, any other value that exact ARGB.
-ShlColorObject color_record(const ::engine::Color& color);
+// ARGB as the workbook that holds it shows it (Workbook::shown_argb: one given by its index through
+// the workbook's palette, a theme colour through its theme); the empty colour sets automatic, any
+// other value that exact ARGB.
+ShlColorObject color_record(const ::engine::Color& color, const ::engine::Workbook& book);
 ::engine::Color color_of(const ShlColorObject* record, const char* parameter);
 ::engine::Color color_of_argb(uint32_t argb);
-// A colour as the workbook of its owner shows it: one given by its index through the workbook's
-// palette, a theme colour through its theme (an RGB colour for both).
-::engine::Color shown_color(const ::engine::Color& color, const EngineObject& owner);
 
 // A new style object of the workbook (no origin: a copy).
 void* new_style_handle(WorkbookObject& root, const ::engine::Style& style, StyleOrigin origin = {});

@@ -50,10 +50,10 @@ TwoColorGradientObject::~TwoColorGradientObject() = default;
 
 // ---- conversions --------------------------------------------------------------------------------
 
-ShlColorObject color_record(const Color& color) {
+ShlColorObject color_record(const Color& color, const ::engine::Workbook& book) {
     ShlColorObject record{0, 0};
     if (!color.is_automatic())
-        record.argb = color.to_argb();
+        record.argb = book.shown_argb(color);
     return record;
 }
 
@@ -63,12 +63,6 @@ Color color_of(const ShlColorObject* record, const char* parameter) {
     if (record == nullptr)
         throw_argument_null(parameter);
     return color_of_argb(record->argb);
-}
-
-Color shown_color(const Color& color, const EngineObject& owner) {
-    if (color.kind == ColorKind::Indexed || color.kind == ColorKind::Theme)
-        return Color::rgb(owner.book().shown_argb(color));
-    return color;
 }
 
 void* new_style_handle(WorkbookObject& root, const ::engine::Style& style, StyleOrigin origin) {
@@ -85,10 +79,13 @@ const ::engine::StyleFlags& flag_argument(void* handle, const char* parameter) {
 
 namespace {
 
-void fill_color(ShlColorObject* out, const Color& color) {
+// A colour of no workbook (a colour or gradient object of its own) shows as a new workbook shows it.
+const ::engine::Workbook& no_book() { return detached_root().engine(); }
+
+void fill_color(ShlColorObject* out, const Color& color, const ::engine::Workbook& book) {
     if (out == nullptr)
         clr::throw_null_reference();
-    *out = color_record(color);
+    *out = color_record(color, book);
 }
 
 void* theme_handle(const Color& color) {
@@ -106,7 +103,9 @@ void set_theme(Color& color, void* handle) {
         color = Color::automatic();
 }
 
-int32_t argb_int(const Color& color) { return static_cast<int32_t>(color_record(color).argb); }
+int32_t argb_int(const Color& color, const ::engine::Workbook& book) {
+    return static_cast<int32_t>(color_record(color, book).argb);
+}
 
 template <class E>
 E enum_value(int32_t value, const char* enum_name, const char* parameter) {
@@ -143,9 +142,9 @@ std::string shown_code(const Style& s) {
 
 using ::engine::json_text;
 
-std::string json_color(const Color& c) {
+std::string json_color(const Color& c, const ::engine::Workbook& book) {
     char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "\"#%08X\"", color_record(c).argb);
+    std::snprintf(buffer, sizeof buffer, "\"#%08X\"", color_record(c, book).argb);
     return c.is_automatic() ? "null" : buffer;
 }
 
@@ -155,7 +154,7 @@ std::string json_number(double value) {
     return buffer;
 }
 
-std::string style_json(const Style& s) {
+std::string style_json(const Style& s, const ::engine::Workbook& book) {
     const char* sides[] = {"Bottom", "DiagonalDown", "DiagonalUp", "Left", "Right", "Top"};
     std::string borders;
     for (size_t i = 0; i < ::engine::kCellBorderSides; ++i) {
@@ -165,7 +164,7 @@ std::string style_json(const Style& s) {
         if (!borders.empty())
             borders += ",";
         borders += std::string("\"") + sides[i] + "\":{\"LineStyle\":" + std::to_string(int(line.style)) +
-                   ",\"Color\":" + json_color(line.color) + "}";
+                   ",\"Color\":" + json_color(line.color, book) + "}";
     }
     const ::engine::Font& f = s.font;
     const ::engine::Alignment& a = s.alignment;
@@ -173,10 +172,10 @@ std::string style_json(const Style& s) {
            ",\"Number\":" + std::to_string(s.number) + ",\"Custom\":" + json_text(s.custom) +
            ",\"Font\":{\"Name\":" + json_text(f.name) + ",\"Size\":" + json_number(f.size) +
            ",\"IsBold\":" + (f.bold ? "true" : "false") + ",\"IsItalic\":" + (f.italic ? "true" : "false") +
-           ",\"Underline\":" + std::to_string(int(f.underline)) + ",\"Color\":" + json_color(f.color) + "}" +
+           ",\"Underline\":" + std::to_string(int(f.underline)) + ",\"Color\":" + json_color(f.color, book) + "}" +
            ",\"Pattern\":" + std::to_string(int(s.fill.pattern)) +
-           ",\"ForegroundColor\":" + json_color(s.fill.foreground) +
-           ",\"BackgroundColor\":" + json_color(s.fill.background) + ",\"Borders\":{" + borders + "}" +
+           ",\"ForegroundColor\":" + json_color(s.fill.foreground, book) +
+           ",\"BackgroundColor\":" + json_color(s.fill.background, book) + ",\"Borders\":{" + borders + "}" +
            ",\"HorizontalAlignment\":" + std::to_string(int(a.horizontal)) +
            ",\"VerticalAlignment\":" + std::to_string(int(a.vertical)) +
            ",\"IsTextWrapped\":" + (a.wrap_text ? "true" : "false") + ",\"IndentLevel\":" + std::to_string(a.indent) +
@@ -301,27 +300,40 @@ void style_call_000_SetTwoColorGradient(void* self, const ShlColorObject* c1, co
 // The inputs of the by-reference parameters are not read: every output is written.
 void style_call_000_GetTwoColorGradient(void* self, const ShlColorObject*, ShlColorObject* c1, const ShlColorObject*,
                                         ShlColorObject* c2, int32_t, int32_t* style, int32_t, int32_t* variant) {
-    style_do(self, [&](Style& s) {
-        const ::engine::Gradient& g = s.fill.gradient;
+    call_void([&] {
+        clr::ObjectRef keep;
+        StyleObject& object = borrow_receiver<StyleObject>(self, keep).object;
+        const ::engine::Gradient& g = object.style().fill.gradient;
         if (c1 == nullptr || c2 == nullptr || style == nullptr || variant == nullptr)
             clr::throw_null_reference();
-        *c1 = color_record(g.on ? g.color1 : Color::automatic());
-        *c2 = color_record(g.on ? g.color2 : Color::automatic());
+        *c1 = color_record(g.on ? g.color1 : Color::automatic(), object.book());
+        *c2 = color_record(g.on ? g.color2 : Color::automatic(), object.book());
         *style = g.on ? int32_t(g.style) : 0;
         *variant = g.on ? g.variant : 0;
     });
 }
 
 void* style_call_000_GetTwoColorGradientSetting(void* self) {
-    return style_get(self, static_cast<void*>(nullptr), [](Style& s) -> void* {
-        if (!s.fill.gradient.on)
+    return call<void*>(nullptr, [&]() -> void* {
+        clr::ObjectRef keep;
+        StyleObject& object = borrow_receiver<StyleObject>(self, keep).object;
+        ::engine::Gradient g = object.style().fill.gradient;
+        if (!g.on)
             return nullptr;
-        return handle_of(std::make_shared<TwoColorGradientObject>(s.fill.gradient));
+        // The setting stands alone: its colours are the ones the style's workbook shows.
+        for (Color* c : {&g.color1, &g.color2})
+            if (!c->is_automatic())
+                *c = Color::rgb(object.book().shown_argb(*c));
+        return handle_of(std::make_shared<TwoColorGradientObject>(g));
     });
 }
 
 PyRef style_call_000_ToJson(void* self) {
-    return style_get(self, PyRef(nullptr), [](Style& s) { return new_text(style_json(s)); });
+    return call<PyRef>(PyRef(nullptr), [&] {
+        clr::ObjectRef keep;
+        StyleObject& object = borrow_receiver<StyleObject>(self, keep).object;
+        return new_text(style_json(object.style(), object.book()));
+    });
 }
 
 void* style_get_BackgroundThemeColor(void* self) {
@@ -372,7 +384,7 @@ void* style_get_Borders(void* self) {
 void style_get_BackgroundColor(void* self, ShlColorObject* out) {
     call_void([&] {
         auto style = receiver_as<StyleObject>(self);
-        fill_color(out, shown_color(style->style().fill.background, *style));
+        fill_color(out, style->style().fill.background, style->book());
     });
 }
 
@@ -383,7 +395,7 @@ void style_set_BackgroundColor(void* self, const ShlColorObject* value) {
 int32_t style_get_BackgroundArgbColor(void* self) {
     return call<int32_t>(0, [&] {
         auto style = receiver_as<StyleObject>(self);
-        return argb_int(shown_color(style->style().fill.background, *style));
+        return argb_int(style->style().fill.background, style->book());
     });
 }
 
@@ -394,7 +406,7 @@ void style_set_BackgroundArgbColor(void* self, int32_t value) {
 void style_get_ForegroundColor(void* self, ShlColorObject* out) {
     call_void([&] {
         auto style = receiver_as<StyleObject>(self);
-        fill_color(out, shown_color(style->style().fill.foreground, *style));
+        fill_color(out, style->style().fill.foreground, style->book());
     });
 }
 
@@ -405,7 +417,7 @@ void style_set_ForegroundColor(void* self, const ShlColorObject* value) {
 int32_t style_get_ForegroundArgbColor(void* self) {
     return call<int32_t>(0, [&] {
         auto style = receiver_as<StyleObject>(self);
-        return argb_int(shown_color(style->style().fill.foreground, *style));
+        return argb_int(style->style().fill.foreground, style->book());
     });
 }
 
@@ -848,7 +860,7 @@ void font_set_ThemeColor(void* self, void* value) {
 void font_get_Color(void* self, ShlColorObject* out) {
     call_void([&] {
         auto font = receiver_as<FontObject>(self);
-        fill_color(out, shown_color(font->font().color, *font));
+        fill_color(out, font->font().color, font->book());
     });
 }
 
@@ -859,7 +871,7 @@ void font_set_Color(void* self, const ShlColorObject* value) {
 int32_t font_get_ArgbColor(void* self) {
     return call<int32_t>(0, [&] {
         auto font = receiver_as<FontObject>(self);
-        return argb_int(shown_color(font->font().color, *font));
+        return argb_int(font->font().color, font->book());
     });
 }
 
@@ -953,7 +965,7 @@ void borders_call_000_SetStyle(void* self, int32_t style) {
 void borders_get_DiagonalColor(void* self, ShlColorObject* out) {
     call_void([&] {
         auto borders = receiver_as<BorderCollectionObject>(self);
-        fill_color(out, shown_color(borders->borders()[::engine::BorderSide::DiagonalDown].color, *borders));
+        fill_color(out, borders->borders()[::engine::BorderSide::DiagonalDown].color, borders->book());
     });
 }
 
@@ -1098,7 +1110,7 @@ void tabrix_color_call_000_SetTintOfShapeColor(void* self, double tint) {
             c = Color::theme_color(c.theme, tint);
         else {
             Color::theme_color(c.theme, tint);  // checks the tint
-            c = Color::rgb(::engine::apply_tint(c.to_argb(), tint));
+            c = Color::rgb(::engine::apply_tint(no_book().shown_argb(c), tint));
         }
     });
 }
@@ -1136,7 +1148,7 @@ void tabrix_color_set_ColorIndex(void* self, int32_t value) {
 }
 
 void tabrix_color_get_Color(void* self, ShlColorObject* out) {
-    call_void([&] { fill_color(out, plain_receiver<TabrixColorObject>(self)->color); });
+    call_void([&] { fill_color(out, plain_receiver<TabrixColorObject>(self)->color, no_book()); });
 }
 
 void tabrix_color_set_Color(void* self, const ShlColorObject* value) {
@@ -1144,7 +1156,7 @@ void tabrix_color_set_Color(void* self, const ShlColorObject* value) {
 }
 
 int32_t tabrix_color_get_Argb(void* self) {
-    return call<int32_t>(0, [&] { return argb_int(plain_receiver<TabrixColorObject>(self)->color); });
+    return call<int32_t>(0, [&] { return argb_int(plain_receiver<TabrixColorObject>(self)->color, no_book()); });
 }
 
 void tabrix_color_set_Argb(void* self, int32_t value) {
@@ -1202,7 +1214,7 @@ void* two_color_gradient_ctor_000_TwoColorGradient(const ShlColorObject* c1, con
 }
 
 void two_color_gradient_get_Color1(void* self, ShlColorObject* out) {
-    call_void([&] { fill_color(out, plain_receiver<TwoColorGradientObject>(self)->gradient.color1); });
+    call_void([&] { fill_color(out, plain_receiver<TwoColorGradientObject>(self)->gradient.color1, no_book()); });
 }
 
 void two_color_gradient_set_Color1(void* self, const ShlColorObject* value) {
@@ -1210,7 +1222,7 @@ void two_color_gradient_set_Color1(void* self, const ShlColorObject* value) {
 }
 
 void two_color_gradient_get_Color2(void* self, ShlColorObject* out) {
-    call_void([&] { fill_color(out, plain_receiver<TwoColorGradientObject>(self)->gradient.color2); });
+    call_void([&] { fill_color(out, plain_receiver<TwoColorGradientObject>(self)->gradient.color2, no_book()); });
 }
 
 void two_color_gradient_set_Color2(void* self, const ShlColorObject* value) {

@@ -133,7 +133,7 @@ void tab_color_get(void* self, ShlColorObject* out) {
         const SheetView& v = ws->sheet().view();
         if (out == nullptr)
             clr::throw_null_reference();
-        *out = color_record(shown_color(v.tab_color, *ws));
+        *out = color_record(v.tab_color, ws->book());
     });
 }
 
