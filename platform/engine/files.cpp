@@ -16,6 +16,9 @@
 #include <vector>
 
 #include "engine/files_internal.h"
+#include "engine/filter.h"
+#include "engine/page_setup.h"
+#include "engine/validation.h"
 
 namespace engine {
 
@@ -163,6 +166,7 @@ FileFormat detect_format(std::string_view s) {
     if (types.find("spreadsheetml.template.main+xml") != std::string::npos) return FileFormat::Xltx;
     return FileFormat::Xlsx;
   }
+  if (is_encrypted_package(s)) return FileFormat::Xlsx;
   if (starts_with(s, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) return FileFormat::Xls;
   if (starts_with(s, "%PDF")) return FileFormat::Pdf;
   std::string head = ascii_lower(s.substr(0, 512));
@@ -183,6 +187,15 @@ FileFormat detect_format(std::string_view s) {
     return FileFormat::Html;
   if (looks_like_text(s)) return text_kind(s);
   return FileFormat::Unknown;
+}
+
+bool is_encrypted_package(std::string_view content) {
+  static const std::string kStream = [] {
+    std::string units;  // the stream's name in UTF-16LE, as a compound file's directory holds it
+    for (char c : std::string("EncryptedPackage")) units += {c, '\0'};
+    return units;
+  }();
+  return starts_with(content, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1") && content.find(kStream) != std::string_view::npos;
 }
 
 FileFormat detect_file_format(const std::string& path) { return detect_format(read_file(path).view()); }
@@ -232,6 +245,43 @@ const char* format_extension(FileFormat f) {
 
 // --- opening --------------------------------------------------------------------------------------
 
+namespace {
+
+// The default style of a workbook read from text, and the styles of its cells, take the load's
+// text style where they show the old default.
+void take_text_style(Workbook& book, const LoadOptions::TextStyle& text) {
+  if (!text.settings && text.standard_font.empty() && text.standard_font_size <= 0) return;
+  const Style before = book.default_style();
+  const auto take = [&](Style& s) {
+    if (text.settings) {
+      if (text.has_font_name && s.font.name == before.font.name) s.set_font_name(text.font_name);
+      if (s.font.size == before.font.size) s.set_font_size(text.font_size);
+      if (s.alignment.horizontal == before.alignment.horizontal) s.alignment.horizontal = text.horizontal;
+      if (s.alignment.vertical == before.alignment.vertical) s.alignment.vertical = text.vertical;
+    }
+    if (!text.standard_font.empty() && s.font.name == before.font.name) s.set_font_name(text.standard_font);
+    if (text.standard_font_size > 0 && s.font.size == before.font.size) s.set_font_size(text.standard_font_size);
+  };
+  Style after = before;
+  take(after);
+  if (after.same_format(before)) return;
+  book.set_default_style(after);
+  StylePool& pool = book.styles();
+  for (size_t i = 0; i < book.sheet_count(); ++i) {
+    Worksheet& sheet = book.sheet(i);
+    std::vector<std::pair<std::pair<int32_t, int32_t>, uint32_t>> changes;
+    sheet.for_each_cell(Area{0, 0, kMaxRow, kMaxColumn}, [&](int32_t r, int32_t c, const Cell& cell) {
+      if (cell.style() == 0) return;
+      Style next = pool.get(cell.style());
+      take(next);
+      changes.push_back({{r, c}, pool.intern(next)});
+    });
+    for (auto& change : changes) sheet.set_style_id(change.first.first, change.first.second, change.second);
+  }
+}
+
+}  // namespace
+
 std::unique_ptr<Workbook> open_workbook_from_memory(std::string_view content, const LoadOptions& options,
                                                     const std::string& name) {
   // A few bytes tell no format: a file named as a workbook package that holds less than a zip's
@@ -244,6 +294,10 @@ std::unique_ptr<Workbook> open_workbook_from_memory(std::string_view content, co
                            : "it holds " + std::to_string(content.size()) + (content.size() == 1 ? " byte" : " bytes") +
                                ", too few for an XLSX package");
   }
+  if (is_encrypted_package(content))
+    fail(ErrorKind::FileFormat, "open", name,
+         std::string("it is an encrypted workbook, and the engine cannot decrypt it") +
+           (options.password_given ? " (the password given is not used)" : ""));
   FileFormat f = options.format != FileFormat::Unknown ? options.format : detect_format(content);
   auto wb = std::make_unique<Workbook>();
   switch (f) {
@@ -253,7 +307,9 @@ std::unique_ptr<Workbook> open_workbook_from_memory(std::string_view content, co
   case FileFormat::Xltm: files::read_xlsx(*wb, content, name, options); break;
   case FileFormat::Csv:
   case FileFormat::Tsv:
-  case FileFormat::TabDelimited: files::read_text(*wb, content, f, options.text, name, options.warnings); break;
+  case FileFormat::TabDelimited:
+    files::read_text(*wb, content, f, options.text, name, options.warnings);
+    break;
   case FileFormat::Unknown:
     fail(ErrorKind::FileFormat, "open", name,
          content.empty() ? "it is empty, not a spreadsheet" : "it is not a spreadsheet (its content is of no known format)");
@@ -261,7 +317,18 @@ std::unique_ptr<Workbook> open_workbook_from_memory(std::string_view content, co
     fail(ErrorKind::FileFormat, "open", name,
          std::string("it is a ") + file_format_name(f) + " file, a format this engine does not open");
   }
-  for (size_t i = 0; i < wb->sheet_count(); ++i) wb->sheet(i).set_memory_setting(options.memory_setting);
+  if ((options.parts & kLoadAllParts) != kLoadAllParts) keep_parts(*wb, options.parts);
+  if (f == FileFormat::Csv || f == FileFormat::Tsv || f == FileFormat::TabDelimited) take_text_style(*wb, options.text_style);
+  for (size_t i = 0; i < wb->sheet_count(); ++i) {
+    Worksheet& sheet = wb->sheet(i);
+    sheet.set_memory_setting(options.memory_setting);
+    if (options.apply_auto_filters) apply_auto_filter(sheet, true);
+    if (options.paper_size >= 0) {
+      PageSetup page = sheet.page_setup();
+      page.paper_size = options.paper_size;
+      sheet.set_page_setup(page);
+    }
+  }
   return wb;
 }
 
@@ -475,6 +542,7 @@ mode_t new_file_mode(const std::string& target) {
 void save_workbook(Workbook& wb, const std::string& path, const SaveOptions& options) {
   if (path.empty()) throw_argument("A file path cannot be empty");
   FileFormat f = save_format(options, path);
+  if (options.merge_rule_areas) merge_rule_areas(wb);
   if (is_folder(path)) fail(ErrorKind::IO, "save", path, "it is a folder, not a file");
   std::string folder = parent_folder(path);
   if (options.create_folders) make_folders(folder, path);
@@ -528,6 +596,7 @@ void file_to_sink(const std::string& path, ByteSink& sink) {
 
 void save_workbook(Workbook& wb, ByteSink& sink, const SaveOptions& options) {
   FileFormat f = save_format(options, "");
+  if (options.merge_rule_areas) merge_rule_areas(wb);
   if (f == FileFormat::Xlsx) {
     const char* tmp = std::getenv("TMPDIR");
     std::string folder = !options.cache_folder.empty() ? options.cache_folder : tmp && *tmp && is_folder(tmp) ? tmp

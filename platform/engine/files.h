@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/load_filter.h"
 #include "engine/workbook.h"
 
 namespace engine {
@@ -127,6 +128,29 @@ struct LoadOptions {
   int32_t memory_setting = 0;  // given to every sheet loaded (Worksheet::set_memory_setting)
   // Filled with what could not be kept (a formula the engine cannot read is kept as its value).
   std::vector<FileWarning>* warnings = nullptr;
+  // What the load gives the workbook read, before it is returned: the parts kept (LoadPart bits,
+  // keep_parts), each sheet's auto-filter applied to its rows, and a paper size given to every
+  // sheet (-1: each keeps the file's).
+  int32_t parts = kLoadAllParts;
+  bool apply_auto_filters = false;
+  int32_t paper_size = -1;
+  // A password was given: the engine decrypts nothing, and refusing an encrypted package says the
+  // password is not used.
+  bool password_given = false;
+  // Text loads (CSV, TSV, tab-delimited), which carry no styles: the default style takes the style
+  // settings (when `settings`; the font name only when `has_font_name`), then the standard font
+  // ("" and 0: none) where they leave the font as it was; and so do the styles the load gave cells
+  // where they show the old default's font and alignments.
+  struct TextStyle {
+    bool settings = false;
+    bool has_font_name = true;
+    std::string font_name = "Calibri";
+    double font_size = 11;
+    TextAlignment horizontal = TextAlignment::General;
+    TextAlignment vertical = TextAlignment::Bottom;
+    std::string standard_font;
+    double standard_font_size = 0;
+  } text_style;
 };
 
 struct SaveOptions {
@@ -147,6 +171,9 @@ struct SaveOptions {
   bool cell_names = true;
   // Saving to a path: the folders of the path that do not exist are made first.
   bool create_folders = false;
+  // The areas of each validation and conditional format merged first (merge_rule_areas), in the
+  // workbook too.
+  bool merge_rule_areas = false;
   // The folder of the temporary files a save makes (the package of a stream save, the XLSX parts
   // past what is held in memory); "" the system's.
   std::string cache_folder;
@@ -202,9 +229,12 @@ ReadBuffer read_source(ByteSource& source, uint64_t limit = kMaxReadBytes);
 // the path.
 ReadBuffer read_file(const std::string& path, uint64_t limit = kMaxReadBytes);
 
-// The format of content: XLSX (and other zip packages by their parts), the binary formats
-// spreadsheets use, and text; Unknown for bytes that are none of these.
+// The format of content: XLSX (and other zip packages by their parts; an encrypted package is an
+// XLSX one), the binary formats spreadsheets use, and text; Unknown for bytes that are none of these.
 FileFormat detect_format(std::string_view content);
+// Whether content is an encrypted package: a compound file holding an "EncryptedPackage" stream. The
+// engine opens none (open_workbook refuses them by name).
+bool is_encrypted_package(std::string_view content);
 // The same for a file; throws for a file that cannot be read.
 FileFormat detect_file_format(const std::string& path);
 // By extension (".xlsx", ".csv", ".tsv", ".txt", ...); Unknown otherwise.

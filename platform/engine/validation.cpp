@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "engine/errors.h"
 #include "engine/formula/parser.h"
@@ -11,6 +12,45 @@
 #include "engine/workbook.h"
 
 namespace engine {
+
+void merge_adjacent_areas(std::vector<Area>& areas) {
+  const auto pass = [&](bool by_rows) {
+    const auto key = [by_rows](const Area& a) {
+      return by_rows ? std::make_tuple(a.first_column, a.last_column, a.first_row)
+                     : std::make_tuple(a.first_row, a.last_row, a.first_column);
+    };
+    std::sort(areas.begin(), areas.end(), [&](const Area& a, const Area& b) { return key(a) < key(b); });
+    std::vector<Area> out;
+    for (const Area& a : areas) {
+      Area* last = out.empty() ? nullptr : &out.back();
+      const bool joins = last != nullptr && (by_rows ? last->first_column == a.first_column &&
+                                                         last->last_column == a.last_column && a.first_row <= last->last_row + 1
+                                                     : last->first_row == a.first_row && last->last_row == a.last_row &&
+                                                         a.first_column <= last->last_column + 1);
+      if (!joins)
+        out.push_back(a);
+      else if (by_rows)
+        last->last_row = std::max(last->last_row, a.last_row);
+      else
+        last->last_column = std::max(last->last_column, a.last_column);
+    }
+    const bool changed = out.size() != areas.size();
+    areas.swap(out);
+    return changed;
+  };
+  for (int i = 0; i < 8; ++i) {
+    const bool rows = pass(true), columns = pass(false);
+    if (!rows && !columns) break;
+  }
+}
+
+void merge_rule_areas(Workbook& book) {
+  for (size_t i = 0; i < book.sheet_count(); ++i) {
+    SheetRules& rules = book.sheet(i).rules();
+    for (const auto& v : rules.validations) merge_adjacent_areas(v->areas);
+    for (const auto& cf : rules.conditional_formats) merge_adjacent_areas(cf->areas);
+  }
+}
 
 CellPos rule_anchor(const std::vector<Area>& areas) {
   if (areas.empty())

@@ -13,7 +13,15 @@
 
 namespace engine {
 
+class Workbook;
 class Worksheet;
+
+// Joins the areas of a list that lie side by side with the same rows, or one above the other with
+// the same columns (or overlap so), until none do: a few passes over sorted neighbours, so that a
+// list of many areas costs a few sorts. The list comes out sorted.
+void merge_adjacent_areas(std::vector<Area>& areas);
+// The same for the areas of every validation and conditional format of the workbook's sheets.
+void merge_rule_areas(Workbook& book);
 
 // A rule's formulas are kept in A1 notation without "=", for the rule's first cell (the top-left of
 // its first area; A1 while it has none).

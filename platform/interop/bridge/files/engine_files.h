@@ -80,9 +80,9 @@ SaveSettings save_settings(void* options);
 // The DefaultStyleSettings object a load options object made here keeps: made by `make` on the
 // first read (null `make`: not made), the same one afterwards; null for options of the default model.
 clr::ObjectRef kept_style_settings(void* options, clr::ObjectRef (*make)());
-// Gives a workbook opened with `options` the default font and alignments of its style settings
+// The default font and alignments of the style settings `options` keeps, if any, for a text load
 // (bridge/styles/default_style_settings.cpp).
-void apply_style_settings(void* options, ::engine::Workbook& book, int32_t file_format_type);
+void take_style_settings(void* options, ::engine::LoadOptions::TextStyle& out);
 
 // ---- warnings -----------------------------------------------------------------------------------
 

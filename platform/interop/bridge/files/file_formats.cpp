@@ -107,26 +107,10 @@ std::shared_ptr<FileFormatInfoObject> info_of(void* self) {
     return info;
 }
 
-// An OLE compound file holding an encrypted OOXML package names its "EncryptedPackage" stream.
-bool is_encrypted_package(std::string_view content) {
-    static const std::string magic("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
-    if (content.substr(0, magic.size()) != magic)
-        return false;
-    std::string name;
-    for (char c : std::string("EncryptedPackage")) {
-        name += c;
-        name += '\0';
-    }
-    return content.find(name) != std::string_view::npos;
-}
-
 void* detect(std::string_view content) {
     auto info = std::make_shared<FileFormatInfoObject>();
-    int32_t type = static_cast<int32_t>(::engine::detect_format(content));
-    if (is_encrypted_package(content)) {
-        type = 1;
-        info->encrypted = true;
-    }
+    const int32_t type = static_cast<int32_t>(::engine::detect_format(content));
+    info->encrypted = ::engine::is_encrypted_package(content);
     const FormatRow* row = by_file_format(type);
     info->file_format_type = row ? type : kFileFormatUnknown;
     info->load_format = row && row->load_format >= 0 ? row->load_format : kLoadFormatUnknown;
@@ -146,7 +130,7 @@ void* detect_path_with_password(const StringArg* path, const StringArg*) { retur
 // encrypted one would have to be decrypted to tell.
 bool verify_password(const VariantArg* stream, const StringArg*) {
     return call<bool>(false, [&] {
-        if (is_encrypted_package(peek_stream(stream, "stream").view()))
+        if (::engine::is_encrypted_package(peek_stream(stream, "stream").view()))
             throw_not_supported("FileFormatUtil.verify_password is not supported for encrypted files: the engine does not decrypt files.");
         return false;
     });

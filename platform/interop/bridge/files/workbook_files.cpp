@@ -4,7 +4,6 @@
 #include "engine_files.h"
 
 #include <algorithm>
-#include <tuple>
 
 #include "standin_control.h"
 #include "untyped_streams.h"
@@ -75,11 +74,18 @@ namespace {
 
 // The engine's load options of a LoadOptions argument; a format the engine does not read is refused
 // before anything is read.
-::engine::LoadOptions engine_load_options(void* options, const std::string& shown, LoadSettings& settings) {
-    settings = load_settings(options);
+::engine::LoadOptions engine_load_options(void* options, const std::string& shown) {
+    const LoadSettings settings = load_settings(options);
     ::engine::LoadOptions out;
     out.text = settings.text;
     out.memory_setting = settings.memory_setting;
+    out.parts = settings.load_parts;
+    out.apply_auto_filters = settings.auto_filter;
+    out.paper_size = settings.paper_size;
+    out.password_given = settings.has_password;
+    out.text_style.standard_font = settings.standard_font;
+    out.text_style.standard_font_size = settings.standard_font_size;
+    take_style_settings(options, out.text_style);
     if (settings.load_format != kLoadFormatAuto) {
         const FormatRow* row = by_load_format(settings.load_format);
         const ::engine::FileFormat format =
@@ -93,42 +99,6 @@ namespace {
         out.format = format;
     }
     return out;
-}
-
-// An encrypted package (a compound file holding an EncryptedPackage stream) is refused by name: the
-// engine has no decryption.
-void refuse_encrypted(std::string_view content, const std::string& shown, const LoadSettings& settings) {
-    static const std::string kStream = [] {
-        std::string units;
-        for (char c : std::string("EncryptedPackage")) {
-            units += c;
-            units += '\0';
-        }
-        return units;
-    }();
-    static const std::string_view kSignature("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
-    if (content.substr(0, kSignature.size()) != kSignature || content.find(kStream) == std::string_view::npos)
-        return;
-    const std::string name = shown == "the stream" ? shown : "\"" + shown + "\"";
-    throw ::engine::EngineError(::engine::ErrorKind::FileFormat,
-                                "Cannot open " + name + ": it is an encrypted workbook, and the engine cannot decrypt it" +
-                                    (settings.has_password ? " (the password given is not used)" : ""));
-}
-
-// What the options give every sheet of a workbook loaded.
-void apply_to_sheets(::engine::Workbook& book, const LoadSettings& settings) {
-    if ((settings.load_parts & kLoadAllParts) != kLoadAllParts)
-        ::engine::keep_parts(book, settings.load_parts);
-    if (settings.auto_filter)
-        for (size_t i = 0; i < book.sheet_count(); ++i)
-            ::engine::apply_auto_filter(book.sheet(i), true);
-    if (settings.paper_size < 0)
-        return;
-    for (size_t i = 0; i < book.sheet_count(); ++i) {
-        ::engine::PageSetup page = book.sheet(i).page_setup();
-        page.paper_size = settings.paper_size;
-        book.sheet(i).set_page_setup(page);
-    }
 }
 
 // Keeps the file name (as given) and the format a workbook was opened from on the default model's
@@ -150,18 +120,14 @@ int32_t format_of(const ::engine::LoadOptions& options, std::string_view content
 void* open_path(const StringArg* file, void* options) {
     return call<void*>(nullptr, [&] {
         const std::string path = text(file, "file");
-        LoadSettings settings;
-        ::engine::LoadOptions load = engine_load_options(options, path, settings);
+        ::engine::LoadOptions load = engine_load_options(options, path);
         std::vector<::engine::FileWarning> warnings;
         load.warnings = &warnings;
         const ::engine::ReadBuffer bytes = read_file(path);
         const std::string_view content = bytes.view();
-        refuse_encrypted(content, path, settings);
         std::unique_ptr<::engine::Workbook> book = ::engine::open_workbook_from_memory(content, load, path);
-        apply_to_sheets(*book, settings);
         deliver_warnings(options, warnings);
         const int32_t format = format_of(load, content);
-        apply_style_settings(options, *book, format);
         void* handle = handle_of(WorkbookObject::create(std::move(book)));
         record_origin(handle, file, format);
         return handle;
@@ -170,18 +136,14 @@ void* open_path(const StringArg* file, void* options) {
 
 void* open_stream(const VariantArg* stream, void* options) {
     return call<void*>(nullptr, [&] {
-        LoadSettings settings;
-        ::engine::LoadOptions load = engine_load_options(options, "the stream", settings);
+        ::engine::LoadOptions load = engine_load_options(options, "the stream");
         std::vector<::engine::FileWarning> warnings;
         load.warnings = &warnings;
         const ::engine::ReadBuffer read = read_stream(stream, "stream");
         const std::string_view content = read.view();
-        refuse_encrypted(content, "the stream", settings);
         std::unique_ptr<::engine::Workbook> book = ::engine::open_workbook_from_memory(content, load);
-        apply_to_sheets(*book, settings);
         deliver_warnings(options, warnings);
         const int32_t format = format_of(load, content);
-        apply_style_settings(options, *book, format);
         void* handle = handle_of(WorkbookObject::create(std::move(book)));
         record_origin(handle, nullptr, format);
         return handle;
@@ -205,6 +167,7 @@ void* workbook_open_stream_with(const VariantArg* stream, void* options) { retur
     out.cell_names = settings.cell_names;
     out.create_folders = settings.create_directory;
     out.cache_folder = settings.cached_file_folder;
+    out.merge_rule_areas = settings.merge_areas;
     if (settings.save_format == kSaveFormatAuto)
         return out;
     enum_arg(settings.save_format, "Orvane.Tabrix.SaveFormat", "saveFormat");
@@ -227,56 +190,6 @@ public:
     std::string bytes;
 };
 
-// Joins the areas of a list that lie side by side with the same rows, or one above the other with
-// the same columns (or overlap so), until none do: a few passes over sorted neighbours, so that a
-// list of many areas costs a few sorts.
-void merge_adjacent(std::vector<::engine::Area>& areas) {
-    using ::engine::Area;
-    const auto pass = [&](bool by_rows) {
-        const auto key = [by_rows](const Area& a) {
-            return by_rows ? std::make_tuple(a.first_column, a.last_column, a.first_row)
-                           : std::make_tuple(a.first_row, a.last_row, a.first_column);
-        };
-        std::sort(areas.begin(), areas.end(), [&](const Area& a, const Area& b) { return key(a) < key(b); });
-        std::vector<Area> out;
-        for (const Area& a : areas) {
-            Area* last = out.empty() ? nullptr : &out.back();
-            const bool joins = last != nullptr &&
-                               (by_rows ? last->first_column == a.first_column && last->last_column == a.last_column &&
-                                              a.first_row <= last->last_row + 1
-                                        : last->first_row == a.first_row && last->last_row == a.last_row &&
-                                              a.first_column <= last->last_column + 1);
-            if (!joins)
-                out.push_back(a);
-            else if (by_rows)
-                last->last_row = std::max(last->last_row, a.last_row);
-            else
-                last->last_column = std::max(last->last_column, a.last_column);
-        }
-        const bool changed = out.size() != areas.size();
-        areas.swap(out);
-        return changed;
-    };
-    for (int i = 0; i < 8; ++i) {
-        const bool rows = pass(true), columns = pass(false);
-        if (!rows && !columns)
-            break;
-    }
-}
-
-// With MergeAreas, the areas of each validation and conditional format are merged before a save.
-void merge_rule_areas(::engine::Workbook& book, const SaveSettings& settings) {
-    if (!settings.merge_areas)
-        return;
-    for (size_t i = 0; i < book.sheet_count(); ++i) {
-        ::engine::SheetRules& rules = book.sheet(i).rules();
-        for (const auto& v : rules.validations)
-            merge_adjacent(v->areas);
-        for (const auto& cf : rules.conditional_formats)
-            merge_adjacent(cf->areas);
-    }
-}
-
 // Once saved with ClearData, the workbook keeps its sheets without their cells.
 void clear_after_save(WorkbookObject& wb, const SaveSettings& settings) {
     if (!settings.clear_data)
@@ -294,7 +207,6 @@ void save_path(void* self, const StringArg* file, const SaveSettings& settings, 
         ::engine::SaveOptions engine_options = engine_save_options(settings, path);
         engine_options.warnings = &warnings;
         engine_options.encrypted = wb->open_password.is_set();
-        merge_rule_areas(wb->engine(), settings);
         ::engine::save_workbook(wb->engine(), path, engine_options);
         clear_after_save(*wb, settings);
         deliver_save_warnings(save_options, warnings);
@@ -311,7 +223,6 @@ void save_stream(void* self, const VariantArg* stream, const SaveSettings& setti
         ::engine::SaveOptions engine_options = engine_save_options(settings, "the stream");
         engine_options.warnings = &warnings;
         engine_options.encrypted = wb->open_password.is_set();
-        merge_rule_areas(wb->engine(), settings);
         ::engine::save_workbook(wb->engine(), sink, engine_options);
         write_stream(stream, sink.bytes, "stream");
         clear_after_save(*wb, settings);

@@ -120,66 +120,20 @@ const EngineClass<api::DefaultStyleSettings::type> kDefaultStyleSettings = {
     ENGINE_METHOD(api::DefaultStyleSettings::set_VerticalAlignment, settings_set_VerticalAlignment),
 };
 
-// The settings put on a style in the places where it shows `base` (the workbook's default before).
-void take_settings(Style& s, const Style& base, const DefaultStyleSettingsObject& o) {
-    if (o.has_font_name && s.font.name == base.font.name)
-        s.set_font_name(o.font_name);
-    if (s.font.size == base.font.size)
-        s.set_font_size(o.font_size);
-    if (s.alignment.horizontal == base.alignment.horizontal)
-        s.alignment.horizontal = o.horizontal;
-    if (s.alignment.vertical == base.alignment.vertical)
-        s.alignment.vertical = o.vertical;
-}
-
-bool is_text_format(int32_t file_format_type) {
-    const auto f = files::engine_format(file_format_type);
-    return f == ::engine::FileFormat::Csv || f == ::engine::FileFormat::Tsv || f == ::engine::FileFormat::TabDelimited;
-}
-
 }  // namespace
 
 namespace files {
 
-// The default style takes the settings and the standard font of the options, and so do the styles the load gave cells (a date's number
-// format, ...) where they show the old default's font and alignments.
-void apply_style_settings(void* options, ::engine::Workbook& book, int32_t file_format_type) {
-    if (!is_text_format(file_format_type))
-        return;
+void take_style_settings(void* options, ::engine::LoadOptions::TextStyle& out) {
     auto settings = std::dynamic_pointer_cast<DefaultStyleSettingsObject>(kept_style_settings(options, nullptr));
-    const LoadSettings load = load_settings(options);
-    if (!settings && load.standard_font.empty() && load.standard_font_size <= 0)
+    if (!settings)
         return;
-    const Style before = book.default_style();
-    // The style settings first; the standard font where they leave the font as it was.
-    const auto take = [&](Style& s) {
-        if (settings)
-            take_settings(s, before, *settings);
-        if (!load.standard_font.empty() && s.font.name == before.font.name)
-            s.set_font_name(load.standard_font);
-        if (load.standard_font_size > 0 && s.font.size == before.font.size)
-            s.set_font_size(load.standard_font_size);
-    };
-    Style after = before;
-    take(after);
-    if (after.same_format(before))
-        return;
-    book.set_default_style(after);
-    ::engine::StylePool& pool = book.styles();
-    for (size_t i = 0; i < book.sheet_count(); ++i) {
-        ::engine::Worksheet& sheet = book.sheet(i);
-        std::vector<std::pair<std::pair<int32_t, int32_t>, uint32_t>> changes;
-        sheet.for_each_cell(::engine::Area{0, 0, ::engine::kMaxRow, ::engine::kMaxColumn},
-                            [&](int32_t r, int32_t c, const ::engine::Cell& cell) {
-                                if (cell.style() == 0)
-                                    return;
-                                Style next = pool.get(cell.style());
-                                take(next);
-                                changes.push_back({{r, c}, pool.intern(next)});
-                            });
-        for (auto& change : changes)
-            sheet.set_style_id(change.first.first, change.first.second, change.second);
-    }
+    out.settings = true;
+    out.has_font_name = settings->has_font_name;
+    out.font_name = settings->font_name;
+    out.font_size = settings->font_size;
+    out.horizontal = settings->horizontal;
+    out.vertical = settings->vertical;
 }
 
 }  // namespace files
