@@ -9,6 +9,7 @@
 #include <map>
 
 #include "engine/ascii.h"
+#include "engine/replace.h"
 #include "engine_cells.h"
 #include "engine_enumerators.h"
 
@@ -414,30 +415,12 @@ void clear_comments(void* self) {
 int32_t replace_text(void* self, const StringArg* old_string, const StringArg* new_string) {
     return call<int32_t>(0, [&] {
         ::engine::Worksheet& sheet = receiver_as<WorksheetObject>(self)->sheet();
-        std::string from = text(old_string, "oldString");
-        std::string to = text(new_string, "newString");
+        const std::string from = text(old_string, "oldString");
+        const std::string to = text(new_string, "newString");
         if (from.empty())
             throw_argument("The text to replace must not be empty. (Parameter 'oldString')");
-        std::vector<std::pair<::engine::CellPos, std::string>> changed;
-        sheet.for_each_cell(kWholeSheet, [&](int32_t row, int32_t column, const ::engine::Cell& cell) {
-            if (cell.has_formula() || cell.value.type() != CellType::String)
-                return;
-            const std::string& was = cell.value.as_string();
-            size_t at = was.find(from);
-            if (at == std::string::npos)
-                return;
-            std::string now;
-            size_t done = 0;
-            for (; at != std::string::npos; at = was.find(from, done)) {
-                now.append(was, done, at - done).append(to);
-                done = at + from.size();
-            }
-            now.append(was, done, std::string::npos);
-            changed.push_back({{row, column}, std::move(now)});
-        });
-        for (auto& entry : changed)
-            sheet.set_value(entry.first.row, entry.first.column, CellValue::string(std::move(entry.second)));
-        return static_cast<int32_t>(std::min<size_t>(changed.size(), 2147483647));
+        const size_t changed = ::engine::replace(sheet, from, {[&] { return to; }});
+        return static_cast<int32_t>(std::min<size_t>(changed, 2147483647));
     });
 }
 

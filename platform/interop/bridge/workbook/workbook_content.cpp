@@ -4,6 +4,7 @@
 // members of features the engine does not model, which refuse rather than report success.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <type_traits>
@@ -12,6 +13,7 @@
 #include "engine/files.h"
 #include "engine/formula/evaluator.h"
 #include "engine/number_format.h"
+#include "engine/replace.h"
 #include "generic_array_impl.h"
 #include "styles/engine_styles.h"
 
@@ -46,93 +48,23 @@ private:
     std::optional<std::string> owned;
 };
 
-// The places of the placeholder in a text (ASCII letters compared ignoring case unless asked).
-std::vector<size_t> places(const std::string& text, const TextMatch& m) {
-    std::string lowered_text, lowered_needle;
-    std::string_view hay = text, needle = m.placeholder;
-    if (!m.case_sensitive) {
-        hay = lowered_text = ::engine::formula::ascii_lower(text);
-        needle = lowered_needle = ::engine::formula::ascii_lower(m.placeholder);
-    }
-    std::vector<size_t> out;
-    if (m.entire) {
-        if (hay == needle)
-            out.push_back(0);
-        return out;
-    }
-    for (size_t at = hay.find(needle); at != std::string_view::npos; at = hay.find(needle, at + needle.size()))
-        out.push_back(at);
-    return out;
-}
-
-// Every text cell without a formula of every sheet where the placeholder stands, in sheet and row
-// order, found before any changes; `edit(sheet, position, text, places)` gives the cell its new
-// value (or leaves it), and the number of cells changed is returned. A sheet without cells costs
-// no walk.
-template <class Edit>
-int32_t each_text_cell(::engine::Workbook& wb, const TextMatch& m, Edit edit) {
-    struct Hit {
-        ::engine::CellPos at;
-        std::string was;
-        std::vector<size_t> found;
-    };
-    size_t changed = 0;
-    for (size_t i = 0; i < wb.sheet_count(); ++i) {
-        ::engine::Worksheet& sheet = wb.sheet(i);
-        if (sheet.cell_count() == 0)
-            continue;
-        std::vector<Hit> hits;
-        sheet.for_each_cell(kWholeSheet, [&](int32_t row, int32_t column, const ::engine::Cell& cell) {
-            if (cell.has_formula() || cell.value.type() != CellType::String)
-                return;
-            const std::string& was = cell.value.as_string();
-            std::vector<size_t> found = places(was, m);
-            if (!found.empty())
-                hits.push_back({{row, column}, was, std::move(found)});
-        });
-        for (const Hit& hit : hits)
-            changed += edit(sheet, hit.at, hit.was, hit.found) ? 1 : 0;
-    }
-    return static_cast<int32_t>(std::min<size_t>(changed, 2147483647));
-}
-
 const TextMatch& checked(const TextMatch& m) {
     if (m.placeholder.empty())
         throw_argument("The text to replace must not be empty. (Parameter 'placeHolder')");
     return m;
 }
 
-// The placeholder replaced by a text wherever it stands; a number where it is the whole text. The
-// text is made by `make_by` when a cell first needs it: a number's text costs more than a search
-// that finds nothing.
-template <class MakeBy>
-int32_t replace_in_texts(void* self, const TextMatch& m, const MakeBy& make_by, const CellValue* whole) {
+int32_t count_of(size_t n) { return static_cast<int32_t>(std::min<size_t>(n, 2147483647)); }
+
+// The placeholder replaced by a text wherever it stands; a number where it is the whole text.
+int32_t replace_in_texts(void* self, const TextMatch& m, std::function<std::string()> make_by, const CellValue* whole) {
     clr::ObjectRef keep;
     WorkbookObject& wb = borrow_receiver<WorkbookObject>(self, keep).object;
     checked(m);
-    std::string by;
-    bool made = false;
-    return each_text_cell(wb.engine(), m,
-                          [&](::engine::Worksheet& sheet, ::engine::CellPos at, const std::string& was,
-                              const std::vector<size_t>& found) {
-                              if (whole != nullptr && found.size() == 1 && was.size() == m.placeholder.size()) {
-                                  sheet.set_value(at.row, at.column, *whole);
-                                  return true;
-                              }
-                              if (!made) {
-                                  by = make_by();
-                                  made = true;
-                              }
-                              std::string now;
-                              size_t done = 0;
-                              for (size_t place : found) {
-                                  now.append(was, done, place - done).append(by);
-                                  done = place + m.placeholder.size();
-                              }
-                              now.append(was, done, std::string::npos);
-                              sheet.set_value(at.row, at.column, CellValue::string(std::move(now)));
-                              return true;
-                          });
+    ::engine::ReplaceOptions options;
+    options.case_sensitive = m.case_sensitive;
+    options.match_entire = m.entire;
+    return count_of(::engine::replace(wb.engine(), m.placeholder, {std::move(make_by), whole}, options));
 }
 
 // The delegates of the overloads over texts run behind Guarded, whose call() reports what they
@@ -226,19 +158,7 @@ int32_t replace_values(void* self, const StringArg* placeholder, const VariantAr
         checked(m);
         auto wb = receiver_as<WorkbookObject>(self);
         const std::vector<CellValue> items = values_of(values, ElementType, wb->engine().date_system());
-        size_t written = 0;
-        each_text_cell(wb->engine(), m, [&](::engine::Worksheet& sheet, ::engine::CellPos at, const std::string&, const std::vector<size_t>&) {
-            for (size_t i = 0; i < items.size(); ++i) {
-                const int64_t row = at.row + (vertical ? int64_t(i) : 0);
-                const int64_t column = at.column + (vertical ? 0 : int64_t(i));
-                if (row > ::engine::kMaxRow || column > ::engine::kMaxColumn)
-                    break;
-                sheet.set_value(static_cast<int32_t>(row), static_cast<int32_t>(column), items[i]);
-                ++written;
-            }
-            return true;
-        });
-        return static_cast<int32_t>(std::min<size_t>(written, 2147483647));
+        return count_of(::engine::replace_with_values(wb->engine(), m.placeholder, items, vertical));
     });
 }
 
@@ -247,24 +167,10 @@ constexpr char kInt32Elements[] = "System.Int32";
 constexpr char kDoubleElements[] = "System.Double";
 
 // Every cell without a formula whose value `matches` takes the new value; the number changed.
-template <class Matches>
-int32_t replace_value(void* self, Matches matches, const VariantArg* value) {
+int32_t replace_value(void* self, std::function<bool(const CellValue&)> matches, const VariantArg* value) {
     auto wb = receiver_as<WorkbookObject>(self);
     ::engine::Workbook& book = wb->engine();
-    const CellValue now = from_variant(value, book.date_system());
-    size_t changed = 0;
-    for (size_t i = 0; i < book.sheet_count(); ++i) {
-        ::engine::Worksheet& sheet = book.sheet(i);
-        std::vector<::engine::CellPos> hits;
-        sheet.for_each_cell(kWholeSheet, [&](int32_t row, int32_t column, const ::engine::Cell& cell) {
-            if (!cell.has_formula() && matches(cell.value))
-                hits.push_back({row, column});
-        });
-        for (const auto& at : hits)
-            sheet.set_value(at.row, at.column, now);
-        changed += hits.size();
-    }
-    return static_cast<int32_t>(std::min<size_t>(changed, 2147483647));
+    return count_of(::engine::replace_values(book, matches, from_variant(value, book.date_system())));
 }
 
 int32_t replace_bool(void* self, bool was, const VariantArg* value) {
