@@ -475,6 +475,13 @@ class Worksheet {
   void set_values(const Area& area, std::vector<CellValue>& values);
   // Sets a formula; the value follows at the next read. Throws for a malformed formula.
   void set_formula(int32_t row, int32_t column, std::string_view text, Syntax syntax = Syntax::A1);
+  // Throws what set_formula would throw for the formula at the cell (a malformed or too long
+  // formula, a cell of a larger array formula), changing nothing: an edit that puts many checks
+  // them all before the first.
+  void check_formula(int32_t row, int32_t column, std::string_view text, Syntax syntax = Syntax::A1) const;
+  // The formula of a cell (one that holds a formula) as it reads moved to another cell of this
+  // sheet, its relative references moved by the distance.
+  std::string moved_formula(int32_t row, int32_t column, int32_t to_row, int32_t to_column) const;
   // The formula with its '=', "" when the cell holds none.
   std::string formula(int32_t row, int32_t column, Syntax syntax = Syntax::A1) const;
   FormulaKind formula_kind(int32_t row, int32_t column) const;

@@ -511,6 +511,23 @@ void check_formula_length(const Worksheet& ws, int32_t row, int32_t column, std:
 
 }  // namespace
 
+void Worksheet::check_formula(int32_t row, int32_t column, std::string_view text, Syntax syntax) const {
+  check_cell(row, column);
+  if (const Cell* found = cells_.find({row, column})) check_cell_not_in_array(*found, row, column, "change");
+  formula::parse_formula(text, syntax, wb().sheet_names(), {id_, {row, column}});
+  check_formula_length(*this, row, column, text);
+}
+
+std::string Worksheet::moved_formula(int32_t row, int32_t column, int32_t to_row, int32_t to_column) const {
+  const Cell* cell = cells_.find({row, column});
+  if (cell == nullptr || !cell->has_formula()) return "";
+  formula::Formula scratch;
+  formula::Formula copy = cell->formula_at({row, column}, scratch);
+  const CellPos host = cell->formula_host({row, column});
+  formula::translate_relative(copy.root, to_row - host.row, to_column - host.column);
+  return formula::print_formula(copy, Syntax::A1, wb().sheet_names(), {id_, {to_row, to_column}});
+}
+
 void Worksheet::set_formula(int32_t row, int32_t column, std::string_view text, Syntax syntax) {
   check_cell(row, column);
   Workbook& w = wb();

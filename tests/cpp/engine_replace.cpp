@@ -89,6 +89,8 @@ TEST(EngineReplace, ValuesFromAPlaceholderOnAreWrittenOrNone) {
   EXPECT_EQ(refused.two.value(0, 3), CellValue::string("[v]"));
   EXPECT_EQ(refused.two.value(1, 3).as_double(), 1);
 
-  EXPECT_EQ(replace_values(b.wb, [](const CellValue& v) { return v == CellValue::integer(2); }, CellValue::string("two")), 2u);
+  EXPECT_EQ(replace_values(
+              b.wb, [](const CellValue& v) { return v == CellValue::integer(2); }, CellValue::string("two")),
+            2u);
   EXPECT_EQ(b.one.value(1, 3), CellValue::string("two"));
 }
