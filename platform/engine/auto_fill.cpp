@@ -12,7 +12,10 @@ namespace engine {
 
 namespace {
 
-enum class Direction { Down, Up, Right, Left };
+enum class Direction { Down,
+                       Up,
+                       Right,
+                       Left };
 
 struct Planned {
   int32_t row, column;

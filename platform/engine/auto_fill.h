@@ -11,7 +11,11 @@ namespace engine {
 class Worksheet;
 
 // The values are those of the bound AutoFillType enumeration.
-enum class FillType : int32_t { Copy = 0, Default = 1, Formats = 2, Series = 3, Values = 4 };
+enum class FillType : int32_t { Copy = 0,
+                                Default = 1,
+                                Formats = 2,
+                                Series = 3,
+                                Values = 4 };
 
 // The most cells a target area may hold.
 constexpr int64_t kMaxFillCells = 1000000;

@@ -87,8 +87,8 @@ TEST(EngineAutoFill, ATargetThatCannotBeFilledChangesNothing) {
     Area target;
     ErrorKind kind;
   } cases[] = {
-    {area(1, 0, 4, 0), ErrorKind::Argument},           // does not hold the source
-    {area(0, 0, 3, 1), ErrorKind::Argument},           // both ways
+    {area(1, 0, 4, 0), ErrorKind::Argument},                // does not hold the source
+    {area(0, 0, 3, 1), ErrorKind::Argument},                // both ways
     {area(0, 0, 5, 0), ErrorKind::InvalidOperation},        // an array in the way
     {area(0, 0, 1048575, 0), ErrorKind::InvalidOperation},  // too large
   };

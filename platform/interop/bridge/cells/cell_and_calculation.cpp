@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "engine/number_format.h"
+#include "engine/typed_text.h"
 
 namespace interop {
 namespace bridge {
@@ -63,46 +64,14 @@ void put_double(void* self, double value) {
     });
 }
 
-// A text as it would be typed: numbers, dates, times and TRUE/FALSE become values when converting;
-// a date typed that way shows as a date.
+// A text as it would be typed (engine/typed_text.h) when converting; None empties the cell.
 void put_text(At& a, const StringArg* value, bool convert, bool set_style) {
     std::string text;
     if (!optional_text(value, text)) {
         put_cell_value(a.sheet, a.row, a.column, CellValue());
         return;
     }
-    if (convert) {
-        std::string upper;
-        for (char c : text)
-            upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        if (upper == "TRUE" || upper == "FALSE") {
-            put_cell_value(a.sheet, a.row, a.column, CellValue::boolean(upper == "TRUE"));
-            return;
-        }
-        double number = 0;
-        ::engine::DateSystem system = system_of(a);
-        if (::engine::parse_number_text(text, system, number)) {
-            bool looks_like_date = text.find('/') != std::string::npos || text.find(':') != std::string::npos ||
-                                   (text.find('-') != std::string::npos && text.find('-') > 0 &&
-                                    text.find_first_not_of("0123456789-") == std::string::npos);
-            if (looks_like_date) {
-                put_cell_value(a.sheet, a.row, a.column, CellValue::date_time(number));
-                if (set_style && a.sheet.number_format(a.row, a.column).empty()) {
-                    bool time_only = text.find(':') != std::string::npos && text.find('/') == std::string::npos &&
-                                     text.find('-') == std::string::npos;
-                    a.sheet.set_number_format(a.row, a.column, time_only ? "h:mm" : "m/d/yyyy");
-                }
-            } else if (number == std::trunc(number) && std::fabs(number) < 9.2e18) {
-                put_cell_value(a.sheet, a.row, a.column, CellValue::integer(static_cast<int64_t>(number)));
-            } else {
-                put_cell_value(a.sheet, a.row, a.column, CellValue::number(number));
-            }
-            if (set_style && text.find('%') != std::string::npos && a.sheet.number_format(a.row, a.column).empty())
-                a.sheet.set_number_format(a.row, a.column, "0%");
-            return;
-        }
-    }
-    put_cell_value(a.sheet, a.row, a.column, CellValue::string(std::move(text)));
+    ::engine::put_typed_text(a.sheet, a.row, a.column, std::move(text), convert, set_style);
 }
 
 void put_string_3(void* self, const StringArg* value, bool convert, bool set_style) {

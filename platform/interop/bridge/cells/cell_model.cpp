@@ -154,15 +154,7 @@ void put_cell_value(::engine::Worksheet& sheet, int32_t row, int32_t column, ::e
 }
 
 std::string moved_formula(const ::engine::Worksheet& from, int32_t row, int32_t column, int32_t to_row, int32_t to_column) {
-    const ::engine::Cell* cell = from.find_cell(row, column);
-    if (cell == nullptr || !cell->has_formula())
-        return "";
-    ::engine::formula::Formula scratch;
-    ::engine::formula::Formula copy = cell->formula_at({row, column}, scratch);
-    ::engine::CellPos host = cell->formula_host({row, column});
-    ::engine::formula::translate_relative(copy.root, to_row - host.row, to_column - host.column);
-    return ::engine::formula::print_formula(copy, ::engine::Syntax::A1, from.workbook().sheet_names(),
-                                            {from.id(), {to_row, to_column}});
+    return from.moved_formula(row, column, to_row, to_column);
 }
 
 void check_formula_at(const ::engine::Worksheet& sheet, int32_t row, int32_t column, const std::string& text) {

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "engine/typed_text.h"
 #include "engine_cells.h"
 
 namespace interop {
@@ -404,29 +405,19 @@ void set_value(void* self, const VariantArg* value) {
     });
 }
 
-// PutValue(text, is_converted, set_style) on every cell of the range.
+// PutValue(text, is_converted, set_style) on every cell of the range (None empties them).
 void put_value(void* self, const StringArg* value, bool convert, bool set_style) {
     call_void([&] {
         RangeAt r = range_at(self);
-        if (r.area.cell_count() > 1000000)
-            throw_invalid_operation("The range is too large to fill with one value.");
-        static const auto cell_put = resolved_delegate(api::Cell::call_003_PutValue);
-        // One cell first, so that a refused value changes nothing; then the others take its value.
-        auto first = CellObject::make(r.range->root(), r.range->sheet_ref(), r.area.first_row, r.area.first_column);
-        void* handle = clr::new_handle(first);
-        const uint64_t reported = reported_count();
-        cell_put(handle, value, convert, set_style);
-        clr::free_handle(handle);
-        if (reported_count() != reported)
-            return;  // refused (already reported): the other cells stay as they were
-        CellValue v = r.sheet.value(r.area.first_row, r.area.first_column);
-        std::string format = r.sheet.number_format(r.area.first_row, r.area.first_column);
-        for (int32_t row = r.area.first_row; row <= r.area.last_row; ++row)
-            for (int32_t column = r.area.first_column; column <= r.area.last_column; ++column) {
-                r.sheet.set_value(row, column, v);
-                if (set_style && !format.empty())
-                    r.sheet.set_number_format(row, column, format);
-            }
+        std::string text;
+        if (!optional_text(value, text)) {
+            if (r.area.cell_count() > ::engine::kMaxTypedCells)
+                throw_invalid_operation("The range is too large to fill with one value.");
+            std::vector<CellValue> empty(static_cast<size_t>(r.area.cell_count()));
+            r.sheet.set_values(r.area, empty);
+            return;
+        }
+        ::engine::put_typed_text(r.sheet, r.area, std::move(text), convert, set_style);
     });
 }
 
