@@ -1383,6 +1383,10 @@ const FunctionDef kFunctions[] = {
 
 }  // namespace
 
+bool meets_criterion(const Scalar& value, const Scalar& criterion, DateSystem system) {
+  return make_criterion(criterion, system).matches(value);
+}
+
 const FunctionDef* find_function(std::string_view upper_name) {
   static const std::unordered_map<std::string_view, const FunctionDef*> table = [] {
     std::unordered_map<std::string_view, const FunctionDef*> t;

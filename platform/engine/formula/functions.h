@@ -24,6 +24,10 @@ struct FunctionDef {
   bool prefixed = false;
 };
 
+// Whether a value meets a criterion as COUNTIF and SUMIF read one: "=x", ">5", "<>", "a*b" (with
+// wildcards), a number, a logical value or an error, or a text compared ignoring case.
+bool meets_criterion(const Scalar& value, const Scalar& criterion, DateSystem system);
+
 // The entry of an upper-case function name; null for a function the engine does not know, which
 // evaluates to "#NAME?".
 const FunctionDef* find_function(std::string_view upper_name);
