@@ -14,7 +14,7 @@ class Worksheet;
 // without a comparison matches the texts that begin with it. An empty criteria cell holds always.
 // With unique_only a record passes once.
 struct AdvancedFilter {
-  Area list;                          // of the sheet filtered, its header first
+  Area list;                            // of the sheet filtered, its header first
   Worksheet* criteria_sheet = nullptr;  // null: the sheet filtered
   Area criteria;
   bool unique_only = false;

@@ -56,7 +56,7 @@ TEST(EngineAdvancedFilter, CriteriaRowsLetRowsThrough) {
     {{{s("Kind")}, {s("drink")}}, {"Tea", "Coffee", "Coffee", "Drip"}},  // a text begins the texts
     {{{s("Kind")}, {s("=drink")}}, {"Tea", "Coffee", "Coffee"}},
     {{{s("price"), s("Kind")}, {s(">3"), s("dr")}}, {"Coffee", "Coffee", "Drip"}},  // any case; AND
-    {{{s("Price")}, {s("<3")}, {CellValue::integer(6)}}, {"Toast", "Drip"}},         // OR of the rows
+    {{{s("Price")}, {s("<3")}, {CellValue::integer(6)}}, {"Toast", "Drip"}},        // OR of the rows
     {{{s("Item"), s("Price")}, {s("C*e"), CellValue()}}, {"Coffee", "Cake", "Coffee"}},
     {{{s("Price")}, {CellValue()}}, {"Tea", "Coffee", "Cake", "Coffee", "Toast", "Drip"}},  // holds always
   };

@@ -189,7 +189,7 @@ void remove_duplicates_in(CellsObject& c, const Area& area, bool has_headers, co
         if (kept[i] != to)
             for (int32_t column = area.first_column; column <= area.last_column; ++column)
                 if (const ::engine::Cell* cell = sheet.find_cell(kept[i], column); cell && cell->has_formula())
-                    check_formula_at(sheet, to, column, moved_formula(sheet, kept[i], column, to, column));
+                    sheet.check_formula(to, column, sheet.moved_formula(kept[i], column, to, column));
     }
     for (size_t i = 0; i < kept.size(); ++i) {
         int32_t to = first + static_cast<int32_t>(i);

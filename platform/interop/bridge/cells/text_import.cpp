@@ -96,7 +96,7 @@ void check_targets(::engine::Worksheet& sheet, const std::vector<TextCell>& item
             throw_invalid_operation("Cell " + ::engine::cell_name(item.row, item.column) +
                                     " is part of an array formula; import the text elsewhere or remove the array formula first.");
         if (item.formula)
-            check_formula_at(sheet, item.row, item.column, item.text);
+            sheet.check_formula(item.row, item.column, item.text);
     }
 }
 

@@ -1,0 +1,126 @@
+"""An edit completes or changes nothing: each operation is made to refuse at its last step (a formula
+that outgrows the limit where it lands last, an array formula in the way of the last cell) and the
+workbook saved after the refusal is the one saved before it, part for part."""
+
+import io
+import unittest
+import zipfile
+
+import orvane.tabrix as t
+
+from tests.python.support import clr_error
+
+
+def long_formula(reference, units):
+    """A formula of `units` units (with its '=') reading `reference`, of sums of ones, so that no
+    chain of operators runs deep."""
+    total = "+SUM(" + ",".join(["1"] * 150) + ")"
+    text = "=" + reference
+    while len(text) + len(total) + 3 <= units:
+        text += total
+    if (units - len(text)) % 2:
+        text += "+11"
+    while len(text) < units:
+        text += "+1"
+    return text
+
+
+def saved_parts(wb):
+    out = io.BytesIO()
+    wb.save(out, t.SaveFormat.XLSX)
+    with zipfile.ZipFile(io.BytesIO(out.getvalue())) as z:
+        return {name: z.read(name) for name in z.namelist() if name != "docProps/core.xml"}
+
+
+def book():
+    """Sheet1: A1:A4 numbers, B1 bold text, C5:C6 an array formula; Sheet2: a placeholder."""
+    wb = t.Workbook()
+    ws = wb.worksheets.get(0)
+    cells = ws.duvov
+    for r in range(4):
+        cells.get(r, 0).put_value(r + 1)
+    cells.get("B1").put_value("a,b,c")
+    style = cells.get("B1").get_style()
+    style.font.is_bold = True
+    cells.get("B1").set_style(style)
+    cells.get("C5").set_array_formula("={1;2}", 2, 1)
+    other = wb.worksheets.add("Two").duvov
+    other.get("A1").put_value("[v]")
+    return wb, cells, other
+
+
+def replace_values(wb, cells, other):
+    cells.get("C4").put_value("[v]")  # Sheet1's placeholder can be filled, Two's last one cannot
+    other.get("C4").put_value("[v]")
+    other.get("C5").set_array_formula("={1;2}", 2, 1)
+    return lambda: wb.replace("[v]", ["x", "y"], True)
+
+
+def auto_fill(wb, cells, other):
+    cells.get("D1").formula = long_formula("D9998", 8193)  # 8,192 units; reads D10000 in D3: one more
+    return lambda: cells.create_range("D1").auto_fill(cells.create_range("D1:D3"))
+
+
+def range_value(wb, cells, other):
+    return lambda: setattr(cells.create_range("C3:C5"), "value", [[7], [8], [9]])
+
+
+def range_put_value(wb, cells, other):
+    return lambda: cells.create_range("C3:C5").put_value("12", True, True)
+
+
+def text_to_columns(wb, cells, other):
+    cells.get("B2").put_value("x,y")
+    cells.get("B4").put_value("p,q,r,s")
+    cells.get("B5").put_value("m,n")  # the last row splits into C5, a cell of C5:C6
+    options = t.TxtLoadOptions()
+    options.separator = ","
+    return lambda: cells.text_to_columns(0, 1, 5, options)
+
+
+def remove_duplicates(wb, cells, other):
+    cells.get("A4").put_value(3)  # rows 3 and 4 are duplicates, but the area holds C5:C6
+    return lambda: cells.remove_duplicates(0, 0, 5, 4)
+
+
+def clear_contents(wb, cells, other):
+    return lambda: cells.clear_contents(0, 0, 4, 2)  # its last row cuts C5:C6
+
+
+def import_array_list(wb, cells, other):
+    return lambda: cells.import_array_list(["p", "q", "r", "s", "t"], 0, 2, True)  # the last in C5
+
+
+def import_csv(wb, cells, other):
+    line = b"1,2,3\n4,5,6\n"  # the last field lands in C6, a cell of C5:C6
+    return lambda: cells.import_csv(io.BytesIO(line), ",", True, 4, 0)
+
+
+class EditRefusals(unittest.TestCase):
+    CASES = [
+        ("Workbook.replace of values", replace_values, "array formula"),
+        ("Range.auto_fill", auto_fill, "at most 8,192"),
+        ("Range.value", range_value, "array formula"),
+        ("Range.put_value", range_put_value, "array formula"),
+        ("Duvov.text_to_columns", text_to_columns, "array formula"),
+        ("Duvov.remove_duplicates", remove_duplicates, "array formula"),
+        ("Duvov.clear_contents", clear_contents, "array formula"),
+        ("Duvov.import_array_list", import_array_list, "array formula"),
+        ("Duvov.import_csv", import_csv, "array formula"),
+    ]
+
+    def test_a_refused_edit_leaves_the_saved_workbook_as_it_was(self):
+        for name, prepare, text in self.CASES:
+            with self.subTest(name):
+                wb, cells, other = book()
+                edit = prepare(wb, cells, other)
+                before = saved_parts(wb)
+                self.assertIn(text, clr_error(self, edit))
+                after = saved_parts(wb)
+                self.assertEqual(sorted(after), sorted(before))
+                for part in before:
+                    self.assertEqual(after[part], before[part], part)
+
+
+if __name__ == "__main__":
+    unittest.main()
