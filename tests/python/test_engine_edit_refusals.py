@@ -83,6 +83,15 @@ def remove_duplicates(wb, cells, other):
     return lambda: cells.remove_duplicates(0, 0, 5, 4)
 
 
+def remove_duplicates_moving_a_formula(wb, cells, other):
+    for r, v in enumerate(["x", "x", "x", "x", "y", "z"]):
+        cells.get(r, 6).put_value(v)
+    # G5:G6 move up to G2:G3, and H6's formula with them: its H3 goes off the sheet as #REF!, three
+    # units more than the 8,190 it has.
+    cells.get("H6").formula = long_formula("H3", 8191)
+    return lambda: cells.remove_duplicates(0, 6, 5, 7)
+
+
 def clear_contents(wb, cells, other):
     return lambda: cells.clear_contents(0, 0, 4, 2)  # its last row cuts C5:C6
 
@@ -104,6 +113,7 @@ class EditRefusals(unittest.TestCase):
         ("Range.put_value", range_put_value, "array formula"),
         ("Duvov.text_to_columns", text_to_columns, "array formula"),
         ("Duvov.remove_duplicates", remove_duplicates, "array formula"),
+        ("Duvov.remove_duplicates moving a formula", remove_duplicates_moving_a_formula, "at most 8,192"),
         ("Duvov.clear_contents", clear_contents, "array formula"),
         ("Duvov.import_array_list", import_array_list, "array formula"),
         ("Duvov.import_csv", import_csv, "array formula"),
