@@ -163,6 +163,9 @@ class Theme(unittest.TestCase):
             self.assertEqual((rgb(shown.foreground_color), "%08X" % (shown.foreground_argb_color & 0xFFFFFFFF),
                               rgb(shown.font.color), data["ForegroundColor"], data["Font"]["Color"]),
                              ("123456", "FF123456", "123456", "#FF123456", "#FF123456"))
+            made = wb.create_tabrix_color()
+            made.theme_color = t.ThemeColor(t.ThemeColorType.ACCENT1, 0)
+            self.assertEqual((rgb(made.color), "%08X" % (made.argb & 0xFFFFFFFF)), ("123456", "FF123456"))
 
     def test_a_new_workbook_writes_a_default_theme(self):
         wb = t.Workbook()

@@ -92,8 +92,9 @@ void workbook_styles_set_DefaultStyle(void* self, void* value) {
 
 void* workbook_styles_call_000_CreateTabrixColor(void* self) {
     return call<void*>(nullptr, [&] {
-        receiver_as<WorkbookObject>(self);
-        return handle_of(std::make_shared<TabrixColorObject>());
+        auto color = std::make_shared<TabrixColorObject>();
+        color->owner = receiver_as<WorkbookObject>(self);
+        return handle_of(color);
     });
 }
 

@@ -81,6 +81,9 @@ public:
     static constexpr const char* kClrName = "Orvane.Tabrix.TabrixColor";
     TabrixColorObject();
     ~TabrixColorObject() override;
+    // The workbook that made it (create_tabrix_color), whose theme and palette show it while it
+    // lives; otherwise it shows as a new workbook shows it.
+    std::weak_ptr<WorkbookObject> owner;
     ::engine::Color color;
     double transparency = 0;
     bool shape_color = false;

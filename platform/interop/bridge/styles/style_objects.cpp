@@ -82,6 +82,11 @@ namespace {
 // A colour of no workbook (a colour or gradient object of its own) shows as a new workbook shows it.
 const ::engine::Workbook& no_book() { return detached_root().engine(); }
 
+const ::engine::Workbook& book_of(const TabrixColorObject& color) {
+    const std::shared_ptr<WorkbookObject> owner = color.owner.lock();
+    return owner && !owner->is_released() ? owner->engine() : no_book();
+}
+
 void fill_color(ShlColorObject* out, const Color& color, const ::engine::Workbook& book) {
     if (out == nullptr)
         clr::throw_null_reference();
@@ -1110,7 +1115,7 @@ void tabrix_color_call_000_SetTintOfShapeColor(void* self, double tint) {
             c = Color::theme_color(c.theme, tint);
         else {
             Color::theme_color(c.theme, tint);  // checks the tint
-            c = Color::rgb(::engine::apply_tint(no_book().shown_argb(c), tint));
+            c = Color::rgb(::engine::apply_tint(book_of(*object).shown_argb(c), tint));
         }
     });
 }
@@ -1148,7 +1153,10 @@ void tabrix_color_set_ColorIndex(void* self, int32_t value) {
 }
 
 void tabrix_color_get_Color(void* self, ShlColorObject* out) {
-    call_void([&] { fill_color(out, plain_receiver<TabrixColorObject>(self)->color, no_book()); });
+    call_void([&] {
+        auto object = plain_receiver<TabrixColorObject>(self);
+        fill_color(out, object->color, book_of(*object));
+    });
 }
 
 void tabrix_color_set_Color(void* self, const ShlColorObject* value) {
@@ -1156,7 +1164,10 @@ void tabrix_color_set_Color(void* self, const ShlColorObject* value) {
 }
 
 int32_t tabrix_color_get_Argb(void* self) {
-    return call<int32_t>(0, [&] { return argb_int(plain_receiver<TabrixColorObject>(self)->color, no_book()); });
+    return call<int32_t>(0, [&] {
+        auto object = plain_receiver<TabrixColorObject>(self);
+        return argb_int(object->color, book_of(*object));
+    });
 }
 
 void tabrix_color_set_Argb(void* self, int32_t value) {
