@@ -479,6 +479,8 @@ class Worksheet {
   // formula, a cell of a larger array formula), changing nothing: an edit that puts many checks
   // them all before the first.
   void check_formula(int32_t row, int32_t column, std::string_view text, Syntax syntax = Syntax::A1) const;
+  // The same for set_value (a cell of a larger array formula refuses a value).
+  void check_value(int32_t row, int32_t column) const;
   // The formula of a cell (one that holds a formula) as it reads moved to another cell of this
   // sheet, its relative references moved by the distance.
   std::string moved_formula(int32_t row, int32_t column, int32_t to_row, int32_t to_column) const;

@@ -518,6 +518,12 @@ void Worksheet::check_formula(int32_t row, int32_t column, std::string_view text
   check_formula_length(*this, row, column, text);
 }
 
+void Worksheet::check_value(int32_t row, int32_t column) const {
+  check_cell(row, column);
+  check_attached();
+  if (const Cell* found = cells_.find({row, column})) check_cell_not_in_array(*found, row, column, "change");
+}
+
 std::string Worksheet::moved_formula(int32_t row, int32_t column, int32_t to_row, int32_t to_column) const {
   const Cell* cell = cells_.find({row, column});
   if (cell == nullptr || !cell->has_formula()) return "";

@@ -100,6 +100,18 @@ def import_array_list(wb, cells, other):
     return lambda: cells.import_array_list(["p", "q", "r", "s", "t"], 0, 2, True)  # the last in C5
 
 
+def import_array(wb, cells, other):
+    return lambda: cells.import_array(["p", "q", "r", "s", "t"], 0, 2, True)  # the last in C5
+
+
+def import_object_array(wb, cells, other):
+    return lambda: cells.import_object_array([[1, 2, 3], [4, 5, 6]], 4, 1, True)  # [4, 5, 6] down C5
+
+
+def import_formula_array(wb, cells, other):
+    return lambda: cells.import_formula_array(["=A1", "x", long_formula("A1", 8194)], 9, 0, False)
+
+
 def import_csv(wb, cells, other):
     line = b"1,2,3\n4,5,6\n"  # the last field lands in C6, a cell of C5:C6
     return lambda: cells.import_csv(io.BytesIO(line), ",", True, 4, 0)
@@ -117,6 +129,9 @@ class EditRefusals(unittest.TestCase):
         ("Duvov.clear_contents", clear_contents, "array formula"),
         ("Duvov.import_array_list", import_array_list, "array formula"),
         ("Duvov.import_csv", import_csv, "array formula"),
+        ("Duvov.import_array", import_array, "array formula"),
+        ("Duvov.import_object_array", import_object_array, "array formula"),
+        ("Duvov.import_formula_array", import_formula_array, "at most 8,192"),
     ]
 
     def test_a_refused_edit_leaves_the_saved_workbook_as_it_was(self):

@@ -513,18 +513,17 @@ void remove_formulas(void* self) {
 // ---- import -------------------------------------------------------------------------------------
 
 // Values laid out from a first cell: down a column (vertical) or along a row. Every value is
-// converted before any cell changes.
-void lay_out(::engine::Worksheet& sheet, int32_t row, int32_t column, bool vertical, const std::vector<CellValue>& values) {
+// converted before any cell changes, and the cells take them in one edit (an array formula in the
+// way refuses it whole).
+void lay_out(::engine::Worksheet& sheet, int32_t row, int32_t column, bool vertical, std::vector<CellValue> values) {
     if (values.empty())
         return;
     int64_t last = (vertical ? int64_t(row) : int64_t(column)) + static_cast<int64_t>(values.size()) - 1;
     vertical ? ::engine::check_cell(last, column) : ::engine::check_cell(row, last);
     ::engine::check_cell(row, column);
-    for (size_t i = 0; i < values.size(); ++i) {
-        int32_t r = vertical ? row + static_cast<int32_t>(i) : row;
-        int32_t c = vertical ? column : column + static_cast<int32_t>(i);
-        sheet.set_value(r, c, values[i]);
-    }
+    const Area line = vertical ? Area{row, column, static_cast<int32_t>(last), column}
+                               : Area{row, column, row, static_cast<int32_t>(last)};
+    sheet.set_values(line, values);
 }
 
 std::vector<CellValue> values_of(const std::vector<clr::ObjectRef>& items, ::engine::DateSystem system) {
@@ -604,6 +603,8 @@ void import_objects_skip(void* self, const VariantArg* array, int32_t row, int32
         for (const Put& put : puts)
             ::engine::check_cell(put.row, put.column);
         for (const Put& put : puts)
+            sheet.check_value(static_cast<int32_t>(put.row), static_cast<int32_t>(put.column));
+        for (const Put& put : puts)
             sheet.set_value(static_cast<int32_t>(put.row), static_cast<int32_t>(put.column), put.value);
     });
 }
@@ -625,12 +626,17 @@ void import_formulas(void* self, const VariantArg* array, int32_t row, int32_t c
         int64_t last = (vertical ? int64_t(row) : int64_t(column)) + static_cast<int64_t>(items.size()) - 1;
         if (!items.empty())
             vertical ? ::engine::check_cell(last, column) : ::engine::check_cell(row, last);
-        // Formulas are parsed on a scratch copy of nothing: a malformed one stops before any change.
+        // Every cell is checked first: a malformed or too long formula, or an array formula in the
+        // way, stops before any change.
         std::vector<CellValue> values = values_of(items, sheet.workbook().date_system());
         for (size_t i = 0; i < values.size(); ++i) {
+            const int32_t r = vertical ? row + static_cast<int32_t>(i) : row;
+            const int32_t col = vertical ? column : column + static_cast<int32_t>(i);
             const CellValue& v = values[i];
             if (v.type() == ::engine::CellType::String && !v.as_string().empty() && v.as_string()[0] == '=')
-                sheet.workbook().calculate_formula(v.as_string(), static_cast<size_t>(sheet.index()));
+                sheet.check_formula(r, col, v.as_string());
+            else
+                sheet.check_value(r, col);
         }
         for (size_t i = 0; i < values.size(); ++i) {
             int32_t r = vertical ? row + static_cast<int32_t>(i) : row;
