@@ -109,6 +109,9 @@ TEST(EngineAutoFill, ATargetThatCannotBeFilledChangesNothing) {
   EXPECT_THROW(auto_fill(ws, area(0, 2, 0, 2), area(0, 2, 2, 2)), EngineError);
   EXPECT_EQ(ws.find_cell(1, 2), nullptr);
   EXPECT_EQ(ws.find_cell(2, 2), nullptr);
+  ws.set_array_formula(area(7, 0, 8, 0), "{1;2}");
+  EXPECT_THROW(ws.check_value(8, 0), EngineError);    // part of A8:A9
+  EXPECT_NO_THROW(ws.check_value(5, 0));              // a one-cell array takes a value in place of its formula
   auto_fill(ws, area(0, 2, 0, 2), area(0, 2, 1, 2));  // one cell further fits
   EXPECT_EQ(ws.formula(1, 2).substr(0, 4), "=A99");
 }

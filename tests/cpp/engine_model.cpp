@@ -700,6 +700,7 @@ TEST(EngineTextLimits, SettersCountUtf16Units) {
     {"The formula of cell A1", 8192, [&](Workbook& wb, size_t n) { wb.sheet(0).set_formula(0, 0, formula(n)); }},
     {"The formula of cell A1", 8192,
      [&](Workbook& wb, size_t n) { wb.sheet(0).set_array_formula(Area::cell(0, 0), formula(n)); }},
+    {"The formula of cell A1", 8192, [&](Workbook& wb, size_t n) { wb.sheet(0).check_formula(0, 0, formula(n)); }},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.item);
