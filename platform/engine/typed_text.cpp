@@ -46,10 +46,11 @@ void put_typed_text(Worksheet& sheet, int32_t row, int32_t column, std::string t
     sheet.set_number_format(row, column, typed.format);
 }
 
-void put_typed_text(Worksheet& sheet, const Area& area, std::string text, bool convert, bool set_format) {
+void put_typed_text(Worksheet& sheet, const Area& area, std::optional<std::string> text, bool convert, bool set_format) {
   if (area.cell_count() > kMaxTypedCells) throw_invalid("The area " + area_name(area) + " is too large to fill with one value");
   TypedValue typed;
-  if (!convert || !read_typed_text(text, sheet.workbook().date_system(), typed)) typed = {CellValue::string(std::move(text)), ""};
+  if (text && (!convert || !read_typed_text(*text, sheet.workbook().date_system(), typed)))
+    typed = {CellValue::string(std::move(*text)), ""};
   std::string format;
   if (set_format) {
     format = sheet.number_format(area.first_row, area.first_column);

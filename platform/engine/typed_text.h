@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,10 +29,11 @@ bool read_typed_text(std::string_view text, DateSystem system, TypedValue& out);
 // Puts a text into a cell as typed when `convert` (read_typed_text; any other text as a text),
 // else as a text; with `set_format`, a cell without a number format takes the one the text shows in.
 void put_typed_text(Worksheet& sheet, int32_t row, int32_t column, std::string text, bool convert, bool set_format);
-// The same text put into every cell of an area (at most kMaxTypedCells): each takes the value the
-// first cell reads it as, and with `set_format` the number format the first cell then shows. A cell
-// of an array formula larger than the area refuses the edit before any cell changes.
+// The same text put into every cell of an area (at most kMaxTypedCells; no text empties them): each
+// takes the value the first cell reads it as, and with `set_format` the number format the first
+// cell then shows. A cell of an array formula larger than the area refuses the edit before any cell
+// changes.
 constexpr int64_t kMaxTypedCells = 1000000;
-void put_typed_text(Worksheet& sheet, const Area& area, std::string text, bool convert, bool set_format);
+void put_typed_text(Worksheet& sheet, const Area& area, std::optional<std::string> text, bool convert, bool set_format);
 
 }  // namespace engine

@@ -55,6 +55,9 @@ TEST(EngineTypedText, ACellOrAnAreaTakesTheTextAsTyped) {
       EXPECT_EQ(ws.value(r, c), CellValue::date_time(0.5));
       EXPECT_EQ(ws.number_format(r, c), "h:mm");
     }
+  put_typed_text(ws, Area{0, 0, 1, 0}, std::nullopt, true, true);  // no text empties; the first cell's format goes on
+  EXPECT_TRUE(ws.value(1, 0).is_empty());
+  EXPECT_EQ(ws.number_format(1, 0), "m/d/yyyy");
   ws.set_array_formula(Area{5, 3, 6, 3}, "{1;2}");
   EXPECT_THROW(put_typed_text(ws, Area{4, 2, 5, 3}, "x", true, true), EngineError);
   EXPECT_EQ(ws.find_cell(4, 2), nullptr) << "a refused area changes nothing";

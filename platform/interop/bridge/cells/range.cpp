@@ -409,14 +409,9 @@ void set_value(void* self, const VariantArg* value) {
 void put_value(void* self, const StringArg* value, bool convert, bool set_style) {
     call_void([&] {
         RangeAt r = range_at(self);
-        std::string text;
-        if (!optional_text(value, text)) {
-            if (r.area.cell_count() > ::engine::kMaxTypedCells)
-                throw_invalid_operation("The range is too large to fill with one value.");
-            std::vector<CellValue> empty(static_cast<size_t>(r.area.cell_count()));
-            r.sheet.set_values(r.area, empty);
-            return;
-        }
+        std::optional<std::string> text(std::in_place);
+        if (!optional_text(value, *text))
+            text.reset();
         ::engine::put_typed_text(r.sheet, r.area, std::move(text), convert, set_style);
     });
 }
