@@ -132,6 +132,11 @@ double serial_from_ticks(int64_t ticks, DateSystem system) {
   return serial_from_parts(p, system);
 }
 
+double cell_serial_from_ticks(int64_t ticks, DateSystem system) {
+  if (ticks >= 0 && ticks < kTicksPerDay) return double(ticks / 10) / double(kMicrosPerDay);
+  return serial_from_ticks(ticks, system);
+}
+
 int64_t ticks_from_serial(double serial, DateSystem system) {
   // A double holds a serial to about a microsecond: times are kept to the millisecond, as
   // spreadsheets keep them, so 12:30 read back is 12:30:00.000 and not a microsecond off.

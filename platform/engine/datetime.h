@@ -42,6 +42,9 @@ double max_serial(DateSystem system);
 // CLR ticks (100 ns since 0001-01-01) to and from serials; throws EngineError outside the range.
 // Serials give ticks rounded to the millisecond, the precision spreadsheets keep times at.
 double serial_from_ticks(int64_t ticks, DateSystem system);
+// A cell's serial of a DateTime: a time of day where the ticks fall on the calendar's first day
+// (0001-01-01, how a time without a date crosses), the fraction of a day it is; else the date's.
+double cell_serial_from_ticks(int64_t ticks, DateSystem system);
 int64_t ticks_from_serial(double serial, DateSystem system);
 
 }  // namespace engine

@@ -319,9 +319,9 @@ std::unique_ptr<Workbook> open_workbook_from_memory(std::string_view content, co
   }
   if ((options.parts & kLoadAllParts) != kLoadAllParts) keep_parts(*wb, options.parts);
   if (f == FileFormat::Csv || f == FileFormat::Tsv || f == FileFormat::TabDelimited) take_text_style(*wb, options.text_style);
+  wb->set_memory_setting(options.memory_setting);
   for (size_t i = 0; i < wb->sheet_count(); ++i) {
     Worksheet& sheet = wb->sheet(i);
-    sheet.set_memory_setting(options.memory_setting);
     if (options.apply_auto_filters) apply_auto_filter(sheet, true);
     if (options.paper_size >= 0) {
       PageSetup page = sheet.page_setup();

@@ -92,6 +92,7 @@ struct TextOptions {
   char32_t decimal_separator = U'.';
   char32_t group_separator = U',';
   bool day_first = false;
+  char date_separator = '/';  // between the parts of a day-first date the workbook read shows
   // Saving: the cells as they show (their number formats applied) or their plain values.
   bool displayed_text = true;
   // Saving: the sheet written (-1: the active sheet), or every sheet one after another.
@@ -113,7 +114,8 @@ struct TextOptions {
 bool is_known_encoding(const std::string& name);
 
 // What a load could not keep as the file holds it; the values are those of the bound WarningType.
-enum class WarningKind : uint8_t { InvalidTextOfDefinedName = 3,
+enum class WarningKind : uint8_t { DuplicateDefinedName = 1,
+                                   InvalidTextOfDefinedName = 3,
                                    Limitation = 7,
                                    InvalidData = 8,
                                    Formula = 9 };

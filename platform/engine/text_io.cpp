@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/files_internal.h"
@@ -378,6 +379,14 @@ std::string_view plain_convention(std::string_view text, const TextOptions& o, s
 void put_number(Worksheet& ws, int32_t row, int32_t column, std::string_view text, double v, const TextOptions& o,
                 std::string_view field);
 
+// The built-in format of a date (14, with a time 22), a time (21) or an elapsed time past a day (46).
+void set_builtin_date_format(Worksheet& ws, int32_t row, int32_t column, double v, bool has_date) {
+  Style s = ws.style(row, column);
+  s.set_number(has_date ? (v == std::floor(v) ? 14 : 22) : v >= 1 ? 46
+                                                                  : 21);
+  ws.set_style(row, column, s);
+}
+
 // A number that is no date, time or percentage: an integer where its text writes a whole number
 // (below 2^53) without a point or an exponent, else a double.
 void put_plain_number(Worksheet& ws, int32_t row, int32_t column, std::string_view text, double v) {
@@ -511,8 +520,11 @@ void put_field(Worksheet& ws, int32_t row, int32_t column, std::string_view fiel
     const bool decimal = plain_decimal(plain, v);
     if (decimal && o.convert_values && o.style_strategy != 2 && !(o.keep_precision && significant_digits(plain) > 15))
       return put_plain_number(ws, row, column, plain, v);
-    if (!decimal && o.convert_dates && o.style_strategy != 2 && iso_date(plain, system, v))
-      return ws.set_value(row, column, CellValue::date_time(v));
+    if (!decimal && o.convert_dates && o.style_strategy != 2 && iso_date(plain, system, v)) {
+      ws.set_value(row, column, CellValue::date_time(v));
+      if (o.style_strategy == 1) set_builtin_date_format(ws, row, column, v, true);
+      return;
+    }
     const bool date = !decimal && dated(plain);
     if ((date ? o.convert_dates : o.convert_values) && (decimal || parse_number_text(plain, system, v)) &&
         !(o.keep_precision && !date && significant_digits(plain) > 15))
@@ -522,8 +534,9 @@ void put_field(Worksheet& ws, int32_t row, int32_t column, std::string_view fiel
 }
 
 // The format code showing a date or time as `field` writes it ("31.12.2024" dd.mm.yyyy, "5/1/24
-// 9:05 PM" m/d/yy h:mm AM/PM): its digit runs named in the order of the options' convention.
-std::string exact_date_format(std::string_view field, const TextOptions& o) {
+// 9:05 PM" m/d/yy h:mm AM/PM): its digit runs named in the order of the options' convention; the
+// hours of an `elapsed` time ("25:00") in brackets, so that they go past a day.
+std::string exact_date_format(std::string_view field, const TextOptions& o, bool elapsed) {
   std::string code;
   int date_run = 0, time_run = 0;
   bool in_time = false, iso = false;
@@ -546,7 +559,9 @@ std::string exact_date_format(std::string_view field, const TextOptions& o) {
     if (i + n < field.size() && field[i + n] == ':') in_time = true;
     if (in_time) {
       static const char* const kTime[] = {"h", "mm", "ss"};
-      code += time_run < 3 ? (time_run == 0 && n == 2 ? "hh" : kTime[time_run]) : "0";
+      code += time_run < 3 ? (time_run == 0 && elapsed ? "[h]" : time_run == 0 && n == 2 ? "hh"
+                                                                                         : kTime[time_run])
+                           : "0";
       ++time_run;
     } else {
       if (date_run == 0) iso = n == 4;
@@ -587,7 +602,8 @@ void put_number(Worksheet& ws, int32_t row, int32_t column, std::string_view tex
     TextOptions plain = o;
     plain.style_strategy = 0;
     put_number(ws, row, column, text, v, plain, field);
-    const std::string code = dated(text) ? exact_date_format(field, o) : exact_number_format(text);
+    const bool elapsed = !has_date_part(text) && v >= 1;
+    const std::string code = dated(text) ? exact_date_format(field, o, elapsed) : exact_number_format(text);
     if (!code.empty()) ws.set_number_format(row, column, code);
     return;
   }
@@ -595,7 +611,7 @@ void put_number(Worksheet& ws, int32_t row, int32_t column, std::string_view tex
   const bool has_time = text.find(':') != std::string::npos, has_date = has_date_part(text);
   if (has_date || has_time) {
     ws.set_value(row, column, CellValue::date_time(v));
-    if (!has_date && formats) ws.set_number_format(row, column, "h:mm:ss");
+    if (formats) set_builtin_date_format(ws, row, column, v, has_date);
     return;
   }
   if (text.find('%') != std::string::npos && formats) {
@@ -619,6 +635,7 @@ void read_text(Workbook& out, std::string_view content, FileFormat format, const
   ws->set_name(sheet_name_for(shown));
   DateSystem system = out.date_system();
   out.set_number_separators(o.decimal_separator, o.group_separator);
+  if (o.day_first) out.set_date_order({true, o.date_separator});
   out.set_auto_calculate(false);
   int64_t row = 0, column = 0;
   int64_t first_line = 0;  // the line of the current sheet's first row
@@ -810,9 +827,14 @@ void write_sheet_text(Worksheet& ws, const TextOptions& o, const std::string& se
     write_blank_rows(r);
     const CellValue& v = cell.value;
     std::string f;
-    if (o.displayed_text || v.type() == CellType::DateTime)
+    if (o.displayed_text || v.type() == CellType::DateTime) {
       f = ws.shown_text(v, cell.style());
-    else if (v.type() == CellType::Double)
+      // General's 15 digits, where they read back as another number (or none, past the largest
+      // double), give way to the shortest text that reads back as the same.
+      if (v.type() == CellType::Double && ws.workbook().styles().format_code(cell.style()).empty() &&
+          std::isfinite(v.as_double()) && std::strtod(f.c_str(), nullptr) != v.as_double())
+        f = number_to_exact_text(v.as_double());
+    } else if (v.type() == CellType::Double)
       f = number_to_exact_text(v.as_double());
     else if (v.type() == CellType::Int) {
       char digits[24];

@@ -94,13 +94,29 @@ CellValue bound_at(Worksheet& sheet, const DataValidation& v, const std::string&
   return sheet.workbook().calculate_formula("=" + text, sheet.index(), at);
 }
 
+}  // namespace
+
+std::string list_rule_formula(std::string_view given) {
+  if (!given.empty() && given.front() == '=') return std::string(given.substr(1));
+  if (given.empty() || (given.size() >= 2 && given.front() == '"' && given.back() == '"')) return std::string(given);
+  std::string out = "\"";
+  for (char c : given) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out += '"';
+}
+
+namespace {
+
 // The items of a list rule for a cell: the texts of an inline list ("a,b,c"), else the values of
 // the cells of the area its formula refers to, else the formula's value.
 std::vector<CellValue> validation_list_items(Worksheet& sheet, const DataValidation& v, CellPos at) {
   std::vector<CellValue> items;
   const std::string& f = v.formula1;
   if (f.size() >= 2 && f.front() == '"' && f.back() == '"') {
-    const std::string list = f.substr(1, f.size() - 2);
+    std::string list = f.substr(1, f.size() - 2);
+    for (size_t q = 0; (q = list.find("\"\"", q)) != std::string::npos; ++q) list.erase(q, 1);
     size_t start = 0;
     for (size_t end; (end = list.find(',', start)) != std::string::npos; start = end + 1)
       items.push_back(CellValue::string(list.substr(start, end - start)));

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/address.h"
@@ -29,6 +30,11 @@ CellPos rule_anchor(const std::vector<Area>& areas);
 // The formula as it stands at `at` (its relative references moved there), in R1C1 or A1, without
 // "=". A text that is no formula (one the engine cannot parse) is given as it is kept.
 std::string rule_formula_at(const Worksheet& sheet, const std::string& formula, CellPos anchor, CellPos at, bool r1c1);
+
+// A list rule's first formula as a user gives it: after "=" a formula (kept without it), else the
+// items themselves ("Yes,No"), kept as the quoted list a file holds ("\"Yes,No\"", a quote in an
+// item doubled); a text quoted already stays as it is.
+std::string list_rule_formula(std::string_view given);
 
 // Whether the cell's value passes the validation over it (true without one): a blank passes where
 // blanks are ignored; numbers, dates and times compare with the bounds calculated for the cell, a

@@ -126,6 +126,18 @@ void Workbook::set_number_separators(char32_t decimal, char32_t group) {
   group_separator_ = group;
 }
 
+void Workbook::set_memory_setting(int32_t setting) {
+  memory_setting_ = setting;
+  for (auto& s : sheets_) s->set_memory_setting(setting);
+}
+
+std::string Workbook::short_date_code(bool date, bool time) const {
+  if (!date) return "h:mm:ss";
+  std::string code = date_order_.day_first ? std::string("dd") + date_order_.separator + "mm" + date_order_.separator + "yyyy"
+                                           : "m/d/yyyy";
+  return time ? code + " h:mm" : code;
+}
+
 void Workbook::assign_tab_ids(const std::vector<int32_t>& ids) {
   if (ids.size() != sheets_.size())
     throw_argument(std::to_string(ids.size()) + " tab ids for " + std::to_string(sheets_.size()) + " sheets");
@@ -170,6 +182,7 @@ std::shared_ptr<Worksheet> Workbook::make_sheet(std::string name) {
   } else {
     sheet->tab_id_ = next_tab_id_++;
   }
+  sheet->set_memory_setting(memory_setting_);
   return sheet;
 }
 
@@ -805,6 +818,8 @@ void Workbook::copy_of(const Workbook& other) {
   fresh.file_info_ = other.file_info_;
   fresh.decimal_separator_ = other.decimal_separator_;
   fresh.group_separator_ = other.group_separator_;
+  fresh.date_order_ = other.date_order_;
+  fresh.memory_setting_ = other.memory_setting_;
   fresh.palette_ = other.palette_;
   fresh.theme_ = other.theme_;
   fresh.set_default_style(other.default_style());
@@ -840,6 +855,8 @@ void Workbook::take_content(Workbook& other) {
   theme_ = std::move(other.theme_);
   decimal_separator_ = other.decimal_separator_;
   group_separator_ = other.group_separator_;
+  date_order_ = other.date_order_;
+  memory_setting_ = other.memory_setting_;
   dirty_ = other.dirty_;
   all_changed_ = other.all_changed_;
   changed_ = std::move(other.changed_);

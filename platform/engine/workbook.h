@@ -604,6 +604,10 @@ class Worksheet {
   int max_column_outline_level() const;
   // Hides or shows the rows (or columns) of the group that holds `index` at its level.
   void set_group_detail(bool rows, int32_t index, bool show);
+  // Whether the row (or column) is in a group whose detail is hidden: the group that holds it at
+  // its level is marked collapsed on its summary (the row or column after it), or, ending at the
+  // sheet's edge, is hidden.
+  bool is_in_collapsed_group(bool rows, int32_t index) const;
   // Marks a row's or column's outline as collapsed (the summary beside a hidden group), as a file
   // says it.
   void set_collapsed(bool rows, int32_t index, bool collapsed);
@@ -867,6 +871,20 @@ class Workbook {
   char32_t group_separator() const { return group_separator_; }
   // Throws EngineError for a separator that is a digit, a sign, a control character, or for both the same.
   void set_number_separators(char32_t decimal, char32_t group);
+  // How the short date formats (built-in 14 and 22, and a date or time without a format) show a
+  // date: month first ("2/1/2024"), or day first with a separator ("01.02.2024"), as in the text
+  // the workbook was read from.
+  struct DateOrder {
+    bool day_first = false;
+    char separator = '/';
+  };
+  const DateOrder& date_order() const { return date_order_; }
+  // The memory setting (MemorySetting) of every sheet, and of sheets added later.
+  int32_t memory_setting() const { return memory_setting_; }
+  void set_memory_setting(int32_t setting);
+  void set_date_order(DateOrder order) { date_order_ = order; }
+  // The format code a date, a date with a time or a time shows with under the short date format.
+  std::string short_date_code(bool date, bool time) const;
 
   // --- defined names ---
   size_t name_count() const { return names_.size(); }
@@ -1092,6 +1110,8 @@ class Workbook {
   DocumentProperties properties_;
   WorkbookFileInfo file_info_;
   char32_t decimal_separator_ = U'.', group_separator_ = U',';
+  DateOrder date_order_;
+  int32_t memory_setting_ = 0;
   bool dirty_ = false;
   // What changed since the last calculation, kept while plans are made again: everything, or the
   // cells listed.

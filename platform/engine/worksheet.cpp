@@ -728,9 +728,12 @@ std::string Worksheet::shown_text(const CellValue& v, uint32_t style) const {
   case CellType::Int:
   case CellType::Double: {
     std::string f = fmt;
+    const Style& st = w.styles().get(style);
     if (f.empty() && v.type() == CellType::DateTime) {
-      double d = v.as_double();
-      f = d == std::floor(d) ? "m/d/yyyy" : "m/d/yyyy h:mm";
+      const double d = v.as_double();
+      f = w.short_date_code(d >= 1, d != std::floor(d));
+    } else if (st.custom.empty() && (st.number == 14 || st.number == 22) && w.date_order().day_first) {
+      f = w.short_date_code(true, st.number == 22);
     }
     if (v.type() == CellType::Int && f.empty()) return std::to_string(v.as_int());
     if (v.type() == CellType::Double && f.empty() && std::isfinite(v.as_double())) return number_to_text(v.as_double());
@@ -1153,15 +1156,45 @@ void Worksheet::set_collapsed(bool rows, int32_t index, bool collapsed) {
   }
 }
 
+namespace {
+
+// The rows (or columns) of the group that holds `index` at its level, and that level (0: none).
+struct GroupSpan {
+  int level = 0;
+  int32_t first = 0, last = 0;
+};
+GroupSpan group_span(const Worksheet& ws, bool rows, int32_t index) {
+  auto lv = [&](int32_t i) { return rows ? ws.row_outline_level(i) : ws.column_outline_level(i); };
+  GroupSpan g{lv(index), index, index};
+  if (g.level == 0) return g;
+  const int32_t max = rows ? kMaxRow : kMaxColumn;
+  while (g.first > 0 && lv(g.first - 1) >= g.level) --g.first;
+  while (g.last < max && lv(g.last + 1) >= g.level) ++g.last;
+  return g;
+}
+
+}  // namespace
+
+bool Worksheet::is_in_collapsed_group(bool rows, int32_t index) const {
+  const GroupSpan g = group_span(*this, rows, index);
+  if (g.level == 0) return false;
+  if (g.last < (rows ? kMaxRow : kMaxColumn)) {
+    if (rows) {
+      const RowInfo* info = row_info(g.last + 1);
+      return info != nullptr && info->collapsed;
+    }
+    const ColumnInfo* info = column_info(g.last + 1);
+    return info != nullptr && info->collapsed;
+  }
+  return rows ? is_row_hidden(index) : is_column_hidden(index);
+}
+
 void Worksheet::set_group_detail(bool rows, int32_t index, bool show) {
-  int level = rows ? row_outline_level(index) : column_outline_level(index);
   check_attached();
-  if (level == 0) return;
-  auto lv = [&](int32_t i) { return rows ? row_outline_level(i) : column_outline_level(i); };
-  int32_t max = rows ? kMaxRow : kMaxColumn;
-  int32_t first = index, last = index;
-  while (first > 0 && lv(first - 1) >= level) --first;
-  while (last < max && lv(last + 1) >= level) ++last;
+  const GroupSpan g = group_span(*this, rows, index);
+  if (g.level == 0) return;
+  const int32_t max = rows ? kMaxRow : kMaxColumn;
+  const int32_t first = g.first, last = g.last;
   for (int32_t i = first; i <= last; ++i) {
     if (rows)
       rows_[i].hidden = !show, tidy(rows_, i);

@@ -187,7 +187,7 @@ TEST(EngineFilesWrite, CellsTheWriterCannotTypeReadBackAsSaved) {
   const struct {
     int row;
     const char* format;
-  } dates[] = {{6, "yyyy-mm-dd"}, {7, "h:mm:ss"}, {8, "yyyy-mm-dd h:mm:ss"}};
+  } dates[] = {{6, "m/d/yyyy"}, {7, "h:mm:ss"}, {8, "m/d/yyyy h:mm"}};
   for (const auto& d : dates) {
     EXPECT_EQ(bs.value(d.row, 0).type(), CellType::DateTime) << d.row;
     EXPECT_EQ(bs.number_format(d.row, 0), d.format) << d.row;

@@ -377,6 +377,19 @@ class XlsxOpen(Oracles):
                       for r in ["B2", "C3", "F6", "I11", "H9", "K1"])
         self.assertEqual(merged, {"B2": "A1:B2", "C3": None, "F6": "E5:F6", "I11": None, "H9": "H9:I10", "K1": None})
 
+    def test_a_name_defined_twice_keeps_its_first_definition(self):
+        names = ('<definedNames><definedName name="Rate">Sheet1!$A$1</definedName>'
+                 '<definedName name="rate">Sheet1!$A$2</definedName>'
+                 '<definedName name="Rate" localSheetId="0">Sheet1!$D$1</definedName></definedNames>')
+        path = self.package(("xl/workbook.xml", "</sheets>", "</sheets>" + names))
+        options = t.LoadOptions()
+        warnings = recorded(options)
+        wb = t.Workbook(path, options)
+        self.assertEqual(warnings(), [(t.WarningType.DUPLICATE_DEFINED_NAME,
+                                       'the defined name "rate" is defined twice: the second definition was left out')])
+        self.assertEqual(sorted((n.text, n.refers_to) for n in wb.worksheets.names),
+                         [("Rate", "=Sheet1!$A$1"), ("Rate", "=Sheet1!$D$1")])
+
     def test_damaged_packages(self):
         not_a_number = (SHEET, '<c r="A1"><v>1</v></c>', '<c r="A1"><v>1e999</v></c>')
         # name, edits, the error's text or None, the warnings, cells and the values they read

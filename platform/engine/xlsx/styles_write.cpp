@@ -302,8 +302,9 @@ uint32_t StylesWriter::date_xf_of(uint32_t style_id, double serial) {
   auto [it, added] = date_xf_by_id_.emplace(std::make_pair(style_id, kind), 0);
   if (added) {
     Style& dated = held_.emplace_back(style);
-    dated.set_custom(kind == 0 ? "h:mm:ss" : kind == 1 ? "yyyy-mm-dd"
-                                                       : "yyyy-mm-dd h:mm:ss");
+    // The built-in formats of what the cell shows (Worksheet::shown_text): a time, a date, both.
+    dated.set_number(kind == 0 ? 21 : kind == 1 ? 14
+                                                : 22);
     it->second = add_xf(dated, parent_of(dated), cell_xfs_, cell_xf_index_);
   }
   return it->second;

@@ -988,6 +988,12 @@ class Builder {
       }
       if (local >= 0) local = model_of_[size_t(local)];
       if (local >= 0 && print_name(name, expr, wb_.sheet(size_t(local)))) continue;
+      if (wb_.find_name(name, local) >= 0) {
+        warn(WarningKind::DuplicateDefinedName, "the defined name \"" + name + "\" is defined twice" +
+                                                  (local >= 0 ? " on the sheet \"" + wb_.sheet(size_t(local)).name() + "\"" : std::string()) +
+                                                  ": the second definition was left out");
+        continue;
+      }
       try {
         size_t i = wb_.add_name(name, "=" + file_formula(expr), local);
         if (hidden) wb_.set_name_visible(i, false);

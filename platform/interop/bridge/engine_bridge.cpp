@@ -708,7 +708,7 @@ clr::ObjectRef to_object(const ::engine::CellValue& value, ::engine::DateSystem 
         if (type == sys::decimal_type())
             return CellValue::number(decimal_value(*boxed));
         if (type == sys::datetime_type())
-            return CellValue::date_time(serial_of(read_boxed<int64_t>(*boxed), system));
+            return CellValue::date_time(cell_serial_of(read_boxed<int64_t>(*boxed), system));
         if (type == sys::datetime_offset_type()) {
             // {clock ticks, offset}: the clock time the value shows
             int64_t record[2] = {0, 0};
@@ -780,12 +780,23 @@ int32_t enum_arg(int32_t value, const char* enum_full_name, const char* paramete
 
 // ---- dates --------------------------------------------------------------------------------------
 
-double serial_of(int64_t word, ::engine::DateSystem system) {
+namespace {
+template <double (*Convert)(int64_t, ::engine::DateSystem)>
+double converted_serial(int64_t word, ::engine::DateSystem system) {
     try {
-        return ::engine::serial_from_ticks(ticks_of(word), system);
+        return Convert(ticks_of(word), system);
     } catch (const ::engine::EngineError& error) {
         throw clr::Exception("System.ArgumentOutOfRangeException", error.what());
     }
+}
+}  // namespace
+
+double serial_of(int64_t word, ::engine::DateSystem system) {
+    return converted_serial<::engine::serial_from_ticks>(word, system);
+}
+
+double cell_serial_of(int64_t word, ::engine::DateSystem system) {
+    return converted_serial<::engine::cell_serial_from_ticks>(word, system);
 }
 
 void fill_datetime(DateTimeRecord* out, double serial, ::engine::DateSystem system) {

@@ -775,6 +775,8 @@ inline int64_t word_of(int64_t ticks, int kind = 0) {
 // A serial of the date system from a word (its clock time; System.ArgumentOutOfRangeException
 // outside the system), and the DateTime record of a serial (unspecified kind).
 double serial_of(int64_t word, ::engine::DateSystem system);
+// The serial of a DateTime put in a cell: ::engine::cell_serial_from_ticks (a time of day stays one).
+double cell_serial_of(int64_t word, ::engine::DateSystem system);
 void fill_datetime(DateTimeRecord* out, double serial, ::engine::DateSystem system);
 inline void fill_datetime_word(DateTimeRecord* out, int64_t word) {
     out->word = word;

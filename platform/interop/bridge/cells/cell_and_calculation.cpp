@@ -98,7 +98,7 @@ void put_string(void* self, const StringArg* value) {
 void put_datetime(void* self, int64_t word) {
     call_void([&] {
         At a = at(self);
-        CellValue value = CellValue::date_time(serial_of(word, system_of(a)));
+        CellValue value = CellValue::date_time(cell_serial_of(word, system_of(a)));
         put_cell_value(a.sheet, a.row, a.column, value);
     });
 }

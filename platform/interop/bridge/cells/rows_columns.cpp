@@ -85,8 +85,7 @@ uint8_t row_get_group_level(void* self) {
 bool row_get_collapsed(void* self) {
     return call<bool>(false, [&] {
         RowAt r = row_at(self);
-        const ::engine::RowInfo* info = r.sheet.row_info(r.index);
-        return info != nullptr && info->collapsed;
+        return r.sheet.is_in_collapsed_group(true, r.index);
     });
 }
 // Collapsing hides the row's group; expanding shows it.
@@ -94,7 +93,7 @@ void row_set_collapsed(void* self, bool collapsed) {
     call_void([&] {
         RowAt r = row_at(self);
         if (r.sheet.row_outline_level(r.index) == 0)
-            throw_invalid_operation("Row " + std::to_string(r.index) + " is not in a group.");
+            throw_invalid_operation("Row " + std::to_string(r.index + 1) + " is not in a group.");
         r.sheet.set_group_detail(true, r.index, !collapsed);
     });
 }
@@ -299,15 +298,14 @@ uint8_t column_get_group_level(void* self) {
 bool column_get_collapsed(void* self) {
     return call<bool>(false, [&] {
         ColumnAt c = column_at(self);
-        const ::engine::ColumnInfo* info = c.sheet.column_info(c.index);
-        return info != nullptr && info->collapsed;
+        return c.sheet.is_in_collapsed_group(false, c.index);
     });
 }
 void column_set_collapsed(void* self, bool collapsed) {
     call_void([&] {
         ColumnAt c = column_at(self);
         if (c.sheet.column_outline_level(c.index) == 0)
-            throw_invalid_operation("Column " + std::to_string(c.index) + " is not in a group.");
+            throw_invalid_operation("Column " + ::engine::column_name(c.index) + " is not in a group.");
         c.sheet.set_group_detail(false, c.index, !collapsed);
     });
 }

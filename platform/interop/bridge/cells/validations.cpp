@@ -242,6 +242,16 @@ void formula_set(void* self, const StringArg* value, bool r1c1, bool) {
     });
 }
 
+// A list's first formula: its items as given are the quoted list (::engine::list_rule_formula).
+void formula1_set(void* self, const StringArg* value) {
+    call_void([&] {
+        DataValidation& item = receiver_as<ValidationObject>(self)->item();
+        std::string given;
+        optional_text(value, given);
+        item.formula1 = item.type == ::engine::ValidationKind::List ? ::engine::list_rule_formula(given) : rule_text(value, true);
+    });
+}
+
 // clang-format off
 const EngineClass<api::Validation::type> kValidation = {
     ENGINE_METHOD(api::Validation::get_Operator, (rule_enum_get<ValidationObject, &DataValidation::op>)),
@@ -259,7 +269,7 @@ const EngineClass<api::Validation::type> kValidation = {
     ENGINE_METHOD(api::Validation::get_ErrorTitle, (rule_text_get<ValidationObject, &DataValidation::error_title>)),
     ENGINE_METHOD(api::Validation::set_ErrorTitle, (rule_text_set<ValidationObject, &DataValidation::error_title, false>)),
     ENGINE_METHOD(api::Validation::get_Formula1, (rule_text_get<ValidationObject, &DataValidation::formula1>)),
-    ENGINE_METHOD(api::Validation::set_Formula1, (rule_text_set<ValidationObject, &DataValidation::formula1, true>)),
+    ENGINE_METHOD(api::Validation::set_Formula1, formula1_set),
     ENGINE_METHOD(api::Validation::get_Formula2, (rule_text_get<ValidationObject, &DataValidation::formula2>)),
     ENGINE_METHOD(api::Validation::set_Formula2, (rule_text_set<ValidationObject, &DataValidation::formula2, true>)),
     ENGINE_METHOD(api::Validation::get_ShowInput, (rule_flag_get<ValidationObject, &DataValidation::show_input>)),

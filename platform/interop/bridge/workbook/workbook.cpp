@@ -271,15 +271,13 @@ void paper_size_set(void* self, int32_t value) {
 }
 
 int32_t memory_setting_get(void* self) {
-    return call<int32_t>(0, [&] { return receiver_as<SettingsObject>(self)->book().sheet(0).memory_setting(); });
+    return call<int32_t>(0, [&] { return receiver_as<SettingsObject>(self)->book().memory_setting(); });
 }
 
 void memory_setting_set(void* self, int32_t value) {
     call_void([&] {
         ::engine::Workbook& wb = receiver_as<SettingsObject>(self)->book();
-        enum_arg(value, "Orvane.Tabrix.MemorySetting", "value");
-        for (size_t i = 0; i < wb.sheet_count(); ++i)
-            wb.sheet(i).set_memory_setting(value);
+        wb.set_memory_setting(enum_arg(value, "Orvane.Tabrix.MemorySetting", "value"));
     });
 }
 

@@ -1,0 +1,114 @@
+"""Members keep what they report: each checked through another path (a save and reopen, openpyxl's
+reading of the save, a related member)."""
+
+import datetime
+import io
+import json
+import unittest
+
+import orvane.tabrix as t
+
+from tests.python.support import clr_error
+from tests.python.file_support import Oracles, has_openpyxl, run_openpyxl
+
+# What openpyxl reads of the first sheet: number formats and values of A1:A3, the validations.
+OPENPYXL_SCRIPT = r'''
+import json, sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+cells = {c: [ws[c].number_format, str(ws[c].value)] for c in ("A1", "A2", "A3")}
+validations = [[v.type, v.formula1, str(v.sqref)] for v in ws.data_validations.dataValidation]
+print(json.dumps({"cells": cells, "validations": validations}))
+'''
+
+
+def reopened(wb):
+    out = io.BytesIO()
+    wb.save(out, t.SaveFormat.XLSX)
+    return t.Workbook(io.BytesIO(out.getvalue()))
+
+
+class CellValues(Oracles):
+    def test_dates_and_times_put_without_a_style_show_the_same_after_a_save(self):
+        wb = t.Workbook()
+        cells = wb.worksheets.get(0).duvov
+        cells.get("A1").put_value(datetime.datetime(2024, 2, 29, 13, 45, 30))
+        cells.get("A2").put_value(datetime.time(6, 30))
+        cells.get("A3").value = datetime.datetime(2024, 3, 1)
+        shown = [cells.get(c).string_value for c in ("A1", "A2", "A3")]
+        self.assertEqual(shown, ["2/29/2024 13:45", "6:30:00", "3/1/2024"])
+        self.assertEqual(cells.get("A2").double_value, 6.5 / 24)
+        back = reopened(wb).worksheets.get(0).duvov
+        self.assertEqual([back.get(c).string_value for c in ("A1", "A2", "A3")], shown)
+        self.assertEqual(back.get("A2").double_value, 6.5 / 24)
+        if has_openpyxl():
+            path = self.path("dates.xlsx")
+            wb.save(path)
+            got = json.loads(run_openpyxl(OPENPYXL_SCRIPT, path))["cells"]
+            self.assertEqual(got, {"A1": ["m/d/yy h:mm", "2024-02-29 13:45:30"], "A2": ["h:mm:ss", "06:30:00"],
+                                   "A3": ["mm-dd-yy", "2024-03-01 00:00:00"]})
+
+
+class Validations(Oracles):
+    def test_a_literal_list_is_the_quoted_list(self):
+        wb = t.Workbook()
+        sheet = wb.worksheets.get(0)
+        rules = sheet.validations
+        for place, text, kept in [("A1:A3", "Yes,No", '"Yes,No"'), ("B1", "=$D$1:$D$2", "$D$1:$D$2"),
+                                  ("C1", 'say "hi",x', '"say ""hi"",x"'), ("E1", '"a,b"', '"a,b"')]:
+            first, last = (place.split(":") + [place])[:2]
+            v = rules[rules.add(t.CellArea.create_cell_area(first, last))]
+            v.type = t.ValidationType.LIST
+            v.formula1 = text
+            self.assertEqual(v.formula1, kept)
+        cells = sheet.duvov
+        for cell, value, item in [("A2", "no", "No"), ("C1", 'say "hi"', 'say "hi"'), ("E1", "b", "b")]:
+            cells.get(cell).put_value(value)
+            self.assertEqual(cells.get(cell).get_validation_value(), True, cell)
+        cells.get("A3").put_value("maybe")
+        self.assertEqual(cells.get("A3").get_validation_value(), False)
+        if has_openpyxl():
+            path = self.path("lists.xlsx")
+            wb.save(path)
+            got = json.loads(run_openpyxl(OPENPYXL_SCRIPT, path))["validations"]
+            self.assertEqual(sorted(got), [["list", '"Yes,No"', "A1:A3"], ["list", '"a,b"', "E1"],
+                                           ["list", '"say ""hi"",x"', "C1"], ["list", "$D$1:$D$2", "B1"]])
+
+
+class Settings(unittest.TestCase):
+    def test_memory_setting_reaches_sheets_added_later(self):
+        wb = t.Workbook()
+        wb.settings.memory_setting = t.MemorySetting.MEMORY_PREFERENCE
+        added = wb.worksheets.get(wb.worksheets.add())
+        self.assertEqual(added.duvov.memory_setting, t.MemorySetting.MEMORY_PREFERENCE)
+        self.assertEqual(wb.worksheets.get(0).duvov.memory_setting, t.MemorySetting.MEMORY_PREFERENCE)
+        wb.settings.memory_setting = t.MemorySetting.NORMAL
+        self.assertEqual([wb.worksheets.get(i).duvov.memory_setting for i in range(2)], [t.MemorySetting.NORMAL] * 2)
+        options = t.LoadOptions()
+        options.memory_setting = t.MemorySetting.MEMORY_PREFERENCE
+        out = io.BytesIO()
+        wb.save(out, t.SaveFormat.XLSX)
+        loaded = t.Workbook(io.BytesIO(out.getvalue()), options)
+        self.assertEqual(loaded.settings.memory_setting, t.MemorySetting.MEMORY_PREFERENCE)
+        self.assertEqual(loaded.worksheets.get(loaded.worksheets.add()).duvov.memory_setting,
+                         t.MemorySetting.MEMORY_PREFERENCE)
+
+
+class Outline(unittest.TestCase):
+    def test_rows_of_a_collapsed_group_read_collapsed(self):
+        cells = t.Workbook().worksheets.get(0).duvov
+        cells.group_rows(1, 3, True)
+        self.assertEqual([cells.rows[i].is_collapsed for i in range(6)], [False, True, True, True, False, False])
+        cells.rows[2].is_collapsed = False
+        self.assertEqual([cells.rows[i].is_collapsed for i in range(5)], [False] * 5)
+        self.assertEqual([cells.is_row_hidden(i) for i in range(1, 4)], [False] * 3)
+        cells.rows[3].is_collapsed = True
+        self.assertEqual([cells.is_row_hidden(i) for i in range(1, 4)], [True] * 3)
+        self.assertIn("Row 5 is not in a group.", clr_error(self, setattr, cells.rows[4], "is_collapsed", False))
+        cells.group_columns(2, 3, True)
+        self.assertEqual([cells.columns.get_column_by_index(i).is_collapsed for i in range(5)], [False, False, True, True, False])
+        message = clr_error(self, setattr, cells.columns.get_column_by_index(4), "is_collapsed", False)
+        self.assertIn("Column E is not in a group.", message)
+
+
+if __name__ == "__main__":
+    unittest.main()
