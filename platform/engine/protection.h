@@ -82,6 +82,12 @@ struct SheetProtection {
   void allow(SheetAction a, bool on_) { allowed = on_ ? allowed | action_bit(a) : allowed & ~action_bit(a); }
   // Protects as a ProtectionType says (contents, objects, scenarios or all of them).
   void protect(int32_t protection_type);
+  // Whether a file can hold the protection: it locks the sheet's contents, objects or scenarios
+  // (files tell a protected sheet by those locks), or is off.
+  bool holdable() const {
+    return !on || !allows(SheetAction::EditingContent) || !allows(SheetAction::EditingObject) ||
+           !allows(SheetAction::EditingScenario);
+  }
 };
 
 // A range a protected sheet lets be edited (with its password when it has one).

@@ -1,14 +1,18 @@
-// The formulas of a sheet's rules at a cell, and the verdicts of its data validations.
+// The formulas of a sheet's rules at a cell, the verdicts of its data validations and the style its
+// conditional formats give a cell.
 #include "engine/validation.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <iterator>
 #include <tuple>
 
 #include "engine/errors.h"
 #include "engine/formula/parser.h"
 #include "engine/formula/references.h"
 #include "engine/formula/text.h"
+#include "engine/text_limits.h"
 #include "engine/workbook.h"
 
 namespace engine {
@@ -214,6 +218,152 @@ std::optional<CellValue> validation_list_value(Worksheet& sheet, const DataValid
     for (const CellValue& item : validation_list_items(sheet, v, {row, column}))
       if (same_item(item, value)) return item;
   return std::nullopt;
+}
+
+namespace {
+
+// The formula that tells each time period, by TimePeriodType (its first ten: the years have none),
+// "%" standing for the first cell of the rule's areas.
+constexpr const char* kPeriodFormulas[] = {
+  "FLOOR(%,1)=TODAY()",                                                                                 // today
+  "FLOOR(%,1)=TODAY()-1",                                                                               // yesterday
+  "FLOOR(%,1)=TODAY()+1",                                                                               // tomorrow
+  "AND(TODAY()-FLOOR(%,1)<=6,FLOOR(%,1)<=TODAY())",                                                     // last7Days
+  "AND(MONTH(%)=MONTH(TODAY()),YEAR(%)=YEAR(TODAY()))",                                                 // thisMonth
+  "AND(MONTH(%)=MONTH(TODAY())-1,OR(YEAR(%)=YEAR(TODAY()),AND(MONTH(%)=1,YEAR(%)=YEAR(TODAY())-1)))",   // lastMonth
+  "AND(MONTH(%)=MONTH(TODAY())+1,OR(YEAR(%)=YEAR(TODAY()),AND(MONTH(%)=12,YEAR(%)=YEAR(TODAY())+1)))",  // nextMonth
+  "AND(TODAY()-ROUNDDOWN(%,0)<=WEEKDAY(TODAY())-1,ROUNDDOWN(%,0)-TODAY()<=7-WEEKDAY(TODAY()))",         // thisWeek
+  "AND(TODAY()-ROUNDDOWN(%,0)>=(WEEKDAY(TODAY())),TODAY()-ROUNDDOWN(%,0)<(WEEKDAY(TODAY())+7))",        // lastWeek
+  "AND(ROUNDDOWN(%,0)-TODAY()>(7-WEEKDAY(TODAY())),ROUNDDOWN(%,0)-TODAY()<(15-WEEKDAY(TODAY())))",      // nextWeek
+};
+
+// The formula of the text and blank kinds, "%" standing for the first cell, "$" for the text as a
+// string literal and "#" for its length.
+const char* kind_pattern(RuleKind k) {
+  switch (k) {
+  case RuleKind::ContainsText: return "NOT(ISERROR(SEARCH($,%)))";
+  case RuleKind::NotContainsText: return "ISERROR(SEARCH($,%))";
+  case RuleKind::BeginsWith: return "LEFT(%,#)=$";
+  case RuleKind::EndsWith: return "RIGHT(%,#)=$";
+  case RuleKind::ContainsBlanks: return "LEN(TRIM(%))=0";
+  case RuleKind::NotContainsBlanks: return "LEN(TRIM(%))>0";
+  case RuleKind::ContainsErrors: return "ISERROR(%)";
+  case RuleKind::NotContainsErrors: return "NOT(ISERROR(%))";
+  default: return nullptr;
+  }
+}
+
+std::string filled(const char* pattern, const std::string& cell, const std::string& text) {
+  std::string literal = "\"";
+  for (char ch : text) literal += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+  literal += '"';
+  std::string out;
+  for (const char* p = pattern; *p; ++p) {
+    if (*p == '%')
+      out += cell;
+    else if (*p == '$')
+      out += literal;
+    else if (*p == '#')
+      out += std::to_string(utf16_units(text));
+    else
+      out += *p;
+  }
+  return out;
+}
+
+// The formula that tells whether a rule holds, at the rule's first cell `cell`; "" for the kinds
+// that rank a range.
+std::string holding_formula(const ConditionalRule& r, const std::string& cell) {
+  const auto bound = [](const std::string& f) { return "(" + (!f.empty() && f[0] == '=' ? f.substr(1) : f) + ")"; };
+  if (r.type == RuleKind::Expression) return r.formula1.empty() ? "" : bound(r.formula1);
+  if (r.type != RuleKind::CellValue) return kind_rule_formula(r, cell);
+  if (r.formula1.empty()) return "";
+  const std::string one = bound(r.formula1), two = r.formula2.empty() ? one : bound(r.formula2);
+  const std::string between = "OR(AND(" + cell + ">=" + one + "," + cell + "<=" + two + "),AND(" + cell + ">=" + two +
+                              "," + cell + "<=" + one + "))";
+  switch (r.op) {
+  case RuleOperator::Between: return between;
+  case RuleOperator::NotBetween: return "NOT(" + between + ")";
+  case RuleOperator::Equal: return cell + "=" + one;
+  case RuleOperator::NotEqual: return cell + "<>" + one;
+  case RuleOperator::GreaterThan: return cell + ">" + one;
+  case RuleOperator::GreaterOrEqual: return cell + ">=" + one;
+  case RuleOperator::LessThan: return cell + "<" + one;
+  case RuleOperator::LessOrEqual: return cell + "<=" + one;
+  case RuleOperator::None: return "";
+  }
+  return "";
+}
+
+// The parts of a rule's format (those that differ from a plain style) laid over `out`, where no
+// rule before set them (`set` records the parts set: font fields, fill, border sides, number).
+struct SetParts {
+  bool bold = false, italic = false, underline = false, strike = false, script = false, color = false, size = false,
+       name = false, fill = false, number = false;
+  std::array<bool, kCellBorderSides> sides{};
+};
+void lay_over(Style& out, const Style& format, SetParts& set) {
+  const Style plain;
+  const Font &f = format.font, &p = plain.font;
+  const auto part = [](bool differs, bool& done, auto apply) {
+    if (differs && !done) {
+      apply();
+      done = true;
+    }
+  };
+  part(f.bold != p.bold, set.bold, [&] { out.font.bold = f.bold; });
+  part(f.italic != p.italic, set.italic, [&] { out.font.italic = f.italic; });
+  part(f.underline != p.underline, set.underline, [&] { out.font.underline = f.underline; });
+  part(f.strike != p.strike, set.strike, [&] { out.font.strike = f.strike; });
+  part(f.script != p.script, set.script, [&] { out.font.script = f.script; });
+  part(f.color != p.color, set.color, [&] { out.font.color = f.color; });
+  part(f.size != p.size, set.size, [&] { out.font.size = f.size; });
+  part(f.name != p.name, set.name, [&] { out.font.name = f.name; });
+  part(!(format.fill == plain.fill), set.fill, [&] { out.fill = format.fill; });
+  part(!format.custom.empty() || format.number != plain.number, set.number, [&] {
+    out.number = format.number;
+    out.custom = format.custom;
+  });
+  for (size_t i = 0; i < kCellBorderSides; ++i)
+    part(format.borders.sides[i] != plain.borders.sides[i], set.sides[i], [&] { out.borders.sides[i] = format.borders.sides[i]; });
+}
+
+}  // namespace
+
+std::string kind_rule_formula(const ConditionalRule& rule, const std::string& cell) {
+  if (const char* pattern = kind_pattern(rule.type)) return filled(pattern, cell, rule.text);
+  if (rule.type == RuleKind::TimePeriod && rule.time_period >= 0 && rule.time_period < int32_t(std::size(kPeriodFormulas)))
+    return filled(kPeriodFormulas[rule.time_period], cell, "");
+  return "";
+}
+
+Style displayed_style(Worksheet& sheet, int32_t row, int32_t column) {
+  Style out = sheet.style(row, column);
+  std::vector<std::pair<const ConditionalRule*, const ConditionalFormat*>> over;
+  for (const auto& cf : sheet.rules().conditional_formats) {
+    if (cf->areas.empty() || std::none_of(cf->areas.begin(), cf->areas.end(), [&](const Area& a) { return a.contains(row, column); }))
+      continue;
+    for (const auto& r : cf->rules) over.emplace_back(r.get(), cf.get());
+  }
+  std::stable_sort(over.begin(), over.end(), [](const auto& a, const auto& b) { return a.first->priority < b.first->priority; });
+  SetParts set;
+  for (const auto& [rule, cf] : over) {
+    const CellPos anchor = rule_anchor(cf->areas);
+    const std::string formula = holding_formula(*rule, cell_name(anchor.row, anchor.column));
+    if (formula.empty()) continue;
+    CellValue verdict;
+    try {
+      const std::string text = rule_formula_at(sheet, formula, anchor, {row, column}, false);
+      verdict = sheet.workbook().calculate_formula("=" + text, sheet.index(), {row, column});
+    } catch (const EngineError&) {
+      continue;  // a formula the engine does not read holds for no cell
+    }
+    const bool holds = verdict.type() == CellType::Bool ? verdict.as_bool() : verdict.is_numeric() && verdict.as_double() != 0;
+    if (!holds) continue;
+    lay_over(out, rule->style, set);
+    if (rule->stop_if_true) break;
+  }
+  return out;
 }
 
 }  // namespace engine

@@ -1,5 +1,5 @@
-// The formulas of a sheet's rules as they stand at a cell, and the verdicts of its data validations
-// on the cells' values.
+// The formulas of a sheet's rules as they stand at a cell, the verdicts of its data validations
+// on the cells' values, and the style its conditional formats give a cell.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 
 #include "engine/address.h"
 #include "engine/rules.h"
+#include "engine/style.h"
 #include "engine/value.h"
 
 namespace engine {
@@ -45,5 +46,16 @@ bool validation_passes(Worksheet& sheet, int32_t row, int32_t column);
 // list, does not cover the cell, or the value is none of its items. The items are the texts of an
 // inline list ("a,b,c"), else the values of the cells its formula refers to, else its value.
 std::optional<CellValue> validation_list_value(Worksheet& sheet, const DataValidation& v, int32_t row, int32_t column);
+
+// The formula that tells a rule of the text, blank, error and time-period kinds (as files hold it),
+// `cell` standing for the rule's first cell; "" for other kinds (and a time period of none).
+std::string kind_rule_formula(const ConditionalRule& rule, const std::string& cell);
+
+// The style a cell shows: its own with the formats of the conditional format rules that hold for it
+// laid over it, rules in the order of their priority (the first that sets a part of the style sets
+// it; a rule that holds and stops if true ends the search). Rules of the kinds that rank a range
+// (scales, data bars, icon sets, top and bottom, averages, unique and duplicate values) give the
+// cell no format of their own and are passed over.
+Style displayed_style(Worksheet& sheet, int32_t row, int32_t column);
 
 }  // namespace engine

@@ -126,6 +126,8 @@ void Workbook::set_number_separators(char32_t decimal, char32_t group) {
   group_separator_ = group;
 }
 
+int32_t Workbook::memory_setting() const { return sheets_.empty() ? memory_setting_ : sheets_.front()->memory_setting(); }
+
 void Workbook::set_memory_setting(int32_t setting) {
   memory_setting_ = setting;
   for (auto& s : sheets_) s->set_memory_setting(setting);
@@ -182,7 +184,7 @@ std::shared_ptr<Worksheet> Workbook::make_sheet(std::string name) {
   } else {
     sheet->tab_id_ = next_tab_id_++;
   }
-  sheet->set_memory_setting(memory_setting_);
+  sheet->set_memory_setting(memory_setting());
   return sheet;
 }
 

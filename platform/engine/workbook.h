@@ -879,8 +879,9 @@ class Workbook {
     char separator = '/';
   };
   const DateOrder& date_order() const { return date_order_; }
-  // The memory setting (MemorySetting) of every sheet, and of sheets added later.
-  int32_t memory_setting() const { return memory_setting_; }
+  // The memory setting (MemorySetting): the first sheet's, which sheets added later take; setting
+  // it sets every sheet's.
+  int32_t memory_setting() const;
   void set_memory_setting(int32_t setting);
   void set_date_order(DateOrder order) { date_order_ = order; }
   // The format code a date, a date with a time or a time shows with under the short date format.

@@ -117,6 +117,18 @@ class ThroughFiles(unittest.TestCase):
         again = t.Workbook(saved)
         self.check_book(again, dict(EXPECTED, A2=47))
 
+    def test_precedents_name_the_linked_areas(self):
+        cells = t.Workbook(self.source).worksheets.get(0).duvov
+        areas = cells.get("A2").get_precedents()
+        got = [(a.is_external_link, a.external_file_name, a.sheet_name, a.is_area, a.start_row, a.end_row,
+                a.start_column, a.get_values()) for a in areas]
+        self.assertEqual(got, [(True, TARGET, "Prices", True, 1, 2, 1, [[10], [32]]),
+                               (False, None, "Sheet", False, 0, 0, 1, 1)])
+        linked = cells.get("A3").get_precedents()[0]
+        self.assertEqual((linked.sheet_name, linked.get_value(0, 0)), ("Other sheet", "hi"))
+        # A cell the link keeps nothing of reads as formulas read it.
+        self.assertEqual(cells.get("A5").get_precedents()[0].get_values(), "#REF!")
+
     def test_libreoffice_reads_what_is_saved(self):
         if not shutil.which("soffice"):
             self.skipTest("LibreOffice (soffice) is not installed")

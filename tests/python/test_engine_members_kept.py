@@ -74,6 +74,79 @@ class Validations(Oracles):
                                            ["list", '"say ""hi"",x"', "C1"], ["list", "$D$1:$D$2", "B1"]])
 
 
+# The differential formats of the first sheet's rules, as openpyxl reads them: [bold, fill colour].
+RULES_SCRIPT = r'''
+import json, sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+got = []
+for area, rules in ws.conditional_formatting._cf_rules.items():
+    for r in rules:
+        got.append([str(area.sqref), bool(r.dxf and r.dxf.font and r.dxf.font.b)])
+print(json.dumps(sorted(got)))
+'''
+
+
+class ConditionalFormats(Oracles):
+    def rules(self, sheet, area):
+        formats = sheet.conditional_formattings
+        rules = formats[formats.add()]
+        first, last = area.split(":")
+        rules.add_area(t.CellArea.create_cell_area(first, last))
+        return rules
+
+    def test_a_rules_style_is_its_own(self):
+        wb = t.Workbook()
+        rules = self.rules(wb.worksheets.get(0), "A1:A5")
+        rule = rules[rules.add_condition(t.FormatConditionType.CELL_VALUE, t.OperatorType.GREATER_THAN, "3", None)]
+        rule.style.font.is_bold = True
+        style = rule.style
+        self.assertTrue(style.font.is_bold)
+        style.font.is_italic = True  # a style read from the rule is the rule's
+        self.assertTrue(rule.style.font.is_italic)
+        if has_openpyxl():
+            path = self.path("rule.xlsx")
+            wb.save(path)
+            self.assertEqual(json.loads(run_openpyxl(RULES_SCRIPT, path)), [["A1:A5", True]])
+
+    def test_the_display_style_applies_the_rules_that_hold(self):
+        C, O = t.FormatConditionType, t.OperatorType
+        wb = t.Workbook()
+        sheet = wb.worksheets.get(0)
+        cells = sheet.duvov
+        for row, values in enumerate([(5, "apple", 1), (2, "pear", 0), (4, "grape", 1), (None, None, None)]):
+            for column, value in enumerate(values):
+                if value is not None:
+                    cells.get(row, column).put_value(value)
+
+        def add(area, *arguments, **settings):
+            rules = self.rules(sheet, area)
+            rule = rules[rules.add_condition(*arguments)]
+            for name, value in settings.items():
+                setattr(rule, name, value)
+            return rule
+
+        bold = add("A1:A4", C.CELL_VALUE, O.GREATER_THAN, "3", None, priority=2)
+        bold.style.font.is_bold = True
+        between = add("A1:A4", C.CELL_VALUE, O.BETWEEN, "4", "2", priority=1)
+        between.style.font.is_italic = True
+        between.style.font.is_bold = False
+        text = add("B1:B4", C.CONTAINS_TEXT, text="ap")
+        text.style.font.is_bold = True
+        # Relative to the rule's first cell: the row's C is 1.
+        expression = add("B1:B4", C.EXPRESSION, O.NONE, "=$C1=1", None, priority=9)
+        expression.style.font.is_italic = True
+        shown = [(cells.get(r, c).get_display_style().font.is_bold, cells.get(r, c).get_display_style().font.is_italic)
+                 for r in range(4) for c in range(2)]
+        self.assertEqual(shown, [(True, False), (True, True),     # 5 > 3; "apple" has "ap", C1 is 1
+                                 (False, True), (False, False),   # 2 is between; "pear" neither
+                                 (True, True), (True, True),      # 4: between sets italic first, bold from "> 3"
+                                 (False, False), (False, False)])  # blank: none holds
+        self.assertFalse(cells.get("A1").get_style().font.is_bold)
+        # A rule that stops ends the search.
+        between.stop_if_true = True
+        self.assertEqual(cells.get("A3").get_display_style().font.is_bold, False)
+
+
 class Settings(unittest.TestCase):
     def test_memory_setting_reaches_sheets_added_later(self):
         wb = t.Workbook()
@@ -91,6 +164,35 @@ class Settings(unittest.TestCase):
         self.assertEqual(loaded.settings.memory_setting, t.MemorySetting.MEMORY_PREFERENCE)
         self.assertEqual(loaded.worksheets.get(loaded.worksheets.add()).duvov.memory_setting,
                          t.MemorySetting.MEMORY_PREFERENCE)
+
+
+class Protection(unittest.TestCase):
+    def test_a_protected_sheet_with_editable_contents_reopens_so(self):
+        wb = t.Workbook()
+        sheet = wb.worksheets.get(0)
+        sheet.protect(t.ProtectionType.ALL)
+        sheet.protection.is_editing_contents_allowed = True
+        back = reopened(wb).worksheets.get(0)
+        self.assertTrue(back.is_protected)
+        got = back.protection
+        self.assertEqual((got.is_editing_contents_allowed, got.is_editing_objects_allowed,
+                          got.is_editing_scenarios_allowed), (True, False, False))
+        # Locking none of the three is no protection a file holds: refused, the setting unchanged.
+        sheet.protect(t.ProtectionType.CONTENTS)
+        message = clr_error(self, setattr, sheet.protection, "is_editing_contents_allowed", True)
+        self.assertIn("NotSupportedException", message)
+        self.assertIn("Protection.is_editing_contents_allowed", message)
+        self.assertFalse(sheet.protection.is_editing_contents_allowed)
+        sheet.unprotect()
+        self.assertFalse(reopened(wb).worksheets.get(0).is_protected)
+
+    def test_a_shared_workbook_is_refused(self):
+        wb = t.Workbook()
+        message = clr_error(self, setattr, wb.settings, "shared", True)
+        self.assertIn("NotSupportedException", message)
+        self.assertIn("WorkbookSettings.Shared", message)
+        wb.settings.shared = False
+        self.assertFalse(wb.settings.shared)
 
 
 class Outline(unittest.TestCase):

@@ -134,12 +134,18 @@ void read_digest(const XmlAttributes& attrs, const std::string& prefix, Password
 
 void read_sheet_protection(const XmlAttributes& attrs, SheetProtection& out) {
   out = SheetProtection();
-  out.on = truthy(find(attrs, "sheet"), false);
+  // `sheet` locks the contents of the locked cells; a sheet whose objects or scenarios alone are
+  // locked is protected with its contents left editable.
+  const bool contents = truthy(find(attrs, "sheet"), false);
+  const bool objects = truthy(find(attrs, "objects"), false), scenarios = truthy(find(attrs, "scenarios"), false);
+  out.on = contents || objects || scenarios;
   for (const ActionAttribute& a : kActionAttributes) out.allow(a.action, !truthy(find(attrs, a.name), a.locked_by_default));
-  out.allow(SheetAction::EditingContent, !out.on);
-  out.type = !out.on                                                                                ? kProtectNone
-             : !out.allows(SheetAction::EditingObject) && !out.allows(SheetAction::EditingScenario) ? kProtectAll
-                                                                                                    : kProtectContents;
+  out.allow(SheetAction::EditingContent, !contents);
+  out.type = !out.on                ? kProtectNone
+             : objects && scenarios ? kProtectAll
+             : contents             ? kProtectContents
+             : objects              ? kProtectObjects
+                                    : kProtectScenarios;
   read_digest(attrs, "", out.password);
 }
 
@@ -280,8 +286,11 @@ void write_sheet_protection(XmlWriter& out, const SheetProtection& p) {
   if (!p.on && !p.password.is_set() && !actions_set) return;
   out.start("sheetProtection");
   write_digest(out, "", p.password, "the password digest of a sheet");
-  if (p.on) out.attr("sheet", "1");
+  if (p.on && !p.allows(SheetAction::EditingContent)) out.attr("sheet", "1");
   for (const ActionAttribute& a : kActionAttributes) {
+    // The locks of objects and scenarios protect a sheet (protect() sets them); one without
+    // protection writes none.
+    if (!p.on && (a.action == SheetAction::EditingObject || a.action == SheetAction::EditingScenario)) continue;
     const bool locked = !p.allows(a.action);
     if (locked != a.locked_by_default) out.attr(a.name, locked ? "1" : "0");
   }

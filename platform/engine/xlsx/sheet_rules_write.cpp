@@ -1,6 +1,7 @@
 // A sheet's conditional formats and data validations, as the sheet part holds them.
 #include <set>
 
+#include "engine/validation.h"
 #include "engine/xlsx/book_write.h"
 #include "engine/xlsx/rule_names.h"
 #include "engine/xlsx/sheet_write.h"
@@ -8,55 +9,6 @@
 namespace engine::files::xlsx {
 
 namespace {
-
-// The formula that tells each time period, by TimePeriodType (its first ten: the years have none),
-// "%" standing for the first cell of the rule's areas.
-constexpr const char* kPeriodFormulas[] = {
-  "FLOOR(%,1)=TODAY()",                                                                                 // today
-  "FLOOR(%,1)=TODAY()-1",                                                                               // yesterday
-  "FLOOR(%,1)=TODAY()+1",                                                                               // tomorrow
-  "AND(TODAY()-FLOOR(%,1)<=6,FLOOR(%,1)<=TODAY())",                                                     // last7Days
-  "AND(MONTH(%)=MONTH(TODAY()),YEAR(%)=YEAR(TODAY()))",                                                 // thisMonth
-  "AND(MONTH(%)=MONTH(TODAY())-1,OR(YEAR(%)=YEAR(TODAY()),AND(MONTH(%)=1,YEAR(%)=YEAR(TODAY())-1)))",   // lastMonth
-  "AND(MONTH(%)=MONTH(TODAY())+1,OR(YEAR(%)=YEAR(TODAY()),AND(MONTH(%)=12,YEAR(%)=YEAR(TODAY())+1)))",  // nextMonth
-  "AND(TODAY()-ROUNDDOWN(%,0)<=WEEKDAY(TODAY())-1,ROUNDDOWN(%,0)-TODAY()<=7-WEEKDAY(TODAY()))",         // thisWeek
-  "AND(TODAY()-ROUNDDOWN(%,0)>=(WEEKDAY(TODAY())),TODAY()-ROUNDDOWN(%,0)<(WEEKDAY(TODAY())+7))",        // lastWeek
-  "AND(ROUNDDOWN(%,0)-TODAY()>(7-WEEKDAY(TODAY())),ROUNDDOWN(%,0)-TODAY()<(15-WEEKDAY(TODAY())))",      // nextWeek
-};
-
-// The formula of the text and blank kinds, "%" standing for the first cell, "$" for the text as a
-// string literal and "#" for its length.
-const char* kind_formula(RuleKind k) {
-  switch (k) {
-  case RuleKind::ContainsText: return "NOT(ISERROR(SEARCH($,%)))";
-  case RuleKind::NotContainsText: return "ISERROR(SEARCH($,%))";
-  case RuleKind::BeginsWith: return "LEFT(%,#)=$";
-  case RuleKind::EndsWith: return "RIGHT(%,#)=$";
-  case RuleKind::ContainsBlanks: return "LEN(TRIM(%))=0";
-  case RuleKind::NotContainsBlanks: return "LEN(TRIM(%))>0";
-  case RuleKind::ContainsErrors: return "ISERROR(%)";
-  case RuleKind::NotContainsErrors: return "NOT(ISERROR(%))";
-  default: return nullptr;
-  }
-}
-
-std::string filled(const char* pattern, const std::string& cell, const std::string& text) {
-  std::string literal = "\"";
-  for (char ch : text) literal += ch == '"' ? std::string("\"\"") : std::string(1, ch);
-  literal += '"';
-  std::string out;
-  for (const char* p = pattern; *p; ++p) {
-    if (*p == '%')
-      out += cell;
-    else if (*p == '$')
-      out += literal;
-    else if (*p == '#')
-      out += std::to_string(utf16_units(text));
-    else
-      out += *p;
-  }
-  return out;
-}
 
 std::string without_equals(const std::string& f) { return !f.empty() && f[0] == '=' ? f.substr(1) : f; }
 
@@ -113,7 +65,7 @@ bool is_text_kind(RuleKind k) {
 // Why no file could say the rule ("" when one can): such a rule is left out with a warning.
 const char* left_out(const ConditionalRule& r) {
   const RuleKind k = r.type;
-  if (k == RuleKind::TimePeriod && (r.time_period < 0 || r.time_period >= int32_t(std::size(kPeriodFormulas))))
+  if (k == RuleKind::TimePeriod && kind_rule_formula(r, "A1").empty())
     return " over a time period a file has no name of";
   if ((k == RuleKind::CellValue || k == RuleKind::Expression) && without_equals(r.formula1).empty())
     return " without a formula";
@@ -161,10 +113,10 @@ void write_rule(XmlWriter& out, SheetWriteContext& ctx, const ConditionalFormat&
     write_formula(out, ws, "the first formula of " + where, f1, kMaxFormulaText);
     if (k == RuleKind::CellValue && (r.op == RuleOperator::Between || r.op == RuleOperator::NotBetween))
       write_formula(out, ws, "the second formula of " + where, f2.empty() ? f1 : f2, kMaxFormulaText);
-  } else if (const char* pattern = kind_formula(k)) {
-    write_formula(out, ws, "the text of " + where, filled(pattern, cell, r.text), kMaxFormulaText);
   } else if (k == RuleKind::TimePeriod) {
-    out.element("formula", filled(kPeriodFormulas[r.time_period], cell, ""), Text::Refused);
+    out.element("formula", kind_rule_formula(r, cell), Text::Refused);
+  } else if (const std::string formula = kind_rule_formula(r, cell); !formula.empty()) {
+    write_formula(out, ws, "the text of " + where, formula, kMaxFormulaText);
   } else if (scale) {
     write_scale(out, k);
   }

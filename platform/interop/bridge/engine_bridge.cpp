@@ -449,6 +449,8 @@ int32_t RangeObject::hash_code() const {
 
 StyleObject::StyleObject(WorkbookObject& root, const ::engine::Style& style, StyleOrigin origin)
     : EngineObject(bridge::bound_type_of<StyleObject>(), root, false), m_style(style), m_origin(std::move(origin)) {}
+StyleObject::StyleObject(WorkbookObject& root, std::shared_ptr<::engine::Style> held)
+    : EngineObject(bridge::bound_type_of<StyleObject>(), root, false), m_held(std::move(held)) {}
 StyleObject::~StyleObject() = default;
 
 void StyleObject::check_usable() const {
@@ -459,11 +461,11 @@ void StyleObject::check_usable() const {
 
 bool StyleObject::equals(const clr::Object& other) const {
     auto style = dynamic_cast<const StyleObject*>(&other);
-    return style != nullptr && style->m_style == m_style;
+    return style != nullptr && style->style() == this->style();
 }
 
 int32_t StyleObject::hash_code() const {
-    size_t h = ::engine::style_hash(m_style);
+    size_t h = ::engine::style_hash(style());
     return static_cast<int32_t>(h ^ (h >> 32));
 }
 

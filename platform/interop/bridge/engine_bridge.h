@@ -629,14 +629,17 @@ struct StyleOrigin {
     std::string name;                            // Named
 };
 
-// Orvane.Tabrix.Style: an engine::Style value, optionally bound to its origin (a view).
+// Orvane.Tabrix.Style: an engine::Style value, optionally bound to its origin (a view), or the
+// style another engine entity holds (a conditional format's rule), which its members change live.
 class StyleObject : public EngineObject {
 public:
     static constexpr const char* kClrName = "Orvane.Tabrix.Style";
     StyleObject(WorkbookObject& root, const ::engine::Style& style, StyleOrigin origin = {});
+    // `held` shares the ownership of its holder, so the style stays while the object does.
+    StyleObject(WorkbookObject& root, std::shared_ptr<::engine::Style> held);
     ~StyleObject() override;
-    ::engine::Style& style() { return m_style; }
-    const ::engine::Style& style() const { return m_style; }
+    ::engine::Style& style() { return m_held ? *m_held : m_style; }
+    const ::engine::Style& style() const { return m_held ? *m_held : m_style; }
     const StyleOrigin& origin() const { return m_origin; }
     void check_usable() const override;
     // Styles compare by value: two reads of the same style are equal, and so are styles whose
@@ -646,6 +649,7 @@ public:
 
 private:
     ::engine::Style m_style;
+    std::shared_ptr<::engine::Style> m_held;
     StyleOrigin m_origin;
 };
 

@@ -63,8 +63,10 @@ void priority_set(void* self, int32_t value) {
 
 void* style_get(void* self) {
     return call<void*>(nullptr, [&] {
+        // The rule's own style: what is set through it (its font, fill, borders) is the rule's.
         auto rule = receiver_as<ConditionObject>(self);
-        return new_style_handle(rule->root(), rule->item().style);
+        const std::shared_ptr<ConditionalRule>& item = rule->item_ref();
+        return handle_of(std::make_shared<StyleObject>(rule->root(), std::shared_ptr<::engine::Style>(item, &item->style)));
     });
 }
 void style_set(void* self, void* value) {

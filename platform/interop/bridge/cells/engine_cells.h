@@ -289,21 +289,32 @@ std::vector<FormulaArea> formula_areas(::engine::Workbook& wb, const ::engine::W
 // font's family, size, colour (as `wb` shows it), weight, slant, lines and script; line breaks as <br>.
 std::string runs_html(const std::vector<::engine::TextRun>& runs, const ::engine::Workbook& wb, bool html5);
 
-// Orvane.Tabrix.ReferredArea: an area of a sheet that a formula refers to (a view).
+// Orvane.Tabrix.ReferredArea: an area of a sheet that a formula refers to (a view), or of a sheet
+// of a linked workbook (`link` and the index of its sheet), whose values are those the link keeps;
+// such an area is bound to the sheet of the formula.
 class ReferredAreaObject : public SheetBoundObject {
 public:
     static constexpr const char* kClrName = "Orvane.Tabrix.ReferredArea";
     ReferredAreaObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet, const ::engine::Area& area,
-                       bool is_area);
+                       bool is_area, std::shared_ptr<::engine::ExternalLink> link = nullptr, int link_sheet = -1);
     ~ReferredAreaObject() override;
     const ::engine::Area& area() const { return m_area; }
     bool is_area() const { return m_is_area; }
+    const ::engine::ExternalLink* link() const { return m_link.get(); }
+    // The linked sheet (null when the link no longer has it).
+    const ::engine::ExternalSheet* link_sheet() const {
+        return m_link && m_link_sheet >= 0 && static_cast<size_t>(m_link_sheet) < m_link->sheets.size()
+                   ? &m_link->sheets[static_cast<size_t>(m_link_sheet)]
+                   : nullptr;
+    }
     bool equals(const clr::Object& other) const override;
     int32_t hash_code() const override;
 
 private:
     ::engine::Area m_area;
     bool m_is_area;
+    std::shared_ptr<::engine::ExternalLink> m_link;
+    int m_link_sheet;
 };
 
 // Orvane.Tabrix.ReferredAreaCollection: a list of referred areas made for one call (a plain typed list).

@@ -12,13 +12,19 @@ namespace bridge {
 // ---- referred areas -----------------------------------------------------------------------------
 
 ReferredAreaObject::ReferredAreaObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet,
-                                       const ::engine::Area& area, bool is_area)
-    : SheetBoundObject(bound_type_of<ReferredAreaObject>(), root, false, std::move(sheet)), m_area(area), m_is_area(is_area) {}
+                                       const ::engine::Area& area, bool is_area,
+                                       std::shared_ptr<::engine::ExternalLink> link, int link_sheet)
+    : SheetBoundObject(bound_type_of<ReferredAreaObject>(), root, false, std::move(sheet)),
+      m_area(area),
+      m_is_area(is_area),
+      m_link(std::move(link)),
+      m_link_sheet(link_sheet) {}
 ReferredAreaObject::~ReferredAreaObject() = default;
 
 bool ReferredAreaObject::equals(const clr::Object& other) const {
     auto that = dynamic_cast<const ReferredAreaObject*>(&other);
-    return that != nullptr && that->sheet_ref() == sheet_ref() && that->m_area == m_area && that->m_is_area == m_is_area;
+    return that != nullptr && that->sheet_ref() == sheet_ref() && that->m_area == m_area && that->m_is_area == m_is_area &&
+           that->m_link == m_link && that->m_link_sheet == m_link_sheet;
 }
 int32_t ReferredAreaObject::hash_code() const {
     return static_cast<int32_t>(std::hash<const void*>()(sheet_ref().get()) ^ (uint32_t(m_area.first_row) * 31u) ^
@@ -59,7 +65,9 @@ std::vector<FormulaArea> formula_areas(::engine::Workbook& wb, const ::engine::W
         out.push_back(FormulaArea{sheet_id, area, is_area});
     };
     for (const ::engine::formula::Ref* ref : refs) {
-        if (ref->deleted || ref->sheet_deleted || wb.sheet_by_id(ref->sheet_id) == nullptr)
+        // A linked workbook's sheet has an id below -1.
+        const bool linked = ref->sheet_id < -1 && wb.external_of_id(ref->sheet_id) != nullptr;
+        if (ref->deleted || ref->sheet_deleted || (!linked && wb.sheet_by_id(ref->sheet_id) == nullptr))
             continue;
         add(ref->sheet_id, ref->area, ref->is_range || ref->whole_rows || ref->whole_columns || !ref->area.is_single_cell());
     }
@@ -94,6 +102,18 @@ using ::engine::CellValue;
 
 std::shared_ptr<ReferredAreaObject> referred_of(void* self) { return receiver_as<ReferredAreaObject>(self); }
 
+// A linked cell's value as the link keeps it: #REF! for a cell read alone that it keeps nothing of
+// (as formulas read it), empty within an area.
+CellValue linked_value(const ReferredAreaObject& r, int32_t row, int32_t column, bool alone) {
+    const ::engine::ExternalSheet* linked = r.link_sheet();
+    if (linked != nullptr) {
+        auto found = linked->cells.find({row, column});
+        if (found != linked->cells.end())
+            return found->second;
+    }
+    return alone ? CellValue::error(::engine::ErrorValue::Ref) : CellValue();
+}
+
 PyRef referred_values(void* self, bool calculate) {
     return call<PyRef>(nullptr, [&] {
         auto r = referred_of(self);
@@ -101,6 +121,8 @@ PyRef referred_values(void* self, bool calculate) {
         ::engine::DateSystem system = sheet.workbook().date_system();
         const Area& a = r->area();
         auto value_at = [&](int32_t row, int32_t column) {
+            if (r->link() != nullptr)
+                return linked_value(*r, row, column, !r->is_area());
             if (calculate)
                 return sheet.value(row, column);
             const ::engine::Cell* cell = sheet.find_cell(row, column);
@@ -136,7 +158,9 @@ PyRef referred_value(void* self, int32_t row_offset, int32_t column_offset, bool
         ::engine::Worksheet& sheet = r->sheet();
         int32_t row = a.first_row + row_offset, column = a.first_column + column_offset;
         CellValue v;
-        if (calculate) {
+        if (r->link() != nullptr) {
+            v = linked_value(*r, row, column, !r->is_area());
+        } else if (calculate) {
             v = sheet.value(row, column);
         } else if (const ::engine::Cell* cell = sheet.find_cell(row, column)) {
             v = cell->value;
@@ -152,19 +176,23 @@ PyRef referred_get_value_calc(void* self, int32_t row_offset, int32_t column_off
 }
 
 bool referred_is_external(void* self) {
-    return call<bool>(false, [&] {
-        referred_of(self);
-        return false;
-    });
+    return call<bool>(false, [&] { return referred_of(self)->link() != nullptr; });
 }
 PyRef referred_external_file(void* self) {
     return call<PyRef>(nullptr, [&] {
-        referred_of(self);
-        return new_text_or_none(nullptr);
+        auto r = referred_of(self);
+        return r->link() != nullptr ? new_text(r->link()->data_source) : new_text_or_none(nullptr);
     });
 }
 PyRef referred_sheet_name(void* self) {
-    return call<PyRef>(nullptr, [&] { return new_text(referred_of(self)->sheet().name()); });
+    return call<PyRef>(nullptr, [&] {
+        auto r = referred_of(self);
+        if (r->link() != nullptr) {
+            const ::engine::ExternalSheet* linked = r->link_sheet();
+            return linked != nullptr ? new_text(linked->name) : new_text_or_none(nullptr);
+        }
+        return new_text(r->sheet().name());
+    });
 }
 bool referred_is_area(void* self) {
     return call<bool>(false, [&] { return referred_of(self)->is_area(); });
@@ -210,6 +238,16 @@ void* cell_get_precedents(void* self) {
             return nullptr;
         std::vector<clr::ObjectRef> items;
         for (const FormulaArea& f : formula_areas(wb, sheet, cell->row(), cell->column())) {
+            if (f.sheet_id < -1) {
+                int link_sheet = -1;
+                const ::engine::ExternalLink* link = wb.external_of_id(f.sheet_id, &link_sheet);
+                for (size_t i = 0; i < wb.external_link_count(); ++i)
+                    if (&wb.external_link(i) == link)
+                        items.push_back(std::make_shared<ReferredAreaObject>(cell->root(), wb.sheet_ptr(sheet.index()),
+                                                                             f.area, f.is_area, wb.external_link_ptr(i),
+                                                                             link_sheet));
+                continue;
+            }
             ::engine::Worksheet* target = wb.sheet_by_id(f.sheet_id);
             items.push_back(std::make_shared<ReferredAreaObject>(cell->root(), wb.sheet_ptr(target->index()), f.area,
                                                                  f.is_area));

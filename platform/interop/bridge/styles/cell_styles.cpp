@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/validation.h"
 #include "engine_enumerators.h"
 #include "generic_array_impl.h"
 
@@ -151,6 +152,18 @@ void* cell_style(void* self) {
 
 void* cell_style_checked(void* self, bool) { return cell_style(self); }
 
+// The style the cell shows: its own with the formats of its conditional formats that hold.
+void* cell_display_style(void* self) {
+    return on_cell(self, static_cast<void*>(nullptr), [](CellObject& cell, ::engine::Worksheet& sheet) {
+        StyleOrigin origin;
+        origin.kind = StyleOrigin::Kind::Cell;
+        origin.area = ::engine::Area{cell.row(), cell.column(), cell.row(), cell.column()};
+        return new_style_handle(cell.root(), ::engine::displayed_style(sheet, cell.row(), cell.column()), origin);
+    });
+}
+
+void* cell_display_style_of(void* self, bool) { return cell_display_style(self); }
+
 void cell_set_style(void* self, void* style) {
     on_cell(self, 0, [&](CellObject& cell, ::engine::Worksheet& sheet) {
         const ::engine::Area area{cell.row(), cell.column(), cell.row(), cell.column()};
@@ -187,8 +200,8 @@ const EngineClass<api::Cell::type> kCellStyles = {
     ENGINE_METHOD(api::Cell::get_SharedStyleIndex, cell_style_index),
     ENGINE_METHOD(api::Cell::get_HasCustomStyle, cell_has_custom_style),
     ENGINE_METHOD(api::Cell::get_IsStyleSet, cell_has_custom_style),
-    ENGINE_METHOD(api::Cell::call_000_GetDisplayStyle, cell_style),
-    ENGINE_METHOD(api::Cell::call_001_GetDisplayStyle, cell_style_checked),
+    ENGINE_METHOD(api::Cell::call_000_GetDisplayStyle, cell_display_style),
+    ENGINE_METHOD(api::Cell::call_001_GetDisplayStyle, cell_display_style_of),
     ENGINE_METHOD(api::Cell::call_000_GetStyle, cell_style),
     ENGINE_METHOD(api::Cell::call_001_GetStyle, cell_style_checked),
     ENGINE_METHOD(api::Cell::call_000_SetStyle, cell_set_style),

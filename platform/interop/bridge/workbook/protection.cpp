@@ -136,9 +136,34 @@ bool action_get(void* self) {
     return call<bool>(false, [&] { return receiver_as<ProtectionObject>(self)->sheet().protection().allows(A); });
 }
 
+// The member names of the actions that protect a sheet, for the refusal of a protection locking none.
+template <SheetAction A, int Name>
+constexpr const char* kLockMember = nullptr;
+template <>
+constexpr const char* kLockMember<SheetAction::EditingContent, 0> = "Protection.allow_editing_content";
+template <>
+constexpr const char* kLockMember<SheetAction::EditingContent, 1> = "Protection.is_editing_contents_allowed";
+template <>
+constexpr const char* kLockMember<SheetAction::EditingObject, 0> = "Protection.allow_editing_object";
+template <>
+constexpr const char* kLockMember<SheetAction::EditingObject, 1> = "Protection.is_editing_objects_allowed";
+template <>
+constexpr const char* kLockMember<SheetAction::EditingScenario, 0> = "Protection.allow_editing_scenario";
+template <>
+constexpr const char* kLockMember<SheetAction::EditingScenario, 1> = "Protection.is_editing_scenarios_allowed";
+
 template <SheetAction A, int Name>
 void action_set(void* self, bool value) {
-    call_void([&] { receiver_as<ProtectionObject>(self)->sheet().protection().allow(A, value); });
+    call_void([&] {
+        ::engine::SheetProtection& p = receiver_as<ProtectionObject>(self)->sheet().protection();
+        ::engine::SheetProtection changed = p;
+        changed.allow(A, value);
+        if (!changed.holdable())
+            throw_not_supported(std::string(kLockMember<A, Name>) +
+                                ": a protected sheet locks its contents, its objects or its scenarios; one that "
+                                "locks none of them is no protection a file holds (unprotect the sheet instead).");
+        p = changed;
+    });
 }
 
 // Each action has an Allow… and an Is…Allowed property of its own, both read and set.

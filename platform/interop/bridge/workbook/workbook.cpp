@@ -311,6 +311,7 @@ REFUSAL(QuotePrefixToStyle, "a leading apostrophe stays in the cell's text");
 REFUSAL(UpdateAdjacentDuvovBorder, "setting a cell's border leaves its neighbours' borders as they are");
 REFUSAL(ParsingFormulaOnOpen, "formulas are always parsed as a file is read");
 REFUSAL(Compliance, "only the transitional form (Ecma376_2006) is written, not the strict one");
+REFUSAL(Shared, "the XLSX writer writes no revision log, which a shared workbook is made of");
 #undef REFUSAL
 constexpr char kOoxmlCompliance[] = "Orvane.Tabrix.OoxmlCompliance";
 
@@ -582,6 +583,7 @@ const EngineClass<api::WorkbookSettings::type> kSettingsFile = {
     FIXED(UpdateAdjacentDuvovBorder, bool, false),
     FIXED(ParsingFormulaOnOpen, bool, true),
     FIXED(Compliance, int32_t, 0, kOoxmlCompliance),
+    FIXED(Shared, bool, false),
 #undef FIXED
 };
 
