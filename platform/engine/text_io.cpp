@@ -379,11 +379,16 @@ std::string_view plain_convention(std::string_view text, const TextOptions& o, s
 void put_number(Worksheet& ws, int32_t row, int32_t column, std::string_view text, double v, const TextOptions& o,
                 std::string_view field);
 
-// The built-in format of a date (14, with a time 22), a time (21) or an elapsed time past a day (46).
+// The built-in format of a date (14, with a time 22), a time (21) or an elapsed time past a day (46);
+// a date with a time to the second, which 22 does not show, the short date with seconds.
 void set_builtin_date_format(Worksheet& ws, int32_t row, int32_t column, double v, bool has_date) {
   Style s = ws.style(row, column);
-  s.set_number(has_date ? (v == std::floor(v) ? 14 : 22) : v >= 1 ? 46
-                                                                  : 21);
+  const bool seconds = std::llround((v - std::floor(v)) * 86400) % 60 != 0;
+  if (has_date && seconds)
+    s.set_custom(ws.workbook().short_date_code(true, true) + ":ss");
+  else
+    s.set_number(has_date ? (v == std::floor(v) ? 14 : 22) : v >= 1 ? 46
+                                                                    : 21);
   ws.set_style(row, column, s);
 }
 
