@@ -136,21 +136,22 @@ bool action_get(void* self) {
     return call<bool>(false, [&] { return receiver_as<ProtectionObject>(self)->sheet().protection().allows(A); });
 }
 
-// The member names of the actions that protect a sheet, for the refusal of a protection locking none.
-template <SheetAction A, int Name>
-constexpr const char* kLockMember = nullptr;
-template <>
-constexpr const char* kLockMember<SheetAction::EditingContent, 0> = "Protection.allow_editing_content";
-template <>
-constexpr const char* kLockMember<SheetAction::EditingContent, 1> = "Protection.is_editing_contents_allowed";
-template <>
-constexpr const char* kLockMember<SheetAction::EditingObject, 0> = "Protection.allow_editing_object";
-template <>
-constexpr const char* kLockMember<SheetAction::EditingObject, 1> = "Protection.is_editing_objects_allowed";
-template <>
-constexpr const char* kLockMember<SheetAction::EditingScenario, 0> = "Protection.allow_editing_scenario";
-template <>
-constexpr const char* kLockMember<SheetAction::EditingScenario, 1> = "Protection.is_editing_scenarios_allowed";
+// The members of the actions whose locks protect a sheet, by property (0 allow_..., 1 is_..._allowed).
+struct LockMembers {
+    SheetAction action;
+    const char* names[2];
+};
+constexpr LockMembers kLockMembers[] = {
+    {SheetAction::EditingContent, {"Protection.allow_editing_content", "Protection.is_editing_contents_allowed"}},
+    {SheetAction::EditingObject, {"Protection.allow_editing_object", "Protection.is_editing_objects_allowed"}},
+    {SheetAction::EditingScenario, {"Protection.allow_editing_scenario", "Protection.is_editing_scenarios_allowed"}},
+};
+const char* lock_member(SheetAction action, int name) {
+    for (const LockMembers& m : kLockMembers)
+        if (m.action == action)
+            return m.names[name];
+    return "Protection";
+}
 
 template <SheetAction A, int Name>
 void action_set(void* self, bool value) {
@@ -159,7 +160,7 @@ void action_set(void* self, bool value) {
         ::engine::SheetProtection changed = p;
         changed.allow(A, value);
         if (!changed.holdable())
-            throw_not_supported(std::string(kLockMember<A, Name>) +
+            throw_not_supported(std::string(lock_member(A, Name)) +
                                 ": a protected sheet locks its contents, its objects or its scenarios; one that "
                                 "locks none of them is no protection a file holds (unprotect the sheet instead).");
         p = changed;
