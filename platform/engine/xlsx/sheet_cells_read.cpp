@@ -404,7 +404,7 @@ class RichText {
     if (depth_ == run_at_) run_at_ = 0;
     if (in_t_ && n == "t") {
       in_t_ = false;
-      decode_escapes(piece_);
+      decode_escapes(piece_, true);
       text += piece_;
       if (run_at_ && !runs.empty()) runs.back().text += piece_;
     }
@@ -681,7 +681,7 @@ class CellReader {
   void formula_cell(const std::pair<int32_t, int32_t>& pos) {
     std::optional<CellValue> result;
     if (type_ == "str") {
-      decode_escapes(value_);
+      decode_escapes(value_, true);
       result = CellValue::string(value_);
     } else if (type_ == "b") {
       if (!value_.empty()) result = CellValue::boolean(truthy(value_));

@@ -135,6 +135,7 @@ class SheetItems::Scanner {
       if (const std::string* name = attr("codeName")) out_.code_name = *name;
       out_.transition_evaluation = attr("transitionEvaluation") && truthy(*attr("transitionEvaluation"));
       out_.transition_entry = attr("transitionEntry") && truthy(*attr("transitionEntry"));
+      flag("filterMode", out_.filter_mode);
     } else if (n == "sheetFormatPr") {
       out_.custom_default_height = attr("customHeight") && truthy(*attr("customHeight"));
       out_.rows_hidden_by_default = attr("zeroHeight") && truthy(*attr("zeroHeight"));
@@ -227,7 +228,9 @@ class SheetItems::Scanner {
   // of the pane beside them.
   void read_frozen_pane() {
     const std::string* state = attr("state");
-    if (out_.frozen || !state || *state != "frozen") return;
+    // A window split before it was frozen is frozen ("frozenSplit").
+    if (out_.frozen || !state || (*state != "frozen" && *state != "frozenSplit")) return;
+    out_.frozen_split = *state == "frozenSplit";
     double columns = 0, rows = 0;
     if (const std::string* x = attr("xSplit"))
       if (!number_of(*x, columns)) return;

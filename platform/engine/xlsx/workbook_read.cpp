@@ -65,10 +65,13 @@ void read_properties_part(const Package& pkg, const Package::Rel& rel, DocumentP
     {"Lines", &out.lines},
     {"Paragraphs", &out.paragraphs},
     {"TotalTime", &total_minutes},
+    {"DocSecurity", &out.doc_security},
   };
   const std::pair<sv, bool*> app_flags[] = {
     {"ScaleCrop", &out.scale_crop},
     {"LinksUpToDate", &out.links_up_to_date},
+    {"SharedDoc", &out.shared_doc},
+    {"HyperlinksChanged", &out.hyperlinks_changed},
   };
   if (core || app) {
     for (const XmlNode& n : root->children) {
