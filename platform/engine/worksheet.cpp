@@ -952,6 +952,22 @@ void Worksheet::rewrite_item_formulas(const std::function<bool(formula::Formula&
 
 namespace {
 
+// The view's selection follows its cells; it goes back to the first cell alone when its active
+// cell is deleted, and keeps the active cell alone when its areas are gone or no longer hold it.
+void follow_selection(SheetView& v, const SheetShift& shift) {
+  if (!shift.move(v.active_cell)) {
+    v.active_cell = {0, 0};
+    v.selection.clear();
+    return;
+  }
+  if (!shift.move(v.selection)) v.selection.clear();
+  const bool holds = std::any_of(v.selection.begin(), v.selection.end(), [&](const Area& a) {
+    return a.first_row <= v.active_cell.row && v.active_cell.row <= a.last_row && a.first_column <= v.active_cell.column &&
+           v.active_cell.column <= a.last_column;
+  });
+  if (!holds) v.selection.clear();
+}
+
 void check_size(double v, double max, const char* what) {
   if (!std::isfinite(v) || v < 0 || v > max)
     throw_out_of_range(std::string(what) + " must be between 0 and " + std::to_string(int(max)) + ", not " +
@@ -1374,6 +1390,7 @@ void Worksheet::insert_or_delete(Axis axis, int32_t at, int32_t count) {
   for (std::optional<SortState>* state : {&sort_state_, &filter_sort_state_})
     if (*state && !follow_sort_state(**state, shift)) state->reset();
   page_breaks_.follow(shift);
+  follow_selection(view_, shift);
   for (size_t i = 0; i < followers_.size();) {
     if (auto follow = followers_[i].lock()) {
       (*follow)(shift);

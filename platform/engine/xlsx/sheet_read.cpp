@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/xlsx/attribute_survey.h"
 #include "engine/xlsx/filter_names.h"
 #include "engine/xlsx/reader.h"
 
@@ -79,6 +80,9 @@ class SheetItems::Scanner {
     }
     if (n == "extLst") ++ext_depth_;
     if (ext_depth_ && (n == "conditionalFormatting" || n == "dataValidation")) ++out_.extension_rules;
+    if (const SurveyedElement* e = ext_depth_ || depth_ > 4 ? nullptr : surveyed(kSheetSurvey, n))
+      survey_attributes(
+        *e, attr_count_, [&](size_t i) { return std::pair<sv, sv>(attrs_[i].name, attrs_[i].value); }, "", out_.passed_over);
     if (n == "col") {
       int level = attr(kOutlineLevel) ? integer_in(*attr(kOutlineLevel), 0, 255) : 0;
       bool collapsed = attr(kCollapsed) && truthy(*attr(kCollapsed));
@@ -479,7 +483,7 @@ class SheetItems::Scanner {
     if (n == "sheetView") in_view_ = false;
     if (header_ && (n == "oddHeader" || n == "oddFooter" || n == "evenHeader" || n == "evenFooter" ||
                     n == "firstHeader" || n == "firstFooter")) {
-      decode_escapes(*header_);
+      decode_escapes(*header_, true);
       cut_header_footer(*header_);
       header_ = nullptr;
     }

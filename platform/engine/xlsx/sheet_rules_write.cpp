@@ -253,7 +253,7 @@ void write_data_validations(XmlWriter& out, SheetWriteContext& ctx) {
       // A list given as its text holds 255 characters inside its quotes.
       const std::string& f = formulas[i];
       const bool literal = f.size() >= 2 && f.front() == '"' && f.back() == '"';
-      check_length(item, f, kMaxValidationText + (literal ? 2 : 0));
+      check_length(item, literal ? std::string_view(f).substr(1, f.size() - 2) : std::string_view(f), kMaxValidationText);
       out.start(i == 0 ? "formula1" : "formula2");
       naming(item, [&] { out.text(formulas[i], Text::Refused, ""); });
       out.end();

@@ -57,8 +57,8 @@ inline size_t put_utf8(uint32_t cp, char* out) {
 
 // Decodes the escapes of `text` in place, left to right: _x005F_x0041_ is the text "_x0041_", and
 // a high surrogate followed at once by the escape of a low one is one character. An escape whose
-// character a text cannot hold (an unpaired surrogate; NUL but in a cell's text, `nul_allowed`)
-// stays as it is; U+FFFE and U+FFFF, which XML cannot hold, are read as the characters.
+// character a text cannot hold (an unpaired surrogate; NUL but in the texts of elements, which
+// the writer escapes it in: `nul_allowed`) stays as it is; U+FFFE and U+FFFF, which XML cannot hold, are read as the characters.
 inline void decode_escapes(std::string& text, bool nul_allowed = false) {
   using namespace text_escape_detail;
   size_t at = text.find("_x");

@@ -852,7 +852,7 @@ class Builder {
       std::string text;
       const XmlNode* t = c.child("text");
       if (t) t->collect_text(text);
-      decode_escapes(text);
+      decode_escapes(text, true);
       size_t author = size_t(std::max<int64_t>(0, integer_of(c.get("authorId", "0"))));
       if (ws.comment_index(p.row, p.column) >= 0) continue;
       Comment& added = ws.comment(ws.add_comment(p.row, p.column, text, author < authors.size() ? authors[author] : ""));
@@ -986,7 +986,7 @@ class Builder {
       auto person = extras_.persons.find(c.get("personId"));
       if (person != extras_.persons.end()) note = person->second;
       if (const XmlNode* t = c.child("text")) note.text = t->text;
-      decode_escapes(note.text);
+      decode_escapes(note.text, true);
       int64_t seconds = 0;
       if (parse_w3cdtf(c.get("dT"), seconds)) {
         const double serial = double(seconds) / 86400 + 25569 - (wb_.date_system() == DateSystem::D1904 ? 1462 : 0);
@@ -1091,7 +1091,9 @@ class Builder {
     std::vector<std::string> dropped;
     read_sheet_rules(extras, styles_.dxfs, ws, dropped);
     for (const auto& [item, kind] : extras.passed_over)
-      dropped.push_back("sheet \"" + ws.name() + "\": the " + (item.compare(0, 10, "extension ") == 0 ? "" : "item ") + item + " (" + kind + ")");
+      dropped.push_back("sheet \"" + ws.name() + "\": the " +
+                        (item.compare(0, 10, "extension ") == 0 || item.compare(0, 10, "attribute ") == 0 ? "" : "item ") + item +
+                        " (" + kind + ")");
     for (const std::string& d : dropped) warn(WarningKind::Limitation, d + " is not kept: a save leaves it out");
   }
 
