@@ -17,8 +17,8 @@
 using namespace engine;
 using engine::files::xlsx::kSheetSurvey;
 using engine::files::xlsx::kWorkbookSurvey;
-using engine::files::xlsx::SurveyedElement;
 using engine::files::xlsx::survey_lists;
+using engine::files::xlsx::SurveyedElement;
 using engine_test::MemorySink;
 
 namespace {
@@ -147,16 +147,11 @@ TEST(EngineAttributeSurvey, EveryKeptAttributeComesBackFromASave) {
   walk_kept(kWorkbookSurvey, "xl/workbook.xml", covered);
   // The packages set every attribute the survey keeps.
   const auto all_covered = [&](const auto& survey) {
-    for (const SurveyedElement& e : survey) {
-      const std::string kept(e.kept);
-      for (size_t at = 0; at < kept.size();) {
-        size_t end = kept.find(' ', at);
-        if (end == std::string::npos) end = kept.size();
-        EXPECT_TRUE(covered.count(std::string(e.element) + "/" + kept.substr(at, end - at)))
-          << e.element << "/@" << kept.substr(at, end - at) << " is set by no package of the walk";
-        at = end + 1;
-      }
-    }
+    for (const SurveyedElement& e : survey)
+      engine::files::xlsx::survey_entries(e.kept, [&](std::string_view name, std::string_view) {
+        EXPECT_TRUE(covered.count(std::string(e.element) + "/" + std::string(name)))
+          << e.element << "/@" << name << " is set by no package of the walk";
+      });
   };
   all_covered(kSheetSurvey);
   all_covered(kWorkbookSurvey);
@@ -200,7 +195,8 @@ TEST(EngineAttributeSurvey, EveryWarnedAttributeIsNamedOnLoad) {
     for (const SurveyedElement& e : survey)
       engine::files::xlsx::survey_entries(e.warned, [&](std::string_view name, std::string_view) {
         const std::string item = "attribute " + std::string(name) + " of " + std::string(e.element) + " (";
-        EXPECT_NE(said.find(item), std::string::npos) << item << " is not named in:\n" << said;
+        EXPECT_NE(said.find(item), std::string::npos) << item << " is not named in:\n"
+                                                      << said;
         ++named;
       });
   };
@@ -210,9 +206,10 @@ TEST(EngineAttributeSurvey, EveryWarnedAttributeIsNamedOnLoad) {
   // At their defaults (in either form of a flag), they lose nothing and are not named.
   std::vector<FileWarning> quiet;
   options.warnings = &quiet;
-  Case defaults{"<sheetViews><sheetView defaultGridColor=\"true\" colorId=\"64\" windowProtection=\"0\" workbookViewId=\"0\">"
-                "<selection activeCellId=\"0\" activeCell=\"A1\" sqref=\"A1\"/></sheetView></sheetViews>",
-                "", "", "", "", "<calcPr calcId=\"191029\" refMode=\"A1\" calcCompleted=\"1\"/>", ""};
+  Case defaults{
+    "<sheetViews><sheetView defaultGridColor=\"true\" colorId=\"64\" windowProtection=\"0\" workbookViewId=\"0\">"
+    "<selection activeCellId=\"0\" activeCell=\"A1\" sqref=\"A1\"/></sheetView></sheetViews>",
+    "", "", "", "", "<calcPr calcId=\"191029\" refMode=\"A1\" calcCompleted=\"1\"/>", ""};
   open_workbook_from_memory(with_case(defaults), options);
   for (const FileWarning& w : quiet) ADD_FAILURE() << w.description;
   EXPECT_NE(said.find("sheet \"Sheet1\": the attribute syncRef of sheetPr (an attribute without a model) is not kept"),

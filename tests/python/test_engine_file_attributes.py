@@ -17,7 +17,7 @@ import orvane.tabrix as t
 from tests.python.book_support import recorded
 from tests.python.file_support import CONVERTERS, Oracles, has_openpyxl, run_openpyxl, system_env
 from tests.python.support import soffice_command
-from tests.python.test_engine_file_fidelity import excel_package
+from tests.python.test_engine_file_fidelity import Files, excel_package
 
 HAS_OPENPYXL = has_openpyxl()
 needs_openpyxl = unittest.skipUnless(HAS_OPENPYXL, "/usr/bin/python3 has no openpyxl (python3-openpyxl)")
@@ -61,25 +61,15 @@ _ROWS = ('<sheetData><row r="1"><c r="A1"><v>1</v></c></row><row r="2"><c r="A2"
          '<row r="3"><c r="A3"><v>3</v></c></row></sheetData>')
 
 
-class Saves(Oracles):
+class Saves(Files, Oracles):
+    """Packages opened without a warning, saved, and read back by the oracles."""
+
     def opened(self, data, name="source.xlsx"):
-        path = self.path(name)
-        with open(path, "wb") as f:
-            f.write(data)
         options = t.LoadOptions()
         warnings = recorded(options)
-        wb = t.Workbook(path, options)
+        wb = t.Workbook(self.write(name, data), options)
         self.assertEqual(warnings(), [])
         return wb
-
-    def saved(self, wb, name="saved.xlsx"):
-        path = self.path(name)
-        wb.save(path)
-        return path
-
-    def part(self, path, name):
-        with zipfile.ZipFile(path) as z:
-            return z.read(name).decode("utf-8")
 
     def openpyxl(self, script, path):
         return json.loads(run_openpyxl("import json, sys, warnings, openpyxl\nwarnings.simplefilter('ignore')\n"
@@ -325,10 +315,7 @@ class Formulas(Saves):
             self.assertEqual(self.openpyxl("print(json.dumps(ws['A1'].value))", path), "=Dofmt(2)")
 
     def opened_with_warning(self, data):
-        path = self.path("source.xlsx")
-        with open(path, "wb") as f:
-            f.write(data)
-        return t.Workbook(path)
+        return Files.opened(self, data)
 
     def test_a_name_of_this_workbook_by_its_place_zero(self):
         sheet = ('<sheetData><row r="1"><c r="A1"><v>2</v></c><c r="B1"><f>[0]!Rate*3</f><v>6</v></c>'

@@ -92,7 +92,8 @@ inline bool survey_lists(std::string_view list, std::string_view name, std::stri
 
 // Whether an attribute's value is its default (a boolean in either of its forms).
 inline bool survey_default(std::string_view value, std::string_view fallback) {
-  const auto flag = [](std::string_view v) { return v == "1" || v == "true" ? 1 : v == "0" || v == "false" ? 0 : -1; };
+  const auto flag = [](std::string_view v) { return v == "1" || v == "true" ? 1 : v == "0" || v == "false" ? 0
+                                                                                                           : -1; };
   return !fallback.empty() && (value == fallback || (flag(value) >= 0 && flag(value) == flag(fallback)));
 }
 

@@ -87,7 +87,7 @@ std::string note_anchor(const Worksheet& ws, const Comment& c) {
   const auto end_of = [](int32_t first, int32_t last, long offset, long pixels, auto&& size) {
     long rest = offset + pixels;
     int32_t i = first;
-    for (int32_t steps = 0; i < last && steps < 65536; ++i, ++steps) {
+    for (int32_t steps = 0; i < last && steps < 4096; ++i, ++steps) {
       const long s = size(i);
       if (rest < s) break;
       rest -= s;
