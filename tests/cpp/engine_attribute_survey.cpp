@@ -23,25 +23,31 @@ using engine_test::MemorySink;
 
 namespace {
 
-// A workbook of two sheets whose first has values in grouped rows and a link with every attribute
-// of one.
+// A workbook of two sheets whose first has values in grouped rows, a bold cell and a link with every
+// attribute of one.
 std::string base_package() {
   Workbook wb;
   wb.add_sheet();
   Worksheet& ws = wb.sheet(0);
   for (int32_t r = 0; r < 3; ++r) ws.set_value(r, 0, CellValue::integer(r + 1));
   ws.group_rows(1, 2);  // the outline's levels are the rows'
+  Style bold = wb.create_style();
+  bold.font.bold = true;
+  ws.set_style(0, 0, bold);  // a cell format for a column's style
   ws.add_hyperlink(Area::cell(0, 1), "https://example.com/#place", "shown", "tip");
   MemorySink sink;
   save_workbook(wb, sink);
   return sink.bytes;
 }
 
-// The parts a case replaces: the sheet part's elements before its cell data and after them, and
-// the workbook part's settings (the empty ones keep what the engine wrote).
+// The parts a case replaces: the sheet part's elements before its cell data, right after them and
+// at its end, and the workbook part's settings and names (the empty ones keep what the engine
+// wrote; `hidden_first` hides the first sheet).
 struct Case {
   std::string sheet_head, sheet_tail;
   std::string file_sharing, book_properties, book_views, calc, recovery;
+  std::string sheet_end, names;
+  bool hidden_first = false;
 };
 
 const std::string kSheetOpen = "<worksheet";
@@ -56,6 +62,8 @@ std::string with_case(const Case& c) {
     }
     const size_t end = part.find("</sheetData>") + 12;
     part.insert(end, c.sheet_tail);
+    if (!c.sheet_end.empty()) part = std::regex_replace(part, std::regex("<(printOptions|pageMargins|pageSetup)[^>]*/>"), "");
+    part.insert(part.rfind("</worksheet>"), c.sheet_end);
     return part + " ";
   });
   return engine_test::edit_part(xlsx, "xl/workbook.xml", [&](std::string part) {
@@ -65,6 +73,8 @@ std::string with_case(const Case& c) {
     swap("<workbookPr[^>]*/>", c.file_sharing + c.book_properties);
     swap("<bookViews>.*</bookViews>", c.book_views);
     swap("<calcPr[^>]*/>", c.calc + c.recovery);
+    if (!c.names.empty()) part = engine_test::replace(part, "</sheets>", "</sheets>" + c.names);
+    if (c.hidden_first) part = engine_test::replace(part, "<sheet name=\"Sheet1\"", "<sheet name=\"Sheet1\" state=\"hidden\"");
     return part + " ";
   });
 }
@@ -93,7 +103,8 @@ const Case kCases[] = {
    "workbookViewId=\"0\"><pane xSplit=\"2\" ySplit=\"1\" topLeftCell=\"C2\" activePane=\"bottomRight\" state=\"frozenSplit\"/>"
    "<selection pane=\"bottomRight\" activeCell=\"D4\" sqref=\"D4:E5\"/></sheetView></sheetViews>"
    "<sheetFormatPr defaultColWidth=\"12.5\" defaultRowHeight=\"20\" customHeight=\"1\" zeroHeight=\"1\" "
-   "outlineLevelRow=\"1\" outlineLevelCol=\"1\"/><cols><col min=\"3\" max=\"3\" width=\"9.140625\" outlineLevel=\"1\"/></cols>",
+   "outlineLevelRow=\"1\" outlineLevelCol=\"1\"/><cols><col min=\"3\" max=\"3\" width=\"9.140625\" style=\"1\" hidden=\"1\" customWidth=\"1\" "
+   "outlineLevel=\"1\" collapsed=\"1\"/></cols>",
    kFilter,
    "<fileSharing readOnlyRecommended=\"1\" userName=\"Ann &amp; Bo\" reservationPassword=\"CBEB\" algorithmName=\"SHA-512\" "
    "hashValue=\"aGFzaA==\" saltValue=\"c2FsdA==\" spinCount=\"100000\"/>",
@@ -104,11 +115,20 @@ const Case kCases[] = {
    "firstSheet=\"1\" activeTab=\"1\"/></bookViews>",
    "<calcPr calcId=\"191029\" calcMode=\"manual\" fullCalcOnLoad=\"1\" iterate=\"1\" iterateCount=\"50\" iterateDelta=\"0.01\" "
    "fullPrecision=\"0\" calcOnSave=\"0\" concurrentCalc=\"0\" concurrentManualCount=\"4\" forceFullCalc=\"1\"/>",
-   "<fileRecoveryPr autoRecover=\"0\" crashSave=\"1\" dataExtractLoad=\"1\" repairLoad=\"1\"/>"},
-  // The view of the other kind, split and not frozen.
+   "<fileRecoveryPr autoRecover=\"0\" crashSave=\"1\" dataExtractLoad=\"1\" repairLoad=\"1\"/>",
+   "<printOptions horizontalCentered=\"1\" verticalCentered=\"1\" headings=\"1\" gridLines=\"1\"/>"
+   "<pageMargins left=\"0.5\" right=\"0.6\" top=\"0.7\" bottom=\"0.8\" header=\"0.2\" footer=\"0.25\"/>"
+   "<pageSetup paperSize=\"9\" paperHeight=\"297mm\" paperWidth=\"210mm\" firstPageNumber=\"3\" fitToWidth=\"2\" "
+   "fitToHeight=\"3\" pageOrder=\"overThenDown\" orientation=\"landscape\" blackAndWhite=\"1\" draft=\"1\" "
+   "cellComments=\"atEnd\" useFirstPageNumber=\"1\" errors=\"dash\" horizontalDpi=\"300\" verticalDpi=\"300\" copies=\"2\"/>"
+   "<headerFooter differentOddEven=\"1\" differentFirst=\"1\" scaleWithDoc=\"0\" alignWithMargins=\"0\"/>"},
+  // The view of the other kind, split and not frozen; the first sheet hidden, a name of the second.
   {"<sheetViews><sheetView view=\"pageLayout\" workbookViewId=\"0\"><pane xSplit=\"1200\" ySplit=\"900\" topLeftCell=\"C3\" "
    "activePane=\"topRight\" state=\"split\"/><selection pane=\"topRight\" activeCell=\"C1\" sqref=\"C1\"/></sheetView></sheetViews>",
-   "", "", "", "", "", ""},
+   "", "", "", "<bookViews><workbookView activeTab=\"1\"/></bookViews>", "", "", "<pageSetup scale=\"80\" orientation=\"portrait\"/>",
+   "<definedNames><definedName name=\"Rate\" localSheetId=\"1\" hidden=\"1\" comment=\"the rate\">Sheet2!$A$1</definedName>"
+   "</definedNames>",
+   true},
 };
 
 template <size_t N>
@@ -176,13 +196,17 @@ TEST(EngineAttributeSurvey, EveryWarnedAttributeIsNamedOnLoad) {
            with_warned(entry(kSheetSurvey, "pageSetUpPr"), "/>") + "</sheetPr><sheetViews>" +
            with_warned(entry(kSheetSurvey, "sheetView"), " workbookViewId=\"0\">") +
            with_warned(entry(kSheetSurvey, "selection"), " activeCell=\"A1\" sqref=\"A1\"/>") + "</sheetView></sheetViews>" +
-           with_warned(entry(kSheetSurvey, "sheetFormatPr"), " defaultRowHeight=\"15\"/>"),
+           with_warned(entry(kSheetSurvey, "sheetFormatPr"), " defaultRowHeight=\"15\"/>") + "<cols>" +
+           with_warned(entry(kSheetSurvey, "col"), " min=\"2\" max=\"2\" width=\"20\" customWidth=\"1\"/>") + "</cols>",
          "",
          "",
          with_warned(entry(kWorkbookSurvey, "workbookPr"), "/>"),
          "<bookViews>" + with_warned(entry(kWorkbookSurvey, "workbookView"), "/>") + "</bookViews>",
          with_warned(entry(kWorkbookSurvey, "calcPr"), " calcId=\"191029\"/>"),
-         ""};
+         "",
+         with_warned(entry(kSheetSurvey, "printOptions"), "/>") + with_warned(entry(kSheetSurvey, "pageSetup"), "/>"),
+         "<definedNames>" + with_warned(entry(kWorkbookSurvey, "definedName"), " name=\"Rate\">Sheet1!$A$1</definedName>") +
+           "</definedNames>"};
   const std::string source = with_case(c);
   std::vector<FileWarning> warnings;
   LoadOptions options;

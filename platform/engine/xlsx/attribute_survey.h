@@ -29,7 +29,8 @@ struct SurveyedElement {
 };
 
 // The worksheet part: sheetPr and its outlinePr and pageSetUpPr, the first window's sheetView with
-// its pane and selections, sheetFormatPr and hyperlink.
+// its pane and selections, sheetFormatPr, col, hyperlink and the print settings (verticalDpi is written
+// as the horizontal one, which files give alike).
 inline constexpr SurveyedElement kSheetSurvey[] = {
   {"sheetPr", "codeName transitionEvaluation transitionEntry filterMode",
    "syncHorizontal=0 syncVertical=0 syncRef published=1 enableFormatConditionsCalculation=1"},
@@ -43,10 +44,19 @@ inline constexpr SurveyedElement kSheetSurvey[] = {
   {"selection", "pane activeCell sqref", "activeCellId=0"},
   {"sheetFormatPr", "defaultRowHeight customHeight zeroHeight defaultColWidth outlineLevelRow outlineLevelCol",
    "baseColWidth=8 thickTop=0 thickBottom=0"},
+  {"col", "min max width style hidden customWidth outlineLevel collapsed", "bestFit=0 phonetic=0"},
   {"hyperlink", "ref id location display tooltip", ""},
+  {"printOptions", "horizontalCentered verticalCentered headings gridLines", "gridLinesSet=1"},
+  {"pageMargins", "left right top bottom header footer", ""},
+  {"pageSetup",
+   "paperSize paperHeight paperWidth scale firstPageNumber fitToWidth fitToHeight pageOrder orientation blackAndWhite "
+   "draft cellComments useFirstPageNumber errors horizontalDpi verticalDpi copies",
+   "usePrinterDefaults=1"},
+  {"headerFooter", "differentOddEven differentFirst scaleWithDoc alignWithMargins", ""},
 };
 
-// The workbook part: workbookPr, the first workbookView, calcPr, fileSharing and fileRecoveryPr.
+// The workbook part: workbookPr, the first workbookView, sheet, definedName, calcPr, fileSharing
+// and fileRecoveryPr.
 inline constexpr SurveyedElement kWorkbookSurvey[] = {
   {"workbookPr",
    "date1904 refreshAllConnections showObjects updateLinks filterPrivacy hidePivotFieldList autoCompressPictures "
@@ -63,6 +73,10 @@ inline constexpr SurveyedElement kWorkbookSurvey[] = {
    "refMode=A1 calcCompleted=1"},
   {"fileSharing", "readOnlyRecommended userName reservationPassword algorithmName hashValue saltValue spinCount", ""},
   {"fileRecoveryPr", "autoRecover crashSave dataExtractLoad repairLoad", ""},
+  {"sheet", "name sheetId state id", ""},
+  {"definedName", "name localSheetId hidden comment",
+   "customMenu description help statusBar shortcutKey function=0 vbProcedure=0 xlm=0 functionGroupId publishToServer=0 "
+   "workbookParameter=0"},
 };
 
 // Calls `each(name, default)` for each entry of a survey's list ("name" or "name=default"; the

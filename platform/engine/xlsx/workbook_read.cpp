@@ -219,6 +219,9 @@ void survey_book_attributes(const XmlNode& workbook, PackageExtras& x) {
   };
   for (const char* name : {"workbookPr", "calcPr", "fileSharing", "fileRecoveryPr"}) survey(workbook.child(name));
   if (const XmlNode* views = workbook.child("bookViews")) survey(views->child("workbookView"));
+  for (const char* list : {"sheets", "definedNames"})
+    if (const XmlNode* items = workbook.child(list))
+      for (const XmlNode& item : items->children) survey(&item);
 }
 
 }  // namespace
