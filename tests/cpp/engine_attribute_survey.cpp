@@ -48,6 +48,7 @@ struct Case {
   std::string file_sharing, book_properties, book_views, calc, recovery;
   std::string sheet_end, names;
   bool hidden_first = false;
+  std::string rows;  // the cell data, when not the engine's
 };
 
 const std::string kSheetOpen = "<worksheet";
@@ -60,6 +61,7 @@ std::string with_case(const Case& c) {
       const size_t views = part.find("<sheetViews><sheetView workbookViewId=\"0\"/></sheetViews>");
       part.erase(views, std::string("<sheetViews><sheetView workbookViewId=\"0\"/></sheetViews>").size());
     }
+    if (!c.rows.empty()) part = std::regex_replace(part, std::regex("<sheetData>.*</sheetData>"), c.rows);
     const size_t end = part.find("</sheetData>") + 12;
     part.insert(end, c.sheet_tail);
     if (!c.sheet_end.empty()) part = std::regex_replace(part, std::regex("<(printOptions|pageMargins|pageSetup)[^>]*/>"), "");
@@ -121,7 +123,10 @@ const Case kCases[] = {
    "<pageSetup paperSize=\"9\" paperHeight=\"297mm\" paperWidth=\"210mm\" firstPageNumber=\"3\" fitToWidth=\"2\" "
    "fitToHeight=\"3\" pageOrder=\"overThenDown\" orientation=\"landscape\" blackAndWhite=\"1\" draft=\"1\" "
    "cellComments=\"atEnd\" useFirstPageNumber=\"1\" errors=\"dash\" horizontalDpi=\"300\" verticalDpi=\"300\" copies=\"2\"/>"
-   "<headerFooter differentOddEven=\"1\" differentFirst=\"1\" scaleWithDoc=\"0\" alignWithMargins=\"0\"/>"},
+   "<headerFooter differentOddEven=\"1\" differentFirst=\"1\" scaleWithDoc=\"0\" alignWithMargins=\"0\"/>",
+   "", false,
+   "<sheetData><row r=\"1\" s=\"1\" customFormat=\"1\" ht=\"20\" customHeight=\"1\" hidden=\"1\" outlineLevel=\"1\" "
+   "collapsed=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"2\"><c r=\"A2\"><v>2</v></c></row></sheetData>"},
   // The view of the other kind, split and not frozen; the first sheet hidden, a name of the second.
   {"<sheetViews><sheetView view=\"pageLayout\" workbookViewId=\"0\"><pane xSplit=\"1200\" ySplit=\"900\" topLeftCell=\"C3\" "
    "activePane=\"topRight\" state=\"split\"/><selection pane=\"topRight\" activeCell=\"C1\" sqref=\"C1\"/></sheetView></sheetViews>",
@@ -206,7 +211,9 @@ TEST(EngineAttributeSurvey, EveryWarnedAttributeIsNamedOnLoad) {
          "",
          with_warned(entry(kSheetSurvey, "printOptions"), "/>") + with_warned(entry(kSheetSurvey, "pageSetup"), "/>"),
          "<definedNames>" + with_warned(entry(kWorkbookSurvey, "definedName"), " name=\"Rate\">Sheet1!$A$1</definedName>") +
-           "</definedNames>"};
+           "</definedNames>",
+         false,
+         "<sheetData>" + with_warned(entry(kSheetSurvey, "row"), " r=\"1\"><c r=\"A1\"><v>1</v></c></row>") + "</sheetData>"};
   const std::string source = with_case(c);
   std::vector<FileWarning> warnings;
   LoadOptions options;

@@ -45,6 +45,8 @@ inline constexpr SurveyedElement kSheetSurvey[] = {
   {"sheetFormatPr", "defaultRowHeight customHeight zeroHeight defaultColWidth outlineLevelRow outlineLevelCol",
    "baseColWidth=8 thickTop=0 thickBottom=0"},
   {"col", "min max width style hidden customWidth outlineLevel collapsed", "bestFit=0 phonetic=0"},
+  // The cell data's rows (read by the cells' reader); their spans, a hint to readers, are left out.
+  {"row", "r s customFormat ht customHeight hidden outlineLevel collapsed", "thickTop=0 thickBot=0 ph=0"},
   {"hyperlink", "ref id location display tooltip", ""},
   {"printOptions", "horizontalCentered verticalCentered headings gridLines", "gridLinesSet=1"},
   {"pageMargins", "left right top bottom header footer", ""},
@@ -132,6 +134,16 @@ void survey_attributes(const SurveyedElement& element, size_t count, NameOf name
       out.emplace(std::string(prefix) + "attribute " + std::string(name) + " of " + std::string(element.element),
                   "an attribute without a model");
   }
+}
+
+// The same for an element whose attributes are looked up by name (`value_of(name)`: null when the
+// element has none of that name): only the warned ones are looked up.
+template <class ValueOf>
+void survey_named(const SurveyedElement& element, ValueOf value_of, std::map<std::string, std::string>& out) {
+  survey_entries(element.warned, [&](std::string_view name, std::string_view fallback) {
+    if (const std::string* value = value_of(name); value && !survey_default(*value, fallback))
+      out.emplace("attribute " + std::string(name) + " of " + std::string(element.element), "an attribute without a model");
+  });
 }
 
 }  // namespace engine::files::xlsx

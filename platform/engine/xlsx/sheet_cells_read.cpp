@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "engine/number_format.h"
+#include "engine/xlsx/attribute_survey.h"
 #include "engine/xlsx/import.h"
 
 namespace engine::files::xlsx {
@@ -552,6 +553,9 @@ class CellReader {
       bool out_of_range;
       if (number_of_text(*ht, v, out_of_range) && !out_of_range) s_.row_height[row_] = v;
     }
+    static const SurveyedElement& survey = *surveyed(kSheetSurvey, "row");
+    survey_named(
+      survey, [&](sv name) { return t_.attr(name); }, x_.passed_over);
   }
 
   void cell_start() {
