@@ -126,7 +126,7 @@ const Case kCases[] = {
    "<headerFooter differentOddEven=\"1\" differentFirst=\"1\" scaleWithDoc=\"0\" alignWithMargins=\"0\"/>",
    "", false,
    "<sheetData><row r=\"1\" s=\"1\" customFormat=\"1\" ht=\"20\" customHeight=\"1\" hidden=\"1\" outlineLevel=\"1\" "
-   "collapsed=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"2\"><c r=\"A2\"><v>2</v></c></row></sheetData>"},
+   "collapsed=\"1\"><c r=\"A1\" s=\"1\" t=\"b\"><v>1</v></c></row><row r=\"2\"><c r=\"A2\"><v>2</v></c></row></sheetData>"},
   // The view of the other kind, split and not frozen; the first sheet hidden, a name of the second.
   {"<sheetViews><sheetView view=\"pageLayout\" workbookViewId=\"0\"><pane xSplit=\"1200\" ySplit=\"900\" topLeftCell=\"C3\" "
    "activePane=\"topRight\" state=\"split\"/><selection pane=\"topRight\" activeCell=\"C1\" sqref=\"C1\"/></sheetView></sheetViews>",
@@ -213,7 +213,10 @@ TEST(EngineAttributeSurvey, EveryWarnedAttributeIsNamedOnLoad) {
          "<definedNames>" + with_warned(entry(kWorkbookSurvey, "definedName"), " name=\"Rate\">Sheet1!$A$1</definedName>") +
            "</definedNames>",
          false,
-         "<sheetData>" + with_warned(entry(kSheetSurvey, "row"), " r=\"1\"><c r=\"A1\"><v>1</v></c></row>") + "</sheetData>"};
+         "<sheetData>" + with_warned(entry(kSheetSurvey, "row"), " r=\"1\">") +
+           with_warned(entry(kSheetSurvey, "c"), " r=\"A1\"><v>1</v></c>") +
+           "<c r=\"B1\" cm=\"1\"><f t=\"array\" ref=\"B1\">A1</f>"
+           "<v>1</v></c></row></sheetData>"};
   const std::string source = with_case(c);
   std::vector<FileWarning> warnings;
   LoadOptions options;

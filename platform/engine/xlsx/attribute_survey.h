@@ -47,6 +47,8 @@ inline constexpr SurveyedElement kSheetSurvey[] = {
   {"col", "min max width style hidden customWidth outlineLevel collapsed", "bestFit=0 phonetic=0"},
   // The cell data's rows (read by the cells' reader); their spans, a hint to readers, are left out.
   {"row", "r s customFormat ht customHeight hidden outlineLevel collapsed", "thickTop=0 thickBot=0 ph=0"},
+  // Their cells: the metadata of dynamic arrays and rich values (cm, vm) has no model.
+  {"c", "r s t", "cm vm ph=0"},
   {"hyperlink", "ref id location display tooltip", ""},
   {"printOptions", "horizontalCentered verticalCentered headings gridLines", "gridLinesSet=1"},
   {"pageMargins", "left right top bottom header footer", ""},

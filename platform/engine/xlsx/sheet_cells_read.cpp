@@ -559,7 +559,8 @@ class CellReader {
   }
 
   void cell_start() {
-    if (const std::string* r = t_.attr("r"))
+    const std::string* r = t_.attr("r");
+    if (r)
       position(*r, row_, col_);
     else
       ++col_;
@@ -567,10 +568,17 @@ class CellReader {
     type_ = type ? *type : "";
     // Every cell the part holds is staged, so that it gets the style its "s" says (0 without one),
     // whatever it holds: a column's or a row's style is only for cells the part does not hold.
-    if (const std::string* style = t_.attr("s"))
+    const std::string* style = t_.attr("s");
+    if (style)
       s_.set_format(row_, col_, size_t(checked(*style, 0, INT64_MAX, "style index")));
     else
       s_.cell(row_, col_);
+    // A cell of more than its place, style and type holds what the survey names.
+    if (t_.attr_count() > size_t(r != nullptr) + (type != nullptr) + (style != nullptr)) {
+      static const SurveyedElement& survey = *surveyed(kSheetSurvey, "c");
+      survey_named(
+        survey, [&](sv name) { return t_.attr(name); }, x_.passed_over);
+    }
     has_formula_ = in_is_ = false;
     has_si_ = false;
     value_.clear();
