@@ -8,6 +8,7 @@
 namespace engine {
 
 constexpr double kCommentWidthPt = 108, kCommentHeightPt = 59.25;
+constexpr uint32_t kCommentFillArgb = 0xFFFFFFE1;
 // A box is at most this many points wide or high (a sheet's width in the widest columns).
 constexpr double kCommentMaxPt = 1e6;
 

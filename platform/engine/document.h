@@ -28,6 +28,10 @@ struct CalcSettings {
   // (not as shown).
   bool calc_on_save = true, force_full_calc = false, full_precision = true;
   std::string calc_id;  // "" when none is known
+  // Calculated on several threads, and on how many when the file fixes it (0: as many as the
+  // processors).
+  bool concurrent_calc = true;
+  int32_t concurrent_manual_count = 0;
   // Whether a text is a calculation id a file holds: an unsigned 32-bit number in decimal digits.
   static bool is_calc_id(std::string_view id) {
     if (id.empty() || id.size() > 10 || id.find_first_not_of("0123456789") != std::string_view::npos) return false;
@@ -37,7 +41,8 @@ struct CalcSettings {
     return mode == o.mode && iterate == o.iterate && iterate_count == o.iterate_count &&
            iterate_delta == o.iterate_delta && full_calc_on_load == o.full_calc_on_load &&
            calc_on_save == o.calc_on_save && force_full_calc == o.force_full_calc &&
-           full_precision == o.full_precision && calc_id == o.calc_id;
+           full_precision == o.full_precision && calc_id == o.calc_id && concurrent_calc == o.concurrent_calc &&
+           concurrent_manual_count == o.concurrent_manual_count;
   }
 };
 
@@ -105,6 +110,10 @@ struct DocumentProperties {
   double total_editing_time = 0;
   int32_t pages = 0, words = 0, characters = 0, characters_with_spaces = 0, lines = 0, paragraphs = 0, bytes = 0;
   bool scale_crop = false, links_up_to_date = false;
+  // The extended part's security level (a sum of DocSecurity's bits), whether the workbook is
+  // shared and whether its hyperlinks changed since the part was written.
+  int32_t doc_security = 0;
+  bool shared_doc = false, hyperlinks_changed = false;
   PropertyTime last_printed;  // none held unless set
   PropertyTime created;       // kept as the file held it; a new workbook's is its creation
   PropertyTime modified;      // a save writes the time of the save

@@ -69,7 +69,8 @@ Color Color::rgb(uint32_t argb) {
 }
 
 Color Color::indexed(int index) {
-  if (index < 0 || index > 65) throw_out_of_range("A colour index must be between 0 and 65, not " + std::to_string(index));
+  if (index < 0 || (index > 65 && index != kNoteFillIndex && index != kNoteTextIndex))
+    throw_out_of_range("A colour index must be between 0 and 65, or 80 or 81 (a note's), not " + std::to_string(index));
   Color c;
   c.kind = ColorKind::Indexed;
   c.index = index;
@@ -128,7 +129,8 @@ Theme::Theme() {
 
 uint32_t palette_argb(int index) {
   if (index >= 0 && index < 64) return 0xFF000000u | kPalette[index];
-  return index == 65 ? 0xFFFFFFFF : 0xFF000000;
+  return index == 65 ? 0xFFFFFFFF : index == kNoteFillIndex ? 0xFFFFFFE1
+                                                            : 0xFF000000;
 }
 
 uint32_t apply_tint(uint32_t argb, double tint) {

@@ -42,6 +42,10 @@ enum class ThemeColorType : uint8_t {
   StyleColor,
 };
 
+// The indexed colours of notes beyond the palette and the system colours: a note's fill (the
+// info background, #FFFFE1) and its text (the info text, black), as notes' runs name them.
+constexpr int kNoteFillIndex = 80, kNoteTextIndex = 81;
+
 // A colour as a style keeps it: an exact ARGB value, an entry of the indexed palette, a theme
 // colour with its tint (-1 .. 1), or automatic (the program's default, black text).
 struct Color {
@@ -80,7 +84,8 @@ struct Theme {
   std::array<uint32_t, kColors> part_colors;  // the colours the part holds (the default's where it holds none)
   Theme();
 };
-// An entry of the standard 64-colour palette (0..63; 64 and 65 are the system colours).
+// An entry of the standard 64-colour palette (0..63; 64 and 65 are the system colours, 80 and 81
+// the notes').
 uint32_t palette_argb(int index);
 // The one resolution of a colour to what it shows: a theme colour through `theme` with its tint, an
 // indexed one through `palette` (the entries 8 to 63; empty: the standard palette's), the others

@@ -115,6 +115,7 @@ struct Comment {
   // text sits (values of TextAlignmentType and TextOrientationType), as the legacy drawing holds them.
   double width_pt = kCommentWidthPt, height_pt = kCommentHeightPt;
   bool auto_size = false;
+  uint32_t fill_argb = kCommentFillArgb;  // the box's colour (RGB; its alpha is opaque)
   int8_t text_horizontal = kCommentAlignLeft, text_vertical = kCommentAlignTop, text_orientation = kCommentNoRotation;
   Font font = comment_font();        // the note's text is in one font
   std::vector<ThreadedNote> thread;  // the threaded comments of the cell, oldest first
@@ -308,6 +309,7 @@ struct SheetView {
   // Frozen panes: the rows above and the columns left of the split stay in view; `pane_cell` is the
   // first cell shown in the bottom-right pane. All 0 when the panes are not frozen.
   bool frozen = false;
+  bool frozen_split = false;  // frozen after a split (as files say it); kept only while frozen
   CellPos pane_cell{0, 0};
   int32_t frozen_rows = 0, frozen_columns = 0;
   // A window split, not frozen: the width of the left panes and the height of the top ones, in
@@ -395,6 +397,10 @@ class Worksheet {
   void set_transition_evaluation(bool on) { transition_evaluation_ = on; }
   bool transition_entry() const { return transition_entry_; }
   void set_transition_entry(bool on) { transition_entry_ = on; }
+  // Whether the auto-filter filters the sheet's rows (files: filterMode); it holds only while the
+  // auto-filter has columns that filter, and is false otherwise whatever was set.
+  bool filter_mode() const { return filter_mode_ && auto_filter_ && !filter_columns_.empty(); }
+  void set_filter_mode(bool on) { filter_mode_ = on; }
 
   // --- view ---
   const SheetView& view() const { return view_; }
@@ -763,7 +769,7 @@ class Worksheet {
   std::string code_name_;
   int32_t tab_id_ = 1;
   std::string unique_id_;
-  bool transition_evaluation_ = false, transition_entry_ = false;
+  bool transition_evaluation_ = false, transition_entry_ = false, filter_mode_ = false;
   SheetView view_;
   SheetProtection protection_;
   std::vector<std::shared_ptr<ProtectedRange>> protected_ranges_;

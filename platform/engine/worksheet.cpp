@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -35,7 +36,7 @@ double column_pixels_to_width(int pixels) {
 }
 // A width of whole pixels (one set, or fitted) is written to 1/256 of a character, as spreadsheet
 // programs write one; another (a file's, read as written) is the file's own width, to 15 digits,
-// so that it is written back as it was read.
+// so that it is written back as it was read: the fewest digits that read back as this width.
 double file_column_width(double width) {
   constexpr int kFirst = kDigitPixels + kCellPaddingPixels;
   if (width <= 0) return 0;
@@ -43,7 +44,13 @@ double file_column_width(double width) {
   if (std::fabs(pixels - std::round(pixels)) < 1e-7)
     return std::floor(column_width_to_pixels(width) / double(kDigitPixels) * 256) / 256;
   const double file = width < 1 ? pixels / kDigitPixels : width + double(kCellPaddingPixels) / kDigitPixels;
-  return std::strtod(number_to_text(file).c_str(), nullptr);
+  for (int digits = 1; digits < 17; ++digits) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*g", digits, file);
+    const double shorter = std::strtod(text, nullptr);
+    if (column_width_of_file(shorter) == width) return shorter;
+  }
+  return file;
 }
 double column_width_of_file(double file_width) {
   constexpr int kFirst = kDigitPixels + kCellPaddingPixels;
@@ -86,7 +93,7 @@ bool SheetView::operator==(const SheetView& o) const {
          zeros == o.zeros && right_to_left == o.right_to_left && formulas == o.formulas && ruler == o.ruler &&
          outline_symbols == o.outline_symbols && selected == o.selected && view == o.view && top_left == o.top_left &&
          active_cell == o.active_cell && selection == o.selection && frozen == o.frozen && pane_cell == o.pane_cell &&
-         frozen_rows == o.frozen_rows && frozen_columns == o.frozen_columns && split_x == o.split_x &&
+         frozen_split == o.frozen_split && frozen_rows == o.frozen_rows && frozen_columns == o.frozen_columns && split_x == o.split_x &&
          split_y == o.split_y && active_pane == o.active_pane;
 }
 
@@ -179,7 +186,7 @@ void Worksheet::set_view(const SheetView& v) {
   }
   view_ = v;
   if (!view_.frozen || (view_.frozen_rows == 0 && view_.frozen_columns == 0)) {
-    view_.frozen = false;
+    view_.frozen = view_.frozen_split = false;
     view_.frozen_rows = view_.frozen_columns = 0;
   } else {
     view_.split_x = view_.split_y = 0;
@@ -190,6 +197,7 @@ void Worksheet::set_view(const SheetView& v) {
 void Worksheet::freeze_panes(int32_t row, int32_t column, int32_t rows, int32_t columns) {
   SheetView v = view_;
   v.frozen = true;
+  v.frozen_split = false;
   v.pane_cell = {row, column};
   v.frozen_rows = rows;
   v.frozen_columns = columns;
@@ -947,6 +955,22 @@ void Worksheet::rewrite_item_formulas(const std::function<bool(formula::Formula&
 
 namespace {
 
+// The view's selection follows its cells; it goes back to the first cell alone when its active
+// cell is deleted, and keeps the active cell alone when its areas are gone or no longer hold it.
+void follow_selection(SheetView& v, const SheetShift& shift) {
+  if (!shift.move(v.active_cell)) {
+    v.active_cell = {0, 0};
+    v.selection.clear();
+    return;
+  }
+  if (!shift.move(v.selection)) v.selection.clear();
+  const bool holds = std::any_of(v.selection.begin(), v.selection.end(), [&](const Area& a) {
+    return a.first_row <= v.active_cell.row && v.active_cell.row <= a.last_row && a.first_column <= v.active_cell.column &&
+           v.active_cell.column <= a.last_column;
+  });
+  if (!holds) v.selection.clear();
+}
+
 void check_size(double v, double max, const char* what) {
   if (!std::isfinite(v) || v < 0 || v > max)
     throw_out_of_range(std::string(what) + " must be between 0 and " + std::to_string(int(max)) + ", not " +
@@ -1399,6 +1423,7 @@ void Worksheet::insert_or_delete(Axis axis, int32_t at, int32_t count) {
   for (std::optional<SortState>* state : {&sort_state_, &filter_sort_state_})
     if (*state && !follow_sort_state(**state, shift)) state->reset();
   page_breaks_.follow(shift);
+  follow_selection(view_, shift);
   for (size_t i = 0; i < followers_.size();) {
     if (auto follow = followers_[i].lock()) {
       (*follow)(shift);
@@ -1836,6 +1861,7 @@ void Worksheet::copy_from(const Worksheet& source, const std::map<int, int>* she
   standard_width_ = source.standard_width_;
   transition_evaluation_ = source.transition_evaluation_;
   transition_entry_ = source.transition_entry_;
+  filter_mode_ = source.filter_mode_;
   background_ = source.background_;
   merges_ = source.merges_;
   links_ = source.links_;

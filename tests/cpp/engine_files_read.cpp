@@ -406,7 +406,7 @@ std::vector<FileWarning> warnings_of(const std::string& xlsx) {
 }  // namespace
 
 // Empty shared strings, each way a file writes one, are empty; the escapes of U+FFFE and U+FFFF
-// are those characters, those of NUL and of a lone surrogate stay as written.
+// and of NUL are those characters, that of a lone surrogate stays as written.
 TEST(EngineFilesRead, SharedStringsReadAsWritten) {
   const std::string xlsx = styled_package(
     "<si><t>abc</t></si><si><t/></si><si><t>z</t></si><si><t></t></si><si><r><t></t></r></si><si/>"
@@ -417,7 +417,7 @@ TEST(EngineFilesRead, SharedStringsReadAsWritten) {
   auto wb = open_workbook_from_memory(xlsx);
   std::vector<std::string> texts;
   for (int32_t c = 1; c <= 7; ++c) texts.push_back(wb->sheet(0).value(0, c).as_string());
-  EXPECT_EQ(texts, (std::vector<std::string>{"abc", "", "z", "", "", "", "\xEF\xBF\xBE\xEF\xBF\xBF _x0000_ _xD800_"}));
+  EXPECT_EQ(texts, (std::vector<std::string>{"abc", "", "z", "", "", "", std::string("\xEF\xBF\xBE\xEF\xBF\xBF \0 _xD800_", 16)}));
 }
 
 // A cell the file holds has the style its "s" names, 0 without one, whatever it holds; the

@@ -426,8 +426,9 @@ TEST(EngineXlsxSheetPart, RefusesWhatTheFormatCannotHoldNamingTheItem) {
      "The formula of cell B1 of sheet 'Sheet1' is 13,999 units long; a file holds at most 8,192"},
     {[](Worksheet& ws) { ws.add_hyperlink(Area::cell(0, 0), "https://x/" + std::string(2070, 'x')); },
      "The hyperlink address of cell A1 of sheet 'Sheet1' is 2,080 units long; a file holds at most 2,079"},
-    {[](Worksheet& ws) { ws.set_value(0, 0, CellValue::string(std::string("a\0b", 3))); },
-     "The text of cell A1 of sheet 'Sheet1' holds the character U+0000"},
+    // NUL has an escape in a cell's text (an element's), none in an attribute.
+    {[](Worksheet& ws) { ws.add_hyperlink(Area::cell(0, 0), "#A1", "", std::string("a\0b", 3)); },
+     "The hyperlink's screen tip of cell A1 of sheet 'Sheet1' holds the character U+0000"},
     {[](Worksheet& ws) { ws.set_formula(0, 0, std::string("=\"a\0b\"", 6)); },
      "The formula of cell A1 of sheet 'Sheet1' holds the character U+0000"},
     {[](Worksheet& ws) { ws.add_hyperlink(Area::cell(0, 0), std::string("\0x", 2)); },
@@ -542,7 +543,8 @@ TEST(EngineXlsxSheetPart, HardCharactersInEveryTextReadBackOrAreRefused) {
         const bool plain = h.find_first_of(std::string("\x01\0\xEF\xED", 4)) == std::string::npos;
         EXPECT_FALSE(plain) << what;
         if (m.escaped) {
-          EXPECT_TRUE(h[0] == '\0' || h[0] == '\xED') << what;
+          // NUL only in an attribute: elements' texts escape it.
+          EXPECT_TRUE((h[0] == '\0' && m.attribute) || h[0] == '\xED') << what;
         }
         ++refusals;
         continue;
@@ -577,7 +579,7 @@ TEST(EngineXlsxSheetPart, HardCharactersInEveryTextReadBackOrAreRefused) {
     }
   }
   EXPECT_GT(read_back, 100u);
-  EXPECT_GT(refusals, 30u);
+  EXPECT_GT(refusals, 25u);
 }
 
 }  // namespace

@@ -44,6 +44,8 @@ TEST(EngineXmlWriter, EscapesAsEachPlaceReadsIt) {
      "b",
      "", "a_x0001_b", "", "a_x0001_b"},
     {"\xEF\xBF\xBE", "", "_xFFFE_", "", "_xFFFE_"},
+    // NUL has its escape in elements' texts only, where the reader reads it back.
+    {std::string("a\0b", 3), "", "a_x0000_b", "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
@@ -67,7 +69,7 @@ TEST(EngineXmlWriter, EscapesAsEachPlaceReadsIt) {
 }
 
 TEST(EngineXmlWriter, RefusesWhatNoEscapeKeepsNamingTheItem) {
-  for (std::string bad : {std::string("a\0b", 3), std::string("\xFF"), std::string("\xED\xA0\x80"), std::string("\xC0\x80")}) {
+  for (std::string bad : {std::string("\xFF"), std::string("\xED\xA0\x80"), std::string("\xC0\x80")}) {
     std::string out;
     try {
       engine::files::xlsx::append_escaped_text(out, bad, Text::Escaped, "the comment of cell A1");

@@ -50,17 +50,17 @@ def settings(**values):
 # (case, the settings, the cells, A1 and B1 calculated, calcPr as the file holds it)
 CASES = [
     ("no iteration", settings(), circular, 0, 0,
-     {"iterate": None, "iterateCount": None, "iterateDelta": None, "fullPrecision": None}),
+     {"iterate": None, "iterateCount": None, "iterateDelta": "0.001", "fullPrecision": None}),
     ("iteration", settings(iteration=True, max_iteration=100), circular, 1.9990234375, 19.990234375,
-     {"iterate": "1", "iterateCount": None, "iterateDelta": None, "fullPrecision": None}),
+     {"iterate": "1", "iterateCount": None, "iterateDelta": "0.001", "fullPrecision": None}),
     ("three iterations", settings(iteration=True, max_iteration=3), circular, 1.75, 17.5,
-     {"iterate": "1", "iterateCount": "3", "iterateDelta": None, "fullPrecision": None}),
+     {"iterate": "1", "iterateCount": "3", "iterateDelta": "0.001", "fullPrecision": None}),
     ("maximum change", settings(iteration=True, max_change=0.5), circular, 1.5, 15,
      {"iterate": "1", "iterateCount": None, "iterateDelta": "0.5", "fullPrecision": None}),
     ("full precision", settings(), shown_as_one_decimal, 1.26, 12.6,
-     {"iterate": None, "iterateCount": None, "iterateDelta": None, "fullPrecision": None}),
+     {"iterate": None, "iterateCount": None, "iterateDelta": "0.001", "fullPrecision": None}),
     ("as displayed", settings(precision_as_displayed=True), shown_as_one_decimal, 1.26, 13,
-     {"iterate": None, "iterateCount": None, "iterateDelta": None, "fullPrecision": "0"}),
+     {"iterate": None, "iterateCount": None, "iterateDelta": "0.001", "fullPrecision": "0"}),
 ]
 
 

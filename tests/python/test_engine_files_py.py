@@ -375,7 +375,7 @@ print(json.dumps({ws.title: {c.coordinate: c.value for row in ws.iter_rows() for
         ("<t>_x005F_x0041_ _x005F_ _x005F_x005F_</t>", "_x0041_ _ _x005F_"),
         ("<t>_xD83D__xDE00_ _xd834__xdd1e_</t>", "\U0001F600 \U0001D11E"),
         ("<t>_xD83D_ _xDE00_ _xD83D__xD83D__xDE00_</t>", "_xD83D_ _xDE00_ _xD83D_\U0001F600"),
-        ("<t>_x0000_ _xFFFF_ _xFFFE_</t>", "_x0000_ \uffff \ufffe"),
+        ("<t>_x0000_ _xFFFF_ _xFFFE_</t>", "\x00 \uffff \ufffe"),
         ("<t>_x004G_ _X0041_ _x041_ _x00411_ _x0041 x0041_ _x_</t>", "_x004G_ _X0041_ _x041_ _x00411_ _x0041 x0041_ _x_"),
         ('<r><rPr><b/></rPr><t>b_x0031_</t></r><r><t>_x005F_x0032_</t></r>', "b1_x0032_"),
     ]

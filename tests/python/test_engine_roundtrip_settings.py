@@ -278,11 +278,13 @@ class MadeElsewhere(Files):
                 source = self.made(salt)
                 original = self.read(source)
                 got = self.read(self.reopened(source))
-                kept = [k for k in original if k.startswith(("sheet.", "book.", "calc.")) and k != "calc.fullCalcOnLoad"]
+                # The maximum change is written at its default, which the file left to the reader.
+                kept = [k for k in original if k.startswith(("sheet.", "book.", "calc."))
+                        and k not in ("calc.fullCalcOnLoad", "calc.iterateDelta")]
                 self.assert_read(got, {k: original[k] for k in kept})
                 self.assert_read(got, {
                     "props.title": "Made", "props.creator": "Cy", "props.created": "2019-05-06T07:08:09",
-                    "calc.calcMode": "manual", "A1.color": None, "A1.font": ["Arial", 10.0],
+                    "calc.calcMode": "manual", "calc.iterateDelta": original["calc.iterateDelta"] or 0.001, "A1.color": None, "A1.font": ["Arial", 10.0],
                     "row1.customHeight": False,
                 })
 

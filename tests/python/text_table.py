@@ -118,7 +118,8 @@ def check_text_table(test, members, script):
                 if member.check:
                     member.check(test, t.Workbook(path), text)
                 saved.append((member, hard, path, text))
-    test.assertGreater(refusals, len(members))
+    # What XML cannot hold is refused in most members (NUL has an escape in the texts of elements).
+    test.assertGreater(refusals, len(members) // 2)
     test.assertGreater(len(saved), len(members) * len(HARD) // 2)
     read = json.loads(run_openpyxl(script, *[path for _, _, path, _ in saved]))
     for member, hard, path, text in saved:

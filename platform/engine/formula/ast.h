@@ -21,7 +21,7 @@ enum class NodeKind : uint8_t {
   Error,
   Ref,       // a cell, an area, whole rows or whole columns
   Name,      // a defined name
-  Function,  // a call; `text` holds the upper-case name, `fn` the entry or null when unknown
+  Function,  // a call; `text` holds the upper-case name (an unknown one as written), `fn` the entry or null when unknown
   Unary,     // '-' or '+' on children[0]
   Percent,   // children[0] followed by '%'
   Binary,    // children[0] op children[1]

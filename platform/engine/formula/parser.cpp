@@ -576,6 +576,15 @@ class Parser {
   }
 
   Node after_sheet(std::string_view sheet) {
+    if (sheet == "[0]" && peek().type == T::Ident) {
+      // "[0]!Name": a name of this workbook, as files write one.
+      const Token& t = next();
+      check_name(t.text);
+      Node n;
+      n.kind = NodeKind::Name;
+      n.text = t.text;
+      return n;
+    }
     const int id = sheet_of(sheet);
     const bool book = !sheet.empty() && sheet.back() == ']';  // "[1]!Name"
     const Token& t = peek();
@@ -620,8 +629,10 @@ class Parser {
     next();  // '('
     Node n;
     n.kind = NodeKind::Function;
+    // A function the engine does not know keeps the case it was written in, to be written back so.
     n.text = upper(name.text);
     n.fn = find_function(n.text);
+    if (!n.fn) n.text = name.text;
     if (n.fn && n.fn->is_volatile) volatile_ = true;
     if (!n.fn) unknown_ = true;
     skip_space();
@@ -1076,8 +1087,9 @@ class ShapeReader {
         return false;
       }
     }
-    const std::string text = upper(name);
+    std::string text = upper(name);
     const FunctionDef* fn = find_function(text);
+    if (!fn) text = std::string(name);
     return !(fn && fn->is_volatile) && next(NodeKind::Function, Op::Add, args, 0, text, fn);
   }
 

@@ -70,6 +70,39 @@ void Persons::write(XmlWriter& out) const {
   out.end();
 }
 
+// The cells a note's box covers, as its x:Anchor gives them to programs that size the box by it:
+// from 15 pixels into the column after its cell and 10 into the row above, as wide and high as
+// the box (at 96 pixels to the inch) over the sheet's columns and rows; each corner as its column
+// or row and the pixels into it. A box of the default size takes three columns and four rows, as
+// programs make a new note's.
+std::string note_anchor(const Worksheet& ws, const Comment& c) {
+  const int32_t left = std::min(c.cell.column + 1, int32_t(kMaxColumn)), top = c.cell.row > 0 ? c.cell.row - 1 : 0;
+  char anchor[96];
+  if (c.width_pt == kCommentWidthPt && c.height_pt == kCommentHeightPt) {
+    std::snprintf(anchor, sizeof anchor, "%d, 15, %d, 10, %d, 15, %d, 4", left, top, left + 2, top + 4);
+    return anchor;
+  }
+  // The line and offset where `pixels` past `offset` into line `first` end; a walk of a bounded
+  // number of lines, as boxes are at most a few thousand pixels.
+  const auto end_of = [](int32_t first, int32_t last, long offset, long pixels, auto&& size) {
+    long rest = offset + pixels;
+    int32_t i = first;
+    for (int32_t steps = 0; i < last && steps < 4096; ++i, ++steps) {
+      const long s = size(i);
+      if (rest < s) break;
+      rest -= s;
+    }
+    return std::pair<int32_t, long>(i, rest);
+  };
+  const long width = std::lround(c.width_pt * 96 / 72), height = std::lround(c.height_pt * 96 / 72);
+  const auto [right, right_offset] =
+    end_of(left, int32_t(kMaxColumn), 15, width, [&](int32_t i) { return long(column_width_to_pixels(ws.column_width(i))); });
+  const auto [bottom, bottom_offset] =
+    end_of(top, int32_t(kMaxRow), 10, height, [&](int32_t i) { return std::lround(ws.view_row_height(i) * 96 / 72); });
+  std::snprintf(anchor, sizeof anchor, "%d, 15, %d, 10, %d, %ld, %d, %ld", left, top, right, right_offset, bottom, bottom_offset);
+  return anchor;
+}
+
 bool has_threads(const Worksheet& ws) {
   for (const Comment& c : ws.comments())
     if (!c.thread.empty()) return true;
@@ -112,17 +145,16 @@ void write_comments_drawing(XmlWriter& out, const Worksheet& ws, size_t number) 
   size_t shape = number * 1024;
   for (const Comment& c : ws.comments()) {
     const int32_t r = c.cell.row, col = c.cell.column;
-    // The box beside its cell: from the next column, a row above, three columns wide and four rows high.
-    const int32_t top = r > 0 ? r - 1 : 0;
-    char anchor[96];
-    std::snprintf(anchor, sizeof anchor, "%d, 15, %d, 10, %d, 15, %d, 4", col + 1, top, col + 3, top + 4);
+    const std::string anchor = note_anchor(ws, c);
     char id[32];
     std::snprintf(id, sizeof id, "_x0000_s%zu", ++shape);
     out.start("v:shape").attr("id", id).attr("type", "#_x0000_t202");
     out.attr("style", "position:absolute;margin-left:59.25pt;margin-top:1.5pt;width:" + points_text(c.width_pt) +
                         ";height:" + points_text(c.height_pt) + ";z-index:1;visibility:" + (c.visible ? "visible" : "hidden"));
-    out.attr("fillcolor", "#ffffe1").attr("o:insetmode", "auto");
-    out.start("v:fill").attr("color2", "#ffffe1").end();
+    char fill[8];
+    std::snprintf(fill, sizeof fill, "#%06x", unsigned(c.fill_argb & 0xFFFFFF));
+    out.attr("fillcolor", fill).attr("o:insetmode", "auto");
+    out.start("v:fill").attr("color2", fill).end();
     out.start("v:shadow").attr("on", "t").attr("color", "black").attr("obscured", "t").end();
     out.start("v:path").attr("o:connecttype", "none").end();
     std::string box_style(box_name(kCommentOrientation, c.text_orientation));

@@ -15,7 +15,10 @@ void write_kept_value(XmlWriter& out, const CellValue& v, const std::string& ite
   case CellType::Empty: return;
   case CellType::Bool: out.attr("t", "b").element("v", v.as_bool() ? "1" : "0", Text::Refused); return;
   case CellType::Error: out.attr("t", "e").element("v", error_text(v.as_error()), Text::Refused); return;
-  case CellType::String: out.attr("t", "str").element("v", v.as_string(), Text::Escaped, item); return;
+  case CellType::String:
+    out.attr("t", "str");
+    write_text_element(out, "v", v.as_string(), item);
+    return;
   case CellType::Int:
   case CellType::Double:
   case CellType::DateTime: {

@@ -96,8 +96,11 @@ void write_app_properties(XmlWriter& out, const DocumentProperties& p) {
   for (const CountMember& c : kAppCounts)
     if (const int32_t v = p.*(c.member); v != 0) out.start(c.element).text(std::to_string(v), Text::Refused).end();
   if (p.total_editing_time != 0) out.start("TotalTime").text(std::to_string(int64_t(p.total_editing_time)), Text::Refused).end();
+  out.element("DocSecurity", std::to_string(p.doc_security), Text::Refused);
   out.element("ScaleCrop", p.scale_crop ? "true" : "false", Text::Refused);
   out.element("LinksUpToDate", p.links_up_to_date ? "true" : "false", Text::Refused);
+  out.element("SharedDoc", p.shared_doc ? "true" : "false", Text::Refused);
+  out.element("HyperlinksChanged", p.hyperlinks_changed ? "true" : "false", Text::Refused);
   out.end();
 }
 

@@ -249,7 +249,7 @@ struct SheetExtras {
   std::vector<std::string> merges_refused;
   size_t merges_refused_count = 0;
   // The first frozen pane of the sheet's windows.
-  bool frozen = false;
+  bool frozen = false, frozen_split = false;
   int32_t frozen_rows = 0, frozen_columns = 0;
   CellPos pane_cell{0, 0};
   double default_row_height = -1, default_column_width = -1;           // of sheetFormatPr; -1 when not given
@@ -257,7 +257,7 @@ struct SheetExtras {
   // Of the worksheet element and its sheetPr.
   std::string unique_id, code_name;
   std::string picture_rid;  // of the background picture
-  bool transition_evaluation = false, transition_entry = false;
+  bool transition_evaluation = false, transition_entry = false, filter_mode = false;
   bool selected = false;
   // The first window of the sheet (its frozen pane as above).
   SheetView view;

@@ -11,6 +11,7 @@
 #include "engine/errors.h"
 #include "engine/files_internal.h"
 #include "engine/xlsx/sheet_write.h"
+#include "engine/xlsx/text_escape.h"
 #include "engine/xlsx/write_context.h"
 
 namespace engine::files {
@@ -164,6 +165,7 @@ void read_file_sharing(const XmlAttributes& attrs, FileSharing& out) {
   out = FileSharing();
   out.read_only_recommended = truthy(find(attrs, "readOnlyRecommended"), false);
   out.user_name = text_of(attrs, "userName");
+  xlsx::decode_escapes(out.user_name);
   out.password.set_file_form(text_of(attrs, "reservationPassword"), text_of(attrs, "algorithmName"),
                              text_of(attrs, "hashValue"), text_of(attrs, "saltValue"), text_of(attrs, "spinCount"));
 }
@@ -188,6 +190,11 @@ void read_calc_settings(const XmlAttributes& attrs, CalcSettings& out) {
     if (end != d->c_str() && v >= 0 && v < 1e300) out.iterate_delta = v;
   }
   out.calc_id = text_of(attrs, "calcId");
+  out.concurrent_calc = truthy(find(attrs, "concurrentCalc"), true);
+  if (const std::string* n = find(attrs, "concurrentManualCount")) {
+    long v = std::strtol(n->c_str(), nullptr, 10);
+    if (v >= 1 && v <= 1024) out.concurrent_manual_count = int32_t(v);
+  }
 }
 
 void read_book_settings(const BookParts& parts, BookView& view, BookOptions& options) {
@@ -325,7 +332,7 @@ void write_file_sharing(XmlWriter& out, const FileSharing& f) {
   if (!f.is_set()) return;
   out.start("fileSharing");
   if (f.read_only_recommended) out.attr("readOnlyRecommended", "1");
-  if (!f.user_name.empty()) out.attr("userName", f.user_name, "the user name of the workbook's write protection");
+  if (!f.user_name.empty()) out.xattr("userName", f.user_name, "the user name of the workbook's write protection");
   if (!f.password.legacy.empty()) out.attr("reservationPassword", f.password.legacy, "the write protection's password digest");
   PasswordDigest hash = f.password;
   hash.legacy.clear();
@@ -347,7 +354,10 @@ void write_calc_settings(XmlWriter& out, const CalcSettings& c) {
   if (!c.full_precision) out.attr("fullPrecision", "0");
   if (c.iterate) out.attr("iterate", "1");
   if (c.iterate_count != 100) out.int_attr("iterateCount", c.iterate_count);
-  if (c.iterate_delta != 0.001) out.double_attr("iterateDelta", c.iterate_delta);
+  // Written at its default too: programs differ on the default of a file that leaves it out.
+  out.double_attr("iterateDelta", c.iterate_delta);
+  if (!c.concurrent_calc) out.attr("concurrentCalc", "0");
+  if (c.concurrent_manual_count > 0) out.int_attr("concurrentManualCount", c.concurrent_manual_count);
   out.end();
 }
 

@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "engine/number_format.h"
+#include "engine/xlsx/attribute_survey.h"
 #include "engine/xlsx/import.h"
 
 namespace engine::files::xlsx {
@@ -404,7 +405,7 @@ class RichText {
     if (depth_ == run_at_) run_at_ = 0;
     if (in_t_ && n == "t") {
       in_t_ = false;
-      decode_escapes(piece_);
+      decode_escapes(piece_, true);
       text += piece_;
       if (run_at_ && !runs.empty()) runs.back().text += piece_;
     }
@@ -552,10 +553,14 @@ class CellReader {
       bool out_of_range;
       if (number_of_text(*ht, v, out_of_range) && !out_of_range) s_.row_height[row_] = v;
     }
+    static const SurveyedElement& survey = *surveyed(kSheetSurvey, "row");
+    survey_named(
+      survey, [&](sv name) { return t_.attr(name); }, x_.passed_over);
   }
 
   void cell_start() {
-    if (const std::string* r = t_.attr("r"))
+    const std::string* r = t_.attr("r");
+    if (r)
       position(*r, row_, col_);
     else
       ++col_;
@@ -563,10 +568,17 @@ class CellReader {
     type_ = type ? *type : "";
     // Every cell the part holds is staged, so that it gets the style its "s" says (0 without one),
     // whatever it holds: a column's or a row's style is only for cells the part does not hold.
-    if (const std::string* style = t_.attr("s"))
+    const std::string* style = t_.attr("s");
+    if (style)
       s_.set_format(row_, col_, size_t(checked(*style, 0, INT64_MAX, "style index")));
     else
       s_.cell(row_, col_);
+    // A cell of more than its place, style and type holds what the survey names.
+    if (t_.attr_count() > size_t(r != nullptr) + (type != nullptr) + (style != nullptr)) {
+      static const SurveyedElement& survey = *surveyed(kSheetSurvey, "c");
+      survey_named(
+        survey, [&](sv name) { return t_.attr(name); }, x_.passed_over);
+    }
     has_formula_ = in_is_ = false;
     has_si_ = false;
     value_.clear();
@@ -681,7 +693,7 @@ class CellReader {
   void formula_cell(const std::pair<int32_t, int32_t>& pos) {
     std::optional<CellValue> result;
     if (type_ == "str") {
-      decode_escapes(value_);
+      decode_escapes(value_, true);
       result = CellValue::string(value_);
     } else if (type_ == "b") {
       if (!value_.empty()) result = CellValue::boolean(truthy(value_));

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <map>
 
+#include "engine/ascii.h"
 #include "engine/xlsx/book_write.h"
 #include "engine/xlsx/sheet_write.h"
 
@@ -249,24 +250,37 @@ class CellWriter {
     return markup;
   }
 
+  // Whether a formula calls a function that is calculated at every calculation, which files mark
+  // on the formula (ca) whether the engine has the function or not: the mark follows the formula.
+  static bool calculated_always(const formula::Node& n) {
+    static constexpr std::string_view kNames[] = {"CELL", "INDIRECT", "INFO", "NOW", "OFFSET", "RAND", "RANDBETWEEN", "TODAY"};
+    if (n.kind == formula::NodeKind::Function)
+      for (std::string_view name : kNames)
+        if (ascii_equal_ignoring_case(n.text, name)) return true;
+    for (const formula::Node& child : n.children)
+      if (calculated_always(child)) return true;
+    return false;
+  }
+
   void write_formula(int32_t r, int32_t c, const Cell& cell) {
     const CellPos p{r, c};
     formula::Formula scratch;
-    std::string text = formula::print_formula(cell.formula_at(p, scratch), Syntax::A1, ctx_.workbook.sheet_names(),
-                                              {ws_.id(), cell.formula_host(p)}, true);
+    const formula::Formula& f = cell.formula_at(p, scratch);
+    std::string text = formula::print_formula(f, Syntax::A1, ctx_.workbook.sheet_names(), {ws_.id(), cell.formula_host(p)}, true);
     std::string_view body = std::string_view(text).substr(!text.empty() && text[0] == '=' ? 1 : 0);
     const auto item = [&] { return cell_item(ws_, "the formula", r, c); };
     check_length(item, body, kMaxFormulaText);
     const CellValue& v = cell.value;
     if (const char* t = value_type(v)) out_.attr("t", t);
     out_.start("f");
+    if (calculated_always(f.root)) out_.attr("ca", "1");
     if (cell.kind() == FormulaKind::ArrayAnchor) out_.attr("t", "array").attr("ref", area_name(cell.array_area()));
     naming(item, [&] { out_.text(body, Text::Refused, ""); });
     out_.end();
     if (v.type() == CellType::String) {
       const auto result = [&] { return cell_item(ws_, "the formula's result", r, c); };
       check_length(result, v.as_string(), kMaxCellText);
-      naming(result, [&] { out_.element("v", v.as_string(), Text::Escaped, ""); });
+      naming(result, [&] { write_text_element(out_, "v", v.as_string(), ""); });
     } else {
       write_value(v);
     }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/xlsx/attribute_survey.h"
 #include "engine/xlsx/filter_names.h"
 #include "engine/xlsx/reader.h"
 
@@ -79,6 +80,9 @@ class SheetItems::Scanner {
     }
     if (n == "extLst") ++ext_depth_;
     if (ext_depth_ && (n == "conditionalFormatting" || n == "dataValidation")) ++out_.extension_rules;
+    if (const SurveyedElement* e = ext_depth_ || depth_ > 4 ? nullptr : surveyed(kSheetSurvey, n))
+      survey_attributes(
+        *e, attr_count_, [&](size_t i) { return std::pair<sv, sv>(attrs_[i].name, attrs_[i].value); }, "", out_.passed_over);
     if (n == "col") {
       int level = attr(kOutlineLevel) ? integer_in(*attr(kOutlineLevel), 0, 255) : 0;
       bool collapsed = attr(kCollapsed) && truthy(*attr(kCollapsed));
@@ -135,6 +139,7 @@ class SheetItems::Scanner {
       if (const std::string* name = attr("codeName")) out_.code_name = *name;
       out_.transition_evaluation = attr("transitionEvaluation") && truthy(*attr("transitionEvaluation"));
       out_.transition_entry = attr("transitionEntry") && truthy(*attr("transitionEntry"));
+      flag("filterMode", out_.filter_mode);
     } else if (n == "sheetFormatPr") {
       out_.custom_default_height = attr("customHeight") && truthy(*attr("customHeight"));
       out_.rows_hidden_by_default = attr("zeroHeight") && truthy(*attr("zeroHeight"));
@@ -227,7 +232,9 @@ class SheetItems::Scanner {
   // of the pane beside them.
   void read_frozen_pane() {
     const std::string* state = attr("state");
-    if (out_.frozen || !state || *state != "frozen") return;
+    // A window split before it was frozen is frozen ("frozenSplit").
+    if (out_.frozen || !state || (*state != "frozen" && *state != "frozenSplit")) return;
+    out_.frozen_split = *state == "frozenSplit";
     double columns = 0, rows = 0;
     if (const std::string* x = attr("xSplit"))
       if (!number_of(*x, columns)) return;
@@ -476,7 +483,7 @@ class SheetItems::Scanner {
     if (n == "sheetView") in_view_ = false;
     if (header_ && (n == "oddHeader" || n == "oddFooter" || n == "evenHeader" || n == "evenFooter" ||
                     n == "firstHeader" || n == "firstFooter")) {
-      decode_escapes(*header_);
+      decode_escapes(*header_, true);
       cut_header_footer(*header_);
       header_ = nullptr;
     }

@@ -4,6 +4,7 @@
 
 #include "engine/xlsx/reader.h"
 #include "engine/xlsx/rule_names.h"
+#include "engine/xlsx/style_names.h"
 
 namespace engine::files::xlsx {
 
@@ -142,7 +143,13 @@ std::vector<Style> read_dxfs(const XmlNode& root) {
         std::optional<Color> bg = color_of(p->child("bgColor"));
         std::optional<Color> fg = color_of(p->child("fgColor"));
         const std::string type = p->get("patternType", "solid");
-        if (type != "none" && (bg || fg)) {
+        const FillPattern pattern = value_in(kPatternNames, type, FillPattern::None);
+        if (type != "none" && type != "solid" && pattern != FillPattern::None) {
+          // A pattern keeps both its colours.
+          s.fill.pattern = pattern;
+          if (fg) s.fill.foreground = *fg;
+          if (bg) s.fill.background = *bg;
+        } else if (type != "none" && (bg || fg)) {
           s.fill.pattern = FillPattern::Solid;
           s.fill.foreground = bg ? *bg : *fg;
         }

@@ -202,7 +202,10 @@ void write_data_validations(XmlWriter& out, SheetWriteContext& ctx) {
     for (size_t i = 0; i < std::size(formulas); ++i) {
       if (formulas[i].empty()) continue;
       const auto item = [&] { return sheet_item(ws, (i == 0 ? "the first formula of " : "the second formula of ") + where); };
-      check_length(item, formulas[i], kMaxValidationText);
+      // A list given as its text holds 255 characters inside its quotes.
+      const std::string& f = formulas[i];
+      const bool literal = f.size() >= 2 && f.front() == '"' && f.back() == '"';
+      check_length(item, literal ? std::string_view(f).substr(1, f.size() - 2) : std::string_view(f), kMaxValidationText);
       out.start(i == 0 ? "formula1" : "formula2");
       naming(item, [&] { out.text(formulas[i], Text::Refused, ""); });
       out.end();

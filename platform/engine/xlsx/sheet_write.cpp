@@ -37,10 +37,12 @@ void write_properties(XmlWriter& out, const Worksheet& ws) {
   const bool fit = ws.page_setup().fit_to_pages;
   const bool named = !ws.code_name().empty();
   const bool outline = !ws.summary_row_below() || !ws.summary_column_right();
-  if (!tab && !fit && !named && !outline && !ws.transition_evaluation() && !ws.transition_entry()) return;
+  if (!tab && !fit && !named && !outline && !ws.transition_evaluation() && !ws.transition_entry() && !ws.filter_mode())
+    return;
   out.start("sheetPr");
   if (ws.transition_evaluation()) out.attr("transitionEvaluation", "1");
   if (ws.transition_entry()) out.attr("transitionEntry", "1");
+  if (ws.filter_mode()) out.attr("filterMode", "1");
   if (named) out.attr("codeName", ws.code_name(), sheet_item(ws, "the code name"));
   if (tab) write_color(out, "tabColor", ws.view().tab_color);
   if (outline) {
@@ -99,7 +101,7 @@ void write_views(XmlWriter& out, const SheetWriteContext& ctx) {
       if (v.split_y > 0) out.double_attr("ySplit", v.split_y);
     }
     out.attr("topLeftCell", cell_name(v.pane_cell.row, v.pane_cell.column));
-    out.attr("activePane", active_pane(v)).attr("state", v.frozen ? "frozen" : "split").end();
+    out.attr("activePane", active_pane(v)).attr("state", v.frozen ? (v.frozen_split ? "frozenSplit" : "frozen") : "split").end();
   }
   if (panes || v.active_cell != CellPos{0, 0} || !v.selection.empty()) {
     const std::string cell = cell_name(v.active_cell.row, v.active_cell.column);

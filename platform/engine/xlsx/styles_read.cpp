@@ -26,7 +26,7 @@ std::optional<Color> color_of(const XmlNode* n) {
   }
   if (const std::string* ix = n->attr("indexed")) {
     int k = integer_in(*ix, INT32_MIN, INT32_MAX);
-    if (k >= 0 && k <= 65) return k == 64 ? Color::automatic() : Color::indexed(k);
+    if ((k >= 0 && k <= 65) || k == kNoteFillIndex || k == kNoteTextIndex) return k == 64 ? Color::automatic() : Color::indexed(k);
   }
   if (n->attr("auto")) return Color::automatic();
   return std::nullopt;

@@ -416,11 +416,16 @@ void StylesWriter::write(XmlWriter& out) const {
     }
     // A solid differential fill is its background colour in the file.
     const Fill& fill = s.fill;
-    if (fill.pattern != FillPattern::None) {
-      const Color c = fill.pattern == FillPattern::Solid && fill.foreground.is_automatic() ? fill.background : fill.foreground;
-      out.start("fill").start("patternFill");
-      if (fill.pattern == FillPattern::Solid) out.attr("patternType", "solid");
+    if (fill.pattern == FillPattern::Solid) {
+      const Color c = fill.foreground.is_automatic() ? fill.background : fill.foreground;
+      out.start("fill").start("patternFill").attr("patternType", "solid");
       write_color(out, "bgColor", c);
+      out.end().end();
+    } else if (const char* name = fill.pattern != FillPattern::None ? name_in(kPatternNames, fill.pattern) : nullptr) {
+      // Another pattern: its lines' colour and the colour between them.
+      out.start("fill").start("patternFill").attr("patternType", name);
+      write_color(out, "fgColor", fill.foreground);
+      write_color(out, "bgColor", fill.background);
       out.end().end();
     }
     if (s.borders.any()) {

@@ -57,9 +57,9 @@ inline size_t put_utf8(uint32_t cp, char* out) {
 
 // Decodes the escapes of `text` in place, left to right: _x005F_x0041_ is the text "_x0041_", and
 // a high surrogate followed at once by the escape of a low one is one character. An escape whose
-// character a text cannot hold (NUL, an unpaired surrogate) stays as it is; U+FFFE and U+FFFF,
-// which XML cannot hold, are read as the characters.
-inline void decode_escapes(std::string& text) {
+// character a text cannot hold (an unpaired surrogate; NUL but in the texts of elements, which
+// the writer escapes it in: `nul_allowed`) stays as it is; U+FFFE and U+FFFF, which XML cannot hold, are read as the characters.
+inline void decode_escapes(std::string& text, bool nul_allowed = false) {
   using namespace text_escape_detail;
   size_t at = text.find("_x");
   if (at == std::string::npos) return;
@@ -77,7 +77,7 @@ inline void decode_escapes(std::string& text) {
       cp = low >= 0xDC00 && low < 0xE000 ? 0x10000 + (uint32_t(unit - 0xD800) << 10 | uint32_t(low - 0xDC00)) : 0;
       used = 14;
     }
-    if (cp == 0 || (cp >= 0xD800 && cp < 0xE000)) {
+    if ((cp == 0 && !(nul_allowed && used == 7)) || (cp >= 0xD800 && cp < 0xE000)) {
       for (size_t end = at + 7; at < end;) text[out++] = text[at++];  // kept as written
       continue;
     }

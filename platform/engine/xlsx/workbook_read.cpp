@@ -2,6 +2,7 @@
 // the styles part and each sheet part.
 #include <cstdlib>
 
+#include "engine/xlsx/attribute_survey.h"
 #include "engine/xlsx/reader.h"
 #include "engine/xlsx/theme_part.h"
 
@@ -65,10 +66,13 @@ void read_properties_part(const Package& pkg, const Package::Rel& rel, DocumentP
     {"Lines", &out.lines},
     {"Paragraphs", &out.paragraphs},
     {"TotalTime", &total_minutes},
+    {"DocSecurity", &out.doc_security},
   };
   const std::pair<sv, bool*> app_flags[] = {
     {"ScaleCrop", &out.scale_crop},
     {"LinksUpToDate", &out.links_up_to_date},
+    {"SharedDoc", &out.shared_doc},
+    {"HyperlinksChanged", &out.hyperlinks_changed},
   };
   if (core || app) {
     for (const XmlNode& n : root->children) {
@@ -205,6 +209,21 @@ void passed_over(const XmlNode& root, const std::string& part, const std::pair<s
       if (n.name == item && holds_more(n)) x.passed_over.emplace(part + ": the item " + n.name, std::string(kind));
 }
 
+// The attributes of the workbook part's settings that its survey warns.
+void survey_book_attributes(const XmlNode& workbook, PackageExtras& x) {
+  const auto survey = [&](const XmlNode* n) {
+    if (const SurveyedElement* e = n ? surveyed(kWorkbookSurvey, n->name) : nullptr)
+      survey_attributes(
+        *e, n->attrs.size(), [&](size_t i) { return std::pair<sv, sv>(n->attrs[i].first, n->attrs[i].second); }, "the workbook part: the ",
+        x.passed_over);
+  };
+  for (const char* name : {"workbookPr", "calcPr", "fileSharing", "fileRecoveryPr"}) survey(workbook.child(name));
+  if (const XmlNode* views = workbook.child("bookViews")) survey(views->child("workbookView"));
+  for (const char* list : {"sheets", "definedNames"})
+    if (const XmlNode* items = workbook.child(list))
+      for (const XmlNode& item : items->children) survey(&item);
+}
+
 }  // namespace
 
 PackageExtras read_package_extras(const Package& pkg) {
@@ -223,6 +242,7 @@ PackageExtras read_package_extras(const Package& pkg) {
                                                  : workbook_part.substr(0, slash + 1) + "_rels/" + workbook_part.substr(slash + 1) + ".rels";
     if (wbx) {
       passed_over(*wbx, "the workbook part", kWorkbookItems, x);
+      survey_book_attributes(*wbx, x);
       read_file_info(*wbx, x.file_info);
       if (const XmlNode* pr = wbx->child("workbookPr")) {
         if (truthy(pr->get("date1904"))) x.date1904 = true;

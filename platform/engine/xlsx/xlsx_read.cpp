@@ -31,6 +31,16 @@ namespace engine::files::xlsx {
 
 namespace {
 
+// The address of a link to a place in this workbook, from its location: the place itself when it
+// is a cell or area ("Sheet1!A1"), else after a '#', so that the save writes it as a location again
+// (a defined name, an empty "#", a location that starts with '#').
+std::string location_only_address(const std::string& location) {
+  Hyperlink probe;
+  probe.address = location;
+  if (location[0] != '#' && probe.link_type() == LinkType::CellReference) return location;
+  return "#" + location;
+}
+
 // A long formula is named by its start in a warning, as the parser's errors name it.
 std::string formula_start(const std::string& text) {
   constexpr size_t kShown = 256;
@@ -218,7 +228,8 @@ class Builder {
   }
 
   // A formula's text as the engine reads it: without the prefixes of later functions, and the
-  // places of the links renumbered when one was not kept ("[0]", which no link has, for that one).
+  // places of the links renumbered when one was not kept ("[999999]", which no link has, for that
+  // one; "[0]" is this workbook).
   std::string file_formula(const std::string& text) const {
     std::string body = strip_future_prefixes(text);
     if (!renumbered_) return body;
@@ -234,7 +245,8 @@ class Builder {
         continue;
       }
       const size_t place = size_t(std::stoul(body.substr(i + 1, end - i - 1)));
-      out += "[" + std::to_string(place >= 1 && place <= link_places_.size() ? link_places_[place - 1] : place) + "]";
+      const size_t here = place >= 1 && place <= link_places_.size() ? link_places_[place - 1] : place;
+      out += "[" + (here == 0 && place != 0 ? std::string("999999") : std::to_string(here)) + "]";
       i = end;
     }
     return out;
@@ -415,6 +427,7 @@ class Builder {
     ws.set_code_name(extras.code_name);
     ws.set_transition_evaluation(extras.transition_evaluation);
     ws.set_transition_entry(extras.transition_entry);
+    ws.set_filter_mode(extras.filter_mode);
     try {
       ws.set_unique_id(extras.unique_id);
     } catch (const EngineError&) {
@@ -519,7 +532,7 @@ class Builder {
       std::string address;
       auto rel = rels.find(l.rid);
       if (rel != rels.end()) address = rel->second.target;
-      if (!l.location.empty()) address = address.empty() ? l.location : address + "#" + l.location;
+      if (!l.location.empty()) address = address.empty() ? location_only_address(l.location) : address + "#" + l.location;
       if (address.empty()) continue;
       // Without a text of its own, a link shows its cell's.
       ws.add_hyperlink(a, address, l.display.empty() ? ws.string_value(a.first_row, a.first_column) : l.display, l.tooltip);
@@ -803,10 +816,13 @@ class Builder {
       ++unknown_uses_[it->second].formulas;
     }
   }
-  // By their names without the prefixes files give later functions ("_xlfn.CONCAT" is CONCAT).
+  // By their names in upper case (as functions are told apart) without the prefixes files give
+  // later functions ("_xlfn.CONCAT" is CONCAT).
   static void unknown_functions_in(const formula::Node& n, std::set<std::string>& names) {
     if (n.kind == formula::NodeKind::Function && !n.fn) {
-      std::string_view name = n.text;
+      std::string upper = n.text;
+      for (char& ch : upper) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+      std::string_view name = upper;
       while (name.size() > 6 && (name.substr(0, 6) == "_XLFN." || name.substr(0, 6) == "_XLWS.")) name.remove_prefix(6);
       names.emplace(name);
     }
@@ -836,7 +852,7 @@ class Builder {
       std::string text;
       const XmlNode* t = c.child("text");
       if (t) t->collect_text(text);
-      decode_escapes(text);
+      decode_escapes(text, true);
       size_t author = size_t(std::max<int64_t>(0, integer_of(c.get("authorId", "0"))));
       if (ws.comment_index(p.row, p.column) >= 0) continue;
       Comment& added = ws.comment(ws.add_comment(p.row, p.column, text, author < authors.size() ? authors[author] : ""));
@@ -888,7 +904,9 @@ class Builder {
       if (i < 0) continue;
       Comment& c = ws.comment(size_t(i));
       c.visible = block.find("<x:Visible") != sv::npos;
-      const sv style = style_of(shape.substr(0, shape.find('>')));
+      const sv start_tag = shape.substr(0, shape.find('>'));
+      const sv style = style_of(start_tag);
+      c.fill_argb = fill_of(start_tag);
       c.width_pt = style_length(style, "width", c.width_pt);
       c.height_pt = style_length(style, "height", c.height_pt);
       const size_t box = shape.find("<v:textbox");
@@ -910,6 +928,23 @@ class Builder {
       align("<x:TextHAlign>", kCommentHorizontal, c.text_horizontal);
       align("<x:TextVAlign>", kCommentVertical, c.text_vertical);
     }
+  }
+
+  // The colour of a shape's fillcolor ("#98fe97", "#98fe97 [42]"); the default note's for a named
+  // colour or none.
+  static uint32_t fill_of(sv tag) {
+    const size_t at = tag.find(" fillcolor=");
+    if (at == sv::npos || at + 19 > tag.size() || tag[at + 12] != '#') return kCommentFillArgb;
+    uint32_t rgb = 0;
+    for (size_t i = at + 13; i < at + 19; ++i) {
+      const char ch = tag[i];
+      const int digit = ch >= '0' && ch <= '9' ? ch - '0' : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10
+                                                          : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10
+                                                                                   : -1;
+      if (digit < 0) return kCommentFillArgb;
+      rgb = rgb << 4 | uint32_t(digit);
+    }
+    return 0xFF000000u | rgb;
   }
 
   // A length of a shape's style ("width:108pt", in pt, px, in, cm or mm; px without a unit) in points,
@@ -951,7 +986,7 @@ class Builder {
       auto person = extras_.persons.find(c.get("personId"));
       if (person != extras_.persons.end()) note = person->second;
       if (const XmlNode* t = c.child("text")) note.text = t->text;
-      decode_escapes(note.text);
+      decode_escapes(note.text, true);
       int64_t seconds = 0;
       if (parse_w3cdtf(c.get("dT"), seconds)) {
         const double serial = double(seconds) / 86400 + 25569 - (wb_.date_system() == DateSystem::D1904 ? 1462 : 0);
@@ -1062,7 +1097,9 @@ class Builder {
     std::vector<std::string> dropped;
     read_sheet_rules(extras, styles_.dxfs, ws, dropped);
     for (const auto& [item, kind] : extras.passed_over)
-      dropped.push_back("sheet \"" + ws.name() + "\": the " + (item.compare(0, 10, "extension ") == 0 ? "" : "item ") + item + " (" + kind + ")");
+      dropped.push_back("sheet \"" + ws.name() + "\": the " +
+                        (item.compare(0, 10, "extension ") == 0 || item.compare(0, 10, "attribute ") == 0 ? "" : "item ") + item +
+                        " (" + kind + ")");
     for (const std::string& d : dropped) warn(WarningKind::Limitation, d + " is not kept: a save leaves it out");
   }
 
@@ -1071,6 +1108,7 @@ class Builder {
     v.selected = extras.selected && size_t(active_tab_) != size_t(ws.index());  // the active tab always is
     if (extras.frozen) {
       v.frozen = true;
+      v.frozen_split = extras.frozen_split;
       v.frozen_rows = extras.frozen_rows;
       v.frozen_columns = extras.frozen_columns;
       v.pane_cell = extras.pane_cell;
@@ -1088,8 +1126,10 @@ class Builder {
     auto cell = extras.active_cells.find(pane);
     if (cell == extras.active_cells.end()) cell = extras.active_cells.begin();
     if (cell != extras.active_cells.end()) v.active_cell = cell->second;
-    // The selection of the pane the active cell was taken from, unless it is that cell alone.
-    auto selection = cell != extras.active_cells.end() ? extras.selections.find(cell->first) : extras.selections.end();
+    // The selection of the pane the active cell was taken from, unless it is that cell alone; one
+    // without an active cell has the first cell of its first area active.
+    auto selection = cell != extras.active_cells.end() ? extras.selections.find(cell->first) : extras.selections.find(pane);
+    if (cell == extras.active_cells.end() && selection == extras.selections.end()) selection = extras.selections.begin();
     if (selection != extras.selections.end()) {
       std::vector<Area> areas;
       for (size_t at = 0; at < selection->second.size() && areas.size() < kMaxSelectedAreas;) {
@@ -1102,6 +1142,7 @@ class Builder {
           }
         at = end + 1;
       }
+      if (cell == extras.active_cells.end() && !areas.empty()) v.active_cell = {areas[0].first_row, areas[0].first_column};
       if (!(areas.size() == 1 && areas[0] == Area::cell(v.active_cell.row, v.active_cell.column)))
         v.selection = std::move(areas);
     }

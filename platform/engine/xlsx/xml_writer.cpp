@@ -132,9 +132,9 @@ void append_escaped(std::string& out, std::string_view value, Place place, std::
       at += len;
       continue;
     }
-    // NUL, surrogates and bytes that are no UTF-8 have no escape a reader turns back into the same
-    // text.
-    if (!escapes || len == 0 || cp == 0 || (cp >= 0xD800 && cp < 0xE000)) throw_bad_char(item, {at, cp});
+    // Surrogates and bytes that are no UTF-8 have no escape a reader turns back into the same text,
+    // nor NUL in an attribute (elements' texts read its escape back).
+    if (!escapes || len == 0 || (cp == 0 && attribute) || (cp >= 0xD800 && cp < 0xE000)) throw_bad_char(item, {at, cp});
     append_unit_escape(out, cp);
     at += len;
   }

@@ -1,0 +1,151 @@
+#pragma once
+// What the reader keeps of the attributes of the elements it reads as settings, part by part, from
+// the format's definitions of those elements. Each attribute the format defines for an element is
+// either kept (read into the model and written back, or written anew from what it means: a view's
+// workbook id, the default theme version) or warned: a file that gives it is told on load that a
+// save leaves it out (`survey_attributes`). Attributes of other namespaces (extensions, markup
+// compatibility) are no part of an element's definition and are passed over here. Elements outside
+// these tables are read whole by readers of their own (cells, styles, rules, filters, page setup)
+// or named as items that are not kept.
+//
+// An attribute kept only while what it says holds is written from the model's state, not as read:
+// the filter mode only while the auto-filter has columns that filter, a frozen split only while
+// the panes are frozen, a selection as the sheet's shifts move it.
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace engine::files::xlsx {
+
+struct SurveyedElement {
+  std::string_view element;
+  std::string_view kept;  // the attributes modelled, separated by spaces
+  // The others the format defines for the element, each with its default after '=' where it has
+  // one: an attribute at its default loses nothing and is not named.
+  std::string_view warned;
+};
+
+// The worksheet part: sheetPr and its outlinePr and pageSetUpPr, the first window's sheetView with
+// its pane and selections, sheetFormatPr, col, hyperlink and the print settings (verticalDpi is written
+// as the horizontal one, which files give alike).
+inline constexpr SurveyedElement kSheetSurvey[] = {
+  {"sheetPr", "codeName transitionEvaluation transitionEntry filterMode",
+   "syncHorizontal=0 syncVertical=0 syncRef published=1 enableFormatConditionsCalculation=1"},
+  {"outlinePr", "summaryBelow summaryRight", "applyStyles=0 showOutlineSymbols=1"},
+  {"pageSetUpPr", "fitToPage", "autoPageBreaks=1"},
+  {"sheetView",
+   "tabSelected showGridLines showRowColHeaders showZeros rightToLeft showFormulas showRuler showOutlineSymbols "
+   "zoomScale zoomScaleNormal view topLeftCell workbookViewId",
+   "windowProtection=0 defaultGridColor=1 showWhiteSpace=1 colorId=64 zoomScalePageLayoutView=0 zoomScaleSheetLayoutView=0"},
+  {"pane", "xSplit ySplit topLeftCell activePane state", ""},
+  {"selection", "pane activeCell sqref", "activeCellId=0"},
+  {"sheetFormatPr", "defaultRowHeight customHeight zeroHeight defaultColWidth outlineLevelRow outlineLevelCol",
+   "baseColWidth=8 thickTop=0 thickBottom=0"},
+  {"col", "min max width style hidden customWidth outlineLevel collapsed", "bestFit=0 phonetic=0"},
+  // The cell data's rows (read by the cells' reader); their spans, a hint to readers, are left out.
+  {"row", "r s customFormat ht customHeight hidden outlineLevel collapsed", "thickTop=0 thickBot=0 ph=0"},
+  // Their cells: the metadata of dynamic arrays and rich values (cm, vm) has no model.
+  {"c", "r s t", "cm vm ph=0"},
+  {"hyperlink", "ref id location display tooltip", ""},
+  {"printOptions", "horizontalCentered verticalCentered headings gridLines", "gridLinesSet=1"},
+  {"pageMargins", "left right top bottom header footer", ""},
+  {"pageSetup",
+   "paperSize paperHeight paperWidth scale firstPageNumber fitToWidth fitToHeight pageOrder orientation blackAndWhite "
+   "draft cellComments useFirstPageNumber errors horizontalDpi verticalDpi copies",
+   "usePrinterDefaults=1"},
+  {"headerFooter", "differentOddEven differentFirst scaleWithDoc alignWithMargins", ""},
+};
+
+// The workbook part: workbookPr, the first workbookView, sheet, definedName, calcPr, fileSharing
+// and fileRecoveryPr.
+inline constexpr SurveyedElement kWorkbookSurvey[] = {
+  {"workbookPr",
+   "date1904 refreshAllConnections showObjects updateLinks filterPrivacy hidePivotFieldList autoCompressPictures "
+   "checkCompatibility defaultThemeVersion",
+   "showBorderUnselectedTables=1 promptedSolutions=0 showInkAnnotation=1 backupFile=0 saveExternalLinkValues=1 codeName "
+   "publishItems=0 showPivotChartFilter=0 allowRefreshQuery=0"},
+  {"workbookView",
+   "visibility minimized showHorizontalScroll showVerticalScroll showSheetTabs xWindow yWindow windowWidth "
+   "windowHeight tabRatio firstSheet activeTab",
+   "autoFilterDateGrouping=1"},
+  {"calcPr",
+   "calcId calcMode fullCalcOnLoad iterate iterateCount iterateDelta fullPrecision calcOnSave concurrentCalc "
+   "concurrentManualCount forceFullCalc",
+   "refMode=A1 calcCompleted=1"},
+  {"fileSharing", "readOnlyRecommended userName reservationPassword algorithmName hashValue saltValue spinCount", ""},
+  {"fileRecoveryPr", "autoRecover crashSave dataExtractLoad repairLoad", ""},
+  {"sheet", "name sheetId state id", ""},
+  {"definedName", "name localSheetId hidden comment",
+   "customMenu description help statusBar shortcutKey function=0 vbProcedure=0 xlm=0 functionGroupId publishToServer=0 "
+   "workbookParameter=0"},
+};
+
+// Calls `each(name, default)` for each entry of a survey's list ("name" or "name=default"; the
+// default "" when there is none).
+template <class Each>
+void survey_entries(std::string_view list, Each&& each) {
+  for (size_t at = 0; at < list.size();) {
+    size_t end = list.find(' ', at);
+    if (end == std::string_view::npos) end = list.size();
+    const std::string_view entry = list.substr(at, end - at);
+    const size_t equals = entry.find('=');
+    each(entry.substr(0, equals), equals == std::string_view::npos ? std::string_view() : entry.substr(equals + 1));
+    at = end + 1;
+  }
+}
+
+// Whether `name` is an entry of a survey's list; its default in `fallback` when asked.
+inline bool survey_lists(std::string_view list, std::string_view name, std::string_view* fallback = nullptr) {
+  bool found = false;
+  survey_entries(list, [&](std::string_view entry, std::string_view value) {
+    if (entry != name || found) return;
+    found = true;
+    if (fallback) *fallback = value;
+  });
+  return found;
+}
+
+// Whether an attribute's value is its default (a boolean in either of its forms).
+inline bool survey_default(std::string_view value, std::string_view fallback) {
+  const auto flag = [](std::string_view v) { return v == "1" || v == "true" ? 1 : v == "0" || v == "false" ? 0
+                                                                                                           : -1; };
+  return !fallback.empty() && (value == fallback || (flag(value) >= 0 && flag(value) == flag(fallback)));
+}
+
+// The entry of `element` in a survey, null for an element it does not hold.
+template <size_t N>
+const SurveyedElement* surveyed(const SurveyedElement (&survey)[N], std::string_view element) {
+  for (const SurveyedElement& e : survey)
+    if (e.element == element) return &e;
+  return nullptr;
+}
+
+// Notes in `out` (item -> kind, as the items without a model are named, the item after `prefix`)
+// each attribute of `element`, by `name_of(i)` (its name and value) for i below `count`, that its
+// survey entry warns and that is not at its default.
+template <class NameOf>
+void survey_attributes(const SurveyedElement& element, size_t count, NameOf name_of, std::string_view prefix,
+                       std::map<std::string, std::string>& out) {
+  for (size_t i = 0; i < count; ++i) {
+    const auto [name, value] = name_of(i);
+    std::string_view fallback;
+    if (survey_lists(element.warned, name, &fallback) && !survey_default(value, fallback))
+      out.emplace(std::string(prefix) + "attribute " + std::string(name) + " of " + std::string(element.element),
+                  "an attribute without a model");
+  }
+}
+
+// The same for an element whose attributes are looked up by name (`value_of(name)`: null when the
+// element has none of that name): only the warned ones are looked up.
+template <class ValueOf>
+void survey_named(const SurveyedElement& element, ValueOf value_of, std::map<std::string, std::string>& out) {
+  survey_entries(element.warned, [&](std::string_view name, std::string_view fallback) {
+    if (const std::string* value = value_of(name); value && !survey_default(*value, fallback))
+      out.emplace("attribute " + std::string(name) + " of " + std::string(element.element), "an attribute without a model");
+  });
+}
+
+}  // namespace engine::files::xlsx
