@@ -539,6 +539,16 @@ mode_t new_file_mode(const std::string& target) {
 
 }  // namespace
 
+namespace {
+
+// ClearData: once saved, the workbook keeps its sheets without their cells.
+void clear_saved_cells(Workbook& wb, const SaveOptions& options) {
+  if (!options.clear_data) return;
+  for (size_t i = 0; i < wb.sheet_count(); ++i) wb.sheet(i).clear(Area{0, 0, kMaxRow, kMaxColumn});
+}
+
+}  // namespace
+
 void save_workbook(Workbook& wb, const std::string& path, const SaveOptions& options) {
   if (path.empty()) throw_argument("A file path cannot be empty");
   FileFormat f = save_format(options, path);
@@ -553,6 +563,7 @@ void save_workbook(Workbook& wb, const std::string& path, const SaveOptions& opt
   ::chmod(temp.path().c_str(), new_file_mode(path));
   if (::rename(temp.path().c_str(), path.c_str()) != 0) fail_errno(errno, "save", path);
   temp.release();
+  clear_saved_cells(wb, options);
 }
 
 namespace {
@@ -604,11 +615,13 @@ void save_workbook(Workbook& wb, ByteSink& sink, const SaveOptions& options) {
     TempFile temp(folder, "tabrix-stream.xlsx", "the stream");
     files::write_xlsx(wb, temp.path(), "the stream", options);
     file_to_sink(temp.path(), sink);
-    return;
+  } else {
+    std::string bytes = files::write_text(wb, f, options.text, "the stream");
+    for (size_t done = 0; done < bytes.size(); done += kSinkChunk)
+      to_sink(sink, bytes.data() + done, std::min(bytes.size() - done, kSinkChunk));
   }
-  std::string bytes = files::write_text(wb, f, options.text, "the stream");
-  for (size_t done = 0; done < bytes.size(); done += kSinkChunk)
-    to_sink(sink, bytes.data() + done, std::min(bytes.size() - done, kSinkChunk));
+  sink.finish();
+  clear_saved_cells(wb, options);
 }
 
 }  // namespace engine

@@ -179,6 +179,9 @@ struct SaveOptions {
   // The folder of the temporary files a save makes (the package of a stream save, the XLSX parts
   // past what is held in memory); "" the system's.
   std::string cache_folder;
+  // The cells of every sheet are cleared once the file is written (a sink's finish returned); the
+  // sheets and the rest of the workbook stay. A save that fails clears nothing.
+  bool clear_data = false;
 };
 
 // Receives the bytes of a saved workbook; throws (any exception) when it cannot take them.
@@ -186,6 +189,8 @@ class ByteSink {
  public:
   virtual ~ByteSink() = default;
   virtual void write(const char* data, size_t size) = 0;
+  // Called once every byte was written; what it throws reaches the caller of the save as it is.
+  virtual void finish() {}
 };
 
 // Gives the bytes of a workbook to open: up to `size` bytes per call, 0 at the end; throws when

@@ -351,6 +351,45 @@ TEST(EngineFiles, StreamsSaveAndOpenAndTheirFailuresAreReported) {
   EXPECT_NE(std::string(e.what()).find("the stream"), std::string::npos) << e.what();
 }
 
+TEST(EngineFiles, ClearDataClearsTheCellsOnlyOnceTheFileIsWritten) {
+  TempTree tmp;
+  Workbook wb;
+  wb.sheet(0).set_value(0, 0, CellValue::string("kept"));
+  wb.add_sheet("Other").set_value(2, 1, CellValue::integer(7));
+  SaveOptions options;
+  options.clear_data = true;
+  options.format = FileFormat::Csv;
+  struct Kept : ByteSink {
+    void write(const char* data, size_t size) override { bytes.append(data, size); }
+    void finish() override {
+      if (fail) throw std::runtime_error("the stream is closed");
+      finished = true;
+    }
+    bool fail = false, finished = false;
+    std::string bytes;
+  } sink;
+  sink.fail = true;
+  EXPECT_THROW(save_workbook(wb, sink, options), std::runtime_error) << "what finish throws reaches the caller as it is";
+  EXPECT_EQ(wb.sheet(0).value(0, 0), CellValue::string("kept"));
+  EXPECT_THROW(save_workbook(wb, tmp.root() + "/missing/book.xlsx", options), EngineError);
+  EXPECT_EQ(wb.sheet(1).value(2, 1), CellValue::integer(7)) << "a failed save clears nothing";
+
+  sink.fail = false;
+  sink.bytes.clear();
+  save_workbook(wb, sink, options);
+  EXPECT_TRUE(sink.finished);
+  EXPECT_EQ(sink.bytes.substr(0, 4), "kept");
+  EXPECT_EQ(wb.sheet(0).find_cell(0, 0), nullptr);
+  EXPECT_EQ(wb.sheet_count(), 2u) << "the sheets stay";
+
+  wb.sheet(1).set_value(2, 1, CellValue::integer(8));
+  const std::string path = tmp.root() + "/book.xlsx";
+  options.format = FileFormat::Unknown;
+  save_workbook(wb, path, options);
+  EXPECT_EQ(wb.sheet(1).cell_count(), 0u);
+  EXPECT_EQ(open_workbook(path)->sheet(1).value(2, 1), CellValue::integer(8));
+}
+
 TEST(EngineFiles, CsvWritesWhatCellsShowWithQuotingWhereNeeded) {
   Workbook wb;
   Worksheet& ws = wb.sheet(0);

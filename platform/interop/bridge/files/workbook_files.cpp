@@ -168,6 +168,7 @@ void* workbook_open_stream_with(const VariantArg* stream, void* options) { retur
     out.create_folders = settings.create_directory;
     out.cache_folder = settings.cached_file_folder;
     out.merge_rule_areas = settings.merge_areas;
+    out.clear_data = settings.clear_data;
     if (settings.save_format == kSaveFormatAuto)
         return out;
     enum_arg(settings.save_format, "Orvane.Tabrix.SaveFormat", "saveFormat");
@@ -184,19 +185,16 @@ void* workbook_open_stream_with(const VariantArg* stream, void* options) { retur
 }
 
 // A ByteSink that keeps the bytes, so that the stream argument gets them only once all were made.
-class Collect : public ::engine::ByteSink {
+class ToStream : public ::engine::ByteSink {
 public:
-    void write(const char* data, size_t size) override { bytes.append(data, size); }
-    std::string bytes;
-};
+    explicit ToStream(const VariantArg* stream) : stream_(stream) {}
+    void write(const char* data, size_t size) override { bytes_.append(data, size); }
+    void finish() override { write_stream(stream_, bytes_, "stream"); }
 
-// Once saved with ClearData, the workbook keeps its sheets without their cells.
-void clear_after_save(WorkbookObject& wb, const SaveSettings& settings) {
-    if (!settings.clear_data)
-        return;
-    for (size_t i = 0; i < wb.engine().sheet_count(); ++i)
-        wb.engine().sheet(i).clear(::engine::Area{0, 0, ::engine::kMaxRow, ::engine::kMaxColumn});
-}
+private:
+    const VariantArg* stream_;
+    std::string bytes_;
+};
 
 // `save_options`: the SaveOptions whose warning_callback gets what the file could not keep (or null).
 void save_path(void* self, const StringArg* file, const SaveSettings& settings, void* save_options = nullptr) {
@@ -208,7 +206,6 @@ void save_path(void* self, const StringArg* file, const SaveSettings& settings, 
         engine_options.warnings = &warnings;
         engine_options.encrypted = wb->open_password.is_set();
         ::engine::save_workbook(wb->engine(), path, engine_options);
-        clear_after_save(*wb, settings);
         deliver_save_warnings(save_options, warnings);
     });
 }
@@ -218,14 +215,12 @@ void save_stream(void* self, const VariantArg* stream, const SaveSettings& setti
         auto wb = receiver_as<WorkbookObject>(self);
         if (stream == nullptr || stream->payload == nullptr)
             throw_argument_null("stream");
-        Collect sink;
+        ToStream sink(stream);
         std::vector<::engine::FileWarning> warnings;
         ::engine::SaveOptions engine_options = engine_save_options(settings, "the stream");
         engine_options.warnings = &warnings;
         engine_options.encrypted = wb->open_password.is_set();
         ::engine::save_workbook(wb->engine(), sink, engine_options);
-        write_stream(stream, sink.bytes, "stream");
-        clear_after_save(*wb, settings);
         deliver_save_warnings(save_options, warnings);
     });
 }
