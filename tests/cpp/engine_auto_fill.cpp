@@ -8,24 +8,13 @@
 #include "engine/auto_fill.h"
 #include "engine/errors.h"
 #include "engine/workbook.h"
+#include "engine_long_formula.h"
 
 using namespace engine;
 
 namespace {
 
 Area area(int32_t r0, int32_t c0, int32_t r1, int32_t c1) { return Area{r0, c0, r1, c1}; }
-
-// A formula of `units` units that reads `ref`, of sums of ones so that no chain of operators runs deep.
-std::string long_formula(const std::string& ref, size_t units) {
-  std::string ones = "1";
-  for (int i = 0; i < 150; ++i) ones += ",1";
-  const std::string sum = "+SUM(" + ones + ")";
-  std::string text = ref;
-  while (text.size() + sum.size() + 3 <= units) text += sum;
-  if ((units - text.size()) % 2) text += "+11";
-  while (text.size() < units) text += "+1";
-  return text;
-}
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // Orvane.Tabrix.Duvov over the engine: access to cells, ranges, rows and columns, the used area,
 // structure (insert, delete, copy, merge), import and clearing, sizes, visibility, grouping and the
 // memory setting.
+#include "engine/imports.h"
 #include "engine_cells.h"
 #include "engine_enumerators.h"
 
@@ -489,42 +490,10 @@ void clear_all(void* self) {
 
 // RemoveFormulas: every formula cell keeps its value only.
 void remove_formulas(void* self) {
-    call_void([&] {
-        ::engine::Worksheet& sheet = cells(self)->sheet();
-        std::vector<std::pair<::engine::CellPos, CellValue>> results;
-        std::vector<Area> arrays;
-        sheet.for_each_cell(Area{0, 0, ::engine::kMaxRow, ::engine::kMaxColumn},
-                            [&](int32_t row, int32_t column, const ::engine::Cell& cell) {
-                                if (cell.has_formula())
-                                    results.push_back({{row, column}, CellValue()});
-                            });
-        for (auto& entry : results)
-            entry.second = sheet.value(entry.first.row, entry.first.column);
-        for (auto& entry : results) {
-            Area area;
-            if (sheet.array_area(entry.first.row, entry.first.column, area))
-                sheet.remove_array_formula(entry.first.row, entry.first.column, false);
-        }
-        for (auto& entry : results)
-            sheet.set_value(entry.first.row, entry.first.column, entry.second);
-    });
+    call_void([&] { ::engine::remove_formulas(cells(self)->sheet()); });
 }
 
 // ---- import -------------------------------------------------------------------------------------
-
-// Values laid out from a first cell: down a column (vertical) or along a row. Every value is
-// converted before any cell changes, and the cells take them in one edit (an array formula in the
-// way refuses it whole).
-void lay_out(::engine::Worksheet& sheet, int32_t row, int32_t column, bool vertical, std::vector<CellValue> values) {
-    if (values.empty())
-        return;
-    int64_t last = (vertical ? int64_t(row) : int64_t(column)) + static_cast<int64_t>(values.size()) - 1;
-    vertical ? ::engine::check_cell(last, column) : ::engine::check_cell(row, last);
-    ::engine::check_cell(row, column);
-    const Area line = vertical ? Area{row, column, static_cast<int32_t>(last), column}
-                               : Area{row, column, row, static_cast<int32_t>(last)};
-    sheet.set_values(line, values);
-}
 
 std::vector<CellValue> values_of(const std::vector<clr::ObjectRef>& items, ::engine::DateSystem system) {
     std::vector<CellValue> out;
@@ -547,7 +516,7 @@ void import_typed(void* self, const VariantArg* array, const char* element, cons
         std::vector<clr::ObjectRef> items = array_items(array, python ? "System.Object" : element, present);
         if (!present)
             throw_argument_null(parameter);
-        lay_out(sheet, row, column, vertical, values_of(items, sheet.workbook().date_system()));
+        ::engine::import_values(sheet, row, column, vertical, values_of(items, sheet.workbook().date_system()));
     });
 }
 
@@ -575,37 +544,31 @@ void import_objects_skip(void* self, const VariantArg* array, int32_t row, int32
         if (!present)
             throw_argument_null("objArray");
         ::engine::DateSystem system = sheet.workbook().date_system();
-        // Everything is converted and checked first.
-        struct Put {
-            int64_t row, column;
-            CellValue value;
+        std::vector<::engine::CellWrite> puts;
+        auto put = [&](int64_t r, int64_t col, const clr::ObjectRef& item) {
+            ::engine::CellWrite w;
+            w.row = r;
+            w.column = col;
+            w.value = from_object(item, system);
+            puts.push_back(std::move(w));
         };
-        std::vector<Put> puts;
         int64_t step = int64_t(skip) + 1;
         for (size_t i = 0; i < items.size(); ++i) {
             auto inner = std::dynamic_pointer_cast<model::ObjectArray>(items[i]);
             if (!inner) {
-                int64_t r = vertical ? row + int64_t(i) * step : row;
-                int64_t col = vertical ? column : column + int64_t(i) * step;
-                puts.push_back({r, col, from_object(items[i], system)});
+                put(vertical ? row + int64_t(i) * step : row, vertical ? column : column + int64_t(i) * step, items[i]);
                 continue;
             }
             const std::vector<clr::ObjectRef>& line = inner->items();
             for (size_t j = 0; j < line.size(); ++j) {
                 if (std::dynamic_pointer_cast<model::ObjectArray>(line[j]))
                     throw_argument("A list nested deeper than rows of values cannot be imported.");
-                int64_t r = vertical ? row + int64_t(j) : row + int64_t(i) * step;
-                int64_t col = vertical ? column + int64_t(i) * step : column + int64_t(j);
-                puts.push_back({r, col, from_object(line[j], system)});
+                put(vertical ? row + int64_t(j) : row + int64_t(i) * step,
+                    vertical ? column + int64_t(i) * step : column + int64_t(j), line[j]);
             }
         }
         ::engine::check_cell(row, column);
-        for (const Put& put : puts)
-            ::engine::check_cell(put.row, put.column);
-        for (const Put& put : puts)
-            sheet.check_value(static_cast<int32_t>(put.row), static_cast<int32_t>(put.column));
-        for (const Put& put : puts)
-            sheet.set_value(static_cast<int32_t>(put.row), static_cast<int32_t>(put.column), put.value);
+        ::engine::write_cells(sheet, puts);
     });
 }
 
@@ -622,31 +585,7 @@ void import_formulas(void* self, const VariantArg* array, int32_t row, int32_t c
         std::vector<clr::ObjectRef> items = array_items(array, "System.String", present);
         if (!present)
             throw_argument_null("stringArray");
-        ::engine::check_cell(row, column);
-        int64_t last = (vertical ? int64_t(row) : int64_t(column)) + static_cast<int64_t>(items.size()) - 1;
-        if (!items.empty())
-            vertical ? ::engine::check_cell(last, column) : ::engine::check_cell(row, last);
-        // Every cell is checked first: a malformed or too long formula, or an array formula in the
-        // way, stops before any change.
-        std::vector<CellValue> values = values_of(items, sheet.workbook().date_system());
-        for (size_t i = 0; i < values.size(); ++i) {
-            const int32_t r = vertical ? row + static_cast<int32_t>(i) : row;
-            const int32_t col = vertical ? column : column + static_cast<int32_t>(i);
-            const CellValue& v = values[i];
-            if (v.type() == ::engine::CellType::String && !v.as_string().empty() && v.as_string()[0] == '=')
-                sheet.check_formula(r, col, v.as_string());
-            else
-                sheet.check_value(r, col);
-        }
-        for (size_t i = 0; i < values.size(); ++i) {
-            int32_t r = vertical ? row + static_cast<int32_t>(i) : row;
-            int32_t col = vertical ? column : column + static_cast<int32_t>(i);
-            const CellValue& v = values[i];
-            if (v.type() == ::engine::CellType::String && !v.as_string().empty() && v.as_string()[0] == '=')
-                sheet.set_formula(r, col, v.as_string());
-            else
-                sheet.set_value(r, col, v);
-        }
+        ::engine::import_values(sheet, row, column, vertical, values_of(items, sheet.workbook().date_system()), true);
     });
 }
 

@@ -6,9 +6,8 @@
 // A cell "holds data" when it has a value or a formula; cells that only carry a style are blank.
 #include <algorithm>
 #include <cctype>
-#include <map>
 
-#include "engine/ascii.h"
+#include "engine/duplicates.h"
 #include "engine/replace.h"
 #include "engine_cells.h"
 #include "engine_enumerators.h"
@@ -128,104 +127,15 @@ void* end_cell_in_column_area(void* self, int32_t start_row, int32_t end_row, in
 
 // ---- duplicates ---------------------------------------------------------------------------------
 
-// A value as duplicates compare it: numbers and dates by number, texts ignoring case.
-std::string duplicate_key(const CellValue& v) {
-    switch (v.type()) {
-    case CellType::Empty: return "e";
-    case CellType::Bool: return v.as_bool() ? "b1" : "b0";
-    case CellType::Int:
-    case CellType::Double:
-    case CellType::DateTime: {
-        char buffer[40];
-        std::snprintf(buffer, sizeof buffer, "n%.17g", v.as_double());
-        return buffer;
-    }
-    case CellType::String: {
-        return "s" + ::engine::ascii_lower(v.as_string());
-    }
-    case CellType::Error: return "x" + std::to_string(static_cast<int>(v.as_error()));
-    }
-    return "";
-}
-
-// Rows of an area whose compared columns repeat an earlier row go; the rows below move up within
-// the area's columns (values, formulas moved as copies move them, styles) and the area's last rows
-// are left empty. A header row stays as it is.
-void remove_duplicates_in(CellsObject& c, const Area& area, bool has_headers, const std::vector<int32_t>& offsets) {
-    ::engine::Worksheet& sheet = c.sheet();
-    std::vector<int32_t> columns;
-    if (offsets.empty())
-        for (int32_t column = area.first_column; column <= area.last_column; ++column)
-            columns.push_back(column);
-    for (int32_t offset : offsets) {
-        if (offset < 0 || offset >= area.column_count())
-            throw_out_of_range("columnOffsets", "A column offset must lie within the area (0 to " +
-                                                    std::to_string(area.column_count() - 1) + ").");
-        columns.push_back(area.first_column + offset);
-    }
-    if (int64_t(area.row_count()) * area.column_count() > 1000000)
-        throw_invalid_operation("The area is too large to remove duplicates from.");
-    const int32_t first = area.first_row + (has_headers ? 1 : 0);
-    std::vector<int32_t> kept;
-    std::map<std::vector<std::string>, bool> seen;
-    for (int32_t row = first; row <= area.last_row; ++row) {
-        std::vector<std::string> key;
-        for (int32_t column : columns)
-            key.push_back(duplicate_key(sheet.value(row, column)));
-        if (seen.emplace(std::move(key), true).second)
-            kept.push_back(row);
-    }
-    if (static_cast<int64_t>(kept.size()) == int64_t(area.last_row) - first + 1)
-        return;
-    for (int32_t row = first; row <= area.last_row; ++row)
-        for (int32_t column = area.first_column; column <= area.last_column; ++column) {
-            Area array;
-            if (sheet.array_area(row, column, array))
-                throw_invalid_operation("The area holds part of an array formula at " + ::engine::cell_name(row, column) +
-                                        "; duplicates cannot be removed from it.");
-        }
-    for (size_t i = 0; i < kept.size(); ++i) {
-        int32_t to = first + static_cast<int32_t>(i);
-        if (kept[i] != to)
-            for (int32_t column = area.first_column; column <= area.last_column; ++column)
-                if (const ::engine::Cell* cell = sheet.find_cell(kept[i], column); cell && cell->has_formula())
-                    sheet.check_formula(to, column, sheet.moved_formula(kept[i], column, to, column));
-    }
-    for (size_t i = 0; i < kept.size(); ++i) {
-        int32_t to = first + static_cast<int32_t>(i);
-        if (kept[i] != to)
-            for (int32_t column = area.first_column; column <= area.last_column; ++column)
-                copy_cell(sheet, kept[i], column, sheet, to, column);
-    }
-    sheet.clear(Area{first + static_cast<int32_t>(kept.size()), area.first_column, area.last_row, area.last_column});
-}
-
 // RemoveDuplicates(): over the area holding data, comparing every column.
 void remove_duplicates(void* self) {
-    call_void([&] {
-        auto c = cells(self);
-        bool found = false;
-        Area area;
-        c->sheet().for_each_cell(kWholeSheet, [&](int32_t row, int32_t column, const ::engine::Cell& cell) {
-            if (!holds_data(cell))
-                return;
-            if (!found)
-                area = Area{row, column, row, column};
-            area.first_row = std::min(area.first_row, row);
-            area.first_column = std::min(area.first_column, column);
-            area.last_row = std::max(area.last_row, row);
-            area.last_column = std::max(area.last_column, column);
-            found = true;
-        });
-        if (found)
-            remove_duplicates_in(*c, area, false, {});
-    });
+    call_void([&] { ::engine::remove_duplicates(cells(self)->sheet()); });
 }
 
 void remove_duplicates_area(void* self, int32_t start_row, int32_t start_column, int32_t end_row, int32_t end_column) {
     call_void([&] {
         auto c = cells(self);
-        remove_duplicates_in(*c, ::engine::make_area(start_row, start_column, end_row, end_column), false, {});
+        ::engine::remove_duplicates(c->sheet(), ::engine::make_area(start_row, start_column, end_row, end_column), false);
     });
 }
 
@@ -242,7 +152,7 @@ void remove_duplicates_columns(void* self, int32_t start_row, int32_t start_colu
             CellValue v = from_object(item, c->sheet().workbook().date_system());
             offsets.push_back(static_cast<int32_t>(v.as_int()));
         }
-        remove_duplicates_in(*c, area, has_headers, offsets);
+        ::engine::remove_duplicates(c->sheet(), area, has_headers, offsets);
     });
 }
 
