@@ -1,10 +1,12 @@
 // Imports and the edits of imported cells: cells written in one checked step, values and formulas
 // laid out from a first cell, delimited text read into cells, texts split into columns, numeric texts
-// turned into numbers, and duplicate rows removed; each refused before its first change.
+// turned into numbers, duplicate rows removed (each refused before its first change), and blank rows
+// and columns deleted.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "engine/blank_lines.h"
 #include "engine/duplicates.h"
 #include "engine/errors.h"
 #include "engine/imports.h"
@@ -233,4 +235,29 @@ TEST(EngineDuplicates, ARefusalChangesNothing) {
   ws.set_array_formula(Area{3, 2, 4, 2}, "{1;2}");
   EXPECT_THROW(remove_duplicates(ws, Area{0, 0, 5, 2}, false, {0}), EngineError);
   EXPECT_EQ(ws.value(1, 0), text("x"));
+}
+
+TEST(EngineBlankLines, RowsAndColumnsWithoutDataGoAndWhatNamesTheRestFollows) {
+  Workbook wb;
+  Worksheet& ws = wb.sheet(0);
+  ws.set_value(1, 1, CellValue::integer(1));
+  ws.set_value(4, 3, CellValue::integer(2));
+  Style bold = ws.style(2, 0);
+  bold.font.bold = true;
+  ws.set_style(2, 0, bold);  // a styled cell alone leaves its row blank
+  ws.set_formula(6, 5, "=B2+D5");
+  delete_blank_lines(ws, true);
+  EXPECT_EQ(ws.value(0, 1), CellValue::integer(1));
+  EXPECT_EQ(ws.value(1, 3), CellValue::integer(2));
+  EXPECT_EQ(ws.formula(2, 5), "=B1+D2");
+  delete_blank_lines(ws, false);
+  EXPECT_EQ(ws.value(0, 0), CellValue::integer(1));
+  EXPECT_EQ(ws.formula(2, 2), "=A1+B2");
+  Area used;
+  ASSERT_TRUE(ws.used_area(used));
+  EXPECT_EQ(used, (Area{0, 0, 2, 2}));
+
+  Workbook empty;
+  delete_blank_lines(empty.sheet(0), true);  // nothing to delete
+  EXPECT_EQ(empty.sheet(0).cell_count(), 0u);
 }

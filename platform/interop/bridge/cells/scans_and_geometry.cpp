@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "engine/blank_lines.h"
 #include "engine/duplicates.h"
 #include "engine/replace.h"
 #include "engine_cells.h"
@@ -26,40 +27,12 @@ bool holds_data(const ::engine::Cell& cell) { return cell.has_formula() || cell.
 
 // ---- blank rows and columns ---------------------------------------------------------------------
 
-// The rows (or columns) up to the last one of the used area that hold no data, as runs
-// (first, count) from the last run to the first.
-std::vector<std::pair<int32_t, int32_t>> blank_runs(const ::engine::Worksheet& sheet, bool rows) {
-    std::vector<std::pair<int32_t, int32_t>> runs;
-    Area used;
-    if (!sheet.used_area(used))
-        return runs;
-    const int32_t last = rows ? used.last_row : used.last_column;
-    std::vector<bool> data(static_cast<size_t>(last) + 1, false);
-    sheet.for_each_cell(kWholeSheet, [&](int32_t row, int32_t column, const ::engine::Cell& cell) {
-        if (holds_data(cell))
-            data[static_cast<size_t>(rows ? row : column)] = true;
-    });
-    for (int32_t i = last; i >= 0;) {
-        if (data[static_cast<size_t>(i)]) {
-            --i;
-            continue;
-        }
-        int32_t end = i;
-        while (i >= 0 && !data[static_cast<size_t>(i)])
-            --i;
-        runs.emplace_back(i + 1, end - i);
-    }
-    return runs;
-}
-
 void delete_blank(void* self, void* options, bool rows) {
     call_void([&] {
         auto c = cells(self);
         if (options != nullptr)
             model::receiver(options, type_index("Orvane.Tabrix.DeleteOptions"));
-        ::engine::Worksheet& sheet = c->sheet();
-        for (const auto& run : blank_runs(sheet, rows))
-            rows ? sheet.delete_rows(run.first, run.second) : sheet.delete_columns(run.first, run.second);
+        ::engine::delete_blank_lines(c->sheet(), rows);
     });
 }
 
