@@ -5,11 +5,13 @@ a save."""
 
 import csv
 import os
+import shutil
 import tempfile
 import unittest
 
 import orvane.tabrix as t
 
+from tests.python.file_support import run_checked
 from tests.python.support import clr_error
 
 P = t.PasteType
@@ -227,9 +229,17 @@ class HyperlinkTexts(unittest.TestCase):
         self.assertEqual(ws.hyperlinks[0].text_to_display, "Changed")
         cells.clear_contents(0, 0, 0, 0)
         self.assertEqual((cells.get("A1").value, ws.hyperlinks[0].text_to_display), (None, ""))
-        again = t.Workbook(self.saved(wb, "links.xlsx")).worksheets.get(0)
+        path = self.saved(wb, "links.xlsx")
+        again = t.Workbook(path).worksheets.get(0)
         self.assertEqual((again.duvov.get("A1").value, again.duvov.get("A2").value), (None, "https://example.org/b"))
         self.assertEqual([h.address for h in again.hyperlinks], ["https://example.org/", "https://example.org/b"])
+        # Gnumeric reads the cell empty too (openpyxl would show an empty link cell's address).
+        if shutil.which("ssconvert"):
+            cells.get("B1").put_value("beside")
+            out = os.path.join(self.tmp.name, "gnumeric.csv")
+            run_checked(["ssconvert", self.saved(wb, "beside.xlsx"), out])
+            with open(out, newline="", encoding="utf-8") as f:
+                self.assertEqual(list(csv.reader(f))[:2], [["", "beside"], ["https://example.org/b", ""]])
 
 
 if __name__ == "__main__":
