@@ -255,6 +255,12 @@ void Worksheet::paste(const Worksheet& source, const Area& from, CellPos to, con
   paste_lines(source, from, to, options, 0);
 }
 
+void Worksheet::paste_each(const Worksheet& source, const std::vector<std::pair<Area, CellPos>>& copies,
+                           const PasteOptions& options) {
+  for (const auto& [from, to] : copies) paste_lines(source, from, to, options, 0, true);
+  for (const auto& [from, to] : copies) paste_lines(source, from, to, options, 0);
+}
+
 void Worksheet::copy_rows(const Worksheet& source, int32_t from, int32_t to, int32_t count, const PasteOptions& options) {
   if (count < 1) throw_out_of_range("The number of rows to copy must be at least 1, not " + std::to_string(count));
   const Area rows = make_area(from, 0, int64_t(from) + count - 1, kMaxColumn);
@@ -270,8 +276,9 @@ void Worksheet::copy_columns(const Worksheet& source, int32_t from, int32_t to, 
   paste_lines(source, columns, {0, to}, options, 2);
 }
 
-// axis: 0 cells, 1 whole rows, 2 whole columns (whose settings come along).
-void Worksheet::paste_lines(const Worksheet& source, const Area& from, CellPos to, const PasteOptions& o, int axis) {
+// axis: 0 cells, 1 whole rows, 2 whole columns (whose settings come along); `check` only checks.
+void Worksheet::paste_lines(const Worksheet& source, const Area& from, CellPos to, const PasteOptions& o, int axis,
+                            bool check) {
   // --- checks, and everything the copy writes, read before the first change ---
   check_attached();
   source.check_attached();
@@ -549,6 +556,8 @@ void Worksheet::paste_lines(const Worksheet& source, const Area& from, CellPos t
     const ColumnInfo* info = source.column_info(line.second);
     column_settings.push_back({info ? info->width : -1, info && info->hidden, info ? info->style : 0});
   }
+
+  if (check) return;
 
   // --- the changes ---
   if (k.content) {

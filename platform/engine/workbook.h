@@ -697,6 +697,10 @@ class Worksheet {
   // formula or a merged area of the destination, or part of an array formula of the source, is
   // refused, as is a formula that does not read in the destination's workbook.
   void paste(const Worksheet& source, const Area& from, CellPos to, const PasteOptions& options = {});
+  // Areas of one source, each to its place: every copy is checked before the first is made (each
+  // as the destination stands before any of them).
+  void paste_each(const Worksheet& source, const std::vector<std::pair<Area, CellPos>>& copies,
+                  const PasteOptions& options = {});
   // Whole rows (columns) of a sheet to the rows (columns) from `to`, their height (width), hidden
   // state and style with them.
   void copy_rows(const Worksheet& source, int32_t from, int32_t to, int32_t count, const PasteOptions& options = {});
@@ -762,7 +766,8 @@ class Worksheet {
     cells_.note_formula(p);
   }
   void insert_or_delete(formula::Axis axis, int32_t at, int32_t count);
-  void paste_lines(const Worksheet& source, const Area& from, CellPos to, const PasteOptions& options, int axis);
+  void paste_lines(const Worksheet& source, const Area& from, CellPos to, const PasteOptions& options, int axis,
+                   bool check = false);
   // What the formula of the cell at p reaches: the last row and column on this sheet (its place,
   // its array's area, what its references read), which rows or columns inserted or deleted after
   // both leave as they are, and what its references to other sheets read there: the last row and

@@ -178,6 +178,11 @@ class RangeCopies(Fixture):
             with self.subTest(error=error, target=target.address):
                 self.assertIn(error, clr_error(self, target.copy, source, opts))
                 self.assertEqual(self.snapshot(), before)
+        # A union range's copies are checked together: the second cuts E5:F5, so the first is not made.
+        union = self.wb.worksheets.create_union_range("J1,D4", 0)
+        self.assertIn("System.InvalidOperationException",
+                      clr_error(self, union.copy, self.wb.worksheets.create_union_range("A1:B2", 0), None))
+        self.assertEqual((self.snapshot(), c.get("J1").value), (before, None))
         # A formula naming a sheet the other workbook lacks is refused before anything changes.
         c.get("C1").formula = "=%s!A1" % other.name
         far = t.Workbook().worksheets.get(0).duvov
