@@ -4,6 +4,7 @@ copy changes nothing. A hyperlink's text is its cell's value, and a cleared cell
 a save."""
 
 import csv
+import json
 import os
 import shutil
 import tempfile
@@ -127,7 +128,7 @@ class RangeCopies(Fixture):
                 d1 = cells.get("D1")
                 comments = {(n.row, n.column): n.note for n in wb.worksheets.get(0).comments}
                 got = (d1.value, d1.formula if d1.is_formula else "", d1.get_style().custom,
-                       "Top" in __import__("json").loads(d1.get_style().to_json())["Borders"],
+                       "Top" in json.loads(d1.get_style().to_json())["Borders"],
                        comments.get((0, 3)),
                        any(a.start_row == 0 and a.start_column == 3 for v in wb.worksheets.get(0).validations
                            for a in v.areas))
