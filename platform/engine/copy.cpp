@@ -223,10 +223,13 @@ struct RulePlan {
           it = changed.find(rule.get());
         }
         std::vector<Area>& extended = areas[it->second].second;
-        if (!extended.empty()) {
-          extended.insert(extended.end(), pieces.begin(), pieces.end());
-          continue;
+        if (extended.empty()) {  // a copy onto all the rule's cells: the rule stays, over its copies
+          const CellPos was = rule_anchor(rule->areas), now = rule_anchor(pieces);
+          if (!(was == now))
+            for (std::string* text : formulas_of(*rule)) texts.push_back({text, moved(*text, was, now)});
         }
+        extended.insert(extended.end(), pieces.begin(), pieces.end());
+        continue;
       }
       auto copy = copy_of(*rule);
       const CellPos was = rule_anchor(rule->areas), now = rule_anchor(pieces);

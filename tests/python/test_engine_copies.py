@@ -79,6 +79,15 @@ class RangeCopies(Fixture):
         self.assertEqual(sorted((c.row, c.column, c.note) for c in self.ws.comments), [(0, 0, "first"), (5, 3, "first")])
         self.assertEqual([self.cells.get(r, 3).value for r in range(5, 8)], [1, 2, 3])
 
+    def test_a_copy_onto_a_rules_own_cells_keeps_the_rule(self):
+        # A2:A4 onto A1:A3: the rule and the validation, the objects they were, cover the copies of
+        # A2:A3 (A4 has neither).
+        self.cells.get("A4").put_value(4)
+        self.cells.create_range("A1").copy(self.cells.create_range("A2:A4"))
+        self.assertEqual(names(self.rule.get_cell_area(i) for i in range(self.rule.range_count)), ["0,0:1,0"])
+        self.assertEqual((names(self.validation.areas), self.validation.formula2), (["0,0:1,0"], "9"))
+        self.assertEqual([self.cells.get(r, 0).value for r in range(4)], [2, 3, 4, 4])
+
     def test_a_copy_to_another_sheet_makes_rules_of_its_own(self):
         other = self.wb.worksheets.get(self.wb.worksheets.add())
         other.duvov.create_range("C2").copy(self.cells.create_range("A2:B3"))
