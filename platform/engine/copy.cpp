@@ -312,14 +312,15 @@ void Worksheet::paste_lines(const Worksheet& source, const Area& from, CellPos t
   };
   std::vector<Item> items;
   auto moved_formula = [&](const Cell& c, CellPos p, CellPos at) {
-    formula::Formula scratch;
-    formula::Formula f = c.formula_at(p, scratch);
-    const CellPos host = c.formula_host(p);
-    if (o.transpose)
-      formula::transpose_relative(f.root, host, at);
-    else
-      formula::translate_relative(f.root, at.row - host.row, at.column - host.column);
-    std::string text = formula::print_formula(f, Syntax::A1, sw.sheet_names(), {source.id_, at});
+    std::string text;
+    if (!o.transpose) {
+      text = source.moved_formula(p.row, p.column, at.row, at.column);
+    } else {
+      formula::Formula scratch;
+      formula::Formula f = c.formula_at(p, scratch);
+      formula::transpose_relative(f.root, c.formula_host(p), at);
+      text = formula::print_formula(f, Syntax::A1, sw.sheet_names(), {source.id_, at});
+    }
     formula::parse_formula(text, Syntax::A1, w.sheet_names(), {id_, at});  // what does not read here is refused now
     if (text.size() > kMaxFormulaUnits)
       check_formula_units("the formula of cell " + cell_name(at.row, at.column) + " of sheet '" + name_ + "'", text);
