@@ -662,6 +662,9 @@ void Worksheet::clear_contents(const Area& area) {
   check_area(area);
   check_attached();
   check_not_in_array(area, "clear");
+  // A link shows its first cell's value: cleared, the link shows nothing.
+  for (Hyperlink& l : links_)
+    if (area.contains(l.area.first_row, l.area.first_column)) l.text_to_display.clear();
   cells_.remove_if(area, [&](CellPos p, Cell& c) {
     if (c.style() == inherited_style(p.row, p.column)) return true;
     c.value = CellValue();

@@ -163,11 +163,12 @@ void write_merges(XmlWriter& out, const Worksheet& ws) {
 
 // A link's address as a file holds it: the relationship's target up to a '#', the location after
 // it; a place in the workbook ("Sheet1!A1", "#Sheet1!A1") is a location only.
-// The text a link shows: its first cell's, none when the cell holds nothing.
+// The text a link shows: its first cell's; for a cell holding nothing, the text the link was read
+// with (which clearing the cell clears).
 std::optional<std::string> link_text(const Worksheet& ws, const Hyperlink& l) {
   const Cell* cell = ws.find_cell(l.area.first_row, l.area.first_column);
-  if (!cell || (cell->value.is_empty() && !cell->has_formula())) return std::nullopt;
-  std::string shown = ws.shown_text(cell->value, cell->style());
+  const bool holds = cell && (!cell->value.is_empty() || cell->has_formula());
+  std::string shown = holds ? ws.shown_text(cell->value, cell->style()) : l.text_to_display;
   if (shown.empty()) return std::nullopt;
   return shown;
 }
