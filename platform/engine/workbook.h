@@ -28,6 +28,7 @@
 #include "engine/node_pool.h"
 #include "engine/page_breaks.h"
 #include "engine/page_setup.h"
+#include "engine/paste.h"
 #include "engine/protection.h"
 #include "engine/rules.h"
 #include "engine/sheet_shift.h"
@@ -56,6 +57,7 @@ enum class LinkType : uint8_t { External,
 struct Hyperlink {
   Area area;
   std::string address;
+  // The text as a file's link or the last edit gave it; what the link shows is its first cell's value.
   std::string text_to_display;
   std::string screen_tip;
   // Told from the address: "mailto:" is an e-mail, "scheme://" external, a drive or path a file,
@@ -651,8 +653,15 @@ class Worksheet {
 
   // --- hyperlinks ---
   const std::vector<Hyperlink>& hyperlinks() const { return links_; }
+  // A link over an area (one over the same area is replaced). Its first cell shows its text: a text
+  // given becomes the cell's value, and a cell holding nothing shows the address.
   size_t add_hyperlink(const Area& area, std::string address, std::string text_to_display = "",
                        std::string screen_tip = "");
+  // For loaders: the link as a file holds it; its cells stay as they are.
+  size_t load_hyperlink(const Area& area, std::string address, std::string text_to_display = "",
+                        std::string screen_tip = "");
+  // The text the link shows, as its first cell's value ("" empties the cell).
+  void set_hyperlink_text(size_t index, std::string text);
   Hyperlink& hyperlink(size_t index);
   void remove_hyperlink(size_t index);
   void clear_hyperlinks();
@@ -676,6 +685,26 @@ class Worksheet {
   // --- data validations and conditional formats (kept, not applied) ---
   SheetRules& rules() { return rules_; }
   const SheetRules& rules() const { return rules_; }
+
+  // --- copies (copy.cpp) ---
+  // Copies the cells of an area of a sheet (this one or another, of any workbook) to the area of the
+  // same size from `to` (transposed, or closed up over the hidden lines, as the options say), with
+  // what the paste type names: values, formulas moved as a copy moves them (or their results),
+  // styles, rich text, comments with their threads, hyperlinks, merges, and the data validations and
+  // conditional formats over the cells (the source's extended to the copies on the same sheet, new
+  // ones on another), or the columns' widths or the rows' heights. What the destination held of
+  // those goes. Everything is checked before the first change: a copy that would cut an array
+  // formula or a merged area of the destination, or part of an array formula of the source, is
+  // refused, as is a formula that does not read in the destination's workbook.
+  void paste(const Worksheet& source, const Area& from, CellPos to, const PasteOptions& options = {});
+  // Areas of one source, each to its place: every copy is checked before the first is made (each
+  // as the destination stands before any of them).
+  void paste_each(const Worksheet& source, const std::vector<std::pair<Area, CellPos>>& copies,
+                  const PasteOptions& options = {});
+  // Whole rows (columns) of a sheet to the rows (columns) from `to`, their height (width), hidden
+  // state and style with them.
+  void copy_rows(const Worksheet& source, int32_t from, int32_t to, int32_t count, const PasteOptions& options = {});
+  void copy_columns(const Worksheet& source, int32_t from, int32_t to, int32_t count, const PasteOptions& options = {});
 
   // Replaces this sheet's content (cells, rows, columns, merges, links, comments, rules, sheet-scoped
   // names), its view (but for the selection of its tab), background, page setup and auto-filter with a copy of
@@ -703,6 +732,7 @@ class Worksheet {
   // A cell made at p, where none is, holding v with the style it inherits.
   Cell& new_cell(CellPos p, CellValue&& v = CellValue());
   void check_cell_not_in_array(const Cell& c, int32_t row, int32_t column, const char* what) const;
+  std::optional<std::string> link_cell_text(const Area& area, const std::string& address, const std::string& text);
   // The style a new cell starts with: its row's, else its column's, else the default. Most
   // sheets have no row or column settings: they need no lookup.
   uint32_t inherited_style(int32_t row, int32_t column) const {
@@ -736,6 +766,8 @@ class Worksheet {
     cells_.note_formula(p);
   }
   void insert_or_delete(formula::Axis axis, int32_t at, int32_t count);
+  void paste_lines(const Worksheet& source, const Area& from, CellPos to, const PasteOptions& options, int axis,
+                   bool check = false);
   // What the formula of the cell at p reaches: the last row and column on this sheet (its place,
   // its array's area, what its references read), which rows or columns inserted or deleted after
   // both leave as they are, and what its references to other sheets read there: the last row and

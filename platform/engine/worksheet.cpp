@@ -662,6 +662,9 @@ void Worksheet::clear_contents(const Area& area) {
   check_area(area);
   check_attached();
   check_not_in_array(area, "clear");
+  // A link shows its first cell's value: cleared, the link shows nothing.
+  for (Hyperlink& l : links_)
+    if (area.contains(l.area.first_row, l.area.first_column)) l.text_to_display.clear();
   cells_.remove_if(area, [&](CellPos p, Cell& c) {
     if (c.style() == inherited_style(p.row, p.column)) return true;
     c.value = CellValue();
@@ -1530,7 +1533,7 @@ bool Worksheet::merged_area_at(int32_t row, int32_t column, Area& out) const {
 
 // --- hyperlinks ------------------------------------------------------------------------------
 
-size_t Worksheet::add_hyperlink(const Area& area, std::string address, std::string text, std::string tip) {
+size_t Worksheet::load_hyperlink(const Area& area, std::string address, std::string text, std::string tip) {
   check_area(area);
   check_attached();
   if (address.empty()) throw_argument("A hyperlink needs an address");
@@ -1541,6 +1544,43 @@ size_t Worksheet::add_hyperlink(const Area& area, std::string address, std::stri
     }
   links_.push_back({area, std::move(address), std::move(text), std::move(tip)});
   return links_.size() - 1;
+}
+
+// The text a link shows as its first cell's value: nullopt where the cell stays as it is.
+std::optional<std::string> Worksheet::link_cell_text(const Area& area, const std::string& address,
+                                                     const std::string& text) {
+  const Cell* cell = find_cell(area.first_row, area.first_column);
+  const bool holds = cell && (!cell->value.is_empty() || cell->has_formula());
+  if (text.empty() && holds) return std::nullopt;
+  std::string shown = text.empty() ? address : text;
+  if (holds && cell->value.type() == CellType::String && !cell->has_formula() && cell->value.as_string() == shown)
+    return std::nullopt;
+  if (cell) check_cell_not_in_array(*cell, area.first_row, area.first_column, "change");
+  return shown;
+}
+
+size_t Worksheet::add_hyperlink(const Area& area, std::string address, std::string text, std::string tip) {
+  check_area(area);
+  check_attached();
+  if (address.empty()) throw_argument("A hyperlink needs an address");
+  const std::optional<std::string> shown = link_cell_text(area, address, text);
+  const size_t index = load_hyperlink(area, std::move(address), std::move(text), std::move(tip));
+  if (shown) set_value(area.first_row, area.first_column, CellValue::string(*shown));
+  return index;
+}
+
+void Worksheet::set_hyperlink_text(size_t index, std::string text) {
+  Hyperlink& l = hyperlink(index);
+  const CellPos first{l.area.first_row, l.area.first_column};
+  if (text.empty()) {
+    if (const Cell* cell = find_cell(first.row, first.column)) check_cell_not_in_array(*cell, first.row, first.column, "change");
+    l.text_to_display.clear();
+    set_value(first.row, first.column, CellValue());
+    return;
+  }
+  const std::optional<std::string> shown = link_cell_text(l.area, l.address, text);
+  l.text_to_display = std::move(text);
+  if (shown) set_value(first.row, first.column, CellValue::string(*shown));
 }
 
 Hyperlink& Worksheet::hyperlink(size_t index) {
@@ -1867,6 +1907,7 @@ void Worksheet::copy_from(const Worksheet& source, const std::map<int, int>* she
   links_ = source.links_;
   comments_ = source.comments_;
   drop_comment_index();
+  text_runs_ = source.text_runs_;
   rules_ = source.rules_.copy();
   bool selected = view_.selected;
   view_ = source.view_;

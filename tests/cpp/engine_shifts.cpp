@@ -356,7 +356,7 @@ void build(Workbook& wb, Reference& ref, std::mt19937& rng) {
   for (const Area& a : {Area{0, 14, 0, 14}, Area{5, 15, 9, 16}, Area{30, 2, 31, 3}, Area{33, 1, 33, 1}}) {
     std::optional<FormulaCell> place;
     if (a.first_row != 0) place = formula(a.first_row == 5 ? "" : "Sheet1!");
-    ws.add_hyperlink(a, place ? "#" + place->reference() : "https://example.org/");
+    ws.load_hyperlink(a, place ? "#" + place->reference() : "https://example.org/");  // the cells stay empty
     ref.links.push_back(a);
     ref.places.push_back(place);
   }

@@ -154,6 +154,32 @@ void translate_relative(Node& root, int32_t dr, int32_t dc) {
   });
 }
 
+void transpose_relative(Node& root, CellPos from, CellPos to) {
+  Node moved;
+  for_each_ref(root, [&](Ref& r) {
+    if (r.deleted || r.sheet_deleted) return;
+    const bool relative = !r.abs_first_row && !r.abs_last_row && !r.abs_first_column && !r.abs_last_column &&
+                          !r.whole_rows && !r.whole_columns;
+    if (!relative) {
+      moved.kind = NodeKind::Ref;
+      moved.ref = r;
+      translate_relative(moved, to.row - from.row, to.column - from.column);
+      r = moved.ref;
+      return;
+    }
+    const int64_t rows[2] = {int64_t(to.row) + r.area.first_column - from.column,
+                             int64_t(to.row) + r.area.last_column - from.column};
+    const int64_t columns[2] = {int64_t(to.column) + r.area.first_row - from.row,
+                                int64_t(to.column) + r.area.last_row - from.row};
+    for (int i = 0; i < 2; ++i)
+      if (rows[i] < 0 || rows[i] > kMaxRow || columns[i] < 0 || columns[i] > kMaxColumn) {
+        r.deleted = true;
+        return;
+      }
+    r.area = {int32_t(rows[0]), int32_t(columns[0]), int32_t(rows[1]), int32_t(columns[1])};
+  });
+}
+
 void move_relative(Node& root, int32_t dr, int32_t dc) {
   if (dr == 0 && dc == 0) return;
   for_each_ref(root, [&](Ref& r) { r.area = moved_area(r, dr, dc); });

@@ -37,6 +37,11 @@ bool remap_sheets(Node& n, const std::function<int(int)>& map);
 // a reference that leaves the sheet becomes #REF!.
 void translate_relative(Node& n, int32_t row_offset, int32_t column_offset);
 
+// The formula of the cell `from` as a transposed copy of it at `to` reads: a reference relative in
+// both its rows and columns takes the offsets of its corners from `from` swapped, from `to`; any
+// other moves as translate_relative moves it. A reference that leaves the sheet becomes #REF!.
+void transpose_relative(Node& n, CellPos from, CellPos to);
+
 // A formula tree serves every cell whose formula is the same but for where it stands: there it
 // means the tree moved by the cell's distance from the cell it was parsed for. Moving adds the
 // offset to the relative parts of the references (whole rows and columns span their other axis

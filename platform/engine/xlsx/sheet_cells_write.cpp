@@ -25,61 +25,19 @@ std::string_view number_text(double v, int digits, char (&buf)[32]) {
 class CellWriter {
  public:
   CellWriter(XmlWriter& out, SheetWriteContext& ctx)
-      : out_(out), ctx_(ctx), ws_(ctx.sheet), next_row_(ws_.row_infos().begin()) {
-    // The first cell of a link whose cell holds no value shows the link's text, as programs that
-    // add a link to a cell write it.
-    for (const Hyperlink& l : ws_.hyperlinks()) {
-      const Cell* cell = ws_.find_cell(l.area.first_row, l.area.first_column);
-      if (!cell || (cell->value.is_empty() && !cell->has_formula()))
-        link_texts_.push_back({{l.area.first_row, l.area.first_column}, &l});
-    }
-    std::stable_sort(link_texts_.begin(), link_texts_.end(),
-                     [](const LinkText& a, const LinkText& b) { return before(a.pos, b.pos); });
-    link_texts_.erase(std::unique(link_texts_.begin(), link_texts_.end(),
-                                  [](const LinkText& a, const LinkText& b) { return a.pos == b.pos; }),
-                      link_texts_.end());
-    next_link_ = link_texts_.begin();
-  }
+      : out_(out), ctx_(ctx), ws_(ctx.sheet), next_row_(ws_.row_infos().begin()) {}
 
   void write() {
     out_.start("sheetData");
     ws_.for_each_cell({0, 0, kMaxRow, kMaxColumn}, [&](int32_t r, int32_t c, const Cell& cell) {
-      links_before({r, c});
-      const Hyperlink* link = nullptr;
-      if (next_link_ != link_texts_.end() && next_link_->pos == CellPos{r, c}) link = (next_link_++)->link;
       enter_row(r);
-      write_cell(r, c, cell, link);
+      write_cell(r, c, cell);
     });
-    links_before({kMaxRow + 1, 0});
     enter_row(kMaxRow + 1);
     out_.end();
   }
 
  private:
-  struct LinkText {
-    CellPos pos;
-    const Hyperlink* link;
-  };
-  static bool before(CellPos a, CellPos b) { return a.row < b.row || (a.row == b.row && a.column < b.column); }
-
-  // The links' texts in cells the sheet does not store, before `pos`.
-  void links_before(CellPos pos) {
-    for (; next_link_ != link_texts_.end() && before(next_link_->pos, pos); ++next_link_) {
-      const CellPos p = next_link_->pos;
-      enter_row(p.row);
-      start_cell(p.row, p.column, xf(ws_.style_id(p.row, p.column)));
-      write_link_text(p.row, p.column, *next_link_->link);
-      out_.end();
-    }
-  }
-
-  void write_link_text(int32_t r, int32_t c, const Hyperlink& l) {
-    if (l.text_to_display.empty())
-      write_string(r, c, l.address, nullptr, "the hyperlink address");
-    else
-      write_string(r, c, l.text_to_display, nullptr, "the hyperlink's text");
-  }
-
   // Ends the open row when `row` is another, writes the rows of settings only before it, and opens
   // `row` (kMaxRow + 1: none, the end).
   void enter_row(int32_t row) {
@@ -147,10 +105,10 @@ class CellWriter {
     return {buf, size_t(p - buf)};
   }
 
-  void write_cell(int32_t r, int32_t c, const Cell& cell, const Hyperlink* link) {
+  void write_cell(int32_t r, int32_t c, const Cell& cell) {
     const CellValue& v = cell.value;
     const bool formula = cell.has_formula() && cell.kind() != FormulaKind::ArrayMember;
-    if (!formula && v.is_empty() && !link) {
+    if (!formula && v.is_empty()) {
       // A cell of no value is written for its style alone.
       if (uint32_t x = xf(cell.style())) {
         start_cell(r, c, x);
@@ -161,8 +119,6 @@ class CellWriter {
     start_cell(r, c, value_xf(cell.style(), v));
     if (formula) {
       write_formula(r, c, cell);
-    } else if (v.is_empty()) {
-      write_link_text(r, c, *link);
     } else if (v.type() == CellType::String) {
       write_string(r, c, v.as_string(), ws_.text_runs(r, c));
     } else {
@@ -292,8 +248,6 @@ class CellWriter {
   std::map<int32_t, RowInfo>::const_iterator next_row_;
   int32_t open_row_ = -1;
   int32_t last_column_ = -1;  // of the cell written last in the open row
-  std::vector<LinkText> link_texts_;
-  std::vector<LinkText>::const_iterator next_link_;
   uint32_t last_style_ = 0, last_xf_ = 0;
   bool last_known_ = false;
   std::string scratch_;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 #include "engine/number_format.h"
 #include "engine/xlsx/sheet_write.h"
@@ -162,6 +163,27 @@ void write_merges(XmlWriter& out, const Worksheet& ws) {
 
 // A link's address as a file holds it: the relationship's target up to a '#', the location after
 // it; a place in the workbook ("Sheet1!A1", "#Sheet1!A1") is a location only.
+// The text a link shows: its first cell's; for a cell holding nothing, the text the link was read
+// with (which clearing the cell clears).
+std::optional<std::string> link_text(const Worksheet& ws, const Hyperlink& l) {
+  const Cell* cell = ws.find_cell(l.area.first_row, l.area.first_column);
+  const bool holds = cell && (!cell->value.is_empty() || cell->has_formula());
+  std::string shown = holds ? ws.shown_text(cell->value, cell->style()) : l.text_to_display;
+  if (shown.empty()) return std::nullopt;
+  return shown;
+}
+
+// Links are checked before the cells: a cell that shows a link's address or text is refused as the
+// link's.
+void check_hyperlinks(const Worksheet& ws) {
+  for (const Hyperlink& l : ws.hyperlinks()) {
+    const auto item = [&](const char* what) { return cell_item(ws, what, l.area.first_row, l.area.first_column); };
+    check_length([&] { return item("the hyperlink address"); }, l.address, kMaxHyperlink);
+    check_text(item("the hyperlink address"), l.address);
+    if (const std::optional<std::string> shown = link_text(ws, l)) check_xstring(item("the hyperlink's text"), *shown);
+  }
+}
+
 void write_hyperlinks(XmlWriter& out, SheetWriteContext& ctx) {
   const Worksheet& ws = ctx.sheet;
   if (ws.hyperlinks().empty()) return;
@@ -169,8 +191,6 @@ void write_hyperlinks(XmlWriter& out, SheetWriteContext& ctx) {
   for (const Hyperlink& l : ws.hyperlinks()) {
     const int32_t r = l.area.first_row, c = l.area.first_column;
     const auto item = [&](const char* what) { return cell_item(ws, what, r, c); };
-    check_length([&] { return item("the hyperlink address"); }, l.address, kMaxHyperlink);
-    check_text(item("the hyperlink address"), l.address);
     std::string_view target = l.address, location;
     if (const size_t hash = l.address.find('#'); hash != std::string::npos) {
       target = target.substr(0, hash);
@@ -185,8 +205,8 @@ void write_hyperlinks(XmlWriter& out, SheetWriteContext& ctx) {
       check_length([&] { return item("the hyperlink's screen tip"); }, l.screen_tip, kMaxHyperlink);
       naming([&] { return item("the hyperlink's screen tip"); }, [&] { out.xattr("tooltip", l.screen_tip, ""); });
     }
-    if (!l.text_to_display.empty())
-      naming([&] { return item("the hyperlink's text"); }, [&] { out.xattr("display", l.text_to_display, ""); });
+    if (const std::optional<std::string> shown = link_text(ws, l))
+      naming([&] { return item("the hyperlink's text"); }, [&] { out.xattr("display", *shown, ""); });
     out.end();
   }
   out.end();
@@ -205,6 +225,7 @@ void write_sheet_part(XmlWriter& out, SheetWriteContext& ctx) {
   write_views(out, ctx);
   write_format(out, ws);
   write_columns(out, ctx);
+  check_hyperlinks(ws);
   write_sheet_data(out, ctx);
   write_sheet_protection(out, ws.protection());
   write_protected_ranges(out, ws);

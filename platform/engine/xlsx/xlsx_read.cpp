@@ -535,7 +535,7 @@ class Builder {
       if (!l.location.empty()) address = address.empty() ? location_only_address(l.location) : address + "#" + l.location;
       if (address.empty()) continue;
       // Without a text of its own, a link shows its cell's.
-      ws.add_hyperlink(a, address, l.display.empty() ? ws.string_value(a.first_row, a.first_column) : l.display, l.tooltip);
+      ws.load_hyperlink(a, address, l.display.empty() ? ws.string_value(a.first_row, a.first_column) : l.display, l.tooltip);
     }
     const auto of_type = [](const Package::Rel& rel, std::string_view type) {
       return rel.type.size() >= type.size() && rel.type.compare(rel.type.size() - type.size(), type.size(), type) == 0;

@@ -552,7 +552,7 @@ void cell_copy(void* self, void* source) {
         auto from = argument_as<CellObject>(source, "cell");
         if (from->equals(*a.cell))
             return;
-        copy_cell(from->sheet(), from->row(), from->column(), a.sheet, a.row, a.column);
+        a.sheet.paste(from->sheet(), ::engine::Area::cell(from->row(), from->column()), {a.row, a.column});
     });
 }
 

@@ -283,139 +283,55 @@ void delete_column(void* self, int32_t column) { delete_columns(self, column, 1,
 
 // ---- copies -------------------------------------------------------------------------------------
 
-// Copies rows [from, from + count) of a source sheet to rows starting at `to`: cells (formulas with
-// their relative references moved), heights, hidden state and the rows' styles. The source is read
-// first, so overlapping copies within a sheet see the original rows.
-void copy_rows_of(CellsObject& target, void* source_cells, int32_t from, int32_t to, int32_t count) {
+// Copies of whole rows or columns of a source sheet (any workbook's) to rows or columns from `to`,
+// as the engine copies them: cells with their formulas moved, styles, comments, links, merges,
+// rules and validations, and the lines' heights or widths, hidden state and styles.
+void copy_rows_of(CellsObject& target, void* source_cells, int32_t from, int32_t to, int32_t count, void* paste) {
     auto source = argument_as<CellsObject>(source_cells, "sourceDuvov");
     if (count < 1)
         throw_out_of_range("rowNumber", "The number of rows must be at least 1.");
-    ::engine::Worksheet& src = source->sheet();
-    ::engine::Worksheet& dst = target.sheet();
-    ::engine::make_area(from, 0, int64_t(from) + count - 1, 0);
-    ::engine::make_area(to, 0, int64_t(to) + count - 1, 0);
-    struct Line {
-        double height;
-        bool hidden;
-        ::engine::Style style;
-        bool styled;
-    };
-    std::vector<Line> lines;
-    for (int32_t i = 0; i < count; ++i) {
-        const ::engine::RowInfo* info = src.row_info(from + i);
-        Line line{info ? info->height : -1, info ? info->hidden : false, ::engine::Style(), info && info->style != 0};
-        if (line.styled)
-            line.style = src.workbook().styles().get(info->style);
-        lines.push_back(line);
-    }
-    std::vector<std::vector<std::pair<int32_t, std::string>>> formulas(count);
-    std::vector<std::vector<std::pair<int32_t, CellValue>>> values(count);
-    std::vector<std::vector<std::pair<int32_t, ::engine::Style>>> styles(count);
-    for (int32_t i = 0; i < count; ++i)
-        src.for_each_cell(Area{from + i, 0, from + i, ::engine::kMaxColumn},
-                          [&](int32_t row, int32_t column, const ::engine::Cell& cell) {
-                              if (cell.has_formula())
-                                  formulas[i].emplace_back(column, moved_formula(src, row, column, to + i, column));
-                              else
-                                  values[i].emplace_back(column, cell.value);
-                              styles[i].emplace_back(column, src.style(row, column));
-                          });
-    for (int32_t i = 0; i < count; ++i)
-        for (auto& f : formulas[i])
-            check_formula_at(dst, to + i, f.first, f.second);
-    dst.clear(Area{to, 0, to + count - 1, ::engine::kMaxColumn});
-    for (int32_t i = 0; i < count; ++i) {
-        int32_t row = to + i;
-        for (auto& v : values[i])
-            dst.set_value(row, v.first, v.second);
-        for (auto& f : formulas[i])
-            dst.set_formula(row, f.first, f.second);
-        for (auto& s : styles[i])
-            dst.set_style(row, s.first, s.second);
-        if (lines[i].height >= 0)
-            dst.set_row_height(row, lines[i].height);
-        dst.set_rows_hidden(row, 1, lines[i].hidden);
-        if (lines[i].styled)
-            dst.set_row_style(row, lines[i].style);
-    }
+    target.sheet().copy_rows(source->sheet(), from, to, count, paste_options(paste));
 }
 
 void copy_row(void* self, void* source, int32_t from, int32_t to) {
-    call_void([&] { copy_rows_of(*cells(self), source, from, to, 1); });
+    call_void([&] { copy_rows_of(*cells(self), source, from, to, 1, nullptr); });
 }
 void copy_rows(void* self, void* source, int32_t from, int32_t to, int32_t count) {
-    call_void([&] { copy_rows_of(*cells(self), source, from, to, count); });
+    call_void([&] { copy_rows_of(*cells(self), source, from, to, count, nullptr); });
 }
 void copy_rows_options(void* self, void* source, int32_t from, int32_t to, int32_t count, void*) {
     copy_rows(self, source, from, to, count);
 }
-void copy_rows_options_2(void* self, void* source, int32_t from, int32_t to, int32_t count, void*, void*) {
-    copy_rows(self, source, from, to, count);
+void copy_rows_options_2(void* self, void* source, int32_t from, int32_t to, int32_t count, void*, void* paste) {
+    call_void([&] { copy_rows_of(*cells(self), source, from, to, count, paste); });
 }
 
-void copy_columns_of(CellsObject& target, void* source_cells, int32_t from, int32_t to, int32_t count) {
+void copy_columns_of(CellsObject& target, void* source_cells, int32_t from, int32_t to, int32_t count, void* paste) {
     auto source = argument_as<CellsObject>(source_cells, "sourceDuvov");
     if (count < 1)
         throw_out_of_range("columnNumber", "The number of columns must be at least 1.");
-    ::engine::Worksheet& src = source->sheet();
-    ::engine::Worksheet& dst = target.sheet();
-    ::engine::make_area(0, from, 0, int64_t(from) + count - 1);
-    ::engine::make_area(0, to, 0, int64_t(to) + count - 1);
-    struct Item {
-        int32_t row, offset;
-        bool formula;
-        std::string text;
-        CellValue value;
-        ::engine::Style style;
-    };
-    std::vector<Item> items;
-    src.for_each_cell(Area{0, from, ::engine::kMaxRow, from + count - 1},
-                      [&](int32_t row, int32_t column, const ::engine::Cell& cell) {
-                          Item item{row, column - from, cell.has_formula(), "", cell.value, src.style(row, column)};
-                          if (cell.has_formula()) {
-                              item.text = moved_formula(src, row, column, row, to + column - from);
-                              check_formula_at(dst, row, to + column - from, item.text);
-                          }
-                          items.push_back(std::move(item));
-                      });
-    std::vector<std::pair<double, bool>> settings;
-    for (int32_t i = 0; i < count; ++i) {
-        const ::engine::ColumnInfo* info = src.column_info(from + i);
-        settings.emplace_back(info ? info->width : -1, info ? info->hidden : false);
-    }
-    dst.clear(Area{0, to, ::engine::kMaxRow, to + count - 1});
-    for (const Item& item : items) {
-        if (item.formula)
-            dst.set_formula(item.row, to + item.offset, item.text);
-        else
-            dst.set_value(item.row, to + item.offset, item.value);
-        dst.set_style(item.row, to + item.offset, item.style);
-    }
-    for (int32_t i = 0; i < count; ++i) {
-        if (settings[static_cast<size_t>(i)].first >= 0)
-            dst.set_column_width(to + i, settings[static_cast<size_t>(i)].first);
-        dst.set_columns_hidden(to + i, 1, settings[static_cast<size_t>(i)].second);
-    }
+    target.sheet().copy_columns(source->sheet(), from, to, count, paste_options(paste));
 }
 
 void copy_column(void* self, void* source, int32_t from, int32_t to) {
-    call_void([&] { copy_columns_of(*cells(self), source, from, to, 1); });
+    call_void([&] { copy_columns_of(*cells(self), source, from, to, 1, nullptr); });
 }
 void copy_columns(void* self, void* source, int32_t from, int32_t to, int32_t count) {
-    call_void([&] { copy_columns_of(*cells(self), source, from, to, count); });
+    call_void([&] { copy_columns_of(*cells(self), source, from, to, count, nullptr); });
 }
-void copy_columns_paste(void* self, void* source, int32_t from, int32_t to, int32_t count, void*) {
-    copy_columns(self, source, from, to, count);
+void copy_columns_paste(void* self, void* source, int32_t from, int32_t to, int32_t count, void* paste) {
+    call_void([&] { copy_columns_of(*cells(self), source, from, to, count, paste); });
 }
 // CopyColumns(source, source_index, source_total, destination_index, destination_total): the source
-// columns repeated over the destination columns.
+// columns repeated over the destination columns (each repetition one copy; the place is checked first).
 void copy_columns_repeat(void* self, void* source, int32_t from, int32_t from_total, int32_t to, int32_t to_total) {
     call_void([&] {
         auto c = cells(self);
         if (from_total < 1 || to_total < 1)
             throw_out_of_range("sourceTotalColumns", "The numbers of columns must be at least 1.");
+        ::engine::make_area(0, to, 0, int64_t(to) + to_total - 1);
         for (int32_t done = 0; done < to_total; done += from_total)
-            copy_columns_of(*c, source, from, to + done, std::min(from_total, to_total - done));
+            copy_columns_of(*c, source, from, to + done, std::min(from_total, to_total - done), nullptr);
     });
 }
 

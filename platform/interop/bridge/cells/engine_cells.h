@@ -73,6 +73,10 @@ std::string moved_formula(const ::engine::Worksheet& from, int32_t row, int32_t 
 // copies check every formula this way before they change anything.
 void check_formula_at(const ::engine::Worksheet& sheet, int32_t row, int32_t column, const std::string& text);
 
+// What a PasteOptions argument asks of a copy (None: a paste of all). An operation other than None
+// is refused (System.NotSupportedException): copies paste without one.
+::engine::PasteOptions paste_options(void* options);
+
 // Copies what a cell holds (value or formula moved by the offset, style) into another cell of the
 // same or another sheet; an empty source cell empties the target.
 void copy_cell(::engine::Worksheet& from, int32_t from_row, int32_t from_column, ::engine::Worksheet& to,

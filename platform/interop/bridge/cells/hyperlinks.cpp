@@ -60,19 +60,12 @@ void link_set_address(void* self, const StringArg* value) {
         link->link().address = address;
     });
 }
-// A link without a text of its own shows its cell's (files keep the text in the cell only), or its
-// address in a cell without a value.
+// The text a link shows is its first cell's value ("" for a cell holding nothing).
 PyRef link_get_text(void* self) {
     return call<PyRef>(nullptr, [&] {
         auto link = receiver_as<HyperlinkObject>(self);
-        const ::engine::Hyperlink& l = link->link();
-        if (!l.text_to_display.empty())
-            return new_text(l.text_to_display);
-        // A cell without a value shows the address, as a file writes it there.
-        const ::engine::Cell* cell = link->sheet().find_cell(l.area.first_row, l.area.first_column);
-        if (!cell || (cell->value.is_empty() && !cell->has_formula()))
-            return new_text(l.address);
-        return new_text(link->sheet().string_value(l.area.first_row, l.area.first_column));
+        const ::engine::Area& area = link->link().area;
+        return new_text(link->sheet().string_value(area.first_row, area.first_column));
     });
 }
 void link_set_text(void* self, const StringArg* value) {
@@ -80,7 +73,7 @@ void link_set_text(void* self, const StringArg* value) {
         auto link = receiver_as<HyperlinkObject>(self);
         std::string shown;
         optional_text(value, shown);
-        link->link().text_to_display = shown;
+        link->sheet().set_hyperlink_text(link->position(), shown);
     });
 }
 PyRef link_get_tip(void* self) {

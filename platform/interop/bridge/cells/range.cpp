@@ -495,85 +495,41 @@ void* intersect(void* self, void* other) {
     });
 }
 
-// Copies of one range into this one (its first cell the target's first cell): data (values and
-// formulas), values only, or everything. The source is read before anything is written.
-enum class CopyWhat { All,
-                      Data,
-                      Values };
-
-void copy_from(RangeAt& r, void* source, CopyWhat what) {
+// Copies of one range into this one (its first cell the target's first cell), as the engine's
+// paste: everything, data (values and formulas) or values only.
+void copy_from(RangeAt& r, void* source, ::engine::PasteOptions options) {
     auto from = argument_as<RangeObject>(source, "range");
-    ::engine::Worksheet& src = from->sheet();
-    const Area& a = from->area();
-    if (a.cell_count() > 1000000)
-        throw_invalid_operation("The range is too large to copy.");
-    ::engine::make_area(r.area.first_row, r.area.first_column, int64_t(r.area.first_row) + a.row_count() - 1,
-                        int64_t(r.area.first_column) + a.column_count() - 1);
-    struct Item {
-        int32_t dr, dc;
-        bool formula;
-        std::string text;
-        CellValue value;
-        ::engine::Style style;
-    };
-    std::vector<Item> items;
-    for (int32_t row = a.first_row; row <= a.last_row; ++row)
-        for (int32_t column = a.first_column; column <= a.last_column; ++column) {
-            const ::engine::Cell* cell = src.find_cell(row, column);
-            Item item{row - a.first_row, column - a.first_column, false, "", CellValue(), src.style(row, column)};
-            if (cell != nullptr && cell->has_formula() && what != CopyWhat::Values) {
-                item.formula = true;
-                int32_t to_row = r.area.first_row + item.dr, to_column = r.area.first_column + item.dc;
-                item.text = moved_formula(src, row, column, to_row, to_column);
-                check_formula_at(r.sheet, to_row, to_column, item.text);
-            } else if (cell != nullptr) {
-                item.value = src.value(row, column);
-            }
-            items.push_back(std::move(item));
-        }
-    for (const Item& item : items) {
-        int32_t row = r.area.first_row + item.dr, column = r.area.first_column + item.dc;
-        if (item.formula)
-            r.sheet.set_formula(row, column, item.text);
-        else
-            r.sheet.set_value(row, column, item.value);
-        if (what == CopyWhat::All)
-            r.sheet.set_style(row, column, item.style);
-    }
-    if (what == CopyWhat::All)
-        for (const Area& merged : std::vector<Area>(src.merged_areas()))
-            if (a.contains(merged))
-                r.sheet.merge(Area{merged.first_row - a.first_row + r.area.first_row,
-                                   merged.first_column - a.first_column + r.area.first_column,
-                                   merged.last_row - a.first_row + r.area.first_row,
-                                   merged.last_column - a.first_column + r.area.first_column},
-                              true);
+    r.sheet.paste(from->sheet(), from->area(), {r.area.first_row, r.area.first_column}, options);
+}
+
+::engine::PasteOptions paste_of(::engine::PasteType type) {
+    ::engine::PasteOptions options;
+    options.type = type;
+    return options;
 }
 
 void copy(void* self, void* source) {
     call_void([&] {
         RangeAt r = range_at(self);
-        copy_from(r, source, CopyWhat::All);
+        copy_from(r, source, {});
     });
 }
 void copy_with_options(void* self, void* source, void* options) {
     call_void([&] {
         RangeAt r = range_at(self);
-        if (options != nullptr)
-            model::receiver(options, type_index("Orvane.Tabrix.PasteOptions"));
-        copy_from(r, source, CopyWhat::All);
+        copy_from(r, source, paste_options(options));
     });
 }
 void copy_data(void* self, void* source) {
     call_void([&] {
         RangeAt r = range_at(self);
-        copy_from(r, source, CopyWhat::Data);
+        copy_from(r, source, paste_of(::engine::PasteType::Formulas));
     });
 }
 void copy_value(void* self, void* source) {
     call_void([&] {
         RangeAt r = range_at(self);
-        copy_from(r, source, CopyWhat::Values);
+        copy_from(r, source, paste_of(::engine::PasteType::Values));
     });
 }
 
@@ -607,5 +563,27 @@ const EngineClass<api::Range::type> kRange = {
 };
 
 }  // namespace
+
+::engine::PasteOptions paste_options(void* options) {
+    ::engine::PasteOptions out;
+    if (options == nullptr)
+        return out;
+    model::receiver(options, type_index("Orvane.Tabrix.PasteOptions"));
+    static const auto get_type = default_delegate(api::PasteOptions::get_PasteType);
+    static const auto get_skip_blanks = default_delegate(api::PasteOptions::get_SkipBlanks);
+    static const auto get_only_visible = default_delegate(api::PasteOptions::get_OnlyVisibleDuvov);
+    static const auto get_transpose = default_delegate(api::PasteOptions::get_Transpose);
+    static const auto get_operation = default_delegate(api::PasteOptions::get_OperationType);
+    const int32_t operation = get_operation(options);
+    if (operation != 0)
+        throw_not_supported("PasteOptions.OperationType " + std::to_string(operation) +
+                            " is not supported: a copy pastes its cells without an operation (PasteOperationType.NONE).");
+    out.type = static_cast<::engine::PasteType>(get_type(options));
+    out.skip_blanks = get_skip_blanks(options);
+    out.only_visible = get_only_visible(options);
+    out.transpose = get_transpose(options);
+    return out;
+}
+
 }  // namespace bridge
 }  // namespace interop

@@ -442,13 +442,13 @@ void set_outline_border_color(void* self, int32_t style, const ShlColorObject* c
 }
 
 // Copy(source, options): the source's areas into this union's, the i-th into the i-th, as
-// Range.copy copies them; a source of one area goes into each area. Other shapes are refused
-// before anything changes, and so is an area whose copy would leave the sheet.
+// Range.copy copies them; a source of one area goes into each area. Other shapes are refused, and
+// every copy is checked (one that would leave the sheet, cut a merge, ...) before anything changes.
 void copy(void* self, void* source, void* options) {
     call_void([&] {
         auto u = union_of(self);
         auto from = argument_as<UnionRangeObject>(source, "range");
-        from->sheet();
+        ::engine::Worksheet& src = from->sheet();
         const std::vector<Area>& targets = u->areas();
         const std::vector<Area>& sources = from->areas();
         if (targets.empty())
@@ -457,18 +457,10 @@ void copy(void* self, void* source, void* options) {
             throw_argument("The source has " + std::to_string(sources.size()) + " areas and this union range " +
                            std::to_string(targets.size()) +
                            "; a union range copies from one area or from as many areas as it has. (Parameter 'range')");
-        auto source_of = [&](size_t i) -> const Area& { return sources.size() == 1 ? sources[0] : sources[i]; };
+        std::vector<std::pair<Area, ::engine::CellPos>> copies;
         for (size_t i = 0; i < targets.size(); ++i)
-            ::engine::make_area(targets[i].first_row, targets[i].first_column,
-                                int64_t(targets[i].first_row) + source_of(i).row_count() - 1,
-                                int64_t(targets[i].first_column) + source_of(i).column_count() - 1);
-        static const auto range_copy = range_delegate(api::Range::call_000_Copy);
-        size_t i = 0;
-        on_each_area(*u, [&](void* range, const Area&) {
-            void* area = handle_of(std::make_shared<RangeObject>(from->root(), from->sheet_ref(), source_of(i++)));
-            range_copy(range, area, options);
-            clr::free_handle(area);
-        });
+            copies.push_back({sources.size() == 1 ? sources[0] : sources[i], {targets[i].first_row, targets[i].first_column}});
+        u->sheet().paste_each(src, copies, paste_options(options));
     });
 }
 

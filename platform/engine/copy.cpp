@@ -1,0 +1,636 @@
+// Copies of cells into a place of this sheet or of another (of any workbook): what the paste options
+// name, checked whole before the first change.
+#include <algorithm>
+#include <map>
+
+#include "engine/text_limits.h"
+#include "engine/validation.h"
+#include "engine/workbook.h"
+
+namespace engine {
+
+namespace {
+
+enum class StylePart : uint8_t { None,
+                                 Whole,
+                                 ExceptBorders,
+                                 NumberFormat };
+
+// What a paste type carries.
+struct Carried {
+  bool everything = false;  // a paste of all: with rows and columns, their settings too
+  bool content = false;     // values, and formulas where `formulas` (else their results)
+  bool formulas = false;
+  bool runs = false;  // rich text
+  StylePart style = StylePart::None;
+  bool formats = false;  // merges and conditional formats
+  bool comments = false, links = false, validations = false;
+  bool widths = false, heights = false;
+};
+
+Carried carried_by(PasteType type) {
+  Carried c;
+  auto all = [&](StylePart part) {
+    c.everything = c.content = c.formulas = c.runs = c.formats = c.comments = c.links = c.validations = true;
+    c.style = part;
+  };
+  switch (type) {
+  case PasteType::All:
+  case PasteType::Default: all(StylePart::Whole); break;
+  case PasteType::AllExceptBorders:
+  case PasteType::DefaultExceptBorders: all(StylePart::ExceptBorders); break;
+  case PasteType::ColumnWidths: c.widths = true; break;
+  case PasteType::RowHeights: c.heights = true; break;
+  case PasteType::Comments: c.comments = true; break;
+  case PasteType::Formats:
+    c.style = StylePart::Whole;
+    c.runs = c.formats = true;
+    break;
+  case PasteType::Formulas: c.content = c.formulas = true; break;
+  case PasteType::FormulasAndNumberFormats:
+    c.content = c.formulas = true;
+    c.style = StylePart::NumberFormat;
+    break;
+  case PasteType::Validation: c.validations = true; break;
+  case PasteType::Values: c.content = true; break;
+  case PasteType::ValuesAndFormats:
+    c.content = c.runs = c.formats = true;
+    c.style = StylePart::Whole;
+    break;
+  case PasteType::ValuesAndNumberFormats:
+    c.content = true;
+    c.style = StylePart::NumberFormat;
+    break;
+  default:
+    throw_out_of_range("The paste type " + std::to_string(int32_t(type)) +
+                       " is none of PasteType's values (0 to 13)");
+  }
+  return c;
+}
+
+// The lines of one axis a copy takes: [first, last] but the hidden ones, when only the visible are
+// copied. The destination's lines follow one another.
+struct Lines {
+  int32_t first = 0, last = 0;
+  std::vector<int32_t> hidden;  // sorted, within [first, last]
+
+  int32_t count() const { return last - first + 1 - int32_t(hidden.size()); }
+  bool kept(int32_t line) const { return hidden.empty() || !std::binary_search(hidden.begin(), hidden.end(), line); }
+  // The place of a kept line among the kept lines.
+  int32_t offset(int32_t line) const {
+    return line - first - int32_t(std::lower_bound(hidden.begin(), hidden.end(), line) - hidden.begin());
+  }
+  // The line at a place among the kept lines.
+  int32_t line_at(int32_t offset) const {
+    int32_t line = first + offset;
+    for (auto it = hidden.begin(); it != hidden.end() && *it <= line; ++it) ++line;
+    return line;
+  }
+  // The runs of kept lines within [lo, hi].
+  std::vector<std::pair<int32_t, int32_t>> runs(int32_t lo, int32_t hi) const {
+    std::vector<std::pair<int32_t, int32_t>> out;
+    lo = std::max(lo, first);
+    hi = std::min(hi, last);
+    int32_t start = lo;
+    for (auto it = std::lower_bound(hidden.begin(), hidden.end(), lo); it != hidden.end() && *it <= hi; ++it) {
+      if (*it > start) out.push_back({start, *it - 1});
+      start = *it + 1;
+    }
+    if (start <= hi) out.push_back({start, hi});
+    return out;
+  }
+};
+
+template <typename Infos>
+Lines lines_of(const Infos& infos, int32_t first, int32_t last, bool only_visible) {
+  Lines l;
+  l.first = first;
+  l.last = last;
+  if (only_visible)
+    for (auto it = infos.lower_bound(first); it != infos.end() && it->first <= last; ++it)
+      if (it->second.hidden) l.hidden.push_back(it->first);
+  return l;
+}
+
+// Where the cells of the source go.
+struct CopyMap {
+  Lines rows, columns;
+  CellPos to;
+  bool transpose = false;
+
+  CellPos place(int32_t row, int32_t column) const {
+    const int32_t r = rows.offset(row), c = columns.offset(column);
+    return transpose ? CellPos{to.row + c, to.column + r} : CellPos{to.row + r, to.column + c};
+  }
+  bool kept(CellPos p) const { return rows.kept(p.row) && columns.kept(p.column); }
+  // The source cell that goes to a cell of the destination.
+  CellPos source_of(CellPos p) const {
+    int32_t a = p.row - to.row, b = p.column - to.column;
+    if (transpose) std::swap(a, b);
+    return {rows.line_at(a), columns.line_at(b)};
+  }
+  // Where the kept cells of a source area go: a block for each run of kept rows and columns.
+  std::vector<Area> pieces(const Area& a) const {
+    std::vector<Area> out;
+    for (auto [r0, r1] : rows.runs(a.first_row, a.last_row))
+      for (auto [c0, c1] : columns.runs(a.first_column, a.last_column)) {
+        const CellPos p = place(r0, c0), q = place(r1, c1);
+        out.push_back({p.row, p.column, q.row, q.column});
+      }
+    return out;
+  }
+};
+
+Area common(const Area& a, const Area& b) {
+  return {std::max(a.first_row, b.first_row), std::max(a.first_column, b.first_column),
+          std::min(a.last_row, b.last_row), std::min(a.last_column, b.last_column)};
+}
+
+// An area without a hole: the parts above, left of, right of and below it, so the first of them
+// keeps the area's first cell where the hole does not take it.
+void cut(const Area& a, const Area& hole, std::vector<Area>& out) {
+  if (!a.intersects(hole)) {
+    out.push_back(a);
+    return;
+  }
+  if (a.first_row < hole.first_row) out.push_back({a.first_row, a.first_column, hole.first_row - 1, a.last_column});
+  const int32_t r0 = std::max(a.first_row, hole.first_row), r1 = std::min(a.last_row, hole.last_row);
+  if (a.first_column < hole.first_column) out.push_back({r0, a.first_column, r1, hole.first_column - 1});
+  if (a.last_column > hole.last_column) out.push_back({r0, hole.last_column + 1, r1, a.last_column});
+  if (a.last_row > hole.last_row) out.push_back({hole.last_row + 1, a.first_column, a.last_row, a.last_column});
+}
+
+// The formula texts of a rule, kept for its first cell.
+std::vector<std::string*> formulas_of(DataValidation& v) { return {&v.formula1, &v.formula2}; }
+std::vector<std::string*> formulas_of(ConditionalFormat& f) {
+  std::vector<std::string*> out;
+  for (auto& r : f.rules) {
+    out.push_back(&r->formula1);
+    out.push_back(&r->formula2);
+  }
+  return out;
+}
+std::shared_ptr<DataValidation> copy_of(const DataValidation& v) { return std::make_shared<DataValidation>(v); }
+std::shared_ptr<ConditionalFormat> copy_of(const ConditionalFormat& f) {
+  auto c = std::make_shared<ConditionalFormat>();
+  c->areas = f.areas;
+  for (const auto& r : f.rules) c->rules.push_back(std::make_shared<ConditionalRule>(*r));
+  return c;
+}
+
+// What a copy does to one kind of rule of the destination: the new areas of those it changes (none:
+// the rule goes), their formulas moved to a new first cell, and the rules it adds.
+template <typename Rule>
+struct RulePlan {
+  std::vector<std::pair<std::shared_ptr<Rule>, std::vector<Area>>> areas;
+  std::vector<std::pair<std::string*, std::string>> texts;
+  std::vector<std::shared_ptr<Rule>> added;
+
+  // The destination's rules lose the cells the copy fills (`holes`); the source's rules over the
+  // copied cells cover their copies (`pieces_of` a source area): those of the same sheet are extended
+  // (a copy moves a rule's formula as it moves a cell's, and a rule's formula at a cell is its
+  // formula moved there from its first cell), the others are copied, their formulas as `moved`
+  // gives them for the copy's first cell.
+  template <typename Pieces, typename Moved>
+  void plan(const Worksheet& sheet, std::vector<std::shared_ptr<Rule>>& here,
+            const std::vector<std::shared_ptr<Rule>>& there, bool extend, const std::vector<Area>& holes,
+            Pieces&& pieces_of, Moved&& moved) {
+    std::map<const Rule*, size_t> changed;
+    for (const auto& rule : here) {
+      std::vector<Area> kept = rule->areas;
+      for (const Area& hole : holes) {
+        std::vector<Area> cut_out;
+        for (const Area& a : kept) cut(a, hole, cut_out);
+        kept.swap(cut_out);
+      }
+      if (kept == rule->areas) continue;
+      const CellPos was = rule_anchor(rule->areas), now = rule_anchor(kept);
+      if (!kept.empty() && !(was == now))
+        for (std::string* text : formulas_of(*rule)) texts.push_back({text, rule_formula_at(sheet, *text, was, now, false)});
+      changed[rule.get()] = areas.size();
+      areas.push_back({rule, std::move(kept)});
+    }
+    for (const auto& rule : there) {
+      std::vector<Area> pieces;
+      for (const Area& a : rule->areas)
+        for (const Area& p : pieces_of(a)) pieces.push_back(p);
+      if (pieces.empty()) continue;
+      if (extend) {
+        auto it = changed.find(rule.get());
+        if (it == changed.end()) {
+          changed[rule.get()] = areas.size();
+          areas.push_back({rule, rule->areas});
+          it = changed.find(rule.get());
+        }
+        std::vector<Area>& extended = areas[it->second].second;
+        if (extended.empty()) {  // a copy onto all the rule's cells: the rule stays, over its copies
+          const CellPos was = rule_anchor(rule->areas), now = rule_anchor(pieces);
+          if (!(was == now))
+            for (std::string* text : formulas_of(*rule)) texts.push_back({text, moved(*text, was, now)});
+        }
+        extended.insert(extended.end(), pieces.begin(), pieces.end());
+        continue;
+      }
+      auto copy = copy_of(*rule);
+      const CellPos was = rule_anchor(rule->areas), now = rule_anchor(pieces);
+      for (std::string* text : formulas_of(*copy)) *text = moved(*text, was, now);
+      copy->areas = std::move(pieces);
+      added.push_back(std::move(copy));
+    }
+  }
+
+  void apply(std::vector<std::shared_ptr<Rule>>& here) {
+    for (auto& [text, moved] : texts) *text = std::move(moved);
+    for (auto& [rule, now] : areas) rule->areas = std::move(now);
+    here.erase(std::remove_if(here.begin(), here.end(), [](const auto& r) { return r->areas.empty(); }), here.end());
+    here.insert(here.end(), added.begin(), added.end());
+  }
+};
+
+// The most cells whose row's or column's style a copy of an area gives one by one.
+constexpr int64_t kMaxPastedStyles = 1 << 20;
+
+uint64_t key(CellPos p) { return (uint64_t(uint32_t(p.row)) << 32) | uint32_t(p.column); }
+
+}  // namespace
+
+void Worksheet::paste(const Worksheet& source, const Area& from, CellPos to, const PasteOptions& options) {
+  paste_lines(source, from, to, options, 0);
+}
+
+void Worksheet::paste_each(const Worksheet& source, const std::vector<std::pair<Area, CellPos>>& copies,
+                           const PasteOptions& options) {
+  for (const auto& [from, to] : copies) paste_lines(source, from, to, options, 0, true);
+  for (const auto& [from, to] : copies) paste_lines(source, from, to, options, 0);
+}
+
+void Worksheet::copy_rows(const Worksheet& source, int32_t from, int32_t to, int32_t count, const PasteOptions& options) {
+  if (count < 1) throw_out_of_range("The number of rows to copy must be at least 1, not " + std::to_string(count));
+  const Area rows = make_area(from, 0, int64_t(from) + count - 1, kMaxColumn);
+  make_area(to, 0, int64_t(to) + count - 1, kMaxColumn);
+  paste_lines(source, rows, {to, 0}, options, 1);
+}
+
+void Worksheet::copy_columns(const Worksheet& source, int32_t from, int32_t to, int32_t count,
+                             const PasteOptions& options) {
+  if (count < 1) throw_out_of_range("The number of columns to copy must be at least 1, not " + std::to_string(count));
+  const Area columns = make_area(0, from, kMaxRow, int64_t(from) + count - 1);
+  make_area(0, to, kMaxRow, int64_t(to) + count - 1);
+  paste_lines(source, columns, {0, to}, options, 2);
+}
+
+// axis: 0 cells, 1 whole rows, 2 whole columns (whose settings come along); `check` only checks.
+void Worksheet::paste_lines(const Worksheet& source, const Area& from, CellPos to, const PasteOptions& o, int axis,
+                            bool check) {
+  // --- checks, and everything the copy writes, read before the first change ---
+  check_attached();
+  source.check_attached();
+  make_area(from.first_row, from.first_column, from.last_row, from.last_column);
+  check_cell(to.row, to.column);
+  const Carried k = carried_by(o.type);
+  if (o.transpose && (axis != 0 || k.widths || k.heights))
+    throw_invalid("A copy of whole rows or columns, or of their widths or heights, cannot be transposed");
+  Workbook& w = wb();
+  Workbook& sw = source.wb();
+  const bool same_book = &w == &sw;
+  CopyMap map{lines_of(source.rows_, from.first_row, from.last_row, o.only_visible),
+              lines_of(source.columns_, from.first_column, from.last_column, o.only_visible), to, o.transpose};
+  if (map.rows.count() == 0 || map.columns.count() == 0) return;
+  const int32_t out_rows = o.transpose ? map.columns.count() : map.rows.count();
+  const int32_t out_columns = o.transpose ? map.rows.count() : map.columns.count();
+  const Area target = make_area(to.row, to.column, int64_t(to.row) + out_rows - 1, int64_t(to.column) + out_columns - 1);
+  sw.ensure_calculated();
+
+  struct Item {
+    CellPos from, at;
+    CellValue value;
+    std::string formula;  // moved to `at`; an array formula's first cell holds the array's
+    Area array;           // the array formula's area, moved
+    bool in_array = false, member = false, blank = false;
+    uint32_t style = 0;  // in the source's pool
+    std::vector<TextRun> runs;
+  };
+  std::vector<Item> items;
+  auto moved_formula = [&](const Cell& c, CellPos p, CellPos at) {
+    std::string text;
+    if (!o.transpose) {
+      text = source.moved_formula(p.row, p.column, at.row, at.column);
+    } else {
+      formula::Formula scratch;
+      formula::Formula f = c.formula_at(p, scratch);
+      formula::transpose_relative(f.root, c.formula_host(p), at);
+      text = formula::print_formula(f, Syntax::A1, sw.sheet_names(), {source.id_, at});
+    }
+    formula::parse_formula(text, Syntax::A1, w.sheet_names(), {id_, at});  // what does not read here is refused now
+    if (text.size() > kMaxFormulaUnits)
+      check_formula_units("the formula of cell " + cell_name(at.row, at.column) + " of sheet '" + name_ + "'", text);
+    return text;
+  };
+  source.cells_.each(from, [&](CellPos p, const Cell& c) {
+    if (!map.kept(p)) return;
+    Item item;
+    item.from = p;
+    item.at = map.place(p.row, p.column);
+    item.style = c.style();
+    item.blank = c.value.is_empty() && !c.has_formula();
+    if (k.content) {
+      if (c.has_formula() && k.formulas && c.in_array()) {
+        const Area a = c.array_area();
+        const bool whole = from.contains(a) && !o.transpose && map.rows.runs(a.first_row, a.last_row).size() == 1 &&
+                           map.columns.runs(a.first_column, a.last_column).size() == 1 &&
+                           map.rows.kept(a.first_row) && map.rows.kept(a.last_row) &&
+                           map.columns.kept(a.first_column) && map.columns.kept(a.last_column);
+        if (!whole) throw_invalid("Cannot copy part of the array formula in " + area_name(a) + " (or transpose it)");
+        item.in_array = true;
+        item.member = c.kind() == FormulaKind::ArrayMember;
+        if (!item.member) {
+          item.array = map.pieces(a).front();
+          item.formula = moved_formula(c, p, item.at);
+        }
+      } else if (c.has_formula() && k.formulas) {
+        item.formula = moved_formula(c, p, item.at);
+      } else {
+        item.value = c.value;
+      }
+    }
+    if (k.runs)
+      if (const std::vector<TextRun>* runs = source.text_runs(p.row, p.column)) item.runs = *runs;
+    items.push_back(std::move(item));
+  });
+
+  // The destination's cells: arrays and merges the copy would cut are refused.
+  if (k.content) {
+    if (!o.skip_blanks) {
+      check_not_in_array(target, "change");
+    } else {
+      for (const Item& item : items) {
+        if (item.blank) continue;
+        if (const Cell* c = cells_.find(item.at)) check_cell_not_in_array(*c, item.at.row, item.at.column, "change");
+        if (item.in_array && !item.member) check_not_in_array(item.array, "change");
+      }
+    }
+  }
+  std::vector<Area> merges;
+  if (k.formats) {
+    for (const Area& m : merges_)
+      if (m.intersects(target) && !target.contains(m))
+        throw_invalid("Cannot change part of the merged area " + area_name(m) + ": unmerge it first");
+    for (const Area& m : source.merges_) {
+      if (!from.contains(m)) continue;
+      const std::vector<Area> pieces = map.pieces(m);
+      if (pieces.empty()) continue;
+      Area box = pieces.front();
+      for (const Area& p : pieces) box = {std::min(box.first_row, p.first_row), std::min(box.first_column, p.first_column),
+                                          std::max(box.last_row, p.last_row), std::max(box.last_column, p.last_column)};
+      if (!box.is_single_cell()) merges.push_back(box);
+    }
+  }
+
+  // Styles: the destination's cells that the copy gives a style, as ids of this workbook's pool or
+  // as styles to add to it.
+  std::vector<std::pair<CellPos, uint32_t>> style_ids;
+  std::vector<std::pair<CellPos, size_t>> style_made;
+  std::vector<Style> made;
+  if (k.style != StylePart::None) {
+    std::map<std::pair<uint32_t, uint32_t>, size_t> memo;
+    auto give = [&](CellPos at, uint32_t src, uint32_t dst) {
+      if (k.style == StylePart::Whole && same_book && !o.transpose) {
+        style_ids.push_back({at, src});
+        return;
+      }
+      const std::pair<uint32_t, uint32_t> pair{src, k.style == StylePart::Whole ? 0 : dst};
+      auto it = memo.find(pair);
+      if (it == memo.end()) {
+        const Style& s = sw.styles().get(src);
+        Style out = k.style == StylePart::Whole ? s : w.styles().get(dst);
+        if (k.style == StylePart::Whole && o.transpose) {  // the lines of a cell's edges turn with it
+          std::swap(out.borders[BorderSide::Top], out.borders[BorderSide::Left]);
+          std::swap(out.borders[BorderSide::Bottom], out.borders[BorderSide::Right]);
+        }
+        if (k.style == StylePart::ExceptBorders) {
+          out = s;
+          out.borders = w.styles().get(dst).borders;
+        } else if (k.style == StylePart::NumberFormat) {
+          out.number = s.number;
+          out.custom = s.custom;
+        }
+        it = memo.emplace(pair, made.size()).first;
+        made.push_back(std::move(out));
+      }
+      style_made.push_back({at, it->second});
+    };
+    std::vector<uint64_t> covered;
+    for (const Item& item : items) {
+      if (o.skip_blanks && item.blank) continue;
+      give(item.at, item.style, style_id(item.at.row, item.at.column));
+      covered.push_back(key(item.at));
+    }
+    // The positions of the source that show a row's or column's style without a cell of their own.
+    bool lines_styled = false;
+    for (auto it = source.rows_.lower_bound(from.first_row); it != source.rows_.end() && it->first <= from.last_row && !lines_styled; ++it)
+      lines_styled = it->second.style != 0;
+    for (auto it = source.columns_.lower_bound(from.first_column); it != source.columns_.end() && it->first <= from.last_column && !lines_styled; ++it)
+      lines_styled = it->second.style != 0;
+    if (!o.skip_blanks && axis == 0 && lines_styled && from.cell_count() <= kMaxPastedStyles)
+      for (int32_t r = from.first_row; r <= from.last_row; ++r)
+        for (int32_t c = from.first_column; c <= from.last_column; ++c)
+          if (map.kept({r, c}) && !source.cells_.find({r, c})) {
+            const CellPos at = map.place(r, c);
+            give(at, source.line_style(r, c), style_id(at.row, at.column));
+            covered.push_back(key(at));
+          }
+    std::sort(covered.begin(), covered.end());
+    // The destination's own cells where the source holds none take what the source shows there.
+    if (!o.skip_blanks)
+      cells_.each(target, [&](CellPos p, const Cell& c) {
+        if (std::binary_search(covered.begin(), covered.end(), key(p))) return;
+        const CellPos s = map.source_of(p);
+        give(p, source.style_id(s.row, s.column), c.style());
+      });
+  }
+
+  // The cells the copy fills: all of the target, or, skipping blanks, those of the source's cells
+  // that hold something (in runs along the rows), which alone bring their notes and rules.
+  std::vector<Area> filled;
+  std::vector<uint64_t> filled_from;  // their source cells, by key
+  if (!o.skip_blanks) {
+    filled.push_back(target);
+  } else {
+    std::vector<CellPos> at;
+    for (const Item& item : items)
+      if (!item.blank) {
+        at.push_back(item.at);
+        filled_from.push_back(key(item.from));
+      }
+    std::sort(at.begin(), at.end(), [](CellPos a, CellPos b) { return key(a) < key(b); });
+    std::sort(filled_from.begin(), filled_from.end());
+    for (const CellPos& p : at)
+      if (!filled.empty() && filled.back().first_row == p.row && filled.back().last_column + 1 == p.column)
+        ++filled.back().last_column;
+      else
+        filled.push_back(Area::cell(p.row, p.column));
+  }
+  auto brings = [&](CellPos p) { return !o.skip_blanks || std::binary_search(filled_from.begin(), filled_from.end(), key(p)); };
+  auto fills = [&](CellPos p) {
+    return std::any_of(filled.begin(), filled.end(), [&](const Area& a) { return a.contains(p.row, p.column); });
+  };
+  // Where the cells of a source area that bring their rules go.
+  auto pieces_of = [&](const Area& a) {
+    std::vector<Area> out;
+    if (!a.intersects(from)) return out;
+    for (const Area& piece : map.pieces(common(a, from))) {
+      if (!o.skip_blanks) {
+        out.push_back(piece);
+        continue;
+      }
+      for (const Area& f : filled)
+        if (f.intersects(piece)) out.push_back(common(f, piece));
+    }
+    return out;
+  };
+  // A rule's formula for the first cell of its copy: moved there as the copy moves the cell it
+  // copies, transposed with it.
+  auto moved_rule_formula = [&](const std::string& text, CellPos was, CellPos now) {
+    if (!o.transpose) return rule_formula_at(source, text, was, now, false);
+    const CellPos s = map.source_of(now);
+    const std::string at_source = rule_formula_at(source, text, was, s, false);
+    try {
+      formula::Formula f = formula::parse_formula(at_source, Syntax::A1, sw.sheet_names(), {source.id_, s});
+      formula::transpose_relative(f.root, s, now);
+      const std::string moved = formula::print_formula(f, Syntax::A1, sw.sheet_names(), {source.id_, now});
+      return moved.empty() || moved[0] != '=' ? moved : moved.substr(1);
+    } catch (const EngineError&) {
+      return at_source;
+    }
+  };
+  std::vector<Comment> notes;
+  if (k.comments)
+    for (const Comment& c : source.comments_)
+      if (from.contains(c.cell.row, c.cell.column) && map.kept(c.cell) && brings(c.cell)) {
+        Comment n = c;
+        n.cell = map.place(c.cell.row, c.cell.column);
+        notes.push_back(std::move(n));
+      }
+  std::vector<Hyperlink> links;
+  if (k.links)
+    for (const Hyperlink& l : source.links_)
+      if (l.area.intersects(from))
+        for (const Area& piece : map.pieces(common(l.area, from))) {
+          Hyperlink n = l;
+          n.area = piece;
+          links.push_back(std::move(n));
+        }
+  // A rule is extended to its copies on its own sheet where they read its formula as it stands there.
+  const bool extend = &source == this && !o.transpose;
+  RulePlan<DataValidation> validations;
+  if (k.validations)
+    validations.plan(*this, rules_.validations, source.rules_.validations, extend, filled, pieces_of, moved_rule_formula);
+  RulePlan<ConditionalFormat> formats;
+  if (k.formats) {
+    formats.plan(*this, rules_.conditional_formats, source.rules_.conditional_formats, extend, filled, pieces_of,
+                 moved_rule_formula);
+    // Rules copied from another sheet rank after this sheet's own.
+    if (&source != this) {
+      int32_t top = 0;
+      for (const auto& f : rules_.conditional_formats)
+        for (const auto& r : f->rules) top = std::max(top, r->priority);
+      for (const auto& f : formats.added)
+        for (const auto& r : f->rules) r->priority += top;
+    }
+  }
+  // Settings of the lines: (destination line, source line).
+  std::vector<std::pair<int32_t, int32_t>> row_lines, column_lines;
+  if (k.heights || (axis == 1 && (k.everything || k.style == StylePart::Whole)))
+    for (auto [r0, r1] : map.rows.runs(from.first_row, from.last_row))
+      for (int32_t r = r0; r <= r1; ++r) row_lines.push_back({map.place(r, from.first_column).row, r});
+  if (k.widths || (axis == 2 && (k.everything || k.style == StylePart::Whole)))
+    for (auto [c0, c1] : map.columns.runs(from.first_column, from.last_column))
+      for (int32_t c = c0; c <= c1; ++c) column_lines.push_back({map.place(from.first_row, c).column, c});
+  struct LineCopy {
+    double size;
+    bool hidden;
+    uint32_t style;
+  };
+  std::vector<LineCopy> row_settings, column_settings;
+  for (const auto& line : row_lines) {
+    const RowInfo* info = source.row_info(line.second);
+    row_settings.push_back({info ? info->height : -1, info && info->hidden, info ? info->style : 0});
+  }
+  for (const auto& line : column_lines) {
+    const ColumnInfo* info = source.column_info(line.second);
+    column_settings.push_back({info ? info->width : -1, info && info->hidden, info ? info->style : 0});
+  }
+
+  if (check) return;
+
+  // --- the changes ---
+  if (k.content) {
+    if (!o.skip_blanks) clear_contents(target);
+    for (Item& item : items) {
+      if (item.member || (o.skip_blanks && item.blank)) continue;
+      if (item.in_array)
+        set_array_formula(item.array, item.formula);
+      else if (!item.formula.empty())
+        set_formula(item.at.row, item.at.column, item.formula);
+      else
+        set_value(item.at.row, item.at.column, std::move(item.value));
+    }
+  }
+  if (k.runs)
+    for (Item& item : items)
+      if (!item.runs.empty()) set_text_runs(item.at.row, item.at.column, std::move(item.runs));
+  if (k.style != StylePart::None) {
+    if (k.style == StylePart::Whole && !o.skip_blanks) clear_formats(target);
+    for (auto [at, id] : style_ids) set_style_id(at.row, at.column, id);
+    std::vector<uint32_t> ids;
+    for (const Style& s : made) ids.push_back(w.styles().intern(s));
+    for (auto [at, i] : style_made) set_style_id(at.row, at.column, ids[i]);
+  }
+  if (k.comments) {
+    for (size_t i = comments_.size(); i-- > 0;) {
+      const CellPos& at = comments_[i].cell;
+      if (fills(at)) remove_comment(i);
+    }
+    for (Comment& n : notes) comments_.push_back(std::move(n));
+  }
+  if (k.links) {
+    links_.erase(std::remove_if(links_.begin(), links_.end(), [&](const Hyperlink& l) { return target.contains(l.area); }),
+                 links_.end());
+    for (Hyperlink& l : links) load_hyperlink(l.area, std::move(l.address), std::move(l.text_to_display), std::move(l.screen_tip));
+  }
+  if (k.formats) {
+    merges_.erase(std::remove_if(merges_.begin(), merges_.end(), [&](const Area& m) { return target.contains(m); }),
+                  merges_.end());
+    merges_.insert(merges_.end(), merges.begin(), merges.end());
+    formats.apply(rules_.conditional_formats);
+  }
+  if (k.validations) validations.apply(rules_.validations);
+  auto style_here = [&](uint32_t id) { return same_book || id == 0 ? id : w.styles().intern(sw.styles().get(id)); };
+  for (size_t i = 0; i < row_lines.size(); ++i) {
+    const int32_t row = row_lines[i].first;
+    const LineCopy& s = row_settings[i];
+    if (s.size >= 0)
+      set_row_height(row, s.size);
+    else
+      clear_row_height(row);
+    if (axis == 1) {
+      set_rows_hidden(row, 1, s.hidden);
+      if (k.style == StylePart::Whole) set_row_style_id(row, style_here(s.style));
+    }
+  }
+  for (size_t i = 0; i < column_lines.size(); ++i) {
+    const int32_t column = column_lines[i].first;
+    const LineCopy& s = column_settings[i];
+    if (s.size >= 0)
+      set_column_width(column, s.size);
+    else if (auto it = columns_.find(column); it != columns_.end())
+      it->second.width = -1;
+    if (axis == 2) {
+      set_columns_hidden(column, 1, s.hidden);
+      if (k.style == StylePart::Whole) set_column_style_id(column, style_here(s.style));
+    }
+  }
+  changed();
+}
+
+}  // namespace engine

@@ -1,0 +1,246 @@
+"""Range.copy with each paste option beside LibreOffice doing the same copy (headless, over its Python
+bridge, with a profile of its own): one source block, saved once, is copied by both programs onto
+the same destination, and what each cell of the destination holds afterwards (its typed value, its
+formula, note, validation, conditional format, bold font, number format, top border and merge) is
+read from each and compared. Skips without soffice or without the system interpreter's uno
+(python3-uno)."""
+
+import json
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+import orvane.pictora as pictora
+import orvane.tabrix as t
+
+from tests.python.file_support import SYSTEM_PYTHON, system_env
+
+SOFFICE = shutil.which("soffice")
+P = t.PasteType
+
+# The destination read: E2:I7, rows then columns, zero-based.
+READ = [(r, c) for r in range(1, 7) for c in range(4, 9)]
+
+# Copies A1:C4 onto E2 with each case's options and prints, for every cell of READ, what it holds.
+LO_SCRIPT = r'''
+import json, os, pathlib, subprocess, sys, time
+import uno
+from com.sun.star.beans import PropertyValue
+
+def prop(name, value):
+    p = PropertyValue()
+    p.Name, p.Value = name, value
+    return p
+
+path, profile, cases = sys.argv[1], sys.argv[2], json.loads(sys.argv[3])
+pipe = "tabrix_copies_%d" % os.getpid()
+office = subprocess.Popen(["soffice", "-env:UserInstallation=" + pathlib.Path(profile).as_uri(), "--headless",
+                           "--invisible", "--norestore", "--accept=pipe,name=%s;urp;" % pipe],
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+try:
+    local = uno.getComponentContext()
+    resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
+    for attempt in range(300):
+        try:
+            ctx = resolver.resolve("uno:pipe,name=%s;urp;StarOffice.ComponentContext" % pipe)
+            break
+        except Exception:
+            if attempt == 299:
+                raise
+            time.sleep(0.2)
+    desktop = ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
+    # A paste over cells holding data asks first, which a headless run answers no.
+    config = ctx.ServiceManager.createInstanceWithContext("com.sun.star.configuration.ConfigurationProvider", ctx)
+    access = config.createInstanceWithArguments("com.sun.star.configuration.ConfigurationUpdateAccess",
+                                                (prop("nodepath", "/org.openoffice.Office.Calc/Input"),))
+    access.setPropertyValue("ReplaceCellsWarning", False)
+    access.commitChanges()
+    dispatch = ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.DispatchHelper", ctx)
+    out = []
+    for flags, skip, transpose in cases:
+        doc = desktop.loadComponentFromURL(pathlib.Path(path).as_uri(), "_blank", 0, (prop("Hidden", True),))
+        sheet = doc.Sheets.getByIndex(0)
+        controller = doc.getCurrentController()
+        frame = controller.getFrame()
+        controller.select(sheet.getCellRangeByName("A1:C4"))
+        dispatch.executeDispatch(frame, ".uno:Copy", "", 0, ())
+        controller.select(sheet.getCellRangeByName("E2"))
+        dispatch.executeDispatch(frame, ".uno:InsertContents", "", 0, (
+            prop("Flags", flags), prop("FormulaCommand", 0), prop("SkipEmptyCells", skip),
+            prop("Transpose", transpose), prop("AsLink", False), prop("MoveMode", 4)))
+        formats = doc.getNumberFormats()
+        cells = []
+        for row, column in json.loads(sys.argv[4]):
+            c = sheet.getCellByPosition(column, row)
+            kind = c.getType().value
+            if kind == "FORMULA":
+                kind = "TEXT" if c.FormulaResultType2 == 2 else "VALUE"
+            value = ["n", c.getValue()] if kind == "VALUE" else ["s", c.getString()] if kind == "TEXT" else ["", None]
+            cursor = sheet.createCursorByRange(c)
+            cursor.collapseToMergedArea()
+            a = cursor.getRangeAddress()
+            cells.append({
+                "value": value,
+                "formula": c.getFormula() if c.getType().value == "FORMULA" else "",
+                "note": c.getAnnotation().getString(),
+                "validation": c.getPropertyValue("Validation").getPropertyValue("Type").value,
+                "cf": c.getPropertyValue("ConditionalFormat").getCount() > 0,
+                "bold": c.getPropertyValue("CharWeight") > 100,
+                "format": formats.getByKey(c.getPropertyValue("NumberFormat")).getPropertyValue("FormatString"),
+                "border": c.getPropertyValue("TopBorder").OuterLineWidth > 0,
+                "merged": a.EndRow > a.StartRow or a.EndColumn > a.StartColumn,
+            })
+        out.append(cells)
+        doc.close(True)
+    print(json.dumps(out))
+finally:
+    try:
+        desktop.terminate()
+    except Exception:
+        pass
+    try:
+        office.wait(timeout=60)
+    except subprocess.TimeoutExpired:
+        office.kill()
+'''
+
+VALIDATION_NAMES = {int(t.ValidationType.ANY_VALUE): "ANY", int(t.ValidationType.WHOLE_NUMBER): "WHOLE",
+                    int(t.ValidationType.DECIMAL): "DECIMAL", int(t.ValidationType.LIST): "LIST",
+                    int(t.ValidationType.DATE): "DATE", int(t.ValidationType.TIME): "TIME",
+                    int(t.ValidationType.TEXT_LENGTH): "TEXT_LEN", int(t.ValidationType.CUSTOM): "CUSTOM"}
+
+ASPECTS = ("value", "formula", "note", "validation", "cf", "bold", "format", "border", "merged")
+
+# Where LibreOffice's convention differs from the paste type's, by aspect.
+NOTES_GO = {"note": "a paste of contents removes the destination's notes"}
+VALIDATIONS_ARE_FORMATS = {"validation": "validations are pasted among the formats"}
+NOTES_ALONE = {"value": "a paste of notes alone empties the destination's values"}
+NO_TRANSPOSED_RULES = {"cf": "a transposed paste leaves the conditional formats out"}
+
+# (name, paste type, skip blanks, transpose, LibreOffice's flags, where LibreOffice departs).
+CASES = [
+    ("all", P.ALL, False, False, "A", {}),
+    ("default", P.DEFAULT, False, False, "A", {}),
+    ("values", P.VALUES, False, False, "SVD", NOTES_GO),
+    ("formulas", P.FORMULAS, False, False, "SVDF", NOTES_GO),
+    ("formats", P.FORMATS, False, False, "T", VALIDATIONS_ARE_FORMATS),
+    ("comments", P.COMMENTS, False, False, "N", NOTES_ALONE),
+    ("values and formats", P.VALUES_AND_FORMATS, False, False, "SVDT", dict(NOTES_GO, **VALIDATIONS_ARE_FORMATS)),
+    ("validation", P.VALIDATION, False, False, "T", {"bold": "formats come with validations",
+                                                      "format": "formats come with validations",
+                                                      "border": "formats come with validations",
+                                                      "cf": "formats come with validations",
+                                                      "merged": "formats come with validations"}),
+    ("all, skipping blanks", P.ALL, True, False, "A", {}),
+    ("values, skipping blanks", P.VALUES, True, False, "SVD", NOTES_GO),
+    ("all, transposed", P.ALL, False, True, "A", NO_TRANSPOSED_RULES),
+    ("values, transposed", P.VALUES, False, True, "SVD", NOTES_GO),
+]
+
+
+def source_book(path):
+    """A1:C4 holds numbers, texts, formulas (relative and absolute), a bold number with a top border
+    and a format of its own, notes (one on a blank cell), a merge, a validation over A1:B3 and a rule
+    over C1:C3; the destination around E2 holds a value with a note and two values of its own."""
+    wb = t.Workbook()
+    ws = wb.worksheets.get(0)
+    c = ws.duvov
+    for name, value in [("A1", 1), ("B1", "text"), ("B2", 2.5), ("A3", "x"), ("C3", 7), ("A4", "merged"),
+                        ("E2", 99), ("F4", "keep"), ("G3", 5)]:
+        c.get(name).put_value(value)
+    for name, formula in [("C1", "=A1*2"), ("C2", "=SUM(A1:B2)"), ("C4", "=$A$1+1")]:
+        c.get(name).formula = formula
+    style = c.get("A1").get_style()
+    style.font.is_bold = True
+    style.custom = "0.000"
+    style.set_border(t.BorderType.TOP_BORDER, t.CellBorderType.THIN, pictora.Color.from_argb(255, 0, 0, 0))
+    c.get("A1").set_style(style)
+    c.create_range("A4:B4").merge()
+    for name, note in [("A2", "on a blank"), ("A3", "note x"), ("E2", "old note")]:
+        ws.comments[ws.comments.add(name)].note = note
+    v = ws.validations[ws.validations.add(t.CellArea.create_cell_area("A1", "B3"))]
+    v.type = t.ValidationType.WHOLE_NUMBER
+    v.operator = t.OperatorType.BETWEEN
+    v.formula1, v.formula2 = "0", "100"
+    rules = ws.conditional_formattings[ws.conditional_formattings.add()]
+    rules.add_area(t.CellArea.create_cell_area("C1", "C3"))
+    rules.add_condition(t.FormatConditionType.CELL_VALUE, t.OperatorType.GREATER_THAN, "1", None)
+    wb.save(path)
+
+
+def covered(cell, areas):
+    r, c = cell
+    return any(a.start_row <= r <= a.end_row and a.start_column <= c <= a.end_column for a in areas)
+
+
+def ours(path, paste_type, skip, transpose):
+    wb = t.Workbook(path)
+    ws = wb.worksheets.get(0)
+    cells = ws.duvov
+    options = t.PasteOptions()
+    options.paste_type = paste_type
+    options.skip_blanks = skip
+    options.transpose = transpose
+    cells.create_range("E2").copy(cells.create_range("A1:C4"), options)
+    notes = {(n.row, n.column): n.note for n in ws.comments}
+    validations = [(list(v.areas), VALIDATION_NAMES[int(v.type)]) for v in ws.validations]
+    rule_areas = [f.get_cell_area(i) for f in ws.conditional_formattings for i in range(f.range_count)]
+    out = []
+    for r, c in READ:
+        cell = cells.get(r, c)
+        value = cell.value
+        style = cell.get_style()
+        out.append({
+            "value": ["", None] if value is None else ["s", value] if isinstance(value, str) else ["n", float(value)],
+            "formula": cell.formula if cell.is_formula else "",
+            "note": notes.get((r, c), ""),
+            "validation": next((name for areas, name in validations if covered((r, c), areas)), "ANY"),
+            "cf": covered((r, c), rule_areas),
+            "bold": style.font.is_bold,
+            "format": style.custom or "General",
+            "border": "Top" in json.loads(style.to_json())["Borders"],
+            "merged": cell.is_merged,
+        })
+    return out
+
+
+def uno_available():
+    if not SOFFICE or not os.path.exists(SYSTEM_PYTHON):
+        return False
+    return subprocess.run([SYSTEM_PYTHON, "-c", "import uno"], env=system_env(), stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL).returncode == 0
+
+
+def cell_name(r, c):
+    return "%s%d" % (chr(ord("A") + c), r + 1)
+
+
+@unittest.skipUnless(uno_available(), "soffice with python3-uno (LibreOffice's Python bridge) is not installed")
+class CopiesAgainstLibreOffice(unittest.TestCase):
+    def test_each_paste_option_leaves_what_libreoffice_leaves(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "source.xlsx")
+            source_book(path)
+            cases = [[flags, skip, transpose] for _, _, skip, transpose, flags, _ in CASES]
+            r = subprocess.run([SYSTEM_PYTHON, "-c", LO_SCRIPT, path, os.path.join(tmp, "profile"), json.dumps(cases),
+                                json.dumps(READ)], env=system_env(), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                               universal_newlines=True, timeout=600)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            theirs = json.loads(r.stdout.strip().splitlines()[-1])
+            for (name, paste_type, skip, transpose, _, departs), lo in zip(CASES, theirs):
+                with self.subTest(case=name):
+                    mine = ours(path, paste_type, skip, transpose)
+                    differences = ["%s %s: LibreOffice %r, tabrix %r" % (cell_name(*READ[i]), aspect, lo[i][aspect],
+                                                                        mine[i][aspect])
+                                   for i in range(len(READ)) for aspect in ASPECTS
+                                   if aspect not in departs and lo[i][aspect] != mine[i][aspect]]
+                    self.assertEqual(differences, [], "\n".join(differences))
+                    for aspect, why in departs.items():
+                        self.assertTrue(any(lo[i][aspect] != mine[i][aspect] for i in range(len(READ))),
+                                        "%s now agrees with LibreOffice (%s)" % (aspect, why))
+
+
+if __name__ == "__main__":
+    unittest.main()
