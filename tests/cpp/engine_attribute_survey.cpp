@@ -99,7 +99,7 @@ const std::string kFilter = "<autoFilter ref=\"A1:A3\"><filterColumn colId=\"0\"
 // their default).
 const Case kCases[] = {
   {"<sheetPr codeName=\"Blatt\" transitionEvaluation=\"1\" transitionEntry=\"1\" filterMode=\"1\">"
-   "<outlinePr summaryBelow=\"0\" summaryRight=\"0\"/><pageSetUpPr fitToPage=\"1\"/></sheetPr>"
+   "<tabColor rgb=\"FF00B050\"/><outlinePr summaryBelow=\"0\" summaryRight=\"0\"/><pageSetUpPr fitToPage=\"1\"/></sheetPr>"
    "<sheetViews><sheetView showFormulas=\"1\" showGridLines=\"0\" showRowColHeaders=\"0\" showZeros=\"0\" rightToLeft=\"1\" "
    "showRuler=\"0\" showOutlineSymbols=\"0\" tabSelected=\"1\" topLeftCell=\"B2\" zoomScale=\"85\" zoomScaleNormal=\"85\" "
    "workbookViewId=\"0\"><pane xSplit=\"2\" ySplit=\"1\" topLeftCell=\"C2\" activePane=\"bottomRight\" state=\"frozenSplit\"/>"
@@ -107,7 +107,11 @@ const Case kCases[] = {
    "<sheetFormatPr defaultColWidth=\"12.5\" defaultRowHeight=\"20\" customHeight=\"1\" zeroHeight=\"1\" "
    "outlineLevelRow=\"1\" outlineLevelCol=\"1\"/><cols><col min=\"3\" max=\"3\" width=\"9.140625\" style=\"1\" hidden=\"1\" customWidth=\"1\" "
    "outlineLevel=\"1\" collapsed=\"1\"/></cols>",
-   kFilter,
+   "<sheetProtection password=\"CBEB\" algorithmName=\"SHA-512\" hashValue=\"aGFzaA==\" saltValue=\"c2FsdA==\" "
+   "spinCount=\"100000\" sheet=\"1\" objects=\"1\" scenarios=\"1\" formatCells=\"0\" formatColumns=\"0\" formatRows=\"0\" "
+   "insertColumns=\"0\" insertRows=\"0\" insertHyperlinks=\"0\" deleteColumns=\"0\" deleteRows=\"0\" selectLockedCells=\"1\" "
+   "sort=\"0\" autoFilter=\"0\" pivotTables=\"0\" selectUnlockedCells=\"1\"/>" +
+     kFilter + "<mergeCells count=\"1\"><mergeCell ref=\"B2:C3\"/></mergeCells>",
    "<fileSharing readOnlyRecommended=\"1\" userName=\"Ann &amp; Bo\" reservationPassword=\"CBEB\" algorithmName=\"SHA-512\" "
    "hashValue=\"aGFzaA==\" saltValue=\"c2FsdA==\" spinCount=\"100000\"/>",
    "<workbookPr date1904=\"1\" refreshAllConnections=\"1\" showObjects=\"placeholders\" updateLinks=\"never\" filterPrivacy=\"1\" "
@@ -128,12 +132,14 @@ const Case kCases[] = {
    "<sheetData><row r=\"1\" s=\"1\" customFormat=\"1\" ht=\"20\" customHeight=\"1\" hidden=\"1\" outlineLevel=\"1\" "
    "collapsed=\"1\"><c r=\"A1\" s=\"1\" t=\"b\"><v>1</v></c></row><row r=\"2\"><c r=\"A2\"><v>2</v></c></row></sheetData>"},
   // The view of the other kind, split and not frozen; the first sheet hidden, a name of the second.
-  {"<sheetViews><sheetView view=\"pageLayout\" workbookViewId=\"0\"><pane xSplit=\"1200\" ySplit=\"900\" topLeftCell=\"C3\" "
+  {"<sheetPr><tabColor theme=\"5\" tint=\"-0.25\"/></sheetPr><sheetViews><sheetView view=\"pageLayout\" workbookViewId=\"0\"><pane xSplit=\"1200\" ySplit=\"900\" topLeftCell=\"C3\" "
    "activePane=\"topRight\" state=\"split\"/><selection pane=\"topRight\" activeCell=\"C1\" sqref=\"C1\"/></sheetView></sheetViews>",
    "", "", "", "<bookViews><workbookView activeTab=\"1\"/></bookViews>", "", "", "<pageSetup scale=\"80\" orientation=\"portrait\"/>",
    "<definedNames><definedName name=\"Rate\" localSheetId=\"1\" hidden=\"1\" comment=\"the rate\">Sheet2!$A$1</definedName>"
    "</definedNames>",
    true},
+  // A tab coloured from the palette.
+  {"<sheetPr><tabColor indexed=\"10\"/></sheetPr>"},
 };
 
 template <size_t N>
@@ -197,7 +203,8 @@ TEST(EngineAttributeSurvey, EveryWarnedAttributeIsNamedOnLoad) {
       if (e.element == name) return e;
     throw std::logic_error(name);
   };
-  Case c{with_warned(entry(kSheetSurvey, "sheetPr"), ">") + with_warned(entry(kSheetSurvey, "outlinePr"), "/>") +
+  Case c{with_warned(entry(kSheetSurvey, "sheetPr"), ">") + with_warned(entry(kSheetSurvey, "tabColor"), "/>") +
+           with_warned(entry(kSheetSurvey, "outlinePr"), "/>") +
            with_warned(entry(kSheetSurvey, "pageSetUpPr"), "/>") + "</sheetPr><sheetViews>" +
            with_warned(entry(kSheetSurvey, "sheetView"), " workbookViewId=\"0\">") +
            with_warned(entry(kSheetSurvey, "selection"), " activeCell=\"A1\" sqref=\"A1\"/>") + "</sheetView></sheetViews>" +

@@ -28,12 +28,15 @@ struct SurveyedElement {
   std::string_view warned;
 };
 
-// The worksheet part: sheetPr and its outlinePr and pageSetUpPr, the first window's sheetView with
-// its pane and selections, sheetFormatPr, col, hyperlink and the print settings (verticalDpi is written
-// as the horizontal one, which files give alike).
+// The worksheet part: sheetPr and its tabColor, outlinePr and pageSetUpPr, the first window's
+// sheetView with its pane and selections, sheetFormatPr, col, sheetProtection, the merged cells,
+// hyperlink and the print settings (verticalDpi is written as the horizontal one, which files give
+// alike).
 inline constexpr SurveyedElement kSheetSurvey[] = {
   {"sheetPr", "codeName transitionEvaluation transitionEntry filterMode",
    "syncHorizontal=0 syncVertical=0 syncRef published=1 enableFormatConditionsCalculation=1"},
+  // The tab's colour: an automatic one is no colour and is written as none.
+  {"tabColor", "rgb indexed theme tint", "auto=0"},
   {"outlinePr", "summaryBelow summaryRight", "applyStyles=0 showOutlineSymbols=1"},
   {"pageSetUpPr", "fitToPage", "autoPageBreaks=1"},
   {"sheetView",
@@ -49,6 +52,13 @@ inline constexpr SurveyedElement kSheetSurvey[] = {
   {"row", "r s customFormat ht customHeight hidden outlineLevel collapsed", "thickTop=0 thickBot=0 ph=0"},
   // Their cells: the metadata of dynamic arrays and rich values (cm, vm) has no model.
   {"c", "r s t", "cm vm ph=0"},
+  {"sheetProtection",
+   "password algorithmName hashValue saltValue spinCount sheet objects scenarios formatCells formatColumns formatRows "
+   "insertColumns insertRows insertHyperlinks deleteColumns deleteRows selectLockedCells sort autoFilter pivotTables "
+   "selectUnlockedCells",
+   ""},
+  {"mergeCells", "count", ""},
+  {"mergeCell", "ref", ""},
   {"hyperlink", "ref id location display tooltip", ""},
   {"printOptions", "horizontalCentered verticalCentered headings gridLines", "gridLinesSet=1"},
   {"pageMargins", "left right top bottom header footer", ""},
