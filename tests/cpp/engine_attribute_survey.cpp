@@ -68,6 +68,12 @@ std::string with_case(const Case& c) {
     part.insert(part.rfind("</worksheet>"), c.sheet_end);
     return part + " ";
   });
+  // A differential format for the conditional formats.
+  xlsx = engine_test::edit_part(xlsx, "xl/styles.xml", [](std::string part) {
+    return std::regex_replace(part, std::regex("<dxfs[^>]*/>"),
+                              "<dxfs count=\"1\"><dxf><font><b/></font></dxf></dxfs>") +
+           " ";
+  });
   return engine_test::edit_part(xlsx, "xl/workbook.xml", [&](std::string part) {
     const auto swap = [&](const std::string& pattern, const std::string& by) {
       if (!by.empty()) part = std::regex_replace(part, std::regex(pattern), by, std::regex_constants::format_first_only);
@@ -93,6 +99,11 @@ std::map<std::string, std::string> attributes_of(const std::string& part, const 
   return out;
 }
 
+// A conditional format of A1:A3 by one rule (its attributes after the type, then its children).
+std::string conditional(const std::string& rule) {
+  return "<conditionalFormatting sqref=\"A1:A3\"><cfRule type=\"" + rule + "</cfRule></conditionalFormatting>";
+}
+
 const std::string kFilter = "<autoFilter ref=\"A1:A3\"><filterColumn colId=\"0\"><filters><filter val=\"1\"/></filters></filterColumn></autoFilter>";
 
 // Every attribute the survey keeps, each as the writer writes it (flags at the value that is not
@@ -111,7 +122,12 @@ const Case kCases[] = {
    "spinCount=\"100000\" sheet=\"1\" objects=\"1\" scenarios=\"1\" formatCells=\"0\" formatColumns=\"0\" formatRows=\"0\" "
    "insertColumns=\"0\" insertRows=\"0\" insertHyperlinks=\"0\" deleteColumns=\"0\" deleteRows=\"0\" selectLockedCells=\"1\" "
    "sort=\"0\" autoFilter=\"0\" pivotTables=\"0\" selectUnlockedCells=\"1\"/>" +
-     kFilter + "<mergeCells count=\"1\"><mergeCell ref=\"B2:C3\"/></mergeCells>",
+     kFilter + "<mergeCells count=\"1\"><mergeCell ref=\"B2:C3\"/></mergeCells>" +
+     conditional("cellIs\" dxfId=\"0\" priority=\"1\" stopIfTrue=\"1\" operator=\"greaterThan\"><formula>1</formula>") +
+     "<dataValidations count=\"1\"><dataValidation type=\"whole\" errorStyle=\"warning\" operator=\"notBetween\" "
+     "allowBlank=\"1\" showDropDown=\"1\" showInputMessage=\"1\" showErrorMessage=\"1\" errorTitle=\"Bad\" "
+     "error=\"Too big\" promptTitle=\"Enter\" prompt=\"A number\" sqref=\"A1:A3\"><formula1>1</formula1>"
+     "<formula2>9</formula2></dataValidation></dataValidations>",
    "<fileSharing readOnlyRecommended=\"1\" userName=\"Ann &amp; Bo\" reservationPassword=\"CBEB\" algorithmName=\"SHA-512\" "
    "hashValue=\"aGFzaA==\" saltValue=\"c2FsdA==\" spinCount=\"100000\"/>",
    "<workbookPr date1904=\"1\" refreshAllConnections=\"1\" showObjects=\"placeholders\" updateLinks=\"never\" filterPrivacy=\"1\" "
@@ -140,6 +156,12 @@ const Case kCases[] = {
    true},
   // A tab coloured from the palette.
   {"<sheetPr><tabColor indexed=\"10\"/></sheetPr>"},
+  // The rules of the other kinds, each with its own attributes.
+  {"", conditional("aboveAverage\" dxfId=\"0\" priority=\"2\" aboveAverage=\"0\" equalAverage=\"1\" stdDev=\"2\">")},
+  {"", conditional("top10\" dxfId=\"0\" priority=\"1\" percent=\"1\" bottom=\"1\" rank=\"5\">")},
+  {"", conditional("containsText\" dxfId=\"0\" priority=\"1\" operator=\"containsText\" text=\"ab\">"
+                   "<formula>NOT(ISERROR(SEARCH(\"ab\",A1)))</formula>")},
+  {"", conditional("timePeriod\" dxfId=\"0\" priority=\"1\" timePeriod=\"yesterday\"><formula>FLOOR(A1,1)=TODAY()-1</formula>")},
 };
 
 template <size_t N>
@@ -210,7 +232,13 @@ TEST(EngineAttributeSurvey, EveryWarnedAttributeIsNamedOnLoad) {
            with_warned(entry(kSheetSurvey, "selection"), " activeCell=\"A1\" sqref=\"A1\"/>") + "</sheetView></sheetViews>" +
            with_warned(entry(kSheetSurvey, "sheetFormatPr"), " defaultRowHeight=\"15\"/>") + "<cols>" +
            with_warned(entry(kSheetSurvey, "col"), " min=\"2\" max=\"2\" width=\"20\" customWidth=\"1\"/>") + "</cols>",
-         "",
+         with_warned(entry(kSheetSurvey, "conditionalFormatting"),
+                     " sqref=\"A1\"><cfRule type=\"expression\" priority=\"1\">"
+                     "<formula>TRUE</formula></cfRule></conditionalFormatting>") +
+           with_warned(entry(kSheetSurvey, "dataValidations"), ">") +
+           with_warned(entry(kSheetSurvey, "dataValidation"),
+                       " type=\"whole\" sqref=\"A1\"><formula1>1</formula1>"
+                       "</dataValidation></dataValidations>"),
          "",
          with_warned(entry(kWorkbookSurvey, "workbookPr"), "/>"),
          "<bookViews>" + with_warned(entry(kWorkbookSurvey, "workbookView"), "/>") + "</bookViews>",

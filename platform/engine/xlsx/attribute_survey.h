@@ -30,7 +30,7 @@ struct SurveyedElement {
 
 // The worksheet part: sheetPr and its tabColor, outlinePr and pageSetUpPr, the first window's
 // sheetView with its pane and selections, sheetFormatPr, col, sheetProtection, the merged cells,
-// hyperlink and the print settings (verticalDpi is written as the horizontal one, which files give
+// the conditional formats and validations, hyperlink and the print settings (verticalDpi is written as the horizontal one, which files give
 // alike).
 inline constexpr SurveyedElement kSheetSurvey[] = {
   {"sheetPr", "codeName transitionEvaluation transitionEntry filterMode",
@@ -59,6 +59,16 @@ inline constexpr SurveyedElement kSheetSurvey[] = {
    ""},
   {"mergeCells", "count", ""},
   {"mergeCell", "ref", ""},
+  // The rules (read whole and then into the sheet's rules): the input method a validation asks for,
+  // the place of its prompt's window, the prompts' switch and a pivot table's formats have no model.
+  {"conditionalFormatting", "sqref", "pivot=0"},
+  {"cfRule",
+   "type dxfId priority stopIfTrue aboveAverage percent bottom operator text timePeriod rank stdDev equalAverage", ""},
+  {"dataValidations", "count", "disablePrompts=0 xWindow yWindow"},
+  {"dataValidation",
+   "type errorStyle operator allowBlank showDropDown showInputMessage showErrorMessage errorTitle error promptTitle "
+   "prompt sqref",
+   "imeMode=noControl"},
   {"hyperlink", "ref id location display tooltip", ""},
   {"printOptions", "horizontalCentered verticalCentered headings gridLines", "gridLinesSet=1"},
   {"pageMargins", "left right top bottom header footer", ""},
