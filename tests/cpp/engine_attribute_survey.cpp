@@ -157,6 +157,18 @@ const Case kCases[] = {
   // A tab coloured from the palette.
   {"<sheetPr><tabColor indexed=\"10\"/></sheetPr>"},
   // The rules of the other kinds, each with its own attributes.
+  // An auto-filter of each kind of criterion, sorted, and a sort state of the part by columns.
+  {"",
+   "<autoFilter ref=\"A1:C3\"><filterColumn colId=\"0\" hiddenButton=\"1\"><filters blank=\"1\"><filter val=\"1\"/>"
+   "<dateGroupItem year=\"2024\" month=\"3\" day=\"5\" hour=\"13\" minute=\"4\" second=\"59\" "
+   "dateTimeGrouping=\"second\"/></filters></filterColumn>"
+   "<filterColumn colId=\"1\"><top10 top=\"0\" percent=\"1\" val=\"10\"/></filterColumn><filterColumn colId=\"2\">"
+   "<customFilters and=\"1\"><customFilter operator=\"greaterThan\" val=\"1\"/><customFilter operator=\"lessThan\" "
+   "val=\"9\"/></customFilters></filterColumn><sortState caseSensitive=\"1\" ref=\"A2:C3\"><sortCondition "
+   "descending=\"1\" ref=\"A2:A3\" customList=\"a,b\"/></sortState></autoFilter>"},
+  {"",
+   "<autoFilter ref=\"A1:A3\"><filterColumn colId=\"0\"><dynamicFilter type=\"today\"/></filterColumn></autoFilter>"
+   "<sortState columnSort=\"1\" ref=\"A1:C2\"><sortCondition ref=\"A1:C1\"/></sortState>"},
   {"", conditional("aboveAverage\" dxfId=\"0\" priority=\"2\" aboveAverage=\"0\" equalAverage=\"1\" stdDev=\"2\">")},
   {"", conditional("top10\" dxfId=\"0\" priority=\"1\" percent=\"1\" bottom=\"1\" rank=\"5\">")},
   {"", conditional("containsText\" dxfId=\"0\" priority=\"1\" operator=\"containsText\" text=\"ab\">"
@@ -232,9 +244,16 @@ TEST(EngineAttributeSurvey, EveryWarnedAttributeIsNamedOnLoad) {
            with_warned(entry(kSheetSurvey, "selection"), " activeCell=\"A1\" sqref=\"A1\"/>") + "</sheetView></sheetViews>" +
            with_warned(entry(kSheetSurvey, "sheetFormatPr"), " defaultRowHeight=\"15\"/>") + "<cols>" +
            with_warned(entry(kSheetSurvey, "col"), " min=\"2\" max=\"2\" width=\"20\" customWidth=\"1\"/>") + "</cols>",
-         with_warned(entry(kSheetSurvey, "conditionalFormatting"),
-                     " sqref=\"A1\"><cfRule type=\"expression\" priority=\"1\">"
-                     "<formula>TRUE</formula></cfRule></conditionalFormatting>") +
+         "<autoFilter ref=\"A1:C3\">" + with_warned(entry(kSheetSurvey, "filterColumn"), " colId=\"0\">") +
+           with_warned(entry(kSheetSurvey, "filters"), "><filter val=\"1\"/></filters></filterColumn>") +
+           "<filterColumn colId=\"1\">" + with_warned(entry(kSheetSurvey, "top10"), " val=\"5\"/></filterColumn>") +
+           "<filterColumn colId=\"2\">" +
+           with_warned(entry(kSheetSurvey, "dynamicFilter"), " type=\"aboveAverage\"/></filterColumn>") +
+           with_warned(entry(kSheetSurvey, "sortState"), " ref=\"A2:C3\">") +
+           with_warned(entry(kSheetSurvey, "sortCondition"), " ref=\"A2:A3\"/></sortState></autoFilter>") +
+           with_warned(entry(kSheetSurvey, "conditionalFormatting"),
+                       " sqref=\"A1\"><cfRule type=\"expression\" priority=\"1\">"
+                       "<formula>TRUE</formula></cfRule></conditionalFormatting>") +
            with_warned(entry(kSheetSurvey, "dataValidations"), ">") +
            with_warned(entry(kSheetSurvey, "dataValidation"),
                        " type=\"whole\" sqref=\"A1\"><formula1>1</formula1>"

@@ -29,8 +29,8 @@ struct SurveyedElement {
 };
 
 // The worksheet part: sheetPr and its tabColor, outlinePr and pageSetUpPr, the first window's
-// sheetView with its pane and selections, sheetFormatPr, col, sheetProtection, the merged cells,
-// the conditional formats and validations, hyperlink and the print settings (verticalDpi is written as the horizontal one, which files give
+// sheetView with its pane and selections, sheetFormatPr, col, sheetProtection, the auto-filter and
+// sort states, the merged cells, the conditional formats and validations, hyperlink and the print settings (verticalDpi is written as the horizontal one, which files give
 // alike).
 inline constexpr SurveyedElement kSheetSurvey[] = {
   {"sheetPr", "codeName transitionEvaluation transitionEntry filterMode",
@@ -57,6 +57,21 @@ inline constexpr SurveyedElement kSheetSurvey[] = {
    "insertColumns insertRows insertHyperlinks deleteColumns deleteRows selectLockedCells sort autoFilter pivotTables "
    "selectUnlockedCells",
    ""},
+  // The auto-filter and the sort states (the part's and the filter's). The values a filter caches
+  // (a top ten's cut-off, a dynamic filter's bounds) are recomputed by the programs that filter; a
+  // sort condition by colour or icon (sortBy, which those of dxfId, iconSet and iconId serve) is
+  // named whole.
+  {"autoFilter", "ref", ""},
+  {"filterColumn", "colId hiddenButton", "showButton=1"},
+  {"filters", "blank", "calendarType=none"},
+  {"filter", "val", ""},
+  {"dateGroupItem", "year month day hour minute second dateTimeGrouping", ""},
+  {"top10", "top percent val", "filterVal"},
+  {"dynamicFilter", "type", "val maxVal valIso maxValIso"},
+  {"customFilters", "and", ""},
+  {"customFilter", "operator val", ""},
+  {"sortState", "columnSort caseSensitive ref", "sortMethod=none"},
+  {"sortCondition", "descending ref customList", "dxfId iconSet=3Arrows iconId"},
   {"mergeCells", "count", ""},
   {"mergeCell", "ref", ""},
   // The rules (read whole and then into the sheet's rules): the input method a validation asks for,

@@ -80,7 +80,7 @@ class SheetItems::Scanner {
     }
     if (n == "extLst") ++ext_depth_;
     if (ext_depth_ && (n == "conditionalFormatting" || n == "dataValidation")) ++out_.extension_rules;
-    if (!ext_depth_ && depth_ <= 4) survey(n);
+    if (!ext_depth_ && (depth_ <= 4 || !out_.filter_columns.empty())) survey(n);  // a filter's criteria are deeper
     if (n == "col") {
       int level = attr(kOutlineLevel) ? integer_in(*attr(kOutlineLevel), 0, 255) : 0;
       bool collapsed = attr(kCollapsed) && truthy(*attr(kCollapsed));
