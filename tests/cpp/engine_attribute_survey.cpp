@@ -15,6 +15,7 @@
 #include "engine_packages.h"
 
 using namespace engine;
+using engine::files::xlsx::kCommentsSurvey;
 using engine::files::xlsx::kSheetSurvey;
 using engine::files::xlsx::kWorkbookSurvey;
 using engine::files::xlsx::survey_lists;
@@ -35,6 +36,7 @@ std::string base_package() {
   bold.font.bold = true;
   ws.set_style(0, 0, bold);  // a cell format for a column's style
   ws.add_hyperlink(Area::cell(0, 1), "https://example.com/#place", "shown", "tip");
+  ws.add_comment(1, 1, "a note", "Ann");
   MemorySink sink;
   save_workbook(wb, sink);
   return sink.bytes;
@@ -48,10 +50,12 @@ struct Case {
   std::string file_sharing, book_properties, book_views, calc, recovery;
   std::string sheet_end, names;
   bool hidden_first = false;
-  std::string rows;  // the cell data, when not the engine's
+  std::string rows;     // the cell data, when not the engine's
+  std::string comment;  // attributes added to the note's
 };
 
 const std::string kSheetOpen = "<worksheet";
+const char* const kComments = "xl/comments1.xml";
 
 std::string with_case(const Case& c) {
   std::string xlsx = engine_test::edit_part(base_package(), "xl/worksheets/sheet1.xml", [&](std::string part) {
@@ -68,6 +72,10 @@ std::string with_case(const Case& c) {
     part.insert(part.rfind("</worksheet>"), c.sheet_end);
     return part + " ";
   });
+  if (!c.comment.empty())
+    xlsx = engine_test::edit_part(xlsx, kComments, [&](std::string part) {
+      return engine_test::replace(part, "<comment ", "<comment " + c.comment + " ") + " ";
+    });
   // A differential format for the conditional formats.
   xlsx = engine_test::edit_part(xlsx, "xl/styles.xml", [](std::string part) {
     return std::regex_replace(part, std::regex("<dxfs[^>]*/>"),
@@ -210,6 +218,7 @@ TEST(EngineAttributeSurvey, EveryKeptAttributeComesBackFromASave) {
   std::set<std::string> covered;
   walk_kept(kSheetSurvey, "xl/worksheets/sheet1.xml", covered);
   walk_kept(kWorkbookSurvey, "xl/workbook.xml", covered);
+  walk_kept(kCommentsSurvey, kComments, covered);
   // The packages set every attribute the survey keeps.
   const auto all_covered = [&](const auto& survey) {
     for (const SurveyedElement& e : survey)
@@ -220,6 +229,7 @@ TEST(EngineAttributeSurvey, EveryKeptAttributeComesBackFromASave) {
   };
   all_covered(kSheetSurvey);
   all_covered(kWorkbookSurvey);
+  all_covered(kCommentsSurvey);
 }
 
 TEST(EngineAttributeSurvey, EveryWarnedAttributeIsNamedOnLoad) {
@@ -270,7 +280,8 @@ TEST(EngineAttributeSurvey, EveryWarnedAttributeIsNamedOnLoad) {
          "<sheetData>" + with_warned(entry(kSheetSurvey, "row"), " r=\"1\">") +
            with_warned(entry(kSheetSurvey, "c"), " r=\"A1\"><v>1</v></c>") +
            "<c r=\"B1\" cm=\"1\"><f t=\"array\" ref=\"B1\">A1</f>"
-           "<v>1</v></c></row></sheetData>"};
+           "<v>1</v></c></row></sheetData>",
+         with_warned(entry(kCommentsSurvey, "comment"), "").substr(9)};
   const std::string source = with_case(c);
   std::vector<FileWarning> warnings;
   LoadOptions options;
@@ -290,6 +301,7 @@ TEST(EngineAttributeSurvey, EveryWarnedAttributeIsNamedOnLoad) {
   };
   expect_named(kSheetSurvey);
   expect_named(kWorkbookSurvey);
+  expect_named(kCommentsSurvey);
   EXPECT_EQ(warnings.size(), named) << said;
   // At their defaults (in either form of a flag), they lose nothing and are not named.
   std::vector<FileWarning> quiet;

@@ -118,6 +118,12 @@ inline constexpr SurveyedElement kWorkbookSurvey[] = {
    "workbookParameter=0"},
 };
 
+// The comments part: a note's cell and author (its font is its first run's). A note's own id and the
+// id of its shape, which the legacy drawing's shapes no longer carry, are written anew or not at all.
+inline constexpr SurveyedElement kCommentsSurvey[] = {
+  {"comment", "ref authorId", "guid shapeId=0"},
+};
+
 // Calls `each(name, default)` for each entry of a survey's list ("name" or "name=default"; the
 // default "" when there is none).
 template <class Each>
