@@ -15,6 +15,7 @@
 #include "engine_packages.h"
 
 using namespace engine;
+using engine::files::xlsx::kCommentsSurvey;
 using engine::files::xlsx::kSheetSurvey;
 using engine::files::xlsx::kWorkbookSurvey;
 using engine::files::xlsx::survey_lists;
@@ -35,6 +36,7 @@ std::string base_package() {
   bold.font.bold = true;
   ws.set_style(0, 0, bold);  // a cell format for a column's style
   ws.add_hyperlink(Area::cell(0, 1), "https://example.com/#place", "shown", "tip");
+  ws.add_comment(1, 1, "a note", "Ann");
   MemorySink sink;
   save_workbook(wb, sink);
   return sink.bytes;
@@ -48,10 +50,12 @@ struct Case {
   std::string file_sharing, book_properties, book_views, calc, recovery;
   std::string sheet_end, names;
   bool hidden_first = false;
-  std::string rows;  // the cell data, when not the engine's
+  std::string rows;     // the cell data, when not the engine's
+  std::string comment;  // attributes added to the note's
 };
 
 const std::string kSheetOpen = "<worksheet";
+const char* const kComments = "xl/comments1.xml";
 
 std::string with_case(const Case& c) {
   std::string xlsx = engine_test::edit_part(base_package(), "xl/worksheets/sheet1.xml", [&](std::string part) {
@@ -67,6 +71,16 @@ std::string with_case(const Case& c) {
     if (!c.sheet_end.empty()) part = std::regex_replace(part, std::regex("<(printOptions|pageMargins|pageSetup)[^>]*/>"), "");
     part.insert(part.rfind("</worksheet>"), c.sheet_end);
     return part + " ";
+  });
+  if (!c.comment.empty())
+    xlsx = engine_test::edit_part(xlsx, kComments, [&](std::string part) {
+      return engine_test::replace(part, "<comment ", "<comment " + c.comment + " ") + " ";
+    });
+  // A differential format for the conditional formats.
+  xlsx = engine_test::edit_part(xlsx, "xl/styles.xml", [](std::string part) {
+    return std::regex_replace(part, std::regex("<dxfs[^>]*/>"),
+                              "<dxfs count=\"1\"><dxf><font><b/></font></dxf></dxfs>") +
+           " ";
   });
   return engine_test::edit_part(xlsx, "xl/workbook.xml", [&](std::string part) {
     const auto swap = [&](const std::string& pattern, const std::string& by) {
@@ -93,13 +107,18 @@ std::map<std::string, std::string> attributes_of(const std::string& part, const 
   return out;
 }
 
+// A conditional format of A1:A3 by one rule (its attributes after the type, then its children).
+std::string conditional(const std::string& rule) {
+  return "<conditionalFormatting sqref=\"A1:A3\"><cfRule type=\"" + rule + "</cfRule></conditionalFormatting>";
+}
+
 const std::string kFilter = "<autoFilter ref=\"A1:A3\"><filterColumn colId=\"0\"><filters><filter val=\"1\"/></filters></filterColumn></autoFilter>";
 
 // Every attribute the survey keeps, each as the writer writes it (flags at the value that is not
 // their default).
 const Case kCases[] = {
   {"<sheetPr codeName=\"Blatt\" transitionEvaluation=\"1\" transitionEntry=\"1\" filterMode=\"1\">"
-   "<outlinePr summaryBelow=\"0\" summaryRight=\"0\"/><pageSetUpPr fitToPage=\"1\"/></sheetPr>"
+   "<tabColor rgb=\"FF00B050\"/><outlinePr summaryBelow=\"0\" summaryRight=\"0\"/><pageSetUpPr fitToPage=\"1\"/></sheetPr>"
    "<sheetViews><sheetView showFormulas=\"1\" showGridLines=\"0\" showRowColHeaders=\"0\" showZeros=\"0\" rightToLeft=\"1\" "
    "showRuler=\"0\" showOutlineSymbols=\"0\" tabSelected=\"1\" topLeftCell=\"B2\" zoomScale=\"85\" zoomScaleNormal=\"85\" "
    "workbookViewId=\"0\"><pane xSplit=\"2\" ySplit=\"1\" topLeftCell=\"C2\" activePane=\"bottomRight\" state=\"frozenSplit\"/>"
@@ -107,7 +126,16 @@ const Case kCases[] = {
    "<sheetFormatPr defaultColWidth=\"12.5\" defaultRowHeight=\"20\" customHeight=\"1\" zeroHeight=\"1\" "
    "outlineLevelRow=\"1\" outlineLevelCol=\"1\"/><cols><col min=\"3\" max=\"3\" width=\"9.140625\" style=\"1\" hidden=\"1\" customWidth=\"1\" "
    "outlineLevel=\"1\" collapsed=\"1\"/></cols>",
-   kFilter,
+   "<sheetProtection password=\"CBEB\" algorithmName=\"SHA-512\" hashValue=\"aGFzaA==\" saltValue=\"c2FsdA==\" "
+   "spinCount=\"100000\" sheet=\"1\" objects=\"1\" scenarios=\"1\" formatCells=\"0\" formatColumns=\"0\" formatRows=\"0\" "
+   "insertColumns=\"0\" insertRows=\"0\" insertHyperlinks=\"0\" deleteColumns=\"0\" deleteRows=\"0\" selectLockedCells=\"1\" "
+   "sort=\"0\" autoFilter=\"0\" pivotTables=\"0\" selectUnlockedCells=\"1\"/>" +
+     kFilter + "<mergeCells count=\"1\"><mergeCell ref=\"B2:C3\"/></mergeCells>" +
+     conditional("cellIs\" dxfId=\"0\" priority=\"1\" stopIfTrue=\"1\" operator=\"greaterThan\"><formula>1</formula>") +
+     "<dataValidations count=\"1\"><dataValidation type=\"whole\" errorStyle=\"warning\" operator=\"notBetween\" "
+     "allowBlank=\"1\" showDropDown=\"1\" showInputMessage=\"1\" showErrorMessage=\"1\" errorTitle=\"Bad\" "
+     "error=\"Too big\" promptTitle=\"Enter\" prompt=\"A number\" sqref=\"A1:A3\"><formula1>1</formula1>"
+     "<formula2>9</formula2></dataValidation></dataValidations>",
    "<fileSharing readOnlyRecommended=\"1\" userName=\"Ann &amp; Bo\" reservationPassword=\"CBEB\" algorithmName=\"SHA-512\" "
    "hashValue=\"aGFzaA==\" saltValue=\"c2FsdA==\" spinCount=\"100000\"/>",
    "<workbookPr date1904=\"1\" refreshAllConnections=\"1\" showObjects=\"placeholders\" updateLinks=\"never\" filterPrivacy=\"1\" "
@@ -128,12 +156,32 @@ const Case kCases[] = {
    "<sheetData><row r=\"1\" s=\"1\" customFormat=\"1\" ht=\"20\" customHeight=\"1\" hidden=\"1\" outlineLevel=\"1\" "
    "collapsed=\"1\"><c r=\"A1\" s=\"1\" t=\"b\"><v>1</v></c></row><row r=\"2\"><c r=\"A2\"><v>2</v></c></row></sheetData>"},
   // The view of the other kind, split and not frozen; the first sheet hidden, a name of the second.
-  {"<sheetViews><sheetView view=\"pageLayout\" workbookViewId=\"0\"><pane xSplit=\"1200\" ySplit=\"900\" topLeftCell=\"C3\" "
+  {"<sheetPr><tabColor theme=\"5\" tint=\"-0.25\"/></sheetPr><sheetViews><sheetView view=\"pageLayout\" workbookViewId=\"0\"><pane xSplit=\"1200\" ySplit=\"900\" topLeftCell=\"C3\" "
    "activePane=\"topRight\" state=\"split\"/><selection pane=\"topRight\" activeCell=\"C1\" sqref=\"C1\"/></sheetView></sheetViews>",
    "", "", "", "<bookViews><workbookView activeTab=\"1\"/></bookViews>", "", "", "<pageSetup scale=\"80\" orientation=\"portrait\"/>",
    "<definedNames><definedName name=\"Rate\" localSheetId=\"1\" hidden=\"1\" comment=\"the rate\">Sheet2!$A$1</definedName>"
    "</definedNames>",
    true},
+  // A tab coloured from the palette.
+  {"<sheetPr><tabColor indexed=\"10\"/></sheetPr>"},
+  // The rules of the other kinds, each with its own attributes.
+  // An auto-filter of each kind of criterion, sorted, and a sort state of the part by columns.
+  {"",
+   "<autoFilter ref=\"A1:C3\"><filterColumn colId=\"0\" hiddenButton=\"1\"><filters blank=\"1\"><filter val=\"1\"/>"
+   "<dateGroupItem year=\"2024\" month=\"3\" day=\"5\" hour=\"13\" minute=\"4\" second=\"59\" "
+   "dateTimeGrouping=\"second\"/></filters></filterColumn>"
+   "<filterColumn colId=\"1\"><top10 top=\"0\" percent=\"1\" val=\"10\"/></filterColumn><filterColumn colId=\"2\">"
+   "<customFilters and=\"1\"><customFilter operator=\"greaterThan\" val=\"1\"/><customFilter operator=\"lessThan\" "
+   "val=\"9\"/></customFilters></filterColumn><sortState caseSensitive=\"1\" ref=\"A2:C3\"><sortCondition "
+   "descending=\"1\" ref=\"A2:A3\" customList=\"a,b\"/></sortState></autoFilter>"},
+  {"",
+   "<autoFilter ref=\"A1:A3\"><filterColumn colId=\"0\"><dynamicFilter type=\"today\"/></filterColumn></autoFilter>"
+   "<sortState columnSort=\"1\" ref=\"A1:C2\"><sortCondition ref=\"A1:C1\"/></sortState>"},
+  {"", conditional("aboveAverage\" dxfId=\"0\" priority=\"2\" aboveAverage=\"0\" equalAverage=\"1\" stdDev=\"2\">")},
+  {"", conditional("top10\" dxfId=\"0\" priority=\"1\" percent=\"1\" bottom=\"1\" rank=\"5\">")},
+  {"", conditional("containsText\" dxfId=\"0\" priority=\"1\" operator=\"containsText\" text=\"ab\">"
+                   "<formula>NOT(ISERROR(SEARCH(\"ab\",A1)))</formula>")},
+  {"", conditional("timePeriod\" dxfId=\"0\" priority=\"1\" timePeriod=\"yesterday\"><formula>FLOOR(A1,1)=TODAY()-1</formula>")},
 };
 
 template <size_t N>
@@ -170,6 +218,7 @@ TEST(EngineAttributeSurvey, EveryKeptAttributeComesBackFromASave) {
   std::set<std::string> covered;
   walk_kept(kSheetSurvey, "xl/worksheets/sheet1.xml", covered);
   walk_kept(kWorkbookSurvey, "xl/workbook.xml", covered);
+  walk_kept(kCommentsSurvey, kComments, covered);
   // The packages set every attribute the survey keeps.
   const auto all_covered = [&](const auto& survey) {
     for (const SurveyedElement& e : survey)
@@ -180,6 +229,7 @@ TEST(EngineAttributeSurvey, EveryKeptAttributeComesBackFromASave) {
   };
   all_covered(kSheetSurvey);
   all_covered(kWorkbookSurvey);
+  all_covered(kCommentsSurvey);
 }
 
 TEST(EngineAttributeSurvey, EveryWarnedAttributeIsNamedOnLoad) {
@@ -197,13 +247,27 @@ TEST(EngineAttributeSurvey, EveryWarnedAttributeIsNamedOnLoad) {
       if (e.element == name) return e;
     throw std::logic_error(name);
   };
-  Case c{with_warned(entry(kSheetSurvey, "sheetPr"), ">") + with_warned(entry(kSheetSurvey, "outlinePr"), "/>") +
+  Case c{with_warned(entry(kSheetSurvey, "sheetPr"), ">") + with_warned(entry(kSheetSurvey, "tabColor"), "/>") +
+           with_warned(entry(kSheetSurvey, "outlinePr"), "/>") +
            with_warned(entry(kSheetSurvey, "pageSetUpPr"), "/>") + "</sheetPr><sheetViews>" +
            with_warned(entry(kSheetSurvey, "sheetView"), " workbookViewId=\"0\">") +
            with_warned(entry(kSheetSurvey, "selection"), " activeCell=\"A1\" sqref=\"A1\"/>") + "</sheetView></sheetViews>" +
            with_warned(entry(kSheetSurvey, "sheetFormatPr"), " defaultRowHeight=\"15\"/>") + "<cols>" +
            with_warned(entry(kSheetSurvey, "col"), " min=\"2\" max=\"2\" width=\"20\" customWidth=\"1\"/>") + "</cols>",
-         "",
+         "<autoFilter ref=\"A1:C3\">" + with_warned(entry(kSheetSurvey, "filterColumn"), " colId=\"0\">") +
+           with_warned(entry(kSheetSurvey, "filters"), "><filter val=\"1\"/></filters></filterColumn>") +
+           "<filterColumn colId=\"1\">" + with_warned(entry(kSheetSurvey, "top10"), " val=\"5\"/></filterColumn>") +
+           "<filterColumn colId=\"2\">" +
+           with_warned(entry(kSheetSurvey, "dynamicFilter"), " type=\"aboveAverage\"/></filterColumn>") +
+           with_warned(entry(kSheetSurvey, "sortState"), " ref=\"A2:C3\">") +
+           with_warned(entry(kSheetSurvey, "sortCondition"), " ref=\"A2:A3\"/></sortState></autoFilter>") +
+           with_warned(entry(kSheetSurvey, "conditionalFormatting"),
+                       " sqref=\"A1\"><cfRule type=\"expression\" priority=\"1\">"
+                       "<formula>TRUE</formula></cfRule></conditionalFormatting>") +
+           with_warned(entry(kSheetSurvey, "dataValidations"), ">") +
+           with_warned(entry(kSheetSurvey, "dataValidation"),
+                       " type=\"whole\" sqref=\"A1\"><formula1>1</formula1>"
+                       "</dataValidation></dataValidations>"),
          "",
          with_warned(entry(kWorkbookSurvey, "workbookPr"), "/>"),
          "<bookViews>" + with_warned(entry(kWorkbookSurvey, "workbookView"), "/>") + "</bookViews>",
@@ -216,7 +280,8 @@ TEST(EngineAttributeSurvey, EveryWarnedAttributeIsNamedOnLoad) {
          "<sheetData>" + with_warned(entry(kSheetSurvey, "row"), " r=\"1\">") +
            with_warned(entry(kSheetSurvey, "c"), " r=\"A1\"><v>1</v></c>") +
            "<c r=\"B1\" cm=\"1\"><f t=\"array\" ref=\"B1\">A1</f>"
-           "<v>1</v></c></row></sheetData>"};
+           "<v>1</v></c></row></sheetData>",
+         with_warned(entry(kCommentsSurvey, "comment"), "").substr(9)};
   const std::string source = with_case(c);
   std::vector<FileWarning> warnings;
   LoadOptions options;
@@ -236,6 +301,7 @@ TEST(EngineAttributeSurvey, EveryWarnedAttributeIsNamedOnLoad) {
   };
   expect_named(kSheetSurvey);
   expect_named(kWorkbookSurvey);
+  expect_named(kCommentsSurvey);
   EXPECT_EQ(warnings.size(), named) << said;
   // At their defaults (in either form of a flag), they lose nothing and are not named.
   std::vector<FileWarning> quiet;

@@ -28,12 +28,15 @@ struct SurveyedElement {
   std::string_view warned;
 };
 
-// The worksheet part: sheetPr and its outlinePr and pageSetUpPr, the first window's sheetView with
-// its pane and selections, sheetFormatPr, col, hyperlink and the print settings (verticalDpi is written
-// as the horizontal one, which files give alike).
+// The worksheet part: sheetPr and its tabColor, outlinePr and pageSetUpPr, the first window's
+// sheetView with its pane and selections, sheetFormatPr, col, sheetProtection, the auto-filter and
+// sort states, the merged cells, the conditional formats and validations, hyperlink and the print settings (verticalDpi is written as the horizontal one, which files give
+// alike).
 inline constexpr SurveyedElement kSheetSurvey[] = {
   {"sheetPr", "codeName transitionEvaluation transitionEntry filterMode",
    "syncHorizontal=0 syncVertical=0 syncRef published=1 enableFormatConditionsCalculation=1"},
+  // The tab's colour: an automatic one is no colour and is written as none.
+  {"tabColor", "rgb indexed theme tint", "auto=0"},
   {"outlinePr", "summaryBelow summaryRight", "applyStyles=0 showOutlineSymbols=1"},
   {"pageSetUpPr", "fitToPage", "autoPageBreaks=1"},
   {"sheetView",
@@ -49,6 +52,38 @@ inline constexpr SurveyedElement kSheetSurvey[] = {
   {"row", "r s customFormat ht customHeight hidden outlineLevel collapsed", "thickTop=0 thickBot=0 ph=0"},
   // Their cells: the metadata of dynamic arrays and rich values (cm, vm) has no model.
   {"c", "r s t", "cm vm ph=0"},
+  {"sheetProtection",
+   "password algorithmName hashValue saltValue spinCount sheet objects scenarios formatCells formatColumns formatRows "
+   "insertColumns insertRows insertHyperlinks deleteColumns deleteRows selectLockedCells sort autoFilter pivotTables "
+   "selectUnlockedCells",
+   ""},
+  // The auto-filter and the sort states (the part's and the filter's). The values a filter caches
+  // (a top ten's cut-off, a dynamic filter's bounds) are recomputed by the programs that filter; a
+  // sort condition by colour or icon (sortBy, which those of dxfId, iconSet and iconId serve) is
+  // named whole.
+  {"autoFilter", "ref", ""},
+  {"filterColumn", "colId hiddenButton", "showButton=1"},
+  {"filters", "blank", "calendarType=none"},
+  {"filter", "val", ""},
+  {"dateGroupItem", "year month day hour minute second dateTimeGrouping", ""},
+  {"top10", "top percent val", "filterVal"},
+  {"dynamicFilter", "type", "val maxVal valIso maxValIso"},
+  {"customFilters", "and", ""},
+  {"customFilter", "operator val", ""},
+  {"sortState", "columnSort caseSensitive ref", "sortMethod=none"},
+  {"sortCondition", "descending ref customList", "dxfId iconSet=3Arrows iconId"},
+  {"mergeCells", "count", ""},
+  {"mergeCell", "ref", ""},
+  // The rules (read whole and then into the sheet's rules): the input method a validation asks for,
+  // the place of its prompt's window, the prompts' switch and a pivot table's formats have no model.
+  {"conditionalFormatting", "sqref", "pivot=0"},
+  {"cfRule",
+   "type dxfId priority stopIfTrue aboveAverage percent bottom operator text timePeriod rank stdDev equalAverage", ""},
+  {"dataValidations", "count", "disablePrompts=0 xWindow yWindow"},
+  {"dataValidation",
+   "type errorStyle operator allowBlank showDropDown showInputMessage showErrorMessage errorTitle error promptTitle "
+   "prompt sqref",
+   "imeMode=noControl"},
   {"hyperlink", "ref id location display tooltip", ""},
   {"printOptions", "horizontalCentered verticalCentered headings gridLines", "gridLinesSet=1"},
   {"pageMargins", "left right top bottom header footer", ""},
@@ -81,6 +116,12 @@ inline constexpr SurveyedElement kWorkbookSurvey[] = {
   {"definedName", "name localSheetId hidden comment",
    "customMenu description help statusBar shortcutKey function=0 vbProcedure=0 xlm=0 functionGroupId publishToServer=0 "
    "workbookParameter=0"},
+};
+
+// The comments part: a note's cell and author (its font is its first run's). A note's own id and the
+// id of its shape, which the legacy drawing's shapes no longer carry, are written anew or not at all.
+inline constexpr SurveyedElement kCommentsSurvey[] = {
+  {"comment", "ref authorId", "guid shapeId=0"},
 };
 
 // Calls `each(name, default)` for each entry of a survey's list ("name" or "name=default"; the

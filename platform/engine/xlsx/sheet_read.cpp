@@ -80,9 +80,7 @@ class SheetItems::Scanner {
     }
     if (n == "extLst") ++ext_depth_;
     if (ext_depth_ && (n == "conditionalFormatting" || n == "dataValidation")) ++out_.extension_rules;
-    if (const SurveyedElement* e = ext_depth_ || depth_ > 4 ? nullptr : surveyed(kSheetSurvey, n))
-      survey_attributes(
-        *e, attr_count_, [&](size_t i) { return std::pair<sv, sv>(attrs_[i].name, attrs_[i].value); }, "", out_.passed_over);
+    if (!ext_depth_ && (depth_ <= 4 || !out_.filter_columns.empty())) survey(n);  // a filter's criteria are deeper
     if (n == "col") {
       int level = attr(kOutlineLevel) ? integer_in(*attr(kOutlineLevel), 0, 255) : 0;
       bool collapsed = attr(kCollapsed) && truthy(*attr(kCollapsed));
@@ -441,6 +439,12 @@ class SheetItems::Scanner {
   // sheet could use has the rest left out (counted, for a warning).
   static constexpr size_t kMaxRuleDepth = 6;
   static constexpr size_t kMaxRuleNodes = 1000000;
+  // Names the attributes of `n` its survey entry warns of.
+  void survey(sv n) {
+    if (const SurveyedElement* e = surveyed(kSheetSurvey, n))
+      survey_attributes(
+        *e, attr_count_, [&](size_t i) { return std::pair<sv, sv>(attrs_[i].name, attrs_[i].value); }, "", out_.passed_over);
+  }
   void capture_rule_element(sv n) {
     if (skipped_depth_ || rules_.size() >= kMaxRuleDepth || rule_nodes_ >= kMaxRuleNodes) {
       if (rules_.empty() && !skipped_depth_) ++out_.rules_left_out;
@@ -449,6 +453,7 @@ class SheetItems::Scanner {
       return;
     }
     ++rule_nodes_;
+    if (depth_ <= 3) survey(n);
     XmlNode node;
     node.name = std::string(n);
     for (size_t i = 0; i < attr_count_; ++i) node.attrs.emplace_back(attrs_[i].name, attrs_[i].value);

@@ -22,6 +22,7 @@
 #include "engine/formula/functions.h"
 #include "engine/formula/parser.h"
 #include "engine/formula/references.h"
+#include "engine/xlsx/attribute_survey.h"
 #include "engine/xlsx/book_write.h"
 #include "engine/xlsx/import.h"
 #include "engine/xlsx/sheet_write.h"
@@ -845,8 +846,11 @@ class Builder {
       for (const XmlNode& n : a->children) authors.push_back(n.text);
     const XmlNode* list = x->child("commentList");
     if (!list) return;
+    std::map<std::string, std::string> unmodelled;
     for (const XmlNode& c : list->children) {
       if (c.name != "comment") continue;
+      survey_named(
+        kCommentsSurvey[0], [&](sv name) { return c.attr(name); }, unmodelled);
       CellPos p;
       if (!try_parse_cell_name(c.get("ref"), p)) continue;
       std::string text;
@@ -863,6 +867,8 @@ class Builder {
         read_font(*props).apply(added.font);
       }
     }
+    for (const auto& [item, kind] : unmodelled)
+      warn(WarningKind::Limitation, "the comments part \"" + part + "\": the " + item + " (" + kind + ") is not kept: a save leaves it out");
   }
 
   // The notes' boxes, from the legacy drawing: each note's shape has its size in its style, how its
