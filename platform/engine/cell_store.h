@@ -248,6 +248,100 @@ class BasicCellStore {
     if (bs.empty()) columns_.erase(columns_.begin() + std::ptrdiff_t(ci));
   }
 
+  // Moves the cells of the area to other places in it: `to(pos)` gives the new place of the cell at
+  // pos, a map of the area onto itself that no two cells share. The cells are taken out of each
+  // column's blocks over the area's rows, put in the order of their new places (by counting where
+  // they fill the area, else by sorting), and each column gets new blocks over the rows: a cell
+  // moves in memory twice, whatever the order.
+  template <typename To>
+  void move_within(const Area& a, To&& to) {
+    std::vector<CellT> taken;
+    std::vector<CellPos> place;  // the new place of each cell taken
+    for (size_t ci = first_column_at(a.first_column); ci < columns_.size() && columns_[ci].index <= a.last_column;) {
+      std::vector<Block>& bs = columns_[ci].blocks;
+      const size_t lo = size_t(std::upper_bound(bs.begin(), bs.end(), a.first_row,
+                                                [](int32_t r, const Block& b) { return r < b.end(); }) -
+                               bs.begin());
+      size_t hi = lo;
+      while (hi < bs.size() && bs[hi].first <= a.last_row) ++hi;
+      if (lo == hi) {
+        ++ci;
+        continue;
+      }
+      // The blocks [lo, hi) give up the area's cells; their cells above and below it stay, in
+      // blocks of their own.
+      std::vector<Block> kept;
+      for (size_t bi = lo; bi < hi; ++bi) {
+        Block& b = bs[bi];
+        note_moved(b, 0);
+        if (b.first < a.first_row) kept.push_back(cut_head(b, size_t(a.first_row - b.first)));
+        size_t i = 0;
+        for (; i < b.cells.size() && b.first + int32_t(i) <= a.last_row; ++i) {
+          place.push_back(to(CellPos{b.first + int32_t(i), columns_[ci].index}));
+          taken.push_back(std::move(b.cells[i]));
+        }
+        size_ -= i;
+        if (i < b.cells.size()) kept.push_back(cut_tail(b, b.first + int32_t(i)));
+      }
+      bs.erase(bs.begin() + std::ptrdiff_t(lo), bs.begin() + std::ptrdiff_t(hi));
+      bs.insert(bs.begin() + std::ptrdiff_t(lo), std::make_move_iterator(kept.begin()),
+                std::make_move_iterator(kept.end()));
+      columns_[ci].hint = 0;
+      if (bs.empty())
+        columns_.erase(columns_.begin() + std::ptrdiff_t(ci));
+      else
+        ++ci;
+    }
+    finger_valid_ = false;
+    if (taken.empty()) return;
+    // The cells by their new places, column by column and down each column.
+    std::vector<uint32_t> order;
+    const int64_t height = int64_t(a.last_row) - a.first_row + 1;
+    auto slot_of = [&](CellPos p) { return (p.column - a.first_column) * height + (p.row - a.first_row); };
+    if (a.cell_count() <= int64_t(4 * taken.size())) {
+      std::vector<uint32_t> slots(size_t(a.cell_count()), UINT32_MAX);
+      for (size_t i = 0; i < place.size(); ++i) slots[size_t(slot_of(place[i]))] = uint32_t(i);
+      order.reserve(taken.size());
+      for (uint32_t i : slots)
+        if (i != UINT32_MAX) order.push_back(i);
+    } else {
+      order.resize(taken.size());
+      for (size_t i = 0; i < order.size(); ++i) order[i] = uint32_t(i);
+      std::sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) { return slot_of(place[x]) < slot_of(place[y]); });
+    }
+    for (size_t k = 0; k < order.size();) {
+      const int32_t column = place[order[k]].column;
+      size_t ci = first_column_at(column);
+      if (ci == columns_.size() || columns_[ci].index != column)
+        columns_.insert(columns_.begin() + std::ptrdiff_t(ci), Column{column, {}, 0});
+      Column& col = columns_[ci];
+      // Runs of consecutive rows, each a block of its own size.
+      std::vector<Block> made;
+      for (; k < order.size() && place[order[k]].column == column; ++k) {
+        const int32_t row = place[order[k]].row;
+        if (made.empty() || made.back().end() != row || made.back().cells.size() >= size_t(kBlockCells)) {
+          size_t run = 1;
+          while (k + run < order.size() && run < size_t(kBlockCells) && place[order[k + run]].column == column &&
+                 place[order[k + run]].row == row + int32_t(run))
+            ++run;
+          made.emplace_back();
+          made.back().first = row;
+          made.back().cells.reserve(run);
+        }
+        took(made.back(), taken[order[k]]);
+        col.formulas = col.formulas || made.back().formulas;
+        made.back().cells.push_back(std::move(taken[order[k]]));
+        ++size_;
+      }
+      const size_t at = size_t(std::lower_bound(col.blocks.begin(), col.blocks.end(), a.first_row,
+                                                [](const Block& b, int32_t r) { return b.first < r; }) -
+                               col.blocks.begin());
+      col.blocks.insert(col.blocks.begin() + std::ptrdiff_t(at), std::make_move_iterator(made.begin()),
+                        std::make_move_iterator(made.end()));
+      col.hint = 0;
+    }
+  }
+
   // Removes the cells of the area for which remove(pos, cell) is true (it may change the others);
   // each block is gone through once.
   template <typename Remove>
@@ -702,6 +796,20 @@ class BasicCellStore {
     for (size_t i = from; i < b.cells.size(); ++i) tail.cells.push_back(std::move(b.cells[i]));
     b.cells.erase(b.cells.begin() + std::ptrdiff_t(from), b.cells.end());
     return tail;
+  }
+
+  // The first n cells of block b (0 < n < its cells) as a block of their own; b keeps the rest.
+  Block cut_head(Block& b, size_t n) {
+    note_moved(b, 0);
+    Block head;
+    head.first = b.first;
+    head.formulas = b.formulas;
+    head.reach = b.reach;
+    head.cells.reserve(n);
+    for (size_t i = 0; i < n; ++i) head.cells.push_back(std::move(b.cells[i]));
+    b.cells.erase(b.cells.begin(), b.cells.begin() + std::ptrdiff_t(n));
+    b.first += int32_t(n);
+    return head;
   }
 
   // Block i takes the cells of block i + 1, which follow it.

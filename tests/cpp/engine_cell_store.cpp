@@ -63,6 +63,7 @@ Area random_area(std::mt19937& rng) {
 
 TEST(EngineCellStore, MatchesAnOrderedMapAndTellsWhenFormulaCellsMove) {
   std::mt19937 rng(20261219);
+  std::mt19937 moves(20261228);  // for the areas moved, apart from the other edits' sequence
   Store store;
   Model model;
   // Two full blocks and more in column 1, so that blocks fill, split and join from the start.
@@ -168,6 +169,25 @@ TEST(EngineCellStore, MatchesAnOrderedMapAndTellsWhenFormulaCellsMove) {
         else
           model[{r, a.first_column}] = TestCell(n, false);
       }
+    }
+    if (step % 29 == 3) {
+      // The cells of an area moved within it: its rows reversed, or its columns turned round.
+      // Near where cells come and go, so that those moved are met again.
+      Area a = random_area(moves);
+      a.last_row = std::min(a.last_row, a.first_row + 2 * Store::kBlockCells);
+      a.last_column = std::min(a.last_column, a.first_column + 4);
+      const bool rows = std::uniform_int_distribution<int>(0, 1)(moves) == 0;
+      const int32_t width = a.last_column - a.first_column + 1;
+      const int32_t turn = std::uniform_int_distribution<int32_t>(0, width - 1)(moves);
+      auto to = [&](CellPos p) {
+        return rows ? CellPos{a.first_row + a.last_row - p.row, p.column}
+                    : CellPos{p.row, a.first_column + (p.column - a.first_column + turn) % width};
+      };
+      store.move_within(a, to);
+      shifted = true;
+      Model out;
+      for (const auto& [q, c] : model) out[a.contains(q.row, q.column) ? to(q) : q] = c;
+      model.swap(out);
     }
     // Every formula cell still where it was, unless the store said it moved one.
     const bool moved = store.take_formula_moved();
