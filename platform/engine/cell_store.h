@@ -328,11 +328,7 @@ class BasicCellStore {
       bs.erase(bs.begin() + std::ptrdiff_t(lo), bs.begin() + std::ptrdiff_t(hi));
       bs.insert(bs.begin() + std::ptrdiff_t(lo), std::make_move_iterator(kept.begin()),
                 std::make_move_iterator(kept.end()));
-      columns_[ci].hint = 0;
-      if (bs.empty())
-        columns_.erase(columns_.begin() + std::ptrdiff_t(ci));
-      else
-        ++ci;
+      ci = past_column(ci);
     }
     finger_valid_ = false;
     if (taken.empty()) return;
@@ -490,11 +486,7 @@ class BasicCellStore {
             bs[bi - 1].cells.size() + bs[bi].cells.size() <= size_t(kBlockCells))
           join_next(bs, bi - 1);
       }
-      columns_[ci].hint = 0;
-      if (bs.empty())
-        columns_.erase(columns_.begin() + std::ptrdiff_t(ci));
-      else
-        ++ci;
+      ci = past_column(ci);
     }
     finger_valid_ = false;
   }
@@ -834,6 +826,15 @@ class BasicCellStore {
       else
         fn(row, nullptr);
     }
+  }
+
+  // After an edit of the blocks of the column at slot ci: the next column's slot (ci itself where
+  // the column, left without cells, goes).
+  size_t past_column(size_t ci) {
+    columns_[ci].hint = 0;
+    if (!columns_[ci].blocks.empty()) return ci + 1;
+    columns_.erase(columns_.begin() + std::ptrdiff_t(ci));
+    return ci;
   }
 
   // The cells of block b from `row` on (b.first < row < b.end()) as a block of their own.
