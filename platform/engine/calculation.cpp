@@ -974,9 +974,12 @@ void Workbook::run_calculation(bool everything) {
   } guard{calculating_};
   calculating_ = true;
   Calc ctx(*this);
-  // The plan points at formula cells: where a store moved one, the plan is made again.
-  for (auto& s : sheets_)
+  // The plan points at formula cells: where a store moved one, the plan is made again. Cells
+  // waiting go into their blocks first, so that no cell moves while the plan runs.
+  for (auto& s : sheets_) {
+    s->cells_.settle();
     if (s->cells_.take_formula_moved()) plan_.reset();
+  }
   if (!plan_) plan_ = CalcPlan::build(*this, ctx);
   const Iteration iteration{calc_settings_.iterate, std::max(calc_settings_.iterate_count, 1),
                             calc_settings_.iterate_delta};

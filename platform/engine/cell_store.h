@@ -13,6 +13,12 @@
 // going through the others: cells that come into a block through the store are seen; a cell given
 // a formula in place must be told with `note_formula`.
 //
+// A cell added where it would make a block in the middle of its column, or join two blocks there
+// (cells written in any order but row order), waits beside the blocks, found by a hash of its
+// place; the cells waiting go into the blocks together, each column's blocks over their rows made
+// again in one pass, before a walk or an edit of more than a few cells that may meet one of them.
+// So no write moves the blocks after it, whatever the order.
+//
 // A walk over the formula cells that is told what each one reaches (`Reach`: how far on its own
 // sheet, which sheets) leaves it with the block, and a later walk passes over the blocks of whose
 // reach it learns that nothing of them changes. A formula that comes into a block makes its reach
@@ -23,11 +29,14 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <deque>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "engine/address.h"
+#include "engine/keyed_hash.h"
 
 namespace engine {
 
@@ -62,14 +71,26 @@ class BasicCellStore {
 
   void clear() {
     columns_.clear();
+    pending_.clear();
+    pending_index_.clear();
+    waiting_filter_.clear();
     size_ = 0;
     finger_valid_ = false;
   }
   void swap(BasicCellStore& o) {
+    settle();
+    o.settle();
     columns_.swap(o.columns_);
     std::swap(size_, o.size_);
     std::swap(formula_moved_, o.formula_moved_);
     finger_valid_ = o.finger_valid_ = false;
+  }
+
+  // The cells waiting go into the blocks: each column's blocks over the rows they take, or that
+  // they join, are made again. A walk or an edit of many cells sees the blocks alone; a holder of
+  // pointers to cells settles the store before it takes them (and asks take_formula_moved).
+  void settle() const {
+    if (!pending_.empty()) const_cast<BasicCellStore&>(*this).settle_waiting();
   }
 
   // Whether a cell holding a formula moved in memory since the last call.
@@ -81,7 +102,7 @@ class BasicCellStore {
 
   const CellT* find(CellPos p) const {
     const Spot s = locate(p);
-    if (!s.found) return nullptr;
+    if (!s.found) return pending_.empty() ? nullptr : waiting(p);
     return &columns_[s.column].blocks[s.block].cells[size_t(p.row - columns_[s.column].blocks[s.block].first)];
   }
   CellT* find(CellPos p) { return const_cast<CellT*>(static_cast<const BasicCellStore&>(*this).find(p)); }
@@ -92,12 +113,25 @@ class BasicCellStore {
     Spot s = locate(p);
     made = !s.found;
     if (s.found) return columns_[s.column].blocks[s.block].cells[size_t(p.row - columns_[s.column].blocks[s.block].first)];
+    if (!pending_.empty())
+      if (CellT* c = waiting(p)) {
+        made = false;
+        return *c;
+      }
     if (!s.column_exists) columns_.insert(columns_.begin() + std::ptrdiff_t(s.column), Column{p.column, {}, 0});
     Column& col = columns_[s.column];
     // s.block: the first block after the row.
     const size_t next = s.block;
     Block* before = next > 0 ? &col.blocks[next - 1] : nullptr;
     Block* after = next < col.blocks.size() ? &col.blocks[next] : nullptr;
+    // A block made, or two joined, far from the column's end would move the blocks after it: the
+    // cell waits.
+    const bool appends = before && before->end() == p.row && before->cells.size() < size_t(kBlockCells);
+    const bool joins = appends && after && after->first == p.row + 1 &&
+                       before->cells.size() + after->cells.size() + 1 <= size_t(kBlockCells);
+    const bool prepends = !appends && after && after->first == p.row + 1 && after->cells.size() < size_t(kBlockCells);
+    if ((joins || (!appends && !prepends)) && col.blocks.size() - next > kNearEnd)
+      return wait(p, CellT(std::forward<Args>(args)...));
     size_t at;
     int32_t offset;
     if (before && before->end() == p.row && before->cells.size() < size_t(kBlockCells)) {
@@ -140,7 +174,7 @@ class BasicCellStore {
   // Removes the cell at p; false if there is none.
   bool erase(CellPos p) {
     const Spot s = locate(p);
-    if (!s.found) return false;
+    if (!s.found) return !pending_.empty() && erase_waiting(p);
     Column& col = columns_[s.column];
     Block& b = col.blocks[s.block];
     const size_t offset = size_t(p.row - b.first);
@@ -170,6 +204,7 @@ class BasicCellStore {
   // rows are made again.
   template <typename Policy>
   void put_rows(int32_t column, int32_t first_row, int32_t last_row, Policy& policy) {
+    settle_over(Area{first_row, column, last_row, column});
     const size_t ci = first_column_at(column);
     if (ci == columns_.size() || columns_[ci].index != column) {
       std::vector<Block> made;
@@ -188,6 +223,12 @@ class BasicCellStore {
                              bs.begin());
     size_t hi = lo;
     while (hi < bs.size() && bs[hi].first <= last_row) ++hi;
+    if (lo == hi && bs.size() - lo > kNearEnd && size_t(last_row - first_row) < kFewCells) {
+      // No cell stored in a few rows far from the column's end: those made wait.
+      for (int32_t row = first_row; row <= last_row; ++row)
+        if (policy.makes(row)) wait({row, column}, policy.make(row));
+      return;
+    }
     if (lo == hi) {
       // No cell stored in the rows: those made follow the block before, in it where it ends there.
       std::vector<Block> made;
@@ -248,10 +289,94 @@ class BasicCellStore {
     if (bs.empty()) columns_.erase(columns_.begin() + std::ptrdiff_t(ci));
   }
 
+  // Moves the cells of the area to other places in it: `to(pos)` gives the new place of the cell at
+  // pos, a map of the area onto itself that no two cells share. The cells are taken out of each
+  // column's blocks over the area's rows, put in the order of their new places (by counting where
+  // they fill the area, else by sorting), and each column gets new blocks over the rows: a cell
+  // moves in memory twice, whatever the order.
+  template <typename To>
+  void move_within(const Area& a, To&& to) {
+    settle();
+    std::vector<CellT> taken;
+    std::vector<CellPos> place;  // the new place of each cell taken
+    for (size_t ci = first_column_at(a.first_column); ci < columns_.size() && columns_[ci].index <= a.last_column;) {
+      std::vector<Block>& bs = columns_[ci].blocks;
+      const size_t lo = size_t(std::upper_bound(bs.begin(), bs.end(), a.first_row,
+                                                [](int32_t r, const Block& b) { return r < b.end(); }) -
+                               bs.begin());
+      size_t hi = lo;
+      while (hi < bs.size() && bs[hi].first <= a.last_row) ++hi;
+      if (lo == hi) {
+        ++ci;
+        continue;
+      }
+      // The blocks [lo, hi) give up the area's cells; their cells above and below it stay, in
+      // blocks of their own.
+      std::vector<Block> kept;
+      for (size_t bi = lo; bi < hi; ++bi) {
+        Block& b = bs[bi];
+        note_moved(b, 0);
+        if (b.first < a.first_row) kept.push_back(cut_head(b, size_t(a.first_row - b.first)));
+        size_t i = 0;
+        for (; i < b.cells.size() && b.first + int32_t(i) <= a.last_row; ++i) {
+          place.push_back(to(CellPos{b.first + int32_t(i), columns_[ci].index}));
+          taken.push_back(std::move(b.cells[i]));
+        }
+        size_ -= i;
+        if (i < b.cells.size()) kept.push_back(cut_tail(b, b.first + int32_t(i)));
+      }
+      bs.erase(bs.begin() + std::ptrdiff_t(lo), bs.begin() + std::ptrdiff_t(hi));
+      bs.insert(bs.begin() + std::ptrdiff_t(lo), std::make_move_iterator(kept.begin()),
+                std::make_move_iterator(kept.end()));
+      ci = past_column(ci);
+    }
+    finger_valid_ = false;
+    if (taken.empty()) return;
+    // The cells by their new places, column by column and down each column.
+    std::vector<uint32_t> order;
+    const int64_t height = int64_t(a.last_row) - a.first_row + 1;
+    auto slot_of = [&](CellPos p) { return (p.column - a.first_column) * height + (p.row - a.first_row); };
+    if (a.cell_count() <= int64_t(4 * taken.size())) {
+      std::vector<uint32_t> slots(size_t(a.cell_count()), UINT32_MAX);
+      for (size_t i = 0; i < place.size(); ++i) slots[size_t(slot_of(place[i]))] = uint32_t(i);
+      order.reserve(taken.size());
+      for (uint32_t i : slots)
+        if (i != UINT32_MAX) order.push_back(i);
+    } else {
+      order.resize(taken.size());
+      for (size_t i = 0; i < order.size(); ++i) order[i] = uint32_t(i);
+      std::sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) { return slot_of(place[x]) < slot_of(place[y]); });
+    }
+    std::vector<int32_t> rows;
+    std::vector<CellT*> cells;
+    for (size_t k = 0; k < order.size();) {
+      const int32_t column = place[order[k]].column;
+      size_t ci = first_column_at(column);
+      if (ci == columns_.size() || columns_[ci].index != column)
+        columns_.insert(columns_.begin() + std::ptrdiff_t(ci), Column{column, {}, 0});
+      Column& col = columns_[ci];
+      rows.clear();
+      cells.clear();
+      for (; k < order.size() && place[order[k]].column == column; ++k) {
+        rows.push_back(place[order[k]].row);
+        cells.push_back(&taken[order[k]]);
+      }
+      std::vector<Block> made = packed(rows, cells, col.formulas);
+      size_ += cells.size();
+      const size_t at = size_t(std::lower_bound(col.blocks.begin(), col.blocks.end(), a.first_row,
+                                                [](const Block& b, int32_t r) { return b.first < r; }) -
+                               col.blocks.begin());
+      col.blocks.insert(col.blocks.begin() + std::ptrdiff_t(at), std::make_move_iterator(made.begin()),
+                        std::make_move_iterator(made.end()));
+      col.hint = 0;
+    }
+  }
+
   // Removes the cells of the area for which remove(pos, cell) is true (it may change the others);
   // each block is gone through once.
   template <typename Remove>
   void remove_if(const Area& a, Remove&& remove) {
+    settle();
     for (size_t ci = first_column_at(a.first_column); ci < columns_.size() && columns_[ci].index <= a.last_column;) {
       Column& col = columns_[ci];
       std::vector<Block> out;
@@ -315,6 +440,7 @@ class BasicCellStore {
   // blocks after `at`: the cells of a block move in memory only where it is cut.
   void shift_rows(int32_t at, int32_t count) {
     if (count == 0) return;
+    settle();
     for (size_t ci = 0; ci < columns_.size();) {
       std::vector<Block>& bs = columns_[ci].blocks;
       // The first block with a cell at or after `at`.
@@ -360,11 +486,7 @@ class BasicCellStore {
             bs[bi - 1].cells.size() + bs[bi].cells.size() <= size_t(kBlockCells))
           join_next(bs, bi - 1);
       }
-      columns_[ci].hint = 0;
-      if (bs.empty())
-        columns_.erase(columns_.begin() + std::ptrdiff_t(ci));
-      else
-        ++ci;
+      ci = past_column(ci);
     }
     finger_valid_ = false;
   }
@@ -373,6 +495,7 @@ class BasicCellStore {
   // those after move left. No cell moves in memory.
   void shift_columns(int32_t at, int32_t count) {
     if (count == 0) return;
+    settle();
     const size_t ci = first_column_at(at);
     size_t gone = ci;  // the columns removed: [ci, gone), or from `gone` on when pushed off
     if (count > 0) {
@@ -390,11 +513,15 @@ class BasicCellStore {
 
   // The last row and the last column holding a cell; -1 when there is none.
   int32_t last_row() const {
+    settle();
     int32_t last = -1;
     for (const Column& col : columns_) last = std::max(last, col.blocks.back().end() - 1);
     return last;
   }
-  int32_t last_column() const { return columns_.empty() ? -1 : columns_.back().index; }
+  int32_t last_column() const {
+    settle();
+    return columns_.empty() ? -1 : columns_.back().index;
+  }
 
   // A cell given a formula in place, by a reference the store handed out.
   void note_formula(CellPos p) {
@@ -415,6 +542,7 @@ class BasicCellStore {
   // The same where fn changes no cell's formula: the blocks keep what is known of their reach.
   template <typename Fn>
   void read_formula_cells(Fn&& fn) {
+    settle();
     for (Column& col : columns_) {
       if (!col.formulas) continue;
       for (Block& b : col.blocks) {
@@ -430,6 +558,7 @@ class BasicCellStore {
   template <typename Skip, typename Fn, typename ReachOf>
   void each_formula_cell(Skip&& skip, Fn&& fn, ReachOf&& reach_of) {
     constexpr bool tells = !std::is_same_v<std::decay_t<ReachOf>, std::nullptr_t>;
+    settle();
     for (Column& col : columns_) {
       if (!col.formulas) continue;
       col.formulas = false;
@@ -492,6 +621,7 @@ class BasicCellStore {
   // fn(pos, cell) for each cell of the area, column by column and down each column.
   template <typename Fn>
   void each_by_column(const Area& a, Fn&& fn) const {
+    settle_over(a);
     for (size_t ci = first_column_at(a.first_column); ci < columns_.size() && columns_[ci].index <= a.last_column; ++ci) {
       const Column& col = columns_[ci];
       auto b = std::upper_bound(col.blocks.begin(), col.blocks.end(), a.first_row,
@@ -508,6 +638,7 @@ class BasicCellStore {
   // Each column is looked into from both ends, up to its first and its last cell used.
   template <typename Used>
   bool used_bounds(Used&& used, Area& out) const {
+    settle();
     bool any = false;
     for (const Column& col : columns_) {
       int32_t top = -1, bottom = -1;
@@ -532,12 +663,18 @@ class BasicCellStore {
 
   // The number of blocks (for tests and measures).
   size_t block_count() const {
+    settle();
     size_t n = 0;
     for (const Column& col : columns_) n += col.blocks.size();
     return n;
   }
 
  private:
+  // A cell that waits is added in place where at most this many blocks follow.
+  static constexpr size_t kNearEnd = 16;
+  // The most cells of an area looked for one by one among those waiting.
+  static constexpr size_t kFewCells = 256;
+
   struct Block {
     int32_t first = 0;      // the row of cells[0]
     bool formulas = false;  // a cell may hold a formula; false: none does
@@ -657,7 +794,8 @@ class BasicCellStore {
         block_->cells.reserve(room);
       } else if (block_->cells.size() == block_->cells.capacity()) {
         store_.note_moved(*block_, 0);
-        block_->cells.reserve(std::min(block_->cells.size() + room, size_t(kBlockCells)));
+        // Grown by doubling at least, never past a block's most cells.
+        block_->cells.reserve(std::min(block_->cells.size() + std::max(room, block_->cells.size()), size_t(kBlockCells)));
       }
       took(*block_, cell);
       formulas_ = formulas_ || cell.has_formula();
@@ -690,6 +828,15 @@ class BasicCellStore {
     }
   }
 
+  // After an edit of the blocks of the column at slot ci: the next column's slot (ci itself where
+  // the column, left without cells, goes).
+  size_t past_column(size_t ci) {
+    columns_[ci].hint = 0;
+    if (!columns_[ci].blocks.empty()) return ci + 1;
+    columns_.erase(columns_.begin() + std::ptrdiff_t(ci));
+    return ci;
+  }
+
   // The cells of block b from `row` on (b.first < row < b.end()) as a block of their own.
   Block cut_tail(Block& b, int32_t row) {
     const size_t from = size_t(row - b.first);
@@ -702,6 +849,20 @@ class BasicCellStore {
     for (size_t i = from; i < b.cells.size(); ++i) tail.cells.push_back(std::move(b.cells[i]));
     b.cells.erase(b.cells.begin() + std::ptrdiff_t(from), b.cells.end());
     return tail;
+  }
+
+  // The first n cells of block b (0 < n < its cells) as a block of their own; b keeps the rest.
+  Block cut_head(Block& b, size_t n) {
+    note_moved(b, 0);
+    Block head;
+    head.first = b.first;
+    head.formulas = b.formulas;
+    head.reach = b.reach;
+    head.cells.reserve(n);
+    for (size_t i = 0; i < n; ++i) head.cells.push_back(std::move(b.cells[i]));
+    b.cells.erase(b.cells.begin(), b.cells.begin() + std::ptrdiff_t(n));
+    b.first += int32_t(n);
+    return head;
   }
 
   // Block i takes the cells of block i + 1, which follow it.
@@ -741,6 +902,7 @@ class BasicCellStore {
 
   template <typename Self, typename Fn>
   static void walk_columns(Self& self, Fn& fn) {
+    self.settle();
     for (auto& col : self.columns_)
       for (auto& b : col.blocks)
         for (size_t i = 0; i < b.cells.size(); ++i) fn(CellPos{b.first + int32_t(i), col.index}, b.cells[i]);
@@ -749,6 +911,7 @@ class BasicCellStore {
   // Row by row: a merge of the columns' positions, ordered by (row, column).
   template <typename Self, typename Fn>
   static void walk_rows(Self& self, const Area& a, Fn& fn) {
+    self.settle_over(a);
     struct Cursor {
       int32_t row;
       uint32_t column, block, offset;
@@ -811,7 +974,142 @@ class BasicCellStore {
     }
   }
 
-  std::vector<Column> columns_;  // by index
+  // A cell waiting to go into the blocks (`at.row` -1: removed since).
+  struct Waiting {
+    CellPos at;
+    CellT cell;
+  };
+
+  // A bit for the places of the cells waiting (a bit may stand for several), so that most looks
+  // for a cell that does not wait end without the hash.
+  static constexpr size_t kFilterBits = size_t(1) << 21;
+  static size_t filter_bit(CellPos p) {
+    return size_t((uint64_t(uint32_t(p.row)) * 0x9E3779B97F4A7C15ull ^ uint64_t(uint32_t(p.column)) * 0xC2B2AE3D27D4EB4Full) >>
+                  (64 - 21));
+  }
+  static uint64_t waiting_hash(CellPos p) {
+    char key[8];
+    std::memcpy(key, &p.row, 4);
+    std::memcpy(key + 4, &p.column, 4);
+    return KeyedHash()(std::string_view(key, sizeof key));
+  }
+  CellT& wait(CellPos p, CellT&& cell) {
+    if (waiting_filter_.empty()) waiting_filter_.assign(kFilterBits / 64, 0);
+    const size_t bit = filter_bit(p);
+    waiting_filter_[bit / 64] |= uint64_t(1) << (bit % 64);
+    pending_index_.insert(waiting_hash(p), pending_.size());
+    pending_.push_back({p, std::move(cell)});
+    ++size_;
+    return pending_.back().cell;
+  }
+  CellT* waiting(CellPos p) const {
+    const size_t bit = filter_bit(p);
+    if (waiting_filter_.empty() || !(waiting_filter_[bit / 64] >> (bit % 64) & 1)) return nullptr;
+    const long i = pending_index_.find(waiting_hash(p), [&](size_t i) { return pending_[i].at == p; });
+    return i < 0 ? nullptr : const_cast<CellT*>(&pending_[size_t(i)].cell);
+  }
+  bool erase_waiting(CellPos p) {
+    const uint64_t hash = waiting_hash(p);
+    const long i = pending_index_.find(hash, [&](size_t i) { return pending_[i].at == p; });
+    if (i < 0) return false;
+    pending_index_.erase(hash, size_t(i));
+    pending_[size_t(i)].at.row = -1;
+    pending_[size_t(i)].cell = CellT();
+    --size_;
+    return true;
+  }
+
+  // The same where a cell of the area waits: a few cells are looked for one by one, and the cells
+  // of a row or a column written in any order do not make the others settle.
+  void settle_over(const Area& a) const {
+    if (pending_.empty()) return;
+    if (a.cell_count() <= int64_t(kFewCells)) {
+      bool any = false;
+      for (int32_t r = a.first_row; r <= a.last_row && !any; ++r)
+        for (int32_t c = a.first_column; c <= a.last_column && !any; ++c) any = waiting({r, c}) != nullptr;
+      if (!any) return;
+    }
+    settle();
+  }
+  void settle_waiting() {
+    std::vector<Waiting*> live;
+    for (Waiting& w : pending_)
+      if (w.at.row >= 0) live.push_back(&w);
+    std::sort(live.begin(), live.end(), [](const Waiting* x, const Waiting* y) {
+      return x->at.column != y->at.column ? x->at.column < y->at.column : x->at.row < y->at.row;
+    });
+    std::vector<int32_t> rows;
+    std::vector<CellT*> cells;
+    for (size_t k = 0; k < live.size();) {
+      const int32_t column = live[k]->at.column;
+      size_t end = k;
+      while (end < live.size() && live[end]->at.column == column) ++end;
+      const int32_t top = live[k]->at.row, bottom = live[end - 1]->at.row;
+      const size_t ci = first_column_at(column);
+      if (ci == columns_.size() || columns_[ci].index != column)
+        columns_.insert(columns_.begin() + std::ptrdiff_t(ci), Column{column, {}, 0});
+      Column& col = columns_[ci];
+      std::vector<Block>& bs = col.blocks;
+      // The blocks [lo, hi) that the cells fall between or join.
+      const size_t lo = size_t(std::lower_bound(bs.begin(), bs.end(), top, [](const Block& b, int32_t r) { return b.end() < r; }) -
+                               bs.begin());
+      size_t hi = lo;
+      while (hi < bs.size() && bs[hi].first <= bottom + 1) ++hi;
+      rows.clear();
+      cells.clear();
+      for (size_t bi = lo; bi < hi; ++bi) {
+        Block& b = bs[bi];
+        note_moved(b, 0);
+        for (size_t i = 0; i < b.cells.size(); ++i) {
+          const int32_t row = b.first + int32_t(i);
+          for (; k < end && live[k]->at.row < row; ++k) {
+            rows.push_back(live[k]->at.row);
+            cells.push_back(&live[k]->cell);
+          }
+          rows.push_back(row);
+          cells.push_back(&b.cells[i]);
+        }
+      }
+      for (; k < end; ++k) {
+        rows.push_back(live[k]->at.row);
+        cells.push_back(&live[k]->cell);
+      }
+      for (CellT* c : cells) formula_moved_ = formula_moved_ || c->has_formula();
+      std::vector<Block> made = packed(rows, cells, col.formulas);
+      bs.erase(bs.begin() + std::ptrdiff_t(lo), bs.begin() + std::ptrdiff_t(hi));
+      bs.insert(bs.begin() + std::ptrdiff_t(lo), std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
+      col.hint = 0;
+    }
+    pending_.clear();
+    pending_index_.clear();
+    waiting_filter_.clear();
+    finger_valid_ = false;
+  }
+
+  // Blocks of the cells given in row order (cells[i] at rows[i], moved from), each run of
+  // consecutive rows, up to a block's most cells, a block of its own size; `formulas` is set when
+  // one holds a formula.
+  static std::vector<Block> packed(const std::vector<int32_t>& rows, const std::vector<CellT*>& cells, bool& formulas) {
+    std::vector<Block> out;
+    for (size_t k = 0; k < rows.size(); ++k) {
+      if (out.empty() || out.back().end() != rows[k] || out.back().cells.size() >= size_t(kBlockCells)) {
+        size_t run = 1;
+        while (k + run < rows.size() && run < size_t(kBlockCells) && rows[k + run] == rows[k] + int32_t(run)) ++run;
+        out.emplace_back();
+        out.back().first = rows[k];
+        out.back().cells.reserve(run);
+      }
+      took(out.back(), *cells[k]);
+      formulas = formulas || out.back().formulas;
+      out.back().cells.push_back(std::move(*cells[k]));
+    }
+    return out;
+  }
+
+  std::vector<Column> columns_;           // by index
+  std::deque<Waiting> pending_;           // the cells waiting to go into the blocks, in the order they came
+  HashedPositions pending_index_;         // their places in pending_ by the hash of their cells' places
+  std::vector<uint64_t> waiting_filter_;  // kFilterBits bits while cells wait (filter_bit)
   size_t size_ = 0;
   bool formula_moved_ = false;
   mutable bool finger_valid_ = false;

@@ -6,6 +6,7 @@
 
 #include "engine/formula/text.h"
 #include "engine/number_format.h"
+#include "engine/text_limits.h"
 #include "engine/workbook.h"
 
 namespace engine {
@@ -113,15 +114,79 @@ int compare_for_sort(const CellValue& a, const CellValue& b, const SortKey& key,
   return key.descending ? -c : c;
 }
 
-std::vector<size_t> sort_order(const std::vector<std::vector<CellValue>>& values, const SortOptions& o,
-                               DateSystem system) {
-  std::vector<size_t> order(values.size());
-  std::iota(order.begin(), order.end(), size_t(0));
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-    for (size_t k = 0; k < o.keys.size(); ++k)
-      if (const int c = compare_for_sort(values[a][k], values[b][k], o.keys[k], o, system); c != 0) return c < 0;
+namespace {
+
+// A key's value made ready for comparing: compare_for_sort's order is that of these fields.
+struct Ready {
+  Rank rank = Rank::Blank;
+  uint32_t list = 0;  // the place in the key's custom list (the list's size outside it)
+  union {
+    double number = 0;  // of a number, or 0 and 1 for FALSE and TRUE
+    uint64_t prefix;    // of a text: the first 8 bytes of its order key, the first the highest
+  };
+  uint64_t text = 0;  // a text's order key in the keys' bytes
+  uint32_t text_size = 0;
+  uint32_t line = 0;
+};
+
+}  // namespace
+
+std::vector<size_t> sort_order(const std::vector<CellValue>& values, const SortOptions& o, DateSystem system) {
+  const size_t keys = o.keys.size(), lines = keys ? values.size() / keys : 0;
+  std::vector<Ready> ready(lines * keys);
+  std::string bytes;  // the order keys of the texts, one after another
+  for (size_t i = 0; i < ready.size(); ++i) {
+    const CellValue& v = values[i];
+    const SortKey& key = o.keys[i % keys];
+    Ready& r = ready[i];
+    r.line = uint32_t(i / keys);
+    double number = 0;
+    r.rank = rank_of(v, o, system, number);
+    if (r.rank == Rank::Blank) continue;
+    r.list = uint32_t(key.custom_list.empty() ? 0 : list_place(v, key.custom_list));
+    r.number = r.rank == Rank::Logical ? (v.as_bool() ? 1 : 0) : number;
+    if (r.rank != Rank::Text) continue;
+    const std::string k = formula::text_order_key(v.as_string());
+    r.text = bytes.size();
+    r.text_size = uint32_t(k.size());
+    bytes += k;
+    r.prefix = 0;
+    for (size_t b = 0; b < 8; ++b) r.prefix = r.prefix << 8 | (b < k.size() ? uint8_t(k[b]) : 0);
+  }
+  auto compare = [&](const Ready& x, const Ready& y, size_t k) {
+    // 5: blanks last, whatever the order.
+    if (x.rank == Rank::Blank || y.rank == Rank::Blank) return three_way(x.rank == Rank::Blank, y.rank == Rank::Blank);
+    int c = three_way(x.list, y.list);
+    if (c == 0) c = three_way(x.rank, y.rank);
+    if (c == 0 && x.rank == Rank::Text) {
+      c = three_way(x.prefix, y.prefix);
+      if (c == 0)
+        c = std::string_view(bytes.data() + x.text, x.text_size).compare(std::string_view(bytes.data() + y.text, y.text_size));
+      c = c < 0 ? -1 : c > 0;
+      if (c == 0 && o.case_sensitive)
+        c = compare_case(values[x.line * keys + k].as_string(), values[y.line * keys + k].as_string());
+    } else if (c == 0 && x.rank != Rank::Error) {  // 4: errors are equal
+      c = three_way(x.number, y.number);
+    }
+    return o.keys[k].descending ? -c : c;
+  };
+  // The lines sorted with their first key's value beside them: the first key decides most
+  // comparisons without a look elsewhere.
+  std::vector<Ready> first;
+  if (keys == 1) {
+    first.swap(ready);
+  } else {
+    first.resize(lines);
+    for (size_t i = 0; i < lines; ++i) first[i] = ready[i * keys];
+  }
+  std::stable_sort(first.begin(), first.end(), [&](const Ready& a, const Ready& b) {
+    if (const int c = compare(a, b, 0); c != 0) return c < 0;
+    for (size_t k = 1; k < keys; ++k)
+      if (const int c = compare(ready[a.line * keys + k], ready[b.line * keys + k], k); c != 0) return c < 0;
     return false;
   });
+  std::vector<size_t> order(lines);
+  for (size_t i = 0; i < lines; ++i) order[i] = first[i].line;
   return order;
 }
 
@@ -158,10 +223,10 @@ std::vector<int32_t> sort_area(Worksheet& sheet, const Area& area, const SortOpt
   const int32_t count = std::max(0, last_used - first + 1);
   Area moving = data;
   (rows ? moving.last_row : moving.last_column) = first + count - 1;
-  std::vector<std::vector<CellValue>> values(static_cast<size_t>(count));
+  std::vector<CellValue> values;
+  values.reserve(size_t(count) * o.keys.size());
   for (int32_t i = 0; i < count; ++i)
-    for (const SortKey& k : o.keys)
-      values[size_t(i)].push_back(rows ? sheet.value(first + i, k.index) : sheet.value(k.index, first + i));
+    for (const SortKey& k : o.keys) values.push_back(rows ? sheet.value(first + i, k.index) : sheet.value(k.index, first + i));
   const DateSystem system = sheet.workbook().date_system();
   const std::vector<size_t> order = sort_order(values, o, system);
   std::vector<int32_t> result(order.size());
@@ -185,69 +250,69 @@ std::vector<int32_t> sort_area(Worksheet& sheet, const Area& area, const SortOpt
     c.custom_list = joined(k.custom_list);
     state.conditions.push_back(std::move(c));
   }
-  const std::optional<Area>& filter = sheet.auto_filter();
-  const bool in_filter = filter && filter->contains(data);
-  (in_filter ? sheet.filter_sort_state() : sheet.sort_state()) = state;
   bool moved = false;
   for (size_t i = 0; i < place.size() && !moved; ++i) moved = place[i] != int32_t(i);
-  if (!moved) return result;
+  if (moved) sheet.reorder_lines(moving, rows, place);  // refuses before it changes anything
+  const std::optional<Area>& filter = sheet.auto_filter();
+  const bool in_filter = filter && filter->contains(data);
+  (in_filter ? sheet.filter_sort_state() : sheet.sort_state()) = std::move(state);
+  return result;
+}
 
-  // What moves: each stored cell (its formula as it reads where it goes), rich text, comments and
-  // the hyperlinks of one line, by the distance its line moves.
-  auto offset_of = [&](int32_t r, int32_t c) { return place[size_t((rows ? r : c) - first)] - ((rows ? r : c) - first); };
-  auto moved_pos = [&](CellPos p) {
-    const int32_t d = offset_of(p.row, p.column);
+void Worksheet::reorder_lines(const Area& area, bool rows, const std::vector<int32_t>& place) {
+  check_attached();
+  const int32_t first = rows ? area.first_row : area.first_column;
+  auto moved = [&](CellPos p) {
+    const int32_t i = (rows ? p.row : p.column) - first, d = place[size_t(i)] - i;
     return rows ? CellPos{p.row + d, p.column} : CellPos{p.row, p.column + d};
   };
-  struct Item {
+  // What may refuse, before anything changes: each formula as it reads where it goes, printed
+  // within the length a file holds.
+  struct Moved {
     CellPos to;
-    std::string formula;
-    CellValue value;
-    uint32_t style;
-    std::optional<std::vector<TextRun>> runs;
+    formula::Formula formula;
   };
-  std::vector<Item> items;
-  const formula::SheetNames& names = sheet.workbook().sheet_names();
-  sheet.for_each_cell(moving, [&](int32_t r, int32_t c, const Cell& cell) {
-    Item item{moved_pos({r, c}), "", cell.value, cell.style(), std::nullopt};
-    if (cell.has_formula()) {
-      formula::Formula scratch;
-      formula::Formula copy = cell.formula_at({r, c}, scratch);
-      formula::translate_relative(copy.root, item.to.row - r, item.to.column - c);
-      item.formula = formula::print_formula(copy, Syntax::A1, names, {sheet.id(), item.to});
-    }
-    if (const std::vector<TextRun>* runs = sheet.text_runs(r, c)) item.runs = *runs;
-    items.push_back(std::move(item));
+  std::vector<Moved> formulas;
+  const formula::SheetNames& names = wb().sheet_names();
+  cells_.each_by_column(area, [&](CellPos p, const Cell& c) {
+    if (!c.has_formula()) return;
+    Moved m{moved(p), {}};
+    if (const formula::Formula& at = c.formula_at(p, m.formula); &at != &m.formula) m.formula = at;
+    formula::translate_relative(m.formula.root, m.to.row - p.row, m.to.column - p.column);
+    const std::string text = formula::print_formula(m.formula, Syntax::A1, names, {id_, m.to});
+    if (text.size() > kMaxFormulaUnits)
+      check_formula_units("the formula of cell " + cell_name(m.to.row, m.to.column) + " of sheet '" + name_ + "'", text);
+    formulas.push_back(std::move(m));
   });
-  std::vector<Comment> comments;
-  for (size_t i = sheet.comments().size(); i-- > 0;)
-    if (const CellPos at = sheet.comments()[i].cell; moving.contains(at.row, at.column)) {
-      comments.push_back(sheet.comments()[i]);
-      sheet.remove_comment(i);
+
+  cells_.move_within(area, moved);
+  // Each formula put after those above and left of it, whose trees it may share.
+  std::sort(formulas.begin(), formulas.end(), [](const Moved& x, const Moved& y) {
+    return x.to.column != y.to.column ? x.to.column < y.to.column : x.to.row < y.to.row;
+  });
+  for (Moved& m : formulas) put_formula(m.to, *cells_.find(m.to), std::move(m.formula), FormulaKind::Normal);
+  std::vector<std::pair<CellPos, std::vector<TextRun>>> runs;
+  for (auto it = text_runs_.lower_bound({area.first_row, area.first_column});
+       it != text_runs_.end() && it->first.first <= area.last_row;) {
+    if (it->first.second < area.first_column || it->first.second > area.last_column) {
+      ++it;
+      continue;
     }
-  sheet.clear(moving);
-  for (Item& item : items) {
-    if (!item.formula.empty())
-      sheet.set_formula(item.to.row, item.to.column, item.formula);
-    else if (!item.value.is_empty())
-      sheet.set_value(item.to.row, item.to.column, std::move(item.value));
-    sheet.set_style_id(item.to.row, item.to.column, item.style);
-    if (item.runs) sheet.set_text_runs(item.to.row, item.to.column, std::move(*item.runs));
+    runs.emplace_back(moved({it->first.first, it->first.second}), std::move(it->second));
+    it = text_runs_.erase(it);
   }
-  for (Comment& c : comments) {
-    c.cell = moved_pos(c.cell);
-    const size_t index = sheet.add_comment(c.cell.row, c.cell.column, c.note, c.author);
-    sheet.comment(index) = c;
-  }
-  for (size_t i = 0; i < sheet.hyperlinks().size(); ++i) {
-    Hyperlink& link = sheet.hyperlink(i);
+  for (auto& [at, r] : runs) text_runs_[{at.row, at.column}] = std::move(r);
+  for (Comment& c : comments_)
+    if (area.contains(c.cell.row, c.cell.column)) c.cell = moved(c.cell);
+  drop_comment_index();
+  for (Hyperlink& link : links_) {
     const Area& a = link.area;
-    if (!moving.contains(a) || (rows ? a.first_row != a.last_row : a.first_column != a.last_column)) continue;
-    const int32_t d = offset_of(a.first_row, a.first_column);
-    link.area = rows ? Area{a.first_row + d, a.first_column, a.last_row + d, a.last_column}
-                     : Area{a.first_row, a.first_column + d, a.last_row, a.last_column + d};
+    if (!area.contains(a) || (rows ? a.first_row != a.last_row : a.first_column != a.last_column)) continue;
+    const CellPos to = moved({a.first_row, a.first_column});
+    link.area = Area{to.row, to.column, to.row + a.last_row - a.first_row, to.column + a.last_column - a.first_column};
   }
-  return result;
+  used_valid_ = false;
+  changed();
 }
 
 bool follow_sort_state(SortState& state, const SheetShift& shift) {

@@ -450,6 +450,13 @@ class Worksheet {
   const std::optional<SortState>& sort_state() const { return sort_state_; }
   std::optional<SortState>& filter_sort_state() { return filter_sort_state_; }
   const std::optional<SortState>& filter_sort_state() const { return filter_sort_state_; }
+  // Puts the lines of an area (its rows, or its columns when `rows` is false) in a new order, the
+  // sort's last step: line i of the area goes to place `place[i]` (a permutation) with its stored
+  // cells (values, formulas with their relative references moved as a copy moves them, styles,
+  // rich text), its comments and the hyperlinks of that one line. Cells not stored stay so, and
+  // show their row's or column's style where they land. Throws EngineError, changing nothing, when
+  // a formula moved would be longer than a file holds.
+  void reorder_lines(const Area& area, bool rows, const std::vector<int32_t>& place);
 
   // --- page breaks (page_breaks.h) and the outline's summaries ---
   PageBreaks& page_breaks() { return page_breaks_; }

@@ -63,6 +63,7 @@ Area random_area(std::mt19937& rng) {
 
 TEST(EngineCellStore, MatchesAnOrderedMapAndTellsWhenFormulaCellsMove) {
   std::mt19937 rng(20261219);
+  std::mt19937 moves(20261228);  // for the areas moved, apart from the other edits' sequence
   Store store;
   Model model;
   // Two full blocks and more in column 1, so that blocks fill, split and join from the start.
@@ -169,6 +170,25 @@ TEST(EngineCellStore, MatchesAnOrderedMapAndTellsWhenFormulaCellsMove) {
           model[{r, a.first_column}] = TestCell(n, false);
       }
     }
+    if (step % 29 == 3) {
+      // The cells of an area moved within it: its rows reversed, or its columns turned round.
+      // Near where cells come and go, so that those moved are met again.
+      Area a = random_area(moves);
+      a.last_row = std::min(a.last_row, a.first_row + 2 * Store::kBlockCells);
+      a.last_column = std::min(a.last_column, a.first_column + 4);
+      const bool rows = std::uniform_int_distribution<int>(0, 1)(moves) == 0;
+      const int32_t width = a.last_column - a.first_column + 1;
+      const int32_t turn = std::uniform_int_distribution<int32_t>(0, width - 1)(moves);
+      auto to = [&](CellPos p) {
+        return rows ? CellPos{a.first_row + a.last_row - p.row, p.column}
+                    : CellPos{p.row, a.first_column + (p.column - a.first_column + turn) % width};
+      };
+      store.move_within(a, to);
+      shifted = true;
+      Model out;
+      for (const auto& [q, c] : model) out[a.contains(q.row, q.column) ? to(q) : q] = c;
+      model.swap(out);
+    }
     // Every formula cell still where it was, unless the store said it moved one.
     const bool moved = store.take_formula_moved();
     for (const auto& [p, c] : where) {
@@ -207,6 +227,73 @@ TEST(EngineCellStore, MatchesAnOrderedMapAndTellsWhenFormulaCellsMove) {
   }
   const Area sheet{0, 0, kMaxRow, kMaxColumn};
   ASSERT_EQ(listed(store, sheet), listed(model, sheet));
+}
+
+// Cells written in any order but row order wait beside the blocks until a walk or an edit of many
+// cells, or enough of them, puts them in: finds, overwrites, removals and rows put in one pass see
+// them all the while.
+TEST(EngineCellStore, CellsWrittenInAnyOrderWaitAndSettle) {
+  std::mt19937 rng(20261228);
+  Store store;
+  Model model;
+  std::vector<CellPos> order;
+  for (int32_t r = 0; r < 12000; ++r)
+    for (int32_t c = 0; c < 3; ++c) order.push_back({r * (c + 1), c * 7});
+  std::shuffle(order.begin(), order.end(), rng);
+  auto pick = [&] { return order[std::uniform_int_distribution<size_t>(0, order.size() - 1)(rng)]; };
+  for (size_t i = 0; i < order.size(); ++i) {
+    const int op = std::uniform_int_distribution<int>(0, 99)(rng);
+    if (op < 85) {
+      const CellPos p = order[i];
+      bool made;
+      TestCell& c = store.emplace(p, made, int64_t(i), i % 13 == 0);
+      ASSERT_EQ(made, model.count(p) == 0) << i;
+      if (!made) c = TestCell(int64_t(i), i % 13 == 0);
+      model[p] = TestCell(int64_t(i), i % 13 == 0);
+    } else if (op < 90) {
+      const CellPos p = pick();
+      ASSERT_EQ(store.erase(p), model.erase(p) == 1) << i;
+    } else if (op < 97) {
+      const CellPos p = pick();
+      const TestCell* c = store.find(p);
+      auto it = model.find(p);
+      ASSERT_EQ(c != nullptr, it != model.end()) << i;
+      if (c) ASSERT_EQ(c->n, it->second.n) << i;
+    } else {
+      // A few rows of a column put in one pass, each made or kept.
+      const CellPos p = pick();
+      const int32_t last = std::min(kMaxRow, p.row + std::uniform_int_distribution<int32_t>(0, 3)(rng));
+      struct Policy {
+        int64_t n;
+        bool stays(int32_t, const TestCell&) const { return true; }
+        bool makes(int32_t) const { return true; }
+        void put(int32_t row, TestCell& c) const { c = TestCell(n + row, false); }
+        TestCell make(int32_t row) const { return TestCell(n + row, false); }
+      } policy{int64_t(i) * 100000};
+      store.put_rows(p.column, p.row, last, policy);
+      for (int32_t r = p.row; r <= last; ++r) model[{r, p.column}] = TestCell(policy.n + r, false);
+    }
+    ASSERT_EQ(store.size(), model.size()) << i;
+    if (i % 4000 == 0 || i + 1 == order.size()) {
+      const Area sheet{0, 0, kMaxRow, kMaxColumn};
+      ASSERT_EQ(listed(store, sheet), listed(model, sheet)) << i;
+      Listing formulas, want;
+      store.each_formula_cell([&](CellPos q, TestCell& c) { formulas.push_back({q, c.n}); });
+      for (const auto& [q, c] : model)
+        if (c.formula) want.push_back({q, c.n});
+      std::sort(formulas.begin(), formulas.end());
+      ASSERT_EQ(formulas, want) << i;
+    }
+  }
+  // Settled, the blocks are the runs of consecutive rows (of at most a block's cells).
+  std::vector<std::pair<int32_t, int32_t>> places;  // (column, row)
+  for (const auto& entry : model) places.push_back({entry.first.column, entry.first.row});
+  std::sort(places.begin(), places.end());
+  size_t runs = 0;
+  for (size_t k = 0; k < places.size(); ++k)
+    if (k == 0 || places[k].first != places[k - 1].first || places[k].second != places[k - 1].second + 1) ++runs;
+  EXPECT_GE(store.block_count(), runs);
+  EXPECT_LE(store.block_count(), runs + model.size() / size_t(Store::kBlockCells) + 64);
 }
 
 // A calculation points at formula cells: one the store moved since (the cells beside it came or

@@ -263,3 +263,85 @@ TEST(EngineSort, WholeColumnsSortTheirValues) {
   EXPECT_EQ(ws.comments()[0].cell, (CellPos{5, 0}));
   EXPECT_EQ(ws.sort_state()->area, (Area{0, 0, kMaxRow, 1}));
 }
+
+// A formula that outgrows a file's length where it lands refuses the sort before anything
+// changes: the saved workbook is the one saved before, part for part.
+TEST(EngineSort, AFormulaThatOutgrowsItsLengthRefusesAndChangesNothing) {
+  Workbook wb;
+  Worksheet& ws = wb.sheet(0);
+  for (int32_t r = 0; r < 10; ++r) ws.set_value(r, 0, num(10 - r));
+  // B1 reads A9 and is as long as a formula may be: at B10 (A1 sorts last) it reads A18.
+  const std::string padding(kMaxFormulaUnits - std::string("A9&\"\"").size(), 'x');
+  ws.set_formula(0, 1, "=A9&\"" + padding + "\"");
+  ws.set_value(4, 2, text("keep me"));
+  Style bold = ws.style(0, 0);
+  bold.font.bold = true;
+  ws.set_style(2, 0, bold);
+  ws.set_row_style_id(3, wb.styles().intern(bold));
+  ws.set_column_style_id(2, wb.styles().intern(bold));
+  ws.add_comment(5, 0, "a note");
+  ws.add_hyperlink(Area::cell(6, 2), "https://example.com/");
+  ws.merge(parse_area("E1:F1"));
+  auto v = std::make_shared<DataValidation>();
+  v->areas = {parse_area("A1:A10")};
+  ws.rules().validations.push_back(v);
+  auto cf = std::make_shared<ConditionalFormat>();
+  cf->areas = {parse_area("C1:C10")};
+  cf->rules.push_back(std::make_shared<ConditionalRule>());
+  cf->rules.back()->formula1 = "1";
+  cf->rules.back()->formula2 = "5";
+  ws.rules().conditional_formats.push_back(cf);
+  wb.add_name("Keys", "=Sheet1!$A$1:$A$10");
+  ws.set_auto_filter(parse_area("A1:C10"));
+  auto saved = [&] {
+    engine_test::MemorySink sink;
+    save_workbook(wb, sink);
+    return engine_test::package_parts(sink.bytes);
+  };
+  const auto before = saved();
+  SortOptions o;
+  o.keys = {{0, false, {}}};
+  try {
+    sort_area(ws, parse_area("A1:C10"), o);
+    ADD_FAILURE() << "not refused";
+  } catch (const EngineError& e) {
+    EXPECT_NE(std::string(e.what()).find("B10"), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(ws.sort_state());
+  EXPECT_FALSE(ws.filter_sort_state());
+  EXPECT_EQ(ws.value(0, 0).as_double(), 10);
+  EXPECT_EQ(ws.value(4, 2).as_string(), "keep me");
+  const auto after = saved();
+  for (const auto& [name, part] : before) EXPECT_EQ(after.at(name), part) << name;
+  EXPECT_EQ(after.size(), before.size());
+}
+
+// Cells that are not stored show their row's or column's style wherever lines go, in memory and
+// in the file; stored cells take their own style with them.
+TEST(EngineSort, EmptyCellsKeepTheStyleOfTheirRowOrColumn) {
+  Workbook wb;
+  Worksheet& ws = wb.sheet(0);
+  Style bold = ws.style(0, 0);
+  bold.font.bold = true;
+  Style italic = ws.style(0, 0);
+  italic.font.italic = true;
+  ws.set_column_style_id(1, wb.styles().intern(bold));
+  ws.set_row_style_id(5, wb.styles().intern(italic));
+  for (int32_t r = 0; r < 6; ++r) ws.set_value(r, 0, num(6 - r));
+  ws.set_value(5, 2, text("in the italic row"));  // C6: stored, italic, goes to C1
+  SortOptions o;
+  o.keys = {{0, false, {}}};
+  sort_area(ws, parse_area("A1:C6"), o);
+  auto check = [&](Worksheet& s, const char* when) {
+    for (int32_t r = 0; r < 6; ++r) EXPECT_EQ(s.value(r, 0).as_double(), r + 1) << when;
+    for (int32_t r = 0; r < 5; ++r) EXPECT_TRUE(s.style(r, 1).font.bold) << when << " B" << r + 1;
+    EXPECT_TRUE(s.style(5, 1).font.italic) << when;  // B6: the row's style first
+    EXPECT_TRUE(s.style(0, 2).font.italic) << when;
+    EXPECT_EQ(s.value(0, 2).as_string(), "in the italic row") << when;
+    EXPECT_TRUE(s.style(5, 2).font.italic) << when;  // C6: not stored, in the italic row
+    EXPECT_FALSE(s.style(4, 2).font.italic) << when;
+  };
+  check(ws, "in memory");
+  auto back = round_trip(wb);
+  check(back->sheet(0), "after a save");
+}

@@ -184,6 +184,43 @@ class Sorting(Files):
         self.assertEqual((s.key1, len(s.keys)), (-1, 0))
         self.assertIn("No sort key", clr_error(self, s.sort, cells, 0, 0, 5, 2))
 
+    def test_a_refused_sort_changes_nothing_and_empty_cells_keep_their_columns_style(self):
+        # A1:A10 10..1; B1 reads A9 and is as long as a formula may be, so that at B10, where A1's
+        # line goes, it would read A18 and be too long; C5 outside the key.
+        wb = t.Workbook()
+        cells = wb.worksheets[0].duvov
+        for r in range(10):
+            cells.get(r, 0).put_value(10 - r)
+        cells.get(0, 1).formula = '=A9&"%s"' % ("x" * (8192 - 5))
+        cells.get(4, 2).put_value("keep me")
+        before, after = self.path("before.xlsx"), self.path("after.xlsx")
+        wb.save(before)
+        s = wb.data_sorter
+        s.key1 = 0
+        self.assertIn("B10", clr_error(self, s.sort, cells, 0, 0, 9, 2))
+        wb.save(after)
+        with zipfile.ZipFile(before) as a, zipfile.ZipFile(after) as b:
+            self.assertEqual(a.namelist(), b.namelist())
+            for name in a.namelist():
+                self.assertEqual(a.read(name), b.read(name), name)
+        self.assertEqual([cells.get(r, 0).value for r in range(10)], list(range(10, 0, -1)))
+
+        # Column B bold through its column style: its empty cells stay bold.
+        wb = t.Workbook()
+        cells = wb.worksheets[0].duvov
+        bold = wb.create_style()
+        bold.font.is_bold = True
+        cells.columns.get_column_by_index(1).set_style(bold)
+        for r, v in enumerate([3, 2, 1]):
+            cells.get(r, 0).put_value(v)
+        wb.data_sorter.key1 = 0
+        wb.data_sorter.sort(cells, 0, 0, 2, 1)
+        self.assertEqual([cells.get(r, 0).value for r in range(3)], [1, 2, 3])
+        self.assertEqual([cells.get(r, 1).get_style().font.is_bold for r in range(3)], [True] * 3)
+        wb.save(self.path("bold.xlsx"))
+        back = t.Workbook(self.path("bold.xlsx")).worksheets[0].duvov
+        self.assertEqual([back.get(r, 1).get_style().font.is_bold for r in range(3)], [True] * 3)
+
 
 if __name__ == "__main__":
     unittest.main()
