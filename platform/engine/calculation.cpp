@@ -274,9 +274,13 @@ struct Workbook::CalcPlan {
   std::vector<uint32_t> circular_items;  // in calculation order
   std::vector<uint32_t> volatile_items;  // calculated at every calculation
   // The items whose formulas (or the names they use) call a function the engine does not have,
-  // sorted: a cell of theirs that holds its file's result keeps it.
+  // sorted: a cell of theirs that holds its file's result keeps it while nothing it reads changed.
   std::vector<uint32_t> unknown_items;
-  std::vector<char> reached;  // per node, while a calculation of changes walks
+  mutable bool unknown_calculated = false;  // such a file's result was calculated
+  // Per node, while a calculation of changes walks: reached (kReached), or reached through what it
+  // reads (kReads).
+  std::vector<char> reached;
+  static constexpr char kReached = 1, kReads = 2;
 
   // The formulas are walked in an order of their own, each formula and its tree apart in memory:
   // the walk at the k-th of n items asks for what comes a few items later, each level once the
@@ -699,8 +703,10 @@ struct Workbook::CalcPlan {
 
   // Phase 4: every formula evaluated in order; the cells of circular groups get 0, or, with
   // iteration on, are calculated over and over (evaluate_circular). Each result written drops the lookup
-  // indexes of lines holding its cell.
-  void evaluate(Calc& ctx, const Iteration& iteration, std::vector<std::pair<size_t, CellPos>>& circular_cells) const {
+  // indexes of lines holding its cell. `keep_unknown`: the file's results the engine cannot
+  // calculate are kept (nothing they read changed).
+  void evaluate(Calc& ctx, const Iteration& iteration, std::vector<std::pair<size_t, CellPos>>& circular_cells,
+                bool keep_unknown) const {
     circular_cells.clear();
     const uint32_t n = uint32_t(order.size());
     for (uint32_t k = 0; k < n;) {
@@ -713,10 +719,10 @@ struct Workbook::CalcPlan {
           circular_cells.emplace_back(size_t(sheet_of(order[k])->index()), items[order[k]].pos);
           ++k;
         }
-        evaluate_circular(ctx, iteration, order.data() + first, k - first);
+        evaluate_circular(ctx, iteration, order.data() + first, k - first, [&](uint32_t) { return keep_unknown; });
         continue;
       }
-      evaluate_one(ctx, i);
+      evaluate_one(ctx, i, keep_unknown);
       ++k;
     }
   }
@@ -725,16 +731,18 @@ struct Workbook::CalcPlan {
   // iteration each gets 0. With it, the run is calculated in order from the values its cells hold,
   // again and again, at most `count` times, until no number changed by more than `max_change`
   // (a value of another kind that changed counts as a change past it). A cell keeping its file's
-  // result (keeps_file_result) keeps it either way.
-  void evaluate_circular(Calc& ctx, const Iteration& iteration, const uint32_t* run, size_t count) const {
+  // result (keeps_file_result, where `keep(item)`) keeps it either way.
+  template <typename Keep>
+  void evaluate_circular(Calc& ctx, const Iteration& iteration, const uint32_t* run, size_t count, Keep&& keep) const {
     if (!iteration.on) {
-      for (size_t j = 0; j < count; ++j) evaluate_one(ctx, run[j]);
+      for (size_t j = 0; j < count; ++j) evaluate_one(ctx, run[j], keep(run[j]));
       return;
     }
     for (int32_t pass = 0; pass < iteration.count; ++pass) {
       bool settled = true;
       for (size_t j = 0; j < count; ++j) {
-        if (keeps_file_result(run[j])) continue;
+        if (keep(run[j]) && keeps_file_result(run[j])) continue;
+        note_unknown(run[j]);
         const Item& it = items[run[j]];
         const CellValue before = it.cell->value;
         evaluate_item(ctx, *sheet_of(run[j]), it, has_arrays);
@@ -751,10 +759,19 @@ struct Workbook::CalcPlan {
            std::binary_search(unknown_items.begin(), unknown_items.end(), i);
   }
 
+  // Notes a file's result of a formula calling a function the engine does not have about to be
+  // calculated.
+  void note_unknown(uint32_t i) const {
+    if (!unknown_calculated && keeps_file_result(i)) unknown_calculated = true;
+  }
+
   // A cell holding its file's result for a formula that calls a function the engine does not have
-  // keeps it; any other is evaluated (0 on a circular reference).
-  void evaluate_one(Calc& ctx, uint32_t i) const {
-    if (keeps_file_result(i)) return;
+  // keeps it (where `keep`); any other is evaluated (0 on a circular reference).
+  void evaluate_one(Calc& ctx, uint32_t i, bool keep) const {
+    if (keeps_file_result(i)) {
+      if (keep) return;
+      unknown_calculated = true;
+    }
     const Item& it = items[i];
     Worksheet& sheet = *sheet_of(i);
     if (item_circular[i])
@@ -766,7 +783,8 @@ struct Workbook::CalcPlan {
   // Phase 4 for what changed: the formulas that read a changed cell (or stand in it), the
   // volatile ones (`with_volatile`) and all that read them in turn, with the formulas `alone`
   // (without what reads them), evaluated in the plan's order. Any other formula reads only cells
-  // whose values are those it was last calculated with.
+  // whose values are those it was last calculated with. A file's result the engine cannot
+  // calculate is kept unless the formula reads a change (a result set in its own cell is kept).
   // false, evaluating nothing, when finding what the changes reach would cost about as much as
   // evaluating everything.
   bool evaluate_changed(Calc& ctx, const Iteration& iteration, const std::vector<std::pair<int, CellPos>>& changed,
@@ -779,11 +797,11 @@ struct Workbook::CalcPlan {
     if (double(changed.size()) * double(read_areas.size() + 1) > 16.0 * double(items.size()) + 1e6) return false;
     circular_cells.clear();
     for (uint32_t i : circular_items) circular_cells.emplace_back(size_t(sheet_of(i)->index()), items[i].pos);
-    std::vector<uint32_t> stack;
+    std::vector<uint32_t> stack, own;  // own: the formulas of changed cells, not reading a change
     if (with_volatile) stack = volatile_items;
     for (const auto& [sheet_id, p] : changed) {
       const long in_cell = item_at(sheet_id, p);  // the formula in the cell (a loader's result set on it)
-      if (in_cell >= 0) stack.push_back(uint32_t(in_cell));
+      if (in_cell >= 0) own.push_back(uint32_t(in_cell));
       const CellReader probe{sheet_id, p, 0};
       for (auto r = std::lower_bound(cell_readers.begin(), cell_readers.end(), probe);
            r != cell_readers.end() && r->sheet_id == sheet_id && r->pos == p; ++r)
@@ -796,30 +814,49 @@ struct Workbook::CalcPlan {
     std::vector<uint32_t> alone_items;
     for (const auto& [sheet_id, p] : alone)
       if (const long i = item_at(sheet_id, p); i >= 0) alone_items.push_back(uint32_t(i));
-    if (stack.empty() && alone_items.empty()) return true;
+    if (stack.empty() && own.empty() && alone_items.empty()) return true;
     if (reached.empty()) reached.assign(dependent_start.size() - 1, 0);
     if (rank.size() != items.size()) {
       rank.assign(items.size(), 0);
       for (uint32_t k = 0; k < order.size(); ++k) rank[order[k]] = k;
     }
     std::vector<uint32_t> nodes, ranks;
-    while (!stack.empty()) {
-      const uint32_t v = stack.back();
-      stack.pop_back();
-      if (reached[v]) continue;
-      reached[v] = 1;
-      nodes.push_back(v);
-      if (v < items.size()) ranks.push_back(rank[v]);
-      for (uint32_t k = dependent_start[v]; k < dependent_start[v + 1]; ++k)
-        if (!reached[dependents[k]]) stack.push_back(dependents[k]);
-    }
+    auto walk = [&](char how) {
+      while (!stack.empty()) {
+        const uint32_t v = stack.back();
+        stack.pop_back();
+        if (reached[v]) continue;
+        reached[v] = how;
+        nodes.push_back(v);
+        if (v < items.size()) ranks.push_back(rank[v]);
+        for (uint32_t k = dependent_start[v]; k < dependent_start[v + 1]; ++k)
+          if (!reached[dependents[k]]) stack.push_back(dependents[k]);
+      }
+    };
+    walk(kReads);
+    // A changed cell's own formula not reached through what it reads: what reads it is.
+    for (uint32_t v : own)
+      if (!reached[v]) {
+        reached[v] = kReached;
+        nodes.push_back(v);
+        ranks.push_back(rank[v]);
+        for (uint32_t k = dependent_start[v]; k < dependent_start[v + 1]; ++k) stack.push_back(dependents[k]);
+        walk(kReads);
+      }
     for (uint32_t v : alone_items)
       if (!reached[v]) {
-        reached[v] = 1;
+        reached[v] = kReached;
         nodes.push_back(v);
         ranks.push_back(rank[v]);
       }
-    for (uint32_t v : nodes) reached[v] = 0;
+    struct Unmark {
+      std::vector<char>& reached;
+      const std::vector<uint32_t>& nodes;
+      ~Unmark() {
+        for (uint32_t v : nodes) reached[v] = 0;
+      }
+    } unmark{reached, nodes};
+    auto keep = [&](uint32_t i) { return reached[i] != kReads; };
     put_in_order(ranks);
     std::vector<uint32_t> run;  // the circular items reached next to each other, a group or more whole
     for (size_t j = 0; j < ranks.size(); ++j) {
@@ -827,11 +864,11 @@ struct Workbook::CalcPlan {
       if (item_circular[i]) {
         run.push_back(i);
         if (j + 1 < ranks.size() && item_circular[order[ranks[j + 1]]]) continue;
-        evaluate_circular(ctx, iteration, run.data(), run.size());
+        evaluate_circular(ctx, iteration, run.data(), run.size(), keep);
         run.clear();
         continue;
       }
-      evaluate_one(ctx, i);
+      evaluate_one(ctx, i, keep(i));
     }
     return true;
   }
@@ -903,9 +940,10 @@ constexpr size_t kMaxChanged = size_t(1) << 20;  // past this, everything is cal
 
 void Workbook::clear_lookups() { lookups_->clear(); }
 
-void Workbook::mark_dirty() {
+void Workbook::mark_dirty(bool values) {
   dirty_ = true;
   drop_lookups();
+  values_changed_ = values || (all_changed_ ? values_changed_ : !changed_.empty());
   all_changed_ = true;
   changed_.clear();
 }
@@ -914,6 +952,7 @@ void Workbook::note_change(int sheet_id, CellPos p) {
   if (all_changed_) return;
   if (changed_.size() >= kMaxChanged) {
     all_changed_ = true;
+    values_changed_ = true;
     changed_.clear();
     return;
   }
@@ -946,14 +985,15 @@ void Workbook::set_calc_settings(const CalcSettings& settings) {
   if (recalculate) mark_dirty();
 }
 
-void Workbook::formulas_changed() {
+void Workbook::formulas_changed(bool values) {
   plan_.reset();
-  mark_dirty();
+  mark_dirty(values);
 }
 
 void Workbook::keep_file_results(std::vector<std::pair<int, CellPos>> uncalculated) {
   drop_lookups();
   all_changed_ = false;
+  values_changed_ = false;
   changed_.clear();
   uncalculated_ = std::move(uncalculated);
   file_results_ = true;
@@ -983,12 +1023,22 @@ void Workbook::run_calculation(bool everything) {
   // Volatile formulas are calculated when something changed or a calculation is asked for, not
   // for the results a file left out.
   const bool with_volatile = !changed_.empty() || uncalculated_.empty();
-  if (everything || all_changed_ ||
-      !plan_->evaluate_changed(ctx, iteration, changed_, uncalculated_, with_volatile, circular_)) {
-    plan_->evaluate(ctx, iteration, circular_);
+  // A file's result that the engine cannot calculate is kept through a calculation of everything
+  // while nothing it reads changed: the changes are evaluated first where they are known, else
+  // none is kept.
+  bool done = false, keep_unknown = !all_changed_ || !values_changed_;
+  if (!all_changed_ && (!everything || !changed_.empty())) {
+    done = plan_->evaluate_changed(ctx, iteration, changed_, uncalculated_, with_volatile, circular_);
+    keep_unknown = done;
+    done = done && !everything;
+  }
+  if (!done) {
+    plan_->evaluate(ctx, iteration, circular_, keep_unknown);
     file_results_ = false;
   }
+  unknown_calculated_ = unknown_calculated_ || plan_->unknown_calculated;
   all_changed_ = false;
+  values_changed_ = false;
   changed_.clear();
   uncalculated_.clear();
   if (plan_->has_arrays)  // their results may have made cells

@@ -263,7 +263,7 @@ void Worksheet::set_visibility(SheetVisibility v) {
   }
 }
 
-void Worksheet::changed() { wb().formulas_changed(); }
+void Worksheet::changed(bool values) { wb().formulas_changed(values); }
 
 void Worksheet::value_changed(int32_t row, int32_t column) { wb().cell_value_changed(id_, {row, column}, true); }
 
@@ -1442,7 +1442,7 @@ void Worksheet::insert_or_delete(Axis axis, int32_t at, int32_t count) {
                                         : used_.first_column <= end && used_.last_column >= at);
     if (cut || !shift.move(used_)) used_valid_ = false;
   }
-  changed();
+  changed(count < 0);  // deleted cells are no longer read
 }
 
 void Worksheet::add_shift_follower(std::weak_ptr<const ShiftFollower> follower) {
@@ -1882,7 +1882,7 @@ void Worksheet::copy_from(const Worksheet& source, const std::map<int, int>* she
   summary_column_right_ = source.summary_column_right_;
   for (DefinedName& d : names) w.names_.push_back(std::move(d));
   used_valid_ = false;
-  changed();
+  changed(false);
 }
 
 }  // namespace engine
