@@ -353,6 +353,49 @@ TEST(EngineFormulas, CircularReferencesGetZeroAndAreReported) {
   EXPECT_TRUE(wb.circular_cells().size() == 1);  // D1 is left
 }
 
+// A formula is circular only through the values it reads: COLUMNS, ROWS and AREAS read none and
+// INDEX only the cell it picks, so an area holding the formula's own cell makes no circle of them
+// (as in the other programs). A pick of the formula's own cell, a sum over it and a true circle do
+// (0, reported); a long chain that a reference over itself puts in one group is calculated whole.
+TEST(EngineFormulas, CircularOnlyThroughTheValuesRead) {
+  Workbook wb;
+  Worksheet& ws = wb.sheet(0);
+  auto at = [&](const char* cell) { return ws.value(parse_cell_name(cell).row, parse_cell_name(cell).column); };
+  auto put = [&](const char* cell, const std::string& formula) {
+    ws.set_formula(parse_cell_name(cell).row, parse_cell_name(cell).column, formula);
+  };
+  ws.set_value(0, 0, CellValue::number(1));  // A1
+  put("B1", "=COLUMNS(A2:B3)");
+  put("B3", "=INDEX(A1:B3,1,1)");
+  put("A2", "=ROWS(A1:A5)+AREAS((A1:A3,B1))");
+  put("A3", "=B3+B1");
+  put("D1", "=INDEX(D1:D5,A1+2)");  // D3
+  ws.set_value(2, 3, CellValue::number(7));
+  put("E1", "=SUM(E1:E3)");
+  put("F1", "=G1+1");
+  put("G1", "=F1+1");
+  put("H1", "=F1+5");
+  constexpr int32_t kChain = 300;  // H2 = H3+1, ..., the last the count of the chain's rows
+  for (int32_t r = 1; r < kChain; ++r) ws.set_formula(r, 7, "=H" + std::to_string(r + 2) + "+1");
+  ws.set_formula(kChain, 7, "=ROWS(H2:H" + std::to_string(kChain + 1) + ")");
+  const std::pair<const char*, double> want[] = {{"B1", 2}, {"B3", 1}, {"A2", 7}, {"A3", 3}, {"D1", 7}, {"E1", 0}, {"F1", 0}, {"G1", 0}, {"H1", 5}, {"H2", 2 * kChain - 1}};
+  for (const auto& [cell, number] : want) EXPECT_EQ(at(cell), CellValue::number(number)) << cell;
+  auto circular = [&] {
+    std::vector<std::string> found;
+    for (const auto& [sheet, p] : wb.circular_cells()) found.push_back(cell_name(p.row, p.column));
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  EXPECT_EQ(circular(), (std::vector<std::string>{"E1", "F1", "G1"}));
+
+  ws.set_value(0, 0, CellValue::number(-1));  // D1 picks itself
+  EXPECT_EQ(at("D1"), CellValue::number(0));
+  EXPECT_EQ(at("B3"), CellValue::number(-1));
+  EXPECT_EQ(circular(), (std::vector<std::string>{"D1", "E1", "F1", "G1"}));
+  wb.calculate();
+  EXPECT_EQ(circular(), (std::vector<std::string>{"D1", "E1", "F1", "G1"}));
+}
+
 // With iteration on, a circular group is calculated again and again from its cells' values, until
 // no number changes by more than the maximum change or the count is used up; cells that read the
 // group follow it. A change of the settings calculates everything again.
