@@ -746,7 +746,7 @@ std::string Worksheet::shown_text(const CellValue& v, uint32_t style) const {
     if (v.type() == CellType::Int && f.empty()) return std::to_string(v.as_int());
     if (v.type() == CellType::Double && f.empty() && std::isfinite(v.as_double())) return number_to_text(v.as_double());
     std::string out;
-    if (!format_number(v.as_double(), f, system, out)) return "#######";
+    if (!format_number(v.as_double(), f, system, out, true)) return "#######";
     return out;
   }
   }
