@@ -188,3 +188,41 @@ TEST(EngineFileResults, UnknownFunctionsAreCalculatedOnceWhatTheyReadChanges) {
   ws.delete_rows(5, 1);  // A6
   EXPECT_EQ(value(ws, "H1"), name);
 }
+
+// Every cell of an array formula keeps the result its file holds, as Excel writes them (the first
+// cell's with the formula, the others' as values), an error too: B1:D1 shows 1, 2 and 6 where a
+// calculation gives 2, 2 and 2, and B3:C3 #DIV/0! where it gives numbers, until what they read
+// changes; the saved file holds every result. An array without the results of all its cells is
+// calculated at open.
+TEST(EngineFileResults, ArrayFormulasKeepTheResultOfEveryCell) {
+  auto wb = open_workbook_from_memory(package(
+    "<sheetData><row r=\"1\"><c r=\"A1\"><v>2</v></c>"
+    "<c r=\"B1\"><f t=\"array\" ref=\"B1:D1\">A1*{1,1,1}</f><v>1</v></c><c r=\"C1\"><v>2</v></c><c r=\"D1\"><v>6</v></c></row>"
+    "<row r=\"2\"><c r=\"A2\"><v>5</v></c></row>"
+    "<row r=\"3\"><c r=\"B3\" t=\"e\"><f t=\"array\" ref=\"B3:C3\">1/A2:B2</f><v>#DIV/0!</v></c>"
+    "<c r=\"C3\" t=\"e\"><v>#DIV/0!</v></c></row>"
+    "<row r=\"5\"><c r=\"B5\"><f t=\"array\" ref=\"B5:C5\">A1*{3,4}</f><v>1</v></c></row></sheetData>"));
+  Worksheet& ws = wb->sheet(0);
+  const CellValue div0 = CellValue::error(ErrorValue::Div0);
+  auto row = [&](int32_t r, int32_t first, int32_t last) {
+    std::vector<CellValue> out;
+    for (int32_t c = first; c <= last; ++c) out.push_back(ws.value(r, c));
+    return out;
+  };
+  EXPECT_EQ(row(0, 1, 3), (std::vector<CellValue>{CellValue::number(1), CellValue::number(2), CellValue::number(6)}));
+  EXPECT_EQ(row(2, 1, 2), (std::vector<CellValue>{div0, div0}));
+  EXPECT_EQ(row(4, 1, 2), (std::vector<CellValue>{CellValue::number(6), CellValue::number(8)}));
+
+  MemorySink saved;
+  save_workbook(*wb, saved);
+  const std::string sheet = engine_test::package_parts(saved.bytes)["xl/worksheets/sheet1.xml"];
+  for (const char* cell : {"<c r=\"C1\"><v>2</v></c>", "<c r=\"D1\"><v>6</v></c>", "<c r=\"C3\" t=\"e\"><v>#DIV/0!</v></c>"})
+    EXPECT_NE(sheet.find(cell), std::string::npos) << cell << " in " << sheet;
+  auto back = open_workbook_from_memory(saved.bytes);
+  EXPECT_EQ(back->sheet(0).value(0, 3), CellValue::number(6));
+
+  ws.set_value(0, 0, CellValue::number(3));
+  ws.set_value(1, 1, CellValue::number(4));
+  EXPECT_EQ(row(0, 1, 3), (std::vector<CellValue>{CellValue::number(3), CellValue::number(3), CellValue::number(3)}));
+  EXPECT_EQ(row(2, 1, 2), (std::vector<CellValue>{CellValue::number(0.2), CellValue::number(0.25)}));
+}

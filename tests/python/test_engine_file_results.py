@@ -127,6 +127,25 @@ class FileResults(unittest.TestCase):
         self.assertEqual(json.loads(run_openpyxl(CACHED_SCRIPT, out)),
                          {"A1": 2, "B1": 20, "C1": 21, "D1": 42, "E1": "from Excel", "F1": "#NAME?"})
 
+    def test_every_cell_of_an_array_formula_keeps_its_result(self):
+        # As Excel writes them: B1:D1's results where a calculation gives 2, 2 and 2, and an error
+        # where it gives 0.2.
+        with open(self.source, "wb") as f:
+            f.write(excel_package(
+                '<sheetData><row r="1"><c r="A1"><v>2</v></c><c r="B1"><f t="array" ref="B1:D1">A1*{1,1,1}</f>'
+                '<v>1</v></c><c r="C1"><v>2</v></c><c r="D1"><v>6</v></c></row>'
+                '<row r="2"><c r="A2"><v>5</v></c><c r="B2" t="e"><f t="array" ref="B2">1/A2</f><v>#DIV/0!</v></c>'
+                '</row></sheetData>'))
+        wb = t.Workbook(self.source)
+        cells = wb.worksheets.get(0).duvov
+        self.assertEqual([cells.get(n).value for n in ("B1", "C1", "D1", "B2")], [1, 2, 6, "#DIV/0!"])
+        if not has_openpyxl():
+            self.skipTest("/usr/bin/python3 has no openpyxl (python3-openpyxl)")
+        out = os.path.join(self.tmp.name, "saved.xlsx")
+        wb.save(out)
+        self.assertEqual(json.loads(run_openpyxl(CACHED_SCRIPT, out)),
+                         {"A1": 2, "B1": 1, "C1": 2, "D1": 6, "A2": 5, "B2": "#DIV/0!"})
+
 
 if __name__ == "__main__":
     unittest.main()
