@@ -1063,21 +1063,20 @@ struct Workbook::CalcPlan {
       }
     };
     walk(kReads);
+    auto reach_alone = [&](uint32_t v) {  // reached, not through what it reads
+      reached[v] = kReached;
+      nodes.push_back(v);
+      ranks.push_back(rank[v]);
+    };
     // A changed cell's own formula not reached through what it reads: what reads it is.
     for (uint32_t v : own)
       if (!reached[v]) {
-        reached[v] = kReached;
-        nodes.push_back(v);
-        ranks.push_back(rank[v]);
+        reach_alone(v);
         for (uint32_t k = dependent_start[v]; k < dependent_start[v + 1]; ++k) stack.push_back(dependents[k]);
         walk(kReads);
       }
     for (uint32_t v : alone_items)
-      if (!reached[v]) {
-        reached[v] = kReached;
-        nodes.push_back(v);
-        ranks.push_back(rank[v]);
-      }
+      if (!reached[v]) reach_alone(v);
     struct Unmark {
       std::vector<char>& reached;
       const std::vector<uint32_t>& nodes;
