@@ -552,7 +552,9 @@ public:
     bool transient() const override { return m_owned; }
     long entity_holders() const override { return m_sheet.use_count(); }
     PartKey transient_key() const override { return PartKey(m_sheet.get(), type(), 0); }
-    bool entity_in_place() const override { return m_sheet->is_attached(); }
+    bool entity_in_place() const override {
+        return std::get<0>(transient_key()) == m_sheet.get() && m_sheet->is_attached();
+    }
     // Every delegate on a cell runs it: the usable case is answered here, the errors out of line.
     void check_usable() const override {
         if (root().is_released() || !m_sheet || !m_sheet->is_attached())
