@@ -5,6 +5,8 @@
 // read a cell changed since the last one (through the plan's index of what each formula reads),
 // the volatile ones, and whatever reads those in turn, in the plan's order; the changes are kept
 // by the workbook, so that a plan made again after a formula of one cell changed follows them too.
+// The groups of formulas that read each other are circular only through the values their
+// evaluations read: they are evaluated as they are read (CalcPlan::CircularRun).
 // A workbook opened from a file holds the file's results: the formulas it left without one are
 // evaluated alone, and a formula calling a function the engine does not have keeps its file's.
 #include <algorithm>
@@ -36,6 +38,19 @@ class Workbook::Calc : public formula::Context {
  public:
   explicit Calc(Workbook& wb) : wb_(wb), as_displayed_(!wb.calc_settings_.full_precision) {}
 
+  // Told of each read of this workbook's cells before it is made, while the formulas of a circular
+  // group are evaluated: those the read meets are evaluated first. A cell whose formula is being
+  // evaluated reads as 0 (before_read is true when the area holds one, `evaluating` tells which),
+  // so that what a group gives follows from the values it reads alone.
+  struct ReadHook {
+    virtual bool before_read(int sheet_id, const Area& area) = 0;
+    virtual bool evaluating(int sheet_id, int32_t row, int32_t column) const = 0;
+  };
+  ReadHook* set_read_hook(ReadHook* hook) {
+    std::swap(hook, hook_);
+    return hook;
+  }
+
   int sheet_id(std::string_view name) const override { return wb_.sheet_names().sheet_id(name); }
   std::string sheet_name(int id) const override { return wb_.sheet_names().sheet_name(id); }
 
@@ -47,6 +62,7 @@ class Workbook::Calc : public formula::Context {
     }
     Worksheet* s = sheet(sheet_id);
     if (!s) return formula::Scalar::err(ErrorValue::Ref);
+    if (hook_ && hook_->before_read(sheet_id, Area::cell(row, column))) return formula::Scalar::num(0);
     const Cell* c = find(*s, {row, column});
     return c ? read(*s, row, column, c->value) : formula::Scalar::empty();
   }
@@ -63,8 +79,12 @@ class Workbook::Calc : public formula::Context {
     }
     Worksheet* s = sheet(sheet_id);
     if (!s) return;
+    const ReadHook* evaluating = hook_ && hook_->before_read(sheet_id, area) ? hook_ : nullptr;
     s->for_each_cell(area, [&](int32_t r, int32_t c, const Cell& cell) {
-      if (!cell.value.is_empty()) fn(r, c, read(*s, r, c, cell.value));
+      if (evaluating && evaluating->evaluating(sheet_id, r, c))
+        fn(r, c, formula::Scalar::num(0));
+      else if (!cell.value.is_empty())
+        fn(r, c, read(*s, r, c, cell.value));
     });
   }
 
@@ -107,7 +127,9 @@ class Workbook::Calc : public formula::Context {
 
   DateSystem date_system() const override { return wb_.date_system_; }
   double now_serial() override { return wb_.now_serial(); }
+  // None while a read can evaluate formulas (a read hook): an index in use could be dropped.
   formula::LookupCache* lookups() override {
+    if (hook_) return nullptr;
     if (!wb_.lookups_) wb_.lookups_ = std::make_shared<formula::LookupCache>();
     return wb_.lookups_.get();
   }
@@ -152,6 +174,7 @@ class Workbook::Calc : public formula::Context {
 
   Workbook& wb_;
   const bool as_displayed_;
+  ReadHook* hook_ = nullptr;
   int last_sheet_id_ = -1;
   Worksheet* last_sheet_ = nullptr;
 };
@@ -269,14 +292,25 @@ struct Workbook::CalcPlan {
   // The dependency graph reversed: node v's dependents are dependents[dependent_start[v] ..
   // dependent_start[v + 1]).
   std::vector<uint32_t> dependent_start, dependents;
-  std::vector<uint32_t> rank;            // per item, its place in `order`; made with the readers
-  std::vector<char> item_circular;       // per item, whether its group is circular
+  std::vector<uint32_t> rank;  // per item, its place in `order`; made with the readers
+  // Per item, whether its group is circular: kFirstOfGroup for the group's first in calculation
+  // order, 1 for the others.
+  std::vector<char> item_circular;
+  static constexpr char kFirstOfGroup = 2;
+  // Per item of a circular group, whether its last evaluation read a cell of the group whose
+  // formula was being evaluated (CircularRun): the cells on a circular reference.
+  mutable std::vector<char> found_circular;
+  bool circular_evaluated = false;       // found_circular holds what the plan's evaluations found
   std::vector<uint32_t> circular_items;  // in calculation order
   std::vector<uint32_t> volatile_items;  // calculated at every calculation
   // The items whose formulas (or the names they use) call a function the engine does not have,
-  // sorted: a cell of theirs that holds its file's result keeps it.
+  // sorted: a cell of theirs that holds its file's result keeps it while nothing it reads changed.
   std::vector<uint32_t> unknown_items;
-  std::vector<char> reached;  // per node, while a calculation of changes walks
+  mutable bool unknown_calculated = false;  // such a file's result was calculated
+  // Per node, while a calculation of changes walks: reached (kReached), or reached through what it
+  // reads (kReads).
+  std::vector<char> reached;
+  static constexpr char kReached = 1, kReads = 2;
 
   // The formulas are walked in an order of their own, each formula and its tree apart in memory:
   // the walk at the k-th of n items asks for what comes a few items later, each level once the
@@ -530,9 +564,10 @@ struct Workbook::CalcPlan {
     for (size_t g = 0; g + 1 < group_start.size(); ++g)
       for (uint32_t k = group_start[g]; k < group_start[g + 1]; ++k)
         if (circular[g]) {
-          item_circular[order[k]] = 1;
+          item_circular[order[k]] = k == group_start[g] ? kFirstOfGroup : 1;
           circular_items.push_back(order[k]);
         }
+    found_circular = item_circular;
     // The groups are in `item_circular` now.
     std::vector<uint32_t>().swap(group_start);
     std::vector<char>().swap(circular);
@@ -699,8 +734,11 @@ struct Workbook::CalcPlan {
 
   // Phase 4: every formula evaluated in order; the cells of circular groups get 0, or, with
   // iteration on, are calculated over and over (evaluate_circular). Each result written drops the lookup
-  // indexes of lines holding its cell.
-  void evaluate(Calc& ctx, const Iteration& iteration, std::vector<std::pair<size_t, CellPos>>& circular_cells) const {
+  // indexes of lines holding its cell. `keep_unknown`: the file's results the engine cannot
+  // calculate are kept (nothing they read changed).
+  void evaluate(Calc& ctx, const Iteration& iteration, std::vector<std::pair<size_t, CellPos>>& circular_cells,
+                bool keep_unknown) {
+    circular_evaluated = true;
     circular_cells.clear();
     const uint32_t n = uint32_t(order.size());
     for (uint32_t k = 0; k < n;) {
@@ -709,32 +747,227 @@ struct Workbook::CalcPlan {
       const uint32_t i = order[k];
       if (item_circular[i]) {
         const uint32_t first = k;
-        while (k < n && item_circular[order[k]]) {
-          circular_cells.emplace_back(size_t(sheet_of(order[k])->index()), items[order[k]].pos);
-          ++k;
-        }
-        evaluate_circular(ctx, iteration, order.data() + first, k - first);
+        while (k < n && item_circular[order[k]]) ++k;
+        evaluate_circular(ctx, iteration, order.data() + first, k - first, [&](uint32_t) { return keep_unknown; });
         continue;
       }
-      evaluate_one(ctx, i);
+      evaluate_one(ctx, i, keep_unknown);
       ++k;
     }
+    report_circular(circular_cells);
   }
+
+  // The cells on a circular reference, in calculation order.
+  void report_circular(std::vector<std::pair<size_t, CellPos>>& circular_cells) const {
+    circular_cells.clear();
+    for (uint32_t i : circular_items)
+      if (found_circular[i]) circular_cells.emplace_back(size_t(sheet_of(i)->index()), items[i].pos);
+  }
+
+  // The formulas of a run of circular groups, evaluated as they are read: a formula whose cell is
+  // read before it was evaluated is evaluated first, so that a formula is circular only through
+  // the values it reads (INDEX reads the cell it picks, COLUMNS none). A cell read while its own
+  // formula is being evaluated closes a circle: every formula on it gets 0. Nested evaluations are
+  // bounded (kMaxLevels, and the height of their trees): the formula that would go past is
+  // evaluated first on its own and the ones it was read from again after it; past a budget of
+  // evaluations the run is given up (Overflow).
+  class CircularRun final : public Calc::ReadHook {
+   public:
+    struct Overflow {};
+    template <typename Keep>
+    CircularRun(const CalcPlan& plan, Calc& ctx, const uint32_t* run, size_t count, Keep&& keep)
+        : plan_(plan), ctx_(ctx), run_(run, run + count), state_(count, kPending) {
+      places_.reserve(count);
+      for (size_t j = 0; j < count; ++j) {
+        const Item& it = plan.items[run[j]];
+        const Area area = it.cell->kind() == FormulaKind::ArrayAnchor ? it.cell->array_area() : Area::cell(it.pos.row, it.pos.column);
+        places_.push_back({plan.sheet_of(run[j])->id(), area});
+        if (keep(run[j]) && plan.keeps_file_result(run[j])) {  // it reads nothing
+          state_[j] = kDone;
+          plan.found_circular[run[j]] = 0;
+          continue;
+        }
+        ++open_;
+        if (area.is_single_cell())
+          cells_.push_back({places_[j].sheet_id, area.first_column, area.first_row, j});
+        else
+          arrays_.push_back(j);
+      }
+      std::sort(cells_.begin(), cells_.end());
+    }
+    void run() {
+      Calc::ReadHook* before = ctx_.set_read_hook(this);
+      struct Restore {
+        Calc& ctx;
+        Calc::ReadHook* hook;
+        ~Restore() { ctx.set_read_hook(hook); }
+      } restore{ctx_, before};
+      const size_t budget = 16 * run_.size() + 4096;
+      std::vector<size_t> todo;
+      for (size_t j = 0; j < run_.size(); ++j) {
+        if (state_[j] == kPending) todo.push_back(j);
+        while (!todo.empty()) {
+          if (state_[todo.back()] == kDone) {
+            todo.pop_back();
+            continue;
+          }
+          try {
+            evaluate(todo.back());
+          } catch (const Defer& d) {
+            for (size_t k : stack_) state_[k] = kPending;
+            stack_.clear();
+            levels_ = 0;
+            todo.push_back(d.item);
+          }
+          if (evaluations_ > budget) throw Overflow{};
+        }
+      }
+    }
+    bool before_read(int sheet_id, const Area& area) override {
+      if (open_ == 0) return false;
+      bool hit = false;
+      auto meet = [&](size_t j) {
+        if (state_[j] == kPending) {
+          evaluate(j);
+          return;
+        }
+        if (state_[j] == kDone) return;
+        // Being evaluated: each formula from it up the nested evaluations reads itself through it.
+        hit = true;
+        auto on = std::find(stack_.begin(), stack_.end(), j);
+        for (; on != stack_.end(); ++on) plan_.found_circular[run_[*on]] = 1;
+      };
+      // The cells by column, each column's from the area's first row.
+      auto it = std::lower_bound(cells_.begin(), cells_.end(), CellEntry{sheet_id, area.first_column, area.first_row, 0});
+      while (it != cells_.end() && it->sheet_id == sheet_id && it->column <= area.last_column) {
+        if (it->row < area.first_row) {
+          it = std::lower_bound(it, cells_.end(), CellEntry{sheet_id, it->column, area.first_row, 0});
+        } else if (it->row > area.last_row) {
+          it = std::lower_bound(it, cells_.end(), CellEntry{sheet_id, it->column + 1, area.first_row, 0});
+        } else {
+          meet(it->item);
+          ++it;
+        }
+      }
+      for (size_t j : arrays_)
+        if (places_[j].sheet_id == sheet_id && places_[j].area.intersects(area)) meet(j);
+      return hit;
+    }
+    bool evaluating(int sheet_id, int32_t row, int32_t column) const override {
+      for (size_t j : stack_)
+        if (places_[j].sheet_id == sheet_id && places_[j].area.contains(row, column)) return true;
+      return false;
+    }
+
+   private:
+    static constexpr char kPending = 0, kEvaluating = 1, kDone = 2;
+    static constexpr size_t kMaxLevels = 256;
+    struct Defer {
+      size_t item;
+    };
+    struct Place {
+      int sheet_id;
+      Area area;
+    };
+    struct CellEntry {
+      int sheet_id;
+      int32_t column, row;
+      size_t item;
+      bool operator<(const CellEntry& o) const {
+        return std::tie(sheet_id, column, row, item) < std::tie(o.sheet_id, o.column, o.row, o.item);
+      }
+    };
+    static constexpr int kUnbounded = 2 * formula::kMaxDepth;
+    // The levels an evaluation of a tree may stack: its height, and under it the most of the names
+    // it uses (each name's found once a run; a chain of names past kMaxNesting is unbounded).
+    int levels_of(const formula::Node& n, int host_sheet, int nesting) {
+      int most = 0;
+      names_below(n, host_sheet, nesting, most);
+      return std::min(kUnbounded, n.height + most);
+    }
+    void names_below(const formula::Node& n, int host_sheet, int nesting, int& most) {
+      if (n.kind == formula::NodeKind::Name) {
+        const DefinedName* d = ctx_.lookup(n.text, host_sheet, n.name_sheet_id);
+        if (!d || !d->refers_to) return;
+        auto [at, first] = name_levels_.try_emplace(d, kUnbounded);  // a name met inside itself
+        if (first && nesting < formula::kMaxNesting) {
+          const int host = d->scope_sheet_id >= 0 ? d->scope_sheet_id : host_sheet;
+          const int levels = levels_of(d->refers_to->root, host, nesting + 1);
+          name_levels_[d] = levels;
+          most = std::max(most, levels);
+        } else {
+          most = std::max(most, at->second);
+        }
+        return;
+      }
+      for (const formula::Node& c : n.children) names_below(c, host_sheet, nesting, most);
+    }
+    void evaluate(size_t j) {
+      const uint32_t i = run_[j];
+      const Item& it = plan_.items[i];
+      // A nested evaluation stacks as deep as its tree, or as an evaluation may go through names.
+      const formula::Node& root = it.formula->formula.root;
+      const int height = stack_.empty() ? 0 : levels_of(root, places_[j].sheet_id, 0) + 1;
+      if (stack_.size() >= kMaxLevels || levels_ + height > kUnbounded) throw Defer{j};
+      ++evaluations_;
+      levels_ += height;
+      state_[j] = kEvaluating;
+      stack_.push_back(j);
+      plan_.found_circular[i] = 0;
+      plan_.note_unknown(i);
+      Worksheet& sheet = *plan_.sheet_of(i);
+      evaluate_item(ctx_, sheet, it, plan_.has_arrays);
+      stack_.pop_back();
+      levels_ -= height;
+      state_[j] = kDone;
+      --open_;
+      if (plan_.found_circular[i]) set_zero(ctx_, sheet, it);
+    }
+
+    const CalcPlan& plan_;
+    Calc& ctx_;
+    std::vector<uint32_t> run_;
+    std::vector<char> state_;
+    std::vector<Place> places_;
+    std::vector<CellEntry> cells_;  // the single-cell places not kept, sorted
+    std::vector<size_t> arrays_;    // the others
+    size_t open_ = 0;               // formulas not evaluated yet
+    std::map<const DefinedName*, int> name_levels_;
+    std::vector<size_t> stack_;  // the run's formulas being evaluated, outermost first
+    int levels_ = 0;
+    size_t evaluations_ = 0;
+  };
 
   // A run of the items of circular groups (each group whole, in calculation order). Without
   // iteration each gets 0. With it, the run is calculated in order from the values its cells hold,
   // again and again, at most `count` times, until no number changed by more than `max_change`
   // (a value of another kind that changed counts as a change past it). A cell keeping its file's
-  // result (keeps_file_result) keeps it either way.
-  void evaluate_circular(Calc& ctx, const Iteration& iteration, const uint32_t* run, size_t count) const {
+  // result (keeps_file_result, where `keep(item)`) keeps it either way.
+  template <typename Keep>
+  void evaluate_circular(Calc& ctx, const Iteration& iteration, const uint32_t* run, size_t count, Keep&& keep) const {
     if (!iteration.on) {
-      for (size_t j = 0; j < count; ++j) evaluate_one(ctx, run[j]);
+      // Group by group, each from its first formula in calculation order, so that what a group
+      // gives does not depend on the groups calculated with it.
+      for (size_t first = 0, end; first < count; first = end) {
+        for (end = first + 1; end < count && item_circular[run[end]] != kFirstOfGroup;) ++end;
+        try {
+          CircularRun(*this, ctx, run + first, end - first, keep).run();
+          continue;
+        } catch (const CircularRun::Overflow&) {
+        }
+        for (size_t j = first; j < end; ++j) {  // every formula of the group on the circle
+          found_circular[run[j]] = 1;
+          evaluate_one(ctx, run[j], keep(run[j]));
+        }
+      }
       return;
     }
+    for (size_t j = 0; j < count; ++j) found_circular[run[j]] = 1;
     for (int32_t pass = 0; pass < iteration.count; ++pass) {
       bool settled = true;
       for (size_t j = 0; j < count; ++j) {
-        if (keeps_file_result(run[j])) continue;
+        if (keep(run[j]) && keeps_file_result(run[j])) continue;
+        note_unknown(run[j]);
         const Item& it = items[run[j]];
         const CellValue before = it.cell->value;
         evaluate_item(ctx, *sheet_of(run[j]), it, has_arrays);
@@ -751,10 +984,19 @@ struct Workbook::CalcPlan {
            std::binary_search(unknown_items.begin(), unknown_items.end(), i);
   }
 
+  // Notes a file's result of a formula calling a function the engine does not have about to be
+  // calculated.
+  void note_unknown(uint32_t i) const {
+    if (!unknown_calculated && keeps_file_result(i)) unknown_calculated = true;
+  }
+
   // A cell holding its file's result for a formula that calls a function the engine does not have
-  // keeps it; any other is evaluated (0 on a circular reference).
-  void evaluate_one(Calc& ctx, uint32_t i) const {
-    if (keeps_file_result(i)) return;
+  // keeps it (where `keep`); any other is evaluated (0 on a circular reference).
+  void evaluate_one(Calc& ctx, uint32_t i, bool keep) const {
+    if (keeps_file_result(i)) {
+      if (keep) return;
+      unknown_calculated = true;
+    }
     const Item& it = items[i];
     Worksheet& sheet = *sheet_of(i);
     if (item_circular[i])
@@ -766,7 +1008,8 @@ struct Workbook::CalcPlan {
   // Phase 4 for what changed: the formulas that read a changed cell (or stand in it), the
   // volatile ones (`with_volatile`) and all that read them in turn, with the formulas `alone`
   // (without what reads them), evaluated in the plan's order. Any other formula reads only cells
-  // whose values are those it was last calculated with.
+  // whose values are those it was last calculated with. A file's result the engine cannot
+  // calculate is kept unless the formula reads a change (a result set in its own cell is kept).
   // false, evaluating nothing, when finding what the changes reach would cost about as much as
   // evaluating everything.
   bool evaluate_changed(Calc& ctx, const Iteration& iteration, const std::vector<std::pair<int, CellPos>>& changed,
@@ -777,13 +1020,11 @@ struct Workbook::CalcPlan {
     if (changed.size() > items.size() + 1024) return false;
     if (!changed.empty() && !readers_indexed) index_readers(ctx);
     if (double(changed.size()) * double(read_areas.size() + 1) > 16.0 * double(items.size()) + 1e6) return false;
-    circular_cells.clear();
-    for (uint32_t i : circular_items) circular_cells.emplace_back(size_t(sheet_of(i)->index()), items[i].pos);
-    std::vector<uint32_t> stack;
+    std::vector<uint32_t> stack, own;  // own: the formulas of changed cells, not reading a change
     if (with_volatile) stack = volatile_items;
     for (const auto& [sheet_id, p] : changed) {
       const long in_cell = item_at(sheet_id, p);  // the formula in the cell (a loader's result set on it)
-      if (in_cell >= 0) stack.push_back(uint32_t(in_cell));
+      if (in_cell >= 0) own.push_back(uint32_t(in_cell));
       const CellReader probe{sheet_id, p, 0};
       for (auto r = std::lower_bound(cell_readers.begin(), cell_readers.end(), probe);
            r != cell_readers.end() && r->sheet_id == sheet_id && r->pos == p; ++r)
@@ -793,33 +1034,57 @@ struct Workbook::CalcPlan {
         if (read_areas[a].sheet_id == sheet_id && read_areas[a].area.contains(cell))
           stack.insert(stack.end(), area_readers.begin() + area_start[a], area_readers.begin() + area_start[a + 1]);
     }
+    // Which formulas of circular groups read themselves is found as they are evaluated, once a plan.
+    if (!circular_evaluated) own.insert(own.end(), circular_items.begin(), circular_items.end());
+    circular_evaluated = true;
     std::vector<uint32_t> alone_items;
     for (const auto& [sheet_id, p] : alone)
       if (const long i = item_at(sheet_id, p); i >= 0) alone_items.push_back(uint32_t(i));
-    if (stack.empty() && alone_items.empty()) return true;
+    if (stack.empty() && own.empty() && alone_items.empty()) {
+      report_circular(circular_cells);
+      return true;
+    }
     if (reached.empty()) reached.assign(dependent_start.size() - 1, 0);
     if (rank.size() != items.size()) {
       rank.assign(items.size(), 0);
       for (uint32_t k = 0; k < order.size(); ++k) rank[order[k]] = k;
     }
     std::vector<uint32_t> nodes, ranks;
-    while (!stack.empty()) {
-      const uint32_t v = stack.back();
-      stack.pop_back();
-      if (reached[v]) continue;
-      reached[v] = 1;
-      nodes.push_back(v);
-      if (v < items.size()) ranks.push_back(rank[v]);
-      for (uint32_t k = dependent_start[v]; k < dependent_start[v + 1]; ++k)
-        if (!reached[dependents[k]]) stack.push_back(dependents[k]);
-    }
-    for (uint32_t v : alone_items)
-      if (!reached[v]) {
-        reached[v] = 1;
+    auto walk = [&](char how) {
+      while (!stack.empty()) {
+        const uint32_t v = stack.back();
+        stack.pop_back();
+        if (reached[v]) continue;
+        reached[v] = how;
         nodes.push_back(v);
-        ranks.push_back(rank[v]);
+        if (v < items.size()) ranks.push_back(rank[v]);
+        for (uint32_t k = dependent_start[v]; k < dependent_start[v + 1]; ++k)
+          if (!reached[dependents[k]]) stack.push_back(dependents[k]);
       }
-    for (uint32_t v : nodes) reached[v] = 0;
+    };
+    walk(kReads);
+    auto reach_alone = [&](uint32_t v) {  // reached, not through what it reads
+      reached[v] = kReached;
+      nodes.push_back(v);
+      ranks.push_back(rank[v]);
+    };
+    // A changed cell's own formula not reached through what it reads: what reads it is.
+    for (uint32_t v : own)
+      if (!reached[v]) {
+        reach_alone(v);
+        for (uint32_t k = dependent_start[v]; k < dependent_start[v + 1]; ++k) stack.push_back(dependents[k]);
+        walk(kReads);
+      }
+    for (uint32_t v : alone_items)
+      if (!reached[v]) reach_alone(v);
+    struct Unmark {
+      std::vector<char>& reached;
+      const std::vector<uint32_t>& nodes;
+      ~Unmark() {
+        for (uint32_t v : nodes) reached[v] = 0;
+      }
+    } unmark{reached, nodes};
+    auto keep = [&](uint32_t i) { return reached[i] != kReads; };
     put_in_order(ranks);
     std::vector<uint32_t> run;  // the circular items reached next to each other, a group or more whole
     for (size_t j = 0; j < ranks.size(); ++j) {
@@ -827,12 +1092,13 @@ struct Workbook::CalcPlan {
       if (item_circular[i]) {
         run.push_back(i);
         if (j + 1 < ranks.size() && item_circular[order[ranks[j + 1]]]) continue;
-        evaluate_circular(ctx, iteration, run.data(), run.size());
+        evaluate_circular(ctx, iteration, run.data(), run.size(), keep);
         run.clear();
         continue;
       }
-      evaluate_one(ctx, i);
+      evaluate_one(ctx, i, keep(i));
     }
+    report_circular(circular_cells);
     return true;
   }
 
@@ -903,9 +1169,10 @@ constexpr size_t kMaxChanged = size_t(1) << 20;  // past this, everything is cal
 
 void Workbook::clear_lookups() { lookups_->clear(); }
 
-void Workbook::mark_dirty() {
+void Workbook::mark_dirty(bool values) {
   dirty_ = true;
   drop_lookups();
+  values_changed_ = values || (all_changed_ ? values_changed_ : !changed_.empty());
   all_changed_ = true;
   changed_.clear();
 }
@@ -914,6 +1181,7 @@ void Workbook::note_change(int sheet_id, CellPos p) {
   if (all_changed_) return;
   if (changed_.size() >= kMaxChanged) {
     all_changed_ = true;
+    values_changed_ = true;
     changed_.clear();
     return;
   }
@@ -946,14 +1214,15 @@ void Workbook::set_calc_settings(const CalcSettings& settings) {
   if (recalculate) mark_dirty();
 }
 
-void Workbook::formulas_changed() {
+void Workbook::formulas_changed(bool values) {
   plan_.reset();
-  mark_dirty();
+  mark_dirty(values);
 }
 
 void Workbook::keep_file_results(std::vector<std::pair<int, CellPos>> uncalculated) {
   drop_lookups();
   all_changed_ = false;
+  values_changed_ = false;
   changed_.clear();
   uncalculated_ = std::move(uncalculated);
   file_results_ = true;
@@ -986,12 +1255,22 @@ void Workbook::run_calculation(bool everything) {
   // Volatile formulas are calculated when something changed or a calculation is asked for, not
   // for the results a file left out.
   const bool with_volatile = !changed_.empty() || uncalculated_.empty();
-  if (everything || all_changed_ ||
-      !plan_->evaluate_changed(ctx, iteration, changed_, uncalculated_, with_volatile, circular_)) {
-    plan_->evaluate(ctx, iteration, circular_);
+  // A file's result that the engine cannot calculate is kept through a calculation of everything
+  // while nothing it reads changed: the changes are evaluated first where they are known, else
+  // none is kept.
+  bool done = false, keep_unknown = !all_changed_ || !values_changed_;
+  if (!all_changed_ && (!everything || !changed_.empty())) {
+    done = plan_->evaluate_changed(ctx, iteration, changed_, uncalculated_, with_volatile, circular_);
+    keep_unknown = done;
+    done = done && !everything;
+  }
+  if (!done) {
+    plan_->evaluate(ctx, iteration, circular_, keep_unknown);
     file_results_ = false;
   }
+  unknown_calculated_ = unknown_calculated_ || plan_->unknown_calculated;
   all_changed_ = false;
+  values_changed_ = false;
   changed_.clear();
   uncalculated_.clear();
   if (plan_->has_arrays)  // their results may have made cells

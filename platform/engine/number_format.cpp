@@ -762,7 +762,7 @@ const Section& parsed_section(std::string_view f) {
 
 }  // namespace
 
-bool format_number(double v, std::string_view format, DateSystem system, std::string& out) {
+bool format_number(double v, std::string_view format, DateSystem system, std::string& out, bool in_cell) {
   out.clear();
   if (!std::isfinite(v)) return false;
   if (format.empty() || ascii_equal_ignoring_case(format, "general")) {
@@ -804,7 +804,7 @@ bool format_number(double v, std::string_view format, DateSystem system, std::st
   }
   const Section& s = parsed_section(chosen);
   if (s.is_date) {
-    if (add_sign && !elapsed_only(s)) return false;
+    if (add_sign && (in_cell || !elapsed_only(s))) return false;
     if (!render_date(v, s, system, out)) return false;
     if (add_sign) out = "-" + out;  // an elapsed time, "-0:00" too
     return true;

@@ -25,8 +25,9 @@ double round_decimal(double v, int digits, RoundMode mode = RoundMode::HalfAway)
 
 // Formats a number with a format code ("0.00", "#,##0", "0%", "0.00E+00", "yyyy-mm-dd hh:mm",
 // "[h]:mm", sections "pos;neg;zero;text", literals, "General"). false when the number cannot be shown
-// with it (a negative date).
-bool format_number(double v, std::string_view format, DateSystem system, std::string& out);
+// with it (a negative date). A negative elapsed time ("[h]:mm") is shown with its sign, as TEXT
+// shows it, or, `in_cell`, not at all (false), as a cell shows it.
+bool format_number(double v, std::string_view format, DateSystem system, std::string& out, bool in_cell = false);
 // Formats a text value: the text section of the code, or the text itself.
 std::string format_text(std::string_view text, std::string_view format);
 // Whether the format (its first section) shows dates or times.

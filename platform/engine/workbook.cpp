@@ -272,7 +272,7 @@ Worksheet& Workbook::insert_sheet(size_t index, std::string_view name) {
   index_sheet_name("", s.get());
   s->index_hint_ = index;
   if (index <= active_ && sheets_.size() > 1) ++active_;
-  formulas_changed();
+  formulas_changed(false);
   return *s;
 }
 
@@ -554,7 +554,7 @@ void Workbook::rewrite_formulas(const std::function<bool(formula::Formula&)>& ed
 
 void Workbook::set_clock(std::function<double()> clock) {
   clock_ = std::move(clock);
-  mark_dirty();
+  mark_dirty(false);
 }
 
 double Workbook::now_serial() const {
@@ -687,7 +687,7 @@ void Workbook::sort_names() {
   for (size_t i : name_order()) sorted.push_back(std::move(names_[i]));
   names_ = std::move(sorted);
   drop_name_index();
-  formulas_changed();
+  formulas_changed(false);
 }
 
 bool Workbook::name_is_referred(size_t index) const {

@@ -789,8 +789,9 @@ class Worksheet {
   };
   CellStore::Reach formula_reach(const Cell& c, CellPos p, ReachMemo& memo) const;
   void group(bool rows, int32_t first, int32_t last, int delta, bool hidden, bool all);
-  // Something changed: formulas are calculated again at the next read, in an order found again.
-  void changed();
+  // Something changed: formulas are calculated again at the next read, in an order found again
+  // (`values` as Workbook::mark_dirty's).
+  void changed(bool values = true);
   // Cells of the area now hold values or formulas: the used area takes them in. Cells of the area
   // may have lost theirs: the used area is found again at the next look only where it may shrink
   // (they lay on its edge).
@@ -1004,8 +1005,13 @@ class Workbook {
   // which the file left without one. The next calculation of changes evaluates each of those alone,
   // in the order of their dependencies, and nothing that reads them; the first calculate()
   // evaluates every formula. A formula calling a function the engine does not have keeps the
-  // result its file held through every calculation (until the formula is set again).
+  // result its file held until something it reads changes (or the formula is set again); then it
+  // is evaluated (#NAME?), and saves ask the program opening the file to calculate it
+  // (recalculate_on_open).
   void keep_file_results(std::vector<std::pair<int, CellPos>> uncalculated);
+  // Whether a result a file held for a formula calling a function the engine does not have was
+  // calculated here: what the engine gives is no longer the file's.
+  bool recalculate_on_open() const { return unknown_calculated_; }
 
   // The formula module's view of the names of sheets.
   const formula::SheetNames& sheet_names() const;
@@ -1079,8 +1085,9 @@ class Workbook {
   };
 
   // Values changed: the next read calculates again (every formula), and lookups index their lines
-  // anew.
-  void mark_dirty();
+  // anew. `values`: whether the change may give a formula other values to read (a shift, a sheet
+  // added or a copy does not), which a file's result the engine cannot calculate is kept through.
+  void mark_dirty(bool values = true);
   // One cell's value changed: the lookups over it are dropped, and the next calculation evaluates
   // the formulas that read it (and the cell's own, when it has one). `calculate`: the next read
   // calculates too.
@@ -1100,8 +1107,9 @@ class Workbook {
     if (lookups_) clear_lookups();
   }
   void clear_lookups();
-  // Formulas, names or sheets changed: the order of calculation is found again too.
-  void formulas_changed();
+  // Formulas, names or sheets changed: the order of calculation is found again too (`values` as
+  // mark_dirty's).
+  void formulas_changed(bool values = true);
   std::string unique_sheet_name(std::string_view base) const;
   // The first free "Name (N)" of a copy of a sheet, from N = 2.
   std::string copy_name(const std::string& base) const;
@@ -1163,6 +1171,11 @@ class Workbook {
   // cells listed.
   bool all_changed_ = true;
   std::vector<std::pair<int, CellPos>> changed_;
+  // With all_changed_: whether a change since the last calculation may have given formulas other
+  // values to read.
+  bool values_changed_ = true;
+  // A file's result of a formula calling a function the engine does not have was calculated.
+  bool unknown_calculated_ = false;
   // Formula cells a file left without a result (keep_file_results).
   std::vector<std::pair<int, CellPos>> uncalculated_;
   // Formula cells hold a file's results, which the engine has not calculated.

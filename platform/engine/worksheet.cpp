@@ -263,7 +263,7 @@ void Worksheet::set_visibility(SheetVisibility v) {
   }
 }
 
-void Worksheet::changed() { wb().formulas_changed(); }
+void Worksheet::changed(bool values) { wb().formulas_changed(values); }
 
 void Worksheet::value_changed(int32_t row, int32_t column) { wb().cell_value_changed(id_, {row, column}, true); }
 
@@ -749,7 +749,7 @@ std::string Worksheet::shown_text(const CellValue& v, uint32_t style) const {
     if (v.type() == CellType::Int && f.empty()) return std::to_string(v.as_int());
     if (v.type() == CellType::Double && f.empty() && std::isfinite(v.as_double())) return number_to_text(v.as_double());
     std::string out;
-    if (!format_number(v.as_double(), f, system, out)) return "#######";
+    if (!format_number(v.as_double(), f, system, out, true)) return "#######";
     return out;
   }
   }
@@ -1445,7 +1445,7 @@ void Worksheet::insert_or_delete(Axis axis, int32_t at, int32_t count) {
                                         : used_.first_column <= end && used_.last_column >= at);
     if (cut || !shift.move(used_)) used_valid_ = false;
   }
-  changed();
+  changed(count < 0);  // deleted cells are no longer read
 }
 
 void Worksheet::add_shift_follower(std::weak_ptr<const ShiftFollower> follower) {
@@ -1923,7 +1923,7 @@ void Worksheet::copy_from(const Worksheet& source, const std::map<int, int>* she
   summary_column_right_ = source.summary_column_right_;
   for (DefinedName& d : names) w.names_.push_back(std::move(d));
   used_valid_ = false;
-  changed();
+  changed(false);
 }
 
 }  // namespace engine

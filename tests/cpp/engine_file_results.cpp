@@ -30,7 +30,7 @@ std::string package(const std::string& sheet_data) {
 
 // Row 1, as Excel left it: B1's result is not what a calculation gives (so that keeping it shows),
 // C1 and I1 have none (an empty <v/>, no <v>), D1 reads C1, E1 calls a later function the engine
-// does not have and F1 reads it, G1 calls a function nobody has and has no result, H1 is volatile;
+// does not have over K1 (which nothing changes) and F1 reads it, G1 calls a function nobody has and has no result, H1 is volatile;
 // A3:B3 is an array formula without results.
 const std::string kRow =
   "<sheetData><row r=\"1\">"
@@ -38,7 +38,7 @@ const std::string kRow =
   "<c r=\"B1\"><f>A1*10</f><v>999</v></c>"
   "<c r=\"C1\"><f>B1+1</f><v/></c>"
   "<c r=\"D1\"><f>C1*2</f><v>7</v></c>"
-  "<c r=\"E1\"><f>_xlfn.SOMETHING(A1)</f><v>42</v></c>"
+  "<c r=\"E1\"><f>_xlfn.SOMETHING(K1)</f><v>42</v></c>"
   "<c r=\"F1\"><f>E1+1</f><v>43</v></c>"
   "<c r=\"G1\"><f>NOSUCHFN(1)</f></c>"
   "<c r=\"H1\"><f>TODAY()</f><v>5</v></c>"
@@ -91,16 +91,16 @@ TEST(EngineFileResults, OpeningCalculatesOnlyWhatHasNoResult) {
   EXPECT_NE(warnings[1].description.find("NOSUCHFN"), std::string::npos) << warnings[1].description;
 }
 
-// A file's result of a formula calling a function the engine does not have survives calculations
-// and saves (XLSX and CSV), and survives a copy of the sheet; a formula set again gives #NAME?, as
-// does one set through a name that calls such a function.
+// A file's result of a formula calling a function the engine does not have survives calculations,
+// changes of what it does not read and saves (XLSX and CSV), and survives a copy of the sheet; a
+// formula set again gives #NAME?, as does one set through a name that calls such a function.
 TEST(EngineFileResults, UnknownFunctionsKeepTheFileResult) {
   const std::string xlsx = package(
     "<sheetData><row r=\"1\"><c r=\"A1\"><v>2</v></c>"
-    "<c r=\"B1\"><f>_xlfn.SOMETHING(A1)</f><v>42</v></c>"
+    "<c r=\"B1\"><f>_xlfn.SOMETHING(A2)</f><v>42</v></c>"
     "<c r=\"C1\" t=\"str\"><f>_xlfn.CONCAT(\"a\",LEFT(\"bc\",1))</f><v>kept</v></c>"
     "<c r=\"D1\"><f>Ratio*2</f><v>8</v></c>"
-    "<c r=\"E1\"><f t=\"shared\" ref=\"E1:E2\" si=\"0\">NOSUCHFN(A1)</f><v>1</v></c></row>"
+    "<c r=\"E1\"><f t=\"shared\" ref=\"E1:E2\" si=\"0\">NOSUCHFN(A2)</f><v>1</v></c></row>"
     "<row r=\"2\"><c r=\"E2\"><f t=\"shared\" si=\"0\"/></c></row></sheetData>");
   const std::string with_name = engine_test::edit_part(xlsx, "xl/workbook.xml", [](std::string text) {
     const std::string names = "<definedNames><definedName name=\"Ratio\">NOSUCHFN(4)</definedName></definedNames>";
@@ -122,7 +122,7 @@ TEST(EngineFileResults, UnknownFunctionsKeepTheFileResult) {
   auto back = open_workbook_from_memory(saved.bytes);
   back->calculate();
   EXPECT_EQ(number(back->sheet(0), "B1"), 42);
-  EXPECT_EQ(back->sheet(0).formula(0, 1), "=_xlfn.SOMETHING(A1)");
+  EXPECT_EQ(back->sheet(0).formula(0, 1), "=_xlfn.SOMETHING(A2)");
   MemorySink csv;
   SaveOptions so;
   so.format = FileFormat::Csv;
@@ -133,8 +133,96 @@ TEST(EngineFileResults, UnknownFunctionsKeepTheFileResult) {
   copy.copy_from(ws);
   EXPECT_EQ(number(copy, "B1"), 42);
 
-  ws.set_formula(0, 1, "=_xlfn.SOMETHING(A1)");
+  ws.set_formula(0, 1, "=_xlfn.SOMETHING(A2)");
   EXPECT_EQ(value(ws, "B1"), CellValue::error(ErrorValue::Name));
   ws.set_formula(0, 3, "=Ratio*3");
   EXPECT_EQ(value(ws, "D1"), CellValue::error(ErrorValue::Name));
+}
+
+// Such a result goes once something the formula reads changes, directly or through other formulas,
+// by a change of one cell, of an area or a deleted line: it is what calculating the formula gives
+// (#NAME?), and the saved file asks for a calculation when opened, which it did not before. An
+// insert, a sheet added and a full calculation change nothing it reads.
+TEST(EngineFileResults, UnknownFunctionsAreCalculatedOnceWhatTheyReadChanges) {
+  const std::string xlsx = engine_test::edit_part(
+    package("<sheetData><row r=\"1\"><c r=\"A1\"><v>2</v></c>"
+            "<c r=\"B1\"><f>_xlfn.SOMETHING(A1)</f><v>42</v></c>"
+            "<c r=\"C1\"><f>B1+1</f><v>43</v></c>"
+            "<c r=\"D1\"><f>_xlfn.SOMETHING(A2)</f><v>7</v></c>"
+            "<c r=\"E1\"><f>A1*2</f><v>4</v></c>"
+            "<c r=\"F1\"><f>_xlfn.SOMETHING(E1)</f><v>9</v></c>"
+            "<c r=\"G1\"><f>_xlfn.SOMETHING(A3:A4)</f><v>5</v></c>"
+            "<c r=\"H1\"><f>_xlfn.SOMETHING(A6)</f><v>6</v></c></row></sheetData>"),
+    "xl/workbook.xml", [](std::string text) {
+      const size_t at = text.find(" fullCalcOnLoad=\"1\"");
+      return at == std::string::npos ? text : text.erase(at, 19);
+    });
+  auto saved_asks = [](Workbook& wb) {
+    MemorySink sink;
+    save_workbook(wb, sink);
+    return engine_test::package_parts(sink.bytes)["xl/workbook.xml"].find("fullCalcOnLoad=\"1\"") != std::string::npos;
+  };
+  auto wb = open_workbook_from_memory(xlsx);
+  Worksheet& ws = wb->sheet(0);
+  EXPECT_FALSE(saved_asks(*wb));
+  ws.insert_columns(20, 1);
+  ws.insert_rows(10, 2);
+  wb->add_sheet("Other");
+  wb->calculate();
+  const std::pair<const char*, double> kept[] = {{"B1", 42}, {"C1", 43}, {"D1", 7}, {"F1", 9}, {"G1", 5}, {"H1", 6}};
+  for (const auto& [cell, want] : kept) EXPECT_EQ(number(ws, cell), want) << cell;
+  EXPECT_FALSE(saved_asks(*wb));
+
+  ws.set_value(0, 0, CellValue::number(3));
+  const CellValue name = CellValue::error(ErrorValue::Name);
+  for (const char* cell : {"B1", "C1", "F1"}) EXPECT_EQ(value(ws, cell), name) << cell;
+  EXPECT_EQ(number(ws, "E1"), 6);
+  EXPECT_EQ(number(ws, "D1"), 7);
+  EXPECT_EQ(number(ws, "G1"), 5);
+  EXPECT_TRUE(saved_asks(*wb));
+
+  std::vector<CellValue> values{CellValue::number(1), CellValue::number(2)};
+  ws.set_values(parse_area("A3:A4"), values);
+  EXPECT_EQ(value(ws, "G1"), name);
+  EXPECT_EQ(number(ws, "D1"), 7);
+  ws.delete_rows(5, 1);  // A6
+  EXPECT_EQ(value(ws, "H1"), name);
+}
+
+// Every cell of an array formula keeps the result its file holds, as Excel writes them (the first
+// cell's with the formula, the others' as values), an error too: B1:D1 shows 1, 2 and 6 where a
+// calculation gives 2, 2 and 2, and B3:C3 #DIV/0! where it gives numbers, until what they read
+// changes; the saved file holds every result. An array without the results of all its cells is
+// calculated at open.
+TEST(EngineFileResults, ArrayFormulasKeepTheResultOfEveryCell) {
+  auto wb = open_workbook_from_memory(package(
+    "<sheetData><row r=\"1\"><c r=\"A1\"><v>2</v></c>"
+    "<c r=\"B1\"><f t=\"array\" ref=\"B1:D1\">A1*{1,1,1}</f><v>1</v></c><c r=\"C1\"><v>2</v></c><c r=\"D1\"><v>6</v></c></row>"
+    "<row r=\"2\"><c r=\"A2\"><v>5</v></c></row>"
+    "<row r=\"3\"><c r=\"B3\" t=\"e\"><f t=\"array\" ref=\"B3:C3\">1/A2:B2</f><v>#DIV/0!</v></c>"
+    "<c r=\"C3\" t=\"e\"><v>#DIV/0!</v></c></row>"
+    "<row r=\"5\"><c r=\"B5\"><f t=\"array\" ref=\"B5:C5\">A1*{3,4}</f><v>1</v></c></row></sheetData>"));
+  Worksheet& ws = wb->sheet(0);
+  const CellValue div0 = CellValue::error(ErrorValue::Div0);
+  auto row = [&](int32_t r, int32_t first, int32_t last) {
+    std::vector<CellValue> out;
+    for (int32_t c = first; c <= last; ++c) out.push_back(ws.value(r, c));
+    return out;
+  };
+  EXPECT_EQ(row(0, 1, 3), (std::vector<CellValue>{CellValue::number(1), CellValue::number(2), CellValue::number(6)}));
+  EXPECT_EQ(row(2, 1, 2), (std::vector<CellValue>{div0, div0}));
+  EXPECT_EQ(row(4, 1, 2), (std::vector<CellValue>{CellValue::number(6), CellValue::number(8)}));
+
+  MemorySink saved;
+  save_workbook(*wb, saved);
+  const std::string sheet = engine_test::package_parts(saved.bytes)["xl/worksheets/sheet1.xml"];
+  for (const char* cell : {"<c r=\"C1\"><v>2</v></c>", "<c r=\"D1\"><v>6</v></c>", "<c r=\"C3\" t=\"e\"><v>#DIV/0!</v></c>"})
+    EXPECT_NE(sheet.find(cell), std::string::npos) << cell << " in " << sheet;
+  auto back = open_workbook_from_memory(saved.bytes);
+  EXPECT_EQ(back->sheet(0).value(0, 3), CellValue::number(6));
+
+  ws.set_value(0, 0, CellValue::number(3));
+  ws.set_value(1, 1, CellValue::number(4));
+  EXPECT_EQ(row(0, 1, 3), (std::vector<CellValue>{CellValue::number(3), CellValue::number(3), CellValue::number(3)}));
+  EXPECT_EQ(row(2, 1, 2), (std::vector<CellValue>{CellValue::number(0.2), CellValue::number(0.25)}));
 }

@@ -6,8 +6,10 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <random>
 #include <sstream>
 
+#include "engine/number_format.h"
 #include "engine/workbook.h"
 
 using namespace engine;
@@ -351,6 +353,49 @@ TEST(EngineFormulas, CircularReferencesGetZeroAndAreReported) {
   ws.set_value(0, 1, CellValue::integer(10));  // breaking the cycle
   EXPECT_EQ(ws.value(0, 2), CellValue::number(16));
   EXPECT_TRUE(wb.circular_cells().size() == 1);  // D1 is left
+}
+
+// A formula is circular only through the values it reads: COLUMNS, ROWS and AREAS read none and
+// INDEX only the cell it picks, so an area holding the formula's own cell makes no circle of them
+// (as in the other programs). A pick of the formula's own cell, a sum over it and a true circle do
+// (0, reported); a long chain that a reference over itself puts in one group is calculated whole.
+TEST(EngineFormulas, CircularOnlyThroughTheValuesRead) {
+  Workbook wb;
+  Worksheet& ws = wb.sheet(0);
+  auto at = [&](const char* cell) { return ws.value(parse_cell_name(cell).row, parse_cell_name(cell).column); };
+  auto put = [&](const char* cell, const std::string& formula) {
+    ws.set_formula(parse_cell_name(cell).row, parse_cell_name(cell).column, formula);
+  };
+  ws.set_value(0, 0, CellValue::number(1));  // A1
+  put("B1", "=COLUMNS(A2:B3)");
+  put("B3", "=INDEX(A1:B3,1,1)");
+  put("A2", "=ROWS(A1:A5)+AREAS((A1:A3,B1))");
+  put("A3", "=B3+B1");
+  put("D1", "=INDEX(D1:D5,A1+2)");  // D3
+  ws.set_value(2, 3, CellValue::number(7));
+  put("E1", "=SUM(E1:E3)");
+  put("F1", "=G1+1");
+  put("G1", "=F1+1");
+  put("H1", "=F1+5");
+  constexpr int32_t kChain = 300;  // H2 = H3+1, ..., the last the count of the chain's rows
+  for (int32_t r = 1; r < kChain; ++r) ws.set_formula(r, 7, "=H" + std::to_string(r + 2) + "+1");
+  ws.set_formula(kChain, 7, "=ROWS(H2:H" + std::to_string(kChain + 1) + ")");
+  const std::pair<const char*, double> want[] = {{"B1", 2}, {"B3", 1}, {"A2", 7}, {"A3", 3}, {"D1", 7}, {"E1", 0}, {"F1", 0}, {"G1", 0}, {"H1", 5}, {"H2", 2 * kChain - 1}};
+  for (const auto& [cell, number] : want) EXPECT_EQ(at(cell), CellValue::number(number)) << cell;
+  auto circular = [&] {
+    std::vector<std::string> found;
+    for (const auto& [sheet, p] : wb.circular_cells()) found.push_back(cell_name(p.row, p.column));
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  EXPECT_EQ(circular(), (std::vector<std::string>{"E1", "F1", "G1"}));
+
+  ws.set_value(0, 0, CellValue::number(-1));  // D1 picks itself
+  EXPECT_EQ(at("D1"), CellValue::number(0));
+  EXPECT_EQ(at("B3"), CellValue::number(-1));
+  EXPECT_EQ(circular(), (std::vector<std::string>{"D1", "E1", "F1", "G1"}));
+  wb.calculate();
+  EXPECT_EQ(circular(), (std::vector<std::string>{"D1", "E1", "F1", "G1"}));
 }
 
 // With iteration on, a circular group is calculated again and again from its cells' values, until
@@ -1080,4 +1125,109 @@ TEST(EngineFormulas, EmptyCellEqualsOnlyTheEmptyText) {
   ws.set_formula(1, 3, "=IF(A1=\"a\",1,0)");
   for (int32_t c = 0; c < 3; ++c) EXPECT_EQ(ws.value(1, c), CellValue::boolean(true)) << c;
   EXPECT_EQ(ws.value(1, 3), CellValue::number(0));
+}
+
+namespace {
+
+// The steps of an approximate lookup, written out: a binary search over the places holding a
+// number, halving [low, high] at its middle rounded down, going on after the middle when its value
+// is not greater than the one sought (not smaller for descending) and before it otherwise. The
+// 1-based place found, or 0.
+int32_t binary_search_steps(const std::vector<CellValue>& line, double sought, bool ascending) {
+  std::vector<int32_t> places;
+  for (int32_t i = 0; i < int32_t(line.size()); ++i)
+    if (line[size_t(i)].is_numeric()) places.push_back(i);
+  int32_t low = 0, high = int32_t(places.size()) - 1, found = -1;
+  while (low <= high) {
+    const int32_t middle = (low + high) / 2;
+    const double x = line[size_t(places[size_t(middle)])].as_double();
+    if (ascending ? x <= sought : x >= sought) {
+      found = places[size_t(middle)];
+      low = middle + 1;
+    } else {
+      high = middle - 1;
+    }
+  }
+  return found + 1;
+}
+
+}  // namespace
+
+// Approximate MATCH, VLOOKUP, HLOOKUP and LOOKUP search as the other programs do, by the binary
+// search of binary_search_steps: over an unsorted line that finds what the steps meet, not the first
+// value past the one sought; the last of equal values is found; other kinds and empty cells are
+// passed over (LOOKUP(2,1/(...)) finds the last place that holds a number). Lines searched once are
+// scanned and lines searched again go through their index: both take the same steps.
+TEST(EngineFormulas, ApproximateLookupsTakeTheStepsOfABinarySearch) {
+  Workbook wb;
+  Worksheet& ws = wb.sheet(0);
+  auto put = [&](const char* cell, const CellValue& v) { ws.set_value(parse_cell_name(cell).row, parse_cell_name(cell).column, v); };
+  const double unsorted[] = {1, 100, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+  for (int32_t r = 0; r < 11; ++r) {
+    ws.set_value(r, 0, CellValue::number(unsorted[r]));
+    ws.set_value(r, 1, CellValue::string("r" + std::to_string(r + 1)));
+  }
+  const double shuffled[] = {5, 1, 9, 2, 8, 3, 7, 4, 6, 10};
+  for (int32_t r = 0; r < 10; ++r) ws.set_value(r, 2, CellValue::number(shuffled[r]));
+  for (int32_t r = 0; r < 5; ++r) ws.set_value(r, 3, CellValue::number(r == 0 ? 1 : r == 4 ? 3
+                                                                                           : 2));  // D: 1 2 2 2 3
+  for (int32_t r = 0; r < 10; ++r) ws.set_value(r, 4, CellValue::number(10 - r));                  // E: 10 .. 1
+  put("F1", CellValue::number(1));
+  put("F2", CellValue::string("a"));
+  put("F3", CellValue::number(3));
+  put("F4", CellValue::string("b"));
+  put("F5", CellValue::number(5));
+  for (const char* cell : {"G1", "G3", "G4"}) put(cell, CellValue::string("x"));
+  const std::pair<const char*, CellValue> cases[] = {
+    {"=MATCH(50,A1:A11,1)", CellValue::number(11)},  // a scan would stop at 100
+    {"=VLOOKUP(50,A1:B11,2)", CellValue::string("r11")},
+    {"=HLOOKUP(50,{1,100,3,4,5;\"a\",\"b\",\"c\",\"d\",\"e\"},2)", CellValue::string("e")},
+    {"=LOOKUP(50,A1:A11,B1:B11)", CellValue::string("r11")},
+    {"=LOOKUP(2.5,A1:A11,B1:B11)", CellValue::string("r1")},
+    {"=MATCH(9,C1:C10,1)", CellValue::number(9)},
+    {"=MATCH(5,C1:C10,1)", CellValue::number(2)},
+    {"=MATCH(2,D1:D5,1)", CellValue::number(4)},  // the last of equal values
+    {"=MATCH(6,E1:E10,-1)", CellValue::number(5)},
+    {"=MATCH(0.5,E1:E10,-1)", CellValue::number(10)},
+    {"=MATCH(4,F1:F5,1)", CellValue::number(3)},
+    {"=MATCH(\"a\",F1:F5,1)", CellValue::number(2)},
+    {"=MATCH(0,F1:F5,1)", CellValue::error(ErrorValue::NA)},
+    {"=LOOKUP(2,1/(G1:G5=\"x\"),A1:A5)", CellValue::number(4)},
+    {"=LOOKUP(2,{1,2,3;\"a\",\"b\",\"c\"})", CellValue::string("b")},  // wider: by its first row
+    {"=LOOKUP(2,{1,\"a\";2,\"b\"})", CellValue::string("b")},          // else by its first column
+    {"=LOOKUP(\"b\",{\"a\",1;\"c\",3})", CellValue::number(1)},
+    {"=LOOKUP(0,A1:A11)", CellValue::error(ErrorValue::NA)},
+  };
+  for (const auto& [formula, want] : cases) EXPECT_EQ(wb.calculate_formula(formula), want) << formula;
+
+  // Lines long enough to be indexed, searched by many formulas (the first scans, the others go
+  // through the index), in the three shapes: ascending and descending MATCH over a column, an
+  // HLOOKUP over a row, each checked against the steps.
+  std::mt19937 random(7);
+  constexpr int32_t kLength = 200, kSearches = 120;
+  std::vector<CellValue> column(kLength), row(kLength);
+  for (int32_t i = 0; i < kLength; ++i) {
+    const int pick = int(random() % 10);
+    column[size_t(i)] = pick == 0 ? CellValue() : pick == 1 ? CellValue::string("t")
+                                                            : CellValue::number(double(random() % 500));
+    row[size_t(i)] = CellValue::number(double(random() % 500));
+    if (!column[size_t(i)].is_empty()) ws.set_value(100 + i, 0, column[size_t(i)]);
+    ws.set_value(99, 10 + i, row[size_t(i)]);
+  }
+  std::vector<double> sought(kSearches);
+  for (int32_t k = 0; k < kSearches; ++k) {
+    sought[size_t(k)] = double(random() % 520) - 10 + 0.5 * double(k % 2);
+    const std::string v = number_to_text(sought[size_t(k)]);
+    ws.set_formula(k, 220, "=MATCH(" + v + ",A101:A300,1)");
+    ws.set_formula(k, 221, "=MATCH(" + v + ",A101:A300,-1)");
+    ws.set_formula(k, 222, "=HLOOKUP(" + v + ",K100:HB101,1)");
+  }
+  auto found = [](int32_t place) { return place ? CellValue::number(place) : CellValue::error(ErrorValue::NA); };
+  for (int32_t k = 0; k < kSearches; ++k) {
+    const double v = sought[size_t(k)];
+    EXPECT_EQ(ws.value(k, 220), found(binary_search_steps(column, v, true))) << v;
+    EXPECT_EQ(ws.value(k, 221), found(binary_search_steps(column, v, false))) << v;
+    const int32_t place = binary_search_steps(row, v, true);
+    EXPECT_EQ(ws.value(k, 222), place ? row[size_t(place - 1)] : CellValue::error(ErrorValue::NA)) << v;
+  }
 }

@@ -450,17 +450,19 @@ TEST(EngineStyles, NumberFormatsShowValuesAsASpreadsheetDoes) {
     {CellValue::string("abc"), "0;-0;0;General", "abc"},  // a text section of General shows the text
     {CellValue::string("abc"), "#,##0;\"<\"@\">\"", "<abc>"},
     {CellValue::string("abc"), "0;-0;;", ""},
-    {CellValue::number(-28.0 / 24), "[hh]", "-28"},  // elapsed times show their sign
-    {CellValue::number(-1.5), "[h]:mm", "-36:00"},
-    {CellValue::number(-0.5 / 24), "[mm]:ss", "-30:00"},
+    // A cell shows a negative elapsed time as a negative date, as Excel does (the others show its
+    // sign, as TEXT does: EngineStyles.TextShowsNegativeElapsedTimes).
+    {CellValue::number(-28.0 / 24), "[hh]", "#######"},
+    {CellValue::number(-1.5), "[h]:mm", "#######"},
+    {CellValue::number(-0.5 / 24), "[mm]:ss", "#######"},
     {CellValue::number(1.5 / 24), "[h]", "1"},
     {CellValue::number(100.0 / 86400), "[ss]", "100"},
     {CellValue::number(28313), "ee-mm-dd", "1977-07-07"},  // "e" is the era's year
     {CellValue::number(28313), "e", "1977"},
     {CellValue::number(28313), "yy/mm/dd", "77/07/07"},
     {CellValue::number(-0.5), "hh:mm", "#######"},  // a clock time has no sign
-    {CellValue::number(-1.75), "[h]:mm:ss", "-42:00:00"},
-    {CellValue::number(-0.0001), "[h]:mm", "-0:00"},
+    {CellValue::number(-1.2), "[h]:mm:ss", "#######"},
+    {CellValue::number(-0.0001), "[h]:mm", "#######"},
     {CellValue::number(2.5), "[m]", "3600"},
     {CellValue::number(-3), "[<0]\"neg\";General", "neg"},
     {CellValue::number(-3.5), "[Red][<0]General;[Blue]General", "3.5"},
@@ -493,4 +495,22 @@ TEST(EngineStyles, NumberFormatsShowValuesAsASpreadsheetDoes) {
   q.set_custom("\"x\"@");
   ws.set_style(row, 0, q);
   EXPECT_EQ(ws.string_value(row, 0), "abc");
+}
+
+// TEXT shows a negative elapsed time with its sign, as the other programs show it in cells too.
+TEST(EngineStyles, TextShowsNegativeElapsedTimes) {
+  const std::pair<const char*, const char*> rows[] = {
+    {"=TEXT(-28/24,\"[hh]\")", "-28"},
+    {"=TEXT(-1.5,\"[h]:mm\")", "-36:00"},
+    {"=TEXT(-0.5/24,\"[mm]:ss\")", "-30:00"},
+    {"=TEXT(-1.75,\"[h]:mm:ss\")", "-42:00:00"},
+    {"=TEXT(-1.2,\"[h]:mm:ss\")", "-28:48:00"},
+    {"=TEXT(-0.0001,\"[h]:mm\")", "-0:00"},
+    {"=TEXT(-0.5,\"hh:mm\")", "#VALUE!"},
+  };
+  Workbook wb;
+  for (const auto& [formula, text] : rows) {
+    const CellValue v = wb.calculate_formula(formula);
+    EXPECT_EQ(v.type() == CellType::Error ? error_text(v.as_error()) : v.as_string(), text) << formula;
+  }
 }

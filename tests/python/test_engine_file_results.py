@@ -1,12 +1,13 @@
 """A workbook opened from a file as Excel wrote it keeps the file's results: opening calculates only
 the formulas the file left without one, and a formula calling a function the engine does not have
-keeps the file's result through a calculation and a save (openpyxl and Python's csv module read
-the saved files)."""
+keeps the file's result through a calculation and a save until something it reads changes
+(openpyxl and Python's csv module read the saved files)."""
 
 import csv
 import io
 import json
 import os
+import re
 import tempfile
 import unittest
 import zipfile
@@ -60,13 +61,13 @@ def excel_package(sheet_data, parts=None):
 
 
 # As Excel leaves them: B1's result differs from what a calculation gives, C1 has an empty <v/>,
-# D1 reads C1, E1 calls a later function the engine does not have, F1 a function nobody has
-# without a result.
+# D1 reads C1, E1 calls a later function the engine does not have (over A2), F1 a function nobody
+# has without a result.
 SHEET = ('<sheetData><row r="1"><c r="A1"><v>2</v></c>'
          '<c r="B1"><f>A1*10</f><v>999</v></c>'
          '<c r="C1"><f>B1+1</f><v/></c>'
          '<c r="D1"><f>C1*2</f><v>7</v></c>'
-         '<c r="E1" t="str"><f>_xlfn.CONCAT("a",A1)</f><v>from Excel</v></c>'
+         '<c r="E1" t="str"><f>_xlfn.CONCAT("a",A2)</f><v>from Excel</v></c>'
          '<c r="F1"><f>NOSUCHFN(1)</f></c></row></sheetData>')
 
 # Prints {cell: value} of the first sheet's cached values as openpyxl reads them.
@@ -95,6 +96,22 @@ class FileResults(unittest.TestCase):
         wb.worksheets.get(0).duvov.get("A1").put_value(3)
         self.assertEqual(self.values(wb), {"B1": 30, "C1": 31, "D1": 62, "E1": "from Excel", "F1": "#NAME?"})
 
+    def test_a_change_of_what_it_reads_gives_what_calculating_gives_and_asks_the_opener(self):
+        def full_calc_on_load(wb):
+            out = os.path.join(self.tmp.name, "saved.xlsx")
+            wb.save(out)
+            with zipfile.ZipFile(out) as z:
+                calc = re.search(r"<calcPr[^>]*>", z.read("xl/workbook.xml").decode("utf-8")).group(0)
+            return 'fullCalcOnLoad="1"' in calc
+
+        wb = t.Workbook(self.source)
+        cells = wb.worksheets.get(0).duvov
+        cells.get("A1").put_value(3)
+        self.assertFalse(full_calc_on_load(wb))
+        cells.get("A2").put_value("b")
+        self.assertEqual(cells.get("E1").value, "#NAME?")
+        self.assertTrue(full_calc_on_load(wb))
+
     def test_a_full_calculation_and_the_saves_keep_what_the_engine_cannot_calculate(self):
         wb = t.Workbook(self.source)
         wb.calculate_formula()
@@ -109,6 +126,25 @@ class FileResults(unittest.TestCase):
         wb.save(out)
         self.assertEqual(json.loads(run_openpyxl(CACHED_SCRIPT, out)),
                          {"A1": 2, "B1": 20, "C1": 21, "D1": 42, "E1": "from Excel", "F1": "#NAME?"})
+
+    def test_every_cell_of_an_array_formula_keeps_its_result(self):
+        # As Excel writes them: B1:D1's results where a calculation gives 2, 2 and 2, and an error
+        # where it gives 0.2.
+        with open(self.source, "wb") as f:
+            f.write(excel_package(
+                '<sheetData><row r="1"><c r="A1"><v>2</v></c><c r="B1"><f t="array" ref="B1:D1">A1*{1,1,1}</f>'
+                '<v>1</v></c><c r="C1"><v>2</v></c><c r="D1"><v>6</v></c></row>'
+                '<row r="2"><c r="A2"><v>5</v></c><c r="B2" t="e"><f t="array" ref="B2">1/A2</f><v>#DIV/0!</v></c>'
+                '</row></sheetData>'))
+        wb = t.Workbook(self.source)
+        cells = wb.worksheets.get(0).duvov
+        self.assertEqual([cells.get(n).value for n in ("B1", "C1", "D1", "B2")], [1, 2, 6, "#DIV/0!"])
+        if not has_openpyxl():
+            self.skipTest("/usr/bin/python3 has no openpyxl (python3-openpyxl)")
+        out = os.path.join(self.tmp.name, "saved.xlsx")
+        wb.save(out)
+        self.assertEqual(json.loads(run_openpyxl(CACHED_SCRIPT, out)),
+                         {"A1": 2, "B1": 1, "C1": 2, "D1": 6, "A2": 5, "B2": "#DIV/0!"})
 
 
 if __name__ == "__main__":

@@ -188,6 +188,18 @@ class ListProtocol(unittest.TestCase):
             s.clear()
         self.assertEqual(len(s), 1)
 
+    def test_handles_kept_to_a_removed_sheet_raise_naming_it(self):
+        ws = self.sheets.get("C")
+        cells, setup, cell, area = ws.duvov, ws.page_setup, ws.duvov.get(1, 1), ws.duvov.create_range("A1:B2")
+        cell.put_value(5)
+        self.sheets.remove_at("C")
+        for read in (lambda: ws.name, lambda: cells.get(0, 0).value, lambda: setup.orientation, lambda: cell.value,
+                     lambda: area.value, lambda: ws.duvov):
+            self.assertIn('The worksheet "C" has been removed from its workbook', clr_error(self, read))
+        self.sheets.add("C")  # a new sheet of the name is another one
+        self.assertIsNone(self.sheets.get("C").duvov.get(1, 1).value)
+        self.assertIn("has been removed", clr_error(self, lambda: cells.get(1, 1).value))
+
     def test_adding_a_sheet_object_is_refused(self):
         s = self.sheets
         for call in (lambda: s.append(s[0]), lambda: s.insert(0, s[1]), lambda: s.__setitem__(0, s[1])):

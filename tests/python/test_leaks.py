@@ -379,6 +379,30 @@ class Bindings(leak_check.LeakCheckMixin, unittest.TestCase):
                                        t.Workbook._is_assignable(book), drop_type(book._type_of())), book, other),
         ])
 
+    def test_removed_worksheets(self):
+        # A removed sheet goes with its parts, whether a handle was kept to one until after it went.
+        book = sys.modules["orvane.tabrix"].Workbook()
+        sheets = book.worksheets
+        block = [[float(c) for c in range(5)] for _ in range(40)]
+
+        def added_filled_removed():
+            ws = sheets.get(sheets.add())
+            ws.duvov.create_range(0, 0, 40, 5).value = block
+            ws.page_setup
+            sheets.remove_at(ws.name)
+
+        def removed_while_held():
+            ws = sheets.get(sheets.add())
+            cells = ws.duvov
+            cells.get(0, 0).put_value(1)
+            sheets.remove_at(ws.name)
+            failing(lambda: cells.get(0, 0).value)()
+
+        self.check_table([
+            row("sheet added, filled and removed", added_filled_removed, sheets, block),
+            row("sheet removed while its cells are held", removed_while_held, sheets),
+        ])
+
 
 # ---- values ------------------------------------------------------------------------------------
 

@@ -1016,7 +1016,8 @@ int lookup_compare(const Scalar& x, const Scalar& v) {
 
 // Position (0-based) of the value in a row or column of the grid, or -1.
 // mode 0: exact (wildcards for text); 1: largest value <= v in ascending data; -1: smallest >= v
-// in descending data. A line of a reference searched again goes through its index.
+// in descending data, both by the binary search of approximate_search. A line of a reference
+// searched again goes through its index.
 int64_t lookup(const Grid& g, bool along_rows, int32_t fixed, const Scalar& v, int mode) {
   bool wild = mode == 0 && v.is_string() && v.text.find_first_of("*?~") != std::string::npos;
   if (g.src->kind == Kind::Ref && !wild) {
@@ -1029,32 +1030,28 @@ int64_t lookup(const Grid& g, bool along_rows, int32_t fixed, const Scalar& v, i
     }
   }
   const int32_t n = g.scan_length(along_rows);
-  int64_t found = -1;
-  // Texts are equal when their folded forms are (compare_text): the one sought is folded once.
-  const std::string folded = mode == 0 && v.is_string() && !wild ? fold_case(v.text) : std::string();
-  for (int32_t i = 0; i < n; ++i) {
-    Scalar x = along_rows ? g.at(i, fixed) : g.at(fixed, i);
-    if (!same_kind(x, v)) continue;
-    if (mode == 0) {
-      if (wild ? wildcard_match(v.text, x.text) : v.is_string() ? fold_case(x.text) == folded
-                                                                : lookup_compare(x, v) == 0)
-        return i;
-      continue;
-    }
-    int r = lookup_compare(x, v);
-    if (mode == 1) {
-      if (r <= 0)
-        found = i;
-      else
-        break;
-    } else {
-      if (r >= 0)
-        found = i;
-      else
-        break;
-    }
+  auto at = [&](int32_t i) { return along_rows ? g.at(i, fixed) : g.at(fixed, i); };
+  if (mode != 0) {  // the places of the values of v's kind, searched
+    std::vector<int32_t> places;
+    for (int32_t i = 0; i < n; ++i)
+      if (same_kind(at(i), v)) places.push_back(i);
+    const int64_t found = approximate_search(int64_t(places.size()), mode > 0, [&](int64_t k) {
+      const int c = lookup_compare(at(places[size_t(k)]), v);
+      return c < 0 ? -1 : c > 0 ? 1
+                                : 0;
+    });
+    return found < 0 ? -1 : places[size_t(found)];
   }
-  return found;
+  // Texts are equal when their folded forms are (compare_text): the one sought is folded once.
+  const std::string folded = v.is_string() && !wild ? fold_case(v.text) : std::string();
+  for (int32_t i = 0; i < n; ++i) {
+    Scalar x = at(i);
+    if (!same_kind(x, v)) continue;
+    if (wild ? wildcard_match(v.text, x.text) : v.is_string() ? fold_case(x.text) == folded
+                                                              : lookup_compare(x, v) == 0)
+      return i;
+  }
+  return -1;
 }
 
 Operand table_lookup(Call& c, bool vertical) {
@@ -1076,6 +1073,33 @@ Operand table_lookup(Call& c, bool vertical) {
 
 Operand fn_vlookup(Call& c) { return table_lookup(c, true); }
 Operand fn_hlookup(Call& c) { return table_lookup(c, false); }
+
+// LOOKUP(value, line, results): the approximate search of a row or a column, and the value at the
+// place found in the results (a row or a column, the line itself without them). LOOKUP(value,
+// table): the table's first row searched and its last row read where it has more columns than rows,
+// else its first and last column.
+Operand fn_lookup(Call& c) {
+  Scalar v = c.scalar(0);
+  if (v.is_error()) return Operand::error(v.error);
+  const Operand& line = c.arg(1);
+  if (line.is_error()) return line;
+  Grid g = make_grid(c, line);
+  if (v.is_empty()) return Operand::error(ErrorValue::NA);
+  const bool along_rows = g.rows >= g.columns;
+  if (c.count() < 3 || c.missing(2)) {
+    const int64_t pos = lookup(g, along_rows, 0, v, 1);
+    if (pos < 0) return Operand::error(ErrorValue::NA);
+    return Operand::of(along_rows ? g.at(int32_t(pos), g.columns - 1) : g.at(g.rows - 1, int32_t(pos)));
+  }
+  if (g.rows != 1 && g.columns != 1) return Operand::error(ErrorValue::NA);
+  const Operand& results = c.arg(2);
+  if (results.is_error()) return results;
+  Grid r = make_grid(c, results);
+  if (r.rows != 1 && r.columns != 1) return Operand::error(ErrorValue::NA);
+  const int64_t pos = lookup(g, g.columns == 1, 0, v, 1);
+  if (pos < 0 || pos >= std::max(r.rows, r.columns)) return Operand::error(ErrorValue::NA);
+  return Operand::of(r.columns == 1 ? r.at(int32_t(pos), 0) : r.at(0, int32_t(pos)));
+}
 
 Operand fn_match(Call& c) {
   Scalar v = c.scalar(0);
@@ -1337,6 +1361,7 @@ const FunctionDef kFunctions[] = {
   {"LN", 1, 1, false, false, fn_ln, kEveryArg},
   {"LOG", 1, 2, false, false, fn_log, kEveryArg},
   {"LOG10", 1, 1, false, false, fn_log10, kEveryArg},
+  {"LOOKUP", 2, 3, false, true, fn_lookup, kArg0},
   {"LOWER", 1, 1, false, false, fn_lower, kEveryArg},
   {"MATCH", 2, 3, false, false, fn_match, kArg0 | kArg2},
   {"MAX", 1, -1, false, false, fn_max},

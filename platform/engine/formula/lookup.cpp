@@ -86,24 +86,9 @@ int64_t LineIndex::first_position(Values<Key>& values, const Probe& key) {
 
 template <typename Key>
 void LineIndex::order(Values<Key>& values) {
-  const size_t n = values.equal.size();
-  const auto key_at = [&](size_t i) -> typename Values<Key>::Run {
-    if constexpr (std::is_same_v<Key, std::string>) {
-      return values.order_keys[i];
-    } else {
-      return values.equal[i];
-    }
-  };
   if constexpr (std::is_same_v<Key, std::string>) {
-    values.order_keys.reserve(n);
+    values.order_keys.reserve(values.equal.size());
     for (const std::string& e : values.equal) values.order_keys.push_back(folded_order_key(e));
-  }
-  values.run_max.resize(n);
-  values.run_min.resize(n);
-  for (size_t i = 0; i < n; ++i) {
-    const auto k = key_at(i);
-    values.run_max[i] = i && values.run_max[i - 1] >= k ? values.run_max[i - 1] : k;
-    values.run_min[i] = i && values.run_min[i - 1] <= k ? values.run_min[i - 1] : k;
   }
   values.ordered = true;
 }
@@ -112,12 +97,18 @@ template <typename Key>
 int64_t LineIndex::approximate_in(Values<Key>& values, const typename Values<Key>::Run& key, bool ascending) {
   if (values.equal.empty()) return -1;
   if (!values.ordered) order(values);
-  // The running maximum rises (the minimum falls): the first value past v is where it passes v.
-  const auto& run = ascending ? values.run_max : values.run_min;
-  const auto past = ascending ? std::upper_bound(run.begin(), run.end(), key)
-                              : std::upper_bound(run.begin(), run.end(), key, std::greater<>());
-  if (past == run.begin()) return -1;
-  return int64_t(values.offsets[size_t(past - run.begin()) - 1]);
+  const int64_t found = approximate_search(int64_t(values.equal.size()), ascending, [&](int64_t i) {
+    if constexpr (std::is_same_v<Key, std::string>) {
+      const int c = std::string_view(values.order_keys[size_t(i)]).compare(key);
+      return c < 0 ? -1 : c > 0 ? 1
+                                : 0;
+    } else {
+      const Key& k = values.equal[size_t(i)];
+      return k < key ? -1 : key < k ? 1
+                                    : 0;
+    }
+  });
+  return found < 0 ? -1 : int64_t(values.offsets[size_t(found)]);
 }
 
 template <typename R, typename Fn>

@@ -17,16 +17,38 @@ namespace engine::formula {
 
 class Context;
 
+// The search of an approximate lookup (MATCH of type 1 or -1, VLOOKUP, HLOOKUP and LOOKUP), as the
+// other programs make it: a binary search over the n values of the kind sought, in line order (other
+// kinds and empty cells are passed over), for the last one not greater than the value sought
+// (`ascending`; not smaller otherwise). Each step halves [low, high] at its middle, rounded down,
+// going on after the middle when its value is not past the one sought (an equal one too, so that
+// of equal values in order the last is found) and before it otherwise; in an unsorted line this
+// finds what those steps meet, not the first value past the one sought. `compare(i)` orders the
+// i-th value against the one sought (< 0, 0, > 0). The position of the value found, or -1.
+template <typename Compare>
+int64_t approximate_search(int64_t n, bool ascending, Compare&& compare) {
+  int64_t low = 0, high = n - 1, found = -1;
+  while (low <= high) {
+    const int64_t middle = low + (high - low) / 2;
+    const int c = compare(middle);
+    if (ascending ? c <= 0 : c >= 0) {
+      found = middle;
+      low = middle + 1;
+    } else {
+      high = middle - 1;
+    }
+  }
+  return found;
+}
+
 // The values of one line, read once. Numbers, texts and logical values are kept apart, since a
 // lookup compares a value only with its own kind. Each kind has a key that is equal exactly when
 // lookups find two values equal: numbers and logical values a 64-bit integer that also orders
 // them as lookups do (numbers by value, FALSE before TRUE), texts their folded form (equal exactly
 // when compare_text finds them equal), ordered by their order keys (text_order_key). Exact matches
 // go through a hash of the keys, open addressing over a flat array of positions; approximate ones
-// search the running maximum (or minimum) of the order keys in line order, which finds what a scan
-// from the start finds when it stops at the first value past the one sought. The running keys
-// (and the texts' order keys) are made on the first approximate search, the hash on the first
-// exact one.
+// are the binary search of approximate_search over the values of the kind sought, in line order.
+// The texts' order keys are made on the first approximate search, the hash on the first exact one.
 class LineIndex {
  public:
   LineIndex(Context& ctx, int sheet_id, const Area& line);
@@ -36,8 +58,7 @@ class LineIndex {
   int64_t first_equal(const Scalar& v) const;
   // Every offset that holds v, in order.
   void equal_offsets(const Scalar& v, std::vector<uint32_t>& out) const;
-  // ascending: the last offset before the first value greater than v, if its value is not
-  // greater; descending: the same with smaller. -1 when there is none.
+  // The offset approximate_search finds among the values of v's kind, or -1.
   int64_t approximate(const Scalar& v, bool ascending) const;
   size_t size() const;
 
@@ -56,7 +77,6 @@ class LineIndex {
     std::vector<Slot> slots;
     std::vector<uint32_t> next;           // the next position with the same key, or kNone
     std::vector<std::string> order_keys;  // texts: text_order_key of each
-    std::vector<Run> run_max, run_min;    // the largest (smallest) order key up to each position
     bool hashed = false, ordered = false;
   };
   static constexpr uint32_t kNone = UINT32_MAX;

@@ -111,7 +111,11 @@ void write_workbook_part(XmlWriter& out, const Workbook& wb, const std::vector<s
     write_sheet_names(out, ws, int(i));
   }
   if (names) out.end();
-  write_calc_settings(out, wb.calc_settings());
+  // Results the engine gave in place of a file's that it cannot calculate are the opener's to
+  // calculate.
+  CalcSettings calc = wb.calc_settings();
+  calc.full_calc_on_load = calc.full_calc_on_load || wb.recalculate_on_open();
+  write_calc_settings(out, calc);
   if (info.ole_size) {
     const Area& a = *info.ole_size;
     out.start("oleSize").attr("ref", cell_name(a.first_row, a.first_column) + ":" + cell_name(a.last_row, a.last_column)).end();

@@ -772,7 +772,17 @@ class Builder {
   void build_formulas(SheetImport& s, Worksheet& ws, const SheetExtras& extras, FormulaMasters& masters) {
     std::vector<std::pair<CellPos, CellValue>> cached;
     for (const RawFormula& f : s.formulas) put_formula(f, s.cells.find({f.row, f.column}), ws, extras, masters, &cached);
-    for (const RawArray& a : s.arrays) {
+    for (RawArray& a : s.arrays) {
+      // The results of the array's other cells are their values, put before it (the cells the
+      // file holds); a result of the first cell that is an error was read as the formula's.
+      ws.for_each_cell(a.area, [&](int32_t r, int32_t c, const Cell& held) {
+        if (held.has_formula() || held.value.is_empty()) return;
+        const CellValue& v = held.value;  // a result's number is a double, as calculated
+        a.results.try_emplace({r, c}, v.type() == CellType::Int ? CellValue::number(v.as_double()) : v);
+      });
+      auto err = extras.errors.find({a.area.first_row, a.area.first_column});
+      if (err != extras.errors.end() && err->second.second)
+        a.results.try_emplace(err->first, CellValue::error(err->second.first));
       try {
         check_formula_length(a.text);
         ws.set_array_formula(a.area, "=" + file_formula(a.text));

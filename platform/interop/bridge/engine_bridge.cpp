@@ -222,26 +222,38 @@ WorkbookObject::~WorkbookObject() {
 
 // What the references of a transient part's handles share (they alias it): it keeps the workbook
 // object alive, and its end tells the workbook object. The part itself holds nothing of it, so a
-// part kept for its entity keeps no workbook object alive.
+// part kept for its entity keeps no workbook object alive. That of a worksheet keeps the references
+// of the sheet's other parts handed while it lives (`parts`), so that reading a part of a sheet held
+// (its cells, its page setup) again and again makes it once.
 struct WorkbookObject::PartHold {
     PartHold(std::shared_ptr<WorkbookObject> root_, const PartKey& key_) : root(std::move(root_)), key(key_) {}
     ~PartHold() { root->release_part(key); }
     std::shared_ptr<WorkbookObject> root;
     PartKey key;
+    std::vector<std::shared_ptr<EngineObject>> parts;
 };
 
 std::shared_ptr<EngineObject> WorkbookObject::handed_part(const PartKey& key, EngineObject* object) {
+    std::shared_ptr<EngineObject> sheet;  // released after the lock, which its end takes
     std::lock_guard<std::recursive_mutex> lock(m_parts_mutex);
-    std::weak_ptr<EngineObject>& handed = m_transient[key];
-    if (std::shared_ptr<EngineObject> alive = handed.lock())
+    Handed& handed = m_transient[key];
+    if (std::shared_ptr<EngineObject> alive = handed.ref.lock())
         return alive;
-    std::shared_ptr<EngineObject> fresh(std::make_shared<PartHold>(shared_root(), key), object);
-    handed = fresh;
+    auto hold = std::make_shared<PartHold>(shared_root(), key);
+    handed.hold = hold.get();
+    std::shared_ptr<EngineObject> fresh(std::move(hold), object);
+    handed.ref = fresh;
+    static const clr::Type* const worksheet_type = bound_type_of<WorksheetObject>();
+    if (std::get<1>(key) != worksheet_type) {
+        auto of_sheet = m_transient.find(PartKey(std::get<0>(key), worksheet_type, 0));
+        if (of_sheet != m_transient.end() && (sheet = of_sheet->second.ref.lock()))
+            of_sheet->second.hold->parts.push_back(fresh);
+    }
     return fresh;
 }
 
 void WorkbookObject::added_transient(const PartKey& key) {
-    m_transient.emplace(key, std::weak_ptr<EngineObject>());
+    m_transient.emplace(key, Handed());
     // A sweep each time the transient parts doubled catches entities removed by any means.
     if (m_transient.size() >= 2 * m_swept_at + 16)
         drop_gone_parts();
@@ -253,9 +265,9 @@ void WorkbookObject::release_part(const PartKey& key) {
         std::lock_guard<std::recursive_mutex> lock(m_parts_mutex);
         auto handed = m_transient.find(key);
         // Nothing to do while a newer reference of the part is alive.
-        if (handed == m_transient.end() || !handed->second.expired())
+        if (handed == m_transient.end() || !handed->second.ref.expired())
             return;
-        handed->second.reset();  // frees the ended reference's record, which holds this object
+        handed->second = Handed();  // frees the ended reference's record, which holds this object
         auto found = m_parts.find(key);
         if (found != m_parts.end() && entity_gone(key)) {
             gone = std::move(found->second);
@@ -273,7 +285,7 @@ void WorkbookObject::release_part(const PartKey& key) {
 bool WorkbookObject::entity_gone(const PartKey& key) const {
     const void* entity = std::get<0>(key);
     auto found = m_parts.find(key);
-    if (found == m_parts.end())
+    if (found == m_parts.end() || found->second->entity_in_place())
         return false;
     long parts = 0;
     for (auto it = m_parts.lower_bound(PartKey(entity, nullptr, std::numeric_limits<int64_t>::min()));
@@ -291,7 +303,7 @@ void WorkbookObject::drop_gone_parts() {
             std::lock_guard<std::recursive_mutex> lock(m_parts_mutex);
             for (auto it = m_transient.begin(); it != m_transient.end();) {
                 auto found = m_parts.find(it->first);
-                if (it->second.expired() && found != m_parts.end() && entity_gone(it->first)) {
+                if (it->second.ref.expired() && found != m_parts.end() && entity_gone(it->first)) {
                     gone.push_back(std::move(found->second));
                     m_parts.erase(found);
                     it = m_transient.erase(it);
@@ -322,16 +334,7 @@ std::shared_ptr<WorksheetObject> WorkbookObject::worksheet(const std::shared_ptr
     return part<WorksheetObject>(PartKey(sheet.get(), type, 0), [&] { return new WorksheetObject(*this, sheet); });
 }
 
-std::shared_ptr<WorksheetObject> WorkbookObject::worksheet_at(size_t index) {
-    return std::shared_ptr<WorksheetObject>(shared_root(), &lasting_worksheet_at(index));
-}
-
-WorksheetObject& WorkbookObject::lasting_worksheet_at(size_t index) {
-    ::engine::Worksheet& sheet = engine().sheet(index);
-    return lasting_part<WorksheetObject>(PartKey(&sheet, bound_type_of<WorksheetObject>(), 0), [&] {
-        return new WorksheetObject(*this, engine().sheet_ptr(index));
-    });
-}
+std::shared_ptr<WorksheetObject> WorkbookObject::worksheet_at(size_t index) { return worksheet(engine().sheet_ptr(index)); }
 
 std::shared_ptr<WorksheetCollectionObject> WorkbookObject::worksheets() {
     const clr::Type* type = bound_type_of<WorksheetCollectionObject>();
@@ -343,7 +346,7 @@ std::shared_ptr<WorksheetCollectionObject> WorkbookObject::worksheets() {
 
 SheetBoundObject::SheetBoundObject(const clr::Type* type, WorkbookObject& root, bool owned_part,
                                    std::shared_ptr<::engine::Worksheet> sheet)
-    : EngineObject(type, root, owned_part), m_sheet(std::move(sheet)) {}
+    : EngineObject(type, root, owned_part), m_sheet(std::move(sheet)), m_owned(owned_part) {}
 
 SheetBoundObject::SheetBoundObject(const clr::Type* type, std::shared_ptr<WorkbookObject>&& keep,
                                    const std::shared_ptr<::engine::Worksheet>& sheet)
@@ -481,11 +484,6 @@ size_t WorksheetCollectionObject::size() const { return book().sheet_count(); }
 
 clr::ObjectRef WorksheetCollectionObject::at(size_t index) const { return root().worksheet_at(index); }
 
-bool WorksheetCollectionObject::lasting_at(size_t index, clr::Object*& element) const {
-    element = &root().lasting_worksheet_at(index);
-    return true;
-}
-
 void WorksheetCollectionObject::set(size_t, clr::ObjectRef) {
     throw_not_supported("Worksheets cannot be set in the collection; use add or add_copy.");
 }
@@ -500,6 +498,7 @@ void WorksheetCollectionObject::remove_at(size_t index) {
     } catch (const ::engine::EngineError& error) {
         throw clr_error(error);
     }
+    root().drop_gone_parts();  // the sheet's parts no handle holds, and with them the sheet
 }
 
 void WorksheetCollectionObject::clear() {

@@ -6,7 +6,8 @@
 //
 // Ownership. A WorkbookObject owns its engine::Workbook and its owned parts (the worksheet
 // collection, each worksheet, a sheet's cells, the settings, ...): one object per engine entity,
-// made on first use and kept as long as the workbook object, so two reads of a part are the same
+// made on first use and kept as long as the workbook object (the parts of a worksheet as long as
+// the worksheet is in the workbook, or a handle holds one), so two reads of a part are the same
 // object (they compare equal and hash alike) and the values the default model keeps on it stay.
 // A handle of a part shares the ownership of the workbook object, so a part kept alone keeps its
 // workbook alive and no reference cycle forms. Views (a cell, a range, a style) are made for each
@@ -394,6 +395,9 @@ public:
     virtual bool transient() const { return false; }
     virtual long entity_holders() const { return -1; }
     virtual PartKey transient_key() const { return PartKey(); }
+    // Whether the entity is known to be in place without counting its holders (a sheet still in
+    // its workbook): its parts stay.
+    virtual bool entity_in_place() const { return false; }
 
 protected:
     // owned_part: kept by the workbook object (WorkbookObject::part); otherwise a view that keeps
@@ -466,10 +470,10 @@ public:
     // call it once they removed elements).
     void drop_gone_parts();
 
-    // The object of an engine worksheet of this workbook (the same one on every call).
+    // The object of an engine worksheet of this workbook (the same one on every call while the
+    // sheet is in the workbook or a handle holds the object).
     std::shared_ptr<WorksheetObject> worksheet(const std::shared_ptr<::engine::Worksheet>& sheet);
     std::shared_ptr<WorksheetObject> worksheet_at(size_t index);
-    WorksheetObject& lasting_worksheet_at(size_t index);  // lasting_part() of worksheet_at(index)
     std::shared_ptr<WorksheetCollectionObject> worksheets();
 
     std::shared_ptr<WorkbookObject> shared_root();
@@ -505,7 +509,10 @@ private:
     EngineObject* locked_part(const PartKey& key, Make& make) {
         auto found = m_parts.find(key);
         if (found == m_parts.end()) {
-            found = m_parts.emplace(key, std::unique_ptr<EngineObject>(make())).first;
+            std::unique_ptr<EngineObject> made(make());
+            if (made->transient() && made->transient_key() != key)
+                throw std::logic_error("a transient part made under a key other than its own");
+            found = m_parts.emplace(key, std::move(made)).first;
             if (found->second->transient())
                 added_transient(key);
         }
@@ -523,18 +530,31 @@ private:
     std::recursive_mutex m_parts_mutex;
     std::map<PartKey, std::unique_ptr<EngineObject>> m_parts;
     std::atomic<const PartNode*> m_kept_slots[kKeptSlots] = {};
-    // The transient parts, with the reference their handles share while one is alive.
-    std::map<PartKey, std::weak_ptr<EngineObject>> m_transient;
+    // The transient parts, with the reference their handles share while one is alive and what it
+    // shares (valid while the reference is).
+    struct Handed {
+        std::weak_ptr<EngineObject> ref;
+        PartHold* hold = nullptr;
+    };
+    std::map<PartKey, Handed> m_transient;
     size_t m_swept_at = 0;  // the number of transient parts at the last sweep
 };
 
 inline ::engine::Workbook& EngineObject::book() const { return m_root->engine(); }
 
 // An object bound to one engine worksheet; a removed sheet raises System.InvalidOperationException.
+// An owned part of a sheet is transient, keyed by the sheet (the sheet, its type, 0): it goes once
+// the sheet is out of its workbook and no handle holds a part of it, and with the parts the sheet.
 class SheetBoundObject : public EngineObject {
 public:
     ::engine::Worksheet& sheet() const;  // checked: workbook not disposed, sheet not removed
     const std::shared_ptr<::engine::Worksheet>& sheet_ref() const { return m_sheet; }
+    bool transient() const override { return m_owned; }
+    long entity_holders() const override { return m_sheet.use_count(); }
+    PartKey transient_key() const override { return PartKey(m_sheet.get(), type(), 0); }
+    bool entity_in_place() const override {
+        return std::get<0>(transient_key()) == m_sheet.get() && m_sheet->is_attached();
+    }
     // Every delegate on a cell runs it: the usable case is answered here, the errors out of line.
     void check_usable() const override {
         if (root().is_released() || !m_sheet || !m_sheet->is_attached())
@@ -550,6 +570,7 @@ protected:
 private:
     [[noreturn]] void throw_unusable() const;
     std::shared_ptr<::engine::Worksheet> m_sheet;
+    bool m_owned = false;
 };
 
 // Orvane.Tabrix.Worksheet (an owned part, one per engine sheet).
@@ -665,8 +686,6 @@ public:
     const clr::Type* element_type() const override;
     size_t size() const override;
     clr::ObjectRef at(size_t index) const override;
-    // A worksheet lasts as long as the workbook object, which every reference of this part owns.
-    bool lasting_at(size_t index, clr::Object*& element) const override;
     void set(size_t index, clr::ObjectRef item) override;
     void insert(size_t position, clr::ObjectRef item) override;
     void remove_at(size_t index) override;

@@ -46,6 +46,11 @@ public:
         : EngineObject(bridge::bound_type_of<DataSorterObject>(), root, true),
           filter_sheet(std::move(filter_sheet)),
           keys(std::make_shared<SortKeysObject>()) {}
+    // The sorter of a sheet's auto-filter goes with the sheet, as the sheet's parts do.
+    bool transient() const override { return filter_sheet != nullptr; }
+    long entity_holders() const override { return filter_sheet.use_count(); }
+    PartKey transient_key() const override { return PartKey(filter_sheet.get(), type(), 0); }
+    bool entity_in_place() const override { return filter_sheet->is_attached(); }
     void check_usable() const override {
         EngineObject::check_usable();
         if (filter_sheet && !filter_sheet->is_attached())
