@@ -629,6 +629,16 @@ class Worksheet {
   void delete_rows(int32_t at, int32_t count);
   void insert_columns(int32_t at, int32_t count);
   void delete_columns(int32_t at, int32_t count);
+  // Cells of part of the sheet: `count` inserted before the area's first row in its columns, the
+  // cells below shifting down (Axis::Rows), or before its first column in its rows, those right of
+  // it shifting right (Axis::Columns); delete_cells removes the area's cells, those below (right of)
+  // it shifting up (left). Over the whole width (height) they are insert_rows (insert_columns) and
+  // the rest. What lies wholly in the band moves as it moves with whole lines, validations and
+  // hyperlinks by their cells (what of them lies beside the band stays); a merged area or an array
+  // formula the shift would cut is refused. `other_sheets` false leaves the formulas of the other
+  // sheets as they are.
+  void insert_cells(const Area& area, formula::Axis axis, int32_t count, bool other_sheets = true);
+  void delete_cells(const Area& area, formula::Axis axis, bool other_sheets = true);
   // What is kept outside the sheet and names its cells follows them through a follower, called
   // after each insert or delete while it lives.
   using ShiftFollower = std::function<void(const SheetShift&)>;
@@ -735,7 +745,10 @@ class Worksheet {
     c.set_file_result(false);
     cells_.note_formula(p);
   }
-  void insert_or_delete(formula::Axis axis, int32_t at, int32_t count);
+  void insert_or_delete(const SheetShift& shift, bool other_sheets = true);
+  // Refuses, before a shift changes anything, one after which a formula of the sheet's cells would
+  // be longer than kMaxFormulaUnits (`own`: this is the sheet shifted; its cells move).
+  void check_shifted_lengths(const FormulaShift& shift, bool own) const;
   // What the formula of the cell at p reaches: the last row and column on this sheet (its place,
   // its array's area, what its references read), which rows or columns inserted or deleted after
   // both leave as they are, and what its references to other sheets read there: the last row and
@@ -1073,7 +1086,11 @@ class Workbook {
   // every sheet's items) to edit; where edit returns true the copy replaces it. An edit that follows
   // a shift is offered none of the shifted sheet's cells (they follow it themselves) and, of the
   // other sheets' cells, only the formulas that may name that sheet and that it changes.
-  void rewrite_formulas(const std::function<bool(formula::Formula&)>& edit, const FormulaShift* shift = nullptr);
+  void rewrite_formulas(const std::function<bool(formula::Formula&)>& edit, const FormulaShift* shift = nullptr,
+                        bool other_sheets = true);
+  // Refuses a shift after which a formula would be longer than kMaxFormulaUnits, before it
+  // changes anything.
+  void check_shifted_lengths(const FormulaShift& shift, bool other_sheets) const;
   int scope_id(int scope_sheet) const;
   double now_serial() const;
 
