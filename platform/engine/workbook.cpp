@@ -561,7 +561,7 @@ void Workbook::check_shifted_lengths(const FormulaShift& shift, bool other_sheet
     formula::Formula f = *n.refers_to;
     if (!formula::shift_references(f.root, shift.sheet, sh.axis, sh.at, sh.count, sh.band)) continue;
     const std::string text = formula::print_formula(f, Syntax::A1, sheet_names(), {-1, CellPos{}});
-    if (text.size() > kMaxFormulaUnits + 1) check_formula_units("after the shift, the formula of the name " + n.name, text);
+    if (text.size() > kMaxFormulaUnits + 1) refuse_shifted_formula("the formula of the name " + n.name, text);
   }
 }
 

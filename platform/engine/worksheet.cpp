@@ -936,9 +936,32 @@ void Worksheet::check_shifted_lengths(const FormulaShift& shift, bool own) const
     if (!formula::shift_references(f.root, shift.sheet, sh.axis, sh.at, sh.count, sh.band) && now == was) return;
     const std::string text = formula::print_formula(f, Syntax::A1, names, {id_, now});
     if (text.size() > kMaxFormulaUnits + 1)
-      check_formula_units("after the shift, the formula of cell " + cell_name(was.row, was.column) + " of sheet '" + name_ + "'",
-                          text);
+      refuse_shifted_formula("the formula of cell " + cell_name(was.row, was.column) + " of sheet '" + name_ + "'", text);
   });
+  // The rules' formulas: a shift makes a reference at most four times as long ("A1" to
+  // "A1048576"), so only long texts are read.
+  const formula::Host host{id_, {0, 0}};
+  auto check = [&](const std::string& text, const char* which, const char* rule) {
+    if (text.size() <= (kMaxFormulaUnits - 16) / 4) return;
+    formula::Formula f;
+    try {
+      f = formula::parse_formula(text, Syntax::A1, names, host);
+    } catch (const EngineError&) {
+      return;  // kept as text, as rewrite_item_formulas keeps it
+    }
+    if (formula::shift_references(f.root, shift.sheet, sh.axis, sh.at, sh.count, sh.band))
+      refuse_shifted_formula(std::string("the ") + which + " formula of a " + rule + " of sheet '" + name_ + "'",
+                             formula::print_node(f.root, Syntax::A1, names, host, text.find("_xlfn.") != std::string::npos));
+  };
+  for (const auto& v : rules_.validations) {
+    check(v->formula1, "first", "validation");
+    check(v->formula2, "second", "validation");
+  }
+  for (const auto& cf : rules_.conditional_formats)
+    for (const auto& r : cf->rules) {
+      check(r->formula1, "first", "conditional format");
+      check(r->formula2, "second", "conditional format");
+    }
 }
 
 void Worksheet::rewrite_item_formulas(const std::function<bool(formula::Formula&)>& edit,
