@@ -639,6 +639,13 @@ class Worksheet {
   // sheets as they are.
   void insert_cells(const Area& area, formula::Axis axis, int32_t count, bool other_sheets = true);
   void delete_cells(const Area& area, formula::Axis axis, bool other_sheets = true);
+  // Cut cells inserted at (row, column): room is made there by insert_cells of as many rows
+  // (Axis::Rows, shifting down) or columns (shifting right) as `source` has, then its cells move
+  // into it with their values, formulas, styles, comments, hyperlinks and merged areas, every
+  // reference to them following; their old place is left empty. Refused before anything changes
+  // where the cells would land on themselves, the shift would split them, or an array formula or a
+  // merged area lies partly in them or in their new place.
+  void insert_cut_cells(const Area& source, int32_t row, int32_t column, formula::Axis axis);
   // What is kept outside the sheet and names its cells follows them through a follower, called
   // after each insert or delete while it lives.
   using ShiftFollower = std::function<void(const SheetShift&)>;
@@ -746,6 +753,8 @@ class Worksheet {
     cells_.note_formula(p);
   }
   void insert_or_delete(const SheetShift& shift, bool other_sheets = true);
+  // The cells of `from` moved to `to` (of its size) as insert_cut_cells moves them, checked there.
+  void move_cut_cells(const Area& from, const Area& to);
   // Refuses, before a shift changes anything, one after which a formula of the sheet's cells would
   // be longer than kMaxFormulaUnits (`own`: this is the sheet shifted; its cells move).
   void check_shifted_lengths(const FormulaShift& shift, bool own) const;

@@ -1572,6 +1572,87 @@ void Worksheet::insert_or_delete(const SheetShift& shift, bool other_sheets) {
   changed();
 }
 
+void Worksheet::insert_cut_cells(const Area& source, int32_t row, int32_t column, Axis axis) {
+  check_area(source);
+  const Area target = make_area(row, column, int64_t(row) + source.row_count() - 1, int64_t(column) + source.column_count() - 1);
+  if (target.intersects(source)) throw_invalid("The cut cells cannot be inserted over themselves");
+  const bool rows = axis == Axis::Rows;
+  const SheetShift shift = band_shift(target, axis, rows ? source.row_count() : source.column_count());
+  // Where the cut cells stand after the shift: moved with it when its band holds them.
+  const int32_t along = rows ? source.first_row : source.first_column;
+  const int32_t along_last = rows ? source.last_row : source.last_column;
+  const int32_t lo = rows ? source.first_column : source.first_row, hi = rows ? source.last_column : source.last_row;
+  const bool meets = hi >= shift.band.first && lo <= shift.band.last;
+  if (meets && !shift.in_band(source) && along_last >= shift.at)
+    throw_invalid("The shift would split the cut cells " + area_name(source));
+  for_each_cell(source, [&](int32_t r, int32_t c, const Cell& cell) {
+    if (cell.in_array())
+      throw_invalid("Cell " + cell_name(r, c) + " is part of an array formula, which cannot be moved");
+  });
+  Area moved = source;
+  if (shift.in_band(source) && along >= shift.at) {
+    if (int64_t(along_last) + shift.count > shift.max())
+      throw_invalid("The shift would push the cut cells off the worksheet");
+    shift.move(moved);
+  }
+  // The merged areas after the shift: those the cut cells hold move with them, no other may meet
+  // them or their new place.
+  std::vector<Area> merges = merges_;
+  shift.follow(merges, [](Area& a) -> Area& { return a; });
+  for (const Area& m : merges)
+    if (!moved.contains(m) && (m.intersects(moved) || m.intersects(target)))
+      throw_invalid("The merged area " + area_name(m) + " lies partly in the cells to move; unmerge it first");
+  insert_or_delete(shift);
+  move_cut_cells(moved, target);
+}
+
+void Worksheet::move_cut_cells(const Area& from, const Area& to) {
+  const int32_t dr = to.first_row - from.first_row, dc = to.first_column - from.first_column;
+  struct Moved {
+    CellPos at;
+    CellValue value;
+    uint32_t style;
+    std::optional<formula::Formula> formula;
+  };
+  std::vector<Moved> cells;
+  cells_.each(from, [&](CellPos p, const Cell& c) {
+    cells.push_back({{p.row + dr, p.column + dc}, c.value, c.style(), std::nullopt});
+    if (c.has_formula()) {
+      formula::Formula scratch;
+      cells.back().formula = c.formula_at(p, scratch);
+    }
+  });
+  std::vector<Area> held;
+  for (const Area& m : merges_)
+    if (from.contains(m)) held.push_back(m);
+  unmerge(from);
+  clear(from);
+  clear(to);
+  for (Moved& m : cells) {
+    if (m.formula) {
+      put_formula(m.at, slot_for_write(m.at), std::move(*m.formula), FormulaKind::Normal);
+      note_used(Area::cell(m.at.row, m.at.column));
+    } else {
+      set_value(m.at.row, m.at.column, std::move(m.value));
+    }
+    set_style_id(m.at.row, m.at.column, m.style);
+  }
+  auto moved = [&](const Area& a) { return Area{a.first_row + dr, a.first_column + dc, a.last_row + dr, a.last_column + dc}; };
+  for (const Area& m : held) merges_.push_back(moved(m));
+  // Comments: those of the new place go, the cut cells' follow them.
+  comments_.erase(std::remove_if(comments_.begin(), comments_.end(), [&](const Comment& c) { return to.contains(c.cell.row, c.cell.column); }),
+                  comments_.end());
+  for (Comment& c : comments_)
+    if (from.contains(c.cell.row, c.cell.column)) c.cell = {c.cell.row + dr, c.cell.column + dc};
+  drop_comment_index();
+  for (Hyperlink& l : links_)
+    if (from.contains(l.area)) l.area = moved(l.area);
+  // Every reference to the cut cells follows them.
+  const int id = id_;
+  wb().rewrite_formulas([&](formula::Formula& f) { return formula::move_references(f.root, id, from, dr, dc); });
+  changed();
+}
+
 void Worksheet::add_shift_follower(std::weak_ptr<const ShiftFollower> follower) {
   check_attached();
   followers_.push_back(std::move(follower));

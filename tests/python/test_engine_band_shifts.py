@@ -106,6 +106,7 @@ SOURCES = {
     "cut": {"dv": ["B3:D4"], "cf": ["B3:D4"]},
     "merges": {"merges": ["B3:C3", "E1:F2"]},
     "cut_merge": {"merges": ["B3:D3"]},
+    "tall_merge": {"merges": ["B1:B5"]},
     "wide_filter": {"af": "A1:C5"},
     "held_filter": {"af": "B1:C5"},
     "references": {"names": [["held", "Sheet1!$B$3:$C$4"], ["met", "Sheet1!$B$3:$D$4"]], "pa": "B3:C4",
@@ -160,6 +161,7 @@ CASES = [
     ("cut_merge", DOWN_B1_C1, None),
     ("cut_merge", UP_B1_C1, None),
     ("cut_merge", RIGHT_A3_A4, {"merges": ["C3:E3"]}),
+    ("tall_merge", ("down", 2, 1, 2, 1), {"merges": ["B1:B6"]}),
     # The auto-filter's range is a reference.
     ("wide_filter", DOWN_B1_C1, {}),
     ("wide_filter", UP_B1_C1, {}),

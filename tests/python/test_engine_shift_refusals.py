@@ -33,6 +33,8 @@ def build():
     cells.get("C6").formula = "=SUM(A1:A10)"
     cells.get("F20").set_array_formula("={1;2}", 2, 1)   # F20:F21
     cells.merge(29, 6, 1, 2)                              # G30:H30
+    cells.merge(9, 10, 3, 1)                              # K10:K12
+    cells.get("J1").put_value("cut me")
     ws.comments[ws.comments.add("A4")].note = "noted"
     ws.hyperlinks.add("A5", 1, 1, "https://example.org")
     v = ws.validations[ws.validations.add(area("A1:A3"))]
@@ -72,6 +74,9 @@ class RefusedShiftsChangeNothing(unittest.TestCase):
             ("insert into the array", lambda c: c.insert_range(area("F21"), S.DOWN), "array formula in F20:F21"),
             ("a band cutting the merge", lambda c: c.insert_range(area("G1"), S.DOWN), "merged area G30:H30"),
             ("a delete cutting the merge", lambda c: c.delete_range(0, 6, 0, 6, S.UP), "merged area G30:H30"),
+            # Cut cells put into a merged area that the shift widens (K10:K13 after it).
+            ("cut cells into a merged area", lambda c: c.insert_cut_duvov(c.create_range("J1"), 10, 10, S.DOWN),
+             "merged area K10:K13"),
         ]
         with tempfile.TemporaryDirectory() as folder:
             for label, edit, message in cases:
@@ -84,6 +89,18 @@ class RefusedShiftsChangeNothing(unittest.TestCase):
                     if message:
                         self.assertIn(message, error)
                     self.assertEqual(saved_parts(wb, folder, "after.xlsx"), before)
+
+    def test_cut_cells_take_the_references_to_them_along(self):
+        wb = build()
+        cells = wb.worksheets.get(0).duvov
+        cells.get("J1").put_value(7)
+        cells.get("J2").formula = "=J1*2"
+        cells.get("L1").put_value("pushed")
+        wb.worksheets.get("Other").duvov.get("B1").formula = "=SUM(Sheet1!J1:J2)"
+        cells.insert_cut_duvov(cells.create_range("J1:J2"), 0, 11, S.RIGHT)   # into L1:L2, shifting right
+        self.assertEqual([cells.get(n).value for n in ("J1", "J2", "L1", "M1")], [None, None, 7, "pushed"])
+        self.assertEqual((cells.get("J2").formula, cells.get("L2").formula), (None, "=L1*2"))
+        self.assertEqual(wb.worksheets.get("Other").duvov.get("B1").formula, "=SUM(Sheet1!L1:L2)")
 
     def test_a_shift_within_the_limit_goes_through(self):
         wb = build()

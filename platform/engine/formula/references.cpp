@@ -70,6 +70,17 @@ bool shift_references(Node& root, int sheet_id, Axis axis, int32_t at, int32_t c
   return changed;
 }
 
+bool move_references(Node& root, int sheet_id, const Area& from, int32_t dr, int32_t dc) {
+  bool changed = false;
+  for_each_ref(root, [&](Ref& r) {
+    if (r.sheet_id != sheet_id || r.deleted || r.sheet_deleted || r.whole_rows || r.whole_columns || !from.contains(r.area))
+      return;
+    r.area = Area{r.area.first_row + dr, r.area.first_column + dc, r.area.last_row + dr, r.area.last_column + dc};
+    changed = true;
+  });
+  return changed;
+}
+
 void list_references(const Node& n, std::vector<const Ref*>& out) {
   if (n.kind == NodeKind::Ref) out.push_back(&n.ref);
   for (const Node& c : n.children) list_references(c, out);

@@ -28,6 +28,10 @@ struct Band {
 // changed.
 bool shift_references(Node& n, int sheet_id, Axis axis, int32_t at, int32_t count, Band band = {});
 
+// References to the sheet that lie wholly in `from` (not whole rows or columns) move by the offset,
+// as they follow cells cut from there and put there moved. true if any did.
+bool move_references(Node& n, int sheet_id, const Area& from, int32_t row_offset, int32_t column_offset);
+
 // The references of a tree, in order: those of a copy of it come in the same order.
 void list_references(const Node& n, std::vector<const Ref*>& out);
 

@@ -965,8 +965,6 @@ const EngineClass<api::Duvov::type> kDuvov = {
 // ---- shifts of part of a sheet ------------------------------------------------------------------
 
 using ::engine::formula::Axis;
-using ::engine::formula::Node;
-using ::engine::formula::NodeKind;
 
 enum ShiftType : int32_t { kDown = 0,
                            kLeft = 1,
@@ -1016,107 +1014,14 @@ void delete_range(void* self, int32_t start_row, int32_t start_column, int32_t e
     });
 }
 
-// References that lie wholly in `from` move with its cells by the offset (the cells' own formulas
-// and those of every sheet and name).
-bool move_node(Node& n, int sheet_id, const Area& from, int32_t dr, int32_t dc) {
-    bool changed = false;
-    if (n.kind == NodeKind::Ref) {
-        ::engine::formula::Ref& ref = n.ref;
-        if (ref.sheet_id == sheet_id && !ref.deleted && !ref.sheet_deleted && !ref.whole_rows && !ref.whole_columns &&
-            from.contains(ref.area)) {
-            ref.area = Area{ref.area.first_row + dr, ref.area.first_column + dc, ref.area.last_row + dr,
-                            ref.area.last_column + dc};
-            changed = true;
-        }
-    }
-    for (Node& child : n.children)
-        changed = move_node(child, sheet_id, from, dr, dc) || changed;
-    return changed;
-}
-
-void follow_move(::engine::Workbook& wb, int sheet_id, const Area& from, int32_t dr, int32_t dc) {
-    const auto& names = wb.sheet_names();
-    for (size_t i = 0; i < wb.sheet_count(); ++i) {
-        ::engine::Worksheet& sheet = wb.sheet(i);
-        std::vector<std::tuple<int32_t, int32_t, std::string>> edits;
-        sheet.for_each_cell(Area{0, 0, ::engine::kMaxRow, ::engine::kMaxColumn},
-                            [&](int32_t row, int32_t column, const ::engine::Cell& cell) {
-                                if (!cell.has_formula() || cell.kind() == ::engine::FormulaKind::ArrayMember ||
-                                    cell.kind() == ::engine::FormulaKind::ArrayAnchor)
-                                    return;
-                                ::engine::formula::Formula scratch;
-                                ::engine::formula::Formula copy = cell.formula_at({row, column}, scratch);
-                                if (move_node(copy.root, sheet_id, from, dr, dc))
-                                    edits.emplace_back(row, column,
-                                                       ::engine::formula::print_formula(
-                                                           copy, ::engine::Syntax::A1, names,
-                                                           ::engine::formula::Host{sheet.id(), ::engine::CellPos{row, column}}));
-                            });
-        for (const auto& e : edits)
-            sheet.set_formula(std::get<0>(e), std::get<1>(e), std::get<2>(e));
-    }
-    for (size_t i = 0; i < wb.name_count(); ++i) {
-        const ::engine::DefinedName& name = wb.name(i);
-        if (!name.refers_to)
-            continue;
-        ::engine::formula::Formula copy = *name.refers_to;
-        if (move_node(copy.root, sheet_id, from, dr, dc))
-            wb.set_refers_to(i, ::engine::formula::print_formula(copy, ::engine::Syntax::A1, names,
-                                                                 ::engine::formula::Host{-1, ::engine::CellPos{}}));
-    }
-}
-
-// InsertCutDuvov(cut_range, row, column, shift_type): room for the cut cells is made at (row,
-// column) by shifting the cells there Down or Right, then the cut cells move into it with what they
-// carry, the references to them following; their old place is left empty.
+// InsertCutDuvov(cut_range, row, column, shift_type): the engine's insert_cut_cells.
 void insert_cut(void* self, void* cut_range, int32_t row, int32_t column, int32_t shift_type) {
     call_void([&] {
-        auto cells = receiver_as<CellsObject>(self);
+        auto c = cells(self);
         auto cut = argument_as<RangeObject>(cut_range, "cutRange");
-        ::engine::Worksheet& sheet = cells->sheet();
-        if (cut->sheet_ref() != cells->sheet_ref())
+        if (cut->sheet_ref() != c->sheet_ref())
             throw_argument("The cut range lies on another worksheet. (Parameter 'cutRange')");
-        shift_axis(shift_type, true);
-        Area source = cut->area();
-        Area target = ::engine::make_area(row, column, int64_t(row) + source.row_count() - 1,
-                                          int64_t(column) + source.column_count() - 1);
-        if (target.intersects(source))
-            throw_invalid_operation("The cut cells cannot be inserted over themselves.");
-        // The cut cells after the shift: they move with it when they lie wholly in its band.
-        bool down = shift_type == kDown;
-        int32_t band_first = down ? target.first_column : target.first_row;
-        int32_t band_last = down ? target.last_column : target.last_row;
-        int32_t lo = down ? source.first_column : source.first_row;
-        int32_t hi = down ? source.last_column : source.last_row;
-        int32_t along = down ? source.first_row : source.first_column;
-        int32_t at = down ? target.first_row : target.first_column;
-        bool in_band = lo >= band_first && hi <= band_last;
-        bool meets_band = hi >= band_first && lo <= band_last;
-        int32_t along_last = down ? source.last_row : source.last_column;
-        if (meets_band && !in_band && along_last >= at)
-            throw_invalid_operation("The shift would split the cut cells " + ::engine::area_name(source) + ".");
-        sheet.for_each_cell(source, [&](int32_t r, int32_t c, const ::engine::Cell& cell) {
-            if (cell.in_array())
-                throw_invalid_operation("Cell " + ::engine::cell_name(r, c) + " is part of an array formula, which cannot be moved.");
-        });
-        Area moved = source;
-        if (in_band && along >= at) {
-            int32_t by = down ? source.row_count() : source.column_count();
-            int32_t max = down ? ::engine::kMaxRow : ::engine::kMaxColumn;
-            if (int64_t(along_last) + by > max)
-                throw_invalid_operation("The shift would push the cut cells off the worksheet.");
-            if (down) {
-                moved.first_row += by;
-                moved.last_row += by;
-            } else {
-                moved.first_column += by;
-                moved.last_column += by;
-            }
-        }
-        sheet.insert_cells(target, down ? Axis::Rows : Axis::Columns, down ? source.row_count() : source.column_count());
-        move_area(sheet, moved, target.first_row, target.first_column);
-        follow_move(sheet.workbook(), sheet.id(), moved, target.first_row - moved.first_row,
-                    target.first_column - moved.first_column);
+        c->sheet().insert_cut_cells(cut->area(), row, column, shift_axis(shift_type, true));
     });
 }
 
