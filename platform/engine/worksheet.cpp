@@ -1416,8 +1416,8 @@ void Worksheet::insert_or_delete(const SheetShift& shift, bool other_sheets) {
       for (const Hyperlink& l : links_) last_used = std::max(last_used, hi(l.area));
       for (const Comment& c : comments_) last_used = std::max(last_used, coord(c.cell));
       pushed_off = last_used >= at && int64_t(last_used) + count > shift.max();
-    } else if (int64_t(shift.max()) - count + 1 >= at) {
-      const Area off = band_from(shift.max() - count + 1);
+    } else {
+      const Area off = band_from(std::max(at, shift.max() - count + 1));
       cells_.each(off, [&](CellPos, const Cell&) { pushed_off = true; });
       for (const Area& a : merges_) pushed_off = pushed_off || a.intersects(off);
       for (const Hyperlink& l : links_) pushed_off = pushed_off || l.area.intersects(off);

@@ -82,15 +82,20 @@ struct Model {
   }
 };
 
+// A whole number in [lo, hi].
+struct Pick {
+  std::mt19937 rng{53};
+  int32_t operator()(int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); }
+};
+
 }  // namespace
 
 TEST(EngineBandShifts, CellsAndReferencesFollowAsAReferenceMovesEachCell) {
-  std::mt19937 rng(53);
-  auto pick = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
+  Pick pick;
   for (int round = 0; round < 25; ++round) {
+    Model m;
     Workbook wb;
     Worksheet& ws = wb.sheet(0);
-    Model m;
     // Values in columns A:H over rows that span more than one block of the store, sums in J:K.
     for (int32_t r = 0; r < 2600; r += pick(1, 3))
       for (int32_t c = 0; c < 8; ++c)

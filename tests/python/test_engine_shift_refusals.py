@@ -35,6 +35,7 @@ def build():
     cells.merge(29, 6, 1, 2)                              # G30:H30
     cells.merge(9, 10, 3, 1)                              # K10:K12
     cells.get("J1").put_value("cut me")
+    cells.get("D1048575").put_value("near the end")
     ws.comments[ws.comments.add("A4")].note = "noted"
     ws.hyperlinks.add("A5", 1, 1, "https://example.org")
     v = ws.validations[ws.validations.add(area("A1:A3"))]
@@ -69,6 +70,7 @@ class RefusedShiftsChangeNothing(unittest.TestCase):
             # Cells pushed past the grid.
             ("insert rows past the end", lambda c: c.insert_rows(0, 1048570), "pushed off the end"),
             ("insert cells past the end", lambda c: c.insert_range(area("C1"), 1048572, S.DOWN), "pushed off the end"),
+            ("insert cells at the end", lambda c: c.insert_range(area("D1048574"), 5, S.DOWN), "pushed off the end"),
             ("insert columns past the end", lambda c: c.insert_columns(0, 16380), "pushed off the end"),
             # An array formula or a merged area in the way.
             ("insert into the array", lambda c: c.insert_range(area("F21"), S.DOWN), "array formula in F20:F21"),
