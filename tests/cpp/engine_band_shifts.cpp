@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "engine/workbook.h"
 
@@ -146,6 +148,42 @@ TEST(EngineBandShifts, CellsAndReferencesFollowAsAReferenceMovesEachCell) {
           if (sum.area->contains(it->first.row, it->first.column)) total += it->second;
         ASSERT_EQ(ws.value(p.row, p.column).as_double(), double(total)) << cell_name(p.row, p.column) << " " << sum.text();
       }
+    }
+  }
+}
+
+// A shift after which a formula would outgrow 8,192 units is refused before anything changes,
+// whichever formula it is: a cell's on the sheet or on another, a name's, a rule's.
+TEST(EngineBandShifts, AShiftThatWouldMakeAFormulaTooLongChangesNothing) {
+  // Each of 8,192 units, one short of the limit once A9 is A10 or #REF!.
+  auto text = [](const std::string& ref) { return ref + "&\"" + std::string(8192 - 3 - ref.size(), 'x') + "\""; };
+  for (int which = 0; which < 4; ++which) {
+    Workbook wb;
+    Worksheet& ws = wb.sheet(0);
+    Worksheet& other = wb.add_sheet("Other");
+    ws.set_value(8, 0, CellValue::integer(9));
+    ws.set_formula(0, 3, "=A9+1");
+    auto v = std::make_shared<DataValidation>();
+    v->areas = {parse_area("C1:C3")};
+    ws.rules().validations.push_back(v);
+    if (which == 0) ws.set_formula(0, 1, "=" + text("A9"));
+    if (which == 1) other.set_formula(0, 1, "=" + text("Sheet1!A9"));
+    if (which == 2) wb.add_name("Long", "=" + text("Sheet1!$A$9"));
+    if (which == 3) v->formula1 = text("A9");
+    for (int edit = 0; edit < 3; ++edit) {
+      SCOPED_TRACE("formula " + std::to_string(which) + ", edit " + std::to_string(edit));
+      try {
+        if (edit == 0) ws.insert_rows(2, 1);
+        if (edit == 1) ws.insert_cells(parse_area("A1:A1"), formula::Axis::Rows, 1);
+        if (edit == 2) ws.delete_cells(parse_area("A9:A9"), formula::Axis::Rows);  // A9 becomes #REF!
+        FAIL() << "not refused";
+      } catch (const EngineError& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::InvalidOperation);
+        EXPECT_NE(std::string(e.what()).find("units long"), std::string::npos) << e.what();
+      }
+      EXPECT_EQ(ws.value(8, 0), CellValue::integer(9));
+      EXPECT_EQ(ws.formula(0, 3), "=A9+1");
+      EXPECT_EQ(v->areas, std::vector<Area>{parse_area("C1:C3")});
     }
   }
 }
