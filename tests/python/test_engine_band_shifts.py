@@ -28,6 +28,7 @@ from openpyxl.formatting.rule import CellIsRule
 from openpyxl.styles import PatternFill
 from openpyxl.workbook.defined_name import DefinedName
 from openpyxl.worksheet.datavalidation import DataValidation
+from openpyxl.worksheet.pagebreak import Break
 
 folder, cases = sys.argv[1], json.loads(sys.argv[2])
 for name, parts in cases.items():
@@ -52,6 +53,10 @@ for name, parts in cases.items():
         ws.auto_filter.ref = parts["af"]
     if "pa" in parts:
         ws.print_area = parts["pa"]
+    for row in parts.get("breaks", []):
+        ws.row_breaks.append(Break(id=row))
+    if "titles" in parts:
+        ws.print_title_rows = parts["titles"]
     for cell, f in parts.get("formulas", []):
         ws[cell] = f
     for cell, area in parts.get("arrays", []):
@@ -88,6 +93,8 @@ for path in sys.argv[1:]:
         "names": {d.name: place(d.attr_text) for d in wb.defined_names.definedName if not d.name.startswith("_xlnm")},
         "af": ws.auto_filter.ref or None,
         "pa": place(pa[0] if isinstance(pa, (list, tuple)) else pa) if pa else None,
+        "breaks": [b.id for b in ws.row_breaks.brk],
+        "titles": (ws.print_title_rows or "").replace("$", "") or None,
         "links": sorted(cc.coordinate for cc in cells if cc.hyperlink),
         "comments": sorted(cc.coordinate for cc in cells if cc.comment),
         "formulas": {cc.coordinate: cc.value for cc in cells
@@ -112,6 +119,7 @@ SOURCES = {
     "references": {"names": [["held", "Sheet1!$B$3:$C$4"], ["met", "Sheet1!$B$3:$D$4"]], "pa": "B3:C4",
                    "formulas": [["F8", "=SUM(B3:C4)+SUM(B3:D4)+B5"]], "links": ["B4", "D4"],
                    "comments": ["C5", "A5"]},
+    "lines": {"breaks": [4], "titles": "1:2"},
     "arrays": {"formulas": [["A5", "={1;2}"], ["B5", "={1,2}"]], "arrays": [["A5", "A5:A6"], ["B5", "B5:C5"]]},
 }
 
@@ -127,7 +135,7 @@ def moved_grid(grid, edit):
     kind, r1, c1, r2, c2 = edit
     if kind in ("down", "up"):
         n = r2 - r1 + 1
-        for c in range(c1, c2 + 1):
+        for c in range(c1, min(c2, 5) + 1):
             column = [g[r][c] for r in range(9)]
             column = column[:r1] + [None] * n + column[r1:] if kind == "down" else column[:r1] + column[r2 + 1:] + [None] * n
             for r in range(9):
@@ -154,6 +162,8 @@ CASES = [
     ("cut", DOWN_B1_C1, {"dv": ["B4:C5", "D3:D4"]}),
     ("cut", UP_B1_C1, {"dv": ["B2:C3", "D3:D4"]}),
     ("cut", RIGHT_A3_A4, {"dv": ["C3:E4"], "cf": ["C3:E4"]}),
+    ("held", ("left", 2, 0, 3, 0), {"dv": ["A3:B4"], "cf": ["A3:B4"]}),
+    ("cut", ("left", 2, 0, 2, 0), {"dv": ["A3:C3", "B4:D4"]}),
     ("merges", DOWN_B1_C1, {"merges": ["B4:C4", "E1:F2"]}),
     ("merges", UP_B1_C1, {"merges": ["B2:C2", "E1:F2"]}),
     ("merges", RIGHT_A3_A4, {"merges": ["C3:D3", "E1:F2"]}),
@@ -174,6 +184,11 @@ CASES = [
                               "comments": ["A5", "C4"], "formulas": {"F8": "=SUM(B2:C3)+SUM(B3:D4)+B4"}}),
     ("references", RIGHT_A3_A4, {"names": {"held": "C3:D4", "met": "C3:E4"}, "pa": "C3:D4", "links": ["C4", "E4"],
                                  "comments": ["A5", "C5"], "formulas": {"F8": "=SUM(C3:D4)+SUM(C3:E4)+B5"}}),
+    # What the deleted cells held goes; a reference to them is #REF!.
+    ("references", ("up", 3, 1, 4, 1), {"links": ["D4"], "formulas": {"F8": "=SUM(B3:C4)+SUM(B3:D4)+#REF!"}}),
+    # The lines' page breaks and the print titles stay; they move with whole rows.
+    ("lines", DOWN_B1_C1, {}),
+    ("lines", ("down", 2, 0, 2, 16383), {"breaks": [5]}),
     # An array formula the band holds moves; one it cuts, or one inserted into, refuses the edit.
     ("arrays", ("down", 0, 0, 0, 0), {"arrays": ["A6:A7", "B5:C5"]}),
     ("arrays", ("down", 0, 1, 0, 1), None),
