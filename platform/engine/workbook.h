@@ -639,6 +639,9 @@ class Worksheet {
   // sheets as they are.
   void insert_cells(const Area& area, formula::Axis axis, int32_t count, bool other_sheets = true);
   void delete_cells(const Area& area, formula::Axis axis, bool other_sheets = true);
+  // Deletes runs of whole rows (Axis::Rows) or columns, (first, count) each, given from the last to
+  // the first and apart: all of them, or none where any one is refused.
+  void delete_lines(formula::Axis axis, const std::vector<std::pair<int32_t, int32_t>>& runs);
   // Cut cells inserted at (row, column): room is made there by insert_cells of as many rows
   // (Axis::Rows, shifting down) or columns (shifting right) as `source` has, then its cells move
   // into it with their values, formulas, styles, comments, hyperlinks and merged areas, every
@@ -752,12 +755,17 @@ class Worksheet {
     c.set_file_result(false);
     cells_.note_formula(p);
   }
-  void insert_or_delete(const SheetShift& shift, bool other_sheets = true);
+  // `checked`: check_shift and the lengths were checked for it.
+  void insert_or_delete(const SheetShift& shift, bool other_sheets = true, bool checked = false);
   // The cells of `from` moved to `to` (of its size) as insert_cut_cells moves them, checked there.
   void move_cut_cells(const Area& from, const Area& to);
-  // Refuses, before a shift changes anything, one after which a formula of the sheet's cells would
-  // be longer than kMaxFormulaUnits (`own`: this is the sheet shifted; its cells move).
-  void check_shifted_lengths(const FormulaShift& shift, bool own) const;
+  // Refuses a shift of the sheet that cannot be done as it stands: content pushed off the sheet, a
+  // merged area or an array formula it would cut.
+  void check_shift(const SheetShift& shift) const;
+  // Refuses, before shifts of the sheet of id `sheet` (in turn) change anything, those after which a
+  // formula of this sheet's cells or rules would be longer than kMaxFormulaUnits (`own`: this is the
+  // sheet shifted; its cells move).
+  void check_shifted_lengths(int sheet, const std::vector<SheetShift>& shifts, bool own) const;
   // What the formula of the cell at p reaches: the last row and column on this sheet (its place,
   // its array's area, what its references read), which rows or columns inserted or deleted after
   // both leave as they are, and what its references to other sheets read there: the last row and
@@ -1097,9 +1105,9 @@ class Workbook {
   // other sheets' cells, only the formulas that may name that sheet and that it changes.
   void rewrite_formulas(const std::function<bool(formula::Formula&)>& edit, const FormulaShift* shift = nullptr,
                         bool other_sheets = true);
-  // Refuses a shift after which a formula would be longer than kMaxFormulaUnits, before it
-  // changes anything.
-  void check_shifted_lengths(const FormulaShift& shift, bool other_sheets) const;
+  // Refuses shifts (in turn) of the sheet of id `sheet` after which a formula would be longer than
+  // kMaxFormulaUnits, before they change anything.
+  void check_shifted_lengths(int sheet, const std::vector<SheetShift>& shifts, bool other_sheets) const;
   int scope_id(int scope_sheet) const;
   double now_serial() const;
 

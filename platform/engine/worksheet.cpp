@@ -913,13 +913,20 @@ void Worksheet::rewrite_cell_formulas(const std::function<bool(formula::Formula&
                            [&](CellPos p, const Cell& c) { return formula_reach(c, p, memo); });
 }
 
-void Worksheet::check_shifted_lengths(const FormulaShift& shift, bool own) const {
-  const SheetShift& sh = shift.shift;
-  const bool rows = sh.rows();
-  const size_t axis = rows ? 0 : 1;
+void Worksheet::check_shifted_lengths(int sheet, const std::vector<SheetShift>& shifts, bool own) const {
   const formula::SheetNames& names = wb().sheet_names();
+  // The tree edited by the shifts in turn; false when none changes it.
+  auto shifted = [&](formula::Node& root) {
+    bool changed = false;
+    for (const SheetShift& sh : shifts)
+      changed = formula::shift_references(root, sheet, sh.axis, sh.at, sh.count, sh.band) || changed;
+    return changed;
+  };
   auto unreached = [&](const CellStore::Reach& r) {
-    return own ? r.last[axis] < sh.at : !r.reached_from(shift.sheet, axis, sh.at);
+    return std::all_of(shifts.begin(), shifts.end(), [&](const SheetShift& sh) {
+      const size_t axis = sh.rows() ? 0 : 1;
+      return own ? r.last[axis] < sh.at : !r.reached_from(sheet, axis, sh.at);
+    });
   };
   const CellFormula* passed = nullptr;  // the last tree short enough wherever it moves
   cells_.read_formula_cells(unreached, [&](CellPos was, const Cell& c) {
@@ -930,10 +937,11 @@ void Worksheet::check_shifted_lengths(const FormulaShift& shift, bool own) const
       return;
     }
     CellPos now = was;
-    if (own && sh.in_band(was) && !sh.move(now)) return;  // deleted
+    for (const SheetShift& sh : shifts)
+      if (own && sh.in_band(now) && !sh.move(now)) return;  // deleted
     formula::Formula scratch;
     formula::Formula f = c.in_array() ? tree->formula : c.formula_at(was, scratch);
-    if (!formula::shift_references(f.root, shift.sheet, sh.axis, sh.at, sh.count, sh.band) && now == was) return;
+    if (!shifted(f.root) && now == was) return;
     const std::string text = formula::print_formula(f, Syntax::A1, names, {id_, now});
     if (text.size() > kMaxFormulaUnits + 1)
       refuse_shifted_formula("the formula of cell " + cell_name(was.row, was.column) + " of sheet '" + name_ + "'", text);
@@ -949,7 +957,7 @@ void Worksheet::check_shifted_lengths(const FormulaShift& shift, bool own) const
     } catch (const EngineError&) {
       return;  // kept as text, as rewrite_item_formulas keeps it
     }
-    if (formula::shift_references(f.root, shift.sheet, sh.axis, sh.at, sh.count, sh.band))
+    if (shifted(f.root))
       refuse_shifted_formula(std::string("the ") + which + " formula of a " + rule + " of sheet '" + name_ + "'",
                              formula::print_node(f.root, Syntax::A1, names, host, text.find("_xlfn.") != std::string::npos));
   };
@@ -1391,9 +1399,7 @@ Worksheet::CellStore::Reach Worksheet::formula_reach(const Cell& c, CellPos p, R
           memo.sheets};
 }
 
-void Worksheet::insert_or_delete(const SheetShift& shift, bool other_sheets) {
-  Workbook& w = wb();
-  const Axis axis = shift.axis;
+void Worksheet::check_shift(const SheetShift& shift) const {
   const int32_t at = shift.at, count = shift.count;
   const bool rows = shift.rows();
   const bool whole = shift.whole();
@@ -1406,8 +1412,6 @@ void Worksheet::insert_or_delete(const SheetShift& shift, bool other_sheets) {
     return rows ? Area{from, shift.band.first, kMaxRow, std::min(shift.band.last, kMaxColumn)}
                 : Area{shift.band.first, from, std::min(shift.band.last, kMaxRow), kMaxColumn};
   };
-
-  // Checks first: nothing changes unless the whole operation can be done.
   if (count > 0) {
     bool pushed_off = false;
     if (whole) {
@@ -1434,8 +1438,7 @@ void Worksheet::insert_or_delete(const SheetShift& shift, bool other_sheets) {
     for (const Area& m : merges_)
       if (cut(m))
         throw_invalid("Cannot shift the cells: the merged area " + area_name(m) + " lies partly in the cells that move");
-  // The formula cells of a block that lies before the place, all it reaches with it, neither move
-  // nor change: the walks below pass over it, and learn the reach of those they meet.
+  // An array formula before the place, with all it reaches, is left as it is.
   const size_t axis_line = rows ? 0 : 1;
   auto untouched = [&](const CellStore::Reach& reach) { return reach.last[axis_line] < at; };
   cells_.read_formula_cells(untouched, [&](CellPos, const Cell& c) {
@@ -1451,12 +1454,30 @@ void Worksheet::insert_or_delete(const SheetShift& shift, bool other_sheets) {
     if (count < 0 && l <= end && h >= at && !(l >= at && h <= end))
       throw_invalid(std::string("Cannot delete ") + things + " that hold part of the array formula in " + area_name(a));
   });
+}
+
+void Worksheet::insert_or_delete(const SheetShift& shift, bool other_sheets, bool checked) {
+  Workbook& w = wb();
+  const Axis axis = shift.axis;
+  const int32_t at = shift.at, count = shift.count;
+  const bool rows = shift.rows();
+  const bool whole = shift.whole();
+  auto coord = [rows](const CellPos& p) { return rows ? p.row : p.column; };
+  const int32_t end = at - count - 1;  // the last line a delete removes
+  const size_t axis_line = rows ? 0 : 1;
+  // The formula cells of a block that lies before the place, all it reaches with it, neither move
+  // nor change: the walks below pass over it, and learn the reach of those they meet.
+  auto untouched = [&](const CellStore::Reach& reach) { return reach.last[axis_line] < at; };
+  // Checks first: nothing changes unless the whole operation can be done.
+  if (!checked) {
+    check_shift(shift);
+    w.check_shifted_lengths(id_, {shift}, other_sheets);
+  }
   const int id = id_;
   const std::function<bool(formula::Formula&)> edit = [&](formula::Formula& f) {
     return formula::shift_references(f.root, id, axis, at, count, shift.band);
   };
   const FormulaShift followed{id, shift};
-  w.check_shifted_lengths(followed, other_sheets);
 
   // Cells move in the store's blocks, and this sheet's formulas with them (the others' follow
   // below): an array formula's cells all move alike, with its one tree and area. A cell keeps its
@@ -1570,6 +1591,23 @@ void Worksheet::insert_or_delete(const SheetShift& shift, bool other_sheets) {
     if (!whole || cuts || !shift.move(used_)) used_valid_ = false;
   }
   changed();
+}
+
+void Worksheet::delete_lines(Axis axis, const std::vector<std::pair<int32_t, int32_t>>& runs) {
+  const bool rows = axis == Axis::Rows;
+  std::vector<SheetShift> shifts;
+  for (size_t i = 0; i < runs.size(); ++i) {
+    check_span(runs[i].first, runs[i].second, rows);
+    if (i > 0 && int64_t(runs[i].first) + runs[i].second > runs[i - 1].first)
+      throw_argument(std::string("The runs of ") + (rows ? "rows" : "columns") +
+                     " to delete are given from the last to the first, apart");
+    shifts.push_back(SheetShift{axis, runs[i].first, -runs[i].second});
+  }
+  // A run lies before those deleted ahead of it, which leave its lines and all before them as
+  // they are: each is checked on the sheet as it stands, the formulas through all of them.
+  for (const SheetShift& shift : shifts) check_shift(shift);
+  wb().check_shifted_lengths(id_, shifts, true);
+  for (const SheetShift& shift : shifts) insert_or_delete(shift, true, true);
 }
 
 void Worksheet::insert_cut_cells(const Area& source, int32_t row, int32_t column, Axis axis) {

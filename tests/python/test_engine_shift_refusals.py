@@ -92,6 +92,21 @@ class RefusedShiftsChangeNothing(unittest.TestCase):
                         self.assertIn(message, error)
                     self.assertEqual(saved_parts(wb, folder, "after.xlsx"), before)
 
+    def test_deleting_blank_rows_refused_at_the_last_run_deletes_none(self):
+        wb = t.Workbook()
+        cells = wb.worksheets.get(0).duvov
+        for name in ("A1", "A2", "A4", "A5", "A8"):
+            cells.get(name).put_value(name)
+        # Row 3 is blank, and the last run deleted (the runs go from the last): A3 becomes #REF!.
+        cells.get("B1").formula = '=A3&"' + "x" * 8187 + '"'
+        with tempfile.TemporaryDirectory() as folder:
+            before = saved_parts(wb, folder, "before.xlsx")
+            self.assertIn("8,195 units", clr_error(self, cells.delete_blank_rows))
+            self.assertEqual(saved_parts(wb, folder, "after.xlsx"), before)
+        cells.get("B1").formula = "=A3"
+        cells.delete_blank_rows()
+        self.assertEqual([cells.get(r, 0).value for r in range(6)], ["A1", "A2", "A4", "A5", "A8", None])
+
     def test_cut_cells_take_the_references_to_them_along(self):
         wb = build()
         cells = wb.worksheets.get(0).duvov
