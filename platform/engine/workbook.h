@@ -765,7 +765,10 @@ class Worksheet {
   // Refuses, before shifts of the sheet of id `sheet` (in turn) change anything, those after which a
   // formula of this sheet's cells or rules would be longer than kMaxFormulaUnits (`own`: this is the
   // sheet shifted; its cells move).
-  void check_shifted_lengths(int sheet, const std::vector<SheetShift>& shifts, bool own) const;
+  // `then` edits each tree further after the shifts (cut cells moved), which then pass over no
+  // formula.
+  void check_shifted_lengths(int sheet, const std::vector<SheetShift>& shifts, bool own,
+                             const std::function<bool(formula::Node&)>& then = nullptr) const;
   // What the formula of the cell at p reaches: the last row and column on this sheet (its place,
   // its array's area, what its references read), which rows or columns inserted or deleted after
   // both leave as they are, and what its references to other sheets read there: the last row and
@@ -1107,7 +1110,8 @@ class Workbook {
                         bool other_sheets = true);
   // Refuses shifts (in turn) of the sheet of id `sheet` after which a formula would be longer than
   // kMaxFormulaUnits, before they change anything.
-  void check_shifted_lengths(int sheet, const std::vector<SheetShift>& shifts, bool other_sheets) const;
+  void check_shifted_lengths(int sheet, const std::vector<SheetShift>& shifts, bool other_sheets,
+                             const std::function<bool(formula::Node&)>& then = nullptr) const;
   int scope_id(int scope_sheet) const;
   double now_serial() const;
 

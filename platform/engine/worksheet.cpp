@@ -913,17 +913,19 @@ void Worksheet::rewrite_cell_formulas(const std::function<bool(formula::Formula&
                            [&](CellPos p, const Cell& c) { return formula_reach(c, p, memo); });
 }
 
-void Worksheet::check_shifted_lengths(int sheet, const std::vector<SheetShift>& shifts, bool own) const {
+void Worksheet::check_shifted_lengths(int sheet, const std::vector<SheetShift>& shifts, bool own,
+                                      const std::function<bool(formula::Node&)>& then) const {
   const formula::SheetNames& names = wb().sheet_names();
   // The tree edited by the shifts in turn; false when none changes it.
   auto shifted = [&](formula::Node& root) {
     bool changed = false;
     for (const SheetShift& sh : shifts)
       changed = formula::shift_references(root, sheet, sh.axis, sh.at, sh.count, sh.band) || changed;
+    if (then) changed = then(root) || changed;
     return changed;
   };
   auto unreached = [&](const CellStore::Reach& r) {
-    return std::all_of(shifts.begin(), shifts.end(), [&](const SheetShift& sh) {
+    return !then && std::all_of(shifts.begin(), shifts.end(), [&](const SheetShift& sh) {
       const size_t axis = sh.rows() ? 0 : 1;
       return own ? r.last[axis] < sh.at : !r.reached_from(sheet, axis, sh.at);
     });
@@ -1640,7 +1642,13 @@ void Worksheet::insert_cut_cells(const Area& source, int32_t row, int32_t column
   for (const Area& m : merges)
     if (!moved.contains(m) && (m.intersects(moved) || m.intersects(target)))
       throw_invalid("The merged area " + area_name(m) + " lies partly in the cells to move; unmerge it first");
-  insert_or_delete(shift);
+  // The formulas after the shift and the move.
+  const int id = id_;
+  const int32_t dr = target.first_row - moved.first_row, dc = target.first_column - moved.first_column;
+  check_shift(shift);
+  wb().check_shifted_lengths(id, {shift}, true,
+                             [&](formula::Node& root) { return formula::move_references(root, id, moved, dr, dc); });
+  insert_or_delete(shift, true, true);
   move_cut_cells(moved, target);
 }
 

@@ -36,6 +36,7 @@ def build():
     cells.merge(9, 10, 3, 1)                              # K10:K12
     cells.get("J1").put_value("cut me")
     cells.get("D1048575").put_value("near the end")
+    cells.get("E1").formula = '=Z1&"' + "x" * 8187 + '"'   # Z1 cut to AB1 outgrows the limit
     ws.comments[ws.comments.add("A4")].note = "noted"
     ws.hyperlinks.add("A5", 1, 1, "https://example.org")
     v = ws.validations[ws.validations.add(area("A1:A3"))]
@@ -77,6 +78,8 @@ class RefusedShiftsChangeNothing(unittest.TestCase):
             ("a band cutting the merge", lambda c: c.insert_range(area("G1"), S.DOWN), "merged area G30:H30"),
             ("a delete cutting the merge", lambda c: c.delete_range(0, 6, 0, 6, S.UP), "merged area G30:H30"),
             # Cut cells put into a merged area that the shift widens (K10:K13 after it).
+            ("cut cells a formula reads", lambda c: c.insert_cut_duvov(c.create_range("Z1"), 0, 27, S.RIGHT),
+             "8,193 units"),
             ("cut cells into a merged area", lambda c: c.insert_cut_duvov(c.create_range("J1"), 10, 10, S.DOWN),
              "merged area K10:K13"),
         ]
@@ -110,6 +113,7 @@ class RefusedShiftsChangeNothing(unittest.TestCase):
     def test_cut_cells_take_the_references_to_them_along(self):
         wb = build()
         cells = wb.worksheets.get(0).duvov
+        cells.get("E1").formula = "=Z1"
         cells.get("J1").put_value(7)
         cells.get("J2").formula = "=J1*2"
         cells.get("L1").put_value("pushed")
@@ -118,6 +122,7 @@ class RefusedShiftsChangeNothing(unittest.TestCase):
         self.assertEqual([cells.get(n).value for n in ("J1", "J2", "L1", "M1")], [None, None, 7, "pushed"])
         self.assertEqual((cells.get("J2").formula, cells.get("L2").formula), (None, "=L1*2"))
         self.assertEqual(wb.worksheets.get("Other").duvov.get("B1").formula, "=SUM(Sheet1!L1:L2)")
+        self.assertEqual(cells.get("E1").formula, "=AA1")
 
     def test_a_shift_within_the_limit_goes_through(self):
         wb = build()
