@@ -69,8 +69,7 @@ def main():
 
 def run_job(desktop, source, out, edits):
     outcome = []
-    doc = desktop.loadComponentFromURL(pathlib.Path(source).absolute().as_uri(), "_blank", 0,
-                                   (prop("Hidden", True),))
+    doc = desktop.loadComponentFromURL(pathlib.Path(source).absolute().as_uri(), "_blank", 0, (prop("Hidden", True),))
     sheet = doc.Sheets.getByIndex(0)
     modes = {"down": "DOWN", "right": "RIGHT", "up": "UP", "left": "LEFT"}
     for kind, r1, c1, r2, c2 in edits:
