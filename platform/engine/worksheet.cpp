@@ -924,11 +924,14 @@ void Worksheet::check_shifted_lengths(int sheet, const std::vector<SheetShift>& 
     if (then) changed = then(root) || changed;
     return changed;
   };
+  // What no shift reaches: before the first place of the axis (each axis apart), with nothing
+  // after the shifts to edit.
+  std::array<int32_t, 2> first{INT32_MAX, INT32_MAX};
+  for (const SheetShift& sh : shifts) first[sh.rows() ? 0 : 1] = std::min(first[sh.rows() ? 0 : 1], sh.at);
+  if (then) first = {-1, -1};
   auto unreached = [&](const CellStore::Reach& r) {
-    return !then && std::all_of(shifts.begin(), shifts.end(), [&](const SheetShift& sh) {
-      const size_t axis = sh.rows() ? 0 : 1;
-      return own ? r.last[axis] < sh.at : !r.reached_from(sheet, axis, sh.at);
-    });
+    return own ? r.last[0] < first[0] && r.last[1] < first[1]
+               : !r.reached_from(sheet, 0, first[0]) && !r.reached_from(sheet, 1, first[1]);
   };
   const CellFormula* passed = nullptr;  // the last tree short enough wherever it moves
   cells_.read_formula_cells(unreached, [&](CellPos was, const Cell& c) {
