@@ -26,7 +26,7 @@ void delete_blank_lines(Worksheet& sheet, bool rows) {
     while (i >= 0 && !data[static_cast<size_t>(i)]) --i;
     runs.emplace_back(i + 1, end - i);
   }
-  for (const auto& run : runs) rows ? sheet.delete_rows(run.first, run.second) : sheet.delete_columns(run.first, run.second);
+  sheet.delete_lines(rows ? formula::Axis::Rows : formula::Axis::Columns, runs);  // all or none
 }
 
 }  // namespace engine

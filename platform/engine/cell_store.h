@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -436,12 +437,14 @@ class BasicCellStore {
   }
 
   // Moves the rows from `at` on down by `count` (> 0), removing cells pushed past the last row; or
-  // (count < 0) removes the -count rows from `at` on and moves those after up. The work is in the
-  // blocks after `at`: the cells of a block move in memory only where it is cut.
-  void shift_rows(int32_t at, int32_t count) {
+  // (count < 0) removes the -count rows from `at` on and moves those after up; in the columns
+  // [first_column, last_column]. The work is in the blocks after `at`: the cells of a block move in
+  // memory only where it is cut.
+  void shift_rows(int32_t at, int32_t count, int32_t first_column = 0,
+                  int32_t last_column = std::numeric_limits<int32_t>::max()) {
     if (count == 0) return;
     settle();
-    for (size_t ci = 0; ci < columns_.size();) {
+    for (size_t ci = first_column_at(first_column); ci < columns_.size() && columns_[ci].index <= last_column;) {
       std::vector<Block>& bs = columns_[ci].blocks;
       // The first block with a cell at or after `at`.
       size_t bi = size_t(std::upper_bound(bs.begin(), bs.end(), at, [](int32_t r, const Block& b) { return r < b.end(); }) -
@@ -511,6 +514,31 @@ class BasicCellStore {
     finger_valid_ = false;
   }
 
+  // The same in the rows [first_row, last_row] only: the blocks of those rows (cut where they
+  // reach past them) move to their new columns whole.
+  void shift_columns(int32_t at, int32_t count, int32_t first_row, int32_t last_row) {
+    if (count == 0) return;
+    settle();
+    std::vector<std::pair<int32_t, std::vector<Block>>> moving;  // by the column they go to
+    for (size_t ci = first_column_at(at); ci < columns_.size();) {
+      Column& col = columns_[ci];
+      std::vector<Block> part = take_rows(col, first_row, last_row);
+      const int32_t to = col.index + count;
+      if (count < 0 ? col.index < at - count : to > kMaxColumn) {
+        for (const Block& b : part) size_ -= b.cells.size();
+      } else if (!part.empty()) {
+        moving.emplace_back(to, std::move(part));
+      }
+      if (col.blocks.empty())
+        columns_.erase(columns_.begin() + std::ptrdiff_t(ci));
+      else
+        ++ci;
+    }
+    // Every column from `at` on gave up those rows, so none of them is held where they go.
+    for (auto& m : moving) put_blocks(m.first, m.second);
+    finger_valid_ = false;
+  }
+
   // The last row and the last column holding a cell; -1 when there is none.
   int32_t last_row() const {
     settle();
@@ -547,6 +575,19 @@ class BasicCellStore {
       if (!col.formulas) continue;
       for (Block& b : col.blocks) {
         if (!b.formulas) continue;
+        for (size_t i = 0; i < b.cells.size(); ++i)
+          if (b.cells[i].has_formula()) fn(CellPos{b.first + int32_t(i), col.index}, b.cells[i]);
+      }
+    }
+  }
+  // The same, passing over the blocks of whose reach `skip(reach)` tells that nothing of them
+  // matters.
+  template <typename Skip, typename Fn>
+  void read_formula_cells(Skip&& skip, Fn&& fn) const {
+    for (const Column& col : columns_) {
+      if (!col.formulas) continue;
+      for (const Block& b : col.blocks) {
+        if (!b.formulas || skip(b.reach)) continue;
         for (size_t i = 0; i < b.cells.size(); ++i)
           if (b.cells[i].has_formula()) fn(CellPos{b.first + int32_t(i), col.index}, b.cells[i]);
       }
@@ -835,6 +876,41 @@ class BasicCellStore {
     if (!columns_[ci].blocks.empty()) return ci + 1;
     columns_.erase(columns_.begin() + std::ptrdiff_t(ci));
     return ci;
+  }
+
+  // The blocks of a column's rows [first_row, last_row], taken out of it (cut where they reach past).
+  std::vector<Block> take_rows(Column& col, int32_t first_row, int32_t last_row) {
+    std::vector<Block>& bs = col.blocks;
+    size_t lo = size_t(std::upper_bound(bs.begin(), bs.end(), first_row, [](int32_t r, const Block& b) { return r < b.end(); }) -
+                       bs.begin());
+    if (lo < bs.size() && bs[lo].first < first_row) {
+      bs.insert(bs.begin() + std::ptrdiff_t(lo) + 1, cut_tail(bs[lo], first_row));
+      ++lo;
+    }
+    size_t hi = lo;
+    while (hi < bs.size() && bs[hi].first <= last_row) ++hi;
+    if (hi > lo && bs[hi - 1].end() > last_row + 1) bs.insert(bs.begin() + std::ptrdiff_t(hi), cut_tail(bs[hi - 1], last_row + 1));
+    std::vector<Block> out(std::make_move_iterator(bs.begin() + std::ptrdiff_t(lo)),
+                           std::make_move_iterator(bs.begin() + std::ptrdiff_t(hi)));
+    bs.erase(bs.begin() + std::ptrdiff_t(lo), bs.begin() + std::ptrdiff_t(hi));
+    col.hint = 0;
+    return out;
+  }
+
+  // Puts blocks taken by take_rows into a column none of whose cells lies in their rows.
+  void put_blocks(int32_t index, std::vector<Block>& blocks) {
+    size_t ci = first_column_at(index);
+    if (ci == columns_.size() || columns_[ci].index != index)
+      columns_.insert(columns_.begin() + std::ptrdiff_t(ci), Column{index, {}, 0});
+    Column& col = columns_[ci];
+    for (Block& b : blocks) {
+      b.forget_reach();  // its formulas stand elsewhere now
+      col.formulas = col.formulas || b.formulas;
+    }
+    auto at = std::lower_bound(col.blocks.begin(), col.blocks.end(), blocks.front().first,
+                               [](const Block& b, int32_t r) { return b.first < r; });
+    col.blocks.insert(at, std::make_move_iterator(blocks.begin()), std::make_move_iterator(blocks.end()));
+    col.hint = 0;
   }
 
   // The cells of block b from `row` on (b.first < row < b.end()) as a block of their own.

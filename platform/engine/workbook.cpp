@@ -539,14 +539,33 @@ bool Workbook::name_areas(size_t index, std::vector<std::pair<int, Area>>& out, 
 
 // --- formulas everywhere ----------------------------------------------------------------------
 
-void Workbook::rewrite_formulas(const std::function<bool(formula::Formula&)>& edit, const FormulaShift* shift) {
+void Workbook::rewrite_formulas(const std::function<bool(formula::Formula&)>& edit, const FormulaShift* shift,
+                                bool other_sheets) {
   for (auto& s : sheets_)
-    if (!shift || s->id() != shift->sheet) s->rewrite_cell_formulas(edit, shift);
-  for (auto& s : sheets_) s->rewrite_item_formulas(edit);
+    if (!shift || (other_sheets && s->id() != shift->sheet)) s->rewrite_cell_formulas(edit, shift);
+  for (auto& s : sheets_)
+    if (other_sheets || !shift || s->id() == shift->sheet) s->rewrite_item_formulas(edit);
   for (DefinedName& n : names_) {
     if (!n.refers_to) continue;
     auto copy = std::make_shared<formula::Formula>(*n.refers_to);
     if (edit(*copy)) n.refers_to = std::move(copy);
+  }
+}
+
+void Workbook::check_shifted_lengths(int sheet, const std::vector<SheetShift>& shifts, bool other_sheets,
+                                     const std::function<bool(formula::Node&)>& then) const {
+  for (const auto& s : sheets_)
+    if (other_sheets || s->id() == sheet) s->check_shifted_lengths(sheet, shifts, s->id() == sheet, then);
+  for (const DefinedName& n : names_) {
+    if (!n.refers_to || formula::printed_units_bound(n.refers_to->root, 4 * kMaxSheetNameUnits) <= kMaxFormulaUnits) continue;
+    formula::Formula f = *n.refers_to;
+    bool changed = false;
+    for (const SheetShift& sh : shifts)
+      changed = formula::shift_references(f.root, sheet, sh.axis, sh.at, sh.count, sh.band) || changed;
+    if (then) changed = then(f.root) || changed;
+    if (!changed) continue;
+    const std::string text = formula::print_formula(f, Syntax::A1, sheet_names(), {-1, CellPos{}});
+    if (text.size() > kMaxFormulaUnits + 1) refuse_shifted_formula("the formula of the name " + n.name, text);
   }
 }
 

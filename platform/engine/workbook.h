@@ -638,6 +638,26 @@ class Worksheet {
   void delete_rows(int32_t at, int32_t count);
   void insert_columns(int32_t at, int32_t count);
   void delete_columns(int32_t at, int32_t count);
+  // Cells of part of the sheet: `count` inserted before the area's first row in its columns, the
+  // cells below shifting down (Axis::Rows), or before its first column in its rows, those right of
+  // it shifting right (Axis::Columns); delete_cells removes the area's cells, those below (right of)
+  // it shifting up (left). Over the whole width (height) they are insert_rows (insert_columns) and
+  // the rest. What lies wholly in the band moves as it moves with whole lines, validations and
+  // hyperlinks by their cells (what of them lies beside the band stays); a merged area or an array
+  // formula the shift would cut is refused. `other_sheets` false leaves the formulas of the other
+  // sheets as they are.
+  void insert_cells(const Area& area, formula::Axis axis, int32_t count, bool other_sheets = true);
+  void delete_cells(const Area& area, formula::Axis axis, bool other_sheets = true);
+  // Deletes runs of whole rows (Axis::Rows) or columns, (first, count) each, given from the last to
+  // the first and apart: all of them, or none where any one is refused.
+  void delete_lines(formula::Axis axis, const std::vector<std::pair<int32_t, int32_t>>& runs);
+  // Cut cells inserted at (row, column): room is made there by insert_cells of as many rows
+  // (Axis::Rows, shifting down) or columns (shifting right) as `source` has, then its cells move
+  // into it with their values, formulas, styles, comments, hyperlinks and merged areas, every
+  // reference to them following; their old place is left empty. Refused before anything changes
+  // where the cells would land on themselves, the shift would split them, or an array formula or a
+  // merged area lies partly in them or in their new place.
+  void insert_cut_cells(const Area& source, int32_t row, int32_t column, formula::Axis axis);
   // What is kept outside the sheet and names its cells follows them through a follower, called
   // after each insert or delete while it lives.
   using ShiftFollower = std::function<void(const SheetShift&)>;
@@ -772,9 +792,22 @@ class Worksheet {
     c.set_file_result(false);
     cells_.note_formula(p);
   }
-  void insert_or_delete(formula::Axis axis, int32_t at, int32_t count);
   void paste_lines(const Worksheet& source, const Area& from, CellPos to, const PasteOptions& options, int axis,
                    bool check = false);
+  // `checked`: check_shift and the lengths were checked for it.
+  void insert_or_delete(const SheetShift& shift, bool other_sheets = true, bool checked = false);
+  // The cells of `from` moved to `to` (of its size) as insert_cut_cells moves them, checked there.
+  void move_cut_cells(const Area& from, const Area& to);
+  // Refuses a shift of the sheet that cannot be done as it stands: content pushed off the sheet, a
+  // merged area or an array formula it would cut.
+  void check_shift(const SheetShift& shift) const;
+  // Refuses, before shifts of the sheet of id `sheet` (in turn) change anything, those after which a
+  // formula of this sheet's cells or rules would be longer than kMaxFormulaUnits (`own`: this is the
+  // sheet shifted; its cells move).
+  // `then` edits each tree further after the shifts (cut cells moved), which then pass over no
+  // formula.
+  void check_shifted_lengths(int sheet, const std::vector<SheetShift>& shifts, bool own,
+                             const std::function<bool(formula::Node&)>& then = nullptr) const;
   // What the formula of the cell at p reaches: the last row and column on this sheet (its place,
   // its array's area, what its references read), which rows or columns inserted or deleted after
   // both leave as they are, and what its references to other sheets read there: the last row and
@@ -1120,7 +1153,12 @@ class Workbook {
   // every sheet's items) to edit; where edit returns true the copy replaces it. An edit that follows
   // a shift is offered none of the shifted sheet's cells (they follow it themselves) and, of the
   // other sheets' cells, only the formulas that may name that sheet and that it changes.
-  void rewrite_formulas(const std::function<bool(formula::Formula&)>& edit, const FormulaShift* shift = nullptr);
+  void rewrite_formulas(const std::function<bool(formula::Formula&)>& edit, const FormulaShift* shift = nullptr,
+                        bool other_sheets = true);
+  // Refuses shifts (in turn) of the sheet of id `sheet` after which a formula would be longer than
+  // kMaxFormulaUnits, before they change anything.
+  void check_shifted_lengths(int sheet, const std::vector<SheetShift>& shifts, bool other_sheets,
+                             const std::function<bool(formula::Node&)>& then = nullptr) const;
   int scope_id(int scope_sheet) const;
   double now_serial() const;
 

@@ -896,7 +896,7 @@ struct Worksheet::FormulaRuns {
               const std::vector<const formula::Ref*>& to_refs, CellPos now) const {
     const CellPos d = c.formula_offset(was);
     return formula::shifts_to(held_refs, d.row, d.column, to_refs, now.row - to.origin.row, now.column - to.origin.column,
-                              shift->sheet, shift->shift.axis, shift->shift.at, shift->shift.count);
+                              shift->sheet, shift->shift.axis, shift->shift.at, shift->shift.count, shift->shift.band);
   }
 
   const std::function<bool(formula::Formula&)> edit;
@@ -914,6 +914,70 @@ void Worksheet::rewrite_cell_formulas(const std::function<bool(formula::Formula&
   cells_.each_formula_cell([&](const CellStore::Reach& r) { return shift && !r.reached_from(shift->sheet, shift->shift.rows() ? 0 : 1, shift->shift.at); },
                            [&](CellPos p, Cell& c) { runs.visit(c, p, p); },
                            [&](CellPos p, const Cell& c) { return formula_reach(c, p, memo); });
+}
+
+void Worksheet::check_shifted_lengths(int sheet, const std::vector<SheetShift>& shifts, bool own,
+                                      const std::function<bool(formula::Node&)>& then) const {
+  const formula::SheetNames& names = wb().sheet_names();
+  // The tree edited by the shifts in turn; false when none changes it.
+  auto shifted = [&](formula::Node& root) {
+    bool changed = false;
+    for (const SheetShift& sh : shifts)
+      changed = formula::shift_references(root, sheet, sh.axis, sh.at, sh.count, sh.band) || changed;
+    if (then) changed = then(root) || changed;
+    return changed;
+  };
+  // What no shift reaches: before the first place of the axis (each axis apart), with nothing
+  // after the shifts to edit.
+  std::array<int32_t, 2> first{INT32_MAX, INT32_MAX};
+  for (const SheetShift& sh : shifts) first[sh.rows() ? 0 : 1] = std::min(first[sh.rows() ? 0 : 1], sh.at);
+  if (then) first = {-1, -1};
+  auto unreached = [&](const CellStore::Reach& r) {
+    return own ? r.last[0] < first[0] && r.last[1] < first[1]
+               : !r.reached_from(sheet, 0, first[0]) && !r.reached_from(sheet, 1, first[1]);
+  };
+  const CellFormula* passed = nullptr;  // the last tree short enough wherever it moves
+  cells_.read_formula_cells(unreached, [&](CellPos was, const Cell& c) {
+    const CellFormula* tree = c.formula_;
+    if (tree == passed || c.kind() == FormulaKind::ArrayMember) return;
+    if (formula::printed_units_bound(tree->formula.root, 4 * kMaxSheetNameUnits) <= kMaxFormulaUnits) {
+      passed = tree;
+      return;
+    }
+    CellPos now = was;
+    for (const SheetShift& sh : shifts)
+      if (own && sh.in_band(now) && !sh.move(now)) return;  // deleted
+    formula::Formula scratch;
+    formula::Formula f = c.in_array() ? tree->formula : c.formula_at(was, scratch);
+    if (!shifted(f.root) && now == was) return;
+    const std::string text = formula::print_formula(f, Syntax::A1, names, {id_, now});
+    if (text.size() > kMaxFormulaUnits + 1)
+      refuse_shifted_formula("the formula of cell " + cell_name(was.row, was.column) + " of sheet '" + name_ + "'", text);
+  });
+  // The rules' formulas: a shift makes a reference at most four times as long ("A1" to
+  // "A1048576"), so only long texts are read.
+  const formula::Host host{id_, {0, 0}};
+  auto check = [&](const std::string& text, const char* which, const char* rule) {
+    if (text.size() <= (kMaxFormulaUnits - 16) / 4) return;
+    formula::Formula f;
+    try {
+      f = formula::parse_formula(text, Syntax::A1, names, host);
+    } catch (const EngineError&) {
+      return;  // kept as text, as rewrite_item_formulas keeps it
+    }
+    if (shifted(f.root))
+      refuse_shifted_formula(std::string("the ") + which + " formula of a " + rule + " of sheet '" + name_ + "'",
+                             formula::print_node(f.root, Syntax::A1, names, host, text.find("_xlfn.") != std::string::npos));
+  };
+  for (const auto& v : rules_.validations) {
+    check(v->formula1, "first", "validation");
+    check(v->formula2, "second", "validation");
+  }
+  for (const auto& cf : rules_.conditional_formats)
+    for (const auto& r : cf->rules) {
+      check(r->formula1, "first", "conditional format");
+      check(r->formula2, "second", "conditional format");
+    }
 }
 
 void Worksheet::rewrite_item_formulas(const std::function<bool(formula::Formula&)>& edit,
@@ -1242,24 +1306,50 @@ void Worksheet::insert_rows(int32_t at, int32_t count) {
   check_row(at);
   if (count < 1) throw_out_of_range("The number of rows to insert must be at least 1, not " + std::to_string(count));
   if (count > kMaxRow + 1) throw_out_of_range("Cannot insert more rows than a sheet has");
-  insert_or_delete(Axis::Rows, at, count);
+  insert_or_delete(SheetShift{Axis::Rows, at, count});
 }
 
 void Worksheet::delete_rows(int32_t at, int32_t count) {
   check_span(at, count, true);
-  insert_or_delete(Axis::Rows, at, -count);
+  insert_or_delete(SheetShift{Axis::Rows, at, -count});
 }
 
 void Worksheet::insert_columns(int32_t at, int32_t count) {
   check_column(at);
   if (count < 1) throw_out_of_range("The number of columns to insert must be at least 1, not " + std::to_string(count));
   if (count > kMaxColumn + 1) throw_out_of_range("Cannot insert more columns than a sheet has");
-  insert_or_delete(Axis::Columns, at, count);
+  insert_or_delete(SheetShift{Axis::Columns, at, count});
 }
 
 void Worksheet::delete_columns(int32_t at, int32_t count) {
   check_span(at, count, false);
-  insert_or_delete(Axis::Columns, at, -count);
+  insert_or_delete(SheetShift{Axis::Columns, at, -count});
+}
+
+namespace {
+
+// The shift of a band of cells: along `axis` from the area's first row (column), its columns
+// (rows) the band.
+SheetShift band_shift(const Area& area, Axis axis, int32_t count) {
+  const bool rows = axis == Axis::Rows;
+  return SheetShift{axis, rows ? area.first_row : area.first_column, count,
+                    formula::Band{rows ? area.first_column : area.first_row, rows ? area.last_column : area.last_row}};
+}
+
+}  // namespace
+
+void Worksheet::insert_cells(const Area& area, Axis axis, int32_t count, bool other_sheets) {
+  check_area(area);
+  const bool rows = axis == Axis::Rows;
+  if (count < 1) throw_out_of_range("The number of cells to insert must be at least 1, not " + std::to_string(count));
+  if (count > (rows ? kMaxRow : kMaxColumn) + 1)
+    throw_out_of_range(std::string("Cannot insert more ") + (rows ? "rows" : "columns") + " of cells than a sheet has");
+  insert_or_delete(band_shift(area, axis, count), other_sheets);
+}
+
+void Worksheet::delete_cells(const Area& area, Axis axis, bool other_sheets) {
+  check_area(area);
+  insert_or_delete(band_shift(area, axis, -(axis == Axis::Rows ? area.row_count() : area.column_count())), other_sheets);
 }
 
 namespace {
@@ -1317,74 +1407,113 @@ Worksheet::CellStore::Reach Worksheet::formula_reach(const Cell& c, CellPos p, R
           memo.sheets};
 }
 
-void Worksheet::insert_or_delete(Axis axis, int32_t at, int32_t count) {
-  Workbook& w = wb();
-  const SheetShift shift{axis, at, count};
+void Worksheet::check_shift(const SheetShift& shift) const {
+  const int32_t at = shift.at, count = shift.count;
   const bool rows = shift.rows();
-  const char* things = rows ? "rows" : "columns";
+  const bool whole = shift.whole();
+  const char* things = whole ? (rows ? "rows" : "columns") : "cells";
   auto lo = [rows](const Area& a) { return rows ? a.first_row : a.first_column; };
   auto hi = [rows](const Area& a) { return rows ? a.last_row : a.last_column; };
   auto coord = [rows](const CellPos& p) { return rows ? p.row : p.column; };
-
-  // Checks first: nothing changes unless the whole operation can be done.
+  // The cells that shift, from line `from` of the axis on.
+  auto band_from = [&](int32_t from) {
+    return rows ? Area{from, shift.band.first, kMaxRow, std::min(shift.band.last, kMaxColumn)}
+                : Area{shift.band.first, from, std::min(shift.band.last, kMaxRow), kMaxColumn};
+  };
   if (count > 0) {
-    int32_t last_used = rows ? cells_.last_row() : cells_.last_column();
-    for (const Area& a : merges_) last_used = std::max(last_used, hi(a));
-    for (const Hyperlink& l : links_) last_used = std::max(last_used, hi(l.area));
-    for (const Comment& c : comments_) last_used = std::max(last_used, coord(c.cell));
-    if (last_used >= at && int64_t(last_used) + count > shift.max())
+    bool pushed_off = false;
+    if (whole) {
+      int32_t last_used = rows ? cells_.last_row() : cells_.last_column();
+      for (const Area& a : merges_) last_used = std::max(last_used, hi(a));
+      for (const Hyperlink& l : links_) last_used = std::max(last_used, hi(l.area));
+      for (const Comment& c : comments_) last_used = std::max(last_used, coord(c.cell));
+      pushed_off = last_used >= at && int64_t(last_used) + count > shift.max();
+    } else {
+      const Area off = band_from(std::max(at, shift.max() - count + 1));
+      cells_.each(off, [&](CellPos, const Cell&) { pushed_off = true; });
+      for (const Area& a : merges_) pushed_off = pushed_off || a.intersects(off);
+      for (const Hyperlink& l : links_) pushed_off = pushed_off || l.area.intersects(off);
+      for (const Comment& c : comments_) pushed_off = pushed_off || off.contains(c.cell.row, c.cell.column);
+    }
+    if (pushed_off)
       throw_invalid("Cannot insert " + std::to_string(count) + " " + things +
                     ": cells with content would be pushed off the end of the sheet");
   }
   const int32_t end = at - count - 1;  // the last line a delete removes
-  // The formula cells of a block that lies before the place, all it reaches with it, neither move
-  // nor change: the walks below pass over it, and learn the reach of those they meet.
+  // What the band meets but does not hold cannot move in part.
+  auto cut = [&](const Area& a) { return !shift.in_band(a) && a.intersects(band_from(at)); };
+  if (!whole)
+    for (const Area& m : merges_)
+      if (cut(m))
+        throw_invalid("Cannot shift the cells: the merged area " + area_name(m) + " lies partly in the cells that move");
+  // An array formula before the place, with all it reaches, is left as it is.
   const size_t axis_line = rows ? 0 : 1;
   auto untouched = [&](const CellStore::Reach& reach) { return reach.last[axis_line] < at; };
-  ReachMemo memo;
-  auto reach_of = [&](CellPos p, const Cell& c) { return formula_reach(c, p, memo); };
-  cells_.each_formula_cell(
-    untouched, [&](CellPos, const Cell& c) {
-      if (c.kind() != FormulaKind::ArrayAnchor) return;
-      const int32_t l = lo(c.array_area()), h = hi(c.array_area());
-      if (count > 0 && l < at && h >= at)
-        throw_invalid(std::string("Cannot insert ") + things + " inside the array formula in " + area_name(c.array_area()));
-      if (count < 0 && l <= end && h >= at && !(l >= at && h <= end))
-        throw_invalid(std::string("Cannot delete ") + things + " that hold part of the array formula in " +
-                      area_name(c.array_area()));
-    },
-    nullptr);
+  cells_.read_formula_cells(untouched, [&](CellPos, const Cell& c) {
+    if (c.kind() != FormulaKind::ArrayAnchor) return;
+    const Area& a = c.array_area();
+    const int32_t l = lo(a), h = hi(a);
+    if (cut(a))
+      throw_invalid(std::string("Cannot shift the cells: the array formula in ") + area_name(a) +
+                    " lies partly in the cells that move");
+    if (!shift.in_band(a)) return;
+    if (count > 0 && l < at && h >= at)
+      throw_invalid(std::string("Cannot insert ") + things + " inside the array formula in " + area_name(a));
+    if (count < 0 && l <= end && h >= at && !(l >= at && h <= end))
+      throw_invalid(std::string("Cannot delete ") + things + " that hold part of the array formula in " + area_name(a));
+  });
+}
+
+void Worksheet::insert_or_delete(const SheetShift& shift, bool other_sheets, bool checked) {
+  Workbook& w = wb();
+  const Axis axis = shift.axis;
+  const int32_t at = shift.at, count = shift.count;
+  const bool rows = shift.rows();
+  const bool whole = shift.whole();
+  auto coord = [rows](const CellPos& p) { return rows ? p.row : p.column; };
+  const int32_t end = at - count - 1;  // the last line a delete removes
+  const size_t axis_line = rows ? 0 : 1;
+  // The formula cells of a block that lies before the place, all it reaches with it, neither move
+  // nor change: the walks below pass over it, and learn the reach of those they meet.
+  auto untouched = [&](const CellStore::Reach& reach) { return reach.last[axis_line] < at; };
+  // Checks first: nothing changes unless the whole operation can be done.
+  if (!checked) {
+    check_shift(shift);
+    w.check_shifted_lengths(id_, {shift}, other_sheets);
+  }
+  const int id = id_;
+  const std::function<bool(formula::Formula&)> edit = [&](formula::Formula& f) {
+    return formula::shift_references(f.root, id, axis, at, count, shift.band);
+  };
+  const FormulaShift followed{id, shift};
 
   // Cells move in the store's blocks, and this sheet's formulas with them (the others' follow
   // below): an array formula's cells all move alike, with its one tree and area. A cell keeps its
   // formula's tree where the shift moves the references as the cell moved (most often: it stays
   // and reads nothing from the place on, or it moved with all it reads).
   if (rows)
-    cells_.shift_rows(at, count);
-  else
+    cells_.shift_rows(at, count, shift.band.first, shift.band.last);
+  else if (whole)
     cells_.shift_columns(at, count);
-  const int id = id_;
-  const std::function<bool(formula::Formula&)> edit = [&](formula::Formula& f) {
-    return formula::shift_references(f.root, id, axis, at, count);
-  };
-  const FormulaShift followed{id, shift};
+  else
+    cells_.shift_columns(at, count, shift.band.first, shift.band.last);
   FormulaRuns runs(edit, &followed);
   std::set<const CellFormula*> arrays;
   const int32_t moved = at + std::max(count, 0);  // the first line of those that moved, where it is now
+  ReachMemo memo;
   cells_.each_formula_cell(
     untouched, [&](CellPos now, Cell& c) {
       CellPos was = now;
-      if (coord(now) >= moved) (rows ? was.row : was.column) -= count;
-      if (c.in_array() && arrays.insert(c.formula_).second) {
+      if (coord(now) >= moved && shift.in_band(now)) (rows ? was.row : was.column) -= count;
+      if (c.in_array() && arrays.insert(c.formula_).second && shift.in_band(c.formula_->array_area)) {
         CellFormula& f = *c.formula_;
         int32_t& l = rows ? f.array_area.first_row : f.array_area.first_column;
         int32_t& h = rows ? f.array_area.last_row : f.array_area.last_column;
         formula::shift_interval(l, h, at, count, shift.max());
         f.origin = {f.array_area.first_row, f.array_area.first_column};
       }
-      runs.visit(c, was, now);
-    },
-    reach_of);
+      runs.visit(c, was, now); },
+    [&](CellPos p, const Cell& c) { return formula_reach(c, p, memo); });
 
   // Everything else of the sheet that names cells: what keys by line or cell, from the place on
   // (rich text by column: all of it), then the lists.
@@ -1395,19 +1524,42 @@ void Worksheet::insert_or_delete(Axis axis, int32_t at, int32_t count) {
       if (line_of(n.key())) m.insert(std::move(n));
   };
   auto line = [&](int32_t& k) { return shift.move(k); };
-  if (rows)
+  if (whole && rows)  // a band's lines stay
     follow_keys(rows_, rows_.lower_bound(at), line);
-  else
+  else if (whole)
     follow_keys(columns_, columns_.lower_bound(at), line);
-  follow_keys(text_runs_, rows ? text_runs_.lower_bound({at, 0}) : text_runs_.begin(),
-              [&](std::pair<int32_t, int32_t>& k) { return shift.move(rows ? k.first : k.second); });
+  follow_keys(text_runs_, rows ? text_runs_.lower_bound({at, 0}) : text_runs_.begin(), [&](std::pair<int32_t, int32_t>& k) {
+    CellPos p{k.first, k.second};
+    if (!shift.move(p)) return false;
+    k = {p.row, p.column};
+    return true;
+  });
   shift.follow(merges_, [](Area& a) -> Area& { return a; });
   merges_.erase(std::remove_if(merges_.begin(), merges_.end(), [](const Area& a) { return a.is_single_cell(); }),
                 merges_.end());
-  shift.follow(links_, [](Hyperlink& l) -> Area& { return l.area; });
+  // A hyperlink goes with its cells: one the band cuts becomes one for each part.
+  {
+    std::vector<Hyperlink> kept;
+    std::vector<Area> parts;
+    for (Hyperlink& l : links_) {
+      parts.clear();
+      shift.split(l.area, parts);
+      for (size_t k = 0; k < parts.size(); ++k) {
+        if (k + 1 == parts.size())
+          kept.push_back(std::move(l));
+        else
+          kept.push_back(l);
+        kept.back().area = parts[k];
+      }
+    }
+    links_.swap(kept);
+  }
   shift.follow(comments_, [](Comment& c) -> CellPos& { return c.cell; });
   drop_comment_index();
-  shift.follow(rules_.validations, [](auto& v) -> std::vector<Area>& { return v->areas; });
+  // So does a validation; a conditional format keeps its areas as references keep theirs.
+  auto& validations = rules_.validations;
+  validations.erase(std::remove_if(validations.begin(), validations.end(), [&](auto& v) { return !shift.split(v->areas); }),
+                    validations.end());
   shift.follow(rules_.conditional_formats, [](auto& f) -> std::vector<Area>& { return f->areas; });
   shift.follow(protected_ranges_, [](auto& r) -> std::vector<Area>& { return r->areas; });
   for (std::string* text : {&page_setup_.print_area, &page_setup_.print_title_rows, &page_setup_.print_title_columns})
@@ -1417,15 +1569,16 @@ void Worksheet::insert_or_delete(Axis axis, int32_t at, int32_t count) {
     if (!shift.move(*auto_filter_)) {
       auto_filter_.reset();
       filter_columns_.clear();
-    } else if (!rows) {  // the filter of each column follows its column
+    } else if (!rows && shift.in_band(was)) {  // the filter of each column follows its column
+      const SheetShift columns{axis, at, count};
       for (FilterColumn& f : filter_columns_) f.field += was.first_column;
-      shift.follow(filter_columns_, [](FilterColumn& f) -> int32_t& { return f.field; });
+      columns.follow(filter_columns_, [](FilterColumn& f) -> int32_t& { return f.field; });
       for (FilterColumn& f : filter_columns_) f.field -= auto_filter_->first_column;
     }
   }
   for (std::optional<SortState>* state : {&sort_state_, &filter_sort_state_})
     if (*state && !follow_sort_state(**state, shift)) state->reset();
-  page_breaks_.follow(shift);
+  if (whole) page_breaks_.follow(shift);
   follow_selection(view_, shift);
   for (size_t i = 0; i < followers_.size();) {
     if (auto follow = followers_[i].lock()) {
@@ -1437,15 +1590,119 @@ void Worksheet::insert_or_delete(Axis axis, int32_t at, int32_t count) {
   }
 
   // Formulas everywhere else follow the cells they point at.
-  w.rewrite_formulas(edit, &followed);
+  w.rewrite_formulas(edit, &followed, other_sheets);
   // An insert moves the used area whole, and so does a delete that takes none of its lines; one
-  // that does may leave less of it in the other direction too.
+  // that does may leave less of it in the other direction too. A band's cells move apart from it.
   if (used_valid_ && used_any_) {
-    const bool cut = count < 0 && (rows ? used_.first_row <= end && used_.last_row >= at
-                                        : used_.first_column <= end && used_.last_column >= at);
-    if (cut || !shift.move(used_)) used_valid_ = false;
+    const bool cuts = count < 0 && (rows ? used_.first_row <= end && used_.last_row >= at
+                                         : used_.first_column <= end && used_.last_column >= at);
+    if (!whole || cuts || !shift.move(used_)) used_valid_ = false;
   }
   changed(count < 0);  // deleted cells are no longer read
+}
+
+void Worksheet::delete_lines(Axis axis, const std::vector<std::pair<int32_t, int32_t>>& runs) {
+  const bool rows = axis == Axis::Rows;
+  std::vector<SheetShift> shifts;
+  for (size_t i = 0; i < runs.size(); ++i) {
+    check_span(runs[i].first, runs[i].second, rows);
+    if (i > 0 && int64_t(runs[i].first) + runs[i].second > runs[i - 1].first)
+      throw_argument(std::string("The runs of ") + (rows ? "rows" : "columns") +
+                     " to delete are given from the last to the first, apart");
+    shifts.push_back(SheetShift{axis, runs[i].first, -runs[i].second});
+  }
+  // A run lies before those deleted ahead of it, which leave its lines and all before them as
+  // they are: each is checked on the sheet as it stands, the formulas through all of them.
+  for (const SheetShift& shift : shifts) check_shift(shift);
+  wb().check_shifted_lengths(id_, shifts, true);
+  for (const SheetShift& shift : shifts) insert_or_delete(shift, true, true);
+}
+
+void Worksheet::insert_cut_cells(const Area& source, int32_t row, int32_t column, Axis axis) {
+  check_area(source);
+  const Area target = make_area(row, column, int64_t(row) + source.row_count() - 1, int64_t(column) + source.column_count() - 1);
+  if (target.intersects(source)) throw_invalid("The cut cells cannot be inserted over themselves");
+  const bool rows = axis == Axis::Rows;
+  const SheetShift shift = band_shift(target, axis, rows ? source.row_count() : source.column_count());
+  // Where the cut cells stand after the shift: moved with it when its band holds them.
+  const int32_t along = rows ? source.first_row : source.first_column;
+  const int32_t along_last = rows ? source.last_row : source.last_column;
+  const int32_t lo = rows ? source.first_column : source.first_row, hi = rows ? source.last_column : source.last_row;
+  const bool meets = hi >= shift.band.first && lo <= shift.band.last;
+  if (meets && !shift.in_band(source) && along_last >= shift.at)
+    throw_invalid("The shift would split the cut cells " + area_name(source));
+  for_each_cell(source, [&](int32_t r, int32_t c, const Cell& cell) {
+    if (cell.in_array())
+      throw_invalid("Cell " + cell_name(r, c) + " is part of an array formula, which cannot be moved");
+  });
+  Area moved = source;
+  if (shift.in_band(source) && along >= shift.at) {
+    if (int64_t(along_last) + shift.count > shift.max())
+      throw_invalid("The shift would push the cut cells off the worksheet");
+    shift.move(moved);
+  }
+  // The merged areas after the shift: those the cut cells hold move with them, no other may meet
+  // them or their new place.
+  std::vector<Area> merges = merges_;
+  shift.follow(merges, [](Area& a) -> Area& { return a; });
+  for (const Area& m : merges)
+    if (!moved.contains(m) && (m.intersects(moved) || m.intersects(target)))
+      throw_invalid("The merged area " + area_name(m) + " lies partly in the cells to move; unmerge it first");
+  // The formulas after the shift and the move.
+  const int id = id_;
+  const int32_t dr = target.first_row - moved.first_row, dc = target.first_column - moved.first_column;
+  check_shift(shift);
+  wb().check_shifted_lengths(id, {shift}, true,
+                             [&](formula::Node& root) { return formula::move_references(root, id, moved, dr, dc); });
+  insert_or_delete(shift, true, true);
+  move_cut_cells(moved, target);
+}
+
+void Worksheet::move_cut_cells(const Area& from, const Area& to) {
+  const int32_t dr = to.first_row - from.first_row, dc = to.first_column - from.first_column;
+  struct Moved {
+    CellPos at;
+    CellValue value;
+    uint32_t style;
+    std::optional<formula::Formula> formula;
+  };
+  std::vector<Moved> cells;
+  cells_.each(from, [&](CellPos p, const Cell& c) {
+    cells.push_back({{p.row + dr, p.column + dc}, c.value, c.style(), std::nullopt});
+    if (c.has_formula()) {
+      formula::Formula scratch;
+      cells.back().formula = c.formula_at(p, scratch);
+    }
+  });
+  std::vector<Area> held;
+  for (const Area& m : merges_)
+    if (from.contains(m)) held.push_back(m);
+  unmerge(from);
+  clear(from);
+  clear(to);
+  for (Moved& m : cells) {
+    if (m.formula) {
+      put_formula(m.at, slot_for_write(m.at), std::move(*m.formula), FormulaKind::Normal);
+      note_used(Area::cell(m.at.row, m.at.column));
+    } else {
+      set_value(m.at.row, m.at.column, std::move(m.value));
+    }
+    set_style_id(m.at.row, m.at.column, m.style);
+  }
+  auto moved = [&](const Area& a) { return Area{a.first_row + dr, a.first_column + dc, a.last_row + dr, a.last_column + dc}; };
+  for (const Area& m : held) merges_.push_back(moved(m));
+  // Comments: those of the new place go, the cut cells' follow them.
+  comments_.erase(std::remove_if(comments_.begin(), comments_.end(), [&](const Comment& c) { return to.contains(c.cell.row, c.cell.column); }),
+                  comments_.end());
+  for (Comment& c : comments_)
+    if (from.contains(c.cell.row, c.cell.column)) c.cell = {c.cell.row + dr, c.cell.column + dc};
+  drop_comment_index();
+  for (Hyperlink& l : links_)
+    if (from.contains(l.area)) l.area = moved(l.area);
+  // Every reference to the cut cells follows them.
+  const int id = id_;
+  wb().rewrite_formulas([&](formula::Formula& f) { return formula::move_references(f.root, id, from, dr, dc); });
+  changed();
 }
 
 void Worksheet::add_shift_follower(std::weak_ptr<const ShiftFollower> follower) {

@@ -362,7 +362,8 @@ class Shifts(unittest.TestCase):
             (lambda: self.cells.insert_range(area("B2", "B2"), 0, S.DOWN), "System.ArgumentOutOfRangeException"),
             (lambda: self.cells.insert_range(area("C1", "C1"), S.DOWN), "System.InvalidOperationException"),
             (lambda: self.cells.delete_range(0, 2, 0, 2, S.UP), "System.InvalidOperationException"),
-            (lambda: self.cells.insert_range(area("A1", "A1"), S.DOWN), "System.InvalidOperationException"),
+            # Inside the array formula A5:A6 (one the band holds whole moves with it, as LibreOffice moves it).
+            (lambda: self.cells.insert_range(area("A6", "A6"), S.DOWN), "System.InvalidOperationException"),
             (lambda: self.cells.insert_range(area("B3", "B3"), S.DOWN), "System.InvalidOperationException"),
             (lambda: self.cells.delete_range(2, 1, 1, 1, S.UP), "System.ArgumentException"),
         ]

@@ -1,5 +1,6 @@
 #include "engine/formula/references.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace engine::formula {
@@ -44,12 +45,14 @@ void for_each_ref(Node& n, F&& fn) {
 
 }  // namespace
 
-bool shift_references(Node& root, int sheet_id, Axis axis, int32_t at, int32_t count) {
+bool shift_references(Node& root, int sheet_id, Axis axis, int32_t at, int32_t count, Band band) {
   bool changed = false;
   for_each_ref(root, [&](Ref& r) {
     if (r.sheet_id != sheet_id || r.deleted || r.sheet_deleted) return;
     bool rows = axis == Axis::Rows;
     if (rows ? r.whole_columns : r.whole_rows) return;  // spans the whole axis
+    if (!(rows ? band.holds(r.area.first_column, r.area.last_column) : band.holds(r.area.first_row, r.area.last_row)))
+      return;
     int32_t& lo = rows ? r.area.first_row : r.area.first_column;
     int32_t& hi = rows ? r.area.last_row : r.area.last_column;
     int32_t l = lo, h = hi;
@@ -67,6 +70,17 @@ bool shift_references(Node& root, int sheet_id, Axis axis, int32_t at, int32_t c
   return changed;
 }
 
+bool move_references(Node& root, int sheet_id, const Area& from, int32_t dr, int32_t dc) {
+  bool changed = false;
+  for_each_ref(root, [&](Ref& r) {
+    if (r.sheet_id != sheet_id || r.deleted || r.sheet_deleted || r.whole_rows || r.whole_columns || !from.contains(r.area))
+      return;
+    r.area = Area{r.area.first_row + dr, r.area.first_column + dc, r.area.last_row + dr, r.area.last_column + dc};
+    changed = true;
+  });
+  return changed;
+}
+
 void list_references(const Node& n, std::vector<const Ref*>& out) {
   if (n.kind == NodeKind::Ref) out.push_back(&n.ref);
   for (const Node& c : n.children) list_references(c, out);
@@ -74,7 +88,7 @@ void list_references(const Node& n, std::vector<const Ref*>& out) {
 
 bool shifts_to(const std::vector<const Ref*>& from, int32_t from_row, int32_t from_column,
                const std::vector<const Ref*>& to, int32_t to_row, int32_t to_column, int sheet_id, Axis axis, int32_t at,
-               int32_t count) {
+               int32_t count, Band band) {
   if (from.size() != to.size()) return false;
   const bool rows = axis == Axis::Rows;
   auto same = [](int32_t base, bool abs, int32_t d, int32_t want) { return int64_t(base) + (abs ? 0 : d) == want; };
@@ -88,6 +102,7 @@ bool shifts_to(const std::vector<const Ref*>& from, int32_t from_row, int32_t fr
     if (t.deleted || t.sheet_deleted) return false;
     Area a = moved_area(f, from_row, from_column);
     if (f.sheet_id == sheet_id && !(rows ? f.whole_columns : f.whole_rows) &&
+        (rows ? band.holds(a.first_column, a.last_column) : band.holds(a.first_row, a.last_row)) &&
         !shift_lines(rows ? a.first_row : a.first_column, rows ? a.last_row : a.last_column, at, count,
                      rows ? kMaxRow : kMaxColumn))
       return false;
@@ -215,6 +230,38 @@ void collect_references(const Node& n, std::vector<const Ref*>& refs, std::vecto
   if (n.kind == NodeKind::Ref && !n.ref.deleted && !n.ref.sheet_deleted) refs.push_back(&n.ref);
   if (n.kind == NodeKind::Name) names.push_back(&n);
   for (const Node& c : n.children) collect_references(c, refs, names);
+}
+
+size_t printed_units_bound(const Node& n, size_t longest_sheet_name) {
+  // "'Sheet'!" with its quotes doubled, and "[n]" of a link or a qualified name.
+  const size_t sheet = longest_sheet_name == SIZE_MAX ? SIZE_MAX / 4 : 2 * longest_sheet_name + 16;
+  auto scalar = [](const Scalar& v) { return v.type == Scalar::Type::String ? 2 * v.text.size() + 2 : size_t(32); };
+  size_t units = 4;  // the operator, the separator or the parentheses beside it
+  switch (n.kind) {
+  case NodeKind::Number:
+    units += 32;
+    break;
+  case NodeKind::String:
+    units += 2 * n.text.size() + 2;
+    break;
+  case NodeKind::Ref:  // "$XFD$1048576:$XFD$1048576", or "#REF!"
+    if (n.ref.sheet_id < -1) return SIZE_MAX / 4;
+    units += sheet + 32;
+    break;
+  case NodeKind::Name:
+  case NodeKind::Function:  // with "_xlfn." and the like
+    units += n.text.size() + sheet + 16;
+    break;
+  default:
+    units += 8;
+  }
+  for (const auto& row : n.array)
+    for (const Scalar& v : row) units += scalar(v) + 1;
+  for (const Node& c : n.children) {
+    units += printed_units_bound(c, longest_sheet_name);
+    if (units >= SIZE_MAX / 4) return SIZE_MAX / 4;
+  }
+  return units;
 }
 
 void make_sheets_explicit(Node& root) {

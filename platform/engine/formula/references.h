@@ -1,7 +1,9 @@
 // Rewriting the references of a parsed formula when the sheet around it changes.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "engine/formula/ast.h"
@@ -11,10 +13,24 @@ namespace engine::formula {
 enum class Axis : uint8_t { Rows,
                             Columns };
 
+// The lines of the other axis that a shift moves: all of them, or those of a band of columns (a
+// shift of rows) or of rows (of columns). A reference follows the shift only where its lines of
+// the other axis all lie in the band; one that only meets the band stays as it is.
+struct Band {
+  int32_t first = 0;
+  int32_t last = std::numeric_limits<int32_t>::max();
+  bool holds(int32_t lo, int32_t hi) const { return lo >= first && hi <= last; }
+};
+
 // Rows (or columns) inserted before `at` (count > 0) or deleted from `at` on (count < 0) on a
-// sheet: references to that sheet follow their cells; a reference whose cells are all deleted (or
-// pushed off the sheet) becomes #REF!, an area loses the deleted part. true if anything changed.
-bool shift_references(Node& n, int sheet_id, Axis axis, int32_t at, int32_t count);
+// sheet, in the band: references to that sheet follow their cells; a reference whose cells are all
+// deleted (or pushed off the sheet) becomes #REF!, an area loses the deleted part. true if anything
+// changed.
+bool shift_references(Node& n, int sheet_id, Axis axis, int32_t at, int32_t count, Band band = {});
+
+// References to the sheet that lie wholly in `from` (not whole rows or columns) move by the offset,
+// as they follow cells cut from there and put there moved. true if any did.
+bool move_references(Node& n, int sheet_id, const Area& from, int32_t row_offset, int32_t column_offset);
 
 // The references of a tree, in order: those of a copy of it come in the same order.
 void list_references(const Node& n, std::vector<const Ref*>& out);
@@ -27,7 +43,7 @@ void list_references(const Node& n, std::vector<const Ref*>& out);
 // moved.
 bool shifts_to(const std::vector<const Ref*>& from, int32_t from_row, int32_t from_column,
                const std::vector<const Ref*>& to, int32_t to_row, int32_t to_column, int sheet_id, Axis axis, int32_t at,
-               int32_t count);
+               int32_t count, Band band = {});
 
 // Rewrites the sheet of each reference (and of each qualified name): map returns the new id, or -1
 // when the sheet is gone. Ids below -1 are those of linked workbooks' sheets.
@@ -80,6 +96,11 @@ void collect_references(const Node& n, std::vector<const Ref*>& refs, std::vecto
 
 // Marks every reference as written with its sheet ("Sheet1!A1"), as names keep them.
 void make_sheets_explicit(Node& n);
+
+// At least as many UTF-16 units as the text of the tree printed in A1 takes wherever its references
+// point, its sheet names at most `longest_sheet_name` bytes long (SIZE_MAX for a reference to a
+// linked workbook): what a shift cannot make longer than that needs no printing to be checked.
+size_t printed_units_bound(const Node& n, size_t longest_sheet_name);
 
 // Shifts one interval [lo, hi] of an axis; false when nothing of it remains.
 bool shift_interval(int32_t& lo, int32_t& hi, int32_t at, int32_t count, int32_t max);

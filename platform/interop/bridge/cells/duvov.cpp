@@ -878,6 +878,77 @@ const EngineClass<api::Duvov::type> kDuvov = {
     ENGINE_METHOD(api::Duvov::call_000_HideGroupDetail, hide_group_detail),
 };
 
+// ---- shifts of part of a sheet ------------------------------------------------------------------
+
+using ::engine::formula::Axis;
+
+enum ShiftType : int32_t { kDown = 0,
+                           kLeft = 1,
+                           kNone = 2,
+                           kRight = 3,
+                           kUp = 4 };
+
+// The axis along which cells shift: Down or Right for an insert, Up or Left for a delete.
+Axis shift_axis(int32_t shift_type, bool insert) {
+    enum_arg(shift_type, "Orvane.Tabrix.ShiftType", "shiftType");
+    if (insert ? shift_type != kDown && shift_type != kRight : shift_type != kUp && shift_type != kLeft)
+        throw_argument(insert ? "Inserting a range shifts the cells Down or Right. (Parameter 'shiftType')"
+                              : "Deleting a range shifts the cells Up or Left. (Parameter 'shiftType')");
+    return shift_type == kDown || shift_type == kUp ? Axis::Rows : Axis::Columns;
+}
+
+// InsertRange(area, shift_number, shift_type, update_reference): update_reference false leaves the
+// formulas of the other sheets as they are.
+void insert_range_full(void* self, const VariantArg* area, int32_t shift_number, int32_t shift_type, bool update_reference) {
+    call_void([&] {
+        Area a = area_arg(area, "area");
+        cells(self)->sheet().insert_cells(a, shift_axis(shift_type, true), shift_number, update_reference);
+    });
+}
+
+// InsertRange(area, shift_type): as many cells as the area has rows (Down) or columns (Right).
+void insert_range(void* self, const VariantArg* area, int32_t shift_type) {
+    call_void([&] {
+        Area a = area_arg(area, "area");
+        Axis axis = shift_axis(shift_type, true);
+        cells(self)->sheet().insert_cells(a, axis, axis == Axis::Rows ? a.row_count() : a.column_count());
+    });
+}
+
+void insert_range_count(void* self, const VariantArg* area, int32_t shift_number, int32_t shift_type) {
+    call_void([&] {
+        Area a = area_arg(area, "area");
+        cells(self)->sheet().insert_cells(a, shift_axis(shift_type, true), shift_number);
+    });
+}
+
+void delete_range(void* self, int32_t start_row, int32_t start_column, int32_t end_row, int32_t end_column,
+                  int32_t shift_type) {
+    call_void([&] {
+        Area a = ::engine::make_area(start_row, start_column, end_row, end_column);
+        cells(self)->sheet().delete_cells(a, shift_axis(shift_type, false));
+    });
+}
+
+// InsertCutDuvov(cut_range, row, column, shift_type): the engine's insert_cut_cells.
+void insert_cut(void* self, void* cut_range, int32_t row, int32_t column, int32_t shift_type) {
+    call_void([&] {
+        auto c = cells(self);
+        auto cut = argument_as<RangeObject>(cut_range, "cutRange");
+        if (cut->sheet_ref() != c->sheet_ref())
+            throw_argument("The cut range lies on another worksheet. (Parameter 'cutRange')");
+        c->sheet().insert_cut_cells(cut->area(), row, column, shift_axis(shift_type, true));
+    });
+}
+
+const EngineClass<api::Duvov::type> kCellsShift = {
+    ENGINE_METHOD(api::Duvov::call_000_InsertRange, insert_range_full),
+    ENGINE_METHOD(api::Duvov::call_001_InsertRange, insert_range),
+    ENGINE_METHOD(api::Duvov::call_002_InsertRange, insert_range_count),
+    ENGINE_METHOD(api::Duvov::call_000_DeleteRange, delete_range),
+    ENGINE_METHOD(api::Duvov::call_000_InsertCutDuvov, insert_cut),
+};
+
 }  // namespace
 }  // namespace bridge
 }  // namespace interop
