@@ -32,7 +32,8 @@ struct PackageLimits {
 // package rewritten so is returned (empty when nothing was), and `notes` says what was clamped.
 std::string screen_xlsx(std::string_view content, const std::string& shown_name, std::vector<std::string>& notes,
                         const PackageLimits& limits = {});
-// The package with the entries named replaced by the bytes given, written by libzip.
+// The package with the entries named replaced by the bytes given, written by libzip and stored
+// (the package is read back, never kept).
 std::string replace_parts(std::string_view content, const std::vector<std::pair<std::string, std::string>>& parts);
 // The entry names of a zip, and the first `limit` bytes of `entry` into `bytes` when both are given
 // (left empty when there is no such entry); false for bytes libzip does not read as a zip.

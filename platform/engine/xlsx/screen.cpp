@@ -325,13 +325,12 @@ std::string normalised(std::string_view raw, const std::string& encoding, const 
 std::string normalise_line_ends(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (size_t at = 0; at < text.size(); ++at) {
-    if (text[at] != '\r') {
-      out += text[at];
-      continue;
-    }
+  for (size_t at = 0; at < text.size();) {
+    const size_t cr = std::min(text.find('\r', at), text.size());
+    out.append(text, at, cr - at);
+    if (cr == text.size()) break;
     out += '\n';
-    if (at + 1 < text.size() && text[at + 1] == '\n') ++at;
+    at = cr + (cr + 1 < text.size() && text[cr + 1] == '\n' ? 2 : 1);
   }
   return out;
 }
@@ -478,8 +477,8 @@ std::string entry_text(zip_t* za, zip_uint64_t index) {
 
 namespace {
 
-// Replaces the named entries of an archive opened for writing (libzip owns the copies it is given
-// and frees them when the archive closes or is discarded, which the caller does).
+// Replaces the named entries of an archive opened for writing, stored (libzip owns the copies it is
+// given and frees them when the archive closes or is discarded, which the caller does).
 void replace_entries(zip_t* za, const std::vector<std::pair<std::string, std::string>>& parts) {
   for (const auto& [name, text] : parts) {
     zip_int64_t idx = zip_name_locate(za, name.c_str(), 0);
@@ -496,6 +495,10 @@ void replace_entries(zip_t* za, const std::vector<std::pair<std::string, std::st
       zip_source_free(s);
       throw std::runtime_error(name + " cannot be replaced: " + zip_strerror(za));
     }
+    // The package is only read back, never kept: deflating it again would cost more than the rest
+    // of the open.
+    if (zip_set_file_compression(za, zip_uint64_t(idx), ZIP_CM_STORE, 0) < 0)
+      throw std::runtime_error(name + " cannot be stored: " + zip_strerror(za));
   }
 }
 
