@@ -48,7 +48,9 @@ void read_sheet_protection(const XmlAttributes& attrs, SheetProtection& out);
 void read_workbook_protection(const XmlAttributes& attrs, WorkbookProtection& out);
 // <fileSharing>: the workbook's write protection.
 void read_file_sharing(const XmlAttributes& attrs, FileSharing& out);
-void read_calc_settings(const XmlAttributes& attrs, CalcSettings& out);
+// A value read otherwise than written (out of range, or no number) is noted in `corrected`, when
+// given, by its attribute and the value as written.
+void read_calc_settings(const XmlAttributes& attrs, CalcSettings& out, std::vector<std::string>* corrected = nullptr);
 // The attributes of the workbook part's <workbookPr>, <workbookView> (the first), <fileRecoveryPr>
 // and <fileVersion> (empty for an element the part lacks), read into the window and file options.
 struct BookParts {

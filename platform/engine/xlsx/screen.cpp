@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 
 #include "engine/ascii.h"
@@ -390,12 +391,10 @@ void on_internal_subset(void* ctx, const xmlChar*, const xmlChar*, const xmlChar
   xmlStopParser(parser);
 }
 
-bool is_strict(const xmlChar* uri) {
-  return uri && std::string_view(reinterpret_cast<const char*>(uri)).substr(0, kStrict.size()) == kStrict;
-}
-
-void on_start_element(void* ctx, const xmlChar* local, const xmlChar*, const xmlChar*, int namespace_count,
-                      const xmlChar** namespaces, int attribute_count, int, const xmlChar** attributes) {
+// libxml2 reads each part through its first (namespace-less) interface: its namespace lookups walk
+// every declaration in scope, so that a tag of 10,000 declarations made each element below it cost
+// 10,000 steps. Names arrive as written, with their prefixes.
+void on_start_element(void* ctx, const xmlChar* name, const xmlChar** attributes) {
   auto* parser = static_cast<xmlParserCtxt*>(ctx);
   auto* check = static_cast<XmlCheck*>(parser->_private);
   if (++check->depth > kMaxXmlDepth) {
@@ -403,26 +402,232 @@ void on_start_element(void* ctx, const xmlChar* local, const xmlChar*, const xml
     xmlStopParser(parser);
     return;
   }
-  for (int i = 0; i < namespace_count && !check->strict; ++i) check->strict = is_strict(namespaces[2 * i + 1]);
-  for (int i = 0; i < attribute_count && !check->strict; ++i)  // a relationship's Type
-    check->strict = std::string_view(reinterpret_cast<const char*>(attributes[5 * i])) == "Type" &&
-                    std::string_view(reinterpret_cast<const char*>(attributes[5 * i + 3]),
-                                     size_t(attributes[5 * i + 4] - attributes[5 * i + 3]))
-                        .substr(0, kStrict.size()) == kStrict;
-  std::string_view element = reinterpret_cast<const char*>(local);
-  if (check->clamp || (element != "col" && element != "f")) return;
-  std::vector<std::pair<std::string_view, std::string_view>> attrs;
-  for (int i = 0; i < attribute_count; ++i) {
-    const xmlChar** a = attributes + 5 * i;  // local name, prefix, URI, value, end of value
-    attrs.emplace_back(reinterpret_cast<const char*>(a[0]),
-                       std::string_view(reinterpret_cast<const char*>(a[3]), size_t(a[4] - a[3])));
+  Attributes attrs;
+  for (const xmlChar** a = attributes; a && a[0]; a += 2)
+    attrs.emplace_back(reinterpret_cast<const char*>(a[0]), a[1] ? reinterpret_cast<const char*>(a[1]) : "");
+  for (size_t i = 0; i < attrs.size() && !check->strict; ++i) {  // a declaration, or a relationship's Type
+    const std::string_view n = attrs[i].first;
+    check->strict = (n == "xmlns" || n.substr(0, 6) == "xmlns:" || local_of(n) == "Type") &&
+                    attrs[i].second.substr(0, kStrict.size()) == kStrict;
   }
+  const std::string_view element = local_of(reinterpret_cast<const char*>(name));
+  if (check->clamp || (element != "col" && element != "f")) return;
+  for (auto& a : attrs) a.first = local_of(a.first);
   check->clamp = needs_clamp(element, attrs);
 }
 
-void on_end_element(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
+void on_end_element(void* ctx, const xmlChar*) {
   --static_cast<XmlCheck*>(static_cast<xmlParserCtxt*>(ctx)->_private)->depth;
 }
+
+// A SAX handler of the first interface, for the callbacks above.
+xmlSAXHandler check_handler() {
+  xmlSAXHandler sax;
+  std::memset(&sax, 0, sizeof sax);
+  sax.initialized = 1;
+  sax.internalSubset = on_internal_subset;
+  sax.startElement = on_start_element;
+  sax.endElement = on_end_element;
+  sax.processingInstruction = on_processing_instruction;
+  return sax;
+}
+
+// libxml2's first interface checks each attribute of a tag against every one before it by its text,
+// which costs a tag of many declarations their number squared. So the namespace declarations of a
+// UTF-8 part are blanked before libxml2 reads it (replaced by spaces, line ends kept, so that the
+// lines and columns of its messages stay): each declaration of plain ASCII, spaced from what stands
+// around it, its repeats in one tag refused here, and its URI checked for the Strict names. Any
+// other form (a reference in the value, a byte past ASCII, a missing quote) reaches libxml2 as
+// written, which judges it.
+class DeclarationBlanker {
+ public:
+  explicit DeclarationBlanker(XmlCheck& check) : check_(check) {}
+
+  // The bytes libxml2 is given for `in`, onto `out` (some held back until what follows is known).
+  void feed(std::string_view in, std::string& out) {
+    for (size_t i = 0; i < in.size();) {
+      if (state_ == Text) {  // most of a part, up to the next markup at once
+        const size_t lt = std::min(in.find('<', i), in.size());
+        out.append(in, i, lt - i);
+        if ((i = lt) == in.size()) break;
+      }
+      step(in[i++], out);
+    }
+  }
+  // The bytes still held, at the end of the part.
+  void finish(std::string& out) {
+    out += held_;
+    held_.clear();
+  }
+  // A declaration repeated in one tag ("" for none).
+  const std::string& repeated() const { return repeated_; }
+
+ private:
+  enum State { Text,
+               Open,
+               Skip,
+               TagName,
+               Between,
+               Name,
+               Equals,
+               Value,
+               After,
+               Ordinary };
+  static constexpr size_t kHeld = 4096;  // a declaration longer than this reaches libxml2 as it is
+
+  static bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+  static bool name_char(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+           c == '-' || c == ':';
+  }
+  // The held bytes as they are: the attribute goes on as an ordinary one (inside its value when
+  // `quote` is given).
+  void pass(std::string& out, char quote) {
+    if (state_ == Equals || state_ == Value || state_ == After) note(name_);
+    out += held_;
+    held_.clear();
+    state_ = Ordinary;
+    quote_ = quote;
+  }
+  void note(const std::string& name) {
+    if (!seen_.insert(name).second && repeated_.empty()) repeated_ = name;
+  }
+  void skip(std::string_view until) {
+    skip_ = until;
+    matched_ = 0;
+    state_ = Skip;
+  }
+  void step(char c, std::string& out) {
+    switch (state_) {
+    case Text:
+      out += c;
+      if (c == '<') state_ = Open, mark_.clear();
+      return;
+    case Open:  // after '<': a comment, CDATA, a processing instruction, an end tag or a start tag
+      out += c;
+      mark_ += c;
+      if (mark_.size() == 1) {
+        if (c == '?') return skip("?>");
+        if (c == '/') return skip(">");
+        if (c == '!') return;
+        seen_.clear();
+        state_ = c == '>' ? Text : is_space(c) ? Between
+                                               : TagName;
+        spaced_ = is_space(c);
+        return;
+      }
+      if (std::string_view("!--").substr(0, mark_.size()) == mark_) {
+        if (mark_.size() == 3) skip("-->");
+        return;
+      }
+      if (std::string_view("![CDATA[").substr(0, mark_.size()) == mark_) {
+        if (mark_.size() == 8) skip("]]>");
+        return;
+      }
+      return skip(">");  // a document type declaration, which the screen refuses
+    case Skip:
+      out += c;
+      if (c == skip_[matched_]) {
+        if (++matched_ == skip_.size()) state_ = Text;
+      } else if (!(matched_ == 2 && c == skip_[0] && skip_[1] == skip_[0])) {  // "--->" ends a comment
+        matched_ = c == skip_[0] ? 1 : 0;
+      }
+      return;
+    case TagName:
+      out += c;
+      if (c == '>') state_ = Text;
+      if (is_space(c)) state_ = Between, spaced_ = true;
+      return;
+    case Between:
+      if (is_space(c) || c == '/' || c == '>') {
+        out += c;
+        if (c == '>') state_ = Text;
+        spaced_ = is_space(c);
+        return;
+      }
+      if (spaced_ && c == 'x') {
+        held_.assign(1, c);
+        state_ = Name;
+        return;
+      }
+      state_ = Ordinary, quote_ = 0;
+      return step(c, out);
+    case Name: {
+      const size_t n = held_.size() + 1;
+      if (n <= 5 ? c == "xmlns"[n - 1] : n == 6 ? c == ':' || c == '=' || is_space(c)
+                                                : n <= kHeld && name_char(c)) {
+        held_ += c;
+        if (n == 6 && c != ':') name_ = "xmlns", equals_ = c == '=', state_ = Equals;
+        return;
+      }
+      if (n > 7 && (c == '=' || is_space(c))) {
+        name_ = held_;
+        held_ += c;
+        equals_ = c == '=';
+        state_ = Equals;
+        return;
+      }
+      pass(out, 0);
+      return step(c, out);
+    }
+    case Equals:  // the declaration's name read: spaces, '=', spaces, then its quote
+      if (is_space(c) || (c == '=' && !equals_) || (equals_ && (c == '"' || c == '\''))) {
+        held_ += c;
+        if (c == '=') equals_ = true;
+        if (c == '"' || c == '\'') quote_ = c, value_.clear(), state_ = Value;
+        return;
+      }
+      pass(out, 0);
+      return step(c, out);
+    case Value:
+      if (c == quote_) {
+        held_ += c;
+        state_ = After;
+        return;
+      }
+      if (c == '<' || c == '&' || static_cast<unsigned char>(c) >= 0x7F ||
+          (static_cast<unsigned char>(c) < 0x20 && !is_space(c)) || held_.size() > kHeld) {
+        pass(out, quote_);
+        return step(c, out);
+      }
+      held_ += c;
+      value_ += c;
+      return;
+    case After:  // a whole declaration held: blanked when it is spaced from what follows
+      if (is_space(c) || c == '/' || c == '>') {
+        note(name_);
+        if (value_.compare(0, kStrict.size(), kStrict) == 0) check_.strict = true;
+        for (char& h : held_)
+          if (h != '\n' && h != '\r') h = ' ';
+        out += held_;
+        held_.clear();
+        state_ = Between;
+        return step(c, out);
+      }
+      pass(out, 0);
+      return step(c, out);
+    case Ordinary:  // an attribute libxml2 judges, to the end of its quoted value
+      out += c;
+      if (quote_) {
+        if (c == quote_) state_ = Between, spaced_ = false;
+      } else if (c == '"' || c == '\'') {
+        quote_ = c;
+      } else if (c == '>') {
+        state_ = Text;
+      }
+      return;
+    }
+  }
+
+  XmlCheck& check_;
+  State state_ = Text;
+  size_t matched_ = 0;
+  std::string mark_, skip_;  // after '<', up to what it opens; the text that ends what is skipped
+  bool spaced_ = false, equals_ = false;
+  char quote_ = 0;
+  std::string held_, name_, value_, repeated_;
+  std::set<std::string> seen_;  // the declarations of the tag read
+};
 
 // libxml2 writes some errors (a byte its encoding does not allow) to the standard error besides
 // reporting them; a screen keeps them off it while it runs, the report stays.
@@ -608,16 +813,12 @@ std::string screen_xlsx(std::string_view content, const std::string& shown, std:
                    zip_strerror(za.get()) + ")");
     XmlCheck check;
     std::unique_ptr<xmlParserCtxt, ParserFree> parser;
-    xmlSAXHandler sax;
-    std::memset(&sax, 0, sizeof sax);
-    sax.initialized = XML_SAX2_MAGIC;
-    sax.internalSubset = on_internal_subset;
-    sax.startElementNs = on_start_element;
-    sax.endElementNs = on_end_element;
-    sax.processingInstruction = on_processing_instruction;
+    xmlSAXHandler sax = check_handler();
     uint64_t inflated = 0;
     bool xml = false, first = true;
     std::string encoding;
+    std::optional<DeclarationBlanker> blanker;
+    std::string fed;  // what libxml2 is given of the piece read
     while (true) {
       zip_int64_t n = zip_fread(f.get(), buffer.get(), 64 * 1024);
       if (n < 0)
@@ -641,13 +842,23 @@ std::string screen_xlsx(std::string_view content, const std::string& shown, std:
         parser->_private = &check;
         // No network, no entity substitution, no messages on the standard error.
         xmlCtxtUseOptions(parser.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+        if (encoding.empty()) blanker.emplace(check);
       }
       if (!xml) {
         if (n == 0) break;
         continue;
       }
       if (!check.line_ends && std::memchr(buffer.get(), '\r', size_t(n))) check.line_ends = true;
-      int rc = xmlParseChunk(parser.get(), buffer.get(), int(n), n == 0);
+      std::string_view chunk(buffer.get(), size_t(n));
+      if (blanker) {
+        fed.clear();
+        blanker->feed(chunk, fed);
+        if (n == 0) blanker->finish(fed);
+        chunk = fed;
+      }
+      int rc = xmlParseChunk(parser.get(), chunk.data(), int(chunk.size()), n == 0);
+      if (blanker && !blanker->repeated().empty())
+        refuse(part + " is not well-formed XML (the namespace declaration " + blanker->repeated() + " is repeated in one tag)");
       if (check.dtd)
         refuse(part + " holds a document type declaration (DTD); XLSX parts never hold one and none is read");
       if (check.too_deep)
@@ -709,19 +920,19 @@ namespace engine {
 
 void check_xml_document(std::string_view text, const std::string& item) {
   files::XmlCheck check;
-  xmlSAXHandler sax;
-  std::memset(&sax, 0, sizeof sax);
-  sax.initialized = XML_SAX2_MAGIC;
-  sax.internalSubset = files::on_internal_subset;
-  sax.startElementNs = files::on_start_element;
-  sax.endElementNs = files::on_end_element;
-  sax.processingInstruction = files::on_processing_instruction;
+  xmlSAXHandler sax = files::check_handler();
   std::unique_ptr<xmlParserCtxt, files::ParserFree> parser(xmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, nullptr));
   if (!parser) throw std::bad_alloc();
   parser->_private = &check;
   xmlCtxtUseOptions(parser.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
   if (text.size() > size_t(INT32_MAX)) throw_argument(item + " is larger than 2 GiB");
-  const int rc = xmlParseChunk(parser.get(), text.data(), int(text.size()), 1);
+  files::DeclarationBlanker blanker(check);
+  std::string fed;
+  blanker.feed(text, fed);
+  blanker.finish(fed);
+  const int rc = xmlParseChunk(parser.get(), fed.data(), int(fed.size()), 1);
+  if (!blanker.repeated().empty())
+    throw_argument(item + " is not well-formed XML (the namespace declaration " + blanker.repeated() + " is repeated in one tag)");
   if (check.dtd) throw_argument(item + " holds a document type declaration (DTD), which a package part cannot hold");
   if (check.too_deep) throw_argument(item + " nests elements more than " + std::to_string(files::kMaxXmlDepth) + " levels deep");
   if (rc != 0 || !parser->wellFormed || !check.bad_reference.empty())

@@ -170,7 +170,7 @@ void read_file_sharing(const XmlAttributes& attrs, FileSharing& out) {
                              text_of(attrs, "hashValue"), text_of(attrs, "saltValue"), text_of(attrs, "spinCount"));
 }
 
-void read_calc_settings(const XmlAttributes& attrs, CalcSettings& out) {
+void read_calc_settings(const XmlAttributes& attrs, CalcSettings& out, std::vector<std::string>* corrected) {
   out = CalcSettings();
   const std::string mode = text_of(attrs, "calcMode");
   out.mode = mode == "manual" ? CalcMode::Manual : mode == "autoNoTable" ? CalcMode::AutomaticExceptTable
@@ -180,14 +180,26 @@ void read_calc_settings(const XmlAttributes& attrs, CalcSettings& out) {
   out.calc_on_save = truthy(find(attrs, "calcOnSave"), true);
   out.force_full_calc = truthy(find(attrs, "forceFullCalc"), false);
   out.full_precision = truthy(find(attrs, "fullPrecision"), true);
+  auto correct = [&](const char* name, const std::string& value, const std::string& rule, const std::string& used) {
+    if (corrected)
+      corrected->push_back(std::string(name) + "=\"" + value.substr(0, 64) + "\" is not " + rule + ": " + used + " is read");
+  };
   if (const std::string* n = find(attrs, "iterateCount")) {
     long v = std::strtol(n->c_str(), nullptr, 10);
-    if (v >= 1 && v <= 32767) out.iterate_count = int32_t(v);
+    if (v >= 1 && v <= 32767)
+      out.iterate_count = int32_t(v);
+    else
+      correct("iterateCount", *n, "a whole number from 1 to 32767", std::to_string(out.iterate_count));
   }
   if (const std::string* d = find(attrs, "iterateDelta")) {
+    // A decimal number (strtod would also read hexadecimal, "inf" and "nan").
+    const bool decimal = !d->empty() && d->find_first_not_of("0123456789+-.eE \t\r\n") == std::string::npos;
     char* end = nullptr;
     double v = std::strtod(d->c_str(), &end);
-    if (end != d->c_str() && v >= 0 && v < 1e300) out.iterate_delta = v;
+    if (decimal && end != d->c_str() && v >= 0 && v < 1e300)
+      out.iterate_delta = v;
+    else
+      correct("iterateDelta", *d, "a number of 0 or more, below 1e300", "0.001");
   }
   out.calc_id = text_of(attrs, "calcId");
   out.concurrent_calc = truthy(find(attrs, "concurrentCalc"), true);

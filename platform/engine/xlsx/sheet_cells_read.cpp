@@ -356,12 +356,12 @@ class PartTokens {
     if (ext_depth_ == depth_) ext_depth_ = 0;
     if (depth_ > 0) --depth_;
   }
-  std::vector<std::pair<std::string, std::string>> declared_;  // of the tag being read: prefix, URI
+  std::vector<std::pair<std::string, std::string>> declared_;       // of the tag being read: prefix, URI
   std::unordered_map<std::string, std::vector<Binding>> bindings_;  // by prefix ("" for the default)
-  std::vector<std::vector<Binding>*> declared_order_;                // each declaration in scope, in order
-  mutable std::string key_;                                          // of the prefix looked up
-  size_t depth_ = 0, ext_depth_ = 0;  // open elements; the depth of the open extension list (0: none)
-  bool foreign_ = false;              // the element of the current Start or Close is of another namespace
+  std::vector<std::vector<Binding>*> declared_order_;               // each declaration in scope, in order
+  mutable std::string key_;                                         // of the prefix looked up
+  size_t depth_ = 0, ext_depth_ = 0;                                // open elements; the depth of the open extension list (0: none)
+  bool foreign_ = false;                                            // the element of the current Start or Close is of another namespace
 };
 
 // The text and the runs of a rich text element (<si>, <is>), fed the tokens below it: the texts of

@@ -184,10 +184,13 @@ class Builder {
     styles_ = std::move(extras_.styles);
     if (extras_.workbook_protection) read_workbook_protection(*extras_.workbook_protection, wb_.protection());
     if (extras_.file_sharing) read_file_sharing(*extras_.file_sharing, wb_.file_sharing());
-    if (extras_.calc)
-      read_calc_settings(*extras_.calc, wb_.calc_settings());
-    else
+    if (extras_.calc) {
+      std::vector<std::string> corrected;
+      read_calc_settings(*extras_.calc, wb_.calc_settings(), &corrected);
+      for (const std::string& c : corrected) warn(WarningKind::InvalidData, "the workbook part's calcPr " + c);
+    } else {
       wb_.calc_settings() = CalcSettings();
+    }
     read_book_settings(extras_.book, wb_.book_view(), wb_.book_options());
     wb_.properties() = std::move(extras_.properties);
     wb_.file_info() = std::move(extras_.file_info);
@@ -1101,6 +1104,7 @@ class Builder {
                         (item.compare(0, 10, "extension ") == 0 || item.compare(0, 10, "attribute ") == 0 ? "" : "item ") + item +
                         " (" + kind + ")");
     for (const std::string& d : dropped) warn(WarningKind::Limitation, d + " is not kept: a save leaves it out");
+    for (const std::string& c : extras.corrected) warn(WarningKind::InvalidData, "sheet \"" + ws.name() + "\": " + c);
   }
 
   void build_view(const SheetImport& s, const SheetExtras& extras, Worksheet& ws) {
