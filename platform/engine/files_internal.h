@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/files.h"
+#include "engine/unicode.h"
 
 namespace engine::files {
 
@@ -78,9 +79,7 @@ void read_text(Workbook& out, std::string_view content, FileFormat format, const
 // "Cannot open \"name\": what"
 [[noreturn]] void fail(ErrorKind kind, const char* verb, const std::string& name, const std::string& what);
 
-// The next code point of UTF-8 text from byte i (advanced past it); false at malformed bytes.
-bool next_utf8(std::string_view s, size_t& i, uint32_t& cp);
-// Appends the UTF-8 bytes of a code point (at most U+10FFFF).
-void put_utf8(std::string& out, uint32_t cp);
+using unicode::next_utf8;
+using unicode::put_utf8;
 
 }  // namespace engine::files

@@ -175,6 +175,36 @@ FILE_CASES += [
      'Cannot open the stream: the part "xl/styles.xml" declares the encoding "x-klingon", which the reader does not know'),
 ]
 
+def wide_strings(encoding, bom, declared, text):
+    """The shared strings in `encoding`, the first item's text `text` (lone surrogates kept)."""
+    def edit(body):
+        body = body.decode().replace('encoding="UTF-8"', 'encoding="%s"' % declared, 1).replace(">x<", ">%s<" % text, 1)
+        return bom + body.encode(encoding, "surrogatepass")
+    return lambda: repacked(saved(), "xl/sharedStrings.xml", edit)
+
+
+NO_CHARACTER = 'Cannot open the stream: the part "xl/sharedStrings.xml" holds %s, which is no character in its encoding %s'
+FILE_CASES += [
+    ("a lone surrogate in UTF-16", wide_strings("utf-16-le", b"\xff\xfe", "UTF-16", "a\ud800b"),
+     lambda data: NO_CHARACTER % ("a lone surrogate 0xD800 at byte %d" % surrogate_at(data, b"\x00\xd8"), "UTF-16LE")),
+    ("a lone trail surrogate in UTF-16 without a mark", wide_strings("utf-16-be", b"", "UTF-16", "\udc00"),
+     lambda data: NO_CHARACTER % ("a lone surrogate 0xDC00 at byte %d" % surrogate_at(data, b"\xdc\x00"), "UTF-16BE")),
+    ("a value past U+10FFFF in UTF-32", lambda: repacked(wide_strings("utf-32-le", b"\xff\xfe\0\0", "UTF-32", "\U0010ffff")(),
+                                                         "xl/sharedStrings.xml", lambda b: b.replace(b"\xff\xff\x10\x00", b"\x00\x00\x11\x00")),
+     lambda data: NO_CHARACTER % ("the value 0x110000, past U+10FFFF, at byte %d" % surrogate_at(data, b"\x00\x00\x11\x00"),
+                                  "UTF-32LE")),
+]
+
+
+def surrogate_at(data, unit):
+    """The byte offset of `unit` in the shared strings part, at a unit's boundary."""
+    body = zipfile.ZipFile(io.BytesIO(data)).read("xl/sharedStrings.xml")
+    at = body.find(unit)
+    while at % len(unit):
+        at = body.find(unit, at + 1)
+    return at
+
+
 # Numbers of a sheet part out of range: refused by the value as written, never wrapped or cut.
 BEYOND = 'Cannot open the stream: "xl/worksheets/sheet1.xml": row %s is beyond the last row of a sheet (1048576)'
 OUT_OF_RANGE = ('Cannot open the stream: the part "xl/worksheets/sheet1.xml" holds the %s "%s", which is not a '
@@ -309,6 +339,11 @@ class PartForms(unittest.TestCase):
              encoded(strings, "utf-16-le", b">x<", "> \u00e7a \U0001F600<".encode(), bom=b"\xff\xfe", declared="UTF-16"),
              ("Sheet1", " \u00e7a \U0001F600", None)),
             ("a sheet in UTF-16 without one", encoded(sheet, "utf-16-be", b"<sheetData>", inline, declared="UTF-16"),
+             ("Sheet1", "x", "caf\xe9 \xa9")),
+            ("shared strings in UTF-32 with a byte order mark",
+             encoded(strings, "utf-32-le", b">x<", "> \u00e7a \U0001F600<".encode(), bom=b"\xff\xfe\0\0", declared="UTF-32"),
+             ("Sheet1", " \u00e7a \U0001F600", None)),
+            ("a sheet in UTF-32 without one", encoded(sheet, "utf-32-be", b"<sheetData>", inline, declared="UTF-32"),
              ("Sheet1", "x", "caf\xe9 \xa9")),
         ]
         for name, build, expected in cases:

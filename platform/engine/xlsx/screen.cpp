@@ -23,6 +23,7 @@
 
 #include "engine/ascii.h"
 #include "engine/files_internal.h"
+#include "engine/unicode.h"
 
 namespace engine::files {
 
@@ -233,13 +234,22 @@ std::string clamped(std::string_view text, const std::string& part, std::vector<
 
 // The encoding a part's first bytes give: its byte order mark, UTF-16 by the form of "<?", or the
 // encoding its declaration names; "" for UTF-8 (and ASCII, a subset of it).
-std::string encoding_of(std::string_view head) {
+// The wide encoding a part's first bytes show: its byte order mark, or "<" in wide units.
+std::optional<unicode::Wide> wide_of(std::string_view head) {
   using namespace std::string_view_literals;
-  if (head.substr(0, 3) == "\xEF\xBB\xBF"sv) return "";
-  if (head.substr(0, 4) == "\xFF\xFE\0\0"sv) return "UTF-32LE";
-  if (head.substr(0, 4) == "\0\0\xFE\xFF"sv) return "UTF-32BE";
-  if (head.substr(0, 2) == "\xFF\xFE"sv || head.substr(0, 4) == "<\0?\0"sv) return "UTF-16LE";
-  if (head.substr(0, 2) == "\xFE\xFF"sv || head.substr(0, 4) == "\0<\0?"sv) return "UTF-16BE";
+  const unicode::ByteOrderMark mark = unicode::byte_order_mark(head);
+  if (mark.kind == unicode::ByteOrderMark::Wide) return mark.wide;
+  const std::string_view first = head.substr(0, 4);
+  if (first == "<\0\0\0"sv) return unicode::Wide::Utf32LE;
+  if (first == "\0\0\0<"sv) return unicode::Wide::Utf32BE;
+  if (first.substr(0, 2) == "<\0"sv) return unicode::Wide::Utf16LE;
+  if (first.substr(0, 2) == "\0<"sv) return unicode::Wide::Utf16BE;
+  return std::nullopt;
+}
+
+std::string encoding_of(std::string_view head) {
+  if (const std::optional<unicode::Wide> wide = wide_of(head)) return unicode::name_of(*wide);
+  if (unicode::byte_order_mark(head).kind == unicode::ByteOrderMark::Utf8) return "";
   if (head.substr(0, 5) != "<?xml") return "";
   const std::string_view decl = head.substr(0, head.find("?>"));
   size_t at = decl.find("encoding");
@@ -284,11 +294,17 @@ std::string transitional_name(std::string_view uri) {
 std::string normalised(std::string_view raw, const std::string& encoding, const std::string& part,
                        const std::string& shown) {
   std::string text;
-  if (!encoding.empty()) {
-    size_t bad = 0;
-    if (!text_to_utf8(raw, encoding, text, bad))
+  if (encoding.empty()) {
+    text.assign(raw);
+  } else {
+    if (const std::optional<unicode::Wide> wide = wide_of(raw)) {
+      unicode::WideDecoder decoder(*wide);
+      if (!decoder.feed(raw, text) || !decoder.finish())  // the screen has passed it: never so
+        fail(ErrorKind::FileFormat, "open", shown, part + " holds " + decoder.fault() + ", which is no character");
+    } else if (size_t bad = 0; !text_to_utf8(raw, encoding, text, bad)) {
       fail(ErrorKind::FileFormat, "open", shown,
            part + " holds bytes that are not valid in its encoding \"" + encoding + "\" (at byte " + std::to_string(bad) + ")");
+    }
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
     // The declaration names the encoding the text is now in.
     if (text.compare(0, 5, "<?xml") == 0) {
@@ -298,8 +314,6 @@ std::string normalised(std::string_view raw, const std::string& encoding, const 
       const size_t close = open == std::string::npos ? open : text.find(text[open], open + 1);
       if (close != std::string::npos && close < end) text.replace(open + 1, close - open - 1, "UTF-8");
     }
-  } else {
-    text.assign(raw);
   }
   if (text.find(kStrict) == std::string::npos) return text;
   std::string out;
@@ -446,11 +460,21 @@ class DeclarationBlanker {
   // The bytes libxml2 is given for `in`, onto `out` (some held back until what follows is known).
   void feed(std::string_view in, std::string& out) {
     for (size_t i = 0; i < in.size();) {
-      if (state_ == Text) {  // most of a part, up to the next markup at once
-        const size_t lt = std::min(in.find('<', i), in.size());
-        out.append(in, i, lt - i);
-        if ((i = lt) == in.size()) break;
+      // Most of a part at once: text up to the next markup, a value up to its quote, what is
+      // skipped up to the first character of its end.
+      const char until = state_ == Text ? '<' : state_ == Ordinary && quote_    ? quote_
+                                              : state_ == Skip && matched_ == 0 ? skip_[0]
+                                                                                : 0;
+      size_t to = i;
+      if (until) {
+        to = std::min(in.find(until, i), in.size());
+      } else if (state_ == TagName) {  // a name, up to a space or the tag's end
+        while (to < in.size() && !is_space(in[to]) && in[to] != '>') ++to;
+      } else if (state_ == Ordinary) {  // an attribute's name, up to its value's quote
+        while (to < in.size() && in[to] != '"' && in[to] != '\'' && in[to] != '>') ++to;
       }
+      out.append(in, i, to - i);
+      if ((i = to) == in.size()) break;
       step(in[i++], out);
     }
   }
@@ -501,12 +525,12 @@ class DeclarationBlanker {
     switch (state_) {
     case Text:
       out += c;
-      if (c == '<') state_ = Open, mark_.clear();
+      if (c == '<') state_ = Open, marked_ = 0;
       return;
     case Open:  // after '<': a comment, CDATA, a processing instruction, an end tag or a start tag
       out += c;
-      mark_ += c;
-      if (mark_.size() == 1) {
+      mark_[marked_++] = c;
+      if (marked_ == 1) {
         if (c == '?') return skip("?>");
         if (c == '/') return skip(">");
         if (c == '!') return;
@@ -516,12 +540,12 @@ class DeclarationBlanker {
         spaced_ = is_space(c);
         return;
       }
-      if (std::string_view("!--").substr(0, mark_.size()) == mark_) {
-        if (mark_.size() == 3) skip("-->");
+      if (std::string_view("!--").substr(0, marked_) == std::string_view(mark_, marked_)) {
+        if (marked_ == 3) skip("-->");
         return;
       }
-      if (std::string_view("![CDATA[").substr(0, mark_.size()) == mark_) {
-        if (mark_.size() == 8) skip("]]>");
+      if (std::string_view("![CDATA[").substr(0, marked_) == std::string_view(mark_, marked_)) {
+        if (marked_ == 8) skip("]]>");
         return;
       }
       return skip(">");  // a document type declaration, which the screen refuses
@@ -622,7 +646,9 @@ class DeclarationBlanker {
   XmlCheck& check_;
   State state_ = Text;
   size_t matched_ = 0;
-  std::string mark_, skip_;  // after '<', up to what it opens; the text that ends what is skipped
+  char mark_[8] = {};  // after '<', up to what it opens
+  size_t marked_ = 0;
+  std::string_view skip_;  // the text that ends what is skipped
   bool spaced_ = false, equals_ = false;
   char quote_ = 0;
   std::string held_, name_, value_, repeated_;
@@ -817,8 +843,9 @@ std::string screen_xlsx(std::string_view content, const std::string& shown, std:
     uint64_t inflated = 0;
     bool xml = false, first = true;
     std::string encoding;
+    std::optional<unicode::WideDecoder> decoder;  // of a part in UTF-16 or UTF-32
     std::optional<DeclarationBlanker> blanker;
-    std::string fed;  // what libxml2 is given of the piece read
+    std::string decoded, fed;  // of the piece read: as UTF-8, and what libxml2 is given
     while (true) {
       zip_int64_t n = zip_fread(f.get(), buffer.get(), 64 * 1024);
       if (n < 0)
@@ -832,24 +859,36 @@ std::string screen_xlsx(std::string_view content, const std::string& shown, std:
         xml = n > 0 && is_xml(st.name, buffer.get(), size_t(n));
         if (!xml) continue;
         // An encoding the readers cannot convert from is refused by its name, before libxml2 reads it.
-        encoding = encoding_of(std::string_view(buffer.get(), size_t(n)));
+        const std::string_view head(buffer.get(), size_t(n));
+        encoding = encoding_of(head);
         std::string converted;
         size_t bad = 0;
-        if (!encoding.empty() && !text_to_utf8("", encoding, converted, bad))
+        if (const std::optional<unicode::Wide> wide = wide_of(head))
+          decoder.emplace(*wide);
+        else if (!encoding.empty() && !text_to_utf8("", encoding, converted, bad))
           refuse(part + " declares the encoding \"" + encoding + "\", which the reader does not know");
         parser.reset(xmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, st.name));
         if (!parser) throw std::bad_alloc();
         parser->_private = &check;
-        // No network, no entity substitution, no messages on the standard error.
-        xmlCtxtUseOptions(parser.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-        if (encoding.empty()) blanker.emplace(check);
+        // No network, no entity substitution, no messages on the standard error; a part in UTF-16 or
+        // UTF-32 reaches libxml2 decoded, whatever its declaration says.
+        xmlCtxtUseOptions(parser.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
+                                          (decoder ? XML_PARSE_IGNORE_ENC : 0));
+        if (encoding.empty() || decoder) blanker.emplace(check);
       }
       if (!xml) {
         if (n == 0) break;
         continue;
       }
-      if (!check.line_ends && std::memchr(buffer.get(), '\r', size_t(n))) check.line_ends = true;
       std::string_view chunk(buffer.get(), size_t(n));
+      if (decoder) {
+        decoded.clear();
+        if (!decoder->feed(chunk, decoded) || (n == 0 && !decoder->finish()))
+          refuse(part + " holds " + decoder->fault() + ", which is no character in its encoding " +
+                 unicode::name_of(decoder->encoding()));
+        chunk = decoded;
+      }
+      if (!check.line_ends && chunk.find('\r') != std::string_view::npos) check.line_ends = true;
       if (blanker) {
         fed.clear();
         blanker->feed(chunk, fed);
