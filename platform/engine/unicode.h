@@ -27,7 +27,9 @@ inline Utf8Char utf8_at(std::string_view s, size_t at) {
   const auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
   const unsigned char c = b(at);
   if (c < 0x80) return {c, 1};
-  const size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? (c <= 0xEF ? 3 : 0) : c >= 0xC2 ? 2 : 0;
+  const size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? (c <= 0xEF ? 3 : 0)
+                                              : c >= 0xC2 ? 2
+                                                          : 0;
   if (n == 0 || s.size() - at < n) return {c, 0};
   uint32_t cp = c & (0x3F >> (n - 1));
   for (size_t i = 1; i < n; ++i) {
@@ -78,15 +80,22 @@ inline void put_utf8(std::string& out, uint32_t cp) {
 }
 
 // The encodings of Unicode beside UTF-8 whose units are wider than a byte.
-enum class Wide { Utf16LE, Utf16BE, Utf32LE, Utf32BE };
+enum class Wide { Utf16LE,
+                  Utf16BE,
+                  Utf32LE,
+                  Utf32BE };
 
 inline const char* name_of(Wide w) {
-  return w == Wide::Utf16LE ? "UTF-16LE" : w == Wide::Utf16BE ? "UTF-16BE" : w == Wide::Utf32LE ? "UTF-32LE" : "UTF-32BE";
+  return w == Wide::Utf16LE ? "UTF-16LE" : w == Wide::Utf16BE ? "UTF-16BE"
+                                         : w == Wide::Utf32LE ? "UTF-32LE"
+                                                              : "UTF-32BE";
 }
 
 // What a byte order mark at the start of `head` says: the encoding and the mark's length.
 struct ByteOrderMark {
-  enum Kind { None, Utf8, Wide } kind = None;
+  enum Kind { None,
+              Utf8,
+              Wide } kind = None;
   unicode::Wide wide = unicode::Wide::Utf16LE;  // when kind is Wide
   size_t length = 0;
 };
@@ -202,8 +211,8 @@ class WideDecoder {
   size_t width_;
   unsigned char unit_[4] = {};
   size_t filled_ = 0;
-  uint64_t offset_;      // of the next unit
-  uint32_t lead_ = 0;    // a lead surrogate waiting for its trail
+  uint64_t offset_;    // of the next unit
+  uint32_t lead_ = 0;  // a lead surrogate waiting for its trail
   uint64_t lead_at_ = 0;
   uint32_t bad_ = 0;
   uint64_t bad_at_ = 0;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "engine/ascii.h"
 #include "engine/errors.h"
 #include "engine/files_internal.h"
 #include "engine/xlsx/sheet_write.h"
@@ -127,7 +128,7 @@ double number_in(const XmlAttributes& attrs, std::string_view name, double lo, d
 // The digest's attributes, named with a prefix ("" for a sheet, "workbook" for the workbook).
 void read_digest(const XmlAttributes& attrs, const std::string& prefix, PasswordDigest& out) {
   auto named = [&](const char* name) {
-    std::string n = prefix.empty() ? std::string(name) : prefix + char(std::toupper(static_cast<unsigned char>(name[0]))) + (name + 1);
+    std::string n = prefix.empty() ? std::string(name) : prefix + ascii_upper(name[0]) + (name + 1);
     return text_of(attrs, n);
   };
   out.set_file_form(named("password"), named("algorithmName"), named("hashValue"), named("saltValue"), named("spinCount"));
@@ -232,7 +233,7 @@ namespace {
 void write_digest(XmlWriter& out, const std::string& prefix, const PasswordDigest& d, const char* item) {
   const auto attr = [&](const char* n, const std::string& v) {
     if (v.empty()) return;
-    const std::string name = prefix.empty() ? std::string(n) : prefix + char(std::toupper(static_cast<unsigned char>(n[0]))) + (n + 1);
+    const std::string name = prefix.empty() ? std::string(n) : prefix + ascii_upper(n[0]) + (n + 1);
     out.attr(name, v, item);
   };
   attr("password", d.legacy);

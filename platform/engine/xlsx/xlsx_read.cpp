@@ -53,7 +53,7 @@ bool known_function_at(const std::string& text, size_t at) {
   for (size_t i = at; i < text.size() && text[i] != '('; ++i) {
     const unsigned char ch = static_cast<unsigned char>(text[i]);
     if (!std::isalnum(ch) && ch != '.' && ch != '_') return false;
-    name += static_cast<char>(std::toupper(ch));
+    name += ascii_upper(char(ch));
   }
   return !name.empty() && formula::find_function(name) != nullptr;
 }

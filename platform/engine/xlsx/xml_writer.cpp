@@ -1,4 +1,5 @@
 #include "engine/xlsx/xml_writer.h"
+#include "engine/ascii.h"
 
 #include <cctype>
 #include <cstdio>
@@ -52,7 +53,7 @@ void throw_bad_char(std::string_view item, BadChar bad) {
   char code[16];
   std::snprintf(code, sizeof code, "U+%04X", unsigned(bad.code));
   std::string what(item);
-  if (!what.empty()) what[0] = char(std::toupper(static_cast<unsigned char>(what[0])));
+  if (!what.empty()) what[0] = ascii_upper(what[0]);
   throw_argument(what + " holds the character " + code + ", which a file cannot hold");
 }
 
