@@ -23,12 +23,12 @@ TEST(EngineUnicode, Utf8FormsAndTheirRule) {
     {"\xC3\xA9", 0xE9, 2},
     {"\xE2\x82\xAC", 0x20AC, 3},
     {"\xF0\x9F\x98\x80", 0x1F600, 4},
-    {"\xC0\x80", 0xC0, 0},                   // overlong NUL
-    {"\xE0\x80\xAF", 0xE0, 0},               // overlong '/'
-    {"\xF4\x90\x80\x80", 0xF4, 0},           // past U+10FFFF
-    {"\xE2\x82", 0xE2, 0},                   // cut short
-    {"\x80", 0x80, 0},                       // leads nothing
-    {"\xED\xA0\x80", 0xD800, 3},             // a surrogate's form: decoded, refused by next_utf8
+    {"\xC0\x80", 0xC0, 0},          // overlong NUL
+    {"\xE0\x80\xAF", 0xE0, 0},      // overlong '/'
+    {"\xF4\x90\x80\x80", 0xF4, 0},  // past U+10FFFF
+    {"\xE2\x82", 0xE2, 0},          // cut short
+    {"\x80", 0x80, 0},              // leads nothing
+    {"\xED\xA0\x80", 0xD800, 3},    // a surrogate's form: decoded, refused by next_utf8
   };
   for (const Case& c : cases) {
     const unicode::Utf8Char got = unicode::utf8_at(c.bytes, 0);
@@ -57,7 +57,10 @@ TEST(EngineUnicode, WideTextInPiecesAndWhatIsNoCharacter) {
     {Wide::Utf16BE, "\0a\xD8\x3D\xDE\x00"s, "a\xF0\x9F\x98\x80", ""},
     {Wide::Utf32LE, "\x00\xF6\x01\x00"s, "\xF0\x9F\x98\x80", ""},
     {Wide::Utf32BE, "\x00\x00\x00\xE9"s, "\xC3\xA9", ""},
-    {Wide::Utf16LE, "a\0\x00\xD8" "b\0"s, "", "a lone surrogate 0xD800 at byte 2"},
+    {Wide::Utf16LE,
+     "a\0\x00\xD8"
+     "b\0"s,
+     "", "a lone surrogate 0xD800 at byte 2"},
     {Wide::Utf16LE, "a\0\x00\xDC"s, "", "a lone surrogate 0xDC00 at byte 2"},
     {Wide::Utf16BE, "\0a\xD8\x00"s, "", "a lone surrogate 0xD800 at byte 2"},  // at the end
     {Wide::Utf32LE, "\x00\xD8\x00\x00"s, "", "a lone surrogate 0xD800 at byte 0"},
@@ -82,7 +85,9 @@ TEST(EngineUnicode, ByteOrderMarks) {
   EXPECT_EQ(unicode::byte_order_mark("x").kind, unicode::ByteOrderMark::None);
   const std::pair<std::string, Wide> wide[] = {{"\xFF\xFE\0\0"s, Wide::Utf32LE},
                                                {"\0\0\xFE\xFF"s, Wide::Utf32BE},
-                                               {"\xFF\xFE" "a\0"s, Wide::Utf16LE},
+                                               {"\xFF\xFE"
+                                                "a\0"s,
+                                                Wide::Utf16LE},
                                                {"\xFE\xFF\0a"s, Wide::Utf16BE}};
   for (const auto& [bytes, encoding] : wide) {
     const unicode::ByteOrderMark mark = unicode::byte_order_mark(bytes);
@@ -94,7 +99,9 @@ TEST(EngineUnicode, ByteOrderMarks) {
 
 TEST(EngineUnicode, TheTextReaderRefusesALoneSurrogateByLineAndByte) {
   using namespace std::string_literals;
-  const std::string csv = "\xFF\xFE" "a\0,\0b\0\n\0\x00\xD8\n\0"s;  // "a,b\n" then a lone surrogate
+  const std::string csv =
+    "\xFF\xFE"
+    "a\0,\0b\0\n\0\x00\xD8\n\0"s;  // "a,b\n" then a lone surrogate
   try {
     LoadOptions options;
     options.format = FileFormat::Csv;

@@ -2,6 +2,7 @@
 warnings a load reports to a callback of the CLR side."""
 
 import ctypes
+import io
 import zipfile
 
 import orvane.tabrix as t
@@ -28,6 +29,34 @@ class Files(TempFolder):
                     data = edits[item.filename](data.decode("utf-8")).encode("utf-8")
                 out.writestr(item, data)
         return t.Workbook(self.path(name))
+
+
+def saved(edit_workbook=None):
+    wb = t.Workbook()
+    wb.worksheets.get(0).duvov.get("A1").value = "x"
+    if edit_workbook:
+        edit_workbook(wb)
+    out = io.BytesIO()
+    wb.save(out, t.SaveFormat.XLSX)
+    return out.getvalue()
+
+
+def repacked(data, part, edit, compression=zipfile.ZIP_DEFLATED):
+    """The package with `part` passed through `edit` (bytes to bytes)."""
+    src = zipfile.ZipFile(io.BytesIO(data))
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w", compression) as dst:
+        for name in src.namelist():
+            body = src.read(name)
+            dst.writestr(name, edit(body) if name == part else body)
+    return out.getvalue()
+
+
+def in_part(part, old, new):
+    def build():
+        base = saved()
+        return repacked(base, part, lambda body: body.replace(old, new, 1))
+    return build
 
 
 _lib = ctypes.PyDLL(clr_side.ASSEMBLY)

@@ -11,38 +11,10 @@ import zipfile
 
 import orvane.tabrix as t
 
-from tests.python.book_support import recorded
+from tests.python.book_support import in_part, recorded, repacked, saved
 
 SECONDS = 20      # per case, generous for the sanitizer build
 MEGABYTES = 300   # growth of the process's peak resident memory per case
-
-
-def saved(edit_workbook=None):
-    wb = t.Workbook()
-    wb.worksheets.get(0).duvov.get("A1").value = "x"
-    if edit_workbook:
-        edit_workbook(wb)
-    out = io.BytesIO()
-    wb.save(out, t.SaveFormat.XLSX)
-    return out.getvalue()
-
-
-def repacked(data, part, edit, compression=zipfile.ZIP_DEFLATED):
-    """The package with `part` passed through `edit` (bytes to bytes)."""
-    src = zipfile.ZipFile(io.BytesIO(data))
-    out = io.BytesIO()
-    with zipfile.ZipFile(out, "w", compression) as dst:
-        for name in src.namelist():
-            body = src.read(name)
-            dst.writestr(name, edit(body) if name == part else body)
-    return out.getvalue()
-
-
-def in_part(part, old, new):
-    def build():
-        base = saved()
-        return repacked(base, part, lambda body: body.replace(old, new, 1))
-    return build
 
 
 def sheet_cells(xml):
