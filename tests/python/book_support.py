@@ -3,12 +3,13 @@ warnings a load reports to a callback of the CLR side."""
 
 import ctypes
 import io
+import json
 import zipfile
 
 import orvane.tabrix as t
 
 from tests.python import clr_side
-from tests.python.file_support import TempFolder
+from tests.python.file_support import TempFolder, run_openpyxl
 
 
 class Files(TempFolder):
@@ -57,6 +58,27 @@ def in_part(part, old, new):
         base = saved()
         return repacked(base, part, lambda body: body.replace(old, new, 1))
     return build
+
+
+class OpenedFiles(TempFolder):
+    """Packages written as bytes, opened, saved and read back by part, in the test's folder."""
+
+    def opened(self, data, name="source.xlsx"):
+        return t.Workbook(self.write(name, data))
+
+    def saved(self, wb, name="saved.xlsx"):
+        path = self.path(name)
+        wb.save(path)
+        return path
+
+    def part(self, path, name):
+        with zipfile.ZipFile(path) as z:
+            return z.read(name).decode("utf-8")
+
+    def openpyxl_values(self, path, refs):
+        script = ("import json, sys, openpyxl\nws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                  "print(json.dumps([[repr(ws[r].value), ws[r].style] for r in sys.argv[2:]]))")
+        return json.loads(run_openpyxl(script, path, *refs))
 
 
 _lib = ctypes.PyDLL(clr_side.ASSEMBLY)

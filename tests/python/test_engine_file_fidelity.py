@@ -3,37 +3,17 @@ of type d, XML line ends against escaped CRs. Packages are written here by hand,
 them, or by openpyxl (the system interpreter's), which also reads the engine's saves."""
 
 import datetime
-import io
 import json
 import unittest
-import zipfile
 
 import orvane.tabrix as t
 
-from tests.python.file_support import TempFolder, excel_package, has_openpyxl, run_openpyxl
+from tests.python.book_support import OpenedFiles as Files
+from tests.python.file_support import excel_package, has_openpyxl, run_openpyxl
 
 HAS_OPENPYXL = has_openpyxl()
 needs_openpyxl = unittest.skipUnless(HAS_OPENPYXL, "/usr/bin/python3 has no openpyxl (python3-openpyxl)")
 
-
-
-class Files(TempFolder):
-    def opened(self, data, name="source.xlsx"):
-        return t.Workbook(self.write(name, data))
-
-    def saved(self, wb, name="saved.xlsx"):
-        path = self.path(name)
-        wb.save(path)
-        return path
-
-    def part(self, path, name):
-        with zipfile.ZipFile(path) as z:
-            return z.read(name).decode("utf-8")
-
-    def openpyxl_values(self, path, refs):
-        script = ("import json, sys, openpyxl\nws = openpyxl.load_workbook(sys.argv[1]).active\n"
-                  "print(json.dumps([[repr(ws[r].value), ws[r].style] for r in sys.argv[2:]]))")
-        return json.loads(run_openpyxl(script, path, *refs))
 
 
 class DatesAndLineEnds(Files):

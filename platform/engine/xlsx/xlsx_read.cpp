@@ -823,8 +823,7 @@ class Builder {
   // later functions ("_xlfn.CONCAT" is CONCAT).
   static void unknown_functions_in(const formula::Node& n, std::set<std::string>& names) {
     if (n.kind == formula::NodeKind::Function && !n.fn) {
-      std::string upper = n.text;
-      for (char& ch : upper) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+      const std::string upper = ascii_upper(n.text);
       std::string_view name = upper;
       while (name.size() > 6 && (name.substr(0, 6) == "_XLFN." || name.substr(0, 6) == "_XLWS.")) name.remove_prefix(6);
       names.emplace(name);
