@@ -3,6 +3,7 @@ clamped to the sheet) within a bound of time and of memory, and the process live
 
 import io
 import random
+import re
 import resource
 import struct
 import time
@@ -425,7 +426,12 @@ class LinearCost(unittest.TestCase):
 
 
 def calc_pr(attributes):
-    return in_part("xl/workbook.xml", b"<calcPr", b"<calcPr " + attributes)
+    """The workbook part's calcPr with `attributes` in place of those it names."""
+    def edit(body):
+        for name in re.findall(rb"(\w+)=", attributes):
+            body = re.sub(rb" " + name + rb'="[^"]*"', b"", body)
+        return body.replace(b"<calcPr", b"<calcPr " + attributes, 1)
+    return lambda: repacked(saved(), "xl/workbook.xml", edit)
 
 
 def row_breaks(*breaks):
