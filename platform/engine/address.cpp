@@ -1,4 +1,5 @@
 #include "engine/address.h"
+#include "engine/ascii.h"
 
 #include "engine/errors.h"
 
@@ -6,7 +7,6 @@ namespace engine {
 
 namespace {
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -30,7 +30,7 @@ bool split_cell(std::string_view s, std::string_view& letters, std::string_view&
 int64_t column_of(std::string_view letters) {
   if (letters.empty() || letters.size() > 3) return -1;
   int64_t v = 0;
-  for (char c : letters) v = v * 26 + (upper(c) - 'A' + 1);
+  for (char c : letters) v = v * 26 + (ascii_upper(c) - 'A' + 1);
   return v - 1;
 }
 

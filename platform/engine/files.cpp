@@ -398,7 +398,10 @@ ReadBuffer read_file(const std::string& path, uint64_t limit) {
   ReadBuffer content;
   // A regular file is read straight into room for its size; what lies past it (a file that grows,
   // one whose size is not told) comes through the chunk below.
-  if (S_ISREG(st.st_mode)) content.reserve(size_t(st.st_size), path, limit);
+  if (S_ISREG(st.st_mode))
+    content.reserve(size_t(st.st_size), path, limit);
+  else
+    limit = std::min(limit, kMaxStreamBytes);
   char buf[65536];
   for (;;) {
     const size_t spare = content.spare();

@@ -204,6 +204,9 @@ class ByteSource {
 // The most bytes a file or stream opened is read to (the most a package may inflate to): reading
 // stops there and the file is refused, so that a source without end costs a bounded memory.
 constexpr uint64_t kMaxReadBytes = uint64_t(2) << 30;
+// The most bytes a source whose size is not told (a stream, a pipe, a device) is read to: the whole
+// process, the interpreter and the module beside the bytes read, stays under kMaxReadBytes.
+constexpr uint64_t kMaxStreamBytes = kMaxReadBytes - (uint64_t(128) << 20);
 // Refuses (IO, "open", naming `shown`: a path, or "the stream") content of `size` bytes over `limit`.
 void check_read_size(uint64_t size, const std::string& shown, uint64_t limit = kMaxReadBytes);
 // Bytes read from a source whose size is not known: one block of pages that grows in place or is
@@ -231,9 +234,9 @@ class ReadBuffer {
   size_t size_ = 0, capacity_ = 0;
 };
 // Every byte of a source, read in chunks, under `limit`.
-ReadBuffer read_source(ByteSource& source, uint64_t limit = kMaxReadBytes);
-// Every byte of a file (a regular one, or a pipe or device without end) under `limit`; errors name
-// the path.
+ReadBuffer read_source(ByteSource& source, uint64_t limit = kMaxStreamBytes);
+// Every byte of a file (a regular one, or a pipe or device without end) under `limit`, and a file
+// that is no regular one under kMaxStreamBytes too; errors name the path.
 ReadBuffer read_file(const std::string& path, uint64_t limit = kMaxReadBytes);
 
 // The format of content: XLSX (and other zip packages by their parts; an encrypted package is an

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/files.h"
+#include "engine/unicode.h"
 
 namespace engine::files {
 
@@ -32,7 +33,8 @@ struct PackageLimits {
 // package rewritten so is returned (empty when nothing was), and `notes` says what was clamped.
 std::string screen_xlsx(std::string_view content, const std::string& shown_name, std::vector<std::string>& notes,
                         const PackageLimits& limits = {});
-// The package with the entries named replaced by the bytes given, written by libzip.
+// The package with the entries named replaced by the bytes given, written by libzip and stored
+// (the package is read back, never kept).
 std::string replace_parts(std::string_view content, const std::vector<std::pair<std::string, std::string>>& parts);
 // The entry names of a zip, and the first `limit` bytes of `entry` into `bytes` when both are given
 // (left empty when there is no such entry); false for bytes libzip does not read as a zip.
@@ -47,7 +49,9 @@ void read_sheet_protection(const XmlAttributes& attrs, SheetProtection& out);
 void read_workbook_protection(const XmlAttributes& attrs, WorkbookProtection& out);
 // <fileSharing>: the workbook's write protection.
 void read_file_sharing(const XmlAttributes& attrs, FileSharing& out);
-void read_calc_settings(const XmlAttributes& attrs, CalcSettings& out);
+// A value read otherwise than written (out of range, or no number) is noted in `corrected`, when
+// given, by its attribute and the value as written.
+void read_calc_settings(const XmlAttributes& attrs, CalcSettings& out, std::vector<std::string>* corrected = nullptr);
 // The attributes of the workbook part's <workbookPr>, <workbookView> (the first), <fileRecoveryPr>
 // and <fileVersion> (empty for an element the part lacks), read into the window and file options.
 struct BookParts {
@@ -75,9 +79,7 @@ void read_text(Workbook& out, std::string_view content, FileFormat format, const
 // "Cannot open \"name\": what"
 [[noreturn]] void fail(ErrorKind kind, const char* verb, const std::string& name, const std::string& what);
 
-// The next code point of UTF-8 text from byte i (advanced past it); false at malformed bytes.
-bool next_utf8(std::string_view s, size_t& i, uint32_t& cp);
-// Appends the UTF-8 bytes of a code point (at most U+10FFFF).
-void put_utf8(std::string& out, uint32_t cp);
+using unicode::next_utf8;
+using unicode::put_utf8;
 
 }  // namespace engine::files

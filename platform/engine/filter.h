@@ -34,6 +34,7 @@ enum class DateGrouping : int32_t { Day = 0,
                                     Second = 4,
                                     Year = 5 };
 constexpr int32_t kDateGroupingCount = 6;
+static_assert(kDateGroupingCount == int32_t(DateGrouping::Year) + 1);
 // The names files give the groupings, by value.
 inline constexpr const char* kDateGroupingNames[] = {"day", "hour", "minute", "month", "second", "year"};
 // How many of a date's parts (year, month, day, hour, minute, second, in that order) a grouping

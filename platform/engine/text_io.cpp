@@ -14,45 +14,6 @@
 
 namespace engine::files {
 
-bool next_utf8(std::string_view s, size_t& i, uint32_t& cp) {
-  unsigned char c = static_cast<unsigned char>(s[i]);
-  int len = c < 0x80 ? 1 : (c >> 5) == 6  ? 2
-                         : (c >> 4) == 14 ? 3
-                         : (c >> 3) == 30 ? 4
-                                          : 0;
-  if (len == 0 || i + size_t(len) > s.size()) return false;
-  cp = len == 1 ? c : len == 2 ? c & 0x1F
-                    : len == 3 ? c & 0x0F
-                               : c & 0x07;
-  for (int k = 1; k < len; ++k) {
-    unsigned char d = static_cast<unsigned char>(s[i + size_t(k)]);
-    if ((d & 0xC0) != 0x80) return false;
-    cp = cp << 6 | (d & 0x3F);
-  }
-  static const uint32_t min[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < min[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-  i += size_t(len);
-  return true;
-}
-
-void put_utf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += char(cp);
-  } else if (cp < 0x800) {
-    out += char(0xC0 | (cp >> 6));
-    out += char(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += char(0xE0 | (cp >> 12));
-    out += char(0x80 | ((cp >> 6) & 0x3F));
-    out += char(0x80 | (cp & 0x3F));
-  } else {
-    out += char(0xF0 | (cp >> 18));
-    out += char(0x80 | ((cp >> 12) & 0x3F));
-    out += char(0x80 | ((cp >> 6) & 0x3F));
-    out += char(0x80 | (cp & 0x3F));
-  }
-}
-
 namespace {
 
 bool valid_utf8(std::string_view s) {
@@ -75,25 +36,18 @@ bool valid_utf8(std::string_view s) {
 
 bool starts(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 
-std::string decode_utf16(std::string_view s, bool little, const std::string& name) {
-  if (s.size() % 2) fail(ErrorKind::FileFormat, "open", name, "its UTF-16 text has an odd number of bytes");
+// UTF-16 or UTF-32 text as UTF-8; a unit that is no character (a lone surrogate) is refused by its
+// line and its byte (`start`: the byte order mark's length before `s`).
+std::string decode_wide(std::string_view s, unicode::Wide encoding, size_t start, const std::string& name) {
+  if ((encoding == unicode::Wide::Utf16LE || encoding == unicode::Wide::Utf16BE) && s.size() % 2)
+    fail(ErrorKind::FileFormat, "open", name, "its UTF-16 text has an odd number of bytes");
   std::string out;
-  out.reserve(s.size());
-  auto unit = [&](size_t i) {
-    unsigned a = static_cast<unsigned char>(s[i]), b = static_cast<unsigned char>(s[i + 1]);
-    return little ? (b << 8 | a) : (a << 8 | b);
-  };
-  for (size_t i = 0; i < s.size(); i += 2) {
-    uint32_t u = unit(i);
-    if (u >= 0xD800 && u <= 0xDBFF && i + 3 < s.size()) {
-      uint32_t v = unit(i + 2);
-      if (v >= 0xDC00 && v <= 0xDFFF) {
-        put_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00));
-        i += 2;
-        continue;
-      }
-    }
-    put_utf8(out, (u >= 0xD800 && u <= 0xDFFF) ? 0xFFFD : u);
+  unicode::WideDecoder decoder(encoding, start);
+  if (!decoder.feed(s, out) || !decoder.finish()) {
+    const size_t line = size_t(std::count(out.begin(), out.end(), '\n')) + 1;
+    fail(ErrorKind::FileFormat, "open", name,
+         "its " + std::string(unicode::name_of(encoding)) + " text holds " + decoder.fault() + " (line " +
+           std::to_string(line) + "), which is no character");
   }
   return out;
 }
@@ -206,12 +160,11 @@ std::string decode_lines(std::string_view s, const std::string& name) {
 std::string_view decode(std::string_view s, const TextOptions& o, const std::string& name, std::string& owned) {
   TextEncoding enc = o.encoding;
   if (enc == TextEncoding::Auto) {
-    if (starts(s, "\xEF\xBB\xBF"))
+    const unicode::ByteOrderMark mark = unicode::byte_order_mark(s);
+    if (mark.kind == unicode::ByteOrderMark::Utf8)
       enc = TextEncoding::Utf8Bom;
-    else if (starts(s, "\xFF\xFE"))
-      enc = TextEncoding::Utf16LE;
-    else if (starts(s, "\xFE\xFF"))
-      enc = TextEncoding::Utf16BE;
+    else if (mark.kind == unicode::ByteOrderMark::Wide)
+      return owned = decode_wide(s.substr(mark.length), mark.wide, mark.length, name);
     else if (valid_utf8(s))
       return s;
     else
@@ -220,9 +173,9 @@ std::string_view decode(std::string_view s, const TextOptions& o, const std::str
   switch (enc) {
   case TextEncoding::Utf16LE:
   case TextEncoding::Utf16BE: {
-    bool little = enc == TextEncoding::Utf16LE;
-    if (starts(s, little ? "\xFF\xFE" : "\xFE\xFF")) s.remove_prefix(2);
-    return owned = decode_utf16(s, little, name);
+    const unicode::Wide wide = enc == TextEncoding::Utf16LE ? unicode::Wide::Utf16LE : unicode::Wide::Utf16BE;
+    const size_t skip = starts(s, wide == unicode::Wide::Utf16LE ? "\xFF\xFE" : "\xFE\xFF") ? 2 : 0;
+    return owned = decode_wide(s.substr(skip), wide, skip, name);
   }
   case TextEncoding::Latin1:
   case TextEncoding::Named: {

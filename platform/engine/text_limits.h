@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/ascii.h"
 #include "engine/errors.h"
 
 namespace engine {
@@ -53,7 +54,7 @@ inline std::string grouped_number(size_t n) {
 // "The header of sheet 'A' is 272 units long; a file holds at most 255" (EngineError, Argument).
 [[noreturn]] inline void throw_too_long(std::string_view item, size_t units, size_t limit) {
   std::string what(item);
-  if (!what.empty() && what[0] >= 'a' && what[0] <= 'z') what[0] = char(what[0] - 'a' + 'A');
+  if (!what.empty()) what[0] = ascii_upper(what[0]);
   throw_argument(what + " is " + grouped_number(units) + " units long; a file holds at most " + grouped_number(limit));
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/ascii.h"
 #include "engine/errors.h"
 #include "engine/number_format.h"
 #include "engine/workbook.h"
@@ -11,8 +12,7 @@
 namespace engine {
 
 bool read_typed_text(std::string_view text, DateSystem system, TypedValue& out) {
-  std::string upper;
-  for (char c : text) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string upper = ascii_upper(text);
   if (upper == "TRUE" || upper == "FALSE") {
     out = {CellValue::boolean(upper == "TRUE"), ""};
     return true;

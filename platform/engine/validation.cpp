@@ -193,10 +193,7 @@ bool validation_passes(Worksheet& sheet, int32_t row, int32_t column) {
     return result.type() == CellType::Bool ? result.as_bool() : result.is_numeric() && result.as_double() != 0;
   }
   case ValidationKind::TextLength: {
-    const std::string text = sheet.string_value(row, column);
-    size_t length = 0;
-    for (unsigned char c : text)
-      length += (c & 0xC0) != 0x80 ? (c >= 0xF0 ? 2 : 1) : 0;  // UTF-16 units, as the format counts
+    const size_t length = utf16_units(sheet.string_value(row, column));  // as the format counts
     return compares(v->op, double(length), bound(v->formula1), bound(v->formula2));
   }
   case ValidationKind::WholeNumber:

@@ -42,22 +42,8 @@ size_t Workbook::SheetNameView::external_place(int id, std::string* sheet) const
 
 namespace {
 
-std::string truncate_utf16(std::string_view s, size_t max) {
-  std::string out;
-  size_t n = 0;
-  for (size_t i = 0; i < s.size();) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2
-                              : c < 0xF0 ? 3
-                                         : 4;
-    size_t units = c >= 0xF0 ? 2 : 1;
-    if (n + units > max) break;
-    out.append(s.substr(i, len));
-    n += units;
-    i += len;
-  }
-  return out;
-}
+// The longest start of `s` that holds at most `max` UTF-16 units, never splitting a character.
+std::string truncate_utf16(std::string_view s, size_t max) { return std::string(s.substr(0, prefix_within_units(s, max))); }
 
 }  // namespace
 
@@ -331,7 +317,7 @@ void Workbook::swap_sheets(size_t a, size_t b) {
 std::string Workbook::copy_name(const std::string& base) const {
   for (int n = 2;; ++n) {
     std::string suffix = " (" + std::to_string(n) + ")";
-    std::string candidate = truncate_utf16(base, 31 - suffix.size()) + suffix;
+    std::string candidate = truncate_utf16(base, kMaxSheetNameUnits - suffix.size()) + suffix;
     if (!find_sheet(candidate)) return candidate;
   }
 }

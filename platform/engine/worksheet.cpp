@@ -154,7 +154,7 @@ void Worksheet::set_unique_id(std::string_view id) {
       ok = c == '-';
     else
       ok = std::isxdigit(static_cast<unsigned char>(c)) != 0;
-    out += char(std::toupper(static_cast<unsigned char>(c)));
+    out += ascii_upper(c);
   }
   if (!ok)
     throw_argument("\"" + std::string(id) + "\" is no GUID: expected XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX in hexadecimal digits, with or without braces");

@@ -2,12 +2,14 @@
 warnings a load reports to a callback of the CLR side."""
 
 import ctypes
+import io
+import json
 import zipfile
 
 import orvane.tabrix as t
 
 from tests.python import clr_side
-from tests.python.file_support import TempFolder
+from tests.python.file_support import TempFolder, run_openpyxl
 
 
 class Files(TempFolder):
@@ -28,6 +30,55 @@ class Files(TempFolder):
                     data = edits[item.filename](data.decode("utf-8")).encode("utf-8")
                 out.writestr(item, data)
         return t.Workbook(self.path(name))
+
+
+def saved(edit_workbook=None):
+    wb = t.Workbook()
+    wb.worksheets.get(0).duvov.get("A1").value = "x"
+    if edit_workbook:
+        edit_workbook(wb)
+    out = io.BytesIO()
+    wb.save(out, t.SaveFormat.XLSX)
+    return out.getvalue()
+
+
+def repacked(data, part, edit, compression=zipfile.ZIP_DEFLATED):
+    """The package with `part` passed through `edit` (bytes to bytes)."""
+    src = zipfile.ZipFile(io.BytesIO(data))
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w", compression) as dst:
+        for name in src.namelist():
+            body = src.read(name)
+            dst.writestr(name, edit(body) if name == part else body)
+    return out.getvalue()
+
+
+def in_part(part, old, new):
+    def build():
+        base = saved()
+        return repacked(base, part, lambda body: body.replace(old, new, 1))
+    return build
+
+
+class OpenedFiles(TempFolder):
+    """Packages written as bytes, opened, saved and read back by part, in the test's folder."""
+
+    def opened(self, data, name="source.xlsx"):
+        return t.Workbook(self.write(name, data))
+
+    def saved(self, wb, name="saved.xlsx"):
+        path = self.path(name)
+        wb.save(path)
+        return path
+
+    def part(self, path, name):
+        with zipfile.ZipFile(path) as z:
+            return z.read(name).decode("utf-8")
+
+    def openpyxl_values(self, path, refs):
+        script = ("import json, sys, openpyxl\nws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                  "print(json.dumps([[repr(ws[r].value), ws[r].style] for r in sys.argv[2:]]))")
+        return json.loads(run_openpyxl(script, path, *refs))
 
 
 _lib = ctypes.PyDLL(clr_side.ASSEMBLY)

@@ -3,6 +3,8 @@ subprocesses, the scripts openpyxl runs, the programs that convert files and the
 files they read. It loads no module of the package (book_support.py has the helpers that do)."""
 
 import functools
+import zipfile
+import io
 import json
 import os
 import shutil
@@ -178,6 +180,66 @@ CONVERTERS = [
 ]
 
 
+_MAIN = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+_DOC_RELS = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+_TYPES = {
+    "xl/workbook.xml": "sheet.main",
+    "xl/styles.xml": "styles",
+    "xl/sharedStrings.xml": "sharedStrings",
+}
+
+
+def excel_package(sheets, strings=(), styles=None, workbook_extra="", calc_pr="", parts=None, line_end="\r\n"):
+    """The bytes of a package as Excel writes it (CR LF after each declaration, or `line_end`):
+    `sheets` is a list of (name, the worksheet's content inside <worksheet>), `strings` the shared
+    strings' <si> content, `styles` the content of <styleSheet> (none when None), `workbook_extra`
+    what the workbook part holds before its <sheets> and `calc_pr` after them; `parts` further parts
+    of the workbook: {name under xl/: (content type, relationship type, bytes)}, written as given."""
+    declaration = '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>' + line_end
+    texts = {}
+    rels = []
+    sheet_elements = []
+    for i, (name, content) in enumerate(sheets, start=1):
+        part = "xl/worksheets/sheet%d.xml" % i
+        texts[part] = '<worksheet xmlns="%s" xmlns:r="%s">%s</worksheet>' % (_MAIN, _DOC_RELS, content)
+        rels.append(("worksheet", "worksheets/sheet%d.xml" % i))
+        sheet_elements.append('<sheet name="%s" sheetId="%d" r:id="rId%d"/>' % (name, i, i))
+    if strings:
+        texts["xl/sharedStrings.xml"] = '<sst xmlns="%s" count="%d" uniqueCount="%d">%s</sst>' % (
+            _MAIN, len(strings), len(strings), "".join("<si>%s</si>" % s for s in strings))
+        rels.append(("sharedStrings", "sharedStrings.xml"))
+    if styles is not None:
+        texts["xl/styles.xml"] = '<styleSheet xmlns="%s">%s</styleSheet>' % (_MAIN, styles)
+        rels.append(("styles", "styles.xml"))
+    parts = parts or {}
+    rels += [(rel, name) for name, (_, rel, _) in sorted(parts.items())]
+    texts["xl/workbook.xml"] = '<workbook xmlns="%s" xmlns:r="%s">%s<sheets>%s</sheets>%s</workbook>' % (
+        _MAIN, _DOC_RELS, workbook_extra, "".join(sheet_elements), calc_pr)
+    relationship = '<Relationship Id="rId%d" Type="%s/%s" Target="%s"/>'
+    texts["xl/_rels/workbook.xml.rels"] = (
+        '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">%s</Relationships>'
+        % "".join(relationship % (i, _DOC_RELS, kind, target) for i, (kind, target) in enumerate(rels, start=1)))
+    texts["_rels/.rels"] = (
+        '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+        + relationship % (1, _DOC_RELS, "officeDocument", "xl/workbook.xml") + "</Relationships>")
+    overrides = "".join(
+        '<Override PartName="/%s" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.%s+xml"/>'
+        % (part, _TYPES.get(part, "worksheet")) for part in texts if part.startswith("xl/") and part.endswith(".xml"))
+    overrides += "".join('<Override PartName="/xl/%s" ContentType="%s"/>' % (name, kind)
+                         for name, (kind, _, _) in sorted(parts.items()))
+    texts["[Content_Types].xml"] = (
+        '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+        '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+        '<Default Extension="xml" ContentType="application/xml"/>%s</Types>' % overrides)
+    data = io.BytesIO()
+    with zipfile.ZipFile(data, "w", zipfile.ZIP_DEFLATED) as z:
+        for name, content in texts.items():
+            z.writestr(name, declaration + content)
+        for name, (_, _, content) in parts.items():
+            z.writestr("xl/" + name, content)
+    return data.getvalue()
+
+
 class TempFolder(unittest.TestCase):
     """A test case with a temporary folder of its own."""
 
@@ -187,6 +249,13 @@ class TempFolder(unittest.TestCase):
 
     def path(self, name):
         return os.path.join(self.tmp.name, name)
+
+    def write(self, name, data):
+        """The path of `name` in the folder, holding `data` (bytes)."""
+        path = self.path(name)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
 
 
 class Oracles(TempFolder):
@@ -206,3 +275,37 @@ class Oracles(TempFolder):
         subprocess.run(command(source, out, self.path(program + "-profile")), env=system_env(), stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, timeout=180, check=True)
         return out
+
+
+# XlsxWriter's files: shared strings with rich runs, formats of columns and rows, formula results
+# of each type; with constant_memory, the strings inline in the cells.
+XLSXWRITER_WRITE = r'''
+import datetime, sys, xlsxwriter
+wb = xlsxwriter.Workbook(sys.argv[1], {"constant_memory": sys.argv[2] == "inline"})
+ws = wb.add_worksheet("X")
+red = wb.add_format({"bold": True, "font_color": "red"})
+italic = wb.add_format({"italic": True, "font_name": "Courier New", "font_size": 9})
+framed = wb.add_format({"border": 1, "border_color": "#00FF00", "align": "right", "valign": "vcenter",
+                        "num_format": "0.000", "locked": False, "hidden": True, "font_name": "Arial",
+                        "font_size": 10})
+ws.set_column(3, 3, 12, wb.add_format({"bg_color": "yellow", "font_name": "Georgia"}))
+ws.set_row(5, None, italic)
+# Row by row: with constant_memory a row is written out once a later one is begun.
+writes = [
+    (0, 0, ws.write_number, 1), (0, 1, ws.write_rich_string, "plain ", red, "bold red", " tail"),
+    (0, 3, ws.write_number, 7),
+    (1, 0, ws.write_string, "text"), (1, 1, ws.write_rich_string, italic, "it", " plain", framed),
+    (1, 3, ws.write_formula, "=D1+1", None, 8),
+    (2, 0, ws.write_boolean, True), (2, 3, ws.write_string, "in a styled column"),
+    (3, 0, ws.write_datetime, datetime.datetime(2024, 1, 2), wb.add_format({"num_format": "yyyy-mm-dd"})),
+    (3, 3, ws.write_number, 9, red),
+    (4, 0, ws.write_formula, "=A1*2", None, 2),
+    (5, 0, ws.write_formula, "=#REF!", None, "#REF!"), (5, 4, ws.write_number, 4),
+    (6, 0, ws.write_formula, '="a"&"b"', None, "ab"),
+    (7, 0, ws.write_formula, "=1=1", None, True),
+    (8, 0, ws.write_number, 2.5, framed),
+]
+for row, column, write, *args in writes:
+    write(row, column, *args)
+wb.close()
+'''

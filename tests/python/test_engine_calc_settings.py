@@ -11,6 +11,7 @@ import unittest
 import orvane.tabrix as t
 
 from tests.python.file_support import has_openpyxl, run_openpyxl
+from tests.python.support import clr_error
 
 READ = r'''
 import json, sys, zipfile, re
@@ -105,6 +106,15 @@ class CalculationSettings(unittest.TestCase):
         wb.settings.iteration = True
         wb.calculate_formula()
         self.assertEqual(values(wb)[0], 1.9990234375)
+
+    def test_a_maximum_change_out_of_range_is_refused_by_its_rule(self):
+        settings = t.Workbook().settings
+        for value, given in ((1e301, "1E+301"), (-0.5, "-0.5"), (float("nan"), "NaN"), (float("-inf"), "-Infinity")):
+            with self.subTest(given):
+                self.assertIn("The maximum change must be a number from 0 to 1E+300, not %s." % given,
+                              clr_error(self, setattr, settings, "max_change", value))
+        settings.max_change = 1e300
+        self.assertEqual(settings.max_change, 1e300)
 
     def test_shown_text_takes_the_separators_which_xlsx_does_not_keep(self):
         wb = t.Workbook()

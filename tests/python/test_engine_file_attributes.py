@@ -14,10 +14,9 @@ import zipfile
 
 import orvane.tabrix as t
 
-from tests.python.book_support import recorded
-from tests.python.file_support import CONVERTERS, Oracles, has_openpyxl, run_openpyxl, system_env
+from tests.python.book_support import OpenedFiles as Files, recorded
+from tests.python.file_support import CONVERTERS, Oracles, excel_package, has_openpyxl, run_openpyxl, system_env
 from tests.python.support import soffice_command
-from tests.python.test_engine_file_fidelity import Files, excel_package
 
 HAS_OPENPYXL = has_openpyxl()
 needs_openpyxl = unittest.skipUnless(HAS_OPENPYXL, "/usr/bin/python3 has no openpyxl (python3-openpyxl)")

@@ -20,9 +20,7 @@ import unittest
 import orvane.tabrix as t
 
 from tests.python.support import soffice_command
-from tests.python.test_engine_file_fidelity import excel_package
-from tests.python.file_support import has_openpyxl, run_checked, run_openpyxl, system_env
-from tests.python.test_engine_read_differential import XLSXWRITER_WRITE
+from tests.python.file_support import XLSXWRITER_WRITE, excel_package, has_openpyxl, run_checked, run_openpyxl, system_env
 
 # A sheet of the parts around the cells: outlines, widths, views, rules, links, notes, names, printing.
 SHEET_ITEMS_WRITE = r'''

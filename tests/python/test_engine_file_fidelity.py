@@ -3,88 +3,17 @@ of type d, XML line ends against escaped CRs. Packages are written here by hand,
 them, or by openpyxl (the system interpreter's), which also reads the engine's saves."""
 
 import datetime
-import io
 import json
 import unittest
-import zipfile
 
 import orvane.tabrix as t
 
-from tests.python.file_support import has_openpyxl, run_openpyxl
-from tests.python.test_engine_files_py import TempDir
+from tests.python.book_support import OpenedFiles as Files
+from tests.python.file_support import excel_package, has_openpyxl, run_openpyxl
 
 HAS_OPENPYXL = has_openpyxl()
 needs_openpyxl = unittest.skipUnless(HAS_OPENPYXL, "/usr/bin/python3 has no openpyxl (python3-openpyxl)")
 
-_DECLARATION = '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\r\n'
-_MAIN = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
-_DOC_RELS = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
-_TYPES = {
-    "xl/workbook.xml": "sheet.main",
-    "xl/styles.xml": "styles",
-    "xl/sharedStrings.xml": "sharedStrings",
-}
-
-
-def excel_package(sheets, strings=(), styles=None, workbook_extra=""):
-    """The bytes of a package as Excel writes it (CR LF after each declaration): `sheets` is a list of
-    (name, the worksheet's content inside <worksheet>), `strings` the shared strings' <si> content,
-    `styles` the content of <styleSheet> (none when None)."""
-    parts = {}
-    rels = []
-    sheet_elements = []
-    for i, (name, content) in enumerate(sheets, start=1):
-        part = "xl/worksheets/sheet%d.xml" % i
-        parts[part] = '<worksheet xmlns="%s" xmlns:r="%s">%s</worksheet>' % (_MAIN, _DOC_RELS, content)
-        rels.append(("worksheet", "worksheets/sheet%d.xml" % i))
-        sheet_elements.append('<sheet name="%s" sheetId="%d" r:id="rId%d"/>' % (name, i, i))
-    if strings:
-        parts["xl/sharedStrings.xml"] = '<sst xmlns="%s" count="%d" uniqueCount="%d">%s</sst>' % (
-            _MAIN, len(strings), len(strings), "".join("<si>%s</si>" % s for s in strings))
-        rels.append(("sharedStrings", "sharedStrings.xml"))
-    if styles is not None:
-        parts["xl/styles.xml"] = '<styleSheet xmlns="%s">%s</styleSheet>' % (_MAIN, styles)
-        rels.append(("styles", "styles.xml"))
-    parts["xl/workbook.xml"] = '<workbook xmlns="%s" xmlns:r="%s">%s<sheets>%s</sheets></workbook>' % (
-        _MAIN, _DOC_RELS, workbook_extra, "".join(sheet_elements))
-    relationship = '<Relationship Id="rId%d" Type="%s/%s" Target="%s"/>'
-    parts["xl/_rels/workbook.xml.rels"] = (
-        '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">%s</Relationships>'
-        % "".join(relationship % (i, _DOC_RELS, kind, target) for i, (kind, target) in enumerate(rels, start=1)))
-    parts["_rels/.rels"] = (
-        '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
-        + relationship % (1, _DOC_RELS, "officeDocument", "xl/workbook.xml") + "</Relationships>")
-    overrides = "".join(
-        '<Override PartName="/%s" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.%s+xml"/>'
-        % (part, _TYPES.get(part, "worksheet")) for part in parts if part.startswith("xl/") and part.endswith(".xml"))
-    parts["[Content_Types].xml"] = (
-        '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
-        '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
-        '<Default Extension="xml" ContentType="application/xml"/>%s</Types>' % overrides)
-    data = io.BytesIO()
-    with zipfile.ZipFile(data, "w", zipfile.ZIP_DEFLATED) as z:
-        for name, content in parts.items():
-            z.writestr(name, _DECLARATION + content)
-    return data.getvalue()
-
-
-class Files(TempDir):
-    def opened(self, data, name="source.xlsx"):
-        return t.Workbook(self.write(name, data))
-
-    def saved(self, wb, name="saved.xlsx"):
-        path = self.path(name)
-        wb.save(path)
-        return path
-
-    def part(self, path, name):
-        with zipfile.ZipFile(path) as z:
-            return z.read(name).decode("utf-8")
-
-    def openpyxl_values(self, path, refs):
-        script = ("import json, sys, openpyxl\nws = openpyxl.load_workbook(sys.argv[1]).active\n"
-                  "print(json.dumps([[repr(ws[r].value), ws[r].style] for r in sys.argv[2:]]))")
-        return json.loads(run_openpyxl(script, path, *refs))
 
 
 class DatesAndLineEnds(Files):

@@ -14,50 +14,10 @@ import zipfile
 
 import orvane.tabrix as t
 
-from tests.python.file_support import has_openpyxl, run_openpyxl
+from tests.python.file_support import excel_package, has_openpyxl, run_openpyxl
 
-CONTENT_TYPES = (
-    '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
-    '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
-    '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
-    '<Default Extension="xml" ContentType="application/xml"/>'
-    '<Override PartName="/xl/workbook.xml" '
-    'ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>'
-    '<Override PartName="/xl/worksheets/sheet1.xml" '
-    'ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>'
-    '%s</Types>')
-OFFICE_RELS = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
-MAIN = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
-
-
-def excel_package(sheet_data, parts=None):
-    """The bytes of an XLSX package of one sheet holding `sheet_data` (its <sheetData> element), with
-    `parts`: {name: (content type, relationship type of the workbook part, bytes)}."""
-    parts = parts or {}
-    overrides = "".join('<Override PartName="/xl/%s" ContentType="%s"/>' % (name, kind)
-                        for name, (kind, _, _) in sorted(parts.items()))
-    rels = '<Relationship Id="rId1" Type="%s/worksheet" Target="worksheets/sheet1.xml"/>' % OFFICE_RELS
-    for i, (name, (_, rel, _)) in enumerate(sorted(parts.items())):
-        rels += '<Relationship Id="rId%d" Type="%s/%s" Target="%s"/>' % (i + 2, OFFICE_RELS, rel, name)
-    out = io.BytesIO()
-    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
-        z.writestr("[Content_Types].xml", CONTENT_TYPES % overrides)
-        z.writestr("_rels/.rels", '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
-                   '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
-                   '<Relationship Id="rId1" Type="%s/officeDocument" Target="xl/workbook.xml"/>'
-                   '</Relationships>' % OFFICE_RELS)
-        z.writestr("xl/workbook.xml", '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
-                   '<workbook xmlns="%s" xmlns:r="%s"><sheets>'
-                   '<sheet name="Sheet1" sheetId="1" r:id="rId1"/></sheets><calcPr calcId="191029"/></workbook>'
-                   % (MAIN, OFFICE_RELS))
-        z.writestr("xl/_rels/workbook.xml.rels", '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
-                   '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
-                   '%s</Relationships>' % rels)
-        z.writestr("xl/worksheets/sheet1.xml", '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
-                   '<worksheet xmlns="%s">%s</worksheet>' % (MAIN, sheet_data))
-        for name, (_, _, data) in parts.items():
-            z.writestr("xl/" + name, data)
-    return out.getvalue()
+# The calculation settings Excel writes (its calculation engine's id).
+CALC_PR = '<calcPr calcId="191029"/>'
 
 
 # As Excel leaves them: B1's result differs from what a calculation gives, C1 has an empty <v/>,
@@ -84,7 +44,7 @@ class FileResults(unittest.TestCase):
         self.addCleanup(self.tmp.cleanup)
         self.source = os.path.join(self.tmp.name, "excel.xlsx")
         with open(self.source, "wb") as f:
-            f.write(excel_package(SHEET))
+            f.write(excel_package([("Sheet1", SHEET)], calc_pr=CALC_PR, line_end="\n"))
 
     def values(self, wb):
         cells = wb.worksheets.get(0).duvov

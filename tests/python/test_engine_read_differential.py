@@ -19,7 +19,7 @@ import xml.etree.ElementTree as ET
 import zipfile
 
 from tests.python.support import soffice_command
-from tests.python.file_support import TOOL, has_openpyxl, run_checked, run_openpyxl, system_env
+from tests.python.file_support import TOOL, has_openpyxl, run_checked, run_openpyxl, system_env, XLSXWRITER_WRITE
 
 MAIN = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
 REL = "{http://schemas.openxmlformats.org/officeDocument/2006/relationships}"
@@ -85,38 +85,6 @@ other["B2"] = "=A2+1"
 wb.save(sys.argv[1])
 '''
 
-# XlsxWriter's files: shared strings with rich runs, formats of columns and rows, formula results
-# of each type; with constant_memory, the strings inline in the cells.
-XLSXWRITER_WRITE = r'''
-import datetime, sys, xlsxwriter
-wb = xlsxwriter.Workbook(sys.argv[1], {"constant_memory": sys.argv[2] == "inline"})
-ws = wb.add_worksheet("X")
-red = wb.add_format({"bold": True, "font_color": "red"})
-italic = wb.add_format({"italic": True, "font_name": "Courier New", "font_size": 9})
-framed = wb.add_format({"border": 1, "border_color": "#00FF00", "align": "right", "valign": "vcenter",
-                        "num_format": "0.000", "locked": False, "hidden": True, "font_name": "Arial",
-                        "font_size": 10})
-ws.set_column(3, 3, 12, wb.add_format({"bg_color": "yellow", "font_name": "Georgia"}))
-ws.set_row(5, None, italic)
-# Row by row: with constant_memory a row is written out once a later one is begun.
-writes = [
-    (0, 0, ws.write_number, 1), (0, 1, ws.write_rich_string, "plain ", red, "bold red", " tail"),
-    (0, 3, ws.write_number, 7),
-    (1, 0, ws.write_string, "text"), (1, 1, ws.write_rich_string, italic, "it", " plain", framed),
-    (1, 3, ws.write_formula, "=D1+1", None, 8),
-    (2, 0, ws.write_boolean, True), (2, 3, ws.write_string, "in a styled column"),
-    (3, 0, ws.write_datetime, datetime.datetime(2024, 1, 2), wb.add_format({"num_format": "yyyy-mm-dd"})),
-    (3, 3, ws.write_number, 9, red),
-    (4, 0, ws.write_formula, "=A1*2", None, 2),
-    (5, 0, ws.write_formula, "=#REF!", None, "#REF!"), (5, 4, ws.write_number, 4),
-    (6, 0, ws.write_formula, '="a"&"b"', None, "ab"),
-    (7, 0, ws.write_formula, "=1=1", None, True),
-    (8, 0, ws.write_number, 2.5, framed),
-]
-for row, column, write, *args in writes:
-    write(row, column, *args)
-wb.close()
-'''
 
 # What openpyxl reads of every cell of a workbook, in the engine dump's terms where they are plain
 # (names of the file format elsewhere); formulas from one load, cached values from another.

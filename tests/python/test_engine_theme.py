@@ -17,8 +17,7 @@ import orvane.tabrix as t
 from orvane import pictora
 
 from tests.python.support import clr_error, soffice_command
-from tests.python.test_engine_file_results import excel_package
-from tests.python.file_support import has_openpyxl, run_openpyxl, system_env
+from tests.python.file_support import excel_package, has_openpyxl, run_openpyxl, system_env
 
 DRAWING = "http://schemas.openxmlformats.org/drawingml/2006/main"
 THEME_TYPE = "application/vnd.openxmlformats-officedocument.theme+xml"
@@ -93,8 +92,9 @@ class Theme(unittest.TestCase):
         self.addCleanup(self.tmp.cleanup)
         self.source = self.path("excel.xlsx")
         with open(self.source, "wb") as f:
-            f.write(excel_package(SHEET, {"theme/theme1.xml": (THEME_TYPE, "theme", THEME_BYTES),
-                                          "styles.xml": (STYLES_TYPE, "styles", STYLES.encode())}))
+            f.write(excel_package([("Sheet1", SHEET)], calc_pr='<calcPr calcId="191029"/>', line_end="\n",
+                                  parts={"theme/theme1.xml": (THEME_TYPE, "theme", THEME_BYTES),
+                                         "styles.xml": (STYLES_TYPE, "styles", STYLES.encode())}))
 
     def path(self, name):
         return os.path.join(self.tmp.name, name)

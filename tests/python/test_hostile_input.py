@@ -2,6 +2,8 @@
 clamped to the sheet) within a bound of time and of memory, and the process lives on."""
 
 import io
+import random
+import re
 import resource
 import struct
 import time
@@ -10,36 +12,10 @@ import zipfile
 
 import orvane.tabrix as t
 
+from tests.python.book_support import in_part, recorded, repacked, saved
+
 SECONDS = 20      # per case, generous for the sanitizer build
 MEGABYTES = 300   # growth of the process's peak resident memory per case
-
-
-def saved(edit_workbook=None):
-    wb = t.Workbook()
-    wb.worksheets.get(0).duvov.get("A1").value = "x"
-    if edit_workbook:
-        edit_workbook(wb)
-    out = io.BytesIO()
-    wb.save(out, t.SaveFormat.XLSX)
-    return out.getvalue()
-
-
-def repacked(data, part, edit, compression=zipfile.ZIP_DEFLATED):
-    """The package with `part` passed through `edit` (bytes to bytes)."""
-    src = zipfile.ZipFile(io.BytesIO(data))
-    out = io.BytesIO()
-    with zipfile.ZipFile(out, "w", compression) as dst:
-        for name in src.namelist():
-            body = src.read(name)
-            dst.writestr(name, edit(body) if name == part else body)
-    return out.getvalue()
-
-
-def in_part(part, old, new):
-    def build():
-        base = saved()
-        return repacked(base, part, lambda body: body.replace(old, new, 1))
-    return build
 
 
 def sheet_cells(xml):
@@ -116,6 +92,25 @@ FILE_CASES = [
      '"xl/worksheets/sheet1.xml" inflates to more than its declared size'),
 ]
 
+# The declarations the screen takes out of libxml2's sight: judged as libxml2 judges them.
+REPEATED = ('Cannot open the stream: the part "xl/worksheets/sheet1.xml" is not well-formed XML (the namespace '
+            'declaration xmlns:q is repeated in one tag)')
+FILE_CASES += [
+    ("a repeated declaration", in_part("xl/worksheets/sheet1.xml", b"<sheetData>", b'<sheetData xmlns:q="urn:a" xmlns:q="urn:b">'),
+     REPEATED),
+    ("a repeated declaration, one with a reference",
+     in_part("xl/worksheets/sheet1.xml", b"<sheetData>", b'<sheetData xmlns:q="urn:a" xmlns:q="urn:&amp;">'), REPEATED),
+    ("a declaration after a value without a space",
+     in_part("xl/worksheets/sheet1.xml", b"<sheetData>", b'<sheetData a="1"xmlns:q="urn:a">'),
+     NOT_WELL_FORMED % ("xl/worksheets/sheet1.xml", 2, "attributes construct error")),
+    ("a declaration without a value", in_part("xl/worksheets/sheet1.xml", b"<sheetData>", b'<sheetData xmlns:q>'),
+     NOT_WELL_FORMED % ("xl/worksheets/sheet1.xml", 2, "Specification mandates value for attribute xmlns:q")),
+    ("a declaration in a comment of two hyphens",
+     in_part("xl/worksheets/sheet1.xml", b"<sheetData>", b'<!-- <a xmlns:b="--"> --><sheetData>'),
+     NOT_WELL_FORMED % ("xl/worksheets/sheet1.xml", 2, "Double hyphen within comment")),
+]
+
+
 def one_part_compressed(part, method):
     """The package with only `part` compressed by zipfile's `method` (the others deflated)."""
     def build():
@@ -152,6 +147,36 @@ FILE_CASES += [
     ("an encoding the reader does not know", encoded("xl/styles.xml", "utf-8", declared="x-klingon"),
      'Cannot open the stream: the part "xl/styles.xml" declares the encoding "x-klingon", which the reader does not know'),
 ]
+
+def wide_strings(encoding, bom, declared, text):
+    """The shared strings in `encoding`, the first item's text `text` (lone surrogates kept)."""
+    def edit(body):
+        body = body.decode().replace('encoding="UTF-8"', 'encoding="%s"' % declared, 1).replace(">x<", ">%s<" % text, 1)
+        return bom + body.encode(encoding, "surrogatepass")
+    return lambda: repacked(saved(), "xl/sharedStrings.xml", edit)
+
+
+NO_CHARACTER = 'Cannot open the stream: the part "xl/sharedStrings.xml" holds %s, which is no character in its encoding %s'
+FILE_CASES += [
+    ("a lone surrogate in UTF-16", wide_strings("utf-16-le", b"\xff\xfe", "UTF-16", "a\ud800b"),
+     lambda data: NO_CHARACTER % ("a lone surrogate 0xD800 at byte %d" % surrogate_at(data, b"\x00\xd8"), "UTF-16LE")),
+    ("a lone trail surrogate in UTF-16 without a mark", wide_strings("utf-16-be", b"", "UTF-16", "\udc00"),
+     lambda data: NO_CHARACTER % ("a lone surrogate 0xDC00 at byte %d" % surrogate_at(data, b"\xdc\x00"), "UTF-16BE")),
+    ("a value past U+10FFFF in UTF-32", lambda: repacked(wide_strings("utf-32-le", b"\xff\xfe\0\0", "UTF-32", "\U0010ffff")(),
+                                                         "xl/sharedStrings.xml", lambda b: b.replace(b"\xff\xff\x10\x00", b"\x00\x00\x11\x00")),
+     lambda data: NO_CHARACTER % ("the value 0x110000, past U+10FFFF, at byte %d" % surrogate_at(data, b"\x00\x00\x11\x00"),
+                                  "UTF-32LE")),
+]
+
+
+def surrogate_at(data, unit):
+    """The byte offset of `unit` in the shared strings part, at a unit's boundary."""
+    body = zipfile.ZipFile(io.BytesIO(data)).read("xl/sharedStrings.xml")
+    at = body.find(unit)
+    while at % len(unit):
+        at = body.find(unit, at + 1)
+    return at
+
 
 # Numbers of a sheet part out of range: refused by the value as written, never wrapped or cut.
 BEYOND = 'Cannot open the stream: "xl/worksheets/sheet1.xml": row %s is beyond the last row of a sheet (1048576)'
@@ -288,6 +313,11 @@ class PartForms(unittest.TestCase):
              ("Sheet1", " \u00e7a \U0001F600", None)),
             ("a sheet in UTF-16 without one", encoded(sheet, "utf-16-be", b"<sheetData>", inline, declared="UTF-16"),
              ("Sheet1", "x", "caf\xe9 \xa9")),
+            ("shared strings in UTF-32 with a byte order mark",
+             encoded(strings, "utf-32-le", b">x<", "> \u00e7a \U0001F600<".encode(), bom=b"\xff\xfe\0\0", declared="UTF-32"),
+             ("Sheet1", " \u00e7a \U0001F600", None)),
+            ("a sheet in UTF-32 without one", encoded(sheet, "utf-32-be", b"<sheetData>", inline, declared="UTF-32"),
+             ("Sheet1", "x", "caf\xe9 \xa9")),
         ]
         for name, build, expected in cases:
             with self.subTest(name):
@@ -336,6 +366,120 @@ class PartForms(unittest.TestCase):
         self.assertEqual((opened.worksheets.get(0).name, cells.get("A1").value, cells.get("B2").value,
                           cells.get("C3").formula, cells.get("C3").value, opened.worksheets.names.get(0).refers_to),
                          ("Data", "text", 2.5, "=B2*2", 5, "=Data!$B$2"))
+
+
+def best_open_time(data, rounds=3):
+    """The shortest of `rounds` opens of `data`, in seconds."""
+    times = []
+    for _ in range(rounds):
+        start = time.perf_counter()
+        t.Workbook(io.BytesIO(data))
+        times.append(time.perf_counter() - start)
+    return min(times)
+
+
+def four_letter_texts(count, length=12):
+    """`count` shared string items of random texts over four letters (deflated some 4 times)."""
+    rng = random.Random(5)
+    letters = bytes(b"abcd"[rng.getrandbits(2)] for _ in range(count * length))
+    return b"".join(b"<si><t>" + letters[i:i + length] + b"</t></si>" for i in range(0, len(letters), length))
+
+
+MAIN = b"http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+
+
+class LinearCost(unittest.TestCase):
+    """Shapes whose cost once grew past what the file holds, each timed beside its plain form in one
+    run (so that the machine's load cannot decide the ratio)."""
+
+    def test_a_converted_part_opens_within_three_times_its_utf8_form(self):
+        strings = in_part("xl/sharedStrings.xml", b"<si>", four_letter_texts(300000) + b"<si>")()
+        part = zipfile.ZipFile(io.BytesIO(strings)).read("xl/sharedStrings.xml")
+        forms = [
+            ("UTF-16 with a byte order mark", lambda body: b"\xff\xfe" + body.decode().replace(
+                'encoding="UTF-8"', 'encoding="UTF-16"').encode("utf-16-le")),
+            ("CR LF line ends", lambda body: body.replace(b"<si>", b"\r\n<si>")),
+            ("declared cp437", lambda body: body.replace(b'encoding="UTF-8"', b'encoding="cp437"')),
+            ("the Strict form", lambda body: body.replace(MAIN, b"http://purl.oclc.org/ooxml/spreadsheetml/main")),
+        ]
+        plain = best_open_time(strings)
+        for name, form in forms:
+            with self.subTest(name):
+                data = repacked(strings, "xl/sharedStrings.xml", lambda body: form(part))
+                self.assertEqual(t.Workbook(io.BytesIO(data)).worksheets.get(0).duvov.get("A1").value,
+                                 t.Workbook(io.BytesIO(strings)).worksheets.get(0).duvov.get("A1").value)
+                took = best_open_time(data)
+                self.assertLess(took, 3 * plain, "%s: %.2f s, the UTF-8 part %.2f s" % (name, took, plain))
+
+    def test_namespace_declarations_in_scope_cost_no_more_per_element(self):
+        rows = b"".join(b'<row r="%d"><c r="A%d"><v>%d</v></c></row>' % (r, r, r) for r in range(2, 100002))
+
+        def sheet(declarations):
+            names = b"".join(b' xmlns:n%d="urn:n%d"' % (i, i) for i in range(declarations))
+            return repacked(saved(), "xl/worksheets/sheet1.xml", lambda body: body.replace(
+                b'xmlns="' + MAIN + b'"', b'xmlns="' + MAIN + b'"' + names, 1).replace(
+                b"</sheetData>", rows + b"</sheetData>", 1))
+        one, many = sheet(1), sheet(10000)
+        self.assertEqual(t.Workbook(io.BytesIO(many)).worksheets.get(0).duvov.get("A100001").value, 100001)
+        plain, took = best_open_time(one), best_open_time(many)
+        self.assertLess(took, 2 * plain, "10,000 declarations: %.2f s, one: %.2f s" % (took, plain))
+
+
+def calc_pr(attributes):
+    """The workbook part's calcPr with `attributes` in place of those it names."""
+    def edit(body):
+        for name in re.findall(rb"(\w+)=", attributes):
+            body = re.sub(rb" " + name + rb'="[^"]*"', b"", body)
+        return body.replace(b"<calcPr", b"<calcPr " + attributes, 1)
+    return lambda: repacked(saved(), "xl/workbook.xml", edit)
+
+
+def row_breaks(*breaks):
+    xml = b"".join(b"<brk %s/>" % b for b in breaks)
+    return in_part("xl/worksheets/sheet1.xml", b"</worksheet>",
+                   b'<rowBreaks count="%d" manualBreakCount="%d">%s</rowBreaks></worksheet>' % (len(breaks), len(breaks), xml))
+
+
+CALC = "the workbook part's calcPr %s is not %s: %s is read"
+BREAK = "sheet \"Sheet1\": the row break %s is no break of the sheet's rows and is left out"
+
+
+class CorrectedValues(unittest.TestCase):
+    """Each value of a file read otherwise than written is a load warning naming the item and the
+    value as written."""
+
+    def warned(self, data):
+        options = t.LoadOptions()
+        warnings = recorded(options)
+        wb = t.Workbook(io.BytesIO(data), options)
+        return wb, [text for kind, text in warnings() if kind == t.WarningType.INVALID_DATA]
+
+    def test_calculation_settings(self):
+        cases = [
+            (b'iterateDelta="0x10"', "max_change", 0.001,
+             CALC % ('iterateDelta="0x10"', "a number of 0 or more, below 1e300", "0.001")),
+            (b'iterateDelta="NaN"', "max_change", 0.001,
+             CALC % ('iterateDelta="NaN"', "a number of 0 or more, below 1e300", "0.001")),
+            (b'iterateDelta="1e300"', "max_change", 0.001,
+             CALC % ('iterateDelta="1e300"', "a number of 0 or more, below 1e300", "0.001")),
+            (b'iterateCount="0"', "max_iteration", 100,
+             CALC % ('iterateCount="0"', "a whole number from 1 to 32767", "100")),
+            (b'iterateCount="40000"', "max_iteration", 100,
+             CALC % ('iterateCount="40000"', "a whole number from 1 to 32767", "100")),
+        ]
+        for attributes, setting, value, warning in cases:
+            with self.subTest(attributes.decode()):
+                wb, warnings = self.warned(calc_pr(attributes)())
+                self.assertEqual(getattr(wb.settings, setting), value)
+                self.assertEqual(warnings, [warning])
+        wb, warnings = self.warned(calc_pr(b'iterateDelta="0.25" iterateCount="7"')())
+        self.assertEqual((wb.settings.max_change, warnings), (0.25, []))
+
+    def test_page_breaks_outside_the_sheet(self):
+        left_out = [b'id="-1"', b'id="1099511627776"', b'id="1048577"', b'id="x"', b"", b'id="9" min="5" max="3"']
+        wb, warnings = self.warned(row_breaks(b'id="4"', *(left_out + [b'id="7"']))())
+        self.assertEqual([b.row for b in wb.worksheets[0].horizontal_page_breaks], [4, 7])
+        self.assertEqual(warnings, [BREAK % (b.decode() if b else "without an id") for b in left_out])
 
 
 class TextSaves(Bounded):

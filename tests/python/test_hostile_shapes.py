@@ -9,7 +9,7 @@ import tempfile
 import unittest
 
 from tests.python import support
-from tests.python.test_hostile_input import in_part, saved
+from tests.python.book_support import in_part, saved
 
 SECONDS = 60      # per child, generous for the sanitizer build
 MEGABYTES = 300   # growth of the child's peak resident memory

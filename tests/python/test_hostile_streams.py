@@ -53,6 +53,22 @@ class EndlessStream(unittest.TestCase):
                 self.assertIn("Cannot open %s: it holds more than %d MB, the most a file opened may hold"
                               % (shown, CAP_MB), result.stdout)
 
+    def test_without_a_cap_the_whole_process_stays_under_the_read_limit(self):
+        # The bytes read and the interpreter beside them: 2,048 MB at most, so the source goes first.
+        result = run_python("""
+            import resource
+            import orvane.tabrix as t
+            try:
+                t.Workbook("/dev/zero")
+            except RuntimeError as e:
+                print(e.args[0])
+            print(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss // 1024)
+            """, timeout=120)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        message, peak = result.stdout.strip().rsplit("\n", 1)
+        self.assertIn('Cannot open "/dev/zero": it holds more than 1920 MB, the most a file opened may hold', message)
+        self.assertLess(int(peak), 2048)
+
 
 if __name__ == "__main__":
     unittest.main()

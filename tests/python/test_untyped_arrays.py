@@ -355,8 +355,7 @@ class CollectionBases(unittest.TestCase):
                         kind._cast_to(wrapper)
 
     def test_reinterpret_a_clr_object(self):
-        from tests.python.test_untyped_streams import wrap
-        from tests.python.untyped_support import handle_of
+        from tests.python.untyped_support import handle_of, wrap
 
         def mirrex_object(wrapper):
             """A mirrex Object carrying the wrapper's CLR object (borrowed: mirrex objects release

@@ -13,7 +13,7 @@ import unittest
 import orvane.tabrix
 
 from tests.python.clr_side import CollectionsAndStreams, clr_side
-from tests.python.untyped_support import handle_of, untyped_side
+from tests.python.untyped_support import handle_of, untyped_side, wrap
 
 side = untyped_side()
 clr = CollectionsAndStreams()
@@ -22,14 +22,6 @@ Stream = interop._StreamWrapper
 
 DATA = b"ab\ncd\nefg\n\nxyz"
 CLOSED = "I/O operation on closed stream"
-
-
-def wrap(handle):
-    """A _StreamWrapper owning `handle`, made as the module makes a stream result (tp_new, then the
-    handle)."""
-    stream = Stream.__new__(Stream)
-    ctypes.c_void_p.from_address(id(stream) + object.__basicsize__).value = handle
-    return stream
 
 
 def clr_stream(data=DATA, behaviour=""):

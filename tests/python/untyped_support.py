@@ -5,6 +5,8 @@ of the static tables made as the CLR side makes them. No tests here."""
 import ctypes
 import sys
 
+import orvane.tabrix
+
 from tests.python import clr_side as _clr
 
 # Static callback tables.
@@ -88,3 +90,12 @@ def interop_types():
             if cls.__module__ == "orvane.tabrix._lynkfab._interop" and cls.__name__ in INTEROP_TYPES:
                 found.setdefault(cls.__name__, cls)
     return found
+
+
+def wrap(handle):
+    """A _StreamWrapper owning `handle`, made as the module makes a stream result (tp_new, then the
+    handle)."""
+    Stream = orvane.tabrix._lynkfab._interop._StreamWrapper
+    stream = Stream.__new__(Stream)
+    ctypes.c_void_p.from_address(id(stream) + object.__basicsize__).value = handle
+    return stream

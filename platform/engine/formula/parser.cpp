@@ -37,17 +37,11 @@ struct CharClasses {
 constexpr CharClasses kCharClasses;
 bool is_ident_start(char c) { return (kCharClasses.of[(unsigned char)c] & kIdentStart) != 0; }
 bool is_ident_char(char c) { return (kCharClasses.of[(unsigned char)c] & kIdentChar) != 0; }
-char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-std::string upper(std::string_view s) {
-  std::string r(s);
-  for (char& c : r) c = upper(c);
-  return r;
-}
 // Whether s is `word` (upper case) in any case.
 bool is_word(std::string_view s, std::string_view word) {
   if (s.size() != word.size()) return false;
   for (size_t i = 0; i < s.size(); ++i)
-    if (upper(s[i]) != word[i]) return false;
+    if (ascii_upper(s[i]) != word[i]) return false;
   return true;
 }
 
@@ -196,7 +190,7 @@ class Parser {
         bool found = false;
         for (const char* e : errors) {
           std::string_view ev(e);
-          if (s.size() - i >= ev.size() && upper(s.substr(i, ev.size())) == ev) {
+          if (s.size() - i >= ev.size() && ascii_upper(s.substr(i, ev.size())) == ev) {
             Token t{T::Error, ev};
             parse_error_text(ev, t.error);
             t.pos = start;
@@ -630,7 +624,7 @@ class Parser {
     Node n;
     n.kind = NodeKind::Function;
     // A function the engine does not know keeps the case it was written in, to be written back so.
-    n.text = upper(name.text);
+    n.text = ascii_upper(name.text);
     n.fn = find_function(n.text);
     if (!n.fn) n.text = name.text;
     if (n.fn && n.fn->is_volatile) volatile_ = true;
@@ -885,12 +879,12 @@ class Parser {
 
   static bool r1c1_part(std::string_view s, RPart& p) {
     size_t i = 0;
-    if (i < s.size() && upper(s[i]) == 'R') {
+    if (i < s.size() && ascii_upper(s[i]) == 'R') {
       ++i;
       p.has_row = true;
       if (!r1c1_number(s, i, p.abs_row, p.row)) return false;
     }
-    if (i < s.size() && upper(s[i]) == 'C') {
+    if (i < s.size() && ascii_upper(s[i]) == 'C') {
       ++i;
       p.has_col = true;
       if (!r1c1_number(s, i, p.abs_col, p.col)) return false;
@@ -1087,7 +1081,7 @@ class ShapeReader {
         return false;
       }
     }
-    std::string text = upper(name);
+    std::string text = ascii_upper(name);
     const FunctionDef* fn = find_function(text);
     if (!fn) text = std::string(name);
     return !(fn && fn->is_volatile) && next(NodeKind::Function, Op::Add, args, 0, text, fn);
@@ -1320,7 +1314,7 @@ class Printer {
 bool looks_like_reference(const std::string& name) {
   CellPos p;
   if (try_parse_cell_name(name, p)) return true;
-  std::string u = upper(name);
+  std::string u = ascii_upper(name);
   if (u == "TRUE" || u == "FALSE") return true;
   // R1C1 shapes: R, C, RC, R12, C3, R1C1
   size_t i = 0;

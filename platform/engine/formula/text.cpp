@@ -62,8 +62,6 @@ std::string map_case(std::string_view s, MapFn fn, char (*ascii)(char)) {
   return std::string(s);
 }
 
-char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
 std::vector<UChar> utf16(std::string_view s) {
   std::vector<UChar> out(s.size() + 1);
   int32_t n = 0;
@@ -75,7 +73,7 @@ std::vector<UChar> utf16(std::string_view s) {
 
 }  // namespace
 
-std::string upper_text(std::string_view s) { return map_case(s, ucasemap_utf8ToUpper, ascii_upper); }
+std::string upper_text(std::string_view s) { return map_case(s, ucasemap_utf8ToUpper, static_cast<char (*)(char)>(ascii_upper)); }
 std::string lower_text(std::string_view s) { return map_case(s, ucasemap_utf8ToLower, static_cast<char (*)(char)>(ascii_lower)); }
 
 std::string fold_case(std::string_view s) {

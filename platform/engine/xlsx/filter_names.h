@@ -2,6 +2,7 @@
 // reader and the writer alike.
 #pragma once
 
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -21,6 +22,15 @@ inline constexpr std::pair<FilterOperator, const char*> kComparisonNames[] = {
 
 // The parts of a dateGroupItem, in the order date_grouping_depth counts them.
 inline constexpr const char* kDateGroupParts[] = {"year", "month", "day", "hour", "minute", "second"};
+static_assert(std::size(kDateGroupParts) == size_t(kDateGroupingCount));
+static_assert(std::size(kDateGroupingNames) == size_t(kDateGroupingCount));
+// Each comparison operator (LessOrEqual .. GreaterOrEqual, the values below None) named once.
+static_assert(std::size(kComparisonNames) == size_t(FilterOperator::None) &&
+              [] {
+                for (size_t i = 0; i < std::size(kComparisonNames); ++i)
+                  if (kComparisonNames[i].first != FilterOperator(i)) return false;
+                return true;
+              }());
 
 // A comparison as a customFilter holds it: its operator and its value. The text comparisons are
 // Equal (NotEqual for NotContains) with wildcards: "abc*" begins with, "*abc" ends with, "*abc*"

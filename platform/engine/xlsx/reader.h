@@ -288,6 +288,9 @@ struct SheetExtras {
   // The items of the part the engine keeps no model of, by item (the element, "extension X" for an
   // extension's): their kinds, named on load.
   std::map<std::string, std::string> passed_over;
+  // The values of the part read otherwise than written (each naming the item and the value as
+  // written), named on load.
+  std::vector<std::string> corrected;
 };
 
 // What a sheet part holds beside its cell data, read from its elements as its reader meets them:

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string_view>
 
 #include "engine/rules.h"
@@ -27,6 +28,12 @@ inline constexpr const char* kRuleKindNames[] = {
 inline constexpr const char* kTimePeriodNames[] = {"today", "yesterday", "tomorrow", "last7Days", "thisMonth",
                                                    "lastMonth", "nextMonth", "thisWeek", "lastWeek", "nextWeek",
                                                    "thisYear", "lastYear", "nextYear"};
+
+// Each table names every value of its enumeration, up to its last.
+static_assert(std::size(kRuleOperatorNames) == size_t(RuleOperator::NotEqual) + 1);
+static_assert(std::size(kValidationTypeNames) == size_t(ValidationKind::Custom) + 1);
+static_assert(std::size(kAlertStyleNames) == size_t(AlertStyle::Warning) + 1);
+static_assert(std::size(kRuleKindNames) == size_t(RuleKind::AboveAverage) + 1);
 
 // The value a name stands for in one of the tables; false for a name of none (and for "").
 template <typename T, size_t N>

@@ -18,10 +18,12 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 
 #include "engine/ascii.h"
 #include "engine/files_internal.h"
+#include "engine/unicode.h"
 
 namespace engine::files {
 
@@ -232,13 +234,22 @@ std::string clamped(std::string_view text, const std::string& part, std::vector<
 
 // The encoding a part's first bytes give: its byte order mark, UTF-16 by the form of "<?", or the
 // encoding its declaration names; "" for UTF-8 (and ASCII, a subset of it).
-std::string encoding_of(std::string_view head) {
+// The wide encoding a part's first bytes show: its byte order mark, or "<" in wide units.
+std::optional<unicode::Wide> wide_of(std::string_view head) {
   using namespace std::string_view_literals;
-  if (head.substr(0, 3) == "\xEF\xBB\xBF"sv) return "";
-  if (head.substr(0, 4) == "\xFF\xFE\0\0"sv) return "UTF-32LE";
-  if (head.substr(0, 4) == "\0\0\xFE\xFF"sv) return "UTF-32BE";
-  if (head.substr(0, 2) == "\xFF\xFE"sv || head.substr(0, 4) == "<\0?\0"sv) return "UTF-16LE";
-  if (head.substr(0, 2) == "\xFE\xFF"sv || head.substr(0, 4) == "\0<\0?"sv) return "UTF-16BE";
+  const unicode::ByteOrderMark mark = unicode::byte_order_mark(head);
+  if (mark.kind == unicode::ByteOrderMark::Wide) return mark.wide;
+  const std::string_view first = head.substr(0, 4);
+  if (first == "<\0\0\0"sv) return unicode::Wide::Utf32LE;
+  if (first == "\0\0\0<"sv) return unicode::Wide::Utf32BE;
+  if (first.substr(0, 2) == "<\0"sv) return unicode::Wide::Utf16LE;
+  if (first.substr(0, 2) == "\0<"sv) return unicode::Wide::Utf16BE;
+  return std::nullopt;
+}
+
+std::string encoding_of(std::string_view head) {
+  if (const std::optional<unicode::Wide> wide = wide_of(head)) return unicode::name_of(*wide);
+  if (unicode::byte_order_mark(head).kind == unicode::ByteOrderMark::Utf8) return "";
   if (head.substr(0, 5) != "<?xml") return "";
   const std::string_view decl = head.substr(0, head.find("?>"));
   size_t at = decl.find("encoding");
@@ -283,11 +294,17 @@ std::string transitional_name(std::string_view uri) {
 std::string normalised(std::string_view raw, const std::string& encoding, const std::string& part,
                        const std::string& shown) {
   std::string text;
-  if (!encoding.empty()) {
-    size_t bad = 0;
-    if (!text_to_utf8(raw, encoding, text, bad))
+  if (encoding.empty()) {
+    text.assign(raw);
+  } else {
+    if (const std::optional<unicode::Wide> wide = wide_of(raw)) {
+      unicode::WideDecoder decoder(*wide);
+      if (!decoder.feed(raw, text) || !decoder.finish())  // the screen has passed it: never so
+        fail(ErrorKind::FileFormat, "open", shown, part + " holds " + decoder.fault() + ", which is no character");
+    } else if (size_t bad = 0; !text_to_utf8(raw, encoding, text, bad)) {
       fail(ErrorKind::FileFormat, "open", shown,
            part + " holds bytes that are not valid in its encoding \"" + encoding + "\" (at byte " + std::to_string(bad) + ")");
+    }
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
     // The declaration names the encoding the text is now in.
     if (text.compare(0, 5, "<?xml") == 0) {
@@ -297,8 +314,6 @@ std::string normalised(std::string_view raw, const std::string& encoding, const 
       const size_t close = open == std::string::npos ? open : text.find(text[open], open + 1);
       if (close != std::string::npos && close < end) text.replace(open + 1, close - open - 1, "UTF-8");
     }
-  } else {
-    text.assign(raw);
   }
   if (text.find(kStrict) == std::string::npos) return text;
   std::string out;
@@ -325,13 +340,12 @@ std::string normalised(std::string_view raw, const std::string& encoding, const 
 std::string normalise_line_ends(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (size_t at = 0; at < text.size(); ++at) {
-    if (text[at] != '\r') {
-      out += text[at];
-      continue;
-    }
+  for (size_t at = 0; at < text.size();) {
+    const size_t cr = std::min(text.find('\r', at), text.size());
+    out.append(text, at, cr - at);
+    if (cr == text.size()) break;
     out += '\n';
-    if (at + 1 < text.size() && text[at + 1] == '\n') ++at;
+    at = cr + (cr + 1 < text.size() && text[cr + 1] == '\n' ? 2 : 1);
   }
   return out;
 }
@@ -391,12 +405,10 @@ void on_internal_subset(void* ctx, const xmlChar*, const xmlChar*, const xmlChar
   xmlStopParser(parser);
 }
 
-bool is_strict(const xmlChar* uri) {
-  return uri && std::string_view(reinterpret_cast<const char*>(uri)).substr(0, kStrict.size()) == kStrict;
-}
-
-void on_start_element(void* ctx, const xmlChar* local, const xmlChar*, const xmlChar*, int namespace_count,
-                      const xmlChar** namespaces, int attribute_count, int, const xmlChar** attributes) {
+// libxml2 reads each part through its first (namespace-less) interface: its namespace lookups walk
+// every declaration in scope, so that a tag of 10,000 declarations made each element below it cost
+// 10,000 steps. Names arrive as written, with their prefixes.
+void on_start_element(void* ctx, const xmlChar* name, const xmlChar** attributes) {
   auto* parser = static_cast<xmlParserCtxt*>(ctx);
   auto* check = static_cast<XmlCheck*>(parser->_private);
   if (++check->depth > kMaxXmlDepth) {
@@ -404,26 +416,244 @@ void on_start_element(void* ctx, const xmlChar* local, const xmlChar*, const xml
     xmlStopParser(parser);
     return;
   }
-  for (int i = 0; i < namespace_count && !check->strict; ++i) check->strict = is_strict(namespaces[2 * i + 1]);
-  for (int i = 0; i < attribute_count && !check->strict; ++i)  // a relationship's Type
-    check->strict = std::string_view(reinterpret_cast<const char*>(attributes[5 * i])) == "Type" &&
-                    std::string_view(reinterpret_cast<const char*>(attributes[5 * i + 3]),
-                                     size_t(attributes[5 * i + 4] - attributes[5 * i + 3]))
-                        .substr(0, kStrict.size()) == kStrict;
-  std::string_view element = reinterpret_cast<const char*>(local);
-  if (check->clamp || (element != "col" && element != "f")) return;
-  std::vector<std::pair<std::string_view, std::string_view>> attrs;
-  for (int i = 0; i < attribute_count; ++i) {
-    const xmlChar** a = attributes + 5 * i;  // local name, prefix, URI, value, end of value
-    attrs.emplace_back(reinterpret_cast<const char*>(a[0]),
-                       std::string_view(reinterpret_cast<const char*>(a[3]), size_t(a[4] - a[3])));
+  Attributes attrs;
+  for (const xmlChar** a = attributes; a && a[0]; a += 2)
+    attrs.emplace_back(reinterpret_cast<const char*>(a[0]), a[1] ? reinterpret_cast<const char*>(a[1]) : "");
+  for (size_t i = 0; i < attrs.size() && !check->strict; ++i) {  // a declaration, or a relationship's Type
+    const std::string_view n = attrs[i].first;
+    check->strict = (n == "xmlns" || n.substr(0, 6) == "xmlns:" || local_of(n) == "Type") &&
+                    attrs[i].second.substr(0, kStrict.size()) == kStrict;
   }
+  const std::string_view element = local_of(reinterpret_cast<const char*>(name));
+  if (check->clamp || (element != "col" && element != "f")) return;
+  for (auto& a : attrs) a.first = local_of(a.first);
   check->clamp = needs_clamp(element, attrs);
 }
 
-void on_end_element(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
+void on_end_element(void* ctx, const xmlChar*) {
   --static_cast<XmlCheck*>(static_cast<xmlParserCtxt*>(ctx)->_private)->depth;
 }
+
+// A SAX handler of the first interface, for the callbacks above.
+xmlSAXHandler check_handler() {
+  xmlSAXHandler sax;
+  std::memset(&sax, 0, sizeof sax);
+  sax.initialized = 1;
+  sax.internalSubset = on_internal_subset;
+  sax.startElement = on_start_element;
+  sax.endElement = on_end_element;
+  sax.processingInstruction = on_processing_instruction;
+  return sax;
+}
+
+// libxml2's first interface checks each attribute of a tag against every one before it by its text,
+// which costs a tag of many declarations their number squared. So the namespace declarations of a
+// UTF-8 part are blanked before libxml2 reads it (replaced by spaces, line ends kept, so that the
+// lines and columns of its messages stay): each declaration of plain ASCII, spaced from what stands
+// around it, its repeats in one tag refused here, and its URI checked for the Strict names. Any
+// other form (a reference in the value, a byte past ASCII, a missing quote) reaches libxml2 as
+// written, which judges it.
+class DeclarationBlanker {
+ public:
+  explicit DeclarationBlanker(XmlCheck& check) : check_(check) {}
+
+  // The bytes libxml2 is given for `in`, onto `out` (some held back until what follows is known).
+  void feed(std::string_view in, std::string& out) {
+    for (size_t i = 0; i < in.size();) {
+      // Most of a part at once: text up to the next markup, a value up to its quote, what is
+      // skipped up to the first character of its end.
+      const char until = state_ == Text ? '<' : state_ == Ordinary && quote_    ? quote_
+                                              : state_ == Skip && matched_ == 0 ? skip_[0]
+                                                                                : 0;
+      size_t to = i;
+      if (until) {
+        to = std::min(in.find(until, i), in.size());
+      } else if (state_ == TagName) {  // a name, up to a space or the tag's end
+        while (to < in.size() && !is_space(in[to]) && in[to] != '>') ++to;
+      } else if (state_ == Ordinary) {  // an attribute's name, up to its value's quote
+        while (to < in.size() && in[to] != '"' && in[to] != '\'' && in[to] != '>') ++to;
+      }
+      out.append(in, i, to - i);
+      if ((i = to) == in.size()) break;
+      step(in[i++], out);
+    }
+  }
+  // The bytes still held, at the end of the part.
+  void finish(std::string& out) {
+    out += held_;
+    held_.clear();
+  }
+  // A declaration repeated in one tag ("" for none).
+  const std::string& repeated() const { return repeated_; }
+
+ private:
+  enum State { Text,
+               Open,
+               Skip,
+               TagName,
+               Between,
+               Name,
+               Equals,
+               Value,
+               After,
+               Ordinary };
+  static constexpr size_t kHeld = 4096;  // a declaration longer than this reaches libxml2 as it is
+
+  static bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+  static bool name_char(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+           c == '-' || c == ':';
+  }
+  // The held bytes as they are: the attribute goes on as an ordinary one (inside its value when
+  // `quote` is given).
+  void pass(std::string& out, char quote) {
+    if (state_ == Equals || state_ == Value || state_ == After) note(name_);
+    out += held_;
+    held_.clear();
+    state_ = Ordinary;
+    quote_ = quote;
+  }
+  void note(const std::string& name) {
+    if (!seen_.insert(name).second && repeated_.empty()) repeated_ = name;
+  }
+  void skip(std::string_view until) {
+    skip_ = until;
+    matched_ = 0;
+    state_ = Skip;
+  }
+  void step(char c, std::string& out) {
+    switch (state_) {
+    case Text:
+      out += c;
+      if (c == '<') state_ = Open, marked_ = 0;
+      return;
+    case Open:  // after '<': a comment, CDATA, a processing instruction, an end tag or a start tag
+      out += c;
+      mark_[marked_++] = c;
+      if (marked_ == 1) {
+        if (c == '?') return skip("?>");
+        if (c == '/') return skip(">");
+        if (c == '!') return;
+        seen_.clear();
+        state_ = c == '>' ? Text : is_space(c) ? Between
+                                               : TagName;
+        spaced_ = is_space(c);
+        return;
+      }
+      if (std::string_view("!--").substr(0, marked_) == std::string_view(mark_, marked_)) {
+        if (marked_ == 3) skip("-->");
+        return;
+      }
+      if (std::string_view("![CDATA[").substr(0, marked_) == std::string_view(mark_, marked_)) {
+        if (marked_ == 8) skip("]]>");
+        return;
+      }
+      return skip(">");  // a document type declaration, which the screen refuses
+    case Skip:
+      out += c;
+      if (c == skip_[matched_]) {
+        if (++matched_ == skip_.size()) state_ = Text;
+      } else if (!(matched_ == 2 && c == skip_[0] && skip_[1] == skip_[0])) {  // "--->" ends a comment
+        matched_ = c == skip_[0] ? 1 : 0;
+      }
+      return;
+    case TagName:
+      out += c;
+      if (c == '>') state_ = Text;
+      if (is_space(c)) state_ = Between, spaced_ = true;
+      return;
+    case Between:
+      if (is_space(c) || c == '/' || c == '>') {
+        out += c;
+        if (c == '>') state_ = Text;
+        spaced_ = is_space(c);
+        return;
+      }
+      if (spaced_ && c == 'x') {
+        held_.assign(1, c);
+        state_ = Name;
+        return;
+      }
+      state_ = Ordinary, quote_ = 0;
+      return step(c, out);
+    case Name: {
+      const size_t n = held_.size() + 1;
+      if (n <= 5 ? c == "xmlns"[n - 1] : n == 6 ? c == ':' || c == '=' || is_space(c)
+                                                : n <= kHeld && name_char(c)) {
+        held_ += c;
+        if (n == 6 && c != ':') name_ = "xmlns", equals_ = c == '=', state_ = Equals;
+        return;
+      }
+      if (n > 7 && (c == '=' || is_space(c))) {
+        name_ = held_;
+        held_ += c;
+        equals_ = c == '=';
+        state_ = Equals;
+        return;
+      }
+      pass(out, 0);
+      return step(c, out);
+    }
+    case Equals:  // the declaration's name read: spaces, '=', spaces, then its quote
+      if (is_space(c) || (c == '=' && !equals_) || (equals_ && (c == '"' || c == '\''))) {
+        held_ += c;
+        if (c == '=') equals_ = true;
+        if (c == '"' || c == '\'') quote_ = c, value_.clear(), state_ = Value;
+        return;
+      }
+      pass(out, 0);
+      return step(c, out);
+    case Value:
+      if (c == quote_) {
+        held_ += c;
+        state_ = After;
+        return;
+      }
+      if (c == '<' || c == '&' || static_cast<unsigned char>(c) >= 0x7F ||
+          (static_cast<unsigned char>(c) < 0x20 && !is_space(c)) || held_.size() > kHeld) {
+        pass(out, quote_);
+        return step(c, out);
+      }
+      held_ += c;
+      value_ += c;
+      return;
+    case After:  // a whole declaration held: blanked when it is spaced from what follows
+      if (is_space(c) || c == '/' || c == '>') {
+        note(name_);
+        if (value_.compare(0, kStrict.size(), kStrict) == 0) check_.strict = true;
+        for (char& h : held_)
+          if (h != '\n' && h != '\r') h = ' ';
+        out += held_;
+        held_.clear();
+        state_ = Between;
+        return step(c, out);
+      }
+      pass(out, 0);
+      return step(c, out);
+    case Ordinary:  // an attribute libxml2 judges, to the end of its quoted value
+      out += c;
+      if (quote_) {
+        if (c == quote_) state_ = Between, spaced_ = false;
+      } else if (c == '"' || c == '\'') {
+        quote_ = c;
+      } else if (c == '>') {
+        state_ = Text;
+      }
+      return;
+    }
+  }
+
+  XmlCheck& check_;
+  State state_ = Text;
+  size_t matched_ = 0;
+  char mark_[8] = {};  // after '<', up to what it opens
+  size_t marked_ = 0;
+  std::string_view skip_;  // the text that ends what is skipped
+  bool spaced_ = false, equals_ = false;
+  char quote_ = 0;
+  std::string held_, name_, value_, repeated_;
+  std::set<std::string> seen_;  // the declarations of the tag read
+};
 
 // libxml2 writes some errors (a byte its encoding does not allow) to the standard error besides
 // reporting them; a screen keeps them off it while it runs, the report stays.
@@ -478,8 +708,8 @@ std::string entry_text(zip_t* za, zip_uint64_t index) {
 
 namespace {
 
-// Replaces the named entries of an archive opened for writing (libzip owns the copies it is given
-// and frees them when the archive closes or is discarded, which the caller does).
+// Replaces the named entries of an archive opened for writing, stored (libzip owns the copies it is
+// given and frees them when the archive closes or is discarded, which the caller does).
 void replace_entries(zip_t* za, const std::vector<std::pair<std::string, std::string>>& parts) {
   for (const auto& [name, text] : parts) {
     zip_int64_t idx = zip_name_locate(za, name.c_str(), 0);
@@ -496,6 +726,10 @@ void replace_entries(zip_t* za, const std::vector<std::pair<std::string, std::st
       zip_source_free(s);
       throw std::runtime_error(name + " cannot be replaced: " + zip_strerror(za));
     }
+    // The package is only read back, never kept: deflating it again would cost more than the rest
+    // of the open.
+    if (zip_set_file_compression(za, zip_uint64_t(idx), ZIP_CM_STORE, 0) < 0)
+      throw std::runtime_error(name + " cannot be stored: " + zip_strerror(za));
   }
 }
 
@@ -605,16 +839,13 @@ std::string screen_xlsx(std::string_view content, const std::string& shown, std:
                    zip_strerror(za.get()) + ")");
     XmlCheck check;
     std::unique_ptr<xmlParserCtxt, ParserFree> parser;
-    xmlSAXHandler sax;
-    std::memset(&sax, 0, sizeof sax);
-    sax.initialized = XML_SAX2_MAGIC;
-    sax.internalSubset = on_internal_subset;
-    sax.startElementNs = on_start_element;
-    sax.endElementNs = on_end_element;
-    sax.processingInstruction = on_processing_instruction;
+    xmlSAXHandler sax = check_handler();
     uint64_t inflated = 0;
     bool xml = false, first = true;
     std::string encoding;
+    std::optional<unicode::WideDecoder> decoder;  // of a part in UTF-16 or UTF-32
+    std::optional<DeclarationBlanker> blanker;
+    std::string decoded, fed;  // of the piece read: as UTF-8, and what libxml2 is given
     while (true) {
       zip_int64_t n = zip_fread(f.get(), buffer.get(), 64 * 1024);
       if (n < 0)
@@ -628,23 +859,45 @@ std::string screen_xlsx(std::string_view content, const std::string& shown, std:
         xml = n > 0 && is_xml(st.name, buffer.get(), size_t(n));
         if (!xml) continue;
         // An encoding the readers cannot convert from is refused by its name, before libxml2 reads it.
-        encoding = encoding_of(std::string_view(buffer.get(), size_t(n)));
+        const std::string_view head(buffer.get(), size_t(n));
+        encoding = encoding_of(head);
         std::string converted;
         size_t bad = 0;
-        if (!encoding.empty() && !text_to_utf8("", encoding, converted, bad))
+        if (const std::optional<unicode::Wide> wide = wide_of(head))
+          decoder.emplace(*wide);
+        else if (!encoding.empty() && !text_to_utf8("", encoding, converted, bad))
           refuse(part + " declares the encoding \"" + encoding + "\", which the reader does not know");
         parser.reset(xmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, st.name));
         if (!parser) throw std::bad_alloc();
         parser->_private = &check;
-        // No network, no entity substitution, no messages on the standard error.
-        xmlCtxtUseOptions(parser.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+        // No network, no entity substitution, no messages on the standard error; a part in UTF-16 or
+        // UTF-32 reaches libxml2 decoded, whatever its declaration says.
+        xmlCtxtUseOptions(parser.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
+                                          (decoder ? XML_PARSE_IGNORE_ENC : 0));
+        if (encoding.empty() || decoder) blanker.emplace(check);
       }
       if (!xml) {
         if (n == 0) break;
         continue;
       }
-      if (!check.line_ends && std::memchr(buffer.get(), '\r', size_t(n))) check.line_ends = true;
-      int rc = xmlParseChunk(parser.get(), buffer.get(), int(n), n == 0);
+      std::string_view chunk(buffer.get(), size_t(n));
+      if (decoder) {
+        decoded.clear();
+        if (!decoder->feed(chunk, decoded) || (n == 0 && !decoder->finish()))
+          refuse(part + " holds " + decoder->fault() + ", which is no character in its encoding " +
+                 unicode::name_of(decoder->encoding()));
+        chunk = decoded;
+      }
+      if (!check.line_ends && chunk.find('\r') != std::string_view::npos) check.line_ends = true;
+      if (blanker) {
+        fed.clear();
+        blanker->feed(chunk, fed);
+        if (n == 0) blanker->finish(fed);
+        chunk = fed;
+      }
+      int rc = xmlParseChunk(parser.get(), chunk.data(), int(chunk.size()), n == 0);
+      if (blanker && !blanker->repeated().empty())
+        refuse(part + " is not well-formed XML (the namespace declaration " + blanker->repeated() + " is repeated in one tag)");
       if (check.dtd)
         refuse(part + " holds a document type declaration (DTD); XLSX parts never hold one and none is read");
       if (check.too_deep)
@@ -706,19 +959,19 @@ namespace engine {
 
 void check_xml_document(std::string_view text, const std::string& item) {
   files::XmlCheck check;
-  xmlSAXHandler sax;
-  std::memset(&sax, 0, sizeof sax);
-  sax.initialized = XML_SAX2_MAGIC;
-  sax.internalSubset = files::on_internal_subset;
-  sax.startElementNs = files::on_start_element;
-  sax.endElementNs = files::on_end_element;
-  sax.processingInstruction = files::on_processing_instruction;
+  xmlSAXHandler sax = files::check_handler();
   std::unique_ptr<xmlParserCtxt, files::ParserFree> parser(xmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, nullptr));
   if (!parser) throw std::bad_alloc();
   parser->_private = &check;
   xmlCtxtUseOptions(parser.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
   if (text.size() > size_t(INT32_MAX)) throw_argument(item + " is larger than 2 GiB");
-  const int rc = xmlParseChunk(parser.get(), text.data(), int(text.size()), 1);
+  files::DeclarationBlanker blanker(check);
+  std::string fed;
+  blanker.feed(text, fed);
+  blanker.finish(fed);
+  const int rc = xmlParseChunk(parser.get(), fed.data(), int(fed.size()), 1);
+  if (!blanker.repeated().empty())
+    throw_argument(item + " is not well-formed XML (the namespace declaration " + blanker.repeated() + " is repeated in one tag)");
   if (check.dtd) throw_argument(item + " holds a document type declaration (DTD), which a package part cannot hold");
   if (check.too_deep) throw_argument(item + " nests elements more than " + std::to_string(files::kMaxXmlDepth) + " levels deep");
   if (rc != 0 || !parser->wellFormed || !check.bad_reference.empty())

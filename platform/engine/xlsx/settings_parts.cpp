@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "engine/ascii.h"
 #include "engine/errors.h"
 #include "engine/files_internal.h"
 #include "engine/xlsx/sheet_write.h"
@@ -127,7 +128,7 @@ double number_in(const XmlAttributes& attrs, std::string_view name, double lo, d
 // The digest's attributes, named with a prefix ("" for a sheet, "workbook" for the workbook).
 void read_digest(const XmlAttributes& attrs, const std::string& prefix, PasswordDigest& out) {
   auto named = [&](const char* name) {
-    std::string n = prefix.empty() ? std::string(name) : prefix + char(std::toupper(static_cast<unsigned char>(name[0]))) + (name + 1);
+    std::string n = prefix.empty() ? std::string(name) : prefix + ascii_upper(name[0]) + (name + 1);
     return text_of(attrs, n);
   };
   out.set_file_form(named("password"), named("algorithmName"), named("hashValue"), named("saltValue"), named("spinCount"));
@@ -170,7 +171,7 @@ void read_file_sharing(const XmlAttributes& attrs, FileSharing& out) {
                              text_of(attrs, "hashValue"), text_of(attrs, "saltValue"), text_of(attrs, "spinCount"));
 }
 
-void read_calc_settings(const XmlAttributes& attrs, CalcSettings& out) {
+void read_calc_settings(const XmlAttributes& attrs, CalcSettings& out, std::vector<std::string>* corrected) {
   out = CalcSettings();
   const std::string mode = text_of(attrs, "calcMode");
   out.mode = mode == "manual" ? CalcMode::Manual : mode == "autoNoTable" ? CalcMode::AutomaticExceptTable
@@ -180,14 +181,26 @@ void read_calc_settings(const XmlAttributes& attrs, CalcSettings& out) {
   out.calc_on_save = truthy(find(attrs, "calcOnSave"), true);
   out.force_full_calc = truthy(find(attrs, "forceFullCalc"), false);
   out.full_precision = truthy(find(attrs, "fullPrecision"), true);
+  auto correct = [&](const char* name, const std::string& value, const std::string& rule, const std::string& used) {
+    if (corrected)
+      corrected->push_back(std::string(name) + "=\"" + value.substr(0, 64) + "\" is not " + rule + ": " + used + " is read");
+  };
   if (const std::string* n = find(attrs, "iterateCount")) {
     long v = std::strtol(n->c_str(), nullptr, 10);
-    if (v >= 1 && v <= 32767) out.iterate_count = int32_t(v);
+    if (v >= 1 && v <= 32767)
+      out.iterate_count = int32_t(v);
+    else
+      correct("iterateCount", *n, "a whole number from 1 to 32767", std::to_string(out.iterate_count));
   }
   if (const std::string* d = find(attrs, "iterateDelta")) {
+    // A decimal number (strtod would also read hexadecimal, "inf" and "nan").
+    const bool decimal = !d->empty() && d->find_first_not_of("0123456789+-.eE \t\r\n") == std::string::npos;
     char* end = nullptr;
     double v = std::strtod(d->c_str(), &end);
-    if (end != d->c_str() && v >= 0 && v < 1e300) out.iterate_delta = v;
+    if (decimal && end != d->c_str() && v >= 0 && v < 1e300)
+      out.iterate_delta = v;
+    else
+      correct("iterateDelta", *d, "a number of 0 or more, below 1e300", "0.001");
   }
   out.calc_id = text_of(attrs, "calcId");
   out.concurrent_calc = truthy(find(attrs, "concurrentCalc"), true);
@@ -220,7 +233,7 @@ namespace {
 void write_digest(XmlWriter& out, const std::string& prefix, const PasswordDigest& d, const char* item) {
   const auto attr = [&](const char* n, const std::string& v) {
     if (v.empty()) return;
-    const std::string name = prefix.empty() ? std::string(n) : prefix + char(std::toupper(static_cast<unsigned char>(n[0]))) + (n + 1);
+    const std::string name = prefix.empty() ? std::string(n) : prefix + ascii_upper(n[0]) + (n + 1);
     out.attr(name, v, item);
   };
   attr("password", d.legacy);

@@ -12,6 +12,7 @@
 #include <memory>
 #include <set>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "engine/number_format.h"
 #include "engine/xlsx/attribute_survey.h"
@@ -292,10 +293,10 @@ class PartTokens {
   size_t attr_count_ = 0;
   std::string text_;
 
-  // Namespaces: the declarations in scope, each with the depth of the element that made it.
+  // Namespaces: the declarations in scope, by prefix (the newest last), each with the depth of the
+  // element that made it, so that a lookup costs the same however many are in scope.
   struct Binding {
     size_t depth;
-    std::string prefix;
     bool known;  // a namespace of the format whose elements and attributes are read
   };
   static sv prefix_of(sv qname) {
@@ -303,9 +304,9 @@ class PartTokens {
     return colon == sv::npos ? sv() : qname.substr(0, colon);
   }
   const Binding* binding(sv prefix) const {
-    for (auto b = bindings_.rbegin(); b != bindings_.rend(); ++b)
-      if (b->prefix == prefix) return &*b;
-    return nullptr;
+    key_.assign(prefix);
+    const auto found = bindings_.find(key_);
+    return found == bindings_.end() || found->second.empty() ? nullptr : &found->second.back();
   }
   // An element of no namespace (no default declared) is read; one of a prefix not declared is not.
   bool known_element(sv prefix) const {
@@ -331,7 +332,11 @@ class PartTokens {
   // A start tag read: its declarations come into scope, the attributes of other namespaces go.
   void open_scope(sv element_prefix) {
     ++depth_;
-    for (auto& [prefix, uri] : declared_) bindings_.push_back({depth_, prefix, known_namespace(uri)});
+    for (auto& [prefix, uri] : declared_) {
+      std::vector<Binding>& in_scope = bindings_[prefix];
+      in_scope.push_back({depth_, known_namespace(uri)});
+      declared_order_.push_back(&in_scope);
+    }
     foreign_ = !known_element(element_prefix);
     size_t kept = 0;
     for (size_t i = 0; i < attr_count_; ++i)
@@ -344,14 +349,19 @@ class PartTokens {
   }
   // An element ends: its declarations go out of scope.
   void close_scope() {
-    while (!bindings_.empty() && bindings_.back().depth == depth_) bindings_.pop_back();
+    while (!declared_order_.empty() && declared_order_.back()->back().depth == depth_) {
+      declared_order_.back()->pop_back();
+      declared_order_.pop_back();
+    }
     if (ext_depth_ == depth_) ext_depth_ = 0;
     if (depth_ > 0) --depth_;
   }
-  std::vector<std::pair<std::string, std::string>> declared_;  // of the tag being read: prefix, URI
-  std::vector<Binding> bindings_;
-  size_t depth_ = 0, ext_depth_ = 0;  // open elements; the depth of the open extension list (0: none)
-  bool foreign_ = false;              // the element of the current Start or Close is of another namespace
+  std::vector<std::pair<std::string, std::string>> declared_;       // of the tag being read: prefix, URI
+  std::unordered_map<std::string, std::vector<Binding>> bindings_;  // by prefix ("" for the default)
+  std::vector<std::vector<Binding>*> declared_order_;               // each declaration in scope, in order
+  mutable std::string key_;                                         // of the prefix looked up
+  size_t depth_ = 0, ext_depth_ = 0;                                // open elements; the depth of the open extension list (0: none)
+  bool foreign_ = false;                                            // the element of the current Start or Close is of another namespace
 };
 
 // The text and the runs of a rich text element (<si>, <is>), fed the tokens below it: the texts of

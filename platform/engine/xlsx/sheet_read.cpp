@@ -197,7 +197,8 @@ class SheetItems::Scanner {
     } else if (n == "brk" && breaks_) {
       const bool horizontal = breaks_ == 1;
       PageBreak b = PageBreaks::whole(horizontal, 0);
-      if (const std::string* id = attr(kId)) b.index = integer_in(*id, -1, kMaxRow + 1);
+      const std::string* id = attr(kId);
+      if (id) b.index = integer_in(*id, -1, kMaxRow + 1);
       if (const std::string* lo = attr(kMin)) b.start = integer_in(*lo, -1, kMaxRow + 1);
       if (const std::string* hi = attr(kMax)) b.end = std::min(integer_in(*hi, -1, kMaxRow + 1), b.end);
       try {
@@ -206,7 +207,13 @@ class SheetItems::Scanner {
         else
           out_.passed_over.emplace(std::string(n), "page breaks beyond " + std::to_string(kMaxPageBreaks));
       } catch (const EngineError&) {
-        // A break outside the sheet: none.
+        // A break outside the sheet, or of no line: none.
+        std::string written;
+        for (sv name : {kId, kMin, kMax})
+          if (const std::string* v = attr(name)) written += " " + std::string(name) + "=\"" + v->substr(0, 32) + "\"";
+        correct(std::string(horizontal ? "the row break" : "the column break") +
+                (id ? written : " without an id" + written) + " is no break of the sheet's " +
+                (horizontal ? "rows" : "columns") + " and is left out");
       }
     } else if (n == "outlinePr") {
       if (const std::string* below = attr("summaryBelow")) out_.summary_below = truthy(*below);
@@ -266,6 +273,10 @@ class SheetItems::Scanner {
                                : nullptr;
   }
   // An item of the worksheet, or the first element of one of its extensions, that has no model.
+  // A value read otherwise than written, named on load (the first kMaxNamedItems of a part).
+  void correct(std::string what) {
+    if (out_.corrected.size() < kMaxNamedItems) out_.corrected.push_back(std::move(what));
+  }
   void passed_over(sv n, bool extension) {
     if (extension && std::find(std::begin(kRuleExtensions), std::end(kRuleExtensions), n) != std::end(kRuleExtensions)) return;
     for (const auto& [item, kind] : kItemsPassedOver)

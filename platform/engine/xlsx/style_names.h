@@ -65,6 +65,19 @@ inline constexpr std::pair<TextAlignment, const char*> kVerticalNames[] = {
   {TextAlignment::Distributed, "distributed"},
 };
 
+// Whether a table names each of the `count` values of its enumeration once, but `unnamed`.
+template <typename E, size_t N>
+constexpr bool names_each(const std::pair<E, const char*> (&table)[N], size_t count, E unnamed) {
+  for (size_t v = 0; v < count; ++v) {
+    size_t found = 0;
+    for (const auto& entry : table) found += entry.first == E(v);
+    if (found != (E(v) == unnamed ? 0 : 1)) return false;
+  }
+  return N == count - 1;
+}
+static_assert(names_each(kLineNames, size_t(LineStyle::Thin) + 1, LineStyle::None));  // Thin: the last
+static_assert(names_each(kPatternNames, size_t(FillPattern::VerticalStripe) + 1, FillPattern::None));
+
 // The name of `value`; null when the table has none (the format's default).
 template <typename E, size_t N>
 const char* name_in(const std::pair<E, const char*> (&table)[N], E value) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/unicode.h"
+
 namespace engine::files::xlsx {
 
 namespace text_escape_detail {
@@ -30,28 +32,7 @@ inline int32_t unit_at(std::string_view text, size_t at) {
   return unit;
 }
 
-inline size_t put_utf8(uint32_t cp, char* out) {
-  if (cp < 0x80) {
-    out[0] = char(cp);
-    return 1;
-  }
-  if (cp < 0x800) {
-    out[0] = char(0xC0 | cp >> 6);
-    out[1] = char(0x80 | (cp & 0x3F));
-    return 2;
-  }
-  if (cp < 0x10000) {
-    out[0] = char(0xE0 | cp >> 12);
-    out[1] = char(0x80 | (cp >> 6 & 0x3F));
-    out[2] = char(0x80 | (cp & 0x3F));
-    return 3;
-  }
-  out[0] = char(0xF0 | cp >> 18);
-  out[1] = char(0x80 | (cp >> 12 & 0x3F));
-  out[2] = char(0x80 | (cp >> 6 & 0x3F));
-  out[3] = char(0x80 | (cp & 0x3F));
-  return 4;
-}
+using ::engine::unicode::put_utf8;
 
 }  // namespace text_escape_detail
 

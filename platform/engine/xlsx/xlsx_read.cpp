@@ -54,7 +54,7 @@ bool known_function_at(const std::string& text, size_t at) {
   for (size_t i = at; i < text.size() && text[i] != '('; ++i) {
     const unsigned char ch = static_cast<unsigned char>(text[i]);
     if (!std::isalnum(ch) && ch != '.' && ch != '_') return false;
-    name += static_cast<char>(std::toupper(ch));
+    name += ascii_upper(char(ch));
   }
   return !name.empty() && formula::find_function(name) != nullptr;
 }
@@ -185,10 +185,13 @@ class Builder {
     styles_ = std::move(extras_.styles);
     if (extras_.workbook_protection) read_workbook_protection(*extras_.workbook_protection, wb_.protection());
     if (extras_.file_sharing) read_file_sharing(*extras_.file_sharing, wb_.file_sharing());
-    if (extras_.calc)
-      read_calc_settings(*extras_.calc, wb_.calc_settings());
-    else
+    if (extras_.calc) {
+      std::vector<std::string> corrected;
+      read_calc_settings(*extras_.calc, wb_.calc_settings(), &corrected);
+      for (const std::string& c : corrected) warn(WarningKind::InvalidData, "the workbook part's calcPr " + c);
+    } else {
       wb_.calc_settings() = CalcSettings();
+    }
     read_book_settings(extras_.book, wb_.book_view(), wb_.book_options());
     wb_.properties() = std::move(extras_.properties);
     wb_.file_info() = std::move(extras_.file_info);
@@ -831,8 +834,7 @@ class Builder {
   // later functions ("_xlfn.CONCAT" is CONCAT).
   static void unknown_functions_in(const formula::Node& n, std::set<std::string>& names) {
     if (n.kind == formula::NodeKind::Function && !n.fn) {
-      std::string upper = n.text;
-      for (char& ch : upper) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+      const std::string upper = ascii_upper(n.text);
       std::string_view name = upper;
       while (name.size() > 6 && (name.substr(0, 6) == "_XLFN." || name.substr(0, 6) == "_XLWS.")) name.remove_prefix(6);
       names.emplace(name);
@@ -1117,6 +1119,7 @@ class Builder {
                         (item.compare(0, 10, "extension ") == 0 || item.compare(0, 10, "attribute ") == 0 ? "" : "item ") + item +
                         " (" + kind + ")");
     for (const std::string& d : dropped) warn(WarningKind::Limitation, d + " is not kept: a save leaves it out");
+    for (const std::string& c : extras.corrected) warn(WarningKind::InvalidData, "sheet \"" + ws.name() + "\": " + c);
   }
 
   void build_view(const SheetImport& s, const SheetExtras& extras, Worksheet& ws) {

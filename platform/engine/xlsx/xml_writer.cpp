@@ -1,37 +1,23 @@
 #include "engine/xlsx/xml_writer.h"
+#include "engine/ascii.h"
 
 #include <cctype>
 #include <cstdio>
 
 #include "engine/errors.h"
 #include "engine/number_format.h"
+#include "engine/unicode.h"
 
 namespace engine::files::xlsx {
 
 namespace {
 
-// The code point of the UTF-8 character at `at` with its length; a byte that starts none gives
-// length 0 and the byte itself. Surrogates (ED A0..BF ..) decode as themselves.
+// The code point of the UTF-8 character at `at` with its length (0 for bytes that start none; a
+// surrogate's form decodes as itself, which xml_char refuses).
 uint32_t decode_at(std::string_view s, size_t at, size_t& len) {
-  const auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
-  const unsigned char c = b(at);
-  len = 0;
-  if (c < 0x80) {
-    len = 1;
-    return c;
-  }
-  size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? (c <= 0xEF ? 3 : 0)
-                                        : c >= 0xC2 ? 2
-                                                    : 0;
-  if (n == 0 || s.size() - at < n) return c;
-  uint32_t cp = c & (0x3F >> (n - 1));
-  for (size_t i = 1; i < n; ++i) {
-    if ((b(at + i) & 0xC0) != 0x80) return c;
-    cp = cp << 6 | (b(at + i) & 0x3F);
-  }
-  if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF))) return c;  // overlong
-  len = n;
-  return cp;
+  const unicode::Utf8Char c = unicode::utf8_at(s, at);
+  len = c.length;
+  return c.code;
 }
 
 bool xml_char(uint32_t cp) {
@@ -67,7 +53,7 @@ void throw_bad_char(std::string_view item, BadChar bad) {
   char code[16];
   std::snprintf(code, sizeof code, "U+%04X", unsigned(bad.code));
   std::string what(item);
-  if (!what.empty()) what[0] = char(std::toupper(static_cast<unsigned char>(what[0])));
+  if (!what.empty()) what[0] = ascii_upper(what[0]);
   throw_argument(what + " holds the character " + code + ", which a file cannot hold");
 }
 

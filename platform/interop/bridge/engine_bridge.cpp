@@ -429,7 +429,7 @@ bool CellObject::equals(const clr::Object& other) const {
 
 int32_t CellObject::hash_code() const {
     size_t h = std::hash<const void*>()(sheet_ref().get()) ^ (static_cast<size_t>(m_row) * 16411u + m_column);
-    return static_cast<int32_t>(h ^ (h >> 32));
+    return clr_hash_fold(h);
 }
 
 RangeObject::RangeObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet, const ::engine::Area& area)
@@ -447,7 +447,7 @@ int32_t RangeObject::hash_code() const {
     size_t h = std::hash<const void*>()(sheet_ref().get());
     for (int32_t v : {m_area.first_row, m_area.first_column, m_area.last_row, m_area.last_column})
         h = h * 31u + static_cast<uint32_t>(v);
-    return static_cast<int32_t>(h ^ (h >> 32));
+    return clr_hash_fold(h);
 }
 
 StyleObject::StyleObject(WorkbookObject& root, const ::engine::Style& style, StyleOrigin origin)
@@ -469,7 +469,7 @@ bool StyleObject::equals(const clr::Object& other) const {
 
 int32_t StyleObject::hash_code() const {
     size_t h = ::engine::style_hash(style());
-    return static_cast<int32_t>(h ^ (h >> 32));
+    return clr_hash_fold(h);
 }
 
 // ---- the worksheet collection as a typed list ---------------------------------------------------

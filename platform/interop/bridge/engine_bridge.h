@@ -758,6 +758,9 @@ std::shared_ptr<T> argument_as(void* handle, const char* parameter, bool allow_n
 }
 
 // A new handle of an object (null for null).
+// A 64-bit hash as the CLR's Int32 hash code: its halves folded.
+inline int32_t clr_hash_fold(uint64_t h) { return static_cast<int32_t>(h ^ (h >> 32)); }
+
 inline void* handle_of(const clr::ObjectRef& object) { return object ? clr::new_handle(object) : nullptr; }
 inline void* handle_of(clr::ObjectRef&& object) { return object ? clr::new_handle(std::move(object)) : nullptr; }
 

@@ -1,5 +1,6 @@
 // Orvane.Tabrix.Cell and the value, formula and calculation members around it (Duvov access,
 // Workbook and Worksheet calculation) over the engine.
+#include "engine/ascii.h"
 #include "engine_cells.h"
 
 #include <cmath>
@@ -211,9 +212,7 @@ bool get_bool_value(void* self) {
         if (v.type() == CellType::Bool)
             return v.as_bool();
         if (v.type() == CellType::String) {
-            std::string upper;
-            for (char c : v.as_string())
-                upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            const std::string upper = ::engine::ascii_upper(v.as_string());
             if (upper == "TRUE" || upper == "FALSE")
                 return upper == "TRUE";
         }

@@ -277,7 +277,7 @@ bool RowObject::equals(const clr::Object& other) const {
 
 int32_t RowObject::hash_code() const {
     size_t h = std::hash<const void*>()(sheet_ref().get()) ^ (static_cast<size_t>(m_row) * 2654435761u);
-    return static_cast<int32_t>(h ^ (h >> 32));
+    return clr_hash_fold(h);
 }
 
 ColumnObject::ColumnObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet, int32_t column)
@@ -293,7 +293,7 @@ bool ColumnObject::equals(const clr::Object& other) const {
 
 int32_t ColumnObject::hash_code() const {
     size_t h = std::hash<const void*>()(sheet_ref().get()) ^ (static_cast<size_t>(m_column) * 40503u + 7);
-    return static_cast<int32_t>(h ^ (h >> 32));
+    return clr_hash_fold(h);
 }
 
 RowCollectionObject::RowCollectionObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet)
@@ -412,7 +412,7 @@ int32_t NameObject::hash_code() const {
     size_t h = std::hash<const void*>()(&root()) + static_cast<size_t>(m_scope_id + 1);
     for (char c : m_text)
         h = h * 31u + static_cast<size_t>(static_cast<unsigned char>(::engine::ascii_lower(c)));
-    return static_cast<int32_t>(h ^ (h >> 32));
+    return clr_hash_fold(h);
 }
 
 NameCollectionObject::NameCollectionObject(WorkbookObject& root) : EngineObject(bound_type_of<NameCollectionObject>(), root, true) {}
@@ -474,7 +474,7 @@ bool SheetItemObject::equals(const clr::Object& other) const {
 
 int32_t SheetItemObject::hash_code() const {
     size_t h = std::hash<const void*>()(sheet_ref().get()) ^ (m_position * 977u + 13u);
-    return static_cast<int32_t>(h ^ (h >> 32));
+    return clr_hash_fold(h);
 }
 
 HyperlinkObject::HyperlinkObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet, size_t position)

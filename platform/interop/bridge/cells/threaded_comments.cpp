@@ -31,7 +31,7 @@ public:
     }
     int32_t hash_code() const override {
         size_t h = std::hash<const void*>()(m_data.get());
-        return static_cast<int32_t>(h ^ (h >> 32));
+        return clr_hash_fold(h);
     }
 
 private:

@@ -27,7 +27,7 @@ std::shared_ptr<untyped::TestStream> stream_argument(const VariantArg* stream, c
 uint64_t read_limit() { return standin::control().read_cap ? standin::control().read_cap : ::engine::kMaxReadBytes; }
 
 ::engine::ReadBuffer read_all(untyped::TestStream& stream) {
-    const uint64_t limit = read_limit();
+    const uint64_t limit = std::min(read_limit(), ::engine::kMaxStreamBytes);
     ::engine::ReadBuffer content;
     std::vector<uint8_t> buffer(1 << 16);
     for (;;) {

@@ -10,7 +10,7 @@
 #include "engine/sort.h"
 #include "engine_bridge.h"
 #include "engine_cells.h"
-#include "generic_array_impl.h"
+#include "engine_enumerators.h"
 #include "sheet_following_list.h"
 
 namespace interop {
@@ -242,14 +242,11 @@ void flag_set(void* self, bool value) {
 // ---- sorting ------------------------------------------------------------------------------------
 
 void* int_array(const std::vector<int32_t>& values) {
-    const generic::ElementTag* tag = generic::element_by_tag("A4A29720");
-    if (tag == nullptr)
-        throw_not_supported("The API has no array of Int32.");
     std::vector<clr::ObjectRef> items;
     items.reserve(values.size());
     for (int32_t v : values)
         items.push_back(to_object(::engine::CellValue::integer(v), ::engine::DateSystem::D1900));
-    return handle_of(std::make_shared<generic::TypedArray>(*tag, std::move(items)));
+    return typed_array_handle("System.Int32", std::move(items));
 }
 
 void* sort_cells(void* self, void* cells, const ::engine::Area& area) {

@@ -297,7 +297,7 @@ public:
         size_t h = std::hash<const void*>()(&root()) ^ std::hash<const void*>()(m_built_in);
         for (char c : m_name)
             h = h * 31u + static_cast<size_t>(static_cast<unsigned char>(::engine::ascii_lower(c)));
-        return static_cast<int32_t>(h ^ (h >> 32));
+        return clr_hash_fold(h);
     }
 
 private:

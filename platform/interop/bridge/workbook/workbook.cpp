@@ -1,5 +1,7 @@
 // Orvane.Tabrix.Workbook over the engine: construction, the worksheet collection, its settings,
 // disposal.
+#include <cmath>
+
 #include "engine/number_format.h"
 #include "engine_bridge.h"
 
@@ -404,8 +406,12 @@ double change_get(void* self) {
 template <class Owner>
 void change_set(void* self, double value) {
     calc_set<Owner>(self, [&](::engine::CalcSettings& c) {
-        if (!(value >= 0) || value > 1e300)
-            throw_out_of_range("value", "The maximum change must be a number of 0 or more, not " + std::to_string(value) + ".");
+        if (!(value >= 0) || value > 1e300) {
+            const std::string given = std::isnan(value)   ? "NaN"
+                                      : std::isinf(value) ? (value < 0 ? "-Infinity" : "Infinity")
+                                                          : ::engine::number_to_exact_text(value);
+            throw_out_of_range("value", "The maximum change must be a number from 0 to 1E+300, not " + given + ".");
+        }
         c.iterate_delta = value;
     });
 }

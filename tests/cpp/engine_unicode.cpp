@@ -1,0 +1,116 @@
+// The engine's one decoder per encoding: UTF-8 forms, UTF-16 and UTF-32 of both byte orders fed in
+// pieces, the byte order marks, and a unit that is no character refused by its offset, as the text
+// reader reports it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/errors.h"
+#include "engine/files.h"
+#include "engine/unicode.h"
+#include "engine/workbook.h"
+
+using namespace engine;
+using unicode::Wide;
+
+TEST(EngineUnicode, Utf8FormsAndTheirRule) {
+  struct Case {
+    std::string bytes;
+    uint32_t code;
+    size_t length;  // 0: no character
+  } cases[] = {
+    {"A", 'A', 1},
+    {"\xC3\xA9", 0xE9, 2},
+    {"\xE2\x82\xAC", 0x20AC, 3},
+    {"\xF0\x9F\x98\x80", 0x1F600, 4},
+    {"\xC0\x80", 0xC0, 0},          // overlong NUL
+    {"\xE0\x80\xAF", 0xE0, 0},      // overlong '/'
+    {"\xF4\x90\x80\x80", 0xF4, 0},  // past U+10FFFF
+    {"\xE2\x82", 0xE2, 0},          // cut short
+    {"\x80", 0x80, 0},              // leads nothing
+    {"\xED\xA0\x80", 0xD800, 3},    // a surrogate's form: decoded, refused by next_utf8
+  };
+  for (const Case& c : cases) {
+    const unicode::Utf8Char got = unicode::utf8_at(c.bytes, 0);
+    EXPECT_EQ(got.length, c.length) << c.bytes;
+    EXPECT_EQ(got.code, c.code) << c.bytes;
+    size_t i = 0;
+    uint32_t cp = 0;
+    EXPECT_EQ(unicode::next_utf8(c.bytes, i, cp), c.length > 0 && !unicode::is_surrogate(c.code)) << c.bytes;
+    if (c.length > 0 && !unicode::is_surrogate(c.code)) {
+      std::string back;
+      unicode::put_utf8(back, cp);
+      EXPECT_EQ(back, c.bytes);
+    }
+  }
+}
+
+TEST(EngineUnicode, WideTextInPiecesAndWhatIsNoCharacter) {
+  using namespace std::string_literals;
+  struct Case {
+    Wide encoding;
+    std::string bytes;
+    std::string utf8;   // when it decodes
+    std::string fault;  // else
+  } cases[] = {
+    {Wide::Utf16LE, "a\0\x3D\xD8\x00\xDE"s, "a\xF0\x9F\x98\x80", ""},
+    {Wide::Utf16BE, "\0a\xD8\x3D\xDE\x00"s, "a\xF0\x9F\x98\x80", ""},
+    {Wide::Utf32LE, "\x00\xF6\x01\x00"s, "\xF0\x9F\x98\x80", ""},
+    {Wide::Utf32BE, "\x00\x00\x00\xE9"s, "\xC3\xA9", ""},
+    {Wide::Utf16LE,
+     "a\0\x00\xD8"
+     "b\0"s,
+     "", "a lone surrogate 0xD800 at byte 2"},
+    {Wide::Utf16LE, "a\0\x00\xDC"s, "", "a lone surrogate 0xDC00 at byte 2"},
+    {Wide::Utf16BE, "\0a\xD8\x00"s, "", "a lone surrogate 0xD800 at byte 2"},  // at the end
+    {Wide::Utf32LE, "\x00\xD8\x00\x00"s, "", "a lone surrogate 0xD800 at byte 0"},
+    {Wide::Utf32BE, "\0\0\0a\x00\x11\x00\x00"s, "", "the value 0x110000, past U+10FFFF, at byte 4"},
+    {Wide::Utf16LE, "a\0b"s, "", "a unit cut short at byte 2"},
+  };
+  for (const Case& c : cases) {
+    // Fed a byte at a time, as a stream splits it anywhere.
+    unicode::WideDecoder decoder(c.encoding);
+    std::string out;
+    bool ok = true;
+    for (char b : c.bytes) ok = ok && decoder.feed(std::string(1, b), out);
+    ok = ok && decoder.finish();
+    EXPECT_EQ(ok, c.fault.empty()) << unicode::name_of(c.encoding) << " " << c.fault;
+    EXPECT_EQ(ok ? out : decoder.fault(), ok ? c.utf8 : c.fault);
+  }
+}
+
+TEST(EngineUnicode, ByteOrderMarks) {
+  using namespace std::string_literals;
+  EXPECT_EQ(unicode::byte_order_mark("\xEF\xBB\xBFx").kind, unicode::ByteOrderMark::Utf8);
+  EXPECT_EQ(unicode::byte_order_mark("x").kind, unicode::ByteOrderMark::None);
+  const std::pair<std::string, Wide> wide[] = {{"\xFF\xFE\0\0"s, Wide::Utf32LE},
+                                               {"\0\0\xFE\xFF"s, Wide::Utf32BE},
+                                               {"\xFF\xFE"
+                                                "a\0"s,
+                                                Wide::Utf16LE},
+                                               {"\xFE\xFF\0a"s, Wide::Utf16BE}};
+  for (const auto& [bytes, encoding] : wide) {
+    const unicode::ByteOrderMark mark = unicode::byte_order_mark(bytes);
+    EXPECT_EQ(mark.kind, unicode::ByteOrderMark::Wide);
+    EXPECT_EQ(mark.wide, encoding);
+    EXPECT_EQ(mark.length, encoding == Wide::Utf32LE || encoding == Wide::Utf32BE ? 4u : 2u);
+  }
+}
+
+TEST(EngineUnicode, TheTextReaderRefusesALoneSurrogateByLineAndByte) {
+  using namespace std::string_literals;
+  const std::string csv =
+    "\xFF\xFE"
+    "a\0,\0b\0\n\0\x00\xD8\n\0"s;  // "a,b\n" then a lone surrogate
+  try {
+    LoadOptions options;
+    options.format = FileFormat::Csv;
+    open_workbook_from_memory(csv, options);
+    FAIL() << "opened";
+  } catch (const EngineError& e) {
+    EXPECT_EQ(e.kind(), ErrorKind::FileFormat);
+    EXPECT_NE(std::string(e.what()).find("its UTF-16LE text holds a lone surrogate 0xD800 at byte 10 (line 2)"),
+              std::string::npos)
+      << e.what();
+  }
+}
