@@ -466,11 +466,14 @@ class CorrectedValues(unittest.TestCase):
              CALC % ('iterateCount="0"', "a whole number from 1 to 32767", "100")),
             (b'iterateCount="40000"', "max_iteration", 100,
              CALC % ('iterateCount="40000"', "a whole number from 1 to 32767", "100")),
+            (b'concurrentManualCount="2000"', None, None,
+             CALC % ('concurrentManualCount="2000"', "a whole number from 1 to 1024", "none")),
         ]
         for attributes, setting, value, warning in cases:
             with self.subTest(attributes.decode()):
                 wb, warnings = self.warned(calc_pr(attributes)())
-                self.assertEqual(getattr(wb.settings, setting), value)
+                if setting:
+                    self.assertEqual(getattr(wb.settings, setting), value)
                 self.assertEqual(warnings, [warning])
         wb, warnings = self.warned(calc_pr(b'iterateDelta="0.25" iterateCount="7"')())
         self.assertEqual((wb.settings.max_change, warnings), (0.25, []))

@@ -206,7 +206,10 @@ void read_calc_settings(const XmlAttributes& attrs, CalcSettings& out, std::vect
   out.concurrent_calc = truthy(find(attrs, "concurrentCalc"), true);
   if (const std::string* n = find(attrs, "concurrentManualCount")) {
     long v = std::strtol(n->c_str(), nullptr, 10);
-    if (v >= 1 && v <= 1024) out.concurrent_manual_count = int32_t(v);
+    if (v >= 1 && v <= 1024)
+      out.concurrent_manual_count = int32_t(v);
+    else
+      correct("concurrentManualCount", *n, "a whole number from 1 to 1024", "none");
   }
 }
 
