@@ -91,11 +91,11 @@ class FileResults(unittest.TestCase):
         # As Excel writes them: B1:D1's results where a calculation gives 2, 2 and 2, and an error
         # where it gives 0.2.
         with open(self.source, "wb") as f:
-            f.write(excel_package(
+            f.write(excel_package([("Sheet1",
                 '<sheetData><row r="1"><c r="A1"><v>2</v></c><c r="B1"><f t="array" ref="B1:D1">A1*{1,1,1}</f>'
                 '<v>1</v></c><c r="C1"><v>2</v></c><c r="D1"><v>6</v></c></row>'
                 '<row r="2"><c r="A2"><v>5</v></c><c r="B2" t="e"><f t="array" ref="B2">1/A2</f><v>#DIV/0!</v></c>'
-                '</row></sheetData>'))
+                '</row></sheetData>')], calc_pr=CALC_PR, line_end="\n"))
         wb = t.Workbook(self.source)
         cells = wb.worksheets.get(0).duvov
         self.assertEqual([cells.get(n).value for n in ("B1", "C1", "D1", "B2")], [1, 2, 6, "#DIV/0!"])
