@@ -61,29 +61,16 @@ def ours(t, rows, key, rounds):
 # Run by /usr/bin/python3 (python3-uno): fills a new sheet from the CSV, sorts A:C by a column,
 # prints the seconds the sort took.
 PEER = r'''
-import csv, os, subprocess, sys, time, uno
-from com.sun.star.beans import PropertyValue
-from com.sun.star.connection import NoConnectException
-csv_path, profile, pipe, key, rounds = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]), int(sys.argv[5])
+import csv, sys, time, uno
+sys.path.insert(0, sys.argv[5])
+from lo_edits import close, connect, prop
+csv_path, profile, key, rounds = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
 rows = [(float(a), b, float(c)) for a, b, c in csv.reader(open(csv_path))]
-office = subprocess.Popen(["soffice", "-env:UserInstallation=file://" + profile, "--headless", "--invisible",
-                           "--norestore", "--nologo", "--accept=pipe,name=%s;urp;" % pipe],
-                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+office, _, desktop = connect(profile)
 try:
-    local = uno.getComponentContext()
-    resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
-    for _ in range(600):
-        try:
-            ctx = resolver.resolve("uno:pipe,name=%s;urp;StarOffice.ComponentContext" % pipe)
-            break
-        except NoConnectException:
-            time.sleep(0.1)
-    desktop = ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
-    hidden = PropertyValue()
-    hidden.Name, hidden.Value = "Hidden", True
     best = None
     for _ in range(rounds):
-        doc = desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0, (hidden,))
+        doc = desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0, (prop("Hidden", True),))
         sheet = doc.Sheets.getByIndex(0)
         chunk = 50000
         for first in range(0, len(rows), chunk):
@@ -104,15 +91,8 @@ try:
         best = spent if best is None or spent < best else best
         doc.close(True)
     print(best)
-    try:
-        desktop.terminate()
-    except Exception:
-        pass
 finally:
-    try:
-        office.wait(timeout=30)
-    except subprocess.TimeoutExpired:
-        office.kill()
+    close(office, desktop)
 '''
 
 
@@ -129,8 +109,8 @@ def peer(rows, key, rounds):
         script = os.path.join(tmp, "peer.py")
         with open(script, "w") as f:
             f.write(PEER)
-        out = subprocess.run(["/usr/bin/python3", script, path, os.path.join(tmp, "profile"),
-                              "bench_sort_%d" % os.getpid(), str(key), str(rounds)],
+        out = subprocess.run(["/usr/bin/python3", script, path, os.path.join(tmp, "profile"), str(key), str(rounds),
+                              os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "python")],
                              stdout=subprocess.PIPE, universal_newlines=True, timeout=3600)
         return float(out.stdout.strip().splitlines()[-1]) if out.returncode == 0 and out.stdout.strip() else None
 

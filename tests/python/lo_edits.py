@@ -6,7 +6,10 @@ which has python3-uno):
 JOBS_JSON is a list of [source.xlsx, out.xlsx, edits], edits a list of [kind, first_row,
 first_column, last_row, last_column] (zero-based) with kind one of "down", "right" (cells
 inserted, shifting down or right) and "up", "left" (cells deleted), on the first sheet. Prints a
-JSON list: per job, per edit "done" or "refused"; each workbook is saved as XLSX after its edits."""
+JSON list: per job, per edit "done" or "refused"; each workbook is saved as XLSX after its edits.
+
+`connect`, `close` and `prop` are the start, stop and property of every script here that drives
+LibreOffice (they import this module with its folder on sys.path)."""
 
 import json
 import os
@@ -27,6 +30,7 @@ def prop(name, value):
 
 
 def connect(profile):
+    """A headless soffice of its own profile folder: (process, component context, desktop)."""
     pipe = "tabrix_edits_%d" % os.getpid()
     office = subprocess.Popen(["soffice", "-env:UserInstallation=" + pathlib.Path(profile).as_uri(), "--headless",
                                "--invisible", "--norestore", "--nologo",
@@ -45,25 +49,29 @@ def connect(profile):
                 raise
             time.sleep(0.3)
     desktop = ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
-    return office, desktop
+    return office, ctx, desktop
+
+
+def close(office, desktop, timeout=30):
+    try:
+        desktop.terminate()
+    except Exception:
+        pass
+    try:
+        office.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        office.kill()
 
 
 def main():
     profile, jobs = sys.argv[1], json.loads(sys.argv[2])
-    office, desktop = connect(profile)
+    office, _, desktop = connect(profile)
     outcomes = []
     try:
         for source, out, edits in jobs:
             outcomes.append(run_job(desktop, source, out, edits))
     finally:
-        try:
-            desktop.terminate()
-        except Exception:
-            pass
-        try:
-            office.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            office.kill()
+        close(office, desktop)
     print(json.dumps(outcomes))
 
 

@@ -25,32 +25,13 @@ READ = [(r, c) for r in range(1, 7) for c in range(4, 9)]
 
 # Copies A1:C4 onto E2 with each case's options and prints, for every cell of READ, what it holds.
 LO_SCRIPT = r'''
-import json, os, pathlib, subprocess, sys, time
-import uno
-from com.sun.star.beans import PropertyValue
-
-def prop(name, value):
-    p = PropertyValue()
-    p.Name, p.Value = name, value
-    return p
+import json, pathlib, sys
+sys.path.insert(0, sys.argv[5])
+from lo_edits import close, connect, prop
 
 path, profile, cases = sys.argv[1], sys.argv[2], json.loads(sys.argv[3])
-pipe = "tabrix_copies_%d" % os.getpid()
-office = subprocess.Popen(["soffice", "-env:UserInstallation=" + pathlib.Path(profile).as_uri(), "--headless",
-                           "--invisible", "--norestore", "--accept=pipe,name=%s;urp;" % pipe],
-                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+office, ctx, desktop = connect(profile)
 try:
-    local = uno.getComponentContext()
-    resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
-    for attempt in range(300):
-        try:
-            ctx = resolver.resolve("uno:pipe,name=%s;urp;StarOffice.ComponentContext" % pipe)
-            break
-        except Exception:
-            if attempt == 299:
-                raise
-            time.sleep(0.2)
-    desktop = ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
     # A paste over cells holding data asks first, which a headless run answers no.
     config = ctx.ServiceManager.createInstanceWithContext("com.sun.star.configuration.ConfigurationProvider", ctx)
     access = config.createInstanceWithArguments("com.sun.star.configuration.ConfigurationUpdateAccess",
@@ -96,14 +77,7 @@ try:
         doc.close(True)
     print(json.dumps(out))
 finally:
-    try:
-        desktop.terminate()
-    except Exception:
-        pass
-    try:
-        office.wait(timeout=60)
-    except subprocess.TimeoutExpired:
-        office.kill()
+    close(office, desktop, timeout=60)
 '''
 
 VALIDATION_NAMES = {int(t.ValidationType.ANY_VALUE): "ANY", int(t.ValidationType.WHOLE_NUMBER): "WHOLE",
@@ -225,7 +199,7 @@ class CopiesAgainstLibreOffice(unittest.TestCase):
             source_book(path)
             cases = [[flags, skip, transpose] for _, _, skip, transpose, flags, _ in CASES]
             r = subprocess.run([SYSTEM_PYTHON, "-c", LO_SCRIPT, path, os.path.join(tmp, "profile"), json.dumps(cases),
-                                json.dumps(READ)], env=system_env(), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                json.dumps(READ), os.path.dirname(os.path.abspath(__file__))], env=system_env(), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                universal_newlines=True, timeout=600)
             self.assertEqual(r.returncode, 0, r.stderr)
             theirs = json.loads(r.stdout.strip().splitlines()[-1])
