@@ -368,16 +368,6 @@ class PartForms(unittest.TestCase):
                          ("Data", "text", 2.5, "=B2*2", 5, "=Data!$B$2"))
 
 
-def best_open_time(data, rounds=3):
-    """The shortest of `rounds` opens of `data`, in seconds."""
-    times = []
-    for _ in range(rounds):
-        start = time.perf_counter()
-        t.Workbook(io.BytesIO(data))
-        times.append(time.perf_counter() - start)
-    return min(times)
-
-
 def four_letter_texts(count, length=12):
     """`count` shared string items of random texts over four letters (deflated some 4 times)."""
     rng = random.Random(5)
@@ -389,11 +379,11 @@ MAIN = b"http://schemas.openxmlformats.org/spreadsheetml/2006/main"
 
 
 class LinearCost(unittest.TestCase):
-    """Shapes whose cost once grew past what the file holds, each timed beside its plain form in one
-    run (so that the machine's load cannot decide the ratio)."""
+    """Shapes whose cost once grew past what the file holds read as their plain forms do (what they
+    cost beside those forms is bench/bench_part_forms.py's)."""
 
-    def test_a_converted_part_opens_within_three_times_its_utf8_form(self):
-        strings = in_part("xl/sharedStrings.xml", b"<si>", four_letter_texts(300000) + b"<si>")()
+    def test_a_converted_part_reads_as_its_utf8_form(self):
+        strings = in_part("xl/sharedStrings.xml", b"<si>", four_letter_texts(3000) + b"<si>")()
         part = zipfile.ZipFile(io.BytesIO(strings)).read("xl/sharedStrings.xml")
         forms = [
             ("UTF-16 with a byte order mark", lambda body: b"\xff\xfe" + body.decode().replace(
@@ -402,27 +392,23 @@ class LinearCost(unittest.TestCase):
             ("declared cp437", lambda body: body.replace(b'encoding="UTF-8"', b'encoding="cp437"')),
             ("the Strict form", lambda body: body.replace(MAIN, b"http://purl.oclc.org/ooxml/spreadsheetml/main")),
         ]
-        plain = best_open_time(strings)
+
+        def values(data):
+            cells = t.Workbook(io.BytesIO(data)).worksheets.get(0).duvov
+            return [cells.get(r, 0).value for r in range(3)]
+        plain = values(strings)
         for name, form in forms:
             with self.subTest(name):
-                data = repacked(strings, "xl/sharedStrings.xml", lambda body: form(part))
-                self.assertEqual(t.Workbook(io.BytesIO(data)).worksheets.get(0).duvov.get("A1").value,
-                                 t.Workbook(io.BytesIO(strings)).worksheets.get(0).duvov.get("A1").value)
-                took = best_open_time(data)
-                self.assertLess(took, 3 * plain, "%s: %.2f s, the UTF-8 part %.2f s" % (name, took, plain))
+                self.assertEqual(values(repacked(strings, "xl/sharedStrings.xml", lambda body: form(part))), plain)
 
-    def test_namespace_declarations_in_scope_cost_no_more_per_element(self):
-        rows = b"".join(b'<row r="%d"><c r="A%d"><v>%d</v></c></row>' % (r, r, r) for r in range(2, 100002))
-
-        def sheet(declarations):
-            names = b"".join(b' xmlns:n%d="urn:n%d"' % (i, i) for i in range(declarations))
-            return repacked(saved(), "xl/worksheets/sheet1.xml", lambda body: body.replace(
-                b'xmlns="' + MAIN + b'"', b'xmlns="' + MAIN + b'"' + names, 1).replace(
-                b"</sheetData>", rows + b"</sheetData>", 1))
-        one, many = sheet(1), sheet(10000)
-        self.assertEqual(t.Workbook(io.BytesIO(many)).worksheets.get(0).duvov.get("A100001").value, 100001)
-        plain, took = best_open_time(one), best_open_time(many)
-        self.assertLess(took, 2 * plain, "10,000 declarations: %.2f s, one: %.2f s" % (took, plain))
+    def test_namespace_declarations_in_scope_leave_the_cells_as_they_are(self):
+        rows = b"".join(b'<row r="%d"><c r="A%d"><v>%d</v></c></row>' % (r, r, r) for r in range(2, 1002))
+        names = b"".join(b' xmlns:n%d="urn:n%d"' % (i, i) for i in range(10000))
+        many = repacked(saved(), "xl/worksheets/sheet1.xml", lambda body: body.replace(
+            b'xmlns="' + MAIN + b'"', b'xmlns="' + MAIN + b'"' + names, 1).replace(
+            b"</sheetData>", rows + b"</sheetData>", 1))
+        cells = t.Workbook(io.BytesIO(many)).worksheets.get(0).duvov
+        self.assertEqual((cells.get("A1").value, cells.get("A2").value, cells.get("A1001").value), ("x", 2, 1001))
 
 
 def calc_pr(attributes):
