@@ -110,6 +110,11 @@ struct TextOptions {
   bool quote_prefix = false;
 };
 
+// Sets the conventions text of a region (its CountryCode value) writes numbers and dates in: the
+// decimal and group separators, day-first dates and the separator of their parts. The options of a
+// region not listed stay as they are ("1,234.5" and month-first dates by default).
+void use_region_conventions(TextOptions& text, int32_t country_code);
+
 // Whether iconv converts between UTF-8 and the encoding of this name.
 bool is_known_encoding(const std::string& name);
 

@@ -831,6 +831,41 @@ std::string write_text(Workbook& wb, FileFormat format, const TextOptions& o, co
 
 namespace engine {
 
+namespace {
+
+struct RegionConventions {
+  int32_t country_code;
+  char32_t decimal, group;
+  bool day_first;
+  char date_separator;
+};
+constexpr char32_t kNoBreakSpace = 0xA0;
+// clang-format off
+constexpr RegionConventions kRegionConventions[] = {
+    {4, U',', kNoBreakSpace, true, '.'},  {6, U',', U'.', true, '/'},           {7, U',', U'.', true, '-'},
+    {8, U',', U'.', true, '/'},           {9, U',', kNoBreakSpace, true, '/'},  {10, U',', U'.', true, '/'},
+    {11, U',', kNoBreakSpace, true, '.'}, {12, U',', U'.', true, '/'},          {13, U'.', U'\'', true, '.'},
+    {14, U',', U'.', true, '.'},          {15, U'.', U',', true, '/'},          {16, U',', U'.', true, '-'},
+    {17, U',', kNoBreakSpace, true, '-'}, {18, U',', kNoBreakSpace, true, '.'}, {19, U',', kNoBreakSpace, true, '.'},
+    {20, U',', U'.', true, '.'},          {21, U'.', U',', true, '/'},          {22, U',', U'.', true, '/'},
+    {23, U'.', U',', true, '/'},          {24, U'.', U',', true, '/'},          {30, U',', U'.', true, '.'},
+    {31, U'.', U',', true, '-'},          {35, U',', kNoBreakSpace, true, '/'}, {36, U',', U'.', true, '.'},
+    {37, U',', kNoBreakSpace, true, '.'}, {38, U',', kNoBreakSpace, true, '.'},
+};
+// clang-format on
+
+}  // namespace
+
+void use_region_conventions(TextOptions& text, int32_t country_code) {
+  for (const RegionConventions& r : kRegionConventions)
+    if (r.country_code == country_code) {
+      text.decimal_separator = r.decimal;
+      text.group_separator = r.group;
+      text.day_first = r.day_first;
+      text.date_separator = r.date_separator;
+    }
+}
+
 bool is_known_encoding(const std::string& name) {
   return files::Converter("UTF-8", name).ok() && files::Converter(name, "UTF-8").ok();
 }

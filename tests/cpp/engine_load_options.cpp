@@ -108,6 +108,34 @@ TEST(EngineLoadOptions, TextLoadsTakeTheDefaultStyleOfTheOptions) {
   EXPECT_EQ(package->default_style().font.name, Workbook().default_style().font.name);  // a package keeps its own
 }
 
+TEST(EngineLoadOptions, ARegionGivesTextItsNumberAndDateConventions) {
+  struct Case {
+    int32_t country_code;
+    const char* text;
+    CellValue number;
+    bool day_first;
+  };
+  const Case cases[] = {
+    {20, "1.234,5;01.02.2024\n", CellValue::number(1234.5), true},  // decimal comma, day first
+    {13, "1'234.5;01.02.2024\n", CellValue::number(1234.5), true},  // apostrophe groups
+    {15, "1,234.5;01/02/2024\n", CellValue::number(1234.5), true},  // day first with a slash
+    {1, "1,234.5;01/02/2024\n", CellValue::number(1234.5), false},  // not listed: as the options are
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.country_code);
+    LoadOptions options;
+    options.text.separator = ";";
+    use_region_conventions(options.text, c.country_code);
+    EXPECT_EQ(options.text.day_first, c.day_first);
+    auto wb = open_workbook_from_memory(c.text, options, "data.csv");
+    EXPECT_EQ(wb->sheet(0).value(0, 0), c.number);
+    EXPECT_EQ(wb->sheet(0).value(0, 1), open_workbook_from_memory(c.day_first ? "2024-02-01\n" : "2024-01-02\n",
+                                                                  LoadOptions{}, "iso.csv")
+                                          ->sheet(0)
+                                          .value(0, 0));
+  }
+}
+
 TEST(EngineLoadOptions, ASaveMergesTheRuleAreasWhenAsked) {
   Workbook wb;
   auto v = std::make_shared<DataValidation>();

@@ -180,40 +180,6 @@ OPTION_GETTER(load_get_region, kLoadOptions, int32_t, 0, return o->region;)
 OPTION_SETTER(load_set_region, kLoadOptions, int32_t,
               o->region = enum_arg(value, "Orvane.Tabrix.CountryCode", "value");)
 
-// How numbers and dates are written in text of a region (CountryCode): its decimal and group
-// separators, whether dates give the day first, and the separator of a day-first date's parts.
-// Regions not listed write "1,234.5" and month-first dates.
-struct RegionConventions {
-    int32_t region;
-    char32_t decimal, group;
-    bool day_first;
-    char date_separator;
-};
-constexpr char32_t kNoBreakSpace = 0xA0;
-// clang-format off
-constexpr RegionConventions kRegionConventions[] = {
-    {4, U',', kNoBreakSpace, true, '.'},  {6, U',', U'.', true, '/'},           {7, U',', U'.', true, '-'},
-    {8, U',', U'.', true, '/'},           {9, U',', kNoBreakSpace, true, '/'},  {10, U',', U'.', true, '/'},
-    {11, U',', kNoBreakSpace, true, '.'}, {12, U',', U'.', true, '/'},          {13, U'.', U'\'', true, '.'},
-    {14, U',', U'.', true, '.'},          {15, U'.', U',', true, '/'},          {16, U',', U'.', true, '-'},
-    {17, U',', kNoBreakSpace, true, '-'}, {18, U',', kNoBreakSpace, true, '.'}, {19, U',', kNoBreakSpace, true, '.'},
-    {20, U',', U'.', true, '.'},          {21, U'.', U',', true, '/'},          {22, U',', U'.', true, '/'},
-    {23, U'.', U',', true, '/'},          {24, U'.', U',', true, '/'},          {30, U',', U'.', true, '.'},
-    {31, U'.', U',', true, '-'},          {35, U',', kNoBreakSpace, true, '/'}, {36, U',', U'.', true, '.'},
-    {37, U',', kNoBreakSpace, true, '.'}, {38, U',', kNoBreakSpace, true, '.'},
-};
-// clang-format on
-
-void apply_region(int32_t region, ::engine::TextOptions& text) {
-    for (const RegionConventions& r : kRegionConventions)
-        if (r.region == region) {
-            text.decimal_separator = r.decimal;
-            text.group_separator = r.group;
-            text.day_first = r.day_first;
-            text.date_separator = r.date_separator;
-        }
-}
-
 OPTION_GETTER(text_get_encoding, kTextLoadOptions, PyRef, nullptr,
               return o->encoding_name.empty() ? py_none() : new_text(o->encoding_name);)
 OPTION_SETTER(text_set_encoding, kTextLoadOptions, const StringArg*, set_encoding(*o, value);)
@@ -669,7 +635,7 @@ LoadSettings load_settings(void* options) {
         settings.text = o->text;
         if (!o->has_text_qualifier)
             settings.text.quote = 0;
-        apply_region(o->region, settings.text);
+        ::engine::use_region_conventions(settings.text, o->region);
         settings.memory_setting = o->memory_setting;
         settings.has_password = o->has_password;
         settings.standard_font = o->standard_font;
