@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/precedents.h"
 #include "engine_bridge.h"
 
 namespace interop {
@@ -278,16 +279,8 @@ std::shared_ptr<CommentCollectionObject> comments_of(SheetBoundObject& owner);
 
 // ---- referred areas (precedents.cpp) ------------------------------------------------------------
 
-// One area a formula reads: the sheet's id, the area, and whether it was written as an area.
-struct FormulaArea {
-    int sheet_id;
-    ::engine::Area area;
-    bool is_area;
-};
-// The areas the formula of a cell reads, a defined name standing for the areas it refers to; each
-// once, in the order of the formula. Empty for a cell without a formula.
-std::vector<FormulaArea> formula_areas(::engine::Workbook& wb, const ::engine::Worksheet& sheet, int32_t row,
-                                       int32_t column);
+using ::engine::formula_areas;
+using ::engine::FormulaArea;
 
 // Runs of text as HTML: each run a <Font Style="..."> (a <span style="..."> for HTML5) with its
 // font's family, size, colour (as `wb` shows it), weight, slant, lines and script; line breaks as <br>.

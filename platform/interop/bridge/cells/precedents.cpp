@@ -47,53 +47,6 @@ void ReferredAreaCollectionObject::remove_at(size_t index) {
     m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
-std::vector<FormulaArea> formula_areas(::engine::Workbook& wb, const ::engine::Worksheet& sheet, int32_t row,
-                                       int32_t column) {
-    std::vector<FormulaArea> out;
-    const ::engine::Cell* cell = sheet.find_cell(row, column);
-    if (cell == nullptr || !cell->has_formula())
-        return out;
-    std::vector<const ::engine::formula::Ref*> refs;
-    std::vector<const ::engine::formula::Node*> names;
-    ::engine::formula::Formula scratch;
-    const ::engine::formula::Formula& formula = cell->formula_at({row, column}, scratch);
-    ::engine::formula::collect_references(formula.root, refs, names);
-    auto add = [&](int sheet_id, const ::engine::Area& area, bool is_area) {
-        for (const FormulaArea& seen : out)
-            if (seen.sheet_id == sheet_id && seen.area == area && seen.is_area == is_area)
-                return;
-        out.push_back(FormulaArea{sheet_id, area, is_area});
-    };
-    for (const ::engine::formula::Ref* ref : refs) {
-        // A linked workbook's sheet has an id below -1.
-        const bool linked = ref->sheet_id < -1 && wb.external_of_id(ref->sheet_id) != nullptr;
-        if (ref->deleted || ref->sheet_deleted || (!linked && wb.sheet_by_id(ref->sheet_id) == nullptr))
-            continue;
-        add(ref->sheet_id, ref->area, ref->is_range || ref->whole_rows || ref->whole_columns || !ref->area.is_single_cell());
-    }
-    // A defined name stands for the areas it refers to (a name of the cell's sheet first).
-    for (const ::engine::formula::Node* node : names) {
-        long index = -1;
-        if (node->name_sheet_id >= 0) {
-            if (::engine::Worksheet* scope = wb.sheet_by_id(node->name_sheet_id))
-                index = wb.find_name(node->text, scope->index());
-        } else if (node->name_sheet_id == -1) {  // not a linked workbook's name
-            index = wb.find_name(node->text, sheet.index());
-            if (index < 0)
-                index = wb.find_name(node->text, -1);
-        }
-        std::vector<std::pair<int, ::engine::Area>> areas;
-        if (index < 0 || !wb.name_areas(static_cast<size_t>(index), areas))
-            continue;
-        for (const auto& entry : areas) {
-            if (entry.first < 0 || static_cast<size_t>(entry.first) >= wb.sheet_count())
-                continue;
-            add(wb.sheet(static_cast<size_t>(entry.first)).id(), entry.second, !entry.second.is_single_cell());
-        }
-    }
-    return out;
-}
-
 namespace {
 
 using ::engine::Area;
