@@ -560,8 +560,10 @@ class Worksheet {
   void set_style(int32_t row, int32_t column, const Style& s);
   void set_style_id(int32_t row, int32_t column, uint32_t id);
   // Applies the parts of a style that the flags name to every cell of the area; each cell keeps
-  // the rest of its own style.
+  // the rest of its own style. An area of whole rows or columns styles the lines; any other is
+  // refused past 1048576 cells (check_style_area: what apply_style would refuse, changing nothing).
   void apply_style(const Area& area, const Style& s, const StyleFlags& flags);
+  void check_style_area(const Area& area) const;
   // Row and column styles: cells made later in the row (or column) start with it; applying one
   // also changes the cells the row (or column) already has.
   uint32_t row_style_id(int32_t row) const;

@@ -1949,10 +1949,19 @@ void Worksheet::restyle(int32_t row, int32_t column, const std::function<void(St
   set_style_id(row, column, pool.intern(s));
 }
 
+void Worksheet::check_style_area(const Area& area) const {
+  check_area(area);
+  const bool lines = (area.first_row == 0 && area.last_row == kMaxRow) || (area.first_column == 0 && area.last_column == kMaxColumn);
+  if (!lines && area.cell_count() > kMaxFormulaArea)
+    throw_out_of_range("A style is applied to at most 1048576 cells at once (" + area_name(area) +
+                       " has more); style whole rows or columns instead");
+}
+
 void Worksheet::apply_style(const Area& area, const Style& s, const StyleFlags& flags) {
   check_area(area);
   StylePool& pool = wb().styles();
   if (!flags.any()) return;
+  check_style_area(area);
   // Whole columns or rows take a column (row) style, which also changes the cells they hold.
   if (area.first_row == 0 && area.last_row == kMaxRow) {
     for (int32_t c = area.first_column; c <= area.last_column; ++c) apply_column_style(c, s, flags);
@@ -1962,9 +1971,6 @@ void Worksheet::apply_style(const Area& area, const Style& s, const StyleFlags& 
     for (int32_t r = area.first_row; r <= area.last_row; ++r) apply_row_style(r, s, flags);
     return;
   }
-  if (area.cell_count() > kMaxFormulaArea)
-    throw_out_of_range("A style is applied to at most 1048576 cells at once (" + area_name(area) +
-                       " has more); style whole rows or columns instead");
   // Each distinct style of the area is changed once.
   std::map<uint32_t, uint32_t> done;
   auto changed_id = [&](uint32_t id) {

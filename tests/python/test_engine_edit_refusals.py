@@ -117,6 +117,27 @@ def import_csv(wb, cells, other):
     return lambda: cells.import_csv(io.BytesIO(line), ",", True, 4, 0)
 
 
+def union(wb, address):
+    return wb.worksheets.create_union_range(address, 0)
+
+
+def union_value(wb, cells, other):
+    return lambda: setattr(union(wb, "A1:A2,D1,C6"), "value", 9)  # the last area in C5:C6
+
+
+def union_put_value(wb, cells, other):
+    return lambda: union(wb, "A1:A2,D1,I1:J600000").put_value("12", True, True)  # the last too large
+
+
+def union_merge(wb, cells, other):
+    return lambda: union(wb, "D1:E2,D4:E4,B6:C7").merge()  # the last area cuts C5:C6
+
+
+def union_set_style(wb, cells, other):
+    style = cells.get("B1").get_style()
+    return lambda: union(wb, "A1:A2,D1,I1:J600000").set_style(style)  # the last too large
+
+
 class EditRefusals(unittest.TestCase):
     CASES = [
         ("Workbook.replace of values", replace_values, "array formula"),
@@ -132,6 +153,10 @@ class EditRefusals(unittest.TestCase):
         ("Duvov.import_array", import_array, "array formula"),
         ("Duvov.import_object_array", import_object_array, "array formula"),
         ("Duvov.import_formula_array", import_formula_array, "at most 8,192"),
+        ("UnionRange.value", union_value, "array formula"),
+        ("UnionRange.put_value", union_put_value, "too large"),
+        ("UnionRange.merge", union_merge, "array formula"),
+        ("UnionRange.set_style", union_set_style, "at most 1048576"),
     ]
 
     def test_a_refused_edit_leaves_the_saved_workbook_as_it_was(self):

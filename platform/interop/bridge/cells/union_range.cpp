@@ -2,7 +2,9 @@
 // WorksheetCollection.create_union_range; the typed-array members of ranges and names
 // (Range.hyperlinks, Name.get_ranges, Name.get_referred_areas).
 #include <algorithm>
+#include <optional>
 
+#include "engine/area_edits.h"
 #include "engine_cells.h"
 #include "engine_enumerators.h"
 #include "engine_styles.h"
@@ -95,30 +97,6 @@ void add_unique(std::vector<Area>& areas, const Area& area) {
         areas.push_back(area);
 }
 
-// Distinct cells of a set of areas (overlaps counted once).
-int64_t distinct_cells(const std::vector<Area>& areas) {
-    std::vector<int32_t> rows, columns;
-    for (const Area& a : areas) {
-        rows.push_back(a.first_row);
-        rows.push_back(a.last_row + 1);
-        columns.push_back(a.first_column);
-        columns.push_back(a.last_column + 1);
-    }
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    std::sort(columns.begin(), columns.end());
-    columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
-    int64_t total = 0;
-    for (size_t i = 0; i + 1 < rows.size(); ++i)
-        for (size_t j = 0; j + 1 < columns.size(); ++j)
-            for (const Area& a : areas)
-                if (a.contains(rows[i], columns[j])) {
-                    total += int64_t(rows[i + 1] - rows[i]) * (columns[j + 1] - columns[j]);
-                    break;
-                }
-    return total;
-}
-
 std::shared_ptr<UnionRangeObject> union_of(void* self) { return receiver_as<UnionRangeObject>(self); }
 
 void* new_union(UnionRangeObject& base, std::vector<Area> areas) {
@@ -159,7 +137,7 @@ int32_t get_column_count(void* self) {
 }
 int32_t get_cell_count(void* self) {
     return call<int32_t>(0, [&] {
-        return static_cast<int32_t>(std::min<int64_t>(distinct_cells(union_of(self)->areas()), 2147483647));
+        return static_cast<int32_t>(std::min<int64_t>(::engine::distinct_cell_count(union_of(self)->areas()), 2147483647));
     });
 }
 int32_t get_range_count(void* self) {
@@ -288,7 +266,7 @@ PyRef get_value(void* self) {
     return call<PyRef>(nullptr, [&] {
         auto u = union_of(self);
         ::engine::Worksheet& sheet = u->sheet();
-        if (distinct_cells(u->areas()) > 1000000)
+        if (::engine::distinct_cell_count(u->areas()) > 1000000)
             throw_invalid_operation("The union range is too large to read as one value.");
         if (u->areas().empty())
             return model::to_python(nullptr);
@@ -301,16 +279,6 @@ PyRef get_value(void* self) {
     });
 }
 
-// Refuses, before anything changes, a write into cells of an array formula.
-void check_no_array(const ::engine::Worksheet& sheet, const std::vector<Area>& areas) {
-    for (const Area& a : areas)
-        sheet.for_each_cell(a, [&](int32_t row, int32_t column, const ::engine::Cell& cell) {
-            if (cell.kind() == ::engine::FormulaKind::ArrayAnchor || cell.kind() == ::engine::FormulaKind::ArrayMember)
-                throw_invalid_operation("Cannot change part of an array formula (" + ::engine::area_name(cell.array_area()) +
-                                        ") at " + ::engine::cell_name(row, column) + ".");
-        });
-}
-
 // Setting a value puts one value in every cell of every area.
 void set_value(void* self, const VariantArg* value) {
     call_void([&] {
@@ -319,39 +287,15 @@ void set_value(void* self, const VariantArg* value) {
         clr::ObjectRef object = model::from_variant(value);
         if (std::dynamic_pointer_cast<model::ObjectArray>(object))
             throw_argument("A union range takes one value for all its cells, not a list. (Parameter 'value')");
-        CellValue v = from_object(object, sheet.workbook().date_system());
-        if (distinct_cells(u->areas()) > 1000000)
-            throw_invalid_operation("The union range is too large to fill with one value.");
-        check_no_array(sheet, u->areas());
-        for (const Area& a : u->areas())
-            for (int32_t row = a.first_row; row <= a.last_row; ++row)
-                for (int32_t column = a.first_column; column <= a.last_column; ++column)
-                    sheet.set_value(row, column, v);
+        ::engine::set_value(sheet, u->areas(), from_object(object, sheet.workbook().date_system()));
     });
 }
 
-// Merges each area; refused before anything changes when two areas overlap or an area overlaps a
-// merged area that is not the same area.
+// Merges each area, all or none (the engine's merge of several areas).
 void merge(void* self) {
     call_void([&] {
         auto u = union_of(self);
-        ::engine::Worksheet& sheet = u->sheet();
-        const auto& areas = u->areas();
-        for (size_t i = 0; i < areas.size(); ++i) {
-            for (size_t j = i + 1; j < areas.size(); ++j)
-                if (areas[i].intersects(areas[j]))
-                    throw_invalid_operation("Cannot merge overlapping areas " + ::engine::area_name(areas[i]) + " and " +
-                                            ::engine::area_name(areas[j]) + ".");
-            for (const Area& merged : sheet.merged_areas())
-                if (merged.intersects(areas[i]) && merged != areas[i])
-                    throw_invalid_operation("Cannot merge " + ::engine::area_name(areas[i]) +
-                                            ": it overlaps the merged area " + ::engine::area_name(merged) + ".");
-        }
-        for (const Area& a : areas) {
-            Area existing;
-            if (!a.is_single_cell() && !(sheet.merged_area_at(a.first_row, a.first_column, existing) && existing == a))
-                sheet.merge(a, false);
-        }
+        ::engine::merge(u->sheet(), u->areas());
     });
 }
 
@@ -391,13 +335,14 @@ void on_each_area(UnionRangeObject& u, Run run) {
     }
 }
 
-// PutValue on each area through Range.put_value; a cut array formula is refused first.
+// PutValue(text, is_converted, set_style) on every cell of every area (None empties them).
 void put_value(void* self, const StringArg* value, bool convert, bool set_style) {
     call_void([&] {
         auto u = union_of(self);
-        check_no_array(u->sheet(), u->areas());
-        static const auto range_put = range_delegate(api::Range::call_000_PutValue);
-        on_each_area(*u, [&](void* range, const Area&) { range_put(range, value, convert, set_style); });
+        std::optional<std::string> text(std::in_place);
+        if (!optional_text(value, *text))
+            text.reset();
+        ::engine::put_typed_text(u->sheet(), u->areas(), text, convert, set_style);
     });
 }
 
@@ -405,10 +350,8 @@ void put_value(void* self, const StringArg* value, bool convert, bool set_style)
 void set_style(void* self, void* style) {
     call_void([&] {
         auto u = union_of(self);
-        ::engine::Worksheet& sheet = u->sheet();
         const ::engine::Style& s = style_argument(style, "style");
-        for (const Area& a : u->areas())
-            sheet.apply_style(a, s, ::engine::StyleFlags::everything());
+        ::engine::apply_style(u->sheet(), u->areas(), s, ::engine::StyleFlags::everything());
     });
 }
 
@@ -416,11 +359,9 @@ void set_style(void* self, void* style) {
 void apply_style(void* self, void* style, void* flag) {
     call_void([&] {
         auto u = union_of(self);
-        ::engine::Worksheet& sheet = u->sheet();
         const ::engine::Style& s = style_argument(style, "style");
         const ::engine::StyleFlags& flags = flag_argument(flag, "flag");
-        for (const Area& a : u->areas())
-            sheet.apply_style(a, s, flags);
+        ::engine::apply_style(u->sheet(), u->areas(), s, flags);
     });
 }
 
