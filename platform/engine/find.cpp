@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
+
+#include <unicode/uregex.h>
+#include <unicode/utext.h>
 
 #include "engine/ascii.h"
 #include "engine/errors.h"
@@ -17,37 +19,72 @@ namespace engine {
 
 namespace {
 
+// A regular expression over UTF-8 texts. ICU's matcher keeps its backtracking on the heap, within
+// a limit, and stops after a number of steps: a long text (a cell holds up to 32,767 characters) or
+// a pattern that backtracks without end is refused, never a crash or a search without end.
+constexpr int32_t kRegexStepLimit = 2000;  // steps of the matcher, of the order of a millisecond each
+
+class Regex {
+ public:
+  Regex(const std::string& pattern, bool case_sensitive) : pattern_(pattern) {
+    UErrorCode status = U_ZERO_ERROR;
+    UText* text = utext_openUTF8(nullptr, pattern.data(), int64_t(pattern.size()), &status);
+    UParseError where;
+    if (U_SUCCESS(status)) regex_ = uregex_openUText(text, case_sensitive ? 0 : UREGEX_CASE_INSENSITIVE, &where, &status);
+    utext_close(text);
+    if (U_SUCCESS(status)) uregex_setTimeLimit(regex_, kRegexStepLimit, &status);
+    if (U_FAILURE(status)) {
+      if (regex_) uregex_close(regex_);
+      throw_argument("The search key \"" + pattern + "\" is not a valid regular expression.");
+    }
+  }
+  ~Regex() {
+    uregex_close(regex_);
+    utext_close(subject_);
+  }
+  Regex(const Regex&) = delete;
+  Regex& operator=(const Regex&) = delete;
+
+  bool matches(const std::string& text, LookAt look_at) {
+    UErrorCode status = U_ZERO_ERROR;
+    subject_ = utext_openUTF8(subject_, text.data(), int64_t(text.size()), &status);
+    uregex_setUText(regex_, subject_, &status);
+    bool found = false;
+    switch (look_at) {
+    case LookAt::EntireContent: found = uregex_matches64(regex_, -1, &status); break;
+    case LookAt::StartWith: found = uregex_lookingAt64(regex_, -1, &status); break;
+    case LookAt::Contains: found = uregex_find64(regex_, 0, &status); break;
+    case LookAt::EndWith:
+      // Matches from the left, each after the one before, until one ends where the text does.
+      for (bool more = uregex_find64(regex_, 0, &status); more && U_SUCCESS(status); more = uregex_findNext(regex_, &status))
+        if (uregex_end64(regex_, 0, &status) == int64_t(text.size())) {
+          found = true;
+          break;
+        }
+      break;
+    }
+    if (U_FAILURE(status))
+      throw_invalid("The search key \"" + pattern_ + "\" takes too long to match a text of " + std::to_string(text.size()) +
+                    " bytes");
+    return found;
+  }
+
+ private:
+  std::string pattern_;
+  URegularExpression* regex_ = nullptr;
+  UText* subject_ = nullptr;
+};
+
 // How a text key meets the text of a cell.
 class TextMatcher {
  public:
   TextMatcher(const std::string& key, const FindOptions& o)
-      : key_(o.case_sensitive ? key : ascii_lower(key)), look_at_(o.look_at), case_sensitive_(o.case_sensitive), regex_(o.regex) {
-    if (!regex_) return;
-    auto flags = std::regex::ECMAScript;
-    if (!case_sensitive_) flags |= std::regex::icase;
-    try {
-      expression_ = std::regex(key, flags);
-    } catch (const std::regex_error&) {
-      throw_argument("The search key \"" + key + "\" is not a valid regular expression.");
-    }
+      : key_(o.case_sensitive ? key : ascii_lower(key)), look_at_(o.look_at), case_sensitive_(o.case_sensitive) {
+    if (o.regex) regex_ = std::make_unique<Regex>(key, o.case_sensitive);
   }
 
   bool matches(const std::string& text) const {
-    if (regex_) {
-      switch (look_at_) {
-      case LookAt::EntireContent: return std::regex_match(text, expression_);
-      case LookAt::StartWith: {
-        std::smatch m;
-        return std::regex_search(text, m, expression_, std::regex_constants::match_continuous);
-      }
-      case LookAt::EndWith:
-        for (auto it = std::sregex_iterator(text.begin(), text.end(), expression_); it != std::sregex_iterator(); ++it)
-          if (it->position() + it->length() == std::ptrdiff_t(text.size())) return true;
-        return false;
-      case LookAt::Contains: break;
-      }
-      return std::regex_search(text, expression_);
-    }
+    if (regex_) return regex_->matches(text, look_at_);
     const std::string lowered = case_sensitive_ ? std::string() : ascii_lower(text);
     const std::string& subject = case_sensitive_ ? text : lowered;
     switch (look_at_) {
@@ -64,8 +101,7 @@ class TextMatcher {
   std::string key_;
   LookAt look_at_;
   bool case_sensitive_;
-  bool regex_;
-  std::regex expression_;
+  std::unique_ptr<Regex> regex_;
 };
 
 // The number a whole text spells (strtod's grammar), if any.

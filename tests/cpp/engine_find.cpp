@@ -136,3 +136,16 @@ TEST(EngineFind, FormulasAreFoundByTheirText) {
   EXPECT_THROW(find_formula(t.s, "", false), EngineError);
   EXPECT_THROW(find_formula(t.s, "", true), EngineError);
 }
+
+TEST(EngineFind, AnExpressionOverALongTextEndsWithoutACrash) {
+  Workbook wb;
+  Worksheet& s = wb.sheet(0);
+  s.set_value(0, 0, CellValue::string(std::string(32767, 'a')));  // the longest text a cell holds
+  s.set_value(1, 0, CellValue::string(std::string(30, 'a') + "!"));
+  FindOptions o;
+  o.regex = true;
+  o.look_at = LookAt::Contains;
+  EXPECT_EQ(where(find(s, CellValue::string("a(a|b)*$"), o)), "A1");
+  o.area = Area::cell(1, 0);
+  EXPECT_THROW(find(s, CellValue::string("^(a+)+$"), o), EngineError) << "backtracking without end is refused";
+}
