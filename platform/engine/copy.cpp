@@ -146,30 +146,6 @@ Area common(const Area& a, const Area& b) {
           std::min(a.last_row, b.last_row), std::min(a.last_column, b.last_column)};
 }
 
-// An area without a hole: the parts above, left of, right of and below it, so the first of them
-// keeps the area's first cell where the hole does not take it.
-void cut(const Area& a, const Area& hole, std::vector<Area>& out) {
-  if (!a.intersects(hole)) {
-    out.push_back(a);
-    return;
-  }
-  if (a.first_row < hole.first_row) out.push_back({a.first_row, a.first_column, hole.first_row - 1, a.last_column});
-  const int32_t r0 = std::max(a.first_row, hole.first_row), r1 = std::min(a.last_row, hole.last_row);
-  if (a.first_column < hole.first_column) out.push_back({r0, a.first_column, r1, hole.first_column - 1});
-  if (a.last_column > hole.last_column) out.push_back({r0, hole.last_column + 1, r1, a.last_column});
-  if (a.last_row > hole.last_row) out.push_back({hole.last_row + 1, a.first_column, a.last_row, a.last_column});
-}
-
-// The formula texts of a rule, kept for its first cell.
-std::vector<std::string*> formulas_of(DataValidation& v) { return {&v.formula1, &v.formula2}; }
-std::vector<std::string*> formulas_of(ConditionalFormat& f) {
-  std::vector<std::string*> out;
-  for (auto& r : f.rules) {
-    out.push_back(&r->formula1);
-    out.push_back(&r->formula2);
-  }
-  return out;
-}
 std::shared_ptr<DataValidation> copy_of(const DataValidation& v) { return std::make_shared<DataValidation>(v); }
 std::shared_ptr<ConditionalFormat> copy_of(const ConditionalFormat& f) {
   auto c = std::make_shared<ConditionalFormat>();
@@ -200,13 +176,13 @@ struct RulePlan {
       std::vector<Area> kept = rule->areas;
       for (const Area& hole : holes) {
         std::vector<Area> cut_out;
-        for (const Area& a : kept) cut(a, hole, cut_out);
+        for (const Area& a : kept) area_without(a, hole, cut_out);
         kept.swap(cut_out);
       }
       if (kept == rule->areas) continue;
       const CellPos was = rule_anchor(rule->areas), now = rule_anchor(kept);
       if (!kept.empty() && !(was == now))
-        for (std::string* text : formulas_of(*rule)) texts.push_back({text, rule_formula_at(sheet, *text, was, now, false)});
+        for (std::string* text : rule_formulas(*rule)) texts.push_back({text, rule_formula_at(sheet, *text, was, now, false)});
       changed[rule.get()] = areas.size();
       areas.push_back({rule, std::move(kept)});
     }
@@ -226,14 +202,14 @@ struct RulePlan {
         if (extended.empty()) {  // a copy onto all the rule's cells: the rule stays, over its copies
           const CellPos was = rule_anchor(rule->areas), now = rule_anchor(pieces);
           if (!(was == now))
-            for (std::string* text : formulas_of(*rule)) texts.push_back({text, moved(*text, was, now)});
+            for (std::string* text : rule_formulas(*rule)) texts.push_back({text, moved(*text, was, now)});
         }
         extended.insert(extended.end(), pieces.begin(), pieces.end());
         continue;
       }
       auto copy = copy_of(*rule);
       const CellPos was = rule_anchor(rule->areas), now = rule_anchor(pieces);
-      for (std::string* text : formulas_of(*copy)) *text = moved(*text, was, now);
+      for (std::string* text : rule_formulas(*copy)) *text = moved(*text, was, now);
       copy->areas = std::move(pieces);
       added.push_back(std::move(copy));
     }
@@ -277,6 +253,28 @@ void Worksheet::copy_columns(const Worksheet& source, int32_t from, int32_t to, 
   const Area columns = make_area(0, from, kMaxRow, int64_t(from) + count - 1);
   make_area(0, to, kMaxRow, int64_t(to) + count - 1);
   paste_lines(source, columns, {0, to}, options, 2);
+}
+
+void Worksheet::copy_columns_repeated(const Worksheet& source, int32_t from, int32_t count, int32_t to, int32_t total,
+                                      const PasteOptions& options) {
+  if (count < 1 || total < 1)
+    throw_out_of_range("The numbers of columns to copy and to fill must be at least 1, not " + std::to_string(count) +
+                       " and " + std::to_string(total));
+  make_area(0, from, kMaxRow, int64_t(from) + count - 1);
+  make_area(0, to, kMaxRow, int64_t(to) + total - 1);
+  // Every copy is checked before the first is made, each as the sheet stands: so no copy may fill
+  // columns of the source (but the source's own, which it leaves as they are).
+  std::vector<std::pair<Area, int32_t>> copies;
+  for (int64_t done = 0; done < total; done += count) {
+    const int32_t at = to + int32_t(done), n = int32_t(std::min<int64_t>(count, total - done));
+    if (&source == this && at == from) continue;
+    if (&source == this && at < int64_t(from) + count && from < int64_t(at) + n)
+      throw_invalid("Cannot repeat the columns " + column_name(from) + ":" + column_name(from + count - 1) +
+                    " over columns that hold part of them");
+    copies.push_back({Area{0, from, kMaxRow, from + n - 1}, at});
+  }
+  for (const auto& [columns, at] : copies) paste_lines(source, columns, {0, at}, options, 2, true);
+  for (const auto& [columns, at] : copies) paste_lines(source, columns, {0, at}, options, 2);
 }
 
 // axis: 0 cells, 1 whole rows, 2 whole columns (whose settings come along); `check` only checks.

@@ -71,12 +71,12 @@ inline void check_formula_units(std::string_view item, std::string_view text) {
 }
 
 // Refuses an edit (InvalidOperation) after which `item` would be the formula `text` (with its '='),
-// longer than kMaxFormulaUnits.
-inline void refuse_shifted_formula(std::string_view item, std::string_view text) {
+// longer than kMaxFormulaUnits; `edit` names it ("Cannot shift the cells").
+inline void refuse_shifted_formula(std::string_view item, std::string_view text, const char* edit = "shift") {
   if (!text.empty() && text.front() == '=') text.remove_prefix(1);
   if (text.size() <= kMaxFormulaUnits) return;
   if (const size_t n = utf16_units(text); n > kMaxFormulaUnits)
-    throw_invalid("Cannot shift the cells: " + std::string(item) + " would be " + grouped_number(n) +
+    throw_invalid("Cannot " + std::string(edit) + " the cells: " + std::string(item) + " would be " + grouped_number(n) +
                   " units long; a file holds at most " + grouped_number(kMaxFormulaUnits));
 }
 

@@ -79,6 +79,29 @@ std::string rule_formula_at(const Worksheet& sheet, const std::string& formula, 
   return text.empty() || text[0] != '=' ? text : text.substr(1);
 }
 
+std::vector<std::string*> rule_formulas(DataValidation& v) { return {&v.formula1, &v.formula2}; }
+
+std::vector<std::string*> rule_formulas(ConditionalFormat& f) {
+  std::vector<std::string*> out;
+  for (auto& r : f.rules) {
+    out.push_back(&r->formula1);
+    out.push_back(&r->formula2);
+  }
+  return out;
+}
+
+void area_without(const Area& a, const Area& hole, std::vector<Area>& out) {
+  if (!a.intersects(hole)) {
+    out.push_back(a);
+    return;
+  }
+  if (a.first_row < hole.first_row) out.push_back({a.first_row, a.first_column, hole.first_row - 1, a.last_column});
+  const int32_t r0 = std::max(a.first_row, hole.first_row), r1 = std::min(a.last_row, hole.last_row);
+  if (a.first_column < hole.first_column) out.push_back({r0, a.first_column, r1, hole.first_column - 1});
+  if (a.last_column > hole.last_column) out.push_back({r0, hole.last_column + 1, r1, a.last_column});
+  if (a.last_row > hole.last_row) out.push_back({hole.last_row + 1, a.first_column, a.last_row, a.last_column});
+}
+
 namespace {
 
 // The validation over a cell (null when there is none).

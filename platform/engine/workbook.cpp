@@ -539,9 +539,9 @@ void Workbook::rewrite_formulas(const std::function<bool(formula::Formula&)>& ed
 }
 
 void Workbook::check_shifted_lengths(int sheet, const std::vector<SheetShift>& shifts, bool other_sheets,
-                                     const std::function<bool(formula::Node&)>& then) const {
+                                     const std::function<bool(formula::Node&)>& then, const char* edit) const {
   for (const auto& s : sheets_)
-    if (other_sheets || s->id() == sheet) s->check_shifted_lengths(sheet, shifts, s->id() == sheet, then);
+    if (other_sheets || s->id() == sheet) s->check_shifted_lengths(sheet, shifts, s->id() == sheet, then, edit);
   for (const DefinedName& n : names_) {
     if (!n.refers_to || formula::printed_units_bound(n.refers_to->root, 4 * kMaxSheetNameUnits) <= kMaxFormulaUnits) continue;
     formula::Formula f = *n.refers_to;
@@ -551,7 +551,7 @@ void Workbook::check_shifted_lengths(int sheet, const std::vector<SheetShift>& s
     if (then) changed = then(f.root) || changed;
     if (!changed) continue;
     const std::string text = formula::print_formula(f, Syntax::A1, sheet_names(), {-1, CellPos{}});
-    if (text.size() > kMaxFormulaUnits + 1) refuse_shifted_formula("the formula of the name " + n.name, text);
+    if (text.size() > kMaxFormulaUnits + 1) refuse_shifted_formula("the formula of the name " + n.name, text, edit);
   }
 }
 

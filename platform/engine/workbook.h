@@ -660,6 +660,16 @@ class Worksheet {
   // where the cells would land on themselves, the shift would split them, or an array formula or a
   // merged area lies partly in them or in their new place.
   void insert_cut_cells(const Area& source, int32_t row, int32_t column, formula::Axis axis);
+  // The cells of `from` moved to the area of its size from (row, column) (move.cpp): values,
+  // formulas, array formulas whole, styles (those their rows' or columns' styles give them too),
+  // rich text, comments, hyperlinks, merged areas, and the areas of validations and conditional
+  // formats over them, whose formulas stay those of the cells they cover (written for their new
+  // first cell). What the new place held of those goes; the old place is left empty. Every formula
+  // of the workbook (cells, names, rules, hyperlinks' places) that refers to cells wholly among the
+  // moved ones follows them. Refused before anything changes where the new place leaves the sheet,
+  // an array formula or a merged area lies partly in either place, or a formula would become
+  // longer than a file holds.
+  void move_cells(const Area& from, int32_t row, int32_t column);
   // What is kept outside the sheet and names its cells follows them through a follower, called
   // after each insert or delete while it lives.
   using ShiftFollower = std::function<void(const SheetShift&)>;
@@ -734,6 +744,12 @@ class Worksheet {
   // state and style with them.
   void copy_rows(const Worksheet& source, int32_t from, int32_t to, int32_t count, const PasteOptions& options = {});
   void copy_columns(const Worksheet& source, int32_t from, int32_t to, int32_t count, const PasteOptions& options = {});
+  // The columns [from, from + count) of a sheet repeated over the columns [to, to + total) of this
+  // one, the last copy cut short where `total` is no multiple of `count`: every copy is checked
+  // before the first is made. Refused where the source is this sheet and a copy would fill part of
+  // its columns (a copy onto the source itself is left out).
+  void copy_columns_repeated(const Worksheet& source, int32_t from, int32_t count, int32_t to, int32_t total,
+                             const PasteOptions& options = {});
 
   // Replaces this sheet's content (cells, rows, columns, merges, links, comments, rules, sheet-scoped
   // names), its view (but for the selection of its tab), background, page setup and auto-filter with a copy of
@@ -798,8 +814,11 @@ class Worksheet {
                    bool check = false);
   // `checked`: check_shift and the lengths were checked for it.
   void insert_or_delete(const SheetShift& shift, bool other_sheets = true, bool checked = false);
-  // The cells of `from` moved to `to` (of its size) as insert_cut_cells moves them, checked there.
-  void move_cut_cells(const Area& from, const Area& to);
+  // The cells of `from` moved to `to` (of its size) as insert_cut_cells and move_cells move them,
+  // checked there: values, formulas (each keeping what it reads), array formulas whole, styles,
+  // rich text, merged areas, comments and hyperlinks; what `to` held of them goes. `then` runs
+  // before every reference to the moved cells follows them.
+  void move_cut_cells(const Area& from, const Area& to, const std::function<void()>& then = nullptr);
   // Refuses a shift of the sheet that cannot be done as it stands: content pushed off the sheet, a
   // merged area or an array formula it would cut.
   void check_shift(const SheetShift& shift) const;
@@ -809,7 +828,8 @@ class Worksheet {
   // `then` edits each tree further after the shifts (cut cells moved), which then pass over no
   // formula.
   void check_shifted_lengths(int sheet, const std::vector<SheetShift>& shifts, bool own,
-                             const std::function<bool(formula::Node&)>& then = nullptr) const;
+                             const std::function<bool(formula::Node&)>& then = nullptr,
+                             const char* edit = "shift") const;
   // What the formula of the cell at p reaches: the last row and column on this sheet (its place,
   // its array's area, what its references read), which rows or columns inserted or deleted after
   // both leave as they are, and what its references to other sheets read there: the last row and
@@ -1159,8 +1179,10 @@ class Workbook {
                         bool other_sheets = true);
   // Refuses shifts (in turn) of the sheet of id `sheet` after which a formula would be longer than
   // kMaxFormulaUnits, before they change anything.
+  // `edit` names the edit in the refusal ("shift", "move").
   void check_shifted_lengths(int sheet, const std::vector<SheetShift>& shifts, bool other_sheets,
-                             const std::function<bool(formula::Node&)>& then = nullptr) const;
+                             const std::function<bool(formula::Node&)>& then = nullptr,
+                             const char* edit = "shift") const;
   int scope_id(int scope_sheet) const;
   double now_serial() const;
 

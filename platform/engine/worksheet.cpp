@@ -917,7 +917,7 @@ void Worksheet::rewrite_cell_formulas(const std::function<bool(formula::Formula&
 }
 
 void Worksheet::check_shifted_lengths(int sheet, const std::vector<SheetShift>& shifts, bool own,
-                                      const std::function<bool(formula::Node&)>& then) const {
+                                      const std::function<bool(formula::Node&)>& then, const char* edit) const {
   const formula::SheetNames& names = wb().sheet_names();
   // The tree edited by the shifts in turn; false when none changes it.
   auto shifted = [&](formula::Node& root) {
@@ -952,7 +952,7 @@ void Worksheet::check_shifted_lengths(int sheet, const std::vector<SheetShift>& 
     if (!shifted(f.root) && now == was) return;
     const std::string text = formula::print_formula(f, Syntax::A1, names, {id_, now});
     if (text.size() > kMaxFormulaUnits + 1)
-      refuse_shifted_formula("the formula of cell " + cell_name(was.row, was.column) + " of sheet '" + name_ + "'", text);
+      refuse_shifted_formula("the formula of cell " + cell_name(was.row, was.column) + " of sheet '" + name_ + "'", text, edit);
   });
   // The rules' formulas: a shift makes a reference at most four times as long ("A1" to
   // "A1048576"), so only long texts are read.
@@ -967,7 +967,7 @@ void Worksheet::check_shifted_lengths(int sheet, const std::vector<SheetShift>& 
     }
     if (shifted(f.root))
       refuse_shifted_formula(std::string("the ") + which + " formula of a " + rule + " of sheet '" + name_ + "'",
-                             formula::print_node(f.root, Syntax::A1, names, host, text.find("_xlfn.") != std::string::npos));
+                             formula::print_node(f.root, Syntax::A1, names, host, text.find("_xlfn.") != std::string::npos), edit);
   };
   for (const auto& v : rules_.validations) {
     check(v->formula1, "first", "validation");
@@ -1656,53 +1656,6 @@ void Worksheet::insert_cut_cells(const Area& source, int32_t row, int32_t column
                              [&](formula::Node& root) { return formula::move_references(root, id, moved, dr, dc); });
   insert_or_delete(shift, true, true);
   move_cut_cells(moved, target);
-}
-
-void Worksheet::move_cut_cells(const Area& from, const Area& to) {
-  const int32_t dr = to.first_row - from.first_row, dc = to.first_column - from.first_column;
-  struct Moved {
-    CellPos at;
-    CellValue value;
-    uint32_t style;
-    std::optional<formula::Formula> formula;
-  };
-  std::vector<Moved> cells;
-  cells_.each(from, [&](CellPos p, const Cell& c) {
-    cells.push_back({{p.row + dr, p.column + dc}, c.value, c.style(), std::nullopt});
-    if (c.has_formula()) {
-      formula::Formula scratch;
-      cells.back().formula = c.formula_at(p, scratch);
-    }
-  });
-  std::vector<Area> held;
-  for (const Area& m : merges_)
-    if (from.contains(m)) held.push_back(m);
-  unmerge(from);
-  clear(from);
-  clear(to);
-  for (Moved& m : cells) {
-    if (m.formula) {
-      put_formula(m.at, slot_for_write(m.at), std::move(*m.formula), FormulaKind::Normal);
-      note_used(Area::cell(m.at.row, m.at.column));
-    } else {
-      set_value(m.at.row, m.at.column, std::move(m.value));
-    }
-    set_style_id(m.at.row, m.at.column, m.style);
-  }
-  auto moved = [&](const Area& a) { return Area{a.first_row + dr, a.first_column + dc, a.last_row + dr, a.last_column + dc}; };
-  for (const Area& m : held) merges_.push_back(moved(m));
-  // Comments: those of the new place go, the cut cells' follow them.
-  comments_.erase(std::remove_if(comments_.begin(), comments_.end(), [&](const Comment& c) { return to.contains(c.cell.row, c.cell.column); }),
-                  comments_.end());
-  for (Comment& c : comments_)
-    if (from.contains(c.cell.row, c.cell.column)) c.cell = {c.cell.row + dr, c.cell.column + dc};
-  drop_comment_index();
-  for (Hyperlink& l : links_)
-    if (from.contains(l.area)) l.area = moved(l.area);
-  // Every reference to the cut cells follows them.
-  const int id = id_;
-  wb().rewrite_formulas([&](formula::Formula& f) { return formula::move_references(f.root, id, from, dr, dc); });
-  changed();
 }
 
 void Worksheet::add_shift_follower(std::weak_ptr<const ShiftFollower> follower) {

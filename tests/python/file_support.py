@@ -50,6 +50,22 @@ def run_openpyxl(script, *args):
     return run_checked([SYSTEM_PYTHON, "-c", script] + list(args))
 
 
+def libreoffice_edits(case, jobs):
+    """The outcomes of lo_edits.py doing the jobs in LibreOffice, each workbook saved where its job
+    says; skips the test `case` where soffice or the system interpreter's uno is not installed."""
+    if not shutil.which("soffice"):
+        case.skipTest("soffice (LibreOffice) is not installed")
+    probe = subprocess.run([SYSTEM_PYTHON, "-c", "import uno"], env=system_env(), stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
+    if probe.returncode != 0:
+        case.skipTest("python3-uno is not installed")
+    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lo_edits.py")
+    with tempfile.TemporaryDirectory() as profile:
+        done = subprocess.run([SYSTEM_PYTHON, script, profile, json.dumps(jobs)], env=system_env(), check=True,
+                              stdout=subprocess.PIPE, timeout=600)
+    return json.loads(done.stdout)
+
+
 # Reads a workbook with openpyxl twice (formulas, then cached values) and prints what it holds.
 READ_SCRIPT = r'''
 import datetime, json, sys

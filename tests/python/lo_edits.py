@@ -5,7 +5,8 @@ which has python3-uno):
 
 JOBS_JSON is a list of [source.xlsx, out.xlsx, edits], edits a list of [kind, first_row,
 first_column, last_row, last_column] (zero-based) with kind one of "down", "right" (cells
-inserted, shifting down or right) and "up", "left" (cells deleted), on the first sheet. Prints a
+inserted, shifting down or right) and "up", "left" (cells deleted), or "move" with the row and
+column the cells move to after them, on the first sheet. Prints a
 JSON list: per job, per edit "done" or "refused"; each workbook is saved as XLSX after its edits.
 
 `connect`, `close` and `prop` are the start, stop and property of every script here that drives
@@ -80,10 +81,12 @@ def run_job(desktop, source, out, edits):
     doc = desktop.loadComponentFromURL(pathlib.Path(source).absolute().as_uri(), "_blank", 0, (prop("Hidden", True),))
     sheet = doc.Sheets.getByIndex(0)
     modes = {"down": "DOWN", "right": "RIGHT", "up": "UP", "left": "LEFT"}
-    for kind, r1, c1, r2, c2 in edits:
+    for kind, r1, c1, r2, c2, *to in edits:
         address = sheet.getCellRangeByPosition(c1, r1, c2, r2).RangeAddress
         try:
-            if kind in ("down", "right"):
+            if kind == "move":
+                sheet.moveRange(sheet.getCellByPosition(to[1], to[0]).CellAddress, address)
+            elif kind in ("down", "right"):
                 sheet.insertCells(address, uno.Enum("com.sun.star.sheet.CellInsertMode", modes[kind]))
             else:
                 sheet.removeRange(address, uno.Enum("com.sun.star.sheet.CellDeleteMode", modes[kind]))

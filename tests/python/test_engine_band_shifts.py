@@ -7,15 +7,11 @@ by openpyxl; the engine's result is read back by openpyxl and compared with the 
 LibreOffice's (over python3-uno) where it is installed."""
 
 import json
-import os
-import shutil
-import subprocess
-import tempfile
 import unittest
 
 import orvane.tabrix as t
 
-from tests.python.file_support import SYSTEM_PYTHON, TempFolder, has_openpyxl, run_openpyxl, system_env
+from tests.python.file_support import TempFolder, has_openpyxl, libreoffice_edits, run_openpyxl
 
 S = t.ShiftType
 
@@ -247,21 +243,13 @@ class BandShiftsAsLibreOfficeDoesThem(TempFolder):
             outcomes.append((case, out, refused))
         self.check(outcomes)
 
-    @unittest.skipUnless(shutil.which("soffice"), "soffice (LibreOffice) is not installed")
     def test_libreoffice_shifts_as_the_table_says(self):
-        probe = subprocess.run([SYSTEM_PYTHON, "-c", "import uno"], env=system_env(), stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL)
-        if probe.returncode != 0:
-            self.skipTest("python3-uno is not installed")
         jobs, outcomes = [], []
         for i, case in enumerate(CASES):
             out = self.path("office%d.xlsx" % i)
             jobs.append([self.path(case[0] + ".xlsx"), out, [list(case[1])]])
             outcomes.append((case, out, None))  # LibreOffice refuses these without an error
-        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lo_edits.py")
-        with tempfile.TemporaryDirectory() as profile:
-            subprocess.run([SYSTEM_PYTHON, script, profile, json.dumps(jobs)], env=system_env(), check=True,
-                           stdout=subprocess.PIPE, timeout=600)
+        libreoffice_edits(self, jobs)
         self.check(outcomes)
 
 

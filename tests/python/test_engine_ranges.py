@@ -109,7 +109,7 @@ class Moves(unittest.TestCase):
         self.cells.move_range(t.CellArea.create_cell_area("A1", "C2"), 4, 4)
         self.assertEqual(grid(self.cells, 2, 3), [[None, None, None], [None, None, None]])
         self.assertEqual([[self.cells.get(r, c).value for c in (4, 5)] for r in (4, 5)], [[1, 2], [3, 4]])
-        self.assertEqual(self.cells.get("G5").formula, "=A1+B2")
+        self.assertEqual(self.cells.get("G5").formula, "=E5+F6")  # what it read moved with it
         self.assertEqual(self.cells.get("F6").get_merged_range().address, "E5:F6")
         self.assertFalse(self.cells.get("A1").is_merged)
         self.assertEqual([(c.row, c.column) for c in self.sheet.comments], [(5, 5)])

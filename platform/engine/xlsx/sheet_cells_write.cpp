@@ -109,8 +109,10 @@ class CellWriter {
     const CellValue& v = cell.value;
     const bool formula = cell.has_formula() && cell.kind() != FormulaKind::ArrayMember;
     if (!formula && v.is_empty()) {
-      // A cell of no value is written for its style alone.
-      if (uint32_t x = xf(cell.style())) {
+      // A cell of no value is written for its style alone: the default one too where its row or
+      // column has a style, which it does not show.
+      const uint32_t x = xf(cell.style());
+      if (x || ws_.row_style_id(r) || ws_.column_style_id(c)) {
         start_cell(r, c, x);
         out_.end();
       }

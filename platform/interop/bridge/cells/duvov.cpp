@@ -323,21 +323,20 @@ void copy_columns_paste(void* self, void* source, int32_t from, int32_t to, int3
     call_void([&] { copy_columns_of(*cells(self), source, from, to, count, paste); });
 }
 // CopyColumns(source, source_index, source_total, destination_index, destination_total): the source
-// columns repeated over the destination columns (each repetition one copy; the place is checked first).
+// columns repeated over the destination columns (the engine's copy_columns_repeated).
 void copy_columns_repeat(void* self, void* source, int32_t from, int32_t from_total, int32_t to, int32_t to_total) {
     call_void([&] {
-        auto c = cells(self);
+        auto target = cells(self);
+        auto from_cells = argument_as<CellsObject>(source, "sourceDuvov");
         if (from_total < 1 || to_total < 1)
             throw_out_of_range("sourceTotalColumns", "The numbers of columns must be at least 1.");
-        ::engine::make_area(0, to, 0, int64_t(to) + to_total - 1);
-        for (int32_t done = 0; done < to_total; done += from_total)
-            copy_columns_of(*c, source, from, to + done, std::min(from_total, to_total - done), nullptr);
+        target->sheet().copy_columns_repeated(from_cells->sheet(), from, from_total, to, to_total);
     });
 }
 
-// MoveRange(area, row, column): the area's cells move there (move_area).
+// MoveRange(area, row, column): the area's cells move there (the engine's move_cells).
 void move_range(void* self, const VariantArg* area, int32_t row, int32_t column) {
-    call_void([&] { move_area(cells(self)->sheet(), area_arg(area, "sourceArea"), row, column); });
+    call_void([&] { cells(self)->sheet().move_cells(area_arg(area, "sourceArea"), row, column); });
 }
 
 // ---- merges -------------------------------------------------------------------------------------

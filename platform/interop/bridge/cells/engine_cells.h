@@ -83,12 +83,6 @@ void check_formula_at(const ::engine::Worksheet& sheet, int32_t row, int32_t col
 void copy_cell(::engine::Worksheet& from, int32_t from_row, int32_t from_column, ::engine::Worksheet& to,
                int32_t to_row, int32_t to_column);
 
-// Moves the cells of an area so that its first cell lands on (to_row, to_column): values, formulas
-// (their text unchanged), styles, comments, and the hyperlinks and merged areas inside it; what the
-// destination held goes. Refused before anything changes when either area cuts an array formula or
-// a merged area. Formulas elsewhere that refer to the moved cells keep their references.
-void move_area(::engine::Worksheet& sheet, const ::engine::Area& from, int32_t to_row, int32_t to_column);
-
 // ---- rows and columns ---------------------------------------------------------------------------
 
 // Orvane.Tabrix.Row: a row of a sheet (a view; equal for the same sheet and row).

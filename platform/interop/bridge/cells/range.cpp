@@ -429,11 +429,11 @@ void un_merge(void* self) {
     });
 }
 
-// MoveTo(row, column): the cells move (move_area); this range keeps its own area.
+// MoveTo(row, column): the cells move (the engine's move_cells); this range keeps its own area.
 void move_to(void* self, int32_t row, int32_t column) {
     call_void([&] {
         RangeAt r = range_at(self);
-        move_area(r.sheet, r.area, row, column);
+        r.sheet.move_cells(r.area, row, column);
     });
 }
 
