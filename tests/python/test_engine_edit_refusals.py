@@ -138,6 +138,20 @@ def union_set_style(wb, cells, other):
     return lambda: union(wb, "A1:A2,D1,I1:J600000").set_style(style)  # the last too large
 
 
+def move_range(wb, cells, other):
+    cells.get("E1").formula = long_formula("E2", 8192)  # 8,191 units; reads E1048576 where it lands
+    return lambda: cells.move_range(t.CellArea.create_cell_area("E1", "E2"), 1048574, 4)
+
+
+def range_move_to(wb, cells, other):
+    return lambda: cells.create_range("A1:A2").move_to(5, 2)  # onto C6, a cell of C5:C6
+
+
+def copy_columns_repeated(wb, cells, other):
+    other.get("C5").set_array_formula("={1,2}", 1, 2)  # the last of three copies of column A cuts it
+    return lambda: other.copy_columns(cells, 0, 1, 0, 3)
+
+
 class EditRefusals(unittest.TestCase):
     CASES = [
         ("Workbook.replace of values", replace_values, "array formula"),
@@ -157,6 +171,9 @@ class EditRefusals(unittest.TestCase):
         ("UnionRange.put_value", union_put_value, "too large"),
         ("UnionRange.merge", union_merge, "array formula"),
         ("UnionRange.set_style", union_set_style, "at most 1048576"),
+        ("Duvov.move_range", move_range, "at most 8,192"),
+        ("Range.move_to", range_move_to, "array formula"),
+        ("Duvov.copy_columns repeated", copy_columns_repeated, "array formula"),
     ]
 
     def test_a_refused_edit_leaves_the_saved_workbook_as_it_was(self):
