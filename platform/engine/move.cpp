@@ -87,23 +87,10 @@ void Worksheet::move_cells(const Area& from, int32_t row, int32_t column) {
     if (m.intersects(from) || m.intersects(to))
       throw_invalid("The merged area " + area_name(m) + " lies partly in the cells to move or in their new place; unmerge it first");
   }
-  // The formulas: the moved cells' own where they land, every other as its references follow.
+  // The formulas as their references follow (those of the moved cells too: A1 references read
+  // alike wherever the formula stands).
   const formula::SheetNames& names = wb().sheet_names();
   auto follow = [&](formula::Node& root) { return formula::move_references(root, id, from, dr, dc); };
-  const CellFormula* passed = nullptr;
-  cells_.each(from, [&](CellPos p, const Cell& c) {
-    if (!c.has_formula() || c.kind() == FormulaKind::ArrayMember || c.formula_ == passed) return;
-    if (formula::printed_units_bound(c.formula_->formula.root, 4 * kMaxSheetNameUnits) <= kMaxFormulaUnits) {
-      passed = c.formula_;
-      return;
-    }
-    formula::Formula scratch;
-    formula::Formula f = c.formula_at(p, scratch);
-    follow(f.root);
-    const CellPos at{p.row + dr, p.column + dc};
-    refuse_shifted_formula("the formula of cell " + cell_name(p.row, p.column) + " of sheet '" + name_ + "'",
-                           formula::print_formula(f, Syntax::A1, names, {id, at}), "move");
-  });
   wb().check_shifted_lengths(id, {}, true, follow, "move");
   MovedRules<DataValidation> validations;
   MovedRules<ConditionalFormat> formats;
