@@ -26,14 +26,7 @@ struct Book {
     bold = wb.default_style();
     bold.font.bold = true;
   }
-  // The saved package, but for its time of saving.
-  std::map<std::string, std::string> saved() {
-    engine_test::MemorySink sink;
-    save_workbook(wb, sink);
-    std::map<std::string, std::string> parts = engine_test::package_parts(sink.bytes);
-    parts.erase("docProps/core.xml");
-    return parts;
-  }
+  std::map<std::string, std::string> saved() { return engine_test::saved_parts(wb); }
 };
 
 const Area kA1B2{0, 0, 1, 1}, kD4 = Area::cell(3, 3);

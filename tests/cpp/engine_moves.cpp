@@ -20,14 +20,7 @@ namespace {
 
 CellValue num(double d) { return CellValue::number(d); }
 
-// The parts of the saved workbook but the one holding the time of the save.
-std::map<std::string, std::string> saved(Workbook& wb) {
-  engine_test::MemorySink sink;
-  save_workbook(wb, sink);
-  auto parts = engine_test::package_parts(sink.bytes);
-  parts.erase("docProps/core.xml");
-  return parts;
-}
+using engine_test::saved_parts;
 
 std::unique_ptr<Workbook> round_trip(Workbook& wb) {
   engine_test::MemorySink sink;
@@ -230,7 +223,7 @@ TEST(EngineMoves, RefusalsLeaveTheSavedWorkbookAsItWas) {
     rule(ws, "A1:B2", "A1>1");
     wb.add_name("Cells", "=Sheet1!$A$1");
     if (c.setup) c.setup(wb);
-    const auto before = saved(wb);
+    const auto before = saved_parts(wb);
     const Area from = parse_area(c.from);
     try {
       ws.move_cells(from, c.row, c.column);
@@ -238,7 +231,7 @@ TEST(EngineMoves, RefusalsLeaveTheSavedWorkbookAsItWas) {
     } catch (const EngineError& e) {
       EXPECT_EQ(e.kind(), c.kind) << e.what();
     }
-    const auto after = saved(wb);
+    const auto after = saved_parts(wb);
     for (const auto& [name, part] : before) EXPECT_EQ(after.at(name), part) << name;
     EXPECT_EQ(after.size(), before.size());
   }
@@ -267,7 +260,7 @@ TEST(EngineMoves, RepeatedColumnsAreCopiedWholeOrNotAtAll) {
 
   // Refused by the last copy (it cuts a merged area), or by one filling part of the source.
   other.merge(parse_area("K1:L1"));
-  const auto before = saved(wb);
+  const auto before = saved_parts(wb);
   for (auto [sheet, from, count, to, total] : {std::tuple{&other, 0, 2, 2, 9}, std::tuple{&ws, 0, 2, 1, 4}}) {
     try {
       sheet->copy_columns_repeated(ws, from, count, to, total);
@@ -276,6 +269,6 @@ TEST(EngineMoves, RepeatedColumnsAreCopiedWholeOrNotAtAll) {
       EXPECT_EQ(e.kind(), ErrorKind::InvalidOperation) << e.what();
     }
   }
-  const auto after = saved(wb);
+  const auto after = saved_parts(wb);
   for (const auto& [name, part] : before) EXPECT_EQ(after.at(name), part) << name;
 }

@@ -87,6 +87,16 @@ inline std::map<std::string, std::string> package_parts(const std::string& xlsx)
   return parts;
 }
 
+// The parts of the workbook as a save writes them, but for docProps/core.xml, which holds the time of
+// the save: two saves of one workbook compare equal part for part.
+inline std::map<std::string, std::string> saved_parts(engine::Workbook& wb) {
+  MemorySink sink;
+  engine::save_workbook(wb, sink);
+  std::map<std::string, std::string> parts = package_parts(sink.bytes);
+  parts.erase("docProps/core.xml");
+  return parts;
+}
+
 // `s` with the first `from` replaced (a test failure when there is none).
 inline std::string replace(std::string s, const std::string& from, const std::string& to) {
   size_t at = s.find(from);

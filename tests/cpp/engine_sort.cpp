@@ -293,11 +293,7 @@ TEST(EngineSort, AFormulaThatOutgrowsItsLengthRefusesAndChangesNothing) {
   ws.rules().conditional_formats.push_back(cf);
   wb.add_name("Keys", "=Sheet1!$A$1:$A$10");
   ws.set_auto_filter(parse_area("A1:C10"));
-  auto saved = [&] {
-    engine_test::MemorySink sink;
-    save_workbook(wb, sink);
-    return engine_test::package_parts(sink.bytes);
-  };
+  auto saved = [&] { return engine_test::saved_parts(wb); };
   const auto before = saved();
   SortOptions o;
   o.keys = {{0, false, {}}};
