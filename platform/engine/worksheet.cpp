@@ -1669,6 +1669,11 @@ void Worksheet::merge(const Area& area, bool replace) {
   check_area(area);
   check_attached();
   if (area.is_single_cell()) return;
+  // An array formula lies wholly in a merged area or wholly outside it.
+  cells_.each(area, [&](CellPos, const Cell& c) {
+    if (c.in_array() && !area.contains(c.array_area()))
+      throw_invalid("Cannot merge part of the array formula in " + area_name(c.array_area()));
+  });
   std::vector<Area> kept;
   for (const Area& m : merges_) {
     if (!m.intersects(area)) {

@@ -133,6 +133,14 @@ def union_merge(wb, cells, other):
     return lambda: union(wb, "D1:E2,D4:E4,B6:C7").merge()  # the last area cuts C5:C6
 
 
+def range_merge(wb, cells, other):
+    return lambda: cells.create_range("B6:C7").merge()  # cuts C5:C6
+
+
+def duvov_merge(wb, cells, other):
+    return lambda: cells.merge(4, 1, 1, 2)  # B5:C5, a cell of C5:C6
+
+
 def union_set_style(wb, cells, other):
     style = cells.get("B1").get_style()
     return lambda: union(wb, "A1:A2,D1,I1:J600000").set_style(style)  # the last too large
@@ -170,6 +178,8 @@ class EditRefusals(unittest.TestCase):
         ("UnionRange.value", union_value, "array formula"),
         ("UnionRange.put_value", union_put_value, "too large"),
         ("UnionRange.merge", union_merge, "array formula"),
+        ("Range.merge", range_merge, "array formula"),
+        ("Duvov.merge", duvov_merge, "array formula"),
         ("UnionRange.set_style", union_set_style, "at most 1048576"),
         ("Duvov.move_range", move_range, "at most 8,192"),
         ("Range.move_to", range_move_to, "array formula"),
