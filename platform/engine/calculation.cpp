@@ -289,6 +289,11 @@ struct Workbook::CalcPlan {
   std::vector<AreaKey> read_areas;
   std::vector<uint32_t> area_start, area_readers;
   bool readers_indexed = false;
+  // The readers while they are gathered, formula by formula (add_readers, finish_readers).
+  struct ReadersMade {
+    std::map<AreaKey, uint32_t> area_ids;                   // read_areas by area
+    std::vector<std::pair<uint32_t, uint32_t>> area_reads;  // (area, item)
+  };
   // The dependency graph reversed: node v's dependents are dependents[dependent_start[v] ..
   // dependent_start[v + 1]).
   std::vector<uint32_t> dependent_start, dependents;
@@ -447,8 +452,9 @@ struct Workbook::CalcPlan {
   // node i's targets[start[i] .. start[i + 1]). An area holding many formula cells becomes a node
   // of its own after the items, shared by every formula that reads the same area, so that a
   // thousand lookups over one table cost a thousand edges and not ten million.
+  // `readers`: what each formula reads is indexed from the cells' side too, in the same pass.
   void find_dependencies(Calc& ctx, const SheetIndex& by_sheet, std::vector<uint32_t>& start,
-                         std::vector<uint32_t>& targets) {
+                         std::vector<uint32_t>& targets, ReadersMade* readers) {
     constexpr size_t kShared = 16;                    // formula cells from which an area is a node of its own
     std::map<AreaKey, uint32_t> area_nodes;           // shared areas and their node
     std::vector<std::vector<uint32_t>> area_targets;  // the targets of each area node
@@ -465,6 +471,7 @@ struct Workbook::CalcPlan {
       const Item& item = items[k];
       if (reads_of(ctx, *sheet_of(k), item, scratch, reads)) volatile_items.push_back(k);
       if (scratch.calls_unknown) unknown_items.push_back(k);
+      if (readers) add_readers(*readers, k, reads);
       const size_t first = targets.size();
       for (const AreaKey& key : reads) {
         if (key.sheet_id != last_sheet_id) {  // reads keep to one sheet mostly
@@ -518,28 +525,24 @@ struct Workbook::CalcPlan {
     }
   }
 
-  // What each formula reads, from the cells' side; made at the first calculation of changes.
-  void index_readers(Calc& ctx) {
-    ReadScratch scratch;
-    std::vector<AreaKey> reads;
-    std::map<AreaKey, uint32_t> area_ids;                   // read_areas by area
-    std::vector<std::pair<uint32_t, uint32_t>> area_reads;  // (area, item)
-    for (uint32_t self = 0; self < items.size(); ++self) {
-      reads_of(ctx, *sheet_of(self), items[self], scratch, reads);
-      for (const AreaKey& key : reads) {
-        if (key.area.is_single_cell()) {
-          cell_readers.push_back({key.sheet_id, {key.area.first_row, key.area.first_column}, self});
-          continue;
-        }
-        auto watched = area_ids.emplace(key, uint32_t(read_areas.size()));
-        if (watched.second) read_areas.push_back(key);
-        area_reads.emplace_back(watched.first->second, self);
+  // What each formula reads, from the cells' side.
+  void add_readers(ReadersMade& made, uint32_t self, const std::vector<AreaKey>& reads) {
+    for (const AreaKey& key : reads) {
+      if (key.area.is_single_cell()) {
+        cell_readers.push_back({key.sheet_id, {key.area.first_row, key.area.first_column}, self});
+        continue;
       }
+      auto watched = made.area_ids.emplace(key, uint32_t(read_areas.size()));
+      if (watched.second) read_areas.push_back(key);
+      made.area_reads.emplace_back(watched.first->second, self);
     }
+  }
+  void finish_readers(ReadersMade& made) {
     std::sort(cell_readers.begin(), cell_readers.end());
     cell_readers.erase(std::unique(cell_readers.begin(), cell_readers.end(),
                                    [](const CellReader& a, const CellReader& b) { return !(a < b) && !(b < a); }),
                        cell_readers.end());
+    auto& area_reads = made.area_reads;
     std::sort(area_reads.begin(), area_reads.end());
     area_reads.erase(std::unique(area_reads.begin(), area_reads.end()), area_reads.end());
     area_start.assign(read_areas.size() + 1, 0);
@@ -547,7 +550,21 @@ struct Workbook::CalcPlan {
     for (size_t a = 1; a < area_start.size(); ++a) area_start[a] += area_start[a - 1];
     area_readers.reserve(area_reads.size());
     for (const auto& [a, reader] : area_reads) area_readers.push_back(reader);
+    reached.assign(dependent_start.size() - 1, 0);
+    rank.assign(items.size(), 0);
+    for (uint32_t k = 0; k < order.size(); ++k) rank[order[k]] = k;
     readers_indexed = true;
+  }
+  // The readers of a plan made without them, at its first calculation of changes.
+  void index_readers(Calc& ctx) {
+    ReadScratch scratch;
+    std::vector<AreaKey> reads;
+    ReadersMade made;
+    for (uint32_t self = 0; self < items.size(); ++self) {
+      reads_of(ctx, *sheet_of(self), items[self], scratch, reads);
+      add_readers(made, self, reads);
+    }
+    finish_readers(made);
   }
 
   // The graph reversed, and each item's place in the order of calculation.
@@ -717,16 +734,19 @@ struct Workbook::CalcPlan {
     return true;  // no group is circular: none is listed
   }
 
-  static std::shared_ptr<CalcPlan> build(Workbook& wb, Calc& ctx) {
+  // `with_readers`: the plan is made ready for changes (what reads each cell), in the same pass.
+  static std::shared_ptr<CalcPlan> build(Workbook& wb, Calc& ctx, bool with_readers) {
     auto plan = std::make_shared<CalcPlan>();
     std::vector<uint32_t> start, targets;
+    ReadersMade readers;
     {
       SheetIndex by_sheet;
       plan->index_cells(wb, by_sheet);
-      plan->find_dependencies(ctx, by_sheet, start, targets);
+      plan->find_dependencies(ctx, by_sheet, start, targets, with_readers ? &readers : nullptr);
     }
     if (!plan->order_as_they_stand(start, targets)) plan->order_groups(start, targets);
     plan->index_dependents(start, targets);
+    if (with_readers) plan->finish_readers(readers);
     plan->items.shrink_to_fit();
     plan->order.shrink_to_fit();
     return plan;
@@ -1229,6 +1249,16 @@ void Workbook::keep_file_results(std::vector<std::pair<int, CellPos>> uncalculat
   dirty_ = !uncalculated_.empty();
 }
 
+void Workbook::prepare_changes() {
+  if (calculating_ || plan_) return;
+  for (auto& s : sheets_) {
+    s->cells_.settle();
+    s->cells_.take_formula_moved();
+  }
+  Calc ctx(*this);
+  plan_ = CalcPlan::build(*this, ctx, true);
+}
+
 void Workbook::ensure_calculated() {
   if (dirty_ && auto_calculate_ && !calculating_) run_calculation(false);
 }
@@ -1249,7 +1279,7 @@ void Workbook::run_calculation(bool everything) {
     s->cells_.settle();
     if (s->cells_.take_formula_moved()) plan_.reset();
   }
-  if (!plan_) plan_ = CalcPlan::build(*this, ctx);
+  if (!plan_) plan_ = CalcPlan::build(*this, ctx, !all_changed_ && !changed_.empty());
   const Iteration iteration{calc_settings_.iterate, std::max(calc_settings_.iterate_count, 1),
                             calc_settings_.iterate_delta};
   // Volatile formulas are calculated when something changed or a calculation is asked for, not

@@ -329,6 +329,7 @@ std::unique_ptr<Workbook> open_workbook_from_memory(std::string_view content, co
       sheet.set_page_setup(page);
     }
   }
+  wb->prepare_changes();
   return wb;
 }
 

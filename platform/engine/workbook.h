@@ -1064,6 +1064,9 @@ class Workbook {
   // is evaluated (#NAME?), and saves ask the program opening the file to calculate it
   // (recalculate_on_open).
   void keep_file_results(std::vector<std::pair<int, CellPos>> uncalculated);
+  // For loaders, once the workbook is read: the order of calculation and what reads each cell are
+  // made now, so that the first change costs what later ones do.
+  void prepare_changes();
   // Whether a result a file held for a formula calling a function the engine does not have was
   // calculated here: what the engine gives is no longer the file's.
   bool recalculate_on_open() const { return unknown_calculated_; }

@@ -5,7 +5,9 @@
 #include <random>
 #include <sstream>
 
+#include "engine/files.h"
 #include "engine/workbook.h"
+#include "engine_packages.h"
 
 using namespace engine;
 
@@ -54,7 +56,8 @@ void put_cell_by_cell(Worksheet& s, const Area& a, const std::vector<CellValue>&
 
 class Edits {
  public:
-  explicit Edits(unsigned seed) : rng_(seed) {}
+  // `volatile_formulas`: formulas may read TODAY() (whose clock a workbook opened does not keep).
+  explicit Edits(unsigned seed, bool volatile_formulas = true) : rng_(seed), volatile_(volatile_formulas) {}
 
   int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
 
@@ -88,7 +91,7 @@ class Edits {
     case 8: return "=VLOOKUP(" + cell() + ",A1:C" + std::to_string(kRows) + ",2,FALSE)";
     case 9: return "=" + cell() + "/" + cell();
     case 10:  // rare: what reads a volatile formula is calculated every time
-      return pick(10) ? "=" + cell() + "*2" : "=TODAY()-45000+" + cell();
+      return pick(10) || !volatile_ ? "=" + cell() + "*2" : "=TODAY()-45000+" + cell();
     case 11: return "=Total*2+" + cell();
     case 12: return "=AND(" + cell() + ">1," + cell() + "<4)";
     // The values summed: as many cells as the criteria's from the one given.
@@ -186,13 +189,14 @@ class Edits {
 
  private:
   std::mt19937 rng_;
+  bool volatile_ = true;
 };
 
-void fill(Workbook& wb, unsigned seed) {
+void fill(Workbook& wb, unsigned seed, bool volatile_formulas = true) {
   wb.set_clock([] { return 45000.25; });
   wb.add_sheet("Sheet2");
   wb.add_name("Total", "=Sheet1!$A$1:$A$10");
-  Edits e(seed);
+  Edits e(seed, volatile_formulas);
   for (size_t s = 0; s < 2; ++s)
     for (int32_t r = 0; r < kRows; ++r)
       for (int32_t c = 0; c < kColumns; ++c) {
@@ -225,6 +229,27 @@ TEST(EngineIncremental, MatchesFullCalculationOverRandomEdits) {
       full.set_clock([] { return 45000.25; });  // every formula calculated again
       full.calculate();
       ASSERT_EQ(contents(incremental), contents(full)) << "seed " << seed << " round " << round;
+    }
+  }
+}
+
+// The same after an open: the first changes are calculated for what they reach, as later ones.
+TEST(EngineIncremental, MatchesFullCalculationFromTheFirstChangeAfterAnOpen) {
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    Workbook made;
+    fill(made, seed, false);
+    made.calculate();
+    engine_test::MemorySink file;
+    save_workbook(made, file);
+    auto incremental = open_workbook_from_memory(file.bytes);
+    auto full = open_workbook_from_memory(file.bytes);
+    Edits edits(seed * 104729, false);
+    for (int round = 0; round < 30; ++round) {
+      for (int k = 0; k < 1 + edits.pick(3); ++k) edits.apply(*incremental, *full);
+      incremental->sheet(0).value(0, 0);
+      full->set_clock([] { return 45000.25; });  // every formula calculated again
+      full->calculate();
+      ASSERT_EQ(contents(*incremental), contents(*full)) << "seed " << seed << " round " << round;
     }
   }
 }
