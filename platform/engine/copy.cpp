@@ -101,14 +101,24 @@ struct Lines {
   }
 };
 
-template <typename Infos>
-Lines lines_of(const Infos& infos, int32_t first, int32_t last, bool only_visible) {
+Lines lines_of(const std::map<int32_t, RowInfo>& infos, int32_t first, int32_t last, bool only_visible) {
   Lines l;
   l.first = first;
   l.last = last;
   if (only_visible)
     for (auto it = infos.lower_bound(first); it != infos.end() && it->first <= last; ++it)
       if (it->second.hidden) l.hidden.push_back(it->first);
+  return l;
+}
+
+Lines lines_of(const LineRuns<ColumnInfo>& infos, int32_t first, int32_t last, bool only_visible) {
+  Lines l;
+  l.first = first;
+  l.last = last;
+  if (only_visible)
+    for (auto it = infos.from(first); it != infos.end() && it->first <= last; ++it)
+      if (it->second.info.hidden)
+        for (int32_t c = std::max(first, it->first); c <= std::min(last, it->second.last); ++c) l.hidden.push_back(c);
   return l;
 }
 
@@ -427,8 +437,8 @@ void Worksheet::paste_lines(const Worksheet& source, const Area& from, CellPos t
     bool lines_styled = false;
     for (auto it = source.rows_.lower_bound(from.first_row); it != source.rows_.end() && it->first <= from.last_row && !lines_styled; ++it)
       lines_styled = it->second.style != 0;
-    for (auto it = source.columns_.lower_bound(from.first_column); it != source.columns_.end() && it->first <= from.last_column && !lines_styled; ++it)
-      lines_styled = it->second.style != 0;
+    for (auto it = source.columns_.from(from.first_column); it != source.columns_.end() && it->first <= from.last_column && !lines_styled; ++it)
+      lines_styled = it->second.info.style != 0;
     if (!o.skip_blanks && axis == 0 && lines_styled && from.cell_count() <= kMaxPastedStyles)
       for (int32_t r = from.first_row; r <= from.last_row; ++r)
         for (int32_t c = from.first_column; c <= from.last_column; ++c)
@@ -621,8 +631,8 @@ void Worksheet::paste_lines(const Worksheet& source, const Area& from, CellPos t
     const LineCopy& s = column_settings[i];
     if (s.size >= 0)
       set_column_width(column, s.size);
-    else if (auto it = columns_.find(column); it != columns_.end())
-      it->second.width = -1;
+    else
+      columns_.update(column, column, [](ColumnInfo& i) { i.width = -1; });
     if (axis == 2) {
       set_columns_hidden(column, 1, s.hidden);
       if (k.style == StylePart::Whole) set_column_style_id(column, style_here(s.style));

@@ -117,8 +117,8 @@ void Worksheet::move_cells(const Area& from, int32_t row, int32_t column) {
     bool styled = false;
     for (auto it = rows_.lower_bound(from.first_row); it != rows_.end() && it->first <= from.last_row && !styled; ++it)
       styled = it->second.style != 0;
-    for (auto it = columns_.lower_bound(from.first_column); it != columns_.end() && it->first <= from.last_column && !styled; ++it)
-      styled = it->second.style != 0;
+    for (auto it = columns_.from(from.first_column); it != columns_.end() && it->first <= from.last_column && !styled; ++it)
+      styled = it->second.info.style != 0;
     if (styled && from.cell_count() <= kMaxLineStyledCells)
       for (int32_t r = from.first_row; r <= from.last_row; ++r)
         for (int32_t c = from.first_column; c <= from.last_column; ++c)

@@ -651,7 +651,7 @@ void Workbook::remove_unused_styles() {
   for (const auto& s : sheets_) {
     s->cells_.each([&](CellPos, const Cell& c) { used[c.style()] = true; });
     for (const auto& [row, info] : s->rows_) used[info.style] = true;
-    for (const auto& [column, info] : s->columns_) used[info.style] = true;
+    for (const auto& [first, run] : s->columns_) used[run.info.style] = true;
   }
   StylePool kept;
   kept.set_default(styles_.get(0));
@@ -661,7 +661,7 @@ void Workbook::remove_unused_styles() {
   for (const auto& s : sheets_) {
     s->cells_.each([&](CellPos, Cell& c) { c.set_style(ids[c.style()]); });
     for (auto& [row, info] : s->rows_) info.style = ids[info.style];
-    for (auto& [column, info] : s->columns_) info.style = ids[info.style];
+    s->columns_.change_each([&](ColumnInfo& info) { info.style = ids[info.style]; });
   }
   styles_ = std::move(kept);
   std::vector<std::string> parents;

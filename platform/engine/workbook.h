@@ -25,6 +25,7 @@
 #include "engine/formula/parser.h"
 #include "engine/formula/references.h"
 #include "engine/keyed_hash.h"
+#include "engine/line_runs.h"
 #include "engine/node_pool.h"
 #include "engine/page_breaks.h"
 #include "engine/page_setup.h"
@@ -275,11 +276,15 @@ struct RowInfo {
 };
 
 struct ColumnInfo {
-  double width = -1;  // characters; < 0: the standard width
+  double width = -1;  // characters; -1: the standard width
   bool hidden = false;
   uint8_t outline_level = 0;
   bool collapsed = false;
   uint32_t style = 0;  // the column's style (0: none)
+  bool operator==(const ColumnInfo& o) const {
+    return width == o.width && hidden == o.hidden && outline_level == o.outline_level && collapsed == o.collapsed &&
+           style == o.style;
+  }
 };
 
 // How a sheet is shown in its window. Kept with the sheet, copied with it and saved in its file.
@@ -607,9 +612,12 @@ class Worksheet {
   void set_columns_hidden(int32_t column, int32_t count, bool hidden);
   const RowInfo* row_info(int32_t row) const;
   const ColumnInfo* column_info(int32_t column) const;
-  // The rows and columns that have settings, by index.
+  // For loaders: the settings of the columns first..last, all at once (checked as the calls that
+  // set each part check it).
+  void set_column_settings(int32_t first, int32_t last, const ColumnInfo& info);
+  // The rows that have settings, by index; the columns, as runs of equal settings.
   const std::map<int32_t, RowInfo>& row_infos() const { return rows_; }
-  const std::map<int32_t, ColumnInfo>& column_infos() const { return columns_; }
+  const LineRuns<ColumnInfo>& column_infos() const { return columns_; }
   // Outline grouping: each call adds (or removes) one level on the rows first..last.
   void group_rows(int32_t first, int32_t last, bool hidden = false);
   void ungroup_rows(int32_t first, int32_t last, bool all_levels = false);
@@ -878,7 +886,7 @@ class Worksheet {
   bool summary_row_below_ = true, summary_column_right_ = true;
   CellStore cells_;
   std::map<int32_t, RowInfo> rows_;
-  std::map<int32_t, ColumnInfo> columns_;
+  LineRuns<ColumnInfo> columns_;
   int32_t memory_setting_ = 0;
   double standard_height_ = 15;
   bool standard_height_matched_ = true;

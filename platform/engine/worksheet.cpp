@@ -694,15 +694,13 @@ void Worksheet::clear_formats(const Area& area) {
   if (whole_rows)
     for (int32_t r = area.first_row; r <= area.last_row; ++r)
       if (row_style_id(r)) set_row_style_id(r, 0);
-  if (whole_columns)
-    for (int32_t c = area.first_column; c <= area.last_column; ++c)
-      if (column_style_id(c)) set_column_style_id(c, 0);
+  if (whole_columns) columns_.update(area.first_column, area.last_column, [](ColumnInfo& i) { i.style = 0; });
   if (whole_rows || whole_columns || area.cell_count() > kMaxFormulaArea) return;
   bool styled = false;
   for (auto it = rows_.lower_bound(area.first_row); it != rows_.end() && it->first <= area.last_row && !styled; ++it)
     styled = it->second.style != 0;
-  for (auto it = columns_.lower_bound(area.first_column); it != columns_.end() && it->first <= area.last_column && !styled; ++it)
-    styled = it->second.style != 0;
+  for (auto it = columns_.from(area.first_column); it != columns_.end() && it->first <= area.last_column && !styled; ++it)
+    styled = it->second.info.style != 0;
   if (!styled) return;
   for (int32_t r = area.first_row; r <= area.last_row; ++r)
     for (int32_t c = area.first_column; c <= area.last_column; ++c)
@@ -1092,10 +1090,7 @@ const RowInfo* Worksheet::row_info(int32_t row) const {
   return it == rows_.end() ? nullptr : &it->second;
 }
 
-const ColumnInfo* Worksheet::column_info(int32_t column) const {
-  auto it = columns_.find(column);
-  return it == columns_.end() ? nullptr : &it->second;
-}
+const ColumnInfo* Worksheet::column_info(int32_t column) const { return columns_.find(column); }
 
 double Worksheet::row_height(int32_t row) const {
   check_row(row);
@@ -1137,7 +1132,21 @@ void Worksheet::set_column_width(int32_t column, double width) {
   check_column(column);
   check_size(width, kMaxColumnWidth, "A column width");
   check_attached();
-  columns_[column].width = width;
+  columns_.update(column, column, [&](ColumnInfo& i) { i.width = width; });
+}
+
+void Worksheet::set_column_settings(int32_t first, int32_t last, const ColumnInfo& info) {
+  check_column(first);
+  check_column(last);
+  if (first > last)
+    throw_argument("Invalid columns: the first (" + std::to_string(first) + ") is after the last (" +
+                   std::to_string(last) + ")");
+  if (info.width != -1) check_size(info.width, kMaxColumnWidth, "A column width");
+  if (info.outline_level > kMaxOutlineLevel)
+    throw_invalid("Cannot group columns beyond " + std::to_string(kMaxOutlineLevel) + " outline levels");
+  wb().styles().get(info.style);
+  check_attached();
+  columns_.set(first, last, info);
 }
 
 bool Worksheet::is_row_hidden(int32_t row) const {
@@ -1164,10 +1173,7 @@ void Worksheet::set_rows_hidden(int32_t row, int32_t count, bool hidden) {
 void Worksheet::set_columns_hidden(int32_t column, int32_t count, bool hidden) {
   check_span(column, count, false);
   check_attached();
-  for (int32_t c = column; c < column + count; ++c) {
-    columns_[c].hidden = hidden;
-    tidy(columns_, c);
-  }
+  columns_.update(column, column + count - 1, [&](ColumnInfo& i) { i.hidden = hidden; });
 }
 
 void Worksheet::group(bool rows, int32_t first, int32_t last, int delta, bool hidden, bool all) {
@@ -1179,32 +1185,33 @@ void Worksheet::group(bool rows, int32_t first, int32_t last, int delta, bool hi
     throw_argument(std::string("Invalid ") + (rows ? "rows" : "columns") + ": the first (" + std::to_string(first) +
                    ") is after the last (" + std::to_string(last) + ")");
   check_attached();
-  auto level = [&](int32_t i) { return rows ? row_outline_level(i) : column_outline_level(i); };
-  if (delta > 0)
-    for (int32_t i = first; i <= last; ++i)
-      if (level(i) >= kMaxOutlineLevel)
-        throw_invalid(std::string("Cannot group ") + (rows ? "rows" : "columns") + " beyond " +
-                      std::to_string(kMaxOutlineLevel) + " outline levels");
-  for (int32_t i = first; i <= last; ++i) {
-    auto apply = [&](auto& info) {
-      int l = all ? 0 : std::max(0, int(info.outline_level) + delta);
-      info.outline_level = uint8_t(l);
-      if (delta > 0 && hidden) info.hidden = true;
-    };
-    if (rows) {
+  bool deepest = false;
+  if (delta > 0 && rows)
+    for (int32_t i = first; i <= last && !deepest; ++i) deepest = row_outline_level(i) >= kMaxOutlineLevel;
+  else if (delta > 0)
+    for (auto it = columns_.from(first); it != columns_.end() && it->first <= last && !deepest; ++it)
+      deepest = it->second.info.outline_level >= kMaxOutlineLevel;
+  if (deepest)
+    throw_invalid(std::string("Cannot group ") + (rows ? "rows" : "columns") + " beyond " +
+                  std::to_string(kMaxOutlineLevel) + " outline levels");
+  auto apply = [&](auto& info) {
+    int l = all ? 0 : std::max(0, int(info.outline_level) + delta);
+    info.outline_level = uint8_t(l);
+    if (delta > 0 && hidden) info.hidden = true;
+  };
+  if (rows)
+    for (int32_t i = first; i <= last; ++i) {
       apply(rows_[i]);
       tidy(rows_, i);
-    } else {
-      apply(columns_[i]);
-      tidy(columns_, i);
     }
-  }
+  else
+    columns_.update(first, last, apply);
   int32_t max = rows ? kMaxRow : kMaxColumn;
   if (delta > 0 && hidden && last < max) {
     if (rows)
       rows_[last + 1].collapsed = true;
     else
-      columns_[last + 1].collapsed = true;
+      columns_.update(last + 1, last + 1, [](ColumnInfo& i) { i.collapsed = true; });
   }
 }
 
@@ -1233,7 +1240,7 @@ int Worksheet::max_row_outline_level() const {
 
 int Worksheet::max_column_outline_level() const {
   int m = 0;
-  for (const auto& [k, i] : columns_) m = std::max(m, int(i.outline_level));
+  for (const auto& [first, run] : columns_) m = std::max(m, int(run.info.outline_level));
   return m;
 }
 
@@ -1243,7 +1250,7 @@ void Worksheet::set_collapsed(bool rows, int32_t index, bool collapsed) {
     rows_[index].collapsed = collapsed, tidy(rows_, index);
   } else {
     check_column(index);
-    columns_[index].collapsed = collapsed, tidy(columns_, index);
+    columns_.update(index, index, [&](ColumnInfo& i) { i.collapsed = collapsed; });
   }
 }
 
@@ -1286,17 +1293,15 @@ void Worksheet::set_group_detail(bool rows, int32_t index, bool show) {
   if (g.level == 0) return;
   const int32_t max = rows ? kMaxRow : kMaxColumn;
   const int32_t first = g.first, last = g.last;
-  for (int32_t i = first; i <= last; ++i) {
-    if (rows)
-      rows_[i].hidden = !show, tidy(rows_, i);
-    else
-      columns_[i].hidden = !show, tidy(columns_, i);
-  }
+  if (rows)
+    for (int32_t i = first; i <= last; ++i) rows_[i].hidden = !show, tidy(rows_, i);
+  else
+    columns_.update(first, last, [&](ColumnInfo& i) { i.hidden = !show; });
   if (last < max) {
     if (rows)
       rows_[last + 1].collapsed = !show, tidy(rows_, last + 1);
     else
-      columns_[last + 1].collapsed = !show, tidy(columns_, last + 1);
+      columns_.update(last + 1, last + 1, [&](ColumnInfo& i) { i.collapsed = !show; });
   }
 }
 
@@ -1527,7 +1532,7 @@ void Worksheet::insert_or_delete(const SheetShift& shift, bool other_sheets, boo
   if (whole && rows)  // a band's lines stay
     follow_keys(rows_, rows_.lower_bound(at), line);
   else if (whole)
-    follow_keys(columns_, columns_.lower_bound(at), line);
+    columns_.shift(at, count, kMaxColumn);
   follow_keys(text_runs_, rows ? text_runs_.lower_bound({at, 0}) : text_runs_.begin(), [&](std::pair<int32_t, int32_t>& k) {
     CellPos p{k.first, k.second};
     if (!shift.move(p)) return false;
@@ -1966,8 +1971,7 @@ void Worksheet::set_row_style_id(int32_t row, uint32_t id) {
 void Worksheet::set_column_style_id(int32_t column, uint32_t id) {
   check_column(column);
   wb().styles().get(id);
-  columns_[column].style = id;
-  tidy(columns_, column);
+  columns_.update(column, column, [&](ColumnInfo& i) { i.style = id; });
 }
 
 void Worksheet::set_row_style(int32_t row, const Style& s) { apply_row_style(row, s, StyleFlags::everything()); }
@@ -2115,7 +2119,7 @@ void Worksheet::copy_from(const Worksheet& source, const std::map<int, int>* she
   rows_ = source.rows_;
   columns_ = source.columns_;
   for (auto& [k, info] : rows_) info.style = style_of(info.style);
-  for (auto& [k, info] : columns_) info.style = style_of(info.style);
+  columns_.change_each([&](ColumnInfo& info) { info.style = style_of(info.style); });
   standard_height_ = source.standard_height_;
   standard_height_matched_ = source.standard_height_matched_;
   rows_hidden_by_default_ = source.rows_hidden_by_default_;

@@ -254,7 +254,8 @@ void check(Workbook& wb, const Reference& ref, int step, bool values) {
   }
   std::map<int32_t, double> heights, widths;
   for (const auto& [r, info] : ws.row_infos()) heights[r] = info.height;
-  for (const auto& [c, info] : ws.column_infos()) widths[c] = info.width;
+  for (const auto& [first, run] : ws.column_infos())
+    for (int32_t c = first; c <= run.last; ++c) widths[c] = run.info.width;
   ASSERT_EQ(heights, ref.heights) << at;
   ASSERT_EQ(widths, ref.widths) << at;
   ASSERT_EQ(ws.merged_areas(), ref.merges) << at;

@@ -105,10 +105,12 @@ void print(Workbook& wb) {
                   << " theme=" << theme_of(s.font.color) << " format=" << escape(s.format_code()) << "\n";
     });
     for (const Area& m : ws.merged_areas()) std::cout << "merge\t" << sheet << "\t" << area_name(m) << "\n";
-    for (const auto& [c, info] : ws.column_infos()) {
-      if (info.width >= 0) std::cout << "width\t" << sheet << "\t" << column_name(c) << "\t" << info.width << "\n";
-      if (info.hidden) std::cout << "hidden\t" << sheet << "\tcolumn\t" << column_name(c) << "\n";
-    }
+    for (const auto& [first, run] : ws.column_infos())
+      for (int32_t c = first; c <= run.last; ++c) {
+        const ColumnInfo& info = run.info;
+        if (info.width >= 0) std::cout << "width\t" << sheet << "\t" << column_name(c) << "\t" << info.width << "\n";
+        if (info.hidden) std::cout << "hidden\t" << sheet << "\tcolumn\t" << column_name(c) << "\n";
+      }
     for (const auto& [r, info] : ws.row_infos()) {
       if (info.height >= 0) std::cout << "height\t" << sheet << "\t" << r + 1 << "\t" << info.height << "\n";
       if (info.hidden) std::cout << "hidden\t" << sheet << "\trow\t" << r + 1 << "\n";
@@ -171,9 +173,10 @@ void dump(Workbook& wb) {
     std::cout << "{\"sheet\":" << json(ws.name()) << "}\n";
     for (const auto& [r, info] : ws.row_infos())
       if (info.style) std::cout << "{\"sheet\":" << json(ws.name()) << ",\"row\":" << r + 1 << "," << style_json(wb.styles().get(info.style)) << "}\n";
-    for (const auto& [c, info] : ws.column_infos())
-      if (info.style) std::cout << "{\"sheet\":" << json(ws.name()) << ",\"column\":" << json(column_name(c)) << ","
-                                << style_json(wb.styles().get(info.style)) << "}\n";
+    for (const auto& [first, run] : ws.column_infos())
+      for (int32_t c = first; c <= run.last && run.info.style; ++c)
+        std::cout << "{\"sheet\":" << json(ws.name()) << ",\"column\":" << json(column_name(c)) << ","
+                  << style_json(wb.styles().get(run.info.style)) << "}\n";
     for (const Area& m : ws.merged_areas()) std::cout << "{\"sheet\":" << json(ws.name()) << ",\"merge\":" << json(area_name(m)) << "}\n";
     for (const auto& [r, info] : ws.row_infos())
       if (info.height >= 0 || info.hidden)

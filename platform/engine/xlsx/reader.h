@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/files_internal.h"
+#include "engine/line_runs.h"
 #include "engine/xlsx/text_escape.h"
 
 namespace engine::files::xlsx {
@@ -235,10 +236,20 @@ struct SheetExtras {
   std::map<std::pair<int32_t, int32_t>, std::pair<ErrorValue, bool>> errors;  // error, has a formula
   std::map<std::pair<int32_t, int32_t>, std::string> out_of_range;            // numbers no double holds
   std::string row_beyond;                                                     // the first row number past the sheet, as written (its rows read as the one past the last)
-  std::map<int32_t, bool> column_hidden;
-  std::map<int32_t, double> column_width;                               // as the file writes it: characters with their padding
-  std::map<int32_t, std::pair<int, bool>> row_outline, column_outline;  // level, collapsed
-  std::map<int32_t, size_t> row_xf, column_xf;                          // row and column styles
+  // What the `<col>` spans give each column: of each setting, what the last span giving it gives.
+  struct ColumnRead {
+    double width = -1;       // as the file writes it: characters with their padding; -1: not given
+    int8_t hidden = -1;      // -1: not given
+    int level = -1;          // the outline level; -1: no outline given
+    bool collapsed = false;  // with the outline level
+    size_t xf = 0;           // the column's style
+    bool operator==(const ColumnRead& o) const {
+      return width == o.width && hidden == o.hidden && level == o.level && collapsed == o.collapsed && xf == o.xf;
+    }
+  };
+  LineRuns<ColumnRead> columns;
+  std::map<int32_t, std::pair<int, bool>> row_outline;  // level, collapsed
+  std::map<int32_t, size_t> row_xf;                     // row styles
   struct Link {
     std::string ref, rid, location, display, tooltip;
   };

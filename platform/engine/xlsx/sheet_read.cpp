@@ -93,12 +93,13 @@ class SheetItems::Scanner {
         // Spans past the last column were clamped to it before (screen.cpp).
         int lo = int(integer_or_refuse(*attr(kMin), 1, kMaxColumn + 1, part_, "column number")) - 1;
         int hi = int(integer_or_refuse(*attr(kMax), 1, kMaxColumn + 1, part_, "column number")) - 1;
-        for (int c = std::max(0, lo); c <= std::min(hi, int(kMaxColumn)); ++c) {
-          if (level > 0 || collapsed) out_.column_outline[c] = {level, collapsed};
-          if (xf) out_.column_xf[c] = xf;
-          if (hidden) out_.column_hidden[c] = truthy(*hidden);
-          if (width >= 0) out_.column_width[c] = width;
-        }
+        const int8_t hide = hidden ? int8_t(truthy(*hidden)) : int8_t(-1);
+        out_.columns.update(std::max(0, lo), std::min(hi, int(kMaxColumn)), [&](SheetExtras::ColumnRead& c) {
+          if (level > 0 || collapsed) c.level = level, c.collapsed = collapsed;
+          if (xf) c.xf = xf;
+          if (hide >= 0) c.hidden = hide;
+          if (width >= 0) c.width = width;
+        });
       }
     } else if (n == "mergeCell") {
       // An area of one cell merges nothing; what is no area (inverted, past the sheet, ...) is named.

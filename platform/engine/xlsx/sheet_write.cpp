@@ -124,31 +124,21 @@ void write_format(XmlWriter& out, const Worksheet& ws) {
   out.end();
 }
 
-bool same_settings(const ColumnInfo& a, const ColumnInfo& b) {
-  return a.width == b.width && a.hidden == b.hidden && a.outline_level == b.outline_level && a.collapsed == b.collapsed &&
-         a.style == b.style;
-}
-
-// The columns with settings, as runs of equal ones.
+// The columns with settings: a `<col>` for each run of equal ones.
 void write_columns(XmlWriter& out, SheetWriteContext& ctx) {
   const auto& columns = ctx.sheet.column_infos();
   if (columns.empty()) return;
   out.start("cols");
-  for (auto it = columns.begin(); it != columns.end();) {
-    const int32_t first = it->first;
-    const ColumnInfo& info = it->second;
-    int32_t last = first;
-    auto next = std::next(it);
-    for (; next != columns.end() && next->first == last + 1 && same_settings(next->second, info); ++next) ++last;
+  for (const auto& [first, run] : columns) {
+    const ColumnInfo& info = run.info;
     const double width = info.width >= 0 ? info.width : ctx.sheet.standard_column_width();
-    out.start("col").int_attr("min", first + 1).int_attr("max", last + 1).double_attr("width", file_column_width(width));
+    out.start("col").int_attr("min", first + 1).int_attr("max", run.last + 1).double_attr("width", file_column_width(width));
     if (info.style) out.int_attr("style", ctx.xf_of(info.style));
     if (info.hidden) out.attr("hidden", "1");
     if (info.width >= 0) out.attr("customWidth", "1");
     if (info.outline_level) out.int_attr("outlineLevel", info.outline_level);
     if (info.collapsed) out.attr("collapsed", "1");
     out.end();
-    it = next;
   }
   out.end();
 }

@@ -448,12 +448,20 @@ class Builder {
     build_rules(extras, ws);
     // Row and column settings first: cells made afterwards do not take their styles.
     // A file's widths hold the padding of the cell; the engine's are the characters shown.
-    for (auto& [c, w] : extras.column_width) {
-      auto hidden = extras.column_hidden.find(c);
-      if (!(w == 0 && hidden != extras.column_hidden.end() && hidden->second))
-        ws.set_column_width(c, std::min(column_width_of_file(w), kMaxColumnWidth));
+    // A span of columns is one entry of the sheet's, whatever its length.
+    for (const auto& [first, run] : extras.columns) {
+      const SheetExtras::ColumnRead& read = run.info;
+      ColumnInfo info;
+      if (read.width >= 0 && !(read.width == 0 && read.hidden == 1))
+        info.width = std::min(column_width_of_file(read.width), kMaxColumnWidth);
+      info.hidden = read.hidden == 1;
+      info.style = read.xf ? style_for_xf(read.xf) : 0;
+      if (read.level >= 0) {
+        info.outline_level = uint8_t(std::min(read.level, kMaxOutlineLevel));
+        info.collapsed = read.collapsed;
+      }
+      ws.set_column_settings(first, run.last, info);
     }
-    for (auto& [c, h] : extras.column_hidden) ws.set_columns_hidden(c, 1, h);
     for (auto& [r, h] : s.row_height) {
       check_row(r);
       if (h >= 0) ws.set_row_height(r, std::min(h, kMaxRowHeight));
@@ -464,16 +472,10 @@ class Builder {
     }
     for (auto& [r, xf] : extras.row_xf)
       if (r >= 0 && r <= kMaxRow && style_for_xf(xf)) ws.set_row_style_id(r, style_for_xf(xf));
-    for (auto& [c, xf] : extras.column_xf)
-      if (style_for_xf(xf)) ws.set_column_style_id(c, style_for_xf(xf));
     for (auto& [r, oc] : extras.row_outline) {
       check_row(r);
       for (int k = 0; k < std::min(oc.first, kMaxOutlineLevel); ++k) ws.group_rows(r, r);
       if (oc.second) ws.set_collapsed(true, r, true);
-    }
-    for (auto& [c, oc] : extras.column_outline) {
-      for (int k = 0; k < std::min(oc.first, kMaxOutlineLevel); ++k) ws.group_columns(c, c);
-      if (oc.second) ws.set_collapsed(false, c, true);
     }
 
     FormulaMasters masters(s);

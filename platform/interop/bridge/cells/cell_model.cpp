@@ -238,22 +238,15 @@ ColumnCollectionObject::ColumnCollectionObject(WorkbookObject& root, std::shared
     : SheetBoundObject(bound_type_of<ColumnCollectionObject>(), root, true, std::move(sheet)) {}
 ColumnCollectionObject::~ColumnCollectionObject() = default;
 
-std::vector<int32_t> ColumnCollectionObject::present_columns() const {
-    std::vector<int32_t> out;
-    for (const auto& entry : sheet().column_infos())
-        out.push_back(entry.first);
-    return out;
-}
-
 const clr::Type* ColumnCollectionObject::element_type() const { return bound_type(ColumnObject::kClrName); }
-size_t ColumnCollectionObject::size() const { return sheet().column_infos().size(); }
+size_t ColumnCollectionObject::size() const { return size_t(sheet().column_infos().line_count()); }
 
 clr::ObjectRef ColumnCollectionObject::at(size_t index) const {
-    std::vector<int32_t> columns = present_columns();
-    if (index >= columns.size())
+    const int32_t column = index > size_t(::engine::kMaxColumn) ? -1 : sheet().column_infos().line_at(int64_t(index));
+    if (column < 0)
         throw_out_of_range("index", "Index was out of range. Must be non-negative and less than the size of the collection.");
     auto self = const_cast<ColumnCollectionObject*>(this);
-    return std::make_shared<ColumnObject>(self->root(), sheet_ref(), columns[index]);
+    return std::make_shared<ColumnObject>(self->root(), sheet_ref(), column);
 }
 
 void ColumnCollectionObject::set(size_t, clr::ObjectRef) {

@@ -130,7 +130,6 @@ public:
     static constexpr const char* kClrName = "Orvane.Tabrix.ColumnCollection";
     ColumnCollectionObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet);
     ~ColumnCollectionObject() override;
-    std::vector<int32_t> present_columns() const;
 
     const clr::Type* element_type() const override;
     size_t size() const override;

@@ -207,14 +207,17 @@ double extent(const ::engine::Worksheet& sheet, bool rows, int32_t first, int32_
         return 0;
     const double standard = rows ? sheet.standard_row_height() : width_points(sheet.standard_column_width());
     double total = standard * (double(last) - first + 1);
-    auto adjust = [&](const auto& infos, auto shown) {
+    if (rows) {
+        const auto& infos = sheet.row_infos();
         for (auto it = infos.lower_bound(first); it != infos.end() && it->first <= last; ++it)
-            total += shown(it->first) - standard;
-    };
-    if (rows)
-        adjust(sheet.row_infos(), [&](int32_t row) { return sheet.view_row_height(row); });
-    else
-        adjust(sheet.column_infos(), [&](int32_t column) { return width_points(sheet.view_column_width(column)); });
+            total += sheet.view_row_height(it->first) - standard;
+    } else {  // a run of columns of equal settings at once
+        const auto& infos = sheet.column_infos();
+        for (auto it = infos.from(first); it != infos.end() && it->first <= last; ++it) {
+            const int32_t from = std::max(first, it->first), to = std::min(last, it->second.last);
+            total += (width_points(sheet.view_column_width(from)) - standard) * (double(to) - from + 1);
+        }
+    }
     return total;
 }
 

@@ -416,10 +416,10 @@ void* cells_get_style(void* self) {
     return on_cells(self, static_cast<void*>(nullptr), [&](CellsObject& cells, ::engine::Worksheet& sheet) {
         const auto& columns = sheet.column_infos();
         uint32_t id = 0;
-        if (columns.size() == size_t(::engine::kMaxColumn) + 1 &&
+        if (columns.line_count() == int64_t(::engine::kMaxColumn) + 1 &&
             std::all_of(columns.begin(), columns.end(),
-                        [&](const auto& c) { return c.second.style == columns.begin()->second.style; }))
-            id = columns.begin()->second.style;
+                        [&](const auto& c) { return c.second.info.style == columns.begin()->second.info.style; }))
+            id = columns.begin()->second.info.style;
         return new_style_handle(cells.root(), sheet.workbook().styles().get(id));
     });
 }
