@@ -98,7 +98,9 @@ class Where(object):
 
 class EngineEntry(object):
     """One delegate line of api/engine.lst: mark "" (the engine stands behind it), "default" (the
-    bridge calls its generated default) or "plain" (the plain object model answers it, for `reason`)."""
+    bridge calls its generated default), "plain" (the plain object model answers it, for `reason`)
+    or "not kept" (the engine's getter of a collection it keeps no model of: `reason` says what, in
+    words, it does not keep)."""
     __slots__ = ("name", "where", "mark", "reason")
 
     def __init__(self, name, where, mark, reason=None):
@@ -1025,13 +1027,16 @@ class _Parser(object):
                 continue
             words = line.split(None, 1)
             mark = words[1].strip() if len(words) > 1 else ""
-            plain = re.match(r"^plain model:\s*(\S.*)$", mark)
-            if current is None or not _IDENT.match(words[0]) or (mark not in ("", "default") and not plain):
+            marked = re.match(r"^(plain model|not kept):\s*(\S.*)$", mark)
+            if current is None or not _IDENT.match(words[0]) or (mark not in ("", "default") and not marked):
                 self.error(where, "expected one delegate name, indented under its type, and 'default' for one "
-                                  "the bridge calls but does not stand behind, or 'plain model: <reason>'")
+                                  "the bridge calls but does not stand behind, 'plain model: <reason>', or "
+                                  "'not kept: <what>' for the getter of a collection the engine keeps no model of")
+            elif marked:
+                current[0].append(EngineEntry(words[0], where, "plain" if marked.group(1) == "plain model"
+                                              else "not kept", marked.group(2)))
             else:
-                current[0].append(EngineEntry(words[0], where, "plain" if plain else mark,
-                                              plain.group(1) if plain else None))
+                current[0].append(EngineEntry(words[0], where, mark))
 
 
 # ---------------------------------------------------------------------------
@@ -1525,6 +1530,70 @@ def unlisted_ok(t, name):
     return name.startswith("btp_") or name in shared_list_delegates(t)
 
 
+LIST_SHAPES = ("typedlist", "untypedlist")
+
+
+def factory_delegates(t):
+    """The delegates of a type's factories (Add..., Insert..., Create...: instance methods)."""
+    return ["call_%03d_%s" % (i, m.clr) for m in t.methods
+            if not m.static and m.clr.startswith(("Add", "Insert", "Create")) for i in range(len(m.overloads))]
+
+
+def _collection_of_getter(api, t, name):
+    """The collection type (a list shape) an instance property getter of `t` returns, or None."""
+    if not name.startswith("get_"):
+        return None
+    for p in t.properties:
+        if p.clr == name[4:]:
+            c = api.types.get(str(p.kind).split()[-1])
+            return c if c is not None and c.shape in LIST_SHAPES else None
+    return None
+
+
+def not_kept(api):
+    """[(owner's full name, property's Python name, collection's full name, what is not kept)] of
+    the getters api/engine.lst marks 'not kept: <what>', sorted."""
+    out = []
+    for full, (names, _) in api.engine.items():
+        t = api.types.get(full)
+        for e in names:
+            c = _collection_of_getter(api, t, e.name) if t is not None and e.mark == "not kept" else None
+            if c is not None:
+                prop = [p for p in t.properties if p.clr == e.name[4:]][0]
+                out.append((full, prop.python_name, c.full_name, e.reason))
+    return sorted(out)
+
+
+def check_not_kept(api):
+    """A 'not kept' mark is on the getter of a collection (a list shape), whose type api/engine.lst
+    lists with each factory the engine's (it refuses them), and every getter of one collection says
+    the same of what is not kept."""
+    out, what = [], {}
+    for full, (names, _) in sorted(api.engine.items()):
+        t = api.types.get(full)
+        for e in names:
+            if t is None or e.mark != "not kept":
+                continue
+            c = _collection_of_getter(api, t, e.name)
+            if c is None:
+                out.append("%s: 'not kept' marks %s of %s, which is no getter of a collection"
+                           % (e.where, e.name, full))
+                continue
+            if what.setdefault(c.full_name, e.reason) != e.reason:
+                out.append("%s: %s is not kept as '%s' here and as '%s' elsewhere"
+                           % (e.where, c.full_name, e.reason, what[c.full_name]))
+            listed = dict((f.name, f) for f in api.engine.get(c.full_name, ([], None))[0])
+            if c.full_name not in api.engine:
+                out.append("%s: %s is not kept, but api/engine.lst does not list it (and its refused factories)"
+                           % (e.where, c.full_name))
+                continue
+            for d in factory_delegates(c):
+                if d in listed and listed[d].mark:
+                    out.append("%s: %s of %s, which is not kept, must be the engine's (it refuses it)"
+                               % (listed[d].where, d, c.full_name))
+    return out
+
+
 def check_engine(api):
     """Every delegate of a type api/engine.lst lists is listed once (backed, the default the bridge
     calls, or the plain model's with its reason), but the built-ins and shared typed-list members."""
@@ -1552,7 +1621,7 @@ def check_engine(api):
 
 
 ALL_CHECKS = (check_delegates, check_names, check_tags, check_references, check_elements, check_modules,
-              check_engine)
+              check_engine, check_not_kept)
 
 
 def check_all(api):
@@ -1598,7 +1667,7 @@ def _show(api, name):
         d = t.delegates()
         engine = dict((e.name, e) for e in api.engine.get(t.full_name, ([], None))[0])
         print("  delegates (%d, stated %s, %d the engine's):"
-              % (len(d), t.delegates_stated, sum(1 for e in engine.values() if not e.mark)))
+              % (len(d), t.delegates_stated, sum(1 for e in engine.values() if e.mark in ("", "not kept"))))
         shared = shared_list_delegates(t)
         for i, n in enumerate(d):
             e = engine.get(n)
@@ -1606,6 +1675,8 @@ def _show(api, name):
                 mark = "  shared list member" if n in shared else ""
             elif e.mark == "plain":
                 mark = "  plain model: " + e.reason
+            elif e.mark == "not kept":
+                mark = "  engine, not kept: " + e.reason
             else:
                 mark = "  engine calls the default" if e.mark else "  engine"
             print("    %3d %s%s" % (i, n, mark))
@@ -1617,7 +1688,7 @@ def engine_types(api):
     typed-list members of a listed type answer over the engine's list)."""
     out = {}
     for full, (names, _) in api.engine.items():
-        count = sum(1 for e in names if not e.mark) + len(shared_list_delegates(api.types[full]))
+        count = sum(1 for e in names if e.mark in ("", "not kept")) + len(shared_list_delegates(api.types[full]))
         if count:
             out[full] = count
     return out

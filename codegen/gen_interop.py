@@ -427,6 +427,7 @@ const DefaultsRegistration kRegistration(kClasses, sizeof kClasses / sizeof kCla
 
     def engine_source(self, per_type):
         by_name = dict((t.full_name, (t, ds)) for t, ds, _ in per_type)
+        not_kept = dict((c, what) for _, _, c, what in apidesc.not_kept(self.api))
         spaces, seen = [], {}
         for full in sorted(self.api.engine):
             t, ds = by_name[full]
@@ -437,9 +438,12 @@ const DefaultsRegistration kRegistration(kClasses, sizeof kClasses / sizeof kCla
             rows += ['inline constexpr Delegate<type, %s> %s{"%s", "%s"};'
                      % (self.function_type(ds[e.name]), e.name, full, e.name)
                      for e in sorted(self.api.engine[full][0], key=lambda e: e.name) if e.typed]
+            if full in not_kept:
+                rows.append('inline constexpr NotKept not_kept{"%s", "%s"};' % (full, not_kept[full]))
             spaces.append("// %s\nnamespace %s {\n%s\n}  // namespace %s" % (full, t.name, "\n".join(rows), t.name))
         return HEADER + """// The types the engine bridge stands behind and their delegates (api/engine.lst), each delegate with
-// its type's tag and its C function type.
+// its type's tag and its C function type; a collection the engine keeps no model of with what it
+// does not keep (not_kept).
 #pragma once
 
 #include "engine_delegate.h"

@@ -402,10 +402,20 @@ class FixtureTest(unittest.TestCase):
         self.assertIn("call_001_Run{", header)
         self.assertNotIn("get_Name", header)  # registering a plain model's delegate does not compile
 
+    def test_not_kept_marks_only_the_getter_of_a_collection(self):
+        self.load()
+        for name in ("get_Other", "call_000_Run"):
+            with self.subTest(delegate=name):
+                self.write("engine.lst", "Orvane.Tabrix.Alpha\n  %s  not kept: betas\n" % name)
+                problems = apidesc.check_not_kept(apidesc.load(self.dir))
+                self.assertEqual(problems, ["%s:2: 'not kept' marks %s of Orvane.Tabrix.Alpha, which is no getter "
+                                            "of a collection" % (os.path.join(self.dir, "engine.lst"), name)])
+
     def test_engine_list_lines(self):
         cases = [
             ("a mark without its reason", "  get_Name  plain model:\n", "expected one delegate name"),
             ("an unknown mark", "  get_Name  kept\n", "expected one delegate name"),
+            ("not kept without what", "  get_Other  not kept:\n", "expected one delegate name"),
         ]
         for name, line, message in cases:
             with self.subTest(case=name):

@@ -22,31 +22,12 @@ import apidesc  # noqa: E402
 
 API = apidesc.load()
 
-# (owner: "sheet" or "book", the owner's property, the collection's full CLR name)
-COLLECTIONS = [
-    ("sheet", "charts", "Orvane.Tabrix.Charts.ChartCollection"),
-    ("sheet", "check_boxes", "Orvane.Tabrix.Drawing.CheckBoxCollection"),
-    ("sheet", "custom_properties", "Orvane.Tabrix.Properties.CustomPropertyCollection"),
-    ("sheet", "error_check_options", "Orvane.Tabrix.ErrorCheckOptionCollection"),
-    ("sheet", "list_objects", "Orvane.Tabrix.Tables.ListObjectCollection"),
-    ("sheet", "ole_objects", "Orvane.Tabrix.Drawing.OleObjectCollection"),
-    ("sheet", "pictures", "Orvane.Tabrix.Drawing.PictureCollection"),
-    ("sheet", "pivot_tables", "Orvane.Tabrix.Pivot.PivotTableCollection"),
-    ("sheet", "scenarios", "Orvane.Tabrix.ScenarioCollection"),
-    ("sheet", "shapes", "Orvane.Tabrix.Drawing.ShapeCollection"),
-    ("sheet", "slicers", "Orvane.Tabrix.Slicers.SlicerCollection"),
-    ("sheet", "sparkline_groups", "Orvane.Tabrix.Charts.SparklineGroupCollection"),
-    ("sheet", "sparkline_group_collection", "Orvane.Tabrix.Charts.SparklineGroupCollection"),
-    ("sheet", "text_boxes", "Orvane.Tabrix.Drawing.TextBoxCollection"),
-    ("sheet", "timelines", "Orvane.Tabrix.Timelines.TimelineCollection"),
-    ("sheet", "smart_tag_setting", "Orvane.Tabrix.Markup.SmartTagSetting"),
-    ("book", "custom_xml_parts", "Orvane.Tabrix.Markup.CustomXmlPartCollection"),
-    ("book", "content_type_properties", "Orvane.Tabrix.Properties.ContentTypePropertyCollection"),
-    ("worksheets", "table_styles", "Orvane.Tabrix.Tables.TableStyleCollection"),
-    ("worksheets", "web_extension_task_panes", "Orvane.Tabrix.WebExtensions.WebExtensionTaskPaneCollection"),
-    ("worksheets", "web_extensions", "Orvane.Tabrix.WebExtensions.WebExtensionCollection"),
-    ("worksheets", "xml_maps", "Orvane.Tabrix.XmlMapCollection"),
-]
+OWNERS = {"Orvane.Tabrix.Worksheet": "sheet", "Orvane.Tabrix.Workbook": "book",
+          "Orvane.Tabrix.WorksheetCollection": "worksheets"}
+
+# (owner: "sheet", "book" or "worksheets", the owner's property, the collection's full CLR name, what
+# the engine does not keep): the getters api/engine.lst marks "not kept: <what>".
+COLLECTIONS = [(OWNERS[owner], prop, collection, what) for owner, prop, collection, what in apidesc.not_kept(API)]
 
 
 def argument(kind):
@@ -92,18 +73,34 @@ print(json.dumps({"images": len(ws._images), "charts": len(ws._charts), "tables"
 
 
 class FactoriesRefused(unittest.TestCase):
+    def test_every_collection_of_a_book_or_sheet_is_kept_or_marked(self):
+        # Each collection the owners give is the engine's, marked not kept (its factories refused),
+        # or the plain model's for a reason given, with no factory that could add what no file holds.
+        self.assertTrue(COLLECTIONS)
+        for owner in OWNERS:
+            entries = dict((e.name, e) for e in API.engine[owner][0])
+            for p in API.types[owner].properties:
+                collection = API.types.get(str(p.kind).split()[-1])
+                if collection is None or collection.shape not in apidesc.LIST_SHAPES:
+                    continue
+                with self.subTest(owner=owner, property=p.python_name):
+                    entry = entries["get_" + p.clr]
+                    self.assertIn(entry.mark, ("", "not kept", "plain"))
+                    if entry.mark == "plain":
+                        self.assertEqual(apidesc.factory_delegates(collection), [], entry.reason)
+
     def test_each_factory_refuses_naming_the_member_and_nothing_reaches_the_file(self):
         wb = t.Workbook()
         wb.worksheets.get(0).duvov.get("A1").put_value(1)
         calls = 0
-        for owner, prop, full_name in COLLECTIONS:
+        for owner, prop, full_name, what in COLLECTIONS:
             collection = getattr(owner_of(wb, owner), prop)
             simple = full_name.rsplit(".", 1)[1]
             for member, args in factories(full_name):
                 with self.subTest(collection=prop, member=member, args=len(args)):
                     message = clr_error(self, getattr(collection, member), *args)
                     self.assertIn("NotSupportedException", message)
-                    self.assertIn("%s.%s: the engine keeps no " % (simple, member), message)
+                    self.assertIn("%s.%s: the engine keeps no %s " % (simple, member, what), message)
                     calls += 1
             if full_name != "Orvane.Tabrix.Markup.SmartTagSetting":
                 self.assertEqual(len(collection), 0, prop)
@@ -116,7 +113,7 @@ class FactoriesRefused(unittest.TestCase):
                     if n.startswith(("xl/drawings", "xl/tables", "xl/pivot", "customXml", "xl/charts", "xl/media"))]
         self.assertEqual(kept, [])
         back = t.Workbook(io.BytesIO(out.getvalue()))
-        for owner, prop, full_name in COLLECTIONS:
+        for owner, prop, full_name, _ in COLLECTIONS:
             if full_name != "Orvane.Tabrix.Markup.SmartTagSetting":
                 self.assertEqual(len(getattr(owner_of(back, owner), prop)), 0, prop)
 

@@ -1,5 +1,5 @@
 // The collections of a worksheet or workbook whose objects the engine keeps no model of (pictures,
-// charts, shapes, tables, pivot tables, ...). A workbook's or worksheet's collection of them is an
+// charts, shapes, tables, pivot tables, ...: the getters api/engine.lst marks "not kept"). A workbook's or worksheet's collection of them is an
 // engine object that stays empty: each of its factories raises System.NotSupportedException naming
 // the member and what is not kept, so that nothing is added that no file would hold. The same
 // collections of a default-model parent (a chart's, a shape's) keep the plain model's factories,
@@ -13,12 +13,6 @@
 namespace interop {
 namespace bridge {
 namespace {
-
-// What a collection class holds: its full CLR name and, in words, what the engine does not keep.
-struct NotKept {
-    const char* full_name;
-    const char* what;
-};
 
 // The Python name of a delegate's member ("call_000_AddFloatingChart": "add_floating_chart"), by
 // the naming rule of the bindings.
@@ -115,215 +109,191 @@ void* book_collection(void* self) {
 
 #define NOT_KEPT(kept, delegate) ENGINE_METHOD(delegate, (RefusedFactory<kept, delegate>::run))
 
-// clang-format off
-constexpr NotKept kCharts = {"Orvane.Tabrix.Charts.ChartCollection", "charts"};
-constexpr NotKept kCheckBoxes = {"Orvane.Tabrix.Drawing.CheckBoxCollection", "check boxes"};
-constexpr NotKept kSheetProperties = {"Orvane.Tabrix.Properties.CustomPropertyCollection", "custom properties of a sheet"};
-constexpr NotKept kErrorChecks = {"Orvane.Tabrix.ErrorCheckOptionCollection", "error check options"};
-constexpr NotKept kTables = {"Orvane.Tabrix.Tables.ListObjectCollection", "tables"};
-constexpr NotKept kOleObjects = {"Orvane.Tabrix.Drawing.OleObjectCollection", "embedded objects"};
-constexpr NotKept kPictures = {"Orvane.Tabrix.Drawing.PictureCollection", "pictures"};
-constexpr NotKept kPivotTables = {"Orvane.Tabrix.Pivot.PivotTableCollection", "pivot tables"};
-constexpr NotKept kScenarios = {"Orvane.Tabrix.ScenarioCollection", "scenarios"};
-constexpr NotKept kShapes = {"Orvane.Tabrix.Drawing.ShapeCollection", "shapes, pictures or controls"};
-constexpr NotKept kSlicers = {"Orvane.Tabrix.Slicers.SlicerCollection", "slicers"};
-constexpr NotKept kSparklines = {"Orvane.Tabrix.Charts.SparklineGroupCollection", "sparklines"};
-constexpr NotKept kTextBoxes = {"Orvane.Tabrix.Drawing.TextBoxCollection", "text boxes"};
-constexpr NotKept kTimelines = {"Orvane.Tabrix.Timelines.TimelineCollection", "timelines"};
-constexpr NotKept kSmartTags = {"Orvane.Tabrix.Markup.SmartTagSetting", "smart tags"};
-constexpr NotKept kCustomXml = {"Orvane.Tabrix.Markup.CustomXmlPartCollection", "custom XML parts"};
-constexpr NotKept kContentTypes = {"Orvane.Tabrix.Properties.ContentTypePropertyCollection", "content type properties"};
-constexpr NotKept kTableStyles = {"Orvane.Tabrix.Tables.TableStyleCollection", "table styles"};
-constexpr NotKept kTaskPanes = {"Orvane.Tabrix.WebExtensions.WebExtensionTaskPaneCollection", "web extension task panes"};
-constexpr NotKept kWebExtensions = {"Orvane.Tabrix.WebExtensions.WebExtensionCollection", "web extensions"};
-constexpr NotKept kXmlMaps = {"Orvane.Tabrix.XmlMapCollection", "XML maps"};
-// clang-format on
-
 const EngineClass<api::Worksheet::type> kWorksheetCollections = {
-    ENGINE_METHOD(api::Worksheet::get_Charts, sheet_collection<kCharts>),
-    ENGINE_METHOD(api::Worksheet::get_CheckBoxes, sheet_collection<kCheckBoxes>),
-    ENGINE_METHOD(api::Worksheet::get_CustomProperties, sheet_collection<kSheetProperties>),
-    ENGINE_METHOD(api::Worksheet::get_ErrorCheckOptions, sheet_collection<kErrorChecks>),
-    ENGINE_METHOD(api::Worksheet::get_ListObjects, sheet_collection<kTables>),
-    ENGINE_METHOD(api::Worksheet::get_OleObjects, sheet_collection<kOleObjects>),
-    ENGINE_METHOD(api::Worksheet::get_Pictures, sheet_collection<kPictures>),
-    ENGINE_METHOD(api::Worksheet::get_PivotTables, sheet_collection<kPivotTables>),
-    ENGINE_METHOD(api::Worksheet::get_Scenarios, sheet_collection<kScenarios>),
-    ENGINE_METHOD(api::Worksheet::get_Shapes, sheet_collection<kShapes>),
-    ENGINE_METHOD(api::Worksheet::get_Slicers, sheet_collection<kSlicers>),
-    ENGINE_METHOD(api::Worksheet::get_SparklineGroups, sheet_collection<kSparklines>),
-    ENGINE_METHOD(api::Worksheet::get_SparklineGroupCollection, sheet_collection<kSparklines>),
-    ENGINE_METHOD(api::Worksheet::get_TextBoxes, sheet_collection<kTextBoxes>),
-    ENGINE_METHOD(api::Worksheet::get_Timelines, sheet_collection<kTimelines>),
-    ENGINE_METHOD(api::Worksheet::get_SmartTagSetting, sheet_collection<kSmartTags>),
+    ENGINE_METHOD(api::Worksheet::get_Charts, sheet_collection<api::ChartCollection::not_kept>),
+    ENGINE_METHOD(api::Worksheet::get_CheckBoxes, sheet_collection<api::CheckBoxCollection::not_kept>),
+    ENGINE_METHOD(api::Worksheet::get_CustomProperties, sheet_collection<api::CustomPropertyCollection::not_kept>),
+    ENGINE_METHOD(api::Worksheet::get_ErrorCheckOptions, sheet_collection<api::ErrorCheckOptionCollection::not_kept>),
+    ENGINE_METHOD(api::Worksheet::get_ListObjects, sheet_collection<api::ListObjectCollection::not_kept>),
+    ENGINE_METHOD(api::Worksheet::get_OleObjects, sheet_collection<api::OleObjectCollection::not_kept>),
+    ENGINE_METHOD(api::Worksheet::get_Pictures, sheet_collection<api::PictureCollection::not_kept>),
+    ENGINE_METHOD(api::Worksheet::get_PivotTables, sheet_collection<api::PivotTableCollection::not_kept>),
+    ENGINE_METHOD(api::Worksheet::get_Scenarios, sheet_collection<api::ScenarioCollection::not_kept>),
+    ENGINE_METHOD(api::Worksheet::get_Shapes, sheet_collection<api::ShapeCollection::not_kept>),
+    ENGINE_METHOD(api::Worksheet::get_Slicers, sheet_collection<api::SlicerCollection::not_kept>),
+    ENGINE_METHOD(api::Worksheet::get_SparklineGroups, sheet_collection<api::SparklineGroupCollection::not_kept>),
+    ENGINE_METHOD(api::Worksheet::get_SparklineGroupCollection, sheet_collection<api::SparklineGroupCollection::not_kept>),
+    ENGINE_METHOD(api::Worksheet::get_TextBoxes, sheet_collection<api::TextBoxCollection::not_kept>),
+    ENGINE_METHOD(api::Worksheet::get_Timelines, sheet_collection<api::TimelineCollection::not_kept>),
+    ENGINE_METHOD(api::Worksheet::get_SmartTagSetting, sheet_collection<api::SmartTagSetting::not_kept>),
 };
 
 const EngineClass<api::Workbook::type> kWorkbookCollections = {
-    ENGINE_METHOD(api::Workbook::get_CustomXmlParts, (book_collection<kCustomXml, WorkbookObject>)),
-    ENGINE_METHOD(api::Workbook::get_ContentTypeProperties, (book_collection<kContentTypes, WorkbookObject>)),
+    ENGINE_METHOD(api::Workbook::get_CustomXmlParts, (book_collection<api::CustomXmlPartCollection::not_kept, WorkbookObject>)),
+    ENGINE_METHOD(api::Workbook::get_ContentTypeProperties, (book_collection<api::ContentTypePropertyCollection::not_kept, WorkbookObject>)),
 };
 
 const EngineClass<api::WorksheetCollection::type> kWorksheetsCollections = {
-    ENGINE_METHOD(api::WorksheetCollection::get_TableStyles, (book_collection<kTableStyles, WorksheetCollectionObject>)),
+    ENGINE_METHOD(api::WorksheetCollection::get_TableStyles, (book_collection<api::TableStyleCollection::not_kept, WorksheetCollectionObject>)),
     ENGINE_METHOD(api::WorksheetCollection::get_WebExtensionTaskPanes,
-                  (book_collection<kTaskPanes, WorksheetCollectionObject>)),
-    ENGINE_METHOD(api::WorksheetCollection::get_WebExtensions, (book_collection<kWebExtensions, WorksheetCollectionObject>)),
-    ENGINE_METHOD(api::WorksheetCollection::get_XmlMaps, (book_collection<kXmlMaps, WorksheetCollectionObject>)),
+                  (book_collection<api::WebExtensionTaskPaneCollection::not_kept, WorksheetCollectionObject>)),
+    ENGINE_METHOD(api::WorksheetCollection::get_WebExtensions, (book_collection<api::WebExtensionCollection::not_kept, WorksheetCollectionObject>)),
+    ENGINE_METHOD(api::WorksheetCollection::get_XmlMaps, (book_collection<api::XmlMapCollection::not_kept, WorksheetCollectionObject>)),
 };
 
 const EngineClass<api::ChartCollection::type> kChartCollectionRefused = {
-    NOT_KEPT(kCharts, api::ChartCollection::call_000_Add),
-    NOT_KEPT(kCharts, api::ChartCollection::call_000_AddFloatingChart),
-    NOT_KEPT(kCharts, api::ChartCollection::call_001_Add),
-    NOT_KEPT(kCharts, api::ChartCollection::call_002_Add),
-    NOT_KEPT(kCharts, api::ChartCollection::call_003_Add),
+    NOT_KEPT(api::ChartCollection::not_kept, api::ChartCollection::call_000_Add),
+    NOT_KEPT(api::ChartCollection::not_kept, api::ChartCollection::call_000_AddFloatingChart),
+    NOT_KEPT(api::ChartCollection::not_kept, api::ChartCollection::call_001_Add),
+    NOT_KEPT(api::ChartCollection::not_kept, api::ChartCollection::call_002_Add),
+    NOT_KEPT(api::ChartCollection::not_kept, api::ChartCollection::call_003_Add),
 };
 
 const EngineClass<api::CheckBoxCollection::type> kCheckBoxCollectionRefused = {
-    NOT_KEPT(kCheckBoxes, api::CheckBoxCollection::call_000_Add),
+    NOT_KEPT(api::CheckBoxCollection::not_kept, api::CheckBoxCollection::call_000_Add),
 };
 
 const EngineClass<api::ContentTypePropertyCollection::type> kContentTypePropertyCollectionRefused = {
-    NOT_KEPT(kContentTypes, api::ContentTypePropertyCollection::call_000_Add),
-    NOT_KEPT(kContentTypes, api::ContentTypePropertyCollection::call_001_Add),
+    NOT_KEPT(api::ContentTypePropertyCollection::not_kept, api::ContentTypePropertyCollection::call_000_Add),
+    NOT_KEPT(api::ContentTypePropertyCollection::not_kept, api::ContentTypePropertyCollection::call_001_Add),
 };
 
 const EngineClass<api::CustomPropertyCollection::type> kCustomPropertyCollectionRefused = {
-    NOT_KEPT(kSheetProperties, api::CustomPropertyCollection::call_000_Add),
+    NOT_KEPT(api::CustomPropertyCollection::not_kept, api::CustomPropertyCollection::call_000_Add),
 };
 
 const EngineClass<api::CustomXmlPartCollection::type> kCustomXmlPartCollectionRefused = {
-    NOT_KEPT(kCustomXml, api::CustomXmlPartCollection::call_000_Add),
+    NOT_KEPT(api::CustomXmlPartCollection::not_kept, api::CustomXmlPartCollection::call_000_Add),
 };
 
 const EngineClass<api::ErrorCheckOptionCollection::type> kErrorCheckOptionCollectionRefused = {
-    NOT_KEPT(kErrorChecks, api::ErrorCheckOptionCollection::call_000_Add),
+    NOT_KEPT(api::ErrorCheckOptionCollection::not_kept, api::ErrorCheckOptionCollection::call_000_Add),
 };
 
 const EngineClass<api::ListObjectCollection::type> kListObjectCollectionRefused = {
-    NOT_KEPT(kTables, api::ListObjectCollection::call_000_Add),
-    NOT_KEPT(kTables, api::ListObjectCollection::call_001_Add),
+    NOT_KEPT(api::ListObjectCollection::not_kept, api::ListObjectCollection::call_000_Add),
+    NOT_KEPT(api::ListObjectCollection::not_kept, api::ListObjectCollection::call_001_Add),
 };
 
 const EngineClass<api::OleObjectCollection::type> kOleObjectCollectionRefused = {
-    NOT_KEPT(kOleObjects, api::OleObjectCollection::call_000_Add),
-    NOT_KEPT(kOleObjects, api::OleObjectCollection::call_001_Add),
+    NOT_KEPT(api::OleObjectCollection::not_kept, api::OleObjectCollection::call_000_Add),
+    NOT_KEPT(api::OleObjectCollection::not_kept, api::OleObjectCollection::call_001_Add),
 };
 
 const EngineClass<api::PictureCollection::type> kPictureCollectionRefused = {
-    NOT_KEPT(kPictures, api::PictureCollection::call_000_Add),
-    NOT_KEPT(kPictures, api::PictureCollection::call_001_Add),
-    NOT_KEPT(kPictures, api::PictureCollection::call_002_Add),
-    NOT_KEPT(kPictures, api::PictureCollection::call_003_Add),
-    NOT_KEPT(kPictures, api::PictureCollection::call_004_Add),
-    NOT_KEPT(kPictures, api::PictureCollection::call_005_Add),
+    NOT_KEPT(api::PictureCollection::not_kept, api::PictureCollection::call_000_Add),
+    NOT_KEPT(api::PictureCollection::not_kept, api::PictureCollection::call_001_Add),
+    NOT_KEPT(api::PictureCollection::not_kept, api::PictureCollection::call_002_Add),
+    NOT_KEPT(api::PictureCollection::not_kept, api::PictureCollection::call_003_Add),
+    NOT_KEPT(api::PictureCollection::not_kept, api::PictureCollection::call_004_Add),
+    NOT_KEPT(api::PictureCollection::not_kept, api::PictureCollection::call_005_Add),
 };
 
 const EngineClass<api::PivotTableCollection::type> kPivotTableCollectionRefused = {
-    NOT_KEPT(kPivotTables, api::PivotTableCollection::call_000_Add),
-    NOT_KEPT(kPivotTables, api::PivotTableCollection::call_001_Add),
-    NOT_KEPT(kPivotTables, api::PivotTableCollection::call_002_Add),
-    NOT_KEPT(kPivotTables, api::PivotTableCollection::call_003_Add),
-    NOT_KEPT(kPivotTables, api::PivotTableCollection::call_004_Add),
-    NOT_KEPT(kPivotTables, api::PivotTableCollection::call_005_Add),
-    NOT_KEPT(kPivotTables, api::PivotTableCollection::call_006_Add),
-    NOT_KEPT(kPivotTables, api::PivotTableCollection::call_007_Add),
+    NOT_KEPT(api::PivotTableCollection::not_kept, api::PivotTableCollection::call_000_Add),
+    NOT_KEPT(api::PivotTableCollection::not_kept, api::PivotTableCollection::call_001_Add),
+    NOT_KEPT(api::PivotTableCollection::not_kept, api::PivotTableCollection::call_002_Add),
+    NOT_KEPT(api::PivotTableCollection::not_kept, api::PivotTableCollection::call_003_Add),
+    NOT_KEPT(api::PivotTableCollection::not_kept, api::PivotTableCollection::call_004_Add),
+    NOT_KEPT(api::PivotTableCollection::not_kept, api::PivotTableCollection::call_005_Add),
+    NOT_KEPT(api::PivotTableCollection::not_kept, api::PivotTableCollection::call_006_Add),
+    NOT_KEPT(api::PivotTableCollection::not_kept, api::PivotTableCollection::call_007_Add),
 };
 
 const EngineClass<api::ScenarioCollection::type> kScenarioCollectionRefused = {
-    NOT_KEPT(kScenarios, api::ScenarioCollection::call_000_Add),
+    NOT_KEPT(api::ScenarioCollection::not_kept, api::ScenarioCollection::call_000_Add),
 };
 
 const EngineClass<api::ShapeCollection::type> kShapeCollectionRefused = {
-    NOT_KEPT(kShapes, api::ShapeCollection::call_000_AddActiveXControl),
-    NOT_KEPT(kShapes, api::ShapeCollection::call_000_AddArc),
-    NOT_KEPT(kShapes, api::ShapeCollection::call_000_AddAutoShape),
-    NOT_KEPT(kShapes, api::ShapeCollection::call_000_AddAutoShapeInChart),
-    NOT_KEPT(kShapes, api::ShapeCollection::call_000_AddButton),
-    NOT_KEPT(kShapes, api::ShapeCollection::call_000_AddCheckBox),
-    NOT_KEPT(kShapes, api::ShapeCollection::call_000_AddComboBox),
-    NOT_KEPT(kShapes, api::ShapeCollection::call_000_AddCopy),
-    NOT_KEPT(kShapes, api::ShapeCollection::call_000_AddFreeFloatingShape),
-    NOT_KEPT(kShapes, api::ShapeCollection::call_000_AddGroupBox),
-    NOT_KEPT(kShapes, api::ShapeCollection::call_000_AddIcons),
-    NOT_KEPT(kShapes, api::ShapeCollection::call_000_AddLabel),
-    NOT_KEPT(kShapes, api::ShapeCollection::call_000_AddLabelInChart),
-    NOT_KEPT(kShapes, api::ShapeCollection::call_000_AddLine),
-    NOT_KEPT(kShapes, api::ShapeCollection::call_000_AddLinkedPicture),
-    NOT_KEPT(kShapes, api::ShapeCollection::call_000_AddListBox),
-    NOT_KEPT(kShapes, api::ShapeCollection::call_000_AddOleObject),
-    NOT_KEPT(kShapes, api::ShapeCollection::call_000_AddOleObjectWithLinkedImage),
-    NOT_KEPT(kShapes, api::ShapeCollection::call_000_AddOval),
-    NOT_KEPT(kShapes, api::ShapeCollection::call_000_AddPicture),
-    NOT_KEPT(kShapes, api::ShapeCollection::call_000_AddPictureInChart),
-    NOT_KEPT(kShapes, api::ShapeCollection::call_000_AddRadioButton),
-    NOT_KEPT(kShapes, api::ShapeCollection::call_000_AddRectangle),
-    NOT_KEPT(kShapes, api::ShapeCollection::call_000_AddScrollBar),
-    NOT_KEPT(kShapes, api::ShapeCollection::call_000_AddShape),
-    NOT_KEPT(kShapes, api::ShapeCollection::call_000_AddShapeInChart),
-    NOT_KEPT(kShapes, api::ShapeCollection::call_000_AddShapeInChartByScale),
-    NOT_KEPT(kShapes, api::ShapeCollection::call_000_AddSpinner),
-    NOT_KEPT(kShapes, api::ShapeCollection::call_000_AddSvg),
-    NOT_KEPT(kShapes, api::ShapeCollection::call_000_AddTextBox),
-    NOT_KEPT(kShapes, api::ShapeCollection::call_000_AddTextBoxInChart),
-    NOT_KEPT(kShapes, api::ShapeCollection::call_000_AddTextEffect),
-    NOT_KEPT(kShapes, api::ShapeCollection::call_000_AddTextEffectInChart),
-    NOT_KEPT(kShapes, api::ShapeCollection::call_000_AddWordArt),
-    NOT_KEPT(kShapes, api::ShapeCollection::call_001_AddPicture),
-    NOT_KEPT(kShapes, api::ShapeCollection::call_001_AddShapeInChart),
-    NOT_KEPT(kShapes, api::ShapeCollection::call_001_AddShapeInChartByScale),
+    NOT_KEPT(api::ShapeCollection::not_kept, api::ShapeCollection::call_000_AddActiveXControl),
+    NOT_KEPT(api::ShapeCollection::not_kept, api::ShapeCollection::call_000_AddArc),
+    NOT_KEPT(api::ShapeCollection::not_kept, api::ShapeCollection::call_000_AddAutoShape),
+    NOT_KEPT(api::ShapeCollection::not_kept, api::ShapeCollection::call_000_AddAutoShapeInChart),
+    NOT_KEPT(api::ShapeCollection::not_kept, api::ShapeCollection::call_000_AddButton),
+    NOT_KEPT(api::ShapeCollection::not_kept, api::ShapeCollection::call_000_AddCheckBox),
+    NOT_KEPT(api::ShapeCollection::not_kept, api::ShapeCollection::call_000_AddComboBox),
+    NOT_KEPT(api::ShapeCollection::not_kept, api::ShapeCollection::call_000_AddCopy),
+    NOT_KEPT(api::ShapeCollection::not_kept, api::ShapeCollection::call_000_AddFreeFloatingShape),
+    NOT_KEPT(api::ShapeCollection::not_kept, api::ShapeCollection::call_000_AddGroupBox),
+    NOT_KEPT(api::ShapeCollection::not_kept, api::ShapeCollection::call_000_AddIcons),
+    NOT_KEPT(api::ShapeCollection::not_kept, api::ShapeCollection::call_000_AddLabel),
+    NOT_KEPT(api::ShapeCollection::not_kept, api::ShapeCollection::call_000_AddLabelInChart),
+    NOT_KEPT(api::ShapeCollection::not_kept, api::ShapeCollection::call_000_AddLine),
+    NOT_KEPT(api::ShapeCollection::not_kept, api::ShapeCollection::call_000_AddLinkedPicture),
+    NOT_KEPT(api::ShapeCollection::not_kept, api::ShapeCollection::call_000_AddListBox),
+    NOT_KEPT(api::ShapeCollection::not_kept, api::ShapeCollection::call_000_AddOleObject),
+    NOT_KEPT(api::ShapeCollection::not_kept, api::ShapeCollection::call_000_AddOleObjectWithLinkedImage),
+    NOT_KEPT(api::ShapeCollection::not_kept, api::ShapeCollection::call_000_AddOval),
+    NOT_KEPT(api::ShapeCollection::not_kept, api::ShapeCollection::call_000_AddPicture),
+    NOT_KEPT(api::ShapeCollection::not_kept, api::ShapeCollection::call_000_AddPictureInChart),
+    NOT_KEPT(api::ShapeCollection::not_kept, api::ShapeCollection::call_000_AddRadioButton),
+    NOT_KEPT(api::ShapeCollection::not_kept, api::ShapeCollection::call_000_AddRectangle),
+    NOT_KEPT(api::ShapeCollection::not_kept, api::ShapeCollection::call_000_AddScrollBar),
+    NOT_KEPT(api::ShapeCollection::not_kept, api::ShapeCollection::call_000_AddShape),
+    NOT_KEPT(api::ShapeCollection::not_kept, api::ShapeCollection::call_000_AddShapeInChart),
+    NOT_KEPT(api::ShapeCollection::not_kept, api::ShapeCollection::call_000_AddShapeInChartByScale),
+    NOT_KEPT(api::ShapeCollection::not_kept, api::ShapeCollection::call_000_AddSpinner),
+    NOT_KEPT(api::ShapeCollection::not_kept, api::ShapeCollection::call_000_AddSvg),
+    NOT_KEPT(api::ShapeCollection::not_kept, api::ShapeCollection::call_000_AddTextBox),
+    NOT_KEPT(api::ShapeCollection::not_kept, api::ShapeCollection::call_000_AddTextBoxInChart),
+    NOT_KEPT(api::ShapeCollection::not_kept, api::ShapeCollection::call_000_AddTextEffect),
+    NOT_KEPT(api::ShapeCollection::not_kept, api::ShapeCollection::call_000_AddTextEffectInChart),
+    NOT_KEPT(api::ShapeCollection::not_kept, api::ShapeCollection::call_000_AddWordArt),
+    NOT_KEPT(api::ShapeCollection::not_kept, api::ShapeCollection::call_001_AddPicture),
+    NOT_KEPT(api::ShapeCollection::not_kept, api::ShapeCollection::call_001_AddShapeInChart),
+    NOT_KEPT(api::ShapeCollection::not_kept, api::ShapeCollection::call_001_AddShapeInChartByScale),
 };
 
 const EngineClass<api::SlicerCollection::type> kSlicerCollectionRefused = {
-    NOT_KEPT(kSlicers, api::SlicerCollection::call_000_Add),
-    NOT_KEPT(kSlicers, api::SlicerCollection::call_001_Add),
-    NOT_KEPT(kSlicers, api::SlicerCollection::call_002_Add),
-    NOT_KEPT(kSlicers, api::SlicerCollection::call_003_Add),
-    NOT_KEPT(kSlicers, api::SlicerCollection::call_004_Add),
-    NOT_KEPT(kSlicers, api::SlicerCollection::call_005_Add),
-    NOT_KEPT(kSlicers, api::SlicerCollection::call_006_Add),
-    NOT_KEPT(kSlicers, api::SlicerCollection::call_007_Add),
-    NOT_KEPT(kSlicers, api::SlicerCollection::call_008_Add),
+    NOT_KEPT(api::SlicerCollection::not_kept, api::SlicerCollection::call_000_Add),
+    NOT_KEPT(api::SlicerCollection::not_kept, api::SlicerCollection::call_001_Add),
+    NOT_KEPT(api::SlicerCollection::not_kept, api::SlicerCollection::call_002_Add),
+    NOT_KEPT(api::SlicerCollection::not_kept, api::SlicerCollection::call_003_Add),
+    NOT_KEPT(api::SlicerCollection::not_kept, api::SlicerCollection::call_004_Add),
+    NOT_KEPT(api::SlicerCollection::not_kept, api::SlicerCollection::call_005_Add),
+    NOT_KEPT(api::SlicerCollection::not_kept, api::SlicerCollection::call_006_Add),
+    NOT_KEPT(api::SlicerCollection::not_kept, api::SlicerCollection::call_007_Add),
+    NOT_KEPT(api::SlicerCollection::not_kept, api::SlicerCollection::call_008_Add),
 };
 
 const EngineClass<api::SmartTagSetting::type> kSmartTagSettingRefused = {
-    NOT_KEPT(kSmartTags, api::SmartTagSetting::call_000_Add),
-    NOT_KEPT(kSmartTags, api::SmartTagSetting::call_001_Add),
+    NOT_KEPT(api::SmartTagSetting::not_kept, api::SmartTagSetting::call_000_Add),
+    NOT_KEPT(api::SmartTagSetting::not_kept, api::SmartTagSetting::call_001_Add),
 };
 
 const EngineClass<api::SparklineGroupCollection::type> kSparklineGroupCollectionRefused = {
-    NOT_KEPT(kSparklines, api::SparklineGroupCollection::call_000_Add),
+    NOT_KEPT(api::SparklineGroupCollection::not_kept, api::SparklineGroupCollection::call_000_Add),
 };
 
 const EngineClass<api::TableStyleCollection::type> kTableStyleCollectionRefused = {
-    NOT_KEPT(kTableStyles, api::TableStyleCollection::call_000_AddPivotTableStyle),
-    NOT_KEPT(kTableStyles, api::TableStyleCollection::call_000_AddTableStyle),
+    NOT_KEPT(api::TableStyleCollection::not_kept, api::TableStyleCollection::call_000_AddPivotTableStyle),
+    NOT_KEPT(api::TableStyleCollection::not_kept, api::TableStyleCollection::call_000_AddTableStyle),
 };
 
 const EngineClass<api::TextBoxCollection::type> kTextBoxCollectionRefused = {
-    NOT_KEPT(kTextBoxes, api::TextBoxCollection::call_000_Add),
+    NOT_KEPT(api::TextBoxCollection::not_kept, api::TextBoxCollection::call_000_Add),
 };
 
 const EngineClass<api::TimelineCollection::type> kTimelineCollectionRefused = {
-    NOT_KEPT(kTimelines, api::TimelineCollection::call_000_Add),
-    NOT_KEPT(kTimelines, api::TimelineCollection::call_001_Add),
-    NOT_KEPT(kTimelines, api::TimelineCollection::call_002_Add),
-    NOT_KEPT(kTimelines, api::TimelineCollection::call_003_Add),
-    NOT_KEPT(kTimelines, api::TimelineCollection::call_004_Add),
-    NOT_KEPT(kTimelines, api::TimelineCollection::call_005_Add),
+    NOT_KEPT(api::TimelineCollection::not_kept, api::TimelineCollection::call_000_Add),
+    NOT_KEPT(api::TimelineCollection::not_kept, api::TimelineCollection::call_001_Add),
+    NOT_KEPT(api::TimelineCollection::not_kept, api::TimelineCollection::call_002_Add),
+    NOT_KEPT(api::TimelineCollection::not_kept, api::TimelineCollection::call_003_Add),
+    NOT_KEPT(api::TimelineCollection::not_kept, api::TimelineCollection::call_004_Add),
+    NOT_KEPT(api::TimelineCollection::not_kept, api::TimelineCollection::call_005_Add),
 };
 
 const EngineClass<api::WebExtensionCollection::type> kWebExtensionCollectionRefused = {
-    NOT_KEPT(kWebExtensions, api::WebExtensionCollection::call_000_Add),
-    NOT_KEPT(kWebExtensions, api::WebExtensionCollection::call_000_AddWebVideoPlayer),
+    NOT_KEPT(api::WebExtensionCollection::not_kept, api::WebExtensionCollection::call_000_Add),
+    NOT_KEPT(api::WebExtensionCollection::not_kept, api::WebExtensionCollection::call_000_AddWebVideoPlayer),
 };
 
 const EngineClass<api::WebExtensionTaskPaneCollection::type> kWebExtensionTaskPaneCollectionRefused = {
-    NOT_KEPT(kTaskPanes, api::WebExtensionTaskPaneCollection::call_000_Add),
+    NOT_KEPT(api::WebExtensionTaskPaneCollection::not_kept, api::WebExtensionTaskPaneCollection::call_000_Add),
 };
 
 const EngineClass<api::XmlMapCollection::type> kXmlMapCollectionRefused = {
-    NOT_KEPT(kXmlMaps, api::XmlMapCollection::call_000_Add),
+    NOT_KEPT(api::XmlMapCollection::not_kept, api::XmlMapCollection::call_000_Add),
 };
 
 }  // namespace
