@@ -63,11 +63,11 @@ _ROWS = ('<sheetData><row r="1"><c r="A1"><v>1</v></c></row><row r="2"><c r="A2"
 class Saves(Files, Oracles):
     """Packages opened without a warning, saved, and read back by the oracles."""
 
-    def opened(self, data, name="source.xlsx"):
+    def opened(self, data, name="source.xlsx", warned=()):
         options = t.LoadOptions()
         warnings = recorded(options)
         wb = t.Workbook(self.write(name, data), options)
-        self.assertEqual(warnings(), [])
+        self.assertEqual([text for _, text in warnings()], list(warned))
         return wb
 
     def openpyxl(self, script, path):
@@ -197,7 +197,9 @@ class Comments(Saves):
             {"vml": "application/vnd.openxmlformats-officedocument.vmlDrawing"},
             {"xl/worksheets/_rels/sheet1.xml.rels": [("rId1", "comments", "../comments1.xml"),
                                                      ("rId2", "vmlDrawing", "../drawings/vmlDrawing1.vml")]})
-        wb = self.opened(data)
+        # The author's name is in a bold run of its own, which the note's one font leaves out.
+        wb = self.opened(data, warned=['the comments part "xl/comments1.xml": the fonts of a note\'s runs after its first '
+                                       "(the note's text is in one font) is not kept: a save leaves it out"])
         path = self.saved(wb)
         with zipfile.ZipFile(path) as z:
             comments = [z.read(n).decode() for n in z.namelist() if re.match(r"xl/comments\d*\.xml", n)][0]

@@ -148,6 +148,7 @@ struct RawFormula {
   int32_t row = 0, column = 0;
   std::string text;
   long shared = -1;
+  bool calculated_always = false;  // ca
 };
 
 struct RawArray {

@@ -512,6 +512,13 @@ class CellReader {
       const std::string* si = t_.attr("si");
       f_si_ = si ? long(checked(*si, 0, INT64_MAX, "shared formula id")) : -1;
       has_si_ = si != nullptr;
+      const std::string* ca = t_.attr("ca");
+      f_always_ = ca && truthy(*ca);
+      if (t_.attr_count() > size_t(ft != nullptr) + (ref != nullptr) + (si != nullptr) + (ca != nullptr)) {
+        static const SurveyedElement& survey = *surveyed(kSheetSurvey, "f");
+        survey_named(
+          survey, [&](sv name) { return t_.attr(name); }, x_.passed_over);
+      }
       collect_ = empty ? nullptr : &formula_;
     } else if (in_cell_ && depth_ == 2 && n == "is") {
       in_is_ = !empty;
@@ -743,6 +750,7 @@ class CellReader {
     f.column = col_;
     f.text = std::move(formula_);
     if (f_type_ == "shared" && has_si_) f.shared = f_si_;
+    f.calculated_always = f_always_;
     s_.set_formula_result(row_, col_, result);
     s_.formulas.push_back(std::move(f));
   }
@@ -752,7 +760,7 @@ class CellReader {
   SheetExtras& x_;
   int depth_ = 0;  // below <sheetData>
   int32_t row_ = -1, col_ = -1;
-  bool in_cell_ = false, has_formula_ = false, has_si_ = false, in_is_ = false;
+  bool in_cell_ = false, has_formula_ = false, has_si_ = false, in_is_ = false, f_always_ = false;
   RichText inline_;  // the cell's inline string
   std::string type_, value_, formula_, f_type_, f_ref_;
   long f_si_ = -1;

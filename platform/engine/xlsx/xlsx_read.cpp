@@ -258,7 +258,7 @@ class Builder {
 
   // liborcus gives colours as ARGB; the package tells theme and indexed colours apart.
   static Color rgb_color(std::optional<uint32_t> v, const std::optional<Color>& extra) {
-    if (extra && (extra->kind == ColorKind::Theme || extra->kind == ColorKind::Indexed)) return *extra;
+    if (extra && (extra->kind == ColorKind::Theme || extra->kind == ColorKind::Indexed || extra->tint != 0)) return *extra;
     if (v) return Color::rgb(*v);
     return extra ? *extra : Color::automatic();
   }
@@ -300,7 +300,11 @@ class Builder {
       const BorderExtras* be = xf.border < styles_.borders.size() ? &styles_.borders[xf.border] : nullptr;
       auto side = [&](ss::border_direction_t d, BorderSide to) {
         auto it = b.style.find(d);
-        if (it == b.style.end() || line_of(it->second) == LineStyle::None) return;
+        if (it == b.style.end() || line_of(it->second) == LineStyle::None) {
+          // A side given as start or end, which the import does not report.
+          if (be && be->sides[size_t(to)].is_set()) s.borders[to] = be->sides[size_t(to)];
+          return;
+        }
         auto c = b.argb.find(d);
         std::optional<Color> extra;
         if (be && be->sides[size_t(to)].is_set()) extra = be->sides[size_t(to)].color;
@@ -764,6 +768,7 @@ class Builder {
       return;
     }
     note_unknown_calls(ws, {f.row, f.column});
+    if (f.calculated_always) ws.mark_calculated_always(f.row, f.column);
     if (!result) {
       uncalculated_.emplace_back(ws.id(), CellPos{f.row, f.column});
       return;
@@ -872,11 +877,25 @@ class Builder {
       size_t author = size_t(std::max<int64_t>(0, integer_of(c.get("authorId", "0"))));
       if (ws.comment_index(p.row, p.column) >= 0) continue;
       Comment& added = ws.comment(ws.add_comment(p.row, p.column, text, author < authors.size() ? authors[author] : ""));
-      // The note's font: its first run's (a note of plain text has the default font).
-      const XmlNode* run = t ? t->child("r") : nullptr;
-      if (const XmlNode* props = run ? run->child("rPr") : nullptr) {
-        added.font = Font();
-        read_font(*props).apply(added.font);
+      // The note's font: its first run's (a note of plain text has the default font). A later run
+      // in a font of its own is named, as are the run properties without a model.
+      static const std::vector<XmlNode> kNoRuns;
+      bool first = true;
+      for (const XmlNode& run : t ? t->children : kNoRuns) {
+        if (run.name != "r") continue;
+        const XmlNode* props = run.child("rPr");
+        Font font = comment_font();
+        if (props) {
+          survey_run_properties(*props, "", unmodelled);
+          font = Font();
+          read_font(*props).apply(font);
+        }
+        if (first) {
+          if (props) added.font = font;
+        } else if (font != added.font) {
+          unmodelled.emplace("fonts of a note's runs after its first", "the note's text is in one font");
+        }
+        first = false;
       }
     }
     for (const auto& [item, kind] : unmodelled)
