@@ -378,7 +378,8 @@ void compare_styles(const XmlNode& before, const XmlNode& after, bool in_dxf, co
   const SurveyedElement* children = styles_entry(kStylesChildren, before, in_dxf);
   std::map<std::string, size_t> seen;
   for (const XmlNode& c : before.children) {
-    const std::string name = c.name == "start" ? "left" : c.name == "end" ? "right" : c.name;
+    const std::string name = c.name == "start" ? "left" : c.name == "end" ? "right"
+                                                                          : c.name;
     if (children && survey_lists(children->kept, c.name)) covered.insert(std::string(children->element) + ">" + c.name);
     const size_t place = seen[name]++;
     const XmlNode* back = nullptr;
@@ -401,7 +402,8 @@ void compare_cell_format(const XmlNode& before, const XmlNode& after, const XmlN
                          const std::string& where, std::set<std::string>& covered) {
   compare_styles(xf_before, xf_after, false, where, covered);
   for (const char* list : {"fonts", "fills", "borders"}) {
-    const std::string id = std::string(list) == "fonts" ? "fontId" : std::string(list) == "fills" ? "fillId" : "borderId";
+    const std::string id = std::string(list) == "fonts" ? "fontId" : std::string(list) == "fills" ? "fillId"
+                                                                                                  : "borderId";
     compare_styles(nth(before.child(list), xf_before.get(id)), nth(after.child(list), xf_after.get(id)), false,
                    where + "/" + list, covered);
   }
@@ -620,11 +622,11 @@ TEST(EngineAttributeSurvey, EveryWarnedStylesAttributeIsNamedOnLoad) {
     });
   for (const std::string& item : expected)
     EXPECT_NE(said.find("the styles part: the " + item + " is not kept"), std::string::npos) << item << " is not named in:\n"
-                                                                                            << said;
+                                                                                             << said;
   for (const char* item : {"element condense of rPr", "element extend of rPr", "element outline of rPr",
                            "element shadow of rPr", "fonts of a note's runs after its first"})
     EXPECT_NE(said.find(std::string("\"") + kComments + "\": the " + item + " ("), std::string::npos) << item << " in:\n"
-                                                                                                   << said;
+                                                                                                      << said;
   EXPECT_EQ(warnings.size(), expected.size() + 5) << said;
 
   // At their defaults (flags stated off, sides that state nothing, a dxf's thin lines and single
@@ -657,8 +659,9 @@ TEST(EngineAttributeSurvey, EveryWarnedStylesAttributeIsNamedOnLoad) {
 
 TEST(EngineAttributeSurvey, AFormulasCalculateFlagLastsUntilItIsSetAgain) {
   Case c;
-  c.rows = "<sheetData><row r=\"1\"><c r=\"A1\"><v>2</v></c><c r=\"B1\"><f ca=\"1\">A1*2</f><v>4</v></c><c r=\"C1\">"
-           "<f ca=\"1\">A1*3</f><v>6</v></c></row></sheetData>";
+  c.rows =
+    "<sheetData><row r=\"1\"><c r=\"A1\"><v>2</v></c><c r=\"B1\"><f ca=\"1\">A1*2</f><v>4</v></c><c r=\"C1\">"
+    "<f ca=\"1\">A1*3</f><v>6</v></c></row></sheetData>";
   auto wb = open_workbook_from_memory(with_case(c));
   Worksheet& ws = wb->sheet(0);
   EXPECT_TRUE(ws.find_cell(0, 1)->calculated_always());

@@ -239,6 +239,28 @@ class Formats(Saves):
             self.assertEqual(got[0], ["darkGrid", "FF00FF00", "FFFF0000"])
             self.assertEqual(got[1][0::2], ["solid", "FFFFC7CE"])
 
+    def test_tints_sides_given_as_start_and_end_and_the_calculate_mark_are_kept(self):
+        styles = ('<fonts count="2"><font><sz val="11"/><name val="Calibri"/></font><font><sz val="11"/>'
+                  '<color rgb="FF00B050" tint="-0.499984740745262"/><name val="Calibri"/></font></fonts>'
+                  '<fills count="3"><fill><patternFill patternType="none"/></fill><fill><patternFill patternType="gray125"/>'
+                  '</fill><fill><patternFill patternType="solid"><fgColor indexed="10" tint="0.5"/><bgColor indexed="64"/>'
+                  '</patternFill></fill></fills><borders count="2"><border><left/><right/><top/><bottom/><diagonal/></border>'
+                  '<border><start style="thin"><color rgb="FF0000FF"/></start><end style="double"><color auto="1"/></end>'
+                  '<top/><bottom/><diagonal/></border></borders>'
+                  '<cellStyleXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0"/></cellStyleXfs>'
+                  '<cellXfs count="2"><xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/>'
+                  '<xf numFmtId="0" fontId="1" fillId="2" borderId="1" xfId="0" applyFont="1" applyFill="1" applyBorder="1"/>'
+                  '</cellXfs><cellStyles count="1"><cellStyle name="Normal" xfId="0" builtinId="0"/></cellStyles>')
+        rows = ('<sheetData><row r="1"><c r="A1" s="1"><v>2</v></c><c r="B1"><f ca="1">A1*2</f><v>4</v></c></row>'
+                '</sheetData>')
+        path = self.saved(self.opened(excel_package([("Sheet1", rows)], styles=styles)))
+        self.assertIn('<f ca="1">A1*2</f>', self.part(path, "xl/worksheets/sheet1.xml"))
+        if HAS_OPENPYXL:
+            got = self.openpyxl("a = ws['A1']\nprint(json.dumps([a.font.color.rgb, a.font.color.tint, a.fill.fgColor.indexed, "
+                                "a.fill.fgColor.tint, a.border.left.style, a.border.left.color.rgb, a.border.right.style, "
+                                "ws['B1'].value]))", path)
+            self.assertEqual(got, ["FF00B050", -0.499984740745262, 10, 0.5, "thin", "FF0000FF", "double", "=A1*2"])
+
     def test_a_list_of_255_characters_inside_its_quotes_is_saved(self):
         items = ",".join(["abcd"] * 51)  # 254 characters
         for text in (items + "x", items + "xy"):
