@@ -192,18 +192,34 @@ const Case kCases[] = {
   {"", conditional("timePeriod\" dxfId=\"0\" priority=\"1\" timePeriod=\"yesterday\"><formula>FLOOR(A1,1)=TODAY()-1</formula>")},
 };
 
+// A package opened (each warning a failure) and saved.
+std::string resaved(const std::string& source) {
+  std::vector<FileWarning> warnings;
+  LoadOptions options;
+  options.warnings = &warnings;
+  auto wb = open_workbook_from_memory(source, options);
+  for (const FileWarning& w : warnings) ADD_FAILURE() << w.description;
+  MemorySink saved;
+  save_workbook(*wb, saved);
+  return saved.bytes;
+}
+
+// What opening a package says: how many warnings, and their descriptions a line each.
+std::pair<size_t, std::string> warnings_of(const std::string& source) {
+  std::vector<FileWarning> warnings;
+  LoadOptions options;
+  options.warnings = &warnings;
+  open_workbook_from_memory(source, options);
+  std::string said;
+  for (const FileWarning& w : warnings) said += w.description + "\n";
+  return {warnings.size(), said};
+}
+
 template <size_t N>
 void walk_kept(const SurveyedElement (&survey)[N], const char* part, std::set<std::string>& covered) {
   for (const Case& c : kCases) {
     const std::string source = with_case(c);
-    std::vector<FileWarning> warnings;
-    LoadOptions options;
-    options.warnings = &warnings;
-    auto wb = open_workbook_from_memory(source, options);
-    for (const FileWarning& w : warnings) ADD_FAILURE() << w.description;
-    MemorySink saved;
-    save_workbook(*wb, saved);
-    const std::string before = engine_test::package_parts(source)[part], after = engine_test::package_parts(saved.bytes)[part];
+    const std::string before = engine_test::package_parts(source)[part], after = engine_test::package_parts(resaved(source))[part];
     for (const SurveyedElement& e : survey) {
       const std::string element(e.element);
       const auto given = attributes_of(before, element), back = attributes_of(after, element);
@@ -290,13 +306,7 @@ TEST(EngineAttributeSurvey, EveryWarnedAttributeIsNamedOnLoad) {
            "<c r=\"B1\" cm=\"1\">" + with_warned(entry(kSheetSurvey, "f"), " t=\"array\" ref=\"B1\">A1</f>") +
            "<v>1</v></c></row></sheetData>",
          with_warned(entry(kCommentsSurvey, "comment"), "").substr(9)};
-  const std::string source = with_case(c);
-  std::vector<FileWarning> warnings;
-  LoadOptions options;
-  options.warnings = &warnings;
-  open_workbook_from_memory(source, options);
-  std::string said;
-  for (const FileWarning& w : warnings) said += w.description + "\n";
+  const auto [count, said] = warnings_of(with_case(c));
   size_t named = 0;
   const auto expect_named = [&](const auto& survey) {
     for (const SurveyedElement& e : survey)
@@ -310,16 +320,13 @@ TEST(EngineAttributeSurvey, EveryWarnedAttributeIsNamedOnLoad) {
   expect_named(kSheetSurvey);
   expect_named(kWorkbookSurvey);
   expect_named(kCommentsSurvey);
-  EXPECT_EQ(warnings.size(), named) << said;
+  EXPECT_EQ(count, named) << said;
   // At their defaults (in either form of a flag), they lose nothing and are not named.
-  std::vector<FileWarning> quiet;
-  options.warnings = &quiet;
   Case defaults{
     "<sheetViews><sheetView defaultGridColor=\"true\" colorId=\"64\" windowProtection=\"0\" workbookViewId=\"0\">"
     "<selection activeCellId=\"0\" activeCell=\"A1\" sqref=\"A1\"/></sheetView></sheetViews>",
     "", "", "", "", "<calcPr calcId=\"191029\" refMode=\"A1\" calcCompleted=\"1\"/>", ""};
-  open_workbook_from_memory(with_case(defaults), options);
-  for (const FileWarning& w : quiet) ADD_FAILURE() << w.description;
+  EXPECT_EQ(warnings_of(with_case(defaults)).second, "");
   EXPECT_NE(said.find("sheet \"Sheet1\": the attribute syncRef of sheetPr (an attribute without a model) is not kept"),
             std::string::npos)
     << said;
@@ -508,14 +515,7 @@ std::map<std::string, std::string> cell_formats(const std::string& sheet) {
 
 TEST(EngineAttributeSurvey, EveryKeptStylesAttributeComesBackFromASave) {
   const std::string source = with_styles(kept_styles());
-  std::vector<FileWarning> warnings;
-  LoadOptions options;
-  options.warnings = &warnings;
-  auto wb = open_workbook_from_memory(source, options);
-  for (const FileWarning& w : warnings) ADD_FAILURE() << w.description;
-  MemorySink saved;
-  save_workbook(*wb, saved);
-  auto before_parts = engine_test::package_parts(source), after_parts = engine_test::package_parts(saved.bytes);
+  auto before_parts = engine_test::package_parts(source), after_parts = engine_test::package_parts(resaved(source));
   const XmlNode before = xml_of(before_parts["xl/styles.xml"]), after = xml_of(after_parts["xl/styles.xml"]);
   const auto formats_before = cell_formats(before_parts["xl/worksheets/sheet1.xml"]),
              formats_after = cell_formats(after_parts["xl/worksheets/sheet1.xml"]);
@@ -538,15 +538,12 @@ TEST(EngineAttributeSurvey, EveryKeptStylesAttributeComesBackFromASave) {
                               std::regex_constants::format_first_only) +
            " ";
   });
-  MemorySink noted_saved;
-  save_workbook(*open_workbook_from_memory(noted, options), noted_saved);
-  for (const FileWarning& w : warnings) ADD_FAILURE() << w.description;
   const auto first_run = [](const std::string& part) {
     const size_t at = part.find("<rPr>"), end = part.find("</rPr>", at);
     return xml_of(at == std::string::npos ? "<none/>" : part.substr(at, end + 6 - at));
   };
   compare_styles(first_run(engine_test::package_parts(noted)[kComments]),
-                 first_run(engine_test::package_parts(noted_saved.bytes)[kComments]), false, "rPr", covered);
+                 first_run(engine_test::package_parts(resaved(noted))[kComments]), false, "rPr", covered);
   // Every attribute and child the survey keeps is in the packages above.
   for (const SurveyedElement& e : kStylesSurvey)
     engine::files::xlsx::survey_entries(e.kept, [&](std::string_view name, std::string_view) {
@@ -599,12 +596,7 @@ TEST(EngineAttributeSurvey, EveryWarnedStylesAttributeIsNamedOnLoad) {
     kComments, [](std::string part) {  // a second run in a font of its own
       return engine_test::replace(part, "</text>", "<r><rPr><b/><sz val=\"9\"/></rPr><t>more</t></r></text>") + " ";
     });
-  std::vector<FileWarning> warnings;
-  LoadOptions options;
-  options.warnings = &warnings;
-  open_workbook_from_memory(source, options);
-  std::string said;
-  for (const FileWarning& w : warnings) said += w.description + "\n";
+  const auto [count, said] = warnings_of(source);
   std::set<std::string> expected = {"attribute degree of gradientFill (a value without a model)",
                                     "attribute left of gradientFill (a value without a model)",
                                     "attribute position of stop (a value without a model)",
@@ -627,7 +619,7 @@ TEST(EngineAttributeSurvey, EveryWarnedStylesAttributeIsNamedOnLoad) {
                            "element shadow of rPr", "fonts of a note's runs after its first"})
     EXPECT_NE(said.find(std::string("\"") + kComments + "\": the " + item + " ("), std::string::npos) << item << " in:\n"
                                                                                                       << said;
-  EXPECT_EQ(warnings.size(), expected.size() + 5) << said;
+  EXPECT_EQ(count, expected.size() + 5) << said;
 
   // At their defaults (flags stated off, sides that state nothing, a dxf's thin lines and single
   // underline, gradients from the centre and from the corner), nothing is named.
@@ -648,10 +640,9 @@ TEST(EngineAttributeSurvey, EveryWarnedStylesAttributeIsNamedOnLoad) {
     "<dxfs count=\"1\"><dxf><font><u/><shadow val=\"0\"/></font><border><left style=\"thin\"/><vertical/></border></dxf>"
     "</dxfs><tableStyles count=\"0\" defaultTableStyle=\"TableStyleMedium9\" defaultPivotStyle=\"PivotStyleLight16\"/>"
     "</styleSheet>";
-  std::vector<FileWarning> quiet;
-  options.warnings = &quiet;
-  auto wb = open_workbook_from_memory(with_styles(quiet_styles, 2), options);
-  for (const FileWarning& w : quiet) ADD_FAILURE() << w.description;
+  const std::string quiet = with_styles(quiet_styles, 2);
+  EXPECT_EQ(warnings_of(quiet).second, "");
+  auto wb = open_workbook_from_memory(quiet);
   // The corner's gradient reads as one from the corner, the centre's as one from the centre.
   EXPECT_EQ(wb->sheet(0).style(0, 0).fill.gradient.style, GradientStyle::FromCenter);
   EXPECT_EQ(wb->sheet(0).style(0, 1).fill.gradient.style, GradientStyle::FromCorner);
