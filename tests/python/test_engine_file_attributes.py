@@ -253,13 +253,22 @@ class Formats(Saves):
                   '</cellXfs><cellStyles count="1"><cellStyle name="Normal" xfId="0" builtinId="0"/></cellStyles>')
         rows = ('<sheetData><row r="1"><c r="A1" s="1"><v>2</v></c><c r="B1"><f ca="1">A1*2</f><v>4</v></c></row>'
                 '</sheetData>')
-        path = self.saved(self.opened(excel_package([("Sheet1", rows)], styles=styles)))
+        wb = self.opened(excel_package([("Sheet1", rows)], styles=styles))
+        style = wb.worksheets.get(0).duvov.get(0, 0).get_style()
+        shown = [(c.r, c.g, c.b) for c in (style.font.color, style.foreground_color)]
+        self.assertEqual(shown, [(0, 0x58, 0x28), (0xFF, 0x80, 0x80)])  # tinted, as LibreOffice shows them
+        path = self.saved(wb)
         self.assertIn('<f ca="1">A1*2</f>', self.part(path, "xl/worksheets/sheet1.xml"))
         if HAS_OPENPYXL:
             got = self.openpyxl("a = ws['A1']\nprint(json.dumps([a.font.color.rgb, a.font.color.tint, a.fill.fgColor.indexed, "
                                 "a.fill.fgColor.tint, a.border.left.style, a.border.left.color.rgb, a.border.right.style, "
                                 "ws['B1'].value]))", path)
             self.assertEqual(got, ["FF00B050", -0.499984740745262, 10, 0.5, "thin", "FF0000FF", "double", "=A1*2"])
+            # LibreOffice shows the colours tinted (and writes them so).
+            name, program, command = CONVERTERS[1]
+            converted = self.through(name, program, command, path)
+            got = self.openpyxl("a = ws['A1']\nprint(json.dumps([a.font.color.rgb, a.fill.fgColor.rgb]))", converted)
+            self.assertEqual(got, ["FF005828", "FFFF8080"])
 
     def test_a_list_of_255_characters_inside_its_quotes_is_saved(self):
         items = ",".join(["abcd"] * 51)  # 254 characters
