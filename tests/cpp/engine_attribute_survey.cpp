@@ -666,3 +666,26 @@ TEST(EngineAttributeSurvey, AFormulasCalculateFlagLastsUntilItIsSetAgain) {
   EXPECT_NE(sheet.find("<c r=\"B1\"><f ca=\"1\">A1*2</f><v>4</v></c>"), std::string::npos) << sheet;
   EXPECT_NE(sheet.find("<c r=\"C1\"><f>A1*4</f><v>8</v></c>"), std::string::npos) << sheet;
 }
+
+TEST(EngineAttributeSurvey, RunPropertiesOfTextsWithoutAModelAreNamed) {
+  Workbook wb;
+  wb.sheet(0).set_value(0, 0, CellValue::string("shared"));
+  MemorySink sink;
+  save_workbook(wb, sink);
+  std::string xlsx = engine_test::edit_part(sink.bytes, "xl/sharedStrings.xml", [](std::string part) {
+    return engine_test::replace(part, "<si><t>shared</t></si>",
+                                "<si><r><rPr><b/><outline/><shadow val=\"0\"/></rPr><t>sha</t></r><r><t>red</t></r></si>");
+  });
+  xlsx = engine_test::edit_part(xlsx, "xl/worksheets/sheet1.xml", [](std::string part) {
+    return engine_test::replace(part, "</row>",
+                                "<c r=\"B1\" t=\"inlineStr\"><is><r><rPr><i/><extend/></rPr><t>in</t></r><r><t>line</t></r></is>"
+                                "</c></row>");
+  });
+  const auto [count, said] = warnings_of(xlsx);
+  EXPECT_EQ(count, 2u) << said;
+  EXPECT_NE(said.find("the shared strings part: the element outline of rPr (an element without a model) is not kept"),
+            std::string::npos)
+    << said;
+  EXPECT_NE(said.find("sheet \"Sheet1\": the element extend of rPr (an element without a model) is not kept"), std::string::npos)
+    << said;
+}

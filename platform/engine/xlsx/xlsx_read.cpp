@@ -159,8 +159,11 @@ class Builder {
       package = std::make_unique<PartReader>(content_);
       std::vector<std::string> strings;
       std::map<size_t, std::vector<RawRun>> runs;
-      read_shared_strings(*package, strings_part, strings, runs);
+      std::map<std::string, std::string> passed_over;
+      read_shared_strings(*package, strings_part, strings, runs, passed_over);
       doc_.replace_strings(std::move(strings), std::move(runs));
+      for (const auto& [item, kind] : passed_over)
+        warn(WarningKind::Limitation, "the shared strings part: the " + item + " (" + kind + ") is not kept: a save leaves it out");
     }
     for (size_t i = 0; i < doc_.sheets.size() && i < extras_.sheets.size() && i < sheet_infos_.size(); ++i) {
       PackageExtras::SheetPart& part = extras_.sheets[i];
@@ -1135,7 +1138,7 @@ class Builder {
     read_sheet_rules(extras, styles_.dxfs, ws, dropped);
     for (const auto& [item, kind] : extras.passed_over)
       dropped.push_back("sheet \"" + ws.name() + "\": the " +
-                        (item.compare(0, 10, "extension ") == 0 || item.compare(0, 10, "attribute ") == 0 ? "" : "item ") + item +
+                        (item.compare(0, 10, "extension ") == 0 || item.compare(0, 10, "attribute ") == 0 || item.compare(0, 8, "element ") == 0 ? "" : "item ") + item +
                         " (" + kind + ")");
     for (const std::string& d : dropped) warn(WarningKind::Limitation, d + " is not kept: a save leaves it out");
     for (const std::string& c : extras.corrected) warn(WarningKind::InvalidData, "sheet \"" + ws.name() + "\": " + c);
