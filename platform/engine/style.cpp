@@ -47,8 +47,14 @@ void hash_combine(size_t& seed, const T& v) {
 void hash_color(size_t& h, const Color& c) {
   hash_combine(h, int(c.kind));
   switch (c.kind) {
-  case ColorKind::Rgb: hash_combine(h, c.argb); break;
-  case ColorKind::Indexed: hash_combine(h, c.index); break;
+  case ColorKind::Rgb:
+    hash_combine(h, c.argb);
+    hash_combine(h, c.tint);
+    break;
+  case ColorKind::Indexed:
+    hash_combine(h, c.index);
+    hash_combine(h, c.tint);
+    break;
   case ColorKind::Theme:
     hash_combine(h, int(c.theme));
     hash_combine(h, c.tint);
@@ -96,9 +102,10 @@ uint32_t Color::to_argb() const {
 
 uint32_t shown_argb(const Color& c, const Theme& theme, const std::vector<uint32_t>& palette) {
   switch (c.kind) {
-  case ColorKind::Rgb: return c.argb;
+  case ColorKind::Rgb: return apply_tint(c.argb, c.tint);
   case ColorKind::Indexed:
-    return c.index >= 8 && size_t(c.index - 8) < palette.size() ? palette[size_t(c.index - 8)] : palette_argb(c.index);
+    return apply_tint(c.index >= 8 && size_t(c.index - 8) < palette.size() ? palette[size_t(c.index - 8)] : palette_argb(c.index),
+                      c.tint);
   case ColorKind::Theme: {
     const size_t i = size_t(c.theme);
     return apply_tint(i < Theme::kColors ? theme.colors[i] : theme_argb(c.theme), c.tint);
@@ -110,8 +117,8 @@ uint32_t shown_argb(const Color& c, const Theme& theme, const std::vector<uint32
 bool Color::operator==(const Color& o) const {
   if (kind != o.kind) return false;
   switch (kind) {
-  case ColorKind::Rgb: return argb == o.argb;
-  case ColorKind::Indexed: return index == o.index;
+  case ColorKind::Rgb: return argb == o.argb && tint == o.tint;
+  case ColorKind::Indexed: return index == o.index && tint == o.tint;
   case ColorKind::Theme: return theme == o.theme && tint == o.tint;
   default: return true;
   }

@@ -46,8 +46,9 @@ enum class ThemeColorType : uint8_t {
 // info background, #FFFFE1) and its text (the info text, black), as notes' runs name them.
 constexpr int kNoteFillIndex = 80, kNoteTextIndex = 81;
 
-// A colour as a style keeps it: an exact ARGB value, an entry of the indexed palette, a theme
-// colour with its tint (-1 .. 1), or automatic (the program's default, black text).
+// A colour as a style keeps it: an exact ARGB value, an entry of the indexed palette or a theme
+// colour, each with its tint (-1 .. 1; files give one to any of them), or automatic (the program's
+// default, black text).
 struct Color {
   ColorKind kind = ColorKind::Automatic;
   uint32_t argb = 0xFF000000;  // for Rgb

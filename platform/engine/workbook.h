@@ -226,7 +226,11 @@ class Cell {
   Area array_area() const { return in_array() ? formula_->array_area : Area(); }
   // Whether the value is the result a file held for the formula, which the engine has not
   // calculated since (a formula calling a function the engine does not have keeps it).
-  bool holds_file_result() const { return value.owner_mark_ != 0; }
+  bool holds_file_result() const { return (value.owner_mark_ & kFileResult) != 0; }
+  // Whether the file marked the formula as one calculated at every calculation (ca), which the
+  // cell keeps until its formula is set again (a formula calling a volatile function is written
+  // with the mark whatever this says).
+  bool calculated_always() const { return (value.owner_mark_ & kCalculatedAlways) != 0; }
   // The tree of the cell's formula as parsed at its origin (null without one): what does not depend
   // on where the cell stands (the functions it calls) reads the same from it.
   const formula::Formula* tree() const { return formula_ ? &formula_->formula : nullptr; }
@@ -249,10 +253,12 @@ class Cell {
   void hold(CellFormula* f, FormulaKind kind);
   void clear_formula() {
     hold(nullptr, FormulaKind::None);
-    set_file_result(false);
+    value.owner_mark_ = 0;
   }
   void set_kind(FormulaKind kind) { value.owner_byte_ = uint8_t(kind); }
-  void set_file_result(bool on) { value.owner_mark_ = on; }
+  void set_mark(uint8_t mark, bool on) { value.owner_mark_ = uint8_t(on ? value.owner_mark_ | mark : value.owner_mark_ & ~mark); }
+  void set_file_result(bool on) { set_mark(kFileResult, on); }
+  void set_calculated_always(bool on) { set_mark(kCalculatedAlways, on); }
   void copy_owned(const Cell& o) {
     value.owner_byte_ = o.value.owner_byte_;
     value.owner_mark_ = o.value.owner_mark_;
@@ -263,6 +269,8 @@ class Cell {
     if (formula_) drop_formula();
   }
   void drop_formula();
+
+  static constexpr uint8_t kFileResult = 1, kCalculatedAlways = 2;  // the bits of the value's owner mark
 
   CellFormula* formula_ = nullptr;  // shared with other cells, which count as its holders
 };
@@ -555,6 +563,9 @@ class Worksheet {
   void load_value(int32_t row, int32_t column, CellValue v, uint32_t style);
   // For loaders: set_formula(text) then, when `cached` is given, set_cached_value(*cached).
   void load_formula(int32_t row, int32_t column, std::string_view text, const CellValue* cached);
+  // For loaders: marks the formula of a cell as one calculated at every calculation
+  // (Cell::calculated_always); a cell without a formula is left as it is.
+  void mark_calculated_always(int32_t row, int32_t column);
 
   // --- styles ---
   // The id (in the workbook's pool) of the style a cell shows: its own if the cell is stored, else

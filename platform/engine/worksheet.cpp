@@ -345,6 +345,7 @@ void Worksheet::put_formula(CellPos p, Cell& c, formula::Formula f, FormulaKind 
   CellFormula* shared = shareable(p, f);
   give_formula(p, c, shared ? shared : CellFormula::make(std::move(f), p), kind);
   c.value = CellValue();
+  c.set_calculated_always(false);
 }
 
 // --- cells ---------------------------------------------------------------------------------
@@ -786,6 +787,11 @@ void Worksheet::set_cached_value(int32_t row, int32_t column, const CellValue& v
   c->value = v;
   c->set_file_result(true);
   wb().cell_value_changed(id_, {row, column}, false);
+}
+
+void Worksheet::mark_calculated_always(int32_t row, int32_t column) {
+  check_cell(row, column);
+  if (Cell* c = cells_.find({row, column}); c && c->has_formula()) c->set_calculated_always(true);
 }
 
 void Worksheet::load_value(int32_t row, int32_t column, CellValue v, uint32_t style) {

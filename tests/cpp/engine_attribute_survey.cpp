@@ -3,6 +3,8 @@
 // from a save as it was, and every attribute it warns of is named by a load warning.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <regex>
 #include <set>
@@ -12,6 +14,7 @@
 
 #include "engine/files.h"
 #include "engine/xlsx/attribute_survey.h"
+#include "engine/xlsx/reader.h"
 #include "engine_packages.h"
 
 using namespace engine;
@@ -154,7 +157,8 @@ const Case kCases[] = {
    "<headerFooter differentOddEven=\"1\" differentFirst=\"1\" scaleWithDoc=\"0\" alignWithMargins=\"0\"/>",
    "", false,
    "<sheetData><row r=\"1\" s=\"1\" customFormat=\"1\" ht=\"20\" customHeight=\"1\" hidden=\"1\" outlineLevel=\"1\" "
-   "collapsed=\"1\"><c r=\"A1\" s=\"1\" t=\"b\"><v>1</v></c></row><row r=\"2\"><c r=\"A2\"><v>2</v></c></row></sheetData>"},
+   "collapsed=\"1\"><c r=\"A1\" s=\"1\" t=\"b\"><v>1</v></c></row><row r=\"2\"><c r=\"A2\"><v>2</v></c><c r=\"B2\">"
+   "<f ca=\"1\">A2*2</f><v>4</v></c></row></sheetData>"},
   // The view of the other kind, split and not frozen; the first sheet hidden, a name of the second.
   {"<sheetPr><tabColor theme=\"5\" tint=\"-0.25\"/></sheetPr><sheetViews><sheetView view=\"pageLayout\" workbookViewId=\"0\"><pane xSplit=\"1200\" ySplit=\"900\" topLeftCell=\"C3\" "
    "activePane=\"topRight\" state=\"split\"/><selection pane=\"topRight\" activeCell=\"C1\" sqref=\"C1\"/></sheetView></sheetViews>",
@@ -181,21 +185,41 @@ const Case kCases[] = {
   {"", conditional("top10\" dxfId=\"0\" priority=\"1\" percent=\"1\" bottom=\"1\" rank=\"5\">")},
   {"", conditional("containsText\" dxfId=\"0\" priority=\"1\" operator=\"containsText\" text=\"ab\">"
                    "<formula>NOT(ISERROR(SEARCH(\"ab\",A1)))</formula>")},
+  // An array formula.
+  {"", "", "", "", "", "", "", "", "", false,
+   "<sheetData><row r=\"1\"><c r=\"A1\"><f t=\"array\" ref=\"A1:A2\">B1:B2*2</f><v>1</v></c></row><row r=\"2\">"
+   "<c r=\"A2\"><v>2</v></c></row></sheetData>"},
   {"", conditional("timePeriod\" dxfId=\"0\" priority=\"1\" timePeriod=\"yesterday\"><formula>FLOOR(A1,1)=TODAY()-1</formula>")},
 };
+
+// A package opened (each warning a failure) and saved.
+std::string resaved(const std::string& source) {
+  std::vector<FileWarning> warnings;
+  LoadOptions options;
+  options.warnings = &warnings;
+  auto wb = open_workbook_from_memory(source, options);
+  for (const FileWarning& w : warnings) ADD_FAILURE() << w.description;
+  MemorySink saved;
+  save_workbook(*wb, saved);
+  return saved.bytes;
+}
+
+// What opening a package says: how many warnings, and their descriptions a line each.
+std::pair<size_t, std::string> warnings_of(const std::string& source) {
+  std::vector<FileWarning> warnings;
+  LoadOptions options;
+  options.warnings = &warnings;
+  open_workbook_from_memory(source, options);
+  std::string said;
+  for (const FileWarning& w : warnings) said += w.description + "\n";
+  return {warnings.size(), said};
+}
 
 template <size_t N>
 void walk_kept(const SurveyedElement (&survey)[N], const char* part, std::set<std::string>& covered) {
   for (const Case& c : kCases) {
     const std::string source = with_case(c);
-    std::vector<FileWarning> warnings;
-    LoadOptions options;
-    options.warnings = &warnings;
-    auto wb = open_workbook_from_memory(source, options);
-    for (const FileWarning& w : warnings) ADD_FAILURE() << w.description;
-    MemorySink saved;
-    save_workbook(*wb, saved);
-    const std::string before = engine_test::package_parts(source)[part], after = engine_test::package_parts(saved.bytes)[part];
+    const std::string before = engine_test::package_parts(source)[part], after = engine_test::package_parts(resaved(source))[part];
     for (const SurveyedElement& e : survey) {
       const std::string element(e.element);
       const auto given = attributes_of(before, element), back = attributes_of(after, element);
@@ -279,16 +303,10 @@ TEST(EngineAttributeSurvey, EveryWarnedAttributeIsNamedOnLoad) {
          false,
          "<sheetData>" + with_warned(entry(kSheetSurvey, "row"), " r=\"1\">") +
            with_warned(entry(kSheetSurvey, "c"), " r=\"A1\"><v>1</v></c>") +
-           "<c r=\"B1\" cm=\"1\"><f t=\"array\" ref=\"B1\">A1</f>"
+           "<c r=\"B1\" cm=\"1\">" + with_warned(entry(kSheetSurvey, "f"), " t=\"array\" ref=\"B1\">A1</f>") +
            "<v>1</v></c></row></sheetData>",
          with_warned(entry(kCommentsSurvey, "comment"), "").substr(9)};
-  const std::string source = with_case(c);
-  std::vector<FileWarning> warnings;
-  LoadOptions options;
-  options.warnings = &warnings;
-  open_workbook_from_memory(source, options);
-  std::string said;
-  for (const FileWarning& w : warnings) said += w.description + "\n";
+  const auto [count, said] = warnings_of(with_case(c));
   size_t named = 0;
   const auto expect_named = [&](const auto& survey) {
     for (const SurveyedElement& e : survey)
@@ -302,20 +320,372 @@ TEST(EngineAttributeSurvey, EveryWarnedAttributeIsNamedOnLoad) {
   expect_named(kSheetSurvey);
   expect_named(kWorkbookSurvey);
   expect_named(kCommentsSurvey);
-  EXPECT_EQ(warnings.size(), named) << said;
+  EXPECT_EQ(count, named) << said;
   // At their defaults (in either form of a flag), they lose nothing and are not named.
-  std::vector<FileWarning> quiet;
-  options.warnings = &quiet;
   Case defaults{
     "<sheetViews><sheetView defaultGridColor=\"true\" colorId=\"64\" windowProtection=\"0\" workbookViewId=\"0\">"
     "<selection activeCellId=\"0\" activeCell=\"A1\" sqref=\"A1\"/></sheetView></sheetViews>",
     "", "", "", "", "<calcPr calcId=\"191029\" refMode=\"A1\" calcCompleted=\"1\"/>", ""};
-  open_workbook_from_memory(with_case(defaults), options);
-  for (const FileWarning& w : quiet) ADD_FAILURE() << w.description;
+  EXPECT_EQ(warnings_of(with_case(defaults)).second, "");
   EXPECT_NE(said.find("sheet \"Sheet1\": the attribute syncRef of sheetPr (an attribute without a model) is not kept"),
             std::string::npos)
     << said;
   EXPECT_NE(said.find("the workbook part: the attribute refMode of calcPr (an attribute without a model) is not kept"),
             std::string::npos)
+    << said;
+}
+
+namespace {
+
+using engine::files::xlsx::kStylesChildren;
+using engine::files::xlsx::kStylesSurvey;
+using engine::files::xlsx::XmlNode;
+
+XmlNode xml_of(const std::string& part) {
+  return engine::files::xlsx::parse_xml(std::vector<unsigned char>(part.begin(), part.end()));
+}
+
+// The entry of `n` in a styles table, a differential format's own first.
+template <size_t N>
+const SurveyedElement* styles_entry(const SurveyedElement (&table)[N], const XmlNode& n, bool in_dxf) {
+  for (const SurveyedElement& e : table)
+    if (in_dxf && e.element == "dxf " + n.name) return &e;
+  for (const SurveyedElement& e : table)
+    if (e.element == n.name) return &e;
+  return nullptr;
+}
+
+const XmlNode& nth(const XmlNode* list, const std::string& index) {
+  static const XmlNode kNone;
+  const size_t i = size_t(std::atoll(index.c_str()));
+  return list && i < list->children.size() ? list->children[i] : kNone;
+}
+
+// Compares a styles element before and after a save: the attributes its entry keeps (the ids and
+// counts, which are the writer's own, are only there) and its children, each with the one of the
+// same name and place after (a side given as start or end is written left or right; an automatic
+// colour as none, which means it, and a flag on as one without its val).
+void compare_styles(const XmlNode& before, const XmlNode& after, bool in_dxf, const std::string& where,
+                    std::set<std::string>& covered) {
+  const bool ids_only = before.name == "xf" || before.name == "cellStyle";
+  if (const SurveyedElement* e = styles_entry(kStylesSurvey, before, in_dxf))
+    for (const auto& [name, value] : before.attrs) {
+      if (!survey_lists(e->kept, name)) continue;
+      covered.insert(std::string(e->element) + "/" + name);
+      static const std::string kOn = "1";
+      const std::string* back = after.attr(name);
+      if (!back && name == "val" && (before.name == "b" || before.name == "i" || before.name == "strike")) back = &kOn;
+      const bool own = name == "count" || (ids_only && name != "numFmtId" && name.size() > 2 && name.compare(name.size() - 2, 2, "Id") == 0) ||
+                       (name == "numFmtId" && std::atoi(value.c_str()) >= 164);
+      if (!back)
+        ADD_FAILURE() << where << "/@" << name << " is lost";
+      else if (!own)
+        EXPECT_EQ(*back, value) << where << "/@" << name;
+    }
+  const SurveyedElement* children = styles_entry(kStylesChildren, before, in_dxf);
+  std::map<std::string, size_t> seen;
+  for (const XmlNode& c : before.children) {
+    const std::string name = c.name == "start" ? "left" : c.name == "end" ? "right"
+                                                                          : c.name;
+    if (children && survey_lists(children->kept, c.name)) covered.insert(std::string(children->element) + ">" + c.name);
+    const size_t place = seen[name]++;
+    const XmlNode* back = nullptr;
+    size_t k = 0;
+    for (const XmlNode& a : after.children)
+      if (a.name == name && k++ == place) back = &a;
+    if (back) {
+      compare_styles(c, *back, in_dxf || c.name == "dxf", where + "/" + c.name, covered);
+    } else if (c.attrs.size() == 1 && (c.get("auto") == "1" || c.get("indexed") == "64")) {
+      covered.insert(c.name + "/" + c.attrs[0].first);
+    } else {
+      ADD_FAILURE() << where << "/" << c.name << " is lost";
+    }
+  }
+}
+
+// A cell format before and after a save, with what it names: its font, fill, border, number format
+// and the format of its named style.
+void compare_cell_format(const XmlNode& before, const XmlNode& after, const XmlNode& xf_before, const XmlNode& xf_after,
+                         const std::string& where, std::set<std::string>& covered) {
+  compare_styles(xf_before, xf_after, false, where, covered);
+  for (const char* list : {"fonts", "fills", "borders"}) {
+    const std::string id = std::string(list) == "fonts" ? "fontId" : std::string(list) == "fills" ? "fillId"
+                                                                                                  : "borderId";
+    compare_styles(nth(before.child(list), xf_before.get(id)), nth(after.child(list), xf_after.get(id)), false,
+                   where + "/" + list, covered);
+  }
+  const auto code = [](const XmlNode& styles, const std::string& id) {
+    if (const XmlNode* formats = styles.child("numFmts"))
+      for (const XmlNode& f : formats->children)
+        if (f.get("numFmtId") == id) return f.get("formatCode");
+    return std::string();
+  };
+  EXPECT_EQ(code(after, xf_after.get("numFmtId")), code(before, xf_before.get("numFmtId"))) << where;
+  if (xf_before.attr("xfId"))
+    compare_cell_format(before, after, nth(before.child("cellStyleXfs"), xf_before.get("xfId")),
+                        nth(after.child("cellStyleXfs"), xf_after.get("xfId")), where + "/style", covered);
+}
+
+const char* const kStylesOpen =
+  "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+  "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
+
+// The indexed colours with the palette's entry 10 changed.
+std::string indexed_colors() {
+  std::string list = "<colors><indexedColors>";
+  for (int i = 0; i < 64; ++i) {
+    char rgb[9];
+    std::snprintf(rgb, sizeof rgb, "%08X", i == 10 ? 0xFF123456u : palette_argb(i));
+    list += "<rgbColor rgb=\"" + std::string(rgb) + "\"/>";
+  }
+  return list + "</indexedColors></colors>";
+}
+
+// A styles part with every attribute and child its survey keeps, each as the writer writes it: the
+// cells A1 to F1 have the formats 1 to 6 (each with a fill of its own), over a named style of
+// format 1's font, and the rule of the sheet has the differential format.
+std::string kept_styles() {
+  return std::string(kStylesOpen) +
+         "<numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"0.000\"/></numFmts>"
+         "<fonts count=\"2\"><font><sz val=\"11\"/><color theme=\"1\"/><name val=\"Calibri\"/><family val=\"2\"/>"
+         "<scheme val=\"minor\"/></font><font><b/><i/><strike/><u val=\"double\"/><vertAlign val=\"superscript\"/>"
+         "<sz val=\"12\"/><color rgb=\"FF00B050\" tint=\"-0.499984740745262\"/><name val=\"Arial\"/><family val=\"1\"/>"
+         "<charset val=\"0\"/><scheme val=\"major\"/></font></fonts>"
+         "<fills count=\"8\"><fill><patternFill patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/></fill>"
+         "<fill><patternFill patternType=\"darkGrid\"><fgColor theme=\"4\" tint=\"0.3999755851924192\"/>"
+         "<bgColor indexed=\"10\" tint=\"-0.25\"/></patternFill></fill>"
+         "<fill><gradientFill degree=\"90\"><stop position=\"0\"><color theme=\"0\"/></stop><stop position=\"1\">"
+         "<color rgb=\"FF4472C4\"/></stop></gradientFill></fill>"
+         "<fill><gradientFill type=\"path\" left=\"0.5\" right=\"0.5\" top=\"0.5\" bottom=\"0.5\"><stop position=\"0\">"
+         "<color indexed=\"12\"/></stop><stop position=\"1\"><color theme=\"5\"/></stop></gradientFill></fill>"
+         "<fill><gradientFill type=\"path\"><stop position=\"0\"><color rgb=\"FFFFFFFF\"/></stop><stop position=\"1\">"
+         "<color rgb=\"FF000000\"/></stop></gradientFill></fill>"
+         "<fill><patternFill patternType=\"solid\"><fgColor indexed=\"13\"/><bgColor auto=\"1\"/></patternFill></fill>"
+         "<fill><patternFill patternType=\"lightUp\"><fgColor auto=\"1\"/><bgColor rgb=\"FFFFFF00\"/></patternFill></fill>"
+         "</fills>"
+         "<borders count=\"3\"><border><left/><right/><top/><bottom/><diagonal/></border>"
+         "<border diagonalUp=\"1\" diagonalDown=\"1\"><left style=\"thin\"><color auto=\"1\"/></left><right style=\"medium\">"
+         "<color rgb=\"FFFF0000\"/></right><top style=\"dashed\"><color theme=\"3\"/></top><bottom style=\"double\">"
+         "<color indexed=\"8\"/></bottom><diagonal style=\"hair\"><color rgb=\"FF00FF00\"/></diagonal></border>"
+         "<border><start style=\"thick\"><color rgb=\"FF0000FF\"/></start><end style=\"dotted\"><color rgb=\"FF0000FF\"/>"
+         "</end><top/><bottom/><diagonal/></border></borders>"
+         "<cellStyleXfs count=\"2\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/>"
+         "<xf numFmtId=\"0\" fontId=\"1\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
+         "<cellXfs count=\"7\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
+         "<xf numFmtId=\"164\" fontId=\"1\" fillId=\"2\" borderId=\"1\" xfId=\"1\" quotePrefix=\"1\" applyNumberFormat=\"1\" "
+         "applyFont=\"1\" applyFill=\"1\" applyBorder=\"1\" applyAlignment=\"1\" applyProtection=\"1\"><alignment "
+         "horizontal=\"left\" vertical=\"top\" textRotation=\"135\" wrapText=\"1\" indent=\"2\" justifyLastLine=\"1\" "
+         "shrinkToFit=\"1\" readingOrder=\"2\"/><protection locked=\"0\" hidden=\"1\"/></xf>"
+         "<xf numFmtId=\"14\" fontId=\"0\" fillId=\"3\" borderId=\"2\" xfId=\"0\" applyNumberFormat=\"1\" applyFill=\"1\" "
+         "applyBorder=\"1\"/><xf numFmtId=\"0\" fontId=\"0\" fillId=\"4\" borderId=\"0\" xfId=\"0\" applyFill=\"1\"/>"
+         "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"5\" borderId=\"0\" xfId=\"0\" applyFill=\"1\"/>"
+         "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"6\" borderId=\"0\" xfId=\"0\" applyFill=\"1\"/>"
+         "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"7\" borderId=\"0\" xfId=\"0\" applyFill=\"1\"/></cellXfs>"
+         "<cellStyles count=\"2\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/><cellStyle name=\"Mine\" xfId=\"1\"/>"
+         "</cellStyles><dxfs count=\"1\"><dxf><font><b val=\"1\"/><i val=\"1\"/><strike val=\"1\"/><u/><color rgb=\"FF9C0006\"/></font>"
+         "<numFmt numFmtId=\"165\" formatCode=\"0.0%\"/><fill><patternFill patternType=\"lightGray\"><fgColor rgb=\"FFFF0000\"/>"
+         "<bgColor theme=\"5\"/></patternFill></fill><border><left style=\"thin\"><color rgb=\"FF000000\"/></left>"
+         "<right style=\"thin\"/><top style=\"thin\"/><bottom style=\"thin\"/></border></dxf></dxfs>"
+         "<tableStyles count=\"0\" defaultTableStyle=\"TableStyleMedium9\" defaultPivotStyle=\"PivotStyleLight16\"/>" +
+         indexed_colors() + "</styleSheet>";
+}
+
+// The base package with a styles part of its own, the cells of the first row in its formats 1 to
+// `formats` (A1 in 1, B1 in 2, ...) and a rule of its first differential format.
+std::string with_styles(const std::string& styles, int formats = 6) {
+  Case c;
+  c.rows = "<sheetData><row r=\"1\">";
+  for (int i = 1; i <= formats; ++i)
+    c.rows += "<c r=\"" + column_name(i - 1) + "1\" s=\"" + std::to_string(i) + "\"><v>" + std::to_string(i) + "</v></c>";
+  c.rows += "</row></sheetData>";
+  c.sheet_tail = conditional("cellIs\" dxfId=\"0\" priority=\"1\" operator=\"greaterThan\"><formula>1</formula>");
+  return engine_test::edit_part(with_case(c), "xl/styles.xml", [&](const std::string&) { return styles; });
+}
+
+// The format index of each cell of a sheet part, by its reference.
+std::map<std::string, std::string> cell_formats(const std::string& sheet) {
+  std::map<std::string, std::string> out;
+  const std::regex cell("<c r=\"([A-Z]+[0-9]+)\"[^>]*? s=\"([0-9]+)\"");
+  for (auto it = std::sregex_iterator(sheet.begin(), sheet.end(), cell); it != std::sregex_iterator(); ++it)
+    out[(*it)[1]] = (*it)[2];
+  return out;
+}
+
+}  // namespace
+
+TEST(EngineAttributeSurvey, EveryKeptStylesAttributeComesBackFromASave) {
+  const std::string source = with_styles(kept_styles());
+  auto before_parts = engine_test::package_parts(source), after_parts = engine_test::package_parts(resaved(source));
+  const XmlNode before = xml_of(before_parts["xl/styles.xml"]), after = xml_of(after_parts["xl/styles.xml"]);
+  const auto formats_before = cell_formats(before_parts["xl/worksheets/sheet1.xml"]),
+             formats_after = cell_formats(after_parts["xl/worksheets/sheet1.xml"]);
+  std::set<std::string> covered;
+  for (const char* cell : {"A1", "B1", "C1", "D1", "E1", "F1"}) {
+    ASSERT_TRUE(formats_after.count(cell)) << cell;
+    compare_cell_format(before, after, nth(before.child("cellXfs"), formats_before.at(cell)),
+                        nth(after.child("cellXfs"), formats_after.at(cell)), cell, covered);
+  }
+  for (const char* list : {"numFmts", "fonts", "fills", "borders", "cellStyleXfs", "cellXfs", "cellStyles", "dxfs", "tableStyles", "colors"}) {
+    ASSERT_TRUE(after.child(list)) << list;
+    compare_styles(*before.child(list), *after.child(list), false, list, covered);
+  }
+  // The first run of a note: its properties are the note's font.
+  const std::string noted = engine_test::edit_part(base_package(), kComments, [](std::string part) {
+    return std::regex_replace(part, std::regex("<rPr>.*?</rPr>"),
+                              "<rPr><b/><i/><strike/><u val=\"double\"/><vertAlign val=\"subscript\"/><sz val=\"10\"/>"
+                              "<color indexed=\"81\"/><rFont val=\"Tahoma\"/><family val=\"2\"/><charset val=\"0\"/>"
+                              "<scheme val=\"minor\"/></rPr>",
+                              std::regex_constants::format_first_only) +
+           " ";
+  });
+  const auto first_run = [](const std::string& part) {
+    const size_t at = part.find("<rPr>"), end = part.find("</rPr>", at);
+    return xml_of(at == std::string::npos ? "<none/>" : part.substr(at, end + 6 - at));
+  };
+  compare_styles(first_run(engine_test::package_parts(noted)[kComments]),
+                 first_run(engine_test::package_parts(resaved(noted))[kComments]), false, "rPr", covered);
+  // Every attribute and child the survey keeps is in the packages above.
+  for (const SurveyedElement& e : kStylesSurvey)
+    engine::files::xlsx::survey_entries(e.kept, [&](std::string_view name, std::string_view) {
+      EXPECT_TRUE(covered.count(std::string(e.element) + "/" + std::string(name)))
+        << e.element << "/@" << name << " is set by no package of the walk";
+    });
+  for (const SurveyedElement& e : kStylesChildren)
+    engine::files::xlsx::survey_entries(e.kept, [&](std::string_view name, std::string_view) {
+      EXPECT_TRUE(covered.count(std::string(e.element) + ">" + std::string(name)))
+        << e.element << ">" << name << " is set by no package of the walk";
+    });
+}
+
+TEST(EngineAttributeSurvey, EveryWarnedStylesAttributeIsNamedOnLoad) {
+  // Every attribute and element the styles tables name, away from its default; a gradient of another
+  // degree, one from other positions and one of three stops; and the same in a note's runs.
+  const std::string styles =
+    std::string(kStylesOpen) +
+    "<fonts count=\"1\"><font><condense/><extend val=\"1\"/><outline/><shadow val=\"true\"/><sz val=\"11\"/>"
+    "<name val=\"Calibri\"/></font></fonts>"
+    "<fills count=\"5\"><fill><patternFill patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/></fill>"
+    "<fill><gradientFill degree=\"30\"><stop position=\"0.2\"><color rgb=\"FF000000\"/></stop><stop position=\"1\">"
+    "<color rgb=\"FFFFFFFF\"/></stop><stop position=\"1\"><color rgb=\"FFFF0000\"/></stop></gradientFill></fill>"
+    "<fill><gradientFill type=\"path\" left=\"1\" right=\"1\"><stop position=\"0\"><color theme=\"0\"/></stop>"
+    "<stop position=\"1\"><color theme=\"4\"/></stop></gradientFill></fill></fills>"
+    "<borders count=\"1\"><border outline=\"0\"><left/><right/><top/><bottom/><diagonal/><vertical style=\"thin\"/>"
+    "<horizontal style=\"thin\"/></border></borders>"
+    "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" pivotButton=\"1\"/></cellStyleXfs>"
+    "<cellXfs count=\"3\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"><alignment "
+    "relativeIndent=\"1\"/></xf><xf numFmtId=\"0\" fontId=\"0\" fillId=\"2\" borderId=\"0\" xfId=\"0\" applyFill=\"1\"/>"
+    "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"3\" borderId=\"0\" xfId=\"0\" applyFill=\"1\"/></cellXfs>"
+    "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\" iLevel=\"1\" hidden=\"1\" "
+    "customBuiltin=\"1\"/></cellStyles>"
+    "<dxfs count=\"1\"><dxf><font><name val=\"Arial\"/><sz val=\"12\"/><vertAlign val=\"subscript\"/><family val=\"2\"/>"
+    "<charset val=\"0\"/><scheme val=\"minor\"/><condense/><extend/><outline/><shadow/><u val=\"double\"/></font>"
+    "<fill><gradientFill><stop position=\"0\"><color theme=\"1\"/></stop></gradientFill></fill>"
+    "<alignment horizontal=\"center\"/><protection locked=\"0\"/><border><left style=\"medium\"/><right style=\"dashed\"/>"
+    "<top style=\"double\"/><bottom style=\"thick\"/><diagonal style=\"thin\"/><vertical style=\"thin\"/>"
+    "<horizontal style=\"thin\"/><start style=\"thin\"/><end style=\"thin\"/></border></dxf></dxfs>"
+    "<tableStyles count=\"0\" defaultTableStyle=\"TableStyleMedium2\" defaultPivotStyle=\"PivotStyleLight2\"/></styleSheet>";
+  const auto run_of = [](const std::string& props) {
+    return [props](std::string part) {
+      return std::regex_replace(part, std::regex("<rPr>.*?</rPr>"), "<rPr>" + props + "</rPr>",
+                                std::regex_constants::format_first_only) +
+             " ";
+    };
+  };
+  const std::string source = engine_test::edit_part(
+    engine_test::edit_part(with_styles(styles, 2), kComments, run_of("<condense/><extend/><outline/><shadow/><sz val=\"9\"/>")),
+    kComments, [](std::string part) {  // a second run in a font of its own
+      return engine_test::replace(part, "</text>", "<r><rPr><b/><sz val=\"9\"/></rPr><t>more</t></r></text>") + " ";
+    });
+  const auto [count, said] = warnings_of(source);
+  std::set<std::string> expected = {"attribute degree of gradientFill (a value without a model)",
+                                    "attribute left of gradientFill (a value without a model)",
+                                    "attribute position of stop (a value without a model)",
+                                    "element stop of gradientFill (the stops after the second)"};
+  const auto in = [](std::string_view element) {
+    return element.substr(0, 4) == "dxf " ? std::string(element.substr(4)) + " in a differential format" : std::string(element);
+  };
+  for (const SurveyedElement& e : kStylesSurvey)
+    engine::files::xlsx::survey_entries(e.warned, [&](std::string_view name, std::string_view) {
+      expected.insert("attribute " + std::string(name) + " of " + in(e.element) + " (an attribute without a model)");
+    });
+  for (const SurveyedElement& e : kStylesChildren)
+    engine::files::xlsx::survey_entries(e.warned, [&](std::string_view name, std::string_view) {
+      if (e.element != "rPr") expected.insert("element " + std::string(name) + " of " + in(e.element) + " (an element without a model)");
+    });
+  for (const std::string& item : expected)
+    EXPECT_NE(said.find("the styles part: the " + item + " is not kept"), std::string::npos) << item << " is not named in:\n"
+                                                                                             << said;
+  for (const char* item : {"element condense of rPr", "element extend of rPr", "element outline of rPr",
+                           "element shadow of rPr", "fonts of a note's runs after its first"})
+    EXPECT_NE(said.find(std::string("\"") + kComments + "\": the " + item + " ("), std::string::npos) << item << " in:\n"
+                                                                                                      << said;
+  EXPECT_EQ(count, expected.size() + 5) << said;
+
+  // At their defaults (flags stated off, sides that state nothing, a dxf's thin lines and single
+  // underline, gradients from the centre and from the corner), nothing is named.
+  const std::string quiet_styles =
+    std::string(kStylesOpen) +
+    "<fonts count=\"1\"><font><condense val=\"0\"/><outline val=\"false\"/><sz val=\"11\"/><name val=\"Calibri\"/></font>"
+    "</fonts><fills count=\"4\"><fill><patternFill patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/>"
+    "</fill><fill><gradientFill type=\"path\" left=\"0.5\" right=\"0.5\" top=\"0.5\" bottom=\"0.5\"><stop position=\"0\">"
+    "<color theme=\"0\"/></stop><stop position=\"1\"><color theme=\"4\"/></stop></gradientFill></fill>"
+    "<fill><gradientFill type=\"path\"><stop position=\"0\"><color theme=\"0\"/></stop><stop position=\"1\">"
+    "<color theme=\"4\"/></stop></gradientFill></fill></fills>"
+    "<borders count=\"1\"><border outline=\"1\"><left/><right/><top/><bottom/><diagonal/><vertical/><horizontal/></border>"
+    "</borders><cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" pivotButton=\"0\"/>"
+    "</cellStyleXfs><cellXfs count=\"3\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
+    "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"2\" borderId=\"0\" xfId=\"0\" applyFill=\"1\"/>"
+    "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"3\" borderId=\"0\" xfId=\"0\" applyFill=\"1\"/></cellXfs>"
+    "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
+    "<dxfs count=\"1\"><dxf><font><u/><shadow val=\"0\"/></font><border><left style=\"thin\"/><vertical/></border></dxf>"
+    "</dxfs><tableStyles count=\"0\" defaultTableStyle=\"TableStyleMedium9\" defaultPivotStyle=\"PivotStyleLight16\"/>"
+    "</styleSheet>";
+  const std::string quiet = with_styles(quiet_styles, 2);
+  EXPECT_EQ(warnings_of(quiet).second, "");
+  auto wb = open_workbook_from_memory(quiet);
+  // The corner's gradient reads as one from the corner, the centre's as one from the centre.
+  EXPECT_EQ(wb->sheet(0).style(0, 0).fill.gradient.style, GradientStyle::FromCenter);
+  EXPECT_EQ(wb->sheet(0).style(0, 1).fill.gradient.style, GradientStyle::FromCorner);
+}
+
+TEST(EngineAttributeSurvey, AFormulasCalculateFlagLastsUntilItIsSetAgain) {
+  Case c;
+  c.rows =
+    "<sheetData><row r=\"1\"><c r=\"A1\"><v>2</v></c><c r=\"B1\"><f ca=\"1\">A1*2</f><v>4</v></c><c r=\"C1\">"
+    "<f ca=\"1\">A1*3</f><v>6</v></c></row></sheetData>";
+  auto wb = open_workbook_from_memory(with_case(c));
+  Worksheet& ws = wb->sheet(0);
+  EXPECT_TRUE(ws.find_cell(0, 1)->calculated_always());
+  ws.set_formula(0, 2, "=A1*4");
+  EXPECT_FALSE(ws.find_cell(0, 2)->calculated_always());
+  ws.calculate();  // a calculation keeps the mark
+  EXPECT_TRUE(ws.find_cell(0, 1)->calculated_always());
+  MemorySink saved;
+  save_workbook(*wb, saved);
+  const std::string sheet = engine_test::package_parts(saved.bytes)["xl/worksheets/sheet1.xml"];
+  EXPECT_NE(sheet.find("<c r=\"B1\"><f ca=\"1\">A1*2</f><v>4</v></c>"), std::string::npos) << sheet;
+  EXPECT_NE(sheet.find("<c r=\"C1\"><f>A1*4</f><v>8</v></c>"), std::string::npos) << sheet;
+}
+
+TEST(EngineAttributeSurvey, RunPropertiesOfTextsWithoutAModelAreNamed) {
+  Workbook wb;
+  wb.sheet(0).set_value(0, 0, CellValue::string("shared"));
+  MemorySink sink;
+  save_workbook(wb, sink);
+  std::string xlsx = engine_test::edit_part(sink.bytes, "xl/sharedStrings.xml", [](std::string part) {
+    return engine_test::replace(part, "<si><t>shared</t></si>",
+                                "<si><r><rPr><b/><outline/><shadow val=\"0\"/></rPr><t>sha</t></r><r><t>red</t></r></si>");
+  });
+  xlsx = engine_test::edit_part(xlsx, "xl/worksheets/sheet1.xml", [](std::string part) {
+    return engine_test::replace(part, "</row>",
+                                "<c r=\"B1\" t=\"inlineStr\"><is><r><rPr><i/><extend/></rPr><t>in</t></r><r><t>line</t></r></is>"
+                                "</c></row>");
+  });
+  const auto [count, said] = warnings_of(xlsx);
+  EXPECT_EQ(count, 2u) << said;
+  EXPECT_NE(said.find("the shared strings part: the element outline of rPr (an element without a model) is not kept"),
+            std::string::npos)
+    << said;
+  EXPECT_NE(said.find("sheet \"Sheet1\": the element extend of rPr (an element without a model) is not kept"), std::string::npos)
     << said;
 }

@@ -63,11 +63,11 @@ _ROWS = ('<sheetData><row r="1"><c r="A1"><v>1</v></c></row><row r="2"><c r="A2"
 class Saves(Files, Oracles):
     """Packages opened without a warning, saved, and read back by the oracles."""
 
-    def opened(self, data, name="source.xlsx"):
+    def opened(self, data, name="source.xlsx", warned=()):
         options = t.LoadOptions()
         warnings = recorded(options)
         wb = t.Workbook(self.write(name, data), options)
-        self.assertEqual(warnings(), [])
+        self.assertEqual([text for _, text in warnings()], list(warned))
         return wb
 
     def openpyxl(self, script, path):
@@ -197,7 +197,9 @@ class Comments(Saves):
             {"vml": "application/vnd.openxmlformats-officedocument.vmlDrawing"},
             {"xl/worksheets/_rels/sheet1.xml.rels": [("rId1", "comments", "../comments1.xml"),
                                                      ("rId2", "vmlDrawing", "../drawings/vmlDrawing1.vml")]})
-        wb = self.opened(data)
+        # The author's name is in a bold run of its own, which the note's one font leaves out.
+        wb = self.opened(data, warned=['the comments part "xl/comments1.xml": the fonts of a note\'s runs after its first '
+                                       "(the note's text is in one font) is not kept: a save leaves it out"])
         path = self.saved(wb)
         with zipfile.ZipFile(path) as z:
             comments = [z.read(n).decode() for n in z.namelist() if re.match(r"xl/comments\d*\.xml", n)][0]
@@ -236,6 +238,37 @@ class Formats(Saves):
                                 "print(json.dumps([[x.patternType, x.fgColor.rgb, x.bgColor.rgb] for x in f]))", path)
             self.assertEqual(got[0], ["darkGrid", "FF00FF00", "FFFF0000"])
             self.assertEqual(got[1][0::2], ["solid", "FFFFC7CE"])
+
+    def test_tints_sides_given_as_start_and_end_and_the_calculate_mark_are_kept(self):
+        styles = ('<fonts count="2"><font><sz val="11"/><name val="Calibri"/></font><font><sz val="11"/>'
+                  '<color rgb="FF00B050" tint="-0.499984740745262"/><name val="Calibri"/></font></fonts>'
+                  '<fills count="3"><fill><patternFill patternType="none"/></fill><fill><patternFill patternType="gray125"/>'
+                  '</fill><fill><patternFill patternType="solid"><fgColor indexed="10" tint="0.5"/><bgColor indexed="64"/>'
+                  '</patternFill></fill></fills><borders count="2"><border><left/><right/><top/><bottom/><diagonal/></border>'
+                  '<border><start style="thin"><color rgb="FF0000FF"/></start><end style="double"><color auto="1"/></end>'
+                  '<top/><bottom/><diagonal/></border></borders>'
+                  '<cellStyleXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0"/></cellStyleXfs>'
+                  '<cellXfs count="2"><xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/>'
+                  '<xf numFmtId="0" fontId="1" fillId="2" borderId="1" xfId="0" applyFont="1" applyFill="1" applyBorder="1"/>'
+                  '</cellXfs><cellStyles count="1"><cellStyle name="Normal" xfId="0" builtinId="0"/></cellStyles>')
+        rows = ('<sheetData><row r="1"><c r="A1" s="1"><v>2</v></c><c r="B1"><f ca="1">A1*2</f><v>4</v></c></row>'
+                '</sheetData>')
+        wb = self.opened(excel_package([("Sheet1", rows)], styles=styles))
+        style = wb.worksheets.get(0).duvov.get(0, 0).get_style()
+        shown = [(c.r, c.g, c.b) for c in (style.font.color, style.foreground_color)]
+        self.assertEqual(shown, [(0, 0x58, 0x28), (0xFF, 0x80, 0x80)])  # tinted, as LibreOffice shows them
+        path = self.saved(wb)
+        self.assertIn('<f ca="1">A1*2</f>', self.part(path, "xl/worksheets/sheet1.xml"))
+        if HAS_OPENPYXL:
+            got = self.openpyxl("a = ws['A1']\nprint(json.dumps([a.font.color.rgb, a.font.color.tint, a.fill.fgColor.indexed, "
+                                "a.fill.fgColor.tint, a.border.left.style, a.border.left.color.rgb, a.border.right.style, "
+                                "ws['B1'].value]))", path)
+            self.assertEqual(got, ["FF00B050", -0.499984740745262, 10, 0.5, "thin", "FF0000FF", "double", "=A1*2"])
+            # LibreOffice shows the colours tinted (and writes them so).
+            name, program, command = CONVERTERS[1]
+            converted = self.through(name, program, command, path)
+            got = self.openpyxl("a = ws['A1']\nprint(json.dumps([a.font.color.rgb, a.fill.fgColor.rgb]))", converted)
+            self.assertEqual(got, ["FF005828", "FFFF8080"])
 
     def test_a_list_of_255_characters_inside_its_quotes_is_saved(self):
         items = ",".join(["abcd"] * 51)  # 254 characters

@@ -295,6 +295,7 @@ def run_font(cell_font, props):
 RESULTS = "openpyxl writes formulas without results: the engine calculates them, openpyxl reads none"
 PREFIX = "the engine reads a known function's _xlfn. prefix as the function, openpyxl keeps the file's text"
 ARRAY = "the other cells of an array formula: the engine gives them the array's formula, openpyxl its results"
+SIDES = "Gnumeric writes a border's left and right as its start and end: the engine reads them as those sides, openpyxl not"
 KNOWN = [
     ("openpyxl", "type", {"A7", "A8", "A11", "D2", "D4", "B2", "A4", "B4", "C4", "D4", "E4", "F4", "G1"}, RESULTS),
     ("openpyxl", "value", {"A7", "A8", "A11", "D2", "D4", "B2", "A4", "B4", "C4", "D4", "E4", "F4", "G1"}, RESULTS),
@@ -309,6 +310,8 @@ KNOWN = [
     ("libreoffice/openpyxl", "formula", {"F4"}, PREFIX),
     ("libreoffice/openpyxl", "formula", {"G2"}, ARRAY),
     ("gnumeric/openpyxl", "formula", {"G2"}, ARRAY),
+    ("gnumeric/openpyxl", "border", {"B5"}, SIDES),
+    ("gnumeric/xlsxwriter", "border", {"A9", "B2"}, SIDES),
     ("gnumeric/openpyxl", "font", {"H5", "H6", "I5", "I6"},
      "the cells of a merged area the file does not hold: openpyxl makes them in the default style, "
      "the engine shows their column's (Gnumeric gives every column a style)"),

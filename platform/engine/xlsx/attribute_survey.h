@@ -52,6 +52,10 @@ inline constexpr SurveyedElement kSheetSurvey[] = {
   {"row", "r s customFormat ht customHeight hidden outlineLevel collapsed", "thickTop=0 thickBot=0 ph=0"},
   // Their cells: the metadata of dynamic arrays and rich values (cm, vm) has no model.
   {"c", "r s t", "cm vm ph=0"},
+  // Their formulas: a shared formula is written as each cell's own formula (its t, ref and si are
+  // kept as what they mean: si is no attribute a save writes); a data table's formula, whose
+  // attributes (dt2D dtr del1 del2 r1 r2) go with it, is named whole.
+  {"f", "t ref ca", "aca=0 bx=0"},
   {"sheetProtection",
    "password algorithmName hashValue saltValue spinCount sheet objects scenarios formatCells formatColumns formatRows "
    "insertColumns insertRows insertHyperlinks deleteColumns deleteRows selectLockedCells sort autoFilter pivotTables "
@@ -122,6 +126,91 @@ inline constexpr SurveyedElement kWorkbookSurvey[] = {
 // id of its shape, which the legacy drawing's shapes no longer carry, are written anew or not at all.
 inline constexpr SurveyedElement kCommentsSurvey[] = {
   {"comment", "ref authorId", "guid shapeId=0"},
+};
+
+// The styles part, read whole into the styles of the cells, the named styles and the differential
+// formats, and written anew from them: ids, counts and the xfs' apply flags are written from what
+// the styles hold, a number format's id is the writer's own, and a colour that is automatic is
+// written as none, which means it. A gradient keeps a direction of the model (its degree 0, 45, 90
+// or 135, or a path from the centre or from a corner) and its first two stops; another degree, a
+// path of other positions and the stops after the second are named. Within a differential format
+// the entries "dxf <element>" come first: its borders are thin lines and its underline single.
+inline constexpr SurveyedElement kStylesSurvey[] = {
+  {"numFmts", "count", ""},
+  {"numFmt", "numFmtId formatCode", ""},
+  {"fonts", "count", ""},
+  {"fills", "count", ""},
+  {"borders", "count", ""},
+  {"cellStyleXfs", "count", ""},
+  {"cellXfs", "count", ""},
+  {"cellStyles", "count", ""},
+  {"dxfs", "count", ""},
+  {"b", "val", ""},
+  {"i", "val", ""},
+  {"strike", "val", ""},
+  {"u", "val", ""},
+  {"vertAlign", "val", ""},
+  {"sz", "val", ""},
+  {"name", "val", ""},
+  {"rFont", "val", ""},
+  {"family", "val", ""},
+  {"charset", "val", ""},
+  {"scheme", "val", ""},
+  {"color", "auto indexed rgb theme tint", ""},
+  {"fgColor", "auto indexed rgb theme tint", ""},
+  {"bgColor", "auto indexed rgb theme tint", ""},
+  {"patternFill", "patternType", ""},
+  {"gradientFill", "type degree left right top bottom", ""},
+  {"stop", "position", ""},
+  {"border", "diagonalUp diagonalDown", "outline=1"},
+  {"left", "style", ""},
+  {"right", "style", ""},
+  {"top", "style", ""},
+  {"bottom", "style", ""},
+  {"diagonal", "style", ""},
+  {"start", "style", ""},
+  {"end", "style", ""},
+  {"xf",
+   "numFmtId fontId fillId borderId xfId quotePrefix applyNumberFormat applyFont applyFill applyBorder applyAlignment "
+   "applyProtection",
+   "pivotButton=0"},
+  {"alignment", "horizontal vertical textRotation wrapText indent justifyLastLine shrinkToFit readingOrder",
+   "relativeIndent=0"},
+  {"protection", "locked hidden", ""},
+  {"cellStyle", "name xfId builtinId", "iLevel=0 hidden=0 customBuiltin=0"},
+  {"dxf left", "", "style=thin"},
+  {"dxf right", "", "style=thin"},
+  {"dxf top", "", "style=thin"},
+  {"dxf bottom", "", "style=thin"},
+  {"dxf u", "", "val=single"},
+  {"rgbColor", "rgb", ""},
+  {"tableStyles", "count", "defaultTableStyle=TableStyleMedium9 defaultPivotStyle=PivotStyleLight16"},
+};
+
+// The children of the styles part's elements (and of the run properties of texts, rPr), as the
+// attributes above: those modelled and those named, each named one with the value of its `val` at
+// which it loses nothing after '=' (a flag's `val` is "1" when it has none). The lists that hold
+// recently used colours and table styles are named as items of the part.
+inline constexpr SurveyedElement kStylesChildren[] = {
+  {"font", "b i strike u vertAlign sz color name family charset scheme", "condense=0 extend=0 outline=0 shadow=0"},
+  {"rPr", "b i strike u vertAlign sz color rFont family charset scheme", "condense=0 extend=0 outline=0 shadow=0"},
+  {"fill", "patternFill gradientFill", ""},
+  {"patternFill", "fgColor bgColor", ""},
+  {"gradientFill", "stop", ""},
+  {"stop", "color", ""},
+  {"border", "left right top bottom diagonal start end", "vertical horizontal"},
+  {"left", "color", ""},
+  {"right", "color", ""},
+  {"top", "color", ""},
+  {"bottom", "color", ""},
+  {"diagonal", "color", ""},
+  {"start", "color", ""},
+  {"end", "color", ""},
+  {"xf", "alignment protection", ""},
+  {"dxf", "font numFmt fill border", "alignment protection"},
+  {"dxf font", "b i strike u color", "name sz vertAlign family charset scheme condense=0 extend=0 outline=0 shadow=0"},
+  {"dxf fill", "patternFill", "gradientFill"},
+  {"dxf border", "left right top bottom", "diagonal vertical horizontal start end"},
 };
 
 // Calls `each(name, default)` for each entry of a survey's list ("name" or "name=default"; the

@@ -148,6 +148,7 @@ struct RawFormula {
   int32_t row = 0, column = 0;
   std::string text;
   long shared = -1;
+  bool calculated_always = false;  // ca
 };
 
 struct RawArray {
@@ -405,9 +406,10 @@ class PartReader {
 // The package as liborcus reads it: each sheet part and the shared strings part empty (the reader
 // reads them itself); "" when the package has none of them.
 std::string without_sheet_parts(std::string_view content, const PackageExtras& x);
-// The strings of the shared strings part, and the runs of those made of runs, by index.
+// The strings of the shared strings part, and the runs of those made of runs, by index; the run
+// properties without a model in `passed_over` (item -> kind).
 void read_shared_strings(const PartReader& package, const std::string& part, std::vector<std::string>& strings,
-                         std::map<size_t, std::vector<RawRun>>& runs);
+                         std::map<size_t, std::vector<RawRun>>& runs, std::map<std::string, std::string>& passed_over);
 // A sheet part, read once as it inflates: its cells, formulas and row settings into the sheet's
 // records, what it holds beside them into `extras`.
 void read_sheet_part(const PartReader& package, const std::string& part, SheetImport& s, SheetExtras& extras);

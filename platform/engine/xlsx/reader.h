@@ -173,6 +173,11 @@ struct StyleExtras {
 };
 
 StyleExtras read_style_extras(const XmlNode& root);
+// Notes in `out` (item -> kind) the attributes and elements of the styles part that its survey
+// (attribute_survey.h) names, once each; `survey_run_properties` does the same for a run's <rPr>,
+// each item after `prefix`.
+void survey_styles(const XmlNode& root, std::map<std::string, std::string>& out);
+void survey_run_properties(const XmlNode& rpr, const std::string& prefix, std::map<std::string, std::string>& out);
 // The differential formats (<dxfs>) of the styles part, as the parts of a style (sheet_rules_read.cpp).
 std::vector<Style> read_dxfs(const XmlNode& root);
 

@@ -374,12 +374,14 @@ class RichText {
 
   std::string text;
   std::vector<RawRun> runs;  // empty for plain text
+  // Where the run properties without a model are named (item -> kind), once each; none: not named.
+  std::map<std::string, std::string>* passed_over = nullptr;
 
   void clear() {
     text.clear();
     runs.clear();
     depth_ = skip_at_ = props_at_ = run_at_ = 0;
-    nested_ = in_t_ = false;
+    nested_ = in_t_ = unmodelled_ = false;
   }
   void start(const PartTokens& t, bool empty) {
     const sv n = t.name();
@@ -393,6 +395,7 @@ class RichText {
         }
       } else if (n == "rPr" && run_at_ && !empty) {
         props_ = XmlNode();
+        props_.name = "rPr";
         props_at_ = depth_ + 1;
       } else if (n == "t" && !empty && skip_at_ == 0) {
         in_t_ = true;
@@ -401,6 +404,7 @@ class RichText {
     } else if (props_at_ && skip_at_ == 0 && props_.children.size() < kMaxRunProperties) {
       XmlNode& p = props_.children.emplace_back();
       p.name = std::string(n);
+      unmodelled_ |= n == "condense" || n == "extend" || n == "outline" || n == "shadow";
       for (const char* a : {"val", "rgb", "theme", "indexed", "tint", "auto"})
         if (const std::string* v = t.attr(a)) p.attrs.emplace_back(a, *v);
     }
@@ -410,7 +414,9 @@ class RichText {
     if (depth_ == skip_at_) skip_at_ = 0;
     if (depth_ == props_at_) {
       if (!runs.empty()) runs.back().font = read_font(props_);
+      if (unmodelled_ && passed_over) survey_run_properties(props_, "", *passed_over);
       props_at_ = 0;
+      unmodelled_ = false;
     }
     if (depth_ == run_at_) run_at_ = 0;
     if (in_t_ && n == "t") {
@@ -437,8 +443,9 @@ class RichText {
   int depth_ = 0;                                // below the rich text element
   int skip_at_ = 0, props_at_ = 0, run_at_ = 0;  // the depths of the open <rPh>, <rPr> and <r>
   bool nested_ = false, in_t_ = false;
-  std::string piece_;  // the text of the open <t>
-  XmlNode props_;      // the open <rPr>
+  bool unmodelled_ = false;  // the open <rPr> holds a property its survey names
+  std::string piece_;        // the text of the open <t>
+  XmlNode props_;            // the open <rPr>
 };
 
 // A number as a cell's text writes it: blanks around it and a '+' allowed; false for other text.
@@ -465,7 +472,7 @@ bool number_of_text(const std::string& text, double& v, bool& out_of_range) {
 // The cells of one sheet part, from its tokens into the sheet's records.
 class CellReader {
  public:
-  CellReader(PartTokens& t, SheetImport& s, SheetExtras& x) : t_(t), s_(s), x_(x) {}
+  CellReader(PartTokens& t, SheetImport& s, SheetExtras& x) : t_(t), s_(s), x_(x) { inline_.passed_over = &x.passed_over; }
 
   // A token inside <sheetData>; false for the end of it.
   bool token(PartTokens::Kind k) {
@@ -512,6 +519,13 @@ class CellReader {
       const std::string* si = t_.attr("si");
       f_si_ = si ? long(checked(*si, 0, INT64_MAX, "shared formula id")) : -1;
       has_si_ = si != nullptr;
+      const std::string* ca = t_.attr("ca");
+      f_always_ = ca && truthy(*ca);
+      if (t_.attr_count() > size_t(ft != nullptr) + (ref != nullptr) + (si != nullptr) + (ca != nullptr)) {
+        static const SurveyedElement& survey = *surveyed(kSheetSurvey, "f");
+        survey_named(
+          survey, [&](sv name) { return t_.attr(name); }, x_.passed_over);
+      }
       collect_ = empty ? nullptr : &formula_;
     } else if (in_cell_ && depth_ == 2 && n == "is") {
       in_is_ = !empty;
@@ -743,6 +757,7 @@ class CellReader {
     f.column = col_;
     f.text = std::move(formula_);
     if (f_type_ == "shared" && has_si_) f.shared = f_si_;
+    f.calculated_always = f_always_;
     s_.set_formula_result(row_, col_, result);
     s_.formulas.push_back(std::move(f));
   }
@@ -752,7 +767,7 @@ class CellReader {
   SheetExtras& x_;
   int depth_ = 0;  // below <sheetData>
   int32_t row_ = -1, col_ = -1;
-  bool in_cell_ = false, has_formula_ = false, has_si_ = false, in_is_ = false;
+  bool in_cell_ = false, has_formula_ = false, has_si_ = false, in_is_ = false, f_always_ = false;
   RichText inline_;  // the cell's inline string
   std::string type_, value_, formula_, f_type_, f_ref_;
   long f_si_ = -1;
@@ -794,9 +809,10 @@ std::string without_sheet_parts(std::string_view content, const PackageExtras& x
 }
 
 void read_shared_strings(const PartReader& package, const std::string& part, std::vector<std::string>& strings,
-                         std::map<size_t, std::vector<RawRun>>& runs) {
+                         std::map<size_t, std::vector<RawRun>>& runs, std::map<std::string, std::string>& passed_over) {
   PartTokens t(package, part);
   RichText rich;
+  rich.passed_over = &passed_over;
   int depth = 0;  // of the open elements, the table's 1
   bool in_si = false;
   while (true) {

@@ -231,7 +231,7 @@ class CellWriter {
     const CellValue& v = cell.value;
     if (const char* t = value_type(v)) out_.attr("t", t);
     out_.start("f");
-    if (calculated_always(f.root)) out_.attr("ca", "1");
+    if (cell.calculated_always() || calculated_always(f.root)) out_.attr("ca", "1");
     if (cell.kind() == FormulaKind::ArrayAnchor) out_.attr("t", "array").attr("ref", area_name(cell.array_area()));
     naming(item, [&] { out_.text(body, Text::Refused, ""); });
     out_.end();

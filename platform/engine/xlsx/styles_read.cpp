@@ -1,8 +1,10 @@
 // What the styles part holds beyond liborcus's import: theme and indexed colours, alignment,
 // protection, font details, gradients and diagonal borders.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
+#include "engine/xlsx/attribute_survey.h"
 #include "engine/xlsx/reader.h"
 #include "engine/xlsx/style_names.h"
 
@@ -11,6 +13,7 @@ namespace engine::files::xlsx {
 std::optional<Color> color_of(const XmlNode* n) {
   if (!n) return std::nullopt;
   double tint = std::atof(n->get("tint", "0").c_str());
+  if (!std::isfinite(tint)) tint = 0;
   if (tint < -1) tint = -1;
   if (tint > 1) tint = 1;
   if (const std::string* t = n->attr("theme")) {
@@ -21,12 +24,17 @@ std::optional<Color> color_of(const XmlNode* n) {
     uint32_t v = uint32_t(std::strtoul(rgb->c_str(), nullptr, 16));
     if (rgb->size() <= 6) v |= 0xFF000000u;
     Color c = Color::rgb(v);
-    if (tint != 0) c = Color::rgb(apply_tint(v, tint));
+    c.tint = tint;
     return c;
   }
   if (const std::string* ix = n->attr("indexed")) {
     int k = integer_in(*ix, INT32_MIN, INT32_MAX);
-    if ((k >= 0 && k <= 65) || k == kNoteFillIndex || k == kNoteTextIndex) return k == 64 ? Color::automatic() : Color::indexed(k);
+    if (k == 64) return Color::automatic();
+    if ((k >= 0 && k <= 65) || k == kNoteFillIndex || k == kNoteTextIndex) {
+      Color c = Color::indexed(k);
+      c.tint = tint;
+      return c;
+    }
   }
   if (n->attr("auto")) return Color::automatic();
   return std::nullopt;
@@ -89,6 +97,67 @@ LineStyle line_of(ss::border_style_t s) {
 }
 
 namespace {
+
+// Whether a path gradient runs from its corner: every position of its inner rectangle at 0.
+bool path_from_corner(const XmlNode& g) {
+  for (const char* side : {"left", "right", "top", "bottom"})
+    if (std::atof(g.get(side, "0").c_str()) != 0) return false;
+  return true;
+}
+
+constexpr std::string_view kWithoutModel = "an attribute without a model", kValueWithoutModel = "a value without a model";
+
+// What a gradient says beyond the model's directions and first two stops.
+void survey_gradient(const XmlNode& g, const std::string& prefix, std::map<std::string, std::string>& out) {
+  if (g.get("type") == "path") {
+    bool center = true;
+    for (const char* side : {"left", "right", "top", "bottom"}) center = center && std::atof(g.get(side, "0").c_str()) == 0.5;
+    if (!center && !path_from_corner(g)) out.emplace(prefix + "attribute left of gradientFill", std::string(kValueWithoutModel));
+  } else {
+    const double degree = std::atof(g.get("degree", "0").c_str());
+    if (degree != 0 && degree != 45 && degree != 90 && degree != 135)
+      out.emplace(prefix + "attribute degree of gradientFill", std::string(kValueWithoutModel));
+  }
+  size_t stops = 0;
+  for (const XmlNode& s : g.children) {
+    if (s.name != "stop") continue;
+    if (stops < 2 && std::atof(s.get("position", "0").c_str()) != double(stops))
+      out.emplace(prefix + "attribute position of stop", std::string(kValueWithoutModel));
+    if (++stops == 3) out.emplace(prefix + "element stop of gradientFill", "the stops after the second");
+  }
+}
+
+// The entry of an element in one of the styles tables, the differential formats' own first.
+template <size_t N>
+const SurveyedElement* entry_in(const SurveyedElement (&table)[N], const XmlNode& n, bool in_dxf) {
+  if (in_dxf)
+    if (const SurveyedElement* own = surveyed(table, "dxf " + n.name)) return own;
+  return surveyed(table, n.name);
+}
+
+void survey_node(const XmlNode& n, bool in_dxf, const std::string& prefix, std::map<std::string, std::string>& out) {
+  const std::string_view where = in_dxf && n.name != "dxf" ? " in a differential format" : "";
+  if (const SurveyedElement* e = entry_in(kStylesSurvey, n, in_dxf); e && !e->warned.empty())
+    survey_entries(e->warned, [&](std::string_view name, std::string_view fallback) {
+      if (const std::string* value = n.attr(name); value && !survey_default(*value, fallback))
+        out.emplace(prefix + "attribute " + std::string(name) + " of " + n.name + std::string(where), std::string(kWithoutModel));
+    });
+  if (n.name == "gradientFill" && !in_dxf) survey_gradient(n, prefix, out);
+  const SurveyedElement* children = entry_in(kStylesChildren, n, in_dxf);
+  for (const XmlNode& c : n.children) {
+    if (c.name == "extLst") continue;
+    std::string_view fallback;
+    if (children && survey_lists(children->warned, c.name, &fallback)) {
+      // A flag stated off loses nothing, nor does an element that states nothing.
+      const std::string* val = c.attr("val");
+      const bool says = fallback.empty() ? !c.attrs.empty() || !c.children.empty() : !survey_default(val ? *val : "1", fallback);
+      if (says)
+        out.emplace(prefix + "element " + c.name + " of " + n.name + std::string(where), "an element without a model");
+      continue;
+    }
+    survey_node(c, in_dxf || c.name == "dxf", prefix, out);
+  }
+}
 
 void read_xf_list(const XmlNode* list, std::vector<XfExtras>& out) {
   if (!list) return;
@@ -180,6 +249,15 @@ void FontExtras::apply(Font& f) const {
   if (charset) f.charset = *charset;
 }
 
+void survey_styles(const XmlNode& root, std::map<std::string, std::string>& out) {
+  for (const XmlNode& n : root.children)
+    if (n.name != "extLst") survey_node(n, false, "the styles part: the ", out);
+}
+
+void survey_run_properties(const XmlNode& rpr, const std::string& prefix, std::map<std::string, std::string>& out) {
+  survey_node(rpr, false, prefix, out);
+}
+
 StyleExtras read_style_extras(const XmlNode& root) {
   StyleExtras x;
   x.dxfs = read_dxfs(root);
@@ -206,7 +284,7 @@ StyleExtras read_style_extras(const XmlNode& root) {
           e.gradient.on = true;
           e.gradient.color1 = stops.front();
           e.gradient.color2 = stops[1];
-          e.gradient.style = g->get("type") == "path" ? GradientStyle::FromCenter
+          e.gradient.style = g->get("type") == "path" ? (path_from_corner(*g) ? GradientStyle::FromCorner : GradientStyle::FromCenter)
                              : degree == 90           ? GradientStyle::Horizontal
                              : degree == 45           ? GradientStyle::DiagonalDown
                              : degree == 135          ? GradientStyle::DiagonalUp

@@ -185,15 +185,13 @@ void write_color(XmlWriter& out, std::string_view name, const Color& c) {
   case ColorKind::AutomaticIndex: return;
   case ColorKind::Rgb:
     std::snprintf(buf, sizeof buf, "%08X", unsigned(c.argb));
-    out.start(name).attr("rgb", buf).end();
-    return;
-  case ColorKind::Indexed: out.start(name).int_attr("indexed", c.index).end(); return;
-  case ColorKind::Theme:
-    out.start(name).int_attr("theme", int(c.theme));
-    if (c.tint != 0) out.double_attr("tint", c.tint);
-    out.end();
-    return;
+    out.start(name).attr("rgb", buf);
+    break;
+  case ColorKind::Indexed: out.start(name).int_attr("indexed", c.index); break;
+  case ColorKind::Theme: out.start(name).int_attr("theme", int(c.theme)); break;
   }
+  if (c.tint != 0) out.double_attr("tint", c.tint);
+  out.end();
 }
 
 StylesWriter::StylesWriter(const Workbook& wb, const std::string& shown) : wb_(wb), shown_(shown) {

@@ -298,6 +298,7 @@ PackageExtras read_package_extras(const Package& pkg) {
           x.styles = read_style_extras(*st);
           x.palette = read_palette(*st);
           passed_over(*st, "the styles part", kStylesItems, x);
+          survey_styles(*st, x.passed_over);
         }
       if (of_type(rel, "sharedStrings") && !rel.external) x.shared_strings_part = rel.target;
       if (of_type(rel, "/theme") && !rel.external && !x.theme) {

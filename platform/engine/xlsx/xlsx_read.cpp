@@ -159,8 +159,11 @@ class Builder {
       package = std::make_unique<PartReader>(content_);
       std::vector<std::string> strings;
       std::map<size_t, std::vector<RawRun>> runs;
-      read_shared_strings(*package, strings_part, strings, runs);
+      std::map<std::string, std::string> passed_over;
+      read_shared_strings(*package, strings_part, strings, runs, passed_over);
       doc_.replace_strings(std::move(strings), std::move(runs));
+      for (const auto& [item, kind] : passed_over)
+        warn(WarningKind::Limitation, "the shared strings part: the " + item + " (" + kind + ") is not kept: a save leaves it out");
     }
     for (size_t i = 0; i < doc_.sheets.size() && i < extras_.sheets.size() && i < sheet_infos_.size(); ++i) {
       PackageExtras::SheetPart& part = extras_.sheets[i];
@@ -258,7 +261,7 @@ class Builder {
 
   // liborcus gives colours as ARGB; the package tells theme and indexed colours apart.
   static Color rgb_color(std::optional<uint32_t> v, const std::optional<Color>& extra) {
-    if (extra && (extra->kind == ColorKind::Theme || extra->kind == ColorKind::Indexed)) return *extra;
+    if (extra && (extra->kind == ColorKind::Theme || extra->kind == ColorKind::Indexed || extra->tint != 0)) return *extra;
     if (v) return Color::rgb(*v);
     return extra ? *extra : Color::automatic();
   }
@@ -300,7 +303,11 @@ class Builder {
       const BorderExtras* be = xf.border < styles_.borders.size() ? &styles_.borders[xf.border] : nullptr;
       auto side = [&](ss::border_direction_t d, BorderSide to) {
         auto it = b.style.find(d);
-        if (it == b.style.end() || line_of(it->second) == LineStyle::None) return;
+        if (it == b.style.end() || line_of(it->second) == LineStyle::None) {
+          // A side given as start or end, which the import does not report.
+          if (be && be->sides[size_t(to)].is_set()) s.borders[to] = be->sides[size_t(to)];
+          return;
+        }
         auto c = b.argb.find(d);
         std::optional<Color> extra;
         if (be && be->sides[size_t(to)].is_set()) extra = be->sides[size_t(to)].color;
@@ -766,6 +773,7 @@ class Builder {
       return;
     }
     note_unknown_calls(ws, {f.row, f.column});
+    if (f.calculated_always) ws.mark_calculated_always(f.row, f.column);
     if (!result) {
       uncalculated_.emplace_back(ws.id(), CellPos{f.row, f.column});
       return;
@@ -874,11 +882,25 @@ class Builder {
       size_t author = size_t(std::max<int64_t>(0, integer_of(c.get("authorId", "0"))));
       if (ws.comment_index(p.row, p.column) >= 0) continue;
       Comment& added = ws.comment(ws.add_comment(p.row, p.column, text, author < authors.size() ? authors[author] : ""));
-      // The note's font: its first run's (a note of plain text has the default font).
-      const XmlNode* run = t ? t->child("r") : nullptr;
-      if (const XmlNode* props = run ? run->child("rPr") : nullptr) {
-        added.font = Font();
-        read_font(*props).apply(added.font);
+      // The note's font: its first run's (a note of plain text has the default font). A later run
+      // in a font of its own is named, as are the run properties without a model.
+      static const std::vector<XmlNode> kNoRuns;
+      bool first = true;
+      for (const XmlNode& run : t ? t->children : kNoRuns) {
+        if (run.name != "r") continue;
+        const XmlNode* props = run.child("rPr");
+        Font font = comment_font();
+        if (props) {
+          survey_run_properties(*props, "", unmodelled);
+          font = Font();
+          read_font(*props).apply(font);
+        }
+        if (first) {
+          if (props) added.font = font;
+        } else if (font != added.font) {
+          unmodelled.emplace("fonts of a note's runs after its first", "the note's text is in one font");
+        }
+        first = false;
       }
     }
     for (const auto& [item, kind] : unmodelled)
@@ -1118,7 +1140,7 @@ class Builder {
     read_sheet_rules(extras, styles_.dxfs, ws, dropped);
     for (const auto& [item, kind] : extras.passed_over)
       dropped.push_back("sheet \"" + ws.name() + "\": the " +
-                        (item.compare(0, 10, "extension ") == 0 || item.compare(0, 10, "attribute ") == 0 ? "" : "item ") + item +
+                        (item.compare(0, 10, "extension ") == 0 || item.compare(0, 10, "attribute ") == 0 || item.compare(0, 8, "element ") == 0 ? "" : "item ") + item +
                         " (" + kind + ")");
     for (const std::string& d : dropped) warn(WarningKind::Limitation, d + " is not kept: a save leaves it out");
     for (const std::string& c : extras.corrected) warn(WarningKind::InvalidData, "sheet \"" + ws.name() + "\": " + c);
