@@ -74,7 +74,8 @@ class BasicCellStore {
     columns_.clear();
     pending_.clear();
     pending_index_.clear();
-    waiting_filter_.clear();
+    indexed_ = 0;
+    waiting_places_.clear();
     size_ = 0;
     finger_valid_ = false;
   }
@@ -1056,39 +1057,112 @@ class BasicCellStore {
     CellT cell;
   };
 
-  // A bit for the places of the cells waiting (a bit may stand for several), so that most looks
-  // for a cell that does not wait end without the hash.
-  static constexpr size_t kFilterBits = size_t(1) << 21;
-  static size_t filter_bit(CellPos p) {
-    return size_t((uint64_t(uint32_t(p.row)) * 0x9E3779B97F4A7C15ull ^ uint64_t(uint32_t(p.column)) * 0xC2B2AE3D27D4EB4Full) >>
-                  (64 - 21));
-  }
+  // The places of the cells waiting, exactly: a bit a row in words of 64 rows of a column, the
+  // words in an open-addressed table (linear probing, at most half full) by a keyed hash of the
+  // column and the word's first row. Cells of neighbouring rows share a word, so the table of a
+  // column filled in any order stays small beside its cells.
+  class WaitingPlaces {
+   public:
+    bool contains(CellPos p) const {
+      if (slots_.empty()) return false;
+      const Slot* s = find(key_of(p));
+      return s && (s->bits >> (uint32_t(p.row) % 64) & 1);
+    }
+    void add(CellPos p) {
+      if ((count_ + 1) * 2 > slots_.size()) grow();
+      const uint64_t key = key_of(p);
+      size_t i = hash(key) & mask_;
+      while (slots_[i].key != key && slots_[i].key != kEmpty) i = (i + 1) & mask_;
+      if (slots_[i].key == kEmpty) {
+        slots_[i].key = key;
+        ++count_;
+      }
+      slots_[i].bits |= uint64_t(1) << (uint32_t(p.row) % 64);
+    }
+    // A word left without bits stays: the table is cleared whole when the cells settle.
+    void remove(CellPos p) {
+      if (Slot* s = slots_.empty() ? nullptr : const_cast<Slot*>(find(key_of(p))))
+        s->bits &= ~(uint64_t(1) << (uint32_t(p.row) % 64));
+    }
+    void clear() {
+      slots_.clear();
+      mask_ = count_ = 0;
+    }
+
+   private:
+    static constexpr uint64_t kEmpty = ~uint64_t(0);
+    struct Slot {
+      uint64_t key = kEmpty;
+      uint64_t bits = 0;
+    };
+    static uint64_t key_of(CellPos p) { return uint64_t(uint32_t(p.column)) << 32 | uint32_t(p.row) / 64; }
+    static uint64_t keyed(uint64_t key) {
+      char text[8];
+      std::memcpy(text, &key, 8);
+      return KeyedHash()(std::string_view(text, sizeof text));
+    }
+    // A cell is looked for and then added: the word's hash is kept between the two.
+    uint64_t hash(uint64_t key) const {
+      if (key != memo_key_) memo_key_ = key, memo_hash_ = keyed(key);
+      return memo_hash_;
+    }
+    const Slot* find(uint64_t key) const {
+      for (size_t i = hash(key) & mask_;; i = (i + 1) & mask_) {
+        if (slots_[i].key == key) return &slots_[i];
+        if (slots_[i].key == kEmpty) return nullptr;
+      }
+    }
+    void grow() {
+      std::vector<Slot> old(std::max<size_t>(64, slots_.size() * 2));
+      old.swap(slots_);
+      mask_ = slots_.size() - 1;
+      for (const Slot& s : old) {
+        if (s.key == kEmpty) continue;
+        size_t i = keyed(s.key) & mask_;
+        while (slots_[i].key != kEmpty) i = (i + 1) & mask_;
+        slots_[i] = s;
+      }
+    }
+    std::vector<Slot> slots_;
+    size_t mask_ = 0, count_ = 0;
+    mutable uint64_t memo_key_ = kEmpty, memo_hash_ = 0;
+  };
+
   static uint64_t waiting_hash(CellPos p) {
     char key[8];
     std::memcpy(key, &p.row, 4);
     std::memcpy(key + 4, &p.column, 4);
     return KeyedHash()(std::string_view(key, sizeof key));
   }
+  // A cell waits: its place is noted, and it is found by its place only when a look for it needs
+  // it, so that cells written once in any order are never hashed one by one.
   CellT& wait(CellPos p, CellT&& cell) {
-    if (waiting_filter_.empty()) waiting_filter_.assign(kFilterBits / 64, 0);
-    const size_t bit = filter_bit(p);
-    waiting_filter_[bit / 64] |= uint64_t(1) << (bit % 64);
-    pending_index_.insert(waiting_hash(p), pending_.size());
+    waiting_places_.add(p);
     pending_.push_back({p, std::move(cell)});
     ++size_;
     return pending_.back().cell;
   }
+  // The places in pending_ of the cells that came since the last look are hashed.
+  void index_waiting() const {
+    for (; indexed_ < pending_.size(); ++indexed_)
+      if (pending_[indexed_].at.row >= 0) pending_index_.insert(waiting_hash(pending_[indexed_].at), indexed_);
+  }
+  long waiting_slot(CellPos p, uint64_t hash) const {
+    index_waiting();
+    return pending_index_.find(hash, [&](size_t i) { return pending_[i].at == p; });
+  }
   CellT* waiting(CellPos p) const {
-    const size_t bit = filter_bit(p);
-    if (waiting_filter_.empty() || !(waiting_filter_[bit / 64] >> (bit % 64) & 1)) return nullptr;
-    const long i = pending_index_.find(waiting_hash(p), [&](size_t i) { return pending_[i].at == p; });
+    if (!waiting_places_.contains(p)) return nullptr;
+    const long i = waiting_slot(p, waiting_hash(p));
     return i < 0 ? nullptr : const_cast<CellT*>(&pending_[size_t(i)].cell);
   }
   bool erase_waiting(CellPos p) {
+    if (!waiting_places_.contains(p)) return false;
     const uint64_t hash = waiting_hash(p);
-    const long i = pending_index_.find(hash, [&](size_t i) { return pending_[i].at == p; });
+    const long i = waiting_slot(p, hash);
     if (i < 0) return false;
     pending_index_.erase(hash, size_t(i));
+    waiting_places_.remove(p);
     pending_[size_t(i)].at.row = -1;
     pending_[size_t(i)].cell = CellT();
     --size_;
@@ -1108,12 +1182,15 @@ class BasicCellStore {
     settle();
   }
   void settle_waiting() {
-    std::vector<Waiting*> live;
+    // By column and row, sorted on their places alone.
+    std::vector<std::pair<uint64_t, Waiting*>> by_place;
+    by_place.reserve(pending_.size());
     for (Waiting& w : pending_)
-      if (w.at.row >= 0) live.push_back(&w);
-    std::sort(live.begin(), live.end(), [](const Waiting* x, const Waiting* y) {
-      return x->at.column != y->at.column ? x->at.column < y->at.column : x->at.row < y->at.row;
-    });
+      if (w.at.row >= 0) by_place.push_back({uint64_t(uint32_t(w.at.column)) << 32 | uint32_t(w.at.row), &w});
+    std::sort(by_place.begin(), by_place.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    std::vector<Waiting*> live(by_place.size());
+    for (size_t k = 0; k < live.size(); ++k) live[k] = by_place[k].second;
+    std::vector<std::pair<uint64_t, Waiting*>>().swap(by_place);
     std::vector<int32_t> rows;
     std::vector<CellT*> cells;
     for (size_t k = 0; k < live.size();) {
@@ -1158,7 +1235,8 @@ class BasicCellStore {
     }
     pending_.clear();
     pending_index_.clear();
-    waiting_filter_.clear();
+    indexed_ = 0;
+    waiting_places_.clear();
     finger_valid_ = false;
   }
 
@@ -1184,8 +1262,9 @@ class BasicCellStore {
 
   std::vector<Column> columns_;           // by index
   std::deque<Waiting> pending_;           // the cells waiting to go into the blocks, in the order they came
-  HashedPositions pending_index_;         // their places in pending_ by the hash of their cells' places
-  std::vector<uint64_t> waiting_filter_;  // kFilterBits bits while cells wait (filter_bit)
+  WaitingPlaces waiting_places_;          // their places
+  mutable HashedPositions pending_index_; // the places in pending_ of [0, indexed_) by the hash of their cells' places
+  mutable size_t indexed_ = 0;
   size_t size_ = 0;
   bool formula_moved_ = false;
   mutable bool finger_valid_ = false;
