@@ -301,6 +301,10 @@ class BasicCellStore {
     settle();
     std::vector<CellT> taken;
     std::vector<CellPos> place;  // the new place of each cell taken
+    const size_t count = cell_count(a);
+    if (count == 0) return;
+    taken.reserve(count);
+    place.reserve(count);
     for (size_t ci = first_column_at(a.first_column); ci < columns_.size() && columns_[ci].index <= a.last_column;) {
       std::vector<Block>& bs = columns_[ci].blocks;
       const size_t lo = size_t(std::upper_bound(bs.begin(), bs.end(), a.first_row,
@@ -701,6 +705,19 @@ class BasicCellStore {
       }
     }
     return any;
+  }
+
+  // The number of cells in the area.
+  size_t cell_count(const Area& a) const {
+    settle();
+    size_t n = 0;
+    for (size_t ci = first_column_at(a.first_column); ci < columns_.size() && columns_[ci].index <= a.last_column; ++ci) {
+      const std::vector<Block>& bs = columns_[ci].blocks;
+      auto b = std::upper_bound(bs.begin(), bs.end(), a.first_row, [](int32_t r, const Block& x) { return r < x.end(); });
+      for (; b != bs.end() && b->first <= a.last_row; ++b)
+        n += size_t(std::min(b->end() - 1, a.last_row) - std::max(b->first, a.first_row) + 1);
+    }
+    return n;
   }
 
   // The number of blocks (for tests and measures).
