@@ -1154,6 +1154,7 @@ class BasicCellStore {
   // A cell waits: its place is noted, and it is found by its place only when a look for it needs
   // it, so that cells written once in any order are never hashed one by one.
   CellT& wait(CellPos p, CellT&& cell) {
+    if (pending_.size() + 1 == kMostWaiting) settle_waiting();  // a slot fits in its word
     waiting_places_.add(p);
     pending_.push_back({p, std::move(cell)});
     ++size_;
@@ -1198,23 +1199,41 @@ class BasicCellStore {
     }
     settle();
   }
+  // A cell waiting as a word: its column, its row and its slot in pending_, from the high bits down.
+  static constexpr int kRowBits = 20, kSlotBits = 30, kDigitBits = 12;
+  static_assert(kMaxRow < (1 << kRowBits) && kMaxColumn < (1 << (64 - kRowBits - kSlotBits)));
+  static constexpr size_t kMostWaiting = size_t(1) << kSlotBits;
+  static int32_t column_of(uint64_t w) { return int32_t(w >> (kSlotBits + kRowBits)); }
+  static int32_t row_of(uint64_t w) { return int32_t(w >> kSlotBits & ((uint64_t(1) << kRowBits) - 1)); }
+  CellT* cell_of(uint64_t w) { return &pending_[size_t(w & (kMostWaiting - 1))].cell; }
+
   void settle_waiting() {
-    // By column and row, sorted on their places alone.
-    std::vector<std::pair<uint64_t, Waiting*>> by_place;
-    by_place.reserve(pending_.size());
-    for (Waiting& w : pending_)
-      if (w.at.row >= 0) by_place.push_back({uint64_t(uint32_t(w.at.column)) << 32 | uint32_t(w.at.row), &w});
-    std::sort(by_place.begin(), by_place.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
-    std::vector<Waiting*> live(by_place.size());
-    for (size_t k = 0; k < live.size(); ++k) live[k] = by_place[k].second;
-    std::vector<std::pair<uint64_t, Waiting*>>().swap(by_place);
+    // The cells by column and row: their words in a radix sort on the places.
+    std::vector<uint64_t> live;
+    live.reserve(pending_.size());
+    for (size_t i = 0; i < pending_.size(); ++i) {
+      const CellPos p = pending_[i].at;
+      if (p.row >= 0) live.push_back((uint64_t(uint32_t(p.column)) << kRowBits | uint32_t(p.row)) << kSlotBits | i);
+    }
+    {
+      std::vector<uint64_t> spare(live.size());
+      constexpr uint64_t kDigit = (1 << kDigitBits) - 1;
+      std::vector<size_t> at(kDigit + 2);
+      for (int shift = kSlotBits; shift < 64; shift += kDigitBits) {
+        std::fill(at.begin(), at.end(), 0);
+        for (uint64_t w : live) ++at[(w >> shift & kDigit) + 1];
+        for (size_t d = 1; d < at.size(); ++d) at[d] += at[d - 1];
+        for (uint64_t w : live) spare[at[w >> shift & kDigit]++] = w;
+        live.swap(spare);
+      }
+    }
     std::vector<int32_t> rows;
     std::vector<CellT*> cells;
     for (size_t k = 0; k < live.size();) {
-      const int32_t column = live[k]->at.column;
+      const int32_t column = column_of(live[k]);
       size_t end = k;
-      while (end < live.size() && live[end]->at.column == column) ++end;
-      const int32_t top = live[k]->at.row, bottom = live[end - 1]->at.row;
+      while (end < live.size() && column_of(live[end]) == column) ++end;
+      const int32_t top = row_of(live[k]), bottom = row_of(live[end - 1]);
       const size_t ci = first_column_at(column);
       if (ci == columns_.size() || columns_[ci].index != column)
         columns_.insert(columns_.begin() + std::ptrdiff_t(ci), Column{column, {}, 0});
@@ -1232,17 +1251,17 @@ class BasicCellStore {
         note_moved(b, 0);
         for (size_t i = 0; i < b.cells.size(); ++i) {
           const int32_t row = b.first + int32_t(i);
-          for (; k < end && live[k]->at.row < row; ++k) {
-            rows.push_back(live[k]->at.row);
-            cells.push_back(&live[k]->cell);
+          for (; k < end && row_of(live[k]) < row; ++k) {
+            rows.push_back(row_of(live[k]));
+            cells.push_back(cell_of(live[k]));
           }
           rows.push_back(row);
           cells.push_back(&b.cells[i]);
         }
       }
       for (; k < end; ++k) {
-        rows.push_back(live[k]->at.row);
-        cells.push_back(&live[k]->cell);
+        rows.push_back(row_of(live[k]));
+        cells.push_back(cell_of(live[k]));
       }
       for (CellT* c : cells) formula_moved_ = formula_moved_ || c->has_formula();
       std::vector<Block> made = packed(rows, cells, col.formulas);
