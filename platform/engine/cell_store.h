@@ -1296,10 +1296,10 @@ class BasicCellStore {
     return out;
   }
 
-  std::vector<Column> columns_;           // by index
-  std::deque<Waiting> pending_;           // the cells waiting to go into the blocks, in the order they came
-  WaitingPlaces waiting_places_;          // their places
-  mutable HashedPositions pending_index_; // the places in pending_ of [0, indexed_) by the hash of their cells' places
+  std::vector<Column> columns_;            // by index
+  std::deque<Waiting> pending_;            // the cells waiting to go into the blocks, in the order they came
+  WaitingPlaces waiting_places_;           // their places
+  mutable HashedPositions pending_index_;  // the places in pending_ of [0, indexed_) by the hash of their cells' places
   mutable size_t indexed_ = 0;
   size_t size_ = 0;
   bool formula_moved_ = false;
