@@ -14,10 +14,12 @@
 // a formula in place must be told with `note_formula`.
 //
 // A cell added where it would make a block in the middle of its column, or join two blocks there
-// (cells written in any order but row order), waits beside the blocks, found by a hash of its
-// place; the cells waiting go into the blocks together, each column's blocks over their rows made
-// again in one pass, before a walk or an edit of more than a few cells that may meet one of them.
-// So no write moves the blocks after it, whatever the order.
+// (cells written in any order but row order), waits beside the blocks: its place is kept in a bit
+// of a word of 64 rows, which tells exactly whether a cell waits, and a hash of its place is made
+// only when a look needs the cell. The cells waiting go into the blocks together (ordered by a
+// radix sort on their places), each column's blocks over their rows made again in one pass, before
+// a walk or an edit of more than a few cells that may meet one of them. So no write moves the
+// blocks after it, whatever the order.
 //
 // A walk over the formula cells that is told what each one reaches (`Reach`: how far on its own
 // sheet, which sheets) leaves it with the block, and a later walk passes over the blocks of whose
