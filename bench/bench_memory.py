@@ -3,7 +3,9 @@
     python3.X bench/bench_memory.py [BUILD_DIR] [--cells N] [--mix four|realistic]
 
 The work: N cells (default 1,000,000) written cell by cell and saved as XLSX; then the file opened
-and every value read. The first job only puts the cells: what the workbook holds per cell. The
+and every value read; the same cells loaded from a CSV file (written by Python's csv module); put
+and their sheet copied (bytes a cell of the source); put and their rows sorted by the texts of the
+third column. The first job only puts the cells: what the workbook holds per cell. The
 cells come in rows of one of two mixes:
 - four (the default): an integer, a float, a string and a formula multiplying the first two;
 - realistic: ten columns, three of texts, five of numbers, a date and a formula (10% of the
@@ -18,6 +20,7 @@ peak resident size less the size it had once its modules were imported, over the
 """
 
 import argparse
+import csv
 import datetime
 import json
 import os
@@ -93,6 +96,32 @@ def read_tabrix(t, mix, path, rows, memory_preference):
     assert count == rows * columns, count
 
 
+def csv_tabrix(t, mix, path, rows):
+    """The cells of a CSV file of the mix (written by Python's csv module) loaded."""
+    t.Workbook(path, t.LoadOptions(t.LoadFormat.CSV))
+
+
+def copy_tabrix(t, mix, path, rows):
+    """The cells put, and their sheet copied."""
+    put_tabrix(t, mix, rows, False).worksheets.add_copy(0)
+
+
+def sort_tabrix(t, mix, path, rows):
+    """The cells put, and their rows sorted by the third column (texts, in another order than the rows')."""
+    wb = put_tabrix(t, mix, rows, False)
+    sorter = wb.data_sorter
+    sorter.key1 = 2
+    sorter.sort(wb.worksheets.get(0).duvov, 0, 0, rows - 1, len(MIXES[mix][0]) - 1)
+
+
+def write_csv(mix, path, rows):
+    row_values = MIXES[mix][1]
+    with open(path, "w", newline="") as f:
+        writer = csv.writer(f)
+        for r in range(rows):
+            writer.writerow(row_values(r))
+
+
 def write_openpyxl(openpyxl, mix, path, rows):
     row_values = MIXES[mix][1]
     wb = openpyxl.Workbook(write_only=True)
@@ -137,6 +166,9 @@ JOBS = [  # name, library, function, its last argument (None: none)
     ("tabrix read", "tabrix", read_tabrix, False),
     ("tabrix read, memory preference", "tabrix", read_tabrix, True),
     ("openpyxl read_only", "openpyxl", read_openpyxl, None),
+    ("tabrix CSV load", "tabrix", csv_tabrix, None),
+    ("tabrix sheet copy (a cell: the source's)", "tabrix", copy_tabrix, None),
+    ("tabrix sort", "tabrix", sort_tabrix, None),
 ]
 
 
@@ -181,19 +213,22 @@ def main(argv):
         sys.version.split()[0]))
     with tempfile.TemporaryDirectory() as tmp:
         files = {"tabrix": os.path.join(tmp, "tabrix.xlsx"), "openpyxl": os.path.join(tmp, "openpyxl.xlsx"),
-                 "xlsxwriter": os.path.join(tmp, "xlsxwriter.xlsx")}
+                 "xlsxwriter": os.path.join(tmp, "xlsxwriter.xlsx"), "csv": os.path.join(tmp, "cells.csv")}
+        write_csv(options.mix, files["csv"], rows)
         for index, (name, library, fn, preference) in enumerate(JOBS):
             # The readers read the file this module wrote in its default mode (it holds the
             # formulas' results); the streamed one goes to a file of its own.
             if fn in (read_tabrix, read_openpyxl):
                 path = files["tabrix"]
+            elif fn is csv_tabrix:
+                path = files["csv"]
             else:
                 path = os.path.join(tmp, "streamed.xlsx") if fn is write_tabrix and preference else files[library]
             out = subprocess.run([sys.executable, os.path.abspath(__file__), build, "--cells", str(options.cells),
                                   "--mix", options.mix, "--job", str(index), "--path", path],
                                  check=True, stdout=subprocess.PIPE, universal_newlines=True).stdout
             extra = json.loads(out.strip().splitlines()[-1])
-            print("  %-34s %7.1f MiB %7.1f bytes per cell" % (name, extra / 2 ** 20, extra / (rows * columns)))
+            print("  %-42s %7.1f MiB %7.1f bytes per cell" % (name, extra / 2 ** 20, extra / (rows * columns)))
 
 
 if __name__ == "__main__":

@@ -11,8 +11,10 @@ For each count N of cells (200,000 and 1,000,000 by default), into a new workboo
 Prints the best processor time of the rounds for each and its ratio to the same work in row order
 (column order for whole columns; the target: within 2). A cell written where it would make a block in the middle of its column, or
 join two, waits beside the blocks and goes into them with the others later, in one pass over each
-column (engine/cell_store.h): no write moves the blocks after it. What remains of the cost is
-finding a cell's place among blocks that cells in shuffled order leave short and many. It runs over
+column (engine/cell_store.h): no write moves the blocks after it, and a cell written once is
+neither hashed nor looked for but in a small table of words of rows. Much of what remains is the
+interpreter's own: a loop over places in shuffled order meets its number objects scattered in
+memory, and costs more than the same loop in row order whatever it calls. It runs over
 the package tree the build staged for the interpreter it is started with (BUILD_DIR/stage/python3.X).
 """
 

@@ -14,10 +14,12 @@
 // a formula in place must be told with `note_formula`.
 //
 // A cell added where it would make a block in the middle of its column, or join two blocks there
-// (cells written in any order but row order), waits beside the blocks, found by a hash of its
-// place; the cells waiting go into the blocks together, each column's blocks over their rows made
-// again in one pass, before a walk or an edit of more than a few cells that may meet one of them.
-// So no write moves the blocks after it, whatever the order.
+// (cells written in any order but row order), waits beside the blocks: its place is kept in a bit
+// of a word of 64 rows, which tells exactly whether a cell waits, and a hash of its place is made
+// only when a look needs the cell. The cells waiting go into the blocks together (ordered by a
+// radix sort on their places), each column's blocks over their rows made again in one pass, before
+// a walk or an edit of more than a few cells that may meet one of them. So no write moves the
+// blocks after it, whatever the order.
 //
 // A walk over the formula cells that is told what each one reaches (`Reach`: how far on its own
 // sheet, which sheets) leaves it with the block, and a later walk passes over the blocks of whose
@@ -74,7 +76,8 @@ class BasicCellStore {
     columns_.clear();
     pending_.clear();
     pending_index_.clear();
-    waiting_filter_.clear();
+    indexed_ = 0;
+    waiting_places_.clear();
     size_ = 0;
     finger_valid_ = false;
   }
@@ -300,6 +303,10 @@ class BasicCellStore {
     settle();
     std::vector<CellT> taken;
     std::vector<CellPos> place;  // the new place of each cell taken
+    const size_t count = cell_count(a);
+    if (count == 0) return;
+    taken.reserve(count);
+    place.reserve(count);
     for (size_t ci = first_column_at(a.first_column); ci < columns_.size() && columns_[ci].index <= a.last_column;) {
       std::vector<Block>& bs = columns_[ci].blocks;
       const size_t lo = size_t(std::upper_bound(bs.begin(), bs.end(), a.first_row,
@@ -702,6 +709,19 @@ class BasicCellStore {
     return any;
   }
 
+  // The number of cells in the area.
+  size_t cell_count(const Area& a) const {
+    settle();
+    size_t n = 0;
+    for (size_t ci = first_column_at(a.first_column); ci < columns_.size() && columns_[ci].index <= a.last_column; ++ci) {
+      const std::vector<Block>& bs = columns_[ci].blocks;
+      auto b = std::upper_bound(bs.begin(), bs.end(), a.first_row, [](int32_t r, const Block& x) { return r < x.end(); });
+      for (; b != bs.end() && b->first <= a.last_row; ++b)
+        n += size_t(std::min(b->end() - 1, a.last_row) - std::max(b->first, a.first_row) + 1);
+    }
+    return n;
+  }
+
   // The number of blocks (for tests and measures).
   size_t block_count() const {
     settle();
@@ -1056,39 +1076,113 @@ class BasicCellStore {
     CellT cell;
   };
 
-  // A bit for the places of the cells waiting (a bit may stand for several), so that most looks
-  // for a cell that does not wait end without the hash.
-  static constexpr size_t kFilterBits = size_t(1) << 21;
-  static size_t filter_bit(CellPos p) {
-    return size_t((uint64_t(uint32_t(p.row)) * 0x9E3779B97F4A7C15ull ^ uint64_t(uint32_t(p.column)) * 0xC2B2AE3D27D4EB4Full) >>
-                  (64 - 21));
-  }
+  // The places of the cells waiting, exactly: a bit a row in words of 64 rows of a column, the
+  // words in an open-addressed table (linear probing, at most half full) by a keyed hash of the
+  // column and the word's first row. Cells of neighbouring rows share a word, so the table of a
+  // column filled in any order stays small beside its cells.
+  class WaitingPlaces {
+   public:
+    bool contains(CellPos p) const {
+      if (slots_.empty()) return false;
+      const Slot* s = find(key_of(p));
+      return s && (s->bits >> (uint32_t(p.row) % 64) & 1);
+    }
+    void add(CellPos p) {
+      if ((count_ + 1) * 2 > slots_.size()) grow();
+      const uint64_t key = key_of(p);
+      size_t i = hash(key) & mask_;
+      while (slots_[i].key != key && slots_[i].key != kEmpty) i = (i + 1) & mask_;
+      if (slots_[i].key == kEmpty) {
+        slots_[i].key = key;
+        ++count_;
+      }
+      slots_[i].bits |= uint64_t(1) << (uint32_t(p.row) % 64);
+    }
+    // A word left without bits stays: the table is cleared whole when the cells settle.
+    void remove(CellPos p) {
+      if (Slot* s = slots_.empty() ? nullptr : const_cast<Slot*>(find(key_of(p))))
+        s->bits &= ~(uint64_t(1) << (uint32_t(p.row) % 64));
+    }
+    void clear() {
+      slots_.clear();
+      mask_ = count_ = 0;
+    }
+
+   private:
+    static constexpr uint64_t kEmpty = ~uint64_t(0);
+    struct Slot {
+      uint64_t key = kEmpty;
+      uint64_t bits = 0;
+    };
+    static uint64_t key_of(CellPos p) { return uint64_t(uint32_t(p.column)) << 32 | uint32_t(p.row) / 64; }
+    static uint64_t keyed(uint64_t key) {
+      char text[8];
+      std::memcpy(text, &key, 8);
+      return KeyedHash()(std::string_view(text, sizeof text));
+    }
+    // A cell is looked for and then added: the word's hash is kept between the two.
+    uint64_t hash(uint64_t key) const {
+      if (key != memo_key_) memo_key_ = key, memo_hash_ = keyed(key);
+      return memo_hash_;
+    }
+    const Slot* find(uint64_t key) const {
+      for (size_t i = hash(key) & mask_;; i = (i + 1) & mask_) {
+        if (slots_[i].key == key) return &slots_[i];
+        if (slots_[i].key == kEmpty) return nullptr;
+      }
+    }
+    void grow() {
+      std::vector<Slot> old(std::max<size_t>(64, slots_.size() * 2));
+      old.swap(slots_);
+      mask_ = slots_.size() - 1;
+      for (const Slot& s : old) {
+        if (s.key == kEmpty) continue;
+        size_t i = keyed(s.key) & mask_;
+        while (slots_[i].key != kEmpty) i = (i + 1) & mask_;
+        slots_[i] = s;
+      }
+    }
+    std::vector<Slot> slots_;
+    size_t mask_ = 0, count_ = 0;
+    mutable uint64_t memo_key_ = kEmpty, memo_hash_ = 0;
+  };
+
   static uint64_t waiting_hash(CellPos p) {
     char key[8];
     std::memcpy(key, &p.row, 4);
     std::memcpy(key + 4, &p.column, 4);
     return KeyedHash()(std::string_view(key, sizeof key));
   }
+  // A cell waits: its place is noted, and it is found by its place only when a look for it needs
+  // it, so that cells written once in any order are never hashed one by one.
   CellT& wait(CellPos p, CellT&& cell) {
-    if (waiting_filter_.empty()) waiting_filter_.assign(kFilterBits / 64, 0);
-    const size_t bit = filter_bit(p);
-    waiting_filter_[bit / 64] |= uint64_t(1) << (bit % 64);
-    pending_index_.insert(waiting_hash(p), pending_.size());
+    if (pending_.size() + 1 == kMostWaiting) settle_waiting();  // a slot fits in its word
+    waiting_places_.add(p);
     pending_.push_back({p, std::move(cell)});
     ++size_;
     return pending_.back().cell;
   }
+  // The places in pending_ of the cells that came since the last look are hashed.
+  void index_waiting() const {
+    for (; indexed_ < pending_.size(); ++indexed_)
+      if (pending_[indexed_].at.row >= 0) pending_index_.insert(waiting_hash(pending_[indexed_].at), indexed_);
+  }
+  long waiting_slot(CellPos p, uint64_t hash) const {
+    index_waiting();
+    return pending_index_.find(hash, [&](size_t i) { return pending_[i].at == p; });
+  }
   CellT* waiting(CellPos p) const {
-    const size_t bit = filter_bit(p);
-    if (waiting_filter_.empty() || !(waiting_filter_[bit / 64] >> (bit % 64) & 1)) return nullptr;
-    const long i = pending_index_.find(waiting_hash(p), [&](size_t i) { return pending_[i].at == p; });
+    if (!waiting_places_.contains(p)) return nullptr;
+    const long i = waiting_slot(p, waiting_hash(p));
     return i < 0 ? nullptr : const_cast<CellT*>(&pending_[size_t(i)].cell);
   }
   bool erase_waiting(CellPos p) {
+    if (!waiting_places_.contains(p)) return false;
     const uint64_t hash = waiting_hash(p);
-    const long i = pending_index_.find(hash, [&](size_t i) { return pending_[i].at == p; });
+    const long i = waiting_slot(p, hash);
     if (i < 0) return false;
     pending_index_.erase(hash, size_t(i));
+    waiting_places_.remove(p);
     pending_[size_t(i)].at.row = -1;
     pending_[size_t(i)].cell = CellT();
     --size_;
@@ -1107,20 +1201,41 @@ class BasicCellStore {
     }
     settle();
   }
+  // A cell waiting as a word: its column, its row and its slot in pending_, from the high bits down.
+  static constexpr int kRowBits = 20, kSlotBits = 30, kDigitBits = 12;
+  static_assert(kMaxRow < (1 << kRowBits) && kMaxColumn < (1 << (64 - kRowBits - kSlotBits)));
+  static constexpr size_t kMostWaiting = size_t(1) << kSlotBits;
+  static int32_t column_of(uint64_t w) { return int32_t(w >> (kSlotBits + kRowBits)); }
+  static int32_t row_of(uint64_t w) { return int32_t(w >> kSlotBits & ((uint64_t(1) << kRowBits) - 1)); }
+  CellT* cell_of(uint64_t w) { return &pending_[size_t(w & (kMostWaiting - 1))].cell; }
+
   void settle_waiting() {
-    std::vector<Waiting*> live;
-    for (Waiting& w : pending_)
-      if (w.at.row >= 0) live.push_back(&w);
-    std::sort(live.begin(), live.end(), [](const Waiting* x, const Waiting* y) {
-      return x->at.column != y->at.column ? x->at.column < y->at.column : x->at.row < y->at.row;
-    });
+    // The cells by column and row: their words in a radix sort on the places.
+    std::vector<uint64_t> live;
+    live.reserve(pending_.size());
+    for (size_t i = 0; i < pending_.size(); ++i) {
+      const CellPos p = pending_[i].at;
+      if (p.row >= 0) live.push_back((uint64_t(uint32_t(p.column)) << kRowBits | uint32_t(p.row)) << kSlotBits | i);
+    }
+    {
+      std::vector<uint64_t> spare(live.size());
+      constexpr uint64_t kDigit = (1 << kDigitBits) - 1;
+      std::vector<size_t> at(kDigit + 2);
+      for (int shift = kSlotBits; shift < 64; shift += kDigitBits) {
+        std::fill(at.begin(), at.end(), 0);
+        for (uint64_t w : live) ++at[(w >> shift & kDigit) + 1];
+        for (size_t d = 1; d < at.size(); ++d) at[d] += at[d - 1];
+        for (uint64_t w : live) spare[at[w >> shift & kDigit]++] = w;
+        live.swap(spare);
+      }
+    }
     std::vector<int32_t> rows;
     std::vector<CellT*> cells;
     for (size_t k = 0; k < live.size();) {
-      const int32_t column = live[k]->at.column;
+      const int32_t column = column_of(live[k]);
       size_t end = k;
-      while (end < live.size() && live[end]->at.column == column) ++end;
-      const int32_t top = live[k]->at.row, bottom = live[end - 1]->at.row;
+      while (end < live.size() && column_of(live[end]) == column) ++end;
+      const int32_t top = row_of(live[k]), bottom = row_of(live[end - 1]);
       const size_t ci = first_column_at(column);
       if (ci == columns_.size() || columns_[ci].index != column)
         columns_.insert(columns_.begin() + std::ptrdiff_t(ci), Column{column, {}, 0});
@@ -1138,17 +1253,17 @@ class BasicCellStore {
         note_moved(b, 0);
         for (size_t i = 0; i < b.cells.size(); ++i) {
           const int32_t row = b.first + int32_t(i);
-          for (; k < end && live[k]->at.row < row; ++k) {
-            rows.push_back(live[k]->at.row);
-            cells.push_back(&live[k]->cell);
+          for (; k < end && row_of(live[k]) < row; ++k) {
+            rows.push_back(row_of(live[k]));
+            cells.push_back(cell_of(live[k]));
           }
           rows.push_back(row);
           cells.push_back(&b.cells[i]);
         }
       }
       for (; k < end; ++k) {
-        rows.push_back(live[k]->at.row);
-        cells.push_back(&live[k]->cell);
+        rows.push_back(row_of(live[k]));
+        cells.push_back(cell_of(live[k]));
       }
       for (CellT* c : cells) formula_moved_ = formula_moved_ || c->has_formula();
       std::vector<Block> made = packed(rows, cells, col.formulas);
@@ -1158,7 +1273,8 @@ class BasicCellStore {
     }
     pending_.clear();
     pending_index_.clear();
-    waiting_filter_.clear();
+    indexed_ = 0;
+    waiting_places_.clear();
     finger_valid_ = false;
   }
 
@@ -1182,10 +1298,11 @@ class BasicCellStore {
     return out;
   }
 
-  std::vector<Column> columns_;           // by index
-  std::deque<Waiting> pending_;           // the cells waiting to go into the blocks, in the order they came
-  HashedPositions pending_index_;         // their places in pending_ by the hash of their cells' places
-  std::vector<uint64_t> waiting_filter_;  // kFilterBits bits while cells wait (filter_bit)
+  std::vector<Column> columns_;            // by index
+  std::deque<Waiting> pending_;            // the cells waiting to go into the blocks, in the order they came
+  WaitingPlaces waiting_places_;           // their places
+  mutable HashedPositions pending_index_;  // the places in pending_ of [0, indexed_) by the hash of their cells' places
+  mutable size_t indexed_ = 0;
   size_t size_ = 0;
   bool formula_moved_ = false;
   mutable bool finger_valid_ = false;

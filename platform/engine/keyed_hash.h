@@ -18,7 +18,7 @@ class KeyedHash {
     const Key& k = key();
     uint64_t v0 = 0x736f6d6570736575ull ^ k.k0, v1 = 0x646f72616e646f6dull ^ k.k1;
     uint64_t v2 = 0x6c7967656e657261ull ^ k.k0, v3 = 0x7465646279746573ull ^ k.k1;
-    auto round = [&] {
+    auto round = [&]() __attribute__((always_inline)) {
       v0 += v1, v1 = rotl(v1, 13), v1 ^= v0, v0 = rotl(v0, 32);
       v2 += v3, v3 = rotl(v3, 16), v3 ^= v2;
       v0 += v3, v3 = rotl(v3, 21), v3 ^= v0;

@@ -179,11 +179,12 @@ std::vector<size_t> sort_order(const std::vector<CellValue>& values, const SortO
     first.resize(lines);
     for (size_t i = 0; i < lines; ++i) first[i] = ready[i * keys];
   }
-  std::stable_sort(first.begin(), first.end(), [&](const Ready& a, const Ready& b) {
+  // Lines of equal keys keep their order: the line decides last, so the sort needs no room aside.
+  std::sort(first.begin(), first.end(), [&](const Ready& a, const Ready& b) {
     if (const int c = compare(a, b, 0); c != 0) return c < 0;
     for (size_t k = 1; k < keys; ++k)
       if (const int c = compare(ready[a.line * keys + k], ready[b.line * keys + k], k); c != 0) return c < 0;
-    return false;
+    return a.line < b.line;
   });
   std::vector<size_t> order(lines);
   for (size_t i = 0; i < lines; ++i) order[i] = first[i].line;
@@ -228,13 +229,15 @@ std::vector<int32_t> sort_area(Worksheet& sheet, const Area& area, const SortOpt
   for (int32_t i = 0; i < count; ++i)
     for (const SortKey& k : o.keys) values.push_back(rows ? sheet.value(first + i, k.index) : sheet.value(k.index, first + i));
   const DateSystem system = sheet.workbook().date_system();
-  const std::vector<size_t> order = sort_order(values, o, system);
+  std::vector<size_t> order = sort_order(values, o, system);
+  std::vector<CellValue>().swap(values);  // the moves below need none of it
   std::vector<int32_t> result(order.size());
   std::vector<int32_t> place(order.size());  // the new place of each original line
   for (size_t j = 0; j < order.size(); ++j) {
     result[j] = first + int32_t(order[j]);
     place[order[j]] = int32_t(j);
   }
+  std::vector<size_t>().swap(order);
   for (int32_t line = first + count; line <= end; ++line) result.push_back(line);
 
   // The state a file keeps: the auto-filter's when the lines lie in its range.
@@ -266,31 +269,44 @@ void Worksheet::reorder_lines(const Area& area, bool rows, const std::vector<int
     const int32_t i = (rows ? p.row : p.column) - first, d = place[size_t(i)] - i;
     return rows ? CellPos{p.row + d, p.column} : CellPos{p.row, p.column + d};
   };
-  // What may refuse, before anything changes: each formula as it reads where it goes, printed
-  // within the length a file holds.
+  // Each formula as it reads where it goes: from where it was (`from`), the tree its cell holds
+  // moved on.
+  auto moved_formula = [&](CellPos from, CellPos to, const Cell& c) {
+    formula::Formula f;
+    if (const formula::Formula& at = c.formula_at(from, f); &at != &f) f = at;
+    formula::translate_relative(f.root, to.row - from.row, to.column - from.column);
+    return f;
+  };
+  // What may refuse, before anything changes: each formula printed within the length a file holds.
+  // Only the places are kept, so that the trees moved are made one at a time.
   struct Moved {
-    CellPos to;
-    formula::Formula formula;
+    CellPos from, to;
   };
   std::vector<Moved> formulas;
   const formula::SheetNames& names = wb().sheet_names();
   cells_.each_by_column(area, [&](CellPos p, const Cell& c) {
     if (!c.has_formula()) return;
-    Moved m{moved(p), {}};
-    if (const formula::Formula& at = c.formula_at(p, m.formula); &at != &m.formula) m.formula = at;
-    formula::translate_relative(m.formula.root, m.to.row - p.row, m.to.column - p.column);
-    const std::string text = formula::print_formula(m.formula, Syntax::A1, names, {id_, m.to});
+    const Moved m{p, moved(p)};
+    const std::string text = formula::print_formula(moved_formula(m.from, m.to, c), Syntax::A1, names, {id_, m.to});
     if (text.size() > kMaxFormulaUnits)
       check_formula_units("the formula of cell " + cell_name(m.to.row, m.to.column) + " of sheet '" + name_ + "'", text);
-    formulas.push_back(std::move(m));
+    formulas.push_back(m);
   });
 
-  cells_.move_within(area, moved);
+  // Lines of rows keep their columns: a column moved at a time holds the cells of one column aside.
+  if (rows)
+    for (int32_t c = area.first_column; c <= area.last_column; ++c)
+      cells_.move_within(Area{area.first_row, c, area.last_row, c}, moved);
+  else
+    cells_.move_within(area, moved);
   // Each formula put after those above and left of it, whose trees it may share.
   std::sort(formulas.begin(), formulas.end(), [](const Moved& x, const Moved& y) {
     return x.to.column != y.to.column ? x.to.column < y.to.column : x.to.row < y.to.row;
   });
-  for (Moved& m : formulas) put_formula(m.to, *cells_.find(m.to), std::move(m.formula), FormulaKind::Normal);
+  for (const Moved& m : formulas) {
+    Cell& c = *cells_.find(m.to);
+    put_formula(m.to, c, moved_formula(m.from, m.to, c), FormulaKind::Normal);
+  }
   std::vector<std::pair<CellPos, std::vector<TextRun>>> runs;
   for (auto it = text_runs_.lower_bound({area.first_row, area.first_column});
        it != text_runs_.end() && it->first.first <= area.last_row;) {

@@ -296,6 +296,63 @@ TEST(EngineCellStore, CellsWrittenInAnyOrderWaitAndSettle) {
   EXPECT_LE(store.block_count(), runs + model.size() / size_t(Store::kBlockCells) + 64);
 }
 
+// Between two settles, cells written, found, removed and written again at the same places in any
+// order: neighbouring rows share the words that keep the places of the cells waiting, and far
+// columns and rows their own.
+TEST(EngineCellStore, WaitingCellsAreFoundRemovedAndWrittenAgainBeforeTheySettle) {
+  std::mt19937 rng(20261228);
+  Store store;
+  Model model;
+  const int32_t columns[] = {0, 1, 3, kMaxColumn};
+  std::vector<CellPos> places;
+  for (int32_t c : columns)
+    for (int32_t r = 0; r < 6000; ++r) places.push_back({c == kMaxColumn ? kMaxRow - r : r * (c + 1), c});
+  std::shuffle(places.begin(), places.end(), rng);
+  // A cell at the end of each column, so that those written after it are not appended.
+  for (int32_t c : columns) {
+    bool made;
+    store.emplace({kMaxRow, c}, made, -1, false);
+    model[{kMaxRow, c}] = TestCell(-1, false);
+  }
+  const size_t active = places.size() / 3;  // the places written so far: the first of them
+  for (int step = 0; step < 40000; ++step) {
+    const size_t reach = std::min(places.size(), active + size_t(step) / 3);
+    const CellPos p = places[std::uniform_int_distribution<size_t>(0, reach - 1)(rng)];
+    const int op = std::uniform_int_distribution<int>(0, 9)(rng);
+    if (op < 5) {
+      bool made;
+      TestCell& c = store.emplace(p, made, int64_t(step), step % 7 == 0);
+      ASSERT_EQ(made, model.count(p) == 0) << step;
+      if (!made) {
+        c = TestCell(step, step % 7 == 0);  // in place: a formula is told
+        if (c.formula) store.note_formula(p);
+      }
+      model[p] = TestCell(step, step % 7 == 0);
+    } else if (op < 7) {
+      ASSERT_EQ(store.erase(p), model.erase(p) == 1) << step;
+    } else {
+      const TestCell* c = store.find(p);
+      auto it = model.find(p);
+      ASSERT_EQ(c != nullptr, it != model.end()) << step;
+      if (c) ASSERT_EQ(c->n, it->second.n) << step;
+    }
+    ASSERT_EQ(store.size(), model.size()) << step;
+  }
+  const Area sheet{0, 0, kMaxRow, kMaxColumn};
+  ASSERT_EQ(listed(store, sheet), listed(model, sheet));
+  for (const CellPos& p : places) {
+    const TestCell* c = store.find(p);
+    ASSERT_EQ(c != nullptr, model.count(p) == 1);
+    if (c) ASSERT_EQ(c->n, model[p].n);
+  }
+  Listing formulas, want;
+  store.each_formula_cell([&](CellPos q, TestCell& c) { formulas.push_back({q, c.n}); });
+  for (const auto& [q, c] : model)
+    if (c.formula) want.push_back({q, c.n});
+  std::sort(formulas.begin(), formulas.end());
+  EXPECT_EQ(formulas, want);
+}
+
 // A calculation points at formula cells: one the store moved since (the cells beside it came or
 // went) still gets its result.
 TEST(EngineCellStore, FormulaResultsFollowCellsTheStoreMoved) {

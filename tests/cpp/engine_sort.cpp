@@ -128,6 +128,42 @@ TEST(EngineSort, RowsMoveWithValuesFormulasStylesCommentsAndLinks) {
             (std::vector<SortCondition>{{parse_area("A2:A5"), false, ""}, {parse_area("B2:B5"), true, ""}}));
 }
 
+// Lines whose keys are equal keep the order they had, under every key's direction, among many
+// lines (where a sort does more than insert) and when a second key ties too.
+TEST(EngineSort, LinesOfEqualKeysKeepTheirOrder) {
+  struct Case {
+    const char* what;
+    std::vector<SortKey> keys;
+  };
+  const Case cases[] = {
+    {"one key, ascending", {{0, false, {}}}},
+    {"one key, descending", {{0, true, {}}}},
+    {"two keys, the second tying too", {{0, false, {}}, {1, true, {}}}},
+  };
+  for (const Case& c : cases) {
+    Workbook wb;
+    Worksheet& ws = wb.sheet(0);
+    const int32_t lines = 300;
+    for (int32_t r = 0; r < lines; ++r) {
+      ws.set_value(r, 0, r % 3 == 0 ? text(r % 2 ? "b" : "a") : num(r * 7 % 5));
+      ws.set_value(r, 1, num(r % 2));
+      ws.set_value(r, 2, num(r));  // where the line was
+    }
+    SortOptions o;
+    o.keys = c.keys;
+    const std::vector<int32_t> from = sort_area(ws, Area{0, 0, lines - 1, 2}, o);
+    ASSERT_EQ(from.size(), size_t(lines)) << c.what;
+    for (int32_t r = 0; r < lines; ++r) ASSERT_EQ(ws.value(r, 2).as_double(), from[size_t(r)]) << c.what;
+    for (int32_t r = 1; r < lines; ++r) {
+      const int32_t a = from[size_t(r - 1)], b = from[size_t(r)];
+      bool tie = true;
+      for (const SortKey& k : c.keys)
+        tie = tie && compare_for_sort(ws.value(r - 1, k.index), ws.value(r, k.index), k, o, DateSystem::D1900) == 0;
+      if (tie) EXPECT_LT(a, b) << c.what << " at line " << r;
+    }
+  }
+}
+
 TEST(EngineSort, ColumnsSortLeftToRight) {
   Workbook wb;
   Worksheet& ws = wb.sheet(0);
