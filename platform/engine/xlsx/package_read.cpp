@@ -3,8 +3,8 @@
 
 namespace engine::files::xlsx {
 
-Package::Package(std::string_view content)
-    : stream_(reinterpret_cast<const uint8_t*>(content.data()), content.size()), zip_(&stream_) {
+Package::Package(std::string_view content, const PartTexts& texts)
+    : texts_(texts), stream_(reinterpret_cast<const uint8_t*>(content.data()), content.size()), zip_(&stream_) {
   zip_.load();
   for (size_t i = 0; i < zip_.get_file_entry_count(); ++i) names_.emplace_back(zip_.get_file_entry_name(i));
 }
@@ -17,6 +17,10 @@ bool Package::has(const std::string& name) const {
 
 bool Package::read(const std::string& name, std::vector<unsigned char>& out) const {
   if (!has(name)) return false;
+  if (auto held = texts_.find(name); held != texts_.end()) {
+    out.assign(held->second.text.begin(), held->second.text.end());
+    return true;
+  }
   return zip_.read_file_entry(name, out);
 }
 

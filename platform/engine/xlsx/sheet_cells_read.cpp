@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <set>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -48,6 +47,10 @@ class PartTokens {
   };
 
   PartTokens(const PartReader& package, const std::string& part) : part_(part) {
+    if (const std::string* text = package.text(part)) {
+      held_ = *text;
+      return;
+    }
     file_.reset(zip_fopen(package.handle(), part.c_str(), 0));
     if (!file_) fault("cannot be inflated");
   }
@@ -187,6 +190,13 @@ class PartTokens {
       start_ = 0;
     }
     size_t old = buf_.size();
+    if (!file_) {  // a part held as text
+      const sv piece = held_.substr(0, kChunk);
+      held_.remove_prefix(piece.size());
+      buf_.append(piece);
+      eof_ = piece.empty();
+      return !piece.empty();
+    }
     buf_.resize(old + kChunk);
     zip_int64_t n = zip_fread(file_.get(), &buf_[old], kChunk);
     if (n < 0) {
@@ -283,6 +293,7 @@ class PartTokens {
 
   std::string part_;
   std::unique_ptr<zip_file_t, EntryCloser> file_;
+  sv held_;  // what is left of a part held as text
   std::string buf_;
   size_t pos_ = 0, start_ = 0, raw_end_ = 0;
   bool eof_ = false;
@@ -765,7 +776,7 @@ class CellReader {
 
 namespace engine::files::xlsx {
 
-PartReader::PartReader(std::string_view content) {
+PartReader::PartReader(std::string_view content, const PartTexts& texts) : texts_(texts) {
   zip_error_t err;
   zip_error_init(&err);
   zip_source_t* src = zip_source_buffer_create(content.data(), content.size(), 0, &err);
@@ -779,18 +790,20 @@ PartReader::PartReader(std::string_view content) {
 
 PartReader::~PartReader() { zip_discard(zip_); }
 
-std::string without_sheet_parts(std::string_view content, const PackageExtras& x) {
-  const PartReader package(content);
+std::string package_for_liborcus(std::string_view content, const PartReader& package, const PartTexts& texts,
+                                 const PackageExtras& x) {
   auto in_package = [&](const std::string& part) { return zip_name_locate(package.handle(), part.c_str(), 0) >= 0; };
-  std::vector<std::pair<std::string, std::string>> edits;
-  std::set<std::string> edited;  // parts two sheets name are edited once
+  std::map<std::string, std::string> edits;  // a part two sheets name is edited once
   constexpr sv kMain = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"/>";
   for (const SheetInfo& info : x.sheet_infos)
-    if (info.worksheet && !info.part.empty() && in_package(info.part) && edited.insert(info.part).second)
-      edits.emplace_back(info.part, "<worksheet " + std::string(kMain));
+    if (info.worksheet && !info.part.empty() && in_package(info.part))
+      edits.emplace(info.part, "<worksheet " + std::string(kMain));
   if (!x.shared_strings_part.empty() && in_package(x.shared_strings_part))
-    edits.emplace_back(x.shared_strings_part, "<sst " + std::string(kMain));
-  return edits.empty() ? std::string() : replace_parts(content, edits);
+    edits.emplace(x.shared_strings_part, "<sst " + std::string(kMain));
+  for (const auto& [part, held] : texts)
+    if (held.rewritten && in_package(part)) edits.emplace(part, held.text);
+  if (edits.empty()) return {};
+  return replace_parts(content, {edits.begin(), edits.end()});
 }
 
 void read_shared_strings(const PartReader& package, const std::string& part, std::vector<std::string>& strings,
