@@ -33,7 +33,16 @@ struct PartText {
 };
 // The parts the screen hands on as text, by name: every part it rewrote, and the other XML parts it
 // inflated while the text it holds stays within a budget (the rest are inflated where they are read).
-using PartTexts = std::map<std::string, PartText>;
+struct PartTexts {
+  std::map<std::string, PartText> parts;
+  // Every XML part of the package is in `parts`, and every entry's name is ASCII (so a package
+  // made of the texts names its parts as this one does).
+  bool whole = true;
+  const PartText* find(const std::string& name) const {
+    auto held = parts.find(name);
+    return held == parts.end() ? nullptr : &held->second;
+  }
+};
 // Inflates every entry of a package under the limits and reads every XML part with a parser that
 // reports: throws EngineError (FileFormat, naming the file and the part) for a damaged zip, a part
 // over a limit, a DTD, or a part that is not well-formed XML (character references beyond U+10FFFF,
@@ -43,6 +52,8 @@ using PartTexts = std::map<std::string, PartText>;
 // reads them: the parts' texts are returned, and `notes` says what was clamped.
 PartTexts screen_xlsx(std::string_view content, const std::string& shown_name, std::vector<std::string>& notes,
                       const PackageLimits& limits = {});
+// A package of the parts given, stored, made by libzip (it is read back, never kept).
+std::string stored_package(const std::vector<std::pair<std::string, std::string_view>>& parts);
 // The package with the entries named replaced by the bytes given, written by libzip and stored
 // (the package is read back, never kept).
 std::string replace_parts(std::string_view content, const std::vector<std::pair<std::string, std::string>>& parts);

@@ -17,8 +17,8 @@ bool Package::has(const std::string& name) const {
 
 bool Package::read(const std::string& name, std::vector<unsigned char>& out) const {
   if (!has(name)) return false;
-  if (auto held = texts_.find(name); held != texts_.end()) {
-    out.assign(held->second.text.begin(), held->second.text.end());
+  if (const PartText* held = texts_.find(name)) {
+    out.assign(held->text.begin(), held->text.end());
     return true;
   }
   return zip_.read_file_entry(name, out);

@@ -104,7 +104,7 @@ void relative_targets(const Package& pkg, PartTexts& texts) {
       pos = end;
     }
     out += text.substr(pos);
-    if (edited) texts[name] = PartText{std::move(out), true};
+    if (edited) texts.parts[name] = PartText{std::move(out), true};
   }
 }
 

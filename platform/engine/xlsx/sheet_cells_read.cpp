@@ -776,34 +776,45 @@ class CellReader {
 
 namespace engine::files::xlsx {
 
-PartReader::PartReader(std::string_view content, const PartTexts& texts) : texts_(texts) {
+PartReader::PartReader(std::string_view content, const PartTexts& texts) : content_(content), texts_(texts) {}
+
+struct zip* PartReader::handle() const {
+  if (zip_) return zip_;
   zip_error_t err;
   zip_error_init(&err);
-  zip_source_t* src = zip_source_buffer_create(content.data(), content.size(), 0, &err);
+  zip_source_t* src = zip_source_buffer_create(content_.data(), content_.size(), 0, &err);
   if (!src) throw std::bad_alloc();
   zip_ = zip_open_from_source(src, ZIP_RDONLY, &err);
   if (!zip_) {
     zip_source_free(src);
     throw std::runtime_error(std::string("the zip archive cannot be read: ") + zip_error_strerror(&err));
   }
+  return zip_;
 }
 
-PartReader::~PartReader() { zip_discard(zip_); }
+PartReader::~PartReader() {
+  if (zip_) zip_discard(zip_);
+}
 
-std::string package_for_liborcus(std::string_view content, const PartReader& package, const PartTexts& texts,
+std::string package_for_liborcus(std::string_view content, const Package& pkg, const PartTexts& texts,
                                  const PackageExtras& x) {
-  auto in_package = [&](const std::string& part) { return zip_name_locate(package.handle(), part.c_str(), 0) >= 0; };
-  std::map<std::string, std::string> edits;  // a part two sheets name is edited once
+  std::map<std::string, std::string> emptied;  // a part two sheets name is emptied once
   constexpr sv kMain = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"/>";
   for (const SheetInfo& info : x.sheet_infos)
-    if (info.worksheet && !info.part.empty() && in_package(info.part))
-      edits.emplace(info.part, "<worksheet " + std::string(kMain));
-  if (!x.shared_strings_part.empty() && in_package(x.shared_strings_part))
-    edits.emplace(x.shared_strings_part, "<sst " + std::string(kMain));
-  for (const auto& [part, held] : texts)
-    if (held.rewritten && in_package(part)) edits.emplace(part, held.text);
-  if (edits.empty()) return {};
-  return replace_parts(content, {edits.begin(), edits.end()});
+    if (info.worksheet && !info.part.empty() && pkg.has(info.part)) emptied.emplace(info.part, "<worksheet " + std::string(kMain));
+  if (!x.shared_strings_part.empty() && pkg.has(x.shared_strings_part))
+    emptied.emplace(x.shared_strings_part, "<sst " + std::string(kMain));
+  if (texts.whole) {
+    // Every part liborcus reads is at hand: a package of them alone, made without the package read.
+    std::vector<std::pair<std::string, sv>> parts(emptied.begin(), emptied.end());
+    for (const auto& [part, held] : texts.parts)
+      if (!emptied.count(part)) parts.emplace_back(part, held.text);
+    return stored_package(parts);
+  }
+  std::vector<std::pair<std::string, std::string>> edits(emptied.begin(), emptied.end());
+  for (const auto& [part, held] : texts.parts)
+    if (held.rewritten && !emptied.count(part) && pkg.has(part)) edits.emplace_back(part, held.text);
+  return edits.empty() ? std::string() : replace_parts(content, edits);
 }
 
 void read_shared_strings(const PartReader& package, const std::string& part, std::vector<std::string>& strings,

@@ -1290,7 +1290,7 @@ void read_xlsx(Workbook& out, std::string_view content, const std::string& shown
     const PartReader parts(content, texts);
     // liborcus reads the workbook and the styles; the sheet parts and the shared strings, which it
     // is given empty, are read once liborcus is done.
-    std::string for_liborcus = xlsx::package_for_liborcus(content, parts, texts, x);
+    std::string for_liborcus = xlsx::package_for_liborcus(content, pkg, texts, x);
     Import doc;
     {
       // The filter keeps what it read beside what it reported (some 20 bytes a cell): it goes
