@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -35,9 +36,8 @@ struct PartText {
 // inflated while the text it holds stays within a budget (the rest are inflated where they are read).
 struct PartTexts {
   std::map<std::string, PartText> parts;
-  // Every XML part of the package is in `parts`, and every entry's name is ASCII (so a package
-  // made of the texts names its parts as this one does).
-  bool whole = true;
+  std::set<std::string> not_held;  // the XML parts that are not in `parts`
+  bool ascii_names = true;         // every entry's name is ASCII (a package made anew names them alike)
   const PartText* find(const std::string& name) const {
     auto held = parts.find(name);
     return held == parts.end() ? nullptr : &held->second;
@@ -52,8 +52,6 @@ struct PartTexts {
 // reads them: the parts' texts are returned, and `notes` says what was clamped.
 PartTexts screen_xlsx(std::string_view content, const std::string& shown_name, std::vector<std::string>& notes,
                       const PackageLimits& limits = {});
-// A package of the parts given, stored, made by libzip (it is read back, never kept).
-std::string stored_package(const std::vector<std::pair<std::string, std::string_view>>& parts);
 // The package with the entries named replaced by the bytes given, written by libzip and stored
 // (the package is read back, never kept).
 std::string replace_parts(std::string_view content, const std::vector<std::pair<std::string, std::string>>& parts);

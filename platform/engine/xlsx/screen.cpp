@@ -8,7 +8,6 @@
 #include <libxml/xmlerror.h>
 #include <unistd.h>
 #include <zip.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -771,25 +770,27 @@ void close_written(zip_t* za, const char* what) {
 
 }  // namespace
 
-namespace {
-
-// The bytes of the archive over `src` once `edit` has changed it: libzip writes them into `src`,
-// which is freed here whatever happens.
-std::string written_archive(zip_source_t* src, int flags, const std::function<void(zip_t*)>& edit) {
+std::string replace_parts(std::string_view content, const std::vector<std::pair<std::string, std::string>>& parts) {
   zip_error_t err;
   zip_error_init(&err);
-  zip_t* za = zip_open_from_source(src, flags, &err);
+  // libzip owns the bytes it rewrites (it frees the buffer it replaces).
+  void* bytes = std::malloc(content.size() ? content.size() : 1);
+  if (!bytes) throw std::bad_alloc();
+  std::memcpy(bytes, content.data(), content.size());
+  zip_source_t* src = zip_source_buffer_create(bytes, content.size(), 1, &err);
+  if (!src) {
+    std::free(bytes);
+    throw std::runtime_error("the package cannot be opened for rewriting");
+  }
+  zip_t* za = zip_open_from_source(src, 0, &err);
   if (!za) {
     zip_source_free(src);
-    std::string error = std::string("the package cannot be rewritten: ") + zip_error_strerror(&err);
-    zip_error_fini(&err);
-    throw std::runtime_error(error);
+    throw std::runtime_error(std::string("the package cannot be rewritten: ") + zip_error_strerror(&err));
   }
-  zip_error_fini(&err);
   zip_source_keep(src);
   try {
     try {
-      edit(za);
+      replace_entries(za, parts);
     } catch (...) {
       zip_discard(za);
       throw;
@@ -807,80 +808,6 @@ std::string written_archive(zip_source_t* src, int flags, const std::function<vo
     zip_source_close(src);
   }
   zip_source_free(src);
-  return out;
-}
-
-}  // namespace
-
-std::string replace_parts(std::string_view content, const std::vector<std::pair<std::string, std::string>>& parts) {
-  zip_error_t err;
-  zip_error_init(&err);
-  // libzip owns the bytes it rewrites (it frees the buffer it replaces).
-  void* bytes = std::malloc(content.size() ? content.size() : 1);
-  if (!bytes) throw std::bad_alloc();
-  std::memcpy(bytes, content.data(), content.size());
-  zip_source_t* src = zip_source_buffer_create(bytes, content.size(), 1, &err);
-  zip_error_fini(&err);
-  if (!src) {
-    std::free(bytes);
-    throw std::runtime_error("the package cannot be opened for rewriting");
-  }
-  return written_archive(src, 0, [&](zip_t* za) { replace_entries(za, parts); });
-}
-
-std::string stored_package(const std::vector<std::pair<std::string, std::string_view>>& parts) {
-  // Written here: a stored entry needs its headers and its CRC only (libzip would convert a time
-  // through the time zone for each entry). Within the 32-bit forms' bounds, which callers keep.
-  if (parts.size() > 0xFFFF) throw std::length_error("a package of more than 65,535 parts");
-  std::string out, directory;
-  const auto put16 = [](std::string& to, uint32_t v) { to += {char(v & 0xFF), char((v >> 8) & 0xFF)}; };
-  const auto put32 = [&](std::string& to, uint64_t v) {
-    if (v > 0xFFFFFFFFu) throw std::length_error("a package past 4 GB");
-    put16(to, uint32_t(v & 0xFFFF));
-    put16(to, uint32_t(v >> 16));
-  };
-  // The fields both headers share, from "version needed" to the name's length: stored, at the
-  // format's first day (1980-01-01).
-  const auto common = [&](std::string& to, const std::string& name, std::string_view text, uint32_t crc) {
-    put16(to, 20);
-    put16(to, 0);
-    put16(to, 0);
-    put16(to, 0);
-    put16(to, 0x21);
-    put32(to, crc);
-    put32(to, text.size());
-    put32(to, text.size());
-    put16(to, uint32_t(name.size()));
-    put16(to, 0);  // no extra field
-  };
-  for (const auto& [name, text] : parts) {
-    if (name.size() > 0xFFFF) throw std::length_error("a part name of more than 65,535 bytes");
-    const uint32_t crc = uint32_t(crc32_z(crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef*>(text.data()), text.size()));
-    const size_t offset = out.size();
-    put32(out, 0x04034B50);
-    common(out, name, text, crc);
-    out += name;
-    out.append(text);
-    put32(directory, 0x02014B50);
-    put16(directory, 20);  // made by: MS-DOS, 2.0
-    common(directory, name, text, crc);
-    put16(directory, 0);  // comment
-    put16(directory, 0);  // disk
-    put16(directory, 0);  // internal attributes
-    put32(directory, 0);  // external attributes
-    put32(directory, offset);
-    directory += name;
-  }
-  const size_t directory_at = out.size();
-  out += directory;
-  put32(out, 0x06054B50);
-  put16(out, 0);
-  put16(out, 0);
-  put16(out, uint32_t(parts.size()));
-  put16(out, uint32_t(parts.size()));
-  put32(out, directory.size());
-  put32(out, directory_at);
-  put16(out, 0);
   return out;
 }
 
@@ -1032,9 +959,9 @@ PartTexts screen_xlsx(std::string_view content, const std::string& shown, std::v
       to_rewrite.push_back({zip_uint64_t(i), check, encoding, std::move(held), decoder.has_value()});
     else if (held)
       texts.parts.emplace(st.name, PartText{std::move(*held), false});
-    if (xml && !held) texts.whole = false;
+    if (xml && !held && !texts.parts.count(st.name)) texts.not_held.insert(st.name);
     for (const char* c = st.name; *c; ++c)
-      if (static_cast<unsigned char>(*c) >= 0x80) texts.whole = false;
+      if (static_cast<unsigned char>(*c) >= 0x80) texts.ascii_names = false;
   }
   // 3. Parts in UTF-8 with the Transitional names, line ends normalised, spans and areas clamped.
   for (Rewrite& r : to_rewrite) {
@@ -1044,6 +971,7 @@ PartTexts screen_xlsx(std::string_view content, const std::string& shown, std::v
     if (!r.encoding.empty() || r.check.strict) text = normalised(text, r.encoding, decoded, part_name(name.c_str()), shown);
     if (r.check.line_ends) text = normalise_line_ends(text);
     if (r.check.clamp) text = clamped(text, name, notes);
+    texts.not_held.erase(name);
     texts.parts.emplace(std::move(name), PartText{std::move(text), true});
   }
   return texts;

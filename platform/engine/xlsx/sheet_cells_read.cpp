@@ -3,6 +3,7 @@
 // inflate each whole part and keep what it parsed beside what it reported), the rest of a sheet
 // part to the sheet's items (sheet_read.cpp).
 #include <zip.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <charconv>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <stdexcept>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/number_format.h"
 #include "engine/xlsx/attribute_survey.h"
@@ -190,15 +192,8 @@ class PartTokens {
       start_ = 0;
     }
     size_t old = buf_.size();
-    if (!file_) {  // a part held as text
-      const sv piece = held_.substr(0, kChunk);
-      held_.remove_prefix(piece.size());
-      buf_.append(piece);
-      eof_ = piece.empty();
-      return !piece.empty();
-    }
     buf_.resize(old + kChunk);
-    zip_int64_t n = zip_fread(file_.get(), &buf_[old], kChunk);
+    zip_int64_t n = file_ ? zip_fread(file_.get(), &buf_[old], kChunk) : take_held(&buf_[old]);
     if (n < 0) {
       buf_.resize(old);
       fault(std::string("cannot be inflated (") + zip_file_strerror(file_.get()) + ")");
@@ -206,6 +201,13 @@ class PartTokens {
     buf_.resize(old + size_t(n));
     if (n == 0) eof_ = true;
     return n > 0;
+  }
+  // The next piece of a part held as text.
+  zip_int64_t take_held(char* to) {
+    const size_t n = std::min(held_.size(), kChunk);
+    std::memcpy(to, held_.data(), n);
+    held_.remove_prefix(n);
+    return zip_int64_t(n);
   }
   size_t find_from(size_t from, char c) {
     while (true) {
@@ -776,6 +778,67 @@ class CellReader {
 
 namespace engine::files::xlsx {
 
+namespace {
+
+// A package of the parts given, stored (it is read back, never kept). Written here: a stored entry
+// needs its headers and its CRC only, where libzip would convert a time through the time zone for
+// each entry. Within the 32-bit forms' bounds, which callers keep.
+std::string stored_package(const std::vector<std::pair<std::string, std::string_view>>& parts) {
+  if (parts.size() > 0xFFFF) throw std::length_error("a package of more than 65,535 parts");
+  std::string out, directory;
+  const auto put16 = [](std::string& to, uint32_t v) { to += {char(v & 0xFF), char((v >> 8) & 0xFF)}; };
+  const auto put32 = [&](std::string& to, uint64_t v) {
+    if (v > 0xFFFFFFFFu) throw std::length_error("a package past 4 GB");
+    put16(to, uint32_t(v & 0xFFFF));
+    put16(to, uint32_t(v >> 16));
+  };
+  // The fields both headers share, from "version needed" to the name's length: stored, at the
+  // format's first day (1980-01-01).
+  const auto common = [&](std::string& to, const std::string& name, std::string_view text, uint32_t crc) {
+    put16(to, 20);
+    put16(to, 0);
+    put16(to, 0);
+    put16(to, 0);
+    put16(to, 0x21);
+    put32(to, crc);
+    put32(to, text.size());
+    put32(to, text.size());
+    put16(to, uint32_t(name.size()));
+    put16(to, 0);  // no extra field
+  };
+  for (const auto& [name, text] : parts) {
+    if (name.size() > 0xFFFF) throw std::length_error("a part name of more than 65,535 bytes");
+    const uint32_t crc = uint32_t(crc32_z(crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef*>(text.data()), text.size()));
+    const size_t offset = out.size();
+    put32(out, 0x04034B50);
+    common(out, name, text, crc);
+    out += name;
+    out.append(text);
+    put32(directory, 0x02014B50);
+    put16(directory, 20);  // made by: MS-DOS, 2.0
+    common(directory, name, text, crc);
+    put16(directory, 0);  // comment
+    put16(directory, 0);  // disk
+    put16(directory, 0);  // internal attributes
+    put32(directory, 0);  // external attributes
+    put32(directory, offset);
+    directory += name;
+  }
+  const size_t directory_at = out.size();
+  out += directory;
+  put32(out, 0x06054B50);
+  put16(out, 0);
+  put16(out, 0);
+  put16(out, uint32_t(parts.size()));
+  put16(out, uint32_t(parts.size()));
+  put32(out, directory.size());
+  put32(out, directory_at);
+  put16(out, 0);
+  return out;
+}
+
+}  // namespace
+
 PartReader::PartReader(std::string_view content, const PartTexts& texts) : content_(content), texts_(texts) {}
 
 struct zip* PartReader::handle() const {
@@ -804,8 +867,12 @@ std::string package_for_liborcus(std::string_view content, const Package& pkg, c
     if (info.worksheet && !info.part.empty() && pkg.has(info.part)) emptied.emplace(info.part, "<worksheet " + std::string(kMain));
   if (!x.shared_strings_part.empty() && pkg.has(x.shared_strings_part))
     emptied.emplace(x.shared_strings_part, "<sst " + std::string(kMain));
-  if (texts.whole) {
-    // Every part liborcus reads is at hand: a package of them alone, made without the package read.
+  const bool at_hand = texts.ascii_names && std::all_of(texts.not_held.begin(), texts.not_held.end(), [&](const std::string& part) {
+    return emptied.count(part) > 0;
+  });
+  if (at_hand) {
+    // Every XML part liborcus reads is at hand: a package of them alone, made without the package
+    // read (what else it holds, pictures and the like, liborcus has no use for).
     std::vector<std::pair<std::string, sv>> parts(emptied.begin(), emptied.end());
     for (const auto& [part, held] : texts.parts)
       if (!emptied.count(part)) parts.emplace_back(part, held.text);
