@@ -110,6 +110,15 @@ FILE_CASES += [
      in_part("xl/worksheets/sheet1.xml", b"<sheetData>", b'<!-- <a xmlns:b="--"> --><sheetData>'),
      NOT_WELL_FORMED % ("xl/worksheets/sheet1.xml", 2, "Double hyphen within comment")),
 ]
+# The same past the first pieces a part is read in (plain rows before them).
+PLAIN_ROWS = b"".join(b'<row r="%d"><c r="A%d"><v>1</v></c></row>' % (r, r) for r in range(2, 5000))
+FILE_CASES += [
+    ("a repeated declaration past plain rows", sheet_cells(PLAIN_ROWS + b'<row r="5000" xmlns:q="urn:a" xmlns:q="urn:b"/>'),
+     REPEATED),
+    ("a declaration in a comment of two hyphens past plain rows",
+     sheet_cells(PLAIN_ROWS + b'<!-- <a xmlns:b="--"> --><row r="5000"/>'),
+     NOT_WELL_FORMED % ("xl/worksheets/sheet1.xml", 2, "Double hyphen within comment")),
+]
 
 
 def one_part_compressed(part, method):

@@ -482,7 +482,22 @@ class DeclarationBlanker {
 
   // The bytes libxml2 is given for `in`, onto `out` (some held back until what follows is known).
   void feed(std::string_view in, std::string& out) {
+    // Where the next declaration, comment, CDATA or processing instruction may start (npos: none).
+    const auto next_special = [&](size_t from) {
+      return std::min({in.find("xmlns", from), in.find("<!", from), in.find("<?", from)});
+    };
+    size_t special = next_special(0);
     for (size_t i = 0; i < in.size();) {
+      // Between markup, what stands before the tag of the next one passes as it is: each '<' there
+      // opens a tag that ends before the next '<'.
+      if (state_ == Text && held_.empty()) {
+        if (special < i) special = next_special(i);
+        const size_t tag = in.rfind('<', special);
+        if (tag != std::string_view::npos && tag > i) {
+          out.append(in, i, tag - i);
+          i = tag;
+        }
+      }
       // Most of a part at once: text up to the next markup, a value up to its quote, what is
       // skipped up to the first character of its end.
       const char until = state_ == Text ? '<' : state_ == Ordinary && quote_    ? quote_
