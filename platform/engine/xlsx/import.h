@@ -408,9 +408,10 @@ class PartReader {
   mutable struct zip* zip_ = nullptr;
   const PartTexts& texts_;
 };
-// The package as liborcus reads it, made once: the parts the screen and the relationship fix-up
-// rewrote, each sheet part and the shared strings part empty (the reader reads them itself); "" when
-// the package is that as it is.
+// The package as liborcus reads it, made once and stored: the parts the screen and the relationship
+// fix-up rewrote, each sheet part and the shared strings part empty (the reader reads them itself).
+// Made of the parts' texts alone when every other XML part is among them, else the package read
+// with those parts replaced; "" when that is the package as it is.
 std::string package_for_liborcus(std::string_view content, const Package& pkg, const PartTexts& texts,
                                  const PackageExtras& x);
 // The strings of the shared strings part, and the runs of those made of runs, by index.

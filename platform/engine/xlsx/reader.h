@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -109,6 +110,7 @@ class Package {
   orcus::zip_archive_stream_blob stream_;
   orcus::zip_archive zip_;
   std::vector<std::string> names_;
+  std::set<std::string> index_;  // of names_
 };
 
 // liborcus reads a part only through a target relative to its source: the relationship parts with

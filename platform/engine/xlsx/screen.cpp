@@ -970,11 +970,11 @@ PartTexts screen_xlsx(std::string_view content, const std::string& shown, std::v
     }
     if (inflated != st.size)
       refuse("the XLSX file is damaged (truncated or corrupted): " + part + " inflates to less than its declared size");
+    if (xml && !held && !texts.parts.count(st.name)) texts.not_held.insert(st.name);  // unless rewritten below
     if (check.clamp || check.line_ends || check.strict || !encoding.empty())
       to_rewrite.push_back({zip_uint64_t(i), check, encoding, std::move(held), decoder.has_value()});
     else if (held)
       texts.parts.emplace(st.name, PartText{std::move(*held), false});
-    if (xml && !held && !texts.parts.count(st.name)) texts.not_held.insert(st.name);
     for (const char* c = st.name; *c; ++c)
       if (static_cast<unsigned char>(*c) >= 0x80) texts.ascii_names = false;
   }
