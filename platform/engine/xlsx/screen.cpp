@@ -362,7 +362,8 @@ bool holds_line_end(std::string_view text, bool& settled) {
   while (true) {
     at = text.find_first_not_of(" \t\r\n", at);
     if (at == std::string_view::npos) return false;
-    const char* end = text.compare(at, 2, "<?") == 0 ? "?>" : text.compare(at, 4, "<!--") == 0 ? "-->" : nullptr;
+    const char* end = text.compare(at, 2, "<?") == 0 ? "?>" : text.compare(at, 4, "<!--") == 0 ? "-->"
+                                                                                               : nullptr;
     if (!end) break;
     const size_t close = text.find(end, at);
     if (close == std::string_view::npos) return false;
@@ -849,7 +850,7 @@ PartTexts screen_xlsx(std::string_view content, const std::string& shown, std::v
   struct Rewrite {
     zip_uint64_t entry;
     XmlCheck check;
-    std::string encoding;  // "" for UTF-8
+    std::string encoding;             // "" for UTF-8
     std::optional<std::string> held;  // the part as it inflated (a wide one decoded), when held
     bool wide = false;
   };
@@ -891,7 +892,7 @@ PartTexts screen_xlsx(std::string_view content, const std::string& shown, std::v
     std::string encoding;
     std::optional<unicode::WideDecoder> decoder;  // of a part in UTF-16 or UTF-32
     std::optional<DeclarationBlanker> blanker;
-    std::string decoded, fed;  // of the piece read: as UTF-8, and what libxml2 is given
+    std::string decoded, fed;         // of the piece read: as UTF-8, and what libxml2 is given
     std::optional<std::string> held;  // the part as it inflates, within kHeldBytes
     bool prolog = true;               // no piece has shown where the root element starts yet
     while (true) {

@@ -867,9 +867,8 @@ std::string package_for_liborcus(std::string_view content, const Package& pkg, c
     if (info.worksheet && !info.part.empty() && pkg.has(info.part)) emptied.emplace(info.part, "<worksheet " + std::string(kMain));
   if (!x.shared_strings_part.empty() && pkg.has(x.shared_strings_part))
     emptied.emplace(x.shared_strings_part, "<sst " + std::string(kMain));
-  const bool at_hand = texts.ascii_names && std::all_of(texts.not_held.begin(), texts.not_held.end(), [&](const std::string& part) {
-    return emptied.count(part) > 0;
-  });
+  const auto emptied_here = [&](const std::string& part) { return emptied.count(part) > 0; };
+  const bool at_hand = texts.ascii_names && std::all_of(texts.not_held.begin(), texts.not_held.end(), emptied_here);
   if (at_hand) {
     // Every XML part liborcus reads is at hand: a package of them alone, made without the package
     // read (what else it holds, pictures and the like, liborcus has no use for).
