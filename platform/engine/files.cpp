@@ -283,7 +283,7 @@ void take_text_style(Workbook& book, const LoadOptions::TextStyle& text) {
 }  // namespace
 
 std::unique_ptr<Workbook> open_workbook_from_memory(std::string_view content, const LoadOptions& options,
-                                                    const std::string& name) {
+                                                    const std::string& name, FileFormat* format) {
   // A few bytes tell no format: a file named as a workbook package that holds less than a zip's
   // signature is a damaged package, not text.
   if (options.format == FileFormat::Unknown && content.size() < 4) {
@@ -294,11 +294,13 @@ std::unique_ptr<Workbook> open_workbook_from_memory(std::string_view content, co
                            : "it holds " + std::to_string(content.size()) + (content.size() == 1 ? " byte" : " bytes") +
                                ", too few for an XLSX package");
   }
-  if (is_encrypted_package(content))
+  const FileFormat f = options.format != FileFormat::Unknown ? options.format : detect_format(content);
+  // An encrypted package is detected as XLSX, whatever format the options name.
+  if ((f == FileFormat::Xlsx || options.format != FileFormat::Unknown) && is_encrypted_package(content))
     fail(ErrorKind::FileFormat, "open", name,
          std::string("it is an encrypted workbook, and the engine cannot decrypt it") +
            (options.password_given ? " (the password given is not used)" : ""));
-  FileFormat f = options.format != FileFormat::Unknown ? options.format : detect_format(content);
+  if (format) *format = f;
   auto wb = std::make_unique<Workbook>();
   switch (f) {
   case FileFormat::Xlsx:

@@ -263,8 +263,9 @@ void check_xml_document(std::string_view text, const std::string& item);
 
 std::unique_ptr<Workbook> open_workbook(const std::string& path, const LoadOptions& options = {});
 std::unique_ptr<Workbook> open_workbook(ByteSource& source, const LoadOptions& options = {});
+// `format`, when given, gets the format the content was read as (the one detected, or the options').
 std::unique_ptr<Workbook> open_workbook_from_memory(std::string_view content, const LoadOptions& options = {},
-                                                    const std::string& name = "the stream");
+                                                    const std::string& name = "the stream", FileFormat* format = nullptr);
 // Loads into an existing workbook object, replacing its content (its old sheets are detached).
 void load_workbook(Workbook& target, const std::string& path, const LoadOptions& options = {});
 void load_workbook(Workbook& target, ByteSource& source, const LoadOptions& options = {});

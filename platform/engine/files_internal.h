@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,15 +26,32 @@ struct PackageLimits {
   uint64_t ratio = 200;
   uint64_t ratio_floor_bytes = uint64_t(16) << 20;
 };
+// The text of a part as the readers take it: UTF-8, the Transitional names, line ends normalised,
+// spans clamped. `rewritten` when it differs from the entry's bytes (liborcus is then given it).
+struct PartText {
+  std::string text;
+  bool rewritten = false;
+};
+// The parts the screen hands on as text, by name: every part it rewrote, and the other XML parts it
+// inflated while the text it holds stays within a budget (the rest are inflated where they are read).
+struct PartTexts {
+  std::map<std::string, PartText> parts;
+  std::set<std::string> not_held;  // the XML parts that are not in `parts`
+  bool ascii_names = true;         // every entry's name is ASCII (a package made anew names them alike)
+  const PartText* find(const std::string& name) const {
+    auto held = parts.find(name);
+    return held == parts.end() ? nullptr : &held->second;
+  }
+};
 // Inflates every entry of a package under the limits and reads every XML part with a parser that
 // reports: throws EngineError (FileFormat, naming the file and the part) for a damaged zip, a part
 // over a limit, a DTD, or a part that is not well-formed XML (character references beyond U+10FFFF,
 // to U+0000 or to a lone surrogate among them). Nothing reaches liborcus before this passes. Column
 // spans beyond the sheet are clamped and array formulas over most of a sheet taken out (their cells
-// keep their values), and the line ends of parts that hold a CR normalised as XML reads them: the
-// package rewritten so is returned (empty when nothing was), and `notes` says what was clamped.
-std::string screen_xlsx(std::string_view content, const std::string& shown_name, std::vector<std::string>& notes,
-                        const PackageLimits& limits = {});
+// keep their values), and the line ends of parts that hold a CR in their content normalised as XML
+// reads them: the parts' texts are returned, and `notes` says what was clamped.
+PartTexts screen_xlsx(std::string_view content, const std::string& shown_name, std::vector<std::string>& notes,
+                      const PackageLimits& limits = {});
 // The package with the entries named replaced by the bytes given, written by libzip and stored
 // (the package is read back, never kept).
 std::string replace_parts(std::string_view content, const std::vector<std::pair<std::string, std::string>>& parts);

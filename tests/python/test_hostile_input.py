@@ -2,6 +2,7 @@
 clamped to the sheet) within a bound of time and of memory, and the process lives on."""
 
 import io
+import os
 import random
 import re
 import resource
@@ -107,6 +108,15 @@ FILE_CASES += [
      NOT_WELL_FORMED % ("xl/worksheets/sheet1.xml", 2, "Specification mandates value for attribute xmlns:q")),
     ("a declaration in a comment of two hyphens",
      in_part("xl/worksheets/sheet1.xml", b"<sheetData>", b'<!-- <a xmlns:b="--"> --><sheetData>'),
+     NOT_WELL_FORMED % ("xl/worksheets/sheet1.xml", 2, "Double hyphen within comment")),
+]
+# The same past the first pieces a part is read in (plain rows before them).
+PLAIN_ROWS = b"".join(b'<row r="%d"><c r="A%d"><v>1</v></c></row>' % (r, r) for r in range(2, 5000))
+FILE_CASES += [
+    ("a repeated declaration past plain rows", sheet_cells(PLAIN_ROWS + b'<row r="5000" xmlns:q="urn:a" xmlns:q="urn:b"/>'),
+     REPEATED),
+    ("a declaration in a comment of two hyphens past plain rows",
+     sheet_cells(PLAIN_ROWS + b'<!-- <a xmlns:b="--"> --><row r="5000"/>'),
      NOT_WELL_FORMED % ("xl/worksheets/sheet1.xml", 2, "Double hyphen within comment")),
 ]
 
@@ -367,6 +377,40 @@ class PartForms(unittest.TestCase):
                           cells.get("C3").formula, cells.get("C3").value, opened.worksheets.names.get(0).refers_to),
                          ("Data", "text", 2.5, "=B2*2", 5, "=Data!$B$2"))
 
+    def test_the_forms_of_one_package_are_mended_together(self):
+        # A relationship part in the Strict form with absolute targets and CR LF between its elements,
+        # shared strings in UTF-16 and a sheet, both with CR LF in a text: each part is read as the
+        # screen mended it. The reader keeps 16 MB of a package's parts as text: after a first part that
+        # takes all but a few bytes of it the rest are inflated again where they are read, and a part
+        # past it is not kept at all.
+        from tests.python.file_support import excel_package
+
+        rows = ('<sheetData><row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="inlineStr"><is><t>c\r\nd</t></is></c>'
+                '<c r="C1"><v>2.5</v></c></row></sheetData>')
+        base = zipfile.ZipFile(io.BytesIO(excel_package([("Data", rows)], ["<t>a\r\nb</t>"])))
+
+        def mended(body, name):
+            if name == "xl/_rels/workbook.xml.rels":
+                for transitional, strict_name in STRICT_NAMES:
+                    body = body.replace(transitional.encode(), strict_name.encode())
+                return body.replace(b'Target="', b'Target="/xl/').replace(b"/><", b"/>\r\n<")
+            if name == "xl/sharedStrings.xml":
+                return b"\xff\xfe" + body.decode().replace('encoding="UTF-8"', 'encoding="UTF-16"').encode("utf-16-le")
+            return body
+
+        held = 16 << 20
+        for first_parts in ((), (held - 64,), (held - 64, held + 64)):
+            with self.subTest(first_parts=first_parts):
+                out = io.BytesIO()
+                with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
+                    for i, size in enumerate(first_parts, start=1):
+                        z.writestr("customXml/item%d.xml" % i, b"<i>" + os.urandom((size - 7) // 2).hex().encode() + b"</i>")
+                    for name in base.namelist():
+                        z.writestr(name, mended(base.read(name), name))
+                ws = t.Workbook(io.BytesIO(out.getvalue())).worksheets.get(0)
+                cells = ws.duvov
+                self.assertEqual((ws.name, cells.get("A1").value, cells.get("B1").value, cells.get("C1").value),
+                                 ("Data", "a\nb", "c\nd", 2.5))
 
 def four_letter_texts(count, length=12):
     """`count` shared string items of random texts over four letters (deflated some 4 times)."""

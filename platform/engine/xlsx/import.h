@@ -389,23 +389,32 @@ class Import : public si::import_factory,
   ss::formula_grammar_t grammar_ = ss::formula_grammar_t::xlsx;
 };
 
-// The parts of a package inflated in pieces with libzip, over bytes the caller keeps.
+// The parts of a package inflated in pieces with libzip, over bytes the caller keeps (opened when a
+// part is first inflated); a part the screen handed on as text is read from it.
 class PartReader {
  public:
-  explicit PartReader(std::string_view content);
+  PartReader(std::string_view content, const PartTexts& texts);
   ~PartReader();
   PartReader(const PartReader&) = delete;
   PartReader& operator=(const PartReader&) = delete;
-  struct zip* handle() const {
-    return zip_;
+  struct zip* handle() const;
+  // The text of a part the screen handed on, or null.
+  const std::string* text(const std::string& part) const {
+    const PartText* held = texts_.find(part);
+    return held ? &held->text : nullptr;
   }
 
  private:
-  struct zip* zip_;
+  std::string_view content_;
+  mutable struct zip* zip_ = nullptr;
+  const PartTexts& texts_;
 };
-// The package as liborcus reads it: each sheet part and the shared strings part empty (the reader
-// reads them itself); "" when the package has none of them.
-std::string without_sheet_parts(std::string_view content, const PackageExtras& x);
+// The package as liborcus reads it, made once and stored: the parts the screen and the relationship
+// fix-up rewrote, each sheet part and the shared strings part empty (the reader reads them itself).
+// Made of the parts' texts alone when every other XML part is among them, else the package read
+// with those parts replaced; "" when that is the package as it is.
+std::string package_for_liborcus(std::string_view content, const Package& pkg, const PartTexts& texts,
+                                 const PackageExtras& x);
 // The strings of the shared strings part, and the runs of those made of runs, by index; the run
 // properties without a model in `passed_over` (item -> kind).
 void read_shared_strings(const PartReader& package, const std::string& part, std::vector<std::string>& strings,

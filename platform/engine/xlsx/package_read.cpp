@@ -3,20 +3,21 @@
 
 namespace engine::files::xlsx {
 
-Package::Package(std::string_view content)
-    : stream_(reinterpret_cast<const uint8_t*>(content.data()), content.size()), zip_(&stream_) {
+Package::Package(std::string_view content, const PartTexts& texts)
+    : texts_(texts), stream_(reinterpret_cast<const uint8_t*>(content.data()), content.size()), zip_(&stream_) {
   zip_.load();
   for (size_t i = 0; i < zip_.get_file_entry_count(); ++i) names_.emplace_back(zip_.get_file_entry_name(i));
+  index_.insert(names_.begin(), names_.end());
 }
 
-bool Package::has(const std::string& name) const {
-  for (const std::string& n : names_)
-    if (n == name) return true;
-  return false;
-}
+bool Package::has(const std::string& name) const { return index_.count(name) > 0; }
 
 bool Package::read(const std::string& name, std::vector<unsigned char>& out) const {
   if (!has(name)) return false;
+  if (const PartText* held = texts_.find(name)) {
+    out.assign(held->text.begin(), held->text.end());
+    return true;
+  }
   return zip_.read_file_entry(name, out);
 }
 

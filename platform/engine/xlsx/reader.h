@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -88,9 +89,11 @@ inline int32_t integer_in(sv v, int32_t lo, int32_t hi) { return int32_t(std::cl
 
 // --- the package (package_read.cpp) and its relationships (relationships.cpp) -------------------------
 
+// The package's parts: each as the screen handed it on when it did (`texts`, which the relationship
+// fix-up may add to), else as it inflates.
 class Package {
  public:
-  explicit Package(std::string_view content);
+  Package(std::string_view content, const PartTexts& texts);
   bool has(const std::string& name) const;
   bool read(const std::string& name, std::vector<unsigned char>& out) const;
   std::optional<XmlNode> xml(const std::string& name) const;
@@ -104,14 +107,16 @@ class Package {
   std::map<std::string, Rel> rels(const std::string& part) const;
 
  private:
+  const PartTexts& texts_;
   orcus::zip_archive_stream_blob stream_;
   orcus::zip_archive zip_;
   std::vector<std::string> names_;
+  std::set<std::string> index_;  // of names_
 };
 
-// liborcus reads a part only through a target relative to its source: packages whose
-// relationships use absolute targets ("/xl/worksheets/sheet1.xml") get them rewritten, with libzip.
-std::string relative_targets(std::string_view content, const Package& pkg, bool& changed);
+// liborcus reads a part only through a target relative to its source: the relationship parts with
+// absolute targets ("/xl/worksheets/sheet1.xml") get them rewritten, their texts put in `texts`.
+void relative_targets(const Package& pkg, PartTexts& texts);
 
 // --- styles (styles_read.cpp) -------------------------------------------------------------------------
 

@@ -70,9 +70,7 @@ std::map<std::string, Package::Rel> Package::rels(const std::string& part) const
   return out;
 }
 
-std::string relative_targets(std::string_view content, const Package& pkg, bool& changed) {
-  changed = false;
-  std::vector<std::pair<std::string, std::string>> edits;
+void relative_targets(const Package& pkg, PartTexts& texts) {
   for (const std::string& name : pkg.names()) {
     if (name.size() < 5 || name.compare(name.size() - 5, 5, ".rels") != 0) continue;
     std::vector<unsigned char> buf;
@@ -106,11 +104,8 @@ std::string relative_targets(std::string_view content, const Package& pkg, bool&
       pos = end;
     }
     out += text.substr(pos);
-    if (edited) edits.emplace_back(name, out);
+    if (edited) texts.parts[name] = PartText{std::move(out), true};
   }
-  if (edits.empty()) return {};
-  changed = true;
-  return replace_parts(content, edits);
 }
 
 }  // namespace engine::files::xlsx

@@ -290,14 +290,17 @@ std::string transitional_name(std::string_view uri) {
   return {};
 }
 
-// A part in UTF-8 with the Transitional names: `encoding` is what encoding_of() gave ("" for UTF-8).
-std::string normalised(std::string_view raw, const std::string& encoding, const std::string& part,
+// A part in UTF-8 with the Transitional names: `encoding` is what encoding_of() gave ("" for UTF-8);
+// `decoded` when `raw` is already its UTF-8 (a wide part decoded as it was screened).
+std::string normalised(std::string_view raw, const std::string& encoding, bool decoded, const std::string& part,
                        const std::string& shown) {
   std::string text;
   if (encoding.empty()) {
     text.assign(raw);
   } else {
-    if (const std::optional<unicode::Wide> wide = wide_of(raw)) {
+    if (decoded) {
+      text.assign(raw);
+    } else if (const std::optional<unicode::Wide> wide = wide_of(raw)) {
       unicode::WideDecoder decoder(*wide);
       if (!decoder.feed(raw, text) || !decoder.finish())  // the screen has passed it: never so
         fail(ErrorKind::FileFormat, "open", shown, part + " holds " + decoder.fault() + ", which is no character");
@@ -348,6 +351,27 @@ std::string normalise_line_ends(std::string_view text) {
     at = cr + (cr + 1 < text.size() && text[cr + 1] == '\n' ? 2 : 1);
   }
   return out;
+}
+
+// Whether a part's first piece holds a CR that XML reads as a line end: those in the white space of
+// its prolog (after the declaration, where Excel writes CR LF) are seen by no reader; `settled` is
+// false when the piece ends before its root element starts (the next pieces are then looked at whole).
+bool holds_line_end(std::string_view text, bool& settled) {
+  settled = false;
+  size_t at = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  while (true) {
+    at = text.find_first_not_of(" \t\r\n", at);
+    if (at == std::string_view::npos) return false;
+    const char* end = text.compare(at, 2, "<?") == 0 ? "?>" : text.compare(at, 4, "<!--") == 0 ? "-->"
+                                                                                               : nullptr;
+    if (!end) break;
+    const size_t close = text.find(end, at);
+    if (close == std::string_view::npos) return false;
+    if (text.substr(at, close - at).find('\r') != std::string_view::npos) return true;
+    at = close + std::strlen(end);
+  }
+  settled = true;
+  return text.find('\r', at) != std::string_view::npos;
 }
 
 // Elements nested deeper than this are refused: no XLSX part comes near it, and what reads a part
@@ -459,7 +483,22 @@ class DeclarationBlanker {
 
   // The bytes libxml2 is given for `in`, onto `out` (some held back until what follows is known).
   void feed(std::string_view in, std::string& out) {
+    // Where the next declaration, comment, CDATA or processing instruction may start (npos: none).
+    const auto next_special = [&](size_t from) {
+      return std::min({in.find("xmlns", from), in.find("<!", from), in.find("<?", from)});
+    };
+    size_t special = next_special(0);
     for (size_t i = 0; i < in.size();) {
+      // Between markup, what stands before the tag of the next one passes as it is: each '<' there
+      // opens a tag that ends before the next '<'.
+      if (state_ == Text && held_.empty()) {
+        if (special < i) special = next_special(i);
+        const size_t tag = in.rfind('<', special);
+        if (tag != std::string_view::npos && tag > i) {
+          out.append(in, i, tag - i);
+          i = tag;
+        }
+      }
       // Most of a part at once: text up to the next markup, a value up to its quote, what is
       // skipped up to the first character of its end.
       const char until = state_ == Text ? '<' : state_ == Ordinary && quote_    ? quote_
@@ -694,6 +733,10 @@ bool is_xml(const char* name, const char* head, size_t n) {
   return i < n && head[i] == '<';
 }
 
+// What the screen holds of the parts it does not rewrite, in all: within it, the readers take a part
+// as the screen inflated it; past it, each part is inflated again where it is read.
+constexpr uint64_t kHeldBytes = 16 * kMiB;
+
 // The whole of an entry the screen has passed.
 std::string entry_text(zip_t* za, zip_uint64_t index) {
   std::unique_ptr<zip_file_t, EntryCloser> f(zip_fopen_index(za, index, 0));
@@ -793,8 +836,8 @@ static std::string method_name(zip_uint16_t method) {
   return "the compression method " + std::to_string(method);
 }
 
-std::string screen_xlsx(std::string_view content, const std::string& shown, std::vector<std::string>& notes,
-                        const PackageLimits& limits) {
+PartTexts screen_xlsx(std::string_view content, const std::string& shown, std::vector<std::string>& notes,
+                      const PackageLimits& limits) {
   auto refuse = [&](const std::string& what) { fail(ErrorKind::FileFormat, "open", shown, what); };
   std::string error;
   // ZIP_CHECKCONS: each entry's local header agrees with the central directory, which is what
@@ -807,9 +850,13 @@ std::string screen_xlsx(std::string_view content, const std::string& shown, std:
   struct Rewrite {
     zip_uint64_t entry;
     XmlCheck check;
-    std::string encoding;  // "" for UTF-8
+    std::string encoding;             // "" for UTF-8
+    std::optional<std::string> held;  // the part as it inflated (a wide one decoded), when held
+    bool wide = false;
   };
   std::vector<Rewrite> to_rewrite;
+  PartTexts texts;
+  uint64_t held_total = 0;
   xmlInitParser();
   const QuietErrors quiet_errors;
   for (zip_int64_t i = 0; i < count; ++i) {
@@ -845,7 +892,9 @@ std::string screen_xlsx(std::string_view content, const std::string& shown, std:
     std::string encoding;
     std::optional<unicode::WideDecoder> decoder;  // of a part in UTF-16 or UTF-32
     std::optional<DeclarationBlanker> blanker;
-    std::string decoded, fed;  // of the piece read: as UTF-8, and what libxml2 is given
+    std::string decoded, fed;         // of the piece read: as UTF-8, and what libxml2 is given
+    std::optional<std::string> held;  // the part as it inflates, within kHeldBytes
+    bool prolog = true;               // no piece has shown where the root element starts yet
     while (true) {
       zip_int64_t n = zip_fread(f.get(), buffer.get(), 64 * 1024);
       if (n < 0)
@@ -875,6 +924,10 @@ std::string screen_xlsx(std::string_view content, const std::string& shown, std:
         xmlCtxtUseOptions(parser.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
                                           (decoder ? XML_PARSE_IGNORE_ENC : 0));
         if (encoding.empty() || decoder) blanker.emplace(check);
+        if (held_total + st.size <= kHeldBytes) {
+          held.emplace().reserve(size_t(st.size));
+          held_total += st.size;
+        }
       }
       if (!xml) {
         if (n == 0) break;
@@ -888,7 +941,14 @@ std::string screen_xlsx(std::string_view content, const std::string& shown, std:
                  unicode::name_of(decoder->encoding()));
         chunk = decoded;
       }
-      if (!check.line_ends && chunk.find('\r') != std::string_view::npos) check.line_ends = true;
+      if (held) held->append(chunk);
+      if (prolog) {
+        bool settled = false;
+        check.line_ends = holds_line_end(chunk, settled) || check.line_ends;
+        prolog = !settled;
+      } else if (!check.line_ends && chunk.find('\r') != std::string_view::npos) {
+        check.line_ends = true;
+      }
       if (blanker) {
         fed.clear();
         blanker->feed(chunk, fed);
@@ -911,22 +971,26 @@ std::string screen_xlsx(std::string_view content, const std::string& shown, std:
     }
     if (inflated != st.size)
       refuse("the XLSX file is damaged (truncated or corrupted): " + part + " inflates to less than its declared size");
+    if (xml && !held && !texts.parts.count(st.name)) texts.not_held.insert(st.name);  // unless rewritten below
     if (check.clamp || check.line_ends || check.strict || !encoding.empty())
-      to_rewrite.push_back({zip_uint64_t(i), check, encoding});
+      to_rewrite.push_back({zip_uint64_t(i), check, encoding, std::move(held), decoder.has_value()});
+    else if (held)
+      texts.parts.emplace(st.name, PartText{std::move(*held), false});
+    for (const char* c = st.name; *c; ++c)
+      if (static_cast<unsigned char>(*c) >= 0x80) texts.ascii_names = false;
   }
-  // 3. Parts in UTF-8 with the Transitional names, line ends normalised, spans and areas clamped, in a
-  // package of their own.
-  if (to_rewrite.empty()) return {};
-  std::vector<std::pair<std::string, std::string>> parts;
-  for (const Rewrite& r : to_rewrite) {
+  // 3. Parts in UTF-8 with the Transitional names, line ends normalised, spans and areas clamped.
+  for (Rewrite& r : to_rewrite) {
     std::string name = zip_get_name(za.get(), r.entry, 0);
-    std::string text = entry_text(za.get(), r.entry);
-    if (!r.encoding.empty() || r.check.strict) text = normalised(text, r.encoding, part_name(name.c_str()), shown);
+    const bool decoded = r.held && r.wide;
+    std::string text = r.held ? std::move(*r.held) : entry_text(za.get(), r.entry);
+    if (!r.encoding.empty() || r.check.strict) text = normalised(text, r.encoding, decoded, part_name(name.c_str()), shown);
     if (r.check.line_ends) text = normalise_line_ends(text);
     if (r.check.clamp) text = clamped(text, name, notes);
-    parts.emplace_back(name, std::move(text));
+    texts.not_held.erase(name);
+    texts.parts.emplace(std::move(name), PartText{std::move(text), true});
   }
-  return replace_parts(content, parts);
+  return texts;
 }
 
 bool zip_directory(std::string_view content, std::vector<std::string>& names, const char* entry, std::string* bytes,

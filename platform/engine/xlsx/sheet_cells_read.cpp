@@ -3,6 +3,7 @@
 // inflate each whole part and keep what it parsed beside what it reported), the rest of a sheet
 // part to the sheet's items (sheet_read.cpp).
 #include <zip.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <charconv>
@@ -10,9 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <set>
 #include <stdexcept>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/number_format.h"
 #include "engine/xlsx/attribute_survey.h"
@@ -48,6 +49,10 @@ class PartTokens {
   };
 
   PartTokens(const PartReader& package, const std::string& part) : part_(part) {
+    if (const std::string* text = package.text(part)) {
+      held_ = *text;
+      return;
+    }
     file_.reset(zip_fopen(package.handle(), part.c_str(), 0));
     if (!file_) fault("cannot be inflated");
   }
@@ -188,7 +193,7 @@ class PartTokens {
     }
     size_t old = buf_.size();
     buf_.resize(old + kChunk);
-    zip_int64_t n = zip_fread(file_.get(), &buf_[old], kChunk);
+    zip_int64_t n = file_ ? zip_fread(file_.get(), &buf_[old], kChunk) : take_held(&buf_[old]);
     if (n < 0) {
       buf_.resize(old);
       fault(std::string("cannot be inflated (") + zip_file_strerror(file_.get()) + ")");
@@ -196,6 +201,13 @@ class PartTokens {
     buf_.resize(old + size_t(n));
     if (n == 0) eof_ = true;
     return n > 0;
+  }
+  // The next piece of a part held as text.
+  zip_int64_t take_held(char* to) {
+    const size_t n = std::min(held_.size(), kChunk);
+    std::memcpy(to, held_.data(), n);
+    held_.remove_prefix(n);
+    return zip_int64_t(n);
   }
   size_t find_from(size_t from, char c) {
     while (true) {
@@ -283,6 +295,7 @@ class PartTokens {
 
   std::string part_;
   std::unique_ptr<zip_file_t, EntryCloser> file_;
+  sv held_;  // what is left of a part held as text
   std::string buf_;
   size_t pos_ = 0, start_ = 0, raw_end_ = 0;
   bool eof_ = false;
@@ -780,31 +793,108 @@ class CellReader {
 
 namespace engine::files::xlsx {
 
-PartReader::PartReader(std::string_view content) {
+namespace {
+
+// A package of the parts given, stored (it is read back, never kept). Written here: a stored entry
+// needs its headers and its CRC only, where libzip would convert a time through the time zone for
+// each entry. Within the 32-bit forms' bounds, which callers keep.
+std::string stored_package(const std::vector<std::pair<std::string, std::string_view>>& parts) {
+  if (parts.size() > 0xFFFF) throw std::length_error("a package of more than 65,535 parts");
+  std::string out, directory;
+  const auto put16 = [](std::string& to, uint32_t v) { to += {char(v & 0xFF), char((v >> 8) & 0xFF)}; };
+  const auto put32 = [&](std::string& to, uint64_t v) {
+    if (v > 0xFFFFFFFFu) throw std::length_error("a package past 4 GB");
+    put16(to, uint32_t(v & 0xFFFF));
+    put16(to, uint32_t(v >> 16));
+  };
+  // The fields both headers share, from "version needed" to the name's length: stored, at the
+  // format's first day (1980-01-01).
+  const auto common = [&](std::string& to, const std::string& name, std::string_view text, uint32_t crc) {
+    put16(to, 20);
+    put16(to, 0);
+    put16(to, 0);
+    put16(to, 0);
+    put16(to, 0x21);
+    put32(to, crc);
+    put32(to, text.size());
+    put32(to, text.size());
+    put16(to, uint32_t(name.size()));
+    put16(to, 0);  // no extra field
+  };
+  for (const auto& [name, text] : parts) {
+    if (name.size() > 0xFFFF) throw std::length_error("a part name of more than 65,535 bytes");
+    const uint32_t crc = uint32_t(crc32_z(crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef*>(text.data()), text.size()));
+    const size_t offset = out.size();
+    put32(out, 0x04034B50);
+    common(out, name, text, crc);
+    out += name;
+    out.append(text);
+    put32(directory, 0x02014B50);
+    put16(directory, 20);  // made by: MS-DOS, 2.0
+    common(directory, name, text, crc);
+    put16(directory, 0);  // comment
+    put16(directory, 0);  // disk
+    put16(directory, 0);  // internal attributes
+    put32(directory, 0);  // external attributes
+    put32(directory, offset);
+    directory += name;
+  }
+  const size_t directory_at = out.size();
+  out += directory;
+  put32(out, 0x06054B50);
+  put16(out, 0);
+  put16(out, 0);
+  put16(out, uint32_t(parts.size()));
+  put16(out, uint32_t(parts.size()));
+  put32(out, directory.size());
+  put32(out, directory_at);
+  put16(out, 0);
+  return out;
+}
+
+}  // namespace
+
+PartReader::PartReader(std::string_view content, const PartTexts& texts) : content_(content), texts_(texts) {}
+
+struct zip* PartReader::handle() const {
+  if (zip_) return zip_;
   zip_error_t err;
   zip_error_init(&err);
-  zip_source_t* src = zip_source_buffer_create(content.data(), content.size(), 0, &err);
+  zip_source_t* src = zip_source_buffer_create(content_.data(), content_.size(), 0, &err);
   if (!src) throw std::bad_alloc();
   zip_ = zip_open_from_source(src, ZIP_RDONLY, &err);
   if (!zip_) {
     zip_source_free(src);
     throw std::runtime_error(std::string("the zip archive cannot be read: ") + zip_error_strerror(&err));
   }
+  return zip_;
 }
 
-PartReader::~PartReader() { zip_discard(zip_); }
+PartReader::~PartReader() {
+  if (zip_) zip_discard(zip_);
+}
 
-std::string without_sheet_parts(std::string_view content, const PackageExtras& x) {
-  const PartReader package(content);
-  auto in_package = [&](const std::string& part) { return zip_name_locate(package.handle(), part.c_str(), 0) >= 0; };
-  std::vector<std::pair<std::string, std::string>> edits;
-  std::set<std::string> edited;  // parts two sheets name are edited once
+std::string package_for_liborcus(std::string_view content, const Package& pkg, const PartTexts& texts,
+                                 const PackageExtras& x) {
+  std::map<std::string, std::string> emptied;  // a part two sheets name is emptied once
   constexpr sv kMain = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"/>";
   for (const SheetInfo& info : x.sheet_infos)
-    if (info.worksheet && !info.part.empty() && in_package(info.part) && edited.insert(info.part).second)
-      edits.emplace_back(info.part, "<worksheet " + std::string(kMain));
-  if (!x.shared_strings_part.empty() && in_package(x.shared_strings_part))
-    edits.emplace_back(x.shared_strings_part, "<sst " + std::string(kMain));
+    if (info.worksheet && !info.part.empty() && pkg.has(info.part)) emptied.emplace(info.part, "<worksheet " + std::string(kMain));
+  if (!x.shared_strings_part.empty() && pkg.has(x.shared_strings_part))
+    emptied.emplace(x.shared_strings_part, "<sst " + std::string(kMain));
+  const auto emptied_here = [&](const std::string& part) { return emptied.count(part) > 0; };
+  const bool at_hand = texts.ascii_names && std::all_of(texts.not_held.begin(), texts.not_held.end(), emptied_here);
+  if (at_hand) {
+    // Every XML part liborcus reads is at hand: a package of them alone, made without the package
+    // read (what else it holds, pictures and the like, liborcus has no use for).
+    std::vector<std::pair<std::string, sv>> parts(emptied.begin(), emptied.end());
+    for (const auto& [part, held] : texts.parts)
+      if (!emptied.count(part)) parts.emplace_back(part, held.text);
+    return stored_package(parts);
+  }
+  std::vector<std::pair<std::string, std::string>> edits(emptied.begin(), emptied.end());
+  for (const auto& [part, held] : texts.parts)
+    if (held.rewritten && !emptied.count(part) && pkg.has(part)) edits.emplace_back(part, held.text);
   return edits.empty() ? std::string() : replace_parts(content, edits);
 }
 

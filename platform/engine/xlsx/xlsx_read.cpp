@@ -98,9 +98,9 @@ std::string strip_future_prefixes(const std::string& text) {
 
 class Builder {
  public:
-  Builder(Workbook& wb, Import& doc, std::string_view content, const Package& pkg, PackageExtras& extras,
-          const std::string& shown, const LoadOptions& options)
-      : wb_(wb), doc_(doc), content_(content), pkg_(pkg), extras_(extras), shown_(shown), options_(options) {}
+  Builder(Workbook& wb, Import& doc, std::string_view content, const Package& pkg, const PartReader& parts,
+          PackageExtras& extras, const std::string& shown, const LoadOptions& options)
+      : wb_(wb), doc_(doc), content_(content), pkg_(pkg), parts_(parts), extras_(extras), shown_(shown), options_(options) {}
 
   void build() {
     if (doc_.sheets.empty()) fail(ErrorKind::FileFormat, "open", shown_, "the XLSX file has no worksheets");
@@ -153,14 +153,12 @@ class Builder {
   // built (a shared string goes to the last cell that names it, once every cell is counted), the
   // rest of it kept for its sheet. What goes wrong is raised where its sheet is built.
   void read_cells() {
-    std::unique_ptr<PartReader> package;
     const std::string& strings_part = extras_.shared_strings_part;
     if (!strings_part.empty() && pkg_.has(strings_part)) {
-      package = std::make_unique<PartReader>(content_);
       std::vector<std::string> strings;
       std::map<size_t, std::vector<RawRun>> runs;
       std::map<std::string, std::string> passed_over;
-      read_shared_strings(*package, strings_part, strings, runs, passed_over);
+      read_shared_strings(parts_, strings_part, strings, runs, passed_over);
       doc_.replace_strings(std::move(strings), std::move(runs));
       for (const auto& [item, kind] : passed_over)
         warn(WarningKind::Limitation, "the shared strings part: the " + item + " (" + kind + ") is not kept: a save leaves it out");
@@ -169,8 +167,7 @@ class Builder {
       PackageExtras::SheetPart& part = extras_.sheets[i];
       if (sheet_infos_[i].part.empty() || part.missing || part.error || model_of_[i] < 0) continue;
       try {
-        if (!package) package = std::make_unique<PartReader>(content_);
-        read_sheet_part(*package, sheet_infos_[i].part, doc_.sheets[i]->data(), part.scanned.emplace());
+        read_sheet_part(parts_, sheet_infos_[i].part, doc_.sheets[i]->data(), part.scanned.emplace());
       } catch (...) {
         part.scanned.reset();
         part.scan_error = std::current_exception();
@@ -1256,8 +1253,9 @@ class Builder {
 
   Workbook& wb_;
   Import& doc_;
-  std::string_view content_;  // the package, its sheet parts with their cell data
+  std::string_view content_;  // the package as read
   const Package& pkg_;
+  const PartReader& parts_;  // the sheet parts and the shared strings
   PackageExtras& extras_;
   std::string shown_;
   std::string part_;               // of the sheet being built, quoted, for messages
@@ -1295,37 +1293,28 @@ using xlsx::Builder;
 using xlsx::Import;
 using xlsx::Package;
 using xlsx::PackageExtras;
+using xlsx::PartReader;
 
 void read_xlsx(Workbook& out, std::string_view content, const std::string& shown, const LoadOptions& options) {
   try {
     std::vector<std::string> notes;
-    std::string screened = screen_xlsx(content, shown, notes);
-    if (!screened.empty()) content = screened;
+    // The parts the screen hands on as text: every reader takes them from here.
+    PartTexts texts = screen_xlsx(content, shown, notes);
     if (options.warnings)
       for (std::string& note : notes) options.warnings->push_back({WarningKind::InvalidData, std::move(note)});
-    std::string rewritten;
-    std::unique_ptr<Package> pkg = std::make_unique<Package>(content);
-    if (!pkg->has("[Content_Types].xml"))
+    const Package pkg(content, texts);
+    if (!pkg.has("[Content_Types].xml"))
       fail(ErrorKind::FileFormat, "open", shown, "it is a zip archive, not an XLSX workbook");
-    bool changed = false;
-    rewritten = relative_targets(content, *pkg, changed);
-    if (changed) {
-      content = rewritten;
-      pkg = std::make_unique<Package>(content);
-    }
+    relative_targets(pkg, texts);
     if (options.warnings)
-      for (const xlsx::DroppedPart& d : xlsx::dropped_parts(*pkg))
+      for (const xlsx::DroppedPart& d : xlsx::dropped_parts(pkg))
         options.warnings->push_back(
           {WarningKind::Limitation, "the part \"" + d.part + "\" (" + d.kind + ") is not kept: a save leaves it out"});
-    PackageExtras x = read_package_extras(*pkg);
+    PackageExtras x = read_package_extras(pkg);
+    const PartReader parts(content, texts);
     // liborcus reads the workbook and the styles; the sheet parts and the shared strings, which it
     // is given empty, are read once liborcus is done.
-    std::string without_sheets;
-    std::string_view for_liborcus = content;
-    if (!x.error) {
-      without_sheets = xlsx::without_sheet_parts(content, x);
-      if (!without_sheets.empty()) for_liborcus = without_sheets;
-    }
+    std::string for_liborcus = xlsx::package_for_liborcus(content, pkg, texts, x);
     Import doc;
     {
       // The filter keeps what it read beside what it reported (some 20 bytes a cell): it goes
@@ -1335,10 +1324,10 @@ void read_xlsx(Workbook& out, std::string_view content, const std::string& shown
       cfg.debug = false;
       cfg.structure_check = false;
       filter.set_config(cfg);
-      filter.read_stream(for_liborcus);
+      filter.read_stream(for_liborcus.empty() ? content : std::string_view(for_liborcus));
     }
-    without_sheets = std::string();
-    Builder(out, doc, content, *pkg, x, shown, options).build();
+    for_liborcus = std::string();
+    Builder(out, doc, content, pkg, parts, x, shown, options).build();
   } catch (const EngineError& e) {
     if (e.kind() == ErrorKind::FileFormat || e.kind() == ErrorKind::IO) throw;
     fail(ErrorKind::FileFormat, "open", shown, std::string("the XLSX file holds what the engine refuses: ") + e.what());

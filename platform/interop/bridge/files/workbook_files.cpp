@@ -112,11 +112,6 @@ void record_origin(void* handle, const StringArg* file, int32_t file_format_type
         set_file_format(handle, file_format_type);
 }
 
-int32_t format_of(const ::engine::LoadOptions& options, std::string_view content) {
-    return static_cast<int32_t>(options.format != ::engine::FileFormat::Unknown ? options.format
-                                                                                : ::engine::detect_format(content));
-}
-
 void* open_path(const StringArg* file, void* options) {
     return call<void*>(nullptr, [&] {
         const std::string path = text(file, "file");
@@ -125,11 +120,11 @@ void* open_path(const StringArg* file, void* options) {
         load.warnings = &warnings;
         const ::engine::ReadBuffer bytes = read_file(path);
         const std::string_view content = bytes.view();
-        std::unique_ptr<::engine::Workbook> book = ::engine::open_workbook_from_memory(content, load, path);
+        ::engine::FileFormat format = ::engine::FileFormat::Unknown;
+        std::unique_ptr<::engine::Workbook> book = ::engine::open_workbook_from_memory(content, load, path, &format);
         deliver_warnings(options, warnings);
-        const int32_t format = format_of(load, content);
         void* handle = handle_of(WorkbookObject::create(std::move(book)));
-        record_origin(handle, file, format);
+        record_origin(handle, file, static_cast<int32_t>(format));
         return handle;
     });
 }
@@ -141,11 +136,11 @@ void* open_stream(const VariantArg* stream, void* options) {
         load.warnings = &warnings;
         const ::engine::ReadBuffer read = read_stream(stream, "stream");
         const std::string_view content = read.view();
-        std::unique_ptr<::engine::Workbook> book = ::engine::open_workbook_from_memory(content, load);
+        ::engine::FileFormat format = ::engine::FileFormat::Unknown;
+        std::unique_ptr<::engine::Workbook> book = ::engine::open_workbook_from_memory(content, load, "the stream", &format);
         deliver_warnings(options, warnings);
-        const int32_t format = format_of(load, content);
         void* handle = handle_of(WorkbookObject::create(std::move(book)));
-        record_origin(handle, nullptr, format);
+        record_origin(handle, nullptr, static_cast<int32_t>(format));
         return handle;
     });
 }
