@@ -389,9 +389,9 @@ namespace {
 // The object of a deferred cell handle: what CellsObject::cell() makes, sharing the handle's
 // reference of its cells part (which shares the workbook object's ownership).
 clr::ObjectRef make_deferred_cell(const clr::ObjectRef& owner, uint64_t word) {
-    auto& cells = static_cast<CellsObject&>(*owner);
-    return CellObject::make(std::shared_ptr<WorkbookObject>(owner, &cells.root()), cells.sheet_ref(),
-                            static_cast<int32_t>(word >> 32), static_cast<int32_t>(static_cast<uint32_t>(word)));
+    const DeferredCell cell = deferred_cell_of(owner.get(), word);
+    return CellObject::make(std::shared_ptr<WorkbookObject>(owner, &cell.cells->root()), cell.cells->sheet_ref(), cell.row,
+                            cell.column);
 }
 }  // namespace
 
@@ -401,14 +401,8 @@ void* deferred_cell_handle(void* cells, int32_t row, int32_t column) {
     return clr::new_deferred_handle(&make_deferred_cell, cells, word);
 }
 
-bool peek_cell(void* handle, DeferredCell& out) {
-    clr::Object* owner = nullptr;
-    uint64_t word = 0;
-    if (handle == nullptr || !clr::peek_deferred(handle, &make_deferred_cell, owner, word))
-        return false;
-    out = DeferredCell{static_cast<CellsObject*>(owner), static_cast<int32_t>(word >> 32),
-                       static_cast<int32_t>(static_cast<uint32_t>(word))};
-    return true;
+bool peek_cell(void* handle, clr::Object*& owner, uint64_t& word) {
+    return handle != nullptr && clr::peek_deferred(handle, &make_deferred_cell, owner, word);
 }
 
 CellObject::CellObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet, int32_t row, int32_t column)
@@ -528,19 +522,6 @@ void WorksheetCollectionObject::reorder(const std::vector<size_t>& order) {
     } catch (const ::engine::EngineError& error) {
         throw clr_error(error);
     }
-}
-
-// ---- receivers ----------------------------------------------------------------------------------
-
-std::shared_ptr<EngineObject> engine_receiver(void* self, const clr::Type* declaring) {
-    clr::ObjectRef object = clr::target_of(self);
-    if (!object->type()->is_assignable_to(declaring))
-        model::throw_invalid_cast(object->type(), declaring);
-    auto engine_object = std::dynamic_pointer_cast<EngineObject>(object);
-    if (!engine_object)
-        throw_not_supported("The object of type '" + object->type()->full_name() + "' is not backed by the engine.");
-    engine_object->check_usable();
-    return engine_object;
 }
 
 // ---- text ---------------------------------------------------------------------------------------

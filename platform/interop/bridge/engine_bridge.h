@@ -124,19 +124,10 @@ inline bool engine_backed(const clr::Object& object) {
 }
 
 // The receiver a trampoline resolved for the delegate it runs (model.h): receiver_as() of the same
-// handle during that call takes it instead of looking the handle up again.
+// handle during that call borrows it instead of looking the handle up again.
+using model::Receiver;
+using model::receiver_as;
 using model::ReceiverScope;
-using model::resolved_receiver;
-using model::ResolvedReceiver;
-// A cell handle whose object was not made (deferred_cell_handle) is resolved by the cell trampoline
-// to its cells and position instead: the resolved receiver is the handle with a null object, and
-// the position is here (static TLS as the receiver is, model.h).
-class CellsObject;
-struct ResolvedCell {
-    CellsObject* cells = nullptr;
-    int32_t row = 0, column = 0;
-};
-inline thread_local ResolvedCell t_resolved_cell __attribute__((tls_model("initial-exec")));
 
 // The generated default of a delegate (resolved once per trampoline).
 void* default_delegate(const char* interop_class, const char* member);
@@ -169,49 +160,33 @@ struct Trampoline<Fn, R (*)(void*, A...)> {
         if (owner == nullptr)
             return Fn(self, args...);
         clr::ObjectRef object = resolve_receiver(self);
+        ReceiverScope scope(self, object);
         if (object && !engine_backed(*object)) {
             static void* const fallback = default_delegate(owner, member);
             if (fallback != nullptr)
                 return reinterpret_cast<R (*)(void*, A...)>(fallback)(self, args...);
         }
-        ReceiverScope scope(self, object);
         return Fn(self, args...);
     }
     static constexpr R (*entry)(void*, A...) = &call;
 };
 
-// The cells and position of a cell handle whose object was not made; false for any other handle.
-struct DeferredCell {
-    CellsObject* cells;
-    int32_t row, column;
-};
-bool peek_cell(void* handle, DeferredCell& out);
+// Whether `handle` is a cell handle whose object was not made: its owner and word; false for any other.
+bool peek_cell(void* handle, clr::Object*& owner, uint64_t& word);
 
 // The trampoline of delegates of Cell that need only the cell's sheet and position (they take them
-// with at(), cell_and_calculation.cpp): a cell handle whose object was not made runs them with
-// its position, without making it; any other runs behind the trampoline.
+// with at(), cell_and_calculation.cpp): a cell handle whose object was not made runs them resolved to
+// its deferred cell, without making the object; any other runs behind the trampoline.
 template <auto Fn, class Signature = decltype(Fn)>
 struct CellTrampoline;
 template <auto Fn, class R, class... A>
 struct CellTrampoline<Fn, R (*)(void*, A...)> {
     static R call(void* self, A... args) {
-        DeferredCell cell;
-        if (!peek_cell(self, cell))
+        clr::Object* owner;
+        uint64_t word;
+        if (!peek_cell(self, owner, word))
             return Trampoline<Fn>::call(self, args...);
-        ResolvedReceiver& current = resolved_receiver();
-        const ResolvedReceiver saved = current;
-        const ResolvedCell saved_cell = t_resolved_cell;
-        current = ResolvedReceiver{self, nullptr};
-        t_resolved_cell = ResolvedCell{cell.cells, cell.row, cell.column};
-        struct Restore {
-            ResolvedReceiver& current;
-            const ResolvedReceiver& saved;
-            const ResolvedCell& saved_cell;
-            ~Restore() {
-                current = saved;
-                t_resolved_cell = saved_cell;
-            }
-        } restore{current, saved, saved_cell};
+        ReceiverScope scope(self, owner, word);
         return Fn(self, args...);
     }
 };
@@ -598,6 +573,25 @@ public:
 // and the position; the cell object, the same as cell() makes, is made when something needs it.
 void* deferred_cell_handle(void* cells, int32_t row, int32_t column);
 
+// A cell handle whose object was not made: its cells and position (the handle's owner and word).
+struct DeferredCell {
+    CellsObject* cells;
+    int32_t row, column;
+};
+inline DeferredCell deferred_cell_of(clr::Object* owner, uint64_t word) {
+    return DeferredCell{static_cast<CellsObject*>(owner), static_cast<int32_t>(word >> 32),
+                        static_cast<int32_t>(static_cast<uint32_t>(word))};
+}
+// Whether the cell trampoline resolved `self` to a deferred cell (CellTrampoline).
+inline bool resolved_cell(void* self, DeferredCell& out) {
+    clr::Object* owner;
+    uint64_t word;
+    if (!model::resolved_deferred(self, owner, word))
+        return false;
+    out = deferred_cell_of(owner, word);
+    return true;
+}
+
 // Orvane.Tabrix.Cell: a position of a sheet (a view; equal for the same sheet and position).
 class CellObject final : public SheetBoundObject {
 public:
@@ -695,54 +689,15 @@ public:
 
 // ---- receivers ----------------------------------------------------------------------------------
 
-// The engine object behind an instance delegate's receiver, as T (declaring type T::kClrName):
-// System.NullReferenceException for a null handle, System.InvalidOperationException for a released
-// one, System.InvalidCastException for an object of another type, System.NotSupportedException for
-// an object of the default model, then what check_usable() raises.
-std::shared_ptr<EngineObject> engine_receiver(void* self, const clr::Type* declaring);
-
-// The receiver the trampoline resolved, as T, when `self` is its handle and the object is a T
-// (declaring type T::kClrName), after check_usable(); null otherwise.
+// The object behind an instance delegate's receiver, as T (declaring type T::kClrName), borrowed
+// when the trampoline resolved it (model::receiver_as): System.NullReferenceException for a null
+// handle, System.InvalidOperationException for a released one, System.InvalidCastException for an
+// object of another type, System.NotSupportedException for an object that is not a T (one of the
+// default model), then what check_usable() raises. receiver_as<T>(self, declaring) checks against
+// another declaring type.
 template <class T>
-T* resolved_as(void* self) {
-    const clr::ObjectRef* resolved = model::resolved_object(self);
-    if (resolved == nullptr)
-        return nullptr;
-    clr::Object* raw = resolved->get();
-    T* typed = typeid(*raw) == typeid(T) ? static_cast<T*>(raw) : dynamic_cast<T*>(raw);
-    if (typed == nullptr || !raw->type()->is_assignable_to(bound_type_of<T>()))
-        return nullptr;
-    typed->check_usable();
-    return typed;
-}
-
-template <class T>
-std::shared_ptr<T> receiver_as(void* self) {
-    if (T* typed = resolved_as<T>(self))
-        return std::shared_ptr<T>(*resolved_receiver().object, typed);
-    std::shared_ptr<EngineObject> object = engine_receiver(self, bound_type_of<T>());
-    auto typed = std::dynamic_pointer_cast<T>(object);
-    if (!typed)
-        throw_not_supported("The object of type '" + object->type()->full_name() + "' is not backed by the engine.");
-    return typed;
-}
-
-// receiver_as() without a reference of its own where the trampoline's reference keeps the receiver
-// alive for the call (the delegates that run on every cell take no other); any other receiver is
-// held in `keep`. `reference` is the one that keeps `object` alive, to share it.
-template <class T>
-struct BorrowedReceiver {
-    T& object;
-    const clr::ObjectRef& reference;
-};
-template <class T>
-BorrowedReceiver<T> borrow_receiver(void* self, clr::ObjectRef& keep) {
-    if (T* typed = resolved_as<T>(self))
-        return {*typed, *resolved_receiver().object};
-    std::shared_ptr<T> held = receiver_as<T>(self);
-    T& object = *held;
-    keep = std::move(held);
-    return {object, keep};
+Receiver<T> receiver_as(void* self) {
+    return model::receiver_as<T>(self, bound_type_of<T>());
 }
 
 // The engine object a class-typed argument holds, as T; null for a null handle when allowed

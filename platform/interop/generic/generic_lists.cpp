@@ -95,7 +95,7 @@ namespace {
 // Appends a new object of type site.elem to a list of the default model: its position, or -1 (and
 // nothing added) for any other receiver.
 int64_t append_made(void* self, Site site, clr::ObjectRef& made) {
-    clr::ObjectRef list = receiver(self, site.type);
+    auto list = receiver_as<clr::Object>(self, site.type);
     auto* model_list = dynamic_cast<generic::ModelList*>(list.get());
     if (model_list == nullptr)
         return -1;

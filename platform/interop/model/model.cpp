@@ -315,37 +315,23 @@ void throw_invalid_cast(const clr::Type* from, const clr::Type* to) {
                                                             "' to type '" + to->full_name() + "'.");
 }
 
-namespace {
-
-void check_receiver_type(const clr::Object& object, TypeIndex declaring) {
-    const clr::Type* type = bound_type(declaring);
-    if (!object.type()->is_assignable_to(type))
-        throw_invalid_cast(object.type(), type);
-}
-
-}  // namespace
-
-void check_receiver(void* self, TypeIndex declaring) {
-    if (const clr::ObjectRef* resolved = resolved_object(self))
-        return check_receiver_type(**resolved, declaring);
-    if (const clr::Object* held = clr::peek_target(self))
-        return check_receiver_type(*held, declaring);
-    check_receiver_type(*clr::target_of(self), declaring);  // the errors; a deferred object is made
-}
-
-clr::ObjectRef receiver(void* self, TypeIndex declaring) {
-    const clr::ObjectRef* resolved = resolved_object(self);
-    clr::ObjectRef object = resolved != nullptr ? *resolved : clr::target_of(self);
-    check_receiver_type(*object, declaring);
+clr::ObjectRef looked_up_receiver(void* self, const clr::Type* declaring) {
+    clr::ObjectRef object = clr::target_of(self);
+    if (!object->type()->is_assignable_to(declaring))
+        throw_invalid_cast(object->type(), declaring);
     return object;
 }
 
-namespace {
+void throw_not_backed(const clr::Object& object, bool model_object) {
+    throw clr::Exception("System.NotSupportedException",
+                         "The object of type '" + object.type()->full_name() +
+                             (model_object ? "' keeps no property values." : "' is not backed by the engine."));
+}
 
-// The ModelObject `object` is part of, or null. dynamic_cast walks the class tree and compares type
-// names across libraries on every call, so the dynamic types it found to be ModelObjects at the
-// address static_cast gives are remembered (a few, by their type_info) and answered without it. An
-// entry only ever holds a type checked so, whichever thread wrote it last.
+// dynamic_cast walks the class tree and compares type names across libraries on every call, so the
+// dynamic types it found to be ModelObjects at the address static_cast gives are remembered (a few,
+// by their type_info) and answered without it. An entry only ever holds a type checked so,
+// whichever thread wrote it last.
 ModelObject* as_model_object(clr::Object* object) {
     constexpr size_t kSeen = 16;
     static std::atomic<const std::type_info*> seen[kSeen];
@@ -359,22 +345,6 @@ ModelObject* as_model_object(clr::Object* object) {
     return model;
 }
 
-}  // namespace
-
-ModelObject& model_receiver(void* self, TypeIndex declaring, clr::ObjectRef& keep) {
-    const clr::ObjectRef* object = resolved_object(self);
-    if (object == nullptr) {
-        keep = clr::target_of(self);
-        object = &keep;
-    }
-    check_receiver_type(**object, declaring);
-    ModelObject* model = as_model_object(object->get());
-    if (model == nullptr)
-        throw clr::Exception("System.NotSupportedException",
-                             "The object of type '" + (*object)->type()->full_name() + "' keeps no property values.");
-    return *model;
-}
-
 void* construct(TypeIndex type) {
     return guard<void*>(nullptr, [&] { return clr::new_handle(make_object(type)); });
 }
@@ -382,7 +352,7 @@ void* construct(TypeIndex type) {
 // The default indexer stands for an empty collection: every index is out of range.
 int32_t indexer_get_item(TypeIndex type, void* self, int32_t index, void** out) {
     return guard<int32_t>(-1, [&] {
-        check_receiver(self, type);
+        receiver_as<clr::Object>(self, type);  // the receiver's checks
         return 2;
     });
 }

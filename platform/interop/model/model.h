@@ -10,6 +10,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -182,58 +184,149 @@ clr::ObjectRef make_object(TypeIndex type);
 // The values of static properties.
 Store& static_store();
 
-// The receiver that the entry of a delegate (the engine bridge's trampoline, DisposalChecked)
-// resolved for the call it runs, kept alive by the entry's reference for that call: receivers of
-// the same handle during the call take it instead of looking the handle up again. Scopes nest (a
-// delegate may reach Python, which calls other delegates). A null object with the handle set is a
-// cell handle the bridge resolved to a position instead (engine_bridge.h).
+[[noreturn]] void throw_invalid_cast(const clr::Type* from, const clr::Type* to);
+
+// What the entry of a delegate (the engine bridge's trampolines, DisposalChecked) resolved its
+// receiver handle to, for the call it runs: receiver_as() of the same handle during the call takes
+// it instead of looking the handle up again. Scopes nest (a delegate may reach Python, which calls
+// other delegates); each restores what it found.
 struct ResolvedReceiver {
+    enum class State : uint8_t {
+        None,      // nothing resolved: receivers look their handle up
+        Object,    // `object` is the handle's object, held by the entry for the call
+        Deferred,  // a deferred handle whose object was not made, as `owner` and `word`
+                   // (clr::peek_deferred: the bridge's cells and position of a cell handle)
+    };
+    State state = State::None;
     void* handle = nullptr;
     const clr::ObjectRef* object = nullptr;
+    clr::Object* owner = nullptr;
+    uint64_t word = 0;
 };
 // Read and written twice per delegate, so it lives in the static TLS block (initial-exec): an access
 // is one instruction instead of a call to __tls_get_addr. The loader keeps room there for the few
-// words that libraries opened later ask for; this library asks for four (these two and the
-// bridge's cell position).
+// words that libraries opened later ask for; this library asks for these five.
 inline thread_local ResolvedReceiver t_resolved_receiver __attribute__((tls_model("initial-exec")));
-inline ResolvedReceiver& resolved_receiver() { return t_resolved_receiver; }
 
-// The entry's scope: `object` (null for a null or released handle, which is then not taken) is the
-// receiver of `handle` until the scope ends.
+// The entry's scope: what it resolved `handle` to, until the scope ends.
 class ReceiverScope {
 public:
-    ReceiverScope(void* handle, const clr::ObjectRef& object)
-        : m_current(resolved_receiver()), m_saved(m_current) {
-        m_current.handle = object ? handle : nullptr;
-        m_current.object = &object;
+    // `object` is the handle's (null for a null or released handle, which then resolves nothing).
+    ReceiverScope(void* handle, const clr::ObjectRef& object) : m_saved(t_resolved_receiver) {
+        ResolvedReceiver& current = t_resolved_receiver;
+        current.state = object ? ResolvedReceiver::State::Object : ResolvedReceiver::State::None;
+        current.handle = handle;
+        current.object = &object;
     }
-    ~ReceiverScope() { m_current = m_saved; }
+    // A deferred handle whose object was not made.
+    ReceiverScope(void* handle, clr::Object* owner, uint64_t word) : m_saved(t_resolved_receiver) {
+        ResolvedReceiver& current = t_resolved_receiver;
+        current.state = ResolvedReceiver::State::Deferred;
+        current.handle = handle;
+        current.owner = owner;
+        current.word = word;
+    }
+    ~ReceiverScope() { t_resolved_receiver = m_saved; }
     ReceiverScope(const ReceiverScope&) = delete;
     ReceiverScope& operator=(const ReceiverScope&) = delete;
 
 private:
-    ResolvedReceiver& m_current;
     ResolvedReceiver m_saved;
 };
 
-// The reference the entry holds for `self` when it resolved it, null otherwise.
-inline const clr::ObjectRef* resolved_object(void* self) {
-    const ResolvedReceiver& resolved = resolved_receiver();
-    return self != nullptr && self == resolved.handle ? resolved.object : nullptr;
+// Whether the entry resolved `self` to a deferred handle whose object was not made: its owner and word.
+inline bool resolved_deferred(void* self, clr::Object*& owner, uint64_t& word) {
+    const ResolvedReceiver& resolved = t_resolved_receiver;
+    if (self == nullptr || self != resolved.handle || resolved.state != ResolvedReceiver::State::Deferred)
+        return false;
+    owner = resolved.owner;
+    word = resolved.word;
+    return true;
 }
 
-// The object behind an instance delegate's receiver: a live handle of an object assignable to the
-// declaring type (System.NullReferenceException, System.InvalidOperationException or
-// System.InvalidCastException otherwise).
-clr::ObjectRef receiver(void* self, TypeIndex declaring);
-// receiver() for its checks alone, without a reference of its own where the caller's handle keeps the
-// object alive for the call (a method's default result).
-void check_receiver(void* self, TypeIndex declaring);
-// The same, as a ModelObject (System.NotSupportedException for an object that keeps no values),
-// borrowed where the entry resolved it; any other receiver is held in `keep`.
-ModelObject& model_receiver(void* self, TypeIndex declaring, clr::ObjectRef& keep);
+// The object behind a receiver handle (or a handle argument) as T, as receiver_as() gives it:
+// borrowed from the entry's reference when the entry resolved that handle, held here otherwise. It
+// lives for the delegate's call and is not copied; what outlives the call takes a reference
+// (shared(), or the conversion to a shared_ptr).
+template <class T>
+class Receiver {
+public:
+    Receiver(T& object, const clr::ObjectRef& borrowed) : m_object(&object), m_borrowed(&borrowed) {}
+    Receiver(T& object, clr::ObjectRef&& held) : m_object(&object), m_held(std::move(held)) {}
+    Receiver(Receiver&&) noexcept = default;
+    Receiver(const Receiver&) = delete;
+    Receiver& operator=(const Receiver&) = delete;
 
-[[noreturn]] void throw_invalid_cast(const clr::Type* from, const clr::Type* to);
+    T& operator*() const { return *m_object; }
+    T* operator->() const { return m_object; }
+    T* get() const { return m_object; }
+    // The reference that keeps the object alive: the entry's or the one held here.
+    const clr::ObjectRef& reference() const { return m_borrowed != nullptr ? *m_borrowed : m_held; }
+    std::shared_ptr<T> shared() const { return std::shared_ptr<T>(reference(), m_object); }
+    template <class U, class = std::enable_if_t<std::is_convertible<T*, U*>::value>>
+    operator std::shared_ptr<U>() const {
+        return shared();
+    }
+
+private:
+    T* m_object;
+    const clr::ObjectRef* m_borrowed = nullptr;
+    clr::ObjectRef m_held;
+};
+
+// The ModelObject `object` is part of, or null (a cast that remembers the dynamic types it checked).
+ModelObject* as_model_object(clr::Object* object);
+// The object behind an unresolved receiver handle, assignable to `declaring`: System.NullReferenceException
+// for a null handle, System.InvalidOperationException for a released one, System.InvalidCastException.
+clr::ObjectRef looked_up_receiver(void* self, const clr::Type* declaring);
+// System.NotSupportedException for a receiver that is not the class a delegate stands behind: an
+// object of the default model where the engine's is meant, or one that keeps no property values.
+[[noreturn]] void throw_not_backed(const clr::Object& object, bool model_object);
+
+template <class T, class = void>
+struct checks_usable : std::false_type {};
+template <class T>
+struct checks_usable<T, std::void_t<decltype(std::declval<const T&>().check_usable())>> : std::true_type {};
+
+// A receiver whose run-time type was checked, as T (System.NotSupportedException for another class),
+// after check_usable() for a class that has it.
+template <class T>
+T& checked_receiver(clr::Object& object) {
+    T* typed;
+    if constexpr (std::is_same<T, clr::Object>::value)
+        typed = &object;
+    else if constexpr (std::is_same<T, ModelObject>::value)
+        typed = as_model_object(&object);
+    else
+        typed = typeid(object) == typeid(T) ? static_cast<T*>(&object) : dynamic_cast<T*>(&object);
+    if (typed == nullptr)
+        throw_not_backed(object, std::is_same<T, ModelObject>::value);
+    if constexpr (checks_usable<T>::value)
+        typed->check_usable();
+    return *typed;
+}
+
+// The receiver of an instance delegate, as T: a live handle of an object assignable to the declaring
+// type (System.NullReferenceException, System.InvalidOperationException or
+// System.InvalidCastException otherwise) that is a T (System.NotSupportedException otherwise) and,
+// for a class with check_usable(), usable. A deferred handle's object is made.
+template <class T>
+Receiver<T> receiver_as(void* self, const clr::Type* declaring) {
+    const ResolvedReceiver& resolved = t_resolved_receiver;
+    if (self != nullptr && self == resolved.handle && resolved.state == ResolvedReceiver::State::Object) {
+        clr::Object& object = **resolved.object;
+        if (!object.type()->is_assignable_to(declaring))
+            throw_invalid_cast(object.type(), declaring);
+        return Receiver<T>(checked_receiver<T>(object), *resolved.object);
+    }
+    clr::ObjectRef held = looked_up_receiver(self, declaring);
+    T& typed = checked_receiver<T>(*held);
+    return Receiver<T>(typed, std::move(held));
+}
+template <class T>
+Receiver<T> receiver_as(void* self, TypeIndex declaring) {
+    return receiver_as<T>(self, bound_type(declaring));
+}
 
 // Reports the exception being handled as py_bridge's guarded() does; call it from a catch block.
 void report_current_exception();

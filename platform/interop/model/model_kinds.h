@@ -334,24 +334,21 @@ struct Impl<KVoid> {
 template <class K>
 typename K::ret instance_get(void* self, Site site) {
     return guard(Impl<K>::failed(), [&] {
-        clr::ObjectRef keep;
-        return Impl<K>::get(model_receiver(self, site.type, keep).store(), site);
+        return Impl<K>::get(receiver_as<ModelObject>(self, site.type)->store(), site);
     });
 }
 
 template <class K>
 void instance_get_rec(void* self, Site site, typename K::rec* out) {
     guard_void([&] {
-        clr::ObjectRef keep;
-        Impl<K>::get(model_receiver(self, site.type, keep).store(), site, out);
+        Impl<K>::get(receiver_as<ModelObject>(self, site.type)->store(), site, out);
     });
 }
 
 template <class K>
 void instance_set(void* self, Site site, typename K::arg value) {
     guard_void([&] {
-        clr::ObjectRef keep;
-        Impl<K>::set(model_receiver(self, site.type, keep).store(), site, value);
+        Impl<K>::set(receiver_as<ModelObject>(self, site.type)->store(), site, value);
     });
 }
 
@@ -373,10 +370,10 @@ void static_set(Site site, typename K::arg value) {
 template <class K>
 typename K::ret instance_call(void* self, Site site) {
     if constexpr (std::is_void<typename K::ret>::value) {
-        guard_void([&] { check_receiver(self, site.type); });
+        guard_void([&] { receiver_as<clr::Object>(self, site.type); });  // the receiver's checks
     } else {
         return guard(Impl<K>::failed(), [&] {
-            check_receiver(self, site.type);
+            receiver_as<clr::Object>(self, site.type);  // the receiver's checks
             return Impl<K>::result(site);
         });
     }
@@ -385,7 +382,7 @@ typename K::ret instance_call(void* self, Site site) {
 template <class K>
 void instance_call_rec(void* self, Site site, typename K::rec* out) {
     guard_void([&] {
-        check_receiver(self, site.type);
+        receiver_as<clr::Object>(self, site.type);  // the receiver's checks
         Impl<K>::result(site, out);
     });
 }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "engine/number_format.h"
 #include "engine/typed_text.h"
@@ -17,25 +18,31 @@ using ::engine::CellType;
 using ::engine::CellValue;
 using ::engine::Syntax;
 
+// The receiver of a delegate on a cell: its sheet and position, checked usable. The cell trampoline's
+// deferred cell gives them without the cell's object, which cell() makes when a delegate needs it;
+// any other receiver is the cell object itself.
 struct At {
-    clr::ObjectRef keep;  // holds the cell unless the trampoline's reference does
-    CellObject* cell;     // null for a cell handle whose object was not made
+    void* self;
+    std::optional<Receiver<CellObject>> object;  // not yet made for a deferred cell
     ::engine::Worksheet& sheet;
     int32_t row, column;
+
+    CellObject& cell() {
+        if (!object)
+            object.emplace(receiver_as<CellObject>(self));
+        return **object;
+    }
 };
 
-// The receiver of a delegate on a cell; the cell trampoline's deferred cell first. Either way the
-// cell's sheet has been checked usable.
 At at(void* self) {
-    const ResolvedReceiver& resolved = resolved_receiver();
-    const ResolvedCell& cell_at = t_resolved_cell;
-    if (self != nullptr && self == resolved.handle && resolved.object == nullptr && cell_at.cells != nullptr) {
-        cell_at.cells->check_usable();
-        return At{nullptr, nullptr, *cell_at.cells->sheet_ref(), cell_at.row, cell_at.column};
+    DeferredCell deferred;
+    if (resolved_cell(self, deferred)) {
+        deferred.cells->check_usable();
+        return At{self, std::nullopt, *deferred.cells->sheet_ref(), deferred.row, deferred.column};
     }
-    clr::ObjectRef keep;
-    CellObject& cell = borrow_receiver<CellObject>(self, keep).object;
-    return At{std::move(keep), &cell, *cell.sheet_ref(), cell.row(), cell.column()};
+    Receiver<CellObject> cell = receiver_as<CellObject>(self);
+    CellObject& object = *cell;
+    return At{self, std::move(cell), *object.sheet_ref(), object.row(), object.column()};
 }
 
 ::engine::DateSystem system_of(const At& a) { return a.sheet.workbook().date_system(); }
@@ -353,7 +360,7 @@ void set_formula_options(void* self, const StringArg* formula, void* options, co
     call_void([&] {
         At a = at(self);
         if (options != nullptr)
-            model::receiver(options, type_index("Orvane.Tabrix.FormulaParseOptions"));
+            receiver_as<clr::Object>(options, type_index("Orvane.Tabrix.FormulaParseOptions"));
         set_formula_value(a, formula, Syntax::A1, value);
     });
 }
@@ -505,7 +512,7 @@ PyRef get_name(void* self) {
     });
 }
 void* get_worksheet(void* self) {
-    return call<void*>(nullptr, [&] { return handle_of(worksheet_of(*at(self).cell)); });
+    return call<void*>(nullptr, [&] { return handle_of(worksheet_of(at(self).cell())); });
 }
 
 bool get_is_merged(void* self) {
@@ -522,7 +529,7 @@ void* get_merged_range(void* self) {
         ::engine::Area area;
         if (!a.sheet.merged_area_at(a.row, a.column, area))
             return static_cast<void*>(nullptr);
-        return range_handle(*a.cell, area);
+        return range_handle(a.cell(), area);
     });
 }
 
@@ -532,7 +539,7 @@ void* get_comment(void* self) {
         long index = a.sheet.comment_index(a.row, a.column);
         if (index < 0)
             return static_cast<void*>(nullptr);
-        return handle_of(std::make_shared<CommentObject>(a.cell->root(), a.cell->sheet_ref(), static_cast<size_t>(index)));
+        return handle_of(std::make_shared<CommentObject>(a.cell().root(), a.cell().sheet_ref(), static_cast<size_t>(index)));
     });
 }
 
@@ -549,7 +556,7 @@ void cell_copy(void* self, void* source) {
     call_void([&] {
         At a = at(self);
         auto from = argument_as<CellObject>(source, "cell");
-        if (from->equals(*a.cell))
+        if (from->equals(a.cell()))
             return;
         a.sheet.paste(from->sheet(), ::engine::Area::cell(from->row(), from->column()), {a.row, a.column});
     });
@@ -559,7 +566,7 @@ bool cell_equals(void* self, void* other) {
     return call<bool>(false, [&] {
         At a = at(self);
         auto cell = argument_as<CellObject>(other, "cell", true);
-        return cell != nullptr && cell->equals(*a.cell);
+        return cell != nullptr && cell->equals(a.cell());
     });
 }
 
@@ -638,7 +645,7 @@ void workbook_calculate_options(void* self, void* options) {
     call_void([&] {
         auto wb = receiver_as<WorkbookObject>(self);
         if (options != nullptr)
-            model::receiver(options, type_index("Orvane.Tabrix.CalculationOptions"));
+            receiver_as<clr::Object>(options, type_index("Orvane.Tabrix.CalculationOptions"));
         wb->book().calculate();
     });
 }

@@ -501,7 +501,7 @@ void* create_cell_area_named(const StringArg* start_cell, const StringArg* end_c
 int32_t cell_area_compare_to(void* self, const VariantArg* other) {
     return call<int32_t>(0, [&] {
         static const model::TypeIndex type = type_index("Orvane.Tabrix.CellArea");
-        clr::ObjectRef receiver = model::receiver(self, type);
+        auto receiver = receiver_as<clr::Object>(self, type);
         clr::ObjectRef object = other == nullptr ? nullptr : model::from_variant(other);
         if (!object)
             return 1;

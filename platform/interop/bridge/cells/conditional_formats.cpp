@@ -161,7 +161,7 @@ public:
 
 // A Top10 of a rule or of a filter column.
 const Top10Settings& top10_of(void* self, std::shared_ptr<EngineObject>& keep) {
-    keep = engine_receiver(self, bound_type_of<Top10Object>());
+    keep = receiver_as<EngineObject>(self, bound_type_of<Top10Object>());
     auto* settings = dynamic_cast<const Top10Settings*>(keep.get());
     if (settings == nullptr)
         throw_not_supported("The object of type 'Orvane.Tabrix.Top10' is not backed by the engine.");

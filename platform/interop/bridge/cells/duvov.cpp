@@ -253,7 +253,7 @@ void insert_rows_options(void* self, int32_t row, int32_t count, void* options) 
     call_void([&] {
         auto c = cells(self);
         if (options != nullptr)
-            model::receiver(options, type_index("Orvane.Tabrix.InsertOptions"));
+            receiver_as<clr::Object>(options, type_index("Orvane.Tabrix.InsertOptions"));
         c->sheet().insert_rows(row, count);
     });
 }

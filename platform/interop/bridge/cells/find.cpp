@@ -45,8 +45,8 @@ public:
 
 std::shared_ptr<FindOptionsObject> find_options_of(void* self) {
     static const model::TypeIndex type = type_index(FindOptionsObject::kClrName);
-    clr::ObjectRef object = model::receiver(self, type);
-    auto options = std::dynamic_pointer_cast<FindOptionsObject>(object);
+    auto object = receiver_as<clr::Object>(self, type);
+    auto options = std::dynamic_pointer_cast<FindOptionsObject>(object.shared());
     if (!options)
         throw_not_supported("The object of type '" + object->type()->full_name() + "' is not backed by the engine.");
     return options;

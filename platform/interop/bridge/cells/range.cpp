@@ -568,7 +568,7 @@ const EngineClass<api::Range::type> kRange = {
     ::engine::PasteOptions out;
     if (options == nullptr)
         return out;
-    model::receiver(options, type_index("Orvane.Tabrix.PasteOptions"));
+    receiver_as<clr::Object>(options, type_index("Orvane.Tabrix.PasteOptions"));
     static const auto get_type = default_delegate(api::PasteOptions::get_PasteType);
     static const auto get_skip_blanks = default_delegate(api::PasteOptions::get_SkipBlanks);
     static const auto get_only_visible = default_delegate(api::PasteOptions::get_OnlyVisibleDuvov);

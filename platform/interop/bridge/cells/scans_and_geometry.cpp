@@ -31,7 +31,7 @@ void delete_blank(void* self, void* options, bool rows) {
     call_void([&] {
         auto c = cells(self);
         if (options != nullptr)
-            model::receiver(options, type_index("Orvane.Tabrix.DeleteOptions"));
+            receiver_as<clr::Object>(options, type_index("Orvane.Tabrix.DeleteOptions"));
         ::engine::delete_blank_lines(c->sheet(), rows);
     });
 }

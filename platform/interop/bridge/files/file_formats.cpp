@@ -101,7 +101,7 @@ public:
 
 std::shared_ptr<FileFormatInfoObject> info_of(void* self) {
     static const model::TypeIndex index = type_index(FileFormatInfoObject::kClrName);
-    auto info = std::dynamic_pointer_cast<FileFormatInfoObject>(model::receiver(self, index));
+    auto info = std::dynamic_pointer_cast<FileFormatInfoObject>(receiver_as<clr::Object>(self, index).shared());
     if (!info)
         throw_not_supported("The FileFormatInfo object was not made by a detection.");
     return info;

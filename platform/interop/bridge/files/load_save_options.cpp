@@ -53,7 +53,7 @@ public:
 // The options object behind a receiver (default-model objects never get here: ENGINE_METHOD runs
 // the generated default for them).
 std::shared_ptr<OptionsObject> options_of(void* handle, const char* declaring) {
-    auto options = std::dynamic_pointer_cast<OptionsObject>(model::receiver(handle, type_index(declaring)));
+    auto options = std::dynamic_pointer_cast<OptionsObject>(receiver_as<clr::Object>(handle, type_index(declaring)).shared());
     if (!options)
         throw_not_supported("The options object is not read by the engine.");
     return options;
@@ -272,8 +272,8 @@ void* ooxml_save_options_new_of(int32_t format) {
 
 int32_t save_get_save_format(void* self) {
     return call<int32_t>(0, [&] {
-        clr::ObjectRef object = model::receiver(self, type_index(kSaveOptions));
-        if (auto o = std::dynamic_pointer_cast<OptionsObject>(object))
+        auto object = receiver_as<clr::Object>(self, type_index(kSaveOptions));
+        if (auto o = std::dynamic_pointer_cast<OptionsObject>(object.shared()))
             return o->format;
         const int32_t known = format_of_type(kSaveTypes, object->type(), -1);
         if (known >= 0)
@@ -463,7 +463,7 @@ void* load_filter_new_of(int32_t parts) {
     return call<void*>(nullptr, [&] { return handle_of(std::make_shared<LoadFilterObject>(parts)); });
 }
 std::shared_ptr<LoadFilterObject> filter_of(void* handle) {
-    auto filter = std::dynamic_pointer_cast<LoadFilterObject>(model::receiver(handle, type_index(kLoadFilter)));
+    auto filter = std::dynamic_pointer_cast<LoadFilterObject>(receiver_as<clr::Object>(handle, type_index(kLoadFilter)).shared());
     if (!filter)
         throw_not_supported("The load filter is not one the engine made.");
     return filter;
@@ -629,8 +629,8 @@ LoadSettings load_settings(void* options) {
     LoadSettings settings;
     if (options == nullptr)
         return settings;
-    clr::ObjectRef object = model::receiver(options, type_index(kLoadOptions));
-    if (auto o = std::dynamic_pointer_cast<OptionsObject>(object)) {
+    auto object = receiver_as<clr::Object>(options, type_index(kLoadOptions));
+    if (auto o = std::dynamic_pointer_cast<OptionsObject>(object.shared())) {
         settings.load_format = o->format;
         settings.text = o->text;
         if (!o->has_text_qualifier)
@@ -653,7 +653,7 @@ LoadSettings load_settings(void* options) {
 clr::ObjectRef kept_style_settings(void* options, clr::ObjectRef (*make)()) {
     if (options == nullptr)
         return nullptr;
-    auto o = std::dynamic_pointer_cast<OptionsObject>(model::receiver(options, type_index(kLoadOptions)));
+    auto o = std::dynamic_pointer_cast<OptionsObject>(receiver_as<clr::Object>(options, type_index(kLoadOptions)).shared());
     if (!o)
         return nullptr;
     if (!o->style_settings && make != nullptr)
@@ -665,8 +665,8 @@ SaveSettings save_settings(void* options) {
     SaveSettings settings;
     if (options == nullptr)
         return settings;
-    clr::ObjectRef object = model::receiver(options, type_index(kSaveOptions));
-    if (auto o = std::dynamic_pointer_cast<OptionsObject>(object)) {
+    auto object = receiver_as<clr::Object>(options, type_index(kSaveOptions));
+    if (auto o = std::dynamic_pointer_cast<OptionsObject>(object.shared())) {
         settings.save_format = o->format;
         settings.text = o->text;
         settings.compression_level = o->compression + 1;

@@ -19,7 +19,7 @@ public:
 
 std::shared_ptr<WarningInfoObject> info_of(void* self) {
     static const model::TypeIndex type = type_index(WarningInfoObject::kClrName);
-    auto info = std::dynamic_pointer_cast<WarningInfoObject>(model::receiver(self, type));
+    auto info = std::dynamic_pointer_cast<WarningInfoObject>(receiver_as<clr::Object>(self, type).shared());
     if (!info)
         throw_not_supported("The warning is not one of the engine's.");
     return info;
@@ -38,7 +38,7 @@ PyRef info_get_description(void* self) {
 void callback_warning(void* self, void* info) {
     call_void([&] {
         static const model::TypeIndex type = type_index("Orvane.Tabrix.IWarningCallback");
-        auto receiver = std::dynamic_pointer_cast<WarningReceiver>(model::receiver(self, type));
+        auto receiver = std::dynamic_pointer_cast<WarningReceiver>(receiver_as<clr::Object>(self, type).shared());
         if (!receiver)
             return;
         if (info == nullptr)

@@ -69,8 +69,7 @@ void* workbook_styles_call_000_GetNamedStyle(void* self, const StringArg* name) 
 
 int32_t workbook_styles_get_CountOfStylesInPool(void* self) {
     return call<int32_t>(0, [&] {
-        clr::ObjectRef keep;
-        return static_cast<int32_t>(borrow_receiver<WorkbookObject>(self, keep).object.engine().styles().size());
+        return static_cast<int32_t>(receiver_as<WorkbookObject>(self)->engine().styles().size());
     });
 }
 
@@ -94,7 +93,7 @@ void workbook_styles_set_DefaultStyle(void* self, void* value) {
 void* workbook_styles_call_000_CreateTabrixColor(void* self) {
     return call<void*>(nullptr, [&] {
         auto color = std::make_shared<TabrixColorObject>();
-        color->owner = receiver_as<WorkbookObject>(self);
+        color->owner = receiver_as<WorkbookObject>(self).shared();
         return handle_of(color);
     });
 }
@@ -235,7 +234,7 @@ void range_apply_style(void* self, void* style, void* flag) {
 }
 
 ::engine::Color tabrix_color(void* handle) {
-    auto color = plain_argument<TabrixColorObject>(handle, "borderColor", true);
+    auto color = argument_as<TabrixColorObject>(handle, "borderColor", true);
     return color ? color->color : ::engine::Color::automatic();
 }
 

@@ -46,12 +46,12 @@ const EngineClass<api::LoadOptions::type> kLoadOptionsSettings = {
 
 template <class R, class F>
 R settings_get(void* self, R on_error, F f) {
-    return call<R>(on_error, [&] { return f(*plain_receiver<DefaultStyleSettingsObject>(self)); });
+    return call<R>(on_error, [&] { return f(*receiver_as<DefaultStyleSettingsObject>(self)); });
 }
 
 template <class F>
 void settings_do(void* self, F f) {
-    call_void([&] { f(*plain_receiver<DefaultStyleSettingsObject>(self)); });
+    call_void([&] { f(*receiver_as<DefaultStyleSettingsObject>(self)); });
 }
 
 PyRef settings_get_FontName(void* self) {

@@ -17,7 +17,7 @@ const char* const kDxfs = "Orvane.Tabrix.DxfCollection";
 // object that keeps none (one the default model made without a list).
 TypedList* dxf_list(void* self) {
     static const model::TypeIndex declaring = type_index(kDxfs);
-    clr::ObjectRef object = model::receiver(self, declaring);
+    auto object = receiver_as<clr::Object>(self, declaring);
     return dynamic_cast<TypedList*>(object.get());
 }
 

@@ -98,29 +98,6 @@ public:
     ::engine::Gradient gradient;
 };
 
-// The object behind the receiver of a delegate of a class that is not workbook-bound, as T
-// (System.NullReferenceException, InvalidOperationException, InvalidCastException as for every
-// receiver; System.NotSupportedException for an object of the default model).
-template <class T>
-std::shared_ptr<T> plain_receiver(void* self) {
-    static const model::TypeIndex declaring = type_index(T::kClrName);
-    clr::ObjectRef object = model::receiver(self, declaring);
-    auto typed = std::dynamic_pointer_cast<T>(object);
-    if (!typed)
-        throw_not_supported("The object of type '" + object->type()->full_name() + "' is not backed by the engine.");
-    return typed;
-}
-
-template <class T>
-std::shared_ptr<T> plain_argument(void* handle, const char* parameter, bool allow_null = false) {
-    if (handle == nullptr) {
-        if (allow_null)
-            return nullptr;
-        throw_argument_null(parameter);
-    }
-    return plain_receiver<T>(handle);
-}
-
 // Colours through the pictora record: automatic is the empty colour (ARGB 0), any other colour its
 // ARGB as the workbook that holds it shows it (Workbook::shown_argb: one given by its index through
 // the workbook's palette, a theme colour through its theme); the empty colour sets automatic, any

@@ -74,7 +74,7 @@ const ::engine::Style& style_argument(void* handle, const char* parameter) {
 }
 
 const ::engine::StyleFlags& flag_argument(void* handle, const char* parameter) {
-    return plain_argument<StyleFlagObject>(handle, parameter)->flags;
+    return argument_as<StyleFlagObject>(handle, parameter)->flags;
 }
 
 namespace {
@@ -101,7 +101,7 @@ void* theme_handle(const Color& color) {
 
 // None clears a theme colour (the colour becomes automatic) and leaves any other colour.
 void set_theme(Color& color, void* handle) {
-    auto theme = plain_argument<ThemeColorObject>(handle, "value", true);
+    auto theme = argument_as<ThemeColorObject>(handle, "value", true);
     if (theme)
         color = Color::theme_color(theme->type, theme->tint);
     else if (color.kind == ColorKind::Theme)
@@ -126,16 +126,14 @@ using ::engine::Style;
 template <class R, class F>
 R style_get(void* self, R on_error, F f) {
     return call<R>(on_error, [&] {
-        clr::ObjectRef keep;
-        return f(borrow_receiver<StyleObject>(self, keep).object.style());
+        return f(receiver_as<StyleObject>(self)->style());
     });
 }
 
 template <class F>
 void style_do(void* self, F f) {
     call_void([&] {
-        clr::ObjectRef keep;
-        f(borrow_receiver<StyleObject>(self, keep).object.style());
+        f(receiver_as<StyleObject>(self)->style());
     });
 }
 
@@ -255,7 +253,7 @@ bool style_call_000_SetBorder(void* self, int32_t type, int32_t style, const Shl
 
 bool style_call_001_SetBorder(void* self, int32_t type, int32_t style, void* color) {
     return style_get(self, false, [&](Style& s) {
-        auto c = plain_argument<TabrixColorObject>(color, "borderColor", true);
+        auto c = argument_as<TabrixColorObject>(color, "borderColor", true);
         return set_side(s, type, style, c ? c->color : Color::automatic());
     });
 }
@@ -306,8 +304,8 @@ void style_call_000_SetTwoColorGradient(void* self, const ShlColorObject* c1, co
 void style_call_000_GetTwoColorGradient(void* self, const ShlColorObject*, ShlColorObject* c1, const ShlColorObject*,
                                         ShlColorObject* c2, int32_t, int32_t* style, int32_t, int32_t* variant) {
     call_void([&] {
-        clr::ObjectRef keep;
-        StyleObject& object = borrow_receiver<StyleObject>(self, keep).object;
+        auto receiver = receiver_as<StyleObject>(self);
+        StyleObject& object = *receiver;
         const ::engine::Gradient& g = object.style().fill.gradient;
         if (c1 == nullptr || c2 == nullptr || style == nullptr || variant == nullptr)
             clr::throw_null_reference();
@@ -320,8 +318,8 @@ void style_call_000_GetTwoColorGradient(void* self, const ShlColorObject*, ShlCo
 
 void* style_call_000_GetTwoColorGradientSetting(void* self) {
     return call<void*>(nullptr, [&]() -> void* {
-        clr::ObjectRef keep;
-        StyleObject& object = borrow_receiver<StyleObject>(self, keep).object;
+        auto receiver = receiver_as<StyleObject>(self);
+        StyleObject& object = *receiver;
         ::engine::Gradient g = object.style().fill.gradient;
         if (!g.on)
             return nullptr;
@@ -335,8 +333,8 @@ void* style_call_000_GetTwoColorGradientSetting(void* self) {
 
 PyRef style_call_000_ToJson(void* self) {
     return call<PyRef>(PyRef(nullptr), [&] {
-        clr::ObjectRef keep;
-        StyleObject& object = borrow_receiver<StyleObject>(self, keep).object;
+        auto receiver = receiver_as<StyleObject>(self);
+        StyleObject& object = *receiver;
         return new_text(style_json(object.style(), object.book()));
     });
 }
@@ -1011,12 +1009,12 @@ const EngineClass<api::BorderCollection::type> kBorders = {
 
 template <bool ::engine::StyleFlags::*M>
 bool flag_get(void* self) {
-    return call<bool>(false, [&] { return plain_receiver<StyleFlagObject>(self)->flags.*M; });
+    return call<bool>(false, [&] { return receiver_as<StyleFlagObject>(self)->flags.*M; });
 }
 
 template <bool ::engine::StyleFlags::*M>
 void flag_set(void* self, bool value) {
-    call_void([&] { plain_receiver<StyleFlagObject>(self)->flags.*M = value; });
+    call_void([&] { receiver_as<StyleFlagObject>(self)->flags.*M = value; });
 }
 
 void* flag_new() {
@@ -1074,23 +1072,23 @@ void* theme_color_ctor_000_ThemeColor(int32_t type, double tint) {
 }
 
 int32_t theme_color_get_ColorType(void* self) {
-    return call<int32_t>(0, [&] { return int32_t(plain_receiver<ThemeColorObject>(self)->type); });
+    return call<int32_t>(0, [&] { return int32_t(receiver_as<ThemeColorObject>(self)->type); });
 }
 
 void theme_color_set_ColorType(void* self, int32_t value) {
     call_void([&] {
-        auto object = plain_receiver<ThemeColorObject>(self);
+        auto object = receiver_as<ThemeColorObject>(self);
         object->type = enum_value<::engine::ThemeColorType>(value, "Orvane.Tabrix.ThemeColorType", "value");
     });
 }
 
 double theme_color_get_Tint(void* self) {
-    return call<double>(0, [&] { return plain_receiver<ThemeColorObject>(self)->tint; });
+    return call<double>(0, [&] { return receiver_as<ThemeColorObject>(self)->tint; });
 }
 
 void theme_color_set_Tint(void* self, double value) {
     call_void([&] {
-        auto object = plain_receiver<ThemeColorObject>(self);
+        auto object = receiver_as<ThemeColorObject>(self);
         Color::theme_color(object->type, value);
         object->tint = value;
     });
@@ -1109,7 +1107,7 @@ const EngineClass<api::ThemeColor::type> kThemeColor = {
 // A theme colour takes the tint; any other colour is lightened or darkened to an RGB colour.
 void tabrix_color_call_000_SetTintOfShapeColor(void* self, double tint) {
     call_void([&] {
-        auto object = plain_receiver<TabrixColorObject>(self);
+        auto object = receiver_as<TabrixColorObject>(self);
         Color& c = object->color;
         if (c.kind == ColorKind::Theme)
             c = Color::theme_color(c.theme, tint);
@@ -1121,66 +1119,66 @@ void tabrix_color_call_000_SetTintOfShapeColor(void* self, double tint) {
 }
 
 bool tabrix_color_get_IsShapeColor(void* self) {
-    return call<bool>(false, [&] { return plain_receiver<TabrixColorObject>(self)->shape_color; });
+    return call<bool>(false, [&] { return receiver_as<TabrixColorObject>(self)->shape_color; });
 }
 
 void tabrix_color_set_IsShapeColor(void* self, bool value) {
-    call_void([&] { plain_receiver<TabrixColorObject>(self)->shape_color = value; });
+    call_void([&] { receiver_as<TabrixColorObject>(self)->shape_color = value; });
 }
 
 int32_t tabrix_color_get_Type(void* self) {
-    return call<int32_t>(0, [&] { return int32_t(plain_receiver<TabrixColorObject>(self)->color.kind); });
+    return call<int32_t>(0, [&] { return int32_t(receiver_as<TabrixColorObject>(self)->color.kind); });
 }
 
 void* tabrix_color_get_ThemeColor(void* self) {
-    return call<void*>(nullptr, [&] { return theme_handle(plain_receiver<TabrixColorObject>(self)->color); });
+    return call<void*>(nullptr, [&] { return theme_handle(receiver_as<TabrixColorObject>(self)->color); });
 }
 
 void tabrix_color_set_ThemeColor(void* self, void* value) {
-    call_void([&] { set_theme(plain_receiver<TabrixColorObject>(self)->color, value); });
+    call_void([&] { set_theme(receiver_as<TabrixColorObject>(self)->color, value); });
 }
 
 // The palette index of an indexed colour, -1 for any other.
 int32_t tabrix_color_get_ColorIndex(void* self) {
     return call<int32_t>(-1, [&] {
-        const Color& c = plain_receiver<TabrixColorObject>(self)->color;
+        const Color& c = receiver_as<TabrixColorObject>(self)->color;
         return c.kind == ColorKind::Indexed ? int32_t(c.index) : -1;
     });
 }
 
 void tabrix_color_set_ColorIndex(void* self, int32_t value) {
-    call_void([&] { plain_receiver<TabrixColorObject>(self)->color = Color::indexed(value); });
+    call_void([&] { receiver_as<TabrixColorObject>(self)->color = Color::indexed(value); });
 }
 
 void tabrix_color_get_Color(void* self, ShlColorObject* out) {
     call_void([&] {
-        auto object = plain_receiver<TabrixColorObject>(self);
+        auto object = receiver_as<TabrixColorObject>(self);
         fill_color(out, object->color, book_of(*object));
     });
 }
 
 void tabrix_color_set_Color(void* self, const ShlColorObject* value) {
-    call_void([&] { plain_receiver<TabrixColorObject>(self)->color = color_of(value, "value"); });
+    call_void([&] { receiver_as<TabrixColorObject>(self)->color = color_of(value, "value"); });
 }
 
 int32_t tabrix_color_get_Argb(void* self) {
     return call<int32_t>(0, [&] {
-        auto object = plain_receiver<TabrixColorObject>(self);
+        auto object = receiver_as<TabrixColorObject>(self);
         return argb_int(object->color, book_of(*object));
     });
 }
 
 void tabrix_color_set_Argb(void* self, int32_t value) {
-    call_void([&] { plain_receiver<TabrixColorObject>(self)->color = color_of_argb(static_cast<uint32_t>(value)); });
+    call_void([&] { receiver_as<TabrixColorObject>(self)->color = color_of_argb(static_cast<uint32_t>(value)); });
 }
 
 double tabrix_color_get_Transparency(void* self) {
-    return call<double>(0, [&] { return plain_receiver<TabrixColorObject>(self)->transparency; });
+    return call<double>(0, [&] { return receiver_as<TabrixColorObject>(self)->transparency; });
 }
 
 void tabrix_color_set_Transparency(void* self, double value) {
     call_void([&] {
-        auto object = plain_receiver<TabrixColorObject>(self);
+        auto object = receiver_as<TabrixColorObject>(self);
         if (!(value >= 0 && value <= 1))
             throw_out_of_range("value", "A transparency is between 0 and 1.");
         object->transparency = value;
@@ -1225,40 +1223,40 @@ void* two_color_gradient_ctor_000_TwoColorGradient(const ShlColorObject* c1, con
 }
 
 void two_color_gradient_get_Color1(void* self, ShlColorObject* out) {
-    call_void([&] { fill_color(out, plain_receiver<TwoColorGradientObject>(self)->gradient.color1, no_book()); });
+    call_void([&] { fill_color(out, receiver_as<TwoColorGradientObject>(self)->gradient.color1, no_book()); });
 }
 
 void two_color_gradient_set_Color1(void* self, const ShlColorObject* value) {
-    call_void([&] { plain_receiver<TwoColorGradientObject>(self)->gradient.color1 = color_of(value, "value"); });
+    call_void([&] { receiver_as<TwoColorGradientObject>(self)->gradient.color1 = color_of(value, "value"); });
 }
 
 void two_color_gradient_get_Color2(void* self, ShlColorObject* out) {
-    call_void([&] { fill_color(out, plain_receiver<TwoColorGradientObject>(self)->gradient.color2, no_book()); });
+    call_void([&] { fill_color(out, receiver_as<TwoColorGradientObject>(self)->gradient.color2, no_book()); });
 }
 
 void two_color_gradient_set_Color2(void* self, const ShlColorObject* value) {
-    call_void([&] { plain_receiver<TwoColorGradientObject>(self)->gradient.color2 = color_of(value, "value"); });
+    call_void([&] { receiver_as<TwoColorGradientObject>(self)->gradient.color2 = color_of(value, "value"); });
 }
 
 int32_t two_color_gradient_get_GradientStyleType(void* self) {
-    return call<int32_t>(0, [&] { return int32_t(plain_receiver<TwoColorGradientObject>(self)->gradient.style); });
+    return call<int32_t>(0, [&] { return int32_t(receiver_as<TwoColorGradientObject>(self)->gradient.style); });
 }
 
 void two_color_gradient_set_GradientStyleType(void* self, int32_t value) {
     call_void([&] {
-        auto object = plain_receiver<TwoColorGradientObject>(self);
+        auto object = receiver_as<TwoColorGradientObject>(self);
         check_gradient(value, object->gradient.variant);
         object->gradient.style = static_cast<::engine::GradientStyle>(value);
     });
 }
 
 int32_t two_color_gradient_get_Variant(void* self) {
-    return call<int32_t>(0, [&] { return plain_receiver<TwoColorGradientObject>(self)->gradient.variant; });
+    return call<int32_t>(0, [&] { return receiver_as<TwoColorGradientObject>(self)->gradient.variant; });
 }
 
 void two_color_gradient_set_Variant(void* self, int32_t value) {
     call_void([&] {
-        auto object = plain_receiver<TwoColorGradientObject>(self);
+        auto object = receiver_as<TwoColorGradientObject>(self);
         check_gradient(int32_t(object->gradient.style), value);
         object->gradient.variant = value;
     });
@@ -1281,7 +1279,7 @@ const EngineClass<api::TwoColorGradient::type> kTwoColorGradient = {
 // Any factory object makes styles (the factory keeps nothing).
 void* tabrix_factory_call_000_CreateStyle(void* self) {
     return call<void*>(nullptr, [&] {
-        model::receiver(self, type_index("Orvane.Tabrix.TabrixFactory"));
+        receiver_as<clr::Object>(self, type_index("Orvane.Tabrix.TabrixFactory"));
         WorkbookObject& root = detached_root();
         return new_style_handle(root, root.engine().create_style());
     });

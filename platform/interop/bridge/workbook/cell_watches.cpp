@@ -40,8 +40,8 @@ private:
 
 std::shared_ptr<CellWatchObject> watch_of(void* self) {
     static const model::TypeIndex type = type_index(CellWatchObject::kClrName);
-    clr::ObjectRef object = model::receiver(self, type);
-    auto watch = std::dynamic_pointer_cast<CellWatchObject>(object);
+    auto object = receiver_as<clr::Object>(self, type);
+    auto watch = std::dynamic_pointer_cast<CellWatchObject>(object.shared());
     if (!watch)
         throw_not_supported("The object of type '" + object->type()->full_name() + "' is not backed by the engine.");
     return watch;
@@ -133,8 +133,8 @@ const EngineClass<api::Worksheet::type> kWorksheetWatches = {
 
 int32_t add_watch(void* self, int32_t row, int32_t column) {
     static const model::TypeIndex type = type_index(kCollectionName);
-    clr::ObjectRef object = model::receiver(self, type);
-    if (auto engine_object = std::dynamic_pointer_cast<EngineObject>(object))
+    auto object = receiver_as<clr::Object>(self, type);
+    if (auto engine_object = std::dynamic_pointer_cast<EngineObject>(object.shared()))
         engine_object->check_usable();
     auto list = dynamic_cast<TypedList*>(object.get());
     if (list == nullptr)

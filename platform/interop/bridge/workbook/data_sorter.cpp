@@ -103,7 +103,7 @@ void* workbook_sorter(void* self) {
 void* auto_filter_sorter(void* self) {
     static const clr::Type* const filter_type = bound_type("Orvane.Tabrix.AutoFilter");
     return call<void*>(nullptr, [&] {
-        auto filter = std::dynamic_pointer_cast<SheetBoundObject>(engine_receiver(self, filter_type));
+        auto filter = std::dynamic_pointer_cast<SheetBoundObject>(receiver_as<EngineObject>(self, filter_type).shared());
         if (!filter)
             throw_not_supported("The auto-filter is not backed by the engine.");
         const std::shared_ptr<::engine::Worksheet>& sheet = filter->sheet_ref();
@@ -186,7 +186,7 @@ void clear(void* self) {
 
 std::shared_ptr<SortKeyObject> key_of(void* self) {
     static const model::TypeIndex type = type_index(SortKeyObject::kClrName);
-    auto key = std::dynamic_pointer_cast<SortKeyObject>(model::receiver(self, type));
+    auto key = std::dynamic_pointer_cast<SortKeyObject>(receiver_as<clr::Object>(self, type).shared());
     if (!key)
         throw_not_supported("The key is not one a sorter made.");
     return key;

@@ -333,7 +333,7 @@ clr::ObjectRef BuiltInPropertiesObject::at(size_t index) const {
 int32_t properties_index_of_name(void* self, const StringArg* name) {
     return call<int32_t>(-1, [&] {
         static const model::TypeIndex declaring = type_index("Orvane.Tabrix.Properties.DocumentPropertyCollection");
-        clr::ObjectRef object = model::receiver(self, declaring);
+        auto object = receiver_as<clr::Object>(self, declaring);
         auto list = dynamic_cast<TypedList*>(object.get());
         std::string wanted;
         if (list == nullptr || !optional_text(name, wanted))

@@ -275,8 +275,7 @@ const EngineClass<api::ExternalLink::type> kExternalLink = {
 
 bool workbook_has_external_links(void* self) {
     return call<bool>(false, [&] {
-        clr::ObjectRef keep;
-        return borrow_receiver<WorkbookObject>(self, keep).object.engine().external_link_count() > 0;
+        return receiver_as<WorkbookObject>(self)->engine().external_link_count() > 0;
     });
 }
 

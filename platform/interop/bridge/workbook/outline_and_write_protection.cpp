@@ -43,7 +43,7 @@ void set_outline_flag(void* self, bool value) {
 void* write_protection_get(void* self) {
     static const clr::Type* const settings = bound_type("Orvane.Tabrix.WorkbookSettings");
     return call<void*>(nullptr, [&] {
-        const std::shared_ptr<EngineObject> owner = engine_receiver(self, settings);
+        auto owner = receiver_as<EngineObject>(self, settings);
         WorkbookObject& root = owner->root();
         return handle_of(root.part<WriteProtectionObject>(PartKey(nullptr, bound_type_of<WriteProtectionObject>(), 0),
                                                           [&] { return new WriteProtectionObject(root); }));

@@ -82,8 +82,8 @@ void* breaks_get(void* self) {
 
 template <bool Horizontal>
 std::shared_ptr<PageBreaksObject> breaks_of(void* self) {
-    auto object = engine_receiver(self, PageBreaksObject::type_of(Horizontal));
-    auto list = std::dynamic_pointer_cast<PageBreaksObject>(object);
+    auto list = std::dynamic_pointer_cast<PageBreaksObject>(
+        receiver_as<EngineObject>(self, PageBreaksObject::type_of(Horizontal)).shared());
     if (!list)
         throw_not_supported("The page breaks are not backed by the engine.");
     return list;
@@ -123,7 +123,7 @@ int32_t add_vertical_span(void* self, int32_t start_row, int32_t end_row, int32_
 
 std::shared_ptr<PageBreakObject> break_of(void* self, bool horizontal) {
     static const model::TypeIndex h = type_index(kHorizontal), v = type_index(kVertical);
-    auto b = std::dynamic_pointer_cast<PageBreakObject>(model::receiver(self, horizontal ? h : v));
+    auto b = std::dynamic_pointer_cast<PageBreakObject>(receiver_as<clr::Object>(self, horizontal ? h : v).shared());
     if (!b)
         throw_not_supported("The page break is not one a sheet's list gave.");
     return b;

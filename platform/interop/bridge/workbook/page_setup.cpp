@@ -302,7 +302,7 @@ void* get_commands(void* self, const StringArg* script) {
     });
 }
 
-const HeaderFooterCommandObject& command_of(void* self) { return *plain_receiver<HeaderFooterCommandObject>(self); }
+const HeaderFooterCommandObject& command_of(void* self) { return *receiver_as<HeaderFooterCommandObject>(self); }
 
 int32_t command_get_type(void* self) {
     return call<int32_t>(0, [&] { return command_of(self).type; });

@@ -239,8 +239,8 @@ const EngineClass<api::Protection::type> kProtectionActions = {
 // theirs beside them. Reading it never gives it back (None).
 PasswordHash& protection_password(void* self) {
     static const model::TypeIndex type = type_index(ProtectionObject::kClrName);
-    clr::ObjectRef object = model::receiver(self, type);
-    if (auto protection = std::dynamic_pointer_cast<ProtectionObject>(object))
+    auto object = receiver_as<clr::Object>(self, type);
+    if (auto protection = std::dynamic_pointer_cast<ProtectionObject>(object.shared()))
         return protection->sheet().protection().password;
     return side_password(object);
 }
@@ -322,8 +322,8 @@ public:
 
 std::shared_ptr<ProtectedRangeObject> range_of(void* self) {
     static const model::TypeIndex type = type_index(ProtectedRangeObject::kClrName);
-    clr::ObjectRef object = model::receiver(self, type);
-    auto range = std::dynamic_pointer_cast<ProtectedRangeObject>(object);
+    auto object = receiver_as<clr::Object>(self, type);
+    auto range = std::dynamic_pointer_cast<ProtectedRangeObject>(object.shared());
     if (!range)
         throw_not_supported("The object of type '" + object->type()->full_name() + "' is not backed by the engine.");
     return range;
@@ -331,8 +331,8 @@ std::shared_ptr<ProtectedRangeObject> range_of(void* self) {
 
 PasswordHash& range_password(void* self) {
     static const model::TypeIndex type = type_index(ProtectedRangeObject::kClrName);
-    clr::ObjectRef object = model::receiver(self, type);
-    if (auto range = std::dynamic_pointer_cast<ProtectedRangeObject>(object))
+    auto object = receiver_as<clr::Object>(self, type);
+    if (auto range = std::dynamic_pointer_cast<ProtectedRangeObject>(object.shared()))
         return range->item().password;
     return side_password(object);
 }
@@ -348,8 +348,8 @@ int32_t ranges_add(void* self, const StringArg* name, int32_t start_row, int32_t
                    int32_t end_column) {
     return call<int32_t>(-1, [&] {
         static const model::TypeIndex type = type_index(ProtectedRangesObject::kClrName);
-        clr::ObjectRef object = model::receiver(self, type);
-        auto list = std::dynamic_pointer_cast<ProtectedRangesObject>(object);
+        auto object = receiver_as<clr::Object>(self, type);
+        auto list = std::dynamic_pointer_cast<ProtectedRangesObject>(object.shared());
         if (!list) {  // an object of the default model: its default
             static const auto fallback = default_delegate(api::ProtectedRangeCollection::call_000_Add);
             if (fallback == nullptr)

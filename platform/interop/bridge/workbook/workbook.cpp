@@ -70,8 +70,8 @@ bool settings_get_is_protected(void* self) {
 // default model): reading it gives None, `is_encrypted` tells whether one is set.
 PasswordHash& open_password_of(void* self) {
     static const model::TypeIndex type = type_index(SettingsObject::kClrName);
-    clr::ObjectRef object = model::receiver(self, type);
-    if (auto settings = std::dynamic_pointer_cast<SettingsObject>(object)) {
+    auto object = receiver_as<clr::Object>(self, type);
+    if (auto settings = std::dynamic_pointer_cast<SettingsObject>(object.shared())) {
         settings->check_usable();
         return settings->root().open_password;
     }

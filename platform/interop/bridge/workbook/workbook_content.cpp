@@ -58,8 +58,8 @@ int32_t count_of(size_t n) { return static_cast<int32_t>(std::min<size_t>(n, 214
 
 // The placeholder replaced by a text wherever it stands; a number where it is the whole text.
 int32_t replace_in_texts(void* self, const TextMatch& m, std::function<std::string()> make_by, const CellValue* whole) {
-    clr::ObjectRef keep;
-    WorkbookObject& wb = borrow_receiver<WorkbookObject>(self, keep).object;
+    auto receiver = receiver_as<WorkbookObject>(self);
+    WorkbookObject& wb = *receiver;
     checked(m);
     ::engine::ReplaceOptions options;
     options.case_sensitive = m.case_sensitive;

@@ -481,7 +481,7 @@ void worksheet_copy_with_options(void* self, void* source, void* options) {
     call_void([&] {
         auto ws = receiver_as<WorksheetObject>(self);
         if (options != nullptr)
-            model::receiver(options, type_index("Orvane.Tabrix.CopyOptions"));
+            receiver_as<clr::Object>(options, type_index("Orvane.Tabrix.CopyOptions"));
         copy_sheet_from(*ws, source);
     });
 }
