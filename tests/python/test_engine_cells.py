@@ -4,6 +4,7 @@ calculation of the workbook and of formula texts, errors, and bad cell names."""
 
 import datetime
 import decimal
+import io
 import unittest
 
 import orvane.tabrix as t
@@ -377,6 +378,34 @@ class Addresses(unittest.TestCase):
         self.assertEqual((self.cells.min_row, self.cells.max_row, self.cells.min_column, self.cells.max_column), (1, 2, 0, 1))
         self.assertIsNone(self.cells.check_cell(5, 5))
         self.assertEqual(self.cells.check_cell(2, 0).value, 2)
+
+    def test_cells_reached_inside_another_delegate_keep_their_own_receivers(self):
+        # The stream's write runs inside the save: the members called there (on the saving workbook's own
+        # handle, on cells whose objects were not made and on a made one) each see their own receiver, and
+        # the save carries on with its workbook once they are done.
+        wb = t.Workbook()
+        wb.worksheets.get(0).duvov.get("A1").put_value(7)
+        other = t.Workbook().worksheets.get(0).duvov
+        made = other.get("B2")
+        self.assertFalse(made.is_in_table)  # a member of the plain model makes the cell's object
+        seen = []
+
+        class Sink(io.BytesIO):
+            def write(self, data):
+                if not seen:
+                    fresh = other.get("C3")
+                    fresh.put_value("inside")
+                    made.put_value(len(seen) + 1)
+                    seen.extend([wb.worksheets.get(0).name, wb.worksheets.get(0).duvov.get("A1").value,
+                                 fresh.value, fresh.name, fresh.worksheet.name, made.is_in_table, made.value, made.name])
+                return super().write(data)
+
+        sink = Sink()
+        wb.save(sink, t.SaveFormat.XLSX)
+        self.assertEqual(seen, ["Sheet1", 7, "inside", "C3", "Sheet1", False, 1, "B2"])
+        # The plain model's member runs without an entry of its own: it looks the handle up again.
+        self.assertEqual((made.is_in_table, made.value, other.get("C3").value), (False, 1, "inside"))
+        self.assertEqual(t.Workbook(io.BytesIO(sink.getvalue())).worksheets.get(0).duvov.get("A1").value, 7)
 
     def test_cells_of_a_removed_sheet_raise(self):
         wb = t.Workbook()

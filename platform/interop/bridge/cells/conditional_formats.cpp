@@ -258,7 +258,7 @@ const EngineClass<api::FormatCondition::type> kCondition = {
 
 // ---- the areas and rules of one format ----------------------------------------------------------
 
-std::shared_ptr<ConditionsObject> conditions_of(void* self) { return receiver_as<ConditionsObject>(self); }
+Receiver<ConditionsObject> conditions_of(void* self) { return receiver_as<ConditionsObject>(self); }
 
 size_t checked_index(int32_t index, size_t count, const char* parameter) {
     if (index < 0 || size_t(index) >= count)
@@ -385,7 +385,7 @@ const EngineClass<api::FormatConditionCollection::type> kConditions = {
 
 // ---- a sheet's formats --------------------------------------------------------------------------
 
-std::shared_ptr<FormattingsObject> formattings_of(void* self) { return receiver_as<FormattingsObject>(self); }
+Receiver<FormattingsObject> formattings_of(void* self) { return receiver_as<FormattingsObject>(self); }
 
 int32_t formattings_add(void* self) {
     return call<int32_t>(-1, [&] {

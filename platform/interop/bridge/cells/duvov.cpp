@@ -14,7 +14,7 @@ namespace {
 using ::engine::Area;
 using ::engine::CellValue;
 
-std::shared_ptr<CellsObject> cells(void* self) { return receiver_as<CellsObject>(self); }
+Receiver<CellsObject> cells(void* self) { return receiver_as<CellsObject>(self); }
 
 // ---- access -------------------------------------------------------------------------------------
 

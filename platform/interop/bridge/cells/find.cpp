@@ -43,14 +43,7 @@ public:
     Search search;
 };
 
-std::shared_ptr<FindOptionsObject> find_options_of(void* self) {
-    static const model::TypeIndex type = type_index(FindOptionsObject::kClrName);
-    auto object = receiver_as<clr::Object>(self, type);
-    auto options = std::dynamic_pointer_cast<FindOptionsObject>(object.shared());
-    if (!options)
-        throw_not_supported("The object of type '" + object->type()->full_name() + "' is not backed by the engine.");
-    return options;
-}
+Receiver<FindOptionsObject> find_options_of(void* self) { return receiver_as<FindOptionsObject>(self); }
 
 void* find_options_new() {
     return call<void*>(nullptr, [] { return handle_of(std::make_shared<FindOptionsObject>()); });

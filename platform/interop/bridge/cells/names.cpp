@@ -76,7 +76,7 @@ const EngineClass<api::NameCollection::type> kNameCollection = {
     ENGINE_METHOD(api::NameCollection::call_001_Get, names_get_named),
 };
 
-std::shared_ptr<NameObject> name_of(void* self) { return receiver_as<NameObject>(self); }
+Receiver<NameObject> name_of(void* self) { return receiver_as<NameObject>(self); }
 
 PyRef name_get_text(void* self) {
     return call<PyRef>(nullptr, [&] { return new_text(name_of(self)->name().name); });

@@ -53,7 +53,7 @@ using ::engine::Area;
 using ::engine::CellType;
 using ::engine::CellValue;
 
-std::shared_ptr<ReferredAreaObject> referred_of(void* self) { return receiver_as<ReferredAreaObject>(self); }
+Receiver<ReferredAreaObject> referred_of(void* self) { return receiver_as<ReferredAreaObject>(self); }
 
 // A linked cell's value as the link keeps it: #REF! for a cell read alone that it keeps nothing of
 // (as formulas read it), empty within an area.

@@ -106,7 +106,7 @@ const EngineClass<api::Duvov::type> kCellsRanges = {
 // ---- list members -------------------------------------------------------------------------------
 
 template <class T>
-std::shared_ptr<T> list_receiver(void* self) {
+Receiver<T> list_receiver(void* self) {
     return receiver_as<T>(self);
 }
 

@@ -21,7 +21,7 @@ using ::engine::Area;
 using ::engine::CellType;
 using ::engine::CellValue;
 
-std::shared_ptr<CellsObject> cells(void* self) { return receiver_as<CellsObject>(self); }
+Receiver<CellsObject> cells(void* self) { return receiver_as<CellsObject>(self); }
 
 bool holds_data(const ::engine::Cell& cell) { return cell.has_formula() || cell.value.type() != CellType::Empty; }
 

@@ -15,7 +15,7 @@ namespace {
 using ::engine::Area;
 using ::engine::CellValue;
 
-std::shared_ptr<CellsObject> cells(void* self) { return receiver_as<CellsObject>(self); }
+Receiver<CellsObject> cells(void* self) { return receiver_as<CellsObject>(self); }
 
 // The text options of a separator string and the convert flag (overloads with a splitter).
 ::engine::TextOptions splitter_options(const StringArg* splitter, bool convert) {

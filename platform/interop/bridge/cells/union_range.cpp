@@ -97,7 +97,7 @@ void add_unique(std::vector<Area>& areas, const Area& area) {
         areas.push_back(area);
 }
 
-std::shared_ptr<UnionRangeObject> union_of(void* self) { return receiver_as<UnionRangeObject>(self); }
+Receiver<UnionRangeObject> union_of(void* self) { return receiver_as<UnionRangeObject>(self); }
 
 void* new_union(UnionRangeObject& base, std::vector<Area> areas) {
     return handle_of(std::make_shared<UnionRangeObject>(base.root(), base.sheet_ref(), std::move(areas)));

@@ -303,7 +303,7 @@ const EngineClass<api::Validation::type> kValidation = {
 
 // ---- the collection -----------------------------------------------------------------------------
 
-std::shared_ptr<ValidationsObject> validations_of(void* self) { return receiver_as<ValidationsObject>(self); }
+Receiver<ValidationsObject> validations_of(void* self) { return receiver_as<ValidationsObject>(self); }
 
 int32_t collection_add_new(std::shared_ptr<ValidationsObject> list, const std::vector<::engine::Area>& areas) {
     auto v = std::make_shared<DataValidation>();

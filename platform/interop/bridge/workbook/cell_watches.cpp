@@ -38,14 +38,7 @@ private:
     int32_t m_column;
 };
 
-std::shared_ptr<CellWatchObject> watch_of(void* self) {
-    static const model::TypeIndex type = type_index(CellWatchObject::kClrName);
-    auto object = receiver_as<clr::Object>(self, type);
-    auto watch = std::dynamic_pointer_cast<CellWatchObject>(object.shared());
-    if (!watch)
-        throw_not_supported("The object of type '" + object->type()->full_name() + "' is not backed by the engine.");
-    return watch;
-}
+Receiver<CellWatchObject> watch_of(void* self) { return receiver_as<CellWatchObject>(self); }
 
 void* watch_new() {
     return call<void*>(nullptr, [] { return handle_of(std::make_shared<CellWatchObject>(0, 0)); });

@@ -87,7 +87,7 @@ public:
     bool has_headers = false, case_sensitive = false, left_to_right = false, as_number = false;
 };
 
-std::shared_ptr<DataSorterObject> sorter_of(void* self) { return receiver_as<DataSorterObject>(self); }
+Receiver<DataSorterObject> sorter_of(void* self) { return receiver_as<DataSorterObject>(self); }
 
 // ---- the getters that reach a sorter ------------------------------------------------------------
 
