@@ -14,7 +14,7 @@ using ::engine::CellPos;
 using ::engine::CellValue;
 
 struct RangeAt {
-    std::shared_ptr<RangeObject> range;
+    Receiver<RangeObject> range;
     ::engine::Worksheet& sheet;
     Area area;
 };
@@ -22,7 +22,8 @@ struct RangeAt {
 RangeAt range_at(void* self) {
     auto range = receiver_as<RangeObject>(self);
     ::engine::Worksheet& sheet = range->sheet();
-    return RangeAt{range, sheet, range->area()};
+    const Area area = range->area();
+    return RangeAt{std::move(range), sheet, area};
 }
 
 int32_t get_first_row(void* self) {

@@ -10,7 +10,7 @@ using ::engine::Area;
 // ---- a row --------------------------------------------------------------------------------------
 
 struct RowAt {
-    std::shared_ptr<RowObject> row;
+    Receiver<RowObject> row;
     ::engine::Worksheet& sheet;
     int32_t index;
 };
@@ -18,7 +18,8 @@ struct RowAt {
 RowAt row_at(void* self) {
     auto row = receiver_as<RowObject>(self);
     ::engine::Worksheet& sheet = row->sheet();
-    return RowAt{row, sheet, row->index()};
+    const int32_t index = row->index();
+    return RowAt{std::move(row), sheet, index};
 }
 
 // The stored cells of a row, by column.
@@ -251,7 +252,7 @@ const EngineClass<api::RowCollection::type> kRowCollection = {
 // ---- a column -----------------------------------------------------------------------------------
 
 struct ColumnAt {
-    std::shared_ptr<ColumnObject> column;
+    Receiver<ColumnObject> column;
     ::engine::Worksheet& sheet;
     int32_t index;
 };
@@ -259,7 +260,8 @@ struct ColumnAt {
 ColumnAt column_at(void* self) {
     auto column = receiver_as<ColumnObject>(self);
     ::engine::Worksheet& sheet = column->sheet();
-    return ColumnAt{column, sheet, column->index()};
+    const int32_t index = column->index();
+    return ColumnAt{std::move(column), sheet, index};
 }
 
 int32_t column_get_index(void* self) {

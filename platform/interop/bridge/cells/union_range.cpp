@@ -611,12 +611,13 @@ const EngineClass<api::Range::type> kRangeArrays = {
 
 // The index of the name behind a Name receiver.
 struct NameAt {
-    std::shared_ptr<NameObject> name;
+    Receiver<NameObject> name;
     size_t index;
 };
 NameAt name_at(void* self) {
     auto name = receiver_as<NameObject>(self);
-    return NameAt{name, name->index()};
+    const size_t index = name->index();
+    return NameAt{std::move(name), index};
 }
 
 // GetRanges: a Range per area of a name made of references only; None for any other name.
