@@ -199,13 +199,15 @@ struct ResolvedReceiver {
     };
     State state = State::None;
     void* handle = nullptr;
-    const clr::ObjectRef* object = nullptr;
-    clr::Object* owner = nullptr;
-    uint64_t word = 0;
+    union {
+        const clr::ObjectRef* object = nullptr;  // Object
+        clr::Object* owner;                      // Deferred
+    };
+    uint64_t word = 0;  // Deferred
 };
 // Read and written twice per delegate, so it lives in the static TLS block (initial-exec): an access
 // is one instruction instead of a call to __tls_get_addr. The loader keeps room there for the few
-// words that libraries opened later ask for; this library asks for these five.
+// words that libraries opened later ask for; this library asks for these four.
 inline thread_local ResolvedReceiver t_resolved_receiver __attribute__((tls_model("initial-exec")));
 
 // The entry's scope: what it resolved `handle` to, until the scope ends.

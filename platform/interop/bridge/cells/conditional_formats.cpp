@@ -159,10 +159,9 @@ public:
     void set_bottom(bool value) const override { item().bottom = value; }
 };
 
-// A Top10 of a rule or of a filter column.
-const Top10Settings& top10_of(void* self, std::shared_ptr<EngineObject>& keep) {
-    keep = receiver_as<EngineObject>(self, bound_type_of<Top10Object>());
-    auto* settings = dynamic_cast<const Top10Settings*>(keep.get());
+// The Top10 a receiver stands for: a rule's or a filter column's.
+const Top10Settings& top10_of(const EngineObject& object) {
+    auto* settings = dynamic_cast<const Top10Settings*>(&object);
     if (settings == nullptr)
         throw_not_supported("The object of type 'Orvane.Tabrix.Top10' is not backed by the engine.");
     return *settings;
@@ -171,16 +170,16 @@ const Top10Settings& top10_of(void* self, std::shared_ptr<EngineObject>& keep) {
 template <class V, V (Top10Settings::*Get)() const>
 V top10_read(void* self) {
     return call<V>(V(), [&] {
-        std::shared_ptr<EngineObject> keep;
-        return (top10_of(self, keep).*Get)();
+        auto receiver = receiver_as<EngineObject>(self, bound_type_of<Top10Object>());
+        return (top10_of(*receiver).*Get)();
     });
 }
 
 template <class V, void (Top10Settings::*Set)(V) const>
 void top10_write(void* self, V value) {
     call_void([&] {
-        std::shared_ptr<EngineObject> keep;
-        (top10_of(self, keep).*Set)(value);
+        auto receiver = receiver_as<EngineObject>(self, bound_type_of<Top10Object>());
+        (top10_of(*receiver).*Set)(value);
     });
 }
 
