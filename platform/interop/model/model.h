@@ -207,8 +207,9 @@ struct ResolvedReceiver {
 };
 // Read and written twice per delegate, so it lives in the static TLS block (initial-exec): an access
 // is one instruction instead of a call to __tls_get_addr. The loader keeps room there for the few
-// words that libraries opened later ask for; this library asks for these four.
-inline thread_local ResolvedReceiver t_resolved_receiver __attribute__((tls_model("initial-exec")));
+// words that libraries opened later ask for; this library asks for these four, on a cache line of
+// their own (every delegate writes them twice).
+alignas(64) inline thread_local ResolvedReceiver t_resolved_receiver __attribute__((tls_model("initial-exec")));
 
 // The entry's scope: what it resolved `handle` to, until the scope ends.
 class ReceiverScope {
