@@ -29,8 +29,9 @@ struct MovedRules {
   // A rule keeps what lies outside both places, and takes the cells it covers to their new place
   // (after its other areas). Its formula stays the formula of each cell it covers, moved there from
   // its first cell, as a copy moves a rule's: written for its new first cell.
+  // `as_read`: a formula as it will read when the plan is applied (none: as it reads now).
   void plan(const Worksheet& sheet, const std::vector<std::shared_ptr<Rule>>& rules, const Area& from, const Area& to,
-            int32_t dr, int32_t dc) {
+            int32_t dr, int32_t dc, const std::function<std::string(const std::string&)>& as_read = nullptr) {
     for (const auto& rule : rules) {
       std::vector<Area> kept, taken;
       for (const Area& a : rule->areas) {
@@ -47,7 +48,8 @@ struct MovedRules {
       kept.insert(kept.end(), taken.begin(), taken.end());
       const CellPos was = rule_anchor(rule->areas), now = rule_anchor(kept);
       if (!kept.empty() && !(was == now))
-        for (std::string* text : rule_formulas(*rule)) texts.push_back({text, rule_formula_at(sheet, *text, was, now, false)});
+        for (std::string* text : rule_formulas(*rule))
+          texts.push_back({text, rule_formula_at(sheet, as_read ? as_read(*text) : *text, was, now, false)});
       areas.push_back({rule.get(), std::move(kept)});
     }
   }
@@ -89,27 +91,9 @@ void Worksheet::move_cells(const Area& from, int32_t row, int32_t column) {
   }
   // The formulas as their references follow (those of the moved cells too: A1 references read
   // alike wherever the formula stands).
-  const formula::SheetNames& names = wb().sheet_names();
   auto follow = [&](formula::Node& root) { return formula::move_references(root, id, from, dr, dc); };
   wb().check_shifted_lengths(id, {}, true, follow, "move");
-  MovedRules<DataValidation> validations;
-  MovedRules<ConditionalFormat> formats;
-  validations.plan(*this, rules_.validations, from, to, dr, dc);
-  formats.plan(*this, rules_.conditional_formats, from, to, dr, dc);
-  auto check_rule = [&](const std::string& text, const char* rule) {
-    if (text.size() <= (kMaxFormulaUnits - 16) / 4) return;
-    formula::Formula f;
-    try {
-      f = formula::parse_formula(text, Syntax::A1, names, {id, {0, 0}});
-    } catch (const EngineError&) {
-      return;  // kept as text
-    }
-    follow(f.root);
-    refuse_shifted_formula(std::string("the formula of a ") + rule + " of sheet '" + name_ + "'",
-                           formula::print_node(f.root, Syntax::A1, names, {id, {0, 0}}), "move");
-  };
-  for (const auto& [text, moved] : validations.texts) check_rule(moved, "validation");
-  for (const auto& [text, moved] : formats.texts) check_rule(moved, "conditional format");
+  const std::function<void()> move_rules = moved_rules(from, to, nullptr);
   // The styles that the source's places without a cell of their own show, from their rows or
   // columns: their new places show them too (as clear_formats, within its bound).
   std::vector<std::pair<CellPos, uint32_t>> line_styles;
@@ -129,9 +113,72 @@ void Worksheet::move_cells(const Area& from, int32_t row, int32_t column) {
   // --- the changes ---
   move_cut_cells(from, to, [&] {
     for (auto [at, s] : line_styles) set_style_id(at.row, at.column, s);
+    move_rules();
+  });
+}
+
+std::function<void()> Worksheet::moved_rules(const Area& from, const Area& to, const SheetShift* after) {
+  const int id = id_;
+  const int32_t dr = to.first_row - from.first_row, dc = to.first_column - from.first_column;
+  const formula::SheetNames& names = wb().sheet_names();
+  const formula::Host host{id, {0, 0}};
+  // The rules as the shift leaves them, on copies: their areas as insert_or_delete moves them,
+  // their formulas as it rewrites them.
+  std::vector<std::shared_ptr<DataValidation>> shifted_validations;
+  std::vector<std::shared_ptr<ConditionalFormat>> shifted_formats;
+  std::function<std::string(const std::string&)> as_read;
+  if (after) {
+    for (const auto& v : rules_.validations) {
+      auto copy = std::make_shared<DataValidation>(*v);
+      if (after->split(copy->areas)) shifted_validations.push_back(std::move(copy));
+    }
+    for (const auto& f : rules_.conditional_formats) shifted_formats.push_back(std::make_shared<ConditionalFormat>(*f));
+    after->follow(shifted_formats, [](auto& f) -> std::vector<Area>& { return f->areas; });
+    as_read = [&](const std::string& text) {
+      if (text.empty()) return text;
+      formula::Formula f;
+      try {
+        f = formula::parse_formula(text, Syntax::A1, names, host);
+      } catch (const EngineError&) {
+        return text;
+      }
+      if (!formula::shift_references(f.root, id, after->axis, after->at, after->count, after->band)) return text;
+      return formula::print_node(f.root, Syntax::A1, names, host, text.find("_xlfn.") != std::string::npos);
+    };
+  }
+  MovedRules<DataValidation> validations;
+  MovedRules<ConditionalFormat> formats;
+  validations.plan(*this, after ? shifted_validations : rules_.validations, from, to, dr, dc, as_read);
+  formats.plan(*this, after ? shifted_formats : rules_.conditional_formats, from, to, dr, dc, as_read);
+  // The formulas as they read once every reference to the moved cells has followed them.
+  auto check_rule = [&](const std::string& text, const char* rule) {
+    if (text.size() <= (kMaxFormulaUnits - 16) / 4) return;
+    formula::Formula f;
+    try {
+      f = formula::parse_formula(text, Syntax::A1, names, host);
+    } catch (const EngineError&) {
+      return;  // kept as text
+    }
+    formula::move_references(f.root, id, from, dr, dc);
+    refuse_shifted_formula(std::string("the formula of a ") + rule + " of sheet '" + name_ + "'",
+                           formula::print_node(f.root, Syntax::A1, names, host), after ? "shift" : "move");
+  };
+  for (const auto& [text, moved] : validations.texts) check_rule(moved, "validation");
+  for (const auto& [text, moved] : formats.texts) check_rule(moved, "conditional format");
+  if (!after)
+    return [this, validations, formats]() mutable {
+      validations.apply(rules_.validations);
+      formats.apply(rules_.conditional_formats);
+    };
+  // Planned again on the rules themselves once the shift has moved them, as on the copies.
+  return [this, from, to, dr, dc] {
+    MovedRules<DataValidation> validations;
+    MovedRules<ConditionalFormat> formats;
+    validations.plan(*this, rules_.validations, from, to, dr, dc);
+    formats.plan(*this, rules_.conditional_formats, from, to, dr, dc);
     validations.apply(rules_.validations);
     formats.apply(rules_.conditional_formats);
-  });
+  };
 }
 
 void Worksheet::move_cut_cells(const Area& from, const Area& to, const std::function<void()>& then) {

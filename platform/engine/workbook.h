@@ -674,10 +674,12 @@ class Worksheet {
   void delete_lines(formula::Axis axis, const std::vector<std::pair<int32_t, int32_t>>& runs);
   // Cut cells inserted at (row, column): room is made there by insert_cells of as many rows
   // (Axis::Rows, shifting down) or columns (shifting right) as `source` has, then its cells move
-  // into it with their values, formulas, styles, comments, hyperlinks and merged areas, every
-  // reference to them following; their old place is left empty. Refused before anything changes
+  // into it with their values, formulas, styles, comments, hyperlinks, merged areas and the areas
+  // of validations and conditional formats over them (as move_cells moves them), every reference
+  // to them following; their old place is left empty. Refused before anything changes
   // where the cells would land on themselves, the shift would split them, or an array formula or a
-  // merged area lies partly in them or in their new place.
+  // merged area lies partly in them or in their new place, or a formula would become longer than a
+  // file holds.
   void insert_cut_cells(const Area& source, int32_t row, int32_t column, formula::Axis axis);
   // The cells of `from` moved to the area of its size from (row, column) (move.cpp): values,
   // formulas, array formulas whole, styles (those their rows' or columns' styles give them too),
@@ -838,6 +840,11 @@ class Worksheet {
   // rich text, merged areas, comments and hyperlinks; what `to` held of them goes. `then` runs
   // before every reference to the moved cells follows them.
   void move_cut_cells(const Area& from, const Area& to, const std::function<void()>& then = nullptr);
+  // The validations' and conditional formats' share of a move of `from` to `to` (move.cpp), checked
+  // here (refused where a rule's formula would become longer than a file holds); the function
+  // returned gives it, run before the references follow. `after`: the shift, not yet done, that the
+  // move comes after, planned on the rules as it leaves them; the function runs once it is done.
+  std::function<void()> moved_rules(const Area& from, const Area& to, const SheetShift* after);
   // Refuses a shift of the sheet that cannot be done as it stands: content pushed off the sheet, a
   // merged area or an array formula it would cut.
   void check_shift(const SheetShift& shift) const;

@@ -1665,8 +1665,9 @@ void Worksheet::insert_cut_cells(const Area& source, int32_t row, int32_t column
   check_shift(shift);
   wb().check_shifted_lengths(id, {shift}, true,
                              [&](formula::Node& root) { return formula::move_references(root, id, moved, dr, dc); });
+  const std::function<void()> move_rules = moved_rules(moved, target, &shift);
   insert_or_delete(shift, true, true);
-  move_cut_cells(moved, target);
+  move_cut_cells(moved, target, move_rules);
 }
 
 void Worksheet::add_shift_follower(std::weak_ptr<const ShiftFollower> follower) {

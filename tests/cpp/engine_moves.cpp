@@ -237,6 +237,48 @@ TEST(EngineMoves, RefusalsLeaveTheSavedWorkbookAsItWas) {
   }
 }
 
+TEST(EngineMoves, InsertedCutCellsTakeTheirRulesOverTheShiftedSheet) {
+  Workbook wb;
+  Worksheet& ws = wb.sheet(0);
+  ws.set_value(0, 0, num(1));
+  ws.set_value(1, 0, num(2));
+  auto over = validation(ws, "A1:A3", "A1>0");   // keeps A3, takes the cut cells
+  auto reads = rule(ws, "A1:A2", "C3>A1");       // reads a cell that the shift moves
+  auto below = validation(ws, "C3:C5", "C3>0");  // shifted out of the new place
+  auto beside = rule(ws, "B3:D3", "B3>0");       // stays, but for the new place
+
+  // A1:A2 inserted at C3: C3 and below shift down two rows, then the cells move into C3:C4.
+  ws.insert_cut_cells(parse_area("A1:A2"), 2, 2, formula::Axis::Rows);
+
+  EXPECT_EQ(ws.value(2, 2), num(1));
+  EXPECT_EQ(ws.value(3, 2), num(2));
+  EXPECT_EQ(over->areas, (std::vector<Area>{parse_area("A3"), parse_area("C3:C4")}));
+  EXPECT_EQ(over->formula1, "A3>0");
+  EXPECT_EQ(reads->areas, std::vector<Area>{parse_area("C3:C4")});
+  EXPECT_EQ(reads->rules[0]->formula1, "E7>C3");  // C5 as the shift leaves it, read from C3
+  EXPECT_EQ(below->areas, std::vector<Area>{parse_area("C5:C7")});
+  EXPECT_EQ(below->formula1, "C5>0");
+  EXPECT_EQ(beside->areas, (std::vector<Area>{parse_area("B3"), parse_area("D3")}));
+  const std::unique_ptr<Workbook> back = round_trip(wb);
+  EXPECT_EQ(back->sheet(0).rules().validations.size(), 2u);
+  EXPECT_EQ(back->sheet(0).rules().conditional_formats.size(), 2u);
+
+  // Refused before the shift where a rule's formula, read from its new first cell, outgrows the
+  // limit.
+  rule(ws, "A10", long_formula("B10", kMaxFormulaUnits));
+  ws.set_value(9, 0, num(3));
+  const auto before = saved_parts(wb);
+  try {
+    ws.insert_cut_cells(parse_area("A10"), 99999, 3, formula::Axis::Rows);
+    ADD_FAILURE() << "not refused";
+  } catch (const EngineError& e) {
+    EXPECT_EQ(e.kind(), ErrorKind::InvalidOperation) << e.what();
+    EXPECT_NE(std::string(e.what()).find("conditional format"), std::string::npos) << e.what();
+  }
+  const auto after = saved_parts(wb);
+  for (const auto& [name, part] : before) EXPECT_EQ(after.at(name), part) << name;
+}
+
 TEST(EngineMoves, RepeatedColumnsAreCopiedWholeOrNotAtAll) {
   Workbook wb;
   Worksheet& ws = wb.sheet(0);

@@ -155,6 +155,16 @@ def range_move_to(wb, cells, other):
     return lambda: cells.create_range("A1:A2").move_to(5, 2)  # onto C6, a cell of C5:C6
 
 
+def insert_cut_duvov(wb, cells, other):
+    formats = wb.worksheets.get(0).conditional_formattings
+    rules = formats[formats.add()]
+    rules.add_area(t.CellArea.create_cell_area("E1", "E1"))
+    rule = rules[rules.add_condition(t.FormatConditionType.EXPRESSION)]
+    rule.set_formula1(long_formula("F1", 8193), False, False)  # 8,192 units; reads H100 from G100
+    cells.get("E1").put_value(5)
+    return lambda: cells.insert_cut_duvov(cells.create_range("E1"), 99, 6, t.ShiftType.RIGHT)
+
+
 def copy_columns_repeated(wb, cells, other):
     other.get("C5").set_array_formula("={1,2}", 1, 2)  # the last of three copies of column A cuts it
     return lambda: other.copy_columns(cells, 0, 1, 0, 3)
@@ -184,6 +194,7 @@ class EditRefusals(unittest.TestCase):
         ("Duvov.move_range", move_range, "at most 8,192"),
         ("Range.move_to", range_move_to, "array formula"),
         ("Duvov.copy_columns repeated", copy_columns_repeated, "array formula"),
+        ("Duvov.insert_cut_duvov", insert_cut_duvov, "at most 8,192"),
     ]
 
     def test_a_refused_edit_leaves_the_saved_workbook_as_it_was(self):

@@ -1,5 +1,5 @@
-"""Cells moved (Duvov.move_range, Range.move_to) with what names them, case by case as LibreOffice
-moves them (moveRange over python3-uno): formulas of every sheet and names that read only moved
+"""Cells moved (Duvov.move_range, Range.move_to) and cut cells inserted (Duvov.insert_cut_duvov) with
+what names them, case by case as LibreOffice moves them (moveRange over python3-uno): formulas of every sheet and names that read only moved
 cells follow them, those that read part of them or the cells replaced stay; validations and
 conditional formats go with their cells, those of the new place lose it; an array formula or a
 merged area cut by either place refuses the move. Each source is written by openpyxl, each result
@@ -177,6 +177,27 @@ CASES = [
 ]
 
 
+# Cut cells inserted (Duvov.insert_cut_duvov): (source, (first row, first column, last row, last
+# column, row, column, shifting down), changes, departures) as above; LibreOffice inserts the cells
+# (insertCells) and then moves the cut ones, where the insert left them, into the room made.
+INSERTS = [
+    # The rules over the cut cells go with them, one reading them follows them.
+    ("parts", (0, 0, 0, 1, 2, 0, True), {
+        "cells": {"A3": 1, "B3": 2, "D1": "=A3+B3", "B6": "=A6*2", "E5": 5}, "arrays": ["A6:A7"],
+        "cf": [[["A3"], ["$A$3>0"]], [["B3"], ["A3>0"]]],
+    }, {}),
+    ("parts", (0, 0, 0, 0, 0, 2, False), {
+        "cells": {"B1": 2, "C1": 1, "E1": "=C1+B1", "B5": "=A5*2", "E5": 5},
+        "cf": [[["B1"], ["C1>0"]], [["C1"], ["$C$1>0"]]],
+    }, {}),
+    # Cut cells that the shift moves are taken from where it leaves them.
+    ("parts", (0, 3, 0, 3, 0, 0, False), {
+        "cells": {"A1": "=B1+C1", "B1": 1, "C1": 2, "B5": "=A5*2", "E5": 5},
+        "cf": [[["B1"], ["$B$1>0"]], [["C1"], ["B1>0"]]],
+    }, {}),
+]
+
+
 @unittest.skipUnless(has_openpyxl(), "openpyxl is not installed for the system's python3")
 class MovesAsLibreOfficeDoesThem(TempFolder):
     def setUp(self):
@@ -227,6 +248,37 @@ class MovesAsLibreOfficeDoesThem(TempFolder):
             out = self.path("office%d.xlsx" % i)
             r1, c1, r2, c2, row, column = case[1]
             jobs.append([self.path(case[0] + ".xlsx"), out, [["move", r1, c1, r2, c2, row, column]]])
+            outcomes.append((case, out))
+        libreoffice_edits(self, jobs)
+        self.check(outcomes, "LibreOffice")
+
+    def test_the_engine_inserts_cut_cells_as_the_table_says(self):
+        outcomes = []
+        for i, case in enumerate(INSERTS):
+            source, (r1, c1, r2, c2, row, column, down), changes, _ = case
+            wb = t.Workbook(self.path(source + ".xlsx"))
+            cells = wb.worksheets.get(0).duvov
+            cut = cells.create_range(r1, c1, r2 - r1 + 1, c2 - c1 + 1)
+            cells.insert_cut_duvov(cut, row, column, t.ShiftType.DOWN if down else t.ShiftType.RIGHT)
+            out = self.path("engine_insert%d.xlsx" % i)
+            wb.save(out)
+            outcomes.append((case, out))
+        self.check(outcomes, "engine")
+
+    def test_libreoffice_inserts_cut_cells_as_the_table_says(self):
+        jobs, outcomes = [], []
+        for i, case in enumerate(INSERTS):
+            out = self.path("office_insert%d.xlsx" % i)
+            r1, c1, r2, c2, row, column, down = case[1]
+            rows, columns = r2 - r1 + 1, c2 - c1 + 1
+            room = [row, column, row + rows - 1, column + columns - 1]
+            # Where the insert leaves the cut cells: pushed along when its band holds them.
+            if down and c1 >= column and c2 < column + columns and r1 >= row:
+                r1, r2 = r1 + rows, r2 + rows
+            if not down and r1 >= row and r2 < row + rows and c1 >= column:
+                c1, c2 = c1 + columns, c2 + columns
+            jobs.append([self.path(case[0] + ".xlsx"), out,
+                         [["down" if down else "right"] + room, ["move", r1, c1, r2, c2, row, column]]])
             outcomes.append((case, out))
         libreoffice_edits(self, jobs)
         self.check(outcomes, "LibreOffice")
