@@ -14,6 +14,7 @@
 #include <map>
 #include <set>
 #include <tuple>
+#include <unordered_map>
 
 #include "engine/formula/evaluator.h"
 #include "engine/formula/references.h"
@@ -274,18 +275,23 @@ struct Workbook::CalcPlan {
     }
   };
 
-  // What each formula reads, from the cell's side: single cells sorted, and the distinct areas of
+  // What each formula reads, from the cell's side: single cells in runs, and the distinct areas of
   // several cells with the items that read each (area a: area_readers[area_start[a] ..
-  // area_start[a + 1])).
-  struct CellReader {
-    int sheet_id;
-    CellPos pos;
-    uint32_t item;
-    bool operator<(const CellReader& o) const {
-      return std::tie(sheet_id, pos.row, pos.column, item) < std::tie(o.sheet_id, o.pos.row, o.pos.column, o.item);
-    }
+  // area_start[a + 1])). A run is what a formula filled along a column reads through one of its
+  // references: item first_item + t * step reads the cell (row + t, column) when `moving`, the
+  // cell (row, column) otherwise, for t below count. A read of its own is a run of one.
+  struct ReadRun {
+    int32_t sheet_id, column, row;
+    uint32_t count : 31, moving : 1;
+    uint32_t first_item, step;
+    int32_t last_row() const { return moving ? row + int32_t(count) - 1 : row; }
+    uint32_t last_item() const { return first_item + (count - 1) * step; }
+    bool operator<(const ReadRun& o) const { return std::tie(sheet_id, column, row) < std::tie(o.sheet_id, o.column, o.row); }
   };
-  std::vector<CellReader> cell_readers;
+  std::vector<ReadRun> read_runs;  // sorted by sheet, column and row
+  // Per run, the last row read by it and the runs before it in its column: the runs holding a
+  // cell are found from the last one starting at or above it, back while this reaches the cell.
+  std::vector<int32_t> runs_reach;
   std::vector<AreaKey> read_areas;
   std::vector<uint32_t> area_start, area_readers;
   bool readers_indexed = false;
@@ -293,6 +299,26 @@ struct Workbook::CalcPlan {
   struct ReadersMade {
     std::map<AreaKey, uint32_t> area_ids;                   // read_areas by area
     std::vector<std::pair<uint32_t, uint32_t>> area_reads;  // (area, item)
+    // The runs that may go on, by the reader's column and what it reads: the cell moved from the
+    // reader (`fixed` 0) or the cell itself (`fixed` 1). Bounded: past kOpenRuns it starts again.
+    struct OpenKey {
+      int32_t sheet_id, reader_column, row, column, fixed;
+      bool operator==(const OpenKey& o) const {
+        return sheet_id == o.sheet_id && reader_column == o.reader_column && row == o.row && column == o.column &&
+               fixed == o.fixed;
+      }
+    };
+    struct OpenHash {
+      size_t operator()(const OpenKey& k) const {
+        uint64_t h = uint64_t(uint32_t(k.sheet_id)) * 0x9E3779B97F4A7C15ull;
+        h = (h ^ uint32_t(k.reader_column)) * 0x9E3779B97F4A7C15ull;
+        h = (h ^ uint32_t(k.row)) * 0x9E3779B97F4A7C15ull;
+        h = (h ^ (uint64_t(uint32_t(k.column)) << 1 | uint32_t(k.fixed))) * 0x9E3779B97F4A7C15ull;
+        return size_t(h ^ (h >> 29));
+      }
+    };
+    static constexpr size_t kOpenRuns = 8192;
+    std::unordered_map<OpenKey, uint32_t, OpenHash> open;
   };
   // The dependency graph reversed: node v's dependents are dependents[dependent_start[v] ..
   // dependent_start[v + 1]).
@@ -527,9 +553,10 @@ struct Workbook::CalcPlan {
 
   // What each formula reads, from the cells' side.
   void add_readers(ReadersMade& made, uint32_t self, const std::vector<AreaKey>& reads) {
+    const CellPos at = items[self].pos;
     for (const AreaKey& key : reads) {
       if (key.area.is_single_cell()) {
-        cell_readers.push_back({key.sheet_id, {key.area.first_row, key.area.first_column}, self});
+        add_cell_reader(made, self, at, key.sheet_id, key.area.first_row, key.area.first_column);
         continue;
       }
       auto watched = made.area_ids.emplace(key, uint32_t(read_areas.size()));
@@ -537,11 +564,52 @@ struct Workbook::CalcPlan {
       made.area_reads.emplace_back(watched.first->second, self);
     }
   }
+  // The read of a cell by an item, added to the run it goes on (the same reference of the formula
+  // one row up, or the same cell read from one row up), or as a run of its own.
+  void add_cell_reader(ReadersMade& made, uint32_t self, CellPos at, int sheet_id, int32_t row, int32_t column) {
+    const ReadersMade::OpenKey moved{sheet_id, at.column, row - at.row, column - at.column, 0};
+    const ReadersMade::OpenKey fixed{sheet_id, at.column, row, column, 1};
+    auto goes_on = [&](const ReadersMade::OpenKey& key, bool moving) {
+      auto it = made.open.find(key);
+      if (it == made.open.end()) return false;
+      ReadRun& run = read_runs[it->second];
+      if (run.count > 1 && bool(run.moving) != moving) return false;
+      if (run.column != column || row != (moving ? run.row + int32_t(run.count) : run.row)) return false;
+      if (run.last_item() >= self) return run.last_item() == self && !moving;  // read twice by one formula
+      if (run.count == 1) {
+        run.step = self - run.first_item;
+        run.moving = moving;
+      } else if (self - run.last_item() != run.step) {
+        return false;
+      }
+      if (run.count == 0x7FFFFFFF) return false;
+      ++run.count;
+      return true;
+    };
+    if (goes_on(moved, true) || goes_on(fixed, false)) return;
+    if (made.open.size() >= ReadersMade::kOpenRuns) made.open.clear();
+    const uint32_t index = uint32_t(read_runs.size());
+    ReadRun& run = read_runs.emplace_back();
+    run.sheet_id = sheet_id;
+    run.column = column;
+    run.row = row;
+    run.count = 1;
+    run.moving = 0;
+    run.first_item = self;
+    run.step = 0;
+    made.open[moved] = index;
+    made.open[fixed] = index;
+  }
   void finish_readers(ReadersMade& made) {
-    std::sort(cell_readers.begin(), cell_readers.end());
-    cell_readers.erase(std::unique(cell_readers.begin(), cell_readers.end(),
-                                   [](const CellReader& a, const CellReader& b) { return !(a < b) && !(b < a); }),
-                       cell_readers.end());
+    decltype(made.open)().swap(made.open);
+    std::sort(read_runs.begin(), read_runs.end());
+    read_runs.shrink_to_fit();
+    runs_reach.resize(read_runs.size());
+    for (size_t k = 0; k < read_runs.size(); ++k) {
+      const ReadRun& run = read_runs[k];
+      const bool same_column = k > 0 && read_runs[k - 1].sheet_id == run.sheet_id && read_runs[k - 1].column == run.column;
+      runs_reach[k] = same_column ? std::max(runs_reach[k - 1], run.last_row()) : run.last_row();
+    }
     auto& area_reads = made.area_reads;
     std::sort(area_reads.begin(), area_reads.end());
     area_reads.erase(std::unique(area_reads.begin(), area_reads.end()), area_reads.end());
@@ -554,6 +622,20 @@ struct Workbook::CalcPlan {
     rank.assign(items.size(), 0);
     for (uint32_t k = 0; k < order.size(); ++k) rank[order[k]] = k;
     readers_indexed = true;
+  }
+  // The items reading a cell by itself (not in an area), onto `out`.
+  void cell_readers_of(int sheet_id, CellPos p, std::vector<uint32_t>& out) const {
+    auto it = std::upper_bound(read_runs.begin(), read_runs.end(), ReadRun{sheet_id, p.column, p.row, 0, 0, 0, 0});
+    for (size_t k = size_t(it - read_runs.begin()); k-- > 0;) {
+      const ReadRun& run = read_runs[k];
+      if (run.sheet_id != sheet_id || run.column != p.column || runs_reach[k] < p.row) break;
+      if (run.last_row() < p.row) continue;
+      if (run.moving) {
+        out.push_back(run.first_item + uint32_t(p.row - run.row) * run.step);
+      } else {
+        for (uint32_t t = 0; t < run.count; ++t) out.push_back(run.first_item + t * run.step);
+      }
+    }
   }
   // The readers of a plan made without them, at its first calculation of changes.
   void index_readers(Calc& ctx) {
@@ -1045,10 +1127,7 @@ struct Workbook::CalcPlan {
     for (const auto& [sheet_id, p] : changed) {
       const long in_cell = item_at(sheet_id, p);  // the formula in the cell (a loader's result set on it)
       if (in_cell >= 0) own.push_back(uint32_t(in_cell));
-      const CellReader probe{sheet_id, p, 0};
-      for (auto r = std::lower_bound(cell_readers.begin(), cell_readers.end(), probe);
-           r != cell_readers.end() && r->sheet_id == sheet_id && r->pos == p; ++r)
-        stack.push_back(r->item);
+      cell_readers_of(sheet_id, p, stack);
       const Area cell = Area::cell(p.row, p.column);
       for (size_t a = 0; a < read_areas.size(); ++a)
         if (read_areas[a].sheet_id == sheet_id && read_areas[a].area.contains(cell))

@@ -385,3 +385,48 @@ TEST(EngineIncremental, AreaPutMarksWhatReadsIt) {
     EXPECT_EQ(contents(bulk), contents(single)) << area_name(a);
   }
 }
+
+// Formulas filled down and across, as files hold them: one reference read by a whole column
+// (moved, fixed, from another sheet), columns side by side reading one column, gaps in a fill, a
+// cell read twice by one formula, and an array formula. After an open, each change of an input is
+// calculated for what it reaches and must give what a full calculation gives.
+TEST(EngineIncremental, FilledFormulasAfterAnOpen) {
+  Workbook made;
+  made.add_sheet("Sheet2");
+  Worksheet& one = made.sheet(0);
+  Worksheet& two = made.sheet(1);
+  constexpr int32_t kFilled = 60;
+  for (int32_t r = 0; r < kFilled + 2; ++r) {
+    one.set_value(r, 0, CellValue::number(r % 9 + 1));
+    two.set_value(r, 0, CellValue::number(r % 5 + 2));
+  }
+  for (int32_t r = 0; r < kFilled; ++r) {
+    const std::string n = std::to_string(r + 1), below = std::to_string(r + 2);
+    if (r % 13 != 5) one.set_formula(r, 1, "=A" + n + "*2");  // gaps in the fill
+    one.set_formula(r, 2, "=A" + n + "+$A$1+A" + below);
+    if (r % 3 == 0) one.set_formula(r, 3, "=Sheet2!A" + n + "-A" + n + "-A" + n);  // every third row
+    one.set_formula(r, 4, "=F$1*10+B" + n);
+    two.set_formula(r, 1, "=Sheet1!C" + n + "*A" + n + "+Sheet1!$B$2");
+  }
+  for (int32_t c = 5; c < 10; ++c) one.set_formula(kFilled + 3, c, "=" + cell_name(0, c - 5) + "+" + cell_name(kFilled, c - 5));
+  one.set_array_formula({kFilled + 5, 0, kFilled + 6, 1}, "=A1:B2*3");
+  made.calculate();
+  engine_test::MemorySink file;
+  save_workbook(made, file);
+  auto incremental = open_workbook_from_memory(file.bytes);
+  auto full = open_workbook_from_memory(file.bytes);
+  std::mt19937 rng(17);
+  for (int round = 0; round < 80; ++round) {
+    const size_t sheet = rng() % 2;
+    // Mostly the inputs; now and then the cell of $A$1, F1 (read by a whole column), row 1's inputs.
+    const int32_t row = round % 5 == 0 ? 0 : int32_t(rng() % (kFilled + 2));
+    const int32_t column = round % 7 == 0 ? 5 : 0;
+    const CellValue v = CellValue::number(double(rng() % 100) - 20);
+    incremental->sheet(sheet).set_value(row, column, v);
+    full->sheet(sheet).set_value(row, column, v);
+    incremental->sheet(0).value(0, 0);
+    full->set_clock([] { return 45000.25; });  // every formula calculated again
+    full->calculate();
+    ASSERT_EQ(contents(*incremental), contents(*full)) << "round " << round << " " << cell_name(row, column);
+  }
+}
