@@ -15,14 +15,14 @@ the forms so that a change of the machine's load falls on all of them:
 """
 
 import io
-import random
+import os
 import sys
 import time
 import zipfile
 
 from bench_common import counts_and_rounds
 
-MAIN = b"http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir)
 
 
 def saved(t):
@@ -33,46 +33,17 @@ def saved(t):
     return out.getvalue()
 
 
-def repacked(data, part, edit):
-    """The package with `part` passed through `edit` (bytes to bytes)."""
-    src = zipfile.ZipFile(io.BytesIO(data))
-    out = io.BytesIO()
-    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as dst:
-        for name in src.namelist():
-            body = src.read(name)
-            dst.writestr(name, edit(body) if name == part else body)
-    return out.getvalue()
+def converted_parts(t, support):
+    strings = support.repacked(saved(t), "xl/sharedStrings.xml", lambda body: body.replace(
+        b"<si>", support.four_letter_texts(300000) + b"<si>", 1))
+    part = zipfile.ZipFile(io.BytesIO(strings)).read("xl/sharedStrings.xml")
+    return [("UTF-8", strings)] + [(name, support.repacked(strings, "xl/sharedStrings.xml", lambda body, form=form: form(part)))
+                                   for name, form in support.PART_FORMS]
 
 
-def four_letter_texts(count, length=12):
-    """`count` shared string items of random texts over four letters (deflated some 4 times)."""
-    rng = random.Random(5)
-    letters = bytes(b"abcd"[rng.getrandbits(2)] for _ in range(count * length))
-    return b"".join(b"<si><t>" + letters[i:i + length] + b"</t></si>" for i in range(0, len(letters), length))
-
-
-def converted_parts(t):
-    strings = repacked(saved(t), "xl/sharedStrings.xml", lambda body: body.replace(
-        b"<si>", four_letter_texts(300000) + b"<si>", 1))
-    forms = [
-        ("UTF-16 with a byte order mark", lambda body: b"\xff\xfe" + body.decode().replace(
-            'encoding="UTF-8"', 'encoding="UTF-16"').encode("utf-16-le")),
-        ("CR LF line ends", lambda body: body.replace(b"<si>", b"\r\n<si>")),
-        ("declared cp437", lambda body: body.replace(b'encoding="UTF-8"', b'encoding="cp437"')),
-        ("the Strict form", lambda body: body.replace(MAIN, b"http://purl.oclc.org/ooxml/spreadsheetml/main")),
-    ]
-    return [("UTF-8", strings)] + [(name, repacked(strings, "xl/sharedStrings.xml", form)) for name, form in forms]
-
-
-def declarations(t):
-    rows = b"".join(b'<row r="%d"><c r="A%d"><v>%d</v></c></row>' % (r, r, r) for r in range(2, 100002))
-
-    def sheet(count):
-        names = b"".join(b' xmlns:n%d="urn:n%d"' % (i, i) for i in range(count))
-        return repacked(saved(t), "xl/worksheets/sheet1.xml", lambda body: body.replace(
-            b'xmlns="' + MAIN + b'"', b'xmlns="' + MAIN + b'"' + names, 1).replace(
-            b"</sheetData>", rows + b"</sheetData>", 1))
-    return [("1 declaration", sheet(1)), ("10,000 declarations", sheet(10000))]
+def declarations(t, support):
+    return [("%s declaration%s" % (format(count, ","), "" if count == 1 else "s"),
+             support.declared_namespaces(saved(t), count, 100000)) for count in (1, 10000)]
 
 
 def timed_open(t, data):
@@ -85,7 +56,11 @@ def timed_open(t, data):
 def main(argv):
     _, rounds, t = counts_and_rounds(argv, "Parts in other forms beside their plain form.", "0", 3)
     print("opens, best processor time of %d rounds; Python %s" % (rounds, sys.version.split()[0]))
-    for job, forms in (("converted parts", converted_parts(t)), ("namespace declarations", declarations(t))):
+    sys.path.insert(0, ROOT)
+    from tests.python import file_support
+
+    for job, forms in (("converted parts", converted_parts(t, file_support)),
+                       ("namespace declarations", declarations(t, file_support))):
         times = {name: [] for name, _ in forms}
         for _ in range(rounds):
             for name, data in forms:

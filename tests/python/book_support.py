@@ -9,7 +9,7 @@ import zipfile
 import orvane.tabrix as t
 
 from tests.python import clr_side
-from tests.python.file_support import TempFolder, run_openpyxl
+from tests.python.file_support import TempFolder, repacked, run_openpyxl
 
 
 class Files(TempFolder):
@@ -39,17 +39,6 @@ def saved(edit_workbook=None):
         edit_workbook(wb)
     out = io.BytesIO()
     wb.save(out, t.SaveFormat.XLSX)
-    return out.getvalue()
-
-
-def repacked(data, part, edit, compression=zipfile.ZIP_DEFLATED):
-    """The package with `part` passed through `edit` (bytes to bytes)."""
-    src = zipfile.ZipFile(io.BytesIO(data))
-    out = io.BytesIO()
-    with zipfile.ZipFile(out, "w", compression) as dst:
-        for name in src.namelist():
-            body = src.read(name)
-            dst.writestr(name, edit(body) if name == part else body)
     return out.getvalue()
 
 

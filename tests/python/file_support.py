@@ -7,6 +7,7 @@ import zipfile
 import io
 import json
 import os
+import random
 import shutil
 import subprocess
 import tempfile
@@ -203,6 +204,44 @@ _TYPES = {
     "xl/styles.xml": "styles",
     "xl/sharedStrings.xml": "sharedStrings",
 }
+
+
+def repacked(data, part, edit, compression=zipfile.ZIP_DEFLATED):
+    """The package with `part` passed through `edit` (bytes to bytes)."""
+    src = zipfile.ZipFile(io.BytesIO(data))
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w", compression) as dst:
+        for name in src.namelist():
+            body = src.read(name)
+            dst.writestr(name, edit(body) if name == part else body)
+    return out.getvalue()
+
+
+def four_letter_texts(count, length=12):
+    """`count` shared string items of random texts over four letters (deflated some 4 times)."""
+    rng = random.Random(5)
+    letters = bytes(b"abcd"[rng.getrandbits(2)] for _ in range(count * length))
+    return b"".join(b"<si><t>" + letters[i:i + length] + b"</t></si>" for i in range(0, len(letters), length))
+
+
+# The forms XML allows a UTF-8 part of the main namespace to be written in besides: (name, bytes to bytes).
+PART_FORMS = [
+    ("UTF-16 with a byte order mark", lambda body: b"\xff\xfe" + body.decode().replace(
+        'encoding="UTF-8"', 'encoding="UTF-16"').encode("utf-16-le")),
+    ("CR LF line ends", lambda body: body.replace(b"<si>", b"\r\n<si>")),
+    ("declared cp437", lambda body: body.replace(b'encoding="UTF-8"', b'encoding="cp437"')),
+    ("the Strict form", lambda body: body.replace(_MAIN.encode(), b"http://purl.oclc.org/ooxml/spreadsheetml/main")),
+]
+
+
+def declared_namespaces(package, count, rows):
+    """The package with `count` namespace declarations after the main one on its first sheet, and
+    A2 to A`rows + 1` holding their row numbers."""
+    main = b'xmlns="' + _MAIN.encode() + b'"'
+    names = b"".join(b' xmlns:n%d="urn:n%d"' % (i, i) for i in range(count))
+    cells = b"".join(b'<row r="%d"><c r="A%d"><v>%d</v></c></row>' % (r, r, r) for r in range(2, rows + 2))
+    return repacked(package, "xl/worksheets/sheet1.xml", lambda body: body.replace(main, main + names, 1).replace(
+        b"</sheetData>", cells + b"</sheetData>", 1))
 
 
 def excel_package(sheets, strings=(), styles=None, workbook_extra="", calc_pr="", parts=None, line_end="\r\n"):

@@ -3,7 +3,6 @@ clamped to the sheet) within a bound of time and of memory, and the process live
 
 import io
 import os
-import random
 import re
 import resource
 import struct
@@ -14,6 +13,7 @@ import zipfile
 import orvane.tabrix as t
 
 from tests.python.book_support import in_part, recorded, repacked, saved
+from tests.python.file_support import PART_FORMS, declared_namespaces, four_letter_texts
 
 SECONDS = 20      # per case, generous for the sanitizer build
 MEGABYTES = 300   # growth of the process's peak resident memory per case
@@ -412,15 +412,6 @@ class PartForms(unittest.TestCase):
                 self.assertEqual((ws.name, cells.get("A1").value, cells.get("B1").value, cells.get("C1").value),
                                  ("Data", "a\nb", "c\nd", 2.5))
 
-def four_letter_texts(count, length=12):
-    """`count` shared string items of random texts over four letters (deflated some 4 times)."""
-    rng = random.Random(5)
-    letters = bytes(b"abcd"[rng.getrandbits(2)] for _ in range(count * length))
-    return b"".join(b"<si><t>" + letters[i:i + length] + b"</t></si>" for i in range(0, len(letters), length))
-
-
-MAIN = b"http://schemas.openxmlformats.org/spreadsheetml/2006/main"
-
 
 class LinearCost(unittest.TestCase):
     """Shapes whose cost once grew past what the file holds read as their plain forms do (what they
@@ -429,28 +420,17 @@ class LinearCost(unittest.TestCase):
     def test_a_converted_part_reads_as_its_utf8_form(self):
         strings = in_part("xl/sharedStrings.xml", b"<si>", four_letter_texts(3000) + b"<si>")()
         part = zipfile.ZipFile(io.BytesIO(strings)).read("xl/sharedStrings.xml")
-        forms = [
-            ("UTF-16 with a byte order mark", lambda body: b"\xff\xfe" + body.decode().replace(
-                'encoding="UTF-8"', 'encoding="UTF-16"').encode("utf-16-le")),
-            ("CR LF line ends", lambda body: body.replace(b"<si>", b"\r\n<si>")),
-            ("declared cp437", lambda body: body.replace(b'encoding="UTF-8"', b'encoding="cp437"')),
-            ("the Strict form", lambda body: body.replace(MAIN, b"http://purl.oclc.org/ooxml/spreadsheetml/main")),
-        ]
 
         def values(data):
             cells = t.Workbook(io.BytesIO(data)).worksheets.get(0).duvov
             return [cells.get(r, 0).value for r in range(3)]
         plain = values(strings)
-        for name, form in forms:
+        for name, form in PART_FORMS:
             with self.subTest(name):
                 self.assertEqual(values(repacked(strings, "xl/sharedStrings.xml", lambda body: form(part))), plain)
 
     def test_namespace_declarations_in_scope_leave_the_cells_as_they_are(self):
-        rows = b"".join(b'<row r="%d"><c r="A%d"><v>%d</v></c></row>' % (r, r, r) for r in range(2, 1002))
-        names = b"".join(b' xmlns:n%d="urn:n%d"' % (i, i) for i in range(10000))
-        many = repacked(saved(), "xl/worksheets/sheet1.xml", lambda body: body.replace(
-            b'xmlns="' + MAIN + b'"', b'xmlns="' + MAIN + b'"' + names, 1).replace(
-            b"</sheetData>", rows + b"</sheetData>", 1))
+        many = declared_namespaces(saved(), 10000, 1000)
         cells = t.Workbook(io.BytesIO(many)).worksheets.get(0).duvov
         self.assertEqual((cells.get("A1").value, cells.get("A2").value, cells.get("A1001").value), ("x", 2, 1001))
 
