@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "engine/files_internal.h"
 #include "engine/number_format.h"
@@ -282,10 +283,12 @@ std::string utf8_of(char32_t cp) {
 bool digit(char c) { return c >= '0' && c <= '9'; }
 
 // A field in the conventions of the options as the reader of numbers takes it: a day-first date
-// "31.12.2024" (or with '/' or '-', and a time after it) as "2024-12-31", and a number written with
-// other separators with '.' and ','. Other text stays as it is. The result is `text` itself or
-// `out`, which holds a changed text.
+// "31.12.2024" (or with '/' or '-', and a time after it) as "2024-12-31", and a number (or the time
+// after such a date) written with other separators with '.' and ','. Other text stays as it is. The
+// result is `text` itself or `out`, which holds a changed text.
 std::string_view plain_convention(std::string_view text, const TextOptions& o, std::string& out) {
+  std::string date;  // the ISO form of a day-first date the text starts with, which ends at date_end
+  size_t date_end = 0;
   if (o.day_first) {
     size_t i = 0;
     while (i < text.size() && text[i] == ' ') ++i;
@@ -307,23 +310,27 @@ std::string_view plain_convention(std::string_view text, const TextOptions& o, s
       int year = lengths[2] == 2 ? (parts[2] < 30 ? 2000 + parts[2] : 1900 + parts[2]) : parts[2];
       char buf[16];
       std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", year, parts[1], parts[0]);
-      return out.assign(buf).append(text.substr(i));
+      date = buf;
+      date_end = i;
     }
   }
-  if (o.decimal_separator == U'.' && o.group_separator == U',') return text;
+  const bool plain_separators = o.decimal_separator == U'.' && o.group_separator == U',';
+  if (plain_separators) return date.empty() ? text : std::string_view(out.assign(date).append(text.substr(date_end)));
   const std::string decimal = utf8_of(o.decimal_separator), group = utf8_of(o.group_separator);
-  out.clear();
-  for (size_t i = 0; i < text.size();) {
-    if (text.compare(i, decimal.size(), decimal) == 0) {
+  const std::string_view rest = text.substr(date_end);
+  out = date;
+  for (size_t i = 0; i < rest.size();) {
+    if (rest.compare(i, decimal.size(), decimal) == 0) {
       out += '.';
       i += decimal.size();
-    } else if (text.compare(i, group.size(), group) == 0) {
+    } else if (rest.compare(i, group.size(), group) == 0) {
       out += ',';
       i += group.size();
-    } else if (text[i] == '.' || text[i] == ',') {
-      return text;  // the other convention's separators: no number here
+    } else if (rest[i] == '.' || rest[i] == ',') {
+      // The other convention's separators: no number here.
+      return date.empty() ? text : std::string_view(out.assign(date).append(rest));
     } else {
-      out += text[i++];
+      out += rest[i++];
     }
   }
   return out;
@@ -332,12 +339,33 @@ std::string_view plain_convention(std::string_view text, const TextOptions& o, s
 void put_number(Worksheet& ws, int32_t row, int32_t column, std::string_view text, double v, const TextOptions& o,
                 std::string_view field);
 
+// The number of digits after the point at `point` (none without one).
+size_t decimals_after(std::string_view text, size_t point) {
+  if (point == std::string_view::npos) return 0;
+  size_t i = point + 1;
+  while (i < text.size() && digit(text[i])) ++i;
+  return i - point - 1;
+}
+
+// The digits of a fraction of a second that a time's text writes ("12:30:45.25": 2), as many as a
+// format shows (three).
+int second_fraction_digits(std::string_view text) {
+  const size_t colon = text.rfind(':');
+  return int(std::min<size_t>(3, decimals_after(text, colon == std::string_view::npos ? colon : text.find('.', colon))));
+}
+
 // The built-in format of a date (14, with a time 22), a time (21) or an elapsed time past a day (46);
-// a date with a time to the second, which 22 does not show, the short date with seconds.
-void set_builtin_date_format(Worksheet& ws, int32_t row, int32_t column, double v, bool has_date) {
+// a date with a time to the second, which 22 does not show, the short date with seconds; a time
+// written with a fraction of a second, its seconds with as many decimals.
+void set_builtin_date_format(Worksheet& ws, int32_t row, int32_t column, double v, bool has_date, std::string_view text) {
   Style s = ws.style(row, column);
   const bool seconds = std::llround((v - std::floor(v)) * 86400) % 60 != 0;
-  if (has_date && seconds)
+  const int fraction = second_fraction_digits(text);
+  if (fraction)
+    s.set_custom((has_date ? ws.workbook().short_date_code(true, true) + ":ss" : v >= 1 ? "[h]:mm:ss"
+                                                                                        : "h:mm:ss") +
+                 "." + std::string(size_t(fraction), '0'));
+  else if (has_date && seconds)
     s.set_custom(ws.workbook().short_date_code(true, true) + ":ss");
   else
     s.set_number(has_date ? (v == std::floor(v) ? 14 : 22) : v >= 1 ? 46
@@ -480,7 +508,7 @@ void put_field(Worksheet& ws, int32_t row, int32_t column, std::string_view fiel
       return put_plain_number(ws, row, column, plain, v);
     if (!decimal && o.convert_dates && o.style_strategy != 2 && iso_date(plain, system, v)) {
       ws.set_value(row, column, CellValue::date_time(v));
-      if (o.style_strategy == 1) set_builtin_date_format(ws, row, column, v, true);
+      if (o.style_strategy == 1) set_builtin_date_format(ws, row, column, v, true, plain);
       return;
     }
     const bool date = !decimal && dated(plain);
@@ -562,20 +590,27 @@ void put_number(Worksheet& ws, int32_t row, int32_t column, std::string_view tex
     put_number(ws, row, column, text, v, plain, field);
     const bool elapsed = !has_date_part(text) && v >= 1;
     const std::string code = dated(text) ? exact_date_format(field, o, elapsed) : exact_number_format(text);
-    if (!code.empty()) ws.set_number_format(row, column, code);
+    // A format shows a subnormal number as 0: it keeps General, which writes it as it is.
+    if (!code.empty() && !(v != 0 && std::fabs(v) < std::numeric_limits<double>::min())) ws.set_number_format(row, column, code);
     return;
   }
   const bool formats = o.style_strategy != 0;
   const bool has_time = text.find(':') != std::string::npos, has_date = has_date_part(text);
   if (has_date || has_time) {
     ws.set_value(row, column, CellValue::date_time(v));
-    if (formats) set_builtin_date_format(ws, row, column, v, has_date);
+    if (formats) set_builtin_date_format(ws, row, column, v, has_date, text);
     return;
   }
-  if (text.find('%') != std::string::npos && formats) {
+  // A percentage shows as many decimals as it writes (the built-in 0% and 0.00%, or more); one
+  // with an exponent stays a plain number, which no percentage format shows as it is.
+  if (text.find('%') != std::string::npos && text.find_first_of("eE") == std::string::npos && formats) {
     ws.set_value(row, column, CellValue::number(v));
+    const size_t point = text.find('.'), decimals = decimals_after(text, point);
     Style s = ws.style(row, column);
-    s.set_number(text.find('.') != std::string::npos ? 10 : 9);
+    if (decimals > 2)
+      s.set_custom("0." + std::string(decimals, '0') + "%");
+    else
+      s.set_number(point != std::string::npos ? 10 : 9);
     ws.set_style(row, column, s);
     return;
   }
@@ -706,6 +741,32 @@ bool text_to_utf8(std::string_view in, const std::string& encoding, std::string&
 
 namespace {
 
+// A date or time shown as General shows it (Worksheet::shown_text) leaves out the seconds of a
+// date's time and the fractions of a second: where the serial `v` has them, `shown` is the text that
+// writes them too (to the millisecond, the most a format shows), so that it reads back as the same.
+void general_date_text(const Worksheet& ws, double v, std::string& shown) {
+  if (!(v >= 0 && v < 3e6)) return;
+  const int64_t milliseconds = std::llround((v - std::floor(v)) * 86400000.0);
+  if (milliseconds % 1000 == 0 && (v < 1 || milliseconds % 60000 == 0)) return;
+  const int digits = milliseconds % 1000 == 0 ? 0 : milliseconds % 100 == 0 ? 1
+                                                  : milliseconds % 10 == 0  ? 2
+                                                                            : 3;
+  std::string code = v >= 1 ? ws.workbook().short_date_code(true, true) + ":ss" : "h:mm:ss";
+  if (digits) code += "." + std::string(size_t(digits), '0');
+  std::string out;
+  if (format_number(v, code, ws.workbook().date_system(), out, true)) shown = std::move(out);
+}
+
+// The fraction of a second in a date's or time's text with the workbook's decimal separator (the
+// formats write a point), as its conventions read it back: "25:00:00.5" as "25:00:00,5".
+void fraction_with_separator(std::string& text, char32_t decimal) {
+  for (size_t i = 3; i + 1 < text.size(); ++i)
+    if (text[i] == '.' && text[i - 3] == ':' && digit(text[i - 2]) && digit(text[i - 1]) && digit(text[i + 1])) {
+      text.replace(i, 1, utf8_of(decimal));
+      return;
+    }
+}
+
 // The lines of one sheet as the options say, in one pass over its cells row by row: a row's fields
 // are those of its cells, the columns between them empty, so that the cost is that of the cells and
 // of the text written, never of the area they span. A text past kMaxReadBytes (one the engine could
@@ -789,9 +850,14 @@ void write_sheet_text(Worksheet& ws, const TextOptions& o, const std::string& se
       f = ws.shown_text(v, cell.style());
       // General's 15 digits, where they read back as another number (or none, past the largest
       // double), give way to the shortest text that reads back as the same.
-      if (v.type() == CellType::Double && ws.workbook().styles().format_code(cell.style()).empty() &&
-          std::isfinite(v.as_double()) && std::strtod(f.c_str(), nullptr) != v.as_double())
+      const bool general = ws.workbook().styles().format_code(cell.style()).empty();
+      if (v.type() == CellType::Double && general && std::isfinite(v.as_double()) &&
+          std::strtod(f.c_str(), nullptr) != v.as_double())
         f = number_to_exact_text(v.as_double());
+      if (v.type() == CellType::DateTime) {
+        if (general) general_date_text(ws, v.as_double(), f);
+        if (!plain_separators) fraction_with_separator(f, decimal);
+      }
     } else if (v.type() == CellType::Double)
       f = number_to_exact_text(v.as_double());
     else if (v.type() == CellType::Int) {

@@ -5,9 +5,16 @@ reads the saved file's fields where the options are its own."""
 import csv
 import datetime
 import io
+import json
+import os
+import shutil
+import subprocess
 import unittest
 
 import orvane.tabrix as t
+
+from tests.python.file_support import Oracles, has_openpyxl, run_openpyxl, system_env
+from tests.python.support import soffice_command
 
 S = t.TxtLoadStyleStrategy
 GERMANY, UK = t.CountryCode.GERMANY, t.CountryCode.UNITED_KINGDOM
@@ -52,7 +59,54 @@ CASES = [
        1.2345678901234568e17]]),
     ("extreme doubles with decimal commas", b"1,7976931348623157E+308;2,2250738585072014E-308;0,1\r\n",
      {"separator": ";", "region": GERMANY}, None, [[1.7976931348623157e308, 2.2250738585072014e-308, 0.1]]),
+    ("fractions of a second", b"12:30:45.5,25:00:00.25,2/29/2024 13:45:30.125\r\n", {}, None,
+     [[datetime.datetime(1899, 12, 31, 12, 30, 45, 500000), datetime.datetime(1900, 1, 1, 1, 0, 0, 250000),
+       datetime.datetime(2024, 2, 29, 13, 45, 30, 125000)]]),
+    ("fractions of a second with decimal commas", b"12:30:45,5;01.02.2024 13:45:30,25\r\n",
+     {"separator": ";", "region": GERMANY}, None,
+     [[datetime.datetime(1899, 12, 31, 12, 30, 45, 500000), datetime.datetime(2024, 2, 1, 13, 45, 30, 250000)]]),
+    ("percentages", b"12.345%,0.5%,50%,-2.5%,1e-5%\r\n", {}, None, [[0.12345, 0.005, 0.5, -0.025, 1e-07]]),
+    ("seconds without formats", b"2024-03-01 08:00:15,12:30:45.5,5/1/2024 9:05 PM\r\n",
+     {"load_style_strategy": S.NONE}, None,
+     [[datetime.datetime(2024, 3, 1, 8, 0, 15), datetime.datetime(1899, 12, 31, 12, 30, 45, 500000),
+       datetime.datetime(2024, 5, 1, 21, 5)]]),
+    ("a subnormal double shown as written", b"5e-324,1.50\r\n", {"load_style_strategy": S.EXACT_FORMAT}, None,
+     [[5e-324, 1.5]]),
+    ("shift_jis with a separator of two characters", "\u65e5\u672c||1.5||\"a||b\"\r\n".encode("shift_jis"),
+     {"encoding": "Shift_JIS", "separator_string": "||"}, "Shift_JIS", [["\u65e5\u672c", 1.5, "a||b"]]),
 ]
+
+# The rows LibreOffice reads too, from the text saved, with the same separator and the language of
+# the row's region.
+LIBREOFFICE_LANGUAGES = {"quotes": 1033, "line ends inside quotes": 1033, "month first and iso dates": 1033,
+                         "times past a day": 1033, "extreme doubles": 1033, "fractions of a second": 1033,
+                         "percentages": 1033, "decimal commas": 1031, "german dates": 1031,
+                         "extreme doubles with decimal commas": 1031, "fractions of a second with decimal commas": 1031,
+                         "british dates": 2057}
+
+# The first sheet's values as openpyxl reads them: numbers, texts and Booleans as they are, dates and
+# times as serial numbers (from 1899-12-30).
+SERIALS_SCRIPT = r'''
+import datetime, json, sys, openpyxl
+EPOCH = datetime.datetime(1899, 12, 30)
+out = []
+for path in sys.argv[1:]:
+    rows = []
+    for row in openpyxl.load_workbook(path).worksheets[0].iter_rows():
+        values = []
+        for c in row:
+            v = c.value
+            if isinstance(v, datetime.datetime):
+                v = ["d", (v - EPOCH).total_seconds() / 86400]
+            elif isinstance(v, datetime.timedelta):
+                v = ["d", v.total_seconds() / 86400]
+            elif isinstance(v, datetime.time):
+                v = ["d", (v.hour * 3600 + v.minute * 60 + v.second + v.microsecond / 1e6) / 86400]
+            values.append(v)
+        rows.append(values)
+    out.append(rows)
+print(json.dumps(out))
+'''
 
 
 def load_options(settings):
@@ -70,8 +124,9 @@ def typed_values(wb):
 
 def saved(wb, settings, encoding):
     options = t.TxtSaveOptions()
-    if "separator" in settings:
-        options.separator = settings["separator"]
+    for key in ("separator", "separator_string"):
+        if key in settings:
+            setattr(options, key, settings[key])
     if encoding:
         options.encoding = encoding
     out = io.BytesIO()
@@ -103,7 +158,13 @@ class TextRoundTrip(unittest.TestCase):
         cases = [(b"01.02.2024;25:00;1,7976931348623157E+308\r\n", {"separator": ";", "region": GERMANY},
                   "01.02.2024;25:00:00;1,7976931348623157E+308\r\n"),
                  (b"31/12/2024\r\n", {"region": UK}, "31/12/2024\r\n"),
-                 (b"0.1,0.30000000000000004,2.5\r\n", {}, "0.1,0.30000000000000004,2.5\r\n")]
+                 (b"0.1,0.30000000000000004,2.5\r\n", {}, "0.1,0.30000000000000004,2.5\r\n"),
+                 # A fraction of a second with the region's decimal separator; a percentage with its decimals.
+                 (b"12:30:45,5;25:00:00,25;12,345%\r\n", {"separator": ";", "region": GERMANY},
+                  "12:30:45,5;25:00:00,25;12,345%\r\n"),
+                 # Without formats, a date's seconds and a fraction of a second still.
+                 (b"2024-03-01 08:00:15,12:30:45.5,12.345%\r\n", {"load_style_strategy": S.NONE},
+                  "3/1/2024 8:00:15,12:30:45.5,0.12345\r\n")]
         for data, settings, text in cases:
             with self.subTest(text=text):
                 wb = t.Workbook(io.BytesIO(data), load_options(settings))
@@ -119,6 +180,66 @@ class TextRoundTrip(unittest.TestCase):
         cells = t.Workbook(io.BytesIO(data), load_options({})).worksheets.get(0).duvov
         self.assertEqual([cells.get(0, c).string_value for c in range(5)],
                          ["3/1/2024", "5/1/2024", "5/1/2024 13:45", "12:30:00", "25:00:00"])
+
+    def test_dates_put_without_a_style_keep_their_seconds(self):
+        # Shown to the minute as a date-time without a format shows it, written to the second and its
+        # fraction, so that the text reads back as the same values.
+        wb = t.Workbook()
+        cells = wb.worksheets.get(0).duvov
+        values = [datetime.datetime(2024, 2, 29, 13, 45, 30), datetime.datetime(1899, 12, 31, 6, 30, 15, 250000),
+                  datetime.datetime(2024, 2, 29, 13, 45)]
+        for c, value in enumerate(values):
+            cells.get(0, c).put_value(value)
+        self.assertEqual([cells.get(0, c).string_value for c in range(3)],
+                         ["2/29/2024 13:45", "6:30:15", "2/29/2024 13:45"])
+        text = saved(wb, {}, None)
+        self.assertEqual(text, b"2/29/2024 13:45:30,6:30:15.25,2/29/2024 13:45\r\n")
+        again = t.Workbook(io.BytesIO(text), load_options({})).worksheets.get(0).duvov
+        self.assertEqual([again.get(0, c).value for c in range(3)], values)
+
+
+class TextReadByLibreOffice(Oracles):
+    def test_libreoffice_reads_the_saved_text_as_the_engine_does(self):
+        if not shutil.which("soffice") or not has_openpyxl():
+            self.skipTest("LibreOffice or openpyxl is not installed")
+        ours, converted = {}, {}
+        for name, data, settings, encoding, _ in CASES:
+            if name not in LIBREOFFICE_LANGUAGES:
+                continue
+            source = self.write("%d.csv" % len(ours), saved(t.Workbook(io.BytesIO(data), load_options(settings)),
+                                                            settings, encoding))
+            cells = t.Workbook(source, load_options(settings)).worksheets.get(0).duvov
+            ours[name] = [[cells.get(r, c) for c in range(cells.max_data_column + 1)]
+                          for r in range(cells.max_data_row + 1)]
+            language = LIBREOFFICE_LANGUAGES[name]
+            converted.setdefault((ord(settings.get("separator", ",")), language), []).append((name, source))
+        theirs = {}
+        for (separator, language), files in converted.items():
+            # Text delimiter ", UTF-8, from line 1, special numbers (dates, times, scientific) detected.
+            options = "--infilter=Text - txt - csv (StarCalc):%d,34,76,1,,%d,false,true" % (separator, language)
+            subprocess.run(soffice_command(self.path("profile"), options, "--convert-to", "xlsx", "--outdir",
+                                           self.path("lo")) + [source for _, source in files],
+                           env=system_env(), check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                           timeout=600)
+            paths = [os.path.join(self.path("lo"), os.path.basename(source)[:-4] + ".xlsx") for _, source in files]
+            theirs.update(zip([name for name, _ in files], json.loads(run_openpyxl(SERIALS_SCRIPT, *paths))))
+        for name, rows in ours.items():
+            with self.subTest(name):
+                self.assertEqual(len(theirs[name]), len(rows))
+                for row, their_row in zip(rows, theirs[name]):
+                    for cell, their in zip(row, their_row + [None] * len(row)):
+                        value = cell.value
+                        if isinstance(value, datetime.datetime):
+                            self.assertEqual(their[0], "d", (value, their))
+                            self.assertAlmostEqual(their[1], cell.double_value, delta=1e-8)
+                        elif isinstance(value, str):
+                            # LibreOffice ends each line of a text with LF.
+                            self.assertEqual(their, value.replace("\r\n", "\n").replace("\r", "\n"))
+                        elif value is None or abs(value) < 2.2250738585072014e-308:
+                            continue  # LibreOffice holds no subnormal double
+                        else:
+                            # LibreOffice's XLSX keeps 15 significant digits.
+                            self.assertAlmostEqual(their / value, 1, delta=1e-14, msg=(value, their))
 
 
 if __name__ == "__main__":
