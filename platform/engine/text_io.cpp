@@ -601,11 +601,12 @@ void put_number(Worksheet& ws, int32_t row, int32_t column, std::string_view tex
     if (formats) set_builtin_date_format(ws, row, column, v, has_date, text);
     return;
   }
-  // A percentage shows as many decimals as it writes (the built-in 0% and 0.00%, or more); one
-  // with an exponent stays a plain number, which no percentage format shows as it is.
+  // A percentage shows as many decimals as it writes (the built-in 0% and 0.00%, or more, up to the
+  // 30 a format holds); one with an exponent stays a plain number, which no percentage format shows
+  // as it is.
   if (text.find('%') != std::string::npos && text.find_first_of("eE") == std::string::npos && formats) {
     ws.set_value(row, column, CellValue::number(v));
-    const size_t point = text.find('.'), decimals = decimals_after(text, point);
+    const size_t point = text.find('.'), decimals = std::min<size_t>(30, decimals_after(text, point));
     Style s = ws.style(row, column);
     if (decimals > 2)
       s.set_custom("0." + std::string(decimals, '0') + "%");
