@@ -1,28 +1,44 @@
 """What a part costs to open in the forms XML allows beside its plain UTF-8 form, and what namespace
 declarations in scope cost per element.
 
-    python3.X bench/bench_part_forms.py [BUILD_DIR] [--rounds N]
+    python3.X bench/bench_part_forms.py [BUILD_DIR] [--counts N,...] [--rounds N]
 
 Runs with the interpreter it is started with, over the package tree the build staged for it
-(BUILD_DIR/stage/python3.X, default BUILD_DIR: build). Two jobs, each printed as the best processor
-time of its opens over the rounds and its ratio to the plain form, the rounds alternating between
-the forms so that a change of the machine's load falls on all of them:
-- converted parts: 300,000 shared strings of four letters as UTF-8, as UTF-16 with a byte order mark,
-  with CR LF line ends, declared cp437 and in the Strict form (the work's target: each within 3 of
+(BUILD_DIR/stage/python3.X, default BUILD_DIR: build). Each open runs in a child process of its own,
+which prints its processor time and its peak resident memory. Printed for each form: the best time over the rounds and its ratio to the plain form,
+and the highest peak and its ratio, the rounds alternating between the forms so that a change of the
+machine's load falls on all of them. Two jobs:
+- converted parts: N shared strings of twelve letters out of four (--counts, default 300,000: an
+  8 MB part; 3,600,000 make it 100 MB) as UTF-8, as UTF-16 with a byte order mark, with CR LF line
+  ends, declared cp437, declared TSCII and in the Strict form (the work's target: each within 3 of
   the UTF-8 part);
-- namespace declarations: a sheet of 100,000 cells under one declaration and under 10,000 (the
-  target: within 2).
+- namespace declarations: a sheet of 100,000 cells under one declaration, under 10,000 and under
+  100,000 (the target: within 2 of one, whatever the count).
 """
 
 import io
 import os
+import subprocess
 import sys
-import time
+import tempfile
 import zipfile
 
 from bench_common import counts_and_rounds
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir)
+
+# Opens the package at argv[1] and prints the processor time the open took and the process's peak
+# resident memory in kB (VmHWM: of this program's own address space, which a fork's accounting is not).
+CHILD = """
+import sys, time
+sys.path.insert(0, sys.argv[2])
+import orvane.tabrix as t
+start = time.process_time()
+t.Workbook(sys.argv[1])
+seconds = time.process_time() - start
+with open("/proc/self/status") as status:
+    print(seconds, next(line.split()[1] for line in status if line.startswith("VmHWM:")))
+"""
 
 
 def saved(t):
@@ -33,43 +49,63 @@ def saved(t):
     return out.getvalue()
 
 
-def converted_parts(t, support):
+def converted_parts(t, support, count):
     strings = support.repacked(saved(t), "xl/sharedStrings.xml", lambda body: body.replace(
-        b"<si>", support.four_letter_texts(300000) + b"<si>", 1))
+        b"<si>", support.four_letter_texts(count) + b"<si>", 1))
     part = zipfile.ZipFile(io.BytesIO(strings)).read("xl/sharedStrings.xml")
-    return [("UTF-8", strings)] + [(name, support.repacked(strings, "xl/sharedStrings.xml", lambda body, form=form: form(part)))
-                                   for name, form in support.PART_FORMS]
+    yield "UTF-8", strings
+    for name, form in support.PART_FORMS:
+        yield name, support.repacked(strings, "xl/sharedStrings.xml", lambda body: form(part))
 
 
 def declarations(t, support):
-    return [("%s declaration%s" % (format(count, ","), "" if count == 1 else "s"),
-             support.declared_namespaces(saved(t), count, 100000)) for count in (1, 10000)]
+    for count in (1, 10000, 100000):
+        yield ("%s declaration%s" % (format(count, ","), "" if count == 1 else "s"),
+               support.declared_namespaces(saved(t), count, 100000))
 
 
-def timed_open(t, data):
-    # The process's processor time: what the work costs, whatever else the machine runs.
-    start = time.process_time()
-    t.Workbook(io.BytesIO(data))
-    return time.process_time() - start
+def child_open(path, stage):
+    """(processor time, peak resident MB) of an open of the package at `path` in a child process."""
+    seconds, peak = subprocess.run([sys.executable, "-c", CHILD, path, stage], stdout=subprocess.PIPE,
+                                   check=True).stdout.split()
+    return float(seconds), int(peak) / 1024.0
+
+
+def run(job, forms, rounds, stage, folder):
+    paths = []
+    for i, (name, data) in enumerate(forms):
+        path = os.path.join(folder, "form%d.xlsx" % i)
+        with open(path, "wb") as f:
+            f.write(data)
+        paths.append((name, path))
+    times = {name: [] for name, _ in paths}
+    peaks = {name: [] for name, _ in paths}
+    for _ in range(rounds):
+        for name, path in paths:
+            seconds, peak = child_open(path, stage)
+            times[name].append(seconds)
+            peaks[name].append(peak)
+    plain = paths[0][0]
+    print(job)
+    print("  %-30s %10s %6s %10s %6s" % ("", "time", "ratio", "peak", "ratio"))
+    for name, _ in paths:
+        best, peak = min(times[name]), max(peaks[name])
+        print("  %-30s %8.3f s %6.2f %7.0f MB %6.2f" % (name, best, best / min(times[plain]), peak, peak / max(peaks[plain])))
 
 
 def main(argv):
-    _, rounds, t = counts_and_rounds(argv, "Parts in other forms beside their plain form.", "0", 3)
-    print("opens, best processor time of %d rounds; Python %s" % (rounds, sys.version.split()[0]))
+    counts, rounds, t = counts_and_rounds(argv, "Parts in other forms beside their plain form.", "300000", 3)
+    stage = os.path.dirname(os.path.dirname(os.path.abspath(t.__file__)))
+    print("opens in child processes, best processor time and highest peak of %d rounds; Python %s"
+          % (rounds, sys.version.split()[0]))
     sys.path.insert(0, ROOT)
     from tests.python import file_support
 
-    for job, forms in (("converted parts", converted_parts(t, file_support)),
-                       ("namespace declarations", declarations(t, file_support))):
-        times = {name: [] for name, _ in forms}
-        for _ in range(rounds):
-            for name, data in forms:
-                times[name].append(timed_open(t, data))
-        plain = min(times[forms[0][0]])
-        print(job)
-        for name, _ in forms:
-            best = min(times[name])
-            print("  %-30s %8.3f s %8.2f" % (name, best, best / plain))
+    with tempfile.TemporaryDirectory() as folder:
+        for count in counts:
+            run("converted parts: %s shared strings" % format(count, ","),
+                list(converted_parts(t, file_support, count)), rounds, stage, folder)
+        run("namespace declarations: 100,000 cells", list(declarations(t, file_support)), rounds, stage, folder)
 
 
 if __name__ == "__main__":

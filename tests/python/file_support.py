@@ -230,6 +230,7 @@ PART_FORMS = [
         'encoding="UTF-8"', 'encoding="UTF-16"').encode("utf-16-le")),
     ("CR LF line ends", lambda body: body.replace(b"<si>", b"\r\n<si>")),
     ("declared cp437", lambda body: body.replace(b'encoding="UTF-8"', b'encoding="cp437"')),
+    ("declared TSCII", lambda body: body.replace(b'encoding="UTF-8"', b'encoding="TSCII"')),
     ("the Strict form", lambda body: body.replace(_MAIN.encode(), b"http://purl.oclc.org/ooxml/spreadsheetml/main")),
 ]
 
