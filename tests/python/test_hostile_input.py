@@ -179,6 +179,30 @@ FILE_CASES += [
 ]
 
 
+def strings_with(text, declared=None):
+    """The shared strings with `text` (bytes, as written) for the first item's, declaring `declared`."""
+    def edit(body):
+        if declared:
+            body = body.replace(b'encoding="UTF-8"', b'encoding="%s"' % declared.encode(), 1)
+        return body.replace(b">x<", b">" + text + b"<", 1)
+    return lambda: repacked(saved(), "xl/sharedStrings.xml", edit)
+
+
+# Bytes no character of the part's encoding stands for, named by the byte and where it stands, as
+# libxml2's own words ("not proper UTF-8", or nothing) would not.
+FILE_CASES += [
+    ("%s in %s" % (what, declared or "UTF-8"), strings_with(text, declared),
+     lambda data, text=text, declared=declared, shown=shown: NO_CHARACTER % (
+         "%s at byte %d" % (shown, zipfile.ZipFile(io.BytesIO(data)).read("xl/sharedStrings.xml").find(b">" + text) + 1),
+         '"%s"' % declared if declared else "UTF-8"))
+    for what, text, declared, shown in (
+        ("a byte that leads nothing", b"\xff", None, "the byte 0xFF"),
+        ("the form of a surrogate", b"\xed\xa0\x80", None, "the surrogate 0xD800"),
+        ("a byte the code page leaves out", b"\x81", "windows-1252", "the byte 0x81"),
+        ("a lead byte without its trail", b"\x81", "Shift_JIS", "the byte 0x81"))
+]
+
+
 def surrogate_at(data, unit):
     """The byte offset of `unit` in the shared strings part, at a unit's boundary."""
     body = zipfile.ZipFile(io.BytesIO(data)).read("xl/sharedStrings.xml")

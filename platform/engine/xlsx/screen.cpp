@@ -747,6 +747,38 @@ std::string entry_text(zip_t* za, zip_uint64_t index) {
   return out;
 }
 
+// What of a part's bytes is no character of its encoding ("" for UTF-8, else the name it declares),
+// as a refusal names it after the part; "" when every byte is. Asked only once libxml2 has refused
+// the part, whose own words for it name neither the encoding nor the place.
+std::string encoding_fault(std::string_view raw, const std::string& encoding) {
+  char hex[16];
+  if (encoding.empty()) {
+    for (size_t i = 0; i < raw.size();) {
+      const unicode::Utf8Char c = unicode::utf8_at(raw, i);
+      if (c.length == 0 || unicode::is_surrogate(c.code)) {
+        std::snprintf(hex, sizeof hex, c.length ? "0x%04X" : "0x%02X", unsigned(c.code));
+        return std::string(c.length ? "the surrogate " : "the byte ") + hex + " at byte " + std::to_string(i) +
+               ", which is no character in its encoding UTF-8";
+      }
+      i += c.length;
+    }
+    return {};
+  }
+  // A wide encoding declared over bytes that are not wide: libxml2 names that itself.
+  std::string folded;
+  for (char c : encoding.substr(0, 8))
+    if (c != '-' && c != '_') folded += ascii_lower(c);
+  for (std::string_view wide : {"utf16", "utf32", "ucs2", "ucs4"})
+    if (std::string_view(folded).substr(0, wide.size()) == wide) return {};
+  std::string text;
+  size_t bad = 0;
+  if (text_to_utf8(raw, encoding, text, bad) || bad == std::string::npos) return {};
+  const std::string what = bad >= raw.size() ? std::string("a sequence cut short")
+                                             : (std::snprintf(hex, sizeof hex, "0x%02X", unsigned(static_cast<unsigned char>(raw[bad]))),
+                                                std::string("the byte ") + hex);
+  return what + " at byte " + std::to_string(bad) + ", which is no character in its encoding \"" + encoding + "\"";
+}
+
 }  // namespace
 
 namespace {
@@ -965,8 +997,12 @@ PartTexts screen_xlsx(std::string_view content, const std::string& shown, std::v
       if (!check.bad_reference.empty())
         refuse(part + " is not well-formed XML (a processing instruction holds " + check.bad_reference +
                ", which names no character)");
-      if (rc != 0 || !parser->wellFormed)
+      if (rc != 0 || !parser->wellFormed) {
+        if (!decoder)
+          if (const std::string fault = encoding_fault(entry_text(za.get(), zip_uint64_t(i)), encoding); !fault.empty())
+            refuse(part + " holds " + fault);
         refuse(part + " is not well-formed XML (" + xml_error_text(parser.get()) + ")");
+      }
       if (n == 0) break;
     }
     if (inflated != st.size)
