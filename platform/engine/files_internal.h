@@ -72,11 +72,13 @@ void read_file_sharing(const XmlAttributes& attrs, FileSharing& out);
 // given, by its attribute and the value as written.
 void read_calc_settings(const XmlAttributes& attrs, CalcSettings& out, std::vector<std::string>* corrected = nullptr);
 // The attributes of the workbook part's <workbookPr>, <workbookView> (the first), <fileRecoveryPr>
-// and <fileVersion> (empty for an element the part lacks), read into the window and file options.
+// and <fileVersion> (empty for an element the part lacks), read into the window and file options;
+// a window's number out of range, or no whole number, is noted in `corrected` as above.
 struct BookParts {
   XmlAttributes properties, view, recovery, version;
 };
-void read_book_settings(const BookParts& parts, BookView& view, BookOptions& options);
+void read_book_settings(const BookParts& parts, BookView& view, BookOptions& options,
+                        std::vector<std::string>* corrected = nullptr);
 // A password digest's attributes, their names after `prefix` ("" for a sheet's, "workbook").
 void read_digest(const XmlAttributes& attrs, const std::string& prefix, PasswordDigest& out);
 // A W3CDTF time ("2024-05-01T10:20:30Z", with an offset or fractions) as seconds since 1970 UTC,

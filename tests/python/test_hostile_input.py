@@ -476,6 +476,8 @@ def row_breaks(*breaks):
 
 CALC = "the workbook part's calcPr %s is not %s: %s is read"
 BREAK = "sheet \"Sheet1\": the row break %s is no break of the sheet's rows and is left out"
+SHEET = "sheet \"Sheet1\": the %s is not %s: %s is read"
+BOOK_VIEW = "the workbook part's workbookView %s is not %s: %s is read"
 
 
 class CorrectedValues(unittest.TestCase):
@@ -500,6 +502,8 @@ class CorrectedValues(unittest.TestCase):
              CALC % ('iterateCount="0"', "a whole number from 1 to 32767", "100")),
             (b'iterateCount="40000"', "max_iteration", 100,
              CALC % ('iterateCount="40000"', "a whole number from 1 to 32767", "100")),
+            (b'iterateCount="7.5"', "max_iteration", 7,
+             CALC % ('iterateCount="7.5"', "a whole number from 1 to 32767", "7")),
             (b'concurrentManualCount="2000"', None, None,
              CALC % ('concurrentManualCount="2000"', "a whole number from 1 to 1024", "none")),
         ]
@@ -511,6 +515,37 @@ class CorrectedValues(unittest.TestCase):
                 self.assertEqual(warnings, [warning])
         wb, warnings = self.warned(calc_pr(b'iterateDelta="0.25" iterateCount="7"')())
         self.assertEqual((wb.settings.max_change, warnings), (0.25, []))
+
+    def test_sheet_and_window_settings(self):
+        sheet, book = "xl/worksheets/sheet1.xml", "xl/workbook.xml"
+        whole, number = "a whole number from %s to %s", "a number from %s to %s"
+        cases = [
+            # part, what is put in place of what, what is read then, the warnings
+            (sheet, (rb'<pageMargins left="0.7" right="0.7" top="0.75"', b'<pageMargins left="x" right="0x10" top="50"'),
+             lambda wb: wb.worksheets[0].page_setup.right_margin, 0.7 * 2.54,
+             [SHEET % ('pageMargins left="x"', number % (0, 49), "0.7"),
+              SHEET % ('pageMargins right="0x10"', number % (0, 49), "0.7"),
+              SHEET % ('pageMargins top="50"', number % (0, 49), "0.75")]),
+            (sheet, (b"</worksheet>", b'<pageSetup scale="5" fitToWidth="2.5" copies="x"/></worksheet>'),
+             lambda wb: wb.worksheets[0].page_setup.zoom, 100,
+             [SHEET % ('pageSetup scale="5"', whole % (10, 400), "100"),
+              SHEET % ('pageSetup fitToWidth="2.5"', whole % (0, 32767), "2"),
+              SHEET % ('pageSetup copies="x"', whole % (1, 32767), "1")]),
+            (sheet, (rb'<sheetFormatPr defaultRowHeight="15"/>', b'<sheetFormatPr defaultRowHeight="500" defaultColWidth="abc"/>'),
+             lambda wb: wb.worksheets[0].duvov.standard_height, 15,
+             [SHEET % ('sheetFormatPr defaultRowHeight="500"', number % (0, 409), "the default"),
+              SHEET % ('sheetFormatPr defaultColWidth="abc"', number % (0, 256), "the default")]),
+            (sheet, (b"<sheetView ", b'<sheetView zoomScale="1000" '), lambda wb: wb.worksheets[0].zoom, 100,
+             [SHEET % ('sheetView zoomScale="1000"', whole % (10, 400), "100")]),
+            (book, (rb'windowWidth="16095"', b'windowWidth="-5" tabRatio="2000"'), lambda wb: wb.settings.window_width, 0,
+             [BOOK_VIEW % ('windowWidth="-5"', whole % (0, 4294967295), "0"),
+              BOOK_VIEW % ('tabRatio="2000"', whole % (0, 1000), "1000")]),
+        ]
+        for part, (old, new), read, value, expected in cases:
+            with self.subTest(new.decode()):
+                wb, warnings = self.warned(repacked(saved(), part, lambda body: body.replace(old, new, 1)))
+                self.assertEqual(warnings, expected)
+                self.assertAlmostEqual(read(wb), value)
 
     def test_page_breaks_outside_the_sheet(self):
         left_out = [b'id="-1"', b'id="1099511627776"', b'id="1048577"', b'id="x"', b"", b'id="9" min="5" max="3"']

@@ -1,6 +1,7 @@
 // Protection, calculation, window and file settings as the XLSX parts hold them, read and written (through the
 // writer's XML emitter), and the times of the document properties.
 #include <algorithm>
+#include <charconv>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include "engine/ascii.h"
 #include "engine/errors.h"
 #include "engine/files_internal.h"
+#include "engine/number_format.h"
 #include "engine/xlsx/sheet_write.h"
 #include "engine/xlsx/text_escape.h"
 #include "engine/xlsx/write_context.h"
@@ -114,13 +116,33 @@ int32_t word_of(const XmlAttributes& attrs, std::string_view name, const char* c
   return 0;
 }
 
-double number_in(const XmlAttributes& attrs, std::string_view name, double lo, double hi, double fallback) {
+// Whether a value is a whole number within [lo, hi] as a file writes one: digits after an optional
+// '-', and nothing else.
+bool whole_number(const std::string& v, double lo, double hi) {
+  long long n = 0;
+  const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+  return ec == std::errc() && end == v.data() + v.size() && double(n) >= lo && double(n) <= hi;
+}
+
+// A value read otherwise than written, as a load warning names it after its element.
+void correct(std::vector<std::string>* corrected, std::string_view name, const std::string& value, const std::string& rule,
+             const std::string& used) {
+  if (corrected)
+    corrected->push_back(std::string(name) + "=\"" + value.substr(0, 64) + "\" is not " + rule + ": " + used + " is read");
+}
+
+// A whole number as strtod reads it (the fallback for no number), moved into [lo, hi] and cut to a
+// whole one; a value that is no whole number within them is named.
+double number_in(const XmlAttributes& attrs, std::string_view name, double lo, double hi, double fallback,
+                 std::vector<std::string>* corrected) {
   const std::string* v = find(attrs, name);
   if (!v) return fallback;
   char* end = nullptr;
   const double d = std::strtod(v->c_str(), &end);
-  if (end == v->c_str() || !(d == d)) return fallback;
-  return std::floor(std::clamp(d, lo, hi));
+  const double read = end == v->c_str() || !(d == d) ? fallback : std::floor(std::clamp(d, lo, hi));
+  if (!whole_number(*v, lo, hi))
+    correct(corrected, name, *v, "a whole number from " + number_to_text(lo) + " to " + number_to_text(hi), number_to_text(read));
+  return read;
 }
 
 }  // namespace
@@ -181,16 +203,12 @@ void read_calc_settings(const XmlAttributes& attrs, CalcSettings& out, std::vect
   out.calc_on_save = truthy(find(attrs, "calcOnSave"), true);
   out.force_full_calc = truthy(find(attrs, "forceFullCalc"), false);
   out.full_precision = truthy(find(attrs, "fullPrecision"), true);
-  auto correct = [&](const char* name, const std::string& value, const std::string& rule, const std::string& used) {
-    if (corrected)
-      corrected->push_back(std::string(name) + "=\"" + value.substr(0, 64) + "\" is not " + rule + ": " + used + " is read");
-  };
+  // The counts as strtol reads them (its leading number), named unless written whole.
   if (const std::string* n = find(attrs, "iterateCount")) {
     long v = std::strtol(n->c_str(), nullptr, 10);
-    if (v >= 1 && v <= 32767)
-      out.iterate_count = int32_t(v);
-    else
-      correct("iterateCount", *n, "a whole number from 1 to 32767", std::to_string(out.iterate_count));
+    if (v >= 1 && v <= 32767) out.iterate_count = int32_t(v);
+    if (!whole_number(*n, 1, 32767))
+      correct(corrected, "iterateCount", *n, "a whole number from 1 to 32767", std::to_string(out.iterate_count));
   }
   if (const std::string* d = find(attrs, "iterateDelta")) {
     // A decimal number (strtod would also read hexadecimal, "inf" and "nan").
@@ -200,26 +218,27 @@ void read_calc_settings(const XmlAttributes& attrs, CalcSettings& out, std::vect
     if (decimal && end != d->c_str() && v >= 0 && v < 1e300)
       out.iterate_delta = v;
     else
-      correct("iterateDelta", *d, "a number of 0 or more, below 1e300", "0.001");
+      correct(corrected, "iterateDelta", *d, "a number of 0 or more, below 1e300", "0.001");
   }
   out.calc_id = text_of(attrs, "calcId");
   out.concurrent_calc = truthy(find(attrs, "concurrentCalc"), true);
   if (const std::string* n = find(attrs, "concurrentManualCount")) {
     long v = std::strtol(n->c_str(), nullptr, 10);
-    if (v >= 1 && v <= 1024)
-      out.concurrent_manual_count = int32_t(v);
-    else
-      correct("concurrentManualCount", *n, "a whole number from 1 to 1024", "none");
+    if (v >= 1 && v <= 1024) out.concurrent_manual_count = int32_t(v);
+    if (!whole_number(*n, 1, 1024))
+      correct(corrected, "concurrentManualCount", *n, "a whole number from 1 to 1024",
+              out.concurrent_manual_count ? std::to_string(out.concurrent_manual_count) : "none");
   }
 }
 
-void read_book_settings(const BookParts& parts, BookView& view, BookOptions& options) {
+void read_book_settings(const BookParts& parts, BookView& view, BookOptions& options, std::vector<std::string>* corrected) {
   view = BookView();
   options = BookOptions();
   read_flags(parts.view, kViewFlags, view);
-  for (const ViewNumber& n : kViewNumbers) view.*n.member = number_in(parts.view, n.name, n.lo, n.hi, view.*n.member);
-  view.tab_ratio = int32_t(number_in(parts.view, "tabRatio", 0, 1000, view.tab_ratio));
-  view.first_sheet = int32_t(number_in(parts.view, "firstSheet", 0, INT32_MAX, 0));
+  for (const ViewNumber& n : kViewNumbers)
+    view.*n.member = number_in(parts.view, n.name, n.lo, n.hi, view.*n.member, corrected);
+  view.tab_ratio = int32_t(number_in(parts.view, "tabRatio", 0, 1000, view.tab_ratio, corrected));
+  view.first_sheet = int32_t(number_in(parts.view, "firstSheet", 0, INT32_MAX, 0, corrected));
   const std::string visibility = text_of(parts.view, "visibility");
   view.hidden = visibility == "hidden" || visibility == "veryHidden";
   read_flags(parts.properties, kPropertyFlags, options);

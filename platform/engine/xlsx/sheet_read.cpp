@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/number_format.h"
 #include "engine/xlsx/attribute_survey.h"
 #include "engine/xlsx/filter_names.h"
 #include "engine/xlsx/reader.h"
@@ -142,8 +143,8 @@ class SheetItems::Scanner {
     } else if (n == "sheetFormatPr") {
       out_.custom_default_height = attr("customHeight") && truthy(*attr("customHeight"));
       out_.rows_hidden_by_default = attr("zeroHeight") && truthy(*attr("zeroHeight"));
-      if (const std::string* h = attr(kDefaultRowHeight)) out_.default_row_height = std::atof(h->c_str());
-      if (const std::string* w = attr("defaultColWidth")) out_.default_column_width = std::atof(w->c_str());
+      read_number(n, kDefaultRowHeight, out_.default_row_height, 0, kMaxRowHeight, "the default");
+      read_number(n, "defaultColWidth", out_.default_column_width, 0, kMaxColumnWidth + 1, "the default");
     } else if (n == "sheetView") {
       if (views_ == 1) out_.passed_over.emplace("sheetView", "the windows beyond the first");
       if (views_++ == 0) {
@@ -278,6 +279,33 @@ class SheetItems::Scanner {
   void correct(std::string what) {
     if (out_.corrected.size() < kMaxNamedItems) out_.corrected.push_back(std::move(what));
   }
+  // An attribute's number into `to` when it is within [lo, hi]: a whole number as strtol reads its
+  // leading digits ("2.5" is 2), any other number only as a file writes it, whole (no hexadecimal,
+  // infinity or trailing text). Unless its text is such a number, whole, it is named on load with
+  // what is read: the number, or `unset` when `to` was given none.
+  void read_number(sv element, sv name, int32_t& to, int32_t lo, int32_t hi) {
+    const std::string* a = attr(name);
+    if (!a) return;
+    char* end = nullptr;
+    const long v = std::strtol(a->c_str(), &end, 10);
+    if (end != a->c_str() && v >= lo && v <= hi) to = int32_t(v);
+    if (!checked_integer(*a, lo, hi))
+      correct_number(element, name, *a, "a whole number from " + std::to_string(lo) + " to " + std::to_string(hi),
+                     std::to_string(to));
+  }
+  void read_number(sv element, sv name, double& to, double lo, double hi, const char* unset = nullptr) {
+    const std::string* a = attr(name);
+    if (!a) return;
+    if (double v = 0; number_of(*a, v) && v >= lo && v <= hi)
+      to = v;
+    else
+      correct_number(element, name, *a, "a number from " + number_to_text(lo) + " to " + number_to_text(hi),
+                     unset && to < lo ? unset : number_to_text(to));
+  }
+  void correct_number(sv element, sv name, const std::string& value, const std::string& rule, const std::string& used) {
+    correct("the " + std::string(element) + " " + std::string(name) + "=\"" + value.substr(0, 64) + "\" is not " + rule +
+            ": " + used + " is read");
+  }
   void passed_over(sv n, bool extension) {
     if (extension && std::find(std::begin(kRuleExtensions), std::end(kRuleExtensions), n) != std::end(kRuleExtensions)) return;
     for (const auto& [item, kind] : kItemsPassedOver)
@@ -291,12 +319,7 @@ class SheetItems::Scanner {
   // The page setup's elements and the auto-filter's range.
   void read_page_setup(sv n) {
     PageSetup& p = out_.page_setup;
-    auto number = [&](sv name, int32_t& to, int32_t lo, int32_t hi) {
-      if (const std::string* a = attr(name)) {
-        long v = std::strtol(a->c_str(), nullptr, 10);
-        if (v >= lo && v <= hi) to = int32_t(v);
-      }
-    };
+    auto number = [&](sv name, int32_t& to, int32_t lo, int32_t hi) { read_number(n, name, to, lo, hi); };
     if (n == "autoFilter") {
       if (const std::string* ref = attr("ref")) {
         try {
@@ -328,7 +351,9 @@ class SheetItems::Scanner {
       FilterColumn& c = out_.filter_columns.back();
       flag("top", c.top10_top);
       flag("percent", c.top10_percent);
-      number("val", c.top10_items, 1, c.top10_percent ? 100 : 500);
+      // A top ten of no count leaves its column out.
+      if (const std::string* a = attr("val"))
+        if (const int64_t v = integer_of(*a); v >= 1 && v <= (c.top10_percent ? 100 : 500)) c.top10_items = int32_t(v);
       if (c.top10_items == 0) drop_filter_column_ = true;
     } else if (n == "dynamicFilter" && !out_.filter_columns.empty()) {
       const std::string* type = attr("type");
@@ -345,12 +370,7 @@ class SheetItems::Scanner {
       flag("fitToPage", p.fit_to_pages);
     } else if (n == "pageMargins") {
       PageMargins m;
-      auto margin = [&](sv name, double& to) {
-        if (const std::string* a = attr(name)) {
-          double v = std::strtod(a->c_str(), nullptr);
-          if (v >= 0 && v <= 49) to = v;
-        }
-      };
+      auto margin = [&](sv name, double& to) { read_number(n, name, to, 0, 49); };
       margin("left", m.left);
       margin("right", m.right);
       margin("top", m.top);
@@ -416,10 +436,7 @@ class SheetItems::Scanner {
     flag("showFormulas", v.formulas);
     flag("showRuler", v.ruler);
     flag("showOutlineSymbols", v.outline_symbols);
-    if (const std::string* z = attr("zoomScale")) {
-      int zoom = integer_in(*z, INT32_MIN, INT32_MAX);
-      if (zoom >= kMinZoom && zoom <= kMaxZoom) v.zoom = zoom;
-    }
+    read_number("sheetView", "zoomScale", v.zoom, kMinZoom, kMaxZoom);
     if (const std::string* k = attr("view"))
       v.view = *k == "pageBreakPreview" ? ViewType::PageBreakPreview : *k == "pageLayout" ? ViewType::PageLayout
                                                                                           : ViewType::Normal;

@@ -192,7 +192,9 @@ class Builder {
     } else {
       wb_.calc_settings() = CalcSettings();
     }
-    read_book_settings(extras_.book, wb_.book_view(), wb_.book_options());
+    std::vector<std::string> corrected;
+    read_book_settings(extras_.book, wb_.book_view(), wb_.book_options(), &corrected);
+    for (const std::string& c : corrected) warn(WarningKind::InvalidData, "the workbook part's workbookView " + c);
     wb_.properties() = std::move(extras_.properties);
     wb_.file_info() = std::move(extras_.file_info);
     for (size_t i = 0; i < extras_.palette.size(); ++i) wb_.set_palette_color(i, extras_.palette[i]);
