@@ -292,14 +292,14 @@ std::string transitional_name(std::string_view uri) {
 
 // A part in UTF-8 with the Transitional names: `encoding` is what encoding_of() gave ("" for UTF-8);
 // `decoded` when `raw` is already its UTF-8 (a wide part decoded as it was screened).
-std::string normalised(std::string_view raw, const std::string& encoding, bool decoded, const std::string& part,
+std::string normalised(std::string raw, const std::string& encoding, bool decoded, const std::string& part,
                        const std::string& shown) {
   std::string text;
   if (encoding.empty()) {
-    text.assign(raw);
+    text = std::move(raw);
   } else {
     if (decoded) {
-      text.assign(raw);
+      text = std::move(raw);
     } else if (const std::optional<unicode::Wide> wide = wide_of(raw)) {
       unicode::WideDecoder decoder(*wide);
       if (!decoder.feed(raw, text) || !decoder.finish())  // the screen has passed it: never so
@@ -340,17 +340,17 @@ std::string normalised(std::string_view raw, const std::string& encoding, bool d
 // XML's line ends: CR LF and a lone CR are read as LF, before anything else reads the text (so a
 // character reference &#13; stays a CR, as does the escape _x000D_ of a cell text). liborcus
 // passes a raw CR on, so the parts that hold one are given to it normalised.
-std::string normalise_line_ends(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t at = 0; at < text.size();) {
+void normalise_line_ends(std::string& text) {
+  size_t to = 0;
+  for (size_t at = 0; at < text.size();) {  // the text only shrinks: written over in place
     const size_t cr = std::min(text.find('\r', at), text.size());
-    out.append(text, at, cr - at);
+    std::copy(text.begin() + ptrdiff_t(at), text.begin() + ptrdiff_t(cr), text.begin() + ptrdiff_t(to));  // to <= at
+    to += cr - at;
     if (cr == text.size()) break;
-    out += '\n';
+    text[to++] = '\n';
     at = cr + (cr + 1 < text.size() && text[cr + 1] == '\n' ? 2 : 1);
   }
-  return out;
+  text.resize(to);
 }
 
 // Whether a part's first piece holds a CR that XML reads as a line end: those in the white space of
@@ -738,12 +738,21 @@ bool is_xml(const char* name, const char* head, size_t n) {
 constexpr uint64_t kHeldBytes = 16 * kMiB;
 
 // The whole of an entry the screen has passed.
-std::string entry_text(zip_t* za, zip_uint64_t index) {
+// `size`, what it inflates to, is the room it takes; a part in UTF-16 or UTF-32 (`wide`) is decoded
+// to UTF-8 as it inflates.
+std::string entry_text(zip_t* za, zip_uint64_t index, uint64_t size, std::optional<unicode::Wide> wide = std::nullopt) {
   std::unique_ptr<zip_file_t, EntryCloser> f(zip_fopen_index(za, index, 0));
   std::string out;
+  out.reserve(size_t(wide ? size / 2 : size));
+  std::optional<unicode::WideDecoder> decoder;
+  if (wide) decoder.emplace(*wide);
   char buf[65536];
   zip_int64_t n;
-  while (f && (n = zip_fread(f.get(), buf, sizeof buf)) > 0) out.append(buf, size_t(n));
+  while (f && (n = zip_fread(f.get(), buf, sizeof buf)) > 0)
+    if (!decoder)
+      out.append(buf, size_t(n));
+    else if (!decoder->feed(std::string_view(buf, size_t(n)), out))  // the screen has passed it: never so
+      break;
   return out;
 }
 
@@ -884,7 +893,8 @@ PartTexts screen_xlsx(std::string_view content, const std::string& shown, std::v
     XmlCheck check;
     std::string encoding;             // "" for UTF-8
     std::optional<std::string> held;  // the part as it inflated (a wide one decoded), when held
-    bool wide = false;
+    std::optional<unicode::Wide> wide;
+    uint64_t size = 0;
   };
   std::vector<Rewrite> to_rewrite;
   PartTexts texts;
@@ -999,7 +1009,7 @@ PartTexts screen_xlsx(std::string_view content, const std::string& shown, std::v
                ", which names no character)");
       if (rc != 0 || !parser->wellFormed) {
         if (!decoder)
-          if (const std::string fault = encoding_fault(entry_text(za.get(), zip_uint64_t(i)), encoding); !fault.empty())
+          if (const std::string fault = encoding_fault(entry_text(za.get(), zip_uint64_t(i), st.size), encoding); !fault.empty())
             refuse(part + " holds " + fault);
         refuse(part + " is not well-formed XML (" + xml_error_text(parser.get()) + ")");
       }
@@ -1009,7 +1019,8 @@ PartTexts screen_xlsx(std::string_view content, const std::string& shown, std::v
       refuse("the XLSX file is damaged (truncated or corrupted): " + part + " inflates to less than its declared size");
     if (xml && !held && !texts.parts.count(st.name)) texts.not_held.insert(st.name);  // unless rewritten below
     if (check.clamp || check.line_ends || check.strict || !encoding.empty())
-      to_rewrite.push_back({zip_uint64_t(i), check, encoding, std::move(held), decoder.has_value()});
+      to_rewrite.push_back({zip_uint64_t(i), check, encoding, std::move(held),
+                            decoder ? std::optional<unicode::Wide>(decoder->encoding()) : std::nullopt, st.size});
     else if (held)
       texts.parts.emplace(st.name, PartText{std::move(*held), false});
     for (const char* c = st.name; *c; ++c)
@@ -1018,10 +1029,9 @@ PartTexts screen_xlsx(std::string_view content, const std::string& shown, std::v
   // 3. Parts in UTF-8 with the Transitional names, line ends normalised, spans and areas clamped.
   for (Rewrite& r : to_rewrite) {
     std::string name = zip_get_name(za.get(), r.entry, 0);
-    const bool decoded = r.held && r.wide;
-    std::string text = r.held ? std::move(*r.held) : entry_text(za.get(), r.entry);
-    if (!r.encoding.empty() || r.check.strict) text = normalised(text, r.encoding, decoded, part_name(name.c_str()), shown);
-    if (r.check.line_ends) text = normalise_line_ends(text);
+    std::string text = r.held ? std::move(*r.held) : entry_text(za.get(), r.entry, r.size, r.wide);
+    if (!r.encoding.empty() || r.check.strict) text = normalised(std::move(text), r.encoding, r.wide.has_value(), part_name(name.c_str()), shown);
+    if (r.check.line_ends) normalise_line_ends(text);
     if (r.check.clamp) text = clamped(text, name, notes);
     texts.not_held.erase(name);
     texts.parts.emplace(std::move(name), PartText{std::move(text), true});
