@@ -49,6 +49,12 @@ std::string number_to_exact_text(double v) {
   return out;
 }
 
+std::string number_as_given(double v) {
+  if (std::isnan(v)) return "NaN";
+  if (std::isinf(v)) return v < 0 ? "-Infinity" : "Infinity";
+  return number_to_exact_text(v);
+}
+
 double round_decimal(double v, int digits, RoundMode mode) {
   if (!std::isfinite(v) || v == 0) return v;
   if (digits > 300 || digits < -300) return digits > 0 ? v : 0;

@@ -15,6 +15,9 @@ std::string number_to_text(double v);
 // The shortest text that reads back as the same double ("0.30000000000000004", "1E+20"); "0" for
 // infinities and NaN, as number_to_text.
 std::string number_to_exact_text(double v);
+// A number as a refusal names the value it was given: its shortest exact text, "NaN", "Infinity" or
+// "-Infinity" (never rounded into a value the rule allows).
+std::string number_as_given(double v);
 
 enum class RoundMode { HalfAway,
                        Up,

@@ -36,7 +36,7 @@ const uint32_t kPalette[64] = {
 
 void check_tint(double tint) {
   if (!std::isfinite(tint) || tint < -1 || tint > 1)
-    throw_out_of_range("A tint must be between -1 and 1, not " + std::to_string(tint));
+    throw_out_of_range("A tint must be between -1 and 1, not " + number_as_given(tint));
 }
 
 template <class T>
@@ -347,7 +347,7 @@ void Style::set_rotation(int v) {
 
 void Style::set_font_size(double points) {
   if (!std::isfinite(points) || points <= 0 || points > 409)
-    throw_out_of_range("A font size must be above 0 and at most 409 points, not " + std::to_string(points));
+    throw_out_of_range("A font size must be above 0 and at most 409 points, not " + number_as_given(points));
   font.size = points;
 }
 

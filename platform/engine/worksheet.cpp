@@ -1044,8 +1044,7 @@ void follow_selection(SheetView& v, const SheetShift& shift) {
 
 void check_size(double v, double max, const char* what) {
   if (!std::isfinite(v) || v < 0 || v > max)
-    throw_out_of_range(std::string(what) + " must be between 0 and " + std::to_string(int(max)) + ", not " +
-                       (std::isfinite(v) ? std::to_string(v) : std::string("a non-finite number")));
+    throw_out_of_range(std::string(what) + " must be between 0 and " + std::to_string(int(max)) + ", not " + number_as_given(v));
 }
 
 void check_span(int64_t first, int64_t count, bool rows) {

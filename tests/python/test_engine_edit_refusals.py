@@ -210,5 +210,28 @@ class EditRefusals(unittest.TestCase):
                     self.assertEqual(after[part], before[part], part)
 
 
+class RefusedNumbers(unittest.TestCase):
+    """A number out of its range is refused by the range, in the unit the number is given in, and the
+    number as given: never its expansion to hundreds of digits, nor a rounding that meets the rule."""
+
+    def test_the_value_is_named_as_given(self):
+        wb = t.Workbook()
+        ws = wb.worksheets[0]
+        cases = [
+            # what is set, the value, the refusal
+            (lambda v: setattr(ws.page_setup, "left_margin", v), 1e301, "A margin must be 0 to 124.46 centimetres, not 1E+301."),
+            (lambda v: setattr(ws.page_setup, "top_margin_inch", v), -1e-7, "A margin must be 0 to 49 inches, not -1E-07."),
+            (lambda v: setattr(wb.create_style().font, "double_size", v), 1e301,
+             "A font size must be above 0 and at most 409 points, not 1E+301"),
+            (lambda v: ws.duvov.set_column_width(0, v), 255.00000000000003,
+             "A column width must be between 0 and 255, not 255.00000000000003"),
+            (lambda v: ws.duvov.set_row_height(0, v), float("inf"), "A row height must be between 0 and 409, not Infinity"),
+            (lambda v: setattr(wb.settings, "window_width", v), 1e301, "The window's width must be 0 to 4294967295, not 1E+301."),
+        ]
+        for set_value, value, refusal in cases:
+            with self.subTest(refusal):
+                self.assertIn(refusal, clr_error(self, set_value, value))
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -73,6 +73,11 @@ double margin_of(void* self, double PageMargins::*margin, double per_inch) {
 
 void set_margin(void* self, double PageMargins::*margin, double per_inch, double value) {
     setup_set(self, [&](PageSetup& p) {
+        // The engine's bound, 49 inches, in the unit the value is given in.
+        if (!(value >= 0 && value <= 49 * per_inch))
+            throw_out_of_range("value", "A margin must be 0 to " + ::engine::number_to_text(49 * per_inch) +
+                                            (per_inch == 1 ? " inches" : " centimetres") + ", not " +
+                                            ::engine::number_as_given(value) + ".");
         PageMargins m = p.margins.value_or(PageMargins());
         m.*margin = value / per_inch;
         p.margins = m;

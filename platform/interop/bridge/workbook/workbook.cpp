@@ -175,7 +175,7 @@ void window_set(void* self, double value) {
         const double twips = value * Unit;
         if (!(twips >= Edge.lo && twips <= Edge.hi))
             throw_out_of_range("value", std::string("The window's ") + Edge.name + " must be " + ::engine::number_to_text(Edge.lo / Unit) +
-                                            " to " + ::engine::number_to_text(Edge.hi / Unit) + ", not " + ::engine::number_to_text(value) + ".");
+                                            " to " + ::engine::number_to_text(Edge.hi / Unit) + ", not " + ::engine::number_as_given(value) + ".");
         member_at<Field>(self) = twips;
     });
 }
@@ -406,12 +406,8 @@ double change_get(void* self) {
 template <class Owner>
 void change_set(void* self, double value) {
     calc_set<Owner>(self, [&](::engine::CalcSettings& c) {
-        if (!(value >= 0) || value > 1e300) {
-            const std::string given = std::isnan(value)   ? "NaN"
-                                      : std::isinf(value) ? (value < 0 ? "-Infinity" : "Infinity")
-                                                          : ::engine::number_to_exact_text(value);
-            throw_out_of_range("value", "The maximum change must be a number from 0 to 1E+300, not " + given + ".");
-        }
+        if (!(value >= 0) || value > 1e300)
+            throw_out_of_range("value", "The maximum change must be a number from 0 to 1E+300, not " + ::engine::number_as_given(value) + ".");
         c.iterate_delta = value;
     });
 }
