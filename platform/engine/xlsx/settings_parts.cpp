@@ -1,8 +1,8 @@
 // Protection, calculation, window and file settings as the XLSX parts hold them, read and written (through the
 // writer's XML emitter), and the times of the document properties.
 #include <algorithm>
-#include <charconv>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
