@@ -134,6 +134,17 @@ std::string list_rule_formula(std::string_view given) {
   return out += '"';
 }
 
+std::string kept_as_list_formula(const Worksheet& sheet, const DataValidation& v) {
+  const std::string& f = v.formula1;
+  if (f.empty() || (f.size() >= 2 && f.front() == '"' && f.back() == '"')) return f;
+  try {
+    formula::parse_formula(f, Syntax::A1, sheet.workbook().sheet_names(), {sheet.id(), rule_anchor(v.areas)});
+    return f;
+  } catch (const EngineError&) {
+    return list_rule_formula(f);
+  }
+}
+
 namespace {
 
 // The items of a list rule for a cell: the texts of an inline list ("a,b,c"), else the values of

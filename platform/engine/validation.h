@@ -43,6 +43,9 @@ void area_without(const Area& a, const Area& hole, std::vector<Area>& out);
 // items themselves ("Yes,No"), kept as the quoted list a file holds ("\"Yes,No\"", a quote in an
 // item doubled); a text quoted already stays as it is.
 std::string list_rule_formula(std::string_view given);
+// The first formula of a rule that becomes a list, as it was kept for its former kind: a text no
+// formula reads ("Yes,No", the items as a user gives them) is the quoted list; a formula stays.
+std::string kept_as_list_formula(const Worksheet& sheet, const DataValidation& v);
 
 // Whether the cell's value passes the validation over it (true without one): a blank passes where
 // blanks are ignored; numbers, dates and times compare with the bounds calculated for the cell, a

@@ -73,6 +73,28 @@ class Validations(Oracles):
             self.assertEqual(sorted(got), [["list", '"Yes,No"', "A1:A3"], ["list", '"a,b"', "E1"],
                                            ["list", '"say ""hi"",x"', "C1"], ["list", "$D$1:$D$2", "B1"]])
 
+    def test_items_given_before_the_list_kind_are_the_list(self):
+        wb = t.Workbook()
+        sheet = wb.worksheets.get(0)
+        rules = sheet.validations
+        cases = [("A1", "Yes,No", '"Yes,No"'), ("B1", "=$D$1:$D$2", "$D$1:$D$2"), ("C1", "1,2,3", '"1,2,3"'),
+                 ("E1", '"a,b"', '"a,b"')]
+        for cell, text, kept in cases:
+            v = rules[rules.add(t.CellArea.create_cell_area(cell, cell))]
+            v.formula1 = text
+            v.type = t.ValidationType.LIST
+            self.assertEqual(v.formula1, kept, cell)
+            v.type = t.ValidationType.LIST  # the kind set again changes nothing
+            self.assertEqual(v.formula1, kept, cell)
+        cells = sheet.duvov
+        for cell, value, valid in [("A1", "No", True), ("A1", "Maybe", False), ("C1", "2", True)]:
+            cells.get(cell).put_value(value)
+            self.assertEqual(cells.get(cell).get_validation_value(), valid, (cell, value))
+        if has_openpyxl():
+            path = self.path("lists.xlsx")
+            wb.save(path)
+            got = json.loads(run_openpyxl(OPENPYXL_SCRIPT, path))["validations"]
+            self.assertEqual(sorted(got), sorted(["list", kept, cell] for cell, _, kept in cases))
 
 # The differential formats of the first sheet's rules, as openpyxl reads them: [bold, fill colour].
 RULES_SCRIPT = r'''
@@ -83,6 +105,14 @@ for area, rules in ws.conditional_formatting._cf_rules.items():
     for r in rules:
         got.append([str(area.sqref), bool(r.dxf and r.dxf.font and r.dxf.font.b)])
 print(json.dumps(sorted(got)))
+'''
+
+# The number formats of the differential formats of the first sheet's rules, as openpyxl reads them.
+DXF_FORMATS_SCRIPT = r'''
+import json, sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+rules = [r for rules in ws.conditional_formatting._cf_rules.values() for r in rules]
+print(json.dumps([r.dxf.numFmt.formatCode if r.dxf and r.dxf.numFmt else None for r in rules]))
 '''
 
 
@@ -107,6 +137,25 @@ class ConditionalFormats(Oracles):
             path = self.path("rule.xlsx")
             wb.save(path)
             self.assertEqual(json.loads(run_openpyxl(RULES_SCRIPT, path)), [["A1:A5", True]])
+
+    def test_a_rules_number_format_is_kept(self):
+        wb = t.Workbook()
+        rules = self.rules(wb.worksheets.get(0), "A1:A5")
+        # a built-in format by its id, a code of its own; the code a file holds
+        formats = [(10, "", "0.00%"), (14, "", "m/d/yyyy"), (0, "0.0#", "0.0#")]
+        for number, custom, _ in formats:
+            style = rules[rules.add_condition(t.FormatConditionType.CELL_VALUE, t.OperatorType.GREATER_THAN, "3", None)].style
+            if custom:
+                style.custom = custom
+            else:
+                style.number = number
+        back = reopened(wb).worksheets.get(0).conditional_formattings[0]
+        self.assertEqual([(back[i].style.number, back[i].style.custom) for i in range(len(formats))],
+                         [(number, custom) for number, custom, _ in formats])
+        if has_openpyxl():
+            path = self.path("rules.xlsx")
+            wb.save(path)
+            self.assertEqual(json.loads(run_openpyxl(DXF_FORMATS_SCRIPT, path)), [code for _, _, code in formats])
 
     def test_the_display_style_applies_the_rules_that_hold(self):
         C, O = t.FormatConditionType, t.OperatorType

@@ -136,7 +136,16 @@ std::vector<Style> read_dxfs(const XmlNode& root) {
       if (const XmlNode* u = f->child("u")) s.font.underline = u->get("val", "single") == "none" ? Underline::None : Underline::Single;
       if (std::optional<Color> c = color_of(f->child("color"))) s.font.color = *c;
     }
-    if (const XmlNode* nf = d.child("numFmt")) s.custom = nf->xstring("formatCode");
+    if (const XmlNode* nf = d.child("numFmt")) {
+      // A built-in format is its id (as written from a style's number), any other its code.
+      const std::string code = nf->xstring("formatCode");
+      const int id = integer_in(nf->get("numFmtId"), -1, 1000);
+      const std::string_view builtin = id > 0 ? builtin_number_format(id) : std::string_view();
+      if (!builtin.empty() && (code.empty() || builtin == code))
+        s.number = id;
+      else
+        s.custom = code;
+    }
     if (const XmlNode* fill = d.child("fill")) {
       if (const XmlNode* p = fill->child("patternFill")) {
         // A differential fill's colour is its background; no pattern type means solid.

@@ -252,6 +252,18 @@ void formula1_set(void* self, const StringArg* value) {
     });
 }
 
+// A rule that becomes a list reads the first formula it kept as a list's (::engine::kept_as_list_formula).
+void type_set(void* self, int32_t value) {
+    call_void([&] {
+        auto v = receiver_as<ValidationObject>(self);
+        DataValidation& item = v->item();
+        const auto type = static_cast<::engine::ValidationKind>(enum_arg(value, kValidationType, "value"));
+        if (type == ::engine::ValidationKind::List && item.type != type)
+            item.formula1 = ::engine::kept_as_list_formula(v->sheet(), item);
+        item.type = type;
+    });
+}
+
 // clang-format off
 const EngineClass<api::Validation::type> kValidation = {
     ENGINE_METHOD(api::Validation::get_Operator, (rule_enum_get<ValidationObject, &DataValidation::op>)),
@@ -259,7 +271,7 @@ const EngineClass<api::Validation::type> kValidation = {
     ENGINE_METHOD(api::Validation::get_AlertStyle, (rule_enum_get<ValidationObject, &DataValidation::alert_style>)),
     ENGINE_METHOD(api::Validation::set_AlertStyle, (rule_enum_set<ValidationObject, &DataValidation::alert_style, &kAlertType>)),
     ENGINE_METHOD(api::Validation::get_Type, (rule_enum_get<ValidationObject, &DataValidation::type>)),
-    ENGINE_METHOD(api::Validation::set_Type, (rule_enum_set<ValidationObject, &DataValidation::type, &kValidationType>)),
+    ENGINE_METHOD(api::Validation::set_Type, type_set),
     ENGINE_METHOD(api::Validation::get_InputMessage, (rule_text_get<ValidationObject, &DataValidation::input_message>)),
     ENGINE_METHOD(api::Validation::set_InputMessage, (rule_text_set<ValidationObject, &DataValidation::input_message, false>)),
     ENGINE_METHOD(api::Validation::get_InputTitle, (rule_text_get<ValidationObject, &DataValidation::input_title>)),
