@@ -157,6 +157,28 @@ class ConditionalFormats(Oracles):
             wb.save(path)
             self.assertEqual(json.loads(run_openpyxl(DXF_FORMATS_SCRIPT, path)), [code for _, _, code in formats])
 
+    def test_rules_of_a_text_or_a_period_read_after_a_save_as_made(self):
+        C = t.FormatConditionType
+        wb = t.Workbook()
+        sheet = wb.worksheets.get(0)
+        for row, value in enumerate(["abc", "cd", None]):
+            if value is not None:
+                sheet.duvov.get(row, 0).put_value(value)
+        rules = self.rules(sheet, "A1:A3")
+        for kind, settings in [(C.CONTAINS_TEXT, {"text": "ab"}), (C.BEGINS_WITH, {"text": "c"}),
+                               (C.TIME_PERIOD, {"time_period": t.TimePeriodType.LAST_WEEK}), (C.CONTAINS_BLANKS, {})]:
+            rule = rules[rules.add_condition(kind)]
+            for name, value in settings.items():
+                setattr(rule, name, value)
+        made = [(r.type, r.text, r.formula1, r.formula2) for r in (rules[i] for i in range(rules.count))]
+        back = reopened(wb).worksheets.get(0)
+        got = back.conditional_formattings[0]
+        self.assertEqual([(r.type, r.text, r.formula1, r.formula2) for r in (got[i] for i in range(got.count))], made)
+        # What the rule holds follows its text.
+        got[0].text = "cd"
+        got[0].style.font.is_bold = True
+        self.assertEqual([back.duvov.get(r, 0).get_display_style().font.is_bold for r in range(3)], [False, True, False])
+
     def test_the_display_style_applies_the_rules_that_hold(self):
         C, O = t.FormatConditionType, t.OperatorType
         wb = t.Workbook()

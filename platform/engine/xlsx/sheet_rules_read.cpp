@@ -2,6 +2,7 @@
 // scan kept, with the differential formats of the styles part.
 #include <cstdlib>
 
+#include "engine/validation.h"
 #include "engine/xlsx/reader.h"
 #include "engine/xlsx/rule_names.h"
 #include "engine/xlsx/style_names.h"
@@ -105,6 +106,12 @@ void read_conditional_format(const XmlNode& n, const std::vector<Style>& dxfs, S
     if (f.size() > 1) r->formula2 = f[1];
     r->text = c.get("text");
     value_of_name(kTimePeriodNames, c.get("timePeriod"), r->time_period);
+    // The formula of a text, blank, error or time-period rule is its kind's, which the writer makes
+    // again from the rule: the rule keeps none of its own, as when it is made.
+    if (!kind_rule_formula(*r, "A1").empty()) {
+      r->formula1.clear();
+      r->formula2.clear();
+    }
     r->rank = integer_in(c.get("rank", "10"), INT32_MIN, INT32_MAX);
     r->percent = attr_flag(c, "percent", false);
     r->bottom = attr_flag(c, "bottom", false);
