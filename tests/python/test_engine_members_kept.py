@@ -107,12 +107,17 @@ for area, rules in ws.conditional_formatting._cf_rules.items():
 print(json.dumps(sorted(got)))
 '''
 
-# The number formats of the differential formats of the first sheet's rules, as openpyxl reads them.
-DXF_FORMATS_SCRIPT = r'''
+# What the differential formats of the first sheet's rules set of these, as openpyxl reads them.
+DXF_SCRIPT = r'''
 import json, sys, openpyxl
 ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
-rules = [r for rules in ws.conditional_formatting._cf_rules.values() for r in rules]
-print(json.dumps([r.dxf.numFmt.formatCode if r.dxf and r.dxf.numFmt else None for r in rules]))
+got = []
+for r in [r for rules in ws.conditional_formatting._cf_rules.values() for r in rules]:
+    font = r.dxf.font
+    read = {"format": r.dxf.numFmt.formatCode if r.dxf.numFmt else None, "u": font and font.u,
+            "vertAlign": font and font.vertAlign, "sz": font and font.sz, "name": font and font.name}
+    got.append({k: v for k, v in read.items() if v is not None})
+print(json.dumps(got))
 '''
 
 
@@ -138,24 +143,33 @@ class ConditionalFormats(Oracles):
             wb.save(path)
             self.assertEqual(json.loads(run_openpyxl(RULES_SCRIPT, path)), [["A1:A5", True]])
 
-    def test_a_rules_number_format_is_kept(self):
+    def test_what_a_rules_style_sets_reopens(self):
+        U = t.FontUnderlineType
+        # (what is set on the rule's style, its value, what openpyxl reads of the saved rule)
+        cases = [("number", 10, {"format": "0.00%"}), ("number", 14, {"format": "m/d/yyyy"}),
+                 ("custom", "0.0#", {"format": "0.0#"}), ("font.underline", U.DOUBLE, {"u": "double"}),
+                 ("font.underline", U.DOUBLE_ACCOUNTING, {"u": "doubleAccounting"}),
+                 ("font.is_superscript", True, {"vertAlign": "superscript"}), ("font.size", 20, {"sz": 20.0}),
+                 ("font.name", "Arial", {"name": "Arial"})]
+
+        def member(style, path):
+            *parts, name = path.split(".")
+            for part in parts:
+                style = getattr(style, part)
+            return style, name
+
         wb = t.Workbook()
         rules = self.rules(wb.worksheets.get(0), "A1:A5")
-        # a built-in format by its id, a code of its own; the code a file holds
-        formats = [(10, "", "0.00%"), (14, "", "m/d/yyyy"), (0, "0.0#", "0.0#")]
-        for number, custom, _ in formats:
-            style = rules[rules.add_condition(t.FormatConditionType.CELL_VALUE, t.OperatorType.GREATER_THAN, "3", None)].style
-            if custom:
-                style.custom = custom
-            else:
-                style.number = number
+        for path, value, _ in cases:
+            rule = rules[rules.add_condition(t.FormatConditionType.CELL_VALUE, t.OperatorType.GREATER_THAN, "3", None)]
+            setattr(*member(rule.style, path), value)
         back = reopened(wb).worksheets.get(0).conditional_formattings[0]
-        self.assertEqual([(back[i].style.number, back[i].style.custom) for i in range(len(formats))],
-                         [(number, custom) for number, custom, _ in formats])
+        self.assertEqual([getattr(*member(back[i].style, path)) for i, (path, _, _) in enumerate(cases)],
+                         [value for _, value, _ in cases])
         if has_openpyxl():
             path = self.path("rules.xlsx")
             wb.save(path)
-            self.assertEqual(json.loads(run_openpyxl(DXF_FORMATS_SCRIPT, path)), [code for _, _, code in formats])
+            self.assertEqual(json.loads(run_openpyxl(DXF_SCRIPT, path)), [read for _, _, read in cases])
 
     def test_rules_of_a_text_or_a_period_read_after_a_save_as_made(self):
         C = t.FormatConditionType

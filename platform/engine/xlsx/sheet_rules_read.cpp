@@ -137,11 +137,12 @@ std::vector<Style> read_dxfs(const XmlNode& root) {
     if (d.name != "dxf") continue;
     Style s;
     if (const XmlNode* f = d.child("font")) {
-      if (const XmlNode* b = f->child("b")) s.font.bold = flag_value(*b);
-      if (const XmlNode* i = f->child("i")) s.font.italic = flag_value(*i);
-      if (const XmlNode* st = f->child("strike")) s.font.strike = flag_value(*st) ? StrikeType::Single : StrikeType::None;
-      if (const XmlNode* u = f->child("u")) s.font.underline = u->get("val", "single") == "none" ? Underline::None : Underline::Single;
-      if (std::optional<Color> c = color_of(f->child("color"))) s.font.color = *c;
+      // What a rule's font changes, as the writer keeps it (not its scheme, family or character set).
+      FontExtras e = read_font(*f);
+      e.scheme.reset();
+      e.family.reset();
+      e.charset.reset();
+      e.apply(s.font);
     }
     if (const XmlNode* nf = d.child("numFmt")) {
       // A built-in format is its id (as written from a style's number), any other its code.

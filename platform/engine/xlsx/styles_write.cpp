@@ -395,18 +395,16 @@ void StylesWriter::write(XmlWriter& out) const {
   out.end();
   out.start("dxfs").int_attr("count", int64_t(dxfs_.size()));
   uint32_t dxf_code = kFirstCustomFormat + uint32_t(codes_.size());
+  const Style plain;
   for (const Style& s : dxfs_) {
     out.start("dxf");
-    const Font& f = s.font;
-    if (f.bold || f.italic || f.is_strikeout() || f.underline != Underline::None || !f.color.is_automatic()) {
-      out.start("font");
-      if (f.bold) out.start("b").end();
-      if (f.italic) out.start("i").end();
-      if (f.is_strikeout()) out.start("strike").end();
-      if (f.underline != Underline::None) out.start("u").end();
-      write_color(out, "color", f.color);
-      out.end();
-    }
+    // What a rule's font changes: each part that is not the default.
+    const Font &f = s.font, &p = plain.font;
+    const uint16_t stated = uint16_t((f.bold ? kFontBold : 0) | (f.italic ? kFontItalic : 0) | (f.is_strikeout() ? kFontStrike : 0) |
+                                     (f.underline != Underline::None ? kFontUnderline : 0) |
+                                     (f.script != ScriptType::None ? kFontScript : 0) | (f.color.is_automatic() ? 0 : kFontColor) |
+                                     (f.size != p.size ? kFontSize : 0) | (f.name != p.name ? kFontName : 0));
+    if (stated) write_font(out, f, "font", "name", stated);
     if (!s.custom.empty() || s.number != 0) {
       const std::string code = s.format_code();
       out.start("numFmt").int_attr("numFmtId", s.custom.empty() ? uint32_t(s.number) : dxf_code++);
