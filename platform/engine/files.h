@@ -173,6 +173,8 @@ struct SaveOptions {
   // makes), and the defined names written in the order of their names.
   int compression_level = 1;
   bool sort_names = false;
+  // XLSX: the names each external link keeps written in the order of their names (as sort_names).
+  bool sort_external_names = false;
   // XLSX: every cell written with its name, else only the cells that do not follow the one before
   // them in their row.
   bool cell_names = true;

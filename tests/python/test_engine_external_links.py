@@ -29,7 +29,8 @@ FORMULAS = {
 }
 
 # Writes an openpyxl workbook with one link (TARGET: sheets "Prices" with B2 = 10, B3 = 32 and
-# "Other sheet" with A1 = "hi", the name Rate for Prices!$B$3) and the formulas of argv[2] (JSON).
+# "Other sheet" with A1 = "hi", the name Rate for Prices!$B$3, or the names of argv[4] (JSON)) and
+# the formulas of argv[2] (JSON).
 # As openpyxl writes a link made this way, its book names no relationship: the part has one.
 MAKE_SCRIPT = r'''
 import json, sys
@@ -44,7 +45,8 @@ for cell, formula in json.loads(sys.argv[2]).items():
 ws["B1"] = 1
 rows = [ExternalRow(r=2, cell=[ExternalCell(r="B2", v="10")]), ExternalRow(r=3, cell=[ExternalCell(r="B3", v="32")])]
 book = ExternalBook(sheetNames=ExternalSheetNames(sheetName=["Prices", "Other sheet"]),
-    definedNames=[ExternalDefinedName(name="Rate", refersTo="=Prices!$B$3")],
+    definedNames=[ExternalDefinedName(**n) for n in json.loads(sys.argv[4] if len(sys.argv) > 4 else
+                                                                '[{"name": "Rate", "refersTo": "=Prices!$B$3"}]')],
     sheetDataSet=ExternalSheetDataSet(sheetData=[ExternalSheetData(sheetId=0, row=rows),
         ExternalSheetData(sheetId=1, row=[ExternalRow(r=1, cell=[ExternalCell(r="A1", t="str", v="hi")])])]))
 link = ExternalLink(externalBook=book)
@@ -128,6 +130,24 @@ class ThroughFiles(unittest.TestCase):
         self.assertEqual((linked.sheet_name, linked.get_value(0, 0)), ("Other sheet", "hi"))
         # A cell the link keeps nothing of reads as formulas read it.
         self.assertEqual(cells.get("A5").get_precedents()[0].get_values(), "#REF!")
+
+    def test_a_save_sorts_the_links_names_when_asked(self):
+        names = [{"name": "rate", "refersTo": "=Prices!$B$3"}, {"name": "Beta", "refersTo": "=Prices!$B$2", "sheetId": 0},
+                 {"name": "alpha", "refersTo": "=Prices!$B$2"}, {"name": "Gamma", "refersTo": "=Prices!$B$3"}]
+        source = self.path("names.xlsx")
+        run_openpyxl(MAKE_SCRIPT, source, json.dumps({"A1": "=[1]!rate+[1]!Gamma"}), TARGET, json.dumps(names))
+        wb = t.Workbook(source)
+        # the linked book's names first, then each sheet's, ignoring case
+        for sort, order in [(False, ["rate", "Beta", "alpha", "Gamma"]), (True, ["alpha", "Gamma", "rate", "Beta"])]:
+            with self.subTest(sort=sort):
+                options = t.OoxmlSaveOptions()
+                options.sort_external_names = sort
+                self.assertEqual(options.sort_external_names, sort)
+                saved = self.path("sorted.xlsx")
+                wb.save(saved, options)
+                read = json.loads(run_openpyxl(READ_SCRIPT, saved))
+                self.assertEqual([n for n, _ in read["links"][0][3]], order)
+                self.assertEqual(shown(t.Workbook(saved).worksheets.get(0).duvov.get("A1")), 64)
 
     def test_libreoffice_reads_what_is_saved(self):
         if not shutil.which("soffice"):

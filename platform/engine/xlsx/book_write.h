@@ -23,8 +23,10 @@ void write_workbook_part(XmlWriter& out, const Workbook& wb, const std::vector<s
                          const std::vector<std::string>& link_rids, bool sort_names = false);
 
 // xl/externalLinks/externalLinkN.xml (`number` is N); `target_rid` the id of its relationship to
-// the linked file.
-void write_external_link_part(XmlWriter& out, const ExternalLink& link, size_t number, const std::string& target_rid);
+// the linked file. sort_names: the link's names in the order of their names (ignoring case; those of
+// the whole book first, then those of each sheet), else as the link keeps them.
+void write_external_link_part(XmlWriter& out, const ExternalLink& link, size_t number, const std::string& target_rid,
+                              bool sort_names = false);
 
 // docProps/core.xml, with `saved` as the time of the save; docProps/app.xml; docProps/custom.xml
 // (only when there are custom properties).

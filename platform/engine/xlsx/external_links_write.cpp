@@ -1,7 +1,11 @@
 // xl/externalLinks/externalLinkN.xml: a link to another workbook, with the names of its sheets,
 // its names and the values kept for its cells, in schema order.
+#include <algorithm>
 #include <charconv>
+#include <utility>
+#include <vector>
 
+#include "engine/ascii.h"
 #include "engine/errors.h"
 #include "engine/xlsx/book_write.h"
 #include "engine/xlsx/write_context.h"
@@ -32,7 +36,8 @@ void write_kept_value(XmlWriter& out, const CellValue& v, const std::string& ite
 
 }  // namespace
 
-void write_external_link_part(XmlWriter& out, const ExternalLink& link, size_t number, const std::string& target_rid) {
+void write_external_link_part(XmlWriter& out, const ExternalLink& link, size_t number, const std::string& target_rid,
+                              bool sort_names) {
   const std::string of = "the external link " + std::to_string(number);
   if (link.data_source.empty()) throw_argument("The file of " + of + " is not named");
   out.declaration();
@@ -45,7 +50,14 @@ void write_external_link_part(XmlWriter& out, const ExternalLink& link, size_t n
   }
   if (!link.names.empty()) {
     out.start("definedNames");
-    for (const ExternalName& n : link.names) {
+    std::vector<const ExternalName*> names;
+    for (const ExternalName& n : link.names) names.push_back(&n);
+    if (sort_names)
+      std::stable_sort(names.begin(), names.end(), [](const ExternalName* a, const ExternalName* b) {
+        return std::make_pair(a->sheet, ascii_lower(a->name)) < std::make_pair(b->sheet, ascii_lower(b->name));
+      });
+    for (const ExternalName* name : names) {
+      const ExternalName& n = *name;
       const std::string item = "the name \"" + n.name + "\" of " + of;
       check_units("the formula of " + item, n.refers_to, kMaxFormulaText);
       out.start("definedName").xattr("name", n.name, item);

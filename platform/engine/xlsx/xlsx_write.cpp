@@ -104,7 +104,7 @@ void write_parts(Workbook& wb, const std::string& path, const std::string& shown
     const ExternalLink& link = wb.external_link(i);
     const std::string target = rels.add(rel_type("externalLinkPath"), link.data_source, true);
     package.add("xl/" + part, main_type("externalLink"),
-                [&](XmlWriter& out) { write_external_link_part(out, link, i + 1, target); });
+                [&](XmlWriter& out) { write_external_link_part(out, link, i + 1, target, options.sort_external_names); });
     package.add(rels_part_of("xl/" + part), "", [&](XmlWriter& out) { rels.write(out); });
   }
   package.add("xl/workbook.xml", main_type("sheet.main"),

@@ -67,6 +67,7 @@ struct SaveSettings {
     int compression_level = 1;
     bool cell_names = true;
     bool sort_names = false;
+    bool sort_external_names = false;
     bool create_directory = false;
     bool clear_data = false;   // the workbook's cells cleared once it is saved
     bool merge_areas = false;  // the areas of each validation and conditional format merged first

@@ -45,7 +45,7 @@ public:
     clr::ObjectRef load_filter;  // a LoadFilterObject, or null: every part
     // Saving.
     int32_t compression = 0;  // OoxmlCompressionType.Level1: deflate level 1
-    bool clear_data = false, create_directory = false, sort_names = false, merge_areas = false;
+    bool clear_data = false, create_directory = false, sort_names = false, sort_external_names = false, merge_areas = false;
     bool export_cell_name = true;
     std::string cached_file_folder;
 };
@@ -335,6 +335,7 @@ OPTION_FLAG(txt_save_trim_trailing, kTxtSaveOptions, text.trim_trailing)
 OPTION_FLAG(save_clear_data, kSaveOptions, clear_data)
 OPTION_FLAG(save_create_directory, kSaveOptions, create_directory)
 OPTION_FLAG(save_sort_names, kSaveOptions, sort_names)
+OPTION_FLAG(save_sort_external_names, kSaveOptions, sort_external_names)
 OPTION_FLAG(save_merge_areas, kSaveOptions, merge_areas)
 OPTION_FLAG(load_auto_filter, kLoadOptions, auto_filter)
 OPTION_FLAG(ooxml_export_cell_name, kOoxmlSaveOptions, export_cell_name)
@@ -548,6 +549,7 @@ const EngineClass<api::SaveOptions::type> kSaveOptionsMore = {
     OPTION_ACCESSORS(SaveOptions, ClearData, save_clear_data),
     OPTION_ACCESSORS(SaveOptions, CreateDirectory, save_create_directory),
     OPTION_ACCESSORS(SaveOptions, SortNames, save_sort_names),
+    OPTION_ACCESSORS(SaveOptions, SortExternalNames, save_sort_external_names),
     OPTION_ACCESSORS(SaveOptions, MergeAreas, save_merge_areas),
     ENGINE_METHOD(api::SaveOptions::get_CachedFileFolder, save_get_cached_file_folder),
     ENGINE_METHOD(api::SaveOptions::set_CachedFileFolder, save_set_cached_file_folder),
@@ -673,6 +675,7 @@ SaveSettings save_settings(void* options) {
         settings.clear_data = o->clear_data;
         settings.create_directory = o->create_directory;
         settings.sort_names = o->sort_names;
+        settings.sort_external_names = o->sort_external_names;
         settings.merge_areas = o->merge_areas;
         settings.cell_names = o->export_cell_name;
         settings.cached_file_folder = o->cached_file_folder;

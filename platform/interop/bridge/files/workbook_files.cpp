@@ -159,6 +159,7 @@ void* workbook_open_stream_with(const VariantArg* stream, void* options) { retur
     out.text = settings.text;
     out.compression_level = settings.compression_level;
     out.sort_names = settings.sort_names;
+    out.sort_external_names = settings.sort_external_names;
     out.cell_names = settings.cell_names;
     out.create_folders = settings.create_directory;
     out.cache_folder = settings.cached_file_folder;
