@@ -288,6 +288,32 @@ class ElementKindsTest(unittest.TestCase):
         s.sort()
         self.assertEqual(list(s), ["a", "b", "c"])
 
+    def test_value_elements_of_every_size(self):
+        red, green, blue = (Color.from_argb(255, *rgb) for rgb in ((255, 0, 0), (0, 255, 0), (0, 0, 255)))
+        cases = [  # tag, items, how an element compares, the items sorted (None: they do not compare)
+            ("3AC634AC", [True, False, True, False], bool, [False, False, True, True]),
+            ("FCB07591", [2.5, -1.0, 0.5, -1.0], float, [-1.0, -1.0, 0.5, 2.5]),
+            ("ADFCB9C9", [red, green, blue, green], Color.to_argb, None),
+            ("2A1D6ECF", [1.5, -2, 3, -2], lambda p: (p.x, p.y), None),
+        ]
+        for tag, items, key, in_order in cases:
+            with self.subTest(tag=tag):
+                a = array(tag, items)
+                read = [key(x) for x in a]
+                a.reverse()
+                self.assertEqual([key(x) for x in a], read[::-1])
+                self.assertEqual((a.index(a[3]), a.count(a[0]), a[1] in a), (read[::-1].index(read[0]), 2, True))
+                a[1:3] = array(tag, items[:2])  # an array of the same elements: handed over whole
+                self.assertEqual([key(x) for x in a], [read[3], read[0], read[1], read[0]])
+                a = array(tag, items)
+                if in_order is None:
+                    with self.assertRaisesRegex(RuntimeError, "Failed to compare two elements in the array"):
+                        a.sort()
+                    self.assertEqual([key(x) for x in a], read)
+                else:
+                    a.sort(reverse=True)
+                    self.assertEqual([key(x) for x in a], in_order[::-1])
+
 
 class AssignmentTest(unittest.TestCase):
     def test_slices_keep_the_length(self):

@@ -246,5 +246,7 @@ void* typed_array_handle(const char* element_type, std::vector<clr::ObjectRef> i
     return handle_of(std::make_shared<generic::TypedArray>(*tag, std::move(items)));
 }
 
+void* int32_array_handle(const std::vector<int32_t>& values) { return handle_of(generic::int32_array(values)); }
+
 }  // namespace bridge
 }  // namespace interop

@@ -41,6 +41,8 @@ void fill_array_list(CollectionArg* out, std::vector<clr::ObjectRef> items);
 // A typed array result of a delegate: a new handle of a CLR array of the element type (its full CLR
 // name, "System.Int32") holding the items; System.NotSupportedException when the API has none.
 void* typed_array_handle(const char* element_type, std::vector<clr::ObjectRef> items);
+// An Int32[] result of a delegate: a new handle of a CLR array of the values.
+void* int32_array_handle(const std::vector<int32_t>& values);
 
 }  // namespace bridge
 }  // namespace interop

@@ -63,10 +63,10 @@ int32_t copy_to(size_t tag, void* self, int32_t index, const VariantArg* array, 
             items.push_back(list->at(static_cast<size_t>(index + i)));
         if (array->code == kClrObject || array->code == kClrStruct) {
             auto target = array_of(array->payload, element(tag));
-            if (static_cast<int64_t>(array_index) + count > static_cast<int64_t>(target->items().size()))
+            if (static_cast<int64_t>(array_index) + count > static_cast<int64_t>(target->size()))
                 too_short();
             for (int32_t i = 0; i < count; ++i)
-                target->items()[static_cast<size_t>(array_index + i)] = items[static_cast<size_t>(i)];
+                target->set(static_cast<size_t>(array_index + i), items[static_cast<size_t>(i)]);
             return;
         }
         if (array->code != kPyObject)

@@ -114,8 +114,106 @@ using SeqReader = int32_t (*)(PyRef sequence, int32_t index, PyRef* keep, void* 
 }  // namespace
 
 TypedArray::TypedArray(const ElementTag& element, std::vector<clr::ObjectRef> items)
-    : clr::Object(array_type(element)), m_element(element), m_items(std::move(items)) {}
+    : clr::Object(array_type(element)), m_element(element), m_width(width(element)) {
+    if (m_width == 0) {
+        m_items = std::move(items);
+        return;
+    }
+    m_bytes.assign(items.size() * m_width, 0);
+    for (size_t i = 0; i < items.size(); ++i)
+        set(i, items[i]);
+}
+
+TypedArray::TypedArray(const ElementTag& element, std::vector<uint8_t> bytes)
+    : clr::Object(array_type(element)), m_element(element), m_width(width(element)), m_bytes(std::move(bytes)) {
+    if (m_width == 0 || m_bytes.size() % m_width != 0)
+        throw std::logic_error(std::string("no array of ") + element.clr_name + " elements from these bytes");
+}
+
 TypedArray::~TypedArray() = default;
+
+size_t TypedArray::width(const ElementTag& element) {
+    switch (element.cat) {
+    case Cat::Boolean: return sizeof(bool);
+    case Cat::Int32: return sizeof(int32_t);
+    case Cat::Single: return sizeof(float);
+    case Cat::Double: return sizeof(double);
+    case Cat::Color: return sizeof(ShlColorObject);
+    case Cat::Point: return sizeof(ShlPointFObject);
+    default: return 0;
+    }
+}
+
+clr::ObjectRef TypedArray::at(size_t index) const {
+    if (m_width == 0)
+        return m_items[index];
+    std::vector<uint8_t> bytes(m_bytes.begin() + static_cast<std::ptrdiff_t>(index * m_width),
+                               m_bytes.begin() + static_cast<std::ptrdiff_t>((index + 1) * m_width));
+    return std::make_shared<clr::BoxedValue>(element_type(m_element), std::move(bytes));
+}
+
+void TypedArray::set(size_t index, const clr::ObjectRef& item) {
+    if (m_width == 0) {
+        m_items[index] = item;
+        return;
+    }
+    // As a boxed element reads out: its first bytes, zero for a null or shorter one.
+    uint8_t* to = m_bytes.data() + index * m_width;
+    auto* boxed = dynamic_cast<const clr::BoxedValue*>(item.get());
+    if (boxed != nullptr && boxed->bytes().size() >= m_width)
+        std::memcpy(to, boxed->bytes().data(), m_width);
+    else
+        std::memset(to, 0, m_width);
+}
+
+std::vector<clr::ObjectRef> TypedArray::objects() const {
+    if (m_width == 0)
+        return m_items;
+    std::vector<clr::ObjectRef> out;
+    out.reserve(size());
+    for (size_t i = 0; i < size(); ++i)
+        out.push_back(at(i));
+    return out;
+}
+
+std::shared_ptr<TypedArray> int32_array(const std::vector<int32_t>& values) {
+    std::vector<uint8_t> bytes(values.size() * sizeof(int32_t));
+    if (!values.empty())
+        std::memcpy(bytes.data(), values.data(), bytes.size());
+    return std::make_shared<TypedArray>(element_named("System.Int32"), std::move(bytes));
+}
+
+namespace {
+
+// Element `index` of the array into the record of its category.
+void read_element(TypedArray& array, size_t index, void* out) {
+    if (const size_t w = array.element_width())
+        std::memcpy(out, array.bytes().data() + index * w, w);
+    else
+        element_out(array.element(), array.items()[index], out);
+}
+
+// Whether element `index` of the array equals `item` (an element of the array's tag).
+class ElementMatch {
+public:
+    ElementMatch(TypedArray& array, clr::ObjectRef item) : m_array(array), m_item(std::move(item)) {
+        auto* boxed = dynamic_cast<const clr::BoxedValue*>(m_item.get());
+        if (array.element_width() != 0 && boxed != nullptr && boxed->bytes().size() == array.element_width())
+            m_bytes = boxed->bytes().data();
+    }
+    bool operator()(size_t index) const {
+        if (const size_t w = m_array.element_width())
+            return m_bytes != nullptr && std::memcmp(m_array.bytes().data() + index * w, m_bytes, w) == 0;
+        return element_equals(m_array.items()[index], m_item);
+    }
+
+private:
+    TypedArray& m_array;
+    clr::ObjectRef m_item;
+    const uint8_t* m_bytes = nullptr;
+};
+
+}  // namespace
 
 const clr::Type* array_type(const ElementTag& e) {
     return find_or_define(std::string(e.clr_name) + "[]", clr::TypeKind::Class, clr::types::array());
@@ -265,23 +363,26 @@ public:
         : clr::Object(enumerator_type(e)), m_element(e), m_source(std::move(source)) {}
     const ElementTag& element() const { return m_element; }
 
-    // The next element, or false at the end.
-    bool next(clr::ObjectRef& item) {
+    // The next element into the record of its category, or false at the end.
+    bool next(void* out) {
         if (is_disposed())
             throw clr::Exception("System.ObjectDisposedException", "Cannot access a disposed object.");
         size_t size = 0;
         auto* array = dynamic_cast<TypedArray*>(m_source.get());
         auto* list = array == nullptr ? dynamic_cast<TypedList*>(m_source.get()) : nullptr;
         if (array != nullptr)
-            size = array->items().size();
+            size = array->size();
         else if (list != nullptr)
             size = list->size();
         if (m_position >= size) {
             m_position = size;
             return false;
         }
-        item = array != nullptr ? array->items()[m_position] : list->at(m_position);
-        ++m_position;
+        const size_t at = m_position++;
+        if (array != nullptr)
+            read_element(*array, at, out);
+        else
+            element_out(m_element, list->at(at), out);
         return true;
     }
 
@@ -316,11 +417,7 @@ int32_t move_next(size_t tag, void* self, void* out) {
         auto enumerator = std::dynamic_pointer_cast<ElementEnumerator>(clr::target_of(self));
         if (!enumerator || &enumerator->element() != &element(tag))
             throw clr::Exception("System.InvalidCastException", "The object is no enumerator of this element type.");
-        clr::ObjectRef item;
-        if (!enumerator->next(item))
-            return 1;
-        element_out(element(tag), item, out);
-        return 0;
+        return enumerator->next(out) ? 0 : 1;
     });
 }
 
@@ -356,15 +453,15 @@ int32_t enum_is_assignable(size_t tag, const VariantArg* value) {
 // ---- arrays --------------------------------------------------------------------------------------
 
 int32_t sq_length(size_t tag, void* self) {
-    return guarded(-1, [&] { return static_cast<int32_t>(array_of(self, element(tag))->items().size()); });
+    return guarded(-1, [&] { return static_cast<int32_t>(array_of(self, element(tag))->size()); });
 }
 
 int32_t sq_contains(size_t tag, void* self, const void* value) {
     return guarded(0, [&] {
         auto array = array_of(self, element(tag));
-        clr::ObjectRef item = element_in(element(tag), value);
-        for (const auto& x : array->items())
-            if (element_equals(x, item))
+        const ElementMatch matches(*array, element_in(element(tag), value));
+        for (size_t i = 0; i < array->size(); ++i)
+            if (matches(i))
                 return 1;
         return 0;
     });
@@ -373,9 +470,9 @@ int32_t sq_contains(size_t tag, void* self, const void* value) {
 int32_t sq_get_item(size_t tag, void* self, int32_t index, void* out) {
     return guarded(1, [&] {
         auto array = array_of(self, element(tag));
-        if (index < 0 || static_cast<size_t>(index) >= array->items().size())
+        if (index < 0 || static_cast<size_t>(index) >= array->size())
             return 2;
-        element_out(element(tag), array->items()[index], out);
+        read_element(*array, static_cast<size_t>(index), out);
         return 0;
     });
 }
@@ -383,16 +480,16 @@ int32_t sq_get_item(size_t tag, void* self, int32_t index, void* out) {
 void sq_get_item_nocheck(size_t tag, void* self, int32_t index, void* out) {
     guarded_void([&] {
         auto array = array_of(self, element(tag));
-        if (index < 0 || static_cast<size_t>(index) >= array->items().size())
+        if (index < 0 || static_cast<size_t>(index) >= array->size())
             throw clr::Exception("System.IndexOutOfRangeException", "Index was outside the bounds of the array.");
-        element_out(element(tag), array->items()[index], out);
+        read_element(*array, static_cast<size_t>(index), out);
     });
 }
 
 int32_t sq_set_item(size_t tag, void* self, int32_t index, const void* value, bool checked) {
     return guarded(1, [&] {
         auto array = array_of(self, element(tag));
-        if (index < 0 || static_cast<size_t>(index) >= array->items().size()) {
+        if (index < 0 || static_cast<size_t>(index) >= array->size()) {
             if (checked)
                 return 2;
             throw clr::Exception("System.IndexOutOfRangeException", "Index was outside the bounds of the array.");
@@ -403,7 +500,7 @@ int32_t sq_set_item(size_t tag, void* self, int32_t index, const void* value, bo
             !item->type()->is_assignable_to(element_type(e)))
             throw clr::Exception("System.ArrayTypeMismatchException",
                                  "Attempted to access an element as a type incompatible with the array.");
-        array->items()[index] = item;
+        array->set(static_cast<size_t>(index), item);
         return 0;
     });
 }
@@ -412,14 +509,19 @@ int32_t mp_set_items(size_t tag, void* self, const VariantArg* source, int32_t s
     return guarded(0, [&] {
         auto array = array_of(self, element(tag));
         auto other = std::dynamic_pointer_cast<TypedArray>(target_of(source));
-        if (!other || &other->element() != &element(tag) || other->items().size() != static_cast<size_t>(count))
+        if (!other || &other->element() != &element(tag) || other->size() != static_cast<size_t>(count))
             return 0;  // not an array of the same elements: element by element on the module's side
-        std::vector<clr::ObjectRef> items = other->items();
+        const size_t w = array->element_width();
+        const std::vector<clr::ObjectRef> items = w != 0 ? std::vector<clr::ObjectRef>() : other->items();
+        const std::vector<uint8_t> bytes = w != 0 ? other->bytes() : std::vector<uint8_t>();
         for (int32_t i = 0; i < count; ++i) {
             const int64_t at = static_cast<int64_t>(start) + static_cast<int64_t>(i) * step;
-            if (at < 0 || static_cast<size_t>(at) >= array->items().size())
+            if (at < 0 || static_cast<size_t>(at) >= array->size())
                 throw clr::Exception("System.IndexOutOfRangeException", "Index was outside the bounds of the array.");
-            array->items()[static_cast<size_t>(at)] = items[static_cast<size_t>(i)];
+            if (w != 0)
+                std::memcpy(array->bytes().data() + static_cast<size_t>(at) * w, bytes.data() + static_cast<size_t>(i) * w, w);
+            else
+                array->items()[static_cast<size_t>(at)] = items[static_cast<size_t>(i)];
         }
         return 1;
     });
@@ -428,15 +530,51 @@ int32_t mp_set_items(size_t tag, void* self, const VariantArg* source, int32_t s
 int32_t reverse(size_t tag, void* self) {
     return guarded(0, [&] {
         auto array = array_of(self, element(tag));
-        std::reverse(array->items().begin(), array->items().end());
+        const size_t w = array->element_width();
+        if (w == 0) {
+            std::reverse(array->items().begin(), array->items().end());
+            return 0;
+        }
+        uint8_t* data = array->bytes().data();
+        for (size_t i = 0, j = array->size(); i + 1 < j; ++i, --j)
+            std::swap_ranges(data + i * w, data + (i + 1) * w, data + (j - 1) * w);
         return 0;
     });
 }
+
+namespace {
+
+// Sorts the elements of an array held as bytes of T, stably.
+template <typename T>
+void sort_values(TypedArray& array, bool descending) {
+    std::vector<T> values(array.size());
+    if (values.empty())
+        return;
+    std::memcpy(values.data(), array.bytes().data(), array.bytes().size());
+    std::stable_sort(values.begin(), values.end(), [descending](const T& a, const T& b) {
+        return descending ? b < a : a < b;
+    });
+    std::memcpy(array.bytes().data(), values.data(), array.bytes().size());
+}
+
+}  // namespace
 
 int32_t sort(size_t tag, void* self, int32_t descending) {
     return guarded(0, [&] {
         const ElementTag& e = element(tag);
         auto array = array_of(self, e);
+        if (array->element_width() != 0) {
+            switch (e.cat) {
+            case Cat::Boolean: sort_values<uint8_t>(*array, descending != 0); break;
+            case Cat::Int32: sort_values<int32_t>(*array, descending != 0); break;
+            case Cat::Single: sort_values<float>(*array, descending != 0); break;
+            case Cat::Double: sort_values<double>(*array, descending != 0); break;
+            default:
+                if (array->size() > 1)
+                    throw clr::Exception("System.InvalidOperationException", "Failed to compare two elements in the array.");
+            }
+            return 0;
+        }
         auto key_less = [&](const clr::ObjectRef& a, const clr::ObjectRef& b) {
             if (!a || !b)
                 return !a && b;  // null sorts first
@@ -462,14 +600,14 @@ int32_t index_by(size_t tag, void* self, int32_t has_start, int32_t start, int32
                  const void* value) {
     return guarded(-1, [&] {
         auto array = array_of(self, element(tag));
-        const int64_t n = static_cast<int64_t>(array->items().size());
+        const int64_t n = static_cast<int64_t>(array->size());
         // Python's reading of the bounds: counted from the end when negative, clamped to the array.
         auto bound = [n](int64_t v) { return v < 0 ? std::max<int64_t>(0, v + n) : std::min(v, n); };
         const int64_t from = has_start ? bound(start) : 0;
         const int64_t to = has_stop ? bound(stop) : n;
-        clr::ObjectRef item = element_in(element(tag), value);
+        const ElementMatch matches(*array, element_in(element(tag), value));
         for (int64_t i = from; i < to; ++i)
-            if (element_equals(array->items()[static_cast<size_t>(i)], item))
+            if (matches(static_cast<size_t>(i)))
                 return static_cast<int32_t>(i);
         return -1;
     });
@@ -478,10 +616,10 @@ int32_t index_by(size_t tag, void* self, int32_t has_start, int32_t start, int32
 int32_t count_of(size_t tag, void* self, const void* value) {
     return guarded(0, [&] {
         auto array = array_of(self, element(tag));
-        clr::ObjectRef item = element_in(element(tag), value);
+        const ElementMatch matches(*array, element_in(element(tag), value));
         int32_t n = 0;
-        for (const auto& x : array->items())
-            if (element_equals(x, item))
+        for (size_t i = 0; i < array->size(); ++i)
+            if (matches(i))
                 ++n;
         return n;
     });

@@ -64,19 +64,42 @@ const ElementTag* element_by_name(const char* clr_name);
 const ElementTag& element_named(const char* clr_name);
 size_t index_of(const ElementTag& e);
 
-// A CLR array T[] of one element tag: its elements as CLR objects (boxed values for the scalar,
-// colour and point kinds, System.String for strings; null for a null element).
+// A CLR array T[] of one element tag. The elements of the value categories of a fixed size
+// (Boolean, Int32, Single, Double, Color, Point) are held as their bytes, an Int32[] four bytes an
+// element, and boxed when one is asked for as an object; the others as CLR objects (System.String
+// for strings; null for a null element).
 class TypedArray : public clr::Object {
 public:
+    // Elements of a value category are taken as the values they box (a null element as zero).
     TypedArray(const ElementTag& element, std::vector<clr::ObjectRef> items);
+    // An array of a value category from its elements' bytes (`width` of the category each).
+    TypedArray(const ElementTag& element, std::vector<uint8_t> bytes);
     ~TypedArray() override;
     const ElementTag& element() const { return m_element; }
-    std::vector<clr::ObjectRef>& items() { return m_items; }
+
+    size_t size() const { return m_width != 0 ? m_bytes.size() / m_width : m_items.size(); }
+    // The element at `index` (< size()) as a CLR object: a new box for a value category.
+    clr::ObjectRef at(size_t index) const;
+    void set(size_t index, const clr::ObjectRef& item);
+    // Every element as at() gives it.
+    std::vector<clr::ObjectRef> objects() const;
+
+    // The bytes of an element of the value categories, 0 for the others.
+    static size_t width(const ElementTag& element);
+    // Held as bytes: width(element()) bytes an element, in order.
+    size_t element_width() const { return m_width; }
+    std::vector<uint8_t>& bytes() { return m_bytes; }
+    std::vector<clr::ObjectRef>& items() { return m_items; }  // held as objects
 
 private:
     const ElementTag& m_element;
+    size_t m_width;
     std::vector<clr::ObjectRef> m_items;
+    std::vector<uint8_t> m_bytes;
 };
+
+// A new Int32[] of the values.
+std::shared_ptr<TypedArray> int32_array(const std::vector<int32_t>& values);
 
 // The run-time type "<element>[]" of a tag.
 const clr::Type* array_type(const ElementTag& e);

@@ -44,7 +44,7 @@ TABRIX_TEST_API void* tabrix_test_generic_array(const char* tag, PyRef source, i
         auto read = std::dynamic_pointer_cast<generic::TypedArray>(
             generic::array_from_argument(generic::element_named(e.cat == generic::Cat::Point ? "System.Single" : "System.Object"), &value));
         std::vector<clr::ObjectRef> items;
-        for (auto& item : read->items()) {
+        for (auto& item : read->objects()) {
             if (e.cat == generic::Cat::Point) {
                 float x = 0;
                 std::memcpy(&x, std::dynamic_pointer_cast<clr::BoxedValue>(item)->bytes().data(), sizeof x);

@@ -131,7 +131,7 @@ std::vector<clr::ObjectRef> array_items(const VariantArg* value, const char* ele
     if (!typed)
         throw_argument("The array is not an array of " + std::string(element_clr_name) + ".");
     present = true;
-    return typed->items();
+    return typed->objects();
 }
 
 // ---- cells --------------------------------------------------------------------------------------

@@ -305,7 +305,7 @@ void* conditions_add(void* self, const VariantArg* cell_area, int32_t type, int3
         const ::engine::Area area = area_arg(cell_area, "cellArea");
         const int32_t rule = add_rule(cf, type, op, formula1, formula2);
         const int32_t at = add_area_to(cf, area);
-        return typed_array_handle("System.Int32", {clr::box_int32(at), clr::box_int32(rule)});
+        return int32_array_handle({at, rule});
     });
 }
 

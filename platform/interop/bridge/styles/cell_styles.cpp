@@ -286,7 +286,7 @@ std::vector<T> array_values(const VariantArg* value, const char* element_type, c
         throw_argument(std::string("The array is not an array of ") + element->clr_name + ". (Parameter '" +
                        parameter + "')");
     std::vector<T> out;
-    for (const clr::ObjectRef& item : typed->items()) {
+    for (const clr::ObjectRef& item : typed->objects()) {
         T v{};
         auto* boxed = dynamic_cast<const clr::BoxedValue*>(item.get());
         if (boxed != nullptr && boxed->bytes().size() >= sizeof(T))

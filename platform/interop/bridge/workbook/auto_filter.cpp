@@ -262,10 +262,7 @@ void show_all(void* self) {
 void* refresh(void* self, bool hide) {
     return call<void*>(nullptr, [&] {
         ::engine::Worksheet& sheet = receiver_as<AutoFilterObject>(self)->sheet();
-        std::vector<clr::ObjectRef> hidden;
-        for (int32_t row : ::engine::apply_auto_filter(sheet, hide))
-            hidden.push_back(clr::box_int32(row));
-        return typed_array_handle("System.Int32", std::move(hidden));
+        return int32_array_handle(::engine::apply_auto_filter(sheet, hide));
     });
 }
 

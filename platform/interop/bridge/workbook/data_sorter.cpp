@@ -241,20 +241,12 @@ void flag_set(void* self, bool value) {
 
 // ---- sorting ------------------------------------------------------------------------------------
 
-void* int_array(const std::vector<int32_t>& values) {
-    std::vector<clr::ObjectRef> items;
-    items.reserve(values.size());
-    for (int32_t v : values)
-        items.push_back(to_object(::engine::CellValue::integer(v), ::engine::DateSystem::D1900));
-    return typed_array_handle("System.Int32", std::move(items));
-}
-
 void* sort_cells(void* self, void* cells, const ::engine::Area& area) {
     auto sorter = sorter_of(self);
     auto target = argument_as<CellsObject>(cells, "cells");
     if (&target->root() != &sorter->root())
         throw_argument("The cells to sort belong to another workbook than the sorter.");
-    return int_array(::engine::sort_area(target->sheet(), area, sorter->options()));
+    return int32_array_handle(::engine::sort_area(target->sheet(), area, sorter->options()));
 }
 
 void* sort_corners(void* self, void* cells, int32_t start_row, int32_t start_column, int32_t end_row, int32_t end_column) {
@@ -279,7 +271,7 @@ void* sort_own(void* self) {
         ::engine::SortOptions o = sorter->options();
         o.has_headers = true;
         o.left_to_right = false;
-        return int_array(::engine::sort_area(sheet, *sheet.auto_filter(), o));
+        return int32_array_handle(::engine::sort_area(sheet, *sheet.auto_filter(), o));
     });
 }
 

@@ -76,7 +76,7 @@ std::vector<std::string> sheet_names_of(const VariantArg* value) {
     auto typed = std::dynamic_pointer_cast<generic::TypedArray>(array);
     if (!typed)
         throw_argument("The sheet names are not an array of strings. (Parameter 'sheetNames')");
-    for (const clr::ObjectRef& item : typed->items()) {
+    for (const clr::ObjectRef& item : typed->objects()) {
         auto name = std::dynamic_pointer_cast<clr::String>(item);
         if (!name)
             throw_argument_null("sheetNames");

@@ -123,7 +123,7 @@ std::vector<CellValue> values_of(const VariantArg* value, const char* element_ty
     if (!typed)
         throw_argument_null("newValues");
     std::vector<CellValue> out;
-    for (const clr::ObjectRef& item : typed->items()) {
+    for (const clr::ObjectRef& item : typed->objects()) {
         if (python) {
             out.push_back(from_object(item, system));
             continue;
