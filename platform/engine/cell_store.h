@@ -294,13 +294,16 @@ class BasicCellStore {
   }
 
   // Moves the cells of the area to other places in it: `to(pos)` gives the new place of the cell at
-  // pos, a map of the area onto itself that no two cells share. The cells are taken out of each
-  // column's blocks over the area's rows, put in the order of their new places (by counting where
-  // they fill the area, else by sorting), and each column gets new blocks over the rows: a cell
-  // moves in memory twice, whatever the order.
+  // pos, a map of the area onto itself that no two cells share. A column of the area whose every
+  // row holds a cell, its cells moving along it, keeps its blocks: the cells trade places in them,
+  // none held aside. Otherwise the cells are taken out of each column's blocks over the area's
+  // rows, put in the order of their new places (by counting where they fill the area, else by
+  // sorting), and each column gets new blocks over the rows: a cell moves in memory twice,
+  // whatever the order.
   template <typename To>
   void move_within(const Area& a, To&& to) {
     settle();
+    if (permute_column(a, to)) return;
     std::vector<CellT> taken;
     std::vector<CellPos> place;  // the new place of each cell taken
     const size_t count = cell_count(a);
@@ -1276,6 +1279,60 @@ class BasicCellStore {
     indexed_ = 0;
     waiting_places_.clear();
     finger_valid_ = false;
+  }
+
+  // move_within of a one-column area whose every row holds a cell, each cell moving to a row of
+  // the area: the cells go round the cycles of the move in their places. False, nothing changed,
+  // for any other area or move.
+  template <typename To>
+  bool permute_column(const Area& a, To& to) {
+    if (a.first_column != a.last_column) return false;
+    const size_t ci = first_column_at(a.first_column);
+    if (ci == columns_.size() || columns_[ci].index != a.first_column) return false;
+    std::vector<Block>& bs = columns_[ci].blocks;
+    const size_t lo = size_t(std::upper_bound(bs.begin(), bs.end(), a.first_row,
+                                              [](int32_t r, const Block& b) { return r < b.end(); }) -
+                             bs.begin());
+    const int64_t height = int64_t(a.last_row) - a.first_row + 1;
+    int64_t count = 0;
+    size_t hi = lo;
+    for (; hi < bs.size() && bs[hi].first <= a.last_row; ++hi)
+      count += std::min<int64_t>(bs[hi].end(), int64_t(a.last_row) + 1) - std::max(bs[hi].first, a.first_row);
+    if (count != height) return false;
+    // The area's cells by row, and the row each row's new cell comes from.
+    std::vector<CellT*> cell;
+    cell.reserve(size_t(height));
+    for (size_t bi = lo; bi < hi; ++bi)
+      for (int32_t r = std::max(bs[bi].first, a.first_row), end = std::min(bs[bi].end() - 1, a.last_row); r <= end; ++r)
+        cell.push_back(&bs[bi].cells[size_t(r - bs[bi].first)]);
+    std::vector<uint32_t> from(size_t(height), UINT32_MAX);
+    for (size_t i = 0; i < from.size(); ++i) {
+      const CellPos p = to(CellPos{a.first_row + int32_t(i), a.first_column});
+      if (p.column != a.first_column || p.row < a.first_row || p.row > a.last_row) return false;
+      uint32_t& f = from[size_t(p.row - a.first_row)];
+      if (f != UINT32_MAX) return false;
+      f = uint32_t(i);
+    }
+    for (size_t bi = lo; bi < hi; ++bi) note_moved(bs[bi], 0);
+    // Each cycle once: a row whose cell came is marked as its own source.
+    for (size_t start = 0; start < from.size(); ++start) {
+      if (from[start] == start) continue;
+      CellT held = std::move(*cell[start]);
+      for (size_t j = start;;) {
+        const size_t k = from[j];
+        from[j] = uint32_t(j);
+        if (k == start) {
+          *cell[j] = std::move(held);
+          break;
+        }
+        *cell[j] = std::move(*cell[k]);
+        j = k;
+      }
+    }
+    for (size_t bi = lo; bi < hi; ++bi)
+      for (const CellT& c : bs[bi].cells) took(bs[bi], c);
+    finger_valid_ = false;
+    return true;
   }
 
   // Blocks of the cells given in row order (cells[i] at rows[i], moved from), each run of

@@ -2,6 +2,8 @@
 #include "engine/sort.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <numeric>
 
 #include "engine/formula/text.h"
@@ -124,19 +126,48 @@ struct Ready {
     double number = 0;  // of a number, or 0 and 1 for FALSE and TRUE
     uint64_t prefix;    // of a text: the first 8 bytes of its order key, the first the highest
   };
-  uint64_t text = 0;  // a text's order key in the keys' bytes
-  uint32_t text_size = 0;
+  const char* text = nullptr;  // a text's order key past its prefix, in the keys' bytes
+  uint32_t text_size = 0;      // the whole key's
   uint32_t line = 0;
 };
 
+// The order keys of the texts past their prefixes, one after another in blocks that stay where
+// they are: none is copied as more come.
+class KeyBytes {
+ public:
+  const char* keep(std::string_view s) {
+    if (s.empty()) return nullptr;
+    if (free_ < s.size()) {
+      const size_t size = std::max(kBlock, s.size());
+      blocks_.emplace_back(new char[size]);
+      at_ = blocks_.back().get();
+      free_ = size;
+    }
+    char* kept = at_;
+    std::memcpy(kept, s.data(), s.size());
+    at_ += s.size();
+    free_ -= s.size();
+    return kept;
+  }
+
+ private:
+  static constexpr size_t kBlock = size_t(1) << 20;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* at_ = nullptr;
+  size_t free_ = 0;
+};
+
+constexpr size_t kPrefix = 8;
+
 }  // namespace
 
-std::vector<size_t> sort_order(const std::vector<CellValue>& values, const SortOptions& o, DateSystem system) {
+std::vector<size_t> sort_order(const std::vector<const CellValue*>& values, const SortOptions& o, DateSystem system) {
   const size_t keys = o.keys.size(), lines = keys ? values.size() / keys : 0;
   std::vector<Ready> ready(lines * keys);
-  std::string bytes;  // the order keys of the texts, one after another
+  KeyBytes bytes;
+  const CellValue blank;
   for (size_t i = 0; i < ready.size(); ++i) {
-    const CellValue& v = values[i];
+    const CellValue& v = values[i] ? *values[i] : blank;
     const SortKey& key = o.keys[i % keys];
     Ready& r = ready[i];
     r.line = uint32_t(i / keys);
@@ -147,11 +178,10 @@ std::vector<size_t> sort_order(const std::vector<CellValue>& values, const SortO
     r.number = r.rank == Rank::Logical ? (v.as_bool() ? 1 : 0) : number;
     if (r.rank != Rank::Text) continue;
     const std::string k = formula::text_order_key(v.as_string());
-    r.text = bytes.size();
+    r.text = bytes.keep(std::string_view(k).substr(std::min(k.size(), kPrefix)));
     r.text_size = uint32_t(k.size());
-    bytes += k;
     r.prefix = 0;
-    for (size_t b = 0; b < 8; ++b) r.prefix = r.prefix << 8 | (b < k.size() ? uint8_t(k[b]) : 0);
+    for (size_t b = 0; b < kPrefix; ++b) r.prefix = r.prefix << 8 | (b < k.size() ? uint8_t(k[b]) : 0);
   }
   auto compare = [&](const Ready& x, const Ready& y, size_t k) {
     // 5: blanks last, whatever the order.
@@ -160,11 +190,16 @@ std::vector<size_t> sort_order(const std::vector<CellValue>& values, const SortO
     if (c == 0) c = three_way(x.rank, y.rank);
     if (c == 0 && x.rank == Rank::Text) {
       c = three_way(x.prefix, y.prefix);
-      if (c == 0)
-        c = std::string_view(bytes.data() + x.text, x.text_size).compare(std::string_view(bytes.data() + y.text, y.text_size));
+      // Equal prefixes: the rest of the keys decide, then their lengths (a key shorter than the
+      // prefix is the other's start).
+      auto rest = [](const Ready& r) {
+        return std::string_view(r.text, r.text_size > kPrefix ? r.text_size - kPrefix : 0);
+      };
+      if (c == 0) c = rest(x).compare(rest(y));
+      if (c == 0) c = three_way(x.text_size, y.text_size);
       c = c < 0 ? -1 : c > 0;
       if (c == 0 && o.case_sensitive)
-        c = compare_case(values[x.line * keys + k].as_string(), values[y.line * keys + k].as_string());
+        c = compare_case(values[x.line * keys + k]->as_string(), values[y.line * keys + k]->as_string());
     } else if (c == 0 && x.rank != Rank::Error) {  // 4: errors are equal
       c = three_way(x.number, y.number);
     }
@@ -224,13 +259,14 @@ std::vector<int32_t> sort_area(Worksheet& sheet, const Area& area, const SortOpt
   const int32_t count = std::max(0, last_used - first + 1);
   Area moving = data;
   (rows ? moving.last_row : moving.last_column) = first + count - 1;
-  std::vector<CellValue> values;
+  // The cells' own values, read where they are: nothing changes the sheet until they are ordered.
+  std::vector<const CellValue*> values;
   values.reserve(size_t(count) * o.keys.size());
   for (int32_t i = 0; i < count; ++i)
-    for (const SortKey& k : o.keys) values.push_back(rows ? sheet.value(first + i, k.index) : sheet.value(k.index, first + i));
+    for (const SortKey& k : o.keys) values.push_back(rows ? sheet.value_at(first + i, k.index) : sheet.value_at(k.index, first + i));
   const DateSystem system = sheet.workbook().date_system();
   std::vector<size_t> order = sort_order(values, o, system);
-  std::vector<CellValue>().swap(values);  // the moves below need none of it
+  std::vector<const CellValue*>().swap(values);  // the moves below need none of it
   std::vector<int32_t> result(order.size());
   std::vector<int32_t> place(order.size());  // the new place of each original line
   for (size_t j = 0; j < order.size(); ++j) {

@@ -67,10 +67,11 @@ int compare_for_sort(const CellValue& a, const CellValue& b, const SortKey& key,
                      DateSystem system);
 
 // The new order of lines whose key values are given, line after line (`values[line * keys + key]`
-// for the options' keys): the original line of each place, the sort stable. Each value is made
-// ready for comparing once (its class, its place in a custom list, its number, its text's order
-// key), so that comparing two lines reads no cell and folds no text.
-std::vector<size_t> sort_order(const std::vector<CellValue>& values, const SortOptions& options, DateSystem system);
+// for the options' keys; null for a blank): the original line of each place, the sort stable. Each
+// value is made ready for comparing once (its class, its place in a custom list, its number, its
+// text's order key), so that comparing two lines reads no cell and folds no text.
+std::vector<size_t> sort_order(const std::vector<const CellValue*>& values, const SortOptions& options,
+                               DateSystem system);
 
 // Sorts the lines of the area (the rows, or the columns left to right) by the options' keys: the
 // cells' values, formulas (their relative references moved as the cell moved, as a copy moves them),
