@@ -232,6 +232,59 @@ TEST(EngineCellStore, MatchesAnOrderedMapAndTellsWhenFormulaCellsMove) {
 // Cells written in any order but row order wait beside the blocks until a walk or an edit of many
 // cells, or enough of them, puts them in: finds, overwrites, removals and rows put in one pass see
 // them all the while.
+TEST(EngineCellStore, CellsMovedAlongAFullColumnTradePlacesInTheirBlocks) {
+  struct Case {
+    const char* what;
+    int32_t first, last;  // the rows moved, of column 1
+    int32_t gap;          // a row of theirs without a cell (-1: none)
+    bool in_place;        // the cells stay where they were in memory
+  };
+  const int32_t filled = 3 * Store::kBlockCells + 5;
+  const std::vector<Case> cases = {
+    {"every row of the column's blocks", 0, filled - 1, -1, true},
+    {"rows from inside one block to inside another", 500, 2 * Store::kBlockCells + 9, -1, true},
+    {"a row without a cell", 500, 2 * Store::kBlockCells + 9, 1500, false},
+  };
+  std::mt19937 rng(20261228);
+  for (const Case& c : cases) {
+    Store store;
+    Model model;
+    for (int32_t r = 0; r < filled; ++r) {
+      if (r == c.gap) continue;
+      bool made;
+      store.emplace({r, 1}, made, r, r % 7 == 0);
+      store.emplace({r, 2}, made, -r, false);  // a neighbour column that stays
+      model[{r, 1}] = TestCell(r, r % 7 == 0);
+      model[{r, 2}] = TestCell(-r, false);
+    }
+    std::vector<int32_t> shuffled;
+    for (int32_t r = c.first; r <= c.last; ++r) shuffled.push_back(r);
+    std::shuffle(shuffled.begin(), shuffled.end(), rng);
+    auto to = [&](CellPos p) { return CellPos{shuffled[size_t(p.row - c.first)], p.column}; };
+    std::map<CellPos, const TestCell*> before;
+    for (const auto& entry : model) before[entry.first] = store.find(entry.first);
+    const size_t blocks = store.block_count();
+    store.take_formula_moved();
+    const Area a{c.first, 1, c.last, 1};
+    store.move_within(a, to);
+    Model out;
+    for (const auto& [p, cell] : model) out[a.contains(p.row, p.column) ? to(p) : p] = cell;
+    const Area sheet{0, 0, kMaxRow, kMaxColumn};
+    ASSERT_EQ(listed(store, sheet), listed(out, sheet)) << c.what;
+    Listing formulas, want;
+    store.each_formula_cell([&](CellPos p, TestCell& cell) { formulas.push_back({p, cell.n}); });
+    for (const auto& [p, cell] : out)
+      if (cell.formula) want.push_back({p, cell.n});
+    std::sort(formulas.begin(), formulas.end());
+    EXPECT_EQ(formulas, want) << c.what;
+    EXPECT_TRUE(store.take_formula_moved()) << c.what;
+    EXPECT_EQ(store.size(), out.size()) << c.what;
+    bool same_places = store.block_count() == blocks;
+    for (const auto& [p, cell] : before) same_places = same_places && store.find(p) == cell;
+    EXPECT_EQ(same_places, c.in_place) << c.what;
+  }
+}
+
 TEST(EngineCellStore, CellsWrittenInAnyOrderWaitAndSettle) {
   std::mt19937 rng(20261228);
   Store store;

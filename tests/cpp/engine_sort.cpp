@@ -2,6 +2,8 @@
 // they hold, what it refuses, and the sort state files keep (written, read, following shifts).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -164,6 +166,36 @@ TEST(EngineSort, LinesOfEqualKeysKeepTheirOrder) {
   }
 }
 
+TEST(EngineSort, TextsSharingLongStartsOrderAsTheyCompare) {
+  // Texts alike over their first characters and of every length around them, in both cases: the
+  // order is that of comparing each two, ties in their lines' order.
+  const char* const starts[] = {"", "a", "ab", "abcdefg", "abcdefgh", "abcdefghi", "abcdefghij", "abcdefghijklmnop"};
+  const char* const ends[] = {"", "a", "B", " ", "z", "\xc3\xa9"};
+  std::vector<CellValue> texts;
+  for (const char* s : starts)
+    for (const char* e : ends) {
+      texts.push_back(text((std::string(s) + e).c_str()));
+      std::string upper = std::string(s) + e;
+      for (char& ch : upper) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+      texts.push_back(text(upper.c_str()));
+    }
+  // Texts of characters the collation ignores, their keys shorter than the others' starts.
+  for (const std::string& s : {std::string("\x01"), std::string("\x01\0", 2), std::string("\x01\0\0", 3)})
+    texts.push_back(CellValue::string(s));
+  for (const bool case_sensitive : {false, true}) {
+    SortOptions o;
+    o.case_sensitive = case_sensitive;
+    o.keys = {{0, false, {}}};
+    std::vector<const CellValue*> values;
+    for (size_t i = 0; i < texts.size(); ++i) values.push_back(&texts[(i * 37) % texts.size()]);
+    std::vector<size_t> want(values.size());
+    for (size_t i = 0; i < want.size(); ++i) want[i] = i;
+    std::stable_sort(want.begin(), want.end(), [&](size_t a, size_t b) {
+      return compare_for_sort(*values[a], *values[b], o.keys[0], o, DateSystem::D1900) < 0;
+    });
+    EXPECT_EQ(sort_order(values, o, DateSystem::D1900), want) << "case-sensitive " << case_sensitive;
+  }
+}
 TEST(EngineSort, ColumnsSortLeftToRight) {
   Workbook wb;
   Worksheet& ws = wb.sheet(0);
