@@ -2063,6 +2063,9 @@ void Worksheet::copy_from(const Worksheet& source, const std::map<int, int>* she
   Workbook& src_wb = source.wb();
   if (&source == this) return;
   src_wb.ensure_calculated();
+  // The copy's formulas make this workbook's order of calculation again (changed() below): the
+  // plan goes before the copied cells take their room.
+  if (&src_wb == &w) w.plan_.reset();
   const int from = source.id_, to = id_;
   auto map = [&](int id) -> int {
     if (id == from) return to;

@@ -393,7 +393,7 @@ class Import : public si::import_factory,
 // part is first inflated); a part the screen handed on as text is read from it.
 class PartReader {
  public:
-  PartReader(std::string_view content, const PartTexts& texts);
+  PartReader(std::string_view content, PartTexts& texts);
   ~PartReader();
   PartReader(const PartReader&) = delete;
   PartReader& operator=(const PartReader&) = delete;
@@ -403,11 +403,14 @@ class PartReader {
     const PartText* held = texts_.find(part);
     return held ? &held->text : nullptr;
   }
+  // The text of a part read for the last time is let go of: a part as the package holds it is
+  // inflated again should it be read, one the screen rewrote stays.
+  void let_go(const std::string& part);
 
  private:
   std::string_view content_;
   mutable struct zip* zip_ = nullptr;
-  const PartTexts& texts_;
+  PartTexts& texts_;
 };
 // The package as liborcus reads it, made once and stored: the parts the screen and the relationship
 // fix-up rewrote, each sheet part and the shared strings part empty (the reader reads them itself).

@@ -854,7 +854,14 @@ std::string stored_package(const std::vector<std::pair<std::string, std::string_
 
 }  // namespace
 
-PartReader::PartReader(std::string_view content, const PartTexts& texts) : content_(content), texts_(texts) {}
+PartReader::PartReader(std::string_view content, PartTexts& texts) : content_(content), texts_(texts) {}
+
+void PartReader::let_go(const std::string& part) {
+  auto held = texts_.parts.find(part);
+  if (held == texts_.parts.end() || held->second.rewritten) return;
+  texts_.parts.erase(held);
+  texts_.not_held.insert(part);
+}
 
 struct zip* PartReader::handle() const {
   if (zip_) return zip_;

@@ -98,7 +98,7 @@ std::string strip_future_prefixes(const std::string& text) {
 
 class Builder {
  public:
-  Builder(Workbook& wb, Import& doc, std::string_view content, const Package& pkg, const PartReader& parts,
+  Builder(Workbook& wb, Import& doc, std::string_view content, const Package& pkg, PartReader& parts,
           PackageExtras& extras, const std::string& shown, const LoadOptions& options)
       : wb_(wb), doc_(doc), content_(content), pkg_(pkg), parts_(parts), extras_(extras), shown_(shown), options_(options) {}
 
@@ -159,6 +159,7 @@ class Builder {
       std::map<size_t, std::vector<RawRun>> runs;
       std::map<std::string, std::string> passed_over;
       read_shared_strings(parts_, strings_part, strings, runs, passed_over);
+      parts_.let_go(strings_part);  // its text is not held beside the sheets' cells
       doc_.replace_strings(std::move(strings), std::move(runs));
       for (const auto& [item, kind] : passed_over)
         warn(WarningKind::Limitation, "the shared strings part: the " + item + " (" + kind + ") is not kept: a save leaves it out");
@@ -168,6 +169,7 @@ class Builder {
       if (sheet_infos_[i].part.empty() || part.missing || part.error || model_of_[i] < 0) continue;
       try {
         read_sheet_part(parts_, sheet_infos_[i].part, doc_.sheets[i]->data(), part.scanned.emplace());
+        parts_.let_go(sheet_infos_[i].part);
       } catch (...) {
         part.scanned.reset();
         part.scan_error = std::current_exception();
@@ -1257,7 +1259,7 @@ class Builder {
   Import& doc_;
   std::string_view content_;  // the package as read
   const Package& pkg_;
-  const PartReader& parts_;  // the sheet parts and the shared strings
+  PartReader& parts_;  // the sheet parts and the shared strings
   PackageExtras& extras_;
   std::string shown_;
   std::string part_;               // of the sheet being built, quoted, for messages
@@ -1313,7 +1315,7 @@ void read_xlsx(Workbook& out, std::string_view content, const std::string& shown
         options.warnings->push_back(
           {WarningKind::Limitation, "the part \"" + d.part + "\" (" + d.kind + ") is not kept: a save leaves it out"});
     PackageExtras x = read_package_extras(pkg);
-    const PartReader parts(content, texts);
+    PartReader parts(content, texts);
     // liborcus reads the workbook and the styles; the sheet parts and the shared strings, which it
     // is given empty, are read once liborcus is done.
     std::string for_liborcus = xlsx::package_for_liborcus(content, pkg, texts, x);
