@@ -2,10 +2,9 @@
 #include "engine/sort.h"
 
 #include <algorithm>
-#include <cstring>
-#include <memory>
 #include <numeric>
 
+#include "engine/byte_blocks.h"
 #include "engine/formula/text.h"
 #include "engine/number_format.h"
 #include "engine/text_limits.h"
@@ -126,35 +125,9 @@ struct Ready {
     double number = 0;  // of a number, or 0 and 1 for FALSE and TRUE
     uint64_t prefix;    // of a text: the first 8 bytes of its order key, the first the highest
   };
-  const char* text = nullptr;  // a text's order key past its prefix, in the keys' bytes
+  const char* text = nullptr;  // a text's order key past its prefix, kept in `bytes`
   uint32_t text_size = 0;      // the whole key's
   uint32_t line = 0;
-};
-
-// The order keys of the texts past their prefixes, one after another in blocks that stay where
-// they are: none is copied as more come.
-class KeyBytes {
- public:
-  const char* keep(std::string_view s) {
-    if (s.empty()) return nullptr;
-    if (free_ < s.size()) {
-      const size_t size = std::max(kBlock, s.size());
-      blocks_.emplace_back(new char[size]);
-      at_ = blocks_.back().get();
-      free_ = size;
-    }
-    char* kept = at_;
-    std::memcpy(kept, s.data(), s.size());
-    at_ += s.size();
-    free_ -= s.size();
-    return kept;
-  }
-
- private:
-  static constexpr size_t kBlock = size_t(1) << 20;
-  std::vector<std::unique_ptr<char[]>> blocks_;
-  char* at_ = nullptr;
-  size_t free_ = 0;
 };
 
 constexpr size_t kPrefix = 8;
@@ -164,7 +137,7 @@ constexpr size_t kPrefix = 8;
 std::vector<size_t> sort_order(const std::vector<const CellValue*>& values, const SortOptions& o, DateSystem system) {
   const size_t keys = o.keys.size(), lines = keys ? values.size() / keys : 0;
   std::vector<Ready> ready(lines * keys);
-  KeyBytes bytes;
+  ByteBlocks bytes;  // the order keys of the texts past their prefixes
   const CellValue blank;
   for (size_t i = 0; i < ready.size(); ++i) {
     const CellValue& v = values[i] ? *values[i] : blank;
@@ -178,7 +151,7 @@ std::vector<size_t> sort_order(const std::vector<const CellValue*>& values, cons
     r.number = r.rank == Rank::Logical ? (v.as_bool() ? 1 : 0) : number;
     if (r.rank != Rank::Text) continue;
     const std::string k = formula::text_order_key(v.as_string());
-    r.text = bytes.keep(std::string_view(k).substr(std::min(k.size(), kPrefix)));
+    r.text = bytes.keep(std::string_view(k).substr(std::min(k.size(), kPrefix))).data();
     r.text_size = uint32_t(k.size());
     r.prefix = 0;
     for (size_t b = 0; b < kPrefix; ++b) r.prefix = r.prefix << 8 | (b < k.size() ? uint8_t(k[b]) : 0);

@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/byte_blocks.h"
 #include "engine/xlsx/shared_strings_import.h"
 
 struct zip;
@@ -142,13 +143,15 @@ class RawCells {
   std::map<Key, RawCell> map_;
 };
 
-// A formula of the file; its result is kept in its cell (RawCell::result), which every formula
-// cell has.
+// 32 bytes and its text's: a formula of the file, its text kept in its sheet's formula_texts; its
+// result is kept in its cell (RawCell::result), which every formula cell has.
 struct RawFormula {
   int32_t row = 0, column = 0;
-  std::string text;
   long shared = -1;
+  const char* text_data = nullptr;
+  uint32_t text_size = 0;
   bool calculated_always = false;  // ca
+  std::string_view text() const { return {text_data, text_size}; }
 };
 
 struct RawArray {
@@ -166,6 +169,12 @@ class SheetImport : public si::import_sheet_properties, public si::import_sheet_
 
   void set_auto(ss::row_t row, ss::col_t col, sv s);
   RawCell& cell(ss::row_t row, ss::col_t col) { return cells.at({row, col}); }
+  // A formula's text kept in formula_texts.
+  void keep_formula_text(RawFormula& f, std::string_view text) {
+    const std::string_view kept = formula_texts.keep(text);
+    f.text_data = kept.data();
+    f.text_size = uint32_t(kept.size());
+  }
   void set_string(ss::row_t row, ss::col_t col, ss::string_id_t id);
   void set_value(ss::row_t row, ss::col_t col, double v) {
     RawCell& c = cell(row, col);
@@ -208,6 +217,7 @@ class SheetImport : public si::import_sheet_properties, public si::import_sheet_
   std::string name_;
   RawCells cells;
   std::deque<RawFormula> formulas;  // grows by blocks, as the cells
+  ByteBlocks formula_texts;         // theirs, let go of once the sheet is built
   std::vector<RawArray> arrays;
   std::map<int32_t, double> row_height;
   std::map<int32_t, bool> row_hidden;
@@ -248,7 +258,7 @@ class FormulaAdapter : public si::import_formula {
     f_.row = r;
     f_.column = c;
   }
-  void set_formula(ss::formula_grammar_t, sv f) override { f_.text = std::string(f); }
+  void set_formula(ss::formula_grammar_t, sv f) override { s_.keep_formula_text(f_, f); }
   void set_shared_formula_index(size_t i) override { f_.shared = long(i); }
   void set_result_string(sv v) override {
     std::string text(v);

@@ -768,7 +768,7 @@ class CellReader {
     RawFormula f;
     f.row = row_;
     f.column = col_;
-    f.text = std::move(formula_);
+    s_.keep_formula_text(f, formula_);
     if (f_type_ == "shared" && has_si_) f.shared = f_si_;
     f.calculated_always = f_always_;
     s_.set_formula_result(row_, col_, result);

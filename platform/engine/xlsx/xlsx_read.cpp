@@ -524,6 +524,8 @@ class Builder {
         if (!s.cells.contains(pos) && !e.second) ws.set_value(pos.first, pos.second, CellValue::error(e.first));
       build_formulas(s, ws, extras, masters);
     }
+    s.formulas = {};
+    s.formula_texts.clear();
 
     // Merged areas that are none, or that overlap one merged before them, are left out, named.
     const std::string on_sheet = "sheet \"" + ws.name() + "\": ";
@@ -680,7 +682,7 @@ class Builder {
   struct FormulaMasters {
     explicit FormulaMasters(const SheetImport& s) {
       for (const RawFormula& f : s.formulas)
-        if (f.shared >= 0 && !f.text.empty() && !by_index.count(f.shared)) by_index[f.shared].cell = CellPos{f.row, f.column}, by_index[f.shared].text = f.text;
+        if (f.shared >= 0 && f.text_size != 0 && !by_index.count(f.shared)) by_index[f.shared].cell = CellPos{f.row, f.column}, by_index[f.shared].text = f.text();
     }
     struct Master {
       CellPos cell;
@@ -718,8 +720,9 @@ class Builder {
   void put_formula(const RawFormula& f, const RawCell* cell, Worksheet& ws, const SheetExtras& extras,
                    FormulaMasters& masters, std::vector<std::pair<CellPos, CellValue>>* cached) {
     std::string shared_text;
-    const std::string* text = &f.text;
-    if (f.text.empty() && f.shared >= 0) {
+    const std::string own(f.text());
+    const std::string* text = &own;
+    if (own.empty() && f.shared >= 0) {
       auto m = masters.by_index.find(f.shared);
       if (m == masters.by_index.end()) return;
       FormulaMasters::Master& master = m->second;
