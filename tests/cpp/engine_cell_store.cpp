@@ -61,6 +61,20 @@ Area random_area(std::mt19937& rng) {
               std::max(a.column, b.column)};
 }
 
+// Rows [first, last] of a column put in one pass, in the store and in the model: each cell made or
+// kept, holding n + its row.
+void put_rows(Store& store, Model& model, CellPos first, int32_t last, int64_t n) {
+  struct Policy {
+    int64_t n;
+    bool stays(int32_t, const TestCell&) const { return true; }
+    bool makes(int32_t) const { return true; }
+    void put(int32_t row, TestCell& c) const { c = TestCell(n + row, false); }
+    TestCell make(int32_t row) const { return TestCell(n + row, false); }
+  } policy{n};
+  store.put_rows(first.column, first.row, last, policy);
+  for (int32_t r = first.row; r <= last; ++r) model[{r, first.column}] = TestCell(n + r, false);
+}
+
 TEST(EngineCellStore, MatchesAnOrderedMapAndTellsWhenFormulaCellsMove) {
   std::mt19937 rng(20261219);
   std::mt19937 moves(20261228);  // for the areas moved, apart from the other edits' sequence
@@ -263,15 +277,7 @@ TEST(EngineCellStore, CellsWrittenInAnyOrderWaitAndSettle) {
       // A few rows of a column put in one pass, each made or kept.
       const CellPos p = pick();
       const int32_t last = std::min(kMaxRow, p.row + std::uniform_int_distribution<int32_t>(0, 3)(rng));
-      struct Policy {
-        int64_t n;
-        bool stays(int32_t, const TestCell&) const { return true; }
-        bool makes(int32_t) const { return true; }
-        void put(int32_t row, TestCell& c) const { c = TestCell(n + row, false); }
-        TestCell make(int32_t row) const { return TestCell(n + row, false); }
-      } policy{int64_t(i) * 100000};
-      store.put_rows(p.column, p.row, last, policy);
-      for (int32_t r = p.row; r <= last; ++r) model[{r, p.column}] = TestCell(policy.n + r, false);
+      put_rows(store, model, p, last, int64_t(i) * 100000);
     }
     ASSERT_EQ(store.size(), model.size()) << i;
     if (i % 4000 == 0 || i + 1 == order.size()) {
@@ -369,15 +375,7 @@ TEST(EngineCellStore, WritesInEveryOrderMatchAMap) {
       } else if (op < 15) {
         const CellPos q = pick();
         const int32_t last = std::min(kRows - 1, q.row + std::uniform_int_distribution<int32_t>(0, 2)(rng));
-        struct Policy {
-          int64_t n;
-          bool stays(int32_t, const TestCell&) const { return true; }
-          bool makes(int32_t) const { return true; }
-          void put(int32_t row, TestCell& c) const { c = TestCell(n + row, false); }
-          TestCell make(int32_t row) const { return TestCell(n + row, false); }
-        } policy{-int64_t(i) * 100000};
-        store.put_rows(q.column, q.row, last, policy);
-        for (int32_t r = q.row; r <= last; ++r) model[{r, q.column}] = TestCell(policy.n + r, false);
+        put_rows(store, model, q, last, -int64_t(i) * 100000);
       } else if (op < 17) {
         const CellPos q = pick();
         const Area a{q.row, 0, std::min(kRows - 1, q.row + 5), 3 * kColumns};
