@@ -13,13 +13,14 @@
 // going through the others: cells that come into a block through the store are seen; a cell given
 // a formula in place must be told with `note_formula`.
 //
-// A cell added where it would make a block in the middle of its column, or join two blocks there
-// (cells written in any order but row order), waits beside the blocks: its place is kept in a bit
-// of a word of 64 rows, which tells exactly whether a cell waits, and a hash of its place is made
-// only when a look needs the cell. The cells waiting go into the blocks together (ordered by a
-// radix sort on their places), each column's blocks over their rows made again in one pass, before
-// a walk or an edit of more than a few cells that may meet one of them. So no write moves the
-// blocks after it, whatever the order.
+// A cell added where it would make a block before its column's last one, or join two blocks far
+// from its end (cells written in any order but row order), waits beside the blocks: its place is
+// kept in a bit of a word of 64 rows, which tells exactly whether a cell waits, and a hash of its
+// place is made only when a look needs the cell. The cells waiting go into the blocks together
+// (ordered by a radix sort on their places), each column's blocks over their rows made again in
+// one pass, before a walk or an edit of more than a few cells that may meet one of them. So no
+// write moves the blocks after it, whatever the order, and a column written in shuffled order keeps
+// few blocks to search until its cells settle.
 //
 // A walk over the formula cells that is told what each one reaches (`Reach`: how far on its own
 // sheet, which sheets) leaves it with the block, and a later walk passes over the blocks of whose
@@ -128,13 +129,13 @@ class BasicCellStore {
     const size_t next = s.block;
     Block* before = next > 0 ? &col.blocks[next - 1] : nullptr;
     Block* after = next < col.blocks.size() ? &col.blocks[next] : nullptr;
-    // A block made, or two joined, far from the column's end would move the blocks after it: the
-    // cell waits.
+    // A block made before the column's last one, or two joined far from its end, would move the
+    // blocks after it and leave the column more blocks to search: the cell waits.
     const bool appends = before && before->end() == p.row && before->cells.size() < size_t(kBlockCells);
     const bool joins = appends && after && after->first == p.row + 1 &&
                        before->cells.size() + after->cells.size() + 1 <= size_t(kBlockCells);
     const bool prepends = !appends && after && after->first == p.row + 1 && after->cells.size() < size_t(kBlockCells);
-    if ((joins || (!appends && !prepends)) && col.blocks.size() - next > kNearEnd)
+    if ((joins && col.blocks.size() - next > kNearEnd) || (!appends && !prepends && after))
       return wait(p, CellT(std::forward<Args>(args)...));
     size_t at;
     int32_t offset;
@@ -227,8 +228,10 @@ class BasicCellStore {
                              bs.begin());
     size_t hi = lo;
     while (hi < bs.size() && bs[hi].first <= last_row) ++hi;
-    if (lo == hi && bs.size() - lo > kNearEnd && size_t(last_row - first_row) < kFewCells) {
-      // No cell stored in a few rows far from the column's end: those made wait.
+    // No cell stored in a few rows before the column's last block, which they would join far from
+    // its end or make a block of their own before it: those made wait.
+    const bool touches = (lo > 0 && bs[lo - 1].end() == first_row) || (lo < bs.size() && bs[lo].first == last_row + 1);
+    if (lo == hi && lo < bs.size() && (bs.size() - lo > kNearEnd || !touches) && size_t(last_row - first_row) < kFewCells) {
       for (int32_t row = first_row; row <= last_row; ++row)
         if (policy.makes(row)) wait({row, column}, policy.make(row));
       return;
@@ -1220,13 +1223,16 @@ class BasicCellStore {
       const CellPos p = pending_[i].at;
       if (p.row >= 0) live.push_back((uint64_t(uint32_t(p.column)) << kRowBits | uint32_t(p.row)) << kSlotBits | i);
     }
-    {
+    if (live.size() < kFewCells) {
+      std::sort(live.begin(), live.end());  // a few: the same order without the digits' tables
+    } else {
       std::vector<uint64_t> spare(live.size());
       constexpr uint64_t kDigit = (1 << kDigitBits) - 1;
       std::vector<size_t> at(kDigit + 2);
       for (int shift = kSlotBits; shift < 64; shift += kDigitBits) {
         std::fill(at.begin(), at.end(), 0);
         for (uint64_t w : live) ++at[(w >> shift & kDigit) + 1];
+        if (at[(live[0] >> shift & kDigit) + 1] == live.size()) continue;  // one digit: in order already
         for (size_t d = 1; d < at.size(); ++d) at[d] += at[d - 1];
         for (uint64_t w : live) spare[at[w >> shift & kDigit]++] = w;
         live.swap(spare);
@@ -1268,8 +1274,10 @@ class BasicCellStore {
         rows.push_back(row_of(live[k]));
         cells.push_back(cell_of(live[k]));
       }
-      for (CellT* c : cells) formula_moved_ = formula_moved_ || c->has_formula();
-      std::vector<Block> made = packed(rows, cells, col.formulas);
+      bool formulas = false;
+      std::vector<Block> made = packed(rows, cells, formulas);
+      formula_moved_ = formula_moved_ || formulas;  // a cell moves from where it waited or stood
+      col.formulas = col.formulas || formulas;
       bs.erase(bs.begin() + std::ptrdiff_t(lo), bs.begin() + std::ptrdiff_t(hi));
       bs.insert(bs.begin() + std::ptrdiff_t(lo), std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
       col.hint = 0;
@@ -1339,8 +1347,11 @@ class BasicCellStore {
   // consecutive rows, up to a block's most cells, a block of its own size; `formulas` is set when
   // one holds a formula.
   static std::vector<Block> packed(const std::vector<int32_t>& rows, const std::vector<CellT*>& cells, bool& formulas) {
+    // The cells that waited lie in the order they came: each is asked for well before it is moved.
+    constexpr size_t kAhead = 16;
     std::vector<Block> out;
     for (size_t k = 0; k < rows.size(); ++k) {
+      if (k + kAhead < cells.size()) __builtin_prefetch(cells[k + kAhead]);
       if (out.empty() || out.back().end() != rows[k] || out.back().cells.size() >= size_t(kBlockCells)) {
         size_t run = 1;
         while (k + run < rows.size() && run < size_t(kBlockCells) && rows[k + run] == rows[k] + int32_t(run)) ++run;

@@ -61,6 +61,20 @@ Area random_area(std::mt19937& rng) {
               std::max(a.column, b.column)};
 }
 
+// Rows [first, last] of a column put in one pass, in the store and in the model: each cell made or
+// kept, holding n + its row.
+void put_rows(Store& store, Model& model, CellPos first, int32_t last, int64_t n) {
+  struct Policy {
+    int64_t n;
+    bool stays(int32_t, const TestCell&) const { return true; }
+    bool makes(int32_t) const { return true; }
+    void put(int32_t row, TestCell& c) const { c = TestCell(n + row, false); }
+    TestCell make(int32_t row) const { return TestCell(n + row, false); }
+  } policy{n};
+  store.put_rows(first.column, first.row, last, policy);
+  for (int32_t r = first.row; r <= last; ++r) model[{r, first.column}] = TestCell(n + r, false);
+}
+
 TEST(EngineCellStore, MatchesAnOrderedMapAndTellsWhenFormulaCellsMove) {
   std::mt19937 rng(20261219);
   std::mt19937 moves(20261228);  // for the areas moved, apart from the other edits' sequence
@@ -316,15 +330,7 @@ TEST(EngineCellStore, CellsWrittenInAnyOrderWaitAndSettle) {
       // A few rows of a column put in one pass, each made or kept.
       const CellPos p = pick();
       const int32_t last = std::min(kMaxRow, p.row + std::uniform_int_distribution<int32_t>(0, 3)(rng));
-      struct Policy {
-        int64_t n;
-        bool stays(int32_t, const TestCell&) const { return true; }
-        bool makes(int32_t) const { return true; }
-        void put(int32_t row, TestCell& c) const { c = TestCell(n + row, false); }
-        TestCell make(int32_t row) const { return TestCell(n + row, false); }
-      } policy{int64_t(i) * 100000};
-      store.put_rows(p.column, p.row, last, policy);
-      for (int32_t r = p.row; r <= last; ++r) model[{r, p.column}] = TestCell(policy.n + r, false);
+      put_rows(store, model, p, last, int64_t(i) * 100000);
     }
     ASSERT_EQ(store.size(), model.size()) << i;
     if (i % 4000 == 0 || i + 1 == order.size()) {
@@ -347,6 +353,124 @@ TEST(EngineCellStore, CellsWrittenInAnyOrderWaitAndSettle) {
     if (k == 0 || places[k].first != places[k - 1].first || places[k].second != places[k - 1].second + 1) ++runs;
   EXPECT_GE(store.block_count(), runs);
   EXPECT_LE(store.block_count(), runs + model.size() / size_t(Store::kBlockCells) + 64);
+}
+
+// The same cells written in each order: in row order, backwards, in shuffled rows and columns, the
+// even rows before the odd ones (each odd row joins two blocks), in strides, and by column in
+// shuffled column order. Between the writes, cells are found and removed, a few rows are put in one
+// pass and small areas are read (which look among the cells waiting without settling them); the
+// store matches the map, and a formula cell moved in memory is told.
+TEST(EngineCellStore, WritesInEveryOrderMatchAMap) {
+  constexpr int32_t kRows = 3 * Store::kBlockCells + 100, kColumns = 4;
+  std::mt19937 rng(20261228);
+  auto shuffled = [&](std::vector<CellPos> v) {
+    std::shuffle(v.begin(), v.end(), rng);
+    return v;
+  };
+  std::vector<CellPos> by_row, by_column;
+  for (int32_t r = 0; r < kRows; ++r)
+    for (int32_t c = 0; c < kColumns; ++c) by_row.push_back({r, c * 3});
+  for (int32_t c = 0; c < kColumns; ++c)
+    for (int32_t r = 0; r < kRows; ++r) by_column.push_back({r, c * 3});
+  auto sorted_by = [&](auto key) {
+    std::vector<CellPos> v = by_row;
+    std::stable_sort(v.begin(), v.end(), [&](CellPos a, CellPos b) { return key(a) < key(b); });
+    return v;
+  };
+  std::vector<int32_t> column_order{0, 1, 2, 3};
+  std::shuffle(column_order.begin(), column_order.end(), rng);
+  const struct {
+    const char* what;
+    std::vector<CellPos> order;
+  } cases[] = {
+    {"row order", by_row},
+    {"backwards", std::vector<CellPos>(by_row.rbegin(), by_row.rend())},
+    {"shuffled", shuffled(by_row)},
+    {"even rows first", sorted_by([](CellPos p) { return p.row % 2; })},
+    {"strides of 37 rows", sorted_by([](CellPos p) { return p.row % 37; })},
+    {"shuffled columns", sorted_by([&](CellPos p) { return column_order[size_t(p.column / 3)]; })},
+    {"by column, shuffled rows", [&] {
+       std::vector<CellPos> v;
+       for (int32_t c = 0; c < kColumns; ++c) {
+         std::vector<CellPos> rows(by_column.begin() + c * kRows, by_column.begin() + (c + 1) * kRows);
+         for (CellPos p : shuffled(rows)) v.push_back(p);
+       }
+       return v;
+     }()},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    Store store;
+    Model model;
+    std::map<CellPos, const TestCell*> where;  // formula cells' places at the last look
+    auto pick = [&] { return k.order[std::uniform_int_distribution<size_t>(0, k.order.size() - 1)(rng)]; };
+    for (size_t i = 0; i < k.order.size(); ++i) {
+      const CellPos p = k.order[i];
+      bool made;
+      const bool formula = i % 11 == 0;
+      TestCell& c = store.emplace(p, made, int64_t(i), formula);
+      ASSERT_EQ(made, model.count(p) == 0) << i;
+      if (!made) {
+        c = TestCell(int64_t(i), formula);  // in place: a formula is told
+        if (formula) store.note_formula(p);
+      }
+      model[p] = TestCell(int64_t(i), formula);
+      const int op = std::uniform_int_distribution<int>(0, 99)(rng);
+      if (op < 10) {
+        const CellPos q = pick();
+        const TestCell* found = store.find(q);
+        auto it = model.find(q);
+        ASSERT_EQ(found != nullptr, it != model.end()) << i;
+        if (found) ASSERT_EQ(found->n, it->second.n) << i;
+      } else if (op < 13) {
+        const CellPos q = pick();
+        ASSERT_EQ(store.erase(q), model.erase(q) == 1) << i;
+      } else if (op < 15) {
+        const CellPos q = pick();
+        const int32_t last = std::min(kRows - 1, q.row + std::uniform_int_distribution<int32_t>(0, 2)(rng));
+        put_rows(store, model, q, last, -int64_t(i) * 100000);
+      } else if (op < 17) {
+        const CellPos q = pick();
+        const Area a{q.row, 0, std::min(kRows - 1, q.row + 5), 3 * kColumns};
+        ASSERT_EQ(listed(store, a), listed(model, a)) << i;
+      }
+      ASSERT_EQ(store.size(), model.size()) << i;
+      if (i % 3000 == 0 || i + 1 == k.order.size()) {
+        const Area sheet{0, 0, kMaxRow, kMaxColumn};
+        ASSERT_EQ(listed(store, sheet), listed(model, sheet)) << i;
+        // The walk settled the store: a formula cell not where it was at the last look was told.
+        std::map<CellPos, const TestCell*> now;
+        store.each_formula_cell([&](CellPos q, TestCell& f) { now[q] = &f; });
+        bool moved = false;
+        for (const auto& [q, at] : where) moved = moved || (now.count(q) && now[q] != at);
+        const bool told = store.take_formula_moved();
+        if (moved) ASSERT_TRUE(told) << i;
+        where = now;
+        size_t formulas = 0;
+        for (const auto& entry : model) formulas += entry.second.formula;
+        ASSERT_EQ(now.size(), formulas) << i;
+      }
+    }
+  }
+}
+
+// Cells that wait on both sides of a block make it again when they settle: its formula cell moves,
+// and the store tells it.
+TEST(EngineCellStore, SettlingTellsWhenAFormulaCellMoves) {
+  Store store;
+  bool made;
+  for (int32_t r : {0, 1, 2, 500, 501, 502, 2000}) store.emplace({r, 0}, made, r, r == 501);
+  ASSERT_EQ(store.block_count(), 3u);
+  store.take_formula_moved();
+  const TestCell* before = store.find({501, 0});
+  for (int32_t r : {1000, 150}) store.emplace({r, 0}, made, r, false);  // before the last block: they wait
+  EXPECT_EQ(store.find({501, 0}), before);
+  EXPECT_FALSE(store.take_formula_moved());
+  ASSERT_EQ(store.block_count(), 5u);  // settled
+  ASSERT_NE(store.find({501, 0}), before);
+  EXPECT_TRUE(store.take_formula_moved());
+  EXPECT_EQ(listed(store, Area{0, 0, kMaxRow, 0}),
+            (Listing{{{0, 0}, 0}, {{1, 0}, 1}, {{2, 0}, 2}, {{150, 0}, 150}, {{500, 0}, 500}, {{501, 0}, 501}, {{502, 0}, 502}, {{1000, 0}, 1000}, {{2000, 0}, 2000}}));
 }
 
 // Between two settles, cells written, found, removed and written again at the same places in any
