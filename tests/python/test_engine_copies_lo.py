@@ -92,6 +92,9 @@ NOTES_GO = {"note": "a paste of contents removes the destination's notes"}
 VALIDATIONS_ARE_FORMATS = {"validation": "validations are pasted among the formats"}
 NOTES_ALONE = {"value": "a paste of notes alone empties the destination's values"}
 NO_TRANSPOSED_RULES = {"cf": "a transposed paste leaves the conditional formats out"}
+NO_BORDERS = {"border": "no paste leaves the borders out"}
+NUMBER_FORMATS_ALONE = {aspect: "no paste takes the number formats alone" for aspect in ("bold", "border", "cf", "merged",
+                                                                                            "validation")}
 
 # (name, paste type, skip blanks, transpose, LibreOffice's flags, where LibreOffice departs).
 CASES = [
@@ -111,6 +114,23 @@ CASES = [
     ("values, skipping blanks", P.VALUES, True, False, "SVD", NOTES_GO),
     ("all, transposed", P.ALL, False, True, "A", NO_TRANSPOSED_RULES),
     ("values, transposed", P.VALUES, False, True, "SVD", NOTES_GO),
+    ("all except borders", P.ALL_EXCEPT_BORDERS, False, False, "A", NO_BORDERS),
+    ("default except borders", P.DEFAULT_EXCEPT_BORDERS, False, False, "A", NO_BORDERS),
+    ("formulas and number formats", P.FORMULAS_AND_NUMBER_FORMATS, False, False, "SVDFT",
+     dict(NOTES_GO, **NUMBER_FORMATS_ALONE)),
+    ("values and number formats", P.VALUES_AND_NUMBER_FORMATS, False, False, "SVDT",
+     dict(NOTES_GO, **NUMBER_FORMATS_ALONE)),
+    ("column widths", P.COLUMN_WIDTHS, False, False, "", {}),
+    ("row heights", P.ROW_HEIGHTS, False, False, "", {}),
+    ("formulas, skipping blanks", P.FORMULAS, True, False, "SVDF", NOTES_GO),
+    ("formats, skipping blanks", P.FORMATS, True, False, "T", VALIDATIONS_ARE_FORMATS),
+    ("comments, skipping blanks", P.COMMENTS, True, False, "N", NOTES_ALONE),
+    # A transposed paste turns A1's top border into a left one: the top borders agree.
+    ("validation, transposed", P.VALIDATION, False, True, "T", {"bold": "formats come with validations",
+                                                                "format": "formats come with validations",
+                                                                "merged": "formats come with validations"}),
+    ("formats, transposed", P.FORMATS, False, True, "T", dict(VALIDATIONS_ARE_FORMATS, **NO_TRANSPOSED_RULES)),
+    ("comments, transposed", P.COMMENTS, False, True, "N", NOTES_ALONE),
 ]
 
 
