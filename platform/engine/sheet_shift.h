@@ -13,6 +13,7 @@
 
 #include "engine/address.h"
 #include "engine/formula/references.h"
+#include "engine/validation.h"
 
 namespace engine {
 
@@ -48,6 +49,13 @@ struct SheetShift {
   bool move(CellPos& p) const {
     if (!in_band(p)) return true;
     return interval(rows() ? p.row : p.column, rows() ? p.row : p.column);
+  }
+  // Where the cell the shift leaves at `p` was before it (one it inserted: where it is).
+  CellPos origin(CellPos p) const {
+    if (!in_band(p)) return p;
+    int32_t& along = rows() ? p.row : p.column;
+    if (along >= at + std::max(count, 0)) along -= count;
+    return p;
   }
   // The areas that keep cells; false, leaving the list as it was, when a list that had areas has
   // none left.
@@ -86,6 +94,35 @@ struct SheetShift {
     if (areas.empty()) return true;
     std::vector<Area> kept;
     for (const Area& a : areas) split(a, kept);
+    if (kept.empty()) return false;
+    areas.swap(kept);
+    return true;
+  }
+
+  // What a band delete makes of an area that keeps its place as a reference does (a conditional
+  // format's): the cells deleted leave it, and of the parts left those the band holds move; an area
+  // only the band holds moves as move(Area) moves it. Appends the pieces kept to `out`.
+  void cut(const Area& a, std::vector<Area>& out) const {
+    Area moved = a;
+    if (count >= 0 || in_band(a)) {
+      if (move(moved)) out.push_back(moved);
+      return;
+    }
+    const int32_t last = at - count - 1;
+    const Area gone = rows() ? Area{at, band.first, last, band.last} : Area{band.first, at, band.last, last};
+    if (!a.intersects(gone)) {
+      out.push_back(a);
+      return;
+    }
+    std::vector<Area> left;
+    area_without(a, gone, left);
+    for (Area& piece : left)
+      if (!in_band(piece) || move(piece)) out.push_back(piece);
+  }
+  bool cut(std::vector<Area>& areas) const {
+    if (areas.empty()) return true;
+    std::vector<Area> kept;
+    for (const Area& a : areas) cut(a, kept);
     if (kept.empty()) return false;
     areas.swap(kept);
     return true;

@@ -15,6 +15,7 @@
 #include "engine/formula/evaluator.h"
 #include "engine/formula/references.h"
 #include "engine/number_format.h"
+#include "engine/validation.h"
 #include "engine/workbook.h"
 
 namespace engine {
@@ -1566,11 +1567,26 @@ void Worksheet::insert_or_delete(const SheetShift& shift, bool other_sheets, boo
   }
   shift.follow(comments_, [](Comment& c) -> CellPos& { return c.cell; });
   drop_comment_index();
-  // So does a validation; a conditional format keeps its areas as references keep theirs.
+  // So does a validation. A conditional format keeps its areas as references keep theirs, but for
+  // the cells a band deletes, which leave it (and the parts of it the band then holds move). A
+  // rule's formulas are for its first cell: where that one changes, they are written for the cell
+  // first now, where it was, before the shift rewrites them as it rewrites every formula.
+  const auto rule_follows = [&](auto& rule, auto&& follow) {
+    const CellPos was = rule_anchor(rule.areas);
+    if (!follow(rule.areas)) return false;
+    const CellPos from = rule.areas.empty() ? was : shift.origin(rule_anchor(rule.areas));
+    if (!(from == was))
+      for (std::string* text : rule_formulas(rule)) *text = rule_formula_at(*this, *text, was, from, false);
+    return true;
+  };
   auto& validations = rules_.validations;
-  validations.erase(std::remove_if(validations.begin(), validations.end(), [&](auto& v) { return !shift.split(v->areas); }),
+  validations.erase(std::remove_if(validations.begin(), validations.end(),
+                                   [&](auto& v) { return !rule_follows(*v, [&](std::vector<Area>& a) { return shift.split(a); }); }),
                     validations.end());
-  shift.follow(rules_.conditional_formats, [](auto& f) -> std::vector<Area>& { return f->areas; });
+  auto& formats = rules_.conditional_formats;
+  formats.erase(std::remove_if(formats.begin(), formats.end(),
+                               [&](auto& f) { return !rule_follows(*f, [&](std::vector<Area>& a) { return shift.cut(a); }); }),
+                formats.end());
   shift.follow(protected_ranges_, [](auto& r) -> std::vector<Area>& { return r->areas; });
   for (std::string* text : {&page_setup_.print_area, &page_setup_.print_title_rows, &page_setup_.print_title_columns})
     if (!text->empty()) *text = moved_areas(*text, [&](Area& a) { return shift.move(a); });

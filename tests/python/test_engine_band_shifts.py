@@ -2,11 +2,13 @@
 them, case by case as LibreOffice does the same edit: what the band holds moves as it moves with
 whole rows or columns (formulas' references, names, conditional formats, the auto-filter, the print
 area, merged areas), validations, hyperlinks and comments go with their cells (a validation the band
-cuts splits), a merged area or array formula the band cuts refuses the edit. Each source is written
+cuts splits; cells deleted from a conditional format leave it), a merged area or array formula the
+band cuts refuses the edit. Each source is written
 by openpyxl; the engine's result is read back by openpyxl and compared with the table, and so is
 LibreOffice's (over python3-uno) where it is installed."""
 
 import json
+import re
 import unittest
 
 import orvane.tabrix as t
@@ -160,6 +162,10 @@ CASES = [
     ("cut", RIGHT_A3_A4, {"dv": ["C3:E4"], "cf": ["C3:E4"]}),
     ("held", ("left", 2, 0, 3, 0), {"dv": ["A3:B4"], "cf": ["A3:B4"]}),
     ("cut", ("left", 2, 0, 2, 0), {"dv": ["A3:C3", "B4:D4"]}),
+    # Cells deleted from an area the band cuts leave the conditional format too, and what is left
+    # of it in the band moves (compared as the cells covered: the programs write other areas).
+    ("cut", ("left", 2, 2, 2, 2), {"dv": ["B3:C3", "B4:D4"], "cf": ["B3:C3", "B4:D4"]}),
+    ("cut", ("up", 3, 1, 3, 1), {"dv": ["B3:D3", "C4:D4"], "cf": ["B3:D3", "C4:D4"]}),
     ("merges", DOWN_B1_C1, {"merges": ["B4:C4", "E1:F2"]}),
     ("merges", UP_B1_C1, {"merges": ["B2:C2", "E1:F2"]}),
     ("merges", RIGHT_A3_A4, {"merges": ["C3:D3", "E1:F2"]}),
@@ -190,6 +196,20 @@ CASES = [
     ("arrays", ("down", 0, 1, 0, 1), None),
     ("arrays", ("down", 5, 0, 5, 0), None),
 ]
+
+
+AS_CELLS = {("cut", ("left", 2, 2, 2, 2)), ("cut", ("up", 3, 1, 3, 1))}
+
+
+def covered_cells(areas):
+    cells = set()
+    for text in areas:
+        first, _, last = text.partition(":")
+        (r1, c1), (r2, c2) = [(int(re.sub("[A-Z]", "", p)), re.sub("[0-9]", "", p)) for p in (first, last or first)]
+        for r in range(r1, r2 + 1):
+            for c in range(ord(c1) - 64, ord(c2) - 63):
+                cells.add((r, c))
+    return sorted(cells)
 
 
 def edit_with_engine(wb, edit):
@@ -224,6 +244,9 @@ class BandShiftsAsLibreOfficeDoesThem(TempFolder):
                 want = self.expected(source, edit, changes)
                 if source == "arrays":  # the cells of array formulas read as texts and results
                     want.pop("grid"), got[path].pop("grid")
+                if (source, edit) in AS_CELLS:
+                    for read in (want, got[path]):
+                        read["dv"], read["cf"] = covered_cells(read["dv"]), covered_cells(read["cf"])
                 self.assertEqual(got[path], want)
                 if refused is not None:
                     self.assertEqual(refused, changes is None)

@@ -93,6 +93,10 @@ def area(name):
     return t.CellArea.create_cell_area(first, last or first)
 
 
+def names(areas):
+    return sorted("%d,%d:%d,%d" % (a.start_row, a.start_column, a.end_row, a.end_column) for a in areas)
+
+
 # What a rule's type does not read: LibreOffice writes these attributes at their defaults on every
 # rule (and a formula in top-10 and average rules, which read none); the engine keeps only what the
 # type reads.
@@ -292,6 +296,32 @@ class Rules(Oracles):
         self.assertEqual([(f["sqref"], f["formula"]) for f in got["formats"] if f["type"] != "cellIs"],
                          [("A3:A12 B3:B7", ["MOD(A3,2)=0"]), ("D3:D11", []), ("E3:E11", []),
                           ("F3:F11", ["NOT(ISERROR(SEARCH(\"ab\",F3)))"])])
+
+    def test_a_rule_that_loses_its_first_cell_keeps_its_formula_for_the_cells_left(self):
+        S = t.ShiftType
+        # (first cell, last cell, formula, edit, areas left, formula for the first of them)
+        cases = [
+            ("C1", "C3", "D1>0", lambda c: c.delete_rows(0, 1), ["0,2:1,2"], "D1>0"),
+            ("C1", "E1", "C2>0", lambda c: c.delete_columns(2, 1, True), ["0,2:0,3"], "C2>0"),
+            ("C1", "C3", "D1>0", lambda c: c.delete_range(0, 2, 0, 2, S.LEFT), ["1,2:2,2"], "D2>0"),
+            ("C1", "C3", "D1>0", lambda c: c.delete_range(0, 2, 0, 3, S.UP), ["0,2:1,2"], "D1>0"),
+            ("C1", "C3", "D1>0", lambda c: c.delete_range(2, 2, 2, 2, S.LEFT), ["0,2:1,2"], "D1>0"),
+            ("C2", "C3", "D2>0", lambda c: c.insert_rows(0, 1), ["2,2:3,2"], "D3>0"),
+        ]
+        for first, last, formula, edit, areas, moved in cases:
+            book = t.Workbook()
+            sheet = book.worksheets.get(0)
+            v = sheet.validations[sheet.validations.add(area(first + ":" + last))]
+            v.type = t.ValidationType.CUSTOM
+            v.formula1 = "=" + formula
+            f = sheet.conditional_formattings[sheet.conditional_formattings.add()]
+            f.add_area(area(first + ":" + last))
+            f.add_condition(t.FormatConditionType.EXPRESSION, t.OperatorType.NONE, "=" + formula, None)
+            edit(sheet.duvov)
+            with self.subTest(first=first, formula=formula, areas=areas):
+                self.assertEqual((names(v.areas), v.formula1), (areas, moved))
+                self.assertEqual((names(f.get_cell_area(i) for i in range(f.range_count)), f[0].formula1),
+                                 (areas, moved))
 
     def test_areas_taken_out_split_the_rules_they_cut(self):
         book = t.Workbook()
