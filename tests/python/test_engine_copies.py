@@ -12,7 +12,7 @@ import unittest
 
 import orvane.tabrix as t
 
-from tests.python.file_support import run_checked
+from tests.python.file_support import has_openpyxl, run_checked, run_openpyxl
 from tests.python.support import clr_error
 
 P = t.PasteType
@@ -248,6 +248,12 @@ class HyperlinkTexts(unittest.TestCase):
         again = t.Workbook(path).worksheets.get(0)
         self.assertEqual((again.duvov.get("A1").value, again.duvov.get("A2").value), (None, "https://example.org/b"))
         self.assertEqual([h.address for h in again.hyperlinks], ["https://example.org/", "https://example.org/b"])
+        # openpyxl reads no display text for the cleared link (it shows a link cell without a value
+        # as the link's address).
+        if has_openpyxl():
+            read = run_openpyxl("import sys, openpyxl; ws = openpyxl.load_workbook(sys.argv[1]).active; "
+                                "print([ws[n].hyperlink.display for n in ('A1', 'A2')])", path)
+            self.assertEqual(read.strip(), "[None, 'https://example.org/b']")
         # Gnumeric reads the cell empty too (openpyxl would show an empty link cell's address).
         if shutil.which("ssconvert"):
             cells.get("B1").put_value("beside")
