@@ -211,6 +211,20 @@ class RangeCopies(Fixture):
         self.assertEqual(c.get("J20").value, 1)
         self.assertIn((19, 9, "first"), [(n.row, n.column, n.note) for n in self.ws.comments])
 
+    def test_a_copy_of_the_sheet_carries_the_same(self):
+        self.cells.create_range("E5:F5").merge()
+        authors = self.wb.worksheets.threaded_comment_authors
+        self.ws.comments.add_threaded_comment("C3", "the start", authors[authors.add("Ann", None, None)])
+        copy = self.wb.worksheets.get(self.wb.worksheets.add_copy(0))
+        cells = copy.duvov
+        self.assertEqual((self.rule_areas(copy), self.validation_areas(copy)), (self.rule_areas(), self.validation_areas()))
+        self.assertEqual(sorted((c.row, c.column, c.note) for c in copy.comments),
+                         sorted((c.row, c.column, c.note) for c in self.ws.comments))
+        self.assertEqual([n.notes for n in copy.comments.get_threaded_comments("C3")], ["the start"])
+        self.assertEqual([(h.area.start_row, h.area.start_column, h.address) for h in copy.hyperlinks],
+                         [(0, 1, "https://example.org/")])
+        self.assertEqual((names(cells.merged_duvov), cells.get("B1").get_style().font.is_bold), (["4,4:4,5"], True))
+
     def test_a_copied_comment_keeps_its_thread(self):
         authors = self.wb.worksheets.threaded_comment_authors
         author = authors[authors.add("Ann", None, None)]
