@@ -113,8 +113,11 @@ struct Reference {
   std::vector<Area> merges, links, follower;
   std::vector<std::optional<FormulaCell>> places;  // where each link leads, if in the workbook
   // The first formula of each validation and of each format's rule, and one of Other's validation
-  // (the second formulas are texts no shift changes).
+  // (the validations' second formulas are texts no shift changes).
   std::vector<FormulaCell> validation_formulas, format_formulas;
+  // The second formula of each format's rule: a relative reference to Other, which a shift of this
+  // sheet moves only as the rule's first cell changes.
+  std::vector<FormulaCell> format_others;
   FormulaCell other_rule;
   std::vector<CellPos> comments;
   std::vector<std::vector<Area>> validations, formats;
@@ -182,20 +185,41 @@ struct Reference {
       if (m) p = *m;
       return m.has_value();
     });
-    auto rules = [&](std::vector<std::vector<Area>>& areas, std::vector<FormulaCell>& formulas) {
+    // A rule's formulas are for its first cell: where the shift leaves another cell first, they are
+    // written for that one where it was (relative references moved by as much; off the sheet they
+    // are lost), then follow the shift.
+    auto rebase = [](FormulaCell& f, CellPos was, CellPos from) {
+      if (!f.ref || f.absolute || was == from) return;
+      Area& a = *f.ref;
+      a = Area{a.first_row + from.row - was.row, a.first_column + from.column - was.column,
+               a.last_row + from.row - was.row, a.last_column + from.column - was.column};
+      if (a.first_row < 0 || a.first_column < 0 || a.last_row > kMaxRow || a.last_column > kMaxColumn) f.ref.reset();
+    };
+    auto rules = [&](std::vector<std::vector<Area>>& areas, std::vector<FormulaCell>& formulas,
+                     std::vector<FormulaCell>* others) {
       std::vector<std::vector<Area>> kept;
-      std::vector<FormulaCell> kept_formulas;
-      for (size_t i = 0; i < areas.size(); ++i)
-        if (move_areas(areas[i], s)) {
-          kept.push_back(areas[i]);
-          kept_formulas.push_back(formulas[i]);
-          move_ref(kept_formulas.back());
+      std::vector<FormulaCell> kept_formulas, kept_others;
+      for (size_t i = 0; i < areas.size(); ++i) {
+        const CellPos was{areas[i][0].first_row, areas[i][0].first_column};
+        if (!move_areas(areas[i], s)) continue;
+        CellPos from{areas[i][0].first_row, areas[i][0].first_column};
+        int32_t& along = s.rows ? from.row : from.column;
+        if (along >= s.at + std::max(s.count, 0)) along -= s.count;
+        kept.push_back(areas[i]);
+        kept_formulas.push_back(formulas[i]);
+        rebase(kept_formulas.back(), was, from);
+        move_ref(kept_formulas.back());
+        if (others) {
+          kept_others.push_back((*others)[i]);
+          rebase(kept_others.back(), was, from);
         }
+      }
       areas.swap(kept);
       formulas.swap(kept_formulas);
+      if (others) others->swap(kept_others);
     };
-    rules(validations, validation_formulas);
-    rules(formats, format_formulas);
+    rules(validations, validation_formulas, nullptr);
+    rules(formats, format_formulas, &format_others);
     move_ref(other_rule);
     auto title = [&](Lines& t, bool rows) {
       if (t && rows == s.rows) t = moved_lines(t->first, t->second, rows, s.at, s.count);
@@ -281,7 +305,7 @@ void check(Workbook& wb, const Reference& ref, int step, bool values) {
   for (size_t i = 0; i < formats.size(); ++i) {
     const ConditionalRule& r = *ws.rules().conditional_formats[i]->rules[0];
     ASSERT_EQ("=" + r.formula1, ref.format_formulas[i].text()) << at;
-    ASSERT_EQ(r.formula2, "Other!A1:B2") << at;
+    ASSERT_EQ(r.formula2, ref.format_others[i].reference()) << at;
   }
   ASSERT_EQ("=" + wb.sheet(1).rules().validations[0]->formula1, ref.other_rule.text()) << at;
   const PageSetup& ps = ws.page_setup();
@@ -385,7 +409,8 @@ void build(Workbook& wb, Reference& ref, std::mt19937& rng) {
     auto rule = std::make_shared<ConditionalRule>();
     ref.format_formulas.push_back(formula(""));
     rule->formula1 = ref.format_formulas.back().text().substr(1);
-    rule->formula2 = "Other!A1:B2";
+    ref.format_others.push_back(FormulaCell{Area{0, 0, 1, 1}, false, true, "Other!"});
+    rule->formula2 = ref.format_others.back().reference();
     f->rules.push_back(rule);
     ws.rules().conditional_formats.push_back(f);
     ref.formats.push_back(f->areas);
