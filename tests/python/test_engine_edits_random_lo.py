@@ -274,7 +274,8 @@ def engine_snapshot(ws):
             "bold": cell.get_style().font.is_bold,
             "merged": cell.is_merged,
             # LibreOffice keeps a link as a field of its cell's text: a cell holding none has none.
-            "link": next((address for a, address in links if covered((r, c), [a])), "") if isinstance(value, str) else "",
+            "link": (next((address for a, address in links if covered((r, c), [a])), "")
+                     if isinstance(value, str) else ""),
         })
     return out
 
@@ -373,7 +374,10 @@ def unsure_values(grid):
 def meets_merge(ws, area, only_cut):
     """Whether the area meets a merged area (only_cut: without holding it)."""
     r1, c1, r2, c2 = area
-    return any((not only_cut or not (m.start_row >= r1 and m.end_row <= r2 and m.start_column >= c1 and m.end_column <= c2))
+    def held(m):
+        return m.start_row >= r1 and m.end_row <= r2 and m.start_column >= c1 and m.end_column <= c2
+
+    return any((not only_cut or not held(m))
                and m.start_row <= r2 and m.end_row >= r1 and m.start_column <= c2 and m.end_column >= c1
                for m in ws.duvov.merged_duvov)
 
@@ -485,7 +489,8 @@ class RandomEditsAgainstLibreOffice(unittest.TestCase):
                         continue
                     if aspect == "formula":
                         # A lost reference LibreOffice brought back stays lost in the engine.
-                        equal = same_formula(a[aspect], b[aspect]) or ("#REF!" in a[aspect] and "#REF!" not in b[aspect])
+                        equal = (same_formula(a[aspect], b[aspect])
+                                 or ("#REF!" in a[aspect] and "#REF!" not in b[aspect]))
                     elif aspect == "value" and a[aspect][0] == b[aspect][0] == "e":
                         equal = True  # errors of either kind: the formulas compared say which
                     else:
