@@ -1,6 +1,4 @@
-// Lists of objects this side keeps (cell watches, allow-edit ranges), and a sheet's list of them: an
-// owned part, one per sheet, whose elements follow the sheet's rows and columns as they are inserted
-// and deleted. An element that loses all its cells leaves the list, keeping its cells.
+// Lists of objects this side keeps (a list of cell watches or of sort keys made from Python).
 #pragma once
 
 #include <memory>
@@ -30,30 +28,6 @@ protected:
 
 private:
     const clr::Type* m_element;
-};
-
-class SheetFollowingList : public SheetBoundObject, public ObjectList {
-public:
-    // Moves an element (not null) by a shift; false, leaving it as it was, when it loses all its cells.
-    using Follow = bool (*)(clr::Object& element, const ::engine::SheetShift& shift);
-
-    SheetFollowingList(const char* clr_name, const char* element_name, WorkbookObject& root,
-                       const std::shared_ptr<::engine::Worksheet>& sheet, Follow follow)
-        : SheetBoundObject(bridge::bound_type(clr_name), root, true, sheet),
-          ObjectList(bridge::bound_type(element_name)),
-          m_follower(std::make_shared<const ::engine::Worksheet::ShiftFollower>(
-              [this, follow](const ::engine::SheetShift& shift) {
-                  std::vector<clr::ObjectRef> kept;
-                  for (clr::ObjectRef& item : m_items)
-                      if (!item || follow(*item, shift))
-                          kept.push_back(std::move(item));
-                  m_items.swap(kept);
-              })) {
-        sheet->add_shift_follower(m_follower);
-    }
-
-private:
-    std::shared_ptr<const ::engine::Worksheet::ShiftFollower> m_follower;
 };
 
 }  // namespace bridge
