@@ -9,6 +9,7 @@ import unittest
 import orvane.pictora as pictora
 import orvane.tabrix as t
 
+from tests.python.book_support import recorded
 from tests.python.support import clr_error
 from tests.python.file_support import Oracles, excel_package, has_openpyxl, run_openpyxl
 
@@ -354,7 +355,12 @@ class KeptInFiles(Oracles):
             f.write(excel_package([("Sheet1", '<sheetData/><cellWatches><cellWatch r="B2"/><cellWatch r="1A"/>'
                                               '<cellWatch/><cellWatch r="XFE1"/><cellWatch r="B2"/>'
                                               '<cellWatch r="$C$3"/></cellWatches>')]))
-        self.assertEqual([w.cell_name for w in t.Workbook(path).worksheets.get(0).cell_watches], ["B2", "C3"])
+        options = t.LoadOptions()
+        warnings = recorded(options)
+        self.assertEqual([w.cell_name for w in t.Workbook(path, options).worksheets.get(0).cell_watches], ["B2", "C3"])
+        left_out = 'sheet "Sheet1": the cell watch %s is no cell of the sheet and is left out'
+        self.assertEqual([text for kind, text in warnings() if kind == t.WarningType.INVALID_DATA],
+                         [left_out % 'r="1A"', left_out % "without a cell", left_out % 'r="XFE1"'])
 
     def test_the_colours_of_a_fill_without_a_pattern_reopen(self):
         wb = t.Workbook()

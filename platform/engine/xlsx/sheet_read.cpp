@@ -217,9 +217,13 @@ class SheetItems::Scanner {
                 (horizontal ? "rows" : "columns") + " and is left out");
       }
     } else if (n == "cellWatch" && depth_ == 3) {
-      // A watch of no cell of the sheet is none.
       CellPos p;
-      if (const std::string* r = attr("r"); r && try_parse_cell_name(*r, p)) out_.cell_watches.push_back(p);
+      const std::string* r = attr("r");
+      if (r && try_parse_cell_name(*r, p))
+        out_.cell_watches.push_back(p);
+      else
+        correct("the cell watch" + (r ? " r=\"" + r->substr(0, 32) + "\"" : std::string(" without a cell")) +
+                " is no cell of the sheet and is left out");
     } else if (n == "outlinePr") {
       if (const std::string* below = attr("summaryBelow")) out_.summary_below = truthy(*below);
       if (const std::string* right = attr("summaryRight")) out_.summary_right = truthy(*right);
