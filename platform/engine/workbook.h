@@ -17,6 +17,7 @@
 #include "common/block_shelf.h"
 #include "engine/address.h"
 #include "engine/cell_store.h"
+#include "engine/cell_watches.h"
 #include "engine/comment_box.h"
 #include "engine/datetime.h"
 #include "engine/document.h"
@@ -474,6 +475,9 @@ class Worksheet {
   // --- page breaks (page_breaks.h) and the outline's summaries ---
   PageBreaks& page_breaks() { return page_breaks_; }
   const PageBreaks& page_breaks() const { return page_breaks_; }
+  // --- the cells the sheet watches (cell_watches.h) ---
+  CellWatches& cell_watches() { return cell_watches_; }
+  const CellWatches& cell_watches() const { return cell_watches_; }
   // Whether a group's summary row lies below its rows, and its summary column right of its columns
   // (files: outlinePr).
   bool summary_row_below() const { return summary_row_below_; }
@@ -901,6 +905,7 @@ class Worksheet {
   bool auto_filter_buttons_ = true;
   std::optional<SortState> sort_state_, filter_sort_state_;
   PageBreaks page_breaks_;
+  CellWatches cell_watches_;
   bool summary_row_below_ = true, summary_column_right_ = true;
   CellStore cells_;
   std::map<int32_t, RowInfo> rows_;

@@ -1605,6 +1605,7 @@ void Worksheet::insert_or_delete(const SheetShift& shift, bool other_sheets, boo
   for (std::optional<SortState>* state : {&sort_state_, &filter_sort_state_})
     if (*state && !follow_sort_state(**state, shift)) state->reset();
   if (whole) page_breaks_.follow(shift);
+  cell_watches_.follow(shift);
   follow_selection(view_, shift);
   for (size_t i = 0; i < followers_.size();) {
     if (auto follow = followers_[i].lock()) {
@@ -2169,6 +2170,7 @@ void Worksheet::copy_from(const Worksheet& source, const std::map<int, int>* she
   sort_state_ = source.sort_state_;
   filter_sort_state_ = source.filter_sort_state_;
   page_breaks_ = source.page_breaks_;
+  cell_watches_ = source.cell_watches_.copy();
   summary_row_below_ = source.summary_row_below_;
   summary_column_right_ = source.summary_column_right_;
   for (DefinedName& d : names) w.names_.push_back(std::move(d));

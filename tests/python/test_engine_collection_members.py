@@ -64,7 +64,7 @@ COLLECTIONS = [
     ("custom document properties", lambda wb: wb.custom_document_properties, lambda c, n: c.add(n, n.upper()),
      lambda x: x.name, ("pa", "pb", "pc"), True),
     ("cell watches", lambda wb: wb.worksheets[0].cell_watches, lambda c, n: c.add(n), lambda x: x.cell_name,
-     CELLS, False),
+     CELLS, True),
     ("worksheets", lambda wb: wb.worksheets, add_sheet, lambda x: x.name, ("Sa", "Sb", "Sc"), True),
     ("threaded comment authors", lambda wb: wb.worksheets.threaded_comment_authors,
      lambda c, n: c.add(n, "", ""), lambda x: x.name, ("ua", "ub", "uc"), False),

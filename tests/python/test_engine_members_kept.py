@@ -6,10 +6,12 @@ import io
 import json
 import unittest
 
+import orvane.pictora as pictora
 import orvane.tabrix as t
 
+from tests.python.book_support import recorded
 from tests.python.support import clr_error
-from tests.python.file_support import Oracles, has_openpyxl, run_openpyxl
+from tests.python.file_support import Oracles, excel_package, has_openpyxl, run_openpyxl
 
 # What openpyxl reads of the first sheet: number formats and values of A1:A3, the validations.
 OPENPYXL_SCRIPT = r'''
@@ -299,3 +301,79 @@ class Outline(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+# What openpyxl reads of the first sheet's cell watches, and of the fill of A1.
+OPENPYXL_WATCHES_FILL = r'''
+import json, sys, zipfile, openpyxl
+from openpyxl.worksheet.cell_watch import CellWatches
+from openpyxl.xml.functions import fromstring
+path = sys.argv[1]
+tree = fromstring(zipfile.ZipFile(path).read("xl/worksheets/sheet1.xml"))
+found = tree.find("{http://schemas.openxmlformats.org/spreadsheetml/2006/main}cellWatches")
+watches = [w.r for w in CellWatches.from_tree(found).cellWatch] if found is not None else []
+fill = openpyxl.load_workbook(path).worksheets[0]["A1"].fill
+print(json.dumps({"watches": watches, "fill": [fill.patternType, fill.fgColor.rgb, fill.bgColor.rgb]}))
+'''
+
+
+class KeptInFiles(Oracles):
+    def test_cell_watches_reopen_as_the_sheet_holds_them(self):
+        wb = t.Workbook()
+        ws = wb.worksheets.get(0)
+        watches = ws.cell_watches
+        watches.add("B3")
+        watches.add(4, 2)
+        watches.append(None)
+        moved = watches[0]
+        moved.cell_name = "D4"          # a watch the list gave is the sheet's
+        made = t.CellWatch()
+        made.cell_name = "A9"
+        watches.append(made)            # one put in the list is the sheet's too
+        made.column = 5                 # F9
+        watches.append(t.CellWatch())   # A1
+        watches.add("A1")               # watched once
+        ws.duvov.insert_rows(0, 1)
+        ws.duvov.delete_rows(9, 1)      # F10 goes: the watch keeps its last cell
+        expected = ["D5", "C6", "A2"]
+        self.assertEqual([w.cell_name for w in watches if w is not None], expected)
+        self.assertEqual((moved.cell_name, made.cell_name), ("D5", "F10"))
+        path = self.path("watches.xlsx")
+        wb.save(path)
+        back = t.Workbook(path).worksheets.get(0)
+        self.assertEqual([w.cell_name for w in back.cell_watches], expected)
+        copy = wb.worksheets.get(wb.worksheets.add_copy(0))
+        self.assertEqual([w.cell_name for w in copy.cell_watches if w is not None], expected)
+        copy.cell_watches[0].cell_name = "Z1"  # the copy's own
+        self.assertEqual(watches[0].cell_name, "D5")
+        if has_openpyxl():
+            self.assertEqual(json.loads(run_openpyxl(OPENPYXL_WATCHES_FILL, path))["watches"], expected)
+
+    def test_a_files_watches_of_no_cell_are_left_out(self):
+        path = self.path("excel.xlsx")
+        with open(path, "wb") as f:
+            f.write(excel_package([("Sheet1", '<sheetData/><cellWatches><cellWatch r="B2"/><cellWatch r="1A"/>'
+                                              '<cellWatch/><cellWatch r="XFE1"/><cellWatch r="B2"/>'
+                                              '<cellWatch r="$C$3"/></cellWatches>')]))
+        options = t.LoadOptions()
+        warnings = recorded(options)
+        self.assertEqual([w.cell_name for w in t.Workbook(path, options).worksheets.get(0).cell_watches], ["B2", "C3"])
+        left_out = 'sheet "Sheet1": the cell watch %s is no cell of the sheet and is left out'
+        self.assertEqual([text for kind, text in warnings() if kind == t.WarningType.INVALID_DATA],
+                         [left_out % 'r="1A"', left_out % "without a cell", left_out % 'r="XFE1"'])
+
+    def test_the_colours_of_a_fill_without_a_pattern_reopen(self):
+        wb = t.Workbook()
+        cell = wb.worksheets.get(0).duvov.get("A1")
+        style = cell.get_style()
+        style.foreground_color = pictora.Color.from_argb(0xFFFF0000)
+        style.background_color = pictora.Color.from_argb(0xFF00FF00)
+        cell.set_style(style)
+        path = self.path("fill.xlsx")
+        wb.save(path)
+        back = t.Workbook(path).worksheets.get(0).duvov.get("A1").get_style()
+        self.assertEqual((back.pattern, back.foreground_color.to_argb(), back.background_color.to_argb()),
+                         (t.BackgroundType.NONE, 0xFFFF0000, 0xFF00FF00))
+        if has_openpyxl():
+            self.assertEqual(json.loads(run_openpyxl(OPENPYXL_WATCHES_FILL, path))["fill"],
+                             [None, "FFFF0000", "FF00FF00"])

@@ -300,6 +300,7 @@ struct SheetExtras {
   // summaries (sheetPr's outlinePr).
   std::optional<SortState> sort_state, filter_sort_state;
   PageBreaks page_breaks;
+  std::vector<CellPos> cell_watches;
   bool summary_below = true, summary_right = true;
   // The <conditionalFormatting> and <dataValidations> elements as trees (read by sheet_rules_read.cpp),
   // and the count of those in the extensions of the part, which are not kept.

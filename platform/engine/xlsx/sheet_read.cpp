@@ -35,7 +35,6 @@ constexpr std::pair<sv, sv> kItemsPassedOver[] = {
   {"customSheetViews", "custom views"},
   {"phoneticPr", "phonetic settings"},
   {"customProperties", "custom properties"},
-  {"cellWatches", "cell watches"},
   {"ignoredErrors", "ignored errors"},
   {"smartTags", "smart tags"},
   {"webPublishItems", "web publishing items"},
@@ -176,8 +175,8 @@ class SheetItems::Scanner {
     }
     attr_count_ = 0;
   }
-  // A sort state (the part's, or its auto-filter's) with its conditions, a page break, or the
-  // outline's summaries; false for other elements. What does not read as a sort state or a break
+  // A sort state (the part's, or its auto-filter's) with its conditions, a page break, a cell watch,
+  // or the outline's summaries; false for other elements. What does not read as a sort state or a break
   // (no area, a line outside the sheet) is left out.
   bool read_sorting_or_breaks(sv n) {
     if (n == "sortState" && (depth_ == 2 || (depth_ == 3 && out_.auto_filter))) {
@@ -217,6 +216,14 @@ class SheetItems::Scanner {
                 (id ? written : " without an id" + written) + " is no break of the sheet's " +
                 (horizontal ? "rows" : "columns") + " and is left out");
       }
+    } else if (n == "cellWatch" && depth_ == 3) {
+      CellPos p;
+      const std::string* r = attr("r");
+      if (r && try_parse_cell_name(*r, p))
+        out_.cell_watches.push_back(p);
+      else
+        correct("the cell watch" + (r ? " r=\"" + r->substr(0, 32) + "\"" : std::string(" without a cell")) +
+                " is no cell of the sheet and is left out");
     } else if (n == "outlinePr") {
       if (const std::string* below = attr("summaryBelow")) out_.summary_below = truthy(*below);
       if (const std::string* right = attr("summaryRight")) out_.summary_right = truthy(*right);

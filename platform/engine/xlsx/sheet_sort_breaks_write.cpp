@@ -1,5 +1,5 @@
-// A sheet's sort states (sortState, in the part and in its autoFilter) and its manual page breaks
-// (rowBreaks, colBreaks), as the sheet part holds them.
+// A sheet's sort states (sortState, in the part and in its autoFilter), its manual page breaks
+// (rowBreaks, colBreaks) and its cell watches (cellWatches), as the sheet part holds them.
 #include "engine/xlsx/sheet_write.h"
 
 namespace engine::files::xlsx {
@@ -32,6 +32,14 @@ void write_page_breaks(XmlWriter& out, const Worksheet& ws) {
     }
     out.end();
   }
+}
+
+void write_cell_watches(XmlWriter& out, const Worksheet& ws) {
+  const std::vector<CellPos> cells = ws.cell_watches().cells();
+  if (cells.empty()) return;
+  out.start("cellWatches");
+  for (const CellPos& c : cells) out.start("cellWatch").attr("r", cell_name(c.row, c.column)).end();
+  out.end();
 }
 
 }  // namespace engine::files::xlsx

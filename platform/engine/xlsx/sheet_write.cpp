@@ -227,6 +227,7 @@ void write_sheet_part(XmlWriter& out, SheetWriteContext& ctx) {
   write_hyperlinks(out, ctx);
   write_print_settings(out, ws);
   write_page_breaks(out, ws);
+  write_cell_watches(out, ws);
   if (!ctx.legacy_drawing_rid.empty()) out.start("legacyDrawing").attr("r:id", ctx.legacy_drawing_rid).end();
   if (!ctx.picture_rid.empty()) out.start("picture").attr("r:id", ctx.picture_rid).end();
   out.end();

@@ -24,6 +24,7 @@ void write_print_settings(XmlWriter& out, const Worksheet& ws);
 // (sheet_sort_breaks_write.cpp).
 void write_sort_state(XmlWriter& out, const Worksheet& ws, const std::optional<SortState>& state);
 void write_page_breaks(XmlWriter& out, const Worksheet& ws);
+void write_cell_watches(XmlWriter& out, const Worksheet& ws);
 // conditionalFormatting and dataValidations (sheet_rules_write.cpp).
 void write_conditional_formats(XmlWriter& out, SheetWriteContext& ctx);
 void write_data_validations(XmlWriter& out, SheetWriteContext& ctx);

@@ -141,7 +141,10 @@ void write_fill(XmlWriter& out, const Fill& f) {
       write_color(out, "fgColor", f.foreground);
       if (f.pattern != FillPattern::Solid) write_color(out, "bgColor", f.background);
     } else {
+      // Colours set on a fill without a pattern are kept; no program paints them.
       out.attr("patternType", "none");
+      write_color(out, "fgColor", f.foreground);
+      write_color(out, "bgColor", f.background);
     }
     out.end();
   }

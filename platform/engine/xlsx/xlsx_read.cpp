@@ -297,7 +297,6 @@ class Builder {
         s.fill.pattern = FillPattern::Solid;
         s.fill.foreground = fe->gradient.color1;
       }
-      if (s.fill.pattern == FillPattern::None) s.fill.foreground = s.fill.background = Color::automatic();
     }
     if (xf.border < doc_.borders.size()) {
       const RawBorder& b = doc_.borders[xf.border];
@@ -1107,6 +1106,7 @@ class Builder {
     ws.sort_state() = extras.sort_state;
     if (extras.auto_filter) ws.filter_sort_state() = extras.filter_sort_state;
     ws.page_breaks() = extras.page_breaks;
+    ws.cell_watches() = CellWatches::of(extras.cell_watches);
     ws.set_summary_row_below(extras.summary_below);
     ws.set_summary_column_right(extras.summary_right);
     try {

@@ -11,7 +11,7 @@
 #include "engine_bridge.h"
 #include "engine_cells.h"
 #include "engine_enumerators.h"
-#include "sheet_following_list.h"
+#include "object_list.h"
 
 namespace interop {
 namespace bridge {
