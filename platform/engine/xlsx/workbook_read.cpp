@@ -278,7 +278,8 @@ PackageExtras read_package_extras(const Package& pkg) {
         for (const XmlNode& n : names->children)
           if (n.name == "definedName")
             x.defined_names.push_back({n.xstring("name"), n.text, n.attr("localSheetId") ? integer_in(n.get("localSheetId"), INT32_MIN, INT32_MAX) : -1,
-                                       truthy(n.get("hidden")), n.xstring("comment")});
+                                       truthy(n.get("hidden")), n.xstring("comment"),
+                                       n.attr("localSheetId") ? std::optional<std::string>(n.get("localSheetId")) : std::nullopt});
     }
     auto of_type = [](const Package::Rel& rel, sv type) {
       return rel.type.size() >= type.size() && rel.type.compare(rel.type.size() - type.size(), type.size(), type) == 0;
