@@ -641,6 +641,8 @@ class CorrectedValues(unittest.TestCase):
             (rules % ("cellIs", 'priority="1" operator="bigger"'), lambda wb: rule(wb).operator, t.OperatorType.BETWEEN,
              [SHEET % ('cfRule of A1:A3 operator="bigger"', "one of between, equal, greaterThan, greaterThanOrEqual, lessThan, "
                        "lessThanOrEqual, notBetween, notEqual", "between")]),
+            ('<sheetData/><autoFilter ref="A0:B"/>', lambda wb: sheet(wb).auto_filter.range, None,
+             ['sheet "Sheet1": the autoFilter ref="A0:B" is no area of the sheet and is left out']),
             (validation % 'operator="big" errorStyle="loud"', lambda wb: sheet(wb).validations[0].alert_style, t.ValidationAlertType.STOP,
              [SHEET % ('dataValidation of B1 operator="big"', "one of between, equal, greaterThan, greaterThanOrEqual, lessThan, "
                        "lessThanOrEqual, notBetween, notEqual", "between"),
@@ -677,6 +679,23 @@ class CorrectedValues(unittest.TestCase):
             "author is read",
             'sheet "Sheet1": the comment ref="ZZZ0" is no cell of the sheet and is left out',
             'sheet "Sheet1": the comment of B2 is the second of its cell and is left out'])
+
+    def test_document_properties_and_font_families(self):
+        def properties(wb):
+            wb.custom_document_properties.add("Budget", 5)
+            wb.custom_document_properties.add("Rate", 2.5)
+        data = repacked(saved(properties), "docProps/custom.xml",
+                        lambda body: body.replace(b"<vt:i4>5<", b"<vt:i4>5x<").replace(b"<vt:r8>2.5<", b"<vt:r8>0x10<"))
+        data = repacked(data, "docProps/app.xml", lambda body: body.replace(b"<DocSecurity>0<", b"<DocSecurity>-4<"))
+        data = repacked(data, "xl/styles.xml", lambda body: body.replace(b'<family val="2"/>', b'<family val="x"/>'))
+        wb, warnings = self.warned(data)
+        custom = wb.custom_document_properties
+        self.assertEqual([(p.name, p.value) for p in custom], [("Budget", 5), ("Rate", 16)])
+        self.assertEqual(warnings, [
+            'the part "docProps/app.xml": the DocSecurity="-4" is not a whole number from 0 to 2147483647: 0 is read',
+            'the part "docProps/custom.xml": the property "Budget" i4="5x" is not a whole number: 5 is read',
+            'the part "docProps/custom.xml": the property "Rate" r8="0x10" is not a number as a file writes one: 16 is read',
+            'the styles part: the family val="x" is not a whole number from -2147483648 to 2147483647: 0 is read'])
 
     def test_workbook_names_and_sheet_states(self):
         names = "".join('<definedName name="%s" localSheetId="%s">Sheet1!$A$1</definedName>' % case

@@ -399,6 +399,8 @@ struct PackageExtras {
   std::vector<ExternalLinkRead> external_links;
   // The items of the workbook and styles parts the engine keeps no model of: "part: item", kind.
   std::map<std::string, std::string> passed_over;
+  // The values of the document properties' parts read otherwise than written, named on load.
+  std::vector<std::string> corrected;
   // Of each sheet part, its relationships and, once the part is read, what it holds beyond its
   // cells.
   struct SheetPart {

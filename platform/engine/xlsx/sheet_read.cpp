@@ -334,6 +334,7 @@ class SheetItems::Scanner {
           if (areas.size() == 1) out_.auto_filter = areas[0];
         } catch (const EngineError&) {
           // Not a range: the sheet has no auto-filter.
+          correct("the autoFilter ref=\"" + ref->substr(0, 64) + "\" is no area of the sheet and is left out");
         }
       }
     } else if (!out_.filter_columns.empty() && filter_kind(n)) {

@@ -268,8 +268,12 @@ FontExtras read_font(const XmlNode& f, std::vector<std::string>* corrected) {
     e.scheme = val == "major" ? FontScheme::Major : val == "minor" ? FontScheme::Minor
                                                                    : FontScheme::None;
   }
-  if (const XmlNode* fam = f.child("family")) e.family = integer_in(fam->get("val", "2"), INT32_MIN, INT32_MAX);
-  if (const XmlNode* cs = f.child("charset")) e.charset = integer_in(cs->get("val", "1"), INT32_MIN, INT32_MAX);
+  for (auto [name, fallback, to] : {std::tuple("family", "2", &e.family), std::tuple("charset", "1", &e.charset)})
+    if (const XmlNode* n = f.child(name)) {
+      const std::string* val = n->attr("val");
+      *to = val ? integer_noted(*val, INT32_MIN, INT32_MAX, "the " + std::string(name), "val", corrected)
+                : integer_in(fallback, INT32_MIN, INT32_MAX);
+    }
   return e;
 }
 

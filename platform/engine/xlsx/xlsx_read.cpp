@@ -185,6 +185,7 @@ class Builder {
     sheet_infos_ = std::move(extras_.sheet_infos);
     defined_names_ = std::move(extras_.defined_names);
     styles_ = std::move(extras_.styles);
+    for (const std::string& c : extras_.corrected) warn(WarningKind::InvalidData, c);
     for (const std::string& c : styles_.corrected) warn(WarningKind::InvalidData, "the styles part: " + c);
     if (extras_.workbook_protection) read_workbook_protection(*extras_.workbook_protection, wb_.protection());
     if (extras_.file_sharing) read_file_sharing(*extras_.file_sharing, wb_.file_sharing());
