@@ -346,7 +346,7 @@ void Style::set_rotation(int v) {
 }
 
 void Style::set_font_size(double points) {
-  if (!std::isfinite(points) || points <= 0 || points > 409)
+  if (!std::isfinite(points) || points <= 0 || points > kMaxFontSize)
     throw_out_of_range("A font size must be above 0 and at most 409 points, not " + number_as_given(points));
   font.size = points;
 }

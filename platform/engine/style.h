@@ -276,6 +276,7 @@ enum class TextDirection : uint8_t { Context,
 
 constexpr int kVerticalText = 255;  // rotation of letters stacked top to bottom
 constexpr int kMaxIndent = 250;
+constexpr double kMaxFontSize = 409;  // points
 
 struct Alignment {
   TextAlignment horizontal = TextAlignment::General;

@@ -13,7 +13,7 @@ import zipfile
 import orvane.tabrix as t
 
 from tests.python.book_support import in_part, recorded, repacked, saved
-from tests.python.file_support import PART_FORMS, declared_namespaces, four_letter_texts
+from tests.python.file_support import PART_FORMS, declared_namespaces, excel_package, four_letter_texts
 
 SECONDS = 20      # per case, generous for the sanitizer build
 MEGABYTES = 300   # growth of the process's peak resident memory per case
@@ -552,6 +552,163 @@ class CorrectedValues(unittest.TestCase):
         wb, warnings = self.warned(row_breaks(b'id="4"', *(left_out + [b'id="7"']))())
         self.assertEqual([b.row for b in wb.worksheets[0].horizontal_page_breaks], [4, 7])
         self.assertEqual(warnings, [BREAK % (b.decode() if b else "without an id") for b in left_out])
+
+
+    def test_styles_part(self):
+        fonts = ('<fonts count="2"><font><sz val="11"/><name val="Calibri"/></font>'
+                 '<font><sz val="%s"/><color theme="1" tint="%s"/><name val="Arial"/></font></fonts>')
+        fills = ('<fills count="3"><fill><patternFill patternType="none"/></fill><fill><patternFill patternType="gray125"/>'
+                 '</fill><fill><gradientFill degree="%s"><stop position="0"><color rgb="FFFF0000"/></stop>'
+                 '<stop position="1"><color rgb="FF0000FF"/></stop></gradientFill></fill></fills>')
+        formats = ('<borders count="1"><border/></borders><cellStyleXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" '
+                   'borderId="0"/></cellStyleXfs><cellXfs count="2"><xf numFmtId="0" fontId="0" fillId="0" borderId="0" '
+                   'xfId="0"/><xf numFmtId="0" %s>%s</xf></cellXfs><dxfs count="1"><dxf><font><color rgb="FFFF0000" tint="%s"/>'
+                   '</font></dxf></dxfs>')
+        ids = 'fontId="1" fillId="2" borderId="0" xfId="0"'
+        style = lambda wb: wb.worksheets[0].duvov.get("A1").get_style()
+        part = "the styles part: the %s is not %s: %s is read"
+        tint = "a number from -1 to 1"
+        index = "the index of %s of the part, from 0 to %d"
+        cases = [
+            # what the part gives: font size, colour tint, gradient degree, the second format's ids and
+            # alignment, the differential format's tint; what the cell's style reads then; the warnings
+            (("0x10", "2", "45", ids, "", "1.5"), lambda wb: (style(wb).font.size, style(wb).font.theme_color.tint), (16, 1),
+             [part % ('sz val="0x10"', "a number above 0, at most 409", "16"), part % ('color tint="2"', tint, "1"),
+              part % ('color tint="1.5"', tint, "1")]),
+            (("500", "x", "0x2D", ids, "", "0"), lambda wb: (style(wb).font.size, style(wb).font.theme_color.tint), (409, 0),
+             [part % ('sz val="500"', "a number above 0, at most 409", "409"),
+              part % ('color tint="x"', tint, "0"),
+              part % ('gradientFill degree="0x2D"', "a whole number of degrees", "0")]),
+            (("12", "0.5", "90", 'fontId="7" fillId="-1" borderId="x" xfId="3"', "", "0"),
+             lambda wb: (style(wb).font.name, style(wb).font.size), ("Calibri", 11),
+             [part % ('xf 1 of cellXfs fontId="7"', index % ("a font", 1), "the default font"),
+              part % ('xf 1 of cellXfs fillId="-1"', index % ("a fill", 2), "no fill"),
+              part % ('xf 1 of cellXfs borderId="x"', index % ("a border", 0), "no border"),
+              part % ('xf 1 of cellXfs xfId="3"', index % ("a named style's format", 0), "no named style")]),
+            (("12", "0.5", "90", ids, '<alignment indent="300" textRotation="200" readingOrder="3"/>', "0"),
+             lambda wb: (style(wb).indent_level, style(wb).rotation_angle, style(wb).text_direction),
+             (250, 90, t.TextDirectionType.CONTEXT),
+             [part % ('alignment of the xf 1 of cellXfs indent="300"', "a whole number from 0 to 250", "250"),
+              part % ('alignment of the xf 1 of cellXfs textRotation="200"', "a whole number from 0 to 180, or 255", "90"),
+              part % ('alignment of the xf 1 of cellXfs readingOrder="3"', "a whole number from 0 to 2", "0")]),
+        ]
+        sheet = '<sheetData><row r="1"><c r="A1" s="1"><v>1</v></c></row></sheetData>'
+        for (size, font_tint, degree, xf_ids, alignment, dxf_tint), read, value, expected in cases:
+            with self.subTest(xf_ids + alignment):
+                styles = fonts % (size, font_tint) + fills % degree + formats % (xf_ids, alignment, dxf_tint)
+                wb, warnings = self.warned(excel_package([("Sheet1", sheet)], styles=styles))
+                self.assertEqual(warnings, expected)
+                self.assertEqual(read(wb), value)
+        wb, warnings = self.warned(excel_package([("Sheet1", sheet)], styles=fonts % ("12.5", "-0.25") + fills % "90"
+                                                 + formats % (ids, "", "0.4")))
+        self.assertEqual((style(wb).font.double_size, warnings), (12.5, []))
+
+    def test_sheet_items(self):
+        whole, number = "a whole number from %s to %s", "a number from %s to %s"
+        view = '<sheetViews><sheetView workbookViewId="0"><pane %s/></sheetView></sheetViews>'
+        freeze = 'topLeftCell="C3" activePane="bottomRight" state="frozen" '
+        rules = ('<sheetData><row r="1"><c r="A1"><v>1</v></c></row></sheetData><conditionalFormatting sqref="A1:A3">'
+                 '<cfRule type="%s" %s><formula>1</formula></cfRule></conditionalFormatting>')
+        validation = ('<sheetData/><dataValidations count="1"><dataValidation type="whole" %s sqref="B1"><formula1>1'
+                      '</formula1></dataValidation></dataValidations>')
+        sheet = lambda wb: wb.worksheets[0]
+        rule = lambda wb: sheet(wb).conditional_formattings[0][0]
+
+        def frozen(wb):
+            lists = [[], [], [], []]
+            return (sheet(wb).get_freezed_panes(*lists),) + tuple(l[0] if l else None for l in lists[2:])
+        cases = [
+            # the worksheet's content, what is read then, the warnings
+            (view % (freeze + 'xSplit="2.5" ySplit="3"'), frozen, (True, 3, 2),
+             [SHEET % ('pane xSplit="2.5"', whole % (0, 16384), "2")]),
+            (view % (freeze + 'xSplit="2" ySplit="x"'), lambda wb: sheet(wb).pane_state, t.PaneStateType.NORMAL,
+             [SHEET % ('pane ySplit="x"', whole % (0, 1048576), "no frozen pane")]),
+            (view % 'xSplit="-5" ySplit="900" state="split"', lambda wb: sheet(wb).pane_state, t.PaneStateType.NORMAL,
+             [SHEET % ('pane xSplit="-5"', number % (0, 2000000000), "no split")]),
+            ('<cols><col min="1" max="2" width="300" outlineLevel="9" customWidth="1"/><col min="3" max="3" width="-2" '
+             'customWidth="1"/></cols><sheetData/>', lambda wb: (sheet(wb).duvov.get_column_width(0), sheet(wb).duvov.get_column_width(2) != 0), (255, True),
+             [SHEET % ('col outlineLevel="9"', whole % (0, 7), "7"), SHEET % ('col width="300"', number % (0, 256), "255"),
+              SHEET % ('col width="-2"', number % (0, 256), "the default")]),
+            ('<sheetData><row r="1" ht="500" customHeight="1" outlineLevel="x"><c r="A1"><v>1</v></c></row>'
+             '<row r="2" ht="abc" customHeight="1" outlineLevel="8"/></sheetData>',
+             lambda wb: (sheet(wb).duvov.get_row_height(0), sheet(wb).duvov.get_row_height(1)), (409, 15),
+             [SHEET % ('row 1 outlineLevel="x"', whole % (0, 7), "0"), SHEET % ('row 1 ht="500"', number % (0, 409), "409"),
+              SHEET % ('row 2 outlineLevel="8"', whole % (0, 7), "7"), SHEET % ('row 2 ht="abc"', number % (0, 409), "the default")]),
+            (rules % ("top10", 'priority="x" rank="1e3" dxfId="4"'), lambda wb: rule(wb).priority, 0,
+             [SHEET % ('cfRule of A1:A3 priority="x"', whole % (-2147483648, 2147483647), "0"),
+              SHEET % ('cfRule of A1:A3 rank="1e3"', whole % (-2147483648, 2147483647), "1"),
+              SHEET % ('cfRule of A1:A3 dxfId="4"', "the index of a differential format of the styles part, which has none", "no format")]),
+            (rules % ("cellIs", 'priority="1" operator="bigger"'), lambda wb: rule(wb).operator, t.OperatorType.BETWEEN,
+             [SHEET % ('cfRule of A1:A3 operator="bigger"', "one of between, equal, greaterThan, greaterThanOrEqual, lessThan, "
+                       "lessThanOrEqual, notBetween, notEqual", "between")]),
+            ('<sheetData/><autoFilter ref="A0:B"/>', lambda wb: sheet(wb).auto_filter.range, None,
+             ['sheet "Sheet1": the autoFilter ref="A0:B" is no area of the sheet and is left out']),
+            (validation % 'operator="big" errorStyle="loud"', lambda wb: sheet(wb).validations[0].alert_style, t.ValidationAlertType.STOP,
+             [SHEET % ('dataValidation of B1 operator="big"', "one of between, equal, greaterThan, greaterThanOrEqual, lessThan, "
+                       "lessThanOrEqual, notBetween, notEqual", "between"),
+              SHEET % ('dataValidation of B1 errorStyle="loud"', "one of information, stop, warning", "stop")]),
+        ]
+        for content, read, value, expected in cases:
+            with self.subTest(content[:90]):
+                wb, warnings = self.warned(excel_package([("Sheet1", content)], styles=""))
+                self.assertEqual(warnings, expected)
+                self.assertEqual(read(wb), value)
+
+    def test_links_and_comments(self):
+        def notes(wb):
+            comments = wb.worksheets.get(0).comments
+            for cell in ("B2", "C3", "D4"):
+                comments[comments.add(cell)].note = cell
+            wb.worksheets.get(0).hyperlinks.add("A1", 1, 1, "https://example.org/")
+        edits = [(b'ref="C3"', b'ref="ZZZ0"'), (b'ref="B2" authorId="0"', b'ref="B2" authorId="9"'),
+                 (b'ref="D4" authorId="0"', b'ref="B2" authorId="0"'), (b'<hyperlink ref="A1"', b'<hyperlink ref="A0"')]
+
+        def edit(part):
+            def apply(body):
+                for old, new in edits:
+                    body = body.replace(old, new)
+                return body
+            return lambda data: repacked(data, part, apply)
+        data = edit("xl/worksheets/sheet1.xml")(edit("xl/comments1.xml")(saved(notes)))
+        wb, warnings = self.warned(data)
+        self.assertEqual([c.note for c in wb.worksheets[0].comments], ["B2"])
+        self.assertEqual(len(wb.worksheets[0].hyperlinks), 0)
+        self.assertEqual(warnings, [
+            'sheet "Sheet1": the hyperlink ref="A0" is no area of the sheet and is left out',
+            'sheet "Sheet1": the comment of B2 authorId="9" is not the index of an author of the part, from 0 to 0: no '
+            "author is read",
+            'sheet "Sheet1": the comment ref="ZZZ0" is no cell of the sheet and is left out',
+            'sheet "Sheet1": the comment of B2 is the second of its cell and is left out'])
+
+    def test_document_properties_and_font_families(self):
+        def properties(wb):
+            wb.custom_document_properties.add("Budget", 5)
+            wb.custom_document_properties.add("Rate", 2.5)
+        data = repacked(saved(properties), "docProps/custom.xml",
+                        lambda body: body.replace(b"<vt:i4>5<", b"<vt:i4>5x<").replace(b"<vt:r8>2.5<", b"<vt:r8>0x10<"))
+        data = repacked(data, "docProps/app.xml", lambda body: body.replace(b"<DocSecurity>0<", b"<DocSecurity>-4<"))
+        data = repacked(data, "xl/styles.xml", lambda body: body.replace(b'<family val="2"/>', b'<family val="x"/>'))
+        wb, warnings = self.warned(data)
+        custom = wb.custom_document_properties
+        self.assertEqual([(p.name, p.value) for p in custom], [("Budget", 5), ("Rate", 16)])
+        self.assertEqual(warnings, [
+            'the part "docProps/app.xml": the DocSecurity="-4" is not a whole number from 0 to 2147483647: 0 is read',
+            'the part "docProps/custom.xml": the property "Budget" i4="5x" is not a whole number: 5 is read',
+            'the part "docProps/custom.xml": the property "Rate" r8="0x10" is not a number as a file writes one: 16 is read',
+            'the styles part: the family val="x" is not a whole number from -2147483648 to 2147483647: 0 is read'])
+
+    def test_workbook_names_and_sheet_states(self):
+        names = "".join('<definedName name="%s" localSheetId="%s">Sheet1!$A$1</definedName>' % case
+                        for case in (("a", "5"), ("b", "-3"), ("c_x", "1x"), ("d", "1")))
+        sheets = [("Sheet1", "<sheetData/>"), ('Two" state="shown', "<sheetData/>"), ('Three" state="hidden', "<sheetData/>")]
+        wb, warnings = self.warned(excel_package(sheets, calc_pr="<definedNames>%s</definedNames>" % names))
+        name = "the workbook part's definedName \"%s\" localSheetId=\"%s\" is not the index of a sheet of the workbook, from 0 to 2: %s"
+        self.assertEqual(warnings, [
+            name % ("a", "5", "the name is left out"), name % ("b", "-3", "a name of the workbook is read"),
+            name % ("c_x", "1x", 'a name of the sheet "Two" is read'),
+            'the workbook part\'s sheet "Two" state="shown" is not one of visible, hidden, veryHidden: visible is read'])
+        self.assertEqual([w.is_visible for w in wb.worksheets], [True, True, False])
+        self.assertEqual(sorted((n.text, n.sheet_index) for n in wb.worksheets.names), [("b", 0), ("c_x", 2), ("d", 2)])
 
 
 class TextSaves(Bounded):

@@ -87,6 +87,20 @@ int64_t integer_of(sv v);
 // The same, within [lo, hi] (a value outside is moved to the nearer end).
 inline int32_t integer_in(sv v, int32_t lo, int32_t hi) { return int32_t(std::clamp<int64_t>(integer_of(v), lo, hi)); }
 
+// A value of a file read otherwise than written, as a load warning names it after its part:
+// `<item> <name>="<value>" is not <rule>: <used> is read` (the item "the col", the value cut to 64
+// characters), noted in `out` while it holds fewer than kMaxCorrected.
+constexpr size_t kMaxCorrected = 100;
+void note_corrected(std::vector<std::string>& out, sv item, sv name, sv value, sv rule, sv used);
+// The rule an index of one of `count` items meets: "the index of <what>, from 0 to <count - 1>".
+std::string index_rule(sv what, size_t count);
+// integer_in, the value noted as corrected in `out` (when given) unless it is written whole within
+// [lo, hi].
+int32_t integer_noted(sv v, int32_t lo, int32_t hi, sv item, sv name, std::vector<std::string>* out);
+// A number as an attribute writes it, all of it (no hexadecimal, infinity or trailing text); false
+// for other text.
+bool written_number(sv text, double& v);
+
 // --- the package (package_read.cpp) and its relationships (relationships.cpp) -------------------------
 
 // The package's parts: each as the screen handed it on when it did (`texts`, which the relationship
@@ -120,7 +134,8 @@ void relative_targets(const Package& pkg, PartTexts& texts);
 
 // --- styles (styles_read.cpp) -------------------------------------------------------------------------
 
-std::optional<Color> color_of(const XmlNode* n);
+// A colour element; a tint that is no number from -1 to 1 is noted in `corrected` when given.
+std::optional<Color> color_of(const XmlNode* n, std::vector<std::string>* corrected = nullptr);
 FillPattern pattern_of(ss::fill_pattern_t p);
 LineStyle line_of(ss::border_style_t s);
 
@@ -149,8 +164,8 @@ struct FontExtras {
   void apply(Font& f) const;
 };
 
-// A font element of the styles part, or a run's <rPr>.
-FontExtras read_font(const XmlNode& font);
+// A font element of the styles part, or a run's <rPr> (its corrected values noted as color_of's).
+FontExtras read_font(const XmlNode& font, std::vector<std::string>* corrected = nullptr);
 
 // A run of rich text as a file gives it: its text and what its font sets (the rest is the cell's).
 struct RawRun {
@@ -175,6 +190,8 @@ struct StyleExtras {
   std::vector<XfExtras> cell_xfs;
   std::vector<XfExtras> style_xfs;
   std::vector<Style> dxfs;  // the differential formats of the rules
+  // The values of the part read otherwise than written, named on load.
+  std::vector<std::string> corrected;
 };
 
 StyleExtras read_style_extras(const XmlNode& root);
@@ -184,7 +201,7 @@ StyleExtras read_style_extras(const XmlNode& root);
 void survey_styles(const XmlNode& root, std::map<std::string, std::string>& out);
 void survey_run_properties(const XmlNode& rpr, const std::string& prefix, std::map<std::string, std::string>& out);
 // The differential formats (<dxfs>) of the styles part, as the parts of a style (sheet_rules_read.cpp).
-std::vector<Style> read_dxfs(const XmlNode& root);
+std::vector<Style> read_dxfs(const XmlNode& root, std::vector<std::string>* corrected = nullptr);
 
 // --- sheets (sheet_read.cpp) ---------------------------------------------------------------------
 
@@ -333,9 +350,9 @@ class SheetItems {
 
 // The sheet's data validations and conditional formats from the rule elements of its part; the
 // differential formats of the styles part (`dxfs`) give the rules' styles. What is not kept is
-// named in `dropped` (sheet_rules_read.cpp).
+// named in `dropped`, what is read otherwise than written in `corrected` (sheet_rules_read.cpp).
 void read_sheet_rules(const SheetExtras& extras, const std::vector<Style>& dxfs, Worksheet& ws,
-                      std::vector<std::string>& dropped);
+                      std::vector<std::string>& dropped, std::vector<std::string>& corrected);
 
 // --- the workbook part and the parts it names (workbook_read.cpp) -------------------------------
 
@@ -350,6 +367,7 @@ struct NameInfo {
   int local;
   bool hidden;
   std::string comment;
+  std::optional<std::string> local_written;  // localSheetId as the file writes it
 };
 
 // What the package holds beyond liborcus's import, read once liborcus is done; what went wrong is
@@ -382,6 +400,8 @@ struct PackageExtras {
   std::vector<ExternalLinkRead> external_links;
   // The items of the workbook and styles parts the engine keeps no model of: "part: item", kind.
   std::map<std::string, std::string> passed_over;
+  // The values of the document properties' parts read otherwise than written, named on load.
+  std::vector<std::string> corrected;
   // Of each sheet part, its relationships and, once the part is read, what it holds beyond its
   // cells.
   struct SheetPart {

@@ -577,7 +577,7 @@ class CellReader {
     col_ = -1;
     const std::string* level_text = t_.attr("outlineLevel");
     const std::string* collapsed_text = t_.attr("collapsed");
-    int level = level_text ? integer_in(*level_text, 0, 255) : 0;
+    int level = level_text ? integer_noted(*level_text, 0, kMaxOutlineLevel, row_item(), "outlineLevel", &x_.corrected) : 0;
     bool collapsed = collapsed_text && truthy(*collapsed_text);
     if (level > 0 || collapsed) x_.row_outline[row_] = {level, collapsed};
     const std::string* style = t_.attr("s");
@@ -588,12 +588,20 @@ class CellReader {
     if (const std::string* ht = t_.attr("ht")) {
       double v;
       bool out_of_range;
-      if (number_of_text(*ht, v, out_of_range) && !out_of_range) s_.row_height[row_] = v;
+      const bool taken = number_of_text(*ht, v, out_of_range) && !out_of_range;
+      if (taken) s_.row_height[row_] = v;
+      // A height past the highest is the highest; a negative one or none is the sheet's default.
+      if (double w; !written_number(*ht, w) || w < 0 || w > kMaxRowHeight)
+        note_corrected(x_.corrected, row_item(), "ht", *ht, "a number from 0 to " + number_to_text(kMaxRowHeight),
+                       taken && v >= 0 ? number_to_text(std::min(v, kMaxRowHeight)) : "the default");
     }
     static const SurveyedElement& survey = *surveyed(kSheetSurvey, "row");
     survey_named(
       survey, [&](sv name) { return t_.attr(name); }, x_.passed_over);
   }
+
+  // The open row, as a corrected value names it.
+  std::string row_item() const { return "the row " + std::to_string(int64_t(row_) + 1); }
 
   void cell_start() {
     const std::string* r = t_.attr("r");

@@ -18,13 +18,6 @@ constexpr sv kOutlineLevel = "outlineLevel", kCollapsed = "collapsed", kId = "id
              kDisplay = "display", kTooltip = "tooltip", kDefaultRowHeight = "defaultRowHeight",
              kTabSelected = "tabSelected", kMin = "min", kMax = "max", kStyle = "style", kHidden = "hidden";
 
-// A number as an attribute writes it, all of it; false for other text.
-bool number_of(const std::string& text, double& v) {
-  const char* end = text.data() + text.size();
-  auto [stop, ec] = std::from_chars(text.data(), end, v);
-  return ec == std::errc() && stop == end && std::isfinite(v);
-}
-
 // The items of a sheet part the engine keeps no model of (elements of the worksheet, and the
 // extensions of its extLst by their first element), and their kinds. Those whose content lives in a
 // part of its own (drawings, tables, controls) are named with that part.
@@ -82,13 +75,19 @@ class SheetItems::Scanner {
     if (ext_depth_ && (n == "conditionalFormatting" || n == "dataValidation")) ++out_.extension_rules;
     if (!ext_depth_ && (depth_ <= 4 || !out_.filter_columns.empty())) survey(n);  // a filter's criteria are deeper
     if (n == "col") {
-      int level = attr(kOutlineLevel) ? integer_in(*attr(kOutlineLevel), 0, 255) : 0;
+      const std::string* level_text = attr(kOutlineLevel);
+      const int level = level_text ? integer_noted(*level_text, 0, kMaxOutlineLevel, "the col", kOutlineLevel, &out_.corrected) : 0;
       bool collapsed = attr(kCollapsed) && truthy(*attr(kCollapsed));
       size_t xf = attr(kStyle) ? size_t(integer_or_refuse(*attr(kStyle), 0, INT64_MAX, part_, "style index")) : 0;
       const std::string* hidden = attr(kHidden);
       double width = -1;
-      if (const std::string* w = attr("width"))
-        if (!number_of(*w, width)) width = -1;
+      if (const std::string* w = attr("width")) {
+        // A width past the widest is the widest (as the engine's, without the cell's padding).
+        if (!written_number(*w, width) || width < 0) width = -1;
+        if (width < 0 || width > kMaxColumnWidth + 1)
+          correct_number(n, "width", *w, "a number from 0 to " + number_to_text(kMaxColumnWidth + 1),
+                         width < 0 ? "the default" : number_to_text(kMaxColumnWidth));
+      }
       if ((level > 0 || collapsed || xf || hidden || width >= 0) && attr(kMin) && attr(kMax)) {
         // Spans past the last column were clamped to it before (screen.cpp).
         int lo = int(integer_or_refuse(*attr(kMin), 1, kMaxColumn + 1, part_, "column number")) - 1;
@@ -250,11 +249,18 @@ class SheetItems::Scanner {
     if (out_.frozen || !state || (*state != "frozen" && *state != "frozenSplit")) return;
     out_.frozen_split = *state == "frozenSplit";
     double columns = 0, rows = 0;
-    if (const std::string* x = attr("xSplit"))
-      if (!number_of(*x, columns)) return;
-    if (const std::string* y = attr("ySplit"))
-      if (!number_of(*y, rows)) return;
-    if (columns < 0 || rows < 0 || columns > kMaxColumn + 1 || rows > kMaxRow + 1 || (columns < 1 && rows < 1)) return;
+    // A split that is no count of the sheet's columns or rows leaves the panes unfrozen; one that
+    // is not whole is cut to its whole columns or rows.
+    auto count = [&](sv name, double& to, double most) {
+      const std::string* a = attr(name);
+      if (!a) return true;
+      const bool number = written_number(*a, to) && to >= 0 && to <= most;
+      if (!number || to != std::floor(to))
+        correct_number("pane", name, *a, "a whole number from 0 to " + number_to_text(most),
+                       number ? number_to_text(std::floor(to)) : "no frozen pane");
+      return number;
+    };
+    if (!count("xSplit", columns, kMaxColumn + 1) || !count("ySplit", rows, kMaxRow + 1) || (columns < 1 && rows < 1)) return;
     out_.frozen = true;
     out_.frozen_columns = int32_t(columns);
     out_.frozen_rows = int32_t(rows);
@@ -266,11 +272,13 @@ class SheetItems::Scanner {
     const std::string* state = attr("state");
     if (state && *state != "split") return;
     double x = 0, y = 0;
-    if (const std::string* a = attr("xSplit"))
-      if (!number_of(*a, x)) return;
-    if (const std::string* a = attr("ySplit"))
-      if (!number_of(*a, y)) return;
-    if (!(x >= 0 && x <= kMaxSplit && y >= 0 && y <= kMaxSplit)) return;
+    auto offset = [&](sv name, double& to) {
+      const std::string* a = attr(name);
+      if (!a || (written_number(*a, to) && to >= 0 && to <= kMaxSplit)) return true;
+      correct_number("pane", name, *a, "a number from 0 to " + number_to_text(kMaxSplit), "no split");
+      return false;
+    };
+    if (!offset("xSplit", x) || !offset("ySplit", y)) return;
     out_.split_x = x;
     out_.split_y = y;
     if (const std::string* top_left = attr("topLeftCell")) try_parse_cell_name(*top_left, out_.split_cell);
@@ -282,9 +290,9 @@ class SheetItems::Scanner {
                                : nullptr;
   }
   // An item of the worksheet, or the first element of one of its extensions, that has no model.
-  // A value read otherwise than written, named on load (the first kMaxNamedItems of a part).
+  // A value read otherwise than written, named on load (the first kMaxCorrected of a part).
   void correct(std::string what) {
-    if (out_.corrected.size() < kMaxNamedItems) out_.corrected.push_back(std::move(what));
+    if (out_.corrected.size() < kMaxCorrected) out_.corrected.push_back(std::move(what));
   }
   // An attribute's number into `to` when it is within [lo, hi]: a whole number as strtol reads its
   // leading digits ("2.5" is 2), any other number only as a file writes it, whole (no hexadecimal,
@@ -303,15 +311,14 @@ class SheetItems::Scanner {
   void read_number(sv element, sv name, double& to, double lo, double hi, const char* unset = nullptr) {
     const std::string* a = attr(name);
     if (!a) return;
-    if (double v = 0; number_of(*a, v) && v >= lo && v <= hi)
+    if (double v = 0; written_number(*a, v) && v >= lo && v <= hi)
       to = v;
     else
       correct_number(element, name, *a, "a number from " + number_to_text(lo) + " to " + number_to_text(hi),
                      unset && to < lo ? unset : number_to_text(to));
   }
   void correct_number(sv element, sv name, const std::string& value, const std::string& rule, const std::string& used) {
-    correct("the " + std::string(element) + " " + std::string(name) + "=\"" + value.substr(0, 64) + "\" is not " + rule +
-            ": " + used + " is read");
+    note_corrected(out_.corrected, "the " + std::string(element), name, value, rule, used);
   }
   void passed_over(sv n, bool extension) {
     if (extension && std::find(std::begin(kRuleExtensions), std::end(kRuleExtensions), n) != std::end(kRuleExtensions)) return;
@@ -334,6 +341,7 @@ class SheetItems::Scanner {
           if (areas.size() == 1) out_.auto_filter = areas[0];
         } catch (const EngineError&) {
           // Not a range: the sheet has no auto-filter.
+          correct("the autoFilter ref=\"" + ref->substr(0, 64) + "\" is no area of the sheet and is left out");
         }
       }
     } else if (!out_.filter_columns.empty() && filter_kind(n)) {

@@ -47,8 +47,26 @@ std::string child_text(const XmlNode& n, sv name) {
   return c ? c->text : "";
 }
 
+// An attribute named by one of `names` into `out` (`fallback` for another name); a name of none is
+// noted in `corrected` after `item`.
+template <typename T, size_t N>
+void name_noted(const XmlNode& n, sv name, const char* const (&names)[N], T fallback, T& out, const std::string& item,
+                std::vector<std::string>& corrected) {
+  const std::string* v = n.attr(name);
+  if (!v) {
+    out = fallback;
+    return;
+  }
+  if (value_of_name(names, *v, out)) return;
+  out = fallback;
+  std::string rule = "one of";
+  for (size_t i = 0; i < N; ++i)
+    if (*names[i]) rule += std::string(i ? ", " : " ") + names[i];
+  note_corrected(corrected, item, name, *v, rule, names[size_t(fallback)]);
+}
+
 void read_validations(const XmlNode& group, SheetRules& rules, const std::string& sheet,
-                      std::vector<std::string>& dropped) {
+                      std::vector<std::string>& dropped, std::vector<std::string>& corrected) {
   for (const XmlNode& n : group.children) {
     if (n.name != "dataValidation") continue;
     auto v = std::make_shared<DataValidation>();
@@ -62,8 +80,9 @@ void read_validations(const XmlNode& group, SheetRules& rules, const std::string
                         n.get("type") + "\"");
       continue;
     }
-    if (!value_of_name(kRuleOperatorNames, n.get("operator", "between"), v->op)) v->op = RuleOperator::Between;
-    if (!value_of_name(kAlertStyleNames, n.get("errorStyle", "stop"), v->alert_style)) v->alert_style = AlertStyle::Stop;
+    const std::string item = "the dataValidation of " + sqref.substr(0, 64);
+    name_noted(n, "operator", kRuleOperatorNames, RuleOperator::Between, v->op, item, corrected);
+    name_noted(n, "errorStyle", kAlertStyleNames, AlertStyle::Stop, v->alert_style, item, corrected);
     v->ignore_blank = attr_flag(n, "allowBlank", false);
     v->show_input = attr_flag(n, "showInputMessage", false);
     v->show_error = attr_flag(n, "showErrorMessage", false);
@@ -79,7 +98,8 @@ void read_validations(const XmlNode& group, SheetRules& rules, const std::string
 }
 
 void read_conditional_format(const XmlNode& n, const std::vector<Style>& dxfs, SheetRules& rules,
-                             const std::string& sheet, std::vector<std::string>& dropped) {
+                             const std::string& sheet, std::vector<std::string>& dropped,
+                             std::vector<std::string>& corrected) {
   auto cf = std::make_shared<ConditionalFormat>();
   const std::string sqref = n.get("sqref");
   if (!areas_of(sqref, cf->areas)) {
@@ -98,8 +118,17 @@ void read_conditional_format(const XmlNode& n, const std::vector<Style>& dxfs, S
       dropped.push_back("sheet \"" + sheet + "\": the " + type + " of " + sqref + " (its settings have no model)");
       continue;
     }
-    if (!value_of_name(kRuleOperatorNames, c.get("operator", "between"), r->op)) r->op = RuleOperator::Between;
-    r->priority = integer_in(c.get("priority", "1"), INT32_MIN, INT32_MAX);
+    const std::string item = "the cfRule of " + sqref.substr(0, 64);
+    auto whole = [&](sv name, int32_t fallback) {
+      const std::string* v = c.attr(name);
+      return v ? integer_noted(*v, INT32_MIN, INT32_MAX, item, name, &corrected) : fallback;
+    };
+    // The operator of a cell value's rule (the text rules' own operators are their kinds').
+    if (type == "cellIs")
+      name_noted(c, "operator", kRuleOperatorNames, RuleOperator::Between, r->op, item, corrected);
+    else if (!value_of_name(kRuleOperatorNames, c.get("operator", "between"), r->op))
+      r->op = RuleOperator::Between;
+    r->priority = whole("priority", 1);
     r->stop_if_true = attr_flag(c, "stopIfTrue", false);
     std::vector<std::string> f = formulas_of(c, "formula");
     if (!f.empty()) r->formula1 = f[0];
@@ -112,15 +141,18 @@ void read_conditional_format(const XmlNode& n, const std::vector<Style>& dxfs, S
       r->formula1.clear();
       r->formula2.clear();
     }
-    r->rank = integer_in(c.get("rank", "10"), INT32_MIN, INT32_MAX);
+    r->rank = whole("rank", 10);
     r->percent = attr_flag(c, "percent", false);
     r->bottom = attr_flag(c, "bottom", false);
     r->above = attr_flag(c, "aboveAverage", true);
     r->equal_average = attr_flag(c, "equalAverage", false);
-    r->std_dev = integer_in(c.get("stdDev", "0"), INT32_MIN, INT32_MAX);
+    r->std_dev = whole("stdDev", 0);
     if (const std::string* d = c.attr("dxfId")) {
       const int64_t id = integer_of(*d);
       if (id >= 0 && uint64_t(id) < dxfs.size()) r->style = dxfs[size_t(id)];
+      if (!checked_integer(*d, 0, int64_t(dxfs.size()) - 1))
+        note_corrected(corrected, item, "dxfId", *d,
+                       index_rule("a differential format of the styles part", dxfs.size()), id >= 0 && uint64_t(id) < dxfs.size() ? std::to_string(id) : "no format");
     }
     cf->rules.push_back(std::move(r));
   }
@@ -129,7 +161,7 @@ void read_conditional_format(const XmlNode& n, const std::vector<Style>& dxfs, S
 
 }  // namespace
 
-std::vector<Style> read_dxfs(const XmlNode& root) {
+std::vector<Style> read_dxfs(const XmlNode& root, std::vector<std::string>* corrected) {
   std::vector<Style> out;
   const XmlNode* dxfs = root.child("dxfs");
   if (!dxfs) return out;
@@ -138,7 +170,7 @@ std::vector<Style> read_dxfs(const XmlNode& root) {
     Style s;
     if (const XmlNode* f = d.child("font")) {
       // What a rule's font changes, as the writer keeps it (not its scheme, family or character set).
-      FontExtras e = read_font(*f);
+      FontExtras e = read_font(*f, corrected);
       e.scheme.reset();
       e.family.reset();
       e.charset.reset();
@@ -157,8 +189,8 @@ std::vector<Style> read_dxfs(const XmlNode& root) {
     if (const XmlNode* fill = d.child("fill")) {
       if (const XmlNode* p = fill->child("patternFill")) {
         // A differential fill's colour is its background; no pattern type means solid.
-        std::optional<Color> bg = color_of(p->child("bgColor"));
-        std::optional<Color> fg = color_of(p->child("fgColor"));
+        std::optional<Color> bg = color_of(p->child("bgColor"), corrected);
+        std::optional<Color> fg = color_of(p->child("fgColor"), corrected);
         const std::string type = p->get("patternType", "solid");
         const FillPattern pattern = value_in(kPatternNames, type, FillPattern::None);
         if (type != "none" && type != "solid" && pattern != FillPattern::None) {
@@ -181,7 +213,7 @@ std::vector<Style> read_dxfs(const XmlNode& root) {
         if (const XmlNode* l = b->child(name))
           if (l->attr("style") && l->get("style") != "none") {
             s.borders[side].style = LineStyle::Thin;
-            if (std::optional<Color> c = color_of(l->child("color"))) s.borders[side].color = *c;
+            if (std::optional<Color> c = color_of(l->child("color"), corrected)) s.borders[side].color = *c;
           }
     }
     out.push_back(std::move(s));
@@ -211,13 +243,13 @@ void read_protected_ranges(const XmlNode& n, Worksheet& ws, std::vector<std::str
 }  // namespace
 
 void read_sheet_rules(const SheetExtras& extras, const std::vector<Style>& dxfs, Worksheet& ws,
-                      std::vector<std::string>& dropped) {
+                      std::vector<std::string>& dropped, std::vector<std::string>& corrected) {
   SheetRules& rules = ws.rules();
   for (const XmlNode& n : extras.rules) {
     if (n.name == "dataValidations")
-      read_validations(n, rules, ws.name(), dropped);
+      read_validations(n, rules, ws.name(), dropped, corrected);
     else if (n.name == "conditionalFormatting")
-      read_conditional_format(n, dxfs, rules, ws.name(), dropped);
+      read_conditional_format(n, dxfs, rules, ws.name(), dropped, corrected);
     else if (n.name == "protectedRanges")
       read_protected_ranges(n, ws, dropped);
   }

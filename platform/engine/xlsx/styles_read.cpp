@@ -4,18 +4,22 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/number_format.h"
 #include "engine/xlsx/attribute_survey.h"
 #include "engine/xlsx/reader.h"
 #include "engine/xlsx/style_names.h"
 
 namespace engine::files::xlsx {
 
-std::optional<Color> color_of(const XmlNode* n) {
+std::optional<Color> color_of(const XmlNode* n, std::vector<std::string>* corrected) {
   if (!n) return std::nullopt;
-  double tint = std::atof(n->get("tint", "0").c_str());
+  const std::string* tint_text = n->attr("tint");
+  double tint = tint_text ? std::atof(tint_text->c_str()) : 0;
   if (!std::isfinite(tint)) tint = 0;
   if (tint < -1) tint = -1;
   if (tint > 1) tint = 1;
+  if (double written; corrected && tint_text && !(written_number(*tint_text, written) && written == tint))
+    note_corrected(*corrected, "the " + n->name, "tint", *tint_text, "a number from -1 to 1", number_to_text(tint));
   if (const std::string* t = n->attr("theme")) {
     int k = integer_in(*t, INT32_MIN, INT32_MAX);
     if (k >= 0 && k <= int(ThemeColorType::FollowedHyperlink)) return Color::theme_color(ThemeColorType(k), tint);
@@ -159,10 +163,38 @@ void survey_node(const XmlNode& n, bool in_dxf, const std::string& prefix, std::
   }
 }
 
-void read_xf_list(const XmlNode* list, std::vector<XfExtras>& out) {
+// The count of the elements named `name` in the list `list` of the part.
+size_t count_of(const XmlNode& root, sv list, sv name) {
+  const XmlNode* l = root.child(list);
+  return l ? size_t(std::count_if(l->children.begin(), l->children.end(), [&](const XmlNode& c) { return c.name == name; }))
+           : 0;
+}
+
+// The ids of a format that name no font, fill, border or (for a cell's) named style of the part.
+void check_xf_ids(const XmlNode& root, const XmlNode& xf, size_t index, sv list, std::vector<std::string>& corrected) {
+  struct Id {
+    sv name, list, element, what, used;
+  };
+  constexpr Id kIds[] = {{"fontId", "fonts", "font", "a font", "the default font"},
+                         {"fillId", "fills", "fill", "a fill", "no fill"},
+                         {"borderId", "borders", "border", "a border", "no border"},
+                         {"xfId", "cellStyleXfs", "xf", "a named style's format", "no named style"}};
+  for (const Id& id : kIds) {
+    const std::string* v = xf.attr(id.name);
+    if (!v || (id.name == "xfId" && list != "cellXfs")) continue;
+    const size_t count = count_of(root, id.list, id.element);
+    if (count > 0 && checked_integer(*v, 0, int64_t(count) - 1)) continue;
+    note_corrected(corrected, "the xf " + std::to_string(index) + " of " + std::string(list), id.name, *v,
+                   index_rule(std::string(id.what) + " of the part", count), id.used);
+  }
+}
+
+void read_xf_list(const XmlNode& root, sv name, std::vector<XfExtras>& out, std::vector<std::string>& corrected) {
+  const XmlNode* list = root.child(name);
   if (!list) return;
   for (const XmlNode& xf : list->children) {
     if (xf.name != "xf") continue;
+    check_xf_ids(root, xf, out.size(), name, corrected);
     XfExtras e;
     e.quote_prefix = truthy(xf.get("quotePrefix"));
     if (const XmlNode* a = xf.child("alignment")) {
@@ -170,15 +202,23 @@ void read_xf_list(const XmlNode* list, std::vector<XfExtras>& out) {
       al.horizontal = horizontal_of(a->get("horizontal"));
       al.vertical = vertical_of(a->get("vertical"));
       al.wrap_text = truthy(a->get("wrapText"));
-      al.indent = integer_in(a->get("indent", "0"), 0, kMaxIndent);
+      const std::string item = "the alignment of the xf " + std::to_string(out.size()) + " of " + std::string(name);
+      if (const std::string* indent = a->attr("indent"))
+        al.indent = integer_noted(*indent, 0, kMaxIndent, item, "indent", &corrected);
       int rot = integer_in(a->get("textRotation", "0"), INT32_MIN, INT32_MAX);
       // Files give 91 .. 180 for -1 .. -90 degrees.
       al.rotation = rot == 255 ? kVerticalText : rot > 90 && rot <= 180 ? 90 - rot
                                                                         : std::clamp(rot, -90, 90);
+      if (const std::string* r = a->attr("textRotation"); r && !checked_integer(*r, 0, 180) && !checked_integer(*r, 255, 255))
+        note_corrected(corrected, item, "textRotation", *r, "a whole number from 0 to 180, or 255",
+                       std::to_string(al.rotation < 0 ? 90 - al.rotation : al.rotation));
       al.shrink_to_fit = truthy(a->get("shrinkToFit"));
       int order = integer_in(a->get("readingOrder", "0"), INT32_MIN, INT32_MAX);
       al.direction = order == 1 ? TextDirection::LeftToRight : order == 2 ? TextDirection::RightToLeft
                                                                           : TextDirection::Context;
+      if (const std::string* r = a->attr("readingOrder"); r && !checked_integer(*r, 0, 2))
+        note_corrected(corrected, item, "readingOrder", *r, "a whole number from 0 to 2",
+                       std::to_string(order == 1 || order == 2 ? order : 0));
       al.justify_distributed = truthy(a->get("justifyLastLine"));
       e.alignment = al;
     }
@@ -192,16 +232,21 @@ void read_xf_list(const XmlNode* list, std::vector<XfExtras>& out) {
 
 }  // namespace
 
-FontExtras read_font(const XmlNode& f) {
+FontExtras read_font(const XmlNode& f, std::vector<std::string>* corrected) {
   FontExtras e;
-  e.color = color_of(f.child("color"));
   const XmlNode* name = f.child("name");
   if (!name) name = f.child("rFont");
   if (name && name->attr("val") && !name->attr("val")->empty()) e.name = name->xstring("val");
   if (const XmlNode* sz = f.child("sz")) {
-    const double size = std::strtod(sz->get("val").c_str(), nullptr);
-    if (size > 0 && size < 410) e.size = size;
+    const std::string val = sz->get("val");
+    // A size past the largest a font takes is the largest.
+    const double size = std::strtod(val.c_str(), nullptr);
+    if (size > 0) e.size = std::min(size, kMaxFontSize);
+    if (double written; corrected && !(written_number(val, written) && written == size && size > 0 && size <= kMaxFontSize))
+      note_corrected(*corrected, "the sz", "val", val, "a number above 0, at most " + number_to_text(kMaxFontSize),
+                     e.size ? number_to_text(*e.size) : "the default size");
   }
+  e.color = color_of(f.child("color"), corrected);
   if (const XmlNode* u = f.child("u")) {
     std::string val = u->get("val", "single");
     e.underline = val == "double"             ? Underline::Double
@@ -223,8 +268,12 @@ FontExtras read_font(const XmlNode& f) {
     e.scheme = val == "major" ? FontScheme::Major : val == "minor" ? FontScheme::Minor
                                                                    : FontScheme::None;
   }
-  if (const XmlNode* fam = f.child("family")) e.family = integer_in(fam->get("val", "2"), INT32_MIN, INT32_MAX);
-  if (const XmlNode* cs = f.child("charset")) e.charset = integer_in(cs->get("val", "1"), INT32_MIN, INT32_MAX);
+  for (auto [name, fallback, to] : {std::tuple("family", "2", &e.family), std::tuple("charset", "1", &e.charset)})
+    if (const XmlNode* n = f.child(name)) {
+      const std::string* val = n->attr("val");
+      *to = val ? integer_noted(*val, INT32_MIN, INT32_MAX, "the " + std::string(name), "val", corrected)
+                : integer_in(fallback, INT32_MIN, INT32_MAX);
+    }
   return e;
 }
 
@@ -260,11 +309,11 @@ void survey_run_properties(const XmlNode& rpr, const std::string& prefix, std::m
 
 StyleExtras read_style_extras(const XmlNode& root) {
   StyleExtras x;
-  x.dxfs = read_dxfs(root);
+  std::vector<std::string>* corrected = &x.corrected;
   if (const XmlNode* fonts = root.child("fonts"))
     for (const XmlNode& f : fonts->children) {
       if (f.name != "font") continue;
-      x.fonts.push_back(read_font(f));
+      x.fonts.push_back(read_font(f, corrected));
     }
   if (const XmlNode* fills = root.child("fills"))
     for (const XmlNode& f : fills->children) {
@@ -272,15 +321,18 @@ StyleExtras read_style_extras(const XmlNode& root) {
       FillExtras e;
       if (const XmlNode* p = f.child("patternFill")) {
         e.pattern = pattern_of(p->get("patternType", p->child("fgColor") ? "solid" : "none"));
-        e.fg = color_of(p->child("fgColor"));
-        e.bg = color_of(p->child("bgColor"));
+        e.fg = color_of(p->child("fgColor"), corrected);
+        e.bg = color_of(p->child("bgColor"), corrected);
       } else if (const XmlNode* g = f.child("gradientFill")) {
         std::vector<Color> stops;
         for (const XmlNode& s : g->children)
           if (s.name == "stop")
-            if (auto c = color_of(s.child("color"))) stops.push_back(*c);
+            if (auto c = color_of(s.child("color"), corrected)) stops.push_back(*c);
+        const int degree = integer_in(g->get("degree", "0"), INT32_MIN, INT32_MAX);
+        if (double written; g->attr("degree") && !(written_number(*g->attr("degree"), written) && written == degree))
+          note_corrected(x.corrected, "the gradientFill", "degree", *g->attr("degree"), "a whole number of degrees",
+                         std::to_string(degree));
         if (stops.size() >= 2) {
-          int degree = integer_in(g->get("degree", "0"), INT32_MIN, INT32_MAX);
           e.gradient.on = true;
           e.gradient.color1 = stops.front();
           e.gradient.color2 = stops[1];
@@ -303,7 +355,7 @@ StyleExtras read_style_extras(const XmlNode& root) {
         if (const XmlNode* n = b.child(name)) {
           LineStyle ls = line_of(n->get("style"));
           if (ls == LineStyle::None) return;
-          e.sides[size_t(s)] = {ls, color_of(n->child("color")).value_or(Color::automatic())};
+          e.sides[size_t(s)] = {ls, color_of(n->child("color"), corrected).value_or(Color::automatic())};
         }
       };
       side("left", BorderSide::Left);
@@ -314,7 +366,7 @@ StyleExtras read_style_extras(const XmlNode& root) {
       side("bottom", BorderSide::Bottom);
       if (const XmlNode* d = b.child("diagonal")) {
         LineStyle ls = line_of(d->get("style"));
-        Color c = color_of(d->child("color")).value_or(Color::automatic());
+        Color c = color_of(d->child("color"), corrected).value_or(Color::automatic());
         if (ls != LineStyle::None) {
           if (truthy(b.get("diagonalUp"))) e.sides[size_t(BorderSide::DiagonalUp)] = {ls, c};
           if (truthy(b.get("diagonalDown"))) e.sides[size_t(BorderSide::DiagonalDown)] = {ls, c};
@@ -322,8 +374,9 @@ StyleExtras read_style_extras(const XmlNode& root) {
       }
       x.borders.push_back(e);
     }
-  read_xf_list(root.child("cellXfs"), x.cell_xfs);
-  read_xf_list(root.child("cellStyleXfs"), x.style_xfs);
+  read_xf_list(root, "cellXfs", x.cell_xfs, x.corrected);
+  read_xf_list(root, "cellStyleXfs", x.style_xfs, x.corrected);
+  x.dxfs = read_dxfs(root, corrected);
   return x;
 }
 

@@ -2,6 +2,7 @@
 // the styles part and each sheet part.
 #include <cstdlib>
 
+#include "engine/number_format.h"
 #include "engine/xlsx/attribute_survey.h"
 #include "engine/xlsx/reader.h"
 #include "engine/xlsx/theme_part.h"
@@ -22,7 +23,8 @@ std::string trimmed(const std::string& t) {
 
 // The document properties of the core, extended and custom parts. What a part holds that is not
 // a property of its kind is passed over: these parts are not needed to read the workbook.
-void read_properties_part(const Package& pkg, const Package::Rel& rel, DocumentProperties& out) {
+void read_properties_part(const Package& pkg, const Package::Rel& rel, DocumentProperties& out,
+                          std::vector<std::string>& corrected) {
   const bool core = ends_with(rel.type, "/core-properties") || ends_with(rel.type, "/metadata/core-properties");
   const bool app = ends_with(rel.type, "/extended-properties");
   const bool custom = ends_with(rel.type, "/custom-properties");
@@ -85,7 +87,7 @@ void read_properties_part(const Package& pkg, const Package::Rel& rel, DocumentP
       for (const auto& [name, to] : app_texts)
         if (app && n.name == name) *to = n.text;
       for (const auto& [name, to] : app_counts)
-        if (app && n.name == name) *to = integer_in(value, 0, INT32_MAX);
+        if (app && n.name == name) *to = integer_noted(value, 0, INT32_MAX, "the part \"" + rel.target + "\": the", name, &corrected);
       for (const auto& [name, to] : app_flags)
         if (app && n.name == name) *to = truthy(value);
     }
@@ -98,15 +100,20 @@ void read_properties_part(const Package& pkg, const Package::Rel& rel, DocumentP
       p.name = n.get("name");
       p.link_source = n.get("linkTarget");
       const std::string text = trimmed(v.text);
+      const std::string item = "the part \"" + rel.target + "\": the property \"" + p.name.substr(0, 64) + "\"";
       if (v.name == "lpwstr" || v.name == "lpstr" || v.name == "bstr") {
         p.text = v.text;
       } else if (v.name == "i1" || v.name == "i2" || v.name == "i4" || v.name == "i8" || v.name == "int" ||
                  v.name == "ui1" || v.name == "ui2" || v.name == "ui4" || v.name == "uint") {
         p.kind = CustomProperty::Kind::Int;
         p.number = std::strtoll(text.c_str(), nullptr, 10);
+        if (!checked_integer(text, INT64_MIN, INT64_MAX))
+          note_corrected(corrected, item, v.name, text, "a whole number", std::to_string(p.number));
       } else if (v.name == "r4" || v.name == "r8" || v.name == "decimal") {
         p.kind = CustomProperty::Kind::Double;
         p.real = std::strtod(text.c_str(), nullptr);
+        if (double written; !(written_number(text, written) && written == p.real))
+          note_corrected(corrected, item, v.name, text, "a number as a file writes one", number_to_text(p.real));
       } else if (v.name == "bool") {
         p.kind = CustomProperty::Kind::Bool;
         p.number = truthy(text) ? 1 : 0;
@@ -232,7 +239,7 @@ PackageExtras read_package_extras(const Package& pkg) {
     std::string workbook_part = "xl/workbook.xml";
     for (auto& [id, rel] : pkg.rels("")) {
       if (rel.type.size() >= 14 && rel.type.compare(rel.type.size() - 14, 14, "officeDocument") == 0) workbook_part = rel.target;
-      read_properties_part(pkg, rel, x.properties);
+      read_properties_part(pkg, rel, x.properties, x.corrected);
       read_ribbon_part(pkg, rel, x.file_info);
     }
     auto wbx = pkg.xml(workbook_part);
@@ -278,7 +285,8 @@ PackageExtras read_package_extras(const Package& pkg) {
         for (const XmlNode& n : names->children)
           if (n.name == "definedName")
             x.defined_names.push_back({n.xstring("name"), n.text, n.attr("localSheetId") ? integer_in(n.get("localSheetId"), INT32_MIN, INT32_MAX) : -1,
-                                       truthy(n.get("hidden")), n.xstring("comment")});
+                                       truthy(n.get("hidden")), n.xstring("comment"),
+                                       n.attr("localSheetId") ? std::optional<std::string>(n.get("localSheetId")) : std::nullopt});
     }
     auto of_type = [](const Package::Rel& rel, sv type) {
       return rel.type.size() >= type.size() && rel.type.compare(rel.type.size() - type.size(), type.size(), type) == 0;

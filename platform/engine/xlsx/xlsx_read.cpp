@@ -185,6 +185,8 @@ class Builder {
     sheet_infos_ = std::move(extras_.sheet_infos);
     defined_names_ = std::move(extras_.defined_names);
     styles_ = std::move(extras_.styles);
+    for (const std::string& c : extras_.corrected) warn(WarningKind::InvalidData, c);
+    for (const std::string& c : styles_.corrected) warn(WarningKind::InvalidData, "the styles part: " + c);
     if (extras_.workbook_protection) read_workbook_protection(*extras_.workbook_protection, wb_.protection());
     if (extras_.file_sharing) read_file_sharing(*extras_.file_sharing, wb_.file_sharing());
     if (extras_.calc) {
@@ -273,7 +275,7 @@ class Builder {
     if (xf.font < doc_.fonts.size()) {
       const RawFont& f = doc_.fonts[xf.font];
       if (!f.name.empty()) s.font.name = f.name;
-      if (f.size > 0) s.font.size = f.size;
+      if (f.size > 0) s.font.size = std::min(f.size, kMaxFontSize);
       s.font.bold = f.bold;
       s.font.italic = f.italic;
       s.font.underline = f.underline;
@@ -537,11 +539,15 @@ class Builder {
     const size_t unnamed = extras.merges_refused_count - extras.merges_refused.size() +
                            (overlaps.size() > SheetExtras::kMaxNamed ? overlaps.size() - SheetExtras::kMaxNamed : 0);
     if (unnamed > 0) warn(WarningKind::InvalidData, on_sheet + std::to_string(unnamed) + " more merged areas were left out");
+    size_t links_left_out = 0;
     for (const SheetExtras::Link& l : extras.links) {
       Area a;
       try {
         a = parse_area(l.ref);
       } catch (const EngineError&) {
+        if (links_left_out++ < kMaxCorrected)
+          warn(WarningKind::InvalidData, on_sheet + "the hyperlink ref=\"" + l.ref.substr(0, 64) +
+                                           "\" is no area of the sheet and is left out");
         continue;
       }
       std::string address;
@@ -866,6 +872,11 @@ class Builder {
   void read_comments(Worksheet& ws, const std::string& part) {
     auto x = pkg_.xml(part);
     if (!x) return;
+    // A value of the part read otherwise than written (as many as a list of warnings shows).
+    size_t corrected = 0;
+    auto correct = [&](const std::string& what) {
+      if (corrected++ < kMaxCorrected) warn(WarningKind::InvalidData, "sheet \"" + ws.name() + "\": " + what);
+    };
     std::vector<std::string> authors;
     if (const XmlNode* a = x->child("authors"))
       for (const XmlNode& n : a->children) authors.push_back(n.text);
@@ -877,13 +888,23 @@ class Builder {
       survey_named(
         kCommentsSurvey[0], [&](sv name) { return c.attr(name); }, unmodelled);
       CellPos p;
-      if (!try_parse_cell_name(c.get("ref"), p)) continue;
+      if (!try_parse_cell_name(c.get("ref"), p)) {
+        correct("the comment ref=\"" + c.get("ref").substr(0, 64) + "\" is no cell of the sheet and is left out");
+        continue;
+      }
       std::string text;
       const XmlNode* t = c.child("text");
       if (t) t->collect_text(text);
       decode_escapes(text, true);
       size_t author = size_t(std::max<int64_t>(0, integer_of(c.get("authorId", "0"))));
-      if (ws.comment_index(p.row, p.column) >= 0) continue;
+      if (const std::string* id = c.attr("authorId"); id && !checked_integer(*id, 0, int64_t(authors.size()) - 1))
+        correct("the comment of " + cell_name(p.row, p.column) + " authorId=\"" + id->substr(0, 64) +
+                "\" is not " + index_rule("an author of the part", authors.size()) + ": " + (author < authors.size() ? "the author " + std::to_string(author) : std::string("no author")) +
+                " is read");
+      if (ws.comment_index(p.row, p.column) >= 0) {
+        correct("the comment of " + cell_name(p.row, p.column) + " is the second of its cell and is left out");
+        continue;
+      }
       Comment& added = ws.comment(ws.add_comment(p.row, p.column, text, author < authors.size() ? authors[author] : ""));
       // The note's font: its first run's (a note of plain text has the default font). A later run
       // in a font of its own is named, as are the run properties without a model.
@@ -1056,7 +1077,17 @@ class Builder {
   void build_names() {
     // The file's own list gives scopes and hidden flags; liborcus's import gives the global ones.
     std::vector<std::tuple<std::string, std::string, int, bool, std::string>> all;
-    for (const auto& n : defined_names_) all.emplace_back(n.name, n.text, n.local, n.hidden, n.comment);
+    const int sheets = int(model_of_.size());
+    for (const auto& n : defined_names_) {
+      all.emplace_back(n.name, n.text, n.local, n.hidden, n.comment);
+      if (!n.local_written || checked_integer(*n.local_written, 0, sheets - 1)) continue;
+      warn(WarningKind::InvalidData,
+           "the workbook part's definedName \"" + n.name + "\" localSheetId=\"" + n.local_written->substr(0, 64) +
+             "\" is not " + index_rule("a sheet of the workbook", size_t(sheets)) + ": " +
+             (n.local >= sheets ? "the name is left out"
+              : n.local < 0     ? "a name of the workbook is read"
+                                : "a name of the sheet \"" + doc_.sheets[size_t(n.local)]->data().name_ + "\" is read"));
+    }
     if (all.empty())
       for (const auto& [name, expr] : doc_.names) all.emplace_back(name, expr, -1, false, std::string());
     for (auto [name, expr, local, hidden, comment] : all) {
@@ -1140,14 +1171,14 @@ class Builder {
   }
 
   void build_rules(const SheetExtras& extras, Worksheet& ws) {
-    std::vector<std::string> dropped;
-    read_sheet_rules(extras, styles_.dxfs, ws, dropped);
+    std::vector<std::string> dropped, corrected = extras.corrected;
+    read_sheet_rules(extras, styles_.dxfs, ws, dropped, corrected);
     for (const auto& [item, kind] : extras.passed_over)
       dropped.push_back("sheet \"" + ws.name() + "\": the " +
                         (item.compare(0, 10, "extension ") == 0 || item.compare(0, 10, "attribute ") == 0 || item.compare(0, 8, "element ") == 0 ? "" : "item ") + item +
                         " (" + kind + ")");
     for (const std::string& d : dropped) warn(WarningKind::Limitation, d + " is not kept: a save leaves it out");
-    for (const std::string& c : extras.corrected) warn(WarningKind::InvalidData, "sheet \"" + ws.name() + "\": " + c);
+    for (const std::string& c : corrected) warn(WarningKind::InvalidData, "sheet \"" + ws.name() + "\": " + c);
   }
 
   void build_view(const SheetImport& s, const SheetExtras& extras, Worksheet& ws) {
@@ -1233,6 +1264,9 @@ class Builder {
     std::vector<SheetVisibility> states(wb_.sheet_count(), SheetVisibility::Visible);
     for (size_t i = 0; i < sheet_infos_.size() && i < model_of_.size(); ++i) {
       const std::string& st = sheet_infos_[i].state;
+      if (!st.empty() && st != "visible" && st != "hidden" && st != "veryHidden")
+        warn(WarningKind::InvalidData, "the workbook part's sheet \"" + sheet_infos_[i].name + "\" state=\"" +
+                                         st.substr(0, 64) + "\" is not one of visible, hidden, veryHidden: visible is read");
       if (model_of_[i] >= 0)
         states[size_t(model_of_[i])] = st == "hidden" ? SheetVisibility::Hidden : st == "veryHidden" ? SheetVisibility::VeryHidden
                                                                                                      : SheetVisibility::Visible;

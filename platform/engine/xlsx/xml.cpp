@@ -1,6 +1,8 @@
 // A small XML tree over liborcus's SAX parser, and the attribute values the reader's files share.
 #include <orcus/sax_parser.hpp>
 
+#include <charconv>
+#include <cmath>
 #include <stdexcept>
 
 #include "engine/xlsx/reader.h"
@@ -82,6 +84,32 @@ std::optional<int64_t> checked_integer(sv v, int64_t lo, int64_t hi) {
   const int64_t value = negative ? (n == 0 ? 0 : -int64_t(n - 1) - 1) : int64_t(n);
   if (value < lo || value > hi) return std::nullopt;
   return value;
+}
+
+void note_corrected(std::vector<std::string>& out, sv item, sv name, sv value, sv rule, sv used) {
+  if (out.size() >= kMaxCorrected) return;
+  std::string what(item);
+  if (!what.empty()) what += ' ';
+  out.push_back(what + std::string(name) + "=\"" + std::string(value.substr(0, 64)) + "\" is not " + std::string(rule) +
+                ": " + std::string(used) + " is read");
+}
+
+std::string index_rule(sv what, size_t count) {
+  return "the index of " + std::string(what) + (count ? ", from 0 to " + std::to_string(count - 1) : std::string(", which has none"));
+}
+
+int32_t integer_noted(sv v, int32_t lo, int32_t hi, sv item, sv name, std::vector<std::string>* out) {
+  const int32_t read = integer_in(v, lo, hi);
+  if (out && !checked_integer(v, lo, hi))
+    note_corrected(*out, item, name, v, "a whole number from " + std::to_string(lo) + " to " + std::to_string(hi),
+                   std::to_string(read));
+  return read;
+}
+
+bool written_number(sv text, double& v) {
+  const char* end = text.data() + text.size();
+  auto [stop, ec] = std::from_chars(text.data(), end, v);
+  return ec == std::errc() && stop == end && std::isfinite(v);
 }
 
 int64_t integer_or_refuse(sv v, int64_t lo, int64_t hi, const std::string& part, sv what) {
