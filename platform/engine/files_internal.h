@@ -50,8 +50,10 @@ struct PartTexts {
 // spans beyond the sheet are clamped and array formulas over most of a sheet taken out (their cells
 // keep their values), and the line ends of parts that hold a CR in their content normalised as XML
 // reads them: the parts' texts are returned, and `notes` says what was clamped.
+// With `detected`, the package's format is found first, from the same open (package_format), and
+// nothing is screened unless it is a workbook package.
 PartTexts screen_xlsx(std::string_view content, const std::string& shown_name, std::vector<std::string>& notes,
-                      const PackageLimits& limits = {});
+                      const PackageLimits& limits = {}, FileFormat* detected = nullptr);
 // The package with the entries named replaced by the bytes given, written by libzip and stored
 // (the package is read back, never kept).
 std::string replace_parts(std::string_view content, const std::vector<std::pair<std::string, std::string>>& parts);
@@ -86,8 +88,16 @@ void read_digest(const XmlAttributes& attrs, const std::string& prefix, Password
 bool parse_w3cdtf(std::string_view text, int64_t& seconds);
 std::string w3cdtf(int64_t seconds);
 
-// Reads XLSX content into a new workbook.
-void read_xlsx(Workbook& out, std::string_view content, const std::string& shown_name, const LoadOptions& options);
+// Whether content starts as a zip archive does.
+bool is_zip_package(std::string_view content);
+// The format of a zip package by its entries' names and the start of its content types: a workbook
+// package (XLSX, XLSM, XLTX, XLTM), XLSB, ODS, or Unknown.
+FileFormat package_format(const std::vector<std::string>& names, std::string_view content_types);
+
+// Reads XLSX content into a new workbook. With `detected`, the format is taken from the package as
+// the screen opens it (into `detected`), and the package is read only when it is a workbook one.
+void read_xlsx(Workbook& out, std::string_view content, const std::string& shown_name, const LoadOptions& options,
+               FileFormat* detected = nullptr);
 
 std::string write_text(Workbook& wb, FileFormat format, const TextOptions& options, const std::string& shown_name);
 // `in`, in the encoding iconv names `encoding`, as UTF-8 onto `out`; false when iconv does not know

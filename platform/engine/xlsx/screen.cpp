@@ -878,14 +878,41 @@ static std::string method_name(zip_uint16_t method) {
 }
 
 PartTexts screen_xlsx(std::string_view content, const std::string& shown, std::vector<std::string>& notes,
-                      const PackageLimits& limits) {
+                      const PackageLimits& limits, FileFormat* detected) {
   auto refuse = [&](const std::string& what) { fail(ErrorKind::FileFormat, "open", shown, what); };
+  const auto workbook_package = [](FileFormat f) {
+    return f == FileFormat::Xlsx || f == FileFormat::Xlsm || f == FileFormat::Xltx || f == FileFormat::Xltm;
+  };
   std::string error;
   // ZIP_CHECKCONS: each entry's local header agrees with the central directory, which is what
   // liborcus reads, so both see the same entries with the same sizes.
   auto za = open_zip(content, ZIP_CHECKCONS, error);
-  if (!za) refuse("the XLSX file is damaged (truncated or corrupted): the zip archive cannot be read (" + error + ")");
+  if (!za) {
+    // A zip whose headers disagree may still show another format by its directory.
+    if (detected && !workbook_package(*detected = detect_format(content))) return {};
+    refuse("the XLSX file is damaged (truncated or corrupted): the zip archive cannot be read (" + error + ")");
+  }
   zip_int64_t count = zip_get_num_entries(za.get(), 0);
+  if (detected) {
+    std::vector<std::string> names;
+    bool named = true;  // an entry without a name is a damaged workbook, which the screen reports
+    for (zip_int64_t i = 0; i < count && named; ++i)
+      if (const char* name = zip_get_name(za.get(), zip_uint64_t(i), 0))
+        names.emplace_back(name);
+      else
+        named = false;
+    // The content types say what kind of package it is within their first 64 KB.
+    std::string types;
+    if (const zip_int64_t at = zip_name_locate(za.get(), "[Content_Types].xml", 0); at >= 0) {
+      std::unique_ptr<zip_file_t, EntryCloser> f(zip_fopen_index(za.get(), zip_uint64_t(at), 0));
+      char buf[16384];
+      zip_int64_t n;
+      while (f && types.size() < 64 * 1024 && (n = zip_fread(f.get(), buf, sizeof buf)) > 0)
+        types.append(buf, size_t(std::min<uint64_t>(uint64_t(n), 64 * 1024 - types.size())));
+    }
+    *detected = named ? package_format(names, types) : FileFormat::Xlsx;
+    if (!workbook_package(*detected)) return {};
+  }
   uint64_t package_total = 0;
   std::unique_ptr<char[]> buffer(new char[64 * 1024]);
   struct Rewrite {

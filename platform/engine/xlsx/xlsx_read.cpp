@@ -1302,11 +1302,15 @@ using xlsx::Package;
 using xlsx::PackageExtras;
 using xlsx::PartReader;
 
-void read_xlsx(Workbook& out, std::string_view content, const std::string& shown, const LoadOptions& options) {
+void read_xlsx(Workbook& out, std::string_view content, const std::string& shown, const LoadOptions& options,
+               FileFormat* detected) {
   try {
     std::vector<std::string> notes;
     // The parts the screen hands on as text: every reader takes them from here.
-    PartTexts texts = screen_xlsx(content, shown, notes);
+    PartTexts texts = screen_xlsx(content, shown, notes, {}, detected);
+    if (detected && *detected != FileFormat::Xlsx && *detected != FileFormat::Xlsm && *detected != FileFormat::Xltx &&
+        *detected != FileFormat::Xltm)
+      return;
     if (options.warnings)
       for (std::string& note : notes) options.warnings->push_back({WarningKind::InvalidData, std::move(note)});
     const Package pkg(content, texts);
