@@ -483,9 +483,17 @@ class DeclarationBlanker {
 
   // The bytes libxml2 is given for `in`, onto `out` (some held back until what follows is known).
   void feed(std::string_view in, std::string& out) {
-    // Where the next declaration, comment, CDATA or processing instruction may start (npos: none).
+    // Where the next declaration, comment, CDATA or processing instruction may start (npos: none):
+    // each mark's next place is looked for again only once it is passed, so a piece is searched once.
+    static constexpr std::string_view kMarks[] = {"xmlns", "<!", "<?"};
+    size_t found[] = {in.find(kMarks[0]), in.find(kMarks[1]), in.find(kMarks[2])};
     const auto next_special = [&](size_t from) {
-      return std::min({in.find("xmlns", from), in.find("<!", from), in.find("<?", from)});
+      size_t first = std::string_view::npos;
+      for (size_t k = 0; k < 3; ++k) {
+        if (found[k] < from) found[k] = in.find(kMarks[k], from);
+        first = std::min(first, found[k]);
+      }
+      return first;
     };
     size_t special = next_special(0);
     for (size_t i = 0; i < in.size();) {
