@@ -304,7 +304,8 @@ std::unique_ptr<Workbook> open_workbook_from_memory(std::string_view content, co
   }
   // A zip package's format is found as the XLSX reader opens it: the package is opened once.
   const bool package = options.format == FileFormat::Unknown && files::is_zip_package(content);
-  FileFormat f = options.format != FileFormat::Unknown ? options.format : package ? FileFormat::Unknown : detect_format(content);
+  FileFormat f = options.format;
+  if (f == FileFormat::Unknown && !package) f = detect_format(content);
   // An encrypted package is detected as XLSX, whatever format the options name.
   if ((f == FileFormat::Xlsx || options.format != FileFormat::Unknown) && is_encrypted_package(content))
     fail(ErrorKind::FileFormat, "open", name,

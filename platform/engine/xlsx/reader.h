@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -93,7 +94,8 @@ inline int32_t integer_in(sv v, int32_t lo, int32_t hi) { return int32_t(std::cl
 // fix-up may add to), else as it inflates.
 class Package {
  public:
-  Package(std::string_view content, const PartTexts& texts);
+  // `screen` is called on a part the screen left deferred before it is read here (screen_parts).
+  Package(std::string_view content, const PartTexts& texts, std::function<void(const std::string&)> screen = {});
   bool has(const std::string& name) const;
   bool read(const std::string& name, std::vector<unsigned char>& out) const;
   std::optional<XmlNode> xml(const std::string& name) const;
@@ -108,6 +110,7 @@ class Package {
 
  private:
   const PartTexts& texts_;
+  std::function<void(const std::string&)> screen_;
   orcus::zip_archive_stream_blob stream_;
   orcus::zip_archive zip_;
   std::vector<std::string> names_;
