@@ -82,7 +82,7 @@ class PartCheck {
   // Whether a reader can take the part as it inflates: UTF-8, or wide (decoded by feed).
   bool in_pieces() const;
   std::optional<unicode::Wide> wide() const;  // the wide encoding fed decodes
-  const std::string& encoding() const;  // as the part declares it; "" for UTF-8
+  const std::string& encoding() const;        // as the part declares it; "" for UTF-8
   // What was seen so far: whether the screen would rewrite the part, and why.
   bool rewritten() const;
   bool strict() const;

@@ -965,27 +965,35 @@ std::string_view PartCheck::feed(std::string_view chunk, bool last) {
   } else if (!s.check.line_ends && chunk.find('\r') != std::string_view::npos) {
     s.check.line_ends = true;
   }
-  if (s.blanker) {
-    s.fed.clear();
-    s.blanker->feed(chunk, s.fed);
-    if (last) s.blanker->finish(s.fed);
-    chunk = s.fed;
-  }
-  int rc = xmlParseChunk(s.parser.get(), chunk.data(), int(chunk.size()), last);
-  if (s.blanker && !s.blanker->repeated().empty())
-    s.refuse(s.part + " is not well-formed XML (the namespace declaration " + s.blanker->repeated() + " is repeated in one tag)");
-  if (s.check.dtd) s.refuse(s.part + " holds a document type declaration (DTD); XLSX parts never hold one and none is read");
-  if (s.check.too_deep)
-    s.refuse(s.part + " nests elements more than " + std::to_string(kMaxXmlDepth) + " levels deep, which no XLSX part does");
-  if (!s.check.bad_reference.empty())
-    s.refuse(s.part + " is not well-formed XML (a processing instruction holds " + s.check.bad_reference +
-             ", which names no character)");
-  if (rc != 0 || !s.parser->wellFormed) {
-    if (!s.decoder)
-      if (const std::string fault = encoding_fault(entry_text(s.za, s.index, s.size), s.encoding); !fault.empty())
-        s.refuse(s.part + " holds " + fault);
-    s.refuse(s.part + " is not well-formed XML (" + xml_error_text(s.parser.get()) + ")");
-  }
+  // libxml2 is given the piece in slices, so that what it keeps of its input stays small.
+  constexpr size_t kSlice = 16 * 1024;
+  size_t at = 0;
+  do {
+    std::string_view slice = chunk.substr(at, kSlice);
+    at += slice.size();
+    const bool end = last && at == chunk.size();
+    if (s.blanker) {
+      s.fed.clear();
+      s.blanker->feed(slice, s.fed);
+      if (end) s.blanker->finish(s.fed);
+      slice = s.fed;
+    }
+    int rc = xmlParseChunk(s.parser.get(), slice.data(), int(slice.size()), end);
+    if (s.blanker && !s.blanker->repeated().empty())
+      s.refuse(s.part + " is not well-formed XML (the namespace declaration " + s.blanker->repeated() + " is repeated in one tag)");
+    if (s.check.dtd) s.refuse(s.part + " holds a document type declaration (DTD); XLSX parts never hold one and none is read");
+    if (s.check.too_deep)
+      s.refuse(s.part + " nests elements more than " + std::to_string(kMaxXmlDepth) + " levels deep, which no XLSX part does");
+    if (!s.check.bad_reference.empty())
+      s.refuse(s.part + " is not well-formed XML (a processing instruction holds " + s.check.bad_reference +
+               ", which names no character)");
+    if (rc != 0 || !s.parser->wellFormed) {
+      if (!s.decoder)
+        if (const std::string fault = encoding_fault(entry_text(s.za, s.index, s.size), s.encoding); !fault.empty())
+          s.refuse(s.part + " holds " + fault);
+      s.refuse(s.part + " is not well-formed XML (" + xml_error_text(s.parser.get()) + ")");
+    }
+  } while (at < chunk.size());
   return utf8;
 }
 

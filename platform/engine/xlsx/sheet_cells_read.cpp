@@ -1079,27 +1079,27 @@ void read_sheet(PartTokens& t, const std::string& part, SheetImport& s, SheetExt
   cells.finish();
 }
 
-}  // namespace
-
-void read_shared_strings(const PartReader& package, const std::string& part, std::vector<std::string>& strings,
-                         std::map<size_t, std::vector<RawRun>>& runs, std::map<std::string, std::string>& passed_over) {
+// A part read by `read` (given its tokens); a read that stops before the end still checks the rest.
+template <class Read>
+void read_checked(const PartReader& package, const std::string& part, Read read) {
   PartTokens t(package, part);
   try {
-    read_strings(t, strings, runs, passed_over);
+    read(t);
   } catch (...) {
     t.finish_check();
     throw;
   }
 }
 
+}  // namespace
+
+void read_shared_strings(const PartReader& package, const std::string& part, std::vector<std::string>& strings,
+                         std::map<size_t, std::vector<RawRun>>& runs, std::map<std::string, std::string>& passed_over) {
+  read_checked(package, part, [&](PartTokens& t) { read_strings(t, strings, runs, passed_over); });
+}
+
 void read_sheet_part(const PartReader& package, const std::string& part, SheetImport& s, SheetExtras& extras) {
-  PartTokens t(package, part);
-  try {
-    read_sheet(t, part, s, extras);
-  } catch (...) {
-    t.finish_check();
-    throw;
-  }
+  read_checked(package, part, [&](PartTokens& t) { read_sheet(t, part, s, extras); });
 }
 
 }  // namespace engine::files::xlsx
