@@ -43,6 +43,8 @@ struct PartTexts {
   // they inflate (PartCheck), or by screen_parts before any other reader takes them.
   std::set<std::string> deferred;
   bool ascii_names = true;  // every entry's name is ASCII (a package made anew names them alike)
+  // The screen's open of the package, which the readers of the parts it does not hold read through.
+  std::shared_ptr<struct zip> package;
   const PartText* find(const std::string& name) const {
     auto held = parts.find(name);
     return held == parts.end() ? nullptr : &held->second;

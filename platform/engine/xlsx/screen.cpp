@@ -1182,7 +1182,9 @@ PartTexts screen_xlsx(std::string_view content, const std::string& shown, std::v
     for (zip_uint64_t i : screen.deferred()) again.entry(i, false);
     throw;
   }
-  return screen.finish();
+  PartTexts texts = screen.finish();
+  texts.package = std::shared_ptr<zip_t>(za.release(), ZipCloser());
+  return texts;
 }
 
 void screen_parts(std::string_view content, const std::string& shown, PartTexts& texts, std::vector<std::string>& notes,
@@ -1190,17 +1192,18 @@ void screen_parts(std::string_view content, const std::string& shown, PartTexts&
   if (std::none_of(names.begin(), names.end(), [&](const std::string& name) { return texts.deferred.count(name) > 0; }))
     return;
   std::string error;
-  auto za = open_zip(content, ZIP_CHECKCONS, error);  // the screen opened it before
-  if (!za) fail(ErrorKind::FileFormat, "open", shown, "the zip archive cannot be read again (" + error + ")");
+  if (!texts.package) texts.package = open_zip(content, ZIP_CHECKCONS, error);  // the screen's open, else one like it
+  if (!texts.package) fail(ErrorKind::FileFormat, "open", shown, "the zip archive cannot be read again (" + error + ")");
+  zip_t* za = texts.package.get();
   std::vector<std::pair<zip_uint64_t, std::string>> left;  // in the package's order, as the screen goes
   for (const std::string& name : names) {
     if (!texts.deferred.count(name)) continue;
-    const zip_int64_t at = zip_name_locate(za.get(), name.c_str(), ZIP_FL_ENC_RAW);
+    const zip_int64_t at = zip_name_locate(za, name.c_str(), ZIP_FL_ENC_RAW);
     if (at < 0) fail(ErrorKind::FileFormat, "open", shown, part_name(name.c_str()) + " cannot be found again");
     left.emplace_back(zip_uint64_t(at), name);
   }
   std::sort(left.begin(), left.end());
-  Screen screen(za.get(), shown, notes, {});
+  Screen screen(za, shown, notes, {});
   for (const auto& [at, name] : left) {
     screen.entry(at, false);
     texts.deferred.erase(name);

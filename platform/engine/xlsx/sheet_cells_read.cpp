@@ -976,6 +976,7 @@ void PartReader::let_go(const std::string& part) {
 }
 
 struct zip* PartReader::handle() const {
+  if (texts_.package) return texts_.package.get();
   if (zip_) return zip_;
   zip_error_t err;
   zip_error_init(&err);
