@@ -13,7 +13,9 @@ machine's load falls on all of them. Two jobs:
   ends, declared cp437, declared TSCII and in the Strict form (the work's target: each within 3 of
   the UTF-8 part);
 - namespace declarations: a sheet of 100,000 cells under one declaration, under 10,000 and under
-  100,000 (the target: within 2 of one, whatever the count).
+  100,000 (the target: within 2 of one, whatever the count);
+- comments: the sheet of 100,000 cells under one declaration with a comment after each row (the
+  target: within 2).
 """
 
 import io
@@ -64,6 +66,13 @@ def declarations(t, support):
                support.declared_namespaces(saved(t), count, 100000))
 
 
+def comments(t, support):
+    plain = support.declared_namespaces(saved(t), 1, 100000)
+    yield "without comments", plain
+    yield "a comment after each row", support.repacked(
+        plain, "xl/worksheets/sheet1.xml", lambda body: body.replace(b"</row>", b"</row><!-- a row -->"))
+
+
 def child_open(path, stage):
     """(processor time, peak resident MB) of an open of the package at `path` in a child process."""
     seconds, peak = subprocess.run([sys.executable, "-c", CHILD, path, stage], stdout=subprocess.PIPE,
@@ -106,6 +115,7 @@ def main(argv):
             run("converted parts: %s shared strings" % format(count, ","),
                 list(converted_parts(t, file_support, count)), rounds, stage, folder)
         run("namespace declarations: 100,000 cells", list(declarations(t, file_support)), rounds, stage, folder)
+        run("comments: 100,000 cells", list(comments(t, file_support)), rounds, stage, folder)
 
 
 if __name__ == "__main__":

@@ -139,32 +139,40 @@ bool can_save(FileFormat f) {
   return f == FileFormat::Xlsx || f == FileFormat::Csv || f == FileFormat::Tsv || f == FileFormat::TabDelimited;
 }
 
+FileFormat files::package_format(const std::vector<std::string>& names, std::string_view types) {
+  bool workbook_xml = false;
+  for (const std::string& n : names) {
+    if (n == "xl/workbook.bin") return FileFormat::Xlsb;
+    if (n == "xl/workbook.xml") workbook_xml = true;
+    if (n == "mimetype" || n == "content.xml") {
+      for (const std::string& m : names)
+        if (m == "content.xml") return FileFormat::Ods;
+    }
+  }
+  if (!workbook_xml) {
+    // A package whose workbook part has another name still says so in its content types.
+    if (types.find("spreadsheetml.sheet.main+xml") == std::string::npos &&
+        types.find("ms-excel.sheet.macroEnabled.main+xml") == std::string::npos &&
+        types.find("spreadsheetml.template.main+xml") == std::string::npos)
+      return FileFormat::Unknown;
+  }
+  if (types.find("template.macroEnabled.main+xml") != std::string::npos) return FileFormat::Xltm;
+  if (types.find("macroEnabled.main+xml") != std::string::npos) return FileFormat::Xlsm;
+  if (types.find("spreadsheetml.template.main+xml") != std::string::npos) return FileFormat::Xltx;
+  return FileFormat::Xlsx;
+}
+
+bool files::is_zip_package(std::string_view content) {
+  return starts_with(content, "PK\x03\x04") || starts_with(content, "PK\x05\x06");
+}
+
 FileFormat detect_format(std::string_view s) {
-  if (starts_with(s, "PK\x03\x04") || starts_with(s, "PK\x05\x06")) {
+  if (files::is_zip_package(s)) {
     std::vector<std::string> names;
     std::string types;
     // A zip that cannot be read is taken for a damaged workbook, which the reader then reports.
     if (!zip_entries(s, names, &types)) return FileFormat::Xlsx;
-    bool workbook_xml = false;
-    for (const std::string& n : names) {
-      if (n == "xl/workbook.bin") return FileFormat::Xlsb;
-      if (n == "xl/workbook.xml") workbook_xml = true;
-      if (n == "mimetype" || n == "content.xml") {
-        for (const std::string& m : names)
-          if (m == "content.xml") return FileFormat::Ods;
-      }
-    }
-    if (!workbook_xml) {
-      // A package whose workbook part has another name still says so in its content types.
-      if (types.find("spreadsheetml.sheet.main+xml") == std::string::npos &&
-          types.find("ms-excel.sheet.macroEnabled.main+xml") == std::string::npos &&
-          types.find("spreadsheetml.template.main+xml") == std::string::npos)
-        return FileFormat::Unknown;
-    }
-    if (types.find("template.macroEnabled.main+xml") != std::string::npos) return FileFormat::Xltm;
-    if (types.find("macroEnabled.main+xml") != std::string::npos) return FileFormat::Xlsm;
-    if (types.find("spreadsheetml.template.main+xml") != std::string::npos) return FileFormat::Xltx;
-    return FileFormat::Xlsx;
+    return files::package_format(names, types);
   }
   if (is_encrypted_package(s)) return FileFormat::Xlsx;
   if (starts_with(s, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) return FileFormat::Xls;
@@ -294,19 +302,25 @@ std::unique_ptr<Workbook> open_workbook_from_memory(std::string_view content, co
                            : "it holds " + std::to_string(content.size()) + (content.size() == 1 ? " byte" : " bytes") +
                                ", too few for an XLSX package");
   }
-  const FileFormat f = options.format != FileFormat::Unknown ? options.format : detect_format(content);
+  // A zip package's format is found as the XLSX reader opens it: the package is opened once.
+  const bool package = options.format == FileFormat::Unknown && files::is_zip_package(content);
+  FileFormat f = options.format;
+  if (f == FileFormat::Unknown && !package) f = detect_format(content);
   // An encrypted package is detected as XLSX, whatever format the options name.
   if ((f == FileFormat::Xlsx || options.format != FileFormat::Unknown) && is_encrypted_package(content))
     fail(ErrorKind::FileFormat, "open", name,
          std::string("it is an encrypted workbook, and the engine cannot decrypt it") +
            (options.password_given ? " (the password given is not used)" : ""));
-  if (format) *format = f;
   auto wb = std::make_unique<Workbook>();
+  if (package) files::read_xlsx(*wb, content, name, options, &f);
+  if (format) *format = f;
   switch (f) {
   case FileFormat::Xlsx:
   case FileFormat::Xlsm:
   case FileFormat::Xltx:
-  case FileFormat::Xltm: files::read_xlsx(*wb, content, name, options); break;
+  case FileFormat::Xltm:
+    if (!package) files::read_xlsx(*wb, content, name, options);
+    break;
   case FileFormat::Csv:
   case FileFormat::Tsv:
   case FileFormat::TabDelimited:

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -37,7 +39,12 @@ struct PartText {
 struct PartTexts {
   std::map<std::string, PartText> parts;
   std::set<std::string> not_held;  // the XML parts that are not in `parts`
-  bool ascii_names = true;         // every entry's name is ASCII (a package made anew names them alike)
+  // Of those, the ones past what is held that the screen left to be checked where they are read, as
+  // they inflate (PartCheck), or by screen_parts before any other reader takes them.
+  std::set<std::string> deferred;
+  bool ascii_names = true;  // every entry's name is ASCII (a package made anew names them alike)
+  // The screen's open of the package, which the readers of the parts it does not hold read through.
+  std::shared_ptr<struct zip> package;
   const PartText* find(const std::string& name) const {
     auto held = parts.find(name);
     return held == parts.end() ? nullptr : &held->second;
@@ -49,9 +56,54 @@ struct PartTexts {
 // to U+0000 or to a lone surrogate among them). Nothing reaches liborcus before this passes. Column
 // spans beyond the sheet are clamped and array formulas over most of a sheet taken out (their cells
 // keep their values), and the line ends of parts that hold a CR in their content normalised as XML
-// reads them: the parts' texts are returned, and `notes` says what was clamped.
+// reads them: the parts' texts are returned, and `notes` says what was clamped. An XML part past the
+// 16 MB the screen holds, in UTF-8 or a wide encoding, is only looked at (its headers and first piece):
+// it is `deferred`, to be checked where it is read (PartCheck) or by screen_parts.
+// With `detected`, the package's format is found first, from the same open (package_format), and
+// nothing is screened unless it is a workbook package.
 PartTexts screen_xlsx(std::string_view content, const std::string& shown_name, std::vector<std::string>& notes,
-                      const PackageLimits& limits = {});
+                      const PackageLimits& limits = {}, FileFormat* detected = nullptr);
+// The screen of the deferred parts among `names`, each as screen_xlsx screens a part: those it
+// rewrites are added to `texts`, and none is deferred after it.
+void screen_parts(std::string_view content, const std::string& shown_name, PartTexts& texts,
+                  std::vector<std::string>& notes, const std::vector<std::string>& names);
+// The screen's check of one XML part, fed the part as it inflates: the same refusals, naming the file
+// and the part. `head` is the part's first piece (its encoding is read there: an encoding the readers
+// do not know is refused).
+class PartCheck {
+ public:
+  // `package`, `entry` and `size`: where the part is, for what the check reads again of a part refused.
+  PartCheck(const std::string& shown_name, const char* part, std::string_view head, struct zip* package, uint64_t entry,
+            uint64_t size);
+  ~PartCheck();
+  PartCheck(const PartCheck&) = delete;
+  PartCheck& operator=(const PartCheck&) = delete;
+  // The next piece as it inflated (the end: `last`, with what is left, often nothing), checked; the
+  // piece in UTF-8 (a wide part's decoded), valid until the next call.
+  std::string_view feed(std::string_view piece, bool last);
+  // Whether a reader can take the part as it inflates: UTF-8, or wide (decoded by feed).
+  bool in_pieces() const;
+  std::optional<unicode::Wide> wide() const;  // the wide encoding fed decodes
+  const std::string& encoding() const;        // as the part declares it; "" for UTF-8
+  // What was seen so far: whether the screen would rewrite the part, and why.
+  bool rewritten() const;
+  bool strict() const;
+  bool line_ends() const;
+  bool clamp() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> s_;
+};
+// The clamps of a sheet part read as it inflates, as the screen makes them in a part it rewrites: a
+// column span's bound past the sheet, an array formula over too many cells (taken out); the notes
+// say what was done, as the screen's do.
+bool span_beyond_sheet(std::string_view value);
+bool array_too_large(std::string_view ref);
+std::string span_clamped_note(const std::string& part, std::string_view attribute, std::string_view value);
+std::string array_taken_out_note(const std::string& part, std::string_view ref);
+std::string clamped_span();
+
 // The package with the entries named replaced by the bytes given, written by libzip and stored
 // (the package is read back, never kept).
 std::string replace_parts(std::string_view content, const std::vector<std::pair<std::string, std::string>>& parts);
@@ -86,8 +138,16 @@ void read_digest(const XmlAttributes& attrs, const std::string& prefix, Password
 bool parse_w3cdtf(std::string_view text, int64_t& seconds);
 std::string w3cdtf(int64_t seconds);
 
-// Reads XLSX content into a new workbook.
-void read_xlsx(Workbook& out, std::string_view content, const std::string& shown_name, const LoadOptions& options);
+// Whether content starts as a zip archive does.
+bool is_zip_package(std::string_view content);
+// The format of a zip package by its entries' names and the start of its content types: a workbook
+// package (XLSX, XLSM, XLTX, XLTM), XLSB, ODS, or Unknown.
+FileFormat package_format(const std::vector<std::string>& names, std::string_view content_types);
+
+// Reads XLSX content into a new workbook. With `detected`, the format is taken from the package as
+// the screen opens it (into `detected`), and the package is read only when it is a workbook one.
+void read_xlsx(Workbook& out, std::string_view content, const std::string& shown_name, const LoadOptions& options,
+               FileFormat* detected = nullptr);
 
 std::string write_text(Workbook& wb, FileFormat format, const TextOptions& options, const std::string& shown_name);
 // `in`, in the encoding iconv names `encoding`, as UTF-8 onto `out`; false when iconv does not know

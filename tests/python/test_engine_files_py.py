@@ -22,7 +22,8 @@ import orvane.tabrix as t
 
 from tests.python import clr_side
 from tests.python.support import clr_error, soffice_command
-from tests.python.file_support import READ_SCRIPT, WRITE_SCRIPT, needs_openpyxl, run_openpyxl, system_env
+from tests.python.file_support import (READ_SCRIPT, WRITE_SCRIPT, excel_package, needs_openpyxl, repacked, run_openpyxl,
+                                       system_env)
 
 
 def cells_wired():
@@ -733,6 +734,45 @@ class Detection(TempDir):
         self.assertIn("System.IO.FileNotFoundException", message)
         self.assertIn("missing.csv", message)
         self.assertEqual(t.FileFormatInfo().file_format_type, F.UNKNOWN)
+
+    def test_packages_opened_are_of_the_format_detection_gives(self):
+        # The format of a zip package is found as the reader opens it: each kind of workbook package
+        # by its workbook part's content type, the other packages refused by their format's name.
+        book = excel_package([("Data", '<sheetData><row r="1"><c r="A1"><v>7</v></c></row></sheetData>')])
+        main = b"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"
+
+        def typed(content_type):
+            return repacked(book, "[Content_Types].xml", lambda body: body.replace(main, content_type))
+
+        def zipped(*entries):
+            out = io.BytesIO()
+            with zipfile.ZipFile(out, "w") as z:
+                for name, data in entries:
+                    z.writestr(name, data)
+            return out.getvalue()
+        F = t.FileFormatType
+        cases = [
+            ("xlsx", book, F.XLSX, None),
+            ("xlsm", typed(b"application/vnd.ms-excel.sheet.macroEnabled.main+xml"), F.XLSM, None),
+            ("xltx", typed(b"application/vnd.openxmlformats-officedocument.spreadsheetml.template.main+xml"), F.XLTX, None),
+            ("xltm", typed(b"application/vnd.ms-excel.template.macroEnabled.main+xml"), F.XLTM, None),
+            ("ods", zipped(("mimetype", "application/vnd.oasis.opendocument.spreadsheet"), ("content.xml", "<a>")), F.ODS,
+             "it is a OpenDocument spreadsheet (ODS) file, a format this engine does not open"),
+            ("xlsb", zipped(("[Content_Types].xml", "<Types/>"), ("xl/workbook.bin", "\0")), F.XLSB,
+             "it is a binary workbook (XLSB) file, a format this engine does not open"),
+            ("another zip", zipped(("notes.txt", "text")), F.UNKNOWN,
+             "it is not a spreadsheet (its content is of no known format)"),
+        ]
+        for name, data, file_format, error in cases:
+            with self.subTest(name):
+                self.assertEqual(t.FileFormatUtil.detect_file_format(io.BytesIO(data)).file_format_type, file_format)
+                if error is None:
+                    wb = t.Workbook(io.BytesIO(data))
+                    self.assertEqual((wb.file_format, wb.worksheets.get(0).duvov.get("A1").value), (file_format, 7))
+                    continue
+                with self.assertRaises(RuntimeError) as caught:
+                    t.Workbook(io.BytesIO(data))
+                self.assertIn("Cannot open the stream: " + error, caught.exception.args[0])
 
     def test_conversions_between_format_numbers(self):
         U = t.FileFormatUtil

@@ -437,6 +437,81 @@ class PartForms(unittest.TestCase):
                                  ("Data", "a\nb", "c\nd", 2.5))
 
 
+class PartsPastWhatIsHeld(unittest.TestCase):
+    """The screen holds 16 MB of a package's parts as text; a sheet part past that is checked as the
+    sheet reader reads it. Each package opens as its form under that size does: the same refusal,
+    or the same cells and warnings."""
+
+    SHEET = "xl/worksheets/sheet1.xml"
+    ROWS = ('<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1"><v>2.5</v></c></row>'
+            '<row r="2"><c r="A2" t="inlineStr"><is><t>two</t></is></c></row>')
+
+    @classmethod
+    def setUpClass(cls):
+        # Comments of numbers, which deflate some 5 times: the part is no zip bomb.
+        cls.padding = "".join("<!-- row %d holds %d -->" % (i, i * 7919) for i in range(500000))
+
+    def package(self, sheet, edits, padded):
+        """A package of one sheet (`sheet` inside <worksheet>) and one shared string, the sheet past
+        what is held when `padded` (before its first row), each (part, edit) applied to its bytes."""
+        if padded:
+            sheet = sheet.replace("<sheetData>", "<sheetData>" + self.padding, 1)
+        data = excel_package([("Data", sheet)], ["<t>one</t>"])
+        if not edits:
+            return data
+
+        def edited(body, part):
+            for name, edit in edits:
+                body = edit(body) if name == part else body
+            return body
+        source, out = zipfile.ZipFile(io.BytesIO(data)), io.BytesIO()
+        with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
+            for part in source.namelist():
+                z.writestr(part, edited(source.read(part), part))
+        return out.getvalue()
+
+    def outcome(self, data):
+        options = t.LoadOptions()
+        warnings = recorded(options)
+        try:
+            cells = t.Workbook(io.BytesIO(data), options).worksheets.get(0).duvov
+        except RuntimeError as e:
+            return re.sub(r"at byte \d+", "at byte N", e.args[0])  # past the padding, or not
+        return ([cells.get(name).value if cells.get(name) else None for name in ("A1", "B1", "A2", "C3")],
+                cells.get_column_width(4), warnings())
+
+    def test_a_sheet_part_past_what_is_held_reads_as_a_held_one(self):
+        sheet = lambda *rows: "<sheetData>%s%s</sheetData>" % (self.ROWS, "".join(rows))
+        edit = lambda old, new: (self.SHEET, lambda body: body.replace(old, new, 1))
+        utf16 = (self.SHEET, lambda body: b"\xff\xfe" + body.replace(b'encoding="UTF-8"', b'encoding="UTF-16"')
+                 .decode().encode("utf-16-le"))
+        wide_rows = '<cols><col min="3" max="99999" width="20" customWidth="1"/></cols>' + sheet(
+            '<row r="3"><c r="C3"><f t="array" ref="C3:Z1000000">1+1</f><v>2</v></c></row>')
+        # name, the sheet's content, edits, whether it opens
+        cases = [
+            ("read as it is", sheet(), [], True),
+            ("in UTF-16", sheet(), [utf16], True),
+            ("CR LF and a lone CR in a text", sheet('<row r="3"><c r="C3" t="inlineStr"><is><t>a\r\nb\rc</t></is></c></row>'),
+             [], True),
+            ("a span past the sheet and an array formula over too many cells", wide_rows, [], True),
+            ("cut short", sheet(), [(self.SHEET, lambda body: body[:-20])], False),
+            ("a DTD", sheet(), [edit(b"<worksheet", b"<!DOCTYPE worksheet><worksheet")], False),
+            ("a repeated declaration", sheet('<row r="3" xmlns:q="urn:a" xmlns:q="urn:b"/>'), [], False),
+            ("a lone surrogate in UTF-16", sheet(), [utf16, (self.SHEET, lambda body: body[:-40] + b"\x00\xd8" + body[-40:])],
+             False),
+            ("a row past the sheet before the part is cut short", sheet('<row r="1048577"/>'),
+             [(self.SHEET, lambda body: body[:-20])], False),
+            ("a DTD in the workbook part after the sheet part is cut short", sheet(),
+             [(self.SHEET, lambda body: body[:-20]), ("xl/workbook.xml", lambda body: body.replace(
+                 b"<workbook", b"<!DOCTYPE w><workbook", 1))], False),
+        ]
+        for name, content, edits, opens in cases:
+            with self.subTest(name):
+                held = self.outcome(self.package(content, edits, False))
+                self.assertEqual(isinstance(held, tuple), opens, held)
+                self.assertEqual(self.outcome(self.package(content, edits, True)), held)
+
+
 class LinearCost(unittest.TestCase):
     """Shapes whose cost once grew past what the file holds read as their plain forms do (what they
     cost beside those forms is bench/bench_part_forms.py's)."""

@@ -403,7 +403,9 @@ class Import : public si::import_factory,
 // part is first inflated); a part the screen handed on as text is read from it.
 class PartReader {
  public:
-  PartReader(std::string_view content, PartTexts& texts);
+  // `shown` names the file in errors; what a part read as it inflates has clamped goes to `warnings`.
+  PartReader(std::string_view content, PartTexts& texts, const std::string& shown = "the stream",
+             std::vector<FileWarning>* warnings = nullptr);
   ~PartReader();
   PartReader(const PartReader&) = delete;
   PartReader& operator=(const PartReader&) = delete;
@@ -416,11 +418,22 @@ class PartReader {
   // The text of a part read for the last time is let go of: a part as the package holds it is
   // inflated again should it be read, one the screen rewrote stays.
   void let_go(const std::string& part);
+  // A part the screen left to its reader, to be checked as it inflates on its first read.
+  bool deferred(const std::string& part) const { return texts_.deferred.count(part) > 0; }
+  bool checked(const std::string& part) const { return checked_.count(part) > 0; }
+  void mark_checked(const std::string& part) const { checked_.insert(part); }
+  // The deferred parts no read has checked.
+  std::vector<std::string> unchecked() const;
+  const std::string& shown() const { return shown_; }
+  void note(const std::string& what) const;
 
  private:
   std::string_view content_;
   mutable struct zip* zip_ = nullptr;
   PartTexts& texts_;
+  std::string shown_;
+  std::vector<FileWarning>* warnings_;
+  mutable std::set<std::string> checked_;
 };
 // The package as liborcus reads it, made once and stored: the parts the screen and the relationship
 // fix-up rewrote, each sheet part and the shared strings part empty (the reader reads them itself).

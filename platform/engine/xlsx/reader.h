@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -107,7 +108,8 @@ bool written_number(sv text, double& v);
 // fix-up may add to), else as it inflates.
 class Package {
  public:
-  Package(std::string_view content, const PartTexts& texts);
+  // `screen` is called on a part the screen left deferred before it is read here (screen_parts).
+  Package(std::string_view content, const PartTexts& texts, std::function<void(const std::string&)> screen = {});
   bool has(const std::string& name) const;
   bool read(const std::string& name, std::vector<unsigned char>& out) const;
   std::optional<XmlNode> xml(const std::string& name) const;
@@ -122,6 +124,7 @@ class Package {
 
  private:
   const PartTexts& texts_;
+  std::function<void(const std::string&)> screen_;
   orcus::zip_archive_stream_blob stream_;
   orcus::zip_archive zip_;
   std::vector<std::string> names_;

@@ -81,7 +81,21 @@ int64_t number_of(std::string_view v) {
   return negative ? -n : n;
 }
 
+}  // namespace
+
 bool span_beyond_sheet(std::string_view value) { return number_of(value) > int64_t(kMaxColumn) + 1; }
+
+std::string clamped_span() { return std::to_string(kMaxColumn + 1); }
+
+std::string span_clamped_note(const std::string& part, std::string_view attribute, std::string_view value) {
+  return part + ": a column span " + std::string(attribute) + "=\"" + std::string(value) +
+         "\" is clamped to the sheet's last column";
+}
+
+std::string array_taken_out_note(const std::string& part, std::string_view ref) {
+  return part + ": the array formula over " + std::string(ref) + " covers more than " + std::to_string(kMaxArrayCells) +
+         " cells; its cells keep their values";
+}
 
 bool array_too_large(std::string_view ref) {
   // liborcus takes the corners in either order.
@@ -98,6 +112,8 @@ bool array_too_large(std::string_view ref) {
   }
   return a.cell_count() > kMaxArrayCells;
 }
+
+namespace {
 
 using Attributes = std::vector<std::pair<std::string_view, std::string_view>>;
 
@@ -198,10 +214,9 @@ std::string clamped(std::string_view text, const std::string& part, std::vector<
       for (const Tag::Attr& a : tag.attrs) {
         if ((a.local != "min" && a.local != "max") || !span_beyond_sheet(a.value)) continue;
         out.append(text.substr(copied, a.value_at - copied));
-        out += std::to_string(kMaxColumn + 1);
+        out += clamped_span();
         copied = a.value_at + a.value.size();
-        notes.push_back(part + ": a column span " + std::string(a.local) + "=\"" + std::string(a.value) +
-                        "\" is clamped to the sheet's last column");
+        notes.push_back(span_clamped_note(part, a.local, a.value));
       }
       continue;
     }
@@ -217,8 +232,7 @@ std::string clamped(std::string_view text, const std::string& part, std::vector<
     out.append(text.substr(copied, tag.start - copied));
     copied = end;
     at = end;
-    notes.push_back(part + ": the array formula over " + ref + " covers more than " + std::to_string(kMaxArrayCells) +
-                    " cells; its cells keep their values");
+    notes.push_back(array_taken_out_note(part, ref));
   }
   out.append(text.substr(copied));
   return out;
@@ -483,9 +497,17 @@ class DeclarationBlanker {
 
   // The bytes libxml2 is given for `in`, onto `out` (some held back until what follows is known).
   void feed(std::string_view in, std::string& out) {
-    // Where the next declaration, comment, CDATA or processing instruction may start (npos: none).
+    // Where the next declaration, comment, CDATA or processing instruction may start (npos: none):
+    // each mark's next place is looked for again only once it is passed, so a piece is searched once.
+    static constexpr std::string_view kMarks[] = {"xmlns", "<!", "<?"};
+    size_t found[] = {in.find(kMarks[0]), in.find(kMarks[1]), in.find(kMarks[2])};
     const auto next_special = [&](size_t from) {
-      return std::min({in.find("xmlns", from), in.find("<!", from), in.find("<?", from)});
+      size_t first = std::string_view::npos;
+      for (size_t k = 0; k < 3; ++k) {
+        if (found[k] < from) found[k] = in.find(kMarks[k], from);
+        first = std::min(first, found[k]);
+      }
+      return first;
     };
     size_t special = next_special(0);
     for (size_t i = 0; i < in.size();) {
@@ -877,35 +899,132 @@ static std::string method_name(zip_uint16_t method) {
   return "the compression method " + std::to_string(method);
 }
 
-PartTexts screen_xlsx(std::string_view content, const std::string& shown, std::vector<std::string>& notes,
-                      const PackageLimits& limits) {
-  auto refuse = [&](const std::string& what) { fail(ErrorKind::FileFormat, "open", shown, what); };
-  std::string error;
-  // ZIP_CHECKCONS: each entry's local header agrees with the central directory, which is what
-  // liborcus reads, so both see the same entries with the same sizes.
-  auto za = open_zip(content, ZIP_CHECKCONS, error);
-  if (!za) refuse("the XLSX file is damaged (truncated or corrupted): the zip archive cannot be read (" + error + ")");
-  zip_int64_t count = zip_get_num_entries(za.get(), 0);
-  uint64_t package_total = 0;
-  std::unique_ptr<char[]> buffer(new char[64 * 1024]);
-  struct Rewrite {
-    zip_uint64_t entry;
-    XmlCheck check;
-    std::string encoding;             // "" for UTF-8
-    std::optional<std::string> held;  // the part as it inflated (a wide one decoded), when held
-    std::optional<unicode::Wide> wide;
-    uint64_t size = 0;
-  };
-  std::vector<Rewrite> to_rewrite;
-  PartTexts texts;
-  uint64_t held_total = 0;
-  xmlInitParser();
-  const QuietErrors quiet_errors;
-  for (zip_int64_t i = 0; i < count; ++i) {
+// ---- a part checked as it inflates -----------------------------------------------------------------
+
+struct PartCheck::State {
+  std::string shown, part;  // the file as errors name it; "the part \"name\""
+  zip_t* za;                // the package, and the part's entry and size in it
+  zip_uint64_t index;
+  uint64_t size;
+  XmlCheck check;
+  xmlSAXHandler sax = check_handler();
+  std::unique_ptr<xmlParserCtxt, ParserFree> parser;
+  std::string encoding;                         // "" for UTF-8
+  std::optional<unicode::WideDecoder> decoder;  // of a part in UTF-16 or UTF-32
+  std::optional<DeclarationBlanker> blanker;
+  std::string decoded, fed;  // of the piece read: as UTF-8, and what libxml2 is given
+  bool prolog = true;        // no piece has shown where the root element starts yet
+  QuietErrors quiet;
+
+  [[noreturn]] void refuse(const std::string& what) const { fail(ErrorKind::FileFormat, "open", shown, what); }
+};
+
+PartCheck::PartCheck(const std::string& shown, const char* name, std::string_view head, zip_t* za, zip_uint64_t index,
+                     uint64_t size)
+    : s_(new State) {
+  State& s = *s_;
+  s.shown = shown;
+  s.part = part_name(name);
+  s.za = za;
+  s.index = index;
+  s.size = size;
+  // An encoding the readers cannot convert from is refused by its name, before libxml2 reads it.
+  s.encoding = encoding_of(head);
+  std::string converted;
+  size_t bad = 0;
+  if (const std::optional<unicode::Wide> wide = wide_of(head))
+    s.decoder.emplace(*wide);
+  else if (!s.encoding.empty() && !text_to_utf8("", s.encoding, converted, bad))
+    s.refuse(s.part + " declares the encoding \"" + s.encoding + "\", which the reader does not know");
+  s.parser.reset(xmlCreatePushParserCtxt(&s.sax, nullptr, nullptr, 0, name));
+  if (!s.parser) throw std::bad_alloc();
+  s.parser->_private = &s.check;
+  // No network, no entity substitution, no messages on the standard error; a part in UTF-16 or
+  // UTF-32 reaches libxml2 decoded, whatever its declaration says.
+  xmlCtxtUseOptions(s.parser.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
+                                      (s.decoder ? XML_PARSE_IGNORE_ENC : 0));
+  if (s.encoding.empty() || s.decoder) s.blanker.emplace(s.check);
+}
+
+PartCheck::~PartCheck() = default;
+
+std::string_view PartCheck::feed(std::string_view chunk, bool last) {
+  State& s = *s_;
+  if (s.decoder) {
+    s.decoded.clear();
+    if (!s.decoder->feed(chunk, s.decoded) || (last && !s.decoder->finish()))
+      s.refuse(s.part + " holds " + s.decoder->fault() + ", which is no character in its encoding " +
+               unicode::name_of(s.decoder->encoding()));
+    chunk = s.decoded;
+  }
+  const std::string_view utf8 = chunk;
+  if (s.prolog) {
+    bool settled = false;
+    s.check.line_ends = holds_line_end(chunk, settled) || s.check.line_ends;
+    s.prolog = !settled;
+  } else if (!s.check.line_ends && chunk.find('\r') != std::string_view::npos) {
+    s.check.line_ends = true;
+  }
+  // libxml2 is given the piece in slices, so that what it keeps of its input stays small.
+  constexpr size_t kSlice = 16 * 1024;
+  size_t at = 0;
+  do {
+    std::string_view slice = chunk.substr(at, kSlice);
+    at += slice.size();
+    const bool end = last && at == chunk.size();
+    if (s.blanker) {
+      s.fed.clear();
+      s.blanker->feed(slice, s.fed);
+      if (end) s.blanker->finish(s.fed);
+      slice = s.fed;
+    }
+    int rc = xmlParseChunk(s.parser.get(), slice.data(), int(slice.size()), end);
+    if (s.blanker && !s.blanker->repeated().empty())
+      s.refuse(s.part + " is not well-formed XML (the namespace declaration " + s.blanker->repeated() + " is repeated in one tag)");
+    if (s.check.dtd) s.refuse(s.part + " holds a document type declaration (DTD); XLSX parts never hold one and none is read");
+    if (s.check.too_deep)
+      s.refuse(s.part + " nests elements more than " + std::to_string(kMaxXmlDepth) + " levels deep, which no XLSX part does");
+    if (!s.check.bad_reference.empty())
+      s.refuse(s.part + " is not well-formed XML (a processing instruction holds " + s.check.bad_reference +
+               ", which names no character)");
+    if (rc != 0 || !s.parser->wellFormed) {
+      if (!s.decoder)
+        if (const std::string fault = encoding_fault(entry_text(s.za, s.index, s.size), s.encoding); !fault.empty())
+          s.refuse(s.part + " holds " + fault);
+      s.refuse(s.part + " is not well-formed XML (" + xml_error_text(s.parser.get()) + ")");
+    }
+  } while (at < chunk.size());
+  return utf8;
+}
+
+bool PartCheck::in_pieces() const { return s_->encoding.empty() || s_->decoder; }
+std::optional<unicode::Wide> PartCheck::wide() const {
+  return s_->decoder ? std::optional<unicode::Wide>(s_->decoder->encoding()) : std::nullopt;
+}
+const std::string& PartCheck::encoding() const { return s_->encoding; }
+bool PartCheck::rewritten() const {
+  return s_->check.clamp || s_->check.line_ends || s_->check.strict || !s_->encoding.empty();
+}
+bool PartCheck::strict() const { return s_->check.strict; }
+bool PartCheck::line_ends() const { return s_->check.line_ends; }
+bool PartCheck::clamp() const { return s_->check.clamp; }
+
+namespace {
+
+// The screen of a package's entries, one by one (see screen_xlsx).
+class Screen {
+ public:
+  Screen(zip_t* za, const std::string& shown, std::vector<std::string>& notes, const PackageLimits& limits)
+      : za_(za), shown_(shown), notes_(notes), limits_(limits), buffer_(new char[64 * 1024]) {}
+
+  // An entry inflated under the limits and, when it is XML, checked and held (within kHeldBytes).
+  // With `may_defer`, an XML part past what is held that the readers take as it inflates (UTF-8 or
+  // wide) is only looked at here: it is checked where it is read (PartCheck), or by screen_parts.
+  void entry(zip_uint64_t i, bool may_defer) {
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat_index(za.get(), zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) ||
-        !(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_COMP_SIZE))
+    if (zip_stat_index(za_, i, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) || !(st.valid & ZIP_STAT_SIZE) ||
+        !(st.valid & ZIP_STAT_COMP_SIZE))
       refuse("the XLSX file is damaged (truncated or corrupted): entry " + std::to_string(i) + " of the zip cannot be read");
     const std::string part = part_name(st.name);
     // 1. What the headers declare, before anything is inflated: every part is read through the one
@@ -913,32 +1032,26 @@ PartTexts screen_xlsx(std::string_view content, const std::string& shown, std::v
     if ((st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method != ZIP_CM_STORE && st.comp_method != ZIP_CM_DEFLATE)
       refuse(part + " is compressed with " + method_name(st.comp_method) +
              ", which the package reader does not take (only stored and deflated parts)");
-    if (st.size > limits.part_bytes)
+    if (st.size > limits_.part_bytes)
       refuse(part + " inflates to " + std::to_string(st.size / kMiB) + " MB, over the limit of " +
-             std::to_string(limits.part_bytes / kMiB) + " MB a part may take");
-    if (st.size > limits.ratio_floor_bytes && st.size / (st.comp_size ? st.comp_size : 1) > limits.ratio)
+             std::to_string(limits_.part_bytes / kMiB) + " MB a part may take");
+    if (st.size > limits_.ratio_floor_bytes && st.size / (st.comp_size ? st.comp_size : 1) > limits_.ratio)
       refuse(part + " inflates " + std::to_string(st.size / (st.comp_size ? st.comp_size : 1)) +
-             " times its compressed size, over the limit of " + std::to_string(limits.ratio) + " (a zip bomb)");
-    package_total += st.size;
-    if (package_total > limits.package_bytes)
-      refuse("the package inflates to more than " + std::to_string(limits.package_bytes / kMiB) + " MB, the limit a package may take");
+             " times its compressed size, over the limit of " + std::to_string(limits_.ratio) + " (a zip bomb)");
+    package_total_ += st.size;
+    if (package_total_ > limits_.package_bytes)
+      refuse("the package inflates to more than " + std::to_string(limits_.package_bytes / kMiB) + " MB, the limit a package may take");
+    for (const char* c = st.name; *c; ++c)
+      if (static_cast<unsigned char>(*c) >= 0x80) texts_.ascii_names = false;
     // 2. What the entry inflates to, never more than it declared; its XML read as it comes.
-    std::unique_ptr<zip_file_t, EntryCloser> f(zip_fopen_index(za.get(), zip_uint64_t(i), 0));
-    if (!f) refuse("the XLSX file is damaged (truncated or corrupted): " + part + " cannot be inflated (" +
-                   zip_strerror(za.get()) + ")");
-    XmlCheck check;
-    std::unique_ptr<xmlParserCtxt, ParserFree> parser;
-    xmlSAXHandler sax = check_handler();
+    std::unique_ptr<zip_file_t, EntryCloser> f(zip_fopen_index(za_, i, 0));
+    if (!f) refuse("the XLSX file is damaged (truncated or corrupted): " + part + " cannot be inflated (" + zip_strerror(za_) + ")");
+    std::optional<PartCheck> check;
     uint64_t inflated = 0;
     bool xml = false, first = true;
-    std::string encoding;
-    std::optional<unicode::WideDecoder> decoder;  // of a part in UTF-16 or UTF-32
-    std::optional<DeclarationBlanker> blanker;
-    std::string decoded, fed;         // of the piece read: as UTF-8, and what libxml2 is given
     std::optional<std::string> held;  // the part as it inflates, within kHeldBytes
-    bool prolog = true;               // no piece has shown where the root element starts yet
     while (true) {
-      zip_int64_t n = zip_fread(f.get(), buffer.get(), 64 * 1024);
+      zip_int64_t n = zip_fread(f.get(), buffer_.get(), 64 * 1024);
       if (n < 0)
         refuse("the XLSX file is damaged (truncated or corrupted): " + part + " cannot be inflated (" +
                zip_file_strerror(f.get()) + ")");
@@ -947,96 +1060,159 @@ PartTexts screen_xlsx(std::string_view content, const std::string& shown, std::v
         refuse("the XLSX file is damaged (truncated or corrupted): " + part + " inflates to more than its declared size");
       if (first) {
         first = false;
-        xml = n > 0 && is_xml(st.name, buffer.get(), size_t(n));
+        xml = n > 0 && is_xml(st.name, buffer_.get(), size_t(n));
         if (!xml) continue;
-        // An encoding the readers cannot convert from is refused by its name, before libxml2 reads it.
-        const std::string_view head(buffer.get(), size_t(n));
-        encoding = encoding_of(head);
-        std::string converted;
-        size_t bad = 0;
-        if (const std::optional<unicode::Wide> wide = wide_of(head))
-          decoder.emplace(*wide);
-        else if (!encoding.empty() && !text_to_utf8("", encoding, converted, bad))
-          refuse(part + " declares the encoding \"" + encoding + "\", which the reader does not know");
-        parser.reset(xmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, st.name));
-        if (!parser) throw std::bad_alloc();
-        parser->_private = &check;
-        // No network, no entity substitution, no messages on the standard error; a part in UTF-16 or
-        // UTF-32 reaches libxml2 decoded, whatever its declaration says.
-        xmlCtxtUseOptions(parser.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
-                                          (decoder ? XML_PARSE_IGNORE_ENC : 0));
-        if (encoding.empty() || decoder) blanker.emplace(check);
-        if (held_total + st.size <= kHeldBytes) {
+        check.emplace(shown_, st.name, std::string_view(buffer_.get(), size_t(n)), za_, i, st.size);
+        const bool fits = may_defer && held_total_ + st.size <= kHeldBytes;
+        if (may_defer && !fits && check->in_pieces()) {
+          texts_.deferred.insert(st.name);
+          texts_.not_held.insert(st.name);
+          deferred_.push_back(i);
+          return;
+        }
+        if (fits) {
           held.emplace().reserve(size_t(st.size));
-          held_total += st.size;
+          held_total_ += st.size;
         }
       }
       if (!xml) {
         if (n == 0) break;
         continue;
       }
-      std::string_view chunk(buffer.get(), size_t(n));
-      if (decoder) {
-        decoded.clear();
-        if (!decoder->feed(chunk, decoded) || (n == 0 && !decoder->finish()))
-          refuse(part + " holds " + decoder->fault() + ", which is no character in its encoding " +
-                 unicode::name_of(decoder->encoding()));
-        chunk = decoded;
-      }
+      const std::string_view chunk = check->feed(std::string_view(buffer_.get(), size_t(n)), n == 0);
       if (held) held->append(chunk);
-      if (prolog) {
-        bool settled = false;
-        check.line_ends = holds_line_end(chunk, settled) || check.line_ends;
-        prolog = !settled;
-      } else if (!check.line_ends && chunk.find('\r') != std::string_view::npos) {
-        check.line_ends = true;
-      }
-      if (blanker) {
-        fed.clear();
-        blanker->feed(chunk, fed);
-        if (n == 0) blanker->finish(fed);
-        chunk = fed;
-      }
-      int rc = xmlParseChunk(parser.get(), chunk.data(), int(chunk.size()), n == 0);
-      if (blanker && !blanker->repeated().empty())
-        refuse(part + " is not well-formed XML (the namespace declaration " + blanker->repeated() + " is repeated in one tag)");
-      if (check.dtd)
-        refuse(part + " holds a document type declaration (DTD); XLSX parts never hold one and none is read");
-      if (check.too_deep)
-        refuse(part + " nests elements more than " + std::to_string(kMaxXmlDepth) + " levels deep, which no XLSX part does");
-      if (!check.bad_reference.empty())
-        refuse(part + " is not well-formed XML (a processing instruction holds " + check.bad_reference +
-               ", which names no character)");
-      if (rc != 0 || !parser->wellFormed) {
-        if (!decoder)
-          if (const std::string fault = encoding_fault(entry_text(za.get(), zip_uint64_t(i), st.size), encoding); !fault.empty())
-            refuse(part + " holds " + fault);
-        refuse(part + " is not well-formed XML (" + xml_error_text(parser.get()) + ")");
-      }
       if (n == 0) break;
     }
     if (inflated != st.size)
       refuse("the XLSX file is damaged (truncated or corrupted): " + part + " inflates to less than its declared size");
-    if (xml && !held && !texts.parts.count(st.name)) texts.not_held.insert(st.name);  // unless rewritten below
-    if (check.clamp || check.line_ends || check.strict || !encoding.empty())
-      to_rewrite.push_back({zip_uint64_t(i), check, encoding, std::move(held),
-                            decoder ? std::optional<unicode::Wide>(decoder->encoding()) : std::nullopt, st.size});
+    if (xml && !held && !texts_.parts.count(st.name)) texts_.not_held.insert(st.name);  // unless rewritten below
+    if (check && check->rewritten())
+      to_rewrite_.push_back({i, check->clamp(), check->line_ends(), check->strict(), check->encoding(), std::move(held),
+                             check->wide(), st.size});
     else if (held)
-      texts.parts.emplace(st.name, PartText{std::move(*held), false});
-    for (const char* c = st.name; *c; ++c)
-      if (static_cast<unsigned char>(*c) >= 0x80) texts.ascii_names = false;
+      texts_.parts.emplace(st.name, PartText{std::move(*held), false});
   }
+
   // 3. Parts in UTF-8 with the Transitional names, line ends normalised, spans and areas clamped.
-  for (Rewrite& r : to_rewrite) {
-    std::string name = zip_get_name(za.get(), r.entry, 0);
-    std::string text = r.held ? std::move(*r.held) : entry_text(za.get(), r.entry, r.size, r.wide);
-    if (!r.encoding.empty() || r.check.strict) text = normalised(std::move(text), r.encoding, r.wide.has_value(), part_name(name.c_str()), shown);
-    if (r.check.line_ends) normalise_line_ends(text);
-    if (r.check.clamp) text = clamped(text, name, notes);
-    texts.not_held.erase(name);
-    texts.parts.emplace(std::move(name), PartText{std::move(text), true});
+  PartTexts finish() {
+    for (Rewrite& r : to_rewrite_) {
+      std::string name = zip_get_name(za_, r.entry, 0);
+      std::string text = r.held ? std::move(*r.held) : entry_text(za_, r.entry, r.size, r.wide);
+      if (!r.encoding.empty() || r.strict)
+        text = normalised(std::move(text), r.encoding, r.wide.has_value(), part_name(name.c_str()), shown_);
+      if (r.line_ends) normalise_line_ends(text);
+      if (r.clamp) text = clamped(text, name, notes_);
+      texts_.not_held.erase(name);
+      texts_.parts.emplace(std::move(name), PartText{std::move(text), true});
+    }
+    to_rewrite_.clear();
+    return std::move(texts_);
   }
+  // The entries left to their readers, in the package's order.
+  const std::vector<zip_uint64_t>& deferred() const { return deferred_; }
+
+ private:
+  [[noreturn]] void refuse(const std::string& what) const { fail(ErrorKind::FileFormat, "open", shown_, what); }
+
+  struct Rewrite {
+    zip_uint64_t entry;
+    bool clamp, line_ends, strict;
+    std::string encoding;             // "" for UTF-8
+    std::optional<std::string> held;  // the part as it inflated (a wide one decoded), when held
+    std::optional<unicode::Wide> wide;
+    uint64_t size = 0;
+  };
+  zip_t* za_;
+  const std::string& shown_;
+  std::vector<std::string>& notes_;
+  PackageLimits limits_;
+  std::unique_ptr<char[]> buffer_;
+  uint64_t package_total_ = 0, held_total_ = 0;
+  std::vector<Rewrite> to_rewrite_;
+  std::vector<zip_uint64_t> deferred_;
+  PartTexts texts_;
+  const QuietErrors quiet_errors_;
+};
+
+}  // namespace
+
+PartTexts screen_xlsx(std::string_view content, const std::string& shown, std::vector<std::string>& notes,
+                      const PackageLimits& limits, FileFormat* detected) {
+  auto refuse = [&](const std::string& what) { fail(ErrorKind::FileFormat, "open", shown, what); };
+  const auto workbook_package = [](FileFormat f) {
+    return f == FileFormat::Xlsx || f == FileFormat::Xlsm || f == FileFormat::Xltx || f == FileFormat::Xltm;
+  };
+  std::string error;
+  // ZIP_CHECKCONS: each entry's local header agrees with the central directory, which is what
+  // liborcus reads, so both see the same entries with the same sizes.
+  auto za = open_zip(content, ZIP_CHECKCONS, error);
+  if (!za) {
+    // A zip whose headers disagree may still show another format by its directory.
+    if (detected && !workbook_package(*detected = detect_format(content))) return {};
+    refuse("the XLSX file is damaged (truncated or corrupted): the zip archive cannot be read (" + error + ")");
+  }
+  zip_int64_t count = zip_get_num_entries(za.get(), 0);
+  if (detected) {
+    std::vector<std::string> names;
+    bool named = true;  // an entry without a name is a damaged workbook, which the screen reports
+    for (zip_int64_t i = 0; i < count && named; ++i)
+      if (const char* name = zip_get_name(za.get(), zip_uint64_t(i), 0))
+        names.emplace_back(name);
+      else
+        named = false;
+    // The content types say what kind of package it is within their first 64 KB.
+    std::string types;
+    if (const zip_int64_t at = zip_name_locate(za.get(), "[Content_Types].xml", 0); at >= 0) {
+      std::unique_ptr<zip_file_t, EntryCloser> f(zip_fopen_index(za.get(), zip_uint64_t(at), 0));
+      char buf[16384];
+      zip_int64_t n;
+      while (f && types.size() < 64 * 1024 && (n = zip_fread(f.get(), buf, sizeof buf)) > 0)
+        types.append(buf, size_t(std::min<uint64_t>(uint64_t(n), 64 * 1024 - types.size())));
+    }
+    *detected = named ? package_format(names, types) : FileFormat::Xlsx;
+    if (!workbook_package(*detected)) return {};
+  }
+  xmlInitParser();
+  Screen screen(za.get(), shown, notes, limits);
+  try {
+    for (zip_int64_t i = 0; i < count; ++i) screen.entry(zip_uint64_t(i), true);
+  } catch (const EngineError&) {
+    // A part left to its reader before the one refused refuses the package first, as it would here.
+    Screen again(za.get(), shown, notes, limits);
+    for (zip_uint64_t i : screen.deferred()) again.entry(i, false);
+    throw;
+  }
+  PartTexts texts = screen.finish();
+  texts.package = std::shared_ptr<zip_t>(za.release(), ZipCloser());
   return texts;
+}
+
+void screen_parts(std::string_view content, const std::string& shown, PartTexts& texts, std::vector<std::string>& notes,
+                  const std::vector<std::string>& names) {
+  if (std::none_of(names.begin(), names.end(), [&](const std::string& name) { return texts.deferred.count(name) > 0; }))
+    return;
+  std::string error;
+  if (!texts.package) texts.package = open_zip(content, ZIP_CHECKCONS, error);  // the screen's open, else one like it
+  if (!texts.package) fail(ErrorKind::FileFormat, "open", shown, "the zip archive cannot be read again (" + error + ")");
+  zip_t* za = texts.package.get();
+  std::vector<std::pair<zip_uint64_t, std::string>> left;  // in the package's order, as the screen goes
+  for (const std::string& name : names) {
+    if (!texts.deferred.count(name)) continue;
+    const zip_int64_t at = zip_name_locate(za, name.c_str(), ZIP_FL_ENC_RAW);
+    if (at < 0) fail(ErrorKind::FileFormat, "open", shown, part_name(name.c_str()) + " cannot be found again");
+    left.emplace_back(zip_uint64_t(at), name);
+  }
+  std::sort(left.begin(), left.end());
+  Screen screen(za, shown, notes, {});
+  for (const auto& [at, name] : left) {
+    screen.entry(at, false);
+    texts.deferred.erase(name);
+  }
+  PartTexts checked = screen.finish();
+  for (auto& [name, text] : checked.parts) {
+    texts.not_held.erase(name);
+    texts.parts.insert_or_assign(name, std::move(text));
+  }
 }
 
 bool zip_directory(std::string_view content, std::vector<std::string>& names, const char* entry, std::string* bytes,

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <unordered_map>
 #include <vector>
@@ -55,6 +56,20 @@ class PartTokens {
     }
     file_.reset(zip_fopen(package.handle(), part.c_str(), 0));
     if (!file_) fault("cannot be inflated");
+    // A part the screen left to be read as it inflates: checked here as it is read (what was clamped
+    // noted on its first read), and read as the screen would have rewritten it (UTF-8, line ends
+    // normalised, spans and areas clamped).
+    if (package.deferred(part)) {
+      zip_stat_t st;
+      zip_stat_init(&st);
+      if (zip_stat(package.handle(), part.c_str(), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_INDEX))
+        fault("cannot be inflated");
+      deferred_ = &package;
+      checking_ = true;
+      noting_ = !package.checked(part);
+      declared_size_ = st.size;
+      entry_ = st.index;
+    }
   }
 
   // The next token of an element the reader knows, or of the text in one; its views hold until the
@@ -64,6 +79,7 @@ class PartTokens {
   Kind next() {
     while (true) {
       const Kind k = read();
+      if (k == Start && deferred_ && taken_out()) continue;
       if (k == End || k == Text || k == Other || !foreign_ || ext_depth_ > 0) return k;
       if (k == Close || self_closing_) continue;  // nothing below it to skip
       for (int open = 1; open > 0;) {
@@ -77,7 +93,41 @@ class PartTokens {
 
   sv name() const { return name_; }
 
+  // The rest of a part being checked, read through the check (what it refuses is raised): a reader
+  // that stops before the end still refuses the part as the screen does.
+  void finish_check() {
+    while (checking_ && !eof_) {
+      start_ = pos_ = buf_.size();
+      fill();
+    }
+  }
+
  private:
+  // The screen's clamps, on a start tag of a part read as it inflates: a span past the sheet is
+  // clamped; true for an array formula over too many cells, which is skipped with its text.
+  bool taken_out() {
+    if (name_ == "col") {
+      for (size_t i = 0; i < attr_count_; ++i) {
+        Attr& a = attrs_[i];
+        if ((a.name != "min" && a.name != "max") || !span_beyond_sheet(a.value)) continue;
+        if (noting_) deferred_->note(span_clamped_note(part_, a.name, a.value));
+        a.value = clamped_span();
+      }
+      return false;
+    }
+    const std::string* type = attr("t");
+    const std::string* ref = attr("ref");
+    if (name_ != "f" || !type || *type != "array" || !ref || !array_too_large(*ref)) return false;
+    if (noting_) deferred_->note(array_taken_out_note(part_, *ref));
+    for (int open = self_closing_ ? 0 : 1; open > 0;) {
+      const Kind inner = read();
+      if (inner == End) break;
+      if (inner == Start && !self_closing_) ++open;
+      if (inner == Close) --open;
+    }
+    return true;
+  }
+
   // The next token as the part holds it, with the namespaces in scope kept.
   Kind read() {
     if (kind_ == Start && self_closing_) close_scope();  // the empty element before ends here
@@ -199,8 +249,51 @@ class PartTokens {
       fault(std::string("cannot be inflated (") + zip_file_strerror(file_.get()) + ")");
     }
     buf_.resize(old + size_t(n));
+    if (deferred_) as_screened(old, n == 0);
     if (n == 0) eof_ = true;
     return n > 0;
+  }
+  // The piece from `from` of a part read as it inflates: checked, in UTF-8, its line ends normalised
+  // as XML reads them (CR LF and a lone CR as LF).
+  void as_screened(size_t from, bool last) {
+    if (checking_) {
+      checking_ = false;  // until the piece passes: a part refused is not read on
+      const sv piece = sv(buf_).substr(from);
+      inflated_ += piece.size();
+      const auto damaged = [&](const char* what) {
+        fail(ErrorKind::FileFormat, "open", deferred_->shown(),
+             "the XLSX file is damaged (truncated or corrupted): the part \"" + part_ + "\" " + what);
+      };
+      if (inflated_ > declared_size_) damaged("inflates to more than its declared size");
+      if (!check_) check_.emplace(deferred_->shown(), part_.c_str(), piece, deferred_->handle(), entry_, declared_size_);
+      const sv utf8 = check_->feed(piece, last);
+      if (utf8.data() != piece.data()) {  // decoded elsewhere
+        buf_.resize(from);
+        buf_.append(utf8);
+      }
+      if (last && inflated_ != declared_size_) damaged("inflates to less than its declared size");
+      if (last) deferred_->mark_checked(part_);
+      checking_ = !last;
+    }
+    if (line_end_held_ && (buf_.size() > from || last)) {  // a CR ended the piece before
+      line_end_held_ = false;
+      if (buf_.size() == from || buf_[from] != '\n') buf_.insert(from, 1, '\n');
+    }
+    size_t cr = buf_.find('\r', from);
+    if (cr == std::string::npos) return;
+    size_t kept = cr;
+    for (size_t i = cr; i < buf_.size(); ++i) {
+      if (buf_[i] != '\r') {
+        buf_[kept++] = buf_[i];
+      } else if (i + 1 < buf_.size()) {
+        if (buf_[i + 1] != '\n') buf_[kept++] = '\n';  // of CR LF, the LF stays
+      } else if (last) {
+        buf_[kept++] = '\n';
+      } else {
+        line_end_held_ = true;
+      }
+    }
+    buf_.resize(kept);
   }
   // The next piece of a part held as text.
   zip_int64_t take_held(char* to) {
@@ -295,7 +388,13 @@ class PartTokens {
 
   std::string part_;
   std::unique_ptr<zip_file_t, EntryCloser> file_;
-  sv held_;  // what is left of a part held as text
+  sv held_;                               // what is left of a part held as text
+  const PartReader* deferred_ = nullptr;  // of a part the screen left to its reader
+  bool checking_ = false;                 // it is checked as it inflates, up to its end
+  bool noting_ = false;                   // its clamps are noted (its first read)
+  bool line_end_held_ = false;            // a CR ended the last piece
+  uint64_t declared_size_ = 0, inflated_ = 0, entry_ = 0;
+  std::optional<PartCheck> check_;
   std::string buf_;
   size_t pos_ = 0, start_ = 0, raw_end_ = 0;
   bool eof_ = false;
@@ -862,7 +961,20 @@ std::string stored_package(const std::vector<std::pair<std::string, std::string_
 
 }  // namespace
 
-PartReader::PartReader(std::string_view content, PartTexts& texts) : content_(content), texts_(texts) {}
+PartReader::PartReader(std::string_view content, PartTexts& texts, const std::string& shown,
+                       std::vector<FileWarning>* warnings)
+    : content_(content), texts_(texts), shown_(shown), warnings_(warnings) {}
+
+void PartReader::note(const std::string& what) const {
+  if (warnings_) warnings_->push_back({WarningKind::InvalidData, what});
+}
+
+std::vector<std::string> PartReader::unchecked() const {
+  std::vector<std::string> out;
+  for (const std::string& part : texts_.deferred)
+    if (!checked_.count(part)) out.push_back(part);
+  return out;
+}
 
 void PartReader::let_go(const std::string& part) {
   auto held = texts_.parts.find(part);
@@ -872,6 +984,7 @@ void PartReader::let_go(const std::string& part) {
 }
 
 struct zip* PartReader::handle() const {
+  if (texts_.package) return texts_.package.get();
   if (zip_) return zip_;
   zip_error_t err;
   zip_error_init(&err);
@@ -913,9 +1026,10 @@ std::string package_for_liborcus(std::string_view content, const Package& pkg, c
   return edits.empty() ? std::string() : replace_parts(content, edits);
 }
 
-void read_shared_strings(const PartReader& package, const std::string& part, std::vector<std::string>& strings,
-                         std::map<size_t, std::vector<RawRun>>& runs, std::map<std::string, std::string>& passed_over) {
-  PartTokens t(package, part);
+namespace {
+
+void read_strings(PartTokens& t, std::vector<std::string>& strings, std::map<size_t, std::vector<RawRun>>& runs,
+                  std::map<std::string, std::string>& passed_over) {
   RichText rich;
   rich.passed_over = &passed_over;
   int depth = 0;  // of the open elements, the table's 1
@@ -948,8 +1062,7 @@ void read_shared_strings(const PartReader& package, const std::string& part, std
   }
 }
 
-void read_sheet_part(const PartReader& package, const std::string& part, SheetImport& s, SheetExtras& extras) {
-  PartTokens t(package, part);
+void read_sheet(PartTokens& t, const std::string& part, SheetImport& s, SheetExtras& extras) {
   CellReader cells(t, s, extras);
   SheetItems items(extras, part);
   bool in_data = false;  // inside a <sheetData> (a later one is read too)
@@ -973,6 +1086,29 @@ void read_sheet_part(const PartReader& package, const std::string& part, SheetIm
     }
   }
   cells.finish();
+}
+
+// A part read by `read` (given its tokens); a read that stops before the end still checks the rest.
+template <class Read>
+void read_checked(const PartReader& package, const std::string& part, Read read) {
+  PartTokens t(package, part);
+  try {
+    read(t);
+  } catch (...) {
+    t.finish_check();
+    throw;
+  }
+}
+
+}  // namespace
+
+void read_shared_strings(const PartReader& package, const std::string& part, std::vector<std::string>& strings,
+                         std::map<size_t, std::vector<RawRun>>& runs, std::map<std::string, std::string>& passed_over) {
+  read_checked(package, part, [&](PartTokens& t) { read_strings(t, strings, runs, passed_over); });
+}
+
+void read_sheet_part(const PartReader& package, const std::string& part, SheetImport& s, SheetExtras& extras) {
+  read_checked(package, part, [&](PartTokens& t) { read_sheet(t, part, s, extras); });
 }
 
 }  // namespace engine::files::xlsx

@@ -1336,39 +1336,91 @@ using xlsx::Package;
 using xlsx::PackageExtras;
 using xlsx::PartReader;
 
-void read_xlsx(Workbook& out, std::string_view content, const std::string& shown, const LoadOptions& options) {
+namespace {
+
+// liborcus reads the workbook and the styles; the sheet parts and the shared strings, which it is
+// given empty, are read once liborcus is done.
+void read_parts(Workbook& out, std::string_view content, const std::string& shown, const LoadOptions& options,
+                const Package& pkg, const PartTexts& texts, PartReader& parts, PackageExtras& x) {
+  std::string for_liborcus = xlsx::package_for_liborcus(content, pkg, texts, x);
+  Import doc;
+  {
+    // The filter keeps what it read beside what it reported (some 20 bytes a cell): it goes
+    // before the workbook is built.
+    orcus::orcus_xlsx filter(&doc);
+    orcus::config cfg(orcus::format_t::xlsx);
+    cfg.debug = false;
+    cfg.structure_check = false;
+    filter.set_config(cfg);
+    filter.read_stream(for_liborcus.empty() ? content : std::string_view(for_liborcus));
+  }
+  for_liborcus = std::string();
+  Builder(out, doc, content, pkg, parts, x, shown, options).build();
+}
+
+// The package read once the screen has passed it (`texts`).
+void read_screened(Workbook& out, std::string_view content, const std::string& shown, const LoadOptions& options,
+                   PartTexts& texts, std::vector<std::string>& notes) {
+  // The notes of the screen, and of the parts it left to be screened before another reader takes them.
+  const auto take_notes = [&] {
+    if (options.warnings)
+      for (std::string& note : notes) options.warnings->push_back({WarningKind::InvalidData, std::move(note)});
+    notes.clear();
+  };
+  const auto screen = [&](const std::vector<std::string>& parts) {
+    screen_parts(content, shown, texts, notes, parts);
+    take_notes();
+  };
+  take_notes();
+  const Package pkg(content, texts, [&](const std::string& part) { screen({part}); });
+  if (!pkg.has("[Content_Types].xml")) fail(ErrorKind::FileFormat, "open", shown, "it is a zip archive, not an XLSX workbook");
+  relative_targets(pkg, texts);
+  if (options.warnings)
+    for (const xlsx::DroppedPart& d : xlsx::dropped_parts(pkg))
+      options.warnings->push_back(
+        {WarningKind::Limitation, "the part \"" + d.part + "\" (" + d.kind + ") is not kept: a save leaves it out"});
+  PackageExtras x = read_package_extras(pkg);
+  // The parts left to the sheet reader are checked as it reads them; liborcus is given the others
+  // screened.
+  std::vector<std::string> not_read_here;
+  for (const std::string& part : texts.deferred) {
+    bool read_here = part == x.shared_strings_part;
+    for (const xlsx::SheetInfo& info : x.sheet_infos) read_here = read_here || (info.worksheet && info.part == part);
+    if (!read_here) not_read_here.push_back(part);
+  }
+  screen(not_read_here);
+  PartReader parts(content, texts, shown, options.warnings);
+  try {
+    read_parts(out, content, shown, options, pkg, texts, parts, x);
+  } catch (...) {
+    // The parts read to their end are checked; the others are screened before this goes on.
+    for (auto part = texts.deferred.begin(); part != texts.deferred.end();)
+      part = parts.checked(*part) ? texts.deferred.erase(part) : std::next(part);
+    throw;
+  }
+  screen(parts.unchecked());  // parts no sheet read, checked as the screen checks every part
+}
+
+}  // namespace
+
+void read_xlsx(Workbook& out, std::string_view content, const std::string& shown, const LoadOptions& options,
+               FileFormat* detected) {
   try {
     std::vector<std::string> notes;
     // The parts the screen hands on as text: every reader takes them from here.
-    PartTexts texts = screen_xlsx(content, shown, notes);
-    if (options.warnings)
-      for (std::string& note : notes) options.warnings->push_back({WarningKind::InvalidData, std::move(note)});
-    const Package pkg(content, texts);
-    if (!pkg.has("[Content_Types].xml"))
-      fail(ErrorKind::FileFormat, "open", shown, "it is a zip archive, not an XLSX workbook");
-    relative_targets(pkg, texts);
-    if (options.warnings)
-      for (const xlsx::DroppedPart& d : xlsx::dropped_parts(pkg))
-        options.warnings->push_back(
-          {WarningKind::Limitation, "the part \"" + d.part + "\" (" + d.kind + ") is not kept: a save leaves it out"});
-    PackageExtras x = read_package_extras(pkg);
-    PartReader parts(content, texts);
-    // liborcus reads the workbook and the styles; the sheet parts and the shared strings, which it
-    // is given empty, are read once liborcus is done.
-    std::string for_liborcus = xlsx::package_for_liborcus(content, pkg, texts, x);
-    Import doc;
-    {
-      // The filter keeps what it read beside what it reported (some 20 bytes a cell): it goes
-      // before the workbook is built.
-      orcus::orcus_xlsx filter(&doc);
-      orcus::config cfg(orcus::format_t::xlsx);
-      cfg.debug = false;
-      cfg.structure_check = false;
-      filter.set_config(cfg);
-      filter.read_stream(for_liborcus.empty() ? content : std::string_view(for_liborcus));
+    PartTexts texts = screen_xlsx(content, shown, notes, {}, detected);
+    if (detected && *detected != FileFormat::Xlsx && *detected != FileFormat::Xlsm && *detected != FileFormat::Xltx &&
+        *detected != FileFormat::Xltm)
+      return;
+    try {
+      read_screened(out, content, shown, options, texts, notes);
+    } catch (...) {
+      // What goes wrong after the screen comes after what it would have refused in the parts it left
+      // to their readers.
+      std::vector<std::string> left(texts.deferred.begin(), texts.deferred.end());
+      screen_parts(content, shown, texts, notes, left);
+      throw;
     }
-    for_liborcus = std::string();
-    Builder(out, doc, content, pkg, parts, x, shown, options).build();
   } catch (const EngineError& e) {
     if (e.kind() == ErrorKind::FileFormat || e.kind() == ErrorKind::IO) throw;
     fail(ErrorKind::FileFormat, "open", shown, std::string("the XLSX file holds what the engine refuses: ") + e.what());
