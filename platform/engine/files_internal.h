@@ -15,6 +15,8 @@
 #include "engine/files.h"
 #include "engine/unicode.h"
 
+struct zip;  // libzip's package
+
 namespace engine::files {
 
 // Writes an XLSX file at exactly this path (the caller renames it into place): xlsx::write_package.
@@ -111,6 +113,9 @@ std::string replace_parts(std::string_view content, const std::vector<std::pair<
 // (left empty when there is no such entry); false for bytes libzip does not read as a zip.
 bool zip_directory(std::string_view content, std::vector<std::string>& names, const char* entry = nullptr,
                    std::string* bytes = nullptr, uint64_t limit = 0);
+// The first `limit` bytes of `entry` of a package open already into `bytes` (left as they are when
+// there is no such entry).
+void read_entry(::zip* za, const char* entry, std::string& bytes, uint64_t limit);
 
 // What a workbook and its sheets hold about themselves, from the attributes of <sheetProtection>,
 // <workbookProtection>, <calcPr> and the elements below (the writer's side: xlsx/write_context.h). Digests are kept

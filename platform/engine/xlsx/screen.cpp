@@ -1226,17 +1226,20 @@ bool zip_directory(std::string_view content, std::vector<std::string>& names, co
     if (!name) return false;
     names.emplace_back(name);
   }
-  if (!entry || !bytes) return true;
+  if (entry && bytes) read_entry(za.get(), entry, *bytes, limit);
+  return true;
+}
+
+void read_entry(::zip* za, const char* entry, std::string& bytes, uint64_t limit) {
   zip_stat_t st;
   zip_stat_init(&st);
-  if (zip_stat(za.get(), entry, 0, &st) != 0) return true;
-  std::unique_ptr<zip_file_t, EntryCloser> f(zip_fopen(za.get(), entry, 0));
-  if (!f) return true;
+  if (zip_stat(za, entry, 0, &st) != 0) return;
+  std::unique_ptr<zip_file_t, EntryCloser> f(zip_fopen(za, entry, 0));
+  if (!f) return;
   char buf[16384];
   zip_int64_t n;
-  while ((n = zip_fread(f.get(), buf, sizeof buf)) > 0 && bytes->size() < limit)
-    bytes->append(buf, size_t(std::min<uint64_t>(uint64_t(n), limit - bytes->size())));
-  return true;
+  while ((n = zip_fread(f.get(), buf, sizeof buf)) > 0 && bytes.size() < limit)
+    bytes.append(buf, size_t(std::min<uint64_t>(uint64_t(n), limit - bytes.size())));
 }
 
 }  // namespace engine::files

@@ -98,9 +98,9 @@ std::string strip_future_prefixes(const std::string& text) {
 
 class Builder {
  public:
-  Builder(Workbook& wb, Import& doc, std::string_view content, const Package& pkg, PartReader& parts,
-          PackageExtras& extras, const std::string& shown, const LoadOptions& options)
-      : wb_(wb), doc_(doc), content_(content), pkg_(pkg), parts_(parts), extras_(extras), shown_(shown), options_(options) {}
+  Builder(Workbook& wb, Import& doc, const Package& pkg, PartReader& parts, PackageExtras& extras,
+          const std::string& shown, const LoadOptions& options)
+      : wb_(wb), doc_(doc), pkg_(pkg), parts_(parts), extras_(extras), shown_(shown), options_(options) {}
 
   void build() {
     if (doc_.sheets.empty()) fail(ErrorKind::FileFormat, "open", shown_, "the XLSX file has no worksheets");
@@ -562,10 +562,10 @@ class Builder {
       return rel.type.size() >= type.size() && rel.type.compare(rel.type.size() - type.size(), type.size(), type) == 0;
     };
     if (auto picture = rels.find(extras.picture_rid); picture != rels.end() && of_type(picture->second, "/image")) {
-      // Its bytes exactly, as libzip gives them (the screen bounded the entry).
-      std::vector<std::string> names;
+      // Its bytes exactly, as libzip gives them from the package's one open (the screen bounded the entry).
       std::string bytes;
-      if (zip_directory(content_, names, picture->second.target.c_str(), &bytes, uint64_t(INT32_MAX)) && !bytes.empty()) {
+      read_entry(parts_.handle(), picture->second.target.c_str(), bytes, uint64_t(INT32_MAX));
+      if (!bytes.empty()) {
         try {
           ws.set_background(std::move(bytes));
         } catch (const EngineError& e) {
@@ -1294,7 +1294,6 @@ class Builder {
 
   Workbook& wb_;
   Import& doc_;
-  std::string_view content_;  // the package as read
   const Package& pkg_;
   PartReader& parts_;  // the sheet parts and the shared strings
   PackageExtras& extras_;
@@ -1355,7 +1354,7 @@ void read_parts(Workbook& out, std::string_view content, const std::string& show
     filter.read_stream(for_liborcus.empty() ? content : std::string_view(for_liborcus));
   }
   for_liborcus = std::string();
-  Builder(out, doc, content, pkg, parts, x, shown, options).build();
+  Builder(out, doc, pkg, parts, x, shown, options).build();
 }
 
 // The package read once the screen has passed it (`texts`).
