@@ -53,6 +53,17 @@ def connect(profile):
     return office, ctx, desktop
 
 
+def paste_dispatcher(ctx):
+    """The dispatcher of pastes, with the question a paste over cells holding data asks first (which
+    a headless run answers no) turned off."""
+    config = ctx.ServiceManager.createInstanceWithContext("com.sun.star.configuration.ConfigurationProvider", ctx)
+    access = config.createInstanceWithArguments("com.sun.star.configuration.ConfigurationUpdateAccess",
+                                                (prop("nodepath", "/org.openoffice.Office.Calc/Input"),))
+    access.setPropertyValue("ReplaceCellsWarning", False)
+    access.commitChanges()
+    return ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.DispatchHelper", ctx)
+
+
 def close(office, desktop, timeout=30):
     try:
         desktop.terminate()

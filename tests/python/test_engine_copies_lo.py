@@ -27,18 +27,12 @@ READ = [(r, c) for r in range(1, 7) for c in range(4, 9)]
 LO_SCRIPT = r'''
 import json, pathlib, sys
 sys.path.insert(0, sys.argv[5])
-from lo_edits import close, connect, prop
+from lo_edits import close, connect, paste_dispatcher, prop
 
 path, profile, cases = sys.argv[1], sys.argv[2], json.loads(sys.argv[3])
 office, ctx, desktop = connect(profile)
 try:
-    # A paste over cells holding data asks first, which a headless run answers no.
-    config = ctx.ServiceManager.createInstanceWithContext("com.sun.star.configuration.ConfigurationProvider", ctx)
-    access = config.createInstanceWithArguments("com.sun.star.configuration.ConfigurationUpdateAccess",
-                                                (prop("nodepath", "/org.openoffice.Office.Calc/Input"),))
-    access.setPropertyValue("ReplaceCellsWarning", False)
-    access.commitChanges()
-    dispatch = ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.DispatchHelper", ctx)
+    dispatch = paste_dispatcher(ctx)
     out = []
     for flags, skip, transpose in cases:
         doc = desktop.loadComponentFromURL(pathlib.Path(path).as_uri(), "_blank", 0, (prop("Hidden", True),))

@@ -52,7 +52,7 @@ LO_SCRIPT = r'''
 import json, pathlib, sys
 sys.path.insert(0, sys.argv[3])
 import uno
-from lo_edits import close, connect, prop
+from lo_edits import close, connect, paste_dispatcher, prop
 
 profile, jobs = sys.argv[1], json.loads(open(sys.argv[2]).read())
 ROWS, COLUMNS = int(sys.argv[4]), int(sys.argv[5])
@@ -109,12 +109,7 @@ def snapshot(sheet):
 
 
 try:
-    config = ctx.ServiceManager.createInstanceWithContext("com.sun.star.configuration.ConfigurationProvider", ctx)
-    access = config.createInstanceWithArguments("com.sun.star.configuration.ConfigurationUpdateAccess",
-                                                (prop("nodepath", "/org.openoffice.Office.Calc/Input"),))
-    access.setPropertyValue("ReplaceCellsWarning", False)
-    access.commitChanges()
-    dispatch = ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.DispatchHelper", ctx)
+    dispatch = paste_dispatcher(ctx)
     modes = {"down": ("CellInsertMode", "DOWN"), "right": ("CellInsertMode", "RIGHT"),
              "up": ("CellDeleteMode", "UP"), "left": ("CellDeleteMode", "LEFT")}
     out = []
