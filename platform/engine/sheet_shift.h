@@ -91,12 +91,7 @@ struct SheetShift {
     if (hi > band.last) out.push_back(cross(band.last + 1, hi));
   }
   bool split(std::vector<Area>& areas) const {
-    if (areas.empty()) return true;
-    std::vector<Area> kept;
-    for (const Area& a : areas) split(a, kept);
-    if (kept.empty()) return false;
-    areas.swap(kept);
-    return true;
+    return pieces_of(areas, [this](const Area& a, std::vector<Area>& out) { split(a, out); });
   }
 
   // What a band delete makes of an area that keeps its place as a reference does (a conditional
@@ -120,9 +115,14 @@ struct SheetShift {
       if (!in_band(piece) || move(piece)) out.push_back(piece);
   }
   bool cut(std::vector<Area>& areas) const {
+    return pieces_of(areas, [this](const Area& a, std::vector<Area>& out) { cut(a, out); });
+  }
+  // Each area's pieces in its place; false when areas there were and no piece is left (the item goes).
+  template <typename Pieces>
+  static bool pieces_of(std::vector<Area>& areas, Pieces pieces) {
     if (areas.empty()) return true;
     std::vector<Area> kept;
-    for (const Area& a : areas) cut(a, kept);
+    for (const Area& a : areas) pieces(a, kept);
     if (kept.empty()) return false;
     areas.swap(kept);
     return true;
