@@ -299,10 +299,6 @@ class Outline(unittest.TestCase):
         self.assertIn("Column E is not in a group.", message)
 
 
-if __name__ == "__main__":
-    unittest.main()
-
-
 # What openpyxl reads of the first sheet's cell watches, and of the fill of A1.
 OPENPYXL_WATCHES_FILL = r'''
 import json, sys, zipfile, openpyxl
@@ -377,3 +373,58 @@ class KeptInFiles(Oracles):
         if has_openpyxl():
             self.assertEqual(json.loads(run_openpyxl(OPENPYXL_WATCHES_FILL, path))["fill"],
                              [None, "FFFF0000", "FF00FF00"])
+
+    def test_the_colours_of_a_patterned_fill_reopen(self):
+        theme = t.ThemeColorType
+        # (pattern, foreground, background): an ARGB, a (theme colour, tint) or None (no colour set)
+        cases = [(t.BackgroundType.SOLID, 0xFFFF0000, 0xFF112233),
+                 (t.BackgroundType.SOLID, None, (theme.ACCENT2, -0.4)),
+                 (t.BackgroundType.GRAY50, (theme.ACCENT1, 0.2), (theme.ACCENT2, -0.4)),
+                 (t.BackgroundType.DIAGONAL_STRIPE, 0xFF00FF00, 0xFF0000FF)]
+
+        def put(style, member, value):
+            if isinstance(value, tuple):
+                setattr(style, member + "_theme_color", t.ThemeColor(*value))
+            elif value is not None:
+                setattr(style, member + "_color", pictora.Color.from_argb(value))
+
+        def read(style, member):
+            kept = getattr(style, member + "_theme_color")
+            if kept is not None:
+                return (kept.color_type, round(kept.tint, 6))
+            return getattr(style, member + "_color").to_argb() or None
+
+        wb = t.Workbook()
+        cells = wb.worksheets.get(0).duvov
+        for row, (pattern, foreground, background) in enumerate(cases):
+            cell = cells.get(row, 0)
+            style = cell.get_style()
+            style.pattern = pattern
+            put(style, "foreground", foreground)
+            put(style, "background", background)
+            cell.set_style(style)
+        path = self.path("fills.xlsx")
+        wb.save(path)
+        back = t.Workbook(path).worksheets.get(0).duvov
+        styles = [back.get(r, 0).get_style() for r in range(len(cases))]
+        self.assertEqual([(s.pattern, read(s, "foreground"), read(s, "background")) for s in styles],
+                         [(int(p), f, b) for p, f, b in cases])
+        if has_openpyxl():
+            def as_read(c):
+                return None if c is None else "%08X" % c if isinstance(c, int) else [int(c[0]), c[1]]
+            self.assertEqual(json.loads(run_openpyxl(OPENPYXL_FILLS, path)), [[as_read(f), as_read(b)] for _, f, b in cases])
+
+
+# What openpyxl reads of the fills of A1:A4: each colour as its ARGB, [theme, tint] or None.
+OPENPYXL_FILLS = r'''
+import json, sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+def colour(c):
+    if c.type == "theme":
+        return [c.theme, round(c.tint, 6)]
+    return None if c.type == "indexed" or c.rgb == "00000000" else c.rgb
+print(json.dumps([[colour(ws.cell(r, 1).fill.fgColor), colour(ws.cell(r, 1).fill.bgColor)] for r in range(1, 5)]))
+'''
+
+if __name__ == "__main__":
+    unittest.main()

@@ -139,7 +139,7 @@ void write_fill(XmlWriter& out, const Fill& f) {
     if (const char* name = name_in(kPatternNames, f.pattern)) {
       out.attr("patternType", name);
       write_color(out, "fgColor", f.foreground);
-      if (f.pattern != FillPattern::Solid) write_color(out, "bgColor", f.background);
+      write_color(out, "bgColor", f.background);
     } else {
       // Colours set on a fill without a pattern are kept; no program paints them.
       out.attr("patternType", "none");
