@@ -570,6 +570,9 @@ class Worksheet {
   // For loaders: marks the formula of a cell as one calculated at every calculation
   // (Cell::calculated_always); a cell without a formula is left as it is.
   void mark_calculated_always(int32_t row, int32_t column);
+  // For loaders: marks the formula of a cell as one of a shared formula (FormulaKind::Shared); a cell
+  // without a formula, or of an array, is left as it is.
+  void mark_shared(int32_t row, int32_t column);
 
   // --- styles ---
   // The id (in the workbook's pool) of the style a cell shows: its own if the cell is stored, else

@@ -795,6 +795,11 @@ void Worksheet::mark_calculated_always(int32_t row, int32_t column) {
   if (Cell* c = cells_.find({row, column}); c && c->has_formula()) c->set_calculated_always(true);
 }
 
+void Worksheet::mark_shared(int32_t row, int32_t column) {
+  check_cell(row, column);
+  if (Cell* c = cells_.find({row, column}); c && c->kind() == FormulaKind::Normal) c->set_kind(FormulaKind::Shared);
+}
+
 void Worksheet::load_value(int32_t row, int32_t column, CellValue v, uint32_t style) {
   if (v.is_empty()) throw_argument("A loaded cell needs a value");
   check_cell(row, column);

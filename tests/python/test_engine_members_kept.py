@@ -426,5 +426,46 @@ def colour(c):
 print(json.dumps([[colour(ws.cell(r, 1).fill.fgColor), colour(ws.cell(r, 1).fill.bgColor)] for r in range(1, 5)]))
 '''
 
+# What openpyxl reads of B1:B3 of the first sheet: the formulas, a shared one as each cell's own.
+OPENPYXL_FORMULAS = r'''
+import json, sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+print(json.dumps([ws["B%d" % r].value for r in range(1, 4)]))
+'''
+
+
+class SharedFormulas(Oracles):
+    def test_a_shared_formula_reopens_shared(self):
+        excel = excel_package([("Sheet1", "<sheetData>" + "".join(
+            '<row r="%d"><c r="A%d"><v>%d</v></c><c r="B%d">%s<v>%d</v></c></row>'
+            % (r, r, r, r, '<f t="shared" ref="B1:B3" si="0">A1*10</f>' if r == 1 else '<f t="shared" si="0"/>', r * 10)
+            for r in range(1, 4)) + "</sheetData>")])
+        made = t.Workbook()
+        cells = made.worksheets.get(0).duvov
+        for r in range(3):
+            cells.get(r, 0).put_value(r + 1)
+        cells.get("B1").set_shared_formula("=A1*10", 3, 1)
+        cells.get("C1").formula = "=A1+1"
+        expected = ["=A1*10", "=A2*10", "=A3*10"]
+        for name, source in [("made", None), ("excel", excel)]:
+            with self.subTest(source=name):
+                if source is None:
+                    path = self.path("made.xlsx")
+                    made.save(path)
+                else:
+                    path = self.write("excel.xlsx", source)
+                back = t.Workbook(path).worksheets.get(0).duvov
+                self.assertEqual([(back.get(r, 1).is_shared_formula, back.get(r, 1).formula, back.get(r, 1).value)
+                                  for r in range(3)], [(True, f, (r + 1) * 10.0) for r, f in enumerate(expected)])
+                if source is None:
+                    self.assertEqual((back.get("C1").is_shared_formula, back.get("C1").formula), (False, "=A1+1"))
+                again = self.path(name + "-again.xlsx")
+                t.Workbook(path).save(again)
+                self.assertEqual([t.Workbook(again).worksheets.get(0).duvov.get(r, 1).is_shared_formula for r in range(3)],
+                                 [True] * 3)
+                if has_openpyxl():
+                    self.assertEqual(json.loads(run_openpyxl(OPENPYXL_FORMULAS, again)), expected)
+
+
 if __name__ == "__main__":
     unittest.main()

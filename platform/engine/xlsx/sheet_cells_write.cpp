@@ -233,6 +233,11 @@ class CellWriter {
     out_.start("f");
     if (cell.calculated_always() || calculated_always(f.root)) out_.attr("ca", "1");
     if (cell.kind() == FormulaKind::ArrayAnchor) out_.attr("t", "array").attr("ref", area_name(cell.array_area()));
+    // A cell of a shared formula is a group of its own: it reads back shared, with its own text.
+    if (cell.kind() == FormulaKind::Shared) {
+      char ref[16];
+      out_.attr("t", "shared").attr("ref", cell_ref(r, c, ref)).int_attr("si", shared_groups_++);
+    }
     naming(item, [&] { out_.text(body, Text::Refused, ""); });
     out_.end();
     if (v.type() == CellType::String) {
@@ -253,6 +258,7 @@ class CellWriter {
   uint32_t last_style_ = 0, last_xf_ = 0;
   bool last_known_ = false;
   std::string scratch_;
+  int64_t shared_groups_ = 0;  // the shared formula groups written
 };
 
 }  // namespace

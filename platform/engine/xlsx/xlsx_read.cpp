@@ -783,6 +783,7 @@ class Builder {
     }
     note_unknown_calls(ws, {f.row, f.column});
     if (f.calculated_always) ws.mark_calculated_always(f.row, f.column);
+    if (f.shared >= 0) ws.mark_shared(f.row, f.column);
     if (!result) {
       uncalculated_.emplace_back(ws.id(), CellPos{f.row, f.column});
       return;
