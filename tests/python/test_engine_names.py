@@ -56,7 +56,9 @@ class Names(unittest.TestCase):
         self.assertEqual(name.text, "GrandTotal")
         self.assertIsNone(self.names.get("Total"))
         self.assertEqual(self.names.get("GrandTotal"), name)
-        self.assertIn("NotSupportedException", clr_error(self, setattr, name, "sheet_index", 1))
+        message = clr_error(self, setattr, name, "sheet_index", 1)
+        self.assertIn("NotSupportedException", message)
+        self.assertIn("Name.SheetIndex", message)
 
     def test_sheet_scoped_names(self):
         self.sheets.add("Data")

@@ -165,7 +165,7 @@ int32_t name_get_sheet_index(void* self) {
 void name_set_sheet_index(void* self, int32_t) {
     call_void([&] {
         name_of(self);
-        throw_not_supported("The scope of a name is fixed when it is added; add the name again with a sheet prefix.");
+        throw_not_supported("Name.SheetIndex: the scope of a name is fixed when it is added; add the name again with a sheet prefix.");
     });
 }
 
