@@ -68,9 +68,10 @@ std::vector<CellPos> CellWatches::cells() const {
 }
 
 CellWatches CellWatches::of(const std::vector<CellPos>& cells) {
-  CellWatches all, c;
-  for (const CellPos& p : cells) all.items_.push_back({0, p});
-  for (const CellPos& p : all.cells()) c.items_.push_back({next_key(), p});
+  CellWatches c;
+  std::set<CellPos> seen;
+  for (const CellPos& p : cells)
+    if (seen.insert(p).second) c.items_.push_back({next_key(), p});
   return c;
 }
 

@@ -434,12 +434,7 @@ void Worksheet::paste_lines(const Worksheet& source, const Area& from, CellPos t
       covered.push_back(key(item.at));
     }
     // The positions of the source that show a row's or column's style without a cell of their own.
-    bool lines_styled = false;
-    for (auto it = source.rows_.lower_bound(from.first_row); it != source.rows_.end() && it->first <= from.last_row && !lines_styled; ++it)
-      lines_styled = it->second.style != 0;
-    for (auto it = source.columns_.from(from.first_column); it != source.columns_.end() && it->first <= from.last_column && !lines_styled; ++it)
-      lines_styled = it->second.info.style != 0;
-    if (!o.skip_blanks && axis == 0 && lines_styled && from.cell_count() <= kMaxPastedStyles)
+    if (!o.skip_blanks && axis == 0 && source.lines_styled(from) && from.cell_count() <= kMaxPastedStyles)
       for (int32_t r = from.first_row; r <= from.last_row; ++r)
         for (int32_t c = from.first_column; c <= from.last_column; ++c)
           if (map.kept({r, c}) && !source.cells_.find({r, c})) {

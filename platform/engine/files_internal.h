@@ -116,6 +116,8 @@ bool zip_directory(std::string_view content, std::vector<std::string>& names, co
 // The first `limit` bytes of `entry` of a package open already into `bytes` (left as they are when
 // there is no such entry).
 void read_entry(::zip* za, const char* entry, std::string& bytes, uint64_t limit);
+// The entry names of a package open already, in order; false at an entry without a name.
+bool entry_names(::zip* za, std::vector<std::string>& names);
 
 // What a workbook and its sheets hold about themselves, from the attributes of <sheetProtection>,
 // <workbookProtection>, <calcPr> and the elements below (the writer's side: xlsx/write_context.h). Digests are kept

@@ -97,18 +97,11 @@ void Worksheet::move_cells(const Area& from, int32_t row, int32_t column) {
   // The styles that the source's places without a cell of their own show, from their rows or
   // columns: their new places show them too (as clear_formats, within its bound).
   std::vector<std::pair<CellPos, uint32_t>> line_styles;
-  if (!rows_.empty() || !columns_.empty()) {
-    bool styled = false;
-    for (auto it = rows_.lower_bound(from.first_row); it != rows_.end() && it->first <= from.last_row && !styled; ++it)
-      styled = it->second.style != 0;
-    for (auto it = columns_.from(from.first_column); it != columns_.end() && it->first <= from.last_column && !styled; ++it)
-      styled = it->second.info.style != 0;
-    if (styled && from.cell_count() <= kMaxLineStyledCells)
-      for (int32_t r = from.first_row; r <= from.last_row; ++r)
-        for (int32_t c = from.first_column; c <= from.last_column; ++c)
-          if (!cells_.find({r, c}))
-            if (const uint32_t s = line_style(r, c)) line_styles.push_back({{r + dr, c + dc}, s});
-  }
+  if (lines_styled(from) && from.cell_count() <= kMaxLineStyledCells)
+    for (int32_t r = from.first_row; r <= from.last_row; ++r)
+      for (int32_t c = from.first_column; c <= from.last_column; ++c)
+        if (!cells_.find({r, c}))
+          if (const uint32_t s = line_style(r, c)) line_styles.push_back({{r + dr, c + dc}, s});
 
   // --- the changes ---
   move_cut_cells(from, to, [&] {
@@ -122,18 +115,13 @@ std::function<void()> Worksheet::moved_rules(const Area& from, const Area& to, c
   const int32_t dr = to.first_row - from.first_row, dc = to.first_column - from.first_column;
   const formula::SheetNames& names = wb().sheet_names();
   const formula::Host host{id, {0, 0}};
-  // The rules as the shift leaves them, on copies: their areas as insert_or_delete moves them,
-  // their formulas as it rewrites them.
-  std::vector<std::shared_ptr<DataValidation>> shifted_validations;
-  std::vector<std::shared_ptr<ConditionalFormat>> shifted_formats;
+  // The rules as the shift leaves them, on a copy: their areas and first cells as insert_or_delete
+  // moves them, their formulas as it rewrites them.
+  SheetRules shifted;
   std::function<std::string(const std::string&)> as_read;
   if (after) {
-    for (const auto& v : rules_.validations) {
-      auto copy = std::make_shared<DataValidation>(*v);
-      if (after->split(copy->areas)) shifted_validations.push_back(std::move(copy));
-    }
-    for (const auto& f : rules_.conditional_formats) shifted_formats.push_back(std::make_shared<ConditionalFormat>(*f));
-    after->follow(shifted_formats, [](auto& f) -> std::vector<Area>& { return f->areas; });
+    shifted = rules_.copy();
+    follow_rules(shifted, *after);
     as_read = [&](const std::string& text) {
       if (text.empty()) return text;
       formula::Formula f;
@@ -148,8 +136,9 @@ std::function<void()> Worksheet::moved_rules(const Area& from, const Area& to, c
   }
   MovedRules<DataValidation> validations;
   MovedRules<ConditionalFormat> formats;
-  validations.plan(*this, after ? shifted_validations : rules_.validations, from, to, dr, dc, as_read);
-  formats.plan(*this, after ? shifted_formats : rules_.conditional_formats, from, to, dr, dc, as_read);
+  const SheetRules& planned = after ? shifted : rules_;
+  validations.plan(*this, planned.validations, from, to, dr, dc, as_read);
+  formats.plan(*this, planned.conditional_formats, from, to, dr, dc, as_read);
   // The formulas as they read once every reference to the moved cells has followed them.
   auto check_rule = [&](const std::string& text, const char* rule) {
     if (text.size() <= (kMaxFormulaUnits - 16) / 4) return;

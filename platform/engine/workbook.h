@@ -812,6 +812,8 @@ class Worksheet {
     return rows_.empty() && columns_.empty() ? 0 : line_style(row, column);
   }
   uint32_t line_style(int32_t row, int32_t column) const;
+  // Whether a row or a column of the area has a style of its own.
+  bool lines_styled(const Area& area) const;
   void restyle(int32_t row, int32_t column, const std::function<void(Style&)>& edit);
   void check_not_in_array(const Area& area, const char* what) const;
   // Gives the cell `c` at p a formula parsed for it, sharing the tree of the formula above it or
@@ -852,6 +854,8 @@ class Worksheet {
   // returned gives it, run before the references follow. `after`: the shift, not yet done, that the
   // move comes after, planned on the rules as it leaves them; the function runs once it is done.
   std::function<void()> moved_rules(const Area& from, const Area& to, const SheetShift* after);
+  // The areas and formulas of `rules` as `shift` leaves them (this sheet's, or a copy of them).
+  void follow_rules(SheetRules& rules, const SheetShift& shift) const;
   // Refuses a shift of the sheet that cannot be done as it stands: content pushed off the sheet, a
   // merged area or an array formula it would cut.
   void check_shift(const SheetShift& shift) const;

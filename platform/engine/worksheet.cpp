@@ -375,6 +375,14 @@ uint32_t Worksheet::line_style(int32_t row, int32_t column) const {
   return c ? c->style : 0;
 }
 
+bool Worksheet::lines_styled(const Area& area) const {
+  for (auto it = rows_.lower_bound(area.first_row); it != rows_.end() && it->first <= area.last_row; ++it)
+    if (it->second.style != 0) return true;
+  for (auto it = columns_.from(area.first_column); it != columns_.end() && it->first <= area.last_column; ++it)
+    if (it->second.info.style != 0) return true;
+  return false;
+}
+
 void Worksheet::check_not_in_array(const Area& area, const char* what) const {
   for_each_cell(area, [&](int32_t, int32_t, const Cell& c) {
     if (c.in_array() && !area.contains(c.array_area()))
@@ -698,12 +706,7 @@ void Worksheet::clear_formats(const Area& area) {
       if (row_style_id(r)) set_row_style_id(r, 0);
   if (whole_columns) columns_.update(area.first_column, area.last_column, [](ColumnInfo& i) { i.style = 0; });
   if (whole_rows || whole_columns || area.cell_count() > kMaxFormulaArea) return;
-  bool styled = false;
-  for (auto it = rows_.lower_bound(area.first_row); it != rows_.end() && it->first <= area.last_row && !styled; ++it)
-    styled = it->second.style != 0;
-  for (auto it = columns_.from(area.first_column); it != columns_.end() && it->first <= area.last_column && !styled; ++it)
-    styled = it->second.info.style != 0;
-  if (!styled) return;
+  if (!lines_styled(area)) return;
   for (int32_t r = area.first_row; r <= area.last_row; ++r)
     for (int32_t c = area.first_column; c <= area.last_column; ++c)
       if (!find_cell(r, c) && inherited_style(r, c) != 0) new_cell({r, c}).set_style(0);
@@ -1480,6 +1483,29 @@ void Worksheet::check_shift(const SheetShift& shift) const {
   });
 }
 
+void Worksheet::follow_rules(SheetRules& rules, const SheetShift& shift) const {
+  // A validation's areas split as a link's do. A conditional format keeps its areas as references
+  // keep theirs, but for the cells a band deletes, which leave it (and the parts of it the band then
+  // holds move). A rule's formulas are for its first cell: where that one changes, they are written for the cell
+  // first now, where it was, before the shift rewrites them as it rewrites every formula.
+  const auto rule_follows = [&](auto& rule, auto&& follow) {
+    const CellPos was = rule_anchor(rule.areas);
+    if (!follow(rule.areas)) return false;
+    const CellPos from = rule.areas.empty() ? was : shift.origin(rule_anchor(rule.areas));
+    if (!(from == was))
+      for (std::string* text : rule_formulas(rule)) *text = rule_formula_at(*this, *text, was, from, false);
+    return true;
+  };
+  auto& validations = rules.validations;
+  validations.erase(std::remove_if(validations.begin(), validations.end(),
+                                   [&](auto& v) { return !rule_follows(*v, [&](std::vector<Area>& a) { return shift.split(a); }); }),
+                    validations.end());
+  auto& formats = rules.conditional_formats;
+  formats.erase(std::remove_if(formats.begin(), formats.end(),
+                               [&](auto& f) { return !rule_follows(*f, [&](std::vector<Area>& a) { return shift.cut(a); }); }),
+                formats.end());
+}
+
 void Worksheet::insert_or_delete(const SheetShift& shift, bool other_sheets, bool checked) {
   Workbook& w = wb();
   const Axis axis = shift.axis;
@@ -1572,26 +1598,7 @@ void Worksheet::insert_or_delete(const SheetShift& shift, bool other_sheets, boo
   }
   shift.follow(comments_, [](Comment& c) -> CellPos& { return c.cell; });
   drop_comment_index();
-  // So does a validation. A conditional format keeps its areas as references keep theirs, but for
-  // the cells a band deletes, which leave it (and the parts of it the band then holds move). A
-  // rule's formulas are for its first cell: where that one changes, they are written for the cell
-  // first now, where it was, before the shift rewrites them as it rewrites every formula.
-  const auto rule_follows = [&](auto& rule, auto&& follow) {
-    const CellPos was = rule_anchor(rule.areas);
-    if (!follow(rule.areas)) return false;
-    const CellPos from = rule.areas.empty() ? was : shift.origin(rule_anchor(rule.areas));
-    if (!(from == was))
-      for (std::string* text : rule_formulas(rule)) *text = rule_formula_at(*this, *text, was, from, false);
-    return true;
-  };
-  auto& validations = rules_.validations;
-  validations.erase(std::remove_if(validations.begin(), validations.end(),
-                                   [&](auto& v) { return !rule_follows(*v, [&](std::vector<Area>& a) { return shift.split(a); }); }),
-                    validations.end());
-  auto& formats = rules_.conditional_formats;
-  formats.erase(std::remove_if(formats.begin(), formats.end(),
-                               [&](auto& f) { return !rule_follows(*f, [&](std::vector<Area>& a) { return shift.cut(a); }); }),
-                formats.end());
+  follow_rules(rules_, shift);
   shift.follow(protected_ranges_, [](auto& r) -> std::vector<Area>& { return r->areas; });
   for (std::string* text : {&page_setup_.print_area, &page_setup_.print_title_rows, &page_setup_.print_title_columns})
     if (!text->empty()) *text = moved_areas(*text, [&](Area& a) { return shift.move(a); });
@@ -1702,11 +1709,7 @@ void Worksheet::merge(const Area& area, bool replace) {
   check_area(area);
   check_attached();
   if (area.is_single_cell()) return;
-  // An array formula lies wholly in a merged area or wholly outside it.
-  cells_.each(area, [&](CellPos, const Cell& c) {
-    if (c.in_array() && !area.contains(c.array_area()))
-      throw_invalid("Cannot merge part of the array formula in " + area_name(c.array_area()));
-  });
+  check_not_in_array(area, "merge");  // an array formula lies wholly in a merged area or wholly outside it
   std::vector<Area> kept;
   for (const Area& m : merges_) {
     if (!m.intersects(area)) {

@@ -1154,21 +1154,10 @@ PartTexts screen_xlsx(std::string_view content, const std::string& shown, std::v
   zip_int64_t count = zip_get_num_entries(za.get(), 0);
   if (detected) {
     std::vector<std::string> names;
-    bool named = true;  // an entry without a name is a damaged workbook, which the screen reports
-    for (zip_int64_t i = 0; i < count && named; ++i)
-      if (const char* name = zip_get_name(za.get(), zip_uint64_t(i), 0))
-        names.emplace_back(name);
-      else
-        named = false;
+    const bool named = entry_names(za.get(), names);  // one without a name: a damaged workbook, which the screen reports
     // The content types say what kind of package it is within their first 64 KB.
     std::string types;
-    if (const zip_int64_t at = zip_name_locate(za.get(), "[Content_Types].xml", 0); at >= 0) {
-      std::unique_ptr<zip_file_t, EntryCloser> f(zip_fopen_index(za.get(), zip_uint64_t(at), 0));
-      char buf[16384];
-      zip_int64_t n;
-      while (f && types.size() < 64 * 1024 && (n = zip_fread(f.get(), buf, sizeof buf)) > 0)
-        types.append(buf, size_t(std::min<uint64_t>(uint64_t(n), 64 * 1024 - types.size())));
-    }
+    read_entry(za.get(), "[Content_Types].xml", types, 64 * 1024);
     *detected = named ? package_format(names, types) : FileFormat::Xlsx;
     if (!workbook_package(*detected)) return {};
   }
@@ -1220,13 +1209,18 @@ bool zip_directory(std::string_view content, std::vector<std::string>& names, co
   std::string error;
   auto za = open_zip(content, 0, error);
   if (!za) return false;
-  zip_int64_t count = zip_get_num_entries(za.get(), 0);
+  if (!entry_names(za.get(), names)) return false;
+  if (entry && bytes) read_entry(za.get(), entry, *bytes, limit);
+  return true;
+}
+
+bool entry_names(::zip* za, std::vector<std::string>& names) {
+  const zip_int64_t count = zip_get_num_entries(za, 0);
   for (zip_int64_t i = 0; i < count; ++i) {
-    const char* name = zip_get_name(za.get(), zip_uint64_t(i), 0);
+    const char* name = zip_get_name(za, zip_uint64_t(i), 0);
     if (!name) return false;
     names.emplace_back(name);
   }
-  if (entry && bytes) read_entry(za.get(), entry, *bytes, limit);
   return true;
 }
 
