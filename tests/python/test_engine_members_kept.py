@@ -314,6 +314,17 @@ print(json.dumps({"watches": watches, "fill": [fill.patternType, fill.fgColor.rg
 
 
 class KeptInFiles(Oracles):
+    def test_a_watch_put_in_another_sheets_list_leaves_the_first_sheets(self):
+        wb = t.Workbook()
+        first, second = wb.worksheets.get(0).cell_watches, wb.worksheets.add("S2").cell_watches
+        first.add("B2")
+        watch = first[0]
+        second.append(watch)  # now the second sheet's watch
+        watch.cell_name = "C3"
+        self.assertEqual([w.cell_name for w in second], ["C3"])
+        self.assertEqual([w.cell_name for w in first], ["B2"])
+        self.assertIsNot(first[0], watch)
+
     def test_cell_watches_reopen_as_the_sheet_holds_them(self):
         wb = t.Workbook()
         ws = wb.worksheets.get(0)

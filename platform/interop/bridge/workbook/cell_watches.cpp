@@ -136,8 +136,9 @@ public:
         const ::engine::CellWatch& w = watches().items().at(index);
         if (!w.cell)
             return nullptr;
+        // A view put in another list since stands for that list's watch now.
         std::shared_ptr<CellWatchObject> view = m_views[w.key].lock();
-        if (view == nullptr) {
+        if (view == nullptr || view->key() != w.key) {
             view = std::make_shared<CellWatchObject>(*w.cell);
             view->bind(sheet_ref(), w.key);
             m_views[w.key] = view;
@@ -179,7 +180,7 @@ private:
     void keep_cells() {
         for (auto it = m_views.begin(); it != m_views.end();) {
             std::shared_ptr<CellWatchObject> view = it->second.lock();
-            if (view == nullptr || watches().find(it->first) == ::engine::CellWatches::npos) {
+            if (view == nullptr || view->key() != it->first || watches().find(it->first) == ::engine::CellWatches::npos) {
                 it = m_views.erase(it);
             } else {
                 view->cell();
