@@ -214,7 +214,7 @@ CLR_API bool peek_deferred(Handle handle, DeferredMake make, Object*& owner, uin
 CLR_API int64_t live_handle_count();
 
 // UTF-8 and UTF-16 (ill-formed input is replaced by U+FFFD).
-CLR_API std::u16string utf16(const std::string& text);
+CLR_API std::u16string utf16(std::string_view text);
 CLR_API std::string utf8(const std::u16string& text);
 
 }  // namespace clr

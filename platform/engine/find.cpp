@@ -26,7 +26,7 @@ constexpr int32_t kRegexStepLimit = 2000;  // steps of the matcher, of the order
 
 class Regex {
  public:
-  Regex(const std::string& pattern, bool case_sensitive) : pattern_(pattern) {
+  Regex(std::string_view pattern, bool case_sensitive) : pattern_(pattern) {
     UErrorCode status = U_ZERO_ERROR;
     UText* text = utext_openUTF8(nullptr, pattern.data(), int64_t(pattern.size()), &status);
     UParseError where;
@@ -35,7 +35,7 @@ class Regex {
     if (U_SUCCESS(status)) uregex_setTimeLimit(regex_, kRegexStepLimit, &status);
     if (U_FAILURE(status)) {
       if (regex_) uregex_close(regex_);
-      throw_argument("The search key \"" + pattern + "\" is not a valid regular expression.");
+      throw_argument("The search key \"" + pattern_ + "\" is not a valid regular expression.");
     }
   }
   ~Regex() {
@@ -45,7 +45,7 @@ class Regex {
   Regex(const Regex&) = delete;
   Regex& operator=(const Regex&) = delete;
 
-  bool matches(const std::string& text, LookAt look_at) {
+  bool matches(std::string_view text, LookAt look_at) {
     UErrorCode status = U_ZERO_ERROR;
     subject_ = utext_openUTF8(subject_, text.data(), int64_t(text.size()), &status);
     uregex_setUText(regex_, subject_, &status);
@@ -78,15 +78,15 @@ class Regex {
 // How a text key meets the text of a cell.
 class TextMatcher {
  public:
-  TextMatcher(const std::string& key, const FindOptions& o)
+  TextMatcher(std::string_view key, const FindOptions& o)
       : key_(o.case_sensitive ? key : ascii_lower(key)), look_at_(o.look_at), case_sensitive_(o.case_sensitive) {
     if (o.regex) regex_ = std::make_unique<Regex>(key, o.case_sensitive);
   }
 
-  bool matches(const std::string& text) const {
+  bool matches(std::string_view text) const {
     if (regex_) return regex_->matches(text, look_at_);
     const std::string lowered = case_sensitive_ ? std::string() : ascii_lower(text);
-    const std::string& subject = case_sensitive_ ? text : lowered;
+    const std::string_view subject = case_sensitive_ ? text : std::string_view(lowered);
     switch (look_at_) {
     case LookAt::EntireContent: return subject == key_;
     case LookAt::StartWith: return subject.compare(0, key_.size(), key_) == 0;
@@ -94,7 +94,7 @@ class TextMatcher {
       return subject.size() >= key_.size() && subject.compare(subject.size() - key_.size(), key_.size(), key_) == 0;
     case LookAt::Contains: break;
     }
-    return subject.find(key_) != std::string::npos;
+    return subject.find(key_) != std::string_view::npos;
   }
 
  private:
@@ -122,7 +122,7 @@ bool value_matches(const CellValue& key, const CellValue& value, bool type_sensi
   if (key.type() == CellType::Bool && value.type() == CellType::Bool) return key.as_bool() == value.as_bool();
   if (key.type() == CellType::Error && value.type() == CellType::Error) return key.as_error() == value.as_error();
   if (!type_sensitive && key.is_numeric() && value.type() == CellType::String) {
-    std::optional<double> spelled = spelled_number(value.as_string());
+    std::optional<double> spelled = spelled_number(std::string(value.as_string()));
     return spelled && *spelled == key.as_double();
   }
   return false;
@@ -211,7 +211,7 @@ std::optional<CellPos> find(Worksheet& sheet, const CellValue& key, const FindOp
   CellValue searched = key;
   if (options.convert_numeric && key.type() == CellType::String && !key.as_string().empty() &&
       !std::isspace(static_cast<unsigned char>(key.as_string()[0])))
-    if (std::optional<double> number = spelled_number(key.as_string())) searched = CellValue::number(*number);
+    if (std::optional<double> number = spelled_number(std::string(key.as_string()))) searched = CellValue::number(*number);
   Finder finder(sheet, searched, options);
   for (const CellPos& cell : candidates(sheet, options))
     if (finder.matches(cell.row, cell.column)) return cell;

@@ -147,7 +147,7 @@ void convert_numeric_texts(Worksheet& sheet) {
   std::vector<CellWrite> writes;
   sheet.for_each_cell(Area{0, 0, kMaxRow, kMaxColumn}, [&](int32_t row, int32_t column, const Cell& cell) {
     if (cell.has_formula() || cell.value.type() != CellType::String) return;
-    const std::string& s = cell.value.as_string();
+    const std::string_view s = cell.value.as_string();
     const size_t digits = size_t(std::count_if(s.begin(), s.end(), [](char ch) { return ch >= '0' && ch <= '9'; }));
     TypedValue typed;
     if (digits == 0 || digits > 15 || !read_typed_text(s, system, typed) || typed.value.type() == CellType::Bool) return;

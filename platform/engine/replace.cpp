@@ -11,7 +11,7 @@ namespace {
 const Area kWholeSheet{0, 0, kMaxRow, kMaxColumn};
 
 // The places of the placeholder in a text.
-std::vector<size_t> places(const std::string& text, std::string_view placeholder, const ReplaceOptions& options) {
+std::vector<size_t> places(std::string_view text, std::string_view placeholder, const ReplaceOptions& options) {
   std::string lowered_text, lowered_needle;
   std::string_view hay = text, needle = placeholder;
   if (!options.case_sensitive) {
@@ -41,9 +41,9 @@ std::vector<Hit> text_hits(const Worksheet& sheet, std::string_view placeholder,
   if (sheet.cell_count() == 0) return hits;
   sheet.for_each_cell(kWholeSheet, [&](int32_t row, int32_t column, const Cell& cell) {
     if (cell.has_formula() || cell.value.type() != CellType::String) return;
-    const std::string& was = cell.value.as_string();
+    const std::string_view was = cell.value.as_string();
     std::vector<size_t> found = places(was, placeholder, options);
-    if (!found.empty()) hits.push_back({{row, column}, was, std::move(found)});
+    if (!found.empty()) hits.push_back({{row, column}, std::string(was), std::move(found)});
   });
   return hits;
 }

@@ -46,7 +46,7 @@ size_t sequence_length(unsigned char c) { return c >= 0xF0 ? 4 : c >= 0xE0 ? 3
 
 // Texts equal but for case: the first character where they differ decides, its lower-case form
 // first. Simple case folding maps one character to one, so the texts' characters pair up.
-int compare_case(const std::string& a, const std::string& b) {
+int compare_case(std::string_view a, std::string_view b) {
   size_t i = 0, j = 0;
   while (i < a.size() && j < b.size()) {
     const size_t n = std::min(sequence_length(static_cast<unsigned char>(a[i])), a.size() - i);

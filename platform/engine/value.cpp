@@ -1,8 +1,11 @@
 #include "engine/value.h"
 
 #include <cmath>
+#include <cstring>
+#include <stdexcept>
 
 #include "engine/errors.h"
+#include "engine/node_pool.h"
 
 namespace engine {
 
@@ -62,9 +65,50 @@ CellValue CellValue::number(double d) {
   return v;
 }
 
-CellValue CellValue::string(std::string s) {
+namespace {
+
+// Texts of up to this many bytes, head and NUL included, come from pools of 8-byte steps; longer
+// ones from the general allocator, which adds little to them.
+constexpr size_t kPooledText = 256;
+
+size_t text_bytes(size_t size) { return (sizeof(CellText) + size + 1 + 7) / 8 * 8; }
+
+FixedPool& text_pool(size_t bytes) {
+  static FixedPool* const* const pools = [] {
+    static FixedPool* table[kPooledText / 8 + 1];
+    for (size_t i = 2; i <= kPooledText / 8; ++i) table[i] = new FixedPool(i * 8, 8);
+    return table;
+  }();
+  return *pools[bytes / 8];
+}
+
+void* take_text(size_t bytes) {
+  if (ENGINE_NODE_POOL && bytes <= kPooledText) return text_pool(bytes).take();
+  return ::operator new(bytes);
+}
+
+}  // namespace
+
+CellText* CellText::make(std::string_view s) {
+  if (s.size() >= UINT32_MAX) throw std::length_error("a cell's text past 4 GB");
+  CellText* t = new (take_text(text_bytes(s.size()))) CellText(uint32_t(s.size()));
+  if (!s.empty()) std::memcpy(t->chars(), s.data(), s.size());
+  t->chars()[s.size()] = '\0';
+  return t;
+}
+
+void CellText::free_text(CellText* t) {
+  size_t bytes = text_bytes(t->size_);
+  t->~CellText();
+  if (ENGINE_NODE_POOL && bytes <= kPooledText)
+    text_pool(bytes).give(t);
+  else
+    ::operator delete(t);
+}
+
+CellValue CellValue::string(std::string_view s) {
   CellValue v;
-  v.s_ = new_text(std::move(s));
+  v.s_ = CellText::make(s);
   v.type_ = CellType::String;
   return v;
 }
@@ -84,11 +128,6 @@ CellValue CellValue::error(ErrorValue e) {
   return v;
 }
 
-const std::string& CellValue::as_string() const {
-  static const std::string empty;
-  return type_ == CellType::String ? *s_ : empty;
-}
-
 bool CellValue::operator==(const CellValue& o) const {
   if (type_ != o.type_) return false;
   switch (type_) {
@@ -97,7 +136,7 @@ bool CellValue::operator==(const CellValue& o) const {
   case CellType::Int: return i_ == o.i_;
   case CellType::Double:
   case CellType::DateTime: return d_ == o.d_;
-  case CellType::String: return *s_ == *o.s_;
+  case CellType::String: return s_ == o.s_ || s_->view() == o.s_->view();
   case CellType::Error: return e_ == o.e_;
   }
   return false;

@@ -1,12 +1,11 @@
 // Values a cell holds.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
-
-#include "engine/node_pool.h"
 
 namespace engine {
 
@@ -36,14 +35,45 @@ enum class CellType : uint8_t {
   Error,
 };
 
-// 16 bytes: a string lives in a block of its own, so that the cells of the other kinds stay small.
-// The bytes beside the type belong to the value's owner: a Cell keeps its formula kind and style
-// there. They are no part of the value: copies, moves and comparisons leave them where they are.
+// A string a cell holds: never changed once made, and counted, so that the copies of a value (a
+// sheet and its copy, the cells a file names one shared string from) hold its characters once.
+// The count and the size stand before the characters, with a NUL after them, in one allocation
+// rounded to 8 bytes: "item 123456" takes 24 bytes.
+class CellText {
+ public:
+  // A new text, held once. Throws std::length_error past 4 GB.
+  static CellText* make(std::string_view s);
+  // This text held once more, or a copy of it held once when its count is full.
+  CellText* share() {
+    uint32_t n = refs_.load(std::memory_order_relaxed);
+    if (n == UINT32_MAX) return make(view());
+    refs_.fetch_add(1, std::memory_order_relaxed);
+    return this;
+  }
+  // Lets go of one hold; the last one frees the text.
+  void drop() {
+    if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) free_text(this);
+  }
+  std::string_view view() const { return {chars(), size_}; }
+
+ private:
+  CellText(uint32_t size) : size_(size) {}
+  const char* chars() const { return reinterpret_cast<const char*>(this + 1); }
+  char* chars() { return reinterpret_cast<char*>(this + 1); }
+  static void free_text(CellText* t);
+
+  std::atomic<uint32_t> refs_{1};
+  uint32_t size_;
+};
+static_assert(sizeof(CellText) == 8, "a text's head is 8 bytes");
+
+// 16 bytes: a string lives in a block of its own (shared by the value's copies), so that the
+// cells of the other kinds stay small.
 class CellValue {
  public:
   CellValue() : i_(0) {}
   CellValue(const CellValue& o) : type_(o.type_), i_(o.i_) {
-    if (type_ == CellType::String) s_ = new_text(*o.s_);
+    if (type_ == CellType::String) s_ = o.s_->share();
   }
   CellValue(CellValue&& o) noexcept : type_(o.type_), i_(o.i_) { o.type_ = CellType::Empty; }
   CellValue& operator=(const CellValue& o) {
@@ -64,7 +94,7 @@ class CellValue {
   static CellValue boolean(bool b);
   static CellValue integer(int64_t i);
   static CellValue number(double d);  // throws EngineError for NaN and infinities
-  static CellValue string(std::string s);
+  static CellValue string(std::string_view s);
   static CellValue date_time(double serial);
   static CellValue error(ErrorValue e);
 
@@ -79,31 +109,16 @@ class CellValue {
     return type_ == CellType::Int ? double(i_) : type_ == CellType::Double || type_ == CellType::DateTime ? d_
                                                                                                           : 0;
   }
-  // "" for a value that is no string.
-  const std::string& as_string() const;
+  // "" for a value that is no string. The characters are the value's: they last while it holds them.
+  std::string_view as_string() const { return type_ == CellType::String ? s_->view() : std::string_view(); }
   ErrorValue as_error() const { return type_ == CellType::Error ? e_ : ErrorValue::NA; }
 
   bool operator==(const CellValue& o) const;
   bool operator!=(const CellValue& o) const { return !(*this == o); }
 
  private:
-  // Strings come from the node pool: a std::string takes 32 bytes there, 48 from the general
-  // allocator.
-  template <typename S>
-  static std::string* new_text(S&& s) {
-    NodeAllocator<std::string> pool;
-    std::string* p = pool.allocate(1);
-    try {
-      return new (p) std::string(std::forward<S>(s));
-    } catch (...) {
-      pool.deallocate(p, 1);
-      throw;
-    }
-  }
   void release() {
-    if (type_ != CellType::String) return;
-    s_->~basic_string();
-    NodeAllocator<std::string>().deallocate(s_, 1);
+    if (type_ == CellType::String) s_->drop();
   }
 
   friend class Cell;
@@ -117,7 +132,7 @@ class CellValue {
     int64_t i_;
     double d_;
     ErrorValue e_;
-    std::string* s_;  // owned; set only for a String
+    CellText* s_;  // held; set only for a String
   };
 };
 

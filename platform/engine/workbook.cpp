@@ -79,7 +79,7 @@ const std::vector<TextRun>* Worksheet::text_runs(int32_t row, int32_t column) co
   if (it == text_runs_.end()) return nullptr;
   const Cell* cell = find_cell(row, column);
   if (!cell || cell->has_formula() || cell->value.type() != CellType::String) return nullptr;
-  const std::string& text = cell->value.as_string();
+  const std::string_view text = cell->value.as_string();
   size_t at = 0;
   for (const TextRun& run : it->second) {
     if (text.compare(at, run.text.size(), run.text) != 0) return nullptr;

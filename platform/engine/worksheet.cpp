@@ -731,13 +731,13 @@ std::string Worksheet::string_value(int32_t row, int32_t column) {
 std::string Worksheet::shown_text(const CellValue& v, uint32_t style) const {
   const Workbook& w = wb();
   const std::string& fmt = w.styles().format_code(style);
-  if (v.type() == CellType::String && w.styles().get(style).quote_prefix) return v.as_string();
+  if (v.type() == CellType::String && w.styles().get(style).quote_prefix) return std::string(v.as_string());
   DateSystem system = w.date_system();
   switch (v.type()) {
   case CellType::Empty: return "";
   case CellType::Bool: return v.as_bool() ? "TRUE" : "FALSE";
   case CellType::Error: return error_text(v.as_error());
-  case CellType::String: return fmt.empty() ? v.as_string() : format_text(v.as_string(), fmt);
+  case CellType::String: return fmt.empty() ? std::string(v.as_string()) : format_text(v.as_string(), fmt);
   case CellType::DateTime:
   case CellType::Int:
   case CellType::Double: {

@@ -531,7 +531,7 @@ int64_t live_handle_count() {
 
 // ---- text ------------------------------------------------------------------------------------
 
-std::u16string utf16(const std::string& text) {
+std::u16string utf16(std::string_view text) {
     std::u16string out;
     out.reserve(text.size());
     size_t i = 0;

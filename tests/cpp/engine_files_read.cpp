@@ -416,7 +416,7 @@ TEST(EngineFilesRead, SharedStringsReadAsWritten) {
     "<c r=\"H1\" t=\"s\"><v>6</v></c></row></sheetData>");
   auto wb = open_workbook_from_memory(xlsx);
   std::vector<std::string> texts;
-  for (int32_t c = 1; c <= 7; ++c) texts.push_back(wb->sheet(0).value(0, c).as_string());
+  for (int32_t c = 1; c <= 7; ++c) texts.emplace_back(wb->sheet(0).value(0, c).as_string());
   EXPECT_EQ(texts, (std::vector<std::string>{"abc", "", "z", "", "", "", std::string("\xEF\xBF\xBE\xEF\xBF\xBF \0 _xD800_", 16)}));
 }
 

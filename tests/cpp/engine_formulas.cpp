@@ -87,7 +87,7 @@ std::string describe(const CellValue& v) {
     s << "n " << v.as_double();
     return s.str();
   }
-  case CellType::String: return "s \"" + v.as_string() + "\"";
+  case CellType::String: return "s \"" + std::string(v.as_string()) + "\"";
   case CellType::Error: return std::string("e ") + error_text(v.as_error());
   }
   return "?";

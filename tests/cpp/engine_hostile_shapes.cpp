@@ -173,14 +173,14 @@ TEST_F(HostileShapes, IndicesPastThirtyTwoBitsAreNotCutShort) {
     {"a shared string index of 2^32", kSheet, "<c r=\"A1\" t=\"s\"><v>0</v></c>", "<c r=\"A1\" t=\"s\"><v>4294967296</v></c>",
      [](const Opened& o) -> std::string {
        if (!o.error.empty()) return o.error;
-       if (!o.wb->sheet(0).value(0, 0).is_empty()) return "the cell reads " + o.wb->sheet(0).value(0, 0).as_string();
+       if (!o.wb->sheet(0).value(0, 0).is_empty()) return "the cell reads " + std::string(o.wb->sheet(0).value(0, 0).as_string());
        return o.warned("there is no shared string 4294967296") ? "" : "no warning";
      }},
     {"a shared string index of 2^32 + 1 with a sign", kSheet, "<c r=\"A1\" t=\"s\"><v>0</v></c>",
      "<c r=\"A1\" t=\"s\"><v>+4294967296</v></c>",
      [](const Opened& o) -> std::string {
        if (!o.error.empty()) return o.error;
-       return o.wb->sheet(0).value(0, 0).is_empty() ? "" : "the cell reads " + o.wb->sheet(0).value(0, 0).as_string();
+       return o.wb->sheet(0).value(0, 0).is_empty() ? "" : "the cell reads " + std::string(o.wb->sheet(0).value(0, 0).as_string());
      }},
     {"a cell style of 2^32 + 1", kSheet, "<c r=\"A2\" s=\"1\">", "<c r=\"A2\" s=\"4294967297\">",
      [](const Opened& o) -> std::string {

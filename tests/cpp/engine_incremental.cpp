@@ -21,7 +21,7 @@ std::string show(const CellValue& v) {
   switch (v.type()) {
   case CellType::Empty: return "empty";
   case CellType::Bool: return v.as_bool() ? "TRUE" : "FALSE";
-  case CellType::String: return "'" + v.as_string();
+  case CellType::String: return "'" + std::string(v.as_string());
   case CellType::Error: return error_text(v.as_error());
   default: out << v.as_double(); return out.str();
   }

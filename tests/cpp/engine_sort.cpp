@@ -106,7 +106,7 @@ TEST(EngineSort, RowsMoveWithValuesFormulasStylesCommentsAndLinks) {
   std::vector<std::string> groups;
   std::vector<double> amounts, doubled, plus_first;
   for (int32_t r = 1; r <= 4; ++r) {
-    groups.push_back(ws.value(r, 0).as_string());
+    groups.emplace_back(ws.value(r, 0).as_string());
     amounts.push_back(ws.value(r, 1).as_double());
     doubled.push_back(ws.value(r, 2).as_double());
     plus_first.push_back(ws.value(r, 3).as_double());

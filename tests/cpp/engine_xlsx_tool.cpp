@@ -20,7 +20,7 @@ using namespace engine;
 
 namespace {
 
-std::string escape(const std::string& s) {
+std::string escape(std::string_view s) {
   std::string out;
   for (char c : s) {
     if (c == '\t')

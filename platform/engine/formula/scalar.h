@@ -59,7 +59,7 @@ inline Scalar to_scalar(const CellValue& v) {
   case CellType::Int:
   case CellType::Double:
   case CellType::DateTime: return Scalar::num(v.as_double());
-  case CellType::String: return Scalar::str(v.as_string());
+  case CellType::String: return Scalar::str(std::string(v.as_string()));
   case CellType::Error: return Scalar::err(v.as_error());
   }
   return Scalar::empty();

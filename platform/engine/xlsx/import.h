@@ -469,7 +469,7 @@ inline void SheetImport::set_formula_result(ss::row_t row, ss::col_t col, const 
     c.result = RawCell::BoolResult;
   } else if (result->type() == CellType::String && doc_.strings.size() < UINT32_MAX) {
     c.string = uint32_t(doc_.strings.size());
-    doc_.strings.push_back(result->as_string());
+    doc_.strings.emplace_back(result->as_string());
     c.result = RawCell::StringResult;
   }
 }

@@ -155,7 +155,7 @@ class CellWriter {
     }
   }
 
-  void write_string(int32_t r, int32_t c, const std::string& text, const std::vector<TextRun>* runs,
+  void write_string(int32_t r, int32_t c, std::string_view text, const std::vector<TextRun>* runs,
                     const char* what = "the text") {
     const auto item = [&] { return cell_item(ws_, what, r, c); };
     check_length(item, text, kMaxCellText);

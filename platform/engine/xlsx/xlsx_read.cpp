@@ -756,7 +756,7 @@ class Builder {
     // every result as text): the formula is calculated again instead.
     if (result && result->type() == CellType::String) {
       ErrorValue ev;
-      const std::string& t = result->as_string();
+      const std::string_view t = result->as_string();
       if (t == "TRUE" || t == "FALSE" || parse_error_text(t, ev)) result.reset();
     }
     if (!extras.errors.empty()) {

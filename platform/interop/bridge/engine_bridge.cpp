@@ -565,7 +565,7 @@ bool optional_text(const StringArg* value, std::string& out) {
     return true;
 }
 
-PyRef new_text(const std::string& utf8) {
+PyRef new_text(std::string_view utf8) {
     // A short ASCII text (most texts of cells and names) is widened on the stack, without a string of
     // its own: eight bytes at a time, each word checked for ASCII at once.
     char16_t units[64];

@@ -729,7 +729,7 @@ bool optional_text(const StringArg* value, std::string& out);
 // The text of a str of one byte per character that is all ASCII, as its own bytes (which are its
 // UTF-8): true; false for any other text.
 bool ascii_text(const StringArg& value, std::string_view& out);
-PyRef new_text(const std::string& utf8);
+PyRef new_text(std::string_view utf8);
 PyRef new_text_or_none(const std::string* utf8);  // None for null
 
 // Cell values and the Object kind. An empty cell is null; Bool, Int (Int32, else Int64), Double and

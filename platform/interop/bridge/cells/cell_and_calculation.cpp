@@ -260,7 +260,7 @@ std::string raw_text(At& a) {
     case CellType::Int: return std::to_string(v.as_int());
     case CellType::Double:
     case CellType::DateTime: return ::engine::number_to_text(v.as_double());
-    case CellType::String: return v.as_string();
+    case CellType::String: return std::string(v.as_string());
     case CellType::Error: return ::engine::error_text(v.as_error());
     }
     return "";

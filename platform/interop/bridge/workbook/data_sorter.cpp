@@ -158,7 +158,7 @@ void add_key_typed(void* self, int32_t key, int32_t type, int32_t order, const V
         ::engine::CellValue list = from_variant(custom_list, ::engine::DateSystem::D1900);
         if (!list.is_empty() && list.type() != ::engine::CellType::String)
             throw_argument("The custom list of a key is a text of items joined by ',' (or None).");
-        add_key(self, key, order, list.is_empty() ? std::vector<std::string>() : split_list(list.as_string()));
+        add_key(self, key, order, list.is_empty() ? std::vector<std::string>() : split_list(std::string(list.as_string())));
     });
 }
 
@@ -170,7 +170,7 @@ void add_key_array(void* self, int32_t key, int32_t order, const VariantArg* cus
             ::engine::CellValue v = from_object(item, ::engine::DateSystem::D1900);
             if (v.type() != ::engine::CellType::String)
                 throw_argument("The custom list of a key holds texts only.");
-            list.push_back(v.as_string());
+            list.emplace_back(v.as_string());
         }
         add_key(self, key, order, std::move(list));
     });
