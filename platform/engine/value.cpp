@@ -113,6 +113,13 @@ CellValue CellValue::string(std::string_view s) {
   return v;
 }
 
+CellValue CellValue::string(CellText& text) {
+  CellValue v;
+  v.s_ = text.share();
+  v.type_ = CellType::String;
+  return v;
+}
+
 CellValue CellValue::date_time(double serial) {
   if (!std::isfinite(serial)) throw_argument("A date cannot be NaN or an infinity");
   CellValue v;

@@ -95,6 +95,8 @@ class CellValue {
   static CellValue integer(int64_t i);
   static CellValue number(double d);  // throws EngineError for NaN and infinities
   static CellValue string(std::string_view s);
+  // A string value sharing a text (held once more).
+  static CellValue string(CellText& text);
   static CellValue date_time(double serial);
   static CellValue error(ErrorValue e);
 

@@ -443,7 +443,7 @@ std::string package_for_liborcus(std::string_view content, const Package& pkg, c
                                  const PackageExtras& x);
 // The strings of the shared strings part, and the runs of those made of runs, by index; the run
 // properties without a model in `passed_over` (item -> kind).
-void read_shared_strings(const PartReader& package, const std::string& part, std::vector<std::string>& strings,
+void read_shared_strings(const PartReader& package, const std::string& part, SharedTexts& strings,
                          std::map<size_t, std::vector<RawRun>>& runs, std::map<std::string, std::string>& passed_over);
 // A sheet part, read once as it inflates: its cells, formulas and row settings into the sheet's
 // records, what it holds beside them into `extras`.
@@ -453,7 +453,6 @@ inline void SheetImport::set_string(ss::row_t row, ss::col_t col, ss::string_id_
   RawCell& c = cell(row, col);
   c.kind = RawCell::String;
   c.string = uint32_t(std::min<size_t>(id, UINT32_MAX));
-  doc_.count_use(id);
 }
 
 inline void SheetImport::set_formula_result(ss::row_t row, ss::col_t col, const std::optional<CellValue>& result) {
@@ -469,7 +468,7 @@ inline void SheetImport::set_formula_result(ss::row_t row, ss::col_t col, const 
     c.result = RawCell::BoolResult;
   } else if (result->type() == CellType::String && doc_.strings.size() < UINT32_MAX) {
     c.string = uint32_t(doc_.strings.size());
-    doc_.strings.emplace_back(result->as_string());
+    doc_.strings.add(result->as_string());
     c.result = RawCell::StringResult;
   }
 }
@@ -478,10 +477,7 @@ inline void SheetImport::fill_down_cells(ss::row_t row, ss::col_t col, ss::row_t
   const RawCell* found = cells.find({row, col});
   if (!found) return;
   RawCell c = *found;
-  for (ss::row_t k = 1; k <= n; ++k) {
-    cells.at({row + k, col}) = c;
-    if (c.kind == RawCell::String) doc_.count_use(c.string);
-  }
+  for (ss::row_t k = 1; k <= n; ++k) cells.at({row + k, col}) = c;
 }
 
 }  // namespace engine::files::xlsx

@@ -11,15 +11,67 @@
 #include <string>
 #include <vector>
 
+#include "engine/byte_blocks.h"
+#include "engine/value.h"
 #include "engine/xlsx/reader.h"
 #include "engine/xlsx/text_escape.h"
 
 namespace engine::files::xlsx {
 
+// A file's shared strings, by index. Each string's characters are kept until a cell names it; its
+// text is made then, and the cells naming it later share that text. So the table costs little
+// beside the cells staged while a sheet is read, and a string named by many cells is held once.
+class SharedTexts {
+ public:
+  SharedTexts() = default;
+  SharedTexts(SharedTexts&& o) noexcept { *this = std::move(o); }
+  SharedTexts& operator=(SharedTexts&& o) noexcept {
+    std::swap(chars_, o.chars_);
+    std::swap(entries_, o.entries_);
+    return *this;
+  }
+  ~SharedTexts() {
+    for (Entry& e : entries_)
+      if (e.made) e.text->drop();
+  }
+
+  size_t size() const { return entries_.size(); }
+  void add(std::string_view s) {
+    Entry& e = entries_.emplace_back();
+    const std::string_view kept = chars_.keep(s);
+    e.chars = kept.data();
+    e.size = uint32_t(kept.size());
+  }
+  // String `i` (below size()) as a cell holds it.
+  CellValue value(size_t i) {
+    Entry& e = entries_[i];
+    if (!e.made) {
+      e.text = CellText::make(std::string_view(e.chars, e.size));
+      e.made = true;
+    }
+    return CellValue::string(*e.text);
+  }
+
+ private:
+  struct Entry {
+    union {
+      const char* chars = nullptr;  // in chars_, until the text is made
+      CellText* text;               // held
+    };
+    uint32_t size = 0;
+    bool made = false;
+  };
+
+  ByteBlocks chars_;
+  std::vector<Entry> entries_;
+};
+
 class SharedStringsImport : public orcus::spreadsheet::iface::import_shared_strings {
  public:
   size_t append(sv s) override {
-    decode_escapes(strings.emplace_back(s));
+    std::string text(s);
+    decode_escapes(text);
+    strings.add(text);
     return strings.size() - 1;
   }
   size_t add(sv s) override { return append(s); }
@@ -39,7 +91,7 @@ class SharedStringsImport : public orcus::spreadsheet::iface::import_shared_stri
     run_ = RawRun();
   }
   size_t commit_segments() override {
-    strings.push_back(std::move(segments_));
+    strings.add(segments_);
     segments_.clear();
     // A string of one run without a font of its own is plain text.
     if (runs_.size() > 1 || (runs_.size() == 1 && runs_[0].font.any())) runs[strings.size() - 1] = std::move(runs_);
@@ -49,32 +101,18 @@ class SharedStringsImport : public orcus::spreadsheet::iface::import_shared_stri
 
   std::map<size_t, std::vector<RawRun>> runs;  // of the strings made of runs, by index
 
-  // How many cells name each string, so that the last of them to be built takes the string instead
-  // of a copy of it. A string a cell names beyond the table as it stands then is not counted, so is
-  // never taken; nor is one named more times than a count holds.
-  void count_use(size_t id) {
-    if (id >= strings.size()) return;
-    if (uses_.size() < strings.size()) uses_.resize(strings.size());
-    if (uses_[id] != UINT32_MAX) ++uses_[id];
-  }
   // The table as the reader read it from the part, in place of what the import reported.
-  void replace_strings(std::vector<std::string> read, std::map<size_t, std::vector<RawRun>> read_runs) {
+  void replace_strings(SharedTexts read, std::map<size_t, std::vector<RawRun>> read_runs) {
     strings = std::move(read);
     runs = std::move(read_runs);
-    uses_.clear();
-  }
-  std::string take(size_t id) {
-    if (id < uses_.size() && uses_[id] != 0 && uses_[id] != UINT32_MAX && --uses_[id] == 0) return std::move(strings[id]);
-    return strings[id];
   }
 
-  std::vector<std::string> strings;
+  SharedTexts strings;
 
  private:
   std::string segments_;
   RawRun run_;
   std::vector<RawRun> runs_;
-  std::vector<uint32_t> uses_;
 };
 
 }  // namespace engine::files::xlsx

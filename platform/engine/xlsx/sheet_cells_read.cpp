@@ -1028,7 +1028,7 @@ std::string package_for_liborcus(std::string_view content, const Package& pkg, c
 
 namespace {
 
-void read_strings(PartTokens& t, std::vector<std::string>& strings, std::map<size_t, std::vector<RawRun>>& runs,
+void read_strings(PartTokens& t, SharedTexts& strings, std::map<size_t, std::vector<RawRun>>& runs,
                   std::map<std::string, std::string>& passed_over) {
   RichText rich;
   rich.passed_over = &passed_over;
@@ -1043,7 +1043,7 @@ void read_strings(PartTokens& t, std::vector<std::string>& strings, std::map<siz
       } else if (depth == 1 && t.name() == "si") {
         rich.clear();
         in_si = !t.self_closing();
-        if (!in_si) strings.emplace_back();
+        if (!in_si) strings.add({});
       }
       if (!t.self_closing()) ++depth;
     } else if (k == PartTokens::Close) {
@@ -1052,7 +1052,7 @@ void read_strings(PartTokens& t, std::vector<std::string>& strings, std::map<siz
         in_si = false;
         rich.finish();
         if (!rich.runs.empty()) runs[strings.size()] = std::move(rich.runs);
-        strings.push_back(std::move(rich.text));
+        strings.add(rich.text);
       } else if (in_si) {
         rich.end(t.name());
       }
@@ -1102,7 +1102,7 @@ void read_checked(const PartReader& package, const std::string& part, Read read)
 
 }  // namespace
 
-void read_shared_strings(const PartReader& package, const std::string& part, std::vector<std::string>& strings,
+void read_shared_strings(const PartReader& package, const std::string& part, SharedTexts& strings,
                          std::map<size_t, std::vector<RawRun>>& runs, std::map<std::string, std::string>& passed_over) {
   read_checked(package, part, [&](PartTokens& t) { read_strings(t, strings, runs, passed_over); });
 }

@@ -150,12 +150,12 @@ class Builder {
   }
 
   // The shared strings, then each sheet part, read once: its cells staged before any sheet is
-  // built (a shared string goes to the last cell that names it, once every cell is counted), the
-  // rest of it kept for its sheet. What goes wrong is raised where its sheet is built.
+  // built (the cells naming a shared string share its text), the rest of it kept for its sheet.
+  // What goes wrong is raised where its sheet is built.
   void read_cells() {
     const std::string& strings_part = extras_.shared_strings_part;
     if (!strings_part.empty() && pkg_.has(strings_part)) {
-      std::vector<std::string> strings;
+      SharedTexts strings;
       std::map<size_t, std::vector<RawRun>> runs;
       std::map<std::string, std::string> passed_over;
       read_shared_strings(parts_, strings_part, strings, runs, passed_over);
@@ -633,7 +633,7 @@ class Builder {
       // A staged index holds 32 bits: one past them is kept beside it.
       const uint64_t* wide = extras.wide_string_indexes.find(pos);
       if (!wide && raw.string < doc_.strings.size()) {
-        v = CellValue::string(doc_.take(raw.string));
+        v = doc_.strings.value(raw.string);
         auto found = doc_.runs.find(raw.string);
         if (found != doc_.runs.end()) runs = &found->second;
       } else {
@@ -707,13 +707,13 @@ class Builder {
   }
 
   // The result a formula's cell keeps (none without the cell).
-  std::optional<CellValue> formula_result(const RawCell* cell) const {
+  std::optional<CellValue> formula_result(const RawCell* cell) {
     if (!cell || cell->kind != RawCell::Formula) return std::nullopt;
     switch (cell->result) {
     case RawCell::NumberResult: return CellValue::number(cell->number);
     case RawCell::BoolResult: return CellValue::boolean(cell->boolean);
     case RawCell::StringResult:
-      if (cell->string < doc_.strings.size()) return CellValue::string(doc_.strings[cell->string]);
+      if (cell->string < doc_.strings.size()) return doc_.strings.value(cell->string);
       return std::nullopt;
     case RawCell::NoResult: break;
     }
