@@ -336,8 +336,50 @@ std::string_view plain_convention(std::string_view text, const TextOptions& o, s
   return out;
 }
 
+// The styles a load gives its cells, each made once: the style a cell had and the format the load
+// sets on it name the style it gets. A load sets few formats on cells of few styles; past a bound
+// each change is made anew.
+class LoadStyles {
+ public:
+  enum Kind : uint8_t { Number,
+                        Custom,
+                        QuotePrefix };
+  // The cell's own style with the format `kind` and `number` or `code` name, which `edit` sets.
+  template <class Edit>
+  void set(Worksheet& ws, int32_t row, int32_t column, Kind kind, int number, std::string_view code, Edit&& edit) {
+    const uint32_t base = ws.style_id(row, column);
+    for (const Made& m : made_)
+      if (m.base == base && m.kind == kind && m.number == number && m.code == code) return ws.set_style_id(row, column, m.id);
+    Style s = ws.workbook().styles().get(base);
+    edit(s);
+    const uint32_t id = ws.workbook().styles().intern(s);
+    if (made_.size() < kMost) made_.push_back({base, kind, number, std::string(code), id});
+    ws.set_style_id(row, column, id);
+  }
+  void set_number(Worksheet& ws, int32_t row, int32_t column, int number) {
+    set(ws, row, column, Number, number, {}, [&](Style& s) { s.set_number(number); });
+  }
+  void set_custom(Worksheet& ws, int32_t row, int32_t column, const std::string& code) {
+    set(ws, row, column, Custom, 0, code, [&](Style& s) { s.set_custom(code); });
+  }
+  void set_quote_prefix(Worksheet& ws, int32_t row, int32_t column) {
+    set(ws, row, column, QuotePrefix, 0, {}, [](Style& s) { s.quote_prefix = true; });
+  }
+
+ private:
+  static constexpr size_t kMost = 64;
+  struct Made {
+    uint32_t base;
+    Kind kind;
+    int number;
+    std::string code;
+    uint32_t id;
+  };
+  std::vector<Made> made_;
+};
+
 void put_number(Worksheet& ws, int32_t row, int32_t column, std::string_view text, double v, const TextOptions& o,
-                std::string_view field);
+                std::string_view field, LoadStyles& styles);
 
 // The number of digits after the point at `point` (none without one).
 size_t decimals_after(std::string_view text, size_t point) {
@@ -357,20 +399,20 @@ int second_fraction_digits(std::string_view text) {
 // The built-in format of a date (14, with a time 22), a time (21) or an elapsed time past a day (46);
 // a date with a time to the second, which 22 does not show, the short date with seconds; a time
 // written with a fraction of a second, its seconds with as many decimals.
-void set_builtin_date_format(Worksheet& ws, int32_t row, int32_t column, double v, bool has_date, std::string_view text) {
-  Style s = ws.style(row, column);
+void set_builtin_date_format(Worksheet& ws, int32_t row, int32_t column, double v, bool has_date, std::string_view text,
+                             LoadStyles& styles) {
   const bool seconds = std::llround((v - std::floor(v)) * 86400) % 60 != 0;
   const int fraction = second_fraction_digits(text);
   if (fraction)
-    s.set_custom((has_date ? ws.workbook().short_date_code(true, true) + ":ss" : v >= 1 ? "[h]:mm:ss"
-                                                                                        : "h:mm:ss") +
-                 "." + std::string(size_t(fraction), '0'));
+    styles.set_custom(ws, row, column,
+                      (has_date ? ws.workbook().short_date_code(true, true) + ":ss" : v >= 1 ? "[h]:mm:ss"
+                                                                                             : "h:mm:ss") +
+                        "." + std::string(size_t(fraction), '0'));
   else if (has_date && seconds)
-    s.set_custom(ws.workbook().short_date_code(true, true) + ":ss");
+    styles.set_custom(ws, row, column, ws.workbook().short_date_code(true, true) + ":ss");
   else
-    s.set_number(has_date ? (v == std::floor(v) ? 14 : 22) : v >= 1 ? 46
-                                                                    : 21);
-  ws.set_style(row, column, s);
+    styles.set_number(ws, row, column, has_date ? (v == std::floor(v) ? 14 : 22) : v >= 1 ? 46
+                                                                                           : 21);
 }
 
 // A number that is no date, time or percentage: an integer where its text writes a whole number
@@ -464,14 +506,12 @@ bool iso_date(std::string_view text, DateSystem system, double& v) {
 }
 
 void put_field(Worksheet& ws, int32_t row, int32_t column, std::string_view field, const TextOptions& o,
-               DateSystem system, std::vector<FileWarning>* warnings) {
+               DateSystem system, std::vector<FileWarning>* warnings, LoadStyles& styles) {
   if (field.empty()) return;
   const std::string_view text = field;
   if (!o.quote_prefix_as_value && text.size() > 1 && text[0] == '\'') {
-    ws.set_value(row, column, CellValue::string(std::string(text.substr(1))));
-    Style s = ws.style(row, column);
-    s.quote_prefix = true;
-    ws.set_style(row, column, s);
+    ws.set_value(row, column, CellValue::string(text.substr(1)));
+    styles.set_quote_prefix(ws, row, column);
     return;
   }
   if (o.formulas && text.size() > 1 && text[0] == '=') {
@@ -486,7 +526,7 @@ void put_field(Worksheet& ws, int32_t row, int32_t column, std::string_view fiel
     }
   }
   if (!o.convert_values && !o.convert_dates) {
-    ws.set_value(row, column, CellValue::string(std::string(text)));
+    ws.set_value(row, column, CellValue::string(text));
     return;
   }
   if (o.convert_values && (iequals(text, "TRUE") || iequals(text, "FALSE"))) {
@@ -508,15 +548,15 @@ void put_field(Worksheet& ws, int32_t row, int32_t column, std::string_view fiel
       return put_plain_number(ws, row, column, plain, v);
     if (!decimal && o.convert_dates && o.style_strategy != 2 && iso_date(plain, system, v)) {
       ws.set_value(row, column, CellValue::date_time(v));
-      if (o.style_strategy == 1) set_builtin_date_format(ws, row, column, v, true, plain);
+      if (o.style_strategy == 1) set_builtin_date_format(ws, row, column, v, true, plain, styles);
       return;
     }
     const bool date = !decimal && dated(plain);
     if ((date ? o.convert_dates : o.convert_values) && (decimal || parse_number_text(plain, system, v)) &&
         !(o.keep_precision && !date && significant_digits(plain) > 15))
-      return put_number(ws, row, column, plain, v, o, field);
+      return put_number(ws, row, column, plain, v, o, field, styles);
   }
-  ws.set_value(row, column, CellValue::string(std::string(field)));
+  ws.set_value(row, column, CellValue::string(field));
 }
 
 // The format code showing a date or time as `field` writes it ("31.12.2024" dd.mm.yyyy, "5/1/24
@@ -583,22 +623,22 @@ std::string exact_number_format(std::string_view text) {
 // A field that reads as the number `v`, told as a date, a time, a percentage or a plain number
 // from its text (in the plain convention).
 void put_number(Worksheet& ws, int32_t row, int32_t column, std::string_view text, double v, const TextOptions& o,
-                std::string_view field) {
+                std::string_view field, LoadStyles& styles) {
   if (o.style_strategy == 2) {
     TextOptions plain = o;
     plain.style_strategy = 0;
-    put_number(ws, row, column, text, v, plain, field);
+    put_number(ws, row, column, text, v, plain, field, styles);
     const bool elapsed = !has_date_part(text) && v >= 1;
     const std::string code = dated(text) ? exact_date_format(field, o, elapsed) : exact_number_format(text);
     // A format shows a subnormal number as 0: it keeps General, which writes it as it is.
-    if (!code.empty() && !(v != 0 && std::fabs(v) < std::numeric_limits<double>::min())) ws.set_number_format(row, column, code);
+    if (!code.empty() && !(v != 0 && std::fabs(v) < std::numeric_limits<double>::min())) styles.set_custom(ws, row, column, code);
     return;
   }
   const bool formats = o.style_strategy != 0;
   const bool has_time = text.find(':') != std::string::npos, has_date = has_date_part(text);
   if (has_date || has_time) {
     ws.set_value(row, column, CellValue::date_time(v));
-    if (formats) set_builtin_date_format(ws, row, column, v, has_date, text);
+    if (formats) set_builtin_date_format(ws, row, column, v, has_date, text, styles);
     return;
   }
   // A percentage shows as many decimals as it writes (the built-in 0% and 0.00%, or more, up to the
@@ -607,12 +647,10 @@ void put_number(Worksheet& ws, int32_t row, int32_t column, std::string_view tex
   if (text.find('%') != std::string::npos && text.find_first_of("eE") == std::string::npos && formats) {
     ws.set_value(row, column, CellValue::number(v));
     const size_t point = text.find('.'), decimals = std::min<size_t>(30, decimals_after(text, point));
-    Style s = ws.style(row, column);
     if (decimals > 2)
-      s.set_custom("0." + std::string(decimals, '0') + "%");
+      styles.set_custom(ws, row, column, "0." + std::string(decimals, '0') + "%");
     else
-      s.set_number(point != std::string::npos ? 10 : 9);
-    ws.set_style(row, column, s);
+      styles.set_number(ws, row, column, point != std::string::npos ? 10 : 9);
     return;
   }
   put_plain_number(ws, row, column, text, v);
@@ -631,6 +669,7 @@ void read_text(Workbook& out, std::string_view content, FileFormat format, const
   out.set_number_separators(o.decimal_separator, o.group_separator);
   if (o.day_first) out.set_date_order({true, o.date_separator});
   out.set_auto_calculate(false);
+  LoadStyles styles;
   int64_t row = 0, column = 0;
   int64_t first_line = 0;  // the line of the current sheet's first row
   // The current field's text: a piece of `text` while it is one (most fields), else pieced
@@ -664,9 +703,9 @@ void read_text(Workbook& out, std::string_view content, FileFormat format, const
     const int32_t at = int32_t(row - first_line);
     const std::string_view value = current();
     if (quoted_field && !o.convert_values)
-      ws->set_value(at, int32_t(column), CellValue::string(std::string(value)));
+      ws->set_value(at, int32_t(column), CellValue::string(value));
     else
-      put_field(*ws, at, int32_t(column), value, o, system, warnings);
+      put_field(*ws, at, int32_t(column), value, o, system, warnings, styles);
     piece = {};
     field.clear();
     in_place = true;
