@@ -83,6 +83,30 @@ std::unique_ptr<Workbook> open(const std::string& xlsx, std::vector<FileWarning>
 
 }  // namespace
 
+// The cells naming one shared string share its text, and each stays its own: a change to one
+// leaves the others. A formula's text result and a string no cell names read as before.
+TEST(EngineFilesRead, CellsNamingASharedStringShareItsText) {
+  auto wb = open(with_cell_data(base_package(),
+                                "<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>1</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
+                                "<c r=\"C1\" t=\"str\"><f>A1&amp;\"!\"</f><v>beta!</v></c></row>"
+                                "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>1</v></c></row></sheetData>"));
+  Worksheet& ws = wb->sheet(0);
+  for (const char* name : {"A1", "B1", "A2"}) {
+    const CellPos p = parse_cell_name(name);
+    EXPECT_EQ(ws.value(p.row, p.column).as_string(), "beta") << name;
+    EXPECT_EQ(ws.find_cell(p.row, p.column)->value.as_string().data(), ws.find_cell(0, 0)->value.as_string().data()) << name;
+  }
+  EXPECT_EQ(ws.value(0, 2).as_string(), "beta!");
+  ws.set_value(0, 1, CellValue::string("changed"));
+  EXPECT_EQ(ws.value(0, 0).as_string(), "beta");
+  EXPECT_EQ(ws.value(1, 0).as_string(), "beta");
+  MemorySink sink;
+  save_workbook(*wb, sink);
+  auto back = open(sink.bytes);
+  EXPECT_EQ(back->sheet(0).value(1, 0).as_string(), "beta");
+  EXPECT_EQ(back->sheet(0).value(0, 1).as_string(), "changed");
+}
+
 TEST(EngineFilesRead, PlainCellsReadWithTheirFormulasAndResults) {
   std::vector<FileWarning> warnings;
   auto wb = open(with_cell_data(base_package(), kPlain), &warnings);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -667,6 +668,57 @@ TEST(EngineCells, WorkbooksOnSeveralThreadsKeepTheirCells) {
     });
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(wrong.load(), 0);
+}
+
+// A value's copies share its text: a sheet and its copy hold each text once, and a change to one
+// cell, or the end of the source's workbook, leaves the others as they were. Texts of every size
+// (the pools' and the general allocator's) keep their bytes, an inner NUL and a NUL after them.
+TEST(EngineCells, CopiesShareTextsAndKeepThemApart) {
+  std::vector<std::string> texts;
+  for (size_t n : {0, 1, 7, 8, 15, 16, 100, 246, 247, 248, 300, 40000}) {
+    std::string t;
+    for (size_t i = 0; i < n; ++i) t += char('a' + i % 26);
+    texts.push_back(t);
+  }
+  texts.push_back(std::string("inner\0nul", 9));
+  auto copy = std::make_unique<Workbook>();
+  {
+    Workbook wb;
+    Worksheet& ws = wb.sheet(0);
+    for (size_t i = 0; i < texts.size(); ++i) ws.set_value(int32_t(i), 0, CellValue::string(texts[i]));
+    for (size_t i = 0; i < texts.size(); ++i) {
+      const std::string_view got = ws.value(int32_t(i), 0).as_string();
+      EXPECT_EQ(got, texts[i]);
+      EXPECT_EQ(got.data()[got.size()], '\0');
+    }
+    copy->sheet(0).copy_from(ws);
+    for (size_t i = 0; i < texts.size(); ++i)
+      EXPECT_EQ(copy->sheet(0).find_cell(int32_t(i), 0)->value.as_string().data(),
+                ws.find_cell(int32_t(i), 0)->value.as_string().data())
+        << "row " << i << " holds its text twice";
+    copy->sheet(0).set_value(1, 0, CellValue::string("changed"));
+    EXPECT_EQ(ws.value(1, 0).as_string(), texts[1]);
+    ws.set_value(2, 0, CellValue::integer(3));
+    EXPECT_EQ(copy->sheet(0).value(2, 0).as_string(), texts[2]);
+  }
+  for (size_t i = 0; i < texts.size(); ++i)
+    if (i != 1) EXPECT_EQ(copy->sheet(0).value(int32_t(i), 0).as_string(), texts[i]) << "row " << i;
+  EXPECT_EQ(copy->sheet(0).value(1, 0).as_string(), "changed");
+
+  // Values copied and let go of on several threads at once count their texts' holders exactly.
+  std::vector<CellValue> source;
+  for (int i = 0; i < 64; ++i) source.push_back(CellValue::string("text " + std::to_string(i)));
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 6; ++t)
+    threads.emplace_back([&] {
+      for (int round = 0; round < 2000; ++round) {
+        std::vector<CellValue> held(source);
+        CellValue moved = std::move(held[round % 64]);
+        held.clear();
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+  for (int i = 0; i < 64; ++i) EXPECT_EQ(source[size_t(i)].as_string(), "text " + std::to_string(i));
 }
 
 // Every limit of a text's length counts UTF-16 units, at the setter: a character beyond U+FFFF is
