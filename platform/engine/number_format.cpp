@@ -706,45 +706,6 @@ std::string render_fraction(double v, const Section& s, size_t slash) {
   return out;
 }
 
-bool has_token(const Section& s, Tok kind) {
-  return std::any_of(s.tokens.begin(), s.tokens.end(), [&](const Token& t) { return t.kind == kind; });
-}
-
-// The sections of a code as Excel reads them: up to three for numbers (positive or all; negative;
-// zero) and the text section, which is the fourth or the last that holds "@" ("#,##0;@" has one
-// number section, so a negative shows its sign through it).
-struct Sections {
-  std::vector<std::string_view> numbers;
-  std::string_view text;
-  bool has_text = false;
-};
-
-Sections sections_of(std::string_view format) {
-  Sections s;
-  s.numbers = split_sections(format);
-  if (s.numbers.size() > 3 || (s.numbers.size() > 1 && has_token(parse_section(s.numbers.back()), Tok::At))) {
-    s.text = s.numbers.size() > 3 ? s.numbers[3] : s.numbers.back();
-    s.has_text = true;
-    s.numbers.resize(std::min<size_t>(s.numbers.size() - 1, 3));
-  } else if (has_token(parse_section(s.numbers.back()), Tok::At)) {
-    s.text = s.numbers.back();  // a text section alone: numbers show as General
-    s.has_text = true;
-    s.numbers = {"General"};
-  }
-  return s;
-}
-
-// Whether a section shows elapsed time only ("[h]:mm", "[mm]:ss"), which shows a negative time with
-// its sign where a date or a clock time cannot be shown.
-bool elapsed_only(const Section& s) {
-  bool elapsed = false;
-  for (const Token& t : s.tokens) {
-    if (t.kind == Tok::Year || t.kind == Tok::Month || t.kind == Tok::Day || t.kind == Tok::AmPm) return false;
-    elapsed |= t.kind == Tok::ElapsedH || t.kind == Tok::ElapsedM || t.kind == Tok::ElapsedS;
-  }
-  return elapsed;
-}
-
 // The sections parsed last on this thread, by their text: a sheet shows many cells in a few
 // formats, each parsed once.
 const Section& parsed_section(std::string_view f) {
@@ -764,6 +725,45 @@ const Section& parsed_section(std::string_view f) {
   e.text.assign(f);
   e.used = true;
   return e.section;
+}
+
+bool has_token(const Section& s, Tok kind) {
+  return std::any_of(s.tokens.begin(), s.tokens.end(), [&](const Token& t) { return t.kind == kind; });
+}
+
+// The sections of a code as Excel reads them: up to three for numbers (positive or all; negative;
+// zero) and the text section, which is the fourth or the last that holds "@" ("#,##0;@" has one
+// number section, so a negative shows its sign through it).
+struct Sections {
+  std::vector<std::string_view> numbers;
+  std::string_view text;
+  bool has_text = false;
+};
+
+Sections sections_of(std::string_view format) {
+  Sections s;
+  s.numbers = split_sections(format);
+  if (s.numbers.size() > 3 || (s.numbers.size() > 1 && has_token(parsed_section(s.numbers.back()), Tok::At))) {
+    s.text = s.numbers.size() > 3 ? s.numbers[3] : s.numbers.back();
+    s.has_text = true;
+    s.numbers.resize(std::min<size_t>(s.numbers.size() - 1, 3));
+  } else if (has_token(parsed_section(s.numbers.back()), Tok::At)) {
+    s.text = s.numbers.back();  // a text section alone: numbers show as General
+    s.has_text = true;
+    s.numbers = {"General"};
+  }
+  return s;
+}
+
+// Whether a section shows elapsed time only ("[h]:mm", "[mm]:ss"), which shows a negative time with
+// its sign where a date or a clock time cannot be shown.
+bool elapsed_only(const Section& s) {
+  bool elapsed = false;
+  for (const Token& t : s.tokens) {
+    if (t.kind == Tok::Year || t.kind == Tok::Month || t.kind == Tok::Day || t.kind == Tok::AmPm) return false;
+    elapsed |= t.kind == Tok::ElapsedH || t.kind == Tok::ElapsedM || t.kind == Tok::ElapsedS;
+  }
+  return elapsed;
 }
 
 }  // namespace
@@ -858,7 +858,7 @@ bool format_number(double v, std::string_view format, DateSystem system, std::st
 std::string format_text(std::string_view text, std::string_view format) {
   const Sections parts = sections_of(format);
   if (!parts.has_text) return std::string(text);
-  Section s = parse_section(parts.text);
+  const Section& s = parsed_section(parts.text);
   std::string out;
   for (const Token& t : s.tokens) {
     if (t.kind == Tok::Literal)
@@ -871,12 +871,12 @@ std::string format_text(std::string_view text, std::string_view format) {
 
 bool is_date_format(std::string_view format) {
   if (format.empty()) return false;
-  return parse_section(split_sections(format)[0]).is_date;
+  return parsed_section(split_sections(format)[0]).is_date;
 }
 
 NumberCategory number_category(std::string_view format) {
   if (format.empty()) return NumberCategory::General;
-  const Section s = parse_section(split_sections(format)[0]);
+  const Section& s = parsed_section(split_sections(format)[0]);
   bool digits = false, text = false, slash = false, exp = false, general = false, day = false;
   for (const Token& t : s.tokens) {
     switch (t.kind) {
