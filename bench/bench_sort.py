@@ -132,8 +132,9 @@ def main(argv):
                 line += "  (exponent %.2f from %d)" % (
                     math.log(times[-1] / times[-2]) / math.log(float(n) / counts[len(times) - 2]), counts[len(times) - 2])
             print(line)
-        print("  from %d to %d rows: exponent %.2f" % (
-            counts[0], counts[-1], math.log(times[-1] / times[0]) / math.log(float(counts[-1]) / counts[0])))
+        if len(counts) > 1:
+            print("  from %d to %d rows: exponent %.2f" % (
+                counts[0], counts[-1], math.log(times[-1] / times[0]) / math.log(float(counts[-1]) / counts[0])))
         if not no_peer:
             theirs = peer(rows_of(counts[-1]), key, 1)
             if theirs is None:
