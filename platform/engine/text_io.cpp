@@ -412,7 +412,7 @@ void set_builtin_date_format(Worksheet& ws, int32_t row, int32_t column, double 
     styles.set_custom(ws, row, column, ws.workbook().short_date_code(true, true) + ":ss");
   else
     styles.set_number(ws, row, column, has_date ? (v == std::floor(v) ? 14 : 22) : v >= 1 ? 46
-                                                                                           : 21);
+                                                                                          : 21);
 }
 
 // A number that is no date, time or percentage: an integer where its text writes a whole number
