@@ -687,7 +687,7 @@ TEST(EngineCells, CopiesShareTextsAndKeepThemApart) {
     Worksheet& ws = wb.sheet(0);
     for (size_t i = 0; i < texts.size(); ++i) ws.set_value(int32_t(i), 0, CellValue::string(texts[i]));
     for (size_t i = 0; i < texts.size(); ++i) {
-      const std::string_view got = ws.value(int32_t(i), 0).as_string();
+      const std::string_view got = ws.find_cell(int32_t(i), 0)->value.as_string();
       EXPECT_EQ(got, texts[i]);
       EXPECT_EQ(got.data()[got.size()], '\0');
     }
