@@ -104,11 +104,16 @@ class TextMatcher {
   std::unique_ptr<Regex> regex_;
 };
 
-// The number a whole text spells (strtod's grammar), if any.
-std::optional<double> spelled_number(const std::string& text) {
-  if (text.empty()) return std::nullopt;
+// The number a whole text spells (strtod's grammar), if any. Only a text whose first character past
+// spaces and a sign is a digit or a point can spell a finite one: no other is copied to be read.
+std::optional<double> spelled_number(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  if (i == text.size() || !(std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == '.')) return std::nullopt;
+  const std::string copy(text);
   char* end = nullptr;
-  const double number = std::strtod(text.c_str(), &end);
+  const double number = std::strtod(copy.c_str(), &end);
   if (end == nullptr || *end != '\0' || !std::isfinite(number)) return std::nullopt;
   return number;
 }
@@ -122,7 +127,7 @@ bool value_matches(const CellValue& key, const CellValue& value, bool type_sensi
   if (key.type() == CellType::Bool && value.type() == CellType::Bool) return key.as_bool() == value.as_bool();
   if (key.type() == CellType::Error && value.type() == CellType::Error) return key.as_error() == value.as_error();
   if (!type_sensitive && key.is_numeric() && value.type() == CellType::String) {
-    std::optional<double> spelled = spelled_number(std::string(value.as_string()));
+    std::optional<double> spelled = spelled_number(value.as_string());
     return spelled && *spelled == key.as_double();
   }
   return false;
@@ -211,7 +216,7 @@ std::optional<CellPos> find(Worksheet& sheet, const CellValue& key, const FindOp
   CellValue searched = key;
   if (options.convert_numeric && key.type() == CellType::String && !key.as_string().empty() &&
       !std::isspace(static_cast<unsigned char>(key.as_string()[0])))
-    if (std::optional<double> number = spelled_number(std::string(key.as_string()))) searched = CellValue::number(*number);
+    if (std::optional<double> number = spelled_number(key.as_string())) searched = CellValue::number(*number);
   Finder finder(sheet, searched, options);
   for (const CellPos& cell : candidates(sheet, options))
     if (finder.matches(cell.row, cell.column)) return cell;

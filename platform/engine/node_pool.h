@@ -1,6 +1,6 @@
-// An allocator of single objects carved from large blocks, for the strings of a sheet's cells and
-// their formulas: a sheet may hold millions of them, and the general allocator adds a header and
-// rounding to each (a string takes 48 bytes there instead of 32).
+// Single objects carved from large blocks, for the texts of a sheet's cells (CellText, in pools of
+// their sizes) and their formulas (NodeAllocator): a sheet may hold millions of them, and the
+// general allocator adds a header and rounding to each.
 // Freed objects are kept for the next ones of their size in the process.
 // Arrays, and every allocation under the address sanitizer (so that it sees each node), go to the
 // general allocator.

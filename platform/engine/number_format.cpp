@@ -721,6 +721,7 @@ const Section& parsed_section(std::string_view f) {
     if (e.used && e.text == f) return e.section;
   Entry& e = entries[next];
   next = (next + 1) % kEntries;
+  e.used = false;  // until both are set: a throw leaves no text beside another's section
   e.section = parse_section(f);
   e.text.assign(f);
   e.used = true;

@@ -81,7 +81,7 @@ size_t replace_in(const std::vector<Worksheet*>& sheets, std::string_view placeh
         done = place + placeholder.size();
       }
       now.append(hit.was, done, std::string::npos);
-      sheets[i]->set_value(hit.at.row, hit.at.column, CellValue::string(std::move(now)));
+      sheets[i]->set_value(hit.at.row, hit.at.column, CellValue::string(now));
       ++changed;
     }
   }

@@ -341,32 +341,14 @@ std::string_view plain_convention(std::string_view text, const TextOptions& o, s
 // each change is made anew.
 class LoadStyles {
  public:
+  void set_number(Worksheet& ws, int32_t row, int32_t column, int number) { set(ws, row, column, Number, number, {}); }
+  void set_custom(Worksheet& ws, int32_t row, int32_t column, std::string_view code) { set(ws, row, column, Custom, 0, code); }
+  void set_quote_prefix(Worksheet& ws, int32_t row, int32_t column) { set(ws, row, column, QuotePrefix, 0, {}); }
+
+ private:
   enum Kind : uint8_t { Number,
                         Custom,
                         QuotePrefix };
-  // The cell's own style with the format `kind` and `number` or `code` name, which `edit` sets.
-  template <class Edit>
-  void set(Worksheet& ws, int32_t row, int32_t column, Kind kind, int number, std::string_view code, Edit&& edit) {
-    const uint32_t base = ws.style_id(row, column);
-    for (const Made& m : made_)
-      if (m.base == base && m.kind == kind && m.number == number && m.code == code) return ws.set_style_id(row, column, m.id);
-    Style s = ws.workbook().styles().get(base);
-    edit(s);
-    const uint32_t id = ws.workbook().styles().intern(s);
-    if (made_.size() < kMost) made_.push_back({base, kind, number, std::string(code), id});
-    ws.set_style_id(row, column, id);
-  }
-  void set_number(Worksheet& ws, int32_t row, int32_t column, int number) {
-    set(ws, row, column, Number, number, {}, [&](Style& s) { s.set_number(number); });
-  }
-  void set_custom(Worksheet& ws, int32_t row, int32_t column, const std::string& code) {
-    set(ws, row, column, Custom, 0, code, [&](Style& s) { s.set_custom(code); });
-  }
-  void set_quote_prefix(Worksheet& ws, int32_t row, int32_t column) {
-    set(ws, row, column, QuotePrefix, 0, {}, [](Style& s) { s.quote_prefix = true; });
-  }
-
- private:
   static constexpr size_t kMost = 64;
   struct Made {
     uint32_t base;
@@ -375,6 +357,23 @@ class LoadStyles {
     std::string code;
     uint32_t id;
   };
+
+  // The cell's own style with the built-in format `number`, the custom `code` or a quote prefix.
+  void set(Worksheet& ws, int32_t row, int32_t column, Kind kind, int number, std::string_view code) {
+    const uint32_t base = ws.style_id(row, column);
+    for (const Made& m : made_)
+      if (m.base == base && m.kind == kind && m.number == number && m.code == code) return ws.set_style_id(row, column, m.id);
+    Style s = ws.workbook().styles().get(base);
+    switch (kind) {
+    case Number: s.set_number(number); break;
+    case Custom: s.set_custom(std::string(code)); break;
+    case QuotePrefix: s.quote_prefix = true; break;
+    }
+    const uint32_t id = ws.workbook().styles().intern(s);
+    if (made_.size() < kMost) made_.push_back({base, kind, number, std::string(code), id});
+    ws.set_style_id(row, column, id);
+  }
+
   std::vector<Made> made_;
 };
 

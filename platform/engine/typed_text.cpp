@@ -38,7 +38,7 @@ bool read_typed_text(std::string_view text, DateSystem system, TypedValue& out) 
 void put_typed_text(Worksheet& sheet, int32_t row, int32_t column, std::string text, bool convert, bool set_format) {
   TypedValue typed;
   if (!convert || !read_typed_text(text, sheet.workbook().date_system(), typed)) {
-    sheet.set_value(row, column, CellValue::string(std::move(text)));
+    sheet.set_value(row, column, CellValue::string(text));
     return;
   }
   sheet.set_value(row, column, std::move(typed.value));
@@ -50,7 +50,7 @@ void put_typed_text(Worksheet& sheet, const Area& area, std::optional<std::strin
   if (area.cell_count() > kMaxTypedCells) throw_invalid("The area " + area_name(area) + " is too large to fill with one value");
   TypedValue typed;
   if (text && (!convert || !read_typed_text(*text, sheet.workbook().date_system(), typed)))
-    typed = {CellValue::string(std::move(*text)), ""};
+    typed = {CellValue::string(*text), ""};
   std::string format;
   if (set_format) {
     format = sheet.number_format(area.first_row, area.first_column);

@@ -68,7 +68,9 @@ class CellText {
 static_assert(sizeof(CellText) == 8, "a text's head is 8 bytes");
 
 // 16 bytes: a string lives in a block of its own (shared by the value's copies), so that the
-// cells of the other kinds stay small.
+// cells of the other kinds stay small. The bytes beside the type belong to the value's owner: a
+// Cell keeps its formula kind and style there. They are no part of the value: copies, moves and
+// comparisons leave them where they are.
 class CellValue {
  public:
   CellValue() : i_(0) {}

@@ -701,8 +701,10 @@ TEST(EngineCells, CopiesShareTextsAndKeepThemApart) {
     ws.set_value(2, 0, CellValue::integer(3));
     EXPECT_EQ(copy->sheet(0).value(2, 0).as_string(), texts[2]);
   }
-  for (size_t i = 0; i < texts.size(); ++i)
-    if (i != 1) EXPECT_EQ(copy->sheet(0).value(int32_t(i), 0).as_string(), texts[i]) << "row " << i;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (i == 1) continue;
+    EXPECT_EQ(copy->sheet(0).value(int32_t(i), 0).as_string(), texts[i]) << "row " << i;
+  }
   EXPECT_EQ(copy->sheet(0).value(1, 0).as_string(), "changed");
 
   // Values copied and let go of on several threads at once count their texts' holders exactly.

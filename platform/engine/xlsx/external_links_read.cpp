@@ -71,7 +71,7 @@ ExternalLink read_link_part(const Package& pkg, const std::string& part) {
           if (t == "str" || t == "s" || t == "inlineStr") {
             std::string text = v->text;
             decode_escapes(text, true);
-            value = CellValue::string(std::move(text));
+            value = CellValue::string(text);
           } else if (t == "b")
             value = CellValue::boolean(truthy(v->text));
           else if (t == "e")

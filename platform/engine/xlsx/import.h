@@ -234,7 +234,7 @@ class ArrayAdapter : public si::import_array_formula {
   void set_result_string(ss::row_t r, ss::col_t c, sv v) override {
     std::string text(v);
     decode_escapes(text);
-    a_.results[{r, c}] = CellValue::string(std::move(text));
+    a_.results[{r, c}] = CellValue::string(text);
   }
   void set_result_value(ss::row_t r, ss::col_t c, double v) override {
     if (std::isfinite(v)) a_.results[{r, c}] = CellValue::number(v);
@@ -263,7 +263,7 @@ class FormulaAdapter : public si::import_formula {
   void set_result_string(sv v) override {
     std::string text(v);
     decode_escapes(text);
-    result_ = CellValue::string(std::move(text));
+    result_ = CellValue::string(text);
   }
   void set_result_value(double v) override {
     if (std::isfinite(v)) result_ = CellValue::number(v);

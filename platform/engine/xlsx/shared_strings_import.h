@@ -69,9 +69,9 @@ class SharedTexts {
 class SharedStringsImport : public orcus::spreadsheet::iface::import_shared_strings {
  public:
   size_t append(sv s) override {
-    std::string text(s);
-    decode_escapes(text);
-    strings.add(text);
+    decoded_.assign(s);
+    decode_escapes(decoded_);
+    strings.add(decoded_);
     return strings.size() - 1;
   }
   size_t add(sv s) override { return append(s); }
@@ -110,6 +110,7 @@ class SharedStringsImport : public orcus::spreadsheet::iface::import_shared_stri
   SharedTexts strings;
 
  private:
+  std::string decoded_;  // the last string appended, its escapes decoded
   std::string segments_;
   RawRun run_;
   std::vector<RawRun> runs_;

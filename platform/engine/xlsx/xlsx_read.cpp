@@ -492,8 +492,10 @@ class Builder {
     // part's reader stages) before the next cell; the text of the one at `pos` is returned.
     auto next_inline = extras.inline_strings.begin();
     auto inline_up_to = [&](const RawCells::Key& pos) -> std::string* {
-      for (; next_inline != extras.inline_strings.end() && next_inline->first < pos; ++next_inline)
-        ws.set_value(next_inline->first.first, next_inline->first.second, CellValue::string(std::move(next_inline->second)));
+      for (; next_inline != extras.inline_strings.end() && next_inline->first < pos; ++next_inline) {
+        ws.set_value(next_inline->first.first, next_inline->first.second, CellValue::string(next_inline->second));
+        std::string().swap(next_inline->second);  // not held beside the cell's text
+      }
       if (next_inline != extras.inline_strings.end() && next_inline->first == pos) return &(next_inline++)->second;
       return nullptr;
     };
@@ -650,7 +652,8 @@ class Builder {
       }
     }
     if (inline_text) {
-      v = CellValue::string(std::move(*inline_text));
+      v = CellValue::string(*inline_text);
+      std::string().swap(*inline_text);
       runs = extras.inline_runs.find(pos);
     }
     if (!extras.errors.empty()) {

@@ -203,7 +203,7 @@ struct ReadCells {
         using Kind = model::PlainValue::Kind;
         switch (v.kind) {
         case Kind::None: values.emplace_back(); break;
-        case Kind::Text: values.push_back(CellValue::string(std::move(v.text))); break;
+        case Kind::Text: values.push_back(CellValue::string(v.text)); break;
         case Kind::Bool: values.push_back(CellValue::boolean(v.boolean)); break;
         case Kind::Int32:
         case Kind::Int64: values.push_back(CellValue::integer(v.integer)); break;
