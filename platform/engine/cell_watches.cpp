@@ -45,11 +45,7 @@ void CellWatches::move(uint64_t key, CellPos cell) {
 }
 
 void CellWatches::follow(const SheetShift& shift) {
-  std::vector<CellWatch> kept;
-  kept.reserve(items_.size());
-  for (CellWatch& w : items_)
-    if (!w.cell || shift.move(*w.cell)) kept.push_back(w);
-  items_.swap(kept);
+  shift.follow(items_, [](CellWatch& w) -> std::optional<CellPos>& { return w.cell; });
 }
 
 CellWatches CellWatches::copy() const {

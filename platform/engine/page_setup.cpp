@@ -66,8 +66,9 @@ void check_range(const char* name, int64_t value, int64_t lo, int64_t hi, const 
 }
 
 void check_margin(const char* name, double v) {
-  if (!(v >= 0 && v <= 49))
-    throw_out_of_range(std::string(name) + ": a margin must be 0 to 49 inches, not " + number_as_given(v));
+  if (!(v >= 0 && v <= kMaxMarginInches))
+    throw_out_of_range(std::string(name) + ": a margin must be 0 to " + number_as_given(kMaxMarginInches) + " inches, not " +
+                       number_as_given(v));
 }
 
 void check_script(const char* name, const std::string& s) {

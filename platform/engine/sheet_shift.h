@@ -9,11 +9,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "engine/address.h"
 #include "engine/formula/references.h"
-#include "engine/validation.h"
 
 namespace engine {
 
@@ -50,6 +50,8 @@ struct SheetShift {
     if (!in_band(p)) return true;
     return interval(rows() ? p.row : p.column, rows() ? p.row : p.column);
   }
+  // No cell stays no cell.
+  bool move(std::optional<CellPos>& p) const { return !p || move(*p); }
   // Where the cell the shift leaves at `p` was before it (one it inserted: where it is).
   CellPos origin(CellPos p) const {
     if (!in_band(p)) return p;

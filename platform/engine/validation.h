@@ -35,9 +35,6 @@ std::string rule_formula_at(const Worksheet& sheet, const std::string& formula, 
 // The formula texts of a rule.
 std::vector<std::string*> rule_formulas(DataValidation& v);
 std::vector<std::string*> rule_formulas(ConditionalFormat& f);
-// An area without a hole, appended to `out`: the parts above, left of, right of and below it, so
-// the first of them keeps the area's first cell where the hole does not take it.
-void area_without(const Area& a, const Area& hole, std::vector<Area>& out);
 
 // A list rule's first formula as a user gives it: after "=" a formula (kept without it), else the
 // items themselves ("Yes,No"), kept as the quoted list a file holds ("\"Yes,No\"", a quote in an

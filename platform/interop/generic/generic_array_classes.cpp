@@ -575,18 +575,13 @@ int32_t sort(size_t tag, void* self, int32_t descending) {
             }
             return 0;
         }
+        // Held as objects: of the categories that compare, only strings (the values are bytes above).
         auto key_less = [&](const clr::ObjectRef& a, const clr::ObjectRef& b) {
             if (!a || !b)
                 return !a && b;  // null sorts first
-            switch (e.cat) {
-            case Cat::Boolean: return unbox<bool>(a) < unbox<bool>(b);
-            case Cat::Int32: return unbox<int32_t>(a) < unbox<int32_t>(b);
-            case Cat::Single: return unbox<float>(a) < unbox<float>(b);
-            case Cat::Double: return unbox<double>(a) < unbox<double>(b);
-            case Cat::String: return a->to_string() < b->to_string();
-            default:
+            if (e.cat != Cat::String)
                 throw clr::Exception("System.InvalidOperationException", "Failed to compare two elements in the array.");
-            }
+            return a->to_string() < b->to_string();
         };
         std::stable_sort(array->items().begin(), array->items().end(),
                          [&](const clr::ObjectRef& a, const clr::ObjectRef& b) {

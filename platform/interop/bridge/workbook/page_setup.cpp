@@ -73,9 +73,10 @@ double margin_of(void* self, double PageMargins::*margin, double per_inch) {
 
 void set_margin(void* self, double PageMargins::*margin, double per_inch, double value) {
     setup_set(self, [&](PageSetup& p) {
-        // The engine's bound, 49 inches, in the unit the value is given in.
-        if (!(value >= 0 && value <= 49 * per_inch))
-            throw_out_of_range("value", "A margin must be 0 to " + ::engine::number_to_text(49 * per_inch) +
+        // The engine's bound, in the unit the value is given in.
+        const double most = ::engine::kMaxMarginInches * per_inch;
+        if (!(value >= 0 && value <= most))
+            throw_out_of_range("value", "A margin must be 0 to " + ::engine::number_to_text(most) +
                                             (per_inch == 1 ? " inches" : " centimetres") + ", not " +
                                             ::engine::number_as_given(value) + ".");
         PageMargins m = p.margins.value_or(PageMargins());
