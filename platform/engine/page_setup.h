@@ -68,7 +68,7 @@ struct PageSetup {
 
 constexpr int32_t kMinPrintZoom = 10;
 constexpr int32_t kMaxPrintZoom = 400;
-constexpr double kMaxMarginInches = 49;  // each margin, 0 to this
+constexpr double kMaxMarginInches = 49;   // each margin, 0 to this
 constexpr int32_t kPaperSizeCount = 120;  // PaperSizeType values 0..119
 constexpr int32_t kPaperCustom = 119;
 constexpr size_t kMaxHeaderFooterLength = kMaxHeaderFooterUnits;  // UTF-16 units (text_limits.h)

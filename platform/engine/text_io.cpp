@@ -605,9 +605,7 @@ std::string exact_date_format(std::string_view field, const TextOptions& o, bool
 // decimals, exponent and percent sign; "" where General shows it so.
 std::string exact_number_format(std::string_view text) {
   const size_t exponent = text.find_first_of("eE"), point = text.find('.');
-  size_t decimals = 0;
-  if (point != std::string::npos)
-    for (size_t i = point + 1; i < text.size() && digit(text[i]); ++i) ++decimals;
+  const size_t decimals = decimals_after(text, point);
   std::string code = text.find(',') != std::string::npos ? "#,##0" : "0";
   if (decimals) code += "." + std::string(decimals, '0');
   if (exponent != std::string::npos) {

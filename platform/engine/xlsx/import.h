@@ -399,14 +399,12 @@ class Import : public si::import_factory,
   ss::formula_grammar_t grammar_ = ss::formula_grammar_t::xlsx;
 };
 
-// The parts of a package inflated in pieces with libzip, over bytes the caller keeps (opened when a
-// part is first inflated); a part the screen handed on as text is read from it.
+// The parts of a package inflated in pieces with libzip, through the screen's open of the package
+// (kept in `texts`); a part the screen handed on as text is read from it.
 class PartReader {
  public:
   // `shown` names the file in errors; what a part read as it inflates has clamped goes to `warnings`.
-  PartReader(std::string_view content, PartTexts& texts, const std::string& shown = "the stream",
-             std::vector<FileWarning>* warnings = nullptr);
-  ~PartReader();
+  PartReader(PartTexts& texts, const std::string& shown = "the stream", std::vector<FileWarning>* warnings = nullptr);
   PartReader(const PartReader&) = delete;
   PartReader& operator=(const PartReader&) = delete;
   struct zip* handle() const;
@@ -428,8 +426,6 @@ class PartReader {
   void note(const std::string& what) const;
 
  private:
-  std::string_view content_;
-  mutable struct zip* zip_ = nullptr;
   PartTexts& texts_;
   std::string shown_;
   std::vector<FileWarning>* warnings_;

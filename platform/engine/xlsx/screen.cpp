@@ -1193,15 +1193,13 @@ void screen_parts(std::string_view content, const std::string& shown, PartTexts&
   }
   std::sort(left.begin(), left.end());
   Screen screen(za, shown, notes, {});
-  for (const auto& [at, name] : left) {
-    screen.entry(at, false);
-    texts.deferred.erase(name);
-  }
+  for (const auto& [at, name] : left) screen.entry(at, false);
   PartTexts checked = screen.finish();
   for (auto& [name, text] : checked.parts) {
     texts.not_held.erase(name);
     texts.parts.insert_or_assign(name, std::move(text));
   }
+  for (const auto& [at, name] : left) texts.deferred.erase(name);  // once every one passed
 }
 
 bool zip_directory(std::string_view content, std::vector<std::string>& names, const char* entry, std::string* bytes,

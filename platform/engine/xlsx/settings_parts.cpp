@@ -13,6 +13,7 @@
 #include "engine/errors.h"
 #include "engine/files_internal.h"
 #include "engine/number_format.h"
+#include "engine/xlsx/reader.h"
 #include "engine/xlsx/sheet_write.h"
 #include "engine/xlsx/text_escape.h"
 #include "engine/xlsx/write_context.h"
@@ -127,8 +128,7 @@ bool whole_number(const std::string& v, double lo, double hi) {
 // A value read otherwise than written, as a load warning names it after its element.
 void correct(std::vector<std::string>* corrected, std::string_view name, const std::string& value, const std::string& rule,
              const std::string& used) {
-  if (corrected)
-    corrected->push_back(std::string(name) + "=\"" + value.substr(0, 64) + "\" is not " + rule + ": " + used + " is read");
+  if (corrected) xlsx::note_corrected(*corrected, "", name, value, rule, used);
 }
 
 // A whole number as strtod reads it (the fallback for no number), moved into [lo, hi] and cut to a

@@ -115,9 +115,10 @@ class PartTokens {
       }
       return false;
     }
+    if (name_ != "f") return false;
     const std::string* type = attr("t");
     const std::string* ref = attr("ref");
-    if (name_ != "f" || !type || *type != "array" || !ref || !array_too_large(*ref)) return false;
+    if (!type || *type != "array" || !ref || !array_too_large(*ref)) return false;
     if (noting_) deferred_->note(array_taken_out_note(part_, *ref));
     for (int open = self_closing_ ? 0 : 1; open > 0;) {
       const Kind inner = read();
@@ -961,9 +962,8 @@ std::string stored_package(const std::vector<std::pair<std::string, std::string_
 
 }  // namespace
 
-PartReader::PartReader(std::string_view content, PartTexts& texts, const std::string& shown,
-                       std::vector<FileWarning>* warnings)
-    : content_(content), texts_(texts), shown_(shown), warnings_(warnings) {}
+PartReader::PartReader(PartTexts& texts, const std::string& shown, std::vector<FileWarning>* warnings)
+    : texts_(texts), shown_(shown), warnings_(warnings) {}
 
 void PartReader::note(const std::string& what) const {
   if (warnings_) warnings_->push_back({WarningKind::InvalidData, what});
@@ -984,22 +984,8 @@ void PartReader::let_go(const std::string& part) {
 }
 
 struct zip* PartReader::handle() const {
-  if (texts_.package) return texts_.package.get();
-  if (zip_) return zip_;
-  zip_error_t err;
-  zip_error_init(&err);
-  zip_source_t* src = zip_source_buffer_create(content_.data(), content_.size(), 0, &err);
-  if (!src) throw std::bad_alloc();
-  zip_ = zip_open_from_source(src, ZIP_RDONLY, &err);
-  if (!zip_) {
-    zip_source_free(src);
-    throw std::runtime_error(std::string("the zip archive cannot be read: ") + zip_error_strerror(&err));
-  }
-  return zip_;
-}
-
-PartReader::~PartReader() {
-  if (zip_) zip_discard(zip_);
+  if (!texts_.package) throw std::runtime_error("the zip archive is not open");
+  return texts_.package.get();
 }
 
 std::string package_for_liborcus(std::string_view content, const Package& pkg, const PartTexts& texts,

@@ -1,6 +1,7 @@
 // What the styles part holds beyond liborcus's import: theme and indexed colours, alignment,
 // protection, font details, gradients and diagonal borders.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 
@@ -170,19 +171,23 @@ size_t count_of(const XmlNode& root, sv list, sv name) {
            : 0;
 }
 
-// The ids of a format that name no font, fill, border or (for a cell's) named style of the part.
-void check_xf_ids(const XmlNode& root, const XmlNode& xf, size_t index, sv list, std::vector<std::string>& corrected) {
-  struct Id {
-    sv name, list, element, what, used;
-  };
-  constexpr Id kIds[] = {{"fontId", "fonts", "font", "a font", "the default font"},
-                         {"fillId", "fills", "fill", "a fill", "no fill"},
-                         {"borderId", "borders", "border", "a border", "no border"},
-                         {"xfId", "cellStyleXfs", "xf", "a named style's format", "no named style"}};
-  for (const Id& id : kIds) {
+struct XfId {
+  sv name, list, element, what, used;
+};
+constexpr XfId kXfIds[] = {{"fontId", "fonts", "font", "a font", "the default font"},
+                           {"fillId", "fills", "fill", "a fill", "no fill"},
+                           {"borderId", "borders", "border", "a border", "no border"},
+                           {"xfId", "cellStyleXfs", "xf", "a named style's format", "no named style"}};
+using XfIdCounts = std::array<size_t, std::size(kXfIds)>;
+
+// The ids of a format that name no font, fill, border or (for a cell's) named style of the part
+// (`counts`: of each list of kXfIds).
+void check_xf_ids(const XmlNode& xf, size_t index, sv list, const XfIdCounts& counts, std::vector<std::string>& corrected) {
+  for (size_t i = 0; i < std::size(kXfIds); ++i) {
+    const XfId& id = kXfIds[i];
     const std::string* v = xf.attr(id.name);
     if (!v || (id.name == "xfId" && list != "cellXfs")) continue;
-    const size_t count = count_of(root, id.list, id.element);
+    const size_t count = counts[i];
     if (count > 0 && checked_integer(*v, 0, int64_t(count) - 1)) continue;
     note_corrected(corrected, "the xf " + std::to_string(index) + " of " + std::string(list), id.name, *v,
                    index_rule(std::string(id.what) + " of the part", count), id.used);
@@ -192,9 +197,11 @@ void check_xf_ids(const XmlNode& root, const XmlNode& xf, size_t index, sv list,
 void read_xf_list(const XmlNode& root, sv name, std::vector<XfExtras>& out, std::vector<std::string>& corrected) {
   const XmlNode* list = root.child(name);
   if (!list) return;
+  XfIdCounts counts;
+  for (size_t i = 0; i < std::size(kXfIds); ++i) counts[i] = count_of(root, kXfIds[i].list, kXfIds[i].element);
   for (const XmlNode& xf : list->children) {
     if (xf.name != "xf") continue;
-    check_xf_ids(root, xf, out.size(), name, corrected);
+    check_xf_ids(xf, out.size(), name, counts, corrected);
     XfExtras e;
     e.quote_prefix = truthy(xf.get("quotePrefix"));
     if (const XmlNode* a = xf.child("alignment")) {

@@ -135,17 +135,11 @@ void write_fill(XmlWriter& out, const Fill& f) {
     write_color(out, "color", g.color2);
     out.end().end();
   } else {
-    out.start("patternFill");
-    if (const char* name = name_in(kPatternNames, f.pattern)) {
-      out.attr("patternType", name);
-      write_color(out, "fgColor", f.foreground);
-      write_color(out, "bgColor", f.background);
-    } else {
-      // Colours set on a fill without a pattern are kept; no program paints them.
-      out.attr("patternType", "none");
-      write_color(out, "fgColor", f.foreground);
-      write_color(out, "bgColor", f.background);
-    }
+    // Colours set on a fill without a pattern are kept too; no program paints them.
+    const char* name = name_in(kPatternNames, f.pattern);
+    out.start("patternFill").attr("patternType", name ? name : "none");
+    write_color(out, "fgColor", f.foreground);
+    write_color(out, "bgColor", f.background);
     out.end();
   }
   out.end();

@@ -1392,7 +1392,7 @@ void read_screened(Workbook& out, std::string_view content, const std::string& s
     if (!read_here) not_read_here.push_back(part);
   }
   screen(not_read_here);
-  PartReader parts(content, texts, shown, options.warnings);
+  PartReader parts(texts, shown, options.warnings);
   try {
     read_parts(out, content, shown, options, pkg, texts, parts, x);
   } catch (...) {
