@@ -7,7 +7,7 @@ Runs with the interpreter it is started with, over the package tree the build st
 (BUILD_DIR/stage/python3.X, default BUILD_DIR: build). Each open runs in a child process of its own,
 which prints its processor time and its peak resident memory. Printed for each form: the best time over the rounds and its ratio to the plain form,
 and the highest peak and its ratio, the rounds alternating between the forms so that a change of the
-machine's load falls on all of them. Two jobs:
+machine's load falls on all of them. Three jobs:
 - converted parts: N shared strings of twelve letters out of four (--counts, default 300,000: an
   8 MB part; 3,600,000 make it 100 MB) as UTF-8, as UTF-16 with a byte order mark, with CR LF line
   ends, declared cp437, declared TSCII and in the Strict form (the work's target: each within 3 of

@@ -243,9 +243,6 @@ TEST(EngineCellStore, MatchesAnOrderedMapAndTellsWhenFormulaCellsMove) {
   ASSERT_EQ(listed(store, sheet), listed(model, sheet));
 }
 
-// Cells written in any order but row order wait beside the blocks until a walk or an edit of many
-// cells, or enough of them, puts them in: finds, overwrites, removals and rows put in one pass see
-// them all the while.
 TEST(EngineCellStore, CellsMovedAlongAFullColumnTradePlacesInTheirBlocks) {
   struct Case {
     const char* what;
@@ -299,6 +296,9 @@ TEST(EngineCellStore, CellsMovedAlongAFullColumnTradePlacesInTheirBlocks) {
   }
 }
 
+// Cells written in any order but row order wait beside the blocks until a walk or an edit of many
+// cells, or enough of them, puts them in: finds, overwrites, removals and rows put in one pass see
+// them all the while.
 TEST(EngineCellStore, CellsWrittenInAnyOrderWaitAndSettle) {
   std::mt19937 rng(20261228);
   Store store;

@@ -24,7 +24,7 @@ import unittest
 import orvane.tabrix as t
 
 from tests.python.file_support import SYSTEM_PYTHON, system_env
-from tests.python.test_engine_copies_lo import VALIDATION_NAMES, source_book, uno_available
+from tests.python.test_engine_copies_lo import VALIDATION_NAMES, cell_name, covered, source_book, uno_available
 
 P = t.PasteType
 S = t.ShiftType
@@ -198,7 +198,7 @@ def random_edits(rng, count):
             edits.append([kind, r, c, rng.choice([rng.randint(-5, 20), rng.choice(["x", "yy", "a"]), 2.5])])
         elif kind == "formula":
             to = (rng.randrange(1, 9), rng.randrange(6))
-            ref = "%s%d" % (chr(ord("A") + to[1]), to[0])
+            ref = cell_name(to[0] - 1, to[1])
             edits.append([kind, r, c, rng.choice(["=%s+1" % ref, "=SUM(A1:%s)" % ref, "=$B$2*2", "=%s&\"-\"" % ref])])
         elif kind in ("rows+", "rows-", "columns+", "columns-"):
             edits.append([kind, rng.randrange(6), rng.randint(1, 2)])
@@ -237,11 +237,6 @@ def engine_edit(ws, edit):
         options = t.PasteOptions()
         options.paste_type, options.skip_blanks, options.transpose = PASTES[paste][0], skip, transpose
         cells.create_range(row, column, 1, 1).copy(cells.create_range(r1, c1, r2 - r1 + 1, c2 - c1 + 1), options)
-
-
-def covered(cell, areas):
-    r, c = cell
-    return any(a.start_row <= r <= a.end_row and a.start_column <= c <= a.end_column for a in areas)
 
 
 def engine_snapshot(ws):
@@ -491,7 +486,7 @@ class RandomEditsAgainstLibreOffice(unittest.TestCase):
                     else:
                         equal = a[aspect] == b[aspect]
                     if not equal:
-                        differences.append("%s%d %s: tabrix %r, LibreOffice %r" % (chr(ord("A") + c), r + 1, aspect,
+                        differences.append("%s %s: tabrix %r, LibreOffice %r" % (cell_name(r, c), aspect,
                                                                                    a[aspect], b[aspect]))
             if differences:
                 return {"edits": done[:i + 1], "differences": differences}

@@ -457,18 +457,11 @@ class PartsPastWhatIsHeld(unittest.TestCase):
         if padded:
             sheet = sheet.replace("<sheetData>", "<sheetData>" + self.padding, 1)
         data = excel_package([("Data", sheet)], ["<t>one</t>"])
-        if not edits:
-            return data
-
-        def edited(body, part):
-            for name, edit in edits:
-                body = edit(body) if name == part else body
-            return body
-        source, out = zipfile.ZipFile(io.BytesIO(data)), io.BytesIO()
-        with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
-            for part in source.namelist():
-                z.writestr(part, edited(source.read(part), part))
-        return out.getvalue()
+        if padded:  # else the two forms would both be held, and compare nothing
+            self.assertGreater(len(zipfile.ZipFile(io.BytesIO(data)).read(self.SHEET)), 16 << 20)
+        for part, edit in edits:
+            data = repacked(data, part, edit)
+        return data
 
     def outcome(self, data):
         options = t.LoadOptions()
