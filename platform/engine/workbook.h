@@ -369,6 +369,10 @@ double column_pixels_to_width(int pixels);
 double file_column_width(double width);
 double column_width_of_file(double file_width);
 
+// A number as a cell reads it by its number format: a date when the format shows dates and the
+// number is a serial of the date system, else a number (whole ones as integers, as files hold them).
+CellValue number_read_as(double v, bool date_format, DateSystem system);
+
 // Rows or columns inserted into or deleted from the sheet of id `sheet`, which the formulas that
 // name its cells follow.
 struct FormulaShift {
@@ -499,6 +503,11 @@ class Worksheet {
   CellValue value(int32_t row, int32_t column);
   // The same without a copy: the value stored, null for a cell never set; valid until the sheet changes.
   const CellValue* value_at(int32_t row, int32_t column);
+  // The value as a user reads it: a number is a date exactly when the cell's number format is a
+  // date format (number_read_as), as a save and a reopen read it; other values as value() has them.
+  CellValue typed_value(int32_t row, int32_t column);
+  // The same of a value held in a cell of style `style`.
+  CellValue typed(const CellValue& v, uint32_t style) const;
   void set_value(int32_t row, int32_t column, CellValue&& v);
   void set_value(int32_t row, int32_t column, const CellValue& v) { set_value(row, column, CellValue(v)); }
   // The values of an area, row after row (moved from; one for each cell), put as set_value on each
@@ -805,6 +814,8 @@ class Worksheet {
   // A cell made at p, where none is, holding v with the style it inherits.
   Cell& new_cell(CellPos p, CellValue&& v = CellValue());
   void check_cell_not_in_array(const Cell& c, int32_t row, int32_t column, const char* what) const;
+  // set_value without the date format a date or time takes.
+  void put_value(int32_t row, int32_t column, CellValue&& v);
   std::optional<std::string> link_cell_text(const Area& area, const std::string& address, const std::string& text);
   // The style a new cell starts with: its row's, else its column's, else the default. Most
   // sheets have no row or column settings: they need no lookup.

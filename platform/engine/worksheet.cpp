@@ -402,7 +402,39 @@ const CellValue* Worksheet::value_at(int32_t row, int32_t column) {
   return c ? &c->value : nullptr;
 }
 
+CellValue number_read_as(double v, bool date_format, DateSystem system) {
+  if (date_format && v >= 0 && v <= max_serial(system)) return CellValue::date_time(v);
+  if (v == std::floor(v) && std::fabs(v) < 9007199254740992.0) return CellValue::integer(int64_t(v));
+  return CellValue::number(v);
+}
+
+CellValue Worksheet::typed_value(int32_t row, int32_t column) {
+  const CellValue* v = value_at(row, column);
+  if (!v) return CellValue();
+  return typed(*v, find_cell(row, column)->style());
+}
+
+CellValue Worksheet::typed(const CellValue& v, uint32_t style) const {
+  const bool date = wb().styles().is_date(style);
+  if (v.type() == CellType::DateTime ? date : !date || (v.type() != CellType::Int && v.type() != CellType::Double))
+    return v;
+  return number_read_as(v.as_double(), date, wb().date_system());
+}
+
 void Worksheet::set_value(int32_t row, int32_t column, CellValue&& v) {
+  if (v.type() == CellType::DateTime) {
+    // A date or time put into a cell of the General format gives it a date format (as a save writes it).
+    const double serial = v.as_double();
+    put_value(row, column, std::move(v));
+    const uint32_t style = style_id(row, column);
+    const uint32_t dated = wb().styles().with_date_format(style, serial);
+    if (dated != style) set_style_id(row, column, dated);
+    return;
+  }
+  put_value(row, column, std::move(v));
+}
+
+void Worksheet::put_value(int32_t row, int32_t column, CellValue&& v) {
   check_cell(row, column);
   check_attached();
   const CellPos p{row, column};
@@ -462,9 +494,15 @@ void Worksheet::set_values(const Area& area, std::vector<CellValue>& values) {
   // The used area loses what empty values clear and takes in the others.
   std::optional<Area> filled;
   bool clears = false;
+  struct Dated {
+    int32_t row, column;
+    double serial;
+  };
+  std::vector<Dated> dates;  // the cells given a date or time, which take a date format as set_value gives
   size_t i = 0;
   for (int32_t row = area.first_row; row <= area.last_row; ++row)
     for (int32_t column = area.first_column; column <= area.last_column; ++column, ++i) {
+      if (values[i].type() == CellType::DateTime) dates.push_back({row, column, values[i].as_double()});
       if (values[i].is_empty()) {
         clears = true;
         continue;
@@ -496,6 +534,11 @@ void Worksheet::set_values(const Area& area, std::vector<CellValue>& values) {
   for (int32_t column = area.first_column; column <= area.last_column; ++column) {
     Policy policy{*this, &values[size_t(column - area.first_column)], area.first_row, column, width};
     cells_.put_rows(column, area.first_row, area.last_row, policy);
+  }
+  for (const Dated& d : dates) {
+    const uint32_t style = style_id(d.row, d.column);
+    const uint32_t dated = wb().styles().with_date_format(style, d.serial);
+    if (dated != style) set_style_id(d.row, d.column, dated);
   }
   // Told in the order set_value tells them; with nothing that follows single cells, a value
   // changed only marks the workbook for calculation (and a formula replaced, its plan).

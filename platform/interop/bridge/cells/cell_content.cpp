@@ -106,7 +106,7 @@ PyRef cell_to_json(void* self) {
         auto cell = receiver_as<CellObject>(self);
         Worksheet& sheet = cell->sheet();
         const int32_t r = cell->row(), c = cell->column();
-        const ::engine::CellValue v = sheet.value(r, c);
+        const ::engine::CellValue v = sheet.typed_value(r, c);
         std::string out = "{\"name\":";
         ::engine::append_json_text(out, ::engine::cell_name(r, c));
         out += ",\"value\":";
