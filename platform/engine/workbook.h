@@ -63,9 +63,13 @@ struct Hyperlink {
   std::string text_to_display;
   std::string screen_tip;
   // Told from the address: "mailto:" is an e-mail, "scheme://" external, a drive or path a file,
-  // "[Sheet!]A1" a place in the workbook.
+  // "[Sheet!]A1" and "#" followed by a place (a defined name too) a place in the workbook.
   LinkType link_type() const;
 };
+
+// A link's address as a link keeps it: "#Sheet1!A1" as "Sheet1!A1", the location a file holds of
+// it (a defined name keeps its '#').
+std::string link_address(std::string address);
 
 // One entry of a comment's thread: its text, its author and when it was written.
 struct ThreadedNote {

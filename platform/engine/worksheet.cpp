@@ -15,6 +15,7 @@
 #include "engine/formula/evaluator.h"
 #include "engine/formula/references.h"
 #include "engine/number_format.h"
+#include "engine/text_limits.h"
 #include "engine/validation.h"
 #include "engine/workbook.h"
 
@@ -63,14 +64,24 @@ double column_width_of_file(double file_width) {
                                             : file_width - double(kCellPaddingPixels) / kDigitPixels;
 }
 
+std::string link_address(std::string address) {
+  if (address.size() > 1 && address[0] == '#') {
+    Hyperlink probe;
+    probe.address = address.substr(1);
+    if (probe.address[0] != '#' && probe.link_type() == LinkType::CellReference) return probe.address;
+  }
+  return address;
+}
+
 LinkType Hyperlink::link_type() const {
   const std::string a = ascii_lower(address);
   if (a.rfind("mailto:", 0) == 0) return LinkType::Email;
   if (a.find("://") != std::string::npos) return a.rfind("file://", 0) == 0 ? LinkType::FilePath : LinkType::External;
   if (a.size() >= 2 && a[1] == ':' && ((a[0] >= 'a' && a[0] <= 'z'))) return LinkType::FilePath;
   if (!a.empty() && (a[0] == '/' || a[0] == '\\' || a[0] == '.')) return LinkType::FilePath;
+  // A location in this workbook: a cell, an area or a defined name.
+  if (!a.empty() && a[0] == '#') return LinkType::CellReference;
   std::string_view place = address;
-  if (!place.empty() && place[0] == '#') place.remove_prefix(1);
   size_t bang = place.rfind('!');
   if (bang != std::string_view::npos) place.remove_prefix(bang + 1);
   CellPos p;
@@ -1840,9 +1851,13 @@ size_t Worksheet::load_hyperlink(const Area& area, std::string address, std::str
   return links_.size() - 1;
 }
 
-// The text a link shows as its first cell's value: nullopt where the cell stays as it is.
+// The text a link shows as its first cell's value: nullopt where the cell stays as it is. A text
+// longer than a cell holds is refused.
 std::optional<std::string> Worksheet::link_cell_text(const Area& area, const std::string& address,
                                                      const std::string& text) {
+  if (const size_t units = utf16_units(text); units > kMaxCellTextUnits)
+    throw_too_long("the text to display of the hyperlink in " + cell_name(area.first_row, area.first_column), units,
+                   kMaxCellTextUnits);
   const Cell* cell = find_cell(area.first_row, area.first_column);
   const bool holds = cell && (!cell->value.is_empty() || cell->has_formula());
   if (text.empty() && holds) return std::nullopt;
@@ -1857,6 +1872,7 @@ size_t Worksheet::add_hyperlink(const Area& area, std::string address, std::stri
   check_area(area);
   check_attached();
   if (address.empty()) throw_argument("A hyperlink needs an address");
+  address = link_address(std::move(address));
   const std::optional<std::string> shown = link_cell_text(area, address, text);
   const size_t index = load_hyperlink(area, std::move(address), std::move(text), std::move(tip));
   if (shown) set_value(area.first_row, area.first_column, CellValue::string(*shown));
