@@ -561,6 +561,9 @@ class Worksheet {
   // The stored cell, null if the cell was never set.
   const Cell* find_cell(int32_t row, int32_t column) const;
   size_t cell_count() const { return cells_.size(); }
+  // How many inserts and deletes have moved the sheet's lines or cells: an enumeration of its rows
+  // or cells tells by it that they moved.
+  uint64_t shift_count() const { return shift_count_; }
   // The smallest area holding every cell that has a value or a formula; false if none.
   bool used_area(Area& out) const;
   // Each stored cell of the area, row by row.
@@ -793,7 +796,7 @@ class Worksheet {
                              const PasteOptions& options = {});
 
   // Replaces this sheet's content (cells, rows, columns, merges, links, comments, rules, sheet-scoped
-  // names), its view (but for the selection of its tab), background, page setup and auto-filter with a copy of
+  // names), its view (but for the selection of its tab), protection, background, page setup and auto-filter with a copy of
   // another sheet's, of this workbook or another one. References to the sheets of another workbook
   // go to the sheets of the same names here, or to those `sheet_ids` maps their ids to.
   void copy_from(const Worksheet& source, const std::map<int, int>* sheet_ids = nullptr);
@@ -920,6 +923,7 @@ class Worksheet {
   SheetView view_;
   SheetProtection protection_;
   std::vector<std::shared_ptr<ProtectedRange>> protected_ranges_;
+  uint64_t shift_count_ = 0;
   std::string background_;
   PageSetup page_setup_;
   std::optional<Area> auto_filter_;

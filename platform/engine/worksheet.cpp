@@ -1081,7 +1081,8 @@ void Worksheet::rewrite_item_formulas(const std::function<bool(formula::Formula&
     const size_t from = hash == 0 ? 1 : 0;
     std::string place = l.address.substr(from);
     rewrite(place);
-    l.address.replace(from, std::string::npos, place);
+    // A place that now starts with '#' ("#REF!A1") keeps one before it, which a location does not hold.
+    l.address.replace(from, std::string::npos, from == 0 && !place.empty() && place[0] == '#' ? "#" + place : place);
   }
 }
 
@@ -1577,6 +1578,7 @@ void Worksheet::insert_or_delete(const SheetShift& shift, bool other_sheets, boo
     check_shift(shift);
     w.check_shifted_lengths(id_, {shift}, other_sheets);
   }
+  ++shift_count_;
   const int id = id_;
   const std::function<bool(formula::Formula&)> edit = [&](formula::Formula& f) {
     return formula::shift_references(f.root, id, axis, at, count, shift.band);
@@ -2238,6 +2240,7 @@ void Worksheet::copy_from(const Worksheet& source, const std::map<int, int>* she
   filter_sort_state_ = source.filter_sort_state_;
   page_breaks_ = source.page_breaks_;
   cell_watches_ = source.cell_watches_.copy();
+  protection_ = source.protection_;
   summary_row_below_ = source.summary_row_below_;
   summary_column_right_ = source.summary_column_right_;
   for (DefinedName& d : names) w.names_.push_back(std::move(d));
