@@ -795,16 +795,13 @@ std::string Worksheet::shown_text(const CellValue& v, uint32_t style) const {
   case CellType::DateTime:
   case CellType::Int:
   case CellType::Double: {
+    // A date is a number of a date format: General shows it as the number it is.
     std::string f = fmt;
     const Style& st = w.styles().get(style);
-    if (f.empty() && v.type() == CellType::DateTime) {
-      const double d = v.as_double();
-      f = w.short_date_code(d >= 1, d != std::floor(d));
-    } else if (st.custom.empty() && (st.number == 14 || st.number == 22) && w.date_order().day_first) {
+    if (st.custom.empty() && (st.number == 14 || st.number == 22) && w.date_order().day_first)
       f = w.short_date_code(true, st.number == 22);
-    }
     if (v.type() == CellType::Int && f.empty()) return std::to_string(v.as_int());
-    if (v.type() == CellType::Double && f.empty() && std::isfinite(v.as_double())) return number_to_text(v.as_double());
+    if (v.type() != CellType::Int && f.empty() && std::isfinite(v.as_double())) return number_to_text(v.as_double());
     std::string out;
     if (!format_number(v.as_double(), f, system, out, true)) return "#######";
     return out;
