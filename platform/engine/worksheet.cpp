@@ -422,6 +422,7 @@ CellValue number_read_as(double v, bool date_format, DateSystem system) {
 CellValue Worksheet::typed_value(int32_t row, int32_t column) {
   const CellValue* v = value_at(row, column);
   if (!v) return CellValue();
+  if (!v->is_numeric()) return *v;
   return typed(*v, find_cell(row, column)->style());
 }
 
