@@ -149,9 +149,23 @@ enum class Compare { None,
                      GreaterEqual,
                      NotEqual };
 
+// Where a number section's parts stand in its tokens, found once at its parse.
+struct Layout {
+  size_t exp = 0;                               // the exponent's token, or the end
+  size_t int_end = 0;                           // the end of the integer part: the point, the exponent or the end
+  std::vector<size_t> int_ph, frac_ph, exp_ph;  // the placeholders of each part
+  bool grouping = false;                        // a comma among the integer placeholders
+  int scale = 0;                                // the commas that divide by 1,000 each
+  int percent = 0;                              // the percent signs that multiply by 100 each
+  bool fraction = false;                        // a fraction, of the slash at `slash`
+  size_t slash = 0;
+};
+
 struct Section {
   std::vector<Token> tokens;
+  Layout layout;  // of a section that is no date
   bool is_date = false;
+  bool has_digits = false;  // a placeholder "0", "#" or "?"
   bool has_ampm = false;
   // A condition such as [>=1000].
   Compare compare = Compare::None;
@@ -304,6 +318,71 @@ void merge_date_tokens(std::vector<Token>& t) {
   t.swap(merged);
 }
 
+// The placeholders of each part of a number section, by the point and the exponent.
+void find_parts(const std::vector<Token>& t, Layout& l) {
+  size_t point = t.size();
+  l.exp = t.size();
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (t[i].kind == Tok::Point && point == t.size() && l.exp == t.size()) point = i;
+    if (t[i].kind == Tok::Exp && l.exp == t.size()) l.exp = i;
+  }
+  l.int_end = std::min(point, l.exp);
+  l.int_ph.clear(), l.frac_ph.clear(), l.exp_ph.clear();
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (!is_placeholder(t[i].kind)) continue;
+    (i < l.int_end ? l.int_ph : i < l.exp ? l.frac_ph
+                                          : l.exp_ph)
+      .push_back(i);
+  }
+}
+
+// A number section's commas taken out of its tokens: before the first placeholder a comma is text;
+// among the integer placeholders it groups thousands; a run of them right after a placeholder and
+// before none scales by 1,000 each; any other shows nothing. Then the parts and the fraction found.
+void lay_out_number(Section& s) {
+  std::vector<Token>& t = s.tokens;
+  Layout& l = s.layout;
+  find_parts(t, l);
+  const size_t first_ph = !l.int_ph.empty() ? l.int_ph.front() : !l.frac_ph.empty() ? l.frac_ph.front()
+                                                                                    : t.size();
+  std::vector<Token> kept;
+  for (size_t i = 0; i < t.size(); ++i) {
+    l.percent += t[i].kind == Tok::Percent;
+    if (t[i].kind != Tok::Comma || i >= l.exp) {
+      if (t[i].kind == Tok::Literal)
+        add_literal(kept, t[i].text);
+      else if (t[i].kind != Tok::Comma)
+        kept.push_back(t[i]);
+      continue;
+    }
+    if (i < first_ph) {
+      add_literal(kept, ",");
+      continue;
+    }
+    size_t run_begin = i, run_end = i;
+    while (run_begin > 0 && t[run_begin - 1].kind == Tok::Comma) --run_begin;
+    while (run_end < t.size() && t[run_end].kind == Tok::Comma) ++run_end;
+    const bool after_digit = run_begin > 0 && is_placeholder(t[run_begin - 1].kind);
+    const bool before_digit = run_end < t.size() && is_placeholder(t[run_end].kind);
+    if (i < l.int_end && !l.int_ph.empty() && l.int_ph.back() > i)
+      l.grouping = true;
+    else if (after_digit && !before_digit)
+      ++l.scale;
+  }
+  t.swap(kept);
+  find_parts(t, l);
+  s.has_digits = !l.int_ph.empty() || !l.frac_ph.empty() || !l.exp_ph.empty();
+  // A fraction ("# ?/?", "?/??", "# ?/8"): a slash between placeholders, or before a fixed denominator.
+  for (size_t i = 1; i + 1 < t.size() && !l.fraction; ++i) {
+    const bool after = is_placeholder(t[i + 1].kind) ||
+                       (t[i + 1].kind == Tok::Literal && t[i + 1].text[0] >= '1' && t[i + 1].text[0] <= '9');
+    if (t[i].kind == Tok::Slash && is_placeholder(t[i - 1].kind) && after) {
+      l.fraction = true;
+      l.slash = i;
+    }
+  }
+}
+
 Section parse_section(std::string_view f) {
   Section s;
   std::vector<Token>& t = s.tokens;
@@ -373,6 +452,8 @@ Section parse_section(std::string_view f) {
   if (s.is_date) {
     mark_minutes(t);
     merge_date_tokens(t);
+  } else {
+    lay_out_number(s);
   }
   return s;
 }
@@ -493,48 +574,13 @@ double divided_by_power_of_ten(double v, int e) {
 
 std::string render_number(double v, const Section& s) {
   const std::vector<Token>& t = s.tokens;
-  size_t point = t.size(), exp = t.size();
-  for (size_t i = 0; i < t.size(); ++i) {
-    if (t[i].kind == Tok::Point && point == t.size() && exp == t.size()) point = i;
-    if (t[i].kind == Tok::Exp && exp == t.size()) exp = i;
-  }
-  size_t int_end = std::min(point, exp);
-  std::vector<size_t> int_ph, frac_ph, exp_ph;
-  for (size_t i = 0; i < t.size(); ++i) {
-    if (!is_placeholder(t[i].kind)) continue;
-    if (i < int_end)
-      int_ph.push_back(i);
-    else if (i < exp)
-      frac_ph.push_back(i);
-    else
-      exp_ph.push_back(i);
-  }
-  // Commas: before the first placeholder a comma is text; between integer placeholders it groups
-  // thousands; a run of them right after a placeholder and before no other scales by 1,000 each.
+  const Layout& l = s.layout;
+  const std::vector<size_t>&int_ph = l.int_ph, &frac_ph = l.frac_ph, &exp_ph = l.exp_ph;
+  const size_t exp = l.exp;
+  const bool grouping = l.grouping;
   std::vector<std::string> assigned(t.size());
-  bool grouping = false;
-  int scale = 0;
-  int percent = 0;
-  const size_t first_ph = int_ph.empty() ? (frac_ph.empty() ? t.size() : frac_ph.front()) : int_ph.front();
-  for (size_t i = 0; i < t.size(); ++i) {
-    if (t[i].kind == Tok::Percent) ++percent;
-    if (t[i].kind != Tok::Comma || i >= exp) continue;
-    if (i < first_ph) {
-      assigned[i] = ",";
-      continue;
-    }
-    size_t run_begin = i, run_end = i;
-    while (run_begin > 0 && t[run_begin - 1].kind == Tok::Comma) --run_begin;
-    while (run_end < t.size() && t[run_end].kind == Tok::Comma) ++run_end;
-    const bool after_digit = run_begin > 0 && is_placeholder(t[run_begin - 1].kind);
-    const bool before_digit = run_end < t.size() && is_placeholder(t[run_end].kind);
-    if (i < int_end && !int_ph.empty() && int_ph.back() > i)
-      grouping = true;
-    else if (after_digit && !before_digit)
-      ++scale;
-  }
-  for (int i = 0; i < percent; ++i) v *= 100;
-  for (int i = 0; i < scale; ++i) v /= 1000;
+  for (int i = 0; i < l.percent; ++i) v *= 100;
+  for (int i = 0; i < l.scale; ++i) v /= 1000;
   // A subnormal number shows as 0 (spreadsheets hold none): its power of ten would overflow when the
   // exponent is taken out.
   if (std::fabs(v) < std::numeric_limits<double>::min()) v = 0;
@@ -637,22 +683,6 @@ std::string render_number(double v, const Section& s) {
     }
   }
   return out;
-}
-
-// Where a section shows a fraction ("# ?/?", "?/??", "# ?/8"): the index of its slash.
-bool find_fraction(const Section& s, size_t& slash) {
-  const std::vector<Token>& t = s.tokens;
-  for (size_t i = 0; i < t.size(); ++i) {
-    if (t[i].kind != Tok::Slash) continue;
-    bool before = i > 0 && is_placeholder(t[i - 1].kind);
-    bool after = i + 1 < t.size() && (is_placeholder(t[i + 1].kind) ||
-                                      (t[i + 1].kind == Tok::Literal && t[i + 1].text[0] >= '1' && t[i + 1].text[0] <= '9'));
-    if (before && after) {
-      slash = i;
-      return true;
-    }
-  }
-  return false;
 }
 
 // A non-negative number through a fraction section.
@@ -883,7 +913,6 @@ std::string render_without_digits(double v, const Section& s, bool sign) {
       break;
     case Tok::Percent: out += '%'; break;
     case Tok::Point: out += '.'; break;
-    case Tok::Comma: out += ','; break;
     case Tok::Slash: out += '/'; break;
     case Tok::Exp: out += t.text + (t.exp_plus ? "+" : "-"); break;
     default: break;
@@ -957,8 +986,7 @@ bool format_number(double v, std::string_view format, DateSystem system, std::st
     if (c.sign) out = "-" + out;  // an elapsed time, "-0:00" too
     return true;
   }
-  const bool has_digits = std::any_of(s.tokens.begin(), s.tokens.end(), [](const Token& t) { return is_placeholder(t.kind); });
-  if (!has_digits) {
+  if (!s.has_digits) {
     out = render_without_digits(v, s, c.sign);
     return true;
   }
@@ -967,8 +995,7 @@ bool format_number(double v, std::string_view format, DateSystem system, std::st
   for (const Token& t : s.tokens)
     if (t.kind == Tok::Percent) scaled *= 100;
   if (!std::isfinite(scaled)) return false;
-  size_t slash = 0;
-  out = find_fraction(s, slash) ? render_fraction(v, s, slash) : render_number(v, s);
+  out = s.layout.fraction ? render_fraction(v, s, s.layout.slash) : render_number(v, s);
   if (c.sign && out.find_first_of("123456789") != std::string::npos) out = "-" + out;
   return true;
 }
