@@ -572,6 +572,26 @@ double divided_by_power_of_ten(double v, int e) {
   return v / std::pow(10.0, e);
 }
 
+// A non-negative number with `decimals` places from its 15 significant digits, as a spreadsheet
+// shows it: the binary digits past them are noise ("%.0f" of 1.23456789E+25 ends in ...222874112).
+std::string fixed_digits(double v, int decimals) {
+  std::string out;
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.14e", v);  // d.dddddddddddddde+XX
+  const std::string mantissa = std::string(1, buf[0]) + std::string(buf + 2, 14);
+  const int e = v == 0 ? 0 : std::atoi(buf + 17);  // v is d.ddd... * 10^e
+  auto digit = [&](int place) { return place >= 0 && place < 15 && v != 0 ? mantissa[size_t(place)] : '0'; };
+  if (e < 0)
+    out = "0";
+  else
+    for (int i = 0; i <= e; ++i) out += digit(i);
+  if (decimals > 0) {
+    out += '.';
+    for (int k = 1; k <= decimals; ++k) out += digit(e + k);
+  }
+  return out;
+}
+
 std::string render_number(double v, const Section& s) {
   const std::vector<Token>& t = s.tokens;
   const Layout& l = s.layout;
@@ -601,10 +621,7 @@ std::string render_number(double v, const Section& s) {
     }
   }
   v = round_decimal(v, decimals);
-  // Sized to fit: a huge number with many decimal places runs past any fixed buffer.
-  std::vector<char> buf(size_t(std::snprintf(nullptr, 0, "%.*f", decimals, v)) + 1);
-  std::snprintf(buf.data(), buf.size(), "%.*f", decimals, v);
-  std::string digits = buf.data();
+  std::string digits = fixed_digits(v, decimals);
   std::string int_digits = digits.substr(0, digits.find('.'));
   std::string frac_digits = decimals ? digits.substr(digits.find('.') + 1) : "";
   if (int_digits == "0") int_digits.clear();
