@@ -359,15 +359,16 @@ void lay_out_number(Section& s) {
       add_literal(kept, ",");
       continue;
     }
-    size_t run_begin = i, run_end = i;
-    while (run_begin > 0 && t[run_begin - 1].kind == Tok::Comma) --run_begin;
+    // A run of commas at once, in one step however long it is.
+    size_t run_end = i;
     while (run_end < t.size() && t[run_end].kind == Tok::Comma) ++run_end;
-    const bool after_digit = run_begin > 0 && is_placeholder(t[run_begin - 1].kind);
+    const bool after_digit = i > 0 && is_placeholder(t[i - 1].kind);
     const bool before_digit = run_end < t.size() && is_placeholder(t[run_end].kind);
     if (i < l.int_end && !l.int_ph.empty() && l.int_ph.back() > i)
       l.grouping = true;
     else if (after_digit && !before_digit)
-      ++l.scale;
+      l.scale = int(std::min<size_t>(size_t(l.scale) + (run_end - i), 1000));
+    i = run_end - 1;
   }
   t.swap(kept);
   find_parts(t, l);
@@ -640,7 +641,7 @@ std::string render_number(double v, const Section& s) {
       }
       std::string d = int_digits;
       const size_t digits = std::max(d.size(), zeros);
-      while (d.size() < std::max(digits, spaces)) d = "0" + d;
+      d.insert(0, std::max(digits, spaces) - d.size(), '0');
       std::string g;
       for (size_t i = 0; i < d.size(); ++i) {
         if (i && (d.size() - i) % 3 == 0) g += d.size() - i < digits ? ',' : ' ';
@@ -673,7 +674,7 @@ std::string render_number(double v, const Section& s) {
   }
   if (!exp_ph.empty()) {
     std::string e = std::to_string(exponent < 0 ? -exponent : exponent);
-    while (e.size() < exp_ph.size()) e = "0" + e;
+    if (e.size() < exp_ph.size()) e.insert(0, exp_ph.size() - e.size(), '0');
     size_t n = exp_ph.size();
     for (size_t k = 0; k < n; ++k) {
       size_t idx = exp_ph[n - 1 - k];
@@ -826,7 +827,8 @@ std::string render_fraction(double v, const Section& s, size_t slash) {
 struct Format {
   std::vector<Section> sections;
   size_t numbers = 0;
-  const Section* text = nullptr;
+  size_t text = 0;  // the text section's index
+  bool has_text = false;
   bool general = false;  // the code is General alone, or empty
   bool conditional = false;
 };
@@ -841,10 +843,12 @@ void parse_format(std::string_view code, Format& f) {
   for (std::string_view part : split_sections(code)) f.sections.push_back(parse_section(part));
   const size_t n = f.sections.size();
   if (n > 3 || (n > 1 && has_token(f.sections.back(), Tok::At))) {
-    f.text = &f.sections[n > 3 ? 3 : n - 1];
+    f.text = n > 3 ? 3 : n - 1;
+    f.has_text = true;
     f.numbers = std::min<size_t>(n - 1, 3);
   } else if (has_token(f.sections.back(), Tok::At)) {
-    f.text = &f.sections.back();
+    f.text = n - 1;
+    f.has_text = true;
   } else {
     f.numbers = n;
   }
@@ -1019,9 +1023,9 @@ bool format_number(double v, std::string_view format, DateSystem system, std::st
 
 std::string format_text(std::string_view text, std::string_view format) {
   const Format& f = parsed_format(format);
-  if (!f.text) return std::string(text);
+  if (!f.has_text) return std::string(text);
   std::string out;
-  for (const Token& t : f.text->tokens) {
+  for (const Token& t : f.sections[f.text].tokens) {
     if (t.kind == Tok::Literal)
       out += t.text;
     else if (t.kind == Tok::At || t.kind == Tok::General)
