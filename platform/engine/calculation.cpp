@@ -1324,7 +1324,10 @@ void Workbook::keep_file_results(std::vector<std::pair<int, CellPos>> uncalculat
   values_changed_ = false;
   changed_.clear();
   uncalculated_ = std::move(uncalculated);
-  file_results_ = true;
+  // A file that asks to be calculated when opened may hold results that are not its formulas'
+  // (a writer that calculates nothing): the first calculate() evaluates every formula. Without
+  // the ask, its results are trusted as Excel trusts them, and calculate() evaluates what changed.
+  file_results_ = calc_settings_.full_calc_on_load;
   dirty_ = !uncalculated_.empty();
 }
 

@@ -1097,7 +1097,8 @@ class Workbook {
   // file), but for the formula cells listed (sheet id, cell; an array formula by any of its cells),
   // which the file left without one. The next calculation of changes evaluates each of those alone,
   // in the order of their dependencies, and nothing that reads them; the first calculate()
-  // evaluates every formula. A formula calling a function the engine does not have keeps the
+  // evaluates every formula when the file asks to be calculated on open (full_calc_on_load, read
+  // before this), else what changed, as later ones do. A formula calling a function the engine does not have keeps the
   // result its file held until something it reads changes (or the formula is set again); then it
   // is evaluated (#NAME?), and saves ask the program opening the file to calculate it
   // (recalculate_on_open).
@@ -1281,7 +1282,8 @@ class Workbook {
   bool unknown_calculated_ = false;
   // Formula cells a file left without a result (keep_file_results).
   std::vector<std::pair<int, CellPos>> uncalculated_;
-  // Formula cells hold a file's results, which the engine has not calculated.
+  // Formula cells hold the results of a file that asked to be calculated on open, which the
+  // engine has not calculated yet: calculate() evaluates everything.
   bool file_results_ = false;
   bool auto_calculate_ = true;
   bool calculating_ = false;
