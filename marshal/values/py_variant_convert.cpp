@@ -136,20 +136,24 @@ int fn_conv_py_variant_to_clr_variant(PyObject* value, void* target) {
     PyTypeObject* type = Py_TYPE(value);
     // An exact str, list, tuple or type of the datetime module is none of the first four kinds;
     // its answer may be kept.
-    int builtin = builtin_index(type, static_cast<const PyDateTime_CAPI*>(g_builtin.api));
+    int builtin = builtin_index(type, nullptr);
     int32_t code = -1;
+    if (builtin < 0) {
+        if (value == Py_None)
+            code = VAR_NONE;
+        else if (type == &PyBool_Type)
+            code = VAR_BOOL;
+        else if (PyLong_Check(value))
+            code = VAR_INT;
+        else if (PyFloat_Check(value))
+            code = VAR_FLOAT;
+        else
+            builtin = builtin_index(type, static_cast<const PyDateTime_CAPI*>(g_builtin.api));
+    }
     if (builtin >= 0) {
         const int32_t kept = kept_builtin_code(builtin);
         if (kept != 0)
             code = kept;
-    } else if (value == Py_None) {
-        code = VAR_NONE;
-    } else if (type == &PyBool_Type) {
-        code = VAR_BOOL;
-    } else if (PyLong_Check(value)) {
-        code = VAR_INT;
-    } else if (PyFloat_Check(value)) {
-        code = VAR_FLOAT;
     }
     if (code >= 0) {
         out->m_code = code;

@@ -1313,6 +1313,8 @@ void Workbook::set_calc_settings(const CalcSettings& settings) {
   if (recalculate) mark_dirty();
 }
 
+bool Workbook::plan_has_formulas() const { return !plan_->items.empty(); }
+
 void Workbook::formulas_changed(bool values) {
   plan_.reset();
   mark_dirty(values);

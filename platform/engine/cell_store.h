@@ -573,6 +573,18 @@ class BasicCellStore {
     b.forget_reach();
   }
 
+  // Whether a cell of the area may hold a formula, as the blocks over it know (and any cell
+  // waiting may).
+  bool may_hold_formula(const Area& a) const {
+    if (!pending_.empty()) return true;
+    for (size_t ci = first_column_at(a.first_column); ci < columns_.size() && columns_[ci].index <= a.last_column; ++ci) {
+      if (!columns_[ci].formulas) continue;
+      for (const Block& b : columns_[ci].blocks)
+        if (b.formulas && b.first <= a.last_row && b.end() > a.first_row) return true;
+    }
+    return false;
+  }
+
   // fn(pos, cell) for each cell holding a formula, column by column and down each column, looking
   // into the blocks that may hold one only. fn may change the cells' formulas; the store must keep
   // its cells while it runs.

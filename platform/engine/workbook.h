@@ -1195,10 +1195,12 @@ class Workbook {
   void note_change(int sheet_id, CellPos p);
   // Calculates every formula (`everything`) or what changed.
   void run_calculation(bool everything);
-  // Whether cell_value_changed has more to do than mark the workbook for calculation: a plan or
-  // lookups that follow single cells, or changes noted one by one (none are while everything is to
-  // be calculated anyway).
-  bool follows_cell_changes() const { return plan_ || lookups_ || !all_changed_; }
+  // Whether cell_value_changed has more to do than mark the workbook for calculation: lookups or
+  // a plan of formulas that follow single cells, or, while no plan is made, changes noted one by
+  // one (none are while everything is to be calculated anyway). A plan of no formula follows no
+  // change: a formula put later is noted itself, and evaluated over the values as they are.
+  bool follows_cell_changes() const { return lookups_ || (plan_ ? plan_has_formulas() : !all_changed_); }
+  bool plan_has_formulas() const;
   // Values changed that need no calculation (a formula's result from a file): only the latter.
   void drop_lookups() {
     if (lookups_) clear_lookups();
