@@ -491,11 +491,12 @@ void Worksheet::set_values(const Area& area, std::vector<CellValue>& values) {
   if (area.first_row > area.last_row || area.first_column > area.last_column ||
       int64_t(values.size()) != area.cell_count())
     throw_argument("The values do not fill the area " + area_name(area));
-  // The cells that hold a formula (by their place in `values`), and the first that refuses.
+  // The cells that hold a formula (by their place in `values`), and the first that refuses (a cell
+  // of an array formula holds it): looked for only where the blocks may hold formulas.
   std::vector<size_t> had_formula;
   const Cell* refusing = nullptr;
   CellPos refused{0, 0};
-  cells_.each(area, [&](CellPos p, const Cell& c) {
+  if (cells_.may_hold_formula(area)) cells_.each(area, [&](CellPos p, const Cell& c) {
     if (!refusing && c.in_array() && !Area::cell(p.row, p.column).contains(c.array_area())) {
       refusing = &c;
       refused = p;

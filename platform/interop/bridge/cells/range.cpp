@@ -194,6 +194,7 @@ PyRef get_value(void* self) {
 // The cells read from rows of values, in order: plain values convert at once, other objects are
 // kept by their place until all of the value is read, as from_object converts them.
 struct ReadCells {
+    ::engine::DateSystem system;
     std::vector<CellValue> values;
     std::vector<std::pair<size_t, clr::ObjectRef>> objects;  // by place in values, in order
     model::PlainValue scratch;                               // each cell as read, before add
@@ -215,6 +216,14 @@ struct ReadCells {
             break;
         }
         case Kind::Double: values.push_back(CellValue::number(v.number)); break;
+        case Kind::DateTime:
+            try {
+                values.push_back(CellValue::date_time(cell_serial_of(v.integer, system)));
+            } catch (const clr::Exception&) {  // refused where from_object refuses it, in its turn
+                add(model::box_value(model::system::datetime_type(), &v.integer, sizeof v.integer));
+                return true;
+            }
+            break;
         case Kind::Object: add(std::move(v.object)); return true;
         }
         return false;
@@ -293,7 +302,7 @@ void set_value(void* self, const VariantArg* value) {
         ::engine::DateSystem system = r.sheet.workbook().date_system();
         if (value == nullptr)
             clr::throw_null_reference();
-        ReadCells read;
+        ReadCells read{system};
         std::vector<ReadRow> rows;
         Scratch scratch(read.values, rows);
         const bool is_list = model::for_each_item(*value, 0, [&](const VariantArg& item, int depth) {
