@@ -69,6 +69,34 @@ void reanchor_rule(const Worksheet& sheet, Rule& rule, CellPos was, CellPos now,
   }
 }
 
+// A rule's areas replaced, its formulas re-anchored to their first cell (a rule left without areas
+// keeps them as they are).
+template <typename Rule>
+void set_rule_areas(const Worksheet& sheet, Rule& rule, std::vector<Area> areas) {
+  if (!areas.empty()) reanchor_rule(sheet, rule, rule_anchor(rule.areas), rule_anchor(areas), nullptr);
+  rule.areas = std::move(areas);
+}
+
+// Takes `cut` out of a rule's areas (one it covers in part split as area_without splits it), its
+// formulas re-anchored; whether its areas changed.
+template <typename Rule>
+bool cut_rule_areas(const Worksheet& sheet, Rule& rule, const Area& cut) {
+  std::vector<Area> kept;
+  for (const Area& a : rule.areas) area_without(a, cut, kept);
+  if (kept == rule.areas) return false;
+  set_rule_areas(sheet, rule, std::move(kept));
+  return true;
+}
+
+// The same for each rule of a list: one it leaves without areas goes (one that had none stays: it
+// is still being made).
+template <typename Rule>
+void cut_rules_areas(const Worksheet& sheet, std::vector<std::shared_ptr<Rule>>& rules, const Area& cut) {
+  rules.erase(std::remove_if(rules.begin(), rules.end(),
+                             [&](const std::shared_ptr<Rule>& r) { return cut_rule_areas(sheet, *r, cut) && r->areas.empty(); }),
+              rules.end());
+}
+
 // What an edit does to a sheet's rules of one kind, planned before its first change: the new areas
 // of the rules it changes (none: the rule goes), their formulas re-anchored to their new first
 // cells (`reanchor_rule`), and the rules it adds after them.
