@@ -174,7 +174,7 @@ uint64_t key(CellPos p) { return (uint64_t(uint32_t(p.row)) << 32) | uint32_t(p.
 // A copy decided whole before its first change: the region it takes from the source, checked, and
 // what it does to the destination. It is made from the two sheets as they stand, held const, so
 // that making one changes neither (but for the source's results brought up to date, which a copy of
-// values reads); Worksheet::apply then makes the changes, none of which refuses.
+// values reads); Worksheet::apply then makes the changes it checked.
 struct Worksheet::PastePlan {
   const Worksheet& sheet;  // the destination
   const Worksheet& source;
