@@ -25,6 +25,7 @@
 #include "engine/files_internal.h"
 #include "engine/unicode.h"
 #include "engine/xlsx/line_ends.h"
+#include "engine/xlsx/screen.h"
 
 namespace engine::files {
 
@@ -796,84 +797,6 @@ std::string encoding_fault(std::string_view raw, const std::string& encoding) {
 }
 
 }  // namespace
-
-namespace {
-
-// Replaces the named entries of an archive opened for writing, stored (libzip owns the copies it is
-// given and frees them when the archive closes or is discarded, which the caller does).
-void replace_entries(zip_t* za, const std::vector<std::pair<std::string, std::string>>& parts) {
-  for (const auto& [name, text] : parts) {
-    zip_int64_t idx = zip_name_locate(za, name.c_str(), 0);
-    if (idx < 0) throw std::runtime_error(name + " is not in the package");
-    void* copy = text.empty() ? nullptr : std::malloc(text.size());
-    if (!text.empty() && !copy) throw std::bad_alloc();
-    if (copy) std::memcpy(copy, text.data(), text.size());
-    zip_source_t* s = zip_source_buffer(za, copy, text.size(), copy != nullptr);
-    if (!s) {
-      std::free(copy);
-      throw std::bad_alloc();
-    }
-    if (zip_file_replace(za, zip_uint64_t(idx), s, 0) < 0) {
-      zip_source_free(s);
-      throw std::runtime_error(name + " cannot be replaced: " + zip_strerror(za));
-    }
-    // The package is only read back, never kept: deflating it again would cost more than the rest
-    // of the open.
-    if (zip_set_file_compression(za, zip_uint64_t(idx), ZIP_CM_STORE, 0) < 0)
-      throw std::runtime_error(name + " cannot be stored: " + zip_strerror(za));
-  }
-}
-
-// Closes an archive opened for writing, its changes written; discards it on failure.
-void close_written(zip_t* za, const char* what) {
-  if (zip_close(za) == 0) return;
-  std::string error = zip_strerror(za);
-  zip_discard(za);
-  throw std::runtime_error(std::string(what) + ": " + error);
-}
-
-}  // namespace
-
-std::string replace_parts(std::string_view content, const std::vector<std::pair<std::string, std::string>>& parts) {
-  zip_error_t err;
-  zip_error_init(&err);
-  // libzip owns the bytes it rewrites (it frees the buffer it replaces).
-  void* bytes = std::malloc(content.size() ? content.size() : 1);
-  if (!bytes) throw std::bad_alloc();
-  std::memcpy(bytes, content.data(), content.size());
-  zip_source_t* src = zip_source_buffer_create(bytes, content.size(), 1, &err);
-  if (!src) {
-    std::free(bytes);
-    throw std::runtime_error("the package cannot be opened for rewriting");
-  }
-  zip_t* za = zip_open_from_source(src, 0, &err);
-  if (!za) {
-    zip_source_free(src);
-    throw std::runtime_error(std::string("the package cannot be rewritten: ") + zip_error_strerror(&err));
-  }
-  zip_source_keep(src);
-  try {
-    try {
-      replace_entries(za, parts);
-    } catch (...) {
-      zip_discard(za);
-      throw;
-    }
-    close_written(za, "the package cannot be rewritten");
-  } catch (...) {
-    zip_source_free(src);
-    throw;
-  }
-  std::string out;
-  if (zip_source_open(src) == 0) {
-    char buf[65536];
-    zip_int64_t n;
-    while ((n = zip_source_read(src, buf, sizeof buf)) > 0) out.append(buf, size_t(n));
-    zip_source_close(src);
-  }
-  zip_source_free(src);
-  return out;
-}
 
 // A zip compression method as the format's list names it.
 static std::string method_name(zip_uint16_t method) {
