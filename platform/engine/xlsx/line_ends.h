@@ -32,7 +32,7 @@ class LineEnds {
       }
       ++at;
       const size_t next = std::min(text.find('\r', at), text.size());
-      std::copy(text.begin() + ptrdiff_t(at), text.begin() + ptrdiff_t(next), text.begin() + ptrdiff_t(to));
+      if (to < at) std::copy(text.begin() + ptrdiff_t(at), text.begin() + ptrdiff_t(next), text.begin() + ptrdiff_t(to));
       to += next - at;
       at = next;
     }
