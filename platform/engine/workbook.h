@@ -858,8 +858,14 @@ class Worksheet {
     c.set_file_result(false);
     cells_.note_formula(p);
   }
-  void paste_lines(const Worksheet& source, const Area& from, CellPos to, const PasteOptions& options, int axis,
-                   bool check = false);
+  // A copy of cells, or of whole rows or columns with their settings (copy.cpp): a plan made from
+  // the sheets as they stand, which checks it whole and changes neither, then its application.
+  enum class Copied : uint8_t { Cells,
+                                Rows,
+                                Columns };
+  struct PastePlan;
+  void paste_lines(const Worksheet& source, const Area& from, CellPos to, const PasteOptions& options, Copied what);
+  void apply(PastePlan& plan);
   // `checked`: check_shift and the lengths were checked for it.
   void insert_or_delete(const SheetShift& shift, bool other_sheets = true, bool checked = false);
   // The cells of `from` moved to `to` (of its size) as insert_cut_cells and move_cells move them,

@@ -1546,8 +1546,7 @@ void Worksheet::follow_rules(SheetRules& rules, const SheetShift& shift) const {
     const CellPos was = rule_anchor(rule.areas);
     if (!follow(rule.areas)) return false;
     const CellPos from = rule.areas.empty() ? was : shift.origin(rule_anchor(rule.areas));
-    if (!(from == was))
-      for (std::string* text : rule_formulas(rule)) *text = rule_formula_at(*this, *text, was, from, false);
+    reanchor_rule(*this, rule, was, from, nullptr);
     return true;
   };
   auto& validations = rules.validations;
