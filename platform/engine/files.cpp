@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -70,12 +71,6 @@ void make_folders(const std::string& folder, const std::string& shown) {
 }
 
 bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
-
-// The entry names of a zip package; false when it cannot be read as one.
-bool zip_entries(std::string_view content, std::vector<std::string>& names, std::string* content_types) {
-  // The content types say what kind of package it is within their first 64 KB.
-  return files::zip_directory(content, names, "[Content_Types].xml", content_types, 64 * 1024);
-}
 
 bool looks_like_text(std::string_view s) {
   if (starts_with(s, "\xFF\xFE") || starts_with(s, "\xFE\xFF")) return true;
@@ -168,13 +163,7 @@ bool files::is_zip_package(std::string_view content) {
 }
 
 FileFormat detect_format(std::string_view s) {
-  if (files::is_zip_package(s)) {
-    std::vector<std::string> names;
-    std::string types;
-    // A zip that cannot be read is taken for a damaged workbook, which the reader then reports.
-    if (!zip_entries(s, names, &types)) return FileFormat::Xlsx;
-    return files::package_format(names, types);
-  }
+  if (files::is_zip_package(s)) return files::open_package(s).format;
   if (is_encrypted_package(s)) return FileFormat::Xlsx;
   if (starts_with(s, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) return FileFormat::Xls;
   if (starts_with(s, "%PDF")) return FileFormat::Pdf;
@@ -296,31 +285,30 @@ std::unique_ptr<Workbook> open_workbook_from_memory(std::string_view content, co
   // A few bytes tell no format: a file named as a workbook package that holds less than a zip's
   // signature is a damaged package, not text.
   if (options.format == FileFormat::Unknown && content.size() < 4) {
-    FileFormat named = format_from_extension(name);
-    if (named == FileFormat::Xlsx || named == FileFormat::Xlsm || named == FileFormat::Xltx || named == FileFormat::Xltm)
+    if (files::is_workbook_package(format_from_extension(name)))
       fail(ErrorKind::FileFormat, "open", name,
            content.empty() ? "it is empty, not an XLSX package"
                            : "it holds " + std::to_string(content.size()) + (content.size() == 1 ? " byte" : " bytes") +
                                ", too few for an XLSX package");
   }
-  // A zip package's format is found as the XLSX reader opens it: the package is opened once.
-  const bool package = options.format == FileFormat::Unknown && files::is_zip_package(content);
+  // A zip package is opened once: for its format, then for its parts.
+  std::optional<files::OpenedPackage> package;
+  if (options.format == FileFormat::Unknown && files::is_zip_package(content)) package = files::open_package(content);
   FileFormat f = options.format;
-  if (f == FileFormat::Unknown && !package) f = detect_format(content);
+  if (f == FileFormat::Unknown) f = package ? package->format : detect_format(content);
   // An encrypted package is detected as XLSX, whatever format the options name.
   if ((f == FileFormat::Xlsx || options.format != FileFormat::Unknown) && is_encrypted_package(content))
     fail(ErrorKind::FileFormat, "open", name,
          std::string("it is an encrypted workbook, and the engine cannot decrypt it") +
            (options.password_given ? " (the password given is not used)" : ""));
   auto wb = std::make_unique<Workbook>();
-  if (package) files::read_xlsx(*wb, content, name, options, &f);
   if (format) *format = f;
   switch (f) {
   case FileFormat::Xlsx:
   case FileFormat::Xlsm:
   case FileFormat::Xltx:
   case FileFormat::Xltm:
-    if (!package) files::read_xlsx(*wb, content, name, options);
+    files::read_xlsx(*wb, content, name, options, package ? &*package : nullptr);
     break;
   case FileFormat::Csv:
   case FileFormat::Tsv:

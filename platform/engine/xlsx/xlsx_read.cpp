@@ -1408,14 +1408,11 @@ void read_screened(Workbook& out, std::string_view content, const std::string& s
 }  // namespace
 
 void read_xlsx(Workbook& out, std::string_view content, const std::string& shown, const LoadOptions& options,
-               FileFormat* detected) {
+               const OpenedPackage* opened) {
   try {
     std::vector<std::string> notes;
     // The parts the screen hands on as text: every reader takes them from here.
-    PartTexts texts = screen_xlsx(content, shown, notes, {}, detected);
-    if (detected && *detected != FileFormat::Xlsx && *detected != FileFormat::Xlsm && *detected != FileFormat::Xltx &&
-        *detected != FileFormat::Xltm)
-      return;
+    PartTexts texts = screen_xlsx(content, shown, notes, {}, opened);
     try {
       read_screened(out, content, shown, options, texts, notes);
     } catch (...) {
