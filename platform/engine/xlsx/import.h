@@ -404,7 +404,7 @@ class Import : public si::import_factory,
 // fix-up rewrote, each sheet part and the shared strings part empty (the reader reads them itself).
 // Made of the parts' texts alone when every other XML part is among them, else the package read
 // with those parts replaced; "" when that is the package as it is.
-std::string package_for_liborcus(std::string_view content, const Package& pkg, const PartTexts& texts,
+std::string package_for_liborcus(std::string_view content, const Package& pkg, const PartReader& parts,
                                  const PackageExtras& x);
 // The strings of the shared strings part, and the runs of those made of runs, by index; the run
 // properties without a model in `passed_over` (item -> kind).

@@ -2,13 +2,15 @@
 // parts the reader reads itself emptied.
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "engine/xlsx/import.h"
 #include "engine/xlsx/package_write.h"
+#include "engine/xlsx/part_tokens.h"
 
 namespace engine::files::xlsx {
 
-std::string package_for_liborcus(std::string_view content, const Package& pkg, const PartTexts& texts,
+std::string package_for_liborcus(std::string_view content, const Package& pkg, const PartReader& parts,
                                  const PackageExtras& x) {
   std::map<std::string, std::string> emptied;  // a part two sheets name is emptied once
   constexpr sv kMain = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"/>";
@@ -16,6 +18,11 @@ std::string package_for_liborcus(std::string_view content, const Package& pkg, c
     if (info.worksheet && !info.part.empty() && pkg.has(info.part)) emptied.emplace(info.part, "<worksheet " + std::string(kMain));
   if (!x.shared_strings_part.empty() && pkg.has(x.shared_strings_part))
     emptied.emplace(x.shared_strings_part, "<sst " + std::string(kMain));
+  // The parts read in pieces are checked as they are read; liborcus is given the others screened.
+  std::set<std::string> read_in_pieces;
+  for (const auto& [part, text] : emptied) read_in_pieces.insert(part);
+  parts.screen_all_but(read_in_pieces);
+  const PartTexts& texts = parts.texts();
   const auto emptied_here = [&](const std::string& part) { return emptied.count(part) > 0; };
   const bool at_hand = texts.ascii_names && std::all_of(texts.not_held.begin(), texts.not_held.end(), emptied_here);
   if (at_hand) {

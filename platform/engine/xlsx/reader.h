@@ -3,8 +3,6 @@
 #pragma once
 
 #include <orcus/spreadsheet/types.hpp>
-#include <orcus/zip_archive.hpp>
-#include <orcus/zip_archive_stream.hpp>
 
 #include <algorithm>
 #include <array>
@@ -105,16 +103,18 @@ bool written_number(sv text, double& v);
 
 // --- the package (package_read.cpp) and its relationships (relationships.cpp) -------------------------
 
-// The package's parts: each as the screen handed it on when it did (`texts`, which the relationship
-// fix-up may add to), else as it inflates.
+class PartReader;
+
+// The package's parts as the XML trees and the relationships read them, through the part reader
+// (part_tokens.h): each as the screen handed it on when it did (the relationship fix-up may add to
+// those), else as it inflates.
 class Package {
  public:
-  // `screen` is called on a part the screen left deferred before it is read here (screen_parts).
-  Package(std::string_view content, const PartTexts& texts, std::function<void(const std::string&)> screen = {});
+  explicit Package(const PartReader& parts);
   bool has(const std::string& name) const;
   bool read(const std::string& name, std::vector<unsigned char>& out) const;
   std::optional<XmlNode> xml(const std::string& name) const;
-  const std::vector<std::string>& names() const { return names_; }
+  const std::vector<std::string>& names() const;
 
   struct Rel {
     std::string type, target;
@@ -124,12 +124,8 @@ class Package {
   std::map<std::string, Rel> rels(const std::string& part) const;
 
  private:
-  const PartTexts& texts_;
-  std::function<void(const std::string&)> screen_;
-  orcus::zip_archive_stream_blob stream_;
-  orcus::zip_archive zip_;
-  std::vector<std::string> names_;
-  std::set<std::string> index_;  // of names_
+  const PartReader& parts_;
+  std::set<std::string> index_;  // of the names
 };
 
 // liborcus reads a part only through a target relative to its source: the relationship parts with

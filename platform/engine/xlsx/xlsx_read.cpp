@@ -567,7 +567,7 @@ class Builder {
     if (auto picture = rels.find(extras.picture_rid); picture != rels.end() && of_type(picture->second, "/image")) {
       // Its bytes exactly, as libzip gives them from the package's one open (the screen bounded the entry).
       std::string bytes;
-      read_entry(parts_.handle(), picture->second.target.c_str(), bytes, uint64_t(INT32_MAX));
+      parts_.read_entry(picture->second.target, bytes, uint64_t(INT32_MAX));
       if (!bytes.empty()) {
         try {
           ws.set_background(std::move(bytes));
@@ -1345,8 +1345,8 @@ namespace {
 // liborcus reads the workbook and the styles; the sheet parts and the shared strings, which it is
 // given empty, are read once liborcus is done.
 void read_parts(Workbook& out, std::string_view content, const std::string& shown, const LoadOptions& options,
-                const Package& pkg, const PartTexts& texts, PartReader& parts, PackageExtras& x) {
-  std::string for_liborcus = xlsx::package_for_liborcus(content, pkg, texts, x);
+                const Package& pkg, PartReader& parts, PackageExtras& x) {
+  std::string for_liborcus = xlsx::package_for_liborcus(content, pkg, parts, x);
   Import doc;
   {
     // The filter keeps what it read beside what it reported (some 20 bytes a cell): it goes
@@ -1362,21 +1362,10 @@ void read_parts(Workbook& out, std::string_view content, const std::string& show
   Builder(out, doc, pkg, parts, x, shown, options).build();
 }
 
-// The package read once the screen has passed it (`texts`).
+// The package read once the screen has passed it (`texts`), every part through `parts`.
 void read_screened(Workbook& out, std::string_view content, const std::string& shown, const LoadOptions& options,
-                   PartTexts& texts, std::vector<std::string>& notes) {
-  // The notes of the screen, and of the parts it left to be screened before another reader takes them.
-  const auto take_notes = [&] {
-    if (options.warnings)
-      for (std::string& note : notes) options.warnings->push_back({WarningKind::InvalidData, std::move(note)});
-    notes.clear();
-  };
-  const auto screen = [&](const std::vector<std::string>& parts) {
-    screen_parts(content, shown, texts, notes, parts);
-    take_notes();
-  };
-  take_notes();
-  const Package pkg(content, texts, [&](const std::string& part) { screen({part}); });
+                   PartTexts& texts, PartReader& parts) {
+  const Package pkg(parts);
   if (!pkg.has("[Content_Types].xml")) fail(ErrorKind::FileFormat, "open", shown, "it is a zip archive, not an XLSX workbook");
   relative_targets(pkg, texts);
   if (options.warnings)
@@ -1384,25 +1373,7 @@ void read_screened(Workbook& out, std::string_view content, const std::string& s
       options.warnings->push_back(
         {WarningKind::Limitation, "the part \"" + d.part + "\" (" + d.kind + ") is not kept: a save leaves it out"});
   PackageExtras x = read_package_extras(pkg);
-  // The parts left to the sheet reader are checked as it reads them; liborcus is given the others
-  // screened.
-  std::vector<std::string> not_read_here;
-  for (const std::string& part : texts.deferred) {
-    bool read_here = part == x.shared_strings_part;
-    for (const xlsx::SheetInfo& info : x.sheet_infos) read_here = read_here || (info.worksheet && info.part == part);
-    if (!read_here) not_read_here.push_back(part);
-  }
-  screen(not_read_here);
-  PartReader parts(texts, shown, options.warnings);
-  try {
-    read_parts(out, content, shown, options, pkg, texts, parts, x);
-  } catch (...) {
-    // The parts read to their end are checked; the others are screened before this goes on.
-    for (auto part = texts.deferred.begin(); part != texts.deferred.end();)
-      part = parts.checked(*part) ? texts.deferred.erase(part) : std::next(part);
-    throw;
-  }
-  screen(parts.unchecked());  // parts no sheet read, checked as the screen checks every part
+  read_parts(out, content, shown, options, pkg, parts, x);
 }
 
 }  // namespace
@@ -1413,15 +1384,10 @@ void read_xlsx(Workbook& out, std::string_view content, const std::string& shown
     std::vector<std::string> notes;
     // The parts the screen hands on as text: every reader takes them from here.
     PartTexts texts = screen_xlsx(content, shown, notes, {}, opened);
-    try {
-      read_screened(out, content, shown, options, texts, notes);
-    } catch (...) {
-      // What goes wrong after the screen comes after what it would have refused in the parts it left
-      // to their readers.
-      std::vector<std::string> left(texts.deferred.begin(), texts.deferred.end());
-      screen_parts(content, shown, texts, notes, left);
-      throw;
-    }
+    if (options.warnings)
+      for (std::string& note : notes) options.warnings->push_back({WarningKind::InvalidData, std::move(note)});
+    PartReader parts(content, texts, shown, options.warnings);
+    parts.read([&] { read_screened(out, content, shown, options, texts, parts); });
   } catch (const EngineError& e) {
     if (e.kind() == ErrorKind::FileFormat || e.kind() == ErrorKind::IO) throw;
     fail(ErrorKind::FileFormat, "open", shown, std::string("the XLSX file holds what the engine refuses: ") + e.what());
