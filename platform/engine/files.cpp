@@ -119,16 +119,7 @@ const char* file_format_name(FileFormat f) {
 }
 
 bool can_open(FileFormat f) {
-  switch (f) {
-  case FileFormat::Xlsx:
-  case FileFormat::Xlsm:
-  case FileFormat::Xltx:
-  case FileFormat::Xltm:
-  case FileFormat::Csv:
-  case FileFormat::Tsv:
-  case FileFormat::TabDelimited: return true;
-  default: return false;
-  }
+  return files::is_workbook_package(f) || f == FileFormat::Csv || f == FileFormat::Tsv || f == FileFormat::TabDelimited;
 }
 
 bool can_save(FileFormat f) {
@@ -303,24 +294,22 @@ std::unique_ptr<Workbook> open_workbook_from_memory(std::string_view content, co
            (options.password_given ? " (the password given is not used)" : ""));
   auto wb = std::make_unique<Workbook>();
   if (format) *format = f;
-  switch (f) {
-  case FileFormat::Xlsx:
-  case FileFormat::Xlsm:
-  case FileFormat::Xltx:
-  case FileFormat::Xltm:
+  if (files::is_workbook_package(f)) {
     files::read_xlsx(*wb, content, name, options, package ? &*package : nullptr);
-    break;
-  case FileFormat::Csv:
-  case FileFormat::Tsv:
-  case FileFormat::TabDelimited:
-    files::read_text(*wb, content, f, options.text, name, options.warnings);
-    break;
-  case FileFormat::Unknown:
-    fail(ErrorKind::FileFormat, "open", name,
-         content.empty() ? "it is empty, not a spreadsheet" : "it is not a spreadsheet (its content is of no known format)");
-  default:
-    fail(ErrorKind::FileFormat, "open", name,
-         std::string("it is a ") + file_format_name(f) + " file, a format this engine does not open");
+  } else {
+    switch (f) {
+    case FileFormat::Csv:
+    case FileFormat::Tsv:
+    case FileFormat::TabDelimited:
+      files::read_text(*wb, content, f, options.text, name, options.warnings);
+      break;
+    case FileFormat::Unknown:
+      fail(ErrorKind::FileFormat, "open", name,
+           content.empty() ? "it is empty, not a spreadsheet" : "it is not a spreadsheet (its content is of no known format)");
+    default:
+      fail(ErrorKind::FileFormat, "open", name,
+           std::string("it is a ") + file_format_name(f) + " file, a format this engine does not open");
+    }
   }
   if ((options.parts & kLoadAllParts) != kLoadAllParts) keep_parts(*wb, options.parts);
   if (f == FileFormat::Csv || f == FileFormat::Tsv || f == FileFormat::TabDelimited) take_text_style(*wb, options.text_style);
