@@ -38,13 +38,6 @@ void PartReader::settle_failed() const {
   screen_parts(content_, shown_, texts_, notes, {texts_.deferred.begin(), texts_.deferred.end()});
 }
 
-void PartReader::screen_all_but(const std::set<std::string>& read_in_pieces) const {
-  std::vector<std::string> parts;
-  for (const std::string& part : texts_.deferred)
-    if (!read_in_pieces.count(part)) parts.push_back(part);
-  screen(parts);
-}
-
 const std::string* PartReader::whole(const std::string& part) const {
   if (texts_.deferred.count(part)) screen({part});
   const PartText* held = texts_.find(part);

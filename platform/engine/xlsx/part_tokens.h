@@ -26,7 +26,6 @@ namespace engine::files::xlsx {
 // screened:
 // - a part read whole (`whole`, `read_entry`) is screened first, as the screen screens a part;
 // - a part read in pieces (`pieces`) comes with its check, which its reader feeds as it inflates;
-// - the parts liborcus is given (`screen_all_but`) are screened before it reads them;
 // - `read` runs the load and then screens every deferred part no read has checked; when the load
 //   fails it screens those first, so that a package is refused as the screen would refuse it.
 // No reader opens an entry of the package itself: every read of a part goes through one of these.
@@ -74,15 +73,11 @@ class PartReader {
   Pieces pieces(const std::string& part) const;
   // A part read in pieces was checked to its end.
   void passed(const std::string& part) const { checked_.insert(part); }
-  // Every deferred part but those read in pieces, screened now (before liborcus is given the package).
-  void screen_all_but(const std::set<std::string>& read_in_pieces) const;
   // The text of a part read for the last time is let go of: a part as the package holds it is
   // inflated again should it be read, one the screen rewrote stays.
   void let_go(const std::string& part);
   const std::string& shown() const { return shown_; }
   void note(const std::string& what) const;
-  // The texts the screen handed on (the package made for liborcus is made of them).
-  const PartTexts& texts() const { return texts_; }
 
  private:
   struct zip* handle() const;

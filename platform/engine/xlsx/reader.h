@@ -1,5 +1,5 @@
 // What the XLSX reader's files share: the package and its XML, and what the package holds beyond
-// what liborcus's import reports (the workbook and styles parts; the sheet parts are read here).
+// the records of import.h (the workbook and styles parts; the sheet parts are read here).
 #pragma once
 
 #include <orcus/spreadsheet/types.hpp>
@@ -127,10 +127,6 @@ class Package {
   const PartReader& parts_;
   std::set<std::string> index_;  // of the names
 };
-
-// liborcus reads a part only through a target relative to its source: the relationship parts with
-// absolute targets ("/xl/worksheets/sheet1.xml") get them rewritten, their texts put in `texts`.
-void relative_targets(const Package& pkg, PartTexts& texts);
 
 // --- styles (styles_read.cpp) -------------------------------------------------------------------------
 
@@ -358,6 +354,7 @@ void read_sheet_rules(const SheetExtras& extras, const std::vector<Style>& dxfs,
 
 struct SheetInfo {
   std::string name, rid, part, state;  // part: "" when the workbook's relationships lack rid
+  std::string written_name;            // the name as the part spells it (its escapes not decoded)
   std::string sheet_id;
   bool worksheet = true;  // false for a chart, dialog or macro sheet
 };
@@ -370,8 +367,8 @@ struct NameInfo {
   std::optional<std::string> local_written;  // localSheetId as the file writes it
 };
 
-// What the package holds beyond liborcus's import, read once liborcus is done; what went wrong is
-// kept to be raised where the reading needs it.
+// What the package holds beyond the records of import.h, read before the workbook is built; what
+// went wrong is kept to be raised where the reading needs it.
 // A link to another workbook as its part holds it (without ids), or why it is not kept.
 struct ExternalLinkRead {
   std::string part;
@@ -396,7 +393,8 @@ struct PackageExtras {
   // The authors of threaded comments by their ids (the author fields of each note).
   std::map<std::string, ThreadedNote> persons;
   StyleExtras styles;
-  std::string shared_strings_part;  // "" when the workbook has none
+  std::optional<XmlNode> styles_part;  // the styles part's tree, whose formats make the workbook's styles
+  std::string shared_strings_part;     // "" when the workbook has none
   std::vector<ExternalLinkRead> external_links;
   // The items of the workbook and styles parts the engine keeps no model of: "part: item", kind.
   std::map<std::string, std::string> passed_over;

@@ -964,8 +964,6 @@ class Screen {
     package_total_ += st.size;
     if (package_total_ > limits_.package_bytes)
       refuse("the package inflates to more than " + std::to_string(limits_.package_bytes / kMiB) + " MB, the limit a package may take");
-    for (const char* c = st.name; *c; ++c)
-      if (static_cast<unsigned char>(*c) >= 0x80) texts_.ascii_names = false;
     // 2. What the entry inflates to, never more than it declared; its XML read as it comes.
     std::unique_ptr<zip_file_t, EntryCloser> f(zip_fopen_index(za_, i, 0));
     if (!f) refuse("the XLSX file is damaged (truncated or corrupted): " + part + " cannot be inflated (" + zip_strerror(za_) + ")");
@@ -1091,7 +1089,7 @@ PartTexts screen_xlsx(std::string_view content, const std::string& shown, std::v
     error = opened->error;
   } else {
     // ZIP_CHECKCONS: each entry's local header agrees with the central directory, which is what
-    // liborcus reads, so both see the same entries with the same sizes.
+    // the readers take, so every reader sees the same entries with the same sizes.
     package = std::shared_ptr<zip_t>(open_zip(content, ZIP_CHECKCONS, error).release(), ZipCloser());
   }
   if (!package) refuse("the XLSX file is damaged (truncated or corrupted): the zip archive cannot be read (" + error + ")");

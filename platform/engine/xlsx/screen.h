@@ -27,7 +27,7 @@ struct PackageLimits {
   uint64_t ratio_floor_bytes = uint64_t(16) << 20;
 };
 // The text of a part as the readers take it: UTF-8, the Transitional names, line ends normalised,
-// spans clamped. `rewritten` when it differs from the entry's bytes (liborcus is then given it).
+// spans clamped. `rewritten` when it differs from the entry's bytes.
 struct PartText {
   std::string text;
   bool rewritten = false;
@@ -40,7 +40,6 @@ struct PartTexts {
   // Of those, the ones past what is held that the screen left to be checked where they are read, as
   // they inflate (PartCheck), or by screen_parts before any other reader takes them.
   std::set<std::string> deferred;
-  bool ascii_names = true;  // every entry's name is ASCII (a package made anew names them alike)
   // The screen's open of the package, which the readers of the parts it does not hold read through.
   std::shared_ptr<struct zip> package;
   const PartText* find(const std::string& name) const {

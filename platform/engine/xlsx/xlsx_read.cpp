@@ -1,10 +1,8 @@
-// XLSX files read with liborcus's filter (the workbook part and the styles, through its import
-// interfaces) and the reader's own readers (the sheet parts and the shared strings, each read once
-// as it inflates; what the filter passes over of the rest: theme colours, alignment, comments,
-// sheet states, ...): together they feed the engine's model.
-#include <orcus/config.hpp>
+// XLSX files read by the reader's own readers, each part once: the workbook, styles, property and
+// theme parts as trees (workbook_read.cpp), the sheet parts and the shared strings as they inflate
+// (sheet_cells_read.cpp), comments, notes' boxes and threads as the workbook is built; together they
+// feed the engine's model.
 #include <orcus/exception.hpp>
-#include <orcus/orcus_xlsx.hpp>
 
 #include <algorithm>
 #include <cctype>
@@ -118,7 +116,7 @@ class Builder {
         model_of_.push_back(-1);
         continue;
       }
-      // The name as the file spells it names the sheet to liborcus; its escapes are decoded here.
+      // The name as the file spells it; its escapes are decoded here.
       std::string name = doc_.sheets[i]->data().name_;
       decode_escapes(name);
       try {
@@ -263,7 +261,7 @@ class Builder {
     return out;
   }
 
-  // liborcus gives colours as ARGB; the package tells theme and indexed colours apart.
+  // The records give colours as ARGB; the extras tell theme and indexed colours apart.
   static Color rgb_color(std::optional<uint32_t> v, const std::optional<Color>& extra) {
     if (extra && (extra->kind == ColorKind::Theme || extra->kind == ColorKind::Indexed || extra->tint != 0)) return *extra;
     if (v) return Color::rgb(*v);
@@ -1080,7 +1078,7 @@ class Builder {
   }
 
   void build_names() {
-    // The file's own list gives scopes and hidden flags; liborcus's import gives the global ones.
+    // The file's own list gives scopes and hidden flags.
     std::vector<std::tuple<std::string, std::string, int, bool, std::string>> all;
     const int sheets = int(model_of_.size());
     for (const auto& n : defined_names_) {
@@ -1342,38 +1340,29 @@ using xlsx::PartReader;
 
 namespace {
 
-// liborcus reads the workbook and the styles; the sheet parts and the shared strings, which it is
-// given empty, are read once liborcus is done.
-void read_parts(Workbook& out, std::string_view content, const std::string& shown, const LoadOptions& options,
-                const Package& pkg, PartReader& parts, PackageExtras& x) {
-  std::string for_liborcus = xlsx::package_for_liborcus(content, pkg, parts, x);
+// The records of the workbook from the trees its parts' readers made (the sheets in the workbook
+// part's order, the formats of the styles part); the sheet parts and the shared strings part are
+// read into them as they inflate, once, as the workbook is built.
+void read_parts(Workbook& out, const std::string& shown, const LoadOptions& options, const Package& pkg,
+                PartReader& parts, PackageExtras& x) {
   Import doc;
-  {
-    // The filter keeps what it read beside what it reported (some 20 bytes a cell): it goes
-    // before the workbook is built.
-    orcus::orcus_xlsx filter(&doc);
-    orcus::config cfg(orcus::format_t::xlsx);
-    cfg.debug = false;
-    cfg.structure_check = false;
-    filter.set_config(cfg);
-    filter.read_stream(for_liborcus.empty() ? content : std::string_view(for_liborcus));
-  }
-  for_liborcus = std::string();
+  doc.date1904 = x.date1904;
+  for (size_t i = 0; i < x.sheet_infos.size(); ++i) doc.append_sheet(orcus::spreadsheet::sheet_t(i), x.sheet_infos[i].written_name);
+  if (x.styles_part) xlsx::import_styles(*x.styles_part, doc);
+  x.styles_part.reset();
   Builder(out, doc, pkg, parts, x, shown, options).build();
 }
 
-// The package read once the screen has passed it (`texts`), every part through `parts`.
-void read_screened(Workbook& out, std::string_view content, const std::string& shown, const LoadOptions& options,
-                   PartTexts& texts, PartReader& parts) {
+// The package read once the screen has passed it, every part through `parts`.
+void read_screened(Workbook& out, const std::string& shown, const LoadOptions& options, PartReader& parts) {
   const Package pkg(parts);
   if (!pkg.has("[Content_Types].xml")) fail(ErrorKind::FileFormat, "open", shown, "it is a zip archive, not an XLSX workbook");
-  relative_targets(pkg, texts);
   if (options.warnings)
     for (const xlsx::DroppedPart& d : xlsx::dropped_parts(pkg))
       options.warnings->push_back(
         {WarningKind::Limitation, "the part \"" + d.part + "\" (" + d.kind + ") is not kept: a save leaves it out"});
   PackageExtras x = read_package_extras(pkg);
-  read_parts(out, content, shown, options, pkg, parts, x);
+  read_parts(out, shown, options, pkg, parts, x);
 }
 
 }  // namespace
@@ -1387,7 +1376,7 @@ void read_xlsx(Workbook& out, std::string_view content, const std::string& shown
     if (options.warnings)
       for (std::string& note : notes) options.warnings->push_back({WarningKind::InvalidData, std::move(note)});
     PartReader parts(content, texts, shown, options.warnings);
-    parts.read([&] { read_screened(out, content, shown, options, texts, parts); });
+    parts.read([&] { read_screened(out, shown, options, parts); });
   } catch (const EngineError& e) {
     if (e.kind() == ErrorKind::FileFormat || e.kind() == ErrorKind::IO) throw;
     fail(ErrorKind::FileFormat, "open", shown, std::string("the XLSX file holds what the engine refuses: ") + e.what());
