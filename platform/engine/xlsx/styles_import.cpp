@@ -19,12 +19,24 @@ E named(const std::pair<sv, E> (&names)[N], sv v, E fallback) {
 
 using P = ss::fill_pattern_t;
 constexpr std::pair<sv, P> kPatterns[] = {
-  {"solid", P::solid},           {"darkDown", P::dark_down},         {"darkGray", P::dark_gray},
-  {"darkGrid", P::dark_grid},    {"darkHorizontal", P::dark_horizontal}, {"darkTrellis", P::dark_trellis},
-  {"darkUp", P::dark_up},        {"darkVertical", P::dark_vertical}, {"gray0625", P::gray_0625},
-  {"gray125", P::gray_125},      {"lightDown", P::light_down},       {"lightGray", P::light_gray},
-  {"lightGrid", P::light_grid},  {"lightHorizontal", P::light_horizontal}, {"lightTrellis", P::light_trellis},
-  {"lightUp", P::light_up},      {"lightVertical", P::light_vertical}, {"mediumGray", P::medium_gray},
+  {"solid", P::solid},
+  {"darkDown", P::dark_down},
+  {"darkGray", P::dark_gray},
+  {"darkGrid", P::dark_grid},
+  {"darkHorizontal", P::dark_horizontal},
+  {"darkTrellis", P::dark_trellis},
+  {"darkUp", P::dark_up},
+  {"darkVertical", P::dark_vertical},
+  {"gray0625", P::gray_0625},
+  {"gray125", P::gray_125},
+  {"lightDown", P::light_down},
+  {"lightGray", P::light_gray},
+  {"lightGrid", P::light_grid},
+  {"lightHorizontal", P::light_horizontal},
+  {"lightTrellis", P::light_trellis},
+  {"lightUp", P::light_up},
+  {"lightVertical", P::light_vertical},
+  {"mediumGray", P::medium_gray},
 };
 using B = ss::border_style_t;
 constexpr std::pair<sv, B> kLines[] = {
@@ -45,16 +57,26 @@ constexpr std::pair<sv, B> kLines[] = {
 };
 using H = ss::hor_alignment_t;
 constexpr std::pair<sv, H> kHorizontal[] = {
-  {"left", H::left},           {"center", H::center}, {"right", H::right},
-  {"justify", H::justified},   {"distributed", H::distributed}, {"fill", H::filled},
+  {"left", H::left},
+  {"center", H::center},
+  {"right", H::right},
+  {"justify", H::justified},
+  {"distributed", H::distributed},
+  {"fill", H::filled},
 };
 using V = ss::ver_alignment_t;
 constexpr std::pair<sv, V> kVertical[] = {
-  {"top", V::top}, {"center", V::middle}, {"bottom", V::bottom}, {"justify", V::justified}, {"distributed", V::distributed},
+  {"top", V::top},
+  {"center", V::middle},
+  {"bottom", V::bottom},
+  {"justify", V::justified},
+  {"distributed", V::distributed},
 };
 using U = ss::underline_t;
 constexpr std::pair<sv, U> kUnderlines[] = {
-  {"none", U::none}, {"double", U::double_line}, {"singleAccounting", U::single_accounting},
+  {"none", U::none},
+  {"double", U::double_line},
+  {"singleAccounting", U::single_accounting},
   {"doubleAccounting", U::double_accounting},
 };
 
@@ -72,7 +94,9 @@ void rgb_of(const XmlNode* color, Set set) {
   if (!rgb || (rgb->size() != 8 && rgb->size() != 6)) return;
   uint32_t v = 0;
   for (char c : *rgb) {
-    const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                 : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                                        : -1;
     if (d < 0) return;
     v = v << 4 | uint32_t(d);
   }
