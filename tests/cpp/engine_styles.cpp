@@ -421,8 +421,9 @@ TEST(EngineStyles, NumberFormatsShowValuesAsASpreadsheetDoes) {
     {CellValue::number(0.75), "#18", "6:00 PM"},
     {CellValue::number(1.5), "#46", "36:00:00"},
     {CellValue::number(1.0 / 86400), "mm:ss.0", "00:01.0"},
-    {CellValue::date_time(45352), "", "3/1/2024"},
-    {CellValue::date_time(45352.25), "", "3/1/2024 6:00"},
+    // A date put takes a date format; given General again, it shows the number it is.
+    {CellValue::date_time(45352), "", "45352"},
+    {CellValue::date_time(45352.25), "", "45352.25"},
     {CellValue::number(0.1 + 0.2), "", "0.3"},
     {CellValue::number(1e20), "", "1E+20"},
     {CellValue::number(123456789012.0), "", "123456789012"},
