@@ -106,8 +106,7 @@ bool written_number(sv text, double& v);
 class PartReader;
 
 // The package's parts as the XML trees and the relationships read them, through the part reader
-// (part_tokens.h): each as the screen handed it on when it did (the relationship fix-up may add to
-// those), else as it inflates.
+// (part_tokens.h): each as the screen handed it on when it did, else as it inflates.
 class Package {
  public:
   explicit Package(const PartReader& parts);
