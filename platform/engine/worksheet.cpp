@@ -790,7 +790,7 @@ std::string Worksheet::shown_text(const CellValue& v, uint32_t style) const {
   DateSystem system = w.date_system();
   switch (v.type()) {
   case CellType::Empty: return "";
-  case CellType::Bool: return v.as_bool() ? "TRUE" : "FALSE";
+  case CellType::Bool: return format_text(v.as_bool() ? "TRUE" : "FALSE", fmt);
   case CellType::Error: return error_text(v.as_error());
   case CellType::String: return fmt.empty() ? std::string(v.as_string()) : format_text(v.as_string(), fmt);
   case CellType::DateTime:
@@ -801,8 +801,8 @@ std::string Worksheet::shown_text(const CellValue& v, uint32_t style) const {
     const Style& st = w.styles().get(style);
     if (st.custom.empty() && (st.number == 14 || st.number == 22) && w.date_order().day_first)
       f = w.short_date_code(true, st.number == 22);
-    if (v.type() == CellType::Int && f.empty()) return std::to_string(v.as_int());
-    if (v.type() != CellType::Int && f.empty() && std::isfinite(v.as_double())) return number_to_text(v.as_double());
+    if (v.type() == CellType::Int && f.empty()) return general_text(double(v.as_int()));
+    if (v.type() != CellType::Int && f.empty() && std::isfinite(v.as_double())) return general_text(v.as_double());
     std::string out;
     if (!format_number(v.as_double(), f, system, out, true)) return "#######";
     return out;
