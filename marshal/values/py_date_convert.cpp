@@ -52,6 +52,12 @@ TimeSpanArgBuilder copy_py_datetimedelta(PyObject* object) {
                               PyDateTime_DELTA_GET_MICROSECONDS(object));
 }
 
+// Whether an exact datetime or time has its tzinfo field (the headers before 3.10 keep their macro
+// for the interpreter's own build).
+bool has_tzinfo_field(PyObject* object) {
+    return reinterpret_cast<_PyDateTime_BaseTZInfo*>(object)->hastzinfo != 0;
+}
+
 // The UTC offset of a datetime or time in ticks; false with the exception. `has_offset` is false for
 // a naive value (no tzinfo, or utcoffset() answering None).
 bool get_utc_offset(PyObject* object, bool& has_offset, int64_t& offset) {
@@ -60,9 +66,9 @@ bool get_utc_offset(PyObject* object, bool& has_offset, int64_t& offset) {
     // answer otherwise.
     bool naive;
     if (Py_TYPE(object) == PyDateTimeAPI->DateTimeType) {
-        naive = !_PyDateTime_HAS_TZINFO(object) || reinterpret_cast<PyDateTime_DateTime*>(object)->tzinfo == Py_None;
+        naive = !has_tzinfo_field(object) || reinterpret_cast<PyDateTime_DateTime*>(object)->tzinfo == Py_None;
     } else if (Py_TYPE(object) == PyDateTimeAPI->TimeType) {
-        naive = !_PyDateTime_HAS_TZINFO(object) || reinterpret_cast<PyDateTime_Time*>(object)->tzinfo == Py_None;
+        naive = !has_tzinfo_field(object) || reinterpret_cast<PyDateTime_Time*>(object)->tzinfo == Py_None;
     } else {
         PyObject* tzinfo = PyObject_GetAttr(object, PyWrpIdDateTime_Tzinfo);
         if (tzinfo == nullptr)
