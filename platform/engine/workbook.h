@@ -567,6 +567,9 @@ class Worksheet {
   void load_value(int32_t row, int32_t column, CellValue v, uint32_t style);
   // For loaders: set_formula(text) then, when `cached` is given, set_cached_value(*cached).
   void load_formula(int32_t row, int32_t column, std::string_view text, const CellValue* cached);
+  // For loaders: a file's formula the parser refuses, kept as written (formula::unread_formula) with
+  // its cached result, as load_formula keeps a formula that calls a function the engine does not have.
+  void load_unread_formula(int32_t row, int32_t column, std::string_view text, const CellValue* cached);
   // For loaders: marks the formula of a cell as one calculated at every calculation
   // (Cell::calculated_always); a cell without a formula is left as it is.
   void mark_calculated_always(int32_t row, int32_t column);
@@ -819,6 +822,7 @@ class Worksheet {
   // Gives the cell `c` at p a formula parsed for it, sharing the tree of the formula above it or
   // left of it when its own is that tree moved.
   void put_formula(CellPos p, Cell& c, formula::Formula f, FormulaKind kind);
+  void load_parsed_formula(CellPos p, formula::Formula f, const CellValue* cached);
   // The stored cell above p, null if none.
   const Cell* above_of(CellPos p) const { return p.row == 0 ? nullptr : cells_.find({p.row - 1, p.column}); }
   // The formula of a neighbour of the cell at p whose tree, moved there, is `f`; null if none.

@@ -830,11 +830,19 @@ void Worksheet::load_value(int32_t row, int32_t column, CellValue v, uint32_t st
 
 void Worksheet::load_formula(int32_t row, int32_t column, std::string_view text, const CellValue* cached) {
   check_cell(row, column);
-  Workbook& w = wb();
   const CellPos p{row, column};
+  load_parsed_formula(p, formula::parse_formula(text, Syntax::A1, wb().sheet_names(), {id_, p}), cached);
+}
+
+void Worksheet::load_unread_formula(int32_t row, int32_t column, std::string_view text, const CellValue* cached) {
+  check_cell(row, column);
+  load_parsed_formula({row, column}, formula::unread_formula(text), cached);
+}
+
+void Worksheet::load_parsed_formula(CellPos p, formula::Formula f, const CellValue* cached) {
+  const int32_t row = p.row, column = p.column;
   Cell* found = cells_.find(p);
   if (found) check_cell_not_in_array(*found, row, column, "change");
-  formula::Formula f = formula::parse_formula(text, Syntax::A1, w.sheet_names(), {id_, p});
   Cell& c = found ? *found : new_cell(p);
   put_formula(p, c, std::move(f), FormulaKind::Normal);
   note_used(Area::cell(row, column));

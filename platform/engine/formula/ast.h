@@ -28,6 +28,7 @@ enum class NodeKind : uint8_t {
   Paren,     // parentheses kept for printing
   Array,     // an array constant
   Missing,   // an omitted argument: "IF(A1,,2)"
+  Unread,    // a file's formula the parser cannot read: `text` as written (without '='), #NAME? when calculated
 };
 
 // Union joins references with ',' (inside parentheses, or bare in a defined name).

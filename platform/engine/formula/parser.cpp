@@ -506,9 +506,15 @@ class Parser {
       return n;
     case T::Error:
       next();
-      // "#REF!A1": a removed sheet
+      // "#REF!A1": a removed sheet; "#REF!#REF!": deleted cells of a removed sheet
       if (t.error == ErrorValue::Ref && peek().type == T::Ident && try_reference(host_.sheet_id, true, n)) {
         n.ref.sheet_deleted = true;
+        return n;
+      }
+      if (t.error == ErrorValue::Ref && peek().type == T::Error && peek().error == ErrorValue::Ref) {
+        next();
+        make_ref(n, host_.sheet_id, true);
+        n.ref.sheet_deleted = n.ref.deleted = true;
         return n;
       }
       n.kind = NodeKind::Error;
@@ -1191,6 +1197,7 @@ class Printer {
     case NodeKind::Bool: out += n.boolean ? "TRUE" : "FALSE"; break;
     case NodeKind::Error: out += error_text(n.error); break;
     case NodeKind::Missing: break;
+    case NodeKind::Unread: out += n.text; break;
     case NodeKind::Ref: ref(n.ref, out); break;
     case NodeKind::Name:
       if (n.name_sheet_id != -1) out += sheet_prefix(n.name_sheet_id);
@@ -1347,6 +1354,14 @@ std::string quote_sheet_name(const std::string& name) {
 Formula parse_formula(std::string_view text, Syntax syntax, const SheetNames& sheets, const Host& host,
                       bool bare_union) {
   return Parser(text, syntax, sheets, host, bare_union).run();
+}
+
+Formula unread_formula(std::string_view text) {
+  Formula f;
+  f.root.kind = NodeKind::Unread;
+  f.root.text = text.substr(!text.empty() && text[0] == '=' ? 1 : 0);
+  f.calls_unknown = true;
+  return f;
 }
 
 bool parses_as_moved(std::string_view text, Syntax syntax, const Host& host, const Formula& base, CellPos origin) {
