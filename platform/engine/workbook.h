@@ -1177,6 +1177,7 @@ class Workbook {
     explicit SheetNameView(const Workbook& wb) : wb_(wb) {}
     int sheet_id(std::string_view name) const override;
     std::string sheet_name(int id) const override;
+    void span_sheets(int first_id, int last_id, std::vector<int>& out) const override;
     int external_id(size_t place, std::string_view sheet) const override;
     size_t external_place(int id, std::string* sheet) const override;
 

@@ -237,7 +237,9 @@ void Worksheet::set_name(std::string_view name) {
     std::vector<const formula::Ref*> refs;
     std::vector<const formula::Node*> names;
     formula::collect_references(f.root, refs, names);
-    return std::any_of(refs.begin(), refs.end(), [&](const formula::Ref* r) { return r->explicit_sheet && r->sheet_id == id_; });
+    return std::any_of(refs.begin(), refs.end(), [&](const formula::Ref* r) {
+      return (r->explicit_sheet && r->sheet_id == id_) || r->last_sheet_id == id_;
+    });
   };
   for (auto& s : w.sheets_) s->rewrite_item_formulas(names_this, &renamed);
   std::string old = std::move(name_);

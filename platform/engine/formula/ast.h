@@ -49,6 +49,7 @@ enum class Op : uint8_t { Add,
 
 struct Ref {
   int sheet_id = -1;            // the sheet referred to (resolved when parsed); below -1 a linked workbook's
+  int last_sheet_id = -1;       // a span of sheets ("Sheet1:Sheet3!A1"): the other end's, -1 for one sheet
   bool explicit_sheet = false;  // written with "Sheet!"
   bool sheet_deleted = false;   // the sheet was removed: "#REF!A1"
   bool deleted = false;         // the cells were deleted: "#REF!"
@@ -57,6 +58,7 @@ struct Ref {
   bool is_range = false;       // written with ':' (even "A1:A1")
   bool whole_rows = false;     // "2:5"
   bool whole_columns = false;  // "B:D"
+  bool ends_quoted = false;    // a span written with each name quoted alone ("Sheet1:'My 3'!A1")
 };
 
 // The rows of an array constant, out of line: a pointer in every node in place of a vector.
@@ -98,9 +100,9 @@ struct Node {  // the small members first: a formula holds many nodes
   std::string text;  // string literal, name, function name
   const FunctionDef* fn = nullptr;
   Ref ref;
-  std::vector<Node> children;
-  ArrayRows array;      // rows of an array constant
   uint16_t height = 1;  // levels of the tree from this node down, as parsed (bounded there)
+  std::vector<Node> children;
+  ArrayRows array;  // rows of an array constant
 };
 
 // The parser refuses formulas nested deeper than kMaxNesting (parentheses, calls, signs) or whose

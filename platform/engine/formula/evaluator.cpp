@@ -283,6 +283,19 @@ Scalar Evaluator::ref_scalar(int sheet_id, const Area& a) {
   return ctx_.cell_value(sheet_id, row, col);
 }
 
+// A span of sheets reads as the union of its area on each sheet, in the workbook's order: the
+// functions that take references read every one, to the others it is #VALUE!.
+Operand Evaluator::span_areas(const Ref& r) {
+  std::vector<int> ids;
+  ctx_.span_sheets(r.sheet_id, r.last_sheet_id, ids);
+  if (ids.empty()) return Operand::error(ErrorValue::Ref);
+  const Area a = area_of(r);
+  std::vector<RefValue> areas;
+  areas.reserve(ids.size());
+  for (int id : ids) areas.push_back({id, a});
+  return Operand::of_union(std::move(areas));
+}
+
 Area Evaluator::area_of(const Ref& r) const {
   return row_offset_ == 0 && column_offset_ == 0 ? r.area : moved_area(r, row_offset_, column_offset_);
 }
@@ -293,7 +306,7 @@ bool Evaluator::leaf_scalar(const Node& n, Scalar& out) {
   case NodeKind::Bool: out = Scalar::logical(n.boolean); return true;
   case NodeKind::String: out = Scalar::str(n.text); return true;
   case NodeKind::Ref:
-    if (n.ref.deleted || n.ref.sheet_deleted) return false;
+    if (n.ref.deleted || n.ref.sheet_deleted || n.ref.last_sheet_id >= 0) return false;
     out = ref_scalar(n.ref.sheet_id, area_of(n.ref));
     return true;
   default: return false;
@@ -569,6 +582,7 @@ Operand Evaluator::eval(const Node& n) {
   case NodeKind::Unread: return Operand::error(ErrorValue::Name);
   case NodeKind::Ref:
     if (n.ref.deleted || n.ref.sheet_deleted) return Operand::error(ErrorValue::Ref);
+    if (n.ref.last_sheet_id >= 0) return span_areas(n.ref);
     return Operand::of_ref(n.ref.sheet_id, area_of(n.ref));
   case NodeKind::Name: return eval_name(n);
   case NodeKind::Paren: return eval(n.children[0]);

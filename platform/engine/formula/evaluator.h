@@ -182,6 +182,7 @@ class Evaluator {
   Operand elementwise(const Operand& a, const Operand& b, Op op);
   Operand lift(const Operand& o, const std::function<Scalar(const Scalar&)>& fn);
   Area area_of(const Ref& r) const;
+  Operand span_areas(const Ref& r);
 
   Context& ctx_;
   Host host_;

@@ -470,6 +470,12 @@ class Parser {
     case T::LBrace: return array_constant();
     case T::QuotedSheet: {
       next();
+      if (peek().type == T::Colon && (peek(1).type == T::Ident || peek(1).type == T::QuotedSheet) &&
+          peek(2).type == T::Bang) {  // "'My 1':'My 3'!A1"
+        const std::string_view last = peek(1).text;
+        pos_ += 3;
+        return after_span(t.text, last, true);
+      }
       if (peek().type != T::Bang) fail("'!' expected after the sheet name '" + std::string(t.text) + "'");
       next();
       return after_sheet(t.text);
@@ -479,6 +485,14 @@ class Parser {
         next();
         next();
         return after_sheet(t.text);
+      }
+      // "Sheet1:Sheet3!A1": a span of sheets
+      if (peek(1).type == T::Colon && (peek(2).type == T::Ident || peek(2).type == T::QuotedSheet) &&
+          peek(3).type == T::Bang) {
+        const std::string_view last = peek(2).text;
+        const bool quoted = peek(2).type == T::QuotedSheet;
+        pos_ += 4;
+        return after_span(t.text, last, quoted);
       }
       if (peek(1).type == T::LParen) return function_call();
       break;
@@ -575,7 +589,33 @@ class Parser {
     return id;
   }
 
+  // The reference after a span of sheets ("Sheet1:Sheet3!", "'My 1:My 3'!"): of cells, every
+  // sheet from the one to the other holding them.
+  Node after_span(std::string_view first, std::string_view last, bool ends_quoted) {
+    const std::string span = std::string(first) + ":" + std::string(last);
+    if ((!first.empty() && first[0] == '[') || (!last.empty() && last[0] == '['))
+      fail("the span of sheets '" + span + "' names a linked workbook");
+    const int a = sheet_of(first), b = sheet_of(last);
+    const Token& t = peek();
+    Node r;
+    if (t.type == T::Error && t.error == ErrorValue::Ref) {
+      next();
+      make_ref(r, a, true);
+      r.ref.deleted = true;
+    } else if (!(t.type == T::Number && syntax_ == Syntax::A1 && try_rows(a, true, r)) &&
+               !(t.type == T::Ident && try_reference(a, true, r))) {
+      fail("a reference of cells is expected after '" + span + "!'");
+    }
+    if (b != a) r.ref.last_sheet_id = b;
+    r.ref.ends_quoted = ends_quoted;
+    return r;
+  }
+
   Node after_sheet(std::string_view sheet) {
+    // "'My 1:My 3'!A1": sheet names hold no ':', so a quoted one is a span
+    if (const size_t colon = sheet.find(':');
+        colon != std::string_view::npos && (sheet.empty() || sheet[0] != '[') && sheets_.sheet_id(sheet) == -1)
+      return after_span(sheet.substr(0, colon), sheet.substr(colon + 1), false);
     if (sheet == "[0]" && peek().type == T::Ident) {
       // "[0]!Name": a name of this workbook, as files write one.
       const Token& t = next();
@@ -1249,6 +1289,8 @@ class Printer {
   void ref(const Ref& r, std::string& out) const {
     if (r.sheet_deleted) {
       out += "#REF!";
+    } else if (r.last_sheet_id >= 0) {
+      out += span_prefix(r);
     } else if (r.explicit_sheet || r.sheet_id != host_.sheet_id) {
       out += sheet_prefix(r.sheet_id);
     }
@@ -1297,6 +1339,20 @@ class Printer {
       if (r.is_range || !a.is_single_cell())
         out += ":" + part('R', r.abs_last_row, a.last_row, h.row) + part('C', r.abs_last_column, a.last_column, h.column);
     }
+  }
+
+  // "Sheet1:Sheet3!", quoted whole where either name has to be, as the format writes it: "'My 1:My 3'!";
+  // or each name quoted alone where it has to be, when it was written so ("Sheet1:'My 3'!").
+  std::string span_prefix(const Ref& r) const {
+    const std::string a = sheets_.sheet_name(r.sheet_id), b = sheets_.sheet_name(r.last_sheet_id);
+    const std::string qa = quote_sheet_name(a), qb = quote_sheet_name(b);
+    if ((qa == a && qb == b) || r.ends_quoted) return qa + ":" + qb + "!";
+    std::string quoted = "'";
+    for (char c : a + ":" + b) {
+      if (c == '\'') quoted += '\'';
+      quoted += c;
+    }
+    return quoted + "'!";
   }
 
   // "Sheet1!", "'My sheet'!", and for a linked workbook's sheet "[1]Sheet1!" or "'[1]My sheet'!"

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/formula/ast.h"
 
@@ -19,6 +20,12 @@ class SheetNames {
   virtual int sheet_id(std::string_view name) const = 0;
   // The current name of a sheet.
   virtual std::string sheet_name(int sheet_id) const = 0;
+  // The sheets of a span from one end to the other, in the workbook's order whichever end comes
+  // first (a sheet gone is left out).
+  virtual void span_sheets(int first_id, int last_id, std::vector<int>& out) const {
+    out.assign(1, first_id);
+    if (last_id != first_id) out.push_back(last_id);
+  }
   // Links to other workbooks: the id (below -1) of a sheet of the link at `place` (from 1), or of
   // the link itself for an empty sheet name; -1 if there is none.
   virtual int external_id(size_t place, std::string_view sheet) const {
