@@ -564,7 +564,7 @@ void Workbook::check_shifted_lengths(int sheet, const std::vector<SheetShift>& s
   for (const auto& s : sheets_)
     if (other_sheets || s->id() == sheet) s->check_shifted_lengths(sheet, shifts, s->id() == sheet, then, edit);
   for (const DefinedName& n : names_) {
-    if (!n.refers_to || formula::printed_units_bound(n.refers_to->root, 4 * kMaxSheetNameUnits) <= kMaxFormulaUnits) continue;
+    if (!n.refers_to || formula::printed_units_bound(*n.refers_to, 4 * kMaxSheetNameUnits) <= kMaxFormulaUnits) continue;
     formula::Formula f = *n.refers_to;
     bool changed = false;
     for (const SheetShift& sh : shifts)

@@ -332,7 +332,7 @@ const formula::Formula& Cell::formula_at(CellPos p, formula::Formula& scratch) c
 CellFormula* Worksheet::shareable(CellPos p, const formula::Formula& f) const {
   auto fits = [&](const Cell& n) -> CellFormula* {
     const CellFormula* s = n.formula_;
-    if (!s || n.in_array() || s->formula.is_volatile != f.is_volatile) return nullptr;
+    if (!s || n.in_array() || s->formula.is_volatile != f.is_volatile || !formula::same_spaces(s->formula, f)) return nullptr;
     return formula::same_when_moved(s->formula.root, f.root, p.row - s->origin.row, p.column - s->origin.column)
              ? n.formula_
              : nullptr;
@@ -901,6 +901,7 @@ struct Worksheet::FormulaRuns {
     CellFormula* a = above.second;
     const CellFormula* b = c.formula_;
     if (a && a != b && above.first == CellPos{now.row - 1, now.column} && a->formula.is_volatile == b->formula.is_volatile &&
+        formula::same_spaces(a->formula, b->formula) &&
         formula::same_when_moved(a->formula.root, b->formula.root, b->origin.row - a->origin.row,
                                  b->origin.column - a->origin.column))
       c.hold(a, c.kind());
@@ -963,7 +964,7 @@ void Worksheet::check_shifted_lengths(int sheet, const std::vector<SheetShift>& 
   cells_.read_formula_cells(unreached, [&](CellPos was, const Cell& c) {
     const CellFormula* tree = c.formula_;
     if (tree == passed || c.kind() == FormulaKind::ArrayMember) return;
-    if (formula::printed_units_bound(tree->formula.root, 4 * kMaxSheetNameUnits) <= kMaxFormulaUnits) {
+    if (formula::printed_units_bound(tree->formula, 4 * kMaxSheetNameUnits) <= kMaxFormulaUnits) {
       passed = tree;
       return;
     }
@@ -990,7 +991,7 @@ void Worksheet::check_shifted_lengths(int sheet, const std::vector<SheetShift>& 
     }
     if (shifted(f.root))
       refuse_shifted_formula(std::string("the ") + which + " formula of a " + rule + " of sheet '" + name_ + "'",
-                             formula::print_node(f.root, Syntax::A1, names, host, text.find("_xlfn.") != std::string::npos), edit);
+                             formula::print_body(f, Syntax::A1, names, host, text.find("_xlfn.") != std::string::npos), edit);
   };
   for (const auto& v : rules_.validations) {
     check(v->formula1, "first", "validation");
@@ -1018,7 +1019,7 @@ void Worksheet::rewrite_item_formulas(const std::function<bool(formula::Formula&
     }
     if (!edit(f)) return;
     const bool file_form = text.find("_xlfn.") != std::string::npos;
-    text = formula::print_node(f.root, Syntax::A1, printed ? *printed : names, host, file_form);
+    text = formula::print_body(f, Syntax::A1, printed ? *printed : names, host, file_form);
   };
   for (const auto& v : rules_.validations) {
     rewrite(v->formula1);

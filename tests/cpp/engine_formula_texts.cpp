@@ -123,3 +123,76 @@ TEST(EngineFormulaTexts, SpansOfSheetsFollowTheEditsOfSheets) {
   EXPECT_EQ(out.formula(0, 0), "=SUM(#REF!A1)");
   EXPECT_EQ(out.value(0, 0), CellValue::error(ErrorValue::Ref));
 }
+
+// A formula's spaces (and line ends and tabs) are kept where they are written: around operators and
+// operands, after '(' and before ')', around ',' and in an empty call; the space between two
+// references is their intersection, however long. The value is that of the text without them.
+TEST(EngineFormulaTexts, SpacesAreKeptAsWritten) {
+  auto wb = spans_book();
+  Worksheet& out = wb->sheet(5);
+  for (int32_t r = 0; r < 4; ++r) out.set_value(r, 0, CellValue::number(r + 1));
+  out.set_value(0, 1, CellValue::string("0.0"));
+  const struct {
+    const char* spaced;
+    const char* plain;
+  } cases[] = {
+    {"=TEXT(A1, B1)", "=TEXT(A1,B1)"},
+    {"= A1 + A2 ", "=A1+A2"},
+    {"=SUM( A1:A3 )", "=SUM(A1:A3)"},
+    {"=IF(A1>0 , \"x\" ,  \"y\")", "=IF(A1>0,\"x\",\"y\")"},
+    {"=SUM(A1:A3 A2:A4)", "=SUM(A1:A3 A2:A4)"},
+    {"=SUM(A1:A3   A2:A4)", "=SUM(A1:A3 A2:A4)"},
+    {"=SUM((A1:A2 , A3:A4))", "=SUM((A1:A2,A3:A4))"},
+    {"=PI( )", "=PI()"},
+    {"=-  A1 %", "=-A1%"},
+    {"=IF(A1,, 2)", "=IF(A1,,2)"},
+    {"=IF(A1, )", "=IF(A1,)"},
+    {"=SUM(A1,\n\tA2)", "=SUM(A1,A2)"},
+    {"=( A1 )*2", "=(A1)*2"},
+    {"=SUM(Sheet1:Sheet3!A1 , 1)", "=SUM(Sheet1:Sheet3!A1,1)"},
+    {"={1,2} * 2", "={1,2}*2"},
+  };
+  for (int32_t r = 0; r < int32_t(std::size(cases)); ++r) {
+    out.set_formula(r, 3, cases[r].spaced);
+    out.set_formula(r, 4, cases[r].plain);
+  }
+  for (int32_t r = 0; r < int32_t(std::size(cases)); ++r) {
+    EXPECT_EQ(out.formula(r, 3), cases[r].spaced);
+    EXPECT_EQ(out.formula(r, 4), cases[r].plain);
+    EXPECT_EQ(out.value(r, 3), out.value(r, 4)) << cases[r].spaced;
+  }
+}
+
+// Spaces follow the edits that rewrite a formula's references (rows and columns inserted and
+// deleted, a sheet renamed or removed, a copy moved elsewhere) and go through a file; a column of
+// formulas alike but for their spaces keeps each one's.
+TEST(EngineFormulaTexts, SpacesFollowEditsAndFiles) {
+  auto wb = spans_book();
+  Worksheet& out = wb->sheet(5);
+  out.set_formula(0, 3, "=TEXT(C10, B10)");
+  out.set_formula(1, 3, "=SUM( Sheet2!A1 , C10 )");
+  out.set_formula(2, 3, "=C1 + 1");
+  out.set_formula(3, 3, "=C2+1");
+  out.set_formula(4, 3, "=C3  +  1");
+  out.insert_rows(0, 1);
+  out.delete_columns(0, 1);
+  EXPECT_EQ(out.formula(1, 2), "=TEXT(B11, A11)");
+  EXPECT_EQ(out.formula(2, 2), "=SUM( Sheet2!A1 , B11 )");
+  EXPECT_EQ(out.formula(3, 2), "=B2 + 1");
+  EXPECT_EQ(out.formula(4, 2), "=B3+1");
+  EXPECT_EQ(out.formula(5, 2), "=B4  +  1");
+  wb->sheet(1).set_name("My two");
+  EXPECT_EQ(out.formula(2, 2), "=SUM( 'My two'!A1 , B11 )");
+  out.paste(out, Area::cell(1, 2), {20, 4});
+  EXPECT_EQ(out.formula(20, 4), "=TEXT(D30, C30)");
+
+  engine_test::MemorySink sink;
+  save_workbook(*wb, sink);
+  auto again = open_workbook_from_memory(sink.bytes);
+  Worksheet& read = *again->find_sheet("Out");
+  for (int32_t r : {1, 2, 3, 4, 5}) EXPECT_EQ(read.formula(r, 2), out.formula(r, 2));
+  EXPECT_EQ(read.formula(20, 4), "=TEXT(D30, C30)");
+
+  wb->remove_sheet(1);
+  EXPECT_EQ(out.formula(2, 2), "=SUM( #REF!A1 , B11 )");
+}

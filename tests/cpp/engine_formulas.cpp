@@ -883,7 +883,9 @@ TEST(EngineFormulas, AFormulaUnderAnotherSharesItsTreeOnlyWhenParsingWouldGiveIt
     {"=A1*B1", "=A2*B2", true},
     {"=A1*B1", "=a2*b2", true},
     {"=A1*B1", "  =A2*B2", true},
-    {"=A1*B1", "=A2 * B2", true},
+    {"=A1*B1", "=A2 * B2", false},  // the spaces are kept: a tree of its own
+    {"=A1 * B1", "=A2*B2", false},
+    {"=A1 * B1", "=A2 * B2", true},
     {"=$A$1+A1", "=$A$1+A2", true},
     {"=A$1*$B1", "=A$1*$B2", true},
     {"=-A1%+(B1^2-3.5E1)/C$9", "=-A2%+(B2^2-3.5E1)/C$9", true},

@@ -101,6 +101,7 @@ struct Node {  // the small members first: a formula holds many nodes
   const FunctionDef* fn = nullptr;
   Ref ref;
   uint16_t height = 1;  // levels of the tree from this node down, as parsed (bounded there)
+  uint16_t space = 0;   // its spaces as written: Formula::spaces[space - 1]; 0 for none
   std::vector<Node> children;
   ArrayRows array;  // rows of an array constant
 };
@@ -111,10 +112,19 @@ struct Node {  // the small members first: a formula holds many nodes
 constexpr int kMaxNesting = 256;
 constexpr int kMaxDepth = 1024;
 
+// The spaces written about a node: before its text, after it (before the operator, separator or
+// parenthesis that follows; between two references they are the intersection), and between the
+// parentheses of a call without arguments.
+struct Spacing {
+  std::string before, after, inside;
+  bool operator==(const Spacing& o) const { return before == o.before && after == o.after && inside == o.inside; }
+};
+
 struct Formula {
   Node root;
-  bool is_volatile = false;    // calls TODAY, NOW, ...
-  bool calls_unknown = false;  // calls a function the engine does not have
+  std::vector<Spacing> spaces;  // of the nodes that were written with spaces
+  bool is_volatile = false;     // calls TODAY, NOW, ...
+  bool calls_unknown = false;   // calls a function the engine does not have
 };
 
 using FormulaPtr = std::shared_ptr<const Formula>;

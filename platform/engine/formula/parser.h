@@ -66,7 +66,9 @@ bool parses_as_moved(std::string_view text, Syntax syntax, const Host& host, con
 // after its first edition as files do ("_xlfn.IFS").
 std::string print_formula(const Formula& f, Syntax syntax, const SheetNames& sheets, const Host& host,
                           bool file_form = false);
-// One expression, without '='.
+// The formula's text without '=', with its spaces.
+std::string print_body(const Formula& f, Syntax syntax, const SheetNames& sheets, const Host& host, bool file_form = false);
+// One expression, without '=' (and without the spaces its formula holds).
 std::string print_node(const Node& n, Syntax syntax, const SheetNames& sheets, const Host& host, bool file_form = false);
 
 // A sheet name as written in a reference: quoted when it has to be ("'My Sheet'", "'It''s'").

@@ -229,7 +229,8 @@ bool same_scalar(const Scalar& a, const Scalar& b) {
 bool same_when_moved(const Node& a, const Node& b, int32_t dr, int32_t dc) {
   if (a.kind != b.kind || a.op != b.op || a.boolean != b.boolean || a.error != b.error ||
       a.name_sheet_id != b.name_sheet_id || std::memcmp(&a.number, &b.number, sizeof a.number) != 0 ||
-      a.fn != b.fn || a.height != b.height || a.text != b.text || a.children.size() != b.children.size() ||
+      a.fn != b.fn || a.height != b.height || a.space != b.space || a.text != b.text ||
+      a.children.size() != b.children.size() ||
       a.array.size() != b.array.size())
     return false;
   if (a.kind == NodeKind::Ref && !same_ref_when_moved(a.ref, b.ref, dr, dc)) return false;
@@ -279,6 +280,12 @@ size_t printed_units_bound(const Node& n, size_t longest_sheet_name) {
     if (units >= SIZE_MAX / 4) return SIZE_MAX / 4;
   }
   return units;
+}
+
+size_t printed_units_bound(const Formula& f, size_t longest_sheet_name) {
+  size_t units = printed_units_bound(f.root, longest_sheet_name);
+  for (const Spacing& s : f.spaces) units += s.before.size() + s.after.size() + s.inside.size();
+  return std::min(units, SIZE_MAX / 4);
 }
 
 void make_sheets_explicit(Node& root) {
