@@ -196,3 +196,24 @@ TEST(EngineFormulaTexts, SpacesFollowEditsAndFiles) {
   wb->remove_sheet(1);
   EXPECT_EQ(out.formula(2, 2), "=SUM( #REF!A1 , B11 )");
 }
+
+// A formula whose references are all gone (a column deleted, then the sheet removed) is saved as a
+// formula and reads back as one, with the error it gives.
+TEST(EngineFormulaTexts, AFormulaOfDeletedReferencesIsSavedAsAFormula) {
+  auto wb = spans_book();
+  Worksheet& out = wb->sheet(5);
+  out.set_formula(0, 0, "=SUM(Sheet2!B2)");
+  out.set_formula(1, 0, "=SUM(Sheet2!B:B, Sheet2!B2)");
+  wb->sheet(1).delete_columns(1, 1);
+  wb->remove_sheet(1);
+  EXPECT_EQ(out.formula(0, 0), "=SUM(#REF!#REF!)");
+  EXPECT_EQ(out.formula(1, 0), "=SUM(#REF!#REF!, #REF!#REF!)");
+  engine_test::MemorySink sink;
+  save_workbook(*wb, sink);
+  auto again = open_workbook_from_memory(sink.bytes);
+  Worksheet& read = *again->find_sheet("Out");
+  for (int32_t r : {0, 1}) {
+    EXPECT_EQ(read.formula(r, 0), out.formula(r, 0));
+    EXPECT_EQ(read.value(r, 0), CellValue::error(ErrorValue::Ref));
+  }
+}
