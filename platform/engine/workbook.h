@@ -521,6 +521,9 @@ class Worksheet {
   FormulaKind formula_kind(int32_t row, int32_t column) const;
   // One formula for an area, calculated as an array; its values fill the area.
   void set_array_formula(const Area& area, std::string_view text, Syntax syntax = Syntax::A1);
+  // For loaders: an array formula of a file that the parser refuses, kept as written
+  // (formula::unread_formula) as set_array_formula puts a formula.
+  void load_unread_array_formula(const Area& area, std::string_view text);
   // The area of the array formula holding a cell; false if none.
   bool array_area(int32_t row, int32_t column, Area& out) const;
   // Removes the array formula holding a cell, keeping its values (or only the formula text in the
@@ -823,6 +826,8 @@ class Worksheet {
   // left of it when its own is that tree moved.
   void put_formula(CellPos p, Cell& c, formula::Formula f, FormulaKind kind);
   void load_parsed_formula(CellPos p, formula::Formula f, const CellValue* cached);
+  // set_array_formula with the formula `parse` gives, asked once the area is checked.
+  void put_array_formula(const Area& area, std::string_view text, const std::function<formula::Formula()>& parse);
   // The stored cell above p, null if none.
   const Cell* above_of(CellPos p) const { return p.row == 0 ? nullptr : cells_.find({p.row - 1, p.column}); }
   // The formula of a neighbour of the cell at p whose tree, moved there, is `f`; null if none.

@@ -607,15 +607,23 @@ constexpr int64_t kMaxFormulaArea = 1 << 20;
 }  // namespace
 
 void Worksheet::set_array_formula(const Area& area, std::string_view text, Syntax syntax) {
+  put_array_formula(area, text, [&] {
+    return formula::parse_formula(text, syntax, wb().sheet_names(), {id_, {area.first_row, area.first_column}});
+  });
+}
+
+void Worksheet::load_unread_array_formula(const Area& area, std::string_view text) {
+  put_array_formula(area, text, [&] { return formula::unread_formula(text); });
+}
+
+void Worksheet::put_array_formula(const Area& area, std::string_view text, const std::function<formula::Formula()>& parse) {
   check_area(area);
   check_formula_length(*this, area.first_row, area.first_column, text);
-  Workbook& w = wb();
   if (area.cell_count() > kMaxFormulaArea) throw_out_of_range("The area of an array formula is limited to 1048576 cells");
   check_not_in_array(area, "change");
   const CellPos first{area.first_row, area.first_column};
   Cell keep;  // holds the formula until the cells do
-  keep.hold(CellFormula::make(formula::parse_formula(text, syntax, w.sheet_names(), {id_, first}), first),
-            FormulaKind::ArrayAnchor);
+  keep.hold(CellFormula::make(parse(), first), FormulaKind::ArrayAnchor);
   keep.formula_->array_area = area;
   for (int32_t r = area.first_row; r <= area.last_row; ++r)
     for (int32_t c = area.first_column; c <= area.last_column; ++c) {

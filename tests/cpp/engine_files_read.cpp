@@ -485,7 +485,7 @@ TEST(EngineFilesRead, FormulasOfAnErrorStayFormulas) {
 }
 
 // Formulas that cannot be calculated stay formulas with their file's results, through a save and an
-// open: one the parser cannot read (kept as written), one calling a function the engine does not
+// open: one the parser cannot read (kept as written, an array formula's too), one calling a function the engine does not
 // have (a text result "TRUE" too, which a calculated formula's would not be trusted as), and one
 // whose references are all deleted cells of a removed sheet. A change of what a call reads makes it #NAME?.
 TEST(EngineFilesRead, FormulasThatCannotBeCalculatedKeepTheirTextsAndResults) {
@@ -493,7 +493,9 @@ TEST(EngineFilesRead, FormulasThatCannotBeCalculatedKeepTheirTextsAndResults) {
     base_package(),
     "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><f>A1+(</f><v>4</v></c>"
     "<c r=\"C1\" t=\"str\"><f>NOSUCH(A1)</f><v>TRUE</v></c><c r=\"D1\" t=\"str\"><f>NOSUCH(A1)</f><v>abc</v></c>"
-    "<c r=\"E1\" t=\"e\"><f>SUM(#REF!#REF!)</f><v>#REF!</v></c><c r=\"F1\" t=\"str\"><f>A1=1</f><v>TRUE</v></c></row></sheetData>");
+    "<c r=\"E1\" t=\"e\"><f>SUM(#REF!#REF!)</f><v>#REF!</v></c><c r=\"F1\" t=\"str\"><f>A1=1</f><v>TRUE</v></c>"
+    "<c r=\"G1\"><f t=\"array\" ref=\"G1:G2\">A1:A2+(</f><v>3</v></c></row>"
+    "<row r=\"2\"><c r=\"G2\"><v>5</v></c></row></sheetData>");
   const struct {
     int32_t column;
     const char* formula;
@@ -504,6 +506,7 @@ TEST(EngineFilesRead, FormulasThatCannotBeCalculatedKeepTheirTextsAndResults) {
     {3, "=NOSUCH(A1)", CellValue::string("abc")},
     {4, "=SUM(#REF!#REF!)", CellValue::error(ErrorValue::Ref)},
     {5, "=A1=1", CellValue::boolean(true)},  // calculated again
+    {6, "=A1:A2+(", CellValue::number(3)},   // an array formula, each cell with its result
   };
   auto wb = open(xlsx);
   MemorySink sink;
@@ -514,6 +517,10 @@ TEST(EngineFilesRead, FormulasThatCannotBeCalculatedKeepTheirTextsAndResults) {
       EXPECT_EQ(book->sheet(0).formula(0, c.column), c.formula) << c.formula;
       EXPECT_EQ(book->sheet(0).value(0, c.column), c.value) << c.formula;
     }
+    Area array;
+    EXPECT_TRUE(book->sheet(0).array_area(1, 6, array));
+    EXPECT_EQ(array, (Area{0, 6, 1, 6}));
+    EXPECT_EQ(book->sheet(0).value(1, 6), CellValue::number(5));
   }
   again->sheet(0).set_value(0, 0, CellValue::number(2));  // what the calls read changes
   for (int32_t column : {2, 3}) EXPECT_EQ(again->sheet(0).value(0, column), CellValue::error(ErrorValue::Name));

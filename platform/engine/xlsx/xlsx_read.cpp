@@ -837,7 +837,15 @@ class Builder {
         a.results.try_emplace(err->first, CellValue::error(err->second.first));
       try {
         check_formula_length(a.text);
-        ws.set_array_formula(a.area, "=" + file_formula(a.text));
+        try {
+          ws.set_array_formula(a.area, "=" + file_formula(a.text));
+        } catch (const EngineError& e) {
+          // one the parser refuses is kept as written, as a cell's is
+          if (a.text.find('[') != std::string::npos) throw;
+          ws.load_unread_array_formula(a.area, a.text);
+          warn(WarningKind::Formula, "sheet \"" + ws.name() + "\", array formula in " + area_name(a.area) +
+                                       ": kept as written, not calculated: " + e.what());
+        }
       } catch (const EngineError& e) {
         warn(WarningKind::Formula, "sheet \"" + ws.name() + "\", array formula in " + area_name(a.area) + ": kept as values: " + e.what());
         // A cell of an array made before (areas that overlap) keeps what that array gives it.
