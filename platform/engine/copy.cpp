@@ -315,12 +315,14 @@ void Worksheet::paste_lines(const Worksheet& source, const Area& from, CellPos t
     std::string formula;  // moved to `at`; an array formula's first cell holds the array's
     Area array;           // the array formula's area, moved
     bool in_array = false, member = false, blank = false;
-    uint32_t style = 0;  // in the source's pool
+    bool unread = false;  // the formula is a file's the parser refused, copied as written
+    uint32_t style = 0;   // in the source's pool
     std::vector<TextRun> runs;
   };
   std::vector<Item> items;
   auto moved_formula = [&](const Cell& c, CellPos p, CellPos at) {
     std::string text;
+    if (c.tree() && c.tree()->root.kind == formula::NodeKind::Unread) return "=" + c.tree()->root.text;
     if (!o.transpose) {
       text = source.moved_formula(p.row, p.column, at.row, at.column);
     } else {
@@ -355,8 +357,10 @@ void Worksheet::paste_lines(const Worksheet& source, const Area& from, CellPos t
           item.array = map.pieces(a).front();
           item.formula = moved_formula(c, p, item.at);
         }
+        item.unread = c.tree()->root.kind == formula::NodeKind::Unread;
       } else if (c.has_formula() && k.formulas) {
         item.formula = moved_formula(c, p, item.at);
+        item.unread = c.tree()->root.kind == formula::NodeKind::Unread;
       } else {
         item.value = c.value;
       }
@@ -571,8 +575,12 @@ void Worksheet::paste_lines(const Worksheet& source, const Area& from, CellPos t
     if (!o.skip_blanks) clear_contents(target);
     for (Item& item : items) {
       if (item.member || (o.skip_blanks && item.blank)) continue;
-      if (item.in_array)
+      if (item.in_array && item.unread)
+        load_unread_array_formula(item.array, item.formula);
+      else if (item.in_array)
         set_array_formula(item.array, item.formula);
+      else if (item.unread)
+        load_unread_formula(item.at.row, item.at.column, item.formula, nullptr);
       else if (!item.formula.empty())
         set_formula(item.at.row, item.at.column, item.formula);
       else

@@ -522,9 +522,15 @@ TEST(EngineFilesRead, FormulasThatCannotBeCalculatedKeepTheirTextsAndResults) {
     EXPECT_EQ(array, (Area{0, 6, 1, 6}));
     EXPECT_EQ(book->sheet(0).value(1, 6), CellValue::number(5));
   }
-  again->sheet(0).set_value(0, 0, CellValue::number(2));  // what the calls read changes
-  for (int32_t column : {2, 3}) EXPECT_EQ(again->sheet(0).value(0, column), CellValue::error(ErrorValue::Name));
-  EXPECT_EQ(again->sheet(0).formula(0, 1), "=A1+(");
+  Worksheet& ws = again->sheet(0);
+  ws.paste(ws, Area{0, 1, 1, 6}, {5, 1});  // copies keep the texts the parser refused
+  EXPECT_EQ(ws.formula(5, 1), "=A1+(");
+  EXPECT_EQ(ws.formula(6, 6), "=A1:A2+(");
+  Area copied;
+  EXPECT_TRUE(ws.array_area(6, 6, copied));
+  ws.set_value(0, 0, CellValue::number(2));  // what the calls read changes
+  for (int32_t column : {2, 3}) EXPECT_EQ(ws.value(0, column), CellValue::error(ErrorValue::Name));
+  EXPECT_EQ(ws.formula(0, 1), "=A1+(");
 }
 
 // The runs of an inline string are kept as those of a shared one: a run without properties in
