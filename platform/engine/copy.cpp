@@ -322,7 +322,7 @@ void Worksheet::paste_lines(const Worksheet& source, const Area& from, CellPos t
   std::vector<Item> items;
   auto moved_formula = [&](const Cell& c, CellPos p, CellPos at) {
     std::string text;
-    if (c.tree() && c.tree()->root.kind == formula::NodeKind::Unread) return "=" + c.tree()->root.text;
+    if (formula::is_unread(c.tree())) return "=" + c.tree()->root.text;
     if (!o.transpose) {
       text = source.moved_formula(p.row, p.column, at.row, at.column);
     } else {
@@ -357,10 +357,10 @@ void Worksheet::paste_lines(const Worksheet& source, const Area& from, CellPos t
           item.array = map.pieces(a).front();
           item.formula = moved_formula(c, p, item.at);
         }
-        item.unread = c.tree()->root.kind == formula::NodeKind::Unread;
+        item.unread = formula::is_unread(c.tree());
       } else if (c.has_formula() && k.formulas) {
         item.formula = moved_formula(c, p, item.at);
-        item.unread = c.tree()->root.kind == formula::NodeKind::Unread;
+        item.unread = formula::is_unread(c.tree());
       } else {
         item.value = c.value;
       }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/auto_fill.h"
+#include "engine/duplicates.h"
 #include "engine/files.h"
 #include "engine_packages.h"
 #include "engine_sample.h"
@@ -528,6 +530,12 @@ TEST(EngineFilesRead, FormulasThatCannotBeCalculatedKeepTheirTextsAndResults) {
   EXPECT_EQ(ws.formula(6, 6), "=A1:A2+(");
   Area copied;
   EXPECT_TRUE(ws.array_area(6, 6, copied));
+  auto_fill(ws, Area::cell(5, 1), Area{5, 1, 7, 1}, FillType::Copy);  // and fills and moves
+  EXPECT_EQ(ws.formula(7, 1), "=A1+(");
+  for (int32_t r = 0; r < 3; ++r) ws.set_value(r, 9, CellValue::string(r < 2 ? "a" : "b"));
+  ws.paste(ws, Area::cell(0, 1), {2, 10});
+  remove_duplicates(ws, Area{0, 9, 2, 10}, false, {0});
+  EXPECT_EQ(ws.formula(1, 10), "=A1+(");
   ws.set_value(0, 0, CellValue::number(2));  // what the calls read changes
   for (int32_t column : {2, 3}) EXPECT_EQ(ws.value(0, column), CellValue::error(ErrorValue::Name));
   EXPECT_EQ(ws.formula(0, 1), "=A1+(");

@@ -56,6 +56,7 @@ Formula parse_formula(std::string_view text, Syntax syntax, const SheetNames& sh
 // A file's formula that parse_formula refuses, kept as written (`text` without '='): it prints as
 // it was read, reads no cell and calls a function the engine does not have (#NAME? once calculated).
 Formula unread_formula(std::string_view text);
+inline bool is_unread(const Formula* f) { return f && f->root.kind == NodeKind::Unread; }
 
 // Whether parse_formula(text) for `host` would give a formula that `base`, parsed for `origin`, stands
 // for there (same_when_moved), told without building its tree; false as well for formulas of more
