@@ -241,6 +241,14 @@ void Worksheet::move_cut_cells(const Area& from, const Area& to, const std::func
                links_.end());
   for (Hyperlink& l : links_)
     if (from.contains(l.area)) l.area = moved_by(l.area, dr, dc);
+  // The watches of the cut cells, and the print ranges within them, follow them.
+  cell_watches_.follow_move(from, dr, dc);
+  for (std::string* text : {&page_setup_.print_area, &page_setup_.print_title_rows, &page_setup_.print_title_columns})
+    if (!text->empty())
+      *text = moved_areas(*text, [&](Area& a) {
+        if (from.contains(a)) a = moved_by(a, dr, dc);
+        return true;
+      });
   if (then) then();
   // Every reference to the cut cells follows them.
   const int id = id_;

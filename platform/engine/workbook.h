@@ -63,9 +63,13 @@ struct Hyperlink {
   std::string text_to_display;
   std::string screen_tip;
   // Told from the address: "mailto:" is an e-mail, "scheme://" external, a drive or path a file,
-  // "[Sheet!]A1" a place in the workbook.
+  // "[Sheet!]A1" and "#" followed by a place (a defined name too) a place in the workbook.
   LinkType link_type() const;
 };
+
+// A link's address as a link keeps it: "#Sheet1!A1" as "Sheet1!A1", the location a file holds of
+// it (a defined name keeps its '#').
+std::string link_address(std::string address);
 
 // One entry of a comment's thread: its text, its author and when it was written.
 struct ThreadedNote {
@@ -369,6 +373,10 @@ double column_pixels_to_width(int pixels);
 double file_column_width(double width);
 double column_width_of_file(double file_width);
 
+// A number as a cell reads it by its number format: a date when the format shows dates and the
+// number is a serial of the date system, else a number (whole ones as integers, as files hold them).
+CellValue number_read_as(double v, bool date_format, DateSystem system);
+
 // Rows or columns inserted into or deleted from the sheet of id `sheet`, which the formulas that
 // name its cells follow.
 struct FormulaShift {
@@ -499,6 +507,11 @@ class Worksheet {
   CellValue value(int32_t row, int32_t column);
   // The same without a copy: the value stored, null for a cell never set; valid until the sheet changes.
   const CellValue* value_at(int32_t row, int32_t column);
+  // The value as a user reads it: a number is a date exactly when the cell's number format is a
+  // date format (number_read_as), as a save and a reopen read it; other values as value() has them.
+  CellValue typed_value(int32_t row, int32_t column);
+  // The same of a value held in a cell of style `style`.
+  CellValue typed(const CellValue& v, uint32_t style) const;
   void set_value(int32_t row, int32_t column, CellValue&& v);
   void set_value(int32_t row, int32_t column, const CellValue& v) { set_value(row, column, CellValue(v)); }
   // The values of an area, row after row (moved from; one for each cell), put as set_value on each
@@ -551,6 +564,9 @@ class Worksheet {
   // The stored cell, null if the cell was never set.
   const Cell* find_cell(int32_t row, int32_t column) const;
   size_t cell_count() const { return cells_.size(); }
+  // How many inserts and deletes have moved the sheet's lines or cells: an enumeration of its rows
+  // or cells tells by it that they moved.
+  uint64_t shift_count() const { return shift_count_; }
   // The smallest area holding every cell that has a value or a formula; false if none.
   bool used_area(Area& out) const;
   // Each stored cell of the area, row by row.
@@ -786,7 +802,7 @@ class Worksheet {
                              const PasteOptions& options = {});
 
   // Replaces this sheet's content (cells, rows, columns, merges, links, comments, rules, sheet-scoped
-  // names), its view (but for the selection of its tab), background, page setup and auto-filter with a copy of
+  // names), its view (but for the selection of its tab), protection, background, page setup and auto-filter with a copy of
   // another sheet's, of this workbook or another one. References to the sheets of another workbook
   // go to the sheets of the same names here, or to those `sheet_ids` maps their ids to.
   void copy_from(const Worksheet& source, const std::map<int, int>* sheet_ids = nullptr);
@@ -811,6 +827,8 @@ class Worksheet {
   // A cell made at p, where none is, holding v with the style it inherits.
   Cell& new_cell(CellPos p, CellValue&& v = CellValue());
   void check_cell_not_in_array(const Cell& c, int32_t row, int32_t column, const char* what) const;
+  // set_value without the date format a date or time takes.
+  void put_value(int32_t row, int32_t column, CellValue&& v);
   std::optional<std::string> link_cell_text(const Area& area, const std::string& address, const std::string& text);
   // The style a new cell starts with: its row's, else its column's, else the default. Most
   // sheets have no row or column settings: they need no lookup.
@@ -914,6 +932,7 @@ class Worksheet {
   SheetView view_;
   SheetProtection protection_;
   std::vector<std::shared_ptr<ProtectedRange>> protected_ranges_;
+  uint64_t shift_count_ = 0;
   std::string background_;
   PageSetup page_setup_;
   std::optional<Area> auto_filter_;

@@ -339,11 +339,12 @@ class Ranges(unittest.TestCase):
         ]
         for value, address, expected in cases:
             with self.subTest(value=value):
-                r = self.cells.create_range(address or "B2:C3")
+                # Fresh cells: a number put where a date was reads as a date of its format.
+                r = t.Workbook().worksheets.get(0).duvov.create_range(address or "B2:C3")
                 r.value = value
                 self.assertEqual([[c for c in row] for row in (r.value if isinstance(r.value, list) else [[r.value]])],
                                  expected)
-        r = self.cells.create_range("B2:C3")
+        r = t.Workbook().worksheets.get(0).duvov.create_range("B2:C3")
         for value, error in errors:
             with self.subTest(value=value):
                 r.value = [["keep", 1], [2.5, None]]

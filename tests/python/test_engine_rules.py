@@ -288,7 +288,7 @@ class Rules(Oracles):
         cells = sheet.duvov
         cells.insert_rows(0, 2)
         cells.delete_columns(1, 1, True)  # B: the list of B1:B5 goes, C:I come one column nearer
-        self.assertEqual(sheet.hyperlinks[0].address, "#Sheet!C4")
+        self.assertEqual(sheet.hyperlinks[0].address, "Sheet!C4")  # the location a file keeps
         self.assertEqual(listed.formula1, "Sheet!$C$4:$C$6")
         got = self.read(self.saved(book))
         self.assertEqual([(v["sqref"], v["formula1"]) for v in got["validations"]],

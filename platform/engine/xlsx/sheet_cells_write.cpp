@@ -77,15 +77,6 @@ class CellWriter {
     return last_xf_;
   }
 
-  // The xf of a cell holding `v`: a date or time in a style showing numbers as they are gets a
-  // date format.
-  uint32_t value_xf(uint32_t style, const CellValue& v) {
-    if (v.type() != CellType::DateTime) return xf(style);
-    const Style& s = ctx_.workbook.styles().get(style);
-    if (!s.custom.empty() || s.number != 0) return xf(style);
-    return ctx_.date_xf_of(style, v.as_double());
-  }
-
   void start_cell(int32_t r, int32_t c, uint32_t xf) {
     char ref[16];
     out_.start("c");
@@ -118,7 +109,7 @@ class CellWriter {
       }
       return;
     }
-    start_cell(r, c, value_xf(cell.style(), v));
+    start_cell(r, c, xf(cell.style()));
     if (formula) {
       write_formula(r, c, cell);
     } else if (v.type() == CellType::String) {

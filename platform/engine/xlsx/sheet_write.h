@@ -61,7 +61,7 @@ std::string areas_text(const std::vector<Area>& areas);
 
 // The limits of the format this writer enforces (UTF-16 units); formulas take kMaxFormulaText
 // (book_write.h).
-constexpr size_t kMaxCellText = 32767;
+constexpr size_t kMaxCellText = kMaxCellTextUnits;
 constexpr size_t kMaxHyperlink = 2079;
 
 }  // namespace engine::files::xlsx

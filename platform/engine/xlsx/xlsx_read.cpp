@@ -586,16 +586,7 @@ class Builder {
   }
 
   CellValue number_value(double v, uint32_t style) {
-    if (is_date_style(style) && v >= 0 && v <= max_serial(wb_.date_system())) return CellValue::date_time(v);
-    if (v == std::floor(v) && std::fabs(v) < 9007199254740992.0) return CellValue::integer(int64_t(v));
-    return CellValue::number(v);
-  }
-
-  bool is_date_style(uint32_t style) {
-    if (style >= date_styles_.size()) date_styles_.resize(style + 1, -1);
-    int8_t& known = date_styles_[style];
-    if (known < 0) known = wb_.styles().get(style).is_date_time();
-    return known;
+    return number_read_as(v, wb_.styles().is_date(style), wb_.date_system());
   }
 
   // A package that cannot be read as it is.
@@ -630,8 +621,9 @@ class Builder {
     if (raw.kind == RawCell::Number) {
       v = number_value(raw.number, style);
     } else if (raw.kind == RawCell::Date) {
-      v = raw.number >= 0 && raw.number <= max_serial(wb_.date_system()) ? CellValue::date_time(raw.number)
-                                                                         : number_value(raw.number, style);
+      // A date of the General format takes the format a date put into the cell takes.
+      if (raw.number >= 0 && raw.number <= max_serial(wb_.date_system())) style = wb_.styles().with_date_format(style, raw.number);
+      v = number_value(raw.number, style);
     } else if (raw.kind == RawCell::String) {
       // A staged index holds 32 bits: one past them is kept beside it.
       const uint64_t* wide = extras.wide_string_indexes.find(pos);
@@ -1342,7 +1334,6 @@ class Builder {
   const LoadOptions& options_;
   StyleExtras styles_;
   std::vector<uint32_t> xf_style_;
-  std::vector<int8_t> date_styles_;  // per style id: -1 not known yet, else whether it shows dates
   std::vector<SheetInfo> sheet_infos_;
   std::vector<NameInfo> defined_names_;
   std::vector<size_t> link_places_;  // of each link of the file (from 1), its place here (0: not kept)

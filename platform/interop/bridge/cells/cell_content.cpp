@@ -106,7 +106,7 @@ PyRef cell_to_json(void* self) {
         auto cell = receiver_as<CellObject>(self);
         Worksheet& sheet = cell->sheet();
         const int32_t r = cell->row(), c = cell->column();
-        const ::engine::CellValue v = sheet.value(r, c);
+        const ::engine::CellValue v = sheet.typed_value(r, c);
         std::string out = "{\"name\":";
         ::engine::append_json_text(out, ::engine::cell_name(r, c));
         out += ",\"value\":";
@@ -230,7 +230,8 @@ constexpr char kTableFormula[] = "Cell.set_table_formula is not supported: the e
 constexpr char kDynamicArray[] =
     "Cell.set_dynamic_array_formula is not supported: the engine keeps no dynamic array formulas (set_array_formula sets one over a given area).";
 constexpr char kFormattingResult[] =
-    "Cell.get_conditional_formatting_result is not supported: the engine keeps conditional formats for files and does not apply them to cells.";
+    "Cell.get_conditional_formatting_result is not supported: the engine keeps no icon sets, data bars or colour scales, "
+    "which the result holds; get_display_style gives the style the cell's conditional formats that hold lay over its own.";
 
 const EngineClass<api::Cell::type> kCellContent = {
     ENGINE_METHOD(api::Cell::call_000_GetWidthOfValue, width_of_value),

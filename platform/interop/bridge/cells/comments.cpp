@@ -138,7 +138,7 @@ void set_box_length(void* self, double value) {
         if (!(value >= 0 && value <= most))
             throw_out_of_range("value", std::string("A comment's ") + side_name<Side>() + " is between 0 and " +
                                             ::engine::number_to_text(most) + " " + kUnitNames[Unit] + ", not " +
-                                            ::engine::number_to_text(value) + ".");
+                                            ::engine::number_as_given(value) + ".");
         comment->comment().*Side = value * kPointsPer[Unit];
     });
 }

@@ -127,7 +127,7 @@ PyRef get_value(void* self) {
         RangeAt r = range_at(self);
         ::engine::DateSystem system = r.sheet.workbook().date_system();
         if (r.area.is_single_cell())
-            return to_python(r.sheet.value(r.area.first_row, r.area.first_column), system);
+            return to_python(r.sheet.typed_value(r.area.first_row, r.area.first_column), system);
         if (r.area.cell_count() > 1000000)
             throw_invalid_operation("The range is too large to read as one value.");
         r.sheet.workbook().ensure_calculated();
@@ -179,7 +179,7 @@ PyRef get_value(void* self) {
                                             [&](CellPos p, const ::engine::Cell& cell) {
                                                 none_until(p.column - r.area.first_column, p.row - r.area.first_row);
                                                 if (!failed)
-                                                    put(to_python(cell.value, system));
+                                                    put(to_python(r.sheet.typed(cell.value, cell.style()), system));
                                             });
             none_until(columns, top);
         }
