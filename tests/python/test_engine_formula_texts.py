@@ -1,7 +1,7 @@
-"""Formula texts as written, set from Python: references over spans of sheets and the texts' spaces
-are saved as written (openpyxl reads the texts back) and calculated as Gnumeric, recalculating the
-saved file, calculates them. Skips without the system interpreter's openpyxl (python3-openpyxl) or
-without Gnumeric's ssconvert."""
+"""Formula texts as written, set from Python or read from a package as Excel writes it: references
+over spans of sheets and the texts' spaces are saved as written (openpyxl reads the texts back) and
+calculated as Gnumeric, recalculating the saved file, calculates them. Skips without the system
+interpreter's openpyxl (python3-openpyxl) or without Gnumeric's ssconvert."""
 
 import json
 import shutil
@@ -10,7 +10,8 @@ import unittest
 
 import orvane.tabrix as t
 
-from tests.python.file_support import Oracles, TYPED_SCRIPT, has_openpyxl, run_openpyxl, system_env
+from tests.python.book_support import recorded
+from tests.python.file_support import Oracles, excel_package, has_openpyxl, run_openpyxl, system_env
 
 # Prints the formula texts of the first sheet's column B, as openpyxl reads them.
 READ_TEXTS = r'''
@@ -66,6 +67,31 @@ class FormulaTexts(Oracles):
             cell = "B%d" % (row + 1)
             self.assertEqual(typed[cell], value, text)
             self.assertEqual(theirs[cell], value, text)
+
+
+    def test_a_package_keeps_its_texts_and_results(self):
+        cell = '<c r="B%d"%s><f>%s</f><v>%s</v></c>'
+        rows = "".join('<row r="%d"><c r="A%d"><v>%d</v></c>%s</row>' % (
+            r, r, r, cell % (r, ' t="str"' if r == 2 else "", text, value))
+            for r, (text, value) in enumerate([("SUM(Sheet1:Sheet3!A1)", 7), ('TEXT(A1, "0.0")', "1.0"),
+                                               ("SUM( 'Sheet2:My 4'!A1 , A1 )", 17)], start=1))
+        sheets = [("Sheet1", "<sheetData>%s</sheetData>" % rows)] + [
+            (name, '<sheetData><row r="1"><c r="A1"><v>%d</v></c></row></sheetData>' % v)
+            for name, v in (("Sheet2", 2), ("Sheet3", 4), ("My 4", 8))]
+        path = self.write("excel.xlsx", excel_package(sheets))
+        options = t.LoadOptions()
+        warnings = recorded(options)
+        wb = t.Workbook(path, options)
+        self.assertEqual(warnings(), [])
+        cells = wb.worksheets.get(0).duvov
+        self.assertEqual([cells.get("B%d" % r).formula for r in (1, 2, 3)],
+                         ["=SUM(Sheet1:Sheet3!A1)", '=TEXT(A1, "0.0")', "=SUM( 'Sheet2:My 4'!A1 , A1 )"])
+        self.assertEqual([cells.get("B%d" % r).value for r in (1, 2, 3)], [7, "1.0", 17])
+        wb.worksheets.get(1).duvov.get("A1").put_value(20)  # calculated, not only kept
+        self.assertEqual([cells.get("B1").value, cells.get("B3").value], [25, 33])
+        wb.save(self.path("saved.xlsx"))
+        self.assertEqual(json.loads(run_openpyxl(READ_TEXTS, self.path("saved.xlsx"), "3")),
+                         ["=SUM(Sheet1:Sheet3!A1)", '=TEXT(A1, "0.0")', "=SUM( 'Sheet2:My 4'!A1 , A1 )"])
 
 
 if __name__ == "__main__":
