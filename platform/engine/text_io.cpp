@@ -12,6 +12,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "engine/ascii.h"
 #include "engine/files_internal.h"
 #include "engine/number_format.h"
 
@@ -313,17 +314,6 @@ std::string sheet_name_for(const std::string& shown) {
   return shown == "the stream" ? "Sheet1" : base;
 }
 
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = char(x - 32);
-    if (y >= 'a' && y <= 'z') y = char(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
 std::string utf8_of(char32_t cp) {
   std::string out;
   put_utf8(out, uint32_t(cp));
@@ -578,8 +568,8 @@ void put_field(Worksheet& ws, int32_t row, int32_t column, std::string_view fiel
     ws.set_value(row, column, CellValue::string(text));
     return;
   }
-  if (o.convert_values && (iequals(text, "TRUE") || iequals(text, "FALSE"))) {
-    ws.set_value(row, column, CellValue::boolean(iequals(text, "TRUE")));
+  if (o.convert_values && (ascii_equal_ignoring_case(text, "TRUE") || ascii_equal_ignoring_case(text, "FALSE"))) {
+    ws.set_value(row, column, CellValue::boolean(ascii_equal_ignoring_case(text, "TRUE")));
     return;
   }
   ErrorValue e;

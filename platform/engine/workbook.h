@@ -867,8 +867,14 @@ class Worksheet {
     c.set_file_result(false);
     cells_.note_formula(p);
   }
-  void paste_lines(const Worksheet& source, const Area& from, CellPos to, const PasteOptions& options, int axis,
-                   bool check = false);
+  // A copy of cells, or of whole rows or columns with their settings (copy.cpp): a plan made from
+  // the sheets as they stand, which checks it whole and changes neither, then its application.
+  enum class Copied : uint8_t { Cells,
+                                Rows,
+                                Columns };
+  struct PastePlan;
+  void paste_lines(const Worksheet& source, const Area& from, CellPos to, const PasteOptions& options, Copied what);
+  void apply(PastePlan& plan);
   // `checked`: check_shift and the lengths were checked for it.
   void insert_or_delete(const SheetShift& shift, bool other_sheets = true, bool checked = false);
   // The cells of `from` moved to `to` (of its size) as insert_cut_cells and move_cells move them,
@@ -1125,7 +1131,8 @@ class Workbook {
   // file), but for the formula cells listed (sheet id, cell; an array formula by any of its cells),
   // which the file left without one. The next calculation of changes evaluates each of those alone,
   // in the order of their dependencies, and nothing that reads them; the first calculate()
-  // evaluates every formula. A formula calling a function the engine does not have keeps the
+  // evaluates every formula when the file asks to be calculated on open (full_calc_on_load, read
+  // before this), else what changed, as later ones do. A formula calling a function the engine does not have keeps the
   // result its file held until something it reads changes (or the formula is set again); then it
   // is evaluated (#NAME?), and saves ask the program opening the file to calculate it
   // (recalculate_on_open).
@@ -1223,10 +1230,12 @@ class Workbook {
   void note_change(int sheet_id, CellPos p);
   // Calculates every formula (`everything`) or what changed.
   void run_calculation(bool everything);
-  // Whether cell_value_changed has more to do than mark the workbook for calculation: a plan or
-  // lookups that follow single cells, or changes noted one by one (none are while everything is to
-  // be calculated anyway).
-  bool follows_cell_changes() const { return plan_ || lookups_ || !all_changed_; }
+  // Whether cell_value_changed has more to do than mark the workbook for calculation: lookups or
+  // a plan of formulas that follow single cells, or, while no plan is made, changes noted one by
+  // one (none are while everything is to be calculated anyway). A plan of no formula follows no
+  // change: a formula put later is noted itself, and evaluated over the values as they are.
+  bool follows_cell_changes() const { return lookups_ || (plan_ ? plan_has_formulas() : !all_changed_); }
+  bool plan_has_formulas() const;
   // Values changed that need no calculation (a formula's result from a file): only the latter.
   void drop_lookups() {
     if (lookups_) clear_lookups();
@@ -1310,7 +1319,8 @@ class Workbook {
   bool unknown_calculated_ = false;
   // Formula cells a file left without a result (keep_file_results).
   std::vector<std::pair<int, CellPos>> uncalculated_;
-  // Formula cells hold a file's results, which the engine has not calculated.
+  // Formula cells hold the results of a file that asked to be calculated on open, which the
+  // engine has not calculated yet: calculate() evaluates everything.
   bool file_results_ = false;
   bool auto_calculate_ = true;
   bool calculating_ = false;

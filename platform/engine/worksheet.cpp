@@ -493,11 +493,12 @@ void Worksheet::set_values(const Area& area, std::vector<CellValue>& values) {
   if (area.first_row > area.last_row || area.first_column > area.last_column ||
       int64_t(values.size()) != area.cell_count())
     throw_argument("The values do not fill the area " + area_name(area));
-  // The cells that hold a formula (by their place in `values`), and the first that refuses.
+  // The cells that hold a formula (by their place in `values`), and the first that refuses (a cell
+  // of an array formula holds it): looked for only where the blocks may hold formulas.
   std::vector<size_t> had_formula;
   const Cell* refusing = nullptr;
   CellPos refused{0, 0};
-  cells_.each(area, [&](CellPos p, const Cell& c) {
+  if (cells_.may_hold_formula(area)) cells_.each(area, [&](CellPos p, const Cell& c) {
     if (!refusing && c.in_array() && !Area::cell(p.row, p.column).contains(c.array_area())) {
       refusing = &c;
       refused = p;
@@ -1564,8 +1565,7 @@ void Worksheet::follow_rules(SheetRules& rules, const SheetShift& shift) const {
     const CellPos was = rule_anchor(rule.areas);
     if (!follow(rule.areas)) return false;
     const CellPos from = rule.areas.empty() ? was : shift.origin(rule_anchor(rule.areas));
-    if (!(from == was))
-      for (std::string* text : rule_formulas(rule)) *text = rule_formula_at(*this, *text, was, from, false);
+    reanchor_rule(*this, rule, was, from, nullptr);
     return true;
   };
   auto& validations = rules.validations;

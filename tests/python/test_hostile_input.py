@@ -675,6 +675,9 @@ class CorrectedValues(unittest.TestCase):
                 self.assertEqual(warnings, [warning])
         wb, warnings = self.warned(calc_pr(b'iterateDelta="0.25" iterateCount="7"')())
         self.assertEqual((wb.settings.max_change, warnings), (0.25, []))
+        # A whole number as the file's other whole numbers are read: blanks around it and a sign.
+        wb, warnings = self.warned(calc_pr(b'iterateCount=" +7 " concurrentManualCount="+2"')())
+        self.assertEqual((wb.settings.max_iteration, warnings), (7, []))
 
     def test_sheet_and_window_settings(self):
         sheet, book = "xl/worksheets/sheet1.xml", "xl/workbook.xml"

@@ -162,11 +162,7 @@ class CellWriter {
     if (ctx_.strings && !text.empty()) {
       // The table writes the text later: a character it would refuse is refused here, where the
       // cell can be named.
-      if (find_bad_char(text))
-        naming(item, [&] {
-          scratch_.clear();
-          append_escaped_text(scratch_, text, Text::Escaped, "");
-        });
+      if (find_bad_char(text)) check_escaped_text(item(), text);
       write_index(ctx_.strings->add(text));
       return;
     }
@@ -248,7 +244,6 @@ class CellWriter {
   int32_t last_column_ = -1;  // of the cell written last in the open row
   uint32_t last_style_ = 0, last_xf_ = 0;
   bool last_known_ = false;
-  std::string scratch_;
   int64_t shared_groups_ = 0;  // the shared formula groups written
 };
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/ascii.h"
 #include "engine/errors.h"
 #include "engine/text_limits.h"
 #include "engine/xlsx/write_context.h"
@@ -51,7 +52,7 @@ void naming(Name&& name, Write&& write) {
   } catch (const EngineError& e) {
     if (e.kind() != ErrorKind::Argument || e.what()[0] != ' ') throw;
     std::string what = name();
-    if (!what.empty()) what[0] = char(what[0] >= 'a' && what[0] <= 'z' ? what[0] - 'a' + 'A' : what[0]);
+    if (!what.empty()) what[0] = ascii_upper(what[0]);
     throw_argument(what + e.what());
   }
 }
