@@ -25,6 +25,7 @@ struct Planned {
   CellValue value;
   bool styled;
   Style style;
+  bool unread = false;  // a file's formula the parser refused, filled as written
 };
 
 // A value of a linear series whose kind follows the source cells: whole numbers stay integers
@@ -129,7 +130,8 @@ void auto_fill(Worksheet& sheet, const Area& src, const Area& dst, FillType type
         } else if (cell && cell->has_formula()) {
           p.formula = true;
           p.text = sheet.moved_formula(from_row, from_column, row, column);
-          sheet.check_formula(row, column, p.text);
+          p.unread = formula::is_unread(cell->tree());
+          if (!p.unread) sheet.check_formula(row, column, p.text);
         } else if (cell) {
           p.value = cell->value;
         }
@@ -142,7 +144,9 @@ void auto_fill(Worksheet& sheet, const Area& src, const Area& dst, FillType type
     }
   }
   for (const Planned& p : plan) {
-    if (p.formula)
+    if (p.unread)
+      sheet.load_unread_formula(p.row, p.column, p.text, nullptr);
+    else if (p.formula)
       sheet.set_formula(p.row, p.column, p.text);
     else if (p.has_value)
       sheet.set_value(p.row, p.column, p.value);

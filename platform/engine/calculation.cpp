@@ -54,6 +54,9 @@ class Workbook::Calc : public formula::Context {
 
   int sheet_id(std::string_view name) const override { return wb_.sheet_names().sheet_id(name); }
   std::string sheet_name(int id) const override { return wb_.sheet_names().sheet_name(id); }
+  void span_sheets(int first_id, int last_id, std::vector<int>& out) const override {
+    wb_.sheet_names().span_sheets(first_id, last_id, out);
+  }
 
   formula::Scalar cell_value(int sheet_id, int32_t row, int32_t column) override {
     if (sheet_id < -1) {
@@ -430,6 +433,7 @@ struct Workbook::CalcPlan {
     std::vector<const formula::Node*> tree_names;
     bool tree_values_calls = false;  // SUMIF or AVERAGEIF with values
     bool calls_unknown = false;      // of the last item: it or a name it uses calls an unknown function
+    std::vector<int> span;           // the sheets of a span of sheets read
   };
   static bool reads_of(Calc& ctx, const Worksheet& sheet, const Item& item, ReadScratch& x, std::vector<AreaKey>& reads) {
     const CellFormula* tree = item.formula;
@@ -444,7 +448,12 @@ struct Workbook::CalcPlan {
     // The cell's references are its tree's moved to it; those of names stand as they are. Each
     // read is written in place (a key made aside and copied in stalls on its own store).
     const CellPos offset = item.offset();
-    auto add_read = [&reads](const formula::Ref& r, const Area& area) {
+    auto add_read = [&reads, &ctx, &x](const formula::Ref& r, const Area& area) {
+      if (r.last_sheet_id >= 0) {  // a span of sheets: its area on each
+        ctx.span_sheets(r.sheet_id, r.last_sheet_id, x.span);
+        for (int id : x.span) reads.push_back(AreaKey{id, area});
+        return;
+      }
       AreaKey& key = reads.emplace_back();
       key.sheet_id = r.sheet_id;
       key.area = area;

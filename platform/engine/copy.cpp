@@ -194,7 +194,8 @@ struct Worksheet::PastePlan {
     std::string formula;  // moved to `at`; an array formula's first cell holds the array's
     Area array;           // the array formula's area, moved
     bool in_array = false, member = false, blank = false;
-    uint32_t style = 0;  // in the source's pool
+    bool unread = false;  // the formula is a file's the parser refused, copied as written
+    uint32_t style = 0;   // in the source's pool
     std::vector<TextRun> runs;
   };
   std::vector<Item> items;
@@ -289,6 +290,7 @@ Worksheet::PastePlan::PastePlan(const Worksheet& sheet, const Worksheet& source,
 // refused now where it does not read on the destination or is longer than a file holds.
 std::string Worksheet::PastePlan::moved_formula(const Cell& c, CellPos p, CellPos at) const {
   const Workbook& w = sheet.wb();
+  if (formula::is_unread(c.tree())) return "=" + c.tree()->root.text;
   std::string text;
   if (!o.transpose) {
     text = source.moved_formula(p.row, p.column, at.row, at.column);
@@ -327,8 +329,10 @@ void Worksheet::PastePlan::take_cells() {
           item.array = map.pieces(a).front();
           item.formula = moved_formula(c, p, item.at);
         }
+        item.unread = formula::is_unread(c.tree());
       } else if (c.has_formula() && k.formulas) {
         item.formula = moved_formula(c, p, item.at);
+        item.unread = formula::is_unread(c.tree());
       } else {
         item.value = c.value;
       }
@@ -567,8 +571,12 @@ void Worksheet::apply(PastePlan& plan) {
     if (!o.skip_blanks) clear_contents(target);
     for (PastePlan::Item& item : plan.items) {
       if (item.member || (o.skip_blanks && item.blank)) continue;
-      if (item.in_array)
+      if (item.in_array && item.unread)
+        load_unread_array_formula(item.array, item.formula);
+      else if (item.in_array)
         set_array_formula(item.array, item.formula);
+      else if (item.unread)
+        load_unread_formula(item.at.row, item.at.column, item.formula, nullptr);
       else if (!item.formula.empty())
         set_formula(item.at.row, item.at.column, item.formula);
       else

@@ -36,6 +36,7 @@ struct Moved {
   std::string text;
   CellValue value;
   uint32_t style;
+  bool unread = false;  // a file's formula the parser refused, moved as written
 };
 
 }  // namespace
@@ -80,7 +81,8 @@ void remove_duplicates(Worksheet& sheet, const Area& area, bool has_headers, con
         if (cell->has_formula()) {
           m.formula = true;
           m.text = sheet.moved_formula(kept[i], column, to, column);
-          sheet.check_formula(to, column, m.text);
+          m.unread = formula::is_unread(cell->tree());
+          if (!m.unread) sheet.check_formula(to, column, m.text);
         } else {
           m.value = cell->value;
         }
@@ -93,7 +95,9 @@ void remove_duplicates(Worksheet& sheet, const Area& area, bool has_headers, con
       sheet.clear(Area::cell(m.row, m.column));
       continue;
     }
-    if (m.formula)
+    if (m.unread)
+      sheet.load_unread_formula(m.row, m.column, m.text, nullptr);
+    else if (m.formula)
       sheet.set_formula(m.row, m.column, m.text);
     else
       sheet.set_value(m.row, m.column, m.value);

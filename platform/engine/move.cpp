@@ -116,7 +116,7 @@ std::function<void()> Worksheet::moved_rules(const Area& from, const Area& to, c
         return text;
       }
       if (!formula::shift_references(f.root, id, after->axis, after->at, after->count, after->band)) return text;
-      return formula::print_node(f.root, Syntax::A1, names, host, text.find("_xlfn.") != std::string::npos);
+      return formula::print_body(f, Syntax::A1, names, host, text.find("_xlfn.") != std::string::npos);
     };
   }
   const SheetRules& planned = after ? shifted : rules_;
@@ -133,7 +133,7 @@ std::function<void()> Worksheet::moved_rules(const Area& from, const Area& to, c
     }
     formula::move_references(f.root, id, from, dr, dc);
     refuse_shifted_formula(std::string("the formula of a ") + rule + " of sheet '" + name_ + "'",
-                           formula::print_node(f.root, Syntax::A1, names, host), after ? "shift" : "move");
+                           formula::print_body(f, Syntax::A1, names, host), after ? "shift" : "move");
   };
   for (const auto& [text, moved] : validations.formulas.texts) check_rule(moved, "validation");
   for (const auto& [text, moved] : formats.formulas.texts) check_rule(moved, "conditional format");

@@ -22,7 +22,14 @@ std::vector<FormulaArea> formula_areas(const Workbook& wb, const Worksheet& shee
   for (const formula::Ref* ref : refs) {
     const bool linked = ref->sheet_id < -1 && wb.external_of_id(ref->sheet_id) != nullptr;
     if (ref->deleted || ref->sheet_deleted || (!linked && wb.sheet_by_id(ref->sheet_id) == nullptr)) continue;
-    add(ref->sheet_id, ref->area, ref->is_range || ref->whole_rows || ref->whole_columns || !ref->area.is_single_cell());
+    const bool is_area = ref->is_range || ref->whole_rows || ref->whole_columns || !ref->area.is_single_cell();
+    if (ref->last_sheet_id < 0) {
+      add(ref->sheet_id, ref->area, is_area);
+      continue;
+    }
+    std::vector<int> span;  // a span of sheets: the area on each
+    wb.sheet_names().span_sheets(ref->sheet_id, ref->last_sheet_id, span);
+    for (int id : span) add(id, ref->area, is_area);
   }
   for (const formula::Node* node : names) {
     long index = -1;

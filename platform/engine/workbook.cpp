@@ -22,6 +22,15 @@ std::string Workbook::SheetNameView::sheet_name(int id) const {
   return s ? s->name() : "#REF";
 }
 
+void Workbook::SheetNameView::span_sheets(int first_id, int last_id, std::vector<int>& out) const {
+  out.clear();
+  const Worksheet* a = wb_.sheet_by_id(first_id);
+  const Worksheet* b = wb_.sheet_by_id(last_id);
+  if (!a || !b) return;
+  const size_t i = std::min(a->index(), b->index()), j = std::max(a->index(), b->index());
+  for (size_t k = i; k <= j; ++k) out.push_back(wb_.sheets_[k]->id());
+}
+
 int Workbook::SheetNameView::external_id(size_t place, std::string_view sheet) const {
   if (place < 1 || place > wb_.links_.size()) return -1;
   const ExternalLink& link = *wb_.links_[place - 1];
@@ -276,8 +285,17 @@ void Workbook::remove_sheet(size_t index) {
   names_.erase(std::remove_if(names_.begin(), names_.end(), [&](const DefinedName& n) { return n.scope_sheet_id == id; }),
                names_.end());
   drop_name_index();
+  // The sheet next to `gone` toward `other`, in the workbook's order.
+  const auto inward = [&](int gone, int other) {
+    const Worksheet* a = sheet_by_id(gone);
+    const Worksheet* b = sheet_by_id(other);
+    if (!a || !b || a == b) return -1;
+    const size_t i = a->index(), j = b->index();
+    return sheets_[i < j ? i + 1 : i - 1]->id();
+  };
   rewrite_formulas([&](formula::Formula& f) {
-    return formula::remap_sheets(f.root, [&](int sid) { return sid == id ? -1 : sid; });
+    return formula::remap_sheets(
+      f.root, [&](int sid) { return sid == id ? -1 : sid; }, inward);
   });
   Worksheet* active = sheets_[active_].get();
   sheets_.erase(sheets_.begin() + long(index));
@@ -303,6 +321,7 @@ void Workbook::move_sheet(size_t from, size_t to) {
   sheets_.insert(sheets_.begin() + long(to), s);
   for (size_t i = 0; i < sheets_.size(); ++i)
     if (sheets_[i].get() == active) active_ = i;
+  formulas_changed();  // spans of sheets hold others now
 }
 
 void Workbook::swap_sheets(size_t a, size_t b) {
@@ -312,6 +331,7 @@ void Workbook::swap_sheets(size_t a, size_t b) {
   std::swap(sheets_[a], sheets_[b]);
   for (size_t i = 0; i < sheets_.size(); ++i)
     if (sheets_[i].get() == active) active_ = i;
+  formulas_changed();  // spans of sheets hold others now
 }
 
 std::string Workbook::copy_name(const std::string& base) const {
@@ -509,7 +529,8 @@ bool Workbook::name_areas(size_t index, std::vector<std::pair<int, Area>>& out, 
     while (n->kind == formula::NodeKind::Paren) n = &n->children[0];
     if (n->kind == formula::NodeKind::Binary && n->op == formula::Op::Union)
       return add(&n->children[0]) && add(&n->children[1]);
-    if (n->kind != formula::NodeKind::Ref || n->ref.deleted || n->ref.sheet_deleted) return false;
+    if (n->kind != formula::NodeKind::Ref || n->ref.deleted || n->ref.sheet_deleted || n->ref.last_sheet_id >= 0)
+      return false;
     Worksheet* s = sheet >= 0 && !n->ref.explicit_sheet && size_t(sheet) < sheets_.size() ? sheets_[size_t(sheet)].get()
                                                                                           : sheet_by_id(n->ref.sheet_id);
     if (!s) return false;
@@ -543,7 +564,7 @@ void Workbook::check_shifted_lengths(int sheet, const std::vector<SheetShift>& s
   for (const auto& s : sheets_)
     if (other_sheets || s->id() == sheet) s->check_shifted_lengths(sheet, shifts, s->id() == sheet, then, edit);
   for (const DefinedName& n : names_) {
-    if (!n.refers_to || formula::printed_units_bound(n.refers_to->root, 4 * kMaxSheetNameUnits) <= kMaxFormulaUnits) continue;
+    if (!n.refers_to || formula::printed_units_bound(*n.refers_to, 4 * kMaxSheetNameUnits) <= kMaxFormulaUnits) continue;
     formula::Formula f = *n.refers_to;
     bool changed = false;
     for (const SheetShift& sh : shifts)

@@ -534,6 +534,9 @@ class Worksheet {
   FormulaKind formula_kind(int32_t row, int32_t column) const;
   // One formula for an area, calculated as an array; its values fill the area.
   void set_array_formula(const Area& area, std::string_view text, Syntax syntax = Syntax::A1);
+  // For loaders: an array formula of a file that the parser refuses, kept as written
+  // (formula::unread_formula) as set_array_formula puts a formula.
+  void load_unread_array_formula(const Area& area, std::string_view text);
   // The area of the array formula holding a cell; false if none.
   bool array_area(int32_t row, int32_t column, Area& out) const;
   // Removes the array formula holding a cell, keeping its values (or only the formula text in the
@@ -583,6 +586,9 @@ class Worksheet {
   void load_value(int32_t row, int32_t column, CellValue v, uint32_t style);
   // For loaders: set_formula(text) then, when `cached` is given, set_cached_value(*cached).
   void load_formula(int32_t row, int32_t column, std::string_view text, const CellValue* cached);
+  // For loaders: a file's formula the parser refuses, kept as written (formula::unread_formula) with
+  // its cached result, as load_formula keeps a formula that calls a function the engine does not have.
+  void load_unread_formula(int32_t row, int32_t column, std::string_view text, const CellValue* cached);
   // For loaders: marks the formula of a cell as one calculated at every calculation
   // (Cell::calculated_always); a cell without a formula is left as it is.
   void mark_calculated_always(int32_t row, int32_t column);
@@ -837,6 +843,9 @@ class Worksheet {
   // Gives the cell `c` at p a formula parsed for it, sharing the tree of the formula above it or
   // left of it when its own is that tree moved.
   void put_formula(CellPos p, Cell& c, formula::Formula f, FormulaKind kind);
+  void load_parsed_formula(CellPos p, formula::Formula f, const CellValue* cached);
+  // set_array_formula with the formula `parse` gives, asked once the area is checked.
+  void put_array_formula(const Area& area, std::string_view text, const std::function<formula::Formula()>& parse);
   // The stored cell above p, null if none.
   const Cell* above_of(CellPos p) const { return p.row == 0 ? nullptr : cells_.find({p.row - 1, p.column}); }
   // The formula of a neighbour of the cell at p whose tree, moved there, is `f`; null if none.
@@ -1199,6 +1208,7 @@ class Workbook {
     explicit SheetNameView(const Workbook& wb) : wb_(wb) {}
     int sheet_id(std::string_view name) const override;
     std::string sheet_name(int id) const override;
+    void span_sheets(int first_id, int last_id, std::vector<int>& out) const override;
     int external_id(size_t place, std::string_view sheet) const override;
     size_t external_place(int id, std::string* sheet) const override;
 

@@ -248,7 +248,9 @@ void Worksheet::set_name(std::string_view name) {
     std::vector<const formula::Ref*> refs;
     std::vector<const formula::Node*> names;
     formula::collect_references(f.root, refs, names);
-    return std::any_of(refs.begin(), refs.end(), [&](const formula::Ref* r) { return r->explicit_sheet && r->sheet_id == id_; });
+    return std::any_of(refs.begin(), refs.end(), [&](const formula::Ref* r) {
+      return (r->explicit_sheet && r->sheet_id == id_) || r->last_sheet_id == id_;
+    });
   };
   for (auto& s : w.sheets_) s->rewrite_item_formulas(names_this, &renamed);
   std::string old = std::move(name_);
@@ -341,7 +343,7 @@ const formula::Formula& Cell::formula_at(CellPos p, formula::Formula& scratch) c
 CellFormula* Worksheet::shareable(CellPos p, const formula::Formula& f) const {
   auto fits = [&](const Cell& n) -> CellFormula* {
     const CellFormula* s = n.formula_;
-    if (!s || n.in_array() || s->formula.is_volatile != f.is_volatile) return nullptr;
+    if (!s || n.in_array() || s->formula.is_volatile != f.is_volatile || !formula::same_spaces(s->formula, f)) return nullptr;
     return formula::same_when_moved(s->formula.root, f.root, p.row - s->origin.row, p.column - s->origin.column)
              ? n.formula_
              : nullptr;
@@ -661,15 +663,23 @@ constexpr int64_t kMaxFormulaArea = 1 << 20;
 }  // namespace
 
 void Worksheet::set_array_formula(const Area& area, std::string_view text, Syntax syntax) {
+  put_array_formula(area, text, [&] {
+    return formula::parse_formula(text, syntax, wb().sheet_names(), {id_, {area.first_row, area.first_column}});
+  });
+}
+
+void Worksheet::load_unread_array_formula(const Area& area, std::string_view text) {
+  put_array_formula(area, text, [&] { return formula::unread_formula(text); });
+}
+
+void Worksheet::put_array_formula(const Area& area, std::string_view text, const std::function<formula::Formula()>& parse) {
   check_area(area);
   check_formula_length(*this, area.first_row, area.first_column, text);
-  Workbook& w = wb();
   if (area.cell_count() > kMaxFormulaArea) throw_out_of_range("The area of an array formula is limited to 1048576 cells");
   check_not_in_array(area, "change");
   const CellPos first{area.first_row, area.first_column};
   Cell keep;  // holds the formula until the cells do
-  keep.hold(CellFormula::make(formula::parse_formula(text, syntax, w.sheet_names(), {id_, first}), first),
-            FormulaKind::ArrayAnchor);
+  keep.hold(CellFormula::make(parse(), first), FormulaKind::ArrayAnchor);
   keep.formula_->array_area = area;
   for (int32_t r = area.first_row; r <= area.last_row; ++r)
     for (int32_t c = area.first_column; c <= area.last_column; ++c) {
@@ -883,11 +893,19 @@ void Worksheet::load_value(int32_t row, int32_t column, CellValue v, uint32_t st
 
 void Worksheet::load_formula(int32_t row, int32_t column, std::string_view text, const CellValue* cached) {
   check_cell(row, column);
-  Workbook& w = wb();
   const CellPos p{row, column};
+  load_parsed_formula(p, formula::parse_formula(text, Syntax::A1, wb().sheet_names(), {id_, p}), cached);
+}
+
+void Worksheet::load_unread_formula(int32_t row, int32_t column, std::string_view text, const CellValue* cached) {
+  check_cell(row, column);
+  load_parsed_formula({row, column}, formula::unread_formula(text), cached);
+}
+
+void Worksheet::load_parsed_formula(CellPos p, formula::Formula f, const CellValue* cached) {
+  const int32_t row = p.row, column = p.column;
   Cell* found = cells_.find(p);
   if (found) check_cell_not_in_array(*found, row, column, "change");
-  formula::Formula f = formula::parse_formula(text, Syntax::A1, w.sheet_names(), {id_, p});
   Cell& c = found ? *found : new_cell(p);
   put_formula(p, c, std::move(f), FormulaKind::Normal);
   note_used(Area::cell(row, column));
@@ -944,6 +962,7 @@ struct Worksheet::FormulaRuns {
     CellFormula* a = above.second;
     const CellFormula* b = c.formula_;
     if (a && a != b && above.first == CellPos{now.row - 1, now.column} && a->formula.is_volatile == b->formula.is_volatile &&
+        formula::same_spaces(a->formula, b->formula) &&
         formula::same_when_moved(a->formula.root, b->formula.root, b->origin.row - a->origin.row,
                                  b->origin.column - a->origin.column))
       c.hold(a, c.kind());
@@ -1006,7 +1025,7 @@ void Worksheet::check_shifted_lengths(int sheet, const std::vector<SheetShift>& 
   cells_.read_formula_cells(unreached, [&](CellPos was, const Cell& c) {
     const CellFormula* tree = c.formula_;
     if (tree == passed || c.kind() == FormulaKind::ArrayMember) return;
-    if (formula::printed_units_bound(tree->formula.root, 4 * kMaxSheetNameUnits) <= kMaxFormulaUnits) {
+    if (formula::printed_units_bound(tree->formula, 4 * kMaxSheetNameUnits) <= kMaxFormulaUnits) {
       passed = tree;
       return;
     }
@@ -1033,7 +1052,7 @@ void Worksheet::check_shifted_lengths(int sheet, const std::vector<SheetShift>& 
     }
     if (shifted(f.root))
       refuse_shifted_formula(std::string("the ") + which + " formula of a " + rule + " of sheet '" + name_ + "'",
-                             formula::print_node(f.root, Syntax::A1, names, host, text.find("_xlfn.") != std::string::npos), edit);
+                             formula::print_body(f, Syntax::A1, names, host, text.find("_xlfn.") != std::string::npos), edit);
   };
   for (const auto& v : rules_.validations) {
     check(v->formula1, "first", "validation");
@@ -1061,7 +1080,7 @@ void Worksheet::rewrite_item_formulas(const std::function<bool(formula::Formula&
     }
     if (!edit(f)) return;
     const bool file_form = text.find("_xlfn.") != std::string::npos;
-    text = formula::print_node(f.root, Syntax::A1, printed ? *printed : names, host, file_form);
+    text = formula::print_body(f, Syntax::A1, printed ? *printed : names, host, file_form);
   };
   for (const auto& v : rules_.validations) {
     rewrite(v->formula1);

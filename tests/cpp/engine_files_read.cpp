@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/auto_fill.h"
+#include "engine/duplicates.h"
 #include "engine/files.h"
 #include "engine_packages.h"
 #include "engine_sample.h"
@@ -256,8 +258,9 @@ TEST(EngineFilesRead, LargeSheetsReadTheSameEachWay) {
   }
 }
 
-// A shared formula whose first cell does not parse: each cell of the group is reported and keeps
-// its value; cells of a group without a first cell are left out.
+// A shared formula whose first cell does not parse: each cell of the group is reported; the first
+// keeps its formula as written with its value, the others (whose texts come of the first's) their
+// values; cells of a group without a first cell are left out.
 TEST(EngineFilesRead, BrokenSharedFormulasAreReportedForEachCell) {
   const std::string data =
     "<sheetData>"
@@ -268,18 +271,19 @@ TEST(EngineFilesRead, BrokenSharedFormulasAreReportedForEachCell) {
   std::vector<FileWarning> warnings;
   auto wb = open(with_cell_data(base_package(), data), &warnings);
   ASSERT_EQ(warnings.size(), 3u);
-  EXPECT_NE(warnings[0].description.find("cell B1: the formula =A1+( is kept as its value"), std::string::npos) << warnings[0].description;
+  EXPECT_NE(warnings[0].description.find("cell B1: the formula =A1+( is kept as written, not calculated"), std::string::npos)
+    << warnings[0].description;
   EXPECT_NE(warnings[1].description.find("cell B2: Invalid formula \"A1+(\""), std::string::npos) << warnings[1].description;
   EXPECT_NE(warnings[2].description.find("cell B3: Invalid formula \"A1+(\""), std::string::npos) << warnings[2].description;
   Worksheet& ws = wb->sheet(0);
-  EXPECT_EQ(ws.formula(0, 1), "");
+  EXPECT_EQ(ws.formula(0, 1), "=A1+(");
   EXPECT_EQ(ws.value(0, 1), CellValue::number(4));
   EXPECT_EQ(ws.formula(1, 1), "");
   EXPECT_EQ(ws.find_cell(1, 2), nullptr);
 }
 
 // A formula nested beyond the parser's bound is refused like any unparsable one: the cell keeps
-// the file's result and the warning says why.
+// the formula as written with the file's result, and the warning says why.
 TEST(EngineFilesRead, DeeplyNestedFormulasKeepTheirResult) {
   const std::string deep = std::string(2000, '(') + "1" + std::string(2000, ')');
   const std::string data =
@@ -294,7 +298,7 @@ TEST(EngineFilesRead, DeeplyNestedFormulasKeepTheirResult) {
     << warnings[0].description.substr(0, 300);
   EXPECT_LT(warnings[1].description.size(), 1000u);  // a long formula is named by its start
   Worksheet& ws = wb->sheet(0);
-  EXPECT_EQ(ws.formula(0, 0), "");
+  EXPECT_EQ(ws.formula(0, 0), "=" + deep);
   EXPECT_EQ(ws.value(0, 0), CellValue::number(1));
   EXPECT_EQ(ws.value(0, 1), CellValue::number(-1));
 }
@@ -480,6 +484,61 @@ TEST(EngineFilesRead, FormulasOfAnErrorStayFormulas) {
   EXPECT_EQ(ws.value(0, 2), CellValue::error(ErrorValue::NA));
   EXPECT_EQ(ws.formula(0, 3), "");
   EXPECT_EQ(ws.value(0, 3), CellValue::error(ErrorValue::Div0));
+}
+
+// Formulas that cannot be calculated stay formulas with their file's results, through a save and an
+// open: one the parser cannot read (kept as written, an array formula's too), one calling a function the engine does not
+// have (a text result "TRUE" too, which a calculated formula's would not be trusted as), and one
+// whose references are all deleted cells of a removed sheet. A change of what a call reads makes it #NAME?.
+TEST(EngineFilesRead, FormulasThatCannotBeCalculatedKeepTheirTextsAndResults) {
+  const std::string xlsx = with_cell_data(
+    base_package(),
+    "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><f>A1+(</f><v>4</v></c>"
+    "<c r=\"C1\" t=\"str\"><f>NOSUCH(A1)</f><v>TRUE</v></c><c r=\"D1\" t=\"str\"><f>NOSUCH(A1)</f><v>abc</v></c>"
+    "<c r=\"E1\" t=\"e\"><f>SUM(#REF!#REF!)</f><v>#REF!</v></c><c r=\"F1\" t=\"str\"><f>A1=1</f><v>TRUE</v></c>"
+    "<c r=\"G1\"><f t=\"array\" ref=\"G1:G2\">A1:A2+(</f><v>3</v></c></row>"
+    "<row r=\"2\"><c r=\"G2\"><v>5</v></c></row></sheetData>");
+  const struct {
+    int32_t column;
+    const char* formula;
+    CellValue value;
+  } cases[] = {
+    {1, "=A1+(", CellValue::number(4)},
+    {2, "=NOSUCH(A1)", CellValue::string("TRUE")},
+    {3, "=NOSUCH(A1)", CellValue::string("abc")},
+    {4, "=SUM(#REF!#REF!)", CellValue::error(ErrorValue::Ref)},
+    {5, "=A1=1", CellValue::boolean(true)},  // calculated again
+    {6, "=A1:A2+(", CellValue::number(3)},   // an array formula, each cell with its result
+  };
+  auto wb = open(xlsx);
+  MemorySink sink;
+  save_workbook(*wb, sink);
+  auto again = open(sink.bytes);
+  for (Workbook* book : {wb.get(), again.get()}) {
+    for (const auto& c : cases) {
+      EXPECT_EQ(book->sheet(0).formula(0, c.column), c.formula) << c.formula;
+      EXPECT_EQ(book->sheet(0).value(0, c.column), c.value) << c.formula;
+    }
+    Area array;
+    EXPECT_TRUE(book->sheet(0).array_area(1, 6, array));
+    EXPECT_EQ(array, (Area{0, 6, 1, 6}));
+    EXPECT_EQ(book->sheet(0).value(1, 6), CellValue::number(5));
+  }
+  Worksheet& ws = again->sheet(0);
+  ws.paste(ws, Area{0, 1, 1, 6}, {5, 1});  // copies keep the texts the parser refused
+  EXPECT_EQ(ws.formula(5, 1), "=A1+(");
+  EXPECT_EQ(ws.formula(6, 6), "=A1:A2+(");
+  Area copied;
+  EXPECT_TRUE(ws.array_area(6, 6, copied));
+  auto_fill(ws, Area::cell(5, 1), Area{5, 1, 7, 1}, FillType::Copy);  // and fills and moves
+  EXPECT_EQ(ws.formula(7, 1), "=A1+(");
+  for (int32_t r = 0; r < 3; ++r) ws.set_value(r, 9, CellValue::string(r < 2 ? "a" : "b"));
+  ws.paste(ws, Area::cell(0, 1), {2, 10});
+  remove_duplicates(ws, Area{0, 9, 2, 10}, false, {0});
+  EXPECT_EQ(ws.formula(1, 10), "=A1+(");
+  ws.set_value(0, 0, CellValue::number(2));  // what the calls read changes
+  for (int32_t column : {2, 3}) EXPECT_EQ(ws.value(0, column), CellValue::error(ErrorValue::Name));
+  EXPECT_EQ(ws.formula(0, 1), "=A1+(");
 }
 
 // The runs of an inline string are kept as those of a shared one: a run without properties in

@@ -139,7 +139,29 @@ TEST(EngineFormulas, ConventionsWhereGnumericDiffers) {
     const char* value;
   } rows[] = {
     {"=SUM(A1:A3,5,TRUE)", "n", "66"},  // direct logical values count
-    {"=SUM(\"3\",4)", "n", "7"},        // direct text is converted
+    // Excel's: a text is no logical value where a number is taken (VALUE("TRUE") is #VALUE! too)
+    {"=\"TRUE\"+0", "e", "#VALUE!"},
+    {"=\"true\"*2", "e", "#VALUE!"},
+    {"=\"TRUE\"*TRUE", "e", "#VALUE!"},
+    {"=-\"TRUE\"", "e", "#VALUE!"},
+    {"=ABS(\"TRUE\")", "e", "#VALUE!"},
+    // Excel's and LibreOffice's: ROUND takes the number at 15 significant digits first
+    {"=ROUND(0.049999999999999975,1)", "n", "0.1"},
+    {"=ROUND(0.49999999999999994,0)", "n", "1"},
+    // Excel's and LibreOffice's: a number joined to text in decimals, at 15 significant digits
+    {"=\"\"&0.00001", "s", "0.00001"},
+    {"=SEARCH(1,\"\"&0.00001)", "n", "7"},
+    {"=\"\"&-1.5E-7", "s", "-0.00000015"},
+    {"=\"\"&0.1234567890123456", "s", "0.123456789012346"},
+    {"=\"\"&123456789012345", "s", "123456789012345"},
+    {"=\"\"&123456789012345678", "s", "1.23456789012346E+17"},  // scientific past 15 whole digits
+    {"=\"\"&1.23E-19", "s", "1.23E-19"},                        // and from 1E-15 down
+    {"=\"\"&(0.1+0.2)", "s", "0.3"},
+    // Excel's: a text given to SUMPRODUCT as one value is #VALUE!, a text in a larger area 0
+    {"=SUMPRODUCT(A4:A4,A1:A1)", "e", "#VALUE!"},
+    {"=SUMPRODUCT(\"4\",2)", "e", "#VALUE!"},
+    {"=SUMPRODUCT(A1:A4,A1:A4)", "n", "1400"},
+    {"=SUM(\"3\",4)", "n", "7"},  // direct text is converted
     {"=SUM(\"x\",1)", "e", "#VALUE!"},
     {"=COUNT(1,\"2\",\"x\",TRUE)", "n", "3"},
     {"=0^-1", "e", "#DIV/0!"},
@@ -862,7 +884,9 @@ TEST(EngineFormulas, AFormulaUnderAnotherSharesItsTreeOnlyWhenParsingWouldGiveIt
     {"=A1*B1", "=A2*B2", true},
     {"=A1*B1", "=a2*b2", true},
     {"=A1*B1", "  =A2*B2", true},
-    {"=A1*B1", "=A2 * B2", true},
+    {"=A1*B1", "=A2 * B2", false},  // the spaces are kept: a tree of its own
+    {"=A1 * B1", "=A2*B2", false},
+    {"=A1 * B1", "=A2 * B2", true},
     {"=$A$1+A1", "=$A$1+A2", true},
     {"=A$1*$B1", "=A$1*$B2", true},
     {"=-A1%+(B1^2-3.5E1)/C$9", "=-A2%+(B2^2-3.5E1)/C$9", true},
@@ -1135,18 +1159,30 @@ namespace {
 // is not greater than the one sought (not smaller for descending) and before it otherwise. The
 // 1-based place found, or 0.
 int32_t binary_search_steps(const std::vector<CellValue>& line, double sought, bool ascending) {
-  std::vector<int32_t> places;
-  for (int32_t i = 0; i < int32_t(line.size()); ++i)
-    if (line[size_t(i)].is_numeric()) places.push_back(i);
-  int32_t low = 0, high = int32_t(places.size()) - 1, found = -1;
+  int32_t low = 0, high = int32_t(line.size()) - 1, found = -1;
+  auto number_at = [&](int32_t i) { return line[size_t(i)].is_numeric(); };
   while (low <= high) {
     const int32_t middle = (low + high) / 2;
-    const double x = line[size_t(places[size_t(middle)])].as_double();
-    if (ascending ? x <= sought : x >= sought) {
-      found = places[size_t(middle)];
+    int32_t probe = middle;
+    while (probe >= low && !number_at(probe)) --probe;
+    if (probe < low) {
+      low = middle + 1;
+      continue;
+    }
+    const double x = line[size_t(probe)].as_double();
+    if (x == sought) {  // the last of the equal numbers that follow it
+      for (int32_t next = probe + 1; next < int32_t(line.size()); ++next) {
+        if (!number_at(next)) continue;
+        if (line[size_t(next)].as_double() != sought) break;
+        probe = next;
+      }
+      return probe + 1;
+    }
+    if (ascending ? x < sought : x > sought) {
+      found = probe;
       low = middle + 1;
     } else {
-      high = middle - 1;
+      high = probe - 1;
     }
   }
   return found + 1;
@@ -1154,11 +1190,12 @@ int32_t binary_search_steps(const std::vector<CellValue>& line, double sought, b
 
 }  // namespace
 
-// Approximate MATCH, VLOOKUP, HLOOKUP and LOOKUP search as the other programs do, by the binary
-// search of binary_search_steps: over an unsorted line that finds what the steps meet, not the first
-// value past the one sought; the last of equal values is found; other kinds and empty cells are
-// passed over (LOOKUP(2,1/(...)) finds the last place that holds a number). Lines searched once are
-// scanned and lines searched again go through their index: both take the same steps.
+// Approximate MATCH, VLOOKUP, HLOOKUP and LOOKUP search as Excel does, by the binary search of
+// binary_search_steps over the places of the line: over an unsorted line that finds what the steps
+// meet, not the first value past the one sought; a probe of another kind or an empty cell falls back
+// to the value of the kind before it; an equal value ends the search at the last equal one after it
+// (LOOKUP(2,1/(...)) finds the last place that holds a number). Lines searched once are scanned and
+// lines searched again go through their index: both take the same steps.
 TEST(EngineFormulas, ApproximateLookupsTakeTheStepsOfABinarySearch) {
   Workbook wb;
   Worksheet& ws = wb.sheet(0);
@@ -1179,7 +1216,16 @@ TEST(EngineFormulas, ApproximateLookupsTakeTheStepsOfABinarySearch) {
   put("F4", CellValue::string("b"));
   put("F5", CellValue::number(5));
   for (const char* cell : {"G1", "G3", "G4"}) put(cell, CellValue::string("x"));
+  const char* const kinds[] = {"DOUBLE", "BLANK", "STRING", "REF", "AREA"};  // H1:H5
+  for (int32_t r = 0; r < 5; ++r) ws.set_value(r, 7, CellValue::string(kinds[r]));
+  const char* const seven[] = {"AREA", "BLANK", "DOUBLE", "STRING", "AREA", "REF"};  // I1:I6, I7 blank
+  for (int32_t r = 0; r < 6; ++r) ws.set_value(r, 8, CellValue::string(seven[r]));
   const std::pair<const char*, CellValue> cases[] = {
+    // Excel's, LibreOffice's and Gnumeric's: the middle probe STRING is greater, the next is the value
+    {"=MATCH(\"DOUBLE\",H1:H5,1)", CellValue::number(1)},
+    // Excel's and LibreOffice's: the middle probe, the fourth of seven places, is the value
+    {"=MATCH(\"STRING\",I1:I7,1)", CellValue::number(4)},
+    {"=MATCH(2,D1:D7,1)", CellValue::number(4)},     // the last of equal values, empty places after them
     {"=MATCH(50,A1:A11,1)", CellValue::number(11)},  // a scan would stop at 100
     {"=VLOOKUP(50,A1:B11,2)", CellValue::string("r11")},
     {"=HLOOKUP(50,{1,100,3,4,5;\"a\",\"b\",\"c\",\"d\",\"e\"},2)", CellValue::string("e")},

@@ -198,8 +198,9 @@ class LoadWarnings(Oracles):
         self.assertEqual(len(warnings()), 1)
         kind, text = warnings()[0]
         self.assertEqual(kind, t.WarningType.FORMULA)
-        self.assertIn("cell B1: the formula =A1+( is kept as its value", text)
+        self.assertIn("cell B1: the formula =A1+( is kept as written, not calculated", text)
         self.assertEqual(cells.get("A1").value, 1)
+        self.assertEqual(cells.get("B1").formula, "=A1+(")
         # The same callback on other options, and none at all.
         again = t.LoadOptions()
         again.warning_callback = options.warning_callback

@@ -42,6 +42,7 @@ LIBREOFFICE_DEPARTS = {
     '=MEDIAN(B1:B3)': "#VALUE!, not #NUM!, without numbers",
     '=DATE(-1,1,1)': "#VALUE!, not #NUM!, for a negative year",
     '=VLOOKUP(5,D1:E5,3,FALSE)': "#VALUE!, not #REF!, for a column beyond the table",
+    '=VLOOKUP(A6,A6,A6,3)': "#VALUE!, not #N/A, for an empty value sought with a column index of 0",
     '=INDEX(D1:E5,6,1)': "#VALUE!, not #REF!, for a row beyond the area",
     '=IFS(A1>50,"a",A1>5,"b")': "newer functions need their _xlfn. prefix in a file",
     '=IFNA(NA(),0)': "newer functions need their _xlfn. prefix in a file",

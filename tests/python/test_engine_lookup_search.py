@@ -1,11 +1,13 @@
 """Approximate lookups (MATCH of type 1 and -1, VLOOKUP, LOOKUP) over unsorted lines holding numbers,
 texts and empty cells, calculated by this module and by Gnumeric and LibreOffice recalculating the
-same file. Both programs take the steps of a binary search, as the engine does; Gnumeric stops at
-a value equal to the one sought where the engine goes on to the last equal one, so the values
-sought here are in no line. LibreOffice departs on unsorted lines but for the line of the case
-that a scan from the start gets wrong, which is checked against it alone. Skips without the
-programs or without the system interpreter's openpyxl (python3-openpyxl), which reads their
-results."""
+same file. The engine takes the steps of Excel's binary search over the places of a line: a probe
+that meets an empty cell or another kind falls back to the value of the kind before it. Gnumeric
+searches the values of the kind sought alone, which takes the same steps over a line of one kind
+without empty cells (lines N to S), where it is checked; it stops at a value equal to the one sought
+where the engine goes on to the last equal one after it, so the values sought here are in no line.
+LibreOffice departs on unsorted lines but for the line of the case that a scan from the start gets
+wrong, which is checked against it alone. Skips without the programs or without the system
+interpreter's openpyxl (python3-openpyxl), which reads their results."""
 
 import json
 import os
@@ -52,6 +54,11 @@ def cases():
                 continue
             cells["%s%d" % (column, r)] = rng.choice("aceg") if pick < 0.3 else rng.randint(0, 40)
         lines.append((column, n))
+    for column in "NOPQRS":  # one kind, no empty cell
+        n = rng.randint(4, 30)
+        for r in range(1, n + 1):
+            cells["%s%d" % (column, r)] = rng.randint(0, 40) if column < "R" else rng.choice("aceg") + rng.choice("aceg")
+        lines.append((column, n))
     sought = ["-0.5", "2.5", "7.5", "15.5", "20.5", "33.5", "99.5", '"b"', '"d"', '"f"', '"h"']
     formulas = []
     for column, n in lines:
@@ -89,13 +96,14 @@ class ApproximateLookups(unittest.TestCase):
         return json.loads(run_openpyxl(READ_RESULTS, path, str(len(self.formulas))))
 
     @unittest.skipUnless(shutil.which("ssconvert"), "Gnumeric's ssconvert is not installed")
-    def test_every_search_agrees_with_gnumeric(self):
+    def test_searches_over_lines_of_one_kind_agree_with_gnumeric(self):
         out = os.path.join(self.tmp.name, "gnumeric.xlsx")
         subprocess.run(["ssconvert", "--recalc", self.source, out], env=system_env(), check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
         theirs = self.results(out)
         differ = ["%s: Gnumeric %r, tabrix %r" % (f, a, b)
-                  for f, a, b in zip(self.formulas, theirs, self.ours) if not same(a, b)]
+                  for f, a, b in zip(self.formulas, theirs, self.ours)
+                  if f.split(",")[1][0] in "ANOPQRS" and not same(a, b)]
         self.assertEqual(differ, [], "\n".join(differ))
         self.assertEqual(self.ours[self.formulas.index("=MATCH(33.5,A1:A11,1)")], 11)
 

@@ -28,6 +28,7 @@ enum class NodeKind : uint8_t {
   Paren,     // parentheses kept for printing
   Array,     // an array constant
   Missing,   // an omitted argument: "IF(A1,,2)"
+  Unread,    // a file's formula the parser cannot read: `text` as written (without '='), #NAME? when calculated
 };
 
 // Union joins references with ',' (inside parentheses, or bare in a defined name).
@@ -48,6 +49,7 @@ enum class Op : uint8_t { Add,
 
 struct Ref {
   int sheet_id = -1;            // the sheet referred to (resolved when parsed); below -1 a linked workbook's
+  int last_sheet_id = -1;       // a span of sheets ("Sheet1:Sheet3!A1"): the other end's, -1 for one sheet
   bool explicit_sheet = false;  // written with "Sheet!"
   bool sheet_deleted = false;   // the sheet was removed: "#REF!A1"
   bool deleted = false;         // the cells were deleted: "#REF!"
@@ -56,6 +58,7 @@ struct Ref {
   bool is_range = false;       // written with ':' (even "A1:A1")
   bool whole_rows = false;     // "2:5"
   bool whole_columns = false;  // "B:D"
+  bool ends_quoted = false;    // a span written with each name quoted alone ("Sheet1:'My 3'!A1")
 };
 
 // The rows of an array constant, out of line: a pointer in every node in place of a vector.
@@ -97,9 +100,10 @@ struct Node {  // the small members first: a formula holds many nodes
   std::string text;  // string literal, name, function name
   const FunctionDef* fn = nullptr;
   Ref ref;
-  std::vector<Node> children;
-  ArrayRows array;      // rows of an array constant
   uint16_t height = 1;  // levels of the tree from this node down, as parsed (bounded there)
+  uint16_t space = 0;   // its spaces as written: Formula::spaces[space - 1]; 0 for none
+  std::vector<Node> children;
+  ArrayRows array;  // rows of an array constant
 };
 
 // The parser refuses formulas nested deeper than kMaxNesting (parentheses, calls, signs) or whose
@@ -108,10 +112,19 @@ struct Node {  // the small members first: a formula holds many nodes
 constexpr int kMaxNesting = 256;
 constexpr int kMaxDepth = 1024;
 
+// The spaces written about a node: before its text, after it (before the operator, separator or
+// parenthesis that follows; between two references they are the intersection), and between the
+// parentheses of a call without arguments.
+struct Spacing {
+  std::string before, after, inside;
+  bool operator==(const Spacing& o) const { return before == o.before && after == o.after && inside == o.inside; }
+};
+
 struct Formula {
   Node root;
-  bool is_volatile = false;    // calls TODAY, NOW, ...
-  bool calls_unknown = false;  // calls a function the engine does not have
+  std::vector<Spacing> spaces;  // of the nodes that were written with spaces
+  bool is_volatile = false;     // calls TODAY, NOW, ...
+  bool calls_unknown = false;   // calls a function the engine does not have
 };
 
 using FormulaPtr = std::shared_ptr<const Formula>;

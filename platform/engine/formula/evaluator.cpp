@@ -1,6 +1,8 @@
 #include "engine/formula/evaluator.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <new>
 
 #include "engine/formula/functions.h"
@@ -62,12 +64,7 @@ bool to_number(const Scalar& s, DateSystem system, double& out, ErrorValue& err)
   case Scalar::Type::Bool: out = s.boolean ? 1 : 0; return true;
   case Scalar::Type::Empty: out = 0; return true;
   case Scalar::Type::String: {
-    if (text_to_number(s.text, system, out)) return true;
-    std::string l = ascii_lower(s.text);
-    if (l == "true" || l == "false") {  // ="TRUE"+0 is 1
-      out = l == "true";
-      return true;
-    }
+    if (text_to_number(s.text, system, out)) return true;  // ="TRUE"+0 is #VALUE!, as VALUE("TRUE")
     err = ErrorValue::Value;
     return false;
   }
@@ -95,9 +92,33 @@ bool to_bool(const Scalar& s, bool& out, ErrorValue& err) {
   return false;
 }
 
+std::string formula_number_text(double v) {
+  if (!std::isfinite(v)) return number_to_text(v);
+  if (v == 0) return "0";
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.14e", std::fabs(v));
+  std::string digits;
+  const char* p = buf;
+  for (; *p && *p != 'e'; ++p)
+    if (*p != '.') digits += *p;
+  const int exponent = std::atoi(p + 1);  // of the first digit
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  std::string out = v < 0 ? "-" : "";
+  if (exponent <= -15 || exponent >= 15) {
+    out += digits[0];
+    if (digits.size() > 1) out += "." + digits.substr(1);
+    char e[16];
+    std::snprintf(e, sizeof e, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
+    return out + e;
+  }
+  if (exponent < 0) return out + "0." + std::string(size_t(-exponent - 1), '0') + digits;
+  if (digits.size() <= size_t(exponent) + 1) return out + digits + std::string(size_t(exponent) + 1 - digits.size(), '0');
+  return out + digits.substr(0, size_t(exponent) + 1) + "." + digits.substr(size_t(exponent) + 1);
+}
+
 bool to_text(const Scalar& s, std::string& out, ErrorValue& err) {
   switch (s.type) {
-  case Scalar::Type::Number: out = number_to_text(s.number); return true;
+  case Scalar::Type::Number: out = formula_number_text(s.number); return true;
   case Scalar::Type::Bool: out = s.boolean ? "TRUE" : "FALSE"; return true;
   case Scalar::Type::Empty: out.clear(); return true;
   case Scalar::Type::String: out = s.text; return true;
@@ -262,6 +283,19 @@ Scalar Evaluator::ref_scalar(int sheet_id, const Area& a) {
   return ctx_.cell_value(sheet_id, row, col);
 }
 
+// A span of sheets reads as the union of its area on each sheet, in the workbook's order: the
+// functions that take references read every one, to the others it is #VALUE!.
+Operand Evaluator::span_areas(const Ref& r) {
+  std::vector<int> ids;
+  ctx_.span_sheets(r.sheet_id, r.last_sheet_id, ids);
+  if (ids.empty()) return Operand::error(ErrorValue::Ref);
+  const Area a = area_of(r);
+  std::vector<RefValue> areas;
+  areas.reserve(ids.size());
+  for (int id : ids) areas.push_back({id, a});
+  return Operand::of_union(std::move(areas));
+}
+
 Area Evaluator::area_of(const Ref& r) const {
   return row_offset_ == 0 && column_offset_ == 0 ? r.area : moved_area(r, row_offset_, column_offset_);
 }
@@ -272,7 +306,7 @@ bool Evaluator::leaf_scalar(const Node& n, Scalar& out) {
   case NodeKind::Bool: out = Scalar::logical(n.boolean); return true;
   case NodeKind::String: out = Scalar::str(n.text); return true;
   case NodeKind::Ref:
-    if (n.ref.deleted || n.ref.sheet_deleted) return false;
+    if (n.ref.deleted || n.ref.sheet_deleted || n.ref.last_sheet_id >= 0) return false;
     out = ref_scalar(n.ref.sheet_id, area_of(n.ref));
     return true;
   default: return false;
@@ -545,8 +579,10 @@ Operand Evaluator::eval(const Node& n) {
   case NodeKind::Bool: return Operand::of(Scalar::logical(n.boolean));
   case NodeKind::Error: return Operand::error(n.error);
   case NodeKind::Missing: return Operand::of(Scalar::empty());
+  case NodeKind::Unread: return Operand::error(ErrorValue::Name);
   case NodeKind::Ref:
     if (n.ref.deleted || n.ref.sheet_deleted) return Operand::error(ErrorValue::Ref);
+    if (n.ref.last_sheet_id >= 0) return span_areas(n.ref);
     return Operand::of_ref(n.ref.sheet_id, area_of(n.ref));
   case NodeKind::Name: return eval_name(n);
   case NodeKind::Paren: return eval(n.children[0]);

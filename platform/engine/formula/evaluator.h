@@ -182,6 +182,7 @@ class Evaluator {
   Operand elementwise(const Operand& a, const Operand& b, Op op);
   Operand lift(const Operand& o, const std::function<Scalar(const Scalar&)>& fn);
   Area area_of(const Ref& r) const;
+  Operand span_areas(const Ref& r);
 
   Context& ctx_;
   Host host_;
@@ -201,6 +202,9 @@ bool text_to_number(std::string_view text, DateSystem system, double& out);
 // Texts convert as text_to_number does, and "TRUE" and "FALSE" (any case) as 1 and 0.
 bool to_number(const Scalar& s, DateSystem system, double& out, ErrorValue& err);
 bool to_bool(const Scalar& s, bool& out, ErrorValue& err);
+// A number turned into text inside a formula: its 15 significant digits, in decimals from 1E-14
+// up to 15 whole digits ("0.00001"), in scientific form beyond ("1.23456789012346E+17", "1E-15").
+std::string formula_number_text(double v);
 bool to_text(const Scalar& s, std::string& out, ErrorValue& err);
 // Orders two values as comparisons do: numbers < texts < logical values, numbers nearly equal
 // as equal, texts ignoring case (compare_text), an empty value as 0, "" or FALSE. Errors are not

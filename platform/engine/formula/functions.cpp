@@ -215,11 +215,15 @@ Operand fn_countblank(Call& c) {
   return num_result(double(o.ref.area.cell_count()) - filled);
 }
 
+// A text given as one value (directly, or as a reference to one cell) is #VALUE!; the texts of
+// arrays and of larger areas count as 0.
 Operand fn_sumproduct(Call& c) {
   std::vector<Matrix> ms;
   for (size_t i = 0; i < c.count(); ++i) {
     const Operand& o = c.arg(i);
     if (o.is_error()) return o;
+    if ((o.kind == Kind::Scalar || (o.kind == Kind::Ref && o.ref.area.is_single_cell())) && c.scalar(i).is_string())
+      return Operand::error(ErrorValue::Value);
     ms.push_back(c.evaluator().to_matrix(o));
     if (ms.back().rows != ms[0].rows || ms.back().columns != ms[0].columns) return Operand::error(ErrorValue::Value);
   }
@@ -309,9 +313,9 @@ struct Decimal {
   int exponent = 0;
 };
 
-Decimal shortest_decimal(double v) {
+Decimal shortest_decimal(double v, int most_digits = 17) {
   char buf[40];
-  for (int precision = 15; precision <= 17; ++precision) {
+  for (int precision = 15; precision <= most_digits; ++precision) {
     std::snprintf(buf, sizeof buf, "%.*e", precision - 1, std::fabs(v));
     if (std::strtod(buf, nullptr) == std::fabs(v)) break;
   }
@@ -330,12 +334,13 @@ double decimal_value(bool negative, const std::string& digits, int exponent) {
   return std::strtod(text.c_str(), nullptr);
 }
 
-// ROUND, ROUNDUP and ROUNDDOWN work on the shortest decimal form of the number, as it is shown:
-// ROUND(0.285,2) is 0.29 and ROUND(0.49999999999999994,0) is 0. Up and down, a value within two
-// units of the last place of a rounded one counts as that one: ROUNDUP(0.1+0.2,1) is 0.3.
+// ROUND rounds the number's 15 significant digits: ROUND(0.285,2) is 0.29 and
+// ROUND(0.049999999999999975,1) is 0.1. ROUNDUP and ROUNDDOWN work on its shortest decimal form,
+// and a value within two units of the last place of a rounded one counts as that one:
+// ROUNDUP(0.1+0.2,1) is 0.3.
 double round_to_digits(double x, int places, RoundMode mode) {
   if (x == 0 || !std::isfinite(x)) return x;
-  const Decimal d = shortest_decimal(x);
+  const Decimal d = shortest_decimal(x, mode == RoundMode::HalfAway ? 15 : 17);
   const long kept = long(d.exponent) + places;  // digits before the rounding position
   if (kept >= long(d.digits.size())) return x;
   if (mode == RoundMode::HalfAway) {
@@ -1026,7 +1031,7 @@ int64_t lookup(const Grid& g, bool along_rows, int32_t fixed, const Scalar& v, i
       Area line = along_rows ? Area{a.first_row, a.first_column + fixed, a.last_row, a.first_column + fixed}
                              : Area{a.first_row + fixed, a.first_column, a.first_row + fixed, a.last_column};
       if (const LineIndex* index = cache->line(g.call->context(), g.src->ref.sheet_id, line))
-        return mode == 0 ? index->first_equal(v) : index->approximate(v, mode > 0);
+        return mode == 0 ? index->first_equal(v) : index->approximate(v, mode > 0, g.scan_length(along_rows));
     }
   }
   const int32_t n = g.scan_length(along_rows);
@@ -1035,7 +1040,7 @@ int64_t lookup(const Grid& g, bool along_rows, int32_t fixed, const Scalar& v, i
     std::vector<int32_t> places;
     for (int32_t i = 0; i < n; ++i)
       if (same_kind(at(i), v)) places.push_back(i);
-    const int64_t found = approximate_search(int64_t(places.size()), mode > 0, [&](int64_t k) {
+    const int64_t found = approximate_search(n, places, mode > 0, [&](int64_t k) {
       const int c = lookup_compare(at(places[size_t(k)]), v);
       return c < 0 ? -1 : c > 0 ? 1
                                 : 0;
@@ -1062,10 +1067,10 @@ Operand table_lookup(Call& c, bool vertical) {
   NUM(index, 2);
   BOOL_OR(approx, 3, true);
   Grid g = make_grid(c, table);
+  if (v.is_empty()) return Operand::error(ErrorValue::NA);  // before the index is checked
   int64_t k = whole_number(index);
   if (k < 1) return Operand::error(ErrorValue::Value);
   if (k > (vertical ? g.columns : g.rows)) return Operand::error(ErrorValue::Ref);
-  if (v.is_empty()) return Operand::error(ErrorValue::NA);
   int64_t pos = lookup(g, vertical, 0, v, approx ? 1 : 0);
   if (pos < 0) return Operand::error(ErrorValue::NA);
   return Operand::of(vertical ? g.at(int32_t(pos), int32_t(k - 1)) : g.at(int32_t(k - 1), int32_t(pos)));

@@ -94,10 +94,11 @@ void LineIndex::order(Values<Key>& values) {
 }
 
 template <typename Key>
-int64_t LineIndex::approximate_in(Values<Key>& values, const typename Values<Key>::Run& key, bool ascending) {
+int64_t LineIndex::approximate_in(Values<Key>& values, const typename Values<Key>::Run& key, bool ascending,
+                                  int64_t length) {
   if (values.equal.empty()) return -1;
   if (!values.ordered) order(values);
-  const int64_t found = approximate_search(int64_t(values.equal.size()), ascending, [&](int64_t i) {
+  const int64_t found = approximate_search(length, values.offsets, ascending, [&](int64_t i) {
     if constexpr (std::is_same_v<Key, std::string>) {
       const int c = std::string_view(values.order_keys[size_t(i)]).compare(key);
       return c < 0 ? -1 : c > 0 ? 1
@@ -137,10 +138,10 @@ int64_t LineIndex::first_equal(const Scalar& v) const {
   });
 }
 
-int64_t LineIndex::approximate(const Scalar& v, bool ascending) const {
-  if (v.is_number()) return approximate_in(numbers_, number_key(v.number), ascending);
-  if (v.is_string()) return approximate_in(texts_, std::string_view(text_order_key(v.text)), ascending);
-  if (v.is_bool()) return approximate_in(logicals_, uint64_t(v.boolean), ascending);
+int64_t LineIndex::approximate(const Scalar& v, bool ascending, int64_t length) const {
+  if (v.is_number()) return approximate_in(numbers_, number_key(v.number), ascending, length);
+  if (v.is_string()) return approximate_in(texts_, std::string_view(text_order_key(v.text)), ascending, length);
+  if (v.is_bool()) return approximate_in(logicals_, uint64_t(v.boolean), ascending, length);
   return -1;
 }
 

@@ -2,6 +2,7 @@
 // referenced area), kept by the workbook until a cell of the line changes.
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -17,25 +18,41 @@ namespace engine::formula {
 
 class Context;
 
-// The search of an approximate lookup (MATCH of type 1 or -1, VLOOKUP, HLOOKUP and LOOKUP), as the
-// other programs make it: a binary search over the n values of the kind sought, in line order (other
-// kinds and empty cells are passed over), for the last one not greater than the value sought
-// (`ascending`; not smaller otherwise). Each step halves [low, high] at its middle, rounded down,
-// going on after the middle when its value is not past the one sought (an equal one too, so that
-// of equal values in order the last is found) and before it otherwise; in an unsorted line this
-// finds what those steps meet, not the first value past the one sought. `compare(i)` orders the
-// i-th value against the one sought (< 0, 0, > 0). The position of the value found, or -1.
-template <typename Compare>
-int64_t approximate_search(int64_t n, bool ascending, Compare&& compare) {
+// The search of an approximate lookup (MATCH of type 1 or -1, VLOOKUP, HLOOKUP and LOOKUP), as
+// Excel makes it: a binary search over the n places of the line, whose k-th value of the kind
+// sought stands at `places[k]` (ascending; other kinds and empty cells are passed over). Each step
+// probes the middle of [low, high], rounded down, or the last value of the kind before it within
+// [low, high] (none there: the search goes on after the middle). A value equal to the one sought
+// ends the search at the last of the equal values that follow it (a run found by doubling steps);
+// one not past it (not greater, or not smaller in descending data) is kept and the search goes on
+// after the middle, and before the probe otherwise. In an unsorted line this finds what those
+// steps meet. `compare(k)` orders the k-th value against the one sought (< 0, 0, > 0). The index
+// k of the value found, or -1.
+template <typename Places, typename Compare>
+int64_t approximate_search(int64_t n, const Places& places, bool ascending, Compare&& compare) {
+  const int64_t m = int64_t(places.size());
   int64_t low = 0, high = n - 1, found = -1;
   while (low <= high) {
     const int64_t middle = low + (high - low) / 2;
-    const int c = compare(middle);
-    if (ascending ? c <= 0 : c >= 0) {
-      found = middle;
+    // the last value of the kind at or before the middle
+    const int64_t k = int64_t(std::upper_bound(places.begin(), places.end(), middle) - places.begin()) - 1;
+    if (k < 0 || int64_t(places[size_t(k)]) < low) {
+      low = middle + 1;
+      continue;
+    }
+    const int c = compare(k);
+    if (c == 0) {
+      int64_t last = k, step = 1;
+      while (last + step < m && compare(last + step) == 0) last += step, step *= 2;
+      for (step /= 2; step > 0; step /= 2)
+        if (last + step < m && compare(last + step) == 0) last += step;
+      return last;
+    }
+    if (ascending ? c < 0 : c > 0) {
+      found = k;
       low = middle + 1;
     } else {
-      high = middle - 1;
+      high = int64_t(places[size_t(k)]) - 1;
     }
   }
   return found;
@@ -58,8 +75,9 @@ class LineIndex {
   int64_t first_equal(const Scalar& v) const;
   // Every offset that holds v, in order.
   void equal_offsets(const Scalar& v, std::vector<uint32_t>& out) const;
-  // The offset approximate_search finds among the values of v's kind, or -1.
-  int64_t approximate(const Scalar& v, bool ascending) const;
+  // The offset approximate_search finds among the values of v's kind in the line's first `length`
+  // places, or -1.
+  int64_t approximate(const Scalar& v, bool ascending, int64_t length) const;
   size_t size() const;
 
  private:
@@ -90,7 +108,8 @@ class LineIndex {
   template <typename Key>
   static void order(Values<Key>& values);
   template <typename Key>
-  static int64_t approximate_in(Values<Key>& values, const typename Values<Key>::Run& key, bool ascending);
+  static int64_t approximate_in(Values<Key>& values, const typename Values<Key>::Run& key, bool ascending,
+                                int64_t length);
   static uint32_t tag_of(size_t hash) { return uint32_t(uint64_t(hash) >> 32); }
   // fn(values, equality key) over v's kind; `none` for other kinds.
   template <typename R, typename Fn>

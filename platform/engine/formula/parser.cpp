@@ -118,16 +118,18 @@ class Parser {
     while (offset < body.size() && body[offset] == ' ') ++offset;
     if (offset < body.size() && body[offset] == '=') ++offset;
     tokenize(body, offset);
-    skip_space();
+    const std::string_view lead = take_space();
     if (peek().type == T::End) fail("the formula is empty");
     Formula f{bare_union_ ? union_of(expression()) : expression()};
-    skip_space();
+    add_before(f.root, lead);
+    add_after(f.root, take_space());
     if (peek().type != T::End) {
       if (peek().type == T::RParen) fail("unmatched ')'");
       fail("unexpected '" + std::string(peek().text) + "'");
     }
     f.is_volatile = volatile_;
     f.calls_unknown = unknown_;
+    f.spaces = std::move(spaces_);
     return f;
   }
 
@@ -164,7 +166,7 @@ class Parser {
       size_t start = i;
       if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
         while (i < s.size() && (s[i] == ' ' || s[i] == '\n' || s[i] == '\r' || s[i] == '\t')) ++i;
-        push(T::Space, " ", start);
+        push(T::Space, s.substr(start, i - start), start);
       } else if (starts_number(s, i)) {
         i = number_end(s, i);
         if (i < s.size() && is_ident_char(s[i]) && s[i] != '.')
@@ -324,6 +326,23 @@ class Parser {
   void skip_space() {
     while (peek().type == T::Space) ++pos_;
   }
+  // The spaces at the current token (one token holds a run of them), taken; "" for none.
+  std::string_view take_space() { return peek().type == T::Space ? tokens_[pos_++].text : std::string_view(); }
+  // The spaces of a node, made on first use; none past the most a node can number.
+  Spacing* spacing(Node& n) {
+    if (n.space == 0) {
+      if (spaces_.size() >= UINT16_MAX) return nullptr;
+      spaces_.emplace_back();
+      n.space = uint16_t(spaces_.size());
+    }
+    return &spaces_[n.space - 1];
+  }
+  void add_before(Node& n, std::string_view s) {
+    if (Spacing* sp = s.empty() ? nullptr : spacing(n)) sp->before.insert(0, s);
+  }
+  void add_after(Node& n, std::string_view s) {
+    if (Spacing* sp = s.empty() ? nullptr : spacing(n)) sp->after += s;
+  }
   static bool is_op(const Token& t, char op) { return t.type == T::Op && t.text.size() == 1 && t.text[0] == op; }
 
   // expression := operand (binary-operator operand)*
@@ -388,7 +407,7 @@ class Parser {
   Node operators(int min_level) {
     Node left = prefix();
     for (;;) {
-      skip_space();
+      add_after(left, take_space());
       Op op;
       int level = precedence(peek(), op);
       if (level == 0 || level < min_level) return left;
@@ -398,7 +417,7 @@ class Parser {
   }
 
   Node prefix() {
-    skip_space();
+    const std::string_view lead = take_space();
     const Token& t = peek();
     if (is_op(t, '-') || is_op(t, '+')) {
       Node n;
@@ -408,15 +427,18 @@ class Parser {
       Descent d(*this);
       n.children.push_back(prefix());
       measured(n);
+      add_before(n, lead);
       return n;
     }
-    return postfix();
+    Node n = postfix();
+    add_before(n, lead);
+    return n;
   }
 
   Node postfix() {
     Node n = intersection();
     for (;;) {
-      skip_space();
+      add_after(n, take_space());
       if (!is_op(peek(), '%')) return n;
       next();
       Node p;
@@ -438,7 +460,7 @@ class Parser {
   // tree's height as other operators are).
   Node union_of(Node left) {
     for (;;) {
-      skip_space();
+      add_after(left, take_space());
       if (peek().type != T::Comma) return left;
       if (!is_reference(left)) fail("the union ',' needs references on both sides");
       next();
@@ -455,7 +477,7 @@ class Parser {
       const Token& after = peek(1);
       if (after.type != T::Ident && after.type != T::QuotedSheet && after.type != T::LParen) break;
       if (after.type == T::Ident && peek(2).type == T::LParen) break;
-      skip_space();
+      add_after(left, take_space());  // the operator: printed as these spaces
       Node right = primary();
       if (!is_reference(right)) fail("the intersection needs two references");
       left = binary(Op::Intersect, std::move(left), std::move(right));
@@ -464,12 +486,24 @@ class Parser {
   }
 
   Node primary() {
-    skip_space();
+    const std::string_view lead = take_space();
+    Node n = primary_operand();
+    add_before(n, lead);
+    return n;
+  }
+
+  Node primary_operand() {
     const Token& t = peek();  // the tokens stay as they are while parsing
     switch (t.type) {
     case T::LBrace: return array_constant();
     case T::QuotedSheet: {
       next();
+      if (peek().type == T::Colon && (peek(1).type == T::Ident || peek(1).type == T::QuotedSheet) &&
+          peek(2).type == T::Bang) {  // "'My 1':'My 3'!A1"
+        const std::string_view last = peek(1).text;
+        pos_ += 3;
+        return after_span(t.text, last, true);
+      }
       if (peek().type != T::Bang) fail("'!' expected after the sheet name '" + std::string(t.text) + "'");
       next();
       return after_sheet(t.text);
@@ -479,6 +513,14 @@ class Parser {
         next();
         next();
         return after_sheet(t.text);
+      }
+      // "Sheet1:Sheet3!A1": a span of sheets
+      if (peek(1).type == T::Colon && (peek(2).type == T::Ident || peek(2).type == T::QuotedSheet) &&
+          peek(3).type == T::Bang) {
+        const std::string_view last = peek(2).text;
+        const bool quoted = peek(2).type == T::QuotedSheet;
+        pos_ += 4;
+        return after_span(t.text, last, quoted);
       }
       if (peek(1).type == T::LParen) return function_call();
       break;
@@ -506,9 +548,15 @@ class Parser {
       return n;
     case T::Error:
       next();
-      // "#REF!A1": a removed sheet
+      // "#REF!A1": a removed sheet; "#REF!#REF!": deleted cells of a removed sheet
       if (t.error == ErrorValue::Ref && peek().type == T::Ident && try_reference(host_.sheet_id, true, n)) {
         n.ref.sheet_deleted = true;
+        return n;
+      }
+      if (t.error == ErrorValue::Ref && peek().type == T::Error && peek().error == ErrorValue::Ref) {
+        next();
+        make_ref(n, host_.sheet_id, true);
+        n.ref.sheet_deleted = n.ref.deleted = true;
         return n;
       }
       n.kind = NodeKind::Error;
@@ -518,7 +566,7 @@ class Parser {
       next();
       n.kind = NodeKind::Paren;
       n.children.push_back(union_of(expression()));
-      skip_space();
+      add_after(n.children.back(), take_space());
       if (peek().type != T::RParen) fail("')' expected");
       next();
       measured(n);
@@ -569,7 +617,33 @@ class Parser {
     return id;
   }
 
+  // The reference after a span of sheets ("Sheet1:Sheet3!", "'My 1:My 3'!"): of cells, every
+  // sheet from the one to the other holding them.
+  Node after_span(std::string_view first, std::string_view last, bool ends_quoted) {
+    const std::string span = std::string(first) + ":" + std::string(last);
+    if ((!first.empty() && first[0] == '[') || (!last.empty() && last[0] == '['))
+      fail("the span of sheets '" + span + "' names a linked workbook");
+    const int a = sheet_of(first), b = sheet_of(last);
+    const Token& t = peek();
+    Node r;
+    if (t.type == T::Error && t.error == ErrorValue::Ref) {
+      next();
+      make_ref(r, a, true);
+      r.ref.deleted = true;
+    } else if (!(t.type == T::Number && syntax_ == Syntax::A1 && try_rows(a, true, r)) &&
+               !(t.type == T::Ident && try_reference(a, true, r))) {
+      fail("a reference of cells is expected after '" + span + "!'");
+    }
+    if (b != a) r.ref.last_sheet_id = b;
+    r.ref.ends_quoted = ends_quoted;
+    return r;
+  }
+
   Node after_sheet(std::string_view sheet) {
+    // "'My 1:My 3'!A1": sheet names hold no ':', so a quoted one is a span
+    if (const size_t colon = sheet.find(':');
+        colon != std::string_view::npos && (sheet.empty() || sheet[0] != '[') && sheets_.sheet_id(sheet) == -1)
+      return after_span(sheet.substr(0, colon), sheet.substr(colon + 1), false);
     if (sheet == "[0]" && peek().type == T::Ident) {
       // "[0]!Name": a name of this workbook, as files write one.
       const Token& t = next();
@@ -629,12 +703,12 @@ class Parser {
     if (!n.fn) n.text = name.text;
     if (n.fn && n.fn->is_volatile) volatile_ = true;
     if (!n.fn) unknown_ = true;
-    skip_space();
+    const std::string_view inside = take_space();
     if (peek().type == T::RParen) {
       next();
+      if (Spacing* sp = inside.empty() ? nullptr : spacing(n)) sp->inside = std::string(inside);
     } else {
-      for (;;) {
-        skip_space();
+      for (std::string_view lead = inside;; lead = take_space()) {
         if (peek().type == T::Comma || peek().type == T::RParen) {
           Node m;
           m.kind = NodeKind::Missing;
@@ -642,7 +716,8 @@ class Parser {
         } else {
           n.children.push_back(expression());
         }
-        skip_space();
+        add_before(n.children.back(), lead);
+        add_after(n.children.back(), take_space());
         if (peek().type == T::Comma) {
           next();
           continue;
@@ -948,6 +1023,7 @@ class Parser {
   bool bare_union_ = false;
   bool volatile_ = false;
   bool unknown_ = false;  // a function the engine does not have is called
+  std::vector<Spacing> spaces_;
 };
 
 // Reads a formula of cell references, numbers, operators, parentheses and calls against a tree:
@@ -1096,7 +1172,7 @@ class ShapeReader {
     for (uint8_t k = 0; k < children; ++k) height = std::max(height, heights_[--depth_]);
     heights_[depth_++] = ++height;
     const Node& b = *nodes_[at_++];
-    const bool same = b.kind == kind && b.op == op && b.children.size() == children && b.height == height &&
+    const bool same = b.kind == kind && b.op == op && b.children.size() == children && b.height == height && b.space == 0 &&
                       !b.boolean && b.error == ErrorValue::NA && b.name_sheet_id == -1 && b.fn == fn &&
                       std::memcmp(&b.number, &number, sizeof number) == 0 && b.text == text && b.array.empty();
     return same ? &b : nullptr;
@@ -1164,8 +1240,9 @@ const char* op_text(Op op) {
 
 class Printer {
  public:
-  Printer(Syntax syntax, const SheetNames& sheets, const Host& host, bool file_form)
-      : syntax_(syntax), sheets_(sheets), host_(host), file_form_(file_form) {}
+  Printer(Syntax syntax, const SheetNames& sheets, const Host& host, bool file_form,
+          const std::vector<Spacing>* spaces = nullptr)
+      : syntax_(syntax), sheets_(sheets), host_(host), file_form_(file_form), spaces_(spaces) {}
 
   // A function's name; the prefixes of a later function the engine does not know keep the form
   // files give them ("_xlfn.XLOOKUP"), which the name's upper-casing changed.
@@ -1184,13 +1261,27 @@ class Printer {
     out += name;
   }
 
+  // A node's text between the spaces written before and after it.
   void node(const Node& n, std::string& out) const {
+    const Spacing* sp = spacing(n);
+    if (sp) out += sp->before;
+    body(n, out);
+    if (sp) out += sp->after;
+  }
+
+ private:
+  const Spacing* spacing(const Node& n) const {
+    return n.space && spaces_ && n.space <= spaces_->size() ? &(*spaces_)[n.space - 1] : nullptr;
+  }
+
+  void body(const Node& n, std::string& out) const {
     switch (n.kind) {
     case NodeKind::Number: out += number_literal(n.number); break;
     case NodeKind::String: out += string_literal(n.text); break;
     case NodeKind::Bool: out += n.boolean ? "TRUE" : "FALSE"; break;
     case NodeKind::Error: out += error_text(n.error); break;
     case NodeKind::Missing: break;
+    case NodeKind::Unread: out += n.text; break;
     case NodeKind::Ref: ref(n.ref, out); break;
     case NodeKind::Name:
       if (n.name_sheet_id != -1) out += sheet_prefix(n.name_sheet_id);
@@ -1200,6 +1291,8 @@ class Printer {
       if (file_form_ && n.fn && n.fn->prefixed) out += "_xlfn.";
       function_name(n, out);
       out += '(';
+      if (n.children.empty())
+        if (const Spacing* sp = spacing(n)) out += sp->inside;
       for (size_t i = 0; i < n.children.size(); ++i) {
         if (i) out += ',';
         node(n.children[i], out);
@@ -1214,11 +1307,13 @@ class Printer {
       node(n.children[0], out);
       out += '%';
       break;
-    case NodeKind::Binary:
+    case NodeKind::Binary: {
       node(n.children[0], out);
-      out += op_text(n.op);
+      const Spacing* left = spacing(n.children[0]);
+      if (!(n.op == Op::Intersect && left && !left->after.empty())) out += op_text(n.op);
       node(n.children[1], out);
       break;
+    }
     case NodeKind::Paren:
       out += '(';
       node(n.children[0], out);
@@ -1238,10 +1333,11 @@ class Printer {
     }
   }
 
- private:
   void ref(const Ref& r, std::string& out) const {
     if (r.sheet_deleted) {
       out += "#REF!";
+    } else if (r.last_sheet_id >= 0) {
+      out += span_prefix(r);
     } else if (r.explicit_sheet || r.sheet_id != host_.sheet_id) {
       out += sheet_prefix(r.sheet_id);
     }
@@ -1292,6 +1388,20 @@ class Printer {
     }
   }
 
+  // "Sheet1:Sheet3!", quoted whole where either name has to be, as the format writes it: "'My 1:My 3'!";
+  // or each name quoted alone where it has to be, when it was written so ("Sheet1:'My 3'!").
+  std::string span_prefix(const Ref& r) const {
+    const std::string a = sheets_.sheet_name(r.sheet_id), b = sheets_.sheet_name(r.last_sheet_id);
+    const std::string qa = quote_sheet_name(a), qb = quote_sheet_name(b);
+    if ((qa == a && qb == b) || r.ends_quoted) return qa + ":" + qb + "!";
+    std::string quoted = "'";
+    for (char c : a + ":" + b) {
+      if (c == '\'') quoted += '\'';
+      quoted += c;
+    }
+    return quoted + "'!";
+  }
+
   // "Sheet1!", "'My sheet'!", and for a linked workbook's sheet "[1]Sheet1!" or "'[1]My sheet'!"
   // ("[1]!" for the workbook itself).
   std::string sheet_prefix(int id) const {
@@ -1309,6 +1419,7 @@ class Printer {
   const SheetNames& sheets_;
   Host host_;
   bool file_form_;
+  const std::vector<Spacing>* spaces_;
 };
 
 bool looks_like_reference(const std::string& name) {
@@ -1349,6 +1460,14 @@ Formula parse_formula(std::string_view text, Syntax syntax, const SheetNames& sh
   return Parser(text, syntax, sheets, host, bare_union).run();
 }
 
+Formula unread_formula(std::string_view text) {
+  Formula f;
+  f.root.kind = NodeKind::Unread;
+  f.root.text = text.substr(!text.empty() && text[0] == '=' ? 1 : 0);
+  f.calls_unknown = true;
+  return f;
+}
+
 bool parses_as_moved(std::string_view text, Syntax syntax, const Host& host, const Formula& base, CellPos origin) {
   if (syntax != Syntax::A1 || base.is_volatile) return false;
   return ShapeReader(text, host.sheet_id, host.cell.row - origin.row, host.cell.column - origin.column)
@@ -1361,8 +1480,14 @@ std::string print_node(const Node& n, Syntax syntax, const SheetNames& sheets, c
   return out;
 }
 
+std::string print_body(const Formula& f, Syntax syntax, const SheetNames& sheets, const Host& host, bool file_form) {
+  std::string out;
+  Printer(syntax, sheets, host, file_form, &f.spaces).node(f.root, out);
+  return out;
+}
+
 std::string print_formula(const Formula& f, Syntax syntax, const SheetNames& sheets, const Host& host, bool file_form) {
-  return "=" + print_node(f.root, syntax, sheets, host, file_form);
+  return "=" + print_body(f, syntax, sheets, host, file_form);
 }
 
 }  // namespace engine::formula

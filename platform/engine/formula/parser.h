@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/formula/ast.h"
 
@@ -19,6 +20,12 @@ class SheetNames {
   virtual int sheet_id(std::string_view name) const = 0;
   // The current name of a sheet.
   virtual std::string sheet_name(int sheet_id) const = 0;
+  // The sheets of a span from one end to the other, in the workbook's order whichever end comes
+  // first (a sheet gone is left out).
+  virtual void span_sheets(int first_id, int last_id, std::vector<int>& out) const {
+    out.assign(1, first_id);
+    if (last_id != first_id) out.push_back(last_id);
+  }
   // Links to other workbooks: the id (below -1) of a sheet of the link at `place` (from 1), or of
   // the link itself for an empty sheet name; -1 if there is none.
   virtual int external_id(size_t place, std::string_view sheet) const {
@@ -46,6 +53,11 @@ struct Host {
 Formula parse_formula(std::string_view text, Syntax syntax, const SheetNames& sheets, const Host& host,
                       bool bare_union = false);
 
+// A file's formula that parse_formula refuses, kept as written (`text` without '='): it prints as
+// it was read, reads no cell and calls a function the engine does not have (#NAME? once calculated).
+Formula unread_formula(std::string_view text);
+inline bool is_unread(const Formula* f) { return f && f->root.kind == NodeKind::Unread; }
+
 // Whether parse_formula(text) for `host` would give a formula that `base`, parsed for `origin`, stands
 // for there (same_when_moved), told without building its tree; false as well for formulas of more
 // than cell references, numbers, operators, parentheses and calls, which only parse_formula can tell.
@@ -55,7 +67,9 @@ bool parses_as_moved(std::string_view text, Syntax syntax, const Host& host, con
 // after its first edition as files do ("_xlfn.IFS").
 std::string print_formula(const Formula& f, Syntax syntax, const SheetNames& sheets, const Host& host,
                           bool file_form = false);
-// One expression, without '='.
+// The formula's text without '=', with its spaces.
+std::string print_body(const Formula& f, Syntax syntax, const SheetNames& sheets, const Host& host, bool file_form = false);
+// One expression, without '=' (and without the spaces its formula holds).
 std::string print_node(const Node& n, Syntax syntax, const SheetNames& sheets, const Host& host, bool file_form = false);
 
 // A sheet name as written in a reference: quoted when it has to be ("'My Sheet'", "'It''s'").

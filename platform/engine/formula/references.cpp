@@ -48,7 +48,8 @@ void for_each_ref(Node& n, F&& fn) {
 bool shift_references(Node& root, int sheet_id, Axis axis, int32_t at, int32_t count, Band band) {
   bool changed = false;
   for_each_ref(root, [&](Ref& r) {
-    if (r.sheet_id != sheet_id || r.deleted || r.sheet_deleted) return;
+    // a span of sheets stays as written: the lines of one of its sheets move alone
+    if (r.sheet_id != sheet_id || r.deleted || r.sheet_deleted || r.last_sheet_id >= 0) return;
     bool rows = axis == Axis::Rows;
     if (rows ? r.whole_columns : r.whole_rows) return;  // spans the whole axis
     if (!(rows ? band.holds(r.area.first_column, r.area.last_column) : band.holds(r.area.first_row, r.area.last_row)))
@@ -73,7 +74,8 @@ bool shift_references(Node& root, int sheet_id, Axis axis, int32_t at, int32_t c
 bool move_references(Node& root, int sheet_id, const Area& from, int32_t dr, int32_t dc) {
   bool changed = false;
   for_each_ref(root, [&](Ref& r) {
-    if (r.sheet_id != sheet_id || r.deleted || r.sheet_deleted || r.whole_rows || r.whole_columns || !from.contains(r.area))
+    if (r.sheet_id != sheet_id || r.deleted || r.sheet_deleted || r.last_sheet_id >= 0 || r.whole_rows || r.whole_columns ||
+        !from.contains(r.area))
       return;
     r.area = Area{r.area.first_row + dr, r.area.first_column + dc, r.area.last_row + dr, r.area.last_column + dc};
     changed = true;
@@ -115,10 +117,25 @@ bool shifts_to(const std::vector<const Ref*>& from, int32_t from_row, int32_t fr
   return true;
 }
 
-bool remap_sheets(Node& root, const std::function<int(int)>& map) {
+bool remap_sheets(Node& root, const std::function<int(int)>& map, const std::function<int(int, int)>& inward) {
   bool changed = false;
   for_each_ref(root, [&](Ref& r) {
     if (r.sheet_deleted) return;
+    if (r.last_sheet_id >= 0) {  // each end of a span; one gone gives its place to the next sheet inward
+      int first = map(r.sheet_id), last = map(r.last_sheet_id);
+      if (first == -1 && last != -1 && inward) first = inward(r.sheet_id, r.last_sheet_id);
+      if (last == -1 && first != -1 && inward) last = inward(r.last_sheet_id, r.sheet_id);
+      if (first == -1 || last == -1) {
+        r.sheet_deleted = true;
+        r.last_sheet_id = -1;
+        changed = true;
+      } else if (first != r.sheet_id || last != r.last_sheet_id) {
+        r.sheet_id = first;
+        r.last_sheet_id = first == last ? -1 : last;
+        changed = true;
+      }
+      return;
+    }
     int id = map(r.sheet_id);
     if (id == -1) {
       r.sheet_deleted = true;
@@ -212,7 +229,8 @@ bool same_scalar(const Scalar& a, const Scalar& b) {
 bool same_when_moved(const Node& a, const Node& b, int32_t dr, int32_t dc) {
   if (a.kind != b.kind || a.op != b.op || a.boolean != b.boolean || a.error != b.error ||
       a.name_sheet_id != b.name_sheet_id || std::memcmp(&a.number, &b.number, sizeof a.number) != 0 ||
-      a.fn != b.fn || a.height != b.height || a.text != b.text || a.children.size() != b.children.size() ||
+      a.fn != b.fn || a.height != b.height || a.space != b.space || a.text != b.text ||
+      a.children.size() != b.children.size() ||
       a.array.size() != b.array.size())
     return false;
   if (a.kind == NodeKind::Ref && !same_ref_when_moved(a.ref, b.ref, dr, dc)) return false;
@@ -246,7 +264,7 @@ size_t printed_units_bound(const Node& n, size_t longest_sheet_name) {
     break;
   case NodeKind::Ref:  // "$XFD$1048576:$XFD$1048576", or "#REF!"
     if (n.ref.sheet_id < -1) return SIZE_MAX / 4;
-    units += sheet + 32;
+    units += (n.ref.last_sheet_id >= 0 ? 2 * sheet : sheet) + 32;
     break;
   case NodeKind::Name:
   case NodeKind::Function:  // with "_xlfn." and the like
@@ -262,6 +280,12 @@ size_t printed_units_bound(const Node& n, size_t longest_sheet_name) {
     if (units >= SIZE_MAX / 4) return SIZE_MAX / 4;
   }
   return units;
+}
+
+size_t printed_units_bound(const Formula& f, size_t longest_sheet_name) {
+  size_t units = printed_units_bound(f.root, longest_sheet_name);
+  for (const Spacing& s : f.spaces) units += s.before.size() + s.after.size() + s.inside.size();
+  return std::min(units, SIZE_MAX / 4);
 }
 
 void make_sheets_explicit(Node& root) {

@@ -46,8 +46,10 @@ bool shifts_to(const std::vector<const Ref*>& from, int32_t from_row, int32_t fr
                int32_t count, Band band = {});
 
 // Rewrites the sheet of each reference (and of each qualified name): map returns the new id, or -1
-// when the sheet is gone. Ids below -1 are those of linked workbooks' sheets.
-bool remap_sheets(Node& n, const std::function<int(int)>& map);
+// when the sheet is gone. Ids below -1 are those of linked workbooks' sheets. An end of a span of
+// sheets that is gone takes `inward(gone, other end)`, the next sheet toward the other end (-1 for
+// none; without `inward` the span is gone); a span whose ends meet is of that one sheet.
+bool remap_sheets(Node& n, const std::function<int(int)>& map, const std::function<int(int, int)>& inward = nullptr);
 
 // Moves the relative parts of references by an offset, as copying a formula to another cell does;
 // a reference that leaves the sheet becomes #REF!.
@@ -74,11 +76,14 @@ inline Area moved_area(const Ref& r, int32_t row_offset, int32_t column_offset) 
 // The tree moved in place, for an offset that same_when_moved accepted.
 void move_relative(Node& n, int32_t row_offset, int32_t column_offset);
 // Whether `moved` is `base` moved by the offset, field by field: only then does the one stand for
-// the other (and every moved reference lies on the sheet, since `moved` was parsed).
+// the other (and every moved reference lies on the sheet, since `moved` was parsed). Their formulas'
+// spaces are compared apart (same_spaces).
 bool same_when_moved(const Node& base, const Node& moved, int32_t row_offset, int32_t column_offset);
+inline bool same_spaces(const Formula& a, const Formula& b) { return a.spaces == b.spaces; }
 // The same for one reference of them.
 inline bool same_ref_when_moved(const Ref& a, const Ref& b, int32_t dr, int32_t dc) {
-  if (a.sheet_id != b.sheet_id || a.explicit_sheet != b.explicit_sheet || a.sheet_deleted != b.sheet_deleted ||
+  if (a.sheet_id != b.sheet_id || a.last_sheet_id != b.last_sheet_id || a.explicit_sheet != b.explicit_sheet ||
+      a.sheet_deleted != b.sheet_deleted || a.ends_quoted != b.ends_quoted ||
       a.deleted != b.deleted || a.abs_first_row != b.abs_first_row || a.abs_first_column != b.abs_first_column ||
       a.abs_last_row != b.abs_last_row || a.abs_last_column != b.abs_last_column || a.is_range != b.is_range ||
       a.whole_rows != b.whole_rows || a.whole_columns != b.whole_columns)
@@ -101,6 +106,8 @@ void make_sheets_explicit(Node& n);
 // point, its sheet names at most `longest_sheet_name` bytes long (SIZE_MAX for a reference to a
 // linked workbook): what a shift cannot make longer than that needs no printing to be checked.
 size_t printed_units_bound(const Node& n, size_t longest_sheet_name);
+// The same for a whole formula, its spaces counted.
+size_t printed_units_bound(const Formula& f, size_t longest_sheet_name);
 
 // Shifts one interval [lo, hi] of an axis; false when nothing of it remains.
 bool shift_interval(int32_t& lo, int32_t& hi, int32_t at, int32_t count, int32_t max);

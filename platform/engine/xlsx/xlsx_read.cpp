@@ -761,11 +761,12 @@ class Builder {
     if (text->empty()) return;
     std::optional<CellValue> result = formula_result(cell);
     // A text result that reads as a logical or an error value may be either (writers that keep
-    // every result as text): the formula is calculated again instead.
+    // every result as text): the formula is calculated again instead, unless it cannot be.
+    std::optional<CellValue> text_result;
     if (result && result->type() == CellType::String) {
       ErrorValue ev;
       const std::string_view t = result->as_string();
-      if (t == "TRUE" || t == "FALSE" || parse_error_text(t, ev)) result.reset();
+      if (t == "TRUE" || t == "FALSE" || parse_error_text(t, ev)) text_result = std::move(result), result.reset();
     }
     if (!extras.errors.empty()) {
       auto err = extras.errors.find({f.row, f.column});
@@ -776,18 +777,42 @@ class Builder {
     // A formula that is only an error value (what a deleted reference leaves) gives that error.
     ErrorValue literal;
     if (!result && parse_error_text(*text, literal)) result = CellValue::error(literal);
+    const auto keep_value = [&](const EngineError& e) {
+      warn(WarningKind::Formula, "sheet \"" + ws.name() + "\", cell " + cell_name(f.row, f.column) + ": the formula =" + formula_start(*text) +
+                                   " is kept as its value: " + e.what());
+      if (result || text_result) ws.set_value(f.row, f.column, result ? *result : *text_result);
+    };
     try {
       check_formula_length(*text);
-      const std::string body = "=" + file_formula(*text);
+    } catch (const EngineError& e) {
+      keep_value(e);
+      return;
+    }
+    const std::string body = "=" + file_formula(*text);
+    try {
       if (cached)
         ws.set_formula(f.row, f.column, body);
       else
         ws.load_formula(f.row, f.column, body, result ? &*result : nullptr);
     } catch (const EngineError& e) {
+      // Kept as written with its result, not calculated, as a call of a function the engine does
+      // not have; but one naming a linked workbook (by its place among links, which those left out
+      // change) keeps its value alone.
+      if (text->find('[') != std::string::npos) {
+        keep_value(e);
+        return;
+      }
       warn(WarningKind::Formula, "sheet \"" + ws.name() + "\", cell " + cell_name(f.row, f.column) + ": the formula =" + formula_start(*text) +
-                                   " is kept as its value: " + e.what());
-      if (result) ws.set_value(f.row, f.column, *result);
-      return;
+                                   " is kept as written, not calculated: " + e.what());
+      if (!result) result = std::move(text_result);
+      ws.load_unread_formula(f.row, f.column, *text, cached || !result ? nullptr : &*result);
+    }
+    if (text_result && !result) {
+      const Cell* c = ws.find_cell(f.row, f.column);
+      if (c && c->tree() && c->tree()->calls_unknown) {
+        result = std::move(text_result);
+        if (!cached) ws.set_cached_value(f.row, f.column, *result);
+      }
     }
     note_unknown_calls(ws, {f.row, f.column});
     if (f.calculated_always) ws.mark_calculated_always(f.row, f.column);
@@ -816,7 +841,15 @@ class Builder {
         a.results.try_emplace(err->first, CellValue::error(err->second.first));
       try {
         check_formula_length(a.text);
-        ws.set_array_formula(a.area, "=" + file_formula(a.text));
+        try {
+          ws.set_array_formula(a.area, "=" + file_formula(a.text));
+        } catch (const EngineError& e) {
+          // one the parser refuses is kept as written, as a cell's is
+          if (a.text.find('[') != std::string::npos) throw;
+          ws.load_unread_array_formula(a.area, a.text);
+          warn(WarningKind::Formula, "sheet \"" + ws.name() + "\", array formula in " + area_name(a.area) +
+                                       ": kept as written, not calculated: " + e.what());
+        }
       } catch (const EngineError& e) {
         warn(WarningKind::Formula, "sheet \"" + ws.name() + "\", array formula in " + area_name(a.area) + ": kept as values: " + e.what());
         // A cell of an array made before (areas that overlap) keeps what that array gives it.
