@@ -139,22 +139,30 @@ const Case kCases[] = {
      "allowBlank=\"1\" showDropDown=\"1\" showInputMessage=\"1\" showErrorMessage=\"1\" errorTitle=\"Bad\" "
      "error=\"Too big\" promptTitle=\"Enter\" prompt=\"A number\" sqref=\"A1:A3\"><formula1>1</formula1>"
      "<formula2>9</formula2></dataValidation></dataValidations>",
-   "<fileSharing readOnlyRecommended=\"1\" userName=\"Ann &amp; Bo\" reservationPassword=\"CBEB\" algorithmName=\"SHA-512\" "
+   "<fileVersion appName=\"xl\" lastEdited=\"7\" lowestEdited=\"6\" rupBuild=\"27328\" "
+   "codeName=\"{00000000-0001-0002-0003-000000000004}\"/><fileSharing readOnlyRecommended=\"1\" userName=\"Ann &amp; Bo\" reservationPassword=\"CBEB\" algorithmName=\"SHA-512\" "
    "hashValue=\"aGFzaA==\" saltValue=\"c2FsdA==\" spinCount=\"100000\"/>",
    "<workbookPr date1904=\"1\" refreshAllConnections=\"1\" showObjects=\"placeholders\" updateLinks=\"never\" filterPrivacy=\"1\" "
-   "hidePivotFieldList=\"1\" autoCompressPictures=\"0\" checkCompatibility=\"1\" defaultThemeVersion=\"124226\"/>",
+   "hidePivotFieldList=\"1\" autoCompressPictures=\"0\" checkCompatibility=\"1\" defaultThemeVersion=\"153222\"/>"
+   "<workbookProtection workbookPassword=\"CC4B\" workbookAlgorithmName=\"SHA-512\" workbookHashValue=\"aGFzaA==\" "
+   "workbookSaltValue=\"c2FsdA==\" workbookSpinCount=\"1000\" lockStructure=\"1\" lockWindows=\"1\"/>",
    "<bookViews><workbookView visibility=\"hidden\" minimized=\"1\" showHorizontalScroll=\"0\" showVerticalScroll=\"0\" "
    "showSheetTabs=\"0\" xWindow=\"100\" yWindow=\"200\" windowWidth=\"10000\" windowHeight=\"8000\" tabRatio=\"500\" "
    "firstSheet=\"1\" activeTab=\"1\"/></bookViews>",
    "<calcPr calcId=\"191029\" calcMode=\"manual\" fullCalcOnLoad=\"1\" iterate=\"1\" iterateCount=\"50\" iterateDelta=\"0.01\" "
-   "fullPrecision=\"0\" calcOnSave=\"0\" concurrentCalc=\"0\" concurrentManualCount=\"4\" forceFullCalc=\"1\"/>",
+   "fullPrecision=\"0\" calcOnSave=\"0\" concurrentCalc=\"0\" concurrentManualCount=\"4\" forceFullCalc=\"1\"/>"
+   "<oleSize ref=\"A1:C5\"/><smartTagPr embed=\"1\" show=\"noIndicator\"/><webPublishing css=\"0\" thicket=\"0\" "
+   "longFileNames=\"0\" vml=\"1\" allowPng=\"1\" targetScreenSize=\"1024x768\" dpi=\"120\" codePage=\"1252\" "
+   "characterSet=\"utf-8\"/>",
    "<fileRecoveryPr autoRecover=\"0\" crashSave=\"1\" dataExtractLoad=\"1\" repairLoad=\"1\"/>",
    "<printOptions horizontalCentered=\"1\" verticalCentered=\"1\" headings=\"1\" gridLines=\"1\"/>"
    "<pageMargins left=\"0.5\" right=\"0.6\" top=\"0.7\" bottom=\"0.8\" header=\"0.2\" footer=\"0.25\"/>"
    "<pageSetup paperSize=\"9\" paperHeight=\"297mm\" paperWidth=\"210mm\" firstPageNumber=\"3\" fitToWidth=\"2\" "
    "fitToHeight=\"3\" pageOrder=\"overThenDown\" orientation=\"landscape\" blackAndWhite=\"1\" draft=\"1\" "
    "cellComments=\"atEnd\" useFirstPageNumber=\"1\" errors=\"dash\" horizontalDpi=\"300\" verticalDpi=\"300\" copies=\"2\"/>"
-   "<headerFooter differentOddEven=\"1\" differentFirst=\"1\" scaleWithDoc=\"0\" alignWithMargins=\"0\"/>",
+   "<headerFooter differentOddEven=\"1\" differentFirst=\"1\" scaleWithDoc=\"0\" alignWithMargins=\"0\"/>"
+   "<rowBreaks count=\"1\" manualBreakCount=\"1\"><brk id=\"3\" min=\"1\" max=\"16383\" man=\"1\"/></rowBreaks>"
+   "<colBreaks count=\"1\" manualBreakCount=\"1\"><brk id=\"2\" min=\"1\" max=\"1048575\" man=\"1\"/></colBreaks>",
    "", false,
    "<sheetData><row r=\"1\" s=\"1\" customFormat=\"1\" ht=\"20\" customHeight=\"1\" hidden=\"1\" outlineLevel=\"1\" "
    "collapsed=\"1\"><c r=\"A1\" s=\"1\" t=\"b\"><v>1</v></c></row><row r=\"2\"><c r=\"A2\"><v>2</v></c><c r=\"B2\">"
@@ -201,6 +209,16 @@ std::string resaved(const std::string& source) {
   for (const FileWarning& w : warnings) ADD_FAILURE() << w.description;
   MemorySink saved;
   save_workbook(*wb, saved);
+  return saved.bytes;
+}
+
+// A package opened, whatever it says, and saved.
+std::string resaved_quietly(const std::string& source) {
+  std::vector<FileWarning> warnings;
+  LoadOptions options;
+  options.warnings = &warnings;
+  MemorySink saved;
+  save_workbook(*open_workbook_from_memory(source, options), saved);
   return saved.bytes;
 }
 
@@ -292,12 +310,15 @@ TEST(EngineAttributeSurvey, EveryWarnedAttributeIsNamedOnLoad) {
            with_warned(entry(kSheetSurvey, "dataValidation"),
                        " type=\"whole\" sqref=\"A1\"><formula1>1</formula1>"
                        "</dataValidation></dataValidations>"),
-         "",
-         with_warned(entry(kWorkbookSurvey, "workbookPr"), "/>"),
+         with_warned(entry(kWorkbookSurvey, "fileVersion"), "/>"),
+         with_warned(entry(kWorkbookSurvey, "workbookPr"), "/>") +
+           with_warned(entry(kWorkbookSurvey, "workbookProtection"), " lockStructure=\"1\"/>"),
          "<bookViews>" + with_warned(entry(kWorkbookSurvey, "workbookView"), "/>") + "</bookViews>",
          with_warned(entry(kWorkbookSurvey, "calcPr"), " calcId=\"191029\"/>"),
          "",
-         with_warned(entry(kSheetSurvey, "printOptions"), "/>") + with_warned(entry(kSheetSurvey, "pageSetup"), "/>"),
+         with_warned(entry(kSheetSurvey, "printOptions"), "/>") + with_warned(entry(kSheetSurvey, "pageSetup"), "/>") +
+           "<rowBreaks count=\"1\" manualBreakCount=\"1\">" +
+           with_warned(entry(kSheetSurvey, "brk"), " id=\"3\" max=\"16383\" man=\"1\"/>") + "</rowBreaks>",
          "<definedNames>" + with_warned(entry(kWorkbookSurvey, "definedName"), " name=\"Rate\">Sheet1!$A$1</definedName>") +
            "</definedNames>",
          false,
@@ -320,7 +341,8 @@ TEST(EngineAttributeSurvey, EveryWarnedAttributeIsNamedOnLoad) {
   expect_named(kSheetSurvey);
   expect_named(kWorkbookSurvey);
   expect_named(kCommentsSurvey);
-  EXPECT_EQ(count, named) << said;
+  // Besides them, the sort condition by colour that its sortBy makes, named whole.
+  EXPECT_EQ(count, named + 1) << said;
   // At their defaults (in either form of a flag), they lose nothing and are not named.
   Case defaults{
     "<sheetViews><sheetView defaultGridColor=\"true\" colorId=\"64\" windowProtection=\"0\" workbookViewId=\"0\">"
@@ -688,4 +710,60 @@ TEST(EngineAttributeSurvey, RunPropertiesOfTextsWithoutAModelAreNamed) {
     << said;
   EXPECT_NE(said.find("sheet \"Sheet1\": the element extend of rPr (an element without a model) is not kept"), std::string::npos)
     << said;
+}
+
+// What no declaration takes is named by its element and its name, whatever it is (an attribute of an
+// extension namespace, a child no declaration lists), once per kind however often it comes.
+TEST(EngineAttributeSurvey, WhatNoDeclarationTakesIsNamedOncePerKind) {
+  const std::string x14ac = " xmlns:x14ac=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/ac\"";
+  struct Named {
+    Case given;
+    const char* styles_from;  // a text of the styles part replaced by `styles_to`, or null
+    const char* styles_to;
+    std::vector<std::string> said;
+  };
+  const Named cases[] = {
+    {{"<sheetFormatPr" + x14ac + " defaultRowHeight=\"15\" x14ac:dyDescent=\"0.25\"/>"}, nullptr, nullptr, {"sheet \"Sheet1\": the attribute dyDescent of sheetFormatPr (an attribute without a model)"}},
+    {{"<sheetViews><sheetView workbookViewId=\"0\"><pivotSelection pane=\"topLeft\"/></sheetView></sheetViews>"},
+     nullptr,
+     nullptr,
+     {"sheet \"Sheet1\": the element pivotSelection of sheetView (an element without a model)"}},
+    {{"<sheetPr><outlinePr summaryBelow=\"0\"/><unknownPr on=\"1\"/></sheetPr>"}, nullptr, nullptr, {"sheet \"Sheet1\": the element unknownPr of sheetPr (an element without a model)"}},
+    {{"", "", "", "<workbookPr unknownFlag=\"1\"/>"}, nullptr, nullptr, {"the workbook part: the attribute unknownFlag of workbookPr (an attribute without a model)"}},
+    {{"", "", "", "", "", "<calcPr calcId=\"191029\"/><unknownSettings on=\"1\"/>"}, nullptr, nullptr, {"the workbook part: the element unknownSettings of workbook (an element without a model)"}},
+    {{}, "<fonts count=\"", "<fonts x14ac:knownFonts=\"1\" count=\"", {"the styles part: the attribute knownFonts of fonts"}},
+    {{}, "<font>", "<font><glow val=\"1\"/>", {"the styles part: the element glow of font (an element without a model)"}},
+    {{}, "<fills count=\"", "<fills unknown=\"1\" count=\"", {"the styles part: the attribute unknown of fills"}},
+    // A break a program placed is no manual one: named, and not saved as one.
+    {{"", "", "", "", "", "", "", "<rowBreaks count=\"1\" manualBreakCount=\"0\"><brk id=\"3\" max=\"16383\" man=\"0\"/></rowBreaks>"},
+     nullptr,
+     nullptr,
+     {"sheet \"Sheet1\": the item brk (automatic page breaks) is not kept"}},
+  };
+  for (const Named& c : cases) {
+    std::string source = with_case(c.given);
+    if (c.styles_from)
+      source = engine_test::edit_part(source, "xl/styles.xml", [&](std::string part) {
+        part = engine_test::replace(part, "<styleSheet ", "<styleSheet" + x14ac + " ");
+        return engine_test::replace(part, c.styles_from, c.styles_to) + " ";
+      });
+    const auto [count, said] = warnings_of(source);
+    EXPECT_EQ(count, c.said.size()) << said;
+    EXPECT_EQ(engine_test::package_parts(resaved_quietly(source))["xl/worksheets/sheet1.xml"].find("<brk "), std::string::npos);
+    for (const std::string& item : c.said) EXPECT_NE(said.find(item), std::string::npos) << item << " in:\n"
+                                                                                         << said;
+  }
+  // An attribute on each of a thousand columns is named once; a thousand names an element does not
+  // declare are named up to a bound.
+  std::string columns = "<cols>", names;
+  for (int i = 1; i <= 1000; ++i) {
+    columns += "<col min=\"" + std::to_string(i) + "\" max=\"" + std::to_string(i) + "\" width=\"9\" customWidth=\"1\" x14ac:w=\"1\"/>";
+    names += " n" + std::to_string(i) + "=\"1\"";
+  }
+  const auto [once, said_once] = warnings_of(with_case({"<sheetFormatPr" + x14ac + " defaultRowHeight=\"15\"/>" + columns + "</cols>"}));
+  EXPECT_EQ(once, 1u) << said_once;
+  EXPECT_NE(said_once.find("the attribute w of col"), std::string::npos) << said_once;
+  const auto [bounded, said_bounded] = warnings_of(with_case({"<sheetFormatPr defaultRowHeight=\"15\"" + names + "/>"}));
+  EXPECT_LE(bounded, engine::files::xlsx::kMaxUndeclaredNames) << said_bounded;
+  EXPECT_GE(bounded, 10u) << said_bounded;
 }

@@ -342,6 +342,9 @@ class SheetItems {
   SheetItems(SheetExtras& out, const std::string& part);
   ~SheetItems();
   void attribute(sv name, sv value);
+  // An attribute of another namespace (an extension's), by its local name: named when the element
+  // is one of those declared.
+  void foreign_attribute(sv name);
   void start(sv name);
   void end(sv name);
   void characters(sv text);

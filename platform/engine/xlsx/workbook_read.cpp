@@ -224,7 +224,14 @@ void survey_book_attributes(const XmlNode& workbook, PackageExtras& x) {
         *e, n->attrs.size(), [&](size_t i) { return std::pair<sv, sv>(n->attrs[i].first, n->attrs[i].second); }, "the workbook part: the ",
         x.passed_over);
   };
-  for (const char* name : {"workbookPr", "calcPr", "fileSharing", "fileRecoveryPr"}) survey(workbook.child(name));
+  for (const char* name : {"workbookPr", "calcPr", "fileSharing", "fileRecoveryPr", "fileVersion", "workbookProtection",
+                           "oleSize", "smartTagPr", "webPublishing"})
+    survey(workbook.child(name));
+  // The children of settings that say something (an empty one says nothing).
+  survey_children(
+    kBookChildren[0], workbook.children.size(), [&](size_t i) { return sv(workbook.children[i].name); },
+    [&](size_t i) { return !workbook.children[i].attrs.empty() || !workbook.children[i].children.empty(); },
+    "the workbook part: the ", x.passed_over);
   if (const XmlNode* views = workbook.child("bookViews")) survey(views->child("workbookView"));
   for (const char* list : {"sheets", "definedNames"})
     if (const XmlNode* items = workbook.child(list))
@@ -262,6 +269,8 @@ PackageExtras read_package_extras(const Package& pkg) {
         }
       if (const XmlNode* r = wbx->child("fileRecoveryPr")) x.book.recovery = r->attrs;
       if (const XmlNode* v = wbx->child("fileVersion")) x.book.version = v->attrs;
+      if (const XmlNode* t = wbx->child("smartTagPr")) x.book.smart_tags = t->attrs;
+      if (const XmlNode* w = wbx->child("webPublishing")) x.book.web_publishing = w->attrs;
       if (const XmlNode* sheets = wbx->child("sheets"))
         for (const XmlNode& s : sheets->children) {
           if (s.name != "sheet") continue;
