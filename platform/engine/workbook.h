@@ -368,6 +368,9 @@ double column_pixels_to_width(int pixels);
 // as it was read.
 double file_column_width(double width);
 double column_width_of_file(double file_width);
+// The default width of a sheet whose file gives only the base (baseColWidth): its digits and the
+// cell's padding, rounded up to whole steps of 8 pixels (8 characters are 8.43, 10 are 10.71).
+double default_width_of_base(int32_t base_characters);
 
 // Rows or columns inserted into or deleted from the sheet of id `sheet`, which the formulas that
 // name its cells follow.
@@ -614,6 +617,10 @@ class Worksheet {
   void set_rows_hidden_by_default(bool hidden) { rows_hidden_by_default_ = hidden; }
   double standard_column_width() const { return standard_width_; }
   void set_standard_column_width(double width);
+  // The width in characters of the widest digit that files give as the base of the default width
+  // (baseColWidth, 8 unless a file says otherwise); the default width itself is the one above.
+  int32_t base_column_width() const { return base_width_; }
+  void set_base_column_width(int32_t characters);
   double row_height(int32_t row) const;       // the height set, hidden or not
   double view_row_height(int32_t row) const;  // 0 when hidden
   void set_row_height(int32_t row, double points);
@@ -922,6 +929,7 @@ class Worksheet {
   bool standard_height_matched_ = true;
   bool rows_hidden_by_default_ = false;
   double standard_width_ = 8.43;
+  int32_t base_width_ = 8;
   std::vector<Area> merges_;
   std::vector<Hyperlink> links_;
   std::vector<Comment> comments_;

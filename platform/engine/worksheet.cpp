@@ -53,6 +53,11 @@ double file_column_width(double width) {
   }
   return file;
 }
+double default_width_of_base(int32_t base_characters) {
+  const int pixels = ((base_characters * kDigitPixels + kCellPaddingPixels) / 8 + 1) * 8;
+  return std::round(column_pixels_to_width(pixels) * 100) / 100;
+}
+
 double column_width_of_file(double file_width) {
   constexpr int kFirst = kDigitPixels + kCellPaddingPixels;
   if (file_width <= 0) return 0;
@@ -1097,6 +1102,12 @@ void Worksheet::set_standard_column_width(double width) {
   check_size(width, kMaxColumnWidth, "A column width");
   check_attached();
   standard_width_ = width;
+}
+
+void Worksheet::set_base_column_width(int32_t characters) {
+  check_size(characters, kMaxColumnWidth, "A base column width");
+  check_attached();
+  base_width_ = characters;
 }
 
 const RowInfo* Worksheet::row_info(int32_t row) const {
@@ -2158,6 +2169,7 @@ void Worksheet::copy_from(const Worksheet& source, const std::map<int, int>* she
   standard_height_matched_ = source.standard_height_matched_;
   rows_hidden_by_default_ = source.rows_hidden_by_default_;
   standard_width_ = source.standard_width_;
+  base_width_ = source.base_width_;
   transition_evaluation_ = source.transition_evaluation_;
   transition_entry_ = source.transition_entry_;
   filter_mode_ = source.filter_mode_;

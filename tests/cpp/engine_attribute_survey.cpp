@@ -126,7 +126,7 @@ const Case kCases[] = {
    "showRuler=\"0\" showOutlineSymbols=\"0\" tabSelected=\"1\" topLeftCell=\"B2\" zoomScale=\"85\" zoomScaleNormal=\"85\" "
    "workbookViewId=\"0\"><pane xSplit=\"2\" ySplit=\"1\" topLeftCell=\"C2\" activePane=\"bottomRight\" state=\"frozenSplit\"/>"
    "<selection pane=\"bottomRight\" activeCell=\"D4\" sqref=\"D4:E5\"/></sheetView></sheetViews>"
-   "<sheetFormatPr defaultColWidth=\"12.5\" defaultRowHeight=\"20\" customHeight=\"1\" zeroHeight=\"1\" "
+   "<sheetFormatPr baseColWidth=\"10\" defaultColWidth=\"12.5\" defaultRowHeight=\"20\" customHeight=\"1\" zeroHeight=\"1\" "
    "outlineLevelRow=\"1\" outlineLevelCol=\"1\"/><cols><col min=\"3\" max=\"3\" width=\"9.140625\" style=\"1\" hidden=\"1\" customWidth=\"1\" "
    "outlineLevel=\"1\" collapsed=\"1\"/></cols>",
    "<sheetProtection password=\"CBEB\" algorithmName=\"SHA-512\" hashValue=\"aGFzaA==\" saltValue=\"c2FsdA==\" "
@@ -766,4 +766,30 @@ TEST(EngineAttributeSurvey, WhatNoDeclarationTakesIsNamedOncePerKind) {
   const auto [bounded, said_bounded] = warnings_of(with_case({"<sheetFormatPr defaultRowHeight=\"15\"" + names + "/>"}));
   EXPECT_LE(bounded, engine::files::xlsx::kMaxUndeclaredNames) << said_bounded;
   EXPECT_GE(bounded, 10u) << said_bounded;
+}
+
+// A sheet's default width: the file's, or without one the base's, read and written back.
+TEST(EngineAttributeSurvey, TheBaseWidthMakesTheDefaultWidthWithoutOne) {
+  struct Width {
+    const char* format;
+    double standard;
+    int32_t base;
+  } cases[] = {
+    {"baseColWidth=\"10\"", 10.71, 10},
+    {"baseColWidth=\"8\"", 8.43, 8},
+    {"baseColWidth=\"0\"", 0.67, 0},  // 8 pixels, less than a digit and its padding
+    {"baseColWidth=\"10\" defaultColWidth=\"12.5\"", 12.5 - 5.0 / 7, 10},
+    {"", 8.43, 8},
+  };
+  for (const Width& c : cases) {
+    const std::string source = with_case({"<sheetFormatPr " + std::string(c.format) + " defaultRowHeight=\"15\"/>"});
+    for (const std::string& xlsx : {source, resaved_quietly(source)}) {
+      LoadOptions options;
+      auto wb = open_workbook_from_memory(xlsx, options);
+      const Worksheet& ws = wb->sheet(0);
+      EXPECT_NEAR(ws.standard_column_width(), c.standard, 1e-9) << c.format;
+      EXPECT_NEAR(ws.column_width(20), c.standard, 1e-9) << c.format;
+      EXPECT_EQ(ws.base_column_width(), c.base) << c.format;
+    }
+  }
 }

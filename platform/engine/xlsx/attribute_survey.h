@@ -48,8 +48,8 @@ inline constexpr SurveyedElement kSheetSurvey[] = {
    "windowProtection=0 defaultGridColor=1 showWhiteSpace=1 colorId=64 zoomScalePageLayoutView=0 zoomScaleSheetLayoutView=0"},
   {"pane", "xSplit ySplit topLeftCell activePane state", ""},
   {"selection", "pane activeCell sqref", "activeCellId=0"},
-  {"sheetFormatPr", "defaultRowHeight customHeight zeroHeight defaultColWidth outlineLevelRow outlineLevelCol",
-   "baseColWidth=8 thickTop=0 thickBottom=0"},
+  {"sheetFormatPr", "baseColWidth defaultRowHeight customHeight zeroHeight defaultColWidth outlineLevelRow outlineLevelCol",
+   "thickTop=0 thickBottom=0"},
   {"col", "min max width style hidden customWidth outlineLevel collapsed", "bestFit=0 phonetic=0"},
   // The cell data's rows (read by the cells' reader); their spans, a hint to readers, are left out.
   {"row", "r s customFormat ht customHeight hidden outlineLevel collapsed", "thickTop=0 thickBot=0 ph=0"},

@@ -149,6 +149,9 @@ class SheetItems::Scanner {
       out_.rows_hidden_by_default = attr("zeroHeight") && truthy(*attr("zeroHeight"));
       read_number(n, kDefaultRowHeight, out_.default_row_height, 0, kMaxRowHeight, "the default");
       read_number(n, "defaultColWidth", out_.default_column_width, 0, kMaxColumnWidth + 1, "the default");
+      double base = -1;
+      read_number(n, "baseColWidth", base, 0, kMaxColumnWidth, "the default");
+      if (base >= 0) out_.base_column_width = int32_t(base);
     } else if (n == "sheetView") {
       if (views_ == 1) out_.passed_over.emplace("sheetView", "the windows beyond the first");
       if (views_++ == 0) {

@@ -115,6 +115,7 @@ void write_views(XmlWriter& out, const SheetWriteContext& ctx) {
 
 void write_format(XmlWriter& out, const Worksheet& ws) {
   out.start("sheetFormatPr");
+  if (ws.base_column_width() != 8) out.int_attr("baseColWidth", ws.base_column_width());
   if (ws.standard_column_width() != 8.43) out.double_attr("defaultColWidth", file_column_width(ws.standard_column_width()));
   out.double_attr("defaultRowHeight", ws.standard_row_height());
   if (!ws.standard_height_matched()) out.attr("customHeight", "1");
