@@ -116,6 +116,8 @@ struct DocumentProperties {
   // editing time in minutes, the document's counts and the part's flags.
   std::string language, revision, content_type, template_name, application, app_version, hyperlink_base,
     document_version;
+  // The core part's identifier of the document and the extended part's format it is presented in.
+  std::string identifier, presentation_format;
   double total_editing_time = 0;
   int32_t pages = 0, words = 0, characters = 0, characters_with_spaces = 0, lines = 0, paragraphs = 0, bytes = 0;
   bool scale_crop = false, links_up_to_date = false;

@@ -318,6 +318,9 @@ struct SheetView {
   bool outline_symbols = true;
   bool selected = false;  // the tab is selected (the active sheet's always is)
   ViewType view = ViewType::Normal;
+  // Each view's own zoom, by ViewType, as a file gives it (zoomScaleNormal, zoomScaleSheetLayoutView,
+  // zoomScalePageLayoutView): 0 for none, else kMinZoom .. kMaxZoom. The current view's is `zoom`.
+  int view_zooms[3] = {0, 0, 0};
   CellPos top_left{0, 0};  // the first visible row and column
   CellPos active_cell{0, 0};
   // The selected areas, the active cell's first; empty: the active cell alone.

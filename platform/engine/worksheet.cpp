@@ -173,6 +173,10 @@ void Worksheet::set_view(const SheetView& v) {
     throw_out_of_range("The zoom must be " + std::to_string(kMinZoom) + " to " + std::to_string(kMaxZoom) +
                        " percent, not " + std::to_string(v.zoom));
   if (v.view > ViewType::PageLayout) throw_out_of_range("The view type " + std::to_string(int(v.view)) + " is none");
+  for (int z : v.view_zooms)
+    if (z != 0 && (z < kMinZoom || z > kMaxZoom))
+      throw_out_of_range("The zoom of a view must be 0 (none) or " + std::to_string(kMinZoom) + " to " +
+                         std::to_string(kMaxZoom) + " percent, not " + std::to_string(z));
   check_cell(v.top_left.row, v.top_left.column);
   check_cell(v.active_cell.row, v.active_cell.column);
   check_cell(v.pane_cell.row, v.pane_cell.column);

@@ -124,6 +124,7 @@ const Case kCases[] = {
    "<tabColor rgb=\"FF00B050\"/><outlinePr summaryBelow=\"0\" summaryRight=\"0\"/><pageSetUpPr fitToPage=\"1\"/></sheetPr>"
    "<sheetViews><sheetView showFormulas=\"1\" showGridLines=\"0\" showRowColHeaders=\"0\" showZeros=\"0\" rightToLeft=\"1\" "
    "showRuler=\"0\" showOutlineSymbols=\"0\" tabSelected=\"1\" topLeftCell=\"B2\" zoomScale=\"85\" zoomScaleNormal=\"85\" "
+   "zoomScalePageLayoutView=\"70\" zoomScaleSheetLayoutView=\"60\" "
    "workbookViewId=\"0\"><pane xSplit=\"2\" ySplit=\"1\" topLeftCell=\"C2\" activePane=\"bottomRight\" state=\"frozenSplit\"/>"
    "<selection pane=\"bottomRight\" activeCell=\"D4\" sqref=\"D4:E5\"/></sheetView></sheetViews>"
    "<sheetFormatPr baseColWidth=\"10\" defaultColWidth=\"12.5\" defaultRowHeight=\"20\" customHeight=\"1\" zeroHeight=\"1\" "
@@ -790,6 +791,79 @@ TEST(EngineAttributeSurvey, TheBaseWidthMakesTheDefaultWidthWithoutOne) {
       EXPECT_NEAR(ws.standard_column_width(), c.standard, 1e-9) << c.format;
       EXPECT_NEAR(ws.column_width(20), c.standard, 1e-9) << c.format;
       EXPECT_EQ(ws.base_column_width(), c.base) << c.format;
+    }
+  }
+}
+
+// A text's phonetic guide (its runs and their settings) is named, in the shared strings and in a
+// cell's own text alike; the text reads without it.
+TEST(EngineAttributeSurvey, PhoneticGuidesOfTextsAreNamed) {
+  Workbook wb;
+  wb.sheet(0).set_value(0, 0, CellValue::string("kanji"));
+  MemorySink sink;
+  save_workbook(wb, sink);
+  const std::string guide = "<rPh sb=\"0\" eb=\"2\"><t>kana</t></rPh><phoneticPr fontId=\"0\" type=\"Hiragana\"/>";
+  std::string xlsx = engine_test::edit_part(sink.bytes, "xl/sharedStrings.xml", [&](std::string part) {
+    return engine_test::replace(part, "<si><t>kanji</t></si>", "<si><t>kanji</t>" + guide + "</si>");
+  });
+  xlsx = engine_test::edit_part(xlsx, "xl/worksheets/sheet1.xml", [&](std::string part) {
+    return engine_test::replace(part, "</row>", "<c r=\"B1\" t=\"inlineStr\"><is><t>inline</t>" + guide + "</is></c></row>");
+  });
+  const auto [count, said] = warnings_of(xlsx);
+  EXPECT_EQ(count, 4u) << said;
+  for (const char* item : {"the shared strings part: the element rPh of si (phonetic runs)",
+                           "the shared strings part: the element phoneticPr of si (phonetic settings)",
+                           "sheet \"Sheet1\": the element rPh of is (phonetic runs)",
+                           "sheet \"Sheet1\": the element phoneticPr of is (phonetic settings)"})
+    EXPECT_NE(said.find(item), std::string::npos) << item << " in:\n"
+                                                  << said;
+  LoadOptions options;
+  auto back = open_workbook_from_memory(xlsx, options);
+  EXPECT_EQ(back->sheet(0).string_value(0, 0), "kanji");
+  EXPECT_EQ(back->sheet(0).string_value(0, 1), "inline");
+}
+
+// The document properties parts: the identifier and the presentation format are kept, an element
+// neither part's reader takes is named.
+TEST(EngineAttributeSurvey, DocumentPropertiesKeepOrNameEachElement) {
+  Workbook wb;
+  wb.properties().title = "Book";
+  MemorySink sink;
+  save_workbook(wb, sink);
+  std::string xlsx = engine_test::edit_part(sink.bytes, "docProps/core.xml", [](std::string part) {
+    return engine_test::replace(part, "</cp:coreProperties>", "<dc:identifier>urn:book:1</dc:identifier></cp:coreProperties>");
+  });
+  xlsx = engine_test::edit_part(xlsx, "docProps/app.xml", [](std::string part) {
+    return engine_test::replace(part, "</Properties>", "<PresentationFormat>On-screen</PresentationFormat><Slides>3</Slides></Properties>");
+  });
+  const auto [count, said] = warnings_of(xlsx);
+  EXPECT_EQ(count, 1u) << said;
+  EXPECT_NE(said.find("the part \"docProps/app.xml\": the element Slides (an element without a model)"), std::string::npos) << said;
+  const auto parts = engine_test::package_parts(resaved_quietly(xlsx));
+  EXPECT_NE(parts.at("docProps/core.xml").find("<dc:identifier>urn:book:1</dc:identifier>"), std::string::npos);
+  EXPECT_NE(parts.at("docProps/app.xml").find("<PresentationFormat>On-screen</PresentationFormat>"), std::string::npos);
+}
+
+// Each view keeps its own zoom: in page-break preview, the normal view's is written as read, not
+// replaced by the preview's; the current view's own is the zoom.
+TEST(EngineAttributeSurvey, EachViewKeepsItsOwnZoom) {
+  struct Zooms {
+    const char* view;
+    std::map<std::string, std::string> back;
+  } cases[] = {
+    {"view=\"pageBreakPreview\" zoomScale=\"60\" zoomScaleNormal=\"85\" zoomScaleSheetLayoutView=\"60\"",
+     {{"zoomScale", "60"}, {"zoomScaleNormal", "85"}, {"zoomScaleSheetLayoutView", "60"}}},
+    {"view=\"pageLayout\" zoomScale=\"75\" zoomScaleNormal=\"85\"",
+     {{"zoomScale", "75"}, {"zoomScaleNormal", "85"}, {"zoomScalePageLayoutView", "75"}}},
+    {"zoomScaleNormal=\"120\" zoomScalePageLayoutView=\"0\"", {{"zoomScaleNormal", "100"}}},
+  };
+  for (const Zooms& c : cases) {
+    const std::string source =
+      with_case({"<sheetViews><sheetView " + std::string(c.view) + " workbookViewId=\"0\"/></sheetViews>"});
+    auto back = attributes_of(engine_test::package_parts(resaved(source))["xl/worksheets/sheet1.xml"], "sheetView");
+    for (const char* name : {"zoomScale", "zoomScaleNormal", "zoomScaleSheetLayoutView", "zoomScalePageLayoutView"}) {
+      const auto want = c.back.find(name);
+      EXPECT_EQ(back.count(name) ? back[name] : "", want == c.back.end() ? "" : want->second) << c.view << ": " << name;
     }
   }
 }

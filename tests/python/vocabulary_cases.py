@@ -307,12 +307,17 @@ def _commented(c):
     from openpyxl.cell.text import Text
     if c.text is None:
         c.text = Text(t="note")
+    _texted(c.text)
     return c
 
 
 def _texted(t):
+    """A text that holds characters: its own, or each of its runs'."""
     if t.t is None and not t.r:
         t.t = "text"
+    for run in t.r or ():
+        if run.t is None:
+            run.t = "run"
     return t
 
 

@@ -44,8 +44,8 @@ inline constexpr SurveyedElement kSheetSurvey[] = {
   {"pageSetUpPr", "fitToPage", "autoPageBreaks=1"},
   {"sheetView",
    "tabSelected showGridLines showRowColHeaders showZeros rightToLeft showFormulas showRuler showOutlineSymbols "
-   "zoomScale zoomScaleNormal view topLeftCell workbookViewId",
-   "windowProtection=0 defaultGridColor=1 showWhiteSpace=1 colorId=64 zoomScalePageLayoutView=0 zoomScaleSheetLayoutView=0"},
+   "zoomScale zoomScaleNormal zoomScalePageLayoutView zoomScaleSheetLayoutView view topLeftCell workbookViewId",
+   "windowProtection=0 defaultGridColor=1 showWhiteSpace=1 colorId=64"},
   {"pane", "xSplit ySplit topLeftCell activePane state", ""},
   {"selection", "pane activeCell sqref", "activeCellId=0"},
   {"sheetFormatPr", "baseColWidth defaultRowHeight customHeight zeroHeight defaultColWidth outlineLevelRow outlineLevelCol",

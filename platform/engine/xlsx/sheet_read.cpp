@@ -468,6 +468,10 @@ class SheetItems::Scanner {
     flag("showRuler", v.ruler);
     flag("showOutlineSymbols", v.outline_symbols);
     read_number("sheetView", "zoomScale", v.zoom, kMinZoom, kMaxZoom);
+    // A view's own zoom of 0 is none (the format's default for the two layout views).
+    const char* const own[] = {"zoomScaleNormal", "zoomScaleSheetLayoutView", "zoomScalePageLayoutView"};
+    for (int i = 0; i < 3; ++i)
+      if (const std::string* z = attr(own[i]); z && *z != "0") read_number("sheetView", own[i], v.view_zooms[i], kMinZoom, kMaxZoom);
     if (const std::string* k = attr("view"))
       v.view = *k == "pageBreakPreview" ? ViewType::PageBreakPreview : *k == "pageLayout" ? ViewType::PageLayout
                                                                                           : ViewType::Normal;

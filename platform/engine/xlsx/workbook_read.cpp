@@ -24,7 +24,7 @@ std::string trimmed(const std::string& t) {
 // The document properties of the core, extended and custom parts. What a part holds that is not
 // a property of its kind is passed over: these parts are not needed to read the workbook.
 void read_properties_part(const Package& pkg, const Package::Rel& rel, DocumentProperties& out,
-                          std::vector<std::string>& corrected) {
+                          std::vector<std::string>& corrected, std::map<std::string, std::string>& passed_over) {
   const bool core = ends_with(rel.type, "/core-properties") || ends_with(rel.type, "/metadata/core-properties");
   const bool app = ends_with(rel.type, "/extended-properties");
   const bool custom = ends_with(rel.type, "/custom-properties");
@@ -45,6 +45,7 @@ void read_properties_part(const Package& pkg, const Package::Rel& rel, DocumentP
     {"revision", &out.revision},
     {"contentType", &out.content_type},
     {"version", &out.document_version},
+    {"identifier", &out.identifier},
   };
   const std::pair<sv, PropertyTime*> core_times[] = {
     {"created", &out.created},
@@ -58,6 +59,7 @@ void read_properties_part(const Package& pkg, const Package::Rel& rel, DocumentP
     {"Application", &out.application},
     {"AppVersion", &out.app_version},
     {"HyperlinkBase", &out.hyperlink_base},
+    {"PresentationFormat", &out.presentation_format},
   };
   int32_t total_minutes = int32_t(out.total_editing_time);
   const std::pair<sv, int32_t*> app_counts[] = {
@@ -80,16 +82,22 @@ void read_properties_part(const Package& pkg, const Package::Rel& rel, DocumentP
     for (const XmlNode& n : root->children) {
       const std::string value = trimmed(n.text);
       int64_t time = 0;
+      bool taken = false;
+      const auto is = [&](sv name) { return taken |= n.name == name, n.name == name; };
       for (const auto& [name, to] : core_texts)
-        if (core && n.name == name) *to = n.text;
+        if (core && is(name)) *to = n.text;
       for (const auto& [name, to] : core_times)
-        if (core && n.name == name && parse_w3cdtf(value, time)) *to = time;
+        if (core && is(name) && parse_w3cdtf(value, time)) *to = time;
       for (const auto& [name, to] : app_texts)
-        if (app && n.name == name) *to = n.text;
+        if (app && is(name)) *to = n.text;
       for (const auto& [name, to] : app_counts)
-        if (app && n.name == name) *to = integer_noted(value, 0, INT32_MAX, "the part \"" + rel.target + "\": the", name, &corrected);
+        if (app && is(name)) *to = integer_noted(value, 0, INT32_MAX, "the part \"" + rel.target + "\": the", name, &corrected);
       for (const auto& [name, to] : app_flags)
-        if (app && n.name == name) *to = truthy(value);
+        if (app && is(name)) *to = truthy(value);
+      // The lists of the parts' titles are written anew from the sheets; any other element is named.
+      if (!taken && !(app && (n.name == "HeadingPairs" || n.name == "TitlesOfParts")) &&
+          passed_over.size() < kMaxUndeclaredNames)
+        passed_over.emplace("the part \"" + rel.target + "\": the element " + n.name, "an element without a model");
     }
     out.total_editing_time = total_minutes;
   } else {
@@ -246,7 +254,7 @@ PackageExtras read_package_extras(const Package& pkg) {
     std::string workbook_part = "xl/workbook.xml";
     for (auto& [id, rel] : pkg.rels("")) {
       if (rel.type.size() >= 14 && rel.type.compare(rel.type.size() - 14, 14, "officeDocument") == 0) workbook_part = rel.target;
-      read_properties_part(pkg, rel, x.properties, x.corrected);
+      read_properties_part(pkg, rel, x.properties, x.corrected, x.passed_over);
       read_ribbon_part(pkg, rel, x.file_info);
     }
     auto wbx = pkg.xml(workbook_part);
