@@ -15,7 +15,12 @@ machine's load falls on all of them. Three jobs:
 - namespace declarations: a sheet of 100,000 cells under one declaration, under 10,000 and under
   100,000 (the target: within 2 of one, whatever the count);
 - comments: the sheet of 100,000 cells under one declaration with a comment after each row (the
-  target: within 2).
+  target: within 2);
+- combining pairs: N/10 shared strings of six kana that each combine with a mark, in UTF-8 and in
+  EUC-JISX0213, whose converter holds each pair until the next character (the target: within 3 in
+  time and in memory);
+- attributes: 8,000 elements of 256 attributes each (the most a tag may hold) in a part of its own,
+  beside the same attributes one to an element (the target: within 3).
 """
 
 import io
@@ -73,6 +78,28 @@ def comments(t, support):
         plain, "xl/worksheets/sheet1.xml", lambda body: body.replace(b"</row>", b"</row><!-- a row -->"))
 
 
+def combining_pairs(t, support, count):
+    items = "".join("<si><t>%s</t></si>" % ("\u304b\u309a" * 6) for _ in range(count // 10))
+    strings = support.repacked(saved(t), "xl/sharedStrings.xml", lambda body: body.replace(
+        b"<si>", items.encode() + b"<si>", 1))
+    part = zipfile.ZipFile(io.BytesIO(strings)).read("xl/sharedStrings.xml")
+    yield "UTF-8", strings
+    yield "EUC-JISX0213", support.repacked(strings, "xl/sharedStrings.xml", lambda body: part.decode().replace(
+        'encoding="UTF-8"', 'encoding="EUC-JISX0213"', 1).encode("euc_jisx0213"))
+
+
+def attributes(t):
+    names = ['a%d="%d"' % (i, i) for i in range(256)]
+    for name, element in (("one attribute an element", "".join("<e %s/>" % a for a in names)),
+                          ("256 attributes an element", "<e %s/>" % " ".join(names))):
+        out = io.BytesIO()
+        with zipfile.ZipFile(io.BytesIO(saved(t))) as src, zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as dst:
+            for item in src.namelist():
+                dst.writestr(item, src.read(item))
+            dst.writestr("customXml/item1.xml", "<items>%s</items>" % (element * 8000))
+        yield name, out.getvalue()
+
+
 def child_open(path, stage):
     """(processor time, peak resident MB) of an open of the package at `path` in a child process."""
     seconds, peak = subprocess.run([sys.executable, "-c", CHILD, path, stage], stdout=subprocess.PIPE,
@@ -116,6 +143,10 @@ def main(argv):
                 list(converted_parts(t, file_support, count)), rounds, stage, folder)
         run("namespace declarations: 100,000 cells", list(declarations(t, file_support)), rounds, stage, folder)
         run("comments: 100,000 cells", list(comments(t, file_support)), rounds, stage, folder)
+        for count in counts:
+            run("combining pairs: %s shared strings" % format(count // 10, ","),
+                list(combining_pairs(t, file_support, count)), rounds, stage, folder)
+        run("attributes: 2,048,000 in a part", list(attributes(t)), rounds, stage, folder)
 
 
 if __name__ == "__main__":

@@ -19,6 +19,7 @@
 #include "engine/filter.h"
 #include "engine/page_setup.h"
 #include "engine/validation.h"
+#include "engine/xlsx/screen.h"
 
 namespace engine {
 

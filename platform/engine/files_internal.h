@@ -15,110 +15,11 @@
 #include "engine/files.h"
 #include "engine/unicode.h"
 
-struct zip;  // libzip's package
-
 namespace engine::files {
 
 // Writes an XLSX file at exactly this path (the caller renames it into place): xlsx::write_package.
 // What a file cannot hold is refused with an EngineError naming the file and the item.
 void write_xlsx(Workbook& wb, const std::string& path, const std::string& shown_name, const SaveOptions& options = {});
-// What inflating a package may cost before it is refused: each part, the whole package, and how
-// many times its compressed size a part may inflate to once it is past ratio_floor_bytes.
-struct PackageLimits {
-  uint64_t part_bytes = uint64_t(1) << 30;
-  uint64_t package_bytes = uint64_t(2) << 30;
-  uint64_t ratio = 200;
-  uint64_t ratio_floor_bytes = uint64_t(16) << 20;
-};
-// The text of a part as the readers take it: UTF-8, the Transitional names, line ends normalised,
-// spans clamped. `rewritten` when it differs from the entry's bytes (liborcus is then given it).
-struct PartText {
-  std::string text;
-  bool rewritten = false;
-};
-// The parts the screen hands on as text, by name: every part it rewrote, and the other XML parts it
-// inflated while the text it holds stays within a budget (the rest are inflated where they are read).
-struct PartTexts {
-  std::map<std::string, PartText> parts;
-  std::set<std::string> not_held;  // the XML parts that are not in `parts`
-  // Of those, the ones past what is held that the screen left to be checked where they are read, as
-  // they inflate (PartCheck), or by screen_parts before any other reader takes them.
-  std::set<std::string> deferred;
-  bool ascii_names = true;  // every entry's name is ASCII (a package made anew names them alike)
-  // The screen's open of the package, which the readers of the parts it does not hold read through.
-  std::shared_ptr<struct zip> package;
-  const PartText* find(const std::string& name) const {
-    auto held = parts.find(name);
-    return held == parts.end() ? nullptr : &held->second;
-  }
-};
-// Inflates every entry of a package under the limits and reads every XML part with a parser that
-// reports: throws EngineError (FileFormat, naming the file and the part) for a damaged zip, a part
-// over a limit, a DTD, or a part that is not well-formed XML (character references beyond U+10FFFF,
-// to U+0000 or to a lone surrogate among them). Nothing reaches liborcus before this passes. Column
-// spans beyond the sheet are clamped and array formulas over most of a sheet taken out (their cells
-// keep their values), and the line ends of parts that hold a CR in their content normalised as XML
-// reads them: the parts' texts are returned, and `notes` says what was clamped. An XML part past the
-// 16 MB the screen holds, in UTF-8 or a wide encoding, is only looked at (its headers and first piece):
-// it is `deferred`, to be checked where it is read (PartCheck) or by screen_parts.
-// With `detected`, the package's format is found first, from the same open (package_format), and
-// nothing is screened unless it is a workbook package.
-PartTexts screen_xlsx(std::string_view content, const std::string& shown_name, std::vector<std::string>& notes,
-                      const PackageLimits& limits = {}, FileFormat* detected = nullptr);
-// The screen of the deferred parts among `names`, each as screen_xlsx screens a part: those it
-// rewrites are added to `texts`, and none is deferred after it.
-void screen_parts(std::string_view content, const std::string& shown_name, PartTexts& texts,
-                  std::vector<std::string>& notes, const std::vector<std::string>& names);
-// The screen's check of one XML part, fed the part as it inflates: the same refusals, naming the file
-// and the part. `head` is the part's first piece (its encoding is read there: an encoding the readers
-// do not know is refused).
-class PartCheck {
- public:
-  // `package`, `entry` and `size`: where the part is, for what the check reads again of a part refused.
-  PartCheck(const std::string& shown_name, const char* part, std::string_view head, struct zip* package, uint64_t entry,
-            uint64_t size);
-  ~PartCheck();
-  PartCheck(const PartCheck&) = delete;
-  PartCheck& operator=(const PartCheck&) = delete;
-  // The next piece as it inflated (the end: `last`, with what is left, often nothing), checked; the
-  // piece in UTF-8 (a wide part's decoded), valid until the next call.
-  std::string_view feed(std::string_view piece, bool last);
-  // Whether a reader can take the part as it inflates: UTF-8, or wide (decoded by feed).
-  bool in_pieces() const;
-  std::optional<unicode::Wide> wide() const;  // the wide encoding fed decodes
-  const std::string& encoding() const;        // as the part declares it; "" for UTF-8
-  // What was seen so far: whether the screen would rewrite the part, and why.
-  bool rewritten() const;
-  bool strict() const;
-  bool line_ends() const;
-  bool clamp() const;
-
- private:
-  struct State;
-  std::unique_ptr<State> s_;
-};
-// The clamps of a sheet part read as it inflates, as the screen makes them in a part it rewrites: a
-// column span's bound past the sheet, an array formula over too many cells (taken out); the notes
-// say what was done, as the screen's do.
-bool span_beyond_sheet(std::string_view value);
-bool array_too_large(std::string_view ref);
-std::string span_clamped_note(const std::string& part, std::string_view attribute, std::string_view value);
-std::string array_taken_out_note(const std::string& part, std::string_view ref);
-std::string clamped_span();
-
-// The package with the entries named replaced by the bytes given, written by libzip and stored
-// (the package is read back, never kept).
-std::string replace_parts(std::string_view content, const std::vector<std::pair<std::string, std::string>>& parts);
-// The entry names of a zip, and the first `limit` bytes of `entry` into `bytes` when both are given
-// (left empty when there is no such entry); false for bytes libzip does not read as a zip.
-bool zip_directory(std::string_view content, std::vector<std::string>& names, const char* entry = nullptr,
-                   std::string* bytes = nullptr, uint64_t limit = 0);
-// The first `limit` bytes of `entry` of a package open already into `bytes` (left as they are when
-// there is no such entry).
-void read_entry(::zip* za, const char* entry, std::string& bytes, uint64_t limit);
-// The entry names of a package open already, in order; false at an entry without a name.
-bool entry_names(::zip* za, std::vector<std::string>& names);
-
 // What a workbook and its sheets hold about themselves, from the attributes of <sheetProtection>,
 // <workbookProtection>, <calcPr> and the elements below (the writer's side: xlsx/write_context.h). Digests are kept
 // and written as the file had them.
@@ -160,6 +61,22 @@ std::string write_text(Workbook& wb, FileFormat format, const TextOptions& optio
 // `in`, in the encoding iconv names `encoding`, as UTF-8 onto `out`; false when iconv does not know
 // the encoding (`bad` is then npos) or a byte sequence is not valid in it (`bad` its offset).
 bool text_to_utf8(std::string_view in, const std::string& encoding, std::string& out, size_t& bad);
+// Text in an encoding iconv knows, as UTF-8 piece by piece: the pieces read as the whole text reads.
+class TextDecoder {
+ public:
+  explicit TextDecoder(const std::string& encoding);
+  ~TextDecoder();
+  TextDecoder(const TextDecoder&) = delete;
+  TextDecoder& operator=(const TextDecoder&) = delete;
+  bool ok() const;
+  // Appends the UTF-8 of `piece` (the text's last when `last`) to `out`; false at bytes the encoding
+  // does not allow, or a sequence cut short at the end.
+  bool feed(std::string_view piece, bool last, std::string& out);
+
+ private:
+  struct State;
+  std::unique_ptr<State> s_;
+};
 // A formula field the engine cannot read stays text, with a warning when `warnings` is given.
 void read_text(Workbook& out, std::string_view content, FileFormat format, const TextOptions& options,
                const std::string& shown_name, std::vector<FileWarning>* warnings = nullptr);

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <stdexcept>
 
 #include "engine/files_internal.h"
 #include "engine/number_format.h"
@@ -67,37 +69,85 @@ class Converter {
   // Converts `in` onto `out`; at a sequence the target cannot hold or the source does not allow,
   // `on_bad(offset)` gives the number of input bytes to skip and the text put in their place, or
   // false to stop there (the offset is returned through `bad`).
+  //
+  // iconv is given the input in pieces, each with room for all it can write: a converter that keeps
+  // state across characters (TSCII, the JIS X 0213 encodings) writes another text when its output
+  // is cut short, or writes what it holds again at each call, so the output is never cut. That holds
+  // for the buffers between the steps of a conversion too (8,160 characters in glibc), so a piece
+  // is small enough to fill none of them. Room for kWidening bytes a byte covers every encoding; a
+  // conversion that needs more starts again with more.
   template <typename OnBad>
   bool run(std::string_view in, std::string& out, size_t& bad, OnBad on_bad) {
-    char* src = const_cast<char*>(in.data());
-    size_t left = in.size();
-    char buf[4096];
-    for (;;) {
-      char* dst = buf;
-      size_t room = sizeof buf;
-      // With the input done, a last call writes what a stateful encoding still owes.
-      const bool flush = left == 0;
-      size_t r = flush ? iconv(cd_, nullptr, nullptr, &dst, &room) : iconv(cd_, &src, &left, &dst, &room);
-      const int err = errno;
-      out.append(buf, size_t(dst - buf));
-      if (r != size_t(-1)) {
-        if (flush) return true;
-        continue;
-      }
-      if (err == E2BIG) continue;
-      if (flush) return true;
-      bad = in.size() - left;
-      size_t skip = 0;
-      std::string put;
-      if (!on_bad(bad, skip, put)) return false;
-      out += put;
-      skip = std::max<size_t>(1, std::min(skip, left));
-      src += skip;
-      left -= skip;
+    const size_t start = out.size();
+    for (size_t widening = kWidening;; widening *= 4) {
+      size_t used = 0;
+      const Outcome outcome = convert(in, true, out, bad, on_bad, widening, used);
+      if (outcome != Outcome::Cut) return outcome == Outcome::Done;
+      if (widening >= kWidening * 64) throw std::length_error("a text conversion writes more than its room");
+      out.resize(start);
+      iconv(cd_, nullptr, nullptr, nullptr, nullptr);  // the converter back to its first state
     }
   }
 
+  // The next piece of a text converted as it comes (its last when `last`), onto `out`; `used` is what
+  // of it was converted, the rest a sequence that goes on in the next piece. False at bytes the
+  // encoding does not allow, or a sequence cut short at the end.
+  bool next(std::string_view in, bool last, std::string& out, size_t& used) {
+    size_t bad = 0;
+    auto stop = [](size_t, size_t&, std::string&) { return false; };
+    const Outcome outcome = convert(in, last, out, bad, stop, kWidening, used);
+    if (outcome == Outcome::Cut) throw std::length_error("a text conversion writes more than its room");
+    return outcome == Outcome::Done;
+  }
+
  private:
+  enum class Outcome { Done,
+                       Stopped,
+                       Cut };
+  static constexpr size_t kPiece = 1024, kWidening = 16, kSlack = 256;
+
+  template <typename OnBad>
+  Outcome convert(std::string_view in, bool last, std::string& out, size_t& bad, OnBad& on_bad, size_t widening,
+                  size_t& used) {
+    const size_t room_size = std::min(in.size(), kPiece) * widening + kSlack;
+    const std::unique_ptr<char[]> buf(new char[room_size]);
+    char* src = const_cast<char*>(in.data());
+    const char* const end = in.data() + in.size();
+    used = in.size();
+    for (;;) {
+      if (src == end && !last) return Outcome::Done;
+      char* dst = buf.get();
+      size_t room = room_size;
+      // With the input done, a last call writes what a stateful encoding still owes.
+      const bool flush = src == end;
+      const char* const piece = src;
+      size_t left = std::min(size_t(end - src), kPiece);
+      size_t r = flush ? iconv(cd_, nullptr, nullptr, &dst, &room) : iconv(cd_, &src, &left, &dst, &room);
+      const int err = errno;
+      out.append(buf.get(), size_t(dst - buf.get()));
+      if (r != size_t(-1)) {
+        if (flush) return Outcome::Done;
+        continue;
+      }
+      if (err == E2BIG) return Outcome::Cut;
+      if (flush) return Outcome::Done;
+      // A sequence cut by the end of the piece: the next piece goes on with it.
+      const bool at_end = src + left == end;
+      if (err == EINVAL && at_end && !last) {
+        used = size_t(src - in.data());
+        return Outcome::Done;
+      }
+      if (err == EINVAL && !at_end && src != piece) continue;
+      bad = size_t(src - in.data());
+      size_t skip = 0;
+      std::string put;
+      if (!on_bad(bad, skip, put)) return Outcome::Stopped;
+      out += put;
+      skip = std::max<size_t>(1, std::min(skip, size_t(end - src)));
+      src += skip;
+    }
+  }
+
   iconv_t cd_;
 };
 
@@ -766,6 +816,28 @@ void read_text(Workbook& out, std::string_view content, FileFormat format, const
   }
   if (line_has_content || !current().empty()) end_field();
   out.set_auto_calculate(true);
+}
+
+struct TextDecoder::State {
+  explicit State(const std::string& encoding) : converter("UTF-8", encoding) {}
+  Converter converter;
+  std::string tail, joined;  // the bytes of a sequence the last piece cut; the next piece after them
+};
+
+TextDecoder::TextDecoder(const std::string& encoding) : s_(new State(encoding)) {}
+TextDecoder::~TextDecoder() = default;
+bool TextDecoder::ok() const { return s_->converter.ok(); }
+
+bool TextDecoder::feed(std::string_view piece, bool last, std::string& out) {
+  State& s = *s_;
+  if (!s.tail.empty()) {
+    s.joined.assign(s.tail).append(piece);
+    piece = s.joined;
+  }
+  size_t used = 0;
+  const bool ok = s.converter.next(piece, last, out, used);
+  s.tail.assign(piece.substr(std::min(used, piece.size())));
+  return ok;
 }
 
 bool text_to_utf8(std::string_view in, const std::string& encoding, std::string& out, size_t& bad) {

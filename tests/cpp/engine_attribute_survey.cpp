@@ -754,12 +754,12 @@ TEST(EngineAttributeSurvey, WhatNoDeclarationTakesIsNamedOncePerKind) {
     for (const std::string& item : c.said) EXPECT_NE(said.find(item), std::string::npos) << item << " in:\n"
                                                                                          << said;
   }
-  // An attribute on each of a thousand columns is named once; a thousand names an element does not
+  // An attribute on each of a thousand columns is named once; two hundred names an element does not
   // declare are named up to a bound.
   std::string columns = "<cols>", names;
   for (int i = 1; i <= 1000; ++i) {
     columns += "<col min=\"" + std::to_string(i) + "\" max=\"" + std::to_string(i) + "\" width=\"9\" customWidth=\"1\" x14ac:w=\"1\"/>";
-    names += " n" + std::to_string(i) + "=\"1\"";
+    if (i <= 200) names += " n" + std::to_string(i) + "=\"1\"";
   }
   const auto [once, said_once] = warnings_of(with_case({"<sheetFormatPr" + x14ac + " defaultRowHeight=\"15\"/>" + columns + "</cols>"}));
   EXPECT_EQ(once, 1u) << said_once;

@@ -7,6 +7,7 @@
 
 #include "engine/files.h"
 #include "engine/files_internal.h"
+#include "engine/xlsx/screen.h"
 #include "engine_packages.h"
 
 using namespace engine;

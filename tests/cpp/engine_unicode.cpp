@@ -1,12 +1,16 @@
 // The engine's one decoder per encoding: UTF-8 forms, UTF-16 and UTF-32 of both byte orders fed in
 // pieces, the byte order marks, and a unit that is no character refused by its offset, as the text
-// reader reports it.
+// reader reports it; and the encodings of iconv read as iconv reads the whole text, wherever the
+// engine's conversion cuts it.
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/errors.h"
 #include "engine/files.h"
+#include "engine/files_internal.h"
 #include "engine/unicode.h"
 #include "engine/workbook.h"
 
@@ -112,5 +116,78 @@ TEST(EngineUnicode, TheTextReaderRefusesALoneSurrogateByLineAndByte) {
     EXPECT_NE(std::string(e.what()).find("its UTF-16LE text holds a lone surrogate 0xD800 at byte 10 (line 2)"),
               std::string::npos)
       << e.what();
+  }
+}
+
+namespace {
+
+// `in` converted by iconv in one call with room for all of it.
+std::string iconv_whole(const char* to, const char* from, const std::string& in) {
+  iconv_t cd = iconv_open(to, from);
+  EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1)) << from;
+  std::string out(in.size() * 16 + 64, '\0');  // more than any encoding writes
+  char* src = const_cast<char*>(in.data());
+  char* dst = out.data();
+  size_t left = in.size(), room = out.size();
+  EXPECT_NE(iconv(cd, &src, &left, &dst, &room), size_t(-1)) << from;
+  iconv(cd, nullptr, nullptr, &dst, &room);
+  iconv_close(cd);
+  out.resize(out.size() - room);
+  return out;
+}
+
+std::string first_difference(const std::string& got, const std::string& expected) {
+  size_t at = 0;
+  while (at < got.size() && at < expected.size() && got[at] == expected[at]) ++at;
+  return "the " + std::to_string(got.size()) + " bytes read differ from the " + std::to_string(expected.size()) +
+         " expected at byte " + std::to_string(at);
+}
+
+}  // namespace
+
+// Stateful converters (TSCII's pending vowel signs, the JIS X 0213 pairs that combine, the escapes of
+// ISO-2022-JP, UTF-7's base64) and multi-byte ones, over texts past every buffer of the conversion,
+// shifted byte by byte so that each place of a character meets a cut: converted whole and fed in
+// pieces of any size, each reads as its short unit reads in one call of iconv, repeated. (One call
+// over the whole text is no measure: glibc's own buffers between the steps of a conversion cut the
+// JIS X 0213 pairs.)
+TEST(EngineUnicode, IconvEncodingsReadAsTheWholeTextWhereverItIsCut) {
+  const std::string tamil = "\u0BB0\u0BC0\u0B9C \u0B95\u0BCD\u0BB7 \u0BB8\u0BCD\u0BB0\u0BC0 \u0BA8\u0BCA\u0B9F\u0BC8 \u0B95\u0BCC";
+  const std::string kana = "\u65E5\u672C\u8A9E abc \u30A2\u30A4\u3000 ";
+  const std::string jisx0213 = "\u304B\u309A\u304B\u309A " + kana + "\u00E9 ";
+  const std::string held_pair = "xxxxxxx\u304B\u309A";  // a pair held as the buffers between steps fill
+  const std::string chinese = "\u4E2D\u6587 \u9F98\u4E00 x\u00E9\u20AC ";
+  const std::string hkscs = "\u00CA\u0304\u00CA \u4E2D\u6587 ab ";
+  struct Case {
+    const char* encoding;
+    std::string unit;  // UTF-8, repeated past the buffers
+  } cases[] = {
+    {"TSCII", tamil},
+    {"ISO-2022-JP", kana},
+    {"EUC-JISX0213", jisx0213},
+    {"SHIFT_JISX0213", jisx0213},
+    {"EUC-JISX0213", held_pair},
+    {"SHIFT_JISX0213", held_pair},
+    {"UTF-7", jisx0213},
+    {"BIG5-HKSCS", hkscs},
+    {"GB18030", chinese},
+  };
+  for (const Case& c : cases) {
+    const std::string unit = iconv_whole(c.encoding, "UTF-8", c.unit);
+    ASSERT_TRUE(iconv_whole("UTF-8", c.encoding, unit) == c.unit) << c.encoding << " does not hold the text";
+    for (size_t shift = 0; shift < 24; ++shift) {
+      std::string in(shift, 'a'), expected(shift, 'a');
+      while (expected.size() < 96 * 1024) in += unit, expected += c.unit;
+      std::string whole;
+      size_t bad = 0;
+      ASSERT_TRUE(files::text_to_utf8(in, c.encoding, whole, bad)) << c.encoding << " at " << bad;
+      ASSERT_TRUE(whole == expected) << c.encoding << " shifted " << shift << ": " << first_difference(whole, expected);
+      const size_t piece = std::vector<size_t>{1, 3, 4095, 4096, 4097, 16383, 65536}[shift % 7];
+      files::TextDecoder decoder(c.encoding);
+      std::string fed;
+      for (size_t at = 0; at < in.size(); at += piece)
+        ASSERT_TRUE(decoder.feed(std::string_view(in).substr(at, piece), at + piece >= in.size(), fed)) << c.encoding;
+      ASSERT_TRUE(fed == expected) << c.encoding << " in pieces of " << piece << ": " << first_difference(fed, expected);
+    }
   }
 }

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "engine/files_internal.h"
+#include "engine/xlsx/package_write.h"
+#include "engine/xlsx/screen.h"
 #include "fuzz_open.h"
 #include "fuzz_package.h"
 #include "fuzz_targets.h"
@@ -11,6 +13,6 @@
 TABRIX_FUZZ_TARGET([](std::string_view in) {
   size_t budget = fuzz::kExpandedBytes;
   std::string content =
-    engine::files::replace_parts(fuzz::base_package(), {{"xl/worksheets/sheet1.xml", fuzz::expand(in, budget)}});
+    engine::files::xlsx::replace_parts(fuzz::base_package(), {{"xl/worksheets/sheet1.xml", fuzz::expand(in, budget)}});
   fuzz::open_xlsx(content);
 })

@@ -409,6 +409,9 @@ class Refused(unittest.TestCase):
             ("Workbook.copy_theme", lambda: wb.copy_theme(t.Workbook())),
             ("Workbook.update_linked_data_source", lambda: wb.update_linked_data_source([t.Workbook()])),
             ("Workbook.interrupt_monitor", lambda: setattr(wb, "interrupt_monitor", t.InterruptMonitor())),
+            # A load holds the interpreter's lock: no other thread could interrupt it.
+            ("LoadOptions.interrupt_monitor", lambda: setattr(t.LoadOptions(), "interrupt_monitor", t.InterruptMonitor())),
+            ("LoadOptions.interrupt_monitor", lambda: setattr(t.TxtLoadOptions(), "interrupt_monitor", t.InterruptMonitor())),
             ("WorksheetCollection.register_add_in_function", lambda: sheets.register_add_in_function("a.xlam", "F", False)),
             ("WorksheetCollection.register_add_in_function", lambda: sheets.register_add_in_function(1, "F")),
         ]
@@ -418,7 +421,9 @@ class Refused(unittest.TestCase):
                 self.assertTrue(message.startswith(NOT_SUPPORTED), message)
                 self.assertIn(member, message)
         wb.interrupt_monitor = None
-        self.assertIsNone(wb.interrupt_monitor)
+        options = t.LoadOptions()
+        options.interrupt_monitor = None
+        self.assertEqual((wb.interrupt_monitor, options.interrupt_monitor), (None, None))
         # What the plain model answers is the truth for them: the engine keeps none of these.
         self.assertEqual((wb.is_digitally_signed, wb.has_macro, wb.has_revisions), (False, False, False))
 

@@ -201,8 +201,10 @@ class Sorting(Files):
         wb.save(after)
         with zipfile.ZipFile(before) as a, zipfile.ZipFile(after) as b:
             self.assertEqual(a.namelist(), b.namelist())
+            # The core properties carry the time of each save.
             for name in a.namelist():
-                self.assertEqual(a.read(name), b.read(name), name)
+                if name != "docProps/core.xml":
+                    self.assertEqual(a.read(name), b.read(name), name)
         self.assertEqual([cells.get(r, 0).value for r in range(10)], list(range(10, 0, -1)))
 
         # Column B bold through its column style: its empty cells stay bold.

@@ -6,12 +6,14 @@ import os
 import re
 import resource
 import struct
+import tempfile
 import time
 import unittest
 import zipfile
 
 import orvane.tabrix as t
 
+from tests.python import support
 from tests.python.book_support import in_part, recorded, repacked, saved
 from tests.python.file_support import PART_FORMS, declared_namespaces, excel_package, four_letter_texts
 
@@ -62,6 +64,9 @@ def ratio_of(data, part):
     return info.file_size // info.compress_size
 
 
+# Plain rows, so that what follows them is past the first pieces a part is read in.
+PLAIN_ROWS = b"".join(b'<row r="%d"><c r="A%d"><v>1</v></c></row>' % (r, r) for r in range(2, 5000))
+
 # name, the file's bytes, the exact message of the TabrixException (or a function of those bytes that
 # gives it)
 FILE_CASES = [
@@ -93,6 +98,34 @@ FILE_CASES = [
      '"xl/worksheets/sheet1.xml" inflates to more than its declared size'),
 ]
 
+
+def attributes(count, before=b""):
+    """The sheet's <sheetData> with `count` attributes (after `before`, one per line)."""
+    return in_part("xl/worksheets/sheet1.xml", b"<sheetData>",
+                   b"<sheetData " + before + b"\n".join(b"a%d='%d'" % (i, i) for i in range(count)) + b">")
+
+
+CROWDED = ('Cannot open the stream: the part "xl/worksheets/sheet1.xml" gives the element sheetData more than 256 '
+           'attributes, which no XLSX part does')
+CUT_SHORT = 'Cannot open the stream: the part "xl/sharedStrings.xml" is cut short: it ends before %s'
+FILE_CASES += [
+    # libxml2 checks each attribute of a tag against every one before it: refused past a bound.
+    ("an element of 257 attributes", attributes(257), CROWDED),
+    ("an element of 60,000 attributes", attributes(60000), CROWDED),
+    ("an element of 60,000 attributes after a declaration", attributes(60000, b'xmlns:q="urn:q" '), CROWDED),
+    ("an element of 60,000 attributes past plain rows",
+     sheet_cells(PLAIN_ROWS + b'<row r="5000" ' + b" ".join(b'a%d="1"' % i for i in range(60000)) + b"/>"),
+     CROWDED.replace("sheetData", "row")),
+    # A part that ends with elements open, in the forms a reader is given.
+    ("a part cut after an item", in_part("xl/sharedStrings.xml", b"</si></sst>", b"</si>"),
+     CUT_SHORT % "its element sst is closed"),
+    ("a part cut in a text", in_part("xl/sharedStrings.xml", b"<t>x</t></si></sst>", b"<t>x"),
+     CUT_SHORT % "its element sst is closed"),
+    ("a part cut after its declaration",
+     lambda: repacked(saved(), "xl/sharedStrings.xml", lambda body: body[:body.index(b"?>") + 2]),
+     CUT_SHORT % "its root element"),
+]
+
 # The declarations the screen takes out of libxml2's sight: judged as libxml2 judges them.
 REPEATED = ('Cannot open the stream: the part "xl/worksheets/sheet1.xml" is not well-formed XML (the namespace '
             'declaration xmlns:q is repeated in one tag)')
@@ -110,8 +143,6 @@ FILE_CASES += [
      in_part("xl/worksheets/sheet1.xml", b"<sheetData>", b'<!-- <a xmlns:b="--"> --><sheetData>'),
      NOT_WELL_FORMED % ("xl/worksheets/sheet1.xml", 2, "Double hyphen within comment")),
 ]
-# The same past the first pieces a part is read in (plain rows before them).
-PLAIN_ROWS = b"".join(b'<row r="%d"><c r="A%d"><v>1</v></c></row>' % (r, r) for r in range(2, 5000))
 FILE_CASES += [
     ("a repeated declaration past plain rows", sheet_cells(PLAIN_ROWS + b'<row r="5000" xmlns:q="urn:a" xmlns:q="urn:b"/>'),
      REPEATED),
@@ -313,6 +344,67 @@ class HostileFiles(Bounded):
                 ws = self.bounded(name, lambda: t.Workbook(io.BytesIO(data))).worksheets.get(0)
                 self.assertEqual(ws.duvov.get("A1").value, "x")
                 self.assertEqual(read(ws), expected)
+
+
+# Opens the file at `path` (a CSV in `encoding`, when one is given) in a child process, its address space
+# limited unless the sanitizer's shadow memory takes it, and prints the first cell's value (or the
+# error's text) and the growth of the peak resident memory in MB.
+CONVERT_IN_CHILD = """
+import io, resource
+import orvane.tabrix as t
+path, encoding, limited = %r, %r, %r
+if limited:
+    with open("/proc/self/status") as status:
+        size = next(int(line.split()[1]) * 1024 for line in status if line.startswith("VmSize:"))
+    resource.setrlimit(resource.RLIMIT_AS, (size + (1 << 30), resource.getrlimit(resource.RLIMIT_AS)[1]))
+before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+try:
+    data = io.BytesIO(open(path, "rb").read())
+    if encoding:
+        options = t.TxtLoadOptions()
+        options.encoding = encoding
+        wb = t.Workbook(data, options)
+    else:
+        wb = t.Workbook(data)
+    print(ascii(wb.worksheets.get(0).duvov.get("A1").value))
+except (RuntimeError, MemoryError) as e:
+    print(ascii(str(e)))
+print((resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before) // 1024)
+"""
+
+HELD_PAIR = "\u304b\u309a"  # a kana and the mark it combines with: one character of JIS X 0213
+TAMIL = "\u0bb8\u0bcd\u0bb0\u0bc0"  # TSCII's one byte 82, which its converter gives out in steps
+# name, the file's bytes, the encoding of a CSV (None: a package), the first cell's text
+CONVERSION_CASES = [
+    ("a shared string of 3,000 held pairs in EUC-JISX0213", strings_with(b"\xa4\xf7" * 3000, "EUC-JISX0213"), None,
+     HELD_PAIR * 3000),
+    ("a shared string of 3,000 held pairs in SHIFT_JISX0213", strings_with(b"\x82\xf5" * 3000, "SHIFT_JISX0213"), None,
+     HELD_PAIR * 3000),
+    ("a CSV field of 3,000 held pairs in EUC-JISX0213", lambda: b"\xa4\xf7" * 3000, "EUC-JISX0213", HELD_PAIR * 3000),
+    ("a TSCII shared string past 4,096 bytes", strings_with(b"\x82" * 2000, "TSCII"), None, TAMIL * 2000),
+    ("a TSCII CSV field past 4,096 bytes", lambda: b"\x82" * 2000, "TSCII", TAMIL * 2000),
+]
+
+
+class HostileConversions(unittest.TestCase):
+    """Texts in encodings whose converters keep state across characters: each reads as its whole
+    text does, in memory of the order of the text."""
+
+    def test_each_text_reads_whole_within_bounds(self):
+        limited = "ASAN_OPTIONS" not in os.environ
+        for name, build, encoding, expected in CONVERSION_CASES:
+            with self.subTest(name):
+                with tempfile.NamedTemporaryFile(delete=False) as f:
+                    f.write(build())
+                try:
+                    result = support.run_python(CONVERT_IN_CHILD % (f.name, encoding, limited), timeout=SECONDS * 3)
+                finally:
+                    os.unlink(f.name)
+                self.assertEqual(result.returncode, 0, "%s: the child ended with %d\n%s" % (name, result.returncode,
+                                                                                             result.stderr[-2000:]))
+                value, grew = result.stdout.splitlines()[-2:]
+                self.assertEqual(eval(value), expected)
+                self.assertLess(int(grew), MEGABYTES, "%s took %s MB more" % (name, grew))
 
 
 # Transitional names of the format and the Strict names of the same (namespaces, relationship types).

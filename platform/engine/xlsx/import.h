@@ -161,6 +161,7 @@ struct RawArray {
 };
 
 class Import;
+class PartReader;
 
 // What one sheet reports; SheetProxy below is the import_sheet liborcus talks to.
 class SheetImport : public si::import_sheet_properties, public si::import_sheet_view {
@@ -399,38 +400,6 @@ class Import : public si::import_factory,
   ss::formula_grammar_t grammar_ = ss::formula_grammar_t::xlsx;
 };
 
-// The parts of a package inflated in pieces with libzip, through the screen's open of the package
-// (kept in `texts`); a part the screen handed on as text is read from it.
-class PartReader {
- public:
-  // `shown` names the file in errors; what a part read as it inflates has clamped goes to `warnings`.
-  PartReader(PartTexts& texts, const std::string& shown = "the stream", std::vector<FileWarning>* warnings = nullptr);
-  PartReader(const PartReader&) = delete;
-  PartReader& operator=(const PartReader&) = delete;
-  struct zip* handle() const;
-  // The text of a part the screen handed on, or null.
-  const std::string* text(const std::string& part) const {
-    const PartText* held = texts_.find(part);
-    return held ? &held->text : nullptr;
-  }
-  // The text of a part read for the last time is let go of: a part as the package holds it is
-  // inflated again should it be read, one the screen rewrote stays.
-  void let_go(const std::string& part);
-  // A part the screen left to its reader, to be checked as it inflates on its first read.
-  bool deferred(const std::string& part) const { return texts_.deferred.count(part) > 0; }
-  bool checked(const std::string& part) const { return checked_.count(part) > 0; }
-  void mark_checked(const std::string& part) const { checked_.insert(part); }
-  // The deferred parts no read has checked.
-  std::vector<std::string> unchecked() const;
-  const std::string& shown() const { return shown_; }
-  void note(const std::string& what) const;
-
- private:
-  PartTexts& texts_;
-  std::string shown_;
-  std::vector<FileWarning>* warnings_;
-  mutable std::set<std::string> checked_;
-};
 // The package as liborcus reads it, made once and stored: the parts the screen and the relationship
 // fix-up rewrote, each sheet part and the shared strings part empty (the reader reads them itself).
 // Made of the parts' texts alone when every other XML part is among them, else the package read

@@ -1,13 +1,16 @@
 #include "engine/xlsx/package_write.h"
 
 #include <zip.h>
+#include <zlib.h>
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <stdexcept>
 
 #include "engine/files_internal.h"
 #include "engine/xlsx/write_context.h"
@@ -227,6 +230,143 @@ void PackageWriter::close() {
   ::zip* z = zip_;
   if (zip_close(z) != 0) fail_zip("writing the package failed");
   zip_ = nullptr;
+}
+
+// ---- packages made for a reader: stored, read back and never kept ---------------------------------
+
+namespace {
+
+// Replaces the named entries of an archive opened for writing, stored (libzip owns the copies it is
+// given and frees them when the archive closes or is discarded, which the caller does).
+void replace_entries(zip_t* za, const std::vector<std::pair<std::string, std::string>>& parts) {
+  for (const auto& [name, text] : parts) {
+    zip_int64_t idx = zip_name_locate(za, name.c_str(), 0);
+    if (idx < 0) throw std::runtime_error(name + " is not in the package");
+    void* copy = text.empty() ? nullptr : std::malloc(text.size());
+    if (!text.empty() && !copy) throw std::bad_alloc();
+    if (copy) std::memcpy(copy, text.data(), text.size());
+    zip_source_t* s = zip_source_buffer(za, copy, text.size(), copy != nullptr);
+    if (!s) {
+      std::free(copy);
+      throw std::bad_alloc();
+    }
+    if (zip_file_replace(za, zip_uint64_t(idx), s, 0) < 0) {
+      zip_source_free(s);
+      throw std::runtime_error(name + " cannot be replaced: " + zip_strerror(za));
+    }
+    // The package is only read back, never kept: deflating it again would cost more than the rest
+    // of the open.
+    if (zip_set_file_compression(za, zip_uint64_t(idx), ZIP_CM_STORE, 0) < 0)
+      throw std::runtime_error(name + " cannot be stored: " + zip_strerror(za));
+  }
+}
+
+// Closes an archive opened for writing, its changes written; discards it on failure.
+void close_written(zip_t* za, const char* what) {
+  if (zip_close(za) == 0) return;
+  std::string error = zip_strerror(za);
+  zip_discard(za);
+  throw std::runtime_error(std::string(what) + ": " + error);
+}
+
+}  // namespace
+
+// A package of the parts given, stored (it is read back, never kept). Written here: a stored entry
+// needs its headers and its CRC only, where libzip would convert a time through the time zone for
+// each entry. Within the 32-bit forms' bounds, which callers keep.
+std::string stored_package(const std::vector<std::pair<std::string, std::string_view>>& parts) {
+  if (parts.size() > 0xFFFF) throw std::length_error("a package of more than 65,535 parts");
+  std::string out, directory;
+  const auto put16 = [](std::string& to, uint32_t v) { to += {char(v & 0xFF), char((v >> 8) & 0xFF)}; };
+  const auto put32 = [&](std::string& to, uint64_t v) {
+    if (v > 0xFFFFFFFFu) throw std::length_error("a package past 4 GB");
+    put16(to, uint32_t(v & 0xFFFF));
+    put16(to, uint32_t(v >> 16));
+  };
+  // The fields both headers share, from "version needed" to the name's length: stored, at the
+  // format's first day (1980-01-01).
+  const auto common = [&](std::string& to, const std::string& name, std::string_view text, uint32_t crc) {
+    put16(to, 20);
+    put16(to, 0);
+    put16(to, 0);
+    put16(to, 0);
+    put16(to, 0x21);
+    put32(to, crc);
+    put32(to, text.size());
+    put32(to, text.size());
+    put16(to, uint32_t(name.size()));
+    put16(to, 0);  // no extra field
+  };
+  for (const auto& [name, text] : parts) {
+    if (name.size() > 0xFFFF) throw std::length_error("a part name of more than 65,535 bytes");
+    const uint32_t crc = uint32_t(crc32_z(crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef*>(text.data()), text.size()));
+    const size_t offset = out.size();
+    put32(out, 0x04034B50);
+    common(out, name, text, crc);
+    out += name;
+    out.append(text);
+    put32(directory, 0x02014B50);
+    put16(directory, 20);  // made by: MS-DOS, 2.0
+    common(directory, name, text, crc);
+    put16(directory, 0);  // comment
+    put16(directory, 0);  // disk
+    put16(directory, 0);  // internal attributes
+    put32(directory, 0);  // external attributes
+    put32(directory, offset);
+    directory += name;
+  }
+  const size_t directory_at = out.size();
+  out += directory;
+  put32(out, 0x06054B50);
+  put16(out, 0);
+  put16(out, 0);
+  put16(out, uint32_t(parts.size()));
+  put16(out, uint32_t(parts.size()));
+  put32(out, directory.size());
+  put32(out, directory_at);
+  put16(out, 0);
+  return out;
+}
+
+std::string replace_parts(std::string_view content, const std::vector<std::pair<std::string, std::string>>& parts) {
+  zip_error_t err;
+  zip_error_init(&err);
+  // libzip owns the bytes it rewrites (it frees the buffer it replaces).
+  void* bytes = std::malloc(content.size() ? content.size() : 1);
+  if (!bytes) throw std::bad_alloc();
+  std::memcpy(bytes, content.data(), content.size());
+  zip_source_t* src = zip_source_buffer_create(bytes, content.size(), 1, &err);
+  if (!src) {
+    std::free(bytes);
+    throw std::runtime_error("the package cannot be opened for rewriting");
+  }
+  zip_t* za = zip_open_from_source(src, 0, &err);
+  if (!za) {
+    zip_source_free(src);
+    throw std::runtime_error(std::string("the package cannot be rewritten: ") + zip_error_strerror(&err));
+  }
+  zip_source_keep(src);
+  try {
+    try {
+      replace_entries(za, parts);
+    } catch (...) {
+      zip_discard(za);
+      throw;
+    }
+    close_written(za, "the package cannot be rewritten");
+  } catch (...) {
+    zip_source_free(src);
+    throw;
+  }
+  std::string out;
+  if (zip_source_open(src) == 0) {
+    char buf[65536];
+    zip_int64_t n;
+    while ((n = zip_source_read(src, buf, sizeof buf)) > 0) out.append(buf, size_t(n));
+    zip_source_close(src);
+  }
+  zip_source_free(src);
+  return out;
 }
 
 }  // namespace engine::files::xlsx

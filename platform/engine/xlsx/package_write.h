@@ -1,5 +1,6 @@
-// The zip package of the XLSX writer: parts written through an XmlWriter, compressed by libzip
-// when the package is closed, with the [Content_Types].xml part made of what was added.
+// The zips the engine writes: the XLSX writer's package (parts written through an XmlWriter,
+// compressed by libzip when the package is closed, with the [Content_Types].xml part made of what was
+// added), and the stored packages made for liborcus to read.
 #pragma once
 
 #include <cstdint>
@@ -79,5 +80,11 @@ class PackageWriter {
   std::vector<std::unique_ptr<SpilledPart>> spilled_;  // libzip's sources point at them
   std::vector<std::pair<std::string, std::string>> overrides_;
 };
+
+// A package of the parts given, stored, made without libzip (it is read back, never kept).
+std::string stored_package(const std::vector<std::pair<std::string, std::string_view>>& parts);
+// The package with the entries named replaced by the bytes given, written by libzip and stored
+// (the package is read back, never kept).
+std::string replace_parts(std::string_view content, const std::vector<std::pair<std::string, std::string>>& parts);
 
 }  // namespace engine::files::xlsx

@@ -21,6 +21,7 @@
 
 #include "engine/files_internal.h"
 #include "engine/line_runs.h"
+#include "engine/xlsx/screen.h"
 #include "engine/xlsx/text_escape.h"
 
 namespace engine::files::xlsx {

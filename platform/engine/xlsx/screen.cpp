@@ -24,6 +24,7 @@
 #include "engine/ascii.h"
 #include "engine/files_internal.h"
 #include "engine/unicode.h"
+#include "engine/xlsx/screen.h"
 
 namespace engine::files {
 
@@ -391,6 +392,9 @@ bool holds_line_end(std::string_view text, bool& settled) {
 // Elements nested deeper than this are refused: no XLSX part comes near it, and what reads a part
 // after the screen (the reader's XML trees, liborcus) may then walk it by recursion.
 constexpr int kMaxXmlDepth = 256;
+// A tag of more attributes than this (namespace declarations aside) is refused: no XLSX part comes
+// near it, and libxml2 checks each attribute of a tag against every one before it.
+constexpr size_t kMaxAttributes = 256;
 
 // What libxml2 reports while it reads one part; a DTD stops it at once, and so does an element
 // nested past kMaxXmlDepth.
@@ -401,6 +405,7 @@ struct XmlCheck {
   bool clamp = false;         // the part holds a span or an area liborcus must not see as it is
   bool strict = false;        // the part names a namespace or a relationship type of the Strict form
   bool line_ends = false;     // the part holds a CR, which XML reads as a line end (see normalise_line_ends)
+  std::string root;           // the name of the part's root element, as written
   std::string bad_reference;  // a character reference in a processing instruction that is no character
 };
 
@@ -454,6 +459,7 @@ void on_start_element(void* ctx, const xmlChar* name, const xmlChar** attributes
     xmlStopParser(parser);
     return;
   }
+  if (check->depth == 1 && check->root.empty()) check->root = reinterpret_cast<const char*>(name);
   Attributes attrs;
   for (const xmlChar** a = attributes; a && a[0]; a += 2)
     attrs.emplace_back(reinterpret_cast<const char*>(a[0]), a[1] ? reinterpret_cast<const char*>(a[1]) : "");
@@ -517,6 +523,7 @@ class DeclarationBlanker {
         if (special < i) special = next_special(i);
         const size_t tag = in.rfind('<', special);
         if (tag != std::string_view::npos && tag > i) {
+          count_attributes(in.substr(i, tag - i));
           out.append(in, i, tag - i);
           i = tag;
         }
@@ -531,6 +538,7 @@ class DeclarationBlanker {
         to = std::min(in.find(until, i), in.size());
       } else if (state_ == TagName) {  // a name, up to a space or the tag's end
         while (to < in.size() && !is_space(in[to]) && in[to] != '>') ++to;
+        tag_.append(in, i, std::min(to - i, kNameShown - std::min(kNameShown, tag_.size())));
       } else if (state_ == Ordinary) {  // an attribute's name, up to its value's quote
         while (to < in.size() && in[to] != '"' && in[to] != '\'' && in[to] != '>') ++to;
       }
@@ -546,6 +554,8 @@ class DeclarationBlanker {
   }
   // A declaration repeated in one tag ("" for none).
   const std::string& repeated() const { return repeated_; }
+  // The name of a tag of more than kMaxAttributes attributes, before its end is given on ("" for none).
+  const std::string& crowded() const { return crowded_; }
 
  private:
   enum State { Text,
@@ -559,6 +569,27 @@ class DeclarationBlanker {
                After,
                Ordinary };
   static constexpr size_t kHeld = 4096;  // a declaration longer than this reaches libxml2 as it is
+  static constexpr size_t kNameShown = 64;
+
+  // The attributes of each tag of `text`, where no declaration, comment, CDATA or processing
+  // instruction stands, so that each '<' opens a tag that ends before the next: a tag too short to
+  // hold more than kMaxAttributes (of four bytes or more each) is passed over.
+  void count_attributes(std::string_view text) {
+    for (size_t at = text.find('<'); at != std::string_view::npos && crowded_.empty();) {
+      const size_t next = text.find('<', at + 1);
+      const std::string_view tag = text.substr(at, next - at);
+      at = next;
+      if (tag.size() <= 4 * kMaxAttributes || tag.substr(0, 2) == "</") continue;
+      size_t count = 0;
+      for (size_t q = tag.find_first_of("\"'>"); q != std::string_view::npos && tag[q] != '>' && count <= kMaxAttributes;) {
+        const size_t close = tag.find(tag[q], q + 1);
+        if (close == std::string_view::npos) break;
+        ++count;
+        q = tag.find_first_of("\"'>", close + 1);
+      }
+      if (count > kMaxAttributes) crowded_ = tag.substr(1, std::min(tag.find_first_of(" \t\r\n/>"), kNameShown + 1) - 1);
+    }
+  }
 
   static bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
   static bool name_char(char c) {
@@ -571,8 +602,13 @@ class DeclarationBlanker {
     if (state_ == Equals || state_ == Value || state_ == After) note(name_);
     out += held_;
     held_.clear();
-    state_ = Ordinary;
+    ordinary();
     quote_ = quote;
+  }
+  // An attribute libxml2 reads.
+  void ordinary() {
+    state_ = Ordinary;
+    if (++attributes_ > kMaxAttributes && crowded_.empty()) crowded_ = tag_.empty() ? "without a name" : tag_;
   }
   void note(const std::string& name) {
     if (!seen_.insert(name).second && repeated_.empty()) repeated_ = name;
@@ -596,6 +632,9 @@ class DeclarationBlanker {
         if (c == '/') return skip(">");
         if (c == '!') return;
         seen_.clear();
+        attributes_ = 0;
+        tag_.clear();
+        if (!is_space(c) && c != '>') tag_ += c;
         state_ = c == '>' ? Text : is_space(c) ? Between
                                                : TagName;
         spaced_ = is_space(c);
@@ -635,7 +674,8 @@ class DeclarationBlanker {
         state_ = Name;
         return;
       }
-      state_ = Ordinary, quote_ = 0;
+      ordinary();
+      quote_ = 0;
       return step(c, out);
     case Name: {
       const size_t n = held_.size() + 1;
@@ -714,6 +754,8 @@ class DeclarationBlanker {
   char quote_ = 0;
   std::string held_, name_, value_, repeated_;
   std::set<std::string> seen_;  // the declarations of the tag read
+  std::string tag_, crowded_;   // the name of the tag read (its first 64 bytes); of one of too many attributes
+  size_t attributes_ = 0;       // of the tag read, declarations aside
 };
 
 // libxml2 writes some errors (a byte its encoding does not allow) to the standard error besides
@@ -730,6 +772,13 @@ class QuietErrors {
   xmlGenericErrorFunc saved_;
   void* context_;
 };
+
+// Whether libxml2 refused a part for ending with elements still open: its words for that ("Extra
+// content at the end of the document") say otherwise.
+bool cut_short(xmlParserCtxt* parser, const XmlCheck& check) {
+  const xmlError* e = xmlCtxtGetLastError(parser);
+  return e && e->code == XML_ERR_DOCUMENT_END && (check.depth > 0 || check.root.empty());
+}
 
 // libxml2's message without its trailing line break.
 std::string xml_error_text(xmlParserCtxt* parser) {
@@ -820,84 +869,6 @@ std::string encoding_fault(std::string_view raw, const std::string& encoding) {
 
 }  // namespace
 
-namespace {
-
-// Replaces the named entries of an archive opened for writing, stored (libzip owns the copies it is
-// given and frees them when the archive closes or is discarded, which the caller does).
-void replace_entries(zip_t* za, const std::vector<std::pair<std::string, std::string>>& parts) {
-  for (const auto& [name, text] : parts) {
-    zip_int64_t idx = zip_name_locate(za, name.c_str(), 0);
-    if (idx < 0) throw std::runtime_error(name + " is not in the package");
-    void* copy = text.empty() ? nullptr : std::malloc(text.size());
-    if (!text.empty() && !copy) throw std::bad_alloc();
-    if (copy) std::memcpy(copy, text.data(), text.size());
-    zip_source_t* s = zip_source_buffer(za, copy, text.size(), copy != nullptr);
-    if (!s) {
-      std::free(copy);
-      throw std::bad_alloc();
-    }
-    if (zip_file_replace(za, zip_uint64_t(idx), s, 0) < 0) {
-      zip_source_free(s);
-      throw std::runtime_error(name + " cannot be replaced: " + zip_strerror(za));
-    }
-    // The package is only read back, never kept: deflating it again would cost more than the rest
-    // of the open.
-    if (zip_set_file_compression(za, zip_uint64_t(idx), ZIP_CM_STORE, 0) < 0)
-      throw std::runtime_error(name + " cannot be stored: " + zip_strerror(za));
-  }
-}
-
-// Closes an archive opened for writing, its changes written; discards it on failure.
-void close_written(zip_t* za, const char* what) {
-  if (zip_close(za) == 0) return;
-  std::string error = zip_strerror(za);
-  zip_discard(za);
-  throw std::runtime_error(std::string(what) + ": " + error);
-}
-
-}  // namespace
-
-std::string replace_parts(std::string_view content, const std::vector<std::pair<std::string, std::string>>& parts) {
-  zip_error_t err;
-  zip_error_init(&err);
-  // libzip owns the bytes it rewrites (it frees the buffer it replaces).
-  void* bytes = std::malloc(content.size() ? content.size() : 1);
-  if (!bytes) throw std::bad_alloc();
-  std::memcpy(bytes, content.data(), content.size());
-  zip_source_t* src = zip_source_buffer_create(bytes, content.size(), 1, &err);
-  if (!src) {
-    std::free(bytes);
-    throw std::runtime_error("the package cannot be opened for rewriting");
-  }
-  zip_t* za = zip_open_from_source(src, 0, &err);
-  if (!za) {
-    zip_source_free(src);
-    throw std::runtime_error(std::string("the package cannot be rewritten: ") + zip_error_strerror(&err));
-  }
-  zip_source_keep(src);
-  try {
-    try {
-      replace_entries(za, parts);
-    } catch (...) {
-      zip_discard(za);
-      throw;
-    }
-    close_written(za, "the package cannot be rewritten");
-  } catch (...) {
-    zip_source_free(src);
-    throw;
-  }
-  std::string out;
-  if (zip_source_open(src) == 0) {
-    char buf[65536];
-    zip_int64_t n;
-    while ((n = zip_source_read(src, buf, sizeof buf)) > 0) out.append(buf, size_t(n));
-    zip_source_close(src);
-  }
-  zip_source_free(src);
-  return out;
-}
-
 // A zip compression method as the format's list names it.
 static std::string method_name(zip_uint16_t method) {
   static const std::pair<zip_uint16_t, const char*> kNames[] = {
@@ -919,6 +890,7 @@ struct PartCheck::State {
   std::unique_ptr<xmlParserCtxt, ParserFree> parser;
   std::string encoding;                         // "" for UTF-8
   std::optional<unicode::WideDecoder> decoder;  // of a part in UTF-16 or UTF-32
+  std::unique_ptr<TextDecoder> converter;       // of a part in another encoding
   std::optional<DeclarationBlanker> blanker;
   std::string decoded, fed;  // of the piece read: as UTF-8, and what libxml2 is given
   bool prolog = true;        // no piece has shown where the root element starts yet
@@ -938,20 +910,22 @@ PartCheck::PartCheck(const std::string& shown, const char* name, std::string_vie
   s.size = size;
   // An encoding the readers cannot convert from is refused by its name, before libxml2 reads it.
   s.encoding = encoding_of(head);
-  std::string converted;
-  size_t bad = 0;
-  if (const std::optional<unicode::Wide> wide = wide_of(head))
+  if (const std::optional<unicode::Wide> wide = wide_of(head)) {
     s.decoder.emplace(*wide);
-  else if (!s.encoding.empty() && !text_to_utf8("", s.encoding, converted, bad))
-    s.refuse(s.part + " declares the encoding \"" + s.encoding + "\", which the reader does not know");
+  } else if (!s.encoding.empty()) {
+    s.converter = std::make_unique<TextDecoder>(s.encoding);
+    if (!s.converter->ok())
+      s.refuse(s.part + " declares the encoding \"" + s.encoding + "\", which the reader does not know");
+  }
   s.parser.reset(xmlCreatePushParserCtxt(&s.sax, nullptr, nullptr, 0, name));
   if (!s.parser) throw std::bad_alloc();
   s.parser->_private = &s.check;
-  // No network, no entity substitution, no messages on the standard error; a part in UTF-16 or
-  // UTF-32 reaches libxml2 decoded, whatever its declaration says.
+  // No network, no entity substitution, no messages on the standard error; a part in another
+  // encoding than UTF-8 reaches libxml2 decoded, whatever its declaration says (libxml2's own
+  // conversion cuts the output of a stateful converter and reads another text).
   xmlCtxtUseOptions(s.parser.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
-                                      (s.decoder ? XML_PARSE_IGNORE_ENC : 0));
-  if (s.encoding.empty() || s.decoder) s.blanker.emplace(s.check);
+                                      (s.decoder || s.converter ? XML_PARSE_IGNORE_ENC : 0));
+  s.blanker.emplace(s.check);
 }
 
 PartCheck::~PartCheck() = default;
@@ -963,6 +937,13 @@ std::string_view PartCheck::feed(std::string_view chunk, bool last) {
     if (!s.decoder->feed(chunk, s.decoded) || (last && !s.decoder->finish()))
       s.refuse(s.part + " holds " + s.decoder->fault() + ", which is no character in its encoding " +
                unicode::name_of(s.decoder->encoding()));
+    chunk = s.decoded;
+  } else if (s.converter) {
+    s.decoded.clear();
+    if (!s.converter->feed(chunk, last, s.decoded)) {
+      const std::string fault = encoding_fault(entry_text(s.za, s.index, s.size), s.encoding);
+      s.refuse(s.part + " holds " + (fault.empty() ? "bytes that are not valid in its encoding \"" + s.encoding + "\"" : fault));
+    }
     chunk = s.decoded;
   }
   const std::string_view utf8 = chunk;
@@ -985,6 +966,9 @@ std::string_view PartCheck::feed(std::string_view chunk, bool last) {
       s.blanker->feed(slice, s.fed);
       if (end) s.blanker->finish(s.fed);
       slice = s.fed;
+      if (!s.blanker->crowded().empty())
+        s.refuse(s.part + " gives the element " + s.blanker->crowded() + " more than " + std::to_string(kMaxAttributes) +
+                 " attributes, which no XLSX part does");
     }
     int rc = xmlParseChunk(s.parser.get(), slice.data(), int(slice.size()), end);
     if (s.blanker && !s.blanker->repeated().empty())
@@ -996,9 +980,12 @@ std::string_view PartCheck::feed(std::string_view chunk, bool last) {
       s.refuse(s.part + " is not well-formed XML (a processing instruction holds " + s.check.bad_reference +
                ", which names no character)");
     if (rc != 0 || !s.parser->wellFormed) {
-      if (!s.decoder)
+      if (!s.decoder && !s.converter)
         if (const std::string fault = encoding_fault(entry_text(s.za, s.index, s.size), s.encoding); !fault.empty())
           s.refuse(s.part + " holds " + fault);
+      if (end && cut_short(s.parser.get(), s.check))
+        s.refuse(s.part + " is cut short: it ends " +
+                 (s.check.root.empty() ? "before its root element" : "before its element " + s.check.root + " is closed"));
       s.refuse(s.part + " is not well-formed XML (" + xml_error_text(s.parser.get()) + ")");
     }
   } while (at < chunk.size());
@@ -1087,8 +1074,10 @@ class Screen {
         if (n == 0) break;
         continue;
       }
-      const std::string_view chunk = check->feed(std::string_view(buffer_.get(), size_t(n)), n == 0);
-      if (held) held->append(chunk);
+      const std::string_view raw(buffer_.get(), size_t(n));
+      const std::string_view chunk = check->feed(raw, n == 0);
+      // A part in an encoding of iconv's is held as written and converted whole where it is rewritten.
+      if (held) held->append(check->wide() || check->encoding().empty() ? chunk : raw);
       if (n == 0) break;
     }
     if (inflated != st.size)
@@ -1258,6 +1247,9 @@ void check_xml_document(std::string_view text, const std::string& item) {
   std::string fed;
   blanker.feed(text, fed);
   blanker.finish(fed);
+  if (!blanker.crowded().empty())
+    throw_argument(item + " gives the element " + blanker.crowded() + " more than " + std::to_string(files::kMaxAttributes) +
+                   " attributes");
   const int rc = xmlParseChunk(parser.get(), fed.data(), int(fed.size()), 1);
   if (!blanker.repeated().empty())
     throw_argument(item + " is not well-formed XML (the namespace declaration " + blanker.repeated() + " is repeated in one tag)");

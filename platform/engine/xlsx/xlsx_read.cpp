@@ -25,6 +25,7 @@
 #include "engine/xlsx/attribute_survey.h"
 #include "engine/xlsx/book_write.h"
 #include "engine/xlsx/import.h"
+#include "engine/xlsx/part_tokens.h"
 #include "engine/xlsx/sheet_write.h"
 #include "engine/xlsx/styles_write.h"
 

@@ -355,6 +355,11 @@ OPTION_GETTER(load_get_password, kLoadOptions, PyRef, nullptr, (void)o; return p
 OPTION_SETTER(load_set_password, kLoadOptions, const StringArg*,
               std::string password;
               o->has_password = optional_text(value, password) && !password.empty();)
+// interrupt_monitor: None is what a load runs with. A load holds the interpreter's lock from its
+// start to its end, so no other thread could interrupt it: a monitor is refused, as the workbook's is.
+OPTION_GETTER(load_get_interrupt_monitor, kLoadOptions, void*, nullptr, (void)o; return nullptr;)
+OPTION_SETTER(load_set_interrupt_monitor, kLoadOptions, void*, (void)o; if (value != nullptr) throw_not_supported(
+                  "LoadOptions.interrupt_monitor is not supported: the engine's loads are not interruptible.");)
 OPTION_GETTER(load_get_standard_font, kLoadOptions, PyRef, nullptr,
               return o->standard_font.empty() ? py_none() : new_text(o->standard_font);)
 void load_set_standard_font(void* self, const StringArg* value) {
@@ -514,6 +519,8 @@ const EngineClass<api::LoadOptions::type> kLoadOptionsMore = {
     ENGINE_METHOD(api::LoadOptions::call_000_SetPaperSize, load_set_paper_size),
     ENGINE_METHOD(api::LoadOptions::get_Password, load_get_password),
     ENGINE_METHOD(api::LoadOptions::set_Password, load_set_password),
+    ENGINE_METHOD(api::LoadOptions::get_InterruptMonitor, load_get_interrupt_monitor),
+    ENGINE_METHOD(api::LoadOptions::set_InterruptMonitor, load_set_interrupt_monitor),
     ENGINE_METHOD(api::LoadOptions::get_StandardFont, load_get_standard_font),
     ENGINE_METHOD(api::LoadOptions::set_StandardFont, load_set_standard_font),
     ENGINE_METHOD(api::LoadOptions::get_StandardFontSize, load_get_standard_font_size),

@@ -1,0 +1,515 @@
+// How a reader takes a part of the package: through the screen's open of it, as text the screen
+// handed on or as it inflates (PartReader), read as XML tokens in one pass (PartTokens).
+#pragma once
+
+#include <zip.h>
+
+#include <charconv>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "engine/xlsx/reader.h"
+
+namespace engine::files::xlsx {
+
+// The parts of a package inflated in pieces with libzip, through the screen's open of the package
+// (kept in `texts`); a part the screen handed on as text is read from it.
+class PartReader {
+ public:
+  // `shown` names the file in errors; what a part read as it inflates has clamped goes to `warnings`.
+  PartReader(PartTexts& texts, const std::string& shown = "the stream", std::vector<FileWarning>* warnings = nullptr);
+  PartReader(const PartReader&) = delete;
+  PartReader& operator=(const PartReader&) = delete;
+  struct zip* handle() const;
+  // The text of a part the screen handed on, or null.
+  const std::string* text(const std::string& part) const {
+    const PartText* held = texts_.find(part);
+    return held ? &held->text : nullptr;
+  }
+  // The text of a part read for the last time is let go of: a part as the package holds it is
+  // inflated again should it be read, one the screen rewrote stays.
+  void let_go(const std::string& part);
+  // A part the screen left to its reader, to be checked as it inflates on its first read.
+  bool deferred(const std::string& part) const { return texts_.deferred.count(part) > 0; }
+  bool checked(const std::string& part) const { return checked_.count(part) > 0; }
+  void mark_checked(const std::string& part) const { checked_.insert(part); }
+  // The deferred parts no read has checked.
+  std::vector<std::string> unchecked() const;
+  const std::string& shown() const { return shown_; }
+  void note(const std::string& what) const;
+
+ private:
+  PartTexts& texts_;
+  std::string shown_;
+  std::vector<FileWarning>* warnings_;
+  mutable std::set<std::string> checked_;
+};
+
+inline sv local_name(sv qname) {
+  size_t colon = qname.rfind(':');
+  return colon == sv::npos ? qname : qname.substr(colon + 1);
+}
+
+// One part of a package as it inflates, read as XML tokens. A token is held whole (a text or a tag
+// as long as the part allows); the bytes before it are let go of.
+class PartTokens {
+  static constexpr size_t kChunk = 128 * 1024;
+  struct EntryCloser {
+    void operator()(zip_file_t* f) const { zip_fclose(f); }
+  };
+
+ public:
+  enum Kind { End,
+              Start,
+              Close,
+              Text,
+              Other };
+  struct Attr {
+    sv name, prefix;  // local name, and its prefix ("" for none)
+    std::string value;
+  };
+
+  PartTokens(const PartReader& package, const std::string& part) : part_(part) {
+    if (const std::string* text = package.text(part)) {
+      held_ = *text;
+      return;
+    }
+    file_.reset(zip_fopen(package.handle(), part.c_str(), 0));
+    if (!file_) fault("cannot be inflated");
+    // A part the screen left to be read as it inflates: checked here as it is read (what was clamped
+    // noted on its first read), and read as the screen would have rewritten it (UTF-8, line ends
+    // normalised, spans and areas clamped).
+    if (package.deferred(part)) {
+      zip_stat_t st;
+      zip_stat_init(&st);
+      if (zip_stat(package.handle(), part.c_str(), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_INDEX))
+        fault("cannot be inflated");
+      deferred_ = &package;
+      checking_ = true;
+      noting_ = !package.checked(part);
+      declared_size_ = st.size;
+      entry_ = st.index;
+    }
+  }
+
+  // The next token of an element the reader knows, or of the text in one; its views hold until the
+  // next call. Elements of another namespace are skipped with all they hold, outside an extension
+  // list (whose content is named as the extensions it holds); so are attributes of another
+  // namespace and the namespace declarations. Elements and attributes of no namespace are read.
+  Kind next() {
+    while (true) {
+      const Kind k = read();
+      if (k == Start && deferred_ && taken_out()) continue;
+      if (k == End || k == Text || k == Other || !foreign_ || ext_depth_ > 0) return k;
+      if (k == Close || self_closing_) continue;  // nothing below it to skip
+      for (int open = 1; open > 0;) {
+        const Kind inner = read();
+        if (inner == End) return End;
+        if (inner == Start && !self_closing_) ++open;
+        if (inner == Close) --open;
+      }
+    }
+  }
+
+  sv name() const { return name_; }
+
+  // The rest of a part being checked, read through the check (what it refuses is raised): a reader
+  // that stops before the end still refuses the part as the screen does.
+  void finish_check() {
+    while (checking_ && !eof_) {
+      start_ = pos_ = buf_.size();
+      fill();
+    }
+  }
+
+ private:
+  // The screen's clamps, on a start tag of a part read as it inflates: a span past the sheet is
+  // clamped; true for an array formula over too many cells, which is skipped with its text.
+  bool taken_out() {
+    if (name_ == "col") {
+      for (size_t i = 0; i < attr_count_; ++i) {
+        Attr& a = attrs_[i];
+        if ((a.name != "min" && a.name != "max") || !span_beyond_sheet(a.value)) continue;
+        if (noting_) deferred_->note(span_clamped_note(part_, a.name, a.value));
+        a.value = clamped_span();
+      }
+      return false;
+    }
+    if (name_ != "f") return false;
+    const std::string* type = attr("t");
+    const std::string* ref = attr("ref");
+    if (!type || *type != "array" || !ref || !array_too_large(*ref)) return false;
+    if (noting_) deferred_->note(array_taken_out_note(part_, *ref));
+    for (int open = self_closing_ ? 0 : 1; open > 0;) {
+      const Kind inner = read();
+      if (inner == End) break;
+      if (inner == Start && !self_closing_) ++open;
+      if (inner == Close) --open;
+    }
+    return true;
+  }
+
+  // The next token as the part holds it, with the namespaces in scope kept.
+  Kind read() {
+    if (kind_ == Start && self_closing_) close_scope();  // the empty element before ends here
+    attr_count_ = 0;
+    text_.clear();
+    self_closing_ = false;
+    start_ = pos_;
+    if (!have(1)) return kind_ = End;
+    if (buf_[pos_] != '<') {
+      size_t lt = find_from(pos_, '<');
+      raw_end_ = lt == sv::npos ? buf_.size() : lt;
+      decode(sv(buf_).substr(pos_, raw_end_ - pos_), text_);
+      pos_ = raw_end_;
+      return kind_ = Text;
+    }
+    if (starts("<!--")) return skip_to("-->", Other);
+    if (starts("<![CDATA[")) {
+      size_t end = find_text(pos_ + 9, "]]>");
+      text_.assign(buf_, pos_ + 9, end - pos_ - 9);
+      pos_ = raw_end_ = end + 3;
+      return kind_ = Text;
+    }
+    if (starts("<?")) return skip_to("?>", Other);
+    if (starts("<!")) fault("holds a declaration that XLSX parts never hold");
+    // A tag: up to its '>' outside quoted values.
+    size_t end = tag_end(pos_ + 1);
+    sv tag = sv(buf_).substr(pos_ + 1, end - pos_ - 1);
+    raw_end_ = end + 1;
+    if (!tag.empty() && tag[0] == '/') {
+      size_t n = 1;
+      while (n < tag.size() && !xml_space(tag[n])) ++n;
+      name_ = local_name(tag.substr(1, n - 1));
+      foreign_ = !known_element(prefix_of(tag.substr(1, n - 1)));
+      pos_ = raw_end_;
+      close_scope();
+      return kind_ = Close;
+    }
+    if (!tag.empty() && tag.back() == '/') {
+      self_closing_ = true;
+      tag.remove_suffix(1);
+    }
+    size_t i = 0;
+    while (i < tag.size() && !xml_space(tag[i])) ++i;
+    name_ = local_name(tag.substr(0, i));
+    const sv element_prefix = prefix_of(tag.substr(0, i));
+    if (name_.empty()) fault("is not well-formed XML (a tag without a name)");
+    declared_.clear();
+    while (true) {
+      while (i < tag.size() && xml_space(tag[i])) ++i;
+      if (i >= tag.size()) break;
+      size_t n0 = i;
+      while (i < tag.size() && tag[i] != '=' && !xml_space(tag[i])) ++i;
+      sv an = tag.substr(n0, i - n0);
+      while (i < tag.size() && xml_space(tag[i])) ++i;
+      if (i >= tag.size() || tag[i] != '=') fault("is not well-formed XML (an attribute without a value)");
+      ++i;
+      while (i < tag.size() && xml_space(tag[i])) ++i;
+      if (i >= tag.size() || (tag[i] != '"' && tag[i] != '\'')) fault("is not well-formed XML (an attribute value without quotes)");
+      char q = tag[i++];
+      size_t close = tag.find(q, i);
+      if (close == sv::npos) fault("is not well-formed XML (an attribute value that does not end)");
+      if (attr_count_ == attrs_.size()) attrs_.emplace_back();
+      Attr& a = attrs_[attr_count_++];
+      a.name = local_name(an);
+      a.prefix = prefix_of(an);
+      a.value.clear();
+      decode(tag.substr(i, close - i), a.value);
+      i = close + 1;
+      if (an == "xmlns" || a.prefix == "xmlns") {  // a declaration, in scope from this element on
+        declared_.emplace_back(an == "xmlns" ? std::string() : std::string(a.name), std::move(a.value));
+        --attr_count_;
+      }
+    }
+    pos_ = raw_end_;
+    open_scope(element_prefix);
+    return kind_ = Start;
+  }
+
+ public:
+  const std::string& part() const { return part_; }
+  bool self_closing() const { return self_closing_; }
+  const std::string& text() const { return text_; }
+  // The bytes of the token as the part holds them.
+  sv raw() const { return sv(buf_).substr(start_, raw_end_ - start_); }
+  const std::string* attr(sv n) const {
+    for (size_t i = 0; i < attr_count_; ++i)
+      if (attrs_[i].name == n) return &attrs_[i].value;
+    return nullptr;
+  }
+  size_t attr_count() const { return attr_count_; }
+  const Attr& attr_at(size_t i) const { return attrs_[i]; }
+  // The local names of the attributes of other namespaces the start tag had (the first few).
+  const std::vector<std::string>& foreign_attributes() const { return foreign_attributes_; }
+  // `after`: the part named after what is wrong.
+  [[noreturn]] void fault(const std::string& what, bool after = false) const {
+    if (after) throw std::runtime_error(what + ", in the part \"" + part_ + "\"");
+    throw std::runtime_error("the part \"" + part_ + "\" " + what);
+  }
+
+ private:
+  // Whether `n` bytes stand from pos_ (reading on as needed).
+  bool have(size_t n) {
+    while (buf_.size() - pos_ < n)
+      if (!fill()) return false;
+    return true;
+  }
+  bool starts(sv s) { return have(s.size()) && sv(buf_).substr(pos_, s.size()) == s; }
+  // Reads the next piece; the bytes before the current token go first.
+  bool fill() {
+    if (eof_) return false;
+    if (start_ > 0) {
+      buf_.erase(0, start_);
+      pos_ -= start_;
+      start_ = 0;
+    }
+    size_t old = buf_.size();
+    buf_.resize(old + kChunk);
+    zip_int64_t n = file_ ? zip_fread(file_.get(), &buf_[old], kChunk) : take_held(&buf_[old]);
+    if (n < 0) {
+      buf_.resize(old);
+      fault(std::string("cannot be inflated (") + zip_file_strerror(file_.get()) + ")");
+    }
+    buf_.resize(old + size_t(n));
+    if (deferred_) as_screened(old, n == 0);
+    if (n == 0) eof_ = true;
+    return n > 0;
+  }
+  // The piece from `from` of a part read as it inflates: checked, in UTF-8, its line ends normalised
+  // as XML reads them (CR LF and a lone CR as LF).
+  void as_screened(size_t from, bool last) {
+    if (checking_) {
+      checking_ = false;  // until the piece passes: a part refused is not read on
+      const sv piece = sv(buf_).substr(from);
+      inflated_ += piece.size();
+      const auto damaged = [&](const char* what) {
+        fail(ErrorKind::FileFormat, "open", deferred_->shown(),
+             "the XLSX file is damaged (truncated or corrupted): the part \"" + part_ + "\" " + what);
+      };
+      if (inflated_ > declared_size_) damaged("inflates to more than its declared size");
+      if (!check_) check_.emplace(deferred_->shown(), part_.c_str(), piece, deferred_->handle(), entry_, declared_size_);
+      const sv utf8 = check_->feed(piece, last);
+      if (utf8.data() != piece.data()) {  // decoded elsewhere
+        buf_.resize(from);
+        buf_.append(utf8);
+      }
+      if (last && inflated_ != declared_size_) damaged("inflates to less than its declared size");
+      if (last) deferred_->mark_checked(part_);
+      checking_ = !last;
+    }
+    if (line_end_held_ && (buf_.size() > from || last)) {  // a CR ended the piece before
+      line_end_held_ = false;
+      if (buf_.size() == from || buf_[from] != '\n') buf_.insert(from, 1, '\n');
+    }
+    size_t cr = buf_.find('\r', from);
+    if (cr == std::string::npos) return;
+    size_t kept = cr;
+    for (size_t i = cr; i < buf_.size(); ++i) {
+      if (buf_[i] != '\r') {
+        buf_[kept++] = buf_[i];
+      } else if (i + 1 < buf_.size()) {
+        if (buf_[i + 1] != '\n') buf_[kept++] = '\n';  // of CR LF, the LF stays
+      } else if (last) {
+        buf_[kept++] = '\n';
+      } else {
+        line_end_held_ = true;
+      }
+    }
+    buf_.resize(kept);
+  }
+  // The next piece of a part held as text.
+  zip_int64_t take_held(char* to) {
+    const size_t n = std::min(held_.size(), kChunk);
+    std::memcpy(to, held_.data(), n);
+    held_.remove_prefix(n);
+    return zip_int64_t(n);
+  }
+  size_t find_from(size_t from, char c) {
+    while (true) {
+      size_t at = buf_.find(c, from);
+      if (at != std::string::npos) return at;
+      from = buf_.size();
+      size_t before = pos_;
+      if (!fill()) return sv::npos;
+      from -= before - pos_;
+    }
+  }
+  size_t find_text(size_t from, sv s) {
+    while (true) {
+      size_t at = buf_.find(s, from);
+      if (at != std::string::npos) return at;
+      from = buf_.size() >= s.size() ? buf_.size() - s.size() + 1 : 0;
+      size_t before = pos_;
+      if (!fill()) fault("is not well-formed XML (it ends inside a markup)");
+      from -= std::min(from, before - pos_);
+    }
+  }
+  Kind skip_to(sv s, Kind k) {
+    size_t end = find_text(pos_ + 2, s);
+    pos_ = raw_end_ = end + s.size();
+    return kind_ = k;
+  }
+  size_t tag_end(size_t from) {
+    char quote = 0;
+    for (size_t i = from;; ++i) {
+      if (i >= buf_.size()) {
+        size_t before = pos_;
+        if (!fill()) fault("is not well-formed XML (it ends inside a tag)");
+        i -= before - pos_;
+        from -= before - pos_;
+      }
+      char c = buf_[i];
+      if (quote) {
+        if (c == quote) quote = 0;
+      } else if (c == '"' || c == '\'') {
+        quote = c;
+      } else if (c == '>') {
+        return i;
+      } else if (c == '<') {
+        fault("is not well-formed XML ('<' inside a tag)");
+      }
+    }
+  }
+  // Text with its references replaced by what they name.
+  void decode(sv in, std::string& out) const {
+    for (size_t i = 0; i < in.size();) {
+      size_t amp = in.find('&', i);
+      if (amp == sv::npos) {
+        out.append(in.substr(i));
+        return;
+      }
+      out.append(in.substr(i, amp - i));
+      size_t semi = in.find(';', amp);
+      if (semi == sv::npos || semi - amp > 12) fault("is not well-formed XML (a reference that does not end)");
+      sv ref = in.substr(amp + 1, semi - amp - 1);
+      if (ref == "lt")
+        out += '<';
+      else if (ref == "gt")
+        out += '>';
+      else if (ref == "amp")
+        out += '&';
+      else if (ref == "quot")
+        out += '"';
+      else if (ref == "apos")
+        out += '\'';
+      else if (ref.size() > 1 && ref[0] == '#') {
+        bool hex = ref[1] == 'x';
+        sv digits = ref.substr(hex ? 2 : 1);
+        uint32_t cp = 0;
+        auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), cp, hex ? 16 : 10);
+        if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() || cp == 0 || cp > 0x10FFFF ||
+            (cp >= 0xD800 && cp <= 0xDFFF))
+          fault("is not well-formed XML (a character reference that names no character)");
+        put_utf8(out, cp);
+      } else {
+        fault("is not well-formed XML (the entity \"" + std::string(ref) + "\" is not defined)");
+      }
+      i = semi + 1;
+    }
+  }
+
+  std::string part_;
+  std::unique_ptr<zip_file_t, EntryCloser> file_;
+  sv held_;                               // what is left of a part held as text
+  const PartReader* deferred_ = nullptr;  // of a part the screen left to its reader
+  bool checking_ = false;                 // it is checked as it inflates, up to its end
+  bool noting_ = false;                   // its clamps are noted (its first read)
+  bool line_end_held_ = false;            // a CR ended the last piece
+  uint64_t declared_size_ = 0, inflated_ = 0, entry_ = 0;
+  std::optional<PartCheck> check_;
+  std::string buf_;
+  size_t pos_ = 0, start_ = 0, raw_end_ = 0;
+  bool eof_ = false;
+  Kind kind_ = End;
+  sv name_;
+  bool self_closing_ = false;
+  std::vector<Attr> attrs_;
+  size_t attr_count_ = 0;
+  std::string text_;
+
+  // Namespaces: the declarations in scope, by prefix (the newest last), each with the depth of the
+  // element that made it, so that a lookup costs the same however many are in scope.
+  struct Binding {
+    size_t depth;
+    bool known;  // a namespace of the format whose elements and attributes are read
+  };
+  static sv prefix_of(sv qname) {
+    const size_t colon = qname.find(':');
+    return colon == sv::npos ? sv() : qname.substr(0, colon);
+  }
+  const Binding* binding(sv prefix) const {
+    key_.assign(prefix);
+    const auto found = bindings_.find(key_);
+    return found == bindings_.end() || found->second.empty() ? nullptr : &found->second.back();
+  }
+  // An element of no namespace (no default declared) is read; one of a prefix not declared is not.
+  bool known_element(sv prefix) const {
+    const Binding* b = binding(prefix);
+    return b ? b->known : prefix.empty();
+  }
+  // Attributes of no prefix are of no namespace; "xml" is always declared.
+  bool known_attribute(sv prefix) const {
+    if (prefix.empty() || prefix == "xml") return true;
+    const Binding* b = binding(prefix);
+    return b && b->known;
+  }
+  static bool known_namespace(sv uri) {
+    for (sv k : {"http://schemas.openxmlformats.org/spreadsheetml/2006/main",
+                 "http://schemas.openxmlformats.org/officeDocument/2006/relationships",
+                 "http://schemas.openxmlformats.org/markup-compatibility/2006",
+                 // an extension the reader keeps: the sheet's unique id (xr:uid)
+                 "http://schemas.microsoft.com/office/spreadsheetml/2014/revision",
+                 "http://purl.oclc.org/ooxml/spreadsheetml/main", "http://purl.oclc.org/ooxml/officeDocument/relationships"})
+      if (uri == k) return true;
+    return false;
+  }
+  // A start tag read: its declarations come into scope, the attributes of other namespaces go.
+  void open_scope(sv element_prefix) {
+    ++depth_;
+    for (auto& [prefix, uri] : declared_) {
+      std::vector<Binding>& in_scope = bindings_[prefix];
+      in_scope.push_back({depth_, known_namespace(uri)});
+      declared_order_.push_back(&in_scope);
+    }
+    foreign_ = !known_element(element_prefix);
+    size_t kept = 0;
+    foreign_attributes_.clear();
+    for (size_t i = 0; i < attr_count_; ++i)
+      if (known_attribute(attrs_[i].prefix)) {
+        if (kept != i) std::swap(attrs_[kept], attrs_[i]);
+        ++kept;
+      } else if (foreign_attributes_.size() < kMaxForeignNamed) {
+        foreign_attributes_.emplace_back(attrs_[i].name);
+      }
+    attr_count_ = kept;
+    if (!foreign_ && name_ == "extLst" && ext_depth_ == 0 && !self_closing_) ext_depth_ = depth_;
+  }
+  // An element ends: its declarations go out of scope.
+  void close_scope() {
+    while (!declared_order_.empty() && declared_order_.back()->back().depth == depth_) {
+      declared_order_.back()->pop_back();
+      declared_order_.pop_back();
+    }
+    if (ext_depth_ == depth_) ext_depth_ = 0;
+    if (depth_ > 0) --depth_;
+  }
+  static constexpr size_t kMaxForeignNamed = 16;
+  std::vector<std::string> foreign_attributes_;                     // of the tag being read
+  std::vector<std::pair<std::string, std::string>> declared_;       // of the tag being read: prefix, URI
+  std::unordered_map<std::string, std::vector<Binding>> bindings_;  // by prefix ("" for the default)
+  std::vector<std::vector<Binding>*> declared_order_;               // each declaration in scope, in order
+  mutable std::string key_;                                         // of the prefix looked up
+  size_t depth_ = 0, ext_depth_ = 0;                                // open elements; the depth of the open extension list (0: none)
+  bool foreign_ = false;                                            // the element of the current Start or Close is of another namespace
+};
+
+}  // namespace engine::files::xlsx
