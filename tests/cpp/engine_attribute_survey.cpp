@@ -867,3 +867,22 @@ TEST(EngineAttributeSurvey, EachViewKeepsItsOwnZoom) {
     }
   }
 }
+
+// A print setting given without the flag that makes it count (fitToPage, useFirstPageNumber), or
+// one resolution of the two, is kept as given.
+TEST(EngineAttributeSurvey, PrintSettingsGivenAloneAreKept) {
+  const char* const cases[] = {
+    "verticalDpi=\"300\"",
+    "horizontalDpi=\"600\" verticalDpi=\"300\"",
+    "fitToHeight=\"3\"",
+    "fitToWidth=\"2\"",
+    "firstPageNumber=\"3\"",
+    "scale=\"80\"",
+  };
+  for (const char* given : cases) {
+    const std::string source = with_case({"", "", "", "", "", "", "", "<pageSetup " + std::string(given) + "/>"});
+    const auto want = attributes_of("<pageSetup " + std::string(given) + "/>", "pageSetup");
+    auto back = attributes_of(engine_test::package_parts(resaved(source))["xl/worksheets/sheet1.xml"], "pageSetup");
+    for (const auto& [name, value] : want) EXPECT_EQ(back[name], value) << given << ": " << name;
+  }
+}

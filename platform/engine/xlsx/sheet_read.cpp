@@ -435,6 +435,8 @@ class SheetItems::Scanner {
       named("errors", {"blank", "dash", "displayed", "NA"}, p.print_errors);
       number("copies", p.copies, 1, 32767);
       number("horizontalDpi", p.print_quality, 0, 32767);
+      number("verticalDpi", p.vertical_quality, 0, 32767);
+      if (p.vertical_quality == p.print_quality) p.vertical_quality = 0;
       if (const std::string* w = attr("paperWidth")) p.paper_width = w->substr(0, 32);
       if (const std::string* h = attr("paperHeight")) p.paper_height = h->substr(0, 32);
     } else if (n == "printOptions") {
