@@ -845,7 +845,7 @@ TEST(EngineAttributeSurvey, DocumentPropertiesKeepOrNameEachElement) {
 }
 
 // Each view keeps its own zoom: in page-break preview, the normal view's is written as read, not
-// replaced by the preview's; the current view's own is the zoom.
+// replaced by the preview's; the current view's own is the zoom where that is not the default.
 TEST(EngineAttributeSurvey, EachViewKeepsItsOwnZoom) {
   struct Zooms {
     const char* view;
@@ -855,7 +855,7 @@ TEST(EngineAttributeSurvey, EachViewKeepsItsOwnZoom) {
      {{"zoomScale", "60"}, {"zoomScaleNormal", "85"}, {"zoomScaleSheetLayoutView", "60"}}},
     {"view=\"pageLayout\" zoomScale=\"75\" zoomScaleNormal=\"85\"",
      {{"zoomScale", "75"}, {"zoomScaleNormal", "85"}, {"zoomScalePageLayoutView", "75"}}},
-    {"zoomScaleNormal=\"120\" zoomScalePageLayoutView=\"0\"", {{"zoomScaleNormal", "100"}}},
+    {"zoomScaleNormal=\"120\" zoomScalePageLayoutView=\"0\"", {{"zoomScaleNormal", "120"}}},
   };
   for (const Zooms& c : cases) {
     const std::string source =

@@ -142,6 +142,11 @@ def _same(a, b):
         return a == b
 
 
+def _child_value(el):
+    """What a child of a simple value says: its val (a flag without one is on), else its text."""
+    return _attrs(el).get("val", el.text if el.text is not None else "1")
+
+
 def _attrs(el):
     return {_local(k): v for k, v in el.attrib.items()}
 
@@ -161,9 +166,8 @@ def outcome(case, saved, warnings):
     else:
         children = [c for e in held for c in e if _local(c.tag) == name]
         given = next((c for e in wanted for c in e if _local(c.tag) == name), None)
-        given_value = None if given is None else (_attrs(given).get("val", given.text))
-        if children and (given_value is None or any(_same(_attrs(c).get("val", c.text or ""), given_value)
-                                                    for c in children)):
+        given_value = None if given is None else _child_value(given)
+        if children and (given_value is None or any(_same(_child_value(c), given_value) for c in children)):
             return "kept"
         changed = bool(children)
     # Named itself, or with the element that holds it.

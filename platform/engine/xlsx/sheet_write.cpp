@@ -84,11 +84,10 @@ void write_views(XmlWriter& out, const SheetWriteContext& ctx) {
   if (v.view == ViewType::PageLayout) out.attr("view", "pageLayout");
   if (v.top_left != CellPos{0, 0}) out.attr("topLeftCell", cell_name(v.top_left.row, v.top_left.column));
   if (v.zoom != 100) out.int_attr("zoomScale", v.zoom);
-  // Each view's own zoom: the current view's is the zoom (when it is not the default or one was
-  // read), the others' as read.
+  // Each view's own zoom as read; the current view's is the zoom where that is not the default.
   for (const ViewType kind : {ViewType::Normal, ViewType::PageBreakPreview, ViewType::PageLayout}) {
     const int own = v.view_zooms[int(kind)];
-    const int zoom = kind == v.view ? (v.zoom != 100 || own ? v.zoom : 0) : own;
+    const int zoom = kind == v.view && v.zoom != 100 ? v.zoom : own;
     if (zoom)
       out.int_attr(kind == ViewType::Normal             ? "zoomScaleNormal"
                    : kind == ViewType::PageBreakPreview ? "zoomScaleSheetLayoutView"
