@@ -609,6 +609,11 @@ WRP_ENTRY int pset(PyObject* self, PyObject* value, void* closure) {
     return PyErr_Occurred() ? -1 : 0;
 }
 
+// The Int32 setter, the commonest of the setters, reads a small int in place (wrp_runtime.cpp,
+// which sees the interpreter's full API).
+template <>
+int pset<I32>(PyObject* self, PyObject* value, void* closure);
+
 // Static properties: the record's closure points at its StaticProp; the getter runs the type's
 // validity check first. The setter is the static method set_<name>.
 struct StaticProp {

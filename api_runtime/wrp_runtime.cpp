@@ -749,6 +749,18 @@ __attribute__((noinline)) int strict_int32_wide(PyObject* value, void* target) {
 }
 }  // namespace
 
+template <>
+WRP_ENTRY int pset<I32>(PyObject* self, PyObject* value, void* closure) {
+    const Prop& p = *static_cast<const Prop*>(closure);
+    if (value == nullptr)
+        return deny_delete(self, p.name);
+    int32_t v = 0;
+    if (!fn_read_py_small_int(value, v) && !fn_conv_py_long_to_clr_int32(value, &v))
+        return -1;
+    reinterpret_cast<void (*)(void*, int32_t)>(p.host().slots[p.set_slot])(handle_of(self), v);
+    return PyErr_Occurred() ? -1 : 0;
+}
+
 int strict_int32(PyObject* value, void* target) {
     if (fn_read_py_small_int(value, *static_cast<int32_t*>(target)))
         return 1;

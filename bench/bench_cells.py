@@ -16,13 +16,20 @@ Then the bulk paths over the same cells: `create_range(...).value` read in block
 as one range of the whole sheet, beside the cell loop above and openpyxl's
 `iter_rows(values_only=True)`; and `Range.value = rows` in blocks of 5,000 rows beside the
 `put_value` loop.
+Last, over a sheet opened from a file whose columns hold a quarter each integers, floats, texts
+and dates (datetime.datetime): `Range.value` read and written in blocks beside the cell loops over
+the same cells (the targets: reads 2x, writes 3x faster), and the nanoseconds a cell of each kind
+costs read and written in bulk, from sheets of that kind alone (the target: dates within 1.5x of
+integers).
 The rounds alternate between the jobs; prints the best processor time of each and the ratios
 (the peer's time over this module's; above 1: this module is faster).
 """
 
 import argparse
+import datetime
 import os
 import sys
+import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -66,6 +73,82 @@ def write_blocks(t, values):
     for first in range(0, len(values), BLOCK):
         block = values[first:first + BLOCK]
         cells.create_range(first, 0, len(block), columns).value = block
+
+
+KINDS = {
+    "int": lambda r, c: r * 10 + c,
+    "float": lambda r, c: r + c * 0.5,
+    "text": lambda r, c: "text %d" % (r % 1000),
+    "date": lambda r, c: datetime.datetime(2000, 1, 1) + datetime.timedelta(days=r % 9000, seconds=c * 3600),
+}
+
+
+def kind_rows(rows, columns, kinds):
+    makers = [KINDS[k] for k in kinds]
+    return [[makers[c % len(makers)](r, c) for c in range(columns)] for r in range(rows)]
+
+
+def opened(t, path):
+    return t.Workbook(path).worksheets.get(0).duvov
+
+
+def write_cells(cells, values):
+    get = cells.get
+    for r, line in enumerate(values):
+        for c, v in enumerate(line):
+            get(r, c).put_value(v)
+
+
+def write_range(cells, values):
+    columns = len(values[0])
+    for first in range(0, len(values), BLOCK):
+        block = values[first:first + BLOCK]
+        cells.create_range(first, 0, len(block), columns).value = block
+
+
+def from_files(t, tmp, rows, columns, rounds):
+    """The bulk paths over sheets opened from files: the mixed sheet beside its cell loops, and each
+    kind alone, in nanoseconds a cell."""
+    sheets = {"mixed": kind_rows(rows, columns, ("int", "float", "text", "date"))}
+    for kind in KINDS:
+        sheets[kind] = kind_rows(rows, columns, (kind,))
+    opened_sheets = {}
+    for name, values in sheets.items():
+        path = os.path.join(tmp, name + ".xlsx")
+        wb = t.Workbook()
+        wb.worksheets.get(0).duvov.create_range(0, 0, rows, columns).value = values
+        wb.save(path)
+        read, written = opened(t, path), opened(t, path)
+        assert read.create_range(0, 0, rows, columns).value == values, name
+        opened_sheets[name] = (read, written)
+    read, written = opened_sheets["mixed"]
+    jobs = {
+        "mixed: read cells": (read_each, read.get, rows, columns, 0),
+        "mixed: read Range.value": (read_blocks, read, rows, columns),
+        "mixed: write cells": (write_cells, written, sheets["mixed"]),
+        "mixed: write Range.value": (write_range, written, sheets["mixed"]),
+    }
+    for kind in KINDS:
+        read, written = opened_sheets[kind]
+        jobs[kind + ": read Range.value"] = (read_blocks, read, rows, columns)
+        jobs[kind + ": write Range.value"] = (write_range, written, sheets[kind])
+    times = {name: [] for name in jobs}
+    for _ in range(rounds):
+        for name, (fn, *args) in jobs.items():
+            times[name].append(timed(fn, *args))
+    best = {name: min(seconds) for name, seconds in times.items()}
+    print("sheets opened from files, the same cells (a quarter each int, float, text, date in the mixed one):")
+    for name in jobs:
+        print("  %-26s %8.3f s" % (name, best[name]))
+    print("  %-38s %6.2f" % ("mixed, read: cell loop / Range.value", best["mixed: read cells"] / best["mixed: read Range.value"]))
+    print("  %-38s %6.2f" % ("mixed, write: cell loop / Range.value",
+                             best["mixed: write cells"] / best["mixed: write Range.value"]))
+    cells = rows * columns
+    print("ns a cell by Range.value, each kind alone (and over int's):")
+    for kind in KINDS:
+        r, w = best[kind + ": read Range.value"], best[kind + ": write Range.value"]
+        print("  %-6s read %6.1f (%4.2f)   write %6.1f (%4.2f)" % (
+            kind, r / cells * 1e9, r / best["int: read Range.value"], w / cells * 1e9, w / best["int: write Range.value"]))
 
 
 def iter_rows_openpyxl(ws):
@@ -144,6 +227,8 @@ def main(argv):
                             ("read, blocks / openpyxl iter_rows", "iter_rows openpyxl", "Range.value, blocks"),
                             ("write, blocks / put_value loop", "write tabrix", "Range.value = rows")):
         print("  %-38s %6.2f" % (what, best[peer] / best[job]))
+    with tempfile.TemporaryDirectory() as tmp:
+        from_files(t, tmp, rows, columns, options.rounds)
 
 
 if __name__ == "__main__":

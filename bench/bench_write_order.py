@@ -9,13 +9,17 @@ For each count N of cells (200,000 and 1,000,000 by default), into a new workboo
 - `Range.value` of one row (10 cells) at a time in row order and in shuffled row order, and of one
   column (N/10 cells) at a time in column order and in shuffled column order.
 
-Each job's input is built before it is timed, in the order the job writes: a list of
+Each job's input is built before it is timed, in the order the job writes (but for the jobs over
+a user's list): a list of
 (row, column, value) triples (of (row, rows of values) or (column, rows of values) for
 `Range.value`) whose objects are made one after the other in that order. So a loop in shuffled
 order meets its objects side by side in memory as the loop in row order does, and the figures of
 two orders differ by the order of the writes alone. (Over places shuffled after they were made, a
 loop meets its number objects scattered in memory, and the interpreter alone costs two to three
-times its loop in row order at these counts.) Each job ends by reading the sheet's last row holding
+times its loop in row order at these counts.) The jobs over a user's list take the triples made in
+row order, as a user's list of rows holds them, in shuffled row order: for them the engine's share
+is printed too, the writes less the loop alone, over the same of the job in row order (the target:
+within 2). Each job ends by reading the sheet's last row holding
 data (`max_data_row`), the first look at the cells, which makes those written out of row order and
 still waiting beside the blocks go into them (engine/cell_store.h): a write's figure holds that
 too.
@@ -120,6 +124,12 @@ def jobs(n, keep):
         return places
 
     all_shuffled = shuffled(grid(range(height), range(COLUMNS)))
+
+    def users_list(made, line):
+        """The triples made in row order, `line` of them a row, taken a row at a time in shuffled order."""
+        keep.append(made)
+        return [made[r * line + c] for r in shuffled(range(len(made) // line)) for c in range(line)]
+
     return [
         ("put_value, 1 column, row order", (put_each, triples((r, 0) for r in range(n))), None),
         ("put_value, 1 column, shuffled rows", (put_each, triples((r, 0) for r in shuffled(range(n)))), 0),
@@ -131,12 +141,16 @@ def jobs(n, keep):
         ("put_value, 10 columns, shuffled columns",
          (put_each, triples((r, c) for c in shuffled(range(COLUMNS)) for r in range(height))), 2),
         ("put_value, 10 columns, all shuffled", (put_each, triples(all_shuffled)), 2),
+        ("put_value, 1 column, a user's list shuffled",
+         (put_each, users_list(triples((r, 0) for r in range(n)), 1)), 0),
+        ("put_value, 10 columns, a user's list shuffled",
+         (put_each, users_list(triples(grid(range(height), range(COLUMNS))), COLUMNS)), 2),
         ("Range.value, a row at a time, row order", (put_rows, row_writes(range(height), COLUMNS), COLUMNS), None),
         ("Range.value, a row at a time, shuffled",
-         (put_rows, row_writes(shuffled(range(height)), COLUMNS), COLUMNS), 7),
+         (put_rows, row_writes(shuffled(range(height)), COLUMNS), COLUMNS), 9),
         ("Range.value, a column at a time", (put_columns, column_writes(range(COLUMNS), height), height), None),
         ("Range.value, a column at a time, shuffled",
-         (put_columns, column_writes(shuffled(range(COLUMNS)), height), height), 9),
+         (put_columns, column_writes(shuffled(range(COLUMNS)), height), height), 11),
     ]
 
 
@@ -167,6 +181,8 @@ def main(argv):
             line += "  %7.4f s" % alone
             if base is not None:
                 line += "  %5.2fx   beside %s" % (alone / best[base][1], work[base][0])
+            if "user's list" in what:
+                line += "; the engine's share %5.2fx" % ((spent - alone) / (best[base][0] - best[base][1]))
             print(line)
         del work, keep
         sys.stdout.flush()

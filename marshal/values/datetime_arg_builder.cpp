@@ -72,17 +72,21 @@ void DateTimeArgBuilder::add_shift(int64_t& ticks) const {
 
 void DateTimeArgBuilder::from_ticks(int64_t word) {
     m_kind = static_cast<uint32_t>(static_cast<uint64_t>(word) >> 62);
-    const int64_t ticks = static_cast<int64_t>(static_cast<uint64_t>(word) & k_ticks_mask);
-    int64_t n = ticks / k_ticks_per_day;
-    const int64_t y400 = n / k_days_per_400_years;
+    // The ticks (62 bits, never negative) split once into days and the time of day; both then fit
+    // 32 bits but for the day's microseconds.
+    const uint64_t ticks = static_cast<uint64_t>(word) & k_ticks_mask;
+    const uint64_t days = ticks / k_ticks_per_day;
+    const uint64_t micros = (ticks - days * k_ticks_per_day) / k_ticks_per_microsecond;
+    auto n = static_cast<uint32_t>(days);
+    const uint32_t y400 = n / k_days_per_400_years;
     n -= y400 * k_days_per_400_years;
-    int64_t y100 = n / k_days_per_100_years;
+    uint32_t y100 = n / k_days_per_100_years;
     if (y100 == 4)
         y100 = 3;
     n -= y100 * k_days_per_100_years;
-    const int64_t y4 = n / k_days_per_4_years;
+    const uint32_t y4 = n / k_days_per_4_years;
     n -= y4 * k_days_per_4_years;
-    int64_t y1 = n / k_days_per_year;
+    uint32_t y1 = n / k_days_per_year;
     if (y1 == 4)
         y1 = 3;
     n -= y1 * k_days_per_year;
@@ -90,12 +94,13 @@ void DateTimeArgBuilder::from_ticks(int64_t word) {
     const bool leap = y1 == 3 && (y4 != 24 || y100 == 3);
     const int32_t* days_to_month = leap ? m_days_to_month366 : m_days_to_month365;
     int32_t month = static_cast<int32_t>((n >> 5) + 1);
-    while (n >= days_to_month[month])
+    while (static_cast<int32_t>(n) >= days_to_month[month])
         ++month;
     m_month = month;
-    m_day = static_cast<int32_t>(n - days_to_month[month - 1] + 1);
-    m_hour = static_cast<int32_t>((ticks / k_ticks_per_hour) % 24);
-    m_minute = static_cast<int32_t>((ticks / k_ticks_per_minute) % 60);
-    m_second = static_cast<int32_t>((ticks / k_ticks_per_second) % 60);
-    m_microsecond = static_cast<uint32_t>((ticks / k_ticks_per_microsecond) % 1000000);
+    m_day = static_cast<int32_t>(n) - days_to_month[month - 1] + 1;
+    const auto seconds = static_cast<uint32_t>(micros / 1000000);
+    m_microsecond = static_cast<uint32_t>(micros - uint64_t{seconds} * 1000000);
+    m_hour = static_cast<int32_t>(seconds / 3600);
+    m_minute = static_cast<int32_t>(seconds / 60 % 60);
+    m_second = static_cast<int32_t>(seconds % 60);
 }

@@ -22,6 +22,10 @@ bool import_datetime_api() {
     return PyDateTimeAPI != nullptr;
 }
 
+// For the reads of a value whose variant code found it a datetime, date or time: the API fetched
+// last (the fields read need none; it tells an exact type from a subclass) or, before any, anew.
+bool datetime_api_for_reads() { return PyDateTimeAPI != nullptr || import_datetime_api(); }
+
 void copy_py_date(PyObject* object, DateTimeArgBuilder& builder) {
     builder.m_year = PyDateTime_GET_YEAR(object);
     builder.m_month = PyDateTime_GET_MONTH(object);
@@ -52,11 +56,20 @@ TimeSpanArgBuilder copy_py_datetimedelta(PyObject* object) {
 // a naive value (no tzinfo, or utcoffset() answering None).
 bool get_utc_offset(PyObject* object, bool& has_offset, int64_t& offset) {
     has_offset = false;
-    PyObject* tzinfo = PyObject_GetAttr(object, PyWrpIdDateTime_Tzinfo);
-    if (tzinfo == nullptr)
-        return false;
-    const bool naive = tzinfo == Py_None;
-    Py_DECREF(tzinfo);
+    // An exact datetime or time holds its tzinfo where the attribute reads it; a subclass may
+    // answer otherwise.
+    bool naive;
+    if (Py_TYPE(object) == PyDateTimeAPI->DateTimeType) {
+        naive = !_PyDateTime_HAS_TZINFO(object) || reinterpret_cast<PyDateTime_DateTime*>(object)->tzinfo == Py_None;
+    } else if (Py_TYPE(object) == PyDateTimeAPI->TimeType) {
+        naive = !_PyDateTime_HAS_TZINFO(object) || reinterpret_cast<PyDateTime_Time*>(object)->tzinfo == Py_None;
+    } else {
+        PyObject* tzinfo = PyObject_GetAttr(object, PyWrpIdDateTime_Tzinfo);
+        if (tzinfo == nullptr)
+            return false;
+        naive = tzinfo == Py_None;
+        Py_DECREF(tzinfo);
+    }
     if (naive)
         return true;
     PyObject* delta = PyObject_CallMethodObjArgs(object, PyWrpIdDateTime_UtcOffset, nullptr);
@@ -262,13 +275,13 @@ PyObject* fn_conv_clr_timespan_to_py_datetimedelta(int64_t ticks) {
 }
 
 int32_t fn_read_py_vers_datetime(PyObject* object, int64_t* record) {
-    if (!import_datetime_api())
+    if (!datetime_api_for_reads())
         return 0;
     return read_wall_clock(object, true, record);
 }
 
 int32_t fn_read_py_vers_date(PyObject* object, int64_t* ticks) {
-    if (!import_datetime_api())
+    if (!datetime_api_for_reads())
         return 0;
     DateTimeArgBuilder builder;
     copy_py_date(object, builder);
@@ -276,7 +289,7 @@ int32_t fn_read_py_vers_date(PyObject* object, int64_t* ticks) {
 }
 
 int32_t fn_read_py_vers_time(PyObject* object, int64_t* record) {
-    if (!import_datetime_api())
+    if (!datetime_api_for_reads())
         return 0;
     return read_wall_clock(object, false, record);
 }

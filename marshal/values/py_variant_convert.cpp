@@ -32,10 +32,12 @@ int match_releasing_type(PyObject* value, PyObject* type, int32_t code) {
 
 // The standard types the tests below compare with, in their order, and their codes.
 constexpr size_t kStandardTypes = 3;
+constexpr size_t kBuiltinTypes = 7;
 constexpr int32_t kStandardCodes[kStandardTypes] = {VAR_DECIMAL_TUPLE, VAR_DECIMAL, VAR_UUID};
 
-// What an exact str, list and tuple convert to, kept while the standard types and the datetime
-// capsule would be fetched the same again (the stamp), and while the capsule holds the same API.
+// What an exact str, list, tuple, datetime, date, time and timedelta convert to, kept while the
+// standard types and the datetime capsule would be fetched the same again (the stamp), and while
+// the capsule holds the same API (whose types are the datetime ones).
 // Kept only when every standard type is a plain class: an instance test of an exact built-in value
 // against one is then its type's subtype test, which no change to the class can alter (the type's
 // own order of bases is fixed, and a plain class cannot take another metaclass).
@@ -43,19 +45,36 @@ struct BuiltinCodes {
     PyShFetchStamp stamp;
     PyObject* capsule = nullptr;  // borrowed from the datetime module's dict, held while the stamp is current
     void* api = nullptr;
-    int32_t codes[3] = {0, 0, 0};  // str, list, tuple; 0 while none is kept
+    int32_t codes[kBuiltinTypes] = {};  // by builtin_index; 0 while none is kept
 };
 BuiltinCodes g_builtin;
 
-// The place of an exact str, list or tuple in BuiltinCodes::codes, else -1.
-int builtin_index(PyTypeObject* type) {
-    return type == &PyUnicode_Type ? 0 : type == &PyList_Type ? 1
-                                     : type == &PyTuple_Type  ? 2
-                                                              : -1;
+// The exact types of the API's datetime, date, time and timedelta, at places 3 to 6.
+void datetime_types(const PyDateTime_CAPI* api, PyTypeObject** out) {
+    out[0] = api->DateTimeType;
+    out[1] = api->DateType;
+    out[2] = api->TimeType;
+    out[3] = api->DeltaType;
 }
 
-// The code the tests below give a value of `type` (exact str, list or tuple), over these standard
-// types and datetime API.
+// The place of an exact str, list, tuple or (of the API given) datetime, date, time or timedelta
+// in BuiltinCodes::codes, else -1.
+int builtin_index(PyTypeObject* type, const PyDateTime_CAPI* api) {
+    if (type == &PyUnicode_Type || type == &PyList_Type || type == &PyTuple_Type)
+        return type == &PyUnicode_Type ? 0 : type == &PyList_Type ? 1
+                                                                  : 2;
+    if (api == nullptr)
+        return -1;
+    PyTypeObject* dates[4];
+    datetime_types(api, dates);
+    for (int i = 0; i < 4; ++i)
+        if (type == dates[i])
+            return 3 + i;
+    return -1;
+}
+
+// The code the tests below give a value of `type` (an exact type of builtin_index), over these
+// standard types and datetime API.
 int32_t builtin_code(PyTypeObject* type, PyObject* const* standard, const PyDateTime_CAPI* api) {
     for (size_t i = 0; i < kStandardTypes; ++i)
         if (PyType_IsSubtype(type, reinterpret_cast<PyTypeObject*>(standard[i])))
@@ -91,8 +110,9 @@ void keep_builtin_codes() {
         return;
     }
     const auto* api = static_cast<const PyDateTime_CAPI*>(kept.api);
-    PyTypeObject* const types[3] = {&PyUnicode_Type, &PyList_Type, &PyTuple_Type};
-    for (int i = 0; i < 3; ++i)
+    PyTypeObject* types[kBuiltinTypes] = {&PyUnicode_Type, &PyList_Type, &PyTuple_Type};
+    datetime_types(api, types + 3);
+    for (size_t i = 0; i < kBuiltinTypes; ++i)
         kept.codes[i] = builtin_code(types[i], values, api);
     g_builtin = kept;
 }
@@ -114,21 +134,26 @@ int fn_conv_py_variant_to_clr_variant(PyObject* value, void* target) {
     VariantArg* out = static_cast<VariantArg*>(target);
     out->m_payload = value;
     PyTypeObject* type = Py_TYPE(value);
-    // An exact str, list or tuple is none of the first four kinds; its answer may be kept.
-    const int builtin = builtin_index(type);
+    // An exact str, list, tuple or type of the datetime module is none of the first four kinds;
+    // its answer may be kept.
+    int builtin = builtin_index(type, nullptr);
     int32_t code = -1;
+    if (builtin < 0) {
+        if (value == Py_None)
+            code = VAR_NONE;
+        else if (type == &PyBool_Type)
+            code = VAR_BOOL;
+        else if (PyLong_Check(value))
+            code = VAR_INT;
+        else if (PyFloat_Check(value))
+            code = VAR_FLOAT;
+        else
+            builtin = builtin_index(type, static_cast<const PyDateTime_CAPI*>(g_builtin.api));
+    }
     if (builtin >= 0) {
         const int32_t kept = kept_builtin_code(builtin);
         if (kept != 0)
             code = kept;
-    } else if (value == Py_None) {
-        code = VAR_NONE;
-    } else if (type == &PyBool_Type) {
-        code = VAR_BOOL;
-    } else if (PyLong_Check(value)) {
-        code = VAR_INT;
-    } else if (PyFloat_Check(value)) {
-        code = VAR_FLOAT;
     }
     if (code >= 0) {
         out->m_code = code;
@@ -155,6 +180,8 @@ int fn_conv_py_variant_to_clr_variant(PyObject* value, void* target) {
             matched = VAR_DATE;
         else if (PyTime_Check(value))
             matched = VAR_TIME;
+        if (matched != 0 && builtin < 0)
+            builtin = builtin_index(type, PyDateTimeAPI);
     }
     if (matched == 0) {
         if (PyUnicode_Check(value))

@@ -1313,6 +1313,8 @@ void Workbook::set_calc_settings(const CalcSettings& settings) {
   if (recalculate) mark_dirty();
 }
 
+bool Workbook::plan_has_formulas() const { return !plan_->items.empty(); }
+
 void Workbook::formulas_changed(bool values) {
   plan_.reset();
   mark_dirty(values);
@@ -1324,7 +1326,10 @@ void Workbook::keep_file_results(std::vector<std::pair<int, CellPos>> uncalculat
   values_changed_ = false;
   changed_.clear();
   uncalculated_ = std::move(uncalculated);
-  file_results_ = true;
+  // A file that asks to be calculated when opened may hold results that are not its formulas'
+  // (a writer that calculates nothing): the first calculate() evaluates every formula. Without
+  // the ask, its results are trusted as Excel trusts them, and calculate() evaluates what changed.
+  file_results_ = calc_settings_.full_calc_on_load;
   dirty_ = !uncalculated_.empty();
 }
 

@@ -573,6 +573,18 @@ class BasicCellStore {
     b.forget_reach();
   }
 
+  // Whether a cell of the area may hold a formula, as the blocks over it know (and any cell
+  // waiting may).
+  bool may_hold_formula(const Area& a) const {
+    if (!pending_.empty()) return true;
+    for (size_t ci = first_column_at(a.first_column); ci < columns_.size() && columns_[ci].index <= a.last_column; ++ci) {
+      if (!columns_[ci].formulas) continue;
+      for (const Block& b : columns_[ci].blocks)
+        if (b.formulas && b.first <= a.last_row && b.end() > a.first_row) return true;
+    }
+    return false;
+  }
+
   // fn(pos, cell) for each cell holding a formula, column by column and down each column, looking
   // into the blocks that may hold one only. fn may change the cells' formulas; the store must keep
   // its cells while it runs.
@@ -1082,18 +1094,29 @@ class BasicCellStore {
     CellT cell;
   };
 
-  // The places of the cells waiting, exactly: a bit a row in words of 64 rows of a column, the
-  // words in an open-addressed table (linear probing, at most half full) by a keyed hash of the
-  // column and the word's first row. Cells of neighbouring rows share a word, so the table of a
-  // column filled in any order stays small beside its cells.
+  // The places of the cells waiting, exactly: a bit a row in words of 64 rows of a column. The
+  // words of the first few columns that have cells waiting lie side by side, by their rows (at
+  // most 16,384 words a column: 128 KB), so that a look is one read of a small table and no hash;
+  // the words of other columns are in an open-addressed table (linear probing, at most half full)
+  // by a keyed hash of the column and the word's first row. Cells of neighbouring rows share a
+  // word, so the table of a column filled in any order stays small beside its cells.
   class WaitingPlaces {
    public:
     bool contains(CellPos p) const {
+      const uint32_t word = uint32_t(p.row) / 64;
+      if (const Dense* d = word < kDenseWords ? dense_of(p.column) : nullptr)
+        return word < d->words.size() && (d->words[word] >> (uint32_t(p.row) % 64) & 1);
       if (slots_.empty()) return false;
       const Slot* s = find(key_of(p));
       return s && (s->bits >> (uint32_t(p.row) % 64) & 1);
     }
     void add(CellPos p) {
+      const uint32_t word = uint32_t(p.row) / 64;
+      if (Dense* d = word < kDenseWords ? dense_for(p.column) : nullptr) {
+        if (word >= d->words.size()) d->words.resize(size_t(word) + 1);
+        d->words[word] |= uint64_t(1) << (uint32_t(p.row) % 64);
+        return;
+      }
       if ((count_ + 1) * 2 > slots_.size()) grow();
       const uint64_t key = key_of(p);
       size_t i = hash(key) & mask_;
@@ -1106,20 +1129,50 @@ class BasicCellStore {
     }
     // A word left without bits stays: the table is cleared whole when the cells settle.
     void remove(CellPos p) {
-      if (Slot* s = slots_.empty() ? nullptr : const_cast<Slot*>(find(key_of(p))))
-        s->bits &= ~(uint64_t(1) << (uint32_t(p.row) % 64));
+      const uint64_t bit = ~(uint64_t(1) << (uint32_t(p.row) % 64));
+      const uint32_t word = uint32_t(p.row) / 64;
+      if (const Dense* d = word < kDenseWords ? dense_of(p.column) : nullptr) {
+        if (word < d->words.size()) const_cast<Dense*>(d)->words[word] &= bit;
+        return;
+      }
+      if (Slot* s = slots_.empty() ? nullptr : const_cast<Slot*>(find(key_of(p)))) s->bits &= bit;
     }
     void clear() {
+      dense_.clear();
+      last_dense_ = 0;
       slots_.clear();
       mask_ = count_ = 0;
     }
 
    private:
     static constexpr uint64_t kEmpty = ~uint64_t(0);
+    static constexpr size_t kDenseColumns = 16;
+    static constexpr uint32_t kDenseWords = 16384;  // the rows of a sheet; a row past them is hashed
     struct Slot {
       uint64_t key = kEmpty;
       uint64_t bits = 0;
     };
+    struct Dense {
+      int32_t column;
+      std::vector<uint64_t> words;  // by the row / 64, up to the last word with a cell waiting
+    };
+    const Dense* dense_of(int32_t column) const {
+      if (last_dense_ < dense_.size() && dense_[last_dense_].column == column) return &dense_[last_dense_];
+      for (size_t i = 0; i < dense_.size(); ++i)
+        if (dense_[i].column == column) {
+          last_dense_ = i;
+          return &dense_[i];
+        }
+      return nullptr;
+    }
+    // A column's words lie side by side if they do already, or while fewer columns have theirs so.
+    Dense* dense_for(int32_t column) {
+      if (const Dense* d = dense_of(column)) return const_cast<Dense*>(d);
+      if (dense_.size() == kDenseColumns) return nullptr;
+      dense_.push_back({column, {}});
+      last_dense_ = dense_.size() - 1;
+      return &dense_.back();
+    }
     static uint64_t key_of(CellPos p) { return uint64_t(uint32_t(p.column)) << 32 | uint32_t(p.row) / 64; }
     static uint64_t keyed(uint64_t key) {
       char text[8];
@@ -1148,6 +1201,8 @@ class BasicCellStore {
         slots_[i] = s;
       }
     }
+    std::vector<Dense> dense_;
+    mutable size_t last_dense_ = 0;
     std::vector<Slot> slots_;
     size_t mask_ = 0, count_ = 0;
     mutable uint64_t memo_key_ = kEmpty, memo_hash_ = 0;

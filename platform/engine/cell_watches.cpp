@@ -48,6 +48,11 @@ void CellWatches::follow(const SheetShift& shift) {
   shift.follow(items_, [](CellWatch& w) -> std::optional<CellPos>& { return w.cell; });
 }
 
+void CellWatches::follow_move(const Area& from, int32_t rows, int32_t columns) {
+  for (CellWatch& w : items_)
+    if (w.cell && from.contains(w.cell->row, w.cell->column)) w.cell = CellPos{w.cell->row + rows, w.cell->column + columns};
+}
+
 CellWatches CellWatches::copy() const {
   CellWatches c;
   c.items_.reserve(items_.size());

@@ -38,6 +38,8 @@ class CellWatches {
   void move(uint64_t key, CellPos cell);
   // Watches move with their cells; one whose cell is deleted leaves the list.
   void follow(const SheetShift& shift);
+  // The watches of the cells of `from` follow them as they move by (rows, columns).
+  void follow_move(const Area& from, int32_t rows, int32_t columns);
   // The same watches under keys of their own (a copied sheet's).
   CellWatches copy() const;
   // The cells watched, each once, in order (what a file keeps).

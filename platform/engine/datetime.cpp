@@ -44,6 +44,7 @@ namespace {
 const int64_t kDays1899_12_30 = days_from_civil(1899, 12, 30);
 const int64_t kDays1904_01_01 = days_from_civil(1904, 1, 1);
 const int64_t kDays0001_01_01 = days_from_civil(1, 1, 1);
+const int64_t kDays9999_12_31 = days_from_civil(9999, 12, 31);
 constexpr int64_t kTicksPerDay = 864000000000LL;
 constexpr int64_t kMicrosPerDay = 86400000000LL;
 constexpr int64_t kMillisPerDay = 86400000LL;
@@ -121,6 +122,12 @@ int64_t spreadsheet_month_start(int year, int month, DateSystem system) {
 double serial_from_ticks(int64_t ticks, DateSystem system) {
   if (ticks < 0) throw_out_of_range("Negative date ticks");
   int64_t days = ticks / kTicksPerDay, rest = ticks % kTicksPerDay;
+  // A day of the system up to 9999-12-31 is counted from the ticks; the calendar's parts are made
+  // only for the refusal of one outside.
+  if (days + kDays0001_01_01 <= kDays9999_12_31) {
+    const int64_t day = serial_day(days + kDays0001_01_01, system);
+    if (day >= 0) return double(day) + double(rest / 10) / double(kMicrosPerDay);
+  }
   DateTimeParts p;
   civil_from_days(days + kDays0001_01_01, p.year, p.month, p.day);
   int64_t micros = rest / 10;

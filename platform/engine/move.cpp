@@ -19,47 +19,32 @@ Area moved_by(const Area& a, int32_t dr, int32_t dc) {
   return {a.first_row + dr, a.first_column + dc, a.last_row + dr, a.last_column + dc};
 }
 
-// What a move does to the rules of one kind: their new areas (none: the rule goes) and their
-// formulas for a new first cell.
+// What a move does to the rules of one kind: a rule keeps what lies outside both places, and takes
+// the cells it covers to their new place (after its other areas). Its formula stays the formula of
+// each cell it covers, moved there from its first cell, as a copy moves a rule's: re-anchored to its
+// new first cell. `as_read`: a formula as it will read when the edits are applied (none: as now).
 template <typename Rule>
-struct MovedRules {
-  std::vector<std::pair<Rule*, std::vector<Area>>> areas;
-  std::vector<std::pair<std::string*, std::string>> texts;
-
-  // A rule keeps what lies outside both places, and takes the cells it covers to their new place
-  // (after its other areas). Its formula stays the formula of each cell it covers, moved there from
-  // its first cell, as a copy moves a rule's: written for its new first cell.
-  // `as_read`: a formula as it will read when the plan is applied (none: as it reads now).
-  void plan(const Worksheet& sheet, const std::vector<std::shared_ptr<Rule>>& rules, const Area& from, const Area& to,
-            int32_t dr, int32_t dc, const std::function<std::string(const std::string&)>& as_read = nullptr) {
-    for (const auto& rule : rules) {
-      std::vector<Area> kept, taken;
-      for (const Area& a : rule->areas) {
-        std::vector<Area> outside, beside;
-        area_without(a, from, outside);
-        for (const Area& o : outside) area_without(o, to, beside);
-        kept.insert(kept.end(), beside.begin(), beside.end());
-        if (a.intersects(from))
-          taken.push_back(moved_by({std::max(a.first_row, from.first_row), std::max(a.first_column, from.first_column),
-                                    std::min(a.last_row, from.last_row), std::min(a.last_column, from.last_column)},
-                                   dr, dc));
-      }
-      if (taken.empty() && kept == rule->areas) continue;
-      kept.insert(kept.end(), taken.begin(), taken.end());
-      const CellPos was = rule_anchor(rule->areas), now = rule_anchor(kept);
-      if (!kept.empty() && !(was == now))
-        for (std::string* text : rule_formulas(*rule))
-          texts.push_back({text, rule_formula_at(sheet, as_read ? as_read(*text) : *text, was, now, false)});
-      areas.push_back({rule.get(), std::move(kept)});
+RuleEdits<Rule> moved_rules_of(const Worksheet& sheet, const std::vector<std::shared_ptr<Rule>>& rules, const Area& from,
+                               const Area& to, int32_t dr, int32_t dc, const FormulaAsRead& as_read = nullptr) {
+  RuleEdits<Rule> edits;
+  for (const auto& rule : rules) {
+    std::vector<Area> kept, taken;
+    for (const Area& a : rule->areas) {
+      std::vector<Area> outside, beside;
+      area_without(a, from, outside);
+      for (const Area& o : outside) area_without(o, to, beside);
+      kept.insert(kept.end(), beside.begin(), beside.end());
+      if (a.intersects(from))
+        taken.push_back(moved_by({std::max(a.first_row, from.first_row), std::max(a.first_column, from.first_column),
+                                  std::min(a.last_row, from.last_row), std::min(a.last_column, from.last_column)},
+                                 dr, dc));
     }
+    if (taken.empty() && kept == rule->areas) continue;
+    kept.insert(kept.end(), taken.begin(), taken.end());
+    edits.change(sheet, rule, std::move(kept), as_read);
   }
-
-  void apply(std::vector<std::shared_ptr<Rule>>& rules) {
-    for (auto& [text, moved] : texts) *text = std::move(moved);
-    for (auto& [rule, now] : areas) rule->areas = std::move(now);
-    rules.erase(std::remove_if(rules.begin(), rules.end(), [](const auto& r) { return r->areas.empty(); }), rules.end());
-  }
-};
+  return edits;
+}
 
 }  // namespace
 
@@ -134,11 +119,9 @@ std::function<void()> Worksheet::moved_rules(const Area& from, const Area& to, c
       return formula::print_node(f.root, Syntax::A1, names, host, text.find("_xlfn.") != std::string::npos);
     };
   }
-  MovedRules<DataValidation> validations;
-  MovedRules<ConditionalFormat> formats;
   const SheetRules& planned = after ? shifted : rules_;
-  validations.plan(*this, planned.validations, from, to, dr, dc, as_read);
-  formats.plan(*this, planned.conditional_formats, from, to, dr, dc, as_read);
+  RuleEdits<DataValidation> validations = moved_rules_of(*this, planned.validations, from, to, dr, dc, as_read);
+  RuleEdits<ConditionalFormat> formats = moved_rules_of(*this, planned.conditional_formats, from, to, dr, dc, as_read);
   // The formulas as they read once every reference to the moved cells has followed them.
   auto check_rule = [&](const std::string& text, const char* rule) {
     if (text.size() <= (kMaxFormulaUnits - 16) / 4) return;
@@ -152,8 +135,8 @@ std::function<void()> Worksheet::moved_rules(const Area& from, const Area& to, c
     refuse_shifted_formula(std::string("the formula of a ") + rule + " of sheet '" + name_ + "'",
                            formula::print_node(f.root, Syntax::A1, names, host), after ? "shift" : "move");
   };
-  for (const auto& [text, moved] : validations.texts) check_rule(moved, "validation");
-  for (const auto& [text, moved] : formats.texts) check_rule(moved, "conditional format");
+  for (const auto& [text, moved] : validations.formulas.texts) check_rule(moved, "validation");
+  for (const auto& [text, moved] : formats.formulas.texts) check_rule(moved, "conditional format");
   if (!after)
     return [this, validations, formats]() mutable {
       validations.apply(rules_.validations);
@@ -161,12 +144,8 @@ std::function<void()> Worksheet::moved_rules(const Area& from, const Area& to, c
     };
   // Planned again on the rules themselves once the shift has moved them, as on the copies.
   return [this, from, to, dr, dc] {
-    MovedRules<DataValidation> validations;
-    MovedRules<ConditionalFormat> formats;
-    validations.plan(*this, rules_.validations, from, to, dr, dc);
-    formats.plan(*this, rules_.conditional_formats, from, to, dr, dc);
-    validations.apply(rules_.validations);
-    formats.apply(rules_.conditional_formats);
+    moved_rules_of(*this, rules_.validations, from, to, dr, dc).apply(rules_.validations);
+    moved_rules_of(*this, rules_.conditional_formats, from, to, dr, dc).apply(rules_.conditional_formats);
   };
 }
 
@@ -241,6 +220,14 @@ void Worksheet::move_cut_cells(const Area& from, const Area& to, const std::func
                links_.end());
   for (Hyperlink& l : links_)
     if (from.contains(l.area)) l.area = moved_by(l.area, dr, dc);
+  // The watches of the cut cells, and the print ranges within them, follow them.
+  cell_watches_.follow_move(from, dr, dc);
+  for (std::string* text : {&page_setup_.print_area, &page_setup_.print_title_rows, &page_setup_.print_title_columns})
+    if (!text->empty())
+      *text = moved_areas(*text, [&](Area& a) {
+        if (from.contains(a)) a = moved_by(a, dr, dc);
+        return true;
+      });
   if (then) then();
   // Every reference to the cut cells follows them.
   const int id = id_;

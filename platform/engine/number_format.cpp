@@ -106,6 +106,9 @@ double round_decimal(double v, int digits, RoundMode mode) {
 
 namespace {
 
+// The grammar of a format code: sections split by ';' (outside quotes, escapes and brackets), each
+// a run of tokens. Brackets hold a colour, a condition, an elapsed unit, a currency and locale
+// ("[$€-407]", "[$-409]") or a numeral system; any other bracket is text as written.
 enum class Tok {
   Literal,
   Zero,
@@ -133,26 +136,58 @@ enum class Tok {
 
 struct Token {
   Tok kind;
-  std::string text;  // literal text; for AmPm the code as written
+  std::string text;  // literal text; for AmPm the code as written; for Exp its letter
   int count = 1;     // run length of date letters, digits of fractional seconds
   bool exp_plus = false;
 };
 
+enum class Compare { None,
+                     Less,
+                     LessEqual,
+                     Equal,
+                     Greater,
+                     GreaterEqual,
+                     NotEqual };
+
+// Where a number section's parts stand in its tokens, found once at its parse.
+struct Layout {
+  size_t exp = 0;                               // the exponent's token, or the end
+  size_t int_end = 0;                           // the end of the integer part: the point, the exponent or the end
+  std::vector<size_t> int_ph, frac_ph, exp_ph;  // the placeholders of each part
+  bool grouping = false;                        // a comma among the integer placeholders
+  int scale = 0;                                // the commas that divide by 1,000 each
+  int percent = 0;                              // the percent signs that multiply by 100 each
+  bool fraction = false;                        // a fraction, of the slash at `slash`
+  size_t slash = 0;
+};
+
 struct Section {
   std::vector<Token> tokens;
+  Layout layout;  // of a section that is no date
   bool is_date = false;
+  bool has_digits = false;  // a placeholder "0", "#" or "?"
   bool has_ampm = false;
-  // A condition such as [>=1000]: the operator ("<", "<=", "=", ">", ">=", "<>") and the number.
-  std::string condition;
+  // A condition such as [>=1000].
+  Compare compare = Compare::None;
   double condition_value = 0;
+  bool has_condition() const { return compare != Compare::None; }
   bool matches(double v) const {
-    const std::string& c = condition;
-    if (c == "<") return v < condition_value;
-    if (c == "<=") return v <= condition_value;
-    if (c == ">") return v > condition_value;
-    if (c == ">=") return v >= condition_value;
-    if (c == "<>") return v != condition_value;
-    return v == condition_value;
+    switch (compare) {
+    case Compare::Less: return v < condition_value;
+    case Compare::LessEqual: return v <= condition_value;
+    case Compare::Equal: return v == condition_value;
+    case Compare::Greater: return v > condition_value;
+    case Compare::GreaterEqual: return v >= condition_value;
+    case Compare::NotEqual: return v != condition_value;
+    case Compare::None: break;
+    }
+    return true;
+  }
+  // A section whose condition holds for negative numbers only ("[<0]", "[<=-1]", "[=-5]") shows
+  // them without their sign, as the negative section of a plain code does.
+  bool for_negatives() const {
+    return (compare == Compare::Less && condition_value <= 0) || (compare == Compare::LessEqual && condition_value <= 0) ||
+           (compare == Compare::Equal && condition_value < 0);
   }
 };
 
@@ -191,9 +226,168 @@ void add_literal(std::vector<Token>& t, std::string text) {
     t.push_back({Tok::Literal, std::move(text)});
 }
 
+bool is_colour(std::string_view in) {
+  static const char* const kColours[] = {"black", "blue", "cyan", "green", "magenta", "red", "white", "yellow"};
+  for (const char* c : kColours)
+    if (ascii_equal_ignoring_case(in, c)) return true;
+  return in.size() > 5 && istarts(in, 0, "color") && in.find_first_not_of("0123456789", 5) == std::string_view::npos;
+}
+
+// A condition's operator and number ("<=-1.5"); false when the bracket holds no condition.
+bool read_condition(std::string_view in, Section& s) {
+  size_t k = 0;
+  Compare op = Compare::None;
+  if (in.substr(0, 2) == "<=")
+    op = Compare::LessEqual, k = 2;
+  else if (in.substr(0, 2) == ">=")
+    op = Compare::GreaterEqual, k = 2;
+  else if (in.substr(0, 2) == "<>")
+    op = Compare::NotEqual, k = 2;
+  else if (!in.empty() && in[0] == '<')
+    op = Compare::Less, k = 1;
+  else if (!in.empty() && in[0] == '>')
+    op = Compare::Greater, k = 1;
+  else if (!in.empty() && in[0] == '=')
+    op = Compare::Equal, k = 1;
+  if (op == Compare::None) return false;
+  std::string number(in.substr(k));
+  char* end = nullptr;
+  const double cv = std::strtod(number.c_str(), &end);
+  if (end == number.c_str() || !std::isfinite(cv)) return false;
+  while (*end == ' ') ++end;
+  if (*end) return false;
+  s.compare = op;
+  s.condition_value = cv;
+  return true;
+}
+
+// The content of a bracket; `whole` is the bracket as written, text where it is none of the kinds.
+void read_bracket(std::string_view in, std::string_view whole, Section& s) {
+  std::vector<Token>& t = s.tokens;
+  const char unit = in.empty() ? '\0' : ascii_lower(in[0]);
+  if ((unit == 'h' || unit == 'm' || unit == 's') &&
+      std::all_of(in.begin(), in.end(), [&](char c) { return ascii_lower(c) == unit; })) {
+    const Tok k = unit == 'h' ? Tok::ElapsedH : unit == 'm' ? Tok::ElapsedM
+                                                            : Tok::ElapsedS;
+    t.push_back({k, "", int(in.size())});
+    s.is_date = true;
+  } else if (!in.empty() && in[0] == '$') {
+    // A currency and a locale: the currency's text shows, the locale and calendar change nothing here.
+    const size_t dash = in.find('-');
+    add_literal(t, std::string(in.substr(1, dash == std::string_view::npos ? in.npos : dash - 1)));
+  } else if (read_condition(in, s) || is_colour(in) || istarts(in, 0, "dbnum") || istarts(in, 0, "natnum")) {
+    // A colour or a numeral system shows nothing.
+  } else {
+    add_literal(t, std::string(whole));
+  }
+}
+
+// Minutes or months: "m" right after an hour, before or after a second is minutes; the rest months.
+void mark_minutes(std::vector<Token>& t) {
+  auto neighbour = [&](size_t i, int step) -> Tok {
+    for (size_t j = i + size_t(step); j < t.size(); j += size_t(step))
+      if (t[j].kind != Tok::Literal) return t[j].kind;
+    return Tok::Literal;
+  };
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (t[i].kind != Tok::Month || t[i].count > 2) continue;
+    const Tok before = neighbour(i, -1), after = neighbour(i, 1);
+    if (before == Tok::Hour || before == Tok::ElapsedH || after == Tok::Second || after == Tok::ElapsedS ||
+        ((before == Tok::Second || before == Tok::ElapsedS) && after != Tok::Day && after != Tok::Year))
+      t[i].kind = Tok::Minute;
+  }
+}
+
+// In a date: ".0" after seconds is a fraction of a second; points, commas and slashes are text.
+void merge_date_tokens(std::vector<Token>& t) {
+  std::vector<Token> merged;
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (t[i].kind == Tok::Point && i + 1 < t.size() && t[i + 1].kind == Tok::Zero) {
+      int n = 0;
+      size_t j = i + 1;
+      while (j < t.size() && t[j].kind == Tok::Zero) ++n, ++j;
+      merged.push_back({Tok::FracSec, "", n > 3 ? 3 : n});
+      i = j - 1;
+    } else if (t[i].kind == Tok::Point || t[i].kind == Tok::Comma || t[i].kind == Tok::Slash) {
+      add_literal(merged, t[i].kind == Tok::Point ? "." : t[i].kind == Tok::Comma ? ","
+                                                                                  : "/");
+    } else {
+      merged.push_back(t[i]);
+    }
+  }
+  t.swap(merged);
+}
+
+// The placeholders of each part of a number section, by the point and the exponent.
+void find_parts(const std::vector<Token>& t, Layout& l) {
+  size_t point = t.size();
+  l.exp = t.size();
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (t[i].kind == Tok::Point && point == t.size() && l.exp == t.size()) point = i;
+    if (t[i].kind == Tok::Exp && l.exp == t.size()) l.exp = i;
+  }
+  l.int_end = std::min(point, l.exp);
+  l.int_ph.clear(), l.frac_ph.clear(), l.exp_ph.clear();
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (!is_placeholder(t[i].kind)) continue;
+    (i < l.int_end ? l.int_ph : i < l.exp ? l.frac_ph
+                                          : l.exp_ph)
+      .push_back(i);
+  }
+}
+
+// A number section's commas taken out of its tokens: before the first placeholder a comma is text;
+// among the integer placeholders it groups thousands; a run of them right after a placeholder and
+// before none scales by 1,000 each; any other shows nothing. Then the parts and the fraction found.
+void lay_out_number(Section& s) {
+  std::vector<Token>& t = s.tokens;
+  Layout& l = s.layout;
+  find_parts(t, l);
+  const size_t first_ph = !l.int_ph.empty() ? l.int_ph.front() : !l.frac_ph.empty() ? l.frac_ph.front()
+                                                                                    : t.size();
+  std::vector<Token> kept;
+  for (size_t i = 0; i < t.size(); ++i) {
+    l.percent += t[i].kind == Tok::Percent;
+    if (t[i].kind != Tok::Comma || i >= l.exp) {
+      if (t[i].kind == Tok::Literal)
+        add_literal(kept, t[i].text);
+      else if (t[i].kind != Tok::Comma)
+        kept.push_back(t[i]);
+      continue;
+    }
+    if (i < first_ph) {
+      add_literal(kept, ",");
+      continue;
+    }
+    // A run of commas at once, in one step however long it is.
+    size_t run_end = i;
+    while (run_end < t.size() && t[run_end].kind == Tok::Comma) ++run_end;
+    const bool after_digit = i > 0 && is_placeholder(t[i - 1].kind);
+    const bool before_digit = run_end < t.size() && is_placeholder(t[run_end].kind);
+    if (i < l.int_end && !l.int_ph.empty() && l.int_ph.back() > i)
+      l.grouping = true;
+    else if (after_digit && !before_digit)
+      l.scale = int(std::min<size_t>(size_t(l.scale) + (run_end - i), 1000));
+    i = run_end - 1;
+  }
+  t.swap(kept);
+  find_parts(t, l);
+  s.has_digits = !l.int_ph.empty() || !l.frac_ph.empty() || !l.exp_ph.empty();
+  // A fraction ("# ?/?", "?/??", "# ?/8"): a slash between placeholders, or before a fixed denominator.
+  for (size_t i = 1; i + 1 < t.size() && !l.fraction; ++i) {
+    const bool after = is_placeholder(t[i + 1].kind) ||
+                       (t[i + 1].kind == Tok::Literal && t[i + 1].text[0] >= '1' && t[i + 1].text[0] <= '9');
+    if (t[i].kind == Tok::Slash && is_placeholder(t[i - 1].kind) && after) {
+      l.fraction = true;
+      l.slash = i;
+    }
+  }
+}
+
 Section parse_section(std::string_view f) {
   Section s;
   std::vector<Token>& t = s.tokens;
+  bool digits = false;  // a placeholder or a point so far: "e+" is an exponent
   for (size_t i = 0; i < f.size();) {
     char c = f[i];
     char lc = ascii_lower(c);
@@ -212,29 +406,12 @@ Section parse_section(std::string_view f) {
       i += 2;
     } else if (c == '[') {
       size_t j = f.find(']', i);
-      if (j == std::string_view::npos) j = f.size();
-      std::string_view in = f.substr(i + 1, j - i - 1);
+      if (j == std::string_view::npos) {
+        add_literal(t, std::string(f.substr(i)));
+        break;
+      }
+      read_bracket(f.substr(i + 1, j - i - 1), f.substr(i, j - i + 1), s);
       i = j + 1;
-      if (!in.empty() && (ascii_lower(in[0]) == 'h' || ascii_lower(in[0]) == 'm' || ascii_lower(in[0]) == 's') &&
-          in.find_first_not_of(in[0]) == std::string_view::npos) {
-        Tok k = ascii_lower(in[0]) == 'h' ? Tok::ElapsedH : ascii_lower(in[0]) == 'm' ? Tok::ElapsedM
-                                                                                      : Tok::ElapsedS;
-        t.push_back({k, "", int(in.size())});
-        s.is_date = true;
-      } else if (!in.empty() && in[0] == '$') {
-        size_t dash = in.find('-');
-        add_literal(t, std::string(in.substr(1, dash == std::string_view::npos ? in.npos : dash - 1)));
-      } else if (!in.empty() && (in[0] == '<' || in[0] == '>' || in[0] == '=')) {
-        size_t k = 1;
-        if (k < in.size() && (in[k] == '=' || (in[0] == '<' && in[k] == '>'))) ++k;
-        std::string number(in.substr(k));
-        char* end = nullptr;
-        double cv = std::strtod(number.c_str(), &end);
-        if (end && end != number.c_str()) {
-          s.condition = std::string(in.substr(0, k));
-          s.condition_value = cv;
-        }
-      }  // colours show nothing
     } else if (istarts(f, i, "general")) {
       t.push_back({Tok::General, ""});
       i += 7;
@@ -246,28 +423,13 @@ Section parse_section(std::string_view f) {
       t.push_back({Tok::AmPm, std::string(f.substr(i, 3))});
       s.is_date = s.has_ampm = true;
       i += 3;
-    } else if (c == '0' || c == '#' || c == '?') {
-      t.push_back({c == '0' ? Tok::Zero : c == '#' ? Tok::Hash
-                                                   : Tok::Question,
-                   ""});
+    } else if (c == '0' || c == '#' || c == '?' || c == '.' || c == ',' || c == '%' || c == '@' || c == '/') {
+      static const std::pair<char, Tok> kSigns[] = {{'0', Tok::Zero}, {'#', Tok::Hash}, {'?', Tok::Question}, {'.', Tok::Point}, {',', Tok::Comma}, {'%', Tok::Percent}, {'@', Tok::At}, {'/', Tok::Slash}};
+      for (const auto& [sign, kind] : kSigns)
+        if (sign == c) t.push_back({kind, ""});
+      digits |= is_placeholder(t.back().kind) || c == '.';
       ++i;
-    } else if (c == '.') {
-      t.push_back({Tok::Point, ""});
-      ++i;
-    } else if (c == ',') {
-      t.push_back({Tok::Comma, ""});
-      ++i;
-    } else if (c == '%') {
-      t.push_back({Tok::Percent, ""});
-      ++i;
-    } else if (c == '@') {
-      t.push_back({Tok::At, ""});
-      ++i;
-    } else if (c == '/') {
-      t.push_back({Tok::Slash, ""});
-      ++i;
-    } else if (lc == 'e' && i + 1 < f.size() && (f[i + 1] == '+' || f[i + 1] == '-') &&
-               std::any_of(t.begin(), t.end(), [](const Token& k) { return is_placeholder(k.kind) || k.kind == Tok::Point; })) {
+    } else if (lc == 'e' && digits && i + 1 < f.size() && (f[i + 1] == '+' || f[i + 1] == '-')) {
       Token e{Tok::Exp, std::string(1, c)};
       e.exp_plus = f[i + 1] == '+';
       t.push_back(e);
@@ -289,38 +451,10 @@ Section parse_section(std::string_view f) {
     }
   }
   if (s.is_date) {
-    // "m" after an hour or before a second is minutes; ".0" after seconds is a fraction of a second.
-    for (size_t i = 0; i < t.size(); ++i) {
-      if (t[i].kind != Tok::Month || t[i].count > 2) continue;
-      bool minute = false;
-      for (size_t j = i; j-- > 0;) {
-        if (t[j].kind == Tok::Literal) continue;
-        minute = t[j].kind == Tok::Hour || t[j].kind == Tok::ElapsedH;
-        break;
-      }
-      for (size_t j = i + 1; j < t.size() && !minute; ++j) {
-        if (t[j].kind == Tok::Literal) continue;
-        minute = t[j].kind == Tok::Second || t[j].kind == Tok::ElapsedS;
-        break;
-      }
-      if (minute) t[i].kind = Tok::Minute;
-    }
-    std::vector<Token> merged;
-    for (size_t i = 0; i < t.size(); ++i) {
-      if (t[i].kind == Tok::Point && i + 1 < t.size() && t[i + 1].kind == Tok::Zero) {
-        int n = 0;
-        size_t j = i + 1;
-        while (j < t.size() && t[j].kind == Tok::Zero) ++n, ++j;
-        merged.push_back({Tok::FracSec, "", n > 3 ? 3 : n});
-        i = j - 1;
-      } else if (t[i].kind == Tok::Point || t[i].kind == Tok::Comma || t[i].kind == Tok::Slash) {
-        add_literal(merged, t[i].kind == Tok::Point ? "." : t[i].kind == Tok::Comma ? ","
-                                                                                    : "/");
-      } else {
-        merged.push_back(t[i]);
-      }
-    }
-    t.swap(merged);
+    mark_minutes(t);
+    merge_date_tokens(t);
+  } else {
+    lay_out_number(s);
   }
   return s;
 }
@@ -439,39 +573,35 @@ double divided_by_power_of_ten(double v, int e) {
   return v / std::pow(10.0, e);
 }
 
+// A non-negative number with `decimals` places from its 15 significant digits, as a spreadsheet
+// shows it: the binary digits past them are noise ("%.0f" of 1.23456789E+25 ends in ...222874112).
+std::string fixed_digits(double v, int decimals) {
+  std::string out;
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.14e", v);  // d.dddddddddddddde+XX
+  const std::string mantissa = std::string(1, buf[0]) + std::string(buf + 2, 14);
+  const int e = v == 0 ? 0 : std::atoi(buf + 17);  // v is d.ddd... * 10^e
+  auto digit = [&](int place) { return place >= 0 && place < 15 && v != 0 ? mantissa[size_t(place)] : '0'; };
+  if (e < 0)
+    out = "0";
+  else
+    for (int i = 0; i <= e; ++i) out += digit(i);
+  if (decimals > 0) {
+    out += '.';
+    for (int k = 1; k <= decimals; ++k) out += digit(e + k);
+  }
+  return out;
+}
+
 std::string render_number(double v, const Section& s) {
   const std::vector<Token>& t = s.tokens;
-  size_t point = t.size(), exp = t.size();
-  for (size_t i = 0; i < t.size(); ++i) {
-    if (t[i].kind == Tok::Point && point == t.size() && exp == t.size()) point = i;
-    if (t[i].kind == Tok::Exp && exp == t.size()) exp = i;
-  }
-  size_t int_end = std::min(point, exp);
-  std::vector<size_t> int_ph, frac_ph, exp_ph;
-  for (size_t i = 0; i < t.size(); ++i) {
-    if (!is_placeholder(t[i].kind)) continue;
-    if (i < int_end)
-      int_ph.push_back(i);
-    else if (i < exp)
-      frac_ph.push_back(i);
-    else
-      exp_ph.push_back(i);
-  }
-  bool grouping = false;
-  int scale = 0;
-  int percent = 0;
-  for (size_t i = 0; i < t.size(); ++i) {
-    if (t[i].kind == Tok::Percent) ++percent;
-    if (t[i].kind != Tok::Comma || i >= int_end) continue;
-    bool before = !int_ph.empty() && int_ph.front() < i;
-    bool after = !int_ph.empty() && int_ph.back() > i;
-    if (before && after)
-      grouping = true;
-    else if (before && !after)
-      ++scale;
-  }
-  for (int i = 0; i < percent; ++i) v *= 100;
-  for (int i = 0; i < scale; ++i) v /= 1000;
+  const Layout& l = s.layout;
+  const std::vector<size_t>&int_ph = l.int_ph, &frac_ph = l.frac_ph, &exp_ph = l.exp_ph;
+  const size_t exp = l.exp;
+  const bool grouping = l.grouping;
+  std::vector<std::string> assigned(t.size());
+  for (int i = 0; i < l.percent; ++i) v *= 100;
+  for (int i = 0; i < l.scale; ++i) v /= 1000;
   // A subnormal number shows as 0 (spreadsheets hold none): its power of ten would overflow when the
   // exponent is taken out.
   if (std::fabs(v) < std::numeric_limits<double>::min()) v = 0;
@@ -492,29 +622,30 @@ std::string render_number(double v, const Section& s) {
     }
   }
   v = round_decimal(v, decimals);
-  // Sized to fit: a huge number with many decimal places runs past any fixed buffer.
-  std::vector<char> buf(size_t(std::snprintf(nullptr, 0, "%.*f", decimals, v)) + 1);
-  std::snprintf(buf.data(), buf.size(), "%.*f", decimals, v);
-  std::string digits = buf.data();
+  std::string digits = fixed_digits(v, decimals);
   std::string int_digits = digits.substr(0, digits.find('.'));
   std::string frac_digits = decimals ? digits.substr(digits.find('.') + 1) : "";
   if (int_digits == "0") int_digits.clear();
 
-  std::vector<std::string> assigned(t.size());
   if (!int_ph.empty()) {
     if (grouping) {
-      size_t zeros = 0;
-      for (size_t i = 0; i < int_ph.size(); ++i)
+      // The digits grouped, padded with zeros up to the first "0"; before them the places of the
+      // "?" up to the first of those, each digit and comma of them a space.
+      size_t zeros = 0, spaces = 0;
+      for (size_t i = 0; i < int_ph.size(); ++i) {
+        if (t[int_ph[i]].kind == Tok::Question && !spaces) spaces = int_ph.size() - i;
         if (t[int_ph[i]].kind == Tok::Zero) {
           zeros = int_ph.size() - i;
           break;
         }
+      }
       std::string d = int_digits;
-      while (d.size() < zeros) d = "0" + d;
+      const size_t digits = std::max(d.size(), zeros);
+      d.insert(0, std::max(digits, spaces) - d.size(), '0');
       std::string g;
       for (size_t i = 0; i < d.size(); ++i) {
-        if (i && (d.size() - i) % 3 == 0) g += ',';
-        g += d[i];
+        if (i && (d.size() - i) % 3 == 0) g += d.size() - i < digits ? ',' : ' ';
+        g += d.size() - i <= digits ? d[i] : ' ';
       }
       assigned[int_ph.front()] = g;
     } else {
@@ -543,7 +674,7 @@ std::string render_number(double v, const Section& s) {
   }
   if (!exp_ph.empty()) {
     std::string e = std::to_string(exponent < 0 ? -exponent : exponent);
-    while (e.size() < exp_ph.size()) e = "0" + e;
+    if (e.size() < exp_ph.size()) e.insert(0, exp_ph.size() - e.size(), '0');
     size_t n = exp_ph.size();
     for (size_t k = 0; k < n; ++k) {
       size_t idx = exp_ph[n - 1 - k];
@@ -564,30 +695,12 @@ std::string render_number(double v, const Section& s) {
       else if (t[i].exp_plus)
         out += '+';
       break;
-    case Tok::General: out += number_to_text(v); break;
+    case Tok::General: out += general_text(v); break;
     case Tok::Slash: out += '/'; break;
-    default:
-      if (is_placeholder(t[i].kind)) out += assigned[i];
-      break;
+    default: out += assigned[i]; break;
     }
   }
   return out;
-}
-
-// Where a section shows a fraction ("# ?/?", "?/??", "# ?/8"): the index of its slash.
-bool find_fraction(const Section& s, size_t& slash) {
-  const std::vector<Token>& t = s.tokens;
-  for (size_t i = 0; i < t.size(); ++i) {
-    if (t[i].kind != Tok::Slash) continue;
-    bool before = i > 0 && is_placeholder(t[i - 1].kind);
-    bool after = i + 1 < t.size() && (is_placeholder(t[i + 1].kind) ||
-                                      (t[i + 1].kind == Tok::Literal && t[i + 1].text[0] >= '1' && t[i + 1].text[0] <= '9'));
-    if (before && after) {
-      slash = i;
-      return true;
-    }
-  }
-  return false;
 }
 
 // A non-negative number through a fraction section.
@@ -706,54 +819,86 @@ std::string render_fraction(double v, const Section& s, size_t slash) {
   return out;
 }
 
-// The sections parsed last on this thread, by their text: a sheet shows many cells in a few
-// formats, each parsed once.
-const Section& parsed_section(std::string_view f) {
+// A format code parsed once: its sections as written, which of them show numbers and which text.
+// The number sections are the first for all numbers, or by sign (positive; negative; zero), or by
+// their conditions; the text section is the fourth, or the last that holds "@" ("#,##0;@" has one
+// number section, so a negative shows its sign through it). A code whose only section is a text
+// section ("@") shows numbers as General.
+struct Format {
+  std::vector<Section> sections;
+  size_t numbers = 0;
+  size_t text = 0;  // the text section's index
+  bool has_text = false;
+  bool general = false;  // the code is General alone, or empty
+  bool conditional = false;
+};
+
+bool has_token(const Section& s, Tok kind) {
+  return std::any_of(s.tokens.begin(), s.tokens.end(), [&](const Token& t) { return t.kind == kind; });
+}
+
+void parse_format(std::string_view code, Format& f) {
+  f.general = code.empty() || ascii_equal_ignoring_case(code, "general");
+  if (f.general) return;
+  for (std::string_view part : split_sections(code)) f.sections.push_back(parse_section(part));
+  const size_t n = f.sections.size();
+  if (n > 3 || (n > 1 && has_token(f.sections.back(), Tok::At))) {
+    f.text = n > 3 ? 3 : n - 1;
+    f.has_text = true;
+    f.numbers = std::min<size_t>(n - 1, 3);
+  } else if (has_token(f.sections.back(), Tok::At)) {
+    f.text = n - 1;
+    f.has_text = true;
+  } else {
+    f.numbers = n;
+  }
+  for (size_t i = 0; i < f.numbers; ++i) f.conditional |= f.sections[i].has_condition();
+}
+
+// The formats parsed last on this thread, by their code: a sheet shows many cells in a few formats,
+// each parsed once.
+const Format& parsed_format(std::string_view code) {
   struct Entry {
     std::string text;
-    Section section;
+    Format format;
     bool used = false;
   };
   constexpr size_t kEntries = 8;
   static thread_local Entry entries[kEntries];
   static thread_local size_t next = 0;
   for (Entry& e : entries)
-    if (e.used && e.text == f) return e.section;
+    if (e.used && e.text == code) return e.format;
   Entry& e = entries[next];
   next = (next + 1) % kEntries;
-  e.used = false;  // until both are set: a throw leaves no text beside another's section
-  e.section = parse_section(f);
-  e.text.assign(f);
+  e.used = false;  // until both are set: a throw leaves no text beside another's format
+  e.format = Format();
+  parse_format(code, e.format);
+  e.text.assign(code);
   e.used = true;
-  return e.section;
+  return e.format;
 }
 
-bool has_token(const Section& s, Tok kind) {
-  return std::any_of(s.tokens.begin(), s.tokens.end(), [&](const Token& t) { return t.kind == kind; });
-}
-
-// The sections of a code as Excel reads them: up to three for numbers (positive or all; negative;
-// zero) and the text section, which is the fourth or the last that holds "@" ("#,##0;@" has one
-// number section, so a negative shows its sign through it).
-struct Sections {
-  std::vector<std::string_view> numbers;
-  std::string_view text;
-  bool has_text = false;
+// The section that shows `v` (none: General shows it) and whether the number's sign is written
+// before what the section shows of its size.
+struct Choice {
+  const Section* section = nullptr;
+  bool sign = false;
 };
 
-Sections sections_of(std::string_view format) {
-  Sections s;
-  s.numbers = split_sections(format);
-  if (s.numbers.size() > 3 || (s.numbers.size() > 1 && has_token(parsed_section(s.numbers.back()), Tok::At))) {
-    s.text = s.numbers.size() > 3 ? s.numbers[3] : s.numbers.back();
-    s.has_text = true;
-    s.numbers.resize(std::min<size_t>(s.numbers.size() - 1, 3));
-  } else if (has_token(parsed_section(s.numbers.back()), Tok::At)) {
-    s.text = s.numbers.back();  // a text section alone: numbers show as General
-    s.has_text = true;
-    s.numbers = {"General"};
+Choice choose_section(const Format& f, double v) {
+  const std::vector<Section>& s = f.sections;
+  if (f.numbers == 0) return {nullptr, false};
+  if (f.conditional) {
+    // The first section whose condition holds, else the first without a condition, else General.
+    for (size_t i = 0; i < f.numbers; ++i)
+      if (s[i].has_condition() && s[i].matches(v)) return {&s[i], v < 0 && !s[i].for_negatives()};
+    for (size_t i = 0; i < f.numbers; ++i)
+      if (!s[i].has_condition()) return {&s[i], v < 0};
+    return {nullptr, false};
   }
-  return s;
+  if (f.numbers >= 2 && v < 0) return {&s[1], false};
+  if (f.numbers >= 3 && v == 0) return {&s[2], false};
+  return {&s[0], v < 0};
 }
 
 // Whether a section shows elapsed time only ("[h]:mm", "[mm]:ss"), which shows a negative time with
@@ -767,81 +912,103 @@ bool elapsed_only(const Section& s) {
   return elapsed;
 }
 
+// Whether a section's one field is an elapsed unit ("[hh]", "[s]"): a count, which a cell shows
+// with its sign as TEXT does (a negative "[h]:mm:ss" shows no time in a cell).
+bool one_elapsed_field(const Section& s) {
+  int fields = 0;
+  for (const Token& t : s.tokens) fields += t.kind != Tok::Literal;
+  return fields == 1 && elapsed_only(s);
+}
+
+// A section without digit placeholders: its text, the number's General text at "General" and "@".
+std::string render_without_digits(double v, const Section& s, bool sign) {
+  std::string out;
+  bool shows_number = false;
+  for (const Token& t : s.tokens) {
+    switch (t.kind) {
+    case Tok::Literal: out += t.text; break;
+    case Tok::General:
+    case Tok::At:
+      out += general_text(v);
+      shows_number = true;
+      break;
+    case Tok::Percent: out += '%'; break;
+    case Tok::Point: out += '.'; break;
+    case Tok::Slash: out += '/'; break;
+    case Tok::Exp: out += t.text + (t.exp_plus ? "+" : "-"); break;
+    default: break;
+    }
+  }
+  if (sign && (shows_number ? v != 0 : !out.empty())) out = "-" + out;
+  return out;
+}
+
 }  // namespace
+
+std::string general_text(double v) {
+  if (v == 0 || !std::isfinite(v)) return "0";
+  constexpr int kWidth = 11;
+  const int width = kWidth - (v < 0 ? 1 : 0);
+  const double a = std::fabs(v);
+  char buf[400];
+  // The number at 15 significant digits, and its decimal exponent.
+  std::snprintf(buf, sizeof buf, "%.14e", a);
+  double a15 = std::strtod(buf, nullptr);
+  if (!std::isfinite(a15)) a15 = a;  // the largest doubles round past the largest at 15 digits
+  const int exp10 = std::atoi(std::strchr(buf, 'e') + 1);
+  auto trimmed = [](std::string s) {
+    if (s.find('.') != std::string::npos) {
+      while (s.back() == '0') s.pop_back();
+      if (s.back() == '.') s.pop_back();
+    }
+    return s;
+  };
+  auto significant = [](const std::string& s) {
+    std::string d;
+    for (char c : s.substr(0, s.find('E')))
+      if (is_digit(c)) d += c;
+    const size_t first = d.find_first_not_of('0');
+    return first == std::string::npos ? 0 : int(d.size() - first);
+  };
+  // The decimal form that fits, if any.
+  std::string decimal;
+  const int int_len = exp10 >= 0 ? exp10 + 1 : 1;
+  if (int_len <= width) {
+    const int decimals = std::max(0, std::min(width - int_len - 1, 15 - (exp10 + 1)));
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, a15);
+    decimal = trimmed(buf);
+    if (int(decimal.size()) > width || decimal == "0") decimal.clear();
+  }
+  // The scientific form that fits: as many digits of the mantissa as the width leaves.
+  const int exp_len = std::abs(exp10) >= 100 ? 5 : 4;
+  const int mantissa = std::max(0, std::min(14, width - exp_len - 2));
+  std::snprintf(buf, sizeof buf, "%.*E", mantissa, a15);
+  std::string sci = buf;
+  const size_t e = sci.find('E');
+  sci = trimmed(sci.substr(0, e)) + sci.substr(e);
+  const std::string& shown = !decimal.empty() && significant(decimal) >= significant(sci) ? decimal : sci;
+  return v < 0 ? "-" + shown : shown;
+}
 
 bool format_number(double v, std::string_view format, DateSystem system, std::string& out, bool in_cell) {
   out.clear();
   if (!std::isfinite(v)) return false;
-  if (format.empty() || ascii_equal_ignoring_case(format, "general")) {
-    out = number_to_text(v);
+  const Format& f = parsed_format(format);
+  const Choice c = f.general ? Choice{} : choose_section(f, v);
+  if (!c.section) {
+    out = general_text(v);
     return true;
   }
-  const std::vector<std::string_view> parts = sections_of(format).numbers;
-  const size_t n = parts.size();
-  std::string_view chosen = parts[0];
-  bool add_sign = false;
-  // Conditional sections: the first whose condition holds, else the first without a condition.
-  bool conditional = false;
-  for (size_t i = 0; i < n; ++i) conditional |= !parsed_section(parts[i]).condition.empty();
-  if (conditional) {
-    size_t pick = n;
-    for (size_t i = 0; i < n && pick == n; ++i) {
-      const Section& c = parsed_section(parts[i]);
-      if (!c.condition.empty() && c.matches(v)) pick = i;
-    }
-    for (size_t i = 0; i < n && pick == n; ++i)
-      if (parsed_section(parts[i]).condition.empty()) pick = i;
-    if (pick == n) return false;
-    chosen = parts[pick];
-    // A section for "everything else" after a "< 0" condition shows negatives without sign.
-    if (v < 0) {
-      const Section& c = parsed_section(chosen);
-      bool negative_section = !c.condition.empty() && (c.condition[0] == '<' || c.condition == "=") && c.condition_value <= 0;
-      add_sign = !negative_section;
-      v = -v;
-    }
-  } else if (n >= 2 && v < 0) {
-    chosen = parts[1];
-    v = -v;
-  } else if (n >= 3 && v == 0) {
-    chosen = parts[2];
-  } else if (v < 0) {
-    add_sign = true;
-    v = -v;
-  }
-  const Section& s = parsed_section(chosen);
+  const Section& s = *c.section;
+  v = std::fabs(v);
   if (s.is_date) {
-    if (add_sign && (in_cell || !elapsed_only(s))) return false;
+    if (c.sign && !(in_cell ? one_elapsed_field(s) : elapsed_only(s))) return false;
     if (!render_date(v, s, system, out)) return false;
-    if (add_sign) out = "-" + out;  // an elapsed time, "-0:00" too
+    if (c.sign) out = "-" + out;  // an elapsed time, "-0:00" too
     return true;
   }
-  bool has_digits = false, has_general = false;
-  for (const Token& t : s.tokens) {
-    has_digits |= is_placeholder(t.kind);
-    has_general |= t.kind == Tok::General;
-  }
-  if (has_general && !has_digits) {
-    // General among literals (a colour, a condition, "$"General): the number as General shows it.
-    for (const Token& t : s.tokens) {
-      if (t.kind == Tok::Literal)
-        out += t.text;
-      else if (t.kind == Tok::General)
-        out += number_to_text(v);
-    }
-    if (add_sign && v != 0) out = "-" + out;
-    return true;
-  }
-  if (!has_digits && !has_general) {
-    for (const Token& t : s.tokens) {
-      if (t.kind == Tok::Literal)
-        out += t.text;
-      else if (t.kind == Tok::At)
-        out += number_to_text(add_sign ? -v : v);
-      else if (t.kind == Tok::Percent)
-        out += '%';
-    }
-    if (add_sign && !out.empty() && out.find_first_of("0123456789") == std::string::npos) out = "-" + out;
+  if (!s.has_digits) {
+    out = render_without_digits(v, s, c.sign);
     return true;
   }
   // Each percent sign scales by 100: a number they take past the largest double cannot be shown.
@@ -849,19 +1016,16 @@ bool format_number(double v, std::string_view format, DateSystem system, std::st
   for (const Token& t : s.tokens)
     if (t.kind == Tok::Percent) scaled *= 100;
   if (!std::isfinite(scaled)) return false;
-  size_t slash = 0;
-  std::string body = find_fraction(s, slash) ? render_fraction(v, s, slash) : render_number(v, s);
-  if (add_sign && body.find_first_of("123456789") != std::string::npos) body = "-" + body;
-  out = body;
+  out = s.layout.fraction ? render_fraction(v, s, s.layout.slash) : render_number(v, s);
+  if (c.sign && out.find_first_of("123456789") != std::string::npos) out = "-" + out;
   return true;
 }
 
 std::string format_text(std::string_view text, std::string_view format) {
-  const Sections parts = sections_of(format);
-  if (!parts.has_text) return std::string(text);
-  const Section& s = parsed_section(parts.text);
+  const Format& f = parsed_format(format);
+  if (!f.has_text) return std::string(text);
   std::string out;
-  for (const Token& t : s.tokens) {
+  for (const Token& t : f.sections[f.text].tokens) {
     if (t.kind == Tok::Literal)
       out += t.text;
     else if (t.kind == Tok::At || t.kind == Tok::General)
@@ -871,13 +1035,14 @@ std::string format_text(std::string_view text, std::string_view format) {
 }
 
 bool is_date_format(std::string_view format) {
-  if (format.empty()) return false;
-  return parsed_section(split_sections(format)[0]).is_date;
+  const Format& f = parsed_format(format);
+  return !f.sections.empty() && f.sections[0].is_date;
 }
 
 NumberCategory number_category(std::string_view format) {
-  if (format.empty()) return NumberCategory::General;
-  const Section& s = parsed_section(split_sections(format)[0]);
+  const Format& f = parsed_format(format);
+  if (f.sections.empty()) return NumberCategory::General;
+  const Section& s = f.sections[0];
   bool digits = false, text = false, slash = false, exp = false, general = false, day = false;
   for (const Token& t : s.tokens) {
     switch (t.kind) {

@@ -26,12 +26,21 @@ enum class RoundMode { HalfAway,
 // form, so that 2.675 rounds to 2.68 as it is written.
 double round_decimal(double v, int digits, RoundMode mode = RoundMode::HalfAway);
 
-// Formats a number with a format code ("0.00", "#,##0", "0%", "0.00E+00", "yyyy-mm-dd hh:mm",
-// "[h]:mm", sections "pos;neg;zero;text", literals, "General"). false when the number cannot be shown
-// with it (a negative date). A negative elapsed time ("[h]:mm") is shown with its sign, as TEXT
-// shows it, or, `in_cell`, not at all (false), as a cell shows it.
+// A number as General shows it in a cell and in TEXT: in 11 characters, the sign included, in the
+// decimal form where it holds as many significant digits as the scientific one ("1.234567891",
+// "0.000000001"), else in the scientific one ("1E+11", "1.23457E-05").
+std::string general_text(double v);
+
+// Formats a number with a format code, parsed once by the grammar of codes: up to four sections
+// (positive or by condition; negative; zero; text), colours, conditions, quoted, escaped and plain
+// text, the placeholders "0 # ?", the decimal point, thousands separators and scaling commas,
+// percent, scientific "E+ E- e+ e-", fractions, dates and times with elapsed units anywhere,
+// currency and locale prefixes ("[$€-407]") and General. false when the number cannot be shown with
+// it (a negative date). A negative elapsed time ("[h]:mm") is shown with its sign, as TEXT shows it,
+// or, `in_cell`, only where its one field is the elapsed unit ("[hh]", "[s]"), as a cell shows it.
 bool format_number(double v, std::string_view format, DateSystem system, std::string& out, bool in_cell = false);
-// Formats a text value: the text section of the code, or the text itself.
+// Formats a text value (a boolean as "TRUE" or "FALSE" too): the text section of the code, or the
+// text itself.
 std::string format_text(std::string_view text, std::string_view format);
 // Whether the format (its first section) shows dates or times.
 bool is_date_format(std::string_view format);

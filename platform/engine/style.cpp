@@ -281,6 +281,11 @@ int builtin_number_format_id(std::string_view code) {
 
 bool is_builtin_date_format(int id) { return (id >= 14 && id <= 22) || (id >= 45 && id <= 47); }
 
+int builtin_date_format_for(double serial) {
+  if (serial < 1) return 21;
+  return serial == std::floor(serial) ? 14 : 22;
+}
+
 // --- style ---------------------------------------------------------------------------------------
 
 std::string Style::format_code() const {
@@ -728,7 +733,7 @@ const StylePool::Entry& StylePool::default_entry() {
     Style style;
     style.name.clear();
     style.parent_name = "Normal";
-    return new Entry{style, ""};
+    return new Entry{style, "", false};
   }();
   return *normal;
 }
@@ -740,13 +745,26 @@ size_t StylePool::default_entry_hash() {
 
 StylePool::StylePool() : default_(default_entry()), default_hash_(default_entry_hash()) {}
 
+uint32_t StylePool::with_date_format(uint32_t id, double serial) {
+  const Style& s = get(id);
+  if (!s.custom.empty() || s.number != 0) return id;
+  const int number = builtin_date_format_for(serial);
+  auto [it, added] = dated_.emplace(uint64_t(id) << 8 | uint64_t(number), 0);
+  if (added) {
+    Style dated = s;
+    dated.set_number(number);
+    it->second = intern(dated);
+  }
+  return it->second;
+}
+
 uint32_t StylePool::intern(const Style& s) {
   size_t h = style_hash(s);
   if (h == default_hash_ && default_.get().style == s) return 0;
   auto range = index_.equal_range(h);
   for (auto it = range.first; it != range.second; ++it)
     if (entry(it->second).style == s) return it->second;
-  more_.push_back(std::make_unique<Entry>(Entry{s, code_of(s)}));
+  more_.push_back(std::make_unique<Entry>(Entry{s, code_of(s), s.is_date_time()}));
   uint32_t id = uint32_t(more_.size());
   index_.emplace(h, id);
   return id;
@@ -762,9 +780,15 @@ const std::string& StylePool::format_code(uint32_t id) const {
   return entry(id).code;
 }
 
+bool StylePool::is_date(uint32_t id) const {
+  if (id >= size()) throw_out_of_range("Style id " + std::to_string(id) + " is not in the workbook");
+  return entry(id).date;
+}
+
 void StylePool::set_default(const Style& s) {
-  default_.set({s, code_of(s)});
+  default_.set({s, code_of(s), s.is_date_time()});
   default_hash_ = style_hash(s);
+  dated_.clear();
 }
 
 }  // namespace engine

@@ -299,6 +299,9 @@ std::string_view builtin_number_format(int id);
 int builtin_number_format_id(std::string_view code);
 // Formats 14 .. 22 and 45 .. 47 show dates and times.
 bool is_builtin_date_format(int id);
+// The built-in format a date or time takes in a cell of the General format, as it shows there: 21
+// "h:mm:ss" below a day, 14 "m/d/yyyy" for a whole day, 22 "m/d/yyyy h:mm" otherwise.
+int builtin_date_format_for(double serial);
 
 // --- style --------------------------------------------------------------------------------------
 
@@ -540,8 +543,13 @@ class StylePool {
   StylePool();
   uint32_t intern(const Style& s);
   const Style& get(uint32_t id) const;
+  // The style a date or time of `serial` takes in a cell of style `id`: `id` itself unless its
+  // format is General, else `id` with builtin_date_format_for(serial).
+  uint32_t with_date_format(uint32_t id, double serial);
   // The format code of a style, kept with it ("" for General; a reference that stays valid).
   const std::string& format_code(uint32_t id) const;
+  // Whether the style's number format shows dates and times (Style::is_date_time, known at intern).
+  bool is_date(uint32_t id) const;
   size_t size() const { return 1 + more_.size(); }
   // Replaces the default style (id 0): cells without a style of their own show it.
   void set_default(const Style& s);
@@ -550,6 +558,7 @@ class StylePool {
   struct Entry {
     Style style;
     std::string code;
+    bool date = false;  // style.is_date_time()
   };
   const Entry& entry(uint32_t id) const { return id == 0 ? default_.get() : *more_[id - 1]; }
   static const Entry& default_entry();
@@ -558,6 +567,8 @@ class StylePool {
   // so a pool that holds only the default style copies and allocates nothing. Ids from 1 take a
   // block each: their references stay valid.
   SharedUntilSet<Entry> default_;
+  // with_date_format's answers by (id << 8 | format id), dropped with the default style.
+  std::unordered_map<uint64_t, uint32_t> dated_;
   size_t default_hash_;
   std::vector<std::unique_ptr<Entry>> more_;
   std::unordered_multimap<size_t, uint32_t> index_;  // ids from 1, by their style's hash

@@ -12,6 +12,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "engine/ascii.h"
 #include "engine/files_internal.h"
 #include "engine/number_format.h"
 
@@ -313,17 +314,6 @@ std::string sheet_name_for(const std::string& shown) {
   return shown == "the stream" ? "Sheet1" : base;
 }
 
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = char(x - 32);
-    if (y >= 'a' && y <= 'z') y = char(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
 std::string utf8_of(char32_t cp) {
   std::string out;
   put_utf8(out, uint32_t(cp));
@@ -578,8 +568,8 @@ void put_field(Worksheet& ws, int32_t row, int32_t column, std::string_view fiel
     ws.set_value(row, column, CellValue::string(text));
     return;
   }
-  if (o.convert_values && (iequals(text, "TRUE") || iequals(text, "FALSE"))) {
-    ws.set_value(row, column, CellValue::boolean(iequals(text, "TRUE")));
+  if (o.convert_values && (ascii_equal_ignoring_case(text, "TRUE") || ascii_equal_ignoring_case(text, "FALSE"))) {
+    ws.set_value(row, column, CellValue::boolean(ascii_equal_ignoring_case(text, "TRUE")));
     return;
   }
   ErrorValue e;
@@ -596,8 +586,9 @@ void put_field(Worksheet& ws, int32_t row, int32_t column, std::string_view fiel
     if (decimal && o.convert_values && o.style_strategy != 2 && !(o.keep_precision && significant_digits(plain) > 15))
       return put_plain_number(ws, row, column, plain, v);
     if (!decimal && o.convert_dates && o.style_strategy != 2 && iso_date(plain, system, v)) {
+      if (o.style_strategy == 0) return ws.set_value(row, column, number_read_as(v, false, system));
       ws.set_value(row, column, CellValue::date_time(v));
-      if (o.style_strategy == 1) set_builtin_date_format(ws, row, column, v, true, plain, styles);
+      set_builtin_date_format(ws, row, column, v, true, plain, styles);
       return;
     }
     const bool date = !decimal && dated(plain);
@@ -684,8 +675,10 @@ void put_number(Worksheet& ws, int32_t row, int32_t column, std::string_view tex
   const bool formats = o.style_strategy != 0;
   const bool has_time = text.find(':') != std::string::npos, has_date = has_date_part(text);
   if (has_date || has_time) {
+    // Without formats, a number (a date is a number of a date format).
+    if (!formats) return ws.set_value(row, column, number_read_as(v, false, ws.workbook().date_system()));
     ws.set_value(row, column, CellValue::date_time(v));
-    if (formats) set_builtin_date_format(ws, row, column, v, has_date, text, styles);
+    set_builtin_date_format(ws, row, column, v, has_date, text, styles);
     return;
   }
   // A percentage shows as many decimals as it writes (the built-in 0% and 0.00%, or more, up to the
@@ -850,22 +843,6 @@ bool text_to_utf8(std::string_view in, const std::string& encoding, std::string&
 
 namespace {
 
-// A date or time shown as General shows it (Worksheet::shown_text) leaves out the seconds of a
-// date's time and the fractions of a second: where the serial `v` has them, `shown` is the text that
-// writes them too (to the millisecond, the most a format shows), so that it reads back as the same.
-void general_date_text(const Worksheet& ws, double v, std::string& shown) {
-  if (!(v >= 0 && v < 3e6)) return;
-  const int64_t milliseconds = std::llround((v - std::floor(v)) * 86400000.0);
-  if (milliseconds % 1000 == 0 && (v < 1 || milliseconds % 60000 == 0)) return;
-  const int digits = milliseconds % 1000 == 0 ? 0 : milliseconds % 100 == 0 ? 1
-                                                  : milliseconds % 10 == 0  ? 2
-                                                                            : 3;
-  std::string code = v >= 1 ? ws.workbook().short_date_code(true, true) + ":ss" : "h:mm:ss";
-  if (digits) code += "." + std::string(size_t(digits), '0');
-  std::string out;
-  if (format_number(v, code, ws.workbook().date_system(), out, true)) shown = std::move(out);
-}
-
 // The fraction of a second in a date's or time's text with the workbook's decimal separator (the
 // formats write a point), as its conventions read it back: "25:00:00.5" as "25:00:00,5".
 void fraction_with_separator(std::string& text, char32_t decimal) {
@@ -953,7 +930,8 @@ void write_sheet_text(Worksheet& ws, const TextOptions& o, const std::string& se
   ws.for_each_cell(region, [&](int32_t r, int32_t c, const Cell& cell) {
     if (row < r && !fields.empty()) write_row();
     write_blank_rows(r);
-    const CellValue& v = cell.value;
+    // A number of a date format as a date, as the cell reads.
+    const CellValue v = ws.typed(cell.value, cell.style());
     std::string f;
     if (o.displayed_text || v.type() == CellType::DateTime) {
       f = ws.shown_text(v, cell.style());
@@ -963,10 +941,7 @@ void write_sheet_text(Worksheet& ws, const TextOptions& o, const std::string& se
       if (v.type() == CellType::Double && general && std::isfinite(v.as_double()) &&
           std::strtod(f.c_str(), nullptr) != v.as_double())
         f = number_to_exact_text(v.as_double());
-      if (v.type() == CellType::DateTime) {
-        if (general) general_date_text(ws, v.as_double(), f);
-        if (!plain_separators) fraction_with_separator(f, decimal);
-      }
+      if (v.type() == CellType::DateTime && !plain_separators) fraction_with_separator(f, decimal);
     } else if (v.type() == CellType::Double)
       f = number_to_exact_text(v.as_double());
     else if (v.type() == CellType::Int) {

@@ -17,6 +17,7 @@ constexpr size_t kMaxDefinedNameUnits = 255;
 constexpr size_t kMaxNameCommentUnits = 255;
 constexpr size_t kMaxHeaderFooterUnits = 255;
 constexpr size_t kMaxFormulaUnits = 8192;  // a formula's text without its '='
+constexpr size_t kMaxCellTextUnits = 32767;
 
 // The UTF-16 units of UTF-8 text: one per character, two for a character of four bytes.
 inline size_t utf16_units(std::string_view utf8) {

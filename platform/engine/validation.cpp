@@ -148,7 +148,8 @@ std::string kept_as_list_formula(const Worksheet& sheet, const DataValidation& v
 namespace {
 
 // The items of a list rule for a cell: the texts of an inline list ("a,b,c"), else the values of
-// the cells of the area its formula refers to, else the formula's value.
+// the cells of the area its formula refers to (itself or through a defined name), else the
+// formula's value.
 std::vector<CellValue> validation_list_items(Worksheet& sheet, const DataValidation& v, CellPos at) {
   std::vector<CellValue> items;
   const std::string& f = v.formula1;
@@ -171,6 +172,21 @@ std::vector<CellValue> validation_list_items(Worksheet& sheet, const DataValidat
       if (target != nullptr)
         target->for_each_cell(root.ref.area, [&](int32_t r, int32_t c, const Cell&) { items.push_back(target->value(r, c)); });
       return items;
+    }
+    if (root.kind == formula::NodeKind::Name && root.name_sheet_id >= -1) {
+      // The sheet's own name first, then the workbook's; "Sheet2!Name" that sheet's (a linked
+      // book's names are not read).
+      const Worksheet* scope = root.name_sheet_id >= 0 ? wb.sheet_by_id(root.name_sheet_id) : &sheet;
+      long index = scope ? wb.find_name(root.text, scope->index()) : -1;
+      if (index < 0 && root.name_sheet_id == -1) index = wb.find_name(root.text);
+      std::vector<std::pair<int, Area>> areas;
+      if (index >= 0 && wb.name_areas(size_t(index), areas, at, sheet.index())) {
+        for (const auto& [target_index, area] : areas) {
+          Worksheet& target = wb.sheet(size_t(target_index));
+          target.for_each_cell(area, [&](int32_t r, int32_t c, const Cell&) { items.push_back(target.value(r, c)); });
+        }
+        return items;
+      }
     }
   } catch (const EngineError&) {
     // not a reference: its value below

@@ -2,7 +2,10 @@
 // on the cells' values, and the style its conditional formats give a cell.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +38,88 @@ std::string rule_formula_at(const Worksheet& sheet, const std::string& formula, 
 // The formula texts of a rule.
 std::vector<std::string*> rule_formulas(DataValidation& v);
 std::vector<std::string*> rule_formulas(ConditionalFormat& f);
+
+// Formula texts of rules an edit rewrites, each beside its new text: staged, so that the edit checks
+// the new texts before its first change, and puts them in after.
+struct StagedTexts {
+  std::vector<std::pair<std::string*, std::string>> texts;
+
+  void put() {
+    for (auto& [text, now] : texts) *text = std::move(now);
+    texts.clear();
+  }
+};
+
+// The one re-anchoring of a rule: its formulas, kept for its first cell `was`, written for `now`
+// (relative references moved by the distance, as a copy moves a cell's formula; a text the engine
+// does not read stays as it is), read on `sheet`. Staged in `staged` when given, else written in
+// place. `as_read`: a formula as it will read once the edit is done, where the rule's texts are
+// rewritten by a step the edit has not made yet (none: as it reads now).
+using FormulaAsRead = std::function<std::string(const std::string&)>;
+template <typename Rule>
+void reanchor_rule(const Worksheet& sheet, Rule& rule, CellPos was, CellPos now, StagedTexts* staged,
+                   const FormulaAsRead& as_read = nullptr) {
+  if (was == now) return;
+  for (std::string* text : rule_formulas(rule)) {
+    std::string moved = rule_formula_at(sheet, as_read ? as_read(*text) : *text, was, now, false);
+    if (staged)
+      staged->texts.push_back({text, std::move(moved)});
+    else
+      *text = std::move(moved);
+  }
+}
+
+// A rule's areas replaced, its formulas re-anchored to their first cell (a rule left without areas
+// keeps them as they are).
+template <typename Rule>
+void set_rule_areas(const Worksheet& sheet, Rule& rule, std::vector<Area> areas) {
+  if (!areas.empty()) reanchor_rule(sheet, rule, rule_anchor(rule.areas), rule_anchor(areas), nullptr);
+  rule.areas = std::move(areas);
+}
+
+// Takes `cut` out of a rule's areas (one it covers in part split as area_without splits it), its
+// formulas re-anchored; whether its areas changed.
+template <typename Rule>
+bool cut_rule_areas(const Worksheet& sheet, Rule& rule, const Area& cut) {
+  std::vector<Area> kept;
+  for (const Area& a : rule.areas) area_without(a, cut, kept);
+  if (kept == rule.areas) return false;
+  set_rule_areas(sheet, rule, std::move(kept));
+  return true;
+}
+
+// The same for each rule of a list: one it leaves without areas goes (one that had none stays: it
+// is still being made).
+template <typename Rule>
+void cut_rules_areas(const Worksheet& sheet, std::vector<std::shared_ptr<Rule>>& rules, const Area& cut) {
+  rules.erase(std::remove_if(rules.begin(), rules.end(),
+                             [&](const std::shared_ptr<Rule>& r) { return cut_rule_areas(sheet, *r, cut) && r->areas.empty(); }),
+              rules.end());
+}
+
+// What an edit does to a sheet's rules of one kind, planned before its first change: the new areas
+// of the rules it changes (none: the rule goes), their formulas re-anchored to their new first
+// cells (`reanchor_rule`), and the rules it adds after them.
+template <typename Rule>
+struct RuleEdits {
+  std::vector<std::pair<std::shared_ptr<Rule>, std::vector<Area>>> areas;
+  StagedTexts formulas;
+  std::vector<std::shared_ptr<Rule>> added;
+
+  // A rule's new areas, its formulas re-anchored from its first cell to theirs.
+  void change(const Worksheet& sheet, const std::shared_ptr<Rule>& rule, std::vector<Area> now,
+              const FormulaAsRead& as_read = nullptr) {
+    if (!now.empty()) reanchor_rule(sheet, *rule, rule_anchor(rule->areas), rule_anchor(now), &formulas, as_read);
+    areas.push_back({rule, std::move(now)});
+  }
+
+  void apply(std::vector<std::shared_ptr<Rule>>& rules) {
+    formulas.put();
+    for (auto& [rule, now] : areas) rule->areas = std::move(now);
+    rules.erase(std::remove_if(rules.begin(), rules.end(), [](const auto& r) { return r->areas.empty(); }), rules.end());
+    rules.insert(rules.end(), added.begin(), added.end());
+  }
+};
 
 // A list rule's first formula as a user gives it: after "=" a formula (kept without it), else the
 // items themselves ("Yes,No"), kept as the quoted list a file holds ("\"Yes,No\"", a quote in an

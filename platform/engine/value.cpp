@@ -4,6 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "engine/ascii.h"
 #include "engine/errors.h"
 #include "engine/node_pool.h"
 
@@ -28,14 +29,7 @@ bool parse_error_text(std::string_view text, ErrorValue& out) {
                                    ErrorValue::Name, ErrorValue::Num, ErrorValue::NA};
   for (ErrorValue e : all) {
     std::string_view t = error_text(e);
-    if (t.size() != text.size()) continue;
-    bool same = true;
-    for (size_t i = 0; i < t.size() && same; ++i) {
-      char c = text[i];
-      if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-      same = c == t[i];
-    }
-    if (same) {
+    if (ascii_equal_ignoring_case(t, text)) {
       out = e;
       return true;
     }

@@ -63,9 +63,13 @@ struct Hyperlink {
   std::string text_to_display;
   std::string screen_tip;
   // Told from the address: "mailto:" is an e-mail, "scheme://" external, a drive or path a file,
-  // "[Sheet!]A1" a place in the workbook.
+  // "[Sheet!]A1" and "#" followed by a place (a defined name too) a place in the workbook.
   LinkType link_type() const;
 };
+
+// A link's address as a link keeps it: "#Sheet1!A1" as "Sheet1!A1", the location a file holds of
+// it (a defined name keeps its '#').
+std::string link_address(std::string address);
 
 // One entry of a comment's thread: its text, its author and when it was written.
 struct ThreadedNote {
@@ -375,6 +379,10 @@ double column_width_of_file(double file_width);
 // cell's padding, rounded up to whole steps of 8 pixels (8 characters are 8.43, 10 are 10.71).
 double default_width_of_base(int32_t base_characters);
 
+// A number as a cell reads it by its number format: a date when the format shows dates and the
+// number is a serial of the date system, else a number (whole ones as integers, as files hold them).
+CellValue number_read_as(double v, bool date_format, DateSystem system);
+
 // Rows or columns inserted into or deleted from the sheet of id `sheet`, which the formulas that
 // name its cells follow.
 struct FormulaShift {
@@ -505,6 +513,11 @@ class Worksheet {
   CellValue value(int32_t row, int32_t column);
   // The same without a copy: the value stored, null for a cell never set; valid until the sheet changes.
   const CellValue* value_at(int32_t row, int32_t column);
+  // The value as a user reads it: a number is a date exactly when the cell's number format is a
+  // date format (number_read_as), as a save and a reopen read it; other values as value() has them.
+  CellValue typed_value(int32_t row, int32_t column);
+  // The same of a value held in a cell of style `style`.
+  CellValue typed(const CellValue& v, uint32_t style) const;
   void set_value(int32_t row, int32_t column, CellValue&& v);
   void set_value(int32_t row, int32_t column, const CellValue& v) { set_value(row, column, CellValue(v)); }
   // The values of an area, row after row (moved from; one for each cell), put as set_value on each
@@ -554,6 +567,9 @@ class Worksheet {
   // The stored cell, null if the cell was never set.
   const Cell* find_cell(int32_t row, int32_t column) const;
   size_t cell_count() const { return cells_.size(); }
+  // How many inserts and deletes have moved the sheet's lines or cells: an enumeration of its rows
+  // or cells tells by it that they moved.
+  uint64_t shift_count() const { return shift_count_; }
   // The smallest area holding every cell that has a value or a formula; false if none.
   bool used_area(Area& out) const;
   // Each stored cell of the area, row by row.
@@ -790,7 +806,7 @@ class Worksheet {
                              const PasteOptions& options = {});
 
   // Replaces this sheet's content (cells, rows, columns, merges, links, comments, rules, sheet-scoped
-  // names), its view (but for the selection of its tab), background, page setup and auto-filter with a copy of
+  // names), its view (but for the selection of its tab), protection, background, page setup and auto-filter with a copy of
   // another sheet's, of this workbook or another one. References to the sheets of another workbook
   // go to the sheets of the same names here, or to those `sheet_ids` maps their ids to.
   void copy_from(const Worksheet& source, const std::map<int, int>* sheet_ids = nullptr);
@@ -815,6 +831,8 @@ class Worksheet {
   // A cell made at p, where none is, holding v with the style it inherits.
   Cell& new_cell(CellPos p, CellValue&& v = CellValue());
   void check_cell_not_in_array(const Cell& c, int32_t row, int32_t column, const char* what) const;
+  // set_value without the date format a date or time takes.
+  void put_value(int32_t row, int32_t column, CellValue&& v);
   std::optional<std::string> link_cell_text(const Area& area, const std::string& address, const std::string& text);
   // The style a new cell starts with: its row's, else its column's, else the default. Most
   // sheets have no row or column settings: they need no lookup.
@@ -850,8 +868,14 @@ class Worksheet {
     c.set_file_result(false);
     cells_.note_formula(p);
   }
-  void paste_lines(const Worksheet& source, const Area& from, CellPos to, const PasteOptions& options, int axis,
-                   bool check = false);
+  // A copy of cells, or of whole rows or columns with their settings (copy.cpp): a plan made from
+  // the sheets as they stand, which checks it whole and changes neither, then its application.
+  enum class Copied : uint8_t { Cells,
+                                Rows,
+                                Columns };
+  struct PastePlan;
+  void paste_lines(const Worksheet& source, const Area& from, CellPos to, const PasteOptions& options, Copied what);
+  void apply(PastePlan& plan);
   // `checked`: check_shift and the lengths were checked for it.
   void insert_or_delete(const SheetShift& shift, bool other_sheets = true, bool checked = false);
   // The cells of `from` moved to `to` (of its size) as insert_cut_cells and move_cells move them,
@@ -915,6 +939,7 @@ class Worksheet {
   SheetView view_;
   SheetProtection protection_;
   std::vector<std::shared_ptr<ProtectedRange>> protected_ranges_;
+  uint64_t shift_count_ = 0;
   std::string background_;
   PageSetup page_setup_;
   std::optional<Area> auto_filter_;
@@ -1108,7 +1133,8 @@ class Workbook {
   // file), but for the formula cells listed (sheet id, cell; an array formula by any of its cells),
   // which the file left without one. The next calculation of changes evaluates each of those alone,
   // in the order of their dependencies, and nothing that reads them; the first calculate()
-  // evaluates every formula. A formula calling a function the engine does not have keeps the
+  // evaluates every formula when the file asks to be calculated on open (full_calc_on_load, read
+  // before this), else what changed, as later ones do. A formula calling a function the engine does not have keeps the
   // result its file held until something it reads changes (or the formula is set again); then it
   // is evaluated (#NAME?), and saves ask the program opening the file to calculate it
   // (recalculate_on_open).
@@ -1205,10 +1231,12 @@ class Workbook {
   void note_change(int sheet_id, CellPos p);
   // Calculates every formula (`everything`) or what changed.
   void run_calculation(bool everything);
-  // Whether cell_value_changed has more to do than mark the workbook for calculation: a plan or
-  // lookups that follow single cells, or changes noted one by one (none are while everything is to
-  // be calculated anyway).
-  bool follows_cell_changes() const { return plan_ || lookups_ || !all_changed_; }
+  // Whether cell_value_changed has more to do than mark the workbook for calculation: lookups or
+  // a plan of formulas that follow single cells, or, while no plan is made, changes noted one by
+  // one (none are while everything is to be calculated anyway). A plan of no formula follows no
+  // change: a formula put later is noted itself, and evaluated over the values as they are.
+  bool follows_cell_changes() const { return lookups_ || (plan_ ? plan_has_formulas() : !all_changed_); }
+  bool plan_has_formulas() const;
   // Values changed that need no calculation (a formula's result from a file): only the latter.
   void drop_lookups() {
     if (lookups_) clear_lookups();
@@ -1292,7 +1320,8 @@ class Workbook {
   bool unknown_calculated_ = false;
   // Formula cells a file left without a result (keep_file_results).
   std::vector<std::pair<int, CellPos>> uncalculated_;
-  // Formula cells hold a file's results, which the engine has not calculated.
+  // Formula cells hold the results of a file that asked to be calculated on open, which the
+  // engine has not calculated yet: calculate() evaluates everything.
   bool file_results_ = false;
   bool auto_calculate_ = true;
   bool calculating_ = false;

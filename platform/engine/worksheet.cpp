@@ -15,6 +15,7 @@
 #include "engine/formula/evaluator.h"
 #include "engine/formula/references.h"
 #include "engine/number_format.h"
+#include "engine/text_limits.h"
 #include "engine/validation.h"
 #include "engine/workbook.h"
 
@@ -68,14 +69,24 @@ double column_width_of_file(double file_width) {
                                             : file_width - double(kCellPaddingPixels) / kDigitPixels;
 }
 
+std::string link_address(std::string address) {
+  if (address.size() > 1 && address[0] == '#') {
+    Hyperlink probe;
+    probe.address = address.substr(1);
+    if (probe.address[0] != '#' && probe.link_type() == LinkType::CellReference) return probe.address;
+  }
+  return address;
+}
+
 LinkType Hyperlink::link_type() const {
   const std::string a = ascii_lower(address);
   if (a.rfind("mailto:", 0) == 0) return LinkType::Email;
   if (a.find("://") != std::string::npos) return a.rfind("file://", 0) == 0 ? LinkType::FilePath : LinkType::External;
   if (a.size() >= 2 && a[1] == ':' && ((a[0] >= 'a' && a[0] <= 'z'))) return LinkType::FilePath;
   if (!a.empty() && (a[0] == '/' || a[0] == '\\' || a[0] == '.')) return LinkType::FilePath;
+  // A location in this workbook: a cell, an area or a defined name.
+  if (!a.empty() && a[0] == '#') return LinkType::CellReference;
   std::string_view place = address;
-  if (!place.empty() && place[0] == '#') place.remove_prefix(1);
   size_t bang = place.rfind('!');
   if (bang != std::string_view::npos) place.remove_prefix(bang + 1);
   CellPos p;
@@ -411,7 +422,40 @@ const CellValue* Worksheet::value_at(int32_t row, int32_t column) {
   return c ? &c->value : nullptr;
 }
 
+CellValue number_read_as(double v, bool date_format, DateSystem system) {
+  if (date_format && v >= 0 && v <= max_serial(system)) return CellValue::date_time(v);
+  if (v == std::floor(v) && std::fabs(v) < 9007199254740992.0) return CellValue::integer(int64_t(v));
+  return CellValue::number(v);
+}
+
+CellValue Worksheet::typed_value(int32_t row, int32_t column) {
+  const CellValue* v = value_at(row, column);
+  if (!v) return CellValue();
+  if (!v->is_numeric()) return *v;
+  return typed(*v, find_cell(row, column)->style());
+}
+
+CellValue Worksheet::typed(const CellValue& v, uint32_t style) const {
+  const bool date = wb().styles().is_date(style);
+  if (v.type() == CellType::DateTime ? date : !date || (v.type() != CellType::Int && v.type() != CellType::Double))
+    return v;
+  return number_read_as(v.as_double(), date, wb().date_system());
+}
+
 void Worksheet::set_value(int32_t row, int32_t column, CellValue&& v) {
+  if (v.type() == CellType::DateTime) {
+    // A date or time put into a cell of the General format gives it a date format (as a save writes it).
+    const double serial = v.as_double();
+    put_value(row, column, std::move(v));
+    const uint32_t style = style_id(row, column);
+    const uint32_t dated = wb().styles().with_date_format(style, serial);
+    if (dated != style) set_style_id(row, column, dated);
+    return;
+  }
+  put_value(row, column, std::move(v));
+}
+
+void Worksheet::put_value(int32_t row, int32_t column, CellValue&& v) {
   check_cell(row, column);
   check_attached();
   const CellPos p{row, column};
@@ -456,11 +500,12 @@ void Worksheet::set_values(const Area& area, std::vector<CellValue>& values) {
   if (area.first_row > area.last_row || area.first_column > area.last_column ||
       int64_t(values.size()) != area.cell_count())
     throw_argument("The values do not fill the area " + area_name(area));
-  // The cells that hold a formula (by their place in `values`), and the first that refuses.
+  // The cells that hold a formula (by their place in `values`), and the first that refuses (a cell
+  // of an array formula holds it): looked for only where the blocks may hold formulas.
   std::vector<size_t> had_formula;
   const Cell* refusing = nullptr;
   CellPos refused{0, 0};
-  cells_.each(area, [&](CellPos p, const Cell& c) {
+  if (cells_.may_hold_formula(area)) cells_.each(area, [&](CellPos p, const Cell& c) {
     if (!refusing && c.in_array() && !Area::cell(p.row, p.column).contains(c.array_area())) {
       refusing = &c;
       refused = p;
@@ -471,9 +516,15 @@ void Worksheet::set_values(const Area& area, std::vector<CellValue>& values) {
   // The used area loses what empty values clear and takes in the others.
   std::optional<Area> filled;
   bool clears = false;
+  struct Dated {
+    int32_t row, column;
+    double serial;
+  };
+  std::vector<Dated> dates;  // the cells given a date or time, which take a date format as set_value gives
   size_t i = 0;
   for (int32_t row = area.first_row; row <= area.last_row; ++row)
     for (int32_t column = area.first_column; column <= area.last_column; ++column, ++i) {
+      if (values[i].type() == CellType::DateTime) dates.push_back({row, column, values[i].as_double()});
       if (values[i].is_empty()) {
         clears = true;
         continue;
@@ -505,6 +556,11 @@ void Worksheet::set_values(const Area& area, std::vector<CellValue>& values) {
   for (int32_t column = area.first_column; column <= area.last_column; ++column) {
     Policy policy{*this, &values[size_t(column - area.first_column)], area.first_row, column, width};
     cells_.put_rows(column, area.first_row, area.last_row, policy);
+  }
+  for (const Dated& d : dates) {
+    const uint32_t style = style_id(d.row, d.column);
+    const uint32_t dated = wb().styles().with_date_format(style, d.serial);
+    if (dated != style) set_style_id(d.row, d.column, dated);
   }
   // Told in the order set_value tells them; with nothing that follows single cells, a value
   // changed only marks the workbook for calculation (and a formula replaced, its plan).
@@ -744,22 +800,19 @@ std::string Worksheet::shown_text(const CellValue& v, uint32_t style) const {
   DateSystem system = w.date_system();
   switch (v.type()) {
   case CellType::Empty: return "";
-  case CellType::Bool: return v.as_bool() ? "TRUE" : "FALSE";
+  case CellType::Bool: return format_text(v.as_bool() ? "TRUE" : "FALSE", fmt);
   case CellType::Error: return error_text(v.as_error());
   case CellType::String: return fmt.empty() ? std::string(v.as_string()) : format_text(v.as_string(), fmt);
   case CellType::DateTime:
   case CellType::Int:
   case CellType::Double: {
+    // A date is a number of a date format: General shows it as the number it is.
     std::string f = fmt;
     const Style& st = w.styles().get(style);
-    if (f.empty() && v.type() == CellType::DateTime) {
-      const double d = v.as_double();
-      f = w.short_date_code(d >= 1, d != std::floor(d));
-    } else if (st.custom.empty() && (st.number == 14 || st.number == 22) && w.date_order().day_first) {
+    if (st.custom.empty() && (st.number == 14 || st.number == 22) && w.date_order().day_first)
       f = w.short_date_code(true, st.number == 22);
-    }
-    if (v.type() == CellType::Int && f.empty()) return std::to_string(v.as_int());
-    if (v.type() == CellType::Double && f.empty() && std::isfinite(v.as_double())) return number_to_text(v.as_double());
+    if (v.type() == CellType::Int && f.empty()) return general_text(double(v.as_int()));
+    if (v.type() != CellType::Int && f.empty() && std::isfinite(v.as_double())) return general_text(v.as_double());
     std::string out;
     if (!format_number(v.as_double(), f, system, out, true)) return "#######";
     return out;
@@ -1036,7 +1089,8 @@ void Worksheet::rewrite_item_formulas(const std::function<bool(formula::Formula&
     const size_t from = hash == 0 ? 1 : 0;
     std::string place = l.address.substr(from);
     rewrite(place);
-    l.address.replace(from, std::string::npos, place);
+    // A place that now starts with '#' ("#REF!A1") keeps one before it, which a location does not hold.
+    l.address.replace(from, std::string::npos, from == 0 && !place.empty() && place[0] == '#' ? "#" + place : place);
   }
 }
 
@@ -1507,8 +1561,7 @@ void Worksheet::follow_rules(SheetRules& rules, const SheetShift& shift) const {
     const CellPos was = rule_anchor(rule.areas);
     if (!follow(rule.areas)) return false;
     const CellPos from = rule.areas.empty() ? was : shift.origin(rule_anchor(rule.areas));
-    if (!(from == was))
-      for (std::string* text : rule_formulas(rule)) *text = rule_formula_at(*this, *text, was, from, false);
+    reanchor_rule(*this, rule, was, from, nullptr);
     return true;
   };
   auto& validations = rules.validations;
@@ -1538,6 +1591,7 @@ void Worksheet::insert_or_delete(const SheetShift& shift, bool other_sheets, boo
     check_shift(shift);
     w.check_shifted_lengths(id_, {shift}, other_sheets);
   }
+  ++shift_count_;
   const int id = id_;
   const std::function<bool(formula::Formula&)> edit = [&](formula::Formula& f) {
     return formula::shift_references(f.root, id, axis, at, count, shift.band);
@@ -1812,9 +1866,13 @@ size_t Worksheet::load_hyperlink(const Area& area, std::string address, std::str
   return links_.size() - 1;
 }
 
-// The text a link shows as its first cell's value: nullopt where the cell stays as it is.
+// The text a link shows as its first cell's value: nullopt where the cell stays as it is. A text
+// longer than a cell holds is refused.
 std::optional<std::string> Worksheet::link_cell_text(const Area& area, const std::string& address,
                                                      const std::string& text) {
+  if (const size_t units = utf16_units(text); units > kMaxCellTextUnits)
+    throw_too_long("the text to display of the hyperlink in " + cell_name(area.first_row, area.first_column), units,
+                   kMaxCellTextUnits);
   const Cell* cell = find_cell(area.first_row, area.first_column);
   const bool holds = cell && (!cell->value.is_empty() || cell->has_formula());
   if (text.empty() && holds) return std::nullopt;
@@ -1829,6 +1887,7 @@ size_t Worksheet::add_hyperlink(const Area& area, std::string address, std::stri
   check_area(area);
   check_attached();
   if (address.empty()) throw_argument("A hyperlink needs an address");
+  address = link_address(std::move(address));
   const std::optional<std::string> shown = link_cell_text(area, address, text);
   const size_t index = load_hyperlink(area, std::move(address), std::move(text), std::move(tip));
   if (shown) set_value(area.first_row, area.first_column, CellValue::string(*shown));
@@ -2195,6 +2254,7 @@ void Worksheet::copy_from(const Worksheet& source, const std::map<int, int>* she
   filter_sort_state_ = source.filter_sort_state_;
   page_breaks_ = source.page_breaks_;
   cell_watches_ = source.cell_watches_.copy();
+  protection_ = source.protection_;
   summary_row_below_ = source.summary_row_below_;
   summary_column_right_ = source.summary_column_right_;
   for (DefinedName& d : names) w.names_.push_back(std::move(d));

@@ -181,6 +181,7 @@ Entry g_entries[] = {
     RECORD(28, kTextFrame, "call_000_Characters", H, H, int32_t, int32_t),
     {kHelper, "call_000_CellNameToIndex", reinterpret_cast<void*>(&cell_name_to_index), nullptr},
     {kWorkbook, "get_InterruptMonitor", reinterpret_cast<void*>(&interrupt_monitor), nullptr},
+    RECORD(31, kWorkbook, "set_FileFormat", void, H, int32_t),
 };
 #undef RECORD
 #undef RECORD0

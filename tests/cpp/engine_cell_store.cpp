@@ -475,15 +475,17 @@ TEST(EngineCellStore, SettlingTellsWhenAFormulaCellMoves) {
 
 // Between two settles, cells written, found, removed and written again at the same places in any
 // order: neighbouring rows share the words that keep the places of the cells waiting, and far
-// columns and rows their own.
+// columns and rows their own; more columns than keep their words side by side have them hashed.
 TEST(EngineCellStore, WaitingCellsAreFoundRemovedAndWrittenAgainBeforeTheySettle) {
   std::mt19937 rng(20261228);
   Store store;
   Model model;
-  const int32_t columns[] = {0, 1, 3, kMaxColumn};
+  std::vector<int32_t> columns{0, 1, 3, kMaxColumn};
+  for (int32_t c = 10; c < 30; ++c) columns.push_back(c);
   std::vector<CellPos> places;
   for (int32_t c : columns)
-    for (int32_t r = 0; r < 6000; ++r) places.push_back({c == kMaxColumn ? kMaxRow - r : r * (c + 1), c});
+    for (int32_t r = 0; r < (c < 10 || c == kMaxColumn ? 6000 : 300); ++r)
+      places.push_back({c == kMaxColumn ? kMaxRow - r : r * (c % 10 + 1), c});
   std::shuffle(places.begin(), places.end(), rng);
   // A cell at the end of each column, so that those written after it are not appended.
   for (int32_t c : columns) {

@@ -226,3 +226,22 @@ TEST(EngineFileResults, ArrayFormulasKeepTheResultOfEveryCell) {
   EXPECT_EQ(row(0, 1, 3), (std::vector<CellValue>{CellValue::number(3), CellValue::number(3), CellValue::number(3)}));
   EXPECT_EQ(row(2, 1, 2), (std::vector<CellValue>{CellValue::number(0.2), CellValue::number(0.25)}));
 }
+
+// A sheet opened without formulas takes values in bulk without noting each cell: a formula put
+// afterwards reads them, and follows the values put over them next.
+TEST(EngineFileResults, ValuesPutInBulkBeforeAnyFormulaAreReadByOnePutLater) {
+  auto wb = open_workbook_from_memory(package("<sheetData><row r=\"1\"><c r=\"A1\"><v>2</v></c></row></sheetData>"));
+  Worksheet& ws = wb->sheet(0);
+  auto put = [&](std::initializer_list<double> numbers) {
+    std::vector<CellValue> values;
+    for (double n : numbers) values.push_back(CellValue::number(n));
+    ws.set_values(parse_area("A1:B2"), values);
+  };
+  put({1, 2, 3, 4});
+  ws.set_formula(0, 2, "=SUM(A1:B2)");
+  ws.set_formula(1, 2, "=C1*2");
+  EXPECT_EQ(number(ws, "C1"), 10);
+  put({5, 6, 7, 8});
+  EXPECT_EQ(number(ws, "C1"), 26);
+  EXPECT_EQ(number(ws, "C2"), 52);
+}

@@ -191,7 +191,7 @@ TEST(EngineFilesWrite, CellsTheWriterCannotTypeReadBackAsSaved) {
   for (const auto& d : dates) {
     EXPECT_EQ(bs.value(d.row, 0).type(), CellType::DateTime) << d.row;
     EXPECT_EQ(bs.number_format(d.row, 0), d.format) << d.row;
-    EXPECT_EQ(ws.number_format(d.row, 0), "") << "the saved workbook keeps its own style";
+    EXPECT_EQ(ws.number_format(d.row, 0), d.format) << "a date put into a General cell takes the format it is saved with";
   }
 }
 

@@ -819,11 +819,12 @@ TEST(EngineFormulas, StringValueUsesTheNumberFormat) {
   } rows[] = {
     {CellValue::number(1234.5), "#,##0.00", "1,234.50"},
     {CellValue::number(0.125), "0.0%", "12.5%"},
-    {CellValue::number(1.0 / 3), "", "0.333333333333333"},
+    {CellValue::number(1.0 / 3), "", "0.333333333"},  // General fits 11 characters
     {CellValue::number(1e20), "", "1E+20"},
-    {CellValue::integer(1099511627776), "", "1099511627776"},
-    {CellValue::date_time(45292), "", "1/1/2024"},
-    {CellValue::date_time(45292.75), "", "1/1/2024 18:00"},
+    {CellValue::integer(1099511627776), "", "1.09951E+12"},
+    // A date given General shows the number it is.
+    {CellValue::date_time(45292), "", "45292"},
+    {CellValue::date_time(45292.75), "", "45292.75"},
     {CellValue::date_time(45292.75), "yyyy-mm-dd hh:mm:ss", "2024-01-01 18:00:00"},
     {CellValue::number(-1234), "#,##0;[Red](#,##0)", "(1,234)"},
     {CellValue::number(0), "0.00;-0.00;\"zero\"", "zero"},

@@ -151,6 +151,9 @@ TEST(EngineCells, ValuesOfEveryKindRoundTrip) {
   }
   ws.set_value(3, 4, CellValue());
   EXPECT_TRUE(ws.value(3, 4).is_empty());
+  // The date put gave the cell its format, which stays.
+  EXPECT_EQ(ws.number_format(3, 4), "m/d/yyyy h:mm");
+  ws.set_style_id(3, 4, 0);
   EXPECT_EQ(ws.cell_count(), 0u);
   EXPECT_THROW(CellValue::number(std::nan("")), EngineError);
 

@@ -151,7 +151,7 @@ TEST(EngineMoves, ReferencesToTheMovedCellsFollowThemEverywhere) {
   EXPECT_EQ(moved->areas, std::vector<Area>{parse_area("F5:G6")});
   EXPECT_EQ(moved->rules[0]->formula1, "F5>G$1");
   EXPECT_EQ(outside->rules[0]->formula1, "F5>0");
-  EXPECT_EQ(ws.hyperlinks()[0].address, "#Sheet1!F6");
+  EXPECT_EQ(ws.hyperlinks()[0].address, "Sheet1!F6");
 
   // Onto themselves in part: a formula reading a moved cell follows it once.
   ws.move_cells(parse_area("F5:G6"), 4, 6);

@@ -498,7 +498,7 @@ TEST(EngineShifts, ItemFormulasFollowRenamedSheetsAndNamesAndRemovedSheets) {
   wb.rename_name(0, "Tax");
   EXPECT_EQ(v->formula1, "'My Data'!$A$1:$A$3");
   EXPECT_EQ(v->formula2, "Tax*2");
-  EXPECT_EQ(ws.hyperlinks()[0].address, "#'My Data'!B2");
+  EXPECT_EQ(ws.hyperlinks()[0].address, "'My Data'!B2");  // kept as the location a file holds
   wb.remove_sheet(1);
   EXPECT_EQ(v->formula1, "#REF!$A$1:$A$3");
   EXPECT_EQ(ws.hyperlinks()[0].address, "##REF!B2");

@@ -421,11 +421,12 @@ TEST(EngineStyles, NumberFormatsShowValuesAsASpreadsheetDoes) {
     {CellValue::number(0.75), "#18", "6:00 PM"},
     {CellValue::number(1.5), "#46", "36:00:00"},
     {CellValue::number(1.0 / 86400), "mm:ss.0", "00:01.0"},
-    {CellValue::date_time(45352), "", "3/1/2024"},
-    {CellValue::date_time(45352.25), "", "3/1/2024 6:00"},
+    // A date put takes a date format; given General again, it shows the number it is.
+    {CellValue::date_time(45352), "", "45352"},
+    {CellValue::date_time(45352.25), "", "45352.25"},
     {CellValue::number(0.1 + 0.2), "", "0.3"},
     {CellValue::number(1e20), "", "1E+20"},
-    {CellValue::number(123456789012.0), "", "123456789012"},
+    {CellValue::number(123456789012.0), "", "1.23457E+11"},  // General fits 11 characters
     {CellValue::integer(42), "", "42"},
     {CellValue::integer(42), "0.00", "42.00"},
     {CellValue::number(12), "@", "12"},
@@ -451,8 +452,8 @@ TEST(EngineStyles, NumberFormatsShowValuesAsASpreadsheetDoes) {
     {CellValue::string("abc"), "#,##0;\"<\"@\">\"", "<abc>"},
     {CellValue::string("abc"), "0;-0;;", ""},
     // A cell shows a negative elapsed time as a negative date, as Excel does (the others show its
-    // sign, as TEXT does: EngineStyles.TextShowsNegativeElapsedTimes).
-    {CellValue::number(-28.0 / 24), "[hh]", "#######"},
+    // sign, as TEXT does: EngineStyles.TextShowsNegativeElapsedTimes), but for a count of one unit.
+    {CellValue::number(-28.0 / 24), "[hh]", "-28"},
     {CellValue::number(-1.5), "[h]:mm", "#######"},
     {CellValue::number(-0.5 / 24), "[mm]:ss", "#######"},
     {CellValue::number(1.5 / 24), "[h]", "1"},

@@ -1,7 +1,7 @@
 // The engine's one decoder per encoding: UTF-8 forms, UTF-16 and UTF-32 of both byte orders fed in
 // pieces, the byte order marks, and a unit that is no character refused by its offset, as the text
-// reader reports it; and the encodings of iconv read as iconv reads the whole text, wherever the
-// engine's conversion cuts it.
+// reader reports it; the encodings of iconv read as iconv reads the whole text, wherever the
+// engine's conversion cuts it; and XML's line ends read alike whole and in pieces.
 #include <gtest/gtest.h>
 #include <iconv.h>
 
@@ -13,6 +13,7 @@
 #include "engine/files_internal.h"
 #include "engine/unicode.h"
 #include "engine/workbook.h"
+#include "engine/xlsx/line_ends.h"
 
 using namespace engine;
 using unicode::Wide;
@@ -116,6 +117,44 @@ TEST(EngineUnicode, TheTextReaderRefusesALoneSurrogateByLineAndByte) {
     EXPECT_NE(std::string(e.what()).find("its UTF-16LE text holds a lone surrogate 0xD800 at byte 10 (line 2)"),
               std::string::npos)
       << e.what();
+  }
+}
+
+TEST(EngineUnicode, LineEndsReadAsXmlReadsThemWholeAndInPieces) {
+  const std::pair<std::string, std::string> cases[] = {
+    {"a\r\nb", "a\nb"},
+    {"a\rb", "a\nb"},
+    {"a\r\r\nb", "a\n\nb"},
+    {"\r", "\n"},
+    {"\r\n\r", "\n\n"},
+    {"a\n\rb\r", "a\n\nb\n"},
+    {"abc", "abc"},
+    {"", ""},
+  };
+  for (const auto& [text, read] : cases) {
+    std::string whole = text;
+    files::xlsx::normalise_line_ends(whole);
+    EXPECT_EQ(whole, read) << text;
+    // Cut in two at every place, and in pieces of one byte, some of them empty.
+    for (size_t cut = 0; cut <= text.size(); ++cut) {
+      files::xlsx::LineEnds ends;
+      std::string out = text.substr(0, cut);
+      ends.normalise(out, 0, false);
+      const size_t from = out.size();
+      out += text.substr(cut);
+      ends.normalise(out, from, true);
+      EXPECT_EQ(out, read) << text << " cut at " << cut;
+    }
+    files::xlsx::LineEnds ends;
+    std::string out;
+    for (char c : text) {
+      ends.normalise(out, out.size(), false);
+      const size_t from = out.size();
+      out += c;
+      ends.normalise(out, from, false);
+    }
+    ends.normalise(out, out.size(), true);
+    EXPECT_EQ(out, read) << text << " byte by byte";
   }
 }
 

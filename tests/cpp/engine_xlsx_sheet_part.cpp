@@ -25,7 +25,7 @@ struct Written {
   std::vector<FileWarning> warnings;
 };
 
-// The part of sheet `index`, with xf i for style id i, xf 99 for a date in a plain style, dxf 7 and
+// The part of sheet `index`, with xf i for style id i, dxf 7 and
 // shared strings unless `inline_strings`.
 Written write_part(Workbook& wb, size_t index = 0, bool inline_strings = false, std::string legacy_drawing = "") {
   Written w;
@@ -35,7 +35,6 @@ Written write_part(Workbook& wb, size_t index = 0, bool inline_strings = false, 
                         wb.sheet(index),
                         index,
                         [](uint32_t id) { return id; },
-                        [](uint32_t, double) { return 99u; },
                         [](const Style&) { return 7u; },
                         inline_strings ? nullptr : &strings,
                         rels};
@@ -219,7 +218,9 @@ TEST(EngineXlsxSheetPart, WritesEachKindOfCell) {
       EXPECT_EQ(attr(n, "t"), c.type) << c.ref;
       EXPECT_EQ(content(n ? find(n, "v") : nullptr), c.value) << c.ref;
     }
-    EXPECT_EQ(attr(cell(doc.get(), "D2"), "s"), "99");  // a date gets a date format
+    // A date put into a General cell took the date format it shows.
+    EXPECT_EQ(wb.styles().get(ws.style_id(1, 3)).number, 22);
+    EXPECT_EQ(attr(cell(doc.get(), "D2"), "s"), std::to_string(ws.style_id(1, 3)));
     EXPECT_EQ(content(find(cell(doc.get(), "A3"), "f")), "\"a\"&\"b\"");
     EXPECT_EQ(content(find(cell(doc.get(), "D3"), "f")), "_xlfn.IFS(TRUE,1)");
     const xmlNode* array = find(cell(doc.get(), "A4"), "f");

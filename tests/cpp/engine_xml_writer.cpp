@@ -65,6 +65,12 @@ TEST(EngineXmlWriter, EscapesAsEachPlaceReadsIt) {
     EXPECT_EQ(e, c.escaped);
     EXPECT_EQ(a, c.attr);
     EXPECT_EQ(x, c.xattr);
+    // The checks without a write refuse what the escapes refuse.
+    std::string checked_e = "kept", checked_x = "kept";
+    attempt(checked_e, [&] { engine::files::xlsx::check_escaped_text("a text", c.in); });
+    attempt(checked_x, [&] { engine::files::xlsx::check_xstring("a text", c.in); });
+    EXPECT_EQ(checked_e.empty(), c.escaped.empty());
+    EXPECT_EQ(checked_x.empty(), c.xattr.empty());
   }
 }
 
@@ -77,6 +83,12 @@ TEST(EngineXmlWriter, RefusesWhatNoEscapeKeepsNamingTheItem) {
     } catch (const engine::EngineError& x) {
       EXPECT_EQ(x.kind(), engine::ErrorKind::Argument);
       EXPECT_NE(std::string(x.what()).find("The comment of cell A1 holds the character U+"), std::string::npos) << x.what();
+    }
+    try {
+      engine::files::xlsx::check_escaped_text("the text of cell A1", "ok" + bad);
+      ADD_FAILURE() << "accepted";
+    } catch (const engine::EngineError& x) {
+      EXPECT_NE(std::string(x.what()).find("The text of cell A1 holds the character U+"), std::string::npos) << x.what();
     }
   }
 }

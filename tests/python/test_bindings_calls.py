@@ -123,6 +123,13 @@ out["propagates"] = error(wb.replace, 1, Trap())
 out["propagates_log"] = take()
 wb.default_style = None; wb.file_name = "n"
 out["setters"] = take()
+# An Int32 property at and past its bounds, of one digit and more, and what is no int.
+for value in (0, -7, 2 ** 30 - 1, 2 ** 30, -2 ** 30, 2 ** 31 - 1, -2 ** 31, 2.9):
+    wb.file_format = value
+out["int_setter"] = take()
+out["int_setter_errors"] = [error(setattr, wb, "file_format", v) for v in (2 ** 31, -2 ** 31 - 1, "3", None, True)]
+out["int_setter_errors"].append(error(delattr, wb, "file_format"))
+out["int_setter_errors_log"] = take()
 """)
 
     def test_constructors_by_argument_kind(self):
@@ -194,6 +201,15 @@ out["setters"] = take()
 
     def test_setters(self):
         self.assertEqual(self.out["setters"], ["set_DefaultStyle(h, null)", "set_FileName(h, 'n')"])
+        self.assertEqual(self.out["int_setter"], [
+            "set_FileFormat(h, %d)" % v for v in (0, -7, 2 ** 30 - 1, 2 ** 30, -2 ** 30, 2 ** 31 - 1, -2 ** 31, 2)])
+        self.assertEqual(self.out["int_setter_errors"], [
+            ["OverflowError", "value too big to convert to 'Int32'"],
+            ["OverflowError", "value too small to convert to 'Int32'"],
+            ["TypeError", "can't build 'Int32' from 'str'"], ["TypeError", "can't build 'Int32' from 'NoneType'"],
+            ["TypeError", "can't build 'Int32' from 'bool'"],
+            ["TypeError", "can't delete attribute 'file_format' of 'orvane.tabrix.Workbook' objects"]])
+        self.assertEqual(self.out["int_setter_errors_log"], [])
 
 
 class RefListsAndResults(unittest.TestCase):

@@ -199,7 +199,7 @@ class WorkbookItems(unittest.TestCase):
              lambda wb: [(s.name, s.visibility_type) for s in wb.worksheets] + [wb.worksheets.active_sheet_index],
              [("Sheet1", t.VisibilityType.VISIBLE), ("a'b", t.VisibilityType.HIDDEN),
               ("c d", t.VisibilityType.VERY_HIDDEN), ("e", t.VisibilityType.VISIBLE), 3]),
-            ("1904 dates", self.set_1904, self.read_1904, (True, datetime.datetime(2001, 1, 1), 35430.0)),
+            ("1904 dates", self.set_1904, self.read_1904, (True, datetime.datetime(2001, 1, 1), datetime.datetime(2001, 1, 1))),
             ("calculation", self.set_calculation,
              lambda wb: (wb.settings.calc_mode, wb.settings.iteration, wb.settings.max_iteration, wb.settings.max_change),
              (t.CalcModeType.MANUAL, True, 7, 0.25)),

@@ -106,6 +106,19 @@ class RangeCopies(Fixture):
         self.assertEqual(self.validation_areas()[1], ["1,4:3,4"])
         self.assertEqual(self.ws.validations[1].formula1, "F2>0")
 
+    def test_a_rules_formula_is_written_for_the_first_cell_of_its_copies(self):
+        # A custom validation over E2:E3 reading the cell beside: copied to another sheet's C5, the
+        # new one reads beside C5; covered whole by a copy of E1:E4 one row down, it covers the
+        # copies of its cells, E3:E4, and reads beside E3.
+        v = self.ws.validations[self.ws.validations.add(area("E2:E3"))]
+        v.type = t.ValidationType.CUSTOM
+        v.formula1 = "=F2>0"
+        other = self.wb.worksheets.get(self.wb.worksheets.add())
+        other.duvov.create_range("C5").copy(self.cells.create_range("E2:E3"))
+        self.assertEqual((self.validation_areas(other), other.validations[0].formula1), ([["4,2:5,2"]], "D5>0"))
+        self.cells.create_range("E2").copy(self.cells.create_range("E1:E4"))
+        self.assertEqual((self.validation_areas()[1], v.formula1), (["2,4:3,4"], "F3>0"))
+
     def test_each_paste_type_carries_its_part(self):
         c = self.cells
         c.get("A1").formula = "=B1+1"

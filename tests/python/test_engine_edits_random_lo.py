@@ -24,7 +24,7 @@ import unittest
 import orvane.tabrix as t
 
 from tests.python.file_support import SYSTEM_PYTHON, system_env
-from tests.python.test_engine_copies_lo import VALIDATION_NAMES, cell_name, covered, source_book, uno_available
+from tests.python.lo_support import VALIDATION_NAMES, cell_name, covered, source_book, uno_available
 
 P = t.PasteType
 S = t.ShiftType

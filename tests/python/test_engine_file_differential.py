@@ -194,7 +194,8 @@ KNOWN_SHOWN = [
     ("excel", r"Excel C2", "\"e\" is the era's year, the Gregorian year in Excel (and in Gnumeric); LibreOffice "
      "reads it otherwise"),
     ("openpyxl", r"Items B9", "a serial below 61 as a date: Excel counts 1 as 1900-01-01, LibreOffice as 1899-12-31"),
-    ("excel", r"Excel B2", "a negative elapsed time: Excel shows #### (so does the engine), LibreOffice its sign"),
+    ("openpyxl", r"Items B7", "General in 11 characters, as Excel shows it (so does the engine); LibreOffice shows "
+     "15 digits"),
     ("openpyxl", r"Items B4", "a negative elapsed time: Excel shows #### (so does the engine), LibreOffice its sign"),
 ]
 

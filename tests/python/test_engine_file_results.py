@@ -16,8 +16,10 @@ import orvane.tabrix as t
 
 from tests.python.file_support import excel_package, has_openpyxl, run_openpyxl
 
-# The calculation settings Excel writes (its calculation engine's id).
+# The calculation settings Excel writes (its calculation engine's id), and those of a writer that
+# calculates nothing and asks the opener to.
 CALC_PR = '<calcPr calcId="191029"/>'
+CALC_ON_OPEN_PR = '<calcPr calcId="124519" fullCalcOnLoad="1"/>'
 
 
 # As Excel leaves them: B1's result differs from what a calculation gives, C1 has an empty <v/>,
@@ -72,7 +74,25 @@ class FileResults(unittest.TestCase):
         self.assertEqual(cells.get("E1").value, "#NAME?")
         self.assertTrue(full_calc_on_load(wb))
 
+    def test_a_calculation_trusts_the_results_unless_the_file_asks_for_one_on_open(self):
+        # Without the ask, calculate_formula() evaluates what changed (and what had no result);
+        # with it, the first one evaluates every formula, later ones what changed since.
+        for calc_pr, calculated in ((CALC_PR, {"B1": 999, "C1": 1000, "D1": 7}),
+                                    (CALC_ON_OPEN_PR, {"B1": 20, "C1": 21, "D1": 42})):
+            with self.subTest(calc_pr=calc_pr):
+                with open(self.source, "wb") as f:
+                    f.write(excel_package([("Sheet1", SHEET)], calc_pr=calc_pr, line_end="\n"))
+                wb = t.Workbook(self.source)
+                cells = wb.worksheets.get(0).duvov
+                wb.calculate_formula()
+                self.assertEqual({k: v for k, v in self.values(wb).items() if k in calculated}, calculated)
+                cells.get("A1").put_value(3)
+                wb.calculate_formula()
+                self.assertEqual(self.values(wb), {"B1": 30, "C1": 31, "D1": 62, "E1": "from Excel", "F1": "#NAME?"})
+
     def test_a_full_calculation_and_the_saves_keep_what_the_engine_cannot_calculate(self):
+        with open(self.source, "wb") as f:
+            f.write(excel_package([("Sheet1", SHEET)], calc_pr=CALC_ON_OPEN_PR, line_end="\n"))
         wb = t.Workbook(self.source)
         wb.calculate_formula()
         self.assertEqual(self.values(wb), {"B1": 20, "C1": 21, "D1": 42, "E1": "from Excel", "F1": "#NAME?"})

@@ -339,11 +339,12 @@ class Ranges(unittest.TestCase):
         ]
         for value, address, expected in cases:
             with self.subTest(value=value):
-                r = self.cells.create_range(address or "B2:C3")
+                # Fresh cells: a number put where a date was reads as a date of its format.
+                r = t.Workbook().worksheets.get(0).duvov.create_range(address or "B2:C3")
                 r.value = value
                 self.assertEqual([[c for c in row] for row in (r.value if isinstance(r.value, list) else [[r.value]])],
                                  expected)
-        r = self.cells.create_range("B2:C3")
+        r = t.Workbook().worksheets.get(0).duvov.create_range("B2:C3")
         for value, error in errors:
             with self.subTest(value=value):
                 r.value = [["keep", 1], [2.5, None]]
@@ -352,6 +353,41 @@ class Ranges(unittest.TestCase):
                 self.assertIn(error, str(caught.exception))
                 self.assertEqual(r.value, [["keep", 1], [2.5, None]])
 
+
+    def test_dates_set_in_rows_are_what_each_cell_takes(self):
+        # Every kind of naive date, time and datetime (subclasses, microseconds, the days about the
+        # 1900 system's leap day and the last day) set as rows reads back as the same value put
+        # cell by cell, in both date systems; one outside the system is refused as the cell refuses
+        # it, and leaves every cell as it was.
+        class Moment(datetime.datetime):
+            tzinfo = property(lambda self: datetime.timezone.utc)  # read by utcoffset, not here
+
+        class Day(datetime.date):
+            pass
+
+        every = [datetime.datetime(2024, 2, 29, 13, 30, 15, 250000), datetime.date(1900, 2, 28),
+                 datetime.date(1900, 3, 1), datetime.datetime(1904, 1, 1), datetime.time(6, 45, 30),
+                 datetime.time(23, 59, 59, 999000), Moment(2024, 1, 2, 3, 4, 5), Day(2001, 1, 1),
+                 datetime.datetime(9999, 12, 31, 23, 59, 59)]
+        for date1904 in (False, True):
+            with self.subTest(date1904=date1904):
+                values = [v for v in every if not date1904 or getattr(v, "year", 1904) >= 1904]
+                wb = t.Workbook()
+                wb.settings.date1904 = date1904
+                cells = wb.worksheets.get(0).duvov
+                rows = [values, list(reversed(values))]
+                cells.create_range(0, 0, 2, len(values)).value = rows
+                for r, line in enumerate(rows):
+                    for c, v in enumerate(line):
+                        cells.get(3, c).put_value(v)
+                        self.assertEqual(cells.get(r, c).value, cells.get(3, c).value, (r, c, v))
+                first = cells.get(0, 0).value
+                with self.assertRaises(RuntimeError) as each:
+                    cells.get(3, 0).put_value(datetime.datetime(1800, 1, 1))
+                with self.assertRaises(RuntimeError) as bulk:
+                    cells.create_range(0, 0, 1, 2).value = [[5, datetime.datetime(1800, 1, 1)]]
+                self.assertEqual(str(bulk.exception), str(each.exception))
+                self.assertEqual(cells.get(0, 0).value, first)
 
     def test_value_read_is_the_cells_read_one_by_one(self):
         # Sparse cells of every kind, over more rows than a block of the store holds, read as one

@@ -288,7 +288,7 @@ class Rules(Oracles):
         cells = sheet.duvov
         cells.insert_rows(0, 2)
         cells.delete_columns(1, 1, True)  # B: the list of B1:B5 goes, C:I come one column nearer
-        self.assertEqual(sheet.hyperlinks[0].address, "#Sheet!C4")
+        self.assertEqual(sheet.hyperlinks[0].address, "Sheet!C4")  # the location a file keeps
         self.assertEqual(listed.formula1, "Sheet!$C$4:$C$6")
         got = self.read(self.saved(book))
         self.assertEqual([(v["sqref"], v["formula1"]) for v in got["validations"]],
@@ -348,6 +348,40 @@ class Rules(Oracles):
         with self.assertRaises(RuntimeError) as caught:
             rules.add_condition(99)
         self.assertIn("System.ArgumentException", caught.exception.args[0])
+
+    def test_cells_taken_out_of_a_rule_leave_its_formula_as_the_others_read_it(self):
+        # A rule reading the cell beside each of its cells: where its first cell is taken out, the
+        # formula is written for the first cell left.
+        def validation(v, f):
+            return names(v.areas), v.formula1
+
+        def rule(v, f):
+            return names(f.get_cell_area(i) for i in range(f.range_count)), f[0].formula1
+
+        cases = [
+            # the rule's areas, the removal, what is read of the rule, its areas left and formula
+            (["A1:A3"], lambda s, v, f: v.remove_a_cell(0, 0), validation, ["1,0:2,0"], "B2>0"),
+            (["A1:A3"], lambda s, v, f: v.remove_area(area("A2")), validation, ["0,0:0,0", "2,0:2,0"], "B1>0"),
+            (["A1:A3"], lambda s, v, f: v.remove_areas([area("A1"), area("A2")]), validation, ["2,0:2,0"], "B3>0"),
+            (["A1:B2"], lambda s, v, f: s.validations.remove_a_cell(0, 0), validation, ["0,1:0,1", "1,0:1,1"], "C1>0"),
+            (["A1:A4"], lambda s, v, f: f.remove_area(0, 0, 2, 1), rule, ["2,0:3,0"], "B3>0"),
+            (["A1:A2", "C5"], lambda s, v, f: f.remove_area(0), rule, ["4,2:4,2"], "D5>0"),
+            (["A1:A4"], lambda s, v, f: s.conditional_formattings.remove_area(0, 0, 1, 1), rule, ["1,0:3,0"], "B2>0"),
+        ]
+        for areas, remove, read, left, formula in cases:
+            with self.subTest(areas=areas, left=left):
+                sheet = t.Workbook().worksheets.get(0)
+                v = sheet.validations[sheet.validations.add(area(areas[0]))]
+                v.type = t.ValidationType.CUSTOM
+                v.formula1 = "=B1>0"
+                f = sheet.conditional_formattings[sheet.conditional_formattings.add()]
+                for a in areas:
+                    f.add_area(area(a))
+                    if a != areas[0]:
+                        v.add_area(area(a))
+                f.add_condition(t.FormatConditionType.EXPRESSION, t.OperatorType.NONE, "=B1>0", None)
+                remove(sheet, v, f)
+                self.assertEqual(read(v, f), (left, formula))
 
     def test_a_rule_no_file_can_say_gives_a_save_warning_and_a_text_too_long_is_refused(self):
         book = t.Workbook()

@@ -48,7 +48,7 @@ CASES = [
      {"separator": ";", "region": GERMANY, "load_style_strategy": S.EXACT_FORMAT}, None,
      [[datetime.datetime(2024, 2, 1), datetime.datetime(2024, 3, 1), datetime.datetime(1900, 1, 1, 1, 0)]]),
     ("dates without formats", b"5/1/2024,13:30,25:00\r\n", {"load_style_strategy": S.NONE}, None,
-     [[datetime.datetime(2024, 5, 1), datetime.datetime(1899, 12, 31, 13, 30), datetime.datetime(1900, 1, 1, 1)]]),
+     [[45413, 0.5625, 1.0416666666666667]]),
     ("times past a day", b"25:00,36:30:15,0:15,12:30:45\r\n", {}, None,
      [[datetime.datetime(1900, 1, 1, 1, 0), datetime.datetime(1900, 1, 1, 12, 30, 15),
        datetime.datetime(1899, 12, 31, 0, 15), datetime.datetime(1899, 12, 31, 12, 30, 45)]]),
@@ -66,10 +66,9 @@ CASES = [
      {"separator": ";", "region": GERMANY}, None,
      [[datetime.datetime(1899, 12, 31, 12, 30, 45, 500000), datetime.datetime(2024, 2, 1, 13, 45, 30, 250000)]]),
     ("percentages", b"12.345%,0.5%,50%,-2.5%,1e-5%\r\n", {}, None, [[0.12345, 0.005, 0.5, -0.025, 1e-07]]),
-    ("seconds without formats", b"2024-03-01 08:00:15,12:30:45.5,5/1/2024 9:05 PM\r\n",
-     {"load_style_strategy": S.NONE}, None,
-     [[datetime.datetime(2024, 3, 1, 8, 0, 15), datetime.datetime(1899, 12, 31, 12, 30, 45, 500000),
-       datetime.datetime(2024, 5, 1, 21, 5)]]),
+    # Without formats, dates and times are the numbers they are (a date is a number of a date format).
+    ("seconds without formats", b"2024-03-01 08:00:15,12:30:45.5,5/1/2024 9:05 PM,2024-03-01\r\n",
+     {"load_style_strategy": S.NONE}, None, [[45352.333506944444, 0.5213599537037037, 45413.87847222222, 45352]]),
     ("a subnormal double shown as written", b"5e-324,1.50\r\n", {"load_style_strategy": S.EXACT_FORMAT}, None,
      [[5e-324, 1.5]]),
     ("shift_jis with a separator of two characters", "\u65e5\u672c||1.5||\"a||b\"\r\n".encode("shift_jis"),
@@ -162,9 +161,9 @@ class TextRoundTrip(unittest.TestCase):
                  # A fraction of a second with the region's decimal separator; a percentage with its decimals.
                  (b"12:30:45,5;25:00:00,25;12,345%\r\n", {"separator": ";", "region": GERMANY},
                   "12:30:45,5;25:00:00,25;12,345%\r\n"),
-                 # Without formats, a date's seconds and a fraction of a second still.
+                 # Without formats, a date's and a time's number with its seconds and their fraction.
                  (b"2024-03-01 08:00:15,12:30:45.5,12.345%\r\n", {"load_style_strategy": S.NONE},
-                  "3/1/2024 8:00:15,12:30:45.5,0.12345\r\n")]
+                  "45352.333506944444,0.5213599537037037,0.12345\r\n")]
         for data, settings, text in cases:
             with self.subTest(text=text):
                 wb = t.Workbook(io.BytesIO(data), load_options(settings))
@@ -181,9 +180,9 @@ class TextRoundTrip(unittest.TestCase):
         self.assertEqual([cells.get(0, c).string_value for c in range(5)],
                          ["3/1/2024", "5/1/2024", "5/1/2024 13:45", "12:30:00", "25:00:00"])
 
-    def test_dates_put_without_a_style_keep_their_seconds(self):
-        # Shown to the minute as a date-time without a format shows it, written to the second and its
-        # fraction, so that the text reads back as the same values.
+    def test_dates_put_without_a_style_are_written_as_they_show(self):
+        # A date put into a General cell takes the format its cell is saved with (a date with a time,
+        # a time), and a text file writes it as that format shows it, as it writes the cell reopened.
         wb = t.Workbook()
         cells = wb.worksheets.get(0).duvov
         values = [datetime.datetime(2024, 2, 29, 13, 45, 30), datetime.datetime(1899, 12, 31, 6, 30, 15, 250000),
@@ -192,10 +191,16 @@ class TextRoundTrip(unittest.TestCase):
             cells.get(0, c).put_value(value)
         self.assertEqual([cells.get(0, c).string_value for c in range(3)],
                          ["2/29/2024 13:45", "6:30:15", "2/29/2024 13:45"])
+        self.assertEqual([cells.get(0, c).get_style().number for c in range(3)], [22, 21, 22])
         text = saved(wb, {}, None)
-        self.assertEqual(text, b"2/29/2024 13:45:30,6:30:15.25,2/29/2024 13:45\r\n")
+        self.assertEqual(text, b"2/29/2024 13:45,6:30:15,2/29/2024 13:45\r\n")
+        out = io.BytesIO()
+        wb.save(out, t.SaveFormat.XLSX)
+        self.assertEqual(saved(t.Workbook(io.BytesIO(out.getvalue())), {}, None), text)
         again = t.Workbook(io.BytesIO(text), load_options({})).worksheets.get(0).duvov
-        self.assertEqual([again.get(0, c).value for c in range(3)], values)
+        self.assertEqual([again.get(0, c).value for c in range(3)],
+                         [datetime.datetime(2024, 2, 29, 13, 45), datetime.datetime(1899, 12, 31, 6, 30, 15),
+                          datetime.datetime(2024, 2, 29, 13, 45)])
 
 
 class TextReadByLibreOffice(Oracles):

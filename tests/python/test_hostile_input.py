@@ -675,6 +675,9 @@ class CorrectedValues(unittest.TestCase):
                 self.assertEqual(warnings, [warning])
         wb, warnings = self.warned(calc_pr(b'iterateDelta="0.25" iterateCount="7"')())
         self.assertEqual((wb.settings.max_change, warnings), (0.25, []))
+        # A whole number as the file's other whole numbers are read: blanks around it and a sign.
+        wb, warnings = self.warned(calc_pr(b'iterateCount=" +7 " concurrentManualCount="+2"')())
+        self.assertEqual((wb.settings.max_iteration, warnings), (7, []))
 
     def test_sheet_and_window_settings(self):
         sheet, book = "xl/worksheets/sheet1.xml", "xl/workbook.xml"
@@ -899,7 +902,8 @@ class HostileFormulas(Bounded):
         ('=TEXT(2.51E+307,"[h]:mm")', "#VALUE!"),
         ('=TEXT(1E+300,"0' + "%" * 160 + '")', "#VALUE!"),
         ('=TEXT(0.5,"# ?/77777777777777777777")', " 500000000000000/1000000000000000"),
-        ('=TEXT(1E+300,"0.' + "0" * 120 + '")', "%.120f" % 1e300),
+        # 15 significant digits, zeros past them, as a spreadsheet shows them
+        ('=TEXT(1E+300,"0.' + "0" * 120 + '")', "1" + "0" * 300 + "." + "0" * 120),
         ('=TEXT(1E-300,"0,,,,.00E+00")', "0.00E+00"),
         ('=TEXT(1E-300,"' + "?" * 301 + '.00E+00")', " " * 299 + "10.00E-301"),
     ]

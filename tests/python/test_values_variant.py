@@ -318,8 +318,9 @@ class VariantCodes(CaseTableMixin, unittest.TestCase):
         ])
 
     def test_answers_of_exact_builtins_follow_their_standard_types(self):
-        # An exact str, list and tuple, converted again and again, see each change of what they are
-        # tested against: the sys.modules entry, its class and its dict.
+        # An exact str, list, tuple, datetime, date, time and timedelta, converted again and again,
+        # see each change of what they are tested against: the sys.modules entry, its class and its
+        # dict.
         code = """
             import sys, types, uuid
             sys.path.insert(0, %r)
@@ -345,11 +346,22 @@ class VariantCodes(CaseTableMixin, unittest.TestCase):
             run(())
             sys.modules["uuid"] = uuid
             run("x", [], ())
+            import datetime
+            moment = datetime.datetime(2024, 1, 2, 3, 4)
+            run(moment, moment.date(), moment.time(), datetime.timedelta(1))
+            other.UUID = datetime.datetime
+            sys.modules["uuid"] = other
+            run(moment, moment.date())
+            other.UUID = datetime.date
+            run(moment, moment.date(), moment.time())
+            sys.modules["uuid"] = uuid
+            run(moment, moment.date(), moment.time(), datetime.timedelta(1))
             print()
         """ % os.path.dirname(P.__file__)
         result = support.run_python(code)
         self.assertEqual(result.returncode, 0, result.stderr)
-        runs = [["3", "15", "16"], ["3", "14", "16"], ["15", "14"], ["ImportError"], ["3", "15", "16"]]
+        runs = [["3", "15", "16"], ["3", "14", "16"], ["15", "14"], ["ImportError"], ["3", "15", "16"],
+                ["10", "11", "12", "13"], ["14", "11"], ["14", "14", "12"], ["10", "11", "12", "13"]]
         self.assertEqual(result.stdout.split(), [code for run in runs for code in run * 3])
 
 

@@ -932,7 +932,7 @@ Operand fn_text(Call& c) {
   TEXT(format, 1);
   if (v.is_error()) return Operand::error(v.error);
   double d = 0;
-  if (v.is_bool()) return text_result(v.boolean ? "TRUE" : "FALSE");
+  if (v.is_bool()) return text_result(format_text(v.boolean ? "TRUE" : "FALSE", format));
   if (v.is_string() && !parse_number_text(v.text, sys(c), d)) return text_result(format_text(v.text, format));
   if (v.is_number()) d = v.number;
   std::string out;

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/xlsx/line_ends.h"
 #include "engine/xlsx/reader.h"
 
 namespace engine::files::xlsx {
@@ -306,25 +307,7 @@ class PartTokens {
       if (last) deferred_->mark_checked(part_);
       checking_ = !last;
     }
-    if (line_end_held_ && (buf_.size() > from || last)) {  // a CR ended the piece before
-      line_end_held_ = false;
-      if (buf_.size() == from || buf_[from] != '\n') buf_.insert(from, 1, '\n');
-    }
-    size_t cr = buf_.find('\r', from);
-    if (cr == std::string::npos) return;
-    size_t kept = cr;
-    for (size_t i = cr; i < buf_.size(); ++i) {
-      if (buf_[i] != '\r') {
-        buf_[kept++] = buf_[i];
-      } else if (i + 1 < buf_.size()) {
-        if (buf_[i + 1] != '\n') buf_[kept++] = '\n';  // of CR LF, the LF stays
-      } else if (last) {
-        buf_[kept++] = '\n';
-      } else {
-        line_end_held_ = true;
-      }
-    }
-    buf_.resize(kept);
+    line_ends_.normalise(buf_, from, last);
   }
   // The next piece of a part held as text.
   zip_int64_t take_held(char* to) {
@@ -423,7 +406,7 @@ class PartTokens {
   const PartReader* deferred_ = nullptr;  // of a part the screen left to its reader
   bool checking_ = false;                 // it is checked as it inflates, up to its end
   bool noting_ = false;                   // its clamps are noted (its first read)
-  bool line_end_held_ = false;            // a CR ended the last piece
+  LineEnds line_ends_;
   uint64_t declared_size_ = 0, inflated_ = 0, entry_ = 0;
   std::optional<PartCheck> check_;
   std::string buf_;

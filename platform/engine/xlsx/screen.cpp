@@ -24,6 +24,7 @@
 #include "engine/ascii.h"
 #include "engine/files_internal.h"
 #include "engine/unicode.h"
+#include "engine/xlsx/line_ends.h"
 #include "engine/xlsx/screen.h"
 
 namespace engine::files {
@@ -352,22 +353,6 @@ std::string normalised(std::string raw, const std::string& encoding, bool decode
   return out;
 }
 
-// XML's line ends: CR LF and a lone CR are read as LF, before anything else reads the text (so a
-// character reference &#13; stays a CR, as does the escape _x000D_ of a cell text). liborcus
-// passes a raw CR on, so the parts that hold one are given to it normalised.
-void normalise_line_ends(std::string& text) {
-  size_t to = 0;
-  for (size_t at = 0; at < text.size();) {  // the text only shrinks: written over in place
-    const size_t cr = std::min(text.find('\r', at), text.size());
-    std::copy(text.begin() + ptrdiff_t(at), text.begin() + ptrdiff_t(cr), text.begin() + ptrdiff_t(to));  // to <= at
-    to += cr - at;
-    if (cr == text.size()) break;
-    text[to++] = '\n';
-    at = cr + (cr + 1 < text.size() && text[cr + 1] == '\n' ? 2 : 1);
-  }
-  text.resize(to);
-}
-
 // Whether a part's first piece holds a CR that XML reads as a line end: those in the white space of
 // its prolog (after the declaration, where Excel writes CR LF) are seen by no reader; `settled` is
 // false when the piece ends before its root element starts (the next pieces are then looked at whole).
@@ -404,7 +389,7 @@ struct XmlCheck {
   bool too_deep = false;
   bool clamp = false;         // the part holds a span or an area liborcus must not see as it is
   bool strict = false;        // the part names a namespace or a relationship type of the Strict form
-  bool line_ends = false;     // the part holds a CR, which XML reads as a line end (see normalise_line_ends)
+  bool line_ends = false;     // the part holds a CR, which XML reads as a line end (line_ends.h)
   std::string root;           // the name of the part's root element, as written
   std::string bad_reference;  // a character reference in a processing instruction that is no character
 };
@@ -1097,7 +1082,7 @@ class Screen {
       std::string text = r.held ? std::move(*r.held) : entry_text(za_, r.entry, r.size, r.wide);
       if (!r.encoding.empty() || r.strict)
         text = normalised(std::move(text), r.encoding, r.wide.has_value(), part_name(name.c_str()), shown_);
-      if (r.line_ends) normalise_line_ends(text);
+      if (r.line_ends) xlsx::normalise_line_ends(text);  // liborcus passes a raw CR on
       if (r.clamp) text = clamped(text, name, notes_);
       texts_.not_held.erase(name);
       texts_.parts.emplace(std::move(name), PartText{std::move(text), true});

@@ -2,7 +2,6 @@
 // writer's XML emitter), and the times of the document properties.
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -118,14 +117,6 @@ int32_t word_of(const XmlAttributes& attrs, std::string_view name, const char* c
   return 0;
 }
 
-// Whether a value is a whole number within [lo, hi] as a file writes one: digits after an optional
-// '-', and nothing else.
-bool whole_number(const std::string& v, double lo, double hi) {
-  long long n = 0;
-  const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
-  return ec == std::errc() && end == v.data() + v.size() && double(n) >= lo && double(n) <= hi;
-}
-
 // A value read otherwise than written, as a load warning names it after its element.
 void correct(std::vector<std::string>* corrected, std::string_view name, const std::string& value, const std::string& rule,
              const std::string& used) {
@@ -141,7 +132,7 @@ double number_in(const XmlAttributes& attrs, std::string_view name, double lo, d
   char* end = nullptr;
   const double d = std::strtod(v->c_str(), &end);
   const double read = end == v->c_str() || !(d == d) ? fallback : std::floor(std::clamp(d, lo, hi));
-  if (!whole_number(*v, lo, hi))
+  if (!xlsx::checked_integer(*v, int64_t(lo), int64_t(hi)))
     correct(corrected, name, *v, "a whole number from " + number_to_text(lo) + " to " + number_to_text(hi), number_to_text(read));
   return read;
 }
@@ -208,7 +199,7 @@ void read_calc_settings(const XmlAttributes& attrs, CalcSettings& out, std::vect
   if (const std::string* n = find(attrs, "iterateCount")) {
     long v = std::strtol(n->c_str(), nullptr, 10);
     if (v >= 1 && v <= 32767) out.iterate_count = int32_t(v);
-    if (!whole_number(*n, 1, 32767))
+    if (!xlsx::checked_integer(*n, 1, 32767))
       correct(corrected, "iterateCount", *n, "a whole number from 1 to 32767", std::to_string(out.iterate_count));
   }
   if (const std::string* d = find(attrs, "iterateDelta")) {
@@ -226,7 +217,7 @@ void read_calc_settings(const XmlAttributes& attrs, CalcSettings& out, std::vect
   if (const std::string* n = find(attrs, "concurrentManualCount")) {
     long v = std::strtol(n->c_str(), nullptr, 10);
     if (v >= 1 && v <= 1024) out.concurrent_manual_count = int32_t(v);
-    if (!whole_number(*n, 1, 1024))
+    if (!xlsx::checked_integer(*n, 1, 1024))
       correct(corrected, "concurrentManualCount", *n, "a whole number from 1 to 1024",
               out.concurrent_manual_count ? std::to_string(out.concurrent_manual_count) : "none");
   }

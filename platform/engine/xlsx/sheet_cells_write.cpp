@@ -77,15 +77,6 @@ class CellWriter {
     return last_xf_;
   }
 
-  // The xf of a cell holding `v`: a date or time in a style showing numbers as they are gets a
-  // date format.
-  uint32_t value_xf(uint32_t style, const CellValue& v) {
-    if (v.type() != CellType::DateTime) return xf(style);
-    const Style& s = ctx_.workbook.styles().get(style);
-    if (!s.custom.empty() || s.number != 0) return xf(style);
-    return ctx_.date_xf_of(style, v.as_double());
-  }
-
   void start_cell(int32_t r, int32_t c, uint32_t xf) {
     char ref[16];
     out_.start("c");
@@ -118,7 +109,7 @@ class CellWriter {
       }
       return;
     }
-    start_cell(r, c, value_xf(cell.style(), v));
+    start_cell(r, c, xf(cell.style()));
     if (formula) {
       write_formula(r, c, cell);
     } else if (v.type() == CellType::String) {
@@ -171,11 +162,7 @@ class CellWriter {
     if (ctx_.strings && !text.empty()) {
       // The table writes the text later: a character it would refuse is refused here, where the
       // cell can be named.
-      if (find_bad_char(text))
-        naming(item, [&] {
-          scratch_.clear();
-          append_escaped_text(scratch_, text, Text::Escaped, "");
-        });
+      if (find_bad_char(text)) check_escaped_text(item(), text);
       write_index(ctx_.strings->add(text));
       return;
     }
@@ -257,7 +244,6 @@ class CellWriter {
   int32_t last_column_ = -1;  // of the cell written last in the open row
   uint32_t last_style_ = 0, last_xf_ = 0;
   bool last_known_ = false;
-  std::string scratch_;
   int64_t shared_groups_ = 0;  // the shared formula groups written
 };
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/ascii.h"
 #include "engine/errors.h"
 #include "engine/text_limits.h"
 #include "engine/xlsx/write_context.h"
@@ -51,7 +52,7 @@ void naming(Name&& name, Write&& write) {
   } catch (const EngineError& e) {
     if (e.kind() != ErrorKind::Argument || e.what()[0] != ' ') throw;
     std::string what = name();
-    if (!what.empty()) what[0] = char(what[0] >= 'a' && what[0] <= 'z' ? what[0] - 'a' + 'A' : what[0]);
+    if (!what.empty()) what[0] = ascii_upper(what[0]);
     throw_argument(what + e.what());
   }
 }
@@ -61,7 +62,7 @@ std::string areas_text(const std::vector<Area>& areas);
 
 // The limits of the format this writer enforces (UTF-16 units); formulas take kMaxFormulaText
 // (book_write.h).
-constexpr size_t kMaxCellText = 32767;
+constexpr size_t kMaxCellText = kMaxCellTextUnits;
 constexpr size_t kMaxHyperlink = 2079;
 
 }  // namespace engine::files::xlsx

@@ -289,22 +289,6 @@ uint32_t StylesWriter::xf_of(uint32_t style_id) {
   return xf;
 }
 
-uint32_t StylesWriter::date_xf_of(uint32_t style_id, double serial) {
-  const Style& style = wb_.styles().get(style_id);
-  if (!style.custom.empty() || style.number != 0) return xf_of(style_id);
-  const int kind = serial < 1 ? 0 : serial == std::floor(serial) ? 1
-                                                                 : 2;
-  auto [it, added] = date_xf_by_id_.emplace(std::make_pair(style_id, kind), 0);
-  if (added) {
-    Style& dated = held_.emplace_back(style);
-    // The built-in formats of what the cell shows (Worksheet::shown_text): a time, a date, both.
-    dated.set_number(kind == 0 ? 21 : kind == 1 ? 14
-                                                : 22);
-    it->second = add_xf(dated, parent_of(dated), cell_xfs_, cell_xf_index_);
-  }
-  return it->second;
-}
-
 uint32_t StylesWriter::dxf_of(const Style& s) {
   const Style plain;
   if (s.font == plain.font && s.fill == plain.fill && s.custom.empty() && s.number == 0 && !s.borders.any()) return kNoDxf;

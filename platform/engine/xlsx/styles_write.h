@@ -24,9 +24,6 @@ class StylesWriter {
 
   // The cellXfs index of an engine style id.
   uint32_t xf_of(uint32_t style_id);
-  // The cellXfs index for a date or time `serial` in a cell of `style_id`: a style that shows
-  // numbers as they are gets a date, time or date-time format, so that it reads back as a date.
-  uint32_t date_xf_of(uint32_t style_id, double serial);
   // The dxfs index of a rule's differential style, kNoDxf when it sets nothing.
   uint32_t dxf_of(const Style& s);
 
@@ -55,12 +52,10 @@ class StylesWriter {
   std::map<std::string, uint32_t> border_index_;
   std::vector<std::pair<uint32_t, std::string>> codes_;  // custom number formats by id
   std::map<std::string, uint32_t> code_index_;
-  std::deque<Style> held_;  // styles made here (date formats), which the lists point at
   std::vector<Xf> style_xfs_, cell_xfs_;
   std::map<std::string, uint32_t> style_xf_index_, cell_xf_index_;
   std::vector<std::pair<std::string, uint32_t>> named_;  // name, cellStyleXfs index
   std::unordered_map<uint32_t, uint32_t> xf_by_id_;
-  std::map<std::pair<uint32_t, int>, uint32_t> date_xf_by_id_;
   std::vector<Style> dxfs_;
   std::map<std::string, uint32_t> dxf_index_;
   uint32_t last_id_ = 0, last_xf_ = 0;

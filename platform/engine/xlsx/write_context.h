@@ -104,10 +104,6 @@ struct SheetWriteContext {
   size_t sheet_index = 0;
   // The cellXfs index of an engine style id (Cell::style(), RowInfo::style, ColumnInfo::style).
   std::function<uint32_t(uint32_t style_id)> xf_of;
-  // The cellXfs index for a date or time serial in a cell of the style: a style showing numbers as
-  // they are gets a date, time or date-time format ("h:mm:ss" below 1, "yyyy-mm-dd" for whole
-  // days, else "yyyy-mm-dd h:mm:ss"), so that the cell reads back as a date.
-  std::function<uint32_t(uint32_t style_id, double serial)> date_xf_of;
   // The dxfs index of a conditional format's differential style; kNoDxf when it sets nothing.
   std::function<uint32_t(const Style& style)> dxf_of;
   // The shared strings, or null when the sheet writes its strings in its cells.

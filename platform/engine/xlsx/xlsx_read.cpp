@@ -410,29 +410,9 @@ class Builder {
 
   uint32_t style_for_xf(size_t xf) const { return xf < xf_style_.size() ? xf_style_[xf] : 0; }
 
-  void build_sheet(SheetImport& s, Worksheet& ws, size_t index) {
-    SheetExtras extras;
-    std::map<std::string, Package::Rel> rels;
-    part_ = "the sheet part";
-    if (index < sheet_infos_.size()) {
-      const SheetInfo& info = sheet_infos_[index];
-      if (info.part.empty())
-        damaged("the sheet \"" + info.name + "\" names the relationship \"" + info.rid + "\", which \"" +
-                extras_.workbook_rels + "\" does not hold");
-      part_ = "\"" + info.part + "\"";
-      if (index < extras_.sheets.size() && extras_.sheets[index].missing)
-        damaged("the part " + part_ + " of the sheet \"" + info.name + "\" is missing");
-    }
-    if (index < extras_.sheets.size()) {
-      PackageExtras::SheetPart& part = extras_.sheets[index];
-      if (part.error) std::rethrow_exception(part.error);
-      if (part.scan_error) std::rethrow_exception(part.scan_error);
-      if (part.scanned) {
-        extras = std::move(*part.scanned);
-        part.scanned.reset();
-      }
-      rels = std::move(part.rels);
-    }
+  // The sheet's own settings, its view, protection, page setup and rules, then its rows' and
+  // columns' (before the cells, which do not take their styles then).
+  void build_sheet_settings(SheetImport& s, SheetExtras& extras, Worksheet& ws) {
     row_beyond_ = extras.row_beyond;
     if (extras.default_row_height >= 0 && extras.default_row_height <= kMaxRowHeight)
       ws.set_standard_row_height(extras.default_row_height);
@@ -491,7 +471,10 @@ class Builder {
       for (int k = 0; k < std::min(oc.first, kMaxOutlineLevel); ++k) ws.group_rows(r, r);
       if (oc.second) ws.set_collapsed(true, r, true);
     }
+  }
 
+  // The cells, their values and formulas, with the inline strings of the part.
+  void build_cells(SheetImport& s, SheetExtras& extras, Worksheet& ws) {
     FormulaMasters masters(s);
     // Inline strings go with the cells, in position order: those of cells not staged (none the
     // part's reader stages) before the next cell; the text of the one at `pos` is returned.
@@ -534,7 +517,10 @@ class Builder {
     }
     s.formulas = {};
     s.formula_texts.clear();
+  }
 
+  // The merged areas and the hyperlinks, those left out named.
+  void build_merges_and_links(SheetExtras& extras, const std::map<std::string, Package::Rel>& rels, Worksheet& ws) {
     // Merged areas that are none, or that overlap one merged before them, are left out, named.
     const std::string on_sheet = "sheet \"" + ws.name() + "\": ";
     for (const std::string& why : extras.merges_refused)
@@ -565,6 +551,34 @@ class Builder {
       // Without a text of its own, a link shows its cell's.
       ws.load_hyperlink(a, address, l.display.empty() ? ws.string_value(a.first_row, a.first_column) : l.display, l.tooltip);
     }
+  }
+
+  void build_sheet(SheetImport& s, Worksheet& ws, size_t index) {
+    SheetExtras extras;
+    std::map<std::string, Package::Rel> rels;
+    part_ = "the sheet part";
+    if (index < sheet_infos_.size()) {
+      const SheetInfo& info = sheet_infos_[index];
+      if (info.part.empty())
+        damaged("the sheet \"" + info.name + "\" names the relationship \"" + info.rid + "\", which \"" +
+                extras_.workbook_rels + "\" does not hold");
+      part_ = "\"" + info.part + "\"";
+      if (index < extras_.sheets.size() && extras_.sheets[index].missing)
+        damaged("the part " + part_ + " of the sheet \"" + info.name + "\" is missing");
+    }
+    if (index < extras_.sheets.size()) {
+      PackageExtras::SheetPart& part = extras_.sheets[index];
+      if (part.error) std::rethrow_exception(part.error);
+      if (part.scan_error) std::rethrow_exception(part.scan_error);
+      if (part.scanned) {
+        extras = std::move(*part.scanned);
+        part.scanned.reset();
+      }
+      rels = std::move(part.rels);
+    }
+    build_sheet_settings(s, extras, ws);
+    build_cells(s, extras, ws);
+    build_merges_and_links(extras, rels, ws);
     const auto of_type = [](const Package::Rel& rel, std::string_view type) {
       return rel.type.size() >= type.size() && rel.type.compare(rel.type.size() - type.size(), type.size(), type) == 0;
     };
@@ -590,16 +604,7 @@ class Builder {
   }
 
   CellValue number_value(double v, uint32_t style) {
-    if (is_date_style(style) && v >= 0 && v <= max_serial(wb_.date_system())) return CellValue::date_time(v);
-    if (v == std::floor(v) && std::fabs(v) < 9007199254740992.0) return CellValue::integer(int64_t(v));
-    return CellValue::number(v);
-  }
-
-  bool is_date_style(uint32_t style) {
-    if (style >= date_styles_.size()) date_styles_.resize(style + 1, -1);
-    int8_t& known = date_styles_[style];
-    if (known < 0) known = wb_.styles().get(style).is_date_time();
-    return known;
+    return number_read_as(v, wb_.styles().is_date(style), wb_.date_system());
   }
 
   // A package that cannot be read as it is.
@@ -634,8 +639,9 @@ class Builder {
     if (raw.kind == RawCell::Number) {
       v = number_value(raw.number, style);
     } else if (raw.kind == RawCell::Date) {
-      v = raw.number >= 0 && raw.number <= max_serial(wb_.date_system()) ? CellValue::date_time(raw.number)
-                                                                         : number_value(raw.number, style);
+      // A date of the General format takes the format a date put into the cell takes.
+      if (raw.number >= 0 && raw.number <= max_serial(wb_.date_system())) style = wb_.styles().with_date_format(style, raw.number);
+      v = number_value(raw.number, style);
     } else if (raw.kind == RawCell::String) {
       // A staged index holds 32 bits: one past them is kept beside it.
       const uint64_t* wide = extras.wide_string_indexes.find(pos);
@@ -1313,7 +1319,6 @@ class Builder {
   const LoadOptions& options_;
   StyleExtras styles_;
   std::vector<uint32_t> xf_style_;
-  std::vector<int8_t> date_styles_;  // per style id: -1 not known yet, else whether it shows dates
   std::vector<SheetInfo> sheet_infos_;
   std::vector<NameInfo> defined_names_;
   std::vector<size_t> link_places_;  // of each link of the file (from 1), its place here (0: not kept)

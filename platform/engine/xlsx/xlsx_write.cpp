@@ -72,7 +72,6 @@ void write_parts(Workbook& wb, const std::string& path, const std::string& shown
                           ws,
                           i,
                           [&](uint32_t id) { return styles.xf_of(id); },
-                          [&](uint32_t id, double serial) { return styles.date_xf_of(id, serial); },
                           [&](const Style& s) { return styles.dxf_of(s); },
                           inline_strings ? nullptr : &strings,
                           rels,

@@ -32,9 +32,9 @@ void append_unit_escape(std::string& out, uint32_t unit) {
   out += buf;
 }
 
-}  // namespace
-
-BadChar find_bad_char(std::string_view text) {
+// The first character of `text` that XML cannot hold and `refused(len, cp)` refuses.
+template <class Refused>
+BadChar first_refused(std::string_view text, Refused&& refused) {
   for (size_t at = 0; at < text.size();) {
     const unsigned char c = static_cast<unsigned char>(text[at]);
     if (c >= 0x20 && c < 0x80) {
@@ -43,10 +43,16 @@ BadChar find_bad_char(std::string_view text) {
     }
     size_t len;
     const uint32_t cp = decode_at(text, at, len);
-    if (len == 0 || !xml_char(cp)) return {at, cp};
-    at += len;
+    if ((len == 0 || !xml_char(cp)) && refused(len, cp)) return {at, cp};
+    at += len > 0 ? len : 1;
   }
   return {};
+}
+
+}  // namespace
+
+BadChar find_bad_char(std::string_view text) {
+  return first_refused(text, [](size_t, uint32_t) { return true; });
 }
 
 void throw_bad_char(std::string_view item, BadChar bad) {
@@ -67,9 +73,24 @@ enum class Place { RefusedText,
                    EscapedAttribute };
 
 // The one escape of every value the writer writes.
+bool escapes_in(Place place) { return place == Place::EscapedText || place == Place::EscapedAttribute; }
+bool attribute_in(Place place) { return place == Place::Attribute || place == Place::EscapedAttribute; }
+
+// Whether a character XML cannot hold (`len` 0: bytes that start none) is refused where it goes
+// rather than escaped: surrogates and bytes that are no UTF-8 have no escape a reader turns back
+// into the same text, nor NUL in an attribute (elements' texts read its escape back).
+bool refused_in(Place place, size_t len, uint32_t cp) {
+  return !escapes_in(place) || len == 0 || (cp == 0 && attribute_in(place)) || (cp >= 0xD800 && cp < 0xE000);
+}
+
+// The first character of `text` that `place` refuses.
+BadChar refused_char(std::string_view text, Place place) {
+  return first_refused(text, [place](size_t len, uint32_t cp) { return refused_in(place, len, cp); });
+}
+
 void append_escaped(std::string& out, std::string_view value, Place place, std::string_view item) {
-  const bool escapes = place == Place::EscapedText || place == Place::EscapedAttribute;
-  const bool attribute = place == Place::Attribute || place == Place::EscapedAttribute;
+  const bool escapes = escapes_in(place);
+  const bool attribute = attribute_in(place);
   // Whether the character at `at` is written as an escape, so that a literal "_xHHHH" before it
   // would read as one.
   const auto escaped_at = [&](size_t at) {
@@ -118,9 +139,7 @@ void append_escaped(std::string& out, std::string_view value, Place place, std::
       at += len;
       continue;
     }
-    // Surrogates and bytes that are no UTF-8 have no escape a reader turns back into the same text,
-    // nor NUL in an attribute (elements' texts read its escape back).
-    if (!escapes || len == 0 || (cp == 0 && attribute) || (cp >= 0xD800 && cp < 0xE000)) throw_bad_char(item, {at, cp});
+    if (refused_in(place, len, cp)) throw_bad_char(item, {at, cp});
     append_unit_escape(out, cp);
     at += len;
   }
@@ -133,9 +152,11 @@ void append_escaped_text(std::string& out, std::string_view value, Text rule, st
 }
 
 void check_xstring(std::string_view item, std::string_view text) {
-  if (!find_bad_char(text)) return;
-  std::string scratch;
-  append_escaped_attr(scratch, text, item, Text::Escaped);
+  if (BadChar bad = refused_char(text, Place::EscapedAttribute)) throw_bad_char(item, bad);
+}
+
+void check_escaped_text(std::string_view item, std::string_view text) {
+  if (BadChar bad = refused_char(text, Place::EscapedText)) throw_bad_char(item, bad);
 }
 
 void append_escaped_attr(std::string& out, std::string_view value, std::string_view item, Text rule) {

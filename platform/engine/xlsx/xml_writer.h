@@ -43,6 +43,9 @@ inline void check_text(std::string_view item, std::string_view text) {
 // Refuses `text` for `item` when it holds a character that even an escaped-string attribute (xattr)
 // cannot hold.
 void check_xstring(std::string_view item, std::string_view text);
+// The same for the text of an element of a string type (Text::Escaped): what its escape refuses,
+// refused without writing it.
+void check_escaped_text(std::string_view item, std::string_view text);
 
 class XmlWriter {
  public:

@@ -6,7 +6,8 @@
 // removed, a row gained or lost), the next MoveNext raises System.InvalidOperationException
 // "Collection was modified; enumeration operation may not execute."; changing the values of the
 // cells it holds is no change of the collection. It sees such a change through the sheet's cell
-// count (and, for rows, its row settings) and through the next element it is about to give.
+// count (and, for rows, its row settings), its count of inserts and deletes (which move cells and
+// rows without changing how many there are) and through the next element it is about to give.
 #include "engine_enumerators.h"
 
 #include <algorithm>
@@ -75,12 +76,16 @@ clr::ObjectRef stored_cells_enumerator(const std::shared_ptr<SheetBoundObject>& 
         std::vector<CellPos> cells;
         size_t next = 0;
         size_t sheet_count = 0;  // the sheet's cell count when the area was last seen unchanged
+        uint64_t shifts = 0;     // and its count of inserts and deletes
     };
     auto state = std::make_shared<State>();
     state->cells = stored_cells(sheet, area);
     state->sheet_count = sheet.cell_count();
+    state->shifts = sheet.shift_count();
     return new_enumerator([owner, area, state](clr::ObjectRef& item) {
         const ::engine::Worksheet& now = owner->sheet();
+        if (now.shift_count() != state->shifts)
+            throw_invalid_operation(kCollectionModified);
         if (now.cell_count() != state->sheet_count) {
             if (stored_count(now, area) != state->cells.size())
                 throw_invalid_operation(kCollectionModified);
@@ -139,14 +144,18 @@ clr::ObjectRef rows_enumerator(const std::shared_ptr<RowCollectionObject>& rows)
         std::vector<int32_t> rows;
         size_t next = 0;
         size_t cells = 0, settings = 0;  // the sheet's cell and row-setting counts last seen unchanged
+        uint64_t shifts = 0;             // and its count of inserts and deletes
     };
     auto state = std::make_shared<State>();
     const ::engine::Worksheet& sheet = rows->sheet();
     state->rows = rows->present_rows();
     state->cells = sheet.cell_count();
     state->settings = sheet.row_infos().size();
+    state->shifts = sheet.shift_count();
     return new_enumerator([rows, state](clr::ObjectRef& item) {
         const ::engine::Worksheet& now = rows->sheet();
+        if (now.shift_count() != state->shifts)
+            throw_invalid_operation(kCollectionModified);
         if (now.cell_count() != state->cells || now.row_infos().size() != state->settings) {
             if (rows->present_rows() != state->rows)
                 throw_invalid_operation(kCollectionModified);

@@ -362,8 +362,9 @@ void guard_void(Body body) {
 // timedelta, UUID, and list or tuple as System.Object[]).
 clr::ObjectRef from_variant(const VariantArg* value);
 // A variant as from_variant reads it at that nesting depth, without boxing the values that need
-// none: None, a str, a bool and an int or float come as their plain value, anything else as the
-// CLR object from_variant makes of it (a list or tuple as System.Object[]).
+// none: None, a str, a bool, an int or float and a naive datetime, date or time come as their
+// plain value, anything else as the CLR object from_variant makes of it (a list or tuple as
+// System.Object[]).
 struct PlainValue {
     enum class Kind { Object,
                       None,
@@ -372,9 +373,10 @@ struct PlainValue {
                       Int32,
                       Int64,
                       UInt64,
-                      Double } kind = Kind::None;
+                      Double,
+                      DateTime } kind = Kind::None;
     bool boolean = false;
-    int64_t integer = 0;  // Int32, Int64, and UInt64's bits
+    int64_t integer = 0;  // Int32, Int64, UInt64's bits, and the System.DateTime word of DateTime
     double number = 0;
     std::string text;  // UTF-8
     clr::ObjectRef object;

@@ -327,6 +327,24 @@ void read_plain(const VariantArg& value, int depth, PlainValue& out) {
             raise_python_error();
         out.kind = PlainValue::Kind::Double;
         return;
+    case 10:
+    case 12: {  // an aware one is a System.DateTimeOffset
+        int64_t record[2] = {0, 0};
+        const int32_t answer = slot<int32_t (*)(PyRef, int64_t*)>(kRead, value.code == 10 ? 6 : 8)(object, record);
+        if (answer == 1) {
+            out.kind = PlainValue::Kind::DateTime;
+            out.integer = record[0];
+            return;
+        }
+        out.kind = PlainValue::Kind::Object;
+        out.object = read_datetime_answer(answer, record);
+        return;
+    }
+    case 11:
+        if (slot<int32_t (*)(PyRef, int64_t*)>(kRead, 7)(object, &out.integer) == 0)
+            raise_python_error();
+        out.kind = PlainValue::Kind::DateTime;
+        return;
     default:
         out.kind = PlainValue::Kind::Object;
         out.object = read_variant(value, depth);

@@ -121,8 +121,7 @@ void put_object(void* self, const VariantArg* value) {
 PyRef get_value(void* self) {
     return call<PyRef>(nullptr, [&] {
         At a = at(self);
-        const CellValue* value = a.sheet.value_at(a.row, a.column);
-        return value ? to_python(*value, system_of(a)) : py_none();
+        return to_python(a.sheet.typed_value(a.row, a.column), system_of(a));
     });
 }
 
@@ -145,7 +144,7 @@ int32_t value_type(const CellValue& v) {
 int32_t get_type(void* self) {
     return call<int32_t>(6, [&] {
         At a = at(self);
-        return value_type(a.sheet.value(a.row, a.column));
+        return value_type(a.sheet.typed_value(a.row, a.column));
     });
 }
 

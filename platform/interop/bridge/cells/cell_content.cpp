@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "engine/autofit.h"
+#include "engine/html_text.h"
 #include "engine/json_text.h"
 #include "engine/number_format.h"
 #include "engine_cells.h"
@@ -15,43 +16,6 @@
 
 namespace interop {
 namespace bridge {
-
-std::string runs_html(const std::vector<::engine::TextRun>& runs, const ::engine::Workbook& wb, bool html5) {
-    std::string out;
-    for (const ::engine::TextRun& run : runs) {
-        const ::engine::Font& f = run.font;
-        char colour[16];
-        std::snprintf(colour, sizeof colour, "#%06X", unsigned(wb.shown_argb(f.color) & 0xFFFFFF));
-        std::string style = "font-family:" + f.name + ";font-size:" + ::engine::number_to_text(f.size) + "pt;color:" + colour;
-        if (f.bold)
-            style += ";font-weight:bold";
-        if (f.italic)
-            style += ";font-style:italic";
-        const bool under = f.underline != ::engine::Underline::None;
-        if (under || f.is_strikeout())
-            style += std::string(";text-decoration:") + (under ? "underline" : "") + (under && f.is_strikeout() ? " " : "") +
-                     (f.is_strikeout() ? "line-through" : "");
-        if (f.script != ::engine::ScriptType::None)
-            style += f.script == ::engine::ScriptType::Superscript ? ";vertical-align:super" : ";vertical-align:sub";
-        std::string name = html5 ? "span" : "Font";
-        out += "<" + name + (html5 ? " style=\"" : " Style=\"");
-        for (char c : style)
-            out += c == '"' ? std::string("&quot;") : std::string(1, c);
-        out += "\">";
-        for (char c : run.text) {
-            switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\n': out += "<br>"; break;
-            default: out += c; break;
-            }
-        }
-        out += "</" + name + ">";
-    }
-    return out;
-}
 
 namespace {
 
@@ -106,7 +70,7 @@ PyRef cell_to_json(void* self) {
         auto cell = receiver_as<CellObject>(self);
         Worksheet& sheet = cell->sheet();
         const int32_t r = cell->row(), c = cell->column();
-        const ::engine::CellValue v = sheet.value(r, c);
+        const ::engine::CellValue v = sheet.typed_value(r, c);
         std::string out = "{\"name\":";
         ::engine::append_json_text(out, ::engine::cell_name(r, c));
         out += ",\"value\":";
@@ -129,17 +93,10 @@ PyRef cell_to_json(void* self) {
 
 // ---- the value as HTML ---------------------------------------------------------------------------
 
-// The text the cell shows as HTML: its rich text's runs, or the whole text in the cell's font.
+// The text the cell shows as HTML (the engine's html_text.h).
 std::string cell_html(void* self, bool html5) {
     auto cell = receiver_as<CellObject>(self);
-    Worksheet& sheet = cell->sheet();
-    const int32_t r = cell->row(), c = cell->column();
-    if (const std::vector<::engine::TextRun>* runs = sheet.text_runs(r, c))
-        return runs_html(*runs, sheet.workbook(), html5);
-    const std::string text = sheet.string_value(r, c);
-    if (text.empty())
-        return text;
-    return runs_html({::engine::TextRun{text, sheet.style(r, c).font}}, sheet.workbook(), html5);
+    return ::engine::cell_html(cell->sheet(), cell->row(), cell->column(), html5);
 }
 
 PyRef cell_get_html_string(void* self, bool html5) {
@@ -230,7 +187,8 @@ constexpr char kTableFormula[] = "Cell.set_table_formula is not supported: the e
 constexpr char kDynamicArray[] =
     "Cell.set_dynamic_array_formula is not supported: the engine keeps no dynamic array formulas (set_array_formula sets one over a given area).";
 constexpr char kFormattingResult[] =
-    "Cell.get_conditional_formatting_result is not supported: the engine keeps conditional formats for files and does not apply them to cells.";
+    "Cell.get_conditional_formatting_result is not supported: the engine keeps no icon sets, data bars or colour scales, "
+    "which the result holds; get_display_style gives the style the cell's conditional formats that hold lay over its own.";
 
 const EngineClass<api::Cell::type> kCellContent = {
     ENGINE_METHOD(api::Cell::call_000_GetWidthOfValue, width_of_value),

@@ -2,6 +2,7 @@
 // Worksheet.comments).
 #include <cmath>
 
+#include "engine/html_text.h"
 #include "engine/number_format.h"
 #include "engine_cells.h"
 #include "engine_styles.h"
@@ -138,7 +139,7 @@ void set_box_length(void* self, double value) {
         if (!(value >= 0 && value <= most))
             throw_out_of_range("value", std::string("A comment's ") + side_name<Side>() + " is between 0 and " +
                                             ::engine::number_to_text(most) + " " + kUnitNames[Unit] + ", not " +
-                                            ::engine::number_to_text(value) + ".");
+                                            ::engine::number_as_given(value) + ".");
         comment->comment().*Side = value * kPointsPer[Unit];
     });
 }
@@ -243,7 +244,7 @@ PyRef comment_get_html_note(void* self) {
     return call<PyRef>(nullptr, [&] {
         auto comment = receiver_as<CommentObject>(self);
         const ::engine::Comment& c = comment->comment();
-        return new_text(c.note.empty() ? c.note : runs_html({::engine::TextRun{c.note, c.font}}, comment->book(), false));
+        return new_text(c.note.empty() ? c.note : ::engine::runs_html({::engine::TextRun{c.note, c.font}}, comment->book(), false));
     });
 }
 

@@ -322,18 +322,19 @@ void* conditions_get_cell_area(void* self, int32_t index) {
 
 void conditions_remove_area_at(void* self, int32_t index) {
     call_void([&] {
-        ConditionalFormat& cf = conditions_of(self)->item();
-        cf.areas.erase(cf.areas.begin() + std::ptrdiff_t(checked_index(index, cf.areas.size(), "index")));
+        auto conditions = conditions_of(self);
+        ConditionalFormat& cf = conditions->item();
+        std::vector<::engine::Area> left = cf.areas;
+        left.erase(left.begin() + std::ptrdiff_t(checked_index(index, left.size(), "index")));
+        ::engine::set_rule_areas(conditions->sheet(), cf, std::move(left));
     });
 }
 
 bool conditions_remove_area(void* self, int32_t start_row, int32_t start_column, int32_t total_rows, int32_t total_columns) {
     return call<bool>(false, [&] {
-        ConditionalFormat& cf = conditions_of(self)->item();
-        std::vector<::engine::Area> left = areas_without(cf.areas, sized_area(start_row, start_column, total_rows, total_columns));
-        bool changed = left != cf.areas;
-        cf.areas = std::move(left);
-        return changed;
+        auto conditions = conditions_of(self);
+        return ::engine::cut_rule_areas(conditions->sheet(), conditions->item(),
+                                        sized_area(start_row, start_column, total_rows, total_columns));
     });
 }
 
@@ -399,7 +400,7 @@ void formattings_remove_area(void* self, int32_t start_row, int32_t start_column
     call_void([&] {
         auto list = formattings_of(self);
         const ::engine::Area cut = sized_area(start_row, start_column, total_rows, total_columns);
-        cut_from_all(list->items(), cut);
+        ::engine::cut_rules_areas(list->sheet(), list->items(), cut);
         list->root().drop_gone_parts();
     });
 }

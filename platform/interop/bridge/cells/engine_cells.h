@@ -275,10 +275,6 @@ std::shared_ptr<CommentCollectionObject> comments_of(SheetBoundObject& owner);
 using ::engine::formula_areas;
 using ::engine::FormulaArea;
 
-// Runs of text as HTML: each run a <Font Style="..."> (a <span style="..."> for HTML5) with its
-// font's family, size, colour (as `wb` shows it), weight, slant, lines and script; line breaks as <br>.
-std::string runs_html(const std::vector<::engine::TextRun>& runs, const ::engine::Workbook& wb, bool html5);
-
 // Orvane.Tabrix.ReferredArea: an area of a sheet that a formula refers to (a view), or of a sheet
 // of a linked workbook (`link` and the index of its sheet), whose values are those the link keeps;
 // such an area is bound to the sheet of the formula.

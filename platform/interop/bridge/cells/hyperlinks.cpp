@@ -57,7 +57,9 @@ void link_set_address(void* self, const StringArg* value) {
     call_void([&] {
         auto link = receiver_as<HyperlinkObject>(self);
         std::string address = text(value, "value");
-        link->link().address = address;
+        if (address.empty())
+            throw_argument("A hyperlink needs an address");
+        link->link().address = ::engine::link_address(std::move(address));
     });
 }
 // The text a link shows is its first cell's value ("" for a cell holding nothing).

@@ -77,9 +77,9 @@ PyRef referred_values(void* self, bool calculate) {
             if (r->link() != nullptr)
                 return linked_value(*r, row, column, !r->is_area());
             if (calculate)
-                return sheet.value(row, column);
+                return sheet.typed_value(row, column);
             const ::engine::Cell* cell = sheet.find_cell(row, column);
-            return cell != nullptr ? cell->value : CellValue();
+            return cell != nullptr ? sheet.typed(cell->value, cell->style()) : CellValue();
         };
         if (!r->is_area())
             return to_python(value_at(a.first_row, a.first_column), system);
@@ -114,9 +114,9 @@ PyRef referred_value(void* self, int32_t row_offset, int32_t column_offset, bool
         if (r->link() != nullptr) {
             v = linked_value(*r, row, column, !r->is_area());
         } else if (calculate) {
-            v = sheet.value(row, column);
+            v = sheet.typed_value(row, column);
         } else if (const ::engine::Cell* cell = sheet.find_cell(row, column)) {
-            v = cell->value;
+            v = sheet.typed(cell->value, cell->style());
         }
         return to_python(v, sheet.workbook().date_system());
     });

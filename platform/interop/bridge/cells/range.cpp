@@ -127,7 +127,7 @@ PyRef get_value(void* self) {
         RangeAt r = range_at(self);
         ::engine::DateSystem system = r.sheet.workbook().date_system();
         if (r.area.is_single_cell())
-            return to_python(r.sheet.value(r.area.first_row, r.area.first_column), system);
+            return to_python(r.sheet.typed_value(r.area.first_row, r.area.first_column), system);
         if (r.area.cell_count() > 1000000)
             throw_invalid_operation("The range is too large to read as one value.");
         r.sheet.workbook().ensure_calculated();
@@ -179,7 +179,7 @@ PyRef get_value(void* self) {
                                             [&](CellPos p, const ::engine::Cell& cell) {
                                                 none_until(p.column - r.area.first_column, p.row - r.area.first_row);
                                                 if (!failed)
-                                                    put(to_python(cell.value, system));
+                                                    put(to_python(r.sheet.typed(cell.value, cell.style()), system));
                                             });
             none_until(columns, top);
         }
@@ -194,6 +194,7 @@ PyRef get_value(void* self) {
 // The cells read from rows of values, in order: plain values convert at once, other objects are
 // kept by their place until all of the value is read, as from_object converts them.
 struct ReadCells {
+    ::engine::DateSystem system;
     std::vector<CellValue> values;
     std::vector<std::pair<size_t, clr::ObjectRef>> objects;  // by place in values, in order
     model::PlainValue scratch;                               // each cell as read, before add
@@ -215,6 +216,14 @@ struct ReadCells {
             break;
         }
         case Kind::Double: values.push_back(CellValue::number(v.number)); break;
+        case Kind::DateTime:
+            try {
+                values.push_back(CellValue::date_time(cell_serial_of(v.integer, system)));
+            } catch (const clr::Exception&) {  // refused where from_object refuses it, in its turn
+                add(model::box_value(model::system::datetime_type(), &v.integer, sizeof v.integer));
+                return true;
+            }
+            break;
         case Kind::Object: add(std::move(v.object)); return true;
         }
         return false;
@@ -266,23 +275,6 @@ private:
     std::vector<ReadRow>& rows_;
 };
 
-// The cells of the range take their values row by row; a cell of an array formula that reaches
-// beyond it refuses one. The first such cell is tried before any cell is written, so that a
-// refused value changes nothing.
-template <class ValueAt>
-void check_first_refusal(const RangeAt& r, ValueAt value_at) {
-    bool found = false;
-    ::engine::CellPos first{0, 0};
-    r.sheet.for_each_cell(r.area, [&](int32_t row, int32_t column, const ::engine::Cell& cell) {
-        if (!found && cell.in_array() && !Area::cell(row, column).contains(cell.array_area())) {
-            found = true;
-            first = {row, column};
-        }
-    });
-    if (found)
-        r.sheet.set_value(first.row, first.column, value_at(first.row - r.area.first_row, first.column - r.area.first_column));
-}
-
 // Setting a value: a single value fills every cell; rows of values (a list of lists, or one list
 // for a one-row or one-column range) must match the range's shape. All of the value is read from
 // Python first, then converted, then checked against the shape, and only then is any cell written.
@@ -293,7 +285,7 @@ void set_value(void* self, const VariantArg* value) {
         ::engine::DateSystem system = r.sheet.workbook().date_system();
         if (value == nullptr)
             clr::throw_null_reference();
-        ReadCells read;
+        ReadCells read{system};
         std::vector<ReadRow> rows;
         Scratch scratch(read.values, rows);
         const bool is_list = model::for_each_item(*value, 0, [&](const VariantArg& item, int depth) {
@@ -318,10 +310,8 @@ void set_value(void* self, const VariantArg* value) {
                 CellValue v = from_object(object, system);
                 if (r.area.cell_count() > 1000000)
                     throw_invalid_operation("The range is too large to fill with one value.");
-                check_first_refusal(r, [&](int32_t, int32_t) { return v; });
-                for (int32_t row = r.area.first_row; row <= r.area.last_row; ++row)
-                    for (int32_t column = r.area.first_column; column <= r.area.last_column; ++column)
-                        r.sheet.set_value(row, column, v);
+                std::vector<CellValue> each(static_cast<size_t>(r.area.cell_count()), v);
+                r.sheet.set_values(r.area, each);
                 return;
             }
             // A CLR object array: its items as rows.

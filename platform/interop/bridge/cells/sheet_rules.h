@@ -13,23 +13,6 @@
 namespace interop {
 namespace bridge {
 
-// The areas left of `areas` once `cut` is taken out of them (an area partly covered is split).
-std::vector<::engine::Area> areas_without(const std::vector<::engine::Area>& areas, const ::engine::Area& cut);
-
-// Takes `cut` out of the areas of every element; an element it leaves without areas goes (one that
-// had none stays: it is still being made).
-template <class T>
-void cut_from_all(std::vector<std::shared_ptr<T>>& items, const ::engine::Area& cut) {
-    std::vector<std::shared_ptr<T>> kept;
-    for (const auto& item : items) {
-        const bool had = !item->areas.empty();
-        item->areas = areas_without(item->areas, cut);
-        if (!had || !item->areas.empty())
-            kept.push_back(item);
-    }
-    items = std::move(kept);
-}
-
 // A new handle of a CellArea[] array of the areas.
 void* cell_area_array(const std::vector<::engine::Area>& areas);
 

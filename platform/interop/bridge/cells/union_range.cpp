@@ -250,12 +250,12 @@ void set_name(void* self, const StringArg* value) {
 clr::ObjectRef area_value(::engine::Worksheet& sheet, const Area& a) {
     ::engine::DateSystem system = sheet.workbook().date_system();
     if (a.is_single_cell())
-        return to_object(sheet.value(a.first_row, a.first_column), system);
+        return to_object(sheet.typed_value(a.first_row, a.first_column), system);
     std::vector<clr::ObjectRef> rows;
     for (int32_t row = a.first_row; row <= a.last_row; ++row) {
         std::vector<clr::ObjectRef> line;
         for (int32_t column = a.first_column; column <= a.last_column; ++column)
-            line.push_back(to_object(sheet.value(row, column), system));
+            line.push_back(to_object(sheet.typed_value(row, column), system));
         rows.push_back(std::make_shared<model::ObjectArray>(std::move(line)));
     }
     return std::make_shared<model::ObjectArray>(std::move(rows));

@@ -14,28 +14,6 @@
 namespace interop {
 namespace bridge {
 
-std::vector<::engine::Area> areas_without(const std::vector<::engine::Area>& areas, const ::engine::Area& cut) {
-    std::vector<::engine::Area> out;
-    for (const ::engine::Area& a : areas) {
-        if (a.last_row < cut.first_row || a.first_row > cut.last_row || a.last_column < cut.first_column ||
-            a.first_column > cut.last_column) {
-            out.push_back(a);
-            continue;
-        }
-        // Above and below the cut over the whole width, then left and right of it beside it.
-        const int32_t top = std::max(a.first_row, cut.first_row), bottom = std::min(a.last_row, cut.last_row);
-        if (a.first_row < cut.first_row)
-            out.push_back({a.first_row, a.first_column, cut.first_row - 1, a.last_column});
-        if (a.last_row > cut.last_row)
-            out.push_back({cut.last_row + 1, a.first_column, a.last_row, a.last_column});
-        if (a.first_column < cut.first_column)
-            out.push_back({top, a.first_column, bottom, cut.first_column - 1});
-        if (a.last_column > cut.last_column)
-            out.push_back({top, cut.last_column + 1, bottom, a.last_column});
-    }
-    return out;
-}
-
 void* cell_area_array(const std::vector<::engine::Area>& areas) {
     std::vector<clr::ObjectRef> items;
     for (const ::engine::Area& a : areas) {
@@ -139,24 +117,24 @@ void add_area_array(void* self, const VariantArg* areas, bool, bool) {
 
 void remove_area(void* self, const VariantArg* cell_area) {
     call_void([&] {
-        DataValidation& v = validation_of(self);
-        v.areas = areas_without(v.areas, area_arg(cell_area, "cellArea"));
+        auto v = receiver_as<ValidationObject>(self);
+        ::engine::cut_rule_areas(v->sheet(), v->item(), area_arg(cell_area, "cellArea"));
     });
 }
 
 void remove_area_array(void* self, const VariantArg* areas) {
     call_void([&] {
-        DataValidation& v = validation_of(self);
+        auto v = receiver_as<ValidationObject>(self);
         for (const ::engine::Area& a : area_array_arg(areas, "areas"))
-            v.areas = areas_without(v.areas, a);
+            ::engine::cut_rule_areas(v->sheet(), v->item(), a);
     });
 }
 
 void remove_a_cell(void* self, int32_t row, int32_t column) {
     call_void([&] {
-        DataValidation& v = validation_of(self);
+        auto v = receiver_as<ValidationObject>(self);
         ::engine::check_cell(row, column);
-        v.areas = areas_without(v.areas, {row, column, row, column});
+        ::engine::cut_rule_areas(v->sheet(), v->item(), ::engine::Area::cell(row, column));
     });
 }
 
@@ -387,7 +365,7 @@ const EngineClass<api::Validation::type> kValidationListValue = {
 
 // Takes the area out of every validation; one it leaves without areas goes.
 void cut_area(ValidationsObject& list, const ::engine::Area& cut) {
-    cut_from_all(list.items(), cut);
+    ::engine::cut_rules_areas(list.sheet(), list.items(), cut);
     list.root().drop_gone_parts();
 }
 

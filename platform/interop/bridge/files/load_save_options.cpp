@@ -140,6 +140,15 @@ void set_encoding(OptionsObject& o, const StringArg* value) {
 bool is_tab_format_load(int32_t format) { return format == kLoadFormatTsv || format == kLoadFormatTabDelimited; }
 bool is_tab_format_save(int32_t format) { return format == kSaveFormatTsv || format == kSaveFormatTabDelimited; }
 
+// A separator of fields, which cannot hold a line end (a line end ends a record).
+std::string separator_of(std::string separator, const char* member) {
+    if (separator.find_first_of("\r\n") != std::string::npos)
+        throw_argument(std::string(member) + " cannot hold a line end (CR or LF), as \"" +
+                       (separator.find('\r') != std::string::npos ? "\\r" : "\\n") +
+                       "\" does; a line end ends a record.");
+    return separator;
+}
+
 std::string separator_shown(const OptionsObject& o, bool tabs) {
     return !o.text.separator.empty() ? o.text.separator : tabs ? "\t"
                                                                : ",";
@@ -191,13 +200,13 @@ OPTION_SETTER(text_set_convert_numeric_data, kTextLoadOptions, bool,
 OPTION_GETTER(txt_load_get_separator, kTxtLoadOptions, uint16_t, 0,
               return unit_of(separator_shown(*o, is_tab_format_load(o->format)));)
 OPTION_SETTER(txt_load_set_separator, kTxtLoadOptions, uint16_t,
-              o->text.separator = utf8_of(value);)
+              o->text.separator = separator_of(utf8_of(value), "TxtLoadOptions.Separator");)
 OPTION_GETTER(txt_load_get_separator_string, kTxtLoadOptions, PyRef, nullptr,
               return new_text(separator_shown(*o, is_tab_format_load(o->format)));)
 OPTION_SETTER(txt_load_set_separator_string, kTxtLoadOptions, const StringArg*,
               std::string separator;
               optional_text(value, separator);
-              o->text.separator = separator;)
+              o->text.separator = separator_of(std::move(separator), "TxtLoadOptions.SeparatorString");)
 OPTION_GETTER(txt_load_get_has_formula, kTxtLoadOptions, bool, false, return o->text.formulas;)
 OPTION_SETTER(txt_load_set_has_formula, kTxtLoadOptions, bool, o->text.formulas = value;)
 OPTION_GETTER(txt_load_get_text_qualifier, kTxtLoadOptions, uint16_t, 0,
@@ -286,13 +295,13 @@ int32_t save_get_save_format(void* self) {
 OPTION_GETTER(txt_save_get_separator, kTxtSaveOptions, uint16_t, 0,
               return unit_of(separator_shown(*o, is_tab_format_save(o->format)));)
 OPTION_SETTER(txt_save_set_separator, kTxtSaveOptions, uint16_t,
-              o->text.separator = utf8_of(value);)
+              o->text.separator = separator_of(utf8_of(value), "TxtSaveOptions.Separator");)
 OPTION_GETTER(txt_save_get_separator_string, kTxtSaveOptions, PyRef, nullptr,
               return new_text(separator_shown(*o, is_tab_format_save(o->format)));)
 OPTION_SETTER(txt_save_set_separator_string, kTxtSaveOptions, const StringArg*,
               std::string separator;
               optional_text(value, separator);
-              o->text.separator = separator;)
+              o->text.separator = separator_of(std::move(separator), "TxtSaveOptions.SeparatorString");)
 OPTION_GETTER(txt_save_get_encoding, kTxtSaveOptions, PyRef, nullptr,
               return o->encoding_name.empty() ? py_none() : new_text(o->encoding_name);)
 OPTION_SETTER(txt_save_set_encoding, kTxtSaveOptions, const StringArg*, set_encoding(*o, value);)

@@ -9,12 +9,6 @@ namespace interop {
 namespace bridge {
 namespace {
 
-// The protection of one sheet to its copy (the view, frozen panes included, comes along with the
-// engine's copy).
-void copy_window_state(const WorksheetObject& from, WorksheetObject& to) {
-    to.sheet().protection() = from.sheet().protection();
-}
-
 // ---- the collection -----------------------------------------------------------------------------
 
 size_t sheet_index(WorksheetCollectionObject& list, int32_t index, const char* parameter) {
@@ -86,15 +80,7 @@ void* collection_add_named(void* self, const StringArg* sheet_name) {
 }
 
 // A copy of a sheet at the end, named "Name (2)"; the window and protection state come along.
-int32_t add_copy_of(WorksheetCollectionObject& list, size_t source) {
-    ::engine::Workbook& wb = list.book();
-    ::engine::Worksheet& copy = wb.copy_sheet(source);
-    WorkbookObject& root = list.root();
-    auto from = root.worksheet(wb.sheet_ptr(source));
-    auto to = root.worksheet(wb.sheet_ptr(static_cast<size_t>(copy.index())));
-    copy_window_state(*from, *to);
-    return copy.index();
-}
+int32_t add_copy_of(WorksheetCollectionObject& list, size_t source) { return list.book().copy_sheet(source).index(); }
 
 int32_t collection_add_copy_named(void* self, const StringArg* sheet_name) {
     return call<int32_t>(-1, [&] {
@@ -470,7 +456,6 @@ void copy_sheet_from(WorksheetObject& ws, void* source) {
     if (from.get() == &ws)
         return;
     ws.sheet().copy_from(from->sheet());
-    copy_window_state(*from, ws);
 }
 
 void worksheet_copy(void* self, void* source) {
