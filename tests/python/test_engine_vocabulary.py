@@ -47,12 +47,13 @@ def _styles(case):
     """The styles part holding the case's element, which the cell A1 (style 1) uses."""
     items = dict(_BASE_STYLES)
     slot, xml = case["slot"], case["xml"]
-    refs = {"numFmt": ' numFmtId="164"', "font": ' fontId="1"', "fill": ' fillId="2"', "border": ' borderId="1"'}
+    ids = {"numFmtId": "0", "fontId": "0", "fillId": "0", "borderId": "0", "xfId": "0"}
+    ids.update({"numFmt": {"numFmtId": "164"}, "font": {"fontId": "1"}, "fill": {"fillId": "2"},
+                "border": {"borderId": "1"}, "cellStyle": {"xfId": "1"}}.get(slot, {}))
     items[slot] = items.get(slot, "") + xml
     if slot == "cellStyle":
         items["cellStyleXf"] += '<xf numFmtId="0" fontId="0" fillId="0" borderId="0"/>'
-    xf = xml if slot == "xf" else '<xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="%s"%s/>' % (
-        "1" if slot == "cellStyle" else "0", refs.get(slot, ""))
+    xf = xml if slot == "xf" else "<xf %s/>" % " ".join('%s="%s"' % kv for kv in ids.items())
     lists = [("numFmts", "numFmt"), ("fonts", "font"), ("fills", "fill"), ("borders", "border"),
              ("cellStyleXfs", "cellStyleXf"), ("cellXfs", None), ("cellStyles", "cellStyle"), ("dxfs", "dxf")]
     out = ""
