@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -71,12 +72,6 @@ void make_folders(const std::string& folder, const std::string& shown) {
 
 bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 
-// The entry names of a zip package; false when it cannot be read as one.
-bool zip_entries(std::string_view content, std::vector<std::string>& names, std::string* content_types) {
-  // The content types say what kind of package it is within their first 64 KB.
-  return files::zip_directory(content, names, "[Content_Types].xml", content_types, 64 * 1024);
-}
-
 bool looks_like_text(std::string_view s) {
   if (starts_with(s, "\xFF\xFE") || starts_with(s, "\xFE\xFF")) return true;
   size_t n = std::min<size_t>(s.size(), 1 << 16);
@@ -124,16 +119,7 @@ const char* file_format_name(FileFormat f) {
 }
 
 bool can_open(FileFormat f) {
-  switch (f) {
-  case FileFormat::Xlsx:
-  case FileFormat::Xlsm:
-  case FileFormat::Xltx:
-  case FileFormat::Xltm:
-  case FileFormat::Csv:
-  case FileFormat::Tsv:
-  case FileFormat::TabDelimited: return true;
-  default: return false;
-  }
+  return files::is_workbook_package(f) || f == FileFormat::Csv || f == FileFormat::Tsv || f == FileFormat::TabDelimited;
 }
 
 bool can_save(FileFormat f) {
@@ -168,13 +154,7 @@ bool files::is_zip_package(std::string_view content) {
 }
 
 FileFormat detect_format(std::string_view s) {
-  if (files::is_zip_package(s)) {
-    std::vector<std::string> names;
-    std::string types;
-    // A zip that cannot be read is taken for a damaged workbook, which the reader then reports.
-    if (!zip_entries(s, names, &types)) return FileFormat::Xlsx;
-    return files::package_format(names, types);
-  }
+  if (files::is_zip_package(s)) return files::open_package(s).format;
   if (is_encrypted_package(s)) return FileFormat::Xlsx;
   if (starts_with(s, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) return FileFormat::Xls;
   if (starts_with(s, "%PDF")) return FileFormat::Pdf;
@@ -296,43 +276,40 @@ std::unique_ptr<Workbook> open_workbook_from_memory(std::string_view content, co
   // A few bytes tell no format: a file named as a workbook package that holds less than a zip's
   // signature is a damaged package, not text.
   if (options.format == FileFormat::Unknown && content.size() < 4) {
-    FileFormat named = format_from_extension(name);
-    if (named == FileFormat::Xlsx || named == FileFormat::Xlsm || named == FileFormat::Xltx || named == FileFormat::Xltm)
+    if (files::is_workbook_package(format_from_extension(name)))
       fail(ErrorKind::FileFormat, "open", name,
            content.empty() ? "it is empty, not an XLSX package"
                            : "it holds " + std::to_string(content.size()) + (content.size() == 1 ? " byte" : " bytes") +
                                ", too few for an XLSX package");
   }
-  // A zip package's format is found as the XLSX reader opens it: the package is opened once.
-  const bool package = options.format == FileFormat::Unknown && files::is_zip_package(content);
+  // A zip package is opened once: for its format, then for its parts.
+  std::optional<files::OpenedPackage> package;
+  if (options.format == FileFormat::Unknown && files::is_zip_package(content)) package = files::open_package(content);
   FileFormat f = options.format;
-  if (f == FileFormat::Unknown && !package) f = detect_format(content);
+  if (f == FileFormat::Unknown) f = package ? package->format : detect_format(content);
   // An encrypted package is detected as XLSX, whatever format the options name.
   if ((f == FileFormat::Xlsx || options.format != FileFormat::Unknown) && is_encrypted_package(content))
     fail(ErrorKind::FileFormat, "open", name,
          std::string("it is an encrypted workbook, and the engine cannot decrypt it") +
            (options.password_given ? " (the password given is not used)" : ""));
   auto wb = std::make_unique<Workbook>();
-  if (package) files::read_xlsx(*wb, content, name, options, &f);
   if (format) *format = f;
-  switch (f) {
-  case FileFormat::Xlsx:
-  case FileFormat::Xlsm:
-  case FileFormat::Xltx:
-  case FileFormat::Xltm:
-    if (!package) files::read_xlsx(*wb, content, name, options);
-    break;
-  case FileFormat::Csv:
-  case FileFormat::Tsv:
-  case FileFormat::TabDelimited:
-    files::read_text(*wb, content, f, options.text, name, options.warnings);
-    break;
-  case FileFormat::Unknown:
-    fail(ErrorKind::FileFormat, "open", name,
-         content.empty() ? "it is empty, not a spreadsheet" : "it is not a spreadsheet (its content is of no known format)");
-  default:
-    fail(ErrorKind::FileFormat, "open", name,
-         std::string("it is a ") + file_format_name(f) + " file, a format this engine does not open");
+  if (files::is_workbook_package(f)) {
+    files::read_xlsx(*wb, content, name, options, package ? &*package : nullptr);
+  } else {
+    switch (f) {
+    case FileFormat::Csv:
+    case FileFormat::Tsv:
+    case FileFormat::TabDelimited:
+      files::read_text(*wb, content, f, options.text, name, options.warnings);
+      break;
+    case FileFormat::Unknown:
+      fail(ErrorKind::FileFormat, "open", name,
+           content.empty() ? "it is empty, not a spreadsheet" : "it is not a spreadsheet (its content is of no known format)");
+    default:
+      fail(ErrorKind::FileFormat, "open", name,
+           std::string("it is a ") + file_format_name(f) + " file, a format this engine does not open");
+    }
   }
   if ((options.parts & kLoadAllParts) != kLoadAllParts) keep_parts(*wb, options.parts);
   if (f == FileFormat::Csv || f == FileFormat::Tsv || f == FileFormat::TabDelimited) take_text_style(*wb, options.text_style);

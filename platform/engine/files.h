@@ -1,4 +1,4 @@
-// Opening and saving workbooks: XLSX (written by the engine's own writer, read with liborcus), CSV and
+// Opening and saving workbooks: XLSX (written and read by the engine's own writer and readers), CSV and
 // tab-separated text, to and from paths or byte streams.
 //
 // Every failure is an EngineError naming the file (or "the stream") and the problem: kinds

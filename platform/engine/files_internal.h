@@ -52,10 +52,17 @@ bool is_zip_package(std::string_view content);
 // package (XLSX, XLSM, XLTX, XLTM), XLSB, ODS, or Unknown.
 FileFormat package_format(const std::vector<std::string>& names, std::string_view content_types);
 
-// Reads XLSX content into a new workbook. With `detected`, the format is taken from the package as
-// the screen opens it (into `detected`), and the package is read only when it is a workbook one.
+struct OpenedPackage;  // xlsx/screen.h
+
+// Whether a file of the format is a workbook package the XLSX reader reads (XLSX, XLSM, XLTX, XLTM).
+inline bool is_workbook_package(FileFormat f) {
+  return f == FileFormat::Xlsx || f == FileFormat::Xlsm || f == FileFormat::Xltx || f == FileFormat::Xltm;
+}
+
+// Reads XLSX content into a new workbook, through `opened` when the package was opened already to find
+// its format (xlsx/screen.h).
 void read_xlsx(Workbook& out, std::string_view content, const std::string& shown_name, const LoadOptions& options,
-               FileFormat* detected = nullptr);
+               const OpenedPackage* opened = nullptr);
 
 std::string write_text(Workbook& wb, FileFormat format, const TextOptions& options, const std::string& shown_name);
 // `in`, in the encoding iconv names `encoding`, as UTF-8 onto `out`; false when iconv does not know

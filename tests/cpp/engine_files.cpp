@@ -13,6 +13,7 @@
 
 #include "engine/files.h"
 #include "engine/number_format.h"
+#include "engine/xlsx/package_write.h"
 #include "engine_packages.h"
 #include "engine_sample.h"
 #include "temp_tree.h"
@@ -676,6 +677,43 @@ TEST(EngineFiles, FormatsAreToldFromTheContent) {
   for (const Row& r : rows) EXPECT_EQ(detect_format(r.bytes), r.format) << r.bytes.substr(0, 8);
   EXPECT_EQ(format_from_extension("/a/b/Report.XLSX"), FileFormat::Xlsx);
   EXPECT_EQ(format_from_extension("/a.b/c"), FileFormat::Unknown);
+}
+
+// A package's format comes from its directory, before any part is read: also where its local headers
+// disagree with the directory, which only a workbook package is refused for (as damaged).
+TEST(EngineFiles, PackagesAreToldByTheirDirectoryBeforeAnyPartIsRead) {
+  using Parts = std::vector<std::pair<std::string, std::string_view>>;
+  const Parts ods = {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}, {"content.xml", "<office:document-content/>"}};
+  const Parts xlsb = {{"[Content_Types].xml", "<Types/>"}, {"xl/workbook.bin", "\x83\x01"}};
+  const Parts xlsx = {{"[Content_Types].xml", "<Types/>"}, {"xl/workbook.xml", "<workbook"}};
+  // The first local header's name (at byte 30) spelled otherwise than the directory spells it.
+  const auto headers_disagree = [](std::string zip) {
+    zip[30] = char(zip[30] ^ 0x20);
+    return zip;
+  };
+  struct Row {
+    std::string bytes;
+    FileFormat format;
+    const char* says;  // the open's refusal
+  } rows[] = {
+    {engine::files::xlsx::stored_package(ods), FileFormat::Ods, "OpenDocument spreadsheet (ODS) file, a format"},
+    {headers_disagree(engine::files::xlsx::stored_package(ods)), FileFormat::Ods, "OpenDocument spreadsheet (ODS) file, a format"},
+    {engine::files::xlsx::stored_package(xlsb), FileFormat::Xlsb, "binary workbook (XLSB) file, a format"},
+    {headers_disagree(engine::files::xlsx::stored_package(xlsx)), FileFormat::Xlsx, "damaged (truncated or corrupted): the zip archive cannot be read"},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(detect_format(r.bytes), r.format) << r.says;
+    FileFormat told = FileFormat::Unknown;
+    try {
+      open_workbook_from_memory(r.bytes, {}, "book.xlsx", &told);
+      ADD_FAILURE() << "opened: " << r.says;
+    } catch (const EngineError& e) {
+      EXPECT_EQ(e.kind(), ErrorKind::FileFormat);
+      EXPECT_NE(std::string(e.what()).find(r.says), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("book.xlsx"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(told, r.format) << r.says;
+  }
 }
 
 TEST(EngineFiles, BadInputIsReportedNamingTheFileAndTheProblem) {

@@ -273,12 +273,15 @@ def declared_namespaces(package, count, rows):
         b"</sheetData>", cells + b"</sheetData>", 1))
 
 
-def excel_package(sheets, strings=(), styles=None, workbook_extra="", calc_pr="", parts=None, line_end="\r\n"):
+def excel_package(sheets, strings=(), styles=None, workbook_extra="", calc_pr="", parts=None, line_end="\r\n",
+                  package_parts=None):
     """The bytes of a package as Excel writes it (CR LF after each declaration, or `line_end`):
     `sheets` is a list of (name, the worksheet's content inside <worksheet>), `strings` the shared
     strings' <si> content, `styles` the content of <styleSheet> (none when None), `workbook_extra`
     what the workbook part holds before its <sheets> and `calc_pr` after them; `parts` further parts
-    of the workbook: {name under xl/: (content type, relationship type, bytes)}, written as given."""
+    of the workbook: {name under xl/: (content type, relationship type, bytes)}, written as given;
+    `package_parts` parts the package's own relationships name (the document properties):
+    {name: (content type, relationship type URI, bytes)}."""
     declaration = '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>' + line_end
     texts = {}
     rels = []
@@ -303,14 +306,20 @@ def excel_package(sheets, strings=(), styles=None, workbook_extra="", calc_pr=""
     texts["xl/_rels/workbook.xml.rels"] = (
         '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">%s</Relationships>'
         % "".join(relationship % (i, _DOC_RELS, kind, target) for i, (kind, target) in enumerate(rels, start=1)))
+    package_parts = package_parts or {}
     texts["_rels/.rels"] = (
         '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
-        + relationship % (1, _DOC_RELS, "officeDocument", "xl/workbook.xml") + "</Relationships>")
+        + relationship % (1, _DOC_RELS, "officeDocument", "xl/workbook.xml")
+        + "".join('<Relationship Id="rId%d" Type="%s" Target="%s"/>' % (i, rel, name)
+                  for i, (name, (_, rel, _)) in enumerate(sorted(package_parts.items()), start=2))
+        + "</Relationships>")
     overrides = "".join(
         '<Override PartName="/%s" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.%s+xml"/>'
         % (part, _TYPES.get(part, "worksheet")) for part in texts if part.startswith("xl/") and part.endswith(".xml"))
     overrides += "".join('<Override PartName="/xl/%s" ContentType="%s"/>' % (name, kind)
                          for name, (kind, _, _) in sorted(parts.items()))
+    overrides += "".join('<Override PartName="/%s" ContentType="%s"/>' % (name, kind)
+                         for name, (kind, _, _) in sorted(package_parts.items()))
     texts["[Content_Types].xml"] = (
         '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
         '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
@@ -321,6 +330,8 @@ def excel_package(sheets, strings=(), styles=None, workbook_extra="", calc_pr=""
             z.writestr(name, declaration + content)
         for name, (_, _, content) in parts.items():
             z.writestr("xl/" + name, content)
+        for name, (_, _, content) in package_parts.items():
+            z.writestr(name, content)
     return data.getvalue()
 
 

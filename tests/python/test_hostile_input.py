@@ -597,6 +597,36 @@ class PartsPastWhatIsHeld(unittest.TestCase):
                 self.assertEqual(self.outcome(self.package(content, edits, True)), held)
 
 
+    def test_other_parts_past_what_is_held_are_screened_before_they_are_read(self):
+        # The theme part is read whole, the workbook part by the tree and by liborcus: past what is
+        # held, each is screened before either takes it.
+        theme = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\r\n<a:theme xmlns:a="%s" name="T">%s'
+                 '<a:themeElements><a:clrScheme name="C"><a:accent1><a:srgbClr val="123456"/></a:accent1></a:clrScheme>'
+                 '</a:themeElements></a:theme>' % ("http://schemas.openxmlformats.org/drawingml/2006/main", "%s"))
+        theme_part = lambda body: {"theme/theme1.xml": ("application/vnd.openxmlformats-officedocument.theme+xml", "theme",
+                                                        body.encode())}
+        dtd = lambda body: body.replace(b"<workbook", b"<!DOCTYPE w><workbook", 1)
+        # name, the theme's padding and the workbook part's edit, given the padding
+        cases = [
+            ("a theme read as it is", lambda pad: (theme % pad, None)),
+            ("a theme with a DTD", lambda pad: ("<!DOCTYPE t>" + theme % pad, None)),
+            ("a theme naming no character", lambda pad: (theme.replace('name="T"', 'name="&#x110000;"') % pad, None)),
+            ("a workbook part with a DTD", lambda pad: (theme % "", lambda body: dtd(body).replace(b"<sheets>", pad.encode() + b"<sheets>", 1))),
+        ]
+        for name, form in cases:
+            with self.subTest(name):
+                outcomes = []
+                for pad in ("", self.padding):
+                    body, book_edit = form(pad)
+                    data = excel_package([("Data", "<sheetData>%s</sheetData>" % self.ROWS)], ["<t>one</t>"],
+                                         parts=theme_part(body))
+                    if book_edit:
+                        data = repacked(data, "xl/workbook.xml", book_edit)
+                    outcomes.append(self.outcome(data))
+                self.assertEqual(outcomes[1], outcomes[0])
+                self.assertEqual(isinstance(outcomes[0], tuple), name == "a theme read as it is", outcomes[0])
+
+
 class LinearCost(unittest.TestCase):
     """Shapes whose cost once grew past what the file holds read as their plain forms do (what they
     cost beside those forms is bench/bench_part_forms.py's)."""

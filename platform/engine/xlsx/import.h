@@ -1,5 +1,6 @@
-// What liborcus's import reports of the workbook and its sheets, gathered before it becomes the
-// model; the factory liborcus's filter talks to.
+// What the readers of a package's parts report of the workbook and its sheets, gathered before it
+// becomes the model, in records shaped as liborcus's import interfaces (the workbook part's sheets,
+// the styles part's formats, the sheet parts' cells).
 #pragma once
 
 #include <orcus/exception.hpp>
@@ -163,7 +164,7 @@ struct RawArray {
 class Import;
 class PartReader;
 
-// What one sheet reports; SheetProxy below is the import_sheet liborcus talks to.
+// What one sheet reports; SheetProxy below is its import_sheet.
 class SheetImport : public si::import_sheet_properties, public si::import_sheet_view {
  public:
   SheetImport(Import& doc, int index, std::string name) : doc_(doc), index_(index), name_(std::move(name)) {}
@@ -202,7 +203,7 @@ class SheetImport : public si::import_sheet_properties, public si::import_sheet_
   // Makes the cell one of a formula, with its result (a text result joins the string table).
   void set_formula_result(ss::row_t row, ss::col_t col, const std::optional<CellValue>& result);
 
-  // import_sheet_properties, import_sheet_view: liborcus is given the sheet parts empty.
+  // import_sheet_properties, import_sheet_view: the sheet reader keeps these in the sheet's extras.
   void set_column_width(ss::col_t, double, orcus::length_unit_t) override {}
   void set_column_hidden(ss::col_t, bool) override {}
   void set_row_height(ss::row_t, double, orcus::length_unit_t) override {}
@@ -400,12 +401,6 @@ class Import : public si::import_factory,
   ss::formula_grammar_t grammar_ = ss::formula_grammar_t::xlsx;
 };
 
-// The package as liborcus reads it, made once and stored: the parts the screen and the relationship
-// fix-up rewrote, each sheet part and the shared strings part empty (the reader reads them itself).
-// Made of the parts' texts alone when every other XML part is among them, else the package read
-// with those parts replaced; "" when that is the package as it is.
-std::string package_for_liborcus(std::string_view content, const Package& pkg, const PartTexts& texts,
-                                 const PackageExtras& x);
 // The strings of the shared strings part, and the runs of those made of runs, by index; the run
 // properties without a model in `passed_over` (item -> kind).
 void read_shared_strings(const PartReader& package, const std::string& part, SharedTexts& strings,

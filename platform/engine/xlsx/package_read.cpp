@@ -1,25 +1,24 @@
-// The zip package of an XLSX file, read with liborcus's zip reader.
-#include "engine/xlsx/reader.h"
+// The parts of an XLSX package as the XML trees read them, through the part reader.
+#include "engine/xlsx/part_tokens.h"
 
 namespace engine::files::xlsx {
 
-Package::Package(std::string_view content, const PartTexts& texts, std::function<void(const std::string&)> screen)
-    : texts_(texts), screen_(std::move(screen)), stream_(reinterpret_cast<const uint8_t*>(content.data()), content.size()), zip_(&stream_) {
-  zip_.load();
-  for (size_t i = 0; i < zip_.get_file_entry_count(); ++i) names_.emplace_back(zip_.get_file_entry_name(i));
-  index_.insert(names_.begin(), names_.end());
-}
+Package::Package(const PartReader& parts) : parts_(parts), index_(parts.names().begin(), parts.names().end()) {}
+
+const std::vector<std::string>& Package::names() const { return parts_.names(); }
 
 bool Package::has(const std::string& name) const { return index_.count(name) > 0; }
 
 bool Package::read(const std::string& name, std::vector<unsigned char>& out) const {
   if (!has(name)) return false;
-  if (screen_ && texts_.deferred.count(name)) screen_(name);
-  if (const PartText* held = texts_.find(name)) {
-    out.assign(held->text.begin(), held->text.end());
+  if (const std::string* held = parts_.whole(name)) {
+    out.assign(held->begin(), held->end());
     return true;
   }
-  return zip_.read_file_entry(name, out);
+  std::string bytes;
+  if (!parts_.read_entry(name, bytes, PackageLimits{}.part_bytes)) return false;
+  out.assign(bytes.begin(), bytes.end());
+  return true;
 }
 
 std::optional<XmlNode> Package::xml(const std::string& name) const {

@@ -1,6 +1,6 @@
 // The zips the engine writes: the XLSX writer's package (parts written through an XmlWriter,
 // compressed by libzip when the package is closed, with the [Content_Types].xml part made of what was
-// added), and the stored packages made for liborcus to read.
+// added), and stored packages made to be read back (the packages of tests and fuzz targets).
 #pragma once
 
 #include <cstdint>

@@ -21,36 +21,76 @@
 
 namespace engine::files::xlsx {
 
-// The parts of a package inflated in pieces with libzip, through the screen's open of the package
-// (kept in `texts`); a part the screen handed on as text is read from it.
+// The one way the readers reach the parts of a package once the screen has passed it: through the
+// screen's open of the package, a part as the text the screen handed on or as it inflates. It owns the
+// parts the screen left to their readers (PartTexts::deferred), so that none is read before it is
+// screened:
+// - a part read whole (`whole`, `read_entry`) is screened first, as the screen screens a part;
+// - a part read in pieces (`pieces`) comes with its check, which its reader feeds as it inflates;
+// - `read` runs the load and then screens every deferred part no read has checked; when the load
+//   fails it screens those first, so that a package is refused as the screen would refuse it.
+// No reader opens an entry of the package itself: every read of a part goes through one of these.
 class PartReader {
  public:
-  // `shown` names the file in errors; what a part read as it inflates has clamped goes to `warnings`.
-  PartReader(PartTexts& texts, const std::string& shown = "the stream", std::vector<FileWarning>* warnings = nullptr);
+  // `content`: the package's bytes, which the screen read; `shown` names the file in errors; the
+  // notes of the parts screened here and what a part read as it inflates has clamped go to `warnings`.
+  PartReader(std::string_view content, PartTexts& texts, const std::string& shown = "the stream",
+             std::vector<FileWarning>* warnings = nullptr);
   PartReader(const PartReader&) = delete;
   PartReader& operator=(const PartReader&) = delete;
-  struct zip* handle() const;
-  // The text of a part the screen handed on, or null.
-  const std::string* text(const std::string& part) const {
-    const PartText* held = texts_.find(part);
-    return held ? &held->text : nullptr;
+
+  template <class Load>
+  void read(Load&& load) {
+    try {
+      load();
+    } catch (...) {
+      settle_failed();
+      throw;
+    }
+    screen(unchecked());  // parts no reader read, checked as the screen checks every part
   }
+
+  // The entry names of the package, in order.
+  const std::vector<std::string>& names() const { return names_; }
+  // A part read whole: its text, screened first when it was deferred; null when the screen holds no
+  // text of it (it is then read from the package: read_entry).
+  const std::string* whole(const std::string& part) const;
+  // The first `limit` bytes of a part as it inflates (a deferred one screened first) into `bytes`;
+  // false when the package has no such part.
+  bool read_entry(const std::string& part, std::string& bytes, uint64_t limit) const;
+  // A part read in pieces: the text the screen handed on, or its entry opened to inflate, with what
+  // its reader must check of it as it inflates when the screen left it to its reader.
+  struct EntryCloser {
+    void operator()(zip_file_t* f) const { zip_fclose(f); }
+  };
+  struct Pieces {
+    const std::string* held = nullptr;
+    std::unique_ptr<zip_file_t, EntryCloser> file;
+    bool check = false;  // deferred: fed to a PartCheck up to its end, then `passed`
+    bool note = false;   // what its check clamps is noted (its first read)
+    uint64_t size = 0, entry = 0;
+    struct zip* package = nullptr;  // where a check reads again of a part refused
+  };
+  Pieces pieces(const std::string& part) const;
+  // A part read in pieces was checked to its end.
+  void passed(const std::string& part) const { checked_.insert(part); }
   // The text of a part read for the last time is let go of: a part as the package holds it is
   // inflated again should it be read, one the screen rewrote stays.
   void let_go(const std::string& part);
-  // A part the screen left to its reader, to be checked as it inflates on its first read.
-  bool deferred(const std::string& part) const { return texts_.deferred.count(part) > 0; }
-  bool checked(const std::string& part) const { return checked_.count(part) > 0; }
-  void mark_checked(const std::string& part) const { checked_.insert(part); }
-  // The deferred parts no read has checked.
-  std::vector<std::string> unchecked() const;
   const std::string& shown() const { return shown_; }
   void note(const std::string& what) const;
 
  private:
+  struct zip* handle() const;
+  void screen(const std::vector<std::string>& parts) const;
+  std::vector<std::string> unchecked() const;
+  void settle_failed() const;
+
+  std::string_view content_;
   PartTexts& texts_;
   std::string shown_;
   std::vector<FileWarning>* warnings_;
+  std::vector<std::string> names_;
   mutable std::set<std::string> checked_;
 };
 
@@ -63,9 +103,6 @@ inline sv local_name(sv qname) {
 // as long as the part allows); the bytes before it are let go of.
 class PartTokens {
   static constexpr size_t kChunk = 128 * 1024;
-  struct EntryCloser {
-    void operator()(zip_file_t* f) const { zip_fclose(f); }
-  };
 
  public:
   enum Kind { End,
@@ -79,25 +116,22 @@ class PartTokens {
   };
 
   PartTokens(const PartReader& package, const std::string& part) : part_(part) {
-    if (const std::string* text = package.text(part)) {
-      held_ = *text;
+    PartReader::Pieces source = package.pieces(part);
+    if (source.held) {
+      held_ = *source.held;
       return;
     }
-    file_.reset(zip_fopen(package.handle(), part.c_str(), 0));
-    if (!file_) fault("cannot be inflated");
+    file_ = std::move(source.file);
     // A part the screen left to be read as it inflates: checked here as it is read (what was clamped
     // noted on its first read), and read as the screen would have rewritten it (UTF-8, line ends
     // normalised, spans and areas clamped).
-    if (package.deferred(part)) {
-      zip_stat_t st;
-      zip_stat_init(&st);
-      if (zip_stat(package.handle(), part.c_str(), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_INDEX))
-        fault("cannot be inflated");
+    if (source.check) {
       deferred_ = &package;
       checking_ = true;
-      noting_ = !package.checked(part);
-      declared_size_ = st.size;
-      entry_ = st.index;
+      noting_ = source.note;
+      declared_size_ = source.size;
+      entry_ = source.entry;
+      zip_ = source.package;
     }
   }
 
@@ -297,14 +331,14 @@ class PartTokens {
              "the XLSX file is damaged (truncated or corrupted): the part \"" + part_ + "\" " + what);
       };
       if (inflated_ > declared_size_) damaged("inflates to more than its declared size");
-      if (!check_) check_.emplace(deferred_->shown(), part_.c_str(), piece, deferred_->handle(), entry_, declared_size_);
+      if (!check_) check_.emplace(deferred_->shown(), part_.c_str(), piece, zip_, entry_, declared_size_);
       const sv utf8 = check_->feed(piece, last);
       if (utf8.data() != piece.data()) {  // decoded elsewhere
         buf_.resize(from);
         buf_.append(utf8);
       }
       if (last && inflated_ != declared_size_) damaged("inflates to less than its declared size");
-      if (last) deferred_->mark_checked(part_);
+      if (last) deferred_->passed(part_);
       checking_ = !last;
     }
     line_ends_.normalise(buf_, from, last);
@@ -401,7 +435,7 @@ class PartTokens {
   }
 
   std::string part_;
-  std::unique_ptr<zip_file_t, EntryCloser> file_;
+  std::unique_ptr<zip_file_t, PartReader::EntryCloser> file_;
   sv held_;                               // what is left of a part held as text
   const PartReader* deferred_ = nullptr;  // of a part the screen left to its reader
   bool checking_ = false;                 // it is checked as it inflates, up to its end
@@ -409,6 +443,7 @@ class PartTokens {
   LineEnds line_ends_;
   uint64_t declared_size_ = 0, inflated_ = 0, entry_ = 0;
   std::optional<PartCheck> check_;
+  struct zip* zip_ = nullptr;  // the package, for the check
   std::string buf_;
   size_t pos_ = 0, start_ = 0, raw_end_ = 0;
   bool eof_ = false;

@@ -1,10 +1,8 @@
 // What the XLSX reader's files share: the package and its XML, and what the package holds beyond
-// what liborcus's import reports (the workbook and styles parts; the sheet parts are read here).
+// the records of import.h (the workbook and styles parts; the sheet parts are read here).
 #pragma once
 
 #include <orcus/spreadsheet/types.hpp>
-#include <orcus/zip_archive.hpp>
-#include <orcus/zip_archive_stream.hpp>
 
 #include <algorithm>
 #include <array>
@@ -105,16 +103,17 @@ bool written_number(sv text, double& v);
 
 // --- the package (package_read.cpp) and its relationships (relationships.cpp) -------------------------
 
-// The package's parts: each as the screen handed it on when it did (`texts`, which the relationship
-// fix-up may add to), else as it inflates.
+class PartReader;
+
+// The package's parts as the XML trees and the relationships read them, through the part reader
+// (part_tokens.h): each as the screen handed it on when it did, else as it inflates.
 class Package {
  public:
-  // `screen` is called on a part the screen left deferred before it is read here (screen_parts).
-  Package(std::string_view content, const PartTexts& texts, std::function<void(const std::string&)> screen = {});
+  explicit Package(const PartReader& parts);
   bool has(const std::string& name) const;
   bool read(const std::string& name, std::vector<unsigned char>& out) const;
   std::optional<XmlNode> xml(const std::string& name) const;
-  const std::vector<std::string>& names() const { return names_; }
+  const std::vector<std::string>& names() const;
 
   struct Rel {
     std::string type, target;
@@ -124,17 +123,9 @@ class Package {
   std::map<std::string, Rel> rels(const std::string& part) const;
 
  private:
-  const PartTexts& texts_;
-  std::function<void(const std::string&)> screen_;
-  orcus::zip_archive_stream_blob stream_;
-  orcus::zip_archive zip_;
-  std::vector<std::string> names_;
-  std::set<std::string> index_;  // of names_
+  const PartReader& parts_;
+  std::set<std::string> index_;  // of the names
 };
-
-// liborcus reads a part only through a target relative to its source: the relationship parts with
-// absolute targets ("/xl/worksheets/sheet1.xml") get them rewritten, their texts put in `texts`.
-void relative_targets(const Package& pkg, PartTexts& texts);
 
 // --- styles (styles_read.cpp) -------------------------------------------------------------------------
 
@@ -366,6 +357,7 @@ void read_sheet_rules(const SheetExtras& extras, const std::vector<Style>& dxfs,
 
 struct SheetInfo {
   std::string name, rid, part, state;  // part: "" when the workbook's relationships lack rid
+  std::string written_name;            // the name as the part spells it (its escapes not decoded)
   std::string sheet_id;
   bool worksheet = true;  // false for a chart, dialog or macro sheet
 };
@@ -378,8 +370,8 @@ struct NameInfo {
   std::optional<std::string> local_written;  // localSheetId as the file writes it
 };
 
-// What the package holds beyond liborcus's import, read once liborcus is done; what went wrong is
-// kept to be raised where the reading needs it.
+// What the package holds beyond the records of import.h, read before the workbook is built; what
+// went wrong is kept to be raised where the reading needs it.
 // A link to another workbook as its part holds it (without ids), or why it is not kept.
 struct ExternalLinkRead {
   std::string part;
@@ -404,7 +396,8 @@ struct PackageExtras {
   // The authors of threaded comments by their ids (the author fields of each note).
   std::map<std::string, ThreadedNote> persons;
   StyleExtras styles;
-  std::string shared_strings_part;  // "" when the workbook has none
+  std::optional<XmlNode> styles_part;  // the styles part's tree, whose formats make the workbook's styles
+  std::string shared_strings_part;     // "" when the workbook has none
   std::vector<ExternalLinkRead> external_links;
   // The items of the workbook and styles parts the engine keeps no model of: "part: item", kind.
   std::map<std::string, std::string> passed_over;

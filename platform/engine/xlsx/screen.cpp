@@ -1021,8 +1021,6 @@ class Screen {
     package_total_ += st.size;
     if (package_total_ > limits_.package_bytes)
       refuse("the package inflates to more than " + std::to_string(limits_.package_bytes / kMiB) + " MB, the limit a package may take");
-    for (const char* c = st.name; *c; ++c)
-      if (static_cast<unsigned char>(*c) >= 0x80) texts_.ascii_names = false;
     // 2. What the entry inflates to, never more than it declared; its XML read as it comes.
     std::unique_ptr<zip_file_t, EntryCloser> f(zip_fopen_index(za_, i, 0));
     if (!f) refuse("the XLSX file is damaged (truncated or corrupted): " + part + " cannot be inflated (" + zip_strerror(za_) + ")");
@@ -1118,43 +1116,56 @@ class Screen {
 
 }  // namespace
 
-PartTexts screen_xlsx(std::string_view content, const std::string& shown, std::vector<std::string>& notes,
-                      const PackageLimits& limits, FileFormat* detected) {
-  auto refuse = [&](const std::string& what) { fail(ErrorKind::FileFormat, "open", shown, what); };
-  const auto workbook_package = [](FileFormat f) {
-    return f == FileFormat::Xlsx || f == FileFormat::Xlsm || f == FileFormat::Xltx || f == FileFormat::Xltm;
-  };
-  std::string error;
-  // ZIP_CHECKCONS: each entry's local header agrees with the central directory, which is what
-  // liborcus reads, so both see the same entries with the same sizes.
-  auto za = open_zip(content, ZIP_CHECKCONS, error);
-  if (!za) {
-    // A zip whose headers disagree may still show another format by its directory.
-    if (detected && !workbook_package(*detected = detect_format(content))) return {};
-    refuse("the XLSX file is damaged (truncated or corrupted): the zip archive cannot be read (" + error + ")");
+OpenedPackage open_package(std::string_view content) {
+  OpenedPackage out;
+  auto checked = open_zip(content, ZIP_CHECKCONS, out.error);
+  std::unique_ptr<zip_t, ZipCloser> loose;
+  if (!checked) {
+    std::string ignored;
+    loose = open_zip(content, 0, ignored);
   }
-  zip_int64_t count = zip_get_num_entries(za.get(), 0);
-  if (detected) {
-    std::vector<std::string> names;
-    const bool named = entry_names(za.get(), names);  // one without a name: a damaged workbook, which the screen reports
+  zip_t* za = checked ? checked.get() : loose.get();
+  std::vector<std::string> names;
+  if (!za || !entry_names(za, names)) {
+    out.format = FileFormat::Xlsx;
+  } else {
     // The content types say what kind of package it is within their first 64 KB.
     std::string types;
-    read_entry(za.get(), "[Content_Types].xml", types, 64 * 1024);
-    *detected = named ? package_format(names, types) : FileFormat::Xlsx;
-    if (!workbook_package(*detected)) return {};
+    read_entry(za, "[Content_Types].xml", types, 64 * 1024);
+    out.format = package_format(names, types);
   }
+  if (checked) out.zip = std::shared_ptr<zip_t>(checked.release(), ZipCloser());
+  return out;
+}
+
+PartTexts screen_xlsx(std::string_view content, const std::string& shown, std::vector<std::string>& notes,
+                      const PackageLimits& limits, const OpenedPackage* opened) {
+  auto refuse = [&](const std::string& what) { fail(ErrorKind::FileFormat, "open", shown, what); };
+  std::string error;
+  std::shared_ptr<zip_t> package;
+  if (opened) {
+    package = opened->zip;
+    error = opened->error;
+  } else {
+    // ZIP_CHECKCONS: each entry's local header agrees with the central directory, which is what
+    // the readers take, so every reader sees the same entries with the same sizes.
+    package = std::shared_ptr<zip_t>(open_zip(content, ZIP_CHECKCONS, error).release(), ZipCloser());
+  }
+  if (!package) refuse("the XLSX file is damaged (truncated or corrupted): the zip archive cannot be read (" + error + ")");
+  zip_t* za = package.get();
+  zip_int64_t count = zip_get_num_entries(za, 0);
   xmlInitParser();
-  Screen screen(za.get(), shown, notes, limits);
+  Screen screen(za, shown, notes, limits);
   try {
     for (zip_int64_t i = 0; i < count; ++i) screen.entry(zip_uint64_t(i), true);
   } catch (const EngineError&) {
     // A part left to its reader before the one refused refuses the package first, as it would here.
-    Screen again(za.get(), shown, notes, limits);
+    Screen again(za, shown, notes, limits);
     for (zip_uint64_t i : screen.deferred()) again.entry(i, false);
     throw;
   }
   PartTexts texts = screen.finish();
-  texts.package = std::shared_ptr<zip_t>(za.release(), ZipCloser());
+  texts.package = std::move(package);
   return texts;
 }
 
@@ -1182,16 +1193,6 @@ void screen_parts(std::string_view content, const std::string& shown, PartTexts&
     texts.parts.insert_or_assign(name, std::move(text));
   }
   for (const auto& [at, name] : left) texts.deferred.erase(name);  // once every one passed
-}
-
-bool zip_directory(std::string_view content, std::vector<std::string>& names, const char* entry, std::string* bytes,
-                   uint64_t limit) {
-  std::string error;
-  auto za = open_zip(content, 0, error);
-  if (!za) return false;
-  if (!entry_names(za.get(), names)) return false;
-  if (entry && bytes) read_entry(za.get(), entry, *bytes, limit);
-  return true;
 }
 
 bool entry_names(::zip* za, std::vector<std::string>& names) {

@@ -27,7 +27,7 @@ struct PackageLimits {
   uint64_t ratio_floor_bytes = uint64_t(16) << 20;
 };
 // The text of a part as the readers take it: UTF-8, the Transitional names, line ends normalised,
-// spans clamped. `rewritten` when it differs from the entry's bytes (liborcus is then given it).
+// spans clamped. `rewritten` when it differs from the entry's bytes.
 struct PartText {
   std::string text;
   bool rewritten = false;
@@ -40,7 +40,6 @@ struct PartTexts {
   // Of those, the ones past what is held that the screen left to be checked where they are read, as
   // they inflate (PartCheck), or by screen_parts before any other reader takes them.
   std::set<std::string> deferred;
-  bool ascii_names = true;  // every entry's name is ASCII (a package made anew names them alike)
   // The screen's open of the package, which the readers of the parts it does not hold read through.
   std::shared_ptr<struct zip> package;
   const PartText* find(const std::string& name) const {
@@ -48,6 +47,17 @@ struct PartTexts {
     return held == parts.end() ? nullptr : &held->second;
   }
 };
+// A zip package opened once, for its format and then for its parts: libzip's open with each entry's
+// local header checked against the central directory (`zip` null, `error` saying why, when that
+// fails), and the format its directory and the start of its content types give (package_format;
+// Xlsx for a zip whose directory cannot be read: a damaged workbook, which the reader refuses). A zip
+// whose headers disagree may still show another format by its directory.
+struct OpenedPackage {
+  std::shared_ptr<struct zip> zip;
+  std::string error;
+  FileFormat format = FileFormat::Unknown;
+};
+OpenedPackage open_package(std::string_view content);
 // Inflates every entry of a package under the limits and reads every XML part with a parser that
 // reports: throws EngineError (FileFormat, naming the file and the part) for a damaged zip, a part
 // over a limit, a DTD, or a part that is not well-formed XML (character references beyond U+10FFFF,
@@ -57,10 +67,9 @@ struct PartTexts {
 // reads them: the parts' texts are returned, and `notes` says what was clamped. An XML part past the
 // 16 MB the screen holds, in UTF-8 or a wide encoding, is only looked at (its headers and first piece):
 // it is `deferred`, to be checked where it is read (PartCheck) or by screen_parts.
-// With `detected`, the package's format is found first, from the same open (package_format), and
-// nothing is screened unless it is a workbook package.
+// With `opened`, the package is read through that open of it (open_package), else opened here.
 PartTexts screen_xlsx(std::string_view content, const std::string& shown_name, std::vector<std::string>& notes,
-                      const PackageLimits& limits = {}, FileFormat* detected = nullptr);
+                      const PackageLimits& limits = {}, const OpenedPackage* opened = nullptr);
 // The screen of the deferred parts among `names`, each as screen_xlsx screens a part: those it
 // rewrites are added to `texts`, and none is deferred after it.
 void screen_parts(std::string_view content, const std::string& shown_name, PartTexts& texts,
@@ -102,10 +111,6 @@ std::string span_clamped_note(const std::string& part, std::string_view attribut
 std::string array_taken_out_note(const std::string& part, std::string_view ref);
 std::string clamped_span();
 
-// The entry names of a zip, and the first `limit` bytes of `entry` into `bytes` when both are given
-// (left empty when there is no such entry); false for bytes libzip does not read as a zip.
-bool zip_directory(std::string_view content, std::vector<std::string>& names, const char* entry = nullptr,
-                   std::string* bytes = nullptr, uint64_t limit = 0);
 // The first `limit` bytes of `entry` of a package open already into `bytes` (left as they are when
 // there is no such entry).
 void read_entry(::zip* za, const char* entry, std::string& bytes, uint64_t limit);

@@ -1,6 +1,5 @@
 // The shared strings: each string, rich text runs joined, its escapes decoded, and the runs of
-// those made of runs. The reader reads the part itself (read_shared_strings); liborcus's import,
-// which this also is, reports it when liborcus reads the cells.
+// those made of runs, as the reader reads the part (read_shared_strings).
 #pragma once
 
 #include <orcus/spreadsheet/import_interface.hpp>

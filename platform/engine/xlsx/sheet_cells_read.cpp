@@ -1,7 +1,6 @@
 // The sheet parts and the shared strings part, each read once here as it inflates, in pieces: the
-// cells go to the records liborcus's import fills (liborcus is given these parts empty: it would
-// inflate each whole part and keep what it parsed beside what it reported), the rest of a sheet
-// part to the sheet's items (sheet_read.cpp).
+// cells go to the sheets' records (import.h), the rest of a sheet part to the sheet's items
+// (sheet_read.cpp).
 #include <cerrno>
 #include <charconv>
 #include <cmath>

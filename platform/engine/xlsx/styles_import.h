@@ -1,4 +1,5 @@
-// What liborcus's import reports of the styles part, gathered raw.
+// The formats of the styles part, gathered raw (styles_import.cpp), in records shaped as liborcus's
+// import interface.
 #pragma once
 
 #include <orcus/spreadsheet/import_interface.hpp>
@@ -184,5 +185,8 @@ class StylesImport : public orcus::spreadsheet::iface::import_styles {
   size_t numfmt_id_ = 0;
   std::string numfmt_code_;
 };
+
+// The formats of the styles part (its tree) into `out` (styles_import.cpp).
+void import_styles(const XmlNode& styles, StylesImport& out);
 
 }  // namespace engine::files::xlsx

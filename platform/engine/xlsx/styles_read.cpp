@@ -1,4 +1,4 @@
-// What the styles part holds beyond liborcus's import: theme and indexed colours, alignment,
+// What the styles part holds beyond the records of styles_import.h: theme and indexed colours, alignment,
 // protection, font details, gradients and diagonal borders.
 #include <algorithm>
 #include <array>

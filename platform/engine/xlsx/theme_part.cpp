@@ -246,16 +246,22 @@ void write_default_theme(XmlWriter& out, const Theme& theme) {
 
 Theme read_theme(const std::vector<unsigned char>& bytes) {
   Theme theme;
-  const XmlNode root = parse_xml(bytes);
-  const XmlNode* elements = root.child("themeElements");
-  if (const XmlNode* scheme = elements ? elements->child("clrScheme") : nullptr)
-    for (const XmlNode& slot : scheme->children) {
-      const long i = slot_of(slot.name);
-      uint32_t argb;
-      if (i >= 0 && slot_color(slot, argb)) theme.colors[size_t(i)] = argb;
-    }
-  theme.part_colors = theme.colors;
   theme.part.assign(bytes.begin(), bytes.end());
+  // The colours where the writer rewrites them: the part is scanned up to the end of its colour
+  // scheme, and only each slot's content is read as a tree.
+  const SlotPlaces places = slot_places(theme.part);
+  for (size_t s = 0; s < Theme::kColors; ++s) {
+    if (!places.found[s] || places.start[s].empty) continue;
+    const std::string_view content =
+      std::string_view(theme.part).substr(places.start[s].end, places.content_end[s] - places.start[s].end);
+    std::vector<unsigned char> slot;
+    slot.reserve(content.size() + 13);
+    for (std::string_view piece : {std::string_view("<slot>"), content, std::string_view("</slot>")})
+      slot.insert(slot.end(), piece.begin(), piece.end());
+    uint32_t argb;
+    if (slot_color(parse_xml(slot), argb)) theme.colors[s] = argb;
+  }
+  theme.part_colors = theme.colors;
   return theme;
 }
 

@@ -1,5 +1,6 @@
-// What the package holds beyond liborcus's import, read once liborcus is done: the workbook part,
-// the styles part and each sheet part.
+// What the package's parts hold beside the cells, read as trees before the workbook is built: the
+// workbook part, the styles part (and its tree for its formats, styles_import.cpp) and each sheet
+// part's relationships.
 #include <cstdlib>
 
 #include "engine/number_format.h"
@@ -284,6 +285,7 @@ PackageExtras read_package_extras(const Package& pkg) {
           if (s.name != "sheet") continue;
           SheetInfo info;
           info.name = s.xstring("name");
+          info.written_name = s.get("name");
           info.rid = s.get("id");
           info.state = s.get("state");
           info.sheet_id = s.get("sheetId");
@@ -324,6 +326,7 @@ PackageExtras read_package_extras(const Package& pkg) {
           x.palette = read_palette(*st);
           passed_over(*st, "the styles part", kStylesItems, x);
           survey_styles(*st, x.passed_over);
+          x.styles_part = std::move(st);
         }
       if (of_type(rel, "sharedStrings") && !rel.external) x.shared_strings_part = rel.target;
       if (of_type(rel, "/theme") && !rel.external && !x.theme) {

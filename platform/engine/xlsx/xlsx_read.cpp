@@ -1,10 +1,8 @@
-// XLSX files read with liborcus's filter (the workbook part and the styles, through its import
-// interfaces) and the reader's own readers (the sheet parts and the shared strings, each read once
-// as it inflates; what the filter passes over of the rest: theme colours, alignment, comments,
-// sheet states, ...): together they feed the engine's model.
-#include <orcus/config.hpp>
+// XLSX files read by the reader's own readers, each part once: the workbook, styles, property and
+// theme parts as trees (workbook_read.cpp), the sheet parts and the shared strings as they inflate
+// (sheet_cells_read.cpp), comments, notes' boxes and threads as the workbook is built; together they
+// feed the engine's model.
 #include <orcus/exception.hpp>
-#include <orcus/orcus_xlsx.hpp>
 
 #include <algorithm>
 #include <cctype>
@@ -118,7 +116,7 @@ class Builder {
         model_of_.push_back(-1);
         continue;
       }
-      // The name as the file spells it names the sheet to liborcus; its escapes are decoded here.
+      // The name as the file spells it; its escapes are decoded here.
       std::string name = doc_.sheets[i]->data().name_;
       decode_escapes(name);
       try {
@@ -263,7 +261,7 @@ class Builder {
     return out;
   }
 
-  // liborcus gives colours as ARGB; the package tells theme and indexed colours apart.
+  // The records give colours as ARGB; the extras tell theme and indexed colours apart.
   static Color rgb_color(std::optional<uint32_t> v, const std::optional<Color>& extra) {
     if (extra && (extra->kind == ColorKind::Theme || extra->kind == ColorKind::Indexed || extra->tint != 0)) return *extra;
     if (v) return Color::rgb(*v);
@@ -585,7 +583,7 @@ class Builder {
     if (auto picture = rels.find(extras.picture_rid); picture != rels.end() && of_type(picture->second, "/image")) {
       // Its bytes exactly, as libzip gives them from the package's one open (the screen bounded the entry).
       std::string bytes;
-      read_entry(parts_.handle(), picture->second.target.c_str(), bytes, uint64_t(INT32_MAX));
+      parts_.read_entry(picture->second.target, bytes, uint64_t(INT32_MAX));
       if (!bytes.empty()) {
         try {
           ws.set_background(std::move(bytes));
@@ -1090,7 +1088,7 @@ class Builder {
   }
 
   void build_names() {
-    // The file's own list gives scopes and hidden flags; liborcus's import gives the global ones.
+    // The file's own list gives scopes and hidden flags.
     std::vector<std::tuple<std::string, std::string, int, bool, std::string>> all;
     const int sheets = int(model_of_.size());
     for (const auto& n : defined_names_) {
@@ -1351,89 +1349,43 @@ using xlsx::PartReader;
 
 namespace {
 
-// liborcus reads the workbook and the styles; the sheet parts and the shared strings, which it is
-// given empty, are read once liborcus is done.
-void read_parts(Workbook& out, std::string_view content, const std::string& shown, const LoadOptions& options,
-                const Package& pkg, const PartTexts& texts, PartReader& parts, PackageExtras& x) {
-  std::string for_liborcus = xlsx::package_for_liborcus(content, pkg, texts, x);
+// The records of the workbook from the trees its parts' readers made (the sheets in the workbook
+// part's order, the formats of the styles part); the sheet parts and the shared strings part are
+// read into them as they inflate, once, as the workbook is built.
+void read_parts(Workbook& out, const std::string& shown, const LoadOptions& options, const Package& pkg,
+                PartReader& parts, PackageExtras& x) {
   Import doc;
-  {
-    // The filter keeps what it read beside what it reported (some 20 bytes a cell): it goes
-    // before the workbook is built.
-    orcus::orcus_xlsx filter(&doc);
-    orcus::config cfg(orcus::format_t::xlsx);
-    cfg.debug = false;
-    cfg.structure_check = false;
-    filter.set_config(cfg);
-    filter.read_stream(for_liborcus.empty() ? content : std::string_view(for_liborcus));
-  }
-  for_liborcus = std::string();
+  doc.date1904 = x.date1904;
+  for (size_t i = 0; i < x.sheet_infos.size(); ++i) doc.append_sheet(orcus::spreadsheet::sheet_t(i), x.sheet_infos[i].written_name);
+  if (x.styles_part) xlsx::import_styles(*x.styles_part, doc);
+  x.styles_part.reset();
   Builder(out, doc, pkg, parts, x, shown, options).build();
 }
 
-// The package read once the screen has passed it (`texts`).
-void read_screened(Workbook& out, std::string_view content, const std::string& shown, const LoadOptions& options,
-                   PartTexts& texts, std::vector<std::string>& notes) {
-  // The notes of the screen, and of the parts it left to be screened before another reader takes them.
-  const auto take_notes = [&] {
-    if (options.warnings)
-      for (std::string& note : notes) options.warnings->push_back({WarningKind::InvalidData, std::move(note)});
-    notes.clear();
-  };
-  const auto screen = [&](const std::vector<std::string>& parts) {
-    screen_parts(content, shown, texts, notes, parts);
-    take_notes();
-  };
-  take_notes();
-  const Package pkg(content, texts, [&](const std::string& part) { screen({part}); });
+// The package read once the screen has passed it, every part through `parts`.
+void read_screened(Workbook& out, const std::string& shown, const LoadOptions& options, PartReader& parts) {
+  const Package pkg(parts);
   if (!pkg.has("[Content_Types].xml")) fail(ErrorKind::FileFormat, "open", shown, "it is a zip archive, not an XLSX workbook");
-  relative_targets(pkg, texts);
   if (options.warnings)
     for (const xlsx::DroppedPart& d : xlsx::dropped_parts(pkg))
       options.warnings->push_back(
         {WarningKind::Limitation, "the part \"" + d.part + "\" (" + d.kind + ") is not kept: a save leaves it out"});
   PackageExtras x = read_package_extras(pkg);
-  // The parts left to the sheet reader are checked as it reads them; liborcus is given the others
-  // screened.
-  std::vector<std::string> not_read_here;
-  for (const std::string& part : texts.deferred) {
-    bool read_here = part == x.shared_strings_part;
-    for (const xlsx::SheetInfo& info : x.sheet_infos) read_here = read_here || (info.worksheet && info.part == part);
-    if (!read_here) not_read_here.push_back(part);
-  }
-  screen(not_read_here);
-  PartReader parts(texts, shown, options.warnings);
-  try {
-    read_parts(out, content, shown, options, pkg, texts, parts, x);
-  } catch (...) {
-    // The parts read to their end are checked; the others are screened before this goes on.
-    for (auto part = texts.deferred.begin(); part != texts.deferred.end();)
-      part = parts.checked(*part) ? texts.deferred.erase(part) : std::next(part);
-    throw;
-  }
-  screen(parts.unchecked());  // parts no sheet read, checked as the screen checks every part
+  read_parts(out, shown, options, pkg, parts, x);
 }
 
 }  // namespace
 
 void read_xlsx(Workbook& out, std::string_view content, const std::string& shown, const LoadOptions& options,
-               FileFormat* detected) {
+               const OpenedPackage* opened) {
   try {
     std::vector<std::string> notes;
     // The parts the screen hands on as text: every reader takes them from here.
-    PartTexts texts = screen_xlsx(content, shown, notes, {}, detected);
-    if (detected && *detected != FileFormat::Xlsx && *detected != FileFormat::Xlsm && *detected != FileFormat::Xltx &&
-        *detected != FileFormat::Xltm)
-      return;
-    try {
-      read_screened(out, content, shown, options, texts, notes);
-    } catch (...) {
-      // What goes wrong after the screen comes after what it would have refused in the parts it left
-      // to their readers.
-      std::vector<std::string> left(texts.deferred.begin(), texts.deferred.end());
-      screen_parts(content, shown, texts, notes, left);
-      throw;
-    }
+    PartTexts texts = screen_xlsx(content, shown, notes, {}, opened);
+    if (options.warnings)
+      for (std::string& note : notes) options.warnings->push_back({WarningKind::InvalidData, std::move(note)});
+    PartReader parts(content, texts, shown, options.warnings);
+    parts.read([&] { read_screened(out, shown, options, parts); });
   } catch (const EngineError& e) {
     if (e.kind() == ErrorKind::FileFormat || e.kind() == ErrorKind::IO) throw;
     fail(ErrorKind::FileFormat, "open", shown, std::string("the XLSX file holds what the engine refuses: ") + e.what());
