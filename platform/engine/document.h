@@ -66,6 +66,15 @@ struct BookOptions {
   bool auto_compress_pictures = true, filter_privacy = false, hide_pivot_field_list = false, check_compatibility = false;
   bool auto_recover = true, crash_save = false, data_extract_load = false, repair_load = false;
   std::string build_version;
+  // The theme version a file's workbookPr names (a whole number as written; "" for a new workbook,
+  // written as 124226).
+  std::string default_theme_version;
+  // The rest of fileVersion: the program that saved the file, the versions that last and first
+  // edited it and its code name, as written ("" for none).
+  std::string app_name, last_edited, lowest_edited, version_code_name;
+  // The settings of the workbook's smart tags (smartTagPr) and of its publishing as a web page
+  // (webPublishing): each attribute their declarations take, as read, in the declarations' order.
+  std::vector<std::pair<std::string, std::string>> smart_tag_settings, web_publishing;
   // The significant digits of the numbers a save writes, 1 to 17 (17: the shortest text that reads
   // back as the same number); no file holds it.
   int32_t significant_digits = 17;
@@ -107,6 +116,8 @@ struct DocumentProperties {
   // editing time in minutes, the document's counts and the part's flags.
   std::string language, revision, content_type, template_name, application, app_version, hyperlink_base,
     document_version;
+  // The core part's identifier of the document and the extended part's format it is presented in.
+  std::string identifier, presentation_format;
   double total_editing_time = 0;
   int32_t pages = 0, words = 0, characters = 0, characters_with_spaces = 0, lines = 0, paragraphs = 0, bytes = 0;
   bool scale_crop = false, links_up_to_date = false;

@@ -33,7 +33,7 @@ bool PageSetup::operator==(const PageSetup& o) const {
          over_then_down == o.over_then_down && print_area == o.print_area && print_title_rows == o.print_title_rows &&
          print_title_columns == o.print_title_columns && black_and_white == o.black_and_white &&
          print_draft == o.print_draft && print_comments == o.print_comments && print_errors == o.print_errors &&
-         copies == o.copies && print_quality == o.print_quality && paper_width == o.paper_width &&
+         copies == o.copies && print_quality == o.print_quality && vertical_quality == o.vertical_quality && paper_width == o.paper_width &&
          paper_height == o.paper_height;
 }
 
@@ -241,6 +241,7 @@ void check_page_setup(const PageSetup& p) {
   check_range("first_page_number", p.first_page_number, 0, 32767, "the first page number");
   check_range("print_copies", p.copies, 1, 32767, "the number of copies");
   check_range("print_quality", p.print_quality, 0, 32767, "the print quality");
+  check_range("vertical_quality", p.vertical_quality, 0, 32767, "the vertical print quality");
   if (p.margins) {
     check_margin("left_margin", p.margins->left);
     check_margin("right_margin", p.margins->right);

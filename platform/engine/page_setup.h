@@ -55,6 +55,8 @@ struct PageSetup {
   bool black_and_white = false, print_draft = false;
   int32_t print_comments = 1, print_errors = 2;
   int32_t copies = 1, print_quality = 0;
+  // The printer's vertical resolution where a file gives one of its own (0: the horizontal one's).
+  int32_t vertical_quality = 0;
   std::string paper_width, paper_height;
   // The print area ("A1:F20", areas joined by ',') and the rows ("$1:$2") and columns ("$A:$B")
   // printed on every page, without the sheet's name; "" for none.

@@ -322,6 +322,9 @@ struct SheetView {
   bool outline_symbols = true;
   bool selected = false;  // the tab is selected (the active sheet's always is)
   ViewType view = ViewType::Normal;
+  // Each view's own zoom, by ViewType, as a file gives it (zoomScaleNormal, zoomScaleSheetLayoutView,
+  // zoomScalePageLayoutView): 0 for none, else kMinZoom .. kMaxZoom. The current view's is `zoom`.
+  int view_zooms[3] = {0, 0, 0};
   CellPos top_left{0, 0};  // the first visible row and column
   CellPos active_cell{0, 0};
   // The selected areas, the active cell's first; empty: the active cell alone.
@@ -372,6 +375,9 @@ double column_pixels_to_width(int pixels);
 // as it was read.
 double file_column_width(double width);
 double column_width_of_file(double file_width);
+// The default width of a sheet whose file gives only the base (baseColWidth): its digits and the
+// cell's padding, rounded up to whole steps of 8 pixels (8 characters are 8.43, 10 are 10.71).
+double default_width_of_base(int32_t base_characters);
 
 // A number as a cell reads it by its number format: a date when the format shows dates and the
 // number is a serial of the date system, else a number (whole ones as integers, as files hold them).
@@ -636,6 +642,10 @@ class Worksheet {
   void set_rows_hidden_by_default(bool hidden) { rows_hidden_by_default_ = hidden; }
   double standard_column_width() const { return standard_width_; }
   void set_standard_column_width(double width);
+  // The width in characters of the widest digit that files give as the base of the default width
+  // (baseColWidth, 8 unless a file says otherwise); the default width itself is the one above.
+  int32_t base_column_width() const { return base_width_; }
+  void set_base_column_width(int32_t characters);
   double row_height(int32_t row) const;       // the height set, hidden or not
   double view_row_height(int32_t row) const;  // 0 when hidden
   void set_row_height(int32_t row, double points);
@@ -956,6 +966,7 @@ class Worksheet {
   bool standard_height_matched_ = true;
   bool rows_hidden_by_default_ = false;
   double standard_width_ = 8.43;
+  int32_t base_width_ = 8;
   std::vector<Area> merges_;
   std::vector<Hyperlink> links_;
   std::vector<Comment> comments_;

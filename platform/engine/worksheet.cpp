@@ -54,6 +54,11 @@ double file_column_width(double width) {
   }
   return file;
 }
+double default_width_of_base(int32_t base_characters) {
+  const int pixels = ((base_characters * kDigitPixels + kCellPaddingPixels) / 8 + 1) * 8;
+  return std::round(column_pixels_to_width(pixels) * 100) / 100;
+}
+
 double column_width_of_file(double file_width) {
   constexpr int kFirst = kDigitPixels + kCellPaddingPixels;
   if (file_width <= 0) return 0;
@@ -179,6 +184,10 @@ void Worksheet::set_view(const SheetView& v) {
     throw_out_of_range("The zoom must be " + std::to_string(kMinZoom) + " to " + std::to_string(kMaxZoom) +
                        " percent, not " + std::to_string(v.zoom));
   if (v.view > ViewType::PageLayout) throw_out_of_range("The view type " + std::to_string(int(v.view)) + " is none");
+  for (int z : v.view_zooms)
+    if (z != 0 && (z < kMinZoom || z > kMaxZoom))
+      throw_out_of_range("The zoom of a view must be 0 (none) or " + std::to_string(kMinZoom) + " to " +
+                         std::to_string(kMaxZoom) + " percent, not " + std::to_string(z));
   check_cell(v.top_left.row, v.top_left.column);
   check_cell(v.active_cell.row, v.active_cell.column);
   check_cell(v.pane_cell.row, v.pane_cell.column);
@@ -1170,6 +1179,12 @@ void Worksheet::set_standard_column_width(double width) {
   check_size(width, kMaxColumnWidth, "A column width");
   check_attached();
   standard_width_ = width;
+}
+
+void Worksheet::set_base_column_width(int32_t characters) {
+  check_size(characters, kMaxColumnWidth, "A base column width");
+  check_attached();
+  base_width_ = characters;
 }
 
 const RowInfo* Worksheet::row_info(int32_t row) const {
@@ -2236,6 +2251,7 @@ void Worksheet::copy_from(const Worksheet& source, const std::map<int, int>* she
   standard_height_matched_ = source.standard_height_matched_;
   rows_hidden_by_default_ = source.rows_hidden_by_default_;
   standard_width_ = source.standard_width_;
+  base_width_ = source.base_width_;
   transition_evaluation_ = source.transition_evaluation_;
   transition_entry_ = source.transition_entry_;
   filter_mode_ = source.filter_mode_;

@@ -124,9 +124,10 @@ const Case kCases[] = {
    "<tabColor rgb=\"FF00B050\"/><outlinePr summaryBelow=\"0\" summaryRight=\"0\"/><pageSetUpPr fitToPage=\"1\"/></sheetPr>"
    "<sheetViews><sheetView showFormulas=\"1\" showGridLines=\"0\" showRowColHeaders=\"0\" showZeros=\"0\" rightToLeft=\"1\" "
    "showRuler=\"0\" showOutlineSymbols=\"0\" tabSelected=\"1\" topLeftCell=\"B2\" zoomScale=\"85\" zoomScaleNormal=\"85\" "
+   "zoomScalePageLayoutView=\"70\" zoomScaleSheetLayoutView=\"60\" "
    "workbookViewId=\"0\"><pane xSplit=\"2\" ySplit=\"1\" topLeftCell=\"C2\" activePane=\"bottomRight\" state=\"frozenSplit\"/>"
    "<selection pane=\"bottomRight\" activeCell=\"D4\" sqref=\"D4:E5\"/></sheetView></sheetViews>"
-   "<sheetFormatPr defaultColWidth=\"12.5\" defaultRowHeight=\"20\" customHeight=\"1\" zeroHeight=\"1\" "
+   "<sheetFormatPr baseColWidth=\"10\" defaultColWidth=\"12.5\" defaultRowHeight=\"20\" customHeight=\"1\" zeroHeight=\"1\" "
    "outlineLevelRow=\"1\" outlineLevelCol=\"1\"/><cols><col min=\"3\" max=\"3\" width=\"9.140625\" style=\"1\" hidden=\"1\" customWidth=\"1\" "
    "outlineLevel=\"1\" collapsed=\"1\"/></cols>",
    "<sheetProtection password=\"CBEB\" algorithmName=\"SHA-512\" hashValue=\"aGFzaA==\" saltValue=\"c2FsdA==\" "
@@ -139,22 +140,30 @@ const Case kCases[] = {
      "allowBlank=\"1\" showDropDown=\"1\" showInputMessage=\"1\" showErrorMessage=\"1\" errorTitle=\"Bad\" "
      "error=\"Too big\" promptTitle=\"Enter\" prompt=\"A number\" sqref=\"A1:A3\"><formula1>1</formula1>"
      "<formula2>9</formula2></dataValidation></dataValidations>",
-   "<fileSharing readOnlyRecommended=\"1\" userName=\"Ann &amp; Bo\" reservationPassword=\"CBEB\" algorithmName=\"SHA-512\" "
+   "<fileVersion appName=\"xl\" lastEdited=\"7\" lowestEdited=\"6\" rupBuild=\"27328\" "
+   "codeName=\"{00000000-0001-0002-0003-000000000004}\"/><fileSharing readOnlyRecommended=\"1\" userName=\"Ann &amp; Bo\" reservationPassword=\"CBEB\" algorithmName=\"SHA-512\" "
    "hashValue=\"aGFzaA==\" saltValue=\"c2FsdA==\" spinCount=\"100000\"/>",
    "<workbookPr date1904=\"1\" refreshAllConnections=\"1\" showObjects=\"placeholders\" updateLinks=\"never\" filterPrivacy=\"1\" "
-   "hidePivotFieldList=\"1\" autoCompressPictures=\"0\" checkCompatibility=\"1\" defaultThemeVersion=\"124226\"/>",
+   "hidePivotFieldList=\"1\" autoCompressPictures=\"0\" checkCompatibility=\"1\" defaultThemeVersion=\"153222\"/>"
+   "<workbookProtection workbookPassword=\"CC4B\" workbookAlgorithmName=\"SHA-512\" workbookHashValue=\"aGFzaA==\" "
+   "workbookSaltValue=\"c2FsdA==\" workbookSpinCount=\"1000\" lockStructure=\"1\" lockWindows=\"1\"/>",
    "<bookViews><workbookView visibility=\"hidden\" minimized=\"1\" showHorizontalScroll=\"0\" showVerticalScroll=\"0\" "
    "showSheetTabs=\"0\" xWindow=\"100\" yWindow=\"200\" windowWidth=\"10000\" windowHeight=\"8000\" tabRatio=\"500\" "
    "firstSheet=\"1\" activeTab=\"1\"/></bookViews>",
    "<calcPr calcId=\"191029\" calcMode=\"manual\" fullCalcOnLoad=\"1\" iterate=\"1\" iterateCount=\"50\" iterateDelta=\"0.01\" "
-   "fullPrecision=\"0\" calcOnSave=\"0\" concurrentCalc=\"0\" concurrentManualCount=\"4\" forceFullCalc=\"1\"/>",
+   "fullPrecision=\"0\" calcOnSave=\"0\" concurrentCalc=\"0\" concurrentManualCount=\"4\" forceFullCalc=\"1\"/>"
+   "<oleSize ref=\"A1:C5\"/><smartTagPr embed=\"1\" show=\"noIndicator\"/><webPublishing css=\"0\" thicket=\"0\" "
+   "longFileNames=\"0\" vml=\"1\" allowPng=\"1\" targetScreenSize=\"1024x768\" dpi=\"120\" codePage=\"1252\" "
+   "characterSet=\"utf-8\"/>",
    "<fileRecoveryPr autoRecover=\"0\" crashSave=\"1\" dataExtractLoad=\"1\" repairLoad=\"1\"/>",
    "<printOptions horizontalCentered=\"1\" verticalCentered=\"1\" headings=\"1\" gridLines=\"1\"/>"
    "<pageMargins left=\"0.5\" right=\"0.6\" top=\"0.7\" bottom=\"0.8\" header=\"0.2\" footer=\"0.25\"/>"
    "<pageSetup paperSize=\"9\" paperHeight=\"297mm\" paperWidth=\"210mm\" firstPageNumber=\"3\" fitToWidth=\"2\" "
    "fitToHeight=\"3\" pageOrder=\"overThenDown\" orientation=\"landscape\" blackAndWhite=\"1\" draft=\"1\" "
    "cellComments=\"atEnd\" useFirstPageNumber=\"1\" errors=\"dash\" horizontalDpi=\"300\" verticalDpi=\"300\" copies=\"2\"/>"
-   "<headerFooter differentOddEven=\"1\" differentFirst=\"1\" scaleWithDoc=\"0\" alignWithMargins=\"0\"/>",
+   "<headerFooter differentOddEven=\"1\" differentFirst=\"1\" scaleWithDoc=\"0\" alignWithMargins=\"0\"/>"
+   "<rowBreaks count=\"1\" manualBreakCount=\"1\"><brk id=\"3\" min=\"1\" max=\"16383\" man=\"1\"/></rowBreaks>"
+   "<colBreaks count=\"1\" manualBreakCount=\"1\"><brk id=\"2\" min=\"1\" max=\"1048575\" man=\"1\"/></colBreaks>",
    "", false,
    "<sheetData><row r=\"1\" s=\"1\" customFormat=\"1\" ht=\"20\" customHeight=\"1\" hidden=\"1\" outlineLevel=\"1\" "
    "collapsed=\"1\"><c r=\"A1\" s=\"1\" t=\"b\"><v>1</v></c></row><row r=\"2\"><c r=\"A2\"><v>2</v></c><c r=\"B2\">"
@@ -201,6 +210,16 @@ std::string resaved(const std::string& source) {
   for (const FileWarning& w : warnings) ADD_FAILURE() << w.description;
   MemorySink saved;
   save_workbook(*wb, saved);
+  return saved.bytes;
+}
+
+// A package opened, whatever it says, and saved.
+std::string resaved_quietly(const std::string& source) {
+  std::vector<FileWarning> warnings;
+  LoadOptions options;
+  options.warnings = &warnings;
+  MemorySink saved;
+  save_workbook(*open_workbook_from_memory(source, options), saved);
   return saved.bytes;
 }
 
@@ -292,12 +311,15 @@ TEST(EngineAttributeSurvey, EveryWarnedAttributeIsNamedOnLoad) {
            with_warned(entry(kSheetSurvey, "dataValidation"),
                        " type=\"whole\" sqref=\"A1\"><formula1>1</formula1>"
                        "</dataValidation></dataValidations>"),
-         "",
-         with_warned(entry(kWorkbookSurvey, "workbookPr"), "/>"),
+         with_warned(entry(kWorkbookSurvey, "fileVersion"), "/>"),
+         with_warned(entry(kWorkbookSurvey, "workbookPr"), "/>") +
+           with_warned(entry(kWorkbookSurvey, "workbookProtection"), " lockStructure=\"1\"/>"),
          "<bookViews>" + with_warned(entry(kWorkbookSurvey, "workbookView"), "/>") + "</bookViews>",
          with_warned(entry(kWorkbookSurvey, "calcPr"), " calcId=\"191029\"/>"),
          "",
-         with_warned(entry(kSheetSurvey, "printOptions"), "/>") + with_warned(entry(kSheetSurvey, "pageSetup"), "/>"),
+         with_warned(entry(kSheetSurvey, "printOptions"), "/>") + with_warned(entry(kSheetSurvey, "pageSetup"), "/>") +
+           "<rowBreaks count=\"1\" manualBreakCount=\"1\">" +
+           with_warned(entry(kSheetSurvey, "brk"), " id=\"3\" max=\"16383\" man=\"1\"/>") + "</rowBreaks>",
          "<definedNames>" + with_warned(entry(kWorkbookSurvey, "definedName"), " name=\"Rate\">Sheet1!$A$1</definedName>") +
            "</definedNames>",
          false,
@@ -320,7 +342,8 @@ TEST(EngineAttributeSurvey, EveryWarnedAttributeIsNamedOnLoad) {
   expect_named(kSheetSurvey);
   expect_named(kWorkbookSurvey);
   expect_named(kCommentsSurvey);
-  EXPECT_EQ(count, named) << said;
+  // Besides them, the sort condition by colour that its sortBy makes, named whole.
+  EXPECT_EQ(count, named + 1) << said;
   // At their defaults (in either form of a flag), they lose nothing and are not named.
   Case defaults{
     "<sheetViews><sheetView defaultGridColor=\"true\" colorId=\"64\" windowProtection=\"0\" workbookViewId=\"0\">"
@@ -688,4 +711,178 @@ TEST(EngineAttributeSurvey, RunPropertiesOfTextsWithoutAModelAreNamed) {
     << said;
   EXPECT_NE(said.find("sheet \"Sheet1\": the element extend of rPr (an element without a model) is not kept"), std::string::npos)
     << said;
+}
+
+// What no declaration takes is named by its element and its name, whatever it is (an attribute of an
+// extension namespace, a child no declaration lists), once per kind however often it comes.
+TEST(EngineAttributeSurvey, WhatNoDeclarationTakesIsNamedOncePerKind) {
+  const std::string x14ac = " xmlns:x14ac=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/ac\"";
+  struct Named {
+    Case given;
+    const char* styles_from;  // a text of the styles part replaced by `styles_to`, or null
+    const char* styles_to;
+    std::vector<std::string> said;
+  };
+  const Named cases[] = {
+    {{"<sheetFormatPr" + x14ac + " defaultRowHeight=\"15\" x14ac:dyDescent=\"0.25\"/>"}, nullptr, nullptr, {"sheet \"Sheet1\": the attribute dyDescent of sheetFormatPr (an attribute without a model)"}},
+    {{"<sheetViews><sheetView workbookViewId=\"0\"><pivotSelection pane=\"topLeft\"/></sheetView></sheetViews>"},
+     nullptr,
+     nullptr,
+     {"sheet \"Sheet1\": the element pivotSelection of sheetView (an element without a model)"}},
+    {{"<sheetPr><outlinePr summaryBelow=\"0\"/><unknownPr on=\"1\"/></sheetPr>"}, nullptr, nullptr, {"sheet \"Sheet1\": the element unknownPr of sheetPr (an element without a model)"}},
+    {{"", "", "", "<workbookPr unknownFlag=\"1\"/>"}, nullptr, nullptr, {"the workbook part: the attribute unknownFlag of workbookPr (an attribute without a model)"}},
+    {{"", "", "", "", "", "<calcPr calcId=\"191029\"/><unknownSettings on=\"1\"/>"}, nullptr, nullptr, {"the workbook part: the element unknownSettings of workbook (an element without a model)"}},
+    {{}, "<fonts count=\"", "<fonts x14ac:knownFonts=\"1\" count=\"", {"the styles part: the attribute knownFonts of fonts"}},
+    {{}, "<font>", "<font><glow val=\"1\"/>", {"the styles part: the element glow of font (an element without a model)"}},
+    {{}, "<fills count=\"", "<fills unknown=\"1\" count=\"", {"the styles part: the attribute unknown of fills"}},
+    // A break a program placed is no manual one: named, and not saved as one.
+    {{"", "", "", "", "", "", "", "<rowBreaks count=\"1\" manualBreakCount=\"0\"><brk id=\"3\" max=\"16383\" man=\"0\"/></rowBreaks>"},
+     nullptr,
+     nullptr,
+     {"sheet \"Sheet1\": the item brk (automatic page breaks) is not kept"}},
+  };
+  for (const Named& c : cases) {
+    std::string source = with_case(c.given);
+    if (c.styles_from)
+      source = engine_test::edit_part(source, "xl/styles.xml", [&](std::string part) {
+        part = engine_test::replace(part, "<styleSheet ", "<styleSheet" + x14ac + " ");
+        return engine_test::replace(part, c.styles_from, c.styles_to) + " ";
+      });
+    const auto [count, said] = warnings_of(source);
+    EXPECT_EQ(count, c.said.size()) << said;
+    EXPECT_EQ(engine_test::package_parts(resaved_quietly(source))["xl/worksheets/sheet1.xml"].find("<brk "), std::string::npos);
+    for (const std::string& item : c.said) EXPECT_NE(said.find(item), std::string::npos) << item << " in:\n"
+                                                                                         << said;
+  }
+  // An attribute on each of a thousand columns is named once; two hundred names an element does not
+  // declare are named up to a bound.
+  std::string columns = "<cols>", names;
+  for (int i = 1; i <= 1000; ++i) {
+    columns += "<col min=\"" + std::to_string(i) + "\" max=\"" + std::to_string(i) + "\" width=\"9\" customWidth=\"1\" x14ac:w=\"1\"/>";
+    if (i <= 200) names += " n" + std::to_string(i) + "=\"1\"";
+  }
+  const auto [once, said_once] = warnings_of(with_case({"<sheetFormatPr" + x14ac + " defaultRowHeight=\"15\"/>" + columns + "</cols>"}));
+  EXPECT_EQ(once, 1u) << said_once;
+  EXPECT_NE(said_once.find("the attribute w of col"), std::string::npos) << said_once;
+  const auto [bounded, said_bounded] = warnings_of(with_case({"<sheetFormatPr defaultRowHeight=\"15\"" + names + "/>"}));
+  EXPECT_LE(bounded, engine::files::xlsx::kMaxUndeclaredNames) << said_bounded;
+  EXPECT_GE(bounded, 10u) << said_bounded;
+}
+
+// A sheet's default width: the file's, or without one the base's, read and written back.
+TEST(EngineAttributeSurvey, TheBaseWidthMakesTheDefaultWidthWithoutOne) {
+  struct Width {
+    const char* format;
+    double standard;
+    int32_t base;
+  } cases[] = {
+    {"baseColWidth=\"10\"", 10.71, 10},
+    {"baseColWidth=\"8\"", 8.43, 8},
+    {"baseColWidth=\"0\"", 0.67, 0},  // 8 pixels, less than a digit and its padding
+    {"baseColWidth=\"10\" defaultColWidth=\"12.5\"", 12.5 - 5.0 / 7, 10},
+    {"", 8.43, 8},
+  };
+  for (const Width& c : cases) {
+    const std::string source = with_case({"<sheetFormatPr " + std::string(c.format) + " defaultRowHeight=\"15\"/>"});
+    for (const std::string& xlsx : {source, resaved_quietly(source)}) {
+      LoadOptions options;
+      auto wb = open_workbook_from_memory(xlsx, options);
+      const Worksheet& ws = wb->sheet(0);
+      EXPECT_NEAR(ws.standard_column_width(), c.standard, 1e-9) << c.format;
+      EXPECT_NEAR(ws.column_width(20), c.standard, 1e-9) << c.format;
+      EXPECT_EQ(ws.base_column_width(), c.base) << c.format;
+    }
+  }
+}
+
+// A text's phonetic guide (its runs and their settings) is named, in the shared strings and in a
+// cell's own text alike; the text reads without it.
+TEST(EngineAttributeSurvey, PhoneticGuidesOfTextsAreNamed) {
+  Workbook wb;
+  wb.sheet(0).set_value(0, 0, CellValue::string("kanji"));
+  MemorySink sink;
+  save_workbook(wb, sink);
+  const std::string guide = "<rPh sb=\"0\" eb=\"2\"><t>kana</t></rPh><phoneticPr fontId=\"0\" type=\"Hiragana\"/>";
+  std::string xlsx = engine_test::edit_part(sink.bytes, "xl/sharedStrings.xml", [&](std::string part) {
+    return engine_test::replace(part, "<si><t>kanji</t></si>", "<si><t>kanji</t>" + guide + "</si>");
+  });
+  xlsx = engine_test::edit_part(xlsx, "xl/worksheets/sheet1.xml", [&](std::string part) {
+    return engine_test::replace(part, "</row>", "<c r=\"B1\" t=\"inlineStr\"><is><t>inline</t>" + guide + "</is></c></row>");
+  });
+  const auto [count, said] = warnings_of(xlsx);
+  EXPECT_EQ(count, 4u) << said;
+  for (const char* item : {"the shared strings part: the element rPh of si (phonetic runs)",
+                           "the shared strings part: the element phoneticPr of si (phonetic settings)",
+                           "sheet \"Sheet1\": the element rPh of is (phonetic runs)",
+                           "sheet \"Sheet1\": the element phoneticPr of is (phonetic settings)"})
+    EXPECT_NE(said.find(item), std::string::npos) << item << " in:\n"
+                                                  << said;
+  LoadOptions options;
+  auto back = open_workbook_from_memory(xlsx, options);
+  EXPECT_EQ(back->sheet(0).string_value(0, 0), "kanji");
+  EXPECT_EQ(back->sheet(0).string_value(0, 1), "inline");
+}
+
+// The document properties parts: the identifier and the presentation format are kept, an element
+// neither part's reader takes is named.
+TEST(EngineAttributeSurvey, DocumentPropertiesKeepOrNameEachElement) {
+  Workbook wb;
+  wb.properties().title = "Book";
+  MemorySink sink;
+  save_workbook(wb, sink);
+  std::string xlsx = engine_test::edit_part(sink.bytes, "docProps/core.xml", [](std::string part) {
+    return engine_test::replace(part, "</cp:coreProperties>", "<dc:identifier>urn:book:1</dc:identifier></cp:coreProperties>");
+  });
+  xlsx = engine_test::edit_part(xlsx, "docProps/app.xml", [](std::string part) {
+    return engine_test::replace(part, "</Properties>", "<PresentationFormat>On-screen</PresentationFormat><Slides>3</Slides></Properties>");
+  });
+  const auto [count, said] = warnings_of(xlsx);
+  EXPECT_EQ(count, 1u) << said;
+  EXPECT_NE(said.find("the part \"docProps/app.xml\": the element Slides (an element without a model)"), std::string::npos) << said;
+  const auto parts = engine_test::package_parts(resaved_quietly(xlsx));
+  EXPECT_NE(parts.at("docProps/core.xml").find("<dc:identifier>urn:book:1</dc:identifier>"), std::string::npos);
+  EXPECT_NE(parts.at("docProps/app.xml").find("<PresentationFormat>On-screen</PresentationFormat>"), std::string::npos);
+}
+
+// Each view keeps its own zoom: in page-break preview, the normal view's is written as read, not
+// replaced by the preview's; the current view's own is the zoom where that is not the default.
+TEST(EngineAttributeSurvey, EachViewKeepsItsOwnZoom) {
+  struct Zooms {
+    const char* view;
+    std::map<std::string, std::string> back;
+  } cases[] = {
+    {"view=\"pageBreakPreview\" zoomScale=\"60\" zoomScaleNormal=\"85\" zoomScaleSheetLayoutView=\"60\"",
+     {{"zoomScale", "60"}, {"zoomScaleNormal", "85"}, {"zoomScaleSheetLayoutView", "60"}}},
+    {"view=\"pageLayout\" zoomScale=\"75\" zoomScaleNormal=\"85\"",
+     {{"zoomScale", "75"}, {"zoomScaleNormal", "85"}, {"zoomScalePageLayoutView", "75"}}},
+    {"zoomScaleNormal=\"120\" zoomScalePageLayoutView=\"0\"", {{"zoomScaleNormal", "120"}}},
+  };
+  for (const Zooms& c : cases) {
+    const std::string source =
+      with_case({"<sheetViews><sheetView " + std::string(c.view) + " workbookViewId=\"0\"/></sheetViews>"});
+    auto back = attributes_of(engine_test::package_parts(resaved(source))["xl/worksheets/sheet1.xml"], "sheetView");
+    for (const char* name : {"zoomScale", "zoomScaleNormal", "zoomScaleSheetLayoutView", "zoomScalePageLayoutView"}) {
+      const auto want = c.back.find(name);
+      EXPECT_EQ(back.count(name) ? back[name] : "", want == c.back.end() ? "" : want->second) << c.view << ": " << name;
+    }
+  }
+}
+
+// A print setting given without the flag that makes it count (fitToPage, useFirstPageNumber), or
+// one resolution of the two, is kept as given.
+TEST(EngineAttributeSurvey, PrintSettingsGivenAloneAreKept) {
+  const char* const cases[] = {
+    "verticalDpi=\"300\"",
+    "horizontalDpi=\"600\" verticalDpi=\"300\"",
+    "fitToHeight=\"3\"",
+    "fitToWidth=\"2\"",
+    "firstPageNumber=\"3\"",
+    "scale=\"80\"",
+  };
+  for (const char* given : cases) {
+    const std::string source = with_case({"", "", "", "", "", "", "", "<pageSetup " + std::string(given) + "/>"});
+    const auto want = attributes_of("<pageSetup " + std::string(given) + "/>", "pageSetup");
+    auto back = attributes_of(engine_test::package_parts(resaved(source))["xl/worksheets/sheet1.xml"], "pageSetup");
+    for (const auto& [name, value] : want) EXPECT_EQ(back[name], value) << given << ": " << name;
+  }
 }

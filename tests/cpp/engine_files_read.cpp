@@ -808,3 +808,29 @@ TEST(EngineFilesRead, APaletteOfItsOwnIsKept) {
   EXPECT_THROW(wb->palette_color(56), EngineError);
   EXPECT_THROW(wb->set_palette_color(56, 0), EngineError);
 }
+
+// A legacy drawing as programs write it, which is no well-formed XML (a button's caption broken by
+// an unclosed <br>), does not make the workbook unreadable: the notes and their boxes still read.
+TEST(EngineFilesRead, ALegacyDrawingThatIsNoXmlIsReadAsText) {
+  Workbook wb;
+  wb.sheet(0).add_comment(1, 1, "a note", "Ann");
+  wb.sheet(0).comment(0).visible = true;
+  MemorySink sink;
+  save_workbook(wb, sink);
+  std::string vml_part;
+  for (const auto& [name, text] : engine_test::package_parts(sink.bytes))
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".vml") == 0) vml_part = name;
+  ASSERT_FALSE(vml_part.empty());
+  const std::string xlsx = engine_test::edit_part(sink.bytes, vml_part.c_str(), [](std::string part) {
+    const std::string button =
+      "<v:shape id=\"_x0000_s2049\" type=\"#_x0000_t201\" style=\"position:absolute\"><v:textbox><div><font>Press"
+      "<br>here</font></div></v:textbox><x:ClientData ObjectType=\"Button\"><x:Anchor>1, 0, 1, 0, 3, 0, 3, 0</x:Anchor>"
+      "</x:ClientData></v:shape>";
+    return engine_test::replace(part, "</xml>", button + "</xml>");
+  });
+  LoadOptions options;
+  auto back = open_workbook_from_memory(xlsx, options);
+  ASSERT_EQ(back->sheet(0).comments().size(), 1u);
+  EXPECT_EQ(back->sheet(0).comments()[0].note, "a note");
+  EXPECT_TRUE(back->sheet(0).comments()[0].visible);
+}

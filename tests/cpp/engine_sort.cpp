@@ -309,8 +309,12 @@ TEST(EngineSort, AFilesSortByColourIsNamedAndLeftOut) {
   auto back = open_workbook_from_memory(xlsx, lo);
   ASSERT_TRUE(back->sheet(0).sort_state());
   EXPECT_EQ(back->sheet(0).sort_state()->conditions, (std::vector<SortCondition>{{parse_area("B1:B9"), true, ""}}));
-  ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_NE(warnings[0].description.find("sorts by colour or icon"), std::string::npos) << warnings[0].description;
+  // The condition is named, and the attribute that makes it one of colours.
+  ASSERT_EQ(warnings.size(), 2u);
+  std::string said;
+  for (const FileWarning& w : warnings) said += w.description + "\n";
+  EXPECT_NE(said.find("sorts by colour or icon"), std::string::npos) << said;
+  EXPECT_NE(said.find("the attribute sortBy of sortCondition"), std::string::npos) << said;
 }
 
 // The blank lines past the last value stay where they are: a sort of whole columns costs what its

@@ -217,6 +217,34 @@ def repacked(data, part, edit, compression=zipfile.ZIP_DEFLATED):
     return out.getvalue()
 
 
+_REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+_RELS_NS = "http://schemas.openxmlformats.org/package/2006/relationships"
+
+
+def with_parts(data, parts=(), overrides=(), defaults=(), rels=()):
+    """The package `data` with parts added or replaced ({name: text}), content types added
+    ({part: type}, {extension: type}) and relationships added ({rels part: [(id, type, target)]})."""
+    source = zipfile.ZipFile(io.BytesIO(data))
+    content = {n: source.read(n).decode("utf-8") for n in source.namelist()}
+    content.update(dict(parts))
+    types = content["[Content_Types].xml"]
+    for part, kind in dict(overrides).items():
+        types = types.replace("</Types>", '<Override PartName="/%s" ContentType="%s"/></Types>' % (part, kind))
+    for ext, kind in dict(defaults).items():
+        types = types.replace("</Types>", '<Default Extension="%s" ContentType="%s"/></Types>' % (ext, kind))
+    content["[Content_Types].xml"] = types
+    for rels_part, entries in dict(rels).items():
+        text = content.get(rels_part, '<Relationships xmlns="%s"></Relationships>' % _RELS_NS)
+        added = "".join('<Relationship Id="%s" Type="%s%s" Target="%s"/>' % (rid, _REL, kind, target)
+                        for rid, kind, target in entries)
+        content[rels_part] = text.replace("</Relationships>", added + "</Relationships>")
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
+        for name, text in content.items():
+            z.writestr(name, text)
+    return out.getvalue()
+
+
 def four_letter_texts(count, length=12):
     """`count` shared string items of random texts over four letters (deflated some 4 times)."""
     rng = random.Random(5)

@@ -15,39 +15,14 @@ import zipfile
 import orvane.tabrix as t
 
 from tests.python.book_support import OpenedFiles as Files, recorded
-from tests.python.file_support import CONVERTERS, Oracles, excel_package, has_openpyxl, run_openpyxl, system_env
+from tests.python.file_support import (CONVERTERS, Oracles, excel_package, has_openpyxl, run_openpyxl, system_env,
+                                       with_parts)
 from tests.python.support import soffice_command
 
 HAS_OPENPYXL = has_openpyxl()
 needs_openpyxl = unittest.skipUnless(HAS_OPENPYXL, "/usr/bin/python3 has no openpyxl (python3-openpyxl)")
 
-_REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
-_RELS_NS = "http://schemas.openxmlformats.org/package/2006/relationships"
 _SML = "application/vnd.openxmlformats-officedocument.spreadsheetml."
-
-
-def with_parts(data, parts=(), overrides=(), defaults=(), rels=()):
-    """The package `data` with parts added or replaced ({name: text}), content types added
-    ({part: type}, {extension: type}) and relationships added ({rels part: [(id, type, target)]})."""
-    source = zipfile.ZipFile(io.BytesIO(data))
-    content = {n: source.read(n).decode("utf-8") for n in source.namelist()}
-    content.update(dict(parts))
-    types = content["[Content_Types].xml"]
-    for part, kind in dict(overrides).items():
-        types = types.replace("</Types>", '<Override PartName="/%s" ContentType="%s"/></Types>' % (part, kind))
-    for ext, kind in dict(defaults).items():
-        types = types.replace("</Types>", '<Default Extension="%s" ContentType="%s"/></Types>' % (ext, kind))
-    content["[Content_Types].xml"] = types
-    for rels_part, entries in dict(rels).items():
-        text = content.get(rels_part, '<Relationships xmlns="%s"></Relationships>' % _RELS_NS)
-        added = "".join('<Relationship Id="%s" Type="%s%s" Target="%s"/>' % (rid, _REL, kind, target)
-                        for rid, kind, target in entries)
-        content[rels_part] = text.replace("</Relationships>", added + "</Relationships>")
-    out = io.BytesIO()
-    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
-        for name, text in content.items():
-            z.writestr(name, text)
-    return out.getvalue()
 
 
 def attributes(xml, element):

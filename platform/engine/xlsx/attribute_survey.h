@@ -1,12 +1,14 @@
 #pragma once
-// What the reader keeps of the attributes of the elements it reads as settings, part by part, from
-// the format's definitions of those elements. Each attribute the format defines for an element is
-// either kept (read into the model and written back, or written anew from what it means: a view's
-// workbook id, the default theme version) or warned: a file that gives it is told on load that a
-// save leaves it out (`survey_attributes`). Attributes of other namespaces (extensions, markup
-// compatibility) are no part of an element's definition and are passed over here. Elements outside
-// these tables are read whole by readers of their own (cells, styles, rules, filters, page setup)
-// or named as items that are not kept.
+// The declaration of the elements the reader reads as settings, part by part, from the format's
+// definitions of those elements: each element once, with the attributes it takes (read into the
+// model and written back, or written anew from what it means: a view's workbook id, the default
+// theme version) and the attributes it does not, each with its default. Whatever an element carries
+// that its declaration does not take is named by a load warning (`survey_attributes`), once per
+// kind: an attribute the declaration warns of when it is not at its default, and any attribute the
+// declaration does not hold at all (those of extension namespaces too, by their local name). The
+// children of the elements are declared the same way (`kBookChildren`, `kSheetChildren`,
+// `kStylesChildren`): a child not taken is named. Elements outside these tables are read whole by
+// readers of their own (cells, rules, filters, page setup) or named as items that are not kept.
 //
 // An attribute kept only while what it says holds is written from the model's state, not as read:
 // the filter mode only while the auto-filter has columns that filter, a frozen split only while
@@ -17,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace engine::files::xlsx {
 
@@ -41,12 +44,12 @@ inline constexpr SurveyedElement kSheetSurvey[] = {
   {"pageSetUpPr", "fitToPage", "autoPageBreaks=1"},
   {"sheetView",
    "tabSelected showGridLines showRowColHeaders showZeros rightToLeft showFormulas showRuler showOutlineSymbols "
-   "zoomScale zoomScaleNormal view topLeftCell workbookViewId",
-   "windowProtection=0 defaultGridColor=1 showWhiteSpace=1 colorId=64 zoomScalePageLayoutView=0 zoomScaleSheetLayoutView=0"},
+   "zoomScale zoomScaleNormal zoomScalePageLayoutView zoomScaleSheetLayoutView view topLeftCell workbookViewId",
+   "windowProtection=0 defaultGridColor=1 showWhiteSpace=1 colorId=64"},
   {"pane", "xSplit ySplit topLeftCell activePane state", ""},
   {"selection", "pane activeCell sqref", "activeCellId=0"},
-  {"sheetFormatPr", "defaultRowHeight customHeight zeroHeight defaultColWidth outlineLevelRow outlineLevelCol",
-   "baseColWidth=8 thickTop=0 thickBottom=0"},
+  {"sheetFormatPr", "baseColWidth defaultRowHeight customHeight zeroHeight defaultColWidth outlineLevelRow outlineLevelCol",
+   "thickTop=0 thickBottom=0"},
   {"col", "min max width style hidden customWidth outlineLevel collapsed", "bestFit=0 phonetic=0"},
   // The cell data's rows (read by the cells' reader); their spans, a hint to readers, are left out.
   {"row", "r s customFormat ht customHeight hidden outlineLevel collapsed", "thickTop=0 thickBot=0 ph=0"},
@@ -64,7 +67,7 @@ inline constexpr SurveyedElement kSheetSurvey[] = {
   // The auto-filter and the sort states (the part's and the filter's). The values a filter caches
   // (a top ten's cut-off, a dynamic filter's bounds) are recomputed by the programs that filter; a
   // sort condition by colour or icon (sortBy, which those of dxfId, iconSet and iconId serve) is
-  // named whole.
+  // named whole, and its sortBy with it.
   {"autoFilter", "ref", ""},
   {"filterColumn", "colId hiddenButton", "showButton=1"},
   {"filters", "blank", "calendarType=none"},
@@ -75,7 +78,7 @@ inline constexpr SurveyedElement kSheetSurvey[] = {
   {"customFilters", "and", ""},
   {"customFilter", "operator val", ""},
   {"sortState", "columnSort caseSensitive ref", "sortMethod=none"},
-  {"sortCondition", "descending ref customList", "dxfId iconSet=3Arrows iconId"},
+  {"sortCondition", "descending ref customList", "sortBy=value dxfId iconSet=3Arrows iconId"},
   {"mergeCells", "count", ""},
   {"mergeCell", "ref", ""},
   // The rules (read whole and then into the sheet's rules): the input method a validation asks for,
@@ -96,6 +99,11 @@ inline constexpr SurveyedElement kSheetSurvey[] = {
    "draft cellComments useFirstPageNumber errors horizontalDpi verticalDpi copies",
    "usePrinterDefaults=1"},
   {"headerFooter", "differentOddEven differentFirst scaleWithDoc alignWithMargins", ""},
+  // The manual page breaks (a break not marked manual is named as an automatic one); the counts are
+  // written from the breaks, and a break a pivot table placed has no model.
+  {"rowBreaks", "count manualBreakCount", ""},
+  {"colBreaks", "count manualBreakCount", ""},
+  {"brk", "id min max man", "pt=0"},
 };
 
 // The workbook part: workbookPr, the first workbookView, sheet, definedName, calcPr, fileSharing
@@ -116,10 +124,45 @@ inline constexpr SurveyedElement kWorkbookSurvey[] = {
    "refMode=A1 calcCompleted=1"},
   {"fileSharing", "readOnlyRecommended userName reservationPassword algorithmName hashValue saltValue spinCount", ""},
   {"fileRecoveryPr", "autoRecover crashSave dataExtractLoad repairLoad", ""},
+  {"fileVersion", "appName lastEdited lowestEdited rupBuild codeName", ""},
+  // Kept as read, each attribute it declares (`declared_attributes`).
+  {"smartTagPr", "embed show", ""},
+  {"webPublishing", "css thicket longFileNames vml allowPng targetScreenSize dpi codePage characterSet", ""},
+  // The protection of revisions (a shared workbook's) has no model.
+  {"workbookProtection",
+   "workbookPassword workbookAlgorithmName workbookHashValue workbookSaltValue workbookSpinCount lockStructure "
+   "lockWindows",
+   "workbookPasswordCharacterSet revisionsPassword revisionsPasswordCharacterSet lockRevision=0 "
+   "revisionsAlgorithmName revisionsHashValue revisionsSaltValue revisionsSpinCount"},
+  {"oleSize", "ref", ""},
   {"sheet", "name sheetId state id", ""},
   {"definedName", "name localSheetId hidden comment",
    "customMenu description help statusBar shortcutKey function=0 vbProcedure=0 xlm=0 functionGroupId publishToServer=0 "
    "workbookParameter=0"},
+};
+
+// The children of the workbook part's workbook and of the worksheet part's worksheet that are read
+// (the mark-up compatibility wrapper of the absolute path among them; the items without a model
+// and the parts their children name are named by kind elsewhere: `kWorkbookItems`, the sheet's
+// `kItemsPassedOver`, the dropped parts).
+inline constexpr SurveyedElement kBookChildren[] = {
+  {"workbook",
+   "fileVersion fileSharing workbookPr workbookProtection bookViews sheets externalReferences definedNames calcPr "
+   "oleSize fileRecoveryPr pivotCaches AlternateContent customWorkbookViews smartTagTypes webPublishObjects "
+   "functionGroups smartTagPr webPublishing",
+   ""},
+};
+
+inline constexpr SurveyedElement kSheetChildren[] = {
+  {"worksheet",
+   "sheetPr dimension sheetViews sheetFormatPr cols sheetData sheetProtection protectedRanges autoFilter sortState "
+   "mergeCells conditionalFormatting dataValidations hyperlinks printOptions pageMargins pageSetup headerFooter "
+   "rowBreaks colBreaks cellWatches drawing legacyDrawing legacyDrawingHF picture oleObjects controls tableParts "
+   "AlternateContent sheetCalcPr scenarios dataConsolidate customSheetViews phoneticPr customProperties ignoredErrors "
+   "smartTags webPublishItems",
+   ""},
+  {"sheetPr", "tabColor outlinePr pageSetUpPr", ""},
+  {"sheetView", "pane selection", "pivotSelection"},
 };
 
 // The comments part: a note's cell and author (its font is its first run's). A note's own id and the
@@ -213,6 +256,25 @@ inline constexpr SurveyedElement kStylesChildren[] = {
   {"dxf border", "left right top bottom", "diagonal vertical horizontal start end"},
 };
 
+// The lists of the styles part and what each holds (the walk of the children above reaches them
+// through the items they hold).
+inline constexpr SurveyedElement kStylesLists[] = {
+  {"styleSheet", "numFmts fonts fills borders cellStyleXfs cellXfs cellStyles dxfs", ""},
+  {"numFmts", "numFmt", ""},
+  {"fonts", "font", ""},
+  {"fills", "fill", ""},
+  {"borders", "border", ""},
+  {"cellStyleXfs", "xf", ""},
+  {"cellXfs", "xf", ""},
+  {"cellStyles", "cellStyle", ""},
+  {"dxfs", "dxf", ""},
+};
+
+// The attributes of `attrs` (pairs of name and value) that the declaration `element` takes, in the
+// declaration's order: an element read and written whole from its declaration.
+template <class Attributes>
+std::vector<std::pair<std::string, std::string>> declared_attributes(const SurveyedElement& element, const Attributes& attrs);
+
 // Calls `each(name, default)` for each entry of a survey's list ("name" or "name=default"; the
 // default "" when there is none).
 template <class Each>
@@ -253,18 +315,41 @@ const SurveyedElement* surveyed(const SurveyedElement (&survey)[N], std::string_
   return nullptr;
 }
 
+// Whether an attribute of `element` (by its local name) is one its declaration does not take and
+// that says something: one it warns of, not at its default, or one it does not declare at all.
+inline bool survey_not_taken(const SurveyedElement& element, std::string_view name, std::string_view value) {
+  if (survey_lists(element.kept, name)) return false;
+  std::string_view fallback;
+  return !survey_lists(element.warned, name, &fallback) || !survey_default(value, fallback);
+}
+
+// The bound of the names one element's undeclared attributes add, whatever a hostile part gives.
+inline constexpr size_t kMaxUndeclaredNames = 100;
+
 // Notes in `out` (item -> kind, as the items without a model are named, the item after `prefix`)
 // each attribute of `element`, by `name_of(i)` (its name and value) for i below `count`, that its
-// survey entry warns and that is not at its default.
+// declaration does not take.
 template <class NameOf>
 void survey_attributes(const SurveyedElement& element, size_t count, NameOf name_of, std::string_view prefix,
                        std::map<std::string, std::string>& out) {
   for (size_t i = 0; i < count; ++i) {
     const auto [name, value] = name_of(i);
-    std::string_view fallback;
-    if (survey_lists(element.warned, name, &fallback) && !survey_default(value, fallback))
-      out.emplace(std::string(prefix) + "attribute " + std::string(name) + " of " + std::string(element.element),
-                  "an attribute without a model");
+    if (!survey_not_taken(element, name, value)) continue;
+    std::string item = std::string(prefix) + "attribute " + std::string(name) + " of " + std::string(element.element);
+    if (out.size() < kMaxUndeclaredNames || out.count(item)) out.emplace(std::move(item), "an attribute without a model");
+  }
+}
+
+// The same for the children of an element whose children are declared (`children`): each child by
+// `name_of(i)` that the declaration does not take and that says something (`says(i)`) is named.
+template <class NameOf, class Says>
+void survey_children(const SurveyedElement& children, size_t count, NameOf name_of, Says says, std::string_view prefix,
+                     std::map<std::string, std::string>& out) {
+  for (size_t i = 0; i < count; ++i) {
+    const std::string_view name = name_of(i);
+    if (name == "extLst" || survey_lists(children.kept, name) || !says(i)) continue;
+    std::string item = std::string(prefix) + "element " + std::string(name) + " of " + std::string(children.element);
+    if (out.size() < kMaxUndeclaredNames || out.count(item)) out.emplace(std::move(item), "an element without a model");
   }
 }
 
@@ -276,6 +361,19 @@ void survey_named(const SurveyedElement& element, ValueOf value_of, std::map<std
     if (const std::string* value = value_of(name); value && !survey_default(*value, fallback))
       out.emplace("attribute " + std::string(name) + " of " + std::string(element.element), "an attribute without a model");
   });
+}
+
+template <class Attributes>
+std::vector<std::pair<std::string, std::string>> declared_attributes(const SurveyedElement& element, const Attributes& attrs) {
+  std::vector<std::pair<std::string, std::string>> out;
+  survey_entries(element.kept, [&](std::string_view name, std::string_view) {
+    for (const auto& [n, v] : attrs)
+      if (n == name) {
+        out.emplace_back(std::string(name), v);
+        break;
+      }
+  });
+  return out;
 }
 
 }  // namespace engine::files::xlsx

@@ -283,6 +283,8 @@ class PartTokens {
   }
   size_t attr_count() const { return attr_count_; }
   const Attr& attr_at(size_t i) const { return attrs_[i]; }
+  // The local names of the attributes of other namespaces the start tag had (the first few).
+  const std::vector<std::string>& foreign_attributes() const { return foreign_attributes_; }
   // `after`: the part named after what is wrong.
   [[noreturn]] void fault(const std::string& what, bool after = false) const {
     if (after) throw std::runtime_error(what + ", in the part \"" + part_ + "\"");
@@ -498,10 +500,13 @@ class PartTokens {
     }
     foreign_ = !known_element(element_prefix);
     size_t kept = 0;
+    foreign_attributes_.clear();
     for (size_t i = 0; i < attr_count_; ++i)
       if (known_attribute(attrs_[i].prefix)) {
         if (kept != i) std::swap(attrs_[kept], attrs_[i]);
         ++kept;
+      } else if (foreign_attributes_.size() < kMaxForeignNamed) {
+        foreign_attributes_.emplace_back(attrs_[i].name);
       }
     attr_count_ = kept;
     if (!foreign_ && name_ == "extLst" && ext_depth_ == 0 && !self_closing_) ext_depth_ = depth_;
@@ -515,6 +520,8 @@ class PartTokens {
     if (ext_depth_ == depth_) ext_depth_ = 0;
     if (depth_ > 0) --depth_;
   }
+  static constexpr size_t kMaxForeignNamed = 16;
+  std::vector<std::string> foreign_attributes_;                     // of the tag being read
   std::vector<std::pair<std::string, std::string>> declared_;       // of the tag being read: prefix, URI
   std::unordered_map<std::string, std::vector<Binding>> bindings_;  // by prefix ("" for the default)
   std::vector<std::vector<Binding>*> declared_order_;               // each declaration in scope, in order

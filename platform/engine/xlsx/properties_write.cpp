@@ -32,6 +32,7 @@ constexpr TextMember kCoreTexts[] = {
   {"cp:revision", &DocumentProperties::revision, "\"RevisionNumber\""},
   {"cp:contentType", &DocumentProperties::content_type, "\"ContentType\""},
   {"cp:version", &DocumentProperties::document_version, "\"DocumentVersion\""},
+  {"dc:identifier", &DocumentProperties::identifier, "\"Identifier\""},
 };
 
 constexpr TextMember kAppTexts[] = {
@@ -41,6 +42,7 @@ constexpr TextMember kAppTexts[] = {
   {"HyperlinkBase", &DocumentProperties::hyperlink_base, "\"HyperlinkBase\""},
   {"Application", &DocumentProperties::application, "\"NameOfApplication\""},
   {"AppVersion", &DocumentProperties::app_version, "\"Version\""},
+  {"PresentationFormat", &DocumentProperties::presentation_format, "\"PresentationFormat\""},
 };
 
 struct CountMember {

@@ -286,6 +286,7 @@ struct SheetExtras {
   int32_t frozen_rows = 0, frozen_columns = 0;
   CellPos pane_cell{0, 0};
   double default_row_height = -1, default_column_width = -1;           // of sheetFormatPr; -1 when not given
+  int32_t base_column_width = -1;                                      // of sheetFormatPr; -1 when not given
   bool custom_default_height = false, rows_hidden_by_default = false;  // of sheetFormatPr
   // Of the worksheet element and its sheetPr.
   std::string unique_id, code_name;
@@ -334,6 +335,9 @@ class SheetItems {
   SheetItems(SheetExtras& out, const std::string& part);
   ~SheetItems();
   void attribute(sv name, sv value);
+  // An attribute of another namespace (an extension's), by its local name: named when the element
+  // is one of those declared.
+  void foreign_attribute(sv name);
   void start(sv name);
   void end(sv name);
   void characters(sv text);

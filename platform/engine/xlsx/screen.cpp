@@ -789,6 +789,14 @@ bool is_xml(const char* name, const char* head, size_t n) {
   return i < n && head[i] == '<';
 }
 
+// Whether an entry is a legacy drawing (VML): programs write those as the HTML of their time (a
+// caption's unclosed <br>), and their one reader reads them as text, so they are inflated under the
+// limits as every entry is, and never parsed as XML.
+bool legacy_drawing(const char* name) {
+  const size_t len = std::strlen(name);
+  return len >= 4 && ascii_equal_ignoring_case(std::string_view(name + len - 4, 4), ".vml");
+}
+
 // What the screen holds of the parts it does not rewrite, in all: within it, the readers take a part
 // as the screen inflated it; past it, each part is inflated again where it is read.
 constexpr uint64_t kHeldBytes = 16 * kMiB;
@@ -1030,7 +1038,7 @@ class Screen {
         refuse("the XLSX file is damaged (truncated or corrupted): " + part + " inflates to more than its declared size");
       if (first) {
         first = false;
-        xml = n > 0 && is_xml(st.name, buffer_.get(), size_t(n));
+        xml = n > 0 && !legacy_drawing(st.name) && is_xml(st.name, buffer_.get(), size_t(n));
         if (!xml) continue;
         check.emplace(shown_, st.name, std::string_view(buffer_.get(), size_t(n)), za_, i, st.size);
         const bool fits = may_defer && held_total_ + st.size <= kHeldBytes;

@@ -12,6 +12,7 @@
 #include "engine/errors.h"
 #include "engine/files_internal.h"
 #include "engine/number_format.h"
+#include "engine/xlsx/attribute_survey.h"
 #include "engine/xlsx/reader.h"
 #include "engine/xlsx/sheet_write.h"
 #include "engine/xlsx/text_escape.h"
@@ -237,6 +238,17 @@ void read_book_settings(const BookParts& parts, BookView& view, BookOptions& opt
   options.update_links = word_of(parts.properties, "updateLinks", kUpdateLinks);
   read_flags(parts.recovery, kRecoveryFlags, options);
   options.build_version = text_of(parts.version, "rupBuild");
+  options.app_name = text_of(parts.version, "appName");
+  options.last_edited = text_of(parts.version, "lastEdited");
+  options.lowest_edited = text_of(parts.version, "lowestEdited");
+  options.version_code_name = text_of(parts.version, "codeName");
+  options.smart_tag_settings = xlsx::declared_attributes(*xlsx::surveyed(xlsx::kWorkbookSurvey, "smartTagPr"), parts.smart_tags);
+  options.web_publishing = xlsx::declared_attributes(*xlsx::surveyed(xlsx::kWorkbookSurvey, "webPublishing"), parts.web_publishing);
+  // A theme version is a whole number; another text is read as none.
+  const std::string theme_version = text_of(parts.properties, "defaultThemeVersion");
+  if (!theme_version.empty() && theme_version.size() <= 10 &&
+      std::all_of(theme_version.begin(), theme_version.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    options.default_theme_version = theme_version;
 }
 
 namespace xlsx {
@@ -279,7 +291,20 @@ bool any_set(const BookFlag<S> (&flags)[N], const S& value) {
 }  // namespace
 
 void write_file_version(XmlWriter& out, const BookOptions& o) {
-  if (!o.build_version.empty()) out.start("fileVersion").attr("rupBuild", o.build_version, "the build version of the workbook").end();
+  const std::pair<const char*, const std::string*> parts[] = {
+    {"appName", &o.app_name}, {"lastEdited", &o.last_edited}, {"lowestEdited", &o.lowest_edited}, {"rupBuild", &o.build_version}, {"codeName", &o.version_code_name}};
+  if (std::all_of(std::begin(parts), std::end(parts), [](const auto& p) { return p.second->empty(); })) return;
+  out.start("fileVersion");
+  for (const auto& [name, value] : parts)
+    if (!value->empty()) out.attr(name, *value, "the file version of the workbook");
+  out.end();
+}
+
+void write_declared(XmlWriter& out, const char* element, const std::vector<std::pair<std::string, std::string>>& attrs) {
+  if (attrs.empty()) return;
+  out.start(element);
+  for (const auto& [name, value] : attrs) out.attr(name, value, std::string("the settings of ") + element);
+  out.end();
 }
 
 void write_book_properties(XmlWriter& out, const BookOptions& o, bool date1904, bool refresh_all_connections) {
@@ -289,7 +314,7 @@ void write_book_properties(XmlWriter& out, const BookOptions& o, bool date1904, 
   write_word(out, "showObjects", kShowObjects, o.show_objects);
   write_word(out, "updateLinks", kUpdateLinks, o.update_links);
   write_flags(out, kPropertyFlags, o);
-  out.attr("defaultThemeVersion", "124226").end();
+  out.attr("defaultThemeVersion", o.default_theme_version.empty() ? std::string("124226") : o.default_theme_version).end();
 }
 
 void write_book_view(XmlWriter& out, const BookView& v, size_t active_sheet, size_t sheet_count) {

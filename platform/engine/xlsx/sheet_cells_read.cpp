@@ -33,6 +33,7 @@ class RichText {
   std::vector<RawRun> runs;  // empty for plain text
   // Where the run properties without a model are named (item -> kind), once each; none: not named.
   std::map<std::string, std::string>* passed_over = nullptr;
+  const char* holder = "si";  // the element holding the text: si in the shared strings, is in a cell
 
   void clear() {
     text.clear();
@@ -44,6 +45,10 @@ class RichText {
     const sv n = t.name();
     if (skip_at_ == 0 && props_at_ == 0) {
       if (n == "rPh" && !empty) skip_at_ = depth_ + 1;
+      // The phonetic guide of a text (its runs and their settings) has no model.
+      if ((n == "rPh" || n == "phoneticPr") && depth_ == 0 && passed_over)
+        passed_over->emplace("element " + std::string(n) + " of " + holder,
+                             n == "rPh" ? "phonetic runs" : "phonetic settings");
       if (n == "r") {
         nested_ |= run_at_ != 0;
         if (!run_at_ && !empty) {
@@ -61,7 +66,8 @@ class RichText {
     } else if (props_at_ && skip_at_ == 0 && props_.children.size() < kMaxRunProperties) {
       XmlNode& p = props_.children.emplace_back();
       p.name = std::string(n);
-      unmodelled_ |= n == "condense" || n == "extend" || n == "outline" || n == "shadow";
+      static const SurveyedElement& declared = *surveyed(kStylesChildren, "rPr");
+      unmodelled_ |= !survey_lists(declared.kept, n);
       for (const char* a : {"val", "rgb", "theme", "indexed", "tint", "auto"})
         if (const std::string* v = t.attr(a)) p.attrs.emplace_back(a, *v);
     }
@@ -129,7 +135,10 @@ bool number_of_text(const std::string& text, double& v, bool& out_of_range) {
 // The cells of one sheet part, from its tokens into the sheet's records.
 class CellReader {
  public:
-  CellReader(PartTokens& t, SheetImport& s, SheetExtras& x) : t_(t), s_(s), x_(x) { inline_.passed_over = &x.passed_over; }
+  CellReader(PartTokens& t, SheetImport& s, SheetExtras& x) : t_(t), s_(s), x_(x) {
+    inline_.passed_over = &x.passed_over;
+    inline_.holder = "is";
+  }
 
   // A token inside <sheetData>; false for the end of it.
   bool token(PartTokens::Kind k) {
@@ -489,6 +498,7 @@ void read_sheet(PartTokens& t, const std::string& part, SheetImport& s, SheetExt
       if (!in_data) items.end(t.name());
     } else if (k == PartTokens::Start) {
       for (size_t i = 0; i < t.attr_count(); ++i) items.attribute(t.attr_at(i).name, t.attr_at(i).value);
+      for (const std::string& name : t.foreign_attributes()) items.foreign_attribute(name);
       items.start(t.name());
       if (t.self_closing())
         items.end(t.name());

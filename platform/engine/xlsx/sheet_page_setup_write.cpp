@@ -76,10 +76,12 @@ void write_page_setup(XmlWriter& out, const Worksheet& ws, const PageSetup& p) {
                      "\", which is no size like \"210mm\" or \"8.5in\"");
     out.attr(name, *text);
   }
-  if (!p.fit_to_pages && p.zoom != 100) out.int_attr("scale", p.zoom);
-  if (!p.auto_first_page_number) out.int_attr("firstPageNumber", p.first_page_number);
-  if (p.fit_to_pages && p.fit_wide != 1) out.int_attr("fitToWidth", p.fit_wide);
-  if (p.fit_to_pages && p.fit_tall != 1) out.int_attr("fitToHeight", p.fit_tall);
+  // The scale, the pages to fit and the first page number are written as held whether or not the
+  // flag that makes them count is set (fitToPage, useFirstPageNumber).
+  if (p.zoom != 100) out.int_attr("scale", p.zoom);
+  if (!p.auto_first_page_number || p.first_page_number != 1) out.int_attr("firstPageNumber", p.first_page_number);
+  if (p.fit_wide != 1) out.int_attr("fitToWidth", p.fit_wide);
+  if (p.fit_tall != 1) out.int_attr("fitToHeight", p.fit_tall);
   if (p.over_then_down) out.attr("pageOrder", "overThenDown");
   out.attr("orientation", p.landscape ? "landscape" : "portrait");
   if (p.black_and_white) out.attr("blackAndWhite", "1");
@@ -91,7 +93,9 @@ void write_page_setup(XmlWriter& out, const Worksheet& ws, const PageSetup& p) {
   if (!p.auto_first_page_number) out.attr("useFirstPageNumber", "1");
   static constexpr const char* kErrors[] = {"blank", "dash", "", "NA"};
   if (p.print_errors >= 0 && p.print_errors <= 3 && *kErrors[p.print_errors]) out.attr("errors", kErrors[p.print_errors]);
-  if (p.print_quality > 0) out.int_attr("horizontalDpi", p.print_quality).int_attr("verticalDpi", p.print_quality);
+  if (p.print_quality > 0) out.int_attr("horizontalDpi", p.print_quality);
+  if (p.vertical_quality > 0 || p.print_quality > 0)
+    out.int_attr("verticalDpi", p.vertical_quality > 0 ? p.vertical_quality : p.print_quality);
   if (p.copies != 1) out.int_attr("copies", p.copies);
   out.end();
 }

@@ -53,6 +53,10 @@ class SheetItems::Scanner {
     slot.name.assign(name.data(), name.size());
     slot.value.assign(value.data(), value.size());
   }
+  void foreign_attribute(sv name) {
+    if (foreign_count_ == foreign_.size()) foreign_.emplace_back();
+    foreign_[foreign_count_++].assign(name.data(), name.size());
+  }
   const std::string* attr(sv name) const {
     for (size_t i = 0; i < attr_count_; ++i)
       if (attrs_[i].name == name) return &attrs_[i].value;
@@ -65,6 +69,8 @@ class SheetItems::Scanner {
   void start_element(sv n) {
     ++depth_;
     if (depth_ == 2 || (depth_ == 4 && in_sheet_ext_)) passed_over(n, depth_ == 4);
+    if (depth_ > 1 && depth_ <= kNamedDepth + 1) survey_child(opened_[depth_ - 2], n);
+    if (depth_ <= kNamedDepth) opened_[depth_ - 1].assign(n.data(), n.size());
     if (depth_ == 2 && n == "extLst") in_sheet_ext_ = true;
     if (!rules_.empty() || skipped_depth_ ||
         (ext_depth_ == 0 && (n == "conditionalFormatting" || n == "dataValidations" || n == "protectedRanges"))) {
@@ -143,6 +149,9 @@ class SheetItems::Scanner {
       out_.rows_hidden_by_default = attr("zeroHeight") && truthy(*attr("zeroHeight"));
       read_number(n, kDefaultRowHeight, out_.default_row_height, 0, kMaxRowHeight, "the default");
       read_number(n, "defaultColWidth", out_.default_column_width, 0, kMaxColumnWidth + 1, "the default");
+      double base = -1;
+      read_number(n, "baseColWidth", base, 0, kMaxColumnWidth, "the default");
+      if (base >= 0) out_.base_column_width = int32_t(base);
     } else if (n == "sheetView") {
       if (views_ == 1) out_.passed_over.emplace("sheetView", "the windows beyond the first");
       if (views_++ == 0) {
@@ -172,7 +181,7 @@ class SheetItems::Scanner {
     } else if (!read_sorting_or_breaks(n)) {
       read_page_setup(n);
     }
-    attr_count_ = 0;
+    attr_count_ = foreign_count_ = 0;
   }
   // A sort state (the part's, or its auto-filter's) with its conditions, a page break, a cell watch,
   // or the outline's summaries; false for other elements. What does not read as a sort state or a break
@@ -196,6 +205,13 @@ class SheetItems::Scanner {
       breaks_ = n == "rowBreaks" ? 1 : 2;
     } else if (n == "brk" && breaks_) {
       const bool horizontal = breaks_ == 1;
+      // A break the file marks as not manual is one a program placed by the page's size: no manual
+      // break, which is all the model holds (a break without the mark is read as manual, as
+      // programs write those).
+      if (const std::string* man = attr("man"); man && !truthy(*man)) {
+        out_.passed_over.emplace("brk", "automatic page breaks");
+        return true;
+      }
       PageBreak b = PageBreaks::whole(horizontal, 0);
       const std::string* id = attr(kId);
       if (id) b.index = integer_in(*id, -1, kMaxRow + 1);
@@ -419,6 +435,8 @@ class SheetItems::Scanner {
       named("errors", {"blank", "dash", "displayed", "NA"}, p.print_errors);
       number("copies", p.copies, 1, 32767);
       number("horizontalDpi", p.print_quality, 0, 32767);
+      number("verticalDpi", p.vertical_quality, 0, 32767);
+      if (p.vertical_quality == p.print_quality) p.vertical_quality = 0;
       if (const std::string* w = attr("paperWidth")) p.paper_width = w->substr(0, 32);
       if (const std::string* h = attr("paperHeight")) p.paper_height = h->substr(0, 32);
     } else if (n == "printOptions") {
@@ -452,6 +470,10 @@ class SheetItems::Scanner {
     flag("showRuler", v.ruler);
     flag("showOutlineSymbols", v.outline_symbols);
     read_number("sheetView", "zoomScale", v.zoom, kMinZoom, kMaxZoom);
+    // A view's own zoom of 0 is none (the format's default for the two layout views).
+    const char* const own[] = {"zoomScaleNormal", "zoomScaleSheetLayoutView", "zoomScalePageLayoutView"};
+    for (int i = 0; i < 3; ++i)
+      if (const std::string* z = attr(own[i]); z && *z != "0") read_number("sheetView", own[i], v.view_zooms[i], kMinZoom, kMaxZoom);
     if (const std::string* k = attr("view"))
       v.view = *k == "pageBreakPreview" ? ViewType::PageBreakPreview : *k == "pageLayout" ? ViewType::PageLayout
                                                                                           : ViewType::Normal;
@@ -485,15 +507,27 @@ class SheetItems::Scanner {
   static constexpr size_t kMaxRuleNodes = 1000000;
   // Names the attributes of `n` its survey entry warns of.
   void survey(sv n) {
-    if (const SurveyedElement* e = surveyed(kSheetSurvey, n))
+    if (const SurveyedElement* e = surveyed(kSheetSurvey, n)) {
       survey_attributes(
         *e, attr_count_, [&](size_t i) { return std::pair<sv, sv>(attrs_[i].name, attrs_[i].value); }, "", out_.passed_over);
+      // An extension's attribute is no attribute of the declaration, whatever its local name.
+      const SurveyedElement undeclared{e->element, "", ""};
+      survey_attributes(
+        undeclared, foreign_count_, [&](size_t i) { return std::pair<sv, sv>(foreign_[i], sv()); }, "", out_.passed_over);
+    }
+  }
+  // Names a child of `parent` that the parent's declaration does not take.
+  void survey_child(const std::string& parent, sv n) {
+    for (const SurveyedElement& e : kSheetChildren)
+      if (e.element == parent)
+        survey_children(
+          e, 1, [&](size_t) { return n; }, [](size_t) { return true; }, "", out_.passed_over);
   }
   void capture_rule_element(sv n) {
     if (skipped_depth_ || rules_.size() >= kMaxRuleDepth || rule_nodes_ >= kMaxRuleNodes) {
       if (rules_.empty() && !skipped_depth_) ++out_.rules_left_out;
       ++skipped_depth_;
-      attr_count_ = 0;
+      attr_count_ = foreign_count_ = 0;
       return;
     }
     ++rule_nodes_;
@@ -501,7 +535,7 @@ class SheetItems::Scanner {
     XmlNode node;
     node.name = std::string(n);
     for (size_t i = 0; i < attr_count_; ++i) node.attrs.emplace_back(attrs_[i].name, attrs_[i].value);
-    attr_count_ = 0;
+    attr_count_ = foreign_count_ = 0;
     rules_.push_back(std::move(node));
   }
   void end_element(sv n) {
@@ -551,6 +585,8 @@ class SheetItems::Scanner {
   const std::string& part_;
   std::vector<Attr> attrs_;
   size_t attr_count_ = 0;
+  std::vector<std::string> foreign_;  // the local names of the element's attributes of other namespaces
+  size_t foreign_count_ = 0;
   bool in_view_ = false;
   int views_ = 0;
   std::string* header_ = nullptr;  // the header or footer text being read
@@ -560,6 +596,8 @@ class SheetItems::Scanner {
   bool drop_filter_column_ = false;  // the filter column being read holds a criterion without a model
   SortState* sort_state_ = nullptr;  // the sort state being read
   int breaks_ = 0;                   // the breaks being read: 1 of rows, 2 of columns
+  static constexpr int kNamedDepth = 3;
+  std::string opened_[kNamedDepth];  // the elements open down to the depth whose children are declared
   std::vector<XmlNode> rules_;       // the rule element being read, and its open descendants
   size_t skipped_depth_ = 0;         // of the elements left out, open
   size_t rule_nodes_ = 0;
@@ -568,6 +606,7 @@ class SheetItems::Scanner {
 SheetItems::SheetItems(SheetExtras& out, const std::string& part) : scanner_(std::make_unique<Scanner>(out, part)) {}
 SheetItems::~SheetItems() = default;
 void SheetItems::attribute(sv name, sv value) { scanner_->attribute(name, value); }
+void SheetItems::foreign_attribute(sv name) { scanner_->foreign_attribute(name); }
 void SheetItems::start(sv name) { scanner_->start_element(name); }
 void SheetItems::end(sv name) { scanner_->end_element(name); }
 void SheetItems::characters(sv text) { scanner_->characters(text); }

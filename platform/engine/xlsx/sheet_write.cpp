@@ -83,12 +83,16 @@ void write_views(XmlWriter& out, const SheetWriteContext& ctx) {
   if (v.view == ViewType::PageBreakPreview) out.attr("view", "pageBreakPreview");
   if (v.view == ViewType::PageLayout) out.attr("view", "pageLayout");
   if (v.top_left != CellPos{0, 0}) out.attr("topLeftCell", cell_name(v.top_left.row, v.top_left.column));
-  if (v.zoom != 100) {
-    out.int_attr("zoomScale", v.zoom);
-    out.int_attr(v.view == ViewType::Normal             ? "zoomScaleNormal"
-                 : v.view == ViewType::PageBreakPreview ? "zoomScaleSheetLayoutView"
+  if (v.zoom != 100) out.int_attr("zoomScale", v.zoom);
+  // Each view's own zoom as read; the current view's is the zoom where that is not the default.
+  for (const ViewType kind : {ViewType::Normal, ViewType::PageBreakPreview, ViewType::PageLayout}) {
+    const int own = v.view_zooms[int(kind)];
+    const int zoom = kind == v.view && v.zoom != 100 ? v.zoom : own;
+    if (zoom)
+      out.int_attr(kind == ViewType::Normal             ? "zoomScaleNormal"
+                   : kind == ViewType::PageBreakPreview ? "zoomScaleSheetLayoutView"
                                                         : "zoomScalePageLayoutView",
-                 v.zoom);
+                   zoom);
   }
   out.attr("workbookViewId", "0");
   const bool panes = v.has_panes();
@@ -115,6 +119,7 @@ void write_views(XmlWriter& out, const SheetWriteContext& ctx) {
 
 void write_format(XmlWriter& out, const Worksheet& ws) {
   out.start("sheetFormatPr");
+  if (ws.base_column_width() != 8) out.int_attr("baseColWidth", ws.base_column_width());
   if (ws.standard_column_width() != 8.43) out.double_attr("defaultColWidth", file_column_width(ws.standard_column_width()));
   out.double_attr("defaultRowHeight", ws.standard_row_height());
   if (!ws.standard_height_matched()) out.attr("customHeight", "1");

@@ -141,23 +141,28 @@ const SurveyedElement* entry_in(const SurveyedElement (&table)[N], const XmlNode
 }
 
 void survey_node(const XmlNode& n, bool in_dxf, const std::string& prefix, std::map<std::string, std::string>& out) {
-  const std::string_view where = in_dxf && n.name != "dxf" ? " in a differential format" : "";
-  if (const SurveyedElement* e = entry_in(kStylesSurvey, n, in_dxf); e && !e->warned.empty())
-    survey_entries(e->warned, [&](std::string_view name, std::string_view fallback) {
-      if (const std::string* value = n.attr(name); value && !survey_default(*value, fallback))
-        out.emplace(prefix + "attribute " + std::string(name) + " of " + n.name + std::string(where), std::string(kWithoutModel));
-    });
+  const std::string where = in_dxf && n.name != "dxf" ? " in a differential format" : "";
+  const auto named = [&](std::string item, std::string_view kind) {
+    item = prefix + item + where;
+    if (out.size() < kMaxUndeclaredNames || out.count(item)) out.emplace(std::move(item), std::string(kind));
+  };
+  // An element without a declaration takes no attribute and no child.
+  const SurveyedElement* e = entry_in(kStylesSurvey, n, in_dxf);
+  for (const auto& [name, value] : n.attrs)
+    if (!e || survey_not_taken(*e, name, value)) named("attribute " + name + " of " + n.name, kWithoutModel);
   if (n.name == "gradientFill" && !in_dxf) survey_gradient(n, prefix, out);
   const SurveyedElement* children = entry_in(kStylesChildren, n, in_dxf);
+  if (!children) children = surveyed(kStylesLists, n.name);
   for (const XmlNode& c : n.children) {
     if (c.name == "extLst") continue;
     std::string_view fallback;
-    if (children && survey_lists(children->warned, c.name, &fallback)) {
+    const bool warned = children && survey_lists(children->warned, c.name, &fallback);
+    if (warned || !children || !survey_lists(children->kept, c.name)) {
       // A flag stated off loses nothing, nor does an element that states nothing.
       const std::string* val = c.attr("val");
-      const bool says = fallback.empty() ? !c.attrs.empty() || !c.children.empty() : !survey_default(val ? *val : "1", fallback);
-      if (says)
-        out.emplace(prefix + "element " + c.name + " of " + n.name + std::string(where), "an element without a model");
+      const bool says = !warned || fallback.empty() ? !c.attrs.empty() || !c.children.empty() || !c.text.empty()
+                                                    : !survey_default(val ? *val : "1", fallback);
+      if (says) named("element " + c.name + " of " + n.name, "an element without a model");
       continue;
     }
     survey_node(c, in_dxf || c.name == "dxf", prefix, out);
@@ -306,8 +311,22 @@ void FontExtras::apply(Font& f) const {
 }
 
 void survey_styles(const XmlNode& root, std::map<std::string, std::string>& out) {
-  for (const XmlNode& n : root.children)
-    if (n.name != "extLst") survey_node(n, false, "the styles part: the ", out);
+  // The lists of recently used colours and table styles are named as items of the part; a table
+  // style list's own attributes are declared.
+  static const SurveyedElement& sheet = *surveyed(kStylesLists, "styleSheet");
+  const std::string prefix = "the styles part: the ";
+  for (const XmlNode& n : root.children) {
+    if (n.name == "colors" || n.name == "extLst") continue;
+    if (n.name == "tableStyles") {
+      const SurveyedElement& list = *surveyed(kStylesSurvey, "tableStyles");
+      survey_attributes(
+        list, n.attrs.size(), [&](size_t i) { return std::pair<sv, sv>(n.attrs[i].first, n.attrs[i].second); }, prefix, out);
+    } else if (survey_lists(sheet.kept, n.name)) {
+      survey_node(n, false, prefix, out);
+    } else if (!n.attrs.empty() || !n.children.empty()) {
+      out.emplace(prefix + "element " + n.name + " of styleSheet", "an element without a model");
+    }
+  }
 }
 
 void survey_run_properties(const XmlNode& rpr, const std::string& prefix, std::map<std::string, std::string>& out) {

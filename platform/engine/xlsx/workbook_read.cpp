@@ -25,7 +25,7 @@ std::string trimmed(const std::string& t) {
 // The document properties of the core, extended and custom parts. What a part holds that is not
 // a property of its kind is passed over: these parts are not needed to read the workbook.
 void read_properties_part(const Package& pkg, const Package::Rel& rel, DocumentProperties& out,
-                          std::vector<std::string>& corrected) {
+                          std::vector<std::string>& corrected, std::map<std::string, std::string>& passed_over) {
   const bool core = ends_with(rel.type, "/core-properties") || ends_with(rel.type, "/metadata/core-properties");
   const bool app = ends_with(rel.type, "/extended-properties");
   const bool custom = ends_with(rel.type, "/custom-properties");
@@ -46,6 +46,7 @@ void read_properties_part(const Package& pkg, const Package::Rel& rel, DocumentP
     {"revision", &out.revision},
     {"contentType", &out.content_type},
     {"version", &out.document_version},
+    {"identifier", &out.identifier},
   };
   const std::pair<sv, PropertyTime*> core_times[] = {
     {"created", &out.created},
@@ -59,6 +60,7 @@ void read_properties_part(const Package& pkg, const Package::Rel& rel, DocumentP
     {"Application", &out.application},
     {"AppVersion", &out.app_version},
     {"HyperlinkBase", &out.hyperlink_base},
+    {"PresentationFormat", &out.presentation_format},
   };
   int32_t total_minutes = int32_t(out.total_editing_time);
   const std::pair<sv, int32_t*> app_counts[] = {
@@ -81,16 +83,22 @@ void read_properties_part(const Package& pkg, const Package::Rel& rel, DocumentP
     for (const XmlNode& n : root->children) {
       const std::string value = trimmed(n.text);
       int64_t time = 0;
+      bool taken = false;
+      const auto is = [&](sv name) { return taken |= n.name == name, n.name == name; };
       for (const auto& [name, to] : core_texts)
-        if (core && n.name == name) *to = n.text;
+        if (core && is(name)) *to = n.text;
       for (const auto& [name, to] : core_times)
-        if (core && n.name == name && parse_w3cdtf(value, time)) *to = time;
+        if (core && is(name) && parse_w3cdtf(value, time)) *to = time;
       for (const auto& [name, to] : app_texts)
-        if (app && n.name == name) *to = n.text;
+        if (app && is(name)) *to = n.text;
       for (const auto& [name, to] : app_counts)
-        if (app && n.name == name) *to = integer_noted(value, 0, INT32_MAX, "the part \"" + rel.target + "\": the", name, &corrected);
+        if (app && is(name)) *to = integer_noted(value, 0, INT32_MAX, "the part \"" + rel.target + "\": the", name, &corrected);
       for (const auto& [name, to] : app_flags)
-        if (app && n.name == name) *to = truthy(value);
+        if (app && is(name)) *to = truthy(value);
+      // The lists of the parts' titles are written anew from the sheets; any other element is named.
+      if (!taken && !(app && (n.name == "HeadingPairs" || n.name == "TitlesOfParts")) &&
+          passed_over.size() < kMaxUndeclaredNames)
+        passed_over.emplace("the part \"" + rel.target + "\": the element " + n.name, "an element without a model");
     }
     out.total_editing_time = total_minutes;
   } else {
@@ -225,7 +233,14 @@ void survey_book_attributes(const XmlNode& workbook, PackageExtras& x) {
         *e, n->attrs.size(), [&](size_t i) { return std::pair<sv, sv>(n->attrs[i].first, n->attrs[i].second); }, "the workbook part: the ",
         x.passed_over);
   };
-  for (const char* name : {"workbookPr", "calcPr", "fileSharing", "fileRecoveryPr"}) survey(workbook.child(name));
+  for (const char* name : {"workbookPr", "calcPr", "fileSharing", "fileRecoveryPr", "fileVersion", "workbookProtection",
+                           "oleSize", "smartTagPr", "webPublishing"})
+    survey(workbook.child(name));
+  // The children of settings that say something (an empty one says nothing).
+  survey_children(
+    kBookChildren[0], workbook.children.size(), [&](size_t i) { return sv(workbook.children[i].name); },
+    [&](size_t i) { return !workbook.children[i].attrs.empty() || !workbook.children[i].children.empty(); },
+    "the workbook part: the ", x.passed_over);
   if (const XmlNode* views = workbook.child("bookViews")) survey(views->child("workbookView"));
   for (const char* list : {"sheets", "definedNames"})
     if (const XmlNode* items = workbook.child(list))
@@ -240,7 +255,7 @@ PackageExtras read_package_extras(const Package& pkg) {
     std::string workbook_part = "xl/workbook.xml";
     for (auto& [id, rel] : pkg.rels("")) {
       if (rel.type.size() >= 14 && rel.type.compare(rel.type.size() - 14, 14, "officeDocument") == 0) workbook_part = rel.target;
-      read_properties_part(pkg, rel, x.properties, x.corrected);
+      read_properties_part(pkg, rel, x.properties, x.corrected, x.passed_over);
       read_ribbon_part(pkg, rel, x.file_info);
     }
     auto wbx = pkg.xml(workbook_part);
@@ -263,6 +278,8 @@ PackageExtras read_package_extras(const Package& pkg) {
         }
       if (const XmlNode* r = wbx->child("fileRecoveryPr")) x.book.recovery = r->attrs;
       if (const XmlNode* v = wbx->child("fileVersion")) x.book.version = v->attrs;
+      if (const XmlNode* t = wbx->child("smartTagPr")) x.book.smart_tags = t->attrs;
+      if (const XmlNode* w = wbx->child("webPublishing")) x.book.web_publishing = w->attrs;
       if (const XmlNode* sheets = wbx->child("sheets"))
         for (const XmlNode& s : sheets->children) {
           if (s.name != "sheet") continue;

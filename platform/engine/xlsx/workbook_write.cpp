@@ -120,6 +120,8 @@ void write_workbook_part(XmlWriter& out, const Workbook& wb, const std::vector<s
     const Area& a = *info.ole_size;
     out.start("oleSize").attr("ref", cell_name(a.first_row, a.first_column) + ":" + cell_name(a.last_row, a.last_column)).end();
   }
+  write_declared(out, "smartTagPr", wb.book_options().smart_tag_settings);
+  write_declared(out, "webPublishing", wb.book_options().web_publishing);
   write_file_recovery(out, wb.book_options());
   out.end();
 }

@@ -88,12 +88,14 @@ void write_protected_ranges(XmlWriter& out, const Worksheet& ws);
 void write_workbook_protection(XmlWriter& out, const WorkbookProtection& p);
 void write_file_sharing(XmlWriter& out, const FileSharing& f);
 void write_calc_settings(XmlWriter& out, const CalcSettings& c);
-// The workbook's file version (only with a build version), <workbookPr>, <bookViews> (the first tab
+// The workbook's file version (nothing when none of it was read), <workbookPr>, <bookViews> (the first tab
 // shown is at most the last sheet) and <fileRecoveryPr> (nothing when it has the defaults).
 void write_file_version(XmlWriter& out, const BookOptions& o);
 void write_book_properties(XmlWriter& out, const BookOptions& o, bool date1904, bool refresh_all_connections);
 void write_book_view(XmlWriter& out, const BookView& v, size_t active_sheet, size_t sheet_count);
 void write_file_recovery(XmlWriter& out, const BookOptions& o);
+// An element of the workbook part kept whole from its declaration: its attributes as read.
+void write_declared(XmlWriter& out, const char* element, const std::vector<std::pair<std::string, std::string>>& attrs);
 
 // A sheet part as the workbook's writer hands it to the sheet's writer.
 struct SheetWriteContext {

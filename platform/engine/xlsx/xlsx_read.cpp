@@ -426,10 +426,14 @@ class Builder {
       warn(WarningKind::InvalidData, "the unique id \"" + extras.unique_id.substr(0, 64) + "\" of the sheet \"" +
                                        ws.name() + "\" is no GUID: it was left out");
     }
-    // As a column's width, the file's holds the cell's padding.
+    // As a column's width, the file's holds the cell's padding; without one, the default width is
+    // the base's (its digits, and the padding, in whole steps of 8 pixels).
+    if (extras.base_column_width >= 0) ws.set_base_column_width(extras.base_column_width);
     if (extras.default_column_width >= 0 && extras.default_column_width <= kMaxColumnWidth + 1)
       ws.set_standard_column_width(
         std::min(column_width_of_file(extras.default_column_width), kMaxColumnWidth));
+    else if (extras.base_column_width >= 0)
+      ws.set_standard_column_width(std::min(default_width_of_base(extras.base_column_width), kMaxColumnWidth));
     build_view(s, extras, ws);
     if (extras.protection) read_sheet_protection(*extras.protection, ws.protection());
     build_page_setup(extras, ws);

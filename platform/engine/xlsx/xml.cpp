@@ -16,7 +16,11 @@ class TreeBuilder {
   void doctype(const orcus::sax::doctype_declaration&) {}
   void start_declaration(sv) {}
   void end_declaration(sv) {}
-  void attribute(const orcus::sax::parser_attribute& a) { attrs_.emplace_back(std::string(a.name), std::string(a.value)); }
+  // Namespace declarations are no attributes of the element.
+  void attribute(const orcus::sax::parser_attribute& a) {
+    if (a.ns == "xmlns" || (a.ns.empty() && a.name == "xmlns")) return;
+    attrs_.emplace_back(std::string(a.name), std::string(a.value));
+  }
   void start_element(const orcus::sax::parser_element& e) {
     XmlNode n;
     n.name = std::string(e.name);
