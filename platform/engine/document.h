@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -82,12 +83,15 @@ struct BookOptions {
 
 // What the package keeps of the file beside its sheets: in the workbook part, the folder it was
 // saved in (`absPath`), the area an embedding of it shows (`oleSize`) and whether its data
-// connections refresh when it opens; and the ribbon customization part, as its XML text.
+// connections refresh when it opens; and the ribbon customization part, as its XML text. In the
+// styles part, the built-in ids the file gave its named styles, by their names in lower case (a save
+// writes them back for the styles of those names).
 struct WorkbookFileInfo {
   std::string absolute_path;
   std::optional<Area> ole_size;
   bool refresh_all_connections = false;
   std::string ribbon_xml;  // "" for none
+  std::map<std::string, int32_t> style_builtin_ids;
 };
 
 // A time of a document property: seconds since 1970-01-01 UTC.

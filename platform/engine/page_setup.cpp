@@ -43,18 +43,20 @@ bool PageSetup::is_default() const {
   return *this == plain;
 }
 
-// PaperSizeType lists the file codes 1..47 and 50..118 in order (48 and 49 are no paper); its last
-// four values have no code.
+// PaperSizeType lists the file codes 1..47 and 50..118 in order (48 and 49 are no paper); of its
+// last four values only the custom size has a code, 256.
+constexpr int32_t kCustomPaperCode = 256;
+
 int32_t paper_code_of(int32_t paper_size) {
   if (paper_size >= 0 && paper_size <= 46) return paper_size + 1;
   if (paper_size >= 47 && paper_size <= 115) return paper_size + 3;
-  return 0;
+  return paper_size == kPaperCustom ? kCustomPaperCode : 0;
 }
 
 int32_t paper_size_of_code(int32_t code) {
   if (code >= 1 && code <= 47) return code - 1;
   if (code >= 50 && code <= 118) return code - 3;
-  return -1;
+  return code == kCustomPaperCode ? kPaperCustom : -1;
 }
 
 namespace {

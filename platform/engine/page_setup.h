@@ -26,7 +26,7 @@ struct PageMargins {
 // a file keeps nothing of.
 struct PageSetup {
   bool landscape = false;
-  // A PaperSizeType value (0 is the letter paper, 8 A4); kPaperCustom has no code in a file.
+  // A PaperSizeType value (0 is the letter paper, 8 A4, kPaperCustom a size of its own).
   int32_t paper_size = 0;
   // The margins, with whether the sheet holds them (a file's, or one set): a sheet that holds none
   // prints with the defaults.

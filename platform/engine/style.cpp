@@ -182,7 +182,7 @@ uint32_t apply_tint(uint32_t argb, double tint) {
 bool Font::operator==(const Font& o) const {
   return name == o.name && size == o.size && bold == o.bold && italic == o.italic && underline == o.underline &&
          strike == o.strike && script == o.script && caps == o.caps && color == o.color && charset == o.charset &&
-         family == o.family && scheme == o.scheme && normalize_heights == o.normalize_heights;
+         charset_stated == o.charset_stated && family == o.family && scheme == o.scheme && normalize_heights == o.normalize_heights;
 }
 
 bool Gradient::operator==(const Gradient& o) const {

@@ -146,7 +146,9 @@ struct Font {
   CapsType caps = CapsType::None;
   Color color;
   int charset = 1;  // 1: the default character set
-  int family = 2;   // 2: swiss
+  // Whether a file stated the character set (the default one too), which a save then states.
+  bool charset_stated = false;
+  int family = 2;  // 2: swiss
   FontScheme scheme = FontScheme::None;
   bool normalize_heights = false;
 

@@ -878,11 +878,116 @@ TEST(EngineAttributeSurvey, PrintSettingsGivenAloneAreKept) {
     "fitToWidth=\"2\"",
     "firstPageNumber=\"3\"",
     "scale=\"80\"",
+    "paperSize=\"256\" paperWidth=\"100mm\" paperHeight=\"150mm\"",  // a size of its own
+    "paperSize=\"256\"",
   };
   for (const char* given : cases) {
     const std::string source = with_case({"", "", "", "", "", "", "", "<pageSetup " + std::string(given) + "/>"});
     const auto want = attributes_of("<pageSetup " + std::string(given) + "/>", "pageSetup");
     auto back = attributes_of(engine_test::package_parts(resaved(source))["xl/worksheets/sheet1.xml"], "pageSetup");
     for (const auto& [name, value] : want) EXPECT_EQ(back[name], value) << given << ": " << name;
+  }
+}
+
+namespace {
+
+// A styles part of one font after the default (`font`: its children), the cell A1 in it and in the
+// named style "Mine" (`mine`: the attributes after its name and format), and one differential
+// format (`dxf`: its children), which a rule of the sheet uses.
+std::string small_styles(const std::string& font, const std::string& mine, const std::string& dxf) {
+  return std::string(kStylesOpen) +
+         "<fonts count=\"2\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font><font><sz val=\"11\"/><name val=\"Calibri\"/>" +
+         font +
+         "</font></fonts><fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill><fill><patternFill "
+         "patternType=\"gray125\"/></fill></fills><borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/>"
+         "</border></borders><cellStyleXfs count=\"2\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/>"
+         "<xf numFmtId=\"0\" fontId=\"1\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs><cellXfs count=\"2\"><xf numFmtId=\"0\" "
+         "fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/><xf numFmtId=\"0\" fontId=\"1\" fillId=\"0\" borderId=\"0\" "
+         "xfId=\"1\" applyFont=\"1\"/></cellXfs><cellStyles count=\"2\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/>"
+         "<cellStyle " +
+         mine + " xfId=\"1\"/></cellStyles><dxfs count=\"1\"><dxf>" + dxf + "</dxf></dxfs></styleSheet>";
+}
+
+const std::string kMine = "name=\"Mine\"";
+
+// The attributes of each colour child of the first differential format's fill ("fgColor rgb=..."),
+// a line each.
+std::string dxf_fill_colors(const std::string& styles) {
+  std::string out;
+  const XmlNode root = xml_of(styles);
+  const XmlNode* dxfs = root.child("dxfs");
+  const XmlNode* fill = dxfs && !dxfs->children.empty() ? dxfs->children[0].child("fill") : nullptr;
+  const XmlNode* pattern = fill ? fill->child("patternFill") : nullptr;
+  for (const XmlNode& c : pattern ? pattern->children : std::vector<XmlNode>()) {
+    out += c.name;
+    for (const auto& [name, value] : c.attrs) out += " " + name + "=" + value;
+    out += "\n";
+  }
+  return out;
+}
+
+}  // namespace
+
+// A solid differential fill keeps both its colours: the background it shows and the foreground
+// the file gives beside it (written as given, or as the colour shown when it is the only one).
+TEST(EngineAttributeSurvey, ADifferentialFillKeepsItsForegroundColour) {
+  struct Fill {
+    const char* given;
+    const char* back;
+  } cases[] = {
+    {"<patternFill patternType=\"solid\"><fgColor rgb=\"FF00B050\"/><bgColor rgb=\"FFFFC7CE\"/></patternFill>",
+     "fgColor rgb=FF00B050\nbgColor rgb=FFFFC7CE\n"},
+    {"<patternFill><fgColor theme=\"4\" tint=\"0.5\"/><bgColor indexed=\"10\"/></patternFill>",
+     "fgColor theme=4 tint=0.5\nbgColor indexed=10\n"},
+    {"<patternFill patternType=\"solid\"><fgColor rgb=\"FF00B050\"/></patternFill>",
+     "fgColor rgb=FF00B050\nbgColor rgb=FF00B050\n"},
+    {"<patternFill><bgColor rgb=\"FFFFC7CE\"/></patternFill>", "bgColor rgb=FFFFC7CE\n"},
+  };
+  for (const Fill& c : cases) {
+    const std::string source = with_styles(small_styles("", kMine, "<fill>" + std::string(c.given) + "</fill>"), 1);
+    EXPECT_EQ(dxf_fill_colors(engine_test::package_parts(resaved(source))["xl/styles.xml"]), c.back) << c.given;
+  }
+}
+
+// A font's character set is kept as the file states it, the default one too, in the styles part
+// and in a note's run; one that is no byte is named and read as the default.
+TEST(EngineAttributeSurvey, AFontsCharacterSetIsKeptAsStated) {
+  for (const char* charset : {"1", "0", "128"}) {
+    const std::string stated = "<charset val=\"" + std::string(charset) + "\"/>";
+    std::string source = with_styles(small_styles(stated, kMine, "<font><b/></font>"), 1);
+    source = engine_test::edit_part(source, kComments, [&](std::string part) {
+      return std::regex_replace(part, std::regex("<rPr>.*?</rPr>"), "<rPr><sz val=\"9\"/><rFont val=\"Tahoma\"/>" + stated + "</rPr>",
+                                std::regex_constants::format_first_only) +
+             " ";
+    });
+    auto parts = engine_test::package_parts(resaved(source));
+    EXPECT_NE(parts["xl/styles.xml"].find("<name val=\"Calibri\"/><family val=\"2\"/>" + stated), std::string::npos)
+      << charset << ": " << parts["xl/styles.xml"];
+    EXPECT_NE(parts[kComments].find(stated), std::string::npos) << charset << ": " << parts[kComments];
+  }
+  const std::string wide = with_styles(small_styles("<charset val=\"300\"/>", kMine, "<font><b/></font>"), 1);
+  const auto [count, said] = warnings_of(wide);
+  EXPECT_EQ(count, 1u) << said;
+  EXPECT_NE(said.find("\"300\""), std::string::npos) << said;
+  EXPECT_NE(said.find("the default character set"), std::string::npos) << said;
+  EXPECT_EQ(engine_test::package_parts(resaved_quietly(wide))["xl/styles.xml"].find("<charset"), std::string::npos);
+}
+
+// A named style's built-in id is written back as the file gave it, whatever its name; a style the
+// file gave none keeps the id of a built-in style's name.
+TEST(EngineAttributeSurvey, ANamedStyleKeepsItsBuiltInId) {
+  struct Named {
+    const char* given;
+    const char* back;
+  } cases[] = {
+    {"name=\"Mine\" builtinId=\"3\"", "name=\"Mine\" xfId=\"1\" builtinId=\"3\""},
+    {"name=\"Heading 1\" builtinId=\"20\"", "name=\"Heading 1\" xfId=\"1\" builtinId=\"20\""},
+    {"name=\"Heading 1\"", "name=\"Heading 1\" xfId=\"1\" builtinId=\"16\""},
+    {"name=\"Mine\"", "name=\"Mine\" xfId=\"1\"/>"},
+  };
+  for (const Named& c : cases) {
+    const std::string source = with_styles(small_styles("", c.given, "<font><b/></font>"), 1);
+    const std::string styles = engine_test::package_parts(resaved(source))["xl/styles.xml"];
+    EXPECT_NE(styles.find("<cellStyle " + std::string(c.back)), std::string::npos) << c.given << ": " << styles;
   }
 }

@@ -370,7 +370,7 @@ TEST(EngineXlsxSheetPart, WritesTheItemsFilesLostBefore) {
   EXPECT_EQ(attr(rule, "rank") + attr(rule, "percent") + attr(rule, "bottom") + attr(rule, "dxfId"), "3117");
   EXPECT_EQ(content(find(root, "oddHeader")), "&LLogo&C&&G text");
   const xmlNode* setup = find(root, "pageSetup");
-  const char* const expected[][2] = {{"blackAndWhite", "1"}, {"draft", "1"}, {"cellComments", "atEnd"}, {"errors", "NA"}, {"copies", "4"}, {"horizontalDpi", "600"}, {"verticalDpi", "600"}, {"paperWidth", "210mm"}, {"paperHeight", "8.5in"}, {"paperSize", "<none>"}};
+  const char* const expected[][2] = {{"blackAndWhite", "1"}, {"draft", "1"}, {"cellComments", "atEnd"}, {"errors", "NA"}, {"copies", "4"}, {"horizontalDpi", "600"}, {"verticalDpi", "600"}, {"paperWidth", "210mm"}, {"paperHeight", "8.5in"}, {"paperSize", "256"}};
   for (const auto& [name, value] : expected) EXPECT_EQ(attr(setup, name), value) << name;
 }
 

@@ -143,6 +143,8 @@ class DroppedParts(unittest.TestCase):
             ("xl/embeddings/oleObject1.bin", "application/vnd.openxmlformats-officedocument.oleObject", SHEET,
              "oleObject", "embedded object"),
             ("docProps/thumbnail.jpeg", "image/jpeg", "", "metadata/thumbnail", "picture"),
+            # A picture only the notes' VML drawing reaches (a note's picture fill).
+            ("xl/media/image7.png", "image/png", "xl/drawings/vmlDrawing1.vml", "image", "picture"),
             ("xl/strange.dat", "application/x-strange", WORKBOOK, "strange", "part of type application/x-strange"),
         ]
         package = with_parts(self.base(), [(path, content_type, owner, rel, x)

@@ -412,7 +412,10 @@ class SheetItems::Scanner {
     } else if (n == "pageSetup") {
       if (const std::string* o = attr("orientation")) p.landscape = *o == "landscape";
       int32_t code = 1;
-      number("paperSize", code, 1, 118);
+      if (const std::string* size = attr("paperSize"); size && checked_integer(*size, 256, 256))
+        code = 256;  // a size of its own
+      else
+        number("paperSize", code, 1, 118);
       if (paper_size_of_code(code) >= 0) p.paper_size = paper_size_of_code(code);
       number("scale", p.zoom, kMinPrintZoom, kMaxPrintZoom);
       number("fitToWidth", p.fit_wide, 0, 32767);

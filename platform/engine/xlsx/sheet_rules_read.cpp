@@ -188,7 +188,8 @@ std::vector<Style> read_dxfs(const XmlNode& root, std::vector<std::string>* corr
     }
     if (const XmlNode* fill = d.child("fill")) {
       if (const XmlNode* p = fill->child("patternFill")) {
-        // A differential fill's colour is its background; no pattern type means solid.
+        // A differential fill's colour is its background; no pattern type means solid. A solid
+        // fill's foreground, which shows nothing, is kept as the fill's background colour.
         std::optional<Color> bg = color_of(p->child("bgColor"), corrected);
         std::optional<Color> fg = color_of(p->child("fgColor"), corrected);
         const std::string type = p->get("patternType", "solid");
@@ -201,6 +202,7 @@ std::vector<Style> read_dxfs(const XmlNode& root, std::vector<std::string>* corr
         } else if (type != "none" && (bg || fg)) {
           s.fill.pattern = FillPattern::Solid;
           s.fill.foreground = bg ? *bg : *fg;
+          if (fg) s.fill.background = *fg;
         }
       }
     }

@@ -280,12 +280,19 @@ FontExtras read_font(const XmlNode& f, std::vector<std::string>* corrected) {
     e.scheme = val == "major" ? FontScheme::Major : val == "minor" ? FontScheme::Minor
                                                                    : FontScheme::None;
   }
-  for (auto [name, fallback, to] : {std::tuple("family", "2", &e.family), std::tuple("charset", "1", &e.charset)})
-    if (const XmlNode* n = f.child(name)) {
-      const std::string* val = n->attr("val");
-      *to = val ? integer_noted(*val, INT32_MIN, INT32_MAX, "the " + std::string(name), "val", corrected)
-                : integer_in(fallback, INT32_MIN, INT32_MAX);
-    }
+  if (const XmlNode* n = f.child("family")) {
+    const std::string* val = n->attr("val");
+    e.family = val ? integer_noted(*val, INT32_MIN, INT32_MAX, "the family", "val", corrected) : 2;
+  }
+  // A character set is a byte: another number is the default set.
+  if (const XmlNode* n = f.child("charset")) {
+    const std::string* val = n->attr("val");
+    const std::optional<int64_t> set = val ? checked_integer(*val, 0, 255) : std::optional<int64_t>(1);
+    if (set)
+      e.charset = int(*set);
+    else if (corrected)
+      note_corrected(*corrected, "the charset", "val", *val, "a whole number from 0 to 255", "the default character set");
+  }
   return e;
 }
 
@@ -307,7 +314,10 @@ void FontExtras::apply(Font& f) const {
   if (script) f.script = *script;
   if (scheme) f.scheme = *scheme;
   if (family) f.family = *family;
-  if (charset) f.charset = *charset;
+  if (charset) {
+    f.charset = *charset;
+    f.charset_stated = true;
+  }
 }
 
 void survey_styles(const XmlNode& root, std::map<std::string, std::string>& out) {

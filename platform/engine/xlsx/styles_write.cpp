@@ -30,8 +30,8 @@ void key_color(std::string& key, const Color& c) {
 
 std::string font_key(const Font& f) {
   char buf[96];
-  std::snprintf(buf, sizeof buf, "%.17g|%d%d|%d|%d|%d|%d|%d|%d", f.size, f.bold, f.italic, int(f.underline), int(f.strike),
-                int(f.script), f.charset, f.family, int(f.scheme));
+  std::snprintf(buf, sizeof buf, "%.17g|%d%d|%d|%d|%d|%d%d|%d|%d", f.size, f.bold, f.italic, int(f.underline), int(f.strike),
+                int(f.script), f.charset, f.charset_stated, f.family, int(f.scheme));
   std::string key = buf;
   key_color(key, f.color);
   return key + "|" + f.name;
@@ -109,7 +109,8 @@ void write_font(XmlWriter& out, const Font& f, std::string_view element, std::st
     out.xval(name_element, f.name, "the font name of a style");
   }
   if (says(kFontFamily, true)) out.int_val("family", f.family);
-  if (says(kFontCharset, f.charset != 1 && f.charset >= 0 && f.charset < 256)) out.int_val("charset", f.charset);
+  if (says(kFontCharset, (f.charset != 1 || f.charset_stated) && f.charset >= 0 && f.charset < 256))
+    out.int_val("charset", f.charset);
   if (says(kFontScheme, f.scheme != FontScheme::None))
     out.val("scheme", f.scheme == FontScheme::Major ? "major" : f.scheme == FontScheme::Minor ? "minor"
                                                                                               : "none");
@@ -369,8 +370,13 @@ void StylesWriter::write(XmlWriter& out) const {
   out.start("cellStyles").int_attr("count", int64_t(named_.size()));
   for (const auto& [name, xf] : named_) {
     out.start("cellStyle").xattr("name", name, "the name of a style").int_attr("xfId", xf);
+    // The id the file gave the style of this name, else that of a built-in style's name.
+    const auto& given = wb_.file_info().style_builtin_ids;
     BuiltinStyle builtin;
-    if (find_builtin_style(name, builtin)) out.int_attr("builtinId", builtin_style_file_id(builtin));
+    if (auto id = given.find(ascii_lower(name)); id != given.end())
+      out.int_attr("builtinId", id->second);
+    else if (find_builtin_style(name, builtin))
+      out.int_attr("builtinId", builtin_style_file_id(builtin));
     out.end();
   }
   out.end();
@@ -391,11 +397,14 @@ void StylesWriter::write(XmlWriter& out) const {
       out.start("numFmt").int_attr("numFmtId", s.custom.empty() ? uint32_t(s.number) : dxf_code++);
       out.xattr("formatCode", code, "a number format").end();
     }
-    // A solid differential fill is its background colour in the file.
+    // A solid differential fill is its background colour in the file; the fill's background, when
+    // it has both, is the file's foreground.
     const Fill& fill = s.fill;
     if (fill.pattern == FillPattern::Solid) {
+      const bool both = !fill.foreground.is_automatic() && !fill.background.is_automatic();
       const Color c = fill.foreground.is_automatic() ? fill.background : fill.foreground;
       out.start("fill").start("patternFill").attr("patternType", "solid");
+      if (both) write_color(out, "fgColor", fill.background);
       write_color(out, "bgColor", c);
       out.end().end();
     } else if (const char* name = fill.pattern != FillPattern::None ? name_in(kPatternNames, fill.pattern) : nullptr) {

@@ -402,6 +402,9 @@ class Builder {
       s.name = cs.name;
       wb_.add_named_style(s);
     }
+    for (const RawCellStyle& cs : doc_.cell_styles)
+      if (!cs.name.empty() && cs.builtin >= 0 && cs.builtin <= INT32_MAX)
+        wb_.file_info().style_builtin_ids.emplace(formula::ascii_lower(cs.name), int32_t(cs.builtin));
   }
 
   static bool is_normal(const std::string& name) { return formula::ascii_lower(name) == "normal"; }
