@@ -48,11 +48,15 @@ def read_each(cell, rows, columns, first):
             cell(r, c).value
 
 
-def write_tabrix(t, values):
-    get = t.Workbook().worksheets.get(0).duvov.get
+def write_cells(cells, values):
+    get = cells.get
     for r, line in enumerate(values):
         for c, v in enumerate(line):
             get(r, c).put_value(v)
+
+
+def write_tabrix(t, values):
+    write_cells(t.Workbook().worksheets.get(0).duvov, values)
 
 
 BLOCK = 5000
@@ -67,12 +71,15 @@ def read_whole(cells, rows, columns):
     cells.create_range(0, 0, rows, columns).value
 
 
-def write_blocks(t, values):
-    cells = t.Workbook().worksheets.get(0).duvov
+def write_range(cells, values):
     columns = len(values[0])
     for first in range(0, len(values), BLOCK):
         block = values[first:first + BLOCK]
         cells.create_range(first, 0, len(block), columns).value = block
+
+
+def write_blocks(t, values):
+    write_range(t.Workbook().worksheets.get(0).duvov, values)
 
 
 KINDS = {
@@ -90,20 +97,6 @@ def kind_rows(rows, columns, kinds):
 
 def opened(t, path):
     return t.Workbook(path).worksheets.get(0).duvov
-
-
-def write_cells(cells, values):
-    get = cells.get
-    for r, line in enumerate(values):
-        for c, v in enumerate(line):
-            get(r, c).put_value(v)
-
-
-def write_range(cells, values):
-    columns = len(values[0])
-    for first in range(0, len(values), BLOCK):
-        block = values[first:first + BLOCK]
-        cells.create_range(first, 0, len(block), columns).value = block
 
 
 def from_files(t, tmp, rows, columns, rounds):

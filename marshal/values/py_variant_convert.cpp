@@ -49,27 +49,36 @@ struct BuiltinCodes {
 };
 BuiltinCodes g_builtin;
 
-// The exact types of the API's datetime, date, time and timedelta, at places 3 to 6.
-void datetime_types(const PyDateTime_CAPI* api, PyTypeObject** out) {
-    out[0] = api->DateTimeType;
-    out[1] = api->DateType;
-    out[2] = api->TimeType;
-    out[3] = api->DeltaType;
+// The API's datetime, date, time and timedelta types with their codes, at places 3 to 6 (datetime
+// before date, its base, so that the first whose subtype a type is gives its code).
+struct DatetimeType {
+    PyTypeObject* type;
+    int32_t code;
+};
+constexpr size_t kDatetimeTypes = kBuiltinTypes - 3;
+void datetime_types(const PyDateTime_CAPI* api, DatetimeType* out) {
+    out[0] = {api->DateTimeType, VAR_DATETIME};
+    out[1] = {api->DateType, VAR_DATE};
+    out[2] = {api->TimeType, VAR_TIME};
+    out[3] = {api->DeltaType, VAR_TIMEDELTA};
 }
 
 // The place of an exact str, list, tuple or (of the API given) datetime, date, time or timedelta
 // in BuiltinCodes::codes, else -1.
 int builtin_index(PyTypeObject* type, const PyDateTime_CAPI* api) {
-    if (type == &PyUnicode_Type || type == &PyList_Type || type == &PyTuple_Type)
-        return type == &PyUnicode_Type ? 0 : type == &PyList_Type ? 1
-                                                                  : 2;
+    if (type == &PyUnicode_Type)
+        return 0;
+    if (type == &PyList_Type)
+        return 1;
+    if (type == &PyTuple_Type)
+        return 2;
     if (api == nullptr)
         return -1;
-    PyTypeObject* dates[4];
+    DatetimeType dates[kDatetimeTypes];
     datetime_types(api, dates);
-    for (int i = 0; i < 4; ++i)
-        if (type == dates[i])
-            return 3 + i;
+    for (size_t i = 0; i < kDatetimeTypes; ++i)
+        if (type == dates[i].type)
+            return int(3 + i);
     return -1;
 }
 
@@ -79,11 +88,11 @@ int32_t builtin_code(PyTypeObject* type, PyObject* const* standard, const PyDate
     for (size_t i = 0; i < kStandardTypes; ++i)
         if (PyType_IsSubtype(type, reinterpret_cast<PyTypeObject*>(standard[i])))
             return kStandardCodes[i];
-    const std::pair<PyTypeObject*, int32_t> datetime_types[] = {
-        {api->DeltaType, VAR_TIMEDELTA}, {api->DateTimeType, VAR_DATETIME}, {api->DateType, VAR_DATE}, {api->TimeType, VAR_TIME}};
-    for (const auto& entry : datetime_types)
-        if (PyType_IsSubtype(type, entry.first))
-            return entry.second;
+    DatetimeType dates[kDatetimeTypes];
+    datetime_types(api, dates);
+    for (const DatetimeType& entry : dates)
+        if (PyType_IsSubtype(type, entry.type))
+            return entry.code;
     return type == &PyUnicode_Type ? VAR_STR : type == &PyList_Type ? VAR_LIST
                                                                     : VAR_TUPLE;
 }
@@ -110,10 +119,13 @@ void keep_builtin_codes() {
         return;
     }
     const auto* api = static_cast<const PyDateTime_CAPI*>(kept.api);
-    PyTypeObject* types[kBuiltinTypes] = {&PyUnicode_Type, &PyList_Type, &PyTuple_Type};
-    datetime_types(api, types + 3);
-    for (size_t i = 0; i < kBuiltinTypes; ++i)
+    PyTypeObject* const types[3] = {&PyUnicode_Type, &PyList_Type, &PyTuple_Type};
+    for (size_t i = 0; i < 3; ++i)
         kept.codes[i] = builtin_code(types[i], values, api);
+    DatetimeType dates[kDatetimeTypes];
+    datetime_types(api, dates);
+    for (size_t i = 0; i < kDatetimeTypes; ++i)
+        kept.codes[3 + i] = builtin_code(dates[i].type, values, api);
     g_builtin = kept;
 }
 
