@@ -19,6 +19,7 @@
 
 #include "engine/files.h"
 #include "engine/workbook.h"
+#include "engine/xlsx/package_write.h"
 
 namespace fuzz {
 
@@ -110,35 +111,7 @@ inline std::map<std::string, std::string> parts_of(const std::string& package) {
 
 // A zip of the parts, stored (the screen's limits see a package that inflates to what it holds).
 inline std::string zip_of(const std::map<std::string, std::string>& parts) {
-  zip_error_t err;
-  zip_error_init(&err);
-  zip_source_t* src = zip_source_buffer_create(nullptr, 0, 0, &err);
-  zip_t* za = src ? zip_open_from_source(src, ZIP_TRUNCATE, &err) : nullptr;
-  zip_error_fini(&err);
-  if (!za) {
-    if (src) zip_source_free(src);
-    std::abort();
-  }
-  zip_source_keep(src);
-  for (const auto& [name, text] : parts) {
-    zip_source_t* s = zip_source_buffer(za, text.data(), text.size(), 0);
-    zip_int64_t idx = s ? zip_file_add(za, name.c_str(), s, ZIP_FL_OVERWRITE) : -1;
-    if (idx < 0) {
-      if (s) zip_source_free(s);
-      continue;
-    }
-    zip_set_file_compression(za, zip_uint64_t(idx), ZIP_CM_STORE, 0);
-  }
-  if (zip_close(za) != 0) std::abort();
-  std::string out;
-  if (zip_source_open(src) == 0) {
-    char buf[65536];
-    zip_int64_t n;
-    while ((n = zip_source_read(src, buf, sizeof buf)) > 0) out.append(buf, size_t(n));
-    zip_source_close(src);
-  }
-  zip_source_free(src);
-  return out;
+  return engine::files::xlsx::stored_package({parts.begin(), parts.end()});
 }
 
 }  // namespace fuzz
