@@ -930,8 +930,9 @@ void write_sheet_text(Worksheet& ws, const TextOptions& o, const std::string& se
   ws.for_each_cell(region, [&](int32_t r, int32_t c, const Cell& cell) {
     if (row < r && !fields.empty()) write_row();
     write_blank_rows(r);
-    // A number of a date format as a date, as the cell reads.
-    const CellValue v = ws.typed(cell.value, cell.style());
+    // A number of a date format as a date, as the cell reads (other values are not copied).
+    CellValue dated;
+    const CellValue& v = cell.value.is_numeric() ? (dated = ws.typed(cell.value, cell.style())) : cell.value;
     std::string f;
     if (o.displayed_text || v.type() == CellType::DateTime) {
       f = ws.shown_text(v, cell.style());
