@@ -438,9 +438,9 @@ CellValue Worksheet::typed_value(int32_t row, int32_t column) {
 }
 
 CellValue Worksheet::typed(const CellValue& v, uint32_t style) const {
+  if (!v.is_numeric()) return v;
   const bool date = wb().styles().is_date(style);
-  if (v.type() == CellType::DateTime ? date : !date || (v.type() != CellType::Int && v.type() != CellType::Double))
-    return v;
+  if (v.type() == CellType::DateTime ? date : !date) return v;
   return number_read_as(v.as_double(), date, wb().date_system());
 }
 
