@@ -444,14 +444,20 @@ CellValue Worksheet::typed(const CellValue& v, uint32_t style) const {
   return number_read_as(v.as_double(), date, wb().date_system());
 }
 
+namespace {
+// A date or time put into a cell of the General format gives it a date format (as a save writes it).
+void give_date_format(Worksheet& ws, Workbook& wb, int32_t row, int32_t column, double serial) {
+  const uint32_t style = ws.style_id(row, column);
+  const uint32_t dated = wb.styles().with_date_format(style, serial);
+  if (dated != style) ws.set_style_id(row, column, dated);
+}
+}  // namespace
+
 void Worksheet::set_value(int32_t row, int32_t column, CellValue&& v) {
   if (v.type() == CellType::DateTime) {
-    // A date or time put into a cell of the General format gives it a date format (as a save writes it).
     const double serial = v.as_double();
     put_value(row, column, std::move(v));
-    const uint32_t style = style_id(row, column);
-    const uint32_t dated = wb().styles().with_date_format(style, serial);
-    if (dated != style) set_style_id(row, column, dated);
+    give_date_format(*this, wb(), row, column, serial);
     return;
   }
   put_value(row, column, std::move(v));
@@ -559,11 +565,7 @@ void Worksheet::set_values(const Area& area, std::vector<CellValue>& values) {
     Policy policy{*this, &values[size_t(column - area.first_column)], area.first_row, column, width};
     cells_.put_rows(column, area.first_row, area.last_row, policy);
   }
-  for (const Dated& d : dates) {
-    const uint32_t style = style_id(d.row, d.column);
-    const uint32_t dated = wb().styles().with_date_format(style, d.serial);
-    if (dated != style) set_style_id(d.row, d.column, dated);
-  }
+  for (const Dated& d : dates) give_date_format(*this, wb(), d.row, d.column, d.serial);
   // Told in the order set_value tells them; with nothing that follows single cells, a value
   // changed only marks the workbook for calculation (and a formula replaced, its plan).
   Workbook& w = wb();
