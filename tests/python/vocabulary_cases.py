@@ -24,7 +24,7 @@ TRUE_BY_DEFAULT = {
     "defaultGridColor", "summaryBelow", "summaryRight", "autoPageBreaks", "showHorizontalScroll",
     "showVerticalScroll", "showSheetTabs", "autoFilterDateGrouping", "showObjects", "saveExternalLinkValues",
     "showInkAnnotation", "showBorderUnselectedTables", "fullPrecision", "calcOnSave", "concurrentCalc",
-    "calcCompleted", "usePrinterDefaults", "scaleWithDoc", "alignWithMargins", "allowBlank", "showButton",
+    "calcCompleted", "usePrinterDefaults", "scaleWithDoc", "alignWithMargins", "showButton",
     "published", "enableFormatConditionsCalculation", "autoRecover", "locked", "objects", "scenarios",
     "formatCells", "formatColumns", "formatRows", "insertColumns", "insertRows", "insertHyperlinks",
     "deleteColumns", "deleteRows", "sort", "autoFilter", "pivotTables", "gridLinesSet", "outline",
@@ -34,7 +34,7 @@ TRUE_BY_DEFAULT = {
 VALUES = {
     "topLeftCell": "B3", "activeCell": "B3", "sqref": "B3", "ref": "A1:B3", "zoomScale": 150,
     "zoomScaleNormal": 150, "zoomScalePageLayoutView": 150, "zoomScaleSheetLayoutView": 150, "colorId": 10,
-    "paperSize": 9, "scale": 90, "tabRatio": 700, "xSplit": 2, "ySplit": 3, "activeCellId": 0,
+    "paperSize": 9, "scale": 90, "tabRatio": 700, "xSplit": 2, "ySplit": 3, "activeCellId": 1,
     "rgb": "FF123456", "indexed": 10, "theme": 4, "tint": 0.5, "degree": 30, "textRotation": 45,
     "indent": 2, "relativeIndent": 1, "defaultThemeVersion": 153222, "calcId": 191029, "iterateCount": 50,
     "iterateDelta": 0.01, "concurrentManualCount": 2, "spinCount": 1000, "sz": 14, "family": 2,
@@ -56,6 +56,13 @@ VALUES = {
     "min": 2, "max": 3, "width": 20, "style": None, "alignment": None, "thickBot": True, "dyDescent": None, "type": None,
     "oleSize": "A1:C5", "outlineLevel": 1, "r": None, "spans": None, "ht": 20, "s": None,
 }
+# The schema's defaults where openpyxl's constructors give another (or none), by class and attribute:
+# a case sets a value other than the schema's default.
+SCHEMA_DEFAULTS = {
+    ("SheetView", "view"): "normal", ("PrintPageSetup", "pageOrder"): "downThenOver",
+    ("DataValidation", "showErrorMessage"): False, ("DataValidation", "showInputMessage"): False,
+    ("DataValidation", "operator"): "between",
+}
 DATE = datetime.datetime(2024, 5, 6, 7, 8, 9)
 
 # Constructor arguments of the classes that need some.
@@ -72,6 +79,8 @@ def _required():
     from openpyxl.worksheet.filters import FilterColumn, CustomFilter, SortCondition, DateGroupItem
     from openpyxl.worksheet.pagebreak import Break
     from openpyxl.cell.text import PhoneticText, PhoneticProperties
+    from openpyxl.worksheet.views import Pane
+    from openpyxl.worksheet.protection import SheetProtection
     return {
         ChildSheet: dict(name="Sheet1", sheetId=1, id="rId1"),
         DefinedName: dict(name="Rate", attr_text="Sheet1!$A$1"),
@@ -86,6 +95,10 @@ def _required():
         SortCondition: dict(ref="A2:A3"),
         DateGroupItem: dict(year=2024, dateTimeGrouping="year"),
         Break: dict(id=2),
+        # A pane is there for a split: a window split below its third row.
+        Pane: dict(ySplit=3),
+        # Excel writes the element for a protected sheet only.
+        SheetProtection: dict(sheet=True),
         PhoneticText: dict(sb=0, eb=1, t="a"),
         PhoneticProperties: dict(fontId=0),
     }
@@ -95,6 +108,8 @@ REQUIRED = _required()
 
 
 def _default(cls, name):
+    if (cls.__name__, name) in SCHEMA_DEFAULTS:
+        return SCHEMA_DEFAULTS[(cls.__name__, name)]
     try:
         p = inspect.signature(cls.__init__).parameters.get(name)
     except (TypeError, ValueError):
@@ -104,6 +119,22 @@ def _default(cls, name):
 
 def _made(cls):
     return cls(**REQUIRED.get(cls, {}))
+
+
+def _fitted(obj):
+    """`obj` with what the thing a case set in it needs to mean it, as Excel writes it: a selection
+    of a pane in a window that has that pane, an active area of the selection that holds the active
+    cell."""
+    from openpyxl.worksheet.views import Pane, Selection, SheetView
+    if isinstance(obj, Selection) and obj.activeCellId:
+        obj.sqref, obj.activeCell = "A1 B3", "B3"
+    if isinstance(obj, SheetView) and obj.pane is None:
+        pane = next((s.pane for s in obj.selection if s.pane not in (None, "topLeft")), None)
+        if pane:
+            obj.pane = Pane(xSplit=2 if "Right" in pane else None, ySplit=3 if "bottom" in pane else None,
+                            topLeftCell="C4" if pane == "bottomRight" else "A4" if "bottom" in pane else "C1",
+                            activePane=pane, state="frozen")
+    return obj
 
 
 def _value(cls, name, d):
@@ -174,8 +205,8 @@ class Walk:
 
                 def with_child(c, cls=cls, name=name, many=many):
                     obj = _made(cls)
-                    setattr(obj, name, [c] if many else c)
-                    return build(obj)
+                    setattr(obj, name, [_fitted(c)] if many else _fitted(c))
+                    return build(_fitted(obj))
                 # A child of its own kind is written under the name of its place; one of a list under its class's.
                 tag = _tag(child, tag) if many else (getattr(d, "name", None) or name)
                 try:
