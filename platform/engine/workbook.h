@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,6 +63,9 @@ struct Hyperlink {
   // The text as a file's link or the last edit gave it; what the link shows is its first cell's value.
   std::string text_to_display;
   std::string screen_tip;
+  // Of a file's link whose text is not the one its first cell showed: that cell's text then. While
+  // the cell shows it, the link's text is written as read.
+  std::optional<std::string> shown_when_read;
   // Told from the address: "mailto:" is an e-mail, "scheme://" external, a drive or path a file,
   // "[Sheet!]A1" and "#" followed by a place (a defined name too) a place in the workbook.
   LinkType link_type() const;
@@ -329,6 +333,10 @@ struct SheetView {
   CellPos active_cell{0, 0};
   // The selected areas, the active cell's first; empty: the active cell alone.
   std::vector<Area> selection;
+  // The area of `selection` the active cell is in, as a file gives it (activeCellId); where that one
+  // does not hold the active cell, the first that does (`active_area_index`).
+  int32_t active_area = 0;
+  size_t active_area_index() const;
   // Frozen panes: the rows above and the columns left of the split stay in view; `pane_cell` is the
   // first cell shown in the bottom-right pane. All 0 when the panes are not frozen.
   bool frozen = false;

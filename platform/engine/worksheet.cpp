@@ -111,7 +111,15 @@ bool SheetView::operator==(const SheetView& o) const {
          outline_symbols == o.outline_symbols && selected == o.selected && view == o.view && top_left == o.top_left &&
          active_cell == o.active_cell && selection == o.selection && frozen == o.frozen && pane_cell == o.pane_cell &&
          frozen_split == o.frozen_split && frozen_rows == o.frozen_rows && frozen_columns == o.frozen_columns && split_x == o.split_x &&
-         split_y == o.split_y && active_pane == o.active_pane;
+         split_y == o.split_y && active_pane == o.active_pane && active_area == o.active_area;
+}
+
+size_t SheetView::active_area_index() const {
+  const auto holds = [&](size_t i) { return selection[i].contains(active_cell.row, active_cell.column); };
+  if (active_area > 0 && size_t(active_area) < selection.size() && holds(size_t(active_area))) return size_t(active_area);
+  for (size_t i = 0; i < selection.size(); ++i)
+    if (holds(i)) return i;
+  return 0;
 }
 
 Pane SheetView::pane() const {
@@ -751,7 +759,7 @@ void Worksheet::clear_contents(const Area& area) {
   check_not_in_array(area, "clear");
   // A link shows its first cell's value: cleared, the link shows nothing.
   for (Hyperlink& l : links_)
-    if (area.contains(l.area.first_row, l.area.first_column)) l.text_to_display.clear();
+    if (area.contains(l.area.first_row, l.area.first_column)) l.text_to_display.clear(), l.shown_when_read.reset();
   cells_.remove_if(area, [&](CellPos p, Cell& c) {
     if (c.style() == inherited_style(p.row, p.column)) return true;
     c.value = CellValue();
@@ -1918,6 +1926,7 @@ size_t Worksheet::add_hyperlink(const Area& area, std::string address, std::stri
 void Worksheet::set_hyperlink_text(size_t index, std::string text) {
   Hyperlink& l = hyperlink(index);
   const CellPos first{l.area.first_row, l.area.first_column};
+  l.shown_when_read.reset();
   if (text.empty()) {
     if (const Cell* cell = find_cell(first.row, first.column)) check_cell_not_in_array(*cell, first.row, first.column, "change");
     l.text_to_display.clear();

@@ -12,7 +12,9 @@
 //
 // An attribute kept only while what it says holds is written from the model's state, not as read:
 // the filter mode only while the auto-filter has columns that filter, a frozen split only while
-// the panes are frozen, a selection as the sheet's shifts move it.
+// the panes are frozen, a selection as the sheet's shifts move it, the outline's levels as the
+// rows' and columns' highest, the view's window as the workbook's first (the one kept). A file
+// that says otherwise is told so on load.
 
 #include <cstddef>
 #include <map>
@@ -47,11 +49,13 @@ inline constexpr SurveyedElement kSheetSurvey[] = {
    "zoomScale zoomScaleNormal zoomScalePageLayoutView zoomScaleSheetLayoutView view topLeftCell workbookViewId",
    "windowProtection=0 defaultGridColor=1 showWhiteSpace=1 colorId=64"},
   {"pane", "xSplit ySplit topLeftCell activePane state", ""},
-  {"selection", "pane activeCell sqref", "activeCellId=0"},
+  {"selection", "pane activeCell activeCellId sqref", ""},
   {"sheetFormatPr", "baseColWidth defaultRowHeight customHeight zeroHeight defaultColWidth outlineLevelRow outlineLevelCol",
    "thickTop=0 thickBottom=0"},
   {"col", "min max width style hidden customWidth outlineLevel collapsed", "bestFit=0 phonetic=0"},
-  // The cell data's rows (read by the cells' reader); their spans, a hint to readers, are left out.
+  // The cell data's rows (read by the cells' reader, which names what a row, a cell or a formula
+  // carries beyond these, those of other namespaces by their local names); their spans, a hint to
+  // readers, are taken and written as none.
   {"row", "r s customFormat ht customHeight hidden outlineLevel collapsed", "thickTop=0 thickBot=0 ph=0"},
   // Their cells: the metadata of dynamic arrays and rich values (cm, vm) has no model.
   {"c", "r s t", "cm vm ph=0"},
