@@ -70,8 +70,7 @@ TEST(EngineSurveyTypes, ABooleanAndANumberAreTheirDefaultInEitherForm) {
 TEST(EngineSurveyTypes, AValueNotOfItsTypeIsNamedAndReadAsTheDefault) {
   Attributes attrs = {{"zoom", "big"}, {"flag", "yes"}, {"mode", "pageLayout"}, {"cell", "A1:"}, {"note", "12 x"}, {"other", "x"}};
   std::vector<std::string> named;
-  engine::files::xlsx::survey_types(kView, attrs, [&](std::string_view name, std::string_view value, const std::string& expected,
-                                                      std::string_view fallback) {
+  engine::files::xlsx::survey_types(kView, attrs, [&](std::string_view name, std::string_view value, const std::string& expected, std::string_view fallback) {
     named.push_back(std::string(name) + "=" + std::string(value) + ": " + expected + ", " + std::string(fallback));
   });
   EXPECT_EQ(named, (std::vector<std::string>{"zoom=big: a whole number from 0 to 4294967295, 100",

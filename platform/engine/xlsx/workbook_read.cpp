@@ -3,6 +3,7 @@
 // part's relationships.
 #include <cstdlib>
 
+#include "engine/ascii.h"
 #include "engine/number_format.h"
 #include "engine/xlsx/attribute_survey.h"
 #include "engine/xlsx/reader.h"
@@ -248,6 +249,18 @@ void survey_book_attributes(XmlNode& workbook, PackageExtras& x) {
     kBookChildren[0], workbook.children.size(), [&](size_t i) { return sv(workbook.children[i].name); },
     [&](size_t i) { return !workbook.children[i].attrs.empty() || !workbook.children[i].children.empty(); },
     "the workbook part: the ", x.passed_over);
+  // A digest's algorithm, salt or spin count without its hash verifies nothing and is not kept.
+  for (const auto& [element, prefix] : {std::pair<sv, sv>("fileSharing", ""), std::pair<sv, sv>("workbookProtection", "workbook")}) {
+    const XmlNode* n = workbook.child(element);
+    const auto named = [&, prefix = prefix](sv name) {
+      return prefix.empty() ? std::string(name) : std::string(prefix) + ascii_upper(name[0]) + std::string(name.substr(1));
+    };
+    if (!n || n->attr(named("hashValue"))) continue;
+    for (sv part : {"algorithmName", "saltValue", "spinCount"})
+      if (n->attr(named(part)))
+        x.passed_over.emplace("the workbook part: the attribute " + named(part) + " of " + std::string(element),
+                              "a part of a password digest without its hash value");
+  }
   if (XmlNode* views = child(workbook, "bookViews")) survey(child(*views, "workbookView"));
   for (const char* list : {"sheets", "definedNames"})
     if (XmlNode* items = child(workbook, list))
