@@ -30,7 +30,9 @@ namespace engine::files::xlsx {
 // Each entry of the lists is "name", "name=default", "name:type" or "name:type=default". A type is
 // one of bool (0, 1, true or false), int, uint (whole numbers of 32 bits), double, ref (a cell or
 // an area), sqref (areas separated by spaces), hex (hexadecimal digits), base64, or an enumeration
-// of words "(one|two|three)"; an entry without a type is a text.
+// of words "(one|two|three)"; an entry without a type is a text. A value of the workbook or sheet
+// part not of its type is named and read as the default (`survey_types`); an attribute whose
+// reader checks its range and names a value out of it has no type.
 struct SurveyedElement {
   std::string_view element;
   std::string_view kept;  // the attributes modelled, separated by spaces
@@ -49,74 +51,85 @@ struct SurveyEntry {
 // sort states, the merged cells, the conditional formats and validations, hyperlink and the print settings (verticalDpi is written as the horizontal one, which files give
 // alike).
 inline constexpr SurveyedElement kSheetSurvey[] = {
-  {"sheetPr", "codeName transitionEvaluation transitionEntry filterMode",
-   "syncHorizontal=0 syncVertical=0 syncRef published=1 enableFormatConditionsCalculation=1"},
+  {"sheetPr", "codeName transitionEvaluation:bool=0 transitionEntry:bool=0 filterMode:bool=0",
+   "syncHorizontal:bool=0 syncVertical:bool=0 syncRef:ref published:bool=1 enableFormatConditionsCalculation:bool=1"},
   // The tab's colour: an automatic one is no colour and is written as none.
-  {"tabColor", "rgb indexed theme tint", "auto=0"},
-  {"outlinePr", "summaryBelow summaryRight", "applyStyles=0 showOutlineSymbols=1"},
-  {"pageSetUpPr", "fitToPage", "autoPageBreaks=1"},
+  {"tabColor", "rgb:hex indexed:uint theme:uint tint:double", "auto:bool=0"},
+  {"outlinePr", "summaryBelow:bool=1 summaryRight:bool=1", "applyStyles:bool=0 showOutlineSymbols:bool=1"},
+  {"pageSetUpPr", "fitToPage:bool=0", "autoPageBreaks:bool=1"},
   {"sheetView",
-   "tabSelected showGridLines showRowColHeaders showZeros rightToLeft showFormulas showRuler showOutlineSymbols "
-   "zoomScale zoomScaleNormal zoomScalePageLayoutView zoomScaleSheetLayoutView view topLeftCell workbookViewId",
-   "windowProtection=0 defaultGridColor=1 showWhiteSpace=1 colorId=64"},
-  {"pane", "xSplit ySplit topLeftCell activePane state", ""},
-  {"selection", "pane activeCell sqref", "activeCellId=0"},
-  {"sheetFormatPr", "baseColWidth defaultRowHeight customHeight zeroHeight defaultColWidth outlineLevelRow outlineLevelCol",
-   "thickTop=0 thickBottom=0"},
-  {"col", "min max width style hidden customWidth outlineLevel collapsed", "bestFit=0 phonetic=0"},
+   "tabSelected:bool=0 showGridLines:bool=1 showRowColHeaders:bool=1 showZeros:bool=1 rightToLeft:bool=0 "
+   "showFormulas:bool=0 showRuler:bool=1 showOutlineSymbols:bool=1 zoomScale zoomScaleNormal zoomScalePageLayoutView "
+   "zoomScaleSheetLayoutView view:(normal|pageBreakPreview|pageLayout)=normal topLeftCell workbookViewId",
+   "windowProtection:bool=0 defaultGridColor:bool=1 showWhiteSpace:bool=1 colorId:uint=64"},
+  {"pane",
+   "xSplit ySplit topLeftCell activePane:(bottomRight|topRight|bottomLeft|topLeft)=topLeft "
+   "state:(split|frozen|frozenSplit)=split",
+   ""},
+  {"selection", "pane:(bottomRight|topRight|bottomLeft|topLeft)=topLeft activeCell sqref", "activeCellId:uint=0"},
+  {"sheetFormatPr",
+   "baseColWidth defaultRowHeight customHeight:bool=0 zeroHeight:bool=0 defaultColWidth outlineLevelRow outlineLevelCol",
+   "thickTop:bool=0 thickBottom:bool=0"},
+  {"col", "min max width style hidden:bool=0 customWidth:bool=0 outlineLevel collapsed:bool=0", "bestFit:bool=0 phonetic:bool=0"},
   // The cell data's rows (read by the cells' reader); their spans, a hint to readers, are left out.
-  {"row", "r s customFormat ht customHeight hidden outlineLevel collapsed", "thickTop=0 thickBot=0 ph=0"},
+  {"row", "r s customFormat ht customHeight hidden outlineLevel collapsed", "thickTop:bool=0 thickBot:bool=0 ph:bool=0"},
   // Their cells: the metadata of dynamic arrays and rich values (cm, vm) has no model.
-  {"c", "r s t", "cm vm ph=0"},
+  {"c", "r s t", "cm:uint vm:uint ph:bool=0"},
   // Their formulas: a shared formula is written as each cell's own formula (its t, ref and si are
   // kept as what they mean: si is no attribute a save writes); a data table's formula, whose
   // attributes (dt2D dtr del1 del2 r1 r2) go with it, is named whole.
-  {"f", "t ref ca", "aca=0 bx=0"},
+  {"f", "t ref ca", "aca:bool=0 bx:bool=0"},
   {"sheetProtection",
-   "password algorithmName hashValue saltValue spinCount sheet objects scenarios formatCells formatColumns formatRows "
-   "insertColumns insertRows insertHyperlinks deleteColumns deleteRows selectLockedCells sort autoFilter pivotTables "
-   "selectUnlockedCells",
+   "password:hex algorithmName hashValue:base64 saltValue:base64 spinCount:uint sheet:bool=0 objects:bool=0 "
+   "scenarios:bool=0 formatCells:bool=1 formatColumns:bool=1 formatRows:bool=1 insertColumns:bool=1 insertRows:bool=1 "
+   "insertHyperlinks:bool=1 deleteColumns:bool=1 deleteRows:bool=1 selectLockedCells:bool=0 sort:bool=1 "
+   "autoFilter:bool=1 pivotTables:bool=1 selectUnlockedCells:bool=0",
    ""},
   // The auto-filter and the sort states (the part's and the filter's). The values a filter caches
   // (a top ten's cut-off, a dynamic filter's bounds) are recomputed by the programs that filter; a
   // sort condition by colour or icon (sortBy, which those of dxfId, iconSet and iconId serve) is
   // named whole, and its sortBy with it.
   {"autoFilter", "ref", ""},
-  {"filterColumn", "colId hiddenButton", "showButton=1"},
-  {"filters", "blank", "calendarType=none"},
+  {"filterColumn", "colId:uint hiddenButton:bool=0", "showButton:bool=1"},
+  {"filters", "blank:bool=0", "calendarType=none"},
   {"filter", "val", ""},
   {"dateGroupItem", "year month day hour minute second dateTimeGrouping", ""},
-  {"top10", "top percent val", "filterVal"},
-  {"dynamicFilter", "type", "val maxVal valIso maxValIso"},
-  {"customFilters", "and", ""},
+  {"top10", "top:bool=1 percent:bool=0 val:double", "filterVal:double"},
+  {"dynamicFilter", "type", "val:double maxVal:double valIso maxValIso"},
+  {"customFilters", "and:bool=0", ""},
   {"customFilter", "operator val", ""},
-  {"sortState", "columnSort caseSensitive ref", "sortMethod=none"},
-  {"sortCondition", "descending ref customList", "sortBy=value dxfId iconSet=3Arrows iconId"},
+  {"sortState", "columnSort:bool=0 caseSensitive:bool=0 ref", "sortMethod:(stroke|pinYin|none)=none"},
+  {"sortCondition", "descending:bool=0 ref customList",
+   "sortBy:(value|cellColor|fontColor|icon)=value dxfId:uint iconSet=3Arrows iconId:uint"},
   {"mergeCells", "count", ""},
   {"mergeCell", "ref", ""},
   // The rules (read whole and then into the sheet's rules): the input method a validation asks for,
   // the place of its prompt's window, the prompts' switch and a pivot table's formats have no model.
-  {"conditionalFormatting", "sqref", "pivot=0"},
+  {"conditionalFormatting", "sqref", "pivot:bool=0"},
   {"cfRule",
-   "type dxfId priority stopIfTrue aboveAverage percent bottom operator text timePeriod rank stdDev equalAverage", ""},
-  {"dataValidations", "count", "disablePrompts=0 xWindow yWindow"},
+   "type dxfId priority stopIfTrue:bool=0 aboveAverage:bool=1 percent:bool=0 bottom:bool=0 operator text timePeriod rank "
+   "stdDev equalAverage:bool=0",
+   ""},
+  {"dataValidations", "count", "disablePrompts:bool=0 xWindow:uint yWindow:uint"},
   {"dataValidation",
-   "type errorStyle operator allowBlank showDropDown showInputMessage showErrorMessage errorTitle error promptTitle "
-   "prompt sqref",
+   "type errorStyle operator allowBlank:bool=0 showDropDown:bool=0 showInputMessage:bool=0 showErrorMessage:bool=0 "
+   "errorTitle error promptTitle prompt sqref",
    "imeMode=noControl"},
   {"hyperlink", "ref id location display tooltip", ""},
-  {"printOptions", "horizontalCentered verticalCentered headings gridLines", "gridLinesSet=1"},
+  {"printOptions", "horizontalCentered:bool=0 verticalCentered:bool=0 headings:bool=0 gridLines:bool=0", "gridLinesSet:bool=1"},
   {"pageMargins", "left right top bottom header footer", ""},
   {"pageSetup",
-   "paperSize paperHeight paperWidth scale firstPageNumber fitToWidth fitToHeight pageOrder orientation blackAndWhite "
-   "draft cellComments useFirstPageNumber errors horizontalDpi verticalDpi copies",
-   "usePrinterDefaults=1"},
-  {"headerFooter", "differentOddEven differentFirst scaleWithDoc alignWithMargins", ""},
+   "paperSize paperHeight paperWidth scale firstPageNumber fitToWidth fitToHeight "
+   "pageOrder:(downThenOver|overThenDown)=downThenOver orientation:(default|portrait|landscape)=default "
+   "blackAndWhite:bool=0 draft:bool=0 cellComments:(none|asDisplayed|atEnd)=none useFirstPageNumber:bool=0 "
+   "errors:(displayed|blank|dash|NA)=displayed horizontalDpi verticalDpi copies",
+   "usePrinterDefaults:bool=1"},
+  {"headerFooter", "differentOddEven:bool=0 differentFirst:bool=0 scaleWithDoc:bool=1 alignWithMargins:bool=1", ""},
   // The manual page breaks (a break not marked manual is named as an automatic one); the counts are
   // written from the breaks, and a break a pivot table placed has no model.
   {"rowBreaks", "count manualBreakCount", ""},
   {"colBreaks", "count manualBreakCount", ""},
-  {"brk", "id min max man", "pt=0"},
+  {"brk", "id min max man:bool=0", "pt:bool=0"},
 };
 
 // The workbook part: workbookPr, the first workbookView, sheet, definedName, calcPr, fileSharing
@@ -193,7 +206,7 @@ inline constexpr SurveyedElement kSheetChildren[] = {
 // The comments part: a note's cell and author (its font is its first run's). A note's own id and the
 // id of its shape, which the legacy drawing's shapes no longer carry, are written anew or not at all.
 inline constexpr SurveyedElement kCommentsSurvey[] = {
-  {"comment", "ref authorId", "guid shapeId=0"},
+  {"comment", "ref authorId", "guid shapeId:uint=0"},
 };
 
 // The styles part, read whole into the styles of the cells, the named styles and the differential

@@ -1,7 +1,7 @@
-"""The workbook part read by its declaration's types: a value not of its attribute's type is named by a
-load warning (the element, the attribute, the value and what was expected), read as the default and
-not written back; and the core part's time of the last save, which the member reports until a save
-writes its own."""
+"""The workbook and sheet parts read by their declaration's types: a value not of its attribute's type
+is named by a load warning (the element, the attribute, the value and what was expected), read as
+the default and not written back; and the core part's time of the last save, which the member
+reports until a save writes its own."""
 
 import datetime
 import re
@@ -97,6 +97,29 @@ class TypedWorkbookPart(OpenedFiles):
                 self.assertEqual(sorted(text for _, text in warnings()), sorted(
                     "the workbook part: the attribute %s of %s (a part of a password digest without its hash value) is "
                     "not kept: a save leaves it out" % (name, element) for name in attributes))
+
+
+class TypedSheetPart(OpenedFiles):
+    def test_a_value_not_of_its_type_is_named_read_as_the_default_and_not_written_back(self):
+        sheet = ('<sheetViews><sheetView showGridLines="yes" view="wide" workbookViewId="0"/></sheetViews>'
+                 '<cols><col min="1" max="1" width="20" customWidth="1" hidden="yes"/></cols><sheetData/>'
+                 '<printOptions gridLines="on"/><pageSetup orientation="sideways" blackAndWhite="2"/>')
+        options = t.LoadOptions()
+        warnings = recorded(options)
+        wb = t.Workbook(self.write("sheet.xlsx", excel_package([("Sheet1", sheet)])), options)
+        named = [('sheetView showGridLines="yes"', _BOOL, "1"),
+                 ('sheetView view="wide"', "one of normal, pageBreakPreview, pageLayout", "normal"),
+                 ('col hidden="yes"', _BOOL, "0"), ('printOptions gridLines="on"', _BOOL, "0"),
+                 ('pageSetup orientation="sideways"', "one of default, portrait, landscape", "default"),
+                 ('pageSetup blackAndWhite="2"', _BOOL, "0")]
+        self.assertEqual([text for _, text in warnings()],
+                         ['sheet "Sheet1": the %s is not %s: %s is read' % case for case in named])
+        ws = wb.worksheets[0]
+        self.assertEqual((ws.is_gridlines_visible, ws.duvov.is_column_hidden(0), ws.page_setup.black_and_white),
+                         (True, False, False))
+        saved = self.part(self.saved(wb), "xl/worksheets/sheet1.xml")
+        for given, _, _ in named:
+            self.assertNotIn(given.split(" ")[1], saved)
 
 
 class LastSaved(OpenedFiles):
