@@ -521,6 +521,7 @@ void survey_named(const SurveyedElement& element, ValueOf value_of, std::map<std
 // of "" reads it as absent).
 template <class NameOf, class Reset, class Note>
 void survey_types(const SurveyedElement& element, size_t count, NameOf name_of, Reset reset, Note note) {
+  if (element.kept.find(':') == std::string_view::npos) return;  // no typed entry (a cell's, a row's)
   for (size_t i = 0; i < count; ++i) {
     const auto [name, value] = name_of(i);
     SurveyEntry e;
