@@ -30,6 +30,11 @@ TRUE_BY_DEFAULT = {
     "deleteColumns", "deleteRows", "sort", "autoFilter", "pivotTables", "gridLinesSet", "outline",
     "selectLockedCells", "selectUnlockedCells", "sheet", "autoCompressPictures", "showHorizontalScroll",
 }
+# The schema's defaults where openpyxl's constructors give another or none: a case sets a value
+# other than the schema's, or it says nothing (by class and attribute where the name is not enough).
+SCHEMA_DEFAULTS = {"showObjects": "all", "calcMode": "auto", "refMode": "A1", "fullCalcOnLoad": False,
+                   "view": "normal", "pageOrder": "downThenOver", "showErrorMessage": False,
+                   "showInputMessage": False, ("DataValidation", "operator"): "between"}
 # Values of a form or range of their own, by attribute name: the generic ones would be invalid.
 VALUES = {
     "topLeftCell": "B3", "activeCell": "B3", "sqref": "B3", "ref": "A1:B3", "zoomScale": 150,
@@ -43,7 +48,7 @@ VALUES = {
     "fitToWidth": 2, "fitToHeight": 3, "horizontalDpi": 300, "verticalDpi": 300, "copies": 2,
     "left": 1.5, "right": 1.5, "top": 1.5, "bottom": 1.5, "header": 0.5, "footer": 0.5,
     "paperHeight": "297mm", "paperWidth": "210mm", "xWindow": 100, "yWindow": 100, "windowWidth": 20000,
-    "windowHeight": 10000, "firstSheet": 0, "activeTab": 0, "lastEdited": "7", "lowestEdited": "7",
+    "windowHeight": 10000, "firstSheet": 1, "activeTab": 1, "lastEdited": "7", "lowestEdited": "7",
     "rupBuild": "27328", "appName": "xl", "codeName": "Vocab", "position": 0.5, "id": None, "localSheetId": 0,
     "authorId": 0, "shapeId": 1, "guid": "{00000000-0001-0002-0003-000000000004}", "colId": 0, "val": 2,
     "maxVal": 3, "dxfId": 0, "iconId": 1, "sheetId": 1, "priority": 1, "rank": 5, "stdDev": 2,
@@ -55,13 +60,6 @@ VALUES = {
     "builtinId": 3, "iLevel": 1, "xfId": 0, "fontId": 0, "fillId": 0, "borderId": 0, "name": "Vocab",
     "min": 2, "max": 3, "width": 20, "style": None, "alignment": None, "thickBot": True, "dyDescent": None, "type": None,
     "oleSize": "A1:C5", "outlineLevel": 1, "r": None, "spans": None, "ht": 20, "s": None,
-}
-# The schema's defaults where openpyxl's constructors give another (or none), by class and attribute:
-# a case sets a value other than the schema's default.
-SCHEMA_DEFAULTS = {
-    ("SheetView", "view"): "normal", ("PrintPageSetup", "pageOrder"): "downThenOver",
-    ("DataValidation", "showErrorMessage"): False, ("DataValidation", "showInputMessage"): False,
-    ("DataValidation", "operator"): "between",
 }
 DATE = datetime.datetime(2024, 5, 6, 7, 8, 9)
 
@@ -108,8 +106,6 @@ REQUIRED = _required()
 
 
 def _default(cls, name):
-    if (cls.__name__, name) in SCHEMA_DEFAULTS:
-        return SCHEMA_DEFAULTS[(cls.__name__, name)]
     try:
         p = inspect.signature(cls.__init__).parameters.get(name)
     except (TypeError, ValueError):
@@ -139,7 +135,7 @@ def _fitted(obj):
 
 def _value(cls, name, d):
     """A valid value of the descriptor `d` of `cls`.`name` other than its default, None for none."""
-    default = _default(cls, name)
+    default = SCHEMA_DEFAULTS.get((cls.__name__, name), SCHEMA_DEFAULTS.get(name, _default(cls, name)))
     if isinstance(d, Relation):
         return None
     if isinstance(d, (Bool, NestedBool)):
@@ -266,7 +262,8 @@ def cases():
         w.walk(cls, build, [])
         walks.append(w)
 
-    sheets = [ChildSheet(name="Sheet1", sheetId=1, id="rId1")]
+    # Two sheets, so that a view's first and active tabs may name the second.
+    sheets = [ChildSheet(name="Sheet1", sheetId=1, id="rId1"), ChildSheet(name="Sheet2", sheetId=2, id="rId2")]
     w = Walk("workbook", "workbook", None, "workbook")
     for name in WorkbookPackage.__elements__:
         if name == "sheets":
