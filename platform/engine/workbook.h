@@ -331,7 +331,7 @@ struct SheetView {
   int view_zooms[3] = {0, 0, 0};
   CellPos top_left{0, 0};  // the first visible row and column
   CellPos active_cell{0, 0};
-  // The selected areas, the active cell's first; empty: the active cell alone.
+  // The selected areas in order; empty: the active cell alone.
   std::vector<Area> selection;
   // The area of `selection` the active cell is in, as a file gives it (activeCellId); where that one
   // does not hold the active cell, the first that does (`active_area_index`).
