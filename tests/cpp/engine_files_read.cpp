@@ -754,7 +754,7 @@ TEST(EngineFilesRead, FilterColumnsAndLinkTextsAsWritten) {
   for (const FileWarning& w : warnings)
     got.push_back(w.description);
   const std::string end = " is not kept: a save leaves it out";
-  EXPECT_EQ(got, (std::vector<std::string>{"sheet \"Sheet1\": the item colorFilter (colour filters of the auto-filter)" + end}));
+  EXPECT_EQ(got, (std::vector<std::string>{"sheet \"Sheet1\": the element colorFilter of filterColumn (an element without a model)" + end}));
   ASSERT_EQ(ws.hyperlinks().size(), 3u);
   EXPECT_EQ(ws.hyperlinks()[0].text_to_display, "s");
   EXPECT_EQ(ws.hyperlinks()[1].text_to_display, "2.5");

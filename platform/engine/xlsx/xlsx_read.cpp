@@ -918,6 +918,25 @@ class Builder {
     }
   }
 
+  // Notes in `out` what a note carries that its declaration does not take: its attributes, its
+  // children, those of its text and of the text's runs.
+  static void survey_note(const XmlNode& c, std::map<std::string, std::string>& out) {
+    survey_attributes(
+      kCommentsSurvey[0], c.attrs.size(), [&](size_t i) { return std::pair<sv, sv>(c.attrs[i].first, c.attrs[i].second); },
+      "", out);
+    const auto children = [&](const XmlNode& n) {
+      if (const SurveyedElement* e = surveyed(kCommentsChildren, n.name))
+        survey_children(
+          *e, n.children.size(), [&](size_t i) { return sv(n.children[i].name); }, [](size_t) { return true; }, "", out);
+    };
+    children(c);
+    if (const XmlNode* t = c.child("text")) {
+      children(*t);
+      for (const XmlNode& run : t->children)
+        if (run.name == "r") children(run);
+    }
+  }
+
   void read_comments(Worksheet& ws, const std::string& part) {
     auto x = pkg_.xml(part);
     if (!x) return;
@@ -934,8 +953,7 @@ class Builder {
     std::map<std::string, std::string> unmodelled;
     for (const XmlNode& c : list->children) {
       if (c.name != "comment") continue;
-      survey_named(
-        kCommentsSurvey[0], [&](sv name) { return c.attr(name); }, unmodelled);
+      survey_note(c, unmodelled);
       CellPos p;
       if (!try_parse_cell_name(c.get("ref"), p)) {
         correct("the comment ref=\"" + c.get("ref").substr(0, 64) + "\" is no cell of the sheet and is left out");
