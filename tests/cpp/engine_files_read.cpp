@@ -746,7 +746,7 @@ TEST(EngineFilesRead, FilterColumnsAndLinkTextsAsWritten) {
   EXPECT_EQ(ws.filter_columns()[1].values, std::vector<std::string>{"x"});
   EXPECT_TRUE(ws.filter_columns()[1].blanks);
   // A group names its parts down to its grouping (the month of a year's group is read but not
-  // asked); one of no date is left out.
+  // asked); one of no date is left out and named.
   ASSERT_EQ(ws.filter_columns()[2].dates.size(), 1u);
   EXPECT_EQ(ws.filter_columns()[2].dates[0].year, 2024);
   EXPECT_EQ(ws.filter_columns()[2].dates[0].grouping, DateGrouping::Year);
@@ -754,7 +754,10 @@ TEST(EngineFilesRead, FilterColumnsAndLinkTextsAsWritten) {
   for (const FileWarning& w : warnings)
     got.push_back(w.description);
   const std::string end = " is not kept: a save leaves it out";
-  EXPECT_EQ(got, (std::vector<std::string>{"sheet \"Sheet1\": the element colorFilter of filterColumn (an element without a model)" + end}));
+  EXPECT_EQ(got, (std::vector<std::string>{
+                   "sheet \"Sheet1\": the element colorFilter of filterColumn (an element without a model)" + end,
+                   "sheet \"Sheet1\": the dateGroupItem year=\"2024\" month=\"13\" dateTimeGrouping=\"month\" of the "
+                   "auto-filter's column 2 is no date's group and is left out"}));
   ASSERT_EQ(ws.hyperlinks().size(), 3u);
   EXPECT_EQ(ws.hyperlinks()[0].text_to_display, "s");
   EXPECT_EQ(ws.hyperlinks()[1].text_to_display, "2.5");

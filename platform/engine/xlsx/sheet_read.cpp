@@ -495,7 +495,15 @@ class SheetItems::Scanner {
         else
           named = false;
       }
-    if (named && is_valid_date(d.year, d.month, d.day)) c.dates.push_back(d);
+    if (named && is_valid_date(d.year, d.month, d.day)) {
+      c.dates.push_back(d);
+      return;
+    }
+    std::string written;
+    for (sv name : kDateGroupParts)
+      if (const std::string* v = attr(name)) written += " " + std::string(name) + "=\"" + v->substr(0, 32) + "\"";
+    correct("the dateGroupItem" + written + (grouping ? " dateTimeGrouping=\"" + grouping->substr(0, 32) + "\"" : "") +
+            " of the auto-filter's column " + std::to_string(c.field) + " is no date's group and is left out");
   }
   // The rule elements are kept as trees, read when the sheet is built. Their depth and their count
   // are bounded: what a rule holds is a few levels deep, and a part with more rule elements than a

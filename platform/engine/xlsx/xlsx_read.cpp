@@ -1191,13 +1191,13 @@ class Builder {
       warn(WarningKind::InvalidData, "the page setup of sheet \"" + ws.name() + "\" was left out: " + e.what());
     }
     ws.set_auto_filter(extras.auto_filter);
-    // The buttons are hidden when every column of the range hides its own; a column that only
-    // hides its button filters nothing.
+    // The buttons are hidden when every column of the range hides its own; then a column that only
+    // hides its button says nothing more. Otherwise a column without criteria is kept with its button.
     const bool buttons = !extras.auto_filter || extras.hidden_buttons < extras.auto_filter->column_count();
     ws.set_auto_filter_buttons(buttons);
     std::vector<FilterColumn> filters;
     for (const FilterColumn& c : extras.filter_columns)
-      if (!c.empty()) {
+      if (!c.empty() || buttons) {
         filters.push_back(c);
         filters.back().hidden_button = buttons && c.hidden_button;
       }
