@@ -825,8 +825,8 @@ TEST(EngineAttributeSurvey, TheBaseWidthMakesTheDefaultWidthWithoutOne) {
   }
 }
 
-// A text's phonetic guide (its runs and their settings) is named, in the shared strings and in a
-// cell's own text alike; the text reads without it.
+// A text's phonetic guide (its runs and their settings), and any child its declaration does not
+// take, is named, in the shared strings and in a cell's own text alike; the text reads without it.
 TEST(EngineAttributeSurvey, PhoneticGuidesOfTextsAreNamed) {
   Workbook wb;
   wb.sheet(0).set_value(0, 0, CellValue::string("kanji"));
@@ -834,17 +834,18 @@ TEST(EngineAttributeSurvey, PhoneticGuidesOfTextsAreNamed) {
   save_workbook(wb, sink);
   const std::string guide = "<rPh sb=\"0\" eb=\"2\"><t>kana</t></rPh><phoneticPr fontId=\"0\" type=\"Hiragana\"/>";
   std::string xlsx = engine_test::edit_part(sink.bytes, "xl/sharedStrings.xml", [&](std::string part) {
-    return engine_test::replace(part, "<si><t>kanji</t></si>", "<si><t>kanji</t>" + guide + "</si>");
+    return engine_test::replace(part, "<si><t>kanji</t></si>", "<si><t>kanji</t>" + guide + "<unknownBit/></si>");
   });
   xlsx = engine_test::edit_part(xlsx, "xl/worksheets/sheet1.xml", [&](std::string part) {
     return engine_test::replace(part, "</row>", "<c r=\"B1\" t=\"inlineStr\"><is><t>inline</t>" + guide + "</is></c></row>");
   });
   const auto [count, said] = warnings_of(xlsx);
-  EXPECT_EQ(count, 4u) << said;
-  for (const char* item : {"the shared strings part: the element rPh of si (phonetic runs)",
-                           "the shared strings part: the element phoneticPr of si (phonetic settings)",
-                           "sheet \"Sheet1\": the element rPh of is (phonetic runs)",
-                           "sheet \"Sheet1\": the element phoneticPr of is (phonetic settings)"})
+  EXPECT_EQ(count, 5u) << said;
+  for (const char* item : {"the shared strings part: the element rPh of si (an element without a model)",
+                           "the shared strings part: the element unknownBit of si (an element without a model)",
+                           "the shared strings part: the element phoneticPr of si (an element without a model)",
+                           "sheet \"Sheet1\": the element rPh of is (an element without a model)",
+                           "sheet \"Sheet1\": the element phoneticPr of is (an element without a model)"})
     EXPECT_NE(said.find(item), std::string::npos) << item << " in:\n"
                                                   << said;
   LoadOptions options;

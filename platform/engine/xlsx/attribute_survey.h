@@ -191,10 +191,17 @@ inline constexpr SurveyedElement kCommentsSurvey[] = {
   {"comment", "ref authorId", "guid shapeId=0"},
 };
 
-// The children of a note and of its text (a run's properties are declared with the styles part's,
-// rPr): the note's own properties (commentPr) and the phonetic guide of its text have no model.
+// The children of a note: its own properties (commentPr) have no model.
 inline constexpr SurveyedElement kCommentsChildren[] = {
   {"comment", "text", ""},
+};
+
+// The children of a rich text (a shared string's si, a cell's own is, a note's text) and of its runs
+// (a run's properties are declared with the styles part's, rPr): the phonetic guide of a text (its
+// runs rPh and their settings phoneticPr) has no model.
+inline constexpr SurveyedElement kTextChildren[] = {
+  {"si", "t r", ""},
+  {"is", "t r", ""},
   {"text", "t r", ""},
   {"r", "rPr t", ""},
 };

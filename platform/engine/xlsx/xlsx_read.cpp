@@ -925,9 +925,9 @@ class Builder {
       kCommentsSurvey[0], c.attrs.size(), [&](size_t i) { return std::pair<sv, sv>(c.attrs[i].first, c.attrs[i].second); },
       "", out);
     const auto children = [&](const XmlNode& n) {
-      if (const SurveyedElement* e = surveyed(kCommentsChildren, n.name))
-        survey_children(
-          *e, n.children.size(), [&](size_t i) { return sv(n.children[i].name); }, [](size_t) { return true; }, "", out);
+      const SurveyedElement* e = n.name == "comment" ? &kCommentsChildren[0] : surveyed(kTextChildren, n.name);
+      survey_children(
+        *e, n.children.size(), [&](size_t i) { return sv(n.children[i].name); }, [](size_t) { return true; }, "", out);
     };
     children(c);
     if (const XmlNode* t = c.child("text")) {
