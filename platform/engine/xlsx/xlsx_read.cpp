@@ -1196,11 +1196,18 @@ class Builder {
     const bool buttons = !extras.auto_filter || extras.hidden_buttons < extras.auto_filter->column_count();
     ws.set_auto_filter_buttons(buttons);
     std::vector<FilterColumn> filters;
-    for (const FilterColumn& c : extras.filter_columns)
-      if (!c.empty() || buttons) {
-        filters.push_back(c);
-        filters.back().hidden_button = buttons && c.hidden_button;
+    for (const FilterColumn& c : extras.filter_columns) {
+      if (c.empty() && !buttons) continue;
+      // A column outside the range is left out alone (the others stay).
+      if (extras.auto_filter && (c.field < 0 || c.field >= extras.auto_filter->column_count())) {
+        warn(WarningKind::InvalidData, "sheet \"" + ws.name() + "\": the filterColumn colId=\"" + std::to_string(c.field) +
+                                         "\" is no column of the auto-filter's " +
+                                         std::to_string(extras.auto_filter->column_count()) + " and is left out");
+        continue;
       }
+      filters.push_back(c);
+      filters.back().hidden_button = buttons && c.hidden_button;
+    }
     ws.sort_state() = extras.sort_state;
     if (extras.auto_filter) ws.filter_sort_state() = extras.filter_sort_state;
     ws.page_breaks() = extras.page_breaks;
