@@ -60,9 +60,9 @@ DATE = datetime.datetime(2024, 5, 6, 7, 8, 9)
 # Values of one class's attribute, where the one by name would say nothing there (a sort key over
 # the whole range, a year no date has).
 CLASS_VALUES = {("SortCondition", "ref"): "B2:B3", ("DateGroupItem", "year"): 2023}
-# Defaults the schema gives that the classes' constructors leave unset: no case's value.
-SCHEMA_DEFAULTS = {("CustomFilter", "operator"): "equal", ("SortCondition", "iconSet"): "3Arrows",
-                   ("InlineFont", "vertAlign"): "baseline", ("Font", "vertAlign"): "baseline"}
+# Defaults the schema gives one class's attribute that its constructor leaves unset: no case's value.
+CLASS_DEFAULTS = {("CustomFilter", "operator"): "equal", ("SortCondition", "iconSet"): "3Arrows",
+                  ("InlineFont", "vertAlign"): "baseline", ("Font", "vertAlign"): "baseline"}
 
 # Constructor arguments of the classes that need some.
 def _required():
@@ -121,17 +121,17 @@ def _value(cls, name, d):
     default = _default(cls, name)
     if isinstance(d, Relation):
         return None
-    if (cls.__name__, name) in CLASS_VALUES:
-        return CLASS_VALUES[cls.__name__, name]
     if isinstance(d, (Bool, NestedBool)):
+        # A child flag is off where the element is absent (a font's outline, unlike a border's).
         if default is None:
-            # A property element's flag (a font's outline) is off by default, whatever the attribute of that name.
             default = name in TRUE_BY_DEFAULT and not isinstance(d, NestedBool)
         return not default
     if isinstance(d, (NoneSet, Set, NestedNoneSet, NestedSet)):
-        schema = SCHEMA_DEFAULTS.get((cls.__name__, name))
+        schema = CLASS_DEFAULTS.get((cls.__name__, name))
         values = sorted(v for v in d.values if v is not None and v not in (default, schema, "none"))
         return values[0] if values else None
+    if (cls.__name__, name) in CLASS_VALUES:
+        return CLASS_VALUES[cls.__name__, name]
     if name in VALUES:
         return VALUES[name]
     if isinstance(d, (MinMax, NestedMinMax)):
