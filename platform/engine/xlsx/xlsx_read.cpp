@@ -1182,6 +1182,38 @@ class Builder {
     }
   }
 
+  // The columns of a sheet's auto-filter as the model holds them, one for each column of the range
+  // at most: a column outside the range, or a later one of the same column, is named and left out
+  // (each kind once), the others kept.
+  std::vector<FilterColumn> filter_columns_read(const SheetExtras& extras, const Worksheet& ws, bool buttons) {
+    std::vector<FilterColumn> out;
+    if (!extras.auto_filter) return out;
+    const int32_t count = extras.auto_filter->column_count();
+    std::vector<bool> held(size_t(count), false);
+    const FilterColumn *outside = nullptr, *repeated = nullptr;
+    size_t outside_count = 0, repeated_count = 0;
+    for (const FilterColumn& c : extras.filter_columns) {
+      if (c.empty() && !buttons) continue;
+      if (c.field < 0 || c.field >= count) {
+        if (!outside_count++) outside = &c;
+      } else if (held[size_t(c.field)]) {
+        if (!repeated_count++) repeated = &c;
+      } else {
+        held[size_t(c.field)] = true;
+        out.push_back(c);
+        out.back().hidden_button = buttons && c.hidden_button;
+      }
+    }
+    const auto named = [&](const FilterColumn* c, size_t n, const std::string& why) {
+      if (c)
+        warn(WarningKind::InvalidData, "sheet \"" + ws.name() + "\": the filterColumn colId=\"" + std::to_string(c->field) +
+                                         "\"" + (n > 1 ? " (and " + std::to_string(n - 1) + " more)" : "") + why);
+    };
+    named(outside, outside_count, " is no column of the auto-filter's " + std::to_string(count) + " and is left out");
+    named(repeated, repeated_count, " repeats a column of the auto-filter and is left out (the first is read)");
+    return out;
+  }
+
   void build_page_setup(const SheetExtras& extras, Worksheet& ws) {
     try {
       PageSetup p = extras.page_setup;
@@ -1195,19 +1227,7 @@ class Builder {
     // hides its button says nothing more. Otherwise a column without criteria is kept with its button.
     const bool buttons = !extras.auto_filter || extras.hidden_buttons < extras.auto_filter->column_count();
     ws.set_auto_filter_buttons(buttons);
-    std::vector<FilterColumn> filters;
-    for (const FilterColumn& c : extras.filter_columns) {
-      if (c.empty() && !buttons) continue;
-      // A column outside the range is left out alone (the others stay).
-      if (extras.auto_filter && (c.field < 0 || c.field >= extras.auto_filter->column_count())) {
-        warn(WarningKind::InvalidData, "sheet \"" + ws.name() + "\": the filterColumn colId=\"" + std::to_string(c.field) +
-                                         "\" is no column of the auto-filter's " +
-                                         std::to_string(extras.auto_filter->column_count()) + " and is left out");
-        continue;
-      }
-      filters.push_back(c);
-      filters.back().hidden_button = buttons && c.hidden_button;
-    }
+    std::vector<FilterColumn> filters = filter_columns_read(extras, ws, buttons);
     ws.sort_state() = extras.sort_state;
     if (extras.auto_filter) ws.filter_sort_state() = extras.filter_sort_state;
     ws.page_breaks() = extras.page_breaks;
