@@ -266,6 +266,23 @@ FILE_CASES += [
      OUT_OF_RANGE % ("column number", "1e3", "1 to 16384")),
 ]
 
+# Every part read as a tree is checked in the pass that reads it, with the refusals of the parts
+# checked before they are read. (root: the part's root element as written)
+TREE_PARTS = [("[Content_Types].xml", "Types"), ("_rels/.rels", "Relationships"),
+              ("xl/_rels/workbook.xml.rels", "Relationships"), ("xl/workbook.xml", "workbook"),
+              ("xl/styles.xml", "styleSheet"), ("xl/theme/theme1.xml", "a:theme"),
+              ("docProps/core.xml", "cp:coreProperties"), ("docProps/app.xml", "Properties")]
+FILE_CASES += [
+    case
+    for part, root in TREE_PARTS
+    for case in (
+        ("a DTD in %s" % part, in_part(part, b"?>", b"?><!DOCTYPE x>"), DTD % part),
+        ("%s cut short" % part, lambda part=part: repacked(saved(), part, lambda body: body[:body.rindex(b"</")]),
+         'Cannot open the stream: the part "%s" is cut short: it ends before its element %s is closed' % (part, root)),
+        ("a reference to no character in %s" % part, in_part(part, b"?>\n<", b"?>\n<x a='&#xD800;'/><"),
+         NOT_WELL_FORMED % (part, 2, "xmlParseCharRef: invalid xmlChar value 55296")))
+]
+
 # name, the file's bytes, what is read from the workbook it opens as, what that is
 OPEN_CASES = [
     ("a merge of the whole sheet",
