@@ -1,8 +1,8 @@
-// The check every XLSX package passes before liborcus reads it. liborcus trusts its input: its zip
-// reader allocates what an entry's header declares, and its XML parser asserts on a character
-// reference beyond U+10FFFF and reads past the end of a truncated part. So each entry is inflated
-// here first, with libzip and under limits, and each XML part is read by libxml2 (which reports
-// what it refuses), streaming, so that the check costs a fixed buffer whatever the package holds.
+// The check every XLSX package passes before or as its parts are read. Each entry is inflated here
+// first, with libzip and under limits (a header may declare any size), and each XML part is read by
+// libxml2 (which reports what it refuses), streaming, so that the check costs a fixed buffer whatever
+// the package holds: the sheets and the shared strings here, before the tokenizer that reads them;
+// the other parts in the pass of their reader (PartCheck with an XmlSink), once, and only when read.
 #include <libxml/globals.h>
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>

@@ -75,10 +75,11 @@ OpenedPackage open_package(std::string_view content);
 // sheets and the shared strings), whose reader checks nothing of XML itself. Every other XML part in
 // UTF-8 or a wide encoding is checked by the pass of its reader, and only when it is read.
 bool screened_first(std::string_view part);
-// Inflates every entry of a package under the limits and reads every XML part with a parser that
-// reports: throws EngineError (FileFormat, naming the file and the part) for a damaged zip, a part
-// over a limit, a DTD, or a part that is not well-formed XML (character references beyond U+10FFFF,
-// to U+0000 or to a lone surrogate among them). Nothing reaches liborcus before this passes. Column
+// Inflates every entry of a package under the limits and reads the XML parts screened_first takes
+// with a parser that reports: throws EngineError (FileFormat, naming the file and the part) for a
+// damaged zip, a part over a limit, a DTD, or a part that is not well-formed XML (character
+// references beyond U+10FFFF, to U+0000 or to a lone surrogate among them). The other XML parts in
+// UTF-8 or a wide encoding are held `unchecked`, for the pass of their reader to check. Column
 // spans beyond the sheet are clamped and array formulas over most of a sheet taken out (their cells
 // keep their values), and the line ends of parts that hold a CR in their content normalised as XML
 // reads them: the parts' texts are returned, and `notes` says what was clamped. An XML part past the
