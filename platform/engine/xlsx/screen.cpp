@@ -450,16 +450,19 @@ void on_start_element(void* ctx, const xmlChar* name, const xmlChar** attributes
     return;
   }
   if (check->depth == 1 && check->root.empty()) check->root = reinterpret_cast<const char*>(name);
-  Attributes& attrs = check->attributes;
-  attrs.clear();
-  for (const xmlChar** a = attributes; a && a[0]; a += 2)
-    attrs.emplace_back(reinterpret_cast<const char*>(a[0]), a[1] ? reinterpret_cast<const char*>(a[1]) : "");
-  for (size_t i = 0; i < attrs.size() && !check->strict; ++i) {  // a declaration, or a relationship's Type
-    const std::string_view n = attrs[i].first;
+  const auto value_of = [](const xmlChar* v) { return std::string_view(v ? reinterpret_cast<const char*>(v) : ""); };
+  for (const xmlChar** a = attributes; a && a[0] && !check->strict; a += 2) {  // a declaration, or a relationship's Type
+    const std::string_view n = value_of(a[0]);
     check->strict = (n == "xmlns" || n.substr(0, 6) == "xmlns:" || local_of(n) == "Type") &&
-                    attrs[i].second.substr(0, kStrict.size()) == kStrict;
+                    value_of(a[1]).substr(0, kStrict.size()) == kStrict;
   }
   const std::string_view element = local_of(reinterpret_cast<const char*>(name));
+  // The attributes as views, for what reads them: most tags of a sheet need none.
+  const bool clamps = !check->clamp && (element == "col" || element == "f");
+  if (!check->sink && !clamps) return;
+  Attributes& attrs = check->attributes;
+  attrs.clear();
+  for (const xmlChar** a = attributes; a && a[0]; a += 2) attrs.emplace_back(value_of(a[0]), value_of(a[1]));
   if (check->sink) {
     // libxml2 gives an ampersand of a value, however written, as "&#38;" (it leaves references to
     // entities in values for a tree to tell apart; no other '&' reaches a value).
@@ -482,7 +485,7 @@ void on_start_element(void* ctx, const xmlChar* name, const xmlChar** attributes
     }
     check->sink->start(element, local);
   }
-  if (check->clamp || (element != "col" && element != "f")) return;
+  if (!clamps) return;
   for (auto& a : attrs) a.first = local_of(a.first);
   check->clamp = needs_clamp(element, attrs);
 }
