@@ -152,6 +152,8 @@ struct FontExtras {
   std::optional<ScriptType> script;
   std::optional<FontScheme> scheme;
   std::optional<int> family, charset;
+  std::optional<bool> outline;
+  bool baseline_stated = false;  // vertAlign given as the baseline
   bool any() const { return parts() != 0; }
   // The FontPart bits of what this sets.
   uint16_t parts() const;
@@ -175,8 +177,13 @@ struct FillExtras {
 };
 
 struct BorderExtras {
-  std::array<BorderLine, kCellBorderSides> sides;
+  Borders borders;
 };
+
+// A gradientFill element: the model's direction and two colours, and the file's form.
+Gradient read_gradient(const XmlNode& g, std::vector<std::string>* corrected = nullptr);
+// A border element, of a cell's format or (`dxf`) of a differential format, whose lines are thin.
+Borders read_border(const XmlNode& b, bool dxf, std::vector<std::string>* corrected = nullptr);
 
 struct StyleExtras {
   std::vector<FontExtras> fonts;
