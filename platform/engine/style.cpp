@@ -183,7 +183,7 @@ bool Font::operator==(const Font& o) const {
   return name == o.name && size == o.size && bold == o.bold && italic == o.italic && underline == o.underline &&
          strike == o.strike && script == o.script && caps == o.caps && color == o.color && charset == o.charset &&
          charset_stated == o.charset_stated && family == o.family && scheme == o.scheme && normalize_heights == o.normalize_heights &&
-         baseline_stated == o.baseline_stated && outline == o.outline;
+         baseline_stated == o.baseline_stated && effects == o.effects;
 }
 
 bool Gradient::operator==(const Gradient& o) const {

@@ -136,6 +136,13 @@ enum class ScriptType : uint8_t { None,
                                   Superscript,
                                   Subscript };
 
+// The effects a file's font may give its letters beyond those of Font: drawn as outlines, with a
+// shadow, and the condensed and extended spacing of old fonts.
+enum FontEffect : uint8_t { kEffectCondense = 1,
+                            kEffectExtend = 2,
+                            kEffectOutline = 4,
+                            kEffectShadow = 8 };
+
 struct Font {
   std::string name = theme_font(FontScheme::Minor);
   double size = 11;  // points
@@ -151,8 +158,8 @@ struct Font {
   bool charset_stated = false;
   // Whether a file stated the vertical alignment as the baseline (the default), which a save then states.
   bool baseline_stated = false;
-  bool outline = false;  // the letters drawn as outlines
-  int family = 2;        // 2: swiss
+  uint8_t effects = 0;  // FontEffect bits
+  int family = 2;       // 2: swiss
   FontScheme scheme = FontScheme::None;
   bool normalize_heights = false;
 

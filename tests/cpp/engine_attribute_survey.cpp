@@ -397,7 +397,7 @@ void compare_styles(const XmlNode& before, const XmlNode& after, bool in_dxf, co
       covered.insert(std::string(e->element) + "/" + name);
       static const std::string kOn = "1";
       const std::string* back = after.attr(name);
-      if (!back && name == "val" && (before.name == "b" || before.name == "i" || before.name == "strike" || before.name == "outline"))
+      if (!back && name == "val" && (before.name == "b" || before.name == "i" || before.name == "strike" || before.name == "condense" || before.name == "extend" || before.name == "outline" || before.name == "shadow"))
         back = &kOn;
       const bool own = name == "count" || (ids_only && name != "numFmtId" && name.size() > 2 && name.compare(name.size() - 2, 2, "Id") == 0) ||
                        (name == "numFmtId" && std::atoi(value.c_str()) >= 164);
@@ -471,7 +471,7 @@ std::string kept_styles() {
   return std::string(kStylesOpen) +
          "<numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"0.000\"/></numFmts>"
          "<fonts count=\"2\"><font><sz val=\"11\"/><color theme=\"1\"/><name val=\"Calibri\"/><family val=\"2\"/>"
-         "<scheme val=\"minor\"/></font><font><b/><i/><strike/><outline val=\"1\"/><u val=\"double\"/><vertAlign val=\"superscript\"/>"
+         "<scheme val=\"minor\"/></font><font><b/><i/><strike/><condense val=\"1\"/><extend val=\"1\"/><outline val=\"1\"/><shadow val=\"1\"/><u val=\"double\"/><vertAlign val=\"superscript\"/>"
          "<sz val=\"12\"/><color rgb=\"FF00B050\" tint=\"-0.499984740745262\"/><name val=\"Arial\"/><family val=\"1\"/>"
          "<charset val=\"0\"/><scheme val=\"major\"/></font></fonts>"
          "<fills count=\"8\"><fill><patternFill patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/></fill>"

@@ -190,7 +190,10 @@ inline constexpr SurveyedElement kStylesSurvey[] = {
   {"b", "val", ""},
   {"i", "val", ""},
   {"strike", "val", ""},
+  {"condense", "val", ""},
+  {"extend", "val", ""},
   {"outline", "val", ""},
+  {"shadow", "val", ""},
   {"u", "val", ""},
   {"vertAlign", "val", ""},
   {"sz", "val", ""},
@@ -242,7 +245,7 @@ inline constexpr SurveyedElement kStylesSurvey[] = {
 // which it loses nothing after '=' (a flag's `val` is "1" when it has none). The lists that hold
 // recently used colours and table styles are named as items of the part.
 inline constexpr SurveyedElement kStylesChildren[] = {
-  {"font", "b i strike outline u vertAlign sz color name family charset scheme", "condense=0 extend=0 shadow=0"},
+  {"font", "b i strike condense extend outline shadow u vertAlign sz color name family charset scheme", ""},
   {"rPr", "b i strike u vertAlign sz color rFont family charset scheme", "condense=0 extend=0 outline=0 shadow=0"},
   {"fill", "patternFill gradientFill", ""},
   {"patternFill", "fgColor bgColor", ""},

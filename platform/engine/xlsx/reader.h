@@ -152,8 +152,8 @@ struct FontExtras {
   std::optional<ScriptType> script;
   std::optional<FontScheme> scheme;
   std::optional<int> family, charset;
-  std::optional<bool> outline;
-  bool baseline_stated = false;  // vertAlign given as the baseline
+  uint8_t effects_given = 0, effects = 0;  // FontEffect bits: those the font gives, and those on
+  bool baseline_stated = false;            // vertAlign given as the baseline
   bool any() const { return parts() != 0; }
   // The FontPart bits of what this sets.
   uint16_t parts() const;

@@ -170,12 +170,12 @@ std::vector<Style> read_dxfs(const XmlNode& root, std::vector<std::string>* corr
     Style s;
     if (const XmlNode* f = d.child("font")) {
       // What a rule's font changes, as the writer keeps it (not its scheme, family, character set,
-      // outline or a baseline stated).
+      // effects or a baseline stated).
       FontExtras e = read_font(*f, corrected);
       e.scheme.reset();
       e.family.reset();
       e.charset.reset();
-      e.outline.reset();
+      e.effects_given = 0;
       e.baseline_stated = false;
       e.apply(s.font);
     }

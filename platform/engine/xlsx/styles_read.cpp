@@ -356,7 +356,11 @@ FontExtras read_font(const XmlNode& f, std::vector<std::string>* corrected) {
   if (const XmlNode* b = f.child("b")) e.bold = flag_value(*b);
   if (const XmlNode* i = f.child("i")) e.italic = flag_value(*i);
   if (const XmlNode* s = f.child("strike")) e.strike = flag_value(*s) ? StrikeType::Single : StrikeType::None;
-  if (const XmlNode* o = f.child("outline")) e.outline = flag_value(*o);
+  for (const auto& [effect, name] : kFontEffectNames)
+    if (const XmlNode* n = f.child(name)) {
+      e.effects_given |= effect;
+      if (flag_value(*n)) e.effects |= effect;
+    }
   if (const XmlNode* v = f.child("vertAlign")) {
     std::string val = v->get("val");
     e.baseline_stated = val == "baseline";
@@ -401,7 +405,7 @@ void FontExtras::apply(Font& f) const {
   if (strike) f.strike = *strike;
   if (script) f.script = *script;
   if (baseline_stated) f.baseline_stated = true;
-  if (outline) f.outline = *outline;
+  f.effects = uint8_t((f.effects & ~effects_given) | (effects & effects_given));
   if (scheme) f.scheme = *scheme;
   if (family) f.family = *family;
   if (charset) {

@@ -30,7 +30,7 @@ void key_color(std::string& key, const Color& c) {
 
 std::string font_key(const Font& f) {
   char buf[96];
-  std::snprintf(buf, sizeof buf, "%.17g|%d%d%d|%d|%d|%d%d|%d%d|%d|%d", f.size, f.bold, f.italic, f.outline, int(f.underline),
+  std::snprintf(buf, sizeof buf, "%.17g|%d%d%d|%d|%d|%d%d|%d%d|%d|%d", f.size, f.bold, f.italic, f.effects, int(f.underline),
                 int(f.strike), int(f.script), f.baseline_stated, f.charset, f.charset_stated, f.family, int(f.scheme));
   std::string key = buf;
   key_color(key, f.color);
@@ -94,7 +94,9 @@ void write_font(XmlWriter& out, const Font& f, std::string_view element, std::st
   flag("b", kFontBold, f.bold);
   flag("i", kFontItalic, f.italic);
   flag("strike", kFontStrike, f.is_strikeout());
-  if (!stated && f.outline) out.start("outline").end();
+  if (!stated)
+    for (const auto& [effect, name] : kFontEffectNames)
+      if (f.effects & effect) out.start(name).end();
   if (says(kFontUnderline, f.underline != Underline::None)) {
     const char* kind = f.underline == Underline::Double || f.underline == Underline::WavyDouble ? "double"
                        : f.underline == Underline::Accounting                                   ? "singleAccounting"
