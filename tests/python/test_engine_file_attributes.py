@@ -215,6 +215,23 @@ class Formats(Saves):
             self.assertEqual(got[0], ["darkGrid", "FF00FF00", "FFFF0000"])
             self.assertEqual(got[1][0::2], ["solid", "FFFFC7CE"])
 
+    def test_a_differential_side_of_a_colour_alone_draws_nothing_and_is_kept(self):
+        styles = (self.STYLES.replace('<borders count="1"><border><left/>', '<borders count="2"><border><left/>')
+                  .replace('</border></borders>', '</border><border><left style="thick"><color rgb="FFFF0000"/></left>'
+                           '<right/><top/><bottom/><diagonal/></border></borders>')
+                  .replace('</cellXfs>', '<xf numFmtId="0" fontId="0" fillId="0" borderId="1" xfId="0" applyBorder="1"/>'
+                           '</cellXfs>').replace('<cellXfs count="1">', '<cellXfs count="2">')
+                  .replace('<dxf><fill><patternFill patternType="darkGrid">', '<dxf><font><b/></font><border><left>'
+                           '<color rgb="FF00FF00"/></left></border><fill><patternFill patternType="darkGrid">'))
+        rows = _ROWS.replace('<c r="A3">', '<c r="A3" s="1">')
+        wb = self.opened(excel_package([("Sheet1", rows + self.RULES)], styles=styles))
+        shown = wb.worksheets.get(0).duvov.get(2, 0).get_display_style()  # the rule holds for 3
+        sides = json.loads(shown.to_json())["Borders"]
+        self.assertEqual((shown.font.is_bold, sides["Left"]["LineStyle"], sides["Left"]["Color"]),
+                         (True, int(t.CellBorderType.THICK), "#FFFF0000"))
+        dxfs = re.search(r"<dxfs.*</dxfs>", self.part(self.saved(wb), "xl/styles.xml")).group(0)
+        self.assertIn('<left><color rgb="FF00FF00"/></left>', dxfs)
+
     def test_tints_sides_given_as_start_and_end_and_the_calculate_mark_are_kept(self):
         styles = ('<fonts count="2"><font><sz val="11"/><name val="Calibri"/></font><font><sz val="11"/>'
                   '<color rgb="FF00B050" tint="-0.499984740745262"/><name val="Calibri"/></font></fonts>'
