@@ -52,14 +52,14 @@ At at(void* self) {
 void put_bool(void* self, bool value) {
     call_void([&] {
         At a = at(self);
-        put_cell_value(a.sheet, a.row, a.column, CellValue::boolean(value));
+        a.sheet.set_value(a.row, a.column, CellValue::boolean(value));
     });
 }
 
 void put_int(void* self, int32_t value) {
     call_void([&] {
         At a = at(self);
-        put_cell_value(a.sheet, a.row, a.column, CellValue::integer(value));
+        a.sheet.set_value(a.row, a.column, CellValue::integer(value));
     });
 }
 
@@ -68,7 +68,7 @@ void put_double(void* self, double value) {
         At a = at(self);
         if (!std::isfinite(value))
             throw_argument("A cell cannot hold an infinite or NaN number.");
-        put_cell_value(a.sheet, a.row, a.column, CellValue::number(value));
+        a.sheet.set_value(a.row, a.column, CellValue::number(value));
     });
 }
 
@@ -76,7 +76,7 @@ void put_double(void* self, double value) {
 void put_text(At& a, const StringArg* value, bool convert, bool set_style) {
     std::string text;
     if (!optional_text(value, text)) {
-        put_cell_value(a.sheet, a.row, a.column, CellValue());
+        a.sheet.set_value(a.row, a.column, CellValue());
         return;
     }
     ::engine::put_typed_text(a.sheet, a.row, a.column, std::move(text), convert, set_style);
@@ -107,14 +107,14 @@ void put_datetime(void* self, int64_t word) {
     call_void([&] {
         At a = at(self);
         CellValue value = CellValue::date_time(cell_serial_of(word, system_of(a)));
-        put_cell_value(a.sheet, a.row, a.column, value);
+        a.sheet.set_value(a.row, a.column, value);
     });
 }
 
 void put_object(void* self, const VariantArg* value) {
     call_void([&] {
         At a = at(self);
-        put_cell_value(a.sheet, a.row, a.column, from_variant(value, system_of(a)));
+        a.sheet.set_value(a.row, a.column, from_variant(value, system_of(a)));
     });
 }
 
