@@ -410,6 +410,8 @@ class Worksheet {
   const std::string& name() const { return name_; }
   void set_name(std::string_view name);
   SheetVisibility visibility() const { return visibility_; }
+  // Hiding the active sheet makes the next visible one (after it, wrapping round) active; the
+  // last visible sheet cannot be hidden (EngineError, nothing changes).
   void set_visibility(SheetVisibility v);
   // The sheet's name for macros, "" when it has none; a copy of the sheet has none.
   const std::string& code_name() const { return code_name_; }

@@ -278,9 +278,11 @@ void Worksheet::set_visibility(SheetVisibility v) {
   }
   visibility_ = v;
   if (v != SheetVisibility::Visible && w.sheets_[w.active_].get() == this) {
-    for (size_t i = 0; i < w.sheets_.size(); ++i)
-      if (w.sheets_[i]->visibility_ == SheetVisibility::Visible) {
-        w.active_ = i;
+    // The active sheet moves to the next visible one.
+    const size_t n = w.sheets_.size();
+    for (size_t k = 1; k <= n; ++k)
+      if (w.sheets_[(w.active_ + k) % n]->visibility_ == SheetVisibility::Visible) {
+        w.active_ = (w.active_ + k) % n;
         break;
       }
   }
