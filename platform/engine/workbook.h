@@ -657,6 +657,9 @@ class Worksheet {
   void clear_row_height(int32_t row);
   double column_width(int32_t column) const;
   double view_column_width(int32_t column) const;
+  // The shown extent, in points, of rows first..last (columns when !rows; 0 when last < first):
+  // the standard size for every line without settings, its own (0 when hidden) for the others.
+  double lines_extent(bool rows, int32_t first, int32_t last) const;
   void set_column_width(int32_t column, double width);
   bool is_row_hidden(int32_t row) const;
   bool is_column_hidden(int32_t column) const;

@@ -1234,6 +1234,27 @@ double Worksheet::column_width(int32_t column) const {
 
 double Worksheet::view_column_width(int32_t column) const { return is_column_hidden(column) ? 0 : column_width(column); }
 
+namespace {
+// Points of a column width (characters), as the sheet shows it.
+double width_points(double width) { return row_pixels_to_points(column_width_to_pixels(width)); }
+}  // namespace
+
+double Worksheet::lines_extent(bool rows, int32_t first, int32_t last) const {
+  if (last < first) return 0;
+  const double standard = rows ? standard_row_height() : width_points(standard_column_width());
+  double total = standard * (double(last) - first + 1);
+  if (rows) {
+    for (auto it = rows_.lower_bound(first); it != rows_.end() && it->first <= last; ++it)
+      total += view_row_height(it->first) - standard;
+  } else {  // a run of columns of equal settings at once
+    for (auto it = columns_.from(first); it != columns_.end() && it->first <= last; ++it) {
+      const int32_t from = std::max(first, it->first), to = std::min(last, it->second.last);
+      total += (width_points(view_column_width(from)) - standard) * (double(to) - from + 1);
+    }
+  }
+  return total;
+}
+
 void Worksheet::set_column_width(int32_t column, double width) {
   check_column(column);
   check_size(width, kMaxColumnWidth, "A column width");
