@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine/json_text.h"
+#include "engine/style_json.h"
 
 namespace interop {
 namespace bridge {
@@ -141,49 +141,6 @@ void style_do(void* self, F f) {
 std::string shown_code(const Style& s) {
     std::string code = s.format_code();
     return code.empty() ? "General" : code;
-}
-
-using ::engine::json_text;
-
-std::string json_color(const Color& c, const ::engine::Workbook& book) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "\"#%08X\"", color_record(c, book).argb);
-    return c.is_automatic() ? "null" : buffer;
-}
-
-std::string json_number(double value) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.15g", value);
-    return buffer;
-}
-
-std::string style_json(const Style& s, const ::engine::Workbook& book) {
-    const char* sides[] = {"Bottom", "DiagonalDown", "DiagonalUp", "Left", "Right", "Top"};
-    std::string borders;
-    for (size_t i = 0; i < ::engine::kCellBorderSides; ++i) {
-        const ::engine::BorderLine& line = s.borders.sides[i];
-        if (!line.is_set())
-            continue;
-        if (!borders.empty())
-            borders += ",";
-        borders += std::string("\"") + sides[i] + "\":{\"LineStyle\":" + std::to_string(int(line.style)) +
-                   ",\"Color\":" + json_color(line.color, book) + "}";
-    }
-    const ::engine::Font& f = s.font;
-    const ::engine::Alignment& a = s.alignment;
-    return "{\"Name\":" + (s.name.empty() ? std::string("null") : json_text(s.name)) +
-           ",\"Number\":" + std::to_string(s.number) + ",\"Custom\":" + json_text(s.custom) +
-           ",\"Font\":{\"Name\":" + json_text(f.name) + ",\"Size\":" + json_number(f.size) +
-           ",\"IsBold\":" + (f.bold ? "true" : "false") + ",\"IsItalic\":" + (f.italic ? "true" : "false") +
-           ",\"Underline\":" + std::to_string(int(f.underline)) + ",\"Color\":" + json_color(f.color, book) + "}" +
-           ",\"Pattern\":" + std::to_string(int(s.fill.pattern)) +
-           ",\"ForegroundColor\":" + json_color(s.fill.foreground, book) +
-           ",\"BackgroundColor\":" + json_color(s.fill.background, book) + ",\"Borders\":{" + borders + "}" +
-           ",\"HorizontalAlignment\":" + std::to_string(int(a.horizontal)) +
-           ",\"VerticalAlignment\":" + std::to_string(int(a.vertical)) +
-           ",\"IsTextWrapped\":" + (a.wrap_text ? "true" : "false") + ",\"IndentLevel\":" + std::to_string(a.indent) +
-           ",\"RotationAngle\":" + std::to_string(a.rotation) + ",\"IsLocked\":" + (s.locked ? "true" : "false") +
-           ",\"IsFormulaHidden\":" + (s.formula_hidden ? "true" : "false") + "}";
 }
 
 const char* const kLineStyle = "Orvane.Tabrix.CellBorderType";
@@ -335,7 +292,7 @@ PyRef style_call_000_ToJson(void* self) {
     return call<PyRef>(PyRef(nullptr), [&] {
         auto receiver = receiver_as<StyleObject>(self);
         StyleObject& object = *receiver;
-        return new_text(style_json(object.style(), object.book()));
+        return new_text(::engine::style_json(object.style(), object.book()));
     });
 }
 
