@@ -158,4 +158,21 @@ Area parse_area(std::string_view text) {
   return {p.row, p.column, q.row, q.column};
 }
 
+std::vector<std::string_view> split_references(std::string_view text) {
+  std::vector<std::string_view> out;
+  bool in_quotes = false;
+  size_t start = 0;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && text[i] == '\'') in_quotes = !in_quotes;
+    if (i == text.size() || (text[i] == ',' && !in_quotes)) {
+      std::string_view part = text.substr(start, i - start);
+      while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
+      while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
+      out.push_back(part);
+      start = i + 1;
+    }
+  }
+  return out;
+}
+
 }  // namespace engine
