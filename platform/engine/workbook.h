@@ -1176,6 +1176,9 @@ class Workbook {
   size_t named_style_count() const { return 1 + named_styles_.size(); }
   const Style& named_style(size_t index) const;
   const Style& add_named_style(const Style& s);
+  // add_named_style, and the cells that showed the style of that name unchanged (its format, based
+  // on it) show the new one.
+  void update_named_style(const Style& s);
   // A named style of the workbook, or a built-in style by its name (added to the workbook's named
   // styles when first asked for); null if neither.
   const Style* find_named_style(std::string_view name);

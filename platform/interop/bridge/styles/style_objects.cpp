@@ -156,9 +156,8 @@ bool set_side(Style& s, int32_t border_type, int32_t border_style, const Color& 
     return true;
 }
 
-// Writes a named or the default style back to the workbook: the cells that showed the old named
-// style unchanged show the new one. A style of a workbook that was read from no named style but
-// has a name becomes a named style of that name.
+// Writes a named or the default style back to the workbook (Workbook::update_named_style). A style
+// of a workbook that was read from no named style but has a name becomes a named style of that name.
 void update_origin(StyleObject& object) {
     const StyleOrigin& origin = object.origin();
     ::engine::Workbook& wb = object.book();
@@ -173,28 +172,9 @@ void update_origin(StyleObject& object) {
         name = object.style().name;
     if (name.empty())
         return;
-    const Style* old = wb.find_named_style(name);
-    Style before = old != nullptr ? *old : Style();
     Style named = object.style();
     named.name = name;
-    const Style& now = wb.add_named_style(named);
-    ::engine::StylePool& pool = wb.styles();
-    for (size_t i = 0; i < wb.sheet_count(); ++i) {
-        ::engine::Worksheet& sheet = wb.sheet(i);
-        std::vector<std::pair<std::pair<int32_t, int32_t>, uint32_t>> changes;
-        sheet.for_each_cell(::engine::Area{0, 0, ::engine::kMaxRow, ::engine::kMaxColumn},
-                            [&](int32_t r, int32_t c, const ::engine::Cell& cell) {
-                                const Style& shown = pool.get(cell.style());
-                                if (shown.same_format(before) && shown.parent_name == now.name) {
-                                    Style next = now;
-                                    next.name.clear();
-                                    next.parent_name = now.name;
-                                    changes.push_back({{r, c}, pool.intern(next)});
-                                }
-                            });
-        for (auto& change : changes)
-            sheet.set_style_id(change.first.first, change.first.second, change.second);
-    }
+    wb.update_named_style(named);
 }
 
 void* style_ctor_000_Style() {
