@@ -565,6 +565,8 @@ class Worksheet {
   void set_number_format(int32_t row, int32_t column, std::string format);
   // The value as text through the cell's number format (a date without one shows as m/d/yyyy).
   std::string string_value(int32_t row, int32_t column);
+  // The value as text without the number format (numbers in the General form, number_to_text).
+  std::string unformatted_string_value(int32_t row, int32_t column);
   // string_value with the workbook's number separators in a number (not a date or a time) shown.
   std::string display_string_value(int32_t row, int32_t column);
   // The same for a value calculated already, shown in a style of the workbook's pool.

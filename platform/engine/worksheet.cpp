@@ -835,6 +835,20 @@ std::string Worksheet::shown_text(const CellValue& v, uint32_t style) const {
   return "";
 }
 
+std::string Worksheet::unformatted_string_value(int32_t row, int32_t column) {
+  CellValue v = value(row, column);
+  switch (v.type()) {
+  case CellType::Empty: return "";
+  case CellType::Bool: return v.as_bool() ? "TRUE" : "FALSE";
+  case CellType::Int: return std::to_string(v.as_int());
+  case CellType::Double:
+  case CellType::DateTime: return number_to_text(v.as_double());
+  case CellType::String: return std::string(v.as_string());
+  case CellType::Error: return error_text(v.as_error());
+  }
+  return "";
+}
+
 std::string Worksheet::display_string_value(int32_t row, int32_t column) {
   std::string text = string_value(row, column);
   const CellType type = value(row, column).type();

@@ -250,25 +250,10 @@ PyRef get_display_string_value(void* self) {
     });
 }
 
-// The value as text without the number format (numbers in the General form).
-std::string raw_text(At& a) {
-    CellValue v = a.sheet.value(a.row, a.column);
-    switch (v.type()) {
-    case CellType::Empty: return "";
-    case CellType::Bool: return v.as_bool() ? "TRUE" : "FALSE";
-    case CellType::Int: return std::to_string(v.as_int());
-    case CellType::Double:
-    case CellType::DateTime: return ::engine::number_to_text(v.as_double());
-    case CellType::String: return std::string(v.as_string());
-    case CellType::Error: return ::engine::error_text(v.as_error());
-    }
-    return "";
-}
-
 PyRef get_string_value_without_format(void* self) {
     return call<PyRef>(nullptr, [&] {
         At a = at(self);
-        return new_text(raw_text(a));
+        return new_text(a.sheet.unformatted_string_value(a.row, a.column));
     });
 }
 
@@ -276,7 +261,7 @@ PyRef get_string_value_without_format(void* self) {
 PyRef get_string_value_by(void* self, int32_t strategy) {
     return call<PyRef>(nullptr, [&] {
         At a = at(self);
-        return new_text(strategy == 0 ? raw_text(a) : a.sheet.string_value(a.row, a.column));
+        return new_text(strategy == 0 ? a.sheet.unformatted_string_value(a.row, a.column) : a.sheet.string_value(a.row, a.column));
     });
 }
 
