@@ -46,5 +46,7 @@ double serial_from_ticks(int64_t ticks, DateSystem system);
 // (0001-01-01, how a time without a date crosses), the fraction of a day it is; else the date's.
 double cell_serial_from_ticks(int64_t ticks, DateSystem system);
 int64_t ticks_from_serial(double serial, DateSystem system);
+// The local time now, to the microsecond, as a serial of the system.
+double local_now_serial(DateSystem system);
 
 }  // namespace engine
