@@ -17,13 +17,6 @@ class Worksheet;
 struct Style;
 struct StyleFlags;
 
-// The areas of a reference text such as "A1:B2,D4" or "=Sheet1!A1:B2,'My sheet'!$D$4", all on
-// `sheet` (a sheet prefix must name it): an empty text, an empty area or another sheet is an
-// Argument error naming `parameter`, a malformed area parse_area's error.
-std::vector<Area> parse_sheet_areas(const std::string& text, const Worksheet& sheet, const std::string& parameter);
-// The smallest area holding all of the areas (none: all zero).
-Area bounding_area(const std::vector<Area>& areas);
-
 // The cells the areas cover, each once.
 int64_t distinct_cell_count(const std::vector<Area>& areas);
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "engine/area_lists.h"
 #include "engine_enumerators.h"
 #include "engine_styles.h"
 #include "generic_array_impl.h"
@@ -290,11 +291,7 @@ int32_t conditions_add_condition_of(void* self, int32_t type) {
 }
 
 int32_t add_area_to(ConditionalFormat& cf, const ::engine::Area& a) {
-    auto found = std::find(cf.areas.begin(), cf.areas.end(), a);
-    if (found != cf.areas.end())
-        return static_cast<int32_t>(found - cf.areas.begin());
-    cf.areas.push_back(a);
-    return static_cast<int32_t>(cf.areas.size() - 1);
+    return static_cast<int32_t>(::engine::add_distinct(cf.areas, a));
 }
 
 // Add(area, ...): the area and a rule over it; the Int32[] of their indexes.

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "engine/area_lists.h"
 #include "engine/typed_text.h"
 #include "engine_cells.h"
 

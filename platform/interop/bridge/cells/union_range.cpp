@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "engine/area_edits.h"
+#include "engine/area_lists.h"
 #include "engine_cells.h"
 #include "engine_enumerators.h"
 #include "engine_styles.h"
@@ -26,11 +27,6 @@ using ::engine::CellValue;
 const generic::ElementTag& range_tag() { return generic::element_named("Orvane.Tabrix.Range"); }
 const generic::ElementTag& hyperlink_tag() { return generic::element_named("Orvane.Tabrix.Hyperlink"); }
 const generic::ElementTag& referred_area_tag() { return generic::element_named("Orvane.Tabrix.ReferredArea"); }
-
-void add_unique(std::vector<Area>& areas, const Area& area) {
-    if (std::find(areas.begin(), areas.end(), area) == areas.end())
-        areas.push_back(area);
-}
 
 Receiver<UnionRangeObject> union_of(void* self) { return receiver_as<UnionRangeObject>(self); }
 
@@ -100,23 +96,8 @@ void* get_hyperlinks(void* self) {
     });
 }
 
-std::string absolute(int32_t row, int32_t column) {
-    return "$" + ::engine::column_name(column) + "$" + std::to_string(row + 1);
-}
-
 // "=Sheet1!$A$1:$B$2,Sheet1!$D$4".
-std::string refers_to_text(UnionRangeObject& u) {
-    std::string prefix = ::engine::formula::quote_sheet_name(u.sheet().name()) + "!";
-    std::string text = "=";
-    for (const Area& a : u.areas()) {
-        if (text.size() > 1)
-            text += ",";
-        text += prefix + absolute(a.first_row, a.first_column);
-        if (!a.is_single_cell())
-            text += ":" + absolute(a.last_row, a.last_column);
-    }
-    return text;
-}
+std::string refers_to_text(UnionRangeObject& u) { return ::engine::refers_to_text(u.sheet().name(), u.areas()); }
 
 PyRef get_refers_to(void* self) {
     return call<PyRef>(nullptr, [&] {
@@ -371,7 +352,7 @@ std::vector<Area> areas_of_ranges(UnionRangeObject& u, const VariantArg* ranges)
 void* united(UnionRangeObject& u, const std::vector<Area>& others) {
     std::vector<Area> areas = u.areas();
     for (const Area& a : others)
-        add_unique(areas, a);
+        ::engine::add_distinct(areas, a);
     return new_union(u, std::move(areas));
 }
 
@@ -381,8 +362,8 @@ void* intersected(UnionRangeObject& u, const std::vector<Area>& others) {
     for (const Area& a : u.areas())
         for (const Area& b : others)
             if (a.intersects(b))
-                add_unique(areas, Area{std::max(a.first_row, b.first_row), std::max(a.first_column, b.first_column),
-                                       std::min(a.last_row, b.last_row), std::min(a.last_column, b.last_column)});
+                ::engine::add_distinct(areas, Area{std::max(a.first_row, b.first_row), std::max(a.first_column, b.first_column),
+                                                   std::min(a.last_row, b.last_row), std::min(a.last_column, b.last_column)});
     if (areas.empty())
         return nullptr;
     return new_union(u, std::move(areas));
@@ -468,7 +449,7 @@ std::pair<std::shared_ptr<WorksheetObject>, std::vector<Area>> sheet_areas(void*
     std::shared_ptr<WorksheetObject> sheet = sheets->root().worksheet_at(static_cast<size_t>(sheet_index));
     std::vector<Area> unique;
     for (const Area& a : ::engine::parse_sheet_areas(text(address, "address"), sheet->sheet(), "address"))
-        add_unique(unique, a);
+        ::engine::add_distinct(unique, a);
     return {sheet, std::move(unique)};
 }
 
