@@ -175,4 +175,12 @@ std::vector<std::string_view> split_references(std::string_view text) {
   return out;
 }
 
+std::string area_address(const Area& a) {
+  bool whole_columns = a.first_row == 0 && a.last_row == kMaxRow;
+  bool whole_rows = a.first_column == 0 && a.last_column == kMaxColumn;
+  if (whole_columns && !whole_rows) return column_name(a.first_column) + ":" + column_name(a.last_column);
+  if (whole_rows && !whole_columns) return std::to_string(a.first_row + 1) + ":" + std::to_string(a.last_row + 1);
+  return area_name(a);
+}
+
 }  // namespace engine

@@ -75,6 +75,8 @@ int32_t parse_column_name(std::string_view name);
 std::string cell_name(int32_t row, int32_t column);
 // "A1" or "A1:B2".
 std::string area_name(const Area& area);
+// area_name, but whole columns "C:D" and whole rows "2:5".
+std::string area_address(const Area& area);
 
 // "A1", "$B$7", "xfd1048576" (case-insensitive, '$' allowed); false for anything else.
 bool try_parse_cell_name(std::string_view name, CellPos& out);
