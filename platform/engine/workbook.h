@@ -581,6 +581,11 @@ class Worksheet {
   bool used_area(Area& out) const;
   // Each stored cell of the area, row by row.
   void for_each_cell(const Area& area, const std::function<void(int32_t, int32_t, const Cell&)>& fn) const;
+  // The positions of the stored cells of the area, row by row, and their number.
+  std::vector<CellPos> stored_cells(const Area& area) const;
+  size_t stored_cell_count(const Area& area) const;
+  // The columns of the stored cells of a row; with_data_only: of those that hold a value or a formula.
+  std::vector<int32_t> row_cell_columns(int32_t row, bool with_data_only) const;
   // The same, column by column and down each column, fn(pos, cell) called in place: the cheaper
   // walk for bulk readers (the store must keep its cells while it runs).
   template <typename Fn>

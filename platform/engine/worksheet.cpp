@@ -871,6 +871,26 @@ void Worksheet::for_each_cell(const Area& area, const std::function<void(int32_t
   cells_.each(area, [&](CellPos p, const Cell& c) { fn(p.row, p.column, c); });
 }
 
+std::vector<CellPos> Worksheet::stored_cells(const Area& area) const {
+  std::vector<CellPos> cells;
+  for_each_cell(area, [&](int32_t row, int32_t column, const Cell&) { cells.push_back(CellPos{row, column}); });
+  return cells;
+}
+
+size_t Worksheet::stored_cell_count(const Area& area) const {
+  size_t count = 0;
+  for_each_cell(area, [&](int32_t, int32_t, const Cell&) { ++count; });
+  return count;
+}
+
+std::vector<int32_t> Worksheet::row_cell_columns(int32_t row, bool with_data_only) const {
+  std::vector<int32_t> out;
+  for_each_cell(Area{row, 0, row, kMaxColumn}, [&](int32_t, int32_t column, const Cell& cell) {
+    if (!with_data_only || cell.has_formula() || cell.value.type() != CellType::Empty) out.push_back(column);
+  });
+  return out;
+}
+
 void Worksheet::calculate() { wb().calculate(); }
 
 void Worksheet::set_cached_value(int32_t row, int32_t column, const CellValue& v) {
