@@ -166,8 +166,15 @@ double local_now_serial(DateSystem system) {
   localtime_r(&seconds, &local);
   int64_t local_seconds = static_cast<int64_t>(timegm(&local));
   int64_t fraction = duration_cast<microseconds>(now.time_since_epoch()).count() % 1000000;
-  int64_t ticks = (local_seconds * 1000000 + fraction) * 10 + 621355968000000000LL;
+  int64_t ticks = (local_seconds * 1000000 + fraction) * 10 + kUnixEpochTicks;
   return serial_from_ticks(ticks, system);
+}
+
+int64_t local_offset_seconds(int64_t utc_seconds) {
+  std::time_t t = std::time_t(utc_seconds);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return tm.tm_gmtoff;
 }
 
 }  // namespace engine
