@@ -150,6 +150,13 @@ struct ExternalSheet {
   int id = -1;
   bool refresh_error = false;                              // the values could not be brought up to date when last asked
   std::map<std::pair<int32_t, int32_t>, CellValue> cells;  // (row, column): the value kept
+  // A cell's value as the link keeps it: #REF! for a cell read alone that it keeps nothing of (as
+  // formulas read it), empty within an area.
+  CellValue kept_value(int32_t row, int32_t column, bool alone) const {
+    auto found = cells.find({row, column});
+    if (found != cells.end()) return found->second;
+    return alone ? CellValue::error(ErrorValue::Ref) : CellValue();
+  }
 };
 
 struct ExternalName {
