@@ -588,6 +588,8 @@ class Worksheet {
   bool used_area(Area& out) const;
   // Each stored cell of the area, row by row.
   void for_each_cell(const Area& area, const std::function<void(int32_t, int32_t, const Cell&)>& fn) const;
+  // The rows that hold settings of their own or a stored cell, in order.
+  std::vector<int32_t> present_rows() const;
   // The positions of the stored cells of the area, row by row, and their number.
   std::vector<CellPos> stored_cells(const Area& area) const;
   size_t stored_cell_count(const Area& area) const;

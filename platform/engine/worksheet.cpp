@@ -871,6 +871,14 @@ void Worksheet::for_each_cell(const Area& area, const std::function<void(int32_t
   cells_.each(area, [&](CellPos p, const Cell& c) { fn(p.row, p.column, c); });
 }
 
+std::vector<int32_t> Worksheet::present_rows() const {
+  std::set<int32_t> rows;
+  for (const auto& entry : rows_) rows.insert(entry.first);
+  Area used;
+  if (used_area(used)) for_each_cell(used, [&](int32_t row, int32_t, const Cell&) { rows.insert(row); });
+  return std::vector<int32_t>(rows.begin(), rows.end());
+}
+
 std::vector<CellPos> Worksheet::stored_cells(const Area& area) const {
   std::vector<CellPos> cells;
   for_each_cell(area, [&](int32_t row, int32_t column, const Cell&) { cells.push_back(CellPos{row, column}); });

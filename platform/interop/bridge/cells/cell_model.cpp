@@ -187,16 +187,7 @@ RowCollectionObject::RowCollectionObject(WorkbookObject& root, std::shared_ptr<:
     : SheetBoundObject(bound_type_of<RowCollectionObject>(), root, true, std::move(sheet)) {}
 RowCollectionObject::~RowCollectionObject() = default;
 
-std::vector<int32_t> RowCollectionObject::present_rows() const {
-    ::engine::Worksheet& ws = sheet();
-    std::set<int32_t> rows;
-    for (const auto& entry : ws.row_infos())
-        rows.insert(entry.first);
-    ::engine::Area used;
-    if (ws.used_area(used))
-        ws.for_each_cell(used, [&](int32_t row, int32_t, const ::engine::Cell&) { rows.insert(row); });
-    return std::vector<int32_t>(rows.begin(), rows.end());
-}
+std::vector<int32_t> RowCollectionObject::present_rows() const { return sheet().present_rows(); }
 
 ColumnCollectionObject::ColumnCollectionObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet)
     : SheetBoundObject(bound_type_of<ColumnCollectionObject>(), root, true, std::move(sheet)) {}
