@@ -89,7 +89,8 @@ struct FilterColumn {
   int32_t top10_items = 0;
   bool top10_top = true, top10_percent = false;
   int32_t dynamic = -1;
-  // Whether it filters nothing (a column left so goes).
+  // Whether it filters nothing (a file's column may hold only its button's state; one an edit leaves
+  // so, with its button shown, goes).
   bool empty() const { return values.empty() && dates.empty() && !blanks && custom.empty() && top10_items == 0 && dynamic < 0; }
   bool operator==(const FilterColumn& o) const {
     return field == o.field && values == o.values && dates == o.dates && blanks == o.blanks && custom == o.custom &&
@@ -108,7 +109,7 @@ std::vector<int32_t> apply_auto_filter(Worksheet& sheet, bool hide);
 
 // Changes the filter of the column `field` of the sheet's auto-filter (made when the column has
 // none) and sets the columns back, checked by Worksheet::set_filter_columns before anything
-// changes; a column left with no filter goes.
+// changes; a column left with no filter and its button shown goes.
 void edit_filter_column(Worksheet& sheet, int32_t field, const std::function<void(FilterColumn&)>& change);
 
 }  // namespace engine

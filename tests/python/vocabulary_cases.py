@@ -60,6 +60,12 @@ VALUES = {
     "oleSize": "A1:C5", "outlineLevel": 1, "r": None, "spans": None, "ht": 20, "s": None,
 }
 DATE = datetime.datetime(2024, 5, 6, 7, 8, 9)
+# Values of one class's attribute, where the one by name would say nothing there (a sort key over
+# the whole range, a year no date has).
+CLASS_VALUES = {("SortCondition", "ref"): "B2:B3", ("DateGroupItem", "year"): 2023}
+# Defaults the schema gives one class's attribute that its constructor leaves unset: no case's value.
+CLASS_DEFAULTS = {("CustomFilter", "operator"): "equal", ("SortCondition", "iconSet"): "3Arrows",
+                  ("InlineFont", "vertAlign"): "baseline", ("Font", "vertAlign"): "baseline"}
 
 # Constructor arguments of the classes that need some.
 def _required():
@@ -72,7 +78,7 @@ def _required():
     from openpyxl.worksheet.hyperlink import Hyperlink
     from openpyxl.worksheet.datavalidation import DataValidation
     from openpyxl.comments.comment_sheet import CommentRecord
-    from openpyxl.worksheet.filters import FilterColumn, CustomFilter, SortCondition, DateGroupItem
+    from openpyxl.worksheet.filters import FilterColumn, CustomFilter, CustomFilters, SortCondition, SortState, DateGroupItem
     from openpyxl.worksheet.pagebreak import Break
     from openpyxl.cell.text import PhoneticText, PhoneticProperties
     return {
@@ -87,7 +93,11 @@ def _required():
         FilterColumn: dict(colId=0),
         CustomFilter: dict(operator="greaterThan", val="1"),
         SortCondition: dict(ref="A2:A3"),
-        DateGroupItem: dict(year=2024, dateTimeGrouping="year"),
+        # A sort state sorts by a key; two comparisons are joined; a date is named down to its grouping.
+        SortState: dict(ref="A2:B3", sortCondition=[SortCondition(ref="A2:A3")]),
+        CustomFilters: dict(customFilter=[CustomFilter(operator="greaterThan", val="1"),
+                                          CustomFilter(operator="lessThan", val="5")]),
+        DateGroupItem: dict(year=2024, month=5, day=6, hour=7, minute=8, second=9, dateTimeGrouping="second"),
         Break: dict(id=2),
         PhoneticText: dict(sb=0, eb=1, t="a"),
         PhoneticProperties: dict(fontId=0),
@@ -115,12 +125,16 @@ def _value(cls, name, d):
     if isinstance(d, Relation):
         return None
     if isinstance(d, (Bool, NestedBool)):
+        # A child flag is off where the element is absent (a font's outline, unlike a border's).
         if default is None:
-            default = name in TRUE_BY_DEFAULT
+            default = name in TRUE_BY_DEFAULT and not isinstance(d, NestedBool)
         return not default
     if isinstance(d, (NoneSet, Set, NestedNoneSet, NestedSet)):
-        values = sorted(v for v in d.values if v is not None and v != default and v != "none")
+        schema = CLASS_DEFAULTS.get((cls.__name__, name))
+        values = sorted(v for v in d.values if v is not None and v not in (default, schema, "none"))
         return values[0] if values else None
+    if (cls.__name__, name) in CLASS_VALUES:
+        return CLASS_VALUES[cls.__name__, name]
     if name in VALUES:
         return VALUES[name]
     if isinstance(d, (MinMax, NestedMinMax)):
@@ -179,8 +193,9 @@ class Walk:
                     obj = _made(cls)
                     setattr(obj, name, [c] if many else c)
                     return build(obj)
-                # A child of its own kind is written under the name of its place; one of a list under its class's.
-                tag = _tag(child, tag) if many else (getattr(d, "name", None) or name)
+                # A child of its own kind, or an item of a sequence, is written under the name of its place;
+                # one of a wrapped list under its class's.
+                tag = _tag(child, tag) if isinstance(d, NestedSequence) else (getattr(d, "name", None) or name)
                 try:
                     made = with_child(_made(child))
                 except Exception as e:

@@ -6,9 +6,10 @@
 // that its declaration does not take is named by a load warning (`survey_attributes`), once per
 // kind: an attribute the declaration warns of when it is not at its default, and any attribute the
 // declaration does not hold at all (those of extension namespaces too, by their local name). The
-// children of the elements are declared the same way (`kBookChildren`, `kSheetChildren`,
-// `kStylesChildren`): a child not taken is named. Elements outside these tables are read whole by
-// readers of their own (cells, rules, filters, page setup) or named as items that are not kept.
+// children of the elements are declared the same way (`kBookChildren`, `kSheetChildren` with those
+// of the auto-filter, the rules and the print settings, `kStylesChildren`, `kCommentsChildren`): a
+// child not taken is named. Elements outside these tables are read whole by readers of their own
+// (cells, rules, filters, page setup) or named as items that are not kept.
 //
 // An attribute kept only while what it says holds is written from the model's state, not as read:
 // the filter mode only while the auto-filter has columns that filter, a frozen split only while
@@ -201,12 +202,46 @@ inline constexpr SurveyedElement kSheetChildren[] = {
    ""},
   {"sheetPr", "tabColor outlinePr pageSetUpPr", ""},
   {"sheetView", "pane selection", "pivotSelection"},
+  // The auto-filter and the sort states: a column holding a criterion its declaration does not take
+  // (by colour or by icon) is left out whole, as well as named.
+  {"autoFilter", "filterColumn sortState", ""},
+  {"filterColumn", "filters top10 customFilters dynamicFilter", ""},
+  {"filters", "filter dateGroupItem", ""},
+  {"customFilters", "customFilter", ""},
+  {"sortState", "sortCondition", ""},
+  // The rules: a colour scale, data bar or icon set is read to be named as a rule without a model.
+  {"conditionalFormatting", "cfRule", ""},
+  {"cfRule", "formula colorScale dataBar iconSet", ""},
+  {"dataValidations", "dataValidation", ""},
+  {"dataValidation", "formula1 formula2", ""},
+  // The print settings.
+  {"printOptions", "", ""},
+  {"pageMargins", "", ""},
+  {"pageSetup", "", ""},
+  {"headerFooter", "oddHeader oddFooter evenHeader evenFooter firstHeader firstFooter", ""},
+  {"rowBreaks", "brk", ""},
+  {"colBreaks", "brk", ""},
 };
 
 // The comments part: a note's cell and author (its font is its first run's). A note's own id and the
 // id of its shape, which the legacy drawing's shapes no longer carry, are written anew or not at all.
 inline constexpr SurveyedElement kCommentsSurvey[] = {
   {"comment", "ref authorId", "guid shapeId:uint=0"},
+};
+
+// The children of a note: its own properties (commentPr) have no model.
+inline constexpr SurveyedElement kCommentsChildren[] = {
+  {"comment", "text", ""},
+};
+
+// The children of a rich text (a shared string's si, a cell's own is, a note's text) and of its runs
+// (a run's properties are declared with the styles part's, rPr): the phonetic guide of a text (its
+// runs rPh and their settings phoneticPr) has no model.
+inline constexpr SurveyedElement kTextChildren[] = {
+  {"si", "t r", ""},
+  {"is", "t r", ""},
+  {"text", "t r", ""},
+  {"r", "rPr t", ""},
 };
 
 // The styles part, read whole into the styles of the cells, the named styles and the differential

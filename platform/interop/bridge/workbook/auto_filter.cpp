@@ -411,11 +411,13 @@ void filter_column_field_set(void* self, int32_t value) {
 }
 
 // FilterType: CustomFilters (1) for comparisons, MultipleFilters (3) for a list of values.
-// Top10 (5) and DynamicFilter (2) for those filters.
+// Top10 (5) and DynamicFilter (2) for those filters; None (6) for a column that only holds its
+// button's state.
 int32_t filter_type_of(const ::engine::FilterColumn& c) {
-    return c.top10_items > 0 ? 5 : c.dynamic >= 0 ? 2
-                               : c.custom.empty() ? 3
-                                                  : 1;
+    return c.empty() ? 6 : c.top10_items > 0 ? 5
+                       : c.dynamic >= 0      ? 2
+                       : c.custom.empty()    ? 3
+                                             : 1;
 }
 
 int32_t filter_column_type_get(void* self) {
