@@ -102,6 +102,8 @@ class Builder {
       : wb_(wb), doc_(doc), pkg_(pkg), parts_(parts), extras_(extras), shown_(shown), options_(options) {}
 
   void build() {
+    // A part refused as it was read refuses the package before what it would have given is missed.
+    if (extras_.error) std::rethrow_exception(extras_.error);
     if (doc_.sheets.empty()) fail(ErrorKind::FileFormat, "open", shown_, "the XLSX file has no worksheets");
     if (doc_.date1904) wb_.set_date_system(DateSystem::D1904);
     take_package_extras();
