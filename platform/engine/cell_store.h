@@ -1299,7 +1299,7 @@ class BasicCellStore {
   // Cells of a column came into or left its blocks over the rows while others wait: the words of
   // the places follow (a few rows: an edit of many settles the cells first).
   void note_rows(int32_t column, int32_t first_row, int32_t last_row) {
-    if (pending_.empty()) return;
+    if (pending_.empty() || !waiting_places_.dense(column)) return;
     for (int32_t r = first_row; r <= last_row; ++r) waiting_places_.mark({r, column}, locate({r, column}).found);
   }
 
@@ -1338,7 +1338,7 @@ class BasicCellStore {
       bool any = false;
       for (int32_t r = a.first_row; r <= a.last_row && !any; ++r)
         for (int32_t c = a.first_column; c <= a.last_column && !any; ++c)
-          any = !locate({r, c}).found && waiting({r, c}) != nullptr;
+          any = waiting_places_.contains({r, c}) && !locate({r, c}).found && waiting({r, c}) != nullptr;
       if (!any) return;
     }
     settle();
