@@ -735,6 +735,24 @@ TEST(EngineAttributeSurvey, WhatNoDeclarationTakesIsNamedOncePerKind) {
     {{}, "<fonts count=\"", "<fonts x14ac:knownFonts=\"1\" count=\"", {"the styles part: the attribute knownFonts of fonts"}},
     {{}, "<font>", "<font><glow val=\"1\"/>", {"the styles part: the element glow of font (an element without a model)"}},
     {{}, "<fills count=\"", "<fills unknown=\"1\" count=\"", {"the styles part: the attribute unknown of fills"}},
+    // The children of the auto-filter, the rules, the print settings and the notes are declared too.
+    {{"",
+      "<autoFilter ref=\"A1:B3\"><filterColumn colId=\"0\"><filters><filter val=\"1\"/><unknownItem/></filters>"
+      "</filterColumn></autoFilter>"},
+     nullptr,
+     nullptr,
+     {"sheet \"Sheet1\": the element unknownItem of filters (an element without a model)"}},
+    {{"",
+      "<conditionalFormatting sqref=\"A1\"><cfRule type=\"cellIs\" dxfId=\"0\" priority=\"1\" operator=\"equal\">"
+      "<formula>1</formula><unknownPart/></cfRule></conditionalFormatting>"},
+     nullptr,
+     nullptr,
+     {"sheet \"Sheet1\": the element unknownPart of cfRule (an element without a model)"}},
+    {{"", "", "", "", "", "", "", "<headerFooter><oddHeader>x</oddHeader><unknownHeader>y</unknownHeader></headerFooter>"},
+     nullptr,
+     nullptr,
+     {"sheet \"Sheet1\": the element unknownHeader of headerFooter (an element without a model)"}},
+    {{"", "", "", "", "", "", "", "", "", false, "", "unknownMark=\"1\""}, nullptr, nullptr, {"the attribute unknownMark of comment (an attribute without a model)"}},
     // A break a program placed is no manual one: named, and not saved as one.
     {{"", "", "", "", "", "", "", "<rowBreaks count=\"1\" manualBreakCount=\"0\"><brk id=\"3\" max=\"16383\" man=\"0\"/></rowBreaks>"},
      nullptr,
@@ -754,6 +772,18 @@ TEST(EngineAttributeSurvey, WhatNoDeclarationTakesIsNamedOncePerKind) {
     for (const std::string& item : c.said) EXPECT_NE(said.find(item), std::string::npos) << item << " in:\n"
                                                                                          << said;
   }
+  // A note's own properties and its text's phonetic guide have no model.
+  const std::string note = engine_test::edit_part(with_case({}), kComments, [](std::string part) {
+    return engine_test::replace(part, "</r></text>",
+                                "</r><rPh sb=\"0\" eb=\"1\"><t>a</t></rPh><phoneticPr fontId=\"0\"/></text>"
+                                "<commentPr locked=\"0\"/>") +
+           " ";
+  });
+  const auto [note_count, note_said] = warnings_of(note);
+  EXPECT_EQ(note_count, 3u) << note_said;
+  for (const char* item : {"the element rPh of text", "the element phoneticPr of text", "the element commentPr of comment"})
+    EXPECT_NE(note_said.find(item), std::string::npos) << item << " in:\n"
+                                                       << note_said;
   // An attribute on each of a thousand columns is named once; two hundred names an element does not
   // declare are named up to a bound.
   std::string columns = "<cols>", names;
@@ -795,8 +825,8 @@ TEST(EngineAttributeSurvey, TheBaseWidthMakesTheDefaultWidthWithoutOne) {
   }
 }
 
-// A text's phonetic guide (its runs and their settings) is named, in the shared strings and in a
-// cell's own text alike; the text reads without it.
+// A text's phonetic guide (its runs and their settings), and any child its declaration does not
+// take, is named, in the shared strings and in a cell's own text alike; the text reads without it.
 TEST(EngineAttributeSurvey, PhoneticGuidesOfTextsAreNamed) {
   Workbook wb;
   wb.sheet(0).set_value(0, 0, CellValue::string("kanji"));
@@ -804,17 +834,18 @@ TEST(EngineAttributeSurvey, PhoneticGuidesOfTextsAreNamed) {
   save_workbook(wb, sink);
   const std::string guide = "<rPh sb=\"0\" eb=\"2\"><t>kana</t></rPh><phoneticPr fontId=\"0\" type=\"Hiragana\"/>";
   std::string xlsx = engine_test::edit_part(sink.bytes, "xl/sharedStrings.xml", [&](std::string part) {
-    return engine_test::replace(part, "<si><t>kanji</t></si>", "<si><t>kanji</t>" + guide + "</si>");
+    return engine_test::replace(part, "<si><t>kanji</t></si>", "<si><t>kanji</t>" + guide + "<unknownBit/></si>");
   });
   xlsx = engine_test::edit_part(xlsx, "xl/worksheets/sheet1.xml", [&](std::string part) {
     return engine_test::replace(part, "</row>", "<c r=\"B1\" t=\"inlineStr\"><is><t>inline</t>" + guide + "</is></c></row>");
   });
   const auto [count, said] = warnings_of(xlsx);
-  EXPECT_EQ(count, 4u) << said;
-  for (const char* item : {"the shared strings part: the element rPh of si (phonetic runs)",
-                           "the shared strings part: the element phoneticPr of si (phonetic settings)",
-                           "sheet \"Sheet1\": the element rPh of is (phonetic runs)",
-                           "sheet \"Sheet1\": the element phoneticPr of is (phonetic settings)"})
+  EXPECT_EQ(count, 5u) << said;
+  for (const char* item : {"the shared strings part: the element rPh of si (an element without a model)",
+                           "the shared strings part: the element unknownBit of si (an element without a model)",
+                           "the shared strings part: the element phoneticPr of si (an element without a model)",
+                           "sheet \"Sheet1\": the element rPh of is (an element without a model)",
+                           "sheet \"Sheet1\": the element phoneticPr of is (an element without a model)"})
     EXPECT_NE(said.find(item), std::string::npos) << item << " in:\n"
                                                   << said;
   LoadOptions options;

@@ -30,6 +30,9 @@ TRUE_BY_DEFAULT = {
     "deleteColumns", "deleteRows", "sort", "autoFilter", "pivotTables", "gridLinesSet", "outline",
     "selectLockedCells", "selectUnlockedCells", "sheet", "autoCompressPictures", "showHorizontalScroll",
 }
+# The schema's defaults where openpyxl's constructors give another or none: a case sets a value
+# other than the schema's, or it says nothing.
+SCHEMA_DEFAULTS = {"showObjects": "all", "calcMode": "auto", "refMode": "A1", "fullCalcOnLoad": False}
 # Values of a form or range of their own, by attribute name: the generic ones would be invalid.
 VALUES = {
     "topLeftCell": "B3", "activeCell": "B3", "sqref": "B3", "ref": "A1:B3", "zoomScale": 150,
@@ -43,7 +46,7 @@ VALUES = {
     "fitToWidth": 2, "fitToHeight": 3, "horizontalDpi": 300, "verticalDpi": 300, "copies": 2,
     "left": 1.5, "right": 1.5, "top": 1.5, "bottom": 1.5, "header": 0.5, "footer": 0.5,
     "paperHeight": "297mm", "paperWidth": "210mm", "xWindow": 100, "yWindow": 100, "windowWidth": 20000,
-    "windowHeight": 10000, "firstSheet": 0, "activeTab": 0, "lastEdited": "7", "lowestEdited": "7",
+    "windowHeight": 10000, "firstSheet": 1, "activeTab": 1, "lastEdited": "7", "lowestEdited": "7",
     "rupBuild": "27328", "appName": "xl", "codeName": "Vocab", "position": 0.5, "id": None, "localSheetId": 0,
     "authorId": 0, "shapeId": 1, "guid": "{00000000-0001-0002-0003-000000000004}", "colId": 0, "val": 2,
     "maxVal": 3, "dxfId": 0, "iconId": 1, "sheetId": 1, "priority": 1, "rank": 5, "stdDev": 2,
@@ -57,6 +60,12 @@ VALUES = {
     "oleSize": "A1:C5", "outlineLevel": 1, "r": None, "spans": None, "ht": 20, "s": None,
 }
 DATE = datetime.datetime(2024, 5, 6, 7, 8, 9)
+# Values of one class's attribute, where the one by name would say nothing there (a sort key over
+# the whole range, a year no date has).
+CLASS_VALUES = {("SortCondition", "ref"): "B2:B3", ("DateGroupItem", "year"): 2023}
+# Defaults the schema gives one class's attribute that its constructor leaves unset: no case's value.
+CLASS_DEFAULTS = {("CustomFilter", "operator"): "equal", ("SortCondition", "iconSet"): "3Arrows",
+                  ("InlineFont", "vertAlign"): "baseline", ("Font", "vertAlign"): "baseline"}
 
 # Constructor arguments of the classes that need some.
 def _required():
@@ -69,7 +78,7 @@ def _required():
     from openpyxl.worksheet.hyperlink import Hyperlink
     from openpyxl.worksheet.datavalidation import DataValidation
     from openpyxl.comments.comment_sheet import CommentRecord
-    from openpyxl.worksheet.filters import FilterColumn, CustomFilter, SortCondition, DateGroupItem
+    from openpyxl.worksheet.filters import FilterColumn, CustomFilter, CustomFilters, SortCondition, SortState, DateGroupItem
     from openpyxl.worksheet.pagebreak import Break
     from openpyxl.cell.text import PhoneticText, PhoneticProperties
     return {
@@ -84,7 +93,11 @@ def _required():
         FilterColumn: dict(colId=0),
         CustomFilter: dict(operator="greaterThan", val="1"),
         SortCondition: dict(ref="A2:A3"),
-        DateGroupItem: dict(year=2024, dateTimeGrouping="year"),
+        # A sort state sorts by a key; two comparisons are joined; a date is named down to its grouping.
+        SortState: dict(ref="A2:B3", sortCondition=[SortCondition(ref="A2:A3")]),
+        CustomFilters: dict(customFilter=[CustomFilter(operator="greaterThan", val="1"),
+                                          CustomFilter(operator="lessThan", val="5")]),
+        DateGroupItem: dict(year=2024, month=5, day=6, hour=7, minute=8, second=9, dateTimeGrouping="second"),
         Break: dict(id=2),
         PhoneticText: dict(sb=0, eb=1, t="a"),
         PhoneticProperties: dict(fontId=0),
@@ -108,16 +121,20 @@ def _made(cls):
 
 def _value(cls, name, d):
     """A valid value of the descriptor `d` of `cls`.`name` other than its default, None for none."""
-    default = _default(cls, name)
+    default = SCHEMA_DEFAULTS.get(name, _default(cls, name))
     if isinstance(d, Relation):
         return None
     if isinstance(d, (Bool, NestedBool)):
+        # A child flag is off where the element is absent (a font's outline, unlike a border's).
         if default is None:
-            default = name in TRUE_BY_DEFAULT
+            default = name in TRUE_BY_DEFAULT and not isinstance(d, NestedBool)
         return not default
     if isinstance(d, (NoneSet, Set, NestedNoneSet, NestedSet)):
-        values = sorted(v for v in d.values if v is not None and v != default and v != "none")
+        schema = CLASS_DEFAULTS.get((cls.__name__, name))
+        values = sorted(v for v in d.values if v is not None and v not in (default, schema, "none"))
         return values[0] if values else None
+    if (cls.__name__, name) in CLASS_VALUES:
+        return CLASS_VALUES[cls.__name__, name]
     if name in VALUES:
         return VALUES[name]
     if isinstance(d, (MinMax, NestedMinMax)):
@@ -176,8 +193,9 @@ class Walk:
                     obj = _made(cls)
                     setattr(obj, name, [c] if many else c)
                     return build(obj)
-                # A child of its own kind is written under the name of its place; one of a list under its class's.
-                tag = _tag(child, tag) if many else (getattr(d, "name", None) or name)
+                # A child of its own kind, or an item of a sequence, is written under the name of its place;
+                # one of a wrapped list under its class's.
+                tag = _tag(child, tag) if isinstance(d, NestedSequence) else (getattr(d, "name", None) or name)
                 try:
                     made = with_child(_made(child))
                 except Exception as e:
@@ -235,7 +253,8 @@ def cases():
         w.walk(cls, build, [])
         walks.append(w)
 
-    sheets = [ChildSheet(name="Sheet1", sheetId=1, id="rId1")]
+    # Two sheets, so that a view's first and active tabs may name the second.
+    sheets = [ChildSheet(name="Sheet1", sheetId=1, id="rId1"), ChildSheet(name="Sheet2", sheetId=2, id="rId2")]
     w = Walk("workbook", "workbook", None, "workbook")
     for name in WorkbookPackage.__elements__:
         if name == "sheets":

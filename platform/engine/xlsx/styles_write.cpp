@@ -98,7 +98,9 @@ void write_font(XmlWriter& out, const Font& f, std::string_view element, std::st
                                                              : "baseline");
   if (says(kFontSize, true)) out.start("sz").double_attr("val", f.size).end();
   if (says(kFontColor, true)) {
-    if (stated && f.color.is_automatic())
+    // A run says an automatic colour (a note's whole font too); a font of the styles part leaves it
+    // out, which means it.
+    if ((stated || element == "rPr") && f.color.is_automatic())
       out.start("color").attr("auto", "1").end();
     else
       write_color(out, "color", f.color);
