@@ -62,6 +62,13 @@ CellPos rule_anchor(const std::vector<Area>& areas) {
   return {areas.front().first_row, areas.front().first_column};
 }
 
+CellPos rule_anchor(const Worksheet& sheet, const ConditionalRule& rule) {
+  for (const auto& cf : sheet.rules().conditional_formats)
+    for (const auto& r : cf->rules)
+      if (r.get() == &rule) return rule_anchor(cf->areas);
+  return {0, 0};
+}
+
 std::string rule_formula_at(const Worksheet& sheet, const std::string& formula, CellPos anchor,
                             CellPos at, bool r1c1) {
   if (formula.empty() || (!r1c1 && at == anchor))
@@ -371,8 +378,9 @@ void lay_over(Style& out, const Style& format, SetParts& set) {
     out.number = format.number;
     out.custom = format.custom;
   });
+  // A side laid over is a line: a colour without one, which a file may give, draws nothing.
   for (size_t i = 0; i < kCellBorderSides; ++i)
-    part(format.borders.sides[i] != plain.borders.sides[i], set.sides[i], [&] { out.borders.sides[i] = format.borders.sides[i]; });
+    part(format.borders.sides[i].is_set(), set.sides[i], [&] { out.borders.sides[i] = format.borders.sides[i]; });
 }
 
 }  // namespace

@@ -827,7 +827,7 @@ class CorrectedValues(unittest.TestCase):
             (("500", "x", "0x2D", ids, "", "0"), lambda wb: (style(wb).font.size, style(wb).font.theme_color.tint), (409, 0),
              [part % ('sz val="500"', "a number above 0, at most 409", "409"),
               part % ('color tint="x"', tint, "0"),
-              part % ('gradientFill degree="0x2D"', "a whole number of degrees", "0")]),
+              part % ('gradientFill degree="0x2D"', "a number", "0")]),
             (("12", "0.5", "90", 'fontId="7" fillId="-1" borderId="x" xfId="3"', "", "0"),
              lambda wb: (style(wb).font.name, style(wb).font.size), ("Calibri", 11),
              [part % ('xf 1 of cellXfs fontId="7"', index % ("a font", 1), "the default font"),

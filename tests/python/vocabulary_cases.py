@@ -107,6 +107,14 @@ def _required():
 REQUIRED = _required()
 
 
+def _concrete():
+    from openpyxl.styles.fills import Fill, PatternFill, GradientFill
+    return {Fill.__name__: (PatternFill, GradientFill)}
+
+
+_CONCRETE = _concrete()
+
+
 def _default(cls, name):
     try:
         p = inspect.signature(cls.__init__).parameters.get(name)
@@ -117,6 +125,20 @@ def _default(cls, name):
 
 def _made(cls):
     return cls(**REQUIRED.get(cls, {}))
+
+
+def _set_alone(cls, name, value):
+    """An object of `cls` made with `name` set to `value`. A colour writes only the attribute of its
+    kind (rgb, indexed, theme or auto), which its constructor chooses: set after it, another kind
+    would write the default rgb in its place. A tint, which Excel gives theme colours, tints one."""
+    from openpyxl.styles.colors import Color
+    if cls is Color and name in ("indexed", "theme", "auto"):
+        return Color(**{name: value})
+    if cls is Color and name == "tint":
+        return Color(theme=VALUES["theme"], tint=value)
+    obj = _made(cls)
+    setattr(obj, name, value)
+    return obj
 
 
 def _value(cls, name, d):
@@ -188,26 +210,31 @@ class Walk:
                 if depth >= 4:
                     continue
                 many = isinstance(d, (Sequence, NestedSequence))
-
-                def with_child(c, cls=cls, name=name, many=many):
-                    obj = _made(cls)
-                    setattr(obj, name, [c] if many else c)
-                    return build(obj)
                 # A child of its own kind, or an item of a sequence, is written under the name of its place;
                 # one of a wrapped list under its class's.
                 tag = _tag(child, tag) if isinstance(d, NestedSequence) else (getattr(d, "name", None) or name)
-                try:
-                    made = with_child(_made(child))
-                except Exception as e:
-                    self.unmade.append("%s %s/%s: %s" % (self.part, "/".join(path), tag, e))
-                    continue
-                # A child made of defaults says nothing of its own but that it is there: only one
-                # that holds nothing else is a case; what the others hold are cases of their own.
-                if not getattr(child, "__attrs__", ()) and not getattr(child, "__elements__", ()):
-                    self.add(made, path, "child", tag, "")
-                self.walk(child, with_child, path + [tag], depth + 1)
+                # An abstract child (a differential format's fill) is each of its kinds, under its own tag.
+                for kind, at in [(k, _tag(k, tag)) for k in _CONCRETE.get(child.__name__, ())] or [(child, tag)]:
+                    self.walk_child(cls, name, kind, many, build, path, at, depth)
             elif isinstance(d, Nested):
                 self.set_alone(cls, name, build, path, "child", tag)
+
+    def walk_child(self, cls, name, child, many, build, path, tag, depth):
+        """The cases of the child `child` of `cls` (its member `name`), written as `tag`."""
+        def with_child(c, cls=cls, name=name, many=many):
+            obj = _made(cls)
+            setattr(obj, name, [c] if many else c)
+            return build(obj)
+        try:
+            made = with_child(_made(child))
+        except Exception as e:
+            self.unmade.append("%s %s/%s: %s" % (self.part, "/".join(path), tag, e))
+            return
+        # A child made of defaults says nothing of its own but that it is there: only one
+        # that holds nothing else is a case; what the others hold are cases of their own.
+        if not getattr(child, "__attrs__", ()) and not getattr(child, "__elements__", ()):
+            self.add(made, path, "child", tag, "")
+        self.walk(child, with_child, path + [tag], depth + 1)
 
     def set_alone(self, cls, name, build, path, kind, written):
         """The case of `cls`.`name` (an attribute or a child of a simple value, `written` as its name)."""
@@ -215,8 +242,7 @@ class Walk:
         if value is None:
             return
         try:
-            obj = _made(cls)
-            setattr(obj, name, value)
+            obj = _set_alone(cls, name, value)
             root = build(obj)
         except Exception as e:
             self.unmade.append("%s %s/%s: %s" % (self.part, "/".join(path), written, e))

@@ -246,11 +246,10 @@ inline constexpr SurveyedElement kTextChildren[] = {
 
 // The styles part, read whole into the styles of the cells, the named styles and the differential
 // formats, and written anew from them: ids, counts and the xfs' apply flags are written from what
-// the styles hold, a number format's id is the writer's own, and a colour that is automatic is
-// written as none, which means it. A gradient keeps a direction of the model (its degree 0, 45, 90
-// or 135, or a path from the centre or from a corner) and its first two stops; another degree, a
-// path of other positions and the stops after the second are named. Within a differential format
-// the entries "dxf <element>" come first: its borders are thin lines and its underline single.
+// the styles hold, a number format's id is the writer's own, and a colour that nothing gives is
+// written as none, which means automatic (one given as auto is written so). A gradient is kept as
+// read, every stop. Within a differential format the entries "dxf <element>" come first: its
+// borders are thin lines and its underline single.
 inline constexpr SurveyedElement kStylesSurvey[] = {
   {"numFmts", "count", ""},
   {"numFmt", "numFmtId formatCode", ""},
@@ -264,6 +263,10 @@ inline constexpr SurveyedElement kStylesSurvey[] = {
   {"b", "val", ""},
   {"i", "val", ""},
   {"strike", "val", ""},
+  {"condense", "val", ""},
+  {"extend", "val", ""},
+  {"outline", "val", ""},
+  {"shadow", "val", ""},
   {"u", "val", ""},
   {"vertAlign", "val", ""},
   {"sz", "val", ""},
@@ -286,6 +289,8 @@ inline constexpr SurveyedElement kStylesSurvey[] = {
   {"diagonal", "style", ""},
   {"start", "style", ""},
   {"end", "style", ""},
+  {"vertical", "style", ""},
+  {"horizontal", "style", ""},
   {"xf",
    "numFmtId fontId fillId borderId xfId quotePrefix applyNumberFormat applyFont applyFill applyBorder applyAlignment "
    "applyProtection",
@@ -298,6 +303,11 @@ inline constexpr SurveyedElement kStylesSurvey[] = {
   {"dxf right", "", "style=thin"},
   {"dxf top", "", "style=thin"},
   {"dxf bottom", "", "style=thin"},
+  {"dxf diagonal", "", "style=thin"},
+  {"dxf start", "", "style=thin"},
+  {"dxf end", "", "style=thin"},
+  {"dxf vertical", "", "style=thin"},
+  {"dxf horizontal", "", "style=thin"},
   {"dxf u", "", "val=single"},
   {"rgbColor", "rgb", ""},
   {"tableStyles", "count", "defaultTableStyle=TableStyleMedium9 defaultPivotStyle=PivotStyleLight16"},
@@ -308,13 +318,13 @@ inline constexpr SurveyedElement kStylesSurvey[] = {
 // which it loses nothing after '=' (a flag's `val` is "1" when it has none). The lists that hold
 // recently used colours and table styles are named as items of the part.
 inline constexpr SurveyedElement kStylesChildren[] = {
-  {"font", "b i strike u vertAlign sz color name family charset scheme", "condense=0 extend=0 outline=0 shadow=0"},
+  {"font", "b i strike condense extend outline shadow u vertAlign sz color name family charset scheme", ""},
   {"rPr", "b i strike u vertAlign sz color rFont family charset scheme", "condense=0 extend=0 outline=0 shadow=0"},
   {"fill", "patternFill gradientFill", ""},
   {"patternFill", "fgColor bgColor", ""},
   {"gradientFill", "stop", ""},
   {"stop", "color", ""},
-  {"border", "left right top bottom diagonal start end", "vertical horizontal"},
+  {"border", "left right top bottom diagonal start end vertical horizontal", ""},
   {"left", "color", ""},
   {"right", "color", ""},
   {"top", "color", ""},
@@ -322,11 +332,13 @@ inline constexpr SurveyedElement kStylesChildren[] = {
   {"diagonal", "color", ""},
   {"start", "color", ""},
   {"end", "color", ""},
+  {"vertical", "color", ""},
+  {"horizontal", "color", ""},
   {"xf", "alignment protection", ""},
   {"dxf", "font numFmt fill border", "alignment protection"},
   {"dxf font", "b i strike u color", "name sz vertAlign family charset scheme condense=0 extend=0 outline=0 shadow=0"},
-  {"dxf fill", "patternFill", "gradientFill"},
-  {"dxf border", "left right top bottom", "diagonal vertical horizontal start end"},
+  {"dxf fill", "patternFill gradientFill", ""},
+  {"dxf border", "left right top bottom diagonal vertical horizontal start end", ""},
 };
 
 // The lists of the styles part and what each holds (the walk of the children above reaches them

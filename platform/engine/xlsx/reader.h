@@ -169,6 +169,8 @@ struct FontExtras {
   std::optional<ScriptType> script;
   std::optional<FontScheme> scheme;
   std::optional<int> family, charset;
+  uint8_t effects_given = 0, effects = 0;  // FontEffect bits: those the font gives, and those on
+  bool baseline_stated = false;            // vertAlign given as the baseline
   bool any() const { return parts() != 0; }
   // The FontPart bits of what this sets.
   uint16_t parts() const;
@@ -192,8 +194,13 @@ struct FillExtras {
 };
 
 struct BorderExtras {
-  std::array<BorderLine, kCellBorderSides> sides;
+  Borders borders;
 };
+
+// A gradientFill element: the model's direction and two colours, and the file's form.
+Gradient read_gradient(const XmlNode& g, std::vector<std::string>* corrected = nullptr);
+// A border element, of a cell's format or (`dxf`) of a differential format, whose lines are thin.
+Borders read_border(const XmlNode& b, bool dxf, std::vector<std::string>* corrected = nullptr);
 
 struct StyleExtras {
   std::vector<FontExtras> fonts;

@@ -307,31 +307,8 @@ class Builder {
         s.fill.foreground = fe->gradient.color1;
       }
     }
-    if (xf.border < doc_.borders.size()) {
-      const RawBorder& b = doc_.borders[xf.border];
-      const BorderExtras* be = xf.border < styles_.borders.size() ? &styles_.borders[xf.border] : nullptr;
-      auto side = [&](ss::border_direction_t d, BorderSide to) {
-        auto it = b.style.find(d);
-        if (it == b.style.end() || line_of(it->second) == LineStyle::None) {
-          // A side given as start or end, which the import does not report.
-          if (be && be->sides[size_t(to)].is_set()) s.borders[to] = be->sides[size_t(to)];
-          return;
-        }
-        auto c = b.argb.find(d);
-        std::optional<Color> extra;
-        if (be && be->sides[size_t(to)].is_set()) extra = be->sides[size_t(to)].color;
-        s.borders[to] = {line_of(it->second), rgb_color(c == b.argb.end() ? std::nullopt : std::optional<uint32_t>(c->second), extra)};
-      };
-      side(ss::border_direction_t::left, BorderSide::Left);
-      side(ss::border_direction_t::right, BorderSide::Right);
-      side(ss::border_direction_t::top, BorderSide::Top);
-      side(ss::border_direction_t::bottom, BorderSide::Bottom);
-      // Diagonals: one line in the file, drawn up, down or both ways as the package says.
-      if (be) {
-        s.borders[BorderSide::DiagonalUp] = be->sides[size_t(BorderSide::DiagonalUp)];
-        s.borders[BorderSide::DiagonalDown] = be->sides[size_t(BorderSide::DiagonalDown)];
-      }
-    }
+    // The border as the part's extras read it, every side and what the file says beside them.
+    if (xf.border < styles_.borders.size()) s.borders = styles_.borders[xf.border].borders;
     if (xf.has_protection && xf.protection < doc_.protections.size()) {
       s.locked = doc_.protections[xf.protection].locked;
       s.formula_hidden = doc_.protections[xf.protection].hidden;
