@@ -20,7 +20,8 @@ bool PageMargins::operator==(const PageMargins& o) const {
 }
 
 bool PageSetup::operator==(const PageSetup& o) const {
-  return landscape == o.landscape && printer_orientation == o.printer_orientation && paper_size == o.paper_size && margins == o.margins &&
+  return landscape == o.landscape && printer_orientation == o.printer_orientation &&
+         orientation_unstated == o.orientation_unstated && paper_size == o.paper_size && margins == o.margins &&
          write_default_margins == o.write_default_margins && zoom == o.zoom &&
          fit_to_pages == o.fit_to_pages && fit_wide == o.fit_wide && fit_tall == o.fit_tall &&
          auto_first_page_number == o.auto_first_page_number && first_page_number == o.first_page_number &&
@@ -40,6 +41,7 @@ bool PageSetup::operator==(const PageSetup& o) const {
 bool PageSetup::is_default() const {
   PageSetup plain;
   plain.write_default_margins = write_default_margins;
+  plain.orientation_unstated = orientation_unstated;  // an orientation no file gave is the default
   return *this == plain;
 }
 

@@ -321,6 +321,19 @@ enum class Pane : uint8_t { BottomRight,
                             BottomLeft,
                             TopLeft };
 
+// The selection of a pane other than the active one, of a window in panes, as a file gives it: its
+// active cell where it gives one, its areas (none: the format's default, A1) and the index of the
+// area the active cell is in (activeCellId).
+struct PaneSelection {
+  Pane pane = Pane::TopLeft;
+  std::optional<CellPos> active_cell;
+  std::vector<Area> areas;
+  int32_t active_area = 0;
+  bool operator==(const PaneSelection& o) const {
+    return pane == o.pane && active_cell == o.active_cell && areas == o.areas && active_area == o.active_area;
+  }
+};
+
 struct SheetView {
   Color tab_color;  // automatic: the tab has no colour of its own
   int zoom = 100;   // percent, kMinZoom .. kMaxZoom
@@ -357,8 +370,14 @@ struct SheetView {
   // The pane the cursor is in, of a window in panes; where the window has no such pane, the one
   // beside the split that it has (pane()).
   Pane active_pane = Pane::BottomRight;
+  // The selections of the window's other panes, in the order of the file (at most one a pane), and
+  // how many of them come before the active pane's; kept while the window has panes.
+  std::vector<PaneSelection> pane_selections;
+  uint8_t active_selection_at = 0;
 
   bool has_panes() const { return frozen || split_x > 0 || split_y > 0; }
+  // Whether the window has the pane: the top-left one always, the others beside its split.
+  bool has_pane(Pane p) const;
   Pane pane() const;
   bool operator==(const SheetView& o) const;
   bool operator!=(const SheetView& o) const { return !(*this == o); }

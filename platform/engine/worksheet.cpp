@@ -111,7 +111,8 @@ bool SheetView::operator==(const SheetView& o) const {
          outline_symbols == o.outline_symbols && selected == o.selected && view == o.view && top_left == o.top_left &&
          active_cell == o.active_cell && selection == o.selection && frozen == o.frozen && pane_cell == o.pane_cell &&
          frozen_split == o.frozen_split && frozen_rows == o.frozen_rows && frozen_columns == o.frozen_columns && split_x == o.split_x &&
-         split_y == o.split_y && active_pane == o.active_pane && active_area == o.active_area;
+         split_y == o.split_y && active_pane == o.active_pane && active_area == o.active_area &&
+         pane_selections == o.pane_selections && active_selection_at == o.active_selection_at;
 }
 
 size_t SheetView::active_area_index() const {
@@ -131,6 +132,16 @@ Pane SheetView::pane() const {
   if (rows) return bottom ? Pane::BottomLeft : Pane::TopLeft;
   if (columns) return right ? Pane::TopRight : Pane::TopLeft;
   return Pane::TopLeft;
+}
+
+bool SheetView::has_pane(Pane p) const {
+  const bool rows = frozen ? frozen_rows > 0 : split_y > 0, columns = frozen ? frozen_columns > 0 : split_x > 0;
+  switch (p) {
+  case Pane::TopLeft: return true;
+  case Pane::TopRight: return columns;
+  case Pane::BottomLeft: return rows;
+  default: return rows && columns;
+  }
 }
 
 void Worksheet::set_code_name(std::string name) {
@@ -206,12 +217,25 @@ void Worksheet::set_view(const SheetView& v) {
   if (!(v.split_x >= 0 && v.split_x <= kMaxSplit) || !(v.split_y >= 0 && v.split_y <= kMaxSplit))
     throw_out_of_range("A split of the window must be 0 to " + std::to_string(int(kMaxSplit)) + " twentieths of a point");
   if (v.active_pane > Pane::TopLeft) throw_out_of_range("The pane " + std::to_string(int(v.active_pane)) + " is none");
-  if (v.selection.size() > kMaxSelectedAreas)
-    throw_argument("A selection holds at most " + std::to_string(kMaxSelectedAreas) + " areas");
-  for (const Area& a : v.selection) {
-    check_cell(a.first_row, a.first_column);
-    check_cell(a.last_row, a.last_column);
-    if (a.first_row > a.last_row || a.first_column > a.last_column) throw_argument("A selected area is reversed");
+  const auto check_areas = [](const std::vector<Area>& areas) {
+    if (areas.size() > kMaxSelectedAreas)
+      throw_argument("A selection holds at most " + std::to_string(kMaxSelectedAreas) + " areas");
+    for (const Area& a : areas) {
+      check_cell(a.first_row, a.first_column);
+      check_cell(a.last_row, a.last_column);
+      if (a.first_row > a.last_row || a.first_column > a.last_column) throw_argument("A selected area is reversed");
+    }
+  };
+  check_areas(v.selection);
+  if (v.pane_selections.size() > 3) throw_argument("A window has at most 3 panes beside the active one");
+  if (v.active_selection_at > v.pane_selections.size())
+    throw_out_of_range("The active pane's selection stands at most after the other " +
+                       std::to_string(v.pane_selections.size()) + ", not after " + std::to_string(v.active_selection_at));
+  for (const PaneSelection& s : v.pane_selections) {
+    if (s.pane > Pane::TopLeft) throw_out_of_range("The pane " + std::to_string(int(s.pane)) + " is none");
+    if (s.active_cell) check_cell(s.active_cell->row, s.active_cell->column);
+    check_areas(s.areas);
+    if (s.active_area < 0) throw_out_of_range("The index of a selection's active area must be 0 or more, not " + std::to_string(s.active_area));
   }
   view_ = v;
   if (!view_.frozen || (view_.frozen_rows == 0 && view_.frozen_columns == 0)) {
@@ -220,7 +244,11 @@ void Worksheet::set_view(const SheetView& v) {
   } else {
     view_.split_x = view_.split_y = 0;
   }
-  if (!view_.has_panes()) view_.pane_cell = {0, 0};
+  if (!view_.has_panes()) {
+    view_.pane_cell = {0, 0};
+    view_.pane_selections.clear();
+    view_.active_selection_at = 0;
+  }
 }
 
 void Worksheet::freeze_panes(int32_t row, int32_t column, int32_t rows, int32_t columns) {
@@ -1171,20 +1199,37 @@ void Worksheet::rewrite_item_formulas(const std::function<bool(formula::Formula&
 
 namespace {
 
-// The view's selection follows its cells; it goes back to the first cell alone when its active
-// cell is deleted, and keeps the active cell alone when its areas are gone or no longer hold it.
-void follow_selection(SheetView& v, const SheetShift& shift) {
-  if (!shift.move(v.active_cell)) {
-    v.active_cell = {0, 0};
-    v.selection.clear();
+// A selection follows its cells; it goes back to the first cell alone when its active cell is
+// deleted, and keeps the active cell alone (no areas) when its areas are gone or no longer hold it.
+// A selection without an active cell keeps the areas the shift leaves.
+void follow_selection(CellPos* active_cell, std::vector<Area>& areas, const SheetShift& shift) {
+  if (active_cell && !shift.move(*active_cell)) {
+    *active_cell = {0, 0};
+    areas.clear();
     return;
   }
-  if (!shift.move(v.selection)) v.selection.clear();
-  const bool holds = std::any_of(v.selection.begin(), v.selection.end(), [&](const Area& a) {
-    return a.first_row <= v.active_cell.row && v.active_cell.row <= a.last_row && a.first_column <= v.active_cell.column &&
-           v.active_cell.column <= a.last_column;
+  if (!shift.move(areas)) areas.clear();
+  if (!active_cell) return;
+  const bool holds = std::any_of(areas.begin(), areas.end(), [&](const Area& a) {
+    return a.contains(active_cell->row, active_cell->column);
   });
-  if (!holds) v.selection.clear();
+  if (!holds) areas.clear();
+}
+
+// The view's selections follow their cells: the active pane's, and each other pane's, whose areas
+// stay as written (none is A1, the format's default) and whose active area is kept while it is one.
+void follow_selections(SheetView& v, const SheetShift& shift) {
+  follow_selection(&v.active_cell, v.selection, shift);
+  for (PaneSelection& s : v.pane_selections) {
+    const bool implicit = s.areas.empty();
+    std::vector<Area> areas = implicit ? std::vector<Area>{Area::cell(0, 0)} : s.areas;
+    const size_t count = areas.size();
+    follow_selection(s.active_cell ? &*s.active_cell : nullptr, areas, shift);
+    if (areas.empty() && s.active_cell) areas.push_back(Area::cell(s.active_cell->row, s.active_cell->column));
+    if (implicit && areas.size() == 1 && areas[0] == Area::cell(0, 0)) areas.clear();
+    if (areas.size() != count || size_t(s.active_area) >= std::max<size_t>(areas.size(), 1)) s.active_area = 0;
+    s.areas = std::move(areas);
+  }
 }
 
 void check_size(double v, double max, const char* what) {
@@ -1781,7 +1826,7 @@ void Worksheet::insert_or_delete(const SheetShift& shift, bool other_sheets, boo
     if (*state && !follow_sort_state(**state, shift)) state->reset();
   if (whole) page_breaks_.follow(shift);
   cell_watches_.follow(shift);
-  follow_selection(view_, shift);
+  follow_selections(view_, shift);
   for (size_t i = 0; i < followers_.size();) {
     if (auto follow = followers_[i].lock()) {
       (*follow)(shift);

@@ -32,6 +32,11 @@ def attributes(xml, element):
     return None if m is None else dict(re.findall(r'([\w:]+)="([^"]*)"', m.group(1) or ""))
 
 
+def selections(xml):
+    """The attributes of each <selection> of `xml`, in order."""
+    return [dict(re.findall(r'([\w:]+)="([^"]*)"', m)) for m in re.findall(r"<selection(\s[^>]*?)?/?>", xml)]
+
+
 _ROWS = ('<sheetData><row r="1"><c r="A1"><v>1</v></c></row><row r="2"><c r="A2"><v>2</v></c></row>'
          '<row r="3"><c r="A3"><v>3</v></c></row></sheetData>')
 
@@ -69,8 +74,9 @@ class SheetSettings(Saves):
         self.assertEqual(attributes(sheet, "sheetPr").get("filterMode"), "1")
         pane = attributes(sheet, "pane")
         self.assertEqual((pane["state"], pane["xSplit"], pane["ySplit"], pane["topLeftCell"]), ("frozenSplit", "1", "2", "B3"))
-        selection = attributes(sheet, "selection")
-        self.assertEqual((selection["pane"], selection["activeCell"], selection["sqref"]), ("bottomRight", "C5", "C5:D6"))
+        # The other panes' selections as written, the active one with its active cell.
+        self.assertEqual(selections(sheet), [{"pane": "topRight"}, {"pane": "bottomLeft"},
+                                             {"pane": "bottomRight", "activeCell": "C5", "sqref": "C5:D6"}])
         if HAS_OPENPYXL:
             got = self.openpyxl("v = ws.sheet_view\nprint(json.dumps([ws.sheet_properties.filterMode, v.pane.state, "
                                 "ws.freeze_panes, v.selection[-1].activeCell, v.selection[-1].sqref]))", path)
@@ -83,12 +89,12 @@ class SheetSettings(Saves):
         ws.remove_auto_filter()     # and the sheet is no longer filtered
         sheet = self.part(self.saved(wb), "xl/worksheets/sheet1.xml")
         self.assertNotIn("filterMode", sheet)
-        selection = attributes(sheet, "selection")
-        self.assertEqual((selection["activeCell"], selection["sqref"]), ("C7", "C7:D8"))
+        # The other panes' A1 (the format's default) moves as the active selection does.
+        moved = [{"pane": "topRight", "sqref": "A3"}, {"pane": "bottomLeft", "sqref": "A3"}]
+        self.assertEqual(selections(sheet), moved + [{"pane": "bottomRight", "activeCell": "C7", "sqref": "C7:D8"}])
         ws.duvov.delete_rows(6, 1)  # the active cell goes: the first cell is active
         sheet = self.part(self.saved(wb, "again.xlsx"), "xl/worksheets/sheet1.xml")
-        selection = attributes(sheet, "selection")
-        self.assertEqual((selection["activeCell"], selection["sqref"]), ("A1", "A1"))
+        self.assertEqual(selections(sheet), moved + [{"pane": "bottomRight", "activeCell": "A1", "sqref": "A1"}])
 
     def test_column_widths_come_back_in_their_shortest_digits(self):
         cols = '<cols><col min="1" max="1" width="12.5" customWidth="1"/><col min="2" max="2" width="8.7109375" customWidth="1"/></cols>'
@@ -99,6 +105,73 @@ class SheetSettings(Saves):
         if HAS_OPENPYXL:
             got = self.openpyxl("print(json.dumps([ws.column_dimensions['A'].width, ws.column_dimensions['B'].width]))", path)
             self.assertEqual(got, [12.5, 8.7109375])
+
+
+class ViewAndPrintSettings(Saves):
+    """A window frozen both ways with each pane's selection, an automatic tab colour and a page setup
+    without an orientation, as Excel writes them."""
+    PANES = ('<pane xSplit="2" ySplit="3" topLeftCell="C4" activePane="bottomRight" state="frozen"/>'
+             '<selection pane="topRight" activeCell="D1" sqref="D1:E2"/>'
+             '<selection pane="bottomLeft" activeCell="A7" activeCellId="1" sqref="A5 A7:A8"/>'
+             '<selection pane="bottomRight" activeCell="F9" sqref="F9"/>')
+    PAGE = ('<pageMargins left="0.7" right="0.7" top="0.75" bottom="0.75" header="0.3" footer="0.3"/>'
+            '<pageSetup paperSize="9"/>')
+
+    def package(self, panes=PANES, tab='<tabColor indexed="64"/>', page=PAGE, workbook_extra=""):
+        return excel_package([("Sheet1", '<sheetPr>%s</sheetPr><dimension ref="A1:A3"/><sheetViews><sheetView '
+                               'tabSelected="1" workbookViewId="0">%s</sheetView></sheetViews><sheetFormatPr '
+                               'defaultRowHeight="15"/>%s%s' % (tab, panes, _ROWS, page))], workbook_extra=workbook_extra)
+
+    READ = ("v = ws.sheet_view\nprint(json.dumps([[[s.pane, s.activeCell, s.activeCellId, s.sqref] for s in v.selection],"
+            " ws.sheet_properties.tabColor.indexed, ws.page_setup.orientation, ws.page_setup.paperSize]))")
+
+    def test_each_panes_selection_the_tab_colour_and_no_orientation_are_kept(self):
+        wb = self.opened(self.package())
+        ws = wb.worksheets.get(0)
+        self.assertEqual((ws.active_cell, ws.page_setup.orientation), ("F9", t.PageOrientationType.PORTRAIT))
+        path = self.saved(wb)
+        sheet = self.part(path, "xl/worksheets/sheet1.xml")
+        self.assertIn("<selection " + self.PANES.split("<selection ", 1)[1], sheet)
+        self.assertIn('<tabColor indexed="64"/>', sheet)
+        self.assertEqual(attributes(sheet, "pageSetup"), {"paperSize": "9"})
+        if HAS_OPENPYXL:
+            self.assertEqual(self.openpyxl(self.READ, path),
+                             [[["topRight", "D1", None, "D1:E2"], ["bottomLeft", "A7", 1, "A5 A7:A8"],
+                               ["bottomRight", "F9", None, "F9"]], 64, None, 9])
+
+    def test_the_selections_follow_the_shifts_and_an_edit_sets_the_orientation(self):
+        wb = self.opened(self.package())
+        ws = wb.worksheets.get(0)
+        ws.duvov.insert_columns(0, 1)
+        ws.duvov.delete_rows(6, 1)  # row 7: the bottom-left pane's active cell goes, and its areas with it
+        ws.page_setup.orientation = t.PageOrientationType.LANDSCAPE
+        path = self.saved(wb)
+        sheet = self.part(path, "xl/worksheets/sheet1.xml")
+        self.assertEqual(selections(sheet), [{"pane": "topRight", "activeCell": "E1", "sqref": "E1:F2"},
+                                             {"pane": "bottomLeft", "activeCell": "A1", "sqref": "A1"},
+                                             {"pane": "bottomRight", "activeCell": "G8", "sqref": "G8"}])
+        self.assertEqual(attributes(sheet, "pageSetup"), {"paperSize": "9", "orientation": "landscape"})
+        if HAS_OPENPYXL:
+            self.assertEqual(self.openpyxl(self.READ, path)[2], "landscape")
+
+    def test_what_the_model_cannot_say_is_named(self):
+        cases = [  # (what the package changes, the warnings)
+            ({"panes": '<pane ySplit="3" topLeftCell="A4" activePane="bottomLeft" state="frozen"/>'
+                       '<selection pane="topRight" activeCell="D1" sqref="D1"/><selection pane="bottomLeft" activeCell="A7" sqref="A7"/>'},
+             ['sheet "Sheet1": the selection of the pane topRight (a pane the window does not have beside the active '
+              'one) is not kept: a save leaves it out']),
+            ({"panes": self.PANES.replace('activeCellId="1"', 'activeCellId="5"')},
+             ['sheet "Sheet1": the selection activeCellId="5" of the pane bottomLeft is not the index of one of its '
+              'areas: 0 is read']),
+            ({"tab": '<tabColor indexed="70"/>'},
+             ['sheet "Sheet1": the tabColor indexed="70" is not an entry of the palette (0 to 65, 80 or 81): no colour is read']),
+            ({"workbook_extra": '<bookViews><workbookView firstSheet="3"/></bookViews>'},
+             ['the workbook part: the workbookView firstSheet="3" is not the index of a sheet of the workbook, from 0 '
+              'to 0: 3 is read, and a save writes 0']),
+        ]
+        for change, warned in cases:
+            with self.subTest(change=change):
+                self.opened(self.package(**change), warned=warned)
 
 
 class BookSettings(Saves):

@@ -172,9 +172,6 @@ KNOWN = [
     ("*", r"\S+ row \d+", "a row entry without settings (openpyxl writes one for each row it touched) is not kept"),
     ("excel", r"Excel B1 (font|format)", "a date of type d has no number format: the save gives it one, so that it "
      "reads back as a date"),
-    ("openpyxl", r"Hidden orientation", "a page setup without an orientation (the schema's 'default') is written "
-     "as portrait, the engine's model holding portrait or landscape"),
-    ("xlsxwriter", r"X orientation", "as for openpyxl: no orientation is written as portrait"),
     ("openpyxl", r"Items validation D1:D5", "between is the schema's default operator: the save leaves it out and "
      "openpyxl reads none"),
     ("libreoffice/openpyxl", r"Items validation D1:D5", "as for openpyxl: between is left out"),

@@ -320,10 +320,15 @@ struct SheetExtras {
   bool selected = false;
   // The first window of the sheet (its frozen pane as above).
   SheetView view;
-  std::string active_pane;                          // of the panes, for the selection whose active cell counts
-  std::map<std::string, CellPos> active_cells;      // by pane ("topLeft" without panes)
-  std::map<std::string, std::string> selections;    // the sqref of each pane's selection
-  std::map<std::string, std::string> active_areas;  // the activeCellId of each pane's selection
+  std::string active_pane;  // of the panes, for the selection whose active cell counts
+  // The first window's selections in the order of the part, the first of each pane ("topLeft"
+  // where none is named): the active cell, the sqref and the activeCellId where given.
+  struct Selection {
+    std::string pane;
+    std::optional<CellPos> active_cell;
+    std::optional<std::string> sqref, active_area;
+  };
+  std::vector<Selection> selections;
   // The first window's split, when it is split and not frozen: in twentieths of a point.
   double split_x = 0, split_y = 0;
   CellPos split_cell{0, 0};
@@ -331,7 +336,11 @@ struct SheetExtras {
   std::optional<std::vector<std::pair<std::string, std::string>>> protection;
   // How the sheet prints (its print area and titles come from the workbook's names) and the range
   // of its auto-filter.
-  PageSetup page_setup;
+  PageSetup page_setup = [] {
+    PageSetup p;
+    p.orientation_unstated = true;  // until a pageSetup gives one
+    return p;
+  }();
   std::optional<Area> auto_filter;
   std::vector<FilterColumn> filter_columns;
   int32_t hidden_buttons = 0;  // of the filter columns

@@ -168,19 +168,26 @@ class SheetItems::Scanner {
       }
       read_frozen_pane();
     } else if (n == "selection" && in_view_) {
+      SheetExtras::Selection s;
+      s.pane = attr("pane") ? *attr("pane") : "topLeft";
       CellPos p;
-      const std::string pane = attr("pane") ? *attr("pane") : "topLeft";
       if (const std::string* a = attr("activeCell"))
-        if (try_parse_cell_name(*a, p)) out_.active_cells[pane] = p;
-      if (const std::string* sqref = attr("sqref")) out_.selections[pane] = sqref->substr(0, 64 * kMaxSelectedAreas);
-      if (const std::string* id = attr("activeCellId")) out_.active_areas[pane] = id->substr(0, 64);
+        if (try_parse_cell_name(*a, p)) s.active_cell = p;
+      if (const std::string* sqref = attr("sqref")) s.sqref = sqref->substr(0, 64 * kMaxSelectedAreas);
+      if (const std::string* id = attr("activeCellId")) s.active_area = id->substr(0, 64);
+      auto& all = out_.selections;
+      if (std::none_of(all.begin(), all.end(), [&](const SheetExtras::Selection& o) { return o.pane == s.pane; }))
+        all.push_back(std::move(s));
+      else
+        out_.passed_over.emplace("element selection", "a second selection of one pane");
     } else if (n == "sheetProtection") {
       auto& attrs = out_.protection.emplace();
       for (size_t i = 0; i < attr_count_; ++i) attrs.emplace_back(attrs_[i].name, attrs_[i].value);
     } else if (n == "tabColor") {
       XmlNode node;
+      node.name = "tabColor";
       for (size_t i = 0; i < attr_count_; ++i) node.attrs.emplace_back(attrs_[i].name, attrs_[i].value);
-      if (std::optional<Color> c = color_of(&node)) out_.view.tab_color = *c;
+      if (std::optional<Color> c = color_of(&node, &out_.corrected)) out_.view.tab_color = *c;
     } else if (!read_sorting_or_breaks(n)) {
       read_page_setup(n);
     }
@@ -408,6 +415,7 @@ class SheetItems::Scanner {
       p.margins = m;
     } else if (n == "pageSetup") {
       if (const std::string* o = attr("orientation")) p.landscape = *o == "landscape", p.printer_orientation = *o == "default";
+      p.orientation_unstated = !attr("orientation");
       int32_t code = 1;
       if (const std::string* size = attr("paperSize"); size && checked_integer(*size, 256, 256))
         code = 256;  // a size of its own

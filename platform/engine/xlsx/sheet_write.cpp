@@ -61,11 +61,11 @@ void write_dimension(XmlWriter& out, const Worksheet& ws) {
   out.start("dimension").attr("ref", ws.used_area(used) ? area_name(used) : std::string("A1")).end();
 }
 
+// The panes as files name them, by Pane.
+constexpr const char* kPaneNames[] = {"bottomRight", "topRight", "bottomLeft", "topLeft"};
+
 // The pane the cursor is in, as files name it.
-const char* active_pane(const SheetView& v) {
-  static constexpr const char* kNames[] = {"bottomRight", "topRight", "bottomLeft", "topLeft"};
-  return kNames[int(v.pane())];
-}
+const char* active_pane(const SheetView& v) { return kPaneNames[int(v.pane())]; }
 
 void write_views(XmlWriter& out, const SheetWriteContext& ctx) {
   const Worksheet& ws = ctx.sheet;
@@ -108,6 +108,20 @@ void write_views(XmlWriter& out, const SheetWriteContext& ctx) {
     out.attr("topLeftCell", cell_name(v.pane_cell.row, v.pane_cell.column));
     out.attr("activePane", active_pane(v)).attr("state", v.frozen ? (v.frozen_split ? "frozenSplit" : "frozen") : "split").end();
   }
+  // The other panes' selections around the active one's, in their order, each of a pane the window has.
+  const auto others = [&](size_t from, size_t to) {
+    for (size_t i = from; i < to && i < v.pane_selections.size(); ++i) {
+      const PaneSelection& s = v.pane_selections[i];
+      if (!panes || !v.has_pane(s.pane) || s.pane == v.pane()) continue;
+      out.start("selection");
+      if (s.pane != Pane::TopLeft) out.attr("pane", kPaneNames[int(s.pane)]);
+      if (s.active_cell) out.attr("activeCell", cell_name(s.active_cell->row, s.active_cell->column));
+      if (s.active_area) out.int_attr("activeCellId", s.active_area);
+      if (!s.areas.empty()) out.attr("sqref", areas_text(s.areas));
+      out.end();
+    }
+  };
+  others(0, v.active_selection_at);
   if (panes || v.active_cell != CellPos{0, 0} || !v.selection.empty()) {
     const std::string cell = cell_name(v.active_cell.row, v.active_cell.column);
     out.start("selection");
@@ -116,6 +130,7 @@ void write_views(XmlWriter& out, const SheetWriteContext& ctx) {
     if (const size_t area = v.active_area_index()) out.int_attr("activeCellId", int64_t(area));
     out.attr("sqref", v.selection.empty() ? cell : areas_text(v.selection)).end();
   }
+  others(v.active_selection_at, v.pane_selections.size());
   out.end().end();
 }
 

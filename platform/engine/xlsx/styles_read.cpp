@@ -40,6 +40,8 @@ std::optional<Color> color_of(const XmlNode* n, std::vector<std::string>* correc
       c.tint = tint;
       return c;
     }
+    if (corrected)
+      note_corrected(*corrected, "the " + n->name, "indexed", *ix, "an entry of the palette (0 to 65, 80 or 81)", "no colour");
   }
   if (const std::string* a = n->attr("auto")) {
     Color c;

@@ -140,6 +140,11 @@ class Builder {
       warn(WarningKind::InvalidData, corrected.front());
     }
     active_tab_ = active_tab_ >= 0 && size_t(active_tab_) < model_of_.size() ? model_of_[size_t(active_tab_)] : -1;
+    // The first tab shown is read as written; past the sheets, a save writes the last.
+    if (const size_t first = size_t(std::max(wb_.book_view().first_sheet, 0)); first >= wb_.sheet_count())
+      warn(WarningKind::InvalidData, "the workbook part: the workbookView firstSheet=\"" + std::to_string(first) + "\" is not " +
+                                       index_rule("a sheet of the workbook", wb_.sheet_count()) + ": " + std::to_string(first) +
+                                       " is read, and a save writes " + std::to_string(wb_.sheet_count() - 1));
     read_cells();
     for (size_t i = 0; i < doc_.sheets.size(); ++i)
       if (model_of_[i] >= 0) build_sheet(doc_.sheets[i]->data(), wb_.sheet(size_t(model_of_[i])), i);
@@ -1290,6 +1295,52 @@ class Builder {
     level(extras.outline_level_columns, "outlineLevelCol", "columns", columns);
   }
 
+  // The areas of a sqref, the first kMaxSelectedAreas; a piece that is no area is not selected.
+  static std::vector<Area> sqref_areas(const std::string& sqref) {
+    std::vector<Area> areas;
+    for (size_t at = 0; at < sqref.size() && areas.size() < kMaxSelectedAreas;) {
+      size_t end = sqref.find(' ', at);
+      if (end == std::string::npos) end = sqref.size();
+      if (end > at) try {
+          areas.push_back(parse_area(std::string_view(sqref).substr(at, end - at)));
+        } catch (const EngineError&) {
+          // Not an area: not selected.
+        }
+      at = end + 1;
+    }
+    return areas;
+  }
+
+  // The selections of the window's other panes, as read in the part's order around the active one
+  // (`active`); one of a pane the window does not have is named.
+  template <class PaneOf>
+  void build_pane_selections(const SheetExtras& extras, std::vector<SheetExtras::Selection>::const_iterator active,
+                             const PaneOf& pane_of, SheetView& v, Worksheet& ws) {
+    for (auto s = extras.selections.begin(); s != extras.selections.end(); ++s) {
+      if (s == active) {
+        v.active_selection_at = uint8_t(v.pane_selections.size());
+        continue;
+      }
+      PaneSelection p;
+      p.pane = pane_of(s->pane);
+      if (!v.has_panes() || !v.has_pane(p.pane) || p.pane == v.pane()) {
+        warn(WarningKind::Limitation, "sheet \"" + ws.name() + "\": the selection of the pane " + s->pane +
+                                        " (a pane the window does not have beside the active one) is not kept: a save leaves it out");
+        continue;
+      }
+      p.active_cell = s->active_cell;
+      if (s->sqref) p.areas = sqref_areas(*s->sqref);
+      if (s->active_area) {
+        const std::optional<int64_t> id = checked_integer(*s->active_area, 0, INT32_MAX);
+        p.active_area = id && size_t(*id) < std::max<size_t>(p.areas.size(), 1) ? int32_t(*id) : 0;
+        if (!id || p.active_area != *id)
+          warn(WarningKind::InvalidData, "sheet \"" + ws.name() + "\": the selection activeCellId=\"" + *s->active_area +
+                                           "\" of the pane " + s->pane + " is not the index of one of its areas: 0 is read");
+      }
+      v.pane_selections.push_back(std::move(p));
+    }
+  }
+
   void build_view(const SheetImport& s, const SheetExtras& extras, Worksheet& ws) {
     SheetView v = extras.view;
     v.selected = extras.selected && size_t(active_tab_) != size_t(ws.index());  // the active tab always is
@@ -1307,44 +1358,43 @@ class Builder {
     }
     static constexpr std::pair<sv, Pane> kPanes[] = {
       {"bottomRight", Pane::BottomRight}, {"topRight", Pane::TopRight}, {"bottomLeft", Pane::BottomLeft}, {"topLeft", Pane::TopLeft}};
-    for (const auto& [name, pane] : kPanes)
-      if (extras.active_pane == name) v.active_pane = pane;
-    const std::string pane = extras.active_pane.empty() ? "topLeft" : extras.active_pane;
-    auto cell = extras.active_cells.find(pane);
-    if (cell == extras.active_cells.end()) cell = extras.active_cells.begin();
-    if (cell != extras.active_cells.end()) v.active_cell = cell->second;
-    // The selection of the pane the active cell was taken from, unless it is that cell alone; one
-    // without an active cell has the first cell of its first area active.
-    auto selection = cell != extras.active_cells.end() ? extras.selections.find(cell->first) : extras.selections.find(pane);
-    if (cell == extras.active_cells.end() && selection == extras.selections.end()) selection = extras.selections.begin();
-    if (selection != extras.selections.end()) {
-      std::vector<Area> areas;
-      for (size_t at = 0; at < selection->second.size() && areas.size() < kMaxSelectedAreas;) {
-        size_t end = selection->second.find(' ', at);
-        if (end == std::string::npos) end = selection->second.size();
-        if (end > at) try {
-            areas.push_back(parse_area(std::string_view(selection->second).substr(at, end - at)));
-          } catch (const EngineError&) {
-            // Not an area: not selected.
-          }
-        at = end + 1;
-      }
-      if (cell == extras.active_cells.end() && !areas.empty()) v.active_cell = {areas[0].first_row, areas[0].first_column};
+    const auto pane_of = [&](const std::string& name) {
+      for (const auto& [text, pane] : kPanes)
+        if (name == text) return pane;
+      return Pane::TopLeft;  // a name of none is the default's (named by the survey)
+    };
+    if (!extras.active_pane.empty()) v.active_pane = pane_of(extras.active_pane);
+    const Pane pane = extras.active_pane.empty() ? Pane::TopLeft : v.active_pane;
+    using Selection = SheetExtras::Selection;
+    const auto& all = extras.selections;
+    const auto find = [&](auto&& pred) { return std::find_if(all.begin(), all.end(), pred); };
+    // The active cell of the active pane's selection, or of the first that has one; then the
+    // selection of the pane the active cell was taken from, or the active pane's, or the first.
+    auto cell = find([&](const Selection& s) { return s.active_cell && pane_of(s.pane) == pane; });
+    if (cell == all.end()) cell = find([](const Selection& s) { return bool(s.active_cell); });
+    if (cell != all.end()) v.active_cell = *cell->active_cell;
+    auto selection = cell != all.end() ? cell : find([&](const Selection& s) { return pane_of(s.pane) == pane; });
+    if (selection == all.end()) selection = find([](const Selection& s) { return bool(s.sqref); });
+    if (selection != all.end() && selection->sqref) {
+      std::vector<Area> areas = sqref_areas(*selection->sqref);
+      if (cell == all.end() && !areas.empty()) v.active_cell = {areas[0].first_row, areas[0].first_column};
       if (!(areas.size() == 1 && areas[0] == Area::cell(v.active_cell.row, v.active_cell.column)))
         v.selection = std::move(areas);
-      // The area the active cell is in; one that is no area of the selection holding it is named.
-      if (auto id = extras.active_areas.find(selection->first); id != extras.active_areas.end()) {
-        const size_t count = v.selection.size();
-        v.active_area = integer_in(id->second, -1, INT32_MAX);
-        if (!checked_integer(id->second, 0, INT32_MAX) || size_t(v.active_area) >= std::max<size_t>(count, 1) ||
-            v.active_area_index() != size_t(v.active_area))
-          warn(WarningKind::InvalidData, "sheet \"" + ws.name() + "\": the selection activeCellId=\"" + id->second +
-                                           "\" is not the index of a selected area holding the active cell, from 0 to " +
-                                           std::to_string(std::max<size_t>(count, 1) - 1) + ": " +
-                                           std::to_string(v.active_area_index()) + " is read");
-        v.active_area = int32_t(v.active_area_index());
-      }
     }
+    // The area the active cell is in; one that is no area of the selection holding it is named.
+    if (selection != all.end() && selection->active_area) {
+      const std::string& id = *selection->active_area;
+      const size_t count = v.selection.size();
+      v.active_area = integer_in(id, -1, INT32_MAX);
+      if (!checked_integer(id, 0, INT32_MAX) || size_t(v.active_area) >= std::max<size_t>(count, 1) ||
+          v.active_area_index() != size_t(v.active_area))
+        warn(WarningKind::InvalidData, "sheet \"" + ws.name() + "\": the selection activeCellId=\"" + id +
+                                         "\" is not the index of a selected area holding the active cell, from 0 to " +
+                                         std::to_string(std::max<size_t>(count, 1) - 1) + ": " +
+                                         std::to_string(v.active_area_index()) + " is read");
+      v.active_area = int32_t(v.active_area_index());
+    }
+    build_pane_selections(extras, selection, pane_of, v, ws);
     try {
       ws.set_view(v);
     } catch (const EngineError& e) {
