@@ -15,9 +15,6 @@ public:
                            k_utc = 1,
                            k_local = 2 };
 
-    static const int32_t m_days_to_month365[13];
-    static const int32_t m_days_to_month366[13];
-
     DateTimeArgBuilder()
         : m_kind(0), m_year(1), m_month(1), m_day(1), m_hour(0), m_minute(0), m_second(0), m_microsecond(0) {}
     explicit DateTimeArgBuilder(int64_t word) { from_ticks(word); }
