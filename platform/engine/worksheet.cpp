@@ -437,11 +437,16 @@ CellValue Worksheet::typed_value(int32_t row, int32_t column) {
   return typed(*v, find_cell(row, column)->style());
 }
 
+const CellValue& read_by_format(const CellValue& v, bool date_format, DateSystem system, CellValue& scratch) {
+  if (!v.is_numeric() || (v.type() == CellType::DateTime) == date_format) return v;
+  scratch = number_read_as(v.as_double(), date_format, system);
+  return scratch;
+}
+
 CellValue Worksheet::typed(const CellValue& v, uint32_t style) const {
   if (!v.is_numeric()) return v;
-  const bool date = wb().styles().is_date(style);
-  if (v.type() == CellType::DateTime ? date : !date) return v;
-  return number_read_as(v.as_double(), date, wb().date_system());
+  CellValue scratch;
+  return read_by_format(v, wb().styles().is_date(style), wb().date_system(), scratch);
 }
 
 namespace {
@@ -524,15 +529,9 @@ void Worksheet::set_values(const Area& area, std::vector<CellValue>& values) {
   // The used area loses what empty values clear and takes in the others.
   std::optional<Area> filled;
   bool clears = false;
-  struct Dated {
-    int32_t row, column;
-    double serial;
-  };
-  std::vector<Dated> dates;  // the cells given a date or time, which take a date format as set_value gives
   size_t i = 0;
   for (int32_t row = area.first_row; row <= area.last_row; ++row)
     for (int32_t column = area.first_column; column <= area.last_column; ++column, ++i) {
-      if (values[i].type() == CellType::DateTime) dates.push_back({row, column, values[i].as_double()});
       if (values[i].is_empty()) {
         clears = true;
         continue;
@@ -545,8 +544,21 @@ void Worksheet::set_values(const Area& area, std::vector<CellValue>& values) {
     }
   if (clears) note_unused(area);
   if (filled) note_used(*filled);
+  // A date or time takes a date format as set_value gives it; a style that keeps its own format
+  // for one date keeps it for every date, and is not asked again.
+  struct DateFormats {
+    StylePool& styles;
+    uint32_t keeps = UINT32_MAX;
+    uint32_t style_of(const CellValue& v, uint32_t style) {
+      if (v.type() != CellType::DateTime || style == keeps) return style;
+      const uint32_t dated = styles.with_date_format(style, v.as_double());
+      if (dated == style) keeps = style;
+      return dated;
+    }
+  } formats{wb().styles()};
   struct Policy {
     Worksheet& sheet;
+    DateFormats& formats;
     CellValue* column_values;  // the value of the area's first row in this column
     int32_t first_row, column;
     int64_t width;
@@ -556,16 +568,20 @@ void Worksheet::set_values(const Area& area, std::vector<CellValue>& values) {
     }
     bool makes(int32_t row) const { return !at(row).is_empty(); }
     void put(int32_t row, Cell& c) const {
+      const uint32_t style = formats.style_of(at(row), c.style());
+      if (style != c.style()) c.set_style(style);
       c.value = std::move(at(row));
       c.clear_formula();
     }
-    Cell make(int32_t row) const { return Cell(std::move(at(row)), sheet.inherited_style(row, column)); }
+    Cell make(int32_t row) const {
+      const uint32_t style = formats.style_of(at(row), sheet.inherited_style(row, column));
+      return Cell(std::move(at(row)), style);
+    }
   };
   for (int32_t column = area.first_column; column <= area.last_column; ++column) {
-    Policy policy{*this, &values[size_t(column - area.first_column)], area.first_row, column, width};
+    Policy policy{*this, formats, &values[size_t(column - area.first_column)], area.first_row, column, width};
     cells_.put_rows(column, area.first_row, area.last_row, policy);
   }
-  for (const Dated& d : dates) give_date_format(*this, wb(), d.row, d.column, d.serial);
   // Told in the order set_value tells them; with nothing that follows single cells, a value
   // changed only marks the workbook for calculation (and a formula replaced, its plan).
   Workbook& w = wb();
