@@ -12,23 +12,18 @@ const int64_t k_ticks_per_microsecond = 10;
 // before 0001-01-01.
 constexpr uint32_t k_march_to_january = 306;
 
-// The month's length (month in 1..12).
-uint32_t days_in_month(uint32_t month, bool leap) {
-    if (month == 2)
-        return leap ? 29 : 28;
-    return 30 + ((month + (month >> 3)) & 1);
+// The month's length (month in 1..12), without a branch on the year.
+uint32_t days_in_month(uint32_t year, uint32_t month) {
+    const uint32_t leap = (year % 4 == 0) & ((year % 100 != 0) | (year % 400 == 0));
+    return month == 2 ? 28 + leap : 30 + ((month + (month >> 3)) & 1);
 }
 }  // namespace
-
-bool DateTimeArgBuilder::is_leap_year() const {
-    return m_year % 4 == 0 && (m_year % 100 != 0 || m_year % 400 == 0);
-}
 
 bool DateTimeArgBuilder::to_ticks_non_kind(int64_t& ticks) const {
     if (m_year < 1 || m_year > 9999 || m_month < 1 || m_month > 12 || m_day < 1)
         return false;
     const auto month = static_cast<uint32_t>(m_month);
-    if (static_cast<uint32_t>(m_day) > days_in_month(month, is_leap_year()))
+    if (static_cast<uint32_t>(m_day) > days_in_month(static_cast<uint32_t>(m_year), month))
         return false;
     const uint32_t january = month <= 2;
     const uint32_t year = static_cast<uint32_t>(m_year) - january;
