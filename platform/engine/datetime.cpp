@@ -153,8 +153,8 @@ int64_t ticks_from_serial(double serial, DateSystem system) {
   // Rounded half away from zero as llround does: the serial is not negative, and the fraction
   // below its milliseconds is taken exactly.
   const double scaled = serial * double(kMillisPerDay);
-  uint64_t total = uint64_t(scaled);
-  if (scaled - double(total) >= 0.5) ++total;
+  const int64_t whole = int64_t(scaled);  // below 2^53, checked above
+  const uint64_t total = uint64_t(whole) + (scaled - double(whole) >= 0.5);
   const int64_t day = int64_t(total / uint64_t(kMillisPerDay)), millis = int64_t(total % uint64_t(kMillisPerDay));
   if (day > int64_t(max_serial(system))) throw_out_of_range("The value is not a date of the workbook's date system");
   int64_t days = real_day(day, system) - kDays0001_01_01;
