@@ -293,7 +293,8 @@ class BookSettings(unittest.TestCase):
         s = book.settings
         self.assertEqual((s.window_left, s.window_top, s.window_width, s.window_height),
                          (-2147483648, 2147483647, 0, 9660))
-        self.assertEqual((s.sheet_tab_bar_width, s.first_visible_tab, s.show_tabs), (1000, 40, False))
+        # A flag that is no boolean is read as its default (the tabs shown), as any typed value.
+        self.assertEqual((s.sheet_tab_bar_width, s.first_visible_tab, s.show_tabs), (1000, 40, True))
         self.assertEqual((s.display_drawing_objects, s.update_links_type), (0, 1))
         self.assertEqual(t.Workbook(self.saved(book, "again.xlsx")).settings.first_visible_tab, 2)
 

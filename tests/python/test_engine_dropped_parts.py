@@ -145,6 +145,9 @@ class DroppedParts(unittest.TestCase):
             ("docProps/thumbnail.jpeg", "image/jpeg", "", "metadata/thumbnail", "picture"),
             # A picture only the notes' VML drawing reaches (a note's picture fill).
             ("xl/media/image7.png", "image/png", "xl/drawings/vmlDrawing1.vml", "image", "picture"),
+            # The header and footer's VML drawing of a sheet whose notes have one of their own.
+            ("xl/drawings/vmlDrawing9.vml", "application/vnd.openxmlformats-officedocument.vmlDrawing", SHEET,
+             "vmlDrawing", "VML drawing"),
             ("xl/strange.dat", "application/x-strange", WORKBOOK, "strange", "part of type application/x-strange"),
         ]
         package = with_parts(self.base(), [(path, content_type, owner, rel, x)

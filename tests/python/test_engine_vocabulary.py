@@ -4,6 +4,7 @@ strings and document property parts (vocabulary_cases.py, run by the system inte
 package that sets that one thing; the save keeps it (compared in the XML, booleans and numbers in
 either form) or a load warning names it. Nothing is changed and nothing lost without a word."""
 
+import datetime
 import io
 import json
 import os
@@ -88,7 +89,8 @@ def _inner(xml):
 def package(case):
     """The bytes of a package as Excel writes it, with the case's element in its part."""
     part = case["part"]
-    data = excel_package([("Sheet1", _sheet(case))], strings=[_inner(case["xml"])] if part == "strings" else (),
+    sheets = [("Sheet1", _sheet(case))] + ([("Sheet2", _sheet())] if part == "workbook" else [])
+    data = excel_package(sheets, strings=[_inner(case["xml"])] if part == "strings" else (),
                          styles=_styles(case) if part == "styles" else _styles({"slot": "", "xml": ""}))
     if part == "workbook":
         data = with_parts(data, {"xl/workbook.xml": case["xml"]})
@@ -152,8 +154,27 @@ def _attrs(el):
     return {_local(k): v for k, v in el.attrib.items()}
 
 
-def outcome(case, saved, warnings):
-    """'kept', 'named', 'changed' or 'lost': the case's thing in the saved part and the load's warnings."""
+# The values a save writes by their meaning, not as read, each with the test of what it writes: the
+# core part's modified is the time of the save, as the program whose files these are writes it (the
+# member reports the file's time until the save).
+_WRITTEN_BY_MEANING = {
+    ("core", "modified"): lambda text, saving: saving[0] <= _w3cdtf(text) <= saving[1],
+}
+
+
+def _w3cdtf(text):
+    return datetime.datetime.strptime(text.strip(), "%Y-%m-%dT%H:%M:%SZ").replace(tzinfo=datetime.timezone.utc)
+
+
+def outcome(case, saved, warnings, saving=None):
+    """'kept', 'named', 'written', 'changed' or 'lost': the case's thing in the saved part and the load's
+    warnings. 'written' is a value the save writes by its meaning, as it does (`saving`: the times
+    the save began and ended)."""
+    by_meaning = _WRITTEN_BY_MEANING.get((case["part"], case["name"]))
+    if by_meaning and saving and saved is not None:
+        held = [e for e in saved.iter() if _local(e.tag) == case["name"]]
+        if held and all(by_meaning(e.text or "", saving) for e in held):
+            return "written"
     source = ET.fromstring(case["xml"]) if case["part"] != "app" else ET.fromstring("<Properties>%s</Properties>"
                                                                                    % case["xml"])
     element, name = case["element"], case["name"]
@@ -171,11 +192,18 @@ def outcome(case, saved, warnings):
         if children and (given_value is None or any(_same(_child_value(c), given_value) for c in children)):
             return "kept"
         changed = bool(children)
-    # Named itself, or with the element that holds it.
-    word = re.compile(r"\b%s\b|\b(element|item) %s\b" % (re.escape(name), re.escape(element)))
+    # Named itself, or with the element that holds it or an element around that (a list named whole).
+    around = {element} | {_local(e.tag) for e in source.iter() if any(_local(d.tag) == element for d in e.iter())}
+    around.discard(_local(source.tag))
+    word = re.compile(r"\b%s\b|\b(element|item) (%s)\b" % (re.escape(name), "|".join(map(re.escape, sorted(around)))))
     if any(word.search(text) for text in warnings):
         return "named"
     return "changed" if changed else "lost"
+
+
+def _now():
+    """The time to the second, as the core part writes it."""
+    return datetime.datetime.now(datetime.timezone.utc).replace(microsecond=0)
 
 
 @unittest.skipUnless(has_openpyxl(), "/usr/bin/python3 has no openpyxl (python3-openpyxl)")
@@ -195,7 +223,9 @@ class IndependentVocabulary(OpenedFiles):
             where = "%s %s %s %s" % (case["part"], case["element"], case["kind"], case["name"])
             try:
                 wb = t.Workbook(self.write("case%d.xlsx" % i, package(case)), options)
+                began = _now()
                 path = self.saved(wb, "saved%d.xlsx" % i)
+                saving = (began, _now() + datetime.timedelta(seconds=1))
             except Exception as e:  # a refusal is a fault of its own
                 faults.append("%s: refused (%s)" % (where, e))
                 continue
@@ -207,7 +237,7 @@ class IndependentVocabulary(OpenedFiles):
                     part = next((n for n in names if re.match(r"xl/comments\d*\.xml$", n)), part)
                 if part in names:
                     saved = ET.fromstring(z.read(part))
-            result = outcome(case, saved, [text for _, text in warnings()])
+            result = outcome(case, saved, [text for _, text in warnings()], saving)
             outcomes[result] = outcomes.get(result, 0) + 1
             if result in ("changed", "lost"):
                 faults.append("%s: %s (%s)" % (where, result, case["xml"][:200]))

@@ -30,6 +30,9 @@ TRUE_BY_DEFAULT = {
     "deleteColumns", "deleteRows", "sort", "autoFilter", "pivotTables", "gridLinesSet", "outline",
     "selectLockedCells", "selectUnlockedCells", "sheet", "autoCompressPictures", "showHorizontalScroll",
 }
+# The schema's defaults where openpyxl's constructors give another or none: a case sets a value
+# other than the schema's, or it says nothing.
+SCHEMA_DEFAULTS = {"showObjects": "all", "calcMode": "auto", "refMode": "A1", "fullCalcOnLoad": False}
 # Values of a form or range of their own, by attribute name: the generic ones would be invalid.
 VALUES = {
     "topLeftCell": "B3", "activeCell": "B3", "sqref": "B3", "ref": "A1:B3", "zoomScale": 150,
@@ -43,7 +46,7 @@ VALUES = {
     "fitToWidth": 2, "fitToHeight": 3, "horizontalDpi": 300, "verticalDpi": 300, "copies": 2,
     "left": 1.5, "right": 1.5, "top": 1.5, "bottom": 1.5, "header": 0.5, "footer": 0.5,
     "paperHeight": "297mm", "paperWidth": "210mm", "xWindow": 100, "yWindow": 100, "windowWidth": 20000,
-    "windowHeight": 10000, "firstSheet": 0, "activeTab": 0, "lastEdited": "7", "lowestEdited": "7",
+    "windowHeight": 10000, "firstSheet": 1, "activeTab": 1, "lastEdited": "7", "lowestEdited": "7",
     "rupBuild": "27328", "appName": "xl", "codeName": "Vocab", "position": 0.5, "id": None, "localSheetId": 0,
     "authorId": 0, "shapeId": 1, "guid": "{00000000-0001-0002-0003-000000000004}", "colId": 0, "val": 2,
     "maxVal": 3, "dxfId": 0, "iconId": 1, "sheetId": 1, "priority": 1, "rank": 5, "stdDev": 2,
@@ -108,7 +111,7 @@ def _made(cls):
 
 def _value(cls, name, d):
     """A valid value of the descriptor `d` of `cls`.`name` other than its default, None for none."""
-    default = _default(cls, name)
+    default = SCHEMA_DEFAULTS.get(name, _default(cls, name))
     if isinstance(d, Relation):
         return None
     if isinstance(d, (Bool, NestedBool)):
@@ -235,7 +238,8 @@ def cases():
         w.walk(cls, build, [])
         walks.append(w)
 
-    sheets = [ChildSheet(name="Sheet1", sheetId=1, id="rId1")]
+    # Two sheets, so that a view's first and active tabs may name the second.
+    sheets = [ChildSheet(name="Sheet1", sheetId=1, id="rId1"), ChildSheet(name="Sheet2", sheetId=2, id="rId2")]
     w = Walk("workbook", "workbook", None, "workbook")
     for name in WorkbookPackage.__elements__:
         if name == "sheets":

@@ -14,7 +14,11 @@
 // the filter mode only while the auto-filter has columns that filter, a frozen split only while
 // the panes are frozen, a selection as the sheet's shifts move it.
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -23,6 +27,12 @@
 
 namespace engine::files::xlsx {
 
+// Each entry of the lists is "name", "name=default", "name:type" or "name:type=default". A type is
+// one of bool (0, 1, true or false), int, uint (whole numbers of 32 bits), double, ref (a cell or
+// an area), sqref (areas separated by spaces), hex (hexadecimal digits), base64, or an enumeration
+// of words "(one|two|three)"; an entry without a type is a text. A value of the workbook or sheet
+// part not of its type is named and read as the default (`survey_types`); an attribute whose
+// reader checks its range and names a value out of it has no type.
 struct SurveyedElement {
   std::string_view element;
   std::string_view kept;  // the attributes modelled, separated by spaces
@@ -31,114 +41,142 @@ struct SurveyedElement {
   std::string_view warned;
 };
 
+// One entry of a list: its name, its type ("" for a text) and its default ("" for none).
+struct SurveyEntry {
+  std::string_view name, type, fallback;
+};
+
 // The worksheet part: sheetPr and its tabColor, outlinePr and pageSetUpPr, the first window's
 // sheetView with its pane and selections, sheetFormatPr, col, sheetProtection, the auto-filter and
 // sort states, the merged cells, the conditional formats and validations, hyperlink and the print settings (verticalDpi is written as the horizontal one, which files give
 // alike).
 inline constexpr SurveyedElement kSheetSurvey[] = {
-  {"sheetPr", "codeName transitionEvaluation transitionEntry filterMode",
-   "syncHorizontal=0 syncVertical=0 syncRef published=1 enableFormatConditionsCalculation=1"},
+  {"sheetPr", "codeName transitionEvaluation:bool=0 transitionEntry:bool=0 filterMode:bool=0",
+   "syncHorizontal:bool=0 syncVertical:bool=0 syncRef:ref published:bool=1 enableFormatConditionsCalculation:bool=1"},
   // The tab's colour: an automatic one is no colour and is written as none.
-  {"tabColor", "rgb indexed theme tint", "auto=0"},
-  {"outlinePr", "summaryBelow summaryRight", "applyStyles=0 showOutlineSymbols=1"},
-  {"pageSetUpPr", "fitToPage", "autoPageBreaks=1"},
+  {"tabColor", "rgb:hex indexed:uint theme:uint tint:double", "auto:bool=0"},
+  {"outlinePr", "summaryBelow:bool=1 summaryRight:bool=1", "applyStyles:bool=0 showOutlineSymbols:bool=1"},
+  {"pageSetUpPr", "fitToPage:bool=0", "autoPageBreaks:bool=1"},
   {"sheetView",
-   "tabSelected showGridLines showRowColHeaders showZeros rightToLeft showFormulas showRuler showOutlineSymbols "
-   "zoomScale zoomScaleNormal zoomScalePageLayoutView zoomScaleSheetLayoutView view topLeftCell workbookViewId",
-   "windowProtection=0 defaultGridColor=1 showWhiteSpace=1 colorId=64"},
-  {"pane", "xSplit ySplit topLeftCell activePane state", ""},
-  {"selection", "pane activeCell sqref", "activeCellId=0"},
-  {"sheetFormatPr", "baseColWidth defaultRowHeight customHeight zeroHeight defaultColWidth outlineLevelRow outlineLevelCol",
-   "thickTop=0 thickBottom=0"},
-  {"col", "min max width style hidden customWidth outlineLevel collapsed", "bestFit=0 phonetic=0"},
+   "tabSelected:bool=0 showGridLines:bool=1 showRowColHeaders:bool=1 showZeros:bool=1 rightToLeft:bool=0 "
+   "showFormulas:bool=0 showRuler:bool=1 showOutlineSymbols:bool=1 zoomScale zoomScaleNormal zoomScalePageLayoutView "
+   "zoomScaleSheetLayoutView view:(normal|pageBreakPreview|pageLayout)=normal topLeftCell workbookViewId",
+   "windowProtection:bool=0 defaultGridColor:bool=1 showWhiteSpace:bool=1 colorId:uint=64"},
+  {"pane",
+   "xSplit ySplit topLeftCell activePane:(bottomRight|topRight|bottomLeft|topLeft)=topLeft "
+   "state:(split|frozen|frozenSplit)=split",
+   ""},
+  {"selection", "pane:(bottomRight|topRight|bottomLeft|topLeft)=topLeft activeCell sqref", "activeCellId:uint=0"},
+  {"sheetFormatPr",
+   "baseColWidth defaultRowHeight customHeight:bool=0 zeroHeight:bool=0 defaultColWidth outlineLevelRow outlineLevelCol",
+   "thickTop:bool=0 thickBottom:bool=0"},
+  {"col", "min max width style hidden:bool=0 customWidth:bool=0 outlineLevel collapsed:bool=0", "bestFit:bool=0 phonetic:bool=0"},
   // The cell data's rows (read by the cells' reader); their spans, a hint to readers, are left out.
-  {"row", "r s customFormat ht customHeight hidden outlineLevel collapsed", "thickTop=0 thickBot=0 ph=0"},
+  {"row", "r s customFormat ht customHeight hidden outlineLevel collapsed", "thickTop:bool=0 thickBot:bool=0 ph:bool=0"},
   // Their cells: the metadata of dynamic arrays and rich values (cm, vm) has no model.
-  {"c", "r s t", "cm vm ph=0"},
+  {"c", "r s t", "cm:uint vm:uint ph:bool=0"},
   // Their formulas: a shared formula is written as each cell's own formula (its t, ref and si are
   // kept as what they mean: si is no attribute a save writes); a data table's formula, whose
   // attributes (dt2D dtr del1 del2 r1 r2) go with it, is named whole.
-  {"f", "t ref ca", "aca=0 bx=0"},
+  {"f", "t ref ca", "aca:bool=0 bx:bool=0"},
   {"sheetProtection",
-   "password algorithmName hashValue saltValue spinCount sheet objects scenarios formatCells formatColumns formatRows "
-   "insertColumns insertRows insertHyperlinks deleteColumns deleteRows selectLockedCells sort autoFilter pivotTables "
-   "selectUnlockedCells",
+   "password:hex algorithmName hashValue:base64 saltValue:base64 spinCount:uint sheet:bool=0 objects:bool=0 "
+   "scenarios:bool=0 formatCells:bool=1 formatColumns:bool=1 formatRows:bool=1 insertColumns:bool=1 insertRows:bool=1 "
+   "insertHyperlinks:bool=1 deleteColumns:bool=1 deleteRows:bool=1 selectLockedCells:bool=0 sort:bool=1 "
+   "autoFilter:bool=1 pivotTables:bool=1 selectUnlockedCells:bool=0",
    ""},
   // The auto-filter and the sort states (the part's and the filter's). The values a filter caches
   // (a top ten's cut-off, a dynamic filter's bounds) are recomputed by the programs that filter; a
   // sort condition by colour or icon (sortBy, which those of dxfId, iconSet and iconId serve) is
   // named whole, and its sortBy with it.
   {"autoFilter", "ref", ""},
-  {"filterColumn", "colId hiddenButton", "showButton=1"},
-  {"filters", "blank", "calendarType=none"},
+  {"filterColumn", "colId:uint hiddenButton:bool=0", "showButton:bool=1"},
+  {"filters", "blank:bool=0", "calendarType=none"},
   {"filter", "val", ""},
   {"dateGroupItem", "year month day hour minute second dateTimeGrouping", ""},
-  {"top10", "top percent val", "filterVal"},
-  {"dynamicFilter", "type", "val maxVal valIso maxValIso"},
-  {"customFilters", "and", ""},
+  {"top10", "top:bool=1 percent:bool=0 val:double", "filterVal:double"},
+  {"dynamicFilter", "type", "val:double maxVal:double valIso maxValIso"},
+  {"customFilters", "and:bool=0", ""},
   {"customFilter", "operator val", ""},
-  {"sortState", "columnSort caseSensitive ref", "sortMethod=none"},
-  {"sortCondition", "descending ref customList", "sortBy=value dxfId iconSet=3Arrows iconId"},
+  {"sortState", "columnSort:bool=0 caseSensitive:bool=0 ref", "sortMethod:(stroke|pinYin|none)=none"},
+  {"sortCondition", "descending:bool=0 ref customList",
+   "sortBy:(value|cellColor|fontColor|icon)=value dxfId:uint iconSet=3Arrows iconId:uint"},
   {"mergeCells", "count", ""},
   {"mergeCell", "ref", ""},
   // The rules (read whole and then into the sheet's rules): the input method a validation asks for,
   // the place of its prompt's window, the prompts' switch and a pivot table's formats have no model.
-  {"conditionalFormatting", "sqref", "pivot=0"},
+  {"conditionalFormatting", "sqref", "pivot:bool=0"},
   {"cfRule",
-   "type dxfId priority stopIfTrue aboveAverage percent bottom operator text timePeriod rank stdDev equalAverage", ""},
-  {"dataValidations", "count", "disablePrompts=0 xWindow yWindow"},
+   "type dxfId priority stopIfTrue:bool=0 aboveAverage:bool=1 percent:bool=0 bottom:bool=0 operator text timePeriod rank "
+   "stdDev equalAverage:bool=0",
+   ""},
+  {"dataValidations", "count", "disablePrompts:bool=0 xWindow:uint yWindow:uint"},
   {"dataValidation",
-   "type errorStyle operator allowBlank showDropDown showInputMessage showErrorMessage errorTitle error promptTitle "
-   "prompt sqref",
+   "type errorStyle operator allowBlank:bool=0 showDropDown:bool=0 showInputMessage:bool=0 showErrorMessage:bool=0 "
+   "errorTitle error promptTitle prompt sqref",
    "imeMode=noControl"},
   {"hyperlink", "ref id location display tooltip", ""},
-  {"printOptions", "horizontalCentered verticalCentered headings gridLines", "gridLinesSet=1"},
+  {"printOptions", "horizontalCentered:bool=0 verticalCentered:bool=0 headings:bool=0 gridLines:bool=0", "gridLinesSet:bool=1"},
   {"pageMargins", "left right top bottom header footer", ""},
   {"pageSetup",
-   "paperSize paperHeight paperWidth scale firstPageNumber fitToWidth fitToHeight pageOrder orientation blackAndWhite "
-   "draft cellComments useFirstPageNumber errors horizontalDpi verticalDpi copies",
-   "usePrinterDefaults=1"},
-  {"headerFooter", "differentOddEven differentFirst scaleWithDoc alignWithMargins", ""},
+   "paperSize paperHeight paperWidth scale firstPageNumber fitToWidth fitToHeight "
+   "pageOrder:(downThenOver|overThenDown)=downThenOver orientation:(default|portrait|landscape)=default "
+   "blackAndWhite:bool=0 draft:bool=0 cellComments:(none|asDisplayed|atEnd)=none useFirstPageNumber:bool=0 "
+   "errors:(displayed|blank|dash|NA)=displayed horizontalDpi verticalDpi copies",
+   "usePrinterDefaults:bool=1"},
+  {"headerFooter", "differentOddEven:bool=0 differentFirst:bool=0 scaleWithDoc:bool=1 alignWithMargins:bool=1", ""},
   // The manual page breaks (a break not marked manual is named as an automatic one); the counts are
   // written from the breaks, and a break a pivot table placed has no model.
   {"rowBreaks", "count manualBreakCount", ""},
   {"colBreaks", "count manualBreakCount", ""},
-  {"brk", "id min max man", "pt=0"},
+  {"brk", "id min max man:bool=0", "pt:bool=0"},
 };
 
 // The workbook part: workbookPr, the first workbookView, sheet, definedName, calcPr, fileSharing
-// and fileRecoveryPr.
+// and fileRecoveryPr. The window's place and size, the iteration's count and delta, the count of
+// processors, a sheet's state and a name's sheet are read by readers that name a value out of
+// their ranges.
 inline constexpr SurveyedElement kWorkbookSurvey[] = {
   {"workbookPr",
-   "date1904 refreshAllConnections showObjects updateLinks filterPrivacy hidePivotFieldList autoCompressPictures "
-   "checkCompatibility defaultThemeVersion",
-   "showBorderUnselectedTables=1 promptedSolutions=0 showInkAnnotation=1 backupFile=0 saveExternalLinkValues=1 codeName "
-   "publishItems=0 showPivotChartFilter=0 allowRefreshQuery=0"},
+   "date1904:bool=0 refreshAllConnections:bool=0 showObjects:(all|placeholders|none)=all "
+   "updateLinks:(userSet|never|always)=userSet filterPrivacy:bool=0 hidePivotFieldList:bool=0 "
+   "autoCompressPictures:bool=1 checkCompatibility:bool=0 defaultThemeVersion:uint",
+   "showBorderUnselectedTables:bool=1 promptedSolutions:bool=0 showInkAnnotation:bool=1 backupFile:bool=0 "
+   "saveExternalLinkValues:bool=1 codeName publishItems:bool=0 showPivotChartFilter:bool=0 allowRefreshQuery:bool=0"},
   {"workbookView",
-   "visibility minimized showHorizontalScroll showVerticalScroll showSheetTabs xWindow yWindow windowWidth "
-   "windowHeight tabRatio firstSheet activeTab",
-   "autoFilterDateGrouping=1"},
+   "visibility:(visible|hidden|veryHidden)=visible minimized:bool=0 showHorizontalScroll:bool=1 "
+   "showVerticalScroll:bool=1 showSheetTabs:bool=1 xWindow yWindow windowWidth windowHeight tabRatio:uint=600 "
+   "firstSheet:uint=0 activeTab:uint=0",
+   "autoFilterDateGrouping:bool=1"},
   {"calcPr",
-   "calcId calcMode fullCalcOnLoad iterate iterateCount iterateDelta fullPrecision calcOnSave concurrentCalc "
-   "concurrentManualCount forceFullCalc",
-   "refMode=A1 calcCompleted=1"},
-  {"fileSharing", "readOnlyRecommended userName reservationPassword algorithmName hashValue saltValue spinCount", ""},
-  {"fileRecoveryPr", "autoRecover crashSave dataExtractLoad repairLoad", ""},
+   "calcId:uint calcMode:(manual|auto|autoNoTable)=auto fullCalcOnLoad:bool=0 iterate:bool=0 iterateCount "
+   "iterateDelta fullPrecision:bool=1 calcOnSave:bool=1 concurrentCalc:bool=1 concurrentManualCount "
+   "forceFullCalc:bool=0",
+   "refMode:(A1|R1C1)=A1 calcCompleted:bool=1"},
+  {"fileSharing",
+   "readOnlyRecommended:bool=0 userName reservationPassword:hex algorithmName hashValue:base64 saltValue:base64 "
+   "spinCount:uint",
+   ""},
+  {"fileRecoveryPr", "autoRecover:bool=1 crashSave:bool=0 dataExtractLoad:bool=0 repairLoad:bool=0", ""},
   {"fileVersion", "appName lastEdited lowestEdited rupBuild codeName", ""},
   // Kept as read, each attribute it declares (`declared_attributes`).
-  {"smartTagPr", "embed show", ""},
-  {"webPublishing", "css thicket longFileNames vml allowPng targetScreenSize dpi codePage characterSet", ""},
+  {"smartTagPr", "embed:bool=0 show:(all|none|noIndicator)=all", ""},
+  {"webPublishing",
+   "css:bool=1 thicket:bool=1 longFileNames:bool=1 vml:bool=0 allowPng:bool=0 "
+   "targetScreenSize:(544x376|640x480|720x512|800x600|1024x768|1152x882|1152x900|1280x1024|1600x1200|1800x1440|"
+   "1920x1200)=800x600 dpi:uint=96 codePage:uint characterSet",
+   ""},
   // The protection of revisions (a shared workbook's) has no model.
   {"workbookProtection",
-   "workbookPassword workbookAlgorithmName workbookHashValue workbookSaltValue workbookSpinCount lockStructure "
-   "lockWindows",
-   "workbookPasswordCharacterSet revisionsPassword revisionsPasswordCharacterSet lockRevision=0 "
-   "revisionsAlgorithmName revisionsHashValue revisionsSaltValue revisionsSpinCount"},
-  {"oleSize", "ref", ""},
-  {"sheet", "name sheetId state id", ""},
-  {"definedName", "name localSheetId hidden comment",
-   "customMenu description help statusBar shortcutKey function=0 vbProcedure=0 xlm=0 functionGroupId publishToServer=0 "
-   "workbookParameter=0"},
+   "workbookPassword:hex workbookAlgorithmName workbookHashValue:base64 workbookSaltValue:base64 "
+   "workbookSpinCount:uint lockStructure:bool=0 lockWindows:bool=0",
+   "workbookPasswordCharacterSet revisionsPassword:hex revisionsPasswordCharacterSet lockRevision:bool=0 "
+   "revisionsAlgorithmName revisionsHashValue:base64 revisionsSaltValue:base64 revisionsSpinCount:uint"},
+  {"oleSize", "ref:ref", ""},
+  {"sheet", "name sheetId:uint state id", ""},
+  {"definedName", "name localSheetId hidden:bool=0 comment",
+   "customMenu description help statusBar shortcutKey function:bool=0 vbProcedure:bool=0 xlm:bool=0 "
+   "functionGroupId:uint publishToServer:bool=0 workbookParameter:bool=0"},
 };
 
 // The children of the workbook part's workbook and of the worksheet part's worksheet that are read
@@ -168,7 +206,7 @@ inline constexpr SurveyedElement kSheetChildren[] = {
 // The comments part: a note's cell and author (its font is its first run's). A note's own id and the
 // id of its shape, which the legacy drawing's shapes no longer carry, are written anew or not at all.
 inline constexpr SurveyedElement kCommentsSurvey[] = {
-  {"comment", "ref authorId", "guid shapeId=0"},
+  {"comment", "ref authorId", "guid shapeId:uint=0"},
 };
 
 // The styles part, read whole into the styles of the cells, the named styles and the differential
@@ -271,40 +309,154 @@ inline constexpr SurveyedElement kStylesLists[] = {
 };
 
 // The attributes of `attrs` (pairs of name and value) that the declaration `element` takes, in the
-// declaration's order: an element read and written whole from its declaration.
+// declaration's order, each as its type is written (one not of its type is left out): an element
+// read and written whole from its declaration.
 template <class Attributes>
 std::vector<std::pair<std::string, std::string>> declared_attributes(const SurveyedElement& element, const Attributes& attrs);
 
-// Calls `each(name, default)` for each entry of a survey's list ("name" or "name=default"; the
-// default "" when there is none).
+// Calls `each(entry)` for each entry of a survey's list.
 template <class Each>
-void survey_entries(std::string_view list, Each&& each) {
+void survey_each(std::string_view list, Each&& each) {
   for (size_t at = 0; at < list.size();) {
     size_t end = list.find(' ', at);
     if (end == std::string_view::npos) end = list.size();
     const std::string_view entry = list.substr(at, end - at);
-    const size_t equals = entry.find('=');
-    each(entry.substr(0, equals), equals == std::string_view::npos ? std::string_view() : entry.substr(equals + 1));
+    // A type holds no '=': the first one starts the default, and a ':' before it starts the type.
+    const size_t equals = std::min(entry.find('='), entry.size()), colon = std::min(entry.find(':'), equals);
+    each(SurveyEntry{entry.substr(0, colon), colon < equals ? entry.substr(colon + 1, equals - colon - 1) : std::string_view(),
+                     equals < entry.size() ? entry.substr(equals + 1) : std::string_view()});
     at = end + 1;
   }
 }
 
-// Whether `name` is an entry of a survey's list; its default in `fallback` when asked.
-inline bool survey_lists(std::string_view list, std::string_view name, std::string_view* fallback = nullptr) {
+// Calls `each(name, default)` for each entry of a survey's list (the default "" when there is none).
+template <class Each>
+void survey_entries(std::string_view list, Each&& each) {
+  survey_each(list, [&](const SurveyEntry& e) { each(e.name, e.fallback); });
+}
+
+// The entry `name` of a survey's list, when it has one.
+inline bool survey_entry(std::string_view list, std::string_view name, SurveyEntry& out) {
   bool found = false;
-  survey_entries(list, [&](std::string_view entry, std::string_view value) {
-    if (entry != name || found) return;
+  survey_each(list, [&](const SurveyEntry& e) {
+    if (e.name != name || found) return;
     found = true;
-    if (fallback) *fallback = value;
+    out = e;
   });
   return found;
 }
 
-// Whether an attribute's value is its default (a boolean in either of its forms).
+// Whether `name` is an entry of a survey's list; its default in `fallback` when asked.
+inline bool survey_lists(std::string_view list, std::string_view name, std::string_view* fallback = nullptr) {
+  SurveyEntry e;
+  if (!survey_entry(list, name, e)) return false;
+  if (fallback) *fallback = e.fallback;
+  return true;
+}
+
+// A boolean's value (1 or 0), -1 for a text that is none.
+inline int survey_flag(std::string_view v) { return v == "1" || v == "true" ? 1 : v == "0" || v == "false" ? 0
+                                                                                                           : -1; }
+
+// A decimal number as the format writes one (a sign, digits, a fraction and an exponent), finite.
+inline bool survey_number(std::string_view v, double& out) {
+  if (!v.empty() && v.front() == '+') v.remove_prefix(1);
+  if (v.empty() || v.size() > 64 || v.front() == '+') return false;
+  const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), out);
+  return ec == std::errc() && end == v.data() + v.size() && std::isfinite(out);
+}
+
+// A whole number in [lo, hi] written as digits after an optional sign.
+inline bool survey_whole(std::string_view v, int64_t lo, int64_t hi, int64_t& out) {
+  if (!v.empty() && v.front() == '+') v.remove_prefix(1);
+  if (v.empty() || v.size() > 20 || v.front() == '+') return false;
+  const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), out);
+  return ec == std::errc() && end == v.data() + v.size() && out >= lo && out <= hi;
+}
+
+// Whether `v` is a cell ("B3", "$B$3") or an area of two ("A1:B3").
+inline bool survey_area(std::string_view v) {
+  const auto cell = [](std::string_view c) {
+    size_t at = c.substr(0, 1) == "$", letters = 0, digits = 0;
+    for (; at < c.size() && ((c[at] >= 'A' && c[at] <= 'Z') || (c[at] >= 'a' && c[at] <= 'z')); ++at) ++letters;
+    at += c.substr(at, 1) == "$";
+    for (; at < c.size() && c[at] >= '0' && c[at] <= '9'; ++at) ++digits;
+    return at == c.size() && letters >= 1 && letters <= 3 && digits >= 1 && digits <= 7;
+  };
+  const size_t colon = v.find(':');
+  return colon == std::string_view::npos ? cell(v) : cell(v.substr(0, colon)) && cell(v.substr(colon + 1));
+}
+
+// A value of a type without the blanks around it, which the format's types collapse.
+inline std::string_view survey_collapsed(std::string_view v) {
+  const size_t first = v.find_first_not_of(" \t\r\n");
+  return first == std::string_view::npos ? std::string_view() : v.substr(first, v.find_last_not_of(" \t\r\n") + 1 - first);
+}
+
+// Whether `value` is of the declared `type` (any text is of no type).
+inline bool survey_typed(std::string_view type, std::string_view value) {
+  int64_t whole = 0;
+  double number = 0;
+  if (type.empty()) return true;
+  value = survey_collapsed(value);
+  if (type == "bool") return survey_flag(value) >= 0;
+  if (type == "int") return survey_whole(value, INT32_MIN, INT32_MAX, whole);
+  if (type == "uint") return survey_whole(value, 0, UINT32_MAX, whole);
+  if (type == "double") return survey_number(value, number);
+  if (type == "ref") return survey_area(value);
+  if (type == "hex" || type == "base64") {
+    const std::string_view digits = type == "hex" ? "0123456789ABCDEFabcdef" : "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=";
+    return !value.empty() && value.find_first_not_of(digits) == std::string_view::npos;
+  }
+  if (type == "sqref") {
+    bool any = false;
+    for (size_t at = 0; at <= value.size();) {
+      const size_t end = std::min(value.find(' ', at), value.size());
+      if (end > at && !survey_area(value.substr(at, end - at))) return false;
+      any |= end > at;
+      at = end + 1;
+    }
+    return any;
+  }
+  if (type.size() >= 2 && type.front() == '(' && type.back() == ')')
+    for (size_t at = 1; at < type.size();) {
+      const size_t end = std::min(type.find('|', at), type.size() - 1);
+      if (type.substr(at, end - at) == value) return true;
+      at = end + 1;
+    }
+  return false;
+}
+
+// What a value of `type` is, as a warning says it.
+inline std::string survey_expected(std::string_view type) {
+  if (type == "bool") return "a boolean (0, 1, true or false)";
+  if (type == "int") return "a whole number of 32 bits";
+  if (type == "uint") return "a whole number from 0 to 4294967295";
+  if (type == "double") return "a number";
+  if (type == "ref") return "a cell or an area";
+  if (type == "sqref") return "a list of areas";
+  if (type == "hex") return "a hexadecimal number";
+  if (type == "base64") return "base64 data";
+  std::string words = "one of ";
+  for (char c : type.substr(1, type.size() - 2)) words += c == '|' ? std::string_view(", ") : std::string_view(&c, 1);
+  return words;
+}
+
+// The value of `type` as a writer writes it: a boolean as 1 or 0, a whole number without sign or
+// leading zeros; others as read.
+inline std::string survey_typed_value(std::string_view type, std::string_view value) {
+  int64_t whole = 0;
+  if (!type.empty()) value = survey_collapsed(value);
+  if (type == "bool" && survey_flag(value) >= 0) return survey_flag(value) ? "1" : "0";
+  if ((type == "int" || type == "uint") && survey_whole(value, INT32_MIN, UINT32_MAX, whole)) return std::to_string(whole);
+  return std::string(value);
+}
+
+// Whether an attribute's value is its default: a boolean and a number in either of their forms.
 inline bool survey_default(std::string_view value, std::string_view fallback) {
-  const auto flag = [](std::string_view v) { return v == "1" || v == "true" ? 1 : v == "0" || v == "false" ? 0
-                                                                                                           : -1; };
-  return !fallback.empty() && (value == fallback || (flag(value) >= 0 && flag(value) == flag(fallback)));
+  double a = 0, b = 0;
+  return !fallback.empty() && (value == fallback || (survey_flag(value) >= 0 && survey_flag(value) == survey_flag(fallback)) ||
+                               (survey_number(value, a) && survey_number(fallback, b) && a == b));
 }
 
 // The entry of `element` in a survey, null for an element it does not hold.
@@ -363,13 +515,46 @@ void survey_named(const SurveyedElement& element, ValueOf value_of, std::map<std
   });
 }
 
+// Reads the attributes of `element` (by `name_of(i)`, its name and value, for i below `count`) by
+// the types its declaration gives those it takes: a value not of its type is named by
+// `note(name, value, expected, default)` and read as its default by `reset(i, default)` (a default
+// of "" reads it as absent).
+template <class NameOf, class Reset, class Note>
+void survey_types(const SurveyedElement& element, size_t count, NameOf name_of, Reset reset, Note note) {
+  if (element.kept.find(':') == std::string_view::npos) return;  // no typed entry (a cell's, a row's)
+  for (size_t i = 0; i < count; ++i) {
+    const auto [name, value] = name_of(i);
+    SurveyEntry e;
+    if (!survey_entry(element.kept, name, e) || survey_typed(e.type, value)) continue;
+    note(std::string_view(name), std::string_view(value), survey_expected(e.type), e.fallback);
+    reset(i, e.fallback);
+  }
+}
+
+// The same over a list of attributes (pairs of name and value), a value read as absent taken out.
+template <class Note>
+void survey_types(const SurveyedElement& element, std::vector<std::pair<std::string, std::string>>& attrs, Note note) {
+  std::vector<bool> absent(attrs.size());
+  survey_types(
+    element, attrs.size(), [&](size_t i) { return std::pair<std::string_view, std::string_view>(attrs[i].first, attrs[i].second); },
+    [&](size_t i, std::string_view fallback) {
+      attrs[i].second = std::string(fallback);
+      absent[i] = fallback.empty();
+    },
+    note);
+  size_t kept = 0;
+  for (size_t i = 0; i < attrs.size(); ++i)
+    if (!absent[i] && kept++ != i) attrs[kept - 1] = std::move(attrs[i]);
+  attrs.resize(kept);
+}
+
 template <class Attributes>
 std::vector<std::pair<std::string, std::string>> declared_attributes(const SurveyedElement& element, const Attributes& attrs) {
   std::vector<std::pair<std::string, std::string>> out;
-  survey_entries(element.kept, [&](std::string_view name, std::string_view) {
+  survey_each(element.kept, [&](const SurveyEntry& e) {
     for (const auto& [n, v] : attrs)
-      if (n == name) {
-        out.emplace_back(std::string(name), v);
+      if (n == e.name) {
+        if (survey_typed(e.type, v)) out.emplace_back(std::string(e.name), survey_typed_value(e.type, v));
         break;
       }
   });

@@ -173,10 +173,22 @@ std::vector<DroppedPart> dropped_parts(const Package& pkg) {
       if (last_segment(rel.type) == "comments") with_comments.insert(*source);
     }
   }
+  // A sheet's notes are placed by its one VML drawing; where it has more (the header and footer's
+  // pictures are one too), by those that hold a note's shape.
   std::set<std::string> comment_drawings;
-  for (const std::string& sheet : with_comments)
+  for (const std::string& sheet : with_comments) {
+    std::vector<std::string> drawings;
     for (const auto& [id, rel] : pkg.rels(sheet))
-      if (!rel.external && last_segment(rel.type) == "vmlDrawing") comment_drawings.insert(rel.target);
+      if (!rel.external && last_segment(rel.type) == "vmlDrawing") drawings.push_back(rel.target);
+    for (const std::string& drawing : drawings) {
+      std::vector<unsigned char> bytes;
+      if (drawings.size() > 1 &&
+          !(pkg.read(drawing, bytes) &&
+            sv(reinterpret_cast<const char*>(bytes.data()), bytes.size()).find("ObjectType=\"Note\"") != sv::npos))
+        continue;
+      comment_drawings.insert(drawing);
+    }
+  }
   // The pictures a sheet names itself are its background, which the engine keeps.
   std::set<std::string> backgrounds;
   for (const auto& [part, kind] : named_as)

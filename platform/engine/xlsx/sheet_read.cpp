@@ -508,7 +508,8 @@ class SheetItems::Scanner {
   // sheet could use has the rest left out (counted, for a warning).
   static constexpr size_t kMaxRuleDepth = 6;
   static constexpr size_t kMaxRuleNodes = 1000000;
-  // Names the attributes of `n` its survey entry warns of.
+  // Names the attributes of `n` its survey entry warns of, and reads those it takes by their types
+  // (a value of another is named and read as the default, or as absent when there is none).
   void survey(sv n) {
     if (const SurveyedElement* e = surveyed(kSheetSurvey, n)) {
       survey_attributes(
@@ -517,6 +518,21 @@ class SheetItems::Scanner {
       const SurveyedElement undeclared{e->element, "", ""};
       survey_attributes(
         undeclared, foreign_count_, [&](size_t i) { return std::pair<sv, sv>(foreign_[i], sv()); }, "", out_.passed_over);
+      bool absent = false;
+      survey_types(
+        *e, attr_count_, [&](size_t i) { return std::pair<sv, sv>(attrs_[i].name, attrs_[i].value); },
+        [&](size_t i, sv fallback) {
+          attrs_[i].value.assign(fallback.data(), fallback.size());
+          if (fallback.empty()) attrs_[i].name.clear(), absent = true;
+        },
+        [&](sv name, sv value, const std::string& expected, sv fallback) {
+          correct_number(n, name, std::string(value), expected, fallback.empty() ? "none" : std::string(fallback));
+        });
+      // The slots keep their storage: those read as absent are moved past the count.
+      size_t kept = 0;
+      for (size_t i = 0; absent && i < attr_count_; ++i)
+        if (!attrs_[i].name.empty()) std::swap(attrs_[kept++], attrs_[i]);
+      if (absent) attr_count_ = kept;
     }
   }
   // Names a child of `parent` that the parent's declaration does not take.

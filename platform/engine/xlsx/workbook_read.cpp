@@ -3,6 +3,7 @@
 // part's relationships.
 #include <cstdlib>
 
+#include "engine/ascii.h"
 #include "engine/number_format.h"
 #include "engine/xlsx/attribute_survey.h"
 #include "engine/xlsx/reader.h"
@@ -225,26 +226,45 @@ void passed_over(const XmlNode& root, const std::string& part, const std::pair<s
       if (n.name == item && holds_more(n)) x.passed_over.emplace(part + ": the item " + n.name, std::string(kind));
 }
 
-// The attributes of the workbook part's settings that its survey warns.
-void survey_book_attributes(const XmlNode& workbook, PackageExtras& x) {
-  const auto survey = [&](const XmlNode* n) {
-    if (const SurveyedElement* e = n ? surveyed(kWorkbookSurvey, n->name) : nullptr)
-      survey_attributes(
-        *e, n->attrs.size(), [&](size_t i) { return std::pair<sv, sv>(n->attrs[i].first, n->attrs[i].second); }, "the workbook part: the ",
-        x.passed_over);
+// The attributes of the workbook part's settings that its survey warns; those it takes are read
+// by their types (a value of another is named and read as the default).
+void survey_book_attributes(XmlNode& workbook, PackageExtras& x) {
+  const auto survey = [&](XmlNode* n) {
+    const SurveyedElement* e = n ? surveyed(kWorkbookSurvey, n->name) : nullptr;
+    if (!e) return;
+    survey_attributes(
+      *e, n->attrs.size(), [&](size_t i) { return std::pair<sv, sv>(n->attrs[i].first, n->attrs[i].second); }, "the workbook part: the ",
+      x.passed_over);
+    survey_types(*e, n->attrs, [&](sv name, sv value, const std::string& expected, sv fallback) {
+      note_corrected(x.corrected, "the workbook part: the " + n->name, name, value, expected,
+                     fallback.empty() ? "none" : std::string(fallback));
+    });
   };
+  const auto child = [](XmlNode& n, sv name) { return const_cast<XmlNode*>(n.child(name)); };
   for (const char* name : {"workbookPr", "calcPr", "fileSharing", "fileRecoveryPr", "fileVersion", "workbookProtection",
                            "oleSize", "smartTagPr", "webPublishing"})
-    survey(workbook.child(name));
+    survey(child(workbook, name));
   // The children of settings that say something (an empty one says nothing).
   survey_children(
     kBookChildren[0], workbook.children.size(), [&](size_t i) { return sv(workbook.children[i].name); },
     [&](size_t i) { return !workbook.children[i].attrs.empty() || !workbook.children[i].children.empty(); },
     "the workbook part: the ", x.passed_over);
-  if (const XmlNode* views = workbook.child("bookViews")) survey(views->child("workbookView"));
+  // A digest's algorithm, salt or spin count without its hash verifies nothing and is not kept.
+  for (const auto& [element, prefix] : {std::pair<sv, sv>("fileSharing", ""), std::pair<sv, sv>("workbookProtection", "workbook")}) {
+    const XmlNode* n = workbook.child(element);
+    const auto named = [&, prefix = prefix](sv name) {
+      return prefix.empty() ? std::string(name) : std::string(prefix) + ascii_upper(name[0]) + std::string(name.substr(1));
+    };
+    if (!n || n->attr(named("hashValue"))) continue;
+    for (sv part : {"algorithmName", "saltValue", "spinCount"})
+      if (n->attr(named(part)))
+        x.passed_over.emplace("the workbook part: the attribute " + named(part) + " of " + std::string(element),
+                              "a part of a password digest without its hash value");
+  }
+  if (XmlNode* views = child(workbook, "bookViews")) survey(child(*views, "workbookView"));
   for (const char* list : {"sheets", "definedNames"})
-    if (const XmlNode* items = workbook.child(list))
-      for (const XmlNode& item : items->children) survey(&item);
+    if (XmlNode* items = child(workbook, list))
+      for (XmlNode& item : items->children) survey(&item);
 }
 
 }  // namespace

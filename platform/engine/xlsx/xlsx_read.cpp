@@ -131,6 +131,12 @@ class Builder {
       made = true;
     }
     if (!made) fail(ErrorKind::FileFormat, "open", shown_, "the XLSX file has no worksheets");
+    if (active_tab_ < 0 || size_t(active_tab_) >= model_of_.size()) {
+      std::vector<std::string> corrected;
+      note_corrected(corrected, "the workbook part: the workbookView", "activeTab", std::to_string(active_tab_),
+                     index_rule("a sheet of the workbook", model_of_.size()), "0");
+      warn(WarningKind::InvalidData, corrected.front());
+    }
     active_tab_ = active_tab_ >= 0 && size_t(active_tab_) < model_of_.size() ? model_of_[size_t(active_tab_)] : -1;
     read_cells();
     for (size_t i = 0; i < doc_.sheets.size(); ++i)
