@@ -526,8 +526,8 @@ void Worksheet::set_values(const Area& area, std::vector<CellValue>& values) {
     if (c.has_formula()) had_formula.push_back(size_t((p.row - area.first_row) * width + (p.column - area.first_column)));
   });
   if (refusing) check_cell_not_in_array(*refusing, refused.row, refused.column, "change");
-  // The used area loses what empty values clear and takes in the others.
-  std::optional<Area> filled;
+  // The used area loses what empty values clear and takes in the others (their rows come in order).
+  int32_t top = -1, bottom = -1, left = area.last_column, right = area.first_column;
   bool clears = false;
   size_t i = 0;
   for (int32_t row = area.first_row; row <= area.last_row; ++row)
@@ -536,22 +536,21 @@ void Worksheet::set_values(const Area& area, std::vector<CellValue>& values) {
         clears = true;
         continue;
       }
-      if (!filled) filled = Area::cell(row, column);
-      filled->first_row = std::min(filled->first_row, row);
-      filled->last_row = std::max(filled->last_row, row);
-      filled->first_column = std::min(filled->first_column, column);
-      filled->last_column = std::max(filled->last_column, column);
+      if (top < 0) top = row;
+      bottom = row;
+      left = std::min(left, column);
+      right = std::max(right, column);
     }
   if (clears) note_unused(area);
-  if (filled) note_used(*filled);
+  if (top >= 0) note_used(Area{top, left, bottom, right});
   // A date or time takes a date format as set_value gives it; a style that keeps its own format
   // for one date keeps it for every date, and is not asked again.
   struct DateFormats {
     StylePool& styles;
     uint32_t keeps = UINT32_MAX;
-    uint32_t style_of(const CellValue& v, uint32_t style) {
-      if (v.type() != CellType::DateTime || style == keeps) return style;
-      const uint32_t dated = styles.with_date_format(style, v.as_double());
+    uint32_t style_of(double serial, uint32_t style) {
+      if (style == keeps) return style;
+      const uint32_t dated = styles.with_date_format(style, serial);
       if (dated == style) keeps = style;
       return dated;
     }
@@ -568,14 +567,16 @@ void Worksheet::set_values(const Area& area, std::vector<CellValue>& values) {
     }
     bool makes(int32_t row) const { return !at(row).is_empty(); }
     void put(int32_t row, Cell& c) const {
-      const uint32_t style = formats.style_of(at(row), c.style());
-      if (style != c.style()) c.set_style(style);
-      c.value = std::move(at(row));
+      CellValue& v = at(row);
+      if (v.type() == CellType::DateTime) c.set_style(formats.style_of(v.as_double(), c.style()));
+      c.value = std::move(v);
       c.clear_formula();
     }
     Cell make(int32_t row) const {
-      const uint32_t style = formats.style_of(at(row), sheet.inherited_style(row, column));
-      return Cell(std::move(at(row)), style);
+      CellValue& v = at(row);
+      uint32_t style = sheet.inherited_style(row, column);
+      if (v.type() == CellType::DateTime) style = formats.style_of(v.as_double(), style);
+      return Cell(std::move(v), style);
     }
   };
   for (int32_t column = area.first_column; column <= area.last_column; ++column) {
